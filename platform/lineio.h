@@ -1,0 +1,25 @@
+// Line access for in-place rewrites of text files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+struct FileLine {
+  std::uint64_t offset = 0;  // byte offset of the line's first character
+  std::string text;          // the line without its line end
+  std::size_t endLength = 0; // 0 (last line without newline), 1 (LF) or 2 (CRLF)
+};
+
+// Reads every line of a kit path, of any length. False when the file
+// cannot be opened.
+bool ReadLines(const char* path, std::vector<FileLine>& lines);
+
+// Overwrites bytes at offset without changing the file's length. False when
+// the file cannot be opened for writing or the range passes its end.
+bool OverwriteBytes(const char* path, std::uint64_t offset, std::string_view bytes);
+
+}  // namespace plat

@@ -1,0 +1,21 @@
+// Kit paths keep backslashes and Windows letter case everywhere inside the
+// kit; MapPath turns one into a file-system path at the moment a file is
+// touched.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Backslashes become slashes, a drive-less path stays relative to the
+// current directory, and each component is matched case-insensitively when
+// the exact name is absent ("MIC\KYR.INI" finds "mic/kyr.ini"). A bare name
+// without a directory part (such as "0", the kit's "no file") names no
+// file: the result is empty.
+std::string MapPath(std::string_view kitPath);
+
+// The file exists and can be opened for reading.
+bool FileReadable(std::string_view kitPath);
+
+}  // namespace plat

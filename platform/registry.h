@@ -1,0 +1,35 @@
+// File-backed stand-in for the machine-wide registry keys the kit uses.
+// The file is named by $QZ_REGISTRY, else ~/.config/qzkit/registry.ini.
+// Each key is a section whose name is the full key path below the root
+// ("SOFTWARE\Orvia Optics GmbH\Orvia QZ SDK"); each value a line
+// name=sz:<text> or name=dword:<decimal>.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat::reg {
+
+enum : std::uint32_t { kRead = 1, kWrite = 2 };
+enum : std::uint32_t { kTypeString = 1, kTypeDword = 4 };
+
+// Result codes: 0 success, else one of these.
+enum : std::int32_t { kOk = 0, kNotFound = 2, kAccessDenied = 5, kMoreData = 234, kInvalid = 87 };
+
+struct Key;                  // opaque open key
+using HKey = Key*;
+extern HKey const kLocalMachine;  // the predefined root
+
+std::int32_t OpenKey(HKey parent, const char* subKey, std::uint32_t access, HKey* result);
+std::int32_t CreateKey(HKey parent, const char* subKey, HKey* result);  // opens with read and write
+// size in: the buffer's size; out: the bytes the value needs (a string with
+// its terminator). A buffer too small fails with kMoreData and copies nothing.
+std::int32_t QueryValue(HKey key, const char* name, std::uint32_t* type, void* data, std::uint32_t* size);
+// Strings are stored up to their first NUL within size.
+std::int32_t SetValue(HKey key, const char* name, std::uint32_t type, const void* data, std::uint32_t size);
+std::int32_t CloseKey(HKey key);
+
+// Where the registry file lives for this process.
+std::string RegistryFilePath();
+
+}  // namespace plat::reg

@@ -1,0 +1,35 @@
+// A block of memory shared by every process of this user that opens it by
+// name. The first opener initialises it under a lock; it is removed when
+// the last process using it goes, and it survives users that crashed.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace plat {
+
+class SharedBlock {
+ public:
+  using Initialiser = void (*)(void* data, std::size_t size);
+  // name: a short token; the real object is per user ("/qz-<name>-<uid>")
+  // unless $QZ_SHM_PREFIX overrides the prefix (tests). nullptr on failure.
+  static std::unique_ptr<SharedBlock> Open(const std::string& name, std::size_t size, Initialiser init);
+  ~SharedBlock();
+  void* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool createdHere() const { return created_; }
+  SharedBlock(const SharedBlock&) = delete;
+  SharedBlock& operator=(const SharedBlock&) = delete;
+
+ private:
+  SharedBlock() = default;
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool created_ = false;
+  int lockFd_ = -1;
+  std::string shmName_;
+  std::string lockPath_;
+};
+
+}  // namespace plat
