@@ -15,6 +15,11 @@ namespace plat {
 // file: the result is empty.
 std::string MapPath(std::string_view kitPath);
 
+// The first step of MapPath alone: backslashes become slashes and a drive
+// prefix is dropped, letter case untouched; empty for a bare name. When
+// this names an existing file, MapPath gives the same path.
+std::string SlashPath(std::string_view kitPath);
+
 // The file exists and can be opened for reading.
 bool FileReadable(std::string_view kitPath);
 

@@ -1,6 +1,10 @@
 // A block of memory shared by every process of this user that opens it by
 // name. The first opener initialises it under a lock; it is removed when
 // the last process using it goes, and it survives users that crashed.
+//
+// The block is plain memory mapped into every process: access it by whole,
+// naturally aligned words through atomics (std::atomic_ref), which is the
+// caller's business. Lock files live in RuntimeDirectory() (namedmutex.h).
 #pragma once
 
 #include <cstddef>
@@ -13,7 +17,9 @@ class SharedBlock {
  public:
   using Initialiser = void (*)(void* data, std::size_t size);
   // name: a short token; the real object is per user ("/qz-<name>-<uid>")
-  // unless $QZ_SHM_PREFIX overrides the prefix (tests). nullptr on failure.
+  // unless $QZ_SHM_PREFIX overrides the prefix (tests). nullptr on failure,
+  // also when the existing block is smaller than size. init runs once, in
+  // the first user, on zero-filled memory, before any other user maps it.
   static std::unique_ptr<SharedBlock> Open(const std::string& name, std::size_t size, Initialiser init);
   ~SharedBlock();
   void* data() const { return data_; }
@@ -29,7 +35,8 @@ class SharedBlock {
   bool created_ = false;
   int lockFd_ = -1;
   std::string shmName_;
-  std::string lockPath_;
+  std::string lockPath_;   // held shared while this user lives
+  std::string guardPath_;  // held exclusively while opening and removing
 };
 
 }  // namespace plat

@@ -26,7 +26,7 @@ class Event {
   static int WaitAny(std::span<Event* const> events, std::uint32_t timeoutMs);
 
  private:
-  bool tryConsume();  // under the shared lock
+  bool tryConsume();  // under the lock all events share
   bool manualReset_;
   bool set_;
 };

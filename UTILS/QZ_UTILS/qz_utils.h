@@ -25,6 +25,33 @@ static_assert(sizeof(ErrorRecord) == 3 * 4 + 264, "error record layout");
 // LcvGetDataHandleSize bytes that LcvInitDataHandle fills.
 struct LcvDataHandle;
 
+// The block's fixed header. The texts and tables follow it inside the
+// block; the *Offset fields hold their byte offsets from the block's start
+// (no pointers), so the block can be copied and its size formula
+// (TableLength * 8 + MaxNameLen + MaxUnitLen + 70, rounded up to even)
+// holds on every build. The two columns start at an even offset and need
+// not be 4-byte aligned.
+struct LcvDataHandle {
+  std::int32_t minControl;      // MinPhyData
+  std::int32_t minLogical;      // logical value of the lower limit
+  std::int32_t maxControl;      // MaxPhyData
+  std::int32_t maxLogical;      // logical value of the upper limit
+  std::int32_t controlFactor;
+  std::int32_t selectedFactor;
+  std::int32_t controlDivider;
+  std::int32_t selectedDivider;
+  std::int32_t currentControl;  // last value converted
+  std::int32_t currentLogical;  // last value converted
+  std::int32_t nameRoom;        // MaxNameLen
+  std::int32_t nameOffset;      // selected column name, nameRoom + 1 bytes
+  std::int32_t unitRoom;        // MaxUnitLen
+  std::int32_t unitOffset;      // selected unit text, unitRoom + 1 bytes
+  std::int32_t rowCount;        // TableLength
+  std::int32_t controlColumnOffset;   // rowCount int32 values
+  std::int32_t selectedColumnOffset;  // rowCount int32 values
+};
+static_assert(sizeof(LcvDataHandle) == 17 * 4, "unit-conversion handle header");
+
 // Tokenizer handle of CreateStrTokEx.
 struct StrTokExHandle;
 

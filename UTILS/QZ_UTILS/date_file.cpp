@@ -1,0 +1,86 @@
+// Current date and file copy.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+
+#include "paths.h"
+#include "qz_utils.h"
+
+namespace {
+
+// Closes the descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool CopyContents(int from, int to) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) return false;
+  }
+}
+
+bool SameFile(const struct stat& a, const std::string& path) {
+  struct stat b {};
+  return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+QZ_EXPORT std::int32_t QZAPI GetDate(std::int16_t* day, std::int16_t* month, std::int16_t* year) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  if (gmtime_r(&now, &utc) == nullptr) return 0;
+  if (day != nullptr) *day = static_cast<std::int16_t>(utc.tm_mday);
+  if (month != nullptr) *month = static_cast<std::int16_t>(utc.tm_mon + 1);
+  if (year != nullptr) *year = static_cast<std::int16_t>(utc.tm_year + 1900);
+  return 1;
+}
+
+QZ_EXPORT std::int32_t QZAPI DoubleFile(const char* target, const char* source, std::int32_t failIfExists) {
+  if (target == nullptr || source == nullptr) return 0;
+  const std::string from = plat::MapPath(source);
+  const std::string to = plat::MapPath(target);
+  if (from.empty() || to.empty()) return 0;
+
+  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat sourceStat {};
+  if (!in.valid() || ::fstat(in.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) return 0;
+  // Copying a file onto itself would truncate it first.
+  if (SameFile(sourceStat, to)) return 0;
+
+  const int create = failIfExists != 0 ? (O_CREAT | O_EXCL) : (O_CREAT | O_TRUNC);
+  FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CLOEXEC | create, sourceStat.st_mode & 0777));
+  if (!out.valid()) return 0;
+  return CopyContents(in.get(), out.get()) ? 1 : 0;
+}

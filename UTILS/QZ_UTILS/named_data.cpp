@@ -1,0 +1,409 @@
+// Named data: readers and writers of INI-style data files.
+//
+// Values are read through the platform's profile functions. The in-place
+// writers find the key's line with an exact line scanner and overwrite only
+// the value's bytes, so the file's length and layout stay as they were.
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ini.h"
+#include "lineio.h"
+#include "paths.h"
+#include "qz_utils.h"
+#include "qz_utils_internal.h"
+
+namespace {
+
+constexpr std::int32_t kReadSize = 261;       // 260 characters and a terminator
+constexpr std::int32_t kShortReadSize = 200;  // token readers and GetNamedInt
+constexpr std::int32_t kIndirectReadSize = 256;
+constexpr std::size_t kArrayKeyRoom = 40;
+constexpr std::size_t kLcvArrayKeyRoom = 30;
+constexpr std::string_view kTokenSeparators = " \r\n\t";
+
+// Error classes and message numbers reported by GetNamedData and RplNamedData.
+constexpr std::int32_t kConfigClass = 3;
+constexpr std::int32_t kMsgEntryNotFound = 13;
+constexpr std::int32_t kMsgFileNotFound = 18;
+constexpr std::int32_t kMsgWriteFailed = 36;
+
+struct Span {
+  std::size_t pos;
+  std::size_t len;
+};
+
+// The n-th token (from 1) of text, separated by any of separators.
+std::optional<Span> FindToken(std::string_view text, std::int32_t n, std::string_view separators) {
+  if (n < 1) return std::nullopt;
+  std::size_t pos = 0;
+  for (std::int32_t i = 1;; ++i) {
+    pos = text.find_first_not_of(separators, pos);
+    if (pos == std::string_view::npos) return std::nullopt;
+    std::size_t end = text.find_first_of(separators, pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (i == n) return Span{pos, end - pos};
+    pos = end;
+  }
+}
+
+// atoi/atol of a 32-bit platform, saturated instead of undefined on overflow.
+std::int32_t ParseDecimal(const char* text) {
+  long long value = std::strtoll(text, nullptr, 10);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+// The C conversion "%i": sign, then hexadecimal after "0x", octal after "0",
+// else decimal; saturated to 32 bits.
+std::int32_t ParseCInteger(const std::string& text) {
+  long long value = std::strtoll(text.c_str(), nullptr, 0);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  constexpr std::string_view blanks = " \t\r";
+  std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+// A section header: the line's first non-blank character is "[".
+bool IsHeaderLine(std::string_view text) {
+  std::string_view trimmed = TrimBlanks(text);
+  return !trimmed.empty() && trimmed.front() == '[';
+}
+
+// The header names exactly section: "[" section "]", case-sensitive.
+bool IsHeaderOf(std::string_view text, std::string_view section) {
+  std::string_view trimmed = TrimBlanks(text);
+  std::size_t close = trimmed.find(']');
+  if (close == std::string_view::npos) return false;
+  return trimmed.substr(1, close - 1) == section;
+}
+
+struct KeyLine {
+  plat::FileLine line;
+  std::size_t equals;  // index of the first "=" in line.text
+};
+
+// The line of key in the first section named exactly section (file order)
+// that holds it. Keys compare exactly (text before "=", trimmed) and
+// case-sensitively; lines are read whole whatever their length.
+std::optional<KeyLine> FindKeyLine(const char* section, const char* key, const char* path) {
+  std::vector<plat::FileLine> lines;
+  if (!plat::ReadLines(path, lines)) return std::nullopt;
+  bool inSection = false;
+  for (plat::FileLine& line : lines) {
+    if (IsHeaderLine(line.text)) {
+      inSection = IsHeaderOf(line.text, section);
+      continue;
+    }
+    if (!inSection) continue;
+    std::size_t equals = line.text.find('=');
+    if (equals == std::string::npos) continue;
+    if (TrimBlanks(std::string_view(line.text).substr(0, equals)) == key) {
+      return KeyLine{std::move(line), equals};
+    }
+  }
+  return std::nullopt;
+}
+
+bool FileMissing(const char* path) { return ExistFile(path) == 0; }
+
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+// The whole value of a key, however long; nullopt when the key is missing
+// or its value empty.
+std::optional<std::string> ReadWholeValue(const char* section, const char* key, const char* path) {
+  std::vector<char> buffer(kReadSize);
+  for (;;) {
+    std::uint32_t length = plat::GetPrivateProfileString(section, key, "", buffer.data(),
+                                                         static_cast<std::uint32_t>(buffer.size()), path);
+    if (length == 0) return std::nullopt;
+    if (length + 1 < buffer.size()) return std::string(buffer.data(), length);
+    if (buffer.size() >= (1u << 24)) return std::nullopt;  // no sane value is this long
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Key of an array element: "%Pos" with index 3 is "Pos3"; the rest after
+// "%" is limited to room characters. Other keys stay unchanged.
+std::string ArrayElementKey(const char* key, std::int32_t index, std::size_t room) {
+  if (key[0] != '%') return key;
+  std::string name(key + 1, strnlen(key + 1, room));
+  return name + std::to_string(index);
+}
+
+std::int32_t ReadArrayElement(const char* section, const char* key, std::int32_t index, std::int32_t n,
+                              const char* path, std::size_t keyRoom, std::int32_t readSize) {
+  if (key == nullptr) return 0;
+  std::string fullKey = ArrayElementKey(key, index, keyRoom);
+  std::vector<char> value(readSize, '\0');
+  if (GetNamedString(section, fullKey.c_str(), value.data(), readSize, path) == nullptr) return 0;
+  std::string_view text(value.data());
+  std::optional<Span> token = FindToken(text, n, kTokenSeparators);
+  if (!token) return 0;
+  return ParseCInteger(std::string(text.substr(token->pos, token->len)));
+}
+
+// Overwrites the value field of a key line from byte column start on.
+bool OverwriteInLine(const char* path, const KeyLine& found, std::size_t start, std::string_view bytes) {
+  std::uint64_t offset = found.line.offset + found.equals + 1 + start;
+  return plat::OverwriteBytes(path, offset, bytes);
+}
+
+std::string RightAligned(std::string_view text, std::size_t width) {
+  std::string field(width - text.size(), ' ');
+  field.append(text);
+  return field;
+}
+
+}  // namespace
+
+QZ_EXPORT std::int32_t QZAPI ExistFile(const char* path) {
+  if (path == nullptr) return 0;
+  return plat::FileReadable(path) ? 1 : 0;
+}
+
+QZ_EXPORT char* QZAPI GetNamedString(const char* section, const char* key, char* buf, std::int32_t size,
+                                     const char* path) {
+  if (buf == nullptr || size < 1 || FileMissing(path)) return nullptr;
+  std::uint32_t length =
+      plat::GetPrivateProfileString(section, key, "", buf, static_cast<std::uint32_t>(size), path);
+  buf[length] = '\0';
+  if (length == 0) return nullptr;
+  if (buf[0] == ';') {
+    buf[0] = '\0';
+    return buf;
+  }
+  while (length > 1 && std::isspace(static_cast<unsigned char>(buf[length - 1]))) buf[--length] = '\0';
+  return buf;
+}
+
+QZ_EXPORT std::int32_t QZAPI GetNamedInt(const char* section, const char* key, const char* path) {
+  char value[kShortReadSize];
+  if (GetNamedString(section, key, value, sizeof value, path) == nullptr) return 0;
+  return ParseDecimal(value);
+}
+
+QZ_EXPORT std::int32_t QZAPI LcvGetNamedInt(const char* section, const char* key, const char* path) {
+  char value[kReadSize];
+  if (GetNamedString(section, key, value, sizeof value, path) == nullptr) return 0;
+  return ParseDecimal(value);
+}
+
+QZ_EXPORT char* QZAPI GetNamedSubstringString(const char* section, const char* key, std::int32_t n, char* buf,
+                                              std::int32_t size, const char* path) {
+  if (buf == nullptr) return nullptr;
+  char value[kShortReadSize];
+  if (GetNamedString(section, key, value, sizeof value, path) == nullptr) return nullptr;
+  std::string_view text(value);
+  std::optional<Span> token = FindToken(text, n, kTokenSeparators);
+  if (!token) return nullptr;
+  qzu::CopyText(buf, size, std::string(text.substr(token->pos, token->len)).c_str());
+  return buf;
+}
+
+QZ_EXPORT std::int32_t QZAPI GetNamedSubstringIndex(const char* section, const char* key, const char* word,
+                                                    const char* path) {
+  if (word == nullptr) return 0;
+  char value[kShortReadSize];
+  if (GetNamedString(section, key, value, sizeof value, path) == nullptr) return 0;
+  std::string_view text(value);
+  for (std::int32_t n = 1;; ++n) {
+    std::optional<Span> token = FindToken(text, n, kTokenSeparators);
+    if (!token) return 0;
+    if (text.substr(token->pos, token->len) == word) return n;
+  }
+}
+
+QZ_EXPORT std::int32_t QZAPI GetNamedArrayElement(const char* section, const char* key, std::int32_t index,
+                                                  std::int32_t n, const char* path) {
+  return ReadArrayElement(section, key, index, n, path, kArrayKeyRoom, kShortReadSize);
+}
+
+QZ_EXPORT std::int32_t QZAPI LcvGetNamedArrayElement(const char* section, const char* key, std::int32_t index,
+                                                     std::int32_t n, const char* path) {
+  return ReadArrayElement(section, key, index, n, path, kLcvArrayKeyRoom, kReadSize);
+}
+
+QZ_EXPORT std::int32_t QZAPI GetNamedStringIndirect(const char* section, const char* key, const char* path,
+                                                    const char* path2, char* buf1, std::int32_t size1, char* buf2,
+                                                    std::int32_t size2) {
+  if (path == nullptr || buf1 == nullptr || buf2 == nullptr) return 0;
+  char value[kIndirectReadSize];
+  if (GetNamedString(section, key, value, sizeof value, path) == nullptr) return 0;
+  std::string_view text(value);
+  std::optional<Span> first = FindToken(text, 1, kTokenSeparators);
+  std::optional<Span> second = FindToken(text, 2, kTokenSeparators);
+  // A token must leave room for its terminator and one spare character.
+  if (!first || !second) return 0;
+  if (static_cast<std::int64_t>(first->len) >= static_cast<std::int64_t>(size1) - 1) return 0;
+  if (static_cast<std::int64_t>(second->len) >= static_cast<std::int64_t>(size2) - 1) return 0;
+  std::string sectionA(text.substr(first->pos, first->len));
+  std::string keyB(text.substr(second->pos, second->len));
+  qzu::CopyText(buf1, size1, sectionA.c_str());
+  qzu::CopyText(buf2, size2, keyB.c_str());
+  if (path2 == nullptr) return 1;
+
+  char value2[kIndirectReadSize];
+  if (GetNamedString(sectionA.c_str(), keyB.c_str(), value2, sizeof value2, path2) == nullptr) return 0;
+  std::string_view text2(value2);
+  std::optional<Span> third = FindToken(text2, 1, kTokenSeparators);
+  if (!third || static_cast<std::int64_t>(third->len) >= static_cast<std::int64_t>(size2) - 1) return 0;
+  qzu::CopyText(buf2, size2, std::string(text2.substr(third->pos, third->len)).c_str());
+  return 1;
+}
+
+QZ_EXPORT std::int32_t QZAPI GetNamedData(const char* section, const char* key, std::int32_t n, char* buf,
+                                          std::int32_t size, const char* path, std::int32_t module,
+                                          std::uint32_t* errFlag, ErrorRecord* rec) {
+  if (FileMissing(path)) {
+    SetError(errFlag, module, kConfigClass, kMsgFileNotFound, path, nullptr, nullptr, rec);
+    return 0;
+  }
+  char value[kReadSize] = "";
+  std::uint32_t length = 0;
+  if (section != nullptr && key != nullptr) {
+    length = plat::GetPrivateProfileString(section, key, "", value, sizeof value, path);
+  }
+  std::string_view text(value, length);
+
+  // Element 1 ends at a comma, later ones at a comma or an apostrophe.
+  std::size_t begin = 0;
+  std::size_t end = text.find(',');
+  bool found = length > 0 && n >= 1;
+  for (std::int32_t i = 2; found && i <= n; ++i) {
+    if (end == std::string_view::npos) {
+      found = false;
+      break;
+    }
+    begin = end + 1;
+    end = text.find_first_of(",'", begin);
+  }
+  if (!found) {
+    SetError(errFlag, module, kConfigClass, kMsgEntryNotFound, OrEmpty(key), OrEmpty(section), path, rec);
+    return 0;
+  }
+  std::string_view element = text.substr(begin, end == std::string_view::npos ? text.npos : end - begin);
+  qzu::CopyText(buf, size, std::string(element).c_str());
+  return 1;
+}
+
+QZ_EXPORT std::int32_t QZAPI TestNoneString(const char* text) {
+  if (text == nullptr) return 0;
+  constexpr std::string_view none = "none";
+  std::size_t length = strnlen(text, kReadSize);
+  if (length != none.size()) return 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != none[i]) return 0;
+  }
+  return 1;
+}
+
+QZ_EXPORT std::int32_t QZAPI GetNamedStringPos(const char* section, const char* key, const char* path) {
+  if (section == nullptr || key == nullptr || FileMissing(path)) return 0;
+  std::optional<KeyLine> found = FindKeyLine(section, key, path);
+  if (!found || found->line.offset > static_cast<std::uint64_t>(INT32_MAX)) return 0;
+  return static_cast<std::int32_t>(found->line.offset);
+}
+
+QZ_EXPORT std::int32_t QZAPI RplNamedString(const char* section, const char* key, const char* value,
+                                            const char* path) {
+  if (section == nullptr || key == nullptr || value == nullptr || HasLineBreak(value)) return 0;
+  if (FileMissing(path)) return 0;
+  std::optional<KeyLine> found = FindKeyLine(section, key, path);
+  if (!found) return 0;
+  // The room runs from after "=" to the line end (or the end of the file).
+  std::size_t room = found->line.text.size() - found->equals - 1;
+  std::size_t length = std::strlen(value);
+  if (length > room) return 0;
+  return OverwriteInLine(path, *found, 0, RightAligned(value, room)) ? 1 : 0;
+}
+
+QZ_EXPORT std::int32_t QZAPI RplNamedInt(const char* section, const char* key, std::int32_t value,
+                                         const char* path) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  return RplNamedString(section, key, text, path);
+}
+
+QZ_EXPORT std::int32_t QZAPI LcvRplNamedInt(const char* section, const char* key, std::int32_t value,
+                                            const char* path) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+  return RplNamedString(section, key, text, path);
+}
+
+QZ_EXPORT std::int32_t QZAPI RplNamedSubstringString(const char* section, const char* key, std::int32_t n,
+                                                     const char* token, const char* path) {
+  if (section == nullptr || key == nullptr || token == nullptr || HasLineBreak(token)) return 0;
+  if (FileMissing(path)) return 0;
+  std::optional<KeyLine> found = FindKeyLine(section, key, path);
+  if (!found) return 0;
+  // The value as it stands in the line: the bytes between "=" and the line end.
+  std::string_view value = std::string_view(found->line.text).substr(found->equals + 1);
+  std::string_view trimmed = TrimBlanks(value);
+  if (!trimmed.empty() && trimmed.front() == ';') return 0;  // a comment value has no tokens
+
+  std::optional<Span> target = FindToken(value, n, kTokenSeparators);
+  if (!target) return 0;
+  // The field: the token and the blanks before it, less one separator.
+  std::size_t fieldStart = 0;
+  if (n > 1) {
+    std::optional<Span> previous = FindToken(value, n - 1, kTokenSeparators);
+    fieldStart = previous->pos + previous->len + 1;
+  }
+  std::size_t fieldWidth = target->pos + target->len - fieldStart;
+  if (std::strlen(token) > fieldWidth) return 0;
+  return OverwriteInLine(path, *found, fieldStart, RightAligned(token, fieldWidth)) ? 1 : 0;
+}
+
+QZ_EXPORT std::int32_t QZAPI RplNamedData(const char* section, const char* key, std::int32_t n, const char* element,
+                                          const char* path, std::int32_t module, std::uint32_t* errFlag,
+                                          ErrorRecord* rec) {
+  if (FileMissing(path)) {
+    SetError(errFlag, module, kConfigClass, kMsgFileNotFound, path, nullptr, nullptr, rec);
+    return 0;
+  }
+  std::optional<std::string> value;
+  if (section != nullptr && key != nullptr) value = ReadWholeValue(section, key, path);
+  // Element n starts after the (n-1)-th comma and ends at the next comma.
+  std::size_t begin = 0;
+  bool found = value.has_value() && n >= 1;
+  for (std::int32_t i = 2; found && i <= n; ++i) {
+    std::size_t comma = value->find(',', begin);
+    if (comma == std::string::npos) {
+      found = false;
+      break;
+    }
+    begin = comma + 1;
+  }
+  if (!found) {
+    SetError(errFlag, module, kConfigClass, kMsgEntryNotFound, OrEmpty(key), OrEmpty(section), path, rec);
+    return 0;
+  }
+  std::size_t end = value->find(',', begin);
+  std::string rebuilt = value->substr(0, begin);
+  rebuilt += element != nullptr ? element : "";
+  if (end != std::string::npos) rebuilt += value->substr(end);
+  if (!plat::WritePrivateProfileString(section, key, rebuilt.c_str(), path)) {
+    SetError(errFlag, module, kConfigClass, kMsgWriteFailed, path, nullptr, nullptr, rec);
+    return 0;
+  }
+  return 1;
+}

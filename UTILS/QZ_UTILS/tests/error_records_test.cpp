@@ -1,0 +1,180 @@
+// SetError: message texts, inserts, cutting and the language modules.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "dynload.h"
+#include "qz_testsupport.h"
+#include "qz_utils.h"
+
+namespace {
+
+struct Outcome {
+  std::int32_t result;
+  std::uint32_t flag;
+  ErrorRecord rec;
+};
+
+Outcome Report(std::int32_t module, std::int32_t errClass, std::int32_t number, const char* i1 = nullptr,
+               const char* i2 = nullptr, const char* i3 = nullptr) {
+  Outcome o{};
+  o.flag = 0;
+  std::memset(&o.rec, '#', sizeof o.rec);
+  o.result = SetError(&o.flag, module, errClass, number, i1, i2, i3, &o.rec);
+  return o;
+}
+
+class ErrorRecordsTest : public ::testing::Test {
+ protected:
+  // Sets the registry language (nullptr: no Lang value).
+  static void SetLanguage(const char* code) {
+    ASSERT_TRUE(qztest::TempKit::SetRegistry("C:\\Kit", "kyr.ini", "zov.ini", code, "TRUE"));
+  }
+  qztest::TestEnv env_;
+};
+
+struct TextCase {
+  std::int32_t number;
+  const char* i1;
+  const char* i2;
+  const char* i3;
+  const char* want;
+};
+
+TEST_F(ErrorRecordsTest, EnglishTextsWithInserts) {
+  const TextCase cases[] = {
+      {9, "SetLamp", "C:\\Kit\\bin\\Qzh2.dll", nullptr,
+       "Could not find function SetLamp in executable file C:\\Kit\\bin\\Qzh2.dll"},
+      {0, nullptr, nullptr, nullptr, "There was no error detected."},
+      {13, "Pos3", "Lamp", "C:\\Kit\\lamp.dat", "Could not find entry Pos3 in section Lamp of file C:\\Kit\\lamp.dat."},
+      {20, "Lamp1", nullptr, nullptr, "Could not find units of Lamp1:"},
+      {35, nullptr, nullptr, nullptr,
+       "The number of holes of the revolving nosepiece of the stand and the selection done within the the "
+       "configuration  program do not match."},
+      {36, "C:\\a.ini", nullptr, nullptr, "Could not  write data into file C:\\a.ini."},
+      {516, "QZHO", "9600", nullptr, "Device QZHO does not understande baud rate 9600."},
+      {817, nullptr, nullptr, nullptr, "Phase ring is in condenser disk."},
+      {60000, nullptr, nullptr, nullptr, "No error text found."},
+      // Without inserts the text stands as it is; a missing one among given
+      // inserts becomes empty text.
+      {3, nullptr, nullptr, nullptr, "Component %s was not yet  open."},
+      {9, "SetLamp", nullptr, nullptr, "Could not find function SetLamp in executable file "},
+      {9, nullptr, "x.dll", nullptr, "Could not find function  in executable file x.dll"},
+      // Inserts are copied as they are, never formatted again.
+      {5, "%s%d%n%%", nullptr, nullptr, "%s%d%n%% is not a valid component name."},
+      // A surplus insert is ignored.
+      {18, "kyr.ini", "extra", "more", "File kyr.ini could not be found."},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.number);
+    const Outcome o = Report(4, 3, c.number, c.i1, c.i2, c.i3);
+    EXPECT_NE(o.result, 0);
+    EXPECT_EQ(o.flag, 1u);
+    EXPECT_EQ(o.rec.module, 4);
+    EXPECT_EQ(o.rec.errClass, 3);
+    EXPECT_EQ(o.rec.number, c.number);
+    EXPECT_STREQ(o.rec.text, c.want);
+  }
+}
+
+TEST_F(ErrorRecordsTest, NumberWithoutTextKeepsItsNumber) {
+  for (std::int32_t number : {34, 522, 805, 59, 1000, -1, 65535}) {
+    SCOPED_TRACE(number);
+    const Outcome o = Report(700, 2, number, "ignored");
+    EXPECT_NE(o.result, 0);
+    EXPECT_EQ(o.flag, 1u);
+    EXPECT_EQ(o.rec.module, 700);
+    EXPECT_EQ(o.rec.errClass, 2);
+    EXPECT_EQ(o.rec.number, number);
+    EXPECT_STREQ(o.rec.text, "No error text found.");
+  }
+}
+
+TEST_F(ErrorRecordsTest, LongTextIsCutTo263Characters) {
+  const std::string path = "C:\\" + std::string(257, 'p');  // 260 characters
+  const Outcome o = Report(10, 3, 13, "Key", "Section", path.c_str());
+  const std::string full = "Could not find entry Key in section Section of file " + path + ".";
+  EXPECT_EQ(std::strlen(o.rec.text), 263u);
+  EXPECT_EQ(std::string(o.rec.text), full.substr(0, 263));
+
+  const std::string huge(5000, 'x');
+  const Outcome h = Report(10, 3, 5, huge.c_str());
+  EXPECT_EQ(std::string(h.rec.text), huge.substr(0, 263));
+}
+
+TEST_F(ErrorRecordsTest, FlagAndRecordOnlyAreTouched) {
+  std::uint32_t flag = 7;
+  ErrorRecord rec{};
+  SetError(&flag, 1, 1, 503, "QZHO", nullptr, nullptr, &rec);
+  EXPECT_EQ(flag, 1u);
+  EXPECT_STREQ(rec.text, "Device QZHO timed out.");
+  // A record without a flag still gets its text.
+  EXPECT_NE(SetError(nullptr, 1, 1, 504, nullptr, nullptr, nullptr, &rec), 0);
+  EXPECT_STREQ(rec.text, "No carriage return at the end of received string.");
+}
+
+TEST_F(ErrorRecordsTest, LanguagesWithoutModuleGiveEnglish) {
+  // "xyz" and "XYZW" must not reach the XYZ fixture module beside the library.
+  for (const char* code : {static_cast<const char*>(nullptr), "None", "0", "ENG", "GER", "xyz", "XYZW", "XY", "X1Z",
+                           "XYZ GER"}) {
+    SCOPED_TRACE(code ? code : "(no value)");
+    SetLanguage(code);
+    const Outcome o = Report(3, 3, 3, "Turret");
+    EXPECT_STREQ(o.rec.text, "Component Turret was not yet  open.");
+    EXPECT_EQ(o.rec.number, 3);
+  }
+}
+
+TEST_F(ErrorRecordsTest, LanguageModuleGivesItsTexts) {
+  SetLanguage("XYZ");
+  Outcome o = Report(3, 3, 3, "Turret");
+  EXPECT_NE(o.result, 0);
+  EXPECT_STREQ(o.rec.text, "XYZ: component Turret not open.");
+
+  // Only "%s" and "%%" are formatting; "%d" stays as written.
+  o = Report(3, 3, 9, "SetLamp", "lamp.dll");
+  EXPECT_STREQ(o.rec.text, "XYZ %d%: SetLamp in lamp.dll");
+
+  // A number the module lacks gives the module's own "no text" entry.
+  o = Report(6, 1, 5, "Lamp9");
+  EXPECT_NE(o.result, 0);
+  EXPECT_STREQ(o.rec.text, "XYZ: no text.");
+  EXPECT_EQ(o.rec.number, 5);
+  EXPECT_EQ(o.rec.errClass, 1);
+}
+
+TEST_F(ErrorRecordsTest, NoTextAtAll) {
+  SetLanguage("ABC");
+  Outcome o = Report(2, 3, 1);
+  EXPECT_NE(o.result, 0);
+  EXPECT_STREQ(o.rec.text, "ABC: not enough memory.");
+
+  o = Report(2, 3, 5, "Lamp9");
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(o.flag, 1u);
+  EXPECT_EQ(o.rec.module, 2);
+  EXPECT_EQ(o.rec.errClass, 0);
+  EXPECT_EQ(o.rec.number, 65535);
+  EXPECT_STREQ(o.rec.text, "");
+}
+
+TEST_F(ErrorRecordsTest, ModuleOutsideTheLibraryDirectoryIsIgnored) {
+  // A copy of the XYZ fixture as language "QRS" in the current directory.
+  const std::string libDir = plat::ModuleDirectoryOf(reinterpret_cast<const void*>(&SetError));
+  ASSERT_FALSE(libDir.empty());
+  ASSERT_TRUE(std::filesystem::exists(libDir + "/qz_utXYZ.so"));
+  ASSERT_FALSE(std::filesystem::exists(libDir + "/qz_utQRS.so"));
+  std::filesystem::copy_file(libDir + "/qz_utXYZ.so", env_.dir().Path("qz_utQRS.so"));
+  std::filesystem::copy_file(libDir + "/qz_utXYZ.so", env_.dir().Path("qz_utQRS.DLL"));
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(env_.dir().path());
+  SetLanguage("QRS");
+  const Outcome o = Report(3, 3, 3, "Turret");
+  std::filesystem::current_path(previous);
+  EXPECT_STREQ(o.rec.text, "Component Turret was not yet  open.");
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The INI engine behind the profile functions and the registry stand-in.
+// Works on file-system paths (already mapped).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::ini {
+
+struct Entry {
+  std::string key;     // trimmed
+  std::string folded;  // key in lower case, for lookups
+  std::string value;   // trimmed, one pair of enclosing quotes removed
+};
+
+struct Section {
+  std::string name;    // trimmed
+  std::string folded;  // name in lower case, for lookups
+  std::vector<Entry> entries;  // in file order, duplicates kept
+};
+
+struct Document {
+  std::vector<Section> sections;  // in file order, duplicates kept
+
+  // The first section of that name (ignoring case), or nullptr.
+  const Section* FindSection(std::string_view name) const;
+  // The first entry of that key (ignoring case) in the section, or nullptr.
+  static const Entry* FindEntry(const Section& section, std::string_view key);
+};
+
+Document Parse(std::string_view text);
+
+// The parsed file, from the per-process cache when the file's inode, size
+// and modification time are unchanged. nullptr when it cannot be read.
+// known: the file's stat, when the caller has just taken it.
+std::shared_ptr<const Document> Load(std::string_view path, const struct ::stat* known = nullptr);
+// Reads and parses the file afresh, bypassing the cache.
+std::shared_ptr<const Document> LoadUncached(const std::string& path);
+// Drops the cached copy of a file this process has just changed.
+void Invalidate(const std::string& path);
+
+enum class Edit { kSetKey, kDeleteKey, kDeleteSection, kAddSection };
+
+// Applies one edit under an exclusive lock and replaces the file atomically.
+// False when a text holds a forbidden character or the file cannot be
+// written; the file then stays as it was.
+bool Modify(const std::string& path, Edit edit, std::string_view section, std::string_view key = {},
+            std::string_view value = {});
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace plat::ini

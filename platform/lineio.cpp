@@ -1,0 +1,79 @@
+#include "lineio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "ini_file.h"
+#include "paths.h"
+
+namespace plat {
+
+bool ReadLines(const char* path, std::vector<FileLine>& lines) {
+  lines.clear();
+  const std::string mapped = MapPath(path ? path : "");
+  if (mapped.empty()) return false;
+  const int fd = ::open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text;
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) return false;
+
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    FileLine line;
+    line.offset = pos;
+    const std::size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) {
+      line.text = text.substr(pos);
+      pos = text.size();
+    } else {
+      const bool crlf = nl > pos && text[nl - 1] == '\r';
+      line.text = text.substr(pos, nl - pos - (crlf ? 1 : 0));
+      line.endLength = crlf ? 2 : 1;
+      pos = nl + 1;
+    }
+    lines.push_back(std::move(line));
+  }
+  return true;
+}
+
+bool OverwriteBytes(const char* path, std::uint64_t offset, std::string_view bytes) {
+  const std::string mapped = MapPath(path ? path : "");
+  if (mapped.empty()) return false;
+  const int fd = ::open(mapped.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && offset <= static_cast<std::uint64_t>(st.st_size) &&
+            bytes.size() <= static_cast<std::uint64_t>(st.st_size) - offset;
+  std::uint64_t at = offset;
+  while (ok && !bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      at += static_cast<std::uint64_t>(n);
+    }
+  }
+  ok = (::close(fd) == 0) && ok;
+  // Same length and possibly the same file time: drop this process's cached copy.
+  ini::Invalidate(mapped);
+  return ok;
+}
+
+}  // namespace plat

@@ -1,0 +1,410 @@
+#include "ini.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qz_testsupport.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string WithEnding(std::string text, const std::string& ending) {
+  if (ending == "\n") return text;
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += ending;
+    else out += c;
+  }
+  return out;
+}
+
+// Moves the file's times into the past, so the reader may keep its parse.
+void MakeOld(const std::string& path) {
+  const timespec times[2] = {{1'000'000'000, 123}, {1'000'000'000, 123}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::string Get(const char* section, const char* key, const char* def, const std::string& path,
+                std::uint32_t size = 256) {
+  std::vector<char> buf(size + 1, 'x');
+  const std::uint32_t n = plat::GetPrivateProfileString(section, key, def, buf.data(), size, path.c_str());
+  EXPECT_EQ(buf[n], '\0');
+  return std::string(buf.data(), n);
+}
+
+std::string GetList(const char* section, std::uint32_t size, const std::string& path, std::uint32_t* copied) {
+  std::vector<char> buf(size, 'x');
+  *copied = plat::GetPrivateProfileString(section, nullptr, "unused", buf.data(), size, path.c_str());
+  // Up to and including the double NUL that ends the list.
+  const std::string all(buf.data(), size);
+  const std::size_t end = all.find(std::string("\0\0", 2));
+  return end == std::string::npos ? all : all.substr(0, end + 2);
+}
+
+const char kSample[] =
+    "; kit data\n"
+    "[General]\n"
+    "  Name = Alpha  \n"
+    "Quoted=\"  spaced  \"\n"
+    "Single='x'\n"
+    "Mixed=\"abc'\n"
+    "Empty=\n"
+    "Number=-1\n"
+    "Text=abc\n"
+    "Lead= 12abc\n"
+    "Dup=first\n"
+    "dup=second\n"
+    "Comment=;kept\n"
+    "[ general ]\n"
+    "Late=hidden\n"
+    "[Other]\n"
+    "Name=Gamma\n";
+
+class IniRead : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { WriteFile(path_, WithEnding(kSample, GetParam())); }
+  qztest::TempDir dir_;
+  std::string path_ = dir_.Path("sample.ini");
+};
+
+TEST_P(IniRead, ValuesAndDefaults) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* def;
+    std::uint32_t size;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"General", "Name", "d", 256, "Alpha"},
+      {" GENERAL ", " name ", "d", 256, "Alpha"},
+      {"General", "Quoted", "d", 256, "  spaced  "},
+      {"General", "Single", "d", 256, "x"},
+      {"General", "Mixed", "d", 256, "\"abc'"},
+      {"General", "Empty", "d", 256, ""},
+      {"General", "DUP", "d", 256, "first"},
+      {"General", "Comment", "d", 256, ";kept"},
+      {"General", "Late", "d", 256, "d"},  // only the first section of a name counts
+      {"Other", "Name", "d", 256, "Gamma"},
+      {"General", "Missing", "fallback", 256, "fallback"},
+      {"Missing", "Name", "fallback", 256, "fallback"},
+      {"General", "Missing", nullptr, 256, ""},
+      {"General", "Name", "d", 3, "Al"},
+      {"General", "Name", "d", 1, ""},
+      {"General", "Missing", "fallback", 5, "fall"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key + " size " + std::to_string(c.size));
+    EXPECT_EQ(Get(c.section, c.key, c.def, path_, c.size), c.expected);
+  }
+  char untouched = 'x';
+  EXPECT_EQ(plat::GetPrivateProfileString("General", "Name", "d", &untouched, 0, path_.c_str()), 0u);
+  EXPECT_EQ(untouched, 'x');
+}
+
+TEST_P(IniRead, IntegersReadLikeAtoi) {
+  struct Case {
+    const char* section;
+    const char* key;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"General", "Number", -1}, {"General", "Text", 0},  {"General", "Lead", 12},
+      {"General", "Empty", 0},   {"General", "Missing", 77}, {"Missing", "Number", 77},
+      {"General", "Quoted", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(plat::GetPrivateProfileInt(c.section, c.key, 77, path_.c_str()), c.expected);
+  }
+}
+
+TEST_P(IniRead, ListsSectionsAndKeys) {
+  std::uint32_t n = 0;
+  EXPECT_EQ(GetList(nullptr, 100, path_, &n), std::string("General\0Other\0\0", 15));
+  EXPECT_EQ(n, 14u);
+  EXPECT_EQ(GetList("other", 100, path_, &n), std::string("Name\0\0", 6));
+  EXPECT_EQ(n, 5u);
+  const char keyList[] = "Name\0Quoted\0Single\0Mixed\0Empty\0Number\0Text\0Lead\0Dup\0Comment\0";
+  const std::string keys(keyList, sizeof keyList);  // the literal's own NUL is the list's last
+  EXPECT_EQ(GetList("General", 100, path_, &n), keys);
+  // Cut to fit: both terminators kept.
+  EXPECT_EQ(GetList(nullptr, 8, path_, &n), std::string("Genera\0\0", 8));
+  EXPECT_EQ(n, 6u);
+  EXPECT_EQ(GetList("Missing", 10, path_, &n), std::string("\0\0", 2));
+  EXPECT_EQ(n, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEndings, IniRead, ::testing::Values("\n", "\r\n"),
+                         [](const auto& info) { return std::string(info.param[1] ? "CRLF" : "LF"); });
+
+TEST(IniReadFiles, MissingOrNamelessFilesGiveDefaults) {
+  qztest::TempDir dir;
+  for (const std::string& path : {dir.Path("absent.ini"), std::string("0"), std::string("kyr.ini"), std::string()}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Get("S", "K", "def", path), "def");
+    EXPECT_EQ(plat::GetPrivateProfileInt("S", "K", -5, path.c_str()), -5);
+  }
+}
+
+TEST(IniReadFiles, KitPathIsMapped) {
+  qztest::TempDir dir;
+  ASSERT_EQ(::mkdir(dir.Path("mic").c_str(), 0777), 0);
+  WriteFile(dir.Path("mic/kyr.ini"), "[MicStand]\nStand=S1 COM1\n");
+  EXPECT_EQ(Get("MicStand", "Stand", "", dir.path() + "\\MIC\\KYR.INI"), "S1 COM1");
+}
+
+// ---- writing ----------------------------------------------------------------
+
+const char kLayout[] =
+    "; header comment\n"
+    "[Alpha]\n"
+    "Pos   =  120   ; aligned\n"
+    "Other=1\n"
+    "\n"
+    "[Beta]\n"
+    "Key=b\n"
+    "   ; indented comment\n";
+
+class IniWrite : public ::testing::TestWithParam<const char*> {
+ protected:
+  std::string Eol(const std::string& text) const { return WithEnding(text, GetParam()); }
+  qztest::TempDir dir_;
+  std::string path_ = dir_.Path("layout.ini");
+};
+
+TEST_P(IniWrite, EditsKeepEveryOtherByte) {
+  struct Case {
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string expected;
+  };
+  const std::string base = kLayout;
+  const Case cases[] = {
+      {"replace in place", "ALPHA", "pos", "7",
+       "; header comment\n[Alpha]\nPos   =  7\nOther=1\n\n[Beta]\nKey=b\n   ; indented comment\n"},
+      {"append to section", "Alpha", "New", "v",
+       "; header comment\n[Alpha]\nPos   =  120   ; aligned\nOther=1\nNew=v\n\n[Beta]\nKey=b\n   ; indented comment\n"},
+      {"append to last section", "Beta", "New", "v", base + "New=v\n"},
+      {"append section", "Gamma", "K", "v v", base + "[Gamma]\nK=v v\n"},
+      {"delete key", "Alpha", "Other", nullptr,
+       "; header comment\n[Alpha]\nPos   =  120   ; aligned\n\n[Beta]\nKey=b\n   ; indented comment\n"},
+      {"delete section", "alpha", nullptr, nullptr, "; header comment\n[Beta]\nKey=b\n   ; indented comment\n"},
+      {"delete missing key", "Alpha", "Nothing", nullptr, base},
+      {"empty value", "Beta", "Key", "", "; header comment\n[Alpha]\nPos   =  120   ; aligned\nOther=1\n\n[Beta]\nKey=\n   ; indented comment\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path_, Eol(base));
+    EXPECT_TRUE(plat::WritePrivateProfileString(c.section, c.key, c.value, path_.c_str()));
+    EXPECT_EQ(ReadFile(path_), Eol(c.expected));
+  }
+}
+
+TEST_P(IniWrite, LastLineWithoutNewline) {
+  WriteFile(path_, Eol("[A]\nK=1\n[B]\nK=2"));
+  ASSERT_TRUE(plat::WritePrivateProfileString("B", "L", "3", path_.c_str()));
+  EXPECT_EQ(ReadFile(path_), Eol("[A]\nK=1\n[B]\nK=2\nL=3\n"));
+  WriteFile(path_, Eol("[A]\nK=1"));
+  ASSERT_TRUE(plat::WritePrivateProfileString("A", "K", "22", path_.c_str()));
+  EXPECT_EQ(ReadFile(path_), Eol("[A]\nK=22"));
+}
+
+TEST_P(IniWrite, RefusedTextsLeaveTheFileAlone) {
+  WriteFile(path_, Eol(kLayout));
+  const std::string before = ReadFile(path_);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"Alpha", "Pos", "1\n[Forged]"}, {"Alpha", "Pos", "1\r"}, {"Alpha", "P\nos", "1"},
+      {"Al\r\npha", "Pos", "1"},       {"Alpha", "Po=s", "1"},  {"Al]pha", "Pos", "1"},
+      {"Alpha", "N\nos", nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(plat::WritePrivateProfileString(c.section, c.key, c.value, path_.c_str()));
+    EXPECT_EQ(ReadFile(path_), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEndings, IniWrite, ::testing::Values("\n", "\r\n"),
+                         [](const auto& info) { return std::string(info.param[1] ? "CRLF" : "LF"); });
+
+TEST(IniWriteFiles, CreatesFileButNotForDeletes) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("new.ini");
+  EXPECT_TRUE(plat::WritePrivateProfileString("S", "K", nullptr, path.c_str()));
+  EXPECT_TRUE(plat::WritePrivateProfileString("S", nullptr, nullptr, path.c_str()));
+  EXPECT_NE(::access(path.c_str(), F_OK), 0);
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "v", path.c_str()));
+  EXPECT_EQ(ReadFile(path), "[S]\nK=v\n");
+  EXPECT_EQ(Get("S", "K", "", path), "v");
+}
+
+TEST(IniWriteFiles, UnwritablePlacesFail) {
+  qztest::TempDir dir;
+  WriteFile(dir.Path("plain"), "not a directory");
+  for (const std::string& path : {dir.Path("missing/x.ini"), dir.Path("plain/x.ini"), std::string("0")}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(plat::WritePrivateProfileString("S", "K", "v", path.c_str()));
+  }
+}
+
+// Runs fn where permission bits count: directly, or for root in a child
+// process that has become the unprivileged user 65534.
+int RunUnprivileged(const std::function<int()>& fn) {
+  if (::geteuid() != 0) return fn();
+  return qztest::RunInChild([&] { return ::setgid(65534) == 0 && ::setuid(65534) == 0 ? fn() : 200; });
+}
+
+TEST(IniWriteFiles, ReadOnlyDirectoryOrFileFails) {
+  qztest::TempDir dir;
+  ASSERT_EQ(::mkdir(dir.Path("ro").c_str(), 0777), 0);
+  const std::string inDir = dir.Path("ro/x.ini");
+  const std::string roFile = dir.Path("ro-file.ini");
+  WriteFile(inDir, "[S]\nK=1\n");
+  WriteFile(roFile, "[S]\nK=1\n");
+  if (::geteuid() == 0) {
+    for (const std::string& p : {dir.path(), dir.Path("ro"), inDir, roFile}) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir.Path("ro").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(roFile.c_str(), 0444), 0);
+  const int status = RunUnprivileged([&] {
+    int failures = 0;
+    for (const std::string& path : {inDir, roFile}) {
+      failures += plat::WritePrivateProfileString("S", "K", "2", path.c_str()) ? 1 : 0;
+      failures += plat::GetPrivateProfileInt("S", "K", 0, path.c_str()) == 1 ? 0 : 1;  // still readable
+    }
+    return failures;
+  });
+  ::chmod(dir.Path("ro").c_str(), 0777);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(inDir), "[S]\nK=1\n");
+  EXPECT_EQ(ReadFile(roFile), "[S]\nK=1\n");
+}
+
+TEST(IniWriteFiles, ReplacesAtomicallyKeepingModeAndNoLeftovers) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("a.ini");
+  WriteFile(path, "[S]\nK=1\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "2", path.c_str()));
+  struct stat after;
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old one
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.path().c_str());
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  EXPECT_EQ(names, std::vector<std::string>{"a.ini"});
+}
+
+TEST(IniWriteFiles, WritesThroughSymlinkToItsTarget) {
+  qztest::TempDir dir;
+  WriteFile(dir.Path("target.ini"), "[S]\nK=1\n");
+  ASSERT_EQ(::symlink(dir.Path("target.ini").c_str(), dir.Path("link.ini").c_str()), 0);
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "2", dir.Path("link.ini").c_str()));
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.Path("link.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(dir.Path("target.ini")), "[S]\nK=2\n");
+}
+
+// ---- the read cache and other processes ---------------------------------------
+
+TEST(IniCache, SameSizeEditInPlaceIsSeenAtOnce) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("c.ini");
+  WriteFile(path, "[S]\nK=1\n");
+  for (char v = '2'; v <= '9'; ++v) {
+    ASSERT_EQ(Get("S", "K", "", path), std::string(1, static_cast<char>(v - 1)));
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, &v, 1, 6), 1);
+    ::close(fd);
+    EXPECT_EQ(Get("S", "K", "", path), std::string(1, v));
+  }
+}
+
+TEST(IniCache, WriteInChildProcessIsSeenByNextRead) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("shared.ini");
+  struct Case {
+    const char* name;
+    bool inPlace;
+  };
+  for (const Case c : {Case{"profile writer", false}, Case{"same-size in-place edit", true}}) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path, "[S]\nK=old\n");
+    MakeOld(path);
+    ASSERT_EQ(Get("S", "K", "", path), "old");
+    ASSERT_EQ(Get("S", "K", "", path), "old");  // now served from the cache
+    const int status = qztest::RunInChild([&] {
+      if (!c.inPlace) return plat::WritePrivateProfileString("S", "K", "new", path.c_str()) ? 0 : 1;
+      const int fd = ::open(path.c_str(), O_WRONLY);
+      return fd >= 0 && ::pwrite(fd, "new", 3, 6) == 3 ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Get("S", "K", "", path), "new");
+  }
+}
+
+TEST(IniLocking, ConcurrentWritersLoseNothing) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("busy.ini");
+  WriteFile(path, "[S]\n");
+  constexpr int kPerChild = 40;
+  auto writer = [&](char tag) {
+    return [&path, tag] {
+      for (int i = 0; i < kPerChild; ++i) {
+        const std::string key = std::string(1, tag) + std::to_string(i);
+        if (!plat::WritePrivateProfileString("S", key.c_str(), "1", path.c_str())) return 1;
+      }
+      return 0;
+    };
+  };
+  const pid_t other = ::fork();
+  if (other == 0) _exit(writer('a')());
+  const int mine = qztest::RunInChild(writer('b'));
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  ASSERT_EQ(mine, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (char tag : {'a', 'b'})
+    for (int i = 0; i < kPerChild; ++i) {
+      const std::string key = std::string(1, tag) + std::to_string(i);
+      EXPECT_EQ(plat::GetPrivateProfileInt("S", key.c_str(), 0, path.c_str()), 1) << key;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "qz_testsupport.h"
+
+namespace {
+
+class Paths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* d : {"mic", "Data", "exact"}) ASSERT_EQ(::mkdir(dir_.Path(d).c_str(), 0777), 0);
+    for (const char* f : {"mic/kyr.ini", "Data/Lens.DAT", "exact/File.ini", "exact/file.ini"})
+      std::ofstream(dir_.Path(f)) << "x";
+  }
+  qztest::TempDir dir_;
+  const std::string root_ = dir_.path();
+};
+
+TEST_F(Paths, MapsSlashesAndLetterCase) {
+  struct Case {
+    std::string kitPath;  // below the root
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"MIC\\KYR.INI", "mic/kyr.ini"},
+      {"mic\\kyr.ini", "mic/kyr.ini"},
+      {"mic/KYR.ini", "mic/kyr.ini"},
+      {"data\\\\LENS.dat", "Data/Lens.DAT"},
+      {"exact\\file.ini", "exact/file.ini"},   // the exact name wins
+      {"exact\\File.ini", "exact/File.ini"},
+      {"EXACT\\FILE.INI", "exact/File.ini"},   // several candidates: the first in byte order
+      {"MIC\\New.ini", "mic/New.ini"},         // a new file keeps its name
+      {"NOPE\\Sub\\X.ini", "NOPE/Sub/X.ini"},  // nothing below a missing directory is matched
+      {"MIC\\..\\DATA\\LENS.DAT", "mic/../Data/Lens.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kitPath);
+    EXPECT_EQ(plat::MapPath(root_ + "\\" + c.kitPath), root_ + "/" + c.expected);
+  }
+}
+
+TEST_F(Paths, BareNamesNameNoFile) {
+  for (const char* bare : {"0", "kyr.ini", "", "C:kyr.ini"}) {
+    SCOPED_TRACE(bare);
+    EXPECT_EQ(plat::MapPath(bare), "");
+    EXPECT_FALSE(plat::FileReadable(bare));
+  }
+}
+
+TEST_F(Paths, RelativeToCurrentDirectoryAndDriveDropped) {
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(root_.c_str()), 0);
+  const std::string relative = plat::MapPath("MIC\\KYR.INI");
+  const bool readable = plat::FileReadable(".\\Mic\\Kyr.ini");
+  ASSERT_EQ(::chdir(previous), 0);
+  EXPECT_EQ(relative, "mic/kyr.ini");
+  EXPECT_TRUE(readable);
+  EXPECT_EQ(plat::MapPath("C:" + root_ + "\\MIC\\KYR.INI"), root_ + "/mic/kyr.ini");
+}
+
+TEST_F(Paths, FileReadable) {
+  EXPECT_TRUE(plat::FileReadable(root_ + "\\MIC\\KYR.INI"));
+  EXPECT_FALSE(plat::FileReadable(root_ + "\\MIC\\absent.ini"));
+  EXPECT_FALSE(plat::FileReadable(root_ + "\\MIC"));  // a directory is no file
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "qz_testsupport.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "registry.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "(unset)";
+}
+
+TEST(TestSupport, TestEnvIsolatesAndRestores) {
+  qztest::ScopedEnv outer("QZ_REGISTRY", "/outer/registry");
+  qztest::ScopedEnv unset("QZ_LOCK_DIR", nullptr);
+  std::string tempPath;
+  {
+    qztest::TestEnv a;
+    qztest::TestEnv b;
+    tempPath = a.dir().path();
+    EXPECT_TRUE(std::filesystem::is_directory(tempPath));
+    EXPECT_NE(a.shmPrefix(), b.shmPrefix());
+    EXPECT_NE(a.lockDir(), b.lockDir());
+    EXPECT_EQ(Env("QZ_REGISTRY"), b.registryFile());
+    EXPECT_EQ(Env("QZ_SHM_PREFIX"), b.shmPrefix());
+    EXPECT_EQ(Env("QZ_LOCK_DIR"), b.lockDir());
+  }
+  EXPECT_EQ(Env("QZ_REGISTRY"), "/outer/registry");
+  EXPECT_EQ(Env("QZ_LOCK_DIR"), "(unset)");
+  EXPECT_FALSE(std::filesystem::exists(tempPath));
+}
+
+TEST(TestSupport, TempKitWritesFilesAndRegistry) {
+  qztest::TestEnv env;
+  qztest::TempKit kit(env.dir().path());
+  const std::string file = kit.WriteFile("MIC\\Data\\kyr.ini", "[Kyr]\nStand=QZ1\n");
+  EXPECT_EQ(file, kit.root() + "/MIC/Data/kyr.ini");
+  EXPECT_EQ(ReadFile(file), "[Kyr]\nStand=QZ1\n");
+
+  ASSERT_TRUE(qztest::TempKit::SetRegistry(kit.root().c_str(), "MIC\\kyr.ini", "MIC\\zov.ini", "ENU", nullptr));
+  plat::reg::HKey key = nullptr;
+  ASSERT_EQ(plat::reg::OpenKey(plat::reg::kLocalMachine, "SOFTWARE\\Orvia Optics GmbH\\Orvia QZ SDK", plat::reg::kRead,
+                               &key),
+            plat::reg::kOk);
+  char text[300];
+  std::uint32_t type = 0;
+  std::uint32_t size = sizeof text;
+  EXPECT_EQ(plat::reg::QueryValue(key, "CurrentVersion", &type, text, &size), plat::reg::kOk);
+  EXPECT_STREQ(text, "1.0");
+  plat::reg::CloseKey(key);
+
+  ASSERT_EQ(plat::reg::OpenKey(plat::reg::kLocalMachine, "SOFTWARE\\Orvia Optics GmbH\\Orvia QZ SDK\\1.0\\Ini",
+                               plat::reg::kRead, &key),
+            plat::reg::kOk);
+  const std::pair<const char*, std::string> expected[] = {
+      {"OrviaRoot", kit.root()}, {"LogConfFile", "MIC\\kyr.ini"}, {"PhyConfFile", "MIC\\zov.ini"}, {"Lang", "ENU"}};
+  for (const auto& [name, value] : expected) {
+    size = sizeof text;
+    EXPECT_EQ(plat::reg::QueryValue(key, name, &type, text, &size), plat::reg::kOk) << name;
+    EXPECT_EQ(type, plat::reg::kTypeString);
+    EXPECT_EQ(text, value);
+  }
+  size = sizeof text;
+  EXPECT_EQ(plat::reg::QueryValue(key, "FirstSetup", &type, text, &size), plat::reg::kNotFound);
+  plat::reg::CloseKey(key);
+}
+
+TEST(TestSupport, RunInChildReportsStatusAndText) {
+  EXPECT_EQ(qztest::RunInChild([] { return 7; }), 7);
+  EXPECT_EQ(qztest::RunInChild([]() -> int { throw 1; }), 255);
+  EXPECT_EQ(qztest::RunInChild([] { return raise(SIGKILL); }), 128 + SIGKILL);
+  const pid_t parent = getpid();
+  EXPECT_EQ(qztest::RunInChild([parent] { return getpid() != parent ? 0 : 1; }), 0);
+
+  const auto outcome = qztest::RunInChildWithText([](std::string& text) {
+    text = "from child";
+    return 3;
+  });
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(outcome.text, "from child");
+}
+
+TEST(TestSupport, BlockingChildWaitsUntilReleasedOrKilled) {
+  qztest::BlockingChild released([](qztest::ChildLink& link) {
+    link.Ready("one");
+    link.Ready("two");
+    link.WaitForRelease();
+    return 4;
+  });
+  EXPECT_EQ(released.WaitReady(), "one");
+  EXPECT_EQ(released.WaitReady(), "two");
+  EXPECT_EQ(released.WaitReady(50), std::nullopt);  // blocked, says nothing more
+  EXPECT_EQ(released.Release(), 4);
+
+  qztest::BlockingChild killed([](qztest::ChildLink& link) {
+    link.Ready("up");
+    link.WaitForRelease();
+    return 0;
+  });
+  ASSERT_EQ(killed.WaitReady(), "up");
+  const pid_t pid = killed.pid();
+  killed.Kill();
+  EXPECT_NE(kill(pid, 0), 0);  // gone and reaped
+
+  qztest::BlockingChild quitter([](qztest::ChildLink&) { return 0; });
+  EXPECT_EQ(quitter.WaitReady(), std::nullopt);  // ended without Ready
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// A kit root built from short text literals, and the registry values that
+// point the kit at it.
+#pragma once
+
+#include <string>
+
+namespace qztest {
+
+class TempKit {
+ public:
+  // The root is parentDir + "/kit", created now.
+  explicit TempKit(const std::string& parentDir);
+  const std::string& root() const { return root_; }
+  // Writes text to a path below the root ("MIC\\KYR.INI" or "mic/kyr.ini"),
+  // creating directories; returns the file-system path.
+  std::string WriteFile(const std::string& relativePath, const std::string& text) const;
+  // Writes the registry values the kit reads through the registry stand-in
+  // ($QZ_REGISTRY): CurrentVersion under the SDK key, and OrviaRoot,
+  // LogConfFile, PhyConfFile, Lang and FirstSetup under <version>\Ini. A
+  // nullptr leaves that value out. False when a key or value failed.
+  static bool SetRegistry(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang,
+                          const char* firstSetup, const char* version = "1.0");
+
+ private:
+  std::string root_;
+};
+
+}  // namespace qztest
