@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "qzcom_fixture.h"
+
+namespace qzcomtest {
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::PeerStep;
+using qztest::PtyPeer;
+
+class QzcomSettingsTest : public QzcomFixture {};
+
+TEST_F(QzcomSettingsTest, SettingsComeFromTheServerDataFile) {
+  const struct {
+    const char* tag;
+    const char* settings;
+    std::int32_t initialBaud, operationalBaud, timeout, handshake, ackMode;
+  } cases[] = {
+      {"QZVUD", "", 9600, 9600, 1000, 0, 1},
+      {"QZVUD", "ServerIniBaudrate=19200\nServerOprBaudrate=57600\nHandshake=1\n", 19200, 57600, 1000, 1, 1},
+      {"QZVUD", "Timeout=2500ms\n", 9600, 9600, 2500, 0, 1},
+      {"QZVUD", "Timeout=abc\n", 9600, 9600, 0, 0, 1},
+      {"QZVUD", "Timeout=  -30\n", 9600, 9600, -30, 0, 1},
+      {"QZVUD", "Handshake=2\n", 9600, 9600, 1000, 2, 1},
+      {"QZVUD", "Ack=1\nWaitForAck=0\n", 9600, 9600, 1000, 0, 2},
+      {"QZVUD", "Ack=0\nWaitForAck=1\n", 9600, 9600, 1000, 0, 0},
+      {"QZVUD", "Ack=1\nWaitForAck=5\n", 9600, 9600, 1000, 0, -1},
+      {"QZVUD", "Ack=3\n", 9600, 9600, 1000, 0, -1},
+      {"KEM", "Ack=0\nWaitForAck=0\n", 9600, 9600, 1000, 0, 1},
+      {"QZHO", "Ack=1\nWaitForAck=0\n", 9600, 9600, 1000, 0, 1},
+      {"WUK28", "Ack=0\n", 9600, 9600, 1000, 0, 1},
+      {"kem", "Ack=0\n", 9600, 9600, 1000, 0, 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    MapPort(7);
+    const std::string data = WriteDataFile(c.settings, "mic/case" + std::to_string(n++) + ".i&i");
+    const std::int32_t id = Open("COM7", data, c.tag);
+    ASSERT_GT(id, 0) << c.settings;
+    EXPECT_EQ(QzComGetInitialBaudrate(id), c.initialBaud) << c.tag << " " << c.settings;
+    EXPECT_EQ(QzComGetOperationalBaudrate(id), c.operationalBaud) << c.tag << " " << c.settings;
+    EXPECT_EQ(QzComGetTimeout(id), c.timeout) << c.tag << " " << c.settings;
+    EXPECT_EQ(QzComGetHandshake(id), c.handshake) << c.tag << " " << c.settings;
+    EXPECT_EQ(QzComGetAck(id), c.ackMode) << c.tag << " " << c.settings;
+    EXPECT_EQ(QzComIsProtocolOn(id), 0);
+    Close(id);
+  }
+}
+
+TEST_F(QzcomSettingsTest, MissingDataFileGivesDefaults) {
+  MapPort(7);
+  const std::int32_t id = Open("COM7", kit_.root() + "/mic/absent.i&i");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(QzComGetInitialBaudrate(id), 9600);
+  EXPECT_EQ(QzComGetTimeout(id), 1000);
+  EXPECT_EQ(QzComGetAck(id), 1);
+}
+
+class QzcomTrafficLogTest : public QzcomFixture {
+ protected:
+  std::vector<fs::path> LogFiles() const {
+    std::vector<fs::path> files;
+    const fs::path dir = fs::path(kit_.root()) / "LOG";
+    if (!fs::exists(dir)) return files;
+    for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
+    return files;
+  }
+  std::int32_t OpenLogged(const std::string& tag = "QZVUD") {
+    pair_ = &MapPort(8);
+    const std::int32_t id = Open("COM8", WriteDataFile("Timeout=300\nLogDataTraffic=1\n"), tag);
+    EXPECT_GT(id, 0);
+    QzComSetupConnection(id, 9600);
+    return id;
+  }
+
+  qztest::PtyPair* pair_ = nullptr;
+};
+
+TEST_F(QzcomTrafficLogTest, LogsEveryTransferWithErrorsAndMessages) {
+  ASSERT_FALSE(fs::exists(fs::path(kit_.root()) / "LOG"));
+  const std::int32_t id = OpenLogged();
+  EXPECT_EQ(QzComIsProtocolOn(id), 1);
+  const auto files = LogFiles();
+  ASSERT_EQ(files.size(), 1u) << "the LOG directory and one file are created";
+  EXPECT_TRUE(std::regex_match(files[0].filename().string(),
+                               std::regex(R"(QZVUD \d{4}\.\d\d\.\d\d \(\d\d\.\d\d\.\d\d\) \.LOG)")))
+      << files[0];
+
+  {
+    PtyPeer peer(*pair_, {PeerStep::Answer("70001", "70001 1\r"), PeerStep::Answer("50018", "6")});
+    ASSERT_EQ(QzComWritePort(id, "70001\r", 6, kModule, &flag_, &rec_), 1);
+    char reply[64];
+    ASSERT_EQ(QzComReadPort(id, reply, sizeof reply, '\r', kModule, &flag_, &rec_), 8);
+    ASSERT_EQ(QzComWritePort(id, "50018\r", 6, kModule, &flag_, &rec_), 1);
+    char byte;
+    ASSERT_EQ(QzComReadPortOneByte(id, &byte, kModule, &flag_, &rec_), 1);
+    ASSERT_TRUE(peer.WaitDone(1000));
+  }
+  EXPECT_EQ(QzComWriteMsg(id, "Error reply 70999", 1), 2);
+  EXPECT_EQ(QzComWriteMsg(id, "no line end", 0), 0);
+  char reply[64];
+  ASSERT_EQ(QzComReadPort(id, reply, sizeof reply, '\r', kModule, &flag_, &rec_), -1);
+  const std::string errorText = rec_.text;
+  ASSERT_FALSE(errorText.empty());
+  Close(id);
+
+  EXPECT_EQ(ReadFile(files[0].string()), "W: 70001\r\n"
+                                         "R: 70001 1\r\n"
+                                         "W: 50018\r\n"
+                                         "R: 6\r\n"
+                                         "Error reply 70999\r\n"
+                                         "no line end"
+                                         "R: \n" +
+                                             errorText + "\r\n");
+}
+
+TEST_F(QzcomTrafficLogTest, LongTransfersAreLoggedWhole) {
+  const std::int32_t id = OpenLogged();
+  const std::string command = std::string(1000, 'c') + "\r";
+  const std::string answer = std::string(700, 'a') + "\r";
+  PtyPeer peer(*pair_, {PeerStep::AnswerAny(answer)});
+  ASSERT_EQ(QzComWritePort(id, command.data(), static_cast<std::int32_t>(command.size()), kModule, &flag_, &rec_), 1);
+  std::string reply(1024, '\0');
+  ASSERT_TRUE(peer.WaitDone(2000));
+  ASSERT_EQ(QzComReadPort(id, reply.data(), 1024, '\r', kModule, &flag_, &rec_), 701);
+  const std::string message(2000, 'm');
+  EXPECT_EQ(QzComWriteMsg(id, message.c_str(), 1), 2);
+  const std::string log = ReadFile(LogFiles().at(0).string());
+  Close(id);
+  EXPECT_EQ(log, "W: " + command + "\n" + "R: " + answer + "\n" + message + "\r\n");
+}
+
+TEST_F(QzcomTrafficLogTest, ADeviceTagLongerThanTheRecordFieldNamesTheFile) {
+  const std::string tag = "QZ-A-VERY-LONG-DEVICE-TAG-OF-FORTY-CHARS";
+  const std::int32_t id = OpenLogged(tag);
+  ASSERT_EQ(QzComIsProtocolOn(id), 1);
+  const auto files = LogFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string().rfind(tag + " ", 0), 0u) << files[0];
+}
+
+TEST_F(QzcomTrafficLogTest, LogThatCannotBeMadeSwitchesLoggingOff) {
+  const struct {
+    const char* what;
+    const char* root;  // nullptr: no root in the registry
+  } cases[] = {{"no root", nullptr}, {"root whose parent is missing", "/no/such/kit/root"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(qztest::TempKit::SetRegistry(c.root ? c.root : "None", nullptr, nullptr, "ENG", nullptr));
+    MapPort(8);
+    const std::int32_t id = Open("COM8", WriteDataFile("LogDataTraffic=1\n"));
+    ASSERT_GT(id, 0) << c.what;
+    EXPECT_EQ(QzComIsProtocolOn(id), 0) << c.what;
+    Close(id);
+  }
+}
+
+TEST_F(QzcomTrafficLogTest, WriteMsgWithoutALogWritesNothing) {
+  MapPort(8);
+  const std::int32_t id = Open("COM8", WriteDataFile("LogDataTraffic=0\n"));
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(QzComIsProtocolOn(id), 0);
+
+  // Standard input is a file here, so a stray write to descriptor 0 shows.
+  const std::string stdinFile = env_.dir().Path("stdin");
+  const int probe = ::open(stdinFile.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(probe, 0);
+  const int savedStdin = ::dup(0);
+  ::dup2(probe, 0);
+  const std::int32_t withLineEnd = QzComWriteMsg(id, "text for no log", 1);
+  const std::int32_t without = QzComWriteMsg(id, "more", 0);
+  QzComWritePort(id, "x\r", 2, kModule, &flag_, &rec_);
+  ::dup2(savedStdin, 0);
+  ::close(savedStdin);
+  ::close(probe);
+
+  EXPECT_EQ(withLineEnd, 2);
+  EXPECT_EQ(without, 0);
+  EXPECT_EQ(ReadFile(stdinFile), "");
+  EXPECT_TRUE(LogFiles().empty());
+}
+
+}  // namespace
+}  // namespace qzcomtest

@@ -1,0 +1,80 @@
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "paths.h"
+#include "port_table.h"
+
+namespace qzcom {
+
+namespace {
+
+// The kit root without trailing separators, or "" when it is not set.
+std::string KitRoot() {
+  char root[1024] = {};
+  GetOrviaRootDir(root, sizeof root);
+  std::string text = root;
+  if (text == "0") return {};
+  while (!text.empty() && (text.back() == '\\' || text.back() == '/')) text.pop_back();
+  return text;
+}
+
+bool MakeDirectory(const std::string& kitPath) {
+  const std::string path = plat::MapPath(kitPath);
+  if (path.empty()) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
+std::string TrafficLogName(const std::string& deviceTag, std::int64_t unixTime) {
+  const std::time_t t = static_cast<std::time_t>(unixTime);
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  char stamp[64];
+  const std::size_t n = std::strftime(stamp, sizeof stamp, " %Y.%m.%d (%H.%M.%S) ", &local);
+  return deviceTag + std::string(stamp, n) + ".LOG";
+}
+
+int OpenTrafficLog(const std::string& deviceTag) {
+  const std::string root = KitRoot();
+  if (root.empty()) return -1;
+  const std::string dir = root + "\\LOG";
+  if (!MakeDirectory(dir)) return -1;
+  const std::string file = plat::MapPath(dir + "\\" + TrafficLogName(deviceTag, std::time(nullptr)));
+  if (file.empty()) return -1;
+  return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+void WriteLog(const QzComPortRecord& rec, std::string_view text) {
+  if (rec.trafficLog < 0) return;
+  while (!text.empty()) {
+    const ssize_t n = ::write(rec.trafficLog, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void LogTransfer(const QzComPortRecord& rec, std::string_view prefix, std::string_view bytes,
+                 std::string_view lineEnd, const std::uint32_t* errFlag, const ErrorRecord* errRec) {
+  if (rec.trafficLog < 0) return;
+  std::string line;
+  line.reserve(prefix.size() + bytes.size() + lineEnd.size());
+  line.append(prefix).append(bytes).append(lineEnd);
+  if (errFlag && *errFlag && errRec) line.append(errRec->text, ::strnlen(errRec->text, sizeof errRec->text)).append("\r\n");
+  WriteLog(rec, line);
+}
+
+void CloseTrafficLog(QzComPortRecord& rec) {
+  if (rec.trafficLog >= 0) ::close(rec.trafficLog);
+  rec.trafficLog = -1;
+}
+
+}  // namespace qzcom

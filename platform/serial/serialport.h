@@ -1,0 +1,129 @@
+// Serial ports on termios: the kit's "COMn" names, exclusive open, line
+// settings, waits for an event character, writes with a deadline, modem
+// lines, queue purges and line error bits.
+//
+// Port names: "COMn" (any letter case, optionally written "\\.\COMn", n >= 1)
+// is the device named by the environment variable QZ_COMPORT_<n>
+// (QZ_COMPORT_1=/dev/ttyUSB0), else /dev/ttyS<n-1>. Other names name no
+// device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <termios.h>
+
+namespace plat::serial {
+
+// The device path of a port name, or "" when the name is not "COMn".
+std::string DevicePathOf(std::string_view portName);
+
+enum class Parity : std::uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
+enum class StopBits : std::uint8_t { One = 0, OneAndHalf = 1, Two = 2 };  // 1.5 is sent as 2
+enum class FlowControl : std::uint8_t { None, XonXoff, RtsCts };
+
+struct LineSettings {
+  std::uint32_t baud = 9600;  // a standard rate: 50 ... 4000000
+  std::uint8_t dataBits = 8;  // 5 ... 8
+  Parity parity = Parity::None;
+  StopBits stopBits = StopBits::One;
+  FlowControl flow = FlowControl::None;
+};
+
+struct ModemStatus {
+  bool cts = true;
+  bool dsr = true;
+  bool ring = false;
+  bool dcd = true;
+};
+
+// Where modem status comes from instead of the device: called with the
+// device path; nullopt falls back to the device. A device without modem
+// lines (a pseudo-terminal) reports every line on.
+using ModemStatusSource = std::function<std::optional<ModemStatus>(const std::string& devicePath)>;
+// Installs a source for the whole process; an empty function removes it.
+void SetModemStatusSource(ModemStatusSource source);
+
+// Line error bits, as a driver reports them since the last fetch.
+enum : std::uint32_t {
+  kErrRxOver = 0x01,   // receive buffer overflow
+  kErrOverrun = 0x02,  // character overrun
+  kErrParity = 0x04,
+  kErrFrame = 0x08,
+  kErrBreak = 0x10,
+};
+
+// One open serial device. Every failing call returns false (or -1) and
+// leaves the system error number in errno.
+class SerialPort {
+ public:
+  // Opens an existing terminal device by port name: read/write, non-blocking,
+  // no controlling terminal, close-on-exec, exclusive (a second open fails
+  // with EBUSY). The descriptor is never 0, 1 or 2. Saves the line settings.
+  static std::unique_ptr<SerialPort> Open(std::string_view portName);
+  // Closes without restoring the settings (see RestoreSavedSettings).
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& devicePath() const { return devicePath_; }
+
+  // Raw mode with the given rate, framing and flow control; XON 0x11, XOFF
+  // 0x13. False for a rate that is not standard.
+  bool Apply(const LineSettings& settings);
+  bool RestoreSavedSettings();
+
+  // Deadline of a write: multiplierMs per byte plus constantMs.
+  void SetWriteTimeouts(std::uint32_t multiplierMs, std::uint32_t constantMs);
+  // Writes all bytes before the deadline; ETIMEDOUT past it.
+  bool Write(const void* data, std::size_t count);
+
+  // Waits until a byte equal to eventChar is queued (also one queued before
+  // the call) or timeoutMs passed (false, ETIMEDOUT).
+  bool WaitForChar(char eventChar, std::uint32_t timeoutMs);
+  // Takes up to max queued bytes without waiting; 0 when none.
+  long ReadQueued(void* buffer, std::size_t max);
+  // Waits up to timeoutMs for one byte; 0 on time-out.
+  long ReadByte(char* byte, std::uint32_t timeoutMs);
+
+  // Discards queued input and/or unsent output.
+  bool Purge(bool input, bool output);
+
+  bool SetDtr(bool on);
+  bool SetRts(bool on);
+  bool GetModemStatus(ModemStatus* status) const;
+
+  // Error bits since the last call; 0 where the driver keeps no counts.
+  std::uint32_t TakeErrorBits();
+
+ private:
+  SerialPort(int fd, std::string devicePath);
+  bool SetModemLine(int line, bool on);
+  // Moves what the device holds into pending_; the count moved, -1 on a
+  // read failure.
+  long DrainInto();
+  // Waits up to timeoutMs for input and drains it; false on a failure or
+  // a hang-up with nothing to read.
+  bool WaitReadable(int timeoutMs, bool* gotBytes);
+  long TakePending(void* buffer, std::size_t max);
+
+  int fd_;
+  std::string devicePath_;
+  termios saved_{};
+  bool haveSaved_ = false;
+  std::string pending_;  // bytes read from the device, not yet taken
+  std::size_t scanned_ = 0;  // pending_ bytes already searched for the event character
+  std::uint32_t writeMultiplierMs_ = 50;
+  std::uint32_t writeConstantMs_ = 300;
+  struct Counters {
+    std::uint32_t rxOver = 0, overrun = 0, parity = 0, frame = 0, brk = 0;
+  } counters_;
+};
+
+}  // namespace plat::serial
