@@ -15,15 +15,16 @@ namespace {
 constexpr std::int32_t kNoTextNumber = 60000;
 constexpr std::int32_t kNoTextAtAllNumber = 0xFFFF;
 constexpr std::size_t kRecordTextRoom = sizeof(ErrorRecord::text) - 1;  // 263 characters
+constexpr std::size_t kMessageTextRoom = 260;  // a loaded text is cut to this before formatting
 
 // The table's text of number, else its "no error text" entry.
 std::optional<std::string> TextFromTable(const QzMessageEntry* table, std::int32_t number) {
   const char* fallback = nullptr;
   for (const QzMessageEntry* e = table; e->text != nullptr; ++e) {
-    if (e->number == number) return std::string(e->text);
+    if (e->number == number) return std::string(e->text, strnlen(e->text, kMessageTextRoom));
     if (e->number == kNoTextNumber) fallback = e->text;
   }
-  if (fallback != nullptr) return std::string(fallback);
+  if (fallback != nullptr) return std::string(fallback, strnlen(fallback, kMessageTextRoom));
   return std::nullopt;
 }
 

@@ -159,8 +159,12 @@ void LogicalConfigPath(char* dst, std::int32_t len) {
 
 void PhysicalConfigPath(char* dst, std::int32_t len) {
   std::string path = RootText(kPathBufferSize) + "\\";
-  const std::string file = OverrideOrIniValue(g_phyConfOverride, "PhyConfFile", kPathBufferSize);
-  const std::size_t room = path.size() < kPathBufferSize - 1 ? kPathBufferSize - 1 - path.size() : 0;
+  if (path.size() > kPathBufferSize - 1) path.resize(kPathBufferSize - 1);
+  // The file name gets what is left of 259 characters: an override is cut
+  // to it, a registry value that does not fit reads as the default.
+  const std::size_t room = kPathBufferSize - 1 - path.size();
+  const std::string file =
+      OverrideOrIniValue(g_phyConfOverride, "PhyConfFile", static_cast<std::int32_t>(room + 1));
   path += file.substr(0, room);
   CopyText(dst, len, path.c_str());
 }

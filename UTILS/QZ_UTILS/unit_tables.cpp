@@ -189,7 +189,8 @@ char* FormatFixedPoint(char* buf, std::int32_t size, std::int32_t multiplier, st
   if (unit == nullptr) unit = "";
   long double scaled = static_cast<long double>(value) * multiplier * std::pow(10.0L, decimals) / divisor;
   long double magnitude = std::roundl(std::fabs(scaled));
-  std::string digits;
+  // A zero has one "0" digit per decimal and none before the point.
+  std::string digits(static_cast<std::size_t>(decimals), '0');
   if (magnitude != 0) {
     char text[64];
     std::snprintf(text, sizeof text, "%.0Lf", magnitude);
@@ -199,7 +200,7 @@ char* FormatFixedPoint(char* buf, std::int32_t size, std::int32_t multiplier, st
 
   std::int64_t before = static_cast<std::int64_t>(digits.size()) - decimals;  // digits before the point
   std::string text;
-  if (scaled < 0 && !digits.empty()) text += '-';
+  if (scaled < 0 && magnitude != 0) text += '-';
   if (before > 0) {
     text += digits.substr(0, static_cast<std::size_t>(before));
   } else if (digits.empty() && decimals == 0 && zeroAsDigit) {

@@ -161,6 +161,18 @@ TEST_F(ErrorRecordsTest, NoTextAtAll) {
   EXPECT_STREQ(o.rec.text, "");
 }
 
+// A loaded text is cut to 260 characters before its inserts go in: text 2 of
+// the ABC module has its second "%s" at characters 260 and 261, so only its
+// "%" survives and the second insert never appears.
+TEST_F(ErrorRecordsTest, LoadedTextIsCutTo260CharactersBeforeFormatting) {
+  SetLanguage("ABC");
+  std::string digits;
+  for (int i = 0; i < 25; ++i) digits += "0123456789";
+  const Outcome o = Report(2, 3, 2, "<", ">");
+  EXPECT_NE(o.result, 0);
+  EXPECT_EQ(std::string(o.rec.text), "<" + digits + "abcdefg%");
+}
+
 TEST_F(ErrorRecordsTest, ModuleOutsideTheLibraryDirectoryIsIgnored) {
   // A copy of the XYZ fixture as language "QRS" in the current directory.
   const std::string libDir = plat::ModuleDirectoryOf(reinterpret_cast<const void*>(&SetError));

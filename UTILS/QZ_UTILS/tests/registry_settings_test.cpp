@@ -165,6 +165,29 @@ TEST_F(RegistrySettingsTest, ValueLongerThanBufferCountsAsMissing) {
   EXPECT_STREQ(dst, "None");
 }
 
+// The physical path holds at most 259 characters; a registry file name that
+// does not fit the rest reads as "None" (cut too), never as a cut name.
+TEST_F(RegistrySettingsTest, PhysicalPathStaysWithin259Characters) {
+  struct Case {
+    std::string root;
+    const char* phyConf;
+    std::string want;
+  } cases[] = {
+      {std::string(250, 'a'), "01234567", std::string(250, 'a') + "\\01234567"},
+      {std::string(250, 'a'), "012345678", std::string(250, 'a') + "\\None"},
+      {std::string(257, 'b'), "zov.ini", std::string(257, 'b') + "\\N"},
+      {std::string(258, 'c'), "zov.ini", std::string(258, 'c') + "\\"},
+      {std::string(259, 'd'), "zov.ini", std::string(259, 'd')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.root.size()) + " " + c.phyConf);
+    ASSERT_TRUE(qztest::TempKit::SetRegistry(c.root.c_str(), "kyr.ini", c.phyConf, "ENG", "TRUE"));
+    const std::string path = Path(qzu::PhysicalConfigPath, 600);
+    EXPECT_EQ(path, c.want);
+    EXPECT_LE(path.size(), 259u);
+  }
+}
+
 TEST_F(RegistrySettingsTest, TinyBuffersStayTerminated) {
   ASSERT_TRUE(qztest::TempKit::SetRegistry("C:\\Kit", "kyr.ini", "zov.ini", "GER", "TRUE"));
   for (Getter getter : {GetOrviaRootDir, GetOrviaLang, GetOrviaFirstSetup, GetOrviaLogConfFile, GetOrviaPhyConfFile,

@@ -119,6 +119,32 @@ TEST(FixedPointText, RefusesBuffersWithoutRoom) {
   EXPECT_EQ(LcvBinToAsc(nullptr, 10, 1, 1, 1, "V", 0), nullptr);
 }
 
+// The room test counts the digits of the converted value: a zero has one
+// digit per decimal ("00" for two), so ".00 V" needs 2 + 1 + 3 + 1 bytes.
+TEST(FixedPointText, RoomOfAZeroCountsItsDecimals) {
+  struct Case {
+    std::int32_t value, decimals, size;
+    const char* expected;  // nullptr: refused
+  } cases[] = {
+      {0, 2, 6, nullptr}, {0, 2, 7, ".00 V"}, {0, 1, 5, nullptr}, {0, 1, 6, ".0 V"},
+      {5, 1, 5, nullptr}, {5, 1, 6, ".5 V"},  {-5, 1, 6, "-.5 V"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " with " + std::to_string(c.decimals) + " decimals, size " +
+                 std::to_string(c.size));
+    char buf[16];
+    for (auto format : {LcvBinToAsc, BinToAsc}) {
+      char* result = format(buf, c.size, 1, 10, c.value, "V", c.decimals);
+      if (c.expected == nullptr) {
+        EXPECT_EQ(result, nullptr);
+      } else {
+        ASSERT_EQ(result, buf);
+        EXPECT_STREQ(buf, c.expected);
+      }
+    }
+  }
+}
+
 constexpr const char* kLampData =
     "[Lamp]\n"
     "TableLength=3\n"
