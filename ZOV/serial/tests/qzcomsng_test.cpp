@@ -85,6 +85,34 @@ TEST_F(QzcomExchangeTest, OpenProbeExchangeAndClose) {
   EXPECT_EQ(::cfgetospeed(&line), B4800) << "the line settings found at open come back";
 }
 
+TEST_F(QzcomExchangeTest, SetupConnectionMakesARawLineWithTheRecordsFlowControl) {
+  const struct {
+    const char* settings;
+    bool xonXoff;
+  } cases[] = {{"Handshake=1\n", true}, {"Handshake=0\n", false}, {"Handshake=2\n", false}};
+  for (const auto& c : cases) {
+    pair_ = &MapPort(5);
+    termios cooked{};
+    ASSERT_EQ(::tcgetattr(pair_->slaveFd(), &cooked), 0);
+    cooked.c_iflag |= ICRNL | IXON;
+    cooked.c_lflag |= ICANON | ECHO;
+    cooked.c_cflag |= CRTSCTS;
+    ASSERT_EQ(::tcsetattr(pair_->slaveFd(), TCSANOW, &cooked), 0);
+    const std::int32_t id = Open("COM5", WriteDataFile(c.settings));
+    ASSERT_GT(id, 0) << c.settings;
+    EXPECT_EQ(QzComSetupConnection(id, 19200), 1);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(pair_->slaveFd(), &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), B19200) << c.settings;
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF), c.xonXoff ? IXON | IXOFF : 0u) << c.settings;
+    EXPECT_EQ(t.c_cflag & CRTSCTS, c.xonXoff ? 0u : CRTSCTS) << c.settings;
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), CS8) << c.settings;
+    EXPECT_EQ(t.c_iflag & (ICRNL | IGNCR | INLCR | ISTRIP), 0u) << "a CR reaches the reader unchanged";
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << c.settings;
+    Close(id);
+  }
+}
+
 TEST_F(QzcomExchangeTest, ProbeJudgesTheAnswer) {
   const std::int32_t id = OpenReady();
   PtyPeer peer(*pair_, {

@@ -30,6 +30,7 @@ TEST_F(QzcomSettingsTest, SettingsComeFromTheServerDataFile) {
       {"QZVUD", "Timeout=2500ms\n", 9600, 9600, 2500, 0, 1},
       {"QZVUD", "Timeout=abc\n", 9600, 9600, 0, 0, 1},
       {"QZVUD", "Timeout=  -30\n", 9600, 9600, -30, 0, 1},
+      {"QZVUD", "Timeout=0000000000000000002500\n", 9600, 9600, 2, 0, 1},  // 19 characters are read
       {"QZVUD", "Handshake=2\n", 9600, 9600, 1000, 2, 1},
       {"QZVUD", "Ack=1\nWaitForAck=0\n", 9600, 9600, 1000, 0, 2},
       {"QZVUD", "Ack=0\nWaitForAck=1\n", 9600, 9600, 1000, 0, 0},
@@ -146,6 +147,28 @@ TEST_F(QzcomTrafficLogTest, ADeviceTagLongerThanTheRecordFieldNamesTheFile) {
   const auto files = LogFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename().string().rfind(tag + " ", 0), 0u) << files[0];
+}
+
+TEST_F(QzcomTrafficLogTest, ReopeningWithinTheSameSecondTruncatesTheLog) {
+  MapPort(8);
+  const std::string data = WriteDataFile("LogDataTraffic=1\n");
+  // Retried when the two opens fall into different seconds.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    for (const fs::path& file : LogFiles()) fs::remove(file);
+    const std::int32_t first = Open("COM8", data);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(QzComWriteMsg(first, "first open", 1), 2);
+    Close(first);
+    const std::int32_t second = Open("COM8", data);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(QzComIsProtocolOn(second), 1);
+    const auto files = LogFiles();
+    Close(second);
+    if (files.size() != 1) continue;
+    EXPECT_EQ(ReadFile(files[0].string()), "");
+    return;
+  }
+  FAIL() << "no two opens within one second";
 }
 
 TEST_F(QzcomTrafficLogTest, LogThatCannotBeMadeSwitchesLoggingOff) {

@@ -1,0 +1,564 @@
+// The autofocus interface: opening and closing, the focus-score server
+// binding, the component's description and af_Control.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "autofocus_internal.h"
+#include "ini.h"
+#include "objective_data.h"
+#include "paths.h"
+
+namespace kyr::af {
+
+namespace {
+
+constexpr std::int32_t kDescriptionSize = 256;
+constexpr std::int32_t kPortSize = 10;
+constexpr std::uint32_t kFieldSize = 261;  // texts of the operational data
+constexpr char kOperDataSection[] = "AutoFocusOperData";
+constexpr std::int32_t kScoreLookUpTable = 10;
+
+// Message numbers of the score server's open.
+constexpr std::int32_t kErrServerAlreadyOpen = 100;
+constexpr std::int32_t kErrServerOpenFailed = 101;
+
+State g_state;
+
+// ---- the score server binding
+
+bool EndsWithNoCase(const std::string& text, const char* ending) {
+  const std::size_t n = std::strlen(ending);
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != ending[i]) return false;
+  return true;
+}
+
+// A server entry that names no library: empty, or the root prefix alone.
+bool ServerNameEmpty(const char* path) {
+  const std::size_t n = std::strlen(path);
+  return n == 0 || path[n - 1] == '\\' || path[n - 1] == '/';
+}
+
+// The library file exists where the loader looks for it: at its kit path
+// (a ".dll" ending stands for ".so"), or by its file name in the kit's
+// library directory.
+bool ServerLibraryInstalled(const char* kitPath) {
+  std::string path = kitPath;
+  if (EndsWithNoCase(path, ".dll")) path.replace(path.size() - 4, 4, ".so");
+  if (plat::FileReadable(path)) return true;
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  const std::string dir = plat::ModuleDirectoryOf(reinterpret_cast<const void*>(&plat::LoadLibrary));
+  return !name.empty() && !dir.empty() && plat::FileReadable(dir + "/" + name);
+}
+
+void Unload(ServerRecord& r) {
+  if (r.module != nullptr) plat::FreeLibrary(r.module);
+  r.module = nullptr;
+  r.bound = 0;
+  r.focOpen = nullptr;
+  r.focClose = nullptr;
+  r.focReadScore = nullptr;
+  r.focGetScoreList = nullptr;
+  r.focIsEnabled = nullptr;
+  r.focControl = nullptr;
+}
+
+// Binds tag to fn; a required one that is missing is error 9 with the
+// export name as read and the library.
+template <typename Fn>
+bool Bind(ServerRecord& r, const char* apiFile, const char* library, const char* tag, bool required, Fn& fn,
+          ErrorRecord* rec) {
+  char name[kPathSize] = {};
+  fn = reinterpret_cast<Fn>(ResolveTag(r.module, apiFile, tag, name, sizeof name));
+  if (fn != nullptr || !required) return true;
+  Report(rec, kClassConfig, kErrNoFunction, name, library);
+  return false;
+}
+
+// Loads the library and binds the six tags; false with the error set.
+bool LoadScoreServer(ServerRecord& r, const char* library, const char* apiFile, ErrorRecord* rec) {
+  r.module = plat::LoadLibrary(library);
+  if (r.module == nullptr) {
+    Report(rec, kClassConfig, kErrLoadFailed, library);
+    return false;
+  }
+  const bool bound = Bind(r, apiFile, library, "FocClose", true, r.focClose, rec) &&
+                     Bind(r, apiFile, library, "FocOpen", true, r.focOpen, rec) &&
+                     Bind(r, apiFile, library, "FocReadScore", true, r.focReadScore, rec) &&
+                     Bind(r, apiFile, library, "FocIsEnabled", true, r.focIsEnabled, rec) &&
+                     Bind(r, apiFile, library, "FocGetScoreList", false, r.focGetScoreList, rec) &&
+                     Bind(r, apiFile, library, "FocControl", false, r.focControl, rec);
+  if (!bound) return false;
+  r.bound = 1;
+  return true;
+}
+
+// Reads the component's files and, with mode 1 and a server name, loads
+// the score server. False with the error set; nothing stays allocated.
+bool BindScoreServer(std::int32_t mode, ErrorRecord* rec) {
+  ServerRecord* r = new (std::nothrow) ServerRecord{};
+  if (r == nullptr) {
+    Report(rec, kClassConfig, kErrNoMemory);
+    return false;
+  }
+  r->mode = mode;
+  auto fail = [&](std::int32_t number, const char* insert) {
+    Report(rec, kClassConfig, number, insert);
+    delete r;
+    return false;
+  };
+  GetZovServerData(kComponent, r->dataFile, sizeof r->dataFile);
+  if (TestNoneString(r->dataFile) != 0) return fail(kErrNoDataFile, kComponent);
+  GetZovGlobalDataSection(kComponent, r->globalSection, sizeof r->globalSection);
+  if (TestNoneString(r->globalSection) != 0) return fail(kErrNoGlobalData, kComponent);
+  char description[kDescriptionSize] = {};
+  plat::GetPrivateProfileString(r->globalSection, "Description", "", description, sizeof description, r->dataFile);
+  r->frameGrabber = std::strcmp(description, kExtendedDescription) == 0 ? 1 : 0;
+  GetZovOperationalDataSection(kComponent, r->operSection, sizeof r->operSection);
+  if (TestNoneString(r->operSection) != 0) return fail(kErrNoOperData, kComponent);
+  char apiFile[kPathSize] = {};
+  GetZovServerApi(kComponent, apiFile, sizeof apiFile);
+  if (TestNoneString(apiFile) != 0) return fail(kErrNoServerApi, kComponent);
+  char library[kPathSize] = {};
+  GetZovServer(kComponent, library, sizeof library);
+  if (TestNoneString(library) != 0) return fail(kErrNoServer, kComponent);
+  const bool named = !ServerNameEmpty(library);
+  if (named && !ServerLibraryInstalled(library)) return fail(kErrServerNotInstalled, library);
+  if (mode == 1 && named && !LoadScoreServer(*r, library, apiFile, rec)) {
+    Unload(*r);
+    delete r;
+    return false;
+  }
+  r->references += 1;
+  g_state.server = r;
+  g_state.serverBound = 1;
+  return true;
+}
+
+void ReleaseScoreServer() {
+  ServerRecord* r = g_state.server;
+  if (r == nullptr) return;
+  Unload(*r);
+  r->references -= 1;
+  if (r->references <= 0) {
+    delete r;
+    g_state.server = nullptr;
+  }
+  g_state.serverBound = 0;
+}
+
+// Closes an open score server client.
+void CloseScoreServer() {
+  ServerRecord* r = g_state.server;
+  if (g_state.clientOpen != 0 && r != nullptr && r->bound == 1) {
+    r->focClose();
+    r->bound = 0;
+  }
+  g_state.clientOpen = 0;
+}
+
+// "FocOpen" and the mapping of its results.
+std::int32_t OpenScoreServer(ErrorRecord* rec) {
+  ServerRecord* r = g_state.server;
+  if (g_state.clientOpen != 0) {
+    ReportNoText(rec, kServerModule, kErrServerAlreadyOpen);
+    return 1;
+  }
+  if (r == nullptr || r->bound != 1) {
+    ReportNoText(rec, kServerModule, kErrLoadFailed);
+    return 0;
+  }
+  const std::int32_t result = r->focOpen(r->frameGrabber != 0 ? r->userValue : 0);
+  if (result == 1) {
+    g_state.clientOpen = 1;
+    return 1;
+  }
+  if (result == -1) {
+    Report(rec, kClassConfig, kErrNoDataFile, kComponent);
+  } else if (result <= -2 && result >= -18) {
+    Report(rec, kClassConfig, 40 + (-2 - result));
+  } else if (result <= -19 && result >= -26) {
+    Report(rec, kClassConfig, 57);
+  } else if (result == -27) {
+    Report(rec, kClassConfig, 58);
+  } else {
+    ReportNoText(rec, kServerModule, kErrServerOpenFailed);
+  }
+  return 0;
+}
+
+bool ContainsIsight(const char* description) {
+  std::string lower = description;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("isight") != std::string::npos;
+}
+
+// A second open closes the client and releases the old binding first.
+bool Rebind(std::int32_t mode, bool readCamera, ErrorRecord* rec) {
+  const bool before = g_state.serverBound != 0;
+  if (before) {
+    CloseScoreServer();
+    ReleaseScoreServer();
+  }
+  if (!BindScoreServer(mode, rec)) return false;
+  if (!before && readCamera) {
+    char description[kDescriptionSize] = {};
+    if (af_GetDescription(description, sizeof description, rec) != nullptr)
+      g_state.camera = ContainsIsight(description) ? 1 : 0;
+  }
+  return true;
+}
+
+// ---- stand type
+
+std::int32_t StandTypeOf(const char* description, TurHandle* tur) {
+  struct Word {
+    const char* word;
+    std::int32_t type;
+  };
+  static const Word kWords[] = {{"KEV2", 5}, {"HU2", 7}, {"KEV", 1}, {"PE", 4}, {"UJO2", 6}, {"OSKA", 2}, {"PGYV", 3}};
+  for (const Word& w : kWords) {
+    if (std::strstr(description, w.word) == nullptr) continue;
+    if (w.type == 4) {
+      std::uint32_t flag = 0;
+      if (tur != nullptr && TurGetUpperLimit(tur, &flag) == 5) return 8;
+    }
+    return w.type;
+  }
+  return 0;
+}
+
+// ---- af_Control
+
+// The text commands of the operational data: key, writing check.
+bool AnyOf(const char* text, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (std::strstr(text, w) != nullptr) return true;
+  return false;
+}
+
+bool ValidTriggerChannel(const char* text) { return AnyOf(text, {"COM1", "COM2"}); }
+
+bool ValidSystemType(const char* text) {
+  return AnyOf(text, {"M_SYSTEM_SETUP", "M_SYSTEM_ORION", "M_SYSTEM_METEOR", "M_SYSTEM_METEORII"});
+}
+
+bool ValidDigitizer(const char* text) {
+  if (AnyOf(text, {"M_DEFAULT", "M_DEV="})) return true;
+  for (int n = 1; n <= 15; ++n)
+    if (std::strstr(text, ("M_DEV" + std::to_string(n)).c_str()) != nullptr) return true;
+  return false;
+}
+
+bool AnyText(const char*) { return true; }
+
+struct TextCommand {
+  std::int32_t write;
+  std::int32_t read;
+  const char* key;
+  bool (*valid)(const char* text);
+};
+
+const TextCommand kTextCommands[] = {
+    {101, 102, "TriggerChannel", ValidTriggerChannel},
+    {105, 106, "SystemType", ValidSystemType},
+    {107, 108, "DigitizerNumber", ValidDigitizer},
+    {109, 110, "VideoFormat", AnyText},
+};
+
+// The sample-count and fast-range commands: set, get, table.
+struct TableCommand {
+  std::int32_t set;
+  std::int32_t get;
+  Table Tables::*table;
+  std::int32_t low;
+  std::int32_t high;
+};
+
+const TableCommand kTableCommands[] = {
+    {111, 112, &Tables::farSampleCount, 6, 200},
+    {113, 114, &Tables::nearSampleCount, 6, 200},
+    {117, 118, &Tables::nearRangeFast, 1, 10000},
+    {119, 120, &Tables::farRangeFast, 1, 100000},
+};
+
+enum class Outcome { Done, Failed, ScanModeRefused };
+
+std::string DataFile() {
+  char file[kPathSize] = {};
+  GetZovServerData(kComponent, file, sizeof file);
+  return file;
+}
+
+// "FocControl" of a bound score server; false when it has none.
+bool CallControl(std::int32_t command, void* data, std::int32_t* result = nullptr) {
+  ServerRecord* r = g_state.server;
+  if (r == nullptr || r->focControl == nullptr) return false;
+  const std::int32_t value = r->focControl(command, data);
+  if (result != nullptr) *result = value;
+  return true;
+}
+
+Outcome ReadRoi(const std::string& file, void* data) {
+  if (data == nullptr) return Outcome::Failed;
+  char text[kFieldSize] = {};
+  plat::GetPrivateProfileString(kOperDataSection, "ROI", "", text, sizeof text, file.c_str());
+  auto* roi = static_cast<std::int32_t*>(data);
+  std::int32_t v[4] = {};
+  if (std::sscanf(text, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]) != 4) return Outcome::Failed;
+  std::copy(std::begin(v), std::end(v), roi);
+  return Outcome::Done;
+}
+
+Outcome WriteRoi(const std::string& file, const void* data) {
+  if (data == nullptr) return Outcome::Failed;
+  const auto* roi = static_cast<const std::int32_t*>(data);
+  char text[64] = {};
+  std::snprintf(text, sizeof text, "%d %d %d %d", roi[0], roi[1], roi[2], roi[3]);
+  return plat::WritePrivateProfileString(kOperDataSection, "ROI", text, file.c_str()) ? Outcome::Done
+                                                                                         : Outcome::Failed;
+}
+
+Outcome TextCommandOutcome(const TextCommand& c, std::int32_t command, const std::string& file, void* data) {
+  if (data == nullptr) return Outcome::Failed;
+  if (command == c.read) {
+    plat::GetPrivateProfileString(kOperDataSection, c.key, "", static_cast<char*>(data), kFieldSize, file.c_str());
+    return Outcome::Done;
+  }
+  const char* text = static_cast<const char*>(data);
+  if (!c.valid(text)) return Outcome::Failed;
+  // The trigger channel is written under the key as the stand software spells it.
+  const char* key = command == 101 ? "Triggerchannel" : c.key;
+  return plat::WritePrivateProfileString(kOperDataSection, key, text, file.c_str()) ? Outcome::Done
+                                                                                     : Outcome::Failed;
+}
+
+Outcome TableCommandOutcome(const TableCommand& c, std::int32_t command, void* data) {
+  const std::int32_t index = ReadObjectiveIndex();
+  if (data == nullptr || !ValidIndex(index)) return Outcome::Failed;
+  auto* value = static_cast<std::int32_t*>(data);
+  std::int32_t& entry = (g_state.tables.*c.table)[static_cast<std::size_t>(index)];
+  if (command == c.get) {
+    *value = entry;
+  } else {
+    entry = std::clamp(*value, c.low, c.high);
+  }
+  return Outcome::Done;
+}
+
+Outcome SetScanMode(void* data) {
+  std::int32_t accepted = 0;
+  if (data == nullptr || !CallControl(103, &accepted) || accepted != 1) return Outcome::ScanModeRefused;
+  g_state.scanMode = *static_cast<std::int32_t*>(data);
+  return Outcome::Done;
+}
+
+// Commands 1 to 8, 103, 104 and 116/121 (their result in *result).
+Outcome ServerCommandOutcome(std::int32_t command, void* data, std::int32_t* result) {
+  const bool bound = g_state.serverBound != 0;
+  switch (command) {
+    case 1:
+      if (!bound || data == nullptr) return Outcome::Done;
+      return CallControl(1, data) ? Outcome::Done : Outcome::Failed;
+    case 2:
+      if (!bound) return ReadRoi(DataFile(), data);
+      return data != nullptr && CallControl(2, data) ? Outcome::Done : Outcome::Failed;
+    case 3:
+      return WriteRoi(DataFile(), data);
+    case 4:
+      return CallControl(4, data) ? Outcome::Done : Outcome::Failed;
+    case 5:
+    case 6:
+    case 7:
+      return CallControl(command, nullptr) ? Outcome::Done : Outcome::Failed;
+    case 8:
+      if (data == nullptr) return Outcome::Failed;
+      *static_cast<std::int32_t*>(data) = ReadScore();
+      return Outcome::Done;
+    case 103:
+      return SetScanMode(data);
+    case 104:
+      if (data == nullptr) return Outcome::Failed;
+      *static_cast<std::int32_t*>(data) = g_state.scanMode;
+      return Outcome::Done;
+    case 116:
+    case 121:
+      return CallControl(command, data, result) ? Outcome::Done : Outcome::Failed;
+    default:
+      return Outcome::Failed;
+  }
+}
+
+Outcome ControlOutcome(std::int32_t command, void* data, std::int32_t* result) {
+  for (const TextCommand& c : kTextCommands)
+    if (command == c.write || command == c.read) return TextCommandOutcome(c, command, DataFile(), data);
+  for (const TableCommand& c : kTableCommands)
+    if (command == c.set || command == c.get) return TableCommandOutcome(c, command, data);
+  return ServerCommandOutcome(command, data, result);
+}
+
+// The common part of af_Open and af_OpenEx after the binding.
+struct OpenRequest {
+  KyrHandle* kyr;
+  ZdrHandle* zdr;
+  TurHandle* tur;
+  bool extended;
+  std::int32_t user;
+};
+
+std::int32_t Open(const OpenRequest& q, ErrorRecord* rec) {
+  LoadSettings();
+  if (g_state.notConfigured != 0) return 0;
+  std::int32_t mode = GetKyrMode(kComponent);
+  if (mode == 0 && q.extended && af_IsExtended() == 1) {
+    char port[kPortSize] = {};
+    GetKyrPort(kComponent, port, sizeof port);
+    if (std::strcmp(port, "None") == 0) mode = 1;
+  }
+  g_state.mode = mode;
+  if (mode == 0) return 1;
+  if (!Rebind(mode, !q.extended, rec)) return 0;
+  if (!q.extended && g_state.server->frameGrabber != 0) return 0;
+  if (q.extended) g_state.server->userValue = q.user;
+  SetStandContext(q.kyr, q.zdr, q.tur);
+  return OpenScoreServer(rec);
+}
+
+}  // namespace
+
+State& St() { return g_state; }
+
+void Report(ErrorRecord* rec, std::int32_t errClass, std::int32_t number, const char* insert1, const char* insert2) {
+  std::uint32_t flag = 0;
+  if (rec != nullptr) SetError(&flag, kModule, errClass, number, insert1, insert2, nullptr, rec);
+}
+
+void ReportNoText(ErrorRecord* rec, std::int32_t module, std::int32_t number) {
+  if (rec == nullptr) return;
+  *rec = ErrorRecord{};
+  rec->module = module;
+  rec->errClass = kClassConfig;
+  rec->number = number;
+}
+
+std::int32_t ReadScore() {
+  const ServerRecord* r = g_state.server;
+  if (g_state.clientOpen == 0 || r == nullptr || r->bound != 1 || r->focReadScore == nullptr) return 0;
+  double score = 0.0;
+  if (r->focReadScore(&score, kScoreLookUpTable) != 1) return 0;
+  return TruncToInt32(score);
+}
+
+void SetStandContext(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur) {
+  StandContext& c = g_state.stand;
+  c.kyr = kyr;
+  c.zdr = zdr;
+  c.tur = tur;
+  std::uint32_t flag = 0;
+  c.immersion = tur != nullptr && TurGetImmDryMode(tur, &flag) != 0 ? 1 : 0;
+  char description[kDescriptionSize] = {};
+  if (kyr == nullptr || KyrGetDescription(kyr, description, sizeof description, &flag) == 0) description[0] = '\0';
+  c.standType = StandTypeOf(description, tur);
+}
+
+}  // namespace kyr::af
+
+using namespace kyr::af;
+
+namespace {
+
+// Tables are built when the library is loaded.
+const bool g_tablesBuilt = [] {
+  St().tables = BuiltInTables();
+  return true;
+}();
+
+}  // namespace
+
+QZ_EXPORT std::int32_t QZAPI af_Open(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur, ErrorRecord* rec) {
+  return Open({kyr, zdr, tur, false, 0}, rec);
+}
+
+QZ_EXPORT std::int32_t QZAPI af_OpenEx(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur, std::int32_t user,
+                                       ErrorRecord* rec) {
+  return Open({kyr, zdr, tur, true, user}, rec);
+}
+
+QZ_EXPORT std::int32_t QZAPI af_Close() {
+  State& s = St();
+  if (s.notConfigured != 0) return 1;
+  if (s.mode == 0) return 0;
+  s.stand.zdr = nullptr;
+  s.stand.tur = nullptr;
+  CloseScoreServer();
+  if (s.serverBound != 0) ReleaseScoreServer();
+  StoreSettings();
+  return 1;
+}
+
+QZ_EXPORT std::int32_t QZAPI af_IsExtended() {
+  char file[kyr::kPathSize] = {};
+  char section[kyr::kSectionSize] = {};
+  GetZovServerData(kComponent, file, sizeof file);
+  GetZovGlobalDataSection(kComponent, section, sizeof section);
+  if (TestNoneString(file) != 0 || TestNoneString(section) != 0) return 0;
+  char description[256] = {};
+  plat::GetPrivateProfileString(section, "Description", "", description, sizeof description, file);
+  return std::strcmp(description, kExtendedDescription) == 0 ? 1 : 0;
+}
+
+QZ_EXPORT char* QZAPI af_GetDescription(char* buf, std::int32_t size, ErrorRecord* rec) {
+  if (St().notConfigured != 0) return nullptr;
+  char file[kyr::kPathSize] = {};
+  char section[kyr::kSectionSize] = {};
+  GetZovServerData(kComponent, file, sizeof file);
+  GetZovGlobalDataSection(kComponent, section, sizeof section);
+  std::string description;
+  if (TestNoneString(file) == 0 && TestNoneString(section) == 0) {
+    char text[kyr::kPathSize] = {};
+    plat::GetPrivateProfileString(section, "Description", "", text, sizeof text, file);
+    description = text;
+  }
+  if (buf == nullptr || size < 1 || description.size() > static_cast<std::size_t>(size - 1)) {
+    Report(rec, kyr::kClassConfig, kyr::kErrBufferTooSmall);
+    return nullptr;
+  }
+  kyr::CopyText(buf, size, description.c_str());
+  return buf;
+}
+
+QZ_EXPORT std::int32_t QZAPI af_GetVideoHandle(void** handle, std::int32_t request, const std::int32_t* record) {
+  static std::int32_t videoRecord[4] = {};
+  if (handle == nullptr) return 0;
+  *handle = nullptr;
+  if (request != 1 || record == nullptr || af_IsExtended() != 1) return 0;
+  std::copy(record, record + 4, videoRecord);
+  *handle = videoRecord;
+  return 1;
+}
+
+QZ_EXPORT std::int32_t QZAPI af_Control(std::int32_t command, void* data, ErrorRecord* rec) {
+  const State& s = St();
+  if (s.notConfigured != 0) return 0;
+  char file[kyr::kPathSize] = {};
+  GetZovServerData(kComponent, file, sizeof file);
+  std::int32_t result = 1;
+  Outcome outcome = Outcome::Failed;
+  if (TestNoneString(file) == 0) {
+    if (s.mode == 0) return 1;
+    outcome = ControlOutcome(command, data, &result);
+  }
+  if (outcome == Outcome::Done) return result;
+  if (outcome == Outcome::ScanModeRefused) {
+    Report(rec, 2, kErrScanMode);
+  } else {
+    Report(rec, 0, kErrNoText);
+  }
+  return 0;
+}

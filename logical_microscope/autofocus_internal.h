@@ -1,0 +1,172 @@
+// The process-wide autofocus: its state, objective tables, focus-score
+// server binding and stand context, shared by the settings, the interface
+// and the searches.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "dynload.h"
+#include "kyr_internal.h"
+#include "qz_kyr.h"
+
+namespace kyr::af {
+
+constexpr std::int32_t kModule = 700;        // module of every autofocus error
+constexpr std::int32_t kServerModule = 701;  // some results of opening the score server
+constexpr std::int32_t kObjectiveCount = 17;  // objective indexes 0 to 16
+constexpr char kComponent[] = "Autofocus";
+constexpr char kExtendedDescription[] = "MatroxAutofocus";
+
+// Error numbers of the autofocus (module 700).
+enum AfError : std::int32_t {
+  kErrObjectiveIndex = 23,
+  kErrServerNotInstalled = 39,
+  kErrStandFunction = 803,
+  kErrScanMode = 818,
+  kErrNoText = 65535,  // class 0: failure of af_Control
+};
+
+// ---------------------------------------------------------------- tables
+
+using Table = std::array<std::int32_t, kObjectiveCount>;
+
+struct Tables {
+  Table stepWidth;
+  Table stepWidthMultiplier;
+  Table nearRange;
+  Table nearRangeFast;
+  Table farRange;
+  Table farRangeFast;
+  Table sensitivity;
+  Table focSpeed;
+  Table nearSampleCount;
+  Table farSampleCount;
+  Table fineStep;         // 2 x StepWidth / Sensitivity, at least 1
+  Table nearStepCount;    // NearRange / StepWidth
+  Table farStepCount;     // FarRange / fine step
+};
+
+// One settings-file section: its table, the range kept and the value that
+// replaces one outside it.
+struct SectionSpec {
+  const char* name;
+  Table Tables::*table;
+  std::int32_t low;
+  std::int32_t high;
+  std::int32_t replacement;
+};
+
+// The ten sections in reading order.
+extern const SectionSpec kSections[10];
+
+// v kept in spec's range, else spec's replacement.
+std::int32_t KeepInRange(const SectionSpec& spec, std::int32_t v);
+const SectionSpec& Section(Table Tables::*table);
+
+// Recomputes the derived values of objective index i.
+void RecomputeFineStep(Tables& t, int i);
+void RecomputeNearSteps(Tables& t, int i);
+void RecomputeFarSteps(Tables& t, int i);
+
+// ---------------------------------------------------------------- score server
+
+// Focus-score server functions (plain C, no type id, flag or record).
+using FocOpenFn = std::int32_t (*)(std::int32_t user);
+using FocCloseFn = std::int32_t (*)();
+using FocReadScoreFn = std::int32_t (*)(double* score, std::int32_t lookUpTable);
+using FocGetScoreListFn = std::int32_t (*)(double* scores, std::int32_t samples, std::int32_t* count);
+using FocIsEnabledFn = std::int32_t (*)();
+using FocControlFn = std::int32_t (*)(std::int32_t command, void* data);
+// The start-move callback handed to "FocControl" 102.
+using StartMoveFn = std::int32_t (*)(std::int32_t speed);
+
+struct ServerRecord {
+  std::int32_t frameGrabber = 0;  // Description exactly "MatroxAutofocus"
+  std::int32_t mode = 0;
+  char globalSection[kSectionSize] = {};
+  char operSection[kSectionSize] = {};
+  char dataFile[kPathSize] = {};
+  plat::HModule module = nullptr;
+  std::int32_t bound = 0;
+  FocOpenFn focOpen = nullptr;
+  FocCloseFn focClose = nullptr;
+  FocReadScoreFn focReadScore = nullptr;
+  FocGetScoreListFn focGetScoreList = nullptr;
+  FocIsEnabledFn focIsEnabled = nullptr;
+  FocControlFn focControl = nullptr;
+  std::int32_t userValue = 0;
+  std::int32_t references = 0;
+};
+
+// ---------------------------------------------------------------- state
+
+struct Sample {
+  std::int32_t position;
+  std::int32_t score;
+};
+
+struct StandContext {
+  KyrHandle* kyr = nullptr;
+  ZdrHandle* zdr = nullptr;
+  TurHandle* tur = nullptr;
+  std::int32_t objectiveIndex = -1;
+  std::int32_t immersion = 0;  // TurGetImmDryMode is not 0
+  std::int32_t standType = 0;
+};
+
+struct State {
+  bool changed = false;
+  char root[kPathSize] = {};
+  char settingsFile[kPathSize] = {};
+  std::int32_t notConfigured = 1;
+  std::int32_t mode = 0;
+  std::int32_t serverBound = 0;  // this process has bound the score server
+  std::int32_t camera = 0;
+  std::int32_t clientOpen = 0;   // "FocOpen" succeeded
+  // values of the running search
+  std::int32_t stepWidth = 0;
+  std::int32_t position = 0;
+  std::int32_t settleMs = 0;
+  std::int32_t stepCount = 0;
+  std::int32_t fastRange = 0;
+  std::int32_t fastSamples = 0;
+  std::int32_t coarseLimit = 10000;
+  std::vector<Sample> samples;
+  std::int32_t scanMode = 0;
+  Tables tables;
+  ServerRecord* server = nullptr;
+  StandContext stand;
+};
+
+// The process's autofocus (no lock: shared by the threads of the process).
+State& St();
+
+// The built-in tables.
+Tables BuiltInTables();
+
+// ---------------------------------------------------------------- helpers
+
+// SetError into the caller's record (module 700); nothing without one.
+void Report(ErrorRecord* rec, std::int32_t errClass, std::int32_t number, const char* insert1 = nullptr,
+            const char* insert2 = nullptr);
+// A record of module, class 3, number and an empty text, loading no message.
+void ReportNoText(ErrorRecord* rec, std::int32_t module, std::int32_t number);
+
+// Settings: loads them (at every open); stores the four written tables.
+void LoadSettings();
+void StoreSettings();
+
+// The objective index of the current nosepiece position, -1 when it
+// cannot be read; the stand context keeps it.
+std::int32_t ReadObjectiveIndex();
+bool ValidIndex(std::int32_t index);
+
+// One score of the current image; 0 when no score can be read.
+std::int32_t ReadScore();
+
+// Sets the stand context: handles, immersion flag, stand type.
+void SetStandContext(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur);
+
+}  // namespace kyr::af

@@ -1,0 +1,747 @@
+// The fluorescence module (slot "Fluomod"): filter-cube turret, shutter,
+// cube names and descriptions, filter lists of the data file and the
+// maker's filter-name list.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ini.h"
+#include "kyr_internal.h"
+#include "optic_module_common.h"
+#include "qz_kyr.h"
+
+namespace kyr::flo {
+
+using optics::GetIntFn;
+using optics::SetIntFn;
+using optics::TextFn;
+using ChangesFn = std::int32_t (*)(std::int32_t* cubeChg, std::int32_t* shutterChg, std::int32_t typeId,
+                                   std::uint32_t* err, ErrorRecord* rec);
+using GetCubeNameFn = std::int32_t (*)(std::int32_t pos, char* buf, std::int32_t size, std::int32_t typeId,
+                                       std::uint32_t* err, ErrorRecord* rec);
+using SetCubeNameFn = std::int32_t (*)(std::int32_t pos, const char* name, std::int32_t typeId, std::uint32_t* err,
+                                       ErrorRecord* rec);
+using GetMakerFilterFn = std::int32_t (*)(std::int32_t index, char* buf, std::int32_t size, std::int32_t* type,
+                                          std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
+using SetMakerFilterFn = std::int32_t (*)(std::int32_t index, const char* name, std::int32_t type, std::int32_t typeId,
+                                          std::uint32_t* err, ErrorRecord* rec);
+using StateFn = std::int32_t (*)(std::int32_t* state, char* text, std::int32_t size, std::int32_t* value,
+                                 std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
+using AllMakerFiltersFn = std::int32_t (*)(std::int32_t count, char* names, std::int32_t* types, std::int32_t typeId,
+                                           std::uint32_t* err, ErrorRecord* rec);
+using ShutterModeFn = std::int32_t (*)(std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t typeId,
+                                       std::uint32_t* err, ErrorRecord* rec);
+
+}  // namespace kyr::flo
+
+struct FloHandle : kyr::ComponentBase {
+  kyr::flo::GetIntFn getFbPos = nullptr;
+  kyr::flo::SetIntFn setFbPos = nullptr;
+  kyr::flo::GetIntFn getShutterPos = nullptr;
+  kyr::flo::SetIntFn setShutterPos = nullptr;
+  kyr::flo::GetIntFn getFloError = nullptr;
+  kyr::flo::ChangesFn getFloChng = nullptr;
+  kyr::flo::GetCubeNameFn getFiltercubeName = nullptr;
+  kyr::flo::SetCubeNameFn setFiltercubeName = nullptr;
+  kyr::flo::GetIntFn advOrviaFilterNameHandling = nullptr;
+  kyr::flo::GetMakerFilterFn getOrviaFilterNameAndType = nullptr;
+  kyr::flo::SetMakerFilterFn setOrviaFilterNameAndType = nullptr;
+  kyr::flo::TextFn getFloDescription = nullptr;
+  kyr::flo::TextFn getFloVersion = nullptr;
+  kyr::flo::GetIntFn getFloManualControl = nullptr;
+  kyr::flo::SetIntFn setFloManualControl = nullptr;
+  kyr::flo::StateFn getFloState = nullptr;
+  kyr::flo::GetIntFn getFloMaxFilterNo = nullptr;
+  kyr::flo::AllMakerFiltersFn getFloAllOrviaFilerNamesAndType = nullptr;
+  kyr::flo::ShutterModeFn getFloShutterMode = nullptr;
+};
+
+namespace kyr::flo {
+
+namespace {
+
+constexpr std::int32_t kType = kTypeFluomod;
+constexpr int kMakerSlots = 40;
+constexpr int kMakerNameSize = 4;  // three characters and a terminator
+constexpr int kReadSize = 261;
+
+// Process-wide values, overwritten by every open in this process.
+struct MakerFilters {
+  std::int32_t count = kMakerSlots;
+  char names[kMakerSlots][kMakerNameSize] = {};
+  std::int32_t types[kMakerSlots] = {};
+};
+std::int32_t g_standVariant = 1;
+MakerFilters g_maker;
+
+bool MakerVariant(std::int32_t variant) { return variant >= 4 && variant <= 6; }
+
+// Variant from the first word of the list that the description contains.
+void SelectVariant(const char* description) {
+  static const struct {
+    const char* word;
+    std::int32_t variant;
+  } kWords[] = {{"QZKEV2", 4}, {"QZHU2", 6},  {"QZKEV", 1}, {"QZOSKA", 2},
+                {"QZHU", 3},   {"REVAR2", 5}, {"QZPE", 7},  {"QZPGYV", 8}};
+  for (const auto& w : kWords) {
+    if (optics::Contains(description, w.word)) {
+      g_standVariant = w.variant;
+      return;
+    }
+  }
+}
+
+SharedState& S() { return Shared(); }
+std::int32_t PosCount() { return Load(S().fluoPosCount); }
+bool MakerNamesOn() { return Load(S().fluoMakerNames) != 0; }
+
+// The server tags bound for the current variant, in table order. On the
+// maker's variants the open needs the filter count and list, so those two
+// tags are required there.
+std::vector<ServerTag> TagsForVariant(FloHandle& h, std::int32_t variant) {
+  std::vector<ServerTag> tags = {
+      {"Open", kRequired, h.serverOpen},
+      {"Close", kRequired, h.serverClose},
+      {"GetFbPos", kRequired, h.getFbPos},
+      {"SetFbPos", kRequired, h.setFbPos},
+      {"GetShutterPos", kRequired, h.getShutterPos},
+      {"SetShutterPos", kRequired, h.setShutterPos},
+      {"GetFloError", kRequired, h.getFloError},
+      {"GetFloChng", kRequired, h.getFloChng},
+      {"GetFiltercubeName", kRequired, h.getFiltercubeName},
+      {"SetFiltercubeName", kRequired, h.setFiltercubeName},
+  };
+  if (variant != 2) {
+    tags.push_back({"AdvOrviaFilterNameHandling", kRequired, h.advOrviaFilterNameHandling});
+    tags.push_back({"GetOrviaFilterNameAndType", kRequired, h.getOrviaFilterNameAndType});
+    tags.push_back({"SetOrviaFilterNameAndType", kRequired, h.setOrviaFilterNameAndType});
+  }
+  if (variant >= 4) {
+    const bool makerList = MakerVariant(variant);
+    tags.push_back({"GetFloDescription", kOptional, h.getFloDescription});
+    tags.push_back({"GetFloVersion", kOptional, h.getFloVersion});
+    tags.push_back({"GetFloManualControl", kOptional, h.getFloManualControl});
+    tags.push_back({"SetFloManualControl", kOptional, h.setFloManualControl});
+    tags.push_back({"GetFloState", kOptional, h.getFloState});
+    tags.push_back({"GetFloMaxFilterNo", makerList, h.getFloMaxFilterNo});
+    tags.push_back({"GetFloAllOrviaFilerNamesAndType", makerList, h.getFloAllOrviaFilerNamesAndType});
+    tags.push_back({"GetFloShutterMode", kOptional, h.getFloShutterMode});
+  }
+  return tags;
+}
+
+// Closes the bound server after a failed open, keeping the open's error.
+void AbandonServer(FloHandle& h) {
+  const ErrorRecord kept = *ErrorRec();
+  std::uint32_t ignored = 0;
+  CloseComponentServer(h, &ignored);
+  *ErrorRec() = kept;
+}
+
+bool ReadMakerFiltersFromServer(FloHandle& h, std::uint32_t* err) {
+  std::int32_t count = h.getFloMaxFilterNo(kType, err, ErrorRec());
+  if (Failed(err)) return false;
+  if (count < 0) count = 0;
+  if (count > kMakerSlots) count = kMakerSlots;
+  MakerFilters fresh;
+  fresh.count = count;
+  h.getFloAllOrviaFilerNamesAndType(count, &fresh.names[0][0], fresh.types, kType, err, ErrorRec());
+  if (Failed(err)) return false;
+  for (auto& name : fresh.names) name[kMakerNameSize - 1] = '\0';
+  g_maker = fresh;
+  return true;
+}
+
+bool ReadMakerFiltersFromFile(FloHandle& h, std::uint32_t* err) {
+  g_maker.count = kMakerSlots;
+  for (std::int32_t i = 1; i <= kMakerSlots; ++i) {
+    char name[kMakerNameSize] = {};
+    std::int32_t type = 0;
+    if (FloGetOrviaFilterNameAndType(&h, i, name, sizeof(name), &type, err) != 1 || Failed(err)) return false;
+    CopyText(g_maker.names[i - 1], kMakerNameSize, name);
+  }
+  return true;
+}
+
+// Open step 6: the maker's filter-name handling by variant.
+bool SetUpMakerNames(FloHandle& h, std::uint32_t* err) {
+  const bool bound = h.bound == 1;
+  switch (g_standVariant) {
+    case 1: {
+      const std::int32_t handling = bound ? h.advOrviaFilterNameHandling(kType, err, ErrorRec()) : 0;
+      if (Failed(err)) return false;
+      Store(S().fluoMakerNames, handling);
+      return true;
+    }
+    case 3:
+      Store(S().fluoMakerNames, 1);
+      return true;
+    case 4:
+    case 5:
+    case 6:
+      if (bound) {
+        Store(S().fluoMakerNames, 1);
+        return ReadMakerFiltersFromServer(h, err);
+      }
+      if (g_standVariant == 6) return true;
+      Store(S().fluoMakerNames, 1);
+      return ReadMakerFiltersFromFile(h, err);
+    default:  // 2, 7, 8
+      Store(S().fluoMakerNames, 0);
+      return true;
+  }
+}
+
+bool OpenFluorescence(FloHandle& h, const char* name, std::int32_t mode, std::uint32_t* err) {
+  if (!ReadComponentFiles(h, name, mode, kType, err)) return false;
+  char description[kReadSize] = {};
+  if (!optics::ReadDescriptionFromFile(h, description, sizeof(description), err)) return false;
+  SelectVariant(description);
+  Store(S().fluoPosCount, plat::GetPrivateProfileInt(h.globalSection, "PosNo", 4, h.dataFile));
+
+  const std::vector<ServerTag> tags = TagsForVariant(h, g_standVariant);
+  OpenSpec spec;
+  spec.typeId = kType;
+  spec.tags = tags;
+  spec.callsForServer = CallsForServerModeOne;
+  if (!BindComponentServer(h, spec, err)) return false;
+  if (!SetUpMakerNames(h, err)) {
+    AbandonServer(h);
+    return false;
+  }
+  return true;
+}
+
+// ---- filter lists
+
+// The list prefixes of FloFilterListType 1..3 and of the maker's list.
+constexpr const char* kListPrefix[] = {"", "FbNf", "FbPd", "FbUd"};
+constexpr const char* kListCountKey[] = {"", "FbNfNo", "FbPdNo", "FbUdNo"};
+constexpr const char* kMakerPrefix = "FbAd";
+constexpr std::int32_t kMakerListType = 5;
+
+// Names, each followed by ",", kept within size - 1 characters.
+class NameText {
+ public:
+  explicit NameText(std::int32_t size) : room_(size < 1 ? 0 : size - 1) {}
+  bool Append(const char* name) {
+    const std::size_t n = std::strlen(name);
+    if (text_.size() + n > room_) return false;
+    text_ += name;
+    if (text_.size() + 1 > room_) return false;
+    text_ += ',';
+    return true;
+  }
+  const std::string& text() const { return text_; }
+  void Clear() { text_.clear(); }
+
+ private:
+  std::size_t room_;
+  std::string text_;
+};
+
+bool AppendOrFail(NameText& out, const char* name, std::uint32_t* err) {
+  if (out.Append(name)) return true;
+  Fail(err, kType, kErrBufferTooSmall);
+  return false;
+}
+
+std::int32_t ListMakerNames(FloHandle& h, NameText& out, std::uint32_t* err) {
+  const std::int32_t count = g_maker.count;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    char name[kMakerNameSize] = {};
+    if (MakerVariant(g_standVariant)) {
+      CopyText(name, sizeof(name), g_maker.names[i - 1]);
+    } else {
+      std::int32_t type = 0;
+      if (FloGetOrviaFilterNameAndType(&h, i, name, sizeof(name), &type, err) != 1) return -1;
+    }
+    if (!AppendOrFail(out, name, err)) return -1;
+  }
+  return count;
+}
+
+std::int32_t ListFileNames(FloHandle& h, std::int32_t listType, NameText& out, std::uint32_t* err) {
+  const std::int32_t first = listType == 4 ? 1 : listType;
+  const std::int32_t last = listType == 4 ? 3 : listType;
+  std::int32_t listed = 0;
+  for (std::int32_t list = first; list <= last; ++list) {
+    const std::int32_t count = GetNamedInt(h.operSection, kListCountKey[list], h.dataFile);
+    if (count == 0) {
+      out.Clear();
+      Fail(err, kType, kErrNoEntry, "FbNo", h.operSection, h.dataFile);
+      return -1;
+    }
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const std::string key = kListPrefix[list] + std::to_string(i);
+      char name[kReadSize] = {};
+      if (GetNamedData(h.operSection, key.c_str(), 1, name, sizeof(name), h.dataFile, kType, err, ErrorRec()) == 0) {
+        continue;  // the reader's error stays; the listing goes on
+      }
+      if (!AppendOrFail(out, name, err)) return -1;
+      ++listed;
+    }
+  }
+  return listed;
+}
+
+// The names of one list type into out; the count, or -1 with the error set.
+std::int32_t ListNames(FloHandle& h, std::int32_t listType, NameText& out, std::uint32_t* err) {
+  if (MakerNamesOn()) {
+    if (listType != kMakerListType) {
+      Fail(err, kType, kErrBadParameter);
+      return -1;
+    }
+    return ListMakerNames(h, out, err);
+  }
+  if (listType < 1 || listType > 4) {
+    Fail(err, kType, kErrBadParameter);
+    return -1;
+  }
+  return ListFileNames(h, listType, out, err);
+}
+
+// Index (from 1) of the entry of a ","-separated list equal to name; 0 when none.
+std::int32_t EntryIndex(const std::string& list, const char* name) {
+  std::int32_t index = 0;
+  std::size_t begin = 0;
+  while (begin < list.size()) {
+    std::size_t end = list.find(',', begin);
+    if (end == std::string::npos) end = list.size();
+    ++index;
+    if (list.compare(begin, end - begin, name) == 0) return index;
+    begin = end + 1;
+  }
+  return 0;
+}
+
+// Element of a filter entry selected by a field name; 0 for no field name.
+std::int32_t FieldElement(const char* field) {
+  static const char* const kFields[] = {"AliasName",         "OrderName",         "DazzleProtection", "ExcitationRange",
+                                        "ExcitationFilters", "DichromaticMirror", "SuppressionFilter"};
+  if (field == nullptr) return 0;
+  for (std::int32_t i = 0; i < 7; ++i) {
+    if (std::strcmp(field, kFields[i]) == 0) return i + 2;
+  }
+  return 0;
+}
+
+// The list that holds a filter: its prefix and its ","-separated text.
+struct FilterList {
+  const char* prefix = nullptr;
+  std::string text;
+};
+
+// With the maker's handling: the "FbPd" list when it holds the name, else
+// the maker's list. False with the error set.
+bool PredefinedOrMakerList(FloHandle& h, const char* filter, FilterList& found, std::uint32_t* err) {
+  const std::int32_t count = GetNamedInt(h.operSection, "FbPdNo", h.dataFile);
+  if (count == 0) {
+    Fail(err, kType, kErrNoEntry, "FbPdNo", h.operSection, h.dataFile);
+    return false;
+  }
+  std::string joined;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const std::string key = "FbPd" + std::to_string(i);
+    char name[20] = {};
+    std::uint32_t readErr = 0;  // a missing entry keeps its place empty
+    GetNamedData(h.operSection, key.c_str(), 1, name, sizeof(name), h.dataFile, kType, &readErr, ErrorRec());
+    const std::size_t needed = joined.size() + (i > 1 ? 1 : 0) + std::strlen(name);
+    if (needed > kReadSize - 1) {
+      Fail(err, kType, kErrBufferTooSmall);
+      return false;
+    }
+    if (i > 1) joined += ',';
+    joined += name;
+  }
+  if (optics::Contains(joined.c_str(), filter)) {
+    found = {"FbPd", joined};
+    return true;
+  }
+  NameText makers(521);
+  if (ListNames(h, kMakerListType, makers, err) < 0) return false;
+  found = {kMakerPrefix, makers.text()};
+  return true;
+}
+
+// Without the maker's handling: the first of the lists 1, 2, 3 that holds it.
+bool FileListHolding(FloHandle& h, const char* filter, FilterList& found, std::uint32_t* err) {
+  for (std::int32_t list = 1; list <= 3; ++list) {
+    NameText names(521);
+    std::uint32_t listErr = 0;
+    if (ListNames(h, list, names, &listErr) < 0) continue;
+    if (optics::Contains(names.text().c_str(), filter)) {
+      found = {kListPrefix[list], names.text()};
+      return true;
+    }
+  }
+  Fail(err, kType, kErrBadParameter);
+  return false;
+}
+
+}  // namespace
+
+}  // namespace kyr::flo
+
+using namespace kyr;
+using namespace kyr::flo;
+
+// ---------------------------------------------------------------- open, close
+
+QZ_EXPORT FloHandle* QZAPI FloOpn(const char* name, std::int32_t mode, std::uint32_t* err) {
+  ClearFlag(err);
+  FloHandle* h = NewRecord<FloHandle>(kType, err);
+  if (h == nullptr) return nullptr;
+  if (!OpenFluorescence(*h, name != nullptr ? name : "", mode, err)) {
+    delete h;
+    return nullptr;
+  }
+  return h;
+}
+
+QZ_EXPORT std::int32_t QZAPI FloClo(FloHandle* h, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return 0;
+  CloseComponentServer(*h, err);
+  delete h;
+  return 0;
+}
+
+// ---------------------------------------------------------------- positions
+
+QZ_EXPORT char* QZAPI FloGetDescription(FloHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return nullptr;
+  return optics::Description(*h, h->getFloDescription, buf, size, err);
+}
+
+QZ_EXPORT std::int32_t QZAPI FloGetMaxFiltercubes(FloHandle* h, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return -1;
+  return PosCount();
+}
+
+QZ_EXPORT std::int32_t QZAPI FloGetPos(FloHandle* h, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return -1;
+  if (h->bound != 1) return Load(S().fluoCubePos);
+  const std::int32_t pos = h->getFbPos(kType, err, ErrorRec());
+  if (!Failed(err)) Store(S().fluoCubePos, pos);
+  return pos;
+}
+
+QZ_EXPORT std::int32_t QZAPI FloSetPos(FloHandle* h, std::int32_t pos, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return -1;
+  if (pos < 1 || pos > PosCount()) {
+    Fail(err, kType, kErrBadParameter);
+    return -1;
+  }
+  if (h->bound == 1 && h->setFbPos(pos, kType, err, ErrorRec()) < 0) return -1;
+  Store(S().fluoCubePos, pos);
+  MarkChanged(S().fluoCubeChg);
+  return pos;
+}
+
+QZ_EXPORT std::int32_t QZAPI FloGetShutterPos(FloHandle* h, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return -1;
+  if (h->bound != 1) return Load(S().fluoShutterPos);
+  const std::int32_t pos = h->getShutterPos(kType, err, ErrorRec());
+  if (!Failed(err)) Store(S().fluoShutterPos, pos);
+  return pos;
+}
+
+QZ_EXPORT std::int32_t QZAPI FloSetShutterPos(FloHandle* h, std::int32_t pos, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return -1;
+  const bool makerVariant = MakerVariant(g_standVariant);
+  const bool accepted = (pos == 1 || pos == 2) || ((pos == 3 || pos == 4) && (PosCount() == 8 || makerVariant)) ||
+                        ((pos == 5 || pos == 6) && makerVariant);
+  if (!accepted) {
+    Fail(err, kType, kErrBadParameter);
+    return -1;
+  }
+  if (h->bound == 1 && h->setShutterPos(pos, kType, err, ErrorRec()) < 0) return -1;
+  Store(S().fluoShutterPos, pos);
+  MarkChanged(S().fluoShutterChg);
+  return pos;
+}
+
+QZ_EXPORT std::int32_t QZAPI FloGetShutterMode(FloHandle* h, std::int32_t* a, std::int32_t* b, std::int32_t* c,
+                                               std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return 0;
+  if (!MakerVariant(g_standVariant)) {
+    Fail(err, kType, kErrNotImplemented);
+    return 0;
+  }
+  if (h->bound == 1) {
+    if (h->getFloShutterMode == nullptr) {
+      Fail(err, kType, kErrNotImplemented);
+      return 0;
+    }
+    const std::int32_t pos = h->getFloShutterMode(a, b, c, kType, err, ErrorRec());
+    if (!Failed(err)) Store(S().fluoShutterPos, pos);
+    return pos;
+  }
+  if (a != nullptr) *a = 2;
+  if (b != nullptr) *b = 4;
+  if (c != nullptr) *c = 6;
+  return Load(S().fluoShutterPos);
+}
+
+QZ_EXPORT std::int32_t QZAPI FloGetChg(FloHandle* h, std::int32_t* cubeChg, std::int32_t* shutterChg,
+                                       std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return 0;
+  if (h->bound == 1) return h->getFloChng(cubeChg, shutterChg, kType, err, ErrorRec());
+  const std::int32_t cube = TakeChange(S().fluoCubeChg);
+  const std::int32_t shutter = TakeChange(S().fluoShutterChg);
+  if (cubeChg != nullptr) *cubeChg = cube;
+  if (shutterChg != nullptr) *shutterChg = shutter;
+  return 1;
+}
+
+// ---------------------------------------------------------------- filter lists
+
+QZ_EXPORT std::int32_t QZAPI FloGetAllOrviaNames(FloHandle* h, char* buf, std::int32_t size, std::int32_t listType,
+                                                 std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return -1;
+  NameText names(buf != nullptr ? size : 0);
+  const std::int32_t count = ListNames(*h, listType, names, err);
+  CopyText(buf, size, names.text().c_str());
+  return count;
+}
+
+QZ_EXPORT std::int32_t QZAPI FloGetData(FloHandle* h, const char* filter, const char* field, char* buf,
+                                        std::int32_t size, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return -1;
+  const std::int32_t element = FieldElement(field);
+  if (element == 0 || filter == nullptr || !optics::HasBuffer(buf, size)) {
+    Fail(err, kType, kErrBadParameter);
+    return -1;
+  }
+  FilterList list;
+  const bool listed =
+      MakerNamesOn() ? PredefinedOrMakerList(*h, filter, list, err) : FileListHolding(*h, filter, list, err);
+  if (!listed) return -1;
+  const std::int32_t index = EntryIndex(list.text, filter);
+  if (index == 0) {
+    Fail(err, kType, kErrBadParameter);
+    return -1;
+  }
+  const std::string key = list.prefix + std::to_string(index);
+  if (GetNamedData(h->operSection, key.c_str(), element, buf, size, h->dataFile, kType, err, ErrorRec()) == 0) {
+    return -1;
+  }
+  char name[kReadSize] = {};
+  if (GetNamedData(h->operSection, key.c_str(), 1, name, sizeof(name), h->dataFile, kType, err, ErrorRec()) == 0) {
+    return -1;
+  }
+  if (std::strcmp(name, filter) != 0) {
+    buf[0] = '\0';
+    Fail(err, kType, kErrBadParameter);
+    return -1;
+  }
+  return static_cast<std::int32_t>(std::strlen(buf));
+}
+
+QZ_EXPORT std::int32_t QZAPI FloSetUserDefinedData(FloHandle* h, const char* filter, const char* field,
+                                                   const char* value, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return 0;
+  const std::int32_t element = FieldElement(field);
+  if (element == 0 || filter == nullptr) {
+    Fail(err, kType, kErrBadParameter);
+    return 0;
+  }
+  const bool maker = MakerNamesOn();
+  NameText names(521);
+  if (ListNames(*h, maker ? kMakerListType : 3, names, err) < 0) return 0;
+  const std::int32_t index = optics::Contains(names.text().c_str(), filter) ? EntryIndex(names.text(), filter) : 0;
+  if (index == 0) {
+    Fail(err, kType, kErrBadParameter);
+    return 0;
+  }
+  const std::string key = (maker ? kMakerPrefix : "FbUd") + std::to_string(index);
+  return RplNamedData(h->operSection, key.c_str(), element, value != nullptr ? value : "", h->dataFile, kType, err,
+                      ErrorRec()) != 0
+             ? 1
+             : 0;
+}
+
+// ---------------------------------------------------------------- cube names
+
+QZ_EXPORT std::int32_t QZAPI FloSetPosName(FloHandle* h, std::int32_t source, std::int32_t pos, const char* name,
+                                           std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return -1;
+  if ((source != 1 && source != 2) || pos < 1 || pos > PosCount() || name == nullptr) {
+    Fail(err, kType, kErrBadParameter);
+    return -1;
+  }
+  NameText names(kReadSize);
+  if (ListNames(*h, MakerNamesOn() ? kMakerListType : 4, names, err) < 0) return -1;
+  if (!optics::Contains(names.text().c_str(), name)) {
+    Fail(err, kType, kErrBadParameter);
+    return -2;
+  }
+  if (source == 2 && h->bound == 1) {
+    h->setFiltercubeName(pos, name, kType, err, ErrorRec());
+  } else {
+    MarkChanged(S().standSetupChg);
+    char key[16];
+    optics::PositionKey(pos, key, sizeof(key));
+    RplNamedData(h->operSection, key, 1, name, h->dataFile, kType, err, ErrorRec());
+  }
+  return Failed(err) ? -1 : 1;
+}
+
+QZ_EXPORT std::int32_t QZAPI FloGetPosName(FloHandle* h, std::int32_t source, std::int32_t pos, char* buf,
+                                           std::int32_t size, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return 0;
+  CopyText(buf, size, "");
+  if (source != 1 && source != 2) {
+    Fail(err, kType, kErrBadParameter);
+    return 0;
+  }
+  if (pos < 1 || pos > PosCount() || !optics::HasBuffer(buf, size)) return 0;
+  if (source == 2 && h->bound == 1) {
+    h->getFiltercubeName(pos, buf, size, kType, err, ErrorRec());
+  } else {
+    char key[16];
+    optics::PositionKey(pos, key, sizeof(key));
+    GetNamedData(h->operSection, key, 1, buf, size, h->dataFile, kType, err, ErrorRec());
+  }
+  optics::TerminateLast(buf, size);
+  return Failed(err) ? 0 : 1;
+}
+
+QZ_EXPORT std::int32_t QZAPI FloSetPosDescription(FloHandle* h, std::int32_t pos, const char* text,
+                                                  std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return -1;
+  if (pos < 1 || pos > PosCount()) return -1;
+  char cut[26] = {};
+  CopyText(cut, sizeof(cut), text);  // a private copy, at most 25 characters
+  char key[16];
+  optics::PositionKey(pos, key, sizeof(key));
+  RplNamedData(h->operSection, key, 2, cut, h->dataFile, kType, err, ErrorRec());
+  return 1;
+}
+
+QZ_EXPORT std::int32_t QZAPI FloGetPosDescription(FloHandle* h, std::int32_t pos, char* buf, std::int32_t size,
+                                                  std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return 0;
+  if (pos < 1 || pos > PosCount()) return 0;
+  char key[16];
+  optics::PositionKey(pos, key, sizeof(key));
+  GetNamedData(h->operSection, key, 2, buf, size, h->dataFile, kType, err, ErrorRec());
+  return 1;
+}
+
+// ---------------------------------------------------------------- maker's filter names
+
+QZ_EXPORT std::int32_t QZAPI FloAdvancedOrviaFilterNameHandling(FloHandle*, std::uint32_t*) {
+  return Load(S().fluoMakerNames);
+}
+
+QZ_EXPORT std::int32_t QZAPI FloGetOrviaFilterNameAndType(FloHandle* h, std::int32_t index, char* buf,
+                                                          std::int32_t size, std::int32_t* type, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return 0;
+  if (!MakerNamesOn()) {
+    Fail(err, kType, kErrNotImplemented);
+    return 0;
+  }
+  if (index < 1 || index > g_maker.count || buf == nullptr || size < kMakerNameSize) {
+    Fail(err, kType, kErrBadParameter);
+    return 0;
+  }
+  if (h->bound == 1) {
+    h->getOrviaFilterNameAndType(index, buf, size, type, kType, err, ErrorRec());
+  } else {
+    const std::string key = kMakerPrefix + std::to_string(index);
+    GetNamedData(h->operSection, key.c_str(), 1, buf, size, h->dataFile, kType, err, ErrorRec());
+  }
+  optics::TerminateLast(buf, size);
+  return Failed(err) ? 0 : 1;
+}
+
+QZ_EXPORT std::int32_t QZAPI FloSetOrviaFilterNameAndType(FloHandle* h, std::int32_t index, const char* name,
+                                                          std::int32_t type, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return 0;
+  if (!MakerNamesOn()) {
+    Fail(err, kType, kErrNotImplemented);
+    return 0;
+  }
+  if (index < 1 || index > g_maker.count || (type != 0 && type != 1) || name == nullptr ||
+      std::strlen(name) > kMakerNameSize - 1) {
+    Fail(err, kType, kErrBadParameter);
+    return 0;
+  }
+  if (h->bound == 1) {
+    h->setOrviaFilterNameAndType(index, name, type, kType, err, ErrorRec());
+    if (Failed(err)) return 0;
+    if (MakerVariant(g_standVariant)) {
+      CopyText(g_maker.names[index - 1], kMakerNameSize, name);
+      g_maker.types[index - 1] = type;
+    }
+  }
+  const std::string key = kMakerPrefix + std::to_string(index);
+  const bool named = RplNamedData(h->operSection, key.c_str(), 1, name, h->dataFile, kType, err, ErrorRec()) != 0;
+  const bool typed =
+      RplNamedData(h->operSection, key.c_str(), 4, type == 1 ? "1" : "0", h->dataFile, kType, err, ErrorRec()) != 0;
+  return named && typed ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- other functions
+
+QZ_EXPORT std::int32_t QZAPI FloGetHrdwError(FloHandle* h, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return 0;
+  return optics::HardwareError(*h, h->getFloError, err);
+}
+
+QZ_EXPORT void QZAPI FloGetVersion(FloHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return;
+  optics::Version(*h, h->getFloVersion, buf, size, err);
+}
+
+QZ_EXPORT std::int32_t QZAPI FloSetManualControl(FloHandle* h, std::int32_t on, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return -1;
+  return optics::SetManualControl(*h, h->setFloManualControl, on, err);
+}
+
+QZ_EXPORT std::int32_t QZAPI FloGetManualControl(FloHandle* h, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return -1;
+  return optics::GetManualControl(*h, h->getFloManualControl, err);
+}
+
+QZ_EXPORT void QZAPI FloGetState(FloHandle* h, std::int32_t* state, char* text, std::int32_t size, std::int32_t* value,
+                                 std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return;
+  if (h->bound == 1) {
+    if (h->getFloState == nullptr) {
+      Fail(err, kType, kErrNotImplemented);
+      return;
+    }
+    h->getFloState(state, text, size, value, kType, err, ErrorRec());
+    optics::TerminateLast(text, size);
+    return;
+  }
+  if (state != nullptr) *state = 1;
+  CopyText(text, size, "SMT");
+  if (value != nullptr) *value = 1;
+}

@@ -1,0 +1,807 @@
+// Focus drive (slot "Focus", type id 2): Z positions in a unit
+// column of the drive's conversion table, forwarded to the server or, in
+// demo mode, kept in the shared state. Position type 1 is relative to the
+// upper threshold (the zero position), type 2 absolute; thresholds are in
+// control units.
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "kyr_internal.h"
+#include "objective_data.h"
+#include "qz_kyr.h"
+
+namespace {
+
+constexpr std::int32_t kModule = kyr::kTypeFocus;
+constexpr std::int32_t kTextSize = 30;        // section and unit names: 29 characters and a terminator
+constexpr std::int32_t kReadSize = 200;       // one value of the data file
+constexpr std::int32_t kUnitNamesSize = 128;  // ZdrSelectUnits' read of all unit names
+
+// Server functions of the focus drive: own arguments, type id, error flag, record.
+using GetIntFn = std::int32_t (*)(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
+using SetIntFn = std::int32_t (*)(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
+using SetTwoFn = std::int32_t (*)(std::int32_t a, std::int32_t b, std::int32_t typeId, std::uint32_t* err,
+                                  ErrorRecord* rec);
+using ChngFn = std::int32_t (*)(std::int32_t* position, std::int32_t* upper, std::int32_t* lower, std::int32_t* step,
+                                std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
+using TextFn = std::int32_t (*)(char* buf, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
+                                ErrorRecord* rec);
+using StateFn = std::int32_t (*)(std::int32_t* state, std::int32_t count, std::int32_t typeId, std::uint32_t* err,
+                                 ErrorRecord* rec);
+
+// Per process: open focus-drive handles, and the ramp and maximum speed of
+// a drive without server.
+std::atomic<std::int32_t> g_openCount{0};
+std::atomic<std::int32_t> g_ramp{30000};
+std::atomic<std::int32_t> g_maxSpeed{100000};
+
+std::int32_t Clamp32(std::int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+struct ZdrHandle : kyr::ComponentBase {
+  char units[kTextSize] = {};
+  double micronsPerCount = 0.0;
+  double speedOfOneCount = 0.0;
+  std::int32_t maxCountNo = 0;
+  std::int32_t minPhyData = 0;
+  std::int32_t maxPhyData = 0;
+  // server functions, in the order of the tag table
+  SetTwoFn setPos = nullptr;
+  SetTwoFn setOffs = nullptr;
+  SetIntFn getPos = nullptr;
+  GetIntFn getErr = nullptr;
+  ChngFn getChng = nullptr;
+  SetIntFn move = nullptr;
+  GetIntFn stopMove = nullptr;
+  GetIntFn getModes = nullptr;
+  GetIntFn isMoving = nullptr;
+  SetIntFn setLowerThreshold = nullptr;
+  SetIntFn setUpperThreshold = nullptr;
+  GetIntFn getLowerThreshold = nullptr;
+  GetIntFn getUpperThreshold = nullptr;
+  SetIntFn setStep = nullptr;
+  GetIntFn getStep = nullptr;
+  TextFn getDescription = nullptr;       // optional from here on
+  TextFn getVersion = nullptr;
+  StateFn getState = nullptr;
+  GetIntFn getManualControl = nullptr;
+  SetIntFn setManualControl = nullptr;
+  SetIntFn setRamp = nullptr;
+  GetIntFn getRamp = nullptr;
+  SetIntFn setMaxSpeed = nullptr;
+  GetIntFn getMaxSpeed = nullptr;
+  GetIntFn initialize = nullptr;
+  GetIntFn breakDrive = nullptr;
+  // conversion data (an LcvDataHandle block of convSize bytes)
+  std::unique_ptr<std::int32_t[]> convBlock;
+  std::int32_t convSize = 0;
+
+  LcvDataHandle* conv() { return reinterpret_cast<LcvDataHandle*>(convBlock.get()); }
+};
+
+namespace {
+
+using kyr::ClearFlag;
+using kyr::ErrorRec;
+using kyr::Fail;
+using kyr::Failed;
+using kyr::Shared;
+
+bool Bound(const ZdrHandle* z) { return z->bound == 1; }
+const char* Oper(const ZdrHandle* z) { return z->operSection; }
+const char* File(const ZdrHandle* z) { return z->dataFile; }
+
+// "%li"-like conversion (0x hexadecimal, leading 0 octal), clamped.
+std::int32_t ParseInteger(const char* text, int base) {
+  return Clamp32(std::strtoll(text, nullptr, base));
+}
+
+// Token n of key in the operational section, as an integer; false with
+// error 13 naming entryText when the key or token is missing.
+bool ReadToken(ZdrHandle* z, const char* key, std::int32_t n, const char* entryText, std::int32_t* value,
+               std::uint32_t* err) {
+  char token[kReadSize] = {};
+  if (GetNamedSubstringString(Oper(z), key, n, token, sizeof(token), File(z)) == nullptr) {
+    Fail(err, kModule, kyr::kErrNoEntry, entryText, Oper(z), File(z));
+    return false;
+  }
+  *value = ParseInteger(token, 0);
+  return true;
+}
+
+// A whole value of the operational section; false with error 13 when missing.
+bool ReadValue(ZdrHandle* z, const char* key, char* text, std::int32_t size, std::uint32_t* err) {
+  if (GetNamedString(Oper(z), key, text, size, File(z)) == nullptr) {
+    Fail(err, kModule, kyr::kErrNoEntry, key, Oper(z), File(z));
+    return false;
+  }
+  return true;
+}
+
+// Open steps 3 and 4: calibration, limits of the control values, the
+// selected unit and the conversion data.
+bool ReadDriveData(ZdrHandle* z, std::uint32_t* err) {
+  std::int32_t pos1a = 0, pos2a = 0, pos1b = 0, pos2b = 0, factor = 0, divider = 0;
+  if (!ReadToken(z, "Pos1", 1, "Pos1 Index1", &pos1a, err) || !ReadToken(z, "Pos2", 1, "Pos2 Index1", &pos2a, err) ||
+      !ReadToken(z, "Pos1", 2, "Pos1 Index2", &pos1b, err) || !ReadToken(z, "Pos2", 2, "Pos2 Index2", &pos2b, err) ||
+      !ReadToken(z, "ColumnFactor", 2, "ColumnFactor Index2", &factor, err) ||
+      !ReadToken(z, "ColumnDivider", 2, "ColumnDivider Index2", &divider, err)) {
+    return false;
+  }
+  char text[kReadSize] = {};
+  if (!ReadValue(z, "SpeedOfOneCount", text, sizeof(text), err)) return false;
+  z->speedOfOneCount = std::strtod(text, nullptr);
+  if (!ReadValue(z, "MaxCountNo", text, sizeof(text), err)) return false;
+  z->maxCountNo = ParseInteger(text, 10);
+  if (!ReadValue(z, "MinPhyData", text, sizeof(text), err)) return false;
+  z->minPhyData = ParseInteger(text, 10);
+  if (!ReadValue(z, "MaxPhyData", text, sizeof(text), err)) return false;
+  z->maxPhyData = ParseInteger(text, 10);
+  if (pos2a == pos1a || pos2b == pos1b) {
+    Fail(err, kModule, kyr::kErrUnexpectedResult);
+    return false;
+  }
+  z->micronsPerCount = static_cast<double>(divider) * (static_cast<double>(pos2b) - pos1b) /
+                       (static_cast<double>(pos2a) - pos1a) / static_cast<double>(factor);
+  // A zero factor or divider gives no usable calibration.
+  if (!std::isfinite(z->micronsPerCount) || z->micronsPerCount == 0.0) {
+    Fail(err, kModule, kyr::kErrUnexpectedResult);
+    return false;
+  }
+
+  GetNamedString(Oper(z), "Units", z->units, sizeof(z->units), File(z));  // a missing Units is not reported
+  const std::int32_t size = LcvGetDataHandleSize(Oper(z), File(z));
+  if (size < static_cast<std::int32_t>(sizeof(LcvDataHandle)) + 2) {  // a table of impossible dimensions
+    Fail(err, kModule, kyr::kErrUnexpectedResult);
+    return false;
+  }
+  z->convBlock.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(size + 3) / 4]());
+  if (!z->convBlock) {
+    Fail(err, kModule, kyr::kErrNoMemory);
+    return false;
+  }
+  z->convSize = size;
+  if (LcvInitDataHandle(Oper(z), File(z), z->units, z->conv()) == 0 ||
+      z->conv()->selectedColumnOffset + 4LL * z->conv()->rowCount > size) {
+    Fail(err, kModule, kyr::kErrUnexpectedResult);
+    return false;
+  }
+  return true;
+}
+
+// Errors that the initial reads of an open with a server forgive.
+void ForgiveWaitErrors(std::uint32_t* err) {
+  if (!Failed(err)) return;
+  const ErrorRecord& rec = *ErrorRec();
+  if (rec.errClass == 1 && (rec.number == 509 || rec.number == 510 || rec.number == 511)) {
+    ClearFlag(err);
+    *ErrorRec() = ErrorRecord{};
+  }
+}
+
+// The drive's position in control units from the server (-1 on error).
+std::int32_t ReadServerPos(ZdrHandle* z, std::int32_t type, std::uint32_t* err) {
+  const std::int32_t modes = z->getModes(kModule, err, ErrorRec());
+  if (Failed(err)) return -1;
+  if (modes < 2) {
+    const std::int32_t pos = z->getPos(type, kModule, err, ErrorRec());
+    if (Failed(err)) return -1;
+    kyr::Store(Shared().zdrPos, pos);
+    return pos;
+  }
+  const std::int32_t pos = z->getPos(2, kModule, err, ErrorRec());
+  if (Failed(err)) return -1;
+  kyr::Store(Shared().zdrPos, pos);
+  if (type != 1) return pos;
+  const std::int32_t upper = z->getUpperThreshold(kModule, err, ErrorRec());
+  if (Failed(err)) return -1;
+  kyr::Store(Shared().zdrUpperThreshold, upper);
+  return Clamp32(static_cast<std::int64_t>(pos) - upper);
+}
+
+// ZdrGetPos without resetting the error flag.
+std::int32_t GetPos(ZdrHandle* z, std::int32_t type, std::uint32_t* err) {
+  std::int32_t control = 0;
+  if (Bound(z)) {
+    control = ReadServerPos(z, type, err);
+  } else {
+    const std::int64_t absolute = kyr::Load(Shared().zdrPos);
+    control = Clamp32(type == 1 ? absolute - kyr::Load(Shared().zdrUpperThreshold) : absolute);
+  }
+  return LcvPhyToLog(control, z->conv());
+}
+
+// Open step 7: the initial state read from the server.
+void ReadInitialServerState(ZdrHandle* z, std::uint32_t* err) {
+  const std::int32_t modes = z->getModes(kModule, err, ErrorRec());
+  ForgiveWaitErrors(err);
+  if (Failed(err)) return;
+  if (modes == 1) {
+    kyr::Store(Shared().zdrPos, 0);
+    z->conv()->currentControl = 0;
+    GetPos(z, 1, err);
+    ForgiveWaitErrors(err);
+    return;
+  }
+  GetPos(z, modes, err);
+  ForgiveWaitErrors(err);
+  if (Failed(err)) return;
+  const std::int32_t upper = z->getUpperThreshold(kModule, err, ErrorRec());
+  if (!Failed(err)) kyr::Store(Shared().zdrUpperThreshold, upper);
+  ForgiveWaitErrors(err);
+}
+
+// The two columns of the conversion data, copied out of the block after a
+// check that they lie inside it.
+bool ConversionColumns(ZdrHandle* z, std::vector<std::int32_t>* control, std::vector<std::int32_t>* selected) {
+  const LcvDataHandle* c = z->conv();
+  const std::int64_t rows = c->rowCount;
+  const std::int64_t bytes = 4 * rows;
+  if (rows < 0 || c->controlColumnOffset < static_cast<std::int32_t>(sizeof(LcvDataHandle)) ||
+      c->selectedColumnOffset < static_cast<std::int32_t>(sizeof(LcvDataHandle)) ||
+      c->controlColumnOffset + bytes > z->convSize || c->selectedColumnOffset + bytes > z->convSize) {
+    return false;
+  }
+  const auto* base = reinterpret_cast<const unsigned char*>(c);
+  control->resize(static_cast<std::size_t>(rows));
+  selected->resize(static_cast<std::size_t>(rows));
+  if (rows > 0) {
+    std::memcpy(control->data(), base + c->controlColumnOffset, static_cast<std::size_t>(bytes));
+    std::memcpy(selected->data(), base + c->selectedColumnOffset, static_cast<std::size_t>(bytes));
+  }
+  return true;
+}
+
+// The control value of a logical value, as LcvLogToPhy without clamping.
+bool UnclampedControl(ZdrHandle* z, std::int32_t logical, std::int32_t* control) {
+  std::vector<std::int32_t> controlColumn, selectedColumn;
+  if (!ConversionColumns(z, &controlColumn, &selectedColumn)) return false;
+  const std::int32_t c = LcvLinIpolInt(static_cast<std::int32_t>(controlColumn.size()), selectedColumn.data(),
+                                       controlColumn.data(), logical);
+  *control = LcvScaleInt(c, z->conv()->controlDivider, z->conv()->controlFactor);
+  return true;
+}
+
+}  // namespace
+
+QZ_EXPORT ZdrHandle* QZAPI ZdrOpn(const char* name, std::int32_t mode, std::uint32_t* err) {
+  ClearFlag(err);
+  ZdrHandle* z = kyr::NewRecord<ZdrHandle>(kModule, err);
+  if (z == nullptr) return nullptr;
+  const kyr::ServerTag tags[] = {
+      {"Open", kyr::kRequired, z->serverOpen},
+      {"Close", kyr::kRequired, z->serverClose},
+      {"SetZDrivePos", kyr::kRequired, z->setPos},
+      {"SetZDriveOffs", kyr::kRequired, z->setOffs},
+      {"GetZDrivePos", kyr::kRequired, z->getPos},
+      {"GetZdriveErr", kyr::kRequired, z->getErr},
+      {"GetZdriveChng", kyr::kRequired, z->getChng},
+      {"MoveZdrive", kyr::kRequired, z->move},
+      {"StopZdriveMove", kyr::kRequired, z->stopMove},
+      {"GetZDriveModes", kyr::kRequired, z->getModes},
+      {"IsZDriveMoving", kyr::kRequired, z->isMoving},
+      {"SetZDriveLowerThreshold", kyr::kRequired, z->setLowerThreshold},
+      {"SetZDriveUpperThreshold", kyr::kRequired, z->setUpperThreshold},
+      {"GetZDriveLowerThreshold", kyr::kRequired, z->getLowerThreshold},
+      {"GetZDriveUpperThreshold", kyr::kRequired, z->getUpperThreshold},
+      {"SetZDriveStep", kyr::kRequired, z->setStep},
+      {"GetZDriveStep", kyr::kRequired, z->getStep},
+      {"GetZDriveDescription", kyr::kOptional, z->getDescription},
+      {"GetZDriveVersion", kyr::kOptional, z->getVersion},
+      {"GetZDriveState", kyr::kOptional, z->getState},
+      {"GetZDriveManualControl", kyr::kOptional, z->getManualControl},
+      {"SetZDriveManualControl", kyr::kOptional, z->setManualControl},
+      {"SetZDriveRamp", kyr::kOptional, z->setRamp},
+      {"GetZDriveRamp", kyr::kOptional, z->getRamp},
+      {"SetZDriveMaxSpeed", kyr::kOptional, z->setMaxSpeed},
+      {"GetZDriveMaxSpeed", kyr::kOptional, z->getMaxSpeed},
+      {"InitializeZDrive", kyr::kOptional, z->initialize},
+      {"BreakZDrive", kyr::kOptional, z->breakDrive},
+  };
+  kyr::OpenSpec spec;
+  spec.typeId = kModule;
+  spec.tags = tags;
+  spec.callsForServer = kyr::CallsForServerAnyMode;
+  spec.readData = [z](std::uint32_t* e) { return ReadDriveData(z, e); };
+  if (!kyr::OpenComponent(*z, name != nullptr ? name : "", mode, spec, err)) {
+    delete z;
+    return nullptr;
+  }
+  if (Bound(z)) {
+    ReadInitialServerState(z, err);  // any other error stays; the handle is returned all the same
+  } else if (g_openCount.load() == 0) {
+    kyr::Store(Shared().zdrPos, 10000);
+    kyr::Store(Shared().zdrUpperThreshold, 10000);
+    z->conv()->currentControl = 10000;
+  } else {
+    z->conv()->currentControl = kyr::Load(Shared().zdrPos);
+  }
+  g_openCount.fetch_add(1);
+  return z;
+}
+
+QZ_EXPORT void QZAPI ZdrClo(ZdrHandle* zdr, std::uint32_t* err) {
+  // The error flag is not cleared first.
+  if (zdr == nullptr) return;
+  kyr::CloseComponentServer(*zdr, err);
+  g_openCount.fetch_sub(1);
+  delete zdr;
+}
+
+QZ_EXPORT char* QZAPI ZdrGetDescription(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return nullptr;
+  if (buf == nullptr || size < 1) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return nullptr;
+  }
+  if (Bound(zdr) && zdr->getDescription != nullptr) {
+    zdr->getDescription(buf, size, kModule, err, ErrorRec());
+    return Failed(err) ? nullptr : buf;
+  }
+  if (GetNamedString(zdr->globalSection, "Description", buf, size, File(zdr)) == nullptr) {
+    Fail(err, kModule, kyr::kErrNoEntry, "Description", zdr->globalSection, File(zdr));
+    return nullptr;
+  }
+  return buf;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetAllPosModes(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  return Bound(zdr) ? zdr->getModes(kModule, err, ErrorRec()) : 2;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetPos(ZdrHandle* zdr, std::int32_t type, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  return GetPos(zdr, type, err);
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrSetPos(ZdrHandle* zdr, std::int32_t position, std::int32_t type, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return position;
+  LcvDataHandle* conv = zdr->conv();
+  std::int32_t target = 0;
+  std::int32_t sent = 0;
+  if (type == 2) {
+    target = LcvLogToPhy(position, conv);
+    sent = target;
+  } else if (type == 1) {
+    const std::int32_t upper = kyr::Load(Shared().zdrUpperThreshold);
+    const std::int64_t logical = static_cast<std::int64_t>(position) + LcvPhyToLog(upper, conv);
+    target = LcvLogToPhy(Clamp32(logical), conv);
+    sent = Clamp32(static_cast<std::int64_t>(target) - upper);
+  } else {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return position;
+  }
+  kyr::Store(Shared().zdrPos, target);
+  if (Bound(zdr)) zdr->setPos(sent, type, kModule, err, ErrorRec());
+  kyr::MarkChanged(Shared().zdrPosChg);
+  return conv->currentLogical;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrSetOffs(ZdrHandle* zdr, std::int32_t offset, std::int32_t passThrough,
+                                        std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  LcvDataHandle* conv = zdr->conv();
+  const std::int32_t old = kyr::Load(Shared().zdrPos);
+  const std::int64_t logical = static_cast<std::int64_t>(offset) + LcvPhyToLog(old, conv);
+  const std::int32_t target = LcvLogToPhy(Clamp32(logical), conv);
+  kyr::Store(Shared().zdrPos, target);
+  if (Bound(zdr)) {
+    zdr->setOffs(Clamp32(static_cast<std::int64_t>(target) - old), passThrough, kModule, err, ErrorRec());
+  }
+  kyr::MarkChanged(Shared().zdrPosChg);
+  return kyr::Load(Shared().zdrPos);
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrIsMoving(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  return Bound(zdr) ? zdr->isMoving(kModule, err, ErrorRec()) : 0;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetLowLimit(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  return LcvGetMinLogDataValue(zdr->conv());
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetUpperLimit(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  return LcvGetMaxLogDataValue(zdr->conv());
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrSetLowLimit(ZdrHandle* zdr, std::int32_t limit, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  LcvDataHandle* conv = zdr->conv();
+  std::int32_t control = 0;
+  if (!UnclampedControl(zdr, limit, &control) || control < zdr->minPhyData) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return 0;
+  }
+  conv->minLogical = limit;
+  conv->currentLogical = limit;
+  conv->minControl = control;
+  conv->currentControl = control;
+  return limit;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrSetUpperLimit(ZdrHandle* zdr, std::int32_t limit, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  LcvDataHandle* conv = zdr->conv();
+  std::int32_t control = 0;
+  if (!UnclampedControl(zdr, limit, &control) || control > zdr->maxPhyData) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return 0;
+  }
+  conv->maxLogical = limit;
+  conv->currentLogical = limit;
+  conv->maxControl = control;
+  conv->currentControl = control;
+  return limit;
+}
+
+QZ_EXPORT char* QZAPI ZdrGetAllUnits(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return nullptr;
+  if (buf == nullptr || size < 1 || LcvGetLogDataNames(Oper(zdr), File(zdr), buf, size) == nullptr) {
+    Fail(err, kModule, kyr::kErrNoEntry, "ColumnName", Oper(zdr), File(zdr));
+    return nullptr;
+  }
+  return buf;
+}
+
+QZ_EXPORT char* QZAPI ZdrGetUnits(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return nullptr;
+  if (buf == nullptr || size < 1) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return nullptr;
+  }
+  kyr::CopyText(buf, size, zdr->units);
+  return buf;
+}
+
+QZ_EXPORT std::int64_t QZAPI ZdrGetCal(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  return qz::MakeValuePair(zdr->conv()->selectedFactor, zdr->conv()->selectedDivider);
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrSelectUnits(ZdrHandle* zdr, const char* unit, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  char names[kUnitNamesSize] = {};
+  bool found = false;
+  if (unit != nullptr && LcvGetLogDataNames(Oper(zdr), File(zdr), names, sizeof(names)) != nullptr) {
+    char* save = nullptr;
+    for (char* token = strtok_r(names, " \r\n\t", &save); token != nullptr && !found;
+         token = strtok_r(nullptr, " \r\n\t", &save)) {
+      found = std::strcmp(token, unit) == 0;
+    }
+  }
+  if (!found) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return 0;
+  }
+  const std::int32_t result = LcvNewLogDataUnit(Oper(zdr), File(zdr), unit, zdr->conv());
+  kyr::CopyText(zdr->units, sizeof(zdr->units), unit);
+  return result;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetHrdwError(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  if (zdr->mode == 0 || !Bound(zdr)) return 0;
+  zdr->getErr(kModule, err, ErrorRec());
+  if (Failed(err) && ErrorRec()->errClass == 2) return ErrorRec()->number;
+  return 0;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetChg(ZdrHandle* zdr, std::int32_t* position, std::int32_t* upperThreshold,
+                                       std::int32_t* lowerThreshold, std::int32_t* stepWidth, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  if (position == nullptr || upperThreshold == nullptr || lowerThreshold == nullptr || stepWidth == nullptr) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return 0;
+  }
+  if (Bound(zdr)) {
+    const std::int32_t result = zdr->getChng(position, upperThreshold, lowerThreshold, stepWidth, kModule, err,
+                                             ErrorRec());
+    if (!Failed(err) && *upperThreshold != 0) {
+      const std::int32_t upper = zdr->getUpperThreshold(kModule, err, ErrorRec());
+      if (!Failed(err)) kyr::Store(Shared().zdrUpperThreshold, upper);
+    }
+    return result;
+  }
+  kyr::SharedState& s = Shared();
+  *position = kyr::TakeChange(s.zdrPosChg);
+  *upperThreshold = kyr::TakeChange(s.zdrSecondChg);
+  *lowerThreshold = kyr::TakeChange(s.zdrThirdChg);
+  *stepWidth = kyr::TakeChange(s.zdrStepWidthChg);
+  return 1;
+}
+
+QZ_EXPORT char* QZAPI ZdrLogPosToAsc(ZdrHandle* zdr, char* buf, std::int32_t size, std::int32_t value,
+                                     std::int32_t decimals, const char* unit, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return nullptr;
+  // A zero factor (the divisor) gives NULL, never a division by zero.
+  return LcvToAsc(buf, size, value, decimals, unit, zdr->conv());
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrMoveConst(ZdrHandle* zdr, std::int32_t speed, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  return Bound(zdr) ? zdr->move(speed, kModule, err, ErrorRec()) : 0;
+}
+
+QZ_EXPORT void QZAPI ZdrStopMoveConst(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return;
+  if (Bound(zdr)) zdr->stopMove(kModule, err, ErrorRec());
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetLowThreshold(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  if (!Bound(zdr)) return kyr::Load(Shared().zdrLowThreshold);
+  const std::int32_t answer = zdr->getLowerThreshold(kModule, err, ErrorRec());
+  if (!Failed(err)) kyr::Store(Shared().zdrLowThreshold, answer);
+  return answer;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetUpperThreshold(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  if (!Bound(zdr)) return kyr::Load(Shared().zdrUpperThreshold);
+  const std::int32_t answer = zdr->getUpperThreshold(kModule, err, ErrorRec());
+  if (!Failed(err)) kyr::Store(Shared().zdrUpperThreshold, answer);
+  return answer;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  const std::int32_t result = Bound(zdr) ? zdr->setLowerThreshold(threshold, kModule, err, ErrorRec()) : 1;
+  if (!Failed(err)) kyr::Store(Shared().zdrLowThreshold, threshold);
+  return result;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrSetUpperThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  const std::int32_t result = Bound(zdr) ? zdr->setUpperThreshold(threshold, kModule, err, ErrorRec()) : 1;
+  if (!Failed(err)) kyr::Store(Shared().zdrUpperThreshold, threshold);
+  return result;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrSetStepWidth(ZdrHandle* zdr, std::int32_t width, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
+  if (width < 0 || width > 4) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return -1;
+  }
+  if (Bound(zdr)) {
+    zdr->setStep(width, kModule, err, ErrorRec());
+    if (Failed(err)) return -1;
+    kyr::Store(Shared().zdrStepWidth, width);
+  } else {
+    kyr::Store(Shared().zdrStepWidth, width);
+    kyr::MarkChanged(Shared().zdrStepWidthChg);
+  }
+  return width;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetStepWidth(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
+  if (!Bound(zdr)) return kyr::Load(Shared().zdrStepWidth);
+  const std::int32_t answer = zdr->getStep(kModule, err, ErrorRec());
+  if (answer != -1 && !Failed(err)) kyr::Store(Shared().zdrStepWidth, answer);
+  return answer;
+}
+
+QZ_EXPORT void QZAPI ZdrGetVersion(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return;
+  if (Bound(zdr)) {
+    if (zdr->getVersion == nullptr) {
+      Fail(err, kModule, kyr::kErrNotImplemented);
+      return;
+    }
+    zdr->getVersion(buf, size, kModule, err, ErrorRec());
+    return;
+  }
+  if (buf == nullptr || size < 3) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return;
+  }
+  kyr::CopyText(buf, size, "00");
+}
+
+QZ_EXPORT void QZAPI ZdrGetState(ZdrHandle* zdr, std::int32_t* s1, std::int32_t* s2, std::int32_t* s3,
+                                 std::int32_t* s4, std::int32_t* s5, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return;
+  std::int32_t state[5] = {};
+  if (Bound(zdr)) {
+    if (zdr->getState == nullptr) {
+      Fail(err, kModule, kyr::kErrNotImplemented);
+      return;
+    }
+    zdr->getState(state, 5, kModule, err, ErrorRec());
+  }
+  std::int32_t* outputs[5] = {s1, s2, s3, s4, s5};
+  for (int i = 0; i < 5; ++i) {
+    if (outputs[i] != nullptr) *outputs[i] = state[i];
+  }
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrSetManualControl(ZdrHandle* zdr, std::int32_t on, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
+  if (on != 0 && on != 1) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return -1;
+  }
+  if (!Bound(zdr)) return 0;
+  if (zdr->setManualControl == nullptr) {
+    Fail(err, kModule, kyr::kErrNotImplemented);
+    return -1;
+  }
+  return zdr->setManualControl(on, kModule, err, ErrorRec());
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetManualControl(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
+  if (!Bound(zdr)) return 0;
+  if (zdr->getManualControl == nullptr) {
+    Fail(err, kModule, kyr::kErrNotImplemented);
+    return -1;
+  }
+  return zdr->getManualControl(kModule, err, ErrorRec());
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrSetRamp(ZdrHandle* zdr, std::int32_t ramp, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
+  if (ramp < 0 || ramp > 65535) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return -1;
+  }
+  if (!Bound(zdr)) {
+    g_ramp.store(ramp);
+    return ramp;
+  }
+  if (zdr->setRamp == nullptr) {
+    Fail(err, kModule, kyr::kErrNotImplemented);
+    return -1;
+  }
+  return zdr->setRamp(ramp, kModule, err, ErrorRec());
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetRamp(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
+  if (!Bound(zdr)) return g_ramp.load();
+  if (zdr->getRamp == nullptr) {
+    Fail(err, kModule, kyr::kErrNotImplemented);
+    return -1;
+  }
+  return zdr->getRamp(kModule, err, ErrorRec());
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrSetMaxSpeed(ZdrHandle* zdr, std::int32_t speed, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
+  if (std::llabs(static_cast<long long>(speed)) > static_cast<long long>(zdr->maxCountNo)) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return -1;
+  }
+  if (!Bound(zdr)) {
+    g_maxSpeed.store(speed);
+    return speed;
+  }
+  if (zdr->setMaxSpeed == nullptr) {
+    Fail(err, kModule, kyr::kErrNotImplemented);
+    return -1;
+  }
+  return zdr->setMaxSpeed(speed, kModule, err, ErrorRec());
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetMaxSpeed(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
+  if (!Bound(zdr)) return g_maxSpeed.load();
+  if (zdr->getMaxSpeed == nullptr) {
+    Fail(err, kModule, kyr::kErrNotImplemented);
+    return -1;
+  }
+  return zdr->getMaxSpeed(kModule, err, ErrorRec());
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrInitialize(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  if (!Bound(zdr)) return 1;
+  if (zdr->initialize == nullptr) {
+    Fail(err, kModule, kyr::kErrNotImplemented);
+    return 0;
+  }
+  return zdr->initialize(kModule, err, ErrorRec());
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrBreak(ZdrHandle* zdr, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  if (!Bound(zdr)) return 1;
+  if (zdr->breakDrive == nullptr) {
+    Fail(err, kModule, kyr::kErrNotImplemented);
+    return 0;
+  }
+  return zdr->breakDrive(kModule, err, ErrorRec());
+}
+
+QZ_EXPORT double QZAPI ZdrMicronsFromControl(ZdrHandle* zdr, std::int32_t control, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0.0;
+  const double microns = static_cast<double>(control) * zdr->micronsPerCount;
+  return std::isfinite(microns) ? microns : 0.0;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrControlFromMicrons(ZdrHandle* zdr, double microns, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  if (zdr->micronsPerCount == 0.0 || !std::isfinite(zdr->micronsPerCount)) return 0;
+  const double control = microns / zdr->micronsPerCount;
+  return std::isfinite(control) ? kyr::TruncToInt32(control) : 0;
+}
+
+QZ_EXPORT double QZAPI ZdrSpeedFromCounts(ZdrHandle* zdr, std::int32_t counts, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0.0;
+  const double speed = static_cast<double>(counts) * zdr->speedOfOneCount;
+  return std::isfinite(speed) ? speed : 0.0;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrCountsFromSpeed(ZdrHandle* zdr, double speed, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  if (zdr->speedOfOneCount == 0.0 || !std::isfinite(zdr->speedOfOneCount)) return 0;
+  const double counts = speed / zdr->speedOfOneCount;
+  return std::isfinite(counts) ? kyr::TruncToInt32(counts) : 0;
+}
+
+QZ_EXPORT std::int32_t QZAPI ZdrGetMaximumAdmissableSpeed(ZdrHandle* zdr, std::int32_t* maxCounts,
+                                                          std::uint32_t* err) {
+  ClearFlag(err);
+  if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
+  if (maxCounts == nullptr) {
+    Fail(err, kModule, kyr::kErrBadParameter);
+    return 0;
+  }
+  *maxCounts = zdr->maxCountNo;
+  return 1;
+}

@@ -1,0 +1,325 @@
+// The logical microscope handle: open, close and the slot-level exports.
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "kyr_handle.h"
+
+namespace kyr {
+
+namespace {
+
+std::atomic<bool> g_transmittedLightOpen{false};
+
+constexpr int kTransmittedLightSlot = 9;
+constexpr int kFocusSlot = 2;
+
+// Keeps the process error record across clean-up work.
+class ErrorRecordKeeper {
+ public:
+  ErrorRecordKeeper() : saved_(*ErrorRec()) {}
+  ~ErrorRecordKeeper() { *ErrorRec() = saved_; }
+
+ private:
+  ErrorRecord saved_;
+};
+
+// Name and mode of a slot's component; false when the slot is not configured.
+bool SlotConfiguration(int index, char* name, std::int32_t size, std::int32_t* mode) {
+  const SlotOps& ops = kSlots[index];
+  CopyText(name, size, "");
+  *mode = 0;
+  if (ops.openParams != nullptr) return ops.openParams(name, size, mode) != 0;
+  if (GetKyrServerEnabled(ops.name) == 0) return false;
+  *mode = GetKyrMode(ops.name);
+  CopyText(name, size, index == kFocusSlot ? "Focus" : ops.name);
+  return true;
+}
+
+void CloseSlotComponent(int index, void* component, std::uint32_t* err) {
+  const SlotOps& ops = kSlots[index];
+  if (component != nullptr && ops.close != nullptr) ops.close(component, err);
+  if (index == kTransmittedLightSlot) SetTransmittedLightOpen(false);
+}
+
+// Opens a slot's component. A handle that comes back with the error flag
+// set is closed again, keeping the open's error record.
+void* OpenSlotComponent(int index, const char* name, std::int32_t mode, std::uint32_t* err) {
+  const SlotOps& ops = kSlots[index];
+  ClearFlag(err);
+  if (ops.open == nullptr) {
+    Fail(err, ops.typeId, kErrNotImplemented);
+    return nullptr;
+  }
+  void* component = ops.open(name, mode, err);
+  if (Failed(err)) {
+    if (component != nullptr) {
+      ErrorRecordKeeper keep;
+      std::uint32_t ignored = 0;
+      CloseSlotComponent(index, component, &ignored);
+    }
+    return nullptr;
+  }
+  if (index == kTransmittedLightSlot && component != nullptr) SetTransmittedLightOpen(true);
+  return component;
+}
+
+// Closes events, every slot and the stand server, then frees the handle.
+// Every step runs; err reports the first failure and the record keeps it.
+void CloseHandle(KyrHandle* handle, std::uint32_t* err) {
+  ClearFlag(err);
+  bool failed = false;
+  ErrorRecord first{};
+  auto note = [&](std::uint32_t stepFlag) {
+    if (stepFlag != 0 && !failed) {
+      failed = true;
+      first = *ErrorRec();
+    }
+  };
+  std::uint32_t stepFlag = 0;
+  CloseEventObject(*handle, &stepFlag);
+  note(stepFlag);
+  for (int i = 0; i < handle->slotCount; ++i) {
+    ComponentSlot& slot = handle->slots[i];
+    if (slot.handle == nullptr) continue;
+    stepFlag = 0;
+    CloseSlotComponent(i, slot.handle, &stepFlag);
+    slot.handle = nullptr;
+    note(stepFlag);
+  }
+  stepFlag = 0;
+  ReleaseStandServer(*handle, &stepFlag);
+  note(stepFlag);
+  delete handle;
+  if (failed) {
+    *ErrorRec() = first;
+    if (err != nullptr) *err = 1;
+  }
+}
+
+// Clean-up of a failed open: closes what was opened, keeps the error.
+KyrHandle* FailOpen(KyrHandle* handle) {
+  ErrorRecordKeeper keep;
+  std::uint32_t ignored = 0;
+  CloseHandle(handle, &ignored);
+  return nullptr;
+}
+
+std::vector<std::string_view> Tokens(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  constexpr std::string_view kSeparators = " \n\r";
+  std::size_t pos = text.find_first_not_of(kSeparators);
+  while (pos != std::string_view::npos) {
+    const std::size_t end = text.find_first_of(kSeparators, pos);
+    tokens.push_back(text.substr(pos, end == std::string_view::npos ? end : end - pos));
+    pos = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
+  }
+  return tokens;
+}
+
+bool ReadImagePaths(KyrHandle& handle, std::uint32_t* err) {
+  handle.imagePathCount = GetKyrImagePathCount();
+  handle.devicesPerPath = GetKyrImagePathDeviceCount();
+  for (std::int32_t n = 1; n <= handle.imagePathCount; ++n) {
+    char entry[kPathSize] = {};
+    if (GetKyrOpticalPath(n, entry, sizeof(entry)) == 0) {
+      Fail(err, kTypeStand, kErrOpticalPath);
+      return false;
+    }
+    const std::vector<std::string_view> tokens = Tokens(entry);
+    if (tokens.empty() || static_cast<std::int32_t>(tokens.size()) < 1 + handle.devicesPerPath) {
+      Fail(err, kTypeStand, kErrOpticalPath);
+      return false;
+    }
+    ImagePath path;
+    path.name = std::string(tokens[0].substr(0, kPathSize - 1));
+    for (std::int32_t d = 1; d <= handle.devicesPerPath; ++d) {
+      const std::string device(tokens[d]);
+      const int index = device == "Null" ? -1 : SlotIndex(device.c_str());
+      if (index < 0 && device != "Null") {
+        Fail(err, kTypeStand, kErrOpticalPath);
+        return false;
+      }
+      path.devices.push_back(index);
+    }
+    handle.imagePaths.push_back(std::move(path));
+  }
+  return true;
+}
+
+// The slot of a name: error number (module 10, the name) and -1 when the
+// name is no slot name.
+int FindSlot(const char* name, std::int32_t errorNumber, std::uint32_t* err) {
+  const int index = SlotIndex(name);
+  if (index < 0) Fail(err, kTypeStand, errorNumber, name != nullptr ? name : "");
+  return index;
+}
+
+}  // namespace
+
+void SetTransmittedLightOpen(bool open) { g_transmittedLightOpen = open; }
+bool TransmittedLightOpen() { return g_transmittedLightOpen; }
+
+bool ApplyOverrides(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang,
+                    std::uint32_t* err) {
+  const bool ok = (root == nullptr || KVTSDKChangeRoot(root) != 0) &&
+                  (logConfFile == nullptr || KVTSDKChangeLogConfFile(logConfFile) != 0) &&
+                  (phyConfFile == nullptr || KVTSDKChangePhyConfFile(phyConfFile) != 0) &&
+                  (lang == nullptr || KVTSDKChangeLang(lang) != 0);
+  if (!ok) Fail(err, kTypeStand, kErrBadParameter);
+  return ok;
+}
+
+}  // namespace kyr
+
+using namespace kyr;
+
+QZ_EXPORT KyrHandle* QZAPI KyrOpn(std::uint32_t* err) {
+  ClearFlag(err);
+  auto* handle = new (std::nothrow) KyrHandle{};
+  if (handle == nullptr) {
+    Fail(err, kTypeStand, kErrNoMemory);
+    return nullptr;
+  }
+  handle->eventServer.marker = kKyrEvtServerMarker;
+  handle->slots.reset(new (std::nothrow) ComponentSlot[kSlotCount]{});
+  if (!handle->slots) {
+    delete handle;
+    Fail(err, kTypeStand, kErrNoMemory);
+    return nullptr;
+  }
+  handle->slotCount = kSlotCount;
+
+  char logConfFile[kPathSize] = {};
+  GetOrviaLogConfFile(logConfFile, sizeof(logConfFile));
+  if (TestNoneString(logConfFile) != 0) {
+    delete handle;
+    Fail(err, kTypeStand, kErrFileNotFound, "kyr.ini");
+    return nullptr;
+  }
+
+  for (int i = 0; i < kSlotCount; ++i) {
+    ComponentSlot& slot = handle->slots[i];
+    const SlotOps& ops = kSlots[i];
+    slot.index = i;
+    CopyText(slot.name, sizeof(slot.name), ops.name);
+    char name[kNameSize] = {};
+    std::int32_t mode = 0;
+    if (!SlotConfiguration(i, name, sizeof(name), &mode)) {
+      slot.mode = 0;
+      slot.standComponent = -1;
+      slot.handle = nullptr;
+      continue;
+    }
+    slot.handle = OpenSlotComponent(i, name, mode, err);
+    if (Failed(err)) return FailOpen(handle);
+    slot.mode = mode;
+    slot.standComponent = GetKyrStandComp(ops.name) == 1 ? 1 : 0;
+    if (slot.standComponent == 1 && mode != 0 && handle->standBound == 0) {
+      if (!BindStandServer(*handle, ops.name, err)) return FailOpen(handle);
+    }
+  }
+
+  if (!ReadImagePaths(*handle, err)) return FailOpen(handle);
+  if (!BindEventServer(*handle, err)) return FailOpen(handle);
+  return handle;
+}
+
+QZ_EXPORT KyrHandle* QZAPI KyrPrivateOpn(const char* root, const char* logConfFile, const char* phyConfFile,
+                                         const char* lang, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!ApplyOverrides(root, logConfFile, phyConfFile, lang, err)) return nullptr;
+  return KyrOpn(err);
+}
+
+QZ_EXPORT void QZAPI KyrClo(KyrHandle* handle, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(handle, kTypeStand, err)) return;
+  CloseHandle(handle, err);
+}
+
+QZ_EXPORT void QZAPI KyrClearUp(std::uint32_t*) {}
+
+QZ_EXPORT void* QZAPI KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(handle, kTypeStand, err)) return nullptr;
+  const int index = FindSlot(name, kErrBadComponentName, err);
+  if (index < 0) return nullptr;
+  void* component = handle->slots[index].handle;
+  if (component == nullptr) Fail(err, kTypeStand, kErrNotConfigured, name);
+  return component;
+}
+
+QZ_EXPORT void* QZAPI KyrReopnComponent(KyrHandle* handle, const char* name, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(handle, kTypeStand, err)) return nullptr;
+  const int index = FindSlot(name, kErrNotOpen, err);
+  if (index < 0 || index >= handle->slotCount) return nullptr;
+  ComponentSlot& slot = handle->slots[index];
+  if (slot.handle != nullptr) {
+    CloseSlotComponent(index, slot.handle, err);
+    slot.handle = nullptr;
+  }
+  char componentName[kNameSize] = {};
+  CopyText(componentName, sizeof(componentName), index == kFocusSlot ? "Focus" : slot.name);
+  std::int32_t mode = slot.mode;
+  if (kSlots[index].openParams != nullptr) {
+    if (kSlots[index].openParams(componentName, sizeof(componentName), &mode) == 0) {
+      ClearFlag(err);
+      return nullptr;
+    }
+    slot.mode = mode;
+  }
+  slot.handle = OpenSlotComponent(index, componentName, mode, err);
+  return Failed(err) ? nullptr : slot.handle;
+}
+
+QZ_EXPORT std::int32_t QZAPI KyrIsStandComponent(KyrHandle* handle, const char* name, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(handle, kTypeStand, err)) return -1;
+  const int index = FindSlot(name, kErrBadComponentName, err);
+  if (index < 0 || index >= handle->slotCount) return -1;
+  return handle->slots[index].standComponent;
+}
+
+QZ_EXPORT std::int32_t QZAPI KyrGetStandName(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(handle, kTypeStand, err)) return 0;
+  return GetKyrStand(buf, size);
+}
+
+QZ_EXPORT std::int32_t QZAPI KyrGetPortName(KyrHandle* handle, const char* name, char* buf, std::int32_t size,
+                                            std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(handle, kTypeStand, err)) return 0;
+  if (FindSlot(name, kErrBadComponentName, err) < 0) return 0;
+  return GetKyrPort(name, buf, size);
+}
+
+QZ_EXPORT std::int32_t QZAPI KyrGetImagePaths(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(handle, kTypeStand, err)) return 0;
+  CopyText(buf, size, "");
+  if (handle->imagePaths.empty()) {
+    Fail(err, kTypeStand, kErrOpticalPath);
+    return 0;
+  }
+  std::string joined;
+  bool complete = true;
+  for (const ImagePath& path : handle->imagePaths) {
+    const std::size_t needed = joined.size() + (joined.empty() ? 0 : 1) + path.name.size();
+    if (size < 1 || needed > static_cast<std::size_t>(size - 1)) {
+      complete = false;
+      break;
+    }
+    if (!joined.empty()) joined += ' ';
+    joined += path.name;
+  }
+  CopyText(buf, size, joined.c_str());
+  if (!complete) {
+    Fail(err, kTypeStand, kErrBufferTooSmall);
+    return -1;
+  }
+  return static_cast<std::int32_t>(joined.size());
+}

@@ -1,0 +1,102 @@
+// The logical microscope handle and the stand server binding (core of
+// QZ_KYR; also read by the image-path magnification).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dynload.h"
+#include "kyr_internal.h"
+#include "qz_kyr.h"
+
+namespace kyr {
+
+// Stand server functions: own args, then type id, error flag, record.
+using StandSetIntFn = std::int32_t (*)(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
+using StandGetIntFn = std::int32_t (*)(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
+using StandByPassFn = std::int32_t (*)(const char* command, const char* params, char* answer, std::int32_t typeId,
+                                       std::uint32_t* err, ErrorRecord* rec);
+using StandTextFn = std::int32_t (*)(char* buf, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
+                                     ErrorRecord* rec);
+using StandSetupChangesFn = std::int32_t (*)(std::int32_t* flag, std::int32_t typeId, std::uint32_t* err,
+                                             ErrorRecord* rec);
+
+// The sixteen stand functions in their fixed order. On a download handle
+// open/close hold "OpenDownload"/"CloseDownload".
+struct StandFunctions {
+  ServerOpenFn open = nullptr;
+  ServerCloseFn close = nullptr;
+  StandSetIntFn setManualControl = nullptr;
+  StandSetIntFn setAckMode = nullptr;
+  StandGetIntFn getAckMode = nullptr;
+  StandByPassFn byPass = nullptr;
+  StandSetIntFn setTimeout = nullptr;
+  StandGetIntFn getTimeout = nullptr;
+  StandSetIntFn setStandSettings = nullptr;
+  StandGetIntFn getStandSettings = nullptr;
+  StandTextFn getStandEpromVersion = nullptr;
+  StandSetupChangesFn getSetupChanges = nullptr;
+  StandTextFn getStandDescription = nullptr;  // optional
+  StandGetIntFn getStandManualControl = nullptr;  // optional
+  StandGetIntFn initializeStand = nullptr;  // optional
+  StandGetIntFn breakStand = nullptr;  // optional
+};
+
+struct ComponentSlot {
+  char name[20] = {};
+  std::int32_t mode = 0;
+  std::int32_t index = 0;
+  std::int32_t standComponent = -1;  // 1 served by the stand, 0 not, -1 not configured
+  void* handle = nullptr;
+};
+
+struct ImagePath {
+  std::string name;
+  std::vector<std::int32_t> devices;  // slot indexes, -1 for "Null"
+};
+
+}  // namespace kyr
+
+struct KyrHandle {
+  std::int32_t slotCount = 0;  // 12, or 0 for a download handle
+  std::unique_ptr<kyr::ComponentSlot[]> slots;
+  std::int32_t imagePathCount = 0;
+  std::int32_t devicesPerPath = 0;
+  std::vector<kyr::ImagePath> imagePaths;
+  std::int32_t standBound = 0;
+  plat::HModule standModule = nullptr;
+  kyr::StandFunctions stand;
+  std::shared_ptr<KyrEvtObject> events;  // shared with its dispatch thread
+  KyrEvtServerOps eventServer = {};
+};
+
+namespace kyr {
+
+// Binds the stand server for the component of slotName and calls its
+// "Open" (type id 10). False on failure (error set, or "Open" gave 0).
+bool BindStandServer(KyrHandle& handle, const char* slotName, std::uint32_t* err);
+// Loads library and binds the sixteen stand tags ("OpenDownload" and
+// "CloseDownload" first for a download handle); errors 8 and 9 carry module.
+bool LoadStandServer(KyrHandle& handle, const char* library, const char* apiFile, bool download,
+                     std::int32_t module, std::uint32_t* err);
+// Unloads the stand library and clears the stand binding.
+void UnloadStandServer(KyrHandle& handle);
+// "Close"(10) and unload when bound.
+void ReleaseStandServer(KyrHandle& handle, std::uint32_t* err);
+
+// Event binding at open (after the stand server) and teardown at close.
+bool BindEventServer(KyrHandle& handle, std::uint32_t* err);
+void CloseEventObject(KyrHandle& handle, std::uint32_t* err);
+
+// Process flag: the transmitted-light component (slot 9) is open.
+void SetTransmittedLightOpen(bool open);
+bool TransmittedLightOpen();
+
+// Applies the process overrides of a private open; false with error 17
+// (module 10) when one is rejected.
+bool ApplyOverrides(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang,
+                    std::uint32_t* err);
+
+}  // namespace kyr

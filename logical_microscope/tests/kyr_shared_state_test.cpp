@@ -1,0 +1,67 @@
+// The machine-wide state block: layout, initial values, other processes.
+#include <gmock/gmock.h>
+
+#include "kyr_test_kit.h"
+
+using kyrtest::KitTest;
+
+namespace {
+
+class SharedStateTest : public KitTest {};
+
+TEST_F(SharedStateTest, InitialValues) {
+  kyr::SharedState& s = kyr::Shared();
+  const struct {
+    const char* name;
+    std::int32_t* field;
+    std::int32_t value;
+  } cases[] = {
+      {"fluoCubePos", &s.fluoCubePos, 1},         {"fluoShutterPos", &s.fluoShutterPos, 2},
+      {"fluoPosCount", &s.fluoPosCount, 0},       {"fluoMakerNames", &s.fluoMakerNames, 1},
+      {"ictPos", &s.ictPos, 1},                   {"standAckMode", &s.standAckMode, 1},
+      {"standTimeout", &s.standTimeout, 10000},   {"standManualControl", &s.standManualControl, 1},
+      {"standUserSetting", &s.standUserSetting, 1}, {"standSetupChg", &s.standSetupChg, 0},
+      {"lampBrightness", &s.lampBrightness, 0},   {"stgSpeedX", &s.stgSpeedX, 20000},
+      {"stgUpThresholdY", &s.stgUpThresholdY, 10000000}, {"stgRangeX", &s.stgRangeX, 10000000},
+      {"stgFactorX", &s.stgFactorX, 2},           {"stgFactorY", &s.stgFactorY, 1},
+      {"stgManualControl", &s.stgManualControl, 1}, {"stgTimeout", &s.stgTimeout, 10000},
+      {"stgRamp", &s.stgRamp, 200000},            {"trdFieldDiaPos", &s.trdFieldDiaPos, 50},
+      {"trdApertureDiaPos", &s.trdApertureDiaPos, 50}, {"trdTopLensPos", &s.trdTopLensPos, 1},
+      {"tubZoomPos", &s.tubZoomPos, 100},         {"turImmDryMode", &s.turImmDryMode, 1},
+      {"turOperMode", &s.turOperMode, 1},         {"turId", &s.turId, 1},
+      {"zdrLowThreshold", &s.zdrLowThreshold, -2}, {"zdrStepWidth", &s.zdrStepWidth, 1},
+      {"zdrPos", &s.zdrPos, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kyr::Load(*c.field), c.value) << c.name;
+  EXPECT_EQ(kyr::Load(s.tubMagFactor), 1.0);
+}
+
+TEST_F(SharedStateTest, ASecondProcessSeesTheValuesTheFirstSet) {
+  WriteKit("");
+  // The child opens the block first and keeps it while this process looks.
+  qztest::BlockingChild child([](qztest::ChildLink& link) {
+    std::uint32_t e = 0;
+    KyrHandle* h = KyrOpn(&e);
+    if (h == nullptr || KyrSetStandTimeout(h, 5000, &e) != 5000) return 1;
+    kyr::Store(kyr::Shared().tubMagFactor, 2.5);
+    kyr::MarkChanged(kyr::Shared().standSetupChg);
+    link.Ready("set");
+    link.WaitForRelease();
+    KyrClo(h, &e);
+    return 0;
+  });
+  ASSERT_EQ(child.WaitReady(), std::optional<std::string>("set"));
+  KyrHandle* h = KyrOpn(&err);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(KyrGetStandTimeout(h, &err), 5000);
+  EXPECT_EQ(kyr::Load(kyr::Shared().tubMagFactor), 2.5);
+  std::int32_t flag = -1;
+  KyrGetChg(h, &flag, &err);
+  EXPECT_EQ(flag, 2);
+  KyrGetChg(h, &flag, &err);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(child.Release(), 0);
+  KyrClo(h, &err);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Test kit for QZ_KYR: an isolated environment, a kit root whose servers are
+// the fake server, and a stand-in component family that uses the common
+// open sequence, installable into any slot.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kyr_fake_server.h"
+#include "kyr_handle.h"
+#include "kyr_internal.h"
+#include "qz_kyr.h"
+#include "qz_testsupport.h"
+
+namespace kyrtest {
+
+// Every tag of the fake server, as a [ServerApi] map.
+inline const char* const kFakeApiEntries[][2] = {
+    {"Open", "FakeOpen"},
+    {"Close", "FakeClose"},
+    {"SetManualControl", "FakeSetManualControl"},
+    {"SetAckMode", "FakeSetAckMode"},
+    {"GetAckMode", "FakeGetAckMode"},
+    {"ByPass", "FakeByPass"},
+    {"SetTimeout", "FakeSetTimeout"},
+    {"GetTimeout", "FakeGetTimeout"},
+    {"SetStandSettings", "FakeSetStandSettings"},
+    {"GetStandSettings", "FakeGetStandSettings"},
+    {"GetStandEpromVersion", "FakeGetStandEpromVersion"},
+    {"GetSetupChanges", "FakeGetSetupChanges"},
+    {"GetStandDescription", "FakeGetStandDescription"},
+    {"GetStandManualControl", "FakeGetStandManualControl"},
+    {"InitializeStand", "FakeInitializeStand"},
+    {"BreakStand", "FakeBreakStand"},
+    {"OpenDownload", "FakeOpenDownload"},
+    {"CloseDownload", "FakeCloseDownload"},
+    {"PhysEvtCreate", "FakePhysEvtCreate"},
+    {"PhysEvtEnableEvent", "FakePhysEvtEnableEvent"},
+    {"PhysEvtClose", "FakePhysEvtClose"},
+    {"SetLamp", "FakeSetLamp"},
+    {"GetLamp", "FakeGetLamp"},
+};
+
+// The full map with some tags left out or renamed ({"Tag", nullptr} drops it).
+inline std::string FakeApi(const std::vector<std::pair<std::string, const char*>>& changes = {}) {
+  std::string text = "[ServerApi]\n";
+  for (const auto& entry : kFakeApiEntries) {
+    const char* value = entry[1];
+    for (const auto& [tag, replacement] : changes)
+      if (tag == entry[0]) value = replacement;
+    if (value != nullptr) text += std::string(entry[0]) + "=" + value + "\n";
+  }
+  return text;
+}
+
+// The stand-in family: opens with the common sequence and the tags Open,
+// Close, SetLamp (required) and GetLamp (optional).
+struct TestRecord : kyr::ComponentBase {
+  std::int32_t (*setLamp)(std::int32_t, std::int32_t, std::uint32_t*, ErrorRecord*) = nullptr;
+  std::int32_t (*getLamp)(std::int32_t, std::uint32_t*, ErrorRecord*) = nullptr;
+};
+
+struct TestFamilyBehaviour {
+  std::string returnWithError;  // this component's open returns its handle with error 13
+  std::string failClose;        // this component's close fails with error 16
+  std::vector<std::string> closed;
+};
+
+inline TestFamilyBehaviour& Behaviour() {
+  static TestFamilyBehaviour behaviour;
+  return behaviour;
+}
+
+inline void* TestOpen(const char* name, std::int32_t mode, std::uint32_t* err) {
+  kyr::ClearFlag(err);
+  auto* rec = kyr::NewRecord<TestRecord>(kyr::kTypeLamp, err);
+  if (rec == nullptr) return nullptr;
+  const kyr::ServerTag tags[] = {
+      {"Open", kyr::kRequired, rec->serverOpen},
+      {"Close", kyr::kRequired, rec->serverClose},
+      {"SetLamp", kyr::kRequired, rec->setLamp},
+      {"GetLamp", kyr::kOptional, rec->getLamp},
+  };
+  kyr::OpenSpec spec;
+  spec.typeId = kyr::kTypeLamp;
+  spec.tags = tags;
+  if (!kyr::OpenComponent(*rec, name, mode, spec, err)) {
+    delete rec;
+    return nullptr;
+  }
+  if (Behaviour().returnWithError == name) kyr::Fail(err, kyr::kTypeLamp, kyr::kErrNoEntry, "Description", "S", "F");
+  return rec;
+}
+
+inline void TestClose(void* handle, std::uint32_t* err) {
+  kyr::ClearFlag(err);
+  auto* rec = static_cast<TestRecord*>(handle);
+  kyr::CloseComponentServer(*rec, err);
+  Behaviour().closed.push_back(rec->name);
+  if (Behaviour().failClose == rec->name) kyr::Fail(err, kyr::kTypeLamp, kyr::kErrLogical, rec->name);
+  delete rec;
+}
+
+// Installs the stand-in family into slots (all by default) for the test.
+class StandInFamily {
+ public:
+  explicit StandInFamily(std::vector<int> slots = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+    std::copy(std::begin(kyr::kSlots), std::end(kyr::kSlots), saved_);
+    for (int i : slots) {
+      kyr::kSlots[i].open = TestOpen;
+      kyr::kSlots[i].close = TestClose;
+      kyr::kSlots[i].openParams = nullptr;
+    }
+    Behaviour() = TestFamilyBehaviour{};
+  }
+  ~StandInFamily() { std::copy(std::begin(saved_), std::end(saved_), kyr::kSlots); }
+
+ private:
+  kyr::SlotOps saved_[kyr::kSlotCount];
+};
+
+// An isolated environment with a kit root in it, pointed to by the
+// registry stand-in. Every slot has two devices: "DEV" served by the stand
+// and "PER", a peripheral; both use the fake server through server section
+// "Srv" unless a test writes its own.
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeReset();
+    ErrorRecord ignored;
+    KyrGetLastError(&ignored);
+    ASSERT_TRUE(qztest::TempKit::SetRegistry(kit.root().c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+  }
+
+  // configuration: lines of section [Configuration], such as "Lamp1=DEV COM1 1".
+  void WriteKit(const std::string& configuration, const std::string& opticalPath = "",
+                const std::string& standName = "KEV2", const std::string& eventsEnabled = "No") {
+    kit.WriteFile("kyr.ini", "[MicStand]\nStand=STD COM1\n\n[Configuration]\n" + configuration +
+                                 "\n[OpticalPath]\n" + opticalPath + "\n");
+    std::string phys = "[Stand]\nSTD=" + standName + "\n\n[S" + standName +
+                       "]\nServer=KyrFakeServer.so\nServerApi=mic\\fake.api\n\n";
+    for (const kyr::SlotOps& slot : kyr::kSlots) {
+      const std::string s = slot.name;
+      phys += "[" + s + "]\nDEV=a b M Srv " + s + "Global " + s + "Oper\nPER=a b - Srv " + s + "Global " + s +
+              "Oper\n" + extraDevices;
+    }
+    phys += "\n[Srv]\nServer=KyrFakeServer.so\nServerApi=mic\\fake.api\nServerData=mic\\data.ini\n" + extraPhys;
+    kit.WriteFile("phys.ini", phys);
+    kit.WriteFile("mic/fake.api", FakeApi());
+    kit.WriteFile("mic/data.ini", "[Events]\nEnabled=" + eventsEnabled + "\n");
+  }
+
+  static ErrorRecord LastError() {
+    ErrorRecord rec{};
+    KyrGetLastError(&rec);
+    return rec;
+  }
+
+  static std::string Log() { return FakeCallLog(); }
+
+  std::string extraPhys;     // appended to phys.ini by WriteKit
+  std::string extraDevices;  // appended to every slot's device section
+  qztest::TestEnv env;
+  qztest::TempKit kit{env.dir().path()};
+  std::uint32_t err = 0;
+};
+
+}  // namespace kyrtest
