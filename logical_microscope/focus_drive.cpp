@@ -774,9 +774,8 @@ QZ_EXPORT double QZAPI ZdrMicronsFromControl(ZdrHandle* zdr, std::int32_t contro
 QZ_EXPORT std::int32_t QZAPI ZdrControlFromMicrons(ZdrHandle* zdr, double microns, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
-  if (zdr->micronsPerCount == 0.0 || !std::isfinite(zdr->micronsPerCount)) return 0;
-  const double control = microns / zdr->micronsPerCount;
-  return std::isfinite(control) ? kyr::TruncToInt32(control) : 0;
+  if (zdr->micronsPerCount == 0.0 || !std::isfinite(zdr->micronsPerCount) || !std::isfinite(microns)) return 0;
+  return kyr::TruncToInt32(microns / zdr->micronsPerCount);  // an overflow clamps
 }
 
 QZ_EXPORT double QZAPI ZdrSpeedFromCounts(ZdrHandle* zdr, std::int32_t counts, std::uint32_t* err) {
@@ -789,9 +788,8 @@ QZ_EXPORT double QZAPI ZdrSpeedFromCounts(ZdrHandle* zdr, std::int32_t counts, s
 QZ_EXPORT std::int32_t QZAPI ZdrCountsFromSpeed(ZdrHandle* zdr, double speed, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
-  if (zdr->speedOfOneCount == 0.0 || !std::isfinite(zdr->speedOfOneCount)) return 0;
-  const double counts = speed / zdr->speedOfOneCount;
-  return std::isfinite(counts) ? kyr::TruncToInt32(counts) : 0;
+  if (zdr->speedOfOneCount == 0.0 || !std::isfinite(zdr->speedOfOneCount) || !std::isfinite(speed)) return 0;
+  return kyr::TruncToInt32(speed / zdr->speedOfOneCount);  // an overflow clamps
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetMaximumAdmissableSpeed(ZdrHandle* zdr, std::int32_t* maxCounts,

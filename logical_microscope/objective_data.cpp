@@ -61,10 +61,9 @@ double CalToDouble(std::int32_t value, std::int32_t first, std::int32_t second) 
 }
 
 std::int32_t CalFromDouble(double value, std::int32_t first, std::int32_t second) {
-  if (second == 0) return 0;
-  const double result = value * static_cast<double>(first) / static_cast<double>(second);
-  if (!std::isfinite(result)) return 0;
-  return RoundToInt32(result);
+  if (second == 0 || !std::isfinite(value)) return 0;
+  // A finite value whose product overflows to infinity clamps.
+  return RoundToInt32(value * static_cast<double>(first) / static_cast<double>(second));
 }
 
 double CalToDouble(std::int32_t value, std::int64_t pair) {

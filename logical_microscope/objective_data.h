@@ -45,7 +45,7 @@ double LensMagnification(const LenHandle* lens, const char* objective, std::uint
 // and StgGetCal return (low half: factor = first, high half: divider =
 // second). They never divide by zero: a zero factor (ToDouble) or divider
 // (FromDouble) gives 0; FromDouble rounds half away from zero and clamps to
-// the int32 range (NaN gives 0).
+// the int32 range (a NaN or infinite value gives 0).
 double CalToDouble(std::int32_t value, std::int64_t pair);
 std::int32_t CalFromDouble(double value, std::int64_t pair);
 double CalToDouble(std::int32_t value, std::int32_t first, std::int32_t second);

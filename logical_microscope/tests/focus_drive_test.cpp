@@ -283,6 +283,28 @@ TEST_F(FocusTest, ConversionsUseTheCalibration) {
   Close(zdr);
 }
 
+TEST_F(FocusTest, ConversionsOfFiniteValuesClampAnOverflow) {
+  ZdrHandle* zdr = Open();
+  ASSERT_NE(zdr, nullptr);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    std::int32_t control, counts;
+  } cases[] = {
+      {1e307, INT32_MAX, INT32_MAX},  // the quotient overflows to infinity
+      {-1e307, INT32_MIN, INT32_MIN},
+      {1e30, INT32_MAX, INT32_MAX},
+      {inf, 0, 0},  // not a finite value
+      {-inf, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZdrControlFromMicrons(zdr, c.value, &err), c.control) << c.value;
+    EXPECT_EQ(ZdrCountsFromSpeed(zdr, c.value, &err), c.counts) << c.value;
+    EXPECT_EQ(err, 0u);
+  }
+  Close(zdr);
+}
+
 TEST_F(FocusTest, SpeedOfOneCountZeroGivesZeroCounts) {
   WriteFocusData({{"SpeedOfOneCount", "0"}});
   ZdrHandle* zdr = Open();

@@ -209,6 +209,16 @@ TEST(UnitValueTest, ZeroFactorOrDividerGivesZeroAndResultsAreClamped) {
   EXPECT_EQ(LcvFromDouble(-1e9, &big), INT32_MIN);
   EXPECT_EQ(LcvFromDouble(std::numeric_limits<double>::quiet_NaN(), &big), 0);
   EXPECT_EQ(LcvFromDouble(std::numeric_limits<double>::infinity(), &big), 0);
+  const KyrCalPair tenth{10, 1};
+  struct Case {
+    double value;
+    std::int32_t expected;
+  } overflows[] = {
+      {1e308, INT32_MAX},  // value x first overflows to infinity
+      {-1e308, INT32_MIN},
+      {std::numeric_limits<double>::max(), INT32_MAX},
+  };
+  for (const Case& c : overflows) EXPECT_EQ(LcvFromDouble(c.value, &tenth), c.expected) << c.value;
   EXPECT_EQ(LcvToDouble(5, nullptr), 0.0);
   EXPECT_EQ(LcvFromDouble(5.0, nullptr), 0);
 }
