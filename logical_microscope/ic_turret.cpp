@@ -1,6 +1,7 @@
 // The IC turret: coarse positions with a prism code each and, on a
 // motorised turret, a fine position; served by the bound server or
 // emulated in the shared state and the process.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -61,13 +62,14 @@ constexpr std::int32_t kMaxCode = 7;
 constexpr int kDescriptionSize = 29;  // 28 characters are examined
 constexpr int kCodeTextSize = 10;
 
-// Per process, refreshed by every open and by a motorised turret's server.
+// Per process, refreshed by every open and by a motorised turret's server;
+// handles of several threads use it.
 struct ProcessState {
-  std::int32_t positionCount = 4;
-  std::int32_t fineMinimum = -10;
-  std::int32_t fineMaximum = 10;
-  std::int32_t finePosition = 1;
-  std::int16_t openCount = 0;
+  std::atomic<std::int32_t> positionCount{4};
+  std::atomic<std::int32_t> fineMinimum{-10};
+  std::atomic<std::int32_t> fineMaximum{10};
+  std::atomic<std::int32_t> finePosition{1};
+  std::atomic<std::int16_t> openCount{0};
 };
 
 ProcessState& Process() {
@@ -122,8 +124,8 @@ std::int32_t MinMaxCached(IctHandle& h, std::int32_t kind, std::int32_t* minimum
   }
   ProcessState& p = Process();
   if (h.bound != 1) {
-    *minimum = kind == kKindCoarse ? 1 : p.fineMinimum;
-    *maximum = kind == kKindCoarse ? p.positionCount : p.fineMaximum;
+    *minimum = kind == kKindCoarse ? 1 : p.fineMinimum.load();
+    *maximum = kind == kKindCoarse ? p.positionCount.load() : p.fineMaximum.load();
     return 1;
   }
   const std::int32_t result = h.fn.getIctMinMax(kind, minimum, maximum, kType, err, ErrorRec());

@@ -2,6 +2,7 @@
 // "AutoTurret", translating between the stand's control values and the
 // selected position unit, and the turret functions, served by the bound
 // server or kept in the shared state.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,7 @@ constexpr char kAllUnits[] = "Control HoleID";
 constexpr int kStandNameSize = 30;
 constexpr int kElementSize = 10;
 
-std::int16_t g_openCount = 0;  // turret handles open in this process
+std::atomic<std::int16_t> g_openCount{0};  // turret handles open in this process
 
 bool IsStereoStand() {
   char stand[kStandNameSize] = {};
@@ -94,25 +95,41 @@ bool ReadTableLength(TurHandle& h, std::uint32_t* err) {
   return true;
 }
 
-// Element `column` of rows O1 to On; false with the reader's error.
-bool ReadColumn(const TurHandle& h, std::int32_t column, std::vector<std::int32_t>& values, std::uint32_t* err) {
-  values.assign(static_cast<std::size_t>(h.tableLength), 0);
-  for (int row = 0; row < h.tableLength; ++row) {
-    char element[kElementSize] = {};
-    if (GetNamedData(h.operSection, RowKey(row).c_str(), column, element, sizeof element, h.dataFile, kType, err,
-                     ErrorRec()) == 0)
-      return false;
-    values[static_cast<std::size_t>(row)] = std::atoi(element);
-  }
+// Element `column` of row O<row+1>; false with the reader's error.
+bool ReadElement(const TurHandle& h, int row, std::int32_t column, std::int32_t* value, std::uint32_t* err) {
+  char element[kElementSize] = {};
+  if (GetNamedData(h.operSection, RowKey(row).c_str(), column, element, sizeof element, h.dataFile, kType, err,
+                   ErrorRec()) == 0)
+    return false;
+  *value = std::atoi(element);
   return true;
 }
 
+// Element `column` of rows O1 to On; false with the reader's error.
+bool ReadColumn(const TurHandle& h, std::int32_t column, std::vector<std::int32_t>& values, std::uint32_t* err) {
+  values.assign(static_cast<std::size_t>(h.tableLength), 0);
+  for (int row = 0; row < h.tableLength; ++row)
+    if (!ReadElement(h, row, column, &values[static_cast<std::size_t>(row)], err)) return false;
+  return true;
+}
+
+// Row by row, the control element before the unit element: the first
+// element missing in that order gives the error.
 bool ReadColumns(TurHandle& h, std::uint32_t* err) {
   char controlName[kSectionSize] = {};
   GetNamedString(h.operSection, "Units", h.units, sizeof h.units, h.dataFile);
   GetNamedString(h.operSection, "ControlName", controlName, sizeof controlName, h.dataFile);
-  return ReadColumn(h, ColumnNumber(h, controlName), h.controlColumn, err) &&
-         ReadColumn(h, ColumnNumber(h, h.units), h.unitColumn, err);
+  const std::int32_t controlColumn = ColumnNumber(h, controlName);
+  const std::int32_t unitColumn = ColumnNumber(h, h.units);
+  const auto rows = static_cast<std::size_t>(h.tableLength);
+  h.controlColumn.assign(rows, 0);
+  h.unitColumn.assign(rows, 0);
+  for (std::size_t row = 0; row < rows; ++row) {
+    if (!ReadElement(h, static_cast<int>(row), controlColumn, &h.controlColumn[row], err) ||
+        !ReadElement(h, static_cast<int>(row), unitColumn, &h.unitColumn[row], err))
+      return false;
+  }
+  return true;
 }
 
 // The stand's hole count must match the table; 0 with error 28 means the

@@ -122,6 +122,35 @@ TEST_F(TurretTest, DemoModeSeedsTheSharedStateAndTranslatesPositions) {
   EXPECT_EQ(err, 0u);
 }
 
+TEST_F(TurretTest, OpenReadsTheRowsInOrderAndNamesTheFirstMissingElement) {
+  const auto edit = [](std::initializer_list<std::pair<const char*, const char*>> changes) {
+    std::string data = kyrtest::kNosepieceData;
+    for (const auto& [from, to] : changes) data.replace(data.find(from), std::string(from).size(), to);
+    return data;
+  };
+  const struct {
+    const char* what;
+    std::string data;
+    const char* entry;
+  } cases[] = {
+      {"unit column unknown, row 2 missing", edit({{"Units=HoleID", "Units=Hole"}, {"O2=5,2,", "X2=5,2,"}}), "O1"},
+      {"row 1 without its unit element, row 2 missing",
+       edit({{"Units=HoleID", "Units=Lens"}, {"O1=6,1,506003,6,0,1,45000,4,0,20,35,0,60,0,0,1,1", "O1=6,1"},
+             {"O2=5,2,", "X2=5,2,"}}),
+       "O1"},
+      {"row 3 missing", edit({{"O3=4,3,", "X3=4,3,"}}), "O3"},
+  };
+  for (const auto& c : cases) {
+    WriteTurretKit("Turret=DEV COM1 0", "KEV2", c.data);
+    EXPECT_EQ(TurOpn("Turret", 0, &err), nullptr) << c.what;
+    const ErrorRecord rec = LastError();
+    EXPECT_EQ(rec.module, 3) << c.what;
+    EXPECT_EQ(rec.number, 13) << c.what;
+    EXPECT_NE(std::string(rec.text).find(std::string("entry ") + c.entry + " "), std::string::npos)
+        << c.what << ": " << rec.text;
+  }
+}
+
 TEST_F(TurretTest, ControlValueZeroIsNoPositionAndAnUnknownOneALogicalError) {
   TurHandle* h = OpenDemo();
   ASSERT_NE(h, nullptr);
