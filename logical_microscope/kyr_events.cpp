@@ -36,14 +36,38 @@ struct KyrEvtObject {
   plat::Event newEvent{false};
   plat::Event stop{true};
   std::unique_ptr<plat::Thread> thread;
+
+  // The link to the stand server. The block lives in the logical microscope
+  // handle and the functions in the stand server library: both go away at
+  // close, while the object may live on under a callback that is still
+  // running (and may still subscribe or unsubscribe). Close detaches the
+  // link under this lock; later calls find no server handle.
+  std::mutex serverLock;
   KyrEvtServerOps* block = nullptr;
   void* serverHandle = nullptr;
 
+  // "PhysEvtEnableEvent"(server handle, id, on), or noServer without one.
+  std::int32_t EnableEvent(std::int32_t id, std::int32_t on, std::int32_t noServer);
+  // "PhysEvtClose"(server handle) when there is one; forgets the link.
+  void DetachServer();
   bool Post(std::int32_t id, std::int32_t value);
   void Dispatch();
   std::unique_ptr<KyrEvtRecord> TakeOldest();
   void Deliver(KyrEvtRecord& record);
 };
+
+std::int32_t KyrEvtObject::EnableEvent(std::int32_t id, std::int32_t on, std::int32_t noServer) {
+  std::lock_guard<std::mutex> lock(serverLock);
+  if (serverHandle == nullptr || block == nullptr || block->physEvtEnableEvent == nullptr) return noServer;
+  return block->physEvtEnableEvent(serverHandle, id, on);
+}
+
+void KyrEvtObject::DetachServer() {
+  std::lock_guard<std::mutex> lock(serverLock);
+  if (serverHandle != nullptr && block != nullptr && block->physEvtClose != nullptr) block->physEvtClose(serverHandle);
+  serverHandle = nullptr;
+  block = nullptr;
+}
 
 bool KyrEvtObject::Post(std::int32_t id, std::int32_t value) {
   if (id < 0) return false;
@@ -79,7 +103,9 @@ void KyrEvtObject::Deliver(KyrEvtRecord& record) {
   if (it == subscribers.end()) return;
   // A copy, so callbacks may change the table.
   const std::vector<Subscriber> list = it->second;
-  for (const Subscriber& s : list) s.callback(record.id, &record, s.user);
+  for (const Subscriber& s : list) {
+    if (s.callback != nullptr) s.callback(record.id, &record, s.user);
+  }
 }
 
 void KyrEvtObject::Dispatch() {
@@ -100,24 +126,30 @@ namespace {
 // Creates the event object and starts its dispatch thread; nullptr when a
 // resource cannot be had.
 std::shared_ptr<KyrEvtObject> CreateEventObject(KyrEvtServerOps* block) {
+  std::shared_ptr<KyrEvtObject> object;
   try {
-    auto object = std::make_shared<KyrEvtObject>();
-    object->block = block;
-    object->serverHandle = block->physEvtCreate(object.get(), block);
+    object = std::make_shared<KyrEvtObject>();
+  } catch (...) {
+    return nullptr;
+  }
+  object->block = block;
+  object->serverHandle = block->physEvtCreate(object.get(), block);
+  try {
     // The thread owns a share: a thread that outlives close keeps the object.
     object->thread = std::make_unique<plat::Thread>([self = object]() mutable {
       std::shared_ptr<KyrEvtObject> keep = std::move(self);
       keep->Dispatch();
     });
-    return object;
   } catch (...) {
+    // The server must not post into an object that is going away.
+    object->DetachServer();
     return nullptr;
   }
+  return object;
 }
 
 void DestroyEventObject(KyrEvtObject& object) {
-  if (object.serverHandle != nullptr && object.block->physEvtClose != nullptr)
-    object.block->physEvtClose(object.serverHandle);
+  object.DetachServer();
   object.stop.Set();
   if (!object.thread->Join(kStopWaitMs)) return;  // its share frees the object when it ends
   std::lock_guard<std::recursive_mutex> subscribersLock(object.subscriberLock);
@@ -159,8 +191,6 @@ bool BindEventServer(KyrHandle& handle, std::uint32_t* err) {
     Fail(err, kTypeStand, kErrNoServerApi, slotName);
     return false;
   }
-  char library[kPathSize] = {};
-  GetZovServer(slotName, library, sizeof(library));
   KyrEvtServerOps& block = handle.eventServer;
   const ServerTag tags[] = {
       {"PhysEvtCreate", kRequired, block.physEvtCreate},
@@ -171,7 +201,7 @@ bool BindEventServer(KyrHandle& handle, std::uint32_t* err) {
     char exportName[kPathSize] = {};
     void* symbol = ResolveTag(handle.standModule, apiFile, t.tag, exportName, sizeof(exportName));
     if (symbol == nullptr) {
-      Fail(err, kTypeStand, kErrNoFunction, exportName, library);
+      Fail(err, kTypeStand, kErrNoFunction, exportName, handle.standLibrary.c_str());
       return false;
     }
     t.assign(t.target, symbol);
@@ -210,14 +240,12 @@ QZ_EXPORT std::int32_t QZAPI KyrEvtSubscribe(KyrEvtObject* object, std::int32_t 
     std::lock_guard<std::recursive_mutex> lock(object->subscriberLock);
     object->subscribers[eventId].push_back(Subscriber{callback, user});
   }
-  if (object->serverHandle == nullptr) return 0;
-  return object->block->physEvtEnableEvent(object->serverHandle, eventId, 1);
+  return object->EnableEvent(eventId, 1, 0);
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrEvtUnsubscribe(KyrEvtObject* object, std::int32_t eventId, std::int32_t) {
   if (object == nullptr) return -1;
-  std::int32_t result = 1;
-  if (object->serverHandle != nullptr) result = object->block->physEvtEnableEvent(object->serverHandle, eventId, 0);
+  const std::int32_t result = object->EnableEvent(eventId, 0, 1);
   std::vector<Subscriber> removed;
   {
     std::lock_guard<std::recursive_mutex> lock(object->subscriberLock);

@@ -149,9 +149,10 @@ bool ReadImagePaths(KyrHandle& handle, std::uint32_t* err) {
 }
 
 // The slot of a name: error number (module 10, the name) and -1 when the
-// name is no slot name.
-int FindSlot(const char* name, std::int32_t errorNumber, std::uint32_t* err) {
-  const int index = SlotIndex(name);
+// name is no slot name of the handle (a download handle has no slots).
+int FindSlot(const KyrHandle& handle, const char* name, std::int32_t errorNumber, std::uint32_t* err) {
+  int index = SlotIndex(name);
+  if (index >= handle.slotCount) index = -1;
   if (index < 0) Fail(err, kTypeStand, errorNumber, name != nullptr ? name : "");
   return index;
 }
@@ -244,7 +245,7 @@ QZ_EXPORT void QZAPI KyrClearUp(std::uint32_t*) {}
 QZ_EXPORT void* QZAPI KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(handle, kTypeStand, err)) return nullptr;
-  const int index = FindSlot(name, kErrBadComponentName, err);
+  const int index = FindSlot(*handle, name, kErrBadComponentName, err);
   if (index < 0) return nullptr;
   void* component = handle->slots[index].handle;
   if (component == nullptr) Fail(err, kTypeStand, kErrNotConfigured, name);
@@ -254,8 +255,8 @@ QZ_EXPORT void* QZAPI KyrGetComponentHandle(KyrHandle* handle, const char* name,
 QZ_EXPORT void* QZAPI KyrReopnComponent(KyrHandle* handle, const char* name, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(handle, kTypeStand, err)) return nullptr;
-  const int index = FindSlot(name, kErrNotOpen, err);
-  if (index < 0 || index >= handle->slotCount) return nullptr;
+  const int index = FindSlot(*handle, name, kErrNotOpen, err);
+  if (index < 0) return nullptr;
   ComponentSlot& slot = handle->slots[index];
   if (slot.handle != nullptr) {
     CloseSlotComponent(index, slot.handle, err);
@@ -278,8 +279,8 @@ QZ_EXPORT void* QZAPI KyrReopnComponent(KyrHandle* handle, const char* name, std
 QZ_EXPORT std::int32_t QZAPI KyrIsStandComponent(KyrHandle* handle, const char* name, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(handle, kTypeStand, err)) return -1;
-  const int index = FindSlot(name, kErrBadComponentName, err);
-  if (index < 0 || index >= handle->slotCount) return -1;
+  const int index = FindSlot(*handle, name, kErrBadComponentName, err);
+  if (index < 0) return -1;
   return handle->slots[index].standComponent;
 }
 
@@ -293,7 +294,7 @@ QZ_EXPORT std::int32_t QZAPI KyrGetPortName(KyrHandle* handle, const char* name,
                                             std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(handle, kTypeStand, err)) return 0;
-  if (FindSlot(name, kErrBadComponentName, err) < 0) return 0;
+  if (FindSlot(*handle, name, kErrBadComponentName, err) < 0) return 0;
   return GetKyrPort(name, buf, size);
 }
 

@@ -67,6 +67,7 @@ struct KyrHandle {
   std::vector<kyr::ImagePath> imagePaths;
   std::int32_t standBound = 0;
   plat::HModule standModule = nullptr;
+  std::string standLibrary;  // path the stand server was loaded from (error inserts)
   kyr::StandFunctions stand;
   std::shared_ptr<KyrEvtObject> events;  // shared with its dispatch thread
   KyrEvtServerOps eventServer = {};

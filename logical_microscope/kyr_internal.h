@@ -88,7 +88,12 @@ void CopyText(char* dst, std::int32_t size, const char* src);
 
 constexpr int kNameSize = 51;     // component name (turret names up to 50)
 constexpr int kPathSize = 261;    // file paths
-constexpr int kSectionSize = 30;  // data section names
+constexpr int kSectionSize = 30;  // one data section name (at most 29 characters)
+// The operational data section name as the physical configuration gives it
+// (token 6 of the device entry). The XY stage's is "X section$Y section",
+// two section names of kSectionSize each (Part 2.113), so the field holds
+// two names and the separator; shorter names of the other families fit.
+constexpr int kOperSectionSize = 2 * kSectionSize;
 
 // "Open" and "Close" of every server: (own args, type id, error flag, record).
 using ServerOpenFn = std::int32_t (*)(const char* name, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
@@ -106,7 +111,7 @@ struct ComponentBase {
   char name[kNameSize] = {};
   char dataFile[kPathSize] = {};
   char globalSection[kSectionSize] = {};
-  char operSection[kSectionSize] = {};
+  char operSection[kOperSectionSize] = {};
   char serverApiFile[kPathSize] = {};
   char serverLibrary[kPathSize] = {};
 };

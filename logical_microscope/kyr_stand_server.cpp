@@ -33,6 +33,7 @@ std::vector<ServerTag> StandTags(StandFunctions& f, const char* openTag, const c
 void Unload(KyrHandle& handle) {
   if (handle.standModule != nullptr) plat::FreeLibrary(handle.standModule);
   handle.standModule = nullptr;
+  handle.standLibrary.clear();
   handle.stand = StandFunctions{};
   handle.standBound = 0;
 }
@@ -47,6 +48,7 @@ bool LoadStandServer(KyrHandle& handle, const char* library, const char* apiFile
     Fail(err, module, kErrLoadFailed, library);
     return false;
   }
+  handle.standLibrary = library;
   const std::vector<ServerTag> tags =
       StandTags(handle.stand, download ? "OpenDownload" : "Open", download ? "CloseDownload" : "Close");
   for (const ServerTag& t : tags) {

@@ -46,12 +46,11 @@ std::int32_t TruncateToInt32(double value) {
 
 // ---------------------------------------------------------------- open
 
-// Splits "X$Y" into the two axis sections (each up to 29 characters);
-// error 12 without a Y part. The combined name is read again whole: it may
-// be longer than one section name.
+// Splits the operational section name "X$Y" (the base record's field holds
+// both names) into the two axis sections (each up to 29 characters); error
+// 12 without a Y part.
 bool SplitAxisSections(StgHandle& h, std::uint32_t* err) {
-  char combined[2 * kyr::kSectionSize + 2] = {};
-  GetZovOperationalDataSection(h.name, combined, sizeof(combined));
+  const char* combined = h.operSection;
   const char* dollar = std::strchr(combined, '$');
   if (dollar == nullptr || dollar[1] == '\0' || std::strchr(" \r\n", dollar[1]) != nullptr) {
     Fail(err, kTypeStage, kyr::kErrNoOperData, h.name);

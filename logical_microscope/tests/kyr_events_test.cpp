@@ -206,4 +206,59 @@ TEST_F(EventsTest, CloseReturnsWhileACallbackBlocks) {
   EXPECT_EQ(recorder.Seen(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 1}}));
 }
 
+// A callback that is still running when KyrClo gives up waiting for it and
+// then unsubscribes its id and subscribes another one.
+struct LateCaller {
+  KyrEvtObject* events;
+  Recorder* recorder;
+  std::int32_t unsubscribed = -100;
+  std::int32_t subscribed = -100;
+};
+
+std::int32_t CallBackAfterClose(std::int32_t id, KyrEvtRecord* record, void* user) {
+  auto* c = static_cast<LateCaller*>(user);
+  c->recorder->WaitAtGate();
+  c->unsubscribed = KyrEvtUnsubscribe(c->events, id, 0);
+  c->subscribed = KyrEvtSubscribe(c->events, id + 1, Record, c->recorder, 0);
+  c->recorder->Add(id, record->value);
+  return 0;
+}
+
+TEST_F(EventsTest, CallbackOutlivingCloseNoLongerReachesTheServer) {
+  KyrHandle* h = Open();
+  KyrEvtObject* events = KyrGetEventHandle(h, &err);
+  ASSERT_NE(events, nullptr);
+  LateCaller caller{events, &recorder};
+  KyrEvtSubscribe(events, 2, CallBackAfterClose, &caller, 0);
+  recorder.gateOpen = false;
+  FakePostEvent(2, 1);
+  ASSERT_TRUE(recorder.WaitInGate());
+  KyrClo(h, &err);  // gives up after 5 s; the handle and its block are gone
+  EXPECT_EQ(err, 0u);
+  FakeReset();
+  recorder.OpenGate();
+  ASSERT_TRUE(recorder.WaitCount(1));
+  EXPECT_EQ(caller.unsubscribed, 1) << "the id had a subscriber; no server handle any more";
+  EXPECT_EQ(caller.subscribed, 0) << "no server handle any more";
+  EXPECT_EQ(Log(), "") << "nothing reaches the closed stand server";
+}
+
+TEST_F(EventsTest, MissingEventFunctionNamesTheStandServerLibrary) {
+  // Events are configured through Lamp1 (the first configured slot), a
+  // peripheral in mode 0 whose server section names another library; the
+  // event functions are looked up in the stand server bound for Focus.
+  extraDevices = "PER2=a b - PerSrv G O\n";
+  extraPhys = "\n[PerSrv]\nServer=OtherServer.so\nServerApi=mic\\per.api\nServerData=mic\\data.ini\n";
+  WriteKit("Lamp1=PER2 COM1 0\nFocus=DEV COM1 1\n", "", "KEV2", "Yes");
+  kit.WriteFile("mic/per.api", kyrtest::FakeApi({{"PhysEvtEnableEvent", "NoEnable"}}));
+  StandInFamily both{std::vector<int>{0, 2}};
+  EXPECT_EQ(KyrOpn(&err), nullptr);
+  const ErrorRecord rec = LastError();
+  EXPECT_EQ(rec.number, 9);
+  EXPECT_EQ(rec.module, 10);
+  EXPECT_THAT(rec.text, HasSubstr("NoEnable"));
+  EXPECT_THAT(rec.text, HasSubstr("KyrFakeServer.so"));
+  EXPECT_THAT(rec.text, ::testing::Not(HasSubstr("OtherServer.so")));
+}
+
 }  // namespace

@@ -438,4 +438,15 @@ TEST_F(HandleTest, GetLastErrorCopiesThenClears) {
   KyrClo(h, &err);
 }
 
+TEST_F(HandleTest, OperationalSectionNameLongerThanOneSectionIsKeptWhole) {
+  // Two section names and "$" (the XY stage's form) fit the base record.
+  const std::string oper = std::string(29, 'X') + "$" + std::string(29, 'Y');
+  extraDevices = "LONG=a b - Srv G " + oper + "\n";
+  WriteKit("Lamp1=LONG COM1 0\n");
+  void* rec = kyrtest::TestOpen("Lamp1", 0, &err);
+  ASSERT_NE(rec, nullptr) << LastError().text;
+  EXPECT_EQ(std::string(static_cast<kyr::ComponentBase*>(rec)->operSection), oper);
+  kyrtest::TestClose(rec, &err);
+}
+
 }  // namespace

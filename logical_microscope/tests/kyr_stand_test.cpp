@@ -244,4 +244,20 @@ TEST_F(DownloadTest, PrivateDownloadOpenRejectsABadLanguageWithModule10) {
   KyrDownloadClose(h, &err);
 }
 
+TEST_F(DownloadTest, SlotExportsFindNoSlotsOnADownloadHandle) {
+  WriteKit("", "", "X");
+  KyrDownloadHandle* h = KyrDownloadOpen(&err);
+  ASSERT_NE(h, nullptr) << LastError().text;
+  EXPECT_EQ(KyrGetComponentHandle(h, "Lamp1", &err), nullptr);
+  EXPECT_EQ(err, 1u);
+  EXPECT_EQ(LastError().number, 5);
+  EXPECT_EQ(KyrIsStandComponent(h, "Lamp1", &err), -1);
+  EXPECT_EQ(err, 1u);
+  EXPECT_EQ(LastError().number, 5);
+  EXPECT_EQ(KyrReopnComponent(h, "Lamp1", &err), nullptr);
+  EXPECT_EQ(err, 1u);
+  EXPECT_EQ(LastError().number, 3);
+  EXPECT_EQ(KyrDownloadClose(h, &err), 0);
+}
+
 }  // namespace
