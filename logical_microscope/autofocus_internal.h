@@ -169,4 +169,10 @@ std::int32_t ReadScore();
 // Sets the stand context: handles, immersion flag, stand type.
 void SetStandContext(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur);
 
+// The best position of the short search from the probes around a maximum:
+// the centre position, the scores below, at and above it, and the step
+// width in force.
+std::int32_t ShortSearchPeak(std::int32_t centre, std::uint32_t down, std::uint32_t middle, std::uint32_t up,
+                             std::int32_t width);
+
 }  // namespace kyr::af

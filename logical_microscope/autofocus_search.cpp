@@ -283,12 +283,7 @@ Probe Measure(Stand& stand, std::int32_t target) {
 
 // The peak of the parabola through the three probes.
 std::int32_t PeakOf(const Probe& down, const Probe& centre, const Probe& up, std::int32_t width) {
-  const std::int64_t half = width / 2;
-  const bool downHigher = down.score > up.score;
-  const std::int64_t m = downHigher ? down.score : up.score;
-  const std::int64_t offset = downHigher ? -half : half;
-  const std::int64_t average = (static_cast<std::int64_t>(down.score) + up.score) / 2;
-  return AddClamped(centre.position, offset * (m - average) / (static_cast<std::int64_t>(centre.score) - average));
+  return ShortSearchPeak(centre.position, down.score, centre.score, up.score, width);
 }
 
 std::int32_t HillClimb(Stand& stand, int index) {
@@ -470,7 +465,7 @@ Run Evaluate(Stand& stand, ListScan& q) {
   if (flat) {
     q.samples *= 2;
     q.range = AddClamped(q.range, q.range);
-    if (q.samples > kMaxListSamples) q.further = 0;
+    if (q.samples > kMaxListSamples) q.further = std::min(q.further, 1);  // the next run is the last
     q.start = AddClamped(stand.Read(), -(q.range / 2));
     return stand.failed() ? Run::Error : Run::Widened;
   }
@@ -492,7 +487,7 @@ Run ScanRun(Stand& stand, ListScan& q) {
   stand.MoveTo(q.start);
   if (stand.failed()) return Run::Error;
   const std::int32_t asked = std::min(q.samples, kMaxListSamples);
-  std::int32_t speed = TruncToInt32((q.range / 10) / (asked * q.timePerSample));
+  std::int32_t speed = TruncToInt32((q.range / 10) / (q.samples * q.timePerSample));
   ControlCall(101, &speed);
   ControlCall(102, reinterpret_cast<void*>(&StartListMove));
   std::fill(std::begin(q.scores), std::end(q.scores), -1.0);
@@ -665,6 +660,18 @@ std::int32_t ConstSpeedFocus(ErrorRecord* rec, std::int32_t index) {
 }
 
 }  // namespace
+
+std::int32_t ShortSearchPeak(std::int32_t centre, std::uint32_t down, std::uint32_t middle, std::uint32_t up,
+                             std::int32_t width) {
+  const std::int64_t half = width / 2;
+  const bool downHigher = down > up;
+  const std::int64_t m = downHigher ? down : up;
+  const std::int64_t offset = downHigher ? -half : half;
+  const std::int64_t average = (static_cast<std::int64_t>(down) + up) / 2;
+  const std::int64_t spread = static_cast<std::int64_t>(middle) - average;
+  if (spread <= 0) return centre;  // no maximum at the centre
+  return AddClamped(centre, offset * (m - average) / spread);
+}
 
 }  // namespace kyr::af
 

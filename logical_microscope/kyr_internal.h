@@ -91,7 +91,7 @@ constexpr int kPathSize = 261;    // file paths
 constexpr int kSectionSize = 30;  // one data section name (at most 29 characters)
 // The operational data section name as the physical configuration gives it
 // (token 6 of the device entry). The XY stage's is "X section$Y section",
-// two section names of kSectionSize each (Part 2.113), so the field holds
+// two section names of kSectionSize each, so the field holds
 // two names and the separator; shorter names of the other families fit.
 constexpr int kOperSectionSize = 2 * kSectionSize;
 

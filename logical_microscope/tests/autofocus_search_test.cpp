@@ -86,6 +86,26 @@ TEST_P(AfSearchFromBothSides, ScoreListFarScanFitsThePeak) {
 
 INSTANTIATE_TEST_SUITE_P(AboveAndBelow, AfSearchFromBothSides, ::testing::Values(200, -200));
 
+// The best position of the short search: pc + o x (m - a) / (sc - a).
+TEST(AfShortSearchPeak, FitsTheNeighbourScores) {
+  struct Case {
+    std::uint32_t down, centre, up;
+    std::int32_t width, best;
+  };
+  const Case cases[] = {
+      {100, 200, 150, 40, 1006},  // 1000 + 20 x (150 - 125) / (200 - 125)
+      {150, 200, 100, 40, 994},   // the mirror image, truncated toward zero
+      {100, 200, 100, 40, 1000},  // equal neighbours: the centre
+      {100, 200, 150, 80, 1013},  // after widening: h = 80 / 2
+      {100, 200, 150, 41, 1006},  // h = 41 / 2 = 20
+      {2147483000u, 2147483647u, 2147483500u, 40, 1012},  // no overflow
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.best);
+    EXPECT_EQ(kyr::af::ShortSearchPeak(1000, c.down, c.centre, c.up, c.width), c.best);
+  }
+}
+
 TEST_F(AfSearchTest, ShortSearchOnFlatScoresWidensOnceAndReturnsToTheStart) {
   Prepare(kPeak);
   FfsSetSpecimen(0, 1, 0, 1000, 0);
@@ -147,9 +167,70 @@ TEST_F(AfSearchTest, ScoreListScanOnFlatScoresDoublesUntilNoRunIsLeft) {
   ScoreListMode();
   EXPECT_EQ(af_ShortRangeFocus(0, &rec), 0);
   ExpectError(2, 803);
+  // The second run has 300 samples and is the last; the list never asks
+  // for more than 200.
   EXPECT_THAT(FfsCallLog(), HasSubstr("FocGetScoreList(150)\n"));
-  EXPECT_EQ(FfsCallCount("FocGetScoreList"), 1) << "300 samples would be more than 200";
+  EXPECT_THAT(FfsCallLog(), HasSubstr("FocGetScoreList(200)\n"));
+  EXPECT_EQ(FfsCallCount("FocGetScoreList"), 2);
+  // (200 / 10) / (150 x 0.02) and (400 / 10) / (300 x 0.02), truncated
+  EXPECT_STREQ(FfsListSpeeds(), "6 6 ");
   EXPECT_NEAR(AfPosition(), kPeak, 1) << "back at the start";
+}
+
+TEST_F(AfSearchTest, ScoreListSpeedCoversTheRangeInTheSamples) {
+  struct Case {
+    std::int32_t samples, range;
+    double timePerSample;
+    const char* speed;
+  };
+  const Case cases[] = {
+      {50, 200, 0.02, "20 "},      // (200 / 10) / (50 x 0.02)
+      {60, 205, 0.02, "16 "},      // 205 / 10 is 20: 20 / 1.2
+      {200, 10000, 0.001, "5000 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.samples);
+    ResetAutofocus();
+    CloseMicroscope();
+    FfsReset();
+    Prepare(kPeak + 40, 300);
+    FfsSetTimePerSample(c.timePerSample);
+    std::int32_t value = c.samples;
+    ASSERT_EQ(af_Control(113, &value, &rec), 1);
+    value = c.range;
+    ASSERT_EQ(af_Control(117, &value, &rec), 1);
+    ScoreListMode();
+    af_ShortRangeFocus(0, &rec);
+    EXPECT_THAT(FfsListSpeeds(), ::testing::StartsWith(c.speed));
+  }
+}
+
+// The fit moves the drive in control units (an absolute move); a window
+// whose first two recorded positions are equal has an interpolation step
+// of 0: no peak, no move, no failure.
+TEST_F(AfSearchTest, ScoreListFitWithoutInterpolationStepEndsWithoutMove) {
+  struct Case {
+    std::int32_t stillStart;
+    std::int32_t absoluteMoves;
+  };
+  const Case cases[] = {{0, 1}, {1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stillStart);
+    ResetAutofocus();
+    CloseMicroscope();
+    FfsReset();
+    Prepare(kPeak + 40, 300);
+    FfsSetStillStart(c.stillStart);
+    ScoreListMode();
+    EXPECT_EQ(af_ShortRangeFocus(0, &rec), 1) << rec.text;
+    EXPECT_EQ(rec.number, 0);
+    EXPECT_THAT(FfsCallLog(), HasSubstr("ByPass(71041,"));
+    const std::string log = FfsCallLog();
+    std::int32_t absolute = 0;
+    for (std::size_t at = log.find("SetZDrivePos("); at != std::string::npos; at = log.find("SetZDrivePos(", at + 1))
+      if (log.compare(log.find(')', at) - 2, 2, ",2") == 0) ++absolute;
+    EXPECT_EQ(absolute, c.absoluteMoves);
+  }
 }
 
 TEST_F(AfSearchTest, ScoreListScanWidensAFlatCurve) {

@@ -211,6 +211,45 @@ TEST_F(AfSettingsTest, DemoKitSettingsAreWithinTheirRanges) {
   EXPECT_GT(af_GetFarSteps(), 0);
 }
 
+// The demo kit configures the autofocus in demo mode: it opens and
+// answers without a score server and moves nothing.
+TEST(AfDemoKitTest, AutofocusRunsWithoutAScoreServer) {
+  qztest::TestEnv env;
+  const std::string root = env.dir().Path("kit");
+  std::filesystem::copy(QZ_DEMO_KIT_DIR, root, std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+  ResetAutofocus();
+  std::uint32_t err = 0;
+  KyrHandle* kyr = KyrOpn(&err);
+  ASSERT_NE(kyr, nullptr);
+  auto* zdr = static_cast<ZdrHandle*>(KyrGetComponentHandle(kyr, "Focus", &err));
+  auto* tur = static_cast<TurHandle*>(KyrGetComponentHandle(kyr, "Turret", &err));
+  const std::int32_t before = ZdrGetPos(zdr, 2, &err);
+  ErrorRecord rec{};
+  EXPECT_EQ(af_Open(kyr, zdr, tur, &rec), 1);
+  EXPECT_EQ(af_GetShortRange(), 2) << "mode 0";
+  EXPECT_EQ(af_ShortRangeFocus(0, &rec), 1);
+  EXPECT_EQ(af_FarCombFocus(0, &rec), 1);
+  std::int32_t mode = -1;
+  EXPECT_EQ(af_Control(104, &mode, &rec), 1);
+  EXPECT_EQ(rec.number, 0);
+  char description[64] = {};
+  EXPECT_STREQ(af_GetDescription(description, sizeof description, &rec), "Camera focus score");
+  EXPECT_EQ(af_IsExtended(), 0);
+  EXPECT_EQ(ZdrGetPos(zdr, 2, &err), before);
+  // The server section binds the four required tags once a server is installed.
+  char api[kyr::kPathSize] = {};
+  GetZovServerApi("Autofocus", api, sizeof api);
+  for (const char* tag : {"FocOpen", "FocClose", "FocReadScore", "FocIsEnabled"}) {
+    char name[64] = {};
+    plat::GetPrivateProfileString("ServerApi", tag, "", name, sizeof name, api);
+    EXPECT_STRNE(name, "") << tag;
+  }
+  EXPECT_EQ(af_Close(), 0) << "mode 0";
+  KyrClo(kyr, &err);
+  ResetAutofocus();
+}
+
 // ---- binding and opening
 
 class AfOpenTest : public AfKitTest {};
