@@ -561,7 +561,8 @@ QZ_EXPORT std::int32_t QZAPI FloSetUserDefinedData(FloHandle* h, const char* fil
   }
   const bool maker = MakerNamesOn();
   NameText names(521);
-  if (ListNames(*h, maker ? kMakerListType : 3, names, err) < 0) return 0;
+  // A listing that skipped an unreadable entry would shift the entry numbers.
+  if (ListNames(*h, maker ? kMakerListType : 3, names, err) < 0 || Failed(err)) return 0;
   const std::int32_t index = optics::Contains(names.text().c_str(), filter) ? EntryIndex(names.text(), filter) : 0;
   if (index == 0) {
     Fail(err, kType, kErrBadParameter);
@@ -590,15 +591,19 @@ QZ_EXPORT std::int32_t QZAPI FloSetPosName(FloHandle* h, std::int32_t source, st
     Fail(err, kType, kErrBadParameter);
     return -2;
   }
+  // Only the write decides the result; a skipped list entry may have set the flag.
+  std::uint32_t writeErr = 0;
   if (source == 2 && h->bound == 1) {
-    h->setFiltercubeName(pos, name, kType, err, ErrorRec());
+    h->setFiltercubeName(pos, name, kType, &writeErr, ErrorRec());
   } else {
     MarkChanged(S().standSetupChg);
     char key[16];
     optics::PositionKey(pos, key, sizeof(key));
-    RplNamedData(h->operSection, key, 1, name, h->dataFile, kType, err, ErrorRec());
+    RplNamedData(h->operSection, key, 1, name, h->dataFile, kType, &writeErr, ErrorRec());
   }
-  return Failed(err) ? -1 : 1;
+  if (writeErr == 0) return 1;
+  if (err != nullptr) *err = 1;
+  return -1;
 }
 
 QZ_EXPORT std::int32_t QZAPI FloGetPosName(FloHandle* h, std::int32_t source, std::int32_t pos, char* buf,
@@ -665,6 +670,10 @@ QZ_EXPORT std::int32_t QZAPI FloGetOrviaFilterNameAndType(FloHandle* h, std::int
     return 0;
   }
   if (h->bound == 1) {
+    if (h->getOrviaFilterNameAndType == nullptr) {  // variant 2 binds none; the flag is shared
+      Fail(err, kType, kErrNotImplemented);
+      return 0;
+    }
     h->getOrviaFilterNameAndType(index, buf, size, type, kType, err, ErrorRec());
   } else {
     const std::string key = kMakerPrefix + std::to_string(index);
@@ -688,6 +697,10 @@ QZ_EXPORT std::int32_t QZAPI FloSetOrviaFilterNameAndType(FloHandle* h, std::int
     return 0;
   }
   if (h->bound == 1) {
+    if (h->setOrviaFilterNameAndType == nullptr) {
+      Fail(err, kType, kErrNotImplemented);
+      return 0;
+    }
     h->setOrviaFilterNameAndType(index, name, type, kType, err, ErrorRec());
     if (Failed(err)) return 0;
     if (MakerVariant(g_standVariant)) {

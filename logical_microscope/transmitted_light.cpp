@@ -1,6 +1,8 @@
 // The transmitted-light module (slot "Trdiamod"): field and aperture
 // diaphragms, condenser top lens, position data, numerical aperture, and on
 // the inverted research stand the condenser disk and the polarizer.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -364,7 +366,9 @@ QZ_EXPORT std::int32_t QZAPI TrdGetData(TrdHandle* h, std::int32_t pos, std::int
   if (GetNamedData(h->operSection, key, element, value, sizeof(value), h->dataFile, kType, err, ErrorRec()) == 0) {
     return -1;
   }
-  return std::atoi(value);
+  // atoi of a 32-bit platform: saturated, never out of range.
+  const long long number = std::strtoll(value, nullptr, 10);
+  return static_cast<std::int32_t>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdSetData(TrdHandle* h, std::int32_t pos, std::int32_t element, std::int32_t value,

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "fake_flo_trd_pho.h"
 #include "kyr_test_kit.h"
@@ -24,9 +25,9 @@ std::string MakerEntries(int missing = 0) {
 }
 
 const char* const kFileLists =
-    "FbNfNo=2\nFbNf1=DAPI,dapi alias,N-1,1,UV,BP 365,FT 395,LP 397\nFbNf2=FITC,-,N-2,0,Blue,BP 470,FT 510,LP 515\n"
-    "FbPdNo=1\nFbPd1=Cy5,-,P-1,0,Red,BP 640,FT 660,BP 690\n"
-    "FbUdNo=2\nFbUd1=User1,Texas,U-1,0,Green,BP 560,FT 585,BP 630\nFbUd2=User2,-,-,0,-,-,-,-\n";
+    "FbNfNo=2\nFbNf1=DAPI,dapi alias,N-1,1,UV,EX 360,DM 400,EM 460\nFbNf2=FITC,-,N-2,0,Blue,EX 480,DM 505,EM 535\n"
+    "FbPdNo=1\nFbPd1=Cy5,-,P-1,0,Red,EX 635,DM 660,EM 695\n"
+    "FbUdNo=2\nFbUd1=User1,Reddish,U-1,0,Green,EX 560,DM 590,EM 630\nFbUd2=User2,-,-,0,-,-,-,-\n";
 
 class FloTest : public kyrtest::KitTest {
  protected:
@@ -296,7 +297,7 @@ TEST_F(FloTest, FilterDataFromTheFileLists) {
   EXPECT_EQ(FloGetData(handle, "DAPI", "AliasName", buf, sizeof buf, &err), 10);
   EXPECT_STREQ(buf, "dapi alias");
   EXPECT_EQ(FloGetData(handle, "User1", "SuppressionFilter", buf, sizeof buf, &err), 6);
-  EXPECT_STREQ(buf, "BP 630");
+  EXPECT_STREQ(buf, "EM 630");
   EXPECT_EQ(FloGetData(handle, "Cy5", "OrderName", buf, 3, &err), 2) << "cut to the buffer";
   EXPECT_STREQ(buf, "P-");
   struct Bad {
@@ -315,6 +316,31 @@ TEST_F(FloTest, FilterDataFromTheFileLists) {
   ExpectError(17);
   EXPECT_EQ(FloSetUserDefinedData(handle, "User2", "Bogus", "x", &err), 0);
   ExpectError(17);
+}
+
+TEST_F(FloTest, UserDataIsNotWrittenThroughAListingThatSkippedAnEntry) {
+  struct Case {
+    const char* lists;
+    const char* filter;
+    std::int32_t result;
+    const char* key;       // entry checked afterwards
+    const char* expected;  // its OrderName then
+  } cases[] = {
+      // FbUd1 missing: "B" is listed second but lives in FbUd3; FbUd2 is A's.
+      {"FbUdNo=3\nFbUd2=A,-,a-order\nFbUd3=B,-,b-order\n", "B", 0, "FbUd2", "a-order"},
+      {"FbUdNo=3\nFbUd2=A,-,a-order\nFbUd3=B,-,b-order\n", "B", 0, "FbUd3", "b-order"},
+      {"FbUdNo=2\nFbUd1=A,-,a-order\nFbUd2=B,-,b-order\n", "B", 1, "FbUd2", "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lists) + c.key);
+    handle = OpenOrFail("Description=QZKEV\n", c.lists);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(FloSetUserDefinedData(handle, c.filter, "OrderName", "new", &err), c.result);
+    if (c.result == 0) ExpectError(13);
+    EXPECT_EQ(Element(c.key, 3), c.expected);
+    FloClo(handle, &err);
+    handle = nullptr;
+  }
 }
 
 TEST_F(FloTest, FilterDataWithTheMakerHandling) {
@@ -364,6 +390,41 @@ TEST_F(FloTest, CubeNamesWithoutServer) {
   EXPECT_STREQ(buf, "");
   EXPECT_EQ(FloGetPosName(handle, 3, 1, buf, sizeof buf, &err), 0);
   ExpectError(17);
+}
+
+TEST_F(FloTest, CubeNameResultFollowsTheWriteNotASkippedListEntry) {
+  // FbNf2 is missing: the listing skips it (reader's error 13) and goes on.
+  const std::string lists = "FbNfNo=2\nFbNf1=A\nFbPdNo=1\nFbPd1=B\nFbUdNo=1\nFbUd1=C\n";
+  struct Case {
+    int source;
+    int mode;
+    const char* name;
+    std::int32_t result;
+    const char* written;
+  } cases[] = {
+      {1, 0, "C", 1, "C"},
+      {2, 0, "B", 1, "B"},
+      {1, 1, "A", 1, "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source) + "/" + std::to_string(c.mode) + " " + c.name);
+    FakeReset();
+    FakeSetResult("AdvOrviaFilterNameHandling", 0);
+    handle = OpenOrFail("Description=QZKEV\nPosNo=4\n", lists + "Pos1=X,first\n", c.mode);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(FloSetPosName(handle, c.source, 1, c.name, &err), c.result);
+    EXPECT_EQ(Element("Pos1", 1), c.written);
+    FloClo(handle, &err);
+    handle = nullptr;
+  }
+  // A failing write still gives -1.
+  FakeReset();
+  FakeSetResult("AdvOrviaFilterNameHandling", 0);
+  FakeSetFailure("SetFiltercubeName", 803);
+  handle = OpenOrFail("Description=QZKEV\nPosNo=4\n", lists + "Pos1=X,first\n", 1);
+  EXPECT_EQ(FloSetPosName(handle, 2, 1, "C", &err), -1);
+  EXPECT_EQ(err, 1u);
+  EXPECT_EQ(LastError().number, 803);
 }
 
 TEST_F(FloTest, PositionDescriptions) {
@@ -479,6 +540,35 @@ TEST_F(FloTest, MakerVariantsNeedTheFilterListTags) {
   EXPECT_NE(handle, nullptr);
 }
 
+TEST_F(FloTest, BoundVariantTwoWithoutMakerTagsWhenAnotherClientSetTheHandling) {
+  handle = OpenOrFail("Description=QZOSKA\nPosNo=4\n", "FbPdNo=1\nFbPd1=P1\n" + MakerEntries(), 1);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(FloAdvancedOrviaFilterNameHandling(handle, &err), 0);
+  // The handling flag is shared: a variant-4 module opened by another client turns it on.
+  kyr::Store(kyr::Shared().fluoMakerNames, 1);
+  char buf[64] = {};
+  std::int32_t type = 0;
+  struct Call {
+    const char* what;
+    std::function<std::int32_t()> run;
+    std::int32_t failure;
+  } calls[] = {
+      {"get", [&] { return FloGetOrviaFilterNameAndType(handle, 1, buf, sizeof buf, &type, &err); }, 0},
+      {"set", [&] { return FloSetOrviaFilterNameAndType(handle, 1, "NEW", 1, &err); }, 0},
+      {"list", [&] { return FloGetAllOrviaNames(handle, buf, sizeof buf, 5, &err); }, -1},
+      {"data", [&] { return FloGetData(handle, "M1", "OrderName", buf, sizeof buf, &err); }, -1},
+      {"user data", [&] { return FloSetUserDefinedData(handle, "M1", "OrderName", "x", &err); }, 0},
+      {"cube name", [&] { return FloSetPosName(handle, 1, 1, "M1", &err); }, -1},
+  };
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.run(), c.failure);
+    ExpectError(28);
+  }
+  EXPECT_EQ(Element("FbAd1", 1), "M1") << "nothing written";
+  EXPECT_THAT(Log(), Not(HasSubstr("OrviaFilterNameAndType")));
+}
+
 TEST_F(FloTest, BoundMakerVariantReadsTheServersList) {
   FakeSetResult("GetFloMaxFilterNo", 3);
   FakeSetAnswer("GetFloAllOrviaFilerNamesAndType", "AB,CDE,F");
@@ -542,7 +632,7 @@ TEST(FloDemoKit, OpensTheReflectorTurretInDemoMode) {
     EXPECT_EQ(FloGetPosName(h, 1, pos, name, sizeof name, &err), 1);
     EXPECT_THAT(buf, HasSubstr(name)) << "cube " << pos << " is one of the maker's filters";
   }
-  EXPECT_GT(FloGetData(h, "F09", "DichromaticMirror", buf, sizeof buf, &err), 0);
+  EXPECT_GT(FloGetData(h, "R03", "DichromaticMirror", buf, sizeof buf, &err), 0);
   EXPECT_EQ(err, 0u);
   FloClo(h, &err);
 }

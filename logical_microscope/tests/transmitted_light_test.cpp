@@ -188,6 +188,21 @@ TEST_F(TrdTest, PositionDataAndTopLensType) {
   EXPECT_EQ(TrdGetTopLensType(handle, &err), 101);
 }
 
+TEST_F(TrdTest, PositionDataReadAsNumbersLikeA32BitAtoi) {
+  ASSERT_NE(Open(kUpright, "", "Pos1=99999999999,-99999999999,12abc\nPos2=abc,2147483647,-2147483648\n"), nullptr);
+  struct Case {
+    int pos, element;
+    std::int32_t value;
+  } cases[] = {
+      {1, 1, INT32_MAX}, {1, 2, INT32_MIN}, {1, 3, 12}, {2, 1, 0}, {2, 2, INT32_MAX}, {2, 3, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pos) + ":" + std::to_string(c.element));
+    EXPECT_EQ(TrdGetData(handle, c.pos, c.element, &err), c.value);
+    EXPECT_EQ(err, 0u);
+  }
+}
+
 // ---------------------------------------------------------------- numerical aperture
 
 TEST_F(TrdTest, NumericalApertureOfTheCondenserTypes) {
