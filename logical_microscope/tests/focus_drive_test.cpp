@@ -605,7 +605,7 @@ TEST_F(FocusTest, DemoKitOpensLampsFocusAndLens) {
   EXPECT_EQ(ZdrSetPos(zdr, 2000, 1, &err), 12000);
   EXPECT_EQ(ZdrGetPos(zdr, 1, &err), 2000);
   char buf[32] = {};
-  EXPECT_STREQ(LenGetData(lens, "506007", "Magnification", buf, sizeof(buf), &err), "40");
+  EXPECT_STREQ(LenGetData(lens, "731007", "Magnification", buf, sizeof(buf), &err), "40");
   KyrClo(h, &err);
   EXPECT_EQ(err, 0u);
 }

@@ -79,7 +79,7 @@ TEST_F(MagnTest, DemoKitPathsMultiplyObjectiveTubeOpticAndTube) {
   TurHandle* turret = Component<TurHandle>("Turret");
   TurSetPos(turret, 4, &err);
   char lens[32] = {};
-  ASSERT_STREQ(TurGetLens(turret, lens, sizeof lens, &err), "506007") << "the 40x objective";
+  ASSERT_STREQ(TurGetLens(turret, lens, sizeof lens, &err), "731007") << "the 40x objective";
   TopSetCurrentPos(Component<TopHandle>("Tubeoptic"), 2, &err);
   ASSERT_DOUBLE_EQ(TopGetCurrentMag(Component<TopHandle>("Tubeoptic"), &err), 1.25);
   const double tube = TubeFactors();
@@ -137,7 +137,7 @@ TEST_F(MagnTest, AnObjectiveWithoutMagnificationFails) {
   std::stringstream text;
   text << in.rdbuf();
   in.close();
-  std::ofstream(turretData) << std::regex_replace(text.str(), std::regex("O1=1,1,506003"), "O1=1,1,999999");
+  std::ofstream(turretData) << std::regex_replace(text.str(), std::regex("O1=1,1,731003"), "O1=1,1,999999");
   Open();
   TurSetPos(Component<TurHandle>("Turret"), 1, &err);
   EXPECT_EQ(KyrGetMagn(h, "Eyepieces", &err), -1.0);

@@ -39,14 +39,14 @@ TEST_F(LensTest, GetDataByColumn) {
   lens_ = Open();
   ASSERT_NE(lens_, nullptr);
   char buf[64] = {};
-  EXPECT_STREQ(LenGetData(lens_, "506007", "Magnification", buf, sizeof(buf), &err), "40");
+  EXPECT_STREQ(LenGetData(lens_, "731007", "Magnification", buf, sizeof(buf), &err), "40");
   EXPECT_EQ(err, 0u);
-  EXPECT_STREQ(LenGetData(lens_, "506009", "Description", buf, sizeof(buf), &err), "PLAN APOCHROMAT 63x/1.40 OIL");
-  EXPECT_STREQ(LenGetDescription(lens_, buf, sizeof(buf), "506001", &err), "PLAN FLUORITE 1.25x/0.04");
-  EXPECT_STREQ(LenGetOrderName(lens_, buf, sizeof(buf), "506004", &err), "OB-506004");
-  EXPECT_STREQ(LenGetData(lens_, "506009", "Immersion", buf, sizeof(buf), &err), "0") << "0 = immersion";
-  EXPECT_STREQ(LenGetData(lens_, "506004", "OrderName", buf, 4, &err), "OB-") << "cut to the buffer";
-  EXPECT_STREQ(LenGetData(lens_, "506004", "description", buf, sizeof(buf), &err), nullptr);
+  EXPECT_STREQ(LenGetData(lens_, "731009", "Description", buf, sizeof(buf), &err), "PLAN APOCHROMAT 63x/1.40 OIL");
+  EXPECT_STREQ(LenGetDescription(lens_, buf, sizeof(buf), "731001", &err), "PLAN FLUORITE 1.25x/0.04");
+  EXPECT_STREQ(LenGetOrderName(lens_, buf, sizeof(buf), "731004", &err), "OB-731004");
+  EXPECT_STREQ(LenGetData(lens_, "731009", "Immersion", buf, sizeof(buf), &err), "0") << "0 = immersion";
+  EXPECT_STREQ(LenGetData(lens_, "731004", "OrderName", buf, 4, &err), "OB-") << "cut to the buffer";
+  EXPECT_STREQ(LenGetData(lens_, "731004", "description", buf, sizeof(buf), &err), nullptr);
   EXPECT_EQ(LastError().number, 23) << "column names are case-sensitive";
 }
 
@@ -54,7 +54,7 @@ TEST_F(LensTest, UnknownColumnIs23AndUnknownObjectiveIs19) {
   lens_ = Open();
   ASSERT_NE(lens_, nullptr);
   char buf[64] = "keep";
-  EXPECT_EQ(LenGetData(lens_, "506007", "Colour", buf, sizeof(buf), &err), nullptr);
+  EXPECT_EQ(LenGetData(lens_, "731007", "Colour", buf, sizeof(buf), &err), nullptr);
   EXPECT_EQ(err, 1u);
   ErrorRecord rec = LastError();
   EXPECT_EQ(rec.module, 4);
@@ -105,10 +105,10 @@ TEST_F(LensTest, NamesPerMagnificationClass) {
   ASSERT_NE(lens_, nullptr);
   char buf[64] = "x";
   EXPECT_EQ(LenGetAllNamesPerMag(lens_, 7, buf, sizeof(buf), &err), 2);  // MAG_10x
-  EXPECT_STREQ(buf, "506004 506005");
+  EXPECT_STREQ(buf, "731004 731005");
   EXPECT_EQ(std::strlen(buf), 13u);
   EXPECT_EQ(LenGetAllNamesPerMag(lens_, 14, buf, sizeof(buf), &err), 1);  // MAG_63x
-  EXPECT_STREQ(buf, "506009");
+  EXPECT_STREQ(buf, "731009");
   EXPECT_EQ(LenGetAllNamesPerMag(lens_, 0, buf, sizeof(buf), &err), 0);
   EXPECT_STREQ(buf, "");
   EXPECT_EQ(LenGetAllNamesPerMag(lens_, 21, buf, sizeof(buf), &err), 0);  // MAG_2x: Lines=0
@@ -124,7 +124,7 @@ TEST_F(LensTest, NamesPerMagnificationClass) {
 
 TEST_F(LensTest, NamesPerMagnificationClassErrors) {
   WriteKit();
-  kit.WriteFile("mic/lens_kev2.dat", "[LensOper]\nColumnName=OrderName\n[MAG_10x]\nLines=3\nL1=506004\nL3=5\n");
+  kit.WriteFile("mic/lens_kev2.dat", "[LensOper]\nColumnName=OrderName\n[MAG_10x]\nLines=3\nL1=731004\nL3=5\n");
   lens_ = Open();
   ASSERT_NE(lens_, nullptr);
   char buf[64] = {};
@@ -158,8 +158,8 @@ TEST_F(LensTest, OpenErrors) {
 TEST_F(LensTest, MagnificationHelperForTheImagePath) {
   lens_ = Open();
   ASSERT_NE(lens_, nullptr);
-  EXPECT_DOUBLE_EQ(kyr::LensMagnification(lens_, "506001", &err), 1.25);
-  EXPECT_DOUBLE_EQ(kyr::LensMagnification(lens_, "506010", &err), 100.0);
+  EXPECT_DOUBLE_EQ(kyr::LensMagnification(lens_, "731001", &err), 1.25);
+  EXPECT_DOUBLE_EQ(kyr::LensMagnification(lens_, "731010", &err), 100.0);
   EXPECT_EQ(kyr::LensMagnification(lens_, "nope", &err), -1.0);
   EXPECT_EQ(LastError().number, 19);
   EXPECT_STREQ(kyr::MagClassSection(7), "MAG_10x");
@@ -176,7 +176,7 @@ TEST_F(LensTest, DemoKitOpensTheLensSlot) {
   auto* lens = static_cast<LenHandle*>(KyrGetComponentHandle(h, "Lens", &err));
   ASSERT_NE(lens, nullptr);
   char buf[32] = {};
-  EXPECT_STREQ(LenGetData(lens, "506006", "Magnification", buf, sizeof(buf), &err), "20");
+  EXPECT_STREQ(LenGetData(lens, "731006", "Magnification", buf, sizeof(buf), &err), "20");
   KyrClo(h, &err);
   EXPECT_EQ(err, 0u);
 }

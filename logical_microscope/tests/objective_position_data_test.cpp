@@ -253,7 +253,7 @@ TEST_F(PositionDataTest, StandReadsAskForTheKeysField) {
 
   FakeReset();
   EXPECT_EQ(TurGetLensPosData(h, 2, 5, "Lens", &value, &err), 1);
-  EXPECT_EQ(value, 506005);
+  EXPECT_EQ(value, 731005);
   EXPECT_EQ(Log(), "") << "Lens is never asked from the stand";
   TurClo(h, &err);
 }

@@ -135,7 +135,7 @@ TEST_F(TurretTest, OpenReadsTheRowsInOrderAndNamesTheFirstMissingElement) {
   } cases[] = {
       {"unit column unknown, row 2 missing", edit({{"Units=HoleID", "Units=Hole"}, {"O2=5,2,", "X2=5,2,"}}), "O1"},
       {"row 1 without its unit element, row 2 missing",
-       edit({{"Units=HoleID", "Units=Lens"}, {"O1=6,1,506003,6,0,1,45000,4,0,20,35,0,60,0,0,1,1", "O1=6,1"},
+       edit({{"Units=HoleID", "Units=Lens"}, {"O1=6,1,731003,6,0,1,45000,4,0,20,35,0,60,0,0,1,1", "O1=6,1"},
              {"O2=5,2,", "X2=5,2,"}}),
        "O1"},
       {"row 3 missing", edit({{"O3=4,3,", "X3=4,3,"}}), "O3"},
@@ -194,11 +194,11 @@ TEST_F(TurretTest, LensNumbersAsText) {
   TurHandle* h = OpenDemo();
   ASSERT_NE(h, nullptr);
   char buf[16] = "junk";
-  EXPECT_STREQ(TurGetLens(h, buf, 7, &err), "506005");
+  EXPECT_STREQ(TurGetLens(h, buf, 7, &err), "731005");
   EXPECT_EQ(TurGetLens(h, buf, 6, &err), nullptr) << "six digits need seven characters";
   EXPECT_EQ(LastErrorCode(), "3/3/4");
 
-  EXPECT_EQ(TurSetLens(h, "506009", &err), 1);
+  EXPECT_EQ(TurSetLens(h, "731009", &err), 1);
   EXPECT_EQ(kyr::Load(S().turPos), 5);
   EXPECT_EQ(TurGetPos(h, &err), 2);
   EXPECT_EQ(TurSetLens(h, "999999", &err), 0);
@@ -211,7 +211,7 @@ TEST_F(TurretTest, LensNumbersAsText) {
   noLens.replace(noLens.find("HoleID Control Lens Mag"), 23, "HoleID Control Objs Mag");
   h = OpenDemo("KEV2", noLens);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(TurSetLens(h, "506009", &err), 0);
+  EXPECT_EQ(TurSetLens(h, "731009", &err), 0);
   const ErrorRecord rec = LastError();
   EXPECT_EQ(rec.number, 23);
   EXPECT_NE(std::string(rec.text).find("Lens"), std::string::npos) << rec.text;
@@ -377,7 +377,7 @@ TEST_F(TurretTest, MissingRequiredTagFailsTheOpen) {
 }
 
 TEST_F(TurretTest, AutoTurretTakesItsDataByTheStandsTurretId) {
-  for (const auto& [id, holes, lens] : {std::tuple{1, 6, "506003"}, std::tuple{2, 4, "506001"}}) {
+  for (const auto& [id, holes, lens] : {std::tuple{1, 6, "731003"}, std::tuple{2, 4, "731001"}}) {
     WriteTurretKit("Turret=DEV COM1 1\nTurret2=DEV COM1 1");
     FakeReset();
     FakeSetResult("GetTurretID", id);

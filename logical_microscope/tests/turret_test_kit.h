@@ -61,12 +61,12 @@ inline const char kNosepieceData[] =
     "InitialControlValue=2\n"
     "ColumnName=HoleID Control Lens Mag Phase DIM Parf Step ICPrism ApertDia FieldDia ConTop LmpSet FocLow FocDip "
     "TLContMeth TLPrefContMeth\n"
-    "O1=6,1,506003,6,0,1,45000,4,0,20,35,0,60,0,0,1,1\n"
-    "O2=5,2,506005,7,1,1,45000,3,1,30,45,1,80,0,0,3,2\n"
-    "O3=4,3,506006,9,0,1,45000,2,2,45,60,1,100,0,0,1,1\n"
-    "O4=3,4,506007,12,0,1,45000,2,3,60,70,1,130,0,0,1,1\n"
-    "O5=2,5,506009,14,0,0,45000,1,4,80,85,1,170,500,200,1,1\n"
-    "O6=1,6,506010,15,0,0,45000,1,5,90,95,1,200,500,200,1,1\n"
+    "O1=6,1,731003,6,0,1,45000,4,0,20,35,0,60,0,0,1,1\n"
+    "O2=5,2,731005,7,1,1,45000,3,1,30,45,1,80,0,0,3,2\n"
+    "O3=4,3,731006,9,0,1,45000,2,2,45,60,1,100,0,0,1,1\n"
+    "O4=3,4,731007,12,0,1,45000,2,3,60,70,1,130,0,0,1,1\n"
+    "O5=2,5,731009,14,0,0,45000,1,4,80,85,1,170,500,200,1,1\n"
+    "O6=1,6,731010,15,0,0,45000,1,5,90,95,1,200,500,200,1,1\n"
     "[Turret2Global]\n"
     "Description=Second nosepiece\n"
     "[Turret2Oper]\n"
@@ -76,10 +76,10 @@ inline const char kNosepieceData[] =
     "TurretID=2\n"
     "InitialControlValue=1\n"
     "ColumnName=HoleID Control Lens\n"
-    "O1=1,1,506001\n"
-    "O2=2,2,506002\n"
-    "O3=3,3,506004\n"
-    "O4=4,4,506008\n";
+    "O1=1,1,731001\n"
+    "O2=2,2,731002\n"
+    "O3=3,3,731004\n"
+    "O4=4,4,731008\n";
 
 // Device entry of "Turret2" in the physical file (a peripheral of server
 // section "Srv").
