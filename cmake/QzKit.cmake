@@ -13,6 +13,32 @@ function(qz_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qz_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  qz_sanitizer_test_environment()
+endfunction()
+
+# Under QZ_SANITIZE ctest runs every test with sanitizer options that make
+# any report (leaks included) end the test with a failure. The options are
+# put into ctest's environment by a file each test directory includes; they
+# come after any ASAN_OPTIONS/UBSAN_OPTIONS already set, so they win.
+set(QZ_SANITIZER_ENV_FILE ${CMAKE_BINARY_DIR}/qz_sanitizer_env.cmake)
+if(QZ_SANITIZE)
+  file(WRITE ${QZ_SANITIZER_ENV_FILE} [=[
+if(NOT DEFINED ENV{QZ_SANITIZER_ENV})
+  set(ENV{QZ_SANITIZER_ENV} 1)
+  set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=1:halt_on_error=1:abort_on_error=0:exitcode=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:allocator_may_return_null=0")
+  set(ENV{LSAN_OPTIONS} "$ENV{LSAN_OPTIONS}:exitcode=1")
+  set(ENV{UBSAN_OPTIONS} "$ENV{UBSAN_OPTIONS}:halt_on_error=1:print_stacktrace=1:exitcode=1")
+endif()
+]=])
+endif()
+function(qz_sanitizer_test_environment)
+  if(NOT QZ_SANITIZE)
+    return()
+  endif()
+  get_property(files DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  if(NOT QZ_SANITIZER_ENV_FILE IN_LIST files)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${QZ_SANITIZER_ENV_FILE})
+  endif()
 endfunction()
 
 # A Google Benchmark executable: built, never run by CTest.

@@ -2,9 +2,7 @@
 #include "ordinals.h"
 #include "qz_kyr.h"
 
-extern "C" {
-__attribute__((visibility("default"))) extern const QzOrdinalEntry QzOrdinalTable[];
-const QzOrdinalEntry QzOrdinalTable[] = {
+QZ_ORDINAL_TABLE = {
     // ---- logical microscope handle, stand functions, download handle
     QZ_ORDINAL(1, KyrOpn),
     QZ_ORDINAL(2, KyrClo),
@@ -453,4 +451,3 @@ const QzOrdinalEntry QzOrdinalTable[] = {
     QZ_ORDINAL(6, KyrGetMagn),
     {0, nullptr, nullptr},
 };
-}

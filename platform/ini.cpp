@@ -197,6 +197,11 @@ std::string ApplyEdit(const std::string& text, Edit edit, std::string_view secti
     }
   }
   auto lineText = [&](std::size_t i) { return std::string_view(text).substr(lines[i].offset, lines[i].length); };
+  // The end given to an unterminated last line before text goes after it.
+  // One ending in CR gets CR LF, so that CR stays part of the line.
+  auto endFor = [&](std::string_view line) -> std::string {
+    return !line.empty() && line.back() == '\r' ? "\r\n" : newline;
+  };
 
   std::vector<LineMeaning> meaning(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) meaning[i] = Classify(lineText(i));
@@ -271,12 +276,12 @@ std::string ApplyEdit(const std::string& text, Edit edit, std::string_view secti
       out.append(text, l.offset, l.length + l.endLength);
     }
     if (i == insertAfter) {
-      if (l.endLength == 0) out += newline;
+      if (l.endLength == 0) out += endFor(lineText(i));
       out += insertion;
     }
   }
   if (insertAfter == SIZE_MAX && !insertion.empty()) {
-    if (!out.empty() && out.back() != '\n') out += newline;
+    if (!out.empty() && out.back() != '\n') out += endFor(out);
     out += insertion;
   }
   return out;

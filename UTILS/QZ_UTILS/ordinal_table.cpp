@@ -2,7 +2,7 @@
 #include "ordinals.h"
 #include "qz_utils.h"
 
-QZ_EXPORT const QzOrdinalEntry QzOrdinalTable[] = {
+QZ_ORDINAL_TABLE = {
     QZ_ORDINAL(1, ExistFile),
     QZ_ORDINAL(2, GetDate),
     QZ_ORDINAL(3, ScaleInt),

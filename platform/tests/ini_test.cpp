@@ -232,6 +232,37 @@ TEST_P(IniWrite, LastLineWithoutNewline) {
   EXPECT_EQ(ReadFile(path_), Eol("[A]\nK=22"));
 }
 
+// A last line ending in a lone CR keeps it as part of its value when text
+// is added after it.
+TEST(IniWriteFiles, LastLineEndingInCarriageReturnKeepsIt) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("cr.ini");
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* section;
+    const char* expected;
+  } cases[] = {
+      {"new section, LF file", "[A]\nx=1\r", "New", "[A]\nx=1\r\r\n[New]\nk=v\n"},
+      {"same section, LF file", "[A]\nx=1\r", "A", "[A]\nx=1\r\r\nk=v\n"},
+      {"new section, CRLF file", "[A]\r\nx=1\r", "New", "[A]\r\nx=1\r\r\n[New]\r\nk=v\r\n"},
+      {"only line", "[A]\r", "A", "[A]\r\r\nk=v\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path, c.text);
+    char before[16];
+    plat::GetPrivateProfileString("A", "x", "-", before, sizeof before, path.c_str());
+    ASSERT_TRUE(plat::WritePrivateProfileString(c.section, "k", "v", path.c_str()));
+    EXPECT_EQ(ReadFile(path), c.expected);
+    char after[16];
+    plat::GetPrivateProfileString("A", "x", "-", after, sizeof after, path.c_str());
+    EXPECT_STREQ(after, before);
+    plat::GetPrivateProfileString(c.section, "k", "-", after, sizeof after, path.c_str());
+    EXPECT_STREQ(after, "v");
+  }
+}
+
 TEST_P(IniWrite, RefusedTextsLeaveTheFileAlone) {
   WriteFile(path_, Eol(kLayout));
   const std::string before = ReadFile(path_);
