@@ -72,9 +72,7 @@ SpeedConversion ConstSpeedConversion(std::int32_t type) {
 // To the nearest integer, halves toward zero.
 std::int32_t RoundHalfTowardZero(double x) { return TruncToInt32(x > 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5)); }
 
-std::int32_t AddClamped(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(a + b, INT32_MIN, INT32_MAX));
-}
+std::int32_t AddClamped(std::int64_t a, std::int64_t b) { return SaturateToInt32(a + b); }
 
 enum class Unit { Control, Microns, Other };
 

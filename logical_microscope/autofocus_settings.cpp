@@ -1,6 +1,5 @@
 // Autofocus settings: the objective tables, the settings file "mic\Afoc.ini"
 // and the getters and setters of the search parameters.
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "autofocus_internal.h"
 #include "ini.h"
+#include "kyr_numeric.h"
 
 namespace kyr::af {
 
@@ -66,15 +66,6 @@ std::vector<std::string> SectionKeys(const char* section, const char* path) {
   return keys;
 }
 
-// The first blank-separated token of a value as a number.
-std::int32_t FirstNumber(const char* value) {
-  const char* token = value + std::strspn(value, " \t");
-  const long long n = std::strtoll(token, nullptr, 10);
-  if (n > INT32_MAX) return INT32_MAX;
-  if (n < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(n);
-}
-
 void ReadSection(const SectionSpec& spec, const char* path) {
   Tables& t = St().tables;
   int i = 0;
@@ -82,7 +73,7 @@ void ReadSection(const SectionSpec& spec, const char* path) {
     if (i >= kObjectiveCount) break;
     char value[kValueSize] = {};
     plat::GetPrivateProfileString(spec.name, key.c_str(), "", value, kValueSize, path);
-    (t.*spec.table)[static_cast<std::size_t>(i)] = KeepInRange(spec, FirstNumber(value));
+    (t.*spec.table)[static_cast<std::size_t>(i)] = KeepInRange(spec, ParseInt32(value));
     if (spec.table == &Tables::sensitivity) {
       RecomputeFineStep(t, i);
       RecomputeNearSteps(t, i);

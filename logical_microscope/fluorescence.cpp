@@ -196,7 +196,7 @@ bool SetUpMakerNames(FloHandle& h, std::uint32_t* err) {
 bool OpenFluorescence(FloHandle& h, const char* name, std::int32_t mode, std::uint32_t* err) {
   if (!ReadComponentFiles(h, name, mode, kType, err)) return false;
   char description[kReadSize] = {};
-  if (!optics::ReadDescriptionFromFile(h, description, sizeof(description), err)) return false;
+  if (!ReadDescriptionFromFile(h, description, sizeof(description), err)) return false;
   SelectVariant(description);
   Store(S().fluoPosCount, plat::GetPrivateProfileInt(h.globalSection, "PosNo", 4, h.dataFile));
 
@@ -732,13 +732,13 @@ QZ_EXPORT void QZAPI FloGetVersion(FloHandle* h, char* buf, std::int32_t size, s
 QZ_EXPORT std::int32_t QZAPI FloSetManualControl(FloHandle* h, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return optics::SetManualControl(*h, h->setFloManualControl, on, err);
+  return SetManualControl(*h, h->setFloManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI FloGetManualControl(FloHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return optics::GetManualControl(*h, h->getFloManualControl, err);
+  return GetManualControl(*h, h->getFloManualControl, err);
 }
 
 QZ_EXPORT void QZAPI FloGetState(FloHandle* h, std::int32_t* state, char* text, std::int32_t size, std::int32_t* value,

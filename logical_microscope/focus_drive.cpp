@@ -4,7 +4,6 @@
 // upper threshold (the zero position), type 2 absolute; thresholds are in
 // control units.
 #include <atomic>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +11,9 @@
 #include <new>
 #include <vector>
 
+#include "component_queries.h"
 #include "kyr_internal.h"
+#include "kyr_numeric.h"
 #include "objective_data.h"
 #include "qz_kyr.h"
 
@@ -40,12 +41,6 @@ using StateFn = std::int32_t (*)(std::int32_t* state, std::int32_t count, std::i
 std::atomic<std::int32_t> g_openCount{0};
 std::atomic<std::int32_t> g_ramp{30000};
 std::atomic<std::int32_t> g_maxSpeed{100000};
-
-std::int32_t Clamp32(std::int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
-}
 
 }  // namespace
 
@@ -104,7 +99,7 @@ const char* File(const ZdrHandle* z) { return z->dataFile; }
 
 // "%li"-like conversion (0x hexadecimal, leading 0 octal), clamped.
 std::int32_t ParseInteger(const char* text, int base) {
-  return Clamp32(std::strtoll(text, nullptr, base));
+  return kyr::SaturateToInt32(std::strtoll(text, nullptr, base));
 }
 
 // Token n of key in the operational section, as an integer; false with
@@ -207,7 +202,7 @@ std::int32_t ReadServerPos(ZdrHandle* z, std::int32_t type, std::uint32_t* err) 
   const std::int32_t upper = z->getUpperThreshold(kModule, err, ErrorRec());
   if (Failed(err)) return -1;
   kyr::Store(Shared().zdrUpperThreshold, upper);
-  return Clamp32(static_cast<std::int64_t>(pos) - upper);
+  return kyr::SaturateToInt32(static_cast<std::int64_t>(pos) - upper);
 }
 
 // ZdrGetPos without resetting the error flag.
@@ -217,7 +212,7 @@ std::int32_t GetPos(ZdrHandle* z, std::int32_t type, std::uint32_t* err) {
     control = ReadServerPos(z, type, err);
   } else {
     const std::int64_t absolute = kyr::Load(Shared().zdrPos);
-    control = Clamp32(type == 1 ? absolute - kyr::Load(Shared().zdrUpperThreshold) : absolute);
+    control = kyr::SaturateToInt32(type == 1 ? absolute - kyr::Load(Shared().zdrUpperThreshold) : absolute);
   }
   return LcvPhyToLog(control, z->conv());
 }
@@ -342,19 +337,7 @@ QZ_EXPORT void QZAPI ZdrClo(ZdrHandle* zdr, std::uint32_t* err) {
 QZ_EXPORT char* QZAPI ZdrGetDescription(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return nullptr;
-  if (buf == nullptr || size < 1) {
-    Fail(err, kModule, kyr::kErrBadParameter);
-    return nullptr;
-  }
-  if (Bound(zdr) && zdr->getDescription != nullptr) {
-    zdr->getDescription(buf, size, kModule, err, ErrorRec());
-    return Failed(err) ? nullptr : buf;
-  }
-  if (GetNamedString(zdr->globalSection, "Description", buf, size, File(zdr)) == nullptr) {
-    Fail(err, kModule, kyr::kErrNoEntry, "Description", zdr->globalSection, File(zdr));
-    return nullptr;
-  }
-  return buf;
+  return kyr::DescriptionOf(*zdr, zdr->getDescription, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetAllPosModes(ZdrHandle* zdr, std::uint32_t* err) {
@@ -381,8 +364,8 @@ QZ_EXPORT std::int32_t QZAPI ZdrSetPos(ZdrHandle* zdr, std::int32_t position, st
   } else if (type == 1) {
     const std::int32_t upper = kyr::Load(Shared().zdrUpperThreshold);
     const std::int64_t logical = static_cast<std::int64_t>(position) + LcvPhyToLog(upper, conv);
-    target = LcvLogToPhy(Clamp32(logical), conv);
-    sent = Clamp32(static_cast<std::int64_t>(target) - upper);
+    target = LcvLogToPhy(kyr::SaturateToInt32(logical), conv);
+    sent = kyr::SaturateToInt32(static_cast<std::int64_t>(target) - upper);
   } else {
     Fail(err, kModule, kyr::kErrBadParameter);
     return position;
@@ -400,10 +383,10 @@ QZ_EXPORT std::int32_t QZAPI ZdrSetOffs(ZdrHandle* zdr, std::int32_t offset, std
   LcvDataHandle* conv = zdr->conv();
   const std::int32_t old = kyr::Load(Shared().zdrPos);
   const std::int64_t logical = static_cast<std::int64_t>(offset) + LcvPhyToLog(old, conv);
-  const std::int32_t target = LcvLogToPhy(Clamp32(logical), conv);
+  const std::int32_t target = LcvLogToPhy(kyr::SaturateToInt32(logical), conv);
   kyr::Store(Shared().zdrPos, target);
   if (Bound(zdr)) {
-    zdr->setOffs(Clamp32(static_cast<std::int64_t>(target) - old), passThrough, kModule, err, ErrorRec());
+    zdr->setOffs(kyr::SaturateToInt32(static_cast<std::int64_t>(target) - old), passThrough, kModule, err, ErrorRec());
   }
   kyr::MarkChanged(Shared().zdrPosChg);
   return kyr::Load(Shared().zdrPos);
@@ -472,12 +455,7 @@ QZ_EXPORT char* QZAPI ZdrGetAllUnits(ZdrHandle* zdr, char* buf, std::int32_t siz
 QZ_EXPORT char* QZAPI ZdrGetUnits(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return nullptr;
-  if (buf == nullptr || size < 1) {
-    Fail(err, kModule, kyr::kErrBadParameter);
-    return nullptr;
-  }
-  kyr::CopyText(buf, size, zdr->units);
-  return buf;
+  return kyr::CopyTextOut(kModule, buf, size, zdr->units, err);
 }
 
 QZ_EXPORT std::int64_t QZAPI ZdrGetCal(ZdrHandle* zdr, std::uint32_t* err) {
@@ -510,10 +488,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrSelectUnits(ZdrHandle* zdr, const char* unit, st
 QZ_EXPORT std::int32_t QZAPI ZdrGetHrdwError(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
-  if (zdr->mode == 0 || !Bound(zdr)) return 0;
-  zdr->getErr(kModule, err, ErrorRec());
-  if (Failed(err) && ErrorRec()->errClass == 2) return ErrorRec()->number;
-  return 0;
+  return kyr::HardwareErrorOf(*zdr, zdr->getErr, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetChg(ZdrHandle* zdr, std::int32_t* position, std::int32_t* upperThreshold,
@@ -625,19 +600,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrGetStepWidth(ZdrHandle* zdr, std::uint32_t* err)
 QZ_EXPORT void QZAPI ZdrGetVersion(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return;
-  if (Bound(zdr)) {
-    if (zdr->getVersion == nullptr) {
-      Fail(err, kModule, kyr::kErrNotImplemented);
-      return;
-    }
-    zdr->getVersion(buf, size, kModule, err, ErrorRec());
-    return;
-  }
-  if (buf == nullptr || size < 3) {
-    Fail(err, kModule, kyr::kErrBadParameter);
-    return;
-  }
-  kyr::CopyText(buf, size, "00");
+  kyr::VersionOf(*zdr, zdr->getVersion, buf, size, err);
 }
 
 QZ_EXPORT void QZAPI ZdrGetState(ZdrHandle* zdr, std::int32_t* s1, std::int32_t* s2, std::int32_t* s3,
@@ -661,27 +624,13 @@ QZ_EXPORT void QZAPI ZdrGetState(ZdrHandle* zdr, std::int32_t* s1, std::int32_t*
 QZ_EXPORT std::int32_t QZAPI ZdrSetManualControl(ZdrHandle* zdr, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
-  if (on != 0 && on != 1) {
-    Fail(err, kModule, kyr::kErrBadParameter);
-    return -1;
-  }
-  if (!Bound(zdr)) return 0;
-  if (zdr->setManualControl == nullptr) {
-    Fail(err, kModule, kyr::kErrNotImplemented);
-    return -1;
-  }
-  return zdr->setManualControl(on, kModule, err, ErrorRec());
+  return kyr::SetManualControl(*zdr, zdr->setManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetManualControl(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
-  if (!Bound(zdr)) return 0;
-  if (zdr->getManualControl == nullptr) {
-    Fail(err, kModule, kyr::kErrNotImplemented);
-    return -1;
-  }
-  return zdr->getManualControl(kModule, err, ErrorRec());
+  return kyr::GetManualControl(*zdr, zdr->getManualControl, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrSetRamp(ZdrHandle* zdr, std::int32_t ramp, std::uint32_t* err) {

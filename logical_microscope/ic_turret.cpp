@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ini.h"
+#include "component_queries.h"
 #include "kyr_internal.h"
 #include "qz_kyr.h"
 
@@ -159,13 +160,6 @@ bool NotMotorised(const IctHandle& h, std::uint32_t* err) {
   return true;
 }
 
-template <typename Fn>
-bool Missing(Fn fn, std::uint32_t* err) {
-  if (fn != nullptr) return false;
-  Fail(err, kType, kErrNotImplemented);
-  return true;
-}
-
 bool ValidBuffer(const char* buf, std::int32_t size, std::uint32_t* err) {
   if (buf != nullptr && size >= 1) return true;
   Fail(err, kType, kErrBadParameter);
@@ -224,16 +218,8 @@ QZ_EXPORT void QZAPI IctClo(IctHandle* h, std::uint32_t* err) {
 
 QZ_EXPORT char* QZAPI IctGetDescription(IctHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
-  if (!CheckHandle(h, kType, err) || !ValidBuffer(buf, size, err)) return nullptr;
-  if (h->bound == 1 && h->fn.getIctDescription != nullptr) {
-    h->fn.getIctDescription(buf, size, kType, err, ErrorRec());
-    return Failed(err) ? nullptr : buf;
-  }
-  if (GetNamedString(h->globalSection, "Description", buf, size, h->dataFile) == nullptr) {
-    Fail(err, kType, kErrNoEntry, "Description", h->globalSection, h->dataFile);
-    return nullptr;
-  }
-  return buf;
+  if (!CheckHandle(h, kType, err)) return nullptr;
+  return DescriptionOf(*h, h->fn.getIctDescription, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI IctGetMaxPos(IctHandle* h, std::uint32_t* err) {
@@ -333,10 +319,7 @@ QZ_EXPORT std::int32_t QZAPI IctGetPosData(IctHandle* h, std::int32_t source, st
 QZ_EXPORT std::int32_t QZAPI IctGetHrdwError(IctHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  if (h->mode == 0 || h->bound != 1) return 0;
-  h->fn.getIctError(kType, err, ErrorRec());
-  if (Failed(err) && ErrorRec()->errClass == 2) return ErrorRec()->number;
-  return 0;
+  return HardwareErrorOf(*h, h->fn.getIctError, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI IctGetChg(IctHandle* h, std::int32_t* flag, std::uint32_t* err) {
@@ -354,34 +337,17 @@ QZ_EXPORT std::int32_t QZAPI IctGetChg(IctHandle* h, std::int32_t* flag, std::ui
 QZ_EXPORT void QZAPI IctGetVersion(IctHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !ValidBuffer(buf, size, err)) return;
-  if (h->bound == 1) {
-    if (Missing(h->fn.getIctVersion, err)) return;
-    h->fn.getIctVersion(buf, size, kType, err, ErrorRec());
-    return;
-  }
-  if (size < 3) {
-    Fail(err, kType, kErrBadParameter);
-    return;
-  }
-  CopyText(buf, size, "00");
+  VersionOf(*h, h->fn.getIctVersion, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI IctSetManualControl(IctHandle* h, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  if (on != 0 && on != 1) {
-    Fail(err, kType, kErrBadParameter);
-    return -1;
-  }
-  if (h->bound != 1) return 0;
-  if (Missing(h->fn.setIctManualControl, err)) return -1;
-  return h->fn.setIctManualControl(on, kType, err, ErrorRec());
+  return kyr::SetManualControl(*h, h->fn.setIctManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI IctGetManualControl(IctHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  if (h->bound != 1) return 0;
-  if (Missing(h->fn.getIctManualControl, err)) return -1;
-  return h->fn.getIctManualControl(kType, err, ErrorRec());
+  return kyr::GetManualControl(*h, h->fn.getIctManualControl, err);
 }

@@ -31,6 +31,15 @@ void CopyText(char* dst, std::int32_t size, const char* src) {
   dst[n] = '\0';
 }
 
+char* CopyTextOut(std::int32_t typeId, char* buf, std::int32_t size, const char* src, std::uint32_t* err) {
+  if (buf == nullptr || size < 1) {
+    Fail(err, typeId, kErrBadParameter);
+    return nullptr;
+  }
+  CopyText(buf, size, src);
+  return buf;
+}
+
 }  // namespace kyr
 
 QZ_EXPORT std::int32_t QZAPI KyrGetLastError(ErrorRecord* record) {

@@ -83,6 +83,9 @@ bool CheckHandle(const void* handle, std::int32_t typeId, std::uint32_t* err);
 
 // Copies at most size-1 characters and a terminator (nothing when size < 1).
 void CopyText(char* dst, std::int32_t size, const char* src);
+// CopyText into a caller's buffer: buf, or error 17 (module typeId) and
+// nullptr when there is none (buf NULL or size < 1).
+char* CopyTextOut(std::int32_t typeId, char* buf, std::int32_t size, const char* src, std::uint32_t* err);
 
 // ---------------------------------------------------------------- components
 

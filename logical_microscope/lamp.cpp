@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "component_queries.h"
 #include "kyr_internal.h"
 #include "qz_kyr.h"
 
@@ -220,19 +221,7 @@ QZ_EXPORT void QZAPI LmpClo(LmpHandle* lamp, std::uint32_t* err) {
 QZ_EXPORT char* QZAPI LmpGetDescription(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(lamp, kModule, err)) return nullptr;
-  if (buf == nullptr || size < 1) {
-    Fail(err, kModule, kyr::kErrBadParameter);
-    return nullptr;
-  }
-  if (Bound(lamp) && lamp->getLampDescription != nullptr) {
-    lamp->getLampDescription(buf, size, kModule, err, ErrorRec());
-    return Failed(err) ? nullptr : buf;
-  }
-  if (GetNamedString(lamp->globalSection, "Description", buf, size, File(lamp)) == nullptr) {
-    Fail(err, kModule, kyr::kErrNoEntry, "Description", lamp->globalSection, File(lamp));
-    return nullptr;
-  }
-  return buf;
+  return kyr::DescriptionOf(*lamp, lamp->getLampDescription, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI LmpGetBrightness(LmpHandle* lamp, std::uint32_t* err) {
@@ -297,12 +286,7 @@ QZ_EXPORT char* QZAPI LmpGetAllUnits(LmpHandle* lamp, char* buf, std::int32_t si
 QZ_EXPORT char* QZAPI LmpGetUnits(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(lamp, kModule, err)) return nullptr;
-  if (buf == nullptr || size < 1) {
-    Fail(err, kModule, kyr::kErrBadParameter);
-    return nullptr;
-  }
-  kyr::CopyText(buf, size, lamp->unitName);
-  return buf;
+  return kyr::CopyTextOut(kModule, buf, size, lamp->unitName, err);
 }
 
 QZ_EXPORT std::int64_t QZAPI LmpGetCal(LmpHandle* lamp, std::uint32_t* err) {
@@ -374,19 +358,7 @@ QZ_EXPORT char* QZAPI LmpBinToAsc(LmpHandle* lamp, char* buf, std::int32_t size,
 QZ_EXPORT void QZAPI LmpGetVersion(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(lamp, kModule, err)) return;
-  if (Bound(lamp)) {
-    if (lamp->getLampVersion == nullptr) {
-      Fail(err, kModule, kyr::kErrNotImplemented);
-      return;
-    }
-    lamp->getLampVersion(buf, size, kModule, err, ErrorRec());
-    return;
-  }
-  if (buf == nullptr || size < 3) {
-    Fail(err, kModule, kyr::kErrBadParameter);
-    return;
-  }
-  kyr::CopyText(buf, size, "00");
+  kyr::VersionOf(*lamp, lamp->getLampVersion, buf, size, err);
 }
 
 QZ_EXPORT void QZAPI LmpGetState(LmpHandle* lamp, std::int32_t* state, std::uint32_t* err) {
@@ -410,25 +382,11 @@ QZ_EXPORT void QZAPI LmpGetState(LmpHandle* lamp, std::int32_t* state, std::uint
 QZ_EXPORT std::int32_t QZAPI LmpSetManualControl(LmpHandle* lamp, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(lamp, kModule, err)) return -1;
-  if (on < 0 || on > 1) {
-    Fail(err, kModule, kyr::kErrBadParameter);
-    return -1;
-  }
-  if (!Bound(lamp)) return 0;
-  if (lamp->setLampManualControl == nullptr) {
-    Fail(err, kModule, kyr::kErrNotImplemented);
-    return -1;
-  }
-  return lamp->setLampManualControl(on, kModule, err, ErrorRec());
+  return kyr::SetManualControl(*lamp, lamp->setLampManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI LmpGetManualControl(LmpHandle* lamp, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(lamp, kModule, err)) return -1;
-  if (!Bound(lamp)) return 0;
-  if (lamp->getLampManualControl == nullptr) {
-    Fail(err, kModule, kyr::kErrNotImplemented);
-    return -1;
-  }
-  return lamp->getLampManualControl(kModule, err, ErrorRec());
+  return kyr::GetManualControl(*lamp, lamp->getLampManualControl, err);
 }

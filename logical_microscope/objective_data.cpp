@@ -3,7 +3,6 @@
 // of objectives by magnification class, and the calibration-pair
 // conversions LcvToDouble / LcvFromDouble.
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,23 +35,23 @@ std::int32_t ColumnNumber(const LenHandle* lens, const char* column) {
   return GetNamedSubstringIndex(Section(lens), "ColumnName", column, File(lens));
 }
 
+// Token number of key (ColumnUnit, ColumnFactor) into buf; error
+// missingError naming column when the token is not there.
+char* ColumnToken(const LenHandle* lens, const char* key, std::int32_t number, std::int32_t missingError,
+                  const char* column, char* buf, std::int32_t size, std::uint32_t* err) {
+  char token[kValueSize] = {};
+  if (GetNamedSubstringString(Section(lens), key, number, token, sizeof(token), File(lens)) == nullptr) {
+    Fail(err, kModule, missingError, column);
+    return nullptr;
+  }
+  return CopyTextOut(kModule, buf, size, token, err);
+}
+
 }  // namespace
 
 const char* MagClassSection(std::int32_t type) {
   if (type < 1 || type > kMagClassCount) return nullptr;
   return kMagClassSections[type];
-}
-
-std::int32_t TruncToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-  if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
-}
-
-std::int32_t RoundToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  return TruncToInt32(std::round(value));
 }
 
 double CalToDouble(std::int32_t value, std::int32_t first, std::int32_t second) {
@@ -172,18 +171,7 @@ QZ_EXPORT char* QZAPI LenGetUnits(LenHandle* lens, const char* column, char* buf
     Fail(err, kyr::kTypeLens, 23, column != nullptr ? column : "", lens->operSection, lens->dataFile);
     return nullptr;
   }
-  char token[kyr::kValueSize] = {};
-  if (GetNamedSubstringString(lens->operSection, "ColumnUnit", number, token, sizeof(token), lens->dataFile) ==
-      nullptr) {
-    Fail(err, kyr::kTypeLens, 20, column);
-    return nullptr;
-  }
-  if (buf == nullptr || size < 1) {
-    Fail(err, kyr::kTypeLens, kyr::kErrBadParameter);
-    return nullptr;
-  }
-  kyr::CopyText(buf, size, token);
-  return buf;
+  return kyr::ColumnToken(lens, "ColumnUnit", number, 20, column, buf, size, err);
 }
 
 QZ_EXPORT char* QZAPI LenGetUnitFactor(LenHandle* lens, const char* column, char* buf, std::int32_t size,
@@ -195,18 +183,7 @@ QZ_EXPORT char* QZAPI LenGetUnitFactor(LenHandle* lens, const char* column, char
     Fail(err, kyr::kTypeLens, kyr::kErrNoEntry, "ColumnName", lens->operSection, lens->dataFile);
     return nullptr;
   }
-  char token[kyr::kValueSize] = {};
-  if (GetNamedSubstringString(lens->operSection, "ColumnFactor", number, token, sizeof(token), lens->dataFile) ==
-      nullptr) {
-    Fail(err, kyr::kTypeLens, 21, column);
-    return nullptr;
-  }
-  if (buf == nullptr || size < 1) {
-    Fail(err, kyr::kTypeLens, kyr::kErrBadParameter);
-    return nullptr;
-  }
-  kyr::CopyText(buf, size, token);
-  return buf;
+  return kyr::ColumnToken(lens, "ColumnFactor", number, 21, column, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI LenGetAllNamesPerMag(LenHandle* lens, std::int32_t type, char* buf, std::int32_t size,

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "kyr_internal.h"
+#include "kyr_numeric.h"
 #include "qz_kyr.h"
 
 // The objective-data record (slot "Lens", type id 4). Mode is always 0;
@@ -50,11 +51,5 @@ double CalToDouble(std::int32_t value, std::int64_t pair);
 std::int32_t CalFromDouble(double value, std::int64_t pair);
 double CalToDouble(std::int32_t value, std::int32_t first, std::int32_t second);
 std::int32_t CalFromDouble(double value, std::int32_t first, std::int32_t second);
-
-// A double as int32: truncated toward zero, clamped to the int32 range,
-// 0 for NaN. Shared by the conversions of the lamp, focus and objective data.
-std::int32_t TruncToInt32(double value);
-// Rounded half away from zero, clamped, 0 for NaN.
-std::int32_t RoundToInt32(double value);
 
 }  // namespace kyr

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ini.h"
+#include "kyr_numeric.h"
 #include "turret_internal.h"
 
 namespace kyr::turret {
@@ -185,16 +186,6 @@ std::int32_t WriteToFile(TurHandle& h, std::int32_t control, const char* key, st
   return 1;
 }
 
-// atol of a 32-bit platform, saturated instead of overflowing.
-std::int32_t ParseLong(const char* text, const char** end = nullptr) {
-  char* stop = nullptr;
-  long long value = std::strtoll(text, &stop, 10);
-  if (end != nullptr) *end = stop;
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
-}
-
 std::int32_t ReadFromFile(TurHandle& h, std::int32_t control, const char* key, std::int32_t* value,
                           std::uint32_t* err) {
   const std::int32_t column = ColumnOf(h, key, err);
@@ -203,7 +194,7 @@ std::int32_t ReadFromFile(TurHandle& h, std::int32_t control, const char* key, s
   if (GetNamedData(h.operSection, RowKey(control).c_str(), column, datum, sizeof datum, h.dataFile, kType, err,
                    ErrorRec()) == 0)
     return -1;
-  *value = ParseLong(datum);
+  *value = ParseInt32(datum);
   return 1;
 }
 
@@ -244,7 +235,7 @@ void ScanFiveValues(const char* text, std::int32_t* const values[5]) {
       ++p;
     }
     const char* end = nullptr;
-    const std::int32_t value = ParseLong(p, &end);
+    const std::int32_t value = ParseInt32(p, &end);
     if (end == p) return;
     *values[i] = value;
     p = end;

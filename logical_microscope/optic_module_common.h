@@ -1,21 +1,21 @@
 // Queries that the fluorescence and transmitted-light modules answer the
-// same way: description, version, manual control and hardware error.
+// same way: description, version and hardware error.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "component_queries.h"
 #include "kyr_internal.h"
 
 namespace kyr::optics {
 
 // Server function shapes shared by both modules: own args, then type id,
 // error flag, error record.
-using GetIntFn = std::int32_t (*)(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using SetIntFn = std::int32_t (*)(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using TextFn = std::int32_t (*)(char* buf, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
-                                ErrorRecord* rec);
+using GetIntFn = ServerGetIntFn;
+using SetIntFn = ServerSetIntFn;
+using TextFn = ServerTextFn;
 
 inline bool HasBuffer(const char* buf, std::int32_t size) { return buf != nullptr && size >= 1; }
 
@@ -24,29 +24,14 @@ inline void TerminateLast(char* buf, std::int32_t size) {
   if (HasBuffer(buf, size)) buf[size - 1] = '\0';
 }
 
-// "Description" of the global data section; error 13 and false when missing.
-inline bool ReadDescriptionFromFile(const ComponentBase& rec, char* buf, std::int32_t size, std::uint32_t* err) {
-  if (GetNamedString(rec.globalSection, "Description", buf, size, rec.dataFile) == nullptr) {
-    Fail(err, rec.typeId, kErrNoEntry, "Description", rec.globalSection, rec.dataFile);
-    return false;
-  }
-  return true;
-}
-
-// The server's description when it has one, else the data file's.
+// The server's description when it has one, else the data file's; a
+// server's text is ended in the buffer's last character.
 inline char* Description(const ComponentBase& rec, TextFn serverDescription, char* buf, std::int32_t size,
                          std::uint32_t* err) {
   ClearFlag(err);
-  if (!HasBuffer(buf, size)) {
-    Fail(err, rec.typeId, kErrBadParameter);
-    return nullptr;
-  }
-  if (rec.bound == 1 && serverDescription != nullptr) {
-    serverDescription(buf, size, rec.typeId, err, ErrorRec());
-    TerminateLast(buf, size);
-    return Failed(err) ? nullptr : buf;
-  }
-  return ReadDescriptionFromFile(rec, buf, size, err) ? buf : nullptr;
+  char* result = DescriptionOf(rec, serverDescription, buf, size, err);
+  if (rec.bound == 1 && serverDescription != nullptr) TerminateLast(buf, size);
+  return result;
 }
 
 // The stand hardware error number (class 2) the server reports, else 0.
@@ -58,48 +43,11 @@ inline std::int32_t HardwareError(const ComponentBase& rec, GetIntFn serverError
   return 0;
 }
 
-// Version text: the server's, else "00".
+// Version text: the server's, ended in the buffer's last character, else "00".
 inline void Version(const ComponentBase& rec, TextFn serverVersion, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
-  if (rec.bound == 1) {
-    if (serverVersion == nullptr) {
-      Fail(err, rec.typeId, kErrNotImplemented);
-      return;
-    }
-    serverVersion(buf, size, rec.typeId, err, ErrorRec());
-    TerminateLast(buf, size);
-    return;
-  }
-  if (buf == nullptr || size < 3) {
-    Fail(err, rec.typeId, kErrBadParameter);
-    return;
-  }
-  CopyText(buf, size, "00");
-}
-
-inline std::int32_t SetManualControl(const ComponentBase& rec, SetIntFn serverSet, std::int32_t on,
-                                     std::uint32_t* err) {
-  ClearFlag(err);
-  if (on < 0 || on > 1) {
-    Fail(err, rec.typeId, kErrBadParameter);
-    return -1;
-  }
-  if (rec.bound != 1) return 0;
-  if (serverSet == nullptr) {
-    Fail(err, rec.typeId, kErrNotImplemented);
-    return -1;
-  }
-  return serverSet(on, rec.typeId, err, ErrorRec());
-}
-
-inline std::int32_t GetManualControl(const ComponentBase& rec, GetIntFn serverGet, std::uint32_t* err) {
-  ClearFlag(err);
-  if (rec.bound != 1) return 0;
-  if (serverGet == nullptr) {
-    Fail(err, rec.typeId, kErrNotImplemented);
-    return -1;
-  }
-  return serverGet(rec.typeId, err, ErrorRec());
+  VersionOf(rec, serverVersion, buf, size, err);
+  if (rec.bound == 1 && serverVersion != nullptr) TerminateLast(buf, size);
 }
 
 inline bool Contains(const char* text, const char* word) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "component_queries.h"
 #include "kyr_internal.h"
 #include "qz_kyr.h"
 
@@ -215,6 +216,29 @@ std::int32_t GiveFixedProgram(char* name, char* field, std::span<std::int32_t* c
   return 1;
 }
 
+// An exposure program: the server's when bound, else the fixed one.
+template <typename Fn, typename... Numbers>
+std::int32_t RecallProgram(PhoHandle* h, Fn PhoHandle::*fn, std::span<const std::int32_t> fixed, std::uint32_t* err,
+                           char* name, char* field, Numbers... numbers) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return 0;
+  if (h->bound != 1) {
+    std::int32_t* const outputs[] = {numbers...};
+    return GiveFixedProgram(name, field, outputs, fixed);
+  }
+  return (h->*fn)(name, field, numbers..., kType, err, ErrorRec());
+}
+
+// A text: the server's when bound, else the fixed text and 1.
+std::int32_t ServerOrText(PhoHandle* h, BufferFn PhoHandle::*fn, const char* withoutServer, char* buf,
+                          std::int32_t size, std::uint32_t* err) {
+  ClearFlag(err);
+  if (!CheckHandle(h, kType, err)) return 0;
+  if (h->bound == 1) return (h->*fn)(buf, size, kType, err, ErrorRec());
+  CopyText(buf, size, withoutServer);
+  return 1;
+}
+
 }  // namespace
 
 }  // namespace kyr::pho
@@ -250,15 +274,7 @@ QZ_EXPORT void QZAPI PhoClo(PhoHandle* h, std::uint32_t* err) {
 QZ_EXPORT char* QZAPI PhoGetDescription(PhoHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return nullptr;
-  if (buf == nullptr || size < 1) {
-    Fail(err, kType, kErrBadParameter);
-    return nullptr;
-  }
-  if (GetNamedString(h->globalSection, "Description", buf, size, h->dataFile) == nullptr) {
-    Fail(err, kType, kErrNoEntry, "Description", h->globalSection, h->dataFile);
-    return nullptr;
-  }
-  return buf;
+  return DescriptionOf(*h, nullptr, buf, size, err);
 }
 
 // ---------------------------------------------------------------- film transport and exposure
@@ -384,11 +400,7 @@ QZ_EXPORT std::int32_t QZAPI PhoBaudrate(PhoHandle* h, std::int32_t baudBy100, s
   return ServerOr(h, &PhoHandle::baudrate, 1, err, baudBy100);
 }
 QZ_EXPORT std::int32_t QZAPI PhoEpromChk(PhoHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
-  ClearFlag(err);
-  if (!CheckHandle(h, kType, err)) return 0;
-  if (h->bound == 1) return h->epromChk(buf, size, kType, err, ErrorRec());
-  CopyText(buf, size, kFirmwareCheck);
-  return 1;
+  return ServerOrText(h, &PhoHandle::epromChk, kFirmwareCheck, buf, size, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoGetCode(PhoHandle* h, std::uint32_t* err) {
   return ServerOr(h, &PhoHandle::getCode, 0, err);
@@ -415,21 +427,12 @@ QZ_EXPORT std::int32_t QZAPI PhoPCRecall(PhoHandle* h, char* name, char* field, 
                                          std::int32_t* n19, std::int32_t* n20, std::int32_t* n21, std::int32_t* n22,
                                          std::int32_t* n23, std::int32_t* n24, std::int32_t* n25, std::int32_t* n26,
                                          std::uint32_t* err) {
-  std::int32_t* const numbers[] = {n1,  n2,  n3,  n4,  n5,  n6,  n7,  n8,  n9,  n10, n11, n12, n13,
-                                   n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26};
-  ClearFlag(err);
-  if (!CheckHandle(h, kType, err)) return 0;
-  if (h->bound != 1) return GiveFixedProgram(name, field, numbers, kFixedProgram);
-  return h->pcRecall(name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19,
-                     n20, n21, n22, n23, n24, n25, n26, kType, err, ErrorRec());
+  return RecallProgram(h, &PhoHandle::pcRecall, kFixedProgram, err, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9,
+                       n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26);
 }
 
 QZ_EXPORT std::int32_t QZAPI PhoEpromSens(PhoHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
-  ClearFlag(err);
-  if (!CheckHandle(h, kType, err)) return 0;
-  if (h->bound == 1) return h->epromSens(buf, size, kType, err, ErrorRec());
-  CopyText(buf, size, kSensorVersion);
-  return 1;
+  return ServerOrText(h, &PhoHandle::epromSens, kSensorVersion, buf, size, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoFilmStore(PhoHandle* h, std::int32_t slot, std::int32_t value, std::int32_t sensitivity,
                                           const char* name, std::uint32_t* err) {
@@ -473,15 +476,9 @@ QZ_EXPORT std::int32_t QZAPI PhoPCRecall2(PhoHandle* h, char* name, char* field,
                                           std::int32_t* n27, std::int32_t* n28, std::int32_t* n29, std::int32_t* n30,
                                           std::int32_t* n31, std::int32_t* n32, std::int32_t* n33, std::int32_t* n34,
                                           std::int32_t* n35, std::uint32_t* err) {
-  std::int32_t* const numbers[] = {n1,  n2,  n3,  n4,  n5,  n6,  n7,  n8,  n9,  n10, n11, n12,
-                                   n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24,
-                                   n25, n26, n27, n28, n29, n30, n31, n32, n33, n34, n35};
-  ClearFlag(err);
-  if (!CheckHandle(h, kType, err)) return 0;
-  if (h->bound != 1) return GiveFixedProgram(name, field, numbers, kFixedProgram2);
-  return h->pcRecall2(name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19,
-                      n20, n21, n22, n23, n24, n25, n26, n27, n28, n29, n30, n31, n32, n33, n34, n35, kType, err,
-                      ErrorRec());
+  return RecallProgram(h, &PhoHandle::pcRecall2, kFixedProgram2, err, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9,
+                       n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, n27, n28,
+                       n29, n30, n31, n32, n33, n34, n35);
 }
 
 // ---------------------------------------------------------------- later units

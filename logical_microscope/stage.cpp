@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <string>
 
+#include "component_queries.h"
 #include "kyr_internal.h"
+#include "kyr_numeric.h"
 #include "qz_kyr.h"
 #include "stage_internal.h"
 
@@ -18,6 +19,7 @@ using kyr::ErrorRec;
 using kyr::Fail;
 using kyr::kTypeStage;
 using kyr::Load;
+using kyr::SaturateToInt32;
 using kyr::SharedState;
 using kyr::Store;
 using kyr::stage::Axis;
@@ -29,20 +31,6 @@ constexpr std::int32_t kHardwareClass = 2;
 std::int16_t g_openStages = 0;
 
 bool Bound(const StgHandle* h) { return h->bound == 1; }
-
-std::int32_t Saturate(long long value) {
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
-
-// Truncation toward zero, saturated to 32 bits (0 for NaN).
-std::int32_t TruncateToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
 
 // ---------------------------------------------------------------- open
 
@@ -121,7 +109,7 @@ bool ReadSpeedData(StgHandle& h, std::uint32_t* err) {
   }
   for (Axis* axis : {&h.x, &h.y}) {
     if (!ReadAxisValue(*axis, "MaxCountNo", text, sizeof(text), err)) return false;
-    axis->maxCountNo = Saturate(std::strtoll(text, nullptr, 10));
+    axis->maxCountNo = kyr::ParseInt32(text);
   }
   return true;
 }
@@ -201,8 +189,8 @@ std::int64_t SetPositionPair(StgHandle* h, std::int32_t x, std::int32_t y, std::
 std::int32_t OffsetCounts(std::int32_t offset, LcvDataHandle* table) {
   if (offset == 0) return 0;
   const long long magnitude = offset < 0 ? -static_cast<long long>(offset) : offset;
-  const long long counts = LcvLogToPhy(Saturate(magnitude), table);
-  return Saturate(offset < 0 ? -counts : counts);
+  const long long counts = LcvLogToPhy(SaturateToInt32(magnitude), table);
+  return SaturateToInt32(offset < 0 ? -counts : counts);
 }
 
 // Setter of a pair of control values: the server's result, the values kept
@@ -425,8 +413,8 @@ QZ_EXPORT std::int32_t QZAPI StgSetPosXYOffs(StgHandle* h, std::int32_t dx, std:
   const std::int32_t countsY = OffsetCounts(dy, h->y.table);
   if (Bound(h)) h->server.setPositionOffsets(countsX, countsY, kTypeStage, err, ErrorRec());
   SharedState& s = kyr::Shared();
-  Store(s.stgPosX, Saturate(static_cast<long long>(Load(s.stgPosX)) + countsX));
-  Store(s.stgPosY, Saturate(static_cast<long long>(Load(s.stgPosY)) + countsY));
+  Store(s.stgPosX, SaturateToInt32(static_cast<long long>(Load(s.stgPosX)) + countsX));
+  Store(s.stgPosY, SaturateToInt32(static_cast<long long>(Load(s.stgPosY)) + countsY));
   if (dx != 0) kyr::MarkChanged(s.stgChgX);
   if (dy != 0) kyr::MarkChanged(s.stgChgY);
   return 2;
@@ -518,7 +506,7 @@ QZ_EXPORT std::int32_t QZAPI StgControlFromMicrons(StgHandle* h, std::int32_t ax
                                                    std::uint32_t* err) {
   if (!Usable(h, err)) return -1;
   const Axis* a = AxisOf(h, axis, err);
-  return a != nullptr ? TruncateToInt32(microns / a->micronsPerCount) : -1;
+  return a != nullptr ? kyr::TruncToInt32(microns / a->micronsPerCount) : -1;
 }
 
 QZ_EXPORT double QZAPI StgSpeedFromCounts(StgHandle* h, std::int32_t axis, std::int32_t counts, std::uint32_t* err) {
@@ -531,7 +519,7 @@ QZ_EXPORT std::int32_t QZAPI StgCountsFromSpeed(StgHandle* h, std::int32_t axis,
   if (!Usable(h, err)) return -1;
   const Axis* a = AxisOf(h, axis, err);
   if (a == nullptr) return -1;
-  return a->speedOfOneCount == 0.0 ? 0 : TruncateToInt32(speed / a->speedOfOneCount);
+  return a->speedOfOneCount == 0.0 ? 0 : kyr::TruncToInt32(speed / a->speedOfOneCount);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetMaximumAdmissableSpeed(StgHandle* h, std::int32_t* x, std::int32_t* y,
@@ -697,10 +685,7 @@ QZ_EXPORT std::int32_t QZAPI StgGetChg(StgHandle* h, std::int32_t* x, std::int32
 
 QZ_EXPORT std::int32_t QZAPI StgGetHrdwError(StgHandle* h, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
-  if (h->mode == 0 || !Bound(h)) return 0;
-  h->server.getErr(kTypeStage, err, ErrorRec());
-  const ErrorRecord* rec = ErrorRec();
-  return kyr::Failed(err) && rec->errClass == kHardwareClass ? rec->number : 0;
+  return kyr::HardwareErrorOf(*h, h->server.getErr, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgBreak(StgHandle* h, std::uint32_t* err) {

@@ -2,11 +2,11 @@
 // saved travel ranges and saved points.
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "ini.h"
 #include "kyr_internal.h"
+#include "kyr_numeric.h"
 #include "named_list.h"
 #include "qz_kyr.h"
 #include "stage_internal.h"
@@ -16,6 +16,7 @@ namespace {
 using kyr::ErrorRec;
 using kyr::Fail;
 using kyr::kTypeStage;
+using kyr::ParseInt32;
 
 constexpr const char* kByNoSection = "StageDynamicsByNo";
 constexpr const char* kPointsSection = "StagePoints";
@@ -30,17 +31,6 @@ bool Usable(const StgHandle* h, std::uint32_t* err) {
 
 kyr::NamedList NamedCurves(const StgHandle* h) {
   return {"StageDynamicsByName", h->dataFile, "CurveNo", "Curve", kMaxNamedCurves, kTypeStage};
-}
-
-// A decimal integer at text, saturated to 32 bits; end receives the first
-// character after it (text itself when there is no number).
-std::int32_t ParseInt32(const char* text, const char** end) {
-  char* stop = nullptr;
-  const long long value = std::strtoll(text, &stop, 10);
-  *end = stop;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
 }
 
 // The values as decimal integers separated by single blanks, appending a

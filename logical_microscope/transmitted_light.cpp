@@ -10,6 +10,7 @@
 
 #include "ini.h"
 #include "kyr_internal.h"
+#include "kyr_numeric.h"
 #include "optic_module_common.h"
 #include "qz_kyr.h"
 
@@ -149,7 +150,7 @@ bool ServerSectionPresent(TrdHandle& h, std::uint32_t* err) {
 bool CheckManualCondenser(TrdHandle& h, std::uint32_t* err) {
   if (!Ujo2(h)) return true;
   char description[30] = {};
-  if (!optics::ReadDescriptionFromFile(h, description, sizeof(description), err)) return false;
+  if (!ReadDescriptionFromFile(h, description, sizeof(description), err)) return false;
   if (optics::Contains(description, "Manual")) h.mode = 0;
   return true;
 }
@@ -366,9 +367,7 @@ QZ_EXPORT std::int32_t QZAPI TrdGetData(TrdHandle* h, std::int32_t pos, std::int
   if (GetNamedData(h->operSection, key, element, value, sizeof(value), h->dataFile, kType, err, ErrorRec()) == 0) {
     return -1;
   }
-  // atoi of a 32-bit platform: saturated, never out of range.
-  const long long number = std::strtoll(value, nullptr, 10);
-  return static_cast<std::int32_t>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
+  return ParseInt32(value);  // saturated, never out of range
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdSetData(TrdHandle* h, std::int32_t pos, std::int32_t element, std::int32_t value,
@@ -409,13 +408,13 @@ QZ_EXPORT void QZAPI TrdGetVersion(TrdHandle* h, char* buf, std::int32_t size, s
 QZ_EXPORT std::int32_t QZAPI TrdSetManualControl(TrdHandle* h, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return optics::SetManualControl(*h, h->setTrdManualControl, on, err);
+  return SetManualControl(*h, h->setTrdManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdGetManualControl(TrdHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return optics::GetManualControl(*h, h->getTrdManualControl, err);
+  return GetManualControl(*h, h->getTrdManualControl, err);
 }
 
 QZ_EXPORT void QZAPI TrdGetState(TrdHandle* h, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3, std::int32_t* v4,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "component_queries.h"
 #include "ini.h"
 #include "turret_internal.h"
 
@@ -381,16 +382,8 @@ QZ_EXPORT void QZAPI TurClo(TurHandle* h, std::uint32_t* err) {
 
 QZ_EXPORT char* QZAPI TurGetDescription(TurHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
-  if (!CheckHandle(h, kType, err) || !ValidBuffer(buf, size, err)) return nullptr;
-  if (h->bound == 1 && h->fn.getTurretDescription != nullptr) {
-    h->fn.getTurretDescription(buf, size, kType, err, ErrorRec());
-    return Failed(err) ? nullptr : buf;
-  }
-  if (GetNamedString(h->globalSection, "Description", buf, size, h->dataFile) == nullptr) {
-    Fail(err, kType, kErrNoEntry, "Description", h->globalSection, h->dataFile);
-    return nullptr;
-  }
-  return buf;
+  if (!CheckHandle(h, kType, err)) return nullptr;
+  return DescriptionOf(*h, h->fn.getTurretDescription, buf, size, err);
 }
 
 QZ_EXPORT char* QZAPI TurGetLens(TurHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
@@ -540,10 +533,7 @@ QZ_EXPORT std::int32_t QZAPI TurGetID(TurHandle* h, std::uint32_t* err) {
 QZ_EXPORT std::int32_t QZAPI TurGetHrdwError(TurHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  if (h->mode == 0 || h->bound != 1) return 0;
-  h->fn.getTurretErr(kType, err, ErrorRec());
-  if (Failed(err) && ErrorRec()->errClass == 2) return ErrorRec()->number;
-  return 0;
+  return HardwareErrorOf(*h, h->fn.getTurretErr, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TurGetChg(TurHandle* h, std::int32_t* position, std::int32_t* immDry,
@@ -622,16 +612,7 @@ QZ_EXPORT std::int32_t QZAPI TurGetImmDryMode(TurHandle* h, std::uint32_t* err) 
 QZ_EXPORT void QZAPI TurGetVersion(TurHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !ValidBuffer(buf, size, err)) return;
-  if (h->bound == 1) {
-    if (Missing(h->fn.getTurretVersion, err)) return;
-    h->fn.getTurretVersion(buf, size, kType, err, ErrorRec());
-    return;
-  }
-  if (size < 3) {
-    Fail(err, kType, kErrBadParameter);
-    return;
-  }
-  CopyText(buf, size, "00");
+  VersionOf(*h, h->fn.getTurretVersion, buf, size, err);
 }
 
 QZ_EXPORT void QZAPI TurGetState(TurHandle* h, std::int32_t* state1, std::int32_t* state2, std::int32_t* state3,
@@ -657,21 +638,13 @@ QZ_EXPORT void QZAPI TurGetState(TurHandle* h, std::int32_t* state1, std::int32_
 QZ_EXPORT std::int32_t QZAPI TurSetManualControl(TurHandle* h, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  if (on != 0 && on != 1) {
-    Fail(err, kType, kErrBadParameter);
-    return -1;
-  }
-  if (h->bound != 1) return 0;
-  if (Missing(h->fn.setTurretManualControl, err)) return -1;
-  return h->fn.setTurretManualControl(on, kType, err, ErrorRec());
+  return kyr::SetManualControl(*h, h->fn.setTurretManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TurGetManualControl(TurHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  if (h->bound != 1) return 0;
-  if (Missing(h->fn.getTurretManualControl, err)) return -1;
-  return h->fn.getTurretManualControl(kType, err, ErrorRec());
+  return kyr::GetManualControl(*h, h->fn.getTurretManualControl, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TurInitialize(TurHandle* h, std::uint32_t* err) {
