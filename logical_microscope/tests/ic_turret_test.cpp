@@ -251,10 +251,7 @@ TEST_F(IctTest, FailedFileWriteIsReported) {
   ASSERT_NE(h, nullptr);
   {
     kyrtest::WriteProtectedDir locked(DataDir());
-    if (!locked.active()) {
-      IctClo(h, &err);
-      GTEST_SKIP() << "the immutable attribute is not available here";
-    }
+    ASSERT_TRUE(locked.active()) << "no way to make writes fail here";
     EXPECT_EQ(IctSetPosData(h, 1, 1, 5, &err), 0);
     EXPECT_EQ(LastErrorCode(), "12/3/36");
   }

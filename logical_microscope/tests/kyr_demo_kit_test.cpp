@@ -66,16 +66,28 @@ TEST_F(DemoKitTest, FullKitOpensOrNamesTheFirstUnbuiltFamily) {
   int firstUnbuilt = -1;
   for (int i = 0; i < kyr::kSlotCount && firstUnbuilt < 0; ++i)
     if (kyr::kSlots[i].open == nullptr) firstUnbuilt = i;
-  if (firstUnbuilt < 0) {
-    ASSERT_NE(h, nullptr);
-    KyrClo(h, &err);
+  if (firstUnbuilt >= 0) {
+    EXPECT_EQ(h, nullptr);
+    ErrorRecord rec{};
+    KyrGetLastError(&rec);
+    EXPECT_EQ(rec.number, 28);
+    EXPECT_EQ(rec.module, kyr::kSlots[firstUnbuilt].typeId);
     return;
   }
-  EXPECT_EQ(h, nullptr);
+  // Every family is built: the unchanged kit opens every slot in demo mode.
   ErrorRecord rec{};
-  KyrGetLastError(&rec);
-  EXPECT_EQ(rec.number, 28);
-  EXPECT_EQ(rec.module, kyr::kSlots[firstUnbuilt].typeId);
+  if (h == nullptr) KyrGetLastError(&rec);
+  ASSERT_NE(h, nullptr) << rec.module << "/" << rec.number << " " << rec.text;
+  EXPECT_EQ(err, 0u);
+  for (const kyr::SlotOps& slot : kyr::kSlots) {
+    void* component = KyrGetComponentHandle(h, slot.name, &err);
+    ASSERT_NE(component, nullptr) << slot.name;
+    EXPECT_EQ(err, 0u) << slot.name;
+    EXPECT_EQ(LmpGetHardwareMode(component, &err), 0) << slot.name;
+  }
+  EXPECT_EQ(h->standBound, 0) << "demo mode binds no stand server";
+  KyrClo(h, &err);
+  EXPECT_EQ(err, 0u);
 }
 
 }  // namespace

@@ -401,21 +401,36 @@ TEST_F(HandleTest, BadImagePathsFailTheOpenWithError2) {
   KyrClo(h, &err);
 }
 
+// The overrides last for the life of the process, so the private opens run
+// in a child process that reports what it saw, one line per check.
 TEST_F(HandleTest, PrivateOpenAppliesOverridesOrFailsWith17) {
   WriteKit("");
-  ASSERT_TRUE(qztest::TempKit::SetRegistry(nullptr, nullptr, nullptr, nullptr, nullptr));
-  EXPECT_EQ(KyrPrivateOpn(nullptr, nullptr, nullptr, "FRA", &err), nullptr);
-  EXPECT_EQ(err, 1u);
-  ErrorRecord rec = LastError();
-  EXPECT_EQ(rec.number, 17);
-  EXPECT_EQ(rec.module, 10);
-
-  KyrHandle* h = KyrPrivateOpn(kit.root().c_str(), "kyr.ini", "phys.ini", "GER", &err);
-  ASSERT_NE(h, nullptr) << LastError().text;
-  char buf[16] = {};
-  EXPECT_EQ(KyrGetStandName(h, buf, sizeof(buf), &err), 1);
-  EXPECT_STREQ(buf, "KEV2");
-  KyrClo(h, &err);
+  // The registry names no kit: only the overrides lead to it.
+  ASSERT_TRUE(qztest::TempKit::SetRegistry("None", "None", "None", "ENG", "FALSE"));
+  const std::string root = kit.root();
+  const qztest::ChildOutcome outcome = qztest::RunInChildWithText([&](std::string& text) {
+    std::uint32_t e = 0;
+    const KyrHandle* refused = KyrPrivateOpn(nullptr, nullptr, nullptr, "FRA", &e);
+    ErrorRecord rec = LastError();
+    text += std::to_string(refused == nullptr) + " " + std::to_string(e) + " " + std::to_string(rec.module) + "/" +
+            std::to_string(rec.number) + "\n";
+    KyrHandle* h = KyrPrivateOpn(root.c_str(), "kyr.ini", "phys.ini", "GER", &e);
+    if (h == nullptr) {
+      text += LastError().text;
+      return 1;
+    }
+    char buf[16] = {};
+    const std::int32_t named = KyrGetStandName(h, buf, sizeof(buf), &e);
+    text += std::to_string(named) + " " + buf + "\n";
+    char lang[8] = {};
+    GetOrviaLang(lang, sizeof(lang));
+    text += std::string(lang) + "\n";
+    KyrClo(h, &e);
+    text += std::to_string(e);
+    return 0;
+  });
+  EXPECT_EQ(outcome.status, 0) << outcome.text;
+  EXPECT_EQ(outcome.text, "1 1 10/17\n1 KEV2\nGER\n0");
 }
 
 TEST_F(HandleTest, GetLastErrorCopiesThenClears) {

@@ -233,15 +233,32 @@ TEST_F(DownloadTest, OpenDownloadFailures) {
   EXPECT_EQ(Log(), "OpenDownload(Download) 100\nCloseDownload() 100\n");
 }
 
+// The overrides last for the life of the process, so the private opens run
+// in a child process that reports what it saw, one line per check.
 TEST_F(DownloadTest, PrivateDownloadOpenRejectsABadLanguageWithModule10) {
   WriteKit("", "", "X");
-  EXPECT_EQ(KyrPrivateDownloadOpen(nullptr, nullptr, nullptr, "eng", &err), nullptr);
-  const ErrorRecord rec = LastError();
-  EXPECT_EQ(rec.module, 10);
-  EXPECT_EQ(rec.number, 17);
-  KyrDownloadHandle* h = KyrPrivateDownloadOpen(kit.root().c_str(), nullptr, "phys.ini", nullptr, &err);
-  ASSERT_NE(h, nullptr);
-  KyrDownloadClose(h, &err);
+  // The registry names no root and no physical file: only the overrides
+  // lead to them.
+  ASSERT_TRUE(qztest::TempKit::SetRegistry("None", "kyr.ini", "None", "ENG", "FALSE"));
+  const std::string root = kit.root();
+  const qztest::ChildOutcome outcome = qztest::RunInChildWithText([&](std::string& text) {
+    std::uint32_t e = 0;
+    const KyrDownloadHandle* refused = KyrPrivateDownloadOpen(nullptr, nullptr, nullptr, "eng", &e);
+    const ErrorRecord rec = LastError();
+    text += std::to_string(refused == nullptr) + " " + std::to_string(e) + " " + std::to_string(rec.module) + "/" +
+            std::to_string(rec.number) + "\n";
+    KyrDownloadHandle* h = KyrPrivateDownloadOpen(root.c_str(), nullptr, "phys.ini", nullptr, &e);
+    if (h == nullptr) {
+      text += LastError().text;
+      return 1;
+    }
+    const std::int32_t closed = KyrDownloadClose(h, &e);
+    text += std::to_string(closed) + " " + std::to_string(e) + "\n";
+    text += Log();
+    return 0;
+  });
+  EXPECT_EQ(outcome.status, 0) << outcome.text;
+  EXPECT_EQ(outcome.text, "1 1 10/17\n0 0\nOpenDownload(Download) 100\nCloseDownload() 100\n");
 }
 
 TEST_F(DownloadTest, SlotExportsFindNoSlotsOnADownloadHandle) {

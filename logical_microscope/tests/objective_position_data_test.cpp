@@ -140,10 +140,7 @@ TEST_F(PositionDataTest, FailedFileWritesAreReported) {
   ASSERT_NE(h, nullptr);
   {
     kyrtest::WriteProtectedDir locked(DataDir());
-    if (!locked.active()) {
-      TurClo(h, &err);
-      GTEST_SKIP() << "the immutable attribute is not available here";
-    }
+    ASSERT_TRUE(locked.active()) << "no way to make writes fail here";
     EXPECT_EQ(TurSetLensPosData(h, 1, 5, "Mag", 8, &err), -1);
     EXPECT_EQ(LastErrorCode(), "3/3/36");
     EXPECT_EQ(TurSetLensPosDataCM(h, 1, 3, "FluoPos", 1, 2, 3, 4, 5, &err), -1);

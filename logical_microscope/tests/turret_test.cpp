@@ -293,10 +293,7 @@ TEST_F(TurretTest, StereoStandKeepsThePositionInTheDataFile) {
   kyr::Store(S().turPosChg, 0);
   {
     kyrtest::WriteProtectedDir locked(DataDir());
-    if (!locked.active()) {
-      TurClo(h, &err);
-      GTEST_SKIP() << "the immutable attribute is not available here";
-    }
+    ASSERT_TRUE(locked.active()) << "no way to make writes fail here";
     EXPECT_EQ(TurSetPos(h, 2, &err), 0) << "a failed write is no success";
     EXPECT_EQ(err, 1u);
     EXPECT_EQ(LastErrorCode(), "3/3/36");

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,16 +20,24 @@
 
 namespace kyrtest {
 
-// While alive the directory carries the immutable attribute: no file in it
-// can be created, renamed or replaced, so profile writes fail even for
-// root. active() is false where the attribute cannot be set.
+// While alive, profile writes into the directory fail even for root: the
+// directory carries the immutable attribute (no file in it can be created,
+// renamed or replaced) or, where that attribute cannot be set, this process
+// may write no byte to any file. active() is false when neither was set up.
 class WriteProtectedDir {
  public:
-  explicit WriteProtectedDir(std::string dir) : dir_(std::move(dir)) { active_ = SetImmutable(true); }
-  ~WriteProtectedDir() {
-    if (active_) SetImmutable(false);
+  explicit WriteProtectedDir(std::string dir) : dir_(std::move(dir)) {
+    immutable_ = SetImmutable(true);
+    if (!immutable_) sizeLimited_ = LimitFileSize();
   }
-  bool active() const { return active_; }
+  ~WriteProtectedDir() {
+    if (immutable_) SetImmutable(false);
+    if (sizeLimited_) {
+      ::setrlimit(RLIMIT_FSIZE, &savedLimit_);
+      ::sigaction(SIGXFSZ, &savedAction_, nullptr);
+    }
+  }
+  bool active() const { return immutable_ || sizeLimited_; }
   WriteProtectedDir(const WriteProtectedDir&) = delete;
   WriteProtectedDir& operator=(const WriteProtectedDir&) = delete;
 
@@ -44,8 +54,24 @@ class WriteProtectedDir {
     ::close(fd);
     return ok;
   }
+  // A file size limit of 0 binds root too: a write then fails with EFBIG
+  // (SIGXFSZ is ignored meanwhile).
+  bool LimitFileSize() {
+    if (::getrlimit(RLIMIT_FSIZE, &savedLimit_) != 0) return false;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    if (::sigaction(SIGXFSZ, &ignore, &savedAction_) != 0) return false;
+    rlimit none = savedLimit_;
+    none.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_FSIZE, &none) == 0) return true;
+    ::sigaction(SIGXFSZ, &savedAction_, nullptr);
+    return false;
+  }
   std::string dir_;
-  bool active_ = false;
+  bool immutable_ = false;
+  bool sizeLimited_ = false;
+  rlimit savedLimit_{};
+  struct sigaction savedAction_ {};
 };
 
 // Nosepiece "Turret": six rows whose hole numbers run against the control

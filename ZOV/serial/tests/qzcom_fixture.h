@@ -10,7 +10,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/ioctl.h>
 
 #include "pty_peer.h"
 #include "qz_testsupport.h"
@@ -23,6 +26,18 @@ using Clock = std::chrono::steady_clock;
 
 inline long MillisSince(Clock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// Waits until the terminal's input queue (bytes not yet read by anyone)
+// holds at least `bytes` bytes.
+inline bool WaitQueued(int fd, int bytes, long timeoutMs = 5000) {
+  const auto start = Clock::now();
+  for (;;) {
+    int n = 0;
+    if (::ioctl(fd, FIONREAD, &n) == 0 && n >= bytes) return true;
+    if (MillisSince(start) > timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 inline std::string ReadFile(const std::string& path) {

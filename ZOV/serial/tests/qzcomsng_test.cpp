@@ -254,7 +254,7 @@ TEST_F(QzcomExchangeTest, HangUpGivesPortErrorsWithTheSystemErrorNumber) {
 TEST_F(QzcomExchangeTest, FlushDiscardsOnlyWhatWasQueued) {
   const std::int32_t id = OpenReady();
   pair_->Send("$stale message\r");
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(WaitQueued(pair_->slaveFd(), 15)) << "the stale message reaches the line";
   QzComFlushReceiveQueue(id);
   PtyPeer peer(*pair_, {PeerStep::Answer("70001", "70001 1\r")});
   ASSERT_TRUE(Write(id, "70001\r"));

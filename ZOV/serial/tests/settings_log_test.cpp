@@ -159,6 +159,9 @@ TEST_F(QzcomTrafficLogTest, ReopeningWithinTheSameSecondTruncatesTheLog) {
     ASSERT_GT(first, 0);
     EXPECT_EQ(QzComWriteMsg(first, "first open", 1), 2);
     Close(first);
+    const auto written = LogFiles();
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(ReadFile(written[0].string()), "first open\r\n") << "the first open left text to truncate";
     const std::int32_t second = Open("COM8", data);
     ASSERT_GT(second, 0);
     EXPECT_EQ(QzComIsProtocolOn(second), 1);
@@ -172,10 +175,12 @@ TEST_F(QzcomTrafficLogTest, ReopeningWithinTheSameSecondTruncatesTheLog) {
 }
 
 TEST_F(QzcomTrafficLogTest, LogThatCannotBeMadeSwitchesLoggingOff) {
+  const std::string missingParent = env_.dir().Path("no-such-dir");
+  const std::string orphanRoot = missingParent + "/kit";
   const struct {
     const char* what;
     const char* root;  // nullptr: no root in the registry
-  } cases[] = {{"no root", nullptr}, {"root whose parent is missing", "/no/such/kit/root"}};
+  } cases[] = {{"no root", nullptr}, {"root whose parent is missing", orphanRoot.c_str()}};
   for (const auto& c : cases) {
     ASSERT_TRUE(qztest::TempKit::SetRegistry(c.root ? c.root : "None", nullptr, nullptr, "ENG", nullptr));
     MapPort(8);
@@ -184,6 +189,7 @@ TEST_F(QzcomTrafficLogTest, LogThatCannotBeMadeSwitchesLoggingOff) {
     EXPECT_EQ(QzComIsProtocolOn(id), 0) << c.what;
     Close(id);
   }
+  EXPECT_FALSE(fs::exists(missingParent)) << "no directories are made above the root";
 }
 
 TEST_F(QzcomTrafficLogTest, WriteMsgWithoutALogWritesNothing) {

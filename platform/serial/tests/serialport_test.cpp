@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "pty_peer.h"
@@ -29,6 +30,22 @@ using Clock = std::chrono::steady_clock;
 
 long MillisSince(Clock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// Bytes waiting in a terminal's input queue, not yet read by anyone.
+int Queued(int fd) {
+  int n = -1;
+  return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+// Waits until the input queue holds at least `bytes` bytes.
+bool WaitQueued(int fd, int bytes, long timeoutMs = 5000) {
+  const auto start = Clock::now();
+  while (Queued(fd) < bytes) {
+    if (MillisSince(start) > timeoutMs) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
 
 // A pseudo-terminal mapped to COM<n> for the life of the fixture.
@@ -170,8 +187,9 @@ TEST_F(SerialPortTest, WaitForCharWaitsAcrossChunksAndKeepsTheRest) {
   EXPECT_EQ(ReadAll(*port), "1 5\r7000");
 
   // A CR queued before the wait ends it at once; the rest stays queued.
+  const int before = Queued(pair_.slaveFd());
   pair_.Send("a\rb\r");
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(WaitQueued(pair_.slaveFd(), before + 4));
   EXPECT_TRUE(port->WaitForChar('\r', 0));
   ASSERT_EQ(port->ReadQueued(small, 2), 2);
   EXPECT_TRUE(port->WaitForChar('\r', 0));
@@ -240,8 +258,9 @@ TEST_F(SerialPortTest, PurgeDiscardsQueuedInput) {
   ASSERT_NE(port, nullptr);
   pair_.Send("old\rstale");
   ASSERT_TRUE(port->WaitForChar('\r', 1000));  // part of it is now held by the port
+  const int before = Queued(pair_.slaveFd());
   pair_.Send("more");
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(WaitQueued(pair_.slaveFd(), before + 4)) << "the device's bytes reach the line";
   ASSERT_TRUE(port->Purge(true, false));
   EXPECT_EQ(ReadAll(*port), "");
   EXPECT_FALSE(port->WaitForChar('\r', 30));
