@@ -55,6 +55,14 @@ Pairs Reachable(std::string_view text) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// A key the writer must refuse: it could not be read back (a line break or
+// "="), or its line would read as a section header or a comment.
+bool ForbiddenKey(std::string_view key) {
+  key = Trim(key);
+  return HasLineBreak(key) || key.find('=') != std::string_view::npos ||
+         (!key.empty() && (key.front() == '[' || key.front() == ';'));
+}
+
 // A name list: names each ending in NUL, then one more NUL, all within size.
 void CheckNameList(const qzfuzz::ExactBuffer& buf, std::uint32_t length) {
   const std::uint32_t size = static_cast<std::uint32_t>(buf.size());
@@ -104,10 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool accepted = false;
   bool forbidden = HasLineBreak(section) || section.find(']') != std::string::npos;
   if (op == 0) {
-    forbidden = forbidden || HasLineBreak(key) || key.find('=') != std::string::npos || HasLineBreak(value);
+    forbidden = forbidden || ForbiddenKey(key) || HasLineBreak(value);
     accepted = plat::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), kitPath.c_str());
   } else if (op == 1) {
-    forbidden = forbidden || HasLineBreak(key) || key.find('=') != std::string::npos;
+    forbidden = forbidden || ForbiddenKey(key);
     accepted = plat::WritePrivateProfileString(section.c_str(), key.c_str(), nullptr, kitPath.c_str());
   } else {
     accepted = plat::WritePrivateProfileString(section.c_str(), nullptr, nullptr, kitPath.c_str());

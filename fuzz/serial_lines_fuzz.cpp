@@ -10,11 +10,13 @@
 // nothing twice and nothing invented; a line read succeeds exactly when a
 // CR is among the bytes not yet read.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -54,6 +56,8 @@ void OpenPort() {
 void Send(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(gMaster, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) std::fprintf(stderr, "write to the terminal: %s\n", std::strerror(errno));
     FUZZ_CHECK(n > 0);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

@@ -75,6 +75,14 @@ Blocks& TheBlocks() {
   return *blocks;
 }
 
+// When the library is unloaded this process stops using its blocks, so the
+// last process to go removes them; the mappings stay for late users.
+__attribute__((destructor)) void LeaveSharedBlocks() {
+  Blocks& b = TheBlocks();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  for (const auto& block : b.open) block->Leave();
+}
+
 }  // namespace
 
 SharedState& Shared() {

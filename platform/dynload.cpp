@@ -115,6 +115,15 @@ void* GetProcAddress(HModule module, const char* name) {
     return nullptr;
   }
   void* address = dlsym(module->handle, name);
+  // dlsym also searches the libraries this one depends on; only the
+  // library's own definitions are its exports.
+  link_map* own = nullptr;
+  link_map* holder = nullptr;
+  Dl_info info{};
+  if (address && (dlinfo(module->handle, RTLD_DI_LINKMAP, &own) != 0 ||
+                  !dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || holder != own)) {
+    address = nullptr;
+  }
   if (!address) t_lastError = std::string("symbol not found: ") + name;
   return address;
 }

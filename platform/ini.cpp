@@ -180,6 +180,8 @@ bool TextsAcceptable(Edit edit, std::string_view section, std::string_view key, 
   if (HasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
   if (edit == Edit::kSetKey || edit == Edit::kDeleteKey) {
     if (HasLineBreak(key) || key.find('=') != std::string_view::npos) return false;
+    // Such a line would read as a section header or a comment.
+    if (!key.empty() && (key.front() == '[' || key.front() == ';')) return false;
   }
   if (edit == Edit::kSetKey && HasLineBreak(value)) return false;
   return true;
@@ -331,7 +333,10 @@ int OpenLocked(const std::string& path, bool create, struct stat* st) {
     if (fd < 0 && errno == ENOENT && create) fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat byPath;
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, st) != 0) {
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0 || ::fstat(fd, st) != 0) {
       ::close(fd);
       return -1;
     }

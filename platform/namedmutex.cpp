@@ -23,10 +23,12 @@ bool MakeDirectories(const std::string& path) {
   return true;
 }
 
-// Our own directory: a real directory owned by this user, not a symlink.
+// Our own directory: a real directory owned by this user, not a symlink,
+// closed to everyone else (others could replace the lock files in it).
 bool IsPrivateDirectory(const std::string& path) {
   struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+  return (st.st_mode & 077) == 0 || chmod(path.c_str(), 0700) == 0;
 }
 
 std::string LockFileName(const std::string& name) {

@@ -64,6 +64,7 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& name, std::siz
   if (guard.fd < 0 || !Flock(guard.fd, LOCK_EX)) return nullptr;
   block->lockFd_ = OpenLockFile(block->lockPath_);
   if (block->lockFd_ < 0) return nullptr;
+  block->owner_ = getpid();
 
   // Nobody else holds the users lock: any block of that name is a leftover
   // of users that all crashed (or of a creator that died initialising it).
@@ -96,13 +97,25 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& name, std::siz
 }
 
 SharedBlock::~SharedBlock() {
+  Leave();
   if (data_) munmap(data_, size_);
+}
+
+void SharedBlock::Leave() {
   if (lockFd_ < 0) return;
+  // A forked child shares the parent's lock: it must neither take it over
+  // nor remove the block.
+  if (owner_ != getpid()) {
+    close(lockFd_);
+    lockFd_ = -1;
+    return;
+  }
   FdCloser guard{OpenLockFile(guardPath_)};
   const bool guarded = guard.fd >= 0 && Flock(guard.fd, LOCK_EX);
   // Without the guard a new user might be opening right now: keep the block.
   if (guarded && data_ && flock(lockFd_, LOCK_EX | LOCK_NB) == 0) shm_unlink(shmName_.c_str());
   close(lockFd_);
+  lockFd_ = -1;
 }
 
 }  // namespace plat

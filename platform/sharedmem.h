@@ -22,6 +22,10 @@ class SharedBlock {
   // the first user, on zero-filled memory, before any other user maps it.
   static std::unique_ptr<SharedBlock> Open(const std::string& name, std::size_t size, Initialiser init);
   ~SharedBlock();
+  // Ends this process's use of the block: it is removed when no other
+  // process uses it, while this process's mapping stays valid until the
+  // object goes (for threads that still finish their work).
+  void Leave();
   void* data() const { return data_; }
   std::size_t size() const { return size_; }
   bool createdHere() const { return created_; }
@@ -34,6 +38,7 @@ class SharedBlock {
   std::size_t size_ = 0;
   bool created_ = false;
   int lockFd_ = -1;
+  int owner_ = -1;         // process that opened it
   std::string shmName_;
   std::string lockPath_;   // held shared while this user lives
   std::string guardPath_;  // held exclusively while opening and removing

@@ -104,15 +104,15 @@ Thread::~Thread() {
 }
 
 bool Thread::Join(std::uint32_t timeoutMs) {
-  {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    auto finished = [this] { return state_->finished; };
-    if (timeoutMs == kInfinite) {
-      state_->finishedChanged.wait(lock, finished);
-    } else if (!state_->finishedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), finished)) {
-      return false;
-    }
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  auto finished = [this] { return state_->finished; };
+  if (timeoutMs == kInfinite) {
+    state_->finishedChanged.wait(lock, finished);
+  } else if (!state_->finishedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), finished)) {
+    return false;
   }
+  // Under the lock, so that of several joiners only one joins; the thread
+  // no longer takes it once it has finished.
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
   return true;
 }

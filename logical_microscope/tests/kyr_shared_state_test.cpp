@@ -1,5 +1,9 @@
 // The machine-wide state block: layout, initial values, other processes.
 #include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "kyr_test_kit.h"
 
@@ -61,6 +65,31 @@ TEST_F(SharedStateTest, ASecondProcessSeesTheValuesTheFirstSet) {
   KyrGetChg(h, &flag, &err);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(child.Release(), 0);
+  KyrClo(h, &err);
+}
+
+// A process that ends normally unloads the library; the last one to go
+// removes the block, an earlier one leaves it to the others.
+TEST_F(SharedStateTest, TheLastProcessToGoRemovesTheBlock) {
+  WriteKit("");
+  const std::filesystem::path object =
+      "/dev/shm" + env.shmPrefix() + "QZ_KYR-" + std::to_string(getuid());
+  const auto useAndExit = [] {
+    std::uint32_t e = 0;
+    KyrHandle* h = KyrOpn(&e);
+    if (h == nullptr || KyrSetStandTimeout(h, 4321, &e) != 4321) return 1;
+    KyrClo(h, &e);
+    std::exit(0);  // runs the library's unload code, as a normal end does
+  };
+  ASSERT_EQ(qztest::RunInChild(useAndExit), 0);
+  EXPECT_FALSE(std::filesystem::exists(object)) << "the only user went";
+
+  KyrHandle* h = KyrOpn(&err);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(KyrGetStandTimeout(h, &err), 10000) << "a new block starts from the initial values";
+  ASSERT_EQ(qztest::RunInChild(useAndExit), 0);
+  EXPECT_TRUE(std::filesystem::exists(object)) << "this process still uses it";
+  EXPECT_EQ(KyrGetStandTimeout(h, &err), 4321);
   KyrClo(h, &err);
 }
 

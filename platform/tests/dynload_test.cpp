@@ -75,6 +75,21 @@ TEST(DynLoad, ResolvesExportsByOrdinal) {
   EXPECT_EQ(plat::GetProcAddressByOrdinal(nullptr, 7), nullptr);
 }
 
+// Lookups see the library's own exports only, not those of the libraries
+// it links, by name or through an ordinal table.
+TEST(DynLoad, DependencyExportsAreNotTheLibrarys) {
+  Loaded client("QzFixtureClient.dll");
+  ASSERT_NE(client.module, nullptr) << plat::LastLoadError();
+  auto add = reinterpret_cast<AddFn>(plat::GetProcAddress(client.module, "QzFixtureClientAdd"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(4, 5), 9);  // its dependency is loaded and bound
+  for (const char* name : {"QzFixtureAdd", "QzFixtureCounter", "QzOrdinalTable"}) {
+    EXPECT_EQ(plat::GetProcAddress(client.module, name), nullptr) << name;
+    EXPECT_FALSE(plat::LastLoadError().empty());
+  }
+  for (int ordinal : {7, 12}) EXPECT_EQ(plat::GetProcAddressByOrdinal(client.module, ordinal), nullptr) << ordinal;
+}
+
 TEST(DynLoad, SameFileSharesOneCountedInstance) {
   plat::HModule first = plat::LoadLibrary("QzFixture.dll");
   plat::HModule second = plat::LoadLibrary((LibraryDir() + "/qzfixture.DLL").c_str());

@@ -3,14 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qz_testsupport.h"
@@ -275,6 +281,7 @@ TEST_P(IniWrite, RefusedTextsLeaveTheFileAlone) {
       {"Alpha", "Pos", "1\n[Forged]"}, {"Alpha", "Pos", "1\r"}, {"Alpha", "P\nos", "1"},
       {"Al\r\npha", "Pos", "1"},       {"Alpha", "Po=s", "1"},  {"Al]pha", "Pos", "1"},
       {"Alpha", "N\nos", nullptr},
+      {"Alpha", "[Forged", "1"},       {"Alpha", " ;hidden", "1"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(plat::WritePrivateProfileString(c.section, c.key, c.value, path_.c_str()));
@@ -408,6 +415,40 @@ TEST(IniCache, WriteInChildProcessIsSeenByNextRead) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(Get("S", "K", "", path), "new");
   }
+}
+
+// A signal caught (without restart) while the writer waits for the file's
+// lock must not turn the write into a failure.
+TEST(IniLocking, SignalWhileWaitingForTheLockIsNoFailure) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("held.ini");
+  WriteFile(path, "[S]\nK=1\n");
+  qztest::BlockingChild holder([&path](qztest::ChildLink& link) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
+    link.Ready("locked");
+    link.WaitForRelease();
+    return 0;
+  });
+  ASSERT_EQ(holder.WaitReady(), "locked");
+
+  struct sigaction caught {};
+  caught.sa_handler = [](int) {};
+  sigemptyset(&caught.sa_mask);
+  caught.sa_flags = 0;  // no SA_RESTART: a waiting flock gives EINTR
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &caught, &previous), 0);
+  std::atomic<bool> written{false};
+  std::thread writer([&] { written = plat::WritePrivateProfileString("S", "K", "2", path.c_str()); });
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ::pthread_kill(writer.native_handle(), SIGUSR1);
+  }
+  EXPECT_EQ(holder.Release(), 0);
+  writer.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(ReadFile(path), "[S]\nK=2\n");
 }
 
 TEST(IniLocking, ConcurrentWritersLoseNothing) {

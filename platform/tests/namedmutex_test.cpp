@@ -40,6 +40,20 @@ TEST_F(NamedMutexTest, RuntimeDirectoryChoiceAndMode) {
   EXPECT_EQ(plat::RuntimeDirectory(), "/tmp/qzkit-" + std::to_string(getuid()));
 }
 
+// A directory of ours that others may enter (made by hand, or with a lax
+// umask elsewhere) is closed before lock files go into it.
+TEST_F(NamedMutexTest, RuntimeDirectoryOpenToOthersIsMadePrivate) {
+  const std::string dir = env_.dir().Path("open-locks");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  qztest::ScopedEnv lockDir("QZ_LOCK_DIR", dir.c_str());
+  EXPECT_EQ(plat::RuntimeDirectory(), dir);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_NE(plat::NamedMutex::Create("QZCOM"), nullptr);
+}
+
 TEST_F(NamedMutexTest, ExcludesOtherObjectsOfTheSameName) {
   auto a = plat::NamedMutex::Create("QZCOM");
   auto b = plat::NamedMutex::Create("QZCOM");

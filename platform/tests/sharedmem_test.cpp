@@ -88,6 +88,25 @@ TEST_F(SharedBlockTest, RemovedWhenTheLastUserInThisProcessGoes) {
   EXPECT_TRUE(fresh->createdHere());
 }
 
+// Leaving ends this process's use at once while the mapping stays usable;
+// a forked child that leaves an inherited block never removes it.
+TEST_F(SharedBlockTest, LeaveRemovesTheBlockButKeepsTheMapping) {
+  auto block = plat::SharedBlock::Open("state", kSize, Init);
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(qztest::RunInChild([&block] {
+              block->Leave();
+              return 0;
+            }),
+            0);
+  EXPECT_TRUE(ShmExists("state")) << "a child does not remove its parent's block";
+  Word(*block, 2).store(77);
+  block->Leave();
+  EXPECT_FALSE(ShmExists("state"));
+  EXPECT_EQ(Word(*block, 2).load(), 77);
+  block->Leave();
+  block.reset();
+}
+
 TEST_F(SharedBlockTest, SecondProcessSeesTheBlockAndLastOneRemovesIt) {
   auto parent = plat::SharedBlock::Open("state", kSize, Init);
   ASSERT_NE(parent, nullptr);

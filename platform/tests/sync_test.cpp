@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,21 @@ TEST(Thread, JoinWaitsForTheFunction) {
   EXPECT_TRUE(ran);
   EXPECT_TRUE(thread.Finished());
   EXPECT_TRUE(thread.Join(0));  // joining again is harmless
+}
+
+TEST(Thread, SeveralThreadsMayJoinAtOnce) {
+  for (int round = 0; round < 20; ++round) {
+    plat::Event go(true);
+    plat::Thread thread([&go] { go.Wait(plat::kInfinite); });
+    std::atomic<int> joined{0};
+    std::vector<std::thread> joiners;
+    for (int j = 0; j < 4; ++j)
+      joiners.emplace_back([&, j] { joined += thread.Join(j % 2 == 0 ? plat::kInfinite : 5000) ? 1 : 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    go.Set();
+    for (auto& j : joiners) j.join();
+    EXPECT_EQ(joined, 4);
+  }
 }
 
 TEST(Thread, TimedOutJoinLeavesItRunningAndReleaseIsSafe) {

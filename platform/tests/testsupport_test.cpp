@@ -4,9 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "registry.h"
 
@@ -116,6 +119,38 @@ TEST(TestSupport, BlockingChildWaitsUntilReleasedOrKilled) {
 
   qztest::BlockingChild quitter([](qztest::ChildLink&) { return 0; });
   EXPECT_EQ(quitter.WaitReady(), std::nullopt);  // ended without Ready
+}
+
+// A child forked later holds copies of the parent's descriptors, the first
+// child's release end among them: releasing the first must not wait for it.
+TEST(TestSupport, ReleasingOneChildDoesNotWaitForALaterOne) {
+  auto body = [](qztest::ChildLink& link) {
+    link.Ready("up");
+    link.WaitForRelease();
+    return 6;
+  };
+  qztest::BlockingChild first(body);
+  qztest::BlockingChild second(body);
+  ASSERT_EQ(first.WaitReady(), "up");
+  ASSERT_EQ(second.WaitReady(), "up");
+
+  std::atomic<bool> released{false};
+  const pid_t secondPid = second.pid();
+  std::thread watchdog([&] {  // ends a release that waits for the second child
+    for (int i = 0; i < 300 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!released) kill(secondPid, SIGKILL);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const int status = first.Release();
+  released = true;
+  watchdog.join();
+  EXPECT_EQ(status, 6);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_EQ(second.Release(), 6);
+
+  qztest::BlockingChild ended([](qztest::ChildLink&) { return 2; });
+  EXPECT_EQ(ended.WaitReady(), std::nullopt);
+  EXPECT_EQ(ended.Release(), 2);  // releasing a child that is gone is harmless
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,7 +115,7 @@ BlockingChild::BlockingChild(const std::function<int(ChildLink&)>& body) {
   int ready[2];
   int release[2];
   MakePipe(ready);
-  MakePipe(release);
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, release) != 0) Die("socketpair");
   pid_ = ForkOrDie();
   if (pid_ == 0) {
     close(ready[0]);
@@ -156,6 +157,11 @@ std::optional<std::string> BlockingChild::WaitReady(std::uint32_t timeoutMs) {
 
 int BlockingChild::Release() {
   if (releaseFd_ >= 0) {
+    // A byte, not only the close: children forked later hold copies of this
+    // end, so the child would see no end of file while they live.
+    // MSG_NOSIGNAL: a child that has ended already is no SIGPIPE here.
+    while (send(releaseFd_, "r", 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
     close(releaseFd_);
     releaseFd_ = -1;
   }
