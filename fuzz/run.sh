@@ -27,6 +27,12 @@ if ((${#targets[@]} == 0)); then
   exit 1
 fi
 
+# QZ_FUZZ_RUNS and QZ_FUZZ_SEED make a run repeatable: at most that many
+# inputs per target, from a fixed seed (CI's smoke run).
+limits=()
+[[ -n "${QZ_FUZZ_RUNS:-}" ]] && limits+=(-runs="$QZ_FUZZ_RUNS")
+[[ -n "${QZ_FUZZ_SEED:-}" ]] && limits+=(-seed="$QZ_FUZZ_SEED")
+
 # Scratch files of the targets go to memory when it can hold them.
 if [[ -z "${QZ_FUZZ_TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then QZ_FUZZ_TMPDIR=/dev/shm; fi
 export TMPDIR="${QZ_FUZZ_TMPDIR:-${TMPDIR:-/tmp}}"
@@ -39,7 +45,7 @@ run_one() {
   # The first corpus directory receives new entries; the seeds stay as they are.
   local scratch
   scratch=$(mktemp -d "$TMPDIR/qzfuzz-run.XXXXXX")
-  TMPDIR="$scratch" "$exe" "$corpus" "$here/corpus/$name" -max_total_time="$seconds" -timeout=30 \
+  TMPDIR="$scratch" "$exe" "$corpus" "$here/corpus/$name" -max_total_time="$seconds" "${limits[@]}" -timeout=30 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/" >"$out/log.txt" 2>&1 || status=$?
   rm -rf "$scratch"
   echo "$status" >"$out/status"
