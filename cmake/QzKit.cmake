@@ -6,12 +6,21 @@ function(qz_deliverable_library name)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so")
 endfunction()
 
+# A library that only tests load (a fake server, a fake driver): built like a
+# deliverable; tests find it under QZ_FIXTURE_DIR.
+set(QZ_FIXTURE_DIR ${QZ_OUTPUT_DIR})
+function(qz_test_fixture_library name)
+  qz_deliverable_library(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${QZ_FIXTURE_DIR})
+endfunction()
+
 # A GoogleTest executable registered with CTest.
 #   qz_add_test(<name> SOURCES a.cpp b.cpp LIBS x y)
 function(qz_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qz_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QZ_FIXTURE_DIR="${QZ_FIXTURE_DIR}" QZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   qz_sanitizer_test_environment()
 endfunction()

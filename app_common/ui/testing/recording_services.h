@@ -1,0 +1,121 @@
+// Test doubles of the UI services: each records what a page model asked for
+// and answers from a script. Timers are stepped by hand.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <utility>
+
+#include "services.h"
+
+namespace qzui::testing {
+
+class RecordingMessageBoxes : public MessageBoxes {
+ public:
+  MessageResult Show(const MessageRequest& request) override {
+    shown.push_back(request);
+    if (onShow) onShow(request);
+    if (answers.empty()) return defaultAnswer;
+    MessageResult answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::vector<MessageRequest> shown;
+  std::deque<MessageResult> answers;  // consumed in order
+  MessageResult defaultAnswer = MessageResult::Ok;
+  std::function<void(const MessageRequest&)> onShow;  // e.g. step timers while "up"
+};
+
+class RecordingBeeper : public Beeper {
+ public:
+  void Beep(BeepKind kind) override { beeps.push_back(kind); }
+  std::vector<BeepKind> beeps;
+};
+
+class RecordingHelp : public Help {
+ public:
+  void ShowContext(const std::string& helpFile, std::int32_t contextId) override {
+    requests.push_back({helpFile, contextId});
+  }
+  void ShowContents(const std::string& helpFile) override { requests.push_back({helpFile, -1}); }
+  std::vector<std::pair<std::string, std::int32_t>> requests;  // context -1: contents
+};
+
+class RecordingWaitCursor : public WaitCursor {
+ public:
+  void Begin() override { ++depth; ++begun; }
+  void End() override { --depth; }
+  int depth = 0;
+  int begun = 0;
+};
+
+class RecordingProcesses : public Processes {
+ public:
+  bool Start(const std::string& path, const std::vector<std::string>& args) override {
+    started.push_back({path, args});
+    return startSucceeds;
+  }
+  std::vector<std::pair<std::string, std::vector<std::string>>> started;
+  bool startSucceeds = true;
+};
+
+class ManualClock : public Clock {
+ public:
+  std::uint32_t TickCount() override { return now; }
+  void Sleep(std::uint32_t milliseconds) override {
+    sleeps.push_back(milliseconds);
+    now += milliseconds;
+  }
+  std::uint32_t now = 0;
+  std::vector<std::uint32_t> sleeps;
+};
+
+class MapStringTable : public StringTable {
+ public:
+  std::string Text(std::int32_t id) const override {
+    auto it = texts.find(id);
+    return it == texts.end() ? std::string() : it->second;
+  }
+  std::map<std::int32_t, std::string> texts;
+};
+
+// Timers that fire only when the test says so.
+class ManualTimers : public Timers {
+ public:
+  void Set(WindowId owner, std::int32_t id, std::uint32_t intervalMs, std::function<void()> onTick) override {
+    timers[{owner, id}] = Timer{intervalMs, std::move(onTick)};
+  }
+  void Kill(WindowId owner, std::int32_t id) override { timers.erase({owner, id}); }
+  bool IsSet(WindowId owner, std::int32_t id) const { return timers.count({owner, id}) != 0; }
+  std::uint32_t Interval(WindowId owner, std::int32_t id) const { return timers.at({owner, id}).intervalMs; }
+  // Fires one timer once; false when it is not set.
+  bool Fire(WindowId owner, std::int32_t id) {
+    auto it = timers.find({owner, id});
+    if (it == timers.end()) return false;
+    auto tick = it->second.onTick;  // the callback may kill or reset its timer
+    tick();
+    return true;
+  }
+
+ private:
+  struct Timer {
+    std::uint32_t intervalMs;
+    std::function<void()> onTick;
+  };
+  std::map<std::pair<WindowId, std::int32_t>, Timer> timers;
+};
+
+// All recorders in one place, with a Services view over them.
+struct RecordingServices {
+  RecordingMessageBoxes messages;
+  RecordingBeeper beeper;
+  RecordingHelp help;
+  RecordingWaitCursor waitCursor;
+  RecordingProcesses processes;
+  ManualClock clock;
+  MapStringTable strings;
+  ManualTimers timers;
+  Services view() { return Services{messages, beeper, help, waitCursor, processes, clock, strings, timers}; }
+};
+
+}  // namespace qzui::testing
