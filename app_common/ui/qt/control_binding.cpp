@@ -73,7 +73,8 @@ void ControlBinding::Bind(ControlId id, QWidget* w) {
 // The layout's values become the view's first state.
 void ControlBinding::Pull(ControlId id, QWidget* w) {
   view_.Enable(id, w->isEnabled());
-  view_.Show(id, !w->isHidden());
+  // A widget not shown yet counts as visible unless it was hidden on purpose.
+  view_.Show(id, !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)));
   if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     view_.SetText(id, b->text().toStdString());
     if (auto* c = qobject_cast<QCheckBox*>(w)) {
@@ -115,7 +116,10 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
   const QSignalBlocker block(w);
   switch (aspect) {
     case Aspect::Enabled: w->setEnabled(s.enabled); return;
-    case Aspect::Visible: w->setVisible(s.visible); return;
+    case Aspect::Visible:
+      // A widget without a parent would become a window of its own.
+      if (!s.visible || !w->isWindow()) w->setVisible(s.visible);
+      return;
     case Aspect::Text: {
       const QString text = QString::fromStdString(s.text);
       if (auto* b = qobject_cast<QAbstractButton*>(w)) {

@@ -252,4 +252,17 @@ TEST_F(BindingTest, RebindingAnIdMovesItToTheNewWidget) {
   EXPECT_EQ(combo->currentIndex(), -1) << "the old widget is no longer bound";
 }
 
+TEST_F(BindingTest, AWidgetBoundBeforeItHasAParentCountsAsVisible) {
+  auto* late = new TabRow;
+  binding->Bind(4711, late);
+  EXPECT_TRUE(view.IsVisible(4711));
+  EXPECT_FALSE(late->isVisible()) << "binding does not open it as a window";
+  dialog->layout()->addWidget(late);
+  late->show();
+  view.Show(4711, false);
+  EXPECT_TRUE(late->isHidden());
+  view.Show(4711, true);
+  EXPECT_TRUE(late->isVisible());
+}
+
 }  // namespace
