@@ -19,9 +19,11 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "indicators.h"
+#include "toolkit_resources.h"
 
 namespace {
 
@@ -307,33 +309,29 @@ int main(int argc, char** argv) {
 
   w.Save("bitmaps/452.png", DrawLedBitmap());
 
-  // Main dialog buttons: bitmaps in the order up, down, focused, disabled.
-  struct Button {
+  // Main dialog buttons, in the order of kMainDialogButtons: glyph and colours.
+  struct Look {
     const char* glyph;
-    int ids[4];
     QColor main, accent;
   };
-  const Button buttons[] = {
-      {"focus", {352, 353, 355, 354}, QColor(0, 0, 128), QColor(0, 0, 0)},
-      {"lamp", {344, 345, 347, 346}, QColor(0, 0, 0), QColor(255, 255, 0)},
-      {"nosepiece", {377, 378, 376, 379}, QColor(0, 0, 0), QColor(0, 128, 128)},
-      {"fluorescence", {356, 357, 359, 358}, QColor(0, 0, 0), QColor(0, 192, 0)},
-      {"stage", {360, 361, 363, 362}, QColor(0, 0, 128), QColor(255, 255, 255)},
-      {"tubeoptic", {364, 365, 367, 366}, QColor(0, 0, 0), QColor(128, 192, 255)},
-      {"transmitted", {371, 368, 372, 369}, QColor(0, 0, 0), QColor(255, 255, 0)},
-      {"condenser", {387, 389, 388, 390}, QColor(0, 0, 0), QColor(255, 0, 0)},
-      {"tube", {370, 373, 375, 374}, QColor(0, 0, 0), QColor(255, 255, 255)},
-      {"autofocus", {341, 342, 380, 343}, QColor(0, 0, 0), QColor(255, 0, 0)},
-      {"dic", {394, 393, 392, 391}, QColor(0, 0, 0), QColor(128, 192, 255)},
-      {"procedure", {398, 397, 396, 395}, QColor(0, 0, 128), QColor(0, 128, 0)},
+  const Look looks[] = {
+      {"focus", QColor(0, 0, 128), QColor(0, 0, 0)},          {"lamp", QColor(0, 0, 0), QColor(255, 255, 0)},
+      {"nosepiece", QColor(0, 0, 0), QColor(0, 128, 128)},    {"fluorescence", QColor(0, 0, 0), QColor(0, 192, 0)},
+      {"stage", QColor(0, 0, 128), QColor(255, 255, 255)},    {"tubeoptic", QColor(0, 0, 0), QColor(128, 192, 255)},
+      {"transmitted", QColor(0, 0, 0), QColor(255, 255, 0)},  {"condenser", QColor(0, 0, 0), QColor(255, 0, 0)},
+      {"tube", QColor(0, 0, 0), QColor(255, 255, 255)},       {"autofocus", QColor(0, 0, 0), QColor(255, 0, 0)},
+      {"dic", QColor(0, 0, 0), QColor(128, 192, 255)},        {"procedure", QColor(0, 0, 128), QColor(0, 128, 0)},
   };
+  static_assert(std::size(looks) == std::size(qzres::kMainDialogButtons));
   const auto glyphs = Glyphs();
-  for (const Button& b : buttons) {
+  for (std::size_t b = 0; b < std::size(looks); ++b) {
+    const qzres::ButtonBitmaps& ids = qzres::kMainDialogButtons[b];
+    const int states[][2] = {{ids.up, 0}, {ids.down, 1}, {ids.focused, 2}, {ids.disabled, 3}};
     for (const auto& [name, glyph] : glyphs) {
-      if (qstrcmp(name, b.glyph) != 0) continue;
-      const ButtonState states[] = {ButtonState::Up, ButtonState::Down, ButtonState::Focused, ButtonState::Disabled};
-      for (int i = 0; i < 4; ++i) {
-        w.Save(QString("bitmaps/%1.png").arg(b.ids[i]), DrawButton(glyph, b.main, b.accent, states[i]));
+      if (qstrcmp(name, looks[b].glyph) != 0) continue;
+      for (const auto& [id, state] : states) {
+        w.Save(QString("bitmaps/%1.png").arg(id),
+               DrawButton(glyph, looks[b].main, looks[b].accent, static_cast<ButtonState>(state)));
       }
     }
   }

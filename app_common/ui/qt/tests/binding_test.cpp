@@ -229,6 +229,11 @@ TEST_F(BindingTest, TabRowSelectionIsExclusiveClearableAndSkipsDisabledTabs) {
   view.SetCurSel(kTabs, -1);
   for (int i = 0; i < tabs->Count(); ++i) EXPECT_FALSE(tabs->Button(i)->isChecked());
   EXPECT_EQ(view.ItemData(kTabs, 3), 77);
+
+  tabs->SetImages({ProgramIcon()});
+  view.SetItemImage(kTabs, 0, 0);
+  EXPECT_FALSE(tabs->Button(0)->icon().isNull());
+  EXPECT_TRUE(tabs->Button(3)->icon().isNull());
 }
 
 TEST_F(BindingTest, ListSelectionAndDoubleClickByTheUser) {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "qt_test_support.h"
+#include "toolkit_resources.h"
 #include "ui_qt.h"
 
 using namespace qzui;
@@ -42,20 +43,19 @@ class Gallery : public ::testing::Test {
 };
 
 TEST_F(Gallery, BitmapButtons) {
-  const int rows[][4] = {{352, 353, 355, 354}, {344, 345, 347, 346}, {377, 378, 376, 379}, {356, 357, 359, 358},
-                         {360, 361, 363, 362}, {364, 365, 367, 366}, {371, 368, 372, 369}, {387, 389, 388, 390},
-                         {370, 373, 375, 374}, {341, 342, 380, 343}, {394, 393, 392, 391}, {398, 397, 396, 395}};
   const char* states[] = {"up", "down", "focused", "disabled"};
-  for (int r = 0; r < 12; ++r) {
+  int r = 0;
+  for (const qzres::ButtonBitmaps& ids : qzres::kMainDialogButtons) {
     for (int s = 0; s < 4; ++s) {
       auto* b = new CMappedBitmapButton;
-      ASSERT_TRUE(b->LoadBitmaps(rows[r][0], rows[r][1], rows[r][2], rows[r][3]));
+      ASSERT_TRUE(b->LoadBitmaps(ids.up, ids.down, ids.focused, ids.disabled));
       b->setFixedSize(b->sizeHint());
       if (s == 1) b->setDown(true);
       if (s == 3) b->setEnabled(false);
-      if (s == 2) b->LoadBitmaps(rows[r][2]);  // show the focused picture
+      if (s == 2) b->LoadBitmaps(ids.focused);  // show the focused picture
       Add(b, r, s, r == 0 ? states[s] : QString());
     }
+    ++r;
   }
   Save();
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "qt_test_support.h"
+#include "toolkit_resources.h"
 #include "ui_qt.h"
 
 using namespace qzui;
@@ -31,12 +32,8 @@ TEST_F(ResourcesTest, LedBitmapHasItsCellsOnMagenta) {
 }
 
 TEST_F(ResourcesTest, EveryMainDialogButtonHasItsFourBitmaps) {
-  const int ids[] = {352, 353, 355, 354, 344, 345, 347, 346, 377, 378, 376, 379, 356, 357, 359, 358,
-                     360, 361, 363, 362, 364, 365, 367, 366, 371, 368, 372, 369, 387, 389, 388, 390,
-                     370, 373, 375, 374, 341, 342, 380, 343, 394, 393, 392, 391, 398, 397, 396, 395};
-  for (int id : ids) {
-    const QImage image = LoadBitmapImage(id);
-    EXPECT_EQ(image.size(), QSize(40, 40)) << id;
+  for (const qzres::ButtonBitmaps& b : qzres::kMainDialogButtons) {
+    for (int id : {b.up, b.down, b.focused, b.disabled}) EXPECT_EQ(LoadBitmapImage(id).size(), QSize(40, 40)) << id;
   }
   // Up and down differ, so the pressed state shows.
   EXPECT_NE(LoadBitmapImage(352), LoadBitmapImage(353));
