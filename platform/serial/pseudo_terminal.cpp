@@ -44,6 +44,15 @@ std::uint32_t PseudoTerminal::LineBaud() const {
   return BaudOf(::cfgetospeed(&t));
 }
 
+bool PseudoTerminal::SetLineBaud(std::uint32_t baud) {
+  speed_t speed;
+  termios t{};
+  if (!SpeedOf(baud, &speed) || ::tcgetattr(slave_, &t) != 0) return false;
+  ::cfsetispeed(&t, speed);
+  ::cfsetospeed(&t, speed);
+  return ::tcsetattr(slave_, TCSANOW, &t) == 0;
+}
+
 void PseudoTerminal::CloseMaster() {
   const int fd = master_.exchange(-1);
   if (fd >= 0) ::close(fd);

@@ -28,6 +28,9 @@ class PseudoTerminal {
   // The line rate a program set on the slave side (output speed), 0 when
   // it cannot be read or is no standard rate.
   std::uint32_t LineBaud() const;
+  // Sets the slave's rate, as a program on it would; false for a rate that
+  // is not standard.
+  bool SetLineBaud(std::uint32_t baud);
 
   // Closes the master side: a port on the slave sees a hang-up.
   void CloseMaster();

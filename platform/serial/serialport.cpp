@@ -66,16 +66,6 @@ constexpr Rate kRates[] = {
     {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
-bool SpeedOf(std::uint32_t baud, speed_t* speed) {
-  for (const Rate& r : kRates) {
-    if (r.baud == baud) {
-      *speed = r.speed;
-      return true;
-    }
-  }
-  return false;
-}
-
 tcflag_t CharSizeOf(std::uint8_t dataBits) {
   switch (dataBits) {
     case 5: return CS5;
@@ -101,6 +91,16 @@ std::string DevicePathOf(std::string_view portName) {
   const std::string variable = "QZ_COMPORT_" + std::to_string(n);
   if (const char* mapped = std::getenv(variable.c_str()); mapped && *mapped) return mapped;
   return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+bool SpeedOf(std::uint32_t baud, speed_t* speed) {
+  for (const Rate& r : kRates) {
+    if (r.baud == baud) {
+      *speed = r.speed;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::uint32_t BaudOf(speed_t speed) {

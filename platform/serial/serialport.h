@@ -23,6 +23,8 @@ namespace plat::serial {
 // The device path of a port name, or "" when the name is not "COMn".
 std::string DevicePathOf(std::string_view portName);
 
+// The termios speed code of a standard rate; false for another rate.
+bool SpeedOf(std::uint32_t baud, speed_t* speed);
 // The rate in bits per second of a termios speed code, 0 for an unknown code.
 std::uint32_t BaudOf(speed_t speed);
 
