@@ -2,11 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace fenwold;
+
+// The numbers of a text shaped like "dd/dd/dddd" ('d' a digit, other
+// characters as they stand); empty when the shape differs.
+std::vector<int> NumbersOfShape(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return {};
+  std::vector<int> numbers;
+  bool inNumber = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (shape[i] == 'd') {
+      if (text[i] < '0' || text[i] > '9') return {};
+      if (!inNumber) numbers.push_back(0);
+      numbers.back() = numbers.back() * 10 + (text[i] - '0');
+      inNumber = true;
+    } else {
+      if (text[i] != shape[i]) return {};
+      inNumber = false;
+    }
+  }
+  return numbers;
+}
 
 TEST(Password, DigestIsLowerCaseHexMd5OfTheBytes) {
   struct Case {
@@ -56,9 +77,12 @@ TEST(InfoItem, FromSystemStampsHostUserDateAndTime) {
   const std::unique_ptr<CObjectInfoItem> item = CObjectInfoItem::FromSystem();
   EXPECT_FALSE(item->hostName.empty());
   EXPECT_FALSE(item->userName.empty());
-  EXPECT_TRUE(std::regex_match(item->date, std::regex(R"((0[1-9]|1[0-2])/(0[1-9]|[12][0-9]|3[01])/\d{4})")))
-      << item->date;
-  EXPECT_TRUE(std::regex_match(item->time, std::regex(R"(([01][0-9]|2[0-3]):[0-5][0-9]:[0-6][0-9])"))) << item->time;
+  const std::vector<int> date = NumbersOfShape(item->date, "dd/dd/dddd");
+  ASSERT_EQ(date.size(), 3u) << item->date;
+  EXPECT_TRUE(date[0] >= 1 && date[0] <= 12 && date[1] >= 1 && date[1] <= 31 && date[2] >= 2000) << item->date;
+  const std::vector<int> time = NumbersOfShape(item->time, "dd:dd:dd");
+  ASSERT_EQ(time.size(), 3u) << item->time;
+  EXPECT_TRUE(time[0] <= 23 && time[1] <= 59 && time[2] <= 60) << item->time;
   for (const std::string* empty : {&item->passwordDigest, &item->comment, &item->storageClass, &item->storageVersion,
                                    &item->storageType})
     EXPECT_EQ(*empty, "");

@@ -345,6 +345,7 @@ class ComPtr {
 
   T* get() const { return p_; }
   T* operator->() const { return p_; }
+  T& operator*() const { return *p_; }
   explicit operator bool() const { return p_ != nullptr; }
   void reset() {
     if (T* p = std::exchange(p_, nullptr)) p->Release();
