@@ -94,14 +94,21 @@ bool FileExists(const char* fileName) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-int SaveSteps(const std::string& fileName, ErrorLog& log) {
+// Steps -1 and -2: the manager, and a stored object from it.
+int CreateStoredObject(ComPtr<ISRObject>& object, ErrorLog& log) {
   ComPtr<ISRManager> manager;
   if (!StepSucceeds([&] { return manager.CreateInstance(SRManager::kClsid); }))
     return log.Fail("FAILED: mgr.CreateInstance(__uuidof(FenwoldLib::SRManager))", -1);
   Variant error;
-  ComPtr<ISRObject> object;
   if (!StepSucceeds([&] { return manager->GetSRObject(object.put(), error.get()); }))
     return log.Fail("FAILED: mgr->GetSRObject(&obj,&varError)", -2);
+  return 0;
+}
+
+int SaveSteps(const std::string& fileName, ErrorLog& log) {
+  ComPtr<ISRObject> object;
+  if (const int failed = CreateStoredObject(object, log)) return failed;
+  Variant error;
   if (!StepSucceeds([&] {
         Variant micHandle;
         Variant systemName(std::string_view("@SDK"));
@@ -117,13 +124,9 @@ int SaveSteps(const std::string& fileName, ErrorLog& log) {
 }
 
 int RestoreSteps(const std::string& fileName, ErrorLog& log) {
-  ComPtr<ISRManager> manager;
-  if (!StepSucceeds([&] { return manager.CreateInstance(SRManager::kClsid); }))
-    return log.Fail("FAILED: mgr.CreateInstance(__uuidof(FenwoldLib::SRManager))", -1);
-  Variant error;
   ComPtr<ISRObject> object;
-  if (!StepSucceeds([&] { return manager->GetSRObject(object.put(), error.get()); }))
-    return log.Fail("FAILED: mgr->GetSRObject(&obj,&varError)", -2);
+  if (const int failed = CreateStoredObject(object, log)) return failed;
+  Variant error;
   if (!FileExists(fileName.c_str())) return log.Fail("FAILED: /r File: " + fileName + " not available", -5);
   if (!StepSucceeds([&] {
         Variant file{std::string_view(fileName)};

@@ -272,27 +272,25 @@ HRESULT ToInt32(const VARIANT& src, std::int32_t* out) {
 }
 
 HRESULT ToText(const VARIANT& src, std::string* out) {
-  char buffer[64];
   switch (src.vt) {
     case VT_EMPTY:
       out->clear();
       return S_OK;
-    case VT_I2:
-      *out = std::to_string(src.iVal);
-      return S_OK;
-    case VT_I4:
-      *out = std::to_string(src.lVal);
-      return S_OK;
-    case VT_I8:
-      *out = std::to_string(src.llVal);
-      return S_OK;
-    case VT_BOOL:
-      *out = src.boolVal != 0 ? "-1" : "0";
-      return S_OK;
-    case VT_R8:
+    case VT_R8: {
+      char buffer[64];
       std::snprintf(buffer, sizeof buffer, "%.15G", src.dblVal);
       *out = buffer;
       return S_OK;
+    }
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_BOOL: {  // a boolean as -1 or 0
+      std::int64_t value = 0;
+      const HRESULT hr = ToInt64(src, &value);
+      if (Succeeded(hr)) *out = std::to_string(value);
+      return hr;
+    }
     default:
       return DISP_E_TYPEMISMATCH;
   }
