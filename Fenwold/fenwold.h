@@ -78,7 +78,8 @@ struct ISRObject : plat::com::IDispatch {
   // only when the whole file was written.
   virtual HRESULT SaveToFile(VARIANT* pFileName, VARIANT* pError) = 0;
   // Fills the list from the system; pMicHandle is the caller's download
-  // handle of the logical microscope as an integer, 0 for none.
+  // handle of the logical microscope as an integer (VT_I4, or VT_I8 where
+  // pointers are 64 bits wide), 0 or empty for none.
   virtual HRESULT LoadFromSystem(VARIANT* pMicHandle, VARIANT* pSystemName, VARIANT* pError) = 0;
   // Checks the password of every info part, then writes the other parts
   // back to the system.

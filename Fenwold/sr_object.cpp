@@ -1,6 +1,7 @@
 // The stored object: an ordered list of parts, filled from the system or
 // a saved-state file and written to a file or back to the system.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -62,12 +63,18 @@ Impl& ImplOf(const ComPtr<IDispatch>& part) {
   return *impl;
 }
 
-// Opens an existing saved-state file for reading and writing.
+// Opens an existing saved-state file for reading and writing. Only a
+// regular file: a pipe or device could block the read or never end.
 class OpenedFile {
  public:
   explicit OpenedFile(const std::string& kitPath) {
     const std::string path = plat::MapPath(kitPath);
-    if (!path.empty()) fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (!path.empty()) fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd_, F_SETFL, 0) != 0)) {
+      ::close(fd_);
+      fd_ = -1;
+    }
     if (fd_ < 0) throw CLError(kCannotOpenFile, kResultCannotOpenFile);
   }
   ~OpenedFile() { ::close(fd_); }

@@ -255,6 +255,12 @@ TEST_F(StoredObject, LoadsFilesPartByPart) {
   }
   EXPECT_EQ(LoadFile(Path("missing.qzs")), kResultCannotOpenFile);
   EXPECT_EQ(PartsFound(), "");
+  // Only regular files: a pipe would block the read.
+  ASSERT_EQ(::mkfifo(Path("pipe.qzs").c_str(), 0600), 0);
+  EXPECT_EQ(LoadFile(Path("pipe.qzs")), kResultCannotOpenFile);
+  EXPECT_EQ(LoadHeader(Path("pipe.qzs")), kResultCannotOpenFile);
+  std::filesystem::create_directory(Path("folder.qzs"));
+  EXPECT_EQ(LoadFile(Path("folder.qzs")), kResultCannotOpenFile);
   const std::string readOnly = File("read-only.qzs", info);
   ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
   if (::access(readOnly.c_str(), W_OK) != 0) {  // not when running as root
