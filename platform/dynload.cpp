@@ -155,7 +155,7 @@ bool FreeLibrary(HModule module) {
 
 std::string LastLoadError() { return t_lastError; }
 
-std::string ModuleDirectoryOf(const void* address) {
+std::string ModulePathOf(const void* address) {
   Dl_info info{};
   link_map* map = nullptr;
   if (!dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) return {};
@@ -164,9 +164,14 @@ std::string ModuleDirectoryOf(const void* address) {
   if (file.empty()) file = "/proc/self/exe";
   char resolved[PATH_MAX];
   if (!realpath(file.c_str(), resolved)) return {};
-  std::string dir(resolved);
-  const std::size_t slash = dir.rfind('/');
-  return slash == 0 ? "/" : dir.substr(0, slash);
+  return resolved;
+}
+
+std::string ModuleDirectoryOf(const void* address) {
+  const std::string file = ModulePathOf(address);
+  if (file.empty()) return {};
+  const std::size_t slash = file.rfind('/');
+  return slash == 0 ? "/" : file.substr(0, slash);
 }
 
 }  // namespace plat
