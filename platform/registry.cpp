@@ -238,7 +238,7 @@ std::int32_t DeleteKeyTree(HKey parent, const char* subKey) {
   std::vector<std::string> doomed;
   const std::string below = path + "\\";
   for (const ini::Section& s : doc->sections)
-    if (ini::EqualIgnoringCase(s.name, path) || StartsWithIgnoringCase(s.name, below)) doomed.push_back(s.name);
+    if (EqualsNoCase(s.name, path) || StartsWithIgnoringCase(s.name, below)) doomed.push_back(s.name);
   if (doomed.empty()) return kNotFound;
   if (!FileWritable(file)) return kAccessDenied;
   for (const std::string& name : doomed)
