@@ -1,0 +1,21 @@
+// The focus-score server of the autofocus over the board's focus-score unit.
+#include "wendrix_internal.h"
+
+QZ_EXPORT std::int32_t QZCDECL GupFocOpen(std::int32_t) { return PCXYZ_openlib() == 0 ? 1 : 0; }
+
+QZ_EXPORT std::int32_t QZCDECL GupFocClose() {
+  PCXYZ_closelib();
+  return 1;
+}
+
+QZ_EXPORT std::int32_t QZCDECL GupFocReadScore(double* score, std::int32_t lookUpTable) {
+  double second = 0;
+  PCXYZ_readfocusscore(score, &second, lookUpTable, 0);
+  return 1;
+}
+
+QZ_EXPORT std::int32_t QZAPI VBFocReadScore(double* score, std::int32_t lookUpTable) {
+  return GupFocReadScore(score, lookUpTable);
+}
+
+QZ_EXPORT std::int32_t QZCDECL GupFocIsEnabled() { return PCXYZ_iscamerafitted() == 1 ? 1 : -1; }
