@@ -25,22 +25,30 @@ bool Bind(plat::HModule module, CameraLibrary& c) {
          Resolve(module, "RclGetSoftwareVersion", c.getSoftwareVersion) && Resolve(module, "RclEnd", c.end);
 }
 
+// The library while it is loaded; released when this server is unloaded.
+struct LoadedCamera {
+  plat::HModule module = nullptr;
+  CameraLibrary calls{};
+  ~LoadedCamera() {
+    if (module != nullptr) plat::FreeLibrary(module);
+  }
+};
+
 }  // namespace
 
 const CameraLibrary* Camera() {
-  static CameraLibrary library;
-  static bool loaded = false;
-  if (loaded) return &library;
+  static LoadedCamera loaded;
+  if (loaded.module != nullptr) return &loaded.calls;
   const std::string dir = plat::ModuleDirectoryOf(reinterpret_cast<const void*>(&CorvOpen));
   if (dir.empty()) return nullptr;
   plat::HModule module = plat::LoadLibrary((dir + "/" + kDid32Library).c_str());
   if (module == nullptr) return nullptr;
-  if (!Bind(module, library)) {
+  if (!Bind(module, loaded.calls)) {
     plat::FreeLibrary(module);
     return nullptr;
   }
-  loaded = true;
-  return &library;
+  loaded.module = module;
+  return &loaded.calls;
 }
 
 }  // namespace corvatt
