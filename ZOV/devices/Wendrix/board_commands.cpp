@@ -20,12 +20,9 @@ bool Moving(const AxisWords& w, Axes axes) {
 }  // namespace
 
 AxisWords ReadAxisStatus() {
-  Command c(kAxisStatus);
-  c.Run();
-  AxisWords w;
-  w.x = c.ResultWord();
-  w.y = c.ResultWord();
-  w.z = c.ResultWord();
+  const Xyz words = ReadThreeWords(kAxisStatus);
+  const AxisWords w{static_cast<std::uint16_t>(words.x), static_cast<std::uint16_t>(words.y),
+                    static_cast<std::uint16_t>(words.z)};
   M().xyLimit = ((w.x | w.y) & kEndSwitchBits) != 0;
   M().zLimit = (w.z & kEndSwitchBits) != 0;
   return w;
@@ -52,17 +49,21 @@ Xyz ReadPositions() {
   return p;
 }
 
-Xyz ReadSpeeds() {
-  Command c(kReadSpeeds);
+Xyz ReadThreeWords(PcbCommandCode code) {
+  Command c(code);
   c.Run();
-  Xyz s;
-  s.x = c.ResultWord();
-  s.y = c.ResultWord();
-  s.z = c.ResultWord();
-  return s;
+  const std::uint16_t x = c.ResultWord();
+  const std::uint16_t y = c.ResultWord();
+  return {x, y, c.ResultWord()};
 }
 
-void SetSpeeds(const Xyz& speeds) { Command(kSetSpeeds).Word(speeds.x).Word(speeds.y).Word(speeds.z).Run(); }
+Xyz ReadSpeeds() { return ReadThreeWords(kReadSpeeds); }
+
+void SendThreeWords(PcbCommandCode code, const Xyz& words) {
+  Command(code).Word(words.x).Word(words.y).Word(words.z).Run();
+}
+
+void SetSpeeds(const Xyz& speeds) { SendThreeWords(kSetSpeeds, speeds); }
 
 void SetCoordinates(const Xyz& counts) {
   Command(kSetCoordinates).Long(counts.x).Long(counts.y).Long(counts.z).Run();
@@ -77,7 +78,7 @@ void SetUserLimits(const Limits& limits) {
 void MoveXy(std::int32_t x, std::int32_t y) { Command(kMoveXy).Long(x).Long(y).Run(); }
 void MoveZ(std::int32_t z) { Command(kMoveZ).Long(z).Run(); }
 
-void StopAxes(std::int32_t x, std::int32_t y, std::int32_t z) { Command(kStopAxes).Word(x).Word(y).Word(z).Run(); }
+void StopAxes(std::int32_t x, std::int32_t y, std::int32_t z) { SendThreeWords(kStopAxes, {x, y, z}); }
 void StopAll() { Command(kStopAll).Run(); }
 
 void SelectLookUpTable(std::int32_t table) {

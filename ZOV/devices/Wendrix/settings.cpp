@@ -27,17 +27,12 @@ void CopyOut(char* text, std::int32_t length, const char* value) {
   if (text != nullptr && length > 0) std::snprintf(text, static_cast<std::size_t>(length), "%s", value);
 }
 
-// The three result words of a command without parameters.
-void ReadThreeWords(PcbCommandCode code, PcxyzWord* x, PcxyzWord* y, PcxyzWord* z) {
-  Command c(code);
-  c.Run();
-  Put(x, c.ResultWord());
-  Put(y, c.ResultWord());
-  Put(z, c.ResultWord());
-}
-
-void SendThreeWords(PcbCommandCode code, std::int32_t x, std::int32_t y, std::int32_t z) {
-  Command(code).Word(x).Word(y).Word(z).Run();
+// The three result words of a command without parameters, to the caller.
+void ReportThreeWords(PcbCommandCode code, PcxyzWord* x, PcxyzWord* y, PcxyzWord* z) {
+  const Xyz words = ReadThreeWords(code);
+  Put(x, words.x);
+  Put(y, words.y);
+  Put(z, words.z);
 }
 
 // Limits in user units, every enable word 1.
@@ -59,12 +54,12 @@ QZ_EXPORT std::int32_t QZAPI PCXYZ_closelib() {
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_disablejoy() {
-  SendThreeWords(kJoystickOnOff, 0, 0, 0);
+  SendThreeWords(kJoystickOnOff, {0, 0, 0});
   return 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_enablejoy() {
-  SendThreeWords(kJoystickOnOff, 1, 1, 1);
+  SendThreeWords(kJoystickOnOff, {1, 1, 1});
   return 0;
 }
 
@@ -97,39 +92,40 @@ QZ_EXPORT std::int32_t QZAPI PCXYZ_getspeeds(double* x, double* y, double* z) {
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_getramps(PcxyzWord* x, PcxyzWord* y, PcxyzWord* z) {
-  ReadThreeWords(kReadRamps, x, y, z);
+  ReportThreeWords(kReadRamps, x, y, z);
   return 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_setramps(std::int32_t x, std::int32_t y, std::int32_t z) {
-  SendThreeWords(kSetRamps, x, y, z);
+  SendThreeWords(kSetRamps, {x, y, z});
   return 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_getblash(PcxyzWord* x, PcxyzWord* y, PcxyzWord* z) {
-  ReadThreeWords(kReadBacklash, x, y, z);
+  ReportThreeWords(kReadBacklash, x, y, z);
   return 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_setblash(std::int32_t x, std::int32_t y, std::int32_t z) {
-  SendThreeWords(kSetBacklash, x, y, z);
+  SendThreeWords(kSetBacklash, {x, y, z});
   return 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_readjoy(PcxyzWord* x, PcxyzWord* y, PcxyzWord* z) {
-  ReadThreeWords(kReadJoystick, x, y, z);
+  ReportThreeWords(kReadJoystick, x, y, z);
   return 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_getjoysense(PcxyzWord* x, PcxyzWord* y, PcxyzWord* z) {
-  Command c(kReadJoystickSense);
-  c.Run();
-  for (PcxyzWord* out : {x, y, z}) Put(out, c.ResultWord() != 0 ? -1 : 1);
+  const Xyz words = ReadThreeWords(kReadJoystickSense);
+  Put(x, words.x != 0 ? -1 : 1);
+  Put(y, words.y != 0 ? -1 : 1);
+  Put(z, words.z != 0 ? -1 : 1);
   return 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_setjoysense(std::int32_t x, std::int32_t y, std::int32_t z) {
-  SendThreeWords(kSetJoystickSense, SenseWord(x), SenseWord(y), SenseWord(z));
+  SendThreeWords(kSetJoystickSense, {SenseWord(x), SenseWord(y), SenseWord(z)});
   return 0;
 }
 

@@ -199,6 +199,10 @@ std::int32_t XyStatus();  // 64 with the XY limit flag, else 0
 std::int32_t ZStatus();
 
 Xyz ReadPositions();
+// The three result words of a command without parameters.
+Xyz ReadThreeWords(PcbCommandCode code);
+// A command with three parameter words and no results.
+void SendThreeWords(PcbCommandCode code, const Xyz& words);
 Xyz ReadSpeeds();
 void SetSpeeds(const Xyz& speeds);
 void SetCoordinates(const Xyz& counts);
