@@ -6,6 +6,15 @@
 #include "camera_library.h"
 #include "message_hook.h"
 #include "qz_utils.h"
+#include "server_contract.h"
+
+// Each export has the type of the tag it serves.
+extern "C" {
+QZ_SERVER_EXPORT qz::server::focus_score::FocOpen CorvOpen;
+QZ_SERVER_EXPORT qz::server::focus_score::FocClose CorvClose;
+QZ_SERVER_EXPORT qz::server::focus_score::FocReadScore CorvReadScore;
+QZ_SERVER_EXPORT qz::server::focus_score::FocIsEnabled CorvIsEnabled;
+}
 
 using corvatt::Camera;
 using corvatt::CameraLibrary;

@@ -2,7 +2,7 @@
 // samples, the focus score, the auto-focus window and mode.
 #include <algorithm>
 
-#include "kyr_numeric.h"
+#include "text.h"
 #include "wendrix_internal.h"
 
 using namespace wendrix;
@@ -49,7 +49,7 @@ SpeedChoice ChooseSpeedEntry(double wanted) {
 
 // The time allowed for a run over range counts at speed counts per second.
 std::int64_t AllowedMs(double range, double speed) {
-  return static_cast<std::int64_t>(kyr::TruncToInt32(range * 2000 / speed)) * 4;
+  return static_cast<std::int64_t>(plat::TruncToInt32(range * 2000 / speed)) * 4;
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ QZ_EXPORT std::int32_t QZAPI PCXYZ_autofocus(double range, double speed, std::in
   const double rangeCounts = range / m.zFactor;
   const SpeedChoice choice = ChooseSpeedEntry(speed / m.zFactor);
   SelectLookUpTable(lookUpTable);
-  Command(kStartAutoFocus).Long(kyr::TruncToInt32(rangeCounts)).Word(choice.entriesRead).Word(mode).Run();
+  Command(kStartAutoFocus).Long(plat::TruncToInt32(rangeCounts)).Word(choice.entriesRead).Word(mode).Run();
   if (wait == 0) return 0;
   if (!(choice.speed > 0) || !WaitForAutoFocus(std::max<std::int64_t>(0, AllowedMs(rangeCounts, choice.speed)))) {
     StopAll();

@@ -1,5 +1,15 @@
 // The focus-score server of the autofocus over the board's focus-score unit.
+#include "server_contract.h"
 #include "wendrix_internal.h"
+
+// Each export has the type of the tag it serves.
+extern "C" {
+QZ_SERVER_EXPORT qz::server::focus_score::FocOpen GupFocOpen;
+QZ_SERVER_EXPORT qz::server::focus_score::FocClose GupFocClose;
+QZ_SERVER_EXPORT qz::server::focus_score::FocReadScore GupFocReadScore;
+QZ_SERVER_EXPORT qz::server::focus_score::FocReadScore VBFocReadScore;
+QZ_SERVER_EXPORT qz::server::focus_score::FocIsEnabled GupFocIsEnabled;
+}
 
 QZ_EXPORT std::int32_t QZCDECL GupFocOpen(std::int32_t) { return PCXYZ_openlib() == 0 ? 1 : 0; }
 

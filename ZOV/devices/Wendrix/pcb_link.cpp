@@ -1,7 +1,7 @@
 // Register access, the command exchange and opening the board.
 #include <cstring>
 
-#include "kyr_numeric.h"
+#include "text.h"
 #include "wendrix_internal.h"
 
 namespace wendrix {
@@ -141,14 +141,14 @@ void PcbCloseBoard() {
 
 // ---- positions
 
-std::int32_t ToCounts(double user, double factor) { return kyr::TruncToInt32(user / factor + kZeroCounts); }
+std::int32_t ToCounts(double user, double factor) { return plat::TruncToInt32(user / factor + kZeroCounts); }
 
 double ToUser(std::int32_t counts, double factor) { return (static_cast<double>(counts) - kZeroCounts) * factor; }
 
-std::int32_t OffsetCounts(double d, double factor) { return kyr::TruncToInt32(d / factor); }
+std::int32_t OffsetCounts(double d, double factor) { return plat::TruncToInt32(d / factor); }
 
 std::int32_t AddCounts(std::int32_t counts, std::int32_t offset) {
-  return kyr::SaturateToInt32(static_cast<std::int64_t>(counts) + offset);
+  return plat::SaturateToInt32(static_cast<std::int64_t>(counts) + offset);
 }
 
 }  // namespace wendrix

@@ -2,7 +2,7 @@
 // lamps, step factors, versions and the host's hooks.
 #include <cstdio>
 
-#include "kyr_numeric.h"
+#include "text.h"
 #include "wendrix_internal.h"
 
 using namespace wendrix;
@@ -73,13 +73,13 @@ QZ_EXPORT std::int32_t QZAPI PCXYZ_setverify(std::int32_t, std::int32_t, std::in
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_focusspeed(double z) {
   const Xyz speeds = ReadSpeeds();
-  SetSpeeds({speeds.x, speeds.y, kyr::TruncToInt32(z)});
+  SetSpeeds({speeds.x, speeds.y, plat::TruncToInt32(z)});
   return 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_stagespeed(double x, double y) {
   const Xyz speeds = ReadSpeeds();
-  SetSpeeds({kyr::TruncToInt32(x), kyr::TruncToInt32(y), speeds.z});
+  SetSpeeds({plat::TruncToInt32(x), plat::TruncToInt32(y), speeds.z});
   return 0;
 }
 
@@ -178,7 +178,7 @@ QZ_EXPORT std::int32_t QZAPI PCXYZ_setuserlimits_z(double z1, double z2) {
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_setlamps(double intensity, std::int32_t lamp) {
-  Command(kSetLamp).Word(lamp).Word(kyr::TruncToInt32(intensity * kLampScale)).Run();
+  Command(kSetLamp).Word(lamp).Word(plat::TruncToInt32(intensity * kLampScale)).Run();
   return 0;
 }
 

@@ -1,5 +1,5 @@
 // The video input: look-up tables, the video channel and line read-out.
-#include "kyr_numeric.h"
+#include "text.h"
 #include "wendrix_internal.h"
 
 using namespace wendrix;
@@ -27,7 +27,7 @@ QZ_EXPORT std::int32_t QZAPI PCXYZ_loadvideolut(std::int32_t, std::int32_t) { re
 QZ_EXPORT std::int32_t QZAPI PCXYZ_setvideochannel(std::int32_t channel, std::int32_t second, double level1,
                                                    double level2, std::int32_t fifth) {
   VideoChannel& v = M().video;
-  v = {channel, second, kyr::TruncToInt32(level1 * kPercentToLevel), kyr::TruncToInt32(level2 * kPercentToLevel),
+  v = {channel, second, plat::TruncToInt32(level1 * kPercentToLevel), plat::TruncToInt32(level2 * kPercentToLevel),
        fifth};
   Command(kSetVideoChannel).Word(v.channel).Word(v.second).Word(v.level1).Word(v.level2).Word(v.fifth).Run();
   return 0;
