@@ -14,14 +14,6 @@ constexpr std::int32_t kFailedSamples = 2;
 constexpr std::int32_t kZAxis = 3;
 constexpr std::uint64_t kFocusStatusTimeoutMs = 500;
 
-void Put(PcxyzWord* out, std::int32_t value) {
-  if (out != nullptr) *out = static_cast<PcxyzWord>(value);
-}
-
-void Put(double* out, double value) {
-  if (out != nullptr) *out = value;
-}
-
 // The speed-table entry chosen for a run at speed V (counts per second).
 struct SpeedChoice {
   std::int32_t entriesRead = 0;  // the speed index passed on

@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::uint16_t kMovingBit = 0x100;
 constexpr std::uint16_t kEndSwitchBits = 0x0F;
-constexpr std::int32_t kLimitResult = 64;
-constexpr std::int32_t kAbortResult = 96;
 
 bool Moving(const AxisWords& w, Axes axes) {
   if (axes == Axes::Z) return (w.z & kMovingBit) != 0;

@@ -7,16 +7,10 @@ using namespace wendrix;
 
 namespace {
 
-constexpr std::int32_t kAbortResult = 96;
-constexpr std::int32_t kLimitResult = 64;
 constexpr std::int32_t kReferenceStart = 813306368;   // declared before a reference run
 constexpr std::int32_t kReferenceFar = 1618612736;    // beyond the far end switch
 constexpr std::int32_t kReferenceFirstLimit = 0x60000000;
 constexpr std::int32_t kReferenceZSpeed = 40;
-
-void Put(double* out, double value) {
-  if (out != nullptr) *out = value;
-}
 
 // The result of a move covering XY and then Z.
 std::int32_t XyThenZ(std::int32_t xy, std::int32_t z) { return z == kLimitResult ? kLimitResult : xy; }

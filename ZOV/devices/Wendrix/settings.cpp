@@ -1,7 +1,5 @@
 // Opening and closing, speeds, ramps, backlash, joystick, user limits,
 // lamps, step factors, versions and the host's hooks.
-#include <cstdio>
-
 #include "text.h"
 #include "wendrix_internal.h"
 
@@ -14,18 +12,6 @@ constexpr std::int32_t kNotOffered = 2;
 constexpr double kLampScale = 40.96;          // percent to intensity word
 constexpr double kLampReadScale = 0.0244140625;
 constexpr std::int32_t kOverrideFunction = 42;
-
-void Put(PcxyzWord* out, std::int32_t value) {
-  if (out != nullptr) *out = static_cast<PcxyzWord>(value);
-}
-
-void Put(double* out, double value) {
-  if (out != nullptr) *out = value;
-}
-
-void CopyOut(char* text, std::int32_t length, const char* value) {
-  if (text != nullptr && length > 0) std::snprintf(text, static_cast<std::size_t>(length), "%s", value);
-}
 
 // The three result words of a command without parameters, to the caller.
 void ReportThreeWords(PcbCommandCode code, PcxyzWord* x, PcxyzWord* y, PcxyzWord* z) {
@@ -218,12 +204,12 @@ QZ_EXPORT std::int32_t QZAPI PCXYZ_setstagesteps(double xFactor, double yFactor)
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_version(char* text, std::int32_t length) {
-  CopyOut(text, length, kLibraryVersion);
+  plat::CopyText(text, length, kLibraryVersion);
   return 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI PCXYZ_pcbversion(char* text, std::int32_t length) {
-  CopyOut(text, length, M().version);
+  plat::CopyText(text, length, M().version);
   return 0;
 }
 

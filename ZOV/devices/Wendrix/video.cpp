@@ -8,10 +8,6 @@ namespace {
 
 constexpr double kPercentToLevel = 2.55;
 
-void Put(PcxyzWord* out, std::int32_t value) {
-  if (out != nullptr) *out = static_cast<PcxyzWord>(value);
-}
-
 // Line L of the two interlaced fields.
 std::int32_t LineCode(std::int64_t line) { return static_cast<std::int32_t>(line / 2 + 256 * (line % 2)); }
 
@@ -38,8 +34,8 @@ QZ_EXPORT std::int32_t QZAPI PCXYZ_getvideochannel(PcxyzWord* channel, PcxyzWord
   const VideoChannel& v = M().video;
   Put(channel, v.channel);
   Put(second, v.second);
-  if (level1 != nullptr) *level1 = v.level1 * 100.0 / 255.0;
-  if (level2 != nullptr) *level2 = v.level2 * 100.0 / 255.0;
+  Put(level1, v.level1 * 100.0 / 255.0);
+  Put(level2, v.level2 * 100.0 / 255.0);
   Put(fifth, v.fifth);
   return 0;
 }

@@ -17,6 +17,8 @@ namespace wendrix {
 constexpr std::int32_t kZeroCounts = 8000000;  // the board's zero position
 constexpr std::int32_t kMaxSamples = 1000;     // auto-focus sample tables
 constexpr std::int32_t kVersionSize = 128;
+constexpr std::int32_t kLimitResult = 64;  // an end switch of the axis group is active
+constexpr std::int32_t kAbortResult = 96;  // a wait aborted through the wait hook
 
 // Board commands.
 enum PcbCommandCode : std::uint16_t {
@@ -174,6 +176,16 @@ std::deque<std::uint16_t> OfflineAnswer(PcbCommandCode code, const std::vector<s
 // Opens the board (0, 3 no driver, 6 another board) and closes it.
 std::int32_t PcbOpenBoard();
 void PcbCloseBoard();
+
+// ---------------------------------------------------------------- outputs
+
+// Stores a result where the caller asked for one (nullptr: not asked).
+inline void Put(double* out, double value) {
+  if (out != nullptr) *out = value;
+}
+inline void Put(PcxyzWord* out, std::int32_t value) {
+  if (out != nullptr) *out = static_cast<PcxyzWord>(value);
+}
 
 // ---------------------------------------------------------------- positions
 
