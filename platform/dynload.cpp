@@ -140,17 +140,22 @@ void* GetProcAddressByOrdinal(HModule module, std::int32_t ordinal) {
 }
 
 bool FreeLibrary(HModule module) {
-  std::lock_guard<std::mutex> lock(g_modulesMutex);
-  auto it = module ? g_modules.find(module->handle) : g_modules.end();
-  if (it == g_modules.end() || it->second != module) {
-    t_lastError = "not a loaded module";
-    return false;
+  void* handle = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_modulesMutex);
+    auto it = module ? g_modules.find(module->handle) : g_modules.end();
+    if (it == g_modules.end() || it->second != module) {
+      t_lastError = "not a loaded module";
+      return false;
+    }
+    if (--module->references > 0) return true;
+    g_modules.erase(it);
+    handle = module->handle;
+    delete module;
   }
-  if (--module->references > 0) return true;
-  g_modules.erase(it);
-  const bool closed = dlclose(module->handle) == 0;
-  delete module;
-  return closed;
+  // Unloading runs the library's destructors, which may free libraries it
+  // loaded itself: the table is not locked any more.
+  return dlclose(handle) == 0;
 }
 
 std::string LastLoadError() { return t_lastError; }
