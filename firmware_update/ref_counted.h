@@ -67,6 +67,7 @@ class Ref {
   explicit operator bool() const { return p_ != nullptr; }
   void reset() { *this = Ref(); }
   friend bool operator==(const Ref& r, std::nullptr_t) { return r.p_ == nullptr; }
+  friend bool operator==(const Ref& a, const Ref& b) { return a.p_ == b.p_; }
 
  private:
   T* p_ = nullptr;
