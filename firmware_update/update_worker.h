@@ -49,9 +49,12 @@ class CUpdateWorker {
   std::int32_t masterUnit() const { return masterUnit_; }
   CStandSession& session() { return *session_; }
 
+  // One round of the thread: the queued job, else an idle poll (nothing
+  // while paused). The thread calls it; tests may call it without a thread.
+  void RunRound();
+
  private:
   void ThreadMain();
-  void RunRound();
   bool RunQueuedJob();
   void IdlePoll();
   void Notify(const Ref<StandModuleSet>& modules);

@@ -143,6 +143,7 @@ class FakeStand : public StandLink {
   bool unbound = false;                // every bypass returns 0 without an error
   std::int64_t silentUntilSecond = 0;  // with a clock: no answers before this second
   std::int32_t answersLeft = -1;       // answers before the stand falls silent (-1: no limit)
+  std::int32_t silentAfterAccepting = -1;  // the stand falls silent after this module's "<id>011"
   std::int32_t openFailures = 0;       // opens that fail
   std::int32_t openErrorNumber = 0;    // their error number (0: refused without error)
   bool failSetTimeout = false;
@@ -270,6 +271,7 @@ class FakeStand : public StandLink {
       return true;
     }
     if (code == "011") {
+      if (unit == silentAfterAccepting) answering = false;
       m.accepted = true;
       if (!m.newVersion.empty()) m.version = m.newVersion;
       reply = " 1";
