@@ -255,7 +255,8 @@ void CFirmwarePackage::ReadAliases(const XmlElement& aliases) {
 
 PackageReadResult CFirmwarePackage::ReadFile(const std::string& packagePath) {
   Clear();
-  if (!FileExists(packagePath) || IsDirectory(packagePath)) return PackageReadResult::kMissing;
+  if (!FileExists(packagePath)) return PackageReadResult::kMissing;
+  if (!IsRegularFile(packagePath)) return PackageReadResult::kInvalid;
   FileSource source(packagePath);
   const Ref<XmlElement> document = ParseXmlDocument(source, *GetPackageTagTable());
   if (!document) return PackageReadResult::kInvalid;

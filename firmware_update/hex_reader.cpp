@@ -1,7 +1,5 @@
 #include "hex_reader.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "text_paths.h"
@@ -70,10 +68,8 @@ bool IsLineEndOrBlank(char c) { return c == '\n' || c == '\r' || c == '\t' || c 
 
 std::unique_ptr<HexReader> OpenHexFile(const std::string& kitPath) {
   if (kitPath.empty()) return nullptr;
-  const std::string path = FileSystemPath(kitPath);
-  struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
-  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!IsRegularFile(kitPath)) return nullptr;
+  std::FILE* file = std::fopen(FileSystemPath(kitPath).c_str(), "r");
   if (file == nullptr) return nullptr;
   return std::unique_ptr<HexReader>(new HexReader(file));
 }

@@ -56,7 +56,8 @@ class HexReader {
   int lastPercent_ = -1;
 };
 
-// Null for an empty path or a file that cannot be opened for reading.
+// Null for an empty path, anything but a regular file, or a file that
+// cannot be opened for reading.
 std::unique_ptr<HexReader> OpenHexFile(const std::string& kitPath);
 
 // A record line that is complete and whose checksum is right: ":", count,

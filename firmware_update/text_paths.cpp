@@ -83,6 +83,12 @@ bool FileExists(const std::string& path) {
   return !fsPath.empty() && ::stat(fsPath.c_str(), &st) == 0;
 }
 
+bool IsRegularFile(const std::string& path) {
+  const std::string fsPath = FileSystemPath(path);
+  struct stat st;
+  return !fsPath.empty() && ::stat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool CreateDirectoryPath(const char* path) {
   if (path == nullptr) return false;
   const std::string p = path;

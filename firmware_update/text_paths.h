@@ -28,6 +28,7 @@ std::string FileSystemPath(const std::string& kitPath);
 
 bool IsDirectory(const std::string& path);
 bool FileExists(const std::string& path);  // a file or a directory
+bool IsRegularFile(const std::string& path);  // not a directory, device or pipe
 
 // Makes the directory and every missing one above it.
 bool CreateDirectoryPath(const char* path);

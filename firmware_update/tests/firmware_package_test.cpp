@@ -76,6 +76,8 @@ TEST_F(PackageTest, WhatTheFileGives) {
   EXPECT_EQ(ReadDocument("MSCF\x01\x02 not xml <firmware>"), PackageReadResult::kInvalid);
   EXPECT_EQ(ReadDocument("<firmware version=\"1.4\"></firmware>"), PackageReadResult::kOk);
   EXPECT_EQ(package_->modules().Count(), 0u);
+  EXPECT_EQ(package_->ReadFile(dir_.path()), PackageReadResult::kInvalid);
+  EXPECT_EQ(package_->ReadFile("/dev/null"), PackageReadResult::kInvalid);
 }
 
 TEST_F(PackageTest, ModulesOfTheSameNameMerge) {

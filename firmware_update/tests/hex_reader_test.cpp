@@ -2,6 +2,7 @@
 #include "hex_reader.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include "hex_fixtures.h"
 #include "package_language.h"
@@ -87,6 +88,10 @@ TEST_F(HexReaderTest, OpeningFails) {
   EXPECT_FALSE(OpenHexFile(""));
   EXPECT_FALSE(OpenHexFile(dir_.Path("absent.hex")));
   EXPECT_FALSE(OpenHexFile(dir_.path()));  // a directory
+  EXPECT_FALSE(OpenHexFile("/dev/zero"));  // a device would never end
+  const std::string fifo = dir_.Path("pipe.hex");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(OpenHexFile(fifo));  // opening a pipe would wait for a writer
   const auto reader = OpenHexFile(Write("no records\n"));
   ASSERT_TRUE(reader);
   EXPECT_FALSE(reader->NextHexRecord());
