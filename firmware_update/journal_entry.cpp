@@ -7,9 +7,7 @@
 namespace jorvekt {
 
 namespace {
-
 constexpr std::uint64_t kFileTimeOfUnixEpoch = 116444736000000000ull;
-
 }  // namespace
 
 FileOutputStream::FileOutputStream(const std::string& kitPath) {
@@ -61,33 +59,30 @@ bool FileInputStream::Transfer(void* data, std::size_t size) {
   return false;
 }
 
-bool WriteU32(BinaryStream& stream, std::uint32_t value) {
-  unsigned char bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+namespace {
+
+template <class T>
+bool WriteLittleEndian(BinaryStream& stream, T value) {
+  unsigned char bytes[sizeof(T)];
+  for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
   return stream.Transfer(bytes, sizeof bytes);
 }
 
-bool ReadU32(BinaryStream& stream, std::uint32_t& value) {
-  unsigned char bytes[4];
+template <class T>
+bool ReadLittleEndian(BinaryStream& stream, T& value) {
+  unsigned char bytes[sizeof(T)];
   if (!stream.Transfer(bytes, sizeof bytes)) return false;
   value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[i];
+  for (std::size_t i = sizeof(T); i > 0; --i) value = static_cast<T>((value << 8) | bytes[i - 1]);
   return true;
 }
 
-bool WriteU64(BinaryStream& stream, std::uint64_t value) {
-  unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-  return stream.Transfer(bytes, sizeof bytes);
-}
+}  // namespace
 
-bool ReadU64(BinaryStream& stream, std::uint64_t& value) {
-  unsigned char bytes[8];
-  if (!stream.Transfer(bytes, sizeof bytes)) return false;
-  value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
-  return true;
-}
+bool WriteU32(BinaryStream& stream, std::uint32_t value) { return WriteLittleEndian(stream, value); }
+bool ReadU32(BinaryStream& stream, std::uint32_t& value) { return ReadLittleEndian(stream, value); }
+bool WriteU64(BinaryStream& stream, std::uint64_t value) { return WriteLittleEndian(stream, value); }
+bool ReadU64(BinaryStream& stream, std::uint64_t& value) { return ReadLittleEndian(stream, value); }
 
 bool WriteText(BinaryStream& stream, const std::string& text) {
   if (!WriteU32(stream, static_cast<std::uint32_t>(text.size()))) return false;
