@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "ordinals.h"
 #include "paths.h"
+#include "text.h"
 
 namespace plat {
 
@@ -27,11 +27,6 @@ namespace {
 std::mutex g_modulesMutex;
 std::map<void*, LoadedModule*> g_modules;  // by dlopen handle
 thread_local std::string t_lastError;
-
-bool EndsWithNoCase(const std::string& text, const char* ending) {
-  const std::size_t n = std::char_traits<char>::length(ending);
-  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
-}
 
 // "X.dll" / "X.DLL" -> "X.so"; other names unchanged.
 std::string WithSharedObjectEnding(std::string path) {
@@ -56,7 +51,7 @@ std::string FindInDirectoryNoCase(const std::string& dir, const std::string& nam
   if (!d) return {};
   std::string found;
   while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0 && IsRegularFile(dir + "/" + e->d_name)) {
+    if (EqualsNoCase(e->d_name, name) && IsRegularFile(dir + "/" + e->d_name)) {
       found = dir + "/" + e->d_name;
       break;
     }
@@ -80,6 +75,8 @@ std::string ResolveLibraryFile(const char* kitPath) {
 }
 
 }  // namespace
+
+std::string FindLibrary(const char* path) { return path != nullptr ? ResolveLibraryFile(path) : std::string(); }
 
 HModule LoadLibrary(const char* path) {
   if (!path || !*path) {
@@ -143,22 +140,27 @@ void* GetProcAddressByOrdinal(HModule module, std::int32_t ordinal) {
 }
 
 bool FreeLibrary(HModule module) {
-  std::lock_guard<std::mutex> lock(g_modulesMutex);
-  auto it = module ? g_modules.find(module->handle) : g_modules.end();
-  if (it == g_modules.end() || it->second != module) {
-    t_lastError = "not a loaded module";
-    return false;
+  void* handle = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_modulesMutex);
+    auto it = module ? g_modules.find(module->handle) : g_modules.end();
+    if (it == g_modules.end() || it->second != module) {
+      t_lastError = "not a loaded module";
+      return false;
+    }
+    if (--module->references > 0) return true;
+    g_modules.erase(it);
+    handle = module->handle;
+    delete module;
   }
-  if (--module->references > 0) return true;
-  g_modules.erase(it);
-  const bool closed = dlclose(module->handle) == 0;
-  delete module;
-  return closed;
+  // Unloading runs the library's destructors, which may free libraries it
+  // loaded itself: the table is not locked any more.
+  return dlclose(handle) == 0;
 }
 
 std::string LastLoadError() { return t_lastError; }
 
-std::string ModuleDirectoryOf(const void* address) {
+std::string ModulePathOf(const void* address) {
   Dl_info info{};
   link_map* map = nullptr;
   if (!dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) return {};
@@ -167,9 +169,14 @@ std::string ModuleDirectoryOf(const void* address) {
   if (file.empty()) file = "/proc/self/exe";
   char resolved[PATH_MAX];
   if (!realpath(file.c_str(), resolved)) return {};
-  std::string dir(resolved);
-  const std::size_t slash = dir.rfind('/');
-  return slash == 0 ? "/" : dir.substr(0, slash);
+  return resolved;
+}
+
+std::string ModuleDirectoryOf(const void* address) {
+  const std::string file = ModulePathOf(address);
+  if (file.empty()) return {};
+  const std::size_t slash = file.rfind('/');
+  return slash == 0 ? "/" : file.substr(0, slash);
 }
 
 }  // namespace plat

@@ -16,6 +16,8 @@ using HModule = LoadedModule*;
 // every kit library is built. Loading one file twice gives the same
 // instance. Immediate binding. nullptr on failure.
 HModule LoadLibrary(const char* path);
+// The file LoadLibrary would load for path; empty when there is none.
+std::string FindLibrary(const char* path);
 void* GetProcAddress(HModule module, const char* name);
 // Resolves an export by its ordinal through the library's QzOrdinalTable.
 void* GetProcAddressByOrdinal(HModule module, std::int32_t ordinal);
@@ -25,5 +27,8 @@ bool FreeLibrary(HModule module);
 std::string LastLoadError();
 // Directory (file-system path) of the library or program holding address.
 std::string ModuleDirectoryOf(const void* address);
+// Full file-system path of the library or program holding address, links
+// resolved; empty when address lies in none.
+std::string ModulePathOf(const void* address);
 
 }  // namespace plat

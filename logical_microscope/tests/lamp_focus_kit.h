@@ -11,33 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "fake_contract.h"
 #include "fake_lamp_focus.h"
 #include "kyr_internal.h"
+#include "kyr_test_kit.h"
 #include "qz_kyr.h"
 #include "qz_testsupport.h"
 
 namespace lftest {
 
-// Every tag of the lamp and the focus drive, mapped to the fake server.
-inline const char* const kTags[] = {
-    "Open", "Close", "SetLamp", "GetLamp", "GetLampErr", "GetLampChng", "GetLampDescription", "GetLampVersion",
-    "GetLampState", "GetLampManualControl", "SetLampManualControl", "SetZDrivePos", "SetZDriveOffs",
-    "GetZDrivePos", "GetZdriveErr", "GetZdriveChng", "MoveZdrive", "StopZdriveMove", "GetZDriveModes",
-    "IsZDriveMoving", "SetZDriveLowerThreshold", "SetZDriveUpperThreshold", "GetZDriveLowerThreshold",
-    "GetZDriveUpperThreshold", "SetZDriveStep", "GetZDriveStep", "GetZDriveDescription", "GetZDriveVersion",
-    "GetZDriveState", "GetZDriveManualControl", "SetZDriveManualControl", "SetZDriveRamp", "GetZDriveRamp",
-    "SetZDriveMaxSpeed", "GetZDriveMaxSpeed", "InitializeZDrive", "BreakZDrive",
-};
-
-// The [ServerApi] map without the tags in `without`.
+// Every tag of the lamp and the focus drive, mapped to the fake server,
+// without the tags in `without`.
 inline std::string ServerApi(const std::vector<std::string>& without = {}) {
-  std::string text = "[ServerApi]\n";
-  for (const char* tag : kTags) {
-    bool dropped = false;
-    for (const std::string& w : without) dropped = dropped || w == tag;
-    if (!dropped) text += std::string(tag) + "=Lf" + tag + "\n";
-  }
-  return text;
+  const std::string omit = kyrtest::Blanked(without);
+  return "[ServerApi]\n" + kyrtest::FakeOpenCloseLines("Lf", omit) +
+         kyrtest::FakeApiLines(qz::server::lamp::kTags, "Lf", omit) +
+         kyrtest::FakeApiLines(qz::server::focus::kTags, "Lf", omit);
 }
 
 // A file of the bundled demo kit, as text.
@@ -96,6 +85,7 @@ class LfKitTest : public ::testing::Test {
   std::map<std::string, std::string> extraData;  // appended to a component's data file
   std::string extraPhys;                         // appended to phys.ini
   qztest::TestEnv env;
+  kyrtest::IsolatedSharedState sharedState;
   qztest::TempKit kit{env.dir().path()};
   std::uint32_t err = 0;
 };

@@ -18,7 +18,8 @@ class PhoTest : public kyrtest::KitTest {
   PhoHandle* Open(int mode, const std::string& omit = "", const std::string& global = "Description=Photo unit\n") {
     WriteKit("Photo=PER COM2 " + std::to_string(mode));
     kit.WriteFile("mic/data.ini", "[PhotoGlobal]\n" + global + "\n[PhotoOper]\n");
-    kit.WriteFile("mic/fake.api", kyrtest::FakeApi() + kyrtest::FakeApiLines(kyrtest::kPhoTags, "FakePho", omit));
+    kit.WriteFile("mic/fake.api",
+                  kyrtest::FakeApi() + kyrtest::FakeApiLines(qz::server::photo::kTags, "FakePho", omit));
     handle = PhoOpn("Photo", mode, &err);
     return handle;
   }
@@ -315,6 +316,7 @@ TEST(FamilyOrdinals, BindTheirExports) {
 
 TEST(PhoDemoKit, OpensThePhotoUnitInDemoMode) {
   qztest::TestEnv env;
+  kyrtest::IsolatedSharedState sharedState;
   const std::string root = env.dir().Path("kit");
   std::filesystem::copy(QZ_DEMO_KIT_DIR, root, std::filesystem::copy_options::recursive);
   ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
