@@ -10,7 +10,6 @@
 #include "calvestr_strings.h"
 #include "config_text.h"
 #include "paths.h"
-#include "scroll_models.h"
 
 namespace calvestr {
 
@@ -50,6 +49,12 @@ CComSettingsDlg::CComSettingsDlg(qz::KyrApi& kyr, qzui::Services& ui, std::strin
   for (qzui::ControlId id : {comctl::kDeleteAll, comctl::kOk, comctl::kCancel})
     view_.Declare(id, ControlKind::PushButton);
   view_.SetHandler([this](const qzui::Notification& n) { OnNotify(n); });
+  // The template's texts.
+  const std::pair<qzui::ControlId, const char*> texts[] = {
+      {comctl::kSpeedGroup, "Speed"}, {comctl::kLogGroup, "Log Files"}, {comctl::kLogBox, "Log communication traffic"},
+      {comctl::kDeleteAll, "Delete All"}, {comctl::kOk, "OK"}, {comctl::kCancel, "Cancel"},
+      {comctl::kMinText, "min"}, {comctl::kMaxText, "max"}};
+  for (const auto& [id, text] : texts) view_.SetText(id, text);
 
   const std::string root = Root(260);
   if (!root.empty()) logFolder_ = JoinKitPath(root, "LOG");
@@ -123,10 +128,7 @@ void CComSettingsDlg::TakeSliderPosition() {
 
 void CComSettingsDlg::OnSliderCaptureReleased() { TakeSliderPosition(); }
 
-void CComSettingsDlg::OnSliderWheel(int delta) {
-  qzui::UserWheel(view_, comctl::kSlider, delta);
-  TakeSliderPosition();
-}
+void CComSettingsDlg::OnSliderWheel() { TakeSliderPosition(); }
 
 void CComSettingsDlg::OnDeleteAll() {
   {

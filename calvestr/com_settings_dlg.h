@@ -43,8 +43,8 @@ class CComSettingsDlg {
   void OnInitDialog();
   // The slider gave up the mouse (a click or drag on it ended).
   void OnSliderCaptureReleased();
-  // One mouse-wheel notch over the slider (delta > 0 up).
-  void OnSliderWheel(int delta);
+  // The mouse wheel moved the slider (its new position is in the view).
+  void OnSliderWheel();
   void OnDeleteAll();
   void OnOK();
   void OnCancel();

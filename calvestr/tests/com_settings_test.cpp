@@ -53,11 +53,14 @@ TEST(ComSettings, OnlyTheMouseAndTheWheelTakeANewBaudRate) {
   dlg.OnSliderCaptureReleased();
   EXPECT_EQ(dlg.baudRate(), 57600);
   EXPECT_EQ(dlg.view().Text(comctl::kBaudText), "57600 Baud");
-  dlg.OnSliderWheel(120);
+  qzui::UserWheel(dlg.view(), comctl::kSlider, 120);
+  dlg.OnSliderWheel();
   EXPECT_EQ(dlg.baudRate(), 115200);
-  dlg.OnSliderWheel(120);
+  qzui::UserWheel(dlg.view(), comctl::kSlider, 120);
+  dlg.OnSliderWheel();
   EXPECT_EQ(dlg.baudRate(), 115200) << "kept within the range";
-  dlg.OnSliderWheel(-120);
+  qzui::UserWheel(dlg.view(), comctl::kSlider, -120);
+  dlg.OnSliderWheel();
   EXPECT_EQ(dlg.baudRate(), 57600);
   dlg.view().UserClick(comctl::kLogBox);
   EXPECT_EQ(dlg.logFlag(), 0);
@@ -66,7 +69,8 @@ TEST(ComSettings, OnlyTheMouseAndTheWheelTakeANewBaudRate) {
 
   ComRig again;
   CComSettingsDlg& second = again.Open();
-  second.OnSliderWheel(-120);
+  qzui::UserWheel(second.view(), comctl::kSlider, -120);
+  second.OnSliderWheel();
   second.view().UserClick(comctl::kOk);
   EXPECT_EQ(again.Data(), "[InputOutputOperData]\nServerOprBaudrate=7200\nLogDataTraffic=1\n");
 }
