@@ -147,6 +147,35 @@ void CSarvikDlg::DeclareControls() {
                              ctl::kThresholdsLabel, ctl::kObjectivesLabel, ctl::kZoomUnit, ctl::kObjective1Label,
                              ctl::kObjective2Label})
     view_.Declare(id, ControlKind::Static);
+
+  // The template's texts.
+  const std::pair<qzui::ControlId, const char*> texts[] = {
+      {ctl::kFocusGroup, "Focus"},
+      {ctl::kFocusMemoryGroup, "Focus Memory"},
+      {ctl::kZoomMemoryGroup, "Zoom Memory"},
+      {ctl::kZoomGroup, "Zoom"},
+      {ctl::kFocusPlus, "+"},
+      {ctl::kFocusMinus, "-"},
+      {ctl::kZoomPlus, "+"},
+      {ctl::kZoomMinus, "-"},
+      {ctl::kFocusUnit, "\xC2\xB5m"},
+      {ctl::kInitialise, "Initialise"},
+      {ctl::kThresholdsLabel, "Thresholds:"},
+      {ctl::kUpper, "Upper"},
+      {ctl::kLower, "Lower"},
+      {ctl::kFocusStore, "Store"},
+      {ctl::kFocusGo, "Go"},
+      {ctl::kZoomStore, "Store"},
+      {ctl::kZoomGo, "Go"},
+      {ctl::kZoomUnit, "x"},
+      {ctl::kPresetLabel, "Pre-set positions:"},
+      {ctl::kPresetGo, "Go"},
+      {ctl::kObjectivesLabel, "Objectives:"},
+      {ctl::kObjective1Label, "1"},
+      {ctl::kObjective2Label, "2"},
+      {ctl::kObjectiveStore, "Store"},
+  };
+  for (const auto& [id, text] : texts) view_.SetText(id, text);
 }
 
 void CSarvikDlg::OnNotify(const qzui::Notification& n) {

@@ -35,8 +35,8 @@ int EnabledCount(qzui::ControlView& view, const std::vector<qzui::ControlId>& id
 
 TEST(SarvikDialog, StartsOnAStereoStandWithEverythingEnabled) {
   SarvikRig rig;
-  rig.units.slots[71045] = 1234;
-  rig.units.slots[61049] = 2500;
+  rig.units.stored[71045] = 1234;
+  rig.units.stored[61049] = 2500;
   rig.units.listFactor = 1000;
   rig.units.objective = 1000;
   CSarvikDlg& dlg = rig.Open();
@@ -205,7 +205,7 @@ TEST(SarvikDialog, ZoomMemoriesStoreAndGoWithinTheLimits) {
   EXPECT_EQ(rig.units.sent.back(), "60030 3150");
   EXPECT_EQ(rig.units.zoomPos, 3150);
 
-  rig.units.slots[61046] = 9999;  // above the upper limit
+  rig.units.stored[61046] = 9999;  // above the upper limit
   rig.view().UserClick(ctl::kZoomGo);
   EXPECT_EQ(rig.units.sent.back(), "61046");
 }
@@ -284,7 +284,7 @@ TEST(SarvikDialog, AnUnknownLensCodeSelectsTheFirstEntry) {
 
 TEST(SarvikDialog, ObjectiveStoreOfTheSecondObjectiveTellsTheZoomAndTheTurret) {
   SarvikRig rig;
-  rig.units.slots[61045] = 1500;
+  rig.units.stored[61045] = 1500;
   rig.Open();
   rig.view().UserSelect(ctl::kObjective2List, 2);  // 0.63
   EXPECT_EQ(rig.view().Check(ctl::kObjective2Radio), 1);

@@ -27,7 +27,7 @@ struct StereoUnits {
   std::string focusHandId = " ORVIA BUJ 2.1";
   std::string zoomHandId = " ORVIA BUJ 2.1";
   std::string zoomId = " ORVIA XJ16A";
-  std::map<int, std::int64_t> slots;  // 71041..71049, 61041..
+  std::map<int, std::int64_t> stored;  // 71041..71049, 61041..
   int zoomPos = 1000;
   int upper = 8000;
   int lower = 800;
@@ -47,10 +47,10 @@ struct StereoUnits {
     std::string answer;
     if (unit == 71 || unit == 61) {
       if (cmd == 1) answer = unit == 71 ? focusHandId : zoomHandId;
-      if (cmd >= 40 && cmd <= 44) slots[unit * 1000 + cmd + 5] = p;
+      if (cmd >= 40 && cmd <= 44) stored[unit * 1000 + cmd + 5] = p;
       if (cmd >= 45 && cmd <= 49) {
-        const auto it = slots.find(code);
-        answer = " " + std::to_string(it == slots.end() ? 2147483647 : it->second);
+        const auto it = stored.find(code);
+        answer = " " + std::to_string(it == stored.end() ? 2147483647 : it->second);
       }
     } else if (unit == 60) {
       switch (cmd) {
