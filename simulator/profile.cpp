@@ -42,13 +42,21 @@ bool Fail(std::string* error, std::string message) {
 }
 
 bool ReadUnits(const plat::ini::Document& document, Profile& profile, std::string* error) {
+  for (const plat::ini::Section& section : document.sections) {
+    if ((section.folded.size() == 5 || section.folded.size() == 6) && section.folded.rfind("unit", 0) == 0) {
+      const std::optional<std::int64_t> number = ParseInt(section.folded.substr(4));
+      if (number && *number >= 0 && !profile.unitSections.count(static_cast<int>(*number))) {
+        profile.unitSections[static_cast<int>(*number)] = KeysOf(section);
+      }
+    }
+  }
   for (const std::string& word : SplitBlanks(profile.stand.Text("Units"))) {
     const std::optional<std::int64_t> number = ParseInt(word);
     if (!number || *number < 0 || *number > 99) return Fail(error, "bad unit number in Units: " + word);
     if (profile.Unit(static_cast<int>(*number))) return Fail(error, "unit listed twice: " + word);
     UnitProfile unit;
     unit.number = static_cast<int>(*number);
-    if (const plat::ini::Section* section = document.FindSection("Unit" + word)) unit.keys = KeysOf(*section);
+    unit.keys = profile.SectionKeys(unit.number);
     unit.model = Folded(unit.keys.Text("Model", DefaultModel(profile.dialect, unit.number)));
     if (unit.model.empty()) return Fail(error, "no model for unit " + word);
     profile.units.push_back(std::move(unit));
@@ -79,6 +87,11 @@ const UnitProfile* Profile::Unit(int number) const {
     if (unit.number == number) return &unit;
   }
   return nullptr;
+}
+
+KeySet Profile::SectionKeys(int number) const {
+  const auto found = unitSections.find(number);
+  return found == unitSections.end() ? KeySet{} : found->second;
 }
 
 UnitProfile* Profile::Unit(int number) {

@@ -131,6 +131,24 @@ TEST(SimulatorTest, ScriptedFaultsChangeTheNextMatchingReply) {
   }
 }
 
+TEST(SimulatorTest, OlderStandOnThePortWithStepHandshakeAndFaults) {
+  auto simulator = StartOrFail("oska");
+  SimHost host(*simulator, 30);
+  EXPECT_EQ(host.Exchange("  "), "50999\r");
+  EXPECT_EQ(host.Exchange("50026"), "50026OSKA\r");
+  EXPECT_EQ(host.Exchange("10001"), "10001QZVUD\r");
+  EXPECT_EQ(host.Exchange("50018"), "50018\r");
+  host.Send("2");
+  EXPECT_EQ(host.ReadBytes(1), "2");
+  host.Send("6");
+  EXPECT_EQ(host.ReadBytes(1), "6");
+  simulator->Inject(Fault::Split(2, 5ms).For("50008"));
+  simulator->Inject(Fault::Precede("11023\r").For("50009"));
+  simulator->Inject(Fault::Replace("60997\r").For("60010"));
+  host.Send("50008\r50009\r60010\r");
+  EXPECT_EQ(host.ReadLines(4), "50008-9990\r11023\r500090\r60997\r");
+}
+
 TEST(SimulatorTest, DelayedReplyComesAfterItsDelayAndKeepsItsPlace) {
   auto simulator = StartOrFail("qzkev2");
   SimHost host(*simulator, 25);
