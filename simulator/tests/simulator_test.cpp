@@ -149,6 +149,18 @@ TEST(SimulatorTest, OlderStandOnThePortWithStepHandshakeAndFaults) {
   EXPECT_EQ(host.ReadLines(4), "50008-9990\r11023\r500090\r60997\r");
 }
 
+TEST(SimulatorTest, StereoLineKeepsErrorRepliesQueuedAndTakesFaults) {
+  auto simulator = StartOrFail("boq");
+  SimHost host(*simulator, 31);
+  host.Send("70 30 99999\r");  // a set: no reply, but its error
+  ASSERT_TRUE(simulator->WaitHandled("70 30 99999\r", 2000ms));
+  simulator->Inject(Fault::Replace("70 250 4\r").For("70001"));
+  simulator->Inject(Fault::Split(4).For("70032"));
+  EXPECT_EQ(host.Exchange("70 32", 2), "70 250 2\r70 32 20000\r");
+  EXPECT_EQ(host.Exchange("70 01"), "70 250 4\r");
+  EXPECT_EQ(host.Exchange("71040 99"), "71 40 99\r");
+}
+
 TEST(SimulatorTest, DelayedReplyComesAfterItsDelayAndKeepsItsPlace) {
   auto simulator = StartOrFail("qzkev2");
   SimHost host(*simulator, 25);
