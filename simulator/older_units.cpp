@@ -32,9 +32,6 @@ class OlderUnit : public Unit {
   OlderUnit(Device& device, const UnitProfile& profile, int ackGroup) : Unit(device, profile) { SetAckGroup(ackGroup); }
 
  protected:
-  std::string Text(std::string_view key, std::string_view def) const { return keys().Text(key, def); }
-  std::int64_t Int(std::string_view key, std::int64_t def) const { return keys().Int(key, def); }
-
   // A value set by the digits after the code, read by another command.
   void AddSet(int number, const std::string& key, std::int64_t min, std::int64_t max) {
     Add(number, CommandKind::kSet, [this, key, min, max](const WireCommand& command) {
@@ -115,7 +112,7 @@ class OlderFocus : public SubUnit {
       const std::optional<std::int64_t> speed = IntParams(command);
       if (!speed) return Illegal();
       StopMoves();
-      if (*speed != 0) StartMove(axis_, *speed > 0 ? axis_.max : axis_.min, nullptr, 4.0);
+      if (*speed != 0) StartSweep(axis_, *speed > 0 ? axis_.max : axis_.min);
       return Reply::Ack();
     });
     Add(6, CommandKind::kAction, [this](const WireCommand&) {
@@ -123,10 +120,13 @@ class OlderFocus : public SubUnit {
       return Reply::Ack();
     });
     AddSet(7, "step", 1, 10000);
-    Add(8, CommandKind::kSet, [this](const WireCommand& command) { return SetThreshold(command, "upper", "upperset"); });
-    Add(9, CommandKind::kSet, [this](const WireCommand& command) { return SetThreshold(command, "lower", "lowerset"); });
+    Add(8, CommandKind::kSet,
+        [this](const WireCommand& command) { return SetThreshold(command, "upper", "upperset"); });
+    Add(9, CommandKind::kSet,
+        [this](const WireCommand& command) { return SetThreshold(command, "lower", "lowerset"); });
     AddGet(10, "pos");
-    Add(11, CommandKind::kQuery, [this](const WireCommand&) { return Reply::Data(std::string("0000000") + (Moving() ? "1" : "0")); });
+    Add(11, CommandKind::kQuery,
+        [this](const WireCommand&) { return Reply::Data(std::string("0000000") + (Moving() ? "1" : "0")); });
     AddGet(14, "upper");
     AddGet(15, "lower");
     AddGet(19, "step");
@@ -206,7 +206,7 @@ class OlderPositionUnit : public SubUnit {
 class OlderAperture : public OlderPositionUnit {
  public:
   OlderAperture(Device& device, const UnitProfile& profile, bool fitted)
-      : OlderPositionUnit(device, profile, fitted, 0, Int("Max", 100)) {
+      : OlderPositionUnit(device, profile, fitted, 0, profile.keys.Int("Max", 100)) {
     Define("phasering", Int("PhaseRing", 0));
     Add(11, CommandKind::kQuery,
         [this](const WireCommand&) { return Reply::Data(std::string("000") + (Get("phasering") ? "1" : "0")); });
@@ -216,7 +216,7 @@ class OlderAperture : public OlderPositionUnit {
 class OlderField : public OlderPositionUnit {
  public:
   OlderField(Device& device, const UnitProfile& profile, bool fitted)
-      : OlderPositionUnit(device, profile, fitted, 0, Int("Max", 100)) {
+      : OlderPositionUnit(device, profile, fitted, 0, profile.keys.Int("Max", 100)) {
     Define("toplens", Int("TopLens", 1));
     AddSet(12, "toplens", 0, 1);
     AddGet(13, "toplens");
@@ -268,9 +268,9 @@ struct ChangeSource {
 };
 
 constexpr ChangeSource kChangeSources[] = {
-    {60, "pos", 1, 0},   {60, "upper", 0, 1}, {60, "lower", 0, 2}, {60, "step", 0, 5}, {67, "shutter", 2, -1},
-    {12, "shutter", 2, -1}, {67, "pos", 3, -1},  {12, "pos", 3, -1},   {63, "pos", 4, 3},  {64, "pos", 5, -1},
-    {65, "pos", 6, -1},  {68, "intensity", 7, 4}, {66, "pos", 8, -1}, {50, "setup", 9, -1}, {63, "imm", 10, -1},
+    {60, "pos", 1, 0},      {60, "upper", 0, 1},     {60, "lower", 0, 2}, {60, "step", 0, 5},   {67, "shutter", 2, -1},
+    {12, "shutter", 2, -1}, {67, "pos", 3, -1},      {12, "pos", 3, -1},  {63, "pos", 4, 3},    {64, "pos", 5, -1},
+    {65, "pos", 6, -1},     {68, "intensity", 7, 4}, {66, "pos", 8, -1},  {50, "setup", 9, -1}, {63, "imm", 10, -1},
 };
 
 class OlderStand : public OlderUnit {
@@ -304,12 +304,11 @@ class OlderStand : public OlderUnit {
  private:
   void AddFocusCommands() {
     OlderFocus& focus = *subs_.focus;
-    Add(1, CommandKind::kMotion,
-        [&focus](const WireCommand& command) {
-          const std::optional<std::int64_t> value = IntParams(command);
-          if (!value) return Illegal();
-          return focus.Move(focus.Get("upper") + *value, command);
-        });
+    Add(1, CommandKind::kMotion, [&focus](const WireCommand& command) {
+      const std::optional<std::int64_t> value = IntParams(command);
+      if (!value) return Illegal();
+      return focus.Move(focus.Get("upper") + *value, command);
+    });
     Add(2, CommandKind::kMotion, [&focus](const WireCommand& command) {
       const std::optional<std::int64_t> value = IntParams(command);
       if (!value) return Illegal();
@@ -423,7 +422,8 @@ class OlderStand : public OlderUnit {
     }
     records_["500"] = {Text("Setting500", "0")};
     records_["501"] = {Text("Setting501", "0")};
-    for (int p = 1; p <= 8; ++p) records_["67" + std::to_string(p)] = {Text("Cube" + std::to_string(p), std::to_string(p))};
+    for (int p = 1; p <= 8; ++p)
+      records_["67" + std::to_string(p)] = {Text("Cube" + std::to_string(p), std::to_string(p))};
     for (int p = 1; p <= 4; ++p) records_["66" + std::to_string(p)] = {Text("Prism" + std::to_string(p), "0")};
   }
 
@@ -526,10 +526,14 @@ class StageController : public OlderUnit {
     const std::string version = Text("Version", "V1.0");
     Add(1, CommandKind::kQuery, [identity](const WireCommand&) { return Reply::Data(identity); });
     Add(43, CommandKind::kQuery, [version](const WireCommand&) { return Reply::Data(version); });
-    Add(2, CommandKind::kMotion, [this](const WireCommand& command) { return MoveBoth(command, false); }, true);
-    Add(5, CommandKind::kMotion, [this](const WireCommand& command) { return MoveBoth(command, true); }, true);
-    Add(6, CommandKind::kMotion, [this](const WireCommand& command) { return MoveOne(command, x_); }, true);
-    Add(7, CommandKind::kMotion, [this](const WireCommand& command) { return MoveOne(command, y_); }, true);
+    Add(
+        2, CommandKind::kMotion, [this](const WireCommand& command) { return MoveBoth(command, false); }, true);
+    Add(
+        5, CommandKind::kMotion, [this](const WireCommand& command) { return MoveBoth(command, true); }, true);
+    Add(
+        6, CommandKind::kMotion, [this](const WireCommand& command) { return MoveOne(command, x_); }, true);
+    Add(
+        7, CommandKind::kMotion, [this](const WireCommand& command) { return MoveOne(command, y_); }, true);
     AddSet(8, "speedx", 5, 30000);
     AddSet(9, "speedy", 5, 30000);
     AddGet(39, "speedx");
@@ -538,8 +542,10 @@ class StageController : public OlderUnit {
       StopMoves();
       return Reply::Ack();
     });
-    Add(11, CommandKind::kMotion, [this](const WireCommand& command) { return Initialise(command); }, true);
-    Add(38, CommandKind::kMotion, [this](const WireCommand& command) { return Initialise(command); }, true);
+    Add(
+        11, CommandKind::kMotion, [this](const WireCommand& command) { return Initialise(command); }, true);
+    Add(
+        38, CommandKind::kMotion, [this](const WireCommand& command) { return Initialise(command); }, true);
     AddSet(12, "lowerx", -1, 2000000);
     AddSet(13, "upperx", -1, 2000000);
     AddSet(14, "lowery", -1, 2000000);
@@ -593,8 +599,9 @@ class StageController : public OlderUnit {
       Put("factory", *fy, Origin::kCommand);
       return Reply::Ack();
     });
-    Add(50, CommandKind::kQuery,
-        [this](const WireCommand&) { return Reply::Data(std::to_string(Get("factorx")) + " " + std::to_string(Get("factory"))); });
+    Add(50, CommandKind::kQuery, [this](const WireCommand&) {
+      return Reply::Data(std::to_string(Get("factorx")) + " " + std::to_string(Get("factory")));
+    });
   }
 
   void Observe(Unit& source, std::string_view key, Origin origin) override {
@@ -721,15 +728,46 @@ class TableUnit : public OlderUnit {
   void AddConstant(int number, std::string data) {
     Add(number, CommandKind::kQuery, [data](const WireCommand&) { return Reply::Data(data); });
   }
+  // A zoom: move to a position, continuous moves down and up, stop.
+  void AddZoomDrive(Axis& zoom, int moveTo, int down, int up, int stop) {
+    AddMove(moveTo, zoom, false);
+    Add(down, CommandKind::kMotion, [this, &zoom](const WireCommand&) {
+      StartSweep(zoom, zoom.min);
+      return Reply::Ack();
+    });
+    Add(up, CommandKind::kMotion, [this, &zoom](const WireCommand&) {
+      StartSweep(zoom, zoom.max);
+      return Reply::Ack();
+    });
+    Add(stop, CommandKind::kAction, [this](const WireCommand&) {
+      StopMoves();
+      return Reply::Ack();
+    });
+  }
 };
 
 class PhotoUnit : public TableUnit {
  public:
   PhotoUnit(Device& device, const UnitProfile& profile) : TableUnit(device, profile) {
     AddActions({1, 14, 15, 16, 18});
-    AddSettings({{2, 0, 6},   {3, 0, 2},   {9, 0, 1},   {10, 0, 5},  {11, 0, 3},      {12, 0, 99},
-                 {13, 0, 599999}, {20, 0, 1}, {33, 0, 1},  {34, 0, 1},  {35, 0, 1},      {40, 0, 8},
-                 {41, 0, 1},  {42, 0, 40}, {43, 0, 7},  {44, 0, 3},  {60, 0, 999999}, {70, 0, 1}});
+    AddSettings({{2, 0, 6},
+                 {3, 0, 2},
+                 {9, 0, 1},
+                 {10, 0, 5},
+                 {11, 0, 3},
+                 {12, 0, 99},
+                 {13, 0, 599999},
+                 {20, 0, 1},
+                 {33, 0, 1},
+                 {34, 0, 1},
+                 {35, 0, 1},
+                 {40, 0, 8},
+                 {41, 0, 1},
+                 {42, 0, 40},
+                 {43, 0, 7},
+                 {44, 0, 3},
+                 {60, 0, 999999},
+                 {70, 0, 1}});
     Define("wind", 0);
     Add(4, CommandKind::kSet, [this](const WireCommand& command) {
       const std::optional<std::int64_t> mode = IntParams(command);
@@ -854,7 +892,7 @@ class PhotoUnit : public TableUnit {
   std::string sensitivity_ = "1.000";
   std::array<std::int64_t, 2> spot_{};
   std::array<std::string, 2> program_ = {std::string(32, ' ') + " " + std::string(8, ' ') + " 0 0",
-                                          "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"};
+                                         "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"};
   std::map<std::int64_t, std::string> films_;
 };
 
@@ -863,25 +901,15 @@ class PhotoTvUnit : public TableUnit {
   PhotoTvUnit(Device& device, const UnitProfile& profile)
       : TableUnit(device, profile), zoom_(AddAxis("zoom", Int("Zoom", 100), Int("ZoomMin", 0), Int("ZoomMax", 999))) {
     AddActions({29, 30, 33, 34, 36, 37, 38, 41});
-    AddSettings({{1, -99, 9999999}, {2, -99, 9999999}, {3, -99, 9999999}, {4, -99, 9999999}, {5, -99, 9999999},
-                 {6, -99, 9999999}, {7, -99, 9999999}, {8, -99, 9999999}, {9, -99, 9999999}, {10, -99, 9999999},
+    AddSettings({{1, -99, 9999999},  {2, -99, 9999999},  {3, -99, 9999999},  {4, -99, 9999999},  {5, -99, 9999999},
+                 {6, -99, 9999999},  {7, -99, 9999999},  {8, -99, 9999999},  {9, -99, 9999999},  {10, -99, 9999999},
                  {11, -99, 9999999}, {12, -99, 9999999}, {17, -99, 9999999}, {18, -99, 9999999}, {19, -99, 9999999},
                  {20, -99, 9999999}, {21, -99, 9999999}, {22, -99, 9999999}, {23, -99, 9999999}, {24, -99, 9999999},
                  {25, -99, 9999999}, {26, -99, 9999999}, {31, -99, 9999999}, {32, -99, 9999999}, {35, -99, 9999999},
-                 {39, -99, 9999999}, {42, -99, 9999999}, {43, 0, 999999}, {46, 0, 1}});
+                 {39, -99, 9999999}, {42, -99, 9999999}, {43, 0, 999999},    {46, 0, 1}});
     AddText(27, 32, &data32_);
     AddText(28, 8, &data8_);
-    Add(13, CommandKind::kMotion, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> position = IntParams(command);
-      if (!position) return Illegal();
-      return MoveTo(zoom_, *position, command);
-    }, true);
-    Add(14, CommandKind::kMotion, [this](const WireCommand&) { return Sweep(zoom_.min); });
-    Add(15, CommandKind::kMotion, [this](const WireCommand&) { return Sweep(zoom_.max); });
-    Add(16, CommandKind::kAction, [this](const WireCommand&) {
-      StopMoves();
-      return Reply::Ack();
-    });
+    AddZoomDrive(zoom_, 13, 14, 15, 16);
     Add(40, CommandKind::kSet, [this](const WireCommand& command) {
       program_ = command.params;
       return Reply::Ack();
@@ -900,12 +928,6 @@ class PhotoTvUnit : public TableUnit {
   }
 
  private:
-  Reply Sweep(std::int64_t end) {
-    const double range = static_cast<double>(std::max<std::int64_t>(1, zoom_.max - zoom_.min));
-    StartMove(zoom_, end, nullptr, static_cast<double>(std::llabs(end - Get("zoom"))) / range * 4.0);
-    return Reply::Ack();
-  }
-
   Axis& zoom_;
   std::string data8_;
   std::string data32_;
@@ -917,17 +939,7 @@ class ZoomUnit : public TableUnit {
   ZoomUnit(Device& device, const UnitProfile& profile)
       : TableUnit(device, profile), zoom_(AddAxis("zoom", Int("Zoom", 100), Int("ZoomMin", 0), Int("ZoomMax", 999))) {
     AddSettings({{1, 0, 9}, {6, 0, 9}, {7, 0, 9}});
-    Add(2, CommandKind::kMotion, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> position = IntParams(command);
-      if (!position) return Illegal();
-      return MoveTo(zoom_, *position, command);
-    }, true);
-    Add(3, CommandKind::kMotion, [this](const WireCommand&) { return Sweep(zoom_.min); });
-    Add(4, CommandKind::kMotion, [this](const WireCommand&) { return Sweep(zoom_.max); });
-    Add(5, CommandKind::kAction, [this](const WireCommand&) {
-      StopMoves();
-      return Reply::Ack();
-    });
+    AddZoomDrive(zoom_, 2, 3, 4, 5);
     AddEcho(50);
     AddBaudSwitch(51);
     // Status: three flag characters, the switch, the second axis.
@@ -940,12 +952,6 @@ class ZoomUnit : public TableUnit {
   }
 
  private:
-  Reply Sweep(std::int64_t end) {
-    const double range = static_cast<double>(std::max<std::int64_t>(1, zoom_.max - zoom_.min));
-    StartMove(zoom_, end, nullptr, static_cast<double>(std::llabs(end - Get("zoom"))) / range * 4.0);
-    return Reply::Ack();
-  }
-
   Axis& zoom_;
 };
 
@@ -991,8 +997,8 @@ bool CreateOlderUnits(Device& device, const Profile& profile, std::vector<std::u
   auto fluo4 = std::make_unique<OlderFluorescence>(device, SubUnitProfile(profile, 67), fitted(67), 4);
   auto fluo8 = std::make_unique<OlderFluorescence>(device, SubUnitProfile(profile, 12), fitted(12), 8);
   auto lamp = std::make_unique<OlderLamp>(device, SubUnitProfile(profile, 68), fitted(68));
-  const SubUnits subs{focus.get(), nosepiece.get(), aperture.get(), field.get(),
-                      icTurret.get(), fluo4.get(), fluo8.get(), lamp.get()};
+  const SubUnits subs{focus.get(),    nosepiece.get(), aperture.get(), field.get(),
+                      icTurret.get(), fluo4.get(),     fluo8.get(),    lamp.get()};
   units.push_back(std::make_unique<OlderStand>(device, SubUnitProfile(profile, 50), subs));
   units.push_back(std::move(focus));
   units.push_back(std::move(nosepiece));

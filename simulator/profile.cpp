@@ -138,8 +138,8 @@ std::optional<Profile> LoadProfileFile(const std::string& path, std::string* err
 }
 
 std::optional<Profile> LoadProfile(std::string_view name, std::string* error) {
-  const bool isPath = name.find('/') != std::string_view::npos ||
-                      (name.size() > 4 && name.substr(name.size() - 4) == ".ini");
+  const bool isPath =
+      name.find('/') != std::string_view::npos || (name.size() > 4 && name.substr(name.size() - 4) == ".ini");
   if (isPath) return LoadProfileFile(std::string(name), error);
   return LoadProfileFile(ProfileDirectory() + "/" + Folded(name) + ".ini", error);
 }
@@ -166,23 +166,23 @@ std::string DefaultModel(Dialect dialect, int unit) {
     const char* model;
   };
   static constexpr Entry kModels[] = {
-      {Dialect::kCurrent, 20, "stand"},         {Dialect::kCurrent, 70, "stand"},
-      {Dialect::kCurrent, 71, "focus"},         {Dialect::kCurrent, 72, "stageaxis"},
-      {Dialect::kCurrent, 73, "stageaxis"},     {Dialect::kCurrent, 75, "display"},
-      {Dialect::kCurrent, 76, "nosepiece"},     {Dialect::kCurrent, 77, "lamp"},
-      {Dialect::kCurrent, 78, "fluorescence"},  {Dialect::kCurrent, 79, "tubeoptic"},
-      {Dialect::kCurrent, 80, "tube"},          {Dialect::kCurrent, 81, "toplens"},
-      {Dialect::kCurrent, 82, "condenser"},     {Dialect::kCurrent, 83, "fielddia"},
-      {Dialect::kCurrent, 84, "aperture"},      {Dialect::kCurrent, 85, "icturret"},
-      {Dialect::kCurrent, 86, "standswitch"},   {Dialect::kCurrent, 98, "polarizer"},
-      {Dialect::kOlder, 50, "olderstand"},      {Dialect::kOlder, 60, "olderstand"},
-      {Dialect::kOlder, 63, "olderstand"},      {Dialect::kOlder, 64, "olderstand"},
-      {Dialect::kOlder, 65, "olderstand"},      {Dialect::kOlder, 66, "olderstand"},
-      {Dialect::kOlder, 67, "olderstand"},      {Dialect::kOlder, 68, "olderstand"},
-      {Dialect::kOlder, 12, "olderstand"},      {Dialect::kOlder, 10, "stagecontroller"},
-      {Dialect::kOlder, 11, "photounit"},       {Dialect::kOlder, 51, "phototv"},
-      {Dialect::kOlder, 53, "zoomunit"},        {Dialect::kStereo, 70, "stereofocus"},
-      {Dialect::kStereo, 60, "stereozoom"},     {Dialect::kStereo, 71, "handunit"},
+      {Dialect::kCurrent, 20, "stand"},        {Dialect::kCurrent, 70, "stand"},
+      {Dialect::kCurrent, 71, "focus"},        {Dialect::kCurrent, 72, "stageaxis"},
+      {Dialect::kCurrent, 73, "stageaxis"},    {Dialect::kCurrent, 75, "display"},
+      {Dialect::kCurrent, 76, "nosepiece"},    {Dialect::kCurrent, 77, "lamp"},
+      {Dialect::kCurrent, 78, "fluorescence"}, {Dialect::kCurrent, 79, "tubeoptic"},
+      {Dialect::kCurrent, 80, "tube"},         {Dialect::kCurrent, 81, "toplens"},
+      {Dialect::kCurrent, 82, "condenser"},    {Dialect::kCurrent, 83, "fielddia"},
+      {Dialect::kCurrent, 84, "aperture"},     {Dialect::kCurrent, 85, "icturret"},
+      {Dialect::kCurrent, 86, "standswitch"},  {Dialect::kCurrent, 98, "polarizer"},
+      {Dialect::kOlder, 50, "olderstand"},     {Dialect::kOlder, 60, "olderstand"},
+      {Dialect::kOlder, 63, "olderstand"},     {Dialect::kOlder, 64, "olderstand"},
+      {Dialect::kOlder, 65, "olderstand"},     {Dialect::kOlder, 66, "olderstand"},
+      {Dialect::kOlder, 67, "olderstand"},     {Dialect::kOlder, 68, "olderstand"},
+      {Dialect::kOlder, 12, "olderstand"},     {Dialect::kOlder, 10, "stagecontroller"},
+      {Dialect::kOlder, 11, "photounit"},      {Dialect::kOlder, 51, "phototv"},
+      {Dialect::kOlder, 53, "zoomunit"},       {Dialect::kStereo, 70, "stereofocus"},
+      {Dialect::kStereo, 60, "stereozoom"},    {Dialect::kStereo, 71, "handunit"},
       {Dialect::kStereo, 61, "handunit"},
   };
   for (const Entry& entry : kModels) {

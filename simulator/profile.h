@@ -50,8 +50,8 @@ struct Profile {
   int master = 70;
   std::uint32_t baud = 9600;
   WrongRate wrongRate = WrongRate::kIgnore;
-  KeySet stand;  // the [Stand] section
-  std::vector<UnitProfile> units;  // the fitted units
+  KeySet stand;                        // the [Stand] section
+  std::vector<UnitProfile> units;      // the fitted units
   std::map<int, KeySet> unitSections;  // every [UnitNN] section, fitted or not
 
   const UnitProfile* Unit(int number) const;

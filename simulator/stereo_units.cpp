@@ -19,25 +19,17 @@ constexpr std::int64_t kEmptySlot = INT_MAX;  // 2147483647
 Reply Num(std::int64_t value) { return Reply::Data(std::to_string(value)); }
 Reply Illegal() { return Reply::Error(LineError::kIllegalParameter); }
 
-std::optional<std::int64_t> OneInt(const WireCommand& command) {
-  if (command.args.size() != 1) return std::nullopt;
-  return IntArg(command, 0);
-}
-
 class StereoUnit : public Unit {
  public:
   StereoUnit(Device& device, const UnitProfile& profile) : Unit(device, profile) {}
 
  protected:
-  std::string Text(std::string_view key, std::string_view def) const { return keys().Text(key, def); }
-  std::int64_t Int(std::string_view key, std::int64_t def) const { return keys().Int(key, def); }
-
   void AddText(int number, std::string text) {
     Add(number, CommandKind::kQuery, [text](const WireCommand&) { return Reply::Data(text); });
   }
   void AddSet(int number, const std::string& key, std::int64_t min, std::int64_t max) {
     Add(number, CommandKind::kSet, [this, key, min, max](const WireCommand& command) {
-      const std::optional<std::int64_t> value = OneInt(command);
+      const std::optional<std::int64_t> value = OneIntArg(command);
       if (!value || *value < min || *value > max) return Illegal();
       Put(key, *value, Origin::kCommand);
       return Reply::Ack();
@@ -50,15 +42,13 @@ class StereoUnit : public Unit {
   void AddSweep(int number, Axis& axis, bool up) {
     Add(number, CommandKind::kMotion, [this, &axis, up](const WireCommand& command) {
       if (!command.args.empty()) return Illegal();
-      const std::int64_t end = up ? axis.max : axis.min;
-      const double range = static_cast<double>(std::max<std::int64_t>(1, axis.max - axis.min));
-      StartMove(axis, end, nullptr, static_cast<double>(std::llabs(end - Get(axis.key))) / range * 4.0);
+      StartSweep(axis, up ? axis.max : axis.min);
       return Reply::Ack();
     });
   }
   void AddMoveTo(int number, Axis& axis, std::function<std::pair<std::int64_t, std::int64_t>()> limits) {
     Add(number, CommandKind::kMotion, [this, &axis, limits](const WireCommand& command) {
-      const std::optional<std::int64_t> target = OneInt(command);
+      const std::optional<std::int64_t> target = OneIntArg(command);
       const auto [min, max] = limits();
       if (!target || *target < min || *target > max) return Illegal();
       StartMove(axis, *target, nullptr);
@@ -91,7 +81,7 @@ class StereoFocus : public StereoUnit {
     });
     AddMoveTo(30, axis_, [this] { return std::make_pair(axis_.min, axis_.max); });
     Add(31, CommandKind::kMotion, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> offset = OneInt(command);
+      const std::optional<std::int64_t> offset = OneIntArg(command);
       if (!offset) return Illegal();
       const std::int64_t target = Get("pos") + *offset;
       if (target < axis_.min || target > axis_.max) return Illegal();
