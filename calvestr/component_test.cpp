@@ -5,60 +5,16 @@
 
 #include "calvestr_dlg.h"
 #include "calvestr_strings.h"
+#include "error_titles.h"
 
 namespace calvestr {
 
 namespace {
 
-const char* ModuleTitle(std::int32_t module) {
-  switch (module) {
-    case 1:
-      return "Lamp Error";
-    case 2:
-      return "Focus Error";
-    case 3:
-      return "Lens Turret Error";
-    case 4:
-      return "Lens Error";
-    case 5:
-      return "Stage Error";
-    case 6:
-      return "Tube Error";
-    case 7:
-      return "Tubeoptic Error";
-    case 8:
-      return "Fluorescence Module Error";
-    case 9:
-      return "Transmission Diaphraghma Module Error";
-    case 10:
-      return "Logmic Error";
-    case 11:
-      return "Photo Module Error";
-    case 12:
-      return "Interference Contrast Module Error";
-    case 700:
-    case 701:
-      return "Autofocus Error";
-    case 65535:
-      return "Unspecific Error";
-    default:
-      return "";
-  }
-}
-
-const char* ClassText(std::int32_t errClass) {
-  switch (errClass) {
-    case 0:
-      return ": Unknown Error Class\n\n";
-    case 1:
-      return ": Communication Error\n\n";
-    case 2:
-      return ": Hardware Error\n\n";
-    case 3:
-      return ": General Error\n\n";
-    default:
-      return "";
-  }
+// ": Communication Error\n\n"; nothing for a class without a name.
+std::string ClassText(std::int32_t errClass) {
+  const char* name = qz::ErrorClassName(errClass);
+  return name != nullptr ? std::string(": ") + name + "\n\n" : std::string();
 }
 
 struct Outcome {
@@ -95,7 +51,7 @@ void CCalvestrDlg::ReportComponentError(const ErrorRecord* record) {
     kyr_.KyrGetLastError(&fetched);
     record = &fetched;
   }
-  std::string text = std::string(ModuleTitle(record->module)) + ClassText(record->errClass) +
+  std::string text = qz::ErrorModuleTitle(record->module, qz::ModuleTitles::WithPeripherals) + ClassText(record->errClass) +
                      std::string(record->text, strnlen(record->text, sizeof(record->text)));
   if (record->number == 39) text += "\r\n" + Text(text::kNotInstalled);
   if (text.empty()) return;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "error_titles.h"
+
 namespace sarvik {
 
 namespace {
@@ -32,50 +34,6 @@ std::string Micrometres(std::int32_t position) { return std::to_string(position)
 std::string ZoomFactor(std::int32_t position) { return Format("%.3f x", position * 0.001); }
 
 bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
-
-const char* ModuleCaption(std::int32_t module) {
-  switch (module) {
-    case 1:
-      return "Lamp Error";
-    case 2:
-      return "Focus Error";
-    case 3:
-      return "Lens Turret Error";
-    case 4:
-      return "Lens Error";
-    case 5:
-      return "Stage Error";
-    case 6:
-      return "Tube Error";
-    case 7:
-      return "Tubeoptic Error";
-    case 8:
-      return "Fluorescence Module Error";
-    case 9:
-      return "Transmission Diaphraghma Module Error";
-    case 10:
-      return "Logmic Error";
-    case 65535:
-      return "Unspecific Error";
-    default:
-      return "";
-  }
-}
-
-const char* ClassPrefix(std::int32_t errClass) {
-  switch (errClass) {
-    case 0:
-      return "Unknown Error Class\n";
-    case 1:
-      return "Communication Error\n";
-    case 2:
-      return "Hardware Error\n";
-    case 3:
-      return "General Error\n";
-    default:
-      return "";
-  }
-}
 
 }  // namespace
 
@@ -540,12 +498,13 @@ void CSarvikDlg::ReportKyrError() {
   if (err_ == 0) return;
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
-  std::string text = std::string(ClassPrefix(record.errClass)) +
+  const char* className = qz::ErrorClassName(record.errClass);
+  std::string text = (className != nullptr ? std::string(className) + "\n" : std::string()) +
                      std::string(record.text, strnlen(record.text, sizeof(record.text)));
   if (text.size() > kMessageSize) text.resize(kMessageSize);
   qzui::MessageRequest box;
   box.owner = kDialogId;
-  box.caption = ModuleCaption(record.module);
+  box.caption = qz::ErrorModuleTitle(record.module, qz::ModuleTitles::Components);
   box.text = text;
   box.icon = qzui::MessageIcon::Error;
   ui_.messages.Show(box);

@@ -5,13 +5,12 @@
 //   icons/calvestr-32.png, icons/calvestr-16.png   the program's icon
 // The button uses the button greys, black and white only, so that it loads
 // mapped to the current button colours.
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QTextStream>
 
 #include <cstdio>
+
+#include "picture_files.h"
 
 namespace {
 
@@ -122,28 +121,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: draw_calvestr_bitmaps <output directory>\n");
     return 2;
   }
-  QDir dir(QString::fromLocal8Bit(argv[1]));
-  dir.mkpath("bitmaps");
-  dir.mkpath("icons");
-  QStringList files;
-  bool ok = true;
-  auto save = [&](const QString& name, const QImage& image) {
-    ok = image.save(dir.filePath(name), "PNG") && ok;
-    files << name;
-  };
-  save("bitmaps/100.png", DrawPicture());
-  save("bitmaps/114.png", DrawComButton(State::Up));
-  save("bitmaps/115.png", DrawComButton(State::Focused));
-  save("bitmaps/116.png", DrawComButton(State::Down));
-  save("bitmaps/117.png", DrawComButton(State::Disabled));
-  save("icons/calvestr-32.png", DrawIcon(32));
-  save("icons/calvestr-16.png", DrawIcon(16));
-
-  QFile qrc(dir.filePath("calvestr_resources.qrc"));
-  if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-  QTextStream out(&qrc);
-  out << "<RCC>\n  <qresource prefix=\"/qz\">\n";
-  for (const QString& f : files) out << "    <file>" << f << "</file>\n";
-  out << "  </qresource>\n</RCC>\n";
-  return ok ? 0 : 1;
+  qzres::PictureFiles files(QString::fromLocal8Bit(argv[1]));
+  files.Save("bitmaps/100.png", DrawPicture());
+  files.Save("bitmaps/114.png", DrawComButton(State::Up));
+  files.Save("bitmaps/115.png", DrawComButton(State::Focused));
+  files.Save("bitmaps/116.png", DrawComButton(State::Down));
+  files.Save("bitmaps/117.png", DrawComButton(State::Disabled));
+  files.Save("icons/calvestr-32.png", DrawIcon(32));
+  files.Save("icons/calvestr-16.png", DrawIcon(16));
+  return files.WriteResourceList("calvestr_resources") ? 0 : 1;
 }

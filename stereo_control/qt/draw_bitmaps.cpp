@@ -5,14 +5,13 @@
 //   bitmaps/137.png            memory
 //   icons/sarvik-32.png, icons/sarvik-16.png   the program's icon (138)
 // Magenta is the transparent colour of the bitmaps.
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
-#include <QTextStream>
 
 #include <cstdio>
+
+#include "picture_files.h"
 
 namespace {
 
@@ -87,27 +86,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: draw_sarvik_bitmaps <output directory>\n");
     return 2;
   }
-  QDir dir(QString::fromLocal8Bit(argv[1]));
-  dir.mkpath("bitmaps");
-  dir.mkpath("icons");
-  QStringList files;
-  bool ok = true;
-  auto save = [&](const QString& name, const QImage& image) {
-    ok = image.save(dir.filePath(name), "PNG") && ok;
-    files << name;
-  };
-  save("bitmaps/134.png", DrawFocusArrow(true));
-  save("bitmaps/135.png", DrawFocusArrow(false));
-  save("bitmaps/136.png", DrawZoom());
-  save("bitmaps/137.png", DrawMemory());
-  save("icons/sarvik-32.png", DrawIcon(32));
-  save("icons/sarvik-16.png", DrawIcon(16));
-
-  QFile qrc(dir.filePath("sarvik_resources.qrc"));
-  if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-  QTextStream out(&qrc);
-  out << "<RCC>\n  <qresource prefix=\"/qz\">\n";
-  for (const QString& f : files) out << "    <file>" << f << "</file>\n";
-  out << "  </qresource>\n</RCC>\n";
-  return ok ? 0 : 1;
+  qzres::PictureFiles files(QString::fromLocal8Bit(argv[1]));
+  files.Save("bitmaps/134.png", DrawFocusArrow(true));
+  files.Save("bitmaps/135.png", DrawFocusArrow(false));
+  files.Save("bitmaps/136.png", DrawZoom());
+  files.Save("bitmaps/137.png", DrawMemory());
+  files.Save("icons/sarvik-32.png", DrawIcon(32));
+  files.Save("icons/sarvik-16.png", DrawIcon(16));
+  return files.WriteResourceList("sarvik_resources") ? 0 : 1;
 }
