@@ -14,7 +14,8 @@
 
 class __attribute__((visibility("default"))) CManCtrl {
  public:
-  enum ManCtrlType { ManCtrlFocus = 0, ManCtrlZoom = 1 };
+  // A fixed underlying type: any other value is a valid argument (unit 71).
+  enum ManCtrlType : int { ManCtrlFocus = 0, ManCtrlZoom = 1 };
 
   // Unit 71 for the focus, 61 for the zoom (any other type: 71). kyr null:
   // the real logical microscope.
