@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_kyr_api.h"
+#include "fake_ujo2_owner.h"
 #include "production_kyr_api.h"
 #include "procedures.h"
 #include "recording_services.h"
@@ -19,42 +20,7 @@ using qz::testing::FakeKyrApi;
 using qz::testing::Failure;
 using qz::testing::Result;
 
-// An owner with every handle present on a UJO2 stand; a test clears the
-// handles it wants missing. ReportKyrError fetches the error record as the
-// programs do and keeps its number.
-class FakeOwner : public qz::Ujo2Owner {
- public:
-  explicit FakeOwner(FakeKyrApi& kyr) : kyr_(kyr) {}
-
-  qz::KyrApi& Kyr() override { return kyr_; }
-  KyrHandle* Stand() override { return stand; }
-  TurHandle* Turret() override { return turret; }
-  TrdHandle* Trdiamod() override { return trd; }
-  LmpHandle* Lamp1() override { return lamp1; }
-  IctHandle* ICTurret() override { return icTurret; }
-  FloHandle* Fluomod() override { return fluo; }
-  StgHandle* Stage() override { return stage; }
-  bool IsUjo2Stand() override { return ujo2; }
-  int ReportKyrError() override {
-    ErrorRecord record{};
-    kyr_.KyrGetLastError(&record);
-    reports.push_back(record.number);
-    return 1;
-  }
-
-  KyrHandle* stand = FakeKyrApi::Handle<KyrHandle>(10);
-  TurHandle* turret = FakeKyrApi::Handle<TurHandle>(3);
-  TrdHandle* trd = FakeKyrApi::Handle<TrdHandle>(9);
-  LmpHandle* lamp1 = FakeKyrApi::Handle<LmpHandle>(1);
-  IctHandle* icTurret = FakeKyrApi::Handle<IctHandle>(12);
-  FloHandle* fluo = FakeKyrApi::Handle<FloHandle>(8);
-  StgHandle* stage = FakeKyrApi::Handle<StgHandle>(5);
-  bool ujo2 = true;
-  std::vector<int> reports;  // error numbers, in order
-
- private:
-  FakeKyrApi& kyr_;
-};
+using FakeOwner = qz::testing::FakeUjo2Owner;
 
 // The command texts of every KyrByPass call, in order.
 inline std::vector<std::string> ByPassCommands(const FakeKyrApi& kyr) {
