@@ -21,118 +21,39 @@ constexpr std::uint32_t kFieldSize = 261;  // texts of the operational data
 constexpr char kOperDataSection[] = "AutoFocusOperData";
 constexpr std::int32_t kScoreLookUpTable = 10;
 
-// Message numbers of the score server's open.
-constexpr std::int32_t kErrServerAlreadyOpen = 100;
-constexpr std::int32_t kErrServerOpenFailed = 101;
 
 State g_state;
 
 // ---- the score server binding
 
-bool EndsWithNoCase(const std::string& text, const char* ending) {
-  const std::size_t n = std::strlen(ending);
-  if (text.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != ending[i]) return false;
-  return true;
-}
-
-// A server entry that names no library: empty, or the root prefix alone.
-bool ServerNameEmpty(const char* path) {
-  const std::size_t n = std::strlen(path);
-  return n == 0 || path[n - 1] == '\\' || path[n - 1] == '/';
-}
-
-// The library file exists where the loader looks for it: at its kit path
-// (a ".dll" ending stands for ".so"), or by its file name in the kit's
-// library directory.
-bool ServerLibraryInstalled(const char* kitPath) {
-  std::string path = kitPath;
-  if (EndsWithNoCase(path, ".dll")) path.replace(path.size() - 4, 4, ".so");
-  if (plat::FileReadable(path)) return true;
-  const std::size_t cut = path.find_last_of("/\\");
-  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  const std::string dir = plat::ModuleDirectoryOf(reinterpret_cast<const void*>(&plat::LoadLibrary));
-  return !name.empty() && !dir.empty() && plat::FileReadable(dir + "/" + name);
-}
-
-void Unload(ServerRecord& r) {
-  if (r.module != nullptr) plat::FreeLibrary(r.module);
-  r.module = nullptr;
-  r.bound = 0;
-  r.focOpen = nullptr;
-  r.focClose = nullptr;
-  r.focReadScore = nullptr;
-  r.focGetScoreList = nullptr;
-  r.focIsEnabled = nullptr;
-  r.focControl = nullptr;
-}
-
-// Binds tag to fn; a required one that is missing is error 9 with the
-// export name as read and the library.
-template <typename Fn>
-bool Bind(ServerRecord& r, const char* apiFile, const char* library, const char* tag, bool required, Fn& fn,
-          ErrorRecord* rec) {
-  char name[kPathSize] = {};
-  fn = reinterpret_cast<Fn>(ResolveTag(r.module, apiFile, tag, name, sizeof name));
-  if (fn != nullptr || !required) return true;
-  Report(rec, kClassConfig, kErrNoFunction, name, library);
-  return false;
-}
-
-// Loads the library and binds the six tags; false with the error set.
-bool LoadScoreServer(ServerRecord& r, const char* library, const char* apiFile, ErrorRecord* rec) {
-  r.module = plat::LoadLibrary(library);
-  if (r.module == nullptr) {
-    Report(rec, kClassConfig, kErrLoadFailed, library);
-    return false;
-  }
-  const bool bound = Bind(r, apiFile, library, "FocClose", true, r.focClose, rec) &&
-                     Bind(r, apiFile, library, "FocOpen", true, r.focOpen, rec) &&
-                     Bind(r, apiFile, library, "FocReadScore", true, r.focReadScore, rec) &&
-                     Bind(r, apiFile, library, "FocIsEnabled", true, r.focIsEnabled, rec) &&
-                     Bind(r, apiFile, library, "FocGetScoreList", false, r.focGetScoreList, rec) &&
-                     Bind(r, apiFile, library, "FocControl", false, r.focControl, rec);
-  if (!bound) return false;
-  r.bound = 1;
-  return true;
-}
-
 // Reads the component's files and, with mode 1 and a server name, loads
 // the score server. False with the error set; nothing stays allocated.
 bool BindScoreServer(std::int32_t mode, ErrorRecord* rec) {
+  ErrorRecord scratch{};
+  const ErrorSink sink{kModule, nullptr, rec != nullptr ? rec : &scratch};
   ServerRecord* r = new (std::nothrow) ServerRecord{};
   if (r == nullptr) {
-    Report(rec, kClassConfig, kErrNoMemory);
+    sink.Fail(kErrNoMemory);
     return false;
   }
-  r->mode = mode;
-  auto fail = [&](std::int32_t number, const char* insert) {
-    Report(rec, kClassConfig, number, insert);
+  const auto fail = [r]() {
     delete r;
     return false;
   };
-  GetZovServerData(kComponent, r->dataFile, sizeof r->dataFile);
-  if (TestNoneString(r->dataFile) != 0) return fail(kErrNoDataFile, kComponent);
-  GetZovGlobalDataSection(kComponent, r->globalSection, sizeof r->globalSection);
-  if (TestNoneString(r->globalSection) != 0) return fail(kErrNoGlobalData, kComponent);
+  if (!ReadComponentFiles(*r, kComponent, mode, kModule, sink)) return fail();
   char description[kDescriptionSize] = {};
   plat::GetPrivateProfileString(r->globalSection, "Description", "", description, sizeof description, r->dataFile);
   r->frameGrabber = std::strcmp(description, kExtendedDescription) == 0 ? 1 : 0;
-  GetZovOperationalDataSection(kComponent, r->operSection, sizeof r->operSection);
-  if (TestNoneString(r->operSection) != 0) return fail(kErrNoOperData, kComponent);
-  char apiFile[kPathSize] = {};
-  GetZovServerApi(kComponent, apiFile, sizeof apiFile);
-  if (TestNoneString(apiFile) != 0) return fail(kErrNoServerApi, kComponent);
-  char library[kPathSize] = {};
-  GetZovServer(kComponent, library, sizeof library);
-  if (TestNoneString(library) != 0) return fail(kErrNoServer, kComponent);
-  const bool named = !ServerNameEmpty(library);
-  if (named && !ServerLibraryInstalled(library)) return fail(kErrServerNotInstalled, library);
-  if (mode == 1 && named && !LoadScoreServer(*r, library, apiFile, rec)) {
-    Unload(*r);
-    delete r;
-    return false;
+  if (!ReadServerNames(*r, true, sink)) return fail();
+  const bool named = !ServerNameEmpty(r->serverLibrary);
+  if (named && plat::FindLibrary(r->serverLibrary).empty()) {
+    sink.Fail(kErrServerNotInstalled, r->serverLibrary);
+    return fail();
+  }
+  if (mode == 1 && named) {
+    r->module = LoadServer(r->serverLibrary, r->serverApiFile, qz::server::kAlways, r->server, sink);
+    if (r->module == nullptr) return fail();
+    r->bound = 1;
   }
   r->references += 1;
   g_state.server = r;
@@ -143,7 +64,8 @@ bool BindScoreServer(std::int32_t mode, ErrorRecord* rec) {
 void ReleaseScoreServer() {
   ServerRecord* r = g_state.server;
   if (r == nullptr) return;
-  Unload(*r);
+  UnloadComponentServer(*r);
+  r->server = qz::server::focus_score::Functions{};
   r->references -= 1;
   if (r->references <= 0) {
     delete r;
@@ -156,7 +78,7 @@ void ReleaseScoreServer() {
 void CloseScoreServer() {
   ServerRecord* r = g_state.server;
   if (g_state.clientOpen != 0 && r != nullptr && r->bound == 1) {
-    r->focClose();
+    r->server.FocClose();
     r->bound = 0;
   }
   g_state.clientOpen = 0;
@@ -166,14 +88,14 @@ void CloseScoreServer() {
 std::int32_t OpenScoreServer(ErrorRecord* rec) {
   ServerRecord* r = g_state.server;
   if (g_state.clientOpen != 0) {
-    ReportNoText(rec, kServerModule, kErrServerAlreadyOpen);
+    ReportNoText(rec, kTypeFocusScore, kErrScoreServerAlreadyOpen);
     return 1;
   }
   if (r == nullptr || r->bound != 1) {
-    ReportNoText(rec, kServerModule, kErrLoadFailed);
+    ReportNoText(rec, kTypeFocusScore, kErrLoadFailed);
     return 0;
   }
-  const std::int32_t result = r->focOpen(r->frameGrabber != 0 ? r->userValue : 0);
+  const std::int32_t result = r->server.FocOpen(r->frameGrabber != 0 ? r->userValue : 0);
   if (result == 1) {
     g_state.clientOpen = 1;
     return 1;
@@ -181,23 +103,18 @@ std::int32_t OpenScoreServer(ErrorRecord* rec) {
   if (result == -1) {
     Report(rec, kClassConfig, kErrNoDataFile, kComponent);
   } else if (result <= -2 && result >= -18) {
-    Report(rec, kClassConfig, 40 + (-2 - result));
+    Report(rec, kClassConfig, kErrGrabberAppId + (-2 - result));
   } else if (result <= -19 && result >= -26) {
-    Report(rec, kClassConfig, 57);
+    Report(rec, kClassConfig, kErrTriggerTest);
   } else if (result == -27) {
-    Report(rec, kClassConfig, 58);
+    Report(rec, kClassConfig, kErrTriggerCable);
   } else {
-    ReportNoText(rec, kServerModule, kErrServerOpenFailed);
+    ReportNoText(rec, kTypeFocusScore, kErrScoreServerOpenFailed);
   }
   return 0;
 }
 
-bool ContainsIsight(const char* description) {
-  std::string lower = description;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("isight") != std::string::npos;
-}
+bool ContainsIsight(const char* description) { return plat::ContainsNoCase(description, "isight"); }
 
 // A second open closes the client and releases the old binding first.
 bool Rebind(std::int32_t mode, bool readCamera, ErrorRecord* rec) {
@@ -299,8 +216,8 @@ std::string DataFile() {
 // "FocControl" of a bound score server; false when it has none.
 bool CallControl(std::int32_t command, void* data, std::int32_t* result = nullptr) {
   ServerRecord* r = g_state.server;
-  if (r == nullptr || r->focControl == nullptr) return false;
-  const std::int32_t value = r->focControl(command, data);
+  if (r == nullptr || r->server.FocControl == nullptr) return false;
+  const std::int32_t value = r->server.FocControl(command, data);
   if (result != nullptr) *result = value;
   return true;
 }
@@ -449,10 +366,10 @@ void ReportNoText(ErrorRecord* rec, std::int32_t module, std::int32_t number) {
 
 std::int32_t ReadScore() {
   const ServerRecord* r = g_state.server;
-  if (g_state.clientOpen == 0 || r == nullptr || r->bound != 1 || r->focReadScore == nullptr) return 0;
+  if (g_state.clientOpen == 0 || r == nullptr || r->bound != 1 || r->server.FocReadScore == nullptr) return 0;
   double score = 0.0;
-  if (r->focReadScore(&score, kScoreLookUpTable) != 1) return 0;
-  return TruncToInt32(score);
+  if (r->server.FocReadScore(&score, kScoreLookUpTable) != 1) return 0;
+  return plat::TruncToInt32(score);
 }
 
 void SetStandContext(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur) {
@@ -529,7 +446,7 @@ QZ_EXPORT char* QZAPI af_GetDescription(char* buf, std::int32_t size, ErrorRecor
     Report(rec, kyr::kClassConfig, kyr::kErrBufferTooSmall);
     return nullptr;
   }
-  kyr::CopyText(buf, size, description.c_str());
+  plat::CopyText(buf, size, description.c_str());
   return buf;
 }
 
@@ -556,9 +473,9 @@ QZ_EXPORT std::int32_t QZAPI af_Control(std::int32_t command, void* data, ErrorR
   }
   if (outcome == Outcome::Done) return result;
   if (outcome == Outcome::ScanModeRefused) {
-    Report(rec, 2, kErrScanMode);
+    Report(rec, qz::kClassStand, qz::kErrScanMode);
   } else {
-    Report(rec, 0, kErrNoText);
+    Report(rec, qz::kClassNone, qz::kErrNoTextAtAll);
   }
   return 0;
 }

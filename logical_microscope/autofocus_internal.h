@@ -13,20 +13,10 @@
 
 namespace kyr::af {
 
-constexpr std::int32_t kModule = 700;        // module of every autofocus error
-constexpr std::int32_t kServerModule = 701;  // some results of opening the score server
+constexpr std::int32_t kModule = kTypeAutofocus;  // module of every autofocus error
 constexpr std::int32_t kObjectiveCount = 17;  // objective indexes 0 to 16
 constexpr char kComponent[] = "Autofocus";
 constexpr char kExtendedDescription[] = "MatroxAutofocus";
-
-// Error numbers of the autofocus (module 700).
-enum AfError : std::int32_t {
-  kErrObjectiveIndex = 23,
-  kErrServerNotInstalled = 39,
-  kErrStandFunction = 803,
-  kErrScanMode = 818,
-  kErrNoText = 65535,  // class 0: failure of af_Control
-};
 
 // ---------------------------------------------------------------- tables
 
@@ -50,7 +40,7 @@ struct Tables {
 
 // One settings-file section: its table, the range kept and the value that
 // replaces one outside it.
-struct SectionSpec {
+struct SettingsSection {
   const char* name;
   Table Tables::*table;
   std::int32_t low;
@@ -59,11 +49,11 @@ struct SectionSpec {
 };
 
 // The ten sections in reading order.
-extern const SectionSpec kSections[10];
+extern const SettingsSection kSections[10];
 
-// v kept in spec's range, else spec's replacement.
-std::int32_t KeepInRange(const SectionSpec& spec, std::int32_t v);
-const SectionSpec& Section(Table Tables::*table);
+// v kept in section's range, else section's replacement.
+std::int32_t KeepInRange(const SettingsSection& section, std::int32_t v);
+const SettingsSection& Section(Table Tables::*table);
 
 // Recomputes the derived values of objective index i.
 void RecomputeFineStep(Tables& t, int i);
@@ -72,30 +62,12 @@ void RecomputeFarSteps(Tables& t, int i);
 
 // ---------------------------------------------------------------- score server
 
-// Focus-score server functions (plain C, no type id, flag or record).
-using FocOpenFn = std::int32_t (*)(std::int32_t user);
-using FocCloseFn = std::int32_t (*)();
-using FocReadScoreFn = std::int32_t (*)(double* score, std::int32_t lookUpTable);
-using FocGetScoreListFn = std::int32_t (*)(double* scores, std::int32_t samples, std::int32_t* count);
-using FocIsEnabledFn = std::int32_t (*)();
-using FocControlFn = std::int32_t (*)(std::int32_t command, void* data);
 // The start-move callback handed to "FocControl" 102.
 using StartMoveFn = std::int32_t (*)(std::int32_t speed);
 
-struct ServerRecord {
+// The focus-score server of component "Autofocus".
+struct ServerRecord : Component<qz::server::focus_score::Functions> {
   std::int32_t frameGrabber = 0;  // Description exactly "MatroxAutofocus"
-  std::int32_t mode = 0;
-  char globalSection[kSectionSize] = {};
-  char operSection[kSectionSize] = {};
-  char dataFile[kPathSize] = {};
-  plat::HModule module = nullptr;
-  std::int32_t bound = 0;
-  FocOpenFn focOpen = nullptr;
-  FocCloseFn focClose = nullptr;
-  FocReadScoreFn focReadScore = nullptr;
-  FocGetScoreListFn focGetScoreList = nullptr;
-  FocIsEnabledFn focIsEnabled = nullptr;
-  FocControlFn focControl = nullptr;
   std::int32_t userValue = 0;
   std::int32_t references = 0;
 };

@@ -70,9 +70,9 @@ SpeedConversion ConstSpeedConversion(std::int32_t type) {
 }
 
 // To the nearest integer, halves toward zero.
-std::int32_t RoundHalfTowardZero(double x) { return TruncToInt32(x > 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5)); }
+std::int32_t RoundHalfTowardZero(double x) { return plat::TruncToInt32(x > 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5)); }
 
-std::int32_t AddClamped(std::int64_t a, std::int64_t b) { return SaturateToInt32(a + b); }
+std::int32_t AddClamped(std::int64_t a, std::int64_t b) { return plat::SaturateToInt32(a + b); }
 
 enum class Unit { Control, Microns, Other };
 
@@ -132,7 +132,7 @@ class Stand {
     }
     if (CurrentStand(type())) {
       if (unit == Unit::Control) {
-        target = TruncToInt32(position * MovingFactor(type()));
+        target = plat::TruncToInt32(position * MovingFactor(type()));
       } else {
         const KyrCalPair pair = Calibration();
         target = LcvFromDouble(position * 0.1, &pair);
@@ -441,7 +441,7 @@ struct ListScan {
 
 std::int32_t ControlCall(std::int32_t command, void* data) {
   const ServerRecord* r = St().server;
-  return r->focControl(command, data);
+  return r->server.FocControl(command, data);
 }
 
 // Fills the sample list with the normalised scores and chooses the fit
@@ -457,7 +457,7 @@ Run Evaluate(Stand& stand, ListScan& q) {
   bool flat = true;
   for (int k = 0; k < q.count; ++k) {
     const double normalised = q.scores[k] / m;
-    s.samples.push_back({k, TruncToInt32(normalised * 100)});
+    s.samples.push_back({k, plat::TruncToInt32(normalised * 100)});
     flat = flat && normalised > 0.8;
   }
   if (flat) {
@@ -476,7 +476,7 @@ Run Evaluate(Stand& stand, ListScan& q) {
       if (q.scores[q.windowFirst + k] < 0) return Run::Incomplete;
     return Run::Good;
   }
-  const std::int32_t shift = TruncToInt32((q.count >= 10 ? 0.75 : 0.5) * q.range);
+  const std::int32_t shift = plat::TruncToInt32((q.count >= 10 ? 0.75 : 0.5) * q.range);
   q.start = AddClamped(q.start, peak <= edge ? -static_cast<std::int64_t>(shift) : shift);
   return Run::Shifted;
 }
@@ -485,13 +485,13 @@ Run ScanRun(Stand& stand, ListScan& q) {
   stand.MoveTo(q.start);
   if (stand.failed()) return Run::Error;
   const std::int32_t asked = std::min(q.samples, kMaxListSamples);
-  std::int32_t speed = TruncToInt32((q.range / 10) / (q.samples * q.timePerSample));
+  std::int32_t speed = plat::TruncToInt32((q.range / 10) / (q.samples * q.timePerSample));
   ControlCall(101, &speed);
   ControlCall(102, reinterpret_cast<void*>(&StartListMove));
   std::fill(std::begin(q.scores), std::end(q.scores), -1.0);
   std::int32_t count = 0;
   g_listMoveFailed = false;
-  const std::int32_t listed = St().server->focGetScoreList(q.scores, asked, &count);
+  const std::int32_t listed = St().server->server.FocGetScoreList(q.scores, asked, &count);
   stand.StopConstMove();
   if (stand.failed() || g_listMoveFailed) return Run::Error;
   if (listed < 0 || count < 3) return Run::Failed;
@@ -531,7 +531,7 @@ bool FitPeak(Stand& stand, const ListScan& q) {
   float ys[kMaxFitWindow] = {};
   const float nudge = p[0] > p[n - 1] ? -0.5f : 0.5f;
   for (int k = 0; k < n; ++k) {
-    ys[k] = static_cast<float>(TruncToInt32(q.scores[q.windowFirst + k]));
+    ys[k] = static_cast<float>(plat::TruncToInt32(q.scores[q.windowFirst + k]));
     xs[k] = k > 0 && p[k] == p[k - 1] ? xs[k - 1] + nudge : static_cast<float>(p[k]);
   }
   const double step = std::abs(static_cast<double>(p[1]) - p[0]) * 0.1;
@@ -553,7 +553,7 @@ bool FitPeak(Stand& stand, const ListScan& q) {
   }
   if (!found || peak < xs[0] || peak > xs[n - 1]) return true;
   const double meanStep = (static_cast<double>(xs[n - 1]) - xs[0]) / (n - 1);
-  stand.MoveControl(TruncToInt32(peak - meanStep + 0.5));
+  stand.MoveControl(plat::TruncToInt32(peak - meanStep + 0.5));
   return !stand.failed();
 }
 
@@ -590,7 +590,7 @@ std::int32_t Enter(ErrorRecord* rec, std::int32_t* index) {
   if (s.mode == 0) return 1;
   *index = ReadObjectiveIndex();
   if (!ValidIndex(*index)) {
-    Report(rec, kClassConfig, kErrObjectiveIndex);
+    Report(rec, kClassConfig, kErrIndexNotFound);
     return 0;
   }
   return -1;
@@ -599,19 +599,19 @@ std::int32_t Enter(ErrorRecord* rec, std::int32_t* index) {
 // The drive's unit must be one the searches convert.
 bool UnitUsable(Stand& stand, ErrorRecord* rec) {
   if (stand.DriveUnit() != Unit::Other && !stand.failed()) return true;
-  Report(rec, 2, kErrStandFunction);
+  Report(rec, kClassStand, kErrStandFunction);
   return false;
 }
 
 std::int32_t Failure(ErrorRecord* rec) {
-  Report(rec, 2, kErrStandFunction);
+  Report(rec, kClassStand, kErrStandFunction);
   return 0;
 }
 
 std::int32_t ScoreListFocus(ErrorRecord* rec, Table Tables::*range, Table Tables::*samples, std::int32_t index) {
   Stand stand;
   const ServerRecord* r = St().server;
-  if (OlderStand(stand.type()) || r == nullptr || r->focGetScoreList == nullptr || r->focControl == nullptr) {
+  if (OlderStand(stand.type()) || r == nullptr || r->server.FocGetScoreList == nullptr || r->server.FocControl == nullptr) {
     Report(rec, kClassConfig, kErrNotImplemented);
     return 0;
   }

@@ -7,7 +7,6 @@
 
 #include "autofocus_internal.h"
 #include "ini.h"
-#include "kyr_numeric.h"
 
 namespace kyr::af {
 
@@ -66,15 +65,15 @@ std::vector<std::string> SectionKeys(const char* section, const char* path) {
   return keys;
 }
 
-void ReadSection(const SectionSpec& spec, const char* path) {
+void ReadSection(const SettingsSection& section, const char* path) {
   Tables& t = St().tables;
   int i = 0;
-  for (const std::string& key : SectionKeys(spec.name, path)) {
+  for (const std::string& key : SectionKeys(section.name, path)) {
     if (i >= kObjectiveCount) break;
     char value[kValueSize] = {};
-    plat::GetPrivateProfileString(spec.name, key.c_str(), "", value, kValueSize, path);
-    (t.*spec.table)[static_cast<std::size_t>(i)] = KeepInRange(spec, ParseInt32(value));
-    if (spec.table == &Tables::sensitivity) {
+    plat::GetPrivateProfileString(section.name, key.c_str(), "", value, kValueSize, path);
+    (t.*section.table)[static_cast<std::size_t>(i)] = KeepInRange(section, plat::ParseInt32(value));
+    if (section.table == &Tables::sensitivity) {
       RecomputeFineStep(t, i);
       RecomputeNearSteps(t, i);
       RecomputeFarSteps(t, i);
@@ -104,7 +103,7 @@ std::int32_t Get(Table Tables::*table, std::int32_t refused = kGetterRefused) {
 
 }  // namespace
 
-const SectionSpec kSections[10] = {
+const SettingsSection kSections[10] = {
     {"StepWidth", &Tables::stepWidth, 1, 10000, 1000},
     {"StepWidthMultiplier", &Tables::stepWidthMultiplier, 1, 4, 2},
     {"NearRange", &Tables::nearRange, 1, 10000, 10000},
@@ -117,13 +116,13 @@ const SectionSpec kSections[10] = {
     {"NearSampleCount", &Tables::nearSampleCount, 6, 200, 50},
 };
 
-std::int32_t KeepInRange(const SectionSpec& spec, std::int32_t v) {
-  return v >= spec.low && v <= spec.high ? v : spec.replacement;
+std::int32_t KeepInRange(const SettingsSection& section, std::int32_t v) {
+  return v >= section.low && v <= section.high ? v : section.replacement;
 }
 
-const SectionSpec& Section(Table Tables::*table) {
-  for (const SectionSpec& spec : kSections)
-    if (spec.table == table) return spec;
+const SettingsSection& Section(Table Tables::*table) {
+  for (const SettingsSection& section : kSections)
+    if (section.table == table) return section;
   return kSections[0];
 }
 
@@ -183,8 +182,8 @@ void LoadSettings() {
   GetOrviaRootDir(s.root, sizeof s.root);
   if (RootUnset(s.root)) return;
   s.notConfigured = AutofocusConfigured(s.root) ? 0 : 1;
-  CopyText(s.settingsFile, sizeof s.settingsFile, UnderRoot(s.root, kSettingsFile).c_str());
-  for (const SectionSpec& spec : kSections) ReadSection(spec, s.settingsFile);
+  plat::CopyText(s.settingsFile, sizeof s.settingsFile, UnderRoot(s.root, kSettingsFile).c_str());
+  for (const SettingsSection& section : kSections) ReadSection(section, s.settingsFile);
 }
 
 void StoreSettings() {

@@ -9,12 +9,10 @@
 
 namespace kyr {
 
-// Server function shapes: own args, then type id, error flag, error record.
-using ServerGetIntFn = std::int32_t (*)(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using ServerSetIntFn = std::int32_t (*)(std::int32_t value, std::int32_t typeId, std::uint32_t* err,
-                                        ErrorRecord* rec);
-using ServerTextFn = std::int32_t (*)(char* buf, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
-                                      ErrorRecord* rec);
+// The shapes of the server functions these queries call.
+using ServerGetIntFn = qz::server::NoArgs*;
+using ServerSetIntFn = qz::server::IntArg*;
+using ServerTextFn = qz::server::BufferArg*;
 
 // "Description" of the global data section; error 13 and false when missing.
 inline bool ReadDescriptionFromFile(const ComponentBase& rec, char* buf, std::int32_t size, std::uint32_t* err) {
@@ -56,7 +54,7 @@ inline void VersionOf(const ComponentBase& rec, ServerTextFn serverVersion, char
     Fail(err, rec.typeId, kErrBadParameter);
     return;
   }
-  CopyText(buf, size, "00");
+  plat::CopyText(buf, size, "00");
 }
 
 // on must be 0 or 1 (error 17, -1); 0 without a server; error 28 and -1 when
@@ -90,7 +88,7 @@ inline std::int32_t GetManualControl(const ComponentBase& rec, ServerGetIntFn se
 inline std::int32_t HardwareErrorOf(const ComponentBase& rec, ServerGetIntFn serverError, std::uint32_t* err) {
   if (rec.mode == 0 || rec.bound != 1) return 0;
   serverError(rec.typeId, err, ErrorRec());
-  if (Failed(err) && ErrorRec()->errClass == 2) return ErrorRec()->number;
+  if (Failed(err) && ErrorRec()->errClass == kClassStand) return ErrorRec()->number;
   return 0;
 }
 

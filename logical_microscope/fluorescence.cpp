@@ -11,51 +11,7 @@
 #include "optic_module_common.h"
 #include "qz_kyr.h"
 
-namespace kyr::flo {
-
-using optics::GetIntFn;
-using optics::SetIntFn;
-using optics::TextFn;
-using ChangesFn = std::int32_t (*)(std::int32_t* cubeChg, std::int32_t* shutterChg, std::int32_t typeId,
-                                   std::uint32_t* err, ErrorRecord* rec);
-using GetCubeNameFn = std::int32_t (*)(std::int32_t pos, char* buf, std::int32_t size, std::int32_t typeId,
-                                       std::uint32_t* err, ErrorRecord* rec);
-using SetCubeNameFn = std::int32_t (*)(std::int32_t pos, const char* name, std::int32_t typeId, std::uint32_t* err,
-                                       ErrorRecord* rec);
-using GetMakerFilterFn = std::int32_t (*)(std::int32_t index, char* buf, std::int32_t size, std::int32_t* type,
-                                          std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using SetMakerFilterFn = std::int32_t (*)(std::int32_t index, const char* name, std::int32_t type, std::int32_t typeId,
-                                          std::uint32_t* err, ErrorRecord* rec);
-using StateFn = std::int32_t (*)(std::int32_t* state, char* text, std::int32_t size, std::int32_t* value,
-                                 std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using AllMakerFiltersFn = std::int32_t (*)(std::int32_t count, char* names, std::int32_t* types, std::int32_t typeId,
-                                           std::uint32_t* err, ErrorRecord* rec);
-using ShutterModeFn = std::int32_t (*)(std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t typeId,
-                                       std::uint32_t* err, ErrorRecord* rec);
-
-}  // namespace kyr::flo
-
-struct FloHandle : kyr::ComponentBase {
-  kyr::flo::GetIntFn getFbPos = nullptr;
-  kyr::flo::SetIntFn setFbPos = nullptr;
-  kyr::flo::GetIntFn getShutterPos = nullptr;
-  kyr::flo::SetIntFn setShutterPos = nullptr;
-  kyr::flo::GetIntFn getFloError = nullptr;
-  kyr::flo::ChangesFn getFloChng = nullptr;
-  kyr::flo::GetCubeNameFn getFiltercubeName = nullptr;
-  kyr::flo::SetCubeNameFn setFiltercubeName = nullptr;
-  kyr::flo::GetIntFn advOrviaFilterNameHandling = nullptr;
-  kyr::flo::GetMakerFilterFn getOrviaFilterNameAndType = nullptr;
-  kyr::flo::SetMakerFilterFn setOrviaFilterNameAndType = nullptr;
-  kyr::flo::TextFn getFloDescription = nullptr;
-  kyr::flo::TextFn getFloVersion = nullptr;
-  kyr::flo::GetIntFn getFloManualControl = nullptr;
-  kyr::flo::SetIntFn setFloManualControl = nullptr;
-  kyr::flo::StateFn getFloState = nullptr;
-  kyr::flo::GetIntFn getFloMaxFilterNo = nullptr;
-  kyr::flo::AllMakerFiltersFn getFloAllOrviaFilerNamesAndType = nullptr;
-  kyr::flo::ShutterModeFn getFloShutterMode = nullptr;
-};
+struct FloHandle : kyr::Component<qz::server::fluorescence::Functions> {};
 
 namespace kyr::flo {
 
@@ -96,57 +52,26 @@ SharedState& S() { return Shared(); }
 std::int32_t PosCount() { return Load(S().fluoPosCount); }
 bool MakerNamesOn() { return Load(S().fluoMakerNames) != 0; }
 
-// The server tags bound for the current variant, in table order. On the
-// maker's variants the open needs the filter count and list, so those two
+// The conditions of the server contract that hold for a variant. On the
+// maker's variants the open reads the filter count and list, so those
 // tags are required there.
-std::vector<ServerTag> TagsForVariant(FloHandle& h, std::int32_t variant) {
-  std::vector<ServerTag> tags = {
-      {"Open", kRequired, h.serverOpen},
-      {"Close", kRequired, h.serverClose},
-      {"GetFbPos", kRequired, h.getFbPos},
-      {"SetFbPos", kRequired, h.setFbPos},
-      {"GetShutterPos", kRequired, h.getShutterPos},
-      {"SetShutterPos", kRequired, h.setShutterPos},
-      {"GetFloError", kRequired, h.getFloError},
-      {"GetFloChng", kRequired, h.getFloChng},
-      {"GetFiltercubeName", kRequired, h.getFiltercubeName},
-      {"SetFiltercubeName", kRequired, h.setFiltercubeName},
-  };
-  if (variant != 2) {
-    tags.push_back({"AdvOrviaFilterNameHandling", kRequired, h.advOrviaFilterNameHandling});
-    tags.push_back({"GetOrviaFilterNameAndType", kRequired, h.getOrviaFilterNameAndType});
-    tags.push_back({"SetOrviaFilterNameAndType", kRequired, h.setOrviaFilterNameAndType});
-  }
-  if (variant >= 4) {
-    const bool makerList = MakerVariant(variant);
-    tags.push_back({"GetFloDescription", kOptional, h.getFloDescription});
-    tags.push_back({"GetFloVersion", kOptional, h.getFloVersion});
-    tags.push_back({"GetFloManualControl", kOptional, h.getFloManualControl});
-    tags.push_back({"SetFloManualControl", kOptional, h.setFloManualControl});
-    tags.push_back({"GetFloState", kOptional, h.getFloState});
-    tags.push_back({"GetFloMaxFilterNo", makerList, h.getFloMaxFilterNo});
-    tags.push_back({"GetFloAllOrviaFilerNamesAndType", makerList, h.getFloAllOrviaFilerNamesAndType});
-    tags.push_back({"GetFloShutterMode", kOptional, h.getFloShutterMode});
-  }
-  return tags;
-}
-
-// Closes the bound server after a failed open, keeping the open's error.
-void AbandonServer(FloHandle& h) {
-  const ErrorRecord kept = *ErrorRec();
-  std::uint32_t ignored = 0;
-  CloseComponentServer(h, &ignored);
-  *ErrorRec() = kept;
+qz::server::Conditions ServerConditions(std::int32_t variant) {
+  namespace contract = qz::server::fluorescence;
+  qz::server::Conditions holding = qz::server::kAlways;
+  if (variant != 2) holding |= contract::kNameHandling;
+  if (variant >= 4) holding |= contract::kExtended;
+  if (MakerVariant(variant)) holding |= contract::kMakerList;
+  return holding;
 }
 
 bool ReadMakerFiltersFromServer(FloHandle& h, std::uint32_t* err) {
-  std::int32_t count = h.getFloMaxFilterNo(kType, err, ErrorRec());
+  std::int32_t count = h.server.GetFloMaxFilterNo(kType, err, ErrorRec());
   if (Failed(err)) return false;
   if (count < 0) count = 0;
   if (count > kMakerSlots) count = kMakerSlots;
   MakerFilters fresh;
   fresh.count = count;
-  h.getFloAllOrviaFilerNamesAndType(count, &fresh.names[0][0], fresh.types, kType, err, ErrorRec());
+  h.server.GetFloAllOrviaFilerNamesAndType(count, &fresh.names[0][0], fresh.types, kType, err, ErrorRec());
   if (Failed(err)) return false;
   for (auto& name : fresh.names) name[kMakerNameSize - 1] = '\0';
   g_maker = fresh;
@@ -159,17 +84,17 @@ bool ReadMakerFiltersFromFile(FloHandle& h, std::uint32_t* err) {
     char name[kMakerNameSize] = {};
     std::int32_t type = 0;
     if (FloGetOrviaFilterNameAndType(&h, i, name, sizeof(name), &type, err) != 1 || Failed(err)) return false;
-    CopyText(g_maker.names[i - 1], kMakerNameSize, name);
+    plat::CopyText(g_maker.names[i - 1], kMakerNameSize, name);
   }
   return true;
 }
 
-// Open step 6: the maker's filter-name handling by variant.
+// The maker's filter-name handling by variant, set up at open.
 bool SetUpMakerNames(FloHandle& h, std::uint32_t* err) {
   const bool bound = h.bound == 1;
   switch (g_standVariant) {
     case 1: {
-      const std::int32_t handling = bound ? h.advOrviaFilterNameHandling(kType, err, ErrorRec()) : 0;
+      const std::int32_t handling = bound ? h.server.AdvOrviaFilterNameHandling(kType, err, ErrorRec()) : 0;
       if (Failed(err)) return false;
       Store(S().fluoMakerNames, handling);
       return true;
@@ -200,12 +125,9 @@ bool OpenFluorescence(FloHandle& h, const char* name, std::int32_t mode, std::ui
   SelectVariant(description);
   Store(S().fluoPosCount, plat::GetPrivateProfileInt(h.globalSection, "PosNo", 4, h.dataFile));
 
-  const std::vector<ServerTag> tags = TagsForVariant(h, g_standVariant);
-  OpenSpec spec;
-  spec.typeId = kType;
-  spec.tags = tags;
-  spec.callsForServer = CallsForServerModeOne;
-  if (!BindComponentServer(h, spec, err)) return false;
+  if (!BindComponentServer(h, {kType, CallsForServerModeOne, true, ServerConditions(g_standVariant)}, err)) {
+    return false;
+  }
   if (!SetUpMakerNames(h, err)) {
     AbandonServer(h);
     return false;
@@ -252,7 +174,7 @@ std::int32_t ListMakerNames(FloHandle& h, NameText& out, std::uint32_t* err) {
   for (std::int32_t i = 1; i <= count; ++i) {
     char name[kMakerNameSize] = {};
     if (MakerVariant(g_standVariant)) {
-      CopyText(name, sizeof(name), g_maker.names[i - 1]);
+      plat::CopyText(name, sizeof(name), g_maker.names[i - 1]);
     } else {
       std::int32_t type = 0;
       if (FloGetOrviaFilterNameAndType(&h, i, name, sizeof(name), &type, err) != 1) return -1;
@@ -413,7 +335,7 @@ QZ_EXPORT std::int32_t QZAPI FloClo(FloHandle* h, std::uint32_t* err) {
 QZ_EXPORT char* QZAPI FloGetDescription(FloHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return nullptr;
-  return optics::Description(*h, h->getFloDescription, buf, size, err);
+  return optics::Description(*h, h->server.GetFloDescription, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI FloGetMaxFiltercubes(FloHandle* h, std::uint32_t* err) {
@@ -426,7 +348,7 @@ QZ_EXPORT std::int32_t QZAPI FloGetPos(FloHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
   if (h->bound != 1) return Load(S().fluoCubePos);
-  const std::int32_t pos = h->getFbPos(kType, err, ErrorRec());
+  const std::int32_t pos = h->server.GetFbPos(kType, err, ErrorRec());
   if (!Failed(err)) Store(S().fluoCubePos, pos);
   return pos;
 }
@@ -438,7 +360,7 @@ QZ_EXPORT std::int32_t QZAPI FloSetPos(FloHandle* h, std::int32_t pos, std::uint
     Fail(err, kType, kErrBadParameter);
     return -1;
   }
-  if (h->bound == 1 && h->setFbPos(pos, kType, err, ErrorRec()) < 0) return -1;
+  if (h->bound == 1 && h->server.SetFbPos(pos, kType, err, ErrorRec()) < 0) return -1;
   Store(S().fluoCubePos, pos);
   MarkChanged(S().fluoCubeChg);
   return pos;
@@ -448,7 +370,7 @@ QZ_EXPORT std::int32_t QZAPI FloGetShutterPos(FloHandle* h, std::uint32_t* err) 
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
   if (h->bound != 1) return Load(S().fluoShutterPos);
-  const std::int32_t pos = h->getShutterPos(kType, err, ErrorRec());
+  const std::int32_t pos = h->server.GetShutterPos(kType, err, ErrorRec());
   if (!Failed(err)) Store(S().fluoShutterPos, pos);
   return pos;
 }
@@ -463,7 +385,7 @@ QZ_EXPORT std::int32_t QZAPI FloSetShutterPos(FloHandle* h, std::int32_t pos, st
     Fail(err, kType, kErrBadParameter);
     return -1;
   }
-  if (h->bound == 1 && h->setShutterPos(pos, kType, err, ErrorRec()) < 0) return -1;
+  if (h->bound == 1 && h->server.SetShutterPos(pos, kType, err, ErrorRec()) < 0) return -1;
   Store(S().fluoShutterPos, pos);
   MarkChanged(S().fluoShutterChg);
   return pos;
@@ -478,11 +400,11 @@ QZ_EXPORT std::int32_t QZAPI FloGetShutterMode(FloHandle* h, std::int32_t* a, st
     return 0;
   }
   if (h->bound == 1) {
-    if (h->getFloShutterMode == nullptr) {
+    if (h->server.GetFloShutterMode == nullptr) {
       Fail(err, kType, kErrNotImplemented);
       return 0;
     }
-    const std::int32_t pos = h->getFloShutterMode(a, b, c, kType, err, ErrorRec());
+    const std::int32_t pos = h->server.GetFloShutterMode(a, b, c, kType, err, ErrorRec());
     if (!Failed(err)) Store(S().fluoShutterPos, pos);
     return pos;
   }
@@ -496,7 +418,7 @@ QZ_EXPORT std::int32_t QZAPI FloGetChg(FloHandle* h, std::int32_t* cubeChg, std:
                                        std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  if (h->bound == 1) return h->getFloChng(cubeChg, shutterChg, kType, err, ErrorRec());
+  if (h->bound == 1) return h->server.GetFloChng(cubeChg, shutterChg, kType, err, ErrorRec());
   const std::int32_t cube = TakeChange(S().fluoCubeChg);
   const std::int32_t shutter = TakeChange(S().fluoShutterChg);
   if (cubeChg != nullptr) *cubeChg = cube;
@@ -512,7 +434,7 @@ QZ_EXPORT std::int32_t QZAPI FloGetAllOrviaNames(FloHandle* h, char* buf, std::i
   if (!CheckHandle(h, kType, err)) return -1;
   NameText names(buf != nullptr ? size : 0);
   const std::int32_t count = ListNames(*h, listType, names, err);
-  CopyText(buf, size, names.text().c_str());
+  plat::CopyText(buf, size, names.text().c_str());
   return count;
 }
 
@@ -594,7 +516,7 @@ QZ_EXPORT std::int32_t QZAPI FloSetPosName(FloHandle* h, std::int32_t source, st
   // Only the write decides the result; a skipped list entry may have set the flag.
   std::uint32_t writeErr = 0;
   if (source == 2 && h->bound == 1) {
-    h->setFiltercubeName(pos, name, kType, &writeErr, ErrorRec());
+    h->server.SetFiltercubeName(pos, name, kType, &writeErr, ErrorRec());
   } else {
     MarkChanged(S().standSetupChg);
     char key[16];
@@ -610,14 +532,14 @@ QZ_EXPORT std::int32_t QZAPI FloGetPosName(FloHandle* h, std::int32_t source, st
                                            std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  CopyText(buf, size, "");
+  plat::CopyText(buf, size, "");
   if (source != 1 && source != 2) {
     Fail(err, kType, kErrBadParameter);
     return 0;
   }
   if (pos < 1 || pos > PosCount() || !optics::HasBuffer(buf, size)) return 0;
   if (source == 2 && h->bound == 1) {
-    h->getFiltercubeName(pos, buf, size, kType, err, ErrorRec());
+    h->server.GetFiltercubeName(pos, buf, size, kType, err, ErrorRec());
   } else {
     char key[16];
     optics::PositionKey(pos, key, sizeof(key));
@@ -633,7 +555,7 @@ QZ_EXPORT std::int32_t QZAPI FloSetPosDescription(FloHandle* h, std::int32_t pos
   if (!CheckHandle(h, kType, err)) return -1;
   if (pos < 1 || pos > PosCount()) return -1;
   char cut[26] = {};
-  CopyText(cut, sizeof(cut), text);  // a private copy, at most 25 characters
+  plat::CopyText(cut, sizeof(cut), text);  // a private copy, at most 25 characters
   char key[16];
   optics::PositionKey(pos, key, sizeof(key));
   RplNamedData(h->operSection, key, 2, cut, h->dataFile, kType, err, ErrorRec());
@@ -670,11 +592,11 @@ QZ_EXPORT std::int32_t QZAPI FloGetOrviaFilterNameAndType(FloHandle* h, std::int
     return 0;
   }
   if (h->bound == 1) {
-    if (h->getOrviaFilterNameAndType == nullptr) {  // variant 2 binds none; the flag is shared
+    if (h->server.GetOrviaFilterNameAndType == nullptr) {  // variant 2 binds none; the flag is shared
       Fail(err, kType, kErrNotImplemented);
       return 0;
     }
-    h->getOrviaFilterNameAndType(index, buf, size, type, kType, err, ErrorRec());
+    h->server.GetOrviaFilterNameAndType(index, buf, size, type, kType, err, ErrorRec());
   } else {
     const std::string key = kMakerPrefix + std::to_string(index);
     GetNamedData(h->operSection, key.c_str(), 1, buf, size, h->dataFile, kType, err, ErrorRec());
@@ -697,14 +619,14 @@ QZ_EXPORT std::int32_t QZAPI FloSetOrviaFilterNameAndType(FloHandle* h, std::int
     return 0;
   }
   if (h->bound == 1) {
-    if (h->setOrviaFilterNameAndType == nullptr) {
+    if (h->server.SetOrviaFilterNameAndType == nullptr) {
       Fail(err, kType, kErrNotImplemented);
       return 0;
     }
-    h->setOrviaFilterNameAndType(index, name, type, kType, err, ErrorRec());
+    h->server.SetOrviaFilterNameAndType(index, name, type, kType, err, ErrorRec());
     if (Failed(err)) return 0;
     if (MakerVariant(g_standVariant)) {
-      CopyText(g_maker.names[index - 1], kMakerNameSize, name);
+      plat::CopyText(g_maker.names[index - 1], kMakerNameSize, name);
       g_maker.types[index - 1] = type;
     }
   }
@@ -720,25 +642,25 @@ QZ_EXPORT std::int32_t QZAPI FloSetOrviaFilterNameAndType(FloHandle* h, std::int
 QZ_EXPORT std::int32_t QZAPI FloGetHrdwError(FloHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  return optics::HardwareError(*h, h->getFloError, err);
+  return optics::HardwareError(*h, h->server.GetFloError, err);
 }
 
 QZ_EXPORT void QZAPI FloGetVersion(FloHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return;
-  optics::Version(*h, h->getFloVersion, buf, size, err);
+  optics::Version(*h, h->server.GetFloVersion, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI FloSetManualControl(FloHandle* h, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return SetManualControl(*h, h->setFloManualControl, on, err);
+  return SetManualControl(*h, h->server.SetFloManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI FloGetManualControl(FloHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return GetManualControl(*h, h->getFloManualControl, err);
+  return GetManualControl(*h, h->server.GetFloManualControl, err);
 }
 
 QZ_EXPORT void QZAPI FloGetState(FloHandle* h, std::int32_t* state, char* text, std::int32_t size, std::int32_t* value,
@@ -746,15 +668,15 @@ QZ_EXPORT void QZAPI FloGetState(FloHandle* h, std::int32_t* state, char* text, 
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return;
   if (h->bound == 1) {
-    if (h->getFloState == nullptr) {
+    if (h->server.GetFloState == nullptr) {
       Fail(err, kType, kErrNotImplemented);
       return;
     }
-    h->getFloState(state, text, size, value, kType, err, ErrorRec());
+    h->server.GetFloState(state, text, size, value, kType, err, ErrorRec());
     optics::TerminateLast(text, size);
     return;
   }
   if (state != nullptr) *state = 1;
-  CopyText(text, size, "SMT");
+  plat::CopyText(text, size, "SMT");
   if (value != nullptr) *value = 1;
 }

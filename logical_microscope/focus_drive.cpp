@@ -13,7 +13,6 @@
 
 #include "component_queries.h"
 #include "kyr_internal.h"
-#include "kyr_numeric.h"
 #include "objective_data.h"
 #include "qz_kyr.h"
 
@@ -24,18 +23,6 @@ constexpr std::int32_t kTextSize = 30;        // section and unit names: 29 char
 constexpr std::int32_t kReadSize = 200;       // one value of the data file
 constexpr std::int32_t kUnitNamesSize = 128;  // ZdrSelectUnits' read of all unit names
 
-// Server functions of the focus drive: own arguments, type id, error flag, record.
-using GetIntFn = std::int32_t (*)(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using SetIntFn = std::int32_t (*)(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using SetTwoFn = std::int32_t (*)(std::int32_t a, std::int32_t b, std::int32_t typeId, std::uint32_t* err,
-                                  ErrorRecord* rec);
-using ChngFn = std::int32_t (*)(std::int32_t* position, std::int32_t* upper, std::int32_t* lower, std::int32_t* step,
-                                std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using TextFn = std::int32_t (*)(char* buf, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
-                                ErrorRecord* rec);
-using StateFn = std::int32_t (*)(std::int32_t* state, std::int32_t count, std::int32_t typeId, std::uint32_t* err,
-                                 ErrorRecord* rec);
-
 // Per process: open focus-drive handles, and the ramp and maximum speed of
 // a drive without server.
 std::atomic<std::int32_t> g_openCount{0};
@@ -44,40 +31,13 @@ std::atomic<std::int32_t> g_maxSpeed{100000};
 
 }  // namespace
 
-struct ZdrHandle : kyr::ComponentBase {
+struct ZdrHandle : kyr::Component<qz::server::focus::Functions> {
   char units[kTextSize] = {};
   double micronsPerCount = 0.0;
   double speedOfOneCount = 0.0;
   std::int32_t maxCountNo = 0;
   std::int32_t minPhyData = 0;
   std::int32_t maxPhyData = 0;
-  // server functions, in the order of the tag table
-  SetTwoFn setPos = nullptr;
-  SetTwoFn setOffs = nullptr;
-  SetIntFn getPos = nullptr;
-  GetIntFn getErr = nullptr;
-  ChngFn getChng = nullptr;
-  SetIntFn move = nullptr;
-  GetIntFn stopMove = nullptr;
-  GetIntFn getModes = nullptr;
-  GetIntFn isMoving = nullptr;
-  SetIntFn setLowerThreshold = nullptr;
-  SetIntFn setUpperThreshold = nullptr;
-  GetIntFn getLowerThreshold = nullptr;
-  GetIntFn getUpperThreshold = nullptr;
-  SetIntFn setStep = nullptr;
-  GetIntFn getStep = nullptr;
-  TextFn getDescription = nullptr;       // optional from here on
-  TextFn getVersion = nullptr;
-  StateFn getState = nullptr;
-  GetIntFn getManualControl = nullptr;
-  SetIntFn setManualControl = nullptr;
-  SetIntFn setRamp = nullptr;
-  GetIntFn getRamp = nullptr;
-  SetIntFn setMaxSpeed = nullptr;
-  GetIntFn getMaxSpeed = nullptr;
-  GetIntFn initialize = nullptr;
-  GetIntFn breakDrive = nullptr;
   // conversion data (an LcvDataHandle block of convSize bytes)
   std::unique_ptr<std::int32_t[]> convBlock;
   std::int32_t convSize = 0;
@@ -97,11 +57,6 @@ bool Bound(const ZdrHandle* z) { return z->bound == 1; }
 const char* Oper(const ZdrHandle* z) { return z->operSection; }
 const char* File(const ZdrHandle* z) { return z->dataFile; }
 
-// "%li"-like conversion (0x hexadecimal, leading 0 octal), clamped.
-std::int32_t ParseInteger(const char* text, int base) {
-  return kyr::SaturateToInt32(std::strtoll(text, nullptr, base));
-}
-
 // Token n of key in the operational section, as an integer; false with
 // error 13 naming entryText when the key or token is missing.
 bool ReadToken(ZdrHandle* z, const char* key, std::int32_t n, const char* entryText, std::int32_t* value,
@@ -111,7 +66,7 @@ bool ReadToken(ZdrHandle* z, const char* key, std::int32_t n, const char* entryT
     Fail(err, kModule, kyr::kErrNoEntry, entryText, Oper(z), File(z));
     return false;
   }
-  *value = ParseInteger(token, 0);
+  *value = plat::ParseInt32(token, nullptr, 0);  // "%li": 0x hexadecimal, leading 0 octal
   return true;
 }
 
@@ -124,7 +79,7 @@ bool ReadValue(ZdrHandle* z, const char* key, char* text, std::int32_t size, std
   return true;
 }
 
-// Open steps 3 and 4: calibration, limits of the control values, the
+// Calibration, limits of the control values, the
 // selected unit and the conversion data.
 bool ReadDriveData(ZdrHandle* z, std::uint32_t* err) {
   std::int32_t pos1a = 0, pos2a = 0, pos1b = 0, pos2b = 0, factor = 0, divider = 0;
@@ -136,13 +91,13 @@ bool ReadDriveData(ZdrHandle* z, std::uint32_t* err) {
   }
   char text[kReadSize] = {};
   if (!ReadValue(z, "SpeedOfOneCount", text, sizeof(text), err)) return false;
-  z->speedOfOneCount = std::strtod(text, nullptr);
+  z->speedOfOneCount = plat::ParseDouble(text);
   if (!ReadValue(z, "MaxCountNo", text, sizeof(text), err)) return false;
-  z->maxCountNo = ParseInteger(text, 10);
+  z->maxCountNo = plat::ParseInt32(text);
   if (!ReadValue(z, "MinPhyData", text, sizeof(text), err)) return false;
-  z->minPhyData = ParseInteger(text, 10);
+  z->minPhyData = plat::ParseInt32(text);
   if (!ReadValue(z, "MaxPhyData", text, sizeof(text), err)) return false;
-  z->maxPhyData = ParseInteger(text, 10);
+  z->maxPhyData = plat::ParseInt32(text);
   if (pos2a == pos1a || pos2b == pos1b) {
     Fail(err, kModule, kyr::kErrUnexpectedResult);
     return false;
@@ -187,22 +142,22 @@ void ForgiveWaitErrors(std::uint32_t* err) {
 
 // The drive's position in control units from the server (-1 on error).
 std::int32_t ReadServerPos(ZdrHandle* z, std::int32_t type, std::uint32_t* err) {
-  const std::int32_t modes = z->getModes(kModule, err, ErrorRec());
+  const std::int32_t modes = z->server.GetZDriveModes(kModule, err, ErrorRec());
   if (Failed(err)) return -1;
   if (modes < 2) {
-    const std::int32_t pos = z->getPos(type, kModule, err, ErrorRec());
+    const std::int32_t pos = z->server.GetZDrivePos(type, kModule, err, ErrorRec());
     if (Failed(err)) return -1;
     kyr::Store(Shared().zdrPos, pos);
     return pos;
   }
-  const std::int32_t pos = z->getPos(2, kModule, err, ErrorRec());
+  const std::int32_t pos = z->server.GetZDrivePos(2, kModule, err, ErrorRec());
   if (Failed(err)) return -1;
   kyr::Store(Shared().zdrPos, pos);
   if (type != 1) return pos;
-  const std::int32_t upper = z->getUpperThreshold(kModule, err, ErrorRec());
+  const std::int32_t upper = z->server.GetZDriveUpperThreshold(kModule, err, ErrorRec());
   if (Failed(err)) return -1;
   kyr::Store(Shared().zdrUpperThreshold, upper);
-  return kyr::SaturateToInt32(static_cast<std::int64_t>(pos) - upper);
+  return plat::SaturateToInt32(static_cast<std::int64_t>(pos) - upper);
 }
 
 // ZdrGetPos without resetting the error flag.
@@ -212,14 +167,14 @@ std::int32_t GetPos(ZdrHandle* z, std::int32_t type, std::uint32_t* err) {
     control = ReadServerPos(z, type, err);
   } else {
     const std::int64_t absolute = kyr::Load(Shared().zdrPos);
-    control = kyr::SaturateToInt32(type == 1 ? absolute - kyr::Load(Shared().zdrUpperThreshold) : absolute);
+    control = plat::SaturateToInt32(type == 1 ? absolute - kyr::Load(Shared().zdrUpperThreshold) : absolute);
   }
   return LcvPhyToLog(control, z->conv());
 }
 
-// Open step 7: the initial state read from the server.
+// The initial state read from the server at open.
 void ReadInitialServerState(ZdrHandle* z, std::uint32_t* err) {
-  const std::int32_t modes = z->getModes(kModule, err, ErrorRec());
+  const std::int32_t modes = z->server.GetZDriveModes(kModule, err, ErrorRec());
   ForgiveWaitErrors(err);
   if (Failed(err)) return;
   if (modes == 1) {
@@ -232,7 +187,7 @@ void ReadInitialServerState(ZdrHandle* z, std::uint32_t* err) {
   GetPos(z, modes, err);
   ForgiveWaitErrors(err);
   if (Failed(err)) return;
-  const std::int32_t upper = z->getUpperThreshold(kModule, err, ErrorRec());
+  const std::int32_t upper = z->server.GetZDriveUpperThreshold(kModule, err, ErrorRec());
   if (!Failed(err)) kyr::Store(Shared().zdrUpperThreshold, upper);
   ForgiveWaitErrors(err);
 }
@@ -274,42 +229,7 @@ QZ_EXPORT ZdrHandle* QZAPI ZdrOpn(const char* name, std::int32_t mode, std::uint
   ClearFlag(err);
   ZdrHandle* z = kyr::NewRecord<ZdrHandle>(kModule, err);
   if (z == nullptr) return nullptr;
-  const kyr::ServerTag tags[] = {
-      {"Open", kyr::kRequired, z->serverOpen},
-      {"Close", kyr::kRequired, z->serverClose},
-      {"SetZDrivePos", kyr::kRequired, z->setPos},
-      {"SetZDriveOffs", kyr::kRequired, z->setOffs},
-      {"GetZDrivePos", kyr::kRequired, z->getPos},
-      {"GetZdriveErr", kyr::kRequired, z->getErr},
-      {"GetZdriveChng", kyr::kRequired, z->getChng},
-      {"MoveZdrive", kyr::kRequired, z->move},
-      {"StopZdriveMove", kyr::kRequired, z->stopMove},
-      {"GetZDriveModes", kyr::kRequired, z->getModes},
-      {"IsZDriveMoving", kyr::kRequired, z->isMoving},
-      {"SetZDriveLowerThreshold", kyr::kRequired, z->setLowerThreshold},
-      {"SetZDriveUpperThreshold", kyr::kRequired, z->setUpperThreshold},
-      {"GetZDriveLowerThreshold", kyr::kRequired, z->getLowerThreshold},
-      {"GetZDriveUpperThreshold", kyr::kRequired, z->getUpperThreshold},
-      {"SetZDriveStep", kyr::kRequired, z->setStep},
-      {"GetZDriveStep", kyr::kRequired, z->getStep},
-      {"GetZDriveDescription", kyr::kOptional, z->getDescription},
-      {"GetZDriveVersion", kyr::kOptional, z->getVersion},
-      {"GetZDriveState", kyr::kOptional, z->getState},
-      {"GetZDriveManualControl", kyr::kOptional, z->getManualControl},
-      {"SetZDriveManualControl", kyr::kOptional, z->setManualControl},
-      {"SetZDriveRamp", kyr::kOptional, z->setRamp},
-      {"GetZDriveRamp", kyr::kOptional, z->getRamp},
-      {"SetZDriveMaxSpeed", kyr::kOptional, z->setMaxSpeed},
-      {"GetZDriveMaxSpeed", kyr::kOptional, z->getMaxSpeed},
-      {"InitializeZDrive", kyr::kOptional, z->initialize},
-      {"BreakZDrive", kyr::kOptional, z->breakDrive},
-  };
-  kyr::OpenSpec spec;
-  spec.typeId = kModule;
-  spec.tags = tags;
-  spec.callsForServer = kyr::CallsForServerAnyMode;
-  spec.readData = [z](std::uint32_t* e) { return ReadDriveData(z, e); };
-  if (!kyr::OpenComponent(*z, name != nullptr ? name : "", mode, spec, err)) {
+  if (!kyr::OpenComponent(*z, name, mode, {kModule}, err, [z](std::uint32_t* e) { return ReadDriveData(z, e); })) {
     delete z;
     return nullptr;
   }
@@ -337,13 +257,13 @@ QZ_EXPORT void QZAPI ZdrClo(ZdrHandle* zdr, std::uint32_t* err) {
 QZ_EXPORT char* QZAPI ZdrGetDescription(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return nullptr;
-  return kyr::DescriptionOf(*zdr, zdr->getDescription, buf, size, err);
+  return kyr::DescriptionOf(*zdr, zdr->server.GetZDriveDescription, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetAllPosModes(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
-  return Bound(zdr) ? zdr->getModes(kModule, err, ErrorRec()) : 2;
+  return Bound(zdr) ? zdr->server.GetZDriveModes(kModule, err, ErrorRec()) : 2;
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetPos(ZdrHandle* zdr, std::int32_t type, std::uint32_t* err) {
@@ -364,14 +284,14 @@ QZ_EXPORT std::int32_t QZAPI ZdrSetPos(ZdrHandle* zdr, std::int32_t position, st
   } else if (type == 1) {
     const std::int32_t upper = kyr::Load(Shared().zdrUpperThreshold);
     const std::int64_t logical = static_cast<std::int64_t>(position) + LcvPhyToLog(upper, conv);
-    target = LcvLogToPhy(kyr::SaturateToInt32(logical), conv);
-    sent = kyr::SaturateToInt32(static_cast<std::int64_t>(target) - upper);
+    target = LcvLogToPhy(plat::SaturateToInt32(logical), conv);
+    sent = plat::SaturateToInt32(static_cast<std::int64_t>(target) - upper);
   } else {
     Fail(err, kModule, kyr::kErrBadParameter);
     return position;
   }
   kyr::Store(Shared().zdrPos, target);
-  if (Bound(zdr)) zdr->setPos(sent, type, kModule, err, ErrorRec());
+  if (Bound(zdr)) zdr->server.SetZDrivePos(sent, type, kModule, err, ErrorRec());
   kyr::MarkChanged(Shared().zdrPosChg);
   return conv->currentLogical;
 }
@@ -383,10 +303,10 @@ QZ_EXPORT std::int32_t QZAPI ZdrSetOffs(ZdrHandle* zdr, std::int32_t offset, std
   LcvDataHandle* conv = zdr->conv();
   const std::int32_t old = kyr::Load(Shared().zdrPos);
   const std::int64_t logical = static_cast<std::int64_t>(offset) + LcvPhyToLog(old, conv);
-  const std::int32_t target = LcvLogToPhy(kyr::SaturateToInt32(logical), conv);
+  const std::int32_t target = LcvLogToPhy(plat::SaturateToInt32(logical), conv);
   kyr::Store(Shared().zdrPos, target);
   if (Bound(zdr)) {
-    zdr->setOffs(kyr::SaturateToInt32(static_cast<std::int64_t>(target) - old), passThrough, kModule, err, ErrorRec());
+    zdr->server.SetZDriveOffs(plat::SaturateToInt32(static_cast<std::int64_t>(target) - old), passThrough, kModule, err, ErrorRec());
   }
   kyr::MarkChanged(Shared().zdrPosChg);
   return kyr::Load(Shared().zdrPos);
@@ -395,7 +315,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrSetOffs(ZdrHandle* zdr, std::int32_t offset, std
 QZ_EXPORT std::int32_t QZAPI ZdrIsMoving(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
-  return Bound(zdr) ? zdr->isMoving(kModule, err, ErrorRec()) : 0;
+  return Bound(zdr) ? zdr->server.IsZDriveMoving(kModule, err, ErrorRec()) : 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetLowLimit(ZdrHandle* zdr, std::uint32_t* err) {
@@ -481,14 +401,14 @@ QZ_EXPORT std::int32_t QZAPI ZdrSelectUnits(ZdrHandle* zdr, const char* unit, st
     return 0;
   }
   const std::int32_t result = LcvNewLogDataUnit(Oper(zdr), File(zdr), unit, zdr->conv());
-  kyr::CopyText(zdr->units, sizeof(zdr->units), unit);
+  plat::CopyText(zdr->units, sizeof(zdr->units), unit);
   return result;
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetHrdwError(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
-  return kyr::HardwareErrorOf(*zdr, zdr->getErr, err);
+  return kyr::HardwareErrorOf(*zdr, zdr->server.GetZdriveErr, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetChg(ZdrHandle* zdr, std::int32_t* position, std::int32_t* upperThreshold,
@@ -500,10 +420,10 @@ QZ_EXPORT std::int32_t QZAPI ZdrGetChg(ZdrHandle* zdr, std::int32_t* position, s
     return 0;
   }
   if (Bound(zdr)) {
-    const std::int32_t result = zdr->getChng(position, upperThreshold, lowerThreshold, stepWidth, kModule, err,
+    const std::int32_t result = zdr->server.GetZdriveChng(position, upperThreshold, lowerThreshold, stepWidth, kModule, err,
                                              ErrorRec());
     if (!Failed(err) && *upperThreshold != 0) {
-      const std::int32_t upper = zdr->getUpperThreshold(kModule, err, ErrorRec());
+      const std::int32_t upper = zdr->server.GetZDriveUpperThreshold(kModule, err, ErrorRec());
       if (!Failed(err)) kyr::Store(Shared().zdrUpperThreshold, upper);
     }
     return result;
@@ -527,20 +447,20 @@ QZ_EXPORT char* QZAPI ZdrLogPosToAsc(ZdrHandle* zdr, char* buf, std::int32_t siz
 QZ_EXPORT std::int32_t QZAPI ZdrMoveConst(ZdrHandle* zdr, std::int32_t speed, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
-  return Bound(zdr) ? zdr->move(speed, kModule, err, ErrorRec()) : 0;
+  return Bound(zdr) ? zdr->server.MoveZdrive(speed, kModule, err, ErrorRec()) : 0;
 }
 
 QZ_EXPORT void QZAPI ZdrStopMoveConst(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return;
-  if (Bound(zdr)) zdr->stopMove(kModule, err, ErrorRec());
+  if (Bound(zdr)) zdr->server.StopZdriveMove(kModule, err, ErrorRec());
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetLowThreshold(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
   if (!Bound(zdr)) return kyr::Load(Shared().zdrLowThreshold);
-  const std::int32_t answer = zdr->getLowerThreshold(kModule, err, ErrorRec());
+  const std::int32_t answer = zdr->server.GetZDriveLowerThreshold(kModule, err, ErrorRec());
   if (!Failed(err)) kyr::Store(Shared().zdrLowThreshold, answer);
   return answer;
 }
@@ -549,7 +469,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrGetUpperThreshold(ZdrHandle* zdr, std::uint32_t*
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
   if (!Bound(zdr)) return kyr::Load(Shared().zdrUpperThreshold);
-  const std::int32_t answer = zdr->getUpperThreshold(kModule, err, ErrorRec());
+  const std::int32_t answer = zdr->server.GetZDriveUpperThreshold(kModule, err, ErrorRec());
   if (!Failed(err)) kyr::Store(Shared().zdrUpperThreshold, answer);
   return answer;
 }
@@ -557,7 +477,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrGetUpperThreshold(ZdrHandle* zdr, std::uint32_t*
 QZ_EXPORT std::int32_t QZAPI ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
-  const std::int32_t result = Bound(zdr) ? zdr->setLowerThreshold(threshold, kModule, err, ErrorRec()) : 1;
+  const std::int32_t result = Bound(zdr) ? zdr->server.SetZDriveLowerThreshold(threshold, kModule, err, ErrorRec()) : 1;
   if (!Failed(err)) kyr::Store(Shared().zdrLowThreshold, threshold);
   return result;
 }
@@ -565,7 +485,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t thr
 QZ_EXPORT std::int32_t QZAPI ZdrSetUpperThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
-  const std::int32_t result = Bound(zdr) ? zdr->setUpperThreshold(threshold, kModule, err, ErrorRec()) : 1;
+  const std::int32_t result = Bound(zdr) ? zdr->server.SetZDriveUpperThreshold(threshold, kModule, err, ErrorRec()) : 1;
   if (!Failed(err)) kyr::Store(Shared().zdrUpperThreshold, threshold);
   return result;
 }
@@ -578,7 +498,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrSetStepWidth(ZdrHandle* zdr, std::int32_t width,
     return -1;
   }
   if (Bound(zdr)) {
-    zdr->setStep(width, kModule, err, ErrorRec());
+    zdr->server.SetZDriveStep(width, kModule, err, ErrorRec());
     if (Failed(err)) return -1;
     kyr::Store(Shared().zdrStepWidth, width);
   } else {
@@ -592,7 +512,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrGetStepWidth(ZdrHandle* zdr, std::uint32_t* err)
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
   if (!Bound(zdr)) return kyr::Load(Shared().zdrStepWidth);
-  const std::int32_t answer = zdr->getStep(kModule, err, ErrorRec());
+  const std::int32_t answer = zdr->server.GetZDriveStep(kModule, err, ErrorRec());
   if (answer != -1 && !Failed(err)) kyr::Store(Shared().zdrStepWidth, answer);
   return answer;
 }
@@ -600,7 +520,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrGetStepWidth(ZdrHandle* zdr, std::uint32_t* err)
 QZ_EXPORT void QZAPI ZdrGetVersion(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return;
-  kyr::VersionOf(*zdr, zdr->getVersion, buf, size, err);
+  kyr::VersionOf(*zdr, zdr->server.GetZDriveVersion, buf, size, err);
 }
 
 QZ_EXPORT void QZAPI ZdrGetState(ZdrHandle* zdr, std::int32_t* s1, std::int32_t* s2, std::int32_t* s3,
@@ -609,11 +529,11 @@ QZ_EXPORT void QZAPI ZdrGetState(ZdrHandle* zdr, std::int32_t* s1, std::int32_t*
   if (!kyr::CheckHandle(zdr, kModule, err)) return;
   std::int32_t state[5] = {};
   if (Bound(zdr)) {
-    if (zdr->getState == nullptr) {
+    if (zdr->server.GetZDriveState == nullptr) {
       Fail(err, kModule, kyr::kErrNotImplemented);
       return;
     }
-    zdr->getState(state, 5, kModule, err, ErrorRec());
+    zdr->server.GetZDriveState(state, 5, kModule, err, ErrorRec());
   }
   std::int32_t* outputs[5] = {s1, s2, s3, s4, s5};
   for (int i = 0; i < 5; ++i) {
@@ -624,13 +544,13 @@ QZ_EXPORT void QZAPI ZdrGetState(ZdrHandle* zdr, std::int32_t* s1, std::int32_t*
 QZ_EXPORT std::int32_t QZAPI ZdrSetManualControl(ZdrHandle* zdr, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
-  return kyr::SetManualControl(*zdr, zdr->setManualControl, on, err);
+  return kyr::SetManualControl(*zdr, zdr->server.SetZDriveManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetManualControl(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
-  return kyr::GetManualControl(*zdr, zdr->getManualControl, err);
+  return kyr::GetManualControl(*zdr, zdr->server.GetZDriveManualControl, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrSetRamp(ZdrHandle* zdr, std::int32_t ramp, std::uint32_t* err) {
@@ -644,22 +564,22 @@ QZ_EXPORT std::int32_t QZAPI ZdrSetRamp(ZdrHandle* zdr, std::int32_t ramp, std::
     g_ramp.store(ramp);
     return ramp;
   }
-  if (zdr->setRamp == nullptr) {
+  if (zdr->server.SetZDriveRamp == nullptr) {
     Fail(err, kModule, kyr::kErrNotImplemented);
     return -1;
   }
-  return zdr->setRamp(ramp, kModule, err, ErrorRec());
+  return zdr->server.SetZDriveRamp(ramp, kModule, err, ErrorRec());
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetRamp(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
   if (!Bound(zdr)) return g_ramp.load();
-  if (zdr->getRamp == nullptr) {
+  if (zdr->server.GetZDriveRamp == nullptr) {
     Fail(err, kModule, kyr::kErrNotImplemented);
     return -1;
   }
-  return zdr->getRamp(kModule, err, ErrorRec());
+  return zdr->server.GetZDriveRamp(kModule, err, ErrorRec());
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrSetMaxSpeed(ZdrHandle* zdr, std::int32_t speed, std::uint32_t* err) {
@@ -673,44 +593,44 @@ QZ_EXPORT std::int32_t QZAPI ZdrSetMaxSpeed(ZdrHandle* zdr, std::int32_t speed, 
     g_maxSpeed.store(speed);
     return speed;
   }
-  if (zdr->setMaxSpeed == nullptr) {
+  if (zdr->server.SetZDriveMaxSpeed == nullptr) {
     Fail(err, kModule, kyr::kErrNotImplemented);
     return -1;
   }
-  return zdr->setMaxSpeed(speed, kModule, err, ErrorRec());
+  return zdr->server.SetZDriveMaxSpeed(speed, kModule, err, ErrorRec());
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetMaxSpeed(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return -1;
   if (!Bound(zdr)) return g_maxSpeed.load();
-  if (zdr->getMaxSpeed == nullptr) {
+  if (zdr->server.GetZDriveMaxSpeed == nullptr) {
     Fail(err, kModule, kyr::kErrNotImplemented);
     return -1;
   }
-  return zdr->getMaxSpeed(kModule, err, ErrorRec());
+  return zdr->server.GetZDriveMaxSpeed(kModule, err, ErrorRec());
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrInitialize(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
   if (!Bound(zdr)) return 1;
-  if (zdr->initialize == nullptr) {
+  if (zdr->server.InitializeZDrive == nullptr) {
     Fail(err, kModule, kyr::kErrNotImplemented);
     return 0;
   }
-  return zdr->initialize(kModule, err, ErrorRec());
+  return zdr->server.InitializeZDrive(kModule, err, ErrorRec());
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrBreak(ZdrHandle* zdr, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
   if (!Bound(zdr)) return 1;
-  if (zdr->breakDrive == nullptr) {
+  if (zdr->server.BreakZDrive == nullptr) {
     Fail(err, kModule, kyr::kErrNotImplemented);
     return 0;
   }
-  return zdr->breakDrive(kModule, err, ErrorRec());
+  return zdr->server.BreakZDrive(kModule, err, ErrorRec());
 }
 
 QZ_EXPORT double QZAPI ZdrMicronsFromControl(ZdrHandle* zdr, std::int32_t control, std::uint32_t* err) {
@@ -724,7 +644,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrControlFromMicrons(ZdrHandle* zdr, double micron
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
   if (zdr->micronsPerCount == 0.0 || !std::isfinite(zdr->micronsPerCount) || !std::isfinite(microns)) return 0;
-  return kyr::TruncToInt32(microns / zdr->micronsPerCount);  // an overflow clamps
+  return plat::TruncToInt32(microns / zdr->micronsPerCount);  // an overflow clamps
 }
 
 QZ_EXPORT double QZAPI ZdrSpeedFromCounts(ZdrHandle* zdr, std::int32_t counts, std::uint32_t* err) {
@@ -738,7 +658,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrCountsFromSpeed(ZdrHandle* zdr, double speed, st
   ClearFlag(err);
   if (!kyr::CheckHandle(zdr, kModule, err)) return 0;
   if (zdr->speedOfOneCount == 0.0 || !std::isfinite(zdr->speedOfOneCount) || !std::isfinite(speed)) return 0;
-  return kyr::TruncToInt32(speed / zdr->speedOfOneCount);  // an overflow clamps
+  return plat::TruncToInt32(speed / zdr->speedOfOneCount);  // an overflow clamps
 }
 
 QZ_EXPORT std::int32_t QZAPI ZdrGetMaximumAdmissableSpeed(ZdrHandle* zdr, std::int32_t* maxCounts,

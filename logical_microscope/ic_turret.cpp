@@ -12,40 +12,7 @@
 #include "kyr_internal.h"
 #include "qz_kyr.h"
 
-namespace kyr::icturret {
-
-using GetIntFn = std::int32_t (*)(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using SetIntFn = std::int32_t (*)(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using ChangeFn = std::int32_t (*)(std::int32_t* flag, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using GetSettingsFn = std::int32_t (*)(std::int32_t position, std::int32_t* code, std::int32_t typeId,
-                                       std::uint32_t* err, ErrorRecord* rec);
-using SetSettingsFn = std::int32_t (*)(std::int32_t position, std::int32_t code, std::int32_t typeId,
-                                       std::uint32_t* err, ErrorRecord* rec);
-using TextFn = std::int32_t (*)(char* buf, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
-                                ErrorRecord* rec);
-using MinMaxFn = std::int32_t (*)(std::int32_t kind, std::int32_t* minimum, std::int32_t* maximum,
-                                  std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-
-struct ServerFunctions {
-  GetIntFn getIctPos = nullptr;
-  GetIntFn getIctError = nullptr;
-  ChangeFn getIctChng = nullptr;
-  GetSettingsFn getIctSettings = nullptr;
-  SetSettingsFn setIctSettings = nullptr;
-  TextFn getIctDescription = nullptr;  // optional
-  TextFn getIctVersion = nullptr;
-  GetIntFn getIctManualControl = nullptr;
-  SetIntFn setIctManualControl = nullptr;
-  SetIntFn setIctPos = nullptr;  // motorised turret only
-  SetIntFn setIctFinePos = nullptr;
-  GetIntFn getIctFinePos = nullptr;
-  MinMaxFn getIctMinMax = nullptr;
-};
-
-}  // namespace kyr::icturret
-
-struct IctHandle : kyr::ComponentBase {
-  kyr::icturret::ServerFunctions fn;
+struct IctHandle : kyr::Component<qz::server::ic_turret::Functions> {
   std::int32_t motorised = 0;  // Description contains "motorized"
 };
 
@@ -54,7 +21,6 @@ namespace kyr::icturret {
 namespace {
 
 constexpr std::int32_t kType = kTypeICTurret;
-constexpr std::int32_t kErrWriteFailed = 36;
 constexpr std::int32_t kSourceFile = 1;
 constexpr std::int32_t kSourceStand = 2;
 constexpr std::int32_t kKindCoarse = 1;
@@ -87,30 +53,6 @@ void ReadTurretKind(IctHandle& h) {
   Process().positionCount = plat::GetPrivateProfileInt(h.globalSection, "PosNo", 4, h.dataFile);
 }
 
-void DescribeTags(IctHandle& h, std::vector<ServerTag>& tags) {
-  ServerFunctions& f = h.fn;
-  tags = {
-      {"Open", kRequired, h.serverOpen},
-      {"Close", kRequired, h.serverClose},
-      {"GetIctPos", kRequired, f.getIctPos},
-      {"GetIctError", kRequired, f.getIctError},
-      {"GetIctChng", kRequired, f.getIctChng},
-      {"GetIctSettings", kRequired, f.getIctSettings},
-      {"SetIctSettings", kRequired, f.setIctSettings},
-      {"GetIctDescription", kOptional, f.getIctDescription},
-      {"GetIctVersion", kOptional, f.getIctVersion},
-      {"GetIctManualControl", kOptional, f.getIctManualControl},
-      {"SetIctManualControl", kOptional, f.setIctManualControl},
-  };
-  if (h.motorised == 0) return;
-  tags.insert(tags.end(), {
-                              {"SetIctPos", kRequired, f.setIctPos},
-                              {"SetIctFinePos", kRequired, f.setIctFinePos},
-                              {"GetIctFinePos", kRequired, f.getIctFinePos},
-                              {"GetIctMinMax", kRequired, f.getIctMinMax},
-                          });
-}
-
 // The coarse (kind 1) or fine (kind 2) range of a motorised turret, from
 // the server (and cached) or from the cache.
 std::int32_t MinMaxCached(IctHandle& h, std::int32_t kind, std::int32_t* minimum, std::int32_t* maximum,
@@ -129,7 +71,7 @@ std::int32_t MinMaxCached(IctHandle& h, std::int32_t kind, std::int32_t* minimum
     *maximum = kind == kKindCoarse ? p.positionCount.load() : p.fineMaximum.load();
     return 1;
   }
-  const std::int32_t result = h.fn.getIctMinMax(kind, minimum, maximum, kType, err, ErrorRec());
+  const std::int32_t result = h.server.GetIctMinMax(kind, minimum, maximum, kType, err, ErrorRec());
   if (Failed(err)) return result;
   if (kind == kKindFine) {
     p.fineMinimum = *minimum;
@@ -193,13 +135,9 @@ QZ_EXPORT IctHandle* QZAPI IctOpn(const char* name, std::int32_t mode, std::uint
     return nullptr;
   }
   ReadTurretKind(*h);
-  std::vector<ServerTag> tags;
-  DescribeTags(*h, tags);
-  OpenSpec spec;
-  spec.typeId = kType;
-  spec.tags = tags;
-  spec.callsForServer = CallsForServerModeOne;
-  if (!BindComponentServer(*h, spec, err)) {
+  BindingRules rules{kType, CallsForServerModeOne};
+  if (h->motorised != 0) rules.conditions = qz::server::ic_turret::kMotorised;
+  if (!BindComponentServer(*h, rules, err)) {
     delete h;
     return nullptr;
   }
@@ -219,7 +157,7 @@ QZ_EXPORT void QZAPI IctClo(IctHandle* h, std::uint32_t* err) {
 QZ_EXPORT char* QZAPI IctGetDescription(IctHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return nullptr;
-  return DescriptionOf(*h, h->fn.getIctDescription, buf, size, err);
+  return DescriptionOf(*h, h->server.GetIctDescription, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI IctGetMaxPos(IctHandle* h, std::uint32_t* err) {
@@ -238,7 +176,7 @@ QZ_EXPORT std::int32_t QZAPI IctGetPos(IctHandle* h, std::uint32_t* err) {
   if (!CheckHandle(h, kType, err)) return 0;
   SharedState& s = Shared();
   if (h->bound == 1) {
-    const std::int32_t position = h->fn.getIctPos(kType, err, ErrorRec());
+    const std::int32_t position = h->server.GetIctPos(kType, err, ErrorRec());
     if (Failed(err)) return 0;
     Store(s.ictPos, position);
   }
@@ -252,7 +190,7 @@ QZ_EXPORT std::int32_t QZAPI IctSetPos(IctHandle* h, std::int32_t position, std:
     Fail(err, kType, kErrBadParameter);
     return -1;
   }
-  if (h->bound == 1 && h->fn.setIctPos(position, kType, err, ErrorRec()) < 0) return -1;
+  if (h->bound == 1 && h->server.SetIctPos(position, kType, err, ErrorRec()) < 0) return -1;
   Store(Shared().ictPos, position);
   return position;
 }
@@ -261,7 +199,7 @@ QZ_EXPORT std::int32_t QZAPI IctGetFinePos(IctHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || NotMotorised(*h, err)) return -1;
   if (h->bound != 1) return Process().finePosition;
-  const std::int32_t position = h->fn.getIctFinePos(kType, err, ErrorRec());
+  const std::int32_t position = h->server.GetIctFinePos(kType, err, ErrorRec());
   return Failed(err) ? -1 : position;
 }
 
@@ -273,7 +211,7 @@ QZ_EXPORT std::int32_t QZAPI IctSetFinePos(IctHandle* h, std::int32_t position, 
     Fail(err, kType, kErrBadParameter);
     return -1;
   }
-  if (h->bound == 1 && h->fn.setIctFinePos(position, kType, err, ErrorRec()) < 0) return -1;
+  if (h->bound == 1 && h->server.SetIctFinePos(position, kType, err, ErrorRec()) < 0) return -1;
   p.finePosition = position;
   return position;
 }
@@ -287,7 +225,7 @@ QZ_EXPORT std::int32_t QZAPI IctSetPosData(IctHandle* h, std::int32_t source, st
     return 0;
   }
   if (source == kSourceStand && h->bound == 1) {
-    h->fn.setIctSettings(position, code, kType, err, ErrorRec());
+    h->server.SetIctSettings(position, code, kType, err, ErrorRec());
     return Failed(err) ? 0 : 1;
   }
   const std::string text = std::to_string(code);
@@ -307,19 +245,19 @@ QZ_EXPORT std::int32_t QZAPI IctGetPosData(IctHandle* h, std::int32_t source, st
     return 0;
   }
   if (source == kSourceStand && h->bound == 1) {
-    h->fn.getIctSettings(position, code, kType, err, ErrorRec());
+    h->server.GetIctSettings(position, code, kType, err, ErrorRec());
     return Failed(err) ? 0 : 1;
   }
   char text[kCodeTextSize] = {};
   plat::GetPrivateProfileString(h->operSection, PositionKey(position).c_str(), "0", text, sizeof text, h->dataFile);
-  *code = std::atoi(text);
+  *code = plat::ParseInt32(text);
   return 1;
 }
 
 QZ_EXPORT std::int32_t QZAPI IctGetHrdwError(IctHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  return HardwareErrorOf(*h, h->fn.getIctError, err);
+  return HardwareErrorOf(*h, h->server.GetIctError, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI IctGetChg(IctHandle* h, std::int32_t* flag, std::uint32_t* err) {
@@ -329,7 +267,7 @@ QZ_EXPORT std::int32_t QZAPI IctGetChg(IctHandle* h, std::int32_t* flag, std::ui
     Fail(err, kType, kErrBadParameter);
     return 0;
   }
-  if (h->bound == 1) return h->fn.getIctChng(flag, kType, err, ErrorRec());
+  if (h->bound == 1) return h->server.GetIctChng(flag, kType, err, ErrorRec());
   *flag = TakeChange(Shared().ictChg);
   return 1;
 }
@@ -337,17 +275,17 @@ QZ_EXPORT std::int32_t QZAPI IctGetChg(IctHandle* h, std::int32_t* flag, std::ui
 QZ_EXPORT void QZAPI IctGetVersion(IctHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !ValidBuffer(buf, size, err)) return;
-  VersionOf(*h, h->fn.getIctVersion, buf, size, err);
+  VersionOf(*h, h->server.GetIctVersion, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI IctSetManualControl(IctHandle* h, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return kyr::SetManualControl(*h, h->fn.setIctManualControl, on, err);
+  return kyr::SetManualControl(*h, h->server.SetIctManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI IctGetManualControl(IctHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return kyr::GetManualControl(*h, h->fn.getIctManualControl, err);
+  return kyr::GetManualControl(*h, h->server.GetIctManualControl, err);
 }

@@ -50,12 +50,12 @@ QZ_EXPORT KyrDownloadHandle* QZAPI KyrDownloadOpen(std::uint32_t* err) {
     return nullptr;
   }
   handle->standBound = 1;
-  if (handle->stand.open("Download", kTypeDownload, err, ErrorRec()) == 0) UnloadStandServer(*handle);
+  if (handle->stand.Open("Download", kTypeDownload, err, ErrorRec()) == 0) UnloadStandServer(*handle);
   if (Failed(err)) {
     if (handle->standBound == 1) {
       const ErrorRecord kept = *ErrorRec();
       std::uint32_t ignored = 0;
-      handle->stand.close(kTypeDownload, &ignored, ErrorRec());
+      handle->stand.Close(kTypeDownload, &ignored, ErrorRec());
       UnloadStandServer(*handle);
       *ErrorRec() = kept;
     }
@@ -81,7 +81,7 @@ QZ_EXPORT std::int32_t QZAPI KyrDownloadClose(KyrDownloadHandle* handle, std::ui
   CloseEventObject(*handle, err);
   ClearFlag(err);
   if (handle->standBound == 1) {
-    handle->stand.close(kTypeDownload, err, ErrorRec());
+    handle->stand.Close(kTypeDownload, err, ErrorRec());
     UnloadStandServer(*handle);
   }
   delete handle;

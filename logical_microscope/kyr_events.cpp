@@ -191,21 +191,17 @@ bool BindEventServer(KyrHandle& handle, std::uint32_t* err) {
     Fail(err, kTypeStand, kErrNoServerApi, slotName);
     return false;
   }
-  KyrEvtServerOps& block = handle.eventServer;
-  const ServerTag tags[] = {
-      {"PhysEvtCreate", kRequired, block.physEvtCreate},
-      {"PhysEvtEnableEvent", kRequired, block.physEvtEnableEvent},
-      {"PhysEvtClose", kRequired, block.physEvtClose},
-  };
-  for (const ServerTag& t : tags) {
-    char exportName[kPathSize] = {};
-    void* symbol = ResolveTag(handle.standModule, apiFile, t.tag, exportName, sizeof(exportName));
-    if (symbol == nullptr) {
-      Fail(err, kTypeStand, kErrNoFunction, exportName, handle.standLibrary.c_str());
-      return false;
-    }
-    t.assign(t.target, symbol);
+  qz::server::events::Functions channel;
+  std::string missing;
+  if (!BindTags(handle.standModule, apiFile, channel.Table(), qz::server::kAlways,
+                [&channel](std::size_t row, void* symbol) { channel.Assign(row, symbol); }, missing)) {
+    Fail(err, kTypeStand, kErrNoFunction, missing.c_str(), handle.standLibrary.c_str());
+    return false;
   }
+  KyrEvtServerOps& block = handle.eventServer;
+  block.physEvtCreate = channel.PhysEvtCreate;
+  block.physEvtEnableEvent = channel.PhysEvtEnableEvent;
+  block.physEvtClose = channel.PhysEvtClose;
   if (block.marker != kKyrEvtServerMarker) return true;
   handle.events = CreateEventObject(&block);
   if (!handle.events) {

@@ -26,38 +26,33 @@ class ErrorRecordKeeper {
 };
 
 // Name and mode of a slot's component; false when the slot is not configured.
-bool SlotConfiguration(int index, char* name, std::int32_t size, std::int32_t* mode) {
-  const SlotOps& ops = kSlots[index];
-  CopyText(name, size, "");
+bool SlotConfiguration(const KyrHandle& handle, int index, char* name, std::int32_t size, std::int32_t* mode) {
+  const SlotOps& ops = (*handle.slotOps)[index];
+  plat::CopyText(name, size, "");
   *mode = 0;
   if (ops.openParams != nullptr) return ops.openParams(name, size, mode) != 0;
   if (GetKyrServerEnabled(ops.name) == 0) return false;
   *mode = GetKyrMode(ops.name);
-  CopyText(name, size, index == kFocusSlot ? "Focus" : ops.name);
+  plat::CopyText(name, size, index == kFocusSlot ? "Focus" : ops.name);
   return true;
 }
 
-void CloseSlotComponent(int index, void* component, std::uint32_t* err) {
-  const SlotOps& ops = kSlots[index];
-  if (component != nullptr && ops.close != nullptr) ops.close(component, err);
+void CloseSlotComponent(const KyrHandle& handle, int index, void* component, std::uint32_t* err) {
+  if (component != nullptr) (*handle.slotOps)[index].close(component, err);
   if (index == kTransmittedLightSlot) SetTransmittedLightOpen(false);
 }
 
 // Opens a slot's component. A handle that comes back with the error flag
 // set is closed again, keeping the open's error record.
-void* OpenSlotComponent(int index, const char* name, std::int32_t mode, std::uint32_t* err) {
-  const SlotOps& ops = kSlots[index];
+void* OpenSlotComponent(const KyrHandle& handle, int index, const char* name, std::int32_t mode,
+                        std::uint32_t* err) {
   ClearFlag(err);
-  if (ops.open == nullptr) {
-    Fail(err, ops.typeId, kErrNotImplemented);
-    return nullptr;
-  }
-  void* component = ops.open(name, mode, err);
+  void* component = (*handle.slotOps)[index].open(name, mode, err);
   if (Failed(err)) {
     if (component != nullptr) {
       ErrorRecordKeeper keep;
       std::uint32_t ignored = 0;
-      CloseSlotComponent(index, component, &ignored);
+      CloseSlotComponent(handle, index, component, &ignored);
     }
     return nullptr;
   }
@@ -84,7 +79,7 @@ void CloseHandle(KyrHandle* handle, std::uint32_t* err) {
     ComponentSlot& slot = handle->slots[i];
     if (slot.handle == nullptr) continue;
     stepFlag = 0;
-    CloseSlotComponent(i, slot.handle, &stepFlag);
+    CloseSlotComponent(*handle, i, slot.handle, &stepFlag);
     slot.handle = nullptr;
     note(stepFlag);
   }
@@ -106,18 +101,6 @@ KyrHandle* FailOpen(KyrHandle* handle) {
   return nullptr;
 }
 
-std::vector<std::string_view> Tokens(std::string_view text) {
-  std::vector<std::string_view> tokens;
-  constexpr std::string_view kSeparators = " \n\r";
-  std::size_t pos = text.find_first_not_of(kSeparators);
-  while (pos != std::string_view::npos) {
-    const std::size_t end = text.find_first_of(kSeparators, pos);
-    tokens.push_back(text.substr(pos, end == std::string_view::npos ? end : end - pos));
-    pos = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
-  }
-  return tokens;
-}
-
 bool ReadImagePaths(KyrHandle& handle, std::uint32_t* err) {
   handle.imagePathCount = GetKyrImagePathCount();
   handle.devicesPerPath = GetKyrImagePathDeviceCount();
@@ -127,7 +110,7 @@ bool ReadImagePaths(KyrHandle& handle, std::uint32_t* err) {
       Fail(err, kTypeStand, kErrOpticalPath);
       return false;
     }
-    const std::vector<std::string_view> tokens = Tokens(entry);
+    const std::vector<std::string_view> tokens = plat::Tokens(entry, " \n\r");
     if (tokens.empty() || static_cast<std::int32_t>(tokens.size()) < 1 + handle.devicesPerPath) {
       Fail(err, kTypeStand, kErrOpticalPath);
       return false;
@@ -172,17 +155,14 @@ bool ApplyOverrides(const char* root, const char* logConfFile, const char* phyCo
   return ok;
 }
 
-}  // namespace kyr
-
-using namespace kyr;
-
-QZ_EXPORT KyrHandle* QZAPI KyrOpn(std::uint32_t* err) {
+KyrHandle* OpenLogicalMicroscope(const SlotTable& slotOps, std::uint32_t* err) {
   ClearFlag(err);
   auto* handle = new (std::nothrow) KyrHandle{};
   if (handle == nullptr) {
     Fail(err, kTypeStand, kErrNoMemory);
     return nullptr;
   }
+  handle->slotOps = &slotOps;
   handle->eventServer.marker = kKyrEvtServerMarker;
   handle->slots.reset(new (std::nothrow) ComponentSlot[kSlotCount]{});
   if (!handle->slots) {
@@ -202,18 +182,18 @@ QZ_EXPORT KyrHandle* QZAPI KyrOpn(std::uint32_t* err) {
 
   for (int i = 0; i < kSlotCount; ++i) {
     ComponentSlot& slot = handle->slots[i];
-    const SlotOps& ops = kSlots[i];
+    const SlotOps& ops = slotOps[i];
     slot.index = i;
-    CopyText(slot.name, sizeof(slot.name), ops.name);
+    plat::CopyText(slot.name, sizeof(slot.name), ops.name);
     char name[kNameSize] = {};
     std::int32_t mode = 0;
-    if (!SlotConfiguration(i, name, sizeof(name), &mode)) {
+    if (!SlotConfiguration(*handle, i, name, sizeof(name), &mode)) {
       slot.mode = 0;
       slot.standComponent = -1;
       slot.handle = nullptr;
       continue;
     }
-    slot.handle = OpenSlotComponent(i, name, mode, err);
+    slot.handle = OpenSlotComponent(*handle, i, name, mode, err);
     if (Failed(err)) return FailOpen(handle);
     slot.mode = mode;
     slot.standComponent = GetKyrStandComp(ops.name) == 1 ? 1 : 0;
@@ -226,6 +206,12 @@ QZ_EXPORT KyrHandle* QZAPI KyrOpn(std::uint32_t* err) {
   if (!BindEventServer(*handle, err)) return FailOpen(handle);
   return handle;
 }
+
+}  // namespace kyr
+
+using namespace kyr;
+
+QZ_EXPORT KyrHandle* QZAPI KyrOpn(std::uint32_t* err) { return OpenLogicalMicroscope(kSlots, err); }
 
 QZ_EXPORT KyrHandle* QZAPI KyrPrivateOpn(const char* root, const char* logConfFile, const char* phyConfFile,
                                          const char* lang, std::uint32_t* err) {
@@ -259,20 +245,21 @@ QZ_EXPORT void* QZAPI KyrReopnComponent(KyrHandle* handle, const char* name, std
   if (index < 0) return nullptr;
   ComponentSlot& slot = handle->slots[index];
   if (slot.handle != nullptr) {
-    CloseSlotComponent(index, slot.handle, err);
+    CloseSlotComponent(*handle, index, slot.handle, err);
     slot.handle = nullptr;
   }
   char componentName[kNameSize] = {};
-  CopyText(componentName, sizeof(componentName), index == kFocusSlot ? "Focus" : slot.name);
+  plat::CopyText(componentName, sizeof(componentName), index == kFocusSlot ? "Focus" : slot.name);
   std::int32_t mode = slot.mode;
-  if (kSlots[index].openParams != nullptr) {
-    if (kSlots[index].openParams(componentName, sizeof(componentName), &mode) == 0) {
+  const SlotOps& ops = (*handle->slotOps)[index];
+  if (ops.openParams != nullptr) {
+    if (ops.openParams(componentName, sizeof(componentName), &mode) == 0) {
       ClearFlag(err);
       return nullptr;
     }
     slot.mode = mode;
   }
-  slot.handle = OpenSlotComponent(index, componentName, mode, err);
+  slot.handle = OpenSlotComponent(*handle, index, componentName, mode, err);
   return Failed(err) ? nullptr : slot.handle;
 }
 
@@ -301,7 +288,7 @@ QZ_EXPORT std::int32_t QZAPI KyrGetPortName(KyrHandle* handle, const char* name,
 QZ_EXPORT std::int32_t QZAPI KyrGetImagePaths(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(handle, kTypeStand, err)) return 0;
-  CopyText(buf, size, "");
+  plat::CopyText(buf, size, "");
   if (handle->imagePaths.empty()) {
     Fail(err, kTypeStand, kErrOpticalPath);
     return 0;
@@ -317,7 +304,7 @@ QZ_EXPORT std::int32_t QZAPI KyrGetImagePaths(KyrHandle* handle, char* buf, std:
     if (!joined.empty()) joined += ' ';
     joined += path.name;
   }
-  CopyText(buf, size, joined.c_str());
+  plat::CopyText(buf, size, joined);
   if (!complete) {
     Fail(err, kTypeStand, kErrBufferTooSmall);
     return -1;

@@ -13,37 +13,6 @@
 
 namespace kyr {
 
-// Stand server functions: own args, then type id, error flag, record.
-using StandSetIntFn = std::int32_t (*)(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using StandGetIntFn = std::int32_t (*)(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using StandByPassFn = std::int32_t (*)(const char* command, const char* params, char* answer, std::int32_t typeId,
-                                       std::uint32_t* err, ErrorRecord* rec);
-using StandTextFn = std::int32_t (*)(char* buf, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
-                                     ErrorRecord* rec);
-using StandSetupChangesFn = std::int32_t (*)(std::int32_t* flag, std::int32_t typeId, std::uint32_t* err,
-                                             ErrorRecord* rec);
-
-// The sixteen stand functions in their fixed order. On a download handle
-// open/close hold "OpenDownload"/"CloseDownload".
-struct StandFunctions {
-  ServerOpenFn open = nullptr;
-  ServerCloseFn close = nullptr;
-  StandSetIntFn setManualControl = nullptr;
-  StandSetIntFn setAckMode = nullptr;
-  StandGetIntFn getAckMode = nullptr;
-  StandByPassFn byPass = nullptr;
-  StandSetIntFn setTimeout = nullptr;
-  StandGetIntFn getTimeout = nullptr;
-  StandSetIntFn setStandSettings = nullptr;
-  StandGetIntFn getStandSettings = nullptr;
-  StandTextFn getStandEpromVersion = nullptr;
-  StandSetupChangesFn getSetupChanges = nullptr;
-  StandTextFn getStandDescription = nullptr;  // optional
-  StandGetIntFn getStandManualControl = nullptr;  // optional
-  StandGetIntFn initializeStand = nullptr;  // optional
-  StandGetIntFn breakStand = nullptr;  // optional
-};
-
 struct ComponentSlot {
   char name[20] = {};
   std::int32_t mode = 0;
@@ -61,6 +30,7 @@ struct ImagePath {
 
 struct KyrHandle {
   std::int32_t slotCount = 0;  // 12, or 0 for a download handle
+  const kyr::SlotTable* slotOps = &kyr::kSlots;  // the open and close operations of the slots
   std::unique_ptr<kyr::ComponentSlot[]> slots;
   std::int32_t imagePathCount = 0;
   std::int32_t devicesPerPath = 0;
@@ -68,12 +38,18 @@ struct KyrHandle {
   std::int32_t standBound = 0;
   plat::HModule standModule = nullptr;
   std::string standLibrary;  // path the stand server was loaded from (error inserts)
-  kyr::StandFunctions stand;
+  // The sixteen stand functions in their fixed order; on a download handle
+  // Open and Close hold "OpenDownload" and "CloseDownload".
+  qz::server::stand::Functions stand;
   std::shared_ptr<KyrEvtObject> events;  // shared with its dispatch thread
   KyrEvtServerOps eventServer = {};
 };
 
 namespace kyr {
+
+// Opens a logical microscope whose slots open and close with slotOps
+// (KyrOpn: kSlots).
+KyrHandle* OpenLogicalMicroscope(const SlotTable& slotOps, std::uint32_t* err);
 
 // Binds the stand server for the component of slotName and calls its
 // "Open" (type id 10). False on failure (error set, or "Open" gave 0).

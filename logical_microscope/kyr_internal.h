@@ -1,9 +1,11 @@
 // Internal interface of QZ_KYR shared by the core and the component families.
 //
 // A family plugs in by
-//  - keeping its record derived from (or beginning with) kyr::ComponentBase,
-//  - opening with kyr::OpenComponent and a tag table of its typed server
-//    function pointers, closing with kyr::CloseComponentServer,
+//  - deriving its record from kyr::Component<its qz::server Functions>
+//    (server_contract.h): the mode comes first, the bound server's
+//    functions are in record.server,
+//  - opening with kyr::OpenComponent (or the steps it is made of) and
+//    closing with kyr::CloseComponentServer,
 //  - setting its open and close adapters in the slot table (kyr_slots.cpp),
 //  - adding its exports to qz_kyr.h and its ordinals to kyr_ordinals.cpp.
 #pragma once
@@ -12,11 +14,18 @@
 #include <functional>
 #include <new>
 #include <span>
+#include <string>
 
 #include "dynload.h"
+#include "error_catalogue.h"
 #include "qz_utils.h"
+#include "server_contract.h"
+#include "text.h"
 
 namespace kyr {
+
+// The catalogue's error classes and numbers (kErrNoMemory, kClassConfig ...).
+using namespace qz;
 
 // ---------------------------------------------------------------- ids, errors
 
@@ -35,37 +44,24 @@ enum TypeId : std::int32_t {
   kTypePhoto = 11,
   kTypeICTurret = 12,
   kTypeDownload = 100,
-};
-
-// Error class of configuration and program errors.
-constexpr std::int32_t kClassConfig = 3;
-
-// Message numbers used by the core and by every family.
-enum ErrorNumber : std::int32_t {
-  kErrNoMemory = 1,
-  kErrOpticalPath = 2,
-  kErrNotOpen = 3,
-  kErrBufferTooSmall = 4,
-  kErrBadComponentName = 5,
-  kErrNoServerApi = 6,
-  kErrNoServer = 7,
-  kErrLoadFailed = 8,
-  kErrNoFunction = 9,
-  kErrNoDataFile = 10,
-  kErrNoGlobalData = 11,
-  kErrNoOperData = 12,
-  kErrNoEntry = 13,
-  kErrLogical = 16,
-  kErrBadParameter = 17,
-  kErrFileNotFound = 18,
-  kErrNotImplemented = 28,
-  kErrUnexpectedResult = 29,
-  kErrNotConfigured = 37,
+  kTypeAutofocus = 700,
+  kTypeFocusScore = 701,
 };
 
 // The process's error record: every failure is written into it and every
 // server call receives it.
 ErrorRecord* ErrorRec();
+
+// Where a failure is reported: the reporting module, the caller's error
+// flag (may be nullptr) and the record to fill.
+struct ErrorSink {
+  std::int32_t module = 0;
+  std::uint32_t* err = nullptr;
+  ErrorRecord* record = ErrorRec();
+  // SetError with class 3; sets *err to 1.
+  void Fail(std::int32_t number, const char* insert1 = nullptr, const char* insert2 = nullptr,
+            const char* insert3 = nullptr) const;
+};
 
 // SetError with class 3 into the process record; sets *err to 1.
 void Fail(std::uint32_t* err, std::int32_t module, std::int32_t number, const char* insert1 = nullptr,
@@ -81,11 +77,44 @@ inline bool Failed(const std::uint32_t* err) { return err != nullptr && *err != 
 // takes a handle starts with this and returns its failure value on false.
 bool CheckHandle(const void* handle, std::int32_t typeId, std::uint32_t* err);
 
-// Copies at most size-1 characters and a terminator (nothing when size < 1).
-void CopyText(char* dst, std::int32_t size, const char* src);
-// CopyText into a caller's buffer: buf, or error 17 (module typeId) and
-// nullptr when there is none (buf NULL or size < 1).
+// plat::CopyText into a caller's buffer: buf, or error 17 (module typeId)
+// and nullptr when there is none (buf NULL or size < 1).
 char* CopyTextOut(std::int32_t typeId, char* buf, std::int32_t size, const char* src, std::uint32_t* err);
+
+// ---------------------------------------------------------------- server binding
+
+// The export named by tag in section [ServerApi] of apiFile, looked up in
+// module; nullptr when the map has no entry or the library no such export.
+// exportName (may be nullptr) receives the name as read.
+void* ResolveTag(plat::HModule module, const char* apiFile, const char* tag, char* exportName = nullptr,
+                 std::int32_t exportNameSize = 0);
+
+// Stores the symbol bound for row `row` of a family's table.
+using AssignTag = std::function<void(std::size_t row, void* symbol)>;
+
+// Binds the rows of `tags` that are bound under `holding`: the required
+// ones first, then the optional ones, each in table order. False when a
+// required tag cannot be bound; missingExport then holds its export name
+// as read (empty when the map has no entry).
+bool BindTags(plat::HModule module, const char* apiFile, std::span<const qz::server::Tag> tags,
+              qz::server::Conditions holding, const AssignTag& assign, std::string& missingExport);
+
+// Loads library and binds its tags: error 8 (the library path) when it
+// cannot be loaded, 9 (the export name, the library path) when a required
+// tag is missing. nullptr on failure, and nothing stays loaded.
+plat::HModule LoadServer(const char* library, const char* apiFile, std::span<const qz::server::Tag> tags,
+                         qz::server::Conditions holding, const AssignTag& assign, const ErrorSink& sink);
+
+// The same into a family's Functions, which are all NULL after a failure.
+template <typename Functions>
+plat::HModule LoadServer(const char* library, const char* apiFile, qz::server::Conditions holding,
+                         Functions& server, const ErrorSink& sink) {
+  server = Functions{};
+  plat::HModule module = LoadServer(library, apiFile, Functions::Table(), holding,
+                                    [&server](std::size_t row, void* symbol) { server.Assign(row, symbol); }, sink);
+  if (module == nullptr) server = Functions{};
+  return module;
+}
 
 // ---------------------------------------------------------------- components
 
@@ -98,10 +127,6 @@ constexpr int kSectionSize = 30;  // one data section name (at most 29 character
 // two names and the separator; shorter names of the other families fit.
 constexpr int kOperSectionSize = 2 * kSectionSize;
 
-// "Open" and "Close" of every server: (own args, type id, error flag, record).
-using ServerOpenFn = std::int32_t (*)(const char* name, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using ServerCloseFn = std::int32_t (*)(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-
 // Common part of every component record. mode must stay the first field:
 // the hardware-mode exports read it from any family's handle.
 struct ComponentBase {
@@ -109,14 +134,19 @@ struct ComponentBase {
   std::int32_t typeId = 0;
   std::int32_t bound = 0;  // 1 while a server is bound
   plat::HModule module = nullptr;
-  ServerOpenFn serverOpen = nullptr;
-  ServerCloseFn serverClose = nullptr;
   char name[kNameSize] = {};
   char dataFile[kPathSize] = {};
   char globalSection[kSectionSize] = {};
   char operSection[kOperSectionSize] = {};
   char serverApiFile[kPathSize] = {};
   char serverLibrary[kPathSize] = {};
+};
+
+// A component record with the functions of its family's server
+// (qz::server::<family>::Functions): all NULL while no server is bound.
+template <typename Functions>
+struct Component : ComponentBase {
+  Functions server;
 };
 
 // Allocates a value-initialised record; error 1 (module typeId) and nullptr
@@ -128,70 +158,95 @@ Record* NewRecord(std::int32_t typeId, std::uint32_t* err) {
   return rec;
 }
 
-// One server function tag and the typed pointer it binds. One pointer type
-// per tag with exact arity: own args, then int32 type id, uint32_t* error
-// flag, ErrorRecord*. Example:
-//   using SetLampFn = std::int32_t (*)(std::int32_t value, std::int32_t typeId,
-//                                      std::uint32_t* err, ErrorRecord* rec);
-//   const kyr::ServerTag tags[] = {{"Open", kyr::kRequired, rec->serverOpen},
-//                                  {"Close", kyr::kRequired, rec->serverClose},
-//                                  {"SetLamp", kyr::kRequired, rec->setLamp}, ...};
-constexpr bool kRequired = true;
-constexpr bool kOptional = false;
-
-struct ServerTag {
-  const char* tag;
-  bool required;
-  void* target;                                 // address of the typed pointer
-  void (*assign)(void* target, void* symbol);  // stores symbol (or nullptr) there
-
-  template <typename R, typename... Args>
-  ServerTag(const char* tagName, bool isRequired, R (*&fn)(Args...))
-      : tag(tagName), required(isRequired), target(&fn), assign([](void* t, void* symbol) {
-          *static_cast<R (**)(Args...)>(t) = reinterpret_cast<R (*)(Args...)>(symbol);
-        }) {}
-};
-
 // Which modes call for a server.
 bool CallsForServerAnyMode(std::int32_t mode);  // lamp, focus, turret, stage, tube optic, photo
 bool CallsForServerModeOne(std::int32_t mode);  // IC turret, tube, fluorescence, transmitted light
 
-struct OpenSpec {
+// How a family's open binds its server.
+struct BindingRules {
   std::int32_t typeId = 0;
-  std::span<const ServerTag> tags;  // table order: required and optional
   bool (*callsForServer)(std::int32_t mode) = CallsForServerAnyMode;
   bool checkServerApi = true;  // false: a "None" server API file is no error
-  // Reads the family's data from rec.dataFile / sections (open step 5);
-  // false with the error set fails the open. May be empty.
-  std::function<bool(std::uint32_t* err)> readData;
+  qz::server::Conditions conditions = qz::server::kAlways;  // the family conditions that hold
 };
 
-// Open steps 2-4: stores name, mode and type id, then data file (error 10),
-// global (11) and operational (12) data sections. False with the error set.
+// Reads the names of the data file (error 10), the global (11) and the
+// operational (12) data section of component; the errors name errorName.
+// False with the error set.
+bool ReadDataSections(ComponentBase& rec, const char* component, const char* errorName, const ErrorSink& sink);
+
+// Stores name, mode and type id, then ReadDataSections of name.
+bool ReadComponentFiles(ComponentBase& rec, const char* name, std::int32_t mode, std::int32_t typeId,
+                        const ErrorSink& sink);
 bool ReadComponentFiles(ComponentBase& rec, const char* name, std::int32_t mode, std::int32_t typeId,
                         std::uint32_t* err);
 
-// Open steps 6-11: server API file (6), server library (7), then, when the
-// mode calls for a server and the name is not empty: load (8), bind the
-// required tags in order (9), the optional ones, bound = 1 and "Open".
-// True when the component may go on (bound or emulated). False when it
-// failed: the error is set, or "Open" returned 0 (its own error stays).
-// Nothing stays loaded or bound after a failure.
-bool BindComponentServer(ComponentBase& rec, const OpenSpec& spec, std::uint32_t* err);
+// Reads the names of the server API file (error 6, unless checkServerApi is
+// false) and of the server library (7) of component; the errors name
+// errorName. False with the error set.
+bool ReadServerNames(ComponentBase& rec, const char* component, bool checkServerApi, const char* errorName,
+                     const ErrorSink& sink);
+// The same for the record's own component.
+bool ReadServerNames(ComponentBase& rec, bool checkServerApi, const ErrorSink& sink);
 
-// The whole common sequence (steps 2-11) with spec.readData as step 5.
-bool OpenComponent(ComponentBase& rec, const char* name, std::int32_t mode, const OpenSpec& spec,
-                   std::uint32_t* err);
+// A server name that names no library: empty, or the root prefix alone.
+bool ServerNameEmpty(const char* path);
 
-// When bound: "Close"(typeId, err, record), unload, bound = 0. The caller
+// The server names (6, 7), then, when the mode calls for a server and the
+// name is not empty, the library loaded (8) and the tags bound (9); bound
+// is then 1. True when the component may go on, bound or emulated.
+bool LoadComponentServer(ComponentBase& rec, const BindingRules& rules, std::span<const qz::server::Tag> tags,
+                         const AssignTag& assign, std::uint32_t* err);
+
+// Unloads the library and clears bound.
+void UnloadComponentServer(ComponentBase& rec);
+
+// LoadComponentServer, then the server's "Open"(name, type id, flag, record).
+// False when the open cannot go on: the error is set, or "Open" returned 0
+// (its own error stays). Nothing stays loaded or bound after a failure.
+template <typename Functions>
+bool BindComponentServer(Component<Functions>& rec, const BindingRules& rules, std::uint32_t* err) {
+  rec.server = Functions{};
+  const AssignTag assign = [&rec](std::size_t row, void* symbol) { rec.server.Assign(row, symbol); };
+  if (!LoadComponentServer(rec, rules, Functions::Table(), assign, err)) {
+    rec.server = Functions{};
+    return false;
+  }
+  if (rec.bound != 1 || rec.server.Open(rec.name, rules.typeId, err, ErrorRec()) != 0) return true;
+  UnloadComponentServer(rec);
+  rec.server = Functions{};
+  return false;
+}
+
+// The common open sequence: ReadComponentFiles, readData (the family's data
+// from the data file; may be empty; false with the error set fails the
+// open), BindComponentServer.
+template <typename Functions>
+bool OpenComponent(Component<Functions>& rec, const char* name, std::int32_t mode, const BindingRules& rules,
+                   std::uint32_t* err, const std::function<bool(std::uint32_t* err)>& readData = {}) {
+  if (!ReadComponentFiles(rec, name != nullptr ? name : "", mode, rules.typeId, err)) return false;
+  if (readData && !readData(err)) return false;
+  return BindComponentServer(rec, rules, err);
+}
+
+// When bound: "Close"(type id, flag, record), unload, bound = 0. The caller
 // sets the flag to 0 first where its close does.
-void CloseComponentServer(ComponentBase& rec, std::uint32_t* err);
+template <typename Functions>
+void CloseComponentServer(Component<Functions>& rec, std::uint32_t* err) {
+  if (rec.bound != 1) return;
+  if (rec.server.Close != nullptr) rec.server.Close(rec.typeId, err, ErrorRec());
+  UnloadComponentServer(rec);
+  rec.server = Functions{};
+}
 
-// Binds a server API map entry of an already loaded library: the export
-// named by [ServerApi] tag of apiFile, nullptr when absent. exportName (may
-// be nullptr) receives the name as read.
-void* ResolveTag(plat::HModule module, const char* apiFile, const char* tag, char* exportName = nullptr,
-                 std::int32_t exportNameSize = 0);
+// Closes a bound server after a failed open, keeping the open's error.
+template <typename Functions>
+void AbandonServer(Component<Functions>& rec) {
+  const ErrorRecord kept = *ErrorRec();
+  std::uint32_t ignored = 0;
+  CloseComponentServer(rec, &ignored);
+  *ErrorRec() = kept;
+}
 
 // ---------------------------------------------------------------- slots
 
@@ -206,13 +261,14 @@ using OpenParamsFn = std::int32_t (*)(char* name, std::int32_t size, std::int32_
 struct SlotOps {
   const char* name;  // fixed slot name
   std::int32_t typeId;
-  ComponentOpenFn open;          // nullptr: family not built (open fails 3/28)
+  ComponentOpenFn open;
   ComponentCloseFn close;
-  OpenParamsFn openParams;       // turret only; nullptr: the generic rule
+  OpenParamsFn openParams;  // turret only; nullptr: the generic rule
 };
 
-// Slots in their fixed order Lamp1 ... ICTurret (kyr_slots.cpp).
-extern SlotOps kSlots[kSlotCount];  // tests may install stand-in families
+// The twelve slots in their fixed order Lamp1 ... ICTurret (kyr_slots.cpp).
+using SlotTable = SlotOps[kSlotCount];
+extern const SlotTable kSlots;
 
 // Slot index of a name (case-sensitive), -1 for no slot name.
 int SlotIndex(const char* name);
@@ -293,8 +349,13 @@ struct SharedState {
   std::int32_t zdrStepWidth;
 };
 
-// This process's view of the block (opened on first use).
+// This process's view of the block, attached on first use to the block the
+// environment names then ($QZ_SHM_PREFIX, see sharedmem.h) and kept.
 SharedState& Shared();
+// Lets the next use attach to the block the environment names then. Tests
+// call it after isolating their environment; blocks attached before stay
+// mapped for references still held.
+void DetachSharedState();
 
 // Whole-word access; use these for every field.
 std::int32_t Load(std::int32_t& field);

@@ -1,10 +1,8 @@
 // The machine-wide state block, in the platform's shared memory.
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "kyr_internal.h"
@@ -59,13 +57,10 @@ void InitialValues(void* data, std::size_t) {
   s->zdrStepWidth = 1;
 }
 
-// One block per shared-memory prefix seen by this process (the prefix only
-// changes between isolated tests); blocks stay mapped for the process's life
-// so references handed out never dangle.
+// The blocks this process attached to; they stay mapped for the process's
+// life so references handed out never dangle.
 struct Blocks {
   std::mutex mutex;
-  std::string prefix;
-  SharedState* current = nullptr;
   std::vector<std::unique_ptr<plat::SharedBlock>> open;
   std::vector<std::unique_ptr<SharedState>> local;  // when shared memory is unavailable
 };
@@ -75,6 +70,8 @@ Blocks& TheBlocks() {
   return *blocks;
 }
 
+std::atomic<SharedState*> g_current{nullptr};
+
 // When the library is unloaded this process stops using its blocks, so the
 // last process to go removes them; the mappings stay for late users.
 __attribute__((destructor)) void LeaveSharedBlocks() {
@@ -83,26 +80,30 @@ __attribute__((destructor)) void LeaveSharedBlocks() {
   for (const auto& block : b.open) block->Leave();
 }
 
+SharedState* Attach(Blocks& b) {
+  if (auto block = plat::SharedBlock::Open(kBlockName, sizeof(SharedState), InitialValues)) {
+    b.open.push_back(std::move(block));
+    return static_cast<SharedState*>(b.open.back()->data());
+  }
+  // No shared memory: this process keeps the state alone.
+  b.local.push_back(std::make_unique<SharedState>());
+  InitialValues(b.local.back().get(), sizeof(SharedState));
+  return b.local.back().get();
+}
+
 }  // namespace
 
 SharedState& Shared() {
+  if (SharedState* current = g_current.load(std::memory_order_acquire)) return *current;
   Blocks& b = TheBlocks();
-  const char* env = std::getenv("QZ_SHM_PREFIX");
-  const std::string prefix = env != nullptr ? env : "";
   std::lock_guard<std::mutex> lock(b.mutex);
-  if (b.current != nullptr && prefix == b.prefix) return *b.current;
-  auto block = plat::SharedBlock::Open(kBlockName, sizeof(SharedState), InitialValues);
-  if (block) {
-    b.current = static_cast<SharedState*>(block->data());
-    b.open.push_back(std::move(block));
-  } else {
-    // No shared memory: this process keeps the state alone.
-    b.local.push_back(std::make_unique<SharedState>());
-    InitialValues(b.local.back().get(), sizeof(SharedState));
-    b.current = b.local.back().get();
-  }
-  b.prefix = prefix;
-  return *b.current;
+  if (g_current.load(std::memory_order_relaxed) == nullptr) g_current.store(Attach(b), std::memory_order_release);
+  return *g_current.load(std::memory_order_relaxed);
+}
+
+void DetachSharedState() {
+  std::lock_guard<std::mutex> lock(TheBlocks().mutex);
+  g_current.store(nullptr, std::memory_order_release);
 }
 
 std::int32_t Load(std::int32_t& field) { return std::atomic_ref<std::int32_t>(field).load(); }

@@ -1,9 +1,5 @@
 // The twelve component slots in their fixed order and the open and close
-// operations of each. A family sets its adapters on its lines; a slot whose
-// open is still nullptr belongs to a family that is not built. Example:
-//   {"Lamp1", kTypeLamp,
-//    [](const char* n, std::int32_t m, std::uint32_t* e) -> void* { return LmpOpn(n, m, e); },
-//    [](void* h, std::uint32_t* e) { LmpClo(static_cast<LmpHandle*>(h), e); }, nullptr},
+// operations of each.
 #include <cstring>
 
 #include "kyr_internal.h"
@@ -11,7 +7,7 @@
 
 namespace kyr {
 
-SlotOps kSlots[kSlotCount] = {
+const SlotTable kSlots = {
     // name, type id, open, close, open parameters
     {"Lamp1", kTypeLamp,
      [](const char* n, std::int32_t m, std::uint32_t* e) -> void* { return LmpOpn(n, m, e); },

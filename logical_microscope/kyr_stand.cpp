@@ -44,7 +44,7 @@ QZ_EXPORT std::int32_t QZAPI KyrSetStandManualControl(KyrHandle* handle, std::in
     Fail(err, kTypeStand, kErrBadParameter);
     return -1;
   }
-  if (Bound(handle)) return handle->stand.setManualControl(on, kTypeStand, err, ErrorRec());
+  if (Bound(handle)) return handle->stand.SetManualControl(on, kTypeStand, err, ErrorRec());
   Store(Shared().standManualControl, on);
   return on;
 }
@@ -52,11 +52,11 @@ QZ_EXPORT std::int32_t QZAPI KyrSetStandManualControl(KyrHandle* handle, std::in
 QZ_EXPORT std::int32_t QZAPI KyrGetStandManualControl(KyrHandle* handle, std::uint32_t* err) {
   if (!Enter(handle, err)) return -1;
   if (!Bound(handle)) return Load(Shared().standManualControl);
-  if (handle->stand.getStandManualControl == nullptr) {
+  if (handle->stand.GetStandManualControl == nullptr) {
     Fail(err, kTypeStand, kErrNotImplemented);
     return -1;
   }
-  return handle->stand.getStandManualControl(kTypeStand, err, ErrorRec());
+  return handle->stand.GetStandManualControl(kTypeStand, err, ErrorRec());
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrSetStandAckMode(KyrHandle* handle, std::int32_t mode, std::uint32_t* err) {
@@ -67,7 +67,7 @@ QZ_EXPORT std::int32_t QZAPI KyrSetStandAckMode(KyrHandle* handle, std::int32_t 
   }
   std::int32_t result = mode;
   if (Bound(handle)) {
-    result = handle->stand.setAckMode(mode, kTypeStand, err, ErrorRec());
+    result = handle->stand.SetAckMode(mode, kTypeStand, err, ErrorRec());
     if (result == -1) return -1;
   }
   Store(Shared().standAckMode, result);
@@ -77,7 +77,7 @@ QZ_EXPORT std::int32_t QZAPI KyrSetStandAckMode(KyrHandle* handle, std::int32_t 
 QZ_EXPORT std::int32_t QZAPI KyrGetStandAckMode(KyrHandle* handle, std::uint32_t* err) {
   if (!Enter(handle, err)) return -1;
   if (!Bound(handle)) return Load(Shared().standAckMode);
-  const std::int32_t result = handle->stand.getAckMode(kTypeStand, err, ErrorRec());
+  const std::int32_t result = handle->stand.GetAckMode(kTypeStand, err, ErrorRec());
   if (result != -1) Store(Shared().standAckMode, result);
   return result;
 }
@@ -86,7 +86,7 @@ QZ_EXPORT std::int32_t QZAPI KyrSetStandTimeout(KyrHandle* handle, std::int32_t 
   if (!Enter(handle, err)) return -1;
   std::int32_t result = timeout;
   if (Bound(handle)) {
-    result = handle->stand.setTimeout(timeout, kTypeStand, err, ErrorRec());
+    result = handle->stand.SetTimeout(timeout, kTypeStand, err, ErrorRec());
     if (result == -1) return -1;
   }
   Store(Shared().standTimeout, result);
@@ -96,7 +96,7 @@ QZ_EXPORT std::int32_t QZAPI KyrSetStandTimeout(KyrHandle* handle, std::int32_t 
 QZ_EXPORT std::int32_t QZAPI KyrGetStandTimeout(KyrHandle* handle, std::uint32_t* err) {
   if (!Enter(handle, err)) return -1;
   if (!Bound(handle)) return Load(Shared().standTimeout);
-  const std::int32_t result = handle->stand.getTimeout(kTypeStand, err, ErrorRec());
+  const std::int32_t result = handle->stand.GetTimeout(kTypeStand, err, ErrorRec());
   if (result != -1) Store(Shared().standTimeout, result);
   return result;
 }
@@ -107,7 +107,7 @@ QZ_EXPORT std::int32_t QZAPI KyrSetStandUserSettings(KyrHandle* handle, std::int
     Fail(err, kTypeStand, kErrBadParameter);
     return 0;
   }
-  if (Bound(handle) && handle->stand.setStandSettings(setting, kTypeStand, err, ErrorRec()) == -1) return 0;
+  if (Bound(handle) && handle->stand.SetStandSettings(setting, kTypeStand, err, ErrorRec()) == -1) return 0;
   Store(Shared().standUserSetting, setting);
   return setting;
 }
@@ -115,7 +115,7 @@ QZ_EXPORT std::int32_t QZAPI KyrSetStandUserSettings(KyrHandle* handle, std::int
 QZ_EXPORT std::int32_t QZAPI KyrGetStandUserSettings(KyrHandle* handle, std::uint32_t* err) {
   if (!Enter(handle, err)) return -1;
   if (!Bound(handle)) return Load(Shared().standUserSetting);
-  const std::int32_t result = handle->stand.getStandSettings(kTypeStand, err, ErrorRec());
+  const std::int32_t result = handle->stand.GetStandSettings(kTypeStand, err, ErrorRec());
   if (result != -1) Store(Shared().standUserSetting, result);
   return result;
 }
@@ -124,24 +124,24 @@ QZ_EXPORT std::int32_t QZAPI KyrByPass(KyrHandle* handle, const char* command, c
                                        std::uint32_t* err) {
   if (!Enter(handle, err)) return 0;
   if (!Bound(handle)) return 0;
-  return handle->stand.byPass(command, params, answer, kTypeStand, err, ErrorRec());
+  return handle->stand.ByPass(command, params, answer, kTypeStand, err, ErrorRec());
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrGetStandEpromVersion(KyrHandle* handle, char* buf, std::int32_t size,
                                                      std::uint32_t* err) {
   if (!Enter(handle, err)) return 0;
-  if (Bound(handle)) return handle->stand.getStandEpromVersion(buf, size, kTypeStand, err, ErrorRec());
+  if (Bound(handle)) return handle->stand.GetStandEpromVersion(buf, size, kTypeStand, err, ErrorRec());
   if (buf == nullptr || size < 3) {
     Fail(err, kTypeStand, kErrBadParameter);
     return 0;
   }
-  CopyText(buf, size, "1.00");
+  plat::CopyText(buf, size, "1.00");
   return 1;
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrGetChg(KyrHandle* handle, std::int32_t* flag, std::uint32_t* err) {
   if (!Enter(handle, err)) return 0;
-  if (Bound(handle)) return handle->stand.getSetupChanges(flag, kTypeStand, err, ErrorRec());
+  if (Bound(handle)) return handle->stand.GetSetupChanges(flag, kTypeStand, err, ErrorRec());
   if (flag == nullptr) {
     Fail(err, kTypeStand, kErrBadParameter);
     return 0;
@@ -152,8 +152,8 @@ QZ_EXPORT std::int32_t QZAPI KyrGetChg(KyrHandle* handle, std::int32_t* flag, st
 
 QZ_EXPORT std::int32_t QZAPI KyrGetDescription(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   if (!Enter(handle, err)) return 0;
-  if (Bound(handle) && handle->stand.getStandDescription != nullptr) {
-    handle->stand.getStandDescription(buf, size, kTypeStand, err, ErrorRec());
+  if (Bound(handle) && handle->stand.GetStandDescription != nullptr) {
+    handle->stand.GetStandDescription(buf, size, kTypeStand, err, ErrorRec());
     return Failed(err) ? 0 : 1;
   }
   return GetKyrStand(buf, size);
@@ -162,21 +162,21 @@ QZ_EXPORT std::int32_t QZAPI KyrGetDescription(KyrHandle* handle, char* buf, std
 QZ_EXPORT std::int32_t QZAPI KyrInitialize(KyrHandle* handle, std::uint32_t* err) {
   if (!Enter(handle, err)) return 0;
   if (!Bound(handle)) return 1;
-  if (handle->stand.initializeStand == nullptr) {
+  if (handle->stand.InitializeStand == nullptr) {
     Fail(err, kTypeStand, kErrNotImplemented);
     return 0;
   }
-  return handle->stand.initializeStand(kTypeStand, err, ErrorRec());
+  return handle->stand.InitializeStand(kTypeStand, err, ErrorRec());
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrBreak(KyrHandle* handle, std::uint32_t* err) {
   if (!Enter(handle, err)) return 0;
   if (!Bound(handle)) return 1;
-  if (handle->stand.breakStand == nullptr) {
+  if (handle->stand.BreakStand == nullptr) {
     Fail(err, kTypeStand, kErrNotImplemented);
     return 0;
   }
-  return handle->stand.breakStand(kTypeStand, err, ErrorRec());
+  return handle->stand.BreakStand(kTypeStand, err, ErrorRec());
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrSetAllTLMethods(KyrHandle* handle, std::int32_t methods, std::uint32_t* err) {
@@ -241,7 +241,7 @@ QZ_EXPORT std::int32_t QZAPI KyrGetCurrentTLMethod(KyrHandle* handle, std::int32
     return 0;
   }
   static constexpr std::int32_t kMethods[] = {1, 2, 4, 8};
-  const long standNumber = std::strtol(answer + 1, nullptr, 10);
+  const std::int32_t standNumber = plat::ParseInt32(answer + 1);
   if (standNumber < 0 || standNumber > 3) {
     Fail(err, kTypeStand, kErrUnexpectedResult);
     return 0;

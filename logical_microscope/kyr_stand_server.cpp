@@ -1,6 +1,5 @@
 // Binding the stand server to a logical microscope or download handle.
 #include <string>
-#include <vector>
 
 #include "kyr_handle.h"
 
@@ -8,59 +7,31 @@ namespace kyr {
 
 namespace {
 
-// The stand tags in table order; the first two differ on a download handle.
-std::vector<ServerTag> StandTags(StandFunctions& f, const char* openTag, const char* closeTag) {
-  return {
-      {openTag, kRequired, f.open},
-      {closeTag, kRequired, f.close},
-      {"SetManualControl", kRequired, f.setManualControl},
-      {"SetAckMode", kRequired, f.setAckMode},
-      {"GetAckMode", kRequired, f.getAckMode},
-      {"ByPass", kRequired, f.byPass},
-      {"SetTimeout", kRequired, f.setTimeout},
-      {"GetTimeout", kRequired, f.getTimeout},
-      {"SetStandSettings", kRequired, f.setStandSettings},
-      {"GetStandSettings", kRequired, f.getStandSettings},
-      {"GetStandEpromVersion", kRequired, f.getStandEpromVersion},
-      {"GetSetupChanges", kRequired, f.getSetupChanges},
-      {"GetStandDescription", kOptional, f.getStandDescription},
-      {"GetStandManualControl", kOptional, f.getStandManualControl},
-      {"InitializeStand", kOptional, f.initializeStand},
-      {"BreakStand", kOptional, f.breakStand},
-  };
-}
-
 void Unload(KyrHandle& handle) {
   if (handle.standModule != nullptr) plat::FreeLibrary(handle.standModule);
   handle.standModule = nullptr;
   handle.standLibrary.clear();
-  handle.stand = StandFunctions{};
+  handle.stand = qz::server::stand::Functions{};
   handle.standBound = 0;
 }
 
 }  // namespace
 
-// Loads library and binds the stand tags (errors 8 and 9 with module).
 bool LoadStandServer(KyrHandle& handle, const char* library, const char* apiFile, bool download,
                      std::int32_t module, std::uint32_t* err) {
-  handle.standModule = plat::LoadLibrary(library);
+  // The download table runs parallel to the stand's: its first two rows
+  // bind "OpenDownload" and "CloseDownload" into Open and Close.
+  const std::span<const qz::server::Tag> tags =
+      download ? std::span<const qz::server::Tag>(qz::server::download::kTags) : std::span<const qz::server::Tag>(qz::server::stand::kTags);
+  handle.stand = qz::server::stand::Functions{};
+  handle.standModule = LoadServer(library, apiFile, tags, qz::server::kAlways,
+                                  [&handle](std::size_t row, void* symbol) { handle.stand.Assign(row, symbol); },
+                                  ErrorSink{module, err});
   if (handle.standModule == nullptr) {
-    Fail(err, module, kErrLoadFailed, library);
+    Unload(handle);
     return false;
   }
   handle.standLibrary = library;
-  const std::vector<ServerTag> tags =
-      StandTags(handle.stand, download ? "OpenDownload" : "Open", download ? "CloseDownload" : "Close");
-  for (const ServerTag& t : tags) {
-    char exportName[kPathSize] = {};
-    void* symbol = ResolveTag(handle.standModule, apiFile, t.tag, exportName, sizeof(exportName));
-    if (symbol == nullptr && t.required) {
-      Fail(err, module, kErrNoFunction, exportName, library);
-      Unload(handle);
-      return false;
-    }
-    t.assign(t.target, symbol);
-  }
   return true;
 }
 
@@ -81,7 +52,7 @@ bool BindStandServer(KyrHandle& handle, const char* slotName, std::uint32_t* err
   }
   if (!LoadStandServer(handle, library, apiFile, false, kTypeStand, err)) return false;
   handle.standBound = 1;
-  if (handle.stand.open(slotName, kTypeStand, err, ErrorRec()) == 0) {
+  if (handle.stand.Open(slotName, kTypeStand, err, ErrorRec()) == 0) {
     Unload(handle);
     return false;
   }
@@ -90,7 +61,7 @@ bool BindStandServer(KyrHandle& handle, const char* slotName, std::uint32_t* err
 
 void ReleaseStandServer(KyrHandle& handle, std::uint32_t* err) {
   if (handle.standBound != 1) return;
-  handle.stand.close(kTypeStand, err, ErrorRec());
+  handle.stand.Close(kTypeStand, err, ErrorRec());
   Unload(handle);
 }
 

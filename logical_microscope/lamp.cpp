@@ -15,22 +15,9 @@
 namespace {
 
 constexpr std::int32_t kModule = kyr::kTypeLamp;
-constexpr std::int32_t kErrInterpolation = 25;
-constexpr std::int32_t kErrNoUnitText = 26;
-constexpr std::int32_t kErrIndexNotFound = 23;
-constexpr std::int32_t kErrLampMismatch = 38;
 constexpr std::int32_t kTextSize = 30;          // 29 characters and a terminator
 constexpr std::int32_t kDescriptionSize = 128;  // the type check's description read
 constexpr std::int32_t kMaxRows = 100000;       // a larger TableLength is a broken file
-
-// Server functions of the lamp: own arguments, type id, error flag, record.
-using GetIntFn = std::int32_t (*)(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using SetIntFn = std::int32_t (*)(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using FlagFn = std::int32_t (*)(std::int32_t* flag, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using TextFn = std::int32_t (*)(char* buf, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
-                                ErrorRecord* rec);
-using StateFn = std::int32_t (*)(std::int32_t* state, std::int32_t count, std::int32_t typeId, std::uint32_t* err,
-                                 ErrorRecord* rec);
 
 // Lamps open in this process; each process's first emulated lamp starts
 // at brightness 0.
@@ -38,20 +25,10 @@ std::atomic<std::int32_t> g_openCount{0};
 
 }  // namespace
 
-struct LmpHandle : kyr::ComponentBase {
+struct LmpHandle : kyr::Component<qz::server::lamp::Functions> {
   char unitName[kTextSize] = {};  // selected unit column
   char unitText[kTextSize] = {};  // its unit
   bool led = false;               // global data section name contains "LED"
-  // server functions
-  SetIntFn setLamp = nullptr;
-  GetIntFn getLamp = nullptr;
-  GetIntFn getLampErr = nullptr;
-  FlagFn getLampChng = nullptr;
-  TextFn getLampDescription = nullptr;  // optional
-  TextFn getLampVersion = nullptr;      // optional
-  StateFn getLampState = nullptr;       // optional
-  GetIntFn getLampManualControl = nullptr;  // optional
-  SetIntFn setLampManualControl = nullptr;  // optional
   // units table
   std::int32_t minCtrl = 0;
   std::int32_t maxCtrl = 0;
@@ -93,7 +70,7 @@ std::int32_t Interpolate(const LmpHandle* l, const std::vector<std::int32_t>& x,
   std::uint32_t outside = 0;
   const std::int32_t rows = static_cast<std::int32_t>(std::min(x.size(), y.size()));
   const std::int32_t result = LinIpolInt(rows, x.data(), y.data(), value, &outside);
-  if (outside != 0) Fail(err, kModule, kErrInterpolation);
+  if (outside != 0) Fail(err, kModule, kyr::kErrInterpolation);
   return result;
 }
 
@@ -103,14 +80,14 @@ std::int32_t ControlToSelected(const LmpHandle* l, const std::vector<std::int32_
   return Interpolate(l, l->controlColumn, selected, ScaleInt(control, l->controlFactor, l->controlDivider), err);
 }
 
-// Lower and upper limit of a selected column (open step 5).
+// Lower and upper limit of a selected column.
 void ComputeLimits(const LmpHandle* l, const std::vector<std::int32_t>& selected, std::int32_t* low,
                    std::int32_t* upper, std::uint32_t* err) {
   *low = ControlToSelected(l, selected, l->minCtrl, err);
   *upper = ControlToSelected(l, selected, l->maxCtrl, err);
 }
 
-// Open steps 2 and 3: Units, TableLength and the units table.
+// Units, TableLength and the units table of the operational section.
 bool ReadUnitsTable(LmpHandle* l, std::uint32_t* err) {
   if (GetNamedString(Oper(l), "Units", l->unitName, sizeof(l->unitName), File(l)) == nullptr) {
     Fail(err, kModule, kyr::kErrNoEntry, "Units", Oper(l), File(l));
@@ -154,34 +131,16 @@ QZ_EXPORT LmpHandle* QZAPI LmpOpn(const char* name, std::int32_t mode, std::uint
   ClearFlag(err);
   LmpHandle* l = kyr::NewRecord<LmpHandle>(kModule, err);
   if (l == nullptr) return nullptr;
-  const kyr::ServerTag tags[] = {
-      {"Open", kyr::kRequired, l->serverOpen},
-      {"Close", kyr::kRequired, l->serverClose},
-      {"SetLamp", kyr::kRequired, l->setLamp},
-      {"GetLamp", kyr::kRequired, l->getLamp},
-      {"GetLampErr", kyr::kRequired, l->getLampErr},
-      {"GetLampChng", kyr::kRequired, l->getLampChng},
-      {"GetLampDescription", kyr::kOptional, l->getLampDescription},
-      {"GetLampVersion", kyr::kOptional, l->getLampVersion},
-      {"GetLampState", kyr::kOptional, l->getLampState},
-      {"GetLampManualControl", kyr::kOptional, l->getLampManualControl},
-      {"SetLampManualControl", kyr::kOptional, l->setLampManualControl},
-  };
-  kyr::OpenSpec spec;
-  spec.typeId = kModule;
-  spec.tags = tags;
-  spec.callsForServer = kyr::CallsForServerAnyMode;
-  spec.readData = [l](std::uint32_t* e) { return ReadUnitsTable(l, e); };
-  if (!kyr::OpenComponent(*l, name != nullptr ? name : "", mode, spec, err)) {
+  if (!kyr::OpenComponent(*l, name, mode, {kModule}, err, [l](std::uint32_t* e) { return ReadUnitsTable(l, e); })) {
     delete l;
     return nullptr;
   }
   l->led = std::strstr(l->globalSection, "LED") != nullptr;
 
-  // Step 5: limits (an interpolation failure is reported and the open goes on).
+  // The limits (an interpolation failure is reported and the open goes on).
   ComputeLimits(l, l->selectedColumn, &l->lowLimit, &l->upperLimit, err);
 
-  // Step 6: current value.
+  // The current value.
   if (Bound(l)) {
     LmpGetBrightness(l, err);
   } else if (g_openCount.load() == 0) {
@@ -191,21 +150,18 @@ QZ_EXPORT LmpHandle* QZAPI LmpOpn(const char* name, std::int32_t mode, std::uint
     l->currentControl = kyr::Load(Shared().lampBrightness);
   }
 
-  // Step 7: the configured lamp type must match the stand's lamp.
+  // The configured lamp type must match the stand's lamp.
   char description[kDescriptionSize] = {};
   if (LmpGetDescription(l, description, sizeof(description), err) != nullptr && !Failed(err)) {
     const bool describedLed = std::strstr(description, "LED") != nullptr;
     if (describedLed != l->led) {
-      Fail(err, kModule, kErrLampMismatch);
-      std::uint32_t closeFlag = 0;
-      const ErrorRecord keep = *ErrorRec();
-      kyr::CloseComponentServer(*l, &closeFlag);
-      *ErrorRec() = keep;
+      Fail(err, kModule, kyr::kErrLampMismatch);
+      kyr::AbandonServer(*l);
       delete l;
       return nullptr;
     }
   }
-  // Step 8 (a failed description read returns the record with its error set).
+  // A failed description read returns the record with its error set.
   g_openCount.fetch_add(1);
   return l;
 }
@@ -221,7 +177,7 @@ QZ_EXPORT void QZAPI LmpClo(LmpHandle* lamp, std::uint32_t* err) {
 QZ_EXPORT char* QZAPI LmpGetDescription(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(lamp, kModule, err)) return nullptr;
-  return kyr::DescriptionOf(*lamp, lamp->getLampDescription, buf, size, err);
+  return kyr::DescriptionOf(*lamp, lamp->server.GetLampDescription, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI LmpGetBrightness(LmpHandle* lamp, std::uint32_t* err) {
@@ -229,7 +185,7 @@ QZ_EXPORT std::int32_t QZAPI LmpGetBrightness(LmpHandle* lamp, std::uint32_t* er
   if (!kyr::CheckHandle(lamp, kModule, err)) return 0;
   std::int32_t control = kyr::Load(Shared().lampBrightness);
   if (Bound(lamp)) {
-    const std::int32_t answer = lamp->getLamp(kModule, err, ErrorRec());
+    const std::int32_t answer = lamp->server.GetLamp(kModule, err, ErrorRec());
     if (!Failed(err)) {
       control = answer;
       lamp->currentControl = answer;
@@ -241,7 +197,7 @@ QZ_EXPORT std::int32_t QZAPI LmpGetBrightness(LmpHandle* lamp, std::uint32_t* er
   // A server error stands; the brightness then comes from the shared value.
   std::uint32_t ipol = 0;
   const std::int32_t brightness = ControlToSelected(lamp, lamp->selectedColumn, control, &ipol);
-  if (ipol != 0 && !Failed(err)) Fail(err, kModule, kErrInterpolation);
+  if (ipol != 0 && !Failed(err)) Fail(err, kModule, kyr::kErrInterpolation);
   return brightness;
 }
 
@@ -254,7 +210,7 @@ QZ_EXPORT std::int32_t QZAPI LmpSetBrightness(LmpHandle* lamp, std::int32_t brig
   const std::int32_t c = Interpolate(lamp, lamp->selectedColumn, lamp->controlColumn, clamped, err);
   std::int32_t control = ScaleInt(c, lamp->controlDivider, lamp->controlFactor);
   control = std::clamp(control, std::min(lamp->minCtrl, lamp->maxCtrl), std::max(lamp->minCtrl, lamp->maxCtrl));
-  if (Bound(lamp)) lamp->setLamp(control, kModule, err, ErrorRec());
+  if (Bound(lamp)) lamp->server.SetLamp(control, kModule, err, ErrorRec());
   lamp->currentControl = control;
   kyr::Store(Shared().lampBrightness, control);
   kyr::MarkChanged(Shared().lampChg);
@@ -301,13 +257,13 @@ QZ_EXPORT std::int32_t QZAPI LmpSelectUnits(LmpHandle* lamp, const char* unit, s
   const std::int32_t position =
       unit != nullptr && unit[0] != '\0' ? GetNamedSubstringIndex(Oper(lamp), "ColumnName", unit, File(lamp)) : 0;
   if (position < 1) {
-    Fail(err, kModule, kErrIndexNotFound, unit != nullptr ? unit : "", Oper(lamp), File(lamp));
+    Fail(err, kModule, kyr::kErrIndexNotFound, unit != nullptr ? unit : "", Oper(lamp), File(lamp));
     return 0;
   }
   char unitText[kTextSize] = {};
   if (GetNamedSubstringString(Oper(lamp), "ColumnUnit", position, unitText, sizeof(unitText), File(lamp)) ==
       nullptr) {
-    Fail(err, kModule, kErrNoUnitText);
+    Fail(err, kModule, kyr::kErrNoUnitText);
     return 0;
   }
   std::vector<std::int32_t> selected;
@@ -321,18 +277,15 @@ QZ_EXPORT std::int32_t QZAPI LmpSelectUnits(LmpHandle* lamp, const char* unit, s
   lamp->selectedDivider = LcvGetNamedArrayElement(Oper(lamp), "ColumnDivider", 0, position, File(lamp));
   ComputeLimits(lamp, selected, &lamp->lowLimit, &lamp->upperLimit, err);
   lamp->selectedColumn = std::move(selected);
-  kyr::CopyText(lamp->unitText, sizeof(lamp->unitText), unitText);
-  kyr::CopyText(lamp->unitName, sizeof(lamp->unitName), unit);
+  plat::CopyText(lamp->unitText, sizeof(lamp->unitText), unitText);
+  plat::CopyText(lamp->unitName, sizeof(lamp->unitName), unit);
   return 1;
 }
 
 QZ_EXPORT std::int32_t QZAPI LmpGetHrdwError(LmpHandle* lamp, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(lamp, kModule, err)) return 0;
-  if (!Bound(lamp)) return 0;
-  lamp->getLampErr(kModule, err, ErrorRec());
-  if (Failed(err) && ErrorRec()->errClass == 2) return ErrorRec()->number;
-  return 0;
+  return kyr::HardwareErrorOf(*lamp, lamp->server.GetLampErr, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI LmpGetChg(LmpHandle* lamp, std::int32_t* flag, std::uint32_t* err) {
@@ -342,7 +295,7 @@ QZ_EXPORT std::int32_t QZAPI LmpGetChg(LmpHandle* lamp, std::int32_t* flag, std:
     Fail(err, kModule, kyr::kErrBadParameter);
     return 0;
   }
-  if (Bound(lamp)) return lamp->getLampChng(flag, kModule, err, ErrorRec());
+  if (Bound(lamp)) return lamp->server.GetLampChng(flag, kModule, err, ErrorRec());
   *flag = kyr::TakeChange(Shared().lampChg);
   return 1;
 }
@@ -358,7 +311,7 @@ QZ_EXPORT char* QZAPI LmpBinToAsc(LmpHandle* lamp, char* buf, std::int32_t size,
 QZ_EXPORT void QZAPI LmpGetVersion(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(lamp, kModule, err)) return;
-  kyr::VersionOf(*lamp, lamp->getLampVersion, buf, size, err);
+  kyr::VersionOf(*lamp, lamp->server.GetLampVersion, buf, size, err);
 }
 
 QZ_EXPORT void QZAPI LmpGetState(LmpHandle* lamp, std::int32_t* state, std::uint32_t* err) {
@@ -369,11 +322,11 @@ QZ_EXPORT void QZAPI LmpGetState(LmpHandle* lamp, std::int32_t* state, std::uint
     return;
   }
   if (Bound(lamp)) {
-    if (lamp->getLampState == nullptr) {
+    if (lamp->server.GetLampState == nullptr) {
       Fail(err, kModule, kyr::kErrNotImplemented);
       return;
     }
-    lamp->getLampState(state, 1, kModule, err, ErrorRec());
+    lamp->server.GetLampState(state, 1, kModule, err, ErrorRec());
     return;
   }
   *state = 1;
@@ -382,11 +335,11 @@ QZ_EXPORT void QZAPI LmpGetState(LmpHandle* lamp, std::int32_t* state, std::uint
 QZ_EXPORT std::int32_t QZAPI LmpSetManualControl(LmpHandle* lamp, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(lamp, kModule, err)) return -1;
-  return kyr::SetManualControl(*lamp, lamp->setLampManualControl, on, err);
+  return kyr::SetManualControl(*lamp, lamp->server.SetLampManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI LmpGetManualControl(LmpHandle* lamp, std::uint32_t* err) {
   ClearFlag(err);
   if (!kyr::CheckHandle(lamp, kModule, err)) return -1;
-  return kyr::GetManualControl(*lamp, lamp->getLampManualControl, err);
+  return kyr::GetManualControl(*lamp, lamp->server.GetLampManualControl, err);
 }

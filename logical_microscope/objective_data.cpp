@@ -2,7 +2,6 @@
 // a read-only table of objectives in the lens data file, lists
 // of objectives by magnification class, and the calibration-pair
 // conversions LcvToDouble / LcvFromDouble.
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +61,7 @@ double CalToDouble(std::int32_t value, std::int32_t first, std::int32_t second) 
 std::int32_t CalFromDouble(double value, std::int32_t first, std::int32_t second) {
   if (second == 0 || !std::isfinite(value)) return 0;
   // A finite value whose product overflows to infinity clamps.
-  return RoundToInt32(value * static_cast<double>(first) / static_cast<double>(second));
+  return plat::RoundToInt32(value * static_cast<double>(first) / static_cast<double>(second));
 }
 
 double CalToDouble(std::int32_t value, std::int64_t pair) {
@@ -90,7 +89,7 @@ char* LensDatum(const LenHandle* lens, const char* objective, const char* column
     Fail(err, kModule, kErrBadParameter);
     return nullptr;
   }
-  CopyText(buf, size, token);
+  plat::CopyText(buf, size, token);
   if (std::strcmp(column, "Description") == 0) {
     for (char* c = buf; *c != '\0'; ++c) {
       if (*c == '_') *c = ' ';
@@ -102,9 +101,8 @@ char* LensDatum(const LenHandle* lens, const char* objective, const char* column
 double LensMagnification(const LenHandle* lens, const char* objective, std::uint32_t* err) {
   char text[kValueSize] = {};
   if (LensDatum(lens, objective, "Magnification", text, sizeof(text), err) == nullptr) return -1.0;
-  errno = 0;
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
+  const char* end = nullptr;
+  const double value = plat::ParseDouble(text, &end);
   if (end == text || !std::isfinite(value)) {
     Fail(err, kModule, kErrUnexpectedResult);
     return -1.0;
@@ -124,7 +122,7 @@ QZ_EXPORT LenHandle* QZAPI LenOpn(const char* name, std::int32_t /*mode*/, std::
   lens->mode = 0;
   lens->typeId = kyr::kTypeLens;
   const char* component = name != nullptr ? name : "";
-  kyr::CopyText(lens->name, sizeof(lens->name), component);
+  plat::CopyText(lens->name, sizeof(lens->name), component);
   GetZovServerData(component, lens->dataFile, sizeof(lens->dataFile));
   if (TestNoneString(lens->dataFile) != 0) {
     Fail(err, kyr::kTypeLens, kyr::kErrNoDataFile, component);
@@ -226,7 +224,7 @@ QZ_EXPORT std::int32_t QZAPI LenGetAllNamesPerMag(LenHandle* lens, std::int32_t 
     if (i > 1) text += ' ';
     text += value;
   }
-  kyr::CopyText(buf, size, text.c_str());
+  plat::CopyText(buf, size, text.c_str());
   return lines;
 }
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "kyr_internal.h"
-#include "kyr_numeric.h"
 #include "qz_kyr.h"
 
 // The objective-data record (slot "Lens", type id 4). Mode is always 0;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "ini.h"
-#include "kyr_numeric.h"
 #include "turret_internal.h"
 
 namespace kyr::turret {
@@ -15,9 +14,6 @@ namespace kyr::turret {
 namespace {
 
 constexpr std::int32_t kType = kTypeTurret;
-constexpr std::int32_t kErrTurretNotInserted = 14;
-constexpr std::int32_t kErrNoColumn = 23;
-constexpr std::int32_t kErrWriteFailed = 36;
 
 constexpr std::int32_t kSourceFile = 1;
 constexpr std::int32_t kSourceStand = 2;
@@ -134,13 +130,13 @@ struct Settings {
 };
 
 void AskSettings(TurHandle& h, std::int32_t turretId, std::int32_t control, Settings& s, std::uint32_t* err) {
-  h.fn.getObjSettings(turretId, control, &s.f[0], &s.f[1], &s.f[2], &s.f[3], &s.f[4], &s.f[5], &s.f[6], &s.f[7],
+  h.server.GetObjSettings(turretId, control, &s.f[0], &s.f[1], &s.f[2], &s.f[3], &s.f[4], &s.f[5], &s.f[6], &s.f[7],
                       &s.f[8], kType, err, ErrorRec());
 }
 
 void SendSettings(TurHandle& h, std::int32_t turretId, std::int32_t control, const Settings& s,
                   std::uint32_t* err) {
-  h.fn.setObjSettings(turretId, control, s.f[0], s.f[1], s.f[2], s.f[3], s.f[4], s.f[5], s.f[6], s.f[7], s.f[8],
+  h.server.SetObjSettings(turretId, control, s.f[0], s.f[1], s.f[2], s.f[3], s.f[4], s.f[5], s.f[6], s.f[7], s.f[8],
                       kType, err, ErrorRec());
 }
 
@@ -170,7 +166,7 @@ std::int32_t Refused(std::uint32_t* err, std::int32_t module = kType) {
 
 std::int32_t ColumnOf(const TurHandle& h, const char* key, std::uint32_t* err) {
   const std::int32_t column = ColumnNumber(h, key);
-  if (column == 0) Fail(err, kType, kErrNoColumn, key, h.operSection, h.dataFile);
+  if (column == 0) Fail(err, kType, kErrIndexNotFound, key, h.operSection, h.dataFile);
   return column;
 }
 
@@ -194,7 +190,7 @@ std::int32_t ReadFromFile(TurHandle& h, std::int32_t control, const char* key, s
   if (GetNamedData(h.operSection, RowKey(control).c_str(), column, datum, sizeof datum, h.dataFile, kType, err,
                    ErrorRec()) == 0)
     return -1;
-  *value = ParseInt32(datum);
+  *value = plat::ParseInt32(datum);
   return 1;
 }
 
@@ -235,7 +231,7 @@ void ScanFiveValues(const char* text, std::int32_t* const values[5]) {
       ++p;
     }
     const char* end = nullptr;
-    const std::int32_t value = ParseInt32(p, &end);
+    const std::int32_t value = plat::ParseInt32(p, &end);
     if (end == p) return;
     *values[i] = value;
     p = end;

@@ -11,12 +11,6 @@
 
 namespace kyr::optics {
 
-// Server function shapes shared by both modules: own args, then type id,
-// error flag, error record.
-using GetIntFn = ServerGetIntFn;
-using SetIntFn = ServerSetIntFn;
-using TextFn = ServerTextFn;
-
 inline bool HasBuffer(const char* buf, std::int32_t size) { return buf != nullptr && size >= 1; }
 
 // Ends a server-filled buffer in its last character.
@@ -26,7 +20,7 @@ inline void TerminateLast(char* buf, std::int32_t size) {
 
 // The server's description when it has one, else the data file's; a
 // server's text is ended in the buffer's last character.
-inline char* Description(const ComponentBase& rec, TextFn serverDescription, char* buf, std::int32_t size,
+inline char* Description(const ComponentBase& rec, ServerTextFn serverDescription, char* buf, std::int32_t size,
                          std::uint32_t* err) {
   ClearFlag(err);
   char* result = DescriptionOf(rec, serverDescription, buf, size, err);
@@ -35,16 +29,13 @@ inline char* Description(const ComponentBase& rec, TextFn serverDescription, cha
 }
 
 // The stand hardware error number (class 2) the server reports, else 0.
-inline std::int32_t HardwareError(const ComponentBase& rec, GetIntFn serverError, std::uint32_t* err) {
+inline std::int32_t HardwareError(const ComponentBase& rec, ServerGetIntFn serverError, std::uint32_t* err) {
   ClearFlag(err);
-  if (rec.bound != 1 || serverError == nullptr) return 0;
-  serverError(rec.typeId, err, ErrorRec());
-  if (Failed(err) && ErrorRec()->errClass == 2) return ErrorRec()->number;
-  return 0;
+  return HardwareErrorOf(rec, serverError, err);
 }
 
 // Version text: the server's, ended in the buffer's last character, else "00".
-inline void Version(const ComponentBase& rec, TextFn serverVersion, char* buf, std::int32_t size, std::uint32_t* err) {
+inline void Version(const ComponentBase& rec, ServerTextFn serverVersion, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   VersionOf(rec, serverVersion, buf, size, err);
   if (rec.bound == 1 && serverVersion != nullptr) TerminateLast(buf, size);

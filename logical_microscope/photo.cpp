@@ -10,121 +10,17 @@
 #include "kyr_internal.h"
 #include "qz_kyr.h"
 
-namespace kyr::pho {
-
-// Server function shapes: own args, then type id, error flag, error record.
-using NoArgFn = std::int32_t (*)(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using IntFn = std::int32_t (*)(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using IntIntFn = std::int32_t (*)(std::int32_t first, std::int32_t second, std::int32_t typeId, std::uint32_t* err,
-                                  ErrorRecord* rec);
-using TextFn = std::int32_t (*)(const char* text, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using BufferFn = std::int32_t (*)(char* buf, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
-                                  ErrorRecord* rec);
-using PointPairFn = std::int32_t (*)(std::int32_t* x, std::int32_t* y, std::int32_t typeId, std::uint32_t* err,
-                                     ErrorRecord* rec);
-using SensFn = double (*)(std::int32_t kind, double value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using MeasureFn = double (*)(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using FilmStoreFn = std::int32_t (*)(std::int32_t slot, std::int32_t value, std::int32_t sensitivity, const char* name,
-                                     std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using FilmRecallFn = std::int32_t (*)(std::int32_t slot, std::int32_t* value, std::int32_t* sensitivity, char* name,
-                                      std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-
-// Exposure programs: name, field, then a fixed count of numbers (values to
-// store, pointers to recall).
-template <typename T, std::size_t>
-using Repeat = T;
-template <typename Text, typename Number, typename Seq>
-struct ProgramFnOf;
-template <typename Text, typename Number, std::size_t... I>
-struct ProgramFnOf<Text, Number, std::index_sequence<I...>> {
-  using type = std::int32_t (*)(Text name, Text field, Repeat<Number, I>..., std::int32_t typeId, std::uint32_t* err,
-                                ErrorRecord* rec);
-};
-constexpr std::size_t kProgramNumbers = 26;
-constexpr std::size_t kProgram2Numbers = 35;
-using PcStoreFn = ProgramFnOf<const char*, std::int32_t, std::make_index_sequence<kProgramNumbers>>::type;
-using PcRecallFn = ProgramFnOf<char*, std::int32_t*, std::make_index_sequence<kProgramNumbers>>::type;
-using PcStore2Fn = ProgramFnOf<const char*, std::int32_t, std::make_index_sequence<kProgram2Numbers>>::type;
-using PcRecall2Fn = ProgramFnOf<char*, std::int32_t*, std::make_index_sequence<kProgram2Numbers>>::type;
-
-}  // namespace kyr::pho
-
-struct PhoHandle : kyr::ComponentBase {
-  kyr::pho::NoArgFn voskIni = nullptr;
-  kyr::pho::IntFn dataCor = nullptr;
-  kyr::pho::IntFn dataCtl = nullptr;
-  kyr::pho::IntFn wind = nullptr;
-  kyr::pho::TextFn data8 = nullptr;
-  kyr::pho::TextFn data32 = nullptr;
-  kyr::pho::NoArgFn statCam = nullptr;
-  kyr::pho::NoArgFn asaStat = nullptr;
-  kyr::pho::IntFn rewindMode = nullptr;
-  kyr::pho::IntFn defBelst = nullptr;
-  kyr::pho::IntFn defMfb = nullptr;
-  kyr::pho::IntFn anzMfb = nullptr;
-  kyr::pho::IntFn defTime = nullptr;
-  kyr::pho::NoArgFn startExpo = nullptr;
-  kyr::pho::NoArgFn postExpo = nullptr;
-  kyr::pho::NoArgFn preExpo = nullptr;
-  kyr::pho::NoArgFn stopExpo = nullptr;
-  kyr::pho::IntFn contiMess = nullptr;
-  kyr::pho::NoArgFn timeStat = nullptr;
-  kyr::pho::NoArgFn status = nullptr;
-  kyr::pho::IntFn posPrism = nullptr;
-  kyr::pho::IntIntFn posShutter = nullptr;
-  kyr::pho::IntIntFn setLED = nullptr;
-  kyr::pho::IntFn photoInt = nullptr;
-  kyr::pho::IntFn set3200 = nullptr;
-  kyr::pho::IntFn lfMirror = nullptr;
-  kyr::pho::NoArgFn hardStatus = nullptr;
-  kyr::pho::IntFn defCor = nullptr;
-  kyr::pho::IntFn defFrame = nullptr;
-  kyr::pho::IntFn defAsa = nullptr;
-  kyr::pho::IntFn defSsf = nullptr;
-  kyr::pho::IntFn defProg = nullptr;
-  kyr::pho::PointPairFn alignSpot = nullptr;
-  kyr::pho::IntIntFn sysStore = nullptr;
-  kyr::pho::IntFn sysRecall = nullptr;
-  kyr::pho::SensFn defSens = nullptr;
-  kyr::pho::NoArgFn photoRef = nullptr;
-  kyr::pho::IntFn setCode = nullptr;
-  kyr::pho::TextFn comTest = nullptr;
-  kyr::pho::IntFn baudrate = nullptr;
-  kyr::pho::BufferFn epromChk = nullptr;
-  kyr::pho::NoArgFn getCode = nullptr;
-  kyr::pho::PcStoreFn pcStore = nullptr;
-  kyr::pho::PcRecallFn pcRecall = nullptr;
-  kyr::pho::BufferFn epromSens = nullptr;
-  kyr::pho::FilmStoreFn filmStore = nullptr;
-  kyr::pho::FilmRecallFn filmRecall = nullptr;
-  kyr::pho::NoArgFn messPrg = nullptr;
-  kyr::pho::PcStore2Fn pcStore2 = nullptr;
-  kyr::pho::PcRecall2Fn pcRecall2 = nullptr;
-  kyr::pho::IntFn kalZoom = nullptr;
-  kyr::pho::NoArgFn kalSpot = nullptr;
-  kyr::pho::IntFn sevU = nullptr;
-  kyr::pho::IntFn defRef = nullptr;
-  kyr::pho::NoArgFn statCamO = nullptr;
-  kyr::pho::IntFn blenden = nullptr;
-  kyr::pho::IntFn posSevFilm = nullptr;
-  kyr::pho::IntFn posFb1 = nullptr;
-  kyr::pho::IntFn posFb2 = nullptr;
-  kyr::pho::IntFn posMb1 = nullptr;
-  kyr::pho::IntFn posMb2 = nullptr;
-  kyr::pho::NoArgFn fbTst = nullptr;
-  kyr::pho::NoArgFn mbTst = nullptr;
-  kyr::pho::NoArgFn blenStat = nullptr;
-  kyr::pho::MeasureFn pcMess = nullptr;
-  kyr::pho::NoArgFn messPrg1 = nullptr;
-  kyr::pho::NoArgFn messPrg2 = nullptr;
-  kyr::pho::IntFn defLamp = nullptr;
-};
+struct PhoHandle : kyr::Component<qz::server::photo::Functions> {};
 
 namespace kyr::pho {
 
 namespace {
 
 constexpr std::int32_t kType = kTypePhoto;
+
+using qz::server::kProgram2Numbers;
+using qz::server::kProgramNumbers;
+using Server = qz::server::photo::Functions;
 
 // Fixed answers without a server.
 constexpr char kFirmwareCheck[] = "1234 1234 999 V9.99 29.02.99";
@@ -142,64 +38,23 @@ constexpr std::int32_t kWindStatusBase = 200;
 
 SharedState& S() { return Shared(); }
 
-// The 70 tags in binding order.
-std::vector<ServerTag> Tags(PhoHandle& h) {
-  return {
-      {"Open", kRequired, h.serverOpen},       {"Close", kRequired, h.serverClose},
-      {"VoskIni", kRequired, h.voskIni},       {"DataCor", kRequired, h.dataCor},
-      {"DataCtl", kRequired, h.dataCtl},       {"Wind", kRequired, h.wind},
-      {"Data8", kRequired, h.data8},           {"Data32", kRequired, h.data32},
-      {"StatCam", kRequired, h.statCam},       {"AsaStat", kRequired, h.asaStat},
-      {"RewindMode", kRequired, h.rewindMode}, {"DefBelst", kRequired, h.defBelst},
-      {"DefMfb", kRequired, h.defMfb},         {"AnzMfb", kRequired, h.anzMfb},
-      {"DefTime", kRequired, h.defTime},       {"StartExpo", kRequired, h.startExpo},
-      {"PostExpo", kRequired, h.postExpo},     {"PreExpo", kRequired, h.preExpo},
-      {"StopExpo", kRequired, h.stopExpo},     {"ContiMess", kRequired, h.contiMess},
-      {"TimeStat", kRequired, h.timeStat},     {"Status", kRequired, h.status},
-      {"PosPrism", kRequired, h.posPrism},     {"PosShutter", kRequired, h.posShutter},
-      {"SetLED", kRequired, h.setLED},         {"PhotoInt", kRequired, h.photoInt},
-      {"Set3200", kRequired, h.set3200},       {"LFMirror", kRequired, h.lfMirror},
-      {"HardStatus", kRequired, h.hardStatus}, {"DefCor", kRequired, h.defCor},
-      {"DefFrame", kRequired, h.defFrame},     {"DefAsa", kRequired, h.defAsa},
-      {"DefSsf", kRequired, h.defSsf},         {"DefProg", kRequired, h.defProg},
-      {"AlignSpot", kRequired, h.alignSpot},   {"SysStore", kRequired, h.sysStore},
-      {"SysRecall", kRequired, h.sysRecall},   {"DefSens", kRequired, h.defSens},
-      {"SetCode", kRequired, h.setCode},       {"ComTest", kRequired, h.comTest},
-      {"Baudrate", kRequired, h.baudrate},     {"EpromChk", kRequired, h.epromChk},
-      {"GetCode", kRequired, h.getCode},       {"PCStore", kRequired, h.pcStore},
-      {"PCRecall", kRequired, h.pcRecall},     {"EpromSens", kRequired, h.epromSens},
-      {"FilmStore", kRequired, h.filmStore},   {"FilmRecall", kRequired, h.filmRecall},
-      {"MessPrg", kRequired, h.messPrg},       {"PCStore2", kRequired, h.pcStore2},
-      {"PCRecall2", kRequired, h.pcRecall2},   {"KalZoom", kRequired, h.kalZoom},
-      {"KalSpot", kRequired, h.kalSpot},       {"SevU", kRequired, h.sevU},
-      {"DefRef", kRequired, h.defRef},         {"StatCamO", kRequired, h.statCamO},
-      {"PosSevFilm", kRequired, h.posSevFilm}, {"PosFb1", kRequired, h.posFb1},
-      {"PosFb2", kRequired, h.posFb2},         {"PosMb1", kRequired, h.posMb1},
-      {"PosMb2", kRequired, h.posMb2},         {"FbTst", kRequired, h.fbTst},
-      {"MbTst", kRequired, h.mbTst},           {"BlenStat", kRequired, h.blenStat},
-      {"PcMess", kRequired, h.pcMess},         {"Blenden", kRequired, h.blenden},
-      {"MessPrg1", kRequired, h.messPrg1},     {"MessPrg2", kRequired, h.messPrg2},
-      {"PhotoRef", kRequired, h.photoRef},     {"DefLamp", kRequired, h.defLamp},
-  };
-}
-
 // The server's result when bound, else the fixed answer. A NULL handle is
 // error 17 and a zero result.
 template <typename Fn, typename Result, typename... Args>
-Result ServerOr(PhoHandle* h, Fn PhoHandle::*fn, Result withoutServer, std::uint32_t* err, Args... args) {
+Result ServerOr(PhoHandle* h, Fn Server::*fn, Result withoutServer, std::uint32_t* err, Args... args) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return Result{};
   if (h->bound != 1) return withoutServer;
-  return (h->*fn)(args..., kType, err, ErrorRec());
+  return (h->server.*fn)(args..., kType, err, ErrorRec());
 }
 
 // Calls the server when bound and returns 1 whatever it gave; the error
 // flag tells whether it failed.
 template <typename Fn, typename... Args>
-std::int32_t ServerThenOne(PhoHandle* h, Fn PhoHandle::*fn, std::uint32_t* err, Args... args) {
+std::int32_t ServerThenOne(PhoHandle* h, Fn Server::*fn, std::uint32_t* err, Args... args) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  if (h->bound == 1) (h->*fn)(args..., kType, err, ErrorRec());
+  if (h->bound == 1) (h->server.*fn)(args..., kType, err, ErrorRec());
   return 1;
 }
 
@@ -218,7 +73,7 @@ std::int32_t GiveFixedProgram(char* name, char* field, std::span<std::int32_t* c
 
 // An exposure program: the server's when bound, else the fixed one.
 template <typename Fn, typename... Numbers>
-std::int32_t RecallProgram(PhoHandle* h, Fn PhoHandle::*fn, std::span<const std::int32_t> fixed, std::uint32_t* err,
+std::int32_t RecallProgram(PhoHandle* h, Fn Server::*fn, std::span<const std::int32_t> fixed, std::uint32_t* err,
                            char* name, char* field, Numbers... numbers) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
@@ -226,16 +81,16 @@ std::int32_t RecallProgram(PhoHandle* h, Fn PhoHandle::*fn, std::span<const std:
     std::int32_t* const outputs[] = {numbers...};
     return GiveFixedProgram(name, field, outputs, fixed);
   }
-  return (h->*fn)(name, field, numbers..., kType, err, ErrorRec());
+  return (h->server.*fn)(name, field, numbers..., kType, err, ErrorRec());
 }
 
 // A text: the server's when bound, else the fixed text and 1.
-std::int32_t ServerOrText(PhoHandle* h, BufferFn PhoHandle::*fn, const char* withoutServer, char* buf,
+std::int32_t ServerOrText(PhoHandle* h, qz::server::BufferArg* Server::*fn, const char* withoutServer, char* buf,
                           std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  if (h->bound == 1) return (h->*fn)(buf, size, kType, err, ErrorRec());
-  CopyText(buf, size, withoutServer);
+  if (h->bound == 1) return (h->server.*fn)(buf, size, kType, err, ErrorRec());
+  plat::CopyText(buf, size, withoutServer);
   return 1;
 }
 
@@ -252,12 +107,7 @@ QZ_EXPORT PhoHandle* QZAPI PhoOpn(const char* name, std::int32_t mode, std::uint
   ClearFlag(err);
   PhoHandle* h = NewRecord<PhoHandle>(kType, err);
   if (h == nullptr) return nullptr;
-  const std::vector<ServerTag> tags = Tags(*h);
-  OpenSpec spec;
-  spec.typeId = kType;
-  spec.tags = tags;
-  spec.callsForServer = CallsForServerAnyMode;
-  if (!OpenComponent(*h, name != nullptr ? name : "", mode, spec, err)) {
+  if (!OpenComponent(*h, name, mode, {kType}, err)) {
     delete h;
     return nullptr;
   }
@@ -280,130 +130,130 @@ QZ_EXPORT char* QZAPI PhoGetDescription(PhoHandle* h, char* buf, std::int32_t si
 // ---------------------------------------------------------------- film transport and exposure
 
 QZ_EXPORT std::int32_t QZAPI PhoVoskIni(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::voskIni, 1, err);
+  return ServerOr(h, &Server::VoskIni, 1, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDataCor(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::dataCor, 1, err, value);
+  return ServerOr(h, &Server::DataCor, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDataCtl(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::dataCtl, 1, err, value);
+  return ServerOr(h, &Server::DataCtl, 1, err, value);
 }
 QZ_EXPORT void QZAPI PhoWind(PhoHandle* h, std::int32_t windMode, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return;
   Store(S().photoWindMode, windMode);
-  if (h->bound == 1) h->wind(windMode, kType, err, ErrorRec());
+  if (h->bound == 1) h->server.Wind(windMode, kType, err, ErrorRec());
 }
 QZ_EXPORT std::int32_t QZAPI PhoData8(PhoHandle* h, const char* text, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::data8, 1, err, text);
+  return ServerOr(h, &Server::Data8, 1, err, text);
 }
 QZ_EXPORT std::int32_t QZAPI PhoData32(PhoHandle* h, const char* text, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::data32, 1, err, text);
+  return ServerOr(h, &Server::Data32, 1, err, text);
 }
 QZ_EXPORT std::int32_t QZAPI PhoStatCam(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::statCam, WindStatus(), err);
+  return ServerOr(h, &Server::StatCam, WindStatus(), err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoAsaStat(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::asaStat, 135, err);
+  return ServerOr(h, &Server::AsaStat, 135, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoRewindMode(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::rewindMode, 1, err, value);
+  return ServerOr(h, &Server::RewindMode, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDefBelst(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::defBelst, 1, err, value);
+  return ServerOr(h, &Server::DefBelst, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDefMfb(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::defMfb, 1, err, value);
+  return ServerOr(h, &Server::DefMfb, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoAnzMfb(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::anzMfb, 1, err, value);
+  return ServerOr(h, &Server::AnzMfb, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDefTime(PhoHandle* h, std::int32_t time, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::defTime, 1, err, time);
+  return ServerOr(h, &Server::DefTime, 1, err, time);
 }
 QZ_EXPORT std::int32_t QZAPI PhoStartExpo(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::startExpo, 1, err);
+  return ServerOr(h, &Server::StartExpo, 1, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPostExpo(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::postExpo, 1, err);
+  return ServerOr(h, &Server::PostExpo, 1, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPreExpo(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::preExpo, 1, err);
+  return ServerOr(h, &Server::PreExpo, 1, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoStopExpo(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::stopExpo, 100, err);
+  return ServerOr(h, &Server::StopExpo, 100, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoContiMess(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::contiMess, 1, err, value);
+  return ServerOr(h, &Server::ContiMess, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoTimeStat(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::timeStat, 53, err);
+  return ServerOr(h, &Server::TimeStat, 53, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoStatus(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::status, 0, err);
+  return ServerOr(h, &Server::Status, 0, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPosPrism(PhoHandle* h, std::int32_t pos, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::posPrism, 1, err, pos);
+  return ServerOr(h, &Server::PosPrism, 1, err, pos);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPosShutter(PhoHandle* h, std::int32_t pos, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::posShutter, 100, err, pos, value);
+  return ServerOr(h, &Server::PosShutter, 100, err, pos, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoSetLED(PhoHandle* h, std::int32_t led, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::setLED, 1, err, led, value);
+  return ServerOr(h, &Server::SetLED, 1, err, led, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPhotoInt(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::photoInt, 1, err, value);
+  return ServerOr(h, &Server::PhotoInt, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoSet3200(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::set3200, 1, err, value);
+  return ServerOr(h, &Server::Set3200, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoLFMirror(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::lfMirror, 1, err, value);
+  return ServerOr(h, &Server::LFMirror, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoHardStatus(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::hardStatus, 0, err);
+  return ServerOr(h, &Server::HardStatus, 0, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDefCor(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::defCor, 1, err, value);
+  return ServerOr(h, &Server::DefCor, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDefFrame(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::defFrame, 1, err, value);
+  return ServerOr(h, &Server::DefFrame, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDefAsa(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::defAsa, 1, err, value);
+  return ServerOr(h, &Server::DefAsa, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDefSsf(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::defSsf, 1, err, value);
+  return ServerOr(h, &Server::DefSsf, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDefProg(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::defProg, 1, err, value);
+  return ServerOr(h, &Server::DefProg, 1, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoAlignSpot(PhoHandle* h, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::alignSpot, 1, err, x, y);
+  return ServerOr(h, &Server::AlignSpot, 1, err, x, y);
 }
 QZ_EXPORT std::int32_t QZAPI PhoSysStore(PhoHandle* h, std::int32_t axis, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::sysStore, 1, err, axis, value);
+  return ServerOr(h, &Server::SysStore, 1, err, axis, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoSysRecall(PhoHandle* h, std::int32_t axis, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::sysRecall, 0, err, axis);
+  return ServerOr(h, &Server::SysRecall, 0, err, axis);
 }
 QZ_EXPORT double QZAPI PhoDefSens(PhoHandle* h, std::int32_t kind, double value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::defSens, 1.0, err, kind, value);
+  return ServerOr(h, &Server::DefSens, 1.0, err, kind, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoSetCode(PhoHandle* h, std::int32_t code, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::setCode, 1, err, code);
+  return ServerOr(h, &Server::SetCode, 1, err, code);
 }
 QZ_EXPORT std::int32_t QZAPI PhoComTest(PhoHandle* h, const char* text, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::comTest, 1, err, text);
+  return ServerOr(h, &Server::ComTest, 1, err, text);
 }
 QZ_EXPORT std::int32_t QZAPI PhoBaudrate(PhoHandle* h, std::int32_t baudBy100, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::baudrate, 1, err, baudBy100);
+  return ServerOr(h, &Server::Baudrate, 1, err, baudBy100);
 }
 QZ_EXPORT std::int32_t QZAPI PhoEpromChk(PhoHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
-  return ServerOrText(h, &PhoHandle::epromChk, kFirmwareCheck, buf, size, err);
+  return ServerOrText(h, &Server::EpromChk, kFirmwareCheck, buf, size, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoGetCode(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::getCode, 0, err);
+  return ServerOr(h, &Server::GetCode, 0, err);
 }
 
 // ---------------------------------------------------------------- exposure programs
@@ -416,7 +266,7 @@ QZ_EXPORT std::int32_t QZAPI PhoPCStore(PhoHandle* h, const char* name, const ch
                                         std::int32_t n18, std::int32_t n19, std::int32_t n20, std::int32_t n21,
                                         std::int32_t n22, std::int32_t n23, std::int32_t n24, std::int32_t n25,
                                         std::int32_t n26, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::pcStore, 1, err, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13,
+  return ServerOr(h, &Server::PCStore, 1, err, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13,
                   n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPCRecall(PhoHandle* h, char* name, char* field, std::int32_t* n1, std::int32_t* n2,
@@ -427,29 +277,29 @@ QZ_EXPORT std::int32_t QZAPI PhoPCRecall(PhoHandle* h, char* name, char* field, 
                                          std::int32_t* n19, std::int32_t* n20, std::int32_t* n21, std::int32_t* n22,
                                          std::int32_t* n23, std::int32_t* n24, std::int32_t* n25, std::int32_t* n26,
                                          std::uint32_t* err) {
-  return RecallProgram(h, &PhoHandle::pcRecall, kFixedProgram, err, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9,
+  return RecallProgram(h, &Server::PCRecall, kFixedProgram, err, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9,
                        n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26);
 }
 
 QZ_EXPORT std::int32_t QZAPI PhoEpromSens(PhoHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
-  return ServerOrText(h, &PhoHandle::epromSens, kSensorVersion, buf, size, err);
+  return ServerOrText(h, &Server::EpromSens, kSensorVersion, buf, size, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoFilmStore(PhoHandle* h, std::int32_t slot, std::int32_t value, std::int32_t sensitivity,
                                           const char* name, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::filmStore, 1, err, slot, value, sensitivity, name);
+  return ServerOr(h, &Server::FilmStore, 1, err, slot, value, sensitivity, name);
 }
 QZ_EXPORT std::int32_t QZAPI PhoFilmRecall(PhoHandle* h, std::int32_t slot, std::int32_t* value,
                                            std::int32_t* sensitivity, char* name, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  if (h->bound == 1) return h->filmRecall(slot, value, sensitivity, name, kType, err, ErrorRec());
+  if (h->bound == 1) return h->server.FilmRecall(slot, value, sensitivity, name, kType, err, ErrorRec());
   if (value != nullptr) *value = kFilmValue;
   if (sensitivity != nullptr) *sensitivity = kFilmSensitivity;
   if (name != nullptr) std::memcpy(name, kFilmName, sizeof(kFilmName));
   return 1;
 }
 QZ_EXPORT std::int32_t QZAPI PhoMessPrg(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::messPrg, 1, err);
+  return ServerOr(h, &Server::MessPrg, 1, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPCStore2(PhoHandle* h, const char* name, const char* field, std::int32_t n1,
                                          std::int32_t n2, std::int32_t n3, std::int32_t n4, std::int32_t n5,
@@ -461,7 +311,7 @@ QZ_EXPORT std::int32_t QZAPI PhoPCStore2(PhoHandle* h, const char* name, const c
                                          std::int32_t n26, std::int32_t n27, std::int32_t n28, std::int32_t n29,
                                          std::int32_t n30, std::int32_t n31, std::int32_t n32, std::int32_t n33,
                                          std::int32_t n34, std::int32_t n35, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::pcStore2, 1, err, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13,
+  return ServerOr(h, &Server::PCStore2, 1, err, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13,
                   n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, n27, n28, n29, n30, n31, n32, n33,
                   n34, n35);
 }
@@ -476,7 +326,7 @@ QZ_EXPORT std::int32_t QZAPI PhoPCRecall2(PhoHandle* h, char* name, char* field,
                                           std::int32_t* n27, std::int32_t* n28, std::int32_t* n29, std::int32_t* n30,
                                           std::int32_t* n31, std::int32_t* n32, std::int32_t* n33, std::int32_t* n34,
                                           std::int32_t* n35, std::uint32_t* err) {
-  return RecallProgram(h, &PhoHandle::pcRecall2, kFixedProgram2, err, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9,
+  return RecallProgram(h, &Server::PCRecall2, kFixedProgram2, err, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9,
                        n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, n27, n28,
                        n29, n30, n31, n32, n33, n34, n35);
 }
@@ -484,59 +334,59 @@ QZ_EXPORT std::int32_t QZAPI PhoPCRecall2(PhoHandle* h, char* name, char* field,
 // ---------------------------------------------------------------- later units
 
 QZ_EXPORT std::int32_t QZAPI PhoKalZoom(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerThenOne(h, &PhoHandle::kalZoom, err, value);
+  return ServerThenOne(h, &Server::KalZoom, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoKalSpot(PhoHandle* h, std::uint32_t* err) {
-  return ServerThenOne(h, &PhoHandle::kalSpot, err);
+  return ServerThenOne(h, &Server::KalSpot, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoSevU(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerThenOne(h, &PhoHandle::sevU, err, value);
+  return ServerThenOne(h, &Server::SevU, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDefRef(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerThenOne(h, &PhoHandle::defRef, err, value);
+  return ServerThenOne(h, &Server::DefRef, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoStatCamO(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::statCamO, WindStatus(), err);
+  return ServerOr(h, &Server::StatCamO, WindStatus(), err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPosSevFilm(PhoHandle* h, std::int32_t pos, std::uint32_t* err) {
-  return ServerThenOne(h, &PhoHandle::posSevFilm, err, pos);
+  return ServerThenOne(h, &Server::PosSevFilm, err, pos);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPosFb1(PhoHandle* h, std::int32_t pos, std::uint32_t* err) {
-  return ServerThenOne(h, &PhoHandle::posFb1, err, pos);
+  return ServerThenOne(h, &Server::PosFb1, err, pos);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPosFb2(PhoHandle* h, std::int32_t pos, std::uint32_t* err) {
-  return ServerThenOne(h, &PhoHandle::posFb2, err, pos);
+  return ServerThenOne(h, &Server::PosFb2, err, pos);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPosMb1(PhoHandle* h, std::int32_t pos, std::uint32_t* err) {
-  return ServerThenOne(h, &PhoHandle::posMb1, err, pos);
+  return ServerThenOne(h, &Server::PosMb1, err, pos);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPosMb2(PhoHandle* h, std::int32_t pos, std::uint32_t* err) {
-  return ServerThenOne(h, &PhoHandle::posMb2, err, pos);
+  return ServerThenOne(h, &Server::PosMb2, err, pos);
 }
 QZ_EXPORT std::int32_t QZAPI PhoFbTst(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::fbTst, 135, err);
+  return ServerOr(h, &Server::FbTst, 135, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoMbTst(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::mbTst, 135, err);
+  return ServerOr(h, &Server::MbTst, 135, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoBlenStat(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::blenStat, 135, err);
+  return ServerOr(h, &Server::BlenStat, 135, err);
 }
 QZ_EXPORT double QZAPI PhoPcMess(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::pcMess, 1.0, err, value);
+  return ServerOr(h, &Server::PcMess, 1.0, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoBlenden(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerThenOne(h, &PhoHandle::blenden, err, value);
+  return ServerThenOne(h, &Server::Blenden, err, value);
 }
 QZ_EXPORT std::int32_t QZAPI PhoMessPrg1(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::messPrg1, 1, err);
+  return ServerOr(h, &Server::MessPrg1, 1, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoMessPrg2(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::messPrg2, 1, err);
+  return ServerOr(h, &Server::MessPrg2, 1, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoPhotoRef(PhoHandle* h, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::photoRef, 1, err);
+  return ServerOr(h, &Server::PhotoRef, 1, err);
 }
 QZ_EXPORT std::int32_t QZAPI PhoDefLamp(PhoHandle* h, std::int32_t value, std::uint32_t* err) {
-  return ServerOr(h, &PhoHandle::defLamp, 1, err, value);
+  return ServerOr(h, &Server::DefLamp, 1, err, value);
 }

@@ -9,7 +9,6 @@
 
 #include "component_queries.h"
 #include "kyr_internal.h"
-#include "kyr_numeric.h"
 #include "qz_kyr.h"
 #include "stage_internal.h"
 
@@ -19,7 +18,6 @@ using kyr::ErrorRec;
 using kyr::Fail;
 using kyr::kTypeStage;
 using kyr::Load;
-using kyr::SaturateToInt32;
 using kyr::SharedState;
 using kyr::Store;
 using kyr::stage::Axis;
@@ -46,10 +44,10 @@ bool SplitAxisSections(StgHandle& h, std::uint32_t* err) {
   }
   const std::string x(combined, static_cast<std::size_t>(dollar - combined));
   const std::string y(dollar + 1, std::strcspn(dollar + 1, " \r\n"));
-  kyr::CopyText(h.x.section, sizeof(h.x.section), x.c_str());
-  kyr::CopyText(h.y.section, sizeof(h.y.section), y.c_str());
-  kyr::CopyText(h.x.dataFile, sizeof(h.x.dataFile), h.dataFile);
-  kyr::CopyText(h.y.dataFile, sizeof(h.y.dataFile), h.dataFile);
+  plat::CopyText(h.x.section, sizeof(h.x.section), x.c_str());
+  plat::CopyText(h.y.section, sizeof(h.y.section), y.c_str());
+  plat::CopyText(h.x.dataFile, sizeof(h.x.dataFile), h.dataFile);
+  plat::CopyText(h.y.dataFile, sizeof(h.y.dataFile), h.dataFile);
   return true;
 }
 
@@ -62,7 +60,7 @@ bool ReadCalibrationToken(const Axis& axis, const char* key, std::int32_t n, con
     Fail(err, kTypeStage, kyr::kErrNoEntry, entryText, axis.section, axis.dataFile);
     return false;
   }
-  value = std::strtod(token, nullptr);
+  value = plat::ParseDouble(token);
   return true;
 }
 
@@ -105,11 +103,11 @@ bool ReadSpeedData(StgHandle& h, std::uint32_t* err) {
   char text[64] = {};
   for (Axis* axis : {&h.x, &h.y}) {
     if (!ReadAxisValue(*axis, "SpeedOfOneCount", text, sizeof(text), err)) return false;
-    axis->speedOfOneCount = std::strtod(text, nullptr);
+    axis->speedOfOneCount = plat::ParseDouble(text);
   }
   for (Axis* axis : {&h.x, &h.y}) {
     if (!ReadAxisValue(*axis, "MaxCountNo", text, sizeof(text), err)) return false;
-    axis->maxCountNo = kyr::ParseInt32(text);
+    axis->maxCountNo = plat::ParseInt32(text);
   }
   return true;
 }
@@ -152,7 +150,7 @@ void FreeStage(StgHandle* h) {
 std::int64_t PositionPair(StgHandle* h, std::uint32_t* err) {
   SharedState& s = kyr::Shared();
   if (Bound(h)) {
-    const std::int64_t pair = h->server.getPosition(kTypeStage, err, ErrorRec());
+    const std::int64_t pair = h->server.StgGetPosition(kTypeStage, err, ErrorRec());
     Store(s.stgPosX, qz::ValuePairFirst(pair));
     Store(s.stgPosY, qz::ValuePairSecond(pair));
   }
@@ -177,7 +175,7 @@ std::int64_t SetPositionPair(StgHandle* h, std::int32_t x, std::int32_t y, std::
   SharedState& s = kyr::Shared();
   const std::int32_t targetX = LcvLogToPhy(x, h->x.table);
   const std::int32_t targetY = LcvLogToPhy(y, h->y.table);
-  if (Bound(h)) h->server.setPosition(targetX, targetY, kTypeStage, err, ErrorRec());
+  if (Bound(h)) h->server.StgSetPosition(targetX, targetY, kTypeStage, err, ErrorRec());
   Store(s.stgPosX, targetX);
   Store(s.stgPosY, targetY);
   kyr::MarkChanged(s.stgChgX);
@@ -189,13 +187,13 @@ std::int64_t SetPositionPair(StgHandle* h, std::int32_t x, std::int32_t y, std::
 std::int32_t OffsetCounts(std::int32_t offset, LcvDataHandle* table) {
   if (offset == 0) return 0;
   const long long magnitude = offset < 0 ? -static_cast<long long>(offset) : offset;
-  const long long counts = LcvLogToPhy(SaturateToInt32(magnitude), table);
-  return SaturateToInt32(offset < 0 ? -counts : counts);
+  const long long counts = LcvLogToPhy(plat::SaturateToInt32(magnitude), table);
+  return plat::SaturateToInt32(offset < 0 ? -counts : counts);
 }
 
 // Setter of a pair of control values: the server's result, the values kept
 // when it is nonzero; without a server kept and 1.
-std::int32_t SetPair(StgHandle* h, kyr::stage::SetPairFn fn, std::int32_t& fieldX, std::int32_t& fieldY,
+std::int32_t SetPair(StgHandle* h, qz::server::TwoIntArgs* fn, std::int32_t& fieldX, std::int32_t& fieldY,
                      std::int32_t x, std::int32_t y, std::uint32_t* err) {
   if (Bound(h)) {
     const std::int32_t result = fn(x, y, kTypeStage, err, ErrorRec());
@@ -212,7 +210,7 @@ std::int32_t SetPair(StgHandle* h, kyr::stage::SetPairFn fn, std::int32_t& field
 
 // Getter of a pair: the server's answers kept when its result is nonzero;
 // without a server the kept values and 1.
-std::int32_t GetPair(StgHandle* h, kyr::stage::GetPairFn fn, std::int32_t& fieldX, std::int32_t& fieldY,
+std::int32_t GetPair(StgHandle* h, qz::server::TwoIntOuts* fn, std::int32_t& fieldX, std::int32_t& fieldY,
                      std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   if (x == nullptr || y == nullptr) {
     Fail(err, kTypeStage, kyr::kErrBadParameter);
@@ -232,7 +230,7 @@ std::int32_t GetPair(StgHandle* h, kyr::stage::GetPairFn fn, std::int32_t& field
 }
 
 // Getter of a mode: the server's answer kept unless negative.
-std::int32_t GetMode(StgHandle* h, kyr::stage::GetIntFn fn, std::int32_t& field, std::uint32_t* err) {
+std::int32_t GetMode(StgHandle* h, qz::server::NoArgs* fn, std::int32_t& field, std::uint32_t* err) {
   if (!Bound(h)) return Load(field);
   const std::int32_t result = fn(kTypeStage, err, ErrorRec());
   if (result >= 0) Store(field, result);
@@ -240,7 +238,7 @@ std::int32_t GetMode(StgHandle* h, kyr::stage::GetIntFn fn, std::int32_t& field,
 }
 
 // Setter whose server gives the value in force (-1 on failure).
-std::int32_t SetInForce(StgHandle* h, kyr::stage::SetIntFn fn, std::int32_t& field, std::int32_t value,
+std::int32_t SetInForce(StgHandle* h, qz::server::IntArg* fn, std::int32_t& field, std::int32_t value,
                         std::uint32_t* err) {
   if (!Bound(h)) {
     Store(field, value);
@@ -251,7 +249,7 @@ std::int32_t SetInForce(StgHandle* h, kyr::stage::SetIntFn fn, std::int32_t& fie
   return result;
 }
 
-std::int32_t GetInForce(StgHandle* h, kyr::stage::GetIntFn fn, std::int32_t& field, std::uint32_t* err) {
+std::int32_t GetInForce(StgHandle* h, qz::server::NoArgs* fn, std::int32_t& field, std::uint32_t* err) {
   if (!Bound(h)) return Load(field);
   const std::int32_t result = fn(kTypeStage, err, ErrorRec());
   if (result != -1) Store(field, result);
@@ -295,52 +293,7 @@ QZ_EXPORT StgHandle* QZAPI StgOpn(const char* name, std::int32_t mode, std::uint
   kyr::ClearFlag(err);
   auto* h = kyr::NewRecord<StgHandle>(kTypeStage, err);
   if (h == nullptr) return nullptr;
-  kyr::stage::StageServer& f = h->server;
-  const kyr::ServerTag tags[] = {
-      {"Open", kyr::kRequired, h->serverOpen},
-      {"Close", kyr::kRequired, h->serverClose},
-      {"StgSetPosition", kyr::kRequired, f.setPosition},
-      {"StgSetPositionXYOffs", kyr::kRequired, f.setPositionOffsets},
-      {"StgGetPosition", kyr::kRequired, f.getPosition},
-      {"StgGetErr", kyr::kRequired, f.getErr},
-      {"StgGetChng", kyr::kRequired, f.getChange},
-      {"StgSetSpeed", kyr::kRequired, f.setSpeed},
-      {"StgGetSpeed", kyr::kRequired, f.getSpeed},
-      {"StgBreak", kyr::kRequired, f.breakMotion},
-      {"StgSetLowerThresholdXY", kyr::kRequired, f.setLowerThreshold},
-      {"StgGetLowerThresholdXY", kyr::kRequired, f.getLowerThreshold},
-      {"StgSetUpperThresholdXY", kyr::kRequired, f.setUpperThreshold},
-      {"StgGetUpperThresholdXY", kyr::kRequired, f.getUpperThreshold},
-      {"StgSetControlMode", kyr::kRequired, f.setControlMode},
-      {"StgGetControlMode", kyr::kRequired, f.getControlMode},
-      {"StgSetSpeedMode", kyr::kRequired, f.setSpeedMode},
-      {"StgGetSpeedMode", kyr::kRequired, f.getSpeedMode},
-      {"StgSetAckMode", kyr::kRequired, f.setAckMode},
-      {"StgGetAckMode", kyr::kRequired, f.getAckMode},
-      {"StgGetControlUnit", kyr::kRequired, f.getControlUnit},
-      {"StgInit", kyr::kRequired, f.init},
-      {"StgSetTimeout", kyr::kRequired, f.setTimeout},
-      {"StgGetTimeout", kyr::kRequired, f.getTimeout},
-      {"StgSetDynamics", kyr::kRequired, f.setDynamics},
-      {"StgGetDynamics", kyr::kRequired, f.getDynamics},
-      {"StgSetRamp", kyr::kRequired, f.setRamp},
-      {"StgGetRamp", kyr::kRequired, f.getRamp},
-      {"StgGetFootswitchState", kyr::kRequired, f.getFootswitchState},
-      {"StgResetFootswitch", kyr::kRequired, f.resetFootswitch},
-      {"StgSetRange", kyr::kRequired, f.setRange},
-      {"StgGetRange", kyr::kRequired, f.getRange},
-      {"StgSetFactor", kyr::kRequired, f.setFactor},
-      {"StgGetFactor", kyr::kRequired, f.getFactor},
-      {"StgGetVersion", kyr::kRequired, f.getVersion},
-      {"StgGetOrigin", kyr::kRequired, f.getOrigin},
-      {"StgGetDescription", kyr::kOptional, f.getDescription},
-      {"StgGetState", kyr::kOptional, f.getState},
-  };
-  kyr::OpenSpec spec;
-  spec.typeId = kTypeStage;
-  spec.tags = tags;
-  spec.readData = [h](std::uint32_t* e) { return ReadStageData(*h, e); };
-  if (!kyr::OpenComponent(*h, name, mode, spec, err)) {
+  if (!kyr::OpenComponent(*h, name, mode, {kTypeStage}, err, [h](std::uint32_t* e) { return ReadStageData(*h, e); })) {
     FreeStage(h);
     return nullptr;
   }
@@ -367,7 +320,7 @@ QZ_EXPORT char* QZAPI StgGetDescription(StgHandle* h, char* buf, std::int32_t si
     Fail(err, kTypeStage, kyr::kErrNoEntry, "Description", h->globalSection, h->dataFile);
     return nullptr;
   }
-  if (!Bound(h) || h->server.getDescription == nullptr) return buf;
+  if (!Bound(h) || h->server.StgGetDescription == nullptr) return buf;
   const std::int32_t length = static_cast<std::int32_t>(std::strlen(buf));
   if (length + 2 > size) {
     Fail(err, kTypeStage, kyr::kErrBadParameter);
@@ -375,7 +328,7 @@ QZ_EXPORT char* QZAPI StgGetDescription(StgHandle* h, char* buf, std::int32_t si
   }
   buf[length] = ' ';
   buf[length + 1] = '\0';
-  h->server.getDescription(buf + length + 1, size - length - 1, kTypeStage, err, ErrorRec());
+  h->server.StgGetDescription(buf + length + 1, size - length - 1, kTypeStage, err, ErrorRec());
   return kyr::Failed(err) ? nullptr : buf;
 }
 
@@ -411,10 +364,10 @@ QZ_EXPORT std::int32_t QZAPI StgSetPosXYOffs(StgHandle* h, std::int32_t dx, std:
   if (dx == 0 && dy == 0) return 0;
   const std::int32_t countsX = OffsetCounts(dx, h->x.table);
   const std::int32_t countsY = OffsetCounts(dy, h->y.table);
-  if (Bound(h)) h->server.setPositionOffsets(countsX, countsY, kTypeStage, err, ErrorRec());
+  if (Bound(h)) h->server.StgSetPositionXYOffs(countsX, countsY, kTypeStage, err, ErrorRec());
   SharedState& s = kyr::Shared();
-  Store(s.stgPosX, SaturateToInt32(static_cast<long long>(Load(s.stgPosX)) + countsX));
-  Store(s.stgPosY, SaturateToInt32(static_cast<long long>(Load(s.stgPosY)) + countsY));
+  Store(s.stgPosX, plat::SaturateToInt32(static_cast<long long>(Load(s.stgPosX)) + countsX));
+  Store(s.stgPosY, plat::SaturateToInt32(static_cast<long long>(Load(s.stgPosY)) + countsY));
   if (dx != 0) kyr::MarkChanged(s.stgChgX);
   if (dy != 0) kyr::MarkChanged(s.stgChgY);
   return 2;
@@ -460,7 +413,7 @@ QZ_EXPORT char* QZAPI StgGetAllUnits(StgHandle* h, char* buf, std::int32_t size,
 
 QZ_EXPORT char* QZAPI StgGetUnits(StgHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   if (!Usable(h, err) || !BufferUsable(buf, size, err)) return nullptr;
-  kyr::CopyText(buf, size, h->units);
+  plat::CopyText(buf, size, h->units);
   return buf;
 }
 
@@ -506,7 +459,7 @@ QZ_EXPORT std::int32_t QZAPI StgControlFromMicrons(StgHandle* h, std::int32_t ax
                                                    std::uint32_t* err) {
   if (!Usable(h, err)) return -1;
   const Axis* a = AxisOf(h, axis, err);
-  return a != nullptr ? kyr::TruncToInt32(microns / a->micronsPerCount) : -1;
+  return a != nullptr ? plat::TruncToInt32(microns / a->micronsPerCount) : -1;
 }
 
 QZ_EXPORT double QZAPI StgSpeedFromCounts(StgHandle* h, std::int32_t axis, std::int32_t counts, std::uint32_t* err) {
@@ -519,7 +472,7 @@ QZ_EXPORT std::int32_t QZAPI StgCountsFromSpeed(StgHandle* h, std::int32_t axis,
   if (!Usable(h, err)) return -1;
   const Axis* a = AxisOf(h, axis, err);
   if (a == nullptr) return -1;
-  return a->speedOfOneCount == 0.0 ? 0 : kyr::TruncToInt32(speed / a->speedOfOneCount);
+  return a->speedOfOneCount == 0.0 ? 0 : plat::TruncToInt32(speed / a->speedOfOneCount);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetMaximumAdmissableSpeed(StgHandle* h, std::int32_t* x, std::int32_t* y,
@@ -543,65 +496,65 @@ QZ_EXPORT std::int32_t QZAPI StgSetSpeed(StgHandle* h, std::int32_t x, std::int3
     return -1;
   }
   SharedState& s = kyr::Shared();
-  return SetPair(h, h->server.setSpeed, s.stgSpeedX, s.stgSpeedY, x, y, err);
+  return SetPair(h, h->server.StgSetSpeed, s.stgSpeedX, s.stgSpeedY, x, y, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetSpeed(StgHandle* h, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
   SharedState& s = kyr::Shared();
-  return GetPair(h, h->server.getSpeed, s.stgSpeedX, s.stgSpeedY, x, y, err);
+  return GetPair(h, h->server.StgGetSpeed, s.stgSpeedX, s.stgSpeedY, x, y, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgSetLowerThresholdXY(StgHandle* h, std::int32_t x, std::int32_t y,
                                                     std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
   SharedState& s = kyr::Shared();
-  return SetPair(h, h->server.setLowerThreshold, s.stgLowThresholdX, s.stgLowThresholdY, x, y, err);
+  return SetPair(h, h->server.StgSetLowerThresholdXY, s.stgLowThresholdX, s.stgLowThresholdY, x, y, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgSetUpperThresholdXY(StgHandle* h, std::int32_t x, std::int32_t y,
                                                     std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
   SharedState& s = kyr::Shared();
-  return SetPair(h, h->server.setUpperThreshold, s.stgUpThresholdX, s.stgUpThresholdY, x, y, err);
+  return SetPair(h, h->server.StgSetUpperThresholdXY, s.stgUpThresholdX, s.stgUpThresholdY, x, y, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetLowerThresholdXY(StgHandle* h, std::int32_t* x, std::int32_t* y,
                                                     std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
   SharedState& s = kyr::Shared();
-  return GetPair(h, h->server.getLowerThreshold, s.stgLowThresholdX, s.stgLowThresholdY, x, y, err);
+  return GetPair(h, h->server.StgGetLowerThresholdXY, s.stgLowThresholdX, s.stgLowThresholdY, x, y, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetUpperThresholdXY(StgHandle* h, std::int32_t* x, std::int32_t* y,
                                                     std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
   SharedState& s = kyr::Shared();
-  return GetPair(h, h->server.getUpperThreshold, s.stgUpThresholdX, s.stgUpThresholdY, x, y, err);
+  return GetPair(h, h->server.StgGetUpperThresholdXY, s.stgUpThresholdX, s.stgUpThresholdY, x, y, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgSetRange(StgHandle* h, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
   SharedState& s = kyr::Shared();
-  return SetPair(h, h->server.setRange, s.stgRangeX, s.stgRangeY, x, y, err);
+  return SetPair(h, h->server.StgSetRange, s.stgRangeX, s.stgRangeY, x, y, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetRange(StgHandle* h, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
   SharedState& s = kyr::Shared();
-  return GetPair(h, h->server.getRange, s.stgRangeX, s.stgRangeY, x, y, err);
+  return GetPair(h, h->server.StgGetRange, s.stgRangeX, s.stgRangeY, x, y, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgSetFactor(StgHandle* h, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
   SharedState& s = kyr::Shared();
-  return SetPair(h, h->server.setFactor, s.stgFactorX, s.stgFactorY, x, y, err);
+  return SetPair(h, h->server.StgSetFactor, s.stgFactorX, s.stgFactorY, x, y, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetFactor(StgHandle* h, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
   SharedState& s = kyr::Shared();
-  return GetPair(h, h->server.getFactor, s.stgFactorX, s.stgFactorY, x, y, err);
+  return GetPair(h, h->server.StgGetFactor, s.stgFactorX, s.stgFactorY, x, y, err);
 }
 
 // ==================================================================== modes, time-out, ramp
@@ -614,14 +567,14 @@ QZ_EXPORT std::int32_t QZAPI StgSetManualControl(StgHandle* h, std::int32_t valu
     Store(s.stgManualControl, value);
     return value;
   }
-  const std::int32_t result = h->server.setControlMode(value, kTypeStage, err, ErrorRec());
+  const std::int32_t result = h->server.StgSetControlMode(value, kTypeStage, err, ErrorRec());
   if (result >= 0) Store(s.stgManualControl, value);
   return result;
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetManualControl(StgHandle* h, std::uint32_t* err) {
   if (!Usable(h, err)) return -1;
-  return GetMode(h, h->server.getControlMode, kyr::Shared().stgManualControl, err);
+  return GetMode(h, h->server.StgGetControlMode, kyr::Shared().stgManualControl, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgSetAckMode(StgHandle* h, std::int32_t mode, std::uint32_t* err) {
@@ -631,39 +584,39 @@ QZ_EXPORT std::int32_t QZAPI StgSetAckMode(StgHandle* h, std::int32_t mode, std:
     Store(s.stgAckMode, mode);
     return mode;
   }
-  const std::int32_t result = h->server.setAckMode(mode, kTypeStage, err, ErrorRec());
+  const std::int32_t result = h->server.StgSetAckMode(mode, kTypeStage, err, ErrorRec());
   if (result >= 0) Store(s.stgAckMode, mode);
   return result;
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetAckMode(StgHandle* h, std::uint32_t* err) {
   if (!Usable(h, err)) return -1;
-  return GetMode(h, h->server.getAckMode, kyr::Shared().stgAckMode, err);
+  return GetMode(h, h->server.StgGetAckMode, kyr::Shared().stgAckMode, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetControlUnit(StgHandle* h, std::uint32_t* err) {
   if (!Usable(h, err)) return -1;
-  return GetMode(h, h->server.getControlUnit, kyr::Shared().stgControlUnit, err);
+  return GetMode(h, h->server.StgGetControlUnit, kyr::Shared().stgControlUnit, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgSetTimeout(StgHandle* h, std::int32_t timeout, std::uint32_t* err) {
   if (!Usable(h, err)) return -1;
-  return SetInForce(h, h->server.setTimeout, kyr::Shared().stgTimeout, timeout, err);
+  return SetInForce(h, h->server.StgSetTimeout, kyr::Shared().stgTimeout, timeout, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetTimeout(StgHandle* h, std::uint32_t* err) {
   if (!Usable(h, err)) return -1;
-  return GetInForce(h, h->server.getTimeout, kyr::Shared().stgTimeout, err);
+  return GetInForce(h, h->server.StgGetTimeout, kyr::Shared().stgTimeout, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgSetRamp(StgHandle* h, std::int32_t ramp, std::uint32_t* err) {
   if (!Usable(h, err)) return -1;
-  return SetInForce(h, h->server.setRamp, kyr::Shared().stgRamp, ramp, err);
+  return SetInForce(h, h->server.StgSetRamp, kyr::Shared().stgRamp, ramp, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetRamp(StgHandle* h, std::uint32_t* err) {
   if (!Usable(h, err)) return -1;
-  return GetInForce(h, h->server.getRamp, kyr::Shared().stgRamp, err);
+  return GetInForce(h, h->server.StgGetRamp, kyr::Shared().stgRamp, err);
 }
 
 // ==================================================================== other server functions
@@ -675,7 +628,7 @@ QZ_EXPORT std::int32_t QZAPI StgGetChg(StgHandle* h, std::int32_t* x, std::int32
     Fail(err, kTypeStage, kyr::kErrBadParameter);
     return 0;
   }
-  if (Bound(h)) return h->server.getChange(x, y, third, kTypeStage, err, ErrorRec());
+  if (Bound(h)) return h->server.StgGetChng(x, y, third, kTypeStage, err, ErrorRec());
   SharedState& s = kyr::Shared();
   *x = kyr::TakeChange(s.stgChgX);
   *y = kyr::TakeChange(s.stgChgY);
@@ -685,28 +638,28 @@ QZ_EXPORT std::int32_t QZAPI StgGetChg(StgHandle* h, std::int32_t* x, std::int32
 
 QZ_EXPORT std::int32_t QZAPI StgGetHrdwError(StgHandle* h, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
-  return kyr::HardwareErrorOf(*h, h->server.getErr, err);
+  return kyr::HardwareErrorOf(*h, h->server.StgGetErr, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI StgBreak(StgHandle* h, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
-  return Bound(h) ? h->server.breakMotion(kTypeStage, err, ErrorRec()) : 1;
+  return Bound(h) ? h->server.StgBreak(kTypeStage, err, ErrorRec()) : 1;
 }
 
 QZ_EXPORT std::int32_t QZAPI StgInit(StgHandle* h, std::int32_t value, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
-  return Bound(h) ? h->server.init(value, kTypeStage, err, ErrorRec()) : 1;
+  return Bound(h) ? h->server.StgInit(value, kTypeStage, err, ErrorRec()) : 1;
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetOrigin(StgHandle* h, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
-  return Bound(h) ? h->server.getOrigin(kTypeStage, err, ErrorRec()) : 1;
+  return Bound(h) ? h->server.StgGetOrigin(kTypeStage, err, ErrorRec()) : 1;
 }
 
 QZ_EXPORT std::int32_t QZAPI StgGetVersion(StgHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   if (!Usable(h, err) || !BufferUsable(buf, size, err)) return 0;
-  if (Bound(h)) return h->server.getVersion(buf, size, kTypeStage, err, ErrorRec());
-  kyr::CopyText(buf, size, size < 5 ? "" : "0.00");
+  if (Bound(h)) return h->server.StgGetVersion(buf, size, kTypeStage, err, ErrorRec());
+  plat::CopyText(buf, size, size < 5 ? "" : "0.00");
   return 1;
 }
 
@@ -723,11 +676,11 @@ QZ_EXPORT void QZAPI StgGetState(StgHandle* h, std::int32_t* v1, std::int32_t* v
   }
   std::int32_t values[10] = {};
   if (Bound(h)) {
-    if (h->server.getState == nullptr) {
+    if (h->server.StgGetState == nullptr) {
       Fail(err, kTypeStage, kyr::kErrNotImplemented);
       return;
     }
-    h->server.getState(values, 10, kTypeStage, err, ErrorRec());
+    h->server.StgGetState(values, 10, kTypeStage, err, ErrorRec());
   }
   for (int i = 0; i < 10; ++i) *outputs[i] = values[i];
 }
@@ -739,11 +692,11 @@ QZ_EXPORT std::int32_t QZAPI StgGetNoOfFootswitches(StgHandle* h, std::uint32_t*
 
 QZ_EXPORT std::int32_t QZAPI StgGetFootswitchState(StgHandle* h, std::int32_t n, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
-  return Bound(h) ? h->server.getFootswitchState(n, kTypeStage, err, ErrorRec()) : 0;
+  return Bound(h) ? h->server.StgGetFootswitchState(n, kTypeStage, err, ErrorRec()) : 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI StgResetFootswitch(StgHandle* h, std::int32_t n, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
-  if (Bound(h)) return h->server.resetFootswitch(n, kTypeStage, err, ErrorRec());
+  if (Bound(h)) return h->server.StgResetFootswitch(n, kTypeStage, err, ErrorRec());
   return qz::ValuePairFirst(PositionPair(h, err));
 }

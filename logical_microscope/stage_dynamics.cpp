@@ -6,7 +6,6 @@
 
 #include "ini.h"
 #include "kyr_internal.h"
-#include "kyr_numeric.h"
 #include "named_list.h"
 #include "qz_kyr.h"
 #include "stage_internal.h"
@@ -16,7 +15,6 @@ namespace {
 using kyr::ErrorRec;
 using kyr::Fail;
 using kyr::kTypeStage;
-using kyr::ParseInt32;
 
 constexpr const char* kByNoSection = "StageDynamicsByNo";
 constexpr const char* kPointsSection = "StagePoints";
@@ -60,7 +58,7 @@ void SplitValues(const char* text, std::int32_t* values, std::int32_t count) {
     }
     const std::string token(p, length);
     const char* end = nullptr;
-    values[i] = ParseInt32(token.c_str(), &end);
+    values[i] = plat::ParseInt32(token.c_str(), &end);
     p += length;
   }
 }
@@ -101,7 +99,7 @@ bool LoadAxisRange(const kyr::stage::Axis& axis, std::int32_t* out, std::uint32_
   char text[30] = {};
   plat::GetPrivateProfileString(axis.section, "Range", "-1", text, sizeof(text), axis.dataFile);
   const char* end = nullptr;
-  *out = ParseInt32(text, &end);
+  *out = plat::ParseInt32(text, &end);
   if (*out == -1) {
     Fail(err, kTypeStage, kyr::kErrNoEntry, "Range", axis.section, axis.dataFile);
     return false;
@@ -123,12 +121,12 @@ void ParsePoint(const char* text, std::int32_t* x, std::int32_t* y) {
   *x = -1;
   *y = -1;
   const char* end = nullptr;
-  const std::int32_t first = ParseInt32(text, &end);
+  const std::int32_t first = plat::ParseInt32(text, &end);
   if (end == text) return;
   *x = first;
   if (*end != ';') return;
   const char* second = end + 1;
-  const std::int32_t value = ParseInt32(second, &end);
+  const std::int32_t value = plat::ParseInt32(second, &end);
   if (end != second) *y = value;
 }
 
@@ -144,7 +142,7 @@ QZ_EXPORT std::int32_t QZAPI StgSetDynamics(StgHandle* h, std::int32_t curve, st
     return 0;
   }
   if (target == 2 && h->bound == 1) {
-    return h->server.setDynamics(curve, part, values, count, kTypeStage, err, ErrorRec());
+    return h->server.StgSetDynamics(curve, part, values, count, kTypeStage, err, ErrorRec());
   }
   const std::string text = FormatValues(values, count);
   if (!plat::WritePrivateProfileString(kByNoSection, NumberedCurveKey(curve, part).c_str(), text.c_str(),
@@ -163,7 +161,7 @@ QZ_EXPORT std::int32_t QZAPI StgGetDynamics(StgHandle* h, std::int32_t curve, st
     return 0;
   }
   if (target == 2 && h->bound == 1) {
-    return h->server.getDynamics(curve, part, values, count, kTypeStage, err, ErrorRec());
+    return h->server.StgGetDynamics(curve, part, values, count, kTypeStage, err, ErrorRec());
   }
   const std::string key = NumberedCurveKey(curve, part);
   char text[kValuesRead] = {};

@@ -10,53 +10,10 @@
 
 #include "ini.h"
 #include "kyr_internal.h"
-#include "kyr_numeric.h"
 #include "optic_module_common.h"
 #include "qz_kyr.h"
 
-namespace kyr::trd {
-
-using optics::GetIntFn;
-using optics::SetIntFn;
-using optics::TextFn;
-using ChangesFn = std::int32_t (*)(std::int32_t* apertureChg, std::int32_t* fieldChg, std::int32_t* topLensChg,
-                                   std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using StateFn = std::int32_t (*)(std::int32_t* values, std::int32_t count, std::int32_t typeId, std::uint32_t* err,
-                                 ErrorRecord* rec);
-using MinMaxFn = std::int32_t (*)(std::int32_t which, std::int32_t* first, std::int32_t* second, std::int32_t typeId,
-                                  std::uint32_t* err, ErrorRecord* rec);
-using GetDiskNameFn = std::int32_t (*)(std::int32_t pos, char* buf, std::int32_t size, std::int32_t typeId,
-                                       std::uint32_t* err, ErrorRecord* rec);
-using SetDiskNameFn = std::int32_t (*)(std::int32_t pos, const char* name, std::int32_t typeId, std::uint32_t* err,
-                                       ErrorRecord* rec);
-
-}  // namespace kyr::trd
-
-struct TrdHandle : kyr::ComponentBase {
-  kyr::trd::GetIntFn getFldDiaPos = nullptr;
-  kyr::trd::SetIntFn setFldDiaPos = nullptr;
-  kyr::trd::GetIntFn getApeDiaPos = nullptr;
-  kyr::trd::SetIntFn setApeDiaPos = nullptr;
-  kyr::trd::GetIntFn getTopLens = nullptr;
-  kyr::trd::SetIntFn setTopLens = nullptr;
-  kyr::trd::GetIntFn getTrdError = nullptr;
-  kyr::trd::ChangesFn getTrdChng = nullptr;
-  kyr::trd::TextFn getTrdDescription = nullptr;
-  kyr::trd::TextFn getTrdVersion = nullptr;
-  kyr::trd::GetIntFn getTrdManualControl = nullptr;
-  kyr::trd::SetIntFn setTrdManualControl = nullptr;
-  kyr::trd::StateFn getTrdState = nullptr;
-  kyr::trd::SetIntFn initFieldDia = nullptr;
-  kyr::trd::GetIntFn storeOffsetFieldDia = nullptr;
-  kyr::trd::SetIntFn initApertureDia = nullptr;
-  kyr::trd::GetIntFn storeOffsetApertureDia = nullptr;
-  kyr::trd::MinMaxFn getTrdMinMax = nullptr;
-  kyr::trd::GetIntFn getCondDiskPos = nullptr;
-  kyr::trd::SetIntFn setCondDiskPos = nullptr;
-  kyr::trd::GetIntFn getPolarizerPos = nullptr;
-  kyr::trd::SetIntFn setPolarizerPos = nullptr;
-  kyr::trd::GetDiskNameFn getCondDiskPosFiltername = nullptr;
-  kyr::trd::SetDiskNameFn setCondDiskPosFiltername = nullptr;
+struct TrdHandle : kyr::Component<qz::server::transmitted_light::Functions> {
   std::int32_t invertedResearchStand = 0;  // configured stand name contains "UJO2"
 };
 
@@ -91,59 +48,10 @@ bool OnlyOnUjo2(const TrdHandle& h, std::uint32_t* err) {
   return false;
 }
 
-std::vector<ServerTag> TagsForStand(TrdHandle& h) {
-  const bool ujo2 = Ujo2(h);
-  std::vector<ServerTag> tags;
-  auto both = [&](ServerTag t) { tags.push_back(t); };
-  auto other = [&](ServerTag t) {
-    if (!ujo2) tags.push_back(t);
-  };
-  auto inverted = [&](ServerTag t) {
-    if (ujo2) tags.push_back(t);
-  };
-  both({"Open", kRequired, h.serverOpen});
-  both({"Close", kRequired, h.serverClose});
-  other({"GetFldDiaPos", kRequired, h.getFldDiaPos});
-  other({"SetFldDiaPos", kRequired, h.setFldDiaPos});
-  both({"GetApeDiaPos", kRequired, h.getApeDiaPos});
-  both({"SetApeDiaPos", kRequired, h.setApeDiaPos});
-  other({"GetTopLens", kRequired, h.getTopLens});
-  other({"SetTopLens", kRequired, h.setTopLens});
-  both({"GetTrdError", kRequired, h.getTrdError});
-  both({"GetTrdChng", kRequired, h.getTrdChng});
-  both({"GetTrdDescription", kRequired, h.getTrdDescription});
-  both({"GetTrdVersion", kRequired, h.getTrdVersion});
-  both({"GetTrdManualControl", kRequired, h.getTrdManualControl});
-  both({"SetTrdManualControl", kRequired, h.setTrdManualControl});
-  both({"GetTrdState", kRequired, h.getTrdState});
-  other({"TrdInitFieldDia", kRequired, h.initFieldDia});
-  other({"TrdStoreOffsetFieldDia", kRequired, h.storeOffsetFieldDia});
-  both({"TrdInitApertureDia", kRequired, h.initApertureDia});
-  both({"TrdStoreOffsetApertureDia", kRequired, h.storeOffsetApertureDia});
-  inverted({"GetTrdMinMax", kRequired, h.getTrdMinMax});
-  inverted({"GetTrdCondDiskPos", kRequired, h.getCondDiskPos});
-  inverted({"SetTrdCondDiskPos", kRequired, h.setCondDiskPos});
-  inverted({"GetTrdPolarizerPos", kRequired, h.getPolarizerPos});
-  inverted({"SetTrdPolarizerPos", kRequired, h.setPolarizerPos});
-  inverted({"GetTrdCondDiskPosFiltername", kRequired, h.getCondDiskPosFiltername});
-  inverted({"SetTrdCondDiskPosFiltername", kRequired, h.setCondDiskPosFiltername});
-  return tags;
-}
-
-// Server API file (6) and server name (7) come before the description.
-bool ServerSectionPresent(TrdHandle& h, std::uint32_t* err) {
-  char text[kPathSize] = {};
-  GetZovServerApi(h.name, text, sizeof(text));
-  if (TestNoneString(text) != 0) {
-    Fail(err, kType, kErrNoServerApi, h.name);
-    return false;
-  }
-  GetZovServer(h.name, text, sizeof(text));
-  if (TestNoneString(text) != 0) {
-    Fail(err, kType, kErrNoServer, h.name);
-    return false;
-  }
-  return true;
+// The condition of the server contract that holds on this stand.
+qz::server::Conditions ServerConditions(const TrdHandle& h) {
+  namespace contract = qz::server::transmitted_light;
+  return Ujo2(h) ? contract::kInvertedResearchStand : contract::kOtherStands;
 }
 
 // On the inverted research stand a "Manual" condenser runs without a server.
@@ -160,19 +68,15 @@ bool OpenTransmittedLight(TrdHandle& h, const char* name, std::int32_t mode, std
   GetKyrStand(stand, sizeof(stand));
   h.invertedResearchStand = optics::Contains(stand, "UJO2") ? 1 : 0;
   if (!ReadComponentFiles(h, name, mode, kType, err)) return false;
-  if (!ServerSectionPresent(h, err)) return false;
+  // The server names are read before the description.
+  if (!ReadServerNames(h, true, ErrorSink{kType, err})) return false;
   if (!CheckManualCondenser(h, err)) return false;
-  const std::vector<ServerTag> tags = TagsForStand(h);
-  OpenSpec spec;
-  spec.typeId = kType;
-  spec.tags = tags;
-  spec.callsForServer = CallsForServerModeOne;
-  return BindComponentServer(h, spec, err);
+  return BindComponentServer(h, {kType, CallsForServerModeOne, true, ServerConditions(h)}, err);
 }
 
 // A getter of a shared position: the server's answer is kept when it came
 // without an error.
-std::int32_t GetSharedPos(const TrdHandle& h, GetIntFn serverGet, std::int32_t& field, std::uint32_t* err) {
+std::int32_t GetSharedPos(const TrdHandle& h, qz::server::NoArgs* serverGet, std::int32_t& field, std::uint32_t* err) {
   if (h.bound != 1) return Load(field);
   const std::int32_t pos = serverGet(kType, err, ErrorRec());
   if (Failed(err)) return pos;
@@ -181,7 +85,7 @@ std::int32_t GetSharedPos(const TrdHandle& h, GetIntFn serverGet, std::int32_t& 
 }
 
 // A setter of a shared position within lo..hi (-1 without an error outside).
-std::int32_t SetSharedPos(const TrdHandle& h, SetIntFn serverSet, std::int32_t pos, std::int32_t lo, std::int32_t hi,
+std::int32_t SetSharedPos(const TrdHandle& h, qz::server::IntArg* serverSet, std::int32_t pos, std::int32_t lo, std::int32_t hi,
                           std::int32_t& field, std::int32_t& changeFlag, std::uint32_t* err) {
   if (pos < lo || pos > hi) return -1;
   if (h.bound == 1 && serverSet(pos, kType, err, ErrorRec()) < 0) return -1;
@@ -191,7 +95,7 @@ std::int32_t SetSharedPos(const TrdHandle& h, SetIntFn serverSet, std::int32_t p
 }
 
 // A per-process position of the inverted research stand.
-std::int32_t GetLocalPos(const TrdHandle& h, GetIntFn serverGet, std::int32_t& kept, std::uint32_t* err) {
+std::int32_t GetLocalPos(const TrdHandle& h, qz::server::NoArgs* serverGet, std::int32_t& kept, std::uint32_t* err) {
   if (h.bound != 1) return kept;
   const std::int32_t pos = serverGet(kType, err, ErrorRec());
   if (Failed(err)) return -1;
@@ -199,7 +103,7 @@ std::int32_t GetLocalPos(const TrdHandle& h, GetIntFn serverGet, std::int32_t& k
   return pos;
 }
 
-std::int32_t SetLocalPos(const TrdHandle& h, SetIntFn serverSet, std::int32_t pos, std::int32_t& kept,
+std::int32_t SetLocalPos(const TrdHandle& h, qz::server::IntArg* serverSet, std::int32_t pos, std::int32_t& kept,
                          std::uint32_t* err) {
   if (h.bound == 1 && serverSet(pos, kType, err, ErrorRec()) < 0) return -1;
   kept = pos;
@@ -283,7 +187,7 @@ QZ_EXPORT std::int32_t QZAPI TrdClo(TrdHandle* h, std::uint32_t* err) {
 QZ_EXPORT char* QZAPI TrdGetDescription(TrdHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return nullptr;
-  return optics::Description(*h, h->getTrdDescription, buf, size, err);
+  return optics::Description(*h, h->server.GetTrdDescription, buf, size, err);
 }
 
 // ---------------------------------------------------------------- diaphragms and top lens
@@ -291,44 +195,44 @@ QZ_EXPORT char* QZAPI TrdGetDescription(TrdHandle* h, char* buf, std::int32_t si
 QZ_EXPORT std::int32_t QZAPI TrdGetFieldDiaPos(TrdHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !RefuseOnUjo2(*h, err)) return -1;
-  return GetSharedPos(*h, h->getFldDiaPos, S().trdFieldDiaPos, err);
+  return GetSharedPos(*h, h->server.GetFldDiaPos, S().trdFieldDiaPos, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdSetFieldDiaPos(TrdHandle* h, std::int32_t pos, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !RefuseOnUjo2(*h, err)) return -1;
-  return SetSharedPos(*h, h->setFldDiaPos, pos, 0, 97, S().trdFieldDiaPos, S().trdFieldChg, err);
+  return SetSharedPos(*h, h->server.SetFldDiaPos, pos, 0, 97, S().trdFieldDiaPos, S().trdFieldChg, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdGetApertureDiaPos(TrdHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return GetSharedPos(*h, h->getApeDiaPos, S().trdApertureDiaPos, err);
+  return GetSharedPos(*h, h->server.GetApeDiaPos, S().trdApertureDiaPos, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdSetApertureDiaPos(TrdHandle* h, std::int32_t pos, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return SetSharedPos(*h, h->setApeDiaPos, pos, 0, 90, S().trdApertureDiaPos, S().trdApertureChg, err);
+  return SetSharedPos(*h, h->server.SetApeDiaPos, pos, 0, 90, S().trdApertureDiaPos, S().trdApertureChg, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdGetTopLensPos(TrdHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !RefuseOnUjo2(*h, err)) return -1;
-  return GetSharedPos(*h, h->getTopLens, S().trdTopLensPos, err);
+  return GetSharedPos(*h, h->server.GetTopLens, S().trdTopLensPos, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdSetTopLensPos(TrdHandle* h, std::int32_t pos, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !RefuseOnUjo2(*h, err)) return -1;
-  return SetSharedPos(*h, h->setTopLens, pos, 1, 2, S().trdTopLensPos, S().trdTopLensChg, err);
+  return SetSharedPos(*h, h->server.SetTopLens, pos, 1, 2, S().trdTopLensPos, S().trdTopLensChg, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdGetChg(TrdHandle* h, std::int32_t* apertureChg, std::int32_t* fieldChg,
                                        std::int32_t* topLensChg, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  if (h->bound == 1) return h->getTrdChng(apertureChg, fieldChg, topLensChg, kType, err, ErrorRec());
+  if (h->bound == 1) return h->server.GetTrdChng(apertureChg, fieldChg, topLensChg, kType, err, ErrorRec());
   const std::int32_t aperture = TakeChange(S().trdApertureChg);
   const std::int32_t field = TakeChange(S().trdFieldChg);
   const std::int32_t topLens = TakeChange(S().trdTopLensChg);
@@ -367,7 +271,7 @@ QZ_EXPORT std::int32_t QZAPI TrdGetData(TrdHandle* h, std::int32_t pos, std::int
   if (GetNamedData(h->operSection, key, element, value, sizeof(value), h->dataFile, kType, err, ErrorRec()) == 0) {
     return -1;
   }
-  return ParseInt32(value);  // saturated, never out of range
+  return plat::ParseInt32(value);  // saturated, never out of range
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdSetData(TrdHandle* h, std::int32_t pos, std::int32_t element, std::int32_t value,
@@ -396,25 +300,25 @@ QZ_EXPORT double QZAPI TrdGetNumAp(TrdHandle* h, std::int32_t index, std::int32_
 QZ_EXPORT std::int32_t QZAPI TrdGetHrdwError(TrdHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  return optics::HardwareError(*h, h->getTrdError, err);
+  return optics::HardwareError(*h, h->server.GetTrdError, err);
 }
 
 QZ_EXPORT void QZAPI TrdGetVersion(TrdHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return;
-  optics::Version(*h, h->getTrdVersion, buf, size, err);
+  optics::Version(*h, h->server.GetTrdVersion, buf, size, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdSetManualControl(TrdHandle* h, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return SetManualControl(*h, h->setTrdManualControl, on, err);
+  return SetManualControl(*h, h->server.SetTrdManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdGetManualControl(TrdHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return GetManualControl(*h, h->getTrdManualControl, err);
+  return GetManualControl(*h, h->server.GetTrdManualControl, err);
 }
 
 QZ_EXPORT void QZAPI TrdGetState(TrdHandle* h, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3, std::int32_t* v4,
@@ -422,7 +326,7 @@ QZ_EXPORT void QZAPI TrdGetState(TrdHandle* h, std::int32_t* v1, std::int32_t* v
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return;
   std::int32_t values[kStateCount] = {};
-  if (h->bound == 1) h->getTrdState(values, kStateCount, kType, err, ErrorRec());
+  if (h->bound == 1) h->server.GetTrdState(values, kStateCount, kType, err, ErrorRec());
   std::int32_t* const outs[kStateCount] = {v1, v2, v3, v4, v5, v6, v7};
   for (int i = 0; i < kStateCount; ++i) {
     if (outs[i] != nullptr) *outs[i] = values[i];
@@ -432,25 +336,25 @@ QZ_EXPORT void QZAPI TrdGetState(TrdHandle* h, std::int32_t* v1, std::int32_t* v
 QZ_EXPORT std::int32_t QZAPI TrdInitFieldDia(TrdHandle* h, std::int32_t value, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !RefuseOnUjo2(*h, err)) return -1;
-  return h->bound == 1 ? h->initFieldDia(value, kType, err, ErrorRec()) : value;
+  return h->bound == 1 ? h->server.TrdInitFieldDia(value, kType, err, ErrorRec()) : value;
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdStoreOffsetFieldDia(TrdHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !RefuseOnUjo2(*h, err)) return -1;
-  return h->bound == 1 ? h->storeOffsetFieldDia(kType, err, ErrorRec()) : 1;
+  return h->bound == 1 ? h->server.TrdStoreOffsetFieldDia(kType, err, ErrorRec()) : 1;
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdInitApertureDia(TrdHandle* h, std::int32_t value, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return h->bound == 1 ? h->initApertureDia(value, kType, err, ErrorRec()) : value;
+  return h->bound == 1 ? h->server.TrdInitApertureDia(value, kType, err, ErrorRec()) : value;
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdStoreOffsetApertureDia(TrdHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return h->bound == 1 ? h->storeOffsetApertureDia(kType, err, ErrorRec()) : 1;
+  return h->bound == 1 ? h->server.TrdStoreOffsetApertureDia(kType, err, ErrorRec()) : 1;
 }
 
 // ---------------------------------------------------------------- condenser disk and polarizer
@@ -459,7 +363,7 @@ QZ_EXPORT std::int32_t QZAPI TrdGetApertureDiaMinMaxPos(TrdHandle* h, std::int32
                                                         std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !OnlyOnUjo2(*h, err)) return -1;
-  if (h->bound == 1) return h->getTrdMinMax(1, first, second, kType, err, ErrorRec());
+  if (h->bound == 1) return h->server.GetTrdMinMax(1, first, second, kType, err, ErrorRec());
   if (first != nullptr) *first = 100;
   if (second != nullptr) *second = 1;
   return 1;
@@ -469,7 +373,7 @@ QZ_EXPORT std::int32_t QZAPI TrdGetCondDiskMinMaxPos(TrdHandle* h, std::int32_t*
                                                      std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !OnlyOnUjo2(*h, err)) return -1;
-  if (h->bound == 1) return h->getTrdMinMax(2, lower, upper, kType, err, ErrorRec());
+  if (h->bound == 1) return h->server.GetTrdMinMax(2, lower, upper, kType, err, ErrorRec());
   if (lower != nullptr) *lower = 1;
   if (upper != nullptr) *upper = kDiskPositions;
   return 1;
@@ -478,25 +382,25 @@ QZ_EXPORT std::int32_t QZAPI TrdGetCondDiskMinMaxPos(TrdHandle* h, std::int32_t*
 QZ_EXPORT std::int32_t QZAPI TrdGetCondDiskPos(TrdHandle* h, std::int32_t, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !OnlyOnUjo2(*h, err)) return -1;
-  return GetLocalPos(*h, h->getCondDiskPos, g_condDiskPos, err);
+  return GetLocalPos(*h, h->server.GetTrdCondDiskPos, g_condDiskPos, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdSetCondDiskPos(TrdHandle* h, std::int32_t pos, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !OnlyOnUjo2(*h, err)) return -1;
-  return SetLocalPos(*h, h->setCondDiskPos, pos, g_condDiskPos, err);
+  return SetLocalPos(*h, h->server.SetTrdCondDiskPos, pos, g_condDiskPos, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdGetPolarizerPos(TrdHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !OnlyOnUjo2(*h, err)) return -1;
-  return GetLocalPos(*h, h->getPolarizerPos, g_polarizerPos, err);
+  return GetLocalPos(*h, h->server.GetTrdPolarizerPos, g_polarizerPos, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdSetPolarizerPos(TrdHandle* h, std::int32_t pos, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !OnlyOnUjo2(*h, err)) return -1;
-  return SetLocalPos(*h, h->setPolarizerPos, pos, g_polarizerPos, err);
+  return SetLocalPos(*h, h->server.SetTrdPolarizerPos, pos, g_polarizerPos, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TrdGetCondDiskPosFiltername(TrdHandle* h, std::int32_t source, std::int32_t pos, char* buf,
@@ -508,7 +412,7 @@ QZ_EXPORT std::int32_t QZAPI TrdGetCondDiskPosFiltername(TrdHandle* h, std::int3
     return 0;
   }
   if (source == 2 && h->bound == 1) {
-    h->getCondDiskPosFiltername(pos, buf, size, kType, err, ErrorRec());
+    h->server.GetTrdCondDiskPosFiltername(pos, buf, size, kType, err, ErrorRec());
     optics::TerminateLast(buf, size);
     return Failed(err) ? 0 : 1;
   }
@@ -527,7 +431,7 @@ QZ_EXPORT std::int32_t QZAPI TrdSetCondDiskPosFiltername(TrdHandle* h, std::int3
     return 0;
   }
   if (source == 2 && h->bound == 1) {
-    h->setCondDiskPosFiltername(pos, name, kType, err, ErrorRec());
+    h->server.SetTrdCondDiskPosFiltername(pos, name, kType, err, ErrorRec());
     return Failed(err) ? 0 : 1;
   }
   char key[16];

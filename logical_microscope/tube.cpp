@@ -93,10 +93,10 @@ bool DetectTubeType(TubHandle& h, std::uint32_t* err) {
     const char* at = std::strstr(description, text);
     if (at == nullptr) continue;
     if (type != nullptr) {
-      kyr::CopyText(h.tubeType, sizeof(h.tubeType), type);
+      plat::CopyText(h.tubeType, sizeof(h.tubeType), type);
     } else {
       const std::string word(at, std::strcspn(at, " "));
-      kyr::CopyText(h.tubeType, sizeof(h.tubeType), word.c_str());
+      plat::CopyText(h.tubeType, sizeof(h.tubeType), word.c_str());
     }
     found = true;
     break;
@@ -105,27 +105,14 @@ bool DetectTubeType(TubHandle& h, std::uint32_t* err) {
     Fail(err, kTypeTube, kyr::kErrUnexpectedResult);
     return false;
   }
-  if (h.stereoStand != 0) kyr::CopyText(h.tubeType, sizeof(h.tubeType), "trinocular");
+  if (h.stereoStand != 0) plat::CopyText(h.tubeType, sizeof(h.tubeType), "trinocular");
   return true;
 }
 
 void UndefinePath(TubHandle& h, const char* entry, const char* exit) {
-  kyr::CopyText(h.entryName, sizeof(h.entryName), entry);
-  kyr::CopyText(h.exitName, sizeof(h.exitName), exit);
+  plat::CopyText(h.entryName, sizeof(h.entryName), entry);
+  plat::CopyText(h.exitName, sizeof(h.exitName), exit);
   h.exitMagnification = -1.0;
-}
-
-// The next token of text at pos, separated by any of separators.
-std::string NextToken(const std::string& text, std::size_t& pos, const char* separators) {
-  const std::size_t begin = text.find_first_not_of(separators, pos);
-  if (begin == std::string::npos) {
-    pos = text.size();
-    return {};
-  }
-  std::size_t end = text.find_first_of(separators, begin);
-  if (end == std::string::npos) end = text.size();
-  pos = end;
-  return text.substr(begin, end - begin);
 }
 
 // Restores the optical path stored in the data file; false when the open
@@ -135,8 +122,8 @@ bool RestoreOpticalPath(TubHandle& h, std::uint32_t* err) {
   if (GetNamedString(h.operSection, "OpticalPath", stored, sizeof(stored), h.dataFile) == nullptr) stored[0] = '\0';
   const std::string text = stored;
   std::size_t pos = 0;
-  const std::string entry = NextToken(text, pos, ", ");
-  const std::string exit = NextToken(text, pos, ", '");
+  const std::string entry(plat::NextToken(text, pos, ", "));
+  const std::string exit(plat::NextToken(text, pos, ", '"));
   if (entry.empty() || exit.empty()) {
     UndefinePath(h, kUndefined, kUndefined);
     return true;
@@ -157,30 +144,13 @@ bool RestoreOpticalPath(TubHandle& h, std::uint32_t* err) {
   return true;
 }
 
-std::vector<kyr::ServerTag> TagsFor(TubHandle& h) {
-  kyr::tube::TubeServer& f = h.server;
-  std::vector<kyr::ServerTag> tags = {{"Open", kyr::kRequired, h.serverOpen},
-                                      {"Close", kyr::kRequired, h.serverClose}};
-  if (HasZoom(&h)) {
-    tags.insert(tags.end(), {{"GetZoomPos", kyr::kRequired, f.getZoomPos},
-                             {"SetZoomPos", kyr::kRequired, f.setZoomPos},
-                             {"StartZoom0", kyr::kRequired, f.startZoom0},
-                             {"StartZoom1", kyr::kRequired, f.startZoom1},
-                             {"StopZoom", kyr::kRequired, f.stopZoom},
-                             {"GetPos3Tp", kyr::kRequired, f.getBeamSplitter},
-                             {"SetPos3Tp", kyr::kRequired, f.setBeamSplitter}});
-  }
-  tags.insert(tags.end(), {{"GetPosPrism1", kyr::kRequired, f.getPrism1}, {"SetPosPrism1", kyr::kRequired, f.setPrism1}});
-  if (IsGyvMotorized(&h)) {
-    tags.insert(tags.end(), {{"GetTubDescription", kyr::kOptional, f.getDescription},
-                             {"GetTubVersion", kyr::kOptional, f.getVersion},
-                             {"GetTubSensor", kyr::kOptional, f.getSensor},
-                             {"SetTubSensor", kyr::kOptional, f.setSensor}});
-  }
-  if (TypeIs(&h, kQzho)) {
-    tags.insert(tags.end(), {{"GetPosPrism2", kyr::kRequired, f.getPrism2}, {"SetPosPrism2", kyr::kRequired, f.setPrism2}});
-  }
-  return tags;
+// The tube's conditions of the server contract, by tube type.
+qz::server::Conditions ServerConditions(const TubHandle* h) {
+  qz::server::Conditions holding = qz::server::kAlways;
+  if (HasZoom(h)) holding |= qz::server::tube::kZoomTube;
+  if (IsGyvMotorized(h)) holding |= qz::server::tube::kMotorizedTube;
+  if (TypeIs(h, kQzho)) holding |= qz::server::tube::kSecondPrism;
+  return holding;
 }
 
 // ---------------------------------------------------------------- internal reads (flag not cleared)
@@ -193,11 +163,11 @@ std::int32_t ZoomPosition(TubHandle* h, std::uint32_t* err) {
     return 0;
   }
   if (!Bound(h)) return Load(s.tubZoomPos);
-  if (h->server.getZoomPos == nullptr) {
+  if (h->server.GetZoomPos == nullptr) {
     NotImplemented(err);
     return 0;
   }
-  const std::int32_t position = h->server.getZoomPos(kTypeTube, err, ErrorRec());
+  const std::int32_t position = h->server.GetZoomPos(kTypeTube, err, ErrorRec());
   Store(s.tubZoomPos, position);
   return position;
 }
@@ -205,11 +175,11 @@ std::int32_t ZoomPosition(TubHandle* h, std::uint32_t* err) {
 std::int32_t BeamSplitterPosition(TubHandle* h, std::uint32_t* err) {
   SharedState& s = kyr::Shared();
   if (!Bound(h)) return Load(s.tubBeamSplitterPos);
-  if (!HasZoom(h) || h->server.getBeamSplitter == nullptr) {
+  if (!HasZoom(h) || h->server.GetPos3Tp == nullptr) {
     NotImplemented(err);
     return Load(s.tubBeamSplitterPos);
   }
-  const std::int32_t position = h->server.getBeamSplitter(kTypeTube, err, ErrorRec());
+  const std::int32_t position = h->server.GetPos3Tp(kTypeTube, err, ErrorRec());
   Store(s.tubBeamSplitterPos, position);
   return position;
 }
@@ -217,12 +187,12 @@ std::int32_t BeamSplitterPosition(TubHandle* h, std::uint32_t* err) {
 // The tube's description as the server gives it (up to 260 characters);
 // false with the error set when it cannot be had.
 bool ServerDescription(TubHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
-  if (h->server.getDescription == nullptr) {
+  if (h->server.GetTubDescription == nullptr) {
     NotImplemented(err);
     return false;
   }
   buf[0] = '\0';
-  h->server.getDescription(buf, size, kTypeTube, err, ErrorRec());
+  h->server.GetTubDescription(buf, size, kTypeTube, err, ErrorRec());
   buf[size - 1] = '\0';
   return !kyr::Failed(err);
 }
@@ -276,12 +246,8 @@ QZ_EXPORT TubHandle* QZAPI TubOpn(const char* name, std::int32_t mode, std::uint
     Store(kyr::Shared().tubBeamSplitterPos, BeamSplitterPosition(h, err));
     return h;
   }
-  const std::vector<kyr::ServerTag> tags = TagsFor(*h);
-  kyr::OpenSpec spec;
-  spec.typeId = kTypeTube;
-  spec.tags = tags;
-  spec.callsForServer = kyr::CallsForServerModeOne;
-  if (!kyr::BindComponentServer(*h, spec, err)) return fail();
+  const kyr::BindingRules rules{kTypeTube, kyr::CallsForServerModeOne, true, ServerConditions(h)};
+  if (!kyr::BindComponentServer(*h, rules, err)) return fail();
   if (Bound(h) && HasZoom(h)) {
     ZoomPosition(h, err);
     BeamSplitterPosition(h, err);
@@ -305,7 +271,7 @@ QZ_EXPORT char* QZAPI TubGetDescription(TubHandle* h, char* buf, std::int32_t si
     Fail(err, kTypeTube, kyr::kErrNoEntry, "Description", h->globalSection, h->dataFile);
     return nullptr;
   }
-  if (!Bound(h) || h->server.getDescription == nullptr) return buf;
+  if (!Bound(h) || h->server.GetTubDescription == nullptr) return buf;
   const std::int32_t length = static_cast<std::int32_t>(std::strlen(buf));
   if (length + 2 > size) {
     BadParameter(err);
@@ -313,7 +279,7 @@ QZ_EXPORT char* QZAPI TubGetDescription(TubHandle* h, char* buf, std::int32_t si
   }
   buf[length] = ' ';
   buf[length + 1] = '\0';
-  h->server.getDescription(buf + length + 1, size - length - 1, kTypeTube, err, ErrorRec());
+  h->server.GetTubDescription(buf + length + 1, size - length - 1, kTypeTube, err, ErrorRec());
   return kyr::Failed(err) ? nullptr : buf;
 }
 
@@ -354,12 +320,12 @@ QZ_EXPORT std::int32_t QZAPI TubGetZoomPos(TubHandle* h, std::uint32_t* err) {
 QZ_EXPORT std::int32_t QZAPI TubSetZoomPos(TubHandle* h, std::int32_t position, std::uint32_t* err) {
   if (!Usable(h, err)) return 0;
   SharedState& s = kyr::Shared();
-  if (h->autoFuncs == 0 || (Bound(h) && h->server.setZoomPos == nullptr)) {
+  if (h->autoFuncs == 0 || (Bound(h) && h->server.SetZoomPos == nullptr)) {
     Store(s.tubZoomPos, 100);
     NotImplemented(err);
     return 0;
   }
-  if (Bound(h)) h->server.setZoomPos(position, kTypeTube, err, ErrorRec());
+  if (Bound(h)) h->server.SetZoomPos(position, kTypeTube, err, ErrorRec());
   Store(s.tubZoomPos, position);
   return position;
 }
@@ -372,7 +338,7 @@ QZ_EXPORT std::int32_t QZAPI TubStartZoom(TubHandle* h, std::int32_t direction, 
   }
   if (!Bound(h)) return 1;
   if (direction != 0 && direction != 1) return 0;
-  kyr::tube::GetIntFn start = direction == 0 ? h->server.startZoom0 : h->server.startZoom1;
+  qz::server::NoArgs* start = direction == 0 ? h->server.StartZoom0 : h->server.StartZoom1;
   if (start == nullptr) {
     NotImplemented(err);
     return 0;
@@ -388,11 +354,11 @@ QZ_EXPORT std::int32_t QZAPI TubStopZoom(TubHandle* h, std::uint32_t* err) {
     return 0;
   }
   if (!Bound(h)) return 1;
-  if (h->server.stopZoom == nullptr) {
+  if (h->server.StopZoom == nullptr) {
     NotImplemented(err);
     return 0;
   }
-  h->server.stopZoom(kTypeTube, err, ErrorRec());
+  h->server.StopZoom(kTypeTube, err, ErrorRec());
   return 1;
 }
 
@@ -403,26 +369,26 @@ QZ_EXPORT std::int32_t QZAPI TubSetOpticalPath(TubHandle* h, const char* entry, 
   if (!Usable(h, err)) return 0;
   if (entry == nullptr || std::strcmp(entry, kStandardEntry) != 0) {
     Fail(err, kTypeTube, kyr::kErrOpticalPath);
-    kyr::CopyText(h->entryName, sizeof(h->entryName), kUndefined);
+    plat::CopyText(h->entryName, sizeof(h->entryName), kUndefined);
     h->exitMagnification = -1.0;
     return 0;
   }
   const kyr::NamedList exits = kyr::tube::TubeList(*h, kyr::tube::kExits);
   const std::int32_t index = exit != nullptr ? kyr::FindListObject(exits, exit, err) : 0;
   if (index == 0) {
-    kyr::CopyText(h->exitName, sizeof(h->exitName), kUndefined);
+    plat::CopyText(h->exitName, sizeof(h->exitName), kUndefined);
     Fail(err, kTypeTube, kyr::kErrOpticalPath);
     h->exitMagnification = -1.0;
     return 0;
   }
-  kyr::CopyText(h->entryName, sizeof(h->entryName), entry);
-  kyr::CopyText(h->exitName, sizeof(h->exitName), exit);
+  plat::CopyText(h->entryName, sizeof(h->entryName), entry);
+  plat::CopyText(h->exitName, sizeof(h->exitName), exit);
   char text[20] = {};
   if (kyr::ReadListElement(exits, index, kMagnificationElement, text, sizeof(text), err) < 0) {
     h->exitMagnification = -1.0;
     return 0;
   }
-  h->exitMagnification = std::atof(text);
+  h->exitMagnification = plat::ParseDouble(text);
   std::uint32_t quiet = 0;
   char exitType[kyr::kPathSize] = {};
   char topType[kyr::kPathSize] = {};
@@ -449,8 +415,8 @@ QZ_EXPORT std::int32_t QZAPI TubGetOpticalPath(TubHandle* h, char* entry, std::i
     BadParameter(err);
     return 0;
   }
-  kyr::CopyText(entry, entrySize, h->entryName);
-  kyr::CopyText(exit, exitSize, h->exitName);
+  plat::CopyText(entry, entrySize, h->entryName);
+  plat::CopyText(exit, exitSize, h->exitName);
   if (std::strcmp(h->entryName, kUndefined) == 0 || std::strcmp(h->exitName, kUndefined) == 0) {
     Fail(err, kTypeTube, kyr::kErrOpticalPath);
     return 0;
@@ -487,11 +453,11 @@ QZ_EXPORT std::int32_t QZAPI TubSetBeamSplitterPos(TubHandle* h, std::int32_t po
   }
   SharedState& s = kyr::Shared();
   if (h->autoFuncs == 0 || !Bound(h)) return Load(s.tubBeamSplitterPos);
-  if (!HasZoom(h) || h->server.setBeamSplitter == nullptr) {
+  if (!HasZoom(h) || h->server.SetPos3Tp == nullptr) {
     NotImplemented(err);
     return Load(s.tubBeamSplitterPos);
   }
-  h->server.setBeamSplitter(position, kTypeTube, err, ErrorRec());
+  h->server.SetPos3Tp(position, kTypeTube, err, ErrorRec());
   Store(s.tubBeamSplitterPos, position);
   return position;
 }
@@ -510,7 +476,7 @@ QZ_EXPORT std::int32_t QZAPI TubGetPrismPos(TubHandle* h, std::int32_t prism, st
     return 0;
   }
   if (!Bound(h)) return g_prismPort[prism - 1];
-  kyr::tube::GetIntFn get = prism == 1 ? h->server.getPrism1 : h->server.getPrism2;
+  qz::server::NoArgs* get = prism == 1 ? h->server.GetPosPrism1 : h->server.GetPosPrism2;
   if (get == nullptr) {
     NotImplemented(err);
     return 0;
@@ -534,7 +500,7 @@ QZ_EXPORT std::int32_t QZAPI TubSetPrismPos(TubHandle* h, std::int32_t prism, st
     g_prismPort[prism - 1] = port;
     return port;
   }
-  kyr::tube::SetIntFn set = prism == 1 ? h->server.setPrism1 : h->server.setPrism2;
+  qz::server::IntArg* set = prism == 1 ? h->server.SetPosPrism1 : h->server.SetPosPrism2;
   if (set == nullptr) {
     NotImplemented(err);
     return 0;
@@ -576,17 +542,17 @@ QZ_EXPORT std::int32_t QZAPI TubGetVersion(TubHandle* h, char* buf, std::int32_t
     return 0;
   }
   if (Bound(h)) {
-    if (h->server.getVersion == nullptr) {
+    if (h->server.GetTubVersion == nullptr) {
       NotImplemented(err);
       return 0;
     }
-    return h->server.getVersion(buf, size, kTypeTube, err, ErrorRec());
+    return h->server.GetTubVersion(buf, size, kTypeTube, err, ErrorRec());
   }
   if (size < 3) {
     BadParameter(err);
     return 0;
   }
-  kyr::CopyText(buf, size, "00");
+  plat::CopyText(buf, size, "00");
   return 1;
 }
 
@@ -604,11 +570,11 @@ QZ_EXPORT std::int32_t QZAPI TubSetSensorMode(TubHandle* h, std::int32_t mode, s
     g_sensorMode = mode;
     return 1;
   }
-  if (h->server.setSensor == nullptr) {
+  if (h->server.SetTubSensor == nullptr) {
     NotImplemented(err);
     return 0;
   }
-  h->server.setSensor(mode, kTypeTube, err, ErrorRec());
+  h->server.SetTubSensor(mode, kTypeTube, err, ErrorRec());
   return kyr::Failed(err) ? 0 : 1;
 }
 
@@ -619,11 +585,11 @@ QZ_EXPORT std::int32_t QZAPI TubGetSensorMode(TubHandle* h, std::uint32_t* err) 
     return 0;
   }
   if (!Bound(h)) return g_sensorMode;
-  if (h->server.getSensor == nullptr) {
+  if (h->server.GetTubSensor == nullptr) {
     NotImplemented(err);
     return 0;
   }
-  return h->server.getSensor(kTypeTube, err, ErrorRec());
+  return h->server.GetTubSensor(kTypeTube, err, ErrorRec());
 }
 
 // ==================================================================== image-path magnification

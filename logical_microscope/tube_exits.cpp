@@ -96,7 +96,7 @@ std::int32_t GetObjectData(TubHandle* h, ListKind kind, const char* name, const 
   const kyr::NamedList list = kyr::tube::TubeList(*h, kind);
   const std::int32_t index = kyr::FindListObject(list, name, err);
   if (index == 0) {
-    kyr::CopyText(buf, size, kyr::tube::kUndefined);
+    plat::CopyText(buf, size, kyr::tube::kUndefined);
     Fail(err, kTypeTube, kyr::kErrBadParameter);
     return -1;
   }
@@ -129,7 +129,7 @@ QZ_EXPORT std::int32_t QZAPI TubGetAllExitsTypeAndTop(TubHandle* h, const char* 
   }
   for (const auto& [type, exits] : kExitsOf) {
     if (tubeType != nullptr && std::strcmp(type, tubeType) == 0) {
-      kyr::CopyText(buf, size, exits);
+      plat::CopyText(buf, size, exits);
       return static_cast<std::int32_t>(std::strlen(buf));
     }
   }

@@ -12,26 +12,9 @@
 #include "qz_kyr.h"
 #include "tube_magnification.h"
 
-namespace kyr::tube_optic {
-
-using GetIntFn = std::int32_t (*)(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using SetIntFn = std::int32_t (*)(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec);
-using TextFn = std::int32_t (*)(char* buf, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
-                                ErrorRecord* rec);
-
-struct TubeOpticServer {
-  SetIntFn setPos = nullptr;
-  GetIntFn getPos = nullptr;
-  TextFn getDescription = nullptr;  // optional
-  TextFn getVersion = nullptr;      // optional
-};
-
-}  // namespace kyr::tube_optic
-
 // The tube optic's component handle (base first: the mode is its first field).
-struct TopHandle : kyr::ComponentBase {
+struct TopHandle : kyr::Component<qz::server::tube_optic::Functions> {
   std::int32_t stereoStand = 0;
-  kyr::tube_optic::TubeOpticServer server;
 };
 
 namespace {
@@ -72,13 +55,13 @@ double PositionMagnification(const TopHandle* h, std::int32_t position, std::uin
   if (h->stereoStand != 0) return position * 0.001;
   char text[10] = {};
   if (!ReadPositionElement(h, position, 1, text, sizeof(text), err)) return 0.0;
-  return std::atof(text) * 0.01;
+  return plat::ParseDouble(text) * 0.01;
 }
 
 // The current position; -1 when the server failed.
 std::int32_t CurrentPosition(TopHandle* h, std::uint32_t* err) {
   if (!Bound(h)) return GetNamedInt(h->operSection, "CurrentPos", h->dataFile);
-  const std::int32_t position = h->server.getPos(kTypeTubeoptic, err, ErrorRec());
+  const std::int32_t position = h->server.GetTopPos(kTypeTubeoptic, err, ErrorRec());
   return kyr::Failed(err) ? -1 : position;
 }
 
@@ -89,20 +72,9 @@ QZ_EXPORT TopHandle* QZAPI TopOpn(const char* name, std::int32_t mode, std::uint
   auto* h = kyr::NewRecord<TopHandle>(kTypeTubeoptic, err);
   if (h == nullptr) return nullptr;
   h->stereoStand = StereoStandConfigured() ? 1 : 0;
-  kyr::tube_optic::TubeOpticServer& f = h->server;
-  const kyr::ServerTag tags[] = {
-      {"Open", kyr::kRequired, h->serverOpen},
-      {"Close", kyr::kRequired, h->serverClose},
-      {"SetTopPos", kyr::kRequired, f.setPos},
-      {"GetTopPos", kyr::kRequired, f.getPos},
-      {"GetTopDescription", kyr::kOptional, f.getDescription},
-      {"GetTopVersion", kyr::kOptional, f.getVersion},
-  };
-  kyr::OpenSpec spec;
-  spec.typeId = kTypeTubeoptic;
-  spec.tags = tags;
-  spec.checkServerApi = false;
-  if (!kyr::OpenComponent(*h, name, mode, spec, err)) {
+  kyr::BindingRules rules{kTypeTubeoptic};
+  rules.checkServerApi = false;
+  if (!kyr::OpenComponent(*h, name, mode, rules, err)) {
     delete h;
     return nullptr;
   }
@@ -122,11 +94,11 @@ QZ_EXPORT char* QZAPI TopGetDescription(TopHandle* h, char* buf, std::int32_t si
     return nullptr;
   }
   if (Bound(h)) {
-    if (h->server.getDescription == nullptr) {
+    if (h->server.GetTopDescription == nullptr) {
       Fail(err, kTypeTubeoptic, kyr::kErrNotImplemented);
       return nullptr;
     }
-    h->server.getDescription(buf, size, kTypeTubeoptic, err, ErrorRec());
+    h->server.GetTopDescription(buf, size, kTypeTubeoptic, err, ErrorRec());
     buf[size - 1] = '\0';
     return kyr::Failed(err) ? nullptr : buf;
   }
@@ -167,7 +139,7 @@ QZ_EXPORT std::int32_t QZAPI TopSetCurrentPos(TopHandle* h, std::int32_t positio
     return -1;
   }
   if (Bound(h)) {
-    h->server.setPos(position, kTypeTubeoptic, err, ErrorRec());
+    h->server.SetTopPos(position, kTypeTubeoptic, err, ErrorRec());
     return kyr::Failed(err) ? -1 : position;
   }
   if (!plat::WritePrivateProfileString(h->operSection, "CurrentPos", std::to_string(position).c_str(),
@@ -184,17 +156,17 @@ QZ_EXPORT std::int32_t QZAPI TopGetVersion(TopHandle* h, char* buf, std::int32_t
     return 0;
   }
   if (Bound(h)) {
-    if (h->server.getVersion == nullptr) {
+    if (h->server.GetTopVersion == nullptr) {
       Fail(err, kTypeTubeoptic, kyr::kErrNotImplemented);
       return 0;
     }
-    return h->server.getVersion(buf, size, kTypeTubeoptic, err, ErrorRec());
+    return h->server.GetTopVersion(buf, size, kTypeTubeoptic, err, ErrorRec());
   }
   if (size < 3) {
     Fail(err, kTypeTubeoptic, kyr::kErrBadParameter);
     return 0;
   }
-  kyr::CopyText(buf, size, "00");
+  plat::CopyText(buf, size, "00");
   return 1;
 }
 

@@ -17,11 +17,6 @@ namespace kyr::turret {
 namespace {
 
 constexpr std::int32_t kType = kTypeTurret;
-constexpr std::int32_t kErrTurretNotInserted = 14;
-constexpr std::int32_t kErrTurretMismatch = 15;
-constexpr std::int32_t kErrNoColumn = 23;
-constexpr std::int32_t kErrHoleCount = 35;
-constexpr std::int32_t kErrWriteFailed = 36;
 
 constexpr char kStereoWord[] = "XJ-SERIES";
 constexpr char kAllUnits[] = "Control HoleID";
@@ -48,44 +43,6 @@ bool IsUnitName(const char* name) {
 
 std::string RowKey(int row) { return "O" + std::to_string(row + 1); }
 
-// Server API file and library of serverComponent; errors 6 and 7 name the
-// name the open was given.
-bool ServerSectionConfigured(const char* serverComponent, const char* givenName, std::uint32_t* err) {
-  char text[kPathSize] = {};
-  GetZovServerApi(serverComponent, text, sizeof text);
-  if (TestNoneString(text) != 0) {
-    Fail(err, kType, kErrNoServerApi, givenName);
-    return false;
-  }
-  GetZovServer(serverComponent, text, sizeof text);
-  if (TestNoneString(text) != 0) {
-    Fail(err, kType, kErrNoServer, givenName);
-    return false;
-  }
-  return true;
-}
-
-// Data file and sections of the data component; errors 10 to 12 name the
-// name the open was given.
-bool ReadDataFiles(TurHandle& h, const char* dataComponent, const char* givenName, std::uint32_t* err) {
-  GetZovServerData(dataComponent, h.dataFile, sizeof h.dataFile);
-  if (TestNoneString(h.dataFile) != 0) {
-    Fail(err, kType, kErrNoDataFile, givenName);
-    return false;
-  }
-  GetZovGlobalDataSection(dataComponent, h.globalSection, sizeof h.globalSection);
-  if (TestNoneString(h.globalSection) != 0) {
-    Fail(err, kType, kErrNoGlobalData, givenName);
-    return false;
-  }
-  GetZovOperationalDataSection(dataComponent, h.operSection, sizeof h.operSection);
-  if (TestNoneString(h.operSection) != 0) {
-    Fail(err, kType, kErrNoOperData, givenName);
-    return false;
-  }
-  return true;
-}
-
 bool ReadTableLength(TurHandle& h, std::uint32_t* err) {
   const std::int32_t length = GetNamedInt(h.operSection, "TableLength", h.dataFile);
   if (length < 0 || length > kMaxTableLength) {
@@ -102,7 +59,7 @@ bool ReadElement(const TurHandle& h, int row, std::int32_t column, std::int32_t*
   if (GetNamedData(h.operSection, RowKey(row).c_str(), column, element, sizeof element, h.dataFile, kType, err,
                    ErrorRec()) == 0)
     return false;
-  *value = std::atoi(element);
+  *value = plat::ParseInt32(element);
   return true;
 }
 
@@ -136,7 +93,7 @@ bool ReadColumns(TurHandle& h, std::uint32_t* err) {
 // The stand's hole count must match the table; 0 with error 28 means the
 // server cannot tell.
 bool CheckHoleCount(TurHandle& h, std::uint32_t* err) {
-  const std::int32_t holes = h.fn.getMaxTurretHoles(kType, err, ErrorRec());
+  const std::int32_t holes = h.server.GetMaxTurretHoles(kType, err, ErrorRec());
   if (Failed(err) && holes == 0 && ErrorRec()->number == kErrNotImplemented) {
     ClearFlag(err);
     *ErrorRec() = ErrorRecord{};
@@ -166,15 +123,8 @@ void SeedSharedState(TurHandle& h) {
 
 // Undoes an open that failed after the server was bound; the open's error
 // flag stays set.
-TurHandle* FailOpen(TurHandle* h, std::uint32_t* err) {
-  const std::uint32_t flag = err != nullptr ? *err : 0;
-  if (h->bound == 1) {
-    const ErrorRecord kept = *ErrorRec();
-    std::uint32_t closeFlag = 0;
-    CloseComponentServer(*h, &closeFlag);
-    *ErrorRec() = kept;
-  }
-  if (err != nullptr) *err = flag;
+TurHandle* FailOpen(TurHandle* h) {
+  AbandonServer(*h);
   delete h;
   return nullptr;
 }
@@ -182,7 +132,7 @@ TurHandle* FailOpen(TurHandle* h, std::uint32_t* err) {
 std::int32_t ReadTurretId(TurHandle& h, std::uint32_t* err) {
   SharedState& s = Shared();
   if (h.bound == 1) {
-    const std::int32_t id = h.fn.getTurretID(kType, err, ErrorRec());
+    const std::int32_t id = h.server.GetTurretID(kType, err, ErrorRec());
     if (Failed(err)) return Load(s.turId);
     h.turretId = id;
     Store(s.turId, id);
@@ -195,7 +145,7 @@ std::int32_t ReadPosition(TurHandle& h, std::uint32_t* err) {
   SharedState& s = Shared();
   std::int32_t control = 0;
   if (h.bound == 1) {
-    control = h.fn.getActiveLens(kType, err, ErrorRec());
+    control = h.server.GetActiveLens(kType, err, ErrorRec());
     if (Failed(err)) {
       Store(s.turPos, 0);
       return 0;
@@ -229,34 +179,6 @@ void StoreControlValue(TurHandle& h, std::int32_t control, std::uint32_t* err) {
   const std::string text = std::to_string(control);
   if (!plat::WritePrivateProfileString(h.operSection, "CurrentTurretPos", text.c_str(), h.dataFile))
     Fail(err, kType, kErrWriteFailed, h.dataFile);
-}
-
-void DescribeTags(TurHandle& h, std::vector<ServerTag>& tags) {
-  ServerFunctions& f = h.fn;
-  tags = {
-      {"Open", kRequired, h.serverOpen},
-      {"Close", kRequired, h.serverClose},
-      {"GetTurretID", kRequired, f.getTurretID},
-      {"SetActiveLens", kRequired, f.setActiveLens},
-      {"GetActiveLens", kRequired, f.getActiveLens},
-      {"GetTurretErr", kRequired, f.getTurretErr},
-      {"GetTurretChng", kRequired, f.getTurretChng},
-      {"SetTurretMode", kRequired, f.setTurretMode},
-      {"GetTurretMode", kRequired, f.getTurretMode},
-      {"GetObjSettings", kRequired, f.getObjSettings},
-      {"SetObjSettings", kRequired, f.setObjSettings},
-      {"GetMaxTurretHoles", kRequired, f.getMaxTurretHoles},
-      {"SetTurretPosRel", kRequired, f.setTurretPosRel},
-      {"SetTurretImmDryMode", kRequired, f.setTurretImmDryMode},
-      {"GetTurretImmDryMode", kRequired, f.getTurretImmDryMode},
-      {"GetTurretDescription", kOptional, f.getTurretDescription},
-      {"GetTurretVersion", kOptional, f.getTurretVersion},
-      {"GetTurretState", kOptional, f.getTurretState},
-      {"GetTurretManualControl", kOptional, f.getTurretManualControl},
-      {"SetTurretManualControl", kOptional, f.setTurretManualControl},
-      {"InitializeTurret", kOptional, f.initializeTurret},
-      {"BreakTurret", kOptional, f.breakTurret},
-  };
 }
 
 // An optional function that a bound server lacks: error 28.
@@ -298,7 +220,7 @@ using namespace kyr;
 using namespace kyr::turret;
 
 QZ_EXPORT std::int32_t QZAPI TurGetOpnParams(char* name, std::int32_t size, std::int32_t* mode) {
-  CopyText(name, size, "");
+  plat::CopyText(name, size, "");
   if (mode != nullptr) *mode = 0;
   const bool first = GetKyrServerEnabled("Turret") != 0;
   const bool second = GetKyrServerEnabled("Turret2") != 0;
@@ -318,7 +240,7 @@ QZ_EXPORT std::int32_t QZAPI TurGetOpnParams(char* name, std::int32_t size, std:
     }
     chosenMode = (firstBound || secondBound) ? 1 : 0;
   }
-  CopyText(name, size, chosen);
+  plat::CopyText(name, size, chosen);
   if (mode != nullptr) *mode = chosenMode;
   return 1;
 }
@@ -337,21 +259,15 @@ QZ_EXPORT TurHandle* QZAPI TurOpn(const char* name, std::int32_t mode, std::uint
 
   const bool autoTurret = std::strcmp(name, "AutoTurret") == 0;
   const char* serverComponent = autoTurret ? "Turret" : name;
-  if (!ServerSectionConfigured(serverComponent, name, err)) return FailOpen(h, err);
-  CopyText(h->name, sizeof h->name, serverComponent);
-  std::vector<ServerTag> tags;
-  DescribeTags(*h, tags);
-  OpenSpec spec;
-  spec.typeId = kType;
-  spec.tags = tags;
-  spec.callsForServer = CallsForServerAnyMode;
-  if (!BindComponentServer(*h, spec, err)) return FailOpen(h, err);
+  if (!ReadServerNames(*h, serverComponent, true, name, ErrorSink{kType, err})) return FailOpen(h);
+  plat::CopyText(h->name, sizeof h->name, serverComponent);
+  if (!BindComponentServer(*h, {kType}, err)) return FailOpen(h);
 
   const std::int32_t id = ReadTurretId(*h, err);
-  if (Failed(err)) return FailOpen(h, err);
+  if (Failed(err)) return FailOpen(h);
   if (id == 0) {
     Fail(err, kType, kErrTurretNotInserted);
-    return FailOpen(h, err);
+    return FailOpen(h);
   }
   const char* dataComponent = name;
   if (mode != 0) {
@@ -359,12 +275,12 @@ QZ_EXPORT TurHandle* QZAPI TurOpn(const char* name, std::int32_t mode, std::uint
       dataComponent = id == 1 ? "Turret" : "Turret2";
     } else if (id != (std::strcmp(name, "Turret") == 0 ? 1 : 2)) {
       Fail(err, kType, kErrTurretMismatch);
-      return FailOpen(h, err);
+      return FailOpen(h);
     }
   }
-  if (!ReadDataFiles(*h, dataComponent, name, err) || !ReadTableLength(*h, err)) return FailOpen(h, err);
-  if (h->bound == 1 && !CheckHoleCount(*h, err)) return FailOpen(h, err);
-  if (!ReadColumns(*h, err)) return FailOpen(h, err);
+  if (!ReadDataSections(*h, dataComponent, name, ErrorSink{kType, err}) || !ReadTableLength(*h, err)) return FailOpen(h);
+  if (h->bound == 1 && !CheckHoleCount(*h, err)) return FailOpen(h);
+  if (!ReadColumns(*h, err)) return FailOpen(h);
   if (h->bound == 0 && g_openCount == 0) SeedSharedState(*h);
 
   ReadPosition(*h, err);  // its error stays; the handle is returned anyway
@@ -383,7 +299,7 @@ QZ_EXPORT void QZAPI TurClo(TurHandle* h, std::uint32_t* err) {
 QZ_EXPORT char* QZAPI TurGetDescription(TurHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return nullptr;
-  return DescriptionOf(*h, h->fn.getTurretDescription, buf, size, err);
+  return DescriptionOf(*h, h->server.GetTurretDescription, buf, size, err);
 }
 
 QZ_EXPORT char* QZAPI TurGetLens(TurHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
@@ -398,7 +314,7 @@ QZ_EXPORT char* QZAPI TurGetLens(TurHandle* h, char* buf, std::int32_t size, std
     Fail(err, kType, kErrBufferTooSmall);
     return nullptr;
   }
-  CopyText(buf, size, text.c_str());
+  plat::CopyText(buf, size, text.c_str());
   return buf;
 }
 
@@ -410,7 +326,7 @@ QZ_EXPORT std::int32_t QZAPI TurSetLens(TurHandle* h, const char* lens, std::uin
     return 0;
   }
   if (ColumnNumber(*h, "Lens") == 0) {
-    Fail(err, kType, kErrNoColumn, "Lens", h->operSection, h->dataFile);
+    Fail(err, kType, kErrIndexNotFound, "Lens", h->operSection, h->dataFile);
     return 0;
   }
   for (std::size_t row = 0; row < h->unitColumn.size(); ++row) {
@@ -438,7 +354,7 @@ QZ_EXPORT std::int32_t QZAPI TurSetPos(TurHandle* h, std::int32_t position, std:
   }
   const std::int32_t control = h->controlColumn[static_cast<std::size_t>(row)];
   if (h->bound == 1) {
-    h->fn.setActiveLens(control, kType, err, ErrorRec());
+    h->server.SetActiveLens(control, kType, err, ErrorRec());
   } else {
     StoreControlValue(*h, control, err);
   }
@@ -457,7 +373,7 @@ QZ_EXPORT std::int32_t QZAPI TurSetPosRel(TurHandle* h, std::int32_t count, std:
   }
   SharedState& s = Shared();
   if (h->bound == 1) {
-    h->fn.setTurretPosRel(count, kType, err, ErrorRec());
+    h->server.SetTurretPosRel(count, kType, err, ErrorRec());
     if (Failed(err)) return 0;
   } else {
     MarkChanged(s.turPosChg);
@@ -490,7 +406,7 @@ QZ_EXPORT std::int32_t QZAPI TurGetUpperLimit(TurHandle* h, std::uint32_t* err) 
 QZ_EXPORT char* QZAPI TurGetUnits(TurHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !ValidBuffer(buf, size, err)) return nullptr;
-  CopyText(buf, size, h->units);
+  plat::CopyText(buf, size, h->units);
   return buf;
 }
 
@@ -503,12 +419,12 @@ QZ_EXPORT std::int32_t QZAPI TurSelectUnits(TurHandle* h, const char* units, std
   }
   const std::int32_t column = ColumnNumber(*h, units);
   if (column == 0) {
-    Fail(err, kType, kErrNoColumn, "ColumnName", h->operSection, h->dataFile);
+    Fail(err, kType, kErrIndexNotFound, "ColumnName", h->operSection, h->dataFile);
     return 0;
   }
   std::vector<std::int32_t> values;
   if (!ReadColumn(*h, column, values, err)) return 0;
-  CopyText(h->units, sizeof h->units, units);
+  plat::CopyText(h->units, sizeof h->units, units);
   h->unitColumn = std::move(values);
   return 1;
 }
@@ -520,7 +436,7 @@ QZ_EXPORT char* QZAPI TurGetAllUnits(TurHandle* h, char* buf, std::int32_t size,
     Fail(err, kType, kErrBufferTooSmall);
     return nullptr;
   }
-  CopyText(buf, size, kAllUnits);
+  plat::CopyText(buf, size, kAllUnits);
   return buf;
 }
 
@@ -533,7 +449,7 @@ QZ_EXPORT std::int32_t QZAPI TurGetID(TurHandle* h, std::uint32_t* err) {
 QZ_EXPORT std::int32_t QZAPI TurGetHrdwError(TurHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
-  return HardwareErrorOf(*h, h->fn.getTurretErr, err);
+  return HardwareErrorOf(*h, h->server.GetTurretErr, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TurGetChg(TurHandle* h, std::int32_t* position, std::int32_t* immDry,
@@ -544,7 +460,7 @@ QZ_EXPORT std::int32_t QZAPI TurGetChg(TurHandle* h, std::int32_t* position, std
     Fail(err, kType, kErrBadParameter);
     return 0;
   }
-  if (h->bound == 1) return h->fn.getTurretChng(position, immDry, turretId, kType, err, ErrorRec());
+  if (h->bound == 1) return h->server.GetTurretChng(position, immDry, turretId, kType, err, ErrorRec());
   SharedState& s = Shared();
   *position = TakeChange(s.turPosChg);
   *immDry = TakeChange(s.turImmDryChg);
@@ -557,7 +473,7 @@ QZ_EXPORT std::int32_t QZAPI TurGetOperMode(TurHandle* h, std::uint32_t* err) {
   if (!CheckHandle(h, kType, err)) return -1;
   SharedState& s = Shared();
   if (h->bound == 1) {
-    const std::int32_t mode = h->fn.getTurretMode(kType, err, ErrorRec());
+    const std::int32_t mode = h->server.GetTurretMode(kType, err, ErrorRec());
     if (Failed(err)) return -1;
     Store(s.turOperMode, mode);
   }
@@ -572,7 +488,7 @@ QZ_EXPORT std::int32_t QZAPI TurSetOperMode(TurHandle* h, std::int32_t mode, std
     return 0;
   }
   if (h->bound == 1) {
-    h->fn.setTurretMode(mode, kType, err, ErrorRec());
+    h->server.SetTurretMode(mode, kType, err, ErrorRec());
     if (Failed(err)) return 0;
   }
   Store(Shared().turOperMode, mode);
@@ -587,7 +503,7 @@ QZ_EXPORT std::int32_t QZAPI TurSetImmDryMode(TurHandle* h, std::int32_t mode, s
     return -1;
   }
   if (h->bound == 1) {
-    h->fn.setTurretImmDryMode(mode, kType, err, ErrorRec());
+    h->server.SetTurretImmDryMode(mode, kType, err, ErrorRec());
     if (Failed(err)) return -1;
   }
   SharedState& s = Shared();
@@ -601,7 +517,7 @@ QZ_EXPORT std::int32_t QZAPI TurGetImmDryMode(TurHandle* h, std::uint32_t* err) 
   if (!CheckHandle(h, kType, err)) return -1;
   SharedState& s = Shared();
   if (h->bound == 1) {
-    const std::int32_t mode = h->fn.getTurretImmDryMode(kType, err, ErrorRec());
+    const std::int32_t mode = h->server.GetTurretImmDryMode(kType, err, ErrorRec());
     if (Failed(err)) return -1;
     Store(s.turImmDryMode, mode);
     return mode;
@@ -612,7 +528,7 @@ QZ_EXPORT std::int32_t QZAPI TurGetImmDryMode(TurHandle* h, std::uint32_t* err) 
 QZ_EXPORT void QZAPI TurGetVersion(TurHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err) || !ValidBuffer(buf, size, err)) return;
-  VersionOf(*h, h->fn.getTurretVersion, buf, size, err);
+  VersionOf(*h, h->server.GetTurretVersion, buf, size, err);
 }
 
 QZ_EXPORT void QZAPI TurGetState(TurHandle* h, std::int32_t* state1, std::int32_t* state2, std::int32_t* state3,
@@ -625,8 +541,8 @@ QZ_EXPORT void QZAPI TurGetState(TurHandle* h, std::int32_t* state1, std::int32_
   }
   std::int32_t words[4] = {1, 0, 1, 0};
   if (h->bound == 1) {
-    if (Missing(h->fn.getTurretState, err)) return;
-    h->fn.getTurretState(words, 4, kType, err, ErrorRec());
+    if (Missing(h->server.GetTurretState, err)) return;
+    h->server.GetTurretState(words, 4, kType, err, ErrorRec());
     if (Failed(err)) return;
   }
   *state1 = words[0];
@@ -638,27 +554,27 @@ QZ_EXPORT void QZAPI TurGetState(TurHandle* h, std::int32_t* state1, std::int32_
 QZ_EXPORT std::int32_t QZAPI TurSetManualControl(TurHandle* h, std::int32_t on, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return kyr::SetManualControl(*h, h->fn.setTurretManualControl, on, err);
+  return kyr::SetManualControl(*h, h->server.SetTurretManualControl, on, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TurGetManualControl(TurHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return -1;
-  return kyr::GetManualControl(*h, h->fn.getTurretManualControl, err);
+  return kyr::GetManualControl(*h, h->server.GetTurretManualControl, err);
 }
 
 QZ_EXPORT std::int32_t QZAPI TurInitialize(TurHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
   if (h->bound != 1) return 1;
-  if (Missing(h->fn.initializeTurret, err)) return 0;
-  return h->fn.initializeTurret(kType, err, ErrorRec());
+  if (Missing(h->server.InitializeTurret, err)) return 0;
+  return h->server.InitializeTurret(kType, err, ErrorRec());
 }
 
 QZ_EXPORT std::int32_t QZAPI TurBreak(TurHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
   if (h->bound != 1) return 1;
-  if (Missing(h->fn.breakTurret, err)) return 0;
-  return h->fn.breakTurret(kType, err, ErrorRec());
+  if (Missing(h->server.BreakTurret, err)) return 0;
+  return h->server.BreakTurret(kType, err, ErrorRec());
 }

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "ordinals.h"
 #include "paths.h"
+#include "text.h"
 
 namespace plat {
 
@@ -27,11 +27,6 @@ namespace {
 std::mutex g_modulesMutex;
 std::map<void*, LoadedModule*> g_modules;  // by dlopen handle
 thread_local std::string t_lastError;
-
-bool EndsWithNoCase(const std::string& text, const char* ending) {
-  const std::size_t n = std::char_traits<char>::length(ending);
-  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
-}
 
 // "X.dll" / "X.DLL" -> "X.so"; other names unchanged.
 std::string WithSharedObjectEnding(std::string path) {
@@ -56,7 +51,7 @@ std::string FindInDirectoryNoCase(const std::string& dir, const std::string& nam
   if (!d) return {};
   std::string found;
   while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0 && IsRegularFile(dir + "/" + e->d_name)) {
+    if (EqualsNoCase(e->d_name, name) && IsRegularFile(dir + "/" + e->d_name)) {
       found = dir + "/" + e->d_name;
       break;
     }
@@ -80,6 +75,8 @@ std::string ResolveLibraryFile(const char* kitPath) {
 }
 
 }  // namespace
+
+std::string FindLibrary(const char* path) { return path != nullptr ? ResolveLibraryFile(path) : std::string(); }
 
 HModule LoadLibrary(const char* path) {
   if (!path || !*path) {

@@ -16,6 +16,8 @@ using HModule = LoadedModule*;
 // every kit library is built. Loading one file twice gives the same
 // instance. Immediate binding. nullptr on failure.
 HModule LoadLibrary(const char* path);
+// The file LoadLibrary would load for path; empty when there is none.
+std::string FindLibrary(const char* path);
 void* GetProcAddress(HModule module, const char* name);
 // Resolves an export by its ordinal through the library's QzOrdinalTable.
 void* GetProcAddressByOrdinal(HModule module, std::int32_t ordinal);

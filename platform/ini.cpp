@@ -17,6 +17,7 @@
 
 #include "ini_file.h"
 #include "paths.h"
+#include "text.h"
 
 namespace plat::ini {
 
@@ -214,7 +215,7 @@ std::string ApplyEdit(const std::string& text, Edit edit, std::string_view secti
   };
   std::vector<Span> spans;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (meaning[i].kind != LineMeaning::kSection || !EqualIgnoringCase(meaning[i].name, section)) continue;
+    if (meaning[i].kind != LineMeaning::kSection || !EqualsNoCase(meaning[i].name, section)) continue;
     std::size_t end = i + 1;
     while (end < lines.size() && meaning[end].kind != LineMeaning::kSection) ++end;
     spans.push_back({i, end});
@@ -238,7 +239,7 @@ std::string ApplyEdit(const std::string& text, Edit edit, std::string_view secti
     case Edit::kDeleteKey:
       if (spans.empty()) return text;
       for (std::size_t i = spans[0].begin + 1; i < spans[0].end; ++i)
-        if (meaning[i].kind == LineMeaning::kKey && EqualIgnoringCase(meaning[i].name, key)) drop[i] = true;
+        if (meaning[i].kind == LineMeaning::kKey && EqualsNoCase(meaning[i].name, key)) drop[i] = true;
       break;
     case Edit::kSetKey: {
       const std::string keyLine = std::string(key) + "=" + std::string(value);
@@ -248,7 +249,7 @@ std::string ApplyEdit(const std::string& text, Edit edit, std::string_view secti
       }
       const Span s = spans[0];
       for (std::size_t i = s.begin + 1; i < s.end && replaceAt == SIZE_MAX; ++i) {
-        if (meaning[i].kind != LineMeaning::kKey || !EqualIgnoringCase(meaning[i].name, key)) continue;
+        if (meaning[i].kind != LineMeaning::kKey || !EqualsNoCase(meaning[i].name, key)) continue;
         // Keep the key as written, the '=' and the blanks after it.
         const std::string_view line = lineText(i);
         std::size_t v = meaning[i].valueStart;
@@ -357,13 +358,6 @@ std::string ResolveLink(const std::string& path) {
 
 }  // namespace
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 const Section* Document::FindSection(std::string_view name) const {
   const std::string folded = Folded(Trim(name));
   for (const Section& s : sections)
@@ -465,13 +459,6 @@ namespace plat {
 
 namespace {
 
-std::uint32_t CopyText(std::string_view text, char* dst, std::uint32_t size) {
-  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
-  std::memcpy(dst, text.data(), n);
-  dst[n] = '\0';
-  return static_cast<std::uint32_t>(n);
-}
-
 // Names, each NUL-terminated, then one more NUL; cut to fit with both
 // terminators kept. Returns the characters copied before the final NUL.
 std::uint32_t CopyNameList(const std::vector<std::string_view>& names, char* dst, std::uint32_t size) {
@@ -500,7 +487,7 @@ std::vector<std::string_view> DistinctNames(const std::vector<std::string_view>&
   std::vector<std::string_view> names;
   for (std::string_view n : all) {
     bool seen = false;
-    for (std::string_view m : names) seen = seen || ini::EqualIgnoringCase(n, m);
+    for (std::string_view m : names) seen = seen || EqualsNoCase(n, m);
     if (!seen) names.push_back(n);
   }
   return names;
@@ -539,8 +526,9 @@ std::uint32_t GetPrivateProfileString(const char* section, const char* key, cons
     return CopyNameList(DistinctNames(all), dst, size);
   }
   const ini::Entry* entry = sec ? ini::Document::FindEntry(*sec, key) : nullptr;
-  if (entry) return CopyText(entry->value, dst, size);
-  return CopyText(def ? def : "", dst, size);
+  const std::string_view value = entry != nullptr ? std::string_view(entry->value) : std::string_view(def ? def : "");
+  const auto room = static_cast<std::int32_t>(std::min<std::uint32_t>(size, INT32_MAX));
+  return static_cast<std::uint32_t>(CopyText(dst, room, value));
 }
 
 std::int32_t GetPrivateProfileInt(const char* section, const char* key, std::int32_t def, const char* path) {

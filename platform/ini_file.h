@@ -51,6 +51,4 @@ enum class Edit { kSetKey, kDeleteKey, kDeleteSection, kAddSection };
 bool Modify(const std::string& path, Edit edit, std::string_view section, std::string_view key = {},
             std::string_view value = {});
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
-
 }  // namespace plat::ini

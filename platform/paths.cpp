@@ -2,12 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <vector>
+
+#include "text.h"
 
 namespace plat {
 
@@ -25,7 +26,7 @@ std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
   if (d == nullptr) return {};
   std::string best;
   while (const dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
+    if (!EqualsNoCase(e->d_name, name)) continue;
     if (best.empty() || best > e->d_name) best = e->d_name;
   }
   ::closedir(d);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ini_file.h"
+#include "text.h"
 
 namespace plat::reg {
 
@@ -49,7 +50,7 @@ std::string ChildPath(const Key& parent, const char* subKey) {
 }
 
 bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && ini::EqualIgnoringCase(s.substr(0, prefix.size()), prefix);
+  return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 // A key exists when its own section or a section of a key below it does.
@@ -57,7 +58,7 @@ bool KeyExists(const ini::Document& doc, const std::string& path) {
   if (path.empty()) return true;
   const std::string below = path + "\\";
   for (const ini::Section& s : doc.sections)
-    if (ini::EqualIgnoringCase(s.name, path) || StartsWithIgnoringCase(s.name, below)) return true;
+    if (EqualsNoCase(s.name, path) || StartsWithIgnoringCase(s.name, below)) return true;
   return false;
 }
 

@@ -13,6 +13,7 @@
 #include "ini.h"
 #include "qz_utils.h"
 #include "qz_utils_internal.h"
+#include "text.h"
 
 namespace {
 
@@ -44,22 +45,12 @@ std::string ReadValue(ConfigFile file, const char* section, const char* key, con
 }
 
 // The n-th blank-separated token (from 1); empty when missing.
-std::string BlankToken(std::string_view text, int n) {
-  std::size_t pos = 0;
-  for (int i = 1;; ++i) {
-    pos = text.find_first_not_of(' ', pos);
-    if (pos == std::string_view::npos) return {};
-    std::size_t end = text.find(' ', pos);
-    if (end == std::string_view::npos) end = text.size();
-    if (i == n) return std::string(text.substr(pos, end - pos));
-    pos = end;
-  }
-}
+std::string BlankToken(std::string_view text, int n) { return std::string(plat::NthToken(text, n, " ").value_or("")); }
 
 bool IsSet(const std::string& token) { return !token.empty() && token != kNone; }
 
 std::int32_t Copy(char* dst, std::int32_t len, const std::string& text) {
-  if (dst != nullptr && len >= 1) qzu::CopyText(dst, len, text.c_str());
+  if (dst != nullptr && len >= 1) plat::CopyText(dst, len, text);
   return 1;
 }
 
@@ -67,14 +58,6 @@ std::string RootPrefixed(const std::string& relative) {
   char root[kPathSize];
   qzu::RootDirectory(root, sizeof root);
   return std::string(root) + "\\" + relative;
-}
-
-// atoi of a 32-bit platform, saturated on overflow.
-std::int32_t ParseDecimal(const std::string& text) {
-  long long value = std::strtoll(text.c_str(), nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
 }
 
 // Configuration/comp of the logical file: device, port, mode.
@@ -174,7 +157,7 @@ QZ_EXPORT std::int32_t QZAPI GetKyrServerApi(const char* section, char* dst, std
 QZ_EXPORT std::int32_t QZAPI GetKyrMode(const char* comp) {
   std::string entry = ComponentEntry(comp);
   if (!IsSet(BlankToken(entry, 1))) return -1;
-  return ParseDecimal(BlankToken(entry, 3));
+  return plat::ParseInt32(BlankToken(entry, 3).c_str());
 }
 
 QZ_EXPORT std::int32_t QZAPI GetKyrPort(const char* comp, char* dst, std::int32_t len) {
@@ -184,11 +167,11 @@ QZ_EXPORT std::int32_t QZAPI GetKyrPort(const char* comp, char* dst, std::int32_
 }
 
 QZ_EXPORT std::int32_t QZAPI GetKyrImagePathCount() {
-  return ParseDecimal(ReadValue(ConfigFile::Logical, "OpticalPath", "ImagePathCount", ""));
+  return plat::ParseInt32(ReadValue(ConfigFile::Logical, "OpticalPath", "ImagePathCount", "").c_str());
 }
 
 QZ_EXPORT std::int32_t QZAPI GetKyrImagePathDeviceCount() {
-  return ParseDecimal(ReadValue(ConfigFile::Logical, "OpticalPath", "ImagePathDeviceCount", ""));
+  return plat::ParseInt32(ReadValue(ConfigFile::Logical, "OpticalPath", "ImagePathDeviceCount", "").c_str());
 }
 
 QZ_EXPORT std::int32_t QZAPI GetKyrMultiInstances() {

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "dynload.h"
+#include "error_catalogue.h"
 #include "message_module.h"
 #include "paths.h"
 #include "qz_utils.h"
 #include "qz_utils_internal.h"
+#include "text.h"
 
 namespace {
 
-constexpr std::int32_t kNoTextNumber = 60000;
-constexpr std::int32_t kNoTextAtAllNumber = 0xFFFF;
 constexpr std::size_t kRecordTextRoom = sizeof(ErrorRecord::text) - 1;  // 263 characters
 constexpr std::size_t kMessageTextRoom = 260;  // a loaded text is cut to this before formatting
 
@@ -22,7 +22,7 @@ std::optional<std::string> TextFromTable(const QzMessageEntry* table, std::int32
   const char* fallback = nullptr;
   for (const QzMessageEntry* e = table; e->text != nullptr; ++e) {
     if (e->number == number) return std::string(e->text, strnlen(e->text, kMessageTextRoom));
-    if (e->number == kNoTextNumber) fallback = e->text;
+    if (e->number == qz::kErrNoTextFound) fallback = e->text;
   }
   if (fallback != nullptr) return std::string(fallback, strnlen(fallback, kMessageTextRoom));
   return std::nullopt;
@@ -101,8 +101,8 @@ QZ_EXPORT std::int32_t QZAPI SetError(std::uint32_t* errFlag, std::int32_t modul
 
   const std::optional<std::string> text = LoadMessageText(number);
   if (!text) {
-    rec->errClass = 0;
-    rec->number = kNoTextAtAllNumber;
+    rec->errClass = qz::kClassNone;
+    rec->number = qz::kErrNoTextAtAll;
     rec->text[0] = '\0';
     return 0;
   }
@@ -110,6 +110,6 @@ QZ_EXPORT std::int32_t QZAPI SetError(std::uint32_t* errFlag, std::int32_t modul
   const char* const inserts[3] = {insert1, insert2, insert3};
   const bool anyInsert = insert1 != nullptr || insert2 != nullptr || insert3 != nullptr;
   const std::string formatted = anyInsert ? FormatMessageText(*text, inserts, kRecordTextRoom) : *text;
-  qzu::CopyText(rec->text, sizeof rec->text, formatted.c_str());
+  plat::CopyText(rec->text, sizeof rec->text, formatted);
   return 1;
 }

@@ -16,9 +16,11 @@
 
 #include "ini.h"
 #include "lineio.h"
+#include "error_catalogue.h"
 #include "paths.h"
 #include "qz_utils.h"
 #include "qz_utils_internal.h"
+#include "text.h"
 
 namespace {
 
@@ -28,48 +30,6 @@ constexpr std::int32_t kIndirectReadSize = 256;
 constexpr std::size_t kArrayKeyRoom = 40;
 constexpr std::size_t kLcvArrayKeyRoom = 30;
 constexpr std::string_view kTokenSeparators = " \r\n\t";
-
-// Error classes and message numbers reported by GetNamedData and RplNamedData.
-constexpr std::int32_t kConfigClass = 3;
-constexpr std::int32_t kMsgEntryNotFound = 13;
-constexpr std::int32_t kMsgFileNotFound = 18;
-constexpr std::int32_t kMsgWriteFailed = 36;
-
-struct Span {
-  std::size_t pos;
-  std::size_t len;
-};
-
-// The n-th token (from 1) of text, separated by any of separators.
-std::optional<Span> FindToken(std::string_view text, std::int32_t n, std::string_view separators) {
-  if (n < 1) return std::nullopt;
-  std::size_t pos = 0;
-  for (std::int32_t i = 1;; ++i) {
-    pos = text.find_first_not_of(separators, pos);
-    if (pos == std::string_view::npos) return std::nullopt;
-    std::size_t end = text.find_first_of(separators, pos);
-    if (end == std::string_view::npos) end = text.size();
-    if (i == n) return Span{pos, end - pos};
-    pos = end;
-  }
-}
-
-// atoi/atol of a 32-bit platform, saturated instead of undefined on overflow.
-std::int32_t ParseDecimal(const char* text) {
-  long long value = std::strtoll(text, nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
-}
-
-// The C conversion "%i": sign, then hexadecimal after "0x", octal after "0",
-// else decimal; saturated to 32 bits.
-std::int32_t ParseCInteger(const std::string& text) {
-  long long value = std::strtoll(text.c_str(), nullptr, 0);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
-}
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -155,9 +115,10 @@ std::int32_t ReadArrayElement(const char* section, const char* key, std::int32_t
   std::vector<char> value(readSize, '\0');
   if (GetNamedString(section, fullKey.c_str(), value.data(), readSize, path) == nullptr) return 0;
   std::string_view text(value.data());
-  std::optional<Span> token = FindToken(text, n, kTokenSeparators);
+  const std::optional<std::string_view> token = plat::NthToken(text, n, kTokenSeparators);
   if (!token) return 0;
-  return ParseCInteger(std::string(text.substr(token->pos, token->len)));
+  // The C conversion "%i": hexadecimal after "0x", octal after "0".
+  return plat::ParseInt32(std::string(*token).c_str(), nullptr, 0);
 }
 
 // Overwrites the value field of a key line from byte column start on.
@@ -197,13 +158,13 @@ QZ_EXPORT char* QZAPI GetNamedString(const char* section, const char* key, char*
 QZ_EXPORT std::int32_t QZAPI GetNamedInt(const char* section, const char* key, const char* path) {
   char value[kShortReadSize];
   if (GetNamedString(section, key, value, sizeof value, path) == nullptr) return 0;
-  return ParseDecimal(value);
+  return plat::ParseInt32(value);
 }
 
 QZ_EXPORT std::int32_t QZAPI LcvGetNamedInt(const char* section, const char* key, const char* path) {
   char value[kReadSize];
   if (GetNamedString(section, key, value, sizeof value, path) == nullptr) return 0;
-  return ParseDecimal(value);
+  return plat::ParseInt32(value);
 }
 
 QZ_EXPORT char* QZAPI GetNamedSubstringString(const char* section, const char* key, std::int32_t n, char* buf,
@@ -212,9 +173,9 @@ QZ_EXPORT char* QZAPI GetNamedSubstringString(const char* section, const char* k
   char value[kShortReadSize];
   if (GetNamedString(section, key, value, sizeof value, path) == nullptr) return nullptr;
   std::string_view text(value);
-  std::optional<Span> token = FindToken(text, n, kTokenSeparators);
+  const std::optional<std::string_view> token = plat::NthToken(text, n, kTokenSeparators);
   if (!token) return nullptr;
-  qzu::CopyText(buf, size, std::string(text.substr(token->pos, token->len)).c_str());
+  plat::CopyText(buf, size, *token);
   return buf;
 }
 
@@ -225,9 +186,9 @@ QZ_EXPORT std::int32_t QZAPI GetNamedSubstringIndex(const char* section, const c
   if (GetNamedString(section, key, value, sizeof value, path) == nullptr) return 0;
   std::string_view text(value);
   for (std::int32_t n = 1;; ++n) {
-    std::optional<Span> token = FindToken(text, n, kTokenSeparators);
+    const std::optional<std::string_view> token = plat::NthToken(text, n, kTokenSeparators);
     if (!token) return 0;
-    if (text.substr(token->pos, token->len) == word) return n;
+    if (*token == word) return n;
   }
 }
 
@@ -248,24 +209,24 @@ QZ_EXPORT std::int32_t QZAPI GetNamedStringIndirect(const char* section, const c
   char value[kIndirectReadSize];
   if (GetNamedString(section, key, value, sizeof value, path) == nullptr) return 0;
   std::string_view text(value);
-  std::optional<Span> first = FindToken(text, 1, kTokenSeparators);
-  std::optional<Span> second = FindToken(text, 2, kTokenSeparators);
+  const std::optional<std::string_view> first = plat::NthToken(text, 1, kTokenSeparators);
+  const std::optional<std::string_view> second = plat::NthToken(text, 2, kTokenSeparators);
   // A token must leave room for its terminator and one spare character.
   if (!first || !second) return 0;
-  if (static_cast<std::int64_t>(first->len) >= static_cast<std::int64_t>(size1) - 1) return 0;
-  if (static_cast<std::int64_t>(second->len) >= static_cast<std::int64_t>(size2) - 1) return 0;
-  std::string sectionA(text.substr(first->pos, first->len));
-  std::string keyB(text.substr(second->pos, second->len));
-  qzu::CopyText(buf1, size1, sectionA.c_str());
-  qzu::CopyText(buf2, size2, keyB.c_str());
+  if (static_cast<std::int64_t>(first->size()) >= static_cast<std::int64_t>(size1) - 1) return 0;
+  if (static_cast<std::int64_t>(second->size()) >= static_cast<std::int64_t>(size2) - 1) return 0;
+  const std::string sectionA(*first);
+  const std::string keyB(*second);
+  plat::CopyText(buf1, size1, sectionA);
+  plat::CopyText(buf2, size2, keyB);
   if (path2 == nullptr) return 1;
 
   char value2[kIndirectReadSize];
   if (GetNamedString(sectionA.c_str(), keyB.c_str(), value2, sizeof value2, path2) == nullptr) return 0;
   std::string_view text2(value2);
-  std::optional<Span> third = FindToken(text2, 1, kTokenSeparators);
-  if (!third || static_cast<std::int64_t>(third->len) >= static_cast<std::int64_t>(size2) - 1) return 0;
-  qzu::CopyText(buf2, size2, std::string(text2.substr(third->pos, third->len)).c_str());
+  const std::optional<std::string_view> third = plat::NthToken(text2, 1, kTokenSeparators);
+  if (!third || static_cast<std::int64_t>(third->size()) >= static_cast<std::int64_t>(size2) - 1) return 0;
+  plat::CopyText(buf2, size2, *third);
   return 1;
 }
 
@@ -273,7 +234,7 @@ QZ_EXPORT std::int32_t QZAPI GetNamedData(const char* section, const char* key, 
                                           std::int32_t size, const char* path, std::int32_t module,
                                           std::uint32_t* errFlag, ErrorRecord* rec) {
   if (FileMissing(path)) {
-    SetError(errFlag, module, kConfigClass, kMsgFileNotFound, path, nullptr, nullptr, rec);
+    SetError(errFlag, module, qz::kClassConfig, qz::kErrFileNotFound, path, nullptr, nullptr, rec);
     return 0;
   }
   char value[kReadSize] = "";
@@ -296,23 +257,17 @@ QZ_EXPORT std::int32_t QZAPI GetNamedData(const char* section, const char* key, 
     end = text.find_first_of(",'", begin);
   }
   if (!found) {
-    SetError(errFlag, module, kConfigClass, kMsgEntryNotFound, OrEmpty(key), OrEmpty(section), path, rec);
+    SetError(errFlag, module, qz::kClassConfig, qz::kErrNoEntry, OrEmpty(key), OrEmpty(section), path, rec);
     return 0;
   }
   std::string_view element = text.substr(begin, end == std::string_view::npos ? text.npos : end - begin);
-  qzu::CopyText(buf, size, std::string(element).c_str());
+  plat::CopyText(buf, size, element);
   return 1;
 }
 
 QZ_EXPORT std::int32_t QZAPI TestNoneString(const char* text) {
   if (text == nullptr) return 0;
-  constexpr std::string_view none = "none";
-  std::size_t length = strnlen(text, kReadSize);
-  if (length != none.size()) return 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != none[i]) return 0;
-  }
-  return 1;
+  return plat::EqualsNoCase(std::string_view(text, strnlen(text, kReadSize)), "none") ? 1 : 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI GetNamedStringPos(const char* section, const char* key, const char* path) {
@@ -360,15 +315,14 @@ QZ_EXPORT std::int32_t QZAPI RplNamedSubstringString(const char* section, const 
   std::string_view trimmed = TrimBlanks(value);
   if (!trimmed.empty() && trimmed.front() == ';') return 0;  // a comment value has no tokens
 
-  std::optional<Span> target = FindToken(value, n, kTokenSeparators);
+  const std::optional<std::string_view> target = plat::NthToken(value, n, kTokenSeparators);
   if (!target) return 0;
   // The field: the token and the blanks before it, less one separator.
-  std::size_t fieldStart = 0;
-  if (n > 1) {
-    std::optional<Span> previous = FindToken(value, n - 1, kTokenSeparators);
-    fieldStart = previous->pos + previous->len + 1;
-  }
-  std::size_t fieldWidth = target->pos + target->len - fieldStart;
+  const auto endOf = [&](std::string_view token) {
+    return static_cast<std::size_t>(token.data() - value.data()) + token.size();
+  };
+  const std::size_t fieldStart = n > 1 ? endOf(*plat::NthToken(value, n - 1, kTokenSeparators)) + 1 : 0;
+  const std::size_t fieldWidth = endOf(*target) - fieldStart;
   if (std::strlen(token) > fieldWidth) return 0;
   return OverwriteInLine(path, *found, fieldStart, RightAligned(token, fieldWidth)) ? 1 : 0;
 }
@@ -377,7 +331,7 @@ QZ_EXPORT std::int32_t QZAPI RplNamedData(const char* section, const char* key, 
                                           const char* path, std::int32_t module, std::uint32_t* errFlag,
                                           ErrorRecord* rec) {
   if (FileMissing(path)) {
-    SetError(errFlag, module, kConfigClass, kMsgFileNotFound, path, nullptr, nullptr, rec);
+    SetError(errFlag, module, qz::kClassConfig, qz::kErrFileNotFound, path, nullptr, nullptr, rec);
     return 0;
   }
   std::optional<std::string> value;
@@ -394,7 +348,7 @@ QZ_EXPORT std::int32_t QZAPI RplNamedData(const char* section, const char* key, 
     begin = comma + 1;
   }
   if (!found) {
-    SetError(errFlag, module, kConfigClass, kMsgEntryNotFound, OrEmpty(key), OrEmpty(section), path, rec);
+    SetError(errFlag, module, qz::kClassConfig, qz::kErrNoEntry, OrEmpty(key), OrEmpty(section), path, rec);
     return 0;
   }
   std::size_t end = value->find(',', begin);
@@ -402,7 +356,7 @@ QZ_EXPORT std::int32_t QZAPI RplNamedData(const char* section, const char* key, 
   rebuilt += element != nullptr ? element : "";
   if (end != std::string::npos) rebuilt += value->substr(end);
   if (!plat::WritePrivateProfileString(section, key, rebuilt.c_str(), path)) {
-    SetError(errFlag, module, kConfigClass, kMsgWriteFailed, path, nullptr, nullptr, rec);
+    SetError(errFlag, module, qz::kClassConfig, qz::kErrWriteFailed, path, nullptr, nullptr, rec);
     return 0;
   }
   return 1;

@@ -5,10 +5,6 @@
 
 namespace qzu {
 
-// Copies at most size-1 characters of src and a terminator into dst
-// (nothing when size < 1). Returns the copied length.
-std::int32_t CopyText(char* dst, std::int32_t size, const char* src);
-
 // Registry value of the "Ini" key: copies def into dst, then the value when
 // it can be read with a buffer of len bytes. 1 when the value was read.
 std::int32_t RegistryRead(const char* name, const char* def, char* dst, std::int32_t len);

@@ -8,6 +8,7 @@
 #include "qz_utils.h"
 #include "qz_utils_internal.h"
 #include "registry.h"
+#include "text.h"
 
 namespace {
 
@@ -115,25 +116,17 @@ std::string OverrideOrIniValue(const Override<Capacity>& override, const char* n
 
 // Copies text, giving replacement for "None" and the empty text.
 void CopyMappingUnset(char* dst, std::int32_t len, const std::string& text, const char* replacement) {
-  qzu::CopyText(dst, len, IsUnset(text) ? replacement : text.c_str());
+  plat::CopyText(dst, len, IsUnset(text) ? replacement : text.c_str());
 }
 
 }  // namespace
 
 namespace qzu {
 
-std::int32_t CopyText(char* dst, std::int32_t size, const char* src) {
-  if (dst == nullptr || size < 1) return 0;
-  const std::size_t length = src == nullptr ? 0 : strnlen(src, static_cast<std::size_t>(size) - 1);
-  if (length > 0) std::memcpy(dst, src, length);
-  dst[length] = '\0';
-  return static_cast<std::int32_t>(length);
-}
-
 std::int32_t RegistryRead(const char* name, const char* def, char* dst, std::int32_t len) {
   const std::optional<std::string> value =
       (name != nullptr && len > 0) ? ReadIniValue(name, static_cast<std::uint32_t>(len)) : std::nullopt;
-  CopyText(dst, len, value ? value->c_str() : def);
+  plat::CopyText(dst, len, value ? value->c_str() : def);
   return value ? 1 : 0;
 }
 
@@ -145,16 +138,16 @@ std::int32_t RegistryWrite(const char* name, const char* text) {
   return reg::SetValue(ini.get(), name, reg::kTypeString, text, size) == reg::kOk ? 1 : 0;
 }
 
-void RootDirectory(char* dst, std::int32_t len) { CopyText(dst, len, RootText(kPathBufferSize).c_str()); }
+void RootDirectory(char* dst, std::int32_t len) { plat::CopyText(dst, len, RootText(kPathBufferSize).c_str()); }
 
 void LogicalConfigPath(char* dst, std::int32_t len) {
   const std::string root = RootText(kPathBufferSize);
   if (IsUnset(root)) {
-    CopyText(dst, len, "0");
+    plat::CopyText(dst, len, "0");
     return;
   }
   const std::string file = OverrideOrIniValue(g_logConfOverride, "LogConfFile", kPathBufferSize);
-  CopyText(dst, len, IsUnset(file) ? "0" : (root + "\\" + file).c_str());
+  plat::CopyText(dst, len, IsUnset(file) ? "0" : (root + "\\" + file).c_str());
 }
 
 void PhysicalConfigPath(char* dst, std::int32_t len) {
@@ -166,7 +159,7 @@ void PhysicalConfigPath(char* dst, std::int32_t len) {
   const std::string file =
       OverrideOrIniValue(g_phyConfOverride, "PhyConfFile", static_cast<std::int32_t>(room + 1));
   path += file.substr(0, room);
-  CopyText(dst, len, path.c_str());
+  plat::CopyText(dst, len, path.c_str());
 }
 
 }  // namespace qzu
@@ -177,12 +170,12 @@ QZ_EXPORT std::int32_t QZAPI GetOrviaRootDir(char* dst, std::int32_t len) {
 }
 
 QZ_EXPORT std::int32_t QZAPI GetOrviaSDKVersion(char* dst, std::int32_t len) {
-  qzu::CopyText(dst, len, "");
+  plat::CopyText(dst, len, "");
   OpenedKey sdk;
   if (len < 1 || !OpenSdkKey(sdk)) return 0;
   const std::optional<std::string> version = QueryString(sdk.get(), kVersionValue, static_cast<std::uint32_t>(len));
   if (!version) return 0;
-  qzu::CopyText(dst, len, version->c_str());
+  plat::CopyText(dst, len, version->c_str());
   return 1;
 }
 
@@ -209,12 +202,12 @@ QZ_EXPORT std::int32_t QZAPI SetOrviaFirstSetup(const char* marker) {
 // The file-name getters query the registry with one byte less than the
 // caller's buffer and do not map "None".
 QZ_EXPORT std::int32_t QZAPI GetOrviaLogConfFile(char* dst, std::int32_t len) {
-  qzu::CopyText(dst, len, OverrideOrIniValue(g_logConfOverride, "LogConfFile", len - 1).c_str());
+  plat::CopyText(dst, len, OverrideOrIniValue(g_logConfOverride, "LogConfFile", len - 1).c_str());
   return 1;
 }
 
 QZ_EXPORT std::int32_t QZAPI GetOrviaPhyConfFile(char* dst, std::int32_t len) {
-  qzu::CopyText(dst, len, OverrideOrIniValue(g_phyConfOverride, "PhyConfFile", len - 1).c_str());
+  plat::CopyText(dst, len, OverrideOrIniValue(g_phyConfOverride, "PhyConfFile", len - 1).c_str());
   return 1;
 }
 

@@ -12,6 +12,7 @@
 
 #include "qz_utils.h"
 #include "qz_utils_internal.h"
+#include "text.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void LoadSelectedColumn(LcvDataHandle* handle, const char* section, const char* 
   LoadColumn(handle, handle->selectedColumnOffset, section, path, position);
   ComputeLogicalLimits(handle);
   char* name = reinterpret_cast<char*>(BlockAt(handle, handle->nameOffset));
-  qzu::CopyText(name, handle->nameRoom + 1, column != nullptr ? column : "");
+  plat::CopyText(name, handle->nameRoom + 1, column != nullptr ? column : "");
 }
 
 void LoadControlColumn(LcvDataHandle* handle, const char* section, const char* path) {
@@ -214,7 +215,7 @@ char* FormatFixedPoint(char* buf, std::int32_t size, std::int32_t multiplier, st
   text += ' ';
   text += unit;
   if (static_cast<std::int64_t>(text.size()) >= size) return nullptr;
-  qzu::CopyText(buf, size, text.c_str());
+  plat::CopyText(buf, size, text.c_str());
   return buf;
 }
 

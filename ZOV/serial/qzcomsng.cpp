@@ -6,6 +6,7 @@
 
 #include <syslog.h>
 
+#include "error_catalogue.h"
 #include "port_table.h"
 #include "sync.h"
 
@@ -27,29 +28,31 @@ constexpr std::uint32_t kDsrWaitMs = 10000;
 constexpr std::uint32_t kQzhoDtrDropMs = 500;
 constexpr std::uint32_t kWriteMsPerByte = 50;
 constexpr std::uint32_t kWriteConstantMs = 300;
-constexpr std::int32_t kCtsOff = 513;
+constexpr std::int32_t kCtsOff = qz::kErrNotConnected;  // the result while CTS is off
 
 // The system's debug output: the debug level of the system log.
 __attribute__((constructor)) void AnnounceLoad() { ::syslog(LOG_USER | LOG_DEBUG, "%s", "QZCOMSNG.DLL DllMain\r\n"); }
 
 void SetPortError(std::int32_t number, const std::string& insert, std::int32_t module, std::uint32_t* errFlag,
                   ErrorRecord* rec) {
-  SetError(errFlag, module, 1, number, insert.c_str(), nullptr, nullptr, rec);
+  SetError(errFlag, module, qz::kClassPort, number, insert.c_str(), nullptr, nullptr, rec);
 }
 
 void ReportTimeout(const QzComPortRecord& port, std::int32_t module, std::uint32_t* errFlag, ErrorRecord* rec) {
-  SetPortError(503, port.deviceTag, module, errFlag, rec);
+  SetPortError(qz::kErrTimeout, port.deviceTag, module, errFlag, rec);
 }
 
-// 1/502 with the system error number; replaced by the line's error bits
-// when those are set.
+// Error 502 (class 1) with the system error number; replaced by the line's
+// error bits when those are set.
 void ReportPortError(QzComPortRecord& port, int err, bool withErrorBits, std::int32_t module,
                      std::uint32_t* errFlag, ErrorRecord* rec) {
-  SetError(errFlag, module, 1, 502, port.deviceTag.c_str(), std::to_string(err).c_str(), nullptr, rec);
+  auto report = [&](long long number) {
+    SetError(errFlag, module, qz::kClassPort, qz::kErrPortError, port.deviceTag.c_str(),
+             std::to_string(number).c_str(), nullptr, rec);
+  };
+  report(err);
   if (!withErrorBits) return;
-  if (const std::uint32_t bits = port.port->TakeErrorBits()) {
-    SetError(errFlag, module, 1, 502, port.deviceTag.c_str(), std::to_string(bits).c_str(), nullptr, rec);
-  }
+  if (const std::uint32_t bits = port.port->TakeErrorBits()) report(bits);
 }
 
 std::uint32_t WaitMs(std::int32_t timeout) { return static_cast<std::uint32_t>(timeout); }
@@ -88,7 +91,7 @@ std::int32_t QzComInitPort(const char* serverPath, const char* serverDataFile, c
   qzcom::QzComPortTable& table = qzcom::PortTable();
   const std::string name = TextOrEmpty(portName).substr(0, qzcom::kPortNameKept);
   if (table.inUse >= qzcom::kMaxPorts) {
-    SetPortError(501, name, module, errFlag, rec);
+    SetPortError(qz::kErrPortOpen, name, module, errFlag, rec);
     return -1;
   }
   QzComPortRecord& port = table.records[table.inUse];
@@ -106,7 +109,7 @@ std::int32_t QzComInitPort(const char* serverPath, const char* serverDataFile, c
   if (!port.port) {
     qzcom::CloseTrafficLog(port);
     port = QzComPortRecord{};
-    SetPortError(501, name, module, errFlag, rec);
+    SetPortError(qz::kErrPortOpen, name, module, errFlag, rec);
     return -1;
   }
   port.port->SetWriteTimeouts(kWriteMsPerByte, kWriteConstantMs);

@@ -198,12 +198,12 @@ TEST_F(AfSettingsTest, DemoKitSettingsAreWithinTheirRanges) {
   settings = aftest::ReadFile(std::string(QZ_DEMO_KIT_DIR) + "/mic/Afoc.ini");
   ASSERT_FALSE(settings.empty());
   const std::string path = kit.WriteFile("mic/Afoc.ini", settings);
-  for (const kyr::af::SectionSpec& spec : kyr::af::kSections) {
+  for (const kyr::af::SettingsSection& section : kyr::af::kSections) {
     for (int i = 0; i < kyr::af::kObjectiveCount; ++i) {
       const std::string key = std::to_string(i);
-      const std::int32_t v = plat::GetPrivateProfileInt(spec.name, key.c_str(), -1, path.c_str());
-      EXPECT_GE(v, spec.low) << spec.name << " " << key;
-      EXPECT_LE(v, spec.high) << spec.name << " " << key;
+      const std::int32_t v = plat::GetPrivateProfileInt(section.name, key.c_str(), -1, path.c_str());
+      EXPECT_GE(v, section.low) << section.name << " " << key;
+      EXPECT_LE(v, section.high) << section.name << " " << key;
     }
   }
   ASSERT_EQ(Start(aftest::kMag9), 1) << rec.text;
@@ -215,6 +215,7 @@ TEST_F(AfSettingsTest, DemoKitSettingsAreWithinTheirRanges) {
 // answers without a score server and moves nothing.
 TEST(AfDemoKitTest, AutofocusRunsWithoutAScoreServer) {
   qztest::TestEnv env;
+  kyrtest::IsolatedSharedState sharedState;
   const std::string root = env.dir().Path("kit");
   std::filesystem::copy(QZ_DEMO_KIT_DIR, root, std::filesystem::copy_options::recursive);
   ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));

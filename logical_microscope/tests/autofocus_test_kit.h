@@ -123,7 +123,7 @@ class AfKitTest : public ::testing::Test {
 
   // KyrOpn and the focus-drive and nosepiece handles; the nosepiece at hole.
   void OpenMicroscope(std::int32_t hole = kMag9) {
-    kyr = KyrOpn(&err);
+    kyr = lamp.Open(&err);
     ASSERT_NE(kyr, nullptr) << LastKyrError().text;
     zdr = static_cast<ZdrHandle*>(KyrGetComponentHandle(kyr, "Focus", &err));
     tur = static_cast<TurHandle*>(KyrGetComponentHandle(kyr, "Turret", &err));
@@ -183,6 +183,7 @@ class AfKitTest : public ::testing::Test {
   std::string settings;  // mic\Afoc.ini when not empty
 
   qztest::TestEnv env;
+  kyrtest::IsolatedSharedState sharedState;
   qztest::TempKit kit{env.dir().path()};
   kyrtest::StandInFamily lamp{std::vector<int>{0}};
   std::uint32_t err = 0;

@@ -77,7 +77,7 @@ class EventsTest : public KitTest {
  protected:
   KyrHandle* Open(const std::string& enabled = "Yes") {
     WriteKit("Lamp1=DEV COM1 1\n", "", "KEV2", enabled);
-    KyrHandle* h = KyrOpn(&err);
+    KyrHandle* h = family.Open(&err);
     EXPECT_NE(h, nullptr) << LastError().text;
     return h;
   }
@@ -98,7 +98,7 @@ TEST_F(EventsTest, DisabledOrMissingEnabledKeyGivesNoEventObject) {
 TEST_F(EventsTest, MissingEventFunctionFailsTheOpenWithError9) {
   WriteKit("Lamp1=DEV COM1 1\n", "", "KEV2", "yes");
   kit.WriteFile("mic/fake.api", kyrtest::FakeApi({{"PhysEvtClose", nullptr}}));
-  EXPECT_EQ(KyrOpn(&err), nullptr);
+  EXPECT_EQ(family.Open(&err), nullptr);
   const ErrorRecord rec = LastError();
   EXPECT_EQ(rec.number, 9);
   EXPECT_EQ(rec.module, 10);
@@ -252,7 +252,7 @@ TEST_F(EventsTest, MissingEventFunctionNamesTheStandServerLibrary) {
   WriteKit("Lamp1=PER2 COM1 0\nFocus=DEV COM1 1\n", "", "KEV2", "Yes");
   kit.WriteFile("mic/per.api", kyrtest::FakeApi({{"PhysEvtEnableEvent", "NoEnable"}}));
   StandInFamily both{std::vector<int>{0, 2}};
-  EXPECT_EQ(KyrOpn(&err), nullptr);
+  EXPECT_EQ(both.Open(&err), nullptr);
   const ErrorRecord rec = LastError();
   EXPECT_EQ(rec.number, 9);
   EXPECT_EQ(rec.module, 10);

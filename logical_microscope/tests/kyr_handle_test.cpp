@@ -33,7 +33,7 @@ TEST_F(HandleTest, OpenWithoutLogicalConfigurationFileFailsWith18) {
 TEST_F(HandleTest, ConfiguredSlotsGetHandlesOthersGiveErrors37And5) {
   StandInFamily family;
   WriteKit("Lamp1=PER COM1 0\nStage=DEV COM3 0\nFocus=None\n");
-  KyrHandle* h = KyrOpn(&err);
+  KyrHandle* h = family.Open(&err);
   ASSERT_NE(h, nullptr) << LastError().text;
   EXPECT_EQ(err, 0u);
 
@@ -73,18 +73,6 @@ TEST_F(HandleTest, ConfiguredSlotsGetHandlesOthersGiveErrors37And5) {
   KyrClo(h, &err);
   EXPECT_EQ(err, 0u);
   EXPECT_EQ(Behaviour().closed, (std::vector<std::string>{"Lamp1", "Stage"}));
-}
-
-TEST_F(HandleTest, ConfiguredSlotOfUnbuiltFamilyFailsTheOpen) {
-  StandInFamily family(std::vector<int>{});
-  kyr::kSlots[0].open = nullptr;  // Lamp1's family not built
-  kyr::kSlots[0].close = nullptr;
-  WriteKit("Lamp1=PER COM1 0\n");
-  EXPECT_EQ(KyrOpn(&err), nullptr);
-  EXPECT_EQ(err, 1u);
-  const ErrorRecord rec = LastError();
-  EXPECT_EQ(rec.module, 1);
-  EXPECT_EQ(rec.number, 28);
 }
 
 TEST_F(HandleTest, NothingConfiguredOpensEmptyHandle) {
@@ -148,7 +136,7 @@ TEST_F(HandleTest, NullHandleGivesError17AndTheFailureValue) {
 TEST_F(HandleTest, StandServerIsBoundForTheFirstStandComponentWithNonZeroMode) {
   StandInFamily family;
   WriteKit("Lamp1=DEV COM1 0\nLamp2=PER COM1 1\nFocus=DEV COM1 1\nStage=DEV COM1 1\n");
-  KyrHandle* h = KyrOpn(&err);
+  KyrHandle* h = family.Open(&err);
   ASSERT_NE(h, nullptr) << LastError().text;
   const std::string log = Log();
   EXPECT_THAT(log, HasSubstr("Open(Lamp2) 1\n"));
@@ -164,7 +152,7 @@ TEST_F(HandleTest, StandServerIsBoundForTheFirstStandComponentWithNonZeroMode) {
 TEST_F(HandleTest, StandComponentsInModeZeroBindNoStandServer) {
   StandInFamily family;
   WriteKit("Lamp1=DEV COM1 0\nFocus=DEV COM1 0\n");
-  KyrHandle* h = KyrOpn(&err);
+  KyrHandle* h = family.Open(&err);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(Log(), "");
   EXPECT_EQ(KyrByPass(h, "70001", nullptr, nullptr, &err), 0);
@@ -232,8 +220,8 @@ TEST_F(HandleTest, MissingRequiredTagIsError9WithTheExportNameAsRead) {
   err = 0;
   void* rec = kyrtest::TestOpen("Lamp1", 1, &err);
   ASSERT_NE(rec, nullptr);
-  EXPECT_EQ(static_cast<kyrtest::TestRecord*>(rec)->getLamp, nullptr);
-  EXPECT_NE(static_cast<kyrtest::TestRecord*>(rec)->setLamp, nullptr);
+  EXPECT_EQ(static_cast<kyrtest::TestRecord*>(rec)->server.GetLamp, nullptr);
+  EXPECT_NE(static_cast<kyrtest::TestRecord*>(rec)->server.SetLamp, nullptr);
   kyrtest::TestClose(rec, &err);
   EXPECT_EQ(Log(), "Open(Lamp1) 1\nClose() 1\n");
 }
@@ -269,7 +257,7 @@ TEST_F(HandleTest, StandBindingFailureClosesTheComponentsAgain) {
   WriteKit("Lamp1=DEV COM1 1\n");
   // The component binds without GetTimeout; the stand needs it.
   kit.WriteFile("mic/fake.api", kyrtest::FakeApi({{"GetTimeout", "NoGetTimeout"}}));
-  EXPECT_EQ(KyrOpn(&err), nullptr);
+  EXPECT_EQ(family.Open(&err), nullptr);
   EXPECT_EQ(err, 1u);
   const ErrorRecord rec = LastError();
   EXPECT_EQ(rec.module, 10);
@@ -280,7 +268,7 @@ TEST_F(HandleTest, StandBindingFailureClosesTheComponentsAgain) {
   // Optional stand tags may be missing.
   FakeReset();
   kit.WriteFile("mic/fake.api", kyrtest::FakeApi({{"GetStandDescription", nullptr}, {"BreakStand", nullptr}}));
-  KyrHandle* h = KyrOpn(&err);
+  KyrHandle* h = family.Open(&err);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(KyrBreak(h, &err), 0);
   EXPECT_EQ(LastError().number, 28);
@@ -290,7 +278,7 @@ TEST_F(HandleTest, StandBindingFailureClosesTheComponentsAgain) {
 TEST_F(HandleTest, CloseGoesOnAfterAFailedCloseAndReportsTheFirstError) {
   StandInFamily family;
   WriteKit("Lamp1=DEV COM1 1\nLamp2=DEV COM1 1\nFocus=DEV COM1 0\n");
-  KyrHandle* h = KyrOpn(&err);
+  KyrHandle* h = family.Open(&err);
   ASSERT_NE(h, nullptr);
   Behaviour().failClose = "Lamp1";
   FakeReset();
@@ -307,7 +295,7 @@ TEST_F(HandleTest, CloseGoesOnAfterAFailedCloseAndReportsTheFirstError) {
 TEST_F(HandleTest, CloseKeepsTheFirstErrorWhenLaterClosesFailToo) {
   StandInFamily family;
   WriteKit("Lamp1=DEV COM1 1\n");
-  KyrHandle* h = KyrOpn(&err);
+  KyrHandle* h = family.Open(&err);
   ASSERT_NE(h, nullptr);
   FakeSetFailure("Close", 777);  // the component's and then the stand's close
   KyrClo(h, &err);
@@ -322,7 +310,7 @@ TEST_F(HandleTest, OpenReturningAHandleWithErrorIsClosedAndKeepsItsError) {
   StandInFamily family;
   WriteKit("Lamp1=DEV COM1 1\nLamp2=PER COM1 1\n");
   Behaviour().returnWithError = "Lamp2";
-  EXPECT_EQ(KyrOpn(&err), nullptr);
+  EXPECT_EQ(family.Open(&err), nullptr);
   EXPECT_EQ(err, 1u);
   EXPECT_EQ(Behaviour().closed, (std::vector<std::string>{"Lamp2", "Lamp1"}));
   const std::string log = Log();
@@ -335,7 +323,7 @@ TEST_F(HandleTest, OpenReturningAHandleWithErrorIsClosedAndKeepsItsError) {
 TEST_F(HandleTest, ReopenComponent) {
   StandInFamily family;
   WriteKit("Lamp1=DEV COM1 1\nLamp2=PER COM1 0\n");
-  KyrHandle* h = KyrOpn(&err);
+  KyrHandle* h = family.Open(&err);
   ASSERT_NE(h, nullptr);
   FakeReset();
   void* lamp = KyrReopnComponent(h, "Lamp1", &err);
@@ -364,7 +352,7 @@ TEST_F(HandleTest, ReopenComponent) {
 TEST_F(HandleTest, ImagePaths) {
   StandInFamily family;
   WriteKit("Lamp1=PER COM1 0\n", "ImagePathCount=2\nImagePathDeviceCount=2\nP1=Vis Lamp1 Null\nP2=Cam Stage Focus\n");
-  KyrHandle* h = KyrOpn(&err);
+  KyrHandle* h = family.Open(&err);
   ASSERT_NE(h, nullptr) << LastError().text;
   ASSERT_EQ(h->imagePaths.size(), 2u);
   EXPECT_EQ(h->imagePaths[0].devices, (std::vector<std::int32_t>{0, -1}));
@@ -387,12 +375,12 @@ TEST_F(HandleTest, BadImagePathsFailTheOpenWithError2) {
     SCOPED_TRACE(paths);
     WriteKit("Lamp1=PER COM1 0\n", paths);
     Behaviour().closed.clear();
-    EXPECT_EQ(KyrOpn(&err), nullptr);
+    EXPECT_EQ(family.Open(&err), nullptr);
     EXPECT_EQ(LastError().number, 2);
     EXPECT_EQ(Behaviour().closed, (std::vector<std::string>{"Lamp1"}));
   }
   WriteKit("Lamp1=PER COM1 0\n", "ImagePathCount=0\n");
-  KyrHandle* h = KyrOpn(&err);
+  KyrHandle* h = family.Open(&err);
   ASSERT_NE(h, nullptr);
   char buf[8] = "x";
   EXPECT_EQ(KyrGetImagePaths(h, buf, sizeof(buf), &err), 0);

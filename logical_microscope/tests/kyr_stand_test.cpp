@@ -16,7 +16,7 @@ class StandTest : public KitTest {
   KyrHandle* Open(bool server, const std::string& standName = "KEV2") {
     kyr::SetTransmittedLightOpen(false);
     WriteKit(server ? "Lamp1=DEV COM1 1\n" : "Lamp1=DEV COM1 0\n", "", standName);
-    KyrHandle* h = KyrOpn(&err);
+    KyrHandle* h = family.Open(&err);
     EXPECT_NE(h, nullptr) << LastError().text;
     FakeReset();
     return h;

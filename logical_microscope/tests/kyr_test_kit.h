@@ -57,12 +57,22 @@ inline std::string FakeApi(const std::vector<std::pair<std::string, const char*>
   return text;
 }
 
+}  // namespace kyrtest
+
 // The stand-in family: opens with the common sequence and the tags Open,
 // Close, SetLamp (required) and GetLamp (optional).
-struct TestRecord : kyr::ComponentBase {
-  std::int32_t (*setLamp)(std::int32_t, std::int32_t, std::uint32_t*, ErrorRecord*) = nullptr;
-  std::int32_t (*getLamp)(std::int32_t, std::uint32_t*, ErrorRecord*) = nullptr;
-};
+#define KYRTEST_STAND_IN_FAMILY(X)      \
+  X(Open, Required, kAlways, TextArg)   \
+  X(Close, Required, kAlways, NoArgs)   \
+  X(SetLamp, Required, kAlways, IntArg) \
+  X(GetLamp, Optional, kAlways, NoArgs)
+namespace qz::server {
+QZ_SERVER_FAMILY(stand_in, KYRTEST_STAND_IN_FAMILY)
+}  // namespace qz::server
+
+namespace kyrtest {
+
+struct TestRecord : kyr::Component<qz::server::stand_in::Functions> {};
 
 struct TestFamilyBehaviour {
   std::string returnWithError;  // this component's open returns its handle with error 13
@@ -79,16 +89,7 @@ inline void* TestOpen(const char* name, std::int32_t mode, std::uint32_t* err) {
   kyr::ClearFlag(err);
   auto* rec = kyr::NewRecord<TestRecord>(kyr::kTypeLamp, err);
   if (rec == nullptr) return nullptr;
-  const kyr::ServerTag tags[] = {
-      {"Open", kyr::kRequired, rec->serverOpen},
-      {"Close", kyr::kRequired, rec->serverClose},
-      {"SetLamp", kyr::kRequired, rec->setLamp},
-      {"GetLamp", kyr::kOptional, rec->getLamp},
-  };
-  kyr::OpenSpec spec;
-  spec.typeId = kyr::kTypeLamp;
-  spec.tags = tags;
-  if (!kyr::OpenComponent(*rec, name, mode, spec, err)) {
+  if (!kyr::OpenComponent(*rec, name, mode, {kyr::kTypeLamp}, err)) {
     delete rec;
     return nullptr;
   }
@@ -105,22 +106,29 @@ inline void TestClose(void* handle, std::uint32_t* err) {
   delete rec;
 }
 
-// Installs the stand-in family into slots (all by default) for the test.
+// QZ_KYR's shared state taken from the block of this test's isolated
+// environment from its first use on: declare it after the qztest::TestEnv.
+struct IsolatedSharedState {
+  IsolatedSharedState() { kyr::DetachSharedState(); }
+};
+
+// The slot table with the stand-in family in slots (all by default); Open
+// opens a logical microscope with it as KyrOpn does with the real one.
 class StandInFamily {
  public:
   explicit StandInFamily(std::vector<int> slots = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
-    std::copy(std::begin(kyr::kSlots), std::end(kyr::kSlots), saved_);
+    std::copy(std::begin(kyr::kSlots), std::end(kyr::kSlots), slots_);
     for (int i : slots) {
-      kyr::kSlots[i].open = TestOpen;
-      kyr::kSlots[i].close = TestClose;
-      kyr::kSlots[i].openParams = nullptr;
+      slots_[i].open = TestOpen;
+      slots_[i].close = TestClose;
+      slots_[i].openParams = nullptr;
     }
     Behaviour() = TestFamilyBehaviour{};
   }
-  ~StandInFamily() { std::copy(std::begin(saved_), std::end(saved_), kyr::kSlots); }
+  KyrHandle* Open(std::uint32_t* err) const { return kyr::OpenLogicalMicroscope(slots_, err); }
 
  private:
-  kyr::SlotOps saved_[kyr::kSlotCount];
+  kyr::SlotTable slots_;
 };
 
 // An isolated environment with a kit root in it, pointed to by the
@@ -165,6 +173,7 @@ class KitTest : public ::testing::Test {
   std::string extraPhys;     // appended to phys.ini by WriteKit
   std::string extraDevices;  // appended to every slot's device section
   qztest::TestEnv env;
+  IsolatedSharedState sharedState;
   qztest::TempKit kit{env.dir().path()};
   std::uint32_t err = 0;
 };

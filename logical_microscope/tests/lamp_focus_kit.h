@@ -13,6 +13,7 @@
 
 #include "fake_lamp_focus.h"
 #include "kyr_internal.h"
+#include "kyr_test_kit.h"
 #include "qz_kyr.h"
 #include "qz_testsupport.h"
 
@@ -96,6 +97,7 @@ class LfKitTest : public ::testing::Test {
   std::map<std::string, std::string> extraData;  // appended to a component's data file
   std::string extraPhys;                         // appended to phys.ini
   qztest::TestEnv env;
+  kyrtest::IsolatedSharedState sharedState;
   qztest::TempKit kit{env.dir().path()};
   std::uint32_t err = 0;
 };

@@ -60,6 +60,7 @@ class MagnTest : public ::testing::Test {
   }
 
   qztest::TestEnv env;
+  kyrtest::IsolatedSharedState sharedState;
   std::string root = env.dir().Path("kit");
   KyrHandle* h = nullptr;
   std::uint32_t err = 0;

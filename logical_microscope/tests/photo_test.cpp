@@ -315,6 +315,7 @@ TEST(FamilyOrdinals, BindTheirExports) {
 
 TEST(PhoDemoKit, OpensThePhotoUnitInDemoMode) {
   qztest::TestEnv env;
+  kyrtest::IsolatedSharedState sharedState;
   const std::string root = env.dir().Path("kit");
   std::filesystem::copy(QZ_DEMO_KIT_DIR, root, std::filesystem::copy_options::recursive);
   ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));

@@ -202,22 +202,6 @@ TEST_F(RegistrySettingsTest, TinyBuffersStayTerminated) {
   }
 }
 
-TEST(CopyTextTest, CopiesAtMostSizeMinusOne) {
-  char dst[8];
-  std::memset(dst, '#', sizeof dst);
-  EXPECT_EQ(qzu::CopyText(dst, 0, "abc"), 0);
-  EXPECT_EQ(dst[0], '#');
-  EXPECT_EQ(qzu::CopyText(dst, 1, "abc"), 0);
-  EXPECT_STREQ(dst, "");
-  EXPECT_EQ(qzu::CopyText(dst, 3, "abc"), 2);
-  EXPECT_STREQ(dst, "ab");
-  EXPECT_EQ(dst[3], '#');
-  EXPECT_EQ(qzu::CopyText(dst, 8, "abc"), 3);
-  EXPECT_STREQ(dst, "abc");
-  EXPECT_EQ(qzu::CopyText(dst, 8, nullptr), 0);
-  EXPECT_STREQ(dst, "");
-}
-
 // Reads open the keys for reading only, so a user who may not write the
 // registry still gets the configured values; the setters still report 1.
 TEST_F(RegistrySettingsTest, ReadOnlyRegistryStillGivesValues) {

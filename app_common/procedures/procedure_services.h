@@ -1,0 +1,134 @@
+// The inverted-stand services the control program's main dialog and pages
+// call: the condenser settings, the procedure change-over engine, their
+// sheets' pages and the direct-remote trace log. Until the inverted-stand
+// code exists the Null* implementations stand behind these interfaces and do
+// nothing. The lamp and focus helpers and IsServerConfigured are complete.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kyr_api.h"
+
+namespace pelvoran {
+class CMICINIdata;
+class CStandSetupData;
+class CMicSession;
+}  // namespace pelvoran
+
+namespace qzproc {
+
+// What the main dialog hands to the condenser settings and the engine before
+// their sheets are built.
+struct ProcedureContext {
+  pelvoran::CMICINIdata* userSettings = nullptr;
+  pelvoran::CStandSetupData* setupData = nullptr;
+  pelvoran::CMicSession* session = nullptr;
+};
+
+class CondenserSettings {
+ public:
+  virtual ~CondenserSettings() = default;
+  virtual void SetContext(const ProcedureContext& context) = 0;
+  // Mounted condenser head and condenser disc filter names from the stand.
+  virtual void LoadFromMicroscope() = 0;
+  virtual void WriteDebugReport() = 0;
+};
+
+class ProcedureEngine {
+ public:
+  virtual ~ProcedureEngine() = default;
+  virtual void SetContext(const ProcedureContext& context) = 0;
+  virtual void LoadFromMicroscopeOneTime() = 0;
+  virtual void MicResetAllPreferredMethods() = 0;
+  virtual void MicSetDialogActive(bool active) = 0;
+  virtual void MicSetManualControl(bool on) = 0;
+  virtual void ReadComponentNames() = 0;
+  virtual void SetComeFromPP2(bool flag) = 0;
+  virtual void SetDialogVisible(bool flag) = 0;
+  virtual void SetDataLoaded(bool flag) = 0;
+};
+
+// Pages of the condenser sheet (1..3) and of the procedure sheet (1, 2 and
+// the four tabs of page 1), as the main timer reaches them.
+class CondenserPages {
+ public:
+  virtual ~CondenserPages() = default;
+  virtual bool IsActivePage(int page) const = 0;
+  virtual void UpdateComponent(int page) = 0;
+};
+
+class ProcedurePages {
+ public:
+  virtual ~ProcedurePages() = default;
+  virtual bool IsActivePage(int page) const = 0;
+  virtual bool IsActiveTab(int tab) const = 0;
+  virtual void StartRefreshTimer() = 0;
+  virtual void StopRefreshTimer() = 0;
+  virtual void UpdateComponent(int page) = 0;
+  virtual void UpdateTab(int tab) = 0;
+};
+
+class DirectRemoteLog {
+ public:
+  virtual ~DirectRemoteLog() = default;
+  virtual void LOGFileWriteProfile(const std::string& className, const std::string& method,
+                                   const std::string& text) = 0;
+  virtual void LOGFileWriteLine(const std::string& text) = 0;
+};
+
+class NullCondenserSettings final : public CondenserSettings {
+ public:
+  void SetContext(const ProcedureContext&) override {}
+  void LoadFromMicroscope() override {}
+  void WriteDebugReport() override {}
+};
+
+class NullProcedureEngine final : public ProcedureEngine {
+ public:
+  void SetContext(const ProcedureContext&) override {}
+  void LoadFromMicroscopeOneTime() override {}
+  void MicResetAllPreferredMethods() override {}
+  void MicSetDialogActive(bool) override {}
+  void MicSetManualControl(bool) override {}
+  void ReadComponentNames() override {}
+  void SetComeFromPP2(bool) override {}
+  void SetDialogVisible(bool) override {}
+  void SetDataLoaded(bool) override {}
+};
+
+class NullCondenserPages final : public CondenserPages {
+ public:
+  bool IsActivePage(int) const override { return false; }
+  void UpdateComponent(int) override {}
+};
+
+class NullProcedurePages final : public ProcedurePages {
+ public:
+  bool IsActivePage(int) const override { return false; }
+  bool IsActiveTab(int) const override { return false; }
+  void StartRefreshTimer() override {}
+  void StopRefreshTimer() override {}
+  void UpdateComponent(int) override {}
+  void UpdateTab(int) override {}
+};
+
+class NullDirectRemoteLog final : public DirectRemoteLog {
+ public:
+  void LOGFileWriteProfile(const std::string&, const std::string&, const std::string&) override {}
+  void LOGFileWriteLine(const std::string&) override {}
+};
+
+// True when the first token of <component> in [Configuration] of the logical
+// configuration file equals server; false without a kit root.
+bool IsServerConfigured(qz::KyrApi& kyr, const std::string& component, const std::string& server);
+
+// The lamp's brightness in control units, its selected units kept; -1 and
+// the flag set for no lamp or a failed read.
+std::int32_t GetLampBrightnessInControlUnits(qz::KyrApi& kyr, LmpHandle* lamp, std::uint32_t* err);
+
+// Moves the focus to its lower threshold, or 4000 µm down when it has none;
+// true when the move succeeded.
+bool LowerFocusToSafePosition(qz::KyrApi& kyr, ZdrHandle* focus, std::uint32_t* err);
+
+}  // namespace qzproc

@@ -1,0 +1,512 @@
+#include "mic_session.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "control_strings.h"
+
+namespace pelvoran {
+
+namespace {
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+std::string BufferText(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
+
+constexpr std::int32_t kNoneStoredRange = -1;
+constexpr std::int32_t kDefaultRangeX = 720000;
+constexpr std::int32_t kDefaultRangeY = 320000;
+constexpr std::int32_t kReferenceTimeout = 4000000;
+constexpr std::int32_t kUnboundedRange = 9999999;
+
+}  // namespace
+
+int StandTypeCode(const std::string& standName, const std::function<std::string()>& firmware) {
+  struct Pattern {
+    const char* part;
+    int code;
+  };
+  static constexpr std::array<Pattern, 13> kPatterns{{{"KEV2", 102},
+                                                      {"KEV", 1},
+                                                      {"KEM", 2},
+                                                      {"OSKA", 3},
+                                                      {"SKA", 4},
+                                                      {"ZEB", 5},
+                                                      {"HU2", 112},
+                                                      {"HU", 11},
+                                                      {"PEJ", 21},
+                                                      {"PE", 20},
+                                                      {"GYV", 91},
+                                                      {"GY", 90},
+                                                      {"UJO2", 302}}};
+  for (const Pattern& p : kPatterns) {
+    if (!Contains(standName, p.part)) continue;
+    if (p.code != 3) return p.code;
+    const std::string version = firmware();
+    for (const char* newer : {"2.4", "2.5", "2.6", "2.7", "3."})
+      if (Contains(version, newer)) return 6;
+    return 3;
+  }
+  return 0;
+}
+
+int StageTypeCode(const std::string& stageDescription, int standType) {
+  if (Contains(stageDescription, "DAWMIC")) return 122;
+  if (Contains(stageDescription, "QZ")) return standType == 90 ? 90 : 1;
+  if (Contains(stageDescription, "Lunem")) return 2;
+  if (Contains(stageDescription, "Brenmouth")) return 3;
+  return 0;
+}
+
+int TubeTypeCode(const std::string& d, bool automaticFunctions) {
+  if (automaticFunctions) {
+    if (Contains(d, "WUK")) return 1;
+    if (Contains(d, "GYVmot") || Contains(d, "UJO PRISM-CHANGER")) return Contains(d, "WOX") ? 103 : 102;
+    if (Contains(d, "HO")) return 2;
+    return 0;
+  }
+  if (Contains(d, "ZAV")) return Contains(d, "3T") ? 30 : 31;
+  if (Contains(d, "GYV")) return 3;
+  if (Contains(d, "NUQ")) return 4;
+  if (Contains(d, "Y3KJ")) return 3;
+  if (Contains(d, "binocular")) return 20;
+  if (Contains(d, "trinocular")) return 21;
+  return 0;
+}
+
+std::int32_t ModuleCaptionId(std::int32_t module) {
+  switch (module) {
+    case 1:
+      return text::kCaptionLamp;
+    case 2:
+      return text::kCaptionFocus;
+    case 3:
+      return text::kCaptionNosepiece;
+    case 4:
+      return text::kCaptionLens;
+    case 5:
+      return text::kCaptionStage;
+    case 6:
+      return text::kCaptionTube;
+    case 7:
+      return text::kCaptionTubeOptic;
+    case 8:
+      return text::kCaptionFluorescence;
+    case 9:
+      return text::kCaptionTransmittedLight;
+    case 10:
+      return text::kCaptionLogicalMicroscope;
+    case 12:
+      return text::kCaptionIcTurret;
+    default:
+      return text::kCaptionNotLocalizable;
+  }
+}
+
+CMicSession::CMicSession(qz::KyrApi& kyr, qzui::Services& ui, ConnectionDialogs& dialogs)
+    : kyr_(kyr), ui_(ui), dialogs_(dialogs) {}
+
+int CMicSession::IsMotorizedStand() const {
+  switch (standType) {
+    case 91:
+    case 20:
+    case 102:
+    case 302:
+    case 112:
+    case 21:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int CMicSession::IsGeneration2Stand() const { return standType == 102 || standType == 112 || standType == 302; }
+
+int CMicSession::ReportKyrError() {
+  ErrorRecord record{};
+  kyr_.KyrGetLastError(&record);
+  const std::string caption = ui_.strings.Text(ModuleCaptionId(record.module));
+  if (record.number == 37 && record.errClass == 3) return 1;
+  if (record.number == 817 && record.module == 9) {
+    ui_.beeper.Beep(qzui::BeepKind::Default);
+    return 1;
+  }
+  if (progress_ != nullptr) progress_->Hide();
+  if (polling_ != nullptr) polling_->SetPollingEnabled(false);
+  qzui::MessageRequest box;
+  box.text = BufferText(record.text, sizeof(record.text));
+  box.caption = caption;
+  ui_.messages.Show(box);
+  if (polling_ != nullptr) polling_->SetPollingEnabled(true);
+  if (progress_ != nullptr) progress_->Show();
+  return 1;
+}
+
+bool CMicSession::ReportIfFailed(std::uint32_t err) {
+  if (err == 0) return false;
+  ReportKyrError();
+  return true;
+}
+
+void CMicSession::ShowProgressMessage(std::int32_t id) {
+  if (progress_ != nullptr) progress_->ShowMessage(ui_.strings.Text(id));
+}
+
+template <class Handle>
+Handle* CMicSession::ComponentHandle(const char* slot, std::int32_t messageId, std::uint32_t& err) {
+  if (messageId != 0) ShowProgressMessage(messageId);
+  void* handle = kyr_.KyrGetComponentHandle(stand, slot, &err);
+  ReportIfFailed(err);
+  return static_cast<Handle*>(handle);
+}
+
+int CMicSession::Open() {
+  std::uint32_t err = 0;
+  ShowProgressMessage(text::kInitialisingServer);
+  stand = kyr_.KyrOpn(&err);
+  ReportIfFailed(err);
+  if (stand == nullptr) return 0;
+  if (progress_ != nullptr) progress_->SetBar(40);
+  kyr_.KyrSetStandAckMode(stand, 1, &err);
+  ReportIfFailed(err);
+  IdentifyStand();
+
+  turret = ComponentHandle<TurHandle>("Turret", text::kInitialisingNosepiece, err);
+  focus = ComponentHandle<ZdrHandle>("Focus", text::kInitialisingFocus, err);
+  lamp1 = ComponentHandle<LmpHandle>("Lamp1", text::kInitialisingLamp1, err);
+  lamp2 = ComponentHandle<LmpHandle>("Lamp2", text::kInitialisingLamp2, err);
+  lens = ComponentHandle<LenHandle>("Lens", 0, err);
+  tube = ComponentHandle<TubHandle>("Tube", text::kInitialisingTube, err);
+  tubeOptic = ComponentHandle<TopHandle>("Tubeoptic", text::kInitialisingTubeOptic, err);
+  transmittedLight = ComponentHandle<TrdHandle>("Trdiamod", text::kInitialisingTransmittedLight, err);
+  fluorescence = ComponentHandle<FloHandle>("Fluomod", text::kInitialisingFluorescence, err);
+  icTurret = ComponentHandle<IctHandle>("ICTurret", text::kInitialisingIcTurret, err);
+  stage = ComponentHandle<StgHandle>("Stage", text::kInitialisingStage, err);
+
+  ReadCapabilities();
+  if (standType == 3) fluorescence = nullptr;
+  if (IsMotorizedStand() && turret != nullptr) PrepareNosepiece();
+  if (IsMotorizedStand() && focus != nullptr) err = PrepareFocus();
+
+  if (err == 0 && stage != nullptr) {
+    if (standType == 90 || standType == 91) {
+      if (InitStageSimple() == 0) stage = nullptr;
+    } else {
+      InitStage();
+    }
+  }
+  return 1;
+}
+
+int CMicSession::ReopenTurret() {
+  std::uint32_t err = 0;
+  void* handle = kyr_.KyrReopnComponent(stand, "Turret", &err);
+  turret = static_cast<TurHandle*>(handle);
+  if (handle == nullptr || err != 0) {
+    if (err != 0) ReportKyrError();
+    return 0;
+  }
+  return 1;
+}
+
+void CMicSession::IdentifyStand() {
+  std::uint32_t err = 0;
+  char name[128] = {};
+  kyr_.KyrGetStandName(stand, name, sizeof(name), &err);
+  ReportIfFailed(err);
+  standName = BufferText(name, sizeof(name));
+  standType = StandTypeCode(standName, [&] {
+    char version[50] = {};
+    std::uint32_t versionErr = 0;
+    kyr_.KyrGetStandEpromVersion(stand, version, sizeof(version), &versionErr);
+    ReportIfFailed(versionErr);
+    return BufferText(version, sizeof(version));
+  });
+  if (standType != 0 && progress_ != nullptr) progress_->ShowMicroscopeLine(standName);
+  if (standType == 3 || standType == 6) {
+    kyr_.KyrSetStandAckMode(stand, 1, &err);
+    ReportIfFailed(err);
+  }
+}
+
+int CMicSession::ReadCapabilities() {
+  std::uint32_t err = 0;
+  char text[128];
+  if (stage != nullptr) {
+    text[0] = '\0';
+    kyr_.StgGetDescription(stage, text, sizeof(text), &err);
+    ReportIfFailed(err);
+    stageDescription = BufferText(text, sizeof(text));
+    stageType = StageTypeCode(stageDescription, standType);
+    stageHardwareMode = kyr_.StgGetHardwareMode(stage, &err);
+  }
+  if (lamp1 != nullptr) {
+    ledLamp = 0;
+    text[0] = '\0';
+    kyr_.LmpGetDescription(lamp1, text, sizeof(text), &err);
+    if (!ReportIfFailed(err)) {
+      const std::string description = BufferText(text, sizeof(text));
+      if (Contains(description, "Diode") || Contains(description, "LED")) ledLamp = 1;
+    }
+  }
+  if (fluorescence != nullptr) {
+    fluorescencePositions = kyr_.FloGetMaxFiltercubes(fluorescence, &err);
+    ReportIfFailed(err);
+    advancedFilterNaming = kyr_.FloAdvancedOrviaFilterNameHandling(fluorescence, &err);
+    ReportIfFailed(err);
+  }
+  if (focus != nullptr) {
+    zUpperLimit = kyr_.ZdrGetUpperLimit(focus, &err);
+    ReportIfFailed(err);
+    zLowerLimit = kyr_.ZdrGetLowLimit(focus, &err);
+    ReportIfFailed(err);
+  } else {
+    zUpperLimit = 250000;
+    zLowerLimit = -250000;
+  }
+  tubeCode = 0;
+  motorizedPortSwitcher = 0;
+  if (tube != nullptr) {
+    text[0] = '\0';
+    kyr_.TubGetDescription(tube, text, sizeof(text), &err);
+    ReportIfFailed(err);
+    tubeDescription = BufferText(text, sizeof(text));
+    if (IsUjo2Stand()) {
+      const std::int32_t valid = kyr_.TubIsValidPortNo(tube, 1, 2, &err);
+      if (!ReportIfFailed(err) && valid != 0) motorizedPortSwitcher = 1;
+    }
+    const std::int32_t automatic = kyr_.TubExistsAutoFuncs(tube, &err);
+    ReportIfFailed(err);
+    tubeCode = TubeTypeCode(tubeDescription, automatic != 0);
+  }
+  return 1;
+}
+
+// Each call's flag is tested; the first failure is reported and ends the
+// preparation.
+void CMicSession::PrepareNosepiece() {
+  std::uint32_t err = 0;
+  if (standType == 91) {
+    kyr_.TurSetOperMode(turret, 2, &err);
+    if (ReportIfFailed(err)) return;
+    kyr_.TurSetImmDryMode(turret, 0, &err);
+    ReportIfFailed(err);
+  } else {
+    kyr_.TurSetOperMode(turret, 0, &err);
+    ReportIfFailed(err);
+  }
+}
+
+// Gives the focus drive usable thresholds; failures are not reported. Returns
+// the error flag of the last call.
+std::uint32_t CMicSession::PrepareFocus() {
+  std::uint32_t err = 0;
+  kyr_.ZdrSelectUnits(focus, "Control", &err);
+  std::int32_t upper = kyr_.ZdrGetUpperThreshold(focus, &err);
+  const std::int32_t lower = kyr_.ZdrGetLowThreshold(focus, &err);
+  if (upper < 1) {
+    upper = kyr_.ZdrGetPos(focus, 2, &err);
+    kyr_.ZdrSetUpperThreshold(focus, upper, &err);
+  }
+  if (lower < 1 && standType != 91) kyr_.ZdrSetLowThreshold(focus, std::max(upper - 4000, 0), &err);
+  if (standType == 91) kyr_.ZdrSetLowThreshold(focus, 0, &err);
+  kyr_.ZdrSelectUnits(focus, "Microns", &err);
+  return err;
+}
+
+void CMicSession::AdjustSpeedToFactors() {
+  std::uint32_t err = 0;
+  char version[255] = {};
+  kyr_.StgGetVersion(stage, version, sizeof(version), &err);
+  if (err != 0) return;
+  std::int32_t first = 1;
+  std::int32_t second = 1;
+  kyr_.StgGetFactor(stage, &first, &second, &err);
+  if (second == 1 && first == 2) stageSpeed = 7500;
+  else if (second == 1 && first == 1) stageSpeed = 15000;
+  else if (second == 2 && first == 2) stageSpeed = 15000;
+}
+
+void CMicSession::AskToLowerFocus() {
+  if (progress_ != nullptr) progress_->Hide();
+  qzui::MessageRequest box;
+  box.text = ui_.strings.Text(text::kLowerFocusForStage);
+  box.caption = ui_.strings.Text(text::kInformationCaption);
+  box.icon = qzui::MessageIcon::Information;
+  box.modality = qzui::MessageModality::Task;
+  ui_.messages.Show(box);
+  if (progress_ != nullptr) progress_->Show();
+}
+
+int CMicSession::InitStage() {
+  std::uint32_t err = 0;
+  stageSpeed = 30000;
+  if (stageType == 122) {
+    stageSpeed = 244942;
+    kyr_.StgSelectUnits(stage, "Control", &err);
+    ReportIfFailed(err);
+  }
+  if (stageHardwareMode == 0) {
+    kyr_.StgSetLowLimit(stage, 0, 0, &err);
+    ReportIfFailed(err);
+    kyr_.StgSetUpperLimit(stage, kDefaultRangeX, kDefaultRangeY, &err);
+    ReportIfFailed(err);
+    return 1;
+  }
+  const std::int32_t x = kyr_.StgGetPosX(stage, &err);
+  const bool needsReference = err != 0 || x == -1;
+  AdjustSpeedToFactors();
+  if (needsReference) RunReferenceRun();
+  if (progress_ != nullptr) progress_->Show();
+  return 1;
+}
+
+namespace {
+
+// Runs body with the focus drive's units switched to "Control" and restores
+// the units it had.
+template <class Body>
+void InControlUnits(qz::KyrApi& kyr, ZdrHandle* focus, Body body) {
+  std::uint32_t err = 0;
+  char units[64] = {};
+  kyr.ZdrGetUnits(focus, units, sizeof(units), &err);
+  const bool restore = err == 0 && units[0] != '\0';
+  kyr.ZdrSelectUnits(focus, "Control", &err);
+  body();
+  if (restore) kyr.ZdrSelectUnits(focus, units, &err);
+}
+
+}  // namespace
+
+bool CMicSession::RunReferenceRun() {
+  std::uint32_t err = 0;
+  kyr_.StgSetAckMode(stage, 1, &err);
+  ReportIfFailed(err);
+
+  bool focusMoved = false;
+  std::int32_t focusBack = 0;
+  if (standType == 1 && focus != nullptr && kyr_.ZdrGetHardwareMode(focus, &err) != 0) {
+    InControlUnits(kyr_, focus, [&] {
+      std::uint32_t zErr = 0;
+      const std::int32_t low = kyr_.ZdrGetLowThreshold(focus, &zErr);
+      if (zErr != 0 || low == -1) return;
+      focusBack = kyr_.ZdrGetPos(focus, 2, &zErr);
+      if (ReportIfFailed(zErr)) return;
+      kyr_.ZdrSetPos(focus, low, 2, &zErr);
+      focusMoved = !ReportIfFailed(zErr);
+    });
+  }
+  if (!focusMoved) AskToLowerFocus();
+
+  kyr_.StgSetRange(stage, kUnboundedRange, kUnboundedRange, &err);
+  ReportIfFailed(err);
+  std::int32_t rangeX = kDefaultRangeX;
+  std::int32_t rangeY = kDefaultRangeY;
+  kyr_.StgLoadRange(stage, &rangeX, &rangeY, &err);
+  ReportIfFailed(err);
+  // An axis without a stored range keeps the default travel.
+  if (rangeX == kNoneStoredRange) rangeX = kDefaultRangeX;
+  if (rangeY == kNoneStoredRange) rangeY = kDefaultRangeY;
+
+  // The moving steps stop at the first failure; the link's mode and time-out
+  // are restored in any case.
+  const std::function<void(std::uint32_t*)> steps[] = {
+      [&](std::uint32_t* e) { kyr_.StgSetTimeout(stage, kReferenceTimeout, e); },
+      [&](std::uint32_t* e) { kyr_.StgSetAckMode(stage, 1, e); },
+      [&](std::uint32_t* e) { kyr_.StgInit(stage, 1, e); },
+      [&](std::uint32_t* e) { kyr_.StgSetSpeed(stage, stageSpeed, stageSpeed, e); },
+      [&](std::uint32_t* e) { kyr_.StgSetPosXYOffs(stage, rangeX, rangeY, e); },
+      [&](std::uint32_t* e) { kyr_.StgInit(stage, 2, e); },
+  };
+  bool ran = true;
+  for (const auto& step : steps) {
+    step(&err);
+    if (ReportIfFailed(err)) {
+      ran = false;
+      break;
+    }
+  }
+  kyr_.StgSetAckMode(stage, 0, &err);
+  ReportIfFailed(err);
+  kyr_.StgSetTimeout(stage, kStageNormalTimeout, &err);
+  ReportIfFailed(err);
+
+  if (ran) {
+    const std::int32_t x = kyr_.StgGetPosX(stage, &err);
+    ran = !ReportIfFailed(err);
+    const std::int32_t y = ran ? kyr_.StgGetPosY(stage, &err) : 0;
+    ran = ran && !ReportIfFailed(err);
+    if (ran) {
+      kyr_.StgSetPosXY(stage, x / 2, y / 2, &err);
+      ReportIfFailed(err);
+      const auto newRange = [](std::int32_t measured, std::int32_t loaded) {
+        const std::int64_t difference = static_cast<std::int64_t>(measured) - loaded;
+        return difference < 1 || difference > 30000 ? measured - 30000 : -1;
+      };
+      const std::int32_t newX = newRange(x, rangeX);
+      const std::int32_t newY = newRange(y, rangeY);
+      if (newX >= 0 || newY >= 0) {
+        kyr_.StgSaveRange(stage, newX, newY, &err);
+        ReportIfFailed(err);
+      }
+    }
+  }
+  if (focusMoved) {
+    InControlUnits(kyr_, focus, [&] {
+      std::uint32_t zErr = 0;
+      kyr_.ZdrSetPos(focus, focusBack, 2, &zErr);
+      ReportIfFailed(zErr);
+    });
+  }
+  return ran;
+}
+
+int CMicSession::InitStageSimple() {
+  std::uint32_t err = 0;
+  stageSpeed = 30000;
+  bool needsReference = false;
+  if (stageHardwareMode != 0) {
+    const std::int32_t x = kyr_.StgGetPosX(stage, &err);
+    needsReference = err != 0 || x == -1;
+    AdjustSpeedToFactors();
+  }
+  if (!needsReference) return 1;
+  AskToLowerFocus();
+  const std::int32_t origin = kyr_.StgGetOrigin(stage, &err);
+  ReportIfFailed(err);
+  if (origin != 4) {
+    if (progress_ != nullptr) progress_->Hide();
+    dialogs_.ShowStageDipSwitchWarning();
+    if (progress_ != nullptr) progress_->Show();
+    return 0;
+  }
+  kyr_.StgInit(stage, 1, &err);
+  ReportIfFailed(err);
+  kyr_.StgSetRange(stage, kUnboundedRange, kUnboundedRange, &err);
+  ReportIfFailed(err);
+  kyr_.StgSetSpeed(stage, 30000, 30000, &err);
+  ReportIfFailed(err);
+  kyr_.StgSetLowLimit(stage, 0, 0, &err);
+  ReportIfFailed(err);
+  kyr_.StgSetUpperLimit(stage, 999999, 999999, &err);
+  ReportIfFailed(err);
+  return 1;
+}
+
+AckModeBracket::AckModeBracket(CMicSession& session, std::int32_t mode) : session_(session) {
+  std::uint32_t err = 0;
+  previous_ = session_.kyr().KyrGetStandAckMode(session_.stand, &err);
+  restore_ = err == 0 && previous_ >= 0;
+  session_.kyr().KyrSetStandAckMode(session_.stand, mode, &err);
+  session_.ReportIfFailed(err);
+}
+
+AckModeBracket::~AckModeBracket() {
+  if (!restore_) return;
+  std::uint32_t err = 0;
+  session_.kyr().KyrSetStandAckMode(session_.stand, previous_, &err);
+  session_.ReportIfFailed(err);
+}
+
+}  // namespace pelvoran

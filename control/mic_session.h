@@ -1,0 +1,160 @@
+// CMicSession: the control program's one connection to the logical
+// microscope. Opens it, identifies stand, tube and stage, holds the component
+// handles and the capabilities the pages test, and reports every library
+// failure the one way (ReportKyrError). AckModeBracket wraps stand commands
+// so that they run with the stand's acknowledge on and leave the mode as
+// found.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "kyr_api.h"
+#include "services.h"
+
+namespace pelvoran {
+
+// The start-up progress window as the connection uses it.
+class StartupProgress {
+ public:
+  virtual ~StartupProgress() = default;
+  virtual void ShowMessage(const std::string& text) = 0;  // also advances the bar by one
+  virtual void SetBar(int position) = 0;
+  virtual void ShowMicroscopeLine(const std::string& standName) = 0;
+  virtual void Hide() = 0;
+  virtual void Show() = 0;
+};
+
+// The main dialog's polling-enabled flag.
+class PollingSwitch {
+ public:
+  virtual ~PollingSwitch() = default;
+  virtual void SetPollingEnabled(bool enabled) = 0;
+};
+
+// Modal windows the connection opens.
+class ConnectionDialogs {
+ public:
+  virtual ~ConnectionDialogs() = default;
+  // The warning that the stage controller's origin DIP switches are wrong.
+  virtual void ShowStageDipSwitchWarning() = 0;
+};
+
+// Stand type code of a configured stand name; firmware() is asked only for
+// "OSKA" names.
+int StandTypeCode(const std::string& standName, const std::function<std::string()>& firmware);
+int StageTypeCode(const std::string& stageDescription, int standType);
+int TubeTypeCode(const std::string& tubeDescription, bool automaticFunctions);
+// String id of the error box caption for a record's module.
+std::int32_t ModuleCaptionId(std::int32_t module);
+
+class CMicSession {
+ public:
+  CMicSession(qz::KyrApi& kyr, qzui::Services& ui, ConnectionDialogs& dialogs);
+  CMicSession(const CMicSession&) = delete;
+  CMicSession& operator=(const CMicSession&) = delete;
+
+  void SetProgressWindow(StartupProgress* progress) { progress_ = progress; }
+  void SetPollingSwitch(PollingSwitch* polling) { polling_ = polling; }
+
+  // 1 when the logical microscope is open (single components may be absent).
+  int Open();
+  int ReopenTurret();
+  void IdentifyStand();
+  int ReadCapabilities();
+  int InitStage();
+  int InitStageSimple();
+
+  // Fetches the process's last error and shows it under the module's
+  // caption; call it right after the failing call.
+  int ReportKyrError();
+  // ReportKyrError when err is set; true when it was.
+  bool ReportIfFailed(std::uint32_t err);
+
+  int IsMotorizedStand() const;
+  int IsGeneration2Stand() const;
+  int IsKev2Stand() const { return standType == 102; }
+  int IsUjo2Stand() const { return standType == 302; }
+  int IsHu2Stand() const { return standType == 112; }
+  int IsPeFamilyStand() const { return standType == 20 || standType == 21; }
+  int IsPeStand() const { return standType == 20; }
+  int IsPejStand() const { return standType == 21; }
+  int IsPgyvStand() const { return standType == 91; }
+  int IsPeFamilyOrPgyvStand() const { return IsPeFamilyStand() || IsPgyvStand(); }
+  int IsKev2OrHu2Stand() const { return standType == 102 || standType == 112; }
+  int IsKev2OrUjo2Stand() const { return standType == 102 || standType == 302; }
+  int IsDawStage() const { return stageType == 122; }
+  int IsMotorizedGyvTube() const { return tubeCode == 102; }
+  int IsMotorizedGyvWoxTube() const { return tubeCode == 103; }
+  int HasMotorizedPortSwitcher() const { return motorizedPortSwitcher; }
+
+  qz::KyrApi& kyr() { return kyr_; }
+  qzui::Services& ui() { return ui_; }
+
+  KyrHandle* stand = nullptr;
+  TurHandle* turret = nullptr;
+  ZdrHandle* focus = nullptr;
+  StgHandle* stage = nullptr;
+  LmpHandle* lamp1 = nullptr;
+  LmpHandle* lamp2 = nullptr;
+  LenHandle* lens = nullptr;
+  TubHandle* tube = nullptr;
+  TopHandle* tubeOptic = nullptr;
+  TrdHandle* transmittedLight = nullptr;
+  FloHandle* fluorescence = nullptr;
+  IctHandle* icTurret = nullptr;
+
+  std::string standName;
+  int standType = 0;
+  int ledLamp = 0;
+  int nosepieceId = 0;
+  int stageSpeed = 0;
+  int selectedFilterCube = 0;
+  int fluorescencePositions = 0;
+  int advancedFilterNaming = 0;
+  std::string tubeDescription;
+  int tubeCode = 0;
+  int stageHardwareMode = 0;
+  std::string stageDescription;
+  int stageType = 0;
+  int zUpperLimit = 0;
+  int zLowerLimit = 0;
+  int motorizedPortSwitcher = 0;
+
+  static constexpr std::int32_t kStageNormalTimeout = 40000;
+
+ private:
+  template <class Handle>
+  Handle* ComponentHandle(const char* slot, std::int32_t messageId, std::uint32_t& err);
+  void ShowProgressMessage(std::int32_t id);
+  void PrepareNosepiece();
+  std::uint32_t PrepareFocus();
+  void AdjustSpeedToFactors();
+  void AskToLowerFocus();
+  bool RunReferenceRun();
+  void CheckStoredRanges(std::int32_t rangeX, std::int32_t rangeY);
+
+  qz::KyrApi& kyr_;
+  qzui::Services& ui_;
+  ConnectionDialogs& dialogs_;
+  StartupProgress* progress_ = nullptr;
+  PollingSwitch* polling_ = nullptr;
+};
+
+// Reads the stand's acknowledge mode, sets `mode` and restores the mode read
+// when it ends. A mode that could not be read is not restored.
+class AckModeBracket {
+ public:
+  explicit AckModeBracket(CMicSession& session, std::int32_t mode = 1);
+  ~AckModeBracket();
+  AckModeBracket(const AckModeBracket&) = delete;
+  AckModeBracket& operator=(const AckModeBracket&) = delete;
+
+ private:
+  CMicSession& session_;
+  std::int32_t previous_ = -1;
+  bool restore_ = false;
+};
+
+}  // namespace pelvoran

@@ -1,0 +1,250 @@
+// Stand setup data: the filter cube list and the fluorescence positions.
+#include <algorithm>
+#include <cstring>
+
+#include "control_strings.h"
+#include "stand_setup_data.h"
+
+namespace pelvoran {
+
+namespace {
+
+constexpr std::int32_t kMakerCubes = 2;
+constexpr std::int32_t kUserCubes = 3;
+constexpr std::int32_t kAllCubes = 4;
+constexpr std::int32_t kMakerFilterNames = 5;
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+int CStandSetupData::ReadNameTable(std::int32_t table, std::int32_t bufferSize, std::string& list) {
+  std::vector<char> buffer(static_cast<std::size_t>(bufferSize), '\0');
+  std::uint32_t err = 0;
+  const std::int32_t count = kyr_.FloGetAllOrviaNames(session_.fluorescence, buffer.data(), bufferSize, table, &err);
+  session_.ReportIfFailed(err);
+  list = count < 0 ? std::string() : std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+  return count;
+}
+
+std::string CStandSetupData::ReadAlias(const std::string& cube, bool report) {
+  char alias[20] = {};
+  std::uint32_t err = 0;
+  kyr_.FloGetData(session_.fluorescence, cube.c_str(), "AliasName", alias, sizeof(alias), &err);
+  if (report) session_.ReportIfFailed(err);
+  return std::string(alias, strnlen(alias, sizeof(alias)));
+}
+
+int CStandSetupData::LoadFilterCubes() { return LoadCubeList(512, false); }
+
+int CStandSetupData::LoadFilterCubes8() { return LoadCubeList(1024, true); }
+
+int CStandSetupData::LoadCubeList(int makerBufferSize, bool allUserCubes) {
+  if (session_.fluorescence == nullptr) return 1;
+  const bool advanced = session_.advancedFilterNaming != 0;
+  std::string makerList;
+  std::string userList;
+  std::int32_t makerCount = 0;
+  std::int32_t userCount = 0;
+  if (advanced) {
+    makerCount = ReadNameTable(kMakerFilterNames, 1024, makerList);
+  } else {
+    makerCount = ReadNameTable(kMakerCubes, makerBufferSize, makerList);
+    userCount = ReadNameTable(kUserCubes, 512, userList);
+  }
+  if (makerCount < 0 || userCount < 0) {
+    qzui::MessageRequest box;
+    box.text = Text(text::kFilterFileDamaged);
+    box.caption = Text(text::kOpenFileErrorCaption);
+    box.icon = qzui::MessageIcon::Error;
+    session_.ui().messages.Show(box);
+  }
+
+  cubeNames.clear();
+  aliasNames.clear();
+  cubeKinds.clear();
+  if (advanced) {
+    const std::size_t slots = static_cast<std::size_t>(std::max(makerCount, 0));
+    cubeNames.assign(slots, "--");
+    aliasNames.assign(slots, "");
+    cubeKinds.assign(slots, kCubeMaker);
+  } else {
+    std::vector<std::string> userCubes = SplitNames(userList, ",");
+    const std::size_t taken = static_cast<std::size_t>(std::max(userCount, 0)) + 1;
+    if (!allUserCubes && userCubes.size() > taken) userCubes.resize(taken);
+    for (const std::string& cube : userCubes) {
+      const std::string alias = ReadAlias(cube, false);
+      if (Contains(alias, "-")) continue;
+      cubeNames.push_back(cube);
+      aliasNames.push_back(alias);
+      cubeKinds.push_back(kCubeUserDefined);
+    }
+  }
+
+  const char* delimiters = session_.IsGeneration2Stand() ? ", " : ",";
+  std::size_t next = 0;
+  for (const std::string& name : SplitNames(makerList, delimiters)) {
+    if (advanced && next < cubeNames.size()) {
+      cubeNames[next] = name;
+    } else {
+      cubeNames.push_back(name);
+      aliasNames.emplace_back();
+      cubeKinds.push_back(kCubeMaker);
+    }
+    ++next;
+  }
+  if (!advanced) {
+    cubeNames.emplace_back();
+    aliasNames.emplace_back();
+    cubeKinds.push_back(kCubeEnd);
+  }
+  return 1;
+}
+
+int CStandSetupData::FindFilterCube(const std::string& name) const {
+  for (std::size_t i = cubeNames.size(); i-- > 0;)
+    if (cubeNames[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+int CStandSetupData::IsFilterCubeNameFree(const std::string& name) {
+  if (std::find(cubeNames.begin(), cubeNames.end(), name) != cubeNames.end()) return 0;
+  if (session_.advancedFilterNaming != 0 || session_.fluorescence == nullptr) return 1;
+  std::string userList;
+  ReadNameTable(kUserCubes, 1024, userList);
+  for (const std::string& cube : SplitNames(userList, ","))
+    if (ReadAlias(cube, true) == name) return 0;
+  return 1;
+}
+
+int CStandSetupData::FindFreeUserCubeSlot() const {
+  for (std::size_t i = 1; i < cubeNames.size(); ++i)
+    if (cubeNames[i] == "--") return static_cast<int>(i) + 1;
+  return -1;
+}
+
+std::string CStandSetupData::GetFreeUserCubeName() {
+  if (session_.fluorescence == nullptr) return std::string();
+  std::string userList;
+  ReadNameTable(kUserCubes, 256, userList);
+  for (const std::string& cube : SplitNames(userList, ","))
+    if (Contains(ReadAlias(cube, false), "-") && FindFilterCube(cube) == -1) return cube;
+  return std::string();
+}
+
+int CStandSetupData::DeleteUserFilterCube(const std::string& name) {
+  if (name == "--" || session_.fluorescence == nullptr) return 0;
+  for (std::size_t i = 1; i < cubeNames.size(); ++i) {
+    if (cubeNames[i] != name) continue;
+    std::uint32_t err = 0;
+    kyr_.FloSetOrviaFilterNameAndType(session_.fluorescence, static_cast<std::int32_t>(i) + 1, "--", 0, &err);
+    return 1;
+  }
+  return 0;
+}
+
+int CStandSetupData::ResetUserFilterCube(const std::string& name) {
+  FloHandle* flo = session_.fluorescence;
+  if (flo == nullptr) return 0;
+  std::uint32_t err = 0;
+  if (kyr_.FloSetUserDefinedData(flo, name.c_str(), "OrderName", "-", &err) == 0 || err != 0) return 0;
+  for (const char* key : {"ExcitationRange", "ExcitationFilters", "DichromaticMirror", "SuppressionFilter"})
+    kyr_.FloSetUserDefinedData(flo, name.c_str(), key, "-", &err);
+  kyr_.FloSetUserDefinedData(flo, name.c_str(), "DazzleProtection", "0", &err);
+  return kyr_.FloSetUserDefinedData(flo, name.c_str(), "AliasName", "-", &err);
+}
+
+void CStandSetupData::LoadFluoPositionNames() {
+  FloHandle* flo = session_.fluorescence;
+  if (flo == nullptr) return;
+  const int positions = session_.fluorescencePositions;
+  if (positionNames.size() < static_cast<std::size_t>(std::max(positions, 0)))
+    positionNames.resize(static_cast<std::size_t>(positions));
+  for (int p = 1; p <= positions; ++p) {
+    std::uint32_t err = 0;
+    const bool hardware = kyr_.FloGetHardwareMode(flo, &err) != 0;
+    const int source = hardware && (positions == 4 || session_.advancedFilterNaming != 0) ? 2 : 1;
+    char buffer[128] = {};
+    kyr_.FloGetPosName(flo, source, p, buffer, sizeof(buffer), &err);
+    session_.ReportIfFailed(err);
+    std::string name(buffer, strnlen(buffer, sizeof(buffer)));
+    if (name == "--" || name == "-") name.clear();
+    positionNames[static_cast<std::size_t>(p - 1)] = name;
+    if (session_.advancedFilterNaming == 0 && !name.empty() && FindFilterCube(name) == -1) {
+      cubeNames.push_back(name);
+      aliasNames.emplace_back();
+      cubeKinds.push_back(kCubeFromPositionName);
+    }
+  }
+}
+
+// The library takes a position name only when its name list holds it; an
+// unnamed position's placeholder is left unwritten when the list lacks it.
+bool CStandSetupData::WritePositionName(int source, int position, const std::string& name) {
+  if (name == "--" || name == "-") {
+    std::vector<char> list(4096, '\0');
+    std::uint32_t listErr = 0;
+    const std::int32_t table = session_.advancedFilterNaming != 0 ? kMakerFilterNames : kAllCubes;
+    if (kyr_.FloGetAllOrviaNames(session_.fluorescence, list.data(), static_cast<std::int32_t>(list.size()), table,
+                                 &listErr) < 0 ||
+        std::strstr(list.data(), name.c_str()) == nullptr)
+      return false;
+  }
+  std::uint32_t err = 0;
+  kyr_.FloSetPosName(session_.fluorescence, source, position, name.c_str(), &err);
+  return !session_.ReportIfFailed(err);
+}
+
+void CStandSetupData::SaveFluoPositionNames() {
+  FloHandle* flo = session_.fluorescence;
+  if (flo == nullptr) return;
+  const bool advanced = session_.advancedFilterNaming != 0;
+  const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionNames.size()));
+  for (int p = 1; p <= positions; ++p) {
+    std::string name = positionNames[static_cast<std::size_t>(p - 1)];
+    if (advanced) {
+      if (name.empty() || name == "Undefined" || name == " ") name = "--";
+      WritePositionName(2, p, name);
+    } else {
+      if (name.empty() || name == "Undefined") name = "-";
+      WritePositionName(1, p, name);
+    }
+    std::uint32_t err = 0;
+    if (kyr_.FloGetHardwareMode(flo, &err) != 0 && session_.fluorescencePositions == 4) WritePositionName(2, p, name);
+  }
+}
+
+void CStandSetupData::LoadFluoPositionDescriptions() {
+  FloHandle* flo = session_.fluorescence;
+  if (flo == nullptr) return;
+  const int source = session_.IsGeneration2Stand() && session_.advancedFilterNaming != 0 ? 2 : 1;
+  const int positions = session_.fluorescencePositions;
+  if (positionDescriptions.size() < static_cast<std::size_t>(std::max(positions, 0)))
+    positionDescriptions.resize(static_cast<std::size_t>(positions));
+  for (int p = 1; p <= positions; ++p) {
+    std::uint32_t err = 0;
+    char description[128] = {};
+    kyr_.FloGetPosDescription(flo, p, description, sizeof(description), &err);
+    char shortName[5] = {};
+    kyr_.FloGetPosName(flo, source, p, shortName, sizeof(shortName), &err);
+    const std::string stored =
+        static_cast<std::size_t>(p - 1) < positionNames.size() ? positionNames[static_cast<std::size_t>(p - 1)] : "";
+    positionDescriptions[static_cast<std::size_t>(p - 1)] =
+        std::string(shortName, strnlen(shortName, sizeof(shortName))) == stored
+            ? std::string(description, strnlen(description, sizeof(description)))
+            : std::string();
+  }
+}
+
+void CStandSetupData::SaveFluoPositionDescriptions() {
+  FloHandle* flo = session_.fluorescence;
+  if (flo == nullptr) return;
+  const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionDescriptions.size()));
+  for (int p = 1; p <= positions; ++p) {
+    std::uint32_t err = 0;
+    kyr_.FloSetPosDescription(flo, p, positionDescriptions[static_cast<std::size_t>(p - 1)].c_str(), &err);
+    session_.ReportIfFailed(err);
+  }
+}
+
+}  // namespace pelvoran

@@ -1,0 +1,357 @@
+// Stand setup data: the load sequence, objective records, choice lists and
+// learn orders.
+#include <algorithm>
+#include <cstring>
+
+#include "control_strings.h"
+#include "stand_setup_data.h"
+
+namespace pelvoran {
+
+namespace {
+
+// Write ranges of the logical microscope's objective data.
+struct WriteRange {
+  const char* key;
+  int low;
+  int high;
+};
+constexpr WriteRange kWriteRanges[] = {
+    {"Mag", 0, 21},     {"Phase", 0, 4},        {"DIM", 0, 2},          {"Parf", 0, 9999999}, {"Step", 0, 4},
+    {"ICPrism", 0, 7},  {"ApertDia", 0, 90},    {"FieldDia", 0, 97},    {"ConTop", 0, 1},
+};
+
+int ClampToWriteRange(const char* key, int value) {
+  for (const WriteRange& r : kWriteRanges)
+    if (std::strcmp(r.key, key) == 0) return std::clamp(value, r.low, r.high);
+  return value;
+}
+
+bool Outside(int value, int low, int high) { return value < low || value > high; }
+
+}  // namespace
+
+void BlankLensDescriptionMarks(std::string& text) {
+  for (char& c : text)
+    if (c == '\x15' || c == '#') c = ' ';
+}
+
+bool StoresMotorisedObjectiveData(const std::string& standName) {
+  for (const char* word : {"PGYV", "PE", "KEV2", "UJO2", "HU2"})
+    if (standName.find(word) != std::string::npos) return true;
+  return false;
+}
+
+CStandSetupData::CStandSetupData(CMicSession& session) : session_(session), kyr_(session.kyr()) {
+  static const char* const kMagTexts[] = {"1",  "1.25", "1.6", "2.5", "4",  "5",  "10",  "16",
+                                          "20", "25",   "32",  "40",  "50", "63", "100", "150"};
+  static const double kMagValues[] = {1.0, 1.25, 1.6, 2.5, 4.0, 5.0, 10.0, 16.0, 20.0, 25.0, 32.0, 40.0, 50.0,
+                                      63.0, 100.0, 150.0};
+  magnifications.push_back({Text(text::kMagnificationEmpty), 0.0});
+  for (std::size_t i = 0; i < std::size(kMagTexts); ++i) magnifications.push_back({kMagTexts[i], kMagValues[i]});
+}
+
+std::string CStandSetupData::Text(std::int32_t id) const { return session_.ui().strings.Text(id); }
+
+std::vector<std::string> CStandSetupData::SplitNames(const std::string& list, const char* delimiters) {
+  std::vector<std::string> names;
+  StrTokExHandle* tokenizer = kyr_.CreateStrTokEx(list.c_str(), delimiters);
+  if (tokenizer == nullptr) return names;
+  while (const char* token = kyr_.GetStrTokEx(tokenizer, nullptr)) names.emplace_back(token);
+  kyr_.CloseStrTokEx(tokenizer);
+  return names;
+}
+
+int CStandSetupData::Load() {
+  topMagnification = 0.0;
+  currentMagnification = 0.0;
+  char root[256] = {};
+  kyr_.GetOrviaRootDir(root, sizeof(root));
+  std::string rootDir(root, strnlen(root, sizeof(root)));
+  while (!rootDir.empty() && rootDir.back() == '\\') rootDir.pop_back();
+  fluorochromeListPath = rootDir + "\\mic" + "\\fluochr.dat";
+  fluorochromeListChanged = 0;
+  if (session_.fluorescence != nullptr) {
+    if (session_.fluorescencePositions == 4) LoadFilterCubes();
+    else if (session_.fluorescencePositions == 8) LoadFilterCubes8();
+  }
+  if (session_.tube != nullptr) {
+    LoadChipNames();
+    LoadConstAdapterNames();
+    LoadTubeExits();
+  }
+  if ((session_.standType == 6 || session_.standType == 302) && session_.icTurret != nullptr) LoadIcPrisms();
+  FillChoiceLists();
+  if (session_.turret != nullptr) LoadObjectiveData();
+  if (session_.tubeOptic != nullptr) LoadTop();
+  if (session_.fluorescence != nullptr) {
+    const std::size_t n = static_cast<std::size_t>(std::max(session_.fluorescencePositions, 0));
+    positionDescriptions.assign(n, Text(text::kNotDefined));
+    positionNames.assign(n, Text(text::kUnknown));
+    LoadFluoPositionNames();
+    LoadFluoPositionDescriptions();
+  }
+  return 1;
+}
+
+int CStandSetupData::ObjectiveSource() const {
+  const int type = session_.standType;
+  return type == 1 || type == 6 || type == 11 || session_.IsMotorizedStand() ? 2 : 1;
+}
+
+void CStandSetupData::LoadObjectiveData() {
+  TurHandle* turret = session_.turret;
+  if (turret == nullptr) return;
+  std::uint32_t err = 0;
+  immDryMode = kyr_.TurGetImmDryMode(turret, &err);
+  session_.ReportIfFailed(err);
+  session_.nosepieceId = kyr_.TurGetID(turret, &err);
+  session_.ReportIfFailed(err);
+  const std::int32_t hardware = kyr_.TurGetHardwareMode(turret, &err);
+  session_.ReportIfFailed(err);
+  const int source = hardware != 0 ? ObjectiveSource() : 1;
+
+  currentHole = kyr_.TurGetPos(turret, &err);
+  session_.ReportIfFailed(err);
+  holeCount = kyr_.TurGetUpperLimit(turret, &err);
+  session_.ReportIfFailed(err);
+  kyr_.TurSelectUnits(turret, ObjectiveSource() == 2 ? "Control" : "HoleID", &err);
+  session_.ReportIfFailed(err);
+
+  const bool motorised = session_.IsMotorizedStand() != 0;
+  const int type = session_.standType;
+  objectives.resize(static_cast<std::size_t>(std::max(holeCount, 0)));
+  for (int h = 1; h <= holeCount; ++h) {
+    ObjectiveRecord& r = objectives[static_cast<std::size_t>(h - 1)];
+    std::int32_t value = 0;
+    const auto read = [&](const char* key, bool report) {
+      std::uint32_t readErr = 0;
+      kyr_.TurGetLensPosData(turret, source, h, key, &value, &readErr);
+      if (report) session_.ReportIfFailed(readErr);
+    };
+    const auto writeZero = [&](const char* key) {
+      std::uint32_t writeErr = 0;
+      kyr_.TurSetLensPosData(turret, source, h, key, 0, &writeErr);
+      session_.ReportIfFailed(writeErr);
+    };
+
+    read("Mag", true);
+    r.mag = Outside(value, 0, 16) ? 0 : value;
+    if (type == 91 && r.mag == 0) writeZero("Mag");
+
+    read("Lens", true);
+    r.lens = IsLensOfMagnification(r.mag, value) ? value : -1;
+
+    r.description.clear();
+    if (session_.lens != nullptr && r.lens != -1) {
+      char description[300] = {};
+      std::uint32_t lensErr = 0;
+      const std::string number = std::to_string(r.lens);
+      if (kyr_.LenGetDescription(session_.lens, description, sizeof(description), number.c_str(), &lensErr) !=
+          nullptr) {
+        r.description.assign(description, strnlen(description, sizeof(description)));
+        BlankLensDescriptionMarks(r.description);
+      }
+    }
+
+    read("Phase", true);
+    r.phase = value == -1 || value > 4 ? 0 : value;
+
+    read("DIM", true);
+    r.dim = value == -1 || value > 2 ? 0 : value;
+    if (type == 91 && r.dim != 0) {
+      writeZero("DIM");
+      r.dim = 0;
+    }
+    if (session_.IsPeFamilyStand() && r.dim == 2) r.dim = 1;
+
+    if (r.mag == 0 && motorised) {
+      ClearObjectiveValue(h, "Parf");
+      r.parf = 0;
+    } else {
+      read("Parf", true);
+      r.parf = value < 0 ? 0 : value;
+    }
+
+    read("Step", true);
+    r.step = Outside(value, 0, 4) ? 1 : value;
+
+    if (type == 6 || type == 302) {
+      read("ICPrism", true);
+      r.icPrism = Outside(value, 0, 7) ? 0 : value;
+    }
+    read("ApertDia", true);
+    r.apertDia = Outside(value, 0, 100) ? 0 : value;
+    read("FieldDia", true);
+    r.fieldDia = Outside(value, 0, 100) ? 0 : value;
+    read("ConTop", false);
+    r.conTop = Outside(value, 1, 2) ? 0 : value;
+    if (motorised) {
+      read("LmpSet", false);
+      r.lmpSet = value < 1 ? 0 : value;
+      read("FocLow", false);
+      r.focLow = Outside(value, 0, 9999998) ? 0 : value;
+      if (type == 91) {
+        read("FocDip", false);
+        r.focDip = Outside(value, 1, 210000) ? 0 : value;
+      }
+    }
+    r.changed = 0;
+  }
+
+  const std::int32_t position = kyr_.TurGetPos(turret, &err);
+  if (session_.ReportIfFailed(err) || position < 1 || position > holeCount) return;
+  currentMagnification = magnifications[static_cast<std::size_t>(objectives[position - 1].mag)].value;
+  currentHole = position;
+}
+
+bool CStandSetupData::WriteObjectiveKey(int hole, int source, const char* key, int value) {
+  std::uint32_t err = 0;
+  kyr_.TurSetLensPosData(session_.turret, source, hole, key, ClampToWriteRange(key, value), &err);
+  return !session_.ReportIfFailed(err);
+}
+
+int CStandSetupData::SaveObjectiveData(int index, int source) {
+  if (index < 0 || static_cast<std::size_t>(index) >= objectives.size() || source < 1 || source > 2) return 0;
+  if (session_.turret == nullptr) return 0;
+  const int h = index + 1;
+  const int type = session_.standType;
+  const bool motorised = session_.IsMotorizedStand() != 0;
+  ObjectiveRecord& r = objectives[static_cast<std::size_t>(index)];
+  AckModeBracket bracket(session_);
+
+  if (r.lens > 0 && !WriteObjectiveKey(h, source, "Lens", r.lens)) return 0;
+  const int m = ClampToWriteRange("Mag", r.mag);
+  if (!WriteObjectiveKey(h, source, "Mag", m)) return 0;
+  if (type != 91 && !WriteObjectiveKey(h, source, "Phase", r.phase)) return 0;
+  if (!WriteObjectiveKey(h, source, "DIM", r.dim)) return 0;
+  if (m == 0 && motorised) r.parf = 0;
+  if (r.parf >= 0) WriteObjectiveKey(h, source, "Parf", r.parf);
+  if (type != 91 && r.step != -1 && !WriteObjectiveKey(h, source, "Step", r.step)) return 0;
+  if ((type == 6 || type == 302) && r.icPrism != -1 && !WriteObjectiveKey(h, source, "ICPrism", r.icPrism)) return 0;
+  if (m == 0) r.apertDia = 0;
+  if (r.apertDia != -1 && !WriteObjectiveKey(h, source, "ApertDia", r.apertDia)) return 0;
+  if (m == 0) r.fieldDia = 0;
+  if (r.fieldDia != -1 && !WriteObjectiveKey(h, source, "FieldDia", r.fieldDia)) return 0;
+  if (r.conTop >= 0 && !WriteObjectiveKey(h, source, "ConTop", r.conTop)) return 0;
+  if (motorised) {
+    const bool stored = StoresMotorisedObjectiveData(session_.standName);
+    const auto motorisedKey = [&](const char* key, int& field) {
+      if (m == 0) field = 0;
+      return field < 0 || !stored || WriteObjectiveKey(h, source, key, field);
+    };
+    if (!motorisedKey("LmpSet", r.lmpSet)) return 0;
+    if (!motorisedKey("FocLow", r.focLow)) return 0;
+    if (type == 91 && !motorisedKey("FocDip", r.focDip)) return 0;
+  }
+  return 1;
+}
+
+void CStandSetupData::ClearObjectiveValue(int hole, const std::string& key) {
+  if (session_.turret == nullptr) return;
+  const int type = session_.standType;
+  const bool motorised = session_.IsMotorizedStand() != 0;
+  const bool stored = StoresMotorisedObjectiveData(session_.standName);
+  struct Datum {
+    const char* name;
+    bool applies;
+  };
+  const Datum data[] = {
+      {"Lens", true},
+      {"Mag", true},
+      {"Phase", type != 91},
+      {"DIM", true},
+      {"Parf", true},
+      {"Step", type != 91},
+      {"ICPrism", type == 6 || type == 302},
+      {"ApertDia", true},
+      {"FieldDia", true},
+      {"ConTop", true},
+      {"LmpSet", stored},
+      {"FocLow", motorised && stored},
+      {"FocDip", motorised && stored},
+  };
+  AckModeBracket bracket(session_);
+  for (const Datum& d : data) {
+    if (!d.applies || (key != "All" && key != d.name)) continue;
+    std::uint32_t err = 0;
+    kyr_.TurSetLensPosData(session_.turret, 2, hole, d.name, 0, &err);
+    session_.ReportIfFailed(err);
+  }
+}
+
+int CStandSetupData::IsLensOfMagnification(int magnificationClass, int lens) {
+  if (session_.lens == nullptr) return 0;
+  char list[1024] = {};
+  std::uint32_t err = 0;
+  kyr_.LenGetAllNamesPerMag(session_.lens, magnificationClass, list, sizeof(list), &err);
+  if (session_.ReportIfFailed(err)) return 0;
+  const std::string number = std::to_string(lens);
+  for (const std::string& token : SplitNames(std::string(list, strnlen(list, sizeof(list))), " "))
+    if (token == number) return 1;
+  return 0;
+}
+
+void CStandSetupData::FillChoiceLists() {
+  phaseNames = {"--", "PH0", "PH1", "PH2", "PH3"};
+  immersionNames = {"Imm.", Text(text::kImmersionDry), Text(text::kImmersionCombi)};
+  const int type = session_.standType;
+  if (session_.IsPeFamilyStand() || session_.IsGeneration2Stand())
+    stepLongNames = {"S0 (63-150x)", "S1 (40-50x)", "S2 (20-25x)", "S3 (10-16x)", "SC (1.6-5x)"};
+  else if (type == 1 || type == 6 || type == 11)
+    stepLongNames = {"S0 (0.05µm)", "S1 (0.1µm)", "S2 (0.7µm)", "S3 (1.5µm)"};
+  else
+    stepLongNames = {"S1 (0.1µm)", "S2 (0.7µm)", "S3 (1.5µm)"};
+  stepNames.clear();
+  for (const std::string& name : stepLongNames) stepNames.push_back(name.substr(0, 2));
+  icPrismLetters = {"--", "H", "A", "B", "C", "D", "E", "F"};
+  dipDistanceNames = {"0 mm", "0.5 mm", "1.0 mm", "1.5 mm"};
+}
+
+namespace {
+
+// Holes split into dry (DIM 1, 2) and immersion (DIM 0) groups, each sorted
+// by falling magnification class, equal classes in rising hole order.
+struct LearnGroups {
+  std::vector<std::int16_t> dry;
+  std::vector<std::int16_t> immersion;
+};
+
+void InsertByFallingMag(std::vector<std::int16_t>& group, std::int16_t hole,
+                        const std::vector<ObjectiveRecord>& records) {
+  const int mag = records[static_cast<std::size_t>(hole)].mag;
+  auto it = std::find_if(group.begin(), group.end(),
+                         [&](std::int16_t other) { return records[static_cast<std::size_t>(other)].mag < mag; });
+  group.insert(it, hole);
+}
+
+LearnGroups SortedLearnGroups(int holes, const std::vector<ObjectiveRecord>& records) {
+  LearnGroups groups;
+  const int n = std::min<int>(holes, static_cast<int>(records.size()));
+  for (int i = 0; i < n; ++i) {
+    const int dim = records[static_cast<std::size_t>(i)].dim;
+    if (dim == 1 || dim == 2) InsertByFallingMag(groups.dry, static_cast<std::int16_t>(i), records);
+    else if (dim == 0) InsertByFallingMag(groups.immersion, static_cast<std::int16_t>(i), records);
+  }
+  return groups;
+}
+
+}  // namespace
+
+void CStandSetupData::BuildParfocalityLearnOrder() {
+  std::uint32_t err = 0;
+  const int n = session_.turret != nullptr ? kyr_.TurGetUpperLimit(session_.turret, &err) : 0;
+  const LearnGroups groups = SortedLearnGroups(n, objectives);
+  parfocalityLearnOrder = groups.dry;
+  parfocalityLearnOrder.insert(parfocalityLearnOrder.end(), groups.immersion.begin(), groups.immersion.end());
+}
+
+void CStandSetupData::BuildKoehlerLearnOrder() {
+  std::uint32_t err = 0;
+  const int n = session_.turret != nullptr ? kyr_.TurGetUpperLimit(session_.turret, &err) : 0;
+  const LearnGroups groups = SortedLearnGroups(n, objectives);
+  koehlerLearnOrder.assign(groups.dry.rbegin(), groups.dry.rend());
+  koehlerLearnOrder.insert(koehlerLearnOrder.end(), groups.immersion.rbegin(), groups.immersion.rend());
+}
+
+}  // namespace pelvoran

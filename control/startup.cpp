@@ -1,0 +1,90 @@
+#include "startup.h"
+
+#include <cstring>
+#include <vector>
+
+#include "paths.h"
+
+namespace pelvoran {
+
+std::string FormatVersion(const ProgramVersion& v, bool fourParts) {
+  if (!v.present) return std::string();
+  std::string text = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.build);
+  if (fourParts || v.prerelease) text += "." + std::to_string(v.revision);
+  if (v.debug) text += " - debug";
+  if (v.debug && v.prerelease) text += ", ";
+  if (v.prerelease && !v.debug) text += " - ";
+  if (v.prerelease) text += "beta";
+  return text;
+}
+
+ProgramVersion BuiltProgramVersion() {
+  ProgramVersion v;
+#ifdef PELVORAN_VERSION_MAJOR
+  v.present = true;
+  v.major = PELVORAN_VERSION_MAJOR;
+  v.minor = PELVORAN_VERSION_MINOR;
+  v.build = PELVORAN_VERSION_BUILD;
+  v.revision = PELVORAN_VERSION_REVISION;
+#endif
+#ifdef PELVORAN_DEBUG_BUILD
+  v.debug = true;
+#endif
+  return v;
+}
+
+CTest1App::CTest1App(qz::KyrApi& kyr, qzui::Processes& processes, FileExists fileExists, ProgramVersion version)
+    : kyr_(kyr), processes_(processes), fileExists_(std::move(fileExists)), version_(version) {
+  if (!fileExists_) fileExists_ = [](const std::string& path) { return plat::FileReadable(path); };
+}
+
+std::string CTest1App::RootDir(std::int32_t bufferSize) {
+  std::vector<char> root(static_cast<std::size_t>(bufferSize), '\0');
+  kyr_.GetOrviaRootDir(root.data(), bufferSize);
+  std::string dir(root.data(), strnlen(root.data(), root.size()));
+  while (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
+bool CTest1App::HandOverStereoStand() {
+  char stand[256] = {};
+  kyr_.GetKyrStand(stand, sizeof(stand));
+  if (std::strstr(stand, "XJ-SERIES") == nullptr) return false;
+  processes_.Start(RootDir(512) + "\\mic\\Sarvik.exe", {});
+  return true;
+}
+
+int CTest1App::InitInstance(const std::function<void()>& runMainDialog) {
+  if (HandOverStereoStand()) return 0;
+  SetupLanguage();
+  if (runMainDialog) runMainDialog();
+  return 0;
+}
+
+int CTest1App::SetupLanguage() {
+  const std::string root = RootDir(260);
+  char lang[24] = {};
+  kyr_.GetOrviaLang(lang, sizeof(lang));
+  const std::string code(lang, strnlen(lang, sizeof(lang)));
+  const std::string english = root + "\\mic\\MicEng.HLP";
+  std::string path;
+  if (!code.empty() && code.find("ENG") == std::string::npos) path = root + "\\mic\\mic" + code + ".HLP";
+  if (path.empty()) path = english;
+  if (!fileExists_(path)) path = english;
+  helpFilePath_ = path;
+  return 1;
+}
+
+int CTest1App::GetVersionString(std::string& out, int fourParts, std::uint16_t* major, std::uint16_t* minor,
+                                std::uint16_t* build, std::uint16_t* revision) const {
+  out.clear();
+  if (!version_.present) return 0;
+  out = FormatVersion(version_, fourParts != 0);
+  if (major != nullptr) *major = version_.major;
+  if (minor != nullptr) *minor = version_.minor;
+  if (build != nullptr) *build = version_.build;
+  if (revision != nullptr) *revision = version_.revision;
+  return 1;
+}
+
+}  // namespace pelvoran

@@ -1,0 +1,63 @@
+// CTest1App: start-up of the control program. Hands a stereo stand over to
+// the stereo control program, sets the help file for the configured
+// language, runs the main dialog and supplies the program's version text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "kyr_api.h"
+#include "services.h"
+
+namespace pelvoran {
+
+// The program's version as its build records it.
+struct ProgramVersion {
+  bool present = false;  // false: no version information, the text is empty
+  std::uint16_t major = 0;
+  std::uint16_t minor = 0;
+  std::uint16_t build = 0;
+  std::uint16_t revision = 0;
+  bool debug = false;
+  bool prerelease = false;
+};
+
+// "1.2.3", "1.2.3.4", "1.2.3.4 - beta", "1.2.3.4 - debug, beta", ...
+std::string FormatVersion(const ProgramVersion& version, bool fourParts);
+// The version this program was built with.
+ProgramVersion BuiltProgramVersion();
+
+class CTest1App {
+ public:
+  using FileExists = std::function<bool(const std::string& kitPath)>;
+  // fileExists defaults to a readable-file test through the kit's path mapping.
+  CTest1App(qz::KyrApi& kyr, qzui::Processes& processes, FileExists fileExists = {},
+            ProgramVersion version = BuiltProgramVersion());
+
+  // Always FALSE (0): the program ends when it returns. runMainDialog runs
+  // the main dialog modally unless the stand was handed to the stereo program.
+  int InitInstance(const std::function<void()>& runMainDialog);
+  // True when the configured stand is a stereo stand; the stereo program
+  // was then asked to start (its failure is not reported).
+  bool HandOverStereoStand();
+  int SetupLanguage();
+  int GetVersionString(std::string& out, int fourParts, std::uint16_t* major = nullptr,
+                       std::uint16_t* minor = nullptr, std::uint16_t* build = nullptr,
+                       std::uint16_t* revision = nullptr) const;
+
+  const std::string& helpFilePath() const { return helpFilePath_; }
+  int asianFont() const { return asianFont_; }
+
+ private:
+  std::string RootDir(std::int32_t bufferSize);
+
+  qz::KyrApi& kyr_;
+  qzui::Processes& processes_;
+  FileExists fileExists_;
+  ProgramVersion version_;
+  std::string helpFilePath_;
+  int asianFont_ = 0;
+};
+
+}  // namespace pelvoran

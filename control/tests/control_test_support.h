@@ -1,0 +1,56 @@
+// Test rig of the control core: a scripted logical microscope, recorded UI
+// services with the program's string table, and recorders of the progress
+// window, the polling switch and the connection's dialogs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "control_strings.h"
+#include "fake_kyr_api.h"
+#include "mic_session.h"
+#include "production_kyr_api.h"
+#include "recording_services.h"
+
+namespace pelvoran::testing {
+
+class RecordingProgress : public StartupProgress {
+ public:
+  void ShowMessage(const std::string& text) override { events.push_back("message " + text); }
+  void SetBar(int position) override { events.push_back("bar " + std::to_string(position)); }
+  void ShowMicroscopeLine(const std::string& name) override { events.push_back("microscope " + name); }
+  void Hide() override { events.push_back("hide"); }
+  void Show() override { events.push_back("show"); }
+  std::vector<std::string> events;
+};
+
+class RecordingPolling : public PollingSwitch {
+ public:
+  void SetPollingEnabled(bool enabled) override { changes.push_back(enabled); }
+  std::vector<bool> changes;
+};
+
+class RecordingDialogs : public ConnectionDialogs {
+ public:
+  void ShowStageDipSwitchWarning() override { ++dipSwitchWarnings; }
+  int dipSwitchWarnings = 0;
+};
+
+struct ControlRig {
+  ControlRig() { kyr.PassThrough(production, qz::testing::kPureHelperFunctions); }
+
+  qz::ProductionKyrApi production;
+  qz::testing::FakeKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  ControlStringTable strings;
+  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
+                    recorded.processes, recorded.clock, strings,       recorded.timers};
+  RecordingDialogs dialogs;
+  RecordingProgress progress;
+  RecordingPolling polling;
+  CMicSession session{kyr, ui, dialogs};
+
+  std::vector<qzui::MessageRequest>& boxes() { return recorded.messages.shown; }
+};
+
+}  // namespace pelvoran::testing

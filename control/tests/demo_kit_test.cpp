@@ -1,0 +1,99 @@
+// The control core on the bundled demo kit: every component in demo mode,
+// opened through the real logical microscope.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "control_test_support.h"
+#include "procedure_services.h"
+#include "stand_setup_data.h"
+#include "temp_kit.h"
+#include "test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoKitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(QZ_DEMO_KIT_DIR, root, fs::copy_options::recursive);
+    ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+    ErrorRecord ignored;
+    production.KyrGetLastError(&ignored);
+  }
+  void TearDown() override {
+    if (session.stand != nullptr) {
+      std::uint32_t err = 0;
+      production.KyrClo(session.stand, &err);
+    }
+  }
+
+  std::string Boxes() {
+    std::string all;
+    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
+    return all;
+  }
+
+  qztest::TestEnv env;
+  std::string root = env.dir().Path("kit");
+  qz::ProductionKyrApi production;
+  qzui::testing::RecordingServices recorded;
+  pelvoran::ControlStringTable strings;
+  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
+                    recorded.processes, recorded.clock, strings,       recorded.timers};
+  pelvoran::testing::RecordingDialogs dialogs;
+  pelvoran::CMicSession session{production, ui, dialogs};
+};
+
+TEST_F(DemoKitTest, ConnectsIdentifiesAndLoadsTheSetupDataWithoutAnError) {
+  ASSERT_EQ(session.Open(), 1) << Boxes();
+  EXPECT_EQ(session.standName, "KEV2");
+  EXPECT_EQ(session.standType, 102);
+  for (void* handle : {static_cast<void*>(session.turret), static_cast<void*>(session.focus),
+                       static_cast<void*>(session.stage), static_cast<void*>(session.lamp1),
+                       static_cast<void*>(session.lens), static_cast<void*>(session.tube),
+                       static_cast<void*>(session.tubeOptic), static_cast<void*>(session.fluorescence),
+                       static_cast<void*>(session.icTurret)})
+    EXPECT_NE(handle, nullptr);
+  EXPECT_GT(session.fluorescencePositions, 0);
+  EXPECT_EQ(session.stageHardwareMode, 0);
+
+  pelvoran::CStandSetupData data(session);
+  EXPECT_EQ(data.Load(), 1);
+  EXPECT_EQ(Boxes(), "");
+  EXPECT_GT(data.holeCount, 0);
+  EXPECT_EQ(data.objectives.size(), static_cast<std::size_t>(data.holeCount));
+  EXPECT_EQ(data.positionNames.size(), static_cast<std::size_t>(session.fluorescencePositions));
+  EXPECT_EQ(data.exits[1].exitName, "VIS_EXIT");
+  EXPECT_EQ(data.fluorochromeListPath, root + "\\mic\\fluochr.dat");
+  std::uint32_t err = 0;
+  EXPECT_EQ(production.KyrGetStandAckMode(session.stand, &err), 1) << "the connection leaves acknowledge on";
+}
+
+TEST_F(DemoKitTest, SavedObjectiveDataReadsBackAfterAReload) {
+  ASSERT_EQ(session.Open(), 1) << Boxes();
+  pelvoran::CStandSetupData data(session);
+  data.Load();
+  ASSERT_FALSE(data.objectives.empty());
+  pelvoran::ObjectiveRecord& r = data.objectives[0];
+  r.phase = 3;
+  r.apertDia = 95;  // beyond the library's range: stored as 90
+  r.step = 2;
+  std::uint32_t err = 0;
+  production.KyrSetStandAckMode(session.stand, 2, &err);
+  EXPECT_EQ(data.SaveObjectiveData(0, 2), 1) << Boxes();
+  EXPECT_EQ(production.KyrGetStandAckMode(session.stand, &err), 2);
+  data.LoadObjectiveData();
+  EXPECT_EQ(data.objectives[0].phase, 3);
+  EXPECT_EQ(data.objectives[0].apertDia, r.mag == 0 ? 0 : 90);
+  EXPECT_EQ(data.objectives[0].step, 2);
+  EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(DemoKitTest, ProcedureServicesReadTheLogicalConfiguration) {
+  EXPECT_TRUE(qzproc::IsServerConfigured(production, "Trdiamod", "CONDENSER"));
+  EXPECT_FALSE(qzproc::IsServerConfigured(production, "Trdiamod", "Trdia8"));
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "user_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "control_test_support.h"
+#include "temp_dir.h"
+
+namespace {
+
+using pelvoran::CMICINIdata;
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void PutInt(std::vector<std::uint8_t>& out, std::int32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+}
+
+void PutShortText(std::vector<std::uint8_t>& out, const std::string& text) {
+  out.push_back(static_cast<std::uint8_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+// The defaults, value by value in file order.
+std::vector<std::uint8_t> DefaultImage() {
+  std::vector<std::uint8_t> image;
+  for (int lamp = 0; lamp < 2; ++lamp) {
+    PutInt(image, 1);
+    PutInt(image, 0);
+    PutShortText(image, "Voltage");
+    PutInt(image, 65535);
+    PutInt(image, 0);
+  }
+  for (std::int32_t v : {1, 65535, 1, 0, 0, 0, 0, 0, -1, -1, 300000, 200000, 1, 65535, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1})
+    PutInt(image, v);
+  return image;
+}
+
+struct SettingsTest : ::testing::Test {
+  pelvoran::testing::ControlRig rig;
+  qztest::TempDir dir;
+  std::string path = dir.Path("micini.dat");
+  CMICINIdata settings{rig.ui, path};
+};
+
+TEST_F(SettingsTest, DefaultsAreStoredAsTheExactImage) {
+  settings.lamp1Colour = 7;
+  settings.modified = 1;
+  settings.SetDefaults();
+  EXPECT_EQ(settings.modified, 0);
+  ASSERT_EQ(settings.Save(), 1);
+  EXPECT_EQ(ReadFile(path), DefaultImage());
+  EXPECT_EQ(DefaultImage().size(), 32u * 4 + 2 * 8);
+}
+
+TEST_F(SettingsTest, EveryValueSurvivesARoundTrip) {
+  settings.SetDefaults();
+  settings.lamp1UnitCaption = std::string(300, 'c');  // needs the 255 marker and a 2-byte length
+  settings.lamp2UnitCaption = "";
+  settings.startPositionX = -123456;
+  settings.scanRegionOrientation = 4;
+  settings.changeObjectiveCheck = 0;
+  ASSERT_EQ(settings.Save(), 1);
+  const std::vector<std::uint8_t> image = ReadFile(path);
+  EXPECT_EQ(image[8], 0xFF);
+  EXPECT_EQ(image[9] | (image[10] << 8), 300);
+
+  CMICINIdata loaded(rig.ui, path);
+  ASSERT_EQ(loaded.Load(), 1);
+  EXPECT_EQ(loaded.Serialize(), settings.Serialize());
+  EXPECT_EQ(loaded.lamp1UnitCaption, std::string(300, 'c'));
+  EXPECT_EQ(loaded.startPositionX, -123456);
+  EXPECT_TRUE(rig.boxes().empty());
+}
+
+TEST_F(SettingsTest, AMissingFileLoadsNothingSilently) {
+  EXPECT_EQ(settings.Load(), 0);
+  EXPECT_TRUE(rig.boxes().empty());
+}
+
+TEST_F(SettingsTest, DamagedFilesShowMessage108AndKeepWhatWasRead) {
+  std::vector<std::uint8_t> short33 = DefaultImage();
+  short33.resize(short33.size() - 4);
+  short33[0] = 2;  // lamp 1 colour index, read before the damage
+
+  std::vector<std::uint8_t> hugePrefix;
+  PutInt(hugePrefix, 0);
+  PutInt(hugePrefix, 1);
+  hugePrefix.insert(hugePrefix.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F});  // 4-byte length 0x7FFFFFFF
+  hugePrefix.insert(hugePrefix.end(), {'a', 'b'});
+
+  std::vector<std::uint8_t> wideMarker;
+  PutInt(wideMarker, 0);
+  PutInt(wideMarker, 1);
+  wideMarker.insert(wideMarker.end(), {0xFF, 0xFE, 0xFF, 4, 'a', 0, 'b', 0});
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  for (const Case& c : {Case{"33 values", short33}, Case{"huge length", hugePrefix}, Case{"wide text", wideMarker},
+                        Case{"empty", {}}}) {
+    WriteFile(path, c.bytes);
+    rig.boxes().clear();
+    CMICINIdata loaded(rig.ui, path);
+    EXPECT_EQ(loaded.Load(), 0) << c.what;
+    ASSERT_EQ(rig.boxes().size(), 1u) << c.what;
+    EXPECT_EQ(rig.boxes()[0].text,
+              "The user settings file is damaged ! Pelvoran will now use the  standard settings.");
+    if (std::string(c.what) == "33 values") {
+      EXPECT_EQ(loaded.lamp1ColourIndex, 2);
+      EXPECT_EQ(loaded.autofocusAfterStageMove, 0);
+    }
+  }
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeCreatedIsNotSaved) {
+  CMICINIdata nowhere(rig.ui, dir.Path("missing-dir/micini.dat"));
+  nowhere.SetDefaults();
+  EXPECT_EQ(nowhere.Save(), 0);
+}
+
+}  // namespace

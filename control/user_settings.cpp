@@ -1,0 +1,160 @@
+#include "user_settings.h"
+
+#include <fstream>
+#include <iterator>
+#include <variant>
+
+#include "control_strings.h"
+
+namespace pelvoran {
+
+namespace {
+
+using IntField = std::int32_t CMICINIdata::*;
+using TextField = std::string CMICINIdata::*;
+
+struct Stored {
+  std::variant<IntField, TextField> field;
+  std::int32_t intDefault;
+  const char* textDefault;
+};
+
+// The stored values in file order with their defaults.
+const std::vector<Stored>& StoredValues() {
+  using C = CMICINIdata;
+  static const std::vector<Stored> kValues{
+      {&C::lamp1ColourIndex, 1, nullptr},       {&C::lamp1UnitIndex, 0, nullptr},
+      {&C::lamp1UnitCaption, 0, "Voltage"},     {&C::lamp1Colour, 65535, nullptr},
+      {&C::lamp1Spare, 0, nullptr},             {&C::lamp2ColourIndex, 1, nullptr},
+      {&C::lamp2UnitIndex, 0, nullptr},         {&C::lamp2UnitCaption, 0, "Voltage"},
+      {&C::lamp2Colour, 65535, nullptr},        {&C::lamp2Spare, 0, nullptr},
+      {&C::stageColourIndex, 1, nullptr},       {&C::stageColour, 65535, nullptr},
+      {&C::stageTrace, 1, nullptr},             {&C::loadPositionX, 0, nullptr},
+      {&C::loadPositionY, 0, nullptr},          {&C::startPositionX, 0, nullptr},
+      {&C::startPositionY, 0, nullptr},         {&C::stageMapSelectionCursor, 0, nullptr},
+      {&C::scanRegionLeft, -1, nullptr},        {&C::scanRegionTop, -1, nullptr},
+      {&C::scanRegionWidth, 300000, nullptr},   {&C::scanRegionHeight, 200000, nullptr},
+      {&C::reserved23, 1, nullptr},             {&C::focusColour, 65535, nullptr},
+      {&C::focusStepWidthIndex, 1, nullptr},    {&C::reserved26, 0, nullptr},
+      {&C::expertMode, 0, nullptr},             {&C::reserved28, 0, nullptr},
+      {&C::alwaysInForeground, 0, nullptr},     {&C::photoTvChangerIndex, 0, nullptr},
+      {&C::scanRegionOrientation, 1, nullptr},  {&C::autofocusAfterObjectiveChange, 0, nullptr},
+      {&C::autofocusAfterStageMove, 0, nullptr}, {&C::changeObjectiveCheck, 1, nullptr},
+  };
+  return kValues;
+}
+
+void PutUnsigned(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void PutText(std::vector<std::uint8_t>& out, const std::string& text) {
+  const std::size_t n = text.size();
+  if (n < 0xFF) {
+    PutUnsigned(out, static_cast<std::uint32_t>(n), 1);
+  } else if (n < 0xFFFE) {
+    PutUnsigned(out, 0xFF, 1);
+    PutUnsigned(out, static_cast<std::uint32_t>(n), 2);
+  } else {
+    PutUnsigned(out, 0xFF, 1);
+    PutUnsigned(out, 0xFFFF, 2);
+    PutUnsigned(out, static_cast<std::uint32_t>(n), 4);
+  }
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+// Reads the image front to back; every read fails once the image runs short.
+class ImageReader {
+ public:
+  explicit ImageReader(const std::vector<std::uint8_t>& image) : image_(image) {}
+
+  bool Unsigned(int bytes, std::uint32_t& value) {
+    if (image_.size() - pos_ < static_cast<std::size_t>(bytes)) return false;
+    value = 0;
+    for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint32_t>(image_[pos_ + i]) << (8 * i);
+    pos_ += static_cast<std::size_t>(bytes);
+    return true;
+  }
+
+  // A length prefix larger than what is left of the image is damage, not an
+  // allocation; the wide-character marker is not written by this program.
+  bool Text(std::string& text) {
+    std::uint32_t n = 0;
+    if (!Unsigned(1, n)) return false;
+    if (n == 0xFF) {
+      if (!Unsigned(2, n)) return false;
+      if (n == 0xFFFE) return false;
+      if (n == 0xFFFF && !Unsigned(4, n)) return false;
+    }
+    if (n > image_.size() - pos_) return false;
+    text.assign(reinterpret_cast<const char*>(image_.data() + pos_), n);
+    pos_ += n;
+    return true;
+  }
+
+ private:
+  const std::vector<std::uint8_t>& image_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+CMICINIdata::CMICINIdata(qzui::Services& ui, std::string path) : ui_(ui), path_(std::move(path)) {}
+
+void CMICINIdata::SetDefaults() {
+  for (const Stored& s : StoredValues()) {
+    if (const auto* f = std::get_if<IntField>(&s.field)) this->**f = s.intDefault;
+    else this->*std::get<TextField>(s.field) = s.textDefault;
+  }
+  modified = 0;
+}
+
+std::vector<std::uint8_t> CMICINIdata::Serialize() const {
+  std::vector<std::uint8_t> image;
+  for (const Stored& s : StoredValues()) {
+    if (const auto* f = std::get_if<IntField>(&s.field))
+      PutUnsigned(image, static_cast<std::uint32_t>(this->**f), 4);
+    else
+      PutText(image, this->*std::get<TextField>(s.field));
+  }
+  return image;
+}
+
+bool CMICINIdata::Deserialize(const std::vector<std::uint8_t>& image) {
+  ImageReader reader(image);
+  for (const Stored& s : StoredValues()) {
+    if (const auto* f = std::get_if<IntField>(&s.field)) {
+      std::uint32_t value = 0;
+      if (!reader.Unsigned(4, value)) return false;
+      this->**f = static_cast<std::int32_t>(value);
+    } else {
+      std::string text;
+      if (!reader.Text(text)) return false;
+      this->*std::get<TextField>(s.field) = std::move(text);
+    }
+  }
+  return true;
+}
+
+int CMICINIdata::Load() {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return 0;
+  const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.bad() && Deserialize(image)) return 1;
+  qzui::MessageRequest box;
+  box.text = ui_.strings.Text(text::kUserSettingsDamaged);
+  box.icon = qzui::MessageIcon::Warning;
+  ui_.messages.Show(box);
+  return 0;
+}
+
+int CMICINIdata::Save() {
+  std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+  if (!out) return 0;
+  const std::vector<std::uint8_t> image = Serialize();
+  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  out.close();
+  return out ? 1 : 0;
+}
+
+}  // namespace pelvoran

@@ -1,0 +1,94 @@
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(CopyTextTest, CopiesAtMostSizeMinusOne) {
+  char dst[8];
+  std::memset(dst, '#', sizeof dst);
+  EXPECT_EQ(plat::CopyText(dst, 0, "abc"), 0);
+  EXPECT_EQ(dst[0], '#');
+  EXPECT_EQ(plat::CopyText(dst, 1, "abc"), 0);
+  EXPECT_STREQ(dst, "");
+  EXPECT_EQ(plat::CopyText(dst, 3, "abc"), 2);
+  EXPECT_STREQ(dst, "ab");
+  EXPECT_EQ(dst[3], '#');
+  EXPECT_EQ(plat::CopyText(dst, 8, "abc"), 3);
+  EXPECT_STREQ(dst, "abc");
+  EXPECT_EQ(plat::CopyText(dst, 8, nullptr), 0);
+  EXPECT_STREQ(dst, "");
+  EXPECT_EQ(plat::CopyText(nullptr, 8, "abc"), 0);
+}
+
+TEST(CopyTextTest, ViewNeedsNoTerminator) {
+  const char bytes[] = {'a', 'b', 'c', 'd'};  // no terminator
+  char dst[8];
+  std::memset(dst, '#', sizeof dst);
+  EXPECT_EQ(plat::CopyText(dst, 3, std::string_view(bytes, 4)), 2);
+  EXPECT_STREQ(dst, "ab");
+  EXPECT_EQ(plat::CopyText(dst, 8, std::string_view(bytes, 4)), 4);
+  EXPECT_STREQ(dst, "abcd");
+}
+
+TEST(LetterCaseTest, AsciiOnly) {
+  EXPECT_TRUE(plat::EqualsNoCase("COM1", "com1"));
+  EXPECT_FALSE(plat::EqualsNoCase("COM1", "COM"));
+  EXPECT_FALSE(plat::EqualsNoCase("\xC4", "\xE4")) << "only ASCII letters fold";
+  EXPECT_TRUE(plat::EndsWithNoCase("Qzh2.DLL", ".dll"));
+  EXPECT_FALSE(plat::EndsWithNoCase("dll", ".dll"));
+  EXPECT_TRUE(plat::ContainsNoCase("Camera iSight 2", "ISIGHT"));
+  EXPECT_FALSE(plat::ContainsNoCase("iSigh", "isight"));
+  EXPECT_TRUE(plat::ContainsNoCase("x", ""));
+}
+
+TEST(TokensTest, SplitsAtAnySeparator) {
+  const std::vector<std::string_view> expected = {"Vis", "Lamp1", "Null"};
+  EXPECT_EQ(plat::Tokens("  Vis Lamp1\r\nNull \n", " \r\n"), expected);
+  EXPECT_TRUE(plat::Tokens(" \r\n", " \r\n").empty());
+  EXPECT_EQ(plat::NthToken("a  b c", 2, " "), std::optional<std::string_view>("b"));
+  EXPECT_EQ(plat::NthToken("a  b c", 4, " "), std::nullopt);
+  EXPECT_EQ(plat::NthToken("a b", 0, " "), std::nullopt);
+  std::size_t pos = 0;
+  const std::string text = "Entry, Exit'x";
+  EXPECT_EQ(plat::NextToken(text, pos, ", "), "Entry");
+  EXPECT_EQ(plat::NextToken(text, pos, ", '"), "Exit");
+  EXPECT_EQ(plat::NextToken(text, pos, ", '"), "x");
+  EXPECT_EQ(plat::NextToken(text, pos, ", '"), "");
+  EXPECT_EQ(pos, text.size());
+}
+
+TEST(NumbersTest, SaturateInsteadOfOverflowing) {
+  const struct {
+    const char* text;
+    int base;
+    std::int32_t value;
+    std::size_t consumed;
+  } cases[] = {
+      {"  42x", 10, 42, 4},        {"-7", 10, -7, 2},          {"99999999999", 10, INT32_MAX, 11},
+      {"-99999999999", 10, INT32_MIN, 12}, {"0x1F", 0, 31, 4}, {"010", 0, 8, 3},
+      {"010", 10, 10, 3},          {"abc", 10, 0, 0},          {"", 10, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const char* end = nullptr;
+    EXPECT_EQ(plat::ParseInt32(c.text, &end, c.base), c.value) << c.text;
+    EXPECT_EQ(static_cast<std::size_t>(end - c.text), c.consumed) << c.text;
+  }
+  EXPECT_EQ(plat::ParseInt32(nullptr), 0);
+  EXPECT_EQ(plat::ParseDouble(" 1.25 mm"), 1.25);
+  EXPECT_EQ(plat::ParseDouble("x"), 0.0);
+  EXPECT_EQ(plat::SaturateToInt32(std::int64_t{1} << 40), INT32_MAX);
+  EXPECT_EQ(plat::TruncToInt32(-2.9), -2);
+  EXPECT_EQ(plat::TruncToInt32(1e300), INT32_MAX);
+  EXPECT_EQ(plat::TruncToInt32(std::nan("")), 0);
+  EXPECT_EQ(plat::RoundToInt32(-2.5), -3);
+  EXPECT_EQ(plat::RoundToInt32(2.4), 2);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "text.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::int32_t CopyText(char* dst, std::int32_t size, const char* src) {
+  if (dst == nullptr || size < 1) return 0;
+  const std::size_t length = src == nullptr ? 0 : strnlen(src, static_cast<std::size_t>(size) - 1);
+  if (length > 0) std::memcpy(dst, src, length);
+  dst[length] = '\0';
+  return static_cast<std::int32_t>(length);
+}
+
+std::int32_t CopyText(char* dst, std::int32_t size, std::string_view src) {
+  if (dst == nullptr || size < 1) return 0;
+  const std::size_t length = std::min(src.size(), static_cast<std::size_t>(size) - 1);
+  if (length > 0) std::memcpy(dst, src.data(), length);
+  dst[length] = '\0';
+  return static_cast<std::int32_t>(length);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view ending) {
+  return text.size() >= ending.size() && EqualsNoCase(text.substr(text.size() - ending.size()), ending);
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  if (word.size() > text.size()) return false;
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
+    if (EqualsNoCase(text.substr(i, word.size()), word)) return true;
+  return false;
+}
+
+std::vector<std::string_view> Tokens(std::string_view text, std::string_view separators) {
+  std::vector<std::string_view> tokens;
+  std::size_t pos = 0;
+  for (std::string_view token = NextToken(text, pos, separators); !token.empty();
+       token = NextToken(text, pos, separators))
+    tokens.push_back(token);
+  return tokens;
+}
+
+std::optional<std::string_view> NthToken(std::string_view text, std::int32_t n, std::string_view separators) {
+  if (n < 1) return std::nullopt;
+  std::size_t pos = 0;
+  for (std::int32_t i = 1;; ++i) {
+    const std::string_view token = NextToken(text, pos, separators);
+    if (token.empty()) return std::nullopt;
+    if (i == n) return token;
+  }
+}
+
+std::string_view NextToken(std::string_view text, std::size_t& pos, std::string_view separators) {
+  const std::size_t begin = pos >= text.size() ? std::string_view::npos : text.find_first_not_of(separators, pos);
+  if (begin == std::string_view::npos) {
+    pos = text.size();
+    return {};
+  }
+  std::size_t end = text.find_first_of(separators, begin);
+  if (end == std::string_view::npos) end = text.size();
+  pos = end;
+  return text.substr(begin, end - begin);
+}
+
+std::int32_t SaturateToInt32(std::int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t TruncToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t RoundToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  return TruncToInt32(std::round(value));
+}
+
+std::int32_t ParseInt32(const char* text, const char** end, int base) {
+  if (text == nullptr) {
+    if (end != nullptr) *end = text;
+    return 0;
+  }
+  char* stop = nullptr;
+  const long long value = std::strtoll(text, &stop, base);
+  if (end != nullptr) *end = stop;
+  return SaturateToInt32(value);
+}
+
+double ParseDouble(const char* text, const char** end) {
+  if (text == nullptr) {
+    if (end != nullptr) *end = text;
+    return 0.0;
+  }
+  char* stop = nullptr;
+  const double value = std::strtod(text, &stop);
+  if (end != nullptr) *end = stop;
+  return value;
+}
+
+}  // namespace plat

@@ -1,0 +1,54 @@
+// Text and number helpers shared by every library of the kit: copies into a
+// caller's buffer, letter case, tokens, and the number conversions of a
+// 32-bit platform that saturate instead of overflowing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// ---- caller buffers
+
+// Copies at most size-1 characters of src and a terminator into dst; a
+// NULL src copies the empty text, a NULL dst or a size below 1 copies
+// nothing. Returns the copied length.
+std::int32_t CopyText(char* dst, std::int32_t size, const char* src);
+std::int32_t CopyText(char* dst, std::int32_t size, std::string_view src);
+
+// ---- letter case (ASCII)
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool EndsWithNoCase(std::string_view text, std::string_view ending);
+bool ContainsNoCase(std::string_view text, std::string_view word);
+
+// ---- tokens
+
+// The tokens of text: runs of characters that are not separators.
+std::vector<std::string_view> Tokens(std::string_view text, std::string_view separators);
+// The n-th token (from 1); nothing when there are fewer tokens or n < 1.
+std::optional<std::string_view> NthToken(std::string_view text, std::int32_t n, std::string_view separators);
+// The token at or after pos; pos moves behind it. Empty at the end.
+std::string_view NextToken(std::string_view text, std::size_t& pos, std::string_view separators);
+
+// ---- numbers
+
+// A 64-bit integer clamped to the int32 range.
+std::int32_t SaturateToInt32(std::int64_t value);
+// A double truncated toward zero, clamped to the int32 range, 0 for NaN.
+std::int32_t TruncToInt32(double value);
+// Rounded half away from zero, clamped, 0 for NaN.
+std::int32_t RoundToInt32(double value);
+
+// atol/strtol of a 32-bit platform: white space, a sign and digits of base
+// (0: "0x" hexadecimal, leading "0" octal, else decimal), saturated instead
+// of overflowing; 0 when there is no number. end (may be nullptr) receives
+// the first character after it (text itself when there is none).
+std::int32_t ParseInt32(const char* text, const char** end = nullptr, int base = 10);
+// atof/strtod: 0.0 when there is no number.
+double ParseDouble(const char* text, const char** end = nullptr);
+
+}  // namespace plat
