@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "stand_text.h"
+#include "disc_names.h"
+#include "text.h"
 
 namespace qz {
 
@@ -176,7 +177,7 @@ int CUJO2CondensorSettings::MicGetCondensorDiscPos() {
   Kyr().KyrByPass(owner_->Stand(), "82023", nullptr, answer.data(), &err);
   if (err != 0) Report();
   answer.back() = '\0';
-  return LeadingNumber(answer.data());
+  return plat::ParseInt32(answer.data());
 }
 
 int CUJO2CondensorSettings::MicGetCondDiskMinPos() {

@@ -4,13 +4,13 @@
 // ways.
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <thread>
 
 #include "procedure_engine.h"
 #include "qzdefs.h"
+#include "text.h"
 
 namespace qz {
 
@@ -82,7 +82,7 @@ void CUJO2VerfahrensUmschaltung::MicSetLampValue(int) {
   std::array<std::int32_t, kMethodCount + 1> brightness{};
   for (int m = kMethodBF; m <= kMethodIC; ++m) {
     const long long v = std::clamp(GetLampValue(ob, m), 0, 1000);
-    brightness[m] = static_cast<std::int32_t>(std::clamp<long long>((upper - lower) * v / 1000, INT32_MIN, INT32_MAX));
+    brightness[m] = plat::SaturateToInt32((upper - lower) * v / 1000);
   }
   if (!IsMethod(selectedMethod_)) return;
   Kyr().LmpSetBrightness(lamp, brightness[selectedMethod_], &err);

@@ -8,7 +8,7 @@
 
 #include "ini.h"
 #include "procedure_engine.h"
-#include "stand_text.h"
+#include "text.h"
 
 namespace qz {
 
@@ -44,8 +44,7 @@ int StandLampValue(double value) {
 }
 
 int ScaledAperture(int percent, int largest) {
-  const long long position = static_cast<long long>(percent) * largest / 100;
-  return static_cast<int>(std::clamp<long long>(position, INT_MIN, INT_MAX));
+  return plat::SaturateToInt32(static_cast<std::int64_t>(percent) * largest / 100);
 }
 
 class ProfileWriter {
@@ -68,7 +67,7 @@ class ProfileReader {
     return buffer_.data();
   }
   int Number(const std::string& section, const char* key, const char* def) {
-    return LeadingNumber(Text(section, key, def).c_str());
+    return plat::ParseInt32(Text(section, key, def).c_str());
   }
   bool Flag(const std::string& section, const char* key) { return Number(section, key, "FALSE") != 0; }
 

@@ -3,14 +3,14 @@
 // current and preferred methods, and the stand commands of the dialog.
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 
+#include "disc_names.h"
 #include "ini.h"
 #include "procedure_engine.h"
-#include "stand_text.h"
+#include "text.h"
 
 namespace qz {
 
@@ -204,7 +204,7 @@ void CUJO2VerfahrensUmschaltung::ReadLampValues(int ob, int dataSet, int lower, 
     else if (fitted > upper)
       fitted = upper;
     const long long perMille = range > 0 ? static_cast<long long>(fitted) * 1000 / range : 0;
-    records_[ob].methods[m].lampValue = static_cast<std::int32_t>(std::clamp<long long>(perMille, INT32_MIN, INT32_MAX));
+    records_[ob].methods[m].lampValue = plat::SaturateToInt32(perMille);
   }
 }
 
@@ -374,7 +374,7 @@ int CUJO2VerfahrensUmschaltung::MicGetActualMethod() {
   Kyr().KyrByPass(owner_->Stand(), "82036", nullptr, answer.data(), &err);
   if (err != 0) Report();
   answer.back() = '\0';
-  const int m = MethodOfStandCode(LeadingNumber(answer.data()));
+  const int m = MethodOfStandCode(plat::ParseInt32(answer.data()));
   return m == -1 ? kMethodBF : m;
 }
 

@@ -5,6 +5,7 @@
 //   StandCommandPrefixTable     the raw command pieces
 //   CUJO2CondensorSettings      the condenser settings table
 //   GetLampBrightnessInControlUnits, LowerFocusToSafePosition
+//   qzproc::*                   the interfaces the control program calls
 // Everything reaches the microscope through the owner's KyrApi.
 #pragma once
 
@@ -15,5 +16,6 @@
 #include "lamp_focus_helpers.h"
 #include "procedure_engine.h"
 #include "procedure_policy.h"
+#include "procedure_services.h"
 #include "stand_commands.h"
 #include "ujo2_owner.h"
