@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool save = params.Number(4, 0, 1, 0) == 1;
 
   const std::string file = qzfuzz::ScratchPath("procedure.ver");
-  const std::string kitPath = qzfuzz::ScratchDir() + "\\PROCEDURE.VER";
+  const std::string kitPath = qzfuzz::ScratchDir() + "\\procedure.ver";
   qzfuzz::WriteFile(file, input);
 
   FakeKyrApi kyr;
