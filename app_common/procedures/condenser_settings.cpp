@@ -117,13 +117,13 @@ int CUJO2CondensorSettings::NameSource() {
   return Kyr().TrdGetHardwareMode(owner_->Trdiamod(), &err) != 0 ? 2 : 1;
 }
 
-// The condenser disc's position range; 1 and 1 when it cannot be read.
-void CUJO2CondensorSettings::DiscLimits(std::int32_t* lowest, std::int32_t* highest, bool report) {
-  *lowest = 1;
-  *highest = 1;
+std::pair<int, int> CUJO2CondensorSettings::DiscRange(int preset, bool report) {
+  std::int32_t lowest = preset;
+  std::int32_t highest = preset;
   std::uint32_t err = 0;
-  Kyr().TrdGetCondDiskMinMaxPos(owner_->Trdiamod(), lowest, highest, &err);
+  Kyr().TrdGetCondDiskMinMaxPos(owner_->Trdiamod(), &lowest, &highest, &err);
   if (err != 0 && report) Report();
+  return {lowest, highest};
 }
 
 void CUJO2CondensorSettings::LoadFromMicroscope() {
@@ -134,9 +134,7 @@ void CUJO2CondensorSettings::LoadFromMicroscope() {
   const int code = Kyr().TrdGetTopLensType(trd, &err);
   if (err != 0) Report();
   selectedHead_ = CondensorHeadOfTopLensType(code);
-  std::int32_t lowest = 1;
-  std::int32_t highest = 1;
-  DiscLimits(&lowest, &highest, false);
+  const auto [lowest, highest] = DiscRange(1, false);
   if (code <= 0) return;
   for (int hole = std::max(lowest, 1); hole <= std::min(highest, kLastHole); ++hole) {
     std::array<char, kDiscNameSize> name{};
@@ -159,9 +157,7 @@ void CUJO2CondensorSettings::SaveToMicroscope() {
   std::uint32_t err = 0;
   Kyr().TrdSetTopLensType(trd, TopLensTypeOfCondensorHead(selectedHead_), &err);
   if (err != 0) Report();
-  std::int32_t lowest = 1;
-  std::int32_t highest = 1;
-  DiscLimits(&lowest, &highest, true);
+  const auto [lowest, highest] = DiscRange(1, true);
   const int head = IsHead(selectedHead_) ? selectedHead_ : 0;
   for (int hole = std::max(lowest, 1); hole <= std::min(highest, kLastHole); ++hole) {
     const std::string name = DiscNameWithoutBlanks(entries_[head][hole].Description);
@@ -182,22 +178,12 @@ int CUJO2CondensorSettings::MicGetCondensorDiscPos() {
 
 int CUJO2CondensorSettings::MicGetCondDiskMinPos() {
   if (owner_ == nullptr || owner_->Trdiamod() == nullptr) return 0;
-  std::int32_t lowest = 0;
-  std::int32_t highest = 0;
-  std::uint32_t err = 0;
-  Kyr().TrdGetCondDiskMinMaxPos(owner_->Trdiamod(), &lowest, &highest, &err);
-  if (err != 0) Report();
-  return lowest;
+  return DiscRange(0, true).first;
 }
 
 int CUJO2CondensorSettings::MicGetCondDiskMaxPos() {
   if (owner_ == nullptr || owner_->Trdiamod() == nullptr) return 0;
-  std::int32_t lowest = 0;
-  std::int32_t highest = 0;
-  std::uint32_t err = 0;
-  Kyr().TrdGetCondDiskMinMaxPos(owner_->Trdiamod(), &lowest, &highest, &err);
-  if (err != 0) Report();
-  return highest;
+  return DiscRange(0, true).second;
 }
 
 void CUJO2CondensorSettings::MicSetCondDiskPos(int position) {
@@ -216,29 +202,14 @@ void CUJO2CondensorSettings::MicSetPolarizer(int in) {
   if (err != 0) Report();
 }
 
-void CUJO2CondensorSettings::ReadApertureLimits() {
-  if (apertureLimitsRead_ || owner_ == nullptr || owner_->Trdiamod() == nullptr) return;
-  std::int32_t upper = apertureUpper_;
-  std::int32_t lower = apertureLower_;
-  std::uint32_t err = 0;
-  Kyr().TrdGetApertureDiaMinMaxPos(owner_->Trdiamod(), &upper, &lower, &err);
-  if (err != 0) {
-    Report();
-    return;
-  }
-  apertureUpper_ = upper;
-  apertureLower_ = lower;
-  apertureLimitsRead_ = true;
-}
-
 int CUJO2CondensorSettings::MicGetApertureUpperPos() {
-  ReadApertureLimits();
-  return apertureUpper_;
+  apertureLimits_.Read(owner_);
+  return apertureLimits_.Largest();
 }
 
 int CUJO2CondensorSettings::MicGetApertureLowerPos() {
-  ReadApertureLimits();
-  return apertureLower_;
+  apertureLimits_.Read(owner_);
+  return apertureLimits_.Smallest();
 }
 
 void CUJO2CondensorSettings::MicSetAperturePos(int position) {

@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "aperture_range.h"
 #include "services.h"
 #include "ujo2_owner.h"
 
@@ -83,18 +85,16 @@ class CUJO2CondensorSettings {
   KyrApi& Kyr() { return owner_->Kyr(); }
   void Report() { owner_->ReportKyrError(); }
   int NameSource();
-  void ReadApertureLimits();
-  void DiscLimits(std::int32_t* lowest, std::int32_t* highest, bool report);
+  // The condenser disc's lowest and highest position; both preset before
+  // the read.
+  std::pair<int, int> DiscRange(int preset, bool report);
 
   std::array<std::array<CondensorDiscEntry, kCondensorHoleCount>, kCondensorHeadCount> entries_;
   int selectedHead_ = 0;
   bool refreshPending_ = true;
   Ujo2Owner* owner_ = nullptr;
   qzui::MessageBoxes* messages_ = nullptr;
-  // The aperture iris limits, read once successfully.
-  bool apertureLimitsRead_ = false;
-  int apertureUpper_ = 41;
-  int apertureLower_ = 0;
+  ApertureRange apertureLimits_;
 };
 
 }  // namespace qz

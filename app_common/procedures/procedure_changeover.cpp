@@ -20,12 +20,6 @@ void CUJO2VerfahrensUmschaltung::WriteTableItem(TableWrite write, MethodGetter g
                  (this->*get)(ob, kMethodIC));
 }
 
-bool CUJO2VerfahrensUmschaltung::ICTurretWithServer() {
-  if (owner_ == nullptr || owner_->ICTurret() == nullptr) return false;
-  std::uint32_t err = 0;
-  return Kyr().IctGetHardwareMode(owner_->ICTurret(), &err) != 0;
-}
-
 void CUJO2VerfahrensUmschaltung::MicSetCondensorDisc(int) {
   WriteTableItem(&CUJO2DirectRemote::MicSetCondensor, &CUJO2VerfahrensUmschaltung::GetCondensorDiscHole);
 }

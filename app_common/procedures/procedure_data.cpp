@@ -1,5 +1,6 @@
 // The engine's data: defaults, accessors, copy and comparison.
 #include <algorithm>
+#include <utility>
 
 #include "procedure_engine.h"
 
@@ -195,67 +196,49 @@ int CUJO2VerfahrensUmschaltung::FindObjective(const std::string& name) const {
   return -1;
 }
 
-void CUJO2VerfahrensUmschaltung::CopyFrom(const CUJO2VerfahrensUmschaltung& other) {
-  if (&other == this) return;
-  for (int i = 0; i <= 4; ++i) icDiscNames_[i] = other.GetICDiscName(i);
-  for (int i = 0; i <= 6; ++i) condensorDiscNames_[i] = other.GetCondensorDiscName(i);
-  for (int i = 0; i <= 4; ++i) filterCubeNames_[i] = other.GetFilterCubeName(i);
-  for (int i = 0; i <= kObjectiveCount; ++i) objectiveNames_[i] = other.GetObjectiveName(i);
-  selectedObjective_ = other.selectedObjective_;
+CUJO2VerfahrensUmschaltung::Snapshot CUJO2VerfahrensUmschaltung::TakeSnapshot() const {
+  Snapshot s;
+  for (int i = 0; i <= 4; ++i) s.icDiscNames[i] = GetICDiscName(i);
+  for (int i = 0; i <= 6; ++i) s.condensorDiscNames[i] = GetCondensorDiscName(i);
+  for (int i = 0; i <= 4; ++i) s.filterCubeNames[i] = GetFilterCubeName(i);
+  for (int i = 0; i <= kObjectiveCount; ++i) s.objectiveNames[i] = GetObjectiveName(i);
+  s.selectedObjective = selectedObjective_;
   for (int ob = 0; ob <= kObjectiveCount; ++ob) {
-    ProcedureData& record = records_[ob];
-    record.objectiveNumber = other.GetObjectiveNumber(ob);
-    record.description = other.GetObjectiveDescription(ob);
+    ProcedureData& record = s.records[ob];
+    record.objectiveNumber = GetObjectiveNumber(ob);
+    record.description = GetObjectiveDescription(ob);
     for (int m = 0; m <= kMethodCount; ++m) {
       MethodData& d = record.methods[m];
-      d.allowed = other.IsMethodAllowed(ob, m);
-      d.preferred = other.IsMethodSelected(ob, m);
-      d.condensorDiscDescription = other.GetCondensorDiscDescription(ob, m);
-      d.condensorDiscHole = other.GetCondensorDiscHole(ob, m);
-      d.apertureValue = other.GetApertureValue(ob, m);
-      d.polarisator = other.GetPolarisator(ob, m);
-      d.filterCubeHole = other.GetFilterCubeHole(ob, m);
-      d.filterCubeDescription = other.GetFilterCubeDescription(ob, m);
-      d.icDiscHole = other.GetICDiscHole(ob, m);
-      d.icDiscDescription = other.GetICDiscDescription(ob, m);
-      d.icDiscFinePos = other.GetICDiscFinePos(ob, m);
-      d.lampValue = other.GetLampValue(ob, m);
-      d.condensorHead = other.GetCondensorHead(ob, m);
+      d.allowed = IsMethodAllowed(ob, m);
+      d.preferred = IsMethodSelected(ob, m);
+      d.condensorDiscDescription = GetCondensorDiscDescription(ob, m);
+      d.condensorDiscHole = GetCondensorDiscHole(ob, m);
+      d.apertureValue = GetApertureValue(ob, m);
+      d.polarisator = GetPolarisator(ob, m);
+      d.filterCubeHole = GetFilterCubeHole(ob, m);
+      d.filterCubeDescription = GetFilterCubeDescription(ob, m);
+      d.icDiscHole = GetICDiscHole(ob, m);
+      d.icDiscDescription = GetICDiscDescription(ob, m);
+      d.icDiscFinePos = GetICDiscFinePos(ob, m);
+      d.lampValue = GetLampValue(ob, m);
+      d.condensorHead = GetCondensorHead(ob, m);
     }
   }
+  return s;
+}
+
+void CUJO2VerfahrensUmschaltung::CopyFrom(const CUJO2VerfahrensUmschaltung& other) {
+  Snapshot s = other.TakeSnapshot();
+  icDiscNames_ = std::move(s.icDiscNames);
+  condensorDiscNames_ = std::move(s.condensorDiscNames);
+  filterCubeNames_ = std::move(s.filterCubeNames);
+  std::move(s.objectiveNames.begin(), s.objectiveNames.end(), objectiveNames_.begin());
+  selectedObjective_ = s.selectedObjective;
+  records_ = std::move(s.records);
 }
 
 bool CUJO2VerfahrensUmschaltung::DiffersFrom(const CUJO2VerfahrensUmschaltung& other) const {
-  for (int i = 0; i <= 4; ++i)
-    if (GetICDiscName(i) != other.GetICDiscName(i)) return true;
-  for (int i = 0; i <= 6; ++i)
-    if (GetCondensorDiscName(i) != other.GetCondensorDiscName(i)) return true;
-  for (int i = 0; i <= 4; ++i)
-    if (GetFilterCubeName(i) != other.GetFilterCubeName(i)) return true;
-  for (int i = 0; i <= kObjectiveCount; ++i)
-    if (GetObjectiveName(i) != other.GetObjectiveName(i)) return true;
-  if (GetSelectedObjective() != other.GetSelectedObjective()) return true;
-  for (int ob = 0; ob <= kObjectiveCount; ++ob) {
-    if (GetObjectiveNumber(ob) != other.GetObjectiveNumber(ob)) return true;
-    if (GetObjectiveDescription(ob) != other.GetObjectiveDescription(ob)) return true;
-    for (int m = 0; m <= kMethodCount; ++m) {
-      if (IsMethodAllowed(ob, m) != other.IsMethodAllowed(ob, m) ||
-          IsMethodSelected(ob, m) != other.IsMethodSelected(ob, m) ||
-          GetCondensorDiscDescription(ob, m) != other.GetCondensorDiscDescription(ob, m) ||
-          GetCondensorDiscHole(ob, m) != other.GetCondensorDiscHole(ob, m) ||
-          GetApertureValue(ob, m) != other.GetApertureValue(ob, m) ||
-          GetPolarisator(ob, m) != other.GetPolarisator(ob, m) ||
-          GetFilterCubeHole(ob, m) != other.GetFilterCubeHole(ob, m) ||
-          GetFilterCubeDescription(ob, m) != other.GetFilterCubeDescription(ob, m) ||
-          GetICDiscHole(ob, m) != other.GetICDiscHole(ob, m) ||
-          GetICDiscDescription(ob, m) != other.GetICDiscDescription(ob, m) ||
-          GetICDiscFinePos(ob, m) != other.GetICDiscFinePos(ob, m) ||
-          GetLampValue(ob, m) != other.GetLampValue(ob, m) ||
-          GetCondensorHead(ob, m) != other.GetCondensorHead(ob, m))
-        return true;
-    }
-  }
-  return false;
+  return !(TakeSnapshot() == other.TakeSnapshot());
 }
 
 }  // namespace qz

@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "aperture_range.h"
 #include "contrast_methods.h"
 #include "direct_remote.h"
 #include "file_dialogs.h"
@@ -42,6 +43,8 @@ struct MethodData {
   std::int32_t icDiscFinePos = 0;
   std::string filterCubeDescription = "??";
   std::int32_t filterCubeHole = 3;
+
+  bool operator==(const MethodData&) const = default;
 };
 
 // One objective: its name, hole number and the records of methods 0..4.
@@ -49,6 +52,8 @@ struct ProcedureData {
   std::string description = "??";
   std::int32_t objectiveNumber = 0;
   std::array<MethodData, kMethodCount + 1> methods;
+
+  bool operator==(const ProcedureData&) const = default;
 };
 
 // What the engine shows to the user.
@@ -183,6 +188,20 @@ class CUJO2VerfahrensUmschaltung {
   std::string AskLoadFileName(const std::string& title);
 
  private:
+  // The items CopyFrom copies and DiffersFrom compares, read through the
+  // clamping getters.
+  struct Snapshot {
+    std::array<std::string, 5> icDiscNames;
+    std::array<std::string, 7> condensorDiscNames;
+    std::array<std::string, 5> filterCubeNames;
+    std::array<std::string, kObjectiveCount + 1> objectiveNames;
+    int selectedObjective = 0;
+    std::array<ProcedureData, kObjectiveCount + 1> records;
+
+    bool operator==(const Snapshot&) const = default;
+  };
+  Snapshot TakeSnapshot() const;
+
   const ProcedureData& Record(int ob) const;
   ProcedureData* MutableRecord(int ob);
   const MethodData& Method(int ob, int m) const;
@@ -223,10 +242,7 @@ class CUJO2VerfahrensUmschaltung {
   CUJO2DirectRemote link_;
   bool comeFromPP2_ = false;
   bool dialogVisible_ = false;
-  // The aperture diaphragm's range, read once successfully.
-  bool apertureRangeRead_ = false;
-  int apertureMaxPos_ = 41;
-  int apertureMinPos_ = 0;
+  ApertureRange apertureRange_;
   bool waitCursorShown_ = false;
 };
 

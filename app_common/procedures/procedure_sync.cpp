@@ -68,6 +68,12 @@ bool CUJO2VerfahrensUmschaltung::IsTurretDemoMode() {
   return Kyr().TurGetHardwareMode(owner_->Turret(), &err) == 0;
 }
 
+bool CUJO2VerfahrensUmschaltung::ICTurretWithServer() {
+  if (owner_ == nullptr || owner_->ICTurret() == nullptr) return false;
+  std::uint32_t err = 0;
+  return Kyr().IctGetHardwareMode(owner_->ICTurret(), &err) != 0;
+}
+
 void CUJO2VerfahrensUmschaltung::WithAckMode(const std::function<void()>& work) {
   KyrHandle* stand = owner_->Stand();
   std::uint32_t err = 0;
@@ -90,25 +96,13 @@ void CUJO2VerfahrensUmschaltung::SendStandCommand(const std::string& command) {
 }
 
 int CUJO2VerfahrensUmschaltung::MicGetApertureDiaMaxPos() {
-  if (!apertureRangeRead_ && owner_ != nullptr && owner_->Trdiamod() != nullptr) {
-    std::int32_t largest = apertureMaxPos_;
-    std::int32_t smallest = apertureMinPos_;
-    std::uint32_t err = 0;
-    Kyr().TrdGetApertureDiaMinMaxPos(owner_->Trdiamod(), &largest, &smallest, &err);
-    if (err != 0) {
-      Report();
-    } else {
-      apertureMaxPos_ = largest;
-      apertureMinPos_ = smallest;
-      apertureRangeRead_ = true;
-    }
-  }
-  return apertureMaxPos_;
+  apertureRange_.Read(owner_);
+  return apertureRange_.Largest();
 }
 
 int CUJO2VerfahrensUmschaltung::MicGetApertureDiaMinPos() {
-  MicGetApertureDiaMaxPos();
-  return apertureMinPos_;
+  apertureRange_.Read(owner_);
+  return apertureRange_.Smallest();
 }
 
 int CUJO2VerfahrensUmschaltung::AperturePositionToValue(int position, int largest) {
@@ -320,23 +314,21 @@ int CUJO2VerfahrensUmschaltung::MicGetObjective() {
 }
 
 int CUJO2VerfahrensUmschaltung::MicGetICDiscHole() {
-  if (owner_ == nullptr || owner_->ICTurret() == nullptr) return 4;
-  IctHandle* ict = owner_->ICTurret();
-  std::uint32_t err = 0;
-  if (Kyr().IctGetHardwareMode(ict, &err) == 0) return 4;
+  if (!ICTurretWithServer()) return 4;
   int hole = 0;
-  WithAckMode([&] { hole = Kyr().IctGetPos(ict, &err); });
+  WithAckMode([&] {
+    std::uint32_t err = 0;
+    hole = Kyr().IctGetPos(owner_->ICTurret(), &err);
+  });
   return hole;
 }
 
 int CUJO2VerfahrensUmschaltung::MicGetICDiscFinePos() {
-  if (owner_ == nullptr || owner_->ICTurret() == nullptr) return 0;
-  IctHandle* ict = owner_->ICTurret();
-  std::uint32_t err = 0;
-  if (Kyr().IctGetHardwareMode(ict, &err) == 0) return 0;
+  if (!ICTurretWithServer()) return 0;
   int fine = 0;
   WithAckMode([&] {
-    fine = Kyr().IctGetFinePos(ict, &err);
+    std::uint32_t err = 0;
+    fine = Kyr().IctGetFinePos(owner_->ICTurret(), &err);
     if (err != 0) fine = 0;
   });
   return fine;

@@ -6,29 +6,13 @@
 namespace {
 
 using namespace ujo2test;
-using qz::CUJO2VerfahrensUmschaltung;
-using qz::kMethodBF;
-using qz::kMethodDF;
-using qz::kMethodIC;
-using qz::kMethodPH;
 
-class ChangeoverTest : public ::testing::Test {
+class ChangeoverTest : public EngineTest {
  protected:
-  ChangeoverTest() : policy(setup), kit(policy) {
-    kit.kyr.On("TurGetHardwareMode").Returns(1);
-    kit.kyr.On("IctGetHardwareMode").Returns(1);
-    EXPECT_TRUE(kit.engine.DirectRemote().MicCheckHardware());
-    kit.kyr.ClearCalls();
+  void SetUp() override {
+    Hardware();
     e().SetSelectedObjective(2);
   }
-
-  CUJO2VerfahrensUmschaltung& e() { return kit.engine; }
-  FakeKyrApi& kyr() { return kit.kyr; }
-  FakeOwner& owner() { return kit.owner; }
-
-  FakeSetupData setup;
-  qz::ControlProcedurePolicy policy;
-  EngineKit kit;
 };
 
 TEST_F(ChangeoverTest, TableWritesCarryTheStoredValuesOfAllFourMethodsNotTheArgument) {

@@ -3,7 +3,6 @@
 // table programmed after a load.
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 
 #include "temp_dir.h"
@@ -12,11 +11,6 @@
 namespace {
 
 using namespace ujo2test;
-using qz::CUJO2VerfahrensUmschaltung;
-using qz::kMethodBF;
-using qz::kMethodDF;
-using qz::kMethodIC;
-using qz::kMethodPH;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -24,6 +18,16 @@ std::string ReadText(const std::string& path) {
 }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The text has the shape of pattern, where '9' stands for any digit.
+bool HasShape(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+  }
+  return true;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -40,16 +44,8 @@ std::string WithoutTimestamps(const std::string& text) {
   return out;
 }
 
-class ProcedureFilesTest : public ::testing::Test {
+class ProcedureFilesTest : public EngineTest {
  protected:
-  ProcedureFilesTest() : policy(setup), kit(policy) {}
-
-  void Hardware() {
-    kit.kyr.On("TurGetHardwareMode").Returns(1);
-    ASSERT_TRUE(kit.engine.DirectRemote().MicCheckHardware());
-    kit.kyr.ClearCalls();
-  }
-
   // An engine whose records differ from the defaults in every field.
   static void Fill(CUJO2VerfahrensUmschaltung& e) {
     for (int ob = 1; ob <= 6; ++ob) {
@@ -69,9 +65,6 @@ class ProcedureFilesTest : public ::testing::Test {
   std::string Path(const char* name) const { return dir.Path(name); }
 
   qztest::TempDir dir;
-  FakeSetupData setup;
-  qz::ControlProcedurePolicy policy;
-  EngineKit kit;
 };
 
 TEST_F(ProcedureFilesTest, SavingWritesTheGeneralDataAndTwentyFourMethodSections) {
@@ -80,8 +73,8 @@ TEST_F(ProcedureFilesTest, SavingWritesTheGeneralDataAndTwentyFourMethodSections
   ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[0], "[GeneralData]");
   EXPECT_EQ(lines[1], "Description=Orvia REVAR2 Verfahrensumschaltung");
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex("Time File generated=\\d\\d:\\d\\d:\\d\\d"))) << lines[2];
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex("Date File generated=\\d\\d/\\d\\d/\\d\\d"))) << lines[3];
+  EXPECT_TRUE(HasShape(lines[2], "Time File generated=99:99:99")) << lines[2];
+  EXPECT_TRUE(HasShape(lines[3], "Date File generated=99/99/99")) << lines[3];
   EXPECT_EQ(lines[4], "What means OB in DataFor_OB(1)_VE(1)=Means the objective revolver hole where the actual "
                       "objective is located!");
   EXPECT_EQ(lines[5], "What means VE in DataFor_OB(1)_VE(1)=Means the procedure! BF = Brightfield; DF = Darkfield; "

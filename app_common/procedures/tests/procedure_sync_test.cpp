@@ -8,32 +8,8 @@
 namespace {
 
 using namespace ujo2test;
-using qz::CUJO2VerfahrensUmschaltung;
-using qz::kMethodBF;
-using qz::kMethodDF;
-using qz::kMethodIC;
-using qz::kMethodPH;
 
-class ProcedureSyncTest : public ::testing::Test {
- protected:
-  ProcedureSyncTest() : policy(setup), kit(policy) {}
-
-  // The nosepiece (and the IC turret) run with their servers; the link sends.
-  void Hardware() {
-    kit.kyr.On("TurGetHardwareMode").Returns(1);
-    kit.kyr.On("IctGetHardwareMode").Returns(1);
-    ASSERT_TRUE(kit.engine.DirectRemote().MicCheckHardware());
-    kit.kyr.ClearCalls();
-  }
-
-  CUJO2VerfahrensUmschaltung& e() { return kit.engine; }
-  FakeKyrApi& kyr() { return kit.kyr; }
-  FakeOwner& owner() { return kit.owner; }
-
-  FakeSetupData setup;
-  qz::ControlProcedurePolicy policy;
-  EngineKit kit;
-};
+class ProcedureSyncTest : public EngineTest {};
 
 // ---- server test
 

@@ -15,6 +15,11 @@
 
 namespace ujo2test {
 
+using qz::CUJO2VerfahrensUmschaltung;
+using qz::kMethodBF;
+using qz::kMethodDF;
+using qz::kMethodIC;
+using qz::kMethodPH;
 using qz::testing::FakeCall;
 using qz::testing::FakeKyrApi;
 using qz::testing::Failure;
@@ -93,6 +98,28 @@ class FakeSetupData : public qz::ProcedureSetupData {
   std::vector<int> prismCodes{1, 3, 0, 2};
   std::vector<std::string> prismNames{"--", "H", "A", "B", "C", "D", "E", "F"};
   std::vector<std::string> cubes{"DAPI", "FITC", "TRITC", "Cy5"};
+};
+
+// A linked engine with the control program's policy over FakeSetupData.
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest() : policy(setup), kit(policy) {}
+
+  // The nosepiece and the IC turret run with their servers; the link sends.
+  void Hardware() {
+    kit.kyr.On("TurGetHardwareMode").Returns(1);
+    kit.kyr.On("IctGetHardwareMode").Returns(1);
+    ASSERT_TRUE(kit.engine.DirectRemote().MicCheckHardware());
+    kit.kyr.ClearCalls();
+  }
+
+  qz::CUJO2VerfahrensUmschaltung& e() { return kit.engine; }
+  FakeKyrApi& kyr() { return kit.kyr; }
+  FakeOwner& owner() { return kit.owner; }
+
+  FakeSetupData setup;
+  qz::ControlProcedurePolicy policy;
+  EngineKit kit;
 };
 
 }  // namespace ujo2test
