@@ -1,9 +1,10 @@
 // The inverted-stand services the control program's main dialog and pages
 // call: the condenser settings, the procedure change-over engine, their
 // sheets' pages and the direct-remote trace log. The control core implements
-// the first three over CUJO2CondensorSettings, CUJO2VerfahrensUmschaltung and
-// its CUJO2DirectRemote; until the sheets exist the Null* pages stand behind
-// the page interfaces and do nothing.
+// the condenser settings, the engine and the trace log over
+// CUJO2CondensorSettings, CUJO2VerfahrensUmschaltung and its
+// CUJO2DirectRemote; until the sheets exist the Null* pages stand behind the
+// page interfaces and do nothing.
 #pragma once
 
 #include <string>
