@@ -49,8 +49,9 @@ bool CUJO2VerfahrensUmschaltung::IsServerConfigured(KyrApi& kyr, const char* com
   std::array<char, kPathSize> root{};
   kyr.GetOrviaRootDir(root.data(), kPathSize);
   root.back() = '\0';
+  // "0" is the utility library's own text for an unset root.
   const std::string_view rootText(root.data());
-  if (rootText.empty() || rootText == "None") return false;
+  if (rootText.empty() || rootText == "None" || rootText == "0") return false;
   std::array<char, kPathSize> logConf{};
   kyr.GetOrviaLogConfFile(logConf.data(), kPathSize);
   logConf.back() = '\0';

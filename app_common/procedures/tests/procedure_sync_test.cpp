@@ -41,6 +41,7 @@ TEST(IsServerConfigured, ComparesTheFirstTokenOfTheConfigurationEntry) {
       {root + "/", "\\kyr.ini", "Trdiamod", true},
       {"None", "kyr.ini", "Trdiamod", false},
       {"", "kyr.ini", "Trdiamod", false},
+      {"0", "kyr.ini", "Trdiamod", false},
       {root, "None", "Trdiamod", false},
   };
   for (const Case& c : cases) {
