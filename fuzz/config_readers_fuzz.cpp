@@ -62,11 +62,7 @@ void ReadSection(const std::string& section, std::int64_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // No registry: the overrides name the root and both files.
-  ::setenv("QZ_REGISTRY", qzfuzz::ScratchPath("registry.ini").c_str(), 1);
-  FUZZ_CHECK(KVTSDKChangeRoot(qzfuzz::ScratchDir().c_str()) == 1);
-  FUZZ_CHECK(KVTSDKChangeLogConfFile("LOGICAL.INI") == 1);
-  FUZZ_CHECK(KVTSDKChangePhyConfFile("PHYSICAL.INI") == 1);
+  qzfuzz::UseScratchKit();
   return 0;
 }
 

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "qz_utils.h"
+
 // A failed check is a finding: libFuzzer reports the abort with the input.
 #define FUZZ_CHECK(cond)                                                               \
   do {                                                                                 \
@@ -100,6 +102,16 @@ inline std::string ReadFile(const std::string& path) {
   for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
   ::close(fd);
   return out;
+}
+
+// The kit of this process: no registry; the root is the scratch directory,
+// the logical and physical configuration files are LOGICAL.INI and
+// PHYSICAL.INI in it (written by the target).
+inline void UseScratchKit() {
+  ::setenv("QZ_REGISTRY", ScratchPath("registry.ini").c_str(), 1);
+  FUZZ_CHECK(KVTSDKChangeRoot(ScratchDir().c_str()) == 1);
+  FUZZ_CHECK(KVTSDKChangeLogConfFile("LOGICAL.INI") == 1);
+  FUZZ_CHECK(KVTSDKChangePhyConfFile("PHYSICAL.INI") == 1);
 }
 
 // The first line (without its line end) and the rest.

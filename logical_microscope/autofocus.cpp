@@ -1,7 +1,6 @@
 // The autofocus interface: opening and closing, the focus-score server
 // binding, the component's description and af_Control.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,7 +8,6 @@
 #include "autofocus_internal.h"
 #include "ini.h"
 #include "objective_data.h"
-#include "paths.h"
 
 namespace kyr::af {
 

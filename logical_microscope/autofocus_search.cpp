@@ -611,7 +611,8 @@ std::int32_t Failure(ErrorRecord* rec) {
 std::int32_t ScoreListFocus(ErrorRecord* rec, Table Tables::*range, Table Tables::*samples, std::int32_t index) {
   Stand stand;
   const ServerRecord* r = St().server;
-  if (OlderStand(stand.type()) || r == nullptr || r->server.FocGetScoreList == nullptr || r->server.FocControl == nullptr) {
+  if (OlderStand(stand.type()) || r == nullptr || r->server.FocGetScoreList == nullptr ||
+      r->server.FocControl == nullptr) {
     Report(rec, kClassConfig, kErrNotImplemented);
     return 0;
   }

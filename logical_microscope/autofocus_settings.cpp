@@ -2,7 +2,9 @@
 // and the getters and setters of the search parameters.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "autofocus_internal.h"
@@ -51,9 +53,8 @@ bool AutofocusConfigured(const char* root) {
   const std::string path = UnderRoot(root, name);
   char entry[kConfigValueSize] = {};
   plat::GetPrivateProfileString("Configuration", kComponent, "", entry, sizeof entry, path.c_str());
-  const char* token = entry + std::strspn(entry, " ");
-  const std::size_t length = std::strcspn(token, " ");
-  return length > 0 && !(length == 4 && std::strncmp(token, "None", 4) == 0);
+  const std::optional<std::string_view> device = plat::NthToken(entry, 1, " ");
+  return device && *device != "None";
 }
 
 // The keys of section in file order.

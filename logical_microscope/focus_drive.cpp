@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "component_queries.h"
@@ -306,7 +307,8 @@ QZ_EXPORT std::int32_t QZAPI ZdrSetOffs(ZdrHandle* zdr, std::int32_t offset, std
   const std::int32_t target = LcvLogToPhy(plat::SaturateToInt32(logical), conv);
   kyr::Store(Shared().zdrPos, target);
   if (Bound(zdr)) {
-    zdr->server.SetZDriveOffs(plat::SaturateToInt32(static_cast<std::int64_t>(target) - old), passThrough, kModule, err, ErrorRec());
+    zdr->server.SetZDriveOffs(plat::SaturateToInt32(static_cast<std::int64_t>(target) - old), passThrough, kModule, err,
+                              ErrorRec());
   }
   kyr::MarkChanged(Shared().zdrPosChg);
   return kyr::Load(Shared().zdrPos);
@@ -390,11 +392,7 @@ QZ_EXPORT std::int32_t QZAPI ZdrSelectUnits(ZdrHandle* zdr, const char* unit, st
   char names[kUnitNamesSize] = {};
   bool found = false;
   if (unit != nullptr && LcvGetLogDataNames(Oper(zdr), File(zdr), names, sizeof(names)) != nullptr) {
-    char* save = nullptr;
-    for (char* token = strtok_r(names, " \r\n\t", &save); token != nullptr && !found;
-         token = strtok_r(nullptr, " \r\n\t", &save)) {
-      found = std::strcmp(token, unit) == 0;
-    }
+    for (const std::string_view name : plat::Tokens(names, " \r\n\t")) found = found || name == unit;
   }
   if (!found) {
     Fail(err, kModule, kyr::kErrBadParameter);

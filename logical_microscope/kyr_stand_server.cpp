@@ -21,8 +21,8 @@ bool LoadStandServer(KyrHandle& handle, const char* library, const char* apiFile
                      std::int32_t module, std::uint32_t* err) {
   // The download table runs parallel to the stand's: its first two rows
   // bind "OpenDownload" and "CloseDownload" into Open and Close.
-  const std::span<const qz::server::Tag> tags =
-      download ? std::span<const qz::server::Tag>(qz::server::download::kTags) : std::span<const qz::server::Tag>(qz::server::stand::kTags);
+  const std::span<const qz::server::Tag> tags = download ? std::span<const qz::server::Tag>(qz::server::download::kTags)
+                                                         : std::span<const qz::server::Tag>(qz::server::stand::kTags);
   handle.stand = qz::server::stand::Functions{};
   handle.standModule = LoadServer(library, apiFile, tags, qz::server::kAlways,
                                   [&handle](std::size_t row, void* symbol) { handle.stand.Assign(row, symbol); },

@@ -35,7 +35,8 @@ inline std::int32_t HardwareError(const ComponentBase& rec, ServerGetIntFn serve
 }
 
 // Version text: the server's, ended in the buffer's last character, else "00".
-inline void Version(const ComponentBase& rec, ServerTextFn serverVersion, char* buf, std::int32_t size, std::uint32_t* err) {
+inline void Version(const ComponentBase& rec, ServerTextFn serverVersion, char* buf, std::int32_t size,
+                    std::uint32_t* err) {
   ClearFlag(err);
   VersionOf(rec, serverVersion, buf, size, err);
   if (rec.bound == 1 && serverVersion != nullptr) TerminateLast(buf, size);

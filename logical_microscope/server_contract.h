@@ -486,34 +486,31 @@ struct Condition {
   };                                                                   \
   }
 
+// The conditions of the families whose tags are bound on some opens only.
+namespace ic_turret {
+enum : Conditions { kMotorised = 1 };
+}  // namespace ic_turret
+namespace tube {
+enum : Conditions { kZoomTube = 1, kMotorizedTube = 2, kSecondPrism = 4 };
+}  // namespace tube
+namespace fluorescence {
+enum : Conditions { kNameHandling = 1, kExtended = 2, kMakerList = 4 };
+}  // namespace fluorescence
+namespace transmitted_light {
+enum : Conditions { kOtherStands = 1, kInvertedResearchStand = 2 };
+}  // namespace transmitted_light
+
 QZ_SERVER_FAMILY(stand, QZ_SERVER_STAND)
 QZ_SERVER_FAMILY(download, QZ_SERVER_DOWNLOAD)
 QZ_SERVER_FAMILY(events, QZ_SERVER_EVENTS)
 QZ_SERVER_FAMILY(lamp, QZ_SERVER_LAMP)
 QZ_SERVER_FAMILY(focus, QZ_SERVER_FOCUS)
 QZ_SERVER_FAMILY(turret, QZ_SERVER_TURRET)
-namespace ic_turret {
-inline constexpr Conditions kMotorised = 1;
-}  // namespace ic_turret
 QZ_SERVER_FAMILY(ic_turret, QZ_SERVER_IC_TURRET)
 QZ_SERVER_FAMILY(stage, QZ_SERVER_STAGE)
-namespace tube {
-inline constexpr Conditions kZoomTube = 1;
-inline constexpr Conditions kMotorizedTube = 2;
-inline constexpr Conditions kSecondPrism = 4;
-}  // namespace tube
 QZ_SERVER_FAMILY(tube, QZ_SERVER_TUBE)
 QZ_SERVER_FAMILY(tube_optic, QZ_SERVER_TUBE_OPTIC)
-namespace fluorescence {
-inline constexpr Conditions kNameHandling = 1;
-inline constexpr Conditions kExtended = 2;
-inline constexpr Conditions kMakerList = 4;
-}  // namespace fluorescence
 QZ_SERVER_FAMILY(fluorescence, QZ_SERVER_FLUORESCENCE)
-namespace transmitted_light {
-inline constexpr Conditions kOtherStands = 1;
-inline constexpr Conditions kInvertedResearchStand = 2;
-}  // namespace transmitted_light
 QZ_SERVER_FAMILY(transmitted_light, QZ_SERVER_TRANSMITTED_LIGHT)
 QZ_SERVER_FAMILY(photo, QZ_SERVER_PHOTO)
 QZ_SERVER_FAMILY(focus_score, QZ_SERVER_FOCUS_SCORE)
@@ -567,6 +564,8 @@ constexpr Conditions AllConditions(const Family& family) {
 
 // A tag is bound on an open under `holding` when it is bound always or one
 // of its conditions holds.
-constexpr bool BoundUnder(const Tag& tag, Conditions holding) { return tag.when == kAlways || (tag.when & holding) != 0; }
+constexpr bool BoundUnder(const Tag& tag, Conditions holding) {
+  return tag.when == kAlways || (tag.when & holding) != 0;
+}
 
 }  // namespace qz::server

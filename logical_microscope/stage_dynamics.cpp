@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ini.h"
 #include "kyr_internal.h"
@@ -48,18 +49,11 @@ std::string FormatValues(const std::int32_t* values, std::int32_t count) {
 // Splits text at blanks and apostrophes into count values; missing ones
 // are 0.
 void SplitValues(const char* text, std::int32_t* values, std::int32_t count) {
-  const char* p = text;
+  const std::string_view all = text;
+  std::size_t pos = 0;
   for (std::int32_t i = 0; i < count; ++i) {
-    p += std::strspn(p, " '");
-    const std::size_t length = std::strcspn(p, " '");
-    if (length == 0) {
-      values[i] = 0;
-      continue;
-    }
-    const std::string token(p, length);
-    const char* end = nullptr;
-    values[i] = plat::ParseInt32(token.c_str(), &end);
-    p += length;
+    const std::string token(plat::NextToken(all, pos, " '"));
+    values[i] = plat::ParseInt32(token.c_str());
   }
 }
 

@@ -85,8 +85,8 @@ std::int32_t GetSharedPos(const TrdHandle& h, qz::server::NoArgs* serverGet, std
 }
 
 // A setter of a shared position within lo..hi (-1 without an error outside).
-std::int32_t SetSharedPos(const TrdHandle& h, qz::server::IntArg* serverSet, std::int32_t pos, std::int32_t lo, std::int32_t hi,
-                          std::int32_t& field, std::int32_t& changeFlag, std::uint32_t* err) {
+std::int32_t SetSharedPos(const TrdHandle& h, qz::server::IntArg* serverSet, std::int32_t pos, std::int32_t lo,
+                          std::int32_t hi, std::int32_t& field, std::int32_t& changeFlag, std::uint32_t* err) {
   if (pos < lo || pos > hi) return -1;
   if (h.bound == 1 && serverSet(pos, kType, err, ErrorRec()) < 0) return -1;
   Store(field, pos);

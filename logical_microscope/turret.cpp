@@ -278,7 +278,8 @@ QZ_EXPORT TurHandle* QZAPI TurOpn(const char* name, std::int32_t mode, std::uint
       return FailOpen(h);
     }
   }
-  if (!ReadDataSections(*h, dataComponent, name, ErrorSink{kType, err}) || !ReadTableLength(*h, err)) return FailOpen(h);
+  if (!ReadDataSections(*h, dataComponent, name, ErrorSink{kType, err}) || !ReadTableLength(*h, err))
+    return FailOpen(h);
   if (h->bound == 1 && !CheckHoleCount(*h, err)) return FailOpen(h);
   if (!ReadColumns(*h, err)) return FailOpen(h);
   if (h->bound == 0 && g_openCount == 0) SeedSharedState(*h);

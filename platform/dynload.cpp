@@ -140,22 +140,27 @@ void* GetProcAddressByOrdinal(HModule module, std::int32_t ordinal) {
 }
 
 bool FreeLibrary(HModule module) {
-  std::lock_guard<std::mutex> lock(g_modulesMutex);
-  auto it = module ? g_modules.find(module->handle) : g_modules.end();
-  if (it == g_modules.end() || it->second != module) {
-    t_lastError = "not a loaded module";
-    return false;
+  void* handle = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_modulesMutex);
+    auto it = module ? g_modules.find(module->handle) : g_modules.end();
+    if (it == g_modules.end() || it->second != module) {
+      t_lastError = "not a loaded module";
+      return false;
+    }
+    if (--module->references > 0) return true;
+    g_modules.erase(it);
+    handle = module->handle;
+    delete module;
   }
-  if (--module->references > 0) return true;
-  g_modules.erase(it);
-  const bool closed = dlclose(module->handle) == 0;
-  delete module;
-  return closed;
+  // Unloading runs the library's destructors, which may free libraries it
+  // loaded itself: the table is not locked any more.
+  return dlclose(handle) == 0;
 }
 
 std::string LastLoadError() { return t_lastError; }
 
-std::string ModuleDirectoryOf(const void* address) {
+std::string ModulePathOf(const void* address) {
   Dl_info info{};
   link_map* map = nullptr;
   if (!dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) return {};
@@ -164,9 +169,14 @@ std::string ModuleDirectoryOf(const void* address) {
   if (file.empty()) file = "/proc/self/exe";
   char resolved[PATH_MAX];
   if (!realpath(file.c_str(), resolved)) return {};
-  std::string dir(resolved);
-  const std::size_t slash = dir.rfind('/');
-  return slash == 0 ? "/" : dir.substr(0, slash);
+  return resolved;
+}
+
+std::string ModuleDirectoryOf(const void* address) {
+  const std::string file = ModulePathOf(address);
+  if (file.empty()) return {};
+  const std::size_t slash = file.rfind('/');
+  return slash == 0 ? "/" : file.substr(0, slash);
 }
 
 }  // namespace plat

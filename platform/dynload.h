@@ -27,5 +27,8 @@ bool FreeLibrary(HModule module);
 std::string LastLoadError();
 // Directory (file-system path) of the library or program holding address.
 std::string ModuleDirectoryOf(const void* address);
+// Full file-system path of the library or program holding address, links
+// resolved; empty when address lies in none.
+std::string ModulePathOf(const void* address);
 
 }  // namespace plat

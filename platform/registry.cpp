@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "ini_file.h"
 #include "text.h"
@@ -22,6 +23,7 @@ struct Key {
 namespace {
 
 Key gLocalMachine{"", kRead | kWrite};
+Key gClassesRoot{"SOFTWARE\\Classes", kRead | kWrite};
 
 constexpr std::string_view kSzPrefix = "sz:";
 constexpr std::string_view kDwordPrefix = "dword:";
@@ -98,6 +100,7 @@ HKey NewHandle(std::string path, std::uint32_t access) { return new Key{std::mov
 }  // namespace
 
 HKey const kLocalMachine = &gLocalMachine;
+HKey const kClassesRoot = &gClassesRoot;
 
 std::string RegistryFilePath() {
   const char* env = std::getenv("QZ_REGISTRY");
@@ -219,7 +222,27 @@ std::int32_t SetValue(HKey key, const char* name, std::uint32_t type, const void
 
 std::int32_t CloseKey(HKey key) {
   if (key == nullptr) return kInvalid;
-  if (key != kLocalMachine) delete key;
+  if (key != kLocalMachine && key != kClassesRoot) delete key;
+  return kOk;
+}
+
+std::int32_t DeleteKeyTree(HKey parent, const char* subKey) {
+  if (parent == nullptr) return kInvalid;
+  if ((parent->access & kWrite) == 0) return kAccessDenied;
+  const std::string path = ChildPath(*parent, subKey);
+  if (path.empty() || path == gClassesRoot.path) return kInvalid;
+  const std::string file = RegistryFilePath();
+  std::int32_t status = kOk;
+  const std::shared_ptr<const ini::Document> doc = LoadRegistry(file, &status);
+  if (!doc) return status;
+  std::vector<std::string> doomed;
+  const std::string below = path + "\\";
+  for (const ini::Section& s : doc->sections)
+    if (EqualsNoCase(s.name, path) || StartsWithIgnoringCase(s.name, below)) doomed.push_back(s.name);
+  if (doomed.empty()) return kNotFound;
+  if (!FileWritable(file)) return kAccessDenied;
+  for (const std::string& name : doomed)
+    if (!ini::Modify(file, ini::Edit::kDeleteSection, name)) return kAccessDenied;
   return kOk;
 }
 

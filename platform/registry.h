@@ -19,6 +19,9 @@ enum : std::int32_t { kOk = 0, kNotFound = 2, kAccessDenied = 5, kMoreData = 234
 struct Key;                  // opaque open key
 using HKey = Key*;
 extern HKey const kLocalMachine;  // the predefined root
+// The classes root of component registrations: the key
+// "SOFTWARE\Classes" below kLocalMachine, in the same file.
+extern HKey const kClassesRoot;
 
 std::int32_t OpenKey(HKey parent, const char* subKey, std::uint32_t access, HKey* result);
 std::int32_t CreateKey(HKey parent, const char* subKey, HKey* result);  // opens with read and write
@@ -28,6 +31,9 @@ std::int32_t QueryValue(HKey key, const char* name, std::uint32_t* type, void* d
 // Strings are stored up to their first NUL within size.
 std::int32_t SetValue(HKey key, const char* name, std::uint32_t type, const void* data, std::uint32_t size);
 std::int32_t CloseKey(HKey key);
+// Deletes the key below parent with its values and every key below it.
+// kNotFound when there is no such key; a predefined root cannot be deleted.
+std::int32_t DeleteKeyTree(HKey parent, const char* subKey);
 
 // Where the registry file lives for this process.
 std::string RegistryFilePath();

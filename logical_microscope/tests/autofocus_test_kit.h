@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "autofocus_internal.h"
+#include "fake_contract.h"
 #include "fake_focus_score.h"
 #include "ini.h"
 #include "kyr_fake_server.h"
@@ -32,26 +33,13 @@ constexpr double kAfPerControl = 0.1533203125;
 // Nosepiece holes 1 to 6 and the objective index ("Mag") of each.
 enum Hole : std::int32_t { kMag0 = 1, kMag1 = 2, kMag9 = 3, kMag12 = 4, kMag16 = 5, kMag18 = 6 };
 
-inline const char* const kFocusTags[] = {
-    "Open", "Close", "SetZDrivePos", "SetZDriveOffs", "GetZDrivePos", "GetZdriveErr", "GetZdriveChng",
-    "MoveZdrive", "StopZdriveMove", "GetZDriveModes", "IsZDriveMoving", "SetZDriveLowerThreshold",
-    "SetZDriveUpperThreshold", "GetZDriveLowerThreshold", "GetZDriveUpperThreshold", "SetZDriveStep",
-    "GetZDriveStep",
-};
-inline const char* const kScoreTags[] = {"FocOpen", "FocClose", "FocReadScore", "FocIsEnabled", "FocGetScoreList",
-                                         "FocControl"};
-
-// The [ServerApi] map of FakeFocusScore.so without the tags in `without`.
+// The [ServerApi] map of FakeFocusScore.so (the focus drive's required tags
+// and the focus-score tags) without the tags in `without`.
 inline std::string FfsApi(const std::vector<std::string>& without = {}) {
-  std::string text = "[ServerApi]\n";
-  auto add = [&](const char* tag) {
-    for (const std::string& w : without)
-      if (w == tag) return;
-    text += std::string(tag) + "=Ffs" + tag + "\n";
-  };
-  for (const char* tag : kFocusTags) add(tag);
-  for (const char* tag : kScoreTags) add(tag);
-  return text;
+  const std::string omit = kyrtest::Blanked(without);
+  return "[ServerApi]\n" + kyrtest::FakeOpenCloseLines("Ffs", omit) +
+         kyrtest::FakeApiLines(qz::server::focus::kTags, "Ffs", omit, true) +
+         kyrtest::FakeApiLines(qz::server::focus_score::kTags, "Ffs", omit);
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -36,7 +36,8 @@ class FloTest : public kyrtest::KitTest {
   FloHandle* Open(const std::string& global, const std::string& oper, int mode = 0, const std::string& omit = "") {
     WriteKit("Fluomod=PER COM1 " + std::to_string(mode));
     kit.WriteFile("mic/data.ini", "[FluomodGlobal]\n" + global + "\n[FluomodOper]\n" + oper);
-    kit.WriteFile("mic/fake.api", kyrtest::FakeApi() + kyrtest::FakeApiLines(kyrtest::kFloTags, "Fake", omit));
+    kit.WriteFile("mic/fake.api",
+                  kyrtest::FakeApi() + kyrtest::FakeApiLines(qz::server::fluorescence::kTags, "Fake", omit));
     return FloOpn("Fluomod", mode, &err);
   }
   FloHandle* OpenOrFail(const std::string& global, const std::string& oper, int mode = 0) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_contract.h"
 #include "fake_lamp_focus.h"
 #include "kyr_internal.h"
 #include "kyr_test_kit.h"
@@ -19,26 +20,13 @@
 
 namespace lftest {
 
-// Every tag of the lamp and the focus drive, mapped to the fake server.
-inline const char* const kTags[] = {
-    "Open", "Close", "SetLamp", "GetLamp", "GetLampErr", "GetLampChng", "GetLampDescription", "GetLampVersion",
-    "GetLampState", "GetLampManualControl", "SetLampManualControl", "SetZDrivePos", "SetZDriveOffs",
-    "GetZDrivePos", "GetZdriveErr", "GetZdriveChng", "MoveZdrive", "StopZdriveMove", "GetZDriveModes",
-    "IsZDriveMoving", "SetZDriveLowerThreshold", "SetZDriveUpperThreshold", "GetZDriveLowerThreshold",
-    "GetZDriveUpperThreshold", "SetZDriveStep", "GetZDriveStep", "GetZDriveDescription", "GetZDriveVersion",
-    "GetZDriveState", "GetZDriveManualControl", "SetZDriveManualControl", "SetZDriveRamp", "GetZDriveRamp",
-    "SetZDriveMaxSpeed", "GetZDriveMaxSpeed", "InitializeZDrive", "BreakZDrive",
-};
-
-// The [ServerApi] map without the tags in `without`.
+// Every tag of the lamp and the focus drive, mapped to the fake server,
+// without the tags in `without`.
 inline std::string ServerApi(const std::vector<std::string>& without = {}) {
-  std::string text = "[ServerApi]\n";
-  for (const char* tag : kTags) {
-    bool dropped = false;
-    for (const std::string& w : without) dropped = dropped || w == tag;
-    if (!dropped) text += std::string(tag) + "=Lf" + tag + "\n";
-  }
-  return text;
+  const std::string omit = kyrtest::Blanked(without);
+  return "[ServerApi]\n" + kyrtest::FakeOpenCloseLines("Lf", omit) +
+         kyrtest::FakeApiLines(qz::server::lamp::kTags, "Lf", omit) +
+         kyrtest::FakeApiLines(qz::server::focus::kTags, "Lf", omit);
 }
 
 // A file of the bundled demo kit, as text.

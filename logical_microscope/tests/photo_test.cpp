@@ -18,7 +18,8 @@ class PhoTest : public kyrtest::KitTest {
   PhoHandle* Open(int mode, const std::string& omit = "", const std::string& global = "Description=Photo unit\n") {
     WriteKit("Photo=PER COM2 " + std::to_string(mode));
     kit.WriteFile("mic/data.ini", "[PhotoGlobal]\n" + global + "\n[PhotoOper]\n");
-    kit.WriteFile("mic/fake.api", kyrtest::FakeApi() + kyrtest::FakeApiLines(kyrtest::kPhoTags, "FakePho", omit));
+    kit.WriteFile("mic/fake.api",
+                  kyrtest::FakeApi() + kyrtest::FakeApiLines(qz::server::photo::kTags, "FakePho", omit));
     handle = PhoOpn("Photo", mode, &err);
     return handle;
   }

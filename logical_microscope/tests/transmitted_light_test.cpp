@@ -21,7 +21,8 @@ class TrdTest : public kyrtest::KitTest {
                   const std::string& omit = "") {
     WriteKit("Trdiamod=PER COM1 " + std::to_string(mode), "", stand);
     kit.WriteFile("mic/data.ini", "[TrdiamodGlobal]\n" + global + "\n[TrdiamodOper]\n" + oper);
-    kit.WriteFile("mic/fake.api", kyrtest::FakeApi() + kyrtest::FakeApiLines(kyrtest::kTrdTags, "Fake", omit));
+    kit.WriteFile("mic/fake.api",
+                  kyrtest::FakeApi() + kyrtest::FakeApiLines(qz::server::transmitted_light::kTags, "Fake", omit));
     handle = TrdOpn("Trdiamod", mode, &err);
     return handle;
   }

@@ -45,27 +45,18 @@ unsigned ComNumberOf(std::string_view name) {
   return n;
 }
 
-bool SpeedOf(std::uint32_t baud, speed_t* speed) {
-  struct Rate {
-    std::uint32_t baud;
-    speed_t speed;
-  };
-  static constexpr Rate kRates[] = {
-      {50, B50},         {75, B75},           {110, B110},         {134, B134},         {150, B150},
-      {200, B200},       {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
-      {2400, B2400},     {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
-      {57600, B57600},   {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-      {576000, B576000}, {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
-      {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
-  };
-  for (const Rate& r : kRates) {
-    if (r.baud == baud) {
-      *speed = r.speed;
-      return true;
-    }
-  }
-  return false;
-}
+struct Rate {
+  std::uint32_t baud;
+  speed_t speed;
+};
+constexpr Rate kRates[] = {
+    {50, B50},         {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},       {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},     {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},   {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000}, {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+};
 
 tcflag_t CharSizeOf(std::uint8_t dataBits) {
   switch (dataBits) {
@@ -92,6 +83,23 @@ std::string DevicePathOf(std::string_view portName) {
   const std::string variable = "QZ_COMPORT_" + std::to_string(n);
   if (const char* mapped = std::getenv(variable.c_str()); mapped && *mapped) return mapped;
   return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+bool SpeedOf(std::uint32_t baud, speed_t* speed) {
+  for (const Rate& r : kRates) {
+    if (r.baud == baud) {
+      *speed = r.speed;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::uint32_t BaudOf(speed_t speed) {
+  for (const Rate& r : kRates) {
+    if (r.speed == speed) return r.baud;
+  }
+  return 0;
 }
 
 void SetModemStatusSource(ModemStatusSource source) {

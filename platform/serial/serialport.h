@@ -23,6 +23,11 @@ namespace plat::serial {
 // The device path of a port name, or "" when the name is not "COMn".
 std::string DevicePathOf(std::string_view portName);
 
+// The termios speed code of a standard rate; false for another rate.
+bool SpeedOf(std::uint32_t baud, speed_t* speed);
+// The rate in bits per second of a termios speed code, 0 for an unknown code.
+std::uint32_t BaudOf(speed_t speed);
+
 enum class Parity : std::uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
 enum class StopBits : std::uint8_t { One = 0, OneAndHalf = 1, Two = 2 };  // 1.5 is sent as 2
 enum class FlowControl : std::uint8_t { None, XonXoff, RtsCts };

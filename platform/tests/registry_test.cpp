@@ -191,6 +191,38 @@ TEST_F(Registry, CreateSetAndReadBack) {
   EXPECT_NE(text.find("\nNumber=dword:4000000000\n"), std::string::npos) << text;
 }
 
+TEST_F(Registry, ClassesRootDefaultValuesAndTreeDeletion) {
+  HKey key = nullptr;
+  ASSERT_EQ(CreateKey(kClassesRoot, "CLSID\\{A}\\InprocServer32", &key), kOk);
+  ASSERT_EQ(SetValue(key, "", kTypeString, "/lib/x.so", 10), kOk);  // the default value
+  CloseKey(key);
+  ASSERT_EQ(CreateKey(kClassesRoot, "CLSID\\{A}\\Programmable", &key), kOk);
+  CloseKey(key);
+  ASSERT_EQ(CreateKey(kClassesRoot, "CLSID\\{AB}", &key), kOk);  // shares a prefix, not a parent
+  CloseKey(key);
+  ASSERT_EQ(CreateKey(kLocalMachine, "SOFTWARE\\Classes\\CLSID\\{A}\\TypeLib", &key), kOk);  // the same tree
+  CloseKey(key);
+
+  ASSERT_EQ(OpenKey(kLocalMachine, "Software\\Classes\\clsid\\{a}\\InprocServer32", kRead, &key), kOk);
+  char buffer[32] = {};
+  std::uint32_t size = sizeof buffer;
+  EXPECT_EQ(QueryValue(key, "", nullptr, buffer, &size), kOk);
+  EXPECT_STREQ(buffer, "/lib/x.so");
+  CloseKey(key);
+
+  EXPECT_EQ(DeleteKeyTree(kClassesRoot, "clsid\\{a}"), kOk);
+  EXPECT_EQ(OpenKey(kClassesRoot, "CLSID\\{A}", kRead, &key), kNotFound);
+  EXPECT_EQ(OpenKey(kClassesRoot, "CLSID\\{A}\\TypeLib", kRead, &key), kNotFound);
+  EXPECT_EQ(OpenKey(kClassesRoot, "CLSID\\{AB}", kRead, &key), kOk);
+  CloseKey(key);
+  EXPECT_EQ(DeleteKeyTree(kClassesRoot, "CLSID\\{A}"), kNotFound);
+  EXPECT_EQ(DeleteKeyTree(kClassesRoot, ""), kInvalid);  // a root stays
+  EXPECT_EQ(DeleteKeyTree(kLocalMachine, ""), kInvalid);
+  EXPECT_EQ(CloseKey(kClassesRoot), kOk);  // a predefined root is not freed
+  EXPECT_EQ(OpenKey(kClassesRoot, "CLSID\\{AB}", kRead, &key), kOk);
+  CloseKey(key);
+}
+
 TEST_F(Registry, CreateKeyOfAnExistingKeyChangesNothing) {
   WriteFile(file_, kHandWritten);
   HKey key = nullptr;

@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace qztest {
@@ -34,30 +32,12 @@ std::size_t CountFinite(const std::vector<PeerStep>& script) {
 
 }  // namespace
 
-PtyPair::PtyPair() {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0) Die("posix_openpt");
-  const int master = master_;
-  if (::grantpt(master) != 0 || ::unlockpt(master) != 0) Die("grantpt/unlockpt");
-  char name[128];
-  if (::ptsname_r(master, name, sizeof name) != 0) Die("ptsname_r");
-  slavePath_ = name;
-  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave_ < 0) Die("open pty slave");
-  termios t{};
-  if (::tcgetattr(slave_, &t) != 0) Die("tcgetattr");
-  ::cfmakeraw(&t);
-  if (::tcsetattr(slave_, TCSANOW, &t) != 0) Die("tcsetattr");
-  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-}
-
-PtyPair::~PtyPair() {
-  CloseMaster();
-  ::close(slave_);
+PtyPair::PtyPair() : pty_(plat::serial::PseudoTerminal::Open()) {
+  if (!pty_) Die("pseudo-terminal");
 }
 
 bool PtyPair::Send(std::string_view bytes) const {
-  const int master = master_;
+  const int master = pty_->master();
   while (!bytes.empty()) {
     const ssize_t n = ::write(master, bytes.data(), bytes.size());
     if (n > 0) {
@@ -73,7 +53,7 @@ bool PtyPair::Send(std::string_view bytes) const {
 
 std::string PtyPair::Receive(std::uint32_t timeoutMs, char until) const {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  const int master = master_;
+  const int master = pty_->master();
   std::string got;
   while (got.find(until) == std::string::npos) {
     char chunk[512];
@@ -88,11 +68,6 @@ std::string PtyPair::Receive(std::uint32_t timeoutMs, char until) const {
     ::poll(&p, 1, left);
   }
   return got;
-}
-
-void PtyPair::CloseMaster() {
-  const int fd = master_.exchange(-1);
-  if (fd >= 0) ::close(fd);
 }
 
 PeerStep PeerStep::Answer(std::string expect, std::string reply) {

@@ -12,34 +12,31 @@
 #include <thread>
 #include <vector>
 
+#include "pseudo_terminal.h"
+
 namespace qztest {
 
-// The slave side is what a port name is mapped to; the master side is the
-// device. The pair keeps a slave descriptor of its own open, so the device
-// side stays usable while the port under test is closed and reopened. The
-// slave starts in raw mode (no echo).
+// A plat::serial::PseudoTerminal for tests: the slave side is what a port
+// name is mapped to, the master side is the device.
 class PtyPair {
  public:
   PtyPair();  // aborts the test program on failure
-  ~PtyPair();
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
 
-  int master() const { return master_; }
-  int slaveFd() const { return slave_; }  // for inspecting line settings
-  const std::string& slavePath() const { return slavePath_; }
+  int master() const { return pty_->master(); }
+  int slaveFd() const { return pty_->slaveFd(); }  // for inspecting line settings
+  const std::string& slavePath() const { return pty_->slavePath(); }
 
   // Writes all bytes to the device side.
   bool Send(std::string_view bytes) const;
   // Reads from the device side until `until` arrived or timeoutMs passed.
   std::string Receive(std::uint32_t timeoutMs, char until = '\r') const;
   // Closes the device side: the port sees a hang-up.
-  void CloseMaster();
+  void CloseMaster() { pty_->CloseMaster(); }
 
  private:
-  std::atomic<int> master_{-1};
-  int slave_ = -1;
-  std::string slavePath_;
+  std::unique_ptr<plat::serial::PseudoTerminal> pty_;
 };
 
 // One step of a peer's script: the line awaited and what answers it.

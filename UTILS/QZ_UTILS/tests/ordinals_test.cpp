@@ -3,32 +3,22 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "dynload.h"
 #include "ordinals.h"
+#include "qz_testsupport.h"
 #include "qz_utils.h"
 
 namespace {
 
-// Ordinal -> export name, from the "QZ_EXPORT ... QZAPI Name(...);  // n"
-// declarations of the header.
 std::map<int, std::string> HeaderOrdinals() {
-  std::ifstream in(QZ_UTILS_HEADER);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string header = text.str();
-  const std::regex declaration(R"(QZ_EXPORT[^;]*?QZAPI\s+(\w+)\s*\([^;]*;\s*//\s*(\d+))");
-  std::map<int, std::string> ordinals;
-  for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration); it != std::sregex_iterator(); ++it) {
-    const int ordinal = std::stoi((*it)[2]);
-    EXPECT_TRUE(ordinals.emplace(ordinal, (*it)[1]).second) << "ordinal " << ordinal << " twice in the header";
-  }
+  std::vector<int> duplicates;
+  const std::map<int, std::string> ordinals = qztest::HeaderOrdinals(QZ_UTILS_HEADER, &duplicates);
+  EXPECT_TRUE(duplicates.empty()) << "ordinal " << duplicates.front() << " twice in the header";
   return ordinals;
 }
 

@@ -1,0 +1,34 @@
+// The exception that carries a failure inside the module to the method
+// that reports it: a fixed message, the logical microscope's error record
+// (all zero unless a stand command failed) and the result code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "qz_utils.h"
+
+namespace fenwold {
+
+class CLError : public std::exception {
+ public:
+  CLError(std::string message, std::int32_t code);
+  // From the logical microscope's error record: its text is the message.
+  CLError(const ErrorRecord& record, std::int32_t code);
+
+  const std::string& message() const { return message_; }
+  const ErrorRecord& record() const { return record_; }
+  std::int32_t code() const { return code_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+  // Copies the message only into a buffer larger than it; false otherwise.
+  bool GetErrorMessage(char* buffer, std::size_t size) const;
+
+ private:
+  std::string message_;
+  ErrorRecord record_{};
+  std::int32_t code_;
+};
+
+}  // namespace fenwold

@@ -1,0 +1,266 @@
+// The stored object: an ordered list of parts, filled from the system or
+// a saved-state file and written to a file or back to the system.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "method_frame.h"
+#include "parts.h"
+#include "paths.h"
+#include "replacing_file.h"
+#include "server.h"
+#include "sr_objects.h"
+
+namespace fenwold {
+
+using namespace plat::com;
+
+namespace {
+
+const char kWrongPassword[] = "Wrong password!";
+const char kCannotOpenFile[] = "Open of file not possible!";
+const char kUnknownPart[] = "Unknown iterface in list!";
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const char* const blanks = " \t\r\n\v\f";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+bool IsPart(const std::string& classText, const CLSID& partClass) { return classText == PartTag(partClass); }
+
+// A part object made through the module's own class objects.
+ComPtr<IDispatch> CreatePart(const CLSID& partClass, const IID& iid, const char* failure, bool failureAsHresult) {
+  ComPtr<IDispatch> part;
+  const HRESULT hr = CreateModuleObject(partClass, iid, part.put_void());
+  if (Failed(hr)) throw CLError(failure, failureAsHresult ? hr : kResultFailed);
+  return part;
+}
+
+ComPtr<IDispatch> CreateInfoPart(bool failureAsHresult) {
+  return CreatePart(SRInfo::kClsid, ISRInfo::kIid, "Creation of ISRInfo interface not possible!", failureAsHresult);
+}
+ComPtr<IDispatch> CreateMicPart(bool failureAsHresult) {
+  return CreatePart(SRMic::kClsid, ISRMic::kIid, "Creation of ISRMic interface not possible!", failureAsHresult);
+}
+ComPtr<IDispatch> CreateSdkPart(bool failureAsHresult) {
+  return CreatePart(SRSdk::kClsid, ISRSdk::kIid, "Creation of ISRSdk interface not possible!", failureAsHresult);
+}
+
+// The implementation class behind a part of this module.
+template <class Impl>
+Impl& ImplOf(const ComPtr<IDispatch>& part) {
+  Impl* impl = dynamic_cast<Impl*>(part.get());
+  if (impl == nullptr) throw CLError(kUnknownPart, kResultFailed);
+  return *impl;
+}
+
+// Opens an existing saved-state file for reading and writing. Only a
+// regular file: a pipe or device could block the read or never end.
+class OpenedFile {
+ public:
+  explicit OpenedFile(const std::string& kitPath) {
+    const std::string path = plat::MapPath(kitPath);
+    if (!path.empty()) fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd_, F_SETFL, 0) != 0)) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ < 0) throw CLError(kCannotOpenFile, kResultCannotOpenFile);
+  }
+  ~OpenedFile() { ::close(fd_); }
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+void CSRObject::Append(ComPtr<IDispatch> part, const CLSID& partClass) {
+  parts_.push_back({std::move(part), PartTag(partClass)});
+}
+
+template <class Interface>
+HRESULT CSRObject::GetPart(const CLSID& partClass, Interface** result, VARIANT* pError) {
+  const std::int32_t code = RunMethod([&] {
+    if (result == nullptr) throw CLError("No result argument!", kResultFailed);
+    *result = nullptr;
+    for (const CPartEntry& entry : parts_) {
+      if (!IsPart(entry.classText, partClass)) continue;
+      if (Failed(entry.part->QueryInterface(Interface::kIid, reinterpret_cast<void**>(result))))
+        throw CLError(kUnknownPart, kResultFailed);
+      return;
+    }
+    throw CLError("No such part in the object!", kResultFailed);
+  });
+  return ReportCode(pError, code);
+}
+
+HRESULT CSRObject::GetSRInfo(ISRInfo** pInfo, VARIANT* pError) { return GetPart(SRInfo::kClsid, pInfo, pError); }
+HRESULT CSRObject::GetSRMic(ISRMic** pSRMic, VARIANT* pError) { return GetPart(SRMic::kClsid, pSRMic, pError); }
+HRESULT CSRObject::GetSRSdk(ISRSdk** pSRSdk, VARIANT* pError) { return GetPart(SRSdk::kClsid, pSRSdk, pError); }
+
+// ---- the system ---------------------------------------------------------------------
+
+void CSRObject::FillFromSystem(std::intptr_t handle, const std::string& systemName) {
+  const bool mic = systemName == "@MIC" || systemName == "@MICANDSDK";
+  const bool sdk = systemName == "@SDK" || systemName == "@MICANDSDK";
+  if (!mic && !sdk) return;
+
+  ComPtr<IDispatch> info = CreateInfoPart(true);
+  ComPtr<IDispatch> micPart = mic ? CreateMicPart(true) : nullptr;
+  ComPtr<IDispatch> sdkPart = sdk ? CreateSdkPart(true) : nullptr;
+
+  CSRInfo& infoImpl = ImplOf<CSRInfo>(info);
+  infoImpl.AddNewItem();
+  Append(info, SRInfo::kClsid);
+  if (sdkPart) {
+    ImplOf<CSRSdk>(sdkPart).LoadFromSystem(handle);
+    Append(sdkPart, SRSdk::kClsid);
+  }
+  if (micPart) {
+    ImplOf<CSRMic>(micPart).LoadFromSystem(handle);
+    Append(micPart, SRMic::kClsid);
+  }
+  infoImpl.SetStorageClassAll(!sdk ? "MIC" : !mic ? "SDK PC Site" : "SDK");
+  if (micPart) infoImpl.SetStorageTypeAll(ImplOf<CSRMic>(micPart).GetStandName());
+}
+
+HRESULT CSRObject::LoadFromSystem(VARIANT* pMicHandle, VARIANT* pSystemName, VARIANT* pError) {
+  const std::int32_t code = RunMethod([&] {
+    const std::string systemName = Trimmed(Upper(TextArgument(pSystemName)));
+    const std::intptr_t handle = HandleArgument(pMicHandle);
+    ClearParts();
+    FillFromSystem(handle, systemName);
+  });
+  if (code != kResultOk) ClearParts();
+  return ReportCode(pError, code);
+}
+
+// Every info part's oldest item must accept the password, and every part
+// must be one this module knows, before anything is written.
+void CSRObject::CheckPasswords(std::string_view password) const {
+  for (const CPartEntry& entry : parts_) {
+    if (IsPart(entry.classText, SRInfo::kClsid)) {
+      const CSRInfo& info = ImplOf<CSRInfo>(entry.part);
+      if (!info.PasswordAccepted(std::int64_t{info.InfoCount()} - 1, password))
+        throw CLError(kWrongPassword, kResultWrongPassword);
+    } else if (!IsPart(entry.classText, SRMic::kClsid) && !IsPart(entry.classText, SRSdk::kClsid)) {
+      throw CLError(kUnknownPart, kResultFailed);
+    }
+  }
+}
+
+HRESULT CSRObject::SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* pError) {
+  const std::int32_t code = RunMethod([&] {
+    const std::intptr_t handle = HandleArgument(pMicHandle);
+    const std::string password = TextArgument(pPasswd);
+    CheckPasswords(password);
+    for (const CPartEntry& entry : parts_) {
+      if (IsPart(entry.classText, SRMic::kClsid))
+        ImplOf<CSRMic>(entry.part).SaveToSystem(handle);
+      else if (IsPart(entry.classText, SRSdk::kClsid))
+        ImplOf<CSRSdk>(entry.part).SaveToSystem(handle);
+    }
+  });
+  return ReportCode(pError, code);
+}
+
+// ---- saved-state files ---------------------------------------------------------------
+
+void CSRObject::ReadParts(Archive& ar, std::string_view password, bool headerOnly) {
+  do {
+    CClassId tag;
+    tag.Serialize(ar);
+    if (!HasClassIdShape(tag.classText)) throw CLError("Wrong file shema!", kResultWrongFileSchema);
+    if (IsPart(tag.classText, SRInfo::kClsid)) {
+      ComPtr<IDispatch> part = CreateInfoPart(false);
+      CSRInfo& info = ImplOf<CSRInfo>(part);
+      info.Serialize(ar);
+      Append(part, SRInfo::kClsid);
+      if (!headerOnly && !info.PasswordAccepted(std::int64_t{info.InfoCount()} - 1, password))
+        throw CLError(kWrongPassword, kResultWrongPassword);
+    } else if (headerOnly) {
+      return;
+    } else if (IsPart(tag.classText, SRMic::kClsid)) {
+      ComPtr<IDispatch> part = CreateMicPart(false);
+      ImplOf<CSRMic>(part).Serialize(ar);
+      Append(part, SRMic::kClsid);
+    } else if (IsPart(tag.classText, SRSdk::kClsid)) {
+      ComPtr<IDispatch> part = CreateSdkPart(false);
+      ImplOf<CSRSdk>(part).Serialize(ar);
+      Append(part, SRSdk::kClsid);
+    }
+    // A tag of any other class has no data of its own: the next tag follows.
+  } while (!headerOnly);
+}
+
+HRESULT CSRObject::LoadFromFile(VARIANT* pFileName, VARIANT* pPasswd, VARIANT* pError) {
+  const std::int32_t code = RunFileReader([&] {
+    const std::string fileName = TextArgument(pFileName);
+    const std::string password = TextArgument(pPasswd);
+    ClearParts();
+    OpenedFile file(fileName);
+    FileSource source(file.fd());
+    Archive ar(source, ArchiveClasses());
+    ReadParts(ar, password, false);
+  });
+  if (code == kResultWrongPassword) ClearParts();
+  return ReportCode(pError, code);
+}
+
+HRESULT CSRObject::LoadHeaderFromFile(VARIANT* pFileName, VARIANT* pError) {
+  const std::int32_t code = RunFileReader([&] {
+    const std::string fileName = TextArgument(pFileName);
+    ClearParts();
+    OpenedFile file(fileName);
+    FileSource source(file.fd());
+    Archive ar(source, ArchiveClasses());
+    ReadParts(ar, {}, true);
+  });
+  return ReportCode(pError, code);
+}
+
+void CSRObject::WriteParts(Archive& ar) const {
+  for (const CPartEntry& entry : parts_) {
+    CClassId tag(Upper(entry.classText));
+    tag.Serialize(ar);
+    if (IsPart(entry.classText, SRInfo::kClsid))
+      ImplOf<CSRInfo>(entry.part).Serialize(ar);
+    else if (IsPart(entry.classText, SRMic::kClsid))
+      ImplOf<CSRMic>(entry.part).Serialize(ar);
+    else if (IsPart(entry.classText, SRSdk::kClsid))
+      ImplOf<CSRSdk>(entry.part).Serialize(ar);
+    else
+      throw CLError(kUnknownPart, kResultFailed);
+  }
+}
+
+HRESULT CSRObject::SaveToFile(VARIANT* pFileName, VARIANT* pError) {
+  const std::int32_t code = RunMethod([&] {
+    const std::string fileName = TextArgument(pFileName);
+    if (parts_.empty()) throw CLError("There are no objects for storeing!", kResultFailed);
+    ReplacingFile file;
+    if (!file.Open(plat::MapPath(fileName))) throw CLError(kCannotOpenFile, kResultCannotOpenFile);
+    FileSink sink(file.fd());
+    Archive ar(sink);
+    WriteParts(ar);
+    ar.Flush();
+    if (!file.Commit()) throw CLError("Write of file failed!", kResultFailed);
+  });
+  return ReportCode(pError, code);
+}
+
+}  // namespace fenwold

@@ -1,0 +1,125 @@
+// The implementation classes of the module's five component classes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive.h"
+#include "fenwold.h"
+#include "info_record.h"
+#include "microscope.h"
+#include "sdk_data.h"
+
+namespace fenwold {
+
+using plat::com::ComPtr;
+using plat::com::FreeThreadedObject;
+using plat::com::ServerModule;
+
+class CSRManager final : public FreeThreadedObject<ISRManager> {
+ public:
+  explicit CSRManager(ServerModule& module) : FreeThreadedObject(module) {}
+  HRESULT GetSRObject(ISRObject** pSrObject, VARIANT* pError) override;
+  HRESULT GetGlobalObjectSavePath(VARIANT* pPathName, VARIANT* pError) override;
+};
+
+class CSRInfo final : public FreeThreadedObject<ISRInfo> {
+ public:
+  explicit CSRInfo(ServerModule& module) : FreeThreadedObject(module) {}
+  HRESULT CreateNewInfoObject(VARIANT* pError) override;
+  HRESULT SetUserName(VARIANT* pUserName, VARIANT* pError) override;
+  HRESULT SetUserPasswd(VARIANT* pUserPasswd, VARIANT* pOldUserPasswd, VARIANT* pError) override;
+  HRESULT SetComment(VARIANT* pComment, VARIANT* pError) override;
+  HRESULT GetUserName(VARIANT* pHandle, VARIANT* pUserName, VARIANT* pError) override;
+  HRESULT GetComment(VARIANT* pHandle, VARIANT* pComment, VARIANT* pError) override;
+  HRESULT GetHostName(VARIANT* pHandle, VARIANT* pHostName, VARIANT* pError) override;
+  HRESULT GetDate(VARIANT* pHandle, VARIANT* pDate, VARIANT* pError) override;
+  HRESULT GetTime(VARIANT* pHandle, VARIANT* pTime, VARIANT* pError) override;
+  HRESULT GetInfoCount(VARIANT* pInfoCount, VARIANT* pError) override;
+  HRESULT VerifyPasswd(VARIANT* pHandle, VARIANT* pPasswd, VARIANT* pError) override;
+  HRESULT GetStorageClass(VARIANT* pHandle, VARIANT* pClass, VARIANT* pError) override;
+  HRESULT GetStorageVersion(VARIANT* pHandle, VARIANT* pVersion, VARIANT* pError) override;
+  HRESULT GetStorageType(VARIANT* pHandle, VARIANT* pType, VARIANT* pError) override;
+
+  // Used by the stored object.
+  void AddNewItem();  // CreateNewInfoObject
+  std::int32_t InfoCount() const { return static_cast<std::int32_t>(record_.items.size()); }
+  // The item at index exists and accepts the password.
+  bool PasswordAccepted(std::int64_t index, std::string_view password) const;
+  void SetStorageClassAll(const std::string& text);
+  void SetStorageTypeAll(const std::string& text);
+  void Serialize(Archive& ar) { record_.Serialize(ar); }
+
+ private:
+  using Field = std::string CObjectInfoItem::*;
+  HRESULT GetField(VARIANT* pHandle, VARIANT* result, VARIANT* pError, Field field, const char* failure);
+  HRESULT SetField(VARIANT* value, VARIANT* pError, Field field, const char* failure);
+
+  CObjectInfoContainer record_;
+};
+
+class CSRMic final : public FreeThreadedObject<ISRMic> {
+ public:
+  explicit CSRMic(ServerModule& module) : FreeThreadedObject(module) {}
+  HRESULT VerifySerialNumber(VARIANT* pvarMicHandle, VARIANT* pvarNumberIsEqual, VARIANT* pError) override;
+
+  // Used by the stored object; failures are CLErrors.
+  void LoadFromSystem(std::intptr_t handle);
+  void SaveToSystem(std::intptr_t handle);
+  void Serialize(Archive& ar);
+  std::string GetStandName() const;
+
+ private:
+  std::unique_ptr<CQZMicrosope> microscope_;
+};
+
+class CSRSdk final : public FreeThreadedObject<ISRSdk> {
+ public:
+  explicit CSRSdk(ServerModule& module) : FreeThreadedObject(module) {}
+
+  // Used by the stored object; failures are CLErrors.
+  void LoadFromSystem(std::intptr_t handle);
+  void SaveToSystem(std::intptr_t handle);
+  void Serialize(Archive& ar);
+
+ private:
+  std::unique_ptr<CSdk> sdk_;
+};
+
+class CSRObject final : public FreeThreadedObject<ISRObject> {
+ public:
+  explicit CSRObject(ServerModule& module) : FreeThreadedObject(module) {}
+  HRESULT GetSRInfo(ISRInfo** pInfo, VARIANT* pError) override;
+  HRESULT GetSRMic(ISRMic** pSRMic, VARIANT* pError) override;
+  HRESULT LoadFromFile(VARIANT* pFileName, VARIANT* pPasswd, VARIANT* pError) override;
+  HRESULT SaveToFile(VARIANT* pFileName, VARIANT* pError) override;
+  HRESULT LoadFromSystem(VARIANT* pMicHandle, VARIANT* pSystemName, VARIANT* pError) override;
+  HRESULT SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* pError) override;
+  HRESULT LoadHeaderFromFile(VARIANT* pFileName, VARIANT* pError) override;
+  HRESULT GetSRSdk(ISRSdk** pSRSdk, VARIANT* pError) override;
+
+ private:
+  // One part: the list holds one reference; the class text (the upper-case
+  // class id of the part's class) decides what is done with it.
+  struct CPartEntry {
+    ComPtr<plat::com::IDispatch> part;
+    std::string classText;
+  };
+
+  template <class Interface>
+  HRESULT GetPart(const CLSID& partClass, Interface** result, VARIANT* pError);
+  void Append(ComPtr<plat::com::IDispatch> part, const CLSID& partClass);
+  void ClearParts() { parts_.clear(); }
+  void FillFromSystem(std::intptr_t handle, const std::string& systemName);
+  void CheckPasswords(std::string_view password) const;
+  // Reads parts until the data ends; with headerOnly the first tag only.
+  void ReadParts(Archive& ar, std::string_view password, bool headerOnly);
+  void WriteParts(Archive& ar) const;
+
+  std::vector<CPartEntry> parts_;
+};
+
+}  // namespace fenwold

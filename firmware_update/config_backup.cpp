@@ -1,0 +1,159 @@
+#include "config_backup.h"
+
+#include <cctype>
+
+#include "journal.h"
+#include "stand_access.h"
+#include "stand_identity.h"
+#include "text_paths.h"
+#include "update_interfaces.h"
+
+namespace jorvekt {
+
+namespace {
+
+constexpr std::uint32_t kSettleMs = 1000;
+
+// A stand answer made fit for a file name: characters other than letters,
+// digits, blank, ".", "_" and "-" become "_".
+std::string FileNameText(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    const bool keep = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == ' ' || c == '.' || c == '_' || c == '-';
+    if (!keep || static_cast<unsigned char>(c) > 127) c = '_';
+  }
+  return out;
+}
+
+void Begin(UpdateProgressView* progress, std::int32_t kind, const char* text) {
+  if (progress != nullptr) progress->Begin(kind, 1, text);
+}
+
+void Finish(UpdateProgressView* progress, bool success) {
+  if (progress == nullptr) return;
+  if (success)
+    progress->End(true);
+  else
+    progress->Abort();
+}
+
+bool IsTextEntry(const JournalEntry* entry, std::uint32_t code) {
+  return entry != nullptr && entry->GetKind() == kEntryText && entry->code == code;
+}
+
+const std::string& EntryText(const JournalEntry* entry) { return static_cast<const JournalTextEntry*>(entry)->text; }
+
+// The saved file was restored after it was saved or found.
+bool HasServed(const CJournal& journal, const JournalEntry* candidate) {
+  for (const JournalEntry* e = journal.GetNext(candidate); e != nullptr; e = journal.GetNext(e)) {
+    if (IsTextEntry(e, kCodeRestoredFile) && EntryText(e) == EntryText(candidate)) return true;
+  }
+  for (const JournalEntry* e = journal.GetNext(candidate); e != nullptr; e = journal.GetNext(e)) {
+    if (e->code == kCodeUpdateStarted || e->code == kCodeUpdateResult) break;
+    if (e->code == kCodeRestored) return true;
+  }
+  return false;
+}
+
+// Saves into a new file; the journal gets codes 103, 101 and 102.
+bool SaveToNewFile(const std::string& name, const StandIdentity& identity, CStandSession& session,
+                   UpdateProgressView* progress, CJournal& journal, SavedStateService* service) {
+  std::unique_ptr<SavedStateClient> client = service != nullptr ? service->CreateClient() : nullptr;
+  Begin(progress, kProgressSaving, name.c_str());
+  const bool saved = client && client->Open(session.handle()) && client->SetComment("Firmware Update") &&
+                     client->SaveToFile(name);
+  if (saved) {
+    journal.AddPlain(kCodeSaved);
+    auto entry = std::make_unique<StandIdentityEntry>(kCodeSavedIdentity);
+    entry->identity.Assign(identity);
+    journal.AddObject(std::move(entry));
+    journal.AddEntry(kCodeSavedFile, name);
+  }
+  Finish(progress, saved);
+  return saved;
+}
+
+}  // namespace
+
+JournalEntry* FindSavedConfig(const CJournal& journal, const StandIdentity& identity) {
+  JournalEntry* candidate = nullptr;
+  for (JournalEntry* e = journal.FindLast(kCodeSavedIdentity); e != nullptr && candidate == nullptr;
+       e = journal.FindPrevious(e, kCodeSavedIdentity)) {
+    if (e->GetKind() != kEntryStandIdentity || !static_cast<StandIdentityEntry*>(e)->identity.Equals(identity)) {
+      continue;
+    }
+    JournalEntry* next = journal.GetNext(e);
+    if (IsTextEntry(next, kCodeSavedFile) && FileExists(EntryText(next))) candidate = next;
+  }
+  if (candidate == nullptr || HasServed(journal, candidate)) return nullptr;
+  return candidate;
+}
+
+bool MakeSaveFileName(std::string& name, const StandIdentity& identity, SavedStateService* service) {
+  name.clear();
+  const std::string folder = service != nullptr ? service->GetGlobalSavePath() : std::string();
+  if (folder.empty()) return false;
+  std::string wanted = "jorvekt";
+  if (identity.IsValid()) {
+    const std::string& serial = identity.Field(8);
+    if (serial.find_first_of("?*") == std::string::npos) wanted += " " + FileNameText(serial);
+    wanted += " " + FileNameText(identity.Field(5));
+  }
+  wanted += ".QZS";
+  if (IsAbsolutePath(folder.c_str())) {
+    const char last = folder.back();
+    wanted = folder + (last == '\\' || last == '/' ? "" : "\\") + wanted;
+  }
+  return MakeUniqueFileName(name, wanted.c_str());
+}
+
+bool SaveMicroscopeConfig(std::string& savedFile, CStandSession& session, UpdateProgressView* progress,
+                          CJournal* journal, SavedStateService* service) {
+  savedFile.clear();
+  Begin(progress, kProgressSaving, "Saving Microscope Config");
+  bool result = false;
+  StandIdentity identity;
+  if (ReadStandIdentity(identity, session, 70) && identity.IsValid() && journal != nullptr) {
+    if (const JournalEntry* reusable = FindSavedConfig(*journal, identity)) {
+      savedFile = EntryText(reusable);
+      result = true;
+      if (progress == nullptr) {
+        session.clock().Sleep(kSettleMs);
+        return true;
+      }
+      Begin(progress, kProgressSaving, "Detectected saved Microscope Config");
+      progress->End(true);
+    } else {
+      std::string name;
+      if (MakeSaveFileName(name, identity, service) &&
+          SaveToNewFile(name, identity, session, progress, *journal, service)) {
+        savedFile = name;
+        result = true;
+      }
+    }
+  }
+  Finish(progress, result);
+  session.clock().Sleep(kSettleMs);
+  return result;
+}
+
+bool RestoreMicroscopeConfig(const std::string& savedFile, CStandSession& session, UpdateProgressView* progress,
+                             CJournal* journal, SavedStateService* service) {
+  Begin(progress, kProgressRestoring, "Restoring Microscope Config");
+  bool result = true;
+  if (!savedFile.empty()) {
+    Begin(progress, kProgressRestoring, savedFile.c_str());
+    std::unique_ptr<SavedStateClient> client = service != nullptr ? service->CreateClient() : nullptr;
+    result = client && client->LoadFromFile(savedFile) && client->SaveToSystem(session.handle());
+    if (journal != nullptr && result) {
+      journal->AddEntry(kCodeRestored, "File restored!");
+      journal->AddEntry(kCodeRestoredFile, savedFile);
+    }
+    Finish(progress, result);
+  }
+  session.clock().Sleep(kSettleMs);
+  Finish(progress, result);
+  return result;
+}
+
+}  // namespace jorvekt

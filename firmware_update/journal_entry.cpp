@@ -1,0 +1,121 @@
+#include "journal_entry.h"
+
+#include <chrono>
+
+#include "text_paths.h"
+
+namespace jorvekt {
+
+namespace {
+constexpr std::uint64_t kFileTimeOfUnixEpoch = 116444736000000000ull;
+}  // namespace
+
+FileOutputStream::FileOutputStream(const std::string& kitPath) {
+  const std::string path = FileSystemPath(kitPath);
+  if (!path.empty()) file_ = std::fopen(path.c_str(), "wb");
+  if (file_ != nullptr) state_ = kGood;
+}
+
+FileOutputStream::~FileOutputStream() { Close(); }
+
+bool FileOutputStream::Transfer(void* data, std::size_t size) {
+  if (file_ == nullptr) return false;
+  if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
+    state_ = kError;
+    return false;
+  }
+  return true;
+}
+
+bool FileOutputStream::Close() {
+  if (file_ == nullptr) return state_ == kGood;
+  if (std::fclose(file_) != 0) state_ = kError;
+  file_ = nullptr;
+  return state_ == kGood;
+}
+
+FileInputStream::FileInputStream(const std::string& kitPath) {
+  const std::string path = FileSystemPath(kitPath);
+  if (!path.empty()) file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) return;
+  if (std::fseek(file_, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file_);
+    size_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  }
+  std::fseek(file_, 0, SEEK_SET);
+  state_ = kGood;
+}
+
+FileInputStream::~FileInputStream() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool FileInputStream::Transfer(void* data, std::size_t size) {
+  if (file_ == nullptr) return false;
+  const std::size_t n = size == 0 ? 0 : std::fread(data, 1, size, file_);
+  position_ += n;
+  if (n == size) return true;
+  state_ = std::feof(file_) ? kEndOfFile : kError;
+  return false;
+}
+
+namespace {
+
+template <class T>
+bool WriteLittleEndian(BinaryStream& stream, T value) {
+  unsigned char bytes[sizeof(T)];
+  for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+  return stream.Transfer(bytes, sizeof bytes);
+}
+
+template <class T>
+bool ReadLittleEndian(BinaryStream& stream, T& value) {
+  unsigned char bytes[sizeof(T)];
+  if (!stream.Transfer(bytes, sizeof bytes)) return false;
+  value = 0;
+  for (std::size_t i = sizeof(T); i > 0; --i) value = static_cast<T>((value << 8) | bytes[i - 1]);
+  return true;
+}
+
+}  // namespace
+
+bool WriteU32(BinaryStream& stream, std::uint32_t value) { return WriteLittleEndian(stream, value); }
+bool ReadU32(BinaryStream& stream, std::uint32_t& value) { return ReadLittleEndian(stream, value); }
+bool WriteU64(BinaryStream& stream, std::uint64_t value) { return WriteLittleEndian(stream, value); }
+bool ReadU64(BinaryStream& stream, std::uint64_t& value) { return ReadLittleEndian(stream, value); }
+
+bool WriteText(BinaryStream& stream, const std::string& text) {
+  if (!WriteU32(stream, static_cast<std::uint32_t>(text.size()))) return false;
+  return stream.Transfer(const_cast<char*>(text.data()), text.size());
+}
+
+bool ReadText(BinaryStream& stream, std::string& text) {
+  std::uint32_t length = 0;
+  if (!ReadU32(stream, length)) return false;
+  if (length > stream.Remaining()) {
+    stream.set_state(BinaryStream::kError);
+    return false;
+  }
+  std::string bytes(length, '\0');
+  if (!stream.Transfer(bytes.data(), length)) return false;
+  text = std::move(bytes);
+  return true;
+}
+
+std::uint64_t GetCurrentFileTime() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
+  return kFileTimeOfUnixEpoch + static_cast<std::uint64_t>(ticks);
+}
+
+bool JournalEntry::Write(BinaryStream& stream) {
+  if (!stream.good() || !WriteU32(stream, code) || !stream.good()) return false;
+  return WriteU64(stream, time);
+}
+
+bool JournalEntry::Read(BinaryStream& stream) {
+  if (!stream.good() || !ReadU32(stream, code) || !stream.good()) return false;
+  return ReadU64(stream, time);
+}
+
+}  // namespace jorvekt

@@ -1,0 +1,358 @@
+// Test doubles of the updater's surroundings: a scripted stand behind the
+// download link (modules with names, versions and banks, identity items,
+// failures on demand, a call log), a clock that only counts, the
+// save-and-restore service and a progress recorder.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config_backup.h"
+#include "hex_reader.h"
+#include "stand_access.h"
+#include "text_paths.h"
+#include "update_interfaces.h"
+
+namespace jorvekt::test {
+
+class FakeClock : public UpdateClock {
+ public:
+  void Sleep(std::uint32_t ms) override {
+    nowMs += ms;
+    sleeps.push_back(ms);
+  }
+  std::int64_t NowSeconds() override { return static_cast<std::int64_t>(nowMs / 1000); }
+  std::uint64_t nowMs = 0;
+  std::vector<std::uint32_t> sleeps;
+};
+
+struct FakeModule {
+  std::string name;
+  std::string version;
+  bool loader = false;              // answers "BIOS" to "<id>001"
+  std::string newVersion;           // its version once "<id>011" accepted a download
+  std::int32_t listedAfter = -1;    // listed only once this module accepted a download
+  std::vector<std::string> readyAnswers;  // answers to "<id>008" in turn, then " 0"
+  std::set<std::int32_t> refusedBanks;    // "<id>009" with one of these banks fails
+  std::int32_t rejectRecord = -1;         // the record with this number (from 0) is refused
+  bool refuseDefaults = false;            // "<id>018" fails
+  // what arrived
+  std::int32_t bank = -1;
+  bool bankFlag = false;
+  std::map<std::int32_t, std::vector<std::string>> flashed;   // bank -> record lines (flag 1)
+  std::vector<std::string> checksum;                          // record lines sent with flag 0
+  std::int32_t records = 0;
+  std::vector<std::int32_t> formatted;
+  bool accepted = false;
+};
+
+inline FakeModule MakeModule(std::string name, std::string version = "", bool loader = false) {
+  FakeModule m;
+  m.name = std::move(name);
+  m.version = std::move(version);
+  m.loader = loader;
+  return m;
+}
+
+class FakeStand : public StandLink {
+ public:
+  struct Call {
+    std::string command;
+    std::string params;  // "<NULL>" when none
+    bool answerBuffer;
+    std::int32_t timeout;  // the stand time-out at the call
+  };
+
+  explicit FakeStand(FakeClock* clock = nullptr) : clock_(clock) {
+    identity = {" TYPE QZ-STAND 5", " SYS/MAIN-STAND", " X4 BZ:0815", " 2001", " SN-12345", " REV C"};
+  }
+
+  // ---- StandLink
+  KyrDownloadHandle* DownloadOpen(std::uint32_t* err) override { return OpenHandle(err); }
+  KyrDownloadHandle* PrivateDownloadOpen(const char* root, const char* log, const char* phys, const char* lang,
+                                         std::uint32_t* err) override {
+    privateOpens.push_back(std::string(root) + "|" + log + "|" + phys + "|" + lang);
+    return OpenHandle(err);
+  }
+  std::int32_t DownloadClose(KyrDownloadHandle* handle, std::uint32_t* err) override {
+    *err = 0;
+    ++closes;
+    if (handle == open_) open_ = nullptr;
+    return 0;
+  }
+  std::int32_t ByPass(KyrDownloadHandle* handle, const char* command, const char* params, char* answer,
+                      std::uint32_t* err) override {
+    *err = 0;
+    calls.push_back({command, params != nullptr ? params : "<NULL>", answer != nullptr, timeout_});
+    if (handle == nullptr || handle != open_) return Fail(err, 3, 2, "invalid handle");
+    if (unbound) return 0;  // a handle without a stand server: 0 and no error
+    if (!Answering()) return Fail(err, 1, 503, "Device QZH2 timed out.");
+    std::string reply;
+    if (!Serve(command, params != nullptr ? params : "", reply, answer != nullptr)) return Fail(err, 1, failNumber_, "stand error");
+    if (answer != nullptr) std::strcpy(answer, reply.c_str());
+    return 1;
+  }
+  std::int32_t GetStandTimeout(KyrDownloadHandle*, std::uint32_t* err) override {
+    *err = failGetTimeout ? 1 : 0;
+    return timeout_;
+  }
+  std::int32_t SetStandTimeout(KyrDownloadHandle*, std::int32_t timeout, std::uint32_t* err) override {
+    *err = 0;
+    if (failSetTimeout) {
+      *err = 1;
+      return -1;
+    }
+    timeout_ = timeout;
+    timeouts.push_back(timeout);
+    return timeout;
+  }
+  std::int32_t GetLastError(ErrorRecord* record) override {
+    if (record != nullptr) *record = lastError_;
+    lastError_ = ErrorRecord{};
+    return 0;
+  }
+
+  // ---- what the tests look at
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> out;
+    for (const Call& c : calls) out.push_back(c.params == "<NULL>" ? c.command : c.command + "|" + c.params);
+    return out;
+  }
+  std::vector<std::string> CommandsWithCode(const std::string& code) const {
+    std::vector<std::string> out;
+    for (const std::string& c : Commands())
+      if (c.compare(0, code.size(), code) == 0) out.push_back(c);
+    return out;
+  }
+  bool IsOpen() const { return open_ != nullptr; }
+  std::int32_t timeout() const { return timeout_; }
+
+  // ---- scripting
+  std::map<std::int32_t, FakeModule> modules;
+  std::vector<std::string> identity;   // the six answers of "70024"
+  std::int32_t identityItems = 6;      // items that answer
+  std::string listHead = "LIST";       // first word of the module list
+  bool masterInLoader = false;         // "70001" answers "BIOS MASTER"
+  bool answering = true;
+  bool unbound = false;                // every bypass returns 0 without an error
+  std::int64_t silentUntilSecond = 0;  // with a clock: no answers before this second
+  std::int32_t answersLeft = -1;       // answers before the stand falls silent (-1: no limit)
+  std::int32_t silentAfterAccepting = -1;  // the stand falls silent after this module's "<id>011"
+  std::int32_t openFailures = 0;       // opens that fail
+  std::int32_t openErrorNumber = 0;    // their error number (0: refused without error)
+  bool failSetTimeout = false;
+  bool failGetTimeout = false;
+
+  std::vector<Call> calls;
+  std::vector<std::string> privateOpens;
+  std::vector<std::int32_t> timeouts;
+  std::vector<std::string> displayTexts;
+  std::int32_t opens = 0, closes = 0;
+  bool updateEnded = false;
+
+ private:
+  KyrDownloadHandle* OpenHandle(std::uint32_t* err) {
+    *err = 0;
+    if (openFailures > 0) {
+      --openFailures;
+      lastError_ = ErrorRecord{100, 3, openErrorNumber, "open failed"};
+      *err = openErrorNumber != 0 ? 1 : 0;
+      return nullptr;
+    }
+    ++opens;
+    ++serial_;
+    open_ = reinterpret_cast<KyrDownloadHandle*>(&handles_[serial_ % 2]);
+    return open_;
+  }
+
+  bool Answering() {
+    if (!answering) return false;
+    if (clock_ != nullptr && clock_->NowSeconds() < silentUntilSecond) return false;
+    if (answersLeft == 0) return false;
+    if (answersLeft > 0) --answersLeft;
+    return true;
+  }
+
+  std::int32_t Fail(std::uint32_t* err, std::int32_t cls, std::int32_t number, const char* text) {
+    *err = 1;
+    lastError_ = ErrorRecord{10, cls, number, {}};
+    std::snprintf(lastError_.text, sizeof lastError_.text, "%s", text);
+    return 0;
+  }
+
+  std::vector<std::int32_t> Listed() const {
+    std::vector<std::int32_t> ids;
+    for (const auto& [id, m] : modules) {
+      if (m.listedAfter < 0 || modules.at(m.listedAfter).accepted) ids.push_back(id);
+    }
+    return ids;
+  }
+
+  // Fills reply with the answer text behind the code; false for an error
+  // reply (failNumber_ set).
+  bool Serve(const std::string& command, const std::string& params, std::string& reply, bool hasAnswer) {
+    failNumber_ = 508;
+    if (command.size() != 5) return false;
+    const std::int32_t unit = std::atoi(command.substr(0, 2).c_str());
+    const std::string code = command.substr(2);
+    if (command == "71020") return updateEnded = true;
+    if (command == "75020") {
+      displayTexts.push_back(params);
+      return true;
+    }
+    if (command == "70001") {
+      if (masterInLoader) {
+        reply = " BIOS MASTER 3";
+        return true;
+      }
+      reply = " " + listHead;
+      for (std::int32_t id : Listed()) reply += " " + std::to_string(id);
+      return true;
+    }
+    if (command == "70024") {
+      const std::int32_t item = std::atoi(params.c_str());
+      if (item < 1 || item > identityItems || item > static_cast<std::int32_t>(identity.size())) return false;
+      reply = identity[item - 1];
+      return true;
+    }
+    const auto found = modules.find(unit);
+    if (found == modules.end()) {
+      failNumber_ = 505;  // unit absent
+      return false;
+    }
+    FakeModule& m = found->second;
+    if (code == "002") {
+      reply = " " + m.name + (m.version.empty() ? "" : " " + m.version);
+      return true;
+    }
+    if (code == "001") {
+      reply = m.loader ? " BIOS" : " " + m.name + " READY";
+      return true;
+    }
+    if (code == "008") {
+      if (m.readyAnswers.empty()) {
+        reply = " 0";
+      } else {
+        reply = m.readyAnswers.front();
+        m.readyAnswers.erase(m.readyAnswers.begin());
+      }
+      return true;
+    }
+    if (code == "009") {
+      std::int32_t bank = -1, flag = -1;
+      if (std::sscanf(params.c_str(), " %d %d", &bank, &flag) != 2) return false;
+      if (m.refusedBanks.count(bank) != 0) return false;
+      if (flag == 1 && hasAnswer) m.formatted.push_back(bank);  // selection and check send no answer buffer
+      m.bank = bank;
+      m.bankFlag = flag == 1;
+      return true;
+    }
+    if (code == "010") {
+      const std::string line = params.empty() ? "" : params.substr(1);
+      if (params.empty() || params[0] != ' ' || !IsValidHexRecordLine(line)) {
+        failNumber_ = 509;
+        return false;
+      }
+      if (m.records == m.rejectRecord) {
+        failNumber_ = 511;
+        return false;
+      }
+      ++m.records;
+      if (m.bankFlag)
+        m.flashed[m.bank].push_back(line);
+      else
+        m.checksum.push_back(line);
+      return true;
+    }
+    if (code == "011") {
+      if (unit == silentAfterAccepting) answering = false;
+      m.accepted = true;
+      if (!m.newVersion.empty()) m.version = m.newVersion;
+      reply = " 1";
+      return true;
+    }
+    if (code == "018") return !m.refuseDefaults;
+    if (code == "099") return true;
+    return false;
+  }
+
+  FakeClock* clock_;
+  KyrDownloadHandle* open_ = nullptr;
+  int handles_[2] = {};
+  std::int32_t serial_ = 0;
+  std::int32_t timeout_ = 1000;
+  std::int32_t failNumber_ = 508;
+  ErrorRecord lastError_{};
+};
+
+// The save-and-restore module: files it saves are created on disk.
+class FakeSavedStates : public SavedStateService {
+ public:
+  struct Client : SavedStateClient {
+    explicit Client(FakeSavedStates& owner) : owner(owner) {}
+    bool Open(KyrDownloadHandle* handle) override { return Step("open", handle != nullptr && !owner.failOpen); }
+    bool SetComment(const std::string& comment) override { return Step("comment " + comment, true); }
+    bool SaveToFile(const std::string& path) override {
+      if (owner.failSave) return Step("save " + path, false);
+      std::FILE* f = std::fopen(FileSystemPath(path).c_str(), "w");
+      if (f == nullptr) return Step("save " + path, false);
+      std::fputs("saved state", f);
+      std::fclose(f);
+      return Step("save " + path, true);
+    }
+    bool LoadFromFile(const std::string& path) override {
+      return Step("load " + path, !owner.failLoad && FileExists(path));
+    }
+    bool SaveToSystem(KyrDownloadHandle* handle) override {
+      return Step("restore", handle != nullptr && !owner.failRestore);
+    }
+    bool Step(const std::string& what, bool ok) {
+      owner.log.push_back(what + (ok ? "" : " failed"));
+      return ok;
+    }
+    FakeSavedStates& owner;
+  };
+
+  std::unique_ptr<SavedStateClient> CreateClient() override {
+    log.push_back("create");
+    if (failCreate) return nullptr;
+    return std::make_unique<Client>(*this);
+  }
+  std::string GetGlobalSavePath() override { return savePath; }
+
+  std::string savePath;
+  bool failCreate = false, failOpen = false, failSave = false, failLoad = false, failRestore = false;
+  std::vector<std::string> log;
+};
+
+class RecordingProgress : public UpdateProgressView {
+ public:
+  void Begin(std::int32_t kind, std::int32_t total, const char* text) override {
+    events.push_back("Begin " + std::to_string(kind) + " " + std::to_string(total) + (text ? std::string(" ") + text : ""));
+  }
+  void End(bool success) override { events.push_back(success ? "End 1" : "End 0"); }
+  void Abort() override { events.push_back("Abort"); }
+  void SetPosition(std::int32_t position) override { events.push_back("Position " + std::to_string(position)); }
+  void SetTotal(std::int32_t total) override { events.push_back("Total " + std::to_string(total)); }
+  // The events without file percentages.
+  std::vector<std::string> Outline() const {
+    std::vector<std::string> out;
+    bool inFile = false;
+    for (const std::string& e : events) {
+      if (e == "Begin 4 100") inFile = true;
+      if (inFile && e.rfind("Position", 0) == 0) continue;
+      if (inFile && e.rfind("End", 0) == 0) inFile = false;
+      out.push_back(e);
+    }
+    return out;
+  }
+  std::vector<std::string> events;
+};
+
+}  // namespace jorvekt::test

@@ -1,0 +1,393 @@
+// The update job of a package and the module steps it runs.
+#include "update_procedure.h"
+
+#include <cstdio>
+
+#include "config_backup.h"
+#include "firmware_package.h"
+#include "hex_reader.h"
+#include "journal.h"
+#include "stand_access.h"
+#include "stand_identity.h"
+#include "text_paths.h"
+
+namespace jorvekt {
+
+namespace {
+
+constexpr std::int32_t kReadyTimeoutMs = 2000;
+constexpr std::int32_t kBankTimeoutMs = 45000;
+constexpr std::uint32_t kReadyPauseMs = 2000;
+constexpr std::uint32_t kFailurePauseMs = 1000;
+constexpr std::uint32_t kStandReturnMs = 60000;
+constexpr std::int32_t kRecordTries = 20;
+constexpr std::size_t kMaxRecordLine = kHexLineSize - 1;
+
+// Progress calls that do nothing without a progress object.
+class Progress {
+ public:
+  explicit Progress(UpdateProgressView* view) : view_(view) {}
+  void Begin(std::int32_t kind, std::int32_t total, const char* text = nullptr) {
+    if (view_ != nullptr) view_->Begin(kind, total, text);
+  }
+  void End(bool success) {
+    if (view_ != nullptr) view_->End(success);
+  }
+  void SetPosition(std::int32_t position) {
+    if (view_ != nullptr) view_->SetPosition(position);
+  }
+  void SetTotal(std::int32_t total) {
+    if (view_ != nullptr) view_->SetTotal(total);
+  }
+  UpdateProgressView* view() const { return view_; }
+
+ private:
+  UpdateProgressView* view_;
+};
+
+std::string Format(const char* format, std::int32_t a) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, a);
+  return text;
+}
+
+std::string Command(std::int32_t id, const char* code) { return Format("%02d", id) + code; }
+
+CJournal* JournalOf(const CFirmwareModule& module) {
+  return module.package() != nullptr ? module.package()->journal() : nullptr;
+}
+
+void AddEntry(CJournal* journal, std::uint32_t code, const std::string& text) {
+  if (journal != nullptr) journal->AddEntry(code, text);
+}
+
+void AddValue(CJournal* journal, std::uint32_t code, std::uint32_t value) {
+  if (journal != nullptr) journal->AddValue(code, value);
+}
+
+bool IsPending(const CFirmwareModule* module) { return module->IsSelected() && !module->IsHandled(); }
+
+// Marks a module handled and journals its failure.
+bool FailModule(CFirmwareModule& module) {
+  module.SetHandled();
+  AddValue(JournalOf(module), kCodeModuleResult, 0);
+  return false;
+}
+
+}  // namespace
+
+bool ValidateModuleFiles(const CFirmwareModule& module) {
+  if (module.hasUnresolvedPath()) return false;
+  for (const std::string& file : module.bankFiles()) {
+    if (!file.empty() && !ValidateHexFile(file)) return false;
+  }
+  return ValidateHexFile(module.checksumFile());
+}
+
+bool SelectModuleBank(CStandSession& session, std::int32_t id, std::int32_t bank, bool bankFlag, std::int32_t mode) {
+  const std::string select = Command(id, "009");
+  const std::string withFlag = Format(" %d ", bank) + (bankFlag ? "1" : "0");
+  std::uint32_t err = 0;
+  if (mode == 1) {
+    const std::string ready = Command(id, "008");
+    char answer[kStandAnswerSize] = {};
+    SendStandCommand(session, ready.c_str(), "", answer, &err, kReadyTimeoutMs);
+    if (err != 0) return false;
+    if (answer[0] == '\0' || answer[1] != '0') {
+      SendStandCommand(session, select.c_str(), Format(" %d 0", bank).c_str(), nullptr, &err, kReadyTimeoutMs);
+      if (err != 0) return false;
+      session.clock().Sleep(kReadyPauseMs);
+      char again[kStandAnswerSize] = {};
+      SendStandCommand(session, ready.c_str(), "", again, &err, kReadyTimeoutMs);
+      if (err != 0 || again[0] == '\0' || again[1] != '0') return false;
+    }
+  }
+  SendStandCommand(session, select.c_str(), withFlag.c_str(), nullptr, &err, kBankTimeoutMs);
+  return err == 0;
+}
+
+bool ValidateBanks(CStandSession& session, std::int32_t id, std::int32_t banks) {
+  const std::string select = Command(id, "009");
+  for (std::int32_t b = 0; b < banks; ++b) {
+    std::uint32_t err = 0;
+    SendStandCommand(session, select.c_str(), Format(" %d 0", b).c_str(), nullptr, &err, kBankTimeoutMs);
+    if (err != 0) return false;
+  }
+  return true;
+}
+
+std::int32_t DownloadHexFile(const CFirmwareModule& module, CStandSession& session, const std::string& file,
+                             std::int32_t id, std::int32_t bank, bool bankFlag, UpdateProgressView* view) {
+  Progress progress(view);
+  std::unique_ptr<HexReader> reader = OpenHexFile(file);
+  progress.Begin(kProgressHexFile, 100);
+  if (!reader || !reader->NextHexRecord()) {
+    progress.End(false);
+    return 0;
+  }
+  ShowStandDisplayText(session, "FIRMWARE UPDATE");
+  const std::string command = Command(id, "010");
+  if (!SelectModuleBank(session, id, bank, bankFlag, module.extStartup() ? 1 : 0)) {
+    reader.reset();
+    progress.End(false);
+    return 0;
+  }
+  reader->SetHexProgress([&progress](int percent) { progress.SetPosition(percent); });
+  std::int32_t result = 0;
+  do {
+    const std::string params = " " + reader->line().substr(0, kMaxRecordLine);
+    char answer[kStandAnswerSize] = {};
+    std::uint32_t err = 0;
+    result = SendStandCommandRetry(session, command.c_str(), params.c_str(), answer, &err, kRecordTries);
+    if (result == 0) {
+      WriteHistoryLog();
+      break;
+    }
+    if (err != 0) {
+      result = 0;
+      break;
+    }
+  } while (reader->NextHexRecord());
+  reader.reset();
+  progress.End(result != 0);
+  return result;
+}
+
+bool FormatModuleBanks(const CFirmwareModule& module, CStandSession& session, UpdateProgressView*) {
+  StandSessionLock lock(session);
+  AddEntry(JournalOf(module), kCodeInfo, Format("Formatting Banks id: %d", module.id()));
+  const std::string select = Command(module.id(), "009");
+  bool result = true;
+  for (std::size_t b = 0; b < module.bankFiles().size(); ++b) {
+    session.Open();
+    char answer[kStandAnswerSize] = {};
+    std::uint32_t err = 0;
+    SendStandCommand(session, select.c_str(), Format(" %d 1", static_cast<std::int32_t>(b)).c_str(), answer, &err,
+                     0);
+    if (err != 0) result = false;
+  }
+  return result;
+}
+
+bool SetModuleDefaults(const CFirmwareModule& module, CStandSession& session, UpdateProgressView*) {
+  StandSessionLock lock(session);
+  session.Open();
+  const Ref<ModuleRecord> record = module.standRecord();
+  if (!record) return true;
+  std::string text = "SET_TO_DEFAULTS:";
+  for (std::int32_t id : record->ids()) {
+    char answer[kStandAnswerSize] = {};
+    std::uint32_t err = 0;
+    SendStandCommand(session, Command(id, "018").c_str(), nullptr, answer, &err, 0);
+    text += Format(" %d", id) + (err != 0 ? "!" : "");
+  }
+  AddEntry(JournalOf(module), kCodeDefaults, text);
+  return true;
+}
+
+bool CFirmwareModule::Update(CStandSession& session, UpdateProgressView* view) {
+  Progress progress(view);
+  const std::optional<std::string> description = GetModuleDescription();
+  const char* text = description ? description->c_str() : nullptr;
+  CJournal* journal = JournalOf(*this);
+  ClearHandled();
+  StandSessionLock lock(session);
+  session.Open();
+  progress.Begin(kProgressModule, 1, text);
+  progress.SetPosition(rowIndex());
+  AddEntry(journal, kCodeModuleStarted, name() + " " + version());
+
+  if (!ValidateModuleFiles(*this)) {
+    progress.End(false);
+    return FailModule(*this);
+  }
+  const auto banks = static_cast<std::int32_t>(bankFiles().size());
+  if (checkNumBanks()) {
+    progress.Begin(kProgressBankCheck, 1, "bank check");
+    if (!ValidateBanks(session, id(), banks)) {
+      if (view != nullptr) {
+        progress.End(false);
+        session.clock().Sleep(kFailurePauseMs);
+      }
+      AddEntry(journal, kCodeWarning, "Bank Validation failed!");
+      return FailModule(*this);
+    }
+    progress.End(true);
+  }
+
+  progress.Begin(kProgressBanks, banks);
+  bool first = true;
+  for (std::int32_t b = 0; b < banks; ++b) {
+    progress.SetPosition(b);
+    const std::string& file = bankFiles()[b];
+    if (file.empty()) continue;
+    if (first) {
+      first = false;
+      if (ticketValue() > 0.0f && ticketValue() <= VersionNumber(version().c_str()) + 0.000001) {
+        char answer[kStandAnswerSize] = {};
+        std::uint32_t err = 0;
+        SendStandCommand(session, Command(id(), "099").c_str(), nullptr, answer, &err, 0);
+      }
+    }
+    if (DownloadHexFile(*this, session, file, id(), b, true, view) == 0) {
+      progress.End(false);
+      return FailModule(*this);
+    }
+  }
+  progress.End(true);
+  progress.Begin(kProgressChecksum, 1);
+  if (DownloadHexFile(*this, session, checksumFile(), id(), 0, false, view) == 0) {
+    progress.End(false);
+    return FailModule(*this);
+  }
+  progress.End(true);
+  char accepted[kStandAnswerSize] = {};
+  std::uint32_t err = 0;
+  SendStandCommand(session, Command(id(), "011").c_str(), nullptr, accepted, &err, kBankTimeoutMs);
+  progress.End(true);
+  SetHandled();
+  AddValue(journal, kCodeModuleResult, 1);
+  return true;
+}
+
+namespace {
+
+// The state of one run of the update job.
+class UpdateRun {
+ public:
+  UpdateRun(CFirmwarePackage& package, CStandSession& session, UpdateProgressView* view)
+      : package_(package), session_(session), progress_(view), order_(package.SortModulesByPriority()) {}
+
+  bool Run() {
+    StandSessionLock lock(session_);
+    total_ = CountPending();
+    progress_.Begin(kProgressUpdate, total_);
+    if (total_ > 0) Start();
+    if (package_.formatModules() && total_ > 0) FormatPending();
+    while (success_) {
+      const bool more = CountPending() > 0 && RunPass() > 0;
+      if (!success_) break;
+      if (!more) {
+        Finish();
+        break;
+      }
+    }
+    progress_.End(success_);
+    AddValue(package_.journal(), kCodeUpdateResult, success_ ? 1 : 0);
+    return success_;
+  }
+
+ private:
+  CFirmwareModule* ModuleAt(std::size_t position) const { return package_.modules().At(order_[position]); }
+
+  std::int32_t CountPending() const {
+    std::int32_t n = 0;
+    for (std::size_t i = 0; i < order_.size(); ++i) n += IsPending(ModuleAt(i)) ? 1 : 0;
+    return n;
+  }
+
+  void Start() {
+    CJournal* journal = package_.journal();
+    AddEntry(journal, kCodeUpdateStarted, "Starting Update");
+    AddEntry(journal, kCodeInfo,
+             "DLD File Version: Package: " + package_.packageVersion() + " ( Format: " + package_.formatVersion() + ")");
+    if (!package_.saveAndRestore()) return;
+    session_.Open();
+    if (!SaveMicroscopeConfig(savedFile_, session_, progress_.view(), journal, package_.backup())) {
+      AddEntry(journal, kCodeWarning, "Microscope is not saved!");
+    }
+  }
+
+  void FormatPending() {
+    progress_.Begin(kProgressFormatting, 1, "Formatting Microscope Modules");
+    for (std::size_t i = order_.size(); i > 0; --i) {
+      CFirmwareModule* module = ModuleAt(i - 1);
+      if (IsPending(module)) FormatModuleBanks(*module, session_, progress_.view());
+    }
+    progress_.End(true);
+  }
+
+  // Walks the update order once; the number of modules started.
+  std::int32_t RunPass() {
+    std::int32_t started = 0;
+    for (std::size_t position = 0; position < order_.size();) {
+      CFirmwareModule* module = ModuleAt(position);
+      if (!IsPending(module)) {
+        ++position;
+        continue;
+      }
+      ++started;
+      progress_.SetPosition(done_);
+      if (package_.skipUpdateModule()) {
+        AddEntry(package_.journal(), kCodeWarning, "Update Module skipped!");
+        module->SetHandled();
+      } else {
+        success_ = module->Update(session_, progress_.view());
+      }
+      ++done_;
+      if (!success_) break;
+      session_.WaitForStand(kStandReturnMs);
+      if (package_.setToDefaults()) success_ = SetModuleDefaults(*module, session_, progress_.view());
+      if (package_.includeNewModules() && TakeNewModules()) {
+        position = 0;
+        continue;
+      }
+      ++position;
+    }
+    return started;
+  }
+
+  // Reads the stand again; modules it brings in are selected. True when a
+  // module became pending.
+  bool TakeNewModules() {
+    const Ref<StandModuleSet> stand = MakeRef<StandModuleSet>();
+    session_.Open();
+    if (!ReadStandModuleVersions(session_, stand.get(), package_.masterId(), package_.aliases().get())) return false;
+    bool added = false;
+    for (std::size_t i = 0; i < stand->modules().Count(); ++i) {
+      ModuleRecord* record = stand->modules().At(i);
+      CFirmwareModule* module = package_.modules().Find(record->name());
+      if (module == nullptr) continue;
+      const bool wasPending = IsPending(module);
+      module->AttachStandRecord(Ref<ModuleRecord>::Retain(record));
+      if (!module->IsSelected()) {
+        module->Select();
+        if (package_.outOfDateOnly() && module->verdict() != kVerdictPackageNewer) module->Unselect();
+      }
+      if (IsPending(module) && !wasPending) {
+        ++total_;
+        progress_.SetTotal(total_);
+        added = true;
+      }
+    }
+    return added;
+  }
+
+  void Finish() {
+    if (done_ == 0) return;
+    session_.Open();
+    SendUpdateEnd(session_);
+    success_ = true;
+    if (package_.saveAndRestore()) {
+      session_.Open();
+      success_ = RestoreMicroscopeConfig(savedFile_, session_, progress_.view(), package_.journal(), package_.backup());
+    }
+  }
+
+  CFirmwarePackage& package_;
+  CStandSession& session_;
+  Progress progress_;
+  std::vector<std::size_t> order_;
+  std::string savedFile_;
+  bool success_ = true;
+  std::int32_t total_ = 0;
+  std::int32_t done_ = 0;
+};
+
+}  // namespace
+
+bool CFirmwarePackage::RunUpdate(CStandSession& session, UpdateProgressView* progress) {
+  return UpdateRun(*this, session, progress).Run();
+}
+
+}  // namespace jorvekt

@@ -1,0 +1,86 @@
+// The update worker: one thread that owns all traffic with the stand.
+// While idle it reads the stand's modules every few seconds and hands them
+// to its listener; a queued update job runs on it in place of the polling.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "package_language.h"
+#include "ref_counted.h"
+#include "stand_access.h"
+#include "sync.h"
+#include "update_interfaces.h"
+
+namespace jorvekt {
+
+class CUpdateWorker {
+ public:
+  enum State : std::int32_t { kStandAnswered = 0, kNoStand = 1, kUnsupported = 2 };
+
+  // roundMs: the wait between rounds (1000 ms in the program).
+  explicit CUpdateWorker(Ref<CStandSession> session, std::uint32_t roundMs = 1000);
+  ~CUpdateWorker();  // stops and joins the thread
+  CUpdateWorker(const CUpdateWorker&) = delete;
+  CUpdateWorker& operator=(const CUpdateWorker&) = delete;
+
+  void StartUpdateWorker();
+  // Sets the stop flag and joins the thread; no listener or progress call
+  // follows its return.
+  void StopUpdateWorker();
+
+  // Pausing returns once the current round has finished (at once on the
+  // worker's own thread).
+  void SetPaused(bool paused);
+  void SetMasterUnit(std::int32_t unit);  // negative values are ignored
+  void SetAliasTable(const Ref<AliasTable>& aliases);
+  // Once this returns, the previous listener is no longer called.
+  void SetListener(StandVersionListener* listener);
+  // The job and the progress object must live until IsJobPending() is
+  // false.
+  void QueueJob(UpdateJob* job, UpdateProgressView* progress);
+
+  bool IsStandConnected() const { return state_ == kStandAnswered; }
+  bool IsUpdateUnsupported() const { return state_ == kUnsupported; }
+  bool IsJobPending() const { return jobPending_; }
+  std::int32_t masterUnit() const { return masterUnit_; }
+  CStandSession& session() { return *session_; }
+
+  // One round of the thread: the queued job, else an idle poll (nothing
+  // while paused). The thread calls it; tests may call it without a thread.
+  void RunRound();
+
+ private:
+  void ThreadMain();
+  bool RunQueuedJob();
+  void IdlePoll();
+  void Notify(const Ref<StandModuleSet>& modules);
+
+  Ref<CStandSession> session_;
+  std::uint32_t roundMs_;
+  std::int32_t idleCounter_ = 0;
+  std::atomic<std::int32_t> state_{kNoStand};
+  std::atomic<bool> started_{false};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> jobPending_{false};
+  std::atomic<std::int32_t> masterUnit_{0};
+
+  std::mutex mutex_;  // alias table, job, progress object
+  Ref<AliasTable> aliases_;
+  UpdateJob* job_ = nullptr;
+  UpdateProgressView* progress_ = nullptr;
+
+  std::mutex listenerMutex_;  // held around every listener call
+  StandVersionListener* listener_ = nullptr;
+
+  std::mutex roundMutex_;  // held for the duration of a round
+  std::unique_ptr<plat::Event> wake_;
+  std::thread thread_;
+  std::atomic<std::thread::id> threadId_{};
+};
+
+}  // namespace jorvekt

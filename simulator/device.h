@@ -1,0 +1,118 @@
+// A simulated device on one serial line: assembles received bytes into
+// lines, dispatches them to its units, keeps the acknowledge switches, the
+// device's own line rate, the step handshake and the loader mode, runs the
+// motions and collects what the device sends. No I/O of its own: the
+// Simulator feeds it bytes and writes its output.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "profile.h"
+#include "sim_clock.h"
+#include "unit.h"
+#include "wire_codec.h"
+
+namespace qzsim {
+
+struct Output {
+  enum class Kind { kReply, kEvent, kByte, kRaw };
+  Kind kind = Kind::kReply;
+  std::string bytes;
+  std::string code;        // the command a reply answers ("71023"), else empty
+  std::uint32_t baud = 0;  // the device's rate when the output was made
+};
+
+struct DeviceOptions {
+  double motionScale = 1.0;  // factor on every motion time; 0 makes motions end at once
+};
+
+class Device {
+ public:
+  Device(Profile profile, const Clock& clock, DeviceOptions options = {});
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // Bytes that arrived while the line ran at lineBaud (0: unknown, taken as
+  // the device's rate).
+  void Receive(std::string_view bytes, std::uint32_t lineBaud);
+  // Ends the motions that are due.
+  void Advance();
+  std::optional<SimTime> NextDeadline() const;
+  std::vector<Output> TakeOutput();
+
+  const Profile& profile() const { return profile_; }
+  Dialect dialect() const { return profile_.dialect; }
+  std::uint32_t baud() const { return baud_; }
+  SimTime Now() const { return clock_.Now(); }
+
+  // The loader of the firmware download: only the probe and the loader's
+  // commands are answered.
+  void SetLoaderMode(bool on) { loader_ = on; }
+  bool loaderMode() const { return loader_; }
+
+  Unit* FindUnit(int number) const;
+  // A change at the device (by hand): false for an unknown unit or quantity.
+  bool SetValue(int unit, std::string_view key, std::int64_t value);
+  std::optional<std::int64_t> Value(int unit, std::string_view key) const;
+
+  // For the units.
+  void Emit(Output::Kind kind, std::string bytes, std::string code = {});
+  void Changed(Unit& source, std::string_view key, Origin origin);
+  void StartMotion(Unit& unit, Axis& axis, std::int64_t target, std::chrono::microseconds duration,
+                   const WireCommand* replyTo);
+  void StopMotion(Axis& axis);
+  bool HasMotion(const Unit& unit) const;
+  // The device changes to this rate once the reply of the command in hand
+  // has gone out.
+  void SwitchBaudAfterReply(std::uint32_t baud) { pendingBaud_ = baud; }
+  // Bytes go to the handler instead of the line assembler while it returns true.
+  void EnterByteMode(std::function<bool(char)> handler) { byteMode_ = std::move(handler); }
+  void SetAcks(int group, bool on) { acks_[group] = on; }
+  bool AcksOn(int group) const;
+  double motionScale() const { return options_.motionScale; }
+
+ private:
+  struct Motion {
+    Unit* unit;
+    Axis* axis;
+    std::optional<WireCommand> replyTo;
+  };
+
+  void CreateUnits();
+  void HandleByte(char byte);
+  void HandleLine(std::string_view line);
+  void HandleLoaderLine(std::string_view line);
+  void Answer(Unit& unit, const WireCommand& command, const Reply& reply);
+  void EmitReply(std::string bytes, std::string code);
+  void Finish(std::size_t index);
+  bool IsKnownUnitNumber(int unit) const;
+
+  Profile profile_;
+  const Clock& clock_;
+  DeviceOptions options_;
+  std::uint32_t baud_;
+  std::optional<std::uint32_t> pendingBaud_;
+  bool loader_ = false;
+  std::string line_;
+  bool overflow_ = false;
+  std::function<bool(char)> byteMode_;
+  std::map<int, bool> acks_;
+  std::vector<std::unique_ptr<Unit>> units_;  // fitted units first, in profile order
+  std::vector<Unit*> addressable_;
+  std::unique_ptr<Unit> loaderUnit_;
+  std::vector<Motion> motions_;
+  std::vector<Output> output_;
+  bool inCommand_ = false;
+  std::vector<Output> deferred_;  // messages raised by the command in hand
+};
+
+}  // namespace qzsim

@@ -1,0 +1,108 @@
+// qzstandsim: plays one stand or unit on a pseudo-terminal until
+// interrupted.
+//
+//   qzstandsim --profile <name|path.ini> [--port COMn] [--transcript FILE]
+//              [--loader] [--motion-scale F]
+//   qzstandsim --list
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "qz_simulator.h"
+
+namespace {
+
+void Usage() {
+  std::fputs(
+      "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--loader] [--motion-scale F]\n"
+      "       qzstandsim --list\n",
+      stderr);
+}
+
+// The n of "COMn" (any case) or of a plain number; 0 when neither.
+int PortNumber(const std::string& text) {
+  std::string digits = text;
+  if (digits.size() > 3 && (digits[0] == 'C' || digits[0] == 'c') && (digits[1] == 'O' || digits[1] == 'o') &&
+      (digits[2] == 'M' || digits[2] == 'm')) {
+    digits = digits.substr(3);
+  }
+  const std::optional<std::int64_t> n = qzsim::ParseInt(digits);
+  return n && *n >= 1 && *n <= 255 ? static_cast<int>(*n) : 0;
+}
+
+const char* DialectName(qzsim::Dialect dialect) {
+  switch (dialect) {
+    case qzsim::Dialect::kCurrent:
+      return "current";
+    case qzsim::Dialect::kOlder:
+      return "older";
+    case qzsim::Dialect::kStereo:
+      return "stereo";
+  }
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string profileName;
+  int port = 1;
+  qzsim::SimulatorOptions options;
+  options.keepTranscript = false;  // the file has it all
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--list") {
+      for (const std::string& name : qzsim::ProfileNames()) std::printf("%s\n", name.c_str());
+      return 0;
+    } else if (arg == "--profile" && hasValue) {
+      profileName = argv[++i];
+    } else if (arg == "--port" && hasValue) {
+      port = PortNumber(argv[++i]);
+      if (port == 0) {
+        std::fprintf(stderr, "qzstandsim: bad port %s\n", argv[i]);
+        return 2;
+      }
+    } else if (arg == "--transcript" && hasValue) {
+      options.transcriptPath = argv[++i];
+    } else if (arg == "--motion-scale" && hasValue) {
+      options.motionScale = std::atof(argv[++i]);
+    } else if (arg == "--loader") {
+      options.loader = true;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (profileName.empty()) {
+    Usage();
+    return 2;
+  }
+
+  // Signals are taken by sigwait below; the simulator's thread inherits the mask.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  std::string error;
+  std::unique_ptr<qzsim::Simulator> simulator = qzsim::Simulator::Start(profileName, options, &error);
+  if (!simulator) {
+    std::fprintf(stderr, "qzstandsim: %s\n", error.c_str());
+    return 1;
+  }
+  const qzsim::Profile& profile = simulator->profile();
+  std::printf("qzstandsim: %s (%s dialect, %u baud%s) on %s\n", profile.name.c_str(), DialectName(profile.dialect),
+              simulator->deviceBaud(), options.loader ? ", loader" : "", simulator->slavePath().c_str());
+  std::printf("%s\n", simulator->ComPortSetting(port).c_str());
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&signals, &received);
+  simulator->Stop();
+  return 0;
+}

@@ -1,0 +1,276 @@
+#include "simulator.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace qzsim {
+
+namespace {
+
+constexpr std::size_t kHandledKept = 64 * 1024;
+
+}  // namespace
+
+std::unique_ptr<Simulator> Simulator::Start(Profile profile, SimulatorOptions options, std::string* error) {
+  auto pty = plat::serial::PseudoTerminal::Open();
+  if (!pty) {
+    if (error) *error = "cannot open a pseudo-terminal";
+    return nullptr;
+  }
+  std::unique_ptr<Simulator> simulator;
+  try {
+    simulator.reset(new Simulator(std::move(profile), options, std::move(pty)));
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+  if (!options.transcriptPath.empty() && !simulator->transcript_.fileOpen()) {
+    if (error) *error = "cannot write the transcript " + options.transcriptPath;
+    return nullptr;
+  }
+  simulator->wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (simulator->wakeFd_ < 0) {
+    if (error) *error = "cannot create an event descriptor";
+    return nullptr;
+  }
+  // The slave starts at the device's rate, so a host that sets no rate
+  // talks to the device.
+  simulator->pty_->SetLineBaud(simulator->device_.baud());
+  Simulator* raw = simulator.get();
+  simulator->wakerId_ = simulator->clock_.AddWaker([raw] { raw->Wake(); });
+  simulator->thread_ = std::thread([raw] { raw->Run(); });
+  return simulator;
+}
+
+std::unique_ptr<Simulator> Simulator::Start(std::string_view profileName, SimulatorOptions options,
+                                            std::string* error) {
+  std::optional<Profile> profile = LoadProfile(profileName, error);
+  if (!profile) return nullptr;
+  return Start(std::move(*profile), std::move(options), error);
+}
+
+Simulator::Simulator(Profile profile, SimulatorOptions options, std::unique_ptr<plat::serial::PseudoTerminal> pty)
+    : profile_(std::move(profile)),
+      ownClock_(options.clock ? nullptr : std::make_unique<SteadyClock>()),
+      clock_(options.clock ? *options.clock : *ownClock_),
+      pty_(std::move(pty)),
+      transcript_(options.transcriptPath, options.keepTranscript),
+      device_(profile_, clock_, DeviceOptions{options.motionScale}) {
+  device_.SetLoaderMode(options.loader);
+}
+
+Simulator::~Simulator() {
+  Stop();
+  if (wakerId_) clock_.RemoveWaker(wakerId_);
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void Simulator::Stop() {
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  Wake();
+  thread_.join();
+}
+
+std::string Simulator::ComPortSetting(int n) const { return "QZ_COMPORT_" + std::to_string(n) + "=" + slavePath(); }
+
+void Simulator::Wake() const {
+  if (wakeFd_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void Simulator::Run() {
+  while (!stop_) {
+    int timeout = -1;
+    if (const std::optional<SimTime> next = NextDeadline()) {
+      if (const auto wait = clock_.RealWaitUntil(*next))
+        timeout = static_cast<int>(std::min<long long>(wait->count(), INT_MAX));
+    }
+    pollfd fds[2] = {{pty_->master(), static_cast<short>(POLLIN | (unwritten_.empty() ? 0 : POLLOUT)), 0},
+                     {wakeFd_, POLLIN, 0}};
+    if (::poll(fds, 2, timeout) < 0 && errno != EINTR) break;
+    if (fds[1].revents & POLLIN) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    }
+    if (stop_) break;
+    if (fds[0].revents & POLLIN) ReadInput();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      device_.Advance();
+      Schedule(device_.TakeOutput());
+    }
+    FlushDue();
+  }
+}
+
+void Simulator::ReadInput() {
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(pty_->master(), chunk, sizeof chunk);
+    if (n <= 0) return;
+    // Read after the bytes: a host sets its rate before it writes.
+    const std::uint32_t lineBaud = pty_->LineBaud();
+    const std::string_view bytes(chunk, static_cast<std::size_t>(n));
+    transcript_.Record(TranscriptEntry::Direction::kFromHost, bytes);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      device_.Receive(bytes, lineBaud);
+      Schedule(device_.TakeOutput());
+    }
+    // The replies to this input are written before a waiter looks.
+    FlushDue();
+    {
+      std::lock_guard<std::mutex> lock(handledMutex_);
+      handled_.append(bytes);
+      if (handled_.size() > kHandledKept) handled_.erase(0, handled_.size() - kHandledKept);
+    }
+    handledChanged_.notify_all();
+  }
+}
+
+std::optional<Fault> Simulator::TakeFault(const Output& output) {
+  if (output.kind == Output::Kind::kRaw) return std::nullopt;
+  const bool event = output.kind == Output::Kind::kEvent;
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (it->event == event && (!it->code || *it->code == output.code)) {
+      Fault fault = std::move(*it);
+      faults_.erase(it);
+      return fault;
+    }
+  }
+  return std::nullopt;
+}
+
+void Simulator::Schedule(std::vector<Output> outputs) {
+  const SimTime now = clock_.Now();
+  for (Output& output : outputs) {
+    const std::optional<Fault> fault = TakeFault(output);
+    std::string bytes = std::move(output.bytes);
+    SimTime due = now;
+    if (fault) {
+      if (fault->swallow) continue;
+      if (fault->replaceWith) bytes = *fault->replaceWith;
+      if (fault->insert) bytes.insert(std::min(fault->insert->first, bytes.size()), fault->insert->second);
+      bytes = fault->precede + bytes;
+      if (fault->mergeWithNext) {
+        held_ += bytes;
+        continue;
+      }
+      due += fault->delay;
+    }
+    bytes = held_ + bytes;
+    held_.clear();
+    if (!writes_.empty()) due = std::max(due, writes_.back().due);
+    if (fault && fault->splitAt && *fault->splitAt < bytes.size()) {
+      writes_.push_back(Write{due, bytes.substr(0, *fault->splitAt), output.baud});
+      writes_.push_back(Write{due + fault->gap, bytes.substr(*fault->splitAt), output.baud});
+    } else {
+      writes_.push_back(Write{due, std::move(bytes), output.baud});
+    }
+  }
+}
+
+bool Simulator::FlushDue() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The host waits for what is due before it changes its rate again.
+    const std::uint32_t lineBaud = writes_.empty() ? 0 : pty_->LineBaud();
+    const SimTime now = clock_.Now();
+    while (!writes_.empty() && writes_.front().due <= now) {
+      Write write = std::move(writes_.front());
+      writes_.pop_front();
+      if (lineBaud != 0 && write.baud != lineBaud) {
+        if (profile_.wrongRate == WrongRate::kIgnore) continue;  // the host cannot read it
+        for (char& c : write.bytes) c = Garbled(c);
+      }
+      if (!write.bytes.empty()) unwritten_.push_back(std::move(write.bytes));
+    }
+  }
+  while (!unwritten_.empty()) {
+    std::string& bytes = unwritten_.front();
+    const int master = pty_->master();
+    const long n = transcript_.RecordTransfer(TranscriptEntry::Direction::kFromDevice, bytes, [&] {
+      return static_cast<long>(::write(master, bytes.data(), bytes.size()));
+    });
+    if (n <= 0) return false;  // the line is full: wait for it
+    if (static_cast<std::size_t>(n) < bytes.size()) {
+      bytes.erase(0, static_cast<std::size_t>(n));
+      return false;
+    }
+    unwritten_.pop_front();
+  }
+  return true;
+}
+
+std::optional<SimTime> Simulator::NextDeadline() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::optional<SimTime> next = device_.NextDeadline();
+  if (!writes_.empty() && (!next || writes_.front().due < *next)) next = writes_.front().due;
+  return next;
+}
+
+bool Simulator::WaitHandled(std::string_view text, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(handledMutex_);
+  return handledChanged_.wait_for(lock, timeout, [&] { return handled_.find(text) != std::string::npos; });
+}
+
+void Simulator::ClearTranscript() {
+  transcript_.Clear();
+  std::lock_guard<std::mutex> lock(handledMutex_);
+  handled_.clear();
+}
+
+void Simulator::Inject(Fault fault) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.push_back(std::move(fault));
+}
+
+void Simulator::ClearFaults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.clear();
+  held_.clear();
+}
+
+void Simulator::EmitRaw(std::string bytes) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SimTime due = clock_.Now();
+    if (!writes_.empty()) due = std::max(due, writes_.back().due);
+    writes_.push_back(Write{due, std::move(bytes), device_.baud()});
+  }
+  Wake();
+}
+
+bool Simulator::SetValue(int unit, std::string_view key, std::int64_t value) {
+  bool done;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done = device_.SetValue(unit, key, value);
+  }
+  Wake();
+  return done;
+}
+
+std::optional<std::int64_t> Simulator::Value(int unit, std::string_view key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return device_.Value(unit, key);
+}
+
+std::uint32_t Simulator::deviceBaud() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return device_.baud();
+}
+
+void Simulator::SetLoaderMode(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  device_.SetLoaderMode(on);
+}
+
+}  // namespace qzsim

@@ -1,0 +1,111 @@
+// The simulator: one device (a profile) on the master side of a
+// pseudo-terminal, served by a thread of its own until stopped. The slave
+// path is what a COM port is pointed at (QZ_COMPORT_<n>=<slave path>).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "device.h"
+#include "fault.h"
+#include "profile.h"
+#include "pseudo_terminal.h"
+#include "sim_clock.h"
+#include "transcript.h"
+
+namespace qzsim {
+
+struct SimulatorOptions {
+  Clock* clock = nullptr;      // not owned; nullptr: a steady clock of the simulator's own
+  std::string transcriptPath;  // a file that logs every byte each way; empty for none
+  bool keepTranscript = true;  // also in memory (transcript()); a long-running program turns it off
+  double motionScale = 1.0;    // factor on the profile's motion times (0: motions end at once)
+  bool loader = false;         // start in the loader of the firmware download
+};
+
+class Simulator {
+ public:
+  // Opens a pseudo-terminal (the slave set to the device's rate) and starts
+  // serving; nullptr with a message on failure.
+  static std::unique_ptr<Simulator> Start(Profile profile, SimulatorOptions options = {}, std::string* error = nullptr);
+  static std::unique_ptr<Simulator> Start(std::string_view profileName, SimulatorOptions options = {},
+                                          std::string* error = nullptr);
+  ~Simulator();  // stops
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  void Stop();  // ends the thread; the pseudo-terminal stays open until destruction
+
+  const std::string& slavePath() const { return pty_->slavePath(); }
+  // "QZ_COMPORT_<n>=<slave path>": the setting that points COMn at the device.
+  std::string ComPortSetting(int n) const;
+  const Profile& profile() const { return profile_; }
+  const Transcript& transcript() const { return transcript_; }
+
+  // Waits until the device has handled input that contains `text` (the
+  // last 64 KiB of input, since the start or the last ClearTranscript).
+  bool WaitHandled(std::string_view text, std::chrono::milliseconds timeout) const;
+  void ClearTranscript();
+
+  void Inject(Fault fault);
+  void ClearFaults();
+  // Sends bytes now, in order with the device's output.
+  void EmitRaw(std::string bytes);
+
+  // The device's state: a change by hand, a read; the device's own rate;
+  // the loader mode.
+  bool SetValue(int unit, std::string_view key, std::int64_t value);
+  std::optional<std::int64_t> Value(int unit, std::string_view key) const;
+  std::uint32_t deviceBaud() const;
+  std::uint32_t lineBaud() const { return pty_->LineBaud(); }
+  void SetLoaderMode(bool on);
+
+ private:
+  struct Write {
+    SimTime due;
+    std::string bytes;
+    std::uint32_t baud;
+  };
+
+  Simulator(Profile profile, SimulatorOptions options, std::unique_ptr<plat::serial::PseudoTerminal> pty);
+  void Run();
+  void ReadInput();
+  void Schedule(std::vector<Output> outputs);
+  std::optional<Fault> TakeFault(const Output& output);
+  bool FlushDue();
+  std::optional<SimTime> NextDeadline() const;
+  void Wake() const;
+
+  Profile profile_;
+  std::unique_ptr<SteadyClock> ownClock_;
+  Clock& clock_;
+  std::unique_ptr<plat::serial::PseudoTerminal> pty_;
+  Transcript transcript_;
+  int wakeFd_ = -1;
+  int wakerId_ = 0;
+
+  mutable std::mutex mutex_;  // guards the device, the faults and the writes
+  Device device_;
+  std::deque<Fault> faults_;
+  std::deque<Write> writes_;
+  std::string held_;                   // output merged with the next one
+  std::deque<std::string> unwritten_;  // due writes the line did not take yet, one entry per write
+
+  mutable std::mutex handledMutex_;
+  mutable std::condition_variable handledChanged_;
+  std::string handled_;
+
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace qzsim

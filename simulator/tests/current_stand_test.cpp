@@ -1,0 +1,200 @@
+// The current-stand dialect on the device level: replies, acknowledges,
+// error lines, motions on the manual clock, "$" messages by report mask,
+// the baud model and the loader.
+#include <gtest/gtest.h>
+
+#include "device_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qzsimtest::DeviceHarness;
+using qzsimtest::ExpectReplies;
+
+// Lines answered at once by the QZKEV2 profile, in order (state carries over).
+TEST(CurrentStandTest, AnswersQueriesSetsAndErrorLines) {
+  DeviceHarness stand("qzkev2");
+  ExpectReplies(stand, {
+                           {"  ", "70999\r"},
+                           {"", "70999\r"},
+                           {"70001", "70001 QZKEV2 70 71 72 73 75 76 77 78 79 80 81 83 84 85 86\r"},
+                           {"70002", "70002 QZKEV2 V3.2\r"},
+                           {"71001", "71001 FOCUS DRIVE\r"},
+                           {"71002", "71002 FOCUS V1.0\r"},
+                           {"71023", "71023 400000\r"},
+                           {"71026 -5", "71126\r"},  // below the range
+                           {"71026 150000", "71026\r"},
+                           {"71028", "71028 150000\r"},
+                           {"71029", "71029 600000\r"},
+                           {"71025 16777217", "71125\r"},  // speed beyond 2 to the power 24
+                           {"71004", "71004 0 1 0 0 1\r"},
+                           {"71005 2", "71105\r"},
+                           {"71005 0", "71005\r"},
+                           {"71006", "71006 0\r"},
+                           {"77020 120", "77020\r"},
+                           {"77021", "77021 120\r"},
+                           {"77020 256", "77120\r"},
+                           {"7702 0", "77999\r"},    // four digits
+                           {"77020120", "77999\r"},  // no blank before the parameter
+                           {"x", "70999\r"},         // no unit at all
+                           {"77050", "77950\r"},     // no such command
+                           {"74001", "74997\r"},     // a unit the stand has not
+                           {"12001", "12998\r"},     // no unit of this stand generation
+                           {"76031", "76031 1 6\r"},
+                           {"76033 1 3 1", "76033 1 3 1 20\r"},
+                           {"76032 1 3 9 5", "76032\r"},
+                           {"76033 1 3 9", "76033 1 3 9 5\r"},
+                           {"76032 1 3 1 7", "76132\r"},  // no magnification 7
+                           {"76032 1 3 1", "76132\r"},    // no value
+                           {"76027 I", "76027\r"},
+                           {"76028", "76028 I\r"},
+                           {"78026", "78026 0 2 5\r"},
+                           {"78025 4", "78025\r"},
+                           {"78025 3", "78125\r"},
+                           {"78026", "78026 0 4 5\r"},
+                           {"78028 4 GFP1", "78028\r"},
+                           {"78027 4", "78027 39 4 GFP1\r"},
+                           {"78029 2 4", "78029\r"},
+                           {"78030 2", "78030 2 4 GFP1\r"},
+                           {"85025 2 E", "85025\r"},
+                           {"85024 2", "85024 2 E\r"},
+                           {"85005", "85005 1\r"},
+                           {"86022 1", "86022\r"},
+                           {"86023", "86023 1\r"},
+                           {"86021", "86021 0\r"},
+                           {"70024 3", "70024 ORDER BZ:NONE\r"},
+                           {"70024 7", "70124\r"},
+                       });
+}
+
+TEST(CurrentStandTest, MotionIsAcknowledgedAtItsEndAndRefusesBusySensitiveCommands) {
+  DeviceHarness stand("qzkev2");  // MoveMs=30
+  EXPECT_EQ(stand.Send("76022 4"), "");
+  EXPECT_EQ(stand.Send("76023"), "76223\r");  // still turning
+  EXPECT_EQ(stand.Send("76004"), "76004 1 1 1 1\r");
+  EXPECT_EQ(stand.Send("76022 5"), "76222\r");
+  EXPECT_EQ(stand.Advance(29ms), "");
+  EXPECT_EQ(stand.Advance(1ms), "76022\r");
+  EXPECT_EQ(stand.Send("76023"), "76023 4\r");
+  EXPECT_EQ(stand.Send("76024 3"), "");
+  EXPECT_EQ(stand.Advance(30ms), "76024\r");
+  EXPECT_EQ(stand.Send("76023"), "76023 1\r");  // 4 + 3 wraps on six positions
+
+  // Both stage axes start together; each acknowledges when it arrives.
+  EXPECT_EQ(stand.Send("72022 600000"), "");
+  EXPECT_EQ(stand.Send("73022 100"), "");
+  EXPECT_EQ(stand.Send("72023"), "72023 500000\r");
+  EXPECT_EQ(stand.Advance(15ms), "");
+  EXPECT_EQ(stand.Send("72023"), "72023 550000\r");  // half way
+  EXPECT_EQ(stand.Advance(15ms), "72022\r73022\r");
+
+  // A stop ends a continuous focus move where it is and acknowledges.
+  EXPECT_EQ(stand.Send("71025 1000"), "71025\r");
+  EXPECT_EQ(stand.Send("71004"), "71004 1 1 0 0 1\r");
+  stand.Advance(10ms);
+  EXPECT_EQ(stand.Send("71021"), "71021\r");
+  const std::optional<std::int64_t> stopped = stand.device().Value(71, "pos");
+  ASSERT_TRUE(stopped.has_value());
+  EXPECT_GT(*stopped, 400000);
+  EXPECT_LT(*stopped, 800000);
+  EXPECT_EQ(stand.Advance(1000ms), "");
+}
+
+TEST(CurrentStandTest, UninitialisedFocusRefusesMovesUntilInitialised) {
+  std::string error;
+  std::optional<qzsim::Profile> profile = qzsim::LoadProfile("qzpe", &error);
+  ASSERT_TRUE(profile) << error;
+  profile->Unit(71)->keys.Set("Position", "-1");
+  DeviceHarness stand(std::move(*profile));
+  EXPECT_EQ(stand.Send("71023"), "71023 -1\r");
+  EXPECT_EQ(stand.Send("71022 100"), "71322\r");
+  EXPECT_EQ(stand.Send("71020"), "");
+  EXPECT_EQ(stand.Advance(30ms), "71020\r");
+  EXPECT_EQ(stand.Send("71023"), "71023 0\r");
+  EXPECT_EQ(stand.Send("71022 100"), "");
+  EXPECT_EQ(stand.Advance(30ms), "71022\r");
+}
+
+TEST(CurrentStandTest, ReportMasksSelectTheDollarMessages) {
+  DeviceHarness stand("qzkev2");
+  // Nothing is reported while the masks are 0.
+  EXPECT_EQ(stand.Send("77020 10"), "77020\r");
+  EXPECT_TRUE(stand.device().SetValue(71, "pos", 1000));
+  EXPECT_EQ(stand.Take(), "");
+
+  EXPECT_EQ(stand.Send("71003 0 0 0 0 0 1 0 0"), "71003\r");
+  EXPECT_EQ(stand.Send("71003 0 0 0 0 0 1 0"), "71103\r");  // seven bits for eight
+  EXPECT_EQ(stand.Send("77003 0 1"), "77003\r");
+  EXPECT_EQ(stand.Send("76003 1 1 0 0 0 0 1 1"), "76003\r");
+  EXPECT_EQ(stand.Send("78003 1"), "78003\r");
+
+  // By hand, by command, at the end of a move.
+  EXPECT_TRUE(stand.device().SetValue(71, "pos", 2000));
+  EXPECT_EQ(stand.Take(), "$71023 2000\r");
+  EXPECT_EQ(stand.Send("77020 99"), "77020\r$77021 99\r");
+  EXPECT_EQ(stand.Send("77020 99"), "77020\r");  // no change, no message
+  EXPECT_EQ(stand.Send("71022 3000"), "");
+  EXPECT_EQ(stand.Advance(30ms), "71022\r$71023 3000\r");
+  EXPECT_EQ(stand.Send("71027 700000"), "71027\r");  // bit 7 (upper limit) is off
+  // The nosepiece: state word at start and end, settings of the new objective.
+  EXPECT_EQ(stand.Send("76022 2"), "$76004 1 1 1 1\r");
+  EXPECT_EQ(stand.Advance(30ms), "76022\r$76033 1 2 1 10\r$76033 1 2 9 1\r$76004 1 0 1 1\r");
+  EXPECT_EQ(stand.Send("76027 I"), "76027\r$76028 I\r");
+  EXPECT_EQ(stand.Send("78025 1"), "78025\r$78023 1 0 1\r");
+  // Masks off again.
+  EXPECT_EQ(stand.Send("77003 0 0"), "77003\r");
+  EXPECT_EQ(stand.Send("77020 5"), "77020\r");
+}
+
+TEST(CurrentStandTest, BaudSwitchIsAnsweredAtTheOldRateAndInputAtAnotherRateIsIgnored) {
+  DeviceHarness stand("qzkev2");
+  EXPECT_EQ(stand.Feed("  \r", 19200), "");  // the stand runs at 9600
+  EXPECT_EQ(stand.device().baud(), 9600u);
+  EXPECT_EQ(stand.Send("70022 191 0"), "70122\r");
+  EXPECT_EQ(stand.Send("70022 192 2"), "70122\r");
+  stand.device().Receive("70022 192 1\r", 9600);
+  const std::vector<qzsim::Output> outputs = stand.device().TakeOutput();
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(outputs[0].bytes, "70022\r");
+  EXPECT_EQ(outputs[0].baud, 9600u);  // sent before the change
+  EXPECT_EQ(stand.device().baud(), 19200u);
+  EXPECT_EQ(stand.Feed("  \r", 9600), "");
+  EXPECT_EQ(stand.Feed("  \r", 19200), "70999\r");
+}
+
+TEST(CurrentStandTest, GarblingProfileTurnsWrongRateInputIntoAMalformedLine) {
+  std::string error;
+  std::optional<qzsim::Profile> profile = qzsim::LoadProfile("qzkev2", &error);
+  ASSERT_TRUE(profile) << error;
+  profile->wrongRate = qzsim::WrongRate::kGarble;
+  DeviceHarness stand(std::move(*profile));
+  EXPECT_EQ(stand.Feed("71023\r", 19200), "");  // the CR does not arrive as a CR
+  EXPECT_EQ(stand.Feed("71023\r", 9600), "70999\r");
+  EXPECT_EQ(stand.Feed("71023\r", 9600), "71023 400000\r");
+}
+
+TEST(CurrentStandTest, LoaderAnswersOnlyTheProbeAndItsOwnCommands) {
+  DeviceHarness stand("qzkev2");
+  stand.device().SetLoaderMode(true);
+  EXPECT_EQ(stand.Send("  "), "70999\r");
+  EXPECT_EQ(stand.Send("70001"), "70001 BIOS MASTER\r");
+  EXPECT_EQ(stand.Send("70002"), "70002 BIOS V0.9\r");
+  EXPECT_EQ(stand.Send("71023"), "");
+  EXPECT_EQ(stand.Send("70024 1"), "");
+  EXPECT_EQ(stand.Send("70022 192 0"), "70022\r");
+  EXPECT_EQ(stand.device().baud(), 19200u);
+  stand.device().SetLoaderMode(false);
+  EXPECT_EQ(stand.Feed("71023\r", 19200), "71023 400000\r");
+}
+
+TEST(CurrentStandTest, QzgykStandAnswersAsUnitTwenty) {
+  DeviceHarness stand("qzgyk");
+  EXPECT_EQ(stand.Send("  "), "20999\r");
+  EXPECT_EQ(stand.Send("20001"), "20001 SKERO-Qzgyk\r");
+  EXPECT_EQ(stand.Send("70001"), "70997\r");
+  EXPECT_EQ(stand.Send("77021"), "77997\r");  // no lamp control
+  EXPECT_EQ(stand.Send("20022 192 0"), "20022\r");
+  EXPECT_EQ(stand.device().baud(), 19200u);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The qzstandsim program as a shell starts it: its two lines, a port
+// pointed at it, the transcript file, and its end on a signal.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "qz_testsupport.h"
+#include "serialport.h"
+
+namespace {
+
+struct Program {
+  pid_t pid = -1;
+  FILE* out = nullptr;
+};
+
+Program StartProgram(const std::vector<std::string>& args) {
+  int pipeFds[2];
+  EXPECT_EQ(::pipe(pipeFds), 0);
+  Program program;
+  program.pid = ::fork();
+  if (program.pid == 0) {
+    ::dup2(pipeFds[1], 1);
+    ::dup2(pipeFds[1], 2);
+    std::vector<char*> argv;
+    const std::string path = std::string(QZ_FIXTURE_DIR) + "/qzstandsim";
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  program.out = ::fdopen(pipeFds[0], "r");
+  return program;
+}
+
+std::string NextLine(Program& program) {
+  char line[512] = {};
+  if (!std::fgets(line, sizeof line, program.out)) return {};
+  std::string text = line;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+int Finish(Program& program, int signal) {
+  if (signal) ::kill(program.pid, signal);
+  int status = 0;
+  ::waitpid(program.pid, &status, 0);
+  std::fclose(program.out);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(QzstandsimTest, ServesAProfileOnThePortItNamesUntilInterrupted) {
+  qztest::TempDir dir;
+  const std::string transcript = dir.path() + "/traffic.log";
+  Program program = StartProgram({"--profile", "qzkev2", "--port", "COM4", "--transcript", transcript});
+  const std::string banner = NextLine(program);
+  const std::string setting = NextLine(program);
+  EXPECT_NE(banner.find("qzkev2 (current dialect, 9600 baud) on /dev/pts/"), std::string::npos) << banner;
+  ASSERT_EQ(setting.rfind("QZ_COMPORT_4=/dev/pts/", 0), 0u) << setting;
+
+  ::setenv("QZ_COMPORT_4", setting.substr(setting.find('=') + 1).c_str(), 1);
+  auto port = plat::serial::SerialPort::Open("COM4");
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(port->Apply(plat::serial::LineSettings{}));
+  ASSERT_TRUE(port->Write("70002\r", 6));
+  ASSERT_TRUE(port->WaitForChar('\r', 2000));
+  char reply[64] = {};
+  const long n = port->ReadQueued(reply, sizeof reply - 1);
+  EXPECT_EQ(std::string(reply, n > 0 ? static_cast<std::size_t>(n) : 0), "70002 QZKEV2 V3.2\r");
+  port.reset();
+
+  EXPECT_EQ(Finish(program, SIGINT), 0);
+  std::ifstream in(transcript);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("host> \"70002\\r\""), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("dev>  \"70002 QZKEV2 V3.2\\r\""), std::string::npos) << text.str();
+}
+
+TEST(QzstandsimTest, ListsProfilesAndRefusesBadArguments) {
+  Program list = StartProgram({"--list"});
+  std::string names;
+  for (std::string line; !(line = NextLine(list)).empty();) names += line + " ";
+  EXPECT_EQ(Finish(list, 0), 0);
+  EXPECT_NE(names.find("qzkev2 "), std::string::npos) << names;
+  EXPECT_NE(names.find("qzgyk "), std::string::npos) << names;
+
+  Program unknown = StartProgram({"--profile", "nothing-like-it"});
+  EXPECT_NE(NextLine(unknown).find("cannot read"), std::string::npos);
+  EXPECT_EQ(Finish(unknown, 0), 1);
+  Program badPort = StartProgram({"--profile", "qzkev2", "--port", "LPT1"});
+  EXPECT_NE(NextLine(badPort).find("bad port"), std::string::npos);
+  EXPECT_EQ(Finish(badPort, 0), 2);
+  Program noProfile = StartProgram({});
+  EXPECT_NE(NextLine(noProfile).find("usage"), std::string::npos);
+  EXPECT_EQ(Finish(noProfile, 0), 2);
+}
+
+}  // namespace

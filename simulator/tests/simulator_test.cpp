@@ -1,0 +1,255 @@
+// The simulator through a raw pseudo-terminal: framing, probe, baud model,
+// scripted faults, "$" messages, the transcript and a clean shutdown.
+#include "simulator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "qz_testsupport.h"
+#include "sim_host.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qzsim::Fault;
+using qzsim::Simulator;
+using qzsim::TranscriptEntry;
+using qzsimtest::SimHost;
+
+std::unique_ptr<Simulator> StartOrFail(std::string_view profile, qzsim::SimulatorOptions options = {}) {
+  std::string error;
+  std::unique_ptr<Simulator> simulator = Simulator::Start(profile, std::move(options), &error);
+  EXPECT_TRUE(simulator != nullptr) << error;
+  return simulator;
+}
+
+// The device's writes, one entry per write.
+std::vector<std::string> DeviceWrites(const Simulator& simulator) {
+  std::vector<std::string> writes;
+  for (const TranscriptEntry& entry : simulator.transcript().Entries()) {
+    if (entry.direction == TranscriptEntry::Direction::kFromDevice) writes.push_back(entry.bytes);
+  }
+  return writes;
+}
+
+TEST(SimulatorTest, FramesLinesHoweverTheHostSplitsOrJoinsThem) {
+  auto simulator = StartOrFail("qzkev2");
+  SimHost host(*simulator, 21);
+  host.Send("  \r");
+  EXPECT_EQ(host.ReadLines(), "70999\r");
+  // One byte per write.
+  for (char c : std::string("71023\r")) host.Send(std::string(1, c));
+  EXPECT_EQ(host.ReadLines(), "71023 400000\r");
+  // Three commands in one write, answered in order.
+  host.Send("77020 7\r77021\r76023\r");
+  EXPECT_EQ(host.ReadLines(3), "77020\r77021 7\r76023 1\r");
+  // A line cut after its code's third digit.
+  host.Send("710");
+  ASSERT_TRUE(simulator->WaitHandled("710", 2000ms));
+  host.Send("29\r");
+  EXPECT_EQ(host.ReadLines(), "71029 600000\r");
+  EXPECT_EQ(simulator->transcript().HostLines(),
+            (std::vector<std::string>{"  ", "71023", "77020 7", "77021", "76023", "71029"}));
+}
+
+TEST(SimulatorTest, EveryProfileAnswersItsIdentityQueryOnThePort) {
+  struct Case {
+    const char* profile;
+    const char* query;
+    const char* expectPrefix;
+  };
+  const Case kCases[] = {
+      {"qzkev2", "70001", "70001 QZKEV2 "},    {"revar2", "70001", "70001 REVAR2 "},
+      {"qzpgyv", "70001", "70001 QZPGYV "},    {"qzpe", "70001", "70001 QZPE "},
+      {"qzhu2", "70001", "70001 QZHU2 "},      {"qz4000", "70001", "70001 QZ4000 "},
+      {"qz5000", "70001", "70001 QZ5000 "},    {"qz6000", "70001", "70001 QZ6000 "},
+      {"qzgyk", "20001", "20001 SKERO-Qzgyk"},
+  };
+  for (const Case& c : kCases) {
+    auto simulator = StartOrFail(c.profile);
+    ASSERT_TRUE(simulator);
+    SimHost host(*simulator, 22);
+    EXPECT_EQ(host.Exchange(c.query).rfind(c.expectPrefix, 0), 0u) << c.profile;
+  }
+}
+
+TEST(SimulatorTest, DeviceKeepsItsRateAndSwitchesAfterAnsweringAtTheOldOne) {
+  auto simulator = StartOrFail("qzkev2");
+  SimHost host(*simulator, 23, 19200);
+  host.Send("  \r");  // at 19200: not understood
+  ASSERT_TRUE(simulator->WaitHandled("  \r", 2000ms));
+  host.SetBaud(9600);
+  EXPECT_EQ(host.Exchange("  "), "70999\r");  // only this probe was answered
+  EXPECT_EQ(host.Exchange("70022 192 0"), "70022\r");
+  EXPECT_EQ(simulator->deviceBaud(), 19200u);
+  EXPECT_EQ(simulator->lineBaud(), 9600u);
+  host.Send("71023\r");  // at 9600 now: lost
+  ASSERT_TRUE(simulator->WaitHandled("71023\r", 2000ms));
+  host.SetBaud(19200);
+  EXPECT_EQ(host.Exchange("70002"), "70002 QZKEV2 V3.2\r");
+  // Output made while the line runs at another rate never reaches the host.
+  EXPECT_EQ(host.Exchange("77003 0 1"), "77003\r");
+  host.SetBaud(9600);
+  ASSERT_TRUE(simulator->SetValue(77, "intensity", 40));
+  host.Send("x\r");  // handled after the message went out (to nobody)
+  ASSERT_TRUE(simulator->WaitHandled("x\r", 2000ms));
+  host.SetBaud(19200);
+  EXPECT_EQ(host.Exchange("77021"), "77021 40\r");
+}
+
+TEST(SimulatorTest, ScriptedFaultsChangeTheNextMatchingReply) {
+  struct Case {
+    const char* what;
+    Fault fault;
+    const char* expect;        // what the host reads after "71023" and "77021"
+    std::size_t deviceWrites;  // writes the device made for them
+  };
+  const Case kCases[] = {
+      {"busy error instead", Fault::Replace("71223\r").For("71023"), "71223\r77021 0\r", 2},
+      {"swallowed", Fault::Swallow().For("71023"), "77021 0\r", 1},
+      {"another unit's line first", Fault::Precede("72023 5\r"), "72023 5\r71023 400000\r77021 0\r", 2},
+      {"stale acknowledge first", Fault::Precede("71022\r"), "71022\r71023 400000\r77021 0\r", 2},
+      {"split after three bytes", Fault::Split(3, 5ms), "71023 400000\r77021 0\r", 3},
+      {"merged with the next write", Fault::Merge(), "71023 400000\r77021 0\r", 1},
+      {"garbage", Fault::Garbage("\x9f\xe3"),
+       "\x9f\xe3"
+       "77021 0\r",
+       2},
+      {"message inside the reply", Fault::Insert(5, "$71023 1\r"), "71023$71023 1\r 400000\r77021 0\r", 2},
+      {"only the second command's reply", Fault::Replace("77997\r").For("77021"), "71023 400000\r77997\r", 2},
+  };
+  for (const Case& c : kCases) {
+    auto simulator = StartOrFail("qzkev2");
+    ASSERT_TRUE(simulator);
+    SimHost host(*simulator, 24);
+    simulator->Inject(c.fault);
+    host.Send("71023\r");
+    ASSERT_TRUE(simulator->WaitHandled("71023\r", 2000ms));
+    host.Send("77021\r");
+    ASSERT_TRUE(simulator->WaitHandled("77021\r", 2000ms));
+    const std::string expect = c.expect;
+    EXPECT_EQ(host.ReadBytes(expect.size()), expect) << c.what;
+    EXPECT_EQ(DeviceWrites(*simulator).size(), c.deviceWrites) << c.what;
+  }
+}
+
+TEST(SimulatorTest, OlderStandOnThePortWithStepHandshakeAndFaults) {
+  auto simulator = StartOrFail("oska");
+  SimHost host(*simulator, 30);
+  EXPECT_EQ(host.Exchange("  "), "50999\r");
+  EXPECT_EQ(host.Exchange("50026"), "50026OSKA\r");
+  EXPECT_EQ(host.Exchange("10001"), "10001QZVUD\r");
+  EXPECT_EQ(host.Exchange("50018"), "50018\r");
+  host.Send("2");
+  EXPECT_EQ(host.ReadBytes(1), "2");
+  host.Send("6");
+  EXPECT_EQ(host.ReadBytes(1), "6");
+  simulator->Inject(Fault::Split(2, 5ms).For("50008"));
+  simulator->Inject(Fault::Precede("11023\r").For("50009"));
+  simulator->Inject(Fault::Replace("60997\r").For("60010"));
+  host.Send("50008\r50009\r60010\r");
+  EXPECT_EQ(host.ReadLines(4), "50008-9990\r11023\r500090\r60997\r");
+}
+
+TEST(SimulatorTest, StereoLineKeepsErrorRepliesQueuedAndTakesFaults) {
+  auto simulator = StartOrFail("boq");
+  SimHost host(*simulator, 31);
+  host.Send("70 30 99999\r");  // a set: no reply, but its error
+  ASSERT_TRUE(simulator->WaitHandled("70 30 99999\r", 2000ms));
+  simulator->Inject(Fault::Replace("70 250 4\r").For("70001"));
+  simulator->Inject(Fault::Split(4).For("70032"));
+  EXPECT_EQ(host.Exchange("70 32", 2), "70 250 2\r70 32 20000\r");
+  EXPECT_EQ(host.Exchange("70 01"), "70 250 4\r");
+  EXPECT_EQ(host.Exchange("71040 99"), "71 40 99\r");
+}
+
+TEST(SimulatorTest, DelayedReplyComesAfterItsDelayAndKeepsItsPlace) {
+  auto simulator = StartOrFail("qzkev2");
+  SimHost host(*simulator, 25);
+  simulator->Inject(Fault::Delay(60ms));
+  const auto start = std::chrono::steady_clock::now();
+  host.Send("71023\r77021\r");
+  EXPECT_EQ(host.ReadLines(2), "71023 400000\r77021 0\r");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 60ms);
+}
+
+TEST(SimulatorTest, RawLinesAndMessagesReachTheHost) {
+  auto simulator = StartOrFail("qzkev2");
+  SimHost host(*simulator, 26);
+  simulator->EmitRaw("$99999 junk\r");
+  EXPECT_EQ(host.ReadLines(), "$99999 junk\r");
+  EXPECT_EQ(host.Exchange("76003 0 1 0 0 0 0 0 0"), "76003\r");
+  ASSERT_TRUE(simulator->SetValue(76, "pos", 3));  // turned by hand
+  EXPECT_EQ(host.ReadLines(), "$76033 1 3 1 20\r");
+  simulator->Inject(Fault::Swallow().OnEvent());
+  ASSERT_TRUE(simulator->SetValue(76, "pos", 4));
+  EXPECT_EQ(host.Exchange("76023"), "76023 4\r");  // the message was swallowed, the reply was not
+  EXPECT_FALSE(simulator->SetValue(76, "nothing", 1));
+  EXPECT_FALSE(simulator->SetValue(74, "pos", 1));
+}
+
+TEST(SimulatorTest, ManualClockEndsMotionsWhenTheTestSays) {
+  qzsim::ManualClock clock;
+  qzsim::SimulatorOptions options;
+  options.clock = &clock;
+  auto simulator = StartOrFail("qzkev2", options);
+  SimHost host(*simulator, 27);
+  host.Send("71022 4800\r");
+  ASSERT_TRUE(simulator->WaitHandled("71022 4800\r", 2000ms));
+  EXPECT_EQ(host.Exchange("71004"), "71004 1 1 0 0 1\r");
+  clock.Advance(30ms);
+  EXPECT_EQ(host.ReadLines(), "71022\r");
+  EXPECT_EQ(host.Exchange("71023"), "71023 4800\r");
+  EXPECT_EQ(simulator->transcript().HostLines(), (std::vector<std::string>{"71022 4800", "71004", "71023"}));
+}
+
+TEST(SimulatorTest, TranscriptFileLogsEveryByteEachWayWithTimes) {
+  qztest::TempDir dir;
+  qzsim::SimulatorOptions options;
+  options.transcriptPath = dir.path() + "/transcript.log";
+  {
+    auto simulator = StartOrFail("qzkev2", options);
+    SimHost host(*simulator, 28);
+    EXPECT_EQ(host.Exchange("71022 4800"), "71022\r");
+    EXPECT_EQ(simulator->transcript().FromHost(), "71022 4800\r");
+    EXPECT_EQ(simulator->transcript().FromDevice(), "71022\r");
+  }
+  std::ifstream in(options.transcriptPath);
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_NE(first.find(" host> \"71022 4800\\r\""), std::string::npos) << first;
+  EXPECT_NE(second.find(" dev>  \"71022\\r\""), std::string::npos) << second;
+  EXPECT_EQ(qzsim::Transcript::Escaped("\x01\"\\\n"), "\\x01\\\"\\\\\\n");
+}
+
+TEST(SimulatorTest, StopsCleanlyWithWorkPending) {
+  qzsim::ManualClock clock;
+  qzsim::SimulatorOptions options;
+  options.clock = &clock;
+  auto simulator = StartOrFail("qzkev2", options);
+  SimHost host(*simulator, 29);
+  simulator->Inject(Fault::Delay(10000ms));
+  host.Send("71023\r72022 10\r");  // a reply held back for a long time, a motion under way
+  ASSERT_TRUE(simulator->WaitHandled("72022 10\r", 2000ms));
+  simulator->Stop();
+  simulator->Stop();
+  simulator.reset();
+  clock.Advance(20000ms);  // the clock outlives the simulator
+}
+
+TEST(SimulatorTest, UnknownProfileOrModelIsReported) {
+  std::string error;
+  EXPECT_EQ(Simulator::Start("no-such-profile", {}, &error), nullptr);
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+  std::optional<qzsim::Profile> profile =
+      qzsim::ParseProfile("[Stand]\nUnits=70 71\n[Unit71]\nModel=warpdrive\n", "bad", &error);
+  ASSERT_TRUE(profile) << error;
+  EXPECT_EQ(Simulator::Start(std::move(*profile), {}, &error), nullptr);
+  EXPECT_NE(error.find("warpdrive"), std::string::npos) << error;
+}
+
+}  // namespace

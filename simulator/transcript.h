@@ -1,0 +1,61 @@
+// Every byte each way, with the time it passed: what the host (the program
+// on the serial port) sent and what the device answered.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qzsim {
+
+struct TranscriptEntry {
+  enum class Direction { kFromHost, kFromDevice };
+  Direction direction;
+  std::chrono::microseconds time;  // since the transcript began
+  std::string bytes;               // one read or one write, as it passed
+};
+
+class Transcript {
+ public:
+  // path: a file that gets one line per entry, empty for none; keep:
+  // whether the entries are also kept in memory for the accessors below.
+  explicit Transcript(const std::string& path = {}, bool keep = true);
+  ~Transcript();
+  Transcript(const Transcript&) = delete;
+  Transcript& operator=(const Transcript&) = delete;
+
+  bool fileOpen() const { return file_ != nullptr; }
+  void Record(TranscriptEntry::Direction direction, std::string_view bytes);
+  // Runs `transfer` (which gives how many of the bytes passed, or a
+  // negative count) and records what passed, under the transcript's lock:
+  // whoever sees the bytes on the line finds them in the transcript.
+  long RecordTransfer(TranscriptEntry::Direction direction, std::string_view bytes,
+                      const std::function<long()>& transfer);
+  void Clear();
+
+  std::vector<TranscriptEntry> Entries() const;
+  std::string FromHost() const;    // everything the host sent, in order
+  std::string FromDevice() const;  // everything the device sent, in order
+  // The host's lines, without their CR (bytes after the last CR not included).
+  std::vector<std::string> HostLines() const;
+
+  // One file line: seconds, "host>" or "dev>", the bytes quoted with C escapes.
+  static std::string FormatLine(const TranscriptEntry& entry);
+  static std::string Escaped(std::string_view bytes);
+
+ private:
+  std::string Joined(TranscriptEntry::Direction direction) const;
+  void AddLocked(TranscriptEntry::Direction direction, std::string_view bytes);
+
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  mutable std::mutex mutex_;
+  std::vector<TranscriptEntry> entries_;
+  std::FILE* file_ = nullptr;
+  bool keep_;
+};
+
+}  // namespace qzsim
