@@ -42,8 +42,10 @@ TEST(StandCommandPrefixTable, PrefixesAndNumbersEndWithExactlyOneBlank) {
       EXPECT_NE(entry[entry.size() - 2], ' ');
     }
   }
-  for (std::size_t i = 0; i < 49; ++i)
-    if (StandCommandPrefixTable[i].size() == 6) EXPECT_EQ(StandCommandPrefixTable[i].find(' '), 5u);
+  // The 49 command prefixes: five digits, then the blank or parameter.
+  for (std::size_t i = 0; i < 49; ++i) {
+    EXPECT_EQ(StandCommandPrefixTable[i].find(' '), 5u) << StandCommandPrefixTable[i];
+  }
 }
 
 TEST(StandCommandPrefixTable, PiecesComposeTheAllowedMethodCommand) {
