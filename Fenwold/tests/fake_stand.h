@@ -29,6 +29,8 @@ class FakeStand : public fenwold::MicroscopeLink {
   // The answer of a line: the command and its parameters as sent.
   void Answer(const std::string& line, const std::string& answer) { answers_[line] = answer; }
   void Fail(const std::string& line, StandError error = {}) { failures_[line] = error; }
+  // Lines that begin with the prefix answer "" (a set acknowledged).
+  void Acknowledge(const std::string& prefix) { acknowledged_.push_back(prefix); }
   void Forget(const std::string& line) {
     answers_.erase(line);
     failures_.erase(line);
@@ -98,6 +100,8 @@ class FakeStand : public fenwold::MicroscopeLink {
       return 0;
     }
     if (const auto found = answers_.find(line); found != answers_.end()) reply = found->second;
+    for (const std::string& prefix : acknowledged_)
+      if (!reply && line.rfind(prefix, 0) == 0) reply = std::string();
     if (!reply && handler) reply = handler(line);
     if (!reply) {
       Raise(err, {808, "Unknown command " + line});
@@ -133,6 +137,7 @@ class FakeStand : public fenwold::MicroscopeLink {
 
   std::map<std::string, std::string> answers_;
   std::map<std::string, StandError> failures_;
+  std::vector<std::string> acknowledged_;
   ErrorRecord record_{};
 };
 
