@@ -7,11 +7,10 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "fenwold.h"
+#include "fenwold_client.h"
 #include "qz_kyr.h"
 #include "qz_testsupport.h"
 #include "server.h"
@@ -23,16 +22,8 @@ using namespace fenwold;
 using namespace plat::com;
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+std::string ReadFile(const fs::path& path) { return fenwold_client::ReadFile(path.string()); }
+void WriteFile(const fs::path& path, const std::string& bytes) { fenwold_client::WriteFile(path.string(), bytes); }
 
 // Every file below a directory with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
