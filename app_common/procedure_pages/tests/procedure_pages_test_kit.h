@@ -36,6 +36,43 @@ class RecordingHost : public qz::SheetHost {
   std::vector<std::string> events;
 };
 
+// File dialogs answered from a script; an empty answer is a cancel.
+class RecordingFileDialogs : public qz::FileDialogs {
+ public:
+  std::string Ask(const qz::FileDialogRequest& request) override {
+    requests.push_back(request);
+    if (answers.empty()) return {};
+    std::string answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  std::vector<qz::FileDialogRequest> requests;
+  std::vector<std::string> answers;
+};
+
+// A clock whose waits are logged among the main window's events.
+class LoggingClock : public qzui::testing::ManualClock {
+ public:
+  explicit LoggingClock(std::vector<std::string>& log) : log_(log) {}
+  void Sleep(std::uint32_t milliseconds) override {
+    log_.push_back("wait " + std::to_string(milliseconds));
+    ManualClock::Sleep(milliseconds);
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// The index of the first call to function whose argument arg is value; -1
+// when there is none.
+inline int CallIndex(const FakeKyrApi& kyr, const std::string& function, const std::string& arg,
+                     const std::string& value) {
+  const auto& calls = kyr.calls();
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].function == function && calls[i].Arg(arg) == value) return static_cast<int>(i);
+  return -1;
+}
+
 inline bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -67,6 +104,51 @@ class PageTest : public EngineTest {
 
   qztest::TempDir dir;
   qzui::Services ui = kit.services.view();
+};
+
+// The procedure change-over sheet over the engine, built as the main window
+// builds it.
+class ProcedureSheetTest : public PageTest {
+ protected:
+  ProcedureSheetTest() {
+    kit.services.strings.texts[qz::kProcedureSheetTitleId] = "UJO2 Procedure Change Over";
+    sheet.SetEngine(&e());
+    sheet.SetHost(&host);
+    sheet.SetFileDialogs(&dialogs);
+    sheet.SetHelpFile("PELVORAN.HLP");
+  }
+  void Build() {
+    sheet.SetupSheet();
+    model.Create();
+  }
+  // What the procedure button does before it shows the sheet.
+  void ShowAsTheProcedureButtonDoes() {
+    e().SetComeFromPP2(true);
+    e().SetDialogVisible(true);
+    e().MicResetAllPreferredMethods();
+    e().SetDataLoaded(true);
+    model.Show();
+  }
+  // One tick of the main window's polling.
+  void Poll() {
+    sheet.StartRefreshTimer();
+    for (int tab = 1; tab <= 4; ++tab) {
+      if (!sheet.IsActivePage(1) || !sheet.IsActiveTab(tab)) continue;
+      e().ReadComponentNames();
+      sheet.UpdateComponent(1);
+      sheet.UpdateTab(tab);
+    }
+    if (sheet.IsActivePage(2)) sheet.UpdateComponent(2);
+  }
+  // One tick of page 1's own timer.
+  bool Tick() { return kit.services.timers.Fire(qz::kProcedureSelectionDialog, qz::kRefreshTimerId); }
+  qz::CUJO2ProcedureSwitchPPage1& page1() { return sheet.page1(); }
+  qz::CUJO2ProcedureSwitchPPage2& page2() { return sheet.page2(); }
+
+  RecordingHost host;
+  RecordingFileDialogs dialogs;
+  qzui::PropertySheetModel model;
+  qz::CUJO2ProcedureSwitchPS sheet{model, ui};
 };
 
 }  // namespace pagetest
