@@ -50,6 +50,31 @@ QPointF OnCircle(QPointF centre, double radius, double degrees) {
   return centre + QPointF(radius * std::cos(a), radius * std::sin(a));
 }
 
+void UseFont(QPainter& p, int pixels, bool bold) {
+  QFont font = p.font();
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  p.setFont(font);
+}
+
+// The light path: a band down from the top edge.
+void DrawBeam(QPainter& p, double centreX, double width, double height) {
+  p.fillRect(QRectF(centreX - width / 2, 0, width, height), kLight);
+}
+
+// A polariser plate on an arm from the pivot, hatched.
+void DrawPolariserPlate(QPainter& p, QPointF pivot, QPointF plate, double radius) {
+  p.setPen(QPen(kInk, 3));
+  p.drawLine(pivot, plate);
+  p.setPen(QPen(kInk, 2));
+  p.setBrush(QColor(120, 60, 150));
+  p.drawEllipse(plate, radius, radius);
+  p.setPen(QPen(QColor(235, 220, 255), 2));
+  const double d = radius * 0.32;
+  for (int i = -2; i <= 2; ++i)
+    p.drawLine(plate + QPointF(i * d - radius * 0.35, -radius * 0.65), plate + QPointF(i * d + radius * 0.35, radius * 0.65));
+}
+
 // ---- Condenser with its disc (method tabs) -------------------------------------
 
 // The condenser disc seen from above, the hole in the light path at the
@@ -59,18 +84,13 @@ QImage DrawCondenser(int hole, bool polariserIn) {
   QPainter p(&img);
   Prepare(p);
   const QPointF centre(115, 118);
-  // Light path.
-  p.fillRect(QRectF(centre.x() - 16, 0, 32, 60), kLight);
-  // Disc.
+  DrawBeam(p, centre.x(), 32, 60);
   p.setPen(QPen(kInk, 2));
   p.setBrush(kMetal);
   p.drawEllipse(centre, 82, 82);
   p.setBrush(kMetalLight);
   p.drawEllipse(centre, 14, 14);
-  QFont font = p.font();
-  font.setPixelSize(12);
-  font.setBold(true);
-  p.setFont(font);
+  UseFont(p, 12, true);
   const int inPath = hole < 1 ? 1 : hole;
   for (int h = 1; h <= 6; ++h) {
     const QPointF at = OnCircle(centre, 55, -90 + (h - inPath) * 60);
@@ -80,22 +100,13 @@ QImage DrawCondenser(int hole, bool polariserIn) {
     p.setPen(h == inPath ? kInk : QColor(230, 230, 230));
     p.drawText(QRectF(at.x() - 18, at.y() - 18, 36, 36), Qt::AlignCenter, QString::number(h));
   }
-  // Polariser: a hatched plate on an arm that turns about (205, 40).
+  // The polariser's arm turns about a pivot at the top right.
   const QPointF pivot(210, 34);
-  p.setPen(QPen(kInk, 4));
-  const QPointF plate = polariserIn ? QPointF(centre.x(), 30) : QPointF(235, 120);
-  p.drawLine(pivot, plate);
-  p.setPen(QPen(kInk, 2));
-  p.setBrush(QColor(120, 60, 150));
-  p.drawEllipse(plate, 22, 22);
-  p.setPen(QPen(QColor(235, 220, 255), 2));
-  for (int i = -2; i <= 2; ++i) p.drawLine(plate + QPointF(i * 7 - 8, -14), plate + QPointF(i * 7 + 8, 14));
+  DrawPolariserPlate(p, pivot, polariserIn ? QPointF(centre.x(), 30) : QPointF(235, 120), 22);
   p.setPen(QPen(kInk, 2));
   p.setBrush(kMetalLight);
   p.drawEllipse(pivot, 6, 6);
-  font.setPixelSize(11);
-  font.setBold(false);
-  p.setFont(font);
+  UseFont(p, 11, false);
   p.setPen(kInk);
   p.drawText(QRectF(180, 170, 88, 30), Qt::AlignRight | Qt::AlignVCenter,
              polariserIn ? QStringLiteral("Pol. in") : QStringLiteral("Pol. out"));
@@ -109,14 +120,11 @@ QImage DrawICDisc(int hole) {
   QPainter p(&img);
   Prepare(p);
   const QPointF centre(135, 72);
-  p.fillRect(QRectF(centre.x() - 12, 0, 24, 30), kLight);
+  DrawBeam(p, centre.x(), 24, 30);
   p.setPen(QPen(kInk, 2));
   p.setBrush(kMetal);
   p.drawEllipse(centre, 100, 58);
-  QFont font = p.font();
-  font.setPixelSize(11);
-  font.setBold(true);
-  p.setFont(font);
+  UseFont(p, 11, true);
   const int inPath = hole < 1 ? 1 : hole;
   for (int h = 1; h <= 4; ++h) {
     const double a = qDegreesToRadians(-90.0 + (h - inPath) * 90);
@@ -255,15 +263,8 @@ QImage DrawPolariser(bool in) {
   QImage img = Canvas(100, 100);
   QPainter p(&img);
   Prepare(p);
-  p.fillRect(QRectF(42, 0, 16, 100), kLight);
-  const QPointF plate = in ? QPointF(50, 50) : QPointF(80, 78);
-  p.setPen(QPen(kInk, 3));
-  p.drawLine(QPointF(88, 12), plate);
-  p.setPen(QPen(kInk, 2));
-  p.setBrush(QColor(120, 60, 150));
-  p.drawEllipse(plate, 20, 20);
-  p.setPen(QPen(QColor(235, 220, 255), 2));
-  for (int i = -2; i <= 2; ++i) p.drawLine(plate + QPointF(i * 6 - 7, -13), plate + QPointF(i * 6 + 7, 13));
+  DrawBeam(p, 50, 16, 100);
+  DrawPolariserPlate(p, QPointF(88, 12), in ? QPointF(50, 50) : QPointF(80, 78), 20);
   return img;
 }
 

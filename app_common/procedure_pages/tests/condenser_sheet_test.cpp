@@ -11,29 +11,8 @@ using namespace pagetest;
 namespace hc = qz::headctl;
 namespace cc = qz::checkctl;
 
-class CondenserSheetTest : public ::testing::Test {
+class CondenserPagesTest : public CondenserSheetTest {
  protected:
-  CondenserSheetTest() : owner(kyr) {
-    table.SetLinks(&owner, &services.messages);
-    services.strings.texts[qz::kCondenserSheetTitleId] = "UJO2 Condensor Settings";
-    sheet.SetTable(&table);
-    sheet.SetHost(&host);
-    sheet.SetHelpFile("PELVORAN.HLP");
-    kyr.On("TrdGetApertureDiaMinMaxPos").Default(Result(1).Out("first", 41).Out("second", 0));
-    kyr.On("TrdGetCondDiskMinMaxPos").Default(Result(1).Out("lower", 1).Out("upper", 6));
-    StandHole(" 1");
-  }
-  void Build() {
-    sheet.SetupSheet();
-    model.Create();
-  }
-  // The main window's polling step.
-  void Poll() {
-    for (int page = 1; page <= 3; ++page)
-      if (sheet.IsActivePage(page)) sheet.UpdateComponent(page);
-  }
-  // The answer to the disc position query "82023".
-  void StandHole(const char* answer) { kyr.On("KyrByPass").Default(Result(1).Text("answer", answer)); }
   qzui::ControlView& head() { return sheet.headPage().view(); }
   qzui::ControlView& turret() { return sheet.turretPage().view(); }
   qzui::ControlView& check() { return sheet.checkPage().view(); }
@@ -46,18 +25,9 @@ class CondenserSheetTest : public ::testing::Test {
   std::vector<std::string> Moves() {
     return CallsAmong(kyr, {"TrdSetCondDiskPos", "TrdSetPolarizerPos", "TrdSetApertureDiaPos"});
   }
-
-  FakeKyrApi kyr;
-  FakeOwner owner;
-  qzui::testing::RecordingServices services;
-  qzui::Services ui = services.view();
-  qz::CUJO2CondensorSettings table;
-  RecordingHost host;
-  qzui::PropertySheetModel model;
-  qz::CUJO2CondensorPS sheet{model, ui};
 };
 
-TEST_F(CondenserSheetTest, HeadPageShowsTheTablesHeadAfterTheFirstRefresh) {
+TEST_F(CondenserPagesTest, HeadPageShowsTheTablesHeadAfterTheFirstRefresh) {
   sheet.SetupSheet();
   EXPECT_EQ(model.Title(), "UJO2 Condensor Settings");
   EXPECT_EQ(sheet.activePage(), 0);
@@ -103,7 +73,7 @@ TEST(CondenserTurretChoices, ByHeadAndHole) {
     for (int hole = 1; hole <= 6; ++hole) EXPECT_TRUE(qz::TurretChoices(head, hole).empty());
 }
 
-TEST_F(CondenserSheetTest, TurretPageListsByHeadAndStoresTheChoice) {
+TEST_F(CondenserPagesTest, TurretPageListsByHeadAndStoresTheChoice) {
   Build();
   table.SetCondensorHead(1);
   table.SetDescription(1, 3, "PH2");
@@ -162,7 +132,7 @@ TEST(CondenserCheckAperture, PercentToPosition) {
       << r.percent << " % of " << r.upper;
 }
 
-TEST_F(CondenserSheetTest, CheckPageAsksTheStandOnEveryShowing) {
+TEST_F(CondenserPagesTest, CheckPageAsksTheStandOnEveryShowing) {
   Build();
   table.SetCondensorHead(1);
   head().UserClick(hc::kDry);
@@ -202,7 +172,7 @@ TEST_F(CondenserSheetTest, CheckPageAsksTheStandOnEveryShowing) {
   EXPECT_TRUE(ByPassCommands(kyr).empty());
 }
 
-TEST_F(CondenserSheetTest, HoleButtonTurnsTheDiscAndSetsPolariserAndApertureOfTheHole) {
+TEST_F(CondenserPagesTest, HoleButtonTurnsTheDiscAndSetsPolariserAndApertureOfTheHole) {
   Build();
   table.SetCondensorHead(2);
   head().UserClick(hc::kOil);
@@ -225,7 +195,7 @@ TEST_F(CondenserSheetTest, HoleButtonTurnsTheDiscAndSetsPolariserAndApertureOfTh
   EXPECT_EQ(check().Pos(cc::kSlider), 0);
 }
 
-TEST_F(CondenserSheetTest, SliderAndPolariserButtonsStoreTheHole) {
+TEST_F(CondenserPagesTest, SliderAndPolariserButtonsStoreTheHole) {
   Build();
   table.SetCondensorHead(1);
   head().UserClick(hc::kDry);
@@ -256,7 +226,7 @@ TEST_F(CondenserSheetTest, SliderAndPolariserButtonsStoreTheHole) {
   EXPECT_EQ(checkPage().decor().Picture(cc::kPolariserPicture), qz::kPolariserOutBitmap);
 }
 
-TEST_F(CondenserSheetTest, HeadZeroShowsAndStoresTheRowOfHeadZero) {
+TEST_F(CondenserPagesTest, HeadZeroShowsAndStoresTheRowOfHeadZero) {
   Build();
   table.SetDescription(0, 2, "K4");
   table.SetAperturIris(0, 2, 20);
@@ -271,7 +241,7 @@ TEST_F(CondenserSheetTest, HeadZeroShowsAndStoresTheRowOfHeadZero) {
   EXPECT_EQ(table.GetAperturIris(0, 2), 90);
 }
 
-TEST_F(CondenserSheetTest, OnlyTheActivePageRefreshes) {
+TEST_F(CondenserPagesTest, OnlyTheActivePageRefreshes) {
   Build();
   Poll();
   model.SetActivePage(1);
@@ -288,7 +258,7 @@ TEST_F(CondenserSheetTest, OnlyTheActivePageRefreshes) {
   EXPECT_EQ(head().Check(hc::kR70), 1);
 }
 
-TEST_F(CondenserSheetTest, ClosingOffersToSaveThenHides) {
+TEST_F(CondenserPagesTest, ClosingOffersToSaveThenHides) {
   Build();
   model.Show();
   table.SetCondensorHead(1);
@@ -308,7 +278,7 @@ TEST_F(CondenserSheetTest, ClosingOffersToSaveThenHides) {
   EXPECT_EQ(kyr.CallCount("TrdSetCondDiskPosFiltername"), 6);
 }
 
-TEST_F(CondenserSheetTest, CheckPageHelp) {
+TEST_F(CondenserPagesTest, CheckPageHelp) {
   Build();
   model.SetActivePage(2);
   check().UserClick(cc::kHelp);

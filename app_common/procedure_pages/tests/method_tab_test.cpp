@@ -174,6 +174,25 @@ TEST_F(MethodTabTest, ApertureMovesInStepsOfTwoTowardsTheMove) {
   EXPECT_FALSE(t.editFree());
 }
 
+TEST_F(MethodTabTest, ADiaphragmWithoutPositionsIsSentPositionZero) {
+  Hardware();
+  for (int largest : {0, 1}) {
+    SCOPED_TRACE(largest);
+    qz::CUJO2VerfahrensUmschaltung engine;  // reads the range afresh
+    engine.SetLinks(&owner(), &policy, kit.ui);
+    kyr().On("TrdGetApertureDiaMinMaxPos").Default(Result(1).Out("first", largest).Out("second", 0));
+    tab = std::make_unique<ProcedureMethodTab>(qz::kDicTab, help);
+    tab->OnInitDialog();
+    tab->SetLinks(&engine, &selector, &activeTab);
+    kyr().ClearCalls();
+    tab->view().UserScroll(tc::kApertureSlider, qzui::kSbThumbTrack, 80);
+    EXPECT_EQ(engine.GetApertureValue(1, kMethodIC), 80);
+    const auto moves = kyr().CallsTo("TrdSetApertureDiaPos");
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].IntArg("pos"), 0);
+  }
+}
+
 TEST_F(MethodTabTest, LampLabelReadsOffBelow208) {
   Hardware();
   kyr().On("LmpGetBrightness").Returns(1234);

@@ -151,4 +151,40 @@ class ProcedureSheetTest : public PageTest {
   qz::CUJO2ProcedureSwitchPS sheet{model, ui};
 };
 
+// The condenser sheet over a condenser settings table, built as the main
+// window builds it; the stand answers the disc position query with hole 1.
+class CondenserSheetTest : public ::testing::Test {
+ protected:
+  CondenserSheetTest() : owner(kyr) {
+    table.SetLinks(&owner, &services.messages);
+    services.strings.texts[qz::kCondenserSheetTitleId] = "UJO2 Condensor Settings";
+    sheet.SetTable(&table);
+    sheet.SetHost(&host);
+    sheet.SetHelpFile("PELVORAN.HLP");
+    kyr.On("TrdGetApertureDiaMinMaxPos").Default(Result(1).Out("first", 41).Out("second", 0));
+    kyr.On("TrdGetCondDiskMinMaxPos").Default(Result(1).Out("lower", 1).Out("upper", 6));
+    StandHole(" 1");
+  }
+  void Build() {
+    sheet.SetupSheet();
+    model.Create();
+  }
+  // The main window's polling step.
+  void Poll() {
+    for (int page = 1; page <= 3; ++page)
+      if (sheet.IsActivePage(page)) sheet.UpdateComponent(page);
+  }
+  // The answer to the disc position query "82023".
+  void StandHole(const char* answer) { kyr.On("KyrByPass").Default(Result(1).Text("answer", answer)); }
+
+  FakeKyrApi kyr;
+  FakeOwner owner;
+  qzui::testing::RecordingServices services;
+  qzui::Services ui = services.view();
+  qz::CUJO2CondensorSettings table;
+  RecordingHost host;
+  qzui::PropertySheetModel model;
+  qz::CUJO2CondensorPS sheet{model, ui};
+};
+
 }  // namespace pagetest

@@ -196,6 +196,18 @@ TEST_F(ProcedureSelectionTest, PollingRefreshesOnlyTheActivePageAndTab) {
   EXPECT_EQ(page1().Tab(1).view().Pos(qz::tabctl::kLampSlider), 420);
 }
 
+TEST_F(ProcedureSelectionTest, TheNameRefreshLeavesTheObjectiveListWhileItHasTheFocus) {
+  kyr().On("TurGetHardwareMode").Returns(0);
+  Build();
+  page1().OnSetfocusObjectiveCombobox();
+  setup.objectives[1] = "12x";
+  e().ReadComponentNames();
+  EXPECT_EQ(e().GetObjectiveName(2), "10x");
+  page1().OnKillfocusObjectiveCombobox();
+  e().ReadComponentNames();
+  EXPECT_EQ(e().GetObjectiveName(2), "12x");
+}
+
 TEST_F(ProcedureSelectionTest, ClosingHidesAndGivesTheStandBackWhileTheMainWindowSaysSaving) {
   Hardware();
   LoggingClock clock(host.events);

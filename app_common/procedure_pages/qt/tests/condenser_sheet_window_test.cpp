@@ -14,17 +14,11 @@ namespace {
 
 using namespace pagetest;
 
-class CondenserSheetWindowTest : public ::testing::Test {
+class CondenserSheetWindowTest : public CondenserSheetTest {
  protected:
-  CondenserSheetWindowTest() : owner(kyr) {
+  void SetUp() override {
     qzui::testing::EnsureApplication();
-    table.SetLinks(&owner, &services.messages);
-    services.strings.texts[qz::kCondenserSheetTitleId] = "UJO2 Condensor Settings";
-    sheet.SetTable(&table);
-    sheet.SetHost(&host);
-    kyr.On("TrdGetApertureDiaMinMaxPos").Default(Result(1).Out("first", 41).Out("second", 0));
-    kyr.On("TrdGetCondDiskMinMaxPos").Default(Result(1).Out("lower", 1).Out("upper", 6));
-    kyr.On("KyrByPass").Default(Result(1).Text("answer", " 4"));
+    StandHole(" 4");
     kyr.On("TrdGetTopLensType").Returns(1);
     const char* names[] = {"BF", "PH1", "PH2", "K3", "DFS", "-E-"};
     kyr.On("TrdGetCondDiskPosFiltername").Handle([names](const FakeCall& call) {
@@ -35,19 +29,6 @@ class CondenserSheetWindowTest : public ::testing::Test {
   static W* Control(QWidget* parent, qzui::ControlId id) {
     return qobject_cast<W*>(qzui::FindControl(parent, id));
   }
-  void Poll() {
-    for (int page = 1; page <= 3; ++page)
-      if (sheet.IsActivePage(page)) sheet.UpdateComponent(page);
-  }
-
-  FakeKyrApi kyr;
-  FakeOwner owner;
-  qzui::testing::RecordingServices services;
-  qzui::Services ui = services.view();
-  qz::CUJO2CondensorSettings table;
-  RecordingHost host;
-  qzui::PropertySheetModel model;
-  qz::CUJO2CondensorPS sheet{model, ui};
 };
 
 TEST_F(CondenserSheetWindowTest, PagesShowTheTableAndTheCheckPageMovesTheDisc) {
