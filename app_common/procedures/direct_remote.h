@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ujo2_owner.h"
 
@@ -38,6 +39,7 @@ class CUJO2DirectRemote {
 
   // Empties the change-over trace file; nothing ever writes into it.
   void LOGFileDelete();
+  void SetTraceFilePath(std::string path) { traceFilePath_ = std::move(path); }
   // Trace lines go to the trace file only while tracing is on, and the
   // programs keep it off: these write nothing.
   void LOGFileWriteProfile(const std::string& className, const std::string& method, const std::string& text) {}

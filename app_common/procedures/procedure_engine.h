@@ -78,6 +78,8 @@ class CUJO2VerfahrensUmschaltung {
   // (none owned).
   void SetLinks(Ujo2Owner* owner, ProcedureEnginePolicy* policy, const ProcedureEngineUi& ui);
   CUJO2DirectRemote& DirectRemote() { return link_; }
+  // The file dialogs of the sheet that shows the engine (not owned).
+  void SetFileDialogs(FileDialogs* dialogs) { ui_.fileDialogs = dialogs; }
 
   // ---- data (ob 1..6 and m 1..4 carry meaning; 0 exists; other indexes
   // read defaults and are not stored)
