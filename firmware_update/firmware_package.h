@@ -104,7 +104,8 @@ float ParseTicketValue(const char* ticket);
 enum class PackageReadResult {
   kOk,
   kMissing,      // no such file: nothing to show
-  kInvalid,      // no firmware root element (or no document at all)
+  kNoDocument,   // the reader made no document of it (not XML)
+  kInvalid,      // no firmware root element
   kUnsupported,  // the format version is not accepted
 };
 
