@@ -259,7 +259,7 @@ PackageReadResult CFirmwarePackage::ReadFile(const std::string& packagePath) {
   if (!IsRegularFile(packagePath)) return PackageReadResult::kInvalid;
   FileSource source(packagePath);
   const Ref<XmlElement> document = ParseXmlDocument(source, *GetPackageTagTable());
-  if (!document) return PackageReadResult::kNoDocument;
+  if (!document) return PackageReadResult::kInvalid;
   std::uint32_t error = 0;
   if (Parse(*document, packagePath, error)) return PackageReadResult::kOk;
   return error == kErrUnsupportedFormat ? PackageReadResult::kUnsupported : PackageReadResult::kInvalid;

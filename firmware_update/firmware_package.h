@@ -104,8 +104,7 @@ float ParseTicketValue(const char* ticket);
 enum class PackageReadResult {
   kOk,
   kMissing,      // no such file: nothing to show
-  kNoDocument,   // the reader made no document of it (not XML)
-  kInvalid,      // no firmware root element
+  kInvalid,      // no firmware root element (or no document at all)
   kUnsupported,  // the format version is not accepted
 };
 

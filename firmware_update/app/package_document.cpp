@@ -125,9 +125,12 @@ void PackageDocument::OpenPackage(const std::string& path) {
   PausedPolling paused(worker_);
   RemoveExtractedFiles();
   std::string packagePath = path;
-  ExtractCabinetPackage(packagePath, path);
+  // A cabinet that could not be unpacked is not read as a package.
+  const bool unreadable = IsCabinetFile(path) && !ExtractCabinetPackage(packagePath, path);
   worker_.SetAliasTable(nullptr);
-  if (!packagePath.empty()) {
+  if (unreadable) {
+    package_->Clear();
+  } else if (!packagePath.empty()) {
     packageFolder_.clear();
     MakePath(packageFolder_, "", packagePath.c_str());
     ReportReadResult(package_->ReadFile(packagePath));

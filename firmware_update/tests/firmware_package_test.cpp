@@ -73,7 +73,7 @@ TEST_F(PackageTest, WhatTheFileGives) {
   EXPECT_EQ(package_->ReadFile(dir_.Path("absent.dld")), PackageReadResult::kMissing);
   EXPECT_EQ(ReadDocument("<package version=\"1\"/>"), PackageReadResult::kInvalid);
   EXPECT_EQ(ReadDocument(""), PackageReadResult::kInvalid);
-  EXPECT_EQ(ReadDocument("MSCF\x01\x02 not xml <firmware>"), PackageReadResult::kNoDocument);
+  EXPECT_EQ(ReadDocument("MSCF\x01\x02 not xml <firmware>"), PackageReadResult::kInvalid);
   EXPECT_EQ(ReadDocument("<firmware version=\"1.4\"></firmware>"), PackageReadResult::kOk);
   EXPECT_EQ(package_->modules().Count(), 0u);
   EXPECT_EQ(package_->ReadFile(dir_.path()), PackageReadResult::kInvalid);
