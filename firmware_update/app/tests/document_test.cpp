@@ -183,14 +183,16 @@ TEST_F(DocumentTest, NotesAreNotShownByThemselvesInExpertModeOrWithoutPopup) {
   EXPECT_THAT(notes_.texts, IsEmpty());
 }
 
+// Every free name is taken: the note cannot be written.
 TEST_F(DocumentTest, NoteThatCannotBeWrittenIsShownAsText) {
-  const std::string package = WritePackage("readonly", StandardModules(), "", kTextNote);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  fs::permissions(Path("readonly"), fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string package = WritePackage("full", StandardModules(), "", kTextNote);
+  test::WriteText(Path("full/Firmware Notes.txt"), "old");
+  for (int i = 1; i <= 99; ++i) test::WriteText(Path("full/Firmware Notes(" + std::to_string(i) + ").txt"), "old");
   ASSERT_TRUE(program_->OpenFile(package));
-  fs::permissions(Path("readonly"), fs::perms::owner_all);
   EXPECT_THAT(notes_.documents, IsEmpty());
   EXPECT_THAT(notes_.texts, ElementsAre(std::make_pair(std::string("Firmware Notes.txt"), std::string("Read me first."))));
+  Doc().OnCloseDocument();
+  EXPECT_EQ(test::ReadBytes(Path("full/Firmware Notes.txt")), "old");  // nobody's file is removed
 }
 
 TEST_F(DocumentTest, FileNotesAreOpenedOnlyInsideThePackageFolder) {
