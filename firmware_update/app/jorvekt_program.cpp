@@ -25,10 +25,18 @@ std::string JoinedCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
-// The first argument that is no switch, as the platform takes a file name.
+// A switch begins with "-", or with "/" and has no further separator (a
+// path such as "/data/fw.dld" is a file name).
+bool IsSwitch(const std::string& argument) {
+  if (argument.empty()) return true;
+  if (argument[0] == '-') return true;
+  return argument[0] == '/' && argument.find_first_of("\\/", 1) == std::string::npos;
+}
+
+// The first argument that is no switch: the package to open.
 std::string FileArgument(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments)
-    if (!argument.empty() && argument[0] != '/' && argument[0] != '-') return argument;
+    if (!IsSwitch(argument)) return argument;
   return {};
 }
 

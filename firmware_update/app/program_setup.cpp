@@ -28,7 +28,9 @@ bool LoadPrivateConfig(CStandSession& session, const std::string& programPath) {
   FileSource source(path);
   const Ref<XmlElement> document = ParseXmlDocument(source, *GetConfigTagTable());
   if (!document) return false;
-  const Ref<XmlElement> config = document->GetChild(kTagKyrConfig, 0);
+  Ref<XmlElement> config = document->GetChild(kTagKyrConfig, 0);
+  if (const Ref<XmlElement> root = document->GetChild(kTagJorvektConfig, 0); !config && root)
+    config = root->GetChild(kTagKyrConfig, 0);
   if (!config) return false;
   std::string root;
   if (const char* attribute = config->GetAttribute(kTagRoot)) MakePath(root, attribute, "");

@@ -19,8 +19,8 @@ inline constexpr std::uint32_t kCodeNoSdkVersion = 90001;
 // The command line holds "/plenx" (in any letter case, anywhere).
 bool IsExpertCommandLine(const std::string& commandLine);
 
-// Reads "jorvekt-config.xml" beside the program: the first top-level
-// "kyr-config" element sets the session's private configuration (root made
+// Reads "jorvekt-config.xml" beside the program: the first "kyr-config"
+// element at the top or in the "jorvekt-config" root element sets the session's private configuration (root made
 // absolute against the current folder, kyr-ini, zov-ini, language "ENG").
 // False when there is no such file or element (nothing changes).
 bool LoadPrivateConfig(CStandSession& session, const std::string& programPath);
