@@ -24,6 +24,7 @@ enum StartChoice : int { kChoiceAll = 0, kChoiceOutOfDate = 1, kChoiceSelected =
 class StartUpdateDialog {
  public:
   static constexpr int kDialogId = 134;
+  static constexpr char kTitle[] = "Orvia Microscope Firmware Update";
   // onNotes: the notes command, posted to the parent window.
   StartUpdateDialog(bool someSelected, bool hasNotes, std::function<void()> onNotes);
 
