@@ -7,15 +7,14 @@
 //   bitmaps/202.png  module list images (16 x 16 each, pure red is the mask)
 //   icons/jorvekt-32.png, icons/jorvekt-16.png  the program's icon
 #include <QColor>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
-#include <QTextStream>
 
 #include <cstdio>
+
+#include "resource_writer.h"
 
 namespace {
 
@@ -140,18 +139,6 @@ QImage DrawIcon(int size) {
   return img;
 }
 
-struct Writer {
-  QDir dir;
-  QStringList files;
-  bool ok = true;
-  void Save(const QString& name, const QImage& img) {
-    if (!img.save(dir.filePath(name), "PNG")) {
-      std::fprintf(stderr, "draw_jorvekt_resources: cannot write %s\n", qPrintable(dir.filePath(name)));
-      ok = false;
-    }
-    files << name;
-  }
-};
 
 }  // namespace
 
@@ -162,9 +149,9 @@ int main(int argc, char** argv) {
   }
   int appArgc = 1;
   QGuiApplication application(appArgc, argv);  // the question mark needs fonts
-  Writer w{QDir(QString::fromLocal8Bit(argv[1])), {}, true};
-  w.dir.mkpath("bitmaps");
-  w.dir.mkpath("icons");
+  qzres::ResourceWriter w(QString::fromLocal8Bit(argv[1]), "draw_jorvekt_resources");
+  w.MakeFolder("bitmaps");
+  w.MakeFolder("icons");
   w.Save("bitmaps/102.png", DrawPlug(true));
   w.Save("bitmaps/103.png", DrawPlug(false));
   w.Save("bitmaps/128.png", DrawToolbar());
@@ -173,11 +160,5 @@ int main(int argc, char** argv) {
   w.Save("icons/jorvekt-32.png", DrawIcon(32));
   w.Save("icons/jorvekt-16.png", DrawIcon(16));
 
-  QFile qrc(w.dir.filePath("jorvekt_resources.qrc"));
-  if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-  QTextStream out(&qrc);
-  out << "<RCC>\n  <qresource prefix=\"/qz\">\n";
-  for (const QString& f : w.files) out << "    <file>" << f << "</file>\n";
-  out << "  </qresource>\n</RCC>\n";
-  return w.ok ? 0 : 1;
+  return w.Finish("jorvekt_resources.qrc") ? 0 : 1;
 }
