@@ -154,6 +154,8 @@ struct ChoiceCase {
   bool started;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
 class StartChoices : public ModuleListTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
 // Stand newer than the package (row 0), package newer (row 1), same (row 2).

@@ -76,6 +76,7 @@ class WindowTest : public test::ProgramTest {
   }
   ~WindowTest() override {
     window_widget_.reset();
+    program_.reset();  // before the hooked stand it talks to
     qzui::testing::ProcessEvents();
   }
   void Poll() {
