@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "indicators.h"
-#include "resource_writer.h"
 #include "toolkit_resources.h"
 
 namespace {
@@ -284,6 +283,19 @@ QImage DrawProgramPicture(int size) {  // icon 128 and the About box's picture
   return img;
 }
 
+struct Writer {
+  QDir dir;
+  QStringList files;
+  bool ok = true;
+  void Save(const QString& name, const QImage& img) {
+    if (!img.save(dir.filePath(name), "PNG")) {
+      std::fprintf(stderr, "draw_resources: cannot write %s\n", qPrintable(dir.filePath(name)));
+      ok = false;
+    }
+    files << name;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -291,9 +303,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: draw_resources <output directory>\n");
     return 2;
   }
-  qzres::ResourceWriter w(QString::fromLocal8Bit(argv[1]), "draw_resources");
-  w.MakeFolder("bitmaps");
-  w.MakeFolder("icons");
+  Writer w{QDir(QString::fromLocal8Bit(argv[1])), {}, true};
+  w.dir.mkpath("bitmaps");
+  w.dir.mkpath("icons");
 
   w.Save("bitmaps/452.png", DrawLedBitmap());
 
@@ -331,5 +343,11 @@ int main(int argc, char** argv) {
   w.Save("icons/128-32.png", DrawProgramPicture(32));
   w.Save("icons/128-16.png", DrawProgramPicture(16));
 
-  return w.Finish("qz_resources.qrc") ? 0 : 1;
+  QFile qrc(w.dir.filePath("qz_resources.qrc"));
+  if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+  QTextStream out(&qrc);
+  out << "<RCC>\n  <qresource prefix=\"/qz\">\n";
+  for (const QString& f : w.files) out << "    <file>" << f << "</file>\n";
+  out << "  </qresource>\n</RCC>\n";
+  return w.ok ? 0 : 1;
 }
