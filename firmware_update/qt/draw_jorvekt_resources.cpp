@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-#include "resource_writer.h"
+#include "picture_files.h"
 
 namespace {
 
@@ -149,9 +149,7 @@ int main(int argc, char** argv) {
   }
   int appArgc = 1;
   QGuiApplication application(appArgc, argv);  // the question mark needs fonts
-  qzres::ResourceWriter w(QString::fromLocal8Bit(argv[1]), "draw_jorvekt_resources");
-  w.MakeFolder("bitmaps");
-  w.MakeFolder("icons");
+  qzres::PictureFiles w(QString::fromLocal8Bit(argv[1]));
   w.Save("bitmaps/102.png", DrawPlug(true));
   w.Save("bitmaps/103.png", DrawPlug(false));
   w.Save("bitmaps/128.png", DrawToolbar());
@@ -160,5 +158,9 @@ int main(int argc, char** argv) {
   w.Save("icons/jorvekt-32.png", DrawIcon(32));
   w.Save("icons/jorvekt-16.png", DrawIcon(16));
 
-  return w.Finish("jorvekt_resources.qrc") ? 0 : 1;
+  if (!w.WriteResourceList("jorvekt_resources")) {
+    std::fprintf(stderr, "draw_jorvekt_resources: cannot write the pictures\n");
+    return 1;
+  }
+  return 0;
 }

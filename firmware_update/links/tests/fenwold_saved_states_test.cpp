@@ -278,8 +278,8 @@ TEST_F(FenwoldTest, LoadsCommentsAndSavesAFileOnAThreadOfItsOwn) {
   EXPECT_TRUE(reloaded);
 }
 
-// A fresh stored object has no info record to comment; the stand part is
-// not there yet, so reading "@MIC" fails too.
+// A fresh stored object has no info record to comment; with no stand
+// configured, reading "@MIC" fails.
 TEST_F(FenwoldTest, FreshObjectHasNoRecordToComment) {
   std::unique_ptr<SavedStateClient> client = service_.CreateClient();
   ASSERT_TRUE(client);
