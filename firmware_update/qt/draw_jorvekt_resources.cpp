@@ -139,7 +139,6 @@ QImage DrawIcon(int size) {
   return img;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
