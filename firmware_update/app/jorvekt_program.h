@@ -1,0 +1,106 @@
+// The updater as a whole, apart from its windows (the application object):
+// the stand session over the logical microscope, the update worker, the
+// journal, the document, the frame and the module list, put together and
+// started in order, and ended again.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fenwold_saved_states.h"
+#include "journal.h"
+#include "kyr_api.h"
+#include "main_frame.h"
+#include "module_list.h"
+#include "package_document.h"
+#include "string_tables.h"
+#include "update_worker.h"
+#include "window_services.h"
+
+namespace jorvekt {
+
+// The recent-file list: at most four paths, the last opened first.
+class RecentFileList {
+ public:
+  static constexpr std::size_t kSize = 4;
+  explicit RecentFileList(RecentFileStore& store) : store_(store) {}
+  void Load();
+  void Add(const std::string& path);  // the same path (any letter case) moves to the front
+  const std::vector<std::string>& files() const { return files_; }
+
+ private:
+  RecentFileStore& store_;
+  std::vector<std::string> files_;
+};
+
+struct ProgramSetting {
+  qz::KyrApi& kyr;
+  StandLink& link;  // the stand (KyrStandLink over kyr in the program)
+  SavedStateService& backup;
+  qzui::BuiltInStringTable& strings;  // the program's table, which Services reads too
+  qzui::Services services;
+  WindowThread& window;
+  NoteViewer& notes;
+  StartDialogRunner& dialogs;
+  RecentFileStore& recentFiles;
+  std::string programPath;  // the program file (a kit path)
+  UpdateClock* clock = nullptr;      // null: the system clock
+  std::uint32_t workerRoundMs = 1000;
+};
+
+class JorvektProgram {
+ public:
+  explicit JorvektProgram(ProgramSetting setting);
+  ~JorvektProgram();
+  JorvektProgram(const JorvektProgram&) = delete;
+  JorvektProgram& operator=(const JorvektProgram&) = delete;
+
+  // Start-up with the program's arguments: language, expert switch, private
+  // configuration, the frame (journal, worker) and the view, then the
+  // package named on the command line or the default one. False when the
+  // start failed.
+  bool InitInstance(const std::vector<std::string>& arguments);
+  // Closes the frame (when still open) and the document, and writes the
+  // history log's last line.
+  void ExitInstance();
+
+  // A package the user opened (menu, recent files, dropped file); false
+  // when refused during an update.
+  bool OpenFile(const std::string& path);
+  bool CanClose() const { return document_.CanCloseFrame(); }
+  // Closes the frame: the journal is saved and the worker stopped.
+  void CloseFrame();
+
+  // The About box's title, package text (303) and text 306.
+  struct AboutTexts {
+    std::string title, package, extra;
+  };
+  AboutTexts About() const;
+
+  bool expertMode() const { return document_.expertMode(); }
+  CStandSession& session() { return *session_; }
+  CUpdateWorker& worker() { return worker_; }
+  CJournal& journal() { return journal_; }
+  PackageDocument& document() { return document_; }
+  MainFrame& frame() { return frame_; }
+  DownloadListView& view() { return view_; }
+  RecentFileList& recentFiles() { return recent_; }
+  const qzui::Services& services() const { return setting_.services; }
+
+ private:
+  void LoadLanguage();
+  void DocumentChanged();
+
+  ProgramSetting setting_;
+  ComThreadScope comThread_;
+  Ref<CStandSession> session_;
+  CUpdateWorker worker_;
+  CJournal journal_;
+  PackageDocument document_;
+  MainFrame frame_;
+  DownloadListView view_;
+  RecentFileList recent_;
+};
+
+}  // namespace jorvekt

@@ -1,0 +1,107 @@
+#include "jorvekt_strings.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "dynload.h"
+#include "paths.h"
+
+namespace jorvekt {
+
+qzui::BuiltInStringTable MakeJorvektStrings() {
+  return qzui::BuiltInStringTable{
+      {kIdsMic, "Mic."},
+      {kIdsBoot, "Boot"},
+      {kIdsColumnModule, "Module"},
+      {kIdsColumnVersion, "Version"},
+      {kIdsColumnBanks, "Banks"},
+      {kIdsColumnMicVersion, "Mic. Version"},
+      {kIdsColumnStatus, "Status"},
+      {kIdsUpdating, "updating"},
+      {kIdsBank, "bank"},
+      {kIdsChecksum, "checksum"},
+      {kIdsCountOf, "%d of %d "},
+      {kIdsModules, "modules"},
+      {kIdsSucceeded, "succeeded"},
+      {kIdsFailed, "failed"},
+      {kIdsUpdateFinished, "Firmware Update finished successfully!"},
+      {kIdsUpdateFailed, "Error: Firmware Update failed!"},
+      {kIdsNoMicroscope, "There is no Microscope connected to the PC!"},
+      {kIdsAskUpdate,
+       "The Orvia Microscope Firmware Update Wizard has detected,\r\nthat not all firmware modules are up to "
+       "date!\r\n\r\nDo you want to update your Orvia Microscope?"},
+      {kIdsWizardCaption, "Firmware Update Wizard"},
+      {kIdsStandNewer, "The Microscope already has a newer Version of %s."},
+      {kIdsCannotLoad, "%s can not be loaded to the Microscope!"},
+      {kIdsUpToDate, "%s is up to date on the Microscope!"},
+      {kIdsReallyContinue, "\r\n\r\nDO YOU REALLY WANT TO CONTINUE?"},
+      {kIdsUnsupportedFormat,
+       "The file format of this firmware package is not supported\r\n\r\nPlease contact your Orvia technical service!"},
+      {kIdsInvalidPackage, "invalid firmware package file!"},
+      {kIdsPackageVersion, "Package: %s"},
+      {kIdsNotesFileName, "Firmware Notes.txt"},
+      {kIdsNotSupported, "The selected microscope does not support Firmware Update!"},
+      {kIdsBankCheck, "bank check"},
+      {kIdsCannotShowNote, "cannot show note"},
+      {kIdsAppTitle, "Orvia Firmware Update"},
+  };
+}
+
+namespace {
+
+std::string ArgText(const TextArg* arg) {
+  if (arg == nullptr) return {};
+  if (const auto* text = std::get_if<std::string>(arg)) return *text;
+  return std::to_string(std::get<long long>(*arg));
+}
+
+std::string ArgNumber(const TextArg* arg) {
+  if (arg == nullptr) return {};
+  if (const auto* number = std::get_if<long long>(arg)) return std::to_string(*number);
+  return std::get<std::string>(*arg);
+}
+
+}  // namespace
+
+std::string FormatText(const std::string& pattern, std::initializer_list<TextArg> args) {
+  std::string out;
+  auto next = args.begin();
+  auto take = [&]() -> const TextArg* { return next == args.end() ? nullptr : &*next++; };
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    const char field = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    if (c == '%' && field == 's') {
+      out += ArgText(take());
+      ++i;
+    } else if (c == '%' && field == 'd') {
+      out += ArgNumber(take());
+      ++i;
+    } else if (c == '%' && field == '%') {
+      out += '%';
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool IsKnownLanguageCode(const std::string& code) {
+  static const char* const kCodes[] = {"GER", "DEU", "FRE", "ITA", "ESP", "JAP", "CHS"};
+  return std::any_of(std::begin(kCodes), std::end(kCodes), [&](const char* known) { return code == known; });
+}
+
+std::map<std::int32_t, std::string> LoadLanguageStrings(const std::string& programDirectory, const std::string& code) {
+  std::map<std::int32_t, std::string> texts;
+  if (!IsKnownLanguageCode(code) || programDirectory.empty()) return texts;
+  const std::string stem = programDirectory + "/dld_" + code;
+  if (!plat::FileReadable(stem + ".so")) return texts;
+  plat::HModule module = plat::LoadLibrary((stem + ".dll").c_str());
+  if (module == nullptr) return texts;
+  const auto* table = static_cast<const JorvektStringEntry*>(plat::GetProcAddress(module, kLanguageTableSymbol));
+  for (const JorvektStringEntry* e = table; e != nullptr && e->text != nullptr; ++e) texts.emplace(e->id, e->text);
+  plat::FreeLibrary(module);
+  return texts;
+}
+
+}  // namespace jorvekt

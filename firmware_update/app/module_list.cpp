@@ -1,0 +1,259 @@
+#include "module_list.h"
+
+#include "jorvekt_strings.h"
+#include "start_dialog.h"
+#include "update_progress.h"
+
+namespace jorvekt {
+
+// Forwards each stand reading from the worker's thread to the window thread.
+class DownloadListView::Listener : public StandVersionListener {
+ public:
+  Listener(DownloadListView& view, WindowThread& window) : view_(view), window_(window) {}
+  void OnStandVersionsRead(const Ref<StandModuleSet>& modules) override {
+    DownloadListView* view = &view_;
+    window_.Post([view, modules] { view->ApplyStandReading(modules); });
+  }
+
+ private:
+  DownloadListView& view_;
+  WindowThread& window_;
+};
+
+namespace {
+
+std::string DisplayName(const CFirmwareModule& module) {
+  return module.GetModuleDescription().value_or(module.name());
+}
+
+int ImageOfVerdict(const CFirmwareModule* module) {
+  if (module == nullptr) return kImageUnknown;
+  switch (module->verdict()) {
+    case kVerdictPackageNewer: return kImagePackageNewer;
+    case kVerdictStandNewer: return kImageModule;
+    case kVerdictSame: return kImageSameVersion;
+    default: return kImageUnknown;
+  }
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+}  // namespace
+
+DownloadListView::DownloadListView(CUpdateWorker& worker, PackageDocument& document, MainFrame& frame,
+                                   const qzui::Services& services, WindowThread& window, StartDialogRunner& dialogs)
+    : worker_(worker), document_(document), frame_(frame), services_(services), window_(window), dialogs_(dialogs) {}
+
+DownloadListView::~DownloadListView() {
+  if (listener_) worker_.SetListener(nullptr);
+}
+
+void DownloadListView::OnCreate() {
+  listener_ = std::make_unique<Listener>(*this, window_);
+  worker_.SetListener(listener_.get());
+  std::lock_guard<std::mutex> lock(lock_);
+  questionCounter_ = 0;
+}
+
+void DownloadListView::OnInitialUpdate() { frame_.SetStatusWindow(MainFrame::kStatusBarId); }
+
+void DownloadListView::OnUpdate() {
+  rows_.clear();
+  CFirmwarePackage& package = document_.package();
+  const auto& modules = package.modules();
+  for (std::size_t i = 0; i < modules.Count(); ++i) {
+    CFirmwareModule* module = modules.At(i);
+    ModuleRow row;
+    row.texts[kColumnModule] = DisplayName(*module);
+    row.texts[kColumnVersion] = module->version();
+    if (document_.expertMode() && module->ticketValue() > 0.0f) row.texts[kColumnVersion] += "*";
+    row.texts[kColumnBanks] = module->GetBankListText();
+    row.image = kImageModule;
+    row.module = Ref<CFirmwareModule>::Retain(module);
+    module->set_rowIndex(static_cast<std::int32_t>(i));
+    rows_.push_back(std::move(row));
+  }
+  Changed();
+}
+
+void DownloadListView::ApplyStandReading(const Ref<StandModuleSet>& modules) {
+  if (!modules || worker_.IsJobPending()) return;
+  for (ModuleRow& row : rows_) {
+    row.texts[kColumnMicVersion].clear();
+    if (row.module) row.module->AttachStandRecord(nullptr);
+  }
+  const auto& records = modules->modules();
+  for (std::size_t r = 0; r < records.Count(); ++r) {
+    const Ref<ModuleRecord> record = Ref<ModuleRecord>::Retain(records.At(r));
+    std::string text = record->version();
+    ModuleRow* target = nullptr;
+    for (ModuleRow& row : rows_) {
+      if (row.module && row.module->AttachStandRecord(record)) {
+        target = &row;
+        if (row.module->IsBoot() || record->IsBoot())
+          text += FormatText(" (%s)", {services_.strings.Text(kIdsBoot)});
+        break;
+      }
+    }
+    if (target == nullptr) {
+      for (ModuleRow& row : rows_) {
+        if (StartsWith(row.texts[kColumnModule], record->name())) {
+          target = &row;
+          break;
+        }
+      }
+    }
+    if (target == nullptr) {
+      ModuleRow row;
+      row.texts[kColumnModule] = record->name();
+      row.image = kImageUnknown;
+      rows_.push_back(std::move(row));
+      target = &rows_.back();
+    }
+    target->texts[kColumnMicVersion] = text;
+  }
+  int outOfDate = 0;
+  for (ModuleRow& row : rows_) {
+    row.image = ImageOfVerdict(row.module.get());
+    if (row.module && row.module->verdict() == kVerdictPackageNewer) ++outOfDate;
+  }
+  Changed();
+  if (outOfDate >= 1 && worker_.IsStandConnected()) {
+    bool ask = false;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      ask = ++questionCounter_ == 1;
+    }
+    if (ask) window_.Post([this] { OnCommand(kCmdStartUpdate); });
+  }
+}
+
+int DownloadListView::SelectedCount() const {
+  int n = 0;
+  for (const ModuleRow& row : rows_) n += row.selected ? 1 : 0;
+  return n;
+}
+
+void DownloadListView::UserSetSelected(int row, bool selected) {
+  if (row < 0 || row >= RowCount()) return;
+  rows_[static_cast<std::size_t>(row)].selected = selected;
+}
+
+void DownloadListView::SetRowStatus(int row, const std::string& status, int image) {
+  if (row < 0 || row >= RowCount()) return;
+  ModuleRow& r = rows_[static_cast<std::size_t>(row)];
+  r.texts[kColumnStatus] = status;
+  r.image = image;
+  Changed();
+}
+
+int DownloadListView::questionCounter() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return questionCounter_;
+}
+
+bool DownloadListView::IsCommandEnabled(int command) const {
+  switch (command) {
+    case kCmdStartUpdate: return document_.package().modules().Count() > 0 && !worker_.IsJobPending();
+    case kCmdFirmwareNotes: return document_.package().HasNotes();
+    case kCmdOpen: return !worker_.IsJobPending();
+    default: return true;
+  }
+}
+
+void DownloadListView::OnCommand(int command) {
+  if (command == kCmdStartUpdate) OnStartUpdate();
+  if (command == kCmdFirmwareNotes) OnFirmwareNotes();
+}
+
+void DownloadListView::OnFirmwareNotes() { document_.ShowPackageNotes(); }
+
+void DownloadListView::OnStartUpdate() {
+  if (worker_.IsJobPending()) return;  // the running job keeps its progress object
+  PausedPolling paused(worker_);
+  const qzui::StringTable& s = services_.strings;
+  if (!worker_.IsStandConnected()) {
+    Message(s.Text(worker_.IsUpdateUnsupported() ? kIdsNotSupported : kIdsNoMicroscope), s.Text(kIdsAppTitle),
+            qzui::MessageIcon::Warning);
+    return;
+  }
+  const int selected = SelectedCount();
+  bool ask = false;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (questionCounter_ == 1) {
+      questionCounter_ = 2;
+      ask = true;
+    }
+  }
+  if (ask) {
+    qzui::MessageRequest question;
+    question.text = s.Text(kIdsAskUpdate);
+    question.caption = s.Text(kIdsWizardCaption);
+    question.buttons = qzui::MessageButtons::YesNo;
+    question.icon = qzui::MessageIcon::Information;
+    if (services_.messages.Show(question) == qzui::MessageResult::No) return;
+  }
+  CFirmwarePackage& package = document_.package();
+  StartUpdateDialog dialog(selected > 0, package.HasNotes(),
+                           [this] { window_.Post([this] { OnCommand(kCmdFirmwareNotes); }); });
+  if (dialogs_.Run(dialog) != kIdStart) return;
+  const int choice = dialog.choice();
+  if (choice == kChoiceAll || choice == kChoiceOutOfDate) SelectByChoice(choice);
+  Changed();
+  package.ClearUpdateMarks();
+  package.SetUpdateOptions(choice != kChoiceSelected, choice == kChoiceOutOfDate);
+  if (SelectedCount() == 0) return;
+  auto progress = std::make_unique<UpdateProgress>(*this, frame_, services_, window_);
+  if (!ConfirmSelectedModules()) return;
+  progress_ = std::move(progress);
+  worker_.QueueJob(&package, progress_.get());
+}
+
+void DownloadListView::SelectByChoice(int choice) {
+  for (ModuleRow& row : rows_) {
+    const std::uint32_t verdict = row.module ? row.module->verdict() : kVerdictUnknown;
+    row.selected = choice == kChoiceAll ? verdict != kVerdictUnknown : verdict == kVerdictPackageNewer;
+  }
+}
+
+bool DownloadListView::ConfirmSelectedModules() {
+  const qzui::StringTable& s = services_.strings;
+  for (ModuleRow& row : rows_) {
+    if (!row.selected) continue;
+    if (row.module) row.module->Select();
+    const std::string name = row.module ? row.module->name() : row.texts[kColumnModule];
+    const std::uint32_t verdict = row.module ? row.module->verdict() : kVerdictUnknown;
+    std::string text;
+    if (verdict == kVerdictStandNewer) text = FormatText(s.Text(kIdsStandNewer), {name});
+    if (verdict == kVerdictUnknown) text = FormatText(s.Text(kIdsCannotLoad), {name});
+    if (verdict == kVerdictSame) text = FormatText(s.Text(kIdsUpToDate), {name});
+    if (text.empty()) continue;
+    if (verdict == kVerdictUnknown && !document_.expertMode()) {
+      Message(text, s.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
+      return false;
+    }
+    qzui::MessageRequest question;
+    question.text = text + s.Text(kIdsReallyContinue);
+    question.caption = s.Text(kIdsAppTitle);
+    question.buttons = qzui::MessageButtons::YesNo;
+    question.icon = qzui::MessageIcon::Question;
+    question.defaultButton = 1;
+    if (services_.messages.Show(question) == qzui::MessageResult::No) return false;
+  }
+  return true;
+}
+
+void DownloadListView::Message(const std::string& text, const std::string& caption, qzui::MessageIcon icon) {
+  qzui::MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.icon = icon;
+  services_.messages.Show(request);
+}
+
+void DownloadListView::Changed() {
+  if (onChanged_) onChanged_();
+}
+
+}  // namespace jorvekt

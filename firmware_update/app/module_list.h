@@ -1,0 +1,130 @@
+// The module list (the document's view): one row per package module with
+// its version, banks, the version found in the stand and a verdict image,
+// and during an update the progress in the Status column. Stand readings
+// arrive on the worker's thread and are handed to the window thread as the
+// stand's module set; rows hold counted references to their modules, so
+// nothing a row points at can go while the row exists. The Start Update
+// command turns the user's choice into marks on the modules and queues the
+// package's update job.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "firmware_package.h"
+#include "main_frame.h"
+#include "package_document.h"
+#include "services.h"
+#include "stand_identity.h"
+#include "update_worker.h"
+#include "window_services.h"
+
+namespace jorvekt {
+
+enum ListColumn : int { kColumnModule = 0, kColumnVersion, kColumnBanks, kColumnMicVersion, kColumnStatus, kColumns };
+
+// Images of the list's bitmap (202).
+enum RowImage : int {
+  kImageUnknown = 0,
+  kImageModule = 1,
+  kImagePackageNewer = 2,
+  kImageSameVersion = 3,
+  kImageRunning2 = 4,
+  kImageRunning1 = 5,
+  kImageRunning0 = 6,
+};
+
+// Commands of the frame, the view and the context menu.
+enum JorvektCommand : int {
+  kCmdStartUpdate = 200,
+  kCmdFirmwareNotes = 201,
+  kCmdOpen = 57601,
+  kCmdAbout = 57664,
+};
+
+struct ColumnSpec {
+  std::int32_t title;  // string id
+  enum Align { kLeft, kCenter } align;
+  int width;
+};
+inline constexpr std::array<ColumnSpec, kColumns> kListColumns{{{401, ColumnSpec::kLeft, 160},
+                                                                {402, ColumnSpec::kCenter, 80},
+                                                                {403, ColumnSpec::kLeft, 60},
+                                                                {404, ColumnSpec::kCenter, 80},
+                                                                {405, ColumnSpec::kLeft, 160}}};
+
+struct ModuleRow {
+  std::array<std::string, kColumns> texts;
+  int image = kImageModule;
+  bool selected = false;
+  Ref<CFirmwareModule> module;  // none for a stand module the package does not know
+};
+
+class UpdateProgress;
+
+class DownloadListView {
+ public:
+  DownloadListView(CUpdateWorker& worker, PackageDocument& document, MainFrame& frame,
+                   const qzui::Services& services, WindowThread& window, StartDialogRunner& dialogs);
+  ~DownloadListView();
+  DownloadListView(const DownloadListView&) = delete;
+  DownloadListView& operator=(const DownloadListView&) = delete;
+
+  // Registers the listener of stand readings.
+  void OnCreate();
+  // Hands the frame's status bar to the window side's keeping.
+  void OnInitialUpdate();
+  // Fills the list from the document's package.
+  void OnUpdate();
+
+  // A stand reading, on the window thread. Readings that arrive while an
+  // update job is pending are stale and dropped.
+  void ApplyStandReading(const Ref<StandModuleSet>& modules);
+
+  void OnStartUpdate();
+  void OnFirmwareNotes();
+  bool IsCommandEnabled(int command) const;
+  void OnCommand(int command);
+
+  int RowCount() const { return static_cast<int>(rows_.size()); }
+  const ModuleRow& Row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+  int SelectedCount() const;
+  // The user's selection.
+  void UserSetSelected(int row, bool selected);
+  // Progress writes into a row (window thread); rows that are gone are left alone.
+  void SetRowStatus(int row, const std::string& status, int image);
+
+  int questionCounter() const;
+  UpdateProgress* progress() const { return progress_.get(); }
+  // Called whenever rows changed.
+  void SetChangeHandler(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
+
+ private:
+  class Listener;
+
+  void Changed();
+  void SelectByChoice(int choice);
+  // Marks the selected rows' modules; false when the user declined or a
+  // module cannot be loaded.
+  bool ConfirmSelectedModules();
+  void Message(const std::string& text, const std::string& caption, qzui::MessageIcon icon);
+
+  CUpdateWorker& worker_;
+  PackageDocument& document_;
+  MainFrame& frame_;
+  qzui::Services services_;
+  WindowThread& window_;
+  StartDialogRunner& dialogs_;
+  std::vector<ModuleRow> rows_;
+  std::unique_ptr<Listener> listener_;
+  std::unique_ptr<UpdateProgress> progress_;
+  mutable std::mutex lock_;
+  int questionCounter_ = 0;
+  std::function<void()> onChanged_;
+};
+
+}  // namespace jorvekt

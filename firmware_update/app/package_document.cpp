@@ -1,0 +1,234 @@
+#include "package_document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "jorvekt_strings.h"
+#include "sorted_items.h"
+#include "text_paths.h"
+
+namespace jorvekt {
+
+namespace {
+
+constexpr char kDefaultPackage[] = "firmware\\firmware.dld";
+constexpr char kCabinetErrorCaption[] = "SetupIterateCabinet() Error :";
+constexpr char kNoPackageInCabinet[] = "The cabinet holds no file firmware.dld.";
+const char* const kDocumentExtensions[] = {".txt", ".rtf", ".htm", ".html", ".pdf"};
+
+std::string RealPath(const std::string& fileSystemPath) {
+  if (fileSystemPath.empty()) return {};
+  char resolved[PATH_MAX];
+  if (::realpath(fileSystemPath.c_str(), resolved) == nullptr) return {};
+  return resolved;
+}
+
+bool HasDocumentExtension(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  const std::string extension = path.substr(dot);
+  for (const char* known : kDocumentExtensions)
+    if (qzui::EqualIgnoringCase(extension, known)) return true;
+  return false;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Writes a new file (never through a link or over an existing file).
+bool WriteNewFile(const std::string& fileSystemPath, const std::string& text) {
+  const int fd = ::open(fileSystemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && done == text.size();
+}
+
+std::string ReadTextStart(const std::string& fileSystemPath) {
+  std::string text;
+  const int fd = ::open(fileSystemPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  text.resize(kMaxNoteTextBytes);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(done);
+  return text;
+}
+
+}  // namespace
+
+NoteFileKind ClassifyNoteFile(const std::string& kitPath, const std::string& packageFolder,
+                              std::string& fileSystemPath) {
+  fileSystemPath.clear();
+  std::string folder = packageFolder;
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  const std::string realFolder = RealPath(FileSystemPath(folder));
+  const std::string realFile = RealPath(FileSystemPath(kitPath));
+  if (realFolder.empty() || realFile.empty()) return NoteFileKind::kRefused;
+  if (realFile.compare(0, realFolder.size(), realFolder) != 0 || realFile.size() <= realFolder.size() + 1 ||
+      realFile[realFolder.size()] != '/')
+    return NoteFileKind::kRefused;
+  struct stat st {};
+  if (::stat(realFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return NoteFileKind::kRefused;
+  fileSystemPath = realFile;
+  return HasDocumentExtension(realFile) ? NoteFileKind::kDocument : NoteFileKind::kText;
+}
+
+PackageDocument::PackageDocument(CUpdateWorker& worker, const qzui::Services& services, NoteViewer& notes)
+    : worker_(worker), services_(services), notes_(notes) {}
+
+PackageDocument::~PackageDocument() { OnCloseDocument(); }
+
+void PackageDocument::SetUpdateServices(CJournal* journal, SavedStateService* backup) {
+  package_->SetUpdateServices(journal, backup);
+}
+
+bool PackageDocument::OnNewDocument(const std::string& programPath) {
+  if (worker_.IsJobPending()) return false;
+  std::string path;
+  MakePath(path, kDefaultPackage, programPath.c_str());
+  pathName_ = path;
+  OpenPackage(path);
+  if (onUpdated_) onUpdated_();
+  return true;
+}
+
+bool PackageDocument::OnOpenDocument(const std::string& path) {
+  if (worker_.IsJobPending()) return false;
+  pathName_ = path;
+  OpenPackage(path);
+  if (onUpdated_) onUpdated_();
+  return true;
+}
+
+void PackageDocument::OnCloseDocument() { RemoveExtractedFiles(); }
+
+std::string PackageDocument::Title() const { return FileNameOf(pathName_); }
+
+void PackageDocument::OpenPackage(const std::string& path) {
+  PausedPolling paused(worker_);
+  RemoveExtractedFiles();
+  std::string packagePath = path;
+  // A cabinet that could not be unpacked is not read as a package.
+  const bool unreadable = IsCabinetFile(path) && !ExtractCabinetPackage(packagePath, path);
+  worker_.SetAliasTable(nullptr);
+  if (unreadable) {
+    package_->Clear();
+  } else if (!packagePath.empty()) {
+    packageFolder_.clear();
+    MakePath(packageFolder_, "", packagePath.c_str());
+    ReportReadResult(package_->ReadFile(packagePath));
+  }
+  if (package_->HasNotes() && package_->popupNote() && !expert_) WriteFirmwareNotes(package_->GetPackageNotes());
+  worker_.SetMasterUnit(package_->masterId());
+  package_->PublishAliasTable(worker_);
+}
+
+void PackageDocument::ReportReadResult(PackageReadResult result) {
+  if (result == PackageReadResult::kUnsupported)
+    Message(services_.strings.Text(kIdsUnsupportedFormat), services_.strings.Text(kIdsAppTitle),
+            qzui::MessageIcon::Warning);
+  else if (result == PackageReadResult::kInvalid)
+    Message(services_.strings.Text(kIdsInvalidPackage), services_.strings.Text(kIdsAppTitle),
+            qzui::MessageIcon::Warning);
+}
+
+bool PackageDocument::ExtractCabinetPackage(std::string& packagePath, const std::string& path) {
+  if (!IsCabinetFile(path)) return false;
+  temporary_ = TemporaryFiles{};
+  temporary_.folder = MakeExtractionFolder(path);
+  if (temporary_.folder.empty()) return false;
+  std::string error;
+  std::string unpacked;
+  if (ExtractCabinet(path, temporary_, error)) {
+    unpacked = FindUnpackedPackage(temporary_);
+    if (unpacked.empty()) error = kNoPackageInCabinet;
+  }
+  if (unpacked.empty()) {
+    RemoveTemporaryFiles(temporary_);
+    Message(error, kCabinetErrorCaption, qzui::MessageIcon::Warning, qzui::MessageModality::System);
+    return false;
+  }
+  extracted_ = true;
+  packagePath = unpacked;
+  return true;
+}
+
+void PackageDocument::RemoveExtractedFiles() {
+  RemoveTemporaryFiles(temporary_);
+  if (extracted_) packageFolder_.clear();
+  extracted_ = false;
+}
+
+std::string PackageDocument::NotesFileName() const {
+  const std::string name = services_.strings.Text(kIdsNotesFileName);
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name.find("..") != std::string::npos)
+    return "Firmware Notes.txt";
+  return name;
+}
+
+void PackageDocument::WriteFirmwareNotes(const Ref<PackageNote>& note) {
+  if (!note) return;
+  if (note->kind == PackageNote::kText) {
+    std::string unique;
+    const std::string name = packageFolder_ + NotesFileName();
+    const bool named = MakeUniqueFileName(unique, name.c_str());
+    const std::string fileSystemPath = named ? FileSystemPath(unique) : std::string();
+    if (!named || fileSystemPath.empty() || !WriteNewFile(fileSystemPath, note->text)) {
+      notes_.ShowText(NotesFileName(), note->text);
+      return;
+    }
+    temporary_.files.push_back(fileSystemPath);
+    ShowNoteFile(unique);
+  } else if (note->kind == PackageNote::kFile) {
+    ShowNoteFile(note->text);
+  }
+}
+
+void PackageDocument::ShowPackageNotes() {
+  if (package_->HasNotes()) WriteFirmwareNotes(package_->GetPackageNotes());
+}
+
+void PackageDocument::ShowNoteFile(const std::string& kitPath) {
+  std::string fileSystemPath;
+  switch (ClassifyNoteFile(kitPath, packageFolder_, fileSystemPath)) {
+    case NoteFileKind::kDocument:
+      if (notes_.OpenDocument(fileSystemPath)) return;
+      break;
+    case NoteFileKind::kText:
+      notes_.ShowText(FileNameOf(fileSystemPath), ReadTextStart(fileSystemPath));
+      return;
+    case NoteFileKind::kRefused:
+      break;
+  }
+  Message(services_.strings.Text(kIdsCannotShowNote), services_.strings.Text(kIdsAppTitle),
+          qzui::MessageIcon::Warning);
+}
+
+void PackageDocument::Message(const std::string& text, const std::string& caption, qzui::MessageIcon icon,
+                              qzui::MessageModality modality) {
+  qzui::MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.icon = icon;
+  request.modality = modality;
+  services_.messages.Show(request);
+}
+
+}  // namespace jorvekt

@@ -1,0 +1,152 @@
+// Cabinet packages: unpacking into a private folder, refused member names,
+// and removing exactly what was unpacked.
+#include "cabinet.h"
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app_fixtures.h"
+#include "qz_testsupport.h"
+
+namespace jorvekt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CabinetBytes;
+using test::CabinetMember;
+using ::testing::HasSubstr;
+
+class CabinetTest : public ::testing::Test {
+ protected:
+  CabinetTest() : tmp_("TMPDIR", dir_.Path("tmp").c_str()) { fs::create_directory(dir_.Path("tmp")); }
+
+  std::string WriteCabinet(const std::vector<CabinetMember>& members, std::uint16_t extraBlocks = 0) {
+    const std::string path = dir_.Path("pkg/fw.cab");
+    fs::create_directories(dir_.Path("pkg"));
+    test::WriteBytes(path, CabinetBytes(members, extraBlocks));
+    return path;
+  }
+  // Unpacks into a fresh folder; the folder is kept in temporary_.
+  bool Extract(const std::string& cabinet) {
+    temporary_.folder = MakeExtractionFolder(cabinet);
+    EXPECT_FALSE(temporary_.folder.empty());
+    return ExtractCabinet(cabinet, temporary_, error_);
+  }
+  std::size_t EntriesIn(const std::string& folder) const {
+    return static_cast<std::size_t>(std::distance(fs::recursive_directory_iterator(folder), {}));
+  }
+
+  qztest::TempDir dir_;
+  qztest::ScopedEnv tmp_;
+  TemporaryFiles temporary_;
+  std::string error_;
+};
+
+TEST_F(CabinetTest, RecognisesCabinetsByTheirFirstBytes) {
+  const std::string cabinet = WriteCabinet({{"firmware.dld", "<firmware/>"}});
+  EXPECT_TRUE(IsCabinetFile(cabinet));
+  test::WriteBytes(dir_.Path("pkg/short"), "MSC");
+  test::WriteBytes(dir_.Path("pkg/plain.dld"), "<firmware version=\"1.4\"/>");
+  EXPECT_FALSE(IsCabinetFile(dir_.Path("pkg/short")));
+  EXPECT_FALSE(IsCabinetFile(dir_.Path("pkg/plain.dld")));
+  EXPECT_FALSE(IsCabinetFile(dir_.Path("pkg/absent.cab")));
+}
+
+TEST_F(CabinetTest, UnpacksIntoAFreshPrivateFolderInTheTemporaryFolder) {
+  const std::string big(70000, 'x');  // spans three data blocks
+  const std::string cabinet = WriteCabinet(
+      {{"firmware.dld", "<firmware version=\"1.4\"/>"}, {"hex\\focus.hex", big}, {"hex\\sub\\stand.hex", "S"}});
+  ASSERT_TRUE(Extract(cabinet)) << error_;
+  const std::string folder = temporary_.folder;
+  EXPECT_EQ(fs::path(folder).parent_path(), fs::path(dir_.Path("tmp")));
+  EXPECT_EQ(fs::path(folder).filename().string().rfind("fw_extracted.", 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(test::ReadBytes(folder + "/hex/focus.hex"), big);
+  EXPECT_EQ(test::ReadBytes(folder + "/hex/sub/stand.hex"), "S");
+  EXPECT_EQ(temporary_.files, (std::vector<std::string>{folder + "/firmware.dld", folder + "/hex/focus.hex",
+                                                         folder + "/hex/sub/stand.hex"}));
+  EXPECT_EQ(temporary_.directories, (std::vector<std::string>{folder + "/hex", folder + "/hex/sub"}));
+  EXPECT_EQ(FindUnpackedPackage(temporary_), folder + "/firmware.dld");
+
+  // A second unpacking of the same cabinet gets a folder of its own.
+  TemporaryFiles second;
+  second.folder = MakeExtractionFolder(cabinet);
+  EXPECT_NE(second.folder, folder);
+  RemoveTemporaryFiles(second);
+
+  RemoveTemporaryFiles(temporary_);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(temporary_.files.empty());
+  EXPECT_TRUE(temporary_.folder.empty());
+}
+
+TEST_F(CabinetTest, RefusesHostileMemberNamesBeforeWritingAnything) {
+  for (const std::string name : {"\\etc\\passwd", "/etc/passwd", "..\\up.hex", "hex\\..\\..\\up.hex", "C:\\x.hex",
+                                 "a:b", "hex\\\\x.hex", "hex\\", "x..hex"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(IsSafeMemberName(name));
+    const std::string cabinet = WriteCabinet({{"firmware.dld", "<firmware/>"}, {name, "data"}});
+    error_.clear();
+    EXPECT_FALSE(Extract(cabinet));
+    EXPECT_THAT(error_, HasSubstr("not allowed"));
+    EXPECT_EQ(EntriesIn(temporary_.folder), 0u);
+    RemoveTemporaryFiles(temporary_);
+  }
+  EXPECT_EQ(EntriesIn(dir_.Path("tmp")), 0u);
+  EXPECT_FALSE(fs::exists(dir_.Path("up.hex")));
+  EXPECT_FALSE(IsSafeMemberName(""));  // the cabinet reader refuses such a cabinet itself
+  EXPECT_FALSE(Extract(WriteCabinet({{"", "data"}})));
+  for (const std::string name : {"firmware.dld", "hex\\focus.hex", "hex/focus.hex", "a.b.c", ".hidden"})
+    EXPECT_TRUE(IsSafeMemberName(name)) << name;
+}
+
+TEST_F(CabinetTest, DuplicateMembersAreNotWrittenOverEachOther) {
+  const std::string cabinet = WriteCabinet({{"firmware.dld", "first"}, {"firmware.dld", "second"}});
+  EXPECT_FALSE(Extract(cabinet));
+  EXPECT_EQ(test::ReadBytes(temporary_.folder + "/firmware.dld"), "first");
+  EXPECT_EQ(temporary_.files.size(), 1u);
+  const std::string folder = temporary_.folder;
+  RemoveTemporaryFiles(temporary_);
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(CabinetTest, RefusesCabinetsThatUnpackTooLarge) {
+  const std::string cabinet =
+      WriteCabinet({{"firmware.dld", "<firmware/>", static_cast<std::uint32_t>(kMaxCabinetBytes + 1)}}, 9000);
+  EXPECT_FALSE(Extract(cabinet));
+  EXPECT_THAT(error_, HasSubstr("too large"));
+  EXPECT_EQ(EntriesIn(temporary_.folder), 0u);
+}
+
+TEST_F(CabinetTest, DamagedCabinetFails) {
+  std::string bytes = CabinetBytes({{"firmware.dld", "<firmware/>"}});
+  bytes.resize(30);
+  test::WriteBytes(dir_.Path("cut.cab"), bytes);
+  EXPECT_FALSE(Extract(dir_.Path("cut.cab")));
+  EXPECT_FALSE(error_.empty());
+}
+
+TEST_F(CabinetTest, FindsThePackageOnlyAsARegularFileAtTheTop) {
+  ASSERT_TRUE(Extract(WriteCabinet({{"FIRMWARE.DLD", "<firmware/>"}})));
+  EXPECT_EQ(FindUnpackedPackage(temporary_), temporary_.folder + "/FIRMWARE.DLD");
+  RemoveTemporaryFiles(temporary_);
+  ASSERT_TRUE(Extract(WriteCabinet({{"sub\\firmware.dld", "<firmware/>"}, {"other.dld", "x"}})));
+  EXPECT_EQ(FindUnpackedPackage(temporary_), "");
+}
+
+TEST_F(CabinetTest, RemovingLeavesWhatItDidNotMake) {
+  ASSERT_TRUE(Extract(WriteCabinet({{"firmware.dld", "<firmware/>"}, {"hex\\a.hex", "A"}})));
+  const std::string folder = temporary_.folder;
+  test::WriteBytes(folder + "/hex/user.txt", "kept");
+  RemoveTemporaryFiles(temporary_);
+  EXPECT_EQ(test::ReadBytes(folder + "/hex/user.txt"), "kept");
+  EXPECT_FALSE(fs::exists(folder + "/hex/a.hex"));
+  EXPECT_FALSE(fs::exists(folder + "/firmware.dld"));
+}
+
+}  // namespace
+}  // namespace jorvekt

@@ -1,0 +1,255 @@
+// Opening packages (plain, default, cabinet, hostile cabinet), the messages
+// of bad packages, notes and the temporary files of a document.
+#include "package_document.h"
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "program_fixture.h"
+
+namespace jorvekt {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class DocumentTest : public test::ProgramTest {
+ protected:
+  DocumentTest() : tmp_("TMPDIR", Path("tmp").c_str()) {
+    fs::create_directories(Path("tmp"));
+    Make();
+  }
+  PackageDocument& Doc() { return program_->document(); }
+  std::size_t TmpEntries() const {
+    return static_cast<std::size_t>(std::distance(fs::recursive_directory_iterator(Path("tmp")), {}));
+  }
+  // A cabinet holding a package and its HEX files.
+  std::string WriteCabinet(const std::string& name, const std::vector<test::PackageModule>& modules,
+                           const std::string& configure = "") {
+    std::vector<test::CabinetMember> members{{"firmware.dld", PackageText(modules, configure)}};
+    for (const auto& m : modules) {
+      members.push_back({m.name + "0.hex", test::HexFile({m.name + " code"})});
+      members.push_back({m.name + "sum.hex", test::HexFile({"sum"})});
+    }
+    const std::string path = Path(name);
+    test::WriteBytes(path, test::CabinetBytes(members));
+    return path;
+  }
+
+  qztest::ScopedEnv tmp_;
+};
+
+TEST_F(DocumentTest, NewDocumentOpensTheDefaultPackageBesideTheProgram) {
+  WritePackage("bin/firmware", StandardModules());
+  ASSERT_TRUE(Doc().OnNewDocument(ProgramPath()));
+  EXPECT_EQ(Doc().pathName(), Path("bin") + "\\firmware\\firmware.dld");
+  EXPECT_EQ(Doc().package().modules().Count(), 2u);
+  EXPECT_EQ(Doc().packageFolder(), Path("bin") + "\\firmware\\");
+  EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update");
+  EXPECT_EQ(program_->view().RowCount(), 2);
+  EXPECT_THAT(rec_.messages.shown, IsEmpty());
+  EXPECT_THAT(recent_.files, IsEmpty());  // the default package is not a recent file
+}
+
+TEST_F(DocumentTest, MissingDefaultPackageLeavesTheListEmptyWithoutAMessage) {
+  ASSERT_TRUE(Doc().OnNewDocument(ProgramPath()));
+  EXPECT_EQ(Doc().package().modules().Count(), 0u);
+  EXPECT_EQ(program_->view().RowCount(), 0);
+  EXPECT_FALSE(program_->view().IsCommandEnabled(kCmdStartUpdate));
+  EXPECT_THAT(rec_.messages.shown, IsEmpty());
+}
+
+TEST_F(DocumentTest, BadPackagesGetTheirMessages) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"<firmware version=\"2.0\"></firmware>",
+       {"The file format of this firmware package is not supported\r\n\r\nPlease contact your Orvia technical "
+        "service!"}},
+      {"<package version=\"1\"/>", {"invalid firmware package file!"}},
+      {"not xml", {"invalid firmware package file!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    rec_.messages.shown.clear();
+    test::WriteText(Path("bad.dld"), c.text);
+    ASSERT_TRUE(program_->OpenFile(Path("bad.dld")));
+    EXPECT_EQ(MessageTexts(), c.messages);
+    EXPECT_EQ(Doc().package().modules().Count(), 0u);
+  }
+  EXPECT_EQ(recent_.files, std::vector<std::string>{Path("bad.dld")});
+}
+
+TEST_F(DocumentTest, CabinetPackageIsUnpackedReadAndRemovedOnClose) {
+  const std::string cabinet = WriteCabinet("fw.cab", StandardModules());
+  ASSERT_TRUE(program_->OpenFile(cabinet));
+  EXPECT_TRUE(Doc().extracted());
+  EXPECT_EQ(Doc().package().modules().Count(), 2u);
+  const std::string folder = Doc().temporaryFiles().folder;
+  EXPECT_EQ(fs::path(folder).parent_path(), fs::path(Path("tmp")));
+  EXPECT_EQ(Doc().packageFolder(), folder + "\\");
+  // The module's HEX files are those unpacked beside the package.
+  EXPECT_EQ(Doc().package().modules().Find("Stand")->bankFiles()[0], folder + "\\Stand0.hex");
+  EXPECT_EQ(Doc().Title(), "fw.cab");
+  EXPECT_THAT(rec_.messages.shown, IsEmpty());
+
+  Doc().OnCloseDocument();
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(TmpEntries(), 0u);
+  EXPECT_TRUE(fs::exists(cabinet));
+}
+
+TEST_F(DocumentTest, OpeningAnotherPackageRemovesTheUnpackedFilesFirst) {
+  ASSERT_TRUE(program_->OpenFile(WriteCabinet("one.cab", StandardModules())));
+  const std::string first = Doc().temporaryFiles().folder;
+  ASSERT_TRUE(program_->OpenFile(WriteCabinet("two.cab", {{"Focus", "id=\"71\" version=\"V1.40\"", ""}})));
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(Doc().package().modules().Count(), 1u);
+  ASSERT_TRUE(program_->OpenFile(WritePackage("plain", StandardModules())));
+  EXPECT_FALSE(Doc().extracted());
+  EXPECT_EQ(TmpEntries(), 0u);
+  EXPECT_EQ(recent_.files, (std::vector<std::string>{Path("plain/firmware.dld"), Path("two.cab"), Path("one.cab")}));
+}
+
+TEST_F(DocumentTest, HostileCabinetIsRefusedAndLeavesNothing) {
+  const std::string cabinet = Path("evil.cab");
+  test::WriteBytes(cabinet, test::CabinetBytes({{"firmware.dld", PackageText(StandardModules())},
+                                                {"..\\..\\evil.sh", "rm -rf"}}));
+  ASSERT_TRUE(program_->OpenFile(cabinet));
+  ASSERT_EQ(rec_.messages.shown.size(), 1u);  // the cabinet's message, no package message after it
+  EXPECT_EQ(rec_.messages.shown[0].caption, "SetupIterateCabinet() Error :");
+  EXPECT_EQ(rec_.messages.shown[0].icon, qzui::MessageIcon::Warning);
+  EXPECT_THAT(rec_.messages.shown[0].text, ::testing::HasSubstr("..\\..\\evil.sh"));
+  EXPECT_FALSE(Doc().extracted());
+  EXPECT_EQ(Doc().package().modules().Count(), 0u);
+  EXPECT_EQ(TmpEntries(), 0u);
+  EXPECT_FALSE(fs::exists(Path("evil.sh")));
+}
+
+TEST_F(DocumentTest, CabinetWithoutPackageFileIsRefused) {
+  const std::string cabinet = Path("nopkg.cab");
+  test::WriteBytes(cabinet, test::CabinetBytes({{"readme.txt", "hello"}}));
+  ASSERT_TRUE(program_->OpenFile(cabinet));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The cabinet holds no file firmware.dld."});
+  EXPECT_EQ(TmpEntries(), 0u);
+}
+
+TEST_F(DocumentTest, NothingIsOpenedWhileAnUpdateIsPending) {
+  ASSERT_TRUE(program_->OpenFile(WritePackage("plain", StandardModules())));
+  UpdateJob job;
+  program_->worker().QueueJob(&job, nullptr);
+  EXPECT_FALSE(program_->OpenFile(Path("other.dld")));
+  EXPECT_FALSE(Doc().OnNewDocument(ProgramPath()));
+  EXPECT_FALSE(program_->CanClose());
+  EXPECT_FALSE(program_->view().IsCommandEnabled(kCmdOpen));
+  EXPECT_EQ(Doc().package().modules().Count(), 2u);
+  program_->worker().RunRound();  // runs the job
+  EXPECT_TRUE(program_->CanClose());
+}
+
+// ---- notes
+
+const char kTextNote[] = "<note>Read me first.</note>";
+
+TEST_F(DocumentTest, TextNoteIsWrittenBesideThePackageShownAndRemovedLater) {
+  const std::string package = WritePackage("plain", StandardModules(), "", kTextNote);
+  ASSERT_TRUE(program_->OpenFile(package));
+  const std::string notes = Path("plain") + "/Firmware Notes.txt";
+  EXPECT_EQ(notes_.documents, std::vector<std::string>{notes});
+  EXPECT_EQ(test::ReadBytes(notes), "Read me first.");
+  EXPECT_TRUE(program_->view().IsCommandEnabled(kCmdFirmwareNotes));
+
+  program_->view().OnCommand(kCmdFirmwareNotes);  // the same note again: a new file
+  ASSERT_EQ(notes_.documents.size(), 2u);
+  EXPECT_EQ(notes_.documents[1], Path("plain") + "/Firmware Notes(1).txt");
+
+  Doc().OnCloseDocument();
+  EXPECT_FALSE(fs::exists(notes));
+  EXPECT_FALSE(fs::exists(Path("plain") + "/Firmware Notes(1).txt"));
+  EXPECT_TRUE(fs::exists(package));
+}
+
+TEST_F(DocumentTest, NotesAreNotShownByThemselvesInExpertModeOrWithoutPopup) {
+  Doc().SetExpertMode(true);
+  ASSERT_TRUE(program_->OpenFile(WritePackage("plain", StandardModules(), "", kTextNote)));
+  EXPECT_THAT(notes_.documents, IsEmpty());
+  Doc().SetExpertMode(false);
+  ASSERT_TRUE(program_->OpenFile(
+      WritePackage("quiet", StandardModules(), "<configure master-id=\"70\" popup-note=\"no\"/>", kTextNote)));
+  EXPECT_THAT(notes_.documents, IsEmpty());
+  EXPECT_THAT(notes_.texts, IsEmpty());
+}
+
+// Every free name is taken: the note cannot be written.
+TEST_F(DocumentTest, NoteThatCannotBeWrittenIsShownAsText) {
+  const std::string package = WritePackage("full", StandardModules(), "", kTextNote);
+  test::WriteText(Path("full/Firmware Notes.txt"), "old");
+  for (int i = 1; i <= 99; ++i) test::WriteText(Path("full/Firmware Notes(" + std::to_string(i) + ").txt"), "old");
+  ASSERT_TRUE(program_->OpenFile(package));
+  EXPECT_THAT(notes_.documents, IsEmpty());
+  EXPECT_THAT(notes_.texts, ElementsAre(std::make_pair(std::string("Firmware Notes.txt"), std::string("Read me first."))));
+  Doc().OnCloseDocument();
+  EXPECT_EQ(test::ReadBytes(Path("full/Firmware Notes.txt")), "old");  // nobody's file is removed
+}
+
+TEST_F(DocumentTest, FileNotesAreOpenedOnlyInsideThePackageFolder) {
+  fs::create_directories(Path("plain/docs"));
+  test::WriteText(Path("plain/docs/notes.PDF"), "%PDF");
+  test::WriteText(Path("plain/setup.sh"), "echo hi\n");
+  test::WriteText(Path("outside.txt"), "secret");
+  fs::create_symlink(Path("outside.txt"), Path("plain/link.txt"));
+  struct Case {
+    std::string file;
+    std::string document;  // opened with the desktop's viewer
+    std::string text;      // shown as text
+    bool refused;
+  } cases[] = {
+      {"docs\\notes.PDF", Path("plain/docs/notes.PDF"), "", false},
+      {"setup.sh", "", "echo hi\n", false},
+      {Path("outside.txt"), "", "", true},         // absolute
+      {"..\\outside.txt", "", "", true},           // climbs out
+      {"link.txt", "", "", true},                  // a link that leads out
+      {"docs", "", "", true},                      // a folder
+      {"absent.txt", "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    notes_.documents.clear();
+    notes_.texts.clear();
+    rec_.messages.shown.clear();
+    const std::string configure = "<configure master-id=\"70\" popup-note=\"yes\"/>";
+    ASSERT_TRUE(program_->OpenFile(WritePackage("plain", StandardModules(), configure, "<note file=\"" + c.file + "\"/>")));
+    EXPECT_EQ(notes_.documents, c.document.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.document});
+    if (c.text.empty())
+      EXPECT_THAT(notes_.texts, IsEmpty());
+    else
+      EXPECT_THAT(notes_.texts, ElementsAre(std::make_pair(fs::path(c.file).filename().string(), c.text)));
+    EXPECT_EQ(MessageTexts(), c.refused ? std::vector<std::string>{"cannot show note"} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(DocumentTest, DocumentThatNoViewerOpensCannotBeShown) {
+  notes_.opens = false;
+  test::WriteText(Path("plain/notes.txt"), "n");
+  ASSERT_TRUE(program_->OpenFile(WritePackage("plain", StandardModules(), "", "<note file=\"notes.txt\"/>")));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"cannot show note"});
+}
+
+TEST_F(DocumentTest, NotesInTheCabinetAreShownFromTheUnpackedFolder) {
+  std::vector<test::CabinetMember> members{
+      {"firmware.dld", PackageText(StandardModules(), "", "<note file=\"notes.htm\"/>")},
+      {"notes.htm", "<html>notes</html>"}};
+  for (const auto& m : StandardModules()) {
+    members.push_back({m.name + "0.hex", test::HexFile({"c"})});
+    members.push_back({m.name + "sum.hex", test::HexFile({"s"})});
+  }
+  test::WriteBytes(Path("n.cab"), test::CabinetBytes(members));
+  ASSERT_TRUE(program_->OpenFile(Path("n.cab")));
+  EXPECT_EQ(notes_.documents, std::vector<std::string>{Doc().temporaryFiles().folder + "/notes.htm"});
+}
+
+}  // namespace
+}  // namespace jorvekt

@@ -1,0 +1,346 @@
+// The module list: rows of the package, stand readings and verdicts, the
+// automatic question, the Start Update command with the start dialog's
+// choices, and an update run through the list's progress.
+#include "module_list.h"
+
+#include <gmock/gmock.h>
+
+#include "program_fixture.h"
+#include "update_progress.h"
+
+namespace jorvekt {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ModuleListTest : public test::ProgramTest {
+ protected:
+  ModuleListTest() {
+    rec_.messages.defaultAnswer = qzui::MessageResult::No;
+    Make();
+    program_->view().OnCreate();
+  }
+  DownloadListView& View() { return program_->view(); }
+  void Open(const std::vector<test::PackageModule>& modules, const std::string& configure = "") {
+    ASSERT_TRUE(program_->OpenFile(WritePackage("pkg", modules, configure)));
+  }
+  // One idle poll of the worker and what it handed to the window thread.
+  void Poll() {
+    program_->worker().RunRound();
+    window_.RunAll();
+  }
+  std::vector<std::string> Column(int column) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < View().RowCount(); ++i) texts.push_back(View().Row(i).texts[static_cast<std::size_t>(column)]);
+    return texts;
+  }
+  std::vector<int> Images() {
+    std::vector<int> images;
+    for (int i = 0; i < View().RowCount(); ++i) images.push_back(View().Row(i).image);
+    return images;
+  }
+  std::vector<bool> Selection() {
+    std::vector<bool> selected;
+    for (int i = 0; i < View().RowCount(); ++i) selected.push_back(View().Row(i).selected);
+    return selected;
+  }
+  // Whether the worker polls again (it was left unpaused): the stand is asked.
+  bool PollingResumed() {
+    stand_.calls.clear();
+    for (int i = 0; i < 4; ++i) program_->worker().RunRound();
+    return !stand_.calls.empty();
+  }
+};
+
+TEST_F(ModuleListTest, RowsShowThePackagesModules) {
+  Open({{"Stand", "id=\"70\" version=\"V2.00\"", "<update-intro ticket=\"1.5\"/>"},
+        {"Focus", "id=\"71\" version=\"V1.40\"", "<description>Focus drive</description>"}});
+  EXPECT_THAT(Column(kColumnModule), ElementsAre("Stand", "Focus drive"));
+  EXPECT_THAT(Column(kColumnVersion), ElementsAre("V2.00", "V1.40"));
+  EXPECT_THAT(Column(kColumnBanks), ElementsAre("0", "0"));
+  EXPECT_THAT(Images(), ElementsAre(kImageModule, kImageModule));
+  EXPECT_EQ(View().Row(1).module->rowIndex(), 1);
+  EXPECT_TRUE(View().IsCommandEnabled(kCmdStartUpdate));
+  EXPECT_FALSE(View().IsCommandEnabled(kCmdFirmwareNotes));
+
+  program_->document().SetExpertMode(true);  // modules with a ticket are marked
+  View().OnUpdate();
+  EXPECT_THAT(Column(kColumnVersion), ElementsAre("V2.00*", "V1.40"));
+}
+
+TEST_F(ModuleListTest, PackageWithoutModulesGivesAnEmptyListAndNoStart) {
+  Open({});
+  EXPECT_EQ(View().RowCount(), 0);
+  EXPECT_FALSE(View().IsCommandEnabled(kCmdStartUpdate));
+}
+
+TEST_F(ModuleListTest, StandReadingSetsVersionsVerdictsAndUnknownModules) {
+  stand_.modules[72] = test::MakeModule("StageX", "V0.9");
+  stand_.modules[76] = test::MakeModule("Nosepiece", "V3.00");
+  stand_.modules[76].loader = true;  // in its boot loader
+  Open({{"Stand", "id=\"70\" version=\"V2.00\"", ""},
+        {"Focus", "id=\"71\" version=\"V1.40\"", ""},
+        {"Nosepiece", "id=\"76\" version=\"V3.00\"", ""},
+        {"Lamp", "id=\"77\" version=\"V1.00\"", ""}});
+  stand_.modules[71].version = "V1.50";
+  Poll();
+  EXPECT_THAT(Column(kColumnModule), ElementsAre("Stand", "Focus", "Nosepiece", "Lamp", "StageX"));
+  EXPECT_THAT(Column(kColumnMicVersion), ElementsAre("V1.00", "V1.50", "V3.00 (Boot)", "", "V0.9"));
+  EXPECT_THAT(Images(), ElementsAre(kImagePackageNewer, kImageModule, kImageSameVersion, kImageUnknown, kImageUnknown));
+  EXPECT_EQ(View().Row(4).module, nullptr);
+
+  // The next reading reuses the appended row; a module that went away loses its version.
+  stand_.modules.erase(71);
+  program_->worker().RunRound();
+  program_->worker().RunRound();
+  Poll();
+  EXPECT_THAT(Column(kColumnModule), ElementsAre("Stand", "Focus", "Nosepiece", "Lamp", "StageX"));
+  EXPECT_THAT(Column(kColumnMicVersion), ElementsAre("V1.00", "", "V3.00 (Boot)", "", "V0.9"));
+  EXPECT_THAT(Images(), ElementsAre(kImagePackageNewer, kImageUnknown, kImageSameVersion, kImageUnknown, kImageUnknown));
+}
+
+TEST_F(ModuleListTest, OutOfDateModulesAskOnceAndThenNeverAgain) {
+  stand_.modules[72] = test::MakeModule("StageX", "V0.9");
+  Open({{"Stand", "id=\"70\" version=\"V2.00\"", ""},
+        {"Focus", "id=\"71\" version=\"V1.50\"", ""},
+        {"StageX", "id=\"72\" version=\"V1.0\"", ""}});
+  rec_.messages.answers = {qzui::MessageResult::No};
+  Poll();
+  ASSERT_EQ(rec_.messages.shown.size(), 1u);
+  EXPECT_EQ(rec_.messages.shown[0].caption, "Firmware Update Wizard");
+  EXPECT_EQ(rec_.messages.shown[0].buttons, qzui::MessageButtons::YesNo);
+  EXPECT_EQ(rec_.messages.shown[0].icon, qzui::MessageIcon::Information);
+  EXPECT_EQ(dialogs_.runs, 0);
+  EXPECT_EQ(View().questionCounter(), 2);
+  EXPECT_TRUE(PollingResumed());  // also after the "No"
+  window_.RunAll();
+  EXPECT_EQ(rec_.messages.shown.size(), 1u);
+  EXPECT_EQ(dialogs_.runs, 0);
+}
+
+TEST_F(ModuleListTest, NoQuestionWhileNothingIsOutOfDate) {
+  stand_.modules[70].version = "V2.00";
+  Open(StandardModules());
+  Poll();
+  EXPECT_THAT(rec_.messages.shown, IsEmpty());
+  EXPECT_EQ(View().questionCounter(), 0);
+}
+
+TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
+  Open(StandardModules());
+  stand_.answering = false;
+  Poll();
+  View().OnStartUpdate();
+  EXPECT_THAT(MessageTexts(), ElementsAre("There is no Microscope connected to the PC!"));
+  stand_.answering = true;
+  stand_.openFailures = 1;
+  stand_.openErrorNumber = kErrMissingServerFunction;
+  program_->worker().session().Close();
+  Poll();
+  View().OnStartUpdate();
+  EXPECT_THAT(MessageTexts(), ElementsAre("There is no Microscope connected to the PC!",
+                                          "The selected microscope does not support Firmware Update!"));
+  EXPECT_EQ(rec_.messages.shown[1].icon, qzui::MessageIcon::Warning);
+  EXPECT_EQ(dialogs_.runs, 0);
+  EXPECT_TRUE(PollingResumed());
+}
+
+struct ChoiceCase {
+  const char* name;
+  int choice;                      // -1: the dialog's default
+  std::vector<bool> userSelected;  // rows the user selected before
+  std::vector<bool> selected;      // rows selected afterwards
+  bool started;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class StartChoices : public ModuleListTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+// Stand newer than the package (row 0), package newer (row 1), same (row 2).
+TEST_P(StartChoices, SelectRowsAndQueueTheJob) {
+  const ChoiceCase& c = GetParam();
+  stand_.modules[70].version = "V3.00";
+  stand_.modules[72] = test::MakeModule("StageX", "V1.0");
+  Open({{"Stand", "id=\"70\" version=\"V2.00\"", ""},
+        {"Focus", "id=\"71\" version=\"V1.50\"", ""},
+        {"StageX", "id=\"72\" version=\"V1.0\"", ""}});
+  Poll();  // the automatic question, answered No
+  rec_.messages.shown.clear();
+  rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
+  for (int i = 0; i < View().RowCount(); ++i) View().UserSetSelected(i, c.userSelected[static_cast<std::size_t>(i)]);
+  dialogs_.choice = c.choice;
+  View().OnStartUpdate();
+  EXPECT_EQ(dialogs_.runs, 1);
+  EXPECT_EQ(Selection(), c.selected);
+  EXPECT_EQ(program_->worker().IsJobPending(), c.started);
+  auto& package = program_->document().package();
+  const int choice = c.choice >= 0 ? c.choice : dialogs_.initialChoice;
+  EXPECT_EQ(package.includeNewModules(), choice != kChoiceSelected);
+  EXPECT_EQ(package.outOfDateOnly(), choice == kChoiceOutOfDate);
+  for (int i = 0; i < View().RowCount(); ++i)
+    EXPECT_EQ(View().Row(i).module->IsSelected(), c.started && c.selected[static_cast<std::size_t>(i)]) << i;
+  EXPECT_TRUE(PollingResumed() || c.started);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, StartChoices,
+    ::testing::Values(
+        ChoiceCase{"AllKnownModules", kChoiceAll, {false, false, false}, {true, true, true}, true},
+        ChoiceCase{"OnlyOutOfDate", kChoiceOutOfDate, {true, false, true}, {false, true, false}, true},
+        ChoiceCase{"SelectedStay", kChoiceSelected, {false, true, false}, {false, true, false}, true},
+        ChoiceCase{"DefaultWithSelectionIsSelected", -1, {false, true, true}, {false, true, true}, true},
+        ChoiceCase{"DefaultWithoutSelectionIsAll", -1, {false, false, false}, {true, true, true}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleListTest, StartDialogKnowsSelectionAndNotes) {
+  Open(StandardModules(), "<configure master-id=\"70\" popup-note=\"no\"/><note>n</note>");
+  stand_.modules[70].version = "V2.00";
+  Poll();
+  dialogs_.start = false;
+  View().OnStartUpdate();
+  EXPECT_FALSE(dialogs_.selectedEnabled);
+  EXPECT_TRUE(dialogs_.notesEnabled);
+  EXPECT_EQ(dialogs_.initialChoice, kChoiceAll);
+  EXPECT_FALSE(program_->worker().IsJobPending());
+  EXPECT_TRUE(PollingResumed());  // also after Cancel
+
+  // The Notes button of the dialog is the view's notes command, posted.
+  View().UserSetSelected(0, true);
+  dialogs_.clickNotes = true;
+  View().OnStartUpdate();
+  EXPECT_TRUE(dialogs_.selectedEnabled);
+  EXPECT_EQ(dialogs_.initialChoice, kChoiceSelected);
+  EXPECT_THAT(notes_.documents, IsEmpty());
+  window_.RunAll();
+  EXPECT_EQ(notes_.documents.size(), 1u);
+}
+
+TEST_F(ModuleListTest, OutOfDateChoiceWithEverythingUpToDateStartsNothing) {
+  stand_.modules[70].version = "V2.00";
+  Open(StandardModules());
+  Poll();
+  dialogs_.choice = kChoiceOutOfDate;
+  View().OnStartUpdate();
+  EXPECT_THAT(Selection(), ElementsAre(false, false));
+  EXPECT_FALSE(program_->worker().IsJobPending());
+  EXPECT_TRUE(PollingResumed());
+}
+
+TEST_F(ModuleListTest, ModulesThatAreNotOutOfDateAreConfirmedOrRefused) {
+  stand_.modules[70].version = "V3.00";
+  stand_.modules[72] = test::MakeModule("StageX", "V1.0");
+  Open({{"Stand", "id=\"70\" version=\"V2.00\"", ""},
+        {"Focus", "id=\"71\" version=\"V1.50\"", ""},
+        {"StageX", "id=\"72\" version=\"V1.0\"", ""},
+        {"Lamp", "id=\"77\" version=\"V1.0\"", ""}});
+  rec_.messages.defaultAnswer = qzui::MessageResult::No;
+  Poll();  // the automatic question, answered No
+  rec_.messages.shown.clear();
+  dialogs_.choice = kChoiceSelected;
+
+  // Stand newer: asked, No as default; No starts nothing.
+  View().UserSetSelected(0, true);
+  View().OnStartUpdate();
+  ASSERT_EQ(rec_.messages.shown.size(), 1u);
+  EXPECT_EQ(rec_.messages.shown[0].text,
+            "The Microscope already has a newer Version of Stand.\r\n\r\nDO YOU REALLY WANT TO CONTINUE?");
+  EXPECT_EQ(rec_.messages.shown[0].icon, qzui::MessageIcon::Question);
+  EXPECT_EQ(rec_.messages.shown[0].defaultButton, 1);
+  EXPECT_FALSE(program_->worker().IsJobPending());
+  EXPECT_TRUE(PollingResumed());
+
+  // Same version, then Yes: started.
+  View().UserSetSelected(0, false);
+  View().UserSetSelected(2, true);
+  rec_.messages.answers = {qzui::MessageResult::Yes};
+  View().OnStartUpdate();
+  EXPECT_EQ(rec_.messages.shown.back().text,
+            "StageX is up to date on the Microscope!\r\n\r\nDO YOU REALLY WANT TO CONTINUE?");
+  EXPECT_TRUE(program_->worker().IsJobPending());
+  program_->worker().QueueJob(nullptr, nullptr);
+
+  // Unknown verdict: refused outside the expert mode ...
+  View().UserSetSelected(2, false);
+  View().UserSetSelected(3, true);
+  View().OnStartUpdate();
+  EXPECT_EQ(rec_.messages.shown.back().text, "Lamp can not be loaded to the Microscope!");
+  EXPECT_EQ(rec_.messages.shown.back().icon, qzui::MessageIcon::Warning);
+  EXPECT_FALSE(program_->worker().IsJobPending());
+  EXPECT_TRUE(PollingResumed());
+  // ... and asked in it.
+  program_->document().SetExpertMode(true);
+  rec_.messages.answers = {qzui::MessageResult::Yes};
+  View().OnStartUpdate();
+  EXPECT_EQ(rec_.messages.shown.back().text,
+            "Lamp can not be loaded to the Microscope!\r\n\r\nDO YOU REALLY WANT TO CONTINUE?");
+  EXPECT_TRUE(program_->worker().IsJobPending());
+}
+
+TEST_F(ModuleListTest, UpdateRunsAndReportsInTheListAndTheTitle) {
+  stand_.modules[70].newVersion = "V2.00";
+  Open(StandardModules());
+  rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
+  dialogs_.choice = kChoiceOutOfDate;
+  Poll();  // question, dialog, job queued
+  ASSERT_TRUE(program_->worker().IsJobPending());
+  UpdateProgress* progress = View().progress();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(View().IsCommandEnabled(kCmdStartUpdate));
+  EXPECT_FALSE(View().IsCommandEnabled(kCmdOpen));
+  View().OnStartUpdate();  // a posted start while the job waits changes nothing
+  EXPECT_EQ(View().progress(), progress);
+
+  program_->worker().RunRound();  // the update
+  EXPECT_FALSE(program_->worker().IsJobPending());
+  EXPECT_TRUE(stand_.modules[70].accepted);
+  EXPECT_FALSE(stand_.modules[71].accepted);
+  window_.RunAll();
+  EXPECT_EQ(View().Row(0).texts[kColumnStatus], "updating succeeded!");
+  EXPECT_THAT(View().Row(0).image, ::testing::AnyOf(kImageRunning0, kImageRunning1, kImageRunning2));
+  EXPECT_EQ(View().Row(1).texts[kColumnStatus], "");
+  EXPECT_EQ(program_->frame().title(), "updating succeeded!");
+  EXPECT_EQ(rec_.messages.shown.back().text, "Firmware Update finished successfully!");
+  EXPECT_EQ(rec_.messages.shown.back().icon, qzui::MessageIcon::Information);
+
+  // The next reading after the update shows the new version.
+  for (int i = 0; i < 3; ++i) program_->worker().RunRound();
+  window_.RunAll();
+  EXPECT_THAT(Column(kColumnMicVersion), ElementsAre("V2.00", "V1.40"));
+  EXPECT_THAT(Images(), ElementsAre(kImageSameVersion, kImageSameVersion));
+}
+
+TEST_F(ModuleListTest, StaleReadingIsDroppedWhileAJobIsPending) {
+  Open(StandardModules());
+  program_->worker().RunRound();  // a reading waits on the window thread
+  UpdateJob job;
+  program_->worker().QueueJob(&job, nullptr);
+  window_.RunAll();
+  EXPECT_THAT(Column(kColumnMicVersion), ElementsAre("", ""));
+  program_->worker().RunRound();
+}
+
+// Rows hold their modules: a reading that arrives after another package
+// was opened meets only the new rows, and the old modules stay valid as
+// long as anything refers to them.
+TEST_F(ModuleListTest, ReadingAfterTheDocumentChangedMeetsTheNewRows) {
+  Open(StandardModules());
+  const Ref<CFirmwareModule> old = View().Row(0).module;
+  program_->worker().RunRound();  // reading posted
+  ASSERT_TRUE(program_->OpenFile(WritePackage("other", {{"Focus", "id=\"71\" version=\"V1.40\"", ""}})));
+  EXPECT_EQ(program_->document().package().modules().Find("Stand"), nullptr);
+  EXPECT_EQ(old->name(), "Stand");  // still a valid object
+  window_.RunAll();
+  EXPECT_THAT(Column(kColumnModule), ElementsAre("Focus", "Stand"));
+  EXPECT_THAT(Column(kColumnMicVersion), ElementsAre("V1.40", "V1.00"));
+  EXPECT_EQ(View().Row(1).module, nullptr);
+}
+
+TEST_F(ModuleListTest, StatusBarIsHandedToTheFrame) {
+  View().OnInitialUpdate();
+  EXPECT_EQ(program_->frame().statusWindow(), MainFrame::kStatusBarId);
+}
+
+}  // namespace
+}  // namespace jorvekt

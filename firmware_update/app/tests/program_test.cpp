@@ -1,0 +1,181 @@
+// Start-up and end of the program: language library, expert switch,
+// private configuration before the first poll, the journal file with its
+// start entries, the status timer, the command line, the recent-file list,
+// the About texts and the history log's last line.
+#include "jorvekt_program.h"
+
+#include <gmock/gmock.h>
+
+#include "program_fixture.h"
+#include "program_setup.h"
+
+namespace jorvekt {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class ProgramStartTest : public test::ProgramTest {
+ protected:
+  void SetLanguage(const char* code) { kyr_.On("GetOrviaLang").Default(qz::testing::Result(1).Text("dst", code)); }
+  void CopyLanguageLibrary(const std::string& code) {
+    fs::copy_file(std::string(JORVEKT_LANGUAGE_FIXTURE_DIR) + "/dld_GER.so", Path("bin/dld_" + code + ".so"),
+                  fs::copy_options::overwrite_existing);
+  }
+  std::vector<std::string> JournalTexts(const CJournal& journal) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < journal.GetCount(); ++i) {
+      const JournalEntry* e = journal.GetAt(i);
+      std::string line = std::to_string(e->code);
+      if (e->GetKind() == kEntryText) line += " " + static_cast<const JournalTextEntry*>(e)->text;
+      texts.push_back(line);
+    }
+    return texts;
+  }
+  std::string JournalFile() const { return kit_.root() + "/LOG/jorvekt.lbo"; }
+};
+
+TEST_F(ProgramStartTest, LanguageLibraryOnlyForAKnownCodeBesideTheProgram) {
+  CopyLanguageLibrary("GER");
+  CopyLanguageLibrary("XYZ");
+  struct Case {
+    const char* code;
+    std::string column;
+    std::int32_t packageLanguage;
+  } cases[] = {
+      {"GER", "Modul", 16},
+      {"ENG", "Module", 17},
+      {"XYZ", "Module", 20},       // unknown: no library, though one is there
+      {"../GER", "Module", 20},    // no path can be smuggled in
+      {"FRE", "Module", 20},       // known, but there is no library
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    strings_.SetLanguage({});
+    SetLanguage(c.code);
+    ASSERT_TRUE(Make().InitInstance({}));
+    EXPECT_EQ(strings_.Text(kIdsColumnModule), c.column);
+    EXPECT_EQ(GetPackageLanguage(), c.packageLanguage);
+    program_->ExitInstance();
+    program_.reset();
+  }
+  EXPECT_TRUE(LoadLanguageStrings(Path("elsewhere"), "GER").empty());
+}
+
+TEST_F(ProgramStartTest, ExpertSwitchAnywhereInAnyCase) {
+  EXPECT_TRUE(IsExpertCommandLine("/PLENX"));
+  EXPECT_TRUE(IsExpertCommandLine("file.dld x/plenxy"));
+  EXPECT_FALSE(IsExpertCommandLine("/plen x"));
+  ASSERT_TRUE(Make().InitInstance({"-X", "/PlEnX"}));
+  EXPECT_TRUE(program_->expertMode());
+  program_->ExitInstance();
+}
+
+// The worker's first poll already opens the stand through the private
+// configuration, and the journal lies below the private root.
+TEST_F(ProgramStartTest, PrivateConfigurationIsReadBeforeTheFirstPoll) {
+  fs::create_directories(Path("private"));
+  test::WriteText(Path("bin/jorvekt-config.xml"),
+                  "<jorvekt-config><kyr-config root=\"private\" kyr-ini=\"MIC\\KYR.INI\"/>"
+                  "<kyr-config root=\"other\"/></jorvekt-config>");
+  ASSERT_TRUE(Make(1).InitInstance({}));
+  ASSERT_TRUE(window_.WaitForTask());  // the first reading
+  program_->CloseFrame();
+  ASSERT_FALSE(stand_.privateOpens.empty());
+  EXPECT_EQ(stand_.privateOpens[0], env_.dir().path() + "\\private|MIC\\KYR.INI||ENG");
+  EXPECT_TRUE(fs::exists(Path("private/LOG/jorvekt.lbo")));
+  program_->ExitInstance();
+}
+
+TEST_F(ProgramStartTest, WithoutConfigurationFileTheKitsOwnIsUsed) {
+  test::WriteText(Path("bin/jorvekt-config.xml"), "<jorvekt-config/>");
+  ASSERT_TRUE(Make(1).InitInstance({}));
+  ASSERT_TRUE(window_.WaitForTask());
+  program_->CloseFrame();
+  EXPECT_TRUE(stand_.privateOpens.empty());
+  EXPECT_GE(stand_.opens, 1);
+  program_->ExitInstance();
+}
+
+TEST_F(ProgramStartTest, JournalIsLoadedAndSavedWithItsStartEntries) {
+  ASSERT_TRUE(Make().InitInstance({}));
+  EXPECT_EQ(program_->frame().journalPath(), kit_.root() + "\\LOG\\jorvekt.lbo");
+  EXPECT_THAT(JournalTexts(program_->journal()), ElementsAre("1 JORVEKT Version: 4.2.1.0", "1 Orvia SDK Version: 7.1"));
+  program_->ExitInstance();
+  ASSERT_TRUE(fs::exists(JournalFile()));
+  program_.reset();
+
+  kyr_.On("GetOrviaSDKVersion").Default(qz::testing::Result(0));
+  ASSERT_TRUE(Make().InitInstance({}));
+  EXPECT_THAT(JournalTexts(program_->journal()),
+              ElementsAre("1 JORVEKT Version: 4.2.1.0", "1 Orvia SDK Version: 7.1", "1 JORVEKT Version: 4.2.1.0",
+                          "90001 No Orvia SDK Version"));
+  program_->ExitInstance();
+}
+
+TEST_F(ProgramStartTest, UnreadableJournalIsKeptAside) {
+  fs::create_directories(kit_.root() + "/LOG");
+  test::WriteText(JournalFile(), "not a journal");
+  ASSERT_TRUE(Make().InitInstance({}));
+  EXPECT_EQ(program_->journal().GetCount(), 2u);
+  program_->ExitInstance();
+  EXPECT_EQ(test::ReadText(JournalFile() + ".bad"), "not a journal");
+  CJournal reread;
+  FileInputStream stream(JournalFile());
+  EXPECT_TRUE(reread.Load(stream));
+  EXPECT_EQ(reread.GetCount(), 2u);
+}
+
+TEST_F(ProgramStartTest, StatusTimerFollowsTheStand) {
+  ASSERT_TRUE(Make(1).InitInstance({}));
+  EXPECT_TRUE(rec_.timers.IsSet(MainFrame::kWindowId, MainFrame::kStatusTimer));
+  EXPECT_EQ(rec_.timers.Interval(MainFrame::kWindowId, MainFrame::kStatusTimer), 1000u);
+  EXPECT_FALSE(program_->frame().standConnected());
+  ASSERT_TRUE(window_.WaitForTask());  // a reading: the stand answered
+  rec_.timers.Fire(MainFrame::kWindowId, MainFrame::kStatusTimer);
+  EXPECT_TRUE(program_->frame().standConnected());
+  program_->CloseFrame();
+  EXPECT_FALSE(rec_.timers.IsSet(MainFrame::kWindowId, MainFrame::kStatusTimer));
+  program_->ExitInstance();
+}
+
+TEST_F(ProgramStartTest, CommandLineFileOrTheDefaultPackage) {
+  WritePackage("bin/firmware", StandardModules());
+  const std::string named = WritePackage("named", {{"Focus", "id=\"71\" version=\"V1.40\"", ""}});
+  ASSERT_TRUE(Make().InitInstance({"/plenx", named}));
+  EXPECT_EQ(program_->document().pathName(), named);
+  EXPECT_EQ(program_->view().RowCount(), 1);
+  EXPECT_EQ(recent_.files, std::vector<std::string>{named});
+  program_->ExitInstance();
+  program_.reset();
+
+  ASSERT_TRUE(Make().InitInstance({}));
+  EXPECT_EQ(program_->view().RowCount(), 2);
+  EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update");
+  const JorvektProgram::AboutTexts about = program_->About();
+  EXPECT_EQ(about.title, "About Orvia Firmware Update 4.2.1.0");
+  EXPECT_EQ(about.package, "Package: P-7");
+  EXPECT_EQ(about.extra, "");
+  program_->ExitInstance();
+}
+
+TEST_F(ProgramStartTest, RecentFilesKeepTheLastFour) {
+  recent_.files = {"a", "b"};
+  RecentFileList list(recent_);
+  list.Load();
+  for (const char* f : {"c", "A", "d", "e"}) list.Add(f);
+  EXPECT_THAT(list.files(), ElementsAre("e", "d", "A", "c"));
+  EXPECT_EQ(recent_.files, list.files());
+}
+
+TEST_F(ProgramStartTest, ExitWritesTheLastHistoryLine) {
+  ASSERT_TRUE(Make().InitInstance({}));
+  program_->ExitInstance();
+  const std::string log = test::ReadText(Path("histlog.txt"));
+  EXPECT_THAT(log, HasSubstr("at the end: "));
+  EXPECT_THAT(log, HasSubstr(" objects"));
+}
+
+}  // namespace
+}  // namespace jorvekt

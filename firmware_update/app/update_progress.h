@@ -1,0 +1,63 @@
+// The progress object of one update: nested levels as the engine opens and
+// closes them on the worker's thread, turned into the Status text of the
+// module's row, the frame's title and the closing messages, all of which
+// are carried out on the window thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "services.h"
+#include "update_interfaces.h"
+#include "window_services.h"
+
+namespace jorvekt {
+
+class DownloadListView;
+class MainFrame;
+
+class UpdateProgress : public UpdateProgressView {
+ public:
+  static constexpr int kMaxLevels = 10;
+  enum State { kRunning = 0, kSucceeded = 1, kFailed = 2, kAborted = 3 };
+
+  UpdateProgress(DownloadListView& view, MainFrame& frame, const qzui::Services& services, WindowThread& window);
+
+  void Begin(std::int32_t kind, std::int32_t total, const char* text) override;
+  void End(bool success) override;
+  void Abort() override;
+  void SetPosition(std::int32_t position) override;
+  void SetTotal(std::int32_t total) override;
+
+  // What the last redraw computed (for tests).
+  struct Texts {
+    std::string frame;
+    std::string cell;
+    int row = -1;
+  };
+  // The texts of the levels as they stand, drawn in a state.
+  Texts Compose(State state) const;
+  int depth() const { return depth_; }
+
+ private:
+  struct Level {
+    std::int32_t position = -1;
+    std::int32_t total = 0;
+    std::int32_t kind = 0;
+    std::optional<std::string> text;
+  };
+  void Redraw(State state);
+
+  DownloadListView& view_;
+  MainFrame& frame_;
+  qzui::Services services_;
+  WindowThread& window_;
+  std::array<Level, kMaxLevels> levels_{};
+  int depth_ = -1;
+  int animation_ = 0;
+  int failureDepth_ = -1;
+};
+
+}  // namespace jorvekt

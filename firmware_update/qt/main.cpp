@@ -1,0 +1,55 @@
+// Jorvekt: the firmware updater. Arguments: a package file to open (else
+// firmware\firmware.dld beside the program) and "/plenx" for the expert
+// mode.
+#include <QApplication>
+#include <QObject>
+
+#include <string>
+#include <vector>
+
+#include "fenwold_saved_states.h"
+#include "jorvekt_strings.h"
+#include "jorvekt_qt.h"
+#include "kyr_stand_link.h"
+#include "production_kyr_api.h"
+#include "qt_services.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  jorvekt::InitJorvektResources();
+
+  qz::ProductionKyrApi kyr;
+  jorvekt::KyrStandLink link(kyr);
+  jorvekt::FenwoldSavedStates backup;
+  qzui::BuiltInStringTable strings = jorvekt::MakeJorvektStrings();
+  qzui::QtServices services(strings);
+  jorvekt::QtNoteViewer notes;
+  jorvekt::QtStartDialogRunner dialogs;
+  jorvekt::RegistryRecentFiles recentFiles;
+
+  std::vector<std::string> arguments;
+  for (const QString& argument : application.arguments().mid(1)) arguments.push_back(argument.toStdString());
+
+  int result = 1;
+  {
+    QObject windowContext;
+    jorvekt::QtWindowThread window(&windowContext);
+    jorvekt::JorvektProgram program(jorvekt::ProgramSetting{
+        kyr, link, backup, strings, services.view(), window, notes, dialogs, recentFiles,
+        QCoreApplication::applicationFilePath().toStdString()});
+    {
+      jorvekt::JorvektMainWindow mainWindow(program);
+      services.windows.Register(jorvekt::MainFrame::kWindowId, &mainWindow);
+      notes.SetParent(&mainWindow);
+      dialogs.SetParent(&mainWindow);
+      if (program.InitInstance(arguments)) {
+        mainWindow.RefreshAll();
+        mainWindow.show();
+        result = application.exec();
+      }
+      program.CloseFrame();
+    }
+    program.ExitInstance();
+  }
+  return result;
+}

@@ -1,0 +1,217 @@
+// The updater's windows on the offscreen platform: the main window with a
+// package and a stand reading, during an update, the start dialog, the
+// connection pane, and the window services.
+#include "main_window.h"
+
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include <thread>
+
+#include "jorvekt_qt_resources.h"
+#include "program_fixture.h"
+#include "qt_basics.h"
+#include "qt_test_support.h"
+#include "qt_window_services.h"
+
+namespace jorvekt {
+namespace {
+
+using qzui::testing::SaveScreenshot;
+
+// The stand behind a hook: a call of the hook after each accepted record.
+class HookedStand : public StandLink {
+ public:
+  explicit HookedStand(test::FakeStand& stand) : stand_(stand) {}
+  KyrDownloadHandle* DownloadOpen(std::uint32_t* err) override { return stand_.DownloadOpen(err); }
+  KyrDownloadHandle* PrivateDownloadOpen(const char* r, const char* l, const char* p, const char* g,
+                                         std::uint32_t* err) override {
+    return stand_.PrivateDownloadOpen(r, l, p, g, err);
+  }
+  std::int32_t DownloadClose(KyrDownloadHandle* h, std::uint32_t* err) override { return stand_.DownloadClose(h, err); }
+  std::int32_t ByPass(KyrDownloadHandle* h, const char* command, const char* params, char* answer,
+                      std::uint32_t* err) override {
+    const std::int32_t result = stand_.ByPass(h, command, params, answer, err);
+    if (onRecord && std::string(command).substr(2) == "010") onRecord();
+    return result;
+  }
+  std::int32_t GetStandTimeout(KyrDownloadHandle* h, std::uint32_t* err) override {
+    return stand_.GetStandTimeout(h, err);
+  }
+  std::int32_t SetStandTimeout(KyrDownloadHandle* h, std::int32_t t, std::uint32_t* err) override {
+    return stand_.SetStandTimeout(h, t, err);
+  }
+  std::int32_t GetLastError(ErrorRecord* record) override { return stand_.GetLastError(record); }
+  std::function<void()> onRecord;
+
+ private:
+  test::FakeStand& stand_;
+};
+
+class WindowTest : public test::ProgramTest {
+ protected:
+  WindowTest() {
+    qzui::testing::EnsureApplication();
+    InitJorvektResources();
+    rec_.messages.defaultAnswer = qzui::MessageResult::No;
+    stand_.modules[72] = test::MakeModule("StageX", "V0.9");
+    program_ = std::make_unique<JorvektProgram>(ProgramSetting{kyr_, hooked_, backup_, strings_, Services(), window_,
+                                                               notes_, dialogs_, recent_, ProgramPath(), &clock_,
+                                                               1000});
+    program_->view().OnCreate();
+    window_widget_ = std::make_unique<JorvektMainWindow>(*program_);
+    EXPECT_TRUE(program_->OpenFile(WritePackage(
+        "pkg", {{"Stand", "id=\"70\" version=\"V2.00\" priority=\"1\"", ""},
+                {"Focus", "id=\"71\" version=\"V1.40\"", "<description>Focus drive</description>"},
+                {"Lamp", "id=\"77\" version=\"V1.10\"", ""}})));
+    window_widget_->RefreshAll();
+  }
+  ~WindowTest() override {
+    window_widget_.reset();
+    program_.reset();  // before the hooked stand it talks to
+    qzui::testing::ProcessEvents();
+  }
+  void Poll() {
+    program_->worker().RunRound();
+    window_.RunAll();
+  }
+  QTreeWidget* List() { return window_widget_->list(); }
+
+  HookedStand hooked_{stand_};
+  std::unique_ptr<JorvektMainWindow> window_widget_;
+};
+
+TEST_F(WindowTest, PackageWithStandReading) {
+  Poll();
+  QTreeWidget* list = List();
+  ASSERT_EQ(list->topLevelItemCount(), 4);
+  EXPECT_EQ(list->headerItem()->text(kColumnMicVersion), "Mic. Version");
+  EXPECT_EQ(list->columnWidth(kColumnModule), 160);
+  EXPECT_EQ(list->topLevelItem(1)->text(kColumnModule), "Focus drive");
+  EXPECT_EQ(list->topLevelItem(0)->text(kColumnMicVersion), "V1.00");
+  EXPECT_EQ(list->topLevelItem(3)->text(kColumnModule), "StageX");
+  EXPECT_EQ(window_widget_->windowTitle(), "firmware.dld - Orvia Firmware Update");
+  EXPECT_TRUE(window_widget_->commandAction(kCmdStartUpdate)->isEnabled());
+  EXPECT_FALSE(window_widget_->commandAction(kCmdFirmwareNotes)->isEnabled());
+  EXPECT_EQ(window_widget_->size(), QSize(MainFrame::kWidth, MainFrame::kHeight));
+
+  // The user's selection reaches the model; the model's refresh keeps it.
+  list->topLevelItem(1)->setSelected(true);
+  EXPECT_TRUE(program_->view().Row(1).selected);
+  EXPECT_FALSE(program_->view().Row(0).selected);
+  window_widget_->RefreshAll();
+  EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+  EXPECT_FALSE(SaveScreenshot(window_widget_.get()).isEmpty());
+}
+
+TEST_F(WindowTest, DuringAnUpdate) {
+  Poll();  // the automatic question is answered No
+  bool shot = false;
+  hooked_.onRecord = [&] {
+    if (shot || stand_.modules[70].records < 1) return;
+    shot = true;
+    window_.RunAll();
+    EXPECT_EQ(List()->topLevelItem(0)->text(kColumnStatus).left(8), "updating");
+    EXPECT_TRUE(window_widget_->windowTitle().startsWith("updating"));
+    EXPECT_FALSE(window_widget_->commandAction(kCmdStartUpdate)->isEnabled());
+    EXPECT_FALSE(window_widget_->commandAction(kCmdOpen)->isEnabled());
+    QCloseEvent close;
+    QApplication::sendEvent(window_widget_.get(), &close);
+    EXPECT_FALSE(close.isAccepted());  // no closing during an update
+    EXPECT_FALSE(SaveScreenshot(window_widget_.get()).isEmpty());
+  };
+  dialogs_.choice = kChoiceOutOfDate;
+  stand_.modules[70].newVersion = "V2.00";
+  window_widget_->RunCommand(kCmdStartUpdate);
+  ASSERT_TRUE(program_->worker().IsJobPending());
+  program_->worker().RunRound();
+  window_.RunAll();
+  EXPECT_TRUE(shot);
+  EXPECT_EQ(List()->topLevelItem(0)->text(kColumnStatus), "updating succeeded!");
+  EXPECT_EQ(window_widget_->windowTitle(), "updating succeeded!");
+  EXPECT_EQ(rec_.messages.shown.back().text, "Firmware Update finished successfully!");
+}
+
+TEST_F(WindowTest, ConnectionPaneShowsTheStandsState) {
+  ConnectionPane* pane = window_widget_->connectionPane();
+  auto centre = [&] { return pane->grab().toImage().pixelColor(2, 6); };
+  program_->frame().RefreshConnection();
+  const QColor apart = centre();
+  Poll();
+  program_->frame().RefreshConnection();
+  const QColor joined = centre();
+  EXPECT_GT(joined.green(), joined.red());
+  EXPECT_GT(apart.red(), apart.green());
+  EXPECT_FALSE(SaveScreenshot(window_widget_.get()).isEmpty());
+}
+
+TEST_F(WindowTest, StartDialogShowsTheModelsChoices) {
+  bool notesAsked = false;
+  StartUpdateDialog model(true, false, [&] { notesAsked = true; });
+  StartDialogWindow dialog(model);
+  auto* selected = qobject_cast<QRadioButton*>(qzui::FindControl(&dialog, kIdSelectedModules));
+  auto* all = qobject_cast<QRadioButton*>(qzui::FindControl(&dialog, kIdAllModules));
+  auto* notes = qobject_cast<QPushButton*>(qzui::FindControl(&dialog, kIdNotesButton));
+  ASSERT_TRUE(selected && all && notes);
+  EXPECT_TRUE(selected->isChecked());
+  EXPECT_TRUE(selected->isEnabled());
+  EXPECT_FALSE(notes->isEnabled());
+  EXPECT_EQ(dialog.windowTitle(), "Orvia Microscope Firmware Update");
+  all->click();
+  EXPECT_EQ(qzui::CheckedIndex(model.view(), model.choices()), kChoiceAll);
+  EXPECT_FALSE(SaveScreenshot(&dialog).isEmpty());
+
+  StartUpdateDialog withNotes(false, true, [&] { notesAsked = true; });
+  StartDialogWindow second(withNotes);
+  EXPECT_FALSE(qzui::FindControl(&second, kIdSelectedModules)->isEnabled());
+  qobject_cast<QPushButton*>(qzui::FindControl(&second, kIdNotesButton))->click();
+  EXPECT_TRUE(notesAsked);
+  qobject_cast<QPushButton*>(qzui::FindControl(&second, kIdStart))->click();
+  EXPECT_EQ(second.result(), kIdStart);
+  EXPECT_EQ(withNotes.choice(), kChoiceAll);
+}
+
+TEST_F(WindowTest, AboutDialogTexts) {
+  AboutDialog about(program_->About());
+  EXPECT_EQ(about.windowTitle(), "About Orvia Firmware Update 4.2.1.0");
+  EXPECT_EQ(qobject_cast<QLabel*>(qzui::FindControl(&about, 303))->text(), "Package: P-7");
+  EXPECT_EQ(qobject_cast<QLabel*>(qzui::FindControl(&about, 306))->text(), "");
+  EXPECT_FALSE(SaveScreenshot(&about).isEmpty());
+}
+
+TEST(WindowServices, TasksRunOnTheWindowThreadUntilItsContextIsGone) {
+  qzui::testing::EnsureApplication();
+  auto context = std::make_unique<QObject>();
+  QtWindowThread window(context.get());
+  std::thread::id ranOn;
+  std::thread poster([&] { window.Post([&] { ranOn = std::this_thread::get_id(); }); });
+  poster.join();
+  qzui::testing::ProcessEvents();
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  bool ran = false;
+  window.Post([&] { ran = true; });
+  context.reset();
+  qzui::testing::ProcessEvents();
+  EXPECT_FALSE(ran);
+}
+
+TEST(WindowServices, RecentFilesAreKeptInTheRegistry) {
+  qztest::TestEnv env;
+  RegistryRecentFiles store;
+  EXPECT_TRUE(store.Load().empty());
+  store.Save({"C:\\a.dld", "/data/b.dld"});
+  EXPECT_EQ(store.Load(), (std::vector<std::string>{"C:\\a.dld", "/data/b.dld"}));
+  store.Save({"c"});
+  EXPECT_EQ(store.Load(), std::vector<std::string>{"c"});
+}
+
+}  // namespace
+}  // namespace jorvekt
