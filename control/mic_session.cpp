@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control_strings.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -23,32 +24,10 @@ constexpr std::int32_t kUnboundedRange = 9999999;
 }  // namespace
 
 int StandTypeCode(const std::string& standName, const std::function<std::string()>& firmware) {
-  struct Pattern {
-    const char* part;
-    int code;
-  };
-  static constexpr std::array<Pattern, 13> kPatterns{{{"KEV2", 102},
-                                                      {"KEV", 1},
-                                                      {"KEM", 2},
-                                                      {"OSKA", 3},
-                                                      {"SKA", 4},
-                                                      {"ZEB", 5},
-                                                      {"HU2", 112},
-                                                      {"HU", 11},
-                                                      {"PEJ", 21},
-                                                      {"PE", 20},
-                                                      {"GYV", 91},
-                                                      {"GY", 90},
-                                                      {"UJO2", 302}}};
-  for (const Pattern& p : kPatterns) {
-    if (!Contains(standName, p.part)) continue;
-    if (p.code != 3) return p.code;
-    const std::string version = firmware();
-    for (const char* newer : {"2.4", "2.5", "2.6", "2.7", "3."})
-      if (Contains(version, newer)) return 6;
-    return 3;
-  }
-  return 0;
+  static constexpr qzsetup::StandNamePattern kPatterns[] = {
+      {"KEV2", 102}, {"KEV", 1}, {"KEM", 2},  {"OSKA", qzsetup::kOskaStandCode}, {"SKA", 4}, {"ZEB", 5}, {"HU2", 112},
+      {"HU", 11},    {"PEJ", 21}, {"PE", 20}, {"GYV", 91},  {"GY", 90},  {"UJO2", 302}};
+  return qzsetup::ClassifyStandName(standName, kPatterns, firmware);
 }
 
 int StageTypeCode(const std::string& stageDescription, int standType) {
@@ -494,19 +473,7 @@ int CMicSession::InitStageSimple() {
   return 1;
 }
 
-AckModeBracket::AckModeBracket(CMicSession& session, std::int32_t mode) : session_(session) {
-  std::uint32_t err = 0;
-  previous_ = session_.kyr().KyrGetStandAckMode(session_.stand, &err);
-  restore_ = err == 0 && previous_ >= 0;
-  session_.kyr().KyrSetStandAckMode(session_.stand, mode, &err);
-  session_.ReportIfFailed(err);
-}
-
-AckModeBracket::~AckModeBracket() {
-  if (!restore_) return;
-  std::uint32_t err = 0;
-  session_.kyr().KyrSetStandAckMode(session_.stand, previous_, &err);
-  session_.ReportIfFailed(err);
-}
+AckModeBracket::AckModeBracket(CMicSession& session, std::int32_t mode)
+    : qz::AckModeBracket(session.kyr(), session.stand, [&session] { session.ReportKyrError(); }, mode) {}
 
 }  // namespace pelvoran

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "control_strings.h"
+#include "objective_values.h"
 #include "stand_setup_data.h"
 
 namespace pelvoran {
@@ -30,11 +31,6 @@ int ClampToWriteRange(const char* key, int value) {
 bool Outside(int value, int low, int high) { return value < low || value > high; }
 
 }  // namespace
-
-void BlankLensDescriptionMarks(std::string& text) {
-  for (char& c : text)
-    if (c == '\x15' || c == '#') c = ' ';
-}
 
 bool StoresMotorisedObjectiveData(const std::string& standName) {
   for (const char* word : {"PGYV", "PE", "KEV2", "UJO2", "HU2"})
@@ -150,7 +146,7 @@ void CStandSetupData::LoadObjectiveData() {
       if (kyr_.LenGetDescription(session_.lens, description, sizeof(description), number.c_str(), &lensErr) !=
           nullptr) {
         r.description.assign(description, strnlen(description, sizeof(description)));
-        BlankLensDescriptionMarks(r.description);
+        qzsetup::BlankLensDescriptionMarks(r.description);
       }
     }
 

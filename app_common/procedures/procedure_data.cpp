@@ -172,6 +172,29 @@ void CUJO2VerfahrensUmschaltung::SetFilterCube(int ob, int m, int hole, const st
   d->filterCubeDescription = description;
 }
 
+void CUJO2VerfahrensUmschaltung::SetBasisSettings(int ob, int m) {
+  if (!IsMethod(m)) return;
+  MethodData* d = MutableMethod(ob, m);
+  if (d == nullptr) return;
+  switch (m) {
+    case kMethodBF:
+      d->condensorDiscHole = 1;
+      d->condensorDiscDescription = "BF";
+      d->polarisator = 0;
+      d->icDiscHole = 4;
+      break;
+    case kMethodDF:
+    case kMethodPH:
+      d->apertureValue = 100;
+      d->polarisator = 0;
+      break;
+    case kMethodIC:
+      d->polarisator = 1;
+      break;
+  }
+  d->allowed = true;
+}
+
 std::string CUJO2VerfahrensUmschaltung::GetCondensorDiscName(int hole) const {
   return ClampedName(condensorDiscNames_, hole, 6);
 }
