@@ -351,9 +351,10 @@ void CTurret::ChangeObjective(int target, bool lowerFocus) {
   if (stand->IsKev2OrUjo2Stand() || stand->IsPeStand() || stand->IsOskaStand()) SetImmDryModeForPosition(target);
   kyr.TurSetPos(tur, target, &err);
   if (err != 0 && !stand->IsMotorizedStand()) stand->ReportKyrError();
+  // What was retracted goes back up, also from below 0.
   if (retract > 0) {
     const std::int32_t z = kyr.ZdrGetPos(focus, 2, &err);
-    if (!stand->ReportIfFailed(err) && z >= 0) {
+    if (!stand->ReportIfFailed(err)) {
       kyr.ZdrSetPos(focus, z + retract, 2, &err);
       stand->ReportIfFailed(err);
     }
