@@ -29,6 +29,10 @@ const std::string& ClampedName(const std::array<std::string, N>& names, int inde
 
 CUJO2VerfahrensUmschaltung::CUJO2VerfahrensUmschaltung() { ResetToDefaults(); }
 
+CUJO2VerfahrensUmschaltung::CUJO2VerfahrensUmschaltung(std::string traceFilePath) : link_(std::move(traceFilePath)) {
+  ResetToDefaults();
+}
+
 void CUJO2VerfahrensUmschaltung::ResetToDefaults() {
   for (int ob = 0; ob <= kObjectiveCount; ++ob) {
     records_[ob] = ProcedureData{};

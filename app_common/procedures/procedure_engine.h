@@ -67,6 +67,8 @@ struct ProcedureEngineUi {
 class CUJO2VerfahrensUmschaltung {
  public:
   CUJO2VerfahrensUmschaltung();
+  // An engine whose direct remote link keeps its trace file elsewhere.
+  explicit CUJO2VerfahrensUmschaltung(std::string traceFilePath);
   virtual ~CUJO2VerfahrensUmschaltung() = default;
   CUJO2VerfahrensUmschaltung(const CUJO2VerfahrensUmschaltung&) = delete;
   CUJO2VerfahrensUmschaltung& operator=(const CUJO2VerfahrensUmschaltung&) = delete;

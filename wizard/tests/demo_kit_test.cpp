@@ -60,35 +60,50 @@ TEST_F(WizardDemoKitTest, OpensIdentifiesAndLoadsEveryComponentWithoutAnError) {
   EXPECT_EQ(Boxes(), "");
   EXPECT_EQ(stand.standName, "KEV2");
   EXPECT_EQ(stand.standType, 102);
-  EXPECT_EQ(stand.turret.positionCount, 6);
-  EXPECT_EQ(stand.fluoModule.positionCount, 8);
+  EXPECT_EQ(stand.listFile, root + "\\mic\\fluochr.dat");
+
+  const sundrell::CTurret& turret = stand.turret;
+  ASSERT_EQ(turret.positionCount, 6);
+  const sundrell::CObjective& fifth = *turret.currentList[4];
+  EXPECT_EQ(fifth.name, "PLAN APOCHROMAT 63x/1.40 OIL");
+  EXPECT_EQ(fifth.magText, "63");
+  EXPECT_EQ(fifth.immersion, sundrell::kDimImmersion);
+  EXPECT_EQ(fifth.focusLow, 500);
+  EXPECT_EQ(turret.learnSequence, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+
+  ASSERT_EQ(stand.fluoModule.positionCount, 8);
+  EXPECT_EQ(stand.fluoModule.Cube(0)->name, "R01");
+  EXPECT_EQ(stand.fluoModule.Cube(0)->aliasName, "DAPI");
+  EXPECT_EQ(stand.fluoModule.Cube(0)->description, "DAPI nuclei");
+  EXPECT_EQ(stand.orviaFilterNames.at(11), "R12");
+
   EXPECT_EQ(stand.tube.tubeType, sundrell::kTubeGyv);
-  EXPECT_EQ(stand.top.positionCount, 3);
-  EXPECT_EQ(stand.icTurret.positionCount, 5);
-  for (int i = 0; i < 6; ++i) {
-    const sundrell::CObjective& o = *stand.turret.currentList[static_cast<std::size_t>(i)];
-    std::cout << i + 1 << ": " << o.name << " mag " << o.magIndex << " " << o.magText << " dim " << o.immersion
-              << " parf " << o.parfocality << " step " << o.step << " lmp " << o.lampSetting << " foclow " << o.focusLow
-              << "\n";
+  EXPECT_EQ(stand.tube.exitRecords[0].name, "Eyepieces");
+  EXPECT_EQ(stand.tube.exitRecords[1].inUse, 0) << "the camera mount is no exit of the wizard";
+  EXPECT_EQ(stand.tube.constAdapters, (std::vector<std::string>{"Undefined", "Adapter 0.63x", "Adapter 1x"}));
+  EXPECT_EQ(stand.top.positionNames, (std::vector<std::string>{"1.00", "1.25", "1.60"}));
+  EXPECT_EQ(stand.icTurret.codes, (std::vector<std::uint16_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(stand.stage.dawmic, 0);
+}
+
+TEST_F(WizardDemoKitTest, AnEditedObjectiveReadsBackAfterAReload) {
+  ASSERT_TRUE(stand.Init()) << Boxes();
+  const auto before = FileContents(root);
+  sundrell::CObjective& second = *stand.turret.Objective(2);
+  second.phase = 3;
+  second.apertureDia = 33;
+  ASSERT_TRUE(second.Save(2)) << Boxes();
+  const auto after = FileContents(root);
+  EXPECT_NE(after.at("mic/turret_kev2.dat"), before.at("mic/turret_kev2.dat"));
+  for (const auto& [file, bytes] : before) {
+    if (file != "mic/turret_kev2.dat") {
+      EXPECT_EQ(after.at(file), bytes) << file;
+    }
   }
-  for (int i = 0; i < 8; ++i) {
-    const sundrell::CFiltercube& c = *stand.fluoModule.currentCubes[static_cast<std::size_t>(i)];
-    std::cout << i + 1 << ": '" << c.name << "' '" << c.description << "' alias " << c.hasAlias << " '" << c.aliasName
-              << "'\n";
-  }
-  for (int i = 0; i < 5; ++i) {
-    const sundrell::CTubeExit& e = stand.tube.exitRecords[static_cast<std::size_t>(i)];
-    std::cout << "exit " << e.name << " " << e.exitType << " " << e.inUse << " mag " << e.magnificationText << "\n";
-  }
-  std::cout << "exits " << stand.tube.exitCount << " loaded " << stand.tube.loadedExits << " desc "
-            << stand.tube.description << "\n";
-  for (auto& n : stand.orviaFilterNames) std::cout << n << "|";
-  std::cout << "\n";
-  for (auto& n : stand.tube.constAdapters) std::cout << n << "|";
-  for (auto& n : stand.tube.cameraChips) std::cout << n << "|";
-  std::cout << "\n";
-  for (auto& n : stand.top.positionNames) std::cout << n << "|";
-  std::cout << "\nlist " << stand.listFile << " ext af " << stand.extendedAutofocus << "\n";
+  ASSERT_TRUE(stand.Init());
+  EXPECT_EQ(stand.turret.Objective(2)->phase, 3);
+  EXPECT_EQ(stand.turret.Objective(2)->apertureDia, 33);
+  EXPECT_EQ(stand.turret.Objective(3)->phase, 0);
 }
 
 TEST_F(WizardDemoKitTest, SavingWhatWasLoadedLeavesEveryFileAsItWas) {
