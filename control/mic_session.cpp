@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control_strings.h"
+#include "error_titles.h"
 #include "stand_types.h"
 
 namespace pelvoran {
@@ -55,32 +56,7 @@ int TubeTypeCode(const std::string& d, bool automaticFunctions) {
 }
 
 std::int32_t ModuleCaptionId(std::int32_t module) {
-  switch (module) {
-    case 1:
-      return text::kCaptionLamp;
-    case 2:
-      return text::kCaptionFocus;
-    case 3:
-      return text::kCaptionNosepiece;
-    case 4:
-      return text::kCaptionLens;
-    case 5:
-      return text::kCaptionStage;
-    case 6:
-      return text::kCaptionTube;
-    case 7:
-      return text::kCaptionTubeOptic;
-    case 8:
-      return text::kCaptionFluorescence;
-    case 9:
-      return text::kCaptionTransmittedLight;
-    case 10:
-      return text::kCaptionLogicalMicroscope;
-    case 12:
-      return text::kCaptionIcTurret;
-    default:
-      return text::kCaptionNotLocalizable;
-  }
+  return qz::ModuleCaptionStringId(module, text::kCaptionIcTurret);
 }
 
 CMicSession::CMicSession(qz::KyrApi& kyr, qzui::Services& ui, ConnectionDialogs& dialogs)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "control_strings.h"
+#include "kyr_tokens.h"
 #include "objective_values.h"
 #include "stand_setup_data.h"
 
@@ -50,12 +51,7 @@ CStandSetupData::CStandSetupData(CMicSession& session) : session_(session), kyr_
 std::string CStandSetupData::Text(std::int32_t id) const { return session_.ui().strings.Text(id); }
 
 std::vector<std::string> CStandSetupData::SplitNames(const std::string& list, const char* delimiters) {
-  std::vector<std::string> names;
-  StrTokExHandle* tokenizer = kyr_.CreateStrTokEx(list.c_str(), delimiters);
-  if (tokenizer == nullptr) return names;
-  while (const char* token = kyr_.GetStrTokEx(tokenizer, nullptr)) names.emplace_back(token);
-  kyr_.CloseStrTokEx(tokenizer);
-  return names;
+  return qz::TokensOf(kyr_, list, delimiters);
 }
 
 int CStandSetupData::Load() {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "buffer_text.h"
 #include "stand_model.h"
 #include "wizard_strings.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 constexpr std::int32_t kCubeTextSize = 50;
 constexpr std::int32_t kAliasSize = 10;
-
-std::string BufferText(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
 
 // Where position names are read from and written to: 2 the stand, 1 the
 // data file.

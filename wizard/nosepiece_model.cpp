@@ -2,10 +2,10 @@
 #include "nosepiece_model.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "ack_mode_bracket.h"
+#include "buffer_text.h"
 #include "lamp_focus_helpers.h"
 #include "objective_values.h"
 #include "stand_model.h"
@@ -76,7 +76,7 @@ void CObjective::Load(int position) {
     std::uint32_t err = 0;
     kyr.LenGetDescription(stand->lensHandle, description, kLensDescriptionSize, std::to_string(lens).c_str(), &err);
     stand->ReportIfFailed(err);
-    name = CleanName(std::string(description, strnlen(description, sizeof description)));
+    name = CleanName(BufferText(description, sizeof description));
   } else {
     name = "Empty";
   }

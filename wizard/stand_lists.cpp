@@ -1,8 +1,7 @@
 // The stand model's lists and settings: focus step, dip depth and
 // magnification names, the maker's filter names, the user settings, the
 // fluorochrome list file and the autofocus operational data.
-#include <cstring>
-
+#include "buffer_text.h"
 #include "ini.h"
 #include "stand_model.h"
 #include "text.h"
@@ -63,7 +62,7 @@ void CStand::LoadOrviaFilterNames() {
   ReportIfFailed(err);
   if (count < 0) return;
   orviaFilterNames.assign(static_cast<std::size_t>(count), std::string());
-  const std::vector<std::string> tokens = SplitNames(std::string(buffer, strnlen(buffer, sizeof buffer)), ", ");
+  const std::vector<std::string> tokens = SplitNames(BufferText(buffer, sizeof buffer), ", ");
   std::size_t element = 0;
   std::size_t token = 0;
   if (!tokens.empty() && (tokens[0] == "--" || tokens[0] == "-")) {
@@ -103,7 +102,7 @@ int CStand::FillComboFromListFile(const std::string& listName, const std::string
   for (std::int32_t i = 1; i <= count; ++i) {
     const std::string key = "E" + std::to_string(i);
     plat::GetPrivateProfileString(listName.c_str(), key.c_str(), "-", value, kListEntrySize, listFile.c_str());
-    const std::string entry(value, strnlen(value, sizeof value));
+    const std::string entry = BufferText(value, sizeof value);
     view.AddString(combo, entry);
     if (select == -1 && entry == currentValue) select = i;
   }
@@ -117,7 +116,7 @@ int CStand::FillComboFromListFile(const std::string& listName, const std::string
 std::string CStand::AutofocusDataFile() {
   char path[kAutofocusFileSize] = {};
   if (kyr_.GetZovServerData("Autofocus", path, kAutofocusFileSize) == 0) return {};
-  const std::string file(path, strnlen(path, sizeof path));
+  const std::string file = BufferText(path, sizeof path);
   if (file.empty() || kyr_.TestNoneString(file.c_str()) != 0) return {};
   return file;
 }
@@ -129,7 +128,7 @@ bool CStand::ReadAutofocusOperData() {
   for (auto [key, target] : {std::pair{"SystemType", &afSystemType}, std::pair{"DigitizerNumber", &afDigitizerNumber},
                              std::pair{"VideoFormat", &afVideoFormat}}) {
     plat::GetPrivateProfileString(kAutofocusSection, key, "", value, kAutofocusValueSize, file.c_str());
-    *target = std::string(value, strnlen(value, sizeof value));
+    *target = BufferText(value, sizeof value);
   }
   return true;
 }

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
+#include "buffer_text.h"
+#include "error_titles.h"
+#include "kyr_tokens.h"
 #include "paths.h"
 #include "stand_types.h"
 #include "wizard_strings.h"
@@ -13,8 +15,6 @@
 namespace sundrell {
 
 namespace {
-
-std::string BufferText(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
 
 constexpr std::int32_t kRootSize = 256;
 constexpr std::int32_t kStandNameSize = 255;
@@ -65,32 +65,7 @@ int CStand::ObjectiveDataSource() const {
 }
 
 std::int32_t CStand::ModuleCaptionId(std::int32_t module) {
-  switch (module) {
-    case 1:
-      return text::kCaptionLamp;
-    case 2:
-      return text::kCaptionFocus;
-    case 3:
-      return text::kCaptionNosepiece;
-    case 4:
-      return text::kCaptionLens;
-    case 5:
-      return text::kCaptionStage;
-    case 6:
-      return text::kCaptionTube;
-    case 7:
-      return text::kCaptionTubeOptic;
-    case 8:
-      return text::kCaptionFluorescence;
-    case 9:
-      return text::kCaptionTransmittedLight;
-    case 10:
-      return text::kCaptionLogicalMicroscope;
-    case 12:
-      return text::kCaptionIcTurret;
-    default:
-      return text::kCaptionNotLocalizable;
-  }
+  return qz::ModuleCaptionStringId(module, text::kCaptionIcTurret);
 }
 
 int CStand::ReportKyrError() {
@@ -115,12 +90,7 @@ void CStand::ShowProgress(std::int32_t stringId, int percent) {
 }
 
 std::vector<std::string> CStand::SplitNames(const std::string& list, const char* delimiters) {
-  std::vector<std::string> names;
-  StrTokExHandle* tokenizer = kyr_.CreateStrTokEx(list.c_str(), delimiters);
-  if (tokenizer == nullptr) return names;
-  while (const char* token = kyr_.GetStrTokEx(tokenizer, nullptr)) names.emplace_back(token);
-  kyr_.CloseStrTokEx(tokenizer);
-  return names;
+  return qz::TokensOf(kyr_, list, delimiters);
 }
 
 bool CStand::Init() {

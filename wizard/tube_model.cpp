@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
+#include "buffer_text.h"
 #include "stand_model.h"
 #include "text.h"
 #include "wizard_strings.h"
@@ -19,8 +19,6 @@ constexpr std::int32_t kExitValueSize = 128;
 constexpr int kMaxListedNames = 10;
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-std::string BufferText(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
 
 struct VisualOption {
   const char* name;

@@ -32,8 +32,7 @@ std::map<std::string, std::string> FileContents(const std::string& root) {
 class WizardDemoKitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(QZ_DEMO_KIT_DIR, root, fs::copy_options::recursive);
-    ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+    ASSERT_FALSE(root.empty());
     ErrorRecord ignored;
     production.KyrGetLastError(&ignored);
   }
@@ -46,7 +45,7 @@ class WizardDemoKitTest : public ::testing::Test {
   }
 
   qztest::TestEnv env;
-  std::string root = env.dir().Path("kit");
+  std::string root = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, env.dir().path());
   qz::ProductionKyrApi production;
   qzui::testing::RecordingServices recorded;
   sundrell::SundrellStringTable strings;
