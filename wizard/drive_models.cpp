@@ -65,9 +65,12 @@ void CStage::AdjustSpeedToFactors() {
   std::int32_t a = 0;
   std::int32_t b = 0;
   kyr.StgGetFactor(stand->stageHandle, &a, &b, &err);
-  if (b == 1 && a == 2) speed = 7500;
-  else if (b == 1 && a == 1) speed = 15000;
-  else if (b == 2 && a == 2) speed = 15000;
+  if (b == 1 && a == 2)
+    speed = 7500;
+  else if (b == 1 && a == 1)
+    speed = 15000;
+  else if (b == 2 && a == 2)
+    speed = 15000;
 }
 
 // Moves the focus to its lower threshold where the stand allows it; false

@@ -24,9 +24,9 @@ constexpr qz::AckModeBracket::ReadFailure kReported = qz::AckModeBracket::ReadFa
 
 // The nine values DetectObjectiveChanges compares and takes over.
 bool SameStandData(const CObjective& a, const CObjective& b) {
-  return a.apertureDia == b.apertureDia && a.conTop == b.conTop && a.fieldDia == b.fieldDia &&
-         a.icPrism == b.icPrism && a.magIndex == b.magIndex && a.immersion == b.immersion &&
-         a.parfocality == b.parfocality && a.phase == b.phase && a.step == b.step;
+  return a.apertureDia == b.apertureDia && a.conTop == b.conTop && a.fieldDia == b.fieldDia && a.icPrism == b.icPrism &&
+         a.magIndex == b.magIndex && a.immersion == b.immersion && a.parfocality == b.parfocality &&
+         a.phase == b.phase && a.step == b.step;
 }
 
 void CopyStandData(const CObjective& from, CObjective& to) {
@@ -128,12 +128,13 @@ bool CObjective::Save(int position) {
   int failures = 0;
   std::optional<qz::AckModeBracket> bracket;
   if (stand->turret.hardwareMode != 0)
-    bracket.emplace(stand->kyr(), stand->micHandle,
-                    [&] {
-                      ++failures;
-                      stand->ReportKyrError();
-                    },
-                    1, kReported);
+    bracket.emplace(
+        stand->kyr(), stand->micHandle,
+        [&] {
+          ++failures;
+          stand->ReportKyrError();
+        },
+        1, kReported);
   if (stand->turretHandle != nullptr) {
     auto put = [&](const char* key, int value, bool write) {
       if (write && !WriteKey(position, key, value)) ++failures;
@@ -291,8 +292,8 @@ void CTurret::CheckMagnificationSequence() {
     for (std::uint16_t slot : ascendingOrder) {
       if (slot >= currentList.size() || currentList[slot] == nullptr) continue;
       const CObjective* o = currentList[slot];
-      const bool inGroup = dryAndCombiGroup ? (o->immersion == kDimDry || o->immersion == kDimCombi)
-                                            : o->immersion == kDimImmersion;
+      const bool inGroup =
+          dryAndCombiGroup ? (o->immersion == kDimDry || o->immersion == kDimCombi) : o->immersion == kDimImmersion;
       if (!inGroup || o->magIndex <= 0) continue;
       if (previous != nullptr && slot <= previousSlot && o->magIndex != previous->magIndex) return false;
       previous = o;
@@ -318,7 +319,8 @@ void CTurret::ChangeObjective(int target, bool lowerFocus) {
   ZdrHandle* focus = stand->focusHandle;
   std::optional<qz::AckModeBracket> bracket;
   if (hardwareMode != 0)
-    bracket.emplace(kyr, stand->micHandle, [this] { stand->ReportKyrError(); }, 1, kReported);
+    bracket.emplace(
+        kyr, stand->micHandle, [this] { stand->ReportKyrError(); }, 1, kReported);
 
   const CObjective* objective = Objective(target);
   const bool lowering = objective != nullptr && objective->immersion == kDimImmersion && lowerFocus;
@@ -336,8 +338,9 @@ void CTurret::ChangeObjective(int target, bool lowerFocus) {
       // Never below the lower threshold; 40000 when none is set.
       if (lowerRead && positionRead && z >= 0) {
         const std::int64_t room = static_cast<std::int64_t>(z) - lower;
-        retract = lower == kThresholdUnset ? kMaxRetract
-                                           : static_cast<int>(std::min<std::int64_t>(kMaxRetract, std::max<std::int64_t>(0, room)));
+        retract = lower == kThresholdUnset
+                      ? kMaxRetract
+                      : static_cast<int>(std::min<std::int64_t>(kMaxRetract, std::max<std::int64_t>(0, room)));
       }
       if (retract > 0) {
         kyr.ZdrSetPos(focus, z - retract, 2, &err);
@@ -370,9 +373,12 @@ void CTurret::SetImmDryModeForPosition(int position) {
   std::int32_t dim = -1;
   kyr.TurGetLensPosData(tur, 2, position, "DIM", &dim, &err);
   stand->ReportIfFailed(err);
-  if (dim == 1 && mode == 0) kyr.TurSetImmDryMode(tur, 1, &err);
-  else if (dim == 0 && mode == 1) kyr.TurSetImmDryMode(tur, 0, &err);
-  else return;
+  if (dim == 1 && mode == 0)
+    kyr.TurSetImmDryMode(tur, 1, &err);
+  else if (dim == 0 && mode == 1)
+    kyr.TurSetImmDryMode(tur, 0, &err);
+  else
+    return;
   stand->ReportIfFailed(err);
 }
 

@@ -25,7 +25,7 @@ inline constexpr qzui::ControlId kInformation = 1176;
 inline constexpr qzui::ControlId kProgress = 1449;
 inline constexpr qzui::ControlId kLoadButton = 1178;
 inline constexpr qzui::ControlId kSaveButton = 1179;
-inline constexpr qzui::ControlId kResetGroup = -2;    // group boxes without an id
+inline constexpr qzui::ControlId kResetGroup = -2;  // group boxes without an id
 inline constexpr qzui::ControlId kRestoreGroup = -3;
 }  // namespace resetctl
 

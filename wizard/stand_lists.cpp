@@ -44,9 +44,9 @@ void CStand::BuildMagnificationList() {
     double magnification;
     int flags;
   };
-  static constexpr Entry kEntries[] = {{0, 3},  {1, 3},  {1.25, 1}, {1.6, 3}, {2.5, 1},  {4, 1},   {5, 1},   {10, 1},
-                                       {16, 1}, {20, 1}, {25, 1},   {32, 1},  {40, 1},   {50, 1},  {63, 1},  {100, 1},
-                                       {150, 1}, {250, 1}, {0.5, 2}, {0.63, 2}, {0.8, 2}, {2, 2}};
+  static constexpr Entry kEntries[] = {{0, 3},   {1, 3},   {1.25, 1}, {1.6, 3},  {2.5, 1}, {4, 1},  {5, 1},  {10, 1},
+                                       {16, 1},  {20, 1},  {25, 1},   {32, 1},   {40, 1},  {50, 1}, {63, 1}, {100, 1},
+                                       {150, 1}, {250, 1}, {0.5, 2},  {0.63, 2}, {0.8, 2}, {2, 2}};
   const std::string empty = Text(text::kMagnificationEmpty);
   magnifications.clear();
   for (const Entry& e : kEntries) magnifications.emplace_back(e.magnification, e.flags, empty);
@@ -92,8 +92,8 @@ void CStand::SaveUserSettings() {
   }
 }
 
-int CStand::FillComboFromListFile(const std::string& listName, const std::string& currentValue,
-                                  qzui::ControlView& view, qzui::ControlId combo) {
+int CStand::FillComboFromListFile(const std::string& listName, const std::string& currentValue, qzui::ControlView& view,
+                                  qzui::ControlId combo) {
   char value[kListEntrySize] = {};
   plat::GetPrivateProfileString(listName.c_str(), "NoE", "0", value, kListEntrySize, listFile.c_str());
   const std::int32_t count = plat::ParseInt32(value);

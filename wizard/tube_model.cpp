@@ -26,10 +26,10 @@ struct VisualOption {
   const char* text;
   const char* key;
 };
-constexpr VisualOption kVisualOptions[] = {
-    {"8 / 25", 8.0, "8.0", "VIS_25"},     {"10 / 20", 10.0, "10.0", "VIS_20"}, {"10 / 22", 10.0, "10.0", "VIS_22"},
-    {"10 / 25", 10.0, "10.0", "VIS_25"},  {"12.5 / 16", 12.5, "12.5", "VIS_16"}, {"16 / 14", 16.0, "16.0", "VIS_14"},
-    {"25 / 9.5", 25.0, "25.0", "VIS_95"}, {"40 / 9.5", 40.0, "40.0", "VIS_95"}};
+constexpr VisualOption kVisualOptions[] = {{"8 / 25", 8.0, "8.0", "VIS_25"},      {"10 / 20", 10.0, "10.0", "VIS_20"},
+                                           {"10 / 22", 10.0, "10.0", "VIS_22"},   {"10 / 25", 10.0, "10.0", "VIS_25"},
+                                           {"12.5 / 16", 12.5, "12.5", "VIS_16"}, {"16 / 14", 16.0, "16.0", "VIS_14"},
+                                           {"25 / 9.5", 25.0, "25.0", "VIS_95"},  {"40 / 9.5", 40.0, "40.0", "VIS_95"}};
 
 }  // namespace
 
@@ -71,10 +71,10 @@ void CTubeExit::Load(const std::string& exitName) {
 void CTubeExit::Save() {
   if (stand == nullptr || stand->tubeHandle == nullptr) return;
   qz::KyrApi& kyr = stand->kyr();
-  for (auto [key, value] : {std::pair{"TubeExitType", &exitType}, std::pair{"TopType", &topType},
-                            std::pair{"AdapterType", &adapterType}, std::pair{"Magnification", &magnificationText},
-                            std::pair{"ConstantAdapterName", &constantAdapterName},
-                            std::pair{"TVCameraChipName", &cameraChipName}}) {
+  for (auto [key, value] :
+       {std::pair{"TubeExitType", &exitType}, std::pair{"TopType", &topType}, std::pair{"AdapterType", &adapterType},
+        std::pair{"Magnification", &magnificationText}, std::pair{"ConstantAdapterName", &constantAdapterName},
+        std::pair{"TVCameraChipName", &cameraChipName}}) {
     std::uint32_t err = 0;
     kyr.TubSetExitData(stand->tubeHandle, name.c_str(), key, value->c_str(), &err);
     stand->ReportIfFailed(err);

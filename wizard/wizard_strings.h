@@ -16,18 +16,7 @@ inline constexpr std::int32_t kSwitchNosepieceBack = 116;
 // Top choices 0..4 of the tube pages: kTopChoiceFirst + index.
 inline constexpr std::int32_t kTopChoiceFirst = 13200;
 inline constexpr std::int32_t kTubeFailure = 13211;
-// Error captions per module.
-inline constexpr std::int32_t kCaptionLogicalMicroscope = qz::captionid::kLogicalMicroscope;
-inline constexpr std::int32_t kCaptionLamp = qz::captionid::kLamp;
-inline constexpr std::int32_t kCaptionFocus = qz::captionid::kFocus;
-inline constexpr std::int32_t kCaptionLens = qz::captionid::kLens;
-inline constexpr std::int32_t kCaptionStage = qz::captionid::kStage;
-inline constexpr std::int32_t kCaptionTube = qz::captionid::kTube;
-inline constexpr std::int32_t kCaptionTubeOptic = qz::captionid::kTubeOptic;
-inline constexpr std::int32_t kCaptionFluorescence = qz::captionid::kFluorescence;
-inline constexpr std::int32_t kCaptionTransmittedLight = qz::captionid::kTransmittedLight;
-inline constexpr std::int32_t kCaptionNotLocalizable = qz::captionid::kNotLocalizable;
-inline constexpr std::int32_t kCaptionNosepiece = qz::captionid::kNosepiece;
+// Error captions per module: qz::captionid, and the IC turret's own.
 inline constexpr std::int32_t kCaptionIcTurret = 59223;
 // Names and lists.
 inline constexpr std::int32_t kUndefined = 59175;

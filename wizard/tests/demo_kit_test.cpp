@@ -49,8 +49,8 @@ class WizardDemoKitTest : public ::testing::Test {
   qz::ProductionKyrApi production;
   qzui::testing::RecordingServices recorded;
   sundrell::SundrellStringTable strings;
-  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
-                    recorded.processes, recorded.clock, strings,       recorded.timers};
+  qzui::Services ui{recorded.messages,  recorded.beeper, recorded.help, recorded.waitCursor,
+                    recorded.processes, recorded.clock,  strings,       recorded.timers};
   sundrell::CStand stand{production, ui};
 };
 

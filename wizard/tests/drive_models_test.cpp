@@ -7,7 +7,7 @@ namespace {
 using namespace wiztest;
 
 TEST(FocusDriveModel, ThresholdsOnlyWhereTheStandTypeKeepsThem) {
-  const std::pair<const char*, bool> cases[] = {{"KEV", true},  {"OSKA", false}, {"PE", true},   {"PEJ", true},
+  const std::pair<const char*, bool> cases[] = {{"KEV", true},  {"OSKA", false}, {"PE", true},    {"PEJ", true},
                                                 {"KEV2", true}, {"UJO2", true},  {"PGYV", false}, {"HU", false}};
   for (const auto& [name, thresholds] : cases) {
     SCOPED_TRACE(name);
@@ -65,7 +65,8 @@ struct StageRig : WizardRig {
   std::vector<std::string> StageCalls() const {
     std::vector<std::string> lines;
     for (const FakeCall& call : kyr.calls())
-      if (call.function.rfind("Stg", 0) == 0 && call.function != "StgGetHardwareMode") lines.push_back(Line(call, true));
+      if (call.function.rfind("Stg", 0) == 0 && call.function != "StgGetHardwareMode")
+        lines.push_back(Line(call, true));
     return lines;
   }
 };
@@ -87,12 +88,11 @@ TEST(StageReferenceRun, TheWholeRunWithTheFocusRetractedAndBack) {
   rig.stand.stage.Init();
   EXPECT_TRUE(rig.boxes().empty()) << "no question when the focus was retracted";
   EXPECT_EQ(rig.StageCalls(),
-            (std::vector<std::string>{"StgGetVersion 255", "StgGetFactor", "StgSetAckMode 1",
-                                      "StgSetRange 9999999 9999999", "StgLoadRange", "StgSetTimeout 4000000",
-                                      "StgSetAckMode 1", "StgInit 1", "StgSetSpeed 30000 30000",
-                                      "StgSetPosXYOffs 480000 300000", "StgInit 2", "StgSetAckMode 0",
-                                      "StgSetTimeout 40000", "StgGetPosX", "StgGetPosY", "StgSetPosXY 250000 165000",
-                                      "StgSaveRange 480000 300000"}));
+            (std::vector<std::string>{
+                "StgGetVersion 255", "StgGetFactor", "StgSetAckMode 1", "StgSetRange 9999999 9999999", "StgLoadRange",
+                "StgSetTimeout 4000000", "StgSetAckMode 1", "StgInit 1", "StgSetSpeed 30000 30000",
+                "StgSetPosXYOffs 480000 300000", "StgInit 2", "StgSetAckMode 0", "StgSetTimeout 40000", "StgGetPosX",
+                "StgGetPosY", "StgSetPosXY 250000 165000", "StgSaveRange 480000 300000"}));
   EXPECT_EQ(rig.Calls("ZdrSetPos"), (std::vector<std::string>{"100 2", "42000 2"}));
 }
 
@@ -102,8 +102,11 @@ TEST(StageReferenceRun, RangesFromWhereTheStageEnded) {
     int load;
     int range;
   };
-  const Case cases[] = {{500000, 480000, 480000}, {500000, 300000, 470000}, {480000, 480000, 450000},
-                        {510000, 480000, 480000}, {510001, 480000, 480001}};
+  const Case cases[] = {{500000, 480000, 480000},
+                        {500000, 300000, 470000},
+                        {480000, 480000, 450000},
+                        {510000, 480000, 480000},
+                        {510001, 480000, 480001}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.end) + " " + std::to_string(c.load));
     StageRig rig("KEV2", c.end, c.end);
@@ -171,7 +174,7 @@ TEST(StageReferenceRun, TheQuestionReplacesARetractionThatCannotBeMade) {
     FakeOutcome lower;
   };
   const Case cases[] = {{"KEV2", 0, Result(100)},  // focus without server
-                        {"KEV2", 1, Result(-1)},    // no threshold
+                        {"KEV2", 1, Result(-1)},   // no threshold
                         {"HU2", 1, Failure(2, 2, 806, "")},
                         {"UJO2", 1, Result(100)}};  // not a stand that retracts
   for (const Case& c : cases) {

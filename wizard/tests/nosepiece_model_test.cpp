@@ -11,9 +11,9 @@ using sundrell::CTurret;
 
 // A full record of every key, the same on every position unless changed.
 std::map<std::string, int> Record(int mag, int dim, int parf = 30000) {
-  return {{"Lens", 731003}, {"Mag", mag},       {"Phase", 1},     {"DIM", dim},      {"Parf", parf},
-          {"Step", 2},      {"ICPrism", 3},     {"ApertDia", 40}, {"FieldDia", 50},  {"ConTop", 1},
-          {"LmpSet", 120},  {"FocLow", 700},    {"FocDip", 60000}};
+  return {{"Lens", 731003}, {"Mag", mag},    {"Phase", 1},     {"DIM", dim},     {"Parf", parf},
+          {"Step", 2},      {"ICPrism", 3},  {"ApertDia", 40}, {"FieldDia", 50}, {"ConTop", 1},
+          {"LmpSet", 120},  {"FocLow", 700}, {"FocDip", 60000}};
 }
 
 class NosepieceTest : public ::testing::Test {
@@ -74,9 +74,9 @@ TEST_F(NosepieceTest, KeysAndSourcesByStandType) {
     bool dip;
   };
   const Case cases[] = {
-      {"KEV", 2, "Control", false, false, false},  {"OSKA", 2, "Control", true, false, false},
-      {"HU", 2, "HoleID", false, false, false},    {"ZEB", 1, "HoleID", false, false, false},
-      {"UJO2", 2, "Control", true, true, false},   {"PGYV", 2, "Control", false, true, true},
+      {"KEV", 2, "Control", false, false, false}, {"OSKA", 2, "Control", true, false, false},
+      {"HU", 2, "HoleID", false, false, false},   {"ZEB", 1, "HoleID", false, false, false},
+      {"UJO2", 2, "Control", true, true, false},  {"PGYV", 2, "Control", false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,7 +123,8 @@ TEST_F(NosepieceTest, FixUpsOnLoadAreWrittenBackWhereTheStandTypeAsksForIt) {
       {"PGYV", {{"FocDip", 0}, {"DIM", 0}}, {{"FocDip", 0}}, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " " + c.changes.begin()->first + "=" + std::to_string(c.changes.begin()->second));
+    SCOPED_TRACE(std::string(c.name) + " " + c.changes.begin()->first + "=" +
+                 std::to_string(c.changes.begin()->second));
     WizardRig r;
     r.ScriptStand(c.name);
     r.kyr.On("TurGetUpperLimit").Returns(1);
@@ -132,7 +133,7 @@ TEST_F(NosepieceTest, FixUpsOnLoadAreWrittenBackWhereTheStandTypeAsksForIt) {
     r.ScriptObjectives({{1, record}});
     ASSERT_TRUE(r.stand.Init());
     const CObjective& o = *r.stand.turret.Objective(1);
-    const std::map<std::string, int> members{{"Mag", o.magIndex},     {"DIM", o.immersion}, {"Parf", o.parfocality},
+    const std::map<std::string, int> members{{"Mag", o.magIndex},       {"DIM", o.immersion},   {"Parf", o.parfocality},
                                              {"LmpSet", o.lampSetting}, {"FocLow", o.focusLow}, {"FocDip", o.dipDepth}};
     for (const auto& [key, value] : c.expected) EXPECT_EQ(members.at(key), value) << key;
     // Each record loads twice (current and as loaded).
@@ -202,12 +203,13 @@ TEST_F(NosepieceTest, SaveByStandType) {
     std::vector<std::string> keys;
   };
   const Case cases[] = {
-      {"PGYV", {"Lens", "Mag", "Phase", "DIM 0", "Parf", "ApertDia", "FieldDia", "ConTop", "LmpSet", "FocLow",
-                "FocDip"}},
+      {"PGYV",
+       {"Lens", "Mag", "Phase", "DIM 0", "Parf", "ApertDia", "FieldDia", "ConTop", "LmpSet", "FocLow", "FocDip"}},
       {"PE", {"Lens", "Mag", "Phase", "DIM 1", "Parf", "ApertDia", "FieldDia", "ConTop", "LmpSet", "FocLow"}},
       {"OSKA", {"Lens", "Mag", "Phase", "DIM 1", "Parf", "Step", "ICPrism", "ApertDia", "FieldDia", "ConTop"}},
-      {"UJO2", {"Lens", "Mag", "Phase", "DIM 1", "Parf", "Step", "ICPrism", "ApertDia", "FieldDia", "ConTop",
-                "LmpSet", "FocLow"}},
+      {"UJO2",
+       {"Lens", "Mag", "Phase", "DIM 1", "Parf", "Step", "ICPrism", "ApertDia", "FieldDia", "ConTop", "LmpSet",
+        "FocLow"}},
       {"ZEB", {"Lens", "Mag", "Phase", "DIM 1", "Parf", "Step", "ApertDia", "FieldDia", "ConTop"}},
   };
   for (const Case& c : cases) {
@@ -287,8 +289,12 @@ TEST_F(NosepieceTest, SavedDataReadsBack) {
 
 TEST_F(NosepieceTest, OrdersGroupDryAndCombiBeforeImmersionByMagnification) {
   // DIM 1 dry, 2 combi, 0 immersion; position 4 has no valid code.
-  OpenWith("KEV2", {{1, Record(12, 1)}, {2, Record(7, 2)}, {3, Record(14, 0)}, {4, Record(5, 7)},
-                    {5, Record(7, 1)},  {6, Record(9, 0)}});
+  OpenWith("KEV2", {{1, Record(12, 1)},
+                    {2, Record(7, 2)},
+                    {3, Record(14, 0)},
+                    {4, Record(5, 7)},
+                    {5, Record(7, 1)},
+                    {6, Record(9, 0)}});
   EXPECT_EQ(turret().ascendingOrder, (std::vector<std::uint16_t>{4, 1, 0, 5, 2}));
   EXPECT_EQ(turret().descendingOrder, (std::vector<std::uint16_t>{0, 1, 4, 2, 5}));
   EXPECT_EQ(turret().learnSequence, (std::vector<int>{5, 2, 1, 6, 3}));
@@ -301,8 +307,12 @@ TEST_F(NosepieceTest, OrdersGroupDryAndCombiBeforeImmersionByMagnification) {
 }
 
 TEST_F(NosepieceTest, SequenceCheckAcceptsRisingPositionsAndEqualMagnifications) {
-  OpenWith("KEV2", {{1, Record(0, 1)}, {2, Record(7, 1)}, {3, Record(9, 1)}, {4, Record(12, 1)},
-                    {5, Record(7, 1)}, {6, Record(14, 0)}});
+  OpenWith("KEV2", {{1, Record(0, 1)},
+                    {2, Record(7, 1)},
+                    {3, Record(9, 1)},
+                    {4, Record(12, 1)},
+                    {5, Record(7, 1)},
+                    {6, Record(14, 0)}});
   EXPECT_EQ(turret().ascendingOrder, (std::vector<std::uint16_t>{0, 4, 1, 2, 3, 5}));
   EXPECT_EQ(turret().descendingOrder, (std::vector<std::uint16_t>{3, 2, 1, 4, 0, 5}));
   turret().CheckMagnificationSequence();
@@ -382,12 +392,12 @@ TEST_F(NosepieceTest, ChangeToAnImmersionCodeRetractsTheFocusNeverBelowTheLowerT
     std::vector<std::string> moves;
   };
   const Case cases[] = {
-      {50000, 20000, {"20000 2", "50000 2"}},     // retract 30000
-      {100000, 20000, {"60000 2", "100000 2"}},   // retract 40000
-      {50000, 9999999, {"10000 2", "50000 2"}},   // no threshold: 40000
-      {10000, 20000, {}},                          // already below the threshold
-      {30000, -30000, {"-10000 2", "30000 2"}},    // a negative threshold limits to 40000
-      {-5, 0, {}},                                  // no valid position
+      {50000, 20000, {"20000 2", "50000 2"}},    // retract 30000
+      {100000, 20000, {"60000 2", "100000 2"}},  // retract 40000
+      {50000, 9999999, {"10000 2", "50000 2"}},  // no threshold: 40000
+      {10000, 20000, {}},                        // already below the threshold
+      {30000, -30000, {"-10000 2", "30000 2"}},  // a negative threshold limits to 40000
+      {-5, 0, {}},                               // no valid position
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.z) + " " + std::to_string(c.lower));
@@ -417,7 +427,7 @@ TEST_F(NosepieceTest, ChangeToAnImmersionCodeRetractsTheFocusNeverBelowTheLowerT
 
 TEST_F(NosepieceTest, ChangeWithoutLoweringSendsImmersionModeOneAndMovesOnly) {
   OpenWith("KEV", {{2, Record(7, 1)}, {3, Record(14, 0)}}, 3);
-  turret().ChangeObjective(2, true);  // a dry objective
+  turret().ChangeObjective(2, true);   // a dry objective
   turret().ChangeObjective(3, false);  // immersion, but no lowering asked
   EXPECT_EQ(rig.Calls("TurSetImmDryMode"), (std::vector<std::string>{"1", "1"}));
   EXPECT_EQ(rig.kyr.CallCount("ZdrSetPos"), 0);
@@ -431,8 +441,8 @@ TEST_F(NosepieceTest, ChangeOnStandsWithTheirOwnImmersionModeFollowsThePositions
     int dim;
     std::vector<std::string> sent;
   };
-  const Case cases[] = {{"KEV2", 0, 1, {"1"}}, {"KEV2", 1, 0, {"0"}}, {"KEV2", 1, 1, {}}, {"OSKA", 0, 1, {"1"}},
-                        {"PE", 1, 0, {"0"}},   {"PGYV", 0, 1, {}}};
+  const Case cases[] = {{"KEV2", 0, 1, {"1"}}, {"KEV2", 1, 0, {"0"}}, {"KEV2", 1, 1, {}},
+                        {"OSKA", 0, 1, {"1"}}, {"PE", 1, 0, {"0"}},   {"PGYV", 0, 1, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.mode) + " " + std::to_string(c.dim));
     WizardRig r;
@@ -551,8 +561,9 @@ TEST_F(NosepieceTest, LearnModeSwitchesTheOperationModeByStandType) {
   const Case cases[] = {
       {"PGYV", {"TurGetOperMode", "ZdrSetPos 0 2", "TurSetOperMode 1"}, {"TurSetOperMode 2"}},
       {"KEV2", {"TurGetOperMode", "TurSetOperMode 1"}, {"TurSetOperMode 0"}},
-      {"OSKA", {"TurGetOperMode", "ZdrGetLowThreshold", "ZdrSelectUnits Microns", "ZdrGetCal", "ZdrSetOffs -4000 0",
-                "TurSetOperMode 1"},
+      {"OSKA",
+       {"TurGetOperMode", "ZdrGetLowThreshold", "ZdrSelectUnits Microns", "ZdrGetCal", "ZdrSetOffs -4000 0",
+        "TurSetOperMode 1"},
        {"TurSetOperMode 0"}},
       {"KEV", {}, {}},
   };
@@ -563,7 +574,7 @@ TEST_F(NosepieceTest, LearnModeSwitchesTheOperationModeByStandType) {
     r.kyr.On("TurGetOperMode").Returns(3);
     r.kyr.On("ZdrGetCal").Returns(static_cast<std::int64_t>(1) << 32 | 1);
     const std::set<std::string> functions{"TurGetOperMode", "TurSetOperMode", "ZdrSetPos", "ZdrGetLowThreshold",
-                                          "ZdrSelectUnits", "ZdrGetCal", "ZdrSetOffs"};
+                                          "ZdrSelectUnits", "ZdrGetCal",      "ZdrSetOffs"};
     r.stand.turret.SetLearnMode(true);
     EXPECT_EQ(r.CallsAmong(functions), c.on);
     if (!c.on.empty()) {
@@ -576,9 +587,9 @@ TEST_F(NosepieceTest, LearnModeSwitchesTheOperationModeByStandType) {
 }
 
 TEST(CTurret, DipDepthMapping) {
-  const std::pair<int, int> values[] = {{0, 0},      {1, -1},      {50000, -1},  {50001, 1}, {99999, 1},
-                                        {100000, -1}, {100001, 2}, {159999, 2},  {160000, -1}, {160001, 3},
-                                        {209999, 3}, {210000, -1}, {-5, -1}};
+  const std::pair<int, int> values[] = {{0, 0},       {1, -1},      {50000, -1}, {50001, 1},   {99999, 1},
+                                        {100000, -1}, {100001, 2},  {159999, 2}, {160000, -1}, {160001, 3},
+                                        {209999, 3},  {210000, -1}, {-5, -1}};
   for (const auto& [value, index] : values) EXPECT_EQ(CTurret::FocDipToIndex(value), index) << value;
   const std::pair<int, int> indexes[] = {{0, 0}, {1, 54819}, {2, 109637}, {3, 164456}, {4, -1}, {-1, -1}};
   for (const auto& [index, value] : indexes) EXPECT_EQ(CTurret::IndexToFocDip(index), value) << index;

@@ -163,8 +163,9 @@ TEST_F(ResetPageTest, ACancelledLoadStillReloadsFromTheStand) {
   const std::vector<std::string> commands = Commands();
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands[0], "82035 0");
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("82031", 0) == 0; }),
-            0);
+  EXPECT_EQ(
+      std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("82031", 0) == 0; }),
+      0);
   EXPECT_GT(rig.kyr.CallCount("TurGetLensPosDataCM"), 0);
 }
 

@@ -17,28 +17,12 @@ TEST(StandTypeCode, FirstMatchingSubstringInTheWizardsOrderDecides) {
     int code;
   };
   const Case cases[] = {
-      {"QZ KEV2", "", 102},
-      {"KEV", "", 1},
-      {"KEM", "", 2},
-      {"OSKA", "3.01", 6},
-      {"OSKA", "V2.70", 6},
-      {"OSKA", "2.3", 3},
-      {"OSKA", "", 3},
-      {"SKA", "3.0", 4},
-      {"ZEB", "", 5},
-      {"PEJ", "", 21},
-      {"PE", "", 20},
-      {"PGYV", "", 91},
-      {"GY", "", 90},
-      {"UJO2", "", 302},          // before "JO"
-      {"HU2", "", 112},
-      {"HU", "", 11},
-      {"HU2 PE", "", 20},         // "PE" is tested before "HU2"
-      {"XJ-SERIES", "", 500},
-      {"JO", "", 2},
-      {"GYV UJO2", "", 91},       // "GYV" before "UJO2"
-      {"UNKNOWN", "", 0},
-      {"", "", 0},
+      {"QZ KEV2", "", 102},   {"KEV", "", 1},   {"KEM", "", 2},       {"OSKA", "3.01", 6}, {"OSKA", "V2.70", 6},
+      {"OSKA", "2.3", 3},     {"OSKA", "", 3},  {"SKA", "3.0", 4},    {"ZEB", "", 5},      {"PEJ", "", 21},
+      {"PE", "", 20},         {"PGYV", "", 91}, {"GY", "", 90},       {"UJO2", "", 302},  // before "JO"
+      {"HU2", "", 112},       {"HU", "", 11},   {"HU2 PE", "", 20},                       // "PE" is tested before "HU2"
+      {"XJ-SERIES", "", 500}, {"JO", "", 2},    {"GYV UJO2", "", 91},                     // "GYV" before "UJO2"
+      {"UNKNOWN", "", 0},     {"", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,21 +61,27 @@ TEST(StandPredicates, ReadOnlyTheStandTypeCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     s.standType = c.code;
-    const std::map<std::string, bool> actual{
-        {"Hu2", s.IsHu2Stand()},           {"Kev2", s.IsKev2Stand()},
-        {"Kev2OrHu2", s.IsKev2OrHu2Stand()}, {"Kev2OrUjo2", s.IsKev2OrUjo2Stand()},
-        {"Generation2", s.IsGeneration2Stand()}, {"Motorized", s.IsMotorizedStand()},
-        {"Oska", s.IsOskaStand()},         {"MotorizedOrOska", s.IsMotorizedOrOskaStand()},
-        {"KemOrHu", s.IsKemOrHuFamilyStand()}, {"Hu", s.IsHuStand()},
-        {"XjSeries", s.IsXjSeriesStand()}, {"Pe", s.IsPeStand()},
-        {"Pgyv", s.IsPgyvStand()},         {"PeOrPgyv", s.IsPeOrPgyvStand()},
-        {"Ujo2", s.IsUjo2Stand()}};
+    const std::map<std::string, bool> actual{{"Hu2", s.IsHu2Stand()},
+                                             {"Kev2", s.IsKev2Stand()},
+                                             {"Kev2OrHu2", s.IsKev2OrHu2Stand()},
+                                             {"Kev2OrUjo2", s.IsKev2OrUjo2Stand()},
+                                             {"Generation2", s.IsGeneration2Stand()},
+                                             {"Motorized", s.IsMotorizedStand()},
+                                             {"Oska", s.IsOskaStand()},
+                                             {"MotorizedOrOska", s.IsMotorizedOrOskaStand()},
+                                             {"KemOrHu", s.IsKemOrHuFamilyStand()},
+                                             {"Hu", s.IsHuStand()},
+                                             {"XjSeries", s.IsXjSeriesStand()},
+                                             {"Pe", s.IsPeStand()},
+                                             {"Pgyv", s.IsPgyvStand()},
+                                             {"PeOrPgyv", s.IsPeOrPgyvStand()},
+                                             {"Ujo2", s.IsUjo2Stand()}};
     for (const auto& [name, value] : actual) EXPECT_EQ(value, c.holds.count(name) != 0) << name;
   }
 }
 
 TEST(MagnificationEntry, TextWithoutTrailingZerosAndPoint) {
-  const std::pair<double, const char*> cases[] = {{1.25, "1.25"}, {10, "10"}, {0.63, "0.63"}, {2, "2"},
+  const std::pair<double, const char*> cases[] = {{1.25, "1.25"}, {10, "10"},   {0.63, "0.63"},  {2, "2"},
                                                   {100, "100"},   {0, "Empty"}, {1e-9, "Empty"}, {-1e-9, "Empty"},
                                                   {250, "250"},   {0.5, "0.5"}};
   for (const auto& [magnification, text] : cases) {
@@ -110,11 +100,10 @@ TEST(StandInit, OpensFetchesEveryHandleAndReportsProgressInOrder) {
             (std::vector<std::string>{"Turret", "Focus", "Stage", "Lamp1", "Lamp2", "Lens", "Tube", "Tubeoptic",
                                       "Trdiamod", "Fluomod", "ICTurret"}));
   EXPECT_EQ(rig.dialog.events,
-            (std::vector<std::string>{"10 Initializing Microscope Server", "microscope Microscope: QZ QZ KEV2",
-                                      "20 Initializing Nosepiece", "30 Initializing Fluorescence Module",
-                                      "40 Initializing Tube optic", "50 Initializing Tube",
-                                      "60 Initializing Focus-Drive", "70 Initializing Stage",
-                                      "100 Initializing completed"}));
+            (std::vector<std::string>{
+                "10 Initializing Microscope Server", "microscope Microscope: QZ QZ KEV2", "20 Initializing Nosepiece",
+                "30 Initializing Fluorescence Module", "40 Initializing Tube optic", "50 Initializing Tube",
+                "60 Initializing Focus-Drive", "70 Initializing Stage", "100 Initializing completed"}));
   EXPECT_EQ(rig.stand.standType, 102);
   EXPECT_EQ(rig.stand.firstLoad, 0);
   EXPECT_TRUE(rig.boxes().empty());
@@ -136,12 +125,8 @@ TEST(StandInit, StandSpecificStepsOfTheLoad) {
     bool micronsSelected;
   };
   const Case cases[] = {
-      {"PGYV", false, {"2"}, {"0"}, 0, true},
-      {"KEV", true, {}, {}, 0, false},
-      {"OSKA", false, {}, {}, 1, false},
-      {"UJO2", true, {"0"}, {}, 0, true},
-      {"ZEB", false, {}, {}, 0, false},
-      {"NOTHING", false, {}, {}, 0, false},
+      {"PGYV", false, {"2"}, {"0"}, 0, true}, {"KEV", true, {}, {}, 0, false},  {"OSKA", false, {}, {}, 1, false},
+      {"UJO2", true, {"0"}, {}, 0, true},     {"ZEB", false, {}, {}, 0, false}, {"NOTHING", false, {}, {}, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,11 +227,20 @@ TEST(StandInit, ProgressOnlyWhileTheMainDialogIsShown) {
 // ---- error reporter
 
 TEST(StandReportKyrError, CaptionByModuleAndSilentForError37) {
-  const std::pair<int, const char*> captions[] = {
-      {1, "Lamp"},         {2, "Focus"},      {3, "Nosepiece"},           {4, "Lens"},
-      {5, "Stage"},        {6, "Tube"},       {7, "Tube Optic"},          {8, "Fluorescence module"},
-      {9, "Transmission diaphragm module"}, {10, "Logical microscope"}, {12, "IC Turret"},
-      {0, "Not localizable component"},   {11, "Not localizable component"}, {700, "Not localizable component"}};
+  const std::pair<int, const char*> captions[] = {{1, "Lamp"},
+                                                  {2, "Focus"},
+                                                  {3, "Nosepiece"},
+                                                  {4, "Lens"},
+                                                  {5, "Stage"},
+                                                  {6, "Tube"},
+                                                  {7, "Tube Optic"},
+                                                  {8, "Fluorescence module"},
+                                                  {9, "Transmission diaphragm module"},
+                                                  {10, "Logical microscope"},
+                                                  {12, "IC Turret"},
+                                                  {0, "Not localizable component"},
+                                                  {11, "Not localizable component"},
+                                                  {700, "Not localizable component"}};
   for (const auto& [module, caption] : captions) {
     SCOPED_TRACE(module);
     WizardRig rig;
@@ -285,9 +279,9 @@ TEST(StandLists, FocusStepAndDipDepthNamesByStandType) {
     const char* first;
     std::size_t dips;
   };
-  const Case cases[] = {{"KEV", 4, "S0 (0.05µm)", 0},   {"OSKA", 4, "S0 (0.05µm)", 0},
+  const Case cases[] = {{"KEV", 4, "S0 (0.05µm)", 0},      {"OSKA", 4, "S0 (0.05µm)", 0},
                         {"KEV2", 5, "S0 (63 - 150 x)", 0}, {"PGYV", 5, "S0 (63 - 150 x)", 4},
-                        {"ZEB", 3, "S1 (0.1µm)", 0},     {"NOTHING", 3, "S1 (0.1µm)", 0}};
+                        {"ZEB", 3, "S1 (0.1µm)", 0},       {"NOTHING", 3, "S1 (0.1µm)", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WizardRig rig;
@@ -406,8 +400,7 @@ TEST_F(StandFilesTest, ListFileBelowTheMicFolderWithOneSeparator) {
 }
 
 TEST_F(StandFilesTest, FillComboFromListFile) {
-  Write("fluochr.dat",
-        "[Dyes]\nNoE=3\nE1=DAPI\nE2=FITC\n\n[Broken]\nNoE=2\nE1=Cy3\n");
+  Write("fluochr.dat", "[Dyes]\nNoE=3\nE1=DAPI\nE2=FITC\n\n[Broken]\nNoE=2\nE1=Cy3\n");
   rig.stand.listFile = dir.Path("fluochr.dat");
   qzui::ControlView view;
   view.Declare(1, qzui::ControlKind::ComboBox);

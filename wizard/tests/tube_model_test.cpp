@@ -80,11 +80,10 @@ TEST(TubeLoad, AnEmptyListGetsTheVisualExitAndTheTypesDefaultExits) {
   ASSERT_TRUE(rig.stand.Init());
   EXPECT_EQ(rig.exits, (std::vector<std::string>{"VIS_EXIT", "WUK_LEFT_EXIT", "WUK_TOP_EXIT"}));
   EXPECT_EQ(rig.Calls("TubSetExitData"),
-            (std::vector<std::string>{"VIS_EXIT TubeExitType VisualExit", "VIS_EXIT Magnification 10.0",
-                                      "WUK_LEFT_EXIT TubeExitType StandardTvExit",
-                                      "WUK_LEFT_EXIT TopType SwitchableEyepieceTube",
-                                      "WUK_TOP_EXIT TubeExitType StandardTvExit",
-                                      "WUK_TOP_EXIT TopType SwitchableEyepieceTube"}));
+            (std::vector<std::string>{
+                "VIS_EXIT TubeExitType VisualExit", "VIS_EXIT Magnification 10.0",
+                "WUK_LEFT_EXIT TubeExitType StandardTvExit", "WUK_LEFT_EXIT TopType SwitchableEyepieceTube",
+                "WUK_TOP_EXIT TubeExitType StandardTvExit", "WUK_TOP_EXIT TopType SwitchableEyepieceTube"}));
   const CTube& tube = rig.stand.tube;
   EXPECT_EQ(tube.exitCount, 3);
   EXPECT_EQ(tube.loadedExits, 3);
@@ -202,10 +201,14 @@ TEST(TubeLoad, VisualOptionsAndTopChoicesByTubeType) {
     std::vector<int> tops;
   };
   const Case cases[] = {
-      {"KEV2", "GYV", 0, {0, 1, 2, 4, 5}, {0, 1, 2, 3}},     {"PE", "GYV", 0, {0, 1, 2, 4, 5}, {0, 1, 2}},
-      {"KEV2", "WUK", 1, {0, 1, 2, 4, 5}, {0, 1, 2}},        {"UJO2", "GYVmot", 1, {1, 2, 4, 5, 6}, {0, 1, 2}},
-      {"KEV2", "Y3KJ", 0, {1, 2}, {0, 1, 4}},                {"KEV2", "XJ-series", 0, {2, 5, 6, 7}, {1}},
-      {"KEV2", "binocular", 0, {0, 1, 2, 4, 5}, {}},         {"KEV2", "motor", 1, {0, 1, 2, 4, 5}, {0}},
+      {"KEV2", "GYV", 0, {0, 1, 2, 4, 5}, {0, 1, 2, 3}},
+      {"PE", "GYV", 0, {0, 1, 2, 4, 5}, {0, 1, 2}},
+      {"KEV2", "WUK", 1, {0, 1, 2, 4, 5}, {0, 1, 2}},
+      {"UJO2", "GYVmot", 1, {1, 2, 4, 5, 6}, {0, 1, 2}},
+      {"KEV2", "Y3KJ", 0, {1, 2}, {0, 1, 4}},
+      {"KEV2", "XJ-series", 0, {2, 5, 6, 7}, {1}},
+      {"KEV2", "binocular", 0, {0, 1, 2, 4, 5}, {}},
+      {"KEV2", "motor", 1, {0, 1, 2, 4, 5}, {0}},
       {"KEV2", "GYVmot WOX", 1, {0, 1, 2, 4, 5}, {}},
   };
   for (const Case& c : cases) {
@@ -274,12 +277,12 @@ TEST(TubeExits, CreateTakesTheFirstFreeRecordAndDeleteResetsItInTheFile) {
 
   rig.kyr.ClearCalls();
   tube.DeleteExit("TOP");
-  EXPECT_EQ(rig.CallsAmong({"TubSetExitData", "TubDeleteExit"}),
-            (std::vector<std::string>{
-                "TubSetExitData TOP TubeExitType StandardTvExit", "TubSetExitData TOP TopType NoTop",
-                "TubSetExitData TOP AdapterType NoAdapter", "TubSetExitData TOP Magnification 0.",
-                "TubSetExitData TOP ConstantAdapterName Undefined", "TubSetExitData TOP TVCameraChipName Undefined",
-                "TubDeleteExit TOP"}));
+  EXPECT_EQ(
+      rig.CallsAmong({"TubSetExitData", "TubDeleteExit"}),
+      (std::vector<std::string>{"TubSetExitData TOP TubeExitType StandardTvExit", "TubSetExitData TOP TopType NoTop",
+                                "TubSetExitData TOP AdapterType NoAdapter", "TubSetExitData TOP Magnification 0.",
+                                "TubSetExitData TOP ConstantAdapterName Undefined",
+                                "TubSetExitData TOP TVCameraChipName Undefined", "TubDeleteExit TOP"}));
   EXPECT_EQ(tube.exitCount, 3);
   EXPECT_EQ(tube.exitRecords[2].inUse, 0);
   EXPECT_EQ(tube.exitRecords[2].name, "Undefined");

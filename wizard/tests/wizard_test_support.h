@@ -48,7 +48,7 @@ class RecordingPrompt : public sundrell::ChangeObjectivePrompt {
 };
 
 inline const std::set<std::string>& AllSlots() {
-  static const std::set<std::string> slots{"Turret", "Focus",    "Stage",    "Lamp1",   "Lamp2",   "Lens",
+  static const std::set<std::string> slots{"Turret", "Focus",     "Stage",    "Lamp1",   "Lamp2",   "Lens",
                                            "Tube",   "Tubeoptic", "Trdiamod", "Fluomod", "ICTurret"};
   return slots;
 }
@@ -146,8 +146,8 @@ struct WizardRig {
   FakeKyrApi kyr;
   qzui::testing::RecordingServices recorded;
   sundrell::SundrellStringTable strings;
-  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
-                    recorded.processes, recorded.clock, strings,       recorded.timers};
+  qzui::Services ui{recorded.messages,  recorded.beeper, recorded.help, recorded.waitCursor,
+                    recorded.processes, recorded.clock,  strings,       recorded.timers};
   RecordingMainDialog dialog;
   sundrell::CStand stand{kyr, ui};
   ObjectiveTable objectives;
