@@ -64,7 +64,9 @@ void CFiltercube::Save(int position) {
   if (stand == nullptr || stand->fluomodHandle == nullptr) return;
   qz::KyrApi& kyr = stand->kyr();
   FloHandle* flo = stand->fluomodHandle;
-  const std::string written = stand->IsGeneration2Stand() && name == "-" ? std::string("--") : name;
+  // A position loaded as "Undefined" goes back as the stand's own mark.
+  std::string written = name == "Undefined" ? std::string("-") : name;
+  if (stand->IsGeneration2Stand() && written == "-") written = "--";
   std::uint32_t err = 0;
   kyr.FloSetPosName(flo, SaveSource(*stand), position, written.c_str(), &err);
   stand->ReportIfFailed(err);

@@ -93,6 +93,8 @@ TEST(FluorescenceModel, SaveWritesNameAndDescription) {
     std::string writtenDescription;
   };
   const Case cases[] = {{"KEV2", "-", "Undefined", "--", ""},
+                        {"KEV2", "Undefined", "Undefined", "--", ""},  // a position loaded as undefined
+                        {"KEV", "Undefined", "Undefined", "-", ""},
                         {"KEV", "-", "Undefined cube", "-", ""},
                         {"KEV2", "R03", "FITC", "R03", "FITC"}};
   for (const Case& c : cases) {
