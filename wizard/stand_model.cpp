@@ -129,6 +129,8 @@ Handle* CStand::ComponentHandle(const char* slot) {
 
 bool CStand::OpenMicroscope() {
   ShowProgress(text::kInitializingServer, 10);
+  // A model opened before is closed first: its stand link is opened anew.
+  Close();
   std::uint32_t err = 0;
   micHandle = kyr_.KyrOpn(&err);
   ReportIfFailed(err);

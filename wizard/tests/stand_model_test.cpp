@@ -202,6 +202,8 @@ TEST(StandInit, ATubeFailureDisablesTheTubeOnceAndTheSecondInitKeepsIt) {
   rig.dialog.events.clear();
   rig.kyr.ClearCalls();
   ASSERT_TRUE(rig.stand.Init());
+  EXPECT_EQ(rig.CallsAmong({"KyrClo", "KyrOpn"}), (std::vector<std::string>{"KyrClo", "KyrOpn"}))
+      << "the microscope opened before is closed first";
   EXPECT_TRUE(rig.boxes().empty());
   EXPECT_EQ(rig.kyr.CallCount("TubGetDescription"), 0) << "the tube loads only at the first initialisation";
   EXPECT_EQ(std::count(rig.dialog.events.begin(), rig.dialog.events.end(), "50 Initializing Tube"), 0);
