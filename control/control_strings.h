@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "error_titles.h"
 #include "services.h"
 
 namespace pelvoran {
@@ -28,17 +29,17 @@ inline constexpr std::int32_t kInformationCaption = 130;
 // User settings.
 inline constexpr std::int32_t kUserSettingsDamaged = 108;
 // Error captions per module.
-inline constexpr std::int32_t kCaptionLogicalMicroscope = 59153;
-inline constexpr std::int32_t kCaptionLamp = 59154;
-inline constexpr std::int32_t kCaptionFocus = 59155;
-inline constexpr std::int32_t kCaptionLens = 59156;
-inline constexpr std::int32_t kCaptionStage = 59157;
-inline constexpr std::int32_t kCaptionTube = 59159;
-inline constexpr std::int32_t kCaptionTubeOptic = 59160;
-inline constexpr std::int32_t kCaptionFluorescence = 59161;
-inline constexpr std::int32_t kCaptionTransmittedLight = 59162;
-inline constexpr std::int32_t kCaptionNotLocalizable = 59163;
-inline constexpr std::int32_t kCaptionNosepiece = 59164;
+inline constexpr std::int32_t kCaptionLogicalMicroscope = qz::captionid::kLogicalMicroscope;
+inline constexpr std::int32_t kCaptionLamp = qz::captionid::kLamp;
+inline constexpr std::int32_t kCaptionFocus = qz::captionid::kFocus;
+inline constexpr std::int32_t kCaptionLens = qz::captionid::kLens;
+inline constexpr std::int32_t kCaptionStage = qz::captionid::kStage;
+inline constexpr std::int32_t kCaptionTube = qz::captionid::kTube;
+inline constexpr std::int32_t kCaptionTubeOptic = qz::captionid::kTubeOptic;
+inline constexpr std::int32_t kCaptionFluorescence = qz::captionid::kFluorescence;
+inline constexpr std::int32_t kCaptionTransmittedLight = qz::captionid::kTransmittedLight;
+inline constexpr std::int32_t kCaptionNotLocalizable = qz::captionid::kNotLocalizable;
+inline constexpr std::int32_t kCaptionNosepiece = qz::captionid::kNosepiece;
 inline constexpr std::int32_t kCaptionIcTurret = 59224;
 // Stand setup data.
 inline constexpr std::int32_t kNotDefined = 59149;

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "control_strings.h"
+#include "error_titles.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -23,32 +25,11 @@ constexpr std::int32_t kUnboundedRange = 9999999;
 }  // namespace
 
 int StandTypeCode(const std::string& standName, const std::function<std::string()>& firmware) {
-  struct Pattern {
-    const char* part;
-    int code;
-  };
-  static constexpr std::array<Pattern, 13> kPatterns{{{"KEV2", 102},
-                                                      {"KEV", 1},
-                                                      {"KEM", 2},
-                                                      {"OSKA", 3},
-                                                      {"SKA", 4},
-                                                      {"ZEB", 5},
-                                                      {"HU2", 112},
-                                                      {"HU", 11},
-                                                      {"PEJ", 21},
-                                                      {"PE", 20},
-                                                      {"GYV", 91},
-                                                      {"GY", 90},
-                                                      {"UJO2", 302}}};
-  for (const Pattern& p : kPatterns) {
-    if (!Contains(standName, p.part)) continue;
-    if (p.code != 3) return p.code;
-    const std::string version = firmware();
-    for (const char* newer : {"2.4", "2.5", "2.6", "2.7", "3."})
-      if (Contains(version, newer)) return 6;
-    return 3;
-  }
-  return 0;
+  static constexpr qzsetup::StandNamePattern kPatterns[] = {
+      {"KEV2", 102}, {"KEV", 1}, {"KEM", 2},  {"OSKA", qzsetup::kOskaStandCode}, {"SKA", 4},  {"ZEB", 5},
+      {"HU2", 112},  {"HU", 11}, {"PEJ", 21}, {"PE", 20},                        {"GYV", 91}, {"GY", 90},
+      {"UJO2", 302}};
+  return qzsetup::ClassifyStandName(standName, kPatterns, firmware);
 }
 
 int StageTypeCode(const std::string& stageDescription, int standType) {
@@ -76,32 +57,7 @@ int TubeTypeCode(const std::string& d, bool automaticFunctions) {
 }
 
 std::int32_t ModuleCaptionId(std::int32_t module) {
-  switch (module) {
-    case 1:
-      return text::kCaptionLamp;
-    case 2:
-      return text::kCaptionFocus;
-    case 3:
-      return text::kCaptionNosepiece;
-    case 4:
-      return text::kCaptionLens;
-    case 5:
-      return text::kCaptionStage;
-    case 6:
-      return text::kCaptionTube;
-    case 7:
-      return text::kCaptionTubeOptic;
-    case 8:
-      return text::kCaptionFluorescence;
-    case 9:
-      return text::kCaptionTransmittedLight;
-    case 10:
-      return text::kCaptionLogicalMicroscope;
-    case 12:
-      return text::kCaptionIcTurret;
-    default:
-      return text::kCaptionNotLocalizable;
-  }
+  return qz::ModuleCaptionStringId(module, text::kCaptionIcTurret);
 }
 
 CMicSession::CMicSession(qz::KyrApi& kyr, qzui::Services& ui, ConnectionDialogs& dialogs)
@@ -494,19 +450,7 @@ int CMicSession::InitStageSimple() {
   return 1;
 }
 
-AckModeBracket::AckModeBracket(CMicSession& session, std::int32_t mode) : session_(session) {
-  std::uint32_t err = 0;
-  previous_ = session_.kyr().KyrGetStandAckMode(session_.stand, &err);
-  restore_ = err == 0 && previous_ >= 0;
-  session_.kyr().KyrSetStandAckMode(session_.stand, mode, &err);
-  session_.ReportIfFailed(err);
-}
-
-AckModeBracket::~AckModeBracket() {
-  if (!restore_) return;
-  std::uint32_t err = 0;
-  session_.kyr().KyrSetStandAckMode(session_.stand, previous_, &err);
-  session_.ReportIfFailed(err);
-}
+AckModeBracket::AckModeBracket(CMicSession& session, std::int32_t mode)
+    : qz::AckModeBracket(session.kyr(), session.stand, [&session] { session.ReportKyrError(); }, mode) {}
 
 }  // namespace pelvoran

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "ack_mode_bracket.h"
 #include "kyr_api.h"
 #include "services.h"
 
@@ -142,19 +143,12 @@ class CMicSession {
   PollingSwitch* polling_ = nullptr;
 };
 
-// Reads the stand's acknowledge mode, sets `mode` and restores the mode read
-// when it ends. A mode that could not be read is not restored.
-class AckModeBracket {
+// The acknowledge bracket on the connection's stand, failures reported by
+// the connection (a mode that could not be read is neither reported nor
+// restored).
+class AckModeBracket : public qz::AckModeBracket {
  public:
   explicit AckModeBracket(CMicSession& session, std::int32_t mode = 1);
-  ~AckModeBracket();
-  AckModeBracket(const AckModeBracket&) = delete;
-  AckModeBracket& operator=(const AckModeBracket&) = delete;
-
- private:
-  CMicSession& session_;
-  std::int32_t previous_ = -1;
-  bool restore_ = false;
 };
 
 }  // namespace pelvoran

@@ -58,8 +58,6 @@ struct TubeExitRecord {
   int present = 0;
 };
 
-// Replaces every character 0x15 and '#' by a blank.
-void BlankLensDescriptionMarks(std::string& text);
 // True when the stand name is one for which the logical microscope stores
 // the lamp setting, focus lowering and dip distance per objective.
 bool StoresMotorisedObjectiveData(const std::string& standName);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "control_strings.h"
+#include "kyr_tokens.h"
+#include "objective_values.h"
 #include "stand_setup_data.h"
 
 namespace pelvoran {
@@ -31,11 +33,6 @@ bool Outside(int value, int low, int high) { return value < low || value > high;
 
 }  // namespace
 
-void BlankLensDescriptionMarks(std::string& text) {
-  for (char& c : text)
-    if (c == '\x15' || c == '#') c = ' ';
-}
-
 bool StoresMotorisedObjectiveData(const std::string& standName) {
   for (const char* word : {"PGYV", "PE", "KEV2", "UJO2", "HU2"})
     if (standName.find(word) != std::string::npos) return true;
@@ -54,12 +51,7 @@ CStandSetupData::CStandSetupData(CMicSession& session) : session_(session), kyr_
 std::string CStandSetupData::Text(std::int32_t id) const { return session_.ui().strings.Text(id); }
 
 std::vector<std::string> CStandSetupData::SplitNames(const std::string& list, const char* delimiters) {
-  std::vector<std::string> names;
-  StrTokExHandle* tokenizer = kyr_.CreateStrTokEx(list.c_str(), delimiters);
-  if (tokenizer == nullptr) return names;
-  while (const char* token = kyr_.GetStrTokEx(tokenizer, nullptr)) names.emplace_back(token);
-  kyr_.CloseStrTokEx(tokenizer);
-  return names;
+  return qz::TokensOf(kyr_, list, delimiters);
 }
 
 int CStandSetupData::Load() {
@@ -150,7 +142,7 @@ void CStandSetupData::LoadObjectiveData() {
       if (kyr_.LenGetDescription(session_.lens, description, sizeof(description), number.c_str(), &lensErr) !=
           nullptr) {
         r.description.assign(description, strnlen(description, sizeof(description)));
-        BlankLensDescriptionMarks(r.description);
+        qzsetup::BlankLensDescriptionMarks(r.description);
       }
     }
 

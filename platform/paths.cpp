@@ -94,4 +94,13 @@ bool FileReadable(std::string_view kitPath) {
   return regular;
 }
 
+std::string JoinKitPath(std::string_view directory, std::string_view name) {
+  while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/')) directory.remove_suffix(1);
+  while (!name.empty() && (name.front() == '\\' || name.front() == '/')) name.remove_prefix(1);
+  std::string path(directory);
+  path += '\\';
+  path += name;
+  return path;
+}
+
 }  // namespace plat

@@ -20,6 +20,10 @@ std::string MapPath(std::string_view kitPath);
 // this names an existing file, MapPath gives the same path.
 std::string SlashPath(std::string_view kitPath);
 
+// A directory and a name below it joined by exactly one backslash, whatever
+// separators the directory ends with and the name begins with.
+std::string JoinKitPath(std::string_view directory, std::string_view name);
+
 // The file exists and can be opened for reading.
 bool FileReadable(std::string_view kitPath);
 

@@ -58,4 +58,33 @@ const char* ErrorClassName(std::int32_t errClass) {
   }
 }
 
+std::int32_t ModuleCaptionStringId(std::int32_t module, std::int32_t icTurretId) {
+  switch (module) {
+    case 1:
+      return captionid::kLamp;
+    case 2:
+      return captionid::kFocus;
+    case 3:
+      return captionid::kNosepiece;
+    case 4:
+      return captionid::kLens;
+    case 5:
+      return captionid::kStage;
+    case 6:
+      return captionid::kTube;
+    case 7:
+      return captionid::kTubeOptic;
+    case 8:
+      return captionid::kFluorescence;
+    case 9:
+      return captionid::kTransmittedLight;
+    case 10:
+      return captionid::kLogicalMicroscope;
+    case 12:
+      return icTurretId;
+    default:
+      return captionid::kNotLocalizable;
+  }
+}
+
 }  // namespace qz

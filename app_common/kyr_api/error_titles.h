@@ -1,5 +1,6 @@
 // How the applications name an error record in a message: a title for its
-// module (component type id) and a name for its class.
+// module (component type id) and a name for its class, or the string id of
+// the component's name their error boxes are captioned with.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +17,26 @@ const char* ErrorModuleTitle(std::int32_t module, ModuleTitles titles);
 // "Unknown Error Class" (0), "Communication Error" (1), "Hardware Error"
 // (2), "General Error" (3); nullptr for another class.
 const char* ErrorClassName(std::int32_t errClass);
+
+// The string ids of the component names the control program and the setup
+// wizard caption their error boxes with (each program's string table holds
+// the texts; the IC turret's id is each program's own).
+namespace captionid {
+inline constexpr std::int32_t kLogicalMicroscope = 59153;
+inline constexpr std::int32_t kLamp = 59154;
+inline constexpr std::int32_t kFocus = 59155;
+inline constexpr std::int32_t kLens = 59156;
+inline constexpr std::int32_t kStage = 59157;
+inline constexpr std::int32_t kTube = 59159;
+inline constexpr std::int32_t kTubeOptic = 59160;
+inline constexpr std::int32_t kFluorescence = 59161;
+inline constexpr std::int32_t kTransmittedLight = 59162;
+inline constexpr std::int32_t kNotLocalizable = 59163;
+inline constexpr std::int32_t kNosepiece = 59164;
+}  // namespace captionid
+
+// The caption's string id of a record's module; icTurretId for the IC turret
+// (12), kNotLocalizable for a module without a name.
+std::int32_t ModuleCaptionStringId(std::int32_t module, std::int32_t icTurretId);
 
 }  // namespace qz

@@ -21,6 +21,16 @@ inline constexpr int kMethodBitIC = 8;
 
 inline constexpr bool IsMethod(int m) { return m >= kMethodBF && m <= kMethodIC; }
 
+// The TLContMeth bit of a method; brightfield's for any other value.
+inline constexpr int MethodBitOfMethod(int m) {
+  switch (m) {
+    case kMethodDF: return kMethodBitDF;
+    case kMethodPH: return kMethodBitPH;
+    case kMethodIC: return kMethodBitIC;
+    default: return kMethodBitBF;
+  }
+}
+
 // StandContrastMethodCode of a method: 0 BF, 1 PH, 2 DF, 3 IC; -1 for none.
 inline constexpr int StandCodeOfMethod(int m) {
   switch (m) {

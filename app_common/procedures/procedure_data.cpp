@@ -29,6 +29,10 @@ const std::string& ClampedName(const std::array<std::string, N>& names, int inde
 
 CUJO2VerfahrensUmschaltung::CUJO2VerfahrensUmschaltung() { ResetToDefaults(); }
 
+CUJO2VerfahrensUmschaltung::CUJO2VerfahrensUmschaltung(std::string traceFilePath) : link_(std::move(traceFilePath)) {
+  ResetToDefaults();
+}
+
 void CUJO2VerfahrensUmschaltung::ResetToDefaults() {
   for (int ob = 0; ob <= kObjectiveCount; ++ob) {
     records_[ob] = ProcedureData{};
@@ -170,6 +174,29 @@ void CUJO2VerfahrensUmschaltung::SetFilterCube(int ob, int m, int hole, const st
   if (d == nullptr) return;
   d->filterCubeHole = hole >= 1 && hole <= 4 ? hole : 1;
   d->filterCubeDescription = description;
+}
+
+void CUJO2VerfahrensUmschaltung::SetBasisSettings(int ob, int m) {
+  if (!IsMethod(m)) return;
+  MethodData* d = MutableMethod(ob, m);
+  if (d == nullptr) return;
+  switch (m) {
+    case kMethodBF:
+      d->condensorDiscHole = 1;
+      d->condensorDiscDescription = "BF";
+      d->polarisator = 0;
+      d->icDiscHole = 4;
+      break;
+    case kMethodDF:
+    case kMethodPH:
+      d->apertureValue = 100;
+      d->polarisator = 0;
+      break;
+    case kMethodIC:
+      d->polarisator = 1;
+      break;
+  }
+  d->allowed = true;
 }
 
 std::string CUJO2VerfahrensUmschaltung::GetCondensorDiscName(int hole) const {

@@ -67,6 +67,8 @@ struct ProcedureEngineUi {
 class CUJO2VerfahrensUmschaltung {
  public:
   CUJO2VerfahrensUmschaltung();
+  // An engine whose direct remote link keeps its trace file elsewhere.
+  explicit CUJO2VerfahrensUmschaltung(std::string traceFilePath);
   virtual ~CUJO2VerfahrensUmschaltung() = default;
   CUJO2VerfahrensUmschaltung(const CUJO2VerfahrensUmschaltung&) = delete;
   CUJO2VerfahrensUmschaltung& operator=(const CUJO2VerfahrensUmschaltung&) = delete;
@@ -109,6 +111,12 @@ class CUJO2VerfahrensUmschaltung {
   int GetFilterCubeHole(int ob, int m) const;  // clamped to 1..4
   std::string GetFilterCubeDescription(int ob, int m) const;
   void SetFilterCube(int ob, int m, int hole, const std::string& description);  // hole outside 1..4 stores 1
+  // The basic settings of method m (1..4) of objective ob when the method is
+  // switched on: brightfield gets condenser hole 1 "BF", polariser out and
+  // IC hole 4; darkfield and phase contrast aperture 100 and polariser out;
+  // interference contrast polariser in; each is allowed. Other fields, the
+  // brightfield aperture among them, keep their values; nothing is sent.
+  void SetBasisSettings(int ob, int m);
 
   // Position names; an index outside the range reads entry 1.
   std::string GetCondensorDiscName(int hole) const;  // 1..6
@@ -149,6 +157,8 @@ class CUJO2VerfahrensUmschaltung {
   void ReadFilterCubeNames();
   void MicSetCapability(int ob, int m, int flag);
   int MicGetMethod();
+  // Switches the stand to method m: through the direct remote link in
+  // direct-remote mode, else with KyrSetCurrentTLMethod and the method's bit.
   void MicSetMethod(int m);
   int MicGetObjective();
   int MicGetICDiscHole();
@@ -161,6 +171,12 @@ class CUJO2VerfahrensUmschaltung {
   void MicSetDialogActive(bool active);
   void MicSetManualControl(int on);
   void MicSetDefaultValues();
+  // The setup wizard's reset: MicSetDefaultValues, then every record 0..6
+  // gets description "??", its index as objective number and the wizard's
+  // default values for methods 1..4 (brightfield allowed, aperture 1 for
+  // brightfield and 100 for the others, polariser in and IC hole 4 for
+  // interference contrast). The records' reset is not sent to the stand.
+  void SetWizardDefaults();
   int MicGetApertureDiaMaxPos();
   int MicGetApertureDiaMinPos();
   static int AperturePositionToValue(int position, int largest);

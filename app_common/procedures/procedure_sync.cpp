@@ -9,6 +9,7 @@
 
 #include "disc_names.h"
 #include "ini.h"
+#include "paths.h"
 #include "procedure_engine.h"
 #include "text.h"
 
@@ -20,16 +21,6 @@ constexpr std::size_t kAnswerSize = 256;
 constexpr std::int32_t kPathSize = 259;
 constexpr std::uint32_t kConfigValueSize = 149;
 constexpr std::int32_t kDiscNameSize = 12;
-
-// A directory and a file name joined by exactly one backslash.
-std::string JoinPath(std::string_view directory, std::string_view file) {
-  while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/')) directory.remove_suffix(1);
-  while (!file.empty() && (file.front() == '\\' || file.front() == '/')) file.remove_prefix(1);
-  std::string path(directory);
-  path += '\\';
-  path += file;
-  return path;
-}
 
 // The condenser head text of a top-lens type code.
 const char* CondensorHeadText(int code) {
@@ -55,7 +46,7 @@ bool CUJO2VerfahrensUmschaltung::IsServerConfigured(KyrApi& kyr, const char* com
   std::array<char, kPathSize> logConf{};
   kyr.GetOrviaLogConfFile(logConf.data(), kPathSize);
   logConf.back() = '\0';
-  const std::string path = JoinPath(rootText, logConf.data());
+  const std::string path = plat::JoinKitPath(rootText, logConf.data());
   std::array<char, kConfigValueSize> value{};
   plat::GetPrivateProfileString("Configuration", component, "", value.data(), kConfigValueSize, path.c_str());
   const std::string_view entry(value.data());
@@ -304,7 +295,16 @@ void CUJO2VerfahrensUmschaltung::MicSetCapability(int ob, int m, int flag) {
                       IsMethodAllowed(ob, kMethodPH), IsMethodAllowed(ob, kMethodIC));
 }
 
-void CUJO2VerfahrensUmschaltung::MicSetMethod(int m) { link_.MicSetActualMethod(m); }
+void CUJO2VerfahrensUmschaltung::MicSetMethod(int m) {
+  if (directRemote_) {
+    link_.MicSetActualMethod(m);
+    return;
+  }
+  if (owner_ == nullptr) return;
+  std::uint32_t err = 0;
+  Kyr().KyrSetCurrentTLMethod(owner_->Stand(), MethodBitOfMethod(m), &err);
+  if (err != 0) Report();
+}
 
 int CUJO2VerfahrensUmschaltung::MicGetObjective() {
   if (owner_ == nullptr || owner_->Turret() == nullptr) return 1;
@@ -426,6 +426,26 @@ void CUJO2VerfahrensUmschaltung::MicSetManualControl(int on) {
 void CUJO2VerfahrensUmschaltung::MicSetDefaultValues() {
   link_.MicSetDefaultValues();
   LoadFromMicroscopeOneTime();
+}
+
+void CUJO2VerfahrensUmschaltung::SetWizardDefaults() {
+  MicSetDefaultValues();
+  for (int ob = 0; ob <= kObjectiveCount; ++ob) {
+    ProcedureData& record = records_[ob];
+    record.description = "??";
+    record.objectiveNumber = ob;
+    for (int m = kMethodBF; m <= kMethodIC; ++m) {
+      MethodData& d = record.methods[m];
+      d = MethodData{};
+      d.allowed = m == kMethodBF;
+      d.lampValue = 0;
+      d.condensorDiscHole = 1;
+      d.apertureValue = m == kMethodBF ? 1 : 100;
+      d.polarisator = m == kMethodIC ? 1 : 0;
+      d.icDiscHole = m == kMethodIC ? 4 : 1;
+      d.filterCubeHole = 1;
+    }
+  }
 }
 
 void CUJO2VerfahrensUmschaltung::ShowInfoMessage(const std::string& text) {

@@ -2,8 +2,6 @@
 // opened through the real logical microscope.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "control_test_support.h"
 #include "procedure_engine.h"
 #include "stand_setup_data.h"
@@ -12,13 +10,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class DemoKitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(QZ_DEMO_KIT_DIR, root, fs::copy_options::recursive);
-    ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+    ASSERT_FALSE(root.empty());
     ErrorRecord ignored;
     production.KyrGetLastError(&ignored);
   }
@@ -36,7 +31,7 @@ class DemoKitTest : public ::testing::Test {
   }
 
   qztest::TestEnv env;
-  std::string root = env.dir().Path("kit");
+  std::string root = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, env.dir().path());
   qz::ProductionKyrApi production;
   qzui::testing::RecordingServices recorded;
   pelvoran::ControlStringTable strings;

@@ -72,3 +72,17 @@ TEST_F(Paths, FileReadable) {
 }
 
 }  // namespace
+
+TEST(JoinKitPath, JoinsWithExactlyOneBackslash) {
+  struct Case {
+    const char* directory;
+    const char* name;
+    const char* joined;
+  };
+  for (const Case& c : {Case{"C:\\kit", "mic", "C:\\kit\\mic"}, Case{"C:\\kit\\", "mic", "C:\\kit\\mic"},
+                        Case{"C:\\kit\\\\", "\\mic", "C:\\kit\\mic"}, Case{"/tmp/kit/", "\\fluochr.dat", "/tmp/kit\\fluochr.dat"},
+                        Case{"C:\\kit", "mic\\fluochr.dat", "C:\\kit\\mic\\fluochr.dat"}, Case{"", "kyr.ini", "\\kyr.ini"}}) {
+    SCOPED_TRACE(std::string(c.directory) + " + " + c.name);
+    EXPECT_EQ(plat::JoinKitPath(c.directory, c.name), c.joined);
+  }
+}

@@ -61,4 +61,12 @@ bool TempKit::SetRegistry(const char* root, const char* logConfFile, const char*
                                                                     {"FirstSetup", firstSetup}});
 }
 
+std::string TempKit::CopyKit(const std::string& source, const std::string& parentDir) {
+  const std::string root = parentDir + "/kit";
+  std::error_code error;
+  std::filesystem::copy(source, root, std::filesystem::copy_options::recursive, error);
+  if (error || !SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE")) return {};
+  return root;
+}
+
 }  // namespace qztest

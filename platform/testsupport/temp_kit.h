@@ -20,6 +20,10 @@ class TempKit {
   // nullptr leaves that value out. False when a key or value failed.
   static bool SetRegistry(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang,
                           const char* firstSetup, const char* version = "1.0");
+  // Copies the kit below source (such as the bundled demo kit) to
+  // parentDir + "/kit" and points the registry at the copy with "kyr.ini",
+  // "phys.ini" and language "ENG"; the copy's root, empty on failure.
+  static std::string CopyKit(const std::string& source, const std::string& parentDir);
 
  private:
   std::string root_;

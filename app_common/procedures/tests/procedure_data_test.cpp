@@ -144,3 +144,46 @@ TEST(ProcedureData, CopyReadsThroughTheClampingGettersSoACopyNeverDiffers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProcedureData, BasisSettingsOfASwitchedOnMethod) {
+  CUJO2VerfahrensUmschaltung e;
+  for (int m = kMethodBF; m <= kMethodIC; ++m) {
+    e.SetCondensorData(2, m, "PH2", 3, 20, 1);
+    e.SetICDisc(2, m, 2, "B", 7);
+    e.SetMethodAllowed(2, m, false);
+  }
+  e.SetBasisSettings(2, kMethodBF);
+  EXPECT_EQ(e.GetCondensorDiscHole(2, kMethodBF), 1);
+  EXPECT_EQ(e.GetCondensorDiscDescription(2, kMethodBF), "BF");
+  EXPECT_EQ(e.GetPolarisator(2, kMethodBF), 0);
+  EXPECT_EQ(e.GetICDiscHole(2, kMethodBF), 4);
+  EXPECT_TRUE(e.IsMethodAllowed(2, kMethodBF));
+  EXPECT_EQ(e.GetApertureValue(2, kMethodBF), 20) << "brightfield keeps its aperture";
+  EXPECT_EQ(e.GetICDiscFinePos(2, kMethodBF), 7);
+
+  for (int m : {kMethodDF, kMethodPH}) {
+    e.SetBasisSettings(2, m);
+    EXPECT_EQ(e.GetApertureValue(2, m), 100);
+    EXPECT_EQ(e.GetPolarisator(2, m), 0);
+    EXPECT_TRUE(e.IsMethodAllowed(2, m));
+    EXPECT_EQ(e.GetCondensorDiscHole(2, m), 3);
+    EXPECT_EQ(e.GetICDiscHole(2, m), 2);
+  }
+
+  e.SetBasisSettings(2, kMethodIC);
+  EXPECT_EQ(e.GetPolarisator(2, kMethodIC), 1);
+  EXPECT_TRUE(e.IsMethodAllowed(2, kMethodIC));
+  EXPECT_EQ(e.GetApertureValue(2, kMethodIC), 20);
+  EXPECT_EQ(e.GetCondensorDiscDescription(2, kMethodIC), "PH2");
+
+  CUJO2VerfahrensUmschaltung before;
+  before.CopyFrom(e);
+  for (int m : {0, 5, -1}) e.SetBasisSettings(2, m);
+  for (int ob : {-1, 7}) e.SetBasisSettings(ob, kMethodBF);
+  EXPECT_FALSE(e.DiffersFrom(before)) << "methods outside 1..4 and records outside change nothing";
+  EXPECT_FALSE(e.IsMethodAllowed(2, 0));
+}
+
+}  // namespace

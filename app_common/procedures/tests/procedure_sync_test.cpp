@@ -545,6 +545,59 @@ TEST_F(ProcedureSyncTest, DefaultValuesProgramTheStandThenReadItBack) {
   EXPECT_EQ(kyr().CallCount("TurGetLensPosData"), 6);
 }
 
+TEST_F(ProcedureSyncTest, WizardDefaultsProgramTheStandThenResetEveryRecord) {
+  Hardware();
+  kyr().On("TurGetLensPosData").Default(Result(1).Out("value", 15));
+  e().SetSelectedObjective(4);
+  e().SetWizardDefaults();
+  const std::vector<std::string> commands = ByPassCommands(kyr());
+  ASSERT_EQ(commands.size(), 54u + 6u);
+  EXPECT_EQ(commands[0], "82031 1 4 0000000000000001");
+  EXPECT_EQ(kyr().CallCount("TurGetLensPosData"), 6) << "the table is read back first";
+  for (int ob = 0; ob <= 6; ++ob) {
+    SCOPED_TRACE(ob);
+    EXPECT_EQ(e().GetObjectiveDescription(ob), "??");
+    EXPECT_EQ(e().GetObjectiveNumber(ob), ob);
+    for (int m = kMethodBF; m <= kMethodIC; ++m) {
+      SCOPED_TRACE(m);
+      EXPECT_EQ(e().IsMethodAllowed(ob, m), m == kMethodBF);
+      EXPECT_FALSE(e().IsMethodSelected(ob, m));
+      EXPECT_EQ(e().GetLampValue(ob, m), 0);
+      EXPECT_EQ(e().GetCondensorHead(ob, m), "R1 (DRY)");
+      EXPECT_EQ(e().GetCondensorDiscDescription(ob, m), "??");
+      EXPECT_EQ(e().GetCondensorDiscHole(ob, m), 1);
+      EXPECT_EQ(e().GetApertureValue(ob, m), m == kMethodBF ? 1 : 100);
+      EXPECT_EQ(e().GetPolarisator(ob, m), m == kMethodIC ? 1 : 0);
+      EXPECT_EQ(e().GetICDiscDescription(ob, m), "??");
+      EXPECT_EQ(e().GetICDiscHole(ob, m), m == kMethodIC ? 4 : 1);
+      EXPECT_EQ(e().GetICDiscFinePos(ob, m), 0);
+      EXPECT_EQ(e().GetFilterCubeDescription(ob, m), "??");
+      EXPECT_EQ(e().GetFilterCubeHole(ob, m), 1);
+    }
+  }
+  EXPECT_EQ(e().GetSelectedObjective(), 4) << "only the records are reset";
+}
+
+TEST_F(ProcedureSyncTest, MethodSwitchWithoutDirectRemoteGoesThroughTheLogicalMicroscope) {
+  Hardware();
+  e().SetDirectRemoteMode(false);
+  for (int m : {kMethodBF, kMethodDF, kMethodPH, kMethodIC, 0, 5}) e().MicSetMethod(m);
+  EXPECT_TRUE(ByPassCommands(kyr()).empty());
+  EXPECT_EQ(CallsAmong(kyr(), {"KyrSetCurrentTLMethod"}),
+            (std::vector<std::string>{"KyrSetCurrentTLMethod 1", "KyrSetCurrentTLMethod 4", "KyrSetCurrentTLMethod 2",
+                                      "KyrSetCurrentTLMethod 8", "KyrSetCurrentTLMethod 1",
+                                      "KyrSetCurrentTLMethod 1"}));
+  kyr().On("KyrSetCurrentTLMethod").Default(Failure(10, 3, 28));
+  e().MicSetMethod(kMethodDF);
+  EXPECT_EQ(owner().reports, std::vector<int>{28});
+
+  kyr().ClearCalls();
+  e().SetDirectRemoteMode(true);
+  e().MicSetMethod(kMethodPH);
+  EXPECT_EQ(ByPassCommands(kyr()), std::vector<std::string>{"82035 1"});
+  EXPECT_EQ(kyr().CallCount("KyrSetCurrentTLMethod"), 0);
+}
+
 TEST_F(ProcedureSyncTest, MessagesOnlyWhileTheDialogIsVisible) {
   auto& boxes = kit.services.messages;
   e().ShowInfoMessage("hidden");

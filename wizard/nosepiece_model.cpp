@@ -1,0 +1,478 @@
+// The nosepiece and objective model.
+#include "nosepiece_model.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "ack_mode_bracket.h"
+#include "buffer_text.h"
+#include "lamp_focus_helpers.h"
+#include "objective_values.h"
+#include "stand_model.h"
+#include "wizard_strings.h"
+
+namespace sundrell {
+
+namespace {
+
+constexpr std::int32_t kLensDescriptionSize = 200;
+constexpr int kMaxRetract = 40000;
+constexpr std::int32_t kThresholdUnset = 9999999;
+constexpr int kMaxParfocalitySpread = 10000;
+
+constexpr qz::AckModeBracket::ReadFailure kReported = qz::AckModeBracket::ReadFailure::Reported;
+
+// The nine values DetectObjectiveChanges compares and takes over.
+bool SameStandData(const CObjective& a, const CObjective& b) {
+  return a.apertureDia == b.apertureDia && a.conTop == b.conTop && a.fieldDia == b.fieldDia && a.icPrism == b.icPrism &&
+         a.magIndex == b.magIndex && a.immersion == b.immersion && a.parfocality == b.parfocality &&
+         a.phase == b.phase && a.step == b.step;
+}
+
+void CopyStandData(const CObjective& from, CObjective& to) {
+  to.apertureDia = from.apertureDia;
+  to.conTop = from.conTop;
+  to.fieldDia = from.fieldDia;
+  to.icPrism = from.icPrism;
+  to.magIndex = from.magIndex;
+  to.immersion = from.immersion;
+  to.parfocality = from.parfocality;
+  to.phase = from.phase;
+  to.step = from.step;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CObjective
+
+std::string CObjective::CleanName(std::string name) {
+  qzsetup::BlankLensDescriptionMarks(name);
+  return name;
+}
+
+int CObjective::ReadKey(int position, const char* key) {
+  std::int32_t value = -1;
+  std::uint32_t err = 0;
+  stand->kyr().TurGetLensPosData(stand->turretHandle, stand->ObjectiveDataSource(), position, key, &value, &err);
+  if (stand->ReportIfFailed(err)) return -1;
+  return value;
+}
+
+bool CObjective::WriteKey(int position, const char* key, int value) {
+  std::uint32_t err = 0;
+  stand->kyr().TurSetLensPosData(stand->turretHandle, stand->ObjectiveDataSource(), position, key, value, &err);
+  return !stand->ReportIfFailed(err);
+}
+
+void CObjective::Load(int position) {
+  if (stand == nullptr || stand->turretHandle == nullptr) return;
+  qz::KyrApi& kyr = stand->kyr();
+  const bool motorized = stand->IsMotorizedStand();
+  const int type = stand->standType;
+
+  lens = ReadKey(position, "Lens");
+  if (stand->lensHandle != nullptr && lens != -1) {
+    char description[kLensDescriptionSize] = {};
+    std::uint32_t err = 0;
+    kyr.LenGetDescription(stand->lensHandle, description, kLensDescriptionSize, std::to_string(lens).c_str(), &err);
+    stand->ReportIfFailed(err);
+    name = CleanName(BufferText(description, sizeof description));
+  } else {
+    name = "Empty";
+  }
+
+  magIndex = ReadKey(position, "Mag");
+  if (motorized && magIndex == 0) WriteKey(position, "Mag", 0);
+  // An index outside the list shows the first entry's text and is kept.
+  const auto& list = stand->magnifications;
+  if (magIndex >= 0 && magIndex < static_cast<int>(list.size()))
+    magText = list[static_cast<std::size_t>(magIndex)].text;
+  else
+    magText = list.empty() ? std::string() : list.front().text;
+
+  phase = ReadKey(position, "Phase");
+
+  immersion = ReadKey(position, "DIM");
+  if (immersion == -1) immersion = kDimCombi;
+  if (type == 91 && immersion != kDimImmersion) {
+    immersion = kDimImmersion;
+    WriteKey(position, "DIM", immersion);
+  }
+  if (stand->IsPeStand() && immersion == kDimCombi) {
+    immersion = kDimDry;
+    WriteKey(position, "DIM", immersion);
+  }
+
+  parfocality = std::max(ReadKey(position, "Parf"), 0);
+  step = ReadKey(position, "Step");
+  if (type == 6 || stand->IsUjo2Stand()) icPrism = ReadKey(position, "ICPrism");
+  apertureDia = ReadKey(position, "ApertDia");
+  fieldDia = ReadKey(position, "FieldDia");
+  conTop = ReadKey(position, "ConTop");
+
+  if (motorized) {
+    lampSetting = ReadKey(position, "LmpSet");
+    if (lampSetting < 1) lampSetting = 0;
+    focusLow = ReadKey(position, "FocLow");
+    if (focusLow < 0 || focusLow >= kThresholdUnset) focusLow = 0;
+    if (type == 91) {
+      dipDepth = ReadKey(position, "FocDip");
+      if (dipDepth < 1 || dipDepth > 210000) dipDepth = 0;
+    }
+  }
+}
+
+bool CObjective::Save(int position) {
+  if (stand == nullptr) return false;
+  const int type = stand->standType;
+  int failures = 0;
+  std::optional<qz::AckModeBracket> bracket;
+  if (stand->turret.hardwareMode != 0)
+    bracket.emplace(
+        stand->kyr(), stand->micHandle,
+        [&] {
+          ++failures;
+          stand->ReportKyrError();
+        },
+        1, kReported);
+  if (stand->turretHandle != nullptr) {
+    auto put = [&](const char* key, int value, bool write) {
+      if (write && !WriteKey(position, key, value)) ++failures;
+    };
+    put("Lens", lens, lens != -1);
+    put("Mag", magIndex, magIndex != -1);
+    put("Phase", phase, phase != -1);
+    if (type == 91)
+      put("DIM", kDimImmersion, true);
+    else
+      put("DIM", immersion, immersion != -1);
+    put("Parf", parfocality, parfocality != -1);
+    if (type != 91 && !stand->IsPeStand()) put("Step", step, step != -1);
+    if (type == 6 || stand->IsUjo2Stand()) put("ICPrism", icPrism, icPrism != -1);
+    put("ApertDia", apertureDia, apertureDia != -1);
+    put("FieldDia", fieldDia, fieldDia != -1);
+    put("ConTop", conTop, conTop != -1);
+    if (stand->IsMotorizedStand()) {
+      put("LmpSet", lampSetting, lampSetting >= 0);
+      put("FocLow", focusLow, focusLow >= 0);
+      if (type == 91) put("FocDip", dipDepth, dipDepth >= 0);
+    }
+  }
+  bracket.reset();
+  return failures == 0;
+}
+
+// ---------------------------------------------------------------- CTurret
+
+CTurret::CTurret() = default;
+
+int CTurret::FocDipToIndex(std::int32_t value) { return qzsetup::FocDipToIndex(value); }
+
+std::int32_t CTurret::IndexToFocDip(int index) { return qzsetup::IndexToFocDip(index); }
+
+int CTurret::LearnSequencePosition(int index) const {
+  if (index < 1 || index > static_cast<int>(learnSequence.size())) return -1;
+  return learnSequence[static_cast<std::size_t>(index - 1)];
+}
+
+CObjective* CTurret::Objective(int position) {
+  if (position < 1 || position > positionCount) return nullptr;
+  return &objectives[static_cast<std::size_t>(position - 1)];
+}
+
+void CTurret::Load() {
+  if (stand == nullptr || stand->turretHandle == nullptr) return;
+  qz::KyrApi& kyr = stand->kyr();
+  TurHandle* tur = stand->turretHandle;
+  const int type = stand->standType;
+  std::uint32_t err = 0;
+  const bool controlUnits = type == 1 || type == 6 || stand->IsMotorizedStand();
+  kyr.TurSelectUnits(tur, controlUnits ? "Control" : "HoleID", &err);
+  stand->ReportIfFailed(err);
+  hardwareMode = kyr.TurGetHardwareMode(tur, &err);
+  stand->ReportIfFailed(err);
+  nosepieceId = kyr.TurGetID(tur, &err);
+  stand->ReportIfFailed(err);
+  const std::int32_t limit = kyr.TurGetUpperLimit(tur, &err);
+  stand->ReportIfFailed(err);
+  // Positions above the seventh are not modelled.
+  positionCount = std::clamp<std::int32_t>(limit, 0, kMaxNosepiecePositions);
+
+  LoadPositions(objectives, currentList);
+  if ((type == 1 || type == 6) && RepairParfocality()) LoadPositions(objectives, currentList);
+  LoadPositions(loadedObjectives, loadedList);
+  BuildObjectiveOrderAscending();
+  BuildObjectiveOrderDescending();
+}
+
+void CTurret::LoadPositions(std::array<CObjective, kMaxNosepiecePositions>& records, std::vector<CObjective*>& list) {
+  list.assign(static_cast<std::size_t>(positionCount), nullptr);
+  for (int i = 0; i < positionCount; ++i) {
+    CObjective& record = records[static_cast<std::size_t>(i)];
+    record.stand = stand;
+    record.Load(i + 1);
+    list[static_cast<std::size_t>(i)] = &record;
+  }
+}
+
+bool CTurret::RepairParfocality() {
+  int highest = 0;
+  int lowest = 0;
+  bool started = false;
+  bool anyZero = false;
+  for (int i = 0; i < positionCount; ++i) {
+    const int parf = objectives[static_cast<std::size_t>(i)].parfocality;
+    if (parf == 0) anyZero = true;
+    if (parf <= 0) continue;
+    if (!started) {
+      highest = lowest = parf;
+      started = true;
+    }
+    highest = std::max(highest, parf);
+    lowest = std::min(lowest, parf);
+  }
+  const int spread = std::min(highest - lowest, kMaxParfocalitySpread);
+  const int half = spread / 2;
+  const int floor = highest - kMaxParfocalitySpread;
+  for (int i = 0; i < positionCount; ++i) {
+    CObjective& o = objectives[static_cast<std::size_t>(i)];
+    if (o.parfocality >= floor) continue;
+    o.parfocality = floor;
+    if (o.parfocality > 0) o.Save(i + 1);
+  }
+  for (int i = 0; i < positionCount; ++i) {
+    CObjective& o = objectives[static_cast<std::size_t>(i)];
+    if (o.parfocality != 0) continue;
+    o.parfocality = highest - half;
+    if (o.parfocality > 0) o.Save(i + 1);
+  }
+  return anyZero;
+}
+
+void CTurret::BuildGroups(std::vector<std::uint16_t>& dryAndCombi, std::vector<std::uint16_t>& immersion) const {
+  dryAndCombi.clear();
+  immersion.clear();
+  for (std::size_t i = 0; i < currentList.size(); ++i) {
+    const CObjective* o = currentList[i];
+    if (o == nullptr) continue;
+    std::vector<std::uint16_t>* group = nullptr;
+    if (o->immersion == kDimDry || o->immersion == kDimCombi) group = &dryAndCombi;
+    if (o->immersion == kDimImmersion) group = &immersion;
+    if (group == nullptr) continue;
+    // Before the first placed objective of a smaller index: falling index,
+    // equal indices in position order.
+    auto place = std::find_if(group->begin(), group->end(),
+                              [&](std::uint16_t placed) { return currentList[placed]->magIndex < o->magIndex; });
+    group->insert(place, static_cast<std::uint16_t>(i));
+  }
+}
+
+void CTurret::BuildObjectiveOrderAscending() {
+  std::vector<std::uint16_t> dryAndCombi;
+  std::vector<std::uint16_t> immersion;
+  BuildGroups(dryAndCombi, immersion);
+  ascendingOrder.assign(dryAndCombi.rbegin(), dryAndCombi.rend());
+  ascendingOrder.insert(ascendingOrder.end(), immersion.rbegin(), immersion.rend());
+  learnSequence.clear();
+  for (std::uint16_t slot : ascendingOrder) learnSequence.push_back(slot + 1);
+}
+
+void CTurret::BuildObjectiveOrderDescending() {
+  std::vector<std::uint16_t> dryAndCombi;
+  std::vector<std::uint16_t> immersion;
+  BuildGroups(dryAndCombi, immersion);
+  descendingOrder = dryAndCombi;
+  descendingOrder.insert(descendingOrder.end(), immersion.begin(), immersion.end());
+}
+
+void CTurret::CheckMagnificationSequence() {
+  auto groupPasses = [&](bool dryAndCombiGroup) {
+    const CObjective* previous = nullptr;
+    std::uint16_t previousSlot = 0;
+    for (std::uint16_t slot : ascendingOrder) {
+      if (slot >= currentList.size() || currentList[slot] == nullptr) continue;
+      const CObjective* o = currentList[slot];
+      const bool inGroup =
+          dryAndCombiGroup ? (o->immersion == kDimDry || o->immersion == kDimCombi) : o->immersion == kDimImmersion;
+      if (!inGroup || o->magIndex <= 0) continue;
+      if (previous != nullptr && slot <= previousSlot && o->magIndex != previous->magIndex) return false;
+      previous = o;
+      previousSlot = slot;
+    }
+    return true;
+  };
+  sequenceFlag = groupPasses(true) && groupPasses(false) ? 1 : 0;
+}
+
+void CTurret::ChangeObjective(int target, bool lowerFocus) {
+  if (stand == nullptr) return;
+  if (stand->IsHu2Stand() || stand->IsKemOrHuFamilyStand()) {
+    if (changeObjectiveDialog == nullptr && promptFactory_) changeObjectiveDialog = promptFactory_();
+    if (changeObjectiveDialog != nullptr) {
+      changeObjectiveDialog->SetNosepiece(stand->turretHandle);
+      changeObjectiveDialog->ShowRequest(target);
+    }
+    return;
+  }
+  qz::KyrApi& kyr = stand->kyr();
+  TurHandle* tur = stand->turretHandle;
+  ZdrHandle* focus = stand->focusHandle;
+  std::optional<qz::AckModeBracket> bracket;
+  if (hardwareMode != 0)
+    bracket.emplace(
+        kyr, stand->micHandle, [this] { stand->ReportKyrError(); }, 1, kReported);
+
+  const CObjective* objective = Objective(target);
+  const bool lowering = objective != nullptr && objective->immersion == kDimImmersion && lowerFocus;
+  const bool protectsItself = stand->IsMotorizedStand() || stand->IsOskaStand();
+  std::uint32_t err = 0;
+  int retract = 0;
+  if (!protectsItself) {
+    if (lowering && focus != nullptr) {
+      kyr.TurSetImmDryMode(tur, 0, &err);
+      stand->ReportIfFailed(err);
+      const std::int32_t lower = kyr.ZdrGetLowThreshold(focus, &err);
+      const bool lowerRead = !stand->ReportIfFailed(err);
+      const std::int32_t z = kyr.ZdrGetPos(focus, 2, &err);
+      const bool positionRead = !stand->ReportIfFailed(err);
+      // Never below the lower threshold; 40000 when none is set.
+      if (lowerRead && positionRead && z >= 0) {
+        const std::int64_t room = static_cast<std::int64_t>(z) - lower;
+        retract = lower == kThresholdUnset
+                      ? kMaxRetract
+                      : static_cast<int>(std::min<std::int64_t>(kMaxRetract, std::max<std::int64_t>(0, room)));
+      }
+      if (retract > 0) {
+        kyr.ZdrSetPos(focus, z - retract, 2, &err);
+        if (stand->ReportIfFailed(err)) retract = 0;
+      }
+    } else if (!lowering) {
+      kyr.TurSetImmDryMode(tur, 1, &err);
+      stand->ReportIfFailed(err);
+    }
+  }
+  if (stand->IsKev2OrUjo2Stand() || stand->IsPeStand() || stand->IsOskaStand()) SetImmDryModeForPosition(target);
+  kyr.TurSetPos(tur, target, &err);
+  if (err != 0 && !stand->IsMotorizedStand()) stand->ReportKyrError();
+  // What was retracted goes back up, also from below 0.
+  if (retract > 0) {
+    const std::int32_t z = kyr.ZdrGetPos(focus, 2, &err);
+    if (!stand->ReportIfFailed(err)) {
+      kyr.ZdrSetPos(focus, z + retract, 2, &err);
+      stand->ReportIfFailed(err);
+    }
+  }
+}
+
+void CTurret::SetImmDryModeForPosition(int position) {
+  qz::KyrApi& kyr = stand->kyr();
+  TurHandle* tur = stand->turretHandle;
+  std::uint32_t err = 0;
+  const std::int32_t mode = kyr.TurGetImmDryMode(tur, &err);
+  stand->ReportIfFailed(err);
+  std::int32_t dim = -1;
+  kyr.TurGetLensPosData(tur, 2, position, "DIM", &dim, &err);
+  stand->ReportIfFailed(err);
+  if (dim == 1 && mode == 0)
+    kyr.TurSetImmDryMode(tur, 1, &err);
+  else if (dim == 0 && mode == 1)
+    kyr.TurSetImmDryMode(tur, 0, &err);
+  else
+    return;
+  stand->ReportIfFailed(err);
+}
+
+void CTurret::CloseChangeObjectiveDialog() {
+  if (changeObjectiveDialog != nullptr) changeObjectiveDialog->Hide();
+}
+
+void CTurret::SyncStepWidth() {
+  if (stand == nullptr || stand->standType == 91 || stand->turretHandle == nullptr || stand->focusHandle == nullptr)
+    return;
+  qz::KyrApi& kyr = stand->kyr();
+  std::uint32_t err = 0;
+  std::int32_t position = kyr.TurGetPos(stand->turretHandle, &err);
+  if (stand->ReportIfFailed(err) || position <= 0) return;
+  const std::int32_t width = kyr.ZdrGetStepWidth(stand->focusHandle, &err);
+  if (stand->ReportIfFailed(err)) return;
+  position = kyr.TurGetPos(stand->turretHandle, &err);
+  if (stand->ReportIfFailed(err) || position < 1 || position > kMaxNosepiecePositions) return;
+  CObjective& o = objectives[static_cast<std::size_t>(position - 1)];
+  if (o.step != width) o.step = width;
+}
+
+int CTurret::ReadId() {
+  std::uint32_t err = 0;
+  const std::int32_t id = stand->kyr().TurGetID(stand->turretHandle, &err);
+  stand->ReportIfFailed(err);
+  return id;
+}
+
+void CTurret::Prompt(std::int32_t textId) {
+  qzui::MessageRequest box;
+  box.text = stand->Text(textId);
+  box.caption = stand->Text(text::kErrorCaption);
+  box.modality = qzui::MessageModality::Task;
+  stand->ui().messages.Show(box);
+}
+
+bool CTurret::CheckNosepieceID() {
+  if (stand == nullptr || stand->turretHandle == nullptr) return false;
+  int id = ReadId();
+  if (id == 0) {
+    Prompt(text::kInsertNosepiece);
+    id = ReadId();
+    if (id == 0) {
+      Prompt(text::kInsertNosepiece);
+      id = ReadId();
+      return id != 0 && id == nosepieceId;
+    }
+  }
+  if (id == nosepieceId) return true;
+  Prompt(text::kSwitchNosepieceBack);
+  id = ReadId();
+  return id != 0 && id == nosepieceId;
+}
+
+bool CTurret::DetectObjectiveChanges() {
+  if (stand == nullptr) return false;
+  bool changed = false;
+  spare.stand = stand;
+  for (int position = 1; position <= positionCount; ++position) {
+    CObjective& current = objectives[static_cast<std::size_t>(position - 1)];
+    spare.Load(position);
+    if (SameStandData(spare, current)) continue;
+    spare.Load(position);
+    CopyStandData(spare, current);
+    changed = true;
+  }
+  return changed;
+}
+
+void CTurret::SetLearnMode(bool on) {
+  if (stand == nullptr || !stand->IsMotorizedOrOskaStand() || stand->turretHandle == nullptr) return;
+  qz::KyrApi& kyr = stand->kyr();
+  TurHandle* tur = stand->turretHandle;
+  ZdrHandle* focus = stand->focusHandle;
+  const int type = stand->standType;
+  std::uint32_t err = 0;
+  std::int32_t mode = type == 91 ? 2 : 0;
+  if (on) {
+    savedOperMode = kyr.TurGetOperMode(tur, &err);
+    stand->ReportIfFailed(err);
+    if (type == 91 && focus != nullptr) {
+      kyr.ZdrSetPos(focus, 0, 2, &err);
+      stand->ReportIfFailed(err);
+    }
+    if ((type == 3 || type == 6) && focus != nullptr) {
+      int failed = 0;
+      qz::LowerFocusToSafePosition(kyr, focus, &failed);
+      if (failed != 0) stand->ReportKyrError();
+    }
+    mode = 1;
+  }
+  kyr.TurSetOperMode(tur, mode, &err);
+  stand->ReportIfFailed(err);
+}
+
+}  // namespace sundrell

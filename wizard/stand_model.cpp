@@ -1,0 +1,266 @@
+// The stand model: opening, identifying the stand, loading the components,
+// error reporting.
+#include "stand_model.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "buffer_text.h"
+#include "error_titles.h"
+#include "kyr_tokens.h"
+#include "paths.h"
+#include "stand_types.h"
+#include "wizard_strings.h"
+
+namespace sundrell {
+
+namespace {
+
+constexpr std::int32_t kRootSize = 256;
+constexpr std::int32_t kStandNameSize = 255;
+constexpr std::int32_t kFirmwareSize = 50;
+constexpr std::int32_t kStageVersionSize = 255;
+
+}  // namespace
+
+MagnificationEntry::MagnificationEntry(double magnification, int flags, const std::string& emptyText)
+    : magnification(magnification), flags(flags) {
+  if (std::fabs(magnification) <= 1e-9) {
+    text = emptyText;
+    return;
+  }
+  char formatted[64];
+  std::snprintf(formatted, sizeof formatted, "%lf", magnification);
+  text = formatted;
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  while (!text.empty() && text.back() == '.') text.pop_back();
+}
+
+CStand::CStand(qz::KyrApi& kyr, qzui::Services& ui) : kyr_(kyr), ui_(ui) {}
+
+int CStand::StandTypeCode(const std::string& standName, const std::function<std::string()>& firmware) {
+  static constexpr qzsetup::StandNamePattern kPatterns[] = {
+      {"KEV2", 102}, {"KEV", 1},         {"KEM", 2},    {"OSKA", qzsetup::kOskaStandCode},
+      {"SKA", 4},    {"ZEB", 5},         {"PEJ", 21},   {"PE", 20},
+      {"GYV", 91},   {"GY", 90},         {"UJO2", 302}, {"HU2", 112},
+      {"HU", 11},    {"XJ-SERIES", 500}, {"JO", 2}};
+  return qzsetup::ClassifyStandName(standName, kPatterns, firmware);
+}
+
+bool CStand::IsMotorizedStand() const {
+  switch (standType) {
+    case 102:
+    case 302:
+    case 20:
+    case 91:
+    case 112:
+    case 21:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int CStand::ObjectiveDataSource() const {
+  return standType == 1 || standType == 6 || standType == 11 || IsMotorizedStand() ? 2 : 1;
+}
+
+std::int32_t CStand::ModuleCaptionId(std::int32_t module) {
+  return qz::ModuleCaptionStringId(module, text::kCaptionIcTurret);
+}
+
+int CStand::ReportKyrError() {
+  ErrorRecord record{};
+  kyr_.KyrGetLastError(&record);
+  if (record.number == 37) return 1;
+  qzui::MessageRequest box;
+  box.text = BufferText(record.text, sizeof(record.text));
+  box.caption = Text(ModuleCaptionId(record.module));
+  ui_.messages.Show(box);
+  return 1;
+}
+
+bool CStand::ReportIfFailed(std::uint32_t err) {
+  if (err == 0) return false;
+  ReportKyrError();
+  return true;
+}
+
+void CStand::ShowProgress(std::int32_t stringId, int percent) {
+  if (mainDialog != nullptr && mainDialog->IsVisible()) mainDialog->ShowProgress(Text(stringId), percent);
+}
+
+std::vector<std::string> CStand::SplitNames(const std::string& list, const char* delimiters) {
+  return qz::TokensOf(kyr_, list, delimiters);
+}
+
+bool CStand::Init() {
+  BuildPaths();
+  if (!OpenMicroscope()) {
+    if (mainDialog != nullptr) mainDialog->CloseMainWindow();
+    return false;
+  }
+  DetermineStandType();
+  BuildLists();
+  if (standType == 1 || standType == 6 || IsGeneration2Stand()) LoadUserSettings();
+  LoadComponents();
+  changeFlags.fill(0);
+  PrepareNosepiece();
+  if (extendedAutofocus != 0) ReadAutofocusOperData();
+  ShowProgress(text::kInitializingCompleted, 100);
+  firstLoad = 0;
+  return true;
+}
+
+void CStand::BuildPaths() {
+  char root[kRootSize] = {};
+  kyr_.GetOrviaRootDir(root, kRootSize);
+  micFolder = plat::JoinKitPath(BufferText(root, sizeof root), "mic");
+  listFile = plat::JoinKitPath(micFolder, "fluochr.dat");
+}
+
+template <class Handle>
+Handle* CStand::ComponentHandle(const char* slot) {
+  std::uint32_t err = 0;
+  void* handle = kyr_.KyrGetComponentHandle(micHandle, slot, &err);
+  ReportIfFailed(err);
+  return static_cast<Handle*>(handle);
+}
+
+bool CStand::OpenMicroscope() {
+  ShowProgress(text::kInitializingServer, 10);
+  // A model opened before is closed first: its stand link is opened anew.
+  Close();
+  std::uint32_t err = 0;
+  micHandle = kyr_.KyrOpn(&err);
+  ReportIfFailed(err);
+  if (micHandle == nullptr) return false;
+  turretHandle = ComponentHandle<TurHandle>("Turret");
+  focusHandle = ComponentHandle<ZdrHandle>("Focus");
+  stageHandle = ComponentHandle<StgHandle>("Stage");
+  lamp1Handle = ComponentHandle<LmpHandle>("Lamp1");
+  lamp2Handle = ComponentHandle<LmpHandle>("Lamp2");
+  lensHandle = ComponentHandle<LenHandle>("Lens");
+  tubeHandle = ComponentHandle<TubHandle>("Tube");
+  tubeOpticHandle = ComponentHandle<TopHandle>("Tubeoptic");
+  trdiamodHandle = ComponentHandle<TrdHandle>("Trdiamod");
+  fluomodHandle = ComponentHandle<FloHandle>("Fluomod");
+  icTurretHandle = ComponentHandle<IctHandle>("ICTurret");
+  if (stageHandle != nullptr) {
+    char version[kStageVersionSize] = {};
+    kyr_.StgGetVersion(stageHandle, version, kStageVersionSize, &err);
+    if (ReportIfFailed(err)) stageHandle = nullptr;
+  }
+  if (kyr_.GetKyrServerEnabled("Autofocus") != 0) extendedAutofocus = kyr_.af_IsExtended() != 0 ? 1 : 0;
+
+  for (const void* handle : {static_cast<const void*>(turretHandle), static_cast<const void*>(focusHandle),
+                             static_cast<const void*>(stageHandle), static_cast<const void*>(lamp1Handle),
+                             static_cast<const void*>(lamp2Handle), static_cast<const void*>(tubeHandle),
+                             static_cast<const void*>(tubeOpticHandle), static_cast<const void*>(trdiamodHandle),
+                             static_cast<const void*>(fluomodHandle), static_cast<const void*>(icTurretHandle)})
+    if (handle != nullptr) return true;
+  CloseAfterFailedOpen();
+  return false;
+}
+
+// A microscope without a usable component is closed again, so that the
+// failed start leaves no stand link open.
+void CStand::CloseAfterFailedOpen() {
+  Close();
+  turretHandle = nullptr;
+  focusHandle = nullptr;
+  stageHandle = nullptr;
+  lamp1Handle = nullptr;
+  lamp2Handle = nullptr;
+  lensHandle = nullptr;
+  tubeHandle = nullptr;
+  tubeOpticHandle = nullptr;
+  trdiamodHandle = nullptr;
+  fluomodHandle = nullptr;
+  icTurretHandle = nullptr;
+}
+
+void CStand::Close() {
+  if (micHandle == nullptr) return;
+  std::uint32_t err = 0;
+  kyr_.KyrClo(micHandle, &err);
+  ReportIfFailed(err);
+  micHandle = nullptr;
+}
+
+void CStand::DetermineStandType() {
+  std::uint32_t err = 0;
+  if (micHandle != nullptr) {
+    char name[kStandNameSize] = {};
+    kyr_.KyrGetStandName(micHandle, name, kStandNameSize, &err);
+    ReportIfFailed(err);
+    standName = BufferText(name, sizeof name);
+    standType = 0;
+    standType = StandTypeCode(standName, [&] {
+      char version[kFirmwareSize] = {};
+      std::uint32_t versionErr = 0;
+      kyr_.KyrGetStandEpromVersion(micHandle, version, kFirmwareSize, &versionErr);
+      ReportIfFailed(versionErr);
+      return BufferText(version, sizeof version);
+    });
+    if (mainDialog != nullptr && mainDialog->IsVisible())
+      mainDialog->SetMicroscopeText(Text(text::kMicroscope) + " QZ " + standName);
+    if (IsOskaStand()) {
+      kyr_.KyrSetStandAckMode(micHandle, 1, &err);
+      ReportIfFailed(err);
+    }
+  }
+  if (IsMotorizedStand() && focusHandle != nullptr) {
+    kyr_.ZdrSelectUnits(focusHandle, "Microns", &err);
+    ReportIfFailed(err);
+  }
+}
+
+void CStand::LoadComponents() {
+  turret.stand = this;
+  fDrive.stand = this;
+  fluoModule.stand = this;
+  lamp.stand = this;
+  top.stand = this;
+  tube.stand = this;
+  stage.stand = this;
+  icTurret.stand = this;
+
+  ShowProgress(text::kInitializingNosepiece, 20);
+  if (turretHandle != nullptr) turret.Load();
+  ShowProgress(text::kInitializingFluorescence, 30);
+  if (fluomodHandle != nullptr) fluoModule.Load();
+  ShowProgress(text::kInitializingTubeOptic, 40);
+  if (tubeOpticHandle != nullptr && !IsXjSeriesStand()) top.Load();
+  if (firstLoad != 0) {
+    ShowProgress(text::kInitializingTube, 50);
+    if (tubeHandle != nullptr && !tube.Load()) {
+      qzui::MessageRequest box;
+      box.text = Text(text::kTubeFailure);
+      box.modality = qzui::MessageModality::System;
+      ui_.messages.Show(box);
+      tubeHandle = nullptr;
+    }
+  }
+  ShowProgress(text::kInitializingFocus, 60);
+  if (focusHandle != nullptr) fDrive.Load();
+  ShowProgress(text::kInitializingStage, 70);
+  if (stageHandle != nullptr) stage.Load();
+  if (icTurretHandle != nullptr) icTurret.Load();
+}
+
+void CStand::PrepareNosepiece() {
+  if (!IsMotorizedStand() || turretHandle == nullptr) return;
+  std::uint32_t err = 0;
+  if (standType == 91) {
+    kyr_.TurSetOperMode(turretHandle, 2, &err);
+    ReportIfFailed(err);
+    kyr_.TurSetImmDryMode(turretHandle, 0, &err);
+    ReportIfFailed(err);
+  } else {
+    kyr_.TurSetOperMode(turretHandle, 0, &err);
+    ReportIfFailed(err);
+  }
+}
+
+}  // namespace sundrell

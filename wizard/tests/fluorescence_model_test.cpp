@@ -1,0 +1,204 @@
+// The fluorescence module's filter cubes and the IC turret's prism codes.
+#include "wizard_test_support.h"
+
+namespace {
+
+using namespace wiztest;
+
+// A module of `positions` cubes; position p is named names[p - 1].
+struct FluoRig : WizardRig {
+  FluoRig(const char* standName, int positions, std::vector<std::string> cubeNames) : names(std::move(cubeNames)) {
+    ScriptStand(standName);
+    kyr.On("FloGetMaxFiltercubes").Returns(positions);
+    kyr.On("FloGetPosName").Handle([this](const FakeCall& call) {
+      const auto p = static_cast<std::size_t>(call.IntArg("pos"));
+      return Result(1).Text("buf", p >= 1 && p <= names.size() ? names[p - 1] : std::string());
+    });
+    kyr.On("FloGetPosDescription").Handle([](const FakeCall& call) {
+      return Result(1).Text("buf", "cube " + call.Arg("pos"));
+    });
+    kyr.On("FloGetData").Handle([this](const FakeCall& call) {
+      auto it = aliases.find(call.Arg("filter"));
+      if (it == aliases.end()) return Failure(8, 3, 17, "no such filter");
+      return Result(1).Text("buf", it->second);
+    });
+  }
+  std::vector<std::string> names;
+  std::map<std::string, std::string> aliases;
+};
+
+TEST(FluorescenceModel, NameSourcesByPositionsAndStandType) {
+  struct Case {
+    const char* stand;
+    int positions;
+    int loadSource;
+    int saveSource;
+  };
+  const Case cases[] = {{"UJO2", 8, 1, 2}, {"KEV2", 8, 2, 2}, {"HU2", 8, 2, 2},
+                        {"KEV", 8, 1, 1},  {"KEV", 4, 2, 2},  {"UJO2", 4, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stand) + " " + std::to_string(c.positions));
+    FluoRig rig(c.stand, c.positions, {"R01", "R02", "R03", "R04", "R05", "R06", "R07", "R08"});
+    ASSERT_TRUE(rig.stand.Init());
+    const auto reads = rig.kyr.CallsTo("FloGetPosName");
+    ASSERT_EQ(reads.size(), static_cast<std::size_t>(2 * c.positions)) << "current and as loaded";
+    for (const FakeCall& call : reads) EXPECT_EQ(call.IntArg("source"), c.loadSource);
+    rig.kyr.ClearCalls();
+    rig.stand.fluoModule.Cube(0)->Save(1);
+    EXPECT_EQ(rig.kyr.CallsTo("FloSetPosName").at(0).IntArg("source"), c.saveSource);
+  }
+}
+
+TEST(FluorescenceModel, CubeLoadNamesAliasesAndDescriptions) {
+  FluoRig rig("KEV", 4, {"R01", "-", "--", "User2"});
+  rig.aliases = {{"R01", "DAPI"}, {"User2", "-"}};
+  ASSERT_TRUE(rig.stand.Init());
+  const sundrell::CFluoModule& fluo = rig.stand.fluoModule;
+  ASSERT_EQ(fluo.currentCubes.size(), 4u);
+  const sundrell::CFiltercube& first = *fluo.Cube(0);
+  EXPECT_EQ(first.name, "R01");
+  EXPECT_EQ(first.hasAlias, 1);
+  EXPECT_EQ(first.aliasName, "DAPI");
+  EXPECT_EQ(first.description, "cube 1");
+  for (int i : {1, 2}) {
+    EXPECT_EQ(fluo.Cube(i)->name, "Undefined");
+    EXPECT_EQ(fluo.Cube(i)->description, "Undefined");
+    EXPECT_EQ(fluo.Cube(i)->hasAlias, 0);
+  }
+  EXPECT_EQ(fluo.Cube(3)->hasAlias, 0) << "an alias '-' is none";
+  EXPECT_EQ(fluo.Cube(3)->aliasName, "");
+  std::set<std::string> asked;
+  for (const FakeCall& call : rig.kyr.CallsTo("FloGetData")) asked.insert(call.Arg("filter"));
+  EXPECT_EQ(asked, (std::set<std::string>{"R01", "User2"})) << "undefined positions read nothing more";
+  EXPECT_TRUE(rig.boxes().empty());
+}
+
+TEST(FluorescenceModel, AFailedAliasReadIsReportedExceptOnGeneration2Stands) {
+  for (const auto& [name, reports] : {std::pair{"KEV", std::size_t{2}}, std::pair{"KEV2", std::size_t{0}}}) {
+    SCOPED_TRACE(name);
+    FluoRig rig(name, 4, {"R01", "", "", ""});
+    rig.names = {"X99", "-", "-", "-"};
+    ASSERT_TRUE(rig.stand.Init());
+    EXPECT_EQ(rig.boxes().size(), reports) << "current and as loaded";
+    EXPECT_EQ(rig.stand.fluoModule.Cube(0)->hasAlias, 0);
+  }
+}
+
+TEST(FluorescenceModel, SaveWritesNameAndDescription) {
+  struct Case {
+    const char* stand;
+    std::string name;
+    std::string description;
+    std::string writtenName;
+    std::string writtenDescription;
+  };
+  const Case cases[] = {{"KEV2", "-", "Undefined", "--", ""},
+                        {"KEV2", "Undefined", "Undefined", "--", ""},  // a position loaded as undefined
+                        {"KEV", "Undefined", "Undefined", "-", ""},
+                        {"KEV", "-", "Undefined cube", "-", ""},
+                        {"KEV2", "R03", "FITC", "R03", "FITC"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stand) + " " + c.name + " " + c.description);
+    FluoRig rig(c.stand, 8, {"R01", "R02", "R03", "R04", "R05", "R06", "R07", "R08"});
+    ASSERT_TRUE(rig.stand.Init());
+    rig.kyr.ClearCalls();
+    sundrell::CFiltercube& cube = *rig.stand.fluoModule.Cube(4);
+    cube.name = c.name;
+    cube.description = c.description;
+    cube.Save(5);
+    EXPECT_EQ(rig.kyr.CallsTo("FloSetPosName").at(0).Arg("name"), c.writtenName);
+    EXPECT_EQ(rig.kyr.CallsTo("FloSetPosName").at(0).IntArg("pos"), 5);
+    EXPECT_EQ(rig.Calls("FloSetPosDescription"), std::vector<std::string>{"5 " + c.writtenDescription});
+  }
+}
+
+TEST(FluorescenceModel, AFailedNameWriteIsReportedAndTheDescriptionStillWritten) {
+  FluoRig rig("KEV2", 4, {"R01", "R02", "R03", "R04"});
+  ASSERT_TRUE(rig.stand.Init());
+  rig.kyr.On("FloSetPosName").Default(Failure(8, 3, 17, "not in the filter list"));
+  rig.stand.fluoModule.Cube(0)->Save(1);
+  EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Fluorescence module: not in the filter list"});
+  EXPECT_EQ(rig.kyr.CallCount("FloSetPosDescription"), 1);
+}
+
+TEST(FluorescenceModel, AModuleOfAnotherCountHasEntriesWithoutRecordsThatReadUndefined) {
+  for (int positions : {6, 2, 9}) {
+    SCOPED_TRACE(positions);
+    FluoRig rig("KEV2", positions, {"R01", "R02", "R03", "R04", "R05", "R06", "R07", "R08", "R09"});
+    ASSERT_TRUE(rig.stand.Init());
+    const sundrell::CFluoModule& fluo = rig.stand.fluoModule;
+    ASSERT_EQ(fluo.currentCubes.size(), static_cast<std::size_t>(positions));
+    const int loaded = positions >= 4 ? 4 : 0;
+    for (int i = 0; i < positions; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(fluo.Cube(i) != nullptr, i < loaded);
+      EXPECT_EQ(fluo.LoadedCube(i) != nullptr, i < loaded);
+      EXPECT_EQ(fluo.CubeName(i), i < loaded ? "R0" + std::to_string(i + 1) : std::string("Undefined"));
+    }
+    EXPECT_EQ(fluo.Cube(positions), nullptr);
+    EXPECT_EQ(fluo.CubeName(-1), "Undefined");
+    EXPECT_EQ(rig.kyr.CallCount("FloGetPosName"), 2 * loaded);
+  }
+}
+
+// ---- IC turret
+
+TEST(ICTurretModel, CodesFromTheSourceOfTheModeAndNames) {
+  for (int hardware : {0, 1}) {
+    SCOPED_TRACE(hardware);
+    WizardRig rig;
+    rig.ScriptStand("UJO2");
+    rig.kyr.On("IctGetHardwareMode").Returns(hardware);
+    rig.kyr.On("IctGetMaxPos").Returns(4);
+    rig.kyr.On("IctGetPosData").Handle([](const FakeCall& call) {
+      const int codes[] = {0, 0, 3, 7, 1};
+      return Result(1).Out("code", codes[call.IntArg("position")]);
+    });
+    ASSERT_TRUE(rig.stand.Init());
+    const sundrell::CICTurret& ict = rig.stand.icTurret;
+    EXPECT_EQ(ict.codes, (std::vector<std::uint16_t>{0, 3, 7, 1}));
+    EXPECT_EQ(ict.loadedCodes, ict.codes);
+    for (const FakeCall& call : rig.kyr.CallsTo("IctGetPosData")) EXPECT_EQ(call.IntArg("source"), hardware ? 2 : 1);
+    EXPECT_EQ(*ict.PrismName(ict.codes[1]), "B");
+    EXPECT_EQ(*ict.PrismName(0), "--");
+    EXPECT_EQ(*ict.PrismName(7), "F");
+    EXPECT_EQ(ict.PrismName(8), nullptr);
+  }
+}
+
+TEST(ICTurretModel, LoadFailuresAreNotReportedButSavesAre) {
+  WizardRig rig;
+  rig.ScriptStand("KEV2");
+  rig.kyr.On("IctGetMaxPos").Returns(3);
+  rig.kyr.On("IctGetPosData").Default(Failure(12, 2, 807, "read"));
+  ASSERT_TRUE(rig.stand.Init());
+  EXPECT_TRUE(rig.boxes().empty());
+
+  rig.stand.icTurret.codes = {2, 4, 6};
+  rig.kyr.On("IctSetPosData").Handle([](const FakeCall& call) {
+    return call.IntArg("position") == 2 ? Failure(12, 2, 807, "write") : Result(1);
+  });
+  rig.stand.icTurret.Save();
+  EXPECT_EQ(rig.Calls("IctSetPosData"), (std::vector<std::string>{"1 1 2", "1 2 4", "1 3 6"}));
+  EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"IC Turret: write"});
+}
+
+TEST(ICTurretModel, RestoreWritesTheCodesAsLoadedForThePositionsTheTurretReports) {
+  WizardRig rig;
+  rig.ScriptStand("KEV2");
+  rig.kyr.On("IctGetHardwareMode").Returns(1);
+  rig.kyr.On("IctGetMaxPos").Returns(2);
+  rig.kyr.On("IctGetPosData").Default(Result(1).Out("code", 5));
+  ASSERT_TRUE(rig.stand.Init());
+  rig.stand.icTurret.codes = {1, 1};
+  rig.kyr.ClearCalls();
+  rig.stand.icTurret.RestoreOriginal();
+  EXPECT_EQ(rig.Calls("IctSetPosData"), (std::vector<std::string>{"2 1 5", "2 2 5"}));
+  rig.kyr.On("IctGetMaxPos").Returns(5);
+  rig.kyr.ClearCalls();
+  rig.stand.icTurret.Save();
+  EXPECT_EQ(rig.Calls("IctSetPosData"), (std::vector<std::string>{"2 1 1", "2 2 1"}))
+      << "positions the model holds no code for are not written";
+}
+
+}  // namespace

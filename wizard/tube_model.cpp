@@ -1,0 +1,425 @@
+// The tube, its exits and the tube optic.
+#include "tube_model.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "buffer_text.h"
+#include "stand_model.h"
+#include "text.h"
+#include "wizard_strings.h"
+
+namespace sundrell {
+
+namespace {
+
+constexpr std::int32_t kDescriptionSize = 256;
+constexpr std::int32_t kListSize = 512;
+constexpr std::int32_t kExitValueSize = 128;
+constexpr int kMaxListedNames = 10;
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+struct VisualOption {
+  const char* name;
+  double magnification;
+  const char* text;
+  const char* key;
+};
+constexpr VisualOption kVisualOptions[] = {{"8 / 25", 8.0, "8.0", "VIS_25"},      {"10 / 20", 10.0, "10.0", "VIS_20"},
+                                           {"10 / 22", 10.0, "10.0", "VIS_22"},   {"10 / 25", 10.0, "10.0", "VIS_25"},
+                                           {"12.5 / 16", 12.5, "12.5", "VIS_16"}, {"16 / 14", 16.0, "16.0", "VIS_14"},
+                                           {"25 / 9.5", 25.0, "25.0", "VIS_95"},  {"40 / 9.5", 40.0, "40.0", "VIS_95"}};
+
+}  // namespace
+
+// ---------------------------------------------------------------- CTubeExit
+
+void CTubeExit::MarkFree() {
+  inUse = 0;
+  name = "Undefined";
+  exitType = "Undefined";
+  magnification = 0.0;
+}
+
+void CTubeExit::Load(const std::string& exitName) {
+  if (stand == nullptr || stand->tubeHandle == nullptr) return;
+  qz::KyrApi& kyr = stand->kyr();
+  TubHandle* tub = stand->tubeHandle;
+  auto read = [&](const char* key) {
+    char value[kExitValueSize] = {};
+    std::uint32_t err = 0;
+    kyr.TubGetExitData(tub, exitName.c_str(), key, value, kExitValueSize, &err);
+    stand->ReportIfFailed(err);
+    return BufferText(value, sizeof value);
+  };
+  exitType = read("TubeExitType");
+  if (exitType == "MountExit" || exitName == "Undefined") {
+    MarkFree();
+    return;
+  }
+  name = exitName;
+  topType = read("TopType");
+  adapterType = read("AdapterType");
+  magnificationText = read("Magnification");
+  if (!magnificationText.empty()) magnification = plat::ParseDouble(magnificationText.c_str());
+  constantAdapterName = read("ConstantAdapterName");
+  cameraChipName = read("TVCameraChipName");
+  inUse = 1;
+}
+
+void CTubeExit::Save() {
+  if (stand == nullptr || stand->tubeHandle == nullptr) return;
+  qz::KyrApi& kyr = stand->kyr();
+  for (auto [key, value] :
+       {std::pair{"TubeExitType", &exitType}, std::pair{"TopType", &topType}, std::pair{"AdapterType", &adapterType},
+        std::pair{"Magnification", &magnificationText}, std::pair{"ConstantAdapterName", &constantAdapterName},
+        std::pair{"TVCameraChipName", &cameraChipName}}) {
+    std::uint32_t err = 0;
+    kyr.TubSetExitData(stand->tubeHandle, name.c_str(), key, value->c_str(), &err);
+    stand->ReportIfFailed(err);
+  }
+}
+
+// ---------------------------------------------------------------- CTube
+
+CTube::CTube() { LinkExits(); }
+
+int CTube::TubeTypeOf(const std::string& d, bool automaticFunctions, bool ujo2Stand, std::string* name) {
+  auto named = [&](int type, std::string text) {
+    if (name != nullptr) *name = std::move(text);
+    return type;
+  };
+  if (automaticFunctions) {
+    if (Contains(d, "WUK")) return named(kTubeWuk28, "WUK 28");
+    if (Contains(d, "HO")) return named(kTubeQzho, "QZHO");
+    if (Contains(d, "GYVmot") || Contains(d, "UJO PRISM-CHANGER")) {
+      if (Contains(d, "WOX")) return named(kTubeGyvMotWox, "GYVmot.");
+      return named(ujo2Stand ? kTubeGyvMotUjo2 : kTubeGyvMot, "GYVmot.");
+    }
+    return named(kTubeOther, "");
+  }
+  if (Contains(d, "GYV")) return named(kTubeGyv, "GYV");
+  if (Contains(d, "Y3KJ")) return named(kTubeY3kj, "Y3KJ");
+  if (Contains(d, "binocular")) return named(kTubeBinocular, d);
+  if (Contains(d, "XJ-series")) return named(kTubeXjSeries, d);
+  if (Contains(d, "trinocular")) return named(kTubeGyv, d);
+  if (Contains(d, "NUQ")) return named(kTubeNuq, d);
+  return named(kTubeOther, "???");
+}
+
+bool CTube::Load() {
+  if (stand == nullptr || stand->tubeHandle == nullptr) return false;
+  qz::KyrApi& kyr = stand->kyr();
+  TubHandle* tub = stand->tubeHandle;
+  maxExits = kMaxTubeExits;
+  std::uint32_t err = 0;
+  hardwareMode = kyr.TubGetHardwareMode(tub, &err);
+  stand->ReportIfFailed(err);
+  char text[kDescriptionSize] = {};
+  kyr.TubGetDescription(tub, text, kDescriptionSize, &err);
+  stand->ReportIfFailed(err);
+  description = BufferText(text, sizeof text);
+  if (Contains(description, "FAILURE")) return false;
+
+  const std::int32_t automatic = kyr.TubExistsAutoFuncs(tub, &err);
+  stand->ReportIfFailed(err);
+  tubeType = TubeTypeOf(description, automatic != 0, stand->IsUjo2Stand(), &tubeName);
+
+  for (std::size_t i = 0; i < kMaxTubeExits; ++i) {
+    for (CTubeExit* record : {&exitRecords[i], &loadedExitRecords[i]}) {
+      record->stand = stand;
+      record->MarkFree();
+    }
+  }
+  BuildVisualOptions();
+  LoadExits();
+  LinkExits();
+  SelectVisualOptions();
+  SelectTopChoices();
+  LoadNameList(false);
+  LoadNameList(true);
+  return true;
+}
+
+void CTube::BuildVisualOptions() {
+  visualOptions.clear();
+  for (std::size_t i = 0; i < std::size(kVisualOptions); ++i) {
+    auto option = std::make_unique<CVisOption>();
+    option->index = static_cast<int>(i);
+    option->name = kVisualOptions[i].name;
+    option->magnification = kVisualOptions[i].magnification;
+    option->magnificationText = kVisualOptions[i].text;
+    option->key = kVisualOptions[i].key;
+    visualOptions.push_back(std::move(option));
+  }
+}
+
+int CTube::ListExits(std::string& list) {
+  char text[kListSize] = {};
+  std::uint32_t err = 0;
+  const std::int32_t count = stand->kyr().TubGetAllExits(stand->tubeHandle, text, kListSize, &err);
+  stand->ReportIfFailed(err);
+  list = BufferText(text, sizeof text);
+  return count;
+}
+
+void CTube::LoadExits() {
+  std::string list;
+  int count = ListExits(list);
+  if (count == 0) {
+    CreateDefaultExits(true);
+    count = ListExits(list);
+  }
+  if (count == 1) {
+    CreateDefaultExits(false);
+    count = ListExits(list);
+  }
+  exitCount = count;
+  int index = 1;
+  for (const std::string& token : stand->SplitNames(list, ",")) {
+    if (index > exitCount) break;
+    if (token == "Undefined") {
+      --exitCount;
+      continue;
+    }
+    if (index <= kMaxTubeExits) {
+      exitRecords[static_cast<std::size_t>(index - 1)].Load(token);
+      loadedExitRecords[static_cast<std::size_t>(index - 1)].Load(token);
+    }
+    ++index;
+  }
+  loadedExits = index - 1;
+}
+
+void CTube::CreateExitWithData(const char* exitName, const char* topType) {
+  qz::KyrApi& kyr = stand->kyr();
+  TubHandle* tub = stand->tubeHandle;
+  std::uint32_t err = 0;
+  kyr.TubCreateNewExit(tub, exitName, &err);
+  stand->ReportIfFailed(err);
+  kyr.TubSetExitData(tub, exitName, "TubeExitType", "StandardTvExit", &err);
+  stand->ReportIfFailed(err);
+  if (topType != nullptr) {
+    kyr.TubSetExitData(tub, exitName, "TopType", topType, &err);
+    stand->ReportIfFailed(err);
+  }
+}
+
+void CTube::DeleteExitQuietly(const char* exitName) {
+  std::uint32_t err = 0;
+  stand->kyr().TubDeleteExit(stand->tubeHandle, exitName, &err);
+}
+
+void CTube::CreateDefaultExits(bool withVisualExit) {
+  qz::KyrApi& kyr = stand->kyr();
+  TubHandle* tub = stand->tubeHandle;
+  std::uint32_t err = 0;
+  if (withVisualExit) {
+    kyr.TubCreateNewExit(tub, "VIS_EXIT", &err);
+    stand->ReportIfFailed(err);
+    kyr.TubSetExitData(tub, "VIS_EXIT", "TubeExitType", "VisualExit", &err);
+    stand->ReportIfFailed(err);
+    kyr.TubSetExitData(tub, "VIS_EXIT", "Magnification", "10.0", &err);
+    stand->ReportIfFailed(err);
+  }
+  switch (tubeType) {
+    case kTubeWuk28:
+      CreateExitWithData("WUK_LEFT_EXIT", "SwitchableEyepieceTube");
+      CreateExitWithData("WUK_TOP_EXIT", "SwitchableEyepieceTube");
+      break;
+    case kTubeQzho:
+      CreateExitWithData("HO_LEFT_EXIT", nullptr);
+      break;
+    case kTubeGyvMotUjo2: {
+      const bool secondPort = IsSecondPortValid();
+      if (!secondPort) DeleteExitQuietly("GYVMOT_PORT2");
+      CreateExitWithData("GYVMOT_PORT1", nullptr);
+      if (secondPort) CreateExitWithData("GYVMOT_PORT2", nullptr);
+      break;
+    }
+    case kTubeGyvMot:
+      CreateExitWithData("GYVMOT_PORT1", nullptr);
+      CreateExitWithData("GYVMOT_PORT2", nullptr);
+      break;
+    case kTubeGyvMotWox:
+      CreateExitWithData("GYVMOT_PORT1", nullptr);
+      DeleteExitQuietly("GYVMOT_PORT2");
+      break;
+    case kTubeXjSeries:
+      CreateExitWithData("GYV_TOP_EXIT", "VerticalEyepieceTube");
+      break;
+    default:
+      break;
+  }
+}
+
+void CTube::LinkExits() {
+  for (std::size_t i = 0; i < kMaxTubeExits; ++i) {
+    currentExits[i] = &exitRecords[i];
+    loadedExitList[i] = &loadedExitRecords[i];
+  }
+}
+
+void CTube::SelectVisualOptions() {
+  switch (tubeType) {
+    case kTubeGyvMotUjo2:
+      visualOptionSelection = {1, 2, 4, 5, 6};
+      break;
+    case kTubeY3kj:
+      visualOptionSelection = {1, 2};
+      break;
+    case kTubeXjSeries:
+      visualOptionSelection = {2, 5, 6, 7};
+      break;
+    default:
+      visualOptionSelection = {0, 1, 2, 4, 5};
+      break;
+  }
+}
+
+void CTube::SelectTopChoices() {
+  switch (tubeType) {
+    case kTubeOther:
+      topChoiceSelection = {0};
+      break;
+    case kTubeWuk28:
+    case kTubeQzho:
+    case kTubeGyvMotUjo2:
+      topChoiceSelection = {0, 1, 2};
+      break;
+    case kTubeGyv:
+      topChoiceSelection = stand->IsPeStand() ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1, 2, 3};
+      break;
+    case kTubeY3kj:
+      topChoiceSelection = {0, 1, 4};
+      break;
+    case kTubeXjSeries:
+      topChoiceSelection = {1};
+      break;
+    default:
+      topChoiceSelection.clear();
+      break;
+  }
+}
+
+void CTube::LoadNameList(bool chips) {
+  qz::KyrApi& kyr = stand->kyr();
+  char text[kListSize] = {};
+  std::uint32_t err = 0;
+  const std::int32_t count = chips ? kyr.TubGetAllChips(stand->tubeHandle, text, kListSize, &err)
+                                   : kyr.TubGetAllConstAdapters(stand->tubeHandle, text, kListSize, &err);
+  stand->ReportIfFailed(err);
+  if (count < 1 || count > kMaxListedNames) return;
+  std::vector<std::string>& names = chips ? cameraChips : constAdapters;
+  names.assign(1, stand->Text(text::kUndefined));
+  for (std::string& name : stand->SplitNames(BufferText(text, sizeof text), ",")) {
+    if (static_cast<int>(names.size()) > count) break;
+    names.push_back(std::move(name));
+  }
+}
+
+void CTube::CreateExit(const std::string& exitName, const std::string& topType) {
+  if (stand == nullptr || stand->tubeHandle == nullptr) return;
+  auto slot = std::find_if(exitRecords.begin(), exitRecords.end(), [](const CTubeExit& e) { return e.inUse == 0; });
+  if (slot == exitRecords.end()) return;
+  CreateExitWithData(exitName.c_str(), topType == "NoTop" ? nullptr : topType.c_str());
+  slot->inUse = 1;
+  slot->name = exitName;
+  slot->exitType = "StandardTvExit";
+  slot->adapterType = "NoAdapter";
+  slot->topType = topType;
+  slot->constantAdapterName = "Undefined";
+  slot->cameraChipName = "Undefined";
+  slot->magnificationText = "0.";
+  slot->magnification = 0.0;
+  ++exitCount;
+}
+
+void CTube::DeleteExit(const std::string& exitName) {
+  if (stand == nullptr || stand->tubeHandle == nullptr) return;
+  for (CTubeExit& record : exitRecords) {
+    if (record.name != exitName) continue;
+    record.magnificationText = "0.";
+    record.magnification = 0.0;
+    record.exitType = "StandardTvExit";
+    record.adapterType = "NoAdapter";
+    record.constantAdapterName = "Undefined";
+    record.cameraChipName = "Undefined";
+    record.topType = "NoTop";
+    record.inUse = 0;
+    record.Save();
+    record.name = "Undefined";
+    --exitCount;
+  }
+  std::uint32_t err = 0;
+  stand->kyr().TubDeleteExit(stand->tubeHandle, exitName.c_str(), &err);
+  stand->ReportIfFailed(err);
+}
+
+int CTube::GetNumberOfCameraExits() {
+  const int n = loadedExits;
+  if (n <= 1) return 0;
+  int cameraExits = n - 1;
+  if (tubeType == kTubeGyvMot || tubeType == kTubeGyvMotWox) cameraExits = n - 3;
+  if (tubeType == kTubeGyvMotUjo2) cameraExits = IsSecondPortValid() ? n - 3 : n - 2;
+  return std::max(cameraExits, 0);
+}
+
+bool CTube::IsSecondPortValid() {
+  if (hardwareMode == 0) return true;
+  std::uint32_t err = 0;
+  const std::int32_t valid = stand->kyr().TubIsValidPortNo(stand->tubeHandle, 1, 2, &err);
+  stand->ReportIfFailed(err);
+  return valid != 0;
+}
+
+std::string CTube::GetExitTop(int index) const {
+  if (index < 0 || index >= kMaxTubeExits || currentExits[static_cast<std::size_t>(index)] == nullptr) return "NoTop";
+  return currentExits[static_cast<std::size_t>(index)]->topType;
+}
+
+// ---------------------------------------------------------------- CTop
+
+void CTop::Load() {
+  if (stand == nullptr || stand->tubeOpticHandle == nullptr) return;
+  qz::KyrApi& kyr = stand->kyr();
+  TopHandle* top = stand->tubeOpticHandle;
+  std::uint32_t err = 0;
+  hardwareMode = kyr.TopGetHardwareMode(top, &err);
+  stand->ReportIfFailed(err);
+  positionCount = kyr.TopGetNoOfPositions(top, &err);
+  stand->ReportIfFailed(err);
+  positionNames.clear();
+  for (std::int32_t position = 1; position <= positionCount; ++position) {
+    const double magnification = kyr.TopGetMag(top, position, &err);
+    stand->ReportIfFailed(err);
+    const std::int32_t type = kyr.TopGetPositionType(top, position, &err);
+    stand->ReportIfFailed(err);
+    if (type == 2) {
+      positionNames.emplace_back("Bertrand");
+    } else if (type == 3) {
+      positionNames.emplace_back("UV");
+    } else {
+      char text[64];
+      std::snprintf(text, sizeof text, "%0.2f", magnification);
+      positionNames.emplace_back(text);
+    }
+  }
+  currentPosition = kyr.TopGetCurrentPos(top, &err);
+  stand->ReportIfFailed(err);
+}
+
+const std::string* CTop::GetPositionName(int index) const {
+  if (index < 0 || index >= static_cast<int>(positionNames.size())) return nullptr;
+  return &positionNames[static_cast<std::size_t>(index)];
+}
+
+void CTop::Save() {
+  if (stand == nullptr || stand->tubeOpticHandle == nullptr) return;
+  std::uint32_t err = 0;
+  stand->kyr().TopSetCurrentPos(stand->tubeOpticHandle, currentPosition, &err);
+  stand->ReportIfFailed(err);
+}
+
+}  // namespace sundrell

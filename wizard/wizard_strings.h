@@ -1,0 +1,45 @@
+// The setup wizard's string table: every text the stand model shows by id,
+// English built in.
+#pragma once
+
+#include <cstdint>
+
+#include "error_titles.h"
+#include "string_tables.h"
+
+namespace sundrell {
+
+namespace text {
+// Nosepiece prompts.
+inline constexpr std::int32_t kInsertNosepiece = 115;
+inline constexpr std::int32_t kSwitchNosepieceBack = 116;
+// Top choices 0..4 of the tube pages: kTopChoiceFirst + index.
+inline constexpr std::int32_t kTopChoiceFirst = 13200;
+inline constexpr std::int32_t kTubeFailure = 13211;
+// Error captions per module: qz::captionid, and the IC turret's own.
+inline constexpr std::int32_t kCaptionIcTurret = 59223;
+// Names and lists.
+inline constexpr std::int32_t kUndefined = 59175;
+inline constexpr std::int32_t kUndefinedChoice = 59176;
+inline constexpr std::int32_t kErrorCaption = 59180;
+inline constexpr std::int32_t kMagnificationEmpty = 59181;
+inline constexpr std::int32_t kLowerStageForInit = 59224;
+// Start-up.
+inline constexpr std::int32_t kMicroscope = 59232;
+inline constexpr std::int32_t kInitializingServer = 59233;
+inline constexpr std::int32_t kInitializingNosepiece = 59234;
+inline constexpr std::int32_t kInitializingFocus = 59235;
+inline constexpr std::int32_t kInitializingTube = 59238;
+inline constexpr std::int32_t kInitializingTubeOptic = 59239;
+inline constexpr std::int32_t kInitializingFluorescence = 59241;
+inline constexpr std::int32_t kInitializingStage = 59242;
+inline constexpr std::int32_t kInitializingCompleted = 59246;
+}  // namespace text
+
+// The English table; an unknown id gives an empty text.
+class SundrellStringTable : public qzui::BuiltInStringTable {
+ public:
+  SundrellStringTable();
+};
+
+}  // namespace sundrell
