@@ -1,0 +1,94 @@
+#include "null_sheets.h"
+
+#include "control_strings.h"
+#include "mic_session.h"
+
+namespace pelvoran {
+
+namespace {
+
+using ModeQuery = std::int32_t (qz::KyrApi::*)(void*, std::uint32_t*);
+
+// The component's hardware mode; a failed read is reported and gives -1.
+int ReadHardwareMode(CMicSession& session, void* component, ModeQuery query) {
+  std::uint32_t err = 0;
+  const std::int32_t mode = (session.kyr().*query)(component, &err);
+  return session.ReportIfFailed(err) ? -1 : mode;
+}
+
+std::string Text(const LinkedWindow& window, std::int32_t id) { return window.links().session->ui().strings.Text(id); }
+
+}  // namespace
+
+void NullNosepieceSheet::InitSheet() {
+  CMicSession& s = *links().session;
+  sheet().SetTitle(TitleForHardwareMode(Text(*this, text::kNosepieceTitle),
+                                        ReadHardwareMode(s, s.turret, &qz::KyrApi::TurGetHardwareMode)));
+}
+
+void NullFocusSheet::InitSheet() {
+  CMicSession& s = *links().session;
+  sheet().SetTitle(TitleForHardwareMode(Text(*this, text::kFocusDrive),
+                                        ReadHardwareMode(s, s.focus, &qz::KyrApi::ZdrGetHardwareMode)));
+}
+
+void NullStageSheet::InitSheet() {
+  CMicSession& s = *links().session;
+  sheet().SetTitle(TitleForHardwareMode(Text(*this, text::kStageModule),
+                                        ReadHardwareMode(s, s.stage, &qz::KyrApi::StgGetHardwareMode)));
+}
+
+void NullLampSheet::SetPagePointers() { sheet().SetTitle(Text(*this, text::kLamp1Module)); }
+
+void NullTransmittedLightSheet::InitSheet() {
+  CMicSession& s = *links().session;
+  sheet().SetTitle(TitleForHardwareMode(Text(*this, text::kTransmittedLightModule),
+                                        ReadHardwareMode(s, s.transmittedLight, &qz::KyrApi::TrdGetHardwareMode)));
+}
+
+void NullFluorescenceSheet::InitSheet() {
+  CMicSession& s = *links().session;
+  sheet().SetTitle(TitleForHardwareMode(Text(*this, text::kFluorescenceModule),
+                                        ReadHardwareMode(s, s.fluorescence, &qz::KyrApi::FloGetHardwareMode)));
+}
+
+void NullTubeSheet::InitSheet() {
+  CMicSession& s = *links().session;
+  sheet().SetTitle(TitleForHardwareMode(Text(*this, text::kTubeTitle),
+                                        ReadHardwareMode(s, s.tube, &qz::KyrApi::TubGetHardwareMode)));
+}
+
+void NullCondenserSheet::SetupSheet() { sheet().SetTitle(Text(*this, text::kCondenserSettingsTitle)); }
+
+void NullProcedureSheet::SetupSheet() { sheet().SetTitle(Text(*this, text::kProcedureChangeOverTitle)); }
+
+std::unique_ptr<FluorescenceSheetHooks> NullSheetFactory::MakeFluorescenceSheet() {
+  return std::make_unique<NullFluorescenceSheet>();
+}
+std::unique_ptr<NosepieceSheetHooks> NullSheetFactory::MakeNosepieceSheet() {
+  return std::make_unique<NullNosepieceSheet>();
+}
+std::unique_ptr<StageSheetHooks> NullSheetFactory::MakeStageSheet() { return std::make_unique<NullStageSheet>(); }
+std::unique_ptr<TubeOpticDialogHooks> NullSheetFactory::MakeTubeOpticDialog() {
+  return std::make_unique<NullTubeOpticDialog>();
+}
+std::unique_ptr<LampSheetHooks> NullSheetFactory::MakeLampSheet() { return std::make_unique<NullLampSheet>(); }
+std::unique_ptr<TransmittedLightSheetHooks> NullSheetFactory::MakeTransmittedLightSheet() {
+  return std::make_unique<NullTransmittedLightSheet>();
+}
+std::unique_ptr<CondenserSheetHooks> NullSheetFactory::MakeCondenserSheet() {
+  return std::make_unique<NullCondenserSheet>();
+}
+std::unique_ptr<ProcedureSheetHooks> NullSheetFactory::MakeProcedureSheet() {
+  return std::make_unique<NullProcedureSheet>();
+}
+std::unique_ptr<FocusSheetHooks> NullSheetFactory::MakeFocusSheet() { return std::make_unique<NullFocusSheet>(); }
+std::unique_ptr<TubeSheetHooks> NullSheetFactory::MakeTubeSheet() { return std::make_unique<NullTubeSheet>(); }
+std::unique_ptr<AutofocusSheetHooks> NullSheetFactory::MakeAutofocusSheet() {
+  return std::make_unique<NullAutofocusSheet>();
+}
+std::unique_ptr<InformationDialogHooks> NullSheetFactory::MakeInformationDialog() {
+  return std::make_unique<NullInformationDialog>();
+}
+
+}  // namespace pelvoran

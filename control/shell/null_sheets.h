@@ -1,0 +1,138 @@
+// Stand-ins for the component sheets and dialogs until they are built:
+// each has no pages, takes its caption in its set-up (with " - Demo Mode"
+// where the component runs without a server) and ignores every refresh.
+// The null autofocus sheet does not open the autofocus, so the main dialog
+// drops it and disables "AF".
+#pragma once
+
+#include <memory>
+
+#include "sheet_hooks.h"
+
+namespace pelvoran {
+
+class NullNosepieceSheet : public NosepieceSheetHooks {
+ public:
+  void InitSheet() override;
+  void OnNosepieceChanged() override {}
+  void OnImmDryModeChanged(int) override {}
+  void ShowIcPrismForObjective() override {}
+  bool IsSetupPageActive() const override { return false; }
+  void OnSetupNosepieceChanged() override {}
+  void OnIcTurretChanged() override {}
+};
+
+class NullFocusSheet : public FocusSheetHooks {
+ public:
+  void InitSheet() override;
+  void UpdateThresholdControls() override {}
+  void UpdatePosition(int) override {}
+  void LoadStepWidth() override {}
+  void ApplyStepWidth() override {}
+  void RefreshAll() override {}
+};
+
+class NullStageSheet : public StageSheetHooks {
+ public:
+  void InitSheet() override;
+  void UpdateMapPosition() override {}
+};
+
+class NullLampSheet : public LampSheetHooks {
+ public:
+  void SetPagePointers() override;
+  void OnLampChanged() override {}
+};
+
+class NullTransmittedLightSheet : public TransmittedLightSheetHooks {
+ public:
+  void InitSheet() override;
+  void OnTrdChanged(int) override {}
+};
+
+class NullFluorescenceSheet : public FluorescenceSheetHooks {
+ public:
+  void InitSheet() override;
+  void ShowExpertPages(bool) override {}
+  void OnFluoChanged(int) override {}
+  void OnFluo8Changed(int) override {}
+  bool IsDetailsDialogOpen() const override { return false; }
+  void EndDetailsDialog() override {}
+};
+
+class NullTubeSheet : public TubeSheetHooks {
+ public:
+  void InitSheet() override;
+  void ShowExpertPages(bool) override {}
+  void RemoveExitPages(int) override {}
+  bool RefreshFromHardware() override { return false; }
+};
+
+class NullAutofocusSheet : public AutofocusSheetHooks {
+ public:
+  int OpenAutofocus() override { return 0; }
+  void CloseAutofocus() override {}
+  void SetPagePointers() override {}
+  int IsExtendedAutofocus() const override { return 0; }
+  int IsTriggerAutofocus() const override { return 0; }
+  void ReportAutofocusError(const ErrorRecord&) override {}
+  bool UpdateAutofocusButtons() override { return false; }
+  void BeginAutofocusDisplay() override {}
+  void EndAutofocusDisplay(int) override {}
+  bool IsSetupPageActive() const override { return false; }
+  void ShowRangesForObjective() override {}
+};
+
+class NullCondenserSheet : public CondenserSheetHooks {
+ public:
+  void SetCondenserSettings(qzproc::CondenserSettings*) override {}
+  void SetupSheet() override;
+  bool IsActivePage(int) const override { return false; }
+  void UpdateComponent(int) override {}
+};
+
+class NullProcedureSheet : public ProcedureSheetHooks {
+ public:
+  void SetEngine(qzproc::ProcedureEngine*) override {}
+  void SetupSheet() override;
+  bool IsActivePage(int) const override { return false; }
+  bool IsActiveTab(int) const override { return false; }
+  void StartRefreshTimer() override {}
+  void StopRefreshTimer() override {}
+  void UpdateComponent(int) override {}
+  void UpdateTab(int) override {}
+};
+
+class NullInformationDialog : public InformationDialogHooks {
+ public:
+  NullInformationDialog() : InformationDialogHooks("Information") {}
+  void InitList() override {}
+  void UpdateValues() override {}
+  void UpdateTubeAndExits() override {}
+};
+
+class NullTubeOpticDialog : public TubeOpticDialogHooks {
+ public:
+  NullTubeOpticDialog() : TubeOpticDialogHooks("Tube optic") {}
+  void LoadPositions() override {}
+  void RefreshFromHardware() override {}
+};
+
+// Every sheet and dialog a null one, without windows.
+class NullSheetFactory : public SheetFactory {
+ public:
+  std::unique_ptr<FluorescenceSheetHooks> MakeFluorescenceSheet() override;
+  std::unique_ptr<NosepieceSheetHooks> MakeNosepieceSheet() override;
+  std::unique_ptr<StageSheetHooks> MakeStageSheet() override;
+  std::unique_ptr<TubeOpticDialogHooks> MakeTubeOpticDialog() override;
+  std::unique_ptr<LampSheetHooks> MakeLampSheet() override;
+  std::unique_ptr<TransmittedLightSheetHooks> MakeTransmittedLightSheet() override;
+  std::unique_ptr<CondenserSheetHooks> MakeCondenserSheet() override;
+  std::unique_ptr<ProcedureSheetHooks> MakeProcedureSheet() override;
+  std::unique_ptr<FocusSheetHooks> MakeFocusSheet() override;
+  std::unique_ptr<TubeSheetHooks> MakeTubeSheet() override;
+  std::unique_ptr<AutofocusSheetHooks> MakeAutofocusSheet() override;
+  std::unique_ptr<InformationDialogHooks> MakeInformationDialog() override;
+};
+
+}  // namespace pelvoran
