@@ -1,6 +1,7 @@
 #include "null_sheets.h"
 
 #include "control_strings.h"
+#include "main_dialog.h"
 #include "mic_session.h"
 
 namespace pelvoran {
@@ -61,6 +62,11 @@ void NullTubeSheet::InitSheet() {
 void NullCondenserSheet::SetupSheet() { sheet().SetTitle(Text(*this, text::kCondenserSettingsTitle)); }
 
 void NullProcedureSheet::SetupSheet() { sheet().SetTitle(Text(*this, text::kProcedureChangeOverTitle)); }
+
+void NullProcedureSheet::OnClose() {
+  ProcedureSheetHooks::OnClose();
+  if (links().mainDialog != nullptr) links().mainDialog->EnableWindow(true);
+}
 
 std::unique_ptr<FluorescenceSheetHooks> NullSheetFactory::MakeFluorescenceSheet() {
   return std::make_unique<NullFluorescenceSheet>();

@@ -2,7 +2,8 @@
 // each has no pages, takes its caption in its set-up (with " - Demo Mode"
 // where the component runs without a server) and ignores every refresh.
 // The null autofocus sheet does not open the autofocus, so the main dialog
-// drops it and disables "AF".
+// drops it and disables "AF"; closing the null procedure sheet enables the
+// main window again.
 #pragma once
 
 #include <memory>
@@ -101,6 +102,10 @@ class NullProcedureSheet : public ProcedureSheetHooks {
   void StopRefreshTimer() override {}
   void UpdateComponent(int) override {}
   void UpdateTab(int) override {}
+
+ protected:
+  // The main dialog disabled its window while the sheet is shown.
+  void OnClose() override;
 };
 
 class NullInformationDialog : public InformationDialogHooks {
