@@ -50,6 +50,9 @@ CTest1Dlg::CTest1Dlg(MainDialogEnvironment env)
         mainids::kAutofocusButton, mainids::kDicButton, mainids::kPcoButton, mainids::kExit,
         mainids::kInformation, mainids::kHelp, mainids::kMainSetup})
     view_.Declare(id, qzui::ControlKind::PushButton);
+  for (auto [id, caption] : {std::pair{mainids::kExit, "Exit"}, std::pair{mainids::kInformation, "Information"},
+                             std::pair{mainids::kHelp, "Help"}, std::pair{mainids::kMainSetup, "Main setup"}})
+    view_.SetText(id, caption);
   view_.Declare(mainids::kGroup, qzui::ControlKind::Static);
   view_.SetText(mainids::kGroup, " Microscope control ");
   view_.SetHandler([this](const qzui::Notification& n) { OnCommand(n); });

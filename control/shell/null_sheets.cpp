@@ -68,33 +68,4 @@ void NullProcedureSheet::OnClose() {
   if (links().mainDialog != nullptr) links().mainDialog->EnableWindow(true);
 }
 
-std::unique_ptr<FluorescenceSheetHooks> NullSheetFactory::MakeFluorescenceSheet() {
-  return std::make_unique<NullFluorescenceSheet>();
-}
-std::unique_ptr<NosepieceSheetHooks> NullSheetFactory::MakeNosepieceSheet() {
-  return std::make_unique<NullNosepieceSheet>();
-}
-std::unique_ptr<StageSheetHooks> NullSheetFactory::MakeStageSheet() { return std::make_unique<NullStageSheet>(); }
-std::unique_ptr<TubeOpticDialogHooks> NullSheetFactory::MakeTubeOpticDialog() {
-  return std::make_unique<NullTubeOpticDialog>();
-}
-std::unique_ptr<LampSheetHooks> NullSheetFactory::MakeLampSheet() { return std::make_unique<NullLampSheet>(); }
-std::unique_ptr<TransmittedLightSheetHooks> NullSheetFactory::MakeTransmittedLightSheet() {
-  return std::make_unique<NullTransmittedLightSheet>();
-}
-std::unique_ptr<CondenserSheetHooks> NullSheetFactory::MakeCondenserSheet() {
-  return std::make_unique<NullCondenserSheet>();
-}
-std::unique_ptr<ProcedureSheetHooks> NullSheetFactory::MakeProcedureSheet() {
-  return std::make_unique<NullProcedureSheet>();
-}
-std::unique_ptr<FocusSheetHooks> NullSheetFactory::MakeFocusSheet() { return std::make_unique<NullFocusSheet>(); }
-std::unique_ptr<TubeSheetHooks> NullSheetFactory::MakeTubeSheet() { return std::make_unique<NullTubeSheet>(); }
-std::unique_ptr<AutofocusSheetHooks> NullSheetFactory::MakeAutofocusSheet() {
-  return std::make_unique<NullAutofocusSheet>();
-}
-std::unique_ptr<InformationDialogHooks> NullSheetFactory::MakeInformationDialog() {
-  return std::make_unique<NullInformationDialog>();
-}
-
 }  // namespace pelvoran

@@ -123,21 +123,44 @@ class NullTubeOpticDialog : public TubeOpticDialogHooks {
   void RefreshFromHardware() override {}
 };
 
-// Every sheet and dialog a null one, without windows.
-class NullSheetFactory : public SheetFactory {
+template <class T>
+using WithoutWindow = T;
+
+// Makes every sheet and dialog a stand-in, each wrapped by SheetWindow or
+// DialogWindow (which add a window); NullSheetFactory adds none.
+template <template <class> class SheetWindow = WithoutWindow, template <class> class DialogWindow = WithoutWindow>
+class StandInSheetFactory : public SheetFactory {
  public:
-  std::unique_ptr<FluorescenceSheetHooks> MakeFluorescenceSheet() override;
-  std::unique_ptr<NosepieceSheetHooks> MakeNosepieceSheet() override;
-  std::unique_ptr<StageSheetHooks> MakeStageSheet() override;
-  std::unique_ptr<TubeOpticDialogHooks> MakeTubeOpticDialog() override;
-  std::unique_ptr<LampSheetHooks> MakeLampSheet() override;
-  std::unique_ptr<TransmittedLightSheetHooks> MakeTransmittedLightSheet() override;
-  std::unique_ptr<CondenserSheetHooks> MakeCondenserSheet() override;
-  std::unique_ptr<ProcedureSheetHooks> MakeProcedureSheet() override;
-  std::unique_ptr<FocusSheetHooks> MakeFocusSheet() override;
-  std::unique_ptr<TubeSheetHooks> MakeTubeSheet() override;
-  std::unique_ptr<AutofocusSheetHooks> MakeAutofocusSheet() override;
-  std::unique_ptr<InformationDialogHooks> MakeInformationDialog() override;
+  std::unique_ptr<FluorescenceSheetHooks> MakeFluorescenceSheet() override {
+    return std::make_unique<SheetWindow<NullFluorescenceSheet>>();
+  }
+  std::unique_ptr<NosepieceSheetHooks> MakeNosepieceSheet() override {
+    return std::make_unique<SheetWindow<NullNosepieceSheet>>();
+  }
+  std::unique_ptr<StageSheetHooks> MakeStageSheet() override { return std::make_unique<SheetWindow<NullStageSheet>>(); }
+  std::unique_ptr<TubeOpticDialogHooks> MakeTubeOpticDialog() override {
+    return std::make_unique<DialogWindow<NullTubeOpticDialog>>();
+  }
+  std::unique_ptr<LampSheetHooks> MakeLampSheet() override { return std::make_unique<SheetWindow<NullLampSheet>>(); }
+  std::unique_ptr<TransmittedLightSheetHooks> MakeTransmittedLightSheet() override {
+    return std::make_unique<SheetWindow<NullTransmittedLightSheet>>();
+  }
+  std::unique_ptr<CondenserSheetHooks> MakeCondenserSheet() override {
+    return std::make_unique<SheetWindow<NullCondenserSheet>>();
+  }
+  std::unique_ptr<ProcedureSheetHooks> MakeProcedureSheet() override {
+    return std::make_unique<SheetWindow<NullProcedureSheet>>();
+  }
+  std::unique_ptr<FocusSheetHooks> MakeFocusSheet() override { return std::make_unique<SheetWindow<NullFocusSheet>>(); }
+  std::unique_ptr<TubeSheetHooks> MakeTubeSheet() override { return std::make_unique<SheetWindow<NullTubeSheet>>(); }
+  std::unique_ptr<AutofocusSheetHooks> MakeAutofocusSheet() override {
+    return std::make_unique<SheetWindow<NullAutofocusSheet>>();
+  }
+  std::unique_ptr<InformationDialogHooks> MakeInformationDialog() override {
+    return std::make_unique<DialogWindow<NullInformationDialog>>();
+  }
 };
+
+using NullSheetFactory = StandInSheetFactory<>;
 
 }  // namespace pelvoran

@@ -4,32 +4,24 @@
 // microscope once.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "shell_test_support.h"
-#include "temp_kit.h"
-#include "test_env.h"
 
 namespace {
 
 using namespace pelvoran;
 using namespace pelvoran::testing;
-namespace fs = std::filesystem;
 
 class DemoKitShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(QZ_DEMO_KIT_DIR, root, fs::copy_options::recursive);
-    ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
-    ErrorRecord ignored;
-    production.KyrGetLastError(&ignored);
+    ASSERT_TRUE(kit.registered());
     dlg = std::make_unique<CTest1Dlg>(MainDialogEnvironment{
         production, ui, host, sheets, app,
         InvertedStandObjects{&table, &engine,
                              [this](const std::string& component, const std::string& server) {
                                return qzproc::IsServerConfigured(production, component, server);
                              }},
-        env.dir().Path("micini.dat")});
+        kit.env.dir().Path("micini.dat")});
     host.SetDialog(dlg.get());
   }
   void TearDown() override {
@@ -42,8 +34,7 @@ class DemoKitShellTest : public ::testing::Test {
     return all;
   }
 
-  qztest::TestEnv env;
-  std::string root = env.dir().Path("kit");
+  DemoKitCopy kit{QZ_DEMO_KIT_DIR};
   qz::ProductionKyrApi production;
   qzui::testing::RecordingServices recorded;
   ControlStringTable strings;

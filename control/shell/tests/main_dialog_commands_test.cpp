@@ -131,7 +131,7 @@ TEST_F(CommandsTest, NullProcedureSheetEnablesTheMainWindowWhenItCloses) {
                                                            }},
                                       r.dir.Path("micini.dat")});
   host.SetDialog(&dlg);
-  r.Script(StandScript{"UJO2", StandScript{}.slots, true});
+  r.Script(StandScript{"UJO2", StandScript{}.components, true});
   ASSERT_EQ(dlg.OnInitDialog(), 1);
   EXPECT_EQ(dlg.procedureSheet()->sheet().Title(), "UJO2 Procedure Change Over");
   dlg.view().UserClick(mainids::kPcoButton);

@@ -35,7 +35,7 @@ const qzui::ControlId kComponentButtons[] = {
     mainids::kAutofocusButton, mainids::kDicButton, mainids::kPcoButton};
 
 TEST(MainDialogStartup, BuildsTheSheetsTheStandHasInCreationOrderAndEnablesTheirButtons) {
-  const std::set<std::string> all = StandScript{}.slots;
+  const std::set<std::string> all = StandScript{}.components;
   struct Case {
     const char* what;
     StandScript stand;
@@ -131,7 +131,7 @@ TEST(MainDialogStartup, ExpertModeOnKeepsTheTubeSheetsExpertPagesAndOtherTubesKe
 
 TEST(MainDialogStartup, InvertedResearchStandLinksTheCondenserAndProcedureObjects) {
   ShellRig rig;
-  ASSERT_EQ(rig.Start(StandScript{"UJO2", StandScript{}.slots, true}), 1);
+  ASSERT_EQ(rig.Start(StandScript{"UJO2", StandScript{}.components, true}), 1);
   CTest1Dlg& d = *rig.dlg;
   const Log& log = rig.log;
   const auto at = [&](const std::string& e) { return std::find(log.begin(), log.end(), e) - log.begin(); };
@@ -148,7 +148,7 @@ TEST(MainDialogStartup, InvertedResearchStandLinksTheCondenserAndProcedureObject
 
 TEST(MainDialogStartup, TitleGroupBoxMenuTimerTooltipsAndProgress) {
   ShellRig rig;
-  ASSERT_EQ(rig.Start(StandScript{"UJO2", StandScript{}.slots, true}), 1);
+  ASSERT_EQ(rig.Start(StandScript{"UJO2", StandScript{}.components, true}), 1);
   EXPECT_EQ(rig.host.text, "Pelvoran  [4.1.2]");
   EXPECT_TRUE(rig.host.iconSet);
   EXPECT_EQ(rig.dlg->view().Text(mainids::kGroup), "Microscope control - UJO2");

@@ -1,5 +1,9 @@
 #include "shell_test_support.h"
 
+#include <filesystem>
+
+#include "temp_kit.h"
+
 namespace pelvoran::testing {
 
 namespace {
@@ -18,6 +22,13 @@ ProgramVersion TestVersion() {
 }
 
 }  // namespace
+
+DemoKitCopy::DemoKitCopy(const std::string& kitDir) {
+  std::filesystem::copy(kitDir, root, std::filesystem::copy_options::recursive);
+  registered_ = qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE");
+  ErrorRecord ignored;
+  qz::ProductionKyrApi().KyrGetLastError(&ignored);
+}
 
 void* SlotHandle(const std::string& slot) {
   for (int i = 0; i < static_cast<int>(std::size(kSlots)); ++i)
@@ -48,10 +59,10 @@ ShellRig::~ShellRig() {
 void ShellRig::Script(const StandScript& stand) {
   kyr.On("KyrOpn").Returns(FakeKyrApi::Handle(1));
   kyr.On("KyrGetStandName").Default(Result(1).Text("buf", stand.name));
-  const std::set<std::string> slots = stand.slots;
-  kyr.On("KyrGetComponentHandle").Handle([slots](const FakeCall& call) {
+  const std::set<std::string> components = stand.components;
+  kyr.On("KyrGetComponentHandle").Handle([components](const FakeCall& call) {
     const std::string slot = call.Arg("name");
-    if (slots.count(slot) == 0) return Failure(10, 3, 37, "not configured");
+    if (components.count(slot) == 0) return Failure(10, 3, 37, "not configured");
     return Result(SlotHandle(slot));
   });
   configuredServers[{"Trdiamod", "Trdia8"}] = stand.trdia8;

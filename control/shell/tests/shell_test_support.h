@@ -16,6 +16,7 @@
 #include "recording_services.h"
 #include "shell.h"
 #include "temp_dir.h"
+#include "test_env.h"
 
 namespace pelvoran::testing {
 
@@ -358,12 +359,28 @@ class RecordingEngine : public qzproc::ProcedureEngine {
   Log& log_;
 };
 
+// ---- The demo kit ------------------------------------------------------------------
+
+// A private copy of the bundled demo kit (kitDir), registered in this
+// test's own registry stand-in, shared state and lock directory; the
+// process's pending error record is cleared.
+class DemoKitCopy {
+ public:
+  explicit DemoKitCopy(const std::string& kitDir);
+  bool registered() const { return registered_; }
+  qztest::TestEnv env;
+  const std::string root = env.dir().Path("kit");
+
+ private:
+  bool registered_ = false;
+};
+
 // ---- The rig ----------------------------------------------------------------------
 
-// The slots of a stand the fake microscope serves.
+// The component slots a stand has in the fake microscope.
 struct StandScript {
   std::string name = "KEV2";
-  std::set<std::string> slots = {"Turret", "Focus", "Lamp1", "Lamp2", "Lens",   "Tube",
+  std::set<std::string> components = {"Turret", "Focus", "Lamp1", "Lamp2", "Lens",   "Tube",
                                  "Tubeoptic", "Trdiamod", "Fluomod", "ICTurret", "Stage"};
   bool trdia8 = true;  // the transmitted-light module is served by "Trdia8"
 };
