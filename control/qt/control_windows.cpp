@@ -271,7 +271,12 @@ MainDialogWindow::MainDialogWindow(qz::KyrApi& kyr, qzui::Services ui, qzui::Win
   windows_.Register(kMainDialogWindow, this);
 }
 
-MainDialogWindow::~MainDialogWindow() { windows_.Unregister(kMainDialogWindow); }
+MainDialogWindow::~MainDialogWindow() {
+  windows_.Unregister(kMainDialogWindow);
+  // They follow models of model_, which goes before the child widgets would.
+  delete progress_;
+  delete mainSetup_;
+}
 
 void MainDialogWindow::BuildControls() {
   using namespace mainids;
