@@ -87,3 +87,30 @@ function(qz_add_qt_tests_in_dir prefix)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   qz_add_tests_in_dir(${prefix} LIBS ${T_LIBS} qz_ui_testing ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
+
+# Pictures a program draws at build time with a tool of its own, compiled
+# into a library as Qt resources under ":/qz/":
+#   qz_add_drawn_pictures(<library> TOOL <tool target> NAME <resource name>
+#                         FILES bitmaps/100 icons/x-32 ...)
+# The tool is run with the output directory and writes the listed PNG files
+# and <resource name>.qrc (see app_common/resources/picture_files.h).
+function(qz_add_drawn_pictures library)
+  cmake_parse_arguments(P "" "TOOL;NAME" "FILES" ${ARGN})
+  set(drawn ${CMAKE_CURRENT_BINARY_DIR}/drawn)
+  set(pictures)
+  foreach(f ${P_FILES})
+    list(APPEND pictures ${drawn}/${f}.png)
+  endforeach()
+  # Leak reports of the sanitized build are not the drawing's business.
+  add_custom_command(
+    OUTPUT ${drawn}/${P_NAME}.qrc ${pictures}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
+            $<TARGET_FILE:${P_TOOL}> ${drawn}
+    DEPENDS ${P_TOOL}
+    COMMENT "Drawing the pictures of ${library}")
+  add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/qrc_${P_NAME}.cpp
+    COMMAND Qt6::rcc --name ${P_NAME} -o ${CMAKE_CURRENT_BINARY_DIR}/qrc_${P_NAME}.cpp ${drawn}/${P_NAME}.qrc
+    DEPENDS ${drawn}/${P_NAME}.qrc ${pictures})
+  target_sources(${library} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/qrc_${P_NAME}.cpp)
+endfunction()

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ini.h"
-#include "port_table.h"
+#include "comport.h"
 
 namespace qzcom {
 

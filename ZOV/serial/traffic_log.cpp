@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "paths.h"
-#include "port_table.h"
+#include "comport.h"
 
 namespace qzcom {
 

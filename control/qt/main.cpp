@@ -15,15 +15,10 @@ int main(int argc, char** argv) {
   qzui::QtServices services(strings);
   pelvoran::CTest1App app(kyr, services.processes);
   pelvoran::QtSheetFactory sheets;
-  qzproc::NullCondenserSettings condenserSettings;
-  qzproc::NullProcedureEngine engine;
-  pelvoran::InvertedStandObjects inverted{
-      &condenserSettings, &engine,
-      [&kyr](const std::string& component, const std::string& server) {
-        return qzproc::IsServerConfigured(kyr, component, server);
-      }};
+  pelvoran::InvertedStand invertedStand(kyr);
   return app.InitInstance([&] {
-    pelvoran::MainDialogWindow dialog(kyr, services.view(), services.windows, app, sheets, inverted);
+    pelvoran::MainDialogWindow dialog(kyr, services.view(), services.windows, app, sheets,
+                                      invertedStand.Objects());
     dialog.DoModal();
   });
 }

@@ -4,6 +4,7 @@
 //   sheet_hooks.h       the sheet pattern: ComponentSheet, ModelessDialog,
 //                       one hook interface per sheet, SheetFactory
 //   null_sheets.h       stand-ins until the sheets exist
+//   inverted_stand.h    the inverted stand's objects for the main dialog
 //   polling.h           g_bSuspendPolling, CStandTimeoutGuard
 //   startup_progress.h  CStartupProgressDlg
 //   about_box.h         CAboutDlg and its credits
@@ -13,6 +14,7 @@
 #pragma once
 
 #include "about_box.h"
+#include "inverted_stand.h"
 #include "main_dialog.h"
 #include "main_setup.h"
 #include "modeless_window.h"

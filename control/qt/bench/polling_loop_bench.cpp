@@ -73,14 +73,10 @@ void BM_PollingLoopWithEverySheetShown(benchmark::State& state) {
   qzui::Services counted{ui.messages, ui.beeper, ui.help, ui.waitCursor, ui.processes, ui.clock, ui.strings, timers};
   pelvoran::CTest1App app(kyr, services.processes);
   pelvoran::QtSheetFactory sheets;
-  qzproc::NullCondenserSettings condenserSettings;
-  qzproc::NullProcedureEngine engine;
+  pelvoran::InvertedStand invertedStand(kyr);
   pelvoran::MainDialogWindow window(
       kyr, counted, services.windows, app, sheets,
-      pelvoran::InvertedStandObjects{&condenserSettings, &engine,
-                                     [&kyr](const std::string& component, const std::string& server) {
-                                       return qzproc::IsServerConfigured(kyr, component, server);
-                                     }},
+      invertedStand.Objects(),
       kit.env.dir().Path("micini.dat"));
   pelvoran::CTest1Dlg& model = window.model();
   if (model.OnInitDialog() != 1) {

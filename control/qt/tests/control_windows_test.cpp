@@ -41,10 +41,7 @@ class ControlWindowsTest : public ::testing::Test {
   std::unique_ptr<MainDialogWindow> MakeMainDialog() {
     auto window = std::make_unique<MainDialogWindow>(
         kyr, recorded.view(), windows, app, sheets,
-        InvertedStandObjects{&table, &engine,
-                             [this](const std::string& component, const std::string& server) {
-                               return qzproc::IsServerConfigured(kyr, component, server);
-                             }},
+        invertedStand.Objects(),
         kit.env.dir().Path("micini.dat"));
     return window;
   }
@@ -61,8 +58,7 @@ class ControlWindowsTest : public ::testing::Test {
   qzui::WindowRegistry windows;
   CTest1App app{kyr, recorded.processes};
   QtSheetFactory sheets;
-  qzproc::NullCondenserSettings table;
-  qzproc::NullProcedureEngine engine;
+  InvertedStand invertedStand{kyr};
 
   void UseProgramStrings() {
     ControlStringTable program;

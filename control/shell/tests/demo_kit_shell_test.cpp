@@ -17,10 +17,7 @@ class DemoKitShellTest : public ::testing::Test {
     ASSERT_TRUE(kit.registered());
     dlg = std::make_unique<CTest1Dlg>(MainDialogEnvironment{
         production, ui, host, sheets, app,
-        InvertedStandObjects{&table, &engine,
-                             [this](const std::string& component, const std::string& server) {
-                               return qzproc::IsServerConfigured(production, component, server);
-                             }},
+        invertedStand.Objects(),
         kit.env.dir().Path("micini.dat")});
     host.SetDialog(dlg.get());
   }
@@ -43,8 +40,7 @@ class DemoKitShellTest : public ::testing::Test {
   Log log;
   RecordingHost host{log};
   NullSheetFactory sheets;
-  qzproc::NullCondenserSettings table;
-  qzproc::NullProcedureEngine engine;
+  InvertedStand invertedStand{production};
   CTest1App app{production, recorded.processes};
   std::unique_ptr<CTest1Dlg> dlg;
 };

@@ -1,0 +1,174 @@
+#include "stand_codec.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "text.h"
+
+namespace qzlink {
+
+namespace {
+
+// The tags, their identity checks and baud switches.
+constexpr DeviceTag kDeviceTags[] = {
+    // tag, check, query, expected, after identity, baud command, blank, DSR, retry, close sequence
+    {"KEM", IdentityCheck::kProbeContains, "", {"50", ""}, AfterIdentity::kNothing, "50007", false, false, true, false},
+    {"OSKA", IdentityCheck::kQueryContains, "50026", {"OSKA", ""}, AfterIdentity::kAckOffWhenModeZero, "50007", false,
+     false, true, true},
+    {"KEV", IdentityCheck::kQueryContains, "50026", {"KEV", ""}, AfterIdentity::kAckOffWhenModeZero, "50007", false,
+     false, true, true},
+    {"QZHU", IdentityCheck::kQueryContains, "50026", {"QZHU", ""}, AfterIdentity::kAckOffWhenModeZero, "50007", false,
+     false, true, true},
+    {"QZHO", IdentityCheck::kProbeContains, "", {"51", ""}, AfterIdentity::kNothing, "51051", false, true, true, false},
+    {"WUK28", IdentityCheck::kProbeContains, "", {"53", ""}, AfterIdentity::kNothing, "53051", false, false, true,
+     false},
+    {"QZVUD", IdentityCheck::kQueryContains, "10001", {"QZVUD", ""}, AfterIdentity::kTellAckMode, "", false, false,
+     false, false},
+    {"QZWU", IdentityCheck::kProbeContains, "", {"11", ""}, AfterIdentity::kNothing, "", false, true, false, false},
+    {"QZKEV2", IdentityCheck::kQueryContains, "70001", {"QZKEV2", ""}, AfterIdentity::kNothing, "70022", true, false,
+     true, false},
+    {"REVAR2", IdentityCheck::kQueryContains, "70001", {"REVAR2", ""}, AfterIdentity::kNothing, "70022", true, false,
+     true, false},
+    {"QZPGYV", IdentityCheck::kQueryContains, "70001", {"QZPGY", ""}, AfterIdentity::kNothing, "70022", true, false,
+     true, false},
+    {"QZPE", IdentityCheck::kQueryContains, "70001", {"QZPE", ""}, AfterIdentity::kNothing, "70022", true, false, true,
+     false},
+    {"QZHU2", IdentityCheck::kQueryContains, "70001", {"QZHU2", ""}, AfterIdentity::kNothing, "70022", true, false,
+     true, false},
+    {"QZ4000", IdentityCheck::kQueryContains, "70001", {"QZ4000", ""}, AfterIdentity::kNothing, "70022", true, false,
+     true, false},
+    {"QZ5000", IdentityCheck::kQueryContains, "70001", {"QZ5000", ""}, AfterIdentity::kNothing, "70022", true, false,
+     true, false},
+    {"QZ6000", IdentityCheck::kQueryContains, "70001", {"QZ6000", ""}, AfterIdentity::kNothing, "70022", true, false,
+     true, false},
+    {"QZGYK", IdentityCheck::kQueryContainsUpper, "20001", {"QZGYK", "SKERO"}, AfterIdentity::kNothing, "20022", true,
+     false, true, false},
+};
+
+bool SameCharacter(std::string_view a, std::string_view b, std::size_t i) {
+  const std::optional<char> x = CharAt(a, i);
+  const std::optional<char> y = CharAt(b, i);
+  return x && y && *x == *y;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return upper;
+}
+
+}  // namespace
+
+std::optional<std::string> CommandLine(std::string_view code, std::string_view params) {
+  if (code.size() + params.size() + 1 > kMaxCommandLine) return std::nullopt;
+  std::string line;
+  line.reserve(code.size() + params.size() + 1);
+  line.append(code).append(params).push_back(kLineEnd);
+  return line;
+}
+
+bool IsCommandText(std::string_view text, std::size_t maxLength) {
+  if (text.size() > maxLength) return false;
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+ParsedLine ParseReplyLine(std::string_view line, std::string_view code) {
+  ParsedLine parsed;
+  if (!SameCharacter(line, code, 0) || !SameCharacter(line, code, 1)) return parsed;
+  if (line.size() < kCodeLength || code.size() < kCodeLength) return parsed;
+  if (line.substr(2, 3) == code.substr(2, 3)) {
+    parsed.kind = LineKind::kAnswer;
+    parsed.data = line.substr(kCodeLength);
+    return parsed;
+  }
+  const char digit = line[2];
+  const std::string_view last = line.substr(3, 2);
+  if ((digit == '1' || digit == '2' || digit == '3') && last == code.substr(3, 2)) {
+    parsed.kind = LineKind::kError;
+    parsed.error = digit == '1' ? 509 : digit == '2' ? 510 : 511;
+  } else if (digit == '9') {
+    parsed.kind = LineKind::kError;
+    parsed.error = last == "97" ? 507 : last == "98" ? 506 : last == "99" ? 505 : 508;
+  }
+  return parsed;
+}
+
+std::int32_t ReplyResult(const ParsedLine& parsed) {
+  switch (parsed.kind) {
+    case LineKind::kAnswer: return 1;
+    case LineKind::kError: return -parsed.error;
+    case LineKind::kOther: break;
+  }
+  return 0;
+}
+
+std::optional<std::string_view> AnswerLines::Next() {
+  for (;;) {
+    const std::size_t start = rest_.find_first_not_of(kLineEnd);
+    if (start == std::string_view::npos) {
+      rest_ = {};
+      return std::nullopt;
+    }
+    const std::size_t end = rest_.find(kLineEnd, start);
+    if (end == std::string_view::npos) {
+      rest_.remove_prefix(start);
+      return std::nullopt;
+    }
+    const std::string_view line = rest_.substr(start, end - start);
+    rest_.remove_prefix(end + 1);
+    if (!line.empty()) return line;
+  }
+}
+
+std::optional<char> CharAt(std::string_view text, std::size_t i) {
+  if (i >= text.size()) return std::nullopt;
+  return text[i];
+}
+
+std::vector<std::string_view> Fields(std::string_view data) { return plat::Tokens(data, " "); }
+
+std::optional<std::int32_t> LeadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::size_t digits = i;
+  if (digits < text.size() && (text[digits] == '-' || text[digits] == '+')) ++digits;
+  if (digits >= text.size() || !std::isdigit(static_cast<unsigned char>(text[digits]))) return std::nullopt;
+  const std::string number(text.substr(i));
+  return plat::ParseInt32(number.c_str());
+}
+
+std::optional<std::int32_t> FieldNumber(std::string_view data, std::size_t field) {
+  const std::vector<std::string_view> fields = Fields(data);
+  if (field >= fields.size()) return std::nullopt;
+  return LeadingNumber(fields[field]);
+}
+
+const DeviceTag* FindDeviceTag(std::string_view tag) {
+  for (const DeviceTag& device : kDeviceTags) {
+    if (device.tag == tag) return &device;
+  }
+  return nullptr;
+}
+
+bool IdentityMatches(const DeviceTag& device, std::string_view answer) {
+  const std::string upper = device.check == IdentityCheck::kQueryContainsUpper ? UpperCase(answer) : std::string();
+  const std::string_view text = device.check == IdentityCheck::kQueryContainsUpper ? std::string_view(upper) : answer;
+  return std::any_of(device.expected.begin(), device.expected.end(), [text](std::string_view expected) {
+    return !expected.empty() && text.find(expected) != std::string_view::npos;
+  });
+}
+
+std::string BaudParameter(const DeviceTag& device, std::int32_t baud, std::int32_t handshake) {
+  const std::string hundreds = std::to_string(baud / 100);
+  if (!device.blankBaudParameter) return hundreds;
+  std::string parameter = " " + hundreds;
+  if (handshake == 0) parameter += " 0";
+  if (handshake == 1) parameter += " 1";
+  return parameter;
+}
+
+}  // namespace qzlink

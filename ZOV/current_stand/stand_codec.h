@@ -1,0 +1,118 @@
+// The stand command protocol as pure functions: command lines, reply and
+// error lines, the lines of an answer, reply fields, the device tags with
+// their identity checks and baud switches, and the text parameters that may
+// go into a command line. No I/O: the stand link (stand_link.h) uses these.
+//
+// A reply never gives more than it has: a character or field that a reply
+// lacks counts as not set (nullopt), never as what lies behind it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qzlink {
+
+constexpr std::size_t kCodeLength = 5;         // UUCCC
+constexpr std::size_t kMaxCommandLine = 263;   // the whole line, CR included
+constexpr char kLineEnd = '\r';
+
+// ---- command lines
+
+// code + parameter text + CR; nullopt when the line would be longer than
+// kMaxCommandLine characters.
+std::optional<std::string> CommandLine(std::string_view code, std::string_view params);
+
+// A text that may go into a command line as a parameter: at most maxLength
+// characters and no control characters (below 0x20, and 0x7F).
+bool IsCommandText(std::string_view text, std::size_t maxLength);
+
+// ---- replies
+
+enum class LineKind {
+  kOther,   // not an answer to the command: passed over
+  kAnswer,  // the command's reply; data is everything after the five digits
+  kError,   // an error line of the command's unit
+};
+
+struct ParsedLine {
+  LineKind kind = LineKind::kOther;
+  std::string_view data;     // kAnswer: the line from its sixth character on
+  std::int32_t error = 0;    // kError: 505 ... 511
+};
+
+// One reply line (without its CR) judged against the command's code (its
+// first five characters count). An answer and an error line need all five
+// characters.
+ParsedLine ParseReplyLine(std::string_view line, std::string_view code);
+
+// The link's numeric form: 1 answer, 0 another line, -505 ... -511.
+std::int32_t ReplyResult(const ParsedLine& parsed);
+
+// The CR-terminated lines of an answer, one at a time. CR characters
+// between lines are skipped; an empty line is no line. The bytes after the
+// last CR (a line cut short) are not a line: Rest() gives them.
+class AnswerLines {
+ public:
+  explicit AnswerLines(std::string_view answer) : rest_(answer) {}
+  std::optional<std::string_view> Next();
+  std::string_view Rest() const { return rest_; }
+
+ private:
+  std::string_view rest_;
+};
+
+// ---- reply fields
+
+// The character at position i, or nullopt past the end.
+std::optional<char> CharAt(std::string_view text, std::size_t i);
+// The blank-separated fields of a reply's data.
+std::vector<std::string_view> Fields(std::string_view data);
+// The decimal number behind the leading blanks: an optional sign and at
+// least one digit (saturated to 32 bits); nullopt when there is none.
+std::optional<std::int32_t> LeadingNumber(std::string_view text);
+// The number of the given field (from 0), nullopt when it is missing or no
+// number.
+std::optional<std::int32_t> FieldNumber(std::string_view data, std::size_t field);
+
+// ---- device tags
+
+enum class IdentityCheck {
+  kProbeContains,       // the probe's answer contains the expected text
+  kQueryContains,       // the query's answer contains it
+  kQueryContainsUpper,  // the query's answer, in upper case, contains one of the expected texts
+};
+
+// What follows a successful identity check.
+enum class AfterIdentity {
+  kNothing,
+  kAckOffWhenModeZero,  // "50030" with "0" when the acknowledge mode is 0
+  kTellAckMode,         // "10035" with "1" when the acknowledge mode is not 0, else "0"
+};
+
+struct DeviceTag {
+  std::string_view tag;
+  IdentityCheck check;
+  std::string_view query;                     // kQuery*: the command asked
+  std::array<std::string_view, 2> expected;   // texts of which one must occur (second may be empty)
+  AfterIdentity after;
+  std::string_view baudCommand;               // empty: the device never switches its rate
+  bool blankBaudParameter;                    // current stands: " " baud/100 and the handshake digit
+  bool waitsForDsr;                           // DSR is given 10 s before the probe
+  bool retriesAtOperationalRate;              // a failed probe is repeated at the operational rate
+  bool closeSequence;                         // acknowledge on, "50030 1", "11023", "11070 0" at the last close
+};
+
+// The row of a tag (exact, case-sensitive), or nullptr for no known tag.
+const DeviceTag* FindDeviceTag(std::string_view tag);
+// Whether an identity answer names the device.
+bool IdentityMatches(const DeviceTag& device, std::string_view answer);
+// The parameter of the baud-switch command: baud/100, preceded by a blank
+// and followed by " 0" or " 1" (the handshake) on the current stands.
+std::string BaudParameter(const DeviceTag& device, std::int32_t baud, std::int32_t handshake);
+
+}  // namespace qzlink

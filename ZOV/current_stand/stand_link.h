@@ -1,0 +1,90 @@
+// The stand link: the one module through which a server talks to its stand
+// or unit over a port backend (port_backend.h). It opens the port for a
+// device tag, identifies the device and switches it to the operational
+// rate, sends command lines and reads and checks their replies (codec in
+// stand_codec.h), runs the step handshake and the two-axis wait, and at the
+// last close switches the device back. It is reference-counted: every
+// component of a server opens it once and closes it once.
+//
+// Every exchange holds the link's mutex, so a client thread and the event
+// channel never take each other's answers; Hold() keeps other threads out
+// across several exchanges.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "port_backend.h"
+#include "stand_codec.h"
+
+namespace qzlink {
+
+// The module id of a firmware-download link: it skips the identity check.
+constexpr std::int32_t kDownloadModule = 100;
+
+class StandLink {
+ public:
+  explicit StandLink(PortBackend& port) : port_(port) {}
+  StandLink(const StandLink&) = delete;
+  StandLink& operator=(const StandLink&) = delete;
+
+  // 1 open (the first open opens the port and identifies the device; later
+  // ones only count), 0 failed with the error set.
+  std::int32_t Open(const std::string& serverPath, const std::string& dataFile, const std::string& portName,
+                    const std::string& deviceTag, const Caller& caller);
+  // 1; 0 when the link is not open. The last close sends the device's close
+  // sequence and switches it back to the initial rate; an error the caller
+  // had before is what the caller sees afterwards.
+  std::int32_t Close(const Caller& caller);
+
+  // Sends code + params + CR. With a reply, waits for the command's reply
+  // and gives its data (from the sixth character on, whole); without one,
+  // waits for the acknowledge in acknowledge mode 1. 1, or -1 with the
+  // error set (a device's error line as 1/<number>).
+  std::int32_t Send(std::string_view code, const char* params, std::string* reply, const Caller& caller);
+  // Takes answers until the command's reply or error line: 1 reply (data
+  // given), 0 an answer without any line, -505 ... -511 an error line, -1
+  // no answer within the time-out. Other lines are passed over.
+  std::int32_t ReadReply(std::string_view code, std::string* reply, const Caller& caller);
+  // Identifies the device and switches it to the operational rate: 1, or 0
+  // with the error set.
+  std::int32_t Identify(const Caller& caller);
+  // The step handshake after a step command: 1 ended by the device, 0 not.
+  std::int32_t Step(char* character, std::int32_t rounds, const Caller& caller);
+  // After two axis commands sent without waiting: takes answers until both
+  // axes answered (1). An error line of an axis ends its wait and is
+  // reported (1/<number>, result 0); 0 on a time-out.
+  std::int32_t WaitForAxes(std::string_view xCode, std::string_view yCode, const Caller& caller);
+
+  std::int32_t SetAckMode(std::int32_t mode);
+  std::int32_t AckMode() const;
+  std::int32_t SetTimeout(std::int32_t milliseconds);
+  std::int32_t Timeout() const;
+  std::int32_t OpenCount() const;
+  std::int32_t PortUsers() const;
+  bool IsOpen() const { return OpenCount() > 0; }
+  const std::string& deviceTag() const { return tag_; }
+
+  // Keeps other threads' exchanges out until the lock is released.
+  std::unique_lock<std::recursive_mutex> Hold() { return std::unique_lock<std::recursive_mutex>(exchange_); }
+
+ private:
+  // Probe (again at the operational rate when allowed), identity check,
+  // baud switch: 1, or 0 with the error set.
+  std::int32_t ProbeCheckAndSwitch(const DeviceTag& device, const Caller& caller);
+  bool CheckIdentity(const DeviceTag& device, const std::string& probeAnswer, const Caller& caller);
+  void SendCloseSequence(const Caller& caller);
+  // The next answer with an unterminated line of the previous one in front.
+  bool NextAnswer(std::string* answer, const Caller& caller);
+  void ReportErrorLine(std::int32_t number, const Caller& caller);
+
+  PortBackend& port_;
+  mutable std::recursive_mutex exchange_;
+  std::int32_t openCount_ = 0;
+  std::string tag_;
+  std::string cutLine_;  // the start of a line whose CR has not come yet
+};
+
+}  // namespace qzlink

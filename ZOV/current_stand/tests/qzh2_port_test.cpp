@@ -1,0 +1,226 @@
+// The port layer with its reader thread under the stand link, against the
+// simulated current stands: identification and baud switch on the wire,
+// "$" lines among answers and across writes, time-outs, the traffic log,
+// closing, and two threads sharing the link.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qzh2_port.h"
+#include "sim_stand.h"
+#include "stand_link.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
+using qzh2test::SimulatedStand;
+using qzh2test::StandOptions;
+
+struct Messages {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+
+  static std::int32_t Collect(void* user, const char* text, std::int32_t length) {
+    auto* self = static_cast<Messages*>(user);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->lines.emplace_back(text, static_cast<std::size_t>(length));
+    return 1;
+  }
+  std::vector<std::string> Taken() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return lines;
+  }
+};
+
+class PortLayerTest : public ::testing::Test {
+ protected:
+  explicit PortLayerTest(const std::string& profile = "qzkev2", const StandOptions& options = {})
+      : stand(profile, options) {}
+
+  std::int32_t Open(const std::string& settings = "Timeout=300\n", const std::string& tag = "QZKEV2") {
+    dataFile = stand.WriteDataFile("mic/focus_kev2.dat", settings);
+    return link.Open(stand.root() + "\\Qzh2.dll", dataFile, "COM1", tag, qzlink::Caller(2, &flag, &record));
+  }
+  std::int32_t Send(const char* code, const char* params, std::string* reply) {
+    return link.Send(code, params, reply, qzlink::Caller(2, &flag, &record));
+  }
+  std::int32_t Close() { return link.Close(qzlink::Caller(2, &flag, &record)); }
+
+  SimulatedStand stand;
+  qzh2::PortLayer ports;
+  qzh2::Qzh2PortBackend backend{ports};
+  qzlink::StandLink link{backend};
+  std::string dataFile;
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+};
+
+TEST_F(PortLayerTest, OpenIdentifiesExchangesAndCloses) {
+  ASSERT_EQ(Open(), 1) << record.text;
+  EXPECT_EQ(stand.HostLines(), (Lines{"  ", "70001"}));
+  ASSERT_NE(ports.current(), nullptr);
+  EXPECT_NE(SimulatedStand::ReadFile(dataFile).find("CID=" + std::to_string(ports.current()->com.id())),
+            std::string::npos);
+  std::string reply;
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 400000");
+  EXPECT_EQ(Send("71022", " 1000", nullptr), 1) << "acknowledge mode 1 waits for the end of the move";
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 1000");
+  EXPECT_EQ(Close(), 1);
+  EXPECT_EQ(ports.current(), nullptr);
+  EXPECT_NE(SimulatedStand::ReadFile(dataFile).find("CID=-1"), std::string::npos);
+  EXPECT_EQ(flag, 0u) << record.text;
+}
+
+TEST_F(PortLayerTest, BaudSwitchAtOpenAndBackAtTheLastClose) {
+  ASSERT_EQ(Open("Timeout=300\nServerIniBaudrate=9600\nServerOprBaudrate=19200\n"), 1) << record.text;
+  EXPECT_EQ(stand.HostLines(), (Lines{"  ", "70001", "70022 192 0"}));
+  EXPECT_EQ(stand.sim().deviceBaud(), 19200u);
+  EXPECT_EQ(stand.sim().lineBaud(), 19200u);
+  std::string reply;
+  EXPECT_EQ(Send("70002", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " QZKEV2 V3.2");
+  EXPECT_EQ(Close(), 1);
+  EXPECT_EQ(stand.HostLines().back(), "70022 96 0");
+  EXPECT_EQ(stand.sim().deviceBaud(), 9600u);
+  EXPECT_EQ(flag, 0u) << record.text;
+}
+
+class StandAtOperationalRateTest : public PortLayerTest {
+ protected:
+  StandAtOperationalRateTest()
+      : PortLayerTest("qzkev2", StandOptions{[](qzsim::Profile& p) { p.baud = 19200; }}) {}
+};
+
+TEST_F(StandAtOperationalRateTest, ProbeFailsAtTheInitialRateAndSucceedsAtTheOperational) {
+  ASSERT_EQ(Open("Timeout=300\nServerIniBaudrate=9600\nServerOprBaudrate=19200\n"), 1) << record.text;
+  EXPECT_EQ(flag, 0u) << "the first probe's time-out is cleared";
+  EXPECT_EQ(stand.HostLines(), (Lines{"  ", "  ", "70001"})) << "no baud switch is sent";
+  std::string reply;
+  EXPECT_EQ(Send("70002", nullptr, &reply), 1);
+  EXPECT_EQ(Close(), 1);
+}
+
+TEST_F(PortLayerTest, MessagesAreTakenOutOfAnswersWhereverTheyFall) {
+  ASSERT_EQ(Open(), 1) << record.text;
+  Messages messages;
+  ASSERT_EQ(qzh2::PortLayer::SetMessageHandler(ports.current(), &messages, &Messages::Collect), 1);
+  // A message before the reply, and the reply split in the middle of its line.
+  stand.sim().Inject(qzsim::Fault::Precede("$72023 77\r").For("71023"));
+  stand.sim().Inject(qzsim::Fault::Split(4, 20ms).For("70002"));
+  std::string reply;
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 400000");
+  EXPECT_EQ(Send("70002", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " QZKEV2 V3.2");
+  // Messages cut across writes, the second one ended in the reply's write.
+  stand.sim().EmitRaw("$710");
+  stand.sim().EmitRaw("23 5\r");
+  stand.sim().EmitRaw("$71004 0 1");
+  stand.sim().Inject(qzsim::Fault::Precede(" 0 0 1\r").For("76023"));
+  EXPECT_EQ(Send("76023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 1");
+  EXPECT_EQ(messages.Taken(), (Lines{"$72023 77", "$71023 5", "$71004 0 1 0 0 1"}));
+  EXPECT_EQ(flag, 0u) << record.text;
+  EXPECT_EQ(Close(), 1);
+}
+
+TEST_F(PortLayerTest, MessagesWithoutAHandlerAreDroppedAndNeverAnswer) {
+  ASSERT_EQ(Open(), 1);
+  stand.sim().EmitRaw("$71023 5\r");
+  std::string reply;
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 400000");
+  EXPECT_EQ(Close(), 1);
+}
+
+TEST_F(PortLayerTest, ASwallowedReplyTimesOutWithTheErrorSet) {
+  ASSERT_EQ(Open("Timeout=100\n"), 1);
+  stand.sim().Inject(qzsim::Fault::Swallow().For("71023"));
+  std::string reply;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Send("71023", nullptr, &reply), -1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+  EXPECT_EQ(flag, 1u);
+  EXPECT_EQ(record.errClass, 1);
+  EXPECT_EQ(record.number, 503);
+  EXPECT_STREQ(record.text, "Device QZKEV2 timed out.");
+  flag = 0;
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1) << "the link stays usable";
+  EXPECT_EQ(Close(), 1);
+}
+
+TEST_F(PortLayerTest, ErrorLinesOfTheStandAreReported) {
+  ASSERT_EQ(Open(), 1);
+  EXPECT_EQ(Send("71026", " -5", nullptr), -1);
+  EXPECT_EQ(record.number, 509);
+  flag = 0;
+  EXPECT_EQ(Send("74001", nullptr, nullptr), -1);
+  EXPECT_EQ(record.number, 507);
+  EXPECT_EQ(Close(), 1);
+}
+
+TEST_F(PortLayerTest, TrafficLogHasOneLinePerWriteAndPerChunkReceived) {
+  ASSERT_EQ(Open("Timeout=100\nLogDataTraffic=1\n"), 1) << record.text;
+  Messages messages;
+  qzh2::PortLayer::SetMessageHandler(ports.current(), &messages, &Messages::Collect);
+  stand.sim().Inject(qzsim::Fault::Precede("$72023 77\r").For("71023"));
+  std::string reply;
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  stand.sim().Inject(qzsim::Fault::Swallow().For("71023"));
+  EXPECT_EQ(Send("71023", nullptr, &reply), -1);
+  EXPECT_EQ(Close(), 1);
+  const std::string logDir = stand.root() + "/LOG";
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(logDir)) log += SimulatedStand::ReadFile(entry.path());
+  EXPECT_NE(log.find("W: 70001\r\nR: 70001 QZKEV2 70 71 72 73 75 76 77 78 79 80 81 83 84 85 86\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("W: 71023\r\nR: $72023 77\r71023 400000\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("W: 71023\r\nDevice QZKEV2 timed out.\r\n"), std::string::npos) << log;
+}
+
+TEST_F(PortLayerTest, ClosingEndsTheReaderWhileItWaits) {
+  ASSERT_EQ(Open(), 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Close(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+}
+
+TEST_F(PortLayerTest, TwoThreadsOnOneLinkNeverTakeEachOthersAnswers) {
+  ASSERT_EQ(Open("Timeout=1000\n"), 1);
+  std::atomic<int> wrong{0};
+  const auto run = [&](const char* code, const char* expected) {
+    std::uint32_t ownFlag = 0;
+    ErrorRecord ownRecord{};
+    for (int i = 0; i < 100; ++i) {
+      std::string reply;
+      if (link.Send(code, nullptr, &reply, qzlink::Caller(2, &ownFlag, &ownRecord)) != 1 || reply != expected) ++wrong;
+    }
+  };
+  std::thread focus(run, "71023", " 400000");
+  std::thread nosepiece(run, "76023", " 1");
+  focus.join();
+  nosepiece.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(Close(), 1);
+}
+
+TEST_F(PortLayerTest, SecondPortOnTheSameComPortIsRefused) {
+  ASSERT_EQ(Open(), 1);
+  qzh2::Qzh2PortBackend other(ports);
+  EXPECT_FALSE(other.Open(stand.root(), dataFile, "COM1", "QZKEV2", qzlink::Caller(2, &flag, &record)));
+  EXPECT_EQ(record.number, 501);
+  EXPECT_STREQ(record.text, "Cannot open port COM1.");
+  EXPECT_EQ(Close(), 1);
+}
+
+}  // namespace

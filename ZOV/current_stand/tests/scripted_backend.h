@@ -1,0 +1,113 @@
+// A port backend without a port, for the stand link's tests: it records
+// what the link writes and answers from a script.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error_catalogue.h"
+#include "port_backend.h"
+
+namespace qzlinktest {
+
+class ScriptedBackend : public qzlink::PortBackend {
+ public:
+  // Answers queued when a line (without its CR) is written.
+  std::map<std::string, std::vector<std::string>> onWrite;
+  std::deque<std::string> answers;  // taken by ReadAnswer; none left is a time-out
+  std::deque<std::int32_t> probeResults;  // none left: the probe is answered
+  std::string probeAnswer = "70999\r";
+  std::deque<char> bytes;  // taken by ReadByte
+
+  std::vector<std::string> written;
+  std::vector<std::int32_t> lineRates;  // every SetupLine
+  std::string log;
+  int probes = 0;
+  int dsrWaits = 0;
+
+  std::int32_t initial = 9600;
+  std::int32_t operational = 9600;
+  std::int32_t handshake = 0;
+  std::int32_t ack = 1;
+  std::int32_t timeout = 1000;
+  std::int32_t users = 1;
+  bool open = false;
+  bool logOn = false;
+  bool failWrites = false;
+
+  bool Open(const std::string&, const std::string&, const std::string&, const std::string&,
+            const qzlink::Caller&) override {
+    open = true;
+    return true;
+  }
+  void Close() override { open = false; }
+  bool IsOpen() const override { return open; }
+  std::int32_t UsageCount() const override { return users; }
+  std::int32_t InitialBaud() const override { return initial; }
+  std::int32_t OperationalBaud() const override { return operational; }
+  std::int32_t Handshake() const override { return handshake; }
+  bool SetupLine(std::int32_t baud) override {
+    lineRates.push_back(baud);
+    return true;
+  }
+  void WaitForDsr() override { ++dsrWaits; }
+  std::int32_t Probe(std::string* reply, const qzlink::Caller& caller) override {
+    ++probes;
+    written.emplace_back("  ");
+    if (!probeResults.empty()) {
+      const std::int32_t result = probeResults.front();
+      probeResults.pop_front();
+      if (result != 0) {
+        if (result == -1) caller.Fail(qz::kClassPort, qz::kErrTimeout, "TEST");
+        return result;
+      }
+    }
+    *reply = probeAnswer;
+    return 0;
+  }
+  bool Write(std::string_view bytesWritten, const qzlink::Caller& caller) override {
+    if (failWrites) {
+      caller.Fail(qz::kClassPort, qz::kErrPortError, "TEST", "5");
+      return false;
+    }
+    std::string line(bytesWritten);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    written.push_back(line);
+    const auto found = onWrite.find(line);
+    if (found != onWrite.end()) answers.insert(answers.end(), found->second.begin(), found->second.end());
+    return true;
+  }
+  bool ReadAnswer(std::string* answer, const qzlink::Caller& caller) override {
+    if (answers.empty()) {
+      caller.Fail(qz::kClassPort, qz::kErrTimeout, "TEST");
+      return false;
+    }
+    *answer = answers.front();
+    answers.pop_front();
+    return true;
+  }
+  bool ReadByte(char* byte, const qzlink::Caller& caller) override {
+    if (bytes.empty()) {
+      caller.Fail(qz::kClassPort, qz::kErrTimeout, "TEST");
+      return false;
+    }
+    *byte = bytes.front();
+    bytes.pop_front();
+    return true;
+  }
+  std::int32_t SetAckMode(std::int32_t mode) override {
+    if (mode < 0 || mode > 2) return -1;
+    ack = mode;
+    return mode;
+  }
+  std::int32_t AckMode() const override { return ack; }
+  std::int32_t SetTimeout(std::int32_t milliseconds) override { return timeout = milliseconds; }
+  std::int32_t Timeout() const override { return timeout; }
+  bool TrafficLogOn() const override { return logOn; }
+  void LogText(std::string_view text) override { log.append(text); }
+};
+
+}  // namespace qzlinktest

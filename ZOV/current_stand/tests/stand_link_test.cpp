@@ -1,0 +1,325 @@
+// The stand link over a scripted port backend: exchanges, identification
+// and baud switch, open counting, the close sequence, the step handshake
+// and the two-axis wait.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scripted_backend.h"
+#include "stand_link.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using qzlinktest::ScriptedBackend;
+
+class StandLinkTest : public ::testing::Test {
+ protected:
+  // Opens for the tag with the answers of a current stand's identity.
+  std::int32_t OpenAs(const std::string& tag, std::int32_t module = 1) {
+    qzlink::Caller caller(module, &flag, &record);
+    return link.Open("C:\\kit\\Qzh2.dll", "mic\\focus_kev2.dat", "COM1", tag, caller);
+  }
+  std::int32_t Send(const char* code, const char* params, std::string* reply) {
+    qzlink::Caller caller(2, &flag, &record);
+    return link.Send(code, params, reply, caller);
+  }
+  std::int32_t Close() {
+    qzlink::Caller caller(2, &flag, &record);
+    return link.Close(caller);
+  }
+  void ExpectError(std::int32_t errClass, std::int32_t number, const std::string& text) {
+    EXPECT_EQ(flag, 1u);
+    EXPECT_EQ(record.errClass, errClass);
+    EXPECT_EQ(record.number, number);
+    EXPECT_EQ(std::string(record.text), text);
+  }
+  void Clear() {
+    flag = 0;
+    record = ErrorRecord{};
+  }
+
+  ScriptedBackend port;
+  qzlink::StandLink link{port};
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+};
+
+class OpenStandLinkTest : public StandLinkTest {
+ protected:
+  void SetUp() override {
+    port.onWrite["70001"] = {"70001 QZKEV2 70 71 72\r"};
+    ASSERT_EQ(OpenAs("QZKEV2"), 1);
+    port.written.clear();
+    port.answers.clear();
+  }
+};
+
+TEST_F(OpenStandLinkTest, ReplyDataIsWhatFollowsTheCodeAfterUnrelatedLines) {
+  port.answers = {"72023 5\r", "\r71023 400000\r"};
+  std::string reply;
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 400000");
+  EXPECT_EQ(port.written, Lines{"71023"});
+
+  port.answers = {"71029\r"};
+  EXPECT_EQ(Send("71029", nullptr, &reply), 1);
+  EXPECT_EQ(reply, "") << "a reply of the five code digits alone";
+  EXPECT_EQ(flag, 0u);
+}
+
+TEST_F(OpenStandLinkTest, ALineCutAcrossAnswersIsJoinedBeforeItIsJudged) {
+  port.answers = {"7102", "3 1234", "5\r"};
+  std::string reply;
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 12345");
+  port.answers = {"72023 1\r710", "23 7\r"};
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 7");
+}
+
+TEST_F(OpenStandLinkTest, AcknowledgeModesDecideWhetherASetWaits) {
+  // Mode 1: the acknowledge is read.
+  port.answers = {"71022\r"};
+  EXPECT_EQ(Send("71022", " 100", nullptr), 1);
+  EXPECT_TRUE(port.answers.empty());
+  // Mode 2: the set returns at once; the later query passes the stale acknowledge.
+  EXPECT_EQ(link.SetAckMode(2), 2);
+  EXPECT_EQ(Send("71022", " 200", nullptr), 1);
+  port.answers = {"71022\r", "71023 200\r"};
+  std::string reply;
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 200");
+  EXPECT_EQ(port.written, (Lines{"71022 100", "71022 200", "71023"}));
+  // Mode 0: no acknowledge is read either.
+  EXPECT_EQ(link.SetAckMode(0), 0);
+  EXPECT_EQ(Send("71022", " 300", nullptr), 1);
+  EXPECT_EQ(link.AckMode(), 0);
+}
+
+TEST_F(OpenStandLinkTest, AnAnswerOfCrsAloneIsSuccessWithoutData) {
+  port.answers = {"\r\r"};
+  std::string reply = "old";
+  EXPECT_EQ(link.ReadReply("71023", &reply, qzlink::Caller(2, &flag, &record)), 0);
+  EXPECT_EQ(reply, "");
+  port.answers = {"\r"};
+  EXPECT_EQ(Send("71022", " 1", nullptr), 1);
+  EXPECT_EQ(flag, 0u);
+}
+
+TEST_F(OpenStandLinkTest, ErrorLinesAndTimeOutsFailTheSend) {
+  const struct {
+    const char* answer;
+    std::int32_t number;
+    const char* text;
+  } cases[] = {
+      {"71122\r", 509, "Command has illegal parameters."},
+      {"71222\r", 510, "Command was sent before WAIT was processed."},
+      {"71322\r", 511, "Execution error."},
+      {"71997\r", 507, "Function unit is not available."},
+      {"71998\r", 506, "ID code unknown."},
+      {"71999\r", 505, "Erroneous or incomplete command."},
+      {"71950\r", 508, "Command code is unknown."},
+  };
+  port.logOn = true;
+  for (const auto& c : cases) {
+    Clear();
+    port.answers = {c.answer};
+    EXPECT_EQ(Send("71022", " 5", nullptr), -1) << c.answer;
+    ExpectError(1, c.number, c.text);
+    EXPECT_EQ(record.module, 2);
+  }
+  EXPECT_NE(port.log.find("Command code is unknown.\r\n"), std::string::npos) << port.log;
+
+  Clear();
+  std::string reply;
+  EXPECT_EQ(Send("71023", nullptr, &reply), -1);
+  ExpectError(1, 503, "Device TEST timed out.");
+  EXPECT_EQ(link.OpenCount(), 1) << "a failed exchange leaves the link open";
+}
+
+TEST_F(OpenStandLinkTest, WhatCannotBeSentIsRefusedBeforeTheWrite) {
+  EXPECT_EQ(Send("71022", std::string(258, '1').c_str(), nullptr), -1);
+  ExpectError(3, 17, "Calling function has specified an invalid input parameter.");
+  Clear();
+  port.failWrites = true;
+  EXPECT_EQ(Send("71022", " 1", nullptr), -1);
+  EXPECT_EQ(record.number, 502);
+  EXPECT_TRUE(port.written.empty());
+  EXPECT_EQ(Close(), 1);
+  Clear();
+  EXPECT_EQ(Send("71023", nullptr, nullptr), -1) << "a closed link sends nothing";
+  EXPECT_EQ(record.number, 3);
+}
+
+TEST_F(StandLinkTest, OpenIdentifiesOnceCountsTheRestAndTheLastCloseSwitchesBack) {
+  port.operational = 19200;
+  port.onWrite["70001"] = {"70001 QZKEV2 70 71 72\r"};
+  port.onWrite["70022 192 0"] = {"70022\r"};
+  port.onWrite["70022 96 0"] = {"70022\r"};
+  ASSERT_EQ(OpenAs("QZKEV2"), 1);
+  EXPECT_EQ(port.written, (Lines{"  ", "70001", "70022 192 0"}));
+  EXPECT_EQ(port.lineRates, (std::vector<std::int32_t>{9600, 19200}));
+  EXPECT_EQ(OpenAs("QZKEV2"), 1);
+  EXPECT_EQ(link.OpenCount(), 2);
+  EXPECT_EQ(port.written.size(), 3u) << "a second open sends nothing";
+  EXPECT_EQ(Close(), 1);
+  EXPECT_EQ(port.written.size(), 3u);
+  EXPECT_TRUE(port.open);
+  EXPECT_EQ(Close(), 1);
+  EXPECT_EQ(port.written.back(), "70022 96 0");
+  EXPECT_FALSE(port.open);
+  EXPECT_EQ(Close(), 0) << "not open";
+  EXPECT_EQ(flag, 0u);
+}
+
+TEST_F(StandLinkTest, EqualRatesSendNoBaudSwitch) {
+  port.handshake = 1;
+  port.onWrite["70001"] = {"70001 QZKEV2 70 71\r"};
+  ASSERT_EQ(OpenAs("QZKEV2"), 1);
+  EXPECT_EQ(Close(), 1);
+  EXPECT_EQ(port.written, (Lines{"  ", "70001"}));
+  EXPECT_EQ(port.lineRates, (std::vector<std::int32_t>{9600}));
+}
+
+TEST_F(StandLinkTest, IdentificationOutcomes) {
+  const struct {
+    const char* name;
+    const char* tag;
+    std::vector<std::int32_t> probes;  // results of the probes in turn
+    const char* identity;               // answer of "70001"
+    std::int32_t module;
+    std::int32_t result;
+    std::int32_t error;
+    const char* text;
+    Lines written;
+    std::vector<std::int32_t> rates;
+  } cases[] = {
+      {"already at the operational rate", "QZKEV2", {-1, 0}, "70001 QZKEV2\r", 1, 1, 0, "",
+       {"  ", "  ", "70001"}, {9600, 19200}},
+      {"no answer at either rate", "QZKEV2", {-1, -1}, "", 1, 0, 514, "No connection possible with device QZKEV2.",
+       {"  ", "  "}, {9600, 19200}},
+      {"CTS off", "QZKEV2", {513}, "", 1, 0, 513, "Device QZKEV2 is not connected with PC.", {}, {9600}},
+      {"CTS off at the second rate", "QZKEV2", {-1, 513}, "", 1, 0, 513, "Device QZKEV2 is not connected with PC.",
+       {"  "}, {9600, 19200}},
+      {"no retry for the photo unit", "QZWU", {-1}, "", 1, 0, 513, "Device QZWU is not connected with PC.", {"  "},
+       {9600}},
+      {"another stand", "QZKEV2", {0}, "70001 REVAR2 70 71\r", 1, 0, 515,
+       "Device QZKEV2 expected, but  REVAR2 70 71 found.", {"  ", "70001"}, {9600}},
+      {"download link", "QZKEV2", {0}, "", qzlink::kDownloadModule, 1, 0, "", {"  ", "70022 192 0"}, {9600, 19200}},
+      {"lower-case QZGYK", "QZGYK", {0}, "", 1, 1, 0, "", {"  ", "20001", "20022 192 0"}, {9600, 19200}},
+  };
+  for (const auto& c : cases) {
+    ScriptedBackend backend;
+    backend.operational = 19200;
+    backend.probeResults.assign(c.probes.begin(), c.probes.end());
+    backend.onWrite["70001"] = {c.identity};
+    backend.onWrite["20001"] = {"20001 skero-qzgyk\r"};
+    backend.onWrite["70022 192 0"] = {"70022\r"};
+    backend.onWrite["20022 192 0"] = {"20022\r"};
+    qzlink::StandLink probeLink(backend);
+    Clear();
+    const std::int32_t result =
+        probeLink.Open("Qzh2.dll", "x.dat", "COM1", c.tag, qzlink::Caller(c.module, &flag, &record));
+    EXPECT_EQ(result, c.result) << c.name;
+    if (c.error == 0) {
+      EXPECT_EQ(flag, 0u) << c.name << ": " << record.text;
+    } else {
+      ExpectError(1, c.error, c.text);
+      EXPECT_EQ(record.module, c.module) << c.name;
+    }
+    std::erase(backend.written, "  ");
+    Lines expected = c.written;
+    std::erase(expected, "  ");
+    EXPECT_EQ(backend.written, expected) << c.name;
+    EXPECT_EQ(backend.lineRates, c.rates) << c.name;
+    EXPECT_EQ(backend.open, c.result == 1) << c.name << ": a failed open closes the port";
+  }
+}
+
+TEST_F(StandLinkTest, ABaudSwitchTheDeviceRefusesIs516) {
+  port.operational = 19200;
+  port.onWrite["70001"] = {"70001 QZKEV2\r"};
+  port.onWrite["70022 192 0"] = {"70122\r"};
+  EXPECT_EQ(OpenAs("QZKEV2"), 0);
+  ExpectError(1, 516, "Device QZKEV2 does not understande baud rate 192.");
+  EXPECT_FALSE(port.open);
+}
+
+TEST_F(StandLinkTest, UnknownTagsAreALogicalError) {
+  EXPECT_EQ(OpenAs("QZ7000"), 0);
+  ExpectError(3, 16, "Logical error.");
+  EXPECT_FALSE(port.open);
+}
+
+TEST_F(StandLinkTest, TheLastCloseKeepsTheCallersEarlierError) {
+  port.operational = 19200;
+  port.onWrite["70001"] = {"70001 QZKEV2\r"};
+  port.onWrite["70022 192 0"] = {"70022\r"};
+  ASSERT_EQ(OpenAs("QZKEV2"), 1);
+  qzlink::Caller(2, &flag, &record).Fail(1, 503, "EARLIER");
+  // The switch back fails (no acknowledge): the caller still sees its error.
+  EXPECT_EQ(Close(), 1);
+  EXPECT_EQ(port.written.back(), "70022 96 0");
+  ExpectError(1, 503, "Device EARLIER timed out.");
+  EXPECT_FALSE(port.open);
+}
+
+TEST_F(StandLinkTest, OlderInvertedStandIdentifiesAndClosesWithItsSequence) {
+  port.ack = 0;
+  port.onWrite["50026"] = {"50026 OSKA-X\r"};
+  port.onWrite["11023"] = {"11023 5\r"};
+  ASSERT_EQ(OpenAs("OSKA"), 1);
+  EXPECT_EQ(port.written, (Lines{"  ", "50026", "500300"}));
+  port.written.clear();
+  port.answers = {};
+  port.onWrite["500301"] = {"50030\r"};
+  port.onWrite["110700"] = {"11070\r"};
+  EXPECT_EQ(Close(), 1);
+  EXPECT_EQ(port.written, (Lines{"500301", "11023", "110700"}));
+  EXPECT_EQ(port.ack, 1);
+  EXPECT_EQ(flag, 0u);
+}
+
+TEST_F(StandLinkTest, StepHandshakeRounds) {
+  const struct {
+    std::string fromDevice;
+    char first;
+    std::int32_t rounds;
+    std::int32_t result;
+    std::string sent;
+  } cases[] = {
+      {"x6", '2', 5, 1, "22"},     // the device ends it
+      {"xe6", '3', 5, 1, "336"},   // 'e' makes the next character '6'
+      {"u6", '2', 5, 1, "26"},
+      {"xxx", '2', 3, 0, "226"},   // the last round sends '6'; the rounds run out
+      {"", '2', 2, 0, "2"},        // no byte
+  };
+  port.open = true;
+  for (const auto& c : cases) {
+    port.written.clear();
+    port.bytes.assign(c.fromDevice.begin(), c.fromDevice.end());
+    char character = c.first;
+    EXPECT_EQ(link.Step(&character, c.rounds, qzlink::Caller(2, &flag, &record)), c.result) << c.fromDevice;
+    std::string sent;
+    for (const std::string& w : port.written) sent += w;
+    EXPECT_EQ(sent, c.sent) << c.fromDevice;
+  }
+}
+
+TEST_F(OpenStandLinkTest, TwoAxisWaitTakesBothRepliesInAnyOrder) {
+  port.answers = {"73022\r76022\r", "72022\r"};
+  EXPECT_EQ(link.WaitForAxes("72022", "73022", qzlink::Caller(5, &flag, &record)), 1);
+  EXPECT_EQ(flag, 0u);
+  port.answers = {"72122\r73022\r"};
+  EXPECT_EQ(link.WaitForAxes("72022", "73022", qzlink::Caller(5, &flag, &record)), 0)
+      << "a rejected axis is no success";
+  ExpectError(1, 509, "Command has illegal parameters.");
+  Clear();
+  port.answers = {"72022\r"};
+  EXPECT_EQ(link.WaitForAxes("72022", "73022", qzlink::Caller(5, &flag, &record)), 0);
+  EXPECT_EQ(record.number, 503);
+}
+
+}  // namespace
