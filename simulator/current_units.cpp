@@ -366,6 +366,14 @@ class Nosepiece : public CurrentUnit {
   }
 
   Reply ReadSetting(const WireCommand& command) {
+    // "a <setting>": the objective in the light path of the fitted turret.
+    if (command.args.size() == 2 && command.args[0] == "a") {
+      const std::optional<std::int64_t> setting = IntArg(command, 1);
+      if (!setting || !InRange(*setting, 1, 12)) return Illegal();
+      if (Get("type") <= 0) return Reply::Error(LineError::kExecution);
+      return Reply::Data(SettingText(static_cast<int>(Get("type")), static_cast<int>(Get("pos")),
+                                     static_cast<int>(*setting)));
+    }
     const auto address = IntArgs(command, 3);
     if (!address || !ValidAddress((*address)[0], (*address)[1], (*address)[2])) return Illegal();
     return Reply::Data(
@@ -722,16 +730,40 @@ class IcTurret : public CurrentUnit {
   std::map<std::int64_t, std::string> prism_;
 };
 
-// Stand unit 86: the two switches of the stand settings.
+// Stand unit 86: the two switches of the stand settings and the
+// handwheel's step table (speed of each of its five steps).
 class StandSwitch : public CurrentUnit {
  public:
   StandSwitch(Device& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
+    static constexpr std::array<std::int64_t, kSteps> kDefaultSpeeds = {1, 2, 5, 10, 20};
     Define("switch1", Int("Switch1", 0));
     Define("switch2", Int("Switch2", 0));
+    for (std::int64_t step = 0; step < static_cast<std::int64_t>(kSteps); ++step) {
+      const std::int64_t speed = Int("Step" + std::to_string(step), kDefaultSpeeds[static_cast<std::size_t>(step)]);
+      Define(StepKey(step), std::clamp<std::int64_t>(speed, 1, kMaxStepSpeed));
+    }
     AddIdentity("HANDWHEEL", "STAND HANDWHEEL");
     AddSetting(20, 21, "switch1", 0, 1);
     AddSetting(22, 23, "switch2", 0, 1);
+    Add(24, CommandKind::kSet, [this](const WireCommand& command) {
+      const auto values = IntArgs(command, 2);
+      if (!values || !InRange((*values)[0], 0, kLastStep) || !InRange((*values)[1], 1, kMaxStepSpeed))
+        return Illegal();
+      Put(StepKey((*values)[0]), (*values)[1], Origin::kCommand);
+      return Reply::Ack();
+    });
+    Add(25, CommandKind::kQuery, [this](const WireCommand& command) {
+      const std::optional<std::int64_t> step = OneIntArg(command);
+      if (!step || !InRange(*step, 0, kLastStep)) return Illegal();
+      return Reply::Data(Field(*step) + Field(Get(StepKey(*step))));
+    });
   }
+
+ private:
+  static constexpr std::size_t kSteps = 5;
+  static constexpr std::int64_t kLastStep = static_cast<std::int64_t>(kSteps) - 1;
+  static constexpr std::int64_t kMaxStepSpeed = 65535;
+  static std::string StepKey(std::int64_t step) { return "step" + std::to_string(step); }
 };
 
 // Display (75): the text shown.
@@ -775,7 +807,7 @@ class Stand : public CurrentUnit {
     AddBaudSwitch(22);
     Add(24, CommandKind::kQuery, [this](const WireCommand& command) {
       const std::optional<std::int64_t> item = OneIntArg(command);
-      if (!item || !InRange(*item, 1, 6)) return Illegal();
+      if (!item || !InRange(*item, 0, 6)) return Illegal();
       return Reply::Data(" " + Text("Item" + std::to_string(*item), DefaultItem(static_cast<int>(*item))));
     });
   }

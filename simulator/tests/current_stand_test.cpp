@@ -67,6 +67,36 @@ TEST(CurrentStandTest, AnswersQueriesSetsAndErrorLines) {
                        });
 }
 
+// The commands with which a saved state reads and restores a stand's
+// modules: every identity item, the active objective's settings, the
+// handwheel's step table.
+TEST(CurrentStandTest, AnswersTheModuleCommandsOfASavedState) {
+  DeviceHarness stand("qzkev2");
+  ExpectReplies(stand, {
+                           {"70024 0", "70024 NONE\r"},
+                           {"70024 2", "70024 QZKEV2/UPRIGHT\r"},
+                           {"70024 -1", "70124\r"},
+                           {"76033 a 8", "76033 1 1 8 0\r"},
+                           {"76032 1 4 8 -120", "76032\r"},
+                           {"76022 4", ""},
+                       });
+  EXPECT_EQ(stand.Advance(1s), "76022\r");
+  ExpectReplies(stand, {
+                           {"76033 a 8", "76033 1 4 8 -120\r"},
+                           {"76033 a 1", "76033 1 4 1 40\r"},
+                           {"76033 a 13", "76133\r"},
+                           {"76033 b 8", "76133\r"},
+                           {"86025 0", "86025 0 1\r"},
+                           {"86025 4", "86025 4 20\r"},
+                           {"86024 4 300", "86024\r"},
+                           {"86025 4", "86025 4 300\r"},
+                           {"86024 5 300", "86124\r"},
+                           {"86024 0 0", "86124\r"},
+                           {"86024 0", "86124\r"},
+                           {"86025 5", "86125\r"},
+                       });
+}
+
 TEST(CurrentStandTest, MotionIsAcknowledgedAtItsEndAndRefusesBusySensitiveCommands) {
   DeviceHarness stand("qzkev2");  // MoveMs=30
   EXPECT_EQ(stand.Send("76022 4"), "");
