@@ -49,6 +49,43 @@ inline constexpr std::int32_t kImmersionDry = 59218;
 inline constexpr std::int32_t kImmersionCombi = 59219;
 inline constexpr std::int32_t kOpenFileErrorCaption = 116;
 inline constexpr std::int32_t kFilterFileDamaged = 117;
+// Main dialog.
+inline constexpr std::int32_t kAboutCommand = 101;
+inline constexpr std::int32_t kServerNotInitialised = 109;
+inline constexpr std::int32_t kMicroscopeControl = 110;
+inline constexpr std::int32_t kLoadingUserData = 59212;
+inline constexpr std::int32_t kLoadingStandSetupData = 59213;
+inline constexpr std::int32_t kInitialisingUserInterface = 59214;
+inline constexpr std::int32_t kDemoMode = 59184;
+// Component titles and tooltips.
+inline constexpr std::int32_t kLamp1Module = 103;
+inline constexpr std::int32_t kTransmittedLightModule = 105;
+inline constexpr std::int32_t kFocusDrive = 106;
+inline constexpr std::int32_t kTubeTitle = 107;
+inline constexpr std::int32_t kMainSetupTip = 118;
+inline constexpr std::int32_t kStageModuleTip = 119;
+inline constexpr std::int32_t kInformationTip = 120;
+inline constexpr std::int32_t kTubeOpticTip = 121;
+inline constexpr std::int32_t kAutofocusTitle = 129;
+inline constexpr std::int32_t kFluorescenceModule = 59142;
+inline constexpr std::int32_t kNosepieceTitle = 59143;
+inline constexpr std::int32_t kStageModule = 59144;
+inline constexpr std::int32_t kDicTip = 61891;
+inline constexpr std::int32_t kPcoTip = 61892;
+inline constexpr std::int32_t kCondenserTip = 61893;
+inline constexpr std::int32_t kCondenserSettingsTitle = 61894;
+inline constexpr std::int32_t kProcedureChangeOverTitle = 61895;
+// Nosepiece missing or exchanged.
+inline constexpr std::int32_t kNosepieceMissingCaption = 59186;
+inline constexpr std::int32_t kInsertNosepiece = 59187;
+inline constexpr std::int32_t kNosepieceInitCaption = 59195;
+inline constexpr std::int32_t kInsertPreviousNosepiece = 59196;
+inline constexpr std::int32_t kNosepieceUnresolved = 59197;
+// Start-up progress window and main setup dialog.
+inline constexpr std::int32_t kVersion = 1009;
+inline constexpr std::int32_t kMicroscopeLine = 59256;
+inline constexpr std::int32_t kProgressTitle = 59262;
+inline constexpr std::int32_t kFluorescenceKeys = 59263;
 }  // namespace text
 
 // The English table; an unknown id gives an empty text.

@@ -1,6 +1,7 @@
 // Draws the toolkit's bitmaps and icons into PNG files and writes the Qt
 // resource file that lists them: draw_resources <output directory>.
-//   bitmaps/<id>.png   bitmaps by resource id (LED, component buttons, backgrounds)
+//   bitmaps/<id>.png   bitmaps by resource id (LED, component buttons, backgrounds,
+//                      the stage DIP switches)
 //   bitmaps/MICMAIN.png
 //   icons/128-32.png, icons/128-16.png   the control program's icon
 // Button bitmaps use the four button greys, black and white so that they
@@ -283,6 +284,34 @@ QImage DrawProgramPicture(int size) {  // icon 128 and the About box's picture
   return img;
 }
 
+// Bitmap 313: the stage controller's DIP switch block, eight switches with
+// the ON side up (arrow), switches 2 and 3 marked, as the stage DIP-switch
+// warning shows it. No text: the drawing runs without a font database.
+QImage DrawDipSwitches() {
+  QImage img(200, 80, QImage::Format_RGB32);
+  img.fill(kFace);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRect block(24, 12, 168, 56);
+  p.setPen(QPen(kBlackC, 1));
+  p.setBrush(QColor(200, 40, 40));
+  p.drawRect(block);
+  p.setBrush(kLight);
+  p.drawPolygon(QPolygon({QPoint(10, 14), QPoint(4, 26), QPoint(16, 26)}));  // ON is up
+  p.drawRect(QRect(8, 26, 4, 16));
+  for (int i = 0; i < 8; ++i) {
+    const QRect slot(block.left() + 8 + i * 20, block.top() + 12, 12, 32);
+    const bool marked = i == 1 || i == 2;
+    p.setPen(QPen(marked ? QColor(255, 255, 0) : kBlackC, marked ? 3 : 1));
+    p.setBrush(kLight);
+    p.drawRect(slot);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kShadow);
+    p.drawRect(QRect(slot.left() + 2, slot.top() + 2, slot.width() - 4, slot.height() / 2 - 2));
+  }
+  return img;
+}
+
 struct Writer {
   QDir dir;
   QStringList files;
@@ -339,6 +368,7 @@ int main(int argc, char** argv) {
   w.Save("bitmaps/755.png", DrawProgressBackground());
   w.Save("bitmaps/385.png", DrawTile(64, QColor(250, 250, 240), QColor(225, 225, 205)));
   w.Save("bitmaps/170.png", DrawTile(96, QColor(200, 212, 228), QColor(180, 194, 214)));
+  w.Save("bitmaps/313.png", DrawDipSwitches());
   w.Save("bitmaps/MICMAIN.png", DrawProgramPicture(64));
   w.Save("icons/128-32.png", DrawProgramPicture(32));
   w.Save("icons/128-16.png", DrawProgramPicture(16));

@@ -1,0 +1,288 @@
+// CTest1Dlg: the control program's main dialog (dialog 102 "Pelvoran"). It
+// owns the long-lived objects (start-up progress window, user settings,
+// connection, stand setup data, main setup dialog, the Information and tube
+// optic dialogs, the component sheets and the inverted stand's condenser
+// settings and procedure engine), builds a sheet for every component the
+// stand has (sheet_hooks.h), shows and hides them with its buttons, polls
+// the change flags of the shown ones every 250 ms, recovers from a missing
+// or exchanged nosepiece and shuts the program down.
+//
+// Shutdown (OnCancel) happens once: it marks the dialog closing first, and
+// from then on the timer, the nosepiece recovery and every service return at
+// once; a second close does nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control_view.h"
+#include "main_setup.h"
+#include "mic_session.h"
+#include "procedure_services.h"
+#include "services.h"
+#include "sheet_hooks.h"
+#include "stand_setup_data.h"
+#include "startup.h"
+#include "startup_progress.h"
+#include "user_settings.h"
+
+namespace pelvoran {
+
+namespace mainids {
+inline constexpr qzui::ControlId kExit = 2;
+inline constexpr qzui::ControlId kFocusButton = 342;           // "ZDR"
+inline constexpr qzui::ControlId kMainSetup = 357;
+inline constexpr qzui::ControlId kInformation = 364;
+inline constexpr qzui::ControlId kTubeButton = 375;            // "TUBE"
+inline constexpr qzui::ControlId kAutofocusButton = 376;       // "AF"
+inline constexpr qzui::ControlId kTransmittedLightButton = 377;  // "TRD"
+inline constexpr qzui::ControlId kTubeOpticButton = 378;       // "TOP"
+inline constexpr qzui::ControlId kDicButton = 379;             // "DIC"
+inline constexpr qzui::ControlId kStageButton = 380;           // "STG"
+inline constexpr qzui::ControlId kPcoButton = 381;             // "PCO"
+inline constexpr qzui::ControlId kLampButton = 393;            // "L1"
+inline constexpr qzui::ControlId kNosepieceButton = 1003;      // "TUR"
+inline constexpr qzui::ControlId kFluorescenceButton = 1007;   // "FLO"
+inline constexpr qzui::ControlId kGroup = 1151;
+inline constexpr qzui::ControlId kHelp = 57670;
+}  // namespace mainids
+
+inline constexpr qzui::WindowId kMainDialogWindow = 102;
+inline constexpr std::int32_t kPollTimerId = 10126;
+inline constexpr std::uint32_t kPollIntervalMs = 250;
+inline constexpr int kAboutCommand = 16;
+inline constexpr int kNosepieceMissingLimit = 30;   // polls without a position before the dialog
+inline constexpr std::uint32_t kNosepieceRetryMs = 2000;
+inline constexpr std::int32_t kFluorescencePollTimeoutMs = 200;
+inline constexpr std::int32_t kMainDialogHelpContext = 102;
+
+// The four bitmaps of a component button: normal, selected, focus, disabled.
+struct ButtonBitmapIds {
+  int up = 0, down = 0, focused = 0, disabled = 0;
+  friend bool operator==(const ButtonBitmapIds&, const ButtonBitmapIds&) = default;
+};
+
+struct Tooltip {
+  qzui::ControlId id;
+  std::int32_t stringId;
+};
+
+// What the main dialog needs of its own window and of the windows it runs.
+class MainDialogHost {
+ public:
+  virtual ~MainDialogHost() = default;
+  virtual std::string WindowText() const = 0;
+  virtual void SetWindowText(const std::string& text) = 0;
+  virtual void SetProgramIcon() = 0;
+  virtual void EnableWindow(bool enabled) = 0;
+  virtual void SetTopmost(bool topmost) = 0;
+  virtual void CentreWindow() = 0;
+  // Puts the bitmap button on the control and sizes it to its bitmap.
+  virtual void AttachButton(qzui::ControlId id, const ButtonBitmapIds& bitmaps) = 0;
+  // A separator and the command in the window's menu.
+  virtual void AddSystemMenuCommand(int command, const std::string& text) = 0;
+  // A later tooltip of the same control replaces the earlier one.
+  virtual void AddTooltip(qzui::ControlId id, const std::string& text) = 0;
+  // Closing: SendClose runs OnCancel now; PostClose asks for another close
+  // once the current event is done; EndDialog ends the dialog's modal run.
+  virtual void SendClose() = 0;
+  virtual void PostClose() = 0;
+  virtual void EndDialog() = 0;
+  // Modal windows.
+  virtual void RunAboutBox() = 0;
+  virtual void RunStageDipSwitchWarning() = 0;
+};
+
+// The inverted research stand's objects, and the engine's test whether a
+// component is served by a server.
+struct InvertedStandObjects {
+  qzproc::CondenserSettings* condenserSettings = nullptr;
+  qzproc::ProcedureEngine* engine = nullptr;
+  std::function<bool(const std::string& component, const std::string& server)> isServerConfigured;
+};
+
+struct MainDialogEnvironment {
+  qz::KyrApi& kyr;
+  qzui::Services& ui;
+  MainDialogHost& host;
+  SheetFactory& sheets;
+  const CTest1App& app;  // version texts and the help file
+  InvertedStandObjects inverted;
+  std::string userSettingsPath = "micini.dat";
+};
+
+class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSetupOwner {
+ public:
+  explicit CTest1Dlg(MainDialogEnvironment env);
+  ~CTest1Dlg() override;
+  CTest1Dlg(const CTest1Dlg&) = delete;
+  CTest1Dlg& operator=(const CTest1Dlg&) = delete;
+
+  // Start-up: TRUE (1), or FALSE (0) when the logical microscope did not
+  // open and the program is closing.
+  int OnInitDialog();
+  // The polling loop (timer 10126).
+  void OnTimer();
+  // The shutdown: the "Exit" button, the close box and CloseMainWindow.
+  void OnCancel();
+  // A window-menu command; true when it was the About command.
+  bool OnSysCommand(int command);
+
+  // Buttons.
+  void OnZdrButton();
+  void OnL1Button();
+  void OnTurButton();
+  void OnFloButton();
+  void OnStgButton();
+  void OnTopButton();
+  void OnTrdButton();
+  void OnTubeButton();
+  void OnAfButton();
+  void OnDicButton();
+  void OnPcoButton();
+  void OnInformation();
+  void OnMainSetup();
+  void OnHelp();
+
+  // Services for the sheets and pages.
+  void SuspendPolling();
+  void ResumePolling();
+  void SetExpertMode(int expert) override;
+  void ApplyTopmostSetting() override;
+  void UpdateInformationDlg();
+  void ReinitInformationDlg();
+  void RefreshComponentPages();
+  void OnNosepieceMissing();
+  void ReinitNosepiece();
+  void RunAutofocusAfterObjectiveChange();
+  void CloseMainWindow();
+  // The main window's caption and enabled state (the procedure sheet
+  // changes them around its work).
+  std::string GetWindowText() const { return host_.WindowText(); }
+  void SetWindowText(const std::string& text) { host_.SetWindowText(text); }
+  void EnableWindow(bool enabled) { host_.EnableWindow(enabled); }
+
+  // PollingSwitch: the polling-enabled flag (ignored while closing).
+  void SetPollingEnabled(bool enabled) override;
+  // ConnectionDialogs.
+  void ShowStageDipSwitchWarning() override;
+
+  bool closing() const { return closing_; }
+  qzui::ControlView& view() { return view_; }
+  CStartupProgressDlg& progress() { return progress_; }
+  CMICINIdata& userSettings() { return settings_; }
+  CMicSession& session() { return session_; }
+  CStandSetupData& setupData() { return setupData_; }
+  CMainSetupDlg& mainSetup() { return mainSetup_; }
+
+  InformationDialogHooks* informationDialog() const { return information_.get(); }
+  TubeOpticDialogHooks* tubeOpticDialog() const { return tubeOptic_.get(); }
+  FluorescenceSheetHooks* fluorescenceSheet() const { return fluorescence_.get(); }
+  NosepieceSheetHooks* nosepieceSheet() const { return nosepiece_.get(); }
+  StageSheetHooks* stageSheet() const { return stage_.get(); }
+  LampSheetHooks* lampSheet() const { return lamp_.get(); }
+  TransmittedLightSheetHooks* transmittedLightSheet() const { return transmittedLight_.get(); }
+  CondenserSheetHooks* condenserSheet() const { return condenser_.get(); }
+  ProcedureSheetHooks* procedureSheet() const { return procedure_.get(); }
+  FocusSheetHooks* focusSheet() const { return focus_.get(); }
+  TubeSheetHooks* tubeSheet() const { return tube_.get(); }
+  AutofocusSheetHooks* autofocusSheet() const { return autofocus_.get(); }
+
+  // The bitmaps control 377 gets on this stand, and the tooltips in the
+  // order they are added.
+  ButtonBitmapIds TransmittedLightBitmaps() const;
+  std::vector<Tooltip> Tooltips() const;
+
+  int autofocusOpen = 0;
+  int pollingEnabled = 0;
+  int nosepieceMissingCount = 0;
+  int lastNosepiecePosition = 0;
+  // Shown flags: set by the buttons, cleared by the sheets' close boxes,
+  // read by the timer.
+  int nosepieceSheetShown = 0;
+  int transmittedLightSheetShown = 0;
+  int condenserSheetShown = 0;
+  int focusSheetShown = 0;
+  int stageSheetShown = 0;
+  int fluorescenceSheetShown = 0;
+  int tubeSheetShown = 0;
+  int lampSheetShown = 0;
+  int procedureSheetShown = 0;
+  int informationDlgShown = 0;
+
+ private:
+  // Start-up.
+  int FailStartup();
+  SheetLinks Links(bool withSetupData);
+  void BuildMainSetupDialog();
+  void BuildInformationDialog();
+  void BuildSheets();
+  void BuildNosepieceSheet();
+  void AttachButtons();
+  void AddTooltips();
+  bool UsesInvertedStandSheets();
+
+  // Polling steps.
+  void PollComponents();
+  void PollLamp();
+  void PollFluorescence();
+  void PollStage();
+  void PollFocus();
+  void PollIcTurret();
+  void PollNosepiece();
+  void OnNosepiecePositionChanged();
+  void PollTransmittedLight();
+  void PollCondenser();
+  void PollProcedureSheet();
+  void PollTubeOptic();
+  void PollTube();
+  // Magnification class of the objective in the current nosepiece position.
+  int CurrentObjectiveMagnification();
+
+  void OnCommand(const qzui::Notification& n);
+  // Hides the sheet and keeps it until the dialog ends.
+  template <class Sheet>
+  void Retire(std::unique_ptr<Sheet>& sheet) {
+    if (sheet == nullptr) return;
+    sheet->Hide();
+    retired_.push_back(std::move(sheet));
+  }
+  void ForgetHandles();
+  void ShowBox(std::int32_t textId, std::int32_t captionId, qzui::MessageModality modality);
+
+  qz::KyrApi& kyr_;
+  qzui::Services& ui_;
+  MainDialogHost& host_;
+  SheetFactory& factory_;
+  const CTest1App& app_;
+  InvertedStandObjects inverted_;
+
+  qzui::ControlView view_;
+  CStartupProgressDlg progress_;
+  CMICINIdata settings_;
+  CMicSession session_;
+  CStandSetupData setupData_;
+  std::unique_ptr<InformationDialogHooks> information_;
+  CMainSetupDlg mainSetup_;
+  std::unique_ptr<TubeOpticDialogHooks> tubeOptic_;
+  std::unique_ptr<FluorescenceSheetHooks> fluorescence_;
+  std::unique_ptr<NosepieceSheetHooks> nosepiece_;
+  std::unique_ptr<StageSheetHooks> stage_;
+  std::unique_ptr<LampSheetHooks> lamp_;
+  std::unique_ptr<TransmittedLightSheetHooks> transmittedLight_;
+  std::unique_ptr<CondenserSheetHooks> condenser_;
+  std::unique_ptr<ProcedureSheetHooks> procedure_;
+  std::unique_ptr<FocusSheetHooks> focus_;
+  std::unique_ptr<TubeSheetHooks> tube_;
+  std::unique_ptr<AutofocusSheetHooks> autofocus_;
+  // Sheets dropped by the shutdown or a nosepiece exchange, freed with the
+  // dialog in the order they were dropped.
+  std::vector<std::unique_ptr<LinkedWindow>> retired_;
+  bool timerSet_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace pelvoran

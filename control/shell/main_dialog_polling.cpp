@@ -1,0 +1,361 @@
+// The main dialog's polling loop and its nosepiece recovery.
+#include "control_strings.h"
+#include "main_dialog.h"
+#include "polling.h"
+
+namespace pelvoran {
+
+namespace {
+
+// A change flag: 1 changed at the stand, 2 set by a program.
+bool Changed(std::int32_t flag) { return flag == 1 || flag == 2; }
+
+}  // namespace
+
+void CTest1Dlg::OnTimer() {
+  if (g_bSuspendPolling != 0 || closing_) return;
+  if (pollingEnabled != 0) PollComponents();
+  UpdateInformationDlg();
+}
+
+void CTest1Dlg::PollComponents() {
+  using Step = void (CTest1Dlg::*)();
+  static constexpr Step kSteps[] = {
+      &CTest1Dlg::PollLamp,       &CTest1Dlg::PollFluorescence,     &CTest1Dlg::PollStage,
+      &CTest1Dlg::PollFocus,      &CTest1Dlg::PollIcTurret,         &CTest1Dlg::PollNosepiece,
+      &CTest1Dlg::PollTransmittedLight, &CTest1Dlg::PollCondenser, &CTest1Dlg::PollProcedureSheet,
+      &CTest1Dlg::PollTubeOptic,  &CTest1Dlg::PollTube,
+  };
+  for (Step step : kSteps) {
+    (this->*step)();
+    if (closing_) return;
+  }
+}
+
+void CTest1Dlg::PollLamp() {
+  if (lampSheetShown == 0 || lamp_ == nullptr || session_.lamp1 == nullptr) return;
+  std::int32_t flag = 0;
+  std::uint32_t err = 0;
+  kyr_.LmpGetChg(session_.lamp1, &flag, &err);
+  if (session_.ReportIfFailed(err)) return;
+  if (Changed(flag)) lamp_->OnLampChanged();
+}
+
+void CTest1Dlg::PollFluorescence() {
+  if (session_.fluorescence == nullptr || fluorescenceSheetShown == 0 || fluorescence_ == nullptr) return;
+  CStandTimeoutGuard guard(kyr_, session_.stand, kFluorescencePollTimeoutMs);
+  std::int32_t cube = 0;
+  std::int32_t shutter = 0;
+  std::uint32_t err = 0;
+  kyr_.FloGetChg(session_.fluorescence, &cube, &shutter, &err);
+  if (err != 0) {
+    if (!session_.IsMotorizedStand()) session_.ReportKyrError();
+    return;
+  }
+  const int positions = session_.fluorescencePositions;
+  const bool fourPositions = positions == 4 || positions < 1;
+  const bool eightPositions = positions == 8;
+  if (Changed(cube)) {
+    if (fourPositions) fluorescence_->OnFluoChanged(cube == 1 ? 4 : 1);
+    if (eightPositions) fluorescence_->OnFluo8Changed(3);
+  }
+  if (closing_ || fluorescence_ == nullptr) return;
+  if (Changed(shutter)) {
+    if (fourPositions) fluorescence_->OnFluoChanged(2);
+    if (eightPositions) fluorescence_->OnFluo8Changed(3);
+  }
+}
+
+int CTest1Dlg::CurrentObjectiveMagnification() {
+  if (session_.turret == nullptr) return 0;
+  std::uint32_t err = 0;
+  const std::int32_t hole = kyr_.TurGetPos(session_.turret, &err);
+  if (hole < 1 || hole > static_cast<int>(setupData_.objectives.size())) return 0;
+  return setupData_.objectives[static_cast<std::size_t>(hole - 1)].mag;
+}
+
+void CTest1Dlg::PollStage() {
+  if (session_.stage == nullptr || stage_ == nullptr) return;
+  if (stageSheetShown != 0) {
+    stage_->UpdateMapPosition();
+  } else if (autofocusOpen != 0 && settings_.autofocusAfterStageMove == 1 && CurrentObjectiveMagnification() > 0) {
+    stage_->UpdateMapPosition();
+  }
+}
+
+void CTest1Dlg::PollFocus() {
+  if (session_.focus == nullptr || focus_ == nullptr || focusSheetShown == 0 || g_bSuspendPolling != 0) return;
+  std::uint32_t err = 0;
+  const std::int32_t hardwareError = kyr_.ZdrGetHrdwError(session_.focus, &err);
+  if (hardwareError == 808 || hardwareError == 809 || hardwareError == 801) focus_->UpdateThresholdControls();
+  if (closing_ || focus_ == nullptr || focusSheetShown == 0) return;
+  std::int32_t position = 0, upper = 0, lower = 0, stepWidth = 0;
+  err = 0;
+  kyr_.ZdrGetChg(session_.focus, &position, &upper, &lower, &stepWidth, &err);
+  if (err != 0) return;
+  if (Changed(position)) {
+    focus_->UpdatePosition(0);
+    if (session_.IsMotorizedStand()) {
+      focus_->LoadStepWidth();
+      focus_->ApplyStepWidth();
+    }
+  }
+  if (Changed(stepWidth)) focus_->LoadStepWidth();
+  if (Changed(upper) || Changed(lower)) focus_->UpdateThresholdControls();
+}
+
+void CTest1Dlg::PollIcTurret() {
+  if (session_.icTurret == nullptr) return;
+  std::int32_t flag = 0;
+  std::uint32_t err = 0;
+  kyr_.IctGetChg(session_.icTurret, &flag, &err);
+  if (err != 0 || !Changed(flag) || nosepiece_ == nullptr) return;
+  nosepiece_->ShowIcPrismForObjective();
+  if (!closing_ && nosepiece_ != nullptr) nosepiece_->OnIcTurretChanged();
+}
+
+void CTest1Dlg::PollNosepiece() {
+  if (session_.turret == nullptr) return;
+  std::int32_t positionChange = 0, immersionChange = 0, identityChange = 0;
+  std::uint32_t err = 0;
+  kyr_.TurGetChg(session_.turret, &positionChange, &immersionChange, &identityChange, &err);
+  err = 0;
+  std::int32_t position = kyr_.TurGetPos(session_.turret, &err);
+  if (err != 0 && position < 1) {
+    ui_.clock.Sleep(kNosepieceRetryMs);
+    err = 0;
+    position = kyr_.TurGetPos(session_.turret, &err);
+  }
+  if (position < 1) {
+    ++nosepieceMissingCount;
+    if (nosepieceMissingCount > kNosepieceMissingLimit) {
+      SuspendPolling();
+      OnNosepieceMissing();
+      if (closing_) return;
+      ResumePolling();
+      nosepieceMissingCount = 0;
+    }
+  }
+  if (err == 0) {
+    const bool moved = Changed(positionChange) || (nosepieceMissingCount > 0 && position > 0) ||
+                       position != lastNosepiecePosition;
+    if (moved && position > 0) {
+      OnNosepiecePositionChanged();
+      if (closing_) return;
+    }
+    if (Changed(immersionChange) && nosepiece_ != nullptr) {
+      nosepiece_->OnImmDryModeChanged(immersionChange);
+      if (closing_) return;
+    }
+    if (Changed(identityChange) && session_.turret != nullptr) {
+      std::uint32_t idErr = 0;
+      const std::int32_t identity = kyr_.TurGetID(session_.turret, &idErr);
+      session_.ReportIfFailed(idErr);
+      if (closing_) return;
+      if (identity == 0) {
+        SuspendPolling();
+        OnNosepieceMissing();
+        if (closing_) return;
+        ResumePolling();
+      }
+    }
+  } else {
+    session_.ReportKyrError();
+  }
+  lastNosepiecePosition = position;
+}
+
+void CTest1Dlg::OnNosepiecePositionChanged() {
+  if (nosepiece_ != nullptr) {
+    nosepiece_->OnNosepieceChanged();
+    if (closing_) return;
+    if (nosepiece_ != nullptr && nosepiece_->IsSetupPageActive()) nosepiece_->OnSetupNosepieceChanged();
+    if (closing_) return;
+  }
+  if (session_.transmittedLight != nullptr && transmittedLight_ != nullptr && transmittedLightSheetShown != 0)
+    transmittedLight_->OnTrdChanged(4);
+  if (information_ != nullptr && informationDlgShown != 0) information_->UpdateValues();
+  nosepieceMissingCount = 0;
+  if (autofocusOpen != 0 && autofocus_ != nullptr && autofocus_->UpdateAutofocusButtons()) {
+    RunAutofocusAfterObjectiveChange();
+    if (closing_) return;
+    if (autofocus_ != nullptr && autofocus_->IsSetupPageActive()) autofocus_->ShowRangesForObjective();
+  }
+}
+
+void CTest1Dlg::PollTransmittedLight() {
+  if (session_.transmittedLight == nullptr || transmittedLightSheetShown == 0 || transmittedLight_ == nullptr)
+    return;
+  transmittedLight_->OnTrdChanged(3);
+  if (closing_) return;
+  std::int32_t aperture = 0, field = 0, topLens = 0;
+  std::uint32_t err = 0;
+  kyr_.TrdGetChg(session_.transmittedLight, &aperture, &field, &topLens, &err);
+  if (session_.ReportIfFailed(err) || closing_ || transmittedLight_ == nullptr) return;
+  if (Changed(aperture)) transmittedLight_->OnTrdChanged(1);
+  if (Changed(field)) transmittedLight_->OnTrdChanged(2);
+  if (Changed(topLens)) transmittedLight_->OnTrdChanged(3);
+}
+
+void CTest1Dlg::PollCondenser() {
+  if (session_.transmittedLight == nullptr || !session_.IsUjo2Stand() || condenserSheetShown == 0 ||
+      condenser_ == nullptr)
+    return;
+  for (int page = 1; page <= 3 && !closing_ && condenser_ != nullptr; ++page) {
+    if (!condenser_->IsActivePage(page)) continue;
+    if (inverted_.condenserSettings != nullptr) inverted_.condenserSettings->WriteDebugReport();
+    condenser_->UpdateComponent(page);
+  }
+}
+
+void CTest1Dlg::PollProcedureSheet() {
+  if (session_.transmittedLight == nullptr || !session_.IsUjo2Stand() || procedure_ == nullptr) return;
+  if (procedureSheetShown == 0) {
+    procedure_->StopRefreshTimer();
+    return;
+  }
+  procedure_->StartRefreshTimer();
+  for (int tab = 1; tab <= 4; ++tab) {
+    if (closing_ || procedure_ == nullptr) return;
+    if (!procedure_->IsActivePage(1) || !procedure_->IsActiveTab(tab)) continue;
+    if (inverted_.engine != nullptr) inverted_.engine->ReadComponentNames();
+    procedure_->UpdateComponent(1);
+    procedure_->UpdateTab(tab);
+  }
+  if (closing_ || procedure_ == nullptr) return;
+  if (procedure_->IsActivePage(2)) procedure_->UpdateComponent(2);
+}
+
+void CTest1Dlg::PollTubeOptic() {
+  if (session_.tubeOptic != nullptr && tubeOptic_ != nullptr && tubeOptic_->IsVisible())
+    tubeOptic_->RefreshFromHardware();
+}
+
+void CTest1Dlg::PollTube() {
+  if (session_.tube == nullptr || tubeSheetShown == 0 || tube_ == nullptr) return;
+  std::uint32_t err = 0;
+  const std::int32_t mode = kyr_.TubGetHardwareMode(session_.tube, &err);
+  if (session_.ReportIfFailed(err) || mode == 0 || closing_ || tube_ == nullptr) return;
+  if (tube_->RefreshFromHardware() && !closing_ && information_ != nullptr && informationDlgShown != 0)
+    information_->UpdateValues();
+}
+
+// ---- Nosepiece missing or exchanged ------------------------------------------
+
+void CTest1Dlg::ShowBox(std::int32_t textId, std::int32_t captionId, qzui::MessageModality modality) {
+  qzui::MessageRequest box;
+  box.text = ui_.strings.Text(textId);
+  box.caption = ui_.strings.Text(captionId);
+  box.modality = modality;
+  box.icon = qzui::MessageIcon::Error;
+  ui_.messages.Show(box);
+}
+
+void CTest1Dlg::OnNosepieceMissing() {
+  if (closing_) return;
+  pollingEnabled = 0;
+  if (nosepiece_ != nullptr) nosepiece_->Hide();
+  nosepieceSheetShown = 0;
+
+  ShowBox(text::kInsertNosepiece, text::kNosepieceMissingCaption, qzui::MessageModality::Task);
+  if (closing_) return;
+  std::uint32_t err = 0;
+  std::int32_t identity = session_.turret != nullptr ? kyr_.TurGetID(session_.turret, &err) : 0;
+  if (identity == 0) {
+    ShowBox(text::kInsertNosepiece, text::kNosepieceMissingCaption, qzui::MessageModality::System);
+    if (closing_) return;
+    err = 0;
+    identity = session_.turret != nullptr ? kyr_.TurGetID(session_.turret, &err) : 0;
+    if (identity == 0) {
+      CloseMainWindow();
+      return;
+    }
+  }
+  if (identity != session_.nosepieceId) {
+    session_.nosepieceId = identity;
+    ReinitNosepiece();
+    if (closing_) return;
+  }
+  if (nosepiece_ != nullptr) {
+    if (nosepieceSheetShown == 0) nosepiece_->Show();
+    nosepieceSheetShown = 1;
+  }
+
+  if (session_.turret != nullptr) {
+    err = 0;
+    const std::int32_t position = kyr_.TurGetPos(session_.turret, &err);
+    if (position > 0) {
+      if (nosepiece_ != nullptr) nosepiece_->OnNosepieceChanged();
+      if (closing_) return;
+      if (session_.transmittedLight != nullptr && transmittedLight_ != nullptr && transmittedLightSheetShown != 0)
+        transmittedLight_->OnTrdChanged(4);
+      if (information_ != nullptr && informationDlgShown != 0) information_->UpdateValues();
+    }
+  }
+  if (!closing_) pollingEnabled = 1;
+}
+
+void CTest1Dlg::ReinitNosepiece() {
+  if (closing_) return;
+  pollingEnabled = 0;
+  const bool wasVisible = nosepiece_ != nullptr && nosepiece_->IsVisible();
+  nosepieceSheetShown = 0;
+  Retire(nosepiece_);
+
+  if (session_.ReopenTurret() == 0) {
+    if (closing_) return;
+    ShowBox(text::kInsertPreviousNosepiece, text::kNosepieceInitCaption, qzui::MessageModality::Task);
+    if (closing_) return;
+    if (session_.ReopenTurret() == 0) {
+      if (closing_) return;
+      ShowBox(text::kNosepieceUnresolved, text::kNosepieceInitCaption, qzui::MessageModality::Task);
+      if (closing_) return;
+      CloseMainWindow();
+      return;
+    }
+  }
+  if (closing_) return;
+  if (session_.turret != nullptr) {
+    setupData_.LoadObjectiveData();
+    if (closing_) return;
+    BuildNosepieceSheet();
+    if (wasVisible && nosepiece_ != nullptr) {
+      nosepiece_->Show();
+      nosepieceSheetShown = 1;
+    }
+  }
+  pollingEnabled = 1;
+}
+
+void CTest1Dlg::RunAutofocusAfterObjectiveChange() {
+  if (closing_ || autofocusOpen == 0 || settings_.autofocusAfterObjectiveChange != 1) return;
+  if (CurrentObjectiveMagnification() <= 0) return;
+  pollingEnabled = 0;
+  if (autofocus_ != nullptr) autofocus_->BeginAutofocusDisplay();
+  ErrorRecord record{};
+  std::int32_t result = 0;
+  if (autofocus_ != nullptr && autofocus_->IsExtendedAutofocus() != 0) {
+    std::int32_t trigger = autofocus_->IsTriggerAutofocus();
+    kyr_.af_Control(103, &trigger, &record);
+    result = kyr_.af_ShortRangeFocus(1, &record);
+  } else {
+    result = kyr_.af_ShortRangeFocus(0, &record);
+    if (result == 0) {
+      const std::int32_t shortRange = kyr_.af_GetShortRange();
+      const std::int32_t farRange = kyr_.af_GetFarRange();
+      kyr_.af_SetFarRange(shortRange);
+      result = kyr_.af_FarCombFocus(0, &record);
+      if (result != 0) {
+        result = kyr_.af_ShortRangeFocus(0, &record);
+        if (result == 0 && autofocus_ != nullptr) autofocus_->ReportAutofocusError(record);
+      }
+      if (closing_) return;
+      kyr_.af_SetFarRange(farRange);
+    }
+  }
+  if (closing_) return;
+  if (autofocus_ != nullptr) autofocus_->EndAutofocusDisplay(result);
+  if (!closing_) pollingEnabled = 1;
+}
+
+}  // namespace pelvoran

@@ -1,0 +1,277 @@
+// The polling loop: what one tick of the main timer asks the microscope and
+// which refresh entries of which sheets it calls, per step, against fake
+// sheets with a hand-stepped timer.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "shell_test_support.h"
+
+namespace {
+
+using namespace pelvoran;
+using namespace pelvoran::testing;
+
+class PollingTest : public ::testing::Test {
+ protected:
+  void StartWith(const StandScript& stand, std::initializer_list<qzui::ControlId> shown) {
+    ASSERT_EQ(rig.Start(stand), 1);
+    for (qzui::ControlId id : shown) rig.dlg->view().UserClick(id);
+    Reset();
+  }
+  void Reset() {
+    rig.TakeLog();
+    rig.kyr.ClearCalls();
+    rig.recorded.messages.shown.clear();
+  }
+  // One tick; the sheets' calls (window changes included) in order.
+  Log TickLog() {
+    EXPECT_TRUE(rig.Tick());
+    return rig.TakeLog();
+  }
+
+  ShellRig rig;
+};
+
+TEST_F(PollingTest, WhileTheSuspendFlagIsSetATickDoesNothingAtAll) {
+  StartWith(StandScript{}, {mainids::kLampButton, mainids::kFocusButton, mainids::kInformation});
+  g_bSuspendPolling = 1;
+  EXPECT_TRUE(TickLog().empty());
+  EXPECT_TRUE(rig.CallNames().empty());
+  g_bSuspendPolling = 0;
+  const Log log = TickLog();
+  EXPECT_FALSE(rig.CallNames().empty());
+  EXPECT_EQ(log.back(), "info.UpdateValues");
+}
+
+TEST_F(PollingTest, WithPollingDisabledOnlyTheInformationDialogIsRefreshed) {
+  StartWith(StandScript{}, {mainids::kLampButton, mainids::kFocusButton});
+  rig.dlg->SuspendPolling();
+  EXPECT_EQ(TickLog(), Log{"info.UpdateValues"});
+  EXPECT_TRUE(rig.CallNames().empty());
+  rig.dlg->ResumePolling();
+  TickLog();
+  EXPECT_EQ(rig.kyr.CallCount("LmpGetChg"), 1);
+}
+
+TEST_F(PollingTest, AnIdleMainWindowAsksOnlyTheIcTurretAndTheNosepiece) {
+  rig.kyr.On("TurGetPos").Returns(2);
+  StartWith(StandScript{}, {});
+  EXPECT_EQ(TickLog(), Log{"info.UpdateValues"});
+  EXPECT_EQ(rig.CallNames(), (std::vector<std::string>{"IctGetChg", "TurGetChg", "TurGetPos"}));
+}
+
+// Each case shows some sheets, scripts the change flags and expects the
+// calls of one tick.
+struct DispatchCase {
+  const char* what;
+  const char* stand;
+  std::vector<qzui::ControlId> shown;
+  std::function<void(ShellRig&)> script;
+  Log expected;  // sheet calls of the tick, without the trailing info refresh
+};
+
+TEST_F(PollingTest, DispatchTable) {
+  using namespace mainids;
+  const auto flag = [](const char* function, const char* param, int value) {
+    return [=](ShellRig& r) { r.kyr.On(function).Default(Result(1).Out(param, value)); };
+  };
+  const DispatchCase cases[] = {
+      {"lamp changed at the stand", "KEV2", {kLampButton}, flag("LmpGetChg", "flag", 1), {"l1.OnLampChanged"}},
+      {"lamp set by a program", "KEV2", {kLampButton}, flag("LmpGetChg", "flag", 2), {"l1.OnLampChanged"}},
+      {"lamp unchanged", "KEV2", {kLampButton}, flag("LmpGetChg", "flag", 0), {}},
+      {"lamp hidden is not polled", "KEV2", {}, flag("LmpGetChg", "flag", 1), {}},
+      {"cube turned at the stand", "KEV2", {kFluorescenceButton}, flag("FloGetChg", "cubeChg", 1),
+       {"flo.OnFluoChanged 4"}},
+      {"cube set by a program", "KEV2", {kFluorescenceButton}, flag("FloGetChg", "cubeChg", 2),
+       {"flo.OnFluoChanged 1"}},
+      {"shutter changed", "KEV2", {kFluorescenceButton}, flag("FloGetChg", "shutterChg", 1),
+       {"flo.OnFluoChanged 2"}},
+      {"8 positions: cube", "KEV2", {kFluorescenceButton},
+       [](ShellRig& r) {
+         r.dlg->session().fluorescencePositions = 8;
+         r.kyr.On("FloGetChg").Default(Result(1).Out("cubeChg", 1));
+       },
+       {"flo.OnFluo8Changed 3"}},
+      {"8 positions: shutter", "KEV2", {kFluorescenceButton},
+       [](ShellRig& r) {
+         r.dlg->session().fluorescencePositions = 8;
+         r.kyr.On("FloGetChg").Default(Result(1).Out("shutterChg", 2));
+       },
+       {"flo.OnFluo8Changed 3"}},
+      {"stage sheet shown", "KEV2", {kStageButton}, [](ShellRig&) {}, {"stg.UpdateMapPosition"}},
+      {"stage hidden, autofocus after stage moves, objective in place", "KEV2", {},
+       [](ShellRig& r) {
+         r.dlg->userSettings().autofocusAfterStageMove = 1;
+         r.dlg->setupData().objectives.assign(6, ObjectiveRecord{});
+         r.dlg->setupData().objectives[1].mag = 6;
+         r.kyr.On("TurGetPos").Returns(2);
+         r.dlg->lastNosepiecePosition = 2;
+       },
+       {"stg.UpdateMapPosition"}},
+      {"stage hidden, empty hole", "KEV2", {},
+       [](ShellRig& r) {
+         r.dlg->userSettings().autofocusAfterStageMove = 1;
+         r.dlg->setupData().objectives.assign(6, ObjectiveRecord{});
+         r.kyr.On("TurGetPos").Returns(2);
+         r.dlg->lastNosepiecePosition = 2;
+       },
+       {}},
+      {"focus hardware error 808", "KEV2", {kFocusButton},
+       [](ShellRig& r) { r.kyr.On("ZdrGetHrdwError").Returns(808); }, {"zdr.UpdateThresholdControls"}},
+      {"focus hardware error 807 is no threshold error", "KEV2", {kFocusButton},
+       [](ShellRig& r) { r.kyr.On("ZdrGetHrdwError").Returns(807); }, {}},
+      {"focus moved on a motorised stand", "KEV2", {kFocusButton}, flag("ZdrGetChg", "position", 1),
+       {"zdr.UpdatePosition 0", "zdr.LoadStepWidth", "zdr.ApplyStepWidth"}},
+      {"focus moved on a manual stand", "KEV", {kFocusButton}, flag("ZdrGetChg", "position", 2),
+       {"zdr.UpdatePosition 0"}},
+      {"focus step width", "KEV2", {kFocusButton}, flag("ZdrGetChg", "stepWidth", 1), {"zdr.LoadStepWidth"}},
+      {"focus upper threshold", "KEV2", {kFocusButton}, flag("ZdrGetChg", "upperThreshold", 1),
+       {"zdr.UpdateThresholdControls"}},
+      {"focus lower threshold", "KEV2", {kFocusButton}, flag("ZdrGetChg", "lowerThreshold", 2),
+       {"zdr.UpdateThresholdControls"}},
+      {"focus poll error: nothing", "KEV2", {kFocusButton},
+       [](ShellRig& r) { r.kyr.On("ZdrGetChg").Default(Result(0).Out("position", 1).Fails(2, 2, 803)); }, {}},
+      {"IC turret turned", "KEV2", {}, flag("IctGetChg", "flag", 1),
+       {"tur.ShowIcPrismForObjective", "tur.OnIcTurretChanged"}},
+      {"IC turret poll error: nothing", "KEV2", {},
+       [](ShellRig& r) { r.kyr.On("IctGetChg").Default(Result(0).Out("flag", 1).Fails(12, 2, 803)); }, {}},
+      {"transmitted light: code 3 on every tick", "KEV2", {kTransmittedLightButton}, [](ShellRig&) {},
+       {"trd.OnTrdChanged 3"}},
+      {"transmitted light: each flag its code", "KEV2", {kTransmittedLightButton},
+       [](ShellRig& r) {
+         r.kyr.On("TrdGetChg").Default(Result(1).Out("apertureChg", 1).Out("fieldChg", 2).Out("topLensChg", 1));
+       },
+       {"trd.OnTrdChanged 3", "trd.OnTrdChanged 1", "trd.OnTrdChanged 2", "trd.OnTrdChanged 3"}},
+      {"condenser: the active page only", "UJO2", {kTransmittedLightButton},
+       [](ShellRig& r) { r.factory.condenser->activePage = 2; },
+       {"table.WriteDebugReport", "con.UpdateComponent 2", "pco.StopRefreshTimer"}},
+      {"procedure sheet shown: page 1, its active tab", "UJO2", {kPcoButton},
+       [](ShellRig& r) { r.factory.procedure->activeTab = 3; },
+       {"pco.StartRefreshTimer", "engine.ReadComponentNames", "pco.UpdateComponent 1", "pco.UpdateTab 3"}},
+      {"procedure sheet shown: page 2", "UJO2", {kPcoButton},
+       [](ShellRig& r) { r.factory.procedure->activePage = 2; },
+       {"pco.StartRefreshTimer", "pco.UpdateComponent 2"}},
+      {"procedure sheet hidden", "UJO2", {}, [](ShellRig&) {}, {"pco.StopRefreshTimer"}},
+      {"tube optic dialog shown", "KEV2", {kTubeOpticButton}, [](ShellRig&) {}, {"top.RefreshFromHardware"}},
+      {"tube in demo mode is not refreshed", "KEV2", {kTubeButton}, [](ShellRig&) {}, {}},
+      {"tube with a server, Information dialog shown", "KEV2", {kTubeButton, kInformation},
+       [](ShellRig& r) { r.kyr.On("TubGetHardwareMode").Returns(1); },
+       {"tube.RefreshFromHardware", "info.UpdateValues"}},
+      {"tube pages not ready", "KEV2", {kTubeButton, kInformation},
+       [](ShellRig& r) {
+         r.kyr.On("TubGetHardwareMode").Returns(1);
+         r.factory.tube->refreshed = false;
+       },
+       {"tube.RefreshFromHardware"}},
+  };
+  for (const DispatchCase& c : cases) {
+    ShellRig r;
+    StandScript stand;
+    stand.name = c.stand;
+    ASSERT_EQ(r.Start(stand), 1) << c.what;
+    for (qzui::ControlId id : c.shown) r.dlg->view().UserClick(id);
+    c.script(r);
+    r.TakeLog();
+    r.recorded.messages.shown.clear();
+    ASSERT_TRUE(r.Tick()) << c.what;
+    Log log = r.TakeLog();
+    ASSERT_FALSE(log.empty()) << c.what;
+    EXPECT_EQ(log.back(), "info.UpdateValues") << c.what << ": the Information dialog is refreshed last";
+    log.pop_back();
+    EXPECT_EQ(log, c.expected) << c.what;
+    EXPECT_TRUE(r.recorded.messages.shown.empty()) << c.what;
+  }
+}
+
+TEST_F(PollingTest, StepsRunInTheirFixedOrder) {
+  StartWith(StandScript{}, {mainids::kLampButton, mainids::kFluorescenceButton, mainids::kStageButton,
+                            mainids::kFocusButton, mainids::kTransmittedLightButton, mainids::kTubeOpticButton,
+                            mainids::kTubeButton});
+  rig.kyr.On("LmpGetChg").Default(Result(1).Out("flag", 1));
+  rig.kyr.On("FloGetChg").Default(Result(1).Out("cubeChg", 1));
+  rig.kyr.On("ZdrGetChg").Default(Result(1).Out("stepWidth", 1));
+  rig.kyr.On("IctGetChg").Default(Result(1).Out("flag", 1));
+  rig.kyr.On("TurGetChg").Default(Result(1).Out("immDry", 1));
+  rig.kyr.On("TubGetHardwareMode").Returns(1);
+  EXPECT_EQ(TickLog(), (Log{"l1.OnLampChanged", "flo.OnFluoChanged 4", "stg.UpdateMapPosition",
+                            "zdr.LoadStepWidth", "tur.ShowIcPrismForObjective", "tur.OnIcTurretChanged",
+                            "tur.OnImmDryModeChanged 1", "trd.OnTrdChanged 3", "top.RefreshFromHardware",
+                            "tube.RefreshFromHardware", "info.UpdateValues"}));
+}
+
+TEST_F(PollingTest, FluorescencePollRunsUnderA200msStandTimeout) {
+  StartWith(StandScript{}, {mainids::kFluorescenceButton});
+  rig.kyr.On("KyrGetStandTimeout").Returns(5000);
+  TickLog();
+  std::vector<std::string> around;
+  for (const FakeCall& c : rig.kyr.calls()) {
+    if (c.function == "KyrSetStandTimeout") around.push_back("set " + c.Arg("timeout"));
+    if (c.function == "KyrGetStandTimeout" || c.function == "FloGetChg") around.push_back(c.function);
+  }
+  EXPECT_EQ(around, (std::vector<std::string>{"KyrGetStandTimeout", "set 200", "FloGetChg", "set 5000"}));
+}
+
+TEST_F(PollingTest, PollErrorsAreReportedExceptWhereTheStepSaysOtherwise) {
+  struct Case {
+    const char* what;
+    const char* stand;
+    qzui::ControlId button;
+    const char* function;
+    int module;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"lamp", "KEV2", mainids::kLampButton, "LmpGetChg", 1, true},
+      {"fluorescence on a manual stand", "KEV", mainids::kFluorescenceButton, "FloGetChg", 8, true},
+      {"fluorescence on a motorised stand", "KEV2", mainids::kFluorescenceButton, "FloGetChg", 8, false},
+      {"transmitted light", "KEV2", mainids::kTransmittedLightButton, "TrdGetChg", 9, true},
+      {"tube hardware mode", "KEV2", mainids::kTubeButton, "TubGetHardwareMode", 6, true},
+      {"focus", "KEV2", mainids::kFocusButton, "ZdrGetChg", 2, false},
+  };
+  for (const Case& c : cases) {
+    ShellRig r;
+    StandScript stand;
+    stand.name = c.stand;
+    ASSERT_EQ(r.Start(stand), 1);
+    r.dlg->view().UserClick(c.button);
+    r.recorded.messages.shown.clear();
+    r.kyr.On(c.function).Default(Failure(c.module, 2, 803, "poll failed"));
+    r.Tick();
+    EXPECT_EQ(r.recorded.messages.shown.size(), c.reported ? 1u : 0u) << c.what;
+    EXPECT_EQ(r.dlg->pollingEnabled, 1) << c.what;
+  }
+}
+
+TEST(StandTimeoutGuard, SetsTheTimeOutForItsLifeAndPutsTheOldOneBack) {
+  struct Case {
+    const char* what;
+    bool withStand;
+    bool readFails;
+    std::int32_t current;
+    std::int32_t requested;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"normal", true, false, 5000, 200, {"get", "set 200", "set 5000"}},
+      {"no new time", true, false, 5000, 0, {"get", "set 5000"}},
+      {"unreadable time-out", true, true, 0, 200, {"get"}},
+      {"time-out read as 0 is not put back", true, false, 0, 200, {"get", "set 200"}},
+      {"no stand", false, false, 5000, 200, {}},
+  };
+  for (const Case& c : cases) {
+    FakeKyrApi kyr;
+    if (c.readFails) {
+      kyr.On("KyrGetStandTimeout").Default(Failure(10, 1, 501));
+    } else {
+      kyr.On("KyrGetStandTimeout").Returns(c.current);
+    }
+    { CStandTimeoutGuard guard(kyr, c.withStand ? FakeKyrApi::Handle<KyrHandle>(1) : nullptr, c.requested); }
+    std::vector<std::string> calls;
+    for (const FakeCall& call : kyr.calls())
+      calls.push_back(call.function == "KyrGetStandTimeout" ? "get" : "set " + call.Arg("timeout"));
+    EXPECT_EQ(calls, c.calls) << c.what;
+  }
+}
+
+}  // namespace

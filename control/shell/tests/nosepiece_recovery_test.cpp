@@ -1,0 +1,334 @@
+// The nosepiece step of the polling loop: position changes, the missing
+// nosepiece counter and dialogs, an exchanged nosepiece, a nosepiece that
+// cannot be reopened (the program closes and nothing runs after), and the
+// autofocus after an objective change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "shell_test_support.h"
+
+namespace {
+
+using namespace pelvoran;
+using namespace pelvoran::testing;
+
+constexpr const char* kInsertText = "Please insert the nosepiece into the microscope\nthen press <OK> to continue ! ";
+
+class NosepieceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.kyr.On("TurGetPos").Returns(2);
+    rig.kyr.On("TurGetID").Returns(1);  // read by the stand setup data at start-up
+    ASSERT_EQ(rig.Start(), 1);
+    ASSERT_EQ(rig.dlg->session().nosepieceId, 1);
+    ASSERT_EQ(rig.dlg->lastNosepiecePosition, 2);
+    Reset();
+  }
+  void Reset() {
+    rig.TakeLog();
+    rig.kyr.ClearCalls();
+    rig.recorded.messages.shown.clear();
+    rig.recorded.clock.sleeps.clear();
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : rig.recorded.messages.shown) texts.push_back(box.text);
+    return texts;
+  }
+  static bool Has(const Log& log, const std::string& entry) {
+    return std::find(log.begin(), log.end(), entry) != log.end();
+  }
+
+  ShellRig rig;
+};
+
+TEST_F(NosepieceTest, APositionChangeRefreshesTheNosepieceTransmittedLightAndInformationPages) {
+  rig.dlg->view().UserClick(mainids::kTransmittedLightButton);
+  rig.dlg->view().UserClick(mainids::kInformation);
+  rig.factory.nosepiece->setupActive = true;
+  rig.kyr.On("TurGetChg").Then(Result(1).Out("position", 1));
+  rig.kyr.On("TurGetPos").Returns(2);
+  Reset();
+  rig.Tick();
+  const Log log = rig.TakeLog();
+  const Log expectedStart{"tur.OnNosepieceChanged", "tur.OnSetupNosepieceChanged", "trd.OnTrdChanged 4",
+                          "info.UpdateValues"};
+  ASSERT_GE(log.size(), expectedStart.size());
+  EXPECT_EQ(Log(log.begin(), log.begin() + 4), expectedStart);
+
+  rig.Tick();  // no change flag, same position
+  EXPECT_FALSE(Has(rig.TakeLog(), "tur.OnNosepieceChanged"));
+  rig.kyr.On("TurGetPos").Returns(5);  // another position without a change flag
+  rig.Tick();
+  EXPECT_TRUE(Has(rig.TakeLog(), "tur.OnNosepieceChanged"));
+  EXPECT_EQ(rig.dlg->lastNosepiecePosition, 5);
+}
+
+TEST_F(NosepieceTest, AnImmersionChangePassesItsCode) {
+  rig.kyr.On("TurGetChg").Then(Result(1).Out("immDry", 2));
+  rig.Tick();
+  EXPECT_EQ(rig.TakeLog(), (Log{"tur.OnImmDryModeChanged 2", "info.UpdateValues"}));
+}
+
+TEST_F(NosepieceTest, AFailedReadWaitsTwoSecondsReadsAgainAndReportsAnError) {
+  rig.kyr.On("TurGetPos").Default(Result(-1).Fails(3, 2, 803, "nosepiece not answering"));
+  rig.Tick();
+  EXPECT_EQ(rig.recorded.clock.sleeps, std::vector<std::uint32_t>{2000});
+  EXPECT_EQ(rig.kyr.CallCount("TurGetPos"), 2);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Nosepiece");
+  EXPECT_EQ(rig.dlg->nosepieceMissingCount, 1);
+
+  rig.recorded.clock.sleeps.clear();
+  rig.kyr.On("TurGetPos").Default(Result(4).Fails(3, 2, 803));  // a failed read with a position
+  rig.Tick();
+  EXPECT_TRUE(rig.recorded.clock.sleeps.empty());
+}
+
+TEST_F(NosepieceTest, ThirtyOneMissingPollsRaiseTheDialogOnceAndTheCountStartsAgain) {
+  rig.kyr.On("TurGetPos").Returns(0);
+  for (int i = 1; i <= 30; ++i) {
+    rig.Tick();
+    ASSERT_EQ(rig.dlg->nosepieceMissingCount, i);
+  }
+  EXPECT_TRUE(rig.recorded.messages.shown.empty());
+  int pollingDuringBox = -1;
+  rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) { pollingDuringBox = rig.dlg->pollingEnabled; };
+  rig.TakeLog();
+  rig.Tick();
+  ASSERT_EQ(BoxTexts(), std::vector<std::string>{kInsertText});
+  const qzui::MessageRequest& box = rig.recorded.messages.shown[0];
+  EXPECT_EQ(box.caption, "ERROR:  Nosepiece is not available !");
+  EXPECT_EQ(box.modality, qzui::MessageModality::Task);
+  EXPECT_EQ(box.icon, qzui::MessageIcon::Error);
+  EXPECT_EQ(pollingDuringBox, 0);
+  EXPECT_EQ(rig.dlg->nosepieceMissingCount, 0);
+  EXPECT_EQ(rig.dlg->pollingEnabled, 1);
+  EXPECT_EQ(rig.dlg->nosepieceSheetShown, 1) << "the nosepiece sheet is shown again";
+  EXPECT_TRUE(rig.factory.nosepiece->IsVisible());
+  EXPECT_EQ(rig.kyr.CallCount("KyrReopnComponent"), 0) << "the same nosepiece is not reopened";
+
+  for (int i = 0; i < 30; ++i) rig.Tick();
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 1u);
+  rig.Tick();
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 2u);
+}
+
+TEST_F(NosepieceTest, ATickDuringTheMissingNosepieceBoxOnlyRefreshesTheInformationDialog) {
+  rig.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 1));
+  rig.kyr.On("TurGetID").Then(Result(0)).Then(Result(1));
+  Log duringBox;
+  rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) {
+    rig.TakeLog();
+    rig.kyr.ClearCalls();
+    rig.Tick();
+    duringBox = rig.TakeLog();
+    EXPECT_TRUE(rig.CallNames().empty());
+  };
+  rig.Tick();
+  EXPECT_EQ(duringBox, Log{"info.UpdateValues"});
+}
+
+TEST_F(NosepieceTest, ANewIdentityRebuildsTheNosepieceSheetAndShowsIt) {
+  rig.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 1));
+  rig.kyr.On("TurGetID").Then(Result(0)).Then(Result(7)).Returns(7);
+  rig.kyr.On("KyrReopnComponent").Returns(FakeKyrApi::Handle(40));
+  rig.kyr.On("TurGetPos").Returns(3);
+  FakeNosepieceSheet* old = rig.factory.nosepiece;
+  rig.Tick();
+  ASSERT_NE(rig.factory.nosepiece, old);
+  EXPECT_FALSE(old->IsVisible());
+  EXPECT_TRUE(rig.factory.nosepiece->IsVisible());
+  EXPECT_EQ(rig.dlg->nosepieceSheet(), rig.factory.nosepiece);
+  EXPECT_EQ(rig.dlg->session().nosepieceId, 7);
+  EXPECT_EQ(rig.dlg->session().turret, FakeKyrApi::Handle<TurHandle>(40));
+  const Log log = rig.TakeLog();
+  const Log expected{"tur.Hide", "tur.Hide", "make tur", "tur.InitSheet", "tur.Create", "tur.Show",
+                     "tur.OnNosepieceChanged"};
+  const auto from = std::find(log.begin(), log.end(), "tur.Hide");
+  ASSERT_GE(log.end() - from, 7);
+  EXPECT_EQ(Log(from, from + 7), expected);
+  EXPECT_GT(rig.kyr.CallCount("TurGetUpperLimit"), 0) << "the objective records are read again";
+  EXPECT_EQ(rig.dlg->pollingEnabled, 1);
+}
+
+TEST_F(NosepieceTest, TheSameIdentityShowsTheOldSheetAgain) {
+  rig.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 2));
+  rig.kyr.On("TurGetID").Then(Result(0)).Then(Result(1));
+  FakeNosepieceSheet* old = rig.factory.nosepiece;
+  rig.Tick();
+  EXPECT_EQ(rig.factory.nosepiece, old);
+  EXPECT_TRUE(old->IsVisible());
+  EXPECT_EQ(rig.kyr.CallCount("KyrReopnComponent"), 0);
+}
+
+// A nosepiece exchanged for one that cannot be opened: the program closes
+// from inside the nosepiece recovery, and nothing touches the closed
+// microscope or the dropped sheets afterwards; the queued second close does
+// nothing.
+TEST_F(NosepieceTest, AFatalReopenClosesTheProgramAndNothingRunsAfter) {
+  rig.dlg->view().UserClick(mainids::kTransmittedLightButton);
+  rig.dlg->view().UserClick(mainids::kInformation);
+  rig.dlg->view().UserClick(mainids::kTubeOpticButton);
+  Reset();
+  rig.kyr.On("TurGetChg").Then(Result(1).Out("position", 1).Out("turretId", 1));
+  rig.kyr.On("TurGetPos").Returns(3);
+  rig.kyr.On("TurGetID").Then(Result(0)).Then(Result(7));
+  rig.kyr.On("KyrReopnComponent").Default(Failure(3, 3, 16, "nosepiece cannot be opened"));
+  rig.Tick();
+
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            kInsertText, "nosepiece cannot be opened",
+                            "Please insert the previous Nosepiece (or switch ID),\nthen press [OK] !",
+                            "nosepiece cannot be opened",
+                            "Pelvoran could\u00b4nt resolve this error - shut down the application !"}));
+  EXPECT_TRUE(rig.dlg->closing());
+  EXPECT_EQ(rig.host.ended, 1);
+  const std::vector<std::string> calls = rig.CallNames();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "KyrClo");
+  EXPECT_EQ(calls.back(), "KyrClearUp") << "nothing calls the microscope after it is closed";
+  Log log = rig.TakeLog();
+  const auto closed = std::find(log.begin(), log.end(), "host.SendClose");
+  ASSERT_NE(closed, log.end());
+  for (auto it = closed + 1; it != log.end(); ++it) {
+    const bool shutdownStep = it->find(".Hide") != std::string::npos || *it == "af.CloseAutofocus" ||
+                              *it == "host.EndDialog" || *it == "host.PostClose";
+    EXPECT_TRUE(shutdownStep) << "after the close: " << *it;
+  }
+  EXPECT_EQ(rig.dlg->session().stand, nullptr);
+  EXPECT_EQ(rig.dlg->session().turret, nullptr);
+  EXPECT_EQ(rig.dlg->nosepieceSheet(), nullptr);
+  EXPECT_EQ(rig.dlg->pollingEnabled, 0);
+
+  rig.kyr.ClearCalls();
+  rig.host.DeliverPostedCloses();
+  EXPECT_FALSE(rig.Tick()) << "the timer is gone";
+  rig.dlg->OnTimer();
+  rig.dlg->OnNosepieceMissing();
+  rig.dlg->ReinitNosepiece();
+  rig.dlg->RunAutofocusAfterObjectiveChange();
+  rig.dlg->RefreshComponentPages();
+  rig.dlg->UpdateInformationDlg();
+  EXPECT_TRUE(rig.CallNames().empty());
+  EXPECT_TRUE(rig.TakeLog().empty());
+  EXPECT_EQ(rig.host.ended, 1) << "the second close does nothing";
+}
+
+TEST_F(NosepieceTest, ANosepieceThatStaysAwayClosesTheProgramAfterTheSecondBox) {
+  rig.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 1));
+  rig.kyr.On("TurGetID").Returns(0);
+  rig.Tick();
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 2u);
+  EXPECT_EQ(rig.recorded.messages.shown[1].text, kInsertText);
+  EXPECT_EQ(rig.recorded.messages.shown[1].modality, qzui::MessageModality::System);
+  EXPECT_TRUE(rig.dlg->closing());
+  EXPECT_EQ(rig.CallNames().back(), "KyrClearUp");
+  rig.host.DeliverPostedCloses();
+  EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);
+}
+
+class AutofocusAfterObjectiveChange : public NosepieceTest {
+ protected:
+  void SetUp() override {
+    NosepieceTest::SetUp();
+    ASSERT_EQ(rig.dlg->autofocusOpen, 1);
+    rig.dlg->userSettings().autofocusAfterObjectiveChange = 1;
+    rig.dlg->setupData().objectives.assign(6, ObjectiveRecord{});
+    rig.dlg->setupData().objectives[3].mag = 8;
+    rig.kyr.On("TurGetChg").Then(Result(1).Out("position", 1));
+    rig.kyr.On("TurGetPos").Returns(4);
+  }
+  std::vector<std::string> AfCalls() const {
+    std::vector<std::string> calls;
+    for (const FakeCall& c : rig.kyr.calls()) {
+      if (c.function.rfind("af_", 0) != 0) continue;
+      std::string text = c.function;
+      for (const auto& arg : c.args)
+        if (arg.name != "rec" && arg.name != "data") text += " " + arg.text;
+      calls.push_back(text);
+    }
+    return calls;
+  }
+  static Log AfLog(const Log& log) {
+    Log af;
+    for (const std::string& e : log)
+      if (e.rfind("af.", 0) == 0) af.push_back(e);
+    return af;
+  }
+};
+
+TEST_F(AutofocusAfterObjectiveChange, NearRangeFailureRetriesThroughTheFarRangeAndReportsTheLastError) {
+  rig.factory.autofocus->setupActive = true;
+  rig.kyr.On("af_ShortRangeFocus").Then(Result(0)).Then(Result(0).Fails(700, 3, 701, "focus not found"));
+  rig.kyr.On("af_GetShortRange").Returns(30);
+  rig.kyr.On("af_GetFarRange").Returns(200);
+  int pollingDuringRun = -1;
+  rig.kyr.On("af_FarCombFocus").Handle([&](const FakeCall&) {
+    pollingDuringRun = rig.dlg->pollingEnabled;
+    return Result(1);
+  });
+  rig.Tick();
+  EXPECT_EQ(AfCalls(), (std::vector<std::string>{"af_ShortRangeFocus 0", "af_GetShortRange", "af_GetFarRange",
+                                                 "af_SetFarRange 30", "af_FarCombFocus 0", "af_ShortRangeFocus 0",
+                                                 "af_SetFarRange 200"}));
+  EXPECT_EQ(AfLog(rig.TakeLog()),
+            (Log{"af.UpdateAutofocusButtons", "af.BeginAutofocusDisplay", "af.ReportAutofocusError 701",
+                 "af.EndAutofocusDisplay 0", "af.ShowRangesForObjective"}));
+  EXPECT_EQ(pollingDuringRun, 0);
+  EXPECT_EQ(rig.dlg->pollingEnabled, 1);
+}
+
+TEST_F(AutofocusAfterObjectiveChange, NearRangeSuccessEndsThere) {
+  rig.kyr.On("af_ShortRangeFocus").Returns(1);
+  rig.Tick();
+  EXPECT_EQ(AfCalls(), std::vector<std::string>{"af_ShortRangeFocus 0"});
+  EXPECT_EQ(AfLog(rig.TakeLog()),
+            (Log{"af.UpdateAutofocusButtons", "af.BeginAutofocusDisplay", "af.EndAutofocusDisplay 1"}));
+}
+
+TEST_F(AutofocusAfterObjectiveChange, ExtendedAutofocusSendsTheTriggerFlagFirst) {
+  rig.factory.autofocus->extended = 1;
+  rig.factory.autofocus->trigger = 1;
+  int triggerSent = -1;
+  rig.kyr.On("af_Control").Handle([&](const FakeCall& call) {
+    triggerSent = *reinterpret_cast<const int*>(std::stoull(call.Arg("data"), nullptr, 16));
+    return Result(1);
+  });
+  rig.kyr.On("af_ShortRangeFocus").Returns(1);
+  rig.Tick();
+  EXPECT_EQ(AfCalls(), (std::vector<std::string>{"af_Control 103", "af_ShortRangeFocus 1"}));
+  EXPECT_EQ(triggerSent, 1);
+}
+
+TEST_F(AutofocusAfterObjectiveChange, RunsOnlyWhenAllowedSwitchedOnAndTheHoleHoldsAnObjective) {
+  struct Case {
+    const char* what;
+    std::function<void(ShellRig&)> change;
+  };
+  const Case cases[] = {
+      {"setting off", [](ShellRig& r) { r.dlg->userSettings().autofocusAfterObjectiveChange = 0; }},
+      {"control page refuses", [](ShellRig& r) { r.factory.autofocus->allowed = false; }},
+      {"empty hole", [](ShellRig& r) { r.dlg->setupData().objectives[3].mag = 0; }},
+      {"autofocus closed", [](ShellRig& r) { r.dlg->autofocusOpen = 0; }},
+  };
+  for (const Case& c : cases) {
+    ShellRig r;
+    r.kyr.On("TurGetPos").Returns(2);
+    ASSERT_EQ(r.Start(), 1);
+    r.dlg->userSettings().autofocusAfterObjectiveChange = 1;
+    r.dlg->setupData().objectives.assign(6, ObjectiveRecord{});
+    r.dlg->setupData().objectives[3].mag = 8;
+    r.kyr.On("TurGetChg").Then(Result(1).Out("position", 1));
+    r.kyr.On("TurGetPos").Returns(4);
+    c.change(r);
+    r.kyr.ClearCalls();
+    r.TakeLog();
+    r.Tick();
+    for (const FakeCall& call : r.kyr.calls()) EXPECT_NE(call.function.rfind("af_", 0), 0u) << c.what;
+    EXPECT_FALSE(Has(r.TakeLog(), "af.BeginAutofocusDisplay")) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "shell_test_support.h"
+
+#include <filesystem>
+
+#include "temp_kit.h"
+
+namespace pelvoran::testing {
+
+namespace {
+
+const char* const kSlots[] = {"Turret", "Focus",    "Lamp1",    "Lamp2",   "Lens",    "Tube",
+                              "Tubeoptic", "Trdiamod", "Fluomod", "ICTurret", "Stage"};
+
+ProgramVersion TestVersion() {
+  ProgramVersion v;
+  v.present = true;
+  v.major = 4;
+  v.minor = 1;
+  v.build = 2;
+  v.revision = 7;
+  return v;
+}
+
+}  // namespace
+
+DemoKitCopy::DemoKitCopy(const std::string& kitDir) {
+  std::filesystem::copy(kitDir, root, std::filesystem::copy_options::recursive);
+  registered_ = qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE");
+  ErrorRecord ignored;
+  qz::ProductionKyrApi().KyrGetLastError(&ignored);
+}
+
+void* SlotHandle(const std::string& slot) {
+  for (int i = 0; i < static_cast<int>(std::size(kSlots)); ++i)
+    if (slot == kSlots[i]) return FakeKyrApi::Handle(i + 2);
+  return nullptr;
+}
+
+ShellRig::ShellRig()
+    : app(kyr, recorded.processes, [](const std::string&) { return true; }, TestVersion()) {
+  kyr.PassThrough(production, qz::testing::kPureHelperFunctions);
+  dlg = std::make_unique<CTest1Dlg>(MainDialogEnvironment{
+      kyr, ui, host, factory, app,
+      InvertedStandObjects{&table, &engine,
+                           [this](const std::string& component, const std::string& server) {
+                             auto it = configuredServers.find({component, server});
+                             return it != configuredServers.end() && it->second;
+                           }},
+      dir.Path("micini.dat")});
+  host.SetDialog(dlg.get());
+}
+
+ShellRig::~ShellRig() {
+  host.SetDialog(nullptr);
+  dlg.reset();
+  g_bSuspendPolling = 0;
+}
+
+void ShellRig::Script(const StandScript& stand) {
+  kyr.On("KyrOpn").Returns(FakeKyrApi::Handle(1));
+  kyr.On("KyrGetStandName").Default(Result(1).Text("buf", stand.name));
+  const std::set<std::string> components = stand.components;
+  kyr.On("KyrGetComponentHandle").Handle([components](const FakeCall& call) {
+    const std::string slot = call.Arg("name");
+    if (components.count(slot) == 0) return Failure(10, 3, 37, "not configured");
+    return Result(SlotHandle(slot));
+  });
+  configuredServers[{"Trdiamod", "Trdia8"}] = stand.trdia8;
+}
+
+int ShellRig::Start(const StandScript& stand) {
+  Script(stand);
+  return dlg->OnInitDialog();
+}
+
+Log ShellRig::TakeLog() {
+  Log taken;
+  taken.swap(log);
+  return taken;
+}
+
+}  // namespace pelvoran::testing
