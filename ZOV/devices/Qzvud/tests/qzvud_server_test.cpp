@@ -13,38 +13,26 @@
 
 #include "error_catalogue.h"
 #include "qzdefs.h"
-#include "qzvud_unit.h"
+#include "qzvud.h"
 #include "server_conformance.h"
+#include "unit_server.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-using qzvudtest::QzvudUnit;
+using qzservertest::UnitServer;
 
 constexpr std::int32_t kStage = 5;
+// The stage controller on COM1 as "Stage", on Qzvud with the demo kit's map.
+const qzservertest::UnitKit kStageKit{"qzvud", "Qzvud.so", "Stage", "UNI QZVUD S KitServer StageGlobal StageX$StageY",
+                                      "mic/stage.dat", "qzvud.api"};
 
 std::int64_t Pair(std::int32_t x, std::int32_t y) { return qz::MakeValuePair(x, y); }
 
-class QzvudTest : public ::testing::Test {
+class QzvudTest : public qzservertest::UnitServerTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(unit.running());
-    ASSERT_EQ(open("Stage", kStage, &flag, &record), 1) << record.text;
-    unit.sim().ClearTranscript();
-  }
-  void TearDown() override { close(kStage, &flag, &record); }
+  QzvudTest() : UnitServerTest(kStageKit, kStage, "OpenQzvudStage", "CloseQzvudStage") {}
 
-  void Clear() {
-    flag = 0;
-    record = ErrorRecord{};
-    unit.sim().ClearTranscript();
-  }
-  void ExpectError(std::int32_t errClass, std::int32_t number, const std::string& what) {
-    EXPECT_EQ(flag, 1u) << what;
-    EXPECT_EQ(record.module, kStage) << what;
-    EXPECT_EQ(record.errClass, errClass) << what;
-    EXPECT_EQ(record.number, number) << what;
-  }
   std::vector<std::int32_t> Changes() {
     std::vector<std::int32_t> flags(3, -1);
     EXPECT_EQ(changes(&flags[0], &flags[1], &flags[2], kStage, &flag, &record), 1) << record.text;
@@ -57,19 +45,16 @@ class QzvudTest : public ::testing::Test {
                   kStage, &flag, &record);
   }
 
-  QzvudUnit unit;
   decltype(&OpenQzvudStage) open = SERVER_EXPORT(unit, OpenQzvudStage);
   decltype(&CloseQzvudStage) close = SERVER_EXPORT(unit, CloseQzvudStage);
   decltype(&GetQzvudChanges) changes = SERVER_EXPORT(unit, GetQzvudChanges);
   decltype(&QzvudSetCal) setCal = SERVER_EXPORT(unit, QzvudSetCal);
   decltype(&SetQzvudStagePosition) setPosition = SERVER_EXPORT(unit, SetQzvudStagePosition);
   decltype(&GetQzvudStagePosition) getPosition = SERVER_EXPORT(unit, GetQzvudStagePosition);
-  std::uint32_t flag = 0;
-  ErrorRecord record{};
 };
 
 TEST(QzvudOpenTest, TheFirstOpenIdentifiesTheControllerAndReadsItsStatus) {
-  QzvudUnit unit;
+  UnitServer unit(kStageKit);
   ASSERT_TRUE(unit.running());
   auto open = SERVER_EXPORT(unit, OpenQzvudStage);
   auto close = SERVER_EXPORT(unit, CloseQzvudStage);

@@ -4,9 +4,7 @@
 // are driven through QZ_KYR's exports.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,10 +18,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string SourceFile(const std::string& relative) {
-  std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return qzh2test::SimulatedStand::ReadFile(std::string(QZ_SOURCE_DIR) + "/" + relative);
 }
 
 std::string LastErrorText() {

@@ -15,37 +15,24 @@
 #include "dynload.h"
 #include "error_catalogue.h"
 #include "ini.h"
-#include "qzwu_unit.h"
+#include "qzwu.h"
 #include "server_conformance.h"
+#include "unit_server.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 using Program = std::array<std::int32_t, 26>;
-using qzwutest::QzwuUnit;
+using qzservertest::UnitServer;
 
 constexpr std::int32_t kPhoto = 11;
+// The photo unit on COM1 as "Photo", on Qzwu with the demo kit's map.
+const qzservertest::UnitKit kPhotoKit{"qzwu", "Qzwu.so", "Photo", "UNI QZWU S KitServer PhotoGlobal PhotoOper",
+                                      "mic/photo.dat", "qzwu.api"};
 
-class QzwuTest : public ::testing::Test {
+class QzwuTest : public qzservertest::UnitServerTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(unit.running());
-    ASSERT_EQ(open("Photo", kPhoto, &flag, &record), 1) << record.text;
-    unit.sim().ClearTranscript();
-  }
-  void TearDown() override { close(kPhoto, &flag, &record); }
-
-  void Clear() {
-    flag = 0;
-    record = ErrorRecord{};
-    unit.sim().ClearTranscript();
-  }
-  void ExpectError(std::int32_t errClass, std::int32_t number, const std::string& what) {
-    EXPECT_EQ(flag, 1u) << what;
-    EXPECT_EQ(record.module, kPhoto) << what;
-    EXPECT_EQ(record.errClass, errClass) << what;
-    EXPECT_EQ(record.number, number) << what;
-  }
+  QzwuTest() : UnitServerTest(kPhotoKit, kPhoto, "QzwuOpen", "QzwuClose") {}
 
   std::int32_t Store(const char* name, const char* field, const Program& n) {
     return store(name, field, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11], n[12],
@@ -58,17 +45,12 @@ class QzwuTest : public ::testing::Test {
                   &n[24], &n[25], kPhoto, &flag, &record);
   }
 
-  QzwuUnit unit;
-  decltype(&QzwuOpen) open = SERVER_EXPORT(unit, QzwuOpen);
-  decltype(&QzwuClose) close = SERVER_EXPORT(unit, QzwuClose);
   decltype(&QzwuPCStore) store = SERVER_EXPORT(unit, QzwuPCStore);
   decltype(&QzwuPCRecall) recall = SERVER_EXPORT(unit, QzwuPCRecall);
-  std::uint32_t flag = 0;
-  ErrorRecord record{};
 };
 
 TEST(QzwuOpenTest, OpensTheLinkWithTheUnitsTagAndClosesIt) {
-  QzwuUnit unit("Timeout=300\nServerOprBaudrate=19200\n");
+  UnitServer unit(kPhotoKit, "Timeout=300\nServerOprBaudrate=19200\n");
   ASSERT_TRUE(unit.running());
   auto open = SERVER_EXPORT(unit, QzwuOpen);
   auto close = SERVER_EXPORT(unit, QzwuClose);
@@ -88,10 +70,10 @@ TEST(QzwuOpenTest, OpensTheLinkWithTheUnitsTagAndClosesIt) {
   EXPECT_EQ(flag, 0u);
 
   // A component without a port: error 1/517 with its name, nothing sent.
-  EXPECT_EQ(open("Stage", 5, &flag, &record), 0);
+  EXPECT_EQ(open("NoPort", 5, &flag, &record), 0);
   EXPECT_EQ(record.errClass, qz::kClassPort);
   EXPECT_EQ(record.number, qz::kErrPortNameUndefined);
-  EXPECT_STREQ(record.text, "Port name is undefined for component Stage.");
+  EXPECT_STREQ(record.text, "Port name is undefined for component NoPort.");
   EXPECT_EQ(record.module, 5);
   EXPECT_EQ(unit.HostLines().size(), 1u);
 }
