@@ -116,12 +116,14 @@ std::int32_t StageCalibration::Fit(std::int32_t count, const double* stageX, con
 
 StagePoint StageCalibration::ToStage(StagePoint caller) const {
   if (!active_) return caller;
-  return {plat::TruncToInt32(toStage_.first.At(caller.x, caller.y)), plat::TruncToInt32(toStage_.second.At(caller.x, caller.y))};
+  return {plat::TruncToInt32(toStage_.first.At(caller.x, caller.y)),
+          plat::TruncToInt32(toStage_.second.At(caller.x, caller.y))};
 }
 
 StagePoint StageCalibration::ToCaller(StagePoint stage) const {
   if (!active_) return stage;
-  return {plat::TruncToInt32(toCaller_.first.At(stage.x, stage.y)), plat::TruncToInt32(toCaller_.second.At(stage.x, stage.y))};
+  return {plat::TruncToInt32(toCaller_.first.At(stage.x, stage.y)),
+          plat::TruncToInt32(toCaller_.second.At(stage.x, stage.y))};
 }
 
 }  // namespace qzcal

@@ -2,8 +2,10 @@
 // the controller: the stage controller server Qzvud and the older stand
 // servers with the controller on their line. Each export is a few lines
 // over the family (stage_controller.h) and the server's own controller,
-// which that server defines (ServerStageController). The comments name the
-// stage tags each export serves (map kit/mic/qzvud.api).
+// which that server defines (ServerStageController). Each export serves
+// the stage tag of its name (map kit/mic/qzvud.api: SetQzvudStagePosition
+// "StgSetPosition", QzvudSetSpeed "StgSetSpeed" ...); QzvudGetSwitchState
+// serves "StgGetFootswitchState".
 #pragma once
 
 #include <cstdint>
@@ -24,39 +26,39 @@ using Calibration = qz::server::ServerFunction<std::int32_t, std::int32_t, const
 
 }  // namespace qzstage
 
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetPosition SetQzvudStagePosition;              // "StgSetPosition"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetPositionXYOffs SetQzvudStagePositionXYOffs;  // "StgSetPositionXYOffs"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetPosition GetQzvudStagePosition;              // "StgGetPosition"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetChng GetQzvudChanges;                        // "StgGetChng"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetErr GetQzvudError;                           // "StgGetErr"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetSpeed QzvudSetSpeed;                         // "StgSetSpeed"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetSpeed QzvudGetSpeed;                         // "StgGetSpeed"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgBreak QzvudBreak;                               // "StgBreak"
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetPosition SetQzvudStagePosition;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetPositionXYOffs SetQzvudStagePositionXYOffs;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetPosition GetQzvudStagePosition;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetChng GetQzvudChanges;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetErr GetQzvudError;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetSpeed QzvudSetSpeed;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetSpeed QzvudGetSpeed;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgBreak QzvudBreak;
 extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetLowerThresholdXY QzvudSetLowerThresholdXY;
 extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetUpperThresholdXY QzvudSetUpperThresholdXY;
 extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetLowerThresholdXY QzvudGetLowerThresholdXY;
 extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetUpperThresholdXY QzvudGetUpperThresholdXY;
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetControlMode QzvudSetControlMode;             // "StgSetControlMode"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetControlMode QzvudGetControlMode;             // "StgGetControlMode"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetSpeedMode QzvudSetSpeedMode;                 // "StgSetSpeedMode"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetSpeedMode QzvudGetSpeedMode;                 // "StgGetSpeedMode"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetAckMode QzvudSetAckMode;                     // "StgSetAckMode"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetAckMode QzvudGetAckMode;                     // "StgGetAckMode"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetTimeout QzvudSetTimeout;                     // "StgSetTimeout"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetTimeout QzvudGetTimeout;                     // "StgGetTimeout"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetControlUnit QzvudGetControlUnit;             // "StgGetControlUnit"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgInit QzvudInit;                                 // "StgInit"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetDynamics QzvudSetDynamics;                   // "StgSetDynamics"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetDynamics QzvudGetDynamics;                   // "StgGetDynamics"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetRamp QzvudSetRamp;                           // "StgSetRamp"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetRamp QzvudGetRamp;                           // "StgGetRamp"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetFootswitchState QzvudGetSwitchState;         // "StgGetFootswitchState"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetRange QzvudSetRange;                         // "StgSetRange"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetRange QzvudGetRange;                         // "StgGetRange"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetFactor QzvudSetFactor;                       // "StgSetFactor"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetFactor QzvudGetFactor;                       // "StgGetFactor"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetVersion QzvudGetVersion;                     // "StgGetVersion"
-extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetOrigin QzvudGetOrigin;                       // "StgGetOrigin"
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetControlMode QzvudSetControlMode;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetControlMode QzvudGetControlMode;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetSpeedMode QzvudSetSpeedMode;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetSpeedMode QzvudGetSpeedMode;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetAckMode QzvudSetAckMode;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetAckMode QzvudGetAckMode;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetTimeout QzvudSetTimeout;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetTimeout QzvudGetTimeout;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetControlUnit QzvudGetControlUnit;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgInit QzvudInit;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetDynamics QzvudSetDynamics;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetDynamics QzvudGetDynamics;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetRamp QzvudSetRamp;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetRamp QzvudGetRamp;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetFootswitchState QzvudGetSwitchState;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetRange QzvudSetRange;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetRange QzvudGetRange;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetFactor QzvudSetFactor;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetFactor QzvudGetFactor;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetVersion QzvudGetVersion;
+extern "C" QZ_SERVER_EXPORT qz::server::stage::StgGetOrigin QzvudGetOrigin;
 // "StgResetFootswitch": the controller has no such command; error 3/28, result 0.
 extern "C" QZ_SERVER_EXPORT qz::server::stage::StgResetFootswitch QzvudResetFootswitch;
 

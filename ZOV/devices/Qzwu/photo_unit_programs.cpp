@@ -40,6 +40,7 @@ std::int32_t PhotoUnit::PCStore(const char* name, const char* field, std::span<c
   if (!qzlink::CommandLine(kProgramStore, first) || !qzlink::CommandLine(kProgramStore, second)) {
     return Refuse(caller);
   }
+  auto hold = link_.Hold();  // the two blocks go together
   if (Acknowledged(kProgramStore, first, caller) == 0) return 0;
   return Acknowledged(kProgramStore, second, caller);
 }

@@ -73,7 +73,8 @@ TEST(StageControllerCodecTest, ParametersAndAnswers) {
   EXPECT_FALSE(qzstage::NotInitialised(""));
 
   const std::pair<const char*, std::optional<std::pair<int, int>>> factors[] = {
-      {"2 4", std::pair{2, 4}}, {"1x1", std::pair{1, 1}}, {"2 ", std::nullopt}, {"", std::nullopt}, {"a 1", std::nullopt},
+      {"2 4", std::pair{2, 4}}, {"1x1", std::pair{1, 1}}, {"2 ", std::nullopt},
+      {"", std::nullopt},       {"a 1", std::nullopt},
   };
   for (const auto& [data, expected] : factors) {
     const std::optional<qzstage::Factors> parsed = qzstage::ParseFactors(data);

@@ -118,8 +118,8 @@ TEST_F(PhotoAndStageEndToEndTest, KyrOpnBindsBothServersAndDrivesTheirComponents
   EXPECT_EQ(sensitivity, 7);
   EXPECT_STREQ(film, "X");
   EXPECT_EQ(err, 0u) << LastErrorText();
-  EXPECT_EQ(photo->transcript().HostLines(),
-            (Lines{"1104225", "11008", "1105410.050", "110542", "11067 05 3 07 X", "11068 05 " + std::string(24, '0')}));
+  EXPECT_EQ(photo->transcript().HostLines(), (Lines{"1104225", "11008", "1105410.050", "110542", "11067 05 3 07 X",
+                                                    "11068 05 " + std::string(24, '0')}));
 
   // Refused before anything is sent; and a tag the unit has no command for.
   photo->ClearTranscript();

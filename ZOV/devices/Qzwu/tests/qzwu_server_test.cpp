@@ -243,9 +243,10 @@ TEST_F(QzwuTest, EveryCommandSendsItsLineOrIsRefusedBeforeAnythingIsSent) {
       {"FilmStore slot 35", [&] { return filmStore(35, 0, 0, "X", kPhoto, f, r); }, 0, {}, true},
       {"FilmStore value 8", [&] { return filmStore(0, 8, 0, "X", kPhoto, f, r); }, 0, {}, true},
       {"FilmStore sensitivity 41", [&] { return filmStore(0, 0, 41, "X", kPhoto, f, r); }, 0, {}, true},
-      {"FilmStore name of 21", [&] { return filmStore(0, 0, 0, std::string(21, 'F').c_str(), kPhoto, f, r); }, 0, {},
-       true},
-      {"FilmStore name with a control character", [&] { return filmStore(0, 0, 0, "F\x01", kPhoto, f, r); }, 0, {}, true},
+      {"FilmStore name of 21",
+       [&] { return filmStore(0, 0, 0, std::string(21, 'F').c_str(), kPhoto, f, r); }, 0, {}, true},
+      {"FilmStore name with a control character",
+       [&] { return filmStore(0, 0, 0, "F\x01", kPhoto, f, r); }, 0, {}, true},
       {"FilmRecall 5", [&] { return filmRecall(5, &value, &sensitivity, film, kPhoto, f, r); }, 1,
        {"11068 05 " + zeros}, false},
       {"FilmRecall 35", [&] { return filmRecall(35, &value, &sensitivity, film, kPhoto, f, r); }, 0, {}, true},
@@ -275,7 +276,8 @@ TEST_F(QzwuTest, CommandsWithoutAnAnswerWaitForTheAcknowledge) {
   plat::HModule serial = plat::LoadLibrary((unit.servers() + "/Qzcomsng.so").c_str());
   ASSERT_NE(serial, nullptr);
   auto getAck = reinterpret_cast<std::int32_t (*)(std::int32_t)>(plat::GetProcAddress(serial, "QzComGetAck"));
-  auto setAck = reinterpret_cast<std::int32_t (*)(std::int32_t, std::int32_t)>(plat::GetProcAddress(serial, "QzComSetAck"));
+  auto setAck =
+      reinterpret_cast<std::int32_t (*)(std::int32_t, std::int32_t)>(plat::GetProcAddress(serial, "QzComSetAck"));
   ASSERT_NE(getAck, nullptr);
   ASSERT_NE(setAck, nullptr);
   const std::int32_t port = plat::GetPrivateProfileInt("InputOutputOperData", "CID", -1, unit.dataFile().c_str());
