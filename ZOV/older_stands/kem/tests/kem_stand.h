@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "dynload.h"
 #include "kem.h"
+#include "server_copy.h"
 #include "sim_stand.h"
 
 // KEM_EXPORT(stand, SetKemLamp): the copy's export, with Kem's type.
-#define KEM_EXPORT(stand, name) (stand).Export<decltype(name)>(#name)
+#define KEM_EXPORT(stand, name) SERVER_EXPORT(stand, name)
 
 namespace kemtest {
 
@@ -26,35 +25,22 @@ struct KemOptions {
 class KemStand {
  public:
   explicit KemStand(const KemOptions& options = {})
-      : stand_("kem") {
-    namespace fs = std::filesystem;
-    const std::string kitLibraries = plat::ModuleDirectoryOf(reinterpret_cast<const void*>(&plat::LoadLibrary));
-    servers_ = root() + "/servers";
-    fs::create_directories(servers_);
-    fs::copy_file(kitLibraries + "/Kem.so", servers_ + "/Kem.so");
-    if (options.withSerialLibrary) fs::copy_file(kitLibraries + "/Qzcomsng.so", servers_ + "/Qzcomsng.so");
+      : stand_("kem"), kem_(stand_.root(), "Kem.so", options.withSerialLibrary) {
     WriteKit(options.settings);
-    kem_ = plat::LoadLibrary((servers_ + "/Kem.so").c_str());
-    EXPECT_NE(kem_, nullptr) << plat::LastLoadError();
-  }
-  ~KemStand() {
-    if (kem_ != nullptr) plat::FreeLibrary(kem_);
   }
   KemStand(const KemStand&) = delete;
   KemStand& operator=(const KemStand&) = delete;
 
-  // An export of the copy, typed as Kem declares it (KEM_EXPORT below).
+  // An export of the copy, typed as Kem declares it (KEM_EXPORT above).
   template <typename Fn>
   Fn* Export(const char* name) const {
-    auto* fn = reinterpret_cast<Fn*>(plat::GetProcAddress(kem_, name));
-    EXPECT_NE(fn, nullptr) << name;
-    return fn;
+    return kem_.Export<Fn>(name);
   }
 
   qzsim::Simulator& sim() { return stand_.sim(); }
   bool running() const { return stand_.running(); }
   const std::string& root() const { return stand_.root(); }
-  const std::string& servers() const { return servers_; }
+  const std::string& servers() const { return kem_.directory(); }
   std::vector<std::string> HostLines() const { return stand_.HostLines(); }
   const qzh2test::SimulatedStand& stand() const { return stand_; }
 
@@ -78,8 +64,7 @@ class KemStand {
   }
 
   qzh2test::SimulatedStand stand_;
-  std::string servers_;
-  plat::HModule kem_ = nullptr;
+  qzservertest::ServerCopy kem_;
 };
 
 }  // namespace kemtest

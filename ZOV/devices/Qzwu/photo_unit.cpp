@@ -1,0 +1,182 @@
+// The photo unit's settings, queries, spot and system values, sensitivity,
+// communication test and firmware texts.
+#include "photo_unit.h"
+
+#include "error_catalogue.h"
+#include "older_stand.h"
+#include "photo_unit_codec.h"
+#include "text.h"
+
+namespace qzphoto {
+
+namespace {
+
+constexpr std::int32_t kQueryFailed = -1;
+constexpr std::int32_t kLastWindMode = 39;
+constexpr std::int32_t kLastShutterPosition = 3;
+constexpr std::int32_t kShutterWithValue = 3;
+constexpr std::int32_t kLastLed = 2;
+constexpr std::int32_t kMaxBrightness = 255;
+constexpr std::int32_t kSystemValueLimit = 127;
+constexpr std::int32_t kSysRecallFailed = -128;
+constexpr std::int32_t kTimeStatFailed = -3;
+constexpr double kSensitivityFailed = -1.0;
+constexpr std::int32_t kMinSensorBuffer = 7;
+constexpr std::size_t kComTestLength = 5;
+
+bool InRange(std::int32_t value, std::int32_t min, std::int32_t max) { return value >= min && value <= max; }
+bool IsAxis(std::int32_t axis) { return axis == 'x' || axis == 'y'; }
+
+// Control characters are refused whatever the length.
+bool IsPlainText(std::string_view text) { return qzlink::IsCommandText(text, text.size()); }
+
+}  // namespace
+
+std::int32_t PhotoUnit::Refuse(const Caller& caller) {
+  caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
+  return 0;
+}
+
+std::int32_t PhotoUnit::Acknowledged(std::string_view code, const std::string& params, const Caller& caller) {
+  auto hold = link_.Hold();
+  const std::int32_t mode = link_.AckMode();
+  const bool forced = mode == 0 || mode == 2;
+  if (forced) link_.SetAckMode(1);
+  const std::int32_t sent = link_.Send(code, params.c_str(), nullptr, caller);
+  if (forced) link_.SetAckMode(mode);
+  return sent < 0 ? 0 : 1;
+}
+
+bool PhotoUnit::Answered(std::string_view code, const std::string& params, std::string* data,
+                         const Caller& caller) {
+  return link_.Send(code, params.c_str(), data, caller) >= 0;
+}
+
+std::int32_t PhotoUnit::Set(const RangeSetting& setting, std::int32_t value, const Caller& caller) {
+  if (!InRange(value, setting.min, setting.max)) return Refuse(caller);
+  return Acknowledged(setting.code, Digits(value), caller);
+}
+
+std::int32_t PhotoUnit::Act(std::string_view code, const Caller& caller) { return Acknowledged(code, {}, caller); }
+
+std::int32_t PhotoUnit::Query(std::string_view code, const Caller& caller) {
+  std::string data;
+  if (!Answered(code, {}, &data, caller)) return kQueryFailed;
+  return qzolder::ReplyNumber(data);
+}
+
+std::int32_t PhotoUnit::SetText(const TextSetting& setting, const char* text, const Caller& caller) {
+  if (text == nullptr || !qzlink::IsCommandText(text, setting.maxLength)) return Refuse(caller);
+  return Acknowledged(setting.code, text, caller);
+}
+
+std::int32_t PhotoUnit::Wind(std::int32_t mode, const Caller& caller) {
+  if (!InRange(mode, 0, kLastWindMode)) return Refuse(caller);
+  std::string data;
+  return Answered("11004", Digits(mode), &data, caller) ? 1 : 0;
+}
+
+std::int32_t PhotoUnit::TimeStat(const Caller& caller) {
+  std::string data;
+  if (!Answered("11021", {}, &data, caller)) return kTimeStatFailed;
+  return TimeStatus(data);
+}
+
+std::int32_t PhotoUnit::PosPrism(std::int32_t position, const Caller& caller) {
+  static constexpr const char* kPrismLetters[] = {"0", "S", "C"};
+  if (!InRange(position, 1, 3)) return Refuse(caller);
+  std::string data;
+  return Answered("11030", kPrismLetters[position - 1], &data, caller) ? 1 : 0;
+}
+
+std::int32_t PhotoUnit::PosShutter(std::int32_t position, std::int32_t value, const Caller& caller) {
+  if (!InRange(position, 0, kLastShutterPosition)) {
+    Refuse(caller);
+    return kQueryFailed;
+  }
+  std::string params = Digits(position);
+  if (position == kShutterWithValue) params += Digits(value);
+  std::string data;
+  if (!Answered("11031", params, &data, caller)) return kQueryFailed;
+  return NumberAfterFirst(data);
+}
+
+std::int32_t PhotoUnit::SetLED(std::int32_t led, std::int32_t brightness, const Caller& caller) {
+  if (!InRange(led, 0, kLastLed) || !InRange(brightness, 0, kMaxBrightness)) return Refuse(caller);
+  std::string data;
+  return Answered("11032", Digits(led) + Digits(brightness), &data, caller) ? 1 : 0;
+}
+
+std::int32_t PhotoUnit::Baudrate(std::int32_t hundreds, const Caller& caller) {
+  if (hundreds != 24 && hundreds != 48 && hundreds != 96 && hundreds != 192) return Refuse(caller);
+  return Acknowledged("11062", Digits(hundreds), caller);
+}
+
+std::int32_t PhotoUnit::AlignSpot(std::int32_t* x, std::int32_t* y, const Caller& caller) {
+  SpotPosition spot;
+  std::string data;
+  const bool answered = Answered("11051", {}, &data, caller);
+  if (answered) spot = ParseSpotPosition(data);
+  if (x != nullptr) *x = spot.x;
+  if (y != nullptr) *y = spot.y;
+  return answered ? 1 : 0;
+}
+
+std::int32_t PhotoUnit::SysStore(std::int32_t axis, std::int32_t value, const Caller& caller) {
+  if (!IsAxis(axis) || !InRange(value, -kSystemValueLimit, kSystemValueLimit)) return Refuse(caller);
+  std::string data;
+  return Answered("11052", std::string(1, static_cast<char>(axis)) + Digits(value), &data, caller) ? 1 : 0;
+}
+
+std::int32_t PhotoUnit::SysRecall(std::int32_t axis, const Caller& caller) {
+  if (!IsAxis(axis)) {
+    Refuse(caller);
+    return kSysRecallFailed;
+  }
+  std::string data;
+  if (!Answered("11053", std::string(1, static_cast<char>(axis)), &data, caller)) return kSysRecallFailed;
+  return NumberAfterFirst(data);
+}
+
+double PhotoUnit::DefSens(std::int32_t kind, double value, const Caller& caller) {
+  std::string data;
+  if (kind == 1) {
+    if (!(value >= kMinSensitivity && value <= kMaxSensitivity)) {  // refuses NaN as well
+      Refuse(caller);
+      return kSensitivityFailed;
+    }
+    return Answered("11054", SensitivityParameter(value), &data, caller) ? value : kSensitivityFailed;
+  }
+  if (kind != 2 && kind != 3) {
+    Refuse(caller);
+    return kSensitivityFailed;
+  }
+  if (!Answered("11054", Digits(kind), &data, caller)) return kSensitivityFailed;
+  return LeadingReal(std::string_view(data).substr(data.empty() ? 0 : 1)).value_or(0.0);
+}
+
+std::int32_t PhotoUnit::ComTest(const char* text, const Caller& caller) {
+  if (text == nullptr || !IsPlainText(text)) return Refuse(caller);
+  const std::string sent = std::string(text).substr(0, kComTestLength);
+  std::string data;
+  if (!Answered("11061", sent, &data, caller)) return 0;
+  return data == sent ? 1 : 0;
+}
+
+std::int32_t PhotoUnit::EpromChk(char* buffer, std::int32_t size, const Caller& caller) {
+  if (buffer == nullptr || size < 1) return Refuse(caller);
+  std::string data;
+  if (!Answered("11063", {}, &data, caller)) return 0;
+  plat::CopyText(buffer, size, data);
+  return 1;
+}
+
+std::int32_t PhotoUnit::EpromSens(char* buffer, std::int32_t size, const Caller& caller) {
+  if (buffer == nullptr || size < kMinSensorBuffer) return Refuse(caller);
+  std::string data;
+  if (!Answered("11069", {}, &data, caller)) return 0;
+  plat::CopyText(buffer, size, data);
+  return 1;
+}
+
+}  // namespace qzphoto

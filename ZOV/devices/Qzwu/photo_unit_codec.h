@@ -1,0 +1,97 @@
+// The photo unit's (unit 11) parameter texts and answers as pure functions:
+// numbers as the unit writes them (locale-independent), the exposure
+// program's two blocks, film data, the sensitivity, and the answers that
+// carry more than one value. An answer never gives more than it has.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qzphoto {
+
+// Fields of an exposure program: name, field, and its numbers, of which
+// the first block carries two.
+inline constexpr std::size_t kProgramNameLength = 32;
+inline constexpr std::size_t kProgramFieldLength = 8;
+inline constexpr std::size_t kProgramNumbers = 26;
+inline constexpr std::size_t kFirstBlockNumbers = 2;
+// Film data: slots, values, sensitivities, and a film name's characters.
+inline constexpr std::int32_t kLastFilmSlot = 34;
+inline constexpr std::int32_t kLastFilmValue = 7;
+inline constexpr std::int32_t kLastFilmSensitivity = 40;
+inline constexpr std::size_t kFilmNameLength = 20;
+// The sensitivity of kind 1.
+inline constexpr double kMinSensitivity = 0.001;
+inline constexpr double kMaxSensitivity = 9.999;
+
+// Decimal digits of a number, a minus sign in front of a negative one.
+std::string Digits(std::int64_t value);
+// Two digits, "0" in front below 10 (0 .. 99).
+std::string TwoDigits(std::int32_t value);
+// The text cut to width or filled with blanks to width.
+std::string FixedWidth(std::string_view text, std::size_t width);
+
+// The sensitivity parameter of kind 1: "1" and the value with three
+// decimals and at least one digit before the point ("10.050" for 0.05).
+std::string SensitivityParameter(double value);
+// The floating-point number at the start of text (blanks skipped, a point
+// as decimal separator whatever the locale); nullopt when there is none.
+std::optional<double> LeadingReal(std::string_view text);
+
+// The exposure program's blocks (parameter texts of "11065"): block 0 the
+// name, the field and the first two numbers (unsigned), block 1 the other
+// 24 numbers.
+std::string ProgramFirstBlock(std::string_view name, std::string_view field, std::int32_t first,
+                              std::int32_t second);
+std::string ProgramSecondBlock(std::span<const std::int32_t> numbers);
+// The parameter of "11066" that asks for block 0 or 1.
+std::string ProgramRecallParameter(std::int32_t block);
+
+// A recalled block 0: two characters, the name, a separator, the field, a
+// separator, then blank-separated numbers. Name and field are what the
+// answer has of them.
+struct ProgramHead {
+  std::string name;
+  std::string field;
+  std::vector<std::int32_t> numbers;
+};
+ProgramHead ParseProgramHead(std::string_view data);
+// The blank-separated numbers up to the first word that is no number.
+// Numbers stored unsigned read back as the same 32 bits.
+std::vector<std::int32_t> ProgramNumbers(std::string_view text);
+
+// Film store (" ss v aa name") and film recall (" ss" and "0" up to 28
+// characters) parameters of "11067" and "11068".
+std::string FilmStoreParameter(std::int32_t slot, std::int32_t value, std::int32_t sensitivity,
+                               std::string_view name);
+std::string FilmRecallParameter(std::int32_t slot);
+
+// A recalled film: slot, value, sensitivity and name, each as far as the
+// answer goes (the name is the rest after the sensitivity's separator, cut
+// to kFilmNameLength).
+struct FilmAnswer {
+  std::optional<std::int32_t> slot;
+  std::optional<std::int32_t> value;
+  std::optional<std::int32_t> sensitivity;
+  std::optional<std::string> name;
+};
+FilmAnswer ParseFilmAnswer(std::string_view data);
+
+// The number of an answer from its second character on (0 when none).
+std::int32_t NumberAfterFirst(std::string_view data);
+// The exposure-time status: -2 when the answer holds a blank followed by
+// "a", else its number.
+std::int32_t TimeStatus(std::string_view data);
+// The spot alignment: X from the first four characters, Y from the rest.
+struct SpotPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+SpotPosition ParseSpotPosition(std::string_view data);
+
+}  // namespace qzphoto

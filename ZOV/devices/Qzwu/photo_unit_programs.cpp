@@ -1,0 +1,91 @@
+// The photo unit's exposure programs (two blocks each way) and film data.
+#include <algorithm>
+
+#include "error_catalogue.h"
+#include "photo_unit.h"
+#include "photo_unit_codec.h"
+#include "text.h"
+
+namespace qzphoto {
+
+namespace {
+
+constexpr std::string_view kProgramStore = "11065";
+constexpr std::string_view kProgramRecall = "11066";
+constexpr std::size_t kSecondBlockStart = 2;  // the block digit and its blank
+
+bool IsPlainText(std::string_view text) { return qzlink::IsCommandText(text, text.size()); }
+bool InRange(std::int32_t value, std::int32_t min, std::int32_t max) { return value >= min && value <= max; }
+
+void Put(std::int32_t* out, std::int32_t value) {
+  if (out != nullptr) *out = value;
+}
+
+// Numbers into the outputs from the first one on, as many as both have.
+void PutNumbers(std::span<const std::int32_t> numbers, std::span<std::int32_t* const> outputs) {
+  const std::size_t count = std::min(numbers.size(), outputs.size());
+  for (std::size_t i = 0; i < count; ++i) Put(outputs[i], numbers[i]);
+}
+
+}  // namespace
+
+std::int32_t PhotoUnit::PCStore(const char* name, const char* field, std::span<const std::int32_t> numbers,
+                                const Caller& caller) {
+  if (name == nullptr || field == nullptr || !IsPlainText(name) || !IsPlainText(field) ||
+      numbers.size() != kProgramNumbers) {
+    return Refuse(caller);
+  }
+  const std::string first = ProgramFirstBlock(name, field, numbers[0], numbers[1]);
+  const std::string second = ProgramSecondBlock(numbers.subspan(kFirstBlockNumbers));
+  if (!qzlink::CommandLine(kProgramStore, first) || !qzlink::CommandLine(kProgramStore, second)) {
+    return Refuse(caller);
+  }
+  auto hold = link_.Hold();  // the two blocks go together
+  if (Acknowledged(kProgramStore, first, caller) == 0) return 0;
+  return Acknowledged(kProgramStore, second, caller);
+}
+
+std::int32_t PhotoUnit::PCRecall(char* name, char* field, std::span<std::int32_t* const> numbers,
+                                 const Caller& caller) {
+  auto hold = link_.Hold();
+  std::string data;
+  if (!Answered(kProgramRecall, ProgramRecallParameter(0), &data, caller)) return 0;
+  const ProgramHead head = ParseProgramHead(data);
+  plat::CopyText(name, kProgramNameLength + 1, head.name);
+  plat::CopyText(field, kProgramFieldLength + 1, head.field);
+  PutNumbers(head.numbers, numbers.first(std::min(numbers.size(), kFirstBlockNumbers)));
+
+  if (!Answered(kProgramRecall, ProgramRecallParameter(1), &data, caller)) return 0;
+  const std::vector<std::int32_t> rest =
+      ProgramNumbers(std::string_view(data).substr(std::min(data.size(), kSecondBlockStart)));
+  PutNumbers(rest, numbers.subspan(std::min(numbers.size(), kFirstBlockNumbers)));
+  return 1;
+}
+
+std::int32_t PhotoUnit::FilmStore(std::int32_t slot, std::int32_t value, std::int32_t sensitivity,
+                                  const char* name, const Caller& caller) {
+  if (!InRange(slot, 0, kLastFilmSlot) || !InRange(value, 0, kLastFilmValue) ||
+      !InRange(sensitivity, 0, kLastFilmSensitivity) || name == nullptr ||
+      !qzlink::IsCommandText(name, kFilmNameLength)) {
+    return Refuse(caller);
+  }
+  return Acknowledged("11067", FilmStoreParameter(slot, value, sensitivity, name), caller);
+}
+
+std::int32_t PhotoUnit::FilmRecall(std::int32_t slot, std::int32_t* value, std::int32_t* sensitivity, char* name,
+                                   const Caller& caller) {
+  if (!InRange(slot, 0, kLastFilmSlot)) return Refuse(caller);
+  std::string data;
+  if (!Answered("11068", FilmRecallParameter(slot), &data, caller)) return 0;
+  const FilmAnswer film = ParseFilmAnswer(data);
+  if (film.slot != slot) {
+    caller.Fail(qz::kClassConfig, qz::kErrLogical);
+    return 0;
+  }
+  if (film.value) Put(value, *film.value);
+  if (film.sensitivity) Put(sensitivity, *film.sensitivity);
+  if (film.name) plat::CopyText(name, kFilmNameLength + 1, *film.name);
+  return 1;
+}
+
+}  // namespace qzphoto
