@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,22 +21,8 @@ using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 using qzh2test::SimulatedStand;
 using qzh2test::StandOptions;
+using Messages = qzh2test::MessageCollector;
 
-struct Messages {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-
-  static std::int32_t Collect(void* user, const char* text, std::int32_t length) {
-    auto* self = static_cast<Messages*>(user);
-    std::lock_guard<std::mutex> lock(self->mutex);
-    self->lines.emplace_back(text, static_cast<std::size_t>(length));
-    return 1;
-  }
-  std::vector<std::string> Taken() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return lines;
-  }
-};
 
 class PortLayerTest : public ::testing::Test {
  protected:
@@ -97,7 +82,7 @@ TEST_F(PortLayerTest, BaudSwitchAtOpenAndBackAtTheLastClose) {
 class StandAtOperationalRateTest : public PortLayerTest {
  protected:
   StandAtOperationalRateTest()
-      : PortLayerTest("qzkev2", StandOptions{[](qzsim::Profile& p) { p.baud = 19200; }}) {}
+      : PortLayerTest("qzkev2", StandOptions([](qzsim::Profile& p) { p.baud = 19200; })) {}
 };
 
 TEST_F(StandAtOperationalRateTest, ProbeFailsAtTheInitialRateAndSucceedsAtTheOperational) {
