@@ -2,13 +2,18 @@
 // logical microscope and Qzh2 (KyrByPass of "71023" on a demo kit whose
 // stand runs on the simulator), once with plain write and read on the
 // simulator's pseudo-terminal. Both in one run; the first time over the
-// second is the cost of the whole stack.
+// second is the cost of the whole stack. BM_InterleavedFocusRead does the
+// two exchanges in turn, each on its own simulator, so that both see the
+// same load of the machine, and reports the ratio of their medians.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,33 +49,93 @@ void BM_RawFocusRead(benchmark::State& state) {
   ::close(fd);
 }
 
+// The demo kit on COM1 of a simulator, opened through the logical
+// microscope.
+class KitOnSimulator {
+ public:
+  explicit KitOnSimulator(const qzsim::Simulator& simulator)
+      : root_(env_.dir().Path("kit")), com1_("QZ_COMPORT_1", simulator.slavePath().c_str()) {
+    if (!qzh2test::CopyDemoKitOnCom1(QZ_SOURCE_DIR "/kit", root_) ||
+        !qztest::TempKit::SetRegistry(root_.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE")) {
+      return;
+    }
+    std::uint32_t err = 0;
+    handle_ = KyrOpn(&err);
+  }
+  ~KitOnSimulator() {
+    std::uint32_t err = 0;
+    if (handle_ != nullptr) KyrClo(handle_, &err);
+  }
+  KyrHandle* handle() const { return handle_; }
+
+ private:
+  qztest::TestEnv env_;
+  std::string root_;
+  qztest::ScopedEnv com1_;
+  KyrHandle* handle_ = nullptr;
+};
+
+bool KyrFocusRead(KyrHandle* handle) {
+  char answer[256];
+  std::uint32_t err = 0;
+  const bool answered = KyrByPass(handle, "71023", nullptr, answer, &err) == 1;
+  benchmark::DoNotOptimize(answer);
+  return answered;
+}
+
 void BM_KyrFocusRead(benchmark::State& state) {
   const auto simulator = StartStand(state);
   if (!simulator) return;
-  qztest::TestEnv env;
-  const std::string root = env.dir().Path("kit");
-  qztest::ScopedEnv com1("QZ_COMPORT_1", simulator->slavePath().c_str());
-  if (!qzh2test::CopyDemoKitOnCom1(QZ_SOURCE_DIR "/kit", root) ||
-      !qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE")) {
-    state.SkipWithError("no kit");
-    return;
-  }
-  std::uint32_t err = 0;
-  KyrHandle* handle = KyrOpn(&err);
-  if (handle == nullptr) {
+  const KitOnSimulator kit(*simulator);
+  if (kit.handle() == nullptr) {
     state.SkipWithError("KyrOpn failed");
     return;
   }
-  char answer[256];
   for (auto _ : state) {
-    if (KyrByPass(handle, "71023", nullptr, answer, &err) != 1) state.SkipWithError("KyrByPass failed");
-    benchmark::DoNotOptimize(answer);
+    if (!KyrFocusRead(kit.handle())) state.SkipWithError("KyrByPass failed");
   }
-  KyrClo(handle, &err);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
+void BM_InterleavedFocusRead(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const auto rawStand = StartStand(state);
+  const auto kyrStand = StartStand(state);
+  if (!rawStand || !kyrStand) return;
+  const KitOnSimulator kit(*kyrStand);
+  if (kit.handle() == nullptr) {
+    state.SkipWithError("KyrOpn failed");
+    return;
+  }
+  const int fd = ::open(rawStand->slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  char buffer[261];
+  std::vector<double> raw;
+  std::vector<double> kyr;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    if (!qztest::RawExchange(fd, kCommand, buffer, sizeof buffer)) state.SkipWithError("no reply");
+    const Clock::time_point between = Clock::now();
+    if (!KyrFocusRead(kit.handle())) state.SkipWithError("KyrByPass failed");
+    const Clock::time_point end = Clock::now();
+    raw.push_back(std::chrono::duration<double, std::micro>(between - start).count());
+    kyr.push_back(std::chrono::duration<double, std::micro>(end - between).count());
+  }
+  ::close(fd);
+  const double rawMedian = Median(raw);
+  const double kyrMedian = Median(kyr);
+  state.counters["raw_us"] = rawMedian;
+  state.counters["kyr_us"] = kyrMedian;
+  state.counters["ratio"] = rawMedian > 0 ? kyrMedian / rawMedian : 0;
 }
 
 }  // namespace
 
 BENCHMARK(BM_RawFocusRead)->UseRealTime();
 BENCHMARK(BM_KyrFocusRead)->UseRealTime();
+BENCHMARK(BM_InterleavedFocusRead)->UseRealTime();
 BENCHMARK_MAIN();
