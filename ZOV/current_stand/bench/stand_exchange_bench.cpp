@@ -4,7 +4,8 @@
 // simulator's pseudo-terminal. Both in one run; the first time over the
 // second is the cost of the whole stack. BM_InterleavedFocusRead does the
 // two exchanges in turn, each on its own simulator, so that both see the
-// same load of the machine, and reports the ratio of their medians.
+// same load of the machine, and reports the ratio of their medians and of
+// their fastest tenths.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -96,10 +97,12 @@ void BM_KyrFocusRead(benchmark::State& state) {
   }
 }
 
-double Median(std::vector<double> values) {
+// The value below which the given share of the values lies.
+double Quantile(std::vector<double> values, double share) {
   if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-  return values[values.size() / 2];
+  const auto at = values.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(values.size() - 1) * share);
+  std::nth_element(values.begin(), at, values.end());
+  return *at;
 }
 
 void BM_InterleavedFocusRead(benchmark::State& state) {
@@ -126,11 +129,13 @@ void BM_InterleavedFocusRead(benchmark::State& state) {
     kyr.push_back(std::chrono::duration<double, std::micro>(end - between).count());
   }
   ::close(fd);
-  const double rawMedian = Median(raw);
-  const double kyrMedian = Median(kyr);
+  const double rawMedian = Quantile(raw, 0.5);
+  const double kyrMedian = Quantile(kyr, 0.5);
   state.counters["raw_us"] = rawMedian;
   state.counters["kyr_us"] = kyrMedian;
   state.counters["ratio"] = rawMedian > 0 ? kyrMedian / rawMedian : 0;
+  const double rawFast = Quantile(raw, 0.1);
+  state.counters["ratio_p10"] = rawFast > 0 ? Quantile(kyr, 0.1) / rawFast : 0;
 }
 
 }  // namespace

@@ -113,7 +113,10 @@ TEST_F(PortLayerTest, MessagesAreTakenOutOfAnswersWhereverTheyFall) {
   stand.sim().Inject(qzsim::Fault::Precede(" 0 0 1\r").For("76023"));
   EXPECT_EQ(Send("76023", nullptr, &reply), 1);
   EXPECT_EQ(reply, " 1");
-  EXPECT_EQ(messages.Taken(), (Lines{"$72023 77", "$71023 5", "$71004 0 1 0 0 1"}));
+  EXPECT_EQ(messages.WaitFor(3), (Lines{"$72023 77", "$71023 5", "$71004 0 1 0 0 1"})) << "in the order they came";
+  for (const std::thread::id thread : messages.Threads()) {
+    EXPECT_NE(thread, std::this_thread::get_id()) << "the callback runs on the reader thread";
+  }
   EXPECT_EQ(flag, 0u) << record.text;
   EXPECT_EQ(Close(), 1);
 }

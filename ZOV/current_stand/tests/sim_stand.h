@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qz_simulator.h"
@@ -29,6 +30,7 @@ class MessageCollector {
     {
       std::lock_guard<std::mutex> lock(self->mutex_);
       self->lines_.emplace_back(text, static_cast<std::size_t>(length));
+      self->threads_.push_back(std::this_thread::get_id());
     }
     self->arrived_.notify_all();
     return 1;
@@ -40,11 +42,17 @@ class MessageCollector {
     return lines_;
   }
   std::vector<std::string> Taken() { return WaitFor(0); }
+  // The threads the lines came on.
+  std::vector<std::thread::id> Threads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<std::string> lines_;
+  std::vector<std::thread::id> threads_;
 };
 
 struct StandOptions {
