@@ -115,16 +115,22 @@ struct ISRInfo : plat::com::IDispatch {
   ~ISRInfo() = default;
 };
 
+// The stand's modules, read and written through raw stand commands.
 struct ISRMic : plat::com::IDispatch {
   static constexpr IID kIid = MakeGuid("{523D693E-50FF-48C2-8F06-8604D2CE39D7}");
   // Compares the serial number stored in the master module with the
-  // connected stand's; pvarNumberIsEqual becomes a boolean.
+  // connected stand's; pvarNumberIsEqual becomes a boolean (false when no
+  // master module is stored). pvarMicHandle is a logical microscope handle
+  // (VT_I4 or VT_I8); any other variant opens one for the call.
   virtual HRESULT VerifySerialNumber(VARIANT* pvarMicHandle, VARIANT* pvarNumberIsEqual, VARIANT* pError) = 0;
 
  protected:
   ~ISRMic() = default;
 };
 
+// The kit's configuration data: the logical configuration file (the one
+// the kit is configured with), "\MIC\FLUOCHR.DAT", and the turret,
+// filter-cube and tube data of the components' data files.
 struct ISRSdk : plat::com::IDispatch {
   static constexpr IID kIid = MakeGuid("{A262C19D-F234-4367-8265-7477572F166F}");
 

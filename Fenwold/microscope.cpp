@@ -1,13 +1,241 @@
 #include "microscope.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "answer_text.h"
+#include "cl_error.h"
+#include "fenwold.h"
+#include "modules.h"
+#include "text.h"
+
 namespace fenwold {
 
 const RuntimeClass CModulBase::kClass{"CModulBase", 1, nullptr, nullptr};
 const RuntimeClass CQZMicrosope::kClass{"CQZMicrosope", 1, nullptr, nullptr};
 
+namespace {
+
+const char kNoHandle[] = "No handle to microscope open!";
+
+bool HoldsControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+std::string ErrorDescription(const ErrorRecord& record, const std::string& message) {
+  char head[160];
+  std::snprintf(head, sizeof head, "@ERROR : ComponentId(%ld), GetErrorClass(%ld), GetErrorNumber(%ld), szMsg(",
+                static_cast<long>(record.module), static_cast<long>(record.errClass),
+                static_cast<long>(record.number));
+  return head + message + ")";
+}
+
+}  // namespace
+
+// ---- CModulBase -------------------------------------------------------------------------
+
+CModulBase::CModulBase(CQZMicrosope* mic, std::int32_t version) : CVersionStamp(version), m_pMic(mic) {
+  if (mic == nullptr) throw CLError("Unknown mic handle!", kResultFailed);
+}
+
+void CModulBase::Serialize(Archive& ar) {
+  SerializeStamp(ar);
+  ar.Exchange(description_);
+  ar.Exchange(name_);
+  ar.Exchange(version_);
+}
+
+CQZMicrosope& CModulBase::Mic() const {
+  if (m_pMic == nullptr) throw CLError("m_pMic == NULL!", kResultFailed);
+  return *m_pMic;
+}
+
+std::string CModulBase::SendCommand(std::string_view command, std::string_view params) const {
+  return Mic().SendCommand(command, params);
+}
+
+std::int32_t CModulBase::ReadValue(std::string_view command, std::string_view params) const {
+  return AnswerValue(SendCommand(command, params));
+}
+
+std::int32_t CModulBase::ReadModuleData() {
+  try {
+    const std::int32_t number = GetModulNumber();
+    if (number == -1) throw CLError("Wrong modul number [CModulBase::ReadModuleData()]", kResultFailed);
+    char code[16];
+    std::snprintf(code, sizeof code, "%.2d001", static_cast<int>(number));
+    description_ = Trimmed(SendCommand(code));
+    std::snprintf(code, sizeof code, "%.2d002", static_cast<int>(number));
+    const std::string identity = Trimmed(SendCommand(code));
+    const std::size_t blank = identity.find(' ');
+    name_ = blank == std::string::npos ? std::string() : identity.substr(0, blank);
+    version_ = blank == std::string::npos ? identity : identity.substr(blank + 1);
+  } catch (const CLError& e) {
+    name_.clear();
+    version_.clear();
+    description_ = ErrorDescription(e.record(), e.message());
+    return 0;
+  }
+  return Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
+}
+
+std::int32_t CModulBase::WriteModuleData() {
+  return description_.find("@ERROR") == std::string::npos && Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
+}
+
+// ---- CQZMicrosope -----------------------------------------------------------------------
+
+CQZMicrosope::CQZMicrosope(std::intptr_t handle, MicroscopeLink& link) : handle_(handle), link_(&link) {
+  if (handle == 0) throw CLError("Invalidate hMic handle!", kResultFailed);
+}
+
 void CQZMicrosope::Serialize(Archive& ar) {
   ar.Exchange(standName);
   SerializeArray(ar, modules);
+}
+
+std::string CQZMicrosope::SendCommand(std::string_view command, std::string_view params) {
+  if (command.empty()) return {};
+  const std::string trimmed = TrimmedLeft(params);
+  const std::string parameters = trimmed.empty() ? std::string() : " " + trimmed;
+  if (HoldsControlCharacter(command) || HoldsControlCharacter(parameters))
+    throw CLError("Control character in stand command!", kResultFailed);
+  if (command.size() + parameters.size() > kMaxCommandLine)
+    throw CLError("Stand command too long!", kResultFailed);
+  const std::string code(command);
+  char answer[kAnswerBufferSize] = {};
+  std::uint32_t err = 0;
+  link_->ByPass(handle_, code.c_str(), parameters.c_str(), answer, sizeof answer, &err);
+  if (err != 0) {
+    ErrorRecord record{};
+    link_->GetLastError(&record);
+    throw CLError(record, kResultFailed);
+  }
+  return std::string(answer, strnlen(answer, sizeof answer));
+}
+
+void CQZMicrosope::ReadModuleList(std::string& name, std::vector<std::int32_t>& numbers) {
+  const std::string answer = SendCommand("70001");
+  if (answer.empty()) return;
+  const std::vector<std::string_view> tokens = plat::Tokens(answer, " \t");
+  const std::string first = tokens.empty() ? std::string() : Trimmed(tokens.front());
+  if (first.empty() || first.find('?') != std::string::npos) throw CLError("No mic name available!", kResultFailed);
+  name = first;
+  for (std::size_t i = 1; i < tokens.size(); ++i) numbers.push_back(AnswerValue(tokens[i]));
+}
+
+std::int32_t CQZMicrosope::ReadFromSystem() {
+  if (handle_ == 0) throw CLError(kNoHandle, kResultFailed);
+  std::vector<std::int32_t> numbers;
+  ReadModuleList(standName, numbers);
+  if (standName.empty()) throw CLError("No microscope name available!", kResultFailed);
+  for (const std::int32_t number : numbers) {
+    std::unique_ptr<CModulBase> module = CreateModul(number);
+    if (module) modules.push_back(std::move(module));
+  }
+  for (const std::unique_ptr<CModulBase>& module : modules) module->ReadModuleData();
+  return modules.empty() ? 0 : 1;
+}
+
+std::int32_t CQZMicrosope::WriteToSystem() {
+  try {
+    if (handle_ == 0) throw CLError(kNoHandle, kResultFailed);
+    std::string name;
+    std::vector<std::int32_t> numbers;
+    ReadModuleList(name, numbers);
+    if (name != standName) throw CLError("Wrong microscope in archive!", kResultFailed);
+    for (auto module = modules.rbegin(); module != modules.rend(); ++module) {
+      if (std::find(numbers.begin(), numbers.end(), (*module)->GetModulNumber()) == numbers.end()) continue;
+      (*module)->SetMicroscope(this);
+      (*module)->WriteModuleData();
+    }
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::unique_ptr<CModulBase> CQZMicrosope::CreateModul(std::int32_t number) {
+  std::unique_ptr<CModulBase> module;
+  switch (number) {
+    case 70: module = std::make_unique<CModulMaster>(this); break;
+    case 71: module = std::make_unique<CModulZ>(this); break;
+    case 72: module = std::make_unique<CModulX>(this); break;
+    case 73: module = std::make_unique<CModulY>(this); break;
+    case 74: module = std::make_unique<CModulMicroKey>(this); break;
+    case 75: module = std::make_unique<CModulMicroLCD>(this); break;
+    case 76: module = std::make_unique<CModulTurret>(this); break;
+    case 77: module = std::make_unique<CModulLamp>(this); break;
+    case 78: module = std::make_unique<CModulFluo>(this); break;
+    case 79: module = std::make_unique<CModulMagChg>(this); break;
+    case 80: module = std::make_unique<CModulPrism>(this); break;
+    case 81: module = std::make_unique<CModulKlapp>(this); break;
+    case 82: module = std::make_unique<CModulKondensor>(this); break;
+    case 83: module = std::make_unique<CModulLBlende>(this); break;
+    case 84: module = std::make_unique<CModulABlende>(this); break;
+    case 85: module = std::make_unique<CModulICPris>(this); break;
+    case 86: module = std::make_unique<CModulStativHandRad>(this); break;
+    case 87: module = std::make_unique<CModulPqtXYAblenkung>(this); break;
+    case 88: module = std::make_unique<CModulPqtApertur>(this); break;
+    case 89: module = std::make_unique<CModulPqtZKorrektur>(this); break;
+    case 90: module = std::make_unique<CModulPqtStrahlabschaecher>(this); break;
+    case 91: module = std::make_unique<CModulPqtXAuffangTisch>(this); break;
+    case 92: module = std::make_unique<CModulPqtYAuffangTisch>(this); break;
+    case 93: module = std::make_unique<CModulMDM>(this); break;
+    case 94: module = std::make_unique<CModulABlendeIL>(this); break;
+    case 95: module = std::make_unique<CModulLBlendeIL>(this); break;
+    case 96: module = std::make_unique<CModulOmega>(this); break;
+    default: return nullptr;
+  }
+  if (module->GetModulNumber() != number) throw CLError("Wrong modul number!", kResultFailed);
+  return module;
+}
+
+bool CQZMicrosope::VerifySerialNumber(std::intptr_t handle) {
+  const CModulMaster* master = nullptr;
+  for (const std::unique_ptr<CModulBase>& module : modules) {
+    master = dynamic_cast<const CModulMaster*>(module.get());
+    if (master != nullptr) break;
+  }
+  // Without a stored master module there is no number to compare.
+  if (master == nullptr) return false;
+  const std::string stored = master->GetSerialNumber();
+
+  std::uint32_t err = 0;
+  const bool opened = handle == 0;
+  if (opened) {
+    handle = link_->Open(&err);
+    if (err != 0 || handle == 0) {
+      ErrorRecord record{};
+      link_->GetLastError(&record);
+      throw CLError(record, kResultFailed);
+    }
+  }
+  std::string answer;
+  try {
+    handle_ = handle;
+    answer = SendCommand("70024 2");
+    handle_ = 0;
+  } catch (...) {
+    handle_ = 0;
+    if (opened) link_->Close(handle, &err);
+    throw;
+  }
+  if (opened) {
+    link_->Close(handle, &err);
+    if (err != 0) {
+      ErrorRecord record{};
+      link_->GetLastError(&record);
+      throw CLError(record, kResultFailed);
+    }
+  }
+  const std::size_t slash = answer.find('/');
+  if (slash != std::string::npos) answer = Trimmed(std::string_view(answer).substr(slash + 1));
+  return !answer.empty() && answer == stored;
 }
 
 }  // namespace fenwold

@@ -1,22 +1,67 @@
-// The microscope part's data: the stand name and the stand's module
-// objects. CModulBase is the archive base of the module classes; a module
-// class is read from a file once it is listed in ArchiveClasses()
-// (parts.h).
+// The microscope part's data: the stand (its name, its module objects and
+// the handle through which every raw stand command passes) and the base of
+// the module classes (modules.h).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "archive.h"
+#include "microscope_link.h"
 
 namespace fenwold {
 
+class CQZMicrosope;
+
+// Version stamps of the module objects: built from the stand, or while
+// loading an archive.
+constexpr std::int32_t kBuiltFromStand = 1;
+constexpr std::int32_t kBuiltFromArchive = 0;
+
+// A function module of the stand: its identity ("UU001" description,
+// "UU002" name and version), the write test, and the archive fields every
+// module stores first.
 class CModulBase : public ArchiveObject, public CVersionStamp {
  public:
   static const RuntimeClass kClass;
+  ~CModulBase() override = default;
+  void Serialize(Archive& ar) override;
+
+  // 1 when the identity was read and the module may be written back.
+  // Never raises.
+  virtual std::int32_t ReadModuleData();
+  // The write test: 1 when the description holds no "@ERROR" and the name
+  // no "PSD_" (any case). Sends nothing.
+  virtual std::int32_t WriteModuleData();
+  virtual std::int32_t GetModulNumber() const { return -1; }
+  virtual void Enable() { enabled_ = 1; }
+  virtual void Disable() { enabled_ = 0; }
+  virtual void SetMicroscope(CQZMicrosope* mic) { m_pMic = mic; }
+
+  const std::string& description() const { return description_; }
+  const std::string& name() const { return name_; }
+  const std::string& version() const { return version_; }
+  bool valid() const { return valid_ != 0; }
 
  protected:
-  explicit CModulBase(std::int32_t writtenVersion) : CVersionStamp(writtenVersion) {}
+  CModulBase() : CVersionStamp(kBuiltFromArchive) {}
+  // Raises "Unknown mic handle!" without a stand.
+  explicit CModulBase(CQZMicrosope* mic, std::int32_t version = kBuiltFromStand);
+
+  // The stand; raises "m_pMic == NULL!" without one.
+  CQZMicrosope& Mic() const;
+  std::string SendCommand(std::string_view command, std::string_view params = {}) const;
+  std::int32_t ReadValue(std::string_view command, std::string_view params = {}) const;
+
+  CQZMicrosope* m_pMic = nullptr;
+  std::string description_;
+  std::string version_;
+  std::string name_;
+  std::int32_t valid_ = 0;
+  std::int32_t enabled_ = 0;
 };
 
 // Stored by a direct call of Serialize: the stand name, then the modules
@@ -24,11 +69,51 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
 class CQZMicrosope final : public ArchiveObject {
  public:
   static const RuntimeClass kClass;
+  // Loading: no name, no modules, no handle; the library's link.
+  CQZMicrosope() : link_(&KyrLink()) {}
+  // Raises "Invalidate hMic handle!" for a null handle.
+  CQZMicrosope(std::intptr_t handle, MicroscopeLink& link);
   const RuntimeClass& GetRuntimeClass() const override { return kClass; }
   void Serialize(Archive& ar) override;
 
+  std::intptr_t handle() const { return handle_; }
+  void SetHandle(std::intptr_t handle) { handle_ = handle; }
+  MicroscopeLink& link() const { return *link_; }
+  void SetLink(MicroscopeLink& link) { link_ = &link; }
+
+  // One raw stand command: the command text, and one blank and the
+  // parameters (their leading white space removed) when there are any. The
+  // answer follows the stand's echoed code. A stand or link error raises
+  // the library's error record; a command line holding a control character
+  // or longer than kMaxCommandLine raises too, with nothing sent.
+  std::string SendCommand(std::string_view command, std::string_view params = {});
+  void Pause(std::uint32_t ms) { link_->Pause(ms); }
+
+  // "70001": the stand name (first token) and the module numbers after it.
+  // An empty answer changes nothing.
+  void ReadModuleList(std::string& name, std::vector<std::int32_t>& numbers);
+  // Builds a module object per known number and lets each read itself:
+  // 1 when there is at least one. Raises.
+  std::int32_t ReadFromSystem();
+  // Writes the stored modules back, last first, when the stand is the one
+  // read: 1, or 0 on any failure (never raises).
+  std::int32_t WriteToSystem();
+  // The module object of a number 70 to 96; nullptr for another number.
+  std::unique_ptr<CModulBase> CreateModul(std::int32_t number);
+  // The stand's serial number ("70024 2") equals the stored master
+  // module's. Without a handle a logical microscope is opened for the call.
+  bool VerifySerialNumber(std::intptr_t handle);
+
   std::string standName;
   ObjectArray<CModulBase> modules;
+
+ private:
+  std::intptr_t handle_ = 0;  // not owned
+  MicroscopeLink* link_;
 };
+
+// Longest command line (code, blank and parameters) and answer.
+constexpr std::size_t kMaxCommandLine = 1023;
+constexpr std::int32_t kAnswerBufferSize = 1024;
 
 }  // namespace fenwold

@@ -1,7 +1,9 @@
 #include "parts.h"
 
+#include <vector>
+
 #include "info_record.h"
-#include "microscope.h"
+#include "module_classes.h"
 #include "sdk_data.h"
 
 namespace fenwold {
@@ -21,10 +23,15 @@ bool HasClassIdShape(std::string_view text) {
 }
 
 std::span<const RuntimeClass* const> ArchiveClasses() {
-  static const RuntimeClass* const kClasses[] = {
-      &CObjectInfoItem::kClass, &CSdkTurretObj::kClass,      &CSdkFloObj::kClass,
-      &CSdkTubeExitObj::kClass, &CSdkTubeAdapterObj::kClass, &CSdkTubeChipObj::kClass,
-  };
+  static const std::vector<const RuntimeClass*> kClasses = [] {
+    std::vector<const RuntimeClass*> classes = {
+        &CObjectInfoItem::kClass, &CSdkTurretObj::kClass,      &CSdkFloObj::kClass,
+        &CSdkTubeExitObj::kClass, &CSdkTubeAdapterObj::kClass, &CSdkTubeChipObj::kClass,
+    };
+    const std::span<const RuntimeClass* const> microscope = MicroscopeArchiveClasses();
+    classes.insert(classes.end(), microscope.begin(), microscope.end());
+    return classes;
+  }();
   return kClasses;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive.h"
+#include "qz_kyr.h"
 
 namespace fenwold {
 
@@ -82,6 +83,20 @@ class CSdk final : public ArchiveObject, public CVersionStamp {
   CSdk() : CVersionStamp(0) {}
   const RuntimeClass& GetRuntimeClass() const override { return kClass; }
   void Serialize(Archive& ar) override;
+
+  // Reads the two files and the records of the components whose handles
+  // are set; false when a file or a component's list cannot be read.
+  // Single values that cannot be read are kept as 0 or empty.
+  bool ReadFromSystem();
+  // Writes the fluorochrome list and the records back through the
+  // components whose handles are set; false when the list cannot be
+  // written. Single writes that fail are passed over.
+  bool WriteToSystem() const;
+
+  // The components opened for one read or write; nullptr when not opened.
+  TurHandle* turret = nullptr;
+  FloHandle* fluorescence = nullptr;
+  TubHandle* tube = nullptr;
 
   std::string logicalConfiguration;  // the bytes of "\MIC\KYR.INI"
   std::string fluorochromes;         // the bytes of "\MIC\FLUOCHR.DAT"

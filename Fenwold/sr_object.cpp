@@ -4,8 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
-
+#include "answer_text.h"
 #include "method_frame.h"
 #include "parts.h"
 #include "paths.h"
@@ -22,18 +21,6 @@ namespace {
 const char kWrongPassword[] = "Wrong password!";
 const char kCannotOpenFile[] = "Open of file not possible!";
 const char kUnknownPart[] = "Unknown iterface in list!";
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Trimmed(const std::string& text) {
-  const char* const blanks = " \t\r\n\v\f";
-  const std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 bool IsPart(const std::string& classText, const CLSID& partClass) { return classText == PartTag(partClass); }
 

@@ -66,13 +66,18 @@ class CSRMic final : public FreeThreadedObject<ISRMic> {
   explicit CSRMic(ServerModule& module) : FreeThreadedObject(module) {}
   HRESULT VerifySerialNumber(VARIANT* pvarMicHandle, VARIANT* pvarNumberIsEqual, VARIANT* pError) override;
 
-  // Used by the stored object; failures are CLErrors.
+  // Used by the stored object; failures are CLErrors. Without a handle
+  // (0) a download handle is opened for the call.
   void LoadFromSystem(std::intptr_t handle);
   void SaveToSystem(std::intptr_t handle);
   void Serialize(Archive& ar);
   std::string GetStandName() const;
+  // The logical microscope the part reaches (the library's by default).
+  void SetLink(MicroscopeLink& link);
+  const CQZMicrosope* microscope() const { return microscope_.get(); }
 
  private:
+  MicroscopeLink* link_ = &KyrLink();
   std::unique_ptr<CQZMicrosope> microscope_;
 };
 
@@ -80,10 +85,12 @@ class CSRSdk final : public FreeThreadedObject<ISRSdk> {
  public:
   explicit CSRSdk(ServerModule& module) : FreeThreadedObject(module) {}
 
-  // Used by the stored object; failures are CLErrors.
+  // Used by the stored object; failures are CLErrors. The handle is not
+  // used: the components are opened without server.
   void LoadFromSystem(std::intptr_t handle);
   void SaveToSystem(std::intptr_t handle);
   void Serialize(Archive& ar);
+  const CSdk* sdk() const { return sdk_.get(); }
 
  private:
   std::unique_ptr<CSdk> sdk_;

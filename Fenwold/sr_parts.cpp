@@ -1,8 +1,5 @@
-// The microscope and SDK parts: their archive data, and their exchange
-// with the system. Reading and writing the stand (through the logical
-// microscope's stand commands) and the kit's configuration data (through
-// its component functions) are not built yet: those operations fail with
-// code 1 and change nothing on the system.
+// The microscope part: the stand read module by module through raw stand
+// commands, written back, and its serial number compared.
 #include "method_frame.h"
 #include "sr_objects.h"
 
@@ -10,20 +7,89 @@ namespace fenwold {
 
 using namespace plat::com;
 
-// ---- microscope part ------------------------------------------------------------
+namespace {
+
+// A download handle of the logical microscope, opened when the caller gave
+// none and closed again (only when one was opened).
+class DownloadHandle {
+ public:
+  DownloadHandle(MicroscopeLink& link, std::intptr_t given) : link_(link), handle_(given) {
+    if (given != 0) return;
+    handle_ = link.DownloadOpen(&openError_);
+    opened_ = handle_ != 0;
+  }
+  ~DownloadHandle() {
+    std::uint32_t err = 0;
+    if (opened_) link_.DownloadClose(handle_, &err);
+  }
+  DownloadHandle(const DownloadHandle&) = delete;
+  DownloadHandle& operator=(const DownloadHandle&) = delete;
+
+  std::intptr_t get() const { return handle_; }
+  bool opened() const { return opened_; }
+  bool openFailed() const { return handle_ == 0 || openError_ != 0; }
+  // Closes an opened handle now: false when the close reported an error.
+  bool Close() {
+    if (!opened_) return true;
+    opened_ = false;
+    std::uint32_t err = 0;
+    link_.DownloadClose(handle_, &err);
+    return err == 0;
+  }
+
+ private:
+  MicroscopeLink& link_;
+  std::intptr_t handle_;
+  std::uint32_t openError_ = 0;
+  bool opened_ = false;
+};
+
+// The stand object's handle for the time of one exchange.
+class HandleInUse {
+ public:
+  HandleInUse(CQZMicrosope& mic, std::intptr_t handle) : mic_(mic) { mic.SetHandle(handle); }
+  ~HandleInUse() { mic_.SetHandle(0); }
+  HandleInUse(const HandleInUse&) = delete;
+  HandleInUse& operator=(const HandleInUse&) = delete;
+
+ private:
+  CQZMicrosope& mic_;
+};
+
+}  // namespace
+
+void CSRMic::SetLink(MicroscopeLink& link) {
+  link_ = &link;
+  if (microscope_) microscope_->SetLink(link);
+}
 
 void CSRMic::LoadFromSystem(std::intptr_t handle) {
   microscope_.reset();
-  throw CLError("Stand access not available!", kResultFailed);
+  DownloadHandle download(*link_, handle);
+  microscope_ = std::make_unique<CQZMicrosope>(download.get(), *link_);
+  HandleInUse inUse(*microscope_, download.get());
+  microscope_->ReadFromSystem();
 }
 
 void CSRMic::SaveToSystem(std::intptr_t handle) {
   if (!microscope_) throw CLError("No microscope object available!", kResultFailed);
-  throw CLError("Stand access not available!", kResultFailed);
+  microscope_->SetLink(*link_);
+  DownloadHandle download(*link_, handle);
+  if (download.openFailed()) throw CLError("Open of logicial microscope failed!", kResultFailed);
+  std::int32_t written = 0;
+  {
+    HandleInUse inUse(*microscope_, download.get());
+    written = microscope_->WriteToSystem();
+  }
+  if (!download.Close()) throw CLError("Close of logicial microscope failed!", kResultFailed);
+  if (written == 0) throw CLError("Write of microscope data failed!", kResultFailed);
 }
 
 void CSRMic::Serialize(Archive& ar) {
-  if (ar.IsLoading() && !microscope_) microscope_ = std::make_unique<CQZMicrosope>();
+  if (ar.IsLoading() && !microscope_) {
+    microscope_ = std::make_unique<CQZMicrosope>();
+    microscope_->SetLink(*link_);
+  }
   if (!microscope_) throw CLError("No microscope object available!", kResultFailed);
   microscope_->Serialize(ar);
 }
@@ -37,27 +103,13 @@ HRESULT CSRMic::VerifySerialNumber(VARIANT* pvarMicHandle, VARIANT* pvarNumberIs
     pvarNumberIsEqual->vt = VT_BOOL;
     pvarNumberIsEqual->boolVal = VARIANT_FALSE;
     if (!microscope_) throw CLError("No microscope object available!", kResultFailed);
-    throw CLError("Stand access not available!", kResultFailed);
+    // Only a handle given as an integer counts; anything else is none.
+    std::intptr_t handle = 0;
+    if (pvarMicHandle != nullptr && (pvarMicHandle->vt == VT_I4 || pvarMicHandle->vt == VT_I8))
+      handle = HandleArgument(pvarMicHandle);
+    if (microscope_->VerifySerialNumber(handle)) pvarNumberIsEqual->boolVal = VARIANT_TRUE;
   });
   return ReportCode(pError, code);
-}
-
-// ---- SDK part ----------------------------------------------------------------------
-
-void CSRSdk::LoadFromSystem(std::intptr_t handle) {
-  sdk_.reset();
-  throw CLError("SDK data access not available!", kResultFailed);
-}
-
-void CSRSdk::SaveToSystem(std::intptr_t handle) {
-  if (!sdk_) throw CLError("No SDK object available!", kResultFailed);
-  throw CLError("SDK data access not available!", kResultFailed);
-}
-
-void CSRSdk::Serialize(Archive& ar) {
-  if (ar.IsLoading() && !sdk_) sdk_ = std::make_unique<CSdk>();
-  if (!sdk_) throw CLError("No SDK object available!", kResultFailed);
-  sdk_->Serialize(ar);
 }
 
 }  // namespace fenwold

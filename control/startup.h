@@ -8,23 +8,14 @@
 #include <string>
 
 #include "kyr_api.h"
+#include "program_version.h"
 #include "services.h"
 
 namespace pelvoran {
 
-// The program's version as its build records it.
-struct ProgramVersion {
-  bool present = false;  // false: no version information, the text is empty
-  std::uint16_t major = 0;
-  std::uint16_t minor = 0;
-  std::uint16_t build = 0;
-  std::uint16_t revision = 0;
-  bool debug = false;
-  bool prerelease = false;
-};
+using qzapp::FormatVersion;
+using qzapp::ProgramVersion;
 
-// "1.2.3", "1.2.3.4", "1.2.3.4 - beta", "1.2.3.4 - debug, beta", ...
-std::string FormatVersion(const ProgramVersion& version, bool fourParts);
 // The version this program was built with.
 ProgramVersion BuiltProgramVersion();
 

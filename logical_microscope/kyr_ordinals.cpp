@@ -37,6 +37,7 @@ QZ_ORDINAL_TABLE = {
     QZ_ORDINAL(32, KyrSetCurrentTLMethod),
     QZ_ORDINAL(33, KyrGetCurrentTLMethod),
     QZ_ORDINAL(34, KyrPrivateDownloadOpen),
+    QZ_ORDINAL(35, KyrByPassEx),
     // ---- events
     QZ_ORDINAL(2000, KyrEvtSubscribe),
     QZ_ORDINAL(2001, KyrEvtUnsubscribe),

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::int32_t kStandNameSize = 30;
 constexpr std::int32_t kAnswerSize = 512;
+constexpr std::size_t kByPassReplyRoom = 4096;
 
 // The transmitted-light methods of this process.
 std::int32_t g_currentTLMethod = 0;
@@ -125,6 +126,22 @@ QZ_EXPORT std::int32_t QZAPI KyrByPass(KyrHandle* handle, const char* command, c
   if (!Enter(handle, err)) return 0;
   if (!Bound(handle)) return 0;
   return handle->stand.ByPass(command, params, answer, kTypeStand, err, ErrorRec());
+}
+
+QZ_EXPORT std::int32_t QZAPI KyrByPassEx(KyrHandle* handle, const char* command, const char* params, char* answer,
+                                         std::int32_t size, std::uint32_t* err) {
+  if (!Enter(handle, err)) return 0;
+  if (answer != nullptr && size < 1) {
+    Fail(err, kTypeStand, kErrBadParameter);
+    return 0;
+  }
+  if (!Bound(handle)) return 0;
+  // The server copies without a size; its own reply buffers are far smaller.
+  char reply[kByPassReplyRoom] = {};
+  const std::int32_t result =
+      handle->stand.ByPass(command, params, answer != nullptr ? reply : nullptr, kTypeStand, err, ErrorRec());
+  if (answer != nullptr) plat::CopyText(answer, size, reply);
+  return result;
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrGetStandEpromVersion(KyrHandle* handle, char* buf, std::int32_t size,

@@ -63,6 +63,10 @@ QZ_EXPORT std::int32_t QZAPI KyrSetStandUserSettings(KyrHandle* handle, std::int
 QZ_EXPORT std::int32_t QZAPI KyrGetStandUserSettings(KyrHandle* handle, std::uint32_t* err);                    // 17
 QZ_EXPORT std::int32_t QZAPI KyrByPass(KyrHandle* handle, const char* command, const char* params, char* answer,
                                        std::uint32_t* err);                                         // 19
+// As KyrByPass with the answer buffer's size: the answer is cut to size-1
+// characters and terminated; an answer buffer with a size below 1 is error 17.
+QZ_EXPORT int32_t QZAPI KyrByPassEx(KyrHandle* handle, const char* command, const char* params, char* answer,
+                                    int32_t size, uint32_t* err);                                   // 35
 QZ_EXPORT std::int32_t QZAPI KyrGetStandEpromVersion(KyrHandle* handle, char* buf, std::int32_t size,
                                                      std::uint32_t* err);                           // 20
 QZ_EXPORT std::int32_t QZAPI KyrGetChg(KyrHandle* handle, std::int32_t* flag, std::uint32_t* err);              // 21

@@ -250,10 +250,12 @@ std::string ApplyEdit(const std::string& text, Edit edit, std::string_view secti
       const Span s = spans[0];
       for (std::size_t i = s.begin + 1; i < s.end && replaceAt == SIZE_MAX; ++i) {
         if (meaning[i].kind != LineMeaning::kKey || !EqualsNoCase(meaning[i].name, key)) continue;
-        // Keep the key as written, the '=' and the blanks after it.
+        // Keep the key as written, the '=' and the blanks after it; a value
+        // that begins with blanks of its own brings its own layout.
         const std::string_view line = lineText(i);
         std::size_t v = meaning[i].valueStart;
-        while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
+        const bool ownLayout = !value.empty() && (value.front() == ' ' || value.front() == '\t');
+        while (!ownLayout && v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
         replaceAt = i;
         replacement = std::string(line.substr(0, v)) + std::string(value);
       }

@@ -19,24 +19,6 @@ constexpr std::int64_t kMaxSpeed = 16777216;  // 2 to the power 24
 Reply Number(std::int64_t value) { return Reply::Data(Field(value)); }
 Reply Illegal() { return Reply::Error(LineError::kIllegalParameter); }
 
-// Exactly n integer parameters, or nullopt.
-std::optional<std::vector<std::int64_t>> Ints(const WireCommand& command, std::size_t n) {
-  if (command.args.size() != n) return std::nullopt;
-  std::vector<std::int64_t> values;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::optional<std::int64_t> value = IntArg(command, i);
-    if (!value) return std::nullopt;
-    values.push_back(*value);
-  }
-  return values;
-}
-
-std::optional<std::int64_t> OneInt(const WireCommand& command) {
-  const auto values = Ints(command, 1);
-  if (!values) return std::nullopt;
-  return (*values)[0];
-}
-
 bool InRange(std::int64_t value, std::int64_t min, std::int64_t max) { return value >= min && value <= max; }
 
 // What every current unit has: identity texts, report mask, state word,
@@ -46,9 +28,6 @@ class CurrentUnit : public Unit {
   CurrentUnit(Device& device, const UnitProfile& profile) : Unit(device, profile) {}
 
  protected:
-  std::string Text(std::string_view key, std::string_view def) const { return keys().Text(key, def); }
-  std::int64_t Int(std::string_view key, std::int64_t def) const { return keys().Int(key, def); }
-
   // 001 description, 002 module name and version.
   void AddIdentity(std::string_view name, std::string_view description) {
     const std::string nameText = Text("Name", name);
@@ -89,7 +68,7 @@ class CurrentUnit : public Unit {
     Define("manual", Int("Manual", 1));
     Add(5, CommandKind::kSet, [this, readBy005](const WireCommand& command) {
       if (command.args.empty() && readBy005) return Number(Get("manual"));
-      const std::optional<std::int64_t> on = OneInt(command);
+      const std::optional<std::int64_t> on = OneIntArg(command);
       if (!on || !InRange(*on, 0, 1)) return Illegal();
       Put("manual", *on, Origin::kCommand);
       return Reply::Ack();
@@ -100,7 +79,7 @@ class CurrentUnit : public Unit {
   // A value set by one command and read by another.
   void AddSetting(int set, int get, const std::string& key, std::int64_t min, std::int64_t max) {
     Add(set, CommandKind::kSet, [this, key, min, max](const WireCommand& command) {
-      const std::optional<std::int64_t> value = OneInt(command);
+      const std::optional<std::int64_t> value = OneIntArg(command);
       if (!value || !InRange(*value, min, max)) return Illegal();
       Put(key, *value, Origin::kCommand);
       return Reply::Ack();
@@ -116,7 +95,7 @@ class CurrentUnit : public Unit {
     Add(
         number, CommandKind::kMotion,
         [this, &axis, allowed](const WireCommand& command) {
-          const std::optional<std::int64_t> target = OneInt(command);
+          const std::optional<std::int64_t> target = OneIntArg(command);
           if (!target || !InRange(*target, axis.min, axis.max)) return Illegal();
           if (allowed && !allowed()) return Reply::Error(LineError::kExecution);
           StartMove(axis, *target, &command);
@@ -169,7 +148,8 @@ class AxisUnit : public CurrentUnit {
  public:
   AxisUnit(Device& device, const UnitProfile& profile, bool focus)
       : CurrentUnit(device, profile),
-        axis_(AddAxis("pos", Int("Position", focus ? 400000 : 500000), Int("Min", 0), Int("Max", focus ? 800000 : 1000000))) {
+        axis_(AddAxis("pos", Int("Position", focus ? 400000 : 500000), Int("Min", 0),
+                      Int("Max", focus ? 800000 : 1000000))) {
     const bool initialised = axis_.pos >= 0;
     Define("initialised", initialised ? 1 : 0);
     Define("lower", Int("Lower", focus ? 100000 : axis_.min));
@@ -200,7 +180,7 @@ class AxisUnit : public CurrentUnit {
     Add(
         24, CommandKind::kMotion,
         [this, initialisedNow](const WireCommand& command) {
-          const std::optional<std::int64_t> offset = OneInt(command);
+          const std::optional<std::int64_t> offset = OneIntArg(command);
           if (!offset) return Illegal();
           const std::int64_t target = axis_.pos + *offset;
           if (!InRange(target, axis_.min, axis_.max)) return Illegal();
@@ -214,7 +194,8 @@ class AxisUnit : public CurrentUnit {
     AddSetting(30, 31, "ramp", 0, kMaxSpeed);
     AddSetting(32, 33, "speed", 1, kMaxSpeed);
     if (focus) {
-      Add(25, CommandKind::kMotion, [this, initialisedNow](const WireCommand& command) { return Sweep(command, initialisedNow()); });
+      Add(25, CommandKind::kMotion,
+          [this, initialisedNow](const WireCommand& command) { return Sweep(command, initialisedNow()); });
       Add(
           34, CommandKind::kMotion,
           [this, initialisedNow](const WireCommand& command) {
@@ -244,17 +225,14 @@ class AxisUnit : public CurrentUnit {
   // A move at a speed (the sign gives the direction) until stopped or the
   // end of the range; acknowledged at once.
   Reply Sweep(const WireCommand& command, bool initialised) {
-    const std::optional<std::int64_t> speed = OneInt(command);
+    const std::optional<std::int64_t> speed = OneIntArg(command);
     if (!speed || !InRange(*speed, -kMaxSpeed, kMaxSpeed)) return Illegal();
     if (*speed == 0) {
       StopMoves();
       return Reply::Ack();
     }
     if (!initialised) return Reply::Error(LineError::kExecution);
-    const std::int64_t end = *speed > 0 ? axis_.max : axis_.min;
-    const double range = static_cast<double>(std::max<std::int64_t>(1, axis_.max - axis_.min));
-    const double fraction = static_cast<double>(std::llabs(end - Get("pos"))) / range * 4.0;
-    StartMove(axis_, end, nullptr, fraction);
+    StartSweep(axis_, *speed > 0 ? axis_.max : axis_.min);
     return Reply::Ack();
   }
 
@@ -273,12 +251,18 @@ bool ValidObjectiveSetting(int setting, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
   };
   switch (setting) {
-    case 1: return in(kMag);
-    case 2: return in(kPhase);
-    case 3: return in(kDim);
-    case 4: return in(kPrism);
-    case 7: return value == "0" || value == "1";
-    default: return ParseInt(value).has_value();
+    case 1:
+      return in(kMag);
+    case 2:
+      return in(kPhase);
+    case 3:
+      return in(kDim);
+    case 4:
+      return in(kPrism);
+    case 7:
+      return value == "0" || value == "1";
+    default:
+      return ParseInt(value).has_value();
   }
 }
 
@@ -309,11 +293,12 @@ class Nosepiece : public CurrentUnit {
         true);
     AddStop(21);
     AddMoveTo(22, axis_);
-    Add(23, CommandKind::kQuery, [this](const WireCommand&) { return Number(Get("pos")); }, true);
+    Add(
+        23, CommandKind::kQuery, [this](const WireCommand&) { return Number(Get("pos")); }, true);
     Add(
         24, CommandKind::kMotion,
         [this](const WireCommand& command) {
-          const std::optional<std::int64_t> steps = OneInt(command);
+          const std::optional<std::int64_t> steps = OneIntArg(command);
           if (!steps) return Illegal();
           const std::int64_t target = ((axis_.pos - 1 + *steps) % positions_ + positions_) % positions_ + 1;
           StartMove(axis_, target, &command);
@@ -350,7 +335,7 @@ class Nosepiece : public CurrentUnit {
   using Key = std::tuple<int, int, int>;  // turret type, position, setting
 
   void LoadObjectives() {
-    static const char* kDefaults[] = {"4,--,D,-,4,6,0,0,1",     "10,PH1,D,A,6,8,1,0,1", "20,PH1,D,B,8,10,1,0,1",
+    static const char* kDefaults[] = {"4,--,D,-,4,6,0,0,1",     "10,PH1,D,A,6,8,1,0,1",   "20,PH1,D,B,8,10,1,0,1",
                                       "40,PH2,D,C,10,12,1,0,1", "63,PH3,I,D,12,14,1,0,1", "100,--,I,E,14,16,1,0,1"};
     for (int pos = 1; pos <= positions_; ++pos) {
       const std::string def = pos <= 6 ? kDefaults[pos - 1] : "--,--,D,-,0,0,0,0,1";
@@ -381,10 +366,18 @@ class Nosepiece : public CurrentUnit {
   }
 
   Reply ReadSetting(const WireCommand& command) {
-    const auto address = Ints(command, 3);
+    // "a <setting>": the objective in the light path of the fitted turret.
+    if (command.args.size() == 2 && command.args[0] == "a") {
+      const std::optional<std::int64_t> setting = IntArg(command, 1);
+      if (!setting || !InRange(*setting, 1, 12)) return Illegal();
+      if (Get("type") <= 0) return Reply::Error(LineError::kExecution);
+      return Reply::Data(SettingText(static_cast<int>(Get("type")), static_cast<int>(Get("pos")),
+                                     static_cast<int>(*setting)));
+    }
+    const auto address = IntArgs(command, 3);
     if (!address || !ValidAddress((*address)[0], (*address)[1], (*address)[2])) return Illegal();
-    return Reply::Data(SettingText(static_cast<int>((*address)[0]), static_cast<int>((*address)[1]),
-                                   static_cast<int>((*address)[2])));
+    return Reply::Data(
+        SettingText(static_cast<int>((*address)[0]), static_cast<int>((*address)[1]), static_cast<int>((*address)[2])));
   }
 
   Reply WriteSetting(const WireCommand& command) {
@@ -436,13 +429,23 @@ class Fluorescence : public CurrentUnit {
         [this](const WireCommand&) { return Reply::Data(Field(Moving() ? 1 : 0) + " READY" + Field(Get("fb"))); });
     AddManual(false);
     Add(25, CommandKind::kSet, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> code = OneInt(command);
+      const std::optional<std::int64_t> code = OneIntArg(command);
       if (!code) return Illegal();
       switch (*code) {
-        case 0: case 1: Put("shutter", *code, Origin::kCommand); break;
-        case 2: case 4: Put("shutter2", *code, Origin::kCommand); break;
-        case 5: case 6: Put("shutter3", *code, Origin::kCommand); break;
-        default: return Illegal();
+        case 0:
+        case 1:
+          Put("shutter", *code, Origin::kCommand);
+          break;
+        case 2:
+        case 4:
+          Put("shutter2", *code, Origin::kCommand);
+          break;
+        case 5:
+        case 6:
+          Put("shutter3", *code, Origin::kCommand);
+          break;
+        default:
+          return Illegal();
       }
       return Reply::Ack();
     });
@@ -465,7 +468,7 @@ class Fluorescence : public CurrentUnit {
       return Reply::Data(Field(fb) + Field(cube_[fb - 1]) + Field(Get("shutter")));
     });
     Add(27, CommandKind::kQuery, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> entry = OneInt(command);
+      const std::optional<std::int64_t> entry = OneIntArg(command);
       if (!entry || !InRange(*entry, 0, static_cast<std::int64_t>(filters_.size()) - 1)) return Illegal();
       return Reply::Data(Field(static_cast<std::int64_t>(filters_.size()) - 1) + Field(*entry) + " " + Entry(*entry));
     });
@@ -480,7 +483,7 @@ class Fluorescence : public CurrentUnit {
       return Reply::Ack();
     });
     Add(29, CommandKind::kSet, [this](const WireCommand& command) {
-      const auto values = Ints(command, 2);
+      const auto values = IntArgs(command, 2);
       if (!values || !InRange((*values)[0], 1, cubes_) ||
           !InRange((*values)[1], 0, static_cast<std::int64_t>(filters_.size()) - 1)) {
         return Illegal();
@@ -489,7 +492,7 @@ class Fluorescence : public CurrentUnit {
       return Reply::Ack();
     });
     Add(30, CommandKind::kQuery, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> pos = OneInt(command);
+      const std::optional<std::int64_t> pos = OneIntArg(command);
       if (!pos || !InRange(*pos, 1, cubes_)) return Illegal();
       const std::int64_t entry = cube_[*pos - 1];
       return Reply::Data(Field(*pos) + Field(entry) + " " + Entry(entry));
@@ -565,7 +568,7 @@ class PositionUnit : public CurrentUnit {
     Add(
         20, CommandKind::kMotion,
         [this](const WireCommand& command) {
-          if (!OneInt(command)) return Illegal();
+          if (!OneIntArg(command)) return Illegal();
           StartMove(axis_, axis_.min, &command);
           return Reply::Later();
         },
@@ -610,10 +613,11 @@ class Condenser : public PositionUnit {
  public:
   Condenser(Device& device, const UnitProfile& profile) : PositionUnit(device, profile, kCondenser) {
     for (std::int64_t pos = axis_.min; pos <= axis_.max; ++pos) {
-      names_[pos] = Text("Name" + std::to_string(pos), "DISK" + std::string(1, static_cast<char>('A' + (pos - 1) % 26)));
+      names_[pos] =
+          Text("Name" + std::to_string(pos), "DISK" + std::string(1, static_cast<char>('A' + (pos - 1) % 26)));
     }
     Add(27, CommandKind::kQuery, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> pos = OneInt(command);
+      const std::optional<std::int64_t> pos = OneIntArg(command);
       if (!pos || !names_.count(*pos)) return Illegal();
       return Reply::Data(" " + names_[*pos]);
     });
@@ -627,22 +631,22 @@ class Condenser : public PositionUnit {
     Add(30, CommandKind::kQuery, [this](const WireCommand&) { return Number(axis_.max); });
     Add(31, CommandKind::kSet, [this](const WireCommand& command) { return WriteSettings(command); });
     Add(32, CommandKind::kQuery, [this](const WireCommand& command) {
-      const auto address = Ints(command, 2);
+      const auto address = IntArgs(command, 2);
       if (!address || !InRange((*address)[0], 1, 9) || !ValidGroup((*address)[1])) return Illegal();
       const auto found = groups_.find({(*address)[0], (*address)[1]});
       const std::string value = found != groups_.end() ? found->second
-                                : (*address)[1] == 4 ? std::string("0000000000000001")
-                                                     : std::string("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+                                : (*address)[1] == 4   ? std::string("0000000000000001")
+                                                       : std::string("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
       return Reply::Data(Field((*address)[0]) + Field((*address)[1]) + " " + value);
     });
     Add(38, CommandKind::kSet, [this](const WireCommand& command) {
-      const auto values = Ints(command, 2);
+      const auto values = IntArgs(command, 2);
       if (!values || !InRange((*values)[0], 1, 9) || !InRange((*values)[1], -1, 3)) return Illegal();
       codes_[(*values)[0]] = (*values)[1];
       return Reply::Ack();
     });
     Add(39, CommandKind::kQuery, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> pos = OneInt(command);
+      const std::optional<std::int64_t> pos = OneIntArg(command);
       if (!pos || !InRange(*pos, 1, 9)) return Illegal();
       return Number(codes_.count(*pos) ? codes_[*pos] : 0);
     });
@@ -697,7 +701,7 @@ class IcTurret : public CurrentUnit {
     AddMoveTo(22, axis_);
     Add(23, CommandKind::kQuery, [this](const WireCommand&) { return Number(Get("pos")); });
     Add(24, CommandKind::kQuery, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> pos = OneInt(command);
+      const std::optional<std::int64_t> pos = OneIntArg(command);
       if (!pos || !InRange(*pos, 1, 4)) return Illegal();
       return Reply::Data(Field(*pos) + " " + prism_[*pos]);
     });
@@ -726,16 +730,40 @@ class IcTurret : public CurrentUnit {
   std::map<std::int64_t, std::string> prism_;
 };
 
-// Stand unit 86: the two switches of the stand settings.
+// Stand unit 86: the two switches of the stand settings and the
+// handwheel's step table (speed of each of its five steps).
 class StandSwitch : public CurrentUnit {
  public:
   StandSwitch(Device& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
+    static constexpr std::array<std::int64_t, kSteps> kDefaultSpeeds = {1, 2, 5, 10, 20};
     Define("switch1", Int("Switch1", 0));
     Define("switch2", Int("Switch2", 0));
+    for (std::int64_t step = 0; step < static_cast<std::int64_t>(kSteps); ++step) {
+      const std::int64_t speed = Int("Step" + std::to_string(step), kDefaultSpeeds[static_cast<std::size_t>(step)]);
+      Define(StepKey(step), std::clamp<std::int64_t>(speed, 1, kMaxStepSpeed));
+    }
     AddIdentity("HANDWHEEL", "STAND HANDWHEEL");
     AddSetting(20, 21, "switch1", 0, 1);
     AddSetting(22, 23, "switch2", 0, 1);
+    Add(24, CommandKind::kSet, [this](const WireCommand& command) {
+      const auto values = IntArgs(command, 2);
+      if (!values || !InRange((*values)[0], 0, kLastStep) || !InRange((*values)[1], 1, kMaxStepSpeed))
+        return Illegal();
+      Put(StepKey((*values)[0]), (*values)[1], Origin::kCommand);
+      return Reply::Ack();
+    });
+    Add(25, CommandKind::kQuery, [this](const WireCommand& command) {
+      const std::optional<std::int64_t> step = OneIntArg(command);
+      if (!step || !InRange(*step, 0, kLastStep)) return Illegal();
+      return Reply::Data(Field(*step) + Field(Get(StepKey(*step))));
+    });
   }
+
+ private:
+  static constexpr std::size_t kSteps = 5;
+  static constexpr std::int64_t kLastStep = static_cast<std::int64_t>(kSteps) - 1;
+  static constexpr std::int64_t kMaxStepSpeed = 65535;
+  static std::string StepKey(std::int64_t step) { return "step" + std::to_string(step); }
 };
 
 // Display (75): the text shown.
@@ -766,7 +794,8 @@ class Stand : public CurrentUnit {
     }
     Add(1, CommandKind::kQuery, [identity, units](const WireCommand&) { return Reply::Data(" " + identity + units); });
     const std::string version = Text("Version", "V1.0");
-    Add(2, CommandKind::kQuery, [identity, version](const WireCommand&) { return Reply::Data(" " + identity + " " + version); });
+    Add(2, CommandKind::kQuery,
+        [identity, version](const WireCommand&) { return Reply::Data(" " + identity + " " + version); });
     AddManual(false);
     Add(20, CommandKind::kAction, [](const WireCommand&) { return Reply::Ack(); });
     Add(21, CommandKind::kAction, [this](const WireCommand&) {
@@ -777,8 +806,8 @@ class Stand : public CurrentUnit {
     });
     AddBaudSwitch(22);
     Add(24, CommandKind::kQuery, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> item = OneInt(command);
-      if (!item || !InRange(*item, 1, 6)) return Illegal();
+      const std::optional<std::int64_t> item = OneIntArg(command);
+      if (!item || !InRange(*item, 0, 6)) return Illegal();
       return Reply::Data(" " + Text("Item" + std::to_string(*item), DefaultItem(static_cast<int>(*item))));
     });
   }
@@ -787,11 +816,16 @@ class Stand : public CurrentUnit {
   std::string DefaultItem(int item) const {
     const std::string name = device_.profile().stand.Text("Name", "STAND");
     switch (item) {
-      case 1: return "TYPE " + name;
-      case 2: return name + "/STAND";
-      case 3: return "ORDER BZ:NONE";
-      case 5: return "SERIAL-" + name;
-      default: return "NONE";
+      case 1:
+        return "TYPE " + name;
+      case 2:
+        return name + "/STAND";
+      case 3:
+        return "ORDER BZ:NONE";
+      case 5:
+        return "SERIAL-" + name;
+      default:
+        return "NONE";
     }
   }
 };

@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::size_t kMaxLine = 1024;
 
-char Garbled(char byte) { return static_cast<char>(0x80 | ((static_cast<unsigned char>(byte) ^ 0x2a) & 0x7f)); }
-
 }  // namespace
 
 Device::Device(Profile profile, const Clock& clock, DeviceOptions options)
@@ -71,8 +69,8 @@ void Device::HandleLine(std::string_view line) {
     return;
   }
   if (command.malformed) {
-    const int unit = command.unit >= 0 && (dialect != Dialect::kStereo || FindUnit(command.unit)) ? command.unit
-                                                                                                 : profile_.master;
+    const int unit =
+        command.unit >= 0 && (dialect != Dialect::kStereo || FindUnit(command.unit)) ? command.unit : profile_.master;
     EmitReply(FormatError(dialect, unit, -1, LineError::kMalformed), {});
     return;
   }
@@ -129,7 +127,9 @@ void Device::Answer(Unit& unit, const WireCommand& command, const Reply& reply) 
   }
 }
 
-void Device::EmitReply(std::string bytes, std::string code) { Emit(Output::Kind::kReply, std::move(bytes), std::move(code)); }
+void Device::EmitReply(std::string bytes, std::string code) {
+  Emit(Output::Kind::kReply, std::move(bytes), std::move(code));
+}
 
 void Device::Emit(Output::Kind kind, std::string bytes, std::string code) {
   Output output{kind, std::move(bytes), std::move(code), baud_};
@@ -244,8 +244,7 @@ bool Device::AcksOn(int group) const {
 
 bool Device::IsKnownUnitNumber(int unit) const {
   if (profile_.dialect == Dialect::kCurrent) return unit == 20 || (unit >= 70 && unit <= 98);
-  return unit == 10 || unit == 11 || unit == 12 || unit == 50 || unit == 51 || unit == 53 ||
-         (unit >= 60 && unit <= 68);
+  return unit == 10 || unit == 11 || unit == 12 || unit == 50 || unit == 51 || unit == 53 || (unit >= 60 && unit <= 68);
 }
 
 }  // namespace qzsim

@@ -12,13 +12,13 @@
 namespace qzsim {
 
 struct Fault {
-  std::optional<std::string> code;  // only the reply to this command ("71023"); none: the next reply
-  bool event = false;               // the next "$" message instead of a reply
-  bool swallow = false;             // nothing is sent
+  std::optional<std::string> code;         // only the reply to this command ("71023"); none: the next reply
+  bool event = false;                      // the next "$" message instead of a reply
+  bool swallow = false;                    // nothing is sent
   std::optional<std::string> replaceWith;  // these bytes are sent instead (an error line, garbage)
   std::optional<std::pair<std::size_t, std::string>> insert;  // raw bytes put in at a byte position
-  std::string precede;              // sent right before (another unit's line, a stale acknowledge)
-  bool mergeWithNext = false;       // held back and written together with the next output
+  std::string precede;                 // sent right before (another unit's line, a stale acknowledge)
+  bool mergeWithNext = false;          // held back and written together with the next output
   std::chrono::milliseconds delay{0};  // device time before the bytes go out
   std::optional<std::size_t> splitAt;  // written in two parts, the second after `gap`
   std::chrono::milliseconds gap{0};
@@ -33,7 +33,7 @@ struct Fault {
   static Fault Insert(std::size_t at, std::string bytes);
 
   Fault For(std::string commandCode) const;  // a copy that waits for that command's reply
-  Fault OnEvent() const;                      // a copy for the next "$" message
+  Fault OnEvent() const;                     // a copy for the next "$" message
 };
 
 }  // namespace qzsim

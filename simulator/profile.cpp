@@ -42,13 +42,21 @@ bool Fail(std::string* error, std::string message) {
 }
 
 bool ReadUnits(const plat::ini::Document& document, Profile& profile, std::string* error) {
+  for (const plat::ini::Section& section : document.sections) {
+    if ((section.folded.size() == 5 || section.folded.size() == 6) && section.folded.rfind("unit", 0) == 0) {
+      const std::optional<std::int64_t> number = ParseInt(section.folded.substr(4));
+      if (number && *number >= 0 && !profile.unitSections.count(static_cast<int>(*number))) {
+        profile.unitSections[static_cast<int>(*number)] = KeysOf(section);
+      }
+    }
+  }
   for (const std::string& word : SplitBlanks(profile.stand.Text("Units"))) {
     const std::optional<std::int64_t> number = ParseInt(word);
     if (!number || *number < 0 || *number > 99) return Fail(error, "bad unit number in Units: " + word);
     if (profile.Unit(static_cast<int>(*number))) return Fail(error, "unit listed twice: " + word);
     UnitProfile unit;
     unit.number = static_cast<int>(*number);
-    if (const plat::ini::Section* section = document.FindSection("Unit" + word)) unit.keys = KeysOf(*section);
+    unit.keys = profile.SectionKeys(unit.number);
     unit.model = Folded(unit.keys.Text("Model", DefaultModel(profile.dialect, unit.number)));
     if (unit.model.empty()) return Fail(error, "no model for unit " + word);
     profile.units.push_back(std::move(unit));
@@ -79,6 +87,11 @@ const UnitProfile* Profile::Unit(int number) const {
     if (unit.number == number) return &unit;
   }
   return nullptr;
+}
+
+KeySet Profile::SectionKeys(int number) const {
+  const auto found = unitSections.find(number);
+  return found == unitSections.end() ? KeySet{} : found->second;
 }
 
 UnitProfile* Profile::Unit(int number) {
@@ -125,8 +138,8 @@ std::optional<Profile> LoadProfileFile(const std::string& path, std::string* err
 }
 
 std::optional<Profile> LoadProfile(std::string_view name, std::string* error) {
-  const bool isPath = name.find('/') != std::string_view::npos ||
-                      (name.size() > 4 && name.substr(name.size() - 4) == ".ini");
+  const bool isPath =
+      name.find('/') != std::string_view::npos || (name.size() > 4 && name.substr(name.size() - 4) == ".ini");
   if (isPath) return LoadProfileFile(std::string(name), error);
   return LoadProfileFile(ProfileDirectory() + "/" + Folded(name) + ".ini", error);
 }
@@ -153,23 +166,23 @@ std::string DefaultModel(Dialect dialect, int unit) {
     const char* model;
   };
   static constexpr Entry kModels[] = {
-      {Dialect::kCurrent, 20, "stand"},         {Dialect::kCurrent, 70, "stand"},
-      {Dialect::kCurrent, 71, "focus"},         {Dialect::kCurrent, 72, "stageaxis"},
-      {Dialect::kCurrent, 73, "stageaxis"},     {Dialect::kCurrent, 75, "display"},
-      {Dialect::kCurrent, 76, "nosepiece"},     {Dialect::kCurrent, 77, "lamp"},
-      {Dialect::kCurrent, 78, "fluorescence"},  {Dialect::kCurrent, 79, "tubeoptic"},
-      {Dialect::kCurrent, 80, "tube"},          {Dialect::kCurrent, 81, "toplens"},
-      {Dialect::kCurrent, 82, "condenser"},     {Dialect::kCurrent, 83, "fielddia"},
-      {Dialect::kCurrent, 84, "aperture"},      {Dialect::kCurrent, 85, "icturret"},
-      {Dialect::kCurrent, 86, "standswitch"},   {Dialect::kCurrent, 98, "polarizer"},
-      {Dialect::kOlder, 50, "olderstand"},      {Dialect::kOlder, 60, "olderstand"},
-      {Dialect::kOlder, 63, "olderstand"},      {Dialect::kOlder, 64, "olderstand"},
-      {Dialect::kOlder, 65, "olderstand"},      {Dialect::kOlder, 66, "olderstand"},
-      {Dialect::kOlder, 67, "olderstand"},      {Dialect::kOlder, 68, "olderstand"},
-      {Dialect::kOlder, 12, "olderstand"},      {Dialect::kOlder, 10, "stagecontroller"},
-      {Dialect::kOlder, 11, "photounit"},       {Dialect::kOlder, 51, "phototv"},
-      {Dialect::kOlder, 53, "zoomunit"},        {Dialect::kStereo, 70, "stereofocus"},
-      {Dialect::kStereo, 60, "stereozoom"},     {Dialect::kStereo, 71, "handunit"},
+      {Dialect::kCurrent, 20, "stand"},        {Dialect::kCurrent, 70, "stand"},
+      {Dialect::kCurrent, 71, "focus"},        {Dialect::kCurrent, 72, "stageaxis"},
+      {Dialect::kCurrent, 73, "stageaxis"},    {Dialect::kCurrent, 75, "display"},
+      {Dialect::kCurrent, 76, "nosepiece"},    {Dialect::kCurrent, 77, "lamp"},
+      {Dialect::kCurrent, 78, "fluorescence"}, {Dialect::kCurrent, 79, "tubeoptic"},
+      {Dialect::kCurrent, 80, "tube"},         {Dialect::kCurrent, 81, "toplens"},
+      {Dialect::kCurrent, 82, "condenser"},    {Dialect::kCurrent, 83, "fielddia"},
+      {Dialect::kCurrent, 84, "aperture"},     {Dialect::kCurrent, 85, "icturret"},
+      {Dialect::kCurrent, 86, "standswitch"},  {Dialect::kCurrent, 98, "polarizer"},
+      {Dialect::kOlder, 50, "olderstand"},     {Dialect::kOlder, 60, "olderstand"},
+      {Dialect::kOlder, 63, "olderstand"},     {Dialect::kOlder, 64, "olderstand"},
+      {Dialect::kOlder, 65, "olderstand"},     {Dialect::kOlder, 66, "olderstand"},
+      {Dialect::kOlder, 67, "olderstand"},     {Dialect::kOlder, 68, "olderstand"},
+      {Dialect::kOlder, 12, "olderstand"},     {Dialect::kOlder, 10, "stagecontroller"},
+      {Dialect::kOlder, 11, "photounit"},      {Dialect::kOlder, 51, "phototv"},
+      {Dialect::kOlder, 53, "zoomunit"},       {Dialect::kStereo, 70, "stereofocus"},
+      {Dialect::kStereo, 60, "stereozoom"},    {Dialect::kStereo, 71, "handunit"},
       {Dialect::kStereo, 61, "handunit"},
   };
   for (const Entry& entry : kModels) {

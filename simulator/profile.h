@@ -50,11 +50,15 @@ struct Profile {
   int master = 70;
   std::uint32_t baud = 9600;
   WrongRate wrongRate = WrongRate::kIgnore;
-  KeySet stand;  // the [Stand] section
-  std::vector<UnitProfile> units;
+  KeySet stand;                        // the [Stand] section
+  std::vector<UnitProfile> units;      // the fitted units
+  std::map<int, KeySet> unitSections;  // every [UnitNN] section, fitted or not
 
   const UnitProfile* Unit(int number) const;
   UnitProfile* Unit(int number);
+  // A unit's section keys, also of a unit not fitted (an older stand keeps
+  // the state of its sub-units either way); empty when there is none.
+  KeySet SectionKeys(int number) const;
 };
 
 // Parses a profile's text; nullopt with a message on a fault.

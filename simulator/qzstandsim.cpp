@@ -34,9 +34,12 @@ int PortNumber(const std::string& text) {
 
 const char* DialectName(qzsim::Dialect dialect) {
   switch (dialect) {
-    case qzsim::Dialect::kCurrent: return "current";
-    case qzsim::Dialect::kOlder: return "older";
-    case qzsim::Dialect::kStereo: return "stereo";
+    case qzsim::Dialect::kCurrent:
+      return "current";
+    case qzsim::Dialect::kOlder:
+      return "older";
+    case qzsim::Dialect::kStereo:
+      return "stereo";
   }
   return "";
 }
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
   std::string profileName;
   int port = 1;
   qzsim::SimulatorOptions options;
+  options.keepTranscript = false;  // the file has it all
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;

@@ -1,18 +1,18 @@
 #include "simulator.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 
 namespace qzsim {
 
 namespace {
 
-char Garbled(char byte) { return static_cast<char>(0x80 | ((static_cast<unsigned char>(byte) ^ 0x55) & 0x7f)); }
+constexpr std::size_t kHandledKept = 64 * 1024;
 
 }  // namespace
 
@@ -47,7 +47,8 @@ std::unique_ptr<Simulator> Simulator::Start(Profile profile, SimulatorOptions op
   return simulator;
 }
 
-std::unique_ptr<Simulator> Simulator::Start(std::string_view profileName, SimulatorOptions options, std::string* error) {
+std::unique_ptr<Simulator> Simulator::Start(std::string_view profileName, SimulatorOptions options,
+                                            std::string* error) {
   std::optional<Profile> profile = LoadProfile(profileName, error);
   if (!profile) return nullptr;
   return Start(std::move(*profile), std::move(options), error);
@@ -58,7 +59,7 @@ Simulator::Simulator(Profile profile, SimulatorOptions options, std::unique_ptr<
       ownClock_(options.clock ? nullptr : std::make_unique<SteadyClock>()),
       clock_(options.clock ? *options.clock : *ownClock_),
       pty_(std::move(pty)),
-      transcript_(options.transcriptPath),
+      transcript_(options.transcriptPath, options.keepTranscript),
       device_(profile_, clock_, DeviceOptions{options.motionScale}) {
   device_.SetLoaderMode(options.loader);
 }
@@ -88,7 +89,8 @@ void Simulator::Run() {
   while (!stop_) {
     int timeout = -1;
     if (const std::optional<SimTime> next = NextDeadline()) {
-      if (const auto wait = clock_.RealWaitUntil(*next)) timeout = static_cast<int>(std::min<long long>(wait->count(), INT_MAX));
+      if (const auto wait = clock_.RealWaitUntil(*next))
+        timeout = static_cast<int>(std::min<long long>(wait->count(), INT_MAX));
     }
     pollfd fds[2] = {{pty_->master(), static_cast<short>(POLLIN | (unwritten_.empty() ? 0 : POLLOUT)), 0},
                      {wakeFd_, POLLIN, 0}};
@@ -127,6 +129,7 @@ void Simulator::ReadInput() {
     {
       std::lock_guard<std::mutex> lock(handledMutex_);
       handled_.append(bytes);
+      if (handled_.size() > kHandledKept) handled_.erase(0, handled_.size() - kHandledKept);
     }
     handledChanged_.notify_all();
   }
@@ -176,9 +179,9 @@ void Simulator::Schedule(std::vector<Output> outputs) {
 
 bool Simulator::FlushDue() {
   {
-    // The host waits for what is due before it changes its rate again.
-    const std::uint32_t lineBaud = pty_->LineBaud();
     std::lock_guard<std::mutex> lock(mutex_);
+    // The host waits for what is due before it changes its rate again.
+    const std::uint32_t lineBaud = writes_.empty() ? 0 : pty_->LineBaud();
     const SimTime now = clock_.Now();
     while (!writes_.empty() && writes_.front().due <= now) {
       Write write = std::move(writes_.front());

@@ -27,6 +27,7 @@ namespace qzsim {
 struct SimulatorOptions {
   Clock* clock = nullptr;      // not owned; nullptr: a steady clock of the simulator's own
   std::string transcriptPath;  // a file that logs every byte each way; empty for none
+  bool keepTranscript = true;  // also in memory (transcript()); a long-running program turns it off
   double motionScale = 1.0;    // factor on the profile's motion times (0: motions end at once)
   bool loader = false;         // start in the loader of the firmware download
 };
@@ -50,8 +51,8 @@ class Simulator {
   const Profile& profile() const { return profile_; }
   const Transcript& transcript() const { return transcript_; }
 
-  // Waits until the device has handled input that contains `text` (all
-  // input so far, counted from the start or the last ClearTranscript).
+  // Waits until the device has handled input that contains `text` (the
+  // last 64 KiB of input, since the start or the last ClearTranscript).
   bool WaitHandled(std::string_view text, std::chrono::milliseconds timeout) const;
   void ClearTranscript();
 
@@ -96,7 +97,7 @@ class Simulator {
   Device device_;
   std::deque<Fault> faults_;
   std::deque<Write> writes_;
-  std::string held_;                  // output merged with the next one
+  std::string held_;                   // output merged with the next one
   std::deque<std::string> unwritten_;  // due writes the line did not take yet, one entry per write
 
   mutable std::mutex handledMutex_;

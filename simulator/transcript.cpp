@@ -4,7 +4,7 @@
 
 namespace qzsim {
 
-Transcript::Transcript(const std::string& path) {
+Transcript::Transcript(const std::string& path, bool keep) : keep_(keep) {
   if (!path.empty()) file_ = std::fopen(path.c_str(), "w");
 }
 
@@ -26,15 +26,15 @@ long Transcript::RecordTransfer(TranscriptEntry::Direction direction, std::strin
 }
 
 void Transcript::AddLocked(TranscriptEntry::Direction direction, std::string_view bytes) {
-  TranscriptEntry entry{direction,
-                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_),
-                        std::string(bytes)};
+  TranscriptEntry entry{
+      direction, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_),
+      std::string(bytes)};
   if (file_) {
     const std::string line = FormatLine(entry);
     std::fputs(line.c_str(), file_);
     std::fflush(file_);
   }
-  entries_.push_back(std::move(entry));
+  if (keep_) entries_.push_back(std::move(entry));
 }
 
 void Transcript::Clear() {
@@ -74,11 +74,21 @@ std::string Transcript::Escaped(std::string_view bytes) {
   std::string text;
   for (unsigned char c : bytes) {
     switch (c) {
-      case '\r': text += "\\r"; break;
-      case '\n': text += "\\n"; break;
-      case '\t': text += "\\t"; break;
-      case '"': text += "\\\""; break;
-      case '\\': text += "\\\\"; break;
+      case '\r':
+        text += "\\r";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
+      case '"':
+        text += "\\\"";
+        break;
+      case '\\':
+        text += "\\\\";
+        break;
       default:
         if (c < 0x20 || c >= 0x7f) {
           char hex[8];

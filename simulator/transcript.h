@@ -21,8 +21,9 @@ struct TranscriptEntry {
 
 class Transcript {
  public:
-  // path: a file that gets one line per entry; empty for none.
-  explicit Transcript(const std::string& path = {});
+  // path: a file that gets one line per entry, empty for none; keep:
+  // whether the entries are also kept in memory for the accessors below.
+  explicit Transcript(const std::string& path = {}, bool keep = true);
   ~Transcript();
   Transcript(const Transcript&) = delete;
   Transcript& operator=(const Transcript&) = delete;
@@ -32,7 +33,8 @@ class Transcript {
   // Runs `transfer` (which gives how many of the bytes passed, or a
   // negative count) and records what passed, under the transcript's lock:
   // whoever sees the bytes on the line finds them in the transcript.
-  long RecordTransfer(TranscriptEntry::Direction direction, std::string_view bytes, const std::function<long()>& transfer);
+  long RecordTransfer(TranscriptEntry::Direction direction, std::string_view bytes,
+                      const std::function<long()>& transfer);
   void Clear();
 
   std::vector<TranscriptEntry> Entries() const;
@@ -53,6 +55,7 @@ class Transcript {
   mutable std::mutex mutex_;
   std::vector<TranscriptEntry> entries_;
   std::FILE* file_ = nullptr;
+  bool keep_;
 };
 
 }  // namespace qzsim

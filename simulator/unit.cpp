@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "device.h"
 
@@ -100,6 +101,12 @@ void Unit::StartMove(Axis& axis, std::int64_t target, const WireCommand* replyTo
   device_.StartMotion(*this, axis, target, MoveTime(fraction), replyTo);
 }
 
+void Unit::StartSweep(Axis& axis, std::int64_t end) {
+  const double range = static_cast<double>(std::max<std::int64_t>(1, axis.max - axis.min));
+  const double distance = static_cast<double>(std::llabs(end - axis.PositionAt(Now())));
+  StartMove(axis, end, nullptr, distance / range * 4.0);
+}
+
 void Unit::StopMoves() {
   for (const auto& axis : axes_) {
     if (axis->moving) device_.StopMotion(*axis);
@@ -117,6 +124,22 @@ SimTime Unit::Now() const { return device_.Now(); }
 std::optional<std::int64_t> IntArg(const WireCommand& command, std::size_t i) {
   if (i >= command.args.size()) return std::nullopt;
   return ParseInt(command.args[i]);
+}
+
+std::optional<std::vector<std::int64_t>> IntArgs(const WireCommand& command, std::size_t n) {
+  if (command.args.size() != n) return std::nullopt;
+  std::vector<std::int64_t> values;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::optional<std::int64_t> value = IntArg(command, i);
+    if (!value) return std::nullopt;
+    values.push_back(*value);
+  }
+  return values;
+}
+
+std::optional<std::int64_t> OneIntArg(const WireCommand& command) {
+  if (command.args.size() != 1) return std::nullopt;
+  return IntArg(command, 0);
 }
 
 std::optional<std::int64_t> IntParams(const WireCommand& command) { return ParseInt(command.params); }

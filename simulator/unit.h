@@ -91,6 +91,9 @@ class Unit {
 
  protected:
   void Add(int number, CommandKind kind, std::function<Reply(const WireCommand&)> run, bool busy = false);
+  // Keys of the unit's profile section.
+  std::string Text(std::string_view key, std::string_view def) const { return keys_.Text(key, def); }
+  std::int64_t Int(std::string_view key, std::int64_t def) const { return keys_.Int(key, def); }
   void Define(std::string key, std::int64_t value);
   Axis& AddAxis(std::string key, std::int64_t pos, std::int64_t min, std::int64_t max);
   Axis* FindAxis(std::string_view key) const;
@@ -105,6 +108,9 @@ class Unit {
   // Moves an axis to target over the profile's motion time (scaled by
   // `fraction` of the full time); replyTo gets its acknowledge at the end.
   void StartMove(Axis& axis, std::int64_t target, const WireCommand* replyTo, double fraction = 1.0);
+  // A continuous move towards an end of the axis: the whole range takes four
+  // motion times; it runs until stopped or there.
+  void StartSweep(Axis& axis, std::int64_t end);
   std::chrono::microseconds MoveTime(double fraction = 1.0) const;
 
   SimTime Now() const;
@@ -129,6 +135,10 @@ class Unit {
 
 // Parameter i of a command as an integer; nullopt when missing or no number.
 std::optional<std::int64_t> IntArg(const WireCommand& command, std::size_t i);
+// Exactly n integer parameters, or nullopt.
+std::optional<std::vector<std::int64_t>> IntArgs(const WireCommand& command, std::size_t n);
+// Exactly one integer parameter, or nullopt.
+std::optional<std::int64_t> OneIntArg(const WireCommand& command);
 // The whole parameter text as an integer (older dialect: digits right after the code).
 std::optional<std::int64_t> IntParams(const WireCommand& command);
 

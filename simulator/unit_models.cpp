@@ -12,7 +12,7 @@ std::vector<std::unique_ptr<Unit>> CreateModelUnits(Device& device, const Profil
   }
   for (const UnitProfile& unitProfile : profile.units) {
     std::unique_ptr<Unit> unit = profile.dialect == Dialect::kCurrent ? CreateCurrentUnit(device, unitProfile)
-                                                                        : CreateStereoUnit(device, unitProfile);
+                                                                      : CreateStereoUnit(device, unitProfile);
     if (!unit) {
       if (error) *error = "unknown model " + unitProfile.model + " for unit " + std::to_string(unitProfile.number);
       return {};

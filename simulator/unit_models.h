@@ -30,7 +30,7 @@ bool CreateOlderUnits(Device& device, const Profile& profile, std::vector<std::u
                       std::string* error);
 
 // Shared by the models.
-std::string Field(std::int64_t value);  // " " + decimal
+std::string Field(std::int64_t value);                 // " " + decimal
 std::uint32_t BaudOfParameter(std::int64_t hundreds);  // 0 for a rate the devices do not know
 
 }  // namespace qzsim

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "text.h"
+
 namespace qzsim {
 
 namespace {
@@ -108,7 +110,8 @@ std::string FormatAck(Dialect dialect, const WireCommand& command) {
 std::string FormatError(Dialect dialect, int unit, int number, LineError error) {
   if (dialect == Dialect::kStereo) {
     int code = 4;
-    if (error == LineError::kUnknownCommand || error == LineError::kUnitAbsent || error == LineError::kIdUnknown) code = 1;
+    if (error == LineError::kUnknownCommand || error == LineError::kUnitAbsent || error == LineError::kIdUnknown)
+      code = 1;
     if (error == LineError::kIllegalParameter) code = 2;
     if (error == LineError::kMalformed) code = 3;
     char line[32];
@@ -118,13 +121,27 @@ std::string FormatError(Dialect dialect, int unit, int number, LineError error) 
   const int last = number < 0 ? 0 : number % 100;
   int tail = 0;
   switch (error) {
-    case LineError::kIllegalParameter: tail = 100 + last; break;
-    case LineError::kBusy: tail = 200 + last; break;
-    case LineError::kExecution: tail = 300 + last; break;
-    case LineError::kUnitAbsent: tail = 997; break;
-    case LineError::kIdUnknown: tail = 998; break;
-    case LineError::kMalformed: tail = 999; break;
-    case LineError::kUnknownCommand: tail = 900 + last; break;
+    case LineError::kIllegalParameter:
+      tail = 100 + last;
+      break;
+    case LineError::kBusy:
+      tail = 200 + last;
+      break;
+    case LineError::kExecution:
+      tail = 300 + last;
+      break;
+    case LineError::kUnitAbsent:
+      tail = 997;
+      break;
+    case LineError::kIdUnknown:
+      tail = 998;
+      break;
+    case LineError::kMalformed:
+      tail = 999;
+      break;
+    case LineError::kUnknownCommand:
+      tail = 900 + last;
+      break;
   }
   return FormatCode(unit, tail) + '\r';
 }
@@ -133,6 +150,8 @@ std::string FormatEvent(std::string_view code, std::string_view data) {
   std::string line = "$";
   return line.append(code).append(data) + '\r';
 }
+
+char Garbled(char byte) { return static_cast<char>(0x80 | ((static_cast<unsigned char>(byte) ^ 0x2a) & 0x7f)); }
 
 std::optional<std::int64_t> ParseInt(std::string_view text) {
   std::size_t i = 0;
@@ -149,14 +168,7 @@ std::optional<std::int64_t> ParseInt(std::string_view text) {
 
 std::vector<std::string> SplitBlanks(std::string_view text) {
   std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t start = text.find_first_not_of(' ', at);
-    if (start == std::string_view::npos) break;
-    const std::size_t end = std::min(text.find(' ', start), text.size());
-    words.emplace_back(text.substr(start, end - start));
-    at = end;
-  }
+  for (std::string_view token : plat::Tokens(text, " ")) words.emplace_back(token);
   return words;
 }
 

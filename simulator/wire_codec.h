@@ -30,14 +30,14 @@ enum class LineError {
 };
 
 struct WireCommand {
-  int unit = -1;      // -1 when the line names no unit
-  int number = -1;    // command number within the unit
-  std::string code;   // "UUCCC" (stereo: formed from unit and number)
-  std::string params;  // current: the text after the code's blank; older: the text after the code as sent
+  int unit = -1;                  // -1 when the line names no unit
+  int number = -1;                // command number within the unit
+  std::string code;               // "UUCCC" (stereo: formed from unit and number)
+  std::string params;             // current: the text after the code's blank; older: the text after the code as sent
   std::vector<std::string> args;  // params split at blanks
-  bool blank = false;      // a line of blanks only: the probe
-  bool malformed = false;  // not a command line of the dialect
-  bool bypass = false;     // stereo: a five-digit line
+  bool blank = false;             // a line of blanks only: the probe
+  bool malformed = false;         // not a command line of the dialect
+  bool bypass = false;            // stereo: a five-digit line
 };
 
 WireCommand ParseLine(Dialect dialect, std::string_view line);  // line without its CR
@@ -50,6 +50,10 @@ std::string FormatError(Dialect dialect, int unit, int number, LineError error);
 std::string FormatEvent(std::string_view code, std::string_view data);  // "$" + code + data + CR
 
 std::string FormatCode(int unit, int number);  // "UUCCC"
+
+// A byte as it arrives when sender and receiver run at different rates:
+// never a CR, so no line ends by it.
+char Garbled(char byte);
 
 // Helpers for parameters: a decimal integer with an optional sign and
 // nothing else; blank-separated words.

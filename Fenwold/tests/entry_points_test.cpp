@@ -87,6 +87,26 @@ TEST_F(EntryPoints, SaveStepCodes) {
   EXPECT_EQ(lib_.saveFileToSystem(target.c_str()), -2);
 }
 
+TEST_F(EntryPoints, SaveAndRestoreTheDemoKitsConfiguration) {
+  const std::string root = Path("demo");
+  std::filesystem::copy(std::string(QZ_SOURCE_DIR) + "/kit", root, std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+  const std::string kyr = fenwold_client::ReadFile(root + "/kyr.ini");
+  const std::string target = Path("sdk.qzs");
+  EXPECT_EQ(lib_.saveSdkSystemToFile(target.c_str()), 0);
+  EXPECT_FALSE(LogExists());
+  EXPECT_FALSE(AnyClassRegistered());
+  const std::string saved = fenwold_client::ReadFile(target);
+  EXPECT_EQ(saved.substr(0, 45), Tag(kInfoTag) + Word(1));
+  EXPECT_NE(saved.find(Tag(kSdkTag)), std::string::npos);
+  EXPECT_NE(saved.find(kyr), std::string::npos);
+
+  WriteFile(root + "/kyr.ini", "changed");
+  EXPECT_EQ(lib_.saveFileToSystem(target.c_str()), 0);
+  EXPECT_FALSE(LogExists());
+  EXPECT_EQ(fenwold_client::ReadFile(root + "/kyr.ini"), kyr);
+}
+
 TEST_F(EntryPoints, KeepAnInstalledRegistration) {
   ASSERT_EQ(lib_.registerServer(), S_OK);
   EXPECT_EQ(lib_.saveFileToSystem(File("info.qzs", InfoPart({{}})).c_str()), 0);

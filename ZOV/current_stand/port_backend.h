@@ -85,6 +85,29 @@ class PortBackend {
   // The traffic log: whether it is written, and a text appended to it.
   virtual bool TrafficLogOn() const = 0;
   virtual void LogText(std::string_view text) = 0;
+
+  // The lock that keeps other processes off a port they share while one
+  // exchange runs (a command with its reply, a step handshake). Nested
+  // locks count. False with the error set when it was not taken in time.
+  // A port no other process uses needs none.
+  virtual bool LockExchange(const Caller& caller) { return true; }
+  virtual void UnlockExchange() {}
+};
+
+// Holds a port's exchange lock for a scope.
+class ExchangeLock {
+ public:
+  ExchangeLock(PortBackend& port, const Caller& caller) : port_(port), held_(port.LockExchange(caller)) {}
+  ~ExchangeLock() {
+    if (held_) port_.UnlockExchange();
+  }
+  ExchangeLock(const ExchangeLock&) = delete;
+  ExchangeLock& operator=(const ExchangeLock&) = delete;
+  explicit operator bool() const { return held_; }
+
+ private:
+  PortBackend& port_;
+  bool held_;
 };
 
 }  // namespace qzlink

@@ -117,6 +117,8 @@ std::int32_t StandLink::Send(std::string_view code, const char* params, std::str
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return -1;
   }
+  const ExchangeLock exchange(port_, caller);
+  if (!exchange) return -1;
   if (!port_.Write(*line, caller)) return -1;
   std::string acknowledge;
   if (reply == nullptr) {
@@ -252,6 +254,8 @@ bool StandLink::CheckIdentity(const DeviceTag& device, const std::string& probeA
 std::int32_t StandLink::Step(char* character, std::int32_t rounds, const Caller& caller) {
   std::lock_guard<std::recursive_mutex> lock(exchange_);
   if (character == nullptr) return 0;
+  const ExchangeLock exchange(port_, caller);
+  if (!exchange) return 0;
   for (std::int32_t round = 1; round <= rounds; ++round) {
     if (round == rounds) *character = '6';
     if (!port_.Write(std::string_view(character, 1), caller)) return 0;

@@ -8,7 +8,8 @@
 //
 // Every exchange holds the link's mutex, so a client thread and the event
 // channel never take each other's answers; Hold() keeps other threads out
-// across several exchanges.
+// across several exchanges. A port shared between processes adds its own
+// exchange lock (port_backend.h) around every Send and Step.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,10 @@ class StandLink {
 
   // Keeps other threads' exchanges out until the lock is released.
   std::unique_lock<std::recursive_mutex> Hold() { return std::unique_lock<std::recursive_mutex>(exchange_); }
+  // Keeps other processes sharing the port out as well, across several
+  // exchanges (taken by every Send and Step on its own); test it before use.
+  // Take Hold() first.
+  ExchangeLock LockExchange(const Caller& caller) { return ExchangeLock(port_, caller); }
 
  private:
   // Probe (again at the operational rate when allowed), identity check,

@@ -1,14 +1,13 @@
 // The inverted-stand services the control program's main dialog and pages
 // call: the condenser settings, the procedure change-over engine, their
-// sheets' pages and the direct-remote trace log. Until the inverted-stand
-// code exists the Null* implementations stand behind these interfaces and do
-// nothing. The lamp and focus helpers and IsServerConfigured are complete.
+// sheets' pages and the direct-remote trace log. The control core implements
+// the condenser settings, the engine and the trace log over
+// CUJO2CondensorSettings, CUJO2VerfahrensUmschaltung and its
+// CUJO2DirectRemote; until the sheets exist the Null* pages stand behind the
+// page interfaces and do nothing.
 #pragma once
 
-#include <cstdint>
 #include <string>
-
-#include "kyr_api.h"
 
 namespace pelvoran {
 class CMICINIdata;
@@ -77,26 +76,6 @@ class DirectRemoteLog {
   virtual void LOGFileWriteLine(const std::string& text) = 0;
 };
 
-class NullCondenserSettings final : public CondenserSettings {
- public:
-  void SetContext(const ProcedureContext&) override {}
-  void LoadFromMicroscope() override {}
-  void WriteDebugReport() override {}
-};
-
-class NullProcedureEngine final : public ProcedureEngine {
- public:
-  void SetContext(const ProcedureContext&) override {}
-  void LoadFromMicroscopeOneTime() override {}
-  void MicResetAllPreferredMethods() override {}
-  void MicSetDialogActive(bool) override {}
-  void MicSetManualControl(bool) override {}
-  void ReadComponentNames() override {}
-  void SetComeFromPP2(bool) override {}
-  void SetDialogVisible(bool) override {}
-  void SetDataLoaded(bool) override {}
-};
-
 class NullCondenserPages final : public CondenserPages {
  public:
   bool IsActivePage(int) const override { return false; }
@@ -112,23 +91,5 @@ class NullProcedurePages final : public ProcedurePages {
   void UpdateComponent(int) override {}
   void UpdateTab(int) override {}
 };
-
-class NullDirectRemoteLog final : public DirectRemoteLog {
- public:
-  void LOGFileWriteProfile(const std::string&, const std::string&, const std::string&) override {}
-  void LOGFileWriteLine(const std::string&) override {}
-};
-
-// True when the first token of <component> in [Configuration] of the logical
-// configuration file equals server; false without a kit root.
-bool IsServerConfigured(qz::KyrApi& kyr, const std::string& component, const std::string& server);
-
-// The lamp's brightness in control units, its selected units kept; -1 and
-// the flag set for no lamp or a failed read.
-std::int32_t GetLampBrightnessInControlUnits(qz::KyrApi& kyr, LmpHandle* lamp, std::uint32_t* err);
-
-// Moves the focus to its lower threshold, or 4000 µm down when it has none;
-// true when the move succeeded.
-bool LowerFocusToSafePosition(qz::KyrApi& kyr, ZdrHandle* focus, std::uint32_t* err);
 
 }  // namespace qzproc

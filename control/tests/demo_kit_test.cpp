@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "control_test_support.h"
-#include "procedure_services.h"
+#include "procedure_engine.h"
 #include "stand_setup_data.h"
 #include "temp_kit.h"
 #include "test_env.h"
@@ -92,8 +92,8 @@ TEST_F(DemoKitTest, SavedObjectiveDataReadsBackAfterAReload) {
 }
 
 TEST_F(DemoKitTest, ProcedureServicesReadTheLogicalConfiguration) {
-  EXPECT_TRUE(qzproc::IsServerConfigured(production, "Trdiamod", "CONDENSER"));
-  EXPECT_FALSE(qzproc::IsServerConfigured(production, "Trdiamod", "Trdia8"));
+  EXPECT_TRUE(qz::CUJO2VerfahrensUmschaltung::IsServerConfigured(production, "Trdiamod", "CONDENSER"));
+  EXPECT_FALSE(qz::CUJO2VerfahrensUmschaltung::IsServerConfigured(production, "Trdiamod", "Trdia8"));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Stand functions with and without a stand server; the download handle.
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "kyr_test_kit.h"
 
 using ::testing::HasSubstr;
@@ -114,6 +117,53 @@ TEST_F(StandTest, WithServerCallsGoToItWithTypeId10) {
             "SetTimeout(5000) 10\nGetTimeout() 10\nSetAckMode(2) 10\nSetStandSettings(3) 10\n"
             "GetStandManualControl() 10\nByPass(71001,NULL,buf) 10\nGetStandDescription(16) 10\n"
             "GetSetupChanges(ptr) 10\n");
+  KyrClo(h, &err);
+}
+
+// A reply longer than any caller buffer below.
+void LongReply(const char*, const char*, char* answer, std::int32_t size) {
+  if (answer == nullptr) return;
+  const std::string reply = " " + std::string(200, 'x');
+  std::snprintf(answer, static_cast<std::size_t>(size), "%s", reply.c_str());
+}
+
+TEST_F(StandTest, SizedByPassCutsTheAnswerToTheCallersBuffer) {
+  KyrHandle* h = Open(true);
+  FakeSetByPassHandler(LongReply);
+  char answer[24];
+  std::memset(answer, '#', sizeof answer);
+  EXPECT_EQ(KyrByPassEx(h, "70001", " 1", answer, 16, &err), 1);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(std::string(answer), " " + std::string(14, 'x'));
+  EXPECT_EQ(answer[16], '#') << "nothing written beyond the given size";
+  EXPECT_EQ(KyrByPassEx(h, "70002", nullptr, nullptr, 0, &err), 1) << "no answer buffer, no size needed";
+  EXPECT_EQ(Log(), "ByPass(70001, 1,buf) 10\nByPass(70002,NULL,NULL) 10\n");
+
+  FakeReset();
+  std::memset(answer, '#', sizeof answer);
+  EXPECT_EQ(KyrByPassEx(h, "70001", nullptr, answer, 0, &err), 0);
+  EXPECT_EQ(err, 1u);
+  EXPECT_EQ(LastError().number, 17);
+  EXPECT_EQ(answer[0], '#');
+  EXPECT_EQ(Log(), "") << "a bad size sends nothing";
+
+  FakeSetFailure("ByPass", 503);
+  KyrByPassEx(h, "70001", nullptr, answer, sizeof answer, &err);
+  EXPECT_EQ(err, 1u);
+  EXPECT_EQ(LastError().number, 503);
+  KyrClo(h, &err);
+}
+
+TEST_F(StandTest, SizedByPassWithoutServerOrHandle) {
+  KyrHandle* h = Open(false);
+  char answer[8] = "keep";
+  EXPECT_EQ(KyrByPassEx(h, "70001", nullptr, answer, sizeof answer, &err), 0);
+  EXPECT_EQ(err, 0u);
+  EXPECT_STREQ(answer, "keep");
+  EXPECT_EQ(KyrByPassEx(nullptr, "70001", nullptr, answer, sizeof answer, &err), 0);
+  EXPECT_EQ(err, 1u);
+  EXPECT_EQ(LastError().number, 17);
+  EXPECT_STREQ(answer, "keep");
   KyrClo(h, &err);
 }
 

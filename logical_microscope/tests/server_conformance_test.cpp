@@ -95,6 +95,8 @@ TEST(DemoKitMaps, CoverTheFamiliesOfTheirServers) {
        Serves(server::kFocus), Serves(server::kTurret), Serves(server::kIcTurret), Serves(server::kStage),
        Serves(server::kTube, server::tube::kMotorizedTube), Serves(server::kTubeOptic),
        Serves(server::kFluorescence), Serves(server::kTransmittedLight)});
+  qz::conformance::ExpectConformingMap(mic + "kem.api", {Serves(server::kStand), Serves(server::kLamp),
+                                                          Serves(server::kFocus), Serves(server::kTurret)});
   qz::conformance::ExpectConformingMap(mic + "qzwu.api", {Serves(server::kPhoto)});
   qz::conformance::ExpectConformingMap(mic + "corvatt.api", {Serves(server::kFocusScore)});
 }

@@ -1,10 +1,10 @@
 #include "pseudo_terminal.h"
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "serialport.h"
 

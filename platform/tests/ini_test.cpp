@@ -220,6 +220,8 @@ TEST_P(IniWrite, EditsKeepEveryOtherByte) {
       {"delete section", "alpha", nullptr, nullptr, "; header comment\n[Beta]\nKey=b\n   ; indented comment\n"},
       {"delete missing key", "Alpha", "Nothing", nullptr, base},
       {"empty value", "Beta", "Key", "", "; header comment\n[Alpha]\nPos   =  120   ; aligned\nOther=1\n\n[Beta]\nKey=\n   ; indented comment\n"},
+      {"value with its own leading blanks", "Alpha", "Pos", "   8",
+       "; header comment\n[Alpha]\nPos   =   8\nOther=1\n\n[Beta]\nKey=b\n   ; indented comment\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,6 +229,16 @@ TEST_P(IniWrite, EditsKeepEveryOtherByte) {
     EXPECT_TRUE(plat::WritePrivateProfileString(c.section, c.key, c.value, path_.c_str()));
     EXPECT_EQ(ReadFile(path_), Eol(c.expected));
   }
+}
+
+// Values laid out in columns by their writer keep those columns however
+// often they are written.
+TEST_P(IniWrite, BlankLedValuesKeepTheirColumnsOnRewrite) {
+  WriteFile(path_, Eol("[Configuration]\nFocus=ZDRIVE COM1 0\n"));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(plat::WritePrivateProfileString("Configuration", "Focus", "            ZDRIVE           COM1     0",
+                                                path_.c_str()));
+  EXPECT_EQ(ReadFile(path_), Eol("[Configuration]\nFocus=            ZDRIVE           COM1     0\n"));
 }
 
 TEST_P(IniWrite, LastLineWithoutNewline) {

@@ -1,15 +1,14 @@
 // One probe/reply round trip over a pseudo-terminal: answered by a raw echo
 // peer, by the simulator in a thread, and by the qzstandsim program.
 #include <benchmark/benchmark.h>
-
-#include <csignal>
-#include <cstdio>
-#include <string>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
 
 #include "pty_peer.h"
 #include "qz_simulator.h"

@@ -9,69 +9,92 @@ namespace {
 
 using namespace std::chrono_literals;
 using qzsimtest::DeviceHarness;
-
-struct Exchange {
-  const char* line;
-  const char* reply;
-};
+using qzsimtest::ExpectReplies;
 
 // Lines answered at once by the QZKEV2 profile, in order (state carries over).
 TEST(CurrentStandTest, AnswersQueriesSetsAndErrorLines) {
   DeviceHarness stand("qzkev2");
-  const Exchange kExchanges[] = {
-      {"  ", "70999\r"},
-      {"", "70999\r"},
-      {"70001", "70001 QZKEV2 70 71 72 73 75 76 77 78 79 80 81 83 84 85 86\r"},
-      {"70002", "70002 QZKEV2 V3.2\r"},
-      {"71001", "71001 FOCUS DRIVE\r"},
-      {"71002", "71002 FOCUS V1.0\r"},
-      {"71023", "71023 400000\r"},
-      {"71026 -5", "71126\r"},            // below the range
-      {"71026 150000", "71026\r"},
-      {"71028", "71028 150000\r"},
-      {"71029", "71029 600000\r"},
-      {"71025 16777217", "71125\r"},      // speed beyond 2 to the power 24
-      {"71004", "71004 0 1 0 0 1\r"},
-      {"71005 2", "71105\r"},
-      {"71005 0", "71005\r"},
-      {"71006", "71006 0\r"},
-      {"77020 120", "77020\r"},
-      {"77021", "77021 120\r"},
-      {"77020 256", "77120\r"},
-      {"7702 0", "77999\r"},              // four digits
-      {"77020120", "77999\r"},            // no blank before the parameter
-      {"x", "70999\r"},                   // no unit at all
-      {"77050", "77950\r"},               // no such command
-      {"74001", "74997\r"},               // a unit the stand has not
-      {"12001", "12998\r"},               // no unit of this stand generation
-      {"76031", "76031 1 6\r"},
-      {"76033 1 3 1", "76033 1 3 1 20\r"},
-      {"76032 1 3 9 5", "76032\r"},
-      {"76033 1 3 9", "76033 1 3 9 5\r"},
-      {"76032 1 3 1 7", "76132\r"},       // no magnification 7
-      {"76032 1 3 1", "76132\r"},         // no value
-      {"76027 I", "76027\r"},
-      {"76028", "76028 I\r"},
-      {"78026", "78026 0 2 5\r"},
-      {"78025 4", "78025\r"},
-      {"78025 3", "78125\r"},
-      {"78026", "78026 0 4 5\r"},
-      {"78028 4 GFP1", "78028\r"},
-      {"78027 4", "78027 39 4 GFP1\r"},
-      {"78029 2 4", "78029\r"},
-      {"78030 2", "78030 2 4 GFP1\r"},
-      {"85025 2 E", "85025\r"},
-      {"85024 2", "85024 2 E\r"},
-      {"85005", "85005 1\r"},
-      {"86022 1", "86022\r"},
-      {"86023", "86023 1\r"},
-      {"86021", "86021 0\r"},
-      {"70024 3", "70024 ORDER BZ:NONE\r"},
-      {"70024 7", "70124\r"},
-  };
-  for (const Exchange& exchange : kExchanges) {
-    EXPECT_EQ(stand.Send(exchange.line), exchange.reply) << exchange.line;
-  }
+  ExpectReplies(stand, {
+                           {"  ", "70999\r"},
+                           {"", "70999\r"},
+                           {"70001", "70001 QZKEV2 70 71 72 73 75 76 77 78 79 80 81 83 84 85 86\r"},
+                           {"70002", "70002 QZKEV2 V3.2\r"},
+                           {"71001", "71001 FOCUS DRIVE\r"},
+                           {"71002", "71002 FOCUS V1.0\r"},
+                           {"71023", "71023 400000\r"},
+                           {"71026 -5", "71126\r"},  // below the range
+                           {"71026 150000", "71026\r"},
+                           {"71028", "71028 150000\r"},
+                           {"71029", "71029 600000\r"},
+                           {"71025 16777217", "71125\r"},  // speed beyond 2 to the power 24
+                           {"71004", "71004 0 1 0 0 1\r"},
+                           {"71005 2", "71105\r"},
+                           {"71005 0", "71005\r"},
+                           {"71006", "71006 0\r"},
+                           {"77020 120", "77020\r"},
+                           {"77021", "77021 120\r"},
+                           {"77020 256", "77120\r"},
+                           {"7702 0", "77999\r"},    // four digits
+                           {"77020120", "77999\r"},  // no blank before the parameter
+                           {"x", "70999\r"},         // no unit at all
+                           {"77050", "77950\r"},     // no such command
+                           {"74001", "74997\r"},     // a unit the stand has not
+                           {"12001", "12998\r"},     // no unit of this stand generation
+                           {"76031", "76031 1 6\r"},
+                           {"76033 1 3 1", "76033 1 3 1 20\r"},
+                           {"76032 1 3 9 5", "76032\r"},
+                           {"76033 1 3 9", "76033 1 3 9 5\r"},
+                           {"76032 1 3 1 7", "76132\r"},  // no magnification 7
+                           {"76032 1 3 1", "76132\r"},    // no value
+                           {"76027 I", "76027\r"},
+                           {"76028", "76028 I\r"},
+                           {"78026", "78026 0 2 5\r"},
+                           {"78025 4", "78025\r"},
+                           {"78025 3", "78125\r"},
+                           {"78026", "78026 0 4 5\r"},
+                           {"78028 4 GFP1", "78028\r"},
+                           {"78027 4", "78027 39 4 GFP1\r"},
+                           {"78029 2 4", "78029\r"},
+                           {"78030 2", "78030 2 4 GFP1\r"},
+                           {"85025 2 E", "85025\r"},
+                           {"85024 2", "85024 2 E\r"},
+                           {"85005", "85005 1\r"},
+                           {"86022 1", "86022\r"},
+                           {"86023", "86023 1\r"},
+                           {"86021", "86021 0\r"},
+                           {"70024 3", "70024 ORDER BZ:NONE\r"},
+                           {"70024 7", "70124\r"},
+                       });
+}
+
+// The commands with which a saved state reads and restores a stand's
+// modules: every identity item, the active objective's settings, the
+// handwheel's step table.
+TEST(CurrentStandTest, AnswersTheModuleCommandsOfASavedState) {
+  DeviceHarness stand("qzkev2");
+  ExpectReplies(stand, {
+                           {"70024 0", "70024 NONE\r"},
+                           {"70024 2", "70024 QZKEV2/UPRIGHT\r"},
+                           {"70024 -1", "70124\r"},
+                           {"76033 a 8", "76033 1 1 8 0\r"},
+                           {"76032 1 4 8 -120", "76032\r"},
+                           {"76022 4", ""},
+                       });
+  EXPECT_EQ(stand.Advance(1s), "76022\r");
+  ExpectReplies(stand, {
+                           {"76033 a 8", "76033 1 4 8 -120\r"},
+                           {"76033 a 1", "76033 1 4 1 40\r"},
+                           {"76033 a 13", "76133\r"},
+                           {"76033 b 8", "76133\r"},
+                           {"86025 0", "86025 0 1\r"},
+                           {"86025 4", "86025 4 20\r"},
+                           {"86024 4 300", "86024\r"},
+                           {"86025 4", "86025 4 300\r"},
+                           {"86024 5 300", "86124\r"},
+                           {"86024 0 0", "86124\r"},
+                           {"86024 0", "86124\r"},
+                           {"86025 5", "86125\r"},
+                       });
 }
 
 TEST(CurrentStandTest, MotionIsAcknowledgedAtItsEndAndRefusesBusySensitiveCommands) {
@@ -145,8 +168,7 @@ TEST(CurrentStandTest, ReportMasksSelectTheDollarMessages) {
   EXPECT_EQ(stand.Send("71027 700000"), "71027\r");  // bit 7 (upper limit) is off
   // The nosepiece: state word at start and end, settings of the new objective.
   EXPECT_EQ(stand.Send("76022 2"), "$76004 1 1 1 1\r");
-  EXPECT_EQ(stand.Advance(30ms),
-            "76022\r$76033 1 2 1 10\r$76033 1 2 9 1\r$76004 1 0 1 1\r");
+  EXPECT_EQ(stand.Advance(30ms), "76022\r$76033 1 2 1 10\r$76033 1 2 9 1\r$76004 1 0 1 1\r");
   EXPECT_EQ(stand.Send("76027 I"), "76027\r$76028 I\r");
   EXPECT_EQ(stand.Send("78025 1"), "78025\r$78023 1 0 1\r");
   // Masks off again.

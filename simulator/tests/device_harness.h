@@ -20,7 +20,8 @@ class DeviceHarness {
     EXPECT_TRUE(profile.has_value()) << error;
     if (profile) device_ = std::make_unique<qzsim::Device>(std::move(*profile), clock_);
   }
-  explicit DeviceHarness(qzsim::Profile profile) : device_(std::make_unique<qzsim::Device>(std::move(profile), clock_)) {}
+  explicit DeviceHarness(qzsim::Profile profile)
+      : device_(std::make_unique<qzsim::Device>(std::move(profile), clock_)) {}
 
   qzsim::Device& device() { return *device_; }
   qzsim::ManualClock& clock() { return clock_; }
@@ -48,5 +49,16 @@ class DeviceHarness {
   qzsim::ManualClock clock_;
   std::unique_ptr<qzsim::Device> device_;
 };
+
+// One line sent and the reply expected for it.
+struct Exchange {
+  std::string line;
+  std::string reply;
+};
+
+// Sends the lines in order; each must get its reply.
+inline void ExpectReplies(DeviceHarness& device, std::initializer_list<Exchange> exchanges) {
+  for (const Exchange& exchange : exchanges) EXPECT_EQ(device.Send(exchange.line), exchange.reply) << exchange.line;
+}
 
 }  // namespace qzsimtest

@@ -71,8 +71,8 @@ std::vector<std::pair<std::string, std::string>> IdentityTexts(qzsimtest::Device
 
 TEST(ProfileTest, EveryProfileBuildsItsDeviceAndAnswersItsIdentity) {
   const std::vector<std::string> names = qzsim::ProfileNames();
-  const std::set<std::string> expected = {"qzkev2", "revar2", "qzpgyv", "qzpe", "qzhu2", "qz4000", "qz5000", "qz6000",
-                                          "qzgyk"};
+  const std::set<std::string> expected = {"qzkev2", "revar2", "qzpgyv", "qzpe", "qzhu2",
+                                          "qz4000", "qz5000", "qz6000", "qzgyk"};
   for (const std::string& name : expected) {
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   }

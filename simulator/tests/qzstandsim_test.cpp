@@ -1,15 +1,14 @@
 // The qzstandsim program as a shell starts it: its two lines, a port
 // pointed at it, the transcript file, and its end on a signal.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "qz_testsupport.h"
 #include "serialport.h"

@@ -38,7 +38,8 @@ class SimHost {
     std::string got;
     int seen = 0;
     while (seen < crs) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       char byte = 0;
       if (port_->ReadByte(&byte, static_cast<std::uint32_t>(left.count())) != 1) break;

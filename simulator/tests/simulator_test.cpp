@@ -62,9 +62,11 @@ TEST(SimulatorTest, EveryProfileAnswersItsIdentityQueryOnThePort) {
     const char* expectPrefix;
   };
   const Case kCases[] = {
-      {"qzkev2", "70001", "70001 QZKEV2 "}, {"revar2", "70001", "70001 REVAR2 "}, {"qzpgyv", "70001", "70001 QZPGYV "},
-      {"qzpe", "70001", "70001 QZPE "},     {"qzhu2", "70001", "70001 QZHU2 "},   {"qz4000", "70001", "70001 QZ4000 "},
-      {"qz5000", "70001", "70001 QZ5000 "}, {"qz6000", "70001", "70001 QZ6000 "}, {"qzgyk", "20001", "20001 SKERO-Qzgyk"},
+      {"qzkev2", "70001", "70001 QZKEV2 "},    {"revar2", "70001", "70001 REVAR2 "},
+      {"qzpgyv", "70001", "70001 QZPGYV "},    {"qzpe", "70001", "70001 QZPE "},
+      {"qzhu2", "70001", "70001 QZHU2 "},      {"qz4000", "70001", "70001 QZ4000 "},
+      {"qz5000", "70001", "70001 QZ5000 "},    {"qz6000", "70001", "70001 QZ6000 "},
+      {"qzgyk", "20001", "20001 SKERO-Qzgyk"},
   };
   for (const Case& c : kCases) {
     auto simulator = StartOrFail(c.profile);
@@ -102,8 +104,8 @@ TEST(SimulatorTest, ScriptedFaultsChangeTheNextMatchingReply) {
   struct Case {
     const char* what;
     Fault fault;
-    const char* expect;           // what the host reads after "71023" and "77021"
-    std::size_t deviceWrites;     // writes the device made for them
+    const char* expect;        // what the host reads after "71023" and "77021"
+    std::size_t deviceWrites;  // writes the device made for them
   };
   const Case kCases[] = {
       {"busy error instead", Fault::Replace("71223\r").For("71023"), "71223\r77021 0\r", 2},
@@ -112,7 +114,10 @@ TEST(SimulatorTest, ScriptedFaultsChangeTheNextMatchingReply) {
       {"stale acknowledge first", Fault::Precede("71022\r"), "71022\r71023 400000\r77021 0\r", 2},
       {"split after three bytes", Fault::Split(3, 5ms), "71023 400000\r77021 0\r", 3},
       {"merged with the next write", Fault::Merge(), "71023 400000\r77021 0\r", 1},
-      {"garbage", Fault::Garbage("\x9f\xe3"), "\x9f\xe3" "77021 0\r", 2},
+      {"garbage", Fault::Garbage("\x9f\xe3"),
+       "\x9f\xe3"
+       "77021 0\r",
+       2},
       {"message inside the reply", Fault::Insert(5, "$71023 1\r"), "71023$71023 1\r 400000\r77021 0\r", 2},
       {"only the second command's reply", Fault::Replace("77997\r").For("77021"), "71023 400000\r77997\r", 2},
   };
@@ -129,6 +134,36 @@ TEST(SimulatorTest, ScriptedFaultsChangeTheNextMatchingReply) {
     EXPECT_EQ(host.ReadBytes(expect.size()), expect) << c.what;
     EXPECT_EQ(DeviceWrites(*simulator).size(), c.deviceWrites) << c.what;
   }
+}
+
+TEST(SimulatorTest, OlderStandOnThePortWithStepHandshakeAndFaults) {
+  auto simulator = StartOrFail("oska");
+  SimHost host(*simulator, 30);
+  EXPECT_EQ(host.Exchange("  "), "50999\r");
+  EXPECT_EQ(host.Exchange("50026"), "50026OSKA\r");
+  EXPECT_EQ(host.Exchange("10001"), "10001QZVUD\r");
+  EXPECT_EQ(host.Exchange("50018"), "50018\r");
+  host.Send("2");
+  EXPECT_EQ(host.ReadBytes(1), "2");
+  host.Send("6");
+  EXPECT_EQ(host.ReadBytes(1), "6");
+  simulator->Inject(Fault::Split(2, 5ms).For("50008"));
+  simulator->Inject(Fault::Precede("11023\r").For("50009"));
+  simulator->Inject(Fault::Replace("60997\r").For("60010"));
+  host.Send("50008\r50009\r60010\r");
+  EXPECT_EQ(host.ReadLines(4), "50008-9990\r11023\r500090\r60997\r");
+}
+
+TEST(SimulatorTest, StereoLineKeepsErrorRepliesQueuedAndTakesFaults) {
+  auto simulator = StartOrFail("boq");
+  SimHost host(*simulator, 31);
+  host.Send("70 30 99999\r");  // a set: no reply, but its error
+  ASSERT_TRUE(simulator->WaitHandled("70 30 99999\r", 2000ms));
+  simulator->Inject(Fault::Replace("70 250 4\r").For("70001"));
+  simulator->Inject(Fault::Split(4).For("70032"));
+  EXPECT_EQ(host.Exchange("70 32", 2), "70 250 2\r70 32 20000\r");
+  EXPECT_EQ(host.Exchange("70 01"), "70 250 4\r");
+  EXPECT_EQ(host.Exchange("71040 99"), "71 40 99\r");
 }
 
 TEST(SimulatorTest, DelayedReplyComesAfterItsDelayAndKeepsItsPlace) {

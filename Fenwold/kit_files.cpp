@@ -1,0 +1,87 @@
+#include "kit_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "paths.h"
+#include "qz_utils.h"
+#include "replacing_file.h"
+
+namespace fenwold {
+
+namespace {
+
+constexpr std::int32_t kPathRoom = 260;
+const char kDefaultLogicalConfiguration[] = "\\MIC\\KYR.INI";
+
+std::string WithoutTrailingBackslashes(std::string text) {
+  while (!text.empty() && text.back() == '\\') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string KitPath(std::string_view relative) {
+  char root[kPathRoom] = {};
+  if (GetOrviaRootDir(root, sizeof root) == 0) return {};
+  return WithoutTrailingBackslashes(std::string(root, strnlen(root, sizeof root))) + std::string(relative);
+}
+
+std::string LogicalConfigurationPath() {
+  char name[kPathRoom] = {};
+  GetOrviaLogConfFile(name, sizeof name);
+  std::string file(name, strnlen(name, sizeof name));
+  if (file.empty() || file == "None") return KitPath(kDefaultLogicalConfiguration);
+  while (!file.empty() && file.front() == '\\') file.erase(0, 1);
+  return KitPath("\\" + file);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& kitPath) {
+  if (kitPath.empty()) return std::nullopt;
+  const std::string path = plat::MapPath(kitPath);
+  // A regular file only: a pipe or device could block or never end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string content(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < content.size()) {
+      const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (done == content.size()) bytes = std::move(content);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+WriteOutcome ReplaceWholeFile(const std::string& kitPath, std::string_view bytes, std::string* systemError) {
+  if (kitPath.empty()) return WriteOutcome::kCannotOpen;
+  ReplacingFile file;
+  if (!file.Open(plat::MapPath(kitPath))) return WriteOutcome::kCannotOpen;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (systemError != nullptr) *systemError = std::strerror(n < 0 ? errno : ENOSPC);
+      return WriteOutcome::kWriteFailed;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (!file.Commit()) {
+    if (systemError != nullptr) *systemError = std::strerror(errno);
+    return WriteOutcome::kWriteFailed;
+  }
+  return WriteOutcome::kWritten;
+}
+
+}  // namespace fenwold

@@ -1,0 +1,188 @@
+// The master module and the three motor axes.
+#include <cstdio>
+
+#include "answer_text.h"
+#include "cl_error.h"
+#include "fenwold.h"
+#include "modules.h"
+#include "text.h"
+
+namespace fenwold {
+
+namespace {
+
+constexpr std::int32_t kNoLimit = -1;
+constexpr std::int32_t kMaxLimit = 9999999;
+constexpr std::int32_t kMaxRamp = 65535;
+constexpr std::int32_t kMaxSpeed = 16777216;
+constexpr int kWaitReads = 100;
+constexpr std::uint32_t kWaitPauseMs = 20;
+
+std::string Parameter(std::int32_t value) { return " " + std::to_string(value); }
+
+// The value, or a CLError with the message.
+std::int32_t Checked(std::int32_t value, bool inRange, const char* message) {
+  if (!inRange) throw CLError(message, kResultFailed);
+  return value;
+}
+
+bool InRange(std::int32_t value, std::int32_t min, std::int32_t max) { return value >= min && value <= max; }
+// At most kMaxLimit as an unsigned number: no negative value passes.
+bool LimitInRange(std::int32_t value) { return static_cast<std::uint32_t>(value) <= static_cast<std::uint32_t>(kMaxLimit); }
+
+}  // namespace
+
+// ---- master -----------------------------------------------------------------------------
+
+void CModulMaster::Serialize(Archive& ar) {
+  CModulBase::Serialize(ar);
+  for (std::string& item : items) ar.Exchange(item);
+  if (ar.IsLoading()) valid_ = 1;
+}
+
+std::int32_t CModulMaster::ReadModuleData() {
+  const std::int32_t result = CModulBase::ReadModuleData();
+  valid_ = 0;
+  if (result == 1) {
+    for (std::size_t n = 0; n < items.size(); ++n) items[n] = SendCommand("70024", Parameter(static_cast<std::int32_t>(n)));
+  }
+  valid_ = 1;
+  return result;
+}
+
+std::int32_t CModulMaster::WriteModuleData() {
+  const std::int32_t result = CModulBase::WriteModuleData();
+  if (valid_ && result == 1 && enabled_) {
+    for (std::size_t n = 1; n <= 5; ++n) SendCommand("70025", " " + std::to_string(n) + " " + items[n]);
+  }
+  return result;
+}
+
+std::string CModulMaster::GetSerialNumber() const {
+  const std::string& item = items[2];
+  const std::size_t slash = item.find('/');
+  return slash == std::string::npos ? item : Trimmed(std::string_view(item).substr(slash + 1));
+}
+
+// ---- axes -------------------------------------------------------------------------------
+
+void CAxisModul::Serialize(Archive& ar) {
+  CModulBase::Serialize(ar);
+  ar.Exchange(lowerLimit);
+  ar.Exchange(upperLimit);
+  ar.Exchange(ramp);
+  ar.Exchange(speed);
+  if (ar.IsLoading()) valid_ = 1;
+}
+
+std::string CAxisModul::Code(std::int32_t command) const {
+  char code[16];
+  std::snprintf(code, sizeof code, "%.2d%.3d", static_cast<int>(GetModulNumber()), static_cast<int>(command));
+  return code;
+}
+
+void CAxisModul::SetAndWait(std::int32_t set, std::int32_t get, std::int32_t value) const {
+  SendCommand(Code(set), Parameter(value));
+  for (int read = 0; read < kWaitReads; ++read) {
+    if (ReadUnitValue(get) == value) return;
+    Mic().Pause(kWaitPauseMs);
+  }
+}
+
+CModulZ::CModulZ(CQZMicrosope* mic) : CAxisModul(mic) {
+  lowerLimit = kNoLimit;
+  upperLimit = kNoLimit;
+}
+
+std::int32_t CModulZ::ObjectiveValue() const {
+  std::int32_t value[4] = {};
+  AnswerScan scan(SendCommand("76033", " a 8"));
+  scan.Number(value[0]).Number(value[1]).Number(value[2]).Number(value[3]);
+  if (scan.fields() != 4) throw CLError("'GET_OBJPAR(76033)' out of range!", kResultFailed);
+  return value[3];
+}
+
+std::int32_t CModulZ::ReadModuleData() {
+  const std::int32_t result = CModulBase::ReadModuleData();
+  valid_ = 0;
+  if (result == 0) return 0;
+  std::int32_t value = ReadUnitValue(28);
+  lowerLimit = Checked(value, LimitInRange(value) || value == kNoLimit, "'GET_LOW_LIMIT(71028)' out of range!");
+  value = ReadUnitValue(29);
+  upperLimit = Checked(value, InRange(value, 0, kMaxLimit) || value == kNoLimit, "'GET_FOCUS(71029)' out of range!");
+  value = ReadUnitValue(31);
+  ramp = Checked(value, InRange(value, 1, kMaxRamp), "'GET_RAMP_Z(71031)' out of range!");
+  value = ReadUnitValue(33);
+  speed = Checked(value, InRange(value, 1, kMaxSpeed), "'GET_SPEED_Z(71033)' out of range!");
+  const std::int32_t objective = ObjectiveValue();
+  if (upperLimit != kNoLimit) upperLimit = plat::SaturateToInt32(std::int64_t{upperLimit} - objective);
+  valid_ = 1;
+  return 1;
+}
+
+std::int32_t CModulZ::WriteModuleData() {
+  if (CModulBase::WriteModuleData() == 0) return 0;
+  if (!valid_) return 1;
+  const std::int32_t target =
+      upperLimit == kNoLimit ? kNoLimit : plat::SaturateToInt32(std::int64_t{upperLimit} + ObjectiveValue());
+  std::int32_t currentLower = ReadUnitValue(28);
+  const std::int32_t currentUpper = ReadUnitValue(29);
+  if (currentLower != lowerLimit &&
+      (static_cast<std::uint32_t>(currentUpper) > static_cast<std::uint32_t>(lowerLimit) || lowerLimit == kNoLimit))
+    SetAndWait(26, 28, lowerLimit);
+  currentLower = ReadUnitValue(28);
+  if (currentUpper != target && (currentLower < target || target == kNoLimit)) SetAndWait(27, 29, target);
+  if (ReadUnitValue(31) != ramp) SetAndWait(30, 31, ramp);
+  if (ReadUnitValue(33) != speed) SetAndWait(32, 33, speed);
+  return 1;
+}
+
+template <std::int32_t Number>
+std::int32_t CStageAxisModul<Number>::ReadModuleData() {
+  const std::int32_t result = CModulBase::ReadModuleData();
+  valid_ = 0;
+  if (result == 0) return 0;
+  // The texts keep their words for both axes; only the code changes.
+  const std::string unit = std::to_string(Number);
+  auto message = [&unit](const char* word, const char* command) {
+    return std::string("'") + word + "(" + unit + command + ")' out of range!";
+  };
+  std::int32_t value = ReadUnitValue(28);
+  if (!LimitInRange(value)) throw CLError(message("GET_X1_LIMIT", "028"), kResultFailed);
+  lowerLimit = value;
+  value = ReadUnitValue(29);
+  if (!LimitInRange(value)) throw CLError(message("GET_X2_LIMIT", "029"), kResultFailed);
+  upperLimit = value;
+  value = ReadUnitValue(31);
+  if (!InRange(value, 1, kMaxRamp)) throw CLError(message("GET_RAMP_X", "031"), kResultFailed);
+  ramp = value;
+  value = ReadUnitValue(33);
+  if (!InRange(value, 1, kMaxSpeed)) throw CLError(message("GET_SPEED_X", "033"), kResultFailed);
+  speed = value;
+  valid_ = 1;
+  return 1;
+}
+
+template <std::int32_t Number>
+std::int32_t CStageAxisModul<Number>::WriteModuleData() {
+  if (CModulBase::WriteModuleData() == 0) return 0;
+  if (!valid_) return 1;
+  SendCommand(Code(21));
+  const std::int32_t currentLower = ReadUnitValue(28);
+  const std::int32_t currentUpper = ReadUnitValue(29);
+  if (static_cast<std::uint32_t>(currentLower) > static_cast<std::uint32_t>(currentUpper))
+    SendCommand(Code(27), Parameter(kMaxLimit));
+  const struct {
+    std::int32_t get, set, value;
+  } values[] = {{28, 26, lowerLimit}, {29, 27, upperLimit}, {31, 30, ramp}, {33, 32, speed}};
+  for (const auto& v : values) {
+    ReadUnitValue(v.get);
+    SetAndWait(v.set, v.get, v.value);
+  }
+  return 1;
+}
+
+template class CStageAxisModul<72>;
+template class CStageAxisModul<73>;
+
+}  // namespace fenwold

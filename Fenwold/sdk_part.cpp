@@ -1,0 +1,312 @@
+// The SDK part: the kit's configuration data of this computer, read from
+// its two files and through the turret, fluorescence and tube components
+// opened without server (so their data files are read and written), and
+// written back the same way.
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit_files.h"
+#include "message_hook.h"
+#include "method_frame.h"
+#include "qz_kyr.h"
+#include "sr_objects.h"
+#include "text.h"
+
+namespace fenwold {
+
+namespace {
+
+const char kFluorochromeFile[] = "\\MIC\\FLUOCHR.DAT";
+constexpr std::int32_t kTextRoom = 128;
+// A tube list: ten names of the longest length the library reads, each
+// with its separator.
+constexpr std::int32_t kLongestListName = 260;
+constexpr std::int32_t kListRoom = 10 * (kLongestListName + 1) + 1;
+constexpr std::int32_t kDataFile = 1;  // source: the component's data file
+
+// The components the logical configuration enables, opened in mode 0 and
+// closed again when this goes.
+class SdkComponents {
+ public:
+  SdkComponents() {
+    std::uint32_t err = 0;
+    if (GetKyrServerEnabled("Turret")) {
+      turret = TurOpn("Turret", 0, &err);
+      if (turret == nullptr || err != 0) Fail("Open of component turret of logicial microscope failed!");
+    }
+    if (GetKyrServerEnabled("Fluomod")) {
+      fluorescence = FloOpn("Fluomod", 0, &err);
+      if (fluorescence == nullptr || err != 0) Fail("Open of component fluorescence of logicial microscope failed!");
+    }
+    if (GetKyrServerEnabled("Tube")) {
+      tube = TubOpn("Tube", 0, &err);
+      if (tube == nullptr || err != 0) Fail("Open of component tube of logicial microscope failed!");
+    }
+  }
+  ~SdkComponents() { Close(); }
+  SdkComponents(const SdkComponents&) = delete;
+  SdkComponents& operator=(const SdkComponents&) = delete;
+
+  bool any() const { return turret != nullptr || fluorescence != nullptr || tube != nullptr; }
+  void HandTo(CSdk& sdk) const {
+    sdk.turret = turret;
+    sdk.fluorescence = fluorescence;
+    sdk.tube = tube;
+  }
+
+  TurHandle* turret = nullptr;
+  FloHandle* fluorescence = nullptr;
+  TubHandle* tube = nullptr;
+
+ private:
+  [[noreturn]] void Fail(const char* message) {
+    Close();
+    throw CLError(message, kResultFailed);
+  }
+  void Close() {
+    std::uint32_t err = 0;
+    if (turret != nullptr) TurClo(turret, &err);
+    if (fluorescence != nullptr) FloClo(fluorescence, &err);
+    if (tube != nullptr) TubClo(tube, &err);
+    turret = nullptr;
+    fluorescence = nullptr;
+    tube = nullptr;
+  }
+};
+
+// The handles are the part's only while one read or write runs.
+class LentHandles {
+ public:
+  LentHandles(const SdkComponents& components, CSdk& sdk) : sdk_(sdk) { components.HandTo(sdk); }
+  ~LentHandles() {
+    sdk_.turret = nullptr;
+    sdk_.fluorescence = nullptr;
+    sdk_.tube = nullptr;
+  }
+  LentHandles(const LentHandles&) = delete;
+  LentHandles& operator=(const LentHandles&) = delete;
+
+ private:
+  CSdk& sdk_;
+};
+
+// A text the library reads into a buffer of kTextRoom; empty on failure.
+template <class Read>
+std::string ReadText(Read&& read) {
+  char buffer[kTextRoom] = {};
+  std::uint32_t err = 0;
+  read(buffer, kTextRoom, &err);
+  return err == 0 ? std::string(buffer, strnlen(buffer, sizeof buffer)) : std::string();
+}
+
+// The names of a tube list, at most count of them, empty ones passed over;
+// nothing when the list cannot be read.
+template <class List>
+std::optional<std::vector<std::string>> ReadNames(List&& list) {
+  std::vector<char> buffer(kListRoom, '\0');
+  std::uint32_t err = 0;
+  const std::int32_t count = list(buffer.data(), kListRoom, &err);
+  if (err != 0) return std::nullopt;
+  std::vector<std::string> names;
+  for (const std::string_view name : plat::Tokens(buffer.data(), ",")) {
+    if (static_cast<std::int32_t>(names.size()) >= count) break;
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+bool ReadTurret(TurHandle* turret, ObjectArray<CSdkTurretObj>& records) {
+  std::uint32_t err = 0;
+  const std::int32_t positions = TurGetUpperLimit(turret, &err);
+  if (err != 0) return false;
+  for (std::int32_t position = 1; position <= positions; ++position) {
+    auto record = std::make_unique<CSdkTurretObj>();
+    for (std::size_t k = 0; k < CSdkTurretObj::kKeys.size(); ++k) {
+      std::int32_t value = 0;
+      TurGetLensPosData(turret, kDataFile, position, CSdkTurretObj::kKeys[k], &value, &err);
+      record->values[k] = err == 0 ? value : 0;
+    }
+    records.push_back(std::move(record));
+  }
+  return true;
+}
+
+void ReadFluorescence(FloHandle* flo, ObjectArray<CSdkFloObj>& records) {
+  std::uint32_t err = 0;
+  const std::int32_t positions = FloGetMaxFiltercubes(flo, &err);
+  for (std::int32_t position = 1; position <= positions; ++position) {
+    auto record = std::make_unique<CSdkFloObj>();
+    record->name = ReadText([&](char* b, std::int32_t n, std::uint32_t* e) {
+      FloGetPosName(flo, kDataFile, position, b, n, e);
+    });
+    record->description =
+        ReadText([&](char* b, std::int32_t n, std::uint32_t* e) { FloGetPosDescription(flo, position, b, n, e); });
+    records.push_back(std::move(record));
+  }
+}
+
+bool ReadTube(TubHandle* tube, CSdk& sdk) {
+  const auto exits = ReadNames([&](char* b, std::int32_t n, std::uint32_t* e) { return TubGetAllExits(tube, b, n, e); });
+  if (!exits) return false;
+  for (const std::string& name : *exits) {
+    auto record = std::make_unique<CSdkTubeExitObj>();
+    record->name = name;
+    const auto field = [&](const char* key) {
+      return ReadText([&](char* b, std::int32_t n, std::uint32_t* e) { TubGetExitData(tube, name.c_str(), key, b, n, e); });
+    };
+    record->tubeExitType = field("TubeExitType");
+    record->topType = field("TopType");
+    record->adapterType = field("AdapterType");
+    record->magnification = field("Magnification");
+    record->constantAdapterName = field("ConstantAdapterName");
+    record->tvCameraChipName = field("TVCameraChipName");
+    sdk.tubeExitRecords.push_back(std::move(record));
+  }
+  const auto adapters =
+      ReadNames([&](char* b, std::int32_t n, std::uint32_t* e) { return TubGetAllConstAdapters(tube, b, n, e); });
+  if (!adapters) return false;
+  for (const std::string& name : *adapters) {
+    auto record = std::make_unique<CSdkTubeAdapterObj>();
+    record->name = name;
+    record->constAdapterMag = ReadText([&](char* b, std::int32_t n, std::uint32_t* e) {
+      TubGetConstAdapterData(tube, name.c_str(), "ConstAdapterMag", b, n, e);
+    });
+    sdk.adapterRecords.push_back(std::move(record));
+  }
+  const auto chips = ReadNames([&](char* b, std::int32_t n, std::uint32_t* e) { return TubGetAllChips(tube, b, n, e); });
+  if (!chips) return false;
+  for (const std::string& name : *chips) {
+    auto record = std::make_unique<CSdkTubeChipObj>();
+    record->name = name;
+    const auto field = [&](const char* key) {
+      return ReadText([&](char* b, std::int32_t n, std::uint32_t* e) { TubGetChipData(tube, name.c_str(), key, b, n, e); });
+    };
+    record->chipXSize = field("ChipXSize");
+    record->chipYSize = field("ChipYSize");
+    sdk.chipRecords.push_back(std::move(record));
+  }
+  return true;
+}
+
+void WriteTurret(TurHandle* turret, const ObjectArray<CSdkTurretObj>& records) {
+  std::uint32_t err = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    for (std::size_t k = 0; k < CSdkTurretObj::kKeys.size(); ++k)
+      TurSetLensPosData(turret, kDataFile, static_cast<std::int32_t>(i + 1), CSdkTurretObj::kKeys[k],
+                        records[i]->values[k], &err);
+  }
+}
+
+void WriteFluorescence(FloHandle* flo, const ObjectArray<CSdkFloObj>& records) {
+  std::uint32_t err = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::int32_t position = static_cast<std::int32_t>(i + 1);
+    FloSetPosName(flo, kDataFile, position, records[i]->name.c_str(), &err);
+    FloSetPosDescription(flo, position, records[i]->description.c_str(), &err);
+  }
+}
+
+// An entry of the same name is refused by the library; its fields are then
+// written over those of the existing one.
+void WriteTube(TubHandle* tube, const CSdk& sdk) {
+  std::uint32_t err = 0;
+  for (const std::unique_ptr<CSdkTubeExitObj>& exit : sdk.tubeExitRecords) {
+    const char* name = exit->name.c_str();
+    TubCreateNewExit(tube, name, &err);
+    TubSetExitData(tube, name, "TubeExitType", exit->tubeExitType.c_str(), &err);
+    TubSetExitData(tube, name, "TopType", exit->topType.c_str(), &err);
+    TubSetExitData(tube, name, "AdapterType", exit->adapterType.c_str(), &err);
+    TubSetExitData(tube, name, "Magnification", exit->magnification.c_str(), &err);
+    TubSetExitData(tube, name, "ConstantAdapterName", exit->constantAdapterName.c_str(), &err);
+    TubSetExitData(tube, name, "TVCameraChipName", exit->tvCameraChipName.c_str(), &err);
+  }
+  for (const std::unique_ptr<CSdkTubeAdapterObj>& adapter : sdk.adapterRecords) {
+    TubCreateNewConstAdapter(tube, adapter->name.c_str(), &err);
+    TubSetConstAdapterData(tube, adapter->name.c_str(), "ConstAdapterMag", adapter->constAdapterMag.c_str(), &err);
+  }
+  for (const std::unique_ptr<CSdkTubeChipObj>& chip : sdk.chipRecords) {
+    TubCreateNewChip(tube, chip->name.c_str(), &err);
+    TubSetChipData(tube, chip->name.c_str(), "ChipXSize", chip->chipXSize.c_str(), &err);
+    TubSetChipData(tube, chip->name.c_str(), "ChipYSize", chip->chipYSize.c_str(), &err);
+  }
+}
+
+}  // namespace
+
+// ---- CSdk ------------------------------------------------------------------------------------
+
+bool CSdk::ReadFromSystem() {
+  std::optional<std::string> logical = ReadWholeFile(LogicalConfigurationPath());
+  if (!logical) return false;
+  std::optional<std::string> fluorochromeList = ReadWholeFile(KitPath(kFluorochromeFile));
+  if (!fluorochromeList) return false;
+  logicalConfiguration = std::move(*logical);
+  fluorochromes = std::move(*fluorochromeList);
+  if (turret != nullptr && !ReadTurret(turret, turretRecords)) return false;
+  if (fluorescence != nullptr) ReadFluorescence(fluorescence, fluorescenceRecords);
+  if (tube != nullptr && !ReadTube(tube, *this)) return false;
+  return true;
+}
+
+bool CSdk::WriteToSystem() const {
+  std::string systemError;
+  switch (ReplaceWholeFile(KitPath(kFluorochromeFile), fluorochromes, &systemError)) {
+    case WriteOutcome::kWritten:
+      break;
+    case WriteOutcome::kCannotOpen:
+      return false;
+    case WriteOutcome::kWriteFailed:
+      plat::ShowMessage("Fenwold", systemError.c_str());
+      return false;
+  }
+  if (turret != nullptr) WriteTurret(turret, turretRecords);
+  if (fluorescence != nullptr) WriteFluorescence(fluorescence, fluorescenceRecords);
+  if (tube != nullptr) WriteTube(tube, *this);
+  return true;
+}
+
+// ---- CSRSdk -----------------------------------------------------------------------------------
+
+void CSRSdk::LoadFromSystem(std::intptr_t) {
+  sdk_.reset();
+  SdkComponents components;
+  try {
+    sdk_ = std::make_unique<CSdk>();
+  } catch (const std::bad_alloc&) {
+    throw CLError("Not enough memory available !", kResultFailed);
+  }
+  bool read = false;
+  {
+    LentHandles lent(components, *sdk_);
+    read = sdk_->ReadFromSystem();
+  }
+  if (!read) throw CLError("Read SDK Data failed !", kResultFailed);
+}
+
+void CSRSdk::SaveToSystem(std::intptr_t) {
+  if (!sdk_) throw CLError("No SDK object available!", kResultFailed);
+  // The logical configuration goes first: it decides which components the
+  // rest of the write reaches. A failure fails the part once the rest ran.
+  const bool logicalWritten =
+      ReplaceWholeFile(LogicalConfigurationPath(), sdk_->logicalConfiguration, nullptr) == WriteOutcome::kWritten;
+  bool written = true;
+  {
+    SdkComponents components;
+    if (components.any()) {
+      LentHandles lent(components, *sdk_);
+      written = sdk_->WriteToSystem();
+    }
+  }
+  if (!written || !logicalWritten) throw CLError("Write SDK Data failed !", kResultFailed);
+}
+
+void CSRSdk::Serialize(Archive& ar) {
+  if (ar.IsLoading() && !sdk_) sdk_ = std::make_unique<CSdk>();
+  if (!sdk_) throw CLError("No SDK object available!", kResultFailed);
+  sdk_->Serialize(ar);
+}
+
+}  // namespace fenwold

@@ -1,0 +1,246 @@
+// The configuration part on a copy of the demo kit: what it reads, a save
+// and restore through the stored object, and the restore's failures.
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "fenwold.h"
+#include "fenwold_client.h"
+#include "qz_kyr.h"
+#include "qz_testsupport.h"
+#include "server.h"
+#include "sr_objects.h"
+
+namespace {
+
+using namespace fenwold;
+using namespace plat::com;
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) { return fenwold_client::ReadFile(path.string()); }
+void WriteFile(const fs::path& path, const std::string& bytes) { fenwold_client::WriteFile(path.string(), bytes); }
+
+// Every file below a directory with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
+  return files;
+}
+
+class SdkPartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(std::string(QZ_SOURCE_DIR) + "/kit", root_, fs::copy_options::recursive);
+    ASSERT_TRUE(qztest::TempKit::SetRegistry(root_.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  ComPtr<ISRObject> NewObject() {
+    ComPtr<ISRObject> object;
+    EXPECT_EQ(CreateModuleObject(SRObject::kClsid, ISRObject::kIid, reinterpret_cast<void**>(object.put())), S_OK);
+    return object;
+  }
+  static std::int32_t LoadSystem(ISRObject& object, const char* name) {
+    Variant handle;
+    Variant systemName{std::string_view(name)};
+    Variant error;
+    return object.LoadFromSystem(handle.get(), systemName.get(), error.get());
+  }
+  static std::int32_t SaveSystem(ISRObject& object) {
+    Variant handle;
+    Variant password{std::string_view("")};
+    Variant error;
+    return object.SaveToSystem(handle.get(), password.get(), error.get());
+  }
+  static std::int32_t SaveFile(ISRObject& object, const std::string& path) {
+    Variant file{std::string_view(path)};
+    Variant error;
+    return object.SaveToFile(file.get(), error.get());
+  }
+  static std::int32_t LoadFile(ISRObject& object, const std::string& path) {
+    Variant file{std::string_view(path)};
+    Variant password{std::string_view("")};
+    Variant error;
+    return object.LoadFromFile(file.get(), password.get(), error.get());
+  }
+  static const CSdk* SdkOf(ISRObject& object) {
+    ComPtr<ISRSdk> part;
+    Variant error;
+    if (object.GetSRSdk(part.put(), error.get()) != 0) return nullptr;
+    return dynamic_cast<CSRSdk*>(part.get())->sdk();
+  }
+  // A saved state of the kit as it is now.
+  std::string SaveState(const std::string& name) {
+    ComPtr<ISRObject> object = NewObject();
+    EXPECT_EQ(LoadSystem(*object, "@SDK"), 0);
+    const std::string path = env_.dir().Path(name);
+    EXPECT_EQ(SaveFile(*object, path), 0);
+    return path;
+  }
+  std::int32_t Restore(const std::string& path) {
+    ComPtr<ISRObject> object = NewObject();
+    EXPECT_EQ(LoadFile(*object, path), 0);
+    return SaveSystem(*object);
+  }
+  fs::path Kit(const std::string& relative) const { return fs::path(root_) / relative; }
+
+  // Changes to the configuration through the library and in the files.
+  void ChangeEverything() {
+    WriteFile(Kit("kyr.ini"), ReadFile(Kit("kyr.ini")) + "; changed\n");
+    WriteFile(Kit("mic/fluochr.dat"), "[R01]\nNoE=0\n");
+    std::uint32_t err = 0;
+    TurHandle* turret = TurOpn("Turret", 0, &err);
+    ASSERT_NE(turret, nullptr);
+    EXPECT_EQ(TurSetLensPosData(turret, 1, 2, "Parf", 12345, &err), 1);
+    TurClo(turret, &err);
+    FloHandle* flo = FloOpn("Fluomod", 0, &err);
+    ASSERT_NE(flo, nullptr);
+    FloSetPosDescription(flo, 3, "changed", &err);
+    EXPECT_EQ(err, 0u);
+    FloClo(flo, &err);
+    TubHandle* tube = TubOpn("Tube", 0, &err);
+    ASSERT_NE(tube, nullptr);
+    TubSetExitData(tube, "Camera", "Magnification", "2.0", &err);
+    EXPECT_EQ(err, 0u);
+    TubSetConstAdapterData(tube, "Adapter 1x", "ConstAdapterMag", "0.5", &err);
+    TubSetChipData(tube, "Chip 1/2", "ChipXSize", "1.1", &err);
+    TubClo(tube, &err);
+  }
+
+  qztest::TestEnv env_;
+  std::string root_ = env_.dir().Path("kit");
+};
+
+TEST_F(SdkPartTest, ReadsTheDemoKitsConfiguration) {
+  const auto before = Snapshot(root_);
+  ComPtr<ISRObject> object = NewObject();
+  ASSERT_EQ(LoadSystem(*object, "@SDK"), 0);
+  EXPECT_EQ(Snapshot(root_), before) << "reading changes no file";
+  const CSdk* sdk = SdkOf(*object);
+  ASSERT_NE(sdk, nullptr);
+  EXPECT_EQ(sdk->logicalConfiguration, ReadFile(Kit("kyr.ini")));
+  EXPECT_EQ(sdk->fluorochromes, ReadFile(Kit("mic/fluochr.dat")));
+
+  // O2=2,2,731005,7,1,1,45000,3,1,30,45,1,80,0,0
+  ASSERT_EQ(sdk->turretRecords.size(), 6u);
+  EXPECT_EQ(sdk->turretRecords[1]->values,
+            (std::array<std::int32_t, 13>{731005, 7, 1, 1, 45000, 3, 1, 30, 45, 1, 80, 0, 0}));
+  ASSERT_EQ(sdk->fluorescenceRecords.size(), 8u);
+  EXPECT_EQ(sdk->fluorescenceRecords[0]->name, "R01");
+  EXPECT_EQ(sdk->fluorescenceRecords[0]->description, "DAPI nuclei");
+  ASSERT_EQ(sdk->tubeExitRecords.size(), 2u);
+  const CSdkTubeExitObj& camera = *sdk->tubeExitRecords[1];
+  EXPECT_EQ(camera.name, "Camera");
+  EXPECT_EQ(camera.tubeExitType, "MountExit");
+  EXPECT_EQ(camera.topType, "PhotoTVModule");
+  EXPECT_EQ(camera.adapterType, "ConstAdapter");
+  EXPECT_EQ(camera.magnification, "1.0");
+  EXPECT_EQ(camera.constantAdapterName, "Adapter 0.63x");
+  EXPECT_EQ(camera.tvCameraChipName, "Chip 2/3");
+  ASSERT_EQ(sdk->adapterRecords.size(), 2u);
+  EXPECT_EQ(sdk->adapterRecords[0]->constAdapterMag, "0.63");
+  ASSERT_EQ(sdk->chipRecords.size(), 2u);
+  EXPECT_EQ(sdk->chipRecords[1]->name, "Chip 2/3");
+  EXPECT_EQ(sdk->chipRecords[1]->chipYSize, "6.6");
+  EXPECT_EQ(sdk->turret, nullptr) << "the components are closed again";
+}
+
+TEST_F(SdkPartTest, RestoreBringsBackEveryFileByteForByte) {
+  const auto before = Snapshot(root_);
+  const std::string state = SaveState("kit.qzs");
+  ChangeEverything();
+  EXPECT_NE(Snapshot(root_), before);
+  EXPECT_EQ(Restore(state), 0);
+  const auto after = Snapshot(root_);
+  for (const auto& [file, bytes] : before) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(after.count(file));
+    EXPECT_EQ(after.at(file), bytes);
+  }
+  EXPECT_EQ(after.size(), before.size()) << "no file left beside the others";
+
+  // Restoring onto the same system changes nothing.
+  EXPECT_EQ(Restore(state), 0);
+  EXPECT_EQ(Snapshot(root_), before);
+}
+
+TEST_F(SdkPartTest, AFailedWriteOfTheLogicalConfigurationLeavesItAndTheRestStillRuns) {
+  const std::string original = ReadFile(Kit("kyr.ini"));
+  WriteFile(Kit("kyr.ini"), original + ";" + std::string(20000, 'x') + "\n");
+  const std::string state = SaveState("big.qzs");
+  WriteFile(Kit("kyr.ini"), original);
+  const auto before = Snapshot(root_);
+  ChangeEverything();
+  WriteFile(Kit("kyr.ini"), original);
+
+  const int status = qztest::RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{8192, 8192};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+    return Restore(state);
+  });
+  EXPECT_EQ(status, kResultFailed);
+  const auto after = Snapshot(root_);
+  EXPECT_EQ(after.at("kyr.ini"), original) << "the old file stays whole";
+  EXPECT_EQ(after, before) << "the other data were restored all the same";
+}
+
+TEST_F(SdkPartTest, WithoutComponentsOnlyTheTwoFilesAreKeptAndTheLogicalOneRestored) {
+  std::string kyr = ReadFile(Kit("kyr.ini"));
+  for (const char* entry : {"Turret=NOSE6 COM1 0", "Fluomod=REFLECTOR COM1 0", "Tube=TUBE COM1 0"}) {
+    const std::string name = std::string(entry).substr(0, std::string(entry).find('='));
+    kyr.replace(kyr.find(entry), std::string(entry).size(), name + "=None");
+  }
+  WriteFile(Kit("kyr.ini"), kyr);
+  ComPtr<ISRObject> object = NewObject();
+  ASSERT_EQ(LoadSystem(*object, "@SDK"), 0);
+  const CSdk* sdk = SdkOf(*object);
+  ASSERT_NE(sdk, nullptr);
+  EXPECT_EQ(sdk->logicalConfiguration, kyr);
+  EXPECT_TRUE(sdk->turretRecords.empty());
+  EXPECT_TRUE(sdk->fluorescenceRecords.empty());
+  EXPECT_TRUE(sdk->tubeExitRecords.empty());
+  const std::string state = env_.dir().Path("bare.qzs");
+  ASSERT_EQ(SaveFile(*object, state), 0);
+
+  WriteFile(Kit("kyr.ini"), kyr + "; changed\n");
+  WriteFile(Kit("mic/fluochr.dat"), "changed");
+  EXPECT_EQ(Restore(state), 0);
+  EXPECT_EQ(ReadFile(Kit("kyr.ini")), kyr);
+  EXPECT_EQ(ReadFile(Kit("mic/fluochr.dat")), "changed") << "written only with a component";
+}
+
+TEST_F(SdkPartTest, ReadFailures) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& root)> change;
+  };
+  const Case cases[] = {
+      {"no fluorochrome list", [](const fs::path& root) { fs::remove(root / "mic/fluochr.dat"); }},
+      {"no logical configuration", [](const fs::path& root) { fs::rename(root / "kyr.ini", root / "kyr.old"); }},
+      {"a directory for a file",
+       [](const fs::path& root) {
+         fs::remove(root / "mic/fluochr.dat");
+         fs::create_directory(root / "mic/fluochr.dat");
+       }},
+      {"turret data missing", [](const fs::path& root) { fs::remove(root / "mic/turret_kev2.dat"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_);
+    fs::copy(std::string(QZ_SOURCE_DIR) + "/kit", root_, fs::copy_options::recursive);
+    c.change(root_);
+    ComPtr<ISRObject> object = NewObject();
+    EXPECT_EQ(LoadSystem(*object, "@SDK"), kResultFailed);
+    EXPECT_EQ(SdkOf(*object), nullptr) << "the object is left empty";
+  }
+}
+
+}  // namespace

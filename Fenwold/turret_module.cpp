@@ -1,0 +1,153 @@
+// The nosepiece module: twelve fields per objective position of each
+// nosepiece identifier, the mode, and the immersion mode fix-up.
+#include <string>
+
+#include "answer_text.h"
+#include "cl_error.h"
+#include "fenwold.h"
+#include "modules.h"
+
+namespace fenwold {
+
+namespace {
+
+constexpr std::int32_t kMaxPositions = 9;
+constexpr std::int32_t kFields = 12;
+constexpr std::int32_t kMaxMode = 10;
+
+std::string Address(std::int32_t identifier, std::int32_t position, std::int32_t field) {
+  return " " + std::to_string(identifier) + " " + std::to_string(position) + " " + std::to_string(field);
+}
+
+}  // namespace
+
+// ---- one position --------------------------------------------------------------------
+
+CTurretObj::CTurretObj(CQZMicrosope* mic, std::int32_t identifier, std::int32_t position)
+    : CVersionStamp(2), identifier(identifier), position(position), m_pMic(mic) {}
+
+void CTurretObj::Serialize(Archive& ar) {
+  SerializeStamp(ar);
+  ar.Exchange(identifier);
+  ar.Exchange(position);
+  // Records of version 1 hold field 1 as a number.
+  if (ar.IsLoading() && readVersion() == 1) {
+    std::int32_t magnification = 0;
+    ar.Exchange(magnification);
+    texts[0] = std::to_string(magnification);
+  } else {
+    ar.Exchange(texts[0]);
+  }
+  for (std::size_t i = 1; i < texts.size(); ++i) ar.Exchange(texts[i]);
+  for (std::int32_t& value : values) ar.Exchange(value);
+  if (ar.IsLoading()) valid = 1;
+}
+
+std::int32_t CTurretObj::ReadFromSystem() {
+  if (m_pMic == nullptr) throw CLError("m_pMic == NULL!", kResultFailed);
+  valid = 0;
+  for (std::int32_t field = 1; field <= kFields; ++field) {
+    const std::string params = Address(identifier, position, field);
+    const std::string answer = m_pMic->SendCommand("76033", params);
+    // What follows the echo of the parameters.
+    const std::size_t blank = answer.find(' ', params.size());
+    const std::string_view text = blank == std::string::npos ? std::string_view(answer)
+                                                             : std::string_view(answer).substr(blank);
+    if (field <= 4)
+      texts[field - 1] = Trimmed(text);
+    else
+      values[field - 5] = AnswerValue(text);
+  }
+  valid = 1;
+  return 1;
+}
+
+std::int32_t CTurretObj::WriteToSystem(CQZMicrosope& mic) const {
+  if (!valid) return 0;
+  for (std::int32_t field = 1; field <= kFields; ++field) {
+    const std::string value = field <= 4 ? texts[field - 1] : std::to_string(values[field - 5]);
+    mic.SendCommand("76032", Address(identifier, position, field) + " " + value);
+  }
+  return valid;
+}
+
+// ---- one nosepiece identifier ------------------------------------------------------
+
+void CTurret::Serialize(Archive& ar) {
+  SerializeArray(ar, records);
+  SerializeStamp(ar);
+  ar.Exchange(identifier);
+  for (const std::unique_ptr<CTurretObj>& record : records) record->SetMicroscope(m_pMic);
+}
+
+std::int32_t CTurret::ReadFromSystem() {
+  for (std::int32_t position = 1; position <= kMaxPositions; ++position) {
+    auto record = std::make_unique<CTurretObj>(m_pMic, identifier, position);
+    try {
+      record->ReadFromSystem();
+    } catch (...) {
+      break;
+    }
+    records.push_back(std::move(record));
+  }
+  return 1;
+}
+
+std::int32_t CTurret::WriteToSystem(CQZMicrosope& mic) const {
+  for (const std::unique_ptr<CTurretObj>& record : records) record->WriteToSystem(mic);
+  return 1;
+}
+
+// ---- the module ----------------------------------------------------------------------------
+
+void CModulTurret::Serialize(Archive& ar) {
+  CModulBase::Serialize(ar);
+  SerializeArray(ar, sets);
+  ar.Exchange(mode);
+  if (ar.IsLoading()) valid_ = 1;
+}
+
+std::int32_t CModulTurret::ReadModuleData() {
+  const std::int32_t result = CModulBase::ReadModuleData();
+  valid_ = 0;
+  if (result == 1) {
+    sets.push_back(std::make_unique<CTurret>(m_pMic, 1));
+    sets.push_back(std::make_unique<CTurret>(m_pMic, 2));
+    for (const std::unique_ptr<CTurret>& set : sets) set->ReadFromSystem();
+    mode = ReadValue("76026");
+    if (mode > kMaxMode || mode < 0) throw CLError("'GET_MODE(76026)' out of range!", kResultFailed);
+  }
+  valid_ = 1;
+  return result;
+}
+
+std::int32_t CModulTurret::WriteModuleData() {
+  const std::int32_t result = CModulBase::WriteModuleData();
+  if (result == 0) return 0;
+  for (const std::unique_ptr<CTurret>& set : sets) set->WriteToSystem(Mic());
+  if (valid_) SendCommand("76025", " " + std::to_string(mode));
+  MatchImmersionMode();
+  return result;
+}
+
+// Sets the stand's immersion mode to the stored code of the objective in
+// the light path; stops quietly when the stand's answers do not name one.
+void CModulTurret::MatchImmersionMode() {
+  std::int32_t identifier = 0;
+  std::int32_t count = 0;
+  AnswerScan turret(Trimmed(SendCommand("76031")));
+  if (turret.Number(identifier).Number(count).fields() != 2) return;
+  if (identifier < 1 || identifier > static_cast<std::int32_t>(sets.size())) return;
+  const CTurret& set = *sets[static_cast<std::size_t>(identifier - 1)];
+
+  std::int32_t position = 0;
+  if (AnswerScan(Trimmed(SendCommand("76023"))).Number(position).fields() != 1) return;
+  if (position < 1 || position > static_cast<std::int32_t>(set.records.size())) return;
+
+  const std::string code = Upper(set.records[static_cast<std::size_t>(position - 1)]->texts[2]);
+  const std::string current = Upper(Trimmed(SendCommand("76028")));
+  // An empty stored code would make a command without its parameter.
+  if (current != code && code != "C" && !code.empty()) SendCommand("76027", code);
+}
+
+}  // namespace fenwold

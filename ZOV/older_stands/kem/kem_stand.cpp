@@ -1,0 +1,89 @@
+// Kem's stand functions: open and close of every component, manual
+// control, acknowledge mode, time-out, pass-through and firmware version.
+#include "error_catalogue.h"
+#include "kem.h"
+#include "kem_server.h"
+
+namespace kem {
+
+qzclient::SerialClient& Client() {
+  static qzclient::SerialClient client;
+  return client;
+}
+
+KemState& State() {
+  static KemState state;
+  return state;
+}
+
+bool ReadChangeWord(const qzlink::Caller& caller) {
+  std::string word;
+  if (Link().Send("50011", nullptr, &word, caller) < 0) return false;
+  State().changes.Note(word, kChangeWordLength);
+  return true;
+}
+
+std::int32_t ReadTurretId(const qzlink::Caller& caller) {
+  std::string data;
+  if (Link().Send("50010", nullptr, &data, caller) < 0) return -1;
+  if (qzolder::CharacterIs(data, 1, ' ')) return 0;  // no nosepiece
+  if (Link().Send("50020", nullptr, &data, caller) < 0) return -1;
+  return qzolder::ReplyNumber(data);
+}
+
+}  // namespace kem
+
+using kem::Link;
+using qzlink::Caller;
+
+std::int32_t OpenKem(const char* component, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const Caller caller(typeId, err, rec);
+  auto hold = Link().Hold();
+  if (qzolder::OpenComponentLink(kem::Client(), component, kem::kDeviceTag, caller) == 0) return 0;
+  if (qzolder::FirstOpenOnPrivatePort(Link())) {
+    const std::int32_t id = kem::ReadTurretId(caller);
+    if (id < 0) {
+      kem::Client().Close(caller);  // the component is not open: neither is its link
+      return 0;
+    }
+    kem::State().turretId = id;
+  }
+  return 1;
+}
+
+std::int32_t CloseKem(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const Caller caller(typeId, err, rec);
+  kem::Client().Close(caller);
+  return Link().PortUsers();
+}
+
+std::int32_t KemSetManualControl(std::int32_t mode, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzolder::SetManualControl(Link(), mode, Caller(typeId, err, rec));
+}
+
+std::int32_t KemSetAckMode(std::int32_t mode, std::int32_t, std::uint32_t*, ErrorRecord*) {
+  // The stand always acknowledges: mode 0 would leave its acknowledges unread.
+  if (mode != 1 && mode != 2) return -1;
+  return Link().SetAckMode(mode);
+}
+
+std::int32_t KemGetAckMode(std::int32_t, std::uint32_t*, ErrorRecord*) { return Link().AckMode(); }
+
+std::int32_t KemByPass(const char* code, const char* params, char* answer, std::int32_t typeId, std::uint32_t* err,
+                       ErrorRecord* rec) {
+  return qzolder::ByPass(Link(), code, params, answer, Caller(typeId, err, rec));
+}
+
+std::int32_t KemSetTimeout(std::int32_t milliseconds, std::int32_t, std::uint32_t*, ErrorRecord*) {
+  Link().SetTimeout(milliseconds);
+  return milliseconds;
+}
+
+std::int32_t KemGetTimeout(std::int32_t, std::uint32_t*, ErrorRecord*) { return Link().Timeout(); }
+
+std::int32_t GetKemEpromVersion(char* buffer, std::int32_t length, std::int32_t typeId, std::uint32_t* err,
+                                ErrorRecord* rec) {
+  return qzolder::EpromVersion(Link(), buffer, length, Caller(typeId, err, rec));
+}
+
+std::int32_t KemGetOpenCount(std::int32_t, std::uint32_t*, ErrorRecord*) { return Link().OpenCount(); }

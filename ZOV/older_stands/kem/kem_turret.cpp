@@ -1,0 +1,37 @@
+// Kem's nosepiece: position, identity and change poll, all read from the
+// stand.
+#include <string>
+
+#include "kem.h"
+#include "kem_server.h"
+
+using kem::Link;
+using kem::State;
+using qzlink::Caller;
+
+std::int32_t GetKemActiveLens(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  std::string data;
+  if (Link().Send("50010", nullptr, &data, Caller(typeId, err, rec)) < 0) return -1;
+  return qzolder::ReplyNumber(data);
+}
+
+std::int32_t GetKemTurretID(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const std::int32_t id = kem::ReadTurretId(Caller(typeId, err, rec));
+  return id < 0 ? 0 : id;
+}
+
+std::int32_t GetKemTurChanges(std::int32_t* position, std::int32_t* immersionMode, std::int32_t* turretId,
+                              std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const Caller caller(typeId, err, rec);
+  auto hold = Link().Hold();
+  for (std::int32_t* out : {position, immersionMode, turretId}) kem::Put(out, 0);
+  if (!kem::ReadChangeWord(caller)) return 0;
+  kem::Put(position, State().changes.Take(kem::kNosepieceChanged) != 0 ? 1 : 0);
+  const std::int32_t id = kem::ReadTurretId(caller);
+  if (id < 0) return 0;
+  if (id != State().turretId) {
+    State().turretId = id;
+    kem::Put(turretId, 1);
+  }
+  return 1;
+}

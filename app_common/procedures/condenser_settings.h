@@ -1,0 +1,100 @@
+// CUJO2CondensorSettings: the program's picture of the inverted stand's
+// condenser: which head (top lens) is mounted and, for every head, the name
+// of the insert in each condenser disc hole with an aperture percentage and
+// a polariser flag per hole. It reads and writes the head and the names
+// through the transmitted-light component and offers the stand operations
+// of the condenser check page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "aperture_range.h"
+#include "services.h"
+#include "ujo2_owner.h"
+
+namespace qz {
+
+// CondensorHeadIndex: 0 not yet determined, 1 R1 (Dry), 2 R1 (Oil), 3 R15,
+// 4 R23, 5 R70, 6 none.
+inline constexpr int kCondensorHeadCount = 7;
+inline constexpr int kCondensorHoleCount = 7;  // holes 1..6 and an unused 0
+
+// The head index of a stored top-lens type code, and back.
+int CondensorHeadOfTopLensType(int code);
+int TopLensTypeOfCondensorHead(int head);
+
+struct CondensorDiscEntry {
+  std::string Description = "-";
+  std::int32_t Number = -1;       // list position of the chosen name, or the hole
+  std::int32_t AperturIris = 100;  // percent
+  bool Polarisator = false;
+};
+
+class CUJO2CondensorSettings {
+ public:
+  CUJO2CondensorSettings() { Reset(); }
+  virtual ~CUJO2CondensorSettings() = default;
+  CUJO2CondensorSettings(const CUJO2CondensorSettings&) = delete;
+  // Copies holes 1..6 of every head and the selected head; the target is
+  // reset first (refresh pending) and keeps its own links.
+  CUJO2CondensorSettings& operator=(const CUJO2CondensorSettings& other);
+  // Holes 1..6 of every head and the selected head.
+  bool operator==(const CUJO2CondensorSettings& other) const;
+
+  // The owner and the message boxes (not owned).
+  void SetLinks(Ujo2Owner* owner, qzui::MessageBoxes* messages);
+
+  void Reset();
+
+  // Heads and holes 0..6; others read a reset entry and are not stored.
+  std::string GetDescription(int head, int hole) const;
+  void SetDescription(int head, int hole, const std::string& text);
+  int GetNumber(int head, int hole) const;
+  void SetNumber(int head, int hole, int number);
+  int GetAperturIris(int head, int hole) const;
+  void SetAperturIris(int head, int hole, int percent);
+  bool GetPolarisator(int head, int hole) const;
+  void SetPolarisator(int head, int hole, bool in);
+  int GetCondensorHead() const { return selectedHead_; }
+  void SetCondensorHead(int head) { selectedHead_ = head; }
+  bool IsRefreshPending() const { return refreshPending_; }
+  void SetRefreshPending(bool flag) { refreshPending_ = flag; }
+
+  // ---- stand operations
+  void LoadFromMicroscope();
+  void SaveToMicroscope();
+  int MicGetCondensorDiscPos();
+  int MicGetCondDiskMinPos();
+  int MicGetCondDiskMaxPos();
+  void MicSetCondDiskPos(int position);
+  void MicSetPolarizer(int in);
+  int MicGetApertureUpperPos();
+  int MicGetApertureLowerPos();
+  void MicSetAperturePos(int position);
+
+  // A settings report goes to a file only while reporting is on, and the
+  // program keeps it off: this writes nothing.
+  void WriteDebugReport() {}
+
+ private:
+  const CondensorDiscEntry& Entry(int head, int hole) const;
+  CondensorDiscEntry* MutableEntry(int head, int hole);
+  KyrApi& Kyr() { return owner_->Kyr(); }
+  void Report() { owner_->ReportKyrError(); }
+  int NameSource();
+  // The condenser disc's lowest and highest position; both preset before
+  // the read.
+  std::pair<int, int> DiscRange(int preset, bool report);
+
+  std::array<std::array<CondensorDiscEntry, kCondensorHoleCount>, kCondensorHeadCount> entries_;
+  int selectedHead_ = 0;
+  bool refreshPending_ = true;
+  Ujo2Owner* owner_ = nullptr;
+  qzui::MessageBoxes* messages_ = nullptr;
+  ApertureRange apertureLimits_;
+};
+
+}  // namespace qz

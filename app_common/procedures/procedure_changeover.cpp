@@ -1,0 +1,151 @@
+// The engine applies settings to the stand: most go into the stand's
+// per-objective method table through the direct remote link; aperture
+// diaphragm, lamp and nosepiece are driven directly, the filter cube both
+// ways.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "procedure_engine.h"
+#include "qzdefs.h"
+#include "text.h"
+
+namespace qz {
+
+void CUJO2VerfahrensUmschaltung::WriteTableItem(TableWrite write, MethodGetter get) {
+  const int ob = selectedObjective_;
+  (link_.*write)(ob, (this->*get)(ob, kMethodBF), (this->*get)(ob, kMethodDF), (this->*get)(ob, kMethodPH),
+                 (this->*get)(ob, kMethodIC));
+}
+
+void CUJO2VerfahrensUmschaltung::MicSetCondensorDisc(int) {
+  WriteTableItem(&CUJO2DirectRemote::MicSetCondensor, &CUJO2VerfahrensUmschaltung::GetCondensorDiscHole);
+}
+
+void CUJO2VerfahrensUmschaltung::MicSetPolarisator(int) {
+  WriteTableItem(&CUJO2DirectRemote::MicSetPolarisator, &CUJO2VerfahrensUmschaltung::GetPolarisator);
+}
+
+void CUJO2VerfahrensUmschaltung::MicSetICDisc(int) {
+  if (ICTurretWithServer())
+    WriteTableItem(&CUJO2DirectRemote::MicSetICTurret, &CUJO2VerfahrensUmschaltung::GetICDiscHole);
+}
+
+void CUJO2VerfahrensUmschaltung::MicSetICDiscFinePos(int) {
+  if (ICTurretWithServer())
+    WriteTableItem(&CUJO2DirectRemote::MicSetICTurretFine, &CUJO2VerfahrensUmschaltung::GetICDiscFinePos);
+}
+
+void CUJO2VerfahrensUmschaltung::MicSetFilterCube(int hole) {
+  if (owner_ == nullptr || owner_->Fluomod() == nullptr) return;
+  WithAckMode([&] {
+    std::uint32_t err = 0;
+    Kyr().FloSetPos(owner_->Fluomod(), hole, &err);
+  });
+  WriteTableItem(&CUJO2DirectRemote::MicSetFluoCube, &CUJO2VerfahrensUmschaltung::GetFilterCubeHole);
+}
+
+void CUJO2VerfahrensUmschaltung::MicApertureDiaValue(int position) {
+  if (owner_ == nullptr || owner_->Trdiamod() == nullptr) return;
+  position = std::max(position, MicGetApertureDiaMinPos());
+  position = std::min(position, MicGetApertureDiaMaxPos());
+  WithAckMode([&] {
+    std::uint32_t err = 0;
+    Kyr().TrdSetApertureDiaPos(owner_->Trdiamod(), position, &err);
+    if (err != 0) Report();
+  });
+}
+
+void CUJO2VerfahrensUmschaltung::MicSetLampValue(int) {
+  if (owner_ == nullptr || owner_->Lamp1() == nullptr) return;
+  LmpHandle* lamp = owner_->Lamp1();
+  std::uint32_t err = 0;
+  const long long lower = Kyr().LmpGetLowLimit(lamp, &err);
+  if (err != 0) {
+    Report();
+    return;
+  }
+  const long long upper = Kyr().LmpGetUpperLimit(lamp, &err);
+  if (err != 0) {
+    Report();
+    return;
+  }
+  const int ob = selectedObjective_;
+  std::array<std::int32_t, kMethodCount + 1> brightness{};
+  for (int m = kMethodBF; m <= kMethodIC; ++m) {
+    const long long v = std::clamp(GetLampValue(ob, m), 0, 1000);
+    brightness[m] = plat::SaturateToInt32((upper - lower) * v / 1000);
+  }
+  if (!IsMethod(selectedMethod_)) return;
+  Kyr().LmpSetBrightness(lamp, brightness[selectedMethod_], &err);
+  if (err != 0) Report();
+}
+
+void CUJO2VerfahrensUmschaltung::MicSetObjective(int ob) {
+  if (owner_ == nullptr || owner_->Turret() == nullptr) return;
+  WithAckMode([&] {
+    std::uint32_t err = 0;
+    Kyr().TurSetPos(owner_->Turret(), std::clamp(ob, 1, kObjectiveCount), &err);
+    if (err != 0) Report();
+  });
+}
+
+void CUJO2VerfahrensUmschaltung::MicSetPreferredMethod(int ob, int m, bool on) {
+  const int current = MicGetActualMethod();
+  if (ob != MicGetObjective()) MicSetObjective(ob);
+  Wait(2);
+  if (m != current) MicSetMethod(m);
+  MicResetPreferredObjective(ob);
+  if (!IsObjective(ob)) return;
+  if (on && IsMethod(m))
+    SendStandCommand("82038 " + std::to_string(ob) + " " + std::to_string(StandCodeOfMethod(m)));
+  else if (!on)
+    SendStandCommand("82038 " + std::to_string(ob) + " -1");
+}
+
+int CUJO2VerfahrensUmschaltung::ApertureValueToPosition(int percent, int largest) {
+  if (percent <= 7 || largest <= 1) return 0;
+  const double x = (static_cast<double>(percent) - 8) * ((static_cast<double>(largest) - 1) / 92) + 1;
+  const double whole = std::trunc(x);
+  const double value = x - whole > 0.5 ? whole + 1 : whole;
+  return static_cast<int>(std::min(value, 2147483647.0));
+}
+
+std::string CUJO2VerfahrensUmschaltung::GetLampVoltageText() {
+  double volts = 0.0;
+  if (owner_ != nullptr && owner_->Lamp1() != nullptr) {
+    std::uint32_t err = 0;
+    const std::int32_t brightness = Kyr().LmpGetBrightness(owner_->Lamp1(), &err);
+    const std::int64_t cal = Kyr().LmpGetCal(owner_->Lamp1(), &err);
+    const KyrCalPair pair{ValuePairFirst(cal), ValuePairSecond(cal)};
+    volts = Kyr().LcvToDouble(brightness, &pair);
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f V", volts);
+  return text;
+}
+
+void CUJO2VerfahrensUmschaltung::Wait(int seconds) {
+  if (seconds <= 0) return;
+  const std::uint32_t span = static_cast<std::uint32_t>(seconds) * 1000;
+  if (ui_.clock == nullptr) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(span));
+    return;
+  }
+  const std::uint32_t start = ui_.clock->TickCount();
+  for (std::uint32_t elapsed = 0; elapsed < span; elapsed = ui_.clock->TickCount() - start)
+    ui_.clock->Sleep(span - elapsed);
+}
+
+void CUJO2VerfahrensUmschaltung::SetWaitCursor(int flag) {
+  if (ui_.waitCursor == nullptr || (flag != 0) == waitCursorShown_) return;
+  waitCursorShown_ = flag != 0;
+  if (waitCursorShown_)
+    ui_.waitCursor->Begin();
+  else
+    ui_.waitCursor->End();
+}
+
+}  // namespace qz

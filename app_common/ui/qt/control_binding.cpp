@@ -1,0 +1,245 @@
+#include "control_binding.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "qt_basics.h"
+#include "trackbar.h"
+
+namespace qzui {
+
+ControlKind KindOfWidget(const QWidget* w) {
+  if (qobject_cast<const QCheckBox*>(w)) return ControlKind::CheckBox;
+  if (qobject_cast<const QRadioButton*>(w)) return ControlKind::RadioButton;
+  if (qobject_cast<const QAbstractButton*>(w)) return ControlKind::PushButton;
+  if (qobject_cast<const QLineEdit*>(w)) return ControlKind::Edit;
+  if (qobject_cast<const QLabel*>(w) || qobject_cast<const QGroupBox*>(w)) return ControlKind::Static;
+  if (qobject_cast<const QComboBox*>(w)) return ControlKind::ComboBox;
+  if (qobject_cast<const QListWidget*>(w)) return ControlKind::ListBox;
+  if (qobject_cast<const Trackbar*>(w)) return ControlKind::Trackbar;
+  if (qobject_cast<const SpinButton*>(w)) return ControlKind::Spin;
+  if (qobject_cast<const TabRow*>(w)) return ControlKind::TabRow;
+  if (qobject_cast<const QProgressBar*>(w)) return ControlKind::Progress;
+  return ControlKind::Generic;
+}
+
+ControlBinding::ControlBinding(ControlView& view, QObject* parent) : QObject(parent), view_(view) {
+  view_.AddObserver(this);
+}
+
+ControlBinding::~ControlBinding() { view_.RemoveObserver(this); }
+
+QWidget* ControlBinding::Widget(ControlId id) const {
+  auto it = widgets_.find(id);
+  return it == widgets_.end() ? nullptr : it->second.data();
+}
+
+void ControlBinding::BindChildren(QWidget* dialog) {
+  for (QWidget* w : dialog->findChildren<QWidget*>()) {
+    if (const ControlId id = GetControlId(w); id != 0) Bind(id, w);
+  }
+}
+
+void ControlBinding::Bind(ControlId id, QWidget* w) {
+  if (QWidget* old = Widget(id); old != nullptr && old != w) {
+    old->disconnect(this);
+    old->removeEventFilter(this);
+  }
+  if (!view_.Has(id)) {
+    view_.Declare(id, KindOfWidget(w));
+    Pull(id, w);
+  }
+  widgets_[id] = w;
+  SetControlId(w, id);
+  for (Aspect a : {Aspect::Text, Aspect::Enabled, Aspect::Visible, Aspect::Checked, Aspect::Items, Aspect::Scroll,
+                   Aspect::Selection}) {
+    Push(id, w, a);
+  }
+  Connect(id, w);
+}
+
+// The layout's values become the view's first state.
+void ControlBinding::Pull(ControlId id, QWidget* w) {
+  view_.Enable(id, w->isEnabled());
+  // A widget not shown yet counts as visible unless it was hidden on purpose.
+  view_.Show(id, !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)));
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    view_.SetText(id, b->text().toStdString());
+    if (auto* c = qobject_cast<QCheckBox*>(w)) {
+      view_.SetCheck(id, c->checkState() == Qt::PartiallyChecked ? 2 : c->isChecked() ? 1 : 0);
+    } else {
+      view_.SetCheck(id, b->isChecked() ? 1 : 0);
+    }
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    view_.SetText(id, e->text().toStdString());
+  } else if (auto* l = qobject_cast<QLabel*>(w)) {
+    view_.SetText(id, l->text().toStdString());
+  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    view_.SetText(id, g->title().toStdString());
+  } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    for (int i = 0; i < cb->count(); ++i) view_.AddString(id, cb->itemText(i).toStdString());
+    view_.SetCurSel(id, cb->currentIndex());
+    if (cb->isEditable()) view_.SetText(id, cb->currentText().toStdString());
+  } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
+    for (int i = 0; i < lw->count(); ++i) view_.AddString(id, lw->item(i)->text().toStdString());
+    view_.SetCurSel(id, lw->currentRow());
+  } else if (auto* t = qobject_cast<Trackbar*>(w)) {
+    const ScrollState s = t->State();
+    view_.SetRange(id, s.min, s.max);
+    view_.SetLineSize(id, s.line);
+    view_.SetPageSize(id, s.page);
+    view_.SetPos(id, s.pos);
+  } else if (auto* p = qobject_cast<QProgressBar*>(w)) {
+    view_.SetRange(id, p->minimum(), p->maximum());
+    view_.SetPos(id, p->value());
+  }
+}
+
+void ControlBinding::ControlChanged(ControlId id, Aspect aspect) {
+  if (QWidget* w = Widget(id)) Push(id, w, aspect);
+}
+
+void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
+  const ControlState& s = view_.State(id);
+  const QSignalBlocker block(w);
+  switch (aspect) {
+    case Aspect::Enabled: w->setEnabled(s.enabled); return;
+    case Aspect::Visible:
+      // A widget without a parent would become a window of its own.
+      if (!s.visible || !w->isWindow()) w->setVisible(s.visible);
+      return;
+    case Aspect::Text: {
+      const QString text = QString::fromStdString(s.text);
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        b->setText(text);
+      } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->text() != text) e->setText(text);
+      } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(text);
+      } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        g->setTitle(text);
+      } else if (auto* cb = qobject_cast<QComboBox*>(w); cb && cb->isEditable()) {
+        if (cb->currentText() != text) cb->setEditText(text);
+      }
+      return;
+    }
+    case Aspect::Checked:
+      if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        c->setCheckState(s.checked == 2 ? Qt::PartiallyChecked : s.checked == 1 ? Qt::Checked : Qt::Unchecked);
+      } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
+        // Exclusive radios would refuse to uncheck the checked one.
+        const bool exclusive = b->autoExclusive();
+        b->setAutoExclusive(false);
+        b->setChecked(s.checked == 1);
+        b->setAutoExclusive(exclusive);
+      }
+      return;
+    case Aspect::Items:
+      if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        const QString edit = cb->currentText();
+        cb->clear();
+        for (int i = 0; i < s.items.Count(); ++i) cb->addItem(QString::fromStdString(s.items[i].text));
+        cb->setCurrentIndex(s.selection);
+        if (cb->isEditable()) cb->setEditText(QString::fromStdString(s.text));
+      } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
+        lw->clear();
+        for (int i = 0; i < s.items.Count(); ++i) {
+          auto* item = new QListWidgetItem(QString::fromStdString(s.items[i].text), lw);
+          if (!s.items[i].enabled) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+        }
+        lw->setCurrentRow(s.selection);
+      } else if (auto* row = qobject_cast<TabRow*>(w)) {
+        row->SetItems(s.items);
+        row->SetSelection(s.selection);
+      }
+      return;
+    case Aspect::Selection:
+      if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        cb->setCurrentIndex(s.selection);
+      } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
+        lw->setCurrentRow(s.selection);
+      } else if (auto* row = qobject_cast<TabRow*>(w)) {
+        row->SetSelection(s.selection);
+      }
+      return;
+    case Aspect::Scroll:
+      if (auto* t = qobject_cast<Trackbar*>(w)) {
+        t->SetState(s.scroll);
+      } else if (auto* sp = qobject_cast<SpinButton*>(w)) {
+        sp->SetState(s.scroll);
+      } else if (auto* p = qobject_cast<QProgressBar*>(w)) {
+        p->setRange(std::min(s.scroll.min, s.scroll.max), std::max(s.scroll.min, s.scroll.max));
+        p->setValue(s.scroll.pos);
+      }
+      return;
+  }
+}
+
+void ControlBinding::SyncRadios() {
+  for (const auto& [id, w] : widgets_) {
+    if (auto* r = qobject_cast<QRadioButton*>(w.data())) {
+      const int checked = r->isChecked() ? 1 : 0;
+      if (view_.Check(id) != checked) view_.SetCheck(id, checked);
+    }
+  }
+}
+
+void ControlBinding::Connect(ControlId id, QWidget* w) {
+  if (auto* c = qobject_cast<QCheckBox*>(w)) {
+    connect(c, &QCheckBox::clicked, this, [this, id, c] {
+      view_.SetCheck(id, c->checkState() == Qt::PartiallyChecked ? 2 : c->isChecked() ? 1 : 0);
+      view_.Notify({id, NotifyCode::Clicked});
+    });
+  } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
+    connect(r, &QRadioButton::clicked, this, [this, id] {
+      SyncRadios();
+      view_.Notify({id, NotifyCode::Clicked});
+    });
+  } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    connect(b, &QAbstractButton::clicked, this, [this, id, b] {
+      if (b->isCheckable()) view_.SetCheck(id, b->isChecked() ? 1 : 0);
+      view_.Notify({id, NotifyCode::Clicked});
+    });
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    connect(e, &QLineEdit::textEdited, this, [this, id](const QString& t) { view_.UserEdit(id, t.toStdString()); });
+    e->installEventFilter(this);
+  } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    connect(cb, &QComboBox::activated, this, [this, id](int index) { view_.UserSelect(id, index); });
+    if (cb->lineEdit() != nullptr) {
+      connect(cb->lineEdit(), &QLineEdit::textEdited, this,
+              [this, id](const QString& t) { view_.UserEdit(id, t.toStdString()); });
+    }
+  } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
+    connect(lw, &QListWidget::currentRowChanged, this, [this, id](int row) { view_.UserSelect(id, row); });
+    connect(lw, &QListWidget::itemDoubleClicked, this, [this, id] { view_.UserDoubleClick(id); });
+  } else if (auto* t = qobject_cast<Trackbar*>(w)) {
+    connect(t, &Trackbar::userScroll, this, [this, id](int code, int pos) { view_.UserScroll(id, code, pos); });
+  } else if (auto* sp = qobject_cast<SpinButton*>(w)) {
+    connect(sp, &SpinButton::userScroll, this, [this, id](int code, int pos) { view_.UserScroll(id, code, pos); });
+  } else if (auto* row = qobject_cast<TabRow*>(w)) {
+    connect(row, &TabRow::userSelected, this, [this, id](int index) { view_.UserSelect(id, index); });
+  }
+}
+
+bool ControlBinding::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
+    if (auto* w = qobject_cast<QWidget*>(watched)) {
+      if (const ControlId id = GetControlId(w); id != 0 && Widget(id) == w) view_.UserKillFocus(id);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace qzui

@@ -1,0 +1,54 @@
+// Binds a page's ControlView to the widgets of its window. The widgets show
+// the view's state (updated with their signals blocked, so nothing set by
+// code is reported) and only their user-originated signals reach the view:
+//   buttons            clicked                   -> Clicked
+//   check box, radio   clicked (state stored)    -> Clicked
+//   line edit          textEdited / focus out    -> EditChanged / KillFocus
+//   combo box          activated, text typed     -> SelectionChanged / EditChanged
+//   list widget        row changed by the user   -> SelectionChanged, DoubleClicked
+//   Trackbar, SpinButton  userScroll             -> Scroll (code, position)
+//   TabRow             userSelected              -> SelectionChanged
+// QLabel and QGroupBox show the text; QProgressBar the range and position.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+
+#include "control_view.h"
+
+namespace qzui {
+
+class ControlBinding : public QObject, private ControlObserver {
+  Q_OBJECT
+ public:
+  explicit ControlBinding(ControlView& view, QObject* parent = nullptr);
+  ~ControlBinding() override;
+
+  // Binds a widget to an id (again for the same id: the new widget takes
+  // over). An id the view does not know yet is declared by the widget's
+  // kind and takes the widget's text, state and lines (the layout's
+  // values); a known id pushes the view's state to the widget.
+  void Bind(ControlId id, QWidget* widget);
+  // Binds every descendant of `dialog` that carries a control id.
+  void BindChildren(QWidget* dialog);
+  QWidget* Widget(ControlId id) const;
+
+ private:
+  void ControlChanged(ControlId id, Aspect aspect) override;
+  void Push(ControlId id, QWidget* w, Aspect aspect);
+  void Pull(ControlId id, QWidget* w);
+  void Connect(ControlId id, QWidget* w);
+  void SyncRadios();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  ControlView& view_;
+  std::map<ControlId, QPointer<QWidget>> widgets_;
+};
+
+// The view kind a widget stands for.
+ControlKind KindOfWidget(const QWidget* w);
+
+}  // namespace qzui

@@ -1,0 +1,87 @@
+#include "property_sheet.h"
+
+#include <QCloseEvent>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace qzui {
+
+PropertySheetWindow::PropertySheetWindow(PropertySheetModel& model)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      model_(model) {
+  auto* layout = new QVBoxLayout(this);
+  tabs_ = new QTabBar(this);
+  tabs_->setExpanding(false);
+  stack_ = new QStackedWidget(this);
+  layout->addWidget(tabs_);
+  layout->addWidget(stack_);
+  setWindowTitle(QString::fromStdString(model_.Title()));
+  // Only the user's clicks change the tab bar's index; the model decides.
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    model_.SetActivePage(index);
+    SyncTabs();
+  });
+  model_.SetWindowEvents(this);
+  SyncTabs();
+}
+
+PropertySheetWindow::~PropertySheetWindow() { model_.SetWindowEvents(nullptr); }
+
+void PropertySheetWindow::AddPage(PropertyPage* page, const std::string& caption, PageFactory factory) {
+  factories_[page] = std::move(factory);
+  model_.AddPage(page, caption);
+}
+
+QWidget* PropertySheetWindow::PageWidget(const PropertyPage* page) const {
+  auto it = widgets_.find(page);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void PropertySheetWindow::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  model_.Close();
+}
+
+void PropertySheetWindow::PageWindowCreated(PropertyPage& page) {
+  auto f = factories_.find(&page);
+  QWidget* w = f != factories_.end() && f->second ? f->second(page) : new QWidget;
+  widgets_[&page] = w;
+  stack_->addWidget(w);
+}
+
+void PropertySheetWindow::PageWindowDestroyed(PropertyPage& page) {
+  auto it = widgets_.find(&page);
+  if (it == widgets_.end()) return;
+  stack_->removeWidget(it->second);
+  delete it->second;
+  widgets_.erase(it);
+}
+
+void PropertySheetWindow::ActivePageChanged(PropertyPage* page) {
+  if (QWidget* w = PageWidget(page)) stack_->setCurrentWidget(w);
+  SyncTabs();
+}
+
+void PropertySheetWindow::PagesChanged() { SyncTabs(); }
+
+void PropertySheetWindow::SyncTabs() {
+  const QSignalBlocker block(tabs_);
+  while (tabs_->count() > model_.GetPageCount()) tabs_->removeTab(tabs_->count() - 1);
+  for (int i = 0; i < model_.GetPageCount(); ++i) {
+    const QString caption = QString::fromStdString(model_.GetPageCaption(i));
+    if (i < tabs_->count()) {
+      tabs_->setTabText(i, caption);
+    } else {
+      tabs_->addTab(caption);
+    }
+  }
+  tabs_->setCurrentIndex(model_.GetActiveIndex());
+}
+
+void PropertySheetWindow::VisibilityChanged(bool visible) { setVisible(visible); }
+
+void PropertySheetWindow::TitleChanged(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+
+}  // namespace qzui

@@ -1,0 +1,54 @@
+// A modeless property sheet window for a PropertySheetModel: a top-level
+// window without parent, created hidden, with a tab per page. The model
+// decides everything (see property_sheet_model.h); this window builds a
+// page's widget when the model makes the page's window, shows the active
+// one, and turns the close box into PropertySheetModel::Close (hide only).
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "property_sheet_model.h"
+
+class QStackedWidget;
+class QTabBar;
+
+namespace qzui {
+
+class PropertySheetWindow : public QWidget, private SheetWindowEvents {
+  Q_OBJECT
+ public:
+  // Builds a page's widget (its binding included) when its window is made.
+  using PageFactory = std::function<QWidget*(PropertyPage&)>;
+
+  explicit PropertySheetWindow(PropertySheetModel& model);
+  ~PropertySheetWindow() override;
+
+  // Adds the page to the model with the factory that builds its widget.
+  void AddPage(PropertyPage* page, const std::string& caption, PageFactory factory);
+  QWidget* PageWidget(const PropertyPage* page) const;
+  QTabBar* Tabs() const { return tabs_; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void PageWindowCreated(PropertyPage& page) override;
+  void PageWindowDestroyed(PropertyPage& page) override;
+  void ActivePageChanged(PropertyPage* page) override;
+  void PagesChanged() override;
+  void VisibilityChanged(bool visible) override;
+  void TitleChanged(const std::string& title) override;
+  void SyncTabs();
+
+  PropertySheetModel& model_;
+  QTabBar* tabs_;
+  QStackedWidget* stack_;
+  std::map<const PropertyPage*, PageFactory> factories_;
+  std::map<const PropertyPage*, QWidget*> widgets_;
+};
+
+}  // namespace qzui

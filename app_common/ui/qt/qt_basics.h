@@ -1,0 +1,52 @@
+// Small Qt helpers the rest of the Qt side builds on: control ids on
+// widgets, colours, the system colours from the palette, the toolkit's
+// bitmaps, and painting a drawing list.
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+
+#include "colors.h"
+#include "control_view.h"
+#include "draw_list.h"
+
+namespace qzui {
+
+// A widget's dialog control id (0 when it has none).
+void SetControlId(QWidget* widget, ControlId id);
+ControlId GetControlId(const QWidget* widget);
+// The descendant of `dialog` with that id, or null.
+QWidget* FindControl(QWidget* dialog, ControlId id);
+
+inline QColor ToQColor(ColorRef c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+inline ColorRef FromQColor(const QColor& c) { return Rgb(c.red(), c.green(), c.blue()); }
+inline QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+inline Rect FromQRect(const QRect& r) { return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// Button face, shadows, highlight, text and window colours of a palette.
+SystemColors SystemColorsFromPalette(const QPalette& palette);
+
+// Bitmaps by resource id (":/qz/bitmaps/<id>.png" or by name). A program
+// adds its own pictures in its own resource file under the same prefix.
+// A null image when there is no such bitmap.
+QImage LoadBitmapImage(int id);
+QImage LoadBitmapImage(const QString& name);
+// A button bitmap whose black, greys and white follow the button colours.
+QImage MapButtonBitmap(const QImage& image, const SystemColors& sys);
+// The control program's icon (icon 128, 32 and 16 pixels).
+QIcon ProgramIcon();
+
+// Paints a drawing list onto an image (kept or made 32-bit; flood fills
+// need its pixels), or with a painter, which skips flood fills.
+void PaintDrawList(QImage& image, const DrawList& list, const RolePalette& palette);
+void PaintDrawList(QPainter& painter, const DrawList& list, const RolePalette& palette);
+
+}  // namespace qzui

@@ -1,0 +1,151 @@
+#include "qt_services.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <vector>
+
+#include "paths.h"
+
+namespace qzui {
+
+QWidget* WindowRegistry::Find(WindowId id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : it->second.data();
+}
+
+namespace {
+
+struct ButtonSet {
+  std::vector<std::pair<QMessageBox::StandardButton, MessageResult>> buttons;
+};
+
+ButtonSet ButtonsOf(MessageButtons b) {
+  using SB = QMessageBox::StandardButton;
+  using MR = MessageResult;
+  switch (b) {
+    case MessageButtons::OkCancel: return {{{SB::Ok, MR::Ok}, {SB::Cancel, MR::Cancel}}};
+    case MessageButtons::YesNo: return {{{SB::Yes, MR::Yes}, {SB::No, MR::No}}};
+    case MessageButtons::YesNoCancel: return {{{SB::Yes, MR::Yes}, {SB::No, MR::No}, {SB::Cancel, MR::Cancel}}};
+    case MessageButtons::RetryCancel: return {{{SB::Retry, MR::Retry}, {SB::Cancel, MR::Cancel}}};
+    case MessageButtons::AbortRetryIgnore: return {{{SB::Abort, MR::Abort}, {SB::Retry, MR::Retry}, {SB::Ignore, MR::Ignore}}};
+    case MessageButtons::Ok: break;
+  }
+  return {{{SB::Ok, MR::Ok}}};
+}
+
+QMessageBox::Icon IconOf(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
+  QMessageBox box(IconOf(request.icon), QString::fromStdString(request.caption), QString::fromStdString(request.text),
+                  QMessageBox::NoButton, windows_.Find(request.owner));
+  box.setWindowModality(Qt::ApplicationModal);
+  const ButtonSet set = ButtonsOf(request.buttons);
+  for (const auto& [button, result] : set.buttons) box.addButton(button);
+  const std::size_t def = request.defaultButton >= 0 ? static_cast<std::size_t>(request.defaultButton) : 0;
+  box.setDefaultButton(set.buttons[def < set.buttons.size() ? def : 0].first);
+  const int chosen = box.exec();
+  for (const auto& [button, result] : set.buttons) {
+    if (chosen == button) return result;
+  }
+  // Closed without a button: Cancel where there is one, else the only answer.
+  for (const auto& [button, result] : set.buttons) {
+    if (result == MessageResult::Cancel) return result;
+  }
+  return set.buttons.front().second;
+}
+
+void QtBeeper::Beep(BeepKind) { QApplication::beep(); }
+
+QtHelp::QtHelp(Log log, Opener open) : log_(std::move(log)), open_(std::move(open)) {
+  if (!log_) log_ = [](const std::string& line) { qInfo("%s", line.c_str()); };
+  if (!open_) open_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
+void QtHelp::Request(const std::string& helpFile, const QString& fragment, const std::string& what) {
+  const std::size_t dot = helpFile.find_last_of('.');
+  const std::size_t slash = helpFile.find_last_of("\\/");
+  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? helpFile.substr(0, dot)
+                                                                                                   : helpFile;
+  for (const char* ext : {".html", ".htm"}) {
+    const std::string page = plat::MapPath(stem + ext);
+    if (!page.empty() && plat::FileReadable(page)) {
+      QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(page)).absoluteFilePath());
+      if (!fragment.isEmpty()) url.setFragment(fragment);
+      if (open_(url)) return;
+      break;
+    }
+  }
+  log_("help: " + helpFile + " " + what);
+}
+
+void QtHelp::ShowContext(const std::string& helpFile, std::int32_t contextId) {
+  Request(helpFile, QString::number(contextId), "context " + std::to_string(contextId));
+}
+
+void QtHelp::ShowContents(const std::string& helpFile) { Request(helpFile, QString(), "contents"); }
+
+void QtWaitCursor::Begin() {
+  if (depth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtWaitCursor::End() {
+  if (depth_ == 0) return;
+  if (--depth_ == 0) QApplication::restoreOverrideCursor();
+}
+
+bool QtProcesses::Start(const std::string& path, const std::vector<std::string>& args) {
+  if (path.empty()) return false;
+  const bool kitPath = path.find_first_of("/\\") != std::string::npos;
+  const std::string program = kitPath ? plat::MapPath(path) : path;
+  if (program.empty()) return false;
+  QStringList arguments;
+  for (const std::string& a : args) arguments << QString::fromStdString(a);
+  return QProcess::startDetached(QString::fromStdString(program), arguments);
+}
+
+void QtClock::Sleep(std::uint32_t milliseconds) { QThread::msleep(milliseconds); }
+
+QtTimers::~QtTimers() {
+  for (auto& [key, entry] : timers_) delete entry.timer;
+}
+
+void QtTimers::Set(WindowId owner, std::int32_t id, std::uint32_t intervalMs, std::function<void()> onTick) {
+  Kill(owner, id);
+  auto callback = std::make_shared<std::function<void()>>(std::move(onTick));
+  auto* timer = new QTimer;
+  // The callback may kill or reset its own timer: it runs from a copy.
+  QObject::connect(timer, &QTimer::timeout, [callback] {
+    const std::shared_ptr<std::function<void()>> keep = callback;
+    if (*keep) (*keep)();
+  });
+  timer->start(static_cast<int>(intervalMs));
+  timers_[{owner, id}] = Entry{timer, callback};
+}
+
+void QtTimers::Kill(WindowId owner, std::int32_t id) {
+  auto it = timers_.find({owner, id});
+  if (it == timers_.end()) return;
+  it->second.timer->stop();
+  it->second.timer->deleteLater();
+  timers_.erase(it);
+}
+
+}  // namespace qzui

@@ -1,0 +1,131 @@
+// The UI services of services.h on Qt: message boxes, beep, help, wait
+// cursor, process start, clock and window timers. QtServices holds one of
+// each and hands page models the Services view.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "services.h"
+
+class QTimer;
+
+namespace qzui {
+
+// Windows that services may name as owners (dialog ids to widgets).
+class WindowRegistry {
+ public:
+  void Register(WindowId id, QWidget* window) { windows_[id] = window; }
+  void Unregister(WindowId id) { windows_.erase(id); }
+  QWidget* Find(WindowId id) const;
+
+ private:
+  std::map<WindowId, QPointer<QWidget>> windows_;
+};
+
+// QMessageBox, modal for the application; the owner's window is its parent.
+// Window timers keep running while a box is up.
+class QtMessageBoxes : public MessageBoxes {
+ public:
+  explicit QtMessageBoxes(const WindowRegistry& windows) : windows_(windows) {}
+  MessageResult Show(const MessageRequest& request) override;
+
+ private:
+  const WindowRegistry& windows_;
+};
+
+class QtBeeper : public Beeper {
+ public:
+  void Beep(BeepKind kind) override;
+};
+
+// Windows help files cannot be shown here. A request opens the HTML page
+// beside the help file (same name, ".html" or ".htm"; the context id as
+// the fragment) when there is one; otherwise it is only logged.
+class QtHelp : public Help {
+ public:
+  using Log = std::function<void(const std::string&)>;
+  using Opener = std::function<bool(const QUrl&)>;
+  // Defaults: log through qInfo, open with the desktop's browser.
+  explicit QtHelp(Log log = {}, Opener open = {});
+  void ShowContext(const std::string& helpFile, std::int32_t contextId) override;
+  void ShowContents(const std::string& helpFile) override;
+
+ private:
+  void Request(const std::string& helpFile, const QString& fragment, const std::string& what);
+  Log log_;
+  Opener open_;
+};
+
+// The application's wait cursor while at least one Begin is open.
+class QtWaitCursor : public WaitCursor {
+ public:
+  void Begin() override;
+  void End() override;
+  int Depth() const { return depth_; }
+
+ private:
+  int depth_ = 0;
+};
+
+// Starts a program detached, by path (a kit path is mapped to the file
+// system) with an argument vector; no shell is involved.
+class QtProcesses : public Processes {
+ public:
+  bool Start(const std::string& path, const std::vector<std::string>& args) override;
+};
+
+class QtClock : public Clock {
+ public:
+  QtClock() { started_.start(); }
+  std::uint32_t TickCount() override { return static_cast<std::uint32_t>(started_.elapsed()); }
+  void Sleep(std::uint32_t milliseconds) override;
+
+ private:
+  QElapsedTimer started_;
+};
+
+// Window timers on QTimer, firing on the UI thread.
+class QtTimers : public Timers {
+ public:
+  QtTimers() = default;
+  ~QtTimers() override;
+  QtTimers(const QtTimers&) = delete;
+  QtTimers& operator=(const QtTimers&) = delete;
+  void Set(WindowId owner, std::int32_t id, std::uint32_t intervalMs, std::function<void()> onTick) override;
+  void Kill(WindowId owner, std::int32_t id) override;
+  bool IsSet(WindowId owner, std::int32_t id) const { return timers_.count({owner, id}) != 0; }
+
+ private:
+  struct Entry {
+    QTimer* timer;
+    std::shared_ptr<std::function<void()>> onTick;
+  };
+  std::map<std::pair<WindowId, std::int32_t>, Entry> timers_;
+};
+
+// One of each service; the string table is the program's.
+struct QtServices {
+  explicit QtServices(const StringTable& strings) : messages(windows), strings(strings) {}
+  Services view() { return Services{messages, beeper, help, waitCursor, processes, clock, strings, timers}; }
+
+  WindowRegistry windows;
+  QtMessageBoxes messages;
+  QtBeeper beeper;
+  QtHelp help;
+  QtWaitCursor waitCursor;
+  QtProcesses processes;
+  QtClock clock;
+  const StringTable& strings;
+  QtTimers timers;
+};
+
+}  // namespace qzui

@@ -1,0 +1,273 @@
+// The binding between a page's control view and its widgets: code sets
+// values without notifications, the user's actions come back as
+// notifications with the new state already stored.
+#include <gmock/gmock.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <vector>
+
+#include "qt_test_support.h"
+#include "ui_qt.h"
+
+using namespace qzui;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+enum : ControlId {
+  kLabel = 1000,
+  kCombo,
+  kCheck,
+  kRadioA,
+  kRadioB,
+  kEdit,
+  kVertical,
+  kHorizontal,
+  kSpin,
+  kTabs,
+  kList,
+  kButton,
+};
+
+struct Event {
+  ControlId id;
+  NotifyCode code;
+  int scrollCode;
+  int position;
+  friend bool operator==(const Event&, const Event&) = default;
+};
+
+class BindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qzui::testing::EnsureApplication();
+    dialog = std::make_unique<QWidget>();
+    auto* grid = new QGridLayout(dialog.get());
+    auto add = [&](QWidget* w, ControlId id, int row, int col) {
+      SetControlId(w, id);
+      grid->addWidget(w, row, col);
+      return w;
+    };
+    add(new QLabel("Zdrive keys :"), kLabel, 0, 0);
+    combo = static_cast<QComboBox*>(add(new QComboBox, kCombo, 0, 1));
+    check = static_cast<QCheckBox*>(add(new QCheckBox("Expert mode"), kCheck, 1, 0));
+    radioA = static_cast<QRadioButton*>(add(new QRadioButton("Left"), kRadioA, 2, 0));
+    radioB = static_cast<QRadioButton*>(add(new QRadioButton("Right"), kRadioB, 2, 1));
+    edit = static_cast<QLineEdit*>(add(new QLineEdit, kEdit, 3, 0));
+    vertical = static_cast<Trackbar*>(add(new Trackbar(Qt::Vertical), kVertical, 4, 0));
+    horizontal = static_cast<Trackbar*>(add(new Trackbar(Qt::Horizontal), kHorizontal, 4, 1));
+    spin = static_cast<SpinButton*>(add(new SpinButton, kSpin, 5, 0));
+    tabs = static_cast<TabRow*>(add(new TabRow, kTabs, 5, 1));
+    list = static_cast<QListWidget*>(add(new QListWidget, kList, 6, 0));
+    add(new QPushButton("Standard settings"), kButton, 6, 1);
+    view.Declare(kTabs, ControlKind::TabRow);
+    binding = std::make_unique<ControlBinding>(view);
+    binding->BindChildren(dialog.get());
+    view.DeclareRadioGroup({kRadioA, kRadioB});
+    view.SetHandler([this](const Notification& n) { got.push_back({n.id, n.code, n.scrollCode, n.position}); });
+    for (const char* s : {"Left side of microscope", "Right side of microscope"}) view.AddString(kCombo, s);
+    for (const char* s : {"BF", "DF", "PH", "DIC"}) view.AddString(kTabs, s);
+    for (const char* s : {"10x", "20x", "40x"}) view.AddString(kList, s);
+    dialog->show();
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  }
+
+  // A click on a check box or radio button's indicator.
+  static void ClickIndicator(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+
+  ControlView view;
+  std::unique_ptr<QWidget> dialog;
+  std::unique_ptr<ControlBinding> binding;
+  QComboBox* combo;
+  QCheckBox* check;
+  QRadioButton *radioA, *radioB;
+  QLineEdit* edit;
+  Trackbar *vertical, *horizontal;
+  SpinButton* spin;
+  TabRow* tabs;
+  QListWidget* list;
+  std::vector<Event> got;
+};
+
+TEST_F(BindingTest, TheLayoutsTextsBecomeTheViewsFirstState) {
+  EXPECT_EQ(view.Text(kLabel), "Zdrive keys :");
+  EXPECT_EQ(view.Text(kCheck), "Expert mode");
+  EXPECT_EQ(view.Kind(kVertical), ControlKind::Trackbar);
+  EXPECT_EQ(view.Kind(kSpin), ControlKind::Spin);
+  EXPECT_EQ(view.RangeMin(kSpin), 100) << "the spin's default range";
+}
+
+TEST_F(BindingTest, ValuesSetByCodeShowWithoutNotifications) {
+  view.SetCurSel(kCombo, 1);
+  view.SetCheck(kCheck, 1);
+  CheckIndex(view, RadioGroup{{kRadioA, kRadioB}}, 1);
+  view.SetText(kEdit, "250");
+  view.SetRange(kVertical, 0, 1000);
+  view.SetPos(kVertical, 600);
+  view.SetCurSel(kTabs, 2);
+  view.SetCurSel(kList, 1);
+  view.SetText(kLabel, "Fluorescence Keys:");
+  view.Enable(kButton, false);
+  view.Show(kEdit, false);
+
+  EXPECT_THAT(got, IsEmpty());
+  EXPECT_EQ(combo->currentIndex(), 1);
+  EXPECT_TRUE(check->isChecked());
+  EXPECT_TRUE(radioB->isChecked());
+  EXPECT_FALSE(radioA->isChecked());
+  EXPECT_EQ(edit->text(), "250");
+  EXPECT_EQ(vertical->maximum(), 1000);
+  EXPECT_EQ(vertical->value(), 600);
+  EXPECT_TRUE(tabs->Button(2)->isChecked());
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_EQ(static_cast<QLabel*>(binding->Widget(kLabel))->text(), "Fluorescence Keys:");
+  EXPECT_FALSE(binding->Widget(kButton)->isEnabled());
+  EXPECT_TRUE(edit->isHidden());
+  qzui::testing::SaveScreenshot(dialog.get());
+}
+
+TEST_F(BindingTest, UserChoiceInAComboBoxIsStoredAndReported) {
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_THAT(got, ElementsAre(Event{kCombo, NotifyCode::SelectionChanged, -1, 0}));
+  EXPECT_EQ(view.CurSel(kCombo), 0);
+}
+
+TEST_F(BindingTest, ClicksOnCheckBoxesRadiosAndButtons) {
+  ClickIndicator(check);
+  EXPECT_EQ(view.Check(kCheck), 1);
+  view.SetCheck(kRadioA, 1);
+  ClickIndicator(radioB);
+  EXPECT_EQ(CheckedIndex(view, RadioGroup{{kRadioA, kRadioB}}), 1);
+  EXPECT_EQ(view.Check(kRadioA), 0);
+  QTest::mouseClick(binding->Widget(kButton), Qt::LeftButton);
+  view.Enable(kButton, false);
+  QTest::mouseClick(binding->Widget(kButton), Qt::LeftButton);
+  EXPECT_THAT(got, ElementsAre(Event{kCheck, NotifyCode::Clicked, -1, 0}, Event{kRadioB, NotifyCode::Clicked, -1, 0},
+                               Event{kButton, NotifyCode::Clicked, -1, 0}));
+}
+
+TEST_F(BindingTest, TypingIsReportedAndLeavingTheEditToo) {
+  edit->setFocus();
+  QTest::keyClicks(edit, "42");
+  EXPECT_EQ(view.Text(kEdit), "42");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].code, NotifyCode::EditChanged);
+  check->setFocus();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2].code, NotifyCode::KillFocus);
+}
+
+TEST_F(BindingTest, VerticalTrackbarKeysStepTowardsTheMinimumAtTheTop) {
+  view.SetPos(kVertical, 50);
+  vertical->setFocus();
+  QTest::keyPress(vertical, Qt::Key_Up);
+  QTest::keyRelease(vertical, Qt::Key_Up);
+  QTest::keyClick(vertical, Qt::Key_PageDown);
+  EXPECT_THAT(got, ElementsAre(Event{kVertical, NotifyCode::Scroll, kSbLineUp, 0},
+                               Event{kVertical, NotifyCode::Scroll, kSbEndScroll, 0},
+                               Event{kVertical, NotifyCode::Scroll, kSbPageDown, 0},
+                               Event{kVertical, NotifyCode::Scroll, kSbEndScroll, 0}));
+  EXPECT_EQ(view.Pos(kVertical), 69);
+  // The thumb of a smaller value sits higher.
+  const int at69 = vertical->ThumbRect().top();
+  view.SetPos(kVertical, 10);
+  EXPECT_LT(vertical->ThumbRect().top(), at69);
+}
+
+TEST_F(BindingTest, AClickBesideTheThumbStepsAPage) {
+  view.SetPos(kHorizontal, 0);
+  QTest::mouseClick(horizontal, Qt::LeftButton, {}, QPoint(horizontal->width() - 5, horizontal->height() / 2));
+  EXPECT_THAT(got, ElementsAre(Event{kHorizontal, NotifyCode::Scroll, kSbPageDown, 0},
+                               Event{kHorizontal, NotifyCode::Scroll, kSbEndScroll, 0}));
+  EXPECT_EQ(view.Pos(kHorizontal), 20);
+}
+
+TEST_F(BindingTest, DraggingTheThumbTracksAndEndsWithThumbPosition) {
+  view.SetPos(kHorizontal, 0);
+  const QPoint thumb = horizontal->ThumbRect().center();
+  QTest::mousePress(horizontal, Qt::LeftButton, {}, thumb);
+  QTest::mouseMove(horizontal, QPoint(horizontal->width() + 50, thumb.y()));
+  QTest::mouseRelease(horizontal, Qt::LeftButton, {}, QPoint(horizontal->width() + 50, thumb.y()));
+  EXPECT_THAT(got, ElementsAre(Event{kHorizontal, NotifyCode::Scroll, kSbThumbTrack, 100},
+                               Event{kHorizontal, NotifyCode::Scroll, kSbThumbPosition, 100},
+                               Event{kHorizontal, NotifyCode::Scroll, kSbEndScroll, 0}));
+}
+
+TEST_F(BindingTest, SpinArrowGivesThumbPositionThenEndScroll) {
+  view.SetPos(kSpin, 50);
+  QTest::mouseClick(spin->UpArrow(), Qt::LeftButton);
+  EXPECT_THAT(got, ElementsAre(Event{kSpin, NotifyCode::Scroll, kSbThumbPosition, 49},
+                               Event{kSpin, NotifyCode::Scroll, kSbEndScroll, 49}))
+      << "the default range 100..0 makes the up arrow lower the position";
+  EXPECT_EQ(view.Pos(kSpin), 49);
+}
+
+TEST_F(BindingTest, TabRowSelectionIsExclusiveClearableAndSkipsDisabledTabs) {
+  view.SetItemData(kTabs, 3, 77);
+  view.EnableItem(kTabs, 1, false);
+  QTest::mouseClick(tabs->Button(2), Qt::LeftButton);
+  QTest::mouseClick(tabs->Button(2), Qt::LeftButton);
+  QTest::mouseClick(tabs->Button(1), Qt::LeftButton);
+  EXPECT_THAT(got, ElementsAre(Event{kTabs, NotifyCode::SelectionChanged, -1, 0}));
+  EXPECT_EQ(view.CurSel(kTabs), 2);
+  EXPECT_TRUE(tabs->Button(2)->isChecked()) << "a click on the selected tab keeps it selected";
+  EXPECT_FALSE(tabs->Button(1)->isEnabled());
+
+  view.SetCurSel(kTabs, -1);
+  for (int i = 0; i < tabs->Count(); ++i) EXPECT_FALSE(tabs->Button(i)->isChecked());
+  EXPECT_EQ(view.ItemData(kTabs, 3), 77);
+
+  tabs->SetImages({ProgramIcon()});
+  view.SetItemImage(kTabs, 0, 0);
+  EXPECT_FALSE(tabs->Button(0)->icon().isNull());
+  EXPECT_TRUE(tabs->Button(3)->icon().isNull());
+}
+
+TEST_F(BindingTest, ListSelectionAndDoubleClickByTheUser) {
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().code, NotifyCode::SelectionChanged);
+  EXPECT_EQ(view.CurSel(kList), list->currentRow());
+  const QRect row = list->visualItemRect(list->item(2));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+  EXPECT_EQ(got.back().code, NotifyCode::DoubleClicked);
+}
+
+TEST_F(BindingTest, RebindingAnIdMovesItToTheNewWidget) {
+  auto* other = new QComboBox(dialog.get());
+  binding->Bind(kCombo, other);
+  EXPECT_EQ(other->count(), 2) << "a known id shows the view's state";
+  view.SetCurSel(kCombo, 1);
+  EXPECT_EQ(other->currentIndex(), 1);
+  EXPECT_EQ(combo->currentIndex(), -1) << "the old widget is no longer bound";
+}
+
+TEST_F(BindingTest, AWidgetBoundBeforeItHasAParentCountsAsVisible) {
+  auto* late = new TabRow;
+  binding->Bind(4711, late);
+  EXPECT_TRUE(view.IsVisible(4711));
+  EXPECT_FALSE(late->isVisible()) << "binding does not open it as a window";
+  dialog->layout()->addWidget(late);
+  late->show();
+  view.Show(4711, false);
+  EXPECT_TRUE(late->isHidden());
+  view.Show(4711, true);
+  EXPECT_TRUE(late->isVisible());
+}
+
+}  // namespace

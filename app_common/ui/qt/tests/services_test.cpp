@@ -1,0 +1,174 @@
+// The Qt services: message boxes (timers keep running while one is up),
+// help without help files, process start without a shell, wait cursor,
+// clock and window timers.
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "qt_test_support.h"
+#include "qz_testsupport.h"
+#include "ui_qt.h"
+
+using namespace qzui;
+
+namespace {
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qzui::testing::EnsureApplication(); }
+};
+
+QMessageBox* OpenMessageBox() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
+TEST_F(ServicesTest, TimersKeepRunningWhileAMessageBoxIsUp) {
+  WindowRegistry windows;
+  QWidget owner;
+  windows.Register(102, &owner);
+  QtMessageBoxes boxes(windows);
+  QtTimers timers;
+  int ticks = 0;
+  timers.Set(102, 10126, 5, [&] { ++ticks; });
+
+  QString caption, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QWidget* parent = nullptr;
+  int ticksWhenAnswered = -1;
+  // Answers "No" once the timer has ticked three times under the box.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QMessageBox* box = OpenMessageBox();
+    if (box == nullptr || ticks < 3) return;
+    caption = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    parent = box->parentWidget();
+    ticksWhenAnswered = ticks;
+    box->button(QMessageBox::No)->click();
+  });
+  answer.start(1);
+  const int before = ticks;
+  const MessageResult result = boxes.Show(MessageRequest{102, "Please insert the nosepiece", "ERROR",
+                                                         MessageButtons::YesNo, MessageIcon::Error,
+                                                         MessageModality::Task, 0});
+  EXPECT_EQ(result, MessageResult::No);
+  EXPECT_GE(ticksWhenAnswered - before, 3);
+  EXPECT_EQ(caption, "ERROR");
+  EXPECT_EQ(text, "Please insert the nosepiece");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(parent, &owner);
+}
+
+TEST_F(ServicesTest, AMessageBoxClosedWithoutAButtonAnswersCancel) {
+  WindowRegistry windows;
+  QtMessageBoxes boxes(windows);
+  QTimer::singleShot(0, [] {
+    if (QMessageBox* box = OpenMessageBox()) QTest::keyClick(box, Qt::Key_Escape);
+  });
+  EXPECT_EQ(boxes.Show(MessageRequest{kNoOwner, "Save?", "", MessageButtons::YesNoCancel}), MessageResult::Cancel);
+}
+
+TEST_F(ServicesTest, HelpOpensAMatchingHtmlPageOrLogsTheRequest) {
+  qztest::TempDir dir;
+  std::vector<std::string> logged;
+  std::vector<QUrl> opened;
+  QtHelp help([&](const std::string& line) { logged.push_back(line); },
+              [&](const QUrl& url) {
+                opened.push_back(url);
+                return true;
+              });
+  const std::string hlp = dir.path() + "/mic/MicEng.HLP";
+  help.ShowContext(hlp, 102);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "help: " + hlp + " context 102");
+  EXPECT_TRUE(opened.empty());
+
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.Path("mic"))));
+  std::ofstream(dir.path() + "/mic/miceng.html") << "<html></html>";
+  help.ShowContext(hlp, 102);
+  help.ShowContents(hlp);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_TRUE(opened[0].isLocalFile());
+  EXPECT_TRUE(opened[0].toLocalFile().endsWith("/mic/miceng.html"));
+  EXPECT_EQ(opened[0].fragment(), "102");
+  EXPECT_FALSE(opened[1].hasFragment());
+  EXPECT_EQ(logged.size(), 1u);
+}
+
+TEST_F(ServicesTest, ProgramsStartWithAnArgumentVectorAndNoShell) {
+  qztest::TempDir dir;
+  QtProcesses processes;
+  // Through a shell this would make "a" and "b" and run a second command.
+  const std::string odd = dir.Path("a b;touch c");
+  ASSERT_TRUE(processes.Start("/usr/bin/touch", {odd}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(odd)); }, 5000))
+      << "the argument is one file name";
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.Path("a"))));
+  // A kit path (drive, backslashes) is mapped to the file system.
+  ASSERT_TRUE(processes.Start("C:\\usr\\bin\\touch", {dir.Path("kit")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(dir.Path("kit"))); }, 5000));
+  EXPECT_FALSE(processes.Start(dir.path() + "/no-such-program", {}));
+  EXPECT_FALSE(processes.Start("", {}));
+}
+
+TEST_F(ServicesTest, WaitCursorStaysUntilTheOutermostEnd) {
+  QtWaitCursor cursor;
+  {
+    ScopedWaitCursor outer(cursor);
+    {
+      ScopedWaitCursor inner(cursor);
+      ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    }
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  cursor.End();  // an unmatched End does nothing
+  EXPECT_EQ(cursor.Depth(), 0);
+}
+
+TEST_F(ServicesTest, TimersRestartAndMayKillThemselves) {
+  QtTimers timers;
+  int a = 0, b = 0;
+  timers.Set(1, 7, 1000000, [&] { ++a; });
+  timers.Set(1, 7, 1, [&] {
+    ++b;
+    timers.Kill(1, 7);
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return b > 0; }, 5000));
+  QTest::qWait(20);
+  EXPECT_EQ(a, 0) << "setting the same timer again replaced it";
+  EXPECT_EQ(b, 1);
+  EXPECT_FALSE(timers.IsSet(1, 7));
+}
+
+TEST_F(ServicesTest, ClockAdvancesAtLeastBySleeps) {
+  QtClock clock;
+  const std::uint32_t t0 = clock.TickCount();
+  clock.Sleep(20);
+  EXPECT_GE(clock.TickCount() - t0, 20u);
+}
+
+TEST_F(ServicesTest, QtServicesHandsOutEveryService) {
+  BuiltInStringTable strings{{110, "Microscope control"}};
+  QtServices services(strings);
+  Services s = services.view();
+  EXPECT_EQ(s.strings.Text(110), "Microscope control");
+  EXPECT_EQ(&s.timers, &services.timers);
+}
+
+}  // namespace

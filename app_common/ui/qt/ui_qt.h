@@ -1,0 +1,36 @@
+// The application toolkit's Qt 6 Widgets side (library qz_ui). A page's Qt
+// binding includes this header; its model includes ui_model.h.
+//
+//   qt_basics.h        control ids on widgets (SetControlId, FindControl),
+//                      colours, system colours from the palette, bitmaps
+//                      by id (LoadBitmapImage, MapButtonBitmap, ProgramIcon),
+//                      painting drawing lists
+//   control_binding.h  ControlBinding: a ControlView shown on widgets; only
+//                      user actions come back as notifications
+//   trackbar.h         Trackbar (scroll codes, minimum at the top when
+//                      vertical), SpinButton (default range 100..0), TabRow
+//                      (button row, clearable selection)
+//   property_sheet.h   PropertySheetWindow for a PropertySheetModel
+//   owner_drawn.h      CMappedBitmapButton, CWheelSliderCtrl, CColorSlider,
+//                      CColorLabel, CLedStatic, CTransparentBitmap,
+//                      DrawSevenSegmentNumber / DrawSevenSegmentText
+//   hot_tab_ctrl.h     CHotTabCtrl (children per tab, enable flags, hover)
+//   background_dialog.h  CBackgroundDialog, CDibImage
+//   animated_text.h    CAnimatedText
+//   qt_services.h      QtServices: the services of services.h on Qt
+//
+// Tests of windows link qz_ui_testing (testing/qt_test_support.h:
+// EnsureApplication, SaveScreenshot into build/screenshots) and are added
+// with qz_add_qt_tests_in_dir, which runs them on the offscreen platform.
+#pragma once
+
+#include "animated_text.h"
+#include "background_dialog.h"
+#include "control_binding.h"
+#include "hot_tab_ctrl.h"
+#include "owner_drawn.h"
+#include "property_sheet.h"
+#include "qt_basics.h"
+#include "qt_services.h"
+#include "trackbar.h"
+#include "ui_model.h"

@@ -1,0 +1,109 @@
+#include "calvestr_app.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "config_text.h"
+#include "paths.h"
+
+namespace calvestr {
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+std::string LanguageModulePath(const std::string& root, const std::string& languageCode) {
+  static const std::set<std::string> kKnown{"GER", "FRE", "ITA", "ESP", "JAP", "CHS"};
+  if (root.empty() || kKnown.count(languageCode) == 0) return std::string();
+  return JoinKitPath(root, "mic\\conf" + languageCode + ".so");
+}
+
+CCalvestrApp::CCalvestrApp(qz::KyrApi& kyr, CalvestrStringTable& strings)
+    : kyr_(kyr), strings_(strings), languageList_(BuiltInLanguageList()) {}
+
+CCalvestrApp::~CCalvestrApp() {
+  if (module_ != nullptr) plat::FreeLibrary(module_);
+}
+
+bool CCalvestrApp::LoadLanguageResources() {
+  char root[260] = {};
+  char lang[260] = {};
+  kyr_.GetOrviaRootDir(root, sizeof(root));
+  kyr_.GetOrviaLang(lang, sizeof(lang));
+  language_ = Upper(std::string(lang, strnlen(lang, sizeof(lang))));
+  if (language_ == "ENG") return false;
+
+  // Only the file at that full path: the loader's own search is not used.
+  const std::string path = LanguageModulePath(UsableRoot(std::string(root, strnlen(root, sizeof(root)))), language_);
+  if (path.empty() || !plat::FileReadable(path)) return false;
+  module_ = plat::LoadLibrary(plat::MapPath(path).c_str());
+  if (module_ == nullptr) return false;
+
+  std::map<std::int32_t, std::string> texts;
+  if (const auto* table =
+          static_cast<const CalvestrStringEntry*>(plat::GetProcAddress(module_, CALVESTR_STRING_TABLE_SYMBOL))) {
+    for (const CalvestrStringEntry* e = table; e->text != nullptr; ++e) texts[e->id] = e->text;
+  }
+  strings_.SetLanguage(std::move(texts));
+  if (const auto* list =
+          static_cast<const char* const*>(plat::GetProcAddress(module_, CALVESTR_LANGUAGE_LIST_SYMBOL))) {
+    languageList_.clear();
+    for (const char* const* name = list; *name != nullptr; ++name) languageList_.emplace_back(*name);
+  }
+  return true;
+}
+
+bool KitProgramRunning() {
+  static const std::set<std::string> kPrograms{"pelvoran", "sarvik", "sundrell", "fenwoldui", "jorvekt"};
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string pid = it->path().filename().string();
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    std::error_code linkError;
+    const fs::path exe = fs::read_symlink(it->path() / "exe", linkError);
+    if (linkError) continue;
+    if (kPrograms.count(Lower(exe.filename().string())) != 0) return true;
+  }
+  return false;
+}
+
+std::string ProgramDirectory() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+qzapp::ProgramVersion BuiltProgramVersion() {
+  qzapp::ProgramVersion v;
+#ifdef CALVESTR_VERSION_MAJOR
+  v.present = true;
+  v.major = CALVESTR_VERSION_MAJOR;
+  v.minor = CALVESTR_VERSION_MINOR;
+  v.build = CALVESTR_VERSION_BUILD;
+  v.revision = CALVESTR_VERSION_REVISION;
+#endif
+#ifdef CALVESTR_DEBUG_BUILD
+  v.debug = true;
+#endif
+  return v;
+}
+
+}  // namespace calvestr

@@ -1,0 +1,55 @@
+// CCalvestrApp: start-up of the configuration editor. Chooses the language
+// resources (a module "mic\conf<CODE>.so" below the kit's root, for a known
+// language code only) and tells whether the kit's microscope programs run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "calvestr_strings.h"
+#include "dynload.h"
+#include "kyr_api.h"
+#include "language_module.h"
+#include "program_version.h"
+
+namespace calvestr {
+
+// The kit path of the language module for a code, or "" when the code is
+// not one of the known languages (English needs no module) or there is no
+// root.
+std::string LanguageModulePath(const std::string& root, const std::string& languageCode);
+
+class CCalvestrApp {
+ public:
+  CCalvestrApp(qz::KyrApi& kyr, CalvestrStringTable& strings);
+  ~CCalvestrApp();  // frees the language module
+  CCalvestrApp(const CCalvestrApp&) = delete;
+  CCalvestrApp& operator=(const CCalvestrApp&) = delete;
+
+  // Reads root and language; loads the language module unless the
+  // language is English. True when a module was loaded; without one the
+  // built-in English resources stay.
+  bool LoadLanguageResources();
+
+  const std::string& language() const { return language_; }
+  // The language list's entries of the current resources.
+  const std::vector<std::string>& languageList() const { return languageList_; }
+
+ private:
+  qz::KyrApi& kyr_;
+  CalvestrStringTable& strings_;
+  plat::HModule module_ = nullptr;
+  std::string language_;
+  std::vector<std::string> languageList_;
+};
+
+// True while one of the kit's microscope programs runs (any process whose
+// program file is one of them, by name, ignoring case).
+bool KitProgramRunning();
+// The file-system directory of the running program.
+std::string ProgramDirectory();
+// The version this program was built with.
+qzapp::ProgramVersion BuiltProgramVersion();
+
+}  // namespace calvestr

@@ -1,0 +1,414 @@
+// Start-up, loading, writing and the commands of the main dialog.
+#include "calvestr_dlg.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "calvestr_strings.h"
+#include "paths.h"
+
+namespace calvestr {
+
+namespace {
+
+constexpr std::int32_t kRootSize = 260;
+constexpr std::int32_t kLanguageSize = 20;
+
+// Row labels have no ids of their own in the template; these are ours.
+constexpr qzui::ControlId kLabelBase = 2000;
+
+std::string BufferText(const char* buffer, std::size_t size) { return std::string(buffer, strnlen(buffer, size)); }
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+const std::map<std::string, std::string>& LanguageNames() {
+  static const std::map<std::string, std::string> kNames{{"GER", "German"},  {"FRE", "French"},
+                                                         {"ITA", "Italian"}, {"ESP", "Spanish"},
+                                                         {"JAP", "Japanese"}, {"CHS", "Chinese"}};
+  return kNames;
+}
+
+std::string LanguageCodeOf(const std::string& displayName) {
+  for (const auto& [code, name] : LanguageNames())
+    if (name == displayName) return code;
+  return "ENG";
+}
+
+// Copies a file by kit paths; false when it could not be copied.
+bool CopyKitFile(const std::string& from, const std::string& to) {
+  const std::string source = plat::MapPath(from);
+  const std::string target = plat::MapPath(to);
+  if (source.empty() || target.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec) && !ec;
+}
+
+bool Executable(const std::string& fileSystemPath) {
+  return !fileSystemPath.empty() && std::filesystem::is_regular_file(fileSystemPath) &&
+         ::access(fileSystemPath.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+const std::array<ComponentRowSpec, kRowCount> kComponentRows{{
+    {"Lamp1", text::kLamp, kLabelBase + 1, 147, 103, 149, 152},
+    {"Lamp2", 0, kLabelBase + 2, 148, 104, 151, 153},
+    {"Focus", text::kFocus, kLabelBase + 3, 155, 105, 150, 173},
+    {"Turret", text::kNosepiece1, kLabelBase + 4, 156, 106, 162, 174},
+    {"Turret2", text::kNosepiece2, kLabelBase + 5, 141, 108, 163, 175},
+    {"Stage", text::kStage, kLabelBase + 6, 157, 109, 164, 176},
+    {"Tube", text::kTube, kLabelBase + 7, 158, 110, 165, 178},
+    {"Tubeoptic", text::kTubeOptic, kLabelBase + 8, 169, 114, 170, 179},
+    {"Fluomod", text::kFluorescence, kLabelBase + 9, 159, 111, 166, 180},
+    {"Trdiamod", text::kTransmittedLight, kLabelBase + 10, 160, 112, 167, 181},
+    {"Photo", text::kPhoto, kLabelBase + 11, 171, 113, 172, 189},
+    {"ICTurret", text::kIcTurret, kLabelBase + 12, 177, 115, 204, 203},
+    {"Autofocus", text::kAutofocus, kLabelBase + 13, 206, 116, 208, 207},
+}};
+
+void ComponentRow::Clear() {
+  serverKey = kNone;
+  port = kNone;
+  mode = "0";
+  deviceName = kNone;
+  portKind = "N";
+}
+
+CCalvestrDlg::CCalvestrDlg(qz::KyrApi& kyr, qzui::Services& ui, CalvestrWindows& windows,
+                           CalvestrEnvironment environment)
+    : kyr_(kyr), ui_(ui), windows_(windows), env_(std::move(environment)) {
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].spec = &kComponentRows[i];
+  if (env_.languageList.empty()) env_.languageList = BuiltInLanguageList();
+  DeclareControls();
+  view_.SetHandler([this](const qzui::Notification& n) { OnNotify(n); });
+}
+
+void CCalvestrDlg::DeclareControls() {
+  using qzui::ControlKind;
+  for (qzui::ControlId id : {ctl::kStandList, ctl::kStandPortList}) {
+    view_.Declare(id, ControlKind::ComboBox);
+    view_.SetSorted(id, true);
+  }
+  view_.Declare(ctl::kLanguageList, ControlKind::ComboBox);
+  for (qzui::ControlId id : {ctl::kOk, ctl::kCancel, ctl::kHelp, ctl::kInfo, ctl::kSetup, ctl::kComSettings})
+    view_.Declare(id, ControlKind::PushButton);
+  for (qzui::ControlId id : {ctl::kPicture, ctl::kNameHead, ctl::kPortHead, ctl::kComponentsHead, ctl::kConnectHead,
+                             ctl::kStandHead, ctl::kLanguageHead, ctl::kComSettingsLabel})
+    view_.Declare(id, ControlKind::Static);
+  for (const ComponentRow& row : rows_) {
+    const ComponentRowSpec& s = *row.spec;
+    view_.Declare(s.label, ControlKind::Static);
+    for (qzui::ControlId list : {s.serverList, s.portList}) {
+      view_.Declare(list, ControlKind::ComboBox);
+      view_.SetSorted(list, true);
+    }
+    view_.Declare(s.connectBox, ControlKind::CheckBox);
+    view_.Declare(s.testButton, ControlKind::PushButton);
+  }
+  const ComponentRowSpec& lamp2 = *rows_[kRowLamp2].spec;
+  for (qzui::ControlId id : {lamp2.label, lamp2.serverList, lamp2.portList, lamp2.connectBox, lamp2.testButton})
+    view_.Show(id, false);
+}
+
+std::string CCalvestrDlg::Text(std::int32_t id) const { return ui_.strings.Text(id); }
+
+void CCalvestrDlg::SetStaticTexts() {
+  const std::pair<qzui::ControlId, std::int32_t> texts[] = {
+      {ctl::kNameHead, text::kNameHead},         {ctl::kPortHead, text::kPortHead},
+      {ctl::kStandHead, text::kStandHead},       {ctl::kComponentsHead, text::kComponentsHead},
+      {ctl::kConnectHead, text::kConnectHead},   {ctl::kLanguageHead, text::kLanguageHead},
+      {ctl::kOk, text::kSaveButton},             {ctl::kCancel, text::kCancelButton},
+      {ctl::kHelp, text::kHelpButton},           {ctl::kInfo, text::kInfoButton},
+      {ctl::kSetup, text::kSetupButton},
+  };
+  for (const auto& [id, textId] : texts) view_.SetText(id, Text(textId));
+  view_.SetText(ctl::kComSettingsLabel, "Ext.");
+  for (const ComponentRow& row : rows_) {
+    if (row.spec->labelText == 0) continue;
+    view_.SetText(row.spec->label, Text(row.spec->labelText));
+    view_.SetText(row.spec->testButton, Text(text::kTest));
+  }
+  view_.ResetContent(ctl::kLanguageList);
+  for (const std::string& name : env_.languageList) view_.AddString(ctl::kLanguageList, name);
+}
+
+int CCalvestrDlg::OnInitDialog() {
+  title_ = Text(text::kCompany) + " " + Text(text::kTitle) + "  [" + qzapp::FormatVersion(env_.version, false) + "]";
+  SetStaticTexts();
+  if (!InitPaths()) return 1;
+  if (env_.kitProgramRunning && env_.kitProgramRunning()) ShowMessage(text::kCloseApplications, qzui::MessageIcon::Warning);
+
+  for (const std::string& key : physical_.Keys("Stand")) {
+    const std::string name = Token(physical_.Read("Stand", key), 1);
+    if (!name.empty()) view_.AddString(ctl::kStandList, name);
+  }
+  SerialPortProbe serialProbe;
+  ports_.Probe(env_.probe != nullptr ? *env_.probe : serialProbe);
+  LoadStand();
+  for (ComponentRow& row : rows_) FillServerList(row, standName_);
+  for (ComponentRow& row : rows_) LoadRow(row);
+  SelectLanguage();
+  MakeBackup();
+  EnableComSettings();
+  return 1;
+}
+
+bool CCalvestrDlg::InitPaths() {
+  char buffer[kRootSize] = {};
+  kyr_.GetOrviaRootDir(buffer, sizeof(buffer));
+  root_ = UsableRoot(BufferText(buffer, sizeof(buffer)));
+  if (root_.empty()) return false;
+
+  char logicalName[kRootSize] = {};
+  char physicalName[kRootSize] = {};
+  kyr_.GetOrviaLogConfFile(logicalName, sizeof(logicalName));
+  kyr_.GetOrviaPhyConfFile(physicalName, sizeof(physicalName));
+  const std::string logical = BufferText(logicalName, sizeof(logicalName));
+  const std::string physical = BufferText(physicalName, sizeof(physicalName));
+  if (logical.empty() || logical == kNone || physical.empty() || physical == kNone) {
+    ShowMessage(text::kFileOpenError, qzui::MessageIcon::Warning);
+    return false;
+  }
+  logical_ = ProfileFile(JoinKitPath(root_, logical));
+  physical_ = ProfileFile(JoinKitPath(root_, physical));
+
+  char lang[kLanguageSize] = {};
+  kyr_.GetOrviaLang(lang, sizeof(lang));
+  language_ = Upper(BufferText(lang, sizeof(lang)));
+  if (language_.empty() || language_ == "0") language_ = "ENG";
+
+  helpFile_ = JoinKitPath(root_, "mic\\conf" + language_ + ".hlp");
+  if (!plat::FileReadable(helpFile_)) helpFile_ = JoinKitPath(root_, "mic\\confeng.hlp");
+  backupPath_ = JoinKitPath(root_, "mic\\kyr.bak");
+  return true;
+}
+
+void CCalvestrDlg::LoadStand() {
+  const std::string stand = logical_.Read("MicStand", "Stand");
+  standKey_ = Token(stand, 1);
+  standPort_ = Token(stand, 2);
+  if (standPort_.empty()) standPort_ = kNone;
+
+  const std::string entry = physical_.Read("Stand", standKey_);
+  standName_ = Token(entry, 1);
+  const std::string portFlag = Token(entry, 2);
+
+  const int index = view_.FindString(ctl::kStandList, -1, standName_);
+  if (index < 0) return;
+  view_.SetCurSel(ctl::kStandList, index);
+  if (standPort_ == kNone && portFlag == "N") {
+    view_.ResetContent(ctl::kStandPortList);
+    view_.AddString(ctl::kStandPortList, kNone);
+    view_.SetCurSel(ctl::kStandPortList, 0);
+    view_.Enable(ctl::kStandPortList, false);
+    return;
+  }
+  FillSerialPortList(ctl::kStandPortList);
+  view_.SelectString(ctl::kStandPortList, -1, standPort_);
+}
+
+void CCalvestrDlg::FillServerList(ComponentRow& row, const std::string& standName) {
+  const std::string component = row.spec->name;
+  view_.ResetContent(row.spec->serverList);
+  for (const std::string& key : physical_.Keys(component)) {
+    const std::string entry = physical_.Read(component, key);
+    const std::string owner = Token(entry, 1);
+    const std::string device = Token(entry, 2);
+    if ((owner == standName || owner == "UNI" || owner == kNone) && !device.empty())
+      view_.AddString(row.spec->serverList, device);
+  }
+}
+
+void CCalvestrDlg::LoadRow(ComponentRow& row) {
+  const ComponentRowSpec& s = *row.spec;
+  const std::string entry = logical_.Read("Configuration", s.name);
+  const std::string device = Token(entry, 1);
+  row.Clear();
+  if (!device.empty() && device != kNone) {
+    row.serverKey = device;
+    row.port = Token(entry, 2);
+    row.mode = Token(entry, 3);
+    if (row.port.empty()) row.port = kNone;
+    if (row.mode.empty()) row.mode = "0";
+    const std::string physical = physical_.Read(s.name, row.serverKey);
+    row.deviceName = Token(physical, 2);
+    row.portKind = Token(physical, 3);
+  }
+  view_.SetCurSel(s.serverList, -1);
+  view_.SelectString(s.serverList, -1, row.deviceName);
+
+  if (row.portKind == "N") {
+    SetPortListFixed(row, kNone);
+  } else if (row.portKind == "S") {
+    FillSerialPortList(s.portList);
+    view_.SelectString(s.portList, -1, row.port);
+  } else {
+    SetPortListFixed(row, row.port);
+  }
+  view_.Enable(s.connectBox, row.port != kNone);
+  view_.SetCheck(s.connectBox, row.mode == "1" ? 1 : 0);
+  view_.Enable(s.testButton, row.deviceName != kNone);
+}
+
+void CCalvestrDlg::SelectLanguage() {
+  const auto it = LanguageNames().find(language_);
+  const std::string name = it != LanguageNames().end() ? it->second : "English";
+  const int index = view_.FindString(ctl::kLanguageList, -1, name);
+  if (index >= 0) view_.SetCurSel(ctl::kLanguageList, index);
+}
+
+void CCalvestrDlg::MakeBackup() { backupMade_ = CopyKitFile(logical_.path(), backupPath_); }
+
+void CCalvestrDlg::EnableComSettings() {
+  std::string port = Upper(SelectedText(ctl::kStandPortList));
+  const bool serial = port.find("COM") != std::string::npos;
+  view_.Enable(ctl::kComSettings, serial);
+  view_.Enable(ctl::kComSettingsLabel, serial);
+}
+
+std::string CCalvestrDlg::SelectedText(qzui::ControlId list) const {
+  const int index = view_.CurSel(list);
+  return index >= 0 ? view_.ItemText(list, index) : std::string();
+}
+
+void CCalvestrDlg::WriteStand() { logical_.Write("MicStand", "Stand", StandValue(standKey_, standPort_)); }
+
+void CCalvestrDlg::WriteRow(const ComponentRow& row) {
+  const bool connected = view_.Check(row.spec->connectBox) == 1;
+  logical_.Write("Configuration", row.spec->name, RowValue(row.spec->name, row.serverKey, row.port, connected));
+}
+
+void CCalvestrDlg::WriteLensEntry() {
+  logical_.Write("Configuration", "Lens", LensValue(standName_ == "XJ-SERIES" ? "Lens2" : "Lens1"));
+}
+
+void CCalvestrDlg::WriteLanguage() { kyr_.SetOrviaLang(LanguageCodeOf(SelectedText(ctl::kLanguageList)).c_str()); }
+
+void CCalvestrDlg::WriteAll(bool withLensEntry) {
+  if (logical_.empty()) return;  // the paths failed: nothing was loaded that could be written
+  WriteStand();
+  for (const ComponentRow& row : rows_) WriteRow(row);
+  if (withLensEntry) WriteLensEntry();
+  WriteLanguage();
+}
+
+void CCalvestrDlg::End(DialogEnd how) {
+  if (ended_ != DialogEnd::Open) return;
+  ended_ = how;
+  if (onEnd) onEnd(how);
+}
+
+void CCalvestrDlg::OnOK() {
+  if (ended_ != DialogEnd::Open) return;
+  // The lists' texts are taken over; a list without a selection keeps the
+  // value read, so nothing that was not offered is lost.
+  if (view_.CurSel(ctl::kStandList) >= 0) standName_ = SelectedText(ctl::kStandList);
+  if (view_.CurSel(ctl::kStandPortList) >= 0) standPort_ = SelectedText(ctl::kStandPortList);
+  WriteAll(true);
+  End(DialogEnd::Ok);
+}
+
+void CCalvestrDlg::OnCancel() {
+  if (ended_ != DialogEnd::Open) return;
+  if (backupMade_) CopyKitFile(backupPath_, logical_.path());
+  End(DialogEnd::Cancel);
+}
+
+void CCalvestrDlg::OnSetup() {
+  WriteAll(true);
+  qzui::MessageRequest ask;
+  ask.owner = kDialogId;
+  ask.caption = kMessageCaption;
+  ask.text = Text(text::kAskStartWizard);
+  ask.buttons = qzui::MessageButtons::YesNo;
+  ask.icon = qzui::MessageIcon::Question;
+  if (ui_.messages.Show(ask) != qzui::MessageResult::Yes) return;
+  StartWizard();
+  End(DialogEnd::Ok);
+}
+
+void CCalvestrDlg::StartWizard() {
+  // By full path: beside the editor, then in the kit's mic folder; the
+  // search path only when neither holds the wizard.
+  std::vector<std::string> candidates;
+  if (!env_.programDirectory.empty())
+    candidates.push_back(plat::MapPath(env_.programDirectory + "/" + kWizardProgram));
+  if (!root_.empty()) candidates.push_back(plat::MapPath(JoinKitPath(root_, std::string("mic\\") + kWizardProgram)));
+  std::string program = kWizardProgram;
+  for (const std::string& candidate : candidates) {
+    if (Executable(candidate)) {
+      program = candidate;
+      break;
+    }
+  }
+  if (!ui_.processes.Start(program, {})) ShowMessage(text::kWizardNotFound, qzui::MessageIcon::Error);
+}
+
+void CCalvestrDlg::OnHelp() { ui_.help.ShowContext(helpFile_, 1); }
+
+void CCalvestrDlg::ShowMessage(std::int32_t textId, qzui::MessageIcon icon) {
+  qzui::MessageRequest box;
+  box.owner = kDialogId;
+  box.caption = kMessageCaption;
+  box.text = Text(textId);
+  box.icon = icon;
+  ui_.messages.Show(box);
+}
+
+ComponentRow* CCalvestrDlg::RowOfControl(qzui::ControlId id) {
+  for (ComponentRow& row : rows_) {
+    const ComponentRowSpec& s = *row.spec;
+    if (id == s.serverList || id == s.portList || id == s.connectBox || id == s.testButton) return &row;
+  }
+  return nullptr;
+}
+
+void CCalvestrDlg::OnNotify(const qzui::Notification& n) {
+  using qzui::NotifyCode;
+  if (n.code == NotifyCode::SelectionChanged) {
+    if (n.id == ctl::kStandList) return OnStandChanged();
+    if (n.id == ctl::kStandPortList) return OnStandPortChanged();
+  }
+  if (n.code == NotifyCode::Clicked) {
+    switch (n.id) {
+      case ctl::kOk:
+        return OnOK();
+      case ctl::kCancel:
+        return OnCancel();
+      case ctl::kSetup:
+        return OnSetup();
+      case ctl::kHelp:
+        return OnHelp();
+      case ctl::kInfo:
+        return windows_.RunAbout();
+      case ctl::kComSettings:
+        return windows_.RunComSettings(standName_);
+      default:
+        break;
+    }
+  }
+  ComponentRow* row = RowOfControl(n.id);
+  if (row == nullptr || row == &rows_[kRowLamp2]) return;
+  const ComponentRowSpec& s = *row->spec;
+  if (n.code == NotifyCode::SelectionChanged && n.id == s.serverList) {
+    OnServerChanged(*row);
+    ApplyCompatibilityRules(*row);
+  } else if (n.code == NotifyCode::SelectionChanged && n.id == s.portList) {
+    OnPortChanged(*row);
+  } else if (n.code == NotifyCode::Clicked && n.id == s.connectBox) {
+    OnConnectClicked(*row);
+  } else if (n.code == NotifyCode::Clicked && n.id == s.testButton) {
+    TestComponent(s.name);
+  }
+}
+
+}  // namespace calvestr

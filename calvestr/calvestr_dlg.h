@@ -1,0 +1,224 @@
+// CCalvestrDlg: the configuration editor's main dialog (template 102) as a
+// page model. One row per component of the logical configuration chooses
+// the serving device, its port and its mode from what the physical
+// configuration offers for the stand; the rows follow the editing rules
+// between them, each can be tested through the logical microscope, and
+// OK, Setup and a test write the logical configuration in fixed columns.
+// Cancel puts back the copy made at start-up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config_text.h"
+#include "control_view.h"
+#include "kyr_api.h"
+#include "program_version.h"
+#include "serial_ports.h"
+#include "services.h"
+
+namespace calvestr {
+
+// Control ids of dialog 102 besides the rows.
+namespace ctl {
+inline constexpr qzui::ControlId kOk = 1;
+inline constexpr qzui::ControlId kCancel = 2;
+inline constexpr qzui::ControlId kStandList = 101;
+inline constexpr qzui::ControlId kInfo = 102;
+inline constexpr qzui::ControlId kPicture = 132;
+inline constexpr qzui::ControlId kHelp = 142;
+inline constexpr qzui::ControlId kStandPortList = 144;
+inline constexpr qzui::ControlId kNameHead = 161;
+inline constexpr qzui::ControlId kPortHead = 168;
+inline constexpr qzui::ControlId kComponentsHead = 182;
+inline constexpr qzui::ControlId kConnectHead = 194;
+inline constexpr qzui::ControlId kStandHead = 195;
+inline constexpr qzui::ControlId kSetup = 197;
+inline constexpr qzui::ControlId kLanguageList = 200;
+inline constexpr qzui::ControlId kLanguageHead = 201;
+inline constexpr qzui::ControlId kComSettings = 210;
+inline constexpr qzui::ControlId kComSettingsLabel = 212;
+}  // namespace ctl
+
+// The fixed part of a component row: its component, label and controls.
+struct ComponentRowSpec {
+  const char* name;
+  std::int32_t labelText;  // string id; 0 for the hidden Lamp2 row
+  qzui::ControlId label;
+  qzui::ControlId serverList;
+  qzui::ControlId portList;
+  qzui::ControlId connectBox;
+  qzui::ControlId testButton;
+};
+
+// Row indexes, in the order rows are loaded, filled and written.
+enum RowIndex {
+  kRowLamp1,
+  kRowLamp2,
+  kRowFocus,
+  kRowTurret,
+  kRowTurret2,
+  kRowStage,
+  kRowTube,
+  kRowTubeoptic,
+  kRowFluomod,
+  kRowTrdiamod,
+  kRowPhoto,
+  kRowICTurret,
+  kRowAutofocus,
+  kRowCount
+};
+
+extern const std::array<ComponentRowSpec, kRowCount> kComponentRows;
+
+// A component row's values. Texts are kept whole (no field is cut).
+struct ComponentRow {
+  const ComponentRowSpec* spec = nullptr;
+  std::string serverKey = kNone;
+  std::string port = kNone;  // "None", "COM1".."COM8", "PCBUS1" or the stand's port
+  std::string mode = "0";
+  std::string deviceName = kNone;
+  std::string portKind = "N";  // S own serial port, M the stand's port, P PC bus, N none
+
+  bool HasDevice() const { return deviceName != kNone; }
+  void Clear();
+};
+
+// Windows the main dialog opens modally.
+class CalvestrWindows {
+ public:
+  virtual ~CalvestrWindows() = default;
+  virtual void RunComSettings(const std::string& standName) = 0;
+  virtual void RunAbout() = 0;
+};
+
+struct CalvestrEnvironment {
+  PortProbe* probe = nullptr;                // null: the real serial ports
+  std::function<bool()> kitProgramRunning;   // empty: nothing runs
+  std::string programDirectory;              // file-system directory of the editor
+  qzapp::ProgramVersion version;
+  std::vector<std::string> languageList;     // the language list's entries
+};
+
+enum class DialogEnd { Open, Ok, Cancel };
+
+class CCalvestrDlg {
+ public:
+  static constexpr qzui::WindowId kDialogId = 102;
+  static constexpr const char* kWizardProgram = "sundrell";
+  static constexpr const char* kMessageCaption = "Calvestr";
+
+  CCalvestrDlg(qz::KyrApi& kyr, qzui::Services& ui, CalvestrWindows& windows, CalvestrEnvironment environment);
+  CCalvestrDlg(const CCalvestrDlg&) = delete;
+  CCalvestrDlg& operator=(const CCalvestrDlg&) = delete;
+
+  qzui::ControlView& view() { return view_; }
+  const qzui::ControlView& view() const { return view_; }
+  const std::string& title() const { return title_; }
+
+  // Start-up: texts, paths, lists, the stand and every row, the language,
+  // the backup. Returns 1 (the dialog shows even when the paths fail).
+  int OnInitDialog();
+
+  void OnOK();
+  void OnCancel();
+  void OnSetup();
+  void OnHelp();
+
+  // Writing the logical configuration.
+  void WriteStand();
+  void WriteRow(const ComponentRow& row);
+  void WriteLensEntry();
+  void WriteLanguage();
+
+  void FillServerList(ComponentRow& row, const std::string& standName);
+  void LoadRow(ComponentRow& row);
+
+  // Editing rules between rows.
+  void OnServerChanged(ComponentRow& row);
+  void ApplyCompatibilityRules(ComponentRow& row);
+  void OnPortChanged(ComponentRow& row);
+  void OnConnectClicked(ComponentRow& row);
+  void OnStandChanged();
+  void OnStandPortChanged();
+  void AutoFillRow(ComponentRow& row);
+
+  // Component test.
+  bool TestComponent(const std::string& name);
+  std::int32_t TestAutofocus();
+  void ReportComponentError(const ErrorRecord* record);
+
+  // A port is free when it is available and nobody else holds it: the stand
+  // holds its port, a row of port kind "S" its port. `except` is the row
+  // being changed (nullptr: the stand is being changed).
+  bool PortFree(const std::string& port, const ComponentRow* except) const;
+
+  DialogEnd ended() const { return ended_; }
+  // Called once when the dialog ends.
+  std::function<void(DialogEnd)> onEnd;
+
+  ComponentRow& row(int index) { return rows_[static_cast<std::size_t>(index)]; }
+  const ComponentRow& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+  const std::string& standName() const { return standName_; }
+  const std::string& standKey() const { return standKey_; }
+  const std::string& standPort() const { return standPort_; }
+  const std::string& language() const { return language_; }
+  const std::string& helpFile() const { return helpFile_; }
+  const std::string& logicalPath() const { return logical_.path(); }
+  const std::string& backupPath() const { return backupPath_; }
+  bool backupMade() const { return backupMade_; }
+  const SerialPortTable& ports() const { return ports_; }
+
+ private:
+  void DeclareControls();
+  void SetStaticTexts();
+  void OnNotify(const qzui::Notification& n);
+  ComponentRow* RowOfControl(qzui::ControlId id);
+  bool InitPaths();
+  void LoadStand();
+  void SelectLanguage();
+  void MakeBackup();
+  void EnableComSettings();
+  void WriteAll(bool withLensEntry);
+  void End(DialogEnd how);
+  void ShowMessage(std::int32_t textId, qzui::MessageIcon icon);
+  std::string Text(std::int32_t id) const;
+
+  // Physical entry of the row's component that matches the stand and names
+  // the device: its key and port kind; false when there is none.
+  bool FindDeviceEntry(const ComponentRow& row, const std::string& deviceName, std::string& serverKey,
+                       std::string& portKind) const;
+  void SetPortListFixed(const ComponentRow& row, const std::string& port);
+  void FillSerialPortList(qzui::ControlId list);
+  std::string FirstFreePort(const ComponentRow* except) const;
+  void UpdateConnectBox(ComponentRow& row);
+  void SetRowToDevice(ComponentRow& row, const std::string& deviceName);
+  std::string SelectedText(qzui::ControlId list) const;
+  void StartWizard();
+
+  qz::KyrApi& kyr_;
+  qzui::Services& ui_;
+  CalvestrWindows& windows_;
+  CalvestrEnvironment env_;
+  qzui::ControlView view_;
+  std::array<ComponentRow, kRowCount> rows_;
+  SerialPortTable ports_;
+
+  std::string title_;
+  std::string root_;
+  ProfileFile logical_;
+  ProfileFile physical_;
+  std::string helpFile_;
+  std::string backupPath_;
+  bool backupMade_ = false;
+  std::string language_ = "ENG";
+  std::string standKey_;
+  std::string standName_;
+  std::string standPort_ = kNone;
+  DialogEnd ended_ = DialogEnd::Open;
+};
+
+}  // namespace calvestr

@@ -1,0 +1,179 @@
+#include "com_settings_dlg.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "calvestr_strings.h"
+#include "config_text.h"
+#include "paths.h"
+
+namespace calvestr {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsLogFile(const fs::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_regular_file(ec)) return false;
+  std::string extension = entry.path().extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".log";
+}
+
+// The "*.LOG" files of a folder (file-system paths).
+std::vector<fs::path> LogFiles(const std::string& folderKitPath) {
+  std::vector<fs::path> files;
+  const std::string folder = plat::MapPath(folderKitPath);
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) return files;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (IsLogFile(*it)) files.push_back(it->path());
+  return files;
+}
+
+}  // namespace
+
+CComSettingsDlg::CComSettingsDlg(qz::KyrApi& kyr, qzui::Services& ui, std::string standName)
+    : kyr_(kyr), ui_(ui), standName_(std::move(standName)) {
+  using qzui::ControlKind;
+  view_.Declare(comctl::kSlider, ControlKind::Trackbar);
+  for (qzui::ControlId id : {comctl::kMinText, comctl::kMaxText, comctl::kBaudText, comctl::kSpeedGroup,
+                             comctl::kLogGroup})
+    view_.Declare(id, ControlKind::Static);
+  view_.Declare(comctl::kLogBox, ControlKind::CheckBox);
+  for (qzui::ControlId id : {comctl::kDeleteAll, comctl::kOk, comctl::kCancel})
+    view_.Declare(id, ControlKind::PushButton);
+  view_.SetHandler([this](const qzui::Notification& n) { OnNotify(n); });
+  // The template's texts.
+  const std::pair<qzui::ControlId, const char*> texts[] = {
+      {comctl::kSpeedGroup, "Speed"}, {comctl::kLogGroup, "Log Files"}, {comctl::kLogBox, "Log communication traffic"},
+      {comctl::kDeleteAll, "Delete All"}, {comctl::kOk, "OK"}, {comctl::kCancel, "Cancel"},
+      {comctl::kMinText, "min"}, {comctl::kMaxText, "max"}};
+  for (const auto& [id, text] : texts) view_.SetText(id, text);
+
+  const std::string root = Root(260);
+  if (!root.empty()) logFolder_ = JoinKitPath(root, "LOG");
+  logFilesPresent_ = !logFolder_.empty() && !LogFiles(logFolder_).empty();
+}
+
+std::string CComSettingsDlg::Root(std::int32_t size) const {
+  std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
+  kyr_.GetOrviaRootDir(buffer.data(), size);
+  return UsableRoot(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
+}
+
+void CComSettingsDlg::OnInitDialog() {
+  view_.Enable(comctl::kDeleteAll, logFilesPresent_);
+  view_.SetRange(comctl::kSlider, 0, static_cast<int>(kBaudRates.size()) - 1);
+  // A wheel notch moves a quarter page: one table step.
+  view_.SetPageSize(comctl::kSlider, 4);
+  view_.SetText(comctl::kMinText, std::to_string(kBaudRates.front()));
+  view_.SetText(comctl::kMaxText, std::to_string(kBaudRates.back()));
+  ShowBaudRate(0);
+  if (!ReadSettings()) return;
+  ShowBaudRate(baudRate_);
+  const auto it = std::find(kBaudRates.begin(), kBaudRates.end(), baudRate_);
+  if (it != kBaudRates.end()) view_.SetPos(comctl::kSlider, static_cast<int>(it - kBaudRates.begin()));
+  view_.SetCheck(comctl::kLogBox, logFlag_ != 0 ? 1 : 0);
+}
+
+void CComSettingsDlg::ShowBaudRate(std::int32_t baud) {
+  view_.SetText(comctl::kBaudText, FormatText(ui_.strings.Text(text::kBaud), std::to_string(baud)));
+}
+
+std::string CComSettingsDlg::ServerDataFile() const {
+  const std::string root = Root(256);
+  if (root.empty()) return std::string();
+  char name[260] = {};
+  kyr_.GetOrviaPhyConfFile(name, sizeof(name));
+  const std::string physicalName(name, strnlen(name, sizeof(name)));
+  if (physicalName.empty() || physicalName == kNone) return std::string();
+  const ProfileFile physical(JoinKitPath(root, physicalName));
+  const std::string value = physical.Read("S" + standName_, "ServerData", kNone);
+  if (value.empty() || value == kNone) return std::string();
+  return JoinKitPath(root, value);
+}
+
+bool CComSettingsDlg::ReadSettings() {
+  const std::string file = ServerDataFile();
+  if (file.empty()) return false;
+  const ProfileFile data(file);
+  const std::int32_t baud = data.ReadInt(kSection, "ServerOprBaudRate", -1);
+  const std::int32_t log = data.ReadInt(kSection, "LogDataTraffic", -1);
+  if (baud < 0 || log < 0) return false;
+  baudRate_ = baud;
+  logFlag_ = log;
+  return true;
+}
+
+bool CComSettingsDlg::WriteSettings() const {
+  const std::string file = ServerDataFile();
+  if (file.empty() || baudRate_ < 0 || logFlag_ < 0) return false;
+  const ProfileFile data(file);
+  const bool baudWritten = data.Write(kSection, "ServerOprBaudRate", std::to_string(baudRate_));
+  const bool logWritten = data.Write(kSection, "LogDataTraffic", std::to_string(logFlag_));
+  return baudWritten && logWritten;
+}
+
+void CComSettingsDlg::TakeSliderPosition() {
+  const int pos = std::clamp(view_.Pos(comctl::kSlider), 0, static_cast<int>(kBaudRates.size()) - 1);
+  baudRate_ = kBaudRates[static_cast<std::size_t>(pos)];
+  ShowBaudRate(baudRate_);
+}
+
+void CComSettingsDlg::OnSliderCaptureReleased() { TakeSliderPosition(); }
+
+void CComSettingsDlg::OnSliderWheel() { TakeSliderPosition(); }
+
+void CComSettingsDlg::OnDeleteAll() {
+  {
+    qzui::ScopedWaitCursor wait(ui_.waitCursor);
+    std::error_code ec;
+    for (const fs::path& file : LogFiles(logFolder_)) fs::remove(file, ec);
+    const std::string folder = plat::MapPath(logFolder_);
+    if (!folder.empty()) fs::remove(folder, ec);  // fails while other files remain
+  }
+  logFilesPresent_ = false;
+  view_.Enable(comctl::kDeleteAll, false);
+}
+
+void CComSettingsDlg::End() {
+  if (ended_) return;
+  ended_ = true;
+  if (onEnd) onEnd();
+}
+
+void CComSettingsDlg::OnOK() {
+  if (ended_) return;
+  WriteSettings();
+  End();
+}
+
+void CComSettingsDlg::OnCancel() { End(); }
+
+void CComSettingsDlg::OnNotify(const qzui::Notification& n) {
+  if (n.code != qzui::NotifyCode::Clicked) return;
+  switch (n.id) {
+    case comctl::kLogBox:
+      logFlag_ = view_.Check(comctl::kLogBox) == 1 ? 1 : 0;
+      break;
+    case comctl::kDeleteAll:
+      OnDeleteAll();
+      break;
+    case comctl::kOk:
+      OnOK();
+      break;
+    case comctl::kCancel:
+      OnCancel();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace calvestr

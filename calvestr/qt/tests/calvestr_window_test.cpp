@@ -1,0 +1,114 @@
+// The editor's windows on the offscreen platform: built on a copy of the
+// demo kit, driven by a user action, saved as screenshots
+// (build/screenshots/CalvestrWindow.*.png).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "calvestr_windows.h"
+#include "ini.h"
+#include "production_kyr_api.h"
+#include "qt_test_support.h"
+#include "temp_kit.h"
+#include "test_env.h"
+
+namespace {
+
+using namespace calvestr;
+namespace fs = std::filesystem;
+
+class TwoPorts : public PortProbe {
+ public:
+  bool CanOpen(const std::string& name) override { return name == "COM1" || name == "COM2"; }
+};
+
+class CalvestrWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qzui::testing::EnsureApplication();
+    fs::copy(std::string(QZ_SOURCE_DIR) + "/kit", root, fs::copy_options::recursive);
+    ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+  }
+  template <class W>
+  W* Control(QWidget* window, qzui::ControlId id) {
+    return qobject_cast<W*>(qzui::FindControl(window, id));
+  }
+
+  qztest::TestEnv env;
+  std::string root = env.dir().Path("kit");
+  qz::ProductionKyrApi kyr;
+  CalvestrStringTable strings;
+  qzui::QtServices services{strings};
+  qzui::Services ui = services.view();
+  TwoPorts probe;
+};
+
+TEST_F(CalvestrWindowTest, MainDialog) {
+  CalvestrWindow window(kyr, ui, services.windows,
+                        CalvestrEnvironment{&probe, nullptr, "", qzapp::ProgramVersion{true, 1, 0, 0, 0}, {}});
+  EXPECT_EQ(window.windowTitle(), "Orvia Microscope Configuration Tool  [1.0.0]");
+  auto* stand = Control<QComboBox>(&window, ctl::kStandList);
+  ASSERT_NE(stand, nullptr);
+  EXPECT_EQ(stand->currentText(), "KEV2");
+  auto* comButton = Control<qzui::CMappedBitmapButton>(&window, ctl::kComSettings);
+  ASSERT_NE(comButton, nullptr);
+  EXPECT_TRUE(comButton->isEnabled());
+  const QImage enabledPicture = comButton->CurrentBitmap();
+
+  // The user chooses no photo unit: its port goes, its box is disabled.
+  const ComponentRowSpec& photo = kComponentRows[kRowPhoto];
+  auto* photoServers = Control<QComboBox>(&window, photo.serverList);
+  ASSERT_EQ(photoServers->currentText(), "QZWU");
+  photoServers->setFocus();
+  QTest::keyClick(photoServers, Qt::Key_Up);
+  EXPECT_EQ(window.model().row(kRowPhoto).deviceName, "None");
+  EXPECT_EQ(Control<QComboBox>(&window, photo.portList)->currentText(), "None");
+  EXPECT_FALSE(Control<QCheckBox>(&window, photo.connectBox)->isEnabled());
+  EXPECT_FALSE(Control<QWidget>(&window, kComponentRows[kRowLamp2].serverList)->isVisibleTo(&window));
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+
+  // The stand without a port: the COM settings button shows its disabled picture.
+  auto* standPort = Control<QComboBox>(&window, ctl::kStandPortList);
+  standPort->setCurrentText("COM1");
+  QTest::keyClick(standPort, Qt::Key_End);
+  EXPECT_EQ(window.model().standPort(), "None");
+  EXPECT_FALSE(comButton->isEnabled());
+  EXPECT_NE(comButton->CurrentBitmap(), enabledPicture);
+  EXPECT_EQ(comButton->CurrentBitmap().size(), enabledPicture.size());
+}
+
+TEST_F(CalvestrWindowTest, SerialSettingsDialog) {
+  ASSERT_TRUE(plat::WritePrivateProfileString("SKEV2", "ServerData", "mic\\kev2_serial.dat", (root + "/phys.ini").c_str()));
+  std::ofstream(root + "/mic/kev2_serial.dat") << "[InputOutputOperData]\nServerOprBaudrate=9600\nLogDataTraffic=1\n";
+  ComSettingsWindow window(kyr, ui, "KEV2");
+  EXPECT_EQ(window.windowTitle(), "COM Settings");
+  EXPECT_EQ(window.slider()->value(), 4);
+  EXPECT_EQ(Control<QLabel>(&window, comctl::kBaudText)->text(), "9600 Baud");
+  EXPECT_TRUE(Control<QCheckBox>(&window, comctl::kLogBox)->isChecked());
+
+  // One wheel notch up: the next rate of the table.
+  const QPointF at(window.slider()->width() / 2.0, window.slider()->height() / 2.0);
+  QWheelEvent wheel(at, window.slider()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(window.slider(), &wheel);
+  EXPECT_EQ(window.model().baudRate(), 19200);
+  EXPECT_EQ(Control<QLabel>(&window, comctl::kBaudText)->text(), "19200 Baud");
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+}
+
+TEST_F(CalvestrWindowTest, AboutBox) {
+  AboutWindow window(MakeAboutBoxTexts(strings, qzapp::ProgramVersion{true, 1, 0, 0, 3}));
+  EXPECT_EQ(window.windowTitle(), "Orvia");
+  EXPECT_EQ(Control<QLabel>(&window, aboutctl::kVersionLine)->text(), "C A L V E S T R  Version 1.0.0.3");
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// Start-up, loading, writing, OK, Cancel, Setup and Help of the main dialog.
+#include "calvestr_dlg.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "calvestr_test_support.h"
+
+namespace {
+
+using namespace calvestr;
+using calvestr::testing::CalvestrRig;
+using qz::testing::Result;
+using qzui::MessageResult;
+
+TEST(CalvestrDialog, StartUpLoadsTheStandAndEveryRow) {
+  CalvestrRig rig;
+  rig.probe.ports = {"COM1", "COM2", "COM3"};
+  rig.Open();
+  EXPECT_EQ(rig.dlg().title(), "Orvia Microscope Configuration Tool  [1.2.3]");
+  EXPECT_EQ(rig.probe.probed, (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"}));
+
+  EXPECT_EQ(rig.Items(ctl::kStandList), (std::vector<std::string>{"GY", "KEV", "PLAIN", "UJO2", "XJ-SERIES"}));
+  EXPECT_EQ(rig.Selected(ctl::kStandList), "KEV");
+  EXPECT_EQ(rig.dlg().standKey(), "S1");
+  EXPECT_EQ(rig.Items(ctl::kStandPortList), (std::vector<std::string>{"COM1", "COM2", "COM3", "None"}));
+  EXPECT_EQ(rig.Selected(ctl::kStandPortList), "COM1");
+  EXPECT_TRUE(rig.view().IsEnabled(ctl::kComSettings));
+
+  // The stand's devices, "UNI" ones and the choice of none.
+  const ComponentRowSpec& focus = kComponentRows[kRowFocus];
+  EXPECT_EQ(rig.Items(focus.serverList), (std::vector<std::string>{"Motorized", "None"}));
+  EXPECT_EQ(rig.Selected(focus.serverList), "Motorized");
+  EXPECT_EQ(rig.Items(focus.portList), (std::vector<std::string>{"COM1"}));
+  EXPECT_FALSE(rig.view().IsEnabled(focus.portList));
+  EXPECT_EQ(rig.view().Check(focus.connectBox), 1);
+  EXPECT_TRUE(rig.view().IsEnabled(focus.testButton));
+  EXPECT_EQ(rig.view().Text(focus.testButton), "Test");
+
+  const ComponentRow& stage = rig.row(kRowStage);
+  EXPECT_EQ(stage.serverKey, "VUD");
+  EXPECT_EQ(stage.portKind, "S");
+  EXPECT_EQ(rig.Items(stage.spec->portList), (std::vector<std::string>{"COM1", "COM2", "COM3", "None"}));
+  EXPECT_EQ(rig.Selected(stage.spec->portList), "COM2");
+  EXPECT_TRUE(rig.view().IsEnabled(stage.spec->portList));
+  EXPECT_EQ(rig.view().Check(stage.spec->connectBox), 0);
+
+  // An empty value and "None" both load a row without a device.
+  for (int index : {kRowTube, kRowTurret2}) {
+    const ComponentRow& row = rig.row(index);
+    EXPECT_EQ(row.serverKey, "None") << row.spec->name;
+    EXPECT_EQ(rig.Items(row.spec->portList), (std::vector<std::string>{"None"}));
+    EXPECT_FALSE(rig.view().IsEnabled(row.spec->connectBox));
+    EXPECT_FALSE(rig.view().IsEnabled(row.spec->testButton));
+  }
+  // The Lamp2 row is loaded but hidden and has no test text.
+  const ComponentRow& lamp2 = rig.row(kRowLamp2);
+  EXPECT_EQ(lamp2.serverKey, "HAL2");
+  EXPECT_FALSE(rig.view().IsVisible(lamp2.spec->serverList));
+  EXPECT_FALSE(rig.view().IsVisible(lamp2.spec->testButton));
+  EXPECT_EQ(rig.view().Text(lamp2.spec->testButton), "");
+  EXPECT_TRUE(rig.Texts().empty());
+}
+
+TEST(CalvestrDialog, OkWritesEveryValueInFixedColumnsAndReloadsTheSame) {
+  CalvestrRig rig;
+  rig.Open().OnOK();
+  EXPECT_EQ(rig.dlg().ended(), DialogEnd::Ok);
+  EXPECT_EQ(rig.Line("Stand"), "Stand=            S1               COM1");
+  EXPECT_EQ(rig.Line("Lamp1"), "Lamp1=            HAL              COM1     1");
+  EXPECT_EQ(rig.Line("Stage"), "Stage=            VUD              COM2     0");
+  EXPECT_EQ(rig.Line("Tube"), "Tube=             None             None     0");
+  EXPECT_EQ(rig.Line("Turret2"), "Turret2=          None             None     0");
+  EXPECT_EQ(rig.Line("Lens"), "Lens=             Lens1            None     0");
+  EXPECT_EQ(rig.Line("ICTurret"), "ICTurret=         None             None     0") << "a missing entry is added";
+  EXPECT_EQ(rig.kyr.CallsTo("SetOrviaLang").at(0).Arg("lang"), "ENG");
+
+  const std::string written = rig.Logical();
+  CalvestrRig again(written);
+  again.Open().OnOK();
+  EXPECT_EQ(again.Logical(), written) << "a second run writes the same file";
+  for (int i = 0; i < kRowCount; ++i) {
+    EXPECT_EQ(again.row(i).serverKey, rig.row(i).serverKey) << i;
+    EXPECT_EQ(again.row(i).port, rig.row(i).port) << i;
+    EXPECT_EQ(again.row(i).portKind, rig.row(i).portKind) << i;
+  }
+}
+
+TEST(CalvestrDialog, ValuesThatAreNotOfferedAreWrittenBackUnchanged) {
+  // The stand port COM7 was not found by the probe; Photo's device is unknown.
+  std::string logical = calvestr::testing::kLogical;
+  logical.replace(logical.find("Stand=S1 COM1"), 13, "Stand=S1 COM7");
+  logical.replace(logical.find("Photo=WU COM3 0"), 15, "Photo=GONE COM3 1");
+  CalvestrRig rig(logical);
+  rig.Open();
+  EXPECT_EQ(rig.Selected(ctl::kStandPortList), "<none>");
+  EXPECT_FALSE(rig.view().IsEnabled(ctl::kComSettings));
+  EXPECT_EQ(rig.Selected(rig.row(kRowPhoto).spec->serverList), "<none>");
+  rig.dlg().OnOK();
+  EXPECT_EQ(rig.Line("Stand"), "Stand=            S1               COM7");
+  EXPECT_EQ(rig.Line("Photo"), "Photo=            GONE             COM3     1");
+}
+
+TEST(CalvestrDialog, LensEntryNamesTheStereoLensOnlyForTheStereoStand) {
+  for (const auto& [stand, lens] : {std::pair{"S5", "Lens2"}, std::pair{"S1", "Lens1"}}) {
+    std::string logical = calvestr::testing::kLogical;
+    logical.replace(logical.find("Stand=S1"), 8, std::string("Stand=") + stand);
+    CalvestrRig rig(logical);
+    rig.Open().OnOK();
+    EXPECT_EQ(calvestr::Token(rig.Line("Lens"), 2), lens) << stand;
+  }
+}
+
+TEST(CalvestrDialog, LanguageIsSelectedByCodeAndWrittenBackAsCode) {
+  struct Case {
+    const char* configured;
+    const char* selected;
+    const char* written;
+  } cases[] = {
+      {"GER", "German", "GER"}, {"ita", "Italian", "ITA"}, {"ENG", "English", "ENG"},
+      {"", "English", "ENG"},   {"JAP", "<none>", "ENG"},
+  };
+  for (const Case& c : cases) {
+    CalvestrRig rig;
+    rig.kyr.On("GetOrviaLang").Default(Result(1).Text("dst", c.configured));
+    rig.Open();
+    EXPECT_EQ(rig.Selected(ctl::kLanguageList), c.selected) << c.configured;
+    rig.dlg().OnOK();
+    EXPECT_EQ(rig.kyr.CallsTo("SetOrviaLang").at(0).Arg("lang"), c.written) << c.configured;
+  }
+  CalvestrRig rig;
+  rig.Open();
+  rig.Choose(ctl::kLanguageList, "Spanish");
+  rig.dlg().OnOK();
+  EXPECT_EQ(rig.kyr.CallsTo("SetOrviaLang").at(0).Arg("lang"), "ESP");
+}
+
+TEST(CalvestrDialog, CancelRestoresTheLogicalFileButNotTheLanguage) {
+  CalvestrRig rig;
+  const std::string before = rig.Logical();
+  rig.Open();
+  EXPECT_TRUE(rig.dlg().backupMade());
+  EXPECT_EQ(calvestr::testing::ReadText(rig.root + "/mic/kyr.bak"), before);
+  rig.Choose(ctl::kLanguageList, "French");
+  rig.kyr.On("LmpOpn").Returns(qz::testing::FakeKyrApi::Handle(1));
+  rig.kyr.On("GetKyrMode").Returns(1);
+  rig.view().UserClick(kComponentRows[kRowLamp1].testButton);
+  EXPECT_NE(rig.Logical(), before) << "the test wrote the current choices";
+  rig.view().UserClick(ctl::kCancel);
+  EXPECT_EQ(rig.dlg().ended(), DialogEnd::Cancel);
+  EXPECT_EQ(rig.Logical(), before);
+  EXPECT_EQ(rig.kyr.CallsTo("SetOrviaLang").back().Arg("lang"), "FRE");
+}
+
+// An old backup from another run is never put back: this run made none.
+TEST(CalvestrDialog, CancelRestoresNothingWhenThisRunMadeNoBackup) {
+  CalvestrRig rig;
+  rig.kit.WriteFile("mic/kyr.bak", "[MicStand]\nStand=OLD None\n");
+  std::filesystem::remove(rig.root + "/kyr.ini");
+  rig.Open();
+  EXPECT_FALSE(rig.dlg().backupMade());
+  rig.dlg().OnCancel();
+  EXPECT_FALSE(std::filesystem::exists(rig.root + "/kyr.ini"));
+}
+
+TEST(CalvestrDialog, MissingPathsLeaveTheListsEmptyAndWriteNothing) {
+  for (const char* root : {"0", "None", ""}) {
+    CalvestrRig rig;
+    rig.kyr.On("GetOrviaRootDir").Default(Result(1).Text("dst", root));
+    rig.Open();
+    EXPECT_TRUE(rig.Texts().empty()) << "no message for a missing root";
+    EXPECT_EQ(rig.view().Count(ctl::kStandList), 0);
+    rig.dlg().OnOK();
+    EXPECT_EQ(rig.kyr.CallCount("SetOrviaLang"), 0);
+  }
+  CalvestrRig rig;
+  const std::string before = rig.Logical();
+  rig.kyr.On("GetOrviaPhyConfFile").Default(Result(1).Text("dst", "None"));
+  rig.Open();
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"File open error!"}));
+  EXPECT_EQ(rig.view().Count(ctl::kStandList), 0);
+  rig.dlg().OnOK();
+  EXPECT_EQ(rig.Logical(), before);
+}
+
+TEST(CalvestrDialog, RunningKitProgramsAreNamedBeforeLoading) {
+  CalvestrRig rig;
+  rig.environment.kitProgramRunning = [] { return true; };
+  rig.Open();
+  EXPECT_EQ(rig.Texts(),
+            (std::vector<std::string>{"Before continue, please close all running microscope applications."}));
+  EXPECT_EQ(rig.Selected(ctl::kStandList), "KEV") << "loading goes on";
+}
+
+TEST(CalvestrDialog, ComSettingsFollowTheStandPortAndGetTheStandName) {
+  CalvestrRig rig;
+  rig.Open();
+  rig.view().UserClick(ctl::kComSettings);
+  EXPECT_EQ(rig.windows.comSettings, (std::vector<std::string>{"KEV"}));
+  rig.Choose(ctl::kStandPortList, "None");
+  EXPECT_FALSE(rig.view().IsEnabled(ctl::kComSettings));
+  EXPECT_FALSE(rig.view().IsEnabled(ctl::kComSettingsLabel));
+  rig.view().UserClick(ctl::kInfo);
+  EXPECT_EQ(rig.windows.about, 1);
+}
+
+TEST(CalvestrDialog, HelpOpensTheLanguagesHelpFileOrTheEnglishOne) {
+  CalvestrRig rig;
+  rig.kyr.On("GetOrviaLang").Default(Result(1).Text("dst", "GER"));
+  rig.kit.WriteFile("mic/confGER.hlp", "");
+  rig.Open();
+  rig.view().UserClick(ctl::kHelp);
+  ASSERT_EQ(rig.recorded.help.requests.size(), 1u);
+  EXPECT_EQ(rig.recorded.help.requests[0], std::make_pair(rig.root + "\\mic\\confGER.hlp", 1));
+
+  CalvestrRig french;
+  french.kyr.On("GetOrviaLang").Default(Result(1).Text("dst", "FRE"));
+  french.Open();
+  EXPECT_EQ(french.dlg().helpFile(), french.root + "\\mic\\confeng.hlp");
+}
+
+class SetupTest : public ::testing::Test {
+ protected:
+  std::string MakeProgram(const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/Sundrell";
+    std::ofstream(path) << "#!/bin/sh\n";
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+  CalvestrRig rig;
+};
+
+TEST_F(SetupTest, WritesAsksAndStartsTheWizardBesideTheEditorFirst) {
+  const std::string beside = MakeProgram(rig.env.dir().Path("bin"));
+  MakeProgram(rig.root + "/mic");
+  rig.environment.programDirectory = rig.env.dir().Path("bin");
+  rig.recorded.messages.answers = {MessageResult::Yes};
+  rig.Open();
+  rig.view().UserClick(ctl::kSetup);
+  EXPECT_EQ(rig.Line("Lens"), "Lens=             Lens1            None     0");
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].buttons, qzui::MessageButtons::YesNo);
+  EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Question);
+  ASSERT_EQ(rig.recorded.processes.started.size(), 1u);
+  EXPECT_EQ(rig.recorded.processes.started[0].first, beside);
+  EXPECT_TRUE(rig.recorded.processes.started[0].second.empty());
+  EXPECT_EQ(rig.dlg().ended(), DialogEnd::Ok);
+}
+
+TEST_F(SetupTest, FallsBackToTheKitsMicFolderThenToTheSearchPath) {
+  const std::string inKit = MakeProgram(rig.root + "/mic");
+  rig.environment.programDirectory = rig.env.dir().Path("empty");
+  rig.recorded.messages.defaultAnswer = MessageResult::Yes;
+  rig.Open().OnSetup();
+  ASSERT_EQ(rig.recorded.processes.started.size(), 1u);
+  EXPECT_EQ(rig.recorded.processes.started[0].first, inKit);
+
+  CalvestrRig bare;
+  bare.recorded.messages.defaultAnswer = MessageResult::Yes;
+  bare.recorded.processes.startSucceeds = false;
+  bare.Open().OnSetup();
+  ASSERT_EQ(bare.recorded.processes.started.size(), 1u);
+  EXPECT_EQ(bare.recorded.processes.started[0].first, "sundrell");
+  ASSERT_EQ(bare.recorded.messages.shown.size(), 2u);
+  EXPECT_EQ(bare.recorded.messages.shown[1].text, "Could not find the Setup Wizard! Check the path, please!");
+  EXPECT_EQ(bare.recorded.messages.shown[1].icon, qzui::MessageIcon::Error);
+  EXPECT_EQ(bare.dlg().ended(), DialogEnd::Ok) << "the editor ends all the same";
+}
+
+TEST_F(SetupTest, NoKeepsTheDialogOpenWithTheFilesWritten) {
+  rig.recorded.messages.answers = {MessageResult::No};
+  rig.Open().OnSetup();
+  EXPECT_TRUE(rig.recorded.processes.started.empty());
+  EXPECT_EQ(rig.dlg().ended(), DialogEnd::Open);
+  EXPECT_EQ(rig.Line("Lamp1"), "Lamp1=            HAL              COM1     1");
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The serial settings dialog: the stand server's data file and the logs.
+#include "com_settings_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "calvestr_test_support.h"
+#include "scroll_models.h"
+
+namespace {
+
+using namespace calvestr;
+using calvestr::testing::CalvestrRig;
+using calvestr::testing::ReadText;
+namespace fs = std::filesystem;
+
+struct ComRig : CalvestrRig {
+  explicit ComRig(const std::string& data = "[InputOutputOperData]\nServerOprBaudrate=9600\nLogDataTraffic=1\n") {
+    if (!data.empty()) kit.WriteFile("mic/kev.dat", data);
+  }
+  CComSettingsDlg& Open(const std::string& stand = "KEV") {
+    com.emplace(kyr, ui, stand);
+    com->OnInitDialog();
+    return *com;
+  }
+  std::string Data() const { return ReadText(root + "/mic/kev.dat"); }
+  std::optional<CComSettingsDlg> com;
+};
+
+TEST(ComSettings, ShowsAndWritesBackTheStoredSettings) {
+  ComRig rig;
+  CComSettingsDlg& dlg = rig.Open();
+  EXPECT_EQ(dlg.ServerDataFile(), rig.root + "\\mic\\kev.dat");
+  EXPECT_EQ(dlg.view().Pos(comctl::kSlider), 4);
+  EXPECT_EQ(dlg.view().Text(comctl::kBaudText), "9600 Baud");
+  EXPECT_EQ(dlg.view().Text(comctl::kMinText), "2400");
+  EXPECT_EQ(dlg.view().Text(comctl::kMaxText), "115200");
+  EXPECT_EQ(dlg.view().Check(comctl::kLogBox), 1);
+  dlg.view().UserClick(comctl::kOk);
+  EXPECT_TRUE(dlg.ended());
+  // The key keeps its spelling in the file; letter case does not matter.
+  EXPECT_EQ(rig.Data(), "[InputOutputOperData]\nServerOprBaudrate=9600\nLogDataTraffic=1\n");
+}
+
+TEST(ComSettings, OnlyTheMouseAndTheWheelTakeANewBaudRate) {
+  ComRig rig;
+  CComSettingsDlg& dlg = rig.Open();
+  qzui::UserTrackbar(dlg.view(), comctl::kSlider, qzui::TrackbarAction::LineDown);
+  EXPECT_EQ(dlg.view().Pos(comctl::kSlider), 5);
+  EXPECT_EQ(dlg.baudRate(), 9600) << "the keyboard alone takes nothing";
+  qzui::UserTrackbarDrag(dlg.view(), comctl::kSlider, {6, 7});
+  dlg.OnSliderCaptureReleased();
+  EXPECT_EQ(dlg.baudRate(), 57600);
+  EXPECT_EQ(dlg.view().Text(comctl::kBaudText), "57600 Baud");
+  qzui::UserWheel(dlg.view(), comctl::kSlider, 120);
+  dlg.OnSliderWheel();
+  EXPECT_EQ(dlg.baudRate(), 115200);
+  qzui::UserWheel(dlg.view(), comctl::kSlider, 120);
+  dlg.OnSliderWheel();
+  EXPECT_EQ(dlg.baudRate(), 115200) << "kept within the range";
+  qzui::UserWheel(dlg.view(), comctl::kSlider, -120);
+  dlg.OnSliderWheel();
+  EXPECT_EQ(dlg.baudRate(), 57600);
+  dlg.view().UserClick(comctl::kLogBox);
+  EXPECT_EQ(dlg.logFlag(), 0);
+  dlg.view().UserClick(comctl::kCancel);
+  EXPECT_EQ(rig.Data(), "[InputOutputOperData]\nServerOprBaudrate=9600\nLogDataTraffic=1\n") << "Cancel writes nothing";
+
+  ComRig again;
+  CComSettingsDlg& second = again.Open();
+  qzui::UserWheel(second.view(), comctl::kSlider, -120);
+  second.OnSliderWheel();
+  second.view().UserClick(comctl::kOk);
+  EXPECT_EQ(again.Data(), "[InputOutputOperData]\nServerOprBaudrate=7200\nLogDataTraffic=1\n");
+}
+
+TEST(ComSettings, ABaudRateOutsideTheTableIsKeptUnlessTheSliderMoves) {
+  ComRig rig("[InputOutputOperData]\nServerOprBaudRate=1200\nLogDataTraffic=0\n");
+  CComSettingsDlg& dlg = rig.Open();
+  EXPECT_EQ(dlg.view().Text(comctl::kBaudText), "1200 Baud");
+  EXPECT_EQ(dlg.view().Pos(comctl::kSlider), 0);
+  EXPECT_EQ(dlg.view().Check(comctl::kLogBox), 0);
+  dlg.OnOK();
+  EXPECT_EQ(rig.Data(), "[InputOutputOperData]\nServerOprBaudRate=1200\nLogDataTraffic=0\n");
+}
+
+TEST(ComSettings, WithoutADataFileNothingIsShownOrWritten) {
+  ComRig rig;
+  CComSettingsDlg& dlg = rig.Open("PLAIN");  // no section "SPLAIN"
+  EXPECT_EQ(dlg.ServerDataFile(), "");
+  EXPECT_EQ(dlg.view().Text(comctl::kBaudText), "0 Baud");
+  EXPECT_EQ(dlg.view().Pos(comctl::kSlider), 0);
+  EXPECT_EQ(dlg.view().Check(comctl::kLogBox), 0);
+  dlg.OnSliderCaptureReleased();
+  dlg.view().UserClick(comctl::kLogBox);
+  dlg.OnOK();
+  EXPECT_EQ(rig.Data(), "[InputOutputOperData]\nServerOprBaudrate=9600\nLogDataTraffic=1\n");
+}
+
+TEST(ComSettings, WithOneKeyMissingItWritesOnlyAfterBothWereSet) {
+  ComRig rig("[InputOutputOperData]\nServerOprBaudRate=19200\n");
+  CComSettingsDlg& dlg = rig.Open();
+  EXPECT_EQ(dlg.view().Text(comctl::kBaudText), "0 Baud");
+  dlg.OnSliderCaptureReleased();  // 2400
+  EXPECT_FALSE(dlg.WriteSettings());
+  dlg.view().UserClick(comctl::kLogBox);
+  dlg.OnOK();
+  EXPECT_EQ(rig.Data(), "[InputOutputOperData]\nServerOprBaudRate=2400\nLogDataTraffic=1\n");
+}
+
+TEST(ComSettings, DeleteAllRemovesTheLogsAndAnEmptiedFolder) {
+  ComRig rig;
+  rig.kit.WriteFile("LOG/QZHO 2003.05.06 (14.03.22) .LOG", "W: x\n");
+  rig.kit.WriteFile("LOG/BOQ 2024.01.02 (03.04.05).log", "W: x\n");
+  CComSettingsDlg& dlg = rig.Open();
+  EXPECT_TRUE(dlg.logFilesPresent());
+  EXPECT_TRUE(dlg.view().IsEnabled(comctl::kDeleteAll));
+  dlg.view().UserClick(comctl::kDeleteAll);
+  EXPECT_FALSE(fs::exists(rig.root + "/LOG"));
+  EXPECT_FALSE(dlg.view().IsEnabled(comctl::kDeleteAll));
+  EXPECT_EQ(rig.recorded.waitCursor.begun, 1);
+
+  ComRig other;
+  other.kit.WriteFile("LOG/a.LOG", "");
+  other.kit.WriteFile("LOG/notes.txt", "keep");
+  other.Open().OnDeleteAll();
+  EXPECT_FALSE(fs::exists(other.root + "/LOG/a.LOG"));
+  EXPECT_EQ(ReadText(other.root + "/LOG/notes.txt"), "keep");
+}
+
+TEST(ComSettings, WithoutLogsDeleteAllStartsDisabled) {
+  ComRig rig;
+  CComSettingsDlg& dlg = rig.Open();
+  EXPECT_EQ(dlg.logFolder(), rig.root + "\\LOG");
+  EXPECT_FALSE(dlg.view().IsEnabled(comctl::kDeleteAll));
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The component test against the scripted logical microscope.
+#include <gtest/gtest.h>
+
+#include "calvestr_test_support.h"
+
+namespace {
+
+using namespace calvestr;
+using calvestr::testing::CalvestrRig;
+using qz::testing::Failure;
+using qz::testing::FakeKyrApi;
+using qz::testing::Result;
+
+struct TestRig : CalvestrRig {
+  TestRig() {
+    probe.ports = {"COM1", "COM2", "COM3"};
+    Open();
+  }
+};
+
+TEST(ComponentTest, EachRowOpensAndClosesItsComponentUnderItsOwnName) {
+  struct Case {
+    const char* name;
+    const char* open;
+    const char* close;
+  } cases[] = {
+      {"Lamp1", "LmpOpn", "LmpClo"},   {"Lamp2", "LmpOpn", "LmpClo"},   {"Focus", "ZdrOpn", "ZdrClo"},
+      {"Turret", "TurOpn", "TurClo"},  {"Turret2", "TurOpn", "TurClo"}, {"Stage", "StgOpn", "StgClo"},
+      {"Tube", "TubOpn", "TubClo"},    {"Tubeoptic", "TopOpn", "TopClo"}, {"Fluomod", "FloOpn", "FloClo"},
+      {"Trdiamod", "TrdOpn", "TrdClo"}, {"Photo", "PhoOpn", "PhoClo"},  {"ICTurret", "IctOpn", "IctClo"},
+  };
+  for (const Case& c : cases) {
+    TestRig rig;
+    rig.kyr.On(c.open).Returns(FakeKyrApi::Handle(7));
+    rig.kyr.On("GetKyrMode").Returns(1);
+    EXPECT_TRUE(rig.dlg().TestComponent(c.name)) << c.name;
+    ASSERT_EQ(rig.kyr.CallCount(c.open), 1) << c.name;
+    EXPECT_EQ(rig.kyr.CallsTo(c.open)[0].Arg("name"), c.name);
+    EXPECT_EQ(rig.kyr.CallsTo(c.open)[0].IntArg("mode"), 1);
+    ASSERT_EQ(rig.kyr.CallCount(c.close), 1) << c.name;
+    EXPECT_EQ(rig.Texts(), (std::vector<std::string>{std::string("The component ") + c.name + " works properly!"}));
+    EXPECT_EQ(rig.recorded.waitCursor.begun, 1);
+    EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
+  }
+}
+
+TEST(ComponentTest, WritesTheCurrentChoicesButNotTheLensEntryBeforeOpening) {
+  TestRig rig;
+  rig.Choose(kComponentRows[kRowStage].portList, "None");
+  rig.kyr.On("StgOpn").Handle([&](const qz::testing::FakeCall&) {
+    EXPECT_EQ(rig.Line("Stage"), "Stage=            VUD              None     0");
+    EXPECT_EQ(rig.Line("Lens"), "Lens=OBJ COM1 0");
+    return Result(FakeKyrApi::Handle(2));
+  });
+  rig.dlg().TestComponent("Stage");
+  EXPECT_EQ(rig.kyr.CallCount("SetOrviaLang"), 1);
+}
+
+TEST(ComponentTest, ModeZeroAddsTheNoHardwareHint) {
+  TestRig rig;
+  rig.kyr.On("ZdrOpn").Returns(FakeKyrApi::Handle(1));
+  rig.kyr.On("GetKyrMode").Returns(0);
+  rig.view().UserClick(kComponentRows[kRowFocus].testButton);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text,
+            "The component Focus works properly!\n\nHint: The test was performed without hardware connection!");
+  EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Warning);
+}
+
+TEST(ComponentTest, AFailedOpenShowsTitleClassTextAndTheRecordsText) {
+  struct Case {
+    std::int32_t module, errClass, number;
+    const char* expected;
+  } cases[] = {
+      {2, 1, 8, "Focus Error: Communication Error\n\nServer library missing."},
+      {9, 2, 801, "Transmission Diaphraghma Module Error: Hardware Error\n\nServer library missing."},
+      {700, 3, 5, "Autofocus Error: General Error\n\nServer library missing."},
+      {11, 0, 5, "Photo Module Error: Unknown Error Class\n\nServer library missing."},
+      {12, 3, 39,
+       "Interference Contrast Module Error: General Error\n\nServer library missing.\r\n"
+       "The selected component is not installed. It can be ordered separately!"},
+      {65535, 7, 5, "Unspecific ErrorServer library missing."},
+      {42, 1, 5, ": Communication Error\n\nServer library missing."},
+  };
+  for (const Case& c : cases) {
+    TestRig rig;
+    rig.kyr.On("GetKyrMode").Returns(1);
+    rig.kyr.On("ZdrOpn").Default(Failure(c.module, c.errClass, c.number, "Server library missing."));
+    EXPECT_FALSE(rig.dlg().TestComponent("Focus"));
+    EXPECT_EQ(rig.Texts(), (std::vector<std::string>{c.expected})) << c.module;
+    EXPECT_EQ(rig.kyr.CallCount("ZdrClo"), 0) << "no handle came back";
+  }
+}
+
+// An open that fails but still hands out a handle: the handle is closed
+// and the test stays failed.
+TEST(ComponentTest, AFailedOpenStaysFailedWhenItsHandleClosesCleanly) {
+  TestRig rig;
+  rig.kyr.On("TurOpn").Default(Failure(3, 3, 16, "Bad position.").Returns(FakeKyrApi::Handle(3)));
+  EXPECT_FALSE(rig.dlg().TestComponent("Turret"));
+  EXPECT_EQ(rig.kyr.CallCount("TurClo"), 1);
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Lens Turret Error: General Error\n\nBad position."}));
+}
+
+TEST(ComponentTest, AFailedCloseEndsTheTestWithoutAnyMessage) {
+  TestRig rig;
+  rig.kyr.On("LmpOpn").Returns(FakeKyrApi::Handle(1));
+  rig.kyr.On("LmpClo").Default(Failure(1, 1, 514, "Close failed."));
+  EXPECT_FALSE(rig.dlg().TestComponent("Lamp1"));
+  EXPECT_TRUE(rig.Texts().empty());
+}
+
+TEST(ComponentTest, AutofocusOpensAWholeMicroscopeAndClosesEverything) {
+  for (int extended : {0, 1}) {
+    TestRig rig;
+    KyrHandle* mic = FakeKyrApi::Handle<KyrHandle>(1);
+    rig.kyr.On("KyrOpn").Returns(static_cast<const void*>(mic));
+    rig.kyr.On("KyrGetComponentHandle").Handle([](const qz::testing::FakeCall& call) {
+      return Result(FakeKyrApi::Handle(call.Arg("name") == "Focus" ? 2 : 3));
+    });
+    rig.kyr.On("af_IsExtended").Returns(extended);
+    rig.kyr.On(extended ? "af_OpenEx" : "af_Open").Returns(5);
+    rig.kyr.On("GetKyrMode").Returns(1);
+    EXPECT_TRUE(rig.dlg().TestComponent("Autofocus"));
+    const char* open = extended ? "af_OpenEx" : "af_Open";
+    ASSERT_EQ(rig.kyr.CallCount(open), 1);
+    EXPECT_EQ(rig.kyr.CallsTo(open)[0].Arg("zdr"), FakeKyrApi::Describe(FakeKyrApi::Handle(2)));
+    EXPECT_EQ(rig.kyr.CallsTo(open)[0].Arg("tur"), FakeKyrApi::Describe(FakeKyrApi::Handle(3)));
+    if (extended) {
+      EXPECT_EQ(rig.kyr.CallsTo(open)[0].IntArg("user"), 0);
+    }
+    EXPECT_EQ(rig.kyr.CallCount("af_Close"), 1);
+    EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);
+    EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"The component Autofocus works properly!"}));
+  }
+}
+
+TEST(ComponentTest, AutofocusWithoutAFocusDriveReportsItAndClosesTheMicroscope) {
+  TestRig rig;
+  rig.kyr.On("KyrOpn").Returns(static_cast<const void*>(FakeKyrApi::Handle(1)));
+  rig.kyr.On("KyrGetComponentHandle").Default(Failure(10, 3, 37, "Component Focus is not configured."));
+  EXPECT_FALSE(rig.dlg().TestComponent("Autofocus"));
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Logmic Error: General Error\n\nComponent Focus is not configured."}));
+  EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);
+  EXPECT_EQ(rig.kyr.CallCount("af_Open"), 0);
+}
+
+TEST(ComponentTest, AutofocusOpenErrorIsReportedFromItsOwnRecord) {
+  TestRig rig;
+  rig.kyr.On("KyrOpn").Returns(static_cast<const void*>(FakeKyrApi::Handle(1)));
+  rig.kyr.On("KyrGetComponentHandle").Returns(FakeKyrApi::Handle(2));
+  rig.kyr.On("af_Open").Default(Failure(701, 1, 513, "No camera.").Returns(0));
+  EXPECT_FALSE(rig.dlg().TestComponent("Autofocus"));
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Autofocus Error: Communication Error\n\nNo camera."}));
+  EXPECT_EQ(rig.kyr.CallCount("af_Close"), 0);
+  EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);
+}
+
+TEST(ComponentTest, AutofocusWhenTheMicroscopeDoesNotOpen) {
+  TestRig rig;
+  rig.kyr.On("KyrOpn").Default(Failure(10, 3, 18, "No logical configuration."));
+  EXPECT_FALSE(rig.dlg().TestComponent("Autofocus"));
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Logmic Error: General Error\n\nNo logical configuration."}));
+  EXPECT_EQ(rig.kyr.CallCount("KyrGetComponentHandle"), 0);
+  EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// The editing rules between rows, the stand and the serial ports.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "calvestr_test_support.h"
+#include "pty_peer.h"
+
+namespace {
+
+using namespace calvestr;
+using calvestr::testing::CalvestrRig;
+
+const ComponentRowSpec& Spec(int row) { return kComponentRows[static_cast<std::size_t>(row)]; }
+
+// Ports in use follow from who holds them; a port is never handed out twice.
+void ExpectNoPortHeldTwice(CalvestrRig& rig) {
+  std::map<std::string, std::string> holders;
+  if (rig.dlg().standPort() != "None") holders[rig.dlg().standPort()] = "stand";
+  for (int i = 0; i < kRowCount; ++i) {
+    const ComponentRow& row = rig.row(i);
+    if (row.portKind != "S" || row.port == "None") continue;
+    const bool sharedPhotoTube = row.deviceName == "QZHO";
+    auto [it, inserted] = holders.emplace(row.port, row.spec->name);
+    if (!inserted && !sharedPhotoTube) ADD_FAILURE() << row.port << " held by " << it->second << " and " << row.spec->name;
+  }
+}
+
+// The stand's port and each port of the table, as the probe sees them:
+// pseudo-terminals for the ports that exist, nothing for the others.
+class PtyPorts {
+ public:
+  explicit PtyPorts(std::set<int> present) {
+    for (int n = 1; n <= 8; ++n) {
+      const std::string var = "QZ_COMPORT_" + std::to_string(n);
+      if (present.count(n) != 0) {
+        pairs_.push_back(std::make_unique<qztest::PtyPair>());
+        env_.push_back(std::make_unique<qztest::ScopedEnv>(var.c_str(), pairs_.back()->slavePath().c_str()));
+      } else {
+        env_.push_back(std::make_unique<qztest::ScopedEnv>(var.c_str(), "/nonexistent/tty"));
+      }
+    }
+  }
+
+ private:
+  std::vector<std::unique_ptr<qztest::PtyPair>> pairs_;
+  std::vector<std::unique_ptr<qztest::ScopedEnv>> env_;
+};
+
+TEST(PortProbe, FindsThePseudoTerminalsThatExist) {
+  PtyPorts ports({2, 3, 5});
+  SerialPortTable table;
+  SerialPortProbe probe;
+  table.Probe(probe);
+  EXPECT_EQ(table.AvailableNames(), (std::vector<std::string>{"COM2", "COM3", "COM5"}));
+}
+
+TEST(RowRules, StandChangeGivesASerialDeviceTheFirstFreeProbedPort) {
+  PtyPorts ports({2, 3});
+  CalvestrRig rig;
+  rig.environment.probe = nullptr;  // the real probe
+  rig.Open();
+  rig.Choose(ctl::kStandList, "GY");
+  // GY has a port of its own: it takes COM2 first; the stage then gets COM3.
+  EXPECT_EQ(rig.dlg().standPort(), "COM2");
+  EXPECT_EQ(rig.row(kRowStage).deviceName, "QZVUD") << "the stand's default stage";
+  EXPECT_EQ(rig.row(kRowStage).port, "COM3");
+  EXPECT_EQ(rig.Selected(Spec(kRowStage).portList), "COM3");
+  ExpectNoPortHeldTwice(rig);
+}
+
+TEST(RowRules, StandChangeWithComOneMissingTakesComTwo) {
+  PtyPorts ports({2});
+  CalvestrRig rig;
+  rig.environment.probe = nullptr;
+  rig.Open();
+  rig.Choose(ctl::kStandList, "PLAIN");  // no port of its own
+  EXPECT_EQ(rig.dlg().standPort(), "None");
+  EXPECT_FALSE(rig.view().IsEnabled(ctl::kStandPortList));
+  // Stage: the first entry "None" is chosen on a stand change.
+  EXPECT_EQ(rig.row(kRowStage).deviceName, "None");
+  rig.Choose(Spec(kRowStage).serverList, "QZVUD");
+  EXPECT_EQ(rig.row(kRowStage).port, "COM2");
+  EXPECT_EQ(rig.Selected(Spec(kRowStage).portList), "COM2");
+}
+
+TEST(RowRules, SerialDevicesGetDifferentPortsUntilNoneIsLeft) {
+  std::string physical = calvestr::testing::kPhysical;
+  physical.replace(physical.find("TUB=KEV Tube M"), 14, "TUB=KEV Tube M\nTS=UNI SerialTube S");
+  CalvestrRig rig(calvestr::testing::kLogical, physical);
+  rig.probe.ports = {"COM1", "COM2", "COM3"};
+  rig.Open();  // stand COM1, stage COM2, photo COM3
+  rig.Choose(Spec(kRowTube).serverList, "SerialTube");
+  EXPECT_EQ(rig.Texts(),
+            (std::vector<std::string>{"The selected component needs a serial port. There are no ports available!"}));
+  EXPECT_EQ(rig.row(kRowTube).port, "None");
+  EXPECT_EQ(rig.Selected(Spec(kRowTube).portList), "None");
+  EXPECT_FALSE(rig.view().IsEnabled(Spec(kRowTube).connectBox));
+
+  rig.Choose(Spec(kRowStage).serverList, "None");  // gives COM2 back
+  rig.Choose(Spec(kRowTube).serverList, "SerialTube");
+  EXPECT_EQ(rig.row(kRowTube).port, "COM2");
+  rig.Choose(Spec(kRowStage).serverList, "QZVUD");
+  EXPECT_EQ(rig.row(kRowStage).port, "None");
+  EXPECT_EQ(rig.Texts().size(), 2u);
+  ExpectNoPortHeldTwice(rig);
+}
+
+// A row that changes to a device without a serial port gives its port
+// back at once: another row can have it.
+TEST(RowRules, ServerChangeGivesThePreviousPortBack) {
+  CalvestrRig rig;
+  rig.probe.ports = {"COM1", "COM2", "COM3"};
+  rig.Open();
+  rig.Choose(Spec(kRowStage).serverList, "PCStage");
+  EXPECT_EQ(rig.row(kRowStage).port, "PCBUS1");
+  rig.Choose(Spec(kRowPhoto).portList, "COM2");
+  EXPECT_TRUE(rig.Texts().empty());
+  EXPECT_EQ(rig.row(kRowPhoto).port, "COM2");
+  // And COM3, given back by Photo's change, is free again.
+  rig.Choose(Spec(kRowStage).serverList, "QZVUD");
+  EXPECT_EQ(rig.row(kRowStage).port, "COM3");
+  ExpectNoPortHeldTwice(rig);
+}
+
+TEST(RowRules, PortChangeTakesAFreePortAndRefusesOneInUse) {
+  CalvestrRig rig;
+  rig.probe.ports = {"COM1", "COM2", "COM3", "COM4"};
+  rig.Open();
+  rig.Choose(Spec(kRowStage).portList, "COM3");  // Photo's
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"The selected serial port is already in use."}));
+  EXPECT_EQ(rig.row(kRowStage).port, "COM2");
+  EXPECT_EQ(rig.Selected(Spec(kRowStage).portList), "COM2");
+  rig.Choose(Spec(kRowStage).portList, "COM1");  // the stand's
+  EXPECT_EQ(rig.row(kRowStage).port, "COM2");
+
+  rig.Choose(Spec(kRowStage).portList, "COM4");
+  EXPECT_EQ(rig.row(kRowStage).port, "COM4");
+  rig.Choose(Spec(kRowPhoto).portList, "COM2");
+  EXPECT_EQ(rig.row(kRowPhoto).port, "COM2") << "COM2 was given back";
+
+  rig.view().UserClick(Spec(kRowPhoto).connectBox);
+  EXPECT_EQ(rig.view().Check(Spec(kRowPhoto).connectBox), 1);
+  rig.Choose(Spec(kRowPhoto).portList, "None");
+  EXPECT_EQ(rig.row(kRowPhoto).port, "None");
+  EXPECT_FALSE(rig.view().IsEnabled(Spec(kRowPhoto).connectBox));
+  EXPECT_EQ(rig.view().Check(Spec(kRowPhoto).connectBox), 0);
+  ExpectNoPortHeldTwice(rig);
+}
+
+TEST(RowRules, StandPortChangeMovesTheStandsDevicesAlong) {
+  CalvestrRig rig;
+  rig.probe.ports = {"COM1", "COM2", "COM3", "COM4"};
+  rig.Open();
+  rig.Choose(ctl::kStandPortList, "COM2");  // the stage's
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"The selected serial port is already in use."}));
+  EXPECT_EQ(rig.dlg().standPort(), "COM1");
+  EXPECT_EQ(rig.Selected(ctl::kStandPortList), "COM1");
+
+  rig.Choose(ctl::kStandPortList, "COM4");
+  EXPECT_EQ(rig.dlg().standPort(), "COM4");
+  for (int index : {kRowLamp1, kRowLamp2, kRowFocus, kRowTurret, kRowFluomod}) {
+    EXPECT_EQ(rig.row(index).port, "COM4") << Spec(index).name;
+    EXPECT_EQ(rig.Items(Spec(index).portList), (std::vector<std::string>{"COM4"})) << Spec(index).name;
+  }
+  rig.Choose(Spec(kRowStage).portList, "COM1");
+  EXPECT_EQ(rig.row(kRowStage).port, "COM1") << "the stand's old port was given back";
+
+  rig.Choose(ctl::kStandPortList, "None");
+  EXPECT_EQ(rig.row(kRowFocus).port, "None");
+  EXPECT_FALSE(rig.view().IsEnabled(Spec(kRowFocus).connectBox));
+  EXPECT_EQ(rig.view().Check(Spec(kRowFocus).connectBox), 0);
+  EXPECT_FALSE(rig.view().IsEnabled(ctl::kComSettings));
+}
+
+TEST(RowRules, StandChangeRefillsEveryRowAndForgetsEarlierChoices) {
+  CalvestrRig rig;
+  rig.probe.ports = {"COM1", "COM2", "COM3"};
+  rig.Open();
+  rig.Choose(ctl::kStandList, "UJO2");
+  EXPECT_EQ(rig.dlg().standKey(), "S2");
+  EXPECT_EQ(rig.dlg().standPort(), "COM1");
+  EXPECT_EQ(rig.Items(Spec(kRowFocus).serverList), (std::vector<std::string>{"Motorized", "None"}));
+  // Rows that offer "None" get it, the others their first device.
+  EXPECT_EQ(rig.row(kRowFocus).deviceName, "None");
+  EXPECT_EQ(rig.row(kRowLamp2).deviceName, "None") << "the hidden row is refilled too";
+  EXPECT_EQ(rig.row(kRowLamp2).serverKey, "None");
+  EXPECT_EQ(rig.row(kRowTubeoptic).deviceName, "MagChanger");
+  EXPECT_EQ(rig.row(kRowTubeoptic).serverKey, "TOPT");
+  EXPECT_EQ(rig.row(kRowFluomod).deviceName, "None") << "no device of UJO2";
+  EXPECT_FALSE(rig.view().IsEnabled(Spec(kRowFluomod).testButton));
+  EXPECT_EQ(rig.row(kRowPhoto).port, "None");
+  EXPECT_EQ(rig.row(kRowStage).port, "None");
+  ExpectNoPortHeldTwice(rig);
+}
+
+TEST(RowRules, AnUnknownPortKindGetsThePcBusByHandAndTheStandPortAfterAStandChange) {
+  CalvestrRig rig;
+  rig.Open();
+  rig.Choose(Spec(kRowStage).serverList, "Oddity");
+  EXPECT_EQ(rig.row(kRowStage).port, "PCBUS1");
+  EXPECT_EQ(rig.row(kRowStage).portKind, "X");
+
+  std::string physical = calvestr::testing::kPhysical;
+  physical.replace(physical.find("NONE=None None N\nVUD"), 17, "");
+  CalvestrRig auto_(calvestr::testing::kLogical, physical);
+  auto_.Open();
+  auto_.Choose(ctl::kStandList, "KEV");
+  // Stage's list is now QZVUD, Oddity, PCStage: the first one is chosen.
+  EXPECT_EQ(auto_.row(kRowStage).deviceName, "Oddity");
+  EXPECT_EQ(auto_.row(kRowStage).port, auto_.dlg().standPort());
+}
+
+TEST(RowRules, FocusChoiceFillsTheFirstNosepieceOnTheListedStands) {
+  struct Case {
+    const char* stand;
+    const char* turret;
+  } cases[] = {{"KEV", "7_Holes"}, {"UJO2", "6_Holes"}, {"PLAIN", "None"}};
+  for (const Case& c : cases) {
+    std::string physical = calvestr::testing::kPhysical;
+    physical.replace(physical.find("MOT=KEV Motorized M"), 19, "MOT=UNI Motorized M");
+    physical.replace(physical.find("T6=UJO2 6_Holes M"), 17, "T6=UNI 6_Holes M\nT7C=UNI 7_Holes M");
+    CalvestrRig rig(calvestr::testing::kLogical, physical);
+    rig.Open();
+    rig.Choose(ctl::kStandList, c.stand);
+    ASSERT_EQ(rig.row(kRowTurret).deviceName, "None") << c.stand;
+    rig.Choose(Spec(kRowFocus).serverList, "Motorized");
+    EXPECT_EQ(rig.row(kRowTurret).deviceName, c.turret) << c.stand;
+    EXPECT_EQ(rig.row(kRowTurret2).deviceName, "None") << c.stand;
+  }
+}
+
+TEST(RowRules, NosepiecesAndFocusFollowEachOther) {
+  CalvestrRig rig;
+  rig.Open();  // KEV: focus Motorized (box checked), Turret 7_Holes, Turret2 None
+  rig.Choose(Spec(kRowTurret).serverList, "None");
+  EXPECT_EQ(rig.row(kRowFocus).deviceName, "None") << "no nosepiece left: no focus";
+  rig.Choose(Spec(kRowTurret2).serverList, "7_Holes");
+  EXPECT_EQ(rig.row(kRowFocus).deviceName, "Motorized");
+  rig.Choose(Spec(kRowFocus).serverList, "None");
+  EXPECT_EQ(rig.row(kRowTurret2).deviceName, "None");
+  EXPECT_EQ(rig.row(kRowTurret).deviceName, "None");
+}
+
+TEST(RowRules, NosepieceBoxFollowsACheckedFocusBox) {
+  CalvestrRig rig;
+  rig.Open();
+  ASSERT_EQ(rig.view().Check(Spec(kRowFocus).connectBox), 1);
+  rig.Choose(Spec(kRowTurret2).serverList, "7_Holes");
+  EXPECT_EQ(rig.view().Check(Spec(kRowTurret2).connectBox), 1);
+}
+
+TEST(RowRules, PhotoAndTubeShareTheQzhoUnitAndItsPort) {
+  CalvestrRig rig;
+  rig.probe.ports = {"COM1", "COM2", "COM3", "COM4"};
+  rig.Open();  // Photo QZWU on COM3, Tube None
+  rig.Choose(Spec(kRowPhoto).serverList, "QZHO");
+  EXPECT_EQ(rig.row(kRowPhoto).port, "COM3");
+  EXPECT_EQ(rig.row(kRowTube).deviceName, "QZHO") << "the tube follows";
+  EXPECT_EQ(rig.row(kRowTube).port, "COM3") << "the photo unit's port, no new one";
+  EXPECT_EQ(rig.Selected(Spec(kRowTube).portList), "COM3");
+  EXPECT_TRUE(rig.Texts().empty());
+  rig.Choose(Spec(kRowStage).portList, "COM3");
+  EXPECT_EQ(rig.row(kRowStage).port, "COM2") << "COM3 is held by the unit";
+  rig.Choose(Spec(kRowStage).portList, "COM4");
+  EXPECT_EQ(rig.row(kRowStage).port, "COM4");
+  ExpectNoPortHeldTwice(rig);
+
+  // Choosing it in the tube row shares the photo row's port the same way.
+  CalvestrRig tubeFirst;
+  tubeFirst.probe.ports = {"COM1", "COM2", "COM3", "COM4"};
+  tubeFirst.Open();
+  tubeFirst.Choose(Spec(kRowTube).serverList, "QZHO");
+  EXPECT_EQ(tubeFirst.row(kRowTube).port, "COM3");
+  EXPECT_EQ(tubeFirst.row(kRowPhoto).deviceName, "QZHO");
+  EXPECT_EQ(tubeFirst.row(kRowPhoto).port, "COM3");
+}
+
+TEST(RowRules, ConnectBoxesOfRelatedRowsAreCoupled) {
+  CalvestrRig rig;
+  rig.probe.ports = {"COM1", "COM2", "COM3", "COM4"};
+  rig.Open();
+  auto box = [&](int row) { return rig.view().Check(Spec(row).connectBox); };
+  rig.Choose(Spec(kRowTurret2).serverList, "7_Holes");
+  rig.view().UserClick(Spec(kRowFocus).connectBox);  // off
+  EXPECT_EQ(box(kRowTurret), 0);
+  EXPECT_EQ(box(kRowTurret2), 0);
+  rig.view().UserClick(Spec(kRowTurret).connectBox);  // on
+  EXPECT_EQ(box(kRowFocus), 1);
+  EXPECT_EQ(box(kRowTurret2), 1);
+  rig.view().UserClick(Spec(kRowTurret).connectBox);  // off, Turret2 still on
+  EXPECT_EQ(box(kRowFocus), 1);
+  rig.view().UserClick(Spec(kRowTurret2).connectBox);  // off
+  EXPECT_EQ(box(kRowFocus), 0);
+
+  // The tube and the photo unit only when one QZHO serves both.
+  rig.view().UserClick(Spec(kRowPhoto).connectBox);
+  EXPECT_EQ(box(kRowTube), 0);
+  rig.Choose(Spec(kRowPhoto).serverList, "QZHO");
+  ASSERT_EQ(box(kRowPhoto), 1);
+  rig.view().UserClick(Spec(kRowPhoto).connectBox);  // off
+  EXPECT_EQ(box(kRowTube), 0);
+  rig.view().UserClick(Spec(kRowPhoto).connectBox);  // on
+  EXPECT_EQ(box(kRowTube), 1);
+  rig.view().UserClick(Spec(kRowTube).connectBox);
+  EXPECT_EQ(box(kRowPhoto), 0);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The stereo control window on the offscreen platform against a scripted
+// stereo stand; saved as build/screenshots/SarvikWindow.*.png.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <algorithm>
+
+#include "qt_test_support.h"
+#include "sarvik_test_support.h"
+#include "sarvik_window.h"
+
+namespace {
+
+using namespace sarvik;
+
+class SarvikWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qzui::testing::EnsureApplication(); }
+  template <class W>
+  W* Control(QWidget* window, qzui::ControlId id) {
+    return qobject_cast<W*>(qzui::FindControl(window, id));
+  }
+  bool Sent(const std::string& line) const {
+    return std::find(rig.units.sent.begin(), rig.units.sent.end(), line) != rig.units.sent.end();
+  }
+
+  sarvik::testing::SarvikRig rig;
+  qzui::BuiltInStringTable strings{};
+  qzui::QtServices services{strings};
+  qzui::Services ui = services.view();
+};
+
+TEST_F(SarvikWindowTest, MainDialog) {
+  rig.units.stored[71045] = 1500;
+  SarvikWindow window(rig.kyr, ui, services.windows);
+  EXPECT_EQ(window.windowTitle(), "Stereo Microscope Control");
+  EXPECT_EQ(Control<QRadioButton>(&window, ctl::kFocusMemory1)->text(), QString::fromUtf8("1500 \xC2\xB5m"));
+  EXPECT_TRUE(services.timers.IsSet(CSarvikDlg::kDialogId, CSarvikDlg::kTimerId));
+
+  // The second objective is chosen and stored: the turret moves, the zoom unit learns it.
+  auto* objective2 = Control<QComboBox>(&window, ctl::kObjective2List);
+  ASSERT_EQ(objective2->currentText(), "1.60");
+  QTest::keyClick(objective2, Qt::Key_Down);
+  EXPECT_TRUE(Control<QRadioButton>(&window, ctl::kObjective2Radio)->isChecked());
+  QTest::mouseClick(Control<QPushButton>(&window, ctl::kObjectiveStore), Qt::LeftButton);
+  EXPECT_TRUE(Sent("60042 2000"));
+  EXPECT_EQ(rig.lensMag[2], 21);
+
+  // Holding zoom + moves the zoom until the button is let go.
+  auto* zoomPlus = Control<QPushButton>(&window, ctl::kZoomPlus);
+  QTest::mousePress(zoomPlus, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Sent("60010"); }, 5000));
+  QTest::mouseRelease(zoomPlus, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Sent("60012"); }, 5000));
+  EXPECT_EQ(Control<QLabel>(&window, ctl::kZoomText)->text(), "1.000");
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+
+  window.reject();
+  EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);
+  EXPECT_FALSE(services.timers.IsSet(CSarvikDlg::kDialogId, CSarvikDlg::kTimerId));
+}
+
+TEST_F(SarvikWindowTest, WithoutStereoUnits) {
+  rig.kyr.On("ZdrGetDescription").Default(qz::testing::FakeOutcome().Text("buf", "Focus drive"));
+  rig.units.zoomId = " none";
+  SarvikWindow window(rig.kyr, ui, services.windows);
+  EXPECT_FALSE(Control<QPushButton>(&window, ctl::kFocusPlus)->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(&window, ctl::kObjectiveStore)->isEnabled());
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+// The stereo microscope control program Sarvik without windows (library
+// qz_sarvik_model). Its Qt window is in qt/.
+//
+//   sarvik_dlg.h      CSarvikDlg: focus, zoom, memories, objectives, timer
+//   man_ctrl.h        CManCtrl (hand control unit, exported) and CZoomCtrl
+//   unit_commands.h   raw unit commands through the pass-through
+#pragma once
+
+#include "man_ctrl.h"
+#include "sarvik_dlg.h"
+#include "unit_commands.h"

@@ -1,0 +1,172 @@
+// CSarvikDlg: the stereo microscope control dialog (template 102) as a page
+// model. A motor focus with five memories in the focus hand unit, a motor
+// zoom with five memories in the zoom hand unit and a list of pre-set
+// magnifications, and one or two objectives whose magnifications are kept
+// in the turret's lens data and handed to the zoom unit. A 500 ms timer
+// shows the positions and runs the held + and - buttons.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control_view.h"
+#include "data_exchange.h"
+#include "kyr_api.h"
+#include "man_ctrl.h"
+#include "services.h"
+
+namespace sarvik {
+
+namespace ctl {
+inline constexpr qzui::ControlId kFocusText = 1004;
+inline constexpr qzui::ControlId kZoomText = 1005;
+inline constexpr qzui::ControlId kFocusPlus = 1010;
+inline constexpr qzui::ControlId kFocusMinus = 1011;
+inline constexpr qzui::ControlId kZoomPlus = 1012;
+inline constexpr qzui::ControlId kZoomMinus = 1013;
+inline constexpr qzui::ControlId kFocusMemory1 = 1014;  // .. 1018
+inline constexpr qzui::ControlId kFocusStore = 1019;
+inline constexpr qzui::ControlId kFocusGo = 1020;
+inline constexpr qzui::ControlId kZoomMemory1 = 1023;  // .. 1027
+inline constexpr qzui::ControlId kZoomStore = 1028;
+inline constexpr qzui::ControlId kZoomGo = 1029;
+inline constexpr qzui::ControlId kInitialise = 1030;
+inline constexpr qzui::ControlId kPresetList = 1031;
+inline constexpr qzui::ControlId kPresetGo = 1032;
+inline constexpr qzui::ControlId kFocusUnit = 1033;
+inline constexpr qzui::ControlId kFocusGroup = 1034;
+inline constexpr qzui::ControlId kFocusMemoryGroup = 1035;
+inline constexpr qzui::ControlId kZoomMemoryGroup = 1036;
+inline constexpr qzui::ControlId kZoomGroup = 1037;
+inline constexpr qzui::ControlId kPresetLabel = 1038;
+inline constexpr qzui::ControlId kUpper = 1039;
+inline constexpr qzui::ControlId kLower = 1040;
+inline constexpr qzui::ControlId kThresholdsLabel = 1042;
+inline constexpr qzui::ControlId kObjectiveStore = 1044;
+inline constexpr qzui::ControlId kObjectivesLabel = 1045;
+inline constexpr qzui::ControlId kZoomUnit = 1048;
+inline constexpr qzui::ControlId kObjective1List = 1049;
+inline constexpr qzui::ControlId kObjective2List = 1050;
+inline constexpr qzui::ControlId kObjective1Radio = 1051;
+inline constexpr qzui::ControlId kObjective2Radio = 1052;
+inline constexpr qzui::ControlId kObjective1Label = 1053;
+inline constexpr qzui::ControlId kObjective2Label = 1054;
+}  // namespace ctl
+
+// Magnification codes of the turret's "Mag" lens datum.
+int MagnificationCode(double magnification);  // 0 for a magnification not in the table
+double MagnificationOfCode(int code);          // 0 for a code not in the table
+// "0.50" ... "2.00"; "Empty" for 0.
+std::string ObjectiveEntry(double magnification);
+// A text read as a number ("1.60", "2.01x"); 0 when it begins with none.
+double NumberOfText(const std::string& text);
+// A magnification or zoom factor in thousandths, rounded to the nearest.
+std::int64_t Thousandths(double value);
+
+class CSarvikDlg {
+ public:
+  static constexpr qzui::WindowId kDialogId = 102;
+  static constexpr std::int32_t kTimerId = 1;
+  static constexpr std::uint32_t kTimerMs = 500;
+  static constexpr const char* kCaption = "Stereo Microscope Control";
+  static constexpr const char* kNoPosition = "       -";
+
+  CSarvikDlg(qz::KyrApi& kyr, qzui::Services& ui);
+  ~CSarvikDlg();
+  CSarvikDlg(const CSarvikDlg&) = delete;
+  CSarvikDlg& operator=(const CSarvikDlg&) = delete;
+
+  qzui::ControlView& view() { return view_; }
+  const qzui::ControlView& view() const { return view_; }
+
+  int OnInitDialog();
+  void OnTimer();
+  // The binding reports when a + or - button goes down and comes up.
+  void SetPressed(qzui::ControlId button, bool pressed);
+
+  void OnInitialize();
+  void OnUpperThreshold();
+  void OnLowerThreshold();
+  void OnFocusStore();
+  void OnFocusGo();
+  void OnZoomStore();
+  void OnZoomGo();
+  void OnPresetGo();
+  void OnObjectiveStore();
+  void OnObjective1Changed();
+  void OnObjective2Changed();
+  // Closes the logical microscope and stops the timer.
+  void DestroyWindow();
+
+  void ShowFocusMemories();
+  void ShowZoomMemories();
+  void FillPresetPositions();
+  void RefillPresetPositions();
+  void InitObjectiveCombos();
+  double GetObjectiveMag(int position);
+  void SetObjectiveMag(int position, double magnification);
+  // Shows the last error when the program-wide error flag is set.
+  void ReportKyrError();
+
+  bool focusEnabled() const { return focusEnabled_; }
+  bool zoomEnabled() const { return zoomEnabled_; }
+  bool turretTwoPositions() const { return turretTwoPositions_; }
+  bool focusHandUnitOpen() const { return focusHandOpen_; }
+  bool zoomHandUnitOpen() const { return zoomHandOpen_; }
+  KyrHandle* microscope() const { return microscope_; }
+
+ private:
+  struct HeldButton {
+    qzui::ControlId id;
+    int ticks = 0;
+    bool moving = false;
+  };
+
+  void DeclareControls();
+  void OnNotify(const qzui::Notification& n);
+  void DisableFocusControls();
+  void DisableFocusMemory();
+  void DisableZoomControls();
+  void DisableZoomMemory();
+  void Disable(std::initializer_list<qzui::ControlId> ids);
+  void TickFocus();
+  void TickZoom();
+  // One timer tick of a + or - button: counts while held, 0 when released.
+  static void CountTick(HeldButton& button, bool pressed);
+  int CheckedSlot(const qzui::RadioGroup& memories) const;  // 1..5, 0 none
+  double SelectedMagnification(qzui::ControlId list) const;
+  void SelectObjectiveEntry(qzui::ControlId list, double magnification);
+  bool Pressed(qzui::ControlId id) const;
+
+  qz::KyrApi& kyr_;
+  qzui::Services& ui_;
+  qzui::ControlView view_;
+  qzui::RadioGroup focusMemories_;
+  qzui::RadioGroup zoomMemories_;
+
+  KyrHandle* microscope_ = nullptr;
+  ZdrHandle* focus_ = nullptr;
+  TopHandle* tubeOptic_ = nullptr;
+  TurHandle* turret_ = nullptr;
+  bool focusEnabled_ = false;
+  bool zoomEnabled_ = false;
+  bool turretTwoPositions_ = false;
+  bool focusHandOpen_ = false;
+  bool zoomHandOpen_ = false;
+  CZoomCtrl zoom_;
+  std::unique_ptr<CManCtrl> focusHand_;
+  std::unique_ptr<CManCtrl> zoomHand_;
+  bool timerRunning_ = false;
+
+  std::uint32_t err_ = 0;  // the error flag most calls receive
+  HeldButton focusPlus_{ctl::kFocusPlus};
+  HeldButton focusMinus_{ctl::kFocusMinus};
+  HeldButton zoomPlus_{ctl::kZoomPlus};
+  HeldButton zoomMinus_{ctl::kZoomMinus};
+  std::map<qzui::ControlId, bool> pressed_;
+};
+
+}  // namespace sarvik

@@ -1,0 +1,373 @@
+// The stereo control dialog against a scripted stereo stand.
+#include "sarvik_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include "sarvik_test_support.h"
+
+namespace {
+
+using namespace sarvik;
+using sarvik::testing::Failure;
+using sarvik::testing::FakeKyrApi;
+using sarvik::testing::FakeOutcome;
+using sarvik::testing::Result;
+using sarvik::testing::SarvikRig;
+
+const std::vector<qzui::ControlId> kFocusControls{ctl::kFocusGroup, ctl::kFocusText, ctl::kFocusUnit,
+                                                  ctl::kInitialise, ctl::kFocusMinus, ctl::kFocusPlus,
+                                                  ctl::kUpper,      ctl::kLower,     ctl::kThresholdsLabel};
+const std::vector<qzui::ControlId> kFocusMemory{ctl::kFocusMemoryGroup, ctl::kFocusStore, ctl::kFocusGo, 1014, 1015,
+                                                1016,                   1017,             1018};
+const std::vector<qzui::ControlId> kZoomControls{ctl::kZoomGroup,      ctl::kZoomText,       ctl::kPresetLabel,
+                                                 ctl::kPresetGo,       ctl::kPresetList,     ctl::kZoomMinus,
+                                                 ctl::kZoomPlus,       ctl::kZoomUnit,       ctl::kObjectivesLabel,
+                                                 ctl::kObjective1List, ctl::kObjective1Radio, ctl::kObjectiveStore,
+                                                 ctl::kObjective1Label};
+const std::vector<qzui::ControlId> kZoomMemory{ctl::kZoomMemoryGroup, ctl::kZoomStore, ctl::kZoomGo, 1023, 1024,
+                                               1025,                  1026,            1027};
+
+int EnabledCount(qzui::ControlView& view, const std::vector<qzui::ControlId>& ids) {
+  int n = 0;
+  for (qzui::ControlId id : ids) n += view.IsEnabled(id) ? 1 : 0;
+  return n;
+}
+
+TEST(SarvikDialog, StartsOnAStereoStandWithEverythingEnabled) {
+  SarvikRig rig;
+  rig.units.stored[71045] = 1234;
+  rig.units.stored[61049] = 2500;
+  rig.units.listFactor = 1000;
+  rig.units.objective = 1000;
+  CSarvikDlg& dlg = rig.Open();
+  EXPECT_TRUE(rig.recorded.messages.shown.empty());
+  EXPECT_TRUE(dlg.focusEnabled());
+  EXPECT_TRUE(dlg.zoomEnabled());
+  EXPECT_TRUE(dlg.focusHandUnitOpen());
+  EXPECT_TRUE(dlg.zoomHandUnitOpen());
+  EXPECT_TRUE(dlg.turretTwoPositions());
+  EXPECT_EQ(rig.Calls("ZdrGetDescription")[0], "0x10200 <out> 30");
+  EXPECT_EQ(rig.view().Check(1014), 1);
+  EXPECT_EQ(rig.view().Check(1023), 1);
+  EXPECT_EQ(rig.view().Text(1014), "1234 \xC2\xB5m");
+  EXPECT_EQ(rig.view().Text(1015), "       -");
+  EXPECT_EQ(rig.view().Text(1027), "2.500 x");
+  EXPECT_EQ(rig.Items(ctl::kPresetList),
+            (std::vector<std::string>{"0.800x", "0.80x", "1.00x", "1.25x", "1.60x", "2.00x", "2.50x", "3.20x", "4.00x",
+                                      "5.00x", "6.30x", "8.00x", "10.00x", "8.000x"}));
+  EXPECT_EQ(rig.Selected(ctl::kPresetList), "0.800x");
+  EXPECT_EQ(rig.Items(ctl::kObjective1List),
+            (std::vector<std::string>{"Empty", "0.50", "0.63", "0.80", "1.00", "1.60", "2.00"}));
+  EXPECT_EQ(rig.Selected(ctl::kObjective1List), "1.00");
+  EXPECT_EQ(rig.Selected(ctl::kObjective2List), "1.60");
+  EXPECT_EQ(rig.view().Check(ctl::kObjective1Radio), 1);
+  EXPECT_TRUE(rig.view().IsVisible(ctl::kObjective2List));
+  EXPECT_EQ(EnabledCount(rig.view(), kFocusControls), 9);
+  EXPECT_EQ(EnabledCount(rig.view(), kZoomMemory), 8);
+  EXPECT_TRUE(rig.recorded.timers.IsSet(CSarvikDlg::kDialogId, 1));
+  EXPECT_EQ(rig.recorded.timers.Interval(CSarvikDlg::kDialogId, 1), 500u);
+}
+
+TEST(SarvikDialog, AForeignFocusDriveDisablesTheFocusPartOnly) {
+  SarvikRig rig;
+  rig.kyr.On("ZdrGetDescription").Default(FakeOutcome().Text("buf", "ORVIA BOQ 30"));
+  CSarvikDlg& dlg = rig.Open();
+  EXPECT_FALSE(dlg.focusEnabled());
+  EXPECT_EQ(EnabledCount(rig.view(), kFocusControls), 0);
+  EXPECT_EQ(EnabledCount(rig.view(), kFocusMemory), 0);
+  EXPECT_EQ(rig.units.sent.front(), "60001") << "the focus hand unit is not asked";
+  EXPECT_TRUE(dlg.zoomEnabled());
+  EXPECT_EQ(EnabledCount(rig.view(), kZoomControls), static_cast<int>(kZoomControls.size()));
+  rig.Tick();
+  EXPECT_EQ(rig.kyr.CallCount("ZdrGetPos"), 0);
+  EXPECT_EQ(rig.view().Text(ctl::kZoomText), "1.000");
+}
+
+TEST(SarvikDialog, AZoomThatDoesNotIdentifyItselfDisablesZoomAndObjectives) {
+  SarvikRig rig;
+  rig.units.zoomId = " ORVIA BOQ";
+  CSarvikDlg& dlg = rig.Open();
+  EXPECT_FALSE(dlg.zoomEnabled());
+  EXPECT_EQ(EnabledCount(rig.view(), kZoomControls), 0);
+  EXPECT_EQ(EnabledCount(rig.view(), kZoomMemory), 0);
+  EXPECT_FALSE(rig.view().IsEnabled(ctl::kObjective2List));
+  EXPECT_EQ(rig.view().Count(ctl::kPresetList), 0);
+  EXPECT_TRUE(dlg.focusEnabled());
+}
+
+TEST(SarvikDialog, AHandUnitThatDoesNotAnswerLeavesItsMemoryDisabled) {
+  SarvikRig rig;
+  rig.units.zoomHandId = " nothing";
+  rig.Open();
+  EXPECT_EQ(EnabledCount(rig.view(), kZoomMemory), 0);
+  EXPECT_EQ(EnabledCount(rig.view(), kFocusMemory), 8);
+  EXPECT_EQ(EnabledCount(rig.view(), kZoomControls), static_cast<int>(kZoomControls.size()));
+}
+
+TEST(SarvikDialog, WithoutAMicroscopeOneErrorAndEverythingDisabled) {
+  SarvikRig rig;
+  rig.kyr.On("KyrOpn").Default(Failure(10, 3, 18, "No logical configuration file."));
+  CSarvikDlg& dlg = rig.Open();
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Logmic Error");
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "General Error\nNo logical configuration file.");
+  EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Error);
+  EXPECT_EQ(EnabledCount(rig.view(), kFocusControls) + EnabledCount(rig.view(), kFocusMemory) +
+                EnabledCount(rig.view(), kZoomControls) + EnabledCount(rig.view(), kZoomMemory),
+            0);
+  EXPECT_FALSE(rig.view().IsEnabled(ctl::kObjective2List));
+  rig.kyr.ClearCalls();
+  EXPECT_TRUE(rig.Tick());
+  EXPECT_TRUE(rig.kyr.calls().empty()) << "the timer does nothing";
+  dlg.DestroyWindow();
+  EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 0);
+  EXPECT_FALSE(rig.recorded.timers.IsSet(CSarvikDlg::kDialogId, 1));
+}
+
+TEST(SarvikDialog, AHeldFocusButtonSpeedsUpAtTheTenthTickAndStopsWhenReleased) {
+  SarvikRig rig;
+  rig.Open();
+  rig.kyr.ClearCalls();
+  rig.dlg().SetPressed(ctl::kFocusPlus, true);
+  for (int tick = 1; tick <= 10; ++tick) rig.Tick();
+  EXPECT_EQ(rig.Calls("ZdrMoveConst"), (std::vector<std::string>{"0x10200 100", "0x10200 1000"}));
+  EXPECT_EQ(rig.kyr.CallCount("ZdrStopMoveConst"), 0);
+  EXPECT_EQ(rig.view().Text(ctl::kFocusText), "1200");
+  rig.dlg().SetPressed(ctl::kFocusPlus, false);
+  rig.Tick();
+  EXPECT_EQ(rig.kyr.CallCount("ZdrStopMoveConst"), 1);
+  rig.Tick();
+  EXPECT_EQ(rig.kyr.CallCount("ZdrStopMoveConst"), 1) << "stopped once";
+
+  rig.kyr.ClearCalls();
+  rig.dlg().SetPressed(ctl::kFocusMinus, true);
+  rig.Tick();
+  rig.dlg().SetPressed(ctl::kFocusMinus, false);
+  rig.focusPos = -35;
+  rig.Tick();
+  EXPECT_EQ(rig.Calls("ZdrMoveConst"), (std::vector<std::string>{"0x10200 -100"}));
+  EXPECT_EQ(rig.kyr.CallCount("ZdrStopMoveConst"), 1);
+  EXPECT_EQ(rig.view().Text(ctl::kFocusText), "-35");
+  for (const auto& call : rig.kyr.CallsTo("ZdrGetPos")) EXPECT_EQ(call.IntArg("type"), 1);
+}
+
+TEST(SarvikDialog, AHeldZoomButtonMovesOnceAndStopsWhenReleased) {
+  SarvikRig rig;
+  rig.Open();
+  rig.units.sent.clear();
+  rig.dlg().SetPressed(ctl::kZoomMinus, true);
+  rig.Tick();
+  rig.Tick();
+  rig.dlg().SetPressed(ctl::kZoomMinus, false);
+  rig.units.zoomPos = 2345;
+  rig.Tick();
+  EXPECT_EQ(rig.units.sent, (std::vector<std::string>{"60032", "60011", "60032", "60032", "60012"}));
+  EXPECT_EQ(rig.view().Text(ctl::kZoomText), "2.345");
+  rig.units.failing = {60032};
+  rig.Tick();
+  EXPECT_EQ(rig.view().Text(ctl::kZoomText), "0.000") << "a failed read shows zero";
+}
+
+TEST(SarvikDialog, FocusMemoriesStoreAndGo) {
+  SarvikRig rig;
+  rig.Open();
+  rig.view().UserClick(1016);  // slot 3
+  rig.focusPos = 4711;
+  rig.view().UserClick(ctl::kFocusStore);
+  EXPECT_EQ(rig.units.sent.back(), "71042 4711");
+  EXPECT_EQ(rig.view().Text(1016), "4711 \xC2\xB5m");
+  rig.view().UserClick(ctl::kFocusGo);
+  EXPECT_EQ(rig.Calls("ZdrSetPos"), (std::vector<std::string>{"0x10200 4711 1"}));
+
+  rig.view().UserClick(1018);  // slot 5: nothing stored
+  rig.view().UserClick(ctl::kFocusGo);
+  EXPECT_EQ(rig.units.sent.back(), "71049");
+  EXPECT_EQ(rig.kyr.CallCount("ZdrSetPos"), 1) << "no move for a slot the unit does not know";
+
+  rig.view().UserClick(1016);
+  rig.kyr.On("ZdrSetPos").Default(Failure(2, 2, 803, "Function error in microscope stand."));
+  rig.view().UserClick(ctl::kFocusGo);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Focus Error");
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Hardware Error\nFunction error in microscope stand.");
+}
+
+TEST(SarvikDialog, ZoomMemoriesStoreAndGoWithinTheLimits) {
+  SarvikRig rig;
+  rig.Open();
+  rig.units.zoomPos = 3150;
+  rig.view().UserClick(1024);
+  rig.view().UserClick(ctl::kZoomStore);
+  EXPECT_EQ(rig.units.sent.back(), "61041 3150");
+  EXPECT_EQ(rig.view().Text(1024), "3.150 x");
+  rig.units.zoomPos = 1000;
+  rig.view().UserClick(ctl::kZoomGo);
+  EXPECT_EQ(rig.units.sent.back(), "60030 3150");
+  EXPECT_EQ(rig.units.zoomPos, 3150);
+
+  rig.units.stored[61046] = 9999;  // above the upper limit
+  rig.view().UserClick(ctl::kZoomGo);
+  EXPECT_EQ(rig.units.sent.back(), "61046");
+}
+
+TEST(SarvikDialog, PresetListScalesWithTheUnitsFactorsAndGoRoundsToTheNearest) {
+  SarvikRig rig;
+  rig.units.extraFlag = 1;
+  rig.units.listFactor = 670;
+  rig.units.objective = 2000;
+  rig.Open();
+  // 1.5 * 0.67 * 2.0 = 2.01 times each pre-set value.
+  EXPECT_EQ(rig.Items(ctl::kPresetList)[1], "1.61x");
+  EXPECT_EQ(rig.Items(ctl::kPresetList)[2], "2.01x");
+  EXPECT_EQ(rig.Items(ctl::kPresetList)[12], "20.10x");
+  rig.view().UserSelect(ctl::kPresetList, 2);
+  rig.view().UserClick(ctl::kPresetGo);
+  EXPECT_EQ(rig.units.sent.back(), "60030 2010") << "2.01 is 2010, not 2009";
+  rig.view().UserSelect(ctl::kPresetList, 12);
+  rig.units.sent.clear();
+  rig.view().UserClick(ctl::kPresetGo);
+  EXPECT_TRUE(rig.units.sent.empty()) << "above the upper limit: nothing sent";
+}
+
+TEST(SarvikDialog, MagnificationsConvertByRoundingToTheNearest) {
+  struct Case {
+    double magnification;
+    int code;
+    std::int64_t thousandths;
+  } cases[] = {{0.5, 18, 500},       {0.63, 19, 630},     {0.6299999, 19, 630}, {0.8, 20, 800},
+               {1.0, 1, 1000},       {1.6, 3, 1600},      {1.5999999, 3, 1600}, {2.0, 21, 2000},
+               {2.01, 0, 2010},      {0.0, 0, 0},         {1.25, 0, 1250}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MagnificationCode(c.magnification), c.code) << c.magnification;
+    EXPECT_EQ(Thousandths(c.magnification), c.thousandths) << c.magnification;
+  }
+  EXPECT_EQ(MagnificationOfCode(19), 0.63);
+  EXPECT_EQ(MagnificationOfCode(2), 0.0);
+  EXPECT_EQ(ObjectiveEntry(0.0), "Empty");
+  EXPECT_EQ(ObjectiveEntry(0.63), "0.63");
+  EXPECT_EQ(NumberOfText("Empty"), 0.0);
+  EXPECT_EQ(NumberOfText("1.60"), 1.6);
+  EXPECT_EQ(NumberOfText("2.01x"), 2.01);
+}
+
+TEST(SarvikDialog, AOnePositionTurretShowsOneObjectiveList) {
+  SarvikRig rig;
+  rig.kyr.On("TurGetDescription").Default(FakeOutcome().Text("buf", "Nosepiece"));
+  rig.lensMag[1] = 20;  // 0.80
+  CSarvikDlg& dlg = rig.Open();
+  EXPECT_FALSE(dlg.turretTwoPositions());
+  for (qzui::ControlId id : {ctl::kObjective2List, ctl::kObjective1Radio, ctl::kObjective2Radio,
+                             ctl::kObjective1Label, ctl::kObjective2Label})
+    EXPECT_FALSE(rig.view().IsVisible(id)) << id;
+  EXPECT_EQ(rig.view().Count(ctl::kObjective2List), 0);
+  EXPECT_EQ(rig.Selected(ctl::kObjective1List), "0.80");
+
+  rig.view().UserSelect(ctl::kObjective1List, 5);  // 1.60
+  rig.units.sent.clear();
+  rig.view().UserClick(ctl::kObjectiveStore);
+  EXPECT_EQ(rig.Calls("TurSetPos"), (std::vector<std::string>{"0x10400 1"}));
+  EXPECT_EQ(rig.lensMag[1], 3);
+  EXPECT_EQ(rig.lensMag[2], 3) << "position 2 untouched";
+  EXPECT_EQ(rig.units.sent[1], "60042 1600");
+}
+
+TEST(SarvikDialog, AnUnknownLensCodeSelectsTheFirstEntry) {
+  SarvikRig rig;
+  rig.lensMag[2] = 5;
+  rig.kyr.On("TurGetPos").Returns(2);
+  rig.Open();
+  EXPECT_EQ(rig.view().Check(ctl::kObjective2Radio), 1);
+  EXPECT_EQ(rig.view().Check(ctl::kObjective1Radio), 0);
+  EXPECT_EQ(rig.Selected(ctl::kObjective2List), "Empty");
+  EXPECT_EQ(rig.Selected(ctl::kObjective1List), "1.00");
+}
+
+TEST(SarvikDialog, ObjectiveStoreOfTheSecondObjectiveTellsTheZoomAndTheTurret) {
+  SarvikRig rig;
+  rig.units.stored[61045] = 1500;
+  rig.Open();
+  rig.view().UserSelect(ctl::kObjective2List, 2);  // 0.63
+  EXPECT_EQ(rig.view().Check(ctl::kObjective2Radio), 1);
+  EXPECT_EQ(rig.view().Check(ctl::kObjective1Radio), 0);
+  rig.view().UserSelect(ctl::kObjective1List, 0);  // Empty: radio 1 again
+  EXPECT_EQ(rig.view().Check(ctl::kObjective1Radio), 1);
+  rig.view().UserClick(ctl::kObjective2Radio);
+  rig.units.sent.clear();
+  rig.view().SetText(1023, "changed");
+  rig.view().UserClick(ctl::kObjectiveStore);
+  EXPECT_EQ(rig.Calls("TurSetPos"), (std::vector<std::string>{"0x10400 2"}));
+  EXPECT_EQ(rig.lensMag[2], 19);
+  EXPECT_EQ(rig.lensMag[1], 0) << "Empty";
+  const std::vector<std::string> expected{"60043", "60042 630", "60038", "60039", "60020"};
+  EXPECT_EQ(std::vector<std::string>(rig.units.sent.begin(), rig.units.sent.begin() + 5), expected);
+  EXPECT_EQ(rig.Items(ctl::kPresetList)[1], "0.50x") << "refilled with the new objective";
+  EXPECT_EQ(rig.view().Text(1023), "1.500 x") << "memories shown again";
+  EXPECT_EQ(rig.recorded.waitCursor.begun, 1);
+  EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
+}
+
+TEST(SarvikDialog, StoringTheObjectiveTheZoomHoldsSendsNeitherSetNorFollowUp) {
+  SarvikRig rig;
+  rig.Open();  // objective 1.00 at position 1, the unit holds 1000
+  rig.units.sent.clear();
+  rig.view().UserClick(ctl::kObjectiveStore);
+  for (const std::string& line : rig.units.sent) {
+    EXPECT_NE(line.rfind("60042", 0), 0u) << line;
+    EXPECT_NE(line, "60020");
+  }
+}
+
+TEST(SarvikDialog, InitialiseAndThresholds) {
+  SarvikRig rig;
+  rig.Open();
+  rig.focusPos = 321;
+  rig.view().UserClick(ctl::kUpper);
+  rig.view().UserClick(ctl::kLower);
+  EXPECT_EQ(rig.Calls("ZdrSetUpperThreshold"), (std::vector<std::string>{"0x10200 321"}));
+  EXPECT_EQ(rig.Calls("ZdrSetLowThreshold"), (std::vector<std::string>{"0x10200 321"}));
+  rig.kyr.On("ZdrSetUpperThreshold").Default(Failure(2, 3, 17, "Bad parameter."));
+  rig.view().UserClick(ctl::kUpper);
+  EXPECT_TRUE(rig.recorded.messages.shown.empty()) << "threshold errors are silent";
+
+  rig.kyr.On("ZdrInitialize").Default(Failure(2, 1, 514, "No connection possible with device Orvia Motor Focus."));
+  rig.view().UserClick(ctl::kInitialise);
+  EXPECT_EQ(rig.recorded.waitCursor.begun, 1);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Communication Error\nNo connection possible with device Orvia Motor Focus.");
+}
+
+TEST(SarvikDialog, ErrorReportCaptionsPrefixesAndLength) {
+  struct Case {
+    std::int32_t module, errClass;
+    const char *caption, *text;
+  } cases[] = {{7, 2, "Tubeoptic Error", "Hardware Error\nx"},
+               {11, 3, "", "General Error\nx"},
+               {65535, 9, "Unspecific Error", "x"},
+               {3, 0, "Lens Turret Error", "Unknown Error Class\nx"}};
+  for (const Case& c : cases) {
+    SarvikRig rig;
+    rig.kyr.On("KyrGetComponentHandle").Handle(
+        [&](const qz::testing::FakeCall&) { return Failure(c.module, c.errClass, 37, "x"); });
+    rig.Open();
+    ASSERT_GE(rig.recorded.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.recorded.messages.shown[0].caption, c.caption);
+    EXPECT_EQ(rig.recorded.messages.shown[0].text, c.text);
+  }
+  SarvikRig rig;
+  rig.kyr.On("KyrOpn").Default(Failure(10, 1, 501, std::string(300, 'e')));
+  rig.Open();
+  EXPECT_EQ(rig.recorded.messages.shown[0].text.size(), 259u);
+}
+
+TEST(SarvikDialog, ClosingClosesTheMicroscopeAndStopsTheTimer) {
+  SarvikRig rig;
+  CSarvikDlg& dlg = rig.Open();
+  rig.kyr.On("KyrClo").Default(Failure(10, 1, 514, "Close failed."));
+  dlg.DestroyWindow();
+  EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Communication Error\nClose failed.");
+  EXPECT_FALSE(rig.recorded.timers.IsSet(CSarvikDlg::kDialogId, 1));
+}
+
+}  // namespace
