@@ -29,24 +29,9 @@ using namespace qz;
 
 // ---------------------------------------------------------------- ids, errors
 
-// Component type ids: module of every error and argument of every server call.
-enum TypeId : std::int32_t {
-  kTypeLamp = 1,
-  kTypeFocus = 2,
-  kTypeTurret = 3,
-  kTypeLens = 4,
-  kTypeStage = 5,
-  kTypeTube = 6,
-  kTypeTubeoptic = 7,
-  kTypeFluomod = 8,
-  kTypeTrdiamod = 9,
-  kTypeStand = 10,
-  kTypePhoto = 11,
-  kTypeICTurret = 12,
-  kTypeDownload = 100,
-  kTypeAutofocus = 700,
-  kTypeFocusScore = 701,
-};
+// Component type ids (server_contract.h).
+using TypeId = qz::server::TypeId;
+using enum qz::server::TypeId;
 
 // The process's error record: every failure is written into it and every
 // server call receives it.

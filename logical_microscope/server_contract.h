@@ -35,6 +35,26 @@
 
 namespace qz::server {
 
+// Component type ids: the module of every error a component reports and an
+// argument of every server call.
+enum TypeId : std::int32_t {
+  kTypeLamp = 1,
+  kTypeFocus = 2,
+  kTypeTurret = 3,
+  kTypeLens = 4,
+  kTypeStage = 5,
+  kTypeTube = 6,
+  kTypeTubeoptic = 7,
+  kTypeFluomod = 8,
+  kTypeTrdiamod = 9,
+  kTypeStand = 10,
+  kTypePhoto = 11,
+  kTypeICTurret = 12,
+  kTypeDownload = 100,
+  kTypeAutofocus = 700,
+  kTypeFocusScore = 701,
+};
+
 // ---------------------------------------------------------------- function types
 
 // A server function: its own arguments first, then the component type id,

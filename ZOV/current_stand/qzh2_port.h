@@ -21,14 +21,11 @@
 
 #include "answer_ring.h"
 #include "comport.h"
+#include "message_callback.h"
 #include "port_backend.h"
 #include "receive_split.h"
 
 namespace qzh2 {
-
-// The event channel's message callback: its user value, a "$" line without
-// its CR, the line's length. Runs on the reader thread.
-using MessageCallback = std::int32_t (*)(void* user, const char* text, std::int32_t length);
 
 struct Qzh2PortRecord {
   qzcom::QzComPortRecord com;  // the serial library's record

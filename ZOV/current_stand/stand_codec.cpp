@@ -97,15 +97,6 @@ ParsedLine ParseReplyLine(std::string_view line, std::string_view code) {
   return parsed;
 }
 
-std::int32_t ReplyResult(const ParsedLine& parsed) {
-  switch (parsed.kind) {
-    case LineKind::kAnswer: return 1;
-    case LineKind::kError: return -parsed.error;
-    case LineKind::kOther: break;
-  }
-  return 0;
-}
-
 std::optional<std::string_view> AnswerLines::Next() {
   for (;;) {
     const std::size_t start = rest_.find_first_not_of(kLineEnd);

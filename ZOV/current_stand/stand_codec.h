@@ -50,9 +50,6 @@ struct ParsedLine {
 // characters.
 ParsedLine ParseReplyLine(std::string_view line, std::string_view code);
 
-// The link's numeric form: 1 answer, 0 another line, -505 ... -511.
-std::int32_t ReplyResult(const ParsedLine& parsed);
-
 // The CR-terminated lines of an answer, one at a time. CR characters
 // between lines are skipped; an empty line is no line. The bytes after the
 // last CR (a line cut short) are not a line: Rest() gives them.

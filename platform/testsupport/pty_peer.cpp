@@ -32,6 +32,18 @@ std::size_t CountFinite(const std::vector<PeerStep>& script) {
 
 }  // namespace
 
+bool RawExchange(int fd, std::string_view line, char* buffer, std::size_t size, std::uint32_t timeoutMs) {
+  if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+  std::size_t got = 0;
+  while (got == 0 || buffer[got - 1] != '\r') {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(timeoutMs)) <= 0 || got + 1 >= size) return false;
+    const ssize_t n = ::read(fd, buffer + got, size - 1 - got);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 PtyPair::PtyPair() : pty_(plat::serial::PseudoTerminal::Open()) {
   if (!pty_) Die("pseudo-terminal");
 }

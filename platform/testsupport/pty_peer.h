@@ -39,6 +39,11 @@ class PtyPair {
   std::unique_ptr<plat::serial::PseudoTerminal> pty_;
 };
 
+// The raw exchange on a port's side of a line (benchmarks use it as the
+// baseline): writes the line, then reads into buffer until a CR came.
+// False when the write fails or nothing comes within timeoutMs.
+bool RawExchange(int fd, std::string_view line, char* buffer, std::size_t size, std::uint32_t timeoutMs = 1000);
+
 // One step of a peer's script: the line awaited and what answers it.
 struct PeerStep {
   std::optional<std::string> expect;  // a line without its CR; nullopt takes any line

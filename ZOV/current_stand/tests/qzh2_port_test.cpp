@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,22 +21,8 @@ using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 using qzh2test::SimulatedStand;
 using qzh2test::StandOptions;
+using Messages = qzh2test::MessageCollector;
 
-struct Messages {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-
-  static std::int32_t Collect(void* user, const char* text, std::int32_t length) {
-    auto* self = static_cast<Messages*>(user);
-    std::lock_guard<std::mutex> lock(self->mutex);
-    self->lines.emplace_back(text, static_cast<std::size_t>(length));
-    return 1;
-  }
-  std::vector<std::string> Taken() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return lines;
-  }
-};
 
 class PortLayerTest : public ::testing::Test {
  protected:
@@ -97,7 +82,7 @@ TEST_F(PortLayerTest, BaudSwitchAtOpenAndBackAtTheLastClose) {
 class StandAtOperationalRateTest : public PortLayerTest {
  protected:
   StandAtOperationalRateTest()
-      : PortLayerTest("qzkev2", StandOptions{[](qzsim::Profile& p) { p.baud = 19200; }}) {}
+      : PortLayerTest("qzkev2", StandOptions([](qzsim::Profile& p) { p.baud = 19200; })) {}
 };
 
 TEST_F(StandAtOperationalRateTest, ProbeFailsAtTheInitialRateAndSucceedsAtTheOperational) {
@@ -128,7 +113,10 @@ TEST_F(PortLayerTest, MessagesAreTakenOutOfAnswersWhereverTheyFall) {
   stand.sim().Inject(qzsim::Fault::Precede(" 0 0 1\r").For("76023"));
   EXPECT_EQ(Send("76023", nullptr, &reply), 1);
   EXPECT_EQ(reply, " 1");
-  EXPECT_EQ(messages.Taken(), (Lines{"$72023 77", "$71023 5", "$71004 0 1 0 0 1"}));
+  EXPECT_EQ(messages.WaitFor(3), (Lines{"$72023 77", "$71023 5", "$71004 0 1 0 0 1"})) << "in the order they came";
+  for (const std::thread::id thread : messages.Threads()) {
+    EXPECT_NE(thread, std::this_thread::get_id()) << "the callback runs on the reader thread";
+  }
   EXPECT_EQ(flag, 0u) << record.text;
   EXPECT_EQ(Close(), 1);
 }

@@ -68,9 +68,6 @@ TEST(StandCodecTest, ReplyLinesAreAnswersErrorsOrOtherLines) {
     EXPECT_EQ(parsed.data, c.data) << c.line;
     EXPECT_EQ(parsed.error, c.error) << c.line;
   }
-  EXPECT_EQ(qzlink::ReplyResult(qzlink::ParseReplyLine("71023 1", "71023")), 1);
-  EXPECT_EQ(qzlink::ReplyResult(qzlink::ParseReplyLine("72023 1", "71023")), 0);
-  EXPECT_EQ(qzlink::ReplyResult(qzlink::ParseReplyLine("71223", "71023")), -510);
 }
 
 TEST(StandCodecTest, AnswerLinesAreTheCrTerminatedLinesAndKeepACutLineApart) {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include "pty_peer.h"
@@ -25,14 +24,7 @@ void BM_RawExchange(benchmark::State& state) {
   const int fd = ::open(pair.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   char buffer[261];
   for (auto _ : state) {
-    if (::write(fd, kCommand, sizeof kCommand - 1) != sizeof kCommand - 1) state.SkipWithError("write");
-    std::size_t got = 0;
-    while (got == 0 || buffer[got - 1] != '\r') {
-      pollfd p{fd, POLLIN, 0};
-      ::poll(&p, 1, 1000);
-      const ssize_t n = ::read(fd, buffer + got, sizeof buffer - 1 - got);
-      if (n > 0) got += static_cast<std::size_t>(n);
-    }
+    if (!qztest::RawExchange(fd, kCommand, buffer, sizeof buffer)) state.SkipWithError("no reply");
     benchmark::DoNotOptimize(buffer);
   }
   ::close(fd);

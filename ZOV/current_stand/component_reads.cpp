@@ -1,0 +1,190 @@
+#include "component_reads.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "error_catalogue.h"
+#include "sync.h"
+
+namespace qzh2 {
+
+namespace {
+
+constexpr std::int32_t kLampIntensityWithoutControl = 125;
+constexpr int kBusyPolls = 20;
+constexpr std::uint32_t kBusyPollMs = 200;
+constexpr std::int32_t kStepSetting = 9;
+
+bool Busy(const qzlink::Caller& caller) {
+  const ErrorRecord* record = caller.record();
+  return record != nullptr && record->errClass == qz::kClassPort && record->number == qz::kErrSentBeforeWait;
+}
+
+// The nosepiece position once it has stopped turning.
+std::optional<std::int32_t> ReadActiveLensAfterTurning(std::string* reply, const qzlink::Caller& caller) {
+  caller.Clear();
+  if (!Tell("76005", " 0", caller)) return std::nullopt;
+  for (int poll = 0; poll < kBusyPolls; ++poll) {
+    plat::Sleep(kBusyPollMs);
+    std::string state;
+    if (!Ask("76004", nullptr, &state, caller)) {
+      Tell("76005", " 1", caller);
+      return std::nullopt;
+    }
+    if (qzlink::CharAt(state, 3) == '0') break;
+  }
+  const bool read = Ask("76023", nullptr, reply, caller);
+  const bool manualOn = Tell("76005", " 1", caller);
+  if (!read || !manualOn) return std::nullopt;
+  return RequiredNumber(*reply, caller);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ReadLampIntensity(const ServerState& server, const qzlink::Caller& caller) {
+  if (server.standType == kStandTypeQzgyk) return kLampIntensityWithoutControl;
+  return AskNumber("77021", nullptr, caller);
+}
+
+std::optional<std::int32_t> ReadFocusPosition(const qzlink::Caller& caller) { return AskNumber("71023", nullptr, caller); }
+std::optional<std::int32_t> ReadFocusLowerLimit(const qzlink::Caller& caller) { return AskNumber("71028", nullptr, caller); }
+std::optional<std::int32_t> ReadFocusUpperLimit(const qzlink::Caller& caller) { return AskNumber("71029", nullptr, caller); }
+
+std::optional<std::int32_t> ReadFocusStep(const qzlink::Caller& caller) {
+  const std::optional<std::int32_t> turret = ReadTurretType(caller);
+  if (!turret) return std::nullopt;
+  const std::optional<std::int32_t> position = ReadActiveLens(caller);
+  if (!position) return std::nullopt;
+  const std::optional<std::string> step = ReadObjectiveSetting(*turret, *position, kStepSetting, caller);
+  if (!step) return std::nullopt;
+  return RequiredNumber(*step, caller);
+}
+
+std::optional<std::int32_t> ReadActiveLens(const qzlink::Caller& caller) {
+  std::string reply;
+  if (Ask("76023", nullptr, &reply, caller)) return RequiredNumber(reply, caller);
+  if (!Busy(caller)) return std::nullopt;
+  return ReadActiveLensAfterTurning(&reply, caller);
+}
+
+std::optional<std::int32_t> ReadImmersionMode(const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask("76028", nullptr, &reply, caller)) return std::nullopt;
+  const std::vector<std::string_view> fields = qzlink::Fields(reply);
+  const char mode = fields.empty() ? '\0' : fields.front().front();
+  return mode == 'I' ? 0 : mode == 'D' ? 1 : -1;
+}
+
+std::optional<std::int32_t> ReadTurretType(const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask("76031", nullptr, &reply, caller)) {
+    const ErrorRecord* record = caller.record();
+    if (record != nullptr && record->errClass == qz::kClassPort && record->number == qz::kErrExecution) {
+      caller.Fail(qz::kClassConfig, qz::kErrTurretNotInserted);
+    }
+    return std::nullopt;
+  }
+  const std::vector<std::string_view> fields = qzlink::Fields(reply);
+  if (!fields.empty() && (fields.front() == "1" || fields.front() == "2")) return fields.front()[0] - '0';
+  return 0;
+}
+
+std::optional<std::int32_t> ReadNosepiecePositions(const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask("76031", nullptr, &reply, caller)) return std::nullopt;
+  const std::optional<std::int32_t> positions = qzlink::FieldNumber(reply, 1);
+  if (!positions) caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
+  return positions;
+}
+
+std::optional<std::string> ReadObjectiveSetting(std::int32_t turret, std::int32_t position, std::int32_t setting,
+                                                const qzlink::Caller& caller) {
+  const std::string params = " " + std::to_string(turret) + " " + std::to_string(position) + " " +
+                             std::to_string(setting);
+  std::string reply;
+  if (!Ask("76033", params.c_str(), &reply, caller)) return std::nullopt;
+  // Turret type and position are single digits: the value starts at the
+  // eighth character, at the ninth for two-digit setting numbers.
+  const std::size_t valueAt = setting >= 10 ? 8 : 7;
+  if (reply.size() <= valueAt) {
+    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
+    return std::nullopt;
+  }
+  return reply.substr(valueAt);
+}
+
+std::optional<std::int32_t> ReadFilterBlock(const ServerState& server, const qzlink::Caller& caller) {
+  if (server.standType == 3 || server.standType == 4) return 0;
+  return AskNumber("78023", nullptr, caller);
+}
+
+std::optional<std::int32_t> ReadShutter(const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask("78026", nullptr, &reply, caller)) return std::nullopt;
+  const std::vector<std::string_view> fields = qzlink::Fields(reply);
+  const std::string_view first = fields.empty() ? std::string_view() : fields.front();
+  if (first == "0") return 1;
+  if (first == "1") return 2;
+  caller.Fail(qz::kClassConfig, qz::kErrLogical);
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> ReadFilterEntry(std::int32_t index, FilterName* entry, const qzlink::Caller& caller) {
+  const std::string params = " " + std::to_string(index - 1);
+  std::string reply;
+  if (!Ask("78027", params.c_str(), &reply, caller)) return std::nullopt;
+  const std::vector<std::string_view> fields = qzlink::Fields(reply);
+  if (fields.size() < 3) {
+    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
+    return std::nullopt;
+  }
+  const std::optional<std::int32_t> last = qzlink::LeadingNumber(fields[0]);
+  if (!last || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
+    caller.Fail(qz::kClassConfig, qz::kErrLogical);
+    return std::nullopt;
+  }
+  const std::string_view nameAndType = fields[2];
+  entry->type = nameAndType.back() == '1' ? 1 : 0;
+  entry->name = std::string(nameAndType.substr(0, std::min<std::size_t>(nameAndType.size() - 1, 3)));
+  return *last + 1;
+}
+
+bool LoadFilterNames(ServerState& server, const qzlink::Caller& caller) {
+  server.filterNames.fill(FilterName{});
+  for (std::int32_t index = 1; index <= static_cast<std::int32_t>(kFilterNames); ++index) {
+    const std::optional<std::int32_t> count = ReadFilterEntry(index, &server.filterNames[index - 1], caller);
+    if (!count) return false;
+    if (index >= *count) break;
+  }
+  return true;
+}
+
+std::optional<std::int32_t> ReadDiaphragmPosition(std::string_view code, const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask(code, nullptr, &reply, caller)) return std::nullopt;
+  return qzlink::LeadingNumber(reply).value_or(-1);
+}
+
+std::optional<std::int32_t> ReadTopLens(const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask("81023", nullptr, &reply, caller)) return std::nullopt;
+  const std::optional<std::int32_t> stand = qzlink::LeadingNumber(reply);
+  return stand == 1 ? 1 : stand == 0 ? 2 : -1;
+}
+
+std::optional<std::int32_t> ReadStageAxis(std::string_view code, const qzlink::Caller& caller) {
+  return AskNumber(code, nullptr, caller);
+}
+
+std::optional<std::int32_t> ReadIcTurretPosition(const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask("85023", nullptr, &reply, caller)) return std::nullopt;
+  const std::optional<char> digit = qzlink::CharAt(reply, 1);
+  if (!digit || *digit < '0' || *digit > '9') {
+    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
+    return std::nullopt;
+  }
+  return *digit - '0';
+}
+
+}  // namespace qzh2

@@ -1,0 +1,48 @@
+#include "qzh2_server.h"
+
+#include <algorithm>
+
+#include <syslog.h>
+
+#include "error_catalogue.h"
+
+namespace qzh2 {
+
+namespace {
+
+// The system's debug output at load, as the serial port library writes it.
+__attribute__((constructor)) void AnnounceLoad() { ::syslog(LOG_USER | LOG_DEBUG, "%s", "QZCOMSNG.DLL DllMain\r\n"); }
+
+}  // namespace
+
+ServerState& Server() {
+  static ServerState server;
+  return server;
+}
+
+bool UnitPresent(const ServerState& server, std::int32_t unit) {
+  const auto found = std::find(kListedUnits.begin(), kListedUnits.end(), unit);
+  return found != kListedUnits.end() && server.unitPresent[static_cast<std::size_t>(found - kListedUnits.begin())];
+}
+
+bool Ask(std::string_view code, const char* params, std::string* reply, const qzlink::Caller& caller) {
+  return Server().link.Send(code, params, reply, caller) >= 0;
+}
+
+bool Tell(std::string_view code, const char* params, const qzlink::Caller& caller) {
+  return Server().link.Send(code, params, nullptr, caller) >= 0;
+}
+
+std::optional<std::int32_t> RequiredNumber(std::string_view reply, const qzlink::Caller& caller) {
+  const std::optional<std::int32_t> number = qzlink::LeadingNumber(reply);
+  if (!number) caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(reply).c_str());
+  return number;
+}
+
+std::optional<std::int32_t> AskNumber(std::string_view code, const char* params, const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask(code, params, &reply, caller)) return std::nullopt;
+  return RequiredNumber(reply, caller);
+}
+
+}  // namespace qzh2

@@ -1,0 +1,56 @@
+// What one loaded Qzh2 keeps for all its components: the port layer, the
+// stand link over it, the stand type, the unit list, the change cache and
+// the filter-name table; and the helpers every export file uses.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "change_cache.h"
+#include "qzh2_port.h"
+#include "stand_link.h"
+#include "stand_type.h"
+
+namespace qzh2 {
+
+// Function units whose presence the unit list tells.
+inline constexpr std::array<std::int32_t, 13> kListedUnits = {71, 72, 73, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85};
+
+struct FilterName {
+  std::string name;  // at most 3 characters
+  std::int32_t type = 0;  // 1 the maker's filters of type 1, else 0
+};
+inline constexpr std::size_t kFilterNames = 40;
+
+struct ServerState {
+  PortLayer ports;
+  Qzh2PortBackend backend{ports};
+  qzlink::StandLink link{backend};
+
+  std::int32_t standType = 0;  // 1 ... 9, set by every open
+  bool unitListRead = false;
+  std::array<bool, kListedUnits.size()> unitPresent{};
+  ChangeCache cache;
+  std::array<FilterName, kFilterNames> filterNames{};  // index 1 ... 40 at 0 ... 39
+};
+
+// The state of this loaded library.
+ServerState& Server();
+
+// Whether the unit list named the unit.
+bool UnitPresent(const ServerState& server, std::int32_t unit);
+
+// Sends one command with its reply; false with the error set.
+bool Ask(std::string_view code, const char* params, std::string* reply, const qzlink::Caller& caller);
+// Sends one command without a reply; false with the error set.
+bool Tell(std::string_view code, const char* params, const qzlink::Caller& caller);
+// The decimal number behind the reply's leading blank; a reply without one
+// is error 1/523 with the reply's data.
+std::optional<std::int32_t> RequiredNumber(std::string_view reply, const qzlink::Caller& caller);
+// Asks and reads the required number of the reply.
+std::optional<std::int32_t> AskNumber(std::string_view code, const char* params, const qzlink::Caller& caller);
+
+}  // namespace qzh2

@@ -1,0 +1,142 @@
+// Qzh2 bound by the logical microscope: the demo kit's server map against
+// the library, and the demo kit with its stand in hardware mode on the
+// simulated stand, driven through QZ_KYR.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo_kit_on_com1.h"
+#include "qz_kyr.h"
+#include "server_conformance.h"
+#include "sim_stand.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qzh2test::SimulatedStand;
+using qzh2test::StandOptions;
+
+const std::string kKitMap = std::string(QZ_SOURCE_DIR) + "/kit/mic/qzh2.api";
+const std::string kLibrary = std::string(QZ_FIXTURE_DIR) + "/Qzh2.so";
+
+bool TagOf(const qz::server::Family& family, const std::string& tag) {
+  for (const qz::server::Tag& t : family.tags) {
+    if (tag == t.name) return true;
+  }
+  return false;
+}
+
+TEST(Qzh2Conformance, TheDemoKitMapBindsTheStandAndDownloadFunctions) {
+  const std::vector<qz::conformance::ServedFamily> families = {qz::conformance::Serves(qz::server::kStand),
+                                                              qz::conformance::Serves(qz::server::kDownload)};
+  // Faults of entries of other families belong to their servers' exports.
+  std::vector<std::string> faults;
+  for (const std::string& fault : qz::conformance::ServerFaults(kKitMap, kLibrary, families)) {
+    const std::string prefix = "entry ";
+    const std::string tag = fault.rfind(prefix, 0) == 0 ? fault.substr(prefix.size(), fault.find(' ', prefix.size()) - prefix.size()) : "";
+    if (tag.empty() || TagOf(qz::server::kStand, tag) || TagOf(qz::server::kDownload, tag)) faults.push_back(fault);
+  }
+  EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+// The demo kit with its tube (no automatic functions) in hardware mode: the
+// stand server is bound through the tube's slot and talks to the simulator.
+class DemoKitOnSimulatorTest : public ::testing::Test {
+ protected:
+  explicit DemoKitOnSimulatorTest(const std::string& profile = "qzkev2", const StandOptions& options = {})
+      : stand(profile, options) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(stand.running());
+    fs::remove_all(stand.root());
+    ASSERT_TRUE(qzh2test::CopyDemoKitOnCom1(std::string(QZ_SOURCE_DIR) + "/kit", stand.root()));
+    ErrorRecord ignored;
+    KyrGetLastError(&ignored);
+  }
+
+  std::string LastError() {
+    ErrorRecord record{};
+    KyrGetLastError(&record);
+    return std::to_string(record.module) + "/" + std::to_string(record.errClass) + "/" +
+           std::to_string(record.number) + " " + record.text;
+  }
+
+  SimulatedStand stand;
+  std::uint32_t err = 0;
+};
+
+TEST_F(DemoKitOnSimulatorTest, TheStandFunctionsReachTheStand) {
+  KyrHandle* h = KyrOpn(&err);
+  ASSERT_NE(h, nullptr) << LastError();
+  EXPECT_EQ(stand.HostLines(), (std::vector<std::string>{"  ", "70001", "70001", "80001"}));
+  char text[128] = {};
+  EXPECT_EQ(KyrGetDescription(h, text, sizeof text, &err), 1);
+  EXPECT_STREQ(text, " QZKEV2 70 71 72 73 75 76 77 78 79 80 81 83 84 85 86");
+  EXPECT_NE(KyrGetStandEpromVersion(h, text, sizeof text, &err), 0);
+  EXPECT_STREQ(text, " QZKEV2 V3.2");
+  EXPECT_EQ(KyrSetStandAckMode(h, 2, &err), 2);
+  EXPECT_EQ(KyrGetStandAckMode(h, &err), 2);
+  EXPECT_EQ(KyrSetStandAckMode(h, 1, &err), 1);
+  EXPECT_EQ(KyrSetStandTimeout(h, 800, &err), 800);
+  EXPECT_EQ(KyrGetStandTimeout(h, &err), 800);
+  EXPECT_EQ(KyrByPass(h, "71023", nullptr, text, &err), 1);
+  EXPECT_STREQ(text, " 400000");
+  EXPECT_EQ(KyrSetStandUserSettings(h, 4, &err), 4);
+  EXPECT_EQ(KyrGetStandUserSettings(h, &err), 4);
+  EXPECT_EQ(KyrSetStandManualControl(h, 0, &err), 0);
+  EXPECT_EQ(KyrGetStandManualControl(h, &err), 0);
+  EXPECT_EQ(KyrInitialize(h, &err), 1);
+  EXPECT_EQ(KyrBreak(h, &err), 1);
+  EXPECT_EQ(err, 0u) << LastError();
+  std::int32_t changes = 0;
+  EXPECT_EQ(KyrGetChg(h, &changes, &err), 0);
+  EXPECT_EQ(err, 1u);
+  EXPECT_NE(LastError().find("10/3/28"), std::string::npos);
+  KyrClo(h, &err);
+  EXPECT_EQ(err, 0u) << LastError();
+  EXPECT_NE(SimulatedStand::ReadFile(stand.root() + "/mic/tube_kev2.dat").find("CID=-1"), std::string::npos)
+      << "the port is closed with the logical microscope";
+}
+
+TEST_F(DemoKitOnSimulatorTest, AStandErrorComesBackThroughTheLogicalMicroscope) {
+  KyrHandle* h = KyrOpn(&err);
+  ASSERT_NE(h, nullptr) << LastError();
+  char answer[256] = {};
+  EXPECT_EQ(KyrByPass(h, "71026", " -5", answer, &err), 0);
+  EXPECT_EQ(err, 1u);
+  EXPECT_EQ(LastError(), "10/1/509 Command has illegal parameters.");
+  stand.sim().Inject(qzsim::Fault::Swallow().For("70002"));
+  EXPECT_EQ(KyrGetStandEpromVersion(h, answer, sizeof answer, &err), 0);
+  EXPECT_EQ(LastError(), "10/1/503 Device QZKEV2 timed out.");
+  KyrClo(h, &err);
+}
+
+TEST_F(DemoKitOnSimulatorTest, TheDownloadHandleTalksToTheStandWithoutIdentity) {
+  KyrDownloadHandle* d = KyrDownloadOpen(&err);
+  ASSERT_NE(d, nullptr) << LastError();
+  EXPECT_EQ(stand.HostLines(), std::vector<std::string>{"  "});
+  char answer[256] = {};
+  EXPECT_EQ(KyrByPass(d, "70002", nullptr, answer, &err), 1);
+  EXPECT_STREQ(answer, " QZKEV2 V3.2");
+  EXPECT_EQ(KyrDownloadClose(d, &err), 0);
+  EXPECT_EQ(err, 0u) << LastError();
+}
+
+class DemoKitOnSmallStandTest : public DemoKitOnSimulatorTest {
+ protected:
+  DemoKitOnSmallStandTest()
+      : DemoKitOnSimulatorTest("qzkev2", StandOptions([](qzsim::Profile& p) {
+          std::erase_if(p.units, [](const qzsim::UnitProfile& u) { return u.number == 80; });
+        })) {}
+};
+
+TEST_F(DemoKitOnSmallStandTest, AStandWithoutTheUnitFailsTheOpen) {
+  EXPECT_EQ(KyrOpn(&err), nullptr);
+  EXPECT_EQ(err, 1u);
+  EXPECT_EQ(LastError(), "10/2/800 No hardware present for component Tube.");
+  EXPECT_NE(SimulatedStand::ReadFile(stand.root() + "/mic/tube_kev2.dat").find("CID=-1"), std::string::npos);
+}
+
+}  // namespace
