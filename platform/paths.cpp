@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <vector>
 
 #include "text.h"
@@ -92,6 +93,14 @@ bool FileReadable(std::string_view kitPath) {
   const bool regular = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   ::close(fd);
   return regular;
+}
+
+bool MakeDirectory(std::string_view kitPath) {
+  const std::string path = MapPath(kitPath);
+  if (path.empty()) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
 }  // namespace plat

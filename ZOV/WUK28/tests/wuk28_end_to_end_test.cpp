@@ -3,8 +3,6 @@
 // splitter and prism are driven through QZ_KYR's exports.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,10 +15,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string SourceFile(const std::string& relative) {
-  std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return qzh2test::SimulatedStand::ReadFile(std::string(QZ_SOURCE_DIR) + "/" + relative);
 }
 
 std::string LastErrorText() {

@@ -1,10 +1,7 @@
 // Boq's open and close: the component's configuration, the settings file,
 // the port with its traffic log, and who answers on the line.
-#include <cerrno>
 #include <ctime>
 #include <string>
-
-#include <sys/stat.h>
 
 #include "boq.h"
 #include "boq_server.h"
@@ -36,19 +33,11 @@ const std::string& LogName() {
   return name;
 }
 
-bool MakeDirectory(const std::string& kitPath) {
-  const std::string path = plat::MapPath(kitPath);
-  if (path.empty()) return false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
 // "<root>\LOG\BOQ ....LOG", the directory made when missing; the port goes
 // on without a log when it cannot be created.
 void OpenTrafficLog(const std::string& root) {
   const std::string directory = boq::UnderRoot(root, boq::kLogDirectory);
-  if (!MakeDirectory(directory)) return;
+  if (!plat::MakeDirectory(directory)) return;
   const std::string file = plat::MapPath(boq::UnderRoot(directory, LogName()));
   if (!file.empty()) Serial().OpenLog(file);
 }

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,10 +22,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string SourceFile(const std::string& relative) {
-  std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return qzh2test::SimulatedStand::ReadFile(std::string(QZ_SOURCE_DIR) + "/" + relative);
 }
 
 std::string LastErrorText() {

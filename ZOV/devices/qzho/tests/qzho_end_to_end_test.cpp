@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,10 +16,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string SourceFile(const std::string& relative) {
-  std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return qzh2test::SimulatedStand::ReadFile(std::string(QZ_SOURCE_DIR) + "/" + relative);
 }
 
 class QzhoEndToEndTest : public ::testing::Test {
