@@ -258,6 +258,7 @@ TEST_F(BoqTest, ErrorRepliesStayQueuedUntilRead) {
   EXPECT_EQ(setPos(99999, 1, 2, &flag, &record), 1);
   EXPECT_EQ(getPos(1, 2, &flag, &record), 0);
   EXPECT_EQ(record.number, qz::kErrBadParameter);
+  error(2, &flag, &record);  // whatever of the position's reply is left on the line
 
   Clear();
   unit.sim().EmitRaw("70 250 4\r");
@@ -455,7 +456,8 @@ TEST_F(BoqTest, VersionAndDescriptionAreCutToTheirBuffers) {
       {"version in 1 byte", [&] { return version(buffer, 1, 7, &flag, &record); }, "", {"60 02"}},
       {"focus", [&] { return description(buffer, sizeof buffer, 2, &flag, &record); }, "ORVIA BOQ 31/34 MOTOR FOCUS",
        {"70 01"}},
-      {"zoom", [&] { return description(buffer, sizeof buffer, 7, &flag, &record); }, "ORVIA XJ16A MOTOR ZOOM", {"60 01"}},
+      {"zoom", [&] { return description(buffer, sizeof buffer, 7, &flag, &record); }, "ORVIA XJ16A MOTOR ZOOM",
+       {"60 01"}},
       {"stand", [&] { return description(buffer, sizeof buffer, 10, &flag, &record); }, "Stereo Microscope Stand", {}},
       {"stand in 7 bytes", [&] { return description(buffer, 7, 10, &flag, &record); }, "Stereo", {}},
   };
