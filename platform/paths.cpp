@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <vector>
 
 #include "text.h"
@@ -101,6 +102,14 @@ std::string JoinKitPath(std::string_view directory, std::string_view name) {
   path += '\\';
   path += name;
   return path;
+}
+
+bool MakeDirectory(std::string_view kitPath) {
+  const std::string path = MapPath(kitPath);
+  if (path.empty()) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
 }  // namespace plat

@@ -27,4 +27,8 @@ std::string JoinKitPath(std::string_view directory, std::string_view name);
 // The file exists and can be opened for reading.
 bool FileReadable(std::string_view kitPath);
 
+// The directory at the kit path exists, or was made now (one level: its
+// parent must exist).
+bool MakeDirectory(std::string_view kitPath);
+
 }  // namespace plat

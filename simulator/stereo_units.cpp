@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::int64_t kThresholdNotSet = -793744;
 constexpr std::int64_t kEmptySlot = INT_MAX;  // 2147483647
+// The zoom keeps the objective's magnification in thousandths (1600: 1.6x).
+constexpr std::int64_t kLargestObjective = 99999;
 
 Reply Num(std::int64_t value) { return Reply::Data(std::to_string(value)); }
 Reply Illegal() { return Reply::Error(LineError::kIllegalParameter); }
@@ -117,7 +119,7 @@ class StereoZoom : public StereoUnit {
     Add(39, CommandKind::kQuery, [this](const WireCommand&) { return Num(axis_.min); });
     const std::int64_t listFactor = Int("ListFactor", 1000);
     Add(41, CommandKind::kQuery, [listFactor](const WireCommand&) { return Num(listFactor); });
-    AddSet(42, "objective", 0, 99);
+    AddSet(42, "objective", 0, kLargestObjective);
     AddGet(43, "objective");
     const std::int64_t extraFactor = Int("ExtraFactor", 0);
     Add(96, CommandKind::kQuery, [extraFactor](const WireCommand&) { return Num(extraFactor); });

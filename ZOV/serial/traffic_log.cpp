@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "paths.h"
@@ -23,14 +22,6 @@ std::string KitRoot() {
   return text;
 }
 
-bool MakeDirectory(const std::string& kitPath) {
-  const std::string path = plat::MapPath(kitPath);
-  if (path.empty()) return false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
 }  // namespace
 
 std::string TrafficLogName(const std::string& deviceTag, std::int64_t unixTime) {
@@ -46,7 +37,7 @@ int OpenTrafficLog(const std::string& deviceTag) {
   const std::string root = KitRoot();
   if (root.empty()) return -1;
   const std::string dir = root + "\\LOG";
-  if (!MakeDirectory(dir)) return -1;
+  if (!plat::MakeDirectory(dir)) return -1;
   const std::string file = plat::MapPath(dir + "\\" + TrafficLogName(deviceTag, std::time(nullptr)));
   if (file.empty()) return -1;
   return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -71,6 +71,17 @@ TEST_F(Paths, FileReadable) {
   EXPECT_FALSE(plat::FileReadable(root_ + "\\MIC"));  // a directory is no file
 }
 
+TEST_F(Paths, MakeDirectoryOneLevel) {
+  EXPECT_TRUE(plat::MakeDirectory(root_ + "\\LOG"));
+  struct stat st {};
+  EXPECT_EQ(::stat(dir_.Path("LOG").c_str(), &st), 0);
+  EXPECT_TRUE(plat::MakeDirectory(root_ + "\\LOG")) << "already there";
+  EXPECT_TRUE(plat::MakeDirectory(root_ + "\\DATA")) << "found ignoring case";
+  EXPECT_FALSE(plat::MakeDirectory(root_ + "\\mic\\kyr.ini")) << "a file";
+  EXPECT_FALSE(plat::MakeDirectory(root_ + "\\absent\\LOG")) << "one level only";
+  EXPECT_FALSE(plat::MakeDirectory("LOG")) << "a bare name names nothing";
+}
+
 }  // namespace
 
 TEST(JoinKitPath, JoinsWithExactlyOneBackslash) {

@@ -17,7 +17,7 @@ TEST(StereoTest, AnswersQueriesOnlyAndReportsErrorsAlways) {
                          {"  ", ""},  // no probe on this line
                          {"70 01", "70 01 ORVIA BOQ 31/34 MOTOR FOCUS\r"},
                          {"70 02", "70 02 BOQ: V1.3\r"},
-                         {"60 01", "60 01 ORVIA XJ MOTOR ZOOM\r"},
+                         {"60 01", "60 01 ORVIA XJ16A MOTOR ZOOM\r"},
                          {"60 02", "60 02 ZOOM: V1.2\r"},
                          {"70 33 1000", ""},
                          {"70 32", "70 32 20000\r"},
@@ -57,8 +57,10 @@ TEST(StereoTest, BypassLinesAreAlwaysAnswered) {
                          {"71039 5", "71 250 1\r"},
                          {"61044 -7", "61 44 -7\r"},
                          {"61049", "61 49 -7\r"},
-                         {"60042 5", "60 42 5\r"},
-                         {"60043", "60 43 5\r"},
+                         {"60042 1600", "60 42 1600\r"},  // the magnification in thousandths
+                         {"60043", "60 43 1600\r"},
+                         {"60042 100000", "60 250 2\r"},
+                         {"60043", "60 43 1600\r"},
                          {"60041", "60 41 1000\r"},
                          {"60096", "60 96 0\r"},
                          {"60020", "60 20\r"},

@@ -1,0 +1,183 @@
+// Wuk28.so on the simulated unit 53: open and close, every export's exact
+// command line, results that ignore the exchange, the status text, the
+// version field, the communication test, and its server map.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "error_catalogue.h"
+#include "server_conformance.h"
+#include "status_text.h"
+#include "wuk28_unit.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using wuk28test::Wuk28Unit;
+
+TEST(Wuk28StatusText, WordSwitchAndSecondAxis) {
+  struct Case {
+    const char* status;
+    std::int32_t word;
+    std::optional<std::int32_t> switchPosition;
+    std::optional<std::int32_t> secondAxis;
+  };
+  const Case cases[] = {
+      {"0123456", 123456, 3, 456},  // seven digits, the first 0
+      {"1002", 1002, 2, std::nullopt},
+      {"00012", 12, 1, 2},
+      {"000", 0, std::nullopt, std::nullopt},
+      {"", 0, std::nullopt, std::nullopt},
+      {"000x99", 0, std::nullopt, 99},
+      {"0001AB", 1, 1, 0},
+      {"0001-5", 1, 1, -5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wuk28::StatusWord(c.status), c.word) << c.status;
+    EXPECT_EQ(wuk28::SwitchPosition(c.status), c.switchPosition) << c.status;
+    EXPECT_EQ(wuk28::SecondAxisPosition(c.status), c.secondAxis) << c.status;
+  }
+}
+
+class Wuk28Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(unit.running());
+    ASSERT_EQ(open("Tube", 6, &flag, &record), 1) << record.text;
+    Clear();
+  }
+  void TearDown() override { close(6, &flag, &record); }
+  void Clear() {
+    flag = 0;
+    record = ErrorRecord{};
+    unit.sim().ClearTranscript();
+  }
+
+  Wuk28Unit unit;
+  decltype(&OpenWuk28) open = SERVER_EXPORT(unit, OpenWuk28);
+  decltype(&CloseWuk28) close = SERVER_EXPORT(unit, CloseWuk28);
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+};
+
+TEST_F(Wuk28Test, EveryCommandCarriesItsValueRightAfterTheCode) {
+  std::uint32_t* f = &flag;
+  ErrorRecord* r = &record;
+  struct Case {
+    const char* what;
+    std::function<std::int32_t()> call;
+    std::int32_t result;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"SetCtl", [&] { return SERVER_EXPORT(unit, SetCtl)(4, 6, f, r); }, 1, {"530014"}},
+      {"PosZoom", [&] { return SERVER_EXPORT(unit, PosZoom)(125, 6, f, r); }, 1, {"53002125"}},
+      {"ZoomStat", [&] { return SERVER_EXPORT(unit, ZoomStat)(6, f, r); }, 125, {"53053"}},
+      {"StartZoom0", [&] { return SERVER_EXPORT(unit, StartZoom0)(6, f, r); }, 1, {"53003"}},
+      {"StartZoom1", [&] { return SERVER_EXPORT(unit, StartZoom1)(6, f, r); }, 1, {"53004"}},
+      {"StopZoom", [&] { return SERVER_EXPORT(unit, StopZoom)(6, f, r); }, 1, {"53005"}},
+      {"PosUm", [&] { return SERVER_EXPORT(unit, PosUm)(2, 6, f, r); }, 1, {"530062"}},
+      {"Pos3Tp", [&] { return SERVER_EXPORT(unit, Pos3Tp)(1, 6, f, r); }, 1, {"530071"}},
+      {"ComTest", [&] { return SERVER_EXPORT(unit, ComTest)("AB", 6, f, r); }, 1, {"53050AB"}},
+      {"Baudrate", [&] { return SERVER_EXPORT(unit, Baudrate)(96, 6, f, r); }, 1, {"5305196"}},
+      {"Status: switch 1, second axis 2", [&] { return SERVER_EXPORT(unit, Status)(6, f, r); }, 12, {"53052"}},
+      {"GetPos3Tp", [&] { return SERVER_EXPORT(unit, GetPos3Tp)(6, f, r); }, 1, {"53052"}},
+      {"GetPosUm", [&] { return SERVER_EXPORT(unit, GetPosUm)(6, f, r); }, 2, {"53052"}},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    EXPECT_EQ(c.call(), c.result) << c.what;
+    EXPECT_EQ(unit.HostLines(), c.lines) << c.what;
+    EXPECT_EQ(flag, 0u) << c.what << ": " << record.text;
+  }
+}
+
+TEST_F(Wuk28Test, SettingsReturnOneEvenWhenTheUnitAnswersWithAnError) {
+  auto posZoom = SERVER_EXPORT(unit, PosZoom);
+  auto zoomStat = SERVER_EXPORT(unit, ZoomStat);
+  auto getPos3Tp = SERVER_EXPORT(unit, GetPos3Tp);
+  unit.sim().Inject(qzsim::Fault::Replace("53102\r").For("53002"));
+  EXPECT_EQ(posZoom(125, 6, &flag, &record), 1);
+  EXPECT_EQ(unit.HostLines(), Lines{"53002125"});
+  EXPECT_EQ(flag, 1u);
+  EXPECT_EQ(record.number, qz::kErrIllegalParameters);
+
+  Clear();
+  unit.sim().Inject(qzsim::Fault::Replace("53953\r").For("53053"));
+  EXPECT_EQ(zoomStat(6, &flag, &record), -1);
+  EXPECT_EQ(record.number, qz::kErrUnknownCommand);
+  Clear();
+  unit.sim().Inject(qzsim::Fault::Replace("53052000\r").For("53052"));
+  EXPECT_EQ(getPos3Tp(6, &flag, &record), -1) << "a status text too short for the switch";
+  EXPECT_EQ(flag, 0u);
+}
+
+TEST_F(Wuk28Test, StatusOfSevenDigits) {
+  unit.sim().Inject(qzsim::Fault::Replace("530520123456\r").For("53052"));
+  EXPECT_EQ(SERVER_EXPORT(unit, Status)(6, &flag, &record), 123456);
+  unit.sim().Inject(qzsim::Fault::Replace("530520123456\r").For("53052"));
+  EXPECT_EQ(SERVER_EXPORT(unit, GetPos3Tp)(6, &flag, &record), 3);
+  unit.sim().Inject(qzsim::Fault::Replace("530520123456\r").For("53052"));
+  EXPECT_EQ(SERVER_EXPORT(unit, GetPosUm)(6, &flag, &record), 456);
+  EXPECT_EQ(flag, 0u);
+}
+
+TEST_F(Wuk28Test, TheCommunicationTestComparesTheWholeEchoAndChecksItsText) {
+  auto comTest = SERVER_EXPORT(unit, ComTest);
+  EXPECT_EQ(comTest("AB", 6, &flag, &record), 1);
+  unit.sim().Inject(qzsim::Fault::Replace("53050ABC\r").For("53050"));
+  EXPECT_EQ(comTest("AB", 6, &flag, &record), 0);
+  unit.sim().Inject(qzsim::Fault::Replace("53050\r").For("53050"));
+  EXPECT_EQ(comTest("AB", 6, &flag, &record), 0);
+  EXPECT_EQ(flag, 0u);
+  for (const char* text : {"A\rB", "\n", "\x1b", static_cast<const char*>(nullptr)}) {
+    Clear();
+    EXPECT_EQ(comTest(text, 6, &flag, &record), 0);
+    EXPECT_EQ(record.number, qz::kErrBadParameter);
+    EXPECT_TRUE(unit.HostLines().empty());
+  }
+}
+
+TEST_F(Wuk28Test, TheVersionFieldKeepsItsTextWhenACallFails) {
+  auto getEpro = SERVER_EXPORT(unit, GetEpro);
+  const char* version = getEpro(6, &flag, &record);
+  EXPECT_STREQ(version, "V1.1");
+  unit.sim().Inject(qzsim::Fault::Replace("53954\r").For("53054"));
+  EXPECT_EQ(getEpro(6, &flag, &record), version) << "the same field";
+  EXPECT_STREQ(version, "V1.1");
+  EXPECT_EQ(flag, 1u);
+  const std::string longVersion(100, 'V');
+  unit.sim().Inject(qzsim::Fault::Replace("53054" + longVersion + "\r").For("53054"));
+  EXPECT_EQ(std::string(getEpro(6, &flag, &record)), std::string(kWuk28VersionBytes - 1, 'V'));
+}
+
+TEST(Wuk28Link, OpenCountsAndTheLastCloseSwitchesBack) {
+  Wuk28Unit unit("Timeout=300\nServerOprBaudrate=19200\n");
+  ASSERT_TRUE(unit.running());
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  auto open = SERVER_EXPORT(unit, OpenWuk28);
+  auto close = SERVER_EXPORT(unit, CloseWuk28);
+  auto openCount = SERVER_EXPORT(unit, Wuk28GetOpenCount);
+  EXPECT_EQ(open("Tube", 6, &flag, &record), 1) << record.text;
+  EXPECT_EQ(open("Tube", 10, &flag, &record), 1);
+  EXPECT_EQ(unit.HostLines(), (Lines{"  ", "53051192"}));
+  EXPECT_EQ(openCount(6, nullptr, nullptr), 2);
+  EXPECT_EQ(close(10, &flag, &record), 1);
+  EXPECT_EQ(close(6, &flag, &record), 0);
+  EXPECT_EQ(unit.HostLines(), (Lines{"  ", "53051192", "5305196"}));
+  EXPECT_EQ(flag, 0u);
+  EXPECT_EQ(open("Focus", 2, &flag, &record), 0) << "not configured";
+  EXPECT_EQ(record.number, qz::kErrNoDataFile);
+}
+
+TEST(Wuk28Conformance, ServesTheWuk28Tube) {
+  using qz::conformance::Serves;
+  qz::conformance::ExpectConformingServer(std::string(QZ_SOURCE_DIR) + "/kit/mic/wuk28.api",
+                                          std::string(QZ_FIXTURE_DIR) + "/Wuk28.so",
+                                          {Serves(qz::server::kTube, qz::server::tube::kZoomTube)});
+}
+
+}  // namespace

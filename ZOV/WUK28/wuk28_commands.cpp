@@ -1,0 +1,114 @@
+// Wuk28's commands: the zoom drive, the switch, the second axis, status,
+// version and communication test.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "error_catalogue.h"
+#include "status_text.h"
+#include "wuk28.h"
+#include "wuk28_server.h"
+
+using qzlink::Caller;
+using wuk28::Link;
+
+namespace {
+
+constexpr std::int32_t kFailed = -1;
+
+// code + value, 1 whatever the exchange gave.
+std::int32_t Set(std::string_view code, std::int32_t value, std::int32_t typeId, std::uint32_t* err,
+                 ErrorRecord* rec) {
+  Link().Send(code, std::to_string(value).c_str(), nullptr, Caller(typeId, err, rec));
+  return 1;
+}
+
+// code alone, 1 whatever the exchange gave.
+std::int32_t Act(std::string_view code, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  Link().Send(code, nullptr, nullptr, Caller(typeId, err, rec));
+  return 1;
+}
+
+// The answer data of code; nullopt when the command failed.
+std::optional<std::string> Query(std::string_view code, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  std::string data;
+  if (Link().Send(code, nullptr, &data, Caller(typeId, err, rec)) < 0) return std::nullopt;
+  return data;
+}
+
+}  // namespace
+
+std::int32_t SetCtl(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return Set("53001", value, typeId, err, rec);
+}
+
+std::int32_t PosZoom(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return Set("53002", position, typeId, err, rec);
+}
+
+std::int32_t StartZoom0(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return Act("53003", typeId, err, rec);
+}
+
+std::int32_t StartZoom1(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return Act("53004", typeId, err, rec);
+}
+
+std::int32_t StopZoom(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return Act("53005", typeId, err, rec);
+}
+
+std::int32_t PosUm(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return Set("53006", position, typeId, err, rec);
+}
+
+std::int32_t Pos3Tp(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return Set("53007", position, typeId, err, rec);
+}
+
+std::int32_t Baudrate(std::int32_t baudBy100, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return Set("53051", baudBy100, typeId, err, rec);
+}
+
+std::int32_t ComTest(const char* text, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const Caller caller(typeId, err, rec);
+  const std::string_view value = text != nullptr ? std::string_view(text) : std::string_view();
+  if (text == nullptr || !qzlink::IsCommandText(value, value.size()) || !qzlink::CommandLine("53050", value)) {
+    caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
+    return 0;
+  }
+  std::string answer;
+  if (Link().Send("53050", text, &answer, caller) < 0) return 0;
+  return answer == value ? 1 : 0;
+}
+
+std::int32_t Status(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const std::optional<std::string> status = Query("53052", typeId, err, rec);
+  return status ? wuk28::StatusWord(*status) : kFailed;
+}
+
+std::int32_t ZoomStat(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const std::optional<std::string> zoom = Query("53053", typeId, err, rec);
+  return zoom ? qzolder::ReplyNumber(*zoom) : kFailed;
+}
+
+std::int32_t GetPos3Tp(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const std::optional<std::string> status = Query("53052", typeId, err, rec);
+  return status ? wuk28::SwitchPosition(*status).value_or(kFailed) : kFailed;
+}
+
+std::int32_t GetPosUm(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const std::optional<std::string> status = Query("53052", typeId, err, rec);
+  return status ? wuk28::SecondAxisPosition(*status).value_or(kFailed) : kFailed;
+}
+
+const char* GetEpro(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  std::array<char, kWuk28VersionBytes>& field = wuk28::VersionField();
+  if (const std::optional<std::string> version = Query("53054", typeId, err, rec)) {
+    const std::size_t n = std::min(version->size(), field.size() - 1);
+    std::memcpy(field.data(), version->data(), n);
+    field[n] = '\0';
+  }
+  return field.data();
+}

@@ -1,0 +1,72 @@
+// Boq's state, one set per loaded library (the port with its log, the
+// acknowledge mode and the reply time-out), and the exchanges its exports
+// share: sending a unit's command and reading a unit's reply, with the
+// error each export reports for a port that is not open and a line that
+// could not be written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "port_backend.h"
+#include "serial_line.h"
+#include "unit_line.h"
+
+namespace boq {
+
+using qzlink::Caller;
+
+// Every query reads its reply into this many bytes (the zoom's limits into
+// kLimitReplySize).
+inline constexpr std::size_t kReplySize = 96;
+inline constexpr std::size_t kLimitReplySize = 20;
+inline constexpr std::int64_t kFocusSpeed = 1000;
+
+struct ServerState {
+  std::int32_t ackMode = 0;
+  std::int32_t timeoutMs = 500;
+};
+
+CSerial& Serial();
+ServerState& State();
+
+// What a failed send reports.
+enum class ClosedPort {
+  kNoHardware,    // 3/800 with the unit's name
+  kPortSettings,  // 1/512
+  kQuiet,         // nothing
+};
+enum class WriteFault {
+  kNoConnection,  // 1/514 with the unit's name
+  kPortSettings,  // 1/512
+};
+struct Reporting {
+  ClosedPort closed = ClosedPort::kNoHardware;
+  WriteFault write = WriteFault::kNoConnection;
+  bool closeAfterWriteFault = false;  // a focus move: the port is closed
+};
+
+// Reports a port that is not open, or a line not written, as the rules say.
+void ReportClosedPort(std::int32_t unit, const Caller& caller, const Reporting& rules = {});
+void ReportWriteFault(std::int32_t unit, const Caller& caller, const Reporting& rules = {});
+
+// Sends the unit's command; false with the error reported.
+bool SendCommand(std::int32_t unit, std::int32_t command, std::initializer_list<std::int64_t> parameters,
+                 const Caller& caller, const Reporting& rules = {});
+// Reads one reply of up to size bytes and parses it; a parse result other
+// than a reply is reported with the unit's name; nullopt then.
+std::optional<std::string> ReadReply(std::int32_t unit, std::size_t size, const Caller& caller);
+// Sends the unit's command and reads its reply; nullopt with the error
+// reported.
+std::optional<std::string> Query(std::int32_t unit, std::int32_t command,
+                                 std::initializer_list<std::int64_t> parameters, const Caller& caller,
+                                 const Reporting& rules = {}, std::size_t size = kReplySize);
+// Error 3/28 ("Function not implemented."); result.
+std::int32_t NotImplemented(const Caller& caller, std::int32_t result);
+// The reply's data read as a decimal number (0 without one).
+std::int32_t DataNumber(const std::string& data);
+
+}  // namespace boq

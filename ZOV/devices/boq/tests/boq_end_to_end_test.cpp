@@ -1,0 +1,153 @@
+// A stereo stand whose focus drive and tube optic are served by Boq, on the
+// simulated stereo line: KyrOpn binds Boq for both components and for the
+// stand functions through the kit's map; the focus, the zoom and the
+// pass-through are driven through QZ_KYR's exports, and the stereo control
+// program's page model drives a focus and a zoom move through them with
+// the production logical microscope.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "boq_unit.h"
+#include "production_kyr_api.h"
+#include "qz_kyr.h"
+#include "recording_services.h"
+#include "sarvik.h"
+#include "sim_stand.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string SourceFile(const std::string& relative) {
+  return qzh2test::SimulatedStand::ReadFile(std::string(QZ_SOURCE_DIR) + "/" + relative);
+}
+
+std::string LastErrorText() {
+  ErrorRecord record{};
+  KyrGetLastError(&record);
+  return record.text;
+}
+
+class BoqEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(stand.running());
+    const qztest::TempKit& kit = stand.kit();
+    kit.WriteFile("kyr.ini", boqtest::KyrIni({}));
+    kit.WriteFile("phys.ini", boqtest::PhysIni("Boq.dll"));
+    kit.WriteFile("mic/boq.api", SourceFile("kit/mic/boq.api"));
+    kit.WriteFile("mic/boq.dat", boqtest::kComponentData);
+    kit.WriteFile("mic/boq.i&i", boqtest::Settings("Timeout=50\n"));
+    ErrorRecord ignored{};
+    KyrGetLastError(&ignored);
+  }
+
+  // The lines the host sent, once the device has handled the last one
+  // expected.
+  Lines Sent(const Lines& expected) {
+    if (!expected.empty()) stand.sim().WaitHandled(expected.back() + "\r", std::chrono::seconds(5));
+    return stand.HostLines();
+  }
+
+  qzh2test::SimulatedStand stand{"boq"};
+  std::uint32_t err = 0;
+};
+
+TEST_F(BoqEndToEndTest, KyrOpnBindsBoqForFocusZoomAndStand) {
+  KyrHandle* mic = KyrOpn(&err);
+  ASSERT_NE(mic, nullptr) << LastErrorText();
+  ASSERT_EQ(err, 0u) << LastErrorText();
+  const Lines opened = stand.HostLines();
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), "70 01"), 3) << "the focus, the stand and the zoom open";
+  auto* focus = static_cast<ZdrHandle*>(KyrGetComponentHandle(mic, "Focus", &err));
+  auto* zoom = static_cast<TopHandle*>(KyrGetComponentHandle(mic, "Tubeoptic", &err));
+  ASSERT_NE(focus, nullptr);
+  ASSERT_NE(zoom, nullptr);
+
+  stand.sim().ClearTranscript();
+  EXPECT_EQ(ZdrGetPos(focus, 1, &err), 20000);
+  ZdrSetPos(focus, 1500, 1, &err);
+  EXPECT_EQ(err, 0u) << LastErrorText();
+  EXPECT_EQ(Sent({"70 32", "70 33 1000", "70 30 1500"}), (Lines{"70 32", "70 33 1000", "70 30 1500"}));
+  EXPECT_EQ(stand.sim().Value(70, "pos"), 1500);
+  stand.sim().ClearTranscript();
+  EXPECT_EQ(ZdrMoveConst(focus, -300, &err), -300);
+  ZdrStopMoveConst(focus, &err);
+  EXPECT_EQ(err, 0u) << LastErrorText();
+  EXPECT_EQ(Sent({"70 33 300", "70 11", "70 12"}), (Lines{"70 33 300", "70 11", "70 12"}));
+
+  stand.sim().ClearTranscript();
+  EXPECT_EQ(TopSetCurrentPos(zoom, 2000, &err), 2000);
+  EXPECT_EQ(TopGetCurrentPos(zoom, &err), 2000);
+  EXPECT_EQ(err, 0u) << LastErrorText();
+  EXPECT_EQ(stand.HostLines(), (Lines{"60 38", "60 39", "60 30 2000", "60 32"}));
+  EXPECT_EQ(TopSetCurrentPos(zoom, 9000, &err), -1) << "beyond the zoom's upper limit";
+  EXPECT_EQ(err, 1u);
+
+  // Pass-through lines to the hand control unit, with five digits and two.
+  char answer[512] = {};
+  EXPECT_EQ(KyrByPass(mic, "71040", "4321", answer, &err), 1);
+  EXPECT_STREQ(answer, "4321");
+  EXPECT_EQ(KyrByPass(mic, "71045", nullptr, answer, &err), 1);
+  EXPECT_STREQ(answer, "4321");
+  EXPECT_EQ(KyrByPass(mic, "71", "45", answer, &err), 1);
+  EXPECT_STREQ(answer, "4321");
+  EXPECT_EQ(err, 0u) << LastErrorText();
+  char version[16] = {};
+  KyrGetStandEpromVersion(mic, version, sizeof version, &err);
+  EXPECT_STREQ(version, "V1.3");
+
+  stand.sim().ClearTranscript();
+  KyrClo(mic, &err);
+  EXPECT_EQ(err, 0u) << LastErrorText();
+  EXPECT_EQ(Sent({"70 12"}), Lines{"70 12"}) << "the first close stops the focus and closes the port";
+}
+
+TEST_F(BoqEndToEndTest, TheStereoControlMovesFocusAndZoomThroughBoq) {
+  // Positions kept in the hand control units' first memories.
+  ASSERT_TRUE(stand.sim().SetValue(71, "slot1", 1500));
+  ASSERT_TRUE(stand.sim().SetValue(61, "slot1", 2500));
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  qzui::Services ui = recorded.view();
+  sarvik::CSarvikDlg dialog(kyr, ui);
+  ASSERT_EQ(dialog.OnInitDialog(), 1);
+  ASSERT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
+  EXPECT_TRUE(dialog.focusEnabled()) << "the focus names itself ORVIA BOQ 31/34";
+  EXPECT_TRUE(dialog.zoomEnabled()) << "the zoom names itself ORVIA XJ16A";
+  EXPECT_TRUE(dialog.focusHandUnitOpen());
+  EXPECT_TRUE(dialog.zoomHandUnitOpen());
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusMemory1), "1500 \xC2\xB5m");
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomMemory1), "2.500 x");
+
+  // The first memories are checked: go to both.
+  stand.sim().ClearTranscript();
+  dialog.OnFocusGo();
+  EXPECT_EQ(Sent({"71045 ", "70 33 1000", "70 30 1500"}), (Lines{"71045 ", "70 33 1000", "70 30 1500"}));
+  EXPECT_EQ(stand.sim().Value(70, "pos"), 1500);
+  stand.sim().ClearTranscript();
+  dialog.OnZoomGo();
+  EXPECT_EQ(stand.HostLines(), (Lines{"61045 ", "60030 2500"}));
+  EXPECT_EQ(stand.sim().Value(60, "pos"), 2500);
+
+  // The timer shows both positions.
+  ASSERT_TRUE(recorded.timers.Fire(sarvik::CSarvikDlg::kDialogId, sarvik::CSarvikDlg::kTimerId));
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusText), "1500");
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomText), "2.500");
+
+  // An objective of 1.6x goes to the zoom in thousandths.
+  dialog.view().SetCurSel(sarvik::ctl::kObjective1List,
+                          dialog.view().FindStringExact(sarvik::ctl::kObjective1List, -1, "1.60"));
+  dialog.OnObjectiveStore();
+  EXPECT_EQ(stand.sim().Value(60, "objective"), 1600);
+  EXPECT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
+
+  stand.sim().ClearTranscript();
+  dialog.DestroyWindow();
+  EXPECT_EQ(Sent({"70 12"}), Lines{"70 12"});
+}
+
+}  // namespace

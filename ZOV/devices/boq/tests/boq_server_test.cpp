@@ -1,0 +1,632 @@
+// Boq.so on the simulated stereo line: open with its settings file and
+// identity checks, exact command lines, moves and zoom limits, replies and
+// error replies, a port that is not open, the pass-through with two- and
+// five-digit commands, version and description copies, the traffic log,
+// and the server map.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boq_unit.h"
+#include "error_catalogue.h"
+#include "server_conformance.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using boqtest::BoqOptions;
+using boqtest::BoqUnit;
+using boqtest::Configured;
+
+class BoqTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(unit.running()); }
+
+  void Open() {
+    ASSERT_EQ(open("Focus", 2, &flag, &record), 1) << record.text;
+    Clear();
+  }
+  void Clear() {
+    flag = 0;
+    record = ErrorRecord{};
+    unit.sim().ClearTranscript();
+  }
+  // The lines the host sent, once the device has handled the last one
+  // expected: a line without a reply is read by the device in its time.
+  Lines Sent(const Lines& expected) {
+    if (!expected.empty()) unit.sim().WaitHandled(expected.back() + "\r", std::chrono::seconds(5));
+    return unit.HostLines();
+  }
+  void ExpectError(std::int32_t errClass, std::int32_t number, const std::string& text) {
+    EXPECT_EQ(flag, 1u);
+    EXPECT_EQ(record.errClass, errClass);
+    EXPECT_EQ(record.number, number);
+    EXPECT_EQ(std::string(record.text), text);
+  }
+
+  BoqUnit unit;
+  decltype(&OpenBOQ) open = SERVER_EXPORT(unit, OpenBOQ);
+  decltype(&CloseBOQ) close = SERVER_EXPORT(unit, CloseBOQ);
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+};
+
+TEST_F(BoqTest, OpenAsksBothUnitsAndCloseStopsTheFocus) {
+  auto getTimeout = SERVER_EXPORT(unit, GetBOQTimeout);
+  EXPECT_EQ(getTimeout(10, nullptr, nullptr), 500) << "before any open";
+  EXPECT_EQ(open("Focus", 2, &flag, &record), 1) << record.text;
+  EXPECT_EQ(unit.HostLines(), (Lines{"70 01", "60 01"}));
+  EXPECT_EQ(getTimeout(10, nullptr, nullptr), 50) << "the settings file's time-out";
+  EXPECT_EQ(open("Tubeoptic", 7, &flag, &record), 1);
+  EXPECT_EQ(unit.HostLines(), (Lines{"70 01", "60 01", "70 01", "60 01"})) << "a second open asks again";
+  EXPECT_EQ(flag, 0u);
+  unit.sim().ClearTranscript();
+  EXPECT_EQ(close(7, &flag, &record), 0);
+  EXPECT_EQ(Sent({"70 12"}), Lines{"70 12"});
+  EXPECT_EQ(close(2, &flag, &record), 0);
+  EXPECT_EQ(Sent({"70 12"}), Lines{"70 12"}) << "the port was closed for both";
+}
+
+TEST_F(BoqTest, OpenFailuresOfTheConfiguration) {
+  unit.kit().WriteFile("phys.ini", "[Stand]\nXJSTAND=XJ-SERIES Y\n\n[Focus]\nBOQFOCUS=XJ F M NoServer G O\n"
+                                   "[Tubeoptic]\nBOQZOOM=XJ Z M BoqServer G O\n\n"
+                                   "[NoServer]\nServerData=mic\\boq.dat\n\n"
+                                   "[BoqServer]\nServer=x\nServerData=mic\\boq.dat\n");
+  unit.kit().WriteFile("kyr.ini", "[Configuration]\nFocus=BOQFOCUS COM1 1\nTubeoptic=BOQZOOM\n");
+  const std::tuple<const char*, std::int32_t, std::int32_t, const char*> cases[] = {
+      {"Stage", qz::kClassConfig, qz::kErrNoDataFile,
+       "File containing data of physical server for component Stage is not defined."},
+      {"Tubeoptic", qz::kClassPort, qz::kErrPortNameUndefined, "Port name is undefined for component Tubeoptic."},
+      {"Focus", qz::kClassConfig, qz::kErrNoServer, "Name of physical server for component Focus could not be found."},
+  };
+  for (const auto& [component, errClass, number, text] : cases) {
+    Clear();
+    EXPECT_EQ(open(component, 2, &flag, &record), 0);
+    ExpectError(errClass, number, text);
+  }
+  EXPECT_TRUE(unit.HostLines().empty());
+}
+
+TEST(BoqPort, APortThatCannotBeOpenedIsNamed) {
+  BoqUnit unit;
+  ASSERT_TRUE(unit.running());
+  unit.kit().WriteFile("kyr.ini", "[MicStand]\nStand=XJSTAND COM9\n\n[Configuration]\nFocus=BOQFOCUS COM9 1\n");
+  qztest::ScopedEnv noDevice("QZ_COMPORT_9", (unit.root() + "/no-such-device").c_str());
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  EXPECT_EQ(SERVER_EXPORT(unit, OpenBOQ)("Focus", 2, &flag, &record), 0);
+  EXPECT_EQ(record.errClass, qz::kClassPort);
+  EXPECT_EQ(record.number, qz::kErrPortOpen);
+  EXPECT_STREQ(record.text, "Cannot open port COM9.");
+}
+
+// Who is configured and who answers: the result and error of each open.
+TEST(BoqIdentity, ConfiguredUnitsMustIdentifyThemselves) {
+  struct Present {
+    bool focus;
+    bool zoom;
+  };
+  struct Case {
+    Present present;
+    Configured configured;
+    const char* component;
+    std::int32_t result;
+    const char* error;  // the insert of 1/513, nullptr: none
+  };
+  const Case cases[] = {
+      {{true, true}, {true, true}, "Focus", 1, nullptr},
+      {{true, true}, {true, true}, "Tubeoptic", 1, nullptr},
+      {{true, false}, {true, true}, "Focus", 1, nullptr},
+      {{true, false}, {true, true}, "Tubeoptic", 0, "Orvia Motor Zoom"},
+      {{false, true}, {true, true}, "Focus", 0, "Orvia Motor Focus"},
+      {{false, true}, {true, true}, "Tubeoptic", 1, nullptr},
+      {{false, false}, {true, true}, "Focus", 0, "Stereo Microscope Stand"},
+      {{false, false}, {true, true}, "Tubeoptic", 0, "Stereo Microscope Stand"},
+      {{false, false}, {true, false}, "Focus", 0, "Orvia Motor Focus"},
+      {{false, true}, {true, false}, "Focus", 0, "Orvia Motor Focus"},
+      {{true, false}, {false, true}, "Tubeoptic", 0, "Orvia Motor Zoom"},
+      {{false, false}, {false, true}, "Tubeoptic", 0, "Orvia Motor Zoom"},
+      {{true, true}, {true, true, true}, "Stage", 0, "Stage"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.component) + " focus " + (c.present.focus ? "present" : "absent") +
+                             ", zoom " + (c.present.zoom ? "present" : "absent");
+    BoqOptions options;
+    options.configured = c.configured;
+    // A unit that is not there answers as someone else.
+    options.changeProfile = [present = c.present](qzsim::Profile& p) {
+      if (!present.focus) boqtest::SetDescription(p, 70, "FOREIGN FOCUS");
+      if (!present.zoom) boqtest::SetDescription(p, 60, "FOREIGN ZOOM");
+    };
+    BoqUnit unit(options);
+    ASSERT_TRUE(unit.running());
+    std::uint32_t flag = 0;
+    ErrorRecord record{};
+    EXPECT_EQ(SERVER_EXPORT(unit, OpenBOQ)(c.component, 2, &flag, &record), c.result) << what;
+    EXPECT_EQ(unit.HostLines(), (Lines{"70 01", "60 01"})) << what;
+    if (c.error == nullptr) {
+      EXPECT_EQ(flag, 0u) << what << ": " << record.text;
+    } else {
+      EXPECT_EQ(record.number, qz::kErrNotConnected) << what;
+      EXPECT_EQ(std::string(record.text), std::string("Device ") + c.error + " is not connected with PC.") << what;
+    }
+  }
+}
+
+TEST(BoqIdentity, AUnitThatDoesNotAnswerIsNotThere) {
+  BoqOptions options;
+  options.changeProfile = [](qzsim::Profile& p) {
+    std::erase_if(p.units, [](const qzsim::UnitProfile& u) { return u.number == 60; });
+  };
+  BoqUnit unit(options);
+  ASSERT_TRUE(unit.running());
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  auto open = SERVER_EXPORT(unit, OpenBOQ);
+  EXPECT_EQ(open("Focus", 2, &flag, &record), 1) << record.text;
+  EXPECT_EQ(flag, 0u) << "the zoom's silence is no error of the focus";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(open("Tubeoptic", 7, &flag, &record), 0);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_STREQ(record.text, "Device Orvia Motor Zoom is not connected with PC.");
+  // The silent unit's read ran to its deadline: the time-out (50 ms) and
+  // 10 ms for each of the 96 bytes asked for.
+  EXPECT_GE(waited, std::chrono::milliseconds(50 + 960));
+}
+
+TEST_F(BoqTest, FocusCommandsAndTheirLines) {
+  Open();
+  std::uint32_t* f = &flag;
+  ErrorRecord* r = &record;
+  struct Case {
+    const char* what;
+    std::function<std::int32_t()> call;
+    std::int32_t result;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"to 1200", [&] { return SERVER_EXPORT(unit, SetBOQZDrivePos)(1200, 1, 2, f, r); }, 1,
+       {"70 33 1000", "70 30 1200"}},
+      {"position", [&] { return SERVER_EXPORT(unit, GetBOQZDrivePos)(1, 2, f, r); }, 1200, {"70 32"}},
+      {"by -200", [&] { return SERVER_EXPORT(unit, SetBOQZDriveOffs)(-200, 0, 2, f, r); }, 1,
+       {"70 33 1000", "70 31 -200"}},
+      {"position after the offset", [&] { return SERVER_EXPORT(unit, GetBOQZDrivePos)(1, 2, f, r); }, 1000,
+       {"70 32"}},
+      {"down at 300", [&] { return SERVER_EXPORT(unit, MoveBOQZDrive)(-300, 2, f, r); }, -300,
+       {"70 33 300", "70 11"}},
+      {"up at 500", [&] { return SERVER_EXPORT(unit, MoveBOQZDrive)(500, 2, f, r); }, 500, {"70 33 500", "70 10"}},
+      {"no speed", [&] { return SERVER_EXPORT(unit, MoveBOQZDrive)(0, 2, f, r); }, 0, {}},
+      {"stop", [&] { return SERVER_EXPORT(unit, StopBOQZDriveMove)(2, f, r); }, 1, {"70 12"}},
+      {"moving", [&] { return SERVER_EXPORT(unit, IsBOQZDriveMoving)(2, f, r); }, 0, {"70 35"}},
+      {"lower threshold", [&] { return SERVER_EXPORT(unit, SetBOQZDriveLowerThreshold)(100, 2, f, r); }, 1,
+       {"70 37 100"}},
+      {"its value", [&] { return SERVER_EXPORT(unit, GetBOQZDriveLowerThreshold)(2, f, r); }, 100, {"70 39"}},
+      {"upper threshold", [&] { return SERVER_EXPORT(unit, SetBOQZDriveUpperThreshold)(30000, 2, f, r); }, 1,
+       {"70 30 30000", "70 35", "70 13"}},
+      {"initialise", [&] { return SERVER_EXPORT(unit, InitializeBOQ)(2, f, r); }, 1,
+       {"70 33 1000", "70 10", "70 35", "70 13"}},
+      {"break", [&] { return SERVER_EXPORT(unit, BreakBOQ)(2, f, r); }, 1, {"60 12", "70 12"}},
+      {"modes", [&] { return SERVER_EXPORT(unit, GetBOQZDriveModes)(2, f, r); }, 1, {}},
+      {"upper threshold read", [&] { return SERVER_EXPORT(unit, GetBOQZDriveUpperThreshold)(2, f, r); }, 0, {}},
+      {"open count", [&] { return SERVER_EXPORT(unit, GetBOQOpenCount)(2, f, r); }, 0, {}},
+      {"no queued error", [&] { return SERVER_EXPORT(unit, GetBOQZDriveError)(2, f, r); }, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    EXPECT_EQ(c.call(), c.result) << c.what;
+    EXPECT_EQ(Sent(c.lines), c.lines) << c.what;
+    EXPECT_EQ(flag, 0u) << c.what << ": " << record.text;
+  }
+  EXPECT_EQ(unit.sim().Value(70, "upper"), 50000) << "initialised at the upper end";
+}
+
+TEST_F(BoqTest, PositionsOfAnotherModeAreRefused) {
+  Open();
+  EXPECT_EQ(SERVER_EXPORT(unit, SetBOQZDrivePos)(1200, 2, 2, &flag, &record), 0);
+  ExpectError(qz::kClassConfig, qz::kErrBadParameter, "Calling function has specified an invalid input parameter.");
+  EXPECT_EQ(SERVER_EXPORT(unit, GetBOQZDrivePos)(0, 2, &flag, &record), 0);
+  EXPECT_TRUE(unit.HostLines().empty());
+}
+
+TEST_F(BoqTest, ALowerThresholdNotSetIsAnErrorOfItsOwn) {
+  Open();
+  EXPECT_EQ(SERVER_EXPORT(unit, GetBOQZDriveLowerThreshold)(2, &flag, &record), 0);
+  ExpectError(qz::kClassStand, qz::kErrNoLowerThreshold, "Lower threshold is not set at microscope stand.");
+  EXPECT_EQ(record.module, 2);
+}
+
+TEST_F(BoqTest, ErrorRepliesStayQueuedUntilRead) {
+  Open();
+  auto setPos = SERVER_EXPORT(unit, SetBOQZDrivePos);
+  auto getPos = SERVER_EXPORT(unit, GetBOQZDrivePos);
+  auto error = SERVER_EXPORT(unit, GetBOQZDriveError);
+  // The unit refuses the target; the set itself reads nothing.
+  EXPECT_EQ(setPos(99999, 1, 2, &flag, &record), 1);
+  EXPECT_EQ(flag, 0u);
+  EXPECT_EQ(error(2, &flag, &record), 17);
+  ExpectError(qz::kClassConfig, qz::kErrBadParameter, "Calling function has specified an invalid input parameter.");
+  EXPECT_TRUE(unit.HostLines().size() == 2) << "the error was read without sending";
+
+  // Read by the next query instead.
+  Clear();
+  EXPECT_EQ(setPos(99999, 1, 2, &flag, &record), 1);
+  EXPECT_EQ(getPos(1, 2, &flag, &record), 0);
+  EXPECT_EQ(record.number, qz::kErrBadParameter);
+  error(2, &flag, &record);  // whatever of the position's reply is left on the line
+
+  Clear();
+  unit.sim().EmitRaw("70 250 4\r");
+  EXPECT_EQ(error(2, &flag, &record), 803);
+  ExpectError(qz::kClassStand, qz::kErrStandFunction, "Function error in microscope stand.");
+
+  Clear();
+  unit.sim().Inject(qzsim::Fault::Replace("70 250 7\r").For("70032"));
+  EXPECT_EQ(getPos(1, 2, &flag, &record), 7) << "an error reply with other data is a reply";
+  EXPECT_EQ(flag, 0u);
+}
+
+TEST_F(BoqTest, AMissingReplyIsNoHardwareOfTheUnitAsked) {
+  Open();
+  unit.sim().Inject(qzsim::Fault::Swallow().For("70032"));
+  EXPECT_EQ(SERVER_EXPORT(unit, GetBOQZDrivePos)(1, 2, &flag, &record), 0);
+  ExpectError(qz::kClassStand, qz::kErrNoHardware, "No hardware present for component Orvia Motor Focus.");
+  Clear();
+  unit.sim().Inject(qzsim::Fault::Replace("60 3\r").For("60032"));
+  EXPECT_EQ(SERVER_EXPORT(unit, BoqTopGetPos)(7, &flag, &record), 0);
+  ExpectError(qz::kClassStand, qz::kErrNoHardware, "No hardware present for component Orvia Motor Zoom.");
+}
+
+TEST_F(BoqTest, TheZoomMovesOnlyWithinItsLimits) {
+  Open();
+  auto setPos = SERVER_EXPORT(unit, Boq2TopSetPos);
+  auto getPos = SERVER_EXPORT(unit, BoqTopGetPos);
+  struct Case {
+    std::int32_t position;
+    std::int32_t result;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {2000, 1, {"60 38", "60 39", "60 30 2000"}},
+      {8000, 1, {"60 38", "60 39", "60 30 8000"}},
+      {630, 1, {"60 38", "60 39", "60 30 630"}},
+      {8001, 0, {"60 38", "60 39"}},
+      {629, 0, {"60 38", "60 39"}},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    EXPECT_EQ(setPos(c.position, 7, &flag, &record), c.result) << c.position;
+    EXPECT_EQ(Sent(c.lines), c.lines) << c.position;
+    EXPECT_EQ(flag, c.result == 1 ? 0u : 1u) << c.position;
+    if (c.result == 0) {
+      EXPECT_EQ(record.number, qz::kErrBadParameter);
+    }
+  }
+  EXPECT_EQ(getPos(7, &flag, &record), 630);
+
+  // An upper limit of 0 refuses every position.
+  Clear();
+  unit.sim().Inject(qzsim::Fault::Replace("60 38 0\r").For("60038"));
+  EXPECT_EQ(setPos(0, 7, &flag, &record), 0);
+  EXPECT_EQ(record.number, qz::kErrBadParameter);
+  // A limit that cannot be read stops it with that error.
+  Clear();
+  unit.sim().Inject(qzsim::Fault::Replace("60 250 4\r").For("60039"));
+  EXPECT_EQ(setPos(2000, 7, &flag, &record), 0);
+  EXPECT_EQ(record.number, qz::kErrStandFunction);
+  EXPECT_EQ(unit.HostLines(), (Lines{"60 38", "60 39"}));
+}
+
+TEST_F(BoqTest, APortThatIsNotOpenIsReportedPerExport) {
+  std::uint32_t* f = &flag;
+  ErrorRecord* r = &record;
+  char buffer[32] = "keep";
+  struct Case {
+    const char* what;
+    std::function<std::int32_t()> call;
+    std::int32_t errClass;  // 0: no error
+    std::int32_t number;
+    const char* insert;
+  };
+  const Case cases[] = {
+      {"focus to", [&] { return SERVER_EXPORT(unit, SetBOQZDrivePos)(5, 1, 2, f, r); }, 3, 800, "Orvia Motor Focus"},
+      {"focus read", [&] { return SERVER_EXPORT(unit, GetBOQZDrivePos)(1, 2, f, r); }, 3, 800, "Orvia Motor Focus"},
+      {"zoom read", [&] { return SERVER_EXPORT(unit, BoqTopGetPos)(7, f, r); }, 3, 800, "Orvia Motor Zoom"},
+      {"stop", [&] { return SERVER_EXPORT(unit, StopBOQZDriveMove)(2, f, r); }, 3, 800, "Orvia Motor Focus"},
+      {"move", [&] { return SERVER_EXPORT(unit, MoveBOQZDrive)(100, 2, f, r); }, 1, 512, nullptr},
+      {"pass-through", [&] { return SERVER_EXPORT(unit, ByPassBOQ)("60032", nullptr, buffer, 10, f, r); }, 3, 800,
+       "Orvia Motor Zoom"},
+      {"version", [&] { return SERVER_EXPORT(unit, GetBOQVersion)(buffer, sizeof buffer, 2, f, r); }, 0, 0, nullptr},
+      {"description", [&] { return SERVER_EXPORT(unit, GetBOQDescription)(buffer, sizeof buffer, 7, f, r); }, 0, 0,
+       nullptr},
+      {"queued error", [&] { return SERVER_EXPORT(unit, GetBOQZDriveError)(2, f, r); }, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    EXPECT_EQ(c.call(), 0) << c.what;
+    EXPECT_EQ(record.errClass, c.errClass) << c.what;
+    EXPECT_EQ(record.number, c.number) << c.what;
+    if (c.insert != nullptr) {
+      EXPECT_NE(std::strstr(record.text, c.insert), nullptr) << c.what << ": " << record.text;
+    }
+  }
+  EXPECT_STREQ(buffer, "keep");
+  EXPECT_TRUE(unit.HostLines().empty());
+}
+
+TEST_F(BoqTest, ThePassThroughTakesTwoAndFiveDigitCommands) {
+  Open();
+  auto byPass = SERVER_EXPORT(unit, ByPassBOQ);
+  char answer[64];
+  struct Case {
+    const char* command;
+    const char* params;
+    bool withAnswer;
+    std::int32_t result;
+    const char* line;  // nullptr: nothing written
+    const char* data;
+  };
+  const Case cases[] = {
+      {"71040", "1234", true, 1, "71040 1234", "1234"},
+      {"71045", nullptr, true, 1, "71045 ", "1234"},
+      {"71 45", nullptr, true, 1, "71 45 ", "1234"},
+      {"71", "45", true, 1, "71 45", "1234"},
+      {"71001", nullptr, true, 1, "71001 ", "ORVIA BUJ FOCUS HAND UNIT"},
+      {"70", "32", true, 1, "70 32", "20000"},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    std::memset(answer, 'x', sizeof answer);
+    EXPECT_EQ(byPass(c.command, c.params, c.withAnswer ? answer : nullptr, 10, &flag, &record), c.result)
+        << c.command;
+    EXPECT_EQ(Sent({c.line}), Lines{c.line}) << c.command;
+    if (c.withAnswer) {
+      EXPECT_STREQ(answer, c.data) << c.command;
+    }
+    EXPECT_EQ(flag, 0u) << c.command << ": " << record.text;
+  }
+  // Without an answer buffer nothing is read: the move's echo waits for
+  // whatever reads next, here a read without a line.
+  Clear();
+  EXPECT_EQ(byPass("60030", "2000", nullptr, 10, &flag, &record), 0);
+  EXPECT_EQ(Sent({"60030 2000"}), Lines{"60030 2000"});
+  EXPECT_EQ(byPass(nullptr, nullptr, answer, 10, &flag, &record), 1);
+  EXPECT_EQ(unit.HostLines(), Lines{"60030 2000"}) << "a single blank is not written";
+  EXPECT_STREQ(answer, "2000");
+  EXPECT_EQ(byPass("60032", nullptr, answer, 10, &flag, &record), 1);
+  EXPECT_STREQ(answer, "2000");
+  EXPECT_EQ(flag, 0u) << record.text;
+}
+
+TEST_F(BoqTest, APassThroughLineHoldsSixtyThreeCharactersAtMost) {
+  Open();
+  auto byPass = SERVER_EXPORT(unit, ByPassBOQ);
+  char answer[64];
+  const std::string params62(57, '1');  // "71040 " + 57 = 63
+  unit.sim().Inject(qzsim::Fault::Swallow());
+  EXPECT_EQ(byPass("71040", params62.c_str(), nullptr, 10, &flag, &record), 0);
+  EXPECT_EQ(Sent({"71040 " + params62}), Lines{"71040 " + params62});
+  EXPECT_EQ(flag, 0u);
+  Clear();
+  const std::string params63 = params62 + "1";
+  EXPECT_EQ(byPass("71040", params63.c_str(), answer, 10, &flag, &record), 0);
+  ExpectError(qz::kClassConfig, qz::kErrBadParameter, "Calling function has specified an invalid input parameter.");
+  EXPECT_TRUE(unit.sim().transcript().FromHost().empty()) << "nothing written";
+  const std::string command(70, '7');
+  EXPECT_EQ(byPass(command.c_str(), nullptr, answer, 10, &flag, &record), 0);
+  EXPECT_TRUE(unit.sim().transcript().FromHost().empty());
+}
+
+TEST_F(BoqTest, APassThroughAnswerIsCutToThirtyTwoCharacters) {
+  Open();
+  const std::string text(40, 'A');
+  unit.sim().Inject(qzsim::Fault::Replace("71 01 " + text + "\r").For("71001"));
+  char answer[64];
+  std::memset(answer, 'x', sizeof answer);
+  EXPECT_EQ(SERVER_EXPORT(unit, ByPassBOQ)("71001", nullptr, answer, 10, &flag, &record), 1);
+  EXPECT_EQ(std::string(answer), std::string(32, 'A'));
+  EXPECT_EQ(answer[33], 'x');
+  // An error reply: the result is 0 with the error set.
+  unit.sim().Inject(qzsim::Fault::Replace("71 250 1\r").For("71039"));
+  EXPECT_EQ(SERVER_EXPORT(unit, ByPassBOQ)("71039", "5", answer, 10, &flag, &record), 0);
+  EXPECT_EQ(record.number, qz::kErrBadParameter);
+}
+
+TEST_F(BoqTest, VersionAndDescriptionAreCutToTheirBuffers) {
+  Open();
+  auto version = SERVER_EXPORT(unit, GetBOQVersion);
+  auto description = SERVER_EXPORT(unit, GetBOQDescription);
+  char buffer[40];
+  struct Case {
+    const char* what;
+    std::function<std::int32_t()> call;
+    const char* text;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"focus version", [&] { return version(buffer, sizeof buffer, 2, &flag, &record); }, "V1.3", {"70 02"}},
+      {"stand version", [&] { return version(buffer, sizeof buffer, 10, &flag, &record); }, "V1.3", {"70 02"}},
+      {"zoom version", [&] { return version(buffer, sizeof buffer, 7, &flag, &record); }, "V1.2", {"60 02"}},
+      {"version in 3 bytes", [&] { return version(buffer, 3, 2, &flag, &record); }, "V1", {"70 02"}},
+      {"version in 1 byte", [&] { return version(buffer, 1, 7, &flag, &record); }, "", {"60 02"}},
+      {"focus", [&] { return description(buffer, sizeof buffer, 2, &flag, &record); }, "ORVIA BOQ 31/34 MOTOR FOCUS",
+       {"70 01"}},
+      {"zoom", [&] { return description(buffer, sizeof buffer, 7, &flag, &record); }, "ORVIA XJ16A MOTOR ZOOM",
+       {"60 01"}},
+      {"stand", [&] { return description(buffer, sizeof buffer, 10, &flag, &record); }, "Stereo Microscope Stand", {}},
+      {"stand in 7 bytes", [&] { return description(buffer, 7, 10, &flag, &record); }, "Stereo", {}},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(c.call(), 1) << c.what;
+    EXPECT_STREQ(buffer, c.text) << c.what;
+    EXPECT_EQ(unit.HostLines(), c.lines) << c.what;
+    EXPECT_EQ(flag, 0u) << c.what;
+  }
+  // A version answer no longer than its name gives an empty version.
+  Clear();
+  unit.sim().Inject(qzsim::Fault::Replace("60 02 ZOOM\r").For("60002"));
+  EXPECT_EQ(version(buffer, sizeof buffer, 7, &flag, &record), 1);
+  EXPECT_STREQ(buffer, "");
+
+  Clear();
+  EXPECT_EQ(version(buffer, sizeof buffer, 5, &flag, &record), 0);
+  EXPECT_EQ(record.number, qz::kErrBadParameter);
+  EXPECT_EQ(record.module, 5);
+  EXPECT_EQ(description(buffer, sizeof buffer, 3, &flag, &record), 0);
+  EXPECT_EQ(record.number, qz::kErrBadParameter);
+  Clear();
+  EXPECT_EQ(description(nullptr, 10, 10, &flag, &record), 0);
+  ExpectError(qz::kClassConfig, qz::kErrBufferTooSmall, "Result buffer was too small.");
+  Clear();
+  EXPECT_EQ(version(buffer, 0, 2, &flag, &record), 0);
+  EXPECT_EQ(record.number, qz::kErrBufferTooSmall);
+}
+
+TEST_F(BoqTest, AcknowledgeModeTimeOutAndWhatTheUnitsLack) {
+  Open();
+  auto setAck = SERVER_EXPORT(unit, SetBOQAckMode);
+  auto getAck = SERVER_EXPORT(unit, GetBOQAckMode);
+  auto setTimeout = SERVER_EXPORT(unit, SetBOQTimeout);
+  auto getTimeout = SERVER_EXPORT(unit, GetBOQTimeout);
+  EXPECT_EQ(setAck(0, 10, &flag, &record), 0);
+  EXPECT_EQ(setAck(1, 10, &flag, &record), -1);
+  EXPECT_EQ(getAck(10, &flag, &record), 0);
+  EXPECT_EQ(setTimeout(700, 10, &flag, &record), 700);
+  EXPECT_EQ(getTimeout(10, &flag, &record), 700);
+  EXPECT_EQ(flag, 0u);
+  EXPECT_EQ(setTimeout(0, 10, &flag, &record), -1);
+  EXPECT_EQ(record.number, qz::kErrBadParameter);
+  EXPECT_EQ(getTimeout(10, &flag, &record), 700);
+
+  std::int32_t flags[4] = {9, 9, 9, 9};
+  std::int32_t changed = 9;
+  const std::pair<std::function<std::int32_t()>, std::int32_t> lacking[] = {
+      {[&] { return SERVER_EXPORT(unit, SetBOQStandSettings)(1, 10, &flag, &record); }, -1},
+      {[&] { return SERVER_EXPORT(unit, GetBOQStandSettings)(10, &flag, &record); }, -1},
+      {[&] { return SERVER_EXPORT(unit, SetBOQManualControl)(1, 10, &flag, &record); }, -1},
+      {[&] { return SERVER_EXPORT(unit, GetBOQManualControl)(10, &flag, &record); }, -1},
+      {[&] { return SERVER_EXPORT(unit, GetBOQSetupChanges)(&changed, 10, &flag, &record); }, 0},
+      {[&] { return SERVER_EXPORT(unit, SetBOQZDriveStepWidth)(2, 2, &flag, &record); }, 0},
+      {[&] { return SERVER_EXPORT(unit, GetBOQZDriveStepWidth)(2, &flag, &record); }, 0},
+      {[&] {
+         return SERVER_EXPORT(unit, GetBOQZDriveChanges)(&flags[0], &flags[1], &flags[2], &flags[3], 2, &flag,
+                                                         &record);
+       },
+       0},
+  };
+  for (const auto& [call, result] : lacking) {
+    Clear();
+    EXPECT_EQ(call(), result);
+    ExpectError(qz::kClassConfig, qz::kErrNotImplemented, "Function not implemented.");
+  }
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(flags[3], 0);
+  EXPECT_TRUE(unit.HostLines().empty());
+}
+
+TEST(BoqSettings, TheTimeOutComesFromTheSettingsFile) {
+  BoqUnit unit(boqtest::WithSettings("Timeout=800\n"));
+  ASSERT_TRUE(unit.running());
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  ASSERT_EQ(SERVER_EXPORT(unit, OpenBOQ)("Focus", 2, &flag, &record), 1) << record.text;
+  EXPECT_EQ(SERVER_EXPORT(unit, GetBOQTimeout)(10, &flag, &record), 800);
+}
+
+TEST(BoqSettings, TheBaudRateComesFromTheSettingsFile) {
+  BoqUnit unit(boqtest::WithSettings("Timeout=50\nServerIniBaudRate=19200\n"));
+  ASSERT_TRUE(unit.running());
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  // The units listen at 9600: at 19200 none of them understands.
+  EXPECT_EQ(SERVER_EXPORT(unit, OpenBOQ)("Focus", 2, &flag, &record), 0);
+  EXPECT_STREQ(record.text, "Device Stereo Microscope Stand is not connected with PC.");
+}
+
+// The files below the kit's LOG directory.
+std::vector<std::string> LogFiles(const std::string& root) {
+  std::vector<std::string> files;
+  const std::filesystem::path dir = std::filesystem::path(root) / "LOG";
+  if (!std::filesystem::is_directory(dir)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) files.push_back(entry.path().filename());
+  return files;
+}
+
+TEST(BoqTrafficLog, OneFilePerProcessRewrittenAtEachOpen) {
+  BoqUnit unit(boqtest::WithSettings("Timeout=50\nLogDataTraffic=1\n"));
+  ASSERT_TRUE(unit.running());
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  auto open = SERVER_EXPORT(unit, OpenBOQ);
+  auto close = SERVER_EXPORT(unit, CloseBOQ);
+  auto getPos = SERVER_EXPORT(unit, GetBOQZDrivePos);
+  ASSERT_EQ(open("Focus", 2, &flag, &record), 1) << record.text;
+  EXPECT_EQ(getPos(1, 2, &flag, &record), 20000);
+  close(2, &flag, &record);
+  const std::vector<std::string> files = LogFiles(unit.root());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("BOQ ", 0), 0u) << files[0];
+  EXPECT_EQ(files[0].size(), std::string("BOQ 2003.12.06 (14.03.22).LOG").size()) << files[0];
+  const std::string path = unit.root() + "/LOG/" + files[0];
+  EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(path),
+            "W: \"70 01\"\r\n"
+            "R: \"70 01 ORVIA BOQ 31/34 MOTOR FOCUS\r\"\r\n"
+            "W: \"60 01\"\r\n"
+            "R: \"60 01 ORVIA XJ16A MOTOR ZOOM\r\"\r\n"
+            "W: \"70 32\"\r\n"
+            "R: \"70 32 20000\r\"\r\n"
+            "W: \"70 12\"\r\n");
+
+  // A later open in the same process, seconds later: the same file, new.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_EQ(open("Tubeoptic", 7, &flag, &record), 1);
+  EXPECT_EQ(LogFiles(unit.root()), files);
+  EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(path).rfind("W: \"70 01\"\r\n", 0), 0u);
+  EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(path).find("70 32"), std::string::npos) << "written anew";
+  close(7, &flag, &record);
+}
+
+TEST(BoqTrafficLog, NoLogWithoutTheSetting) {
+  BoqUnit unit;
+  ASSERT_TRUE(unit.running());
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  ASSERT_EQ(SERVER_EXPORT(unit, OpenBOQ)("Focus", 2, &flag, &record), 1);
+  EXPECT_TRUE(LogFiles(unit.root()).empty());
+}
+
+TEST(BoqRoot, ALongKitRootIsUsedWhole) {
+  BoqUnit unit;
+  ASSERT_TRUE(unit.running());
+  // A second kit root of well over 63 characters with the same files.
+  const std::string root = unit.root() + "/" + std::string(80, 'r');
+  qztest::TempKit kit(root);
+  for (const char* file : {"kyr.ini", "phys.ini", "mic/boq.dat"}) {
+    kit.WriteFile(file, qzh2test::SimulatedStand::ReadFile(unit.root() + "/" + file));
+  }
+  kit.WriteFile("mic/boq.i&i", boqtest::Settings("Timeout=900\nLogDataTraffic=1\n"));
+  ASSERT_GT(kit.root().size(), 63u);
+  ASSERT_TRUE(qztest::TempKit::SetRegistry(kit.root().c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  ASSERT_EQ(SERVER_EXPORT(unit, OpenBOQ)("Focus", 2, &flag, &record), 1) << record.text;
+  EXPECT_EQ(SERVER_EXPORT(unit, GetBOQTimeout)(10, &flag, &record), 900);
+  EXPECT_EQ(LogFiles(kit.root()).size(), 1u);
+  SERVER_EXPORT(unit, CloseBOQ)(2, &flag, &record);
+}
+
+TEST(BoqConformance, ServesTheStandTheFocusAndTheTubeOptic) {
+  using qz::conformance::Serves;
+  qz::conformance::ExpectConformingServer(
+      std::string(QZ_SOURCE_DIR) + "/kit/mic/boq.api", std::string(QZ_FIXTURE_DIR) + "/Boq.so",
+      {Serves(qz::server::kStand), Serves(qz::server::kFocus), Serves(qz::server::kTubeOptic)});
+}
+
+}  // namespace

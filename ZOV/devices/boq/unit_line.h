@@ -1,0 +1,61 @@
+// The stereo units' line format as pure functions: command lines, reply
+// parsing and what a parse result reports, the units' names in error texts,
+// and the traffic log's lines and file name. No I/O.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "port_backend.h"
+
+namespace boq {
+
+inline constexpr std::int32_t kFocusUnit = 70;
+inline constexpr std::int32_t kZoomUnit = 60;
+inline constexpr char kFocusName[] = "Orvia Motor Focus";
+inline constexpr char kZoomName[] = "Orvia Motor Zoom";
+inline constexpr char kStandName[] = "Stereo Microscope Stand";
+
+// The name of a unit in error texts: the focus, the zoom, else the stand.
+const char* UnitName(std::int32_t unit);
+// The unit a pass-through command addresses: its first two digits (0 when
+// it has none).
+std::int32_t UnitOfCommand(std::string_view command);
+
+// "unit command" ("%i %02i"), then " p" for each of at most three
+// parameters (none with more than three); without the CR.
+std::string CommandText(std::int32_t unit, std::int32_t command, std::initializer_list<std::int64_t> parameters);
+
+// Results of a reply's parse.
+enum ReplyResult : std::int32_t {
+  kReplyOk = 1,
+  kReplyLogicError = 0,
+  kReplyDeviceError = -1,     // "250" with "4"
+  kReplyParameterError = -2,  // "250" with "1", "2" or "3"
+  kReplyTooShort = -3,        // fewer than 6 characters: no reply
+};
+
+struct ParsedReply {
+  ReplyResult result = kReplyTooShort;
+  std::string data;  // the reply's data (after unit and command), possibly empty
+};
+
+// The received bytes up to their first NUL: shorter than 6 characters is
+// kReplyTooShort. Cut at the first CR; skip blanks, the unit (two
+// characters at most), blanks; the next word is the command, "250" for an
+// error reply; the rest behind its blanks is the data.
+ParsedReply ParseReply(std::string_view received);
+
+// Reports a result other than kReplyOk: too short 2/800 with the unit's
+// name, parameter error 3/17, device error 2/803, logic error 3/16.
+void ReportReply(ReplyResult result, std::int32_t unit, const qzlink::Caller& caller);
+
+// Traffic log: "W: \"line\"\r\n", "R: \"bytes\"\r\n", "!: \"text\"\r\n".
+std::string LogLine(char kind, std::string_view text);
+// "BOQ 2003.12.06 (14.03.22).LOG" for that local time.
+std::string TrafficLogName(const std::tm& local);
+
+}  // namespace boq

@@ -1,0 +1,46 @@
+#include "exposure_program.h"
+
+#include "stand_codec.h"
+
+namespace qzho {
+
+namespace {
+
+constexpr std::size_t kUnsignedNumbers = 2;
+constexpr std::size_t kFieldStart = kProgramNameWidth + 1;
+constexpr std::size_t kNumbersStart = kFieldStart + kProgramFieldWidth + 1;
+
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string padded(text.substr(0, width));
+  padded.resize(width, ' ');
+  return padded;
+}
+
+}  // namespace
+
+std::string ProgramText(std::string_view name, std::string_view field,
+                        const std::array<std::int32_t, kProgramNumbers>& numbers) {
+  std::string text = Padded(name, kProgramNameWidth) + ' ' + Padded(field, kProgramFieldWidth);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    text += ' ';
+    text += i < kUnsignedNumbers ? std::to_string(static_cast<std::uint32_t>(numbers[i]))
+                                 : std::to_string(numbers[i]);
+  }
+  return text;
+}
+
+ExposureProgram ParseProgram(std::string_view answer) {
+  const std::string field = Padded(answer, kProgramAnswerWidth);
+  ExposureProgram program;
+  program.name = field.substr(0, kProgramNameWidth);
+  program.field = field.substr(kFieldStart, kProgramFieldWidth);
+  const std::vector<std::string_view> words = qzlink::Fields(std::string_view(field).substr(kNumbersStart));
+  for (std::size_t i = 0; i < program.numbers.size() && i < words.size(); ++i) {
+    const std::optional<std::int32_t> number = qzlink::LeadingNumber(words[i]);
+    if (!number) break;
+    program.numbers[i] = *number;
+  }
+  return program;
+}
+
+}  // namespace qzho
