@@ -157,6 +157,13 @@ CStageCtl::CStageCtl() {
   for (qzui::ControlId id : {kDirectText, kSpeedText, kDirectGroup, kDirectBitmap})
     view_.Declare(id, qzui::ControlKind::Static);
   view_.Declare(kSpeedSlider, qzui::ControlKind::Trackbar);
+  view_.SetText(kGoToStart, "Go to start position");
+  view_.SetText(kGoToLoad, "Go to load position");
+  view_.SetText(kHelp, "Help");
+  view_.SetText(kDirectGroup, "Direct stage control");
+  view_.SetText(kDirectText, "Start: press left button");
+  view_.SetText(kSpeedText, "30000");
+  view_.SetText(kStop, "STOP");
   view_.SetHandler([this](const qzui::Notification& n) { OnNotify(n); });
 }
 
@@ -295,6 +302,18 @@ CStageSetup::CStageSetup() {
   for (qzui::ControlId id : {kRed, kYellow, kGreen}) view_.Declare(id, qzui::ControlKind::RadioButton);
   view_.DeclareRadioGroup({kRed, kYellow, kGreen});
   view_.Declare(kRescanNote, qzui::ControlKind::Static);
+  view_.SetText(kScanRegion, "Scan new region");
+  view_.SetText(kRescanNote,
+                "Note: After changing the orientation of the X/Y axis, you must rescan the QZVUD stage region.");
+  view_.SetText(kTrace, " Trace");
+  view_.SetText(kDeleteTrack, "Delete track in stage window");
+  view_.SetText(kRed, "  Red");
+  view_.SetText(kYellow, "  Yellow");
+  view_.SetText(kGreen, "  Green");
+  view_.SetText(kSaveStart, "Save last point as start position");
+  view_.SetText(kSaveLoad, "Save last point as load position");
+  view_.SetText(kProperties, "Stage properties...");
+  view_.SetText(kHelp, "Help");
   view_.SetHandler([this](const qzui::Notification& n) { OnNotify(n); });
 }
 
