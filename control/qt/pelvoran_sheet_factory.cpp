@@ -1,9 +1,12 @@
 #include "pelvoran_sheet_factory.h"
 
+#include "lamp_windows.h"
 #include "stage_windows.h"
 
 namespace pelvoran {
 
 std::unique_ptr<StageSheetHooks> PelvoranSheetFactory::MakeStageSheet() { return std::make_unique<QtStageSheet>(); }
+
+std::unique_ptr<LampSheetHooks> PelvoranSheetFactory::MakeLampSheet() { return std::make_unique<QtLampSheet>(); }
 
 }  // namespace pelvoran

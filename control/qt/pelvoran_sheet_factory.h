@@ -9,6 +9,7 @@ namespace pelvoran {
 class PelvoranSheetFactory : public QtSheetFactory {
  public:
   std::unique_ptr<StageSheetHooks> MakeStageSheet() override;
+  std::unique_ptr<LampSheetHooks> MakeLampSheet() override;
 };
 
 }  // namespace pelvoran

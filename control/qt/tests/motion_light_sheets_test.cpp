@@ -8,6 +8,7 @@
 
 #include "control_strings.h"
 #include "control_windows.h"
+#include "lamp_windows.h"
 #include "pelvoran_sheet_factory.h"
 #include "production_kyr_api.h"
 #include "qt_test_support.h"
@@ -107,6 +108,25 @@ TEST_F(MotionLightSheetsTest, StageSheetDrivesTheDemoStage) {
 
   stage->window()->close();
   EXPECT_EQ(model.stageSheetShown, 0);
+}
+
+TEST_F(MotionLightSheetsTest, LampSheetSetsTheDemoLamp) {
+  CTest1Dlg& model = window->model();
+  Click(mainids::kLampButton);
+  auto* lamp = dynamic_cast<QtLampSheet*>(model.lampSheet());
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_TRUE(lamp->window()->isVisible());
+  EXPECT_EQ(lamp->window()->windowTitle(), "Lamp 1 module");
+  qzui::ControlView& view = lamp->controlPage().view();
+  EXPECT_TRUE(view.IsVisible(lampctl::kModeTabs));
+  view.UserScroll(lampctl::kSlider, qzui::kSbTop, view.RangeMin(lampctl::kSlider));
+  std::uint32_t err = 0;
+  EXPECT_EQ(kyr.LmpGetBrightness(model.session().lamp1, &err), lamp->controlPage().maximum());
+  model.OnTimer();
+  EXPECT_EQ(Boxes(), "");
+  SavePages(lamp->window(), lamp->sheet(), "Pelvoran.LampSheet");
+  lamp->window()->close();
+  EXPECT_EQ(model.lampSheetShown, 0);
 }
 
 }  // namespace
