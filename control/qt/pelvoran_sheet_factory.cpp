@@ -2,11 +2,16 @@
 
 #include "lamp_windows.h"
 #include "stage_windows.h"
+#include "transmitted_light_windows.h"
 
 namespace pelvoran {
 
 std::unique_ptr<StageSheetHooks> PelvoranSheetFactory::MakeStageSheet() { return std::make_unique<QtStageSheet>(); }
 
 std::unique_ptr<LampSheetHooks> PelvoranSheetFactory::MakeLampSheet() { return std::make_unique<QtLampSheet>(); }
+
+std::unique_ptr<TransmittedLightSheetHooks> PelvoranSheetFactory::MakeTransmittedLightSheet() {
+  return std::make_unique<QtTransmittedLightSheet>();
+}
 
 }  // namespace pelvoran

@@ -10,6 +10,7 @@ class PelvoranSheetFactory : public QtSheetFactory {
  public:
   std::unique_ptr<StageSheetHooks> MakeStageSheet() override;
   std::unique_ptr<LampSheetHooks> MakeLampSheet() override;
+  std::unique_ptr<TransmittedLightSheetHooks> MakeTransmittedLightSheet() override;
 };
 
 }  // namespace pelvoran

@@ -16,6 +16,7 @@
 #include "shell_test_support.h"
 #include "stage_windows.h"
 #include "toolkit_resources.h"
+#include "transmitted_light_windows.h"
 
 namespace {
 
@@ -127,6 +128,25 @@ TEST_F(MotionLightSheetsTest, LampSheetSetsTheDemoLamp) {
   SavePages(lamp->window(), lamp->sheet(), "Pelvoran.LampSheet");
   lamp->window()->close();
   EXPECT_EQ(model.lampSheetShown, 0);
+}
+
+TEST_F(MotionLightSheetsTest, TransmittedLightSheetSetsTheDemoDiaphragms) {
+  CTest1Dlg& model = window->model();
+  Click(mainids::kTransmittedLightButton);
+  auto* trd = dynamic_cast<QtTransmittedLightSheet*>(model.transmittedLightSheet());
+  ASSERT_NE(trd, nullptr);
+  ASSERT_TRUE(trd->window()->isVisible());
+  qzui::ControlView& view = trd->controlPage().view();
+  EXPECT_EQ(view.Text(trdctl::kObjectiveLine).rfind(" Objective on Pos. ", 0), 0u) << view.Text(trdctl::kObjectiveLine);
+  view.UserScroll(trdctl::kFieldSlider, qzui::kSbThumbTrack, 20);
+  std::uint32_t err = 0;
+  EXPECT_EQ(kyr.TrdGetFieldDiaPos(model.session().transmittedLight, &err), 77);
+  EXPECT_EQ(view.Text(trdctl::kFieldText), "80 %");
+  model.OnTimer();
+  EXPECT_EQ(Boxes(), "");
+  SavePages(trd->window(), trd->sheet(), "Pelvoran.TransmittedLightSheet");
+  trd->window()->close();
+  EXPECT_EQ(model.transmittedLightSheetShown, 0);
 }
 
 }  // namespace
