@@ -1,5 +1,6 @@
 #include "pelvoran_sheet_factory.h"
 
+#include "autofocus_windows.h"
 #include "lamp_windows.h"
 #include "stage_windows.h"
 #include "transmitted_light_windows.h"
@@ -12,6 +13,10 @@ std::unique_ptr<LampSheetHooks> PelvoranSheetFactory::MakeLampSheet() { return s
 
 std::unique_ptr<TransmittedLightSheetHooks> PelvoranSheetFactory::MakeTransmittedLightSheet() {
   return std::make_unique<QtTransmittedLightSheet>();
+}
+
+std::unique_ptr<AutofocusSheetHooks> PelvoranSheetFactory::MakeAutofocusSheet() {
+  return std::make_unique<QtAutofocusSheet>();
 }
 
 }  // namespace pelvoran

@@ -11,6 +11,7 @@ class PelvoranSheetFactory : public QtSheetFactory {
   std::unique_ptr<StageSheetHooks> MakeStageSheet() override;
   std::unique_ptr<LampSheetHooks> MakeLampSheet() override;
   std::unique_ptr<TransmittedLightSheetHooks> MakeTransmittedLightSheet() override;
+  std::unique_ptr<AutofocusSheetHooks> MakeAutofocusSheet() override;
 };
 
 }  // namespace pelvoran

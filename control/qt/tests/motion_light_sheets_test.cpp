@@ -6,6 +6,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "autofocus_windows.h"
 #include "control_strings.h"
 #include "control_windows.h"
 #include "lamp_windows.h"
@@ -147,6 +148,27 @@ TEST_F(MotionLightSheetsTest, TransmittedLightSheetSetsTheDemoDiaphragms) {
   SavePages(trd->window(), trd->sheet(), "Pelvoran.TransmittedLightSheet");
   trd->window()->close();
   EXPECT_EQ(model.transmittedLightSheetShown, 0);
+}
+
+TEST_F(MotionLightSheetsTest, AutofocusSheetOpensOnTheDemoKit) {
+  CTest1Dlg& model = window->model();
+  auto* af = dynamic_cast<QtAutofocusSheet*>(model.autofocusSheet());
+  ASSERT_NE(af, nullptr) << Boxes();
+  EXPECT_EQ(model.autofocusOpen, 1);
+  EXPECT_TRUE(qzui::FindControl(window.get(), mainids::kAutofocusButton)->isEnabled());
+  Click(mainids::kAutofocusButton);
+  ASSERT_TRUE(af->window()->isVisible());
+  EXPECT_EQ(af->window()->windowTitle(), "Autofocus");
+  EXPECT_EQ(af->sheet().GetPageCount(), 3);
+  auto* page = qobject_cast<AfControlPageWidget*>(af->window()->PageWidget(&af->controlPage()));
+  ASSERT_NE(page, nullptr);
+  af->controlPage().BeginAutofocusDisplay();
+  EXPECT_TRUE(af->controlPage().animationPlaying());
+  af->controlPage().EndAutofocusDisplay(1);
+  EXPECT_EQ(page->animation()->frame(), kBusyStillFrame);
+  SavePages(af->window(), af->sheet(), "Pelvoran.AutofocusSheet");
+  af->window()->close();
+  EXPECT_FALSE(af->window()->isVisible());
 }
 
 }  // namespace
