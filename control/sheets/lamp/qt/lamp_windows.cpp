@@ -27,6 +27,7 @@ LampControlPageWidget::~LampControlPageWidget() { page_.onValue = {}; }
 
 void LampControlPageWidget::paintEvent(QPaintEvent* e) {
   QWidget::paintEvent(e);
+  page_.OnPaint();  // reads the brightness again
   QPainter painter(this);
   qzui::DrawSevenSegmentText(painter, kLampValueX, kLampValueY, kLampValueSegment, kLampValueCells, page_.valueText(),
                              page_.displayColour());
