@@ -1,0 +1,53 @@
+// The program's per-user settings, section "Screen": the expert menu, the
+// window placement and the list's column widths. RegistryScreenSettings
+// keeps them in the registry stand-in below the key of the program
+// ("Software\Orvia Optics GmbH\Orvia Save & Restore\Screen").
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace fenwoldui {
+
+class ScreenSettings {
+ public:
+  virtual ~ScreenSettings() = default;
+  virtual std::int32_t GetInt(const std::string& name, std::int32_t fallback) = 0;
+  virtual void SetInt(const std::string& name, std::int32_t value) = 0;
+  virtual std::string GetString(const std::string& name) = 0;
+  virtual void SetString(const std::string& name, const std::string& value) = 0;
+};
+
+inline constexpr char kScreenKey[] = "Software\\Orvia Optics GmbH\\Orvia Save & Restore\\Screen";
+
+class RegistryScreenSettings : public ScreenSettings {
+ public:
+  std::int32_t GetInt(const std::string& name, std::int32_t fallback) override;
+  void SetInt(const std::string& name, std::int32_t value) override;
+  std::string GetString(const std::string& name) override;
+  void SetString(const std::string& name, const std::string& value) override;
+};
+
+// "ExpertMenu": non-zero selects the expert frame (157); a zero (or
+// missing) value is written back as 0.
+bool ReadExpertMenu(ScreenSettings& settings);
+
+// The frame's placement as "WindowPos" keeps it.
+struct WindowPlacement {
+  std::uint32_t flags = 0;
+  std::uint32_t showCommand = 1;
+  std::int32_t minX = -1, minY = -1;
+  std::int32_t maxX = -1, maxY = -1;
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+inline constexpr std::uint32_t kShowNormal = 1;
+inline constexpr std::uint32_t kShowMinimized = 2;
+inline constexpr std::uint32_t kShowMaximized = 3;
+
+// Exactly ten fields "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", else nothing.
+std::optional<WindowPlacement> ParseWindowPos(const std::string& text);
+std::string FormatWindowPos(const WindowPlacement& placement);
+
+}  // namespace fenwoldui
