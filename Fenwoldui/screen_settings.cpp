@@ -15,9 +15,9 @@ namespace {
 
 constexpr std::uint32_t kValueRoom = 1024;
 
-std::optional<std::string> Query(const std::string& name, std::uint32_t* type) {
+std::optional<std::string> Query(const std::string& keyPath, const std::string& name, std::uint32_t* type) {
   reg::HKey key = nullptr;
-  if (reg::OpenKey(reg::kLocalMachine, kScreenKey, reg::kRead, &key) != reg::kOk) return std::nullopt;
+  if (reg::OpenKey(reg::kLocalMachine, keyPath.c_str(), reg::kRead, &key) != reg::kOk) return std::nullopt;
   char value[kValueRoom] = {};
   std::uint32_t size = sizeof value;
   const std::int32_t result = reg::QueryValue(key, name.c_str(), type, value, &size);
@@ -31,9 +31,9 @@ std::optional<std::string> Query(const std::string& name, std::uint32_t* type) {
   return std::string(value);
 }
 
-void Store(const std::string& name, std::uint32_t type, const void* data, std::uint32_t size) {
+void Store(const std::string& keyPath, const std::string& name, std::uint32_t type, const void* data, std::uint32_t size) {
   reg::HKey key = nullptr;
-  if (reg::CreateKey(reg::kLocalMachine, kScreenKey, &key) != reg::kOk) return;
+  if (reg::CreateKey(reg::kLocalMachine, keyPath.c_str(), &key) != reg::kOk) return;
   reg::SetValue(key, name.c_str(), type, data, size);
   reg::CloseKey(key);
 }
@@ -53,7 +53,7 @@ bool Field(const std::string& text, T* out) {
 
 std::int32_t RegistryScreenSettings::GetInt(const std::string& name, std::int32_t fallback) {
   std::uint32_t type = 0;
-  const std::optional<std::string> value = Query(name, &type);
+  const std::optional<std::string> value = Query(key_, name, &type);
   if (!value) return fallback;
   char* end = nullptr;
   const long number = std::strtol(value->c_str(), &end, 10);
@@ -62,16 +62,16 @@ std::int32_t RegistryScreenSettings::GetInt(const std::string& name, std::int32_
 
 void RegistryScreenSettings::SetInt(const std::string& name, std::int32_t value) {
   const auto number = static_cast<std::uint32_t>(value);
-  Store(name, reg::kTypeDword, &number, sizeof number);
+  Store(key_, name, reg::kTypeDword, &number, sizeof number);
 }
 
 std::string RegistryScreenSettings::GetString(const std::string& name) {
   std::uint32_t type = 0;
-  return Query(name, &type).value_or(std::string());
+  return Query(key_, name, &type).value_or(std::string());
 }
 
 void RegistryScreenSettings::SetString(const std::string& name, const std::string& value) {
-  Store(name, reg::kTypeString, value.c_str(), static_cast<std::uint32_t>(value.size() + 1));
+  Store(key_, name, reg::kTypeString, value.c_str(), static_cast<std::uint32_t>(value.size() + 1));
 }
 
 bool ReadExpertMenu(ScreenSettings& settings) {

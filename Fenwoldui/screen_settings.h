@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace fenwoldui {
 
@@ -21,13 +22,20 @@ class ScreenSettings {
 };
 
 inline constexpr char kScreenKey[] = "Software\\Orvia Optics GmbH\\Orvia Save & Restore\\Screen";
+// The toolbar's state, kept apart from "Screen".
+inline constexpr char kToolBarKey[] = "Software\\Orvia Optics GmbH\\Orvia Save & Restore\\ToolBar";
 
+// The values of one key of the registry stand-in.
 class RegistryScreenSettings : public ScreenSettings {
  public:
+  explicit RegistryScreenSettings(std::string key = kScreenKey) : key_(std::move(key)) {}
   std::int32_t GetInt(const std::string& name, std::int32_t fallback) override;
   void SetInt(const std::string& name, std::int32_t value) override;
   std::string GetString(const std::string& name) override;
   void SetString(const std::string& name, const std::string& value) override;
+
+ private:
+  std::string key_;
 };
 
 // "ExpertMenu": non-zero selects the expert frame (157); a zero (or
