@@ -147,6 +147,19 @@ TEST_F(WindowTest, PlacementAndColumnWidthsAreKept) {
   EXPECT_EQ(settings.ints["ID_Comment"], 222);
   EXPECT_FALSE(toolbar.strings["State"].empty());
 
+  // Closing while minimised keeps what was stored.
+  {
+    auto minimised = MakeWindow(false);
+    minimised->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(minimised->isMinimized());
+    minimised->setGeometry(70, 80, 300, 200);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(minimised.get(), &close);
+    minimised.reset();
+    view.reset();
+  }
+  EXPECT_EQ(settings.strings["WindowPos"], "0,1,-1,-1,-1,-1,10,20,510,280");
+
   // Nine fields are ignored.
   settings.strings["WindowPos"] = "0,1,-1,-1,-1,-1,40,50,640";
   auto window = MakeWindow(false);
