@@ -115,6 +115,17 @@ TEST_F(OskaTest, TheFirstOpenReadsTheFirmwareAndSwitchesEveryUnitsReportsOn) {
   EXPECT_EQ(flag, 0u) << record.text;
 }
 
+TEST_F(OskaTest, AFirmwareThatCannotBeReadFailsTheOpenAndClosesTheLink) {
+  auto openCount = OSKA_EXPORT(oska, OskaGetOpenCount);
+  oska.sim().Inject(qzsim::Fault::Replace("50910\r").For("50025"));
+  EXPECT_EQ(open("Focus", 2, &flag, &record), 0);
+  ExpectError(qz::kClassPort, qz::kErrUnknownCommand);
+  EXPECT_EQ(openCount(10, nullptr, nullptr), 0);
+  Clear();
+  EXPECT_EQ(open("Focus", 2, &flag, &record), 1) << "the port was given back: " << record.text;
+  close(2, &flag, &record);
+}
+
 TEST_F(OskaOldFirmwareTest, BelowTwoFourTheStandLevelSetServesTheLampAndNosepiece) {
   ASSERT_EQ(open("Turret", 3, &flag, &record), 1) << record.text;
   const Lines opened = oska.HostLines();
