@@ -41,6 +41,22 @@ TEST(Qzh2Conformance, TheDemoKitMapBindsTheStandAndDownloadFunctions) {
   EXPECT_TRUE(faults.empty()) << faults.front();
 }
 
+TEST(Qzh2Conformance, TheDemoKitMapBindsEveryComponentFamily) {
+  using namespace qz::server;
+  namespace conf = qz::conformance;
+  const std::vector<conf::ServedFamily> families = {
+      conf::Serves(kLamp),      conf::Serves(kFocus),          conf::Serves(kTurret),
+      conf::Serves(kIcTurret),  conf::Serves(kStage),          conf::Serves(kTubeOptic),
+      conf::Serves(kTube, tube::kMotorizedTube | tube::kSecondPrism),
+      conf::Serves(kFluorescence), conf::Serves(kTransmittedLight)};
+  // The event channel's entries belong to its own exports.
+  std::vector<std::string> faults;
+  for (const std::string& fault : conf::ServerFaults(kKitMap, kLibrary, families)) {
+    if (fault.find("PhysEvt") == std::string::npos) faults.push_back(fault);
+  }
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults.front();
+}
+
 // The demo kit with its tube (no automatic functions) in hardware mode: the
 // stand server is bound through the tube's slot and talks to the simulator.
 class DemoKitOnSimulatorTest : public ::testing::Test {
