@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "qzh2_fixture.h"
 
@@ -148,6 +149,29 @@ TEST_F(Qzh2NosepieceTest, EachReadFillsTheOneSlotItAsks) {
   Slots none{0, 0, 0, 14, 0, 0, 0, 0, 0};
   EXPECT_EQ(Get(2, none), 1);
   EXPECT_TRUE(Sent().empty());
+  ExpectNoError();
+}
+
+TEST_F(Qzh2NosepieceTest, EveryMagnificationAndPhaseTextGoesBothWays) {
+  static const char* const kMagnifications[] = {"--", "1",  "1.25", "1.6", "2.5", "4",   "5",   "10",  "16",
+                                                "20", "25", "32",   "40",  "50",  "63",  "100", "150", "250"};
+  for (std::int32_t mag = 0; mag < 18; ++mag) {
+    EXPECT_EQ(Set(4, {mag, L, L, L, L, L, L, L, L}), 1) << mag;
+    EXPECT_EQ(Sent(), Lines{std::string("76032 1 4 1 ") + kMagnifications[mag]});
+    Slots s{1, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Get(4, s), 1);
+    EXPECT_EQ(s[0], mag) << kMagnifications[mag];
+    EXPECT_EQ(Sent(), Lines{"76033 1 4 1"});
+  }
+  static const char* const kPhases[] = {"--", "PH0", "PH1", "PH2", "PH3"};
+  for (std::int32_t phase = 0; phase < 5; ++phase) {
+    Sent();
+    EXPECT_EQ(Set(4, {L, phase, L, L, L, L, L, L, L}), 1) << phase;
+    EXPECT_EQ(Sent(), Lines{std::string("76032 1 4 2 ") + kPhases[phase]});
+    Slots s{0, 1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Get(4, s), 1);
+    EXPECT_EQ(s[1], phase) << kPhases[phase];
+  }
   ExpectNoError();
 }
 
