@@ -107,6 +107,31 @@ class CurrentUnit : public Unit {
   }
   ModuleFirmware& Firmware() { return device_.firmware().Module(number(), keys()); }
 
+  // "<item>": the stand's identity items 0 to 6 (type, order number,
+  // serial number and the rest), as the master and its loader answer them.
+  void AddIdentityItems(int number) {
+    Add(number, CommandKind::kQuery, [this](const WireCommand& command) {
+      const std::optional<std::int64_t> item = OneIntArg(command);
+      if (!item || !InRange(*item, 0, 6)) return Illegal();
+      return Reply::Data(" " + Text("Item" + std::to_string(*item), DefaultItem(static_cast<int>(*item))));
+    });
+  }
+  std::string DefaultItem(int item) const {
+    const std::string name = device_.profile().stand.Text("Name", "STAND");
+    switch (item) {
+      case 1:
+        return "TYPE " + name;
+      case 2:
+        return name + "/STAND";
+      case 3:
+        return "ORDER BZ:NONE";
+      case 5:
+        return "SERIAL-" + name;
+      default:
+        return "NONE";
+    }
+  }
+
   // 003: one "0" or "1" per report bit.
   void AddMask(std::size_t bits) {
     Add(3, CommandKind::kSet, [this, bits](const WireCommand& command) {
@@ -874,33 +899,13 @@ class Stand : public CurrentUnit {
       return Reply::Ack();
     });
     AddBaudSwitch(22);
-    Add(24, CommandKind::kQuery, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> item = OneIntArg(command);
-      if (!item || !InRange(*item, 0, 6)) return Illegal();
-      return Reply::Data(" " + Text("Item" + std::to_string(*item), DefaultItem(static_cast<int>(*item))));
-    });
-  }
-
- private:
-  std::string DefaultItem(int item) const {
-    const std::string name = device_.profile().stand.Text("Name", "STAND");
-    switch (item) {
-      case 1:
-        return "TYPE " + name;
-      case 2:
-        return name + "/STAND";
-      case 3:
-        return "ORDER BZ:NONE";
-      case 5:
-        return "SERIAL-" + name;
-      default:
-        return "NONE";
-    }
+    AddIdentityItems(24);
   }
 };
 
-// The loader of a current stand: it knows only itself, its version and the
-// baud switch, and the master's firmware download.
+// The loader of a current stand: it knows only itself, its version, the
+// baud switch, the stand's identity items and the master's firmware
+// download.
 class Loader : public CurrentUnit {
  public:
   Loader(Device& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
@@ -908,6 +913,7 @@ class Loader : public CurrentUnit {
     Add(1, CommandKind::kQuery, [](const WireCommand&) { return Reply::Data(" BIOS MASTER"); });
     Add(2, CommandKind::kQuery, [version](const WireCommand&) { return Reply::Data(" BIOS " + version); });
     AddBaudSwitch(22);
+    AddIdentityItems(24);
     AddFirmware();
   }
 };

@@ -19,8 +19,9 @@ using ::testing::IsEmpty;
 
 class SimulatedUpdate : public simtest::SimulatedKit {
  protected:
-  explicit SimulatedUpdate(std::function<void(qzsim::Profile&)> change = {}, std::int32_t timeoutDivisor = 1)
-      : SimulatedKit(std::move(change)), scaled_(link_, timeoutDivisor) {}
+  explicit SimulatedUpdate(std::function<void(qzsim::Profile&)> change = {}, std::int32_t timeoutDivisor = 1,
+                           bool loader = false)
+      : SimulatedKit(std::move(change), loader), scaled_(link_, timeoutDivisor) {}
 
   void SetUp() override {
     SimulatedKit::SetUp();
@@ -188,6 +189,35 @@ TEST_F(SimulatedUpdate, WithoutTheBackupTheNewFirmwareStartsAfresh) {
   EXPECT_EQ(Version(71), " FOCUS V1.50");
   const std::vector<std::string> lines = stand_.HostLines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "70009 1 1"), 1) << "every bank slot is formatted";
+}
+
+// The stand runs its loader: only the master is listed (as the package's
+// boot alias); once the master took its firmware the stand starts it and
+// lists its modules again, and the out-of-date one among them follows.
+class StandInItsLoader : public SimulatedUpdate {
+ protected:
+  StandInItsLoader() : SimulatedUpdate({}, 1, true) {}
+};
+
+TEST_F(StandInItsLoader, TheMasterFirstThenTheModulesTheStartedStandLists) {
+  ReadPackage("<aliases><alias-module id=\"70\" name=\"BIOS\" alias=\"QZKEV2\" type=\"boot\"/></aliases>");
+  SelectOutOfDate();
+  CFirmwareModule* master = package_->modules().Find("QZKEV2");
+  ASSERT_TRUE(master->IsSelected());
+  ASSERT_TRUE(master->standRecord());
+  EXPECT_EQ(master->standRecord()->version(), "V0.9");
+  EXPECT_TRUE(master->standRecord()->IsBoot());
+  EXPECT_FALSE(package_->modules().Find("FOCUS")->IsSelected());
+
+  ASSERT_TRUE(Run());
+  EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-9 ( Format: 1.4)",
+                                     "110 QZKEV2 V4.00", "119 =1", "110 FOCUS V1.50", "119 =1", "199 =1"));
+  EXPECT_FALSE(sim().loaderMode());
+  EXPECT_EQ(Version(70), " QZKEV2 V4.00");
+  EXPECT_EQ(Version(71), " FOCUS V1.50");
+  EXPECT_EQ(sim().Firmware(77), std::nullopt) << "the lamp is up to date";
+  EXPECT_THAT(progress_.events, ::testing::Contains("Total 2"));
+  EXPECT_THAT(Sent("71020"), ElementsAre("71020"));
 }
 
 // ---- failures
