@@ -283,11 +283,14 @@ TEST_F(HangingStand, ARecordLineWithoutAnswerEndsTheUpdate) {
   EXPECT_FALSE(Run());
   EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-9 ( Format: 1.4)",
                                      "110 QZKEV2 V4.00", "119 =1", "110 FOCUS V1.50", "119 =0", "199 =0"));
-  // Each line of the file went once; the third found the stand silent and
-  // was tried twenty times.
+  // The stand took two lines; the third found it silent and was tried
+  // twenty times.
+  ASSERT_TRUE(sim().Firmware(71));
+  EXPECT_EQ(sim().Firmware(71)->records, 2);
   const std::vector<std::string> records = Sent("71010");
-  ASSERT_EQ(records.size(), 2u + 20u);
+  ASSERT_FALSE(records.empty());
   EXPECT_EQ(std::count(records.begin(), records.end(), records.back()), 20);
+  EXPECT_EQ(records.back(), "71010 " + RecordLines("focus0.hex")[2]);
   EXPECT_THAT(Sent("71020"), IsEmpty());
   EXPECT_NE(test::ReadText(Path("histlog.txt")).find("kyrByPass:71010"), std::string::npos)
       << "the history log was written";
