@@ -35,6 +35,8 @@ ini="$sdk\\$version\\Ini"
 "$reg" set "$ini" PhyConfFile "phys.ini"
 "$reg" set "$ini" Lang "ENG"
 "$reg" set "$ini" FirstSetup "FALSE"
+# The save-and-restore module's classes, for fenwoldui and the firmware updater.
+"$top/build/bin/qzregsvr" "$top/build/bin/Fenwold.so" >/dev/null
 
 echo "Kit root: $root"
 echo "Registry stand-in: $("$reg" file)"
