@@ -1,5 +1,7 @@
 #include "control_windows.h"
 
+#include "focus_sheet_window.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -387,6 +389,12 @@ void MainDialogWindow::RunAboutBox() {
 void MainDialogWindow::RunStageDipSwitchWarning() {
   DipSwitchWindow warning;
   warning.exec();
+}
+
+std::unique_ptr<FocusSheetHooks> QtSheetFactory::MakeFocusSheet() { return std::make_unique<QtFocusSheet>(); }
+
+std::unique_ptr<NosepieceSheetHooks> QtSheetFactory::MakeNosepieceSheet() {
+  return StandInSheetFactory::MakeNosepieceSheet();
 }
 
 }  // namespace pelvoran
