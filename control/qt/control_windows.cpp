@@ -1,6 +1,7 @@
 #include "control_windows.h"
 
 #include "focus_sheet_window.h"
+#include "nosepiece_sheet_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -394,7 +395,7 @@ void MainDialogWindow::RunStageDipSwitchWarning() {
 std::unique_ptr<FocusSheetHooks> QtSheetFactory::MakeFocusSheet() { return std::make_unique<QtFocusSheet>(); }
 
 std::unique_ptr<NosepieceSheetHooks> QtSheetFactory::MakeNosepieceSheet() {
-  return StandInSheetFactory::MakeNosepieceSheet();
+  return std::make_unique<QtNosepieceSheet>();
 }
 
 }  // namespace pelvoran
