@@ -21,6 +21,10 @@ const std::map<std::int32_t, std::string>& MotionSheetTexts() {
       {59259, "Parfocality/Brightness"},
       {59260, "Parfocality/Brightness/Aperture"},
       {59261, "Home position"},
+      // Objective setup page.
+      {400, "DIP distance"},
+      {59179, "Modify data for the selected objective   "},
+      {59189, "Please select an objective"},
       // IC turret page.
       {59222, "<-  Selected position"},
   };

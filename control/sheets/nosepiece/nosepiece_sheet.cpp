@@ -157,6 +157,7 @@ void CTURsheet::InitSheet() {
   hardwareMode_ = s.kyr().TurGetHardwareMode(s.turret, &err);
   s.ReportIfFailed(err);
   control_.SetLinks(links());
+  setup_.SetLinks(links(), &control_);
   icPrism_.SetLinks(links());
   if (sheet().GetPageCount() != 0) return;
   AddSheetPage(&control_, "Control");
@@ -164,14 +165,15 @@ void CTURsheet::InitSheet() {
   if (s.nosepieceId == 1) title = s.ui().strings.Text(turtext::kNosepiece);
   if (s.nosepieceId == 2) title = s.ui().strings.Text(turtext::kNosepiece2);
   sheet().SetTitle(TitleForHardwareMode(title, hardwareMode_));
+  AddSheetPage(&setup_, "Objectives");
   const int stand = s.standType;
   if (stand == 1 || stand == 6 || s.IsMotorizedStand()) {
     if ((stand == 6 || stand == 302) && s.icTurret != nullptr) AddSheetPage(&icPrism_, "IC Turret");
   }
 }
 
-bool CTURsheet::IsSetupPageActive() const { return false; }
+bool CTURsheet::IsSetupPageActive() const { return setup_.IsActive() != 0; }
 
-void CTURsheet::OnSetupNosepieceChanged() {}
+void CTURsheet::OnSetupNosepieceChanged() { setup_.OnNosepieceChanged(); }
 
 }  // namespace pelvoran

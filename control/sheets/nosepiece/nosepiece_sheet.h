@@ -15,6 +15,7 @@
 #include "control_view.h"
 #include "kyr_api.h"
 #include "modeless_window.h"
+#include "objective_setup_page.h"
 #include "property_sheet_model.h"
 #include "services.h"
 #include "sheet_hooks.h"
@@ -229,6 +230,7 @@ class CTURsheet : public NosepieceSheetHooks {
   void OnIcTurretChanged() override { icPrism_.OnIcTurretChanged(); }
 
   CTURno1& controlPage() { return control_; }
+  CTURsetup& setupPage() { return setup_; }
   CTURicprism& icPrismPage() { return icPrism_; }
   int hardwareMode() const { return hardwareMode_; }
 
@@ -237,6 +239,7 @@ class CTURsheet : public NosepieceSheetHooks {
 
  private:
   CTURno1 control_;
+  CTURsetup setup_;
   CTURicprism icPrism_;
   int hardwareMode_ = -1;
 };

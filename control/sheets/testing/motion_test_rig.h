@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "control_strings.h"
 #include "fake_kyr_api.h"
 #include "mic_session.h"
+#include "production_kyr_api.h"
 #include "recording_services.h"
 #include "sheet_hooks.h"
 #include "stand_setup_data.h"
@@ -61,9 +63,24 @@ class MotionRig {
     return lines;
   }
   void Clear() { kyr.ClearCalls(); }
+  // The stand's objective data per (hole, key), read and written through
+  // TurGetLensPosData and TurSetLensPosData; unknown keys read 0.
+  void ServeObjectiveData() {
+    kyr.On("TurGetLensPosData").Handle([this](const FakeCall& call) {
+      auto it = standData.find({static_cast<int>(call.IntArg("position")), call.Arg("key")});
+      return Result(2).Out("value", it == standData.end() ? 0 : it->second);
+    });
+    kyr.On("TurSetLensPosData").Handle([this](const FakeCall& call) {
+      standData[{static_cast<int>(call.IntArg("position")), call.Arg("key")}] =
+          static_cast<int>(call.IntArg("value"));
+      return Result(1);
+    });
+  }
+  std::map<std::pair<int, std::string>, int> standData;
   // Error boxes shown so far.
   int Reports() const { return static_cast<int>(recorded.messages.shown.size()); }
 
+  qz::ProductionKyrApi production;
   FakeKyrApi kyr;
   qzui::testing::RecordingServices recorded;
   ControlStringTable strings;

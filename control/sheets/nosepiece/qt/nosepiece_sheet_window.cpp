@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QLabel>
 #include <QPushButton>
 
@@ -79,6 +82,101 @@ bool NosepieceControlPageWidget::eventFilter(QObject* watched, QEvent* event) {
   // Letting go of the objective tabs (their buttons pass the release up).
   if (event->type() == QEvent::MouseButtonRelease && watched == tabs_) page_.OnObjectiveTabsReleased();
   return QWidget::eventFilter(watched, event);
+}
+
+// ---- Objective setup page -------------------------------------------------------------
+
+namespace {
+
+// Image 0 (an objective) or 1 (marked for editing), its mask applied.
+QIcon ObjectiveImage(int image) {
+  QImage picture = MotionBitmap(image == 0 ? 285 : 287).convertToFormat(QImage::Format_ARGB32);
+  const QImage mask = MotionBitmap(image == 0 ? 286 : 288);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (mask.pixelColor(x, y) == QColor(Qt::white) || picture.pixelColor(x, y) == QColor(255, 0, 255))
+        picture.setPixelColor(x, y, Qt::transparent);
+  return QIcon(QPixmap::fromImage(picture));
+}
+
+}  // namespace
+
+ObjectiveSetupPageWidget::ObjectiveSetupPageWidget(CTURsetup& page, QWidget* parent) : QWidget(parent), page_(page) {
+  using namespace setupids;
+  setMinimumSize(640, 440);
+  table_ = new QTableWidget(this);
+  table_->setGeometry(8, 8, 624, 200);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->verticalHeader()->hide();
+  table_->setIconSize(QSize(20, 16));
+  connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) {
+    if (!filling_) page_.OnSelectRow(row);
+  });
+
+  Place<QGroupBox>(this, kGroup, QRect(8, 214, 624, 180));
+  const struct {
+    const char* text;
+    qzui::ControlId label;
+    qzui::ControlId combo;
+    QRect r;
+  } editors[] = {{"Magn.", 0, kMagnification, QRect(20, 250, 80, 26)},
+                 {"Order No.:", 0, kOrderNumber, QRect(110, 250, 110, 26)},
+                 {"Description", 0, kDescription, QRect(230, 250, 390, 26)},
+                 {nullptr, kModeLabel, kMode, QRect(20, 310, 100, 26)},
+                 {nullptr, kPhaseLabel, kPhase, QRect(130, 310, 100, 26)},
+                 {nullptr, kStepLabel, kStep, QRect(240, 310, 180, 26)},
+                 {nullptr, kIcLabel, kIcPrism, QRect(430, 310, 100, 26)}};
+  for (const auto& e : editors) {
+    const QRect labelRect(e.r.x(), e.r.y() - 20, e.r.width(), 18);
+    if (e.text != nullptr) {
+      auto* label = new QLabel(QString::fromUtf8(e.text), this);
+      label->setGeometry(labelRect);
+    } else {
+      Place<QLabel>(this, e.label, labelRect);
+    }
+    auto* combo = Place<QComboBox>(this, e.combo, e.r);
+    if (e.combo == kOrderNumber) {
+      combo->setEditable(true);
+      combo->lineEdit()->setMaxLength(6);
+    }
+  }
+  Place<QPushButton>(this, kDiscard, QRect(20, 350, 150, 28))->setAutoDefault(false);
+  Place<QCheckBox>(this, kChangeObjective, QRect(8, 404, 200, 24));
+  Place<QPushButton>(this, kHelp, QRect(532, 402, 100, 28))->setAutoDefault(false);
+  page_.onRowsChanged = [this] { ShowRows(); };
+  binding_ = std::make_unique<qzui::ControlBinding>(page_.view());
+  binding_->BindChildren(this);
+  ShowRows();
+}
+
+ObjectiveSetupPageWidget::~ObjectiveSetupPageWidget() { page_.onRowsChanged = nullptr; }
+
+void ObjectiveSetupPageWidget::ShowRows() {
+  filling_ = true;
+  const auto& columns = page_.columns();
+  table_->setColumnCount(static_cast<int>(columns.size()));
+  QStringList titles;
+  for (const std::string& c : columns) titles << QString::fromStdString(c);
+  table_->setHorizontalHeaderLabels(titles);
+  table_->setRowCount(page_.rowCount());
+  for (int row = 0; row < page_.rowCount(); ++row) {
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(page_.Cell(row, columns[static_cast<std::size_t>(c)])));
+      if (c == 0) item->setIcon(ObjectiveImage(page_.rowImage(row)));
+      table_->setItem(row, c, item);
+    }
+  }
+  const QFontMetrics metrics(table_->font());
+  for (int c = 0; c < static_cast<int>(columns.size()); ++c)
+    table_->setColumnWidth(c, metrics.horizontalAdvance(titles[c]) + 15 + (c == 0 ? 24 : 0) + (c == 2 ? 120 : 0));
+  if (page_.selectedRow() >= 0) {
+    table_->selectRow(page_.selectedRow());
+  } else {
+    table_->clearSelection();
+  }
+  filling_ = false;
 }
 
 // ---- IC turret page ----------------------------------------------------------------------
@@ -163,7 +261,7 @@ QtNosepieceSheet::~QtNosepieceSheet() {
 void QtNosepieceSheet::MakeWindow() {
   if (window_ != nullptr) return;
   window_ = std::make_unique<qzui::PropertySheetWindow>(sheet());
-  window_->setMinimumSize(360, 240);
+  window_->setMinimumSize(660, 500);
 }
 
 void QtNosepieceSheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) {
@@ -171,6 +269,10 @@ void QtNosepieceSheet::AddSheetPage(qzui::PropertyPage* page, const std::string&
   if (page == &controlPage()) {
     window_->AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
       return new NosepieceControlPageWidget(controlPage());
+    });
+  } else if (page == &setupPage()) {
+    window_->AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
+      return new ObjectiveSetupPageWidget(setupPage());
     });
   } else if (page == &icPrismPage()) {
     window_->AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTableWidget>
 #include <QPointer>
 #include <QWidget>
 
@@ -26,6 +27,24 @@ class NosepieceControlPageWidget : public QWidget {
   CTURno1& page_;
   std::unique_ptr<qzui::ControlBinding> binding_;
   QWidget* tabs_ = nullptr;
+};
+
+// The objective list is drawn from the model's rows and cells; the editors
+// are bound by control id.
+class ObjectiveSetupPageWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ObjectiveSetupPageWidget(CTURsetup& page, QWidget* parent = nullptr);
+  ~ObjectiveSetupPageWidget() override;
+  QTableWidget* table() const { return table_; }
+
+ private:
+  void ShowRows();
+
+  CTURsetup& page_;
+  std::unique_ptr<qzui::ControlBinding> binding_;
+  QTableWidget* table_ = nullptr;
+  bool filling_ = false;
 };
 
 class IcTurretPageWidget : public QWidget {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -65,6 +66,21 @@ TEST(MotionSheetsOnTheDemoKit, NosepieceAndFocusButtonsOpenWorkingSheets) {
   EXPECT_EQ(model.setupData().currentHole, hole);
   EXPECT_EQ(tabs->Selection(), target);
   EXPECT_EQ(recorded.messages.shown.size(), 0u) << recorded.messages.shown[0].text;
+
+  nosepiece->sheet().SetActivePage(&nosepiece->setupPage());
+  auto* setup = static_cast<qzui::PropertySheetWindow*>(nosepiece->window())->PageWidget(&nosepiece->setupPage());
+  ASSERT_NE(setup, nullptr);
+  auto* table = static_cast<ObjectiveSetupPageWidget*>(setup)->table();
+  EXPECT_EQ(table->rowCount(), model.setupData().holeCount);
+  EXPECT_EQ(table->item(hole - 1, 0)->text().toStdString(), std::to_string(hole));
+  EXPECT_EQ(nosepiece->setupPage().selectedRow(), -1) << "demo mode selects nothing by itself";
+  const QRect cell = table->visualItemRect(table->item(0, 2));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(nosepiece->setupPage().selectedRow(), 0);
+  EXPECT_EQ(nosepiece->setupPage().view().Text(setupids::kGroup), "Modify data for the selected objective   1");
+  EXPECT_TRUE(qzui::FindControl(setup, setupids::kMagnification)->isEnabled());
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(nosepiece->window(), "Pelvoran.NosepieceSheet.Objectives").isEmpty());
+  nosepiece->sheet().SetActivePage(0);
 
   QTest::mouseClick(qzui::FindControl(&window, mainids::kFocusButton), Qt::LeftButton);
   auto* focus = dynamic_cast<QtFocusSheet*>(model.focusSheet());
