@@ -158,6 +158,9 @@ void CTURsheet::InitSheet() {
   s.ReportIfFailed(err);
   control_.SetLinks(links());
   setup_.SetLinks(links(), &control_);
+  parf_.SetLinks(links(), &control_);
+  home_.SetLinks(links(), &control_);
+  koehler_.SetLinks(links(), &control_);
   icPrism_.SetLinks(links());
   if (sheet().GetPageCount() != 0) return;
   AddSheetPage(&control_, "Control");
@@ -168,6 +171,15 @@ void CTURsheet::InitSheet() {
   AddSheetPage(&setup_, "Objectives");
   const int stand = s.standType;
   if (stand == 1 || stand == 6 || s.IsMotorizedStand()) {
+    if (s.focus != nullptr) {
+      std::string title = "Parfocality";
+      if (stand == 91) title = s.ui().strings.Text(turtext::kParfocalityBrightness);
+      if (s.IsPeFamilyStand()) title = s.ui().strings.Text(turtext::kParfocalityBrightnessAperture);
+      AddSheetPage(&parf_, title);
+    }
+    if (stand == 91 && s.focus != nullptr) AddSheetPage(&home_, s.ui().strings.Text(turtext::kHomePosition));
+    if (s.transmittedLight != nullptr && !s.IsPeFamilyStand() && !s.IsUjo2Stand())
+      AddSheetPage(&koehler_, "Koehler Illumination");
     if ((stand == 6 || stand == 302) && s.icTurret != nullptr) AddSheetPage(&icPrism_, "IC Turret");
   }
 }

@@ -15,6 +15,7 @@
 #include "control_view.h"
 #include "kyr_api.h"
 #include "modeless_window.h"
+#include "learn_pages.h"
 #include "objective_setup_page.h"
 #include "property_sheet_model.h"
 #include "services.h"
@@ -232,6 +233,9 @@ class CTURsheet : public NosepieceSheetHooks {
   CTURno1& controlPage() { return control_; }
   CTURsetup& setupPage() { return setup_; }
   CTURicprism& icPrismPage() { return icPrism_; }
+  CTURparf& parfocalityPage() { return parf_; }
+  CTURhome& homePage() { return home_; }
+  CTURkoehler& koehlerPage() { return koehler_; }
   int hardwareMode() const { return hardwareMode_; }
 
  protected:
@@ -240,6 +244,9 @@ class CTURsheet : public NosepieceSheetHooks {
  private:
   CTURno1 control_;
   CTURsetup setup_;
+  CTURparf parf_;
+  CTURhome home_;
+  CTURkoehler koehler_;
   CTURicprism icPrism_;
   int hardwareMode_ = -1;
 };

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -179,6 +180,74 @@ void ObjectiveSetupPageWidget::ShowRows() {
   filling_ = false;
 }
 
+// ---- Learn pages ----------------------------------------------------------------------------
+
+LearnPageWidget::LearnPageWidget(CLearnPage& page, bool koehler, QWidget* parent) : QWidget(parent), page_(page) {
+  using namespace learnids;
+  setMinimumSize(560, 340);
+  const auto label = [this](const char* text, const QRect& r) {
+    auto* l = new QLabel(QString::fromUtf8(text), this);
+    l->setGeometry(r);
+  };
+  label("Objective Pos.:", QRect(16, 16, 160, 20));
+  label("Objective Magnification:", QRect(16, 40, 160, 20));
+  Place<QLabel>(this, koehler ? kKoehlerHole : kHole, QRect(184, 16, 80, 20));
+  Place<QLabel>(this, koehler ? kKoehlerMagnification : kMagnification, QRect(184, 40, 80, 20));
+  const auto colourLabel = [this](qzui::ControlId id, const QRect& r) {
+    auto* l = Place<qzui::CColorLabel>(this, id, r);
+    l->setWordWrap(true);
+    labels_.push_back({id, l});
+  };
+  if (koehler) {
+    label("Operation Mode:", QRect(16, 64, 160, 20));
+    Place<QLabel>(this, kKoehlerMode, QRect(184, 64, 120, 20));
+    auto* text = new QLabel(QStringLiteral("Please adjust field and aperture diaphragm and select the condenser top "
+                                           "lens position for the active objective, then press [ Learn ]."),
+                            this);
+    text->setGeometry(16, 96, 520, 44);
+    text->setWordWrap(true);
+    Place<QPushButton>(this, kKoehlerLearn, QRect(16, 160, 120, 28));
+    Place<qzui::CTransparentBitmap>(this, kKoehlerMark, QRect(150, 166, 16, 16))->SetBitmap(MotionBitmap(166));
+    colourLabel(kKoehlerText, QRect(172, 164, 200, 20));
+  } else {
+    Place<QLabel>(this, kModeLabel, QRect(16, 64, 160, 20));
+    Place<QLabel>(this, kMode, QRect(184, 64, 120, 20));
+    auto* instruction = Place<QLabel>(this, kInstruction, QRect(16, 92, 528, 44));
+    instruction->setWordWrap(true);
+    Place<QLabel>(this, kHint, QRect(16, 136, 400, 20));
+    Place<QPushButton>(this, kLearn, QRect(16, 164, 120, 28));
+    Place<qzui::CTransparentBitmap>(this, kSuccessMark, QRect(150, 170, 16, 16))->SetBitmap(MotionBitmap(166));
+    colourLabel(kSuccessText, QRect(172, 168, 200, 20));
+    Place<QCheckBox>(this, kUseAutofocus, QRect(384, 16, 160, 22));
+    Place<QPushButton>(this, kStart, QRect(384, 44, 76, 28));
+    Place<QPushButton>(this, kStop, QRect(468, 44, 76, 28));
+    Place<QPushButton>(this, kDeleteAll, QRect(16, 204, 340, 28));
+    colourLabel(kDeletedText, QRect(364, 208, 180, 20));
+    colourLabel(kBrightnessText, QRect(16, 238, 528, 36));
+    colourLabel(kReferenceText, QRect(16, 238, 528, 36));
+  }
+  Place<QPushButton>(this, kBack, QRect(16, 296, 100, 28));
+  Place<QPushButton>(this, kNext, QRect(124, 296, 100, 28));
+  Place<QPushButton>(this, kRaiseStage, QRect(232, 296, 100, 28));
+  Place<QPushButton>(this, kHelp, QRect(444, 296, 100, 28));
+  for (auto* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+  page_.onDecorChanged = [this] { ApplyColours(); };
+  if (auto* parf = dynamic_cast<CTURparf*>(&page_)) parf->pumpEvents = [] { QCoreApplication::processEvents(); };
+  binding_ = std::make_unique<qzui::ControlBinding>(page_.view());
+  binding_->BindChildren(this);
+  ApplyColours();
+}
+
+LearnPageWidget::~LearnPageWidget() {
+  page_.onDecorChanged = nullptr;
+  if (auto* parf = dynamic_cast<CTURparf*>(&page_)) parf->pumpEvents = nullptr;
+}
+
+void LearnPageWidget::ApplyColours() {
+  for (auto& [id, label] : labels_)
+    if (page_.LabelColour(id) != 0) label->SetTextColor(page_.LabelColour(id));
+}
+
 // ---- IC turret page ----------------------------------------------------------------------
 
 IcTurretPageWidget::IcTurretPageWidget(CTURicprism& page, QWidget* parent) : QWidget(parent) {
@@ -273,6 +342,12 @@ void QtNosepieceSheet::AddSheetPage(qzui::PropertyPage* page, const std::string&
   } else if (page == &setupPage()) {
     window_->AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
       return new ObjectiveSetupPageWidget(setupPage());
+    });
+  } else if (page == &parfocalityPage() || page == &homePage() || page == &koehlerPage()) {
+    auto* learn = static_cast<CLearnPage*>(page);
+    const bool koehler = page == &koehlerPage();
+    window_->AddPage(page, caption, [learn, koehler](qzui::PropertyPage&) -> QWidget* {
+      return new LearnPageWidget(*learn, koehler);
     });
   } else if (page == &icPrismPage()) {
     window_->AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {

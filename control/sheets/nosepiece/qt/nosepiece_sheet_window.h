@@ -47,6 +47,21 @@ class ObjectiveSetupPageWidget : public QWidget {
   bool filling_ = false;
 };
 
+// Dialog 293 (parfocality, home position) or 292 (Koehler illumination).
+class LearnPageWidget : public QWidget {
+  Q_OBJECT
+ public:
+  LearnPageWidget(CLearnPage& page, bool koehler, QWidget* parent = nullptr);
+  ~LearnPageWidget() override;
+
+ private:
+  void ApplyColours();
+
+  CLearnPage& page_;
+  std::unique_ptr<qzui::ControlBinding> binding_;
+  std::vector<std::pair<qzui::ControlId, qzui::CColorLabel*>> labels_;
+};
+
 class IcTurretPageWidget : public QWidget {
   Q_OBJECT
  public:

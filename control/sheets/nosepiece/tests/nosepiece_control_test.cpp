@@ -324,7 +324,7 @@ TEST_F(NosepieceTest, IcTurretPageMarksThePositionAndWritesOnlyAfterAChange) {
   rig.setupData.icPrismCodes = {1, 2, 9, 0};  // H, A, out of the list, --
   rig.kyr.On("IctGetPos").Returns(3);
   Start(6, 1);
-  ASSERT_EQ(sheet.sheet().GetPageCount(), 3);
+  ASSERT_GE(sheet.sheet().GetPageIndex(&sheet.icPrismPage()), 0);
   sheet.sheet().SetActivePage(&sheet.icPrismPage());
   qzui::ControlView& v = sheet.icPrismPage().view();
   EXPECT_EQ(v.CurSel(1260), 1);

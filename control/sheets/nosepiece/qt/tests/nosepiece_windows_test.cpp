@@ -65,7 +65,7 @@ TEST(MotionSheetsOnTheDemoKit, NosepieceAndFocusButtonsOpenWorkingSheets) {
   EXPECT_EQ(kyr.TurGetPos(model.session().turret, &err), hole);
   EXPECT_EQ(model.setupData().currentHole, hole);
   EXPECT_EQ(tabs->Selection(), target);
-  EXPECT_EQ(recorded.messages.shown.size(), 0u) << recorded.messages.shown[0].text;
+  ASSERT_EQ(recorded.messages.shown.size(), 0u) << recorded.messages.shown[0].text;
 
   nosepiece->sheet().SetActivePage(&nosepiece->setupPage());
   auto* setup = static_cast<qzui::PropertySheetWindow*>(nosepiece->window())->PageWidget(&nosepiece->setupPage());
@@ -80,6 +80,17 @@ TEST(MotionSheetsOnTheDemoKit, NosepieceAndFocusButtonsOpenWorkingSheets) {
   EXPECT_EQ(nosepiece->setupPage().view().Text(setupids::kGroup), "Modify data for the selected objective   1");
   EXPECT_TRUE(qzui::FindControl(setup, setupids::kMagnification)->isEnabled());
   EXPECT_FALSE(qzui::testing::SaveScreenshot(nosepiece->window(), "Pelvoran.NosepieceSheet.Objectives").isEmpty());
+  for (qzui::PropertyPage* learn : {static_cast<qzui::PropertyPage*>(&nosepiece->parfocalityPage()),
+                                    static_cast<qzui::PropertyPage*>(&nosepiece->koehlerPage())}) {
+    if (nosepiece->sheet().GetPageIndex(learn) < 0) continue;
+    recorded.messages.answers.push_back(qzui::MessageResult::Cancel);
+    nosepiece->sheet().SetActivePage(learn);
+    const bool koehler = learn == &nosepiece->koehlerPage();
+    EXPECT_FALSE(qzui::testing::SaveScreenshot(nosepiece->window(), koehler ? "Pelvoran.NosepieceSheet.Koehler"
+                                                                            : "Pelvoran.NosepieceSheet.Parfocality")
+                     .isEmpty());
+  }
+  recorded.messages.shown.clear();
   nosepiece->sheet().SetActivePage(0);
 
   QTest::mouseClick(qzui::FindControl(&window, mainids::kFocusButton), Qt::LeftButton);
