@@ -1,6 +1,7 @@
 #include "control_windows.h"
 
 #include "focus_sheet_window.h"
+#include "inverted_sheet_windows.h"
 #include "nosepiece_sheet_window.h"
 
 #include <QCheckBox>
@@ -396,6 +397,14 @@ std::unique_ptr<FocusSheetHooks> QtSheetFactory::MakeFocusSheet() { return std::
 
 std::unique_ptr<NosepieceSheetHooks> QtSheetFactory::MakeNosepieceSheet() {
   return std::make_unique<QtNosepieceSheet>();
+}
+
+std::unique_ptr<CondenserSheetHooks> QtSheetFactory::MakeCondenserSheet() {
+  return std::make_unique<QtUjo2CondenserSheet>();
+}
+
+std::unique_ptr<ProcedureSheetHooks> QtSheetFactory::MakeProcedureSheet() {
+  return std::make_unique<QtUjo2ProcedureSheet>();
 }
 
 }  // namespace pelvoran

@@ -156,6 +156,8 @@ class QtSheetFactory : public StandInSheetFactory<QtSheet, QtDialog> {
  public:
   std::unique_ptr<FocusSheetHooks> MakeFocusSheet() override;
   std::unique_ptr<NosepieceSheetHooks> MakeNosepieceSheet() override;
+  std::unique_ptr<CondenserSheetHooks> MakeCondenserSheet() override;
+  std::unique_ptr<ProcedureSheetHooks> MakeProcedureSheet() override;
 };
 
 // The main dialog: its window, and the host of the CTest1Dlg model.

@@ -148,6 +148,7 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void OnHelp();
   // The application's help at a page's context.
   void ShowHelp(std::int32_t context);
+  const CTest1App& app() const { return app_; }
 
   // Services for the sheets and pages.
   void SuspendPolling();
