@@ -11,6 +11,7 @@ namespace {
 
 constexpr qzui::ControlId kIcList1 = 1260;
 constexpr qzui::ControlId kIcMarker1 = 1265;
+constexpr qzui::ControlId kIcLabel1 = 1270;  // "Pos. 1 " .. "Pos. 4 "
 constexpr int kIcPositions = 4;
 
 constexpr qzui::ControlId kPromptText = 2200;
@@ -27,6 +28,8 @@ CTURicprism::CTURicprism() {
   for (int k = 0; k < kIcPositions; ++k) {
     view_.Declare(kIcList1 + k, qzui::ControlKind::ComboBox);
     view_.Declare(kIcMarker1 + k, qzui::ControlKind::Static);
+    view_.Declare(kIcLabel1 + k, qzui::ControlKind::Static);
+    view_.SetText(kIcLabel1 + k, "Pos. " + std::to_string(k + 1) + " ");
   }
   view_.SetHandler([this](const qzui::Notification& n) {
     if (n.id >= kIcList1 && n.id < kIcList1 + kIcPositions && n.code == qzui::NotifyCode::SelectionChanged)
@@ -44,11 +47,20 @@ void CTURicprism::OnInitDialog() {
   }
 }
 
+int CTURicprism::Rows() const {
+  const CStandSetupData* data = links_.setupData;
+  const int count = data != nullptr ? static_cast<int>(data->icPrismCodes.size()) : 0;
+  return count < kIcPositions ? count : kIcPositions;
+}
+
 void CTURicprism::OnSetActive() {
   active_ = true;
   modified_ = false;
   const CStandSetupData* data = links_.setupData;
-  for (int k = 0; k < kIcPositions; ++k) {
+  // One row per IC turret position the stand has, at most four.
+  for (int k = 0; k < kIcPositions; ++k)
+    for (qzui::ControlId id : {kIcList1 + k, kIcMarker1 + k, kIcLabel1 + k}) view_.Show(id, k < Rows());
+  for (int k = 0; k < Rows(); ++k) {
     std::string code;
     if (data != nullptr && k < static_cast<int>(data->icPrismCodes.size())) {
       const int index = data->icPrismCodes[static_cast<std::size_t>(k)];
@@ -65,8 +77,7 @@ bool CTURicprism::OnKillActive() {
   active_ = false;
   CStandSetupData* data = links_.setupData;
   if (modified_ && data != nullptr) {
-    if (data->icPrismCodes.size() < static_cast<std::size_t>(kIcPositions)) data->icPrismCodes.resize(kIcPositions, 0);
-    for (int k = 0; k < kIcPositions; ++k) {
+    for (int k = 0; k < Rows(); ++k) {
       const int sel = view_.CurSel(kIcList1 + k);
       data->icPrismCodes[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(sel < 0 ? 0 : sel);
     }
@@ -83,7 +94,7 @@ void CTURicprism::OnIcTurretChanged() {
   const std::int32_t p = s.kyr().IctGetPos(s.icTurret, &err);
   s.ReportIfFailed(err);
   for (int k = 0; k < kIcPositions; ++k) view_.SetText(kIcMarker1 + k, " ");
-  if (p >= 1 && p <= kIcPositions) view_.SetText(kIcMarker1 + p - 1, s.ui().strings.Text(turtext::kSelectedPosition));
+  if (p >= 1 && p <= Rows()) view_.SetText(kIcMarker1 + p - 1, s.ui().strings.Text(turtext::kSelectedPosition));
 }
 
 // ---- Change-objective prompt -----------------------------------------------------------

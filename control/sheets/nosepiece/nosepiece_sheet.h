@@ -169,6 +169,8 @@ class CTURicprism : public qzui::PropertyPage {
   void OnIcTurretChanged();
   bool active() const { return active_; }
   bool modified() const { return modified_; }
+  // Rows shown: one per IC turret position, at most four.
+  int Rows() const;
 
  private:
   SheetLinks links_;

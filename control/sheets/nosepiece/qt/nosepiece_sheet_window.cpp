@@ -258,8 +258,7 @@ IcTurretPageWidget::IcTurretPageWidget(CTURicprism& page, QWidget* parent) : QWi
   text->setGeometry(12, 8, 396, 44);
   text->setWordWrap(true);
   for (int k = 0; k < 4; ++k) {
-    auto* label = new QLabel(QStringLiteral("Pos. %1 ").arg(k + 1), this);
-    label->setGeometry(20, 64 + 36 * k, 60, 24);
+    Place<QLabel>(this, 1270 + k, QRect(20, 64 + 36 * k, 60, 24));
     Place<QComboBox>(this, 1260 + k, QRect(84, 62 + 36 * k, 90, 26));
     Place<QLabel>(this, 1265 + k, QRect(186, 64 + 36 * k, 200, 24));
   }

@@ -344,6 +344,26 @@ TEST_F(NosepieceTest, IcTurretPageMarksThePositionAndWritesOnlyAfterAChange) {
             (Lines{"IctSetPosData 2 1 1", "IctSetPosData 2 2 4", "IctSetPosData 2 3 1", "IctSetPosData 2 4 0"}));
 }
 
+// An IC turret with two positions shows two rows and writes two positions.
+TEST_F(NosepieceTest, IcTurretPageShowsOnlyThePositionsTheTurretHas) {
+  rig.session.icTurret = FakeKyrApi::Handle<IctHandle>(9);
+  rig.setupData.FillChoiceLists();
+  rig.setupData.icPrismCodes = {2, 3};
+  rig.kyr.On("IctGetPos").Returns(4);
+  Start(6, 1);
+  sheet.sheet().SetActivePage(&sheet.icPrismPage());
+  qzui::ControlView& v = sheet.icPrismPage().view();
+  EXPECT_TRUE(v.IsVisible(1261));
+  EXPECT_FALSE(v.IsVisible(1262));
+  EXPECT_FALSE(v.IsVisible(1263));
+  EXPECT_EQ(v.Text(1268), " ") << "no marker beyond the rows";
+  v.UserSelect(1260, 0);
+  rig.Clear();
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ(rig.Calls({"IctSetPosData"}), (Lines{"IctSetPosData 2 1 0", "IctSetPosData 2 2 3"}));
+  EXPECT_EQ(rig.setupData.icPrismCodes.size(), 2u);
+}
+
 TEST(ChangeObjectivePrompt, HidesAfterFourMatchingPollsAndComesBackWhenTurnedAway) {
   MotionRig rig;
   TurHandle* turret = FakeKyrApi::Handle<TurHandle>(3);
