@@ -365,6 +365,17 @@ TEST_F(FocusSheetTest, HomePositionOnStandNinetyOneUsesTheObjectivesFocusLowerin
             (Lines{"ZdrSelectUnits Control", "ZdrSetPos 7000 2", "ZdrSelectUnits Microns"}));
 }
 
+TEST_F(FocusSheetTest, StandNinetyOneInDemoModeRunsTheFocusReferenceOnActivation) {
+  rig.kyr.On("ZdrGetHardwareMode").Returns(0);
+  rig.kyr.On("ZdrGetUpperThreshold").Returns(5000);
+  Start(91);
+  sheet.sheet().SetActivePage(1);
+  rig.Clear();
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ(rig.Calls({"ZdrSetPos"}), (Lines{"ZdrSetPos 0 1"}));
+  EXPECT_EQ(page().view().Text(focusids::kGoToLower), "Focus Reference");
+}
+
 TEST_F(FocusSheetTest, SaveThresholdShowsTheResultForFiveSecondsAndAlwaysSwitchesUnitsBack) {
   rig.kyr.On("ZdrGetPos").Returns(4200);
   rig.kyr.On("ZdrGetUpperThreshold").Returns(4200);
