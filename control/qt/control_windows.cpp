@@ -1,9 +1,5 @@
 #include "control_windows.h"
 
-#include "focus_sheet_window.h"
-#include "inverted_sheet_windows.h"
-#include "nosepiece_sheet_window.h"
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -391,20 +387,6 @@ void MainDialogWindow::RunAboutBox() {
 void MainDialogWindow::RunStageDipSwitchWarning() {
   DipSwitchWindow warning;
   warning.exec();
-}
-
-std::unique_ptr<FocusSheetHooks> QtSheetFactory::MakeFocusSheet() { return std::make_unique<QtFocusSheet>(); }
-
-std::unique_ptr<NosepieceSheetHooks> QtSheetFactory::MakeNosepieceSheet() {
-  return std::make_unique<QtNosepieceSheet>();
-}
-
-std::unique_ptr<CondenserSheetHooks> QtSheetFactory::MakeCondenserSheet() {
-  return std::make_unique<QtUjo2CondenserSheet>();
-}
-
-std::unique_ptr<ProcedureSheetHooks> QtSheetFactory::MakeProcedureSheet() {
-  return std::make_unique<QtUjo2ProcedureSheet>();
 }
 
 }  // namespace pelvoran

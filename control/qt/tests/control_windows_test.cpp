@@ -1,5 +1,5 @@
 // The control program's windows on the demo kit, offscreen: the main dialog
-// with its bitmap buttons and the focus sheet, the start-up progress window,
+// with its bitmap buttons and a stand-in sheet, the start-up progress window,
 // the About box with its credits, the main setup dialog and the stage
 // DIP-switch warning, each saved as a screenshot.
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 
 #include "control_strings.h"
 #include "control_windows.h"
-#include "focus_sheet_window.h"
 #include "production_kyr_api.h"
 #include "qt_test_support.h"
 #include "recording_services.h"
@@ -97,14 +96,14 @@ TEST_F(ControlWindowsTest, MainDialogOnTheDemoKit) {
   EXPECT_FALSE(qzui::testing::SaveScreenshot(window.get(), "Pelvoran.MainDialog").isEmpty());
 
   QTest::mouseClick(qzui::FindControl(window.get(), mainids::kFocusButton), Qt::LeftButton);
-  auto* focus = dynamic_cast<QtFocusSheet*>(model.focusSheet());
+  auto* focus = dynamic_cast<QtSheet<NullFocusSheet>*>(model.focusSheet());
   ASSERT_NE(focus, nullptr);
   ASSERT_NE(focus->window(), nullptr);
   EXPECT_TRUE(focus->window()->isVisible());
   EXPECT_EQ(focus->window()->parentWidget(), nullptr);
   EXPECT_EQ(focus->window()->windowTitle(), "Focus Drive - Demo Mode");
   EXPECT_EQ(model.focusSheetShown, 1);
-  EXPECT_FALSE(qzui::testing::SaveScreenshot(focus->window(), "Pelvoran.FocusSheet").isEmpty());
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(focus->window(), "Pelvoran.FocusSheetStandIn").isEmpty());
   focus->window()->close();  // the close box only hides
   EXPECT_FALSE(focus->window()->isVisible());
   EXPECT_EQ(model.focusSheetShown, 0);

@@ -22,7 +22,7 @@ qz::CUJO2ProcedureSwitchPS& Ujo2ProcedureSheet::Ensure() {
   if (sheet_ == nullptr) {
     sheet_ = std::make_unique<qz::CUJO2ProcedureSwitchPS>(sheet(), links().session->ui());
     sheet_->SetHost(this);
-    if (links().mainDialog != nullptr) sheet_->SetHelpFile(links().mainDialog->app().helpFilePath());
+    if (links().mainDialog != nullptr) sheet_->SetHelpFile(links().mainDialog->helpFile());
   }
   return *sheet_;
 }
@@ -67,7 +67,7 @@ qz::CUJO2CondensorPS& Ujo2CondenserSheet::Ensure() {
   if (sheet_ == nullptr) {
     sheet_ = std::make_unique<qz::CUJO2CondensorPS>(sheet(), links().session->ui());
     sheet_->SetHost(this);
-    if (links().mainDialog != nullptr) sheet_->SetHelpFile(links().mainDialog->app().helpFilePath());
+    if (links().mainDialog != nullptr) sheet_->SetHelpFile(links().mainDialog->helpFile());
   }
   return *sheet_;
 }

@@ -11,7 +11,7 @@
 #include <regex>
 #include <sstream>
 
-#include "control_windows.h"
+#include "pelvoran_sheet_factory.h"
 #include "inverted_sheet_windows.h"
 #include "production_kyr_api.h"
 #include "qt_test_support.h"
@@ -56,7 +56,7 @@ TEST(InvertedStandSheets, ButtonsOpenTheRealProcedureAndCondenserSheets) {
   recorded.messages.defaultAnswer = qzui::MessageResult::No;
   qzui::WindowRegistry windows;
   CTest1App app{kyr, recorded.processes};
-  QtSheetFactory sheets;
+  PelvoranSheetFactory sheets;
   InvertedStand inverted{kyr};
   MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
                           kit.env.dir().Path("micini.dat"));

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "control_windows.h"
+#include "pelvoran_sheet_factory.h"
 #include "focus_sheet_window.h"
 #include "motion_test_rig.h"
 #include "nosepiece_sheet_window.h"
@@ -37,7 +37,7 @@ TEST(MotionSheetsOnTheDemoKit, NosepieceAndFocusButtonsOpenWorkingSheets) {
   }
   qzui::WindowRegistry windows;
   CTest1App app{kyr, recorded.processes};
-  QtSheetFactory sheets;
+  PelvoranSheetFactory sheets;
   InvertedStand inverted{kyr};
   MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
                           kit.env.dir().Path("micini.dat"));
