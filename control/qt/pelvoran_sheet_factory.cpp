@@ -1,7 +1,10 @@
 #include "pelvoran_sheet_factory.h"
 
 #include "autofocus_windows.h"
+#include "focus_sheet_window.h"
+#include "inverted_sheet_windows.h"
 #include "lamp_windows.h"
+#include "nosepiece_sheet_window.h"
 #include "stage_windows.h"
 #include "transmitted_light_windows.h"
 
@@ -17,6 +20,20 @@ std::unique_ptr<TransmittedLightSheetHooks> PelvoranSheetFactory::MakeTransmitte
 
 std::unique_ptr<AutofocusSheetHooks> PelvoranSheetFactory::MakeAutofocusSheet() {
   return std::make_unique<QtAutofocusSheet>();
+}
+
+std::unique_ptr<FocusSheetHooks> PelvoranSheetFactory::MakeFocusSheet() { return std::make_unique<QtFocusSheet>(); }
+
+std::unique_ptr<NosepieceSheetHooks> PelvoranSheetFactory::MakeNosepieceSheet() {
+  return std::make_unique<QtNosepieceSheet>();
+}
+
+std::unique_ptr<CondenserSheetHooks> PelvoranSheetFactory::MakeCondenserSheet() {
+  return std::make_unique<QtUjo2CondenserSheet>();
+}
+
+std::unique_ptr<ProcedureSheetHooks> PelvoranSheetFactory::MakeProcedureSheet() {
+  return std::make_unique<QtUjo2ProcedureSheet>();
 }
 
 }  // namespace pelvoran

@@ -12,6 +12,10 @@ class PelvoranSheetFactory : public QtSheetFactory {
   std::unique_ptr<LampSheetHooks> MakeLampSheet() override;
   std::unique_ptr<TransmittedLightSheetHooks> MakeTransmittedLightSheet() override;
   std::unique_ptr<AutofocusSheetHooks> MakeAutofocusSheet() override;
+  std::unique_ptr<FocusSheetHooks> MakeFocusSheet() override;
+  std::unique_ptr<NosepieceSheetHooks> MakeNosepieceSheet() override;
+  std::unique_ptr<CondenserSheetHooks> MakeCondenserSheet() override;
+  std::unique_ptr<ProcedureSheetHooks> MakeProcedureSheet() override;
 };
 
 }  // namespace pelvoran
