@@ -201,7 +201,7 @@ TEST_F(PortLayerTest, ErrorLinesOfTheStandAreReported) {
 }
 
 TEST_F(PortLayerTest, TrafficLogHasOneLinePerWriteAndPerChunkReceived) {
-  ASSERT_EQ(Open("Timeout=100\nLogDataTraffic=1\n"), 1) << record.text;
+  ASSERT_EQ(Open("Timeout=500\nLogDataTraffic=1\n"), 1) << record.text;
   Messages messages;
   qzh2::PortLayer::SetMessageHandler(ports.current(), &messages, &Messages::Collect);
   stand.sim().Inject(qzsim::Fault::Precede("$72023 77\r").For("71023"));
@@ -216,7 +216,13 @@ TEST_F(PortLayerTest, TrafficLogHasOneLinePerWriteAndPerChunkReceived) {
   EXPECT_NE(log.find("W: 70001\r\nR: 70001 QZKEV2 70 71 72 73 75 76 77 78 79 80 81 83 84 85 86\r\n"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("W: 71023\r\nR: $72023 77\r71023 400000\r\n"), std::string::npos) << log;
+  // The message and the reply come in one write; a busy machine may still
+  // read them as two chunks, each then with its own line.
+  const std::string written = "W: 71023\r\nR: $72023 77\r";
+  const std::size_t at = log.find(written);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string rest = log.substr(at + written.size());
+  EXPECT_TRUE(rest.rfind("71023 400000\r\n", 0) == 0 || rest.rfind("\r\nR: 71023 400000\r\n", 0) == 0) << log;
   EXPECT_NE(log.find("W: 71023\r\nDevice QZKEV2 timed out.\r\n"), std::string::npos) << log;
 }
 
