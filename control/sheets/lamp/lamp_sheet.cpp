@@ -53,66 +53,6 @@ qzui::ColorRef LampColourOfIndex(int index) {
   }
 }
 
-// ---- Lamp memory ------------------------------------------------------------------------------
-
-int TurretLampMemory::Load(TurHandle* turret) {
-  values_.clear();
-  id_ = -1;
-  if (turret == nullptr) return 0;
-  std::uint32_t err = 0;
-  const std::int32_t low = kyr_.TurGetLowLimit(turret, &err);
-  if (err != 0) return 0;
-  const std::int32_t up = kyr_.TurGetUpperLimit(turret, &err);
-  if (err != 0) return 0;
-  const std::int32_t id = kyr_.TurGetID(turret, &err);
-  if (err != 0) return 0;
-  if (up < low) return 1;
-  id_ = id;
-  for (std::int32_t hole = low; hole <= up; ++hole) {
-    std::int32_t value = 0;
-    kyr_.TurGetLensPosData(turret, 2, hole, "LmpSet", &value, &err);
-    if (err != 0) {
-      values_.clear();
-      id_ = -1;
-      return 0;
-    }
-    values_.push_back(value);
-  }
-  return 1;
-}
-
-int TurretLampMemory::Restore(TurHandle* turret) {
-  if (turret == nullptr) return 0;
-  std::uint32_t err = 0;
-  const std::int32_t low = kyr_.TurGetLowLimit(turret, &err);
-  if (err != 0) return 0;
-  const std::int32_t up = kyr_.TurGetUpperLimit(turret, &err);
-  if (err != 0) return 0;
-  const std::int32_t id = kyr_.TurGetID(turret, &err);
-  if (err != 0) return 0;
-  if (id_ >= 0 && id_ != id) return 0;
-  if (low + static_cast<std::int32_t>(values_.size()) != up + 1) return 0;
-  for (std::size_t k = 0; k < values_.size(); ++k) {
-    kyr_.TurSetLensPosData(turret, 2, low + static_cast<std::int32_t>(k), "LmpSet", values_[k], &err);
-    if (err != 0) return 0;
-  }
-  return 1;
-}
-
-int TurretLampMemory::MakeDark(TurHandle* turret) {
-  if (turret == nullptr) return 0;
-  std::uint32_t err = 0;
-  const std::int32_t low = kyr_.TurGetLowLimit(turret, &err);
-  if (err != 0) return 0;
-  const std::int32_t up = kyr_.TurGetUpperLimit(turret, &err);
-  if (err != 0 || up < low) return 0;
-  for (std::int32_t hole = low; hole <= up; ++hole) {
-    kyr_.TurSetLensPosData(turret, 2, hole, "LmpSet", 0, &err);
-    if (err != 0) return 0;
-  }
-  return 1;
-}
-
 // ---- Setup page ---------------------------------------------------------------------------------
 
 CLRsetup::CLRsetup() {
@@ -274,7 +214,7 @@ void CLRcontrol::OnInitDialog() {
   view_.Show(kModeTabs, motorized);
   if (!motorized) return;
   if (memory_ == nullptr) {
-    memory_ = memoryFactory_ ? memoryFactory_() : std::make_unique<TurretLampMemory>(s.kyr());
+    memory_ = std::make_unique<CTurretLightMemory>(s.kyr());
     if (memory_ == nullptr || memory_->Load(s.turret) == 0) {
       memory_.reset();
       view_.Enable(kModeGroup, false);
@@ -373,7 +313,7 @@ void CLRcontrol::SetIlluminationMode(int mode) {
     if (memory_ != nullptr) memory_->Restore(s.turret);
     if (s.fluorescence != nullptr) s.kyr().FloSetShutterPos(s.fluorescence, 1, &err);
   } else if (mode == 1) {
-    if (memory_ != nullptr) memory_->MakeDark(s.turret);
+    if (memory_ != nullptr) MakeTurretDark(s.kyr(), s.turret);
     if (s.fluorescence != nullptr) s.kyr().FloSetShutterPos(s.fluorescence, 2, &err);
   }
   mode_ = mode;

@@ -16,6 +16,7 @@
 #include "control_view.h"
 #include "property_sheet_model.h"
 #include "sheet_hooks.h"
+#include "turret_light_memory.h"
 
 namespace pelvoran {
 
@@ -56,32 +57,6 @@ inline constexpr int kLampValueY = 23;
 inline constexpr int kLampValueSegment = 8;
 inline constexpr int kLampValueCells = 5;
 
-// The nosepiece's per-objective lamp values ("LmpSet"), kept while
-// fluorescence is in use.
-class LampMemory {
- public:
-  virtual ~LampMemory() = default;
-  virtual int Load(TurHandle* turret) = 0;
-  virtual int Restore(TurHandle* turret) = 0;
-  // Sets every objective's lamp value to 0.
-  virtual int MakeDark(TurHandle* turret) = 0;
-};
-
-// The lamp memory on the nosepiece's lens data.
-class TurretLampMemory : public LampMemory {
- public:
-  explicit TurretLampMemory(qz::KyrApi& kyr) : kyr_(kyr) {}
-  int Load(TurHandle* turret) override;
-  int Restore(TurHandle* turret) override;
-  int MakeDark(TurHandle* turret) override;
-  const std::vector<std::int32_t>& values() const { return values_; }
-
- private:
-  qz::KyrApi& kyr_;
-  std::vector<std::int32_t> values_;
-  std::int32_t id_ = -1;
-};
-
 class CLRsetup : public qzui::PropertyPage {
  public:
   CLRsetup();
@@ -109,13 +84,9 @@ class CLRsetup : public qzui::PropertyPage {
 
 class CLRcontrol : public qzui::PropertyPage {
  public:
-  using MemoryFactory = std::function<std::unique_ptr<LampMemory>()>;
-
   CLRcontrol();
   void SetLinks(const SheetLinks& links) { links_ = links; }
   void SetSetupPage(CLRsetup* setup) { setup_ = setup; }
-  // Makes the lamp memory (default: on the nosepiece through the library).
-  void SetMemoryFactory(MemoryFactory factory) { memoryFactory_ = std::move(factory); }
 
   void OnInitDialog() override;
   void OnSetActive() override;
@@ -134,7 +105,7 @@ class CLRcontrol : public qzui::PropertyPage {
   int maximum() const { return max_; }
   int factor() const { return factor_; }
   int illuminationMode() const { return mode_; }
-  LampMemory* memory() const { return memory_.get(); }
+  CTurretLightMemory* memory() const { return memory_.get(); }
 
  private:
   void OnNotify(const qzui::Notification& n);
@@ -144,8 +115,7 @@ class CLRcontrol : public qzui::PropertyPage {
   SheetLinks links_;
   CLRsetup* setup_ = nullptr;
   qzui::ControlView view_;
-  MemoryFactory memoryFactory_;
-  std::unique_ptr<LampMemory> memory_;
+  std::unique_ptr<CTurretLightMemory> memory_;
   int min_ = 0, max_ = 1200, factor_ = 1;
   qzui::ColorRef colour_ = 0;
   int mode_ = 0;

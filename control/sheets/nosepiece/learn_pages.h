@@ -15,6 +15,7 @@
 #include "property_sheet_model.h"
 #include "services.h"
 #include "sheet_hooks.h"
+#include "turret_light_memory.h"
 
 namespace pelvoran {
 
@@ -187,26 +188,5 @@ class CTURkoehler : public CLearnPage {
  private:
   void OnCommand(const qzui::Notification& n);
 };
-
-// The nosepiece's lamp values per objective ("LmpSet"), kept while
-// fluorescence is in use.
-class CTurretLightMemory {
- public:
-  CTurretLightMemory(qz::KyrApi& kyr) : kyr_(kyr) {}
-  virtual ~CTurretLightMemory() = default;
-  int Load(TurHandle* turret);
-  int Restore(TurHandle* turret);
-  const std::vector<int>& values() const { return values_; }
-  int count() const { return static_cast<int>(values_.size()); }
-  int identification() const { return identification_; }
-
- private:
-  qz::KyrApi& kyr_;
-  std::vector<int> values_;
-  int identification_ = -1;
-};
-
-// Writes lamp value 0 for every hole.
-int MakeTurretDark(qz::KyrApi& kyr, TurHandle* turret);
 
 }  // namespace pelvoran

@@ -171,7 +171,7 @@ TEST(LampSheet, FluorescenceDarkensTheObjectivesAndTransmittedLightRestoresThem)
   EXPECT_EQ(rig.lampSet, (std::map<int, int>{{1, 10}, {2, 25}, {3, 30}}));
   EXPECT_EQ(rig.kyr.CallsTo("FloSetShutterPos").back().IntArg("pos"), 1);
   // Another nosepiece refuses the remembered values.
-  TurretLampMemory memory(rig.kyr);
+  CTurretLightMemory memory(rig.kyr);
   ASSERT_EQ(memory.Load(rig.session.turret), 1);
   rig.kyr.On("TurGetID").Returns(78);
   rig.lampSet[1] = 0;
