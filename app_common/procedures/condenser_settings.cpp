@@ -145,12 +145,14 @@ void CUJO2CondensorSettings::LoadFromMicroscope() {
 }
 
 void CUJO2CondensorSettings::SaveToMicroscope() {
-  if (messages_ == nullptr) return;
-  qzui::MessageRequest request;
-  request.text = "Would you like to save your condensor settings within the microscope?";
-  request.buttons = qzui::MessageButtons::YesNo;
-  request.icon = qzui::MessageIcon::Question;
-  if (messages_->Show(request) != qzui::MessageResult::Yes) return;
+  if (asksBeforeSaving_) {
+    if (messages_ == nullptr) return;
+    qzui::MessageRequest request;
+    request.text = "Would you like to save your condensor settings within the microscope?";
+    request.buttons = qzui::MessageButtons::YesNo;
+    request.icon = qzui::MessageIcon::Question;
+    if (messages_->Show(request) != qzui::MessageResult::Yes) return;
+  }
   if (owner_ == nullptr || owner_->Trdiamod() == nullptr || !owner_->IsUjo2Stand()) return;
   TrdHandle* trd = owner_->Trdiamod();
   const int source = NameSource();

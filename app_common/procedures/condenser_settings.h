@@ -66,6 +66,8 @@ class CUJO2CondensorSettings {
   // ---- stand operations
   void LoadFromMicroscope();
   void SaveToMicroscope();
+  // False: SaveToMicroscope writes without asking (the setup wizard).
+  void SetAsksBeforeSaving(bool asks) { asksBeforeSaving_ = asks; }
   int MicGetCondensorDiscPos();
   int MicGetCondDiskMinPos();
   int MicGetCondDiskMaxPos();
@@ -94,6 +96,7 @@ class CUJO2CondensorSettings {
   bool refreshPending_ = true;
   Ujo2Owner* owner_ = nullptr;
   qzui::MessageBoxes* messages_ = nullptr;
+  bool asksBeforeSaving_ = true;
   ApertureRange apertureLimits_;
 };
 
