@@ -1,0 +1,129 @@
+// The inverted stand UJO2's pages in the wizard: their place in the run,
+// the procedure page's activation and leaving, and the condenser pages'
+// reading and writing.
+#include <gtest/gtest.h>
+
+#include "shell_test_support.h"
+
+namespace {
+
+using namespace wiztest;
+
+struct Ujo2Rig : MainRig {
+  Ujo2Rig() {
+    ServeTrdiamodBy("Trdia8");
+    kyr.On("TurGetUpperLimit").Returns(6);
+    kyr.On("TurGetPos").Returns(1);
+    ScriptStand("UJO2", {"Turret", "Trdiamod", "Fluomod", "Lamp1"});
+    dlg->OnShowWindow(true);
+    EXPECT_EQ(dlg->OpenStandModel(), 1);
+    kyr.ClearCalls();
+    recorded.messages.shown.clear();
+  }
+  sundrell::InvertedStandPages& pages() { return dlg->invertedStandPages(); }
+  sundrell::CWizSheet& sheet() { return dlg->sheet(); }
+  // Runs the sheet with the actions, then cancels it.
+  void Run(const std::function<void(sundrell::CWizSheet&)>& actions) {
+    sheet().SetModalLoop([actions](sundrell::WizardFrame& f) {
+      auto& s = static_cast<sundrell::CWizSheet&>(f);
+      actions(s);
+      if (!s.HasEnded()) s.PressCancel();
+    });
+    sheet().DoModal();
+  }
+  // Steps with Next until the page is active.
+  static void GoTo(sundrell::CWizSheet& s, sundrell::WizardPage* page) {
+    for (int i = 0; i < 20 && s.GetActivePage() != page; ++i) {
+      s.DeliverPosted();
+      s.PressNext();
+    }
+    ASSERT_EQ(s.GetActivePage(), page);
+  }
+  std::vector<std::string> ManualControl() const { return Calls("TurSetManualControl"); }
+};
+
+TEST(InvertedStandPages, PagesOfTheUjo2WithTrdia8) {
+  Ujo2Rig rig;
+  EXPECT_EQ(rig.sheet().PageNames(),
+            (std::vector<std::string>{"CWizPageFactorySettings", "CUJO2PCOReset2Default", "CWizPage2", "CWizPage3",
+                                      "CWizPageInfo3", "CUJO2CondensorPPage1", "CUJO2CondensorPPage2",
+                                      "CWizPage7", "CUJO2ProcedureSwitchPPage1", "CWizPageInfo2"}));
+}
+
+TEST(InvertedStandPages, ProcedurePageActivationAndLeaving) {
+  Ujo2Rig rig;
+  auto& p = rig.pages();
+  rig.Run([&](sundrell::CWizSheet& s) {
+    Ujo2Rig::GoTo(s, &p.procedure);
+    // The note first, then the busy cursor, manual control off, the timer.
+    ASSERT_FALSE(rig.boxes().empty());
+    EXPECT_EQ(rig.boxes().front().text.rfind("This is to inform you that it needs some seconds", 0), 0u);
+    EXPECT_EQ(rig.boxes().front().icon, qzui::MessageIcon::Information);
+    EXPECT_EQ(rig.ManualControl(), (std::vector<std::string>{"0"}));
+    EXPECT_TRUE(rig.recorded.timers.IsSet(qz::kProcedureSelectionDialog, qz::kRefreshTimerId));
+    EXPECT_EQ(p.procedureActivePage, 1);
+    EXPECT_EQ(p.activeTab, 1);
+    // The busy cursor went off when the page showed.
+    EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
+    // Back: manual control on, timer stopped, page hidden.
+    rig.kyr.ClearCalls();
+    s.DeliverPosted();
+    s.PressBack();
+    EXPECT_EQ(rig.ManualControl(), (std::vector<std::string>{"1"}));
+    EXPECT_FALSE(rig.recorded.timers.IsSet(qz::kProcedureSelectionDialog, qz::kRefreshTimerId));
+    EXPECT_EQ(p.procedureActivePage, 0);
+    // Next again: the note and manual control off again.
+    rig.recorded.messages.shown.clear();
+    rig.kyr.ClearCalls();
+    s.DeliverPosted();
+    s.PressNext();
+    ASSERT_EQ(s.GetActivePage(), &p.procedure);
+    EXPECT_EQ(rig.boxes().size(), 1u);
+    EXPECT_EQ(rig.ManualControl(), (std::vector<std::string>{"0"}));
+    // Cancel on the page gives manual control back and stops the polling.
+    rig.kyr.ClearCalls();
+    s.PressCancel();
+    EXPECT_EQ(rig.ManualControl(), (std::vector<std::string>{"1"}));
+    EXPECT_FALSE(s.IsPolling());
+    EXPECT_EQ(p.activeTab, 0);
+  });
+}
+
+TEST(InvertedStandPages, HeadChoiceIsWrittenAtOnceWithoutAQuestion) {
+  Ujo2Rig rig;
+  auto& p = rig.pages();
+  rig.Run([&](sundrell::CWizSheet& s) {
+    Ujo2Rig::GoTo(s, &p.head);
+    rig.kyr.ClearCalls();
+    rig.recorded.messages.shown.clear();
+    p.headModel.view().UserClick(qz::headctl::kNone);
+    EXPECT_EQ(rig.Calls("TrdSetTopLensType"), (std::vector<std::string>{"0"}));
+    EXPECT_TRUE(rig.boxes().empty());
+    EXPECT_EQ(p.selectedHead, 6);
+  });
+}
+
+TEST(InvertedStandPages, CondenserPagesReadTheStandOnlyWithHardware) {
+  for (int hardware : {0, 1}) {
+    SCOPED_TRACE(hardware);
+    Ujo2Rig rig;
+    rig.kyr.On("TrdGetHardwareMode").Returns(hardware);
+    rig.Run([&](sundrell::CWizSheet& s) {
+      rig.kyr.ClearCalls();
+      Ujo2Rig::GoTo(s, &rig.pages().head);
+      EXPECT_EQ(rig.kyr.CallCount("TrdGetTopLensType"), hardware);
+    });
+  }
+}
+
+TEST(InvertedStandPages, HelpContextsOfThePages) {
+  Ujo2Rig rig;
+  auto& p = rig.pages();
+  EXPECT_EQ(p.reset.HelpContext(), 5020);
+  EXPECT_EQ(p.head.HelpContext(), 5000);
+  EXPECT_EQ(p.turret.HelpContext(), 5010);
+  EXPECT_EQ(p.procedure.HelpContext(), 5030);
+  EXPECT_EQ(rig.sheet().page3.HelpContext(), 106);
+}
+
+}  // namespace
