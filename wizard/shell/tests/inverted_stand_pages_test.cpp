@@ -124,6 +124,17 @@ TEST(InvertedStandPages, HelpContextsOfThePages) {
   EXPECT_EQ(p.turret.HelpContext(), 5010);
   EXPECT_EQ(p.procedure.HelpContext(), 5030);
   EXPECT_EQ(rig.sheet().page3.HelpContext(), 106);
+  EXPECT_EQ(rig.sheet().pagePeParf.HelpContext(), 109);
+  EXPECT_EQ(rig.sheet().pageGyvParf.HelpContext(), 109);
+  EXPECT_EQ(rig.sheet().pageFactory.HelpContext(), 104);
+  // The video autofocus page has no help: nothing is asked for.
+  rig.sheet().ShowHelp(rig.sheet().pageAfMatrox.HelpContext());
+  EXPECT_TRUE(rig.recorded.help.requests.empty());
+  rig.sheet().ShowHelp(p.head.HelpContext());
+  ASSERT_EQ(rig.recorded.help.requests.size(), 1u);
+  EXPECT_EQ(rig.recorded.help.requests[0].first, rig.app.helpFilePath());
+  EXPECT_NE(rig.app.helpFilePath().find("WizEng.hlp"), std::string::npos);
+  EXPECT_EQ(rig.recorded.help.requests[0].second, 5000);
 }
 
 }  // namespace
