@@ -3,6 +3,8 @@
 // reading and writing.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "shell_test_support.h"
 
 namespace {
@@ -114,6 +116,42 @@ TEST(InvertedStandPages, CondenserPagesReadTheStandOnlyWithHardware) {
       EXPECT_EQ(rig.kyr.CallCount("TrdGetTopLensType"), hardware);
     });
   }
+}
+
+TEST(InvertedStandPages, NoServerTableWritesTheWizardsResetTextsAtTheFirstChoice) {
+  Ujo2Rig rig;
+  rig.kyr.On("TrdGetHardwareMode").Returns(0);
+  auto& p = rig.pages();
+  rig.Run([&](sundrell::CWizSheet& s) {
+    Ujo2Rig::GoTo(s, &p.head);
+    rig.kyr.ClearCalls();
+    p.headModel.view().UserClick(qz::headctl::kDry);
+    std::map<std::string, std::string> names;
+    for (const FakeCall& c : rig.kyr.CallsTo("TrdSetCondDiskPosFiltername")) names[c.Arg("pos")] = c.Arg("name");
+    ASSERT_FALSE(names.empty());
+    for (const auto& [hole, name] : names) EXPECT_EQ(name, hole == "1" ? "BF" : "-E-") << hole;
+  });
+}
+
+TEST(InvertedStandPages, WizardTabsHideTheirHelpAndKeepPlaceholdersWithADemoNosepiece) {
+  Ujo2Rig rig;
+  rig.kyr.On("TurGetHardwareMode").Returns(0);
+  auto& p = rig.pages();
+  rig.Run([&](sundrell::CWizSheet& s) {
+    Ujo2Rig::GoTo(s, &p.procedure);
+    for (int n = 1; n <= 4; ++n) {
+      SCOPED_TRACE(n);
+      qz::ProcedureMethodTab& tab = p.procedureModel.Tab(n);
+      EXPECT_FALSE(tab.view().IsVisible(qz::tabctl::kHelp));
+      tab.view().UserClick(qz::tabctl::kHelp);
+      if (n == 1) continue;  // the brightfield tab reloads its lists
+      p.procedureModel.tabControl().UserSelect(n - 1);
+      EXPECT_EQ(tab.view().ItemText(qz::tabctl::kICDisc, 3), "D");
+      EXPECT_EQ(tab.view().Count(qz::tabctl::kFilterCube), 4);
+      EXPECT_EQ(tab.view().ItemText(qz::tabctl::kFilterCube, 0), "FC-UV");
+    }
+    EXPECT_TRUE(rig.recorded.help.requests.empty());
+  });
 }
 
 TEST(InvertedStandPages, HelpContextsOfThePages) {
