@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +120,48 @@ TEST_F(PortLayerTest, MessagesAreTakenOutOfAnswersWhereverTheyFall) {
     EXPECT_NE(thread, std::this_thread::get_id()) << "the callback runs on the reader thread";
   }
   EXPECT_EQ(flag, 0u) << record.text;
+  EXPECT_EQ(Close(), 1);
+}
+
+// A callback that blocks until released, so a test can act while it runs.
+struct BlockingCallback {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool running = false;
+  bool released = false;
+  static std::int32_t Run(void* user, const char*, std::int32_t) {
+    auto* self = static_cast<BlockingCallback*>(user);
+    std::unique_lock<std::mutex> lock(self->mutex);
+    self->running = true;
+    self->changed.notify_all();
+    self->changed.wait(lock, [self] { return self->released; });
+    return 1;
+  }
+};
+
+TEST_F(PortLayerTest, UnregisteringWaitsForTheCallbackInProgress) {
+  ASSERT_EQ(Open(), 1);
+  BlockingCallback callback;
+  ASSERT_EQ(qzh2::PortLayer::SetMessageHandler(ports.current(), &callback, &BlockingCallback::Run), 1);
+  stand.sim().EmitRaw("$71023 5\r");
+  {
+    std::unique_lock<std::mutex> lock(callback.mutex);
+    ASSERT_TRUE(callback.changed.wait_for(lock, 5s, [&] { return callback.running; }));
+  }
+  std::atomic<bool> unregistered{false};
+  std::thread closer([&] {
+    qzh2::PortLayer::SetMessageHandler(ports.current(), nullptr, nullptr);
+    unregistered = true;
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(unregistered) << "the callback still runs";
+  {
+    std::lock_guard<std::mutex> lock(callback.mutex);
+    callback.released = true;
+  }
+  callback.changed.notify_all();
+  closer.join();
+  EXPECT_TRUE(unregistered);
   EXPECT_EQ(Close(), 1);
 }
 

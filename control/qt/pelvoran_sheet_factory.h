@@ -1,0 +1,17 @@
+// The program's sheet factory: the sheets built so far with their windows,
+// the stand-ins of QtSheetFactory for the others.
+#pragma once
+
+#include "control_windows.h"
+
+namespace pelvoran {
+
+class PelvoranSheetFactory : public QtSheetFactory {
+ public:
+  std::unique_ptr<StageSheetHooks> MakeStageSheet() override;
+  std::unique_ptr<LampSheetHooks> MakeLampSheet() override;
+  std::unique_ptr<TransmittedLightSheetHooks> MakeTransmittedLightSheet() override;
+  std::unique_ptr<AutofocusSheetHooks> MakeAutofocusSheet() override;
+};
+
+}  // namespace pelvoran
