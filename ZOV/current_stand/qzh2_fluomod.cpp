@@ -93,14 +93,10 @@ std::int32_t Qzh2GetFluoChanges(std::int32_t* filterBlock, std::int32_t* shutter
   std::int32_t* flags[2] = {filterBlock ? filterBlock : &spare[0], shutter ? shutter : &spare[1]};
   *flags[0] = 0;
   *flags[1] = 0;
-  const std::optional<std::int32_t> block =
-      qzh2::ChangeFlag(server.cache.filterBlock, [&] { return qzh2::ReadFilterBlock(server, caller); });
-  if (!block) return 0;
-  *flags[0] = *block;
-  const std::optional<std::int32_t> shutterChange =
-      qzh2::ChangeFlag(server.cache.shutter, [&] { return qzh2::ReadShutter(caller); });
-  if (!shutterChange) return 0;
-  *flags[1] = *shutterChange;
+  if (!qzh2::PollChange(server.cache.filterBlock, [&] { return qzh2::ReadFilterBlock(server, caller); }, flags[0]) ||
+      !qzh2::PollChange(server.cache.shutter, [&] { return qzh2::ReadShutter(caller); }, flags[1])) {
+    return 0;
+  }
   return 1;
 }
 

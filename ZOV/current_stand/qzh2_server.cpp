@@ -56,4 +56,10 @@ std::optional<std::int32_t> AskNumber(std::string_view code, const char* params,
   return RequiredNumber(reply, caller);
 }
 
+std::optional<std::int32_t> AskLeadingNumber(std::string_view code, const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask(code, nullptr, &reply, caller)) return std::nullopt;
+  return qzlink::LeadingNumber(reply);
+}
+
 }  // namespace qzh2

@@ -62,5 +62,8 @@ std::int32_t NotImplemented(const qzlink::Caller& caller, std::int32_t result);
 std::optional<std::int32_t> RequiredNumber(std::string_view reply, const qzlink::Caller& caller);
 // Asks and reads the required number of the reply.
 std::optional<std::int32_t> AskNumber(std::string_view code, const char* params, const qzlink::Caller& caller);
+// Asks without parameters and reads the number behind the reply's leading
+// blank; nullopt for a reply without one or a failed exchange.
+std::optional<std::int32_t> AskLeadingNumber(std::string_view code, const qzlink::Caller& caller);
 
 }  // namespace qzh2
