@@ -40,9 +40,7 @@ using qzh2::Server;
 
 std::int32_t Qzh2SetFilterblock(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
-  const bool sent = qzh2::TellNumber("78022", position, caller);
-  Server().cache.filterBlock.setByProgram = true;
-  return qzh2::SendResult(sent);
+  return qzh2::SetAndMark("78022", position, Server().cache.filterBlock, caller);
 }
 
 std::int32_t Qzh2GetFilterblock(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -54,9 +52,7 @@ std::int32_t Qzh2SetShutter(std::int32_t setting, std::int32_t typeId, std::uint
   const qzlink::Caller caller(typeId, err, rec);
   static constexpr std::int32_t kStandCodes[] = {0, 1, 2, 4, 5, 6};
   if (setting < 1 || setting > 6) return qzh2::Refuse(caller, qz::kErrBadParameter, -1);
-  const bool sent = qzh2::TellNumber("78025", kStandCodes[setting - 1], caller);
-  Server().cache.shutter.setByProgram = true;
-  return qzh2::SendResult(sent);
+  return qzh2::SetAndMark("78025", kStandCodes[setting - 1], Server().cache.shutter, caller);
 }
 
 std::int32_t Qzh2GetShutter(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {

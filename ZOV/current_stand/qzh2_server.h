@@ -55,6 +55,9 @@ std::string Parameter(std::int32_t value);
 bool TellNumber(std::string_view code, std::int32_t value, const qzlink::Caller& caller);
 // The result of a plain send: 1 sent, -1 failed.
 inline std::int32_t SendResult(bool sent) { return sent ? 1 : -1; }
+// Sends one command with one decimal parameter and marks the item set by
+// the program (sent or not); the plain send's result.
+std::int32_t SetAndMark(std::string_view code, std::int32_t value, CachedItem& item, const qzlink::Caller& caller);
 // Error 3/28 ("Function not implemented."); the result given.
 std::int32_t NotImplemented(const qzlink::Caller& caller, std::int32_t result);
 // The decimal number behind the reply's leading blank; a reply without one

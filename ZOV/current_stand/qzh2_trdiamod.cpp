@@ -18,13 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxNameParameter = 127;
 
-std::int32_t SetAndMark(std::string_view code, std::int32_t position, CachedItem& item,
-                        const qzlink::Caller& caller) {
-  const bool sent = TellNumber(code, position, caller);
-  item.setByProgram = true;
-  return SendResult(sent);
-}
-
 }  // namespace
 
 }  // namespace qzh2
