@@ -85,6 +85,10 @@ class ComponentSheet : public LinkedWindow {
   bool IsVisible() const { return sheet_.IsVisible(); }
   bool IsCreated() const { return sheet_.IsCreated(); }
 
+ protected:
+  // Adds a page; the window side overrides it to give the page its widget.
+  virtual void AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet_.AddPage(page, caption); }
+
  private:
   qzui::PropertySheetModel sheet_;
 };

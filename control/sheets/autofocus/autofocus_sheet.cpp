@@ -54,8 +54,6 @@ CAFsheet::CAFsheet() : control_(*this), setup_(*this), matrox_(*this) {}
 
 CAFsheet::~CAFsheet() = default;
 
-void CAFsheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet().AddPage(page, caption); }
-
 int CAFsheet::OpenAutofocus() {
   CMicSession& s = *links().session;
   qz::KyrApi& kyr = s.kyr();

@@ -655,8 +655,6 @@ void CZsetup2::OnTimer() {
 
 CZsheet::CZsheet() = default;
 
-void CZsheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet().AddPage(page, caption); }
-
 CZsheet::~CZsheet() { setup_.StopTimer(); }
 
 void CZsheet::InitSheet() {

@@ -310,8 +310,6 @@ void CLRcontrol::SetIlluminationMode(int mode) {
 
 CLRsheet::CLRsheet() { control_.SetSetupPage(&setup_); }
 
-void CLRsheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet().AddPage(page, caption); }
-
 void CLRsheet::SetPagePointers() {
   sheet().SetTitle(Text(links().session->ui(), text::kLamp1Module));
   control_.SetLinks(links());

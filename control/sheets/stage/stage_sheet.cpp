@@ -414,10 +414,6 @@ CStageSheet::CStageSheet() {
   setup_.SetMap(&control_.map());
 }
 
-void CStageSheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) {
-  sheet().AddPage(page, caption);
-}
-
 void CStageSheet::InitSheet() {
   CMicSession& s = *links().session;
   std::uint32_t err = 0;

@@ -277,8 +277,6 @@ void CTRDsetup::OnNotify(const qzui::Notification& n) {
 
 CTRDsheet::CTRDsheet() = default;
 
-void CTRDsheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet().AddPage(page, caption); }
-
 void CTRDsheet::InitSheet() {
   CMicSession& s = *links().session;
   if (!pagesAdded_) {
