@@ -12,6 +12,14 @@
 
 #include "kyr_event_server.h"
 #include "message_callback.h"
+#include "qzh2_fluomod.h"
+#include "qzh2_focus.h"
+#include "qzh2_icturret.h"
+#include "qzh2_lamp.h"
+#include "qzh2_stage.h"
+#include "qzh2_trdiamod.h"
+#include "qzh2_tube.h"
+#include "qzh2_turret.h"
 #include "server_contract.h"
 
 // ---- open, close, stand functions
