@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "component_pages.h"
 #include "component_windows.h"
 #include "services.h"
+#include "stand_pages.h"
 #include "wizard_frame.h"
 #include "wizard_pages.h"
 
@@ -35,6 +37,8 @@ class CWizSheet : public WizardFrame {
   // Hands the stand model to every page and component window.
   void SetStand(CStand* stand);
   CStand* stand() const { return links_.stand; }
+  BusyCursor* busy() const { return links_.busy; }
+  qzui::Services* ui() const { return links_.ui; }
   // Adds the pages of this run (once, before the sheet runs).
   void BuildPageList();
   // The inverted stand's pages, made by the main dialog (null where the
@@ -72,27 +76,27 @@ class CWizSheet : public WizardFrame {
   int koehlerPageShowing = 0;
   int sequencePageShowing = 0;
 
-  // The pages (a frame page each for the pages still to come).
-  FramePage page2{"CWizPage2", 105, "Setup  -  Manual stand control "};
-  FramePage page21{"CWizPage21", 771, "IC Turret"};
+  // The pages.
+  CWizPage2 page2;
+  CWizPage21 page21;
   FramePage page3{"CWizPage3", 106, "Setup  -  Properties for Objective No. "};
   FramePage page4{"CWizPage4", 108, "Setup -   Focus-Drive  Positions/Thresholds"};
   FramePage page5{"CWizPage5", 109, "Setup -   Parfocality for Objective No. "};
-  FramePage page51{"CWizPage51", 133, "Setup -  Toplens Type"};
-  FramePage page6{"CWizPage6", 110, "Setup  -  Koehler illumination for Objective No. "};
-  FramePage page7{"CWizPage7", 111, "Setup  -  Properties for Filter Cube No. "};
-  FramePage page8{"CWizPage8", 112, "Setup  -  Tube Optic"};
+  CWizPage51 page51;
+  CWizPage6 page6;
+  CWizPage7 page7;
+  CWizPage8 page8;
   FramePage page9{"CWizPage9", 114, "Setup  -  Visual Tube Exit"};
   FramePage page10{"CWizPage10", 115, "Setup  -  Top for Tube"};
   FramePage page11{"CWizPage11", 116, "Setup  -  Tube "};
-  FramePage page13{"CWizPage13", 772, "Setup  -  Stage properties"};
+  CWizPage13 page13;
   FramePage pageGyvPort{"CWizPageGYVport", 116, "Setup  -  Tube "};
   FramePage pageY3kjExit{"CWizPageY3KJGYexit", 775, "Setup  -  Tube "};
   FramePage pageGyvParf{"CWizQZPGYVparf", 773, "Setup - Parfocality/Home/Illumination for Objective No. "};
   FramePage pagePeParf{"CWizQZPEparf", 167, "Setup - Parfocality/Illumination/Aperture for Objective No. "};
   FramePage pageInfo3{"CWizPageInfo3", 143, "Information- Sequence of the Objectives"};
-  FramePage pageFactory{"CWizPageFactorySettings", 178, "Reset to Factory Settings", false};
-  FramePage pageAfMatrox{"CWizAFMatrox", 198, "Matrox-Framegrabber based Video-Autofocus", false};
+  CWizPageFactorySettings pageFactory;
+  CWizAFMatrox pageAfMatrox;
   CWizPageInfo2 pageInfo2;
 
  protected:
