@@ -13,6 +13,7 @@
 #include "component_windows.h"
 #include "services.h"
 #include "stand_pages.h"
+#include "tube_pages.h"
 #include "wizard_frame.h"
 #include "wizard_pages.h"
 
@@ -86,12 +87,13 @@ class CWizSheet : public WizardFrame {
   CWizPage6 page6;
   CWizPage7 page7;
   CWizPage8 page8;
-  FramePage page9{"CWizPage9", 114, "Setup  -  Visual Tube Exit"};
-  FramePage page10{"CWizPage10", 115, "Setup  -  Top for Tube"};
-  FramePage page11{"CWizPage11", 116, "Setup  -  Tube "};
+  CWizPage9 page9;
+  CWizPage10 page10;
+  CWizPage11 page11;
+  CWizPage12 page12;
   CWizPage13 page13;
-  FramePage pageGyvPort{"CWizPageGYVport", 116, "Setup  -  Tube "};
-  FramePage pageY3kjExit{"CWizPageY3KJGYexit", 775, "Setup  -  Tube "};
+  CWizPageGYVport pageGyvPort;
+  CWizPageY3KJGYexit pageY3kjExit;
   FramePage pageGyvParf{"CWizQZPGYVparf", 773, "Setup - Parfocality/Home/Illumination for Objective No. "};
   FramePage pagePeParf{"CWizQZPEparf", 167, "Setup - Parfocality/Illumination/Aperture for Objective No. "};
   FramePage pageInfo3{"CWizPageInfo3", 143, "Information- Sequence of the Objectives"};
