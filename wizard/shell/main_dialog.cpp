@@ -120,6 +120,7 @@ int CSundrellDlg::OpenStandModel() {
   // names and the stand's procedure data.
   BindProcedureEngine(engine_, stand_, policy_, ui);
   inverted_->SetLinks(&stand_, &engine_, &condenserSettings_);
+  sheet_.SetProcedureEngine(&engine_);
   sheet_.BuildPageList();
   return 1;
 }

@@ -11,6 +11,7 @@
 
 #include "component_pages.h"
 #include "component_windows.h"
+#include "objective_pages.h"
 #include "services.h"
 #include "stand_pages.h"
 #include "tube_pages.h"
@@ -47,6 +48,13 @@ class CWizSheet : public WizardFrame {
   void SetInvertedStandPages(SundrellPage* reset, SundrellPage* condenserHead, SundrellPage* condenserTurret,
                              SundrellPage* procedure);
 
+  // The procedure engine of the objective and learning pages (UJO2 with
+  // "Trdia8").
+  void SetProcedureEngine(qz::CUJO2VerfahrensUmschaltung* engine) {
+    page3.SetEngine(engine);
+    pagePeParf.SetEngine(engine);
+  }
+
   // The class names of the pages in order (for tests and logs).
   std::vector<std::string> PageNames() const;
 
@@ -80,9 +88,9 @@ class CWizSheet : public WizardFrame {
   // The pages.
   CWizPage2 page2;
   CWizPage21 page21;
-  FramePage page3{"CWizPage3", 106, "Setup  -  Properties for Objective No. "};
-  FramePage page4{"CWizPage4", 108, "Setup -   Focus-Drive  Positions/Thresholds"};
-  FramePage page5{"CWizPage5", 109, "Setup -   Parfocality for Objective No. "};
+  CWizPage3 page3;
+  CWizPage4 page4;
+  CWizPage5 page5;
   CWizPage51 page51;
   CWizPage6 page6;
   CWizPage7 page7;
@@ -94,9 +102,9 @@ class CWizSheet : public WizardFrame {
   CWizPage13 page13;
   CWizPageGYVport pageGyvPort;
   CWizPageY3KJGYexit pageY3kjExit;
-  FramePage pageGyvParf{"CWizQZPGYVparf", 773, "Setup - Parfocality/Home/Illumination for Objective No. "};
-  FramePage pagePeParf{"CWizQZPEparf", 167, "Setup - Parfocality/Illumination/Aperture for Objective No. "};
-  FramePage pageInfo3{"CWizPageInfo3", 143, "Information- Sequence of the Objectives"};
+  CWizQZPGYVparf pageGyvParf;
+  CWizQZPEparf pagePeParf;
+  CWizPageInfo3 pageInfo3;
   CWizPageFactorySettings pageFactory;
   CWizAFMatrox pageAfMatrox;
   CWizPageInfo2 pageInfo2;
