@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the kit, points the registry stand-in at the bundled demo kit, in
 # which every component runs without hardware, and starts the control
-# program Pelvoran on it (it needs a display).
+# program Pelvoran on it (it needs a display). "./demo.sh sundrell [/auto]"
+# starts the setup wizard Sundrell instead.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
@@ -26,6 +27,11 @@ if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
   echo "demo.sh: the kit is built and registered; start build/bin/Pelvoran where a display is available," >&2
   echo "demo.sh: or see its window under Xvfb with control/qt/xvfb_screenshot.sh." >&2
   exit 3
+fi
+if [[ ${1:-} == sundrell ]]; then
+  shift
+  echo "Starting Sundrell (Start, then Next through the pages; it ends after the run)"
+  exec "$top/build/bin/sundrell" "$@"
 fi
 echo "Starting Pelvoran (close its window to end it)"
 cd "$top/build"  # Pelvoran keeps its user settings (micini.dat) in its working directory

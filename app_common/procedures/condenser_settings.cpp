@@ -44,7 +44,12 @@ int TopLensTypeOfCondensorHead(int head) {
 void CUJO2CondensorSettings::Reset() {
   for (auto& head : entries_) {
     head.fill(CondensorDiscEntry{});
-    head[kLastHole].Description = "BF";
+    if (wizardTexts_) {
+      for (CondensorDiscEntry& hole : head) hole.Description = "-E-";
+      head[1].Description = "BF";
+    } else {
+      head[kLastHole].Description = "BF";
+    }
   }
   selectedHead_ = 0;
   refreshPending_ = true;

@@ -49,7 +49,7 @@ void ComponentWindow::MoveTo(int left, int top) {
 
 namespace {
 
-constexpr WindowRect kZDriveSize{0, 0, 150, 330};
+constexpr WindowRect kZDriveSize{0, 0, 200, 330};
 constexpr WindowRect kTransLightSize{0, 0, 170, 330};
 constexpr WindowRect kLampSize{0, 0, 90, 330};
 

@@ -37,7 +37,7 @@ void WizardCondenserTurretPage::OnShowWindow(bool show) {
 }
 
 WizardProcedurePage::WizardProcedurePage(qzui::Services& ui, const qz::PageHelp& help, BusyCursor& busy)
-    : qz::CUJO2ProcedureSwitchPPage1(ui, help), busy_(busy) {}
+    : qz::CUJO2ProcedureSwitchPPage1(ui, help, qz::kWizardProcedurePage), busy_(busy) {}
 
 InvertedStandPages::InvertedStandPages(qzui::Services& ui, BusyCursor& busy, const std::string& helpFile)
     : resetModel(ui, helpFile),

@@ -102,7 +102,7 @@ class CSundrellDlg : public WizardMainDialog {
   CStand stand_;
   ComponentWindowLinks links_;
   CWizSheet sheet_;
-  qz::CUJO2CondensorSettings condenserSettings_;
+  qz::CUJO2CondensorSettings condenserSettings_{qz::CUJO2CondensorSettings::WizardTexts{}};
   WizardProcedurePolicy policy_;
   qz::CUJO2VerfahrensUmschaltung engine_;
   std::unique_ptr<InvertedStandPages> inverted_;

@@ -53,6 +53,9 @@ class FramePage : public SundrellPage {
   // Exit indexes the sheet tells the tube pages (-1 for none).
   void SetExitIndexes(int first, int second) { exitIndexes_ = {first, second}; }
   const std::array<int, 2>& exitIndexes() const { return exitIndexes_; }
+  // The help context when it is not the template number (-1: no help).
+  void SetHelpContext(std::int32_t context) { helpContext_ = context; }
+  std::int32_t HelpContext() const override { return helpContext_ != 0 ? helpContext_ : templateId(); }
 
   bool OnSetActive() override;
   bool OnKillActive() override;
@@ -60,6 +63,7 @@ class FramePage : public SundrellPage {
  private:
   int* showingFlag_ = nullptr;
   std::array<int, 2> exitIndexes_{-1, -1};
+  std::int32_t helpContext_ = 0;
 };
 
 // The last page, "Setup complete !": Back and Finish.

@@ -24,7 +24,11 @@ CWizSheet::CWizSheet(ComponentWindowLinks& links, std::string helpFile)
   page6.SetShowingFlag(&koehlerPageShowing);
   pageInfo3.SetShowingFlag(&sequencePageShowing);
   // The learning pages share the parfocality page's help, the
-  // factory-settings page has its own.
+  // factory-settings page has its own, the video autofocus page none.
+  pagePeParf.SetHelpContext(109);
+  pageGyvParf.SetHelpContext(109);
+  pageFactory.SetHelpContext(104);
+  pageAfMatrox.SetHelpContext(-1);
   SetHelpHandler([this](std::int32_t context) {
     if (links_.ui != nullptr) links_.ui->help.ShowContext(helpFile_, context);
   });

@@ -117,41 +117,6 @@ TEST(SundrellApp, VersionTextFromTheBuild) {
 
 // ---- the main dialog ----
 
-struct MainRig : ShellRig {
-  MainRig() {
-    kyr.On("GetOrviaLang").Default(Result(1).Text("dst", "ENG"));
-    app.SetupLanguage();
-    env.kyr = &kyr;
-    env.ui = &ui;
-    env.app = &app;
-    env.busy = &busy;
-    env.timers = &timers;
-    dlg = std::make_unique<CSundrellDlg>(env);
-    dlg->SetCloseWindow([this] { ++closes; });
-    dlg->SetRestoreRunner([this](sundrell::CRestoreSettingsDlg& restore) {
-      ++restores;
-      restore.OnContinue();
-    });
-    dlg->OnInitDialog();
-  }
-  // The sheet's user actions while it runs.
-  void WhileSheetRuns(std::function<void(sundrell::CWizSheet&)> actions) {
-    dlg->sheet().SetModalLoop([actions](sundrell::WizardFrame& f) { actions(static_cast<sundrell::CWizSheet&>(f)); });
-  }
-  std::vector<std::string> Questions() const {
-    std::vector<std::string> out;
-    for (const auto& box : recorded.messages.shown)
-      if (box.caption == "SETUP interrupted") out.push_back(box.text);
-    return out;
-  }
-
-  CSundrellApp app{kyr, strings, recorded.messages};
-  sundrell::MainDialogEnvironment env;
-  std::unique_ptr<CSundrellDlg> dlg;
-  int closes = 0;
-  int restores = 0;
-};
-
 TEST(MainDialog, InitialisationShowsVersionAndTitleAndHidesTheProgress) {
   MainRig rig;
   qzui::ControlView& v = rig.dlg->view();

@@ -10,6 +10,7 @@
 
 #include "../../tests/wizard_test_support.h"
 #include "busy_cursor.h"
+#include "main_dialog.h"
 #include "temp_dir.h"
 #include "wizard_sheet.h"
 
@@ -83,6 +84,42 @@ struct ShellRig : WizardRig {
   std::vector<qzui::ControlId> cursorCentredOn;
   sundrell::ComponentWindowLinks links;
   sundrell::CWizSheet sheet{links, "C:\\QZ\\mic\\WizEng.hlp"};
+};
+
+// A main dialog on the scripted stand; the restore runs at once.
+struct MainRig : ShellRig {
+  MainRig() {
+    kyr.On("GetOrviaLang").Default(Result(1).Text("dst", "ENG"));
+    app.SetupLanguage();
+    env.kyr = &kyr;
+    env.ui = &ui;
+    env.app = &app;
+    env.busy = &busy;
+    env.timers = &timers;
+    dlg = std::make_unique<sundrell::CSundrellDlg>(env);
+    dlg->SetCloseWindow([this] { ++closes; });
+    dlg->SetRestoreRunner([this](sundrell::CRestoreSettingsDlg& restore) {
+      ++restores;
+      restore.OnContinue();
+    });
+    dlg->OnInitDialog();
+  }
+  // The sheet's user actions while it runs.
+  void WhileSheetRuns(std::function<void(sundrell::CWizSheet&)> actions) {
+    dlg->sheet().SetModalLoop([actions](sundrell::WizardFrame& f) { actions(static_cast<sundrell::CWizSheet&>(f)); });
+  }
+  std::vector<std::string> Questions() const {
+    std::vector<std::string> out;
+    for (const auto& box : recorded.messages.shown)
+      if (box.caption == "SETUP interrupted") out.push_back(box.text);
+    return out;
+  }
+
+  sundrell::CSundrellApp app{kyr, strings, recorded.messages};
+  sundrell::MainDialogEnvironment env;
+  std::unique_ptr<sundrell::CSundrellDlg> dlg;
+  int closes = 0;
+  int restores = 0;
 };
 
 }  // namespace wiztest
