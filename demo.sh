@@ -6,13 +6,16 @@
 #   ./demo.sh --simulated   the same kit with the stand and its components in
 #                           hardware mode on a simulated current stand
 #                           (simulator/simulated_kit.sh)
-#   ./demo.sh sundrell [/auto]  the setup wizard Sundrell on the demo kit
+#   ./demo.sh sundrell [/auto]  the demo kit with the setup wizard Sundrell
+#                           instead of Pelvoran
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 simulated=0
+wizard=0
 case ${1:-} in
   --simulated) simulated=1 ;;
-  "" | sundrell) ;;
+  sundrell) wizard=1; shift ;;
+  "") ;;
   *) echo "usage: ./demo.sh [--simulated | sundrell [/auto]]" >&2; exit 2 ;;
 esac
 cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
@@ -52,8 +55,7 @@ if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
   fi
   exit 3
 fi
-if [[ ${1:-} == sundrell ]]; then
-  shift
+if ((wizard)); then
   echo "Starting Sundrell (Start, then Next through the pages; it ends after the run)"
   exec "$top/build/bin/sundrell" "$@"
 fi

@@ -345,6 +345,13 @@ void WizardSheetWindow::PageWindowCreated(WizardPage& page) {
   QWidget* widget = MakePageWidget(page);
   stack_->addWidget(widget);
   widgets_[&page] = widget;
+  // Pages laid out by hand: the frame grows to the largest page.
+  const QRect children = widget->childrenRect();
+  const QSize need = widget->sizeHint().expandedTo(QSize(children.right() + 8, children.bottom() + 8));
+  if (need.width() > stack_->minimumWidth() || need.height() > stack_->minimumHeight()) {
+    stack_->setMinimumSize(stack_->minimumSize().expandedTo(need));
+    if (isVisible()) adjustSize();
+  }
 }
 
 void WizardSheetWindow::PageWindowDestroyed(WizardPage& page) {

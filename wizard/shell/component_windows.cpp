@@ -359,7 +359,11 @@ CTransLightControlDlg::CTransLightControlDlg(const ComponentWindowLinks& links)
 void CTransLightControlDlg::OnInitDialog() {
   view_.SetRange(tlctl::kAperture, 0, tlctl::kApertureMax);
   view_.SetRange(tlctl::kField, 0, tlctl::kFieldMax);
-  Refresh();
+  // As when shown: a module without hardware is not read.
+  CStand& s = *links_.stand;
+  if (s.trdiamodHandle == nullptr) return;
+  std::uint32_t err = 0;
+  if (s.kyr().TrdGetHardwareMode(s.trdiamodHandle, &err) != 0) Refresh();
 }
 
 void CTransLightControlDlg::SelectTopLens(int selection) {

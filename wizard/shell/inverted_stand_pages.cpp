@@ -28,7 +28,10 @@ void WizardCondenserHeadPage::OnShowWindow(bool show) {
 }
 
 WizardCondenserTurretPage::WizardCondenserTurretPage(const qz::PageHelp& help, CStand*& stand)
-    : qz::CUJO2CondensorPPage2(help), stand_(stand) {}
+    : qz::CUJO2CondensorPPage2(help), stand_(stand) {
+  // Dialog 205 hides its "?" button.
+  view().Show(qz::turretctl::kHelp, false);
+}
 
 void WizardCondenserTurretPage::OnShowWindow(bool show) {
   if (!show || !Linked()) return;

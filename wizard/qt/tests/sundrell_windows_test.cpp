@@ -125,3 +125,61 @@ TEST_F(SundrellWindows, RestoreDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The demo kit's stand renamed UJO2 with its transmitted light served by
+// "Trdia8".
+void MakeInvertedStand(const std::string& root) {
+  std::string logical = std::regex_replace(ReadFile(fs::path(root) / "kyr.ini"), std::regex("KEV2"), "UJO2");
+  logical = std::regex_replace(logical, std::regex("Trdiamod=CONDENSER"), "Trdiamod=Trdia8");
+  std::ofstream(fs::path(root) / "kyr.ini") << logical;
+  std::string physical = std::regex_replace(ReadFile(fs::path(root) / "phys.ini"), std::regex("KEV2"), "UJO2");
+  physical = std::regex_replace(physical, std::regex("CONDENSER=UJO2"), "Trdia8=UJO2");
+  std::ofstream(fs::path(root) / "phys.ini") << physical;
+}
+
+TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
+  MakeInvertedStand(root);
+  sundrell::CSundrellDlg model(env);
+  model.engine().DirectRemote().SetTraceFilePath(testEnv.dir().Path("UJO2LogFile.txt"));
+  sundrell::qt::MainDialogWindow window(model);
+  sundrell::qt::WizardSheetWindow& sheetWindow = window.sheetWindow();
+  sundrell::CWizSheet& sheet = model.sheet();
+  sundrell::InvertedStandPages& pages = model.invertedStandPages();
+  std::vector<std::string> shots;
+  sheet.SetModalLoop([&](sundrell::WizardFrame&) {
+    sheetWindow.show();
+    auto goTo = [&](sundrell::WizardPage* page, const char* name) {
+      for (int i = 0; i < 20 && sheet.GetActivePage() != page; ++i) {
+        qzui::testing::ProcessEvents();
+        sheetWindow.nextButton()->click();
+      }
+      qzui::testing::ProcessEvents();
+      ASSERT_EQ(sheet.GetActivePage(), page) << name;
+      ExpectSaved(&sheetWindow, name);
+      shots.push_back(name);
+    };
+    goTo(&pages.reset, "Sundrell.ResetPage");
+    goTo(&pages.head, "Sundrell.CondenserHeadPage");
+    goTo(&pages.turret, "Sundrell.CondenserTurretPage");
+    goTo(&pages.procedure, "Sundrell.ProcedurePage");
+    sheet.PressCancel();
+  });
+  model.OnShowWindow(true);
+  model.OnStart();
+  EXPECT_EQ(shots.size(), 4u);
+  EXPECT_EQ(model.stand().standType, 302);
+  // Only the procedure page's note was shown.
+  ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();
+  EXPECT_EQ(recorded.messages.shown[0].icon, qzui::MessageIcon::Information);
+}
+
+}  // namespace

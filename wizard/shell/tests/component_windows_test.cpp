@@ -195,14 +195,17 @@ struct TlRig : ShellRig {
     });
     window = std::make_unique<CTransLightControlDlg>(links);
     window->Create();
+    readsAtCreate = kyr.CallCount("TrdGetFieldDiaPos");
     kyr.ClearCalls();
   }
   std::unique_ptr<CTransLightControlDlg> window;
+  int readsAtCreate = 0;
 };
 
 TEST(TransLightWindow, RefreshShowsDiaphragmsUpsideDownAndTheAperture) {
   TlRig rig;
   rig.Make(1);
+  EXPECT_EQ(rig.readsAtCreate, 1);
   rig.window->Show();
   qzui::ControlView& v = rig.window->view();
   EXPECT_EQ(v.Pos(tlctl::kField), 57);
@@ -255,6 +258,7 @@ TEST(TransLightWindow, LearnedInIsReplayedAsIn) {
 TEST(TransLightWindow, DemoModeNeitherReadsPositionsNorPolls) {
   TlRig rig;
   rig.Make(0);
+  EXPECT_EQ(rig.readsAtCreate, 0);
   rig.window->Show();
   EXPECT_EQ(rig.kyr.CallCount("TrdGetFieldDiaPos"), 0);
   EXPECT_FALSE(rig.recorded.timers.IsSet(132, tlctl::kTimer));

@@ -169,6 +169,7 @@ TEST(InvertedStandPages, HelpContextsOfThePages) {
   EXPECT_EQ(p.head.HelpContext(), 5000);
   EXPECT_EQ(p.turret.HelpContext(), 5010);
   EXPECT_EQ(p.procedure.HelpContext(), 5030);
+  EXPECT_FALSE(p.turretModel.view().IsVisible(qz::turretctl::kHelp));
   EXPECT_EQ(rig.sheet().page3.HelpContext(), 106);
   EXPECT_EQ(rig.sheet().pagePeParf.HelpContext(), 109);
   EXPECT_EQ(rig.sheet().pageGyvParf.HelpContext(), 109);
