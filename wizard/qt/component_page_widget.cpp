@@ -177,6 +177,11 @@ void ComponentPageWidget::ApplyDecor() {
       label->setPixmap(DrawPagePicture(picture));
       continue;
     }
+    if (page_.IsBold(id)) {
+      QFont bold = label->font();
+      bold.setBold(true);
+      label->setFont(bold);
+    }
     const qzui::ColorRef color = page_.TextColor(id);
     if (color == qzui::kDefaultColor) continue;
     QPalette palette = label->palette();

@@ -43,6 +43,11 @@ void ComponentPage::SetTextColor(qzui::ControlId id, qzui::ColorRef color) {
   if (decorChanged_) decorChanged_();
 }
 
+void ComponentPage::SetBold(qzui::ControlId id) {
+  bold_.insert(id);
+  if (decorChanged_) decorChanged_();
+}
+
 qzui::ColorRef ComponentPage::TextColor(qzui::ControlId id) const {
   auto it = colors_.find(id);
   return it == colors_.end() ? qzui::kDefaultColor : it->second;

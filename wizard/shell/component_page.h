@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ class ComponentPage : public FramePage {
   const std::vector<PageControl>& layout() const { return layout_; }
   // The text colour of a coloured label (kDefaultColor for the others).
   qzui::ColorRef TextColor(qzui::ControlId id) const;
+  // A label shown in a bold font.
+  bool IsBold(qzui::ControlId id) const { return bold_.count(id) != 0; }
   // The picture a picture control shows now (0: none).
   int Picture(qzui::ControlId id) const;
   // The window side's listener of colour and picture changes.
@@ -65,6 +68,7 @@ class ComponentPage : public FramePage {
   void AddPicture(qzui::ControlId id, int picture, bool newRow = false);
   void SetPicture(qzui::ControlId id, int picture);
   void SetTextColor(qzui::ControlId id, qzui::ColorRef color);
+  void SetBold(qzui::ControlId id);
   // The user's actions on the page's controls.
   virtual void OnCommand(const qzui::Notification& n) = 0;
 
@@ -86,6 +90,7 @@ class ComponentPage : public FramePage {
   std::vector<PageControl> layout_;
   std::map<qzui::ControlId, qzui::ColorRef> colors_;
   std::map<qzui::ControlId, int> pictures_;
+  std::set<qzui::ControlId> bold_;
   std::function<void()> decorChanged_;
 };
 

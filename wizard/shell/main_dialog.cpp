@@ -121,6 +121,7 @@ int CSundrellDlg::OpenStandModel() {
   BindProcedureEngine(engine_, stand_, policy_, ui);
   inverted_->SetLinks(&stand_, &engine_, &condenserSettings_);
   sheet_.SetProcedureEngine(&engine_);
+  if (env_.app != nullptr) sheet_.pageFactory.SetAsianLanguage(env_.app->asianLanguage() != 0);
   sheet_.BuildPageList();
   return 1;
 }

@@ -31,6 +31,7 @@ CWizPageFactorySettings::CWizPageFactorySettings()
 
 void CWizPageFactorySettings::OnInitDialog() {
   boldAttention_ = !asian_;
+  if (boldAttention_) SetBold(factoryctl::kAttention);
   SetTextColor(factoryctl::kDone, kSuccessGreen);
 }
 

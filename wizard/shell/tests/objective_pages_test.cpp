@@ -125,6 +125,23 @@ TEST(LearnPage, TheFirstPressSetsTheReferenceForTheWholeSequence) {
   }
 }
 
+TEST(LearnPage, ThePeStandLearnsLampAndApertureWithTheObjective) {
+  ObjectiveRig rig(20, {{1}, {2}}, {"Turret", "Focus", "Trdiamod", "Lamp1"});
+  rig.kyr.On("ZdrGetPos").Returns(-1);  // unreadable: no Parf, the rest still
+  rig.kyr.On("LmpGetBrightness").Returns(700);
+  rig.kyr.On("TrdGetApertureDiaPos").Returns(33);
+  sundrell::CWizQZPEparf& page = rig.sheet.pagePeParf;
+  page.OnInitDialog();
+  ASSERT_TRUE(page.OnSetActive());
+  page.OnShowWindow(true);
+  rig.kyr.ClearCalls();
+  page.view().UserClick(sundrell::parfctl::kLearn);
+  EXPECT_EQ(rig.Writes("Parf").size(), 1u);  // the record's own value only
+  EXPECT_EQ(rig.Writes("LmpSet"), (Lines{"1=700"}));
+  EXPECT_EQ(rig.Writes("ApertDia"), (Lines{"1=33"}));
+  EXPECT_TRUE(page.view().IsVisible(sundrell::parfctl::kPictureFirst));
+}
+
 TEST(LearnPage, HomePositionAboveTheFocusGivesZero) {
   ObjectiveRig rig(91, {{1, 0}, {2, 0}});
   rig.kyr.On("ZdrGetUpperThreshold").Returns(1000);

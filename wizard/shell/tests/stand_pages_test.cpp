@@ -53,6 +53,7 @@ TEST(FactorySettingsPage, ResetSendsTheCommandsOfTheUnitsPresentAndReloads) {
     });
     sundrell::CWizPageFactorySettings& page = rig.sheet.pageFactory;
     page.OnInitDialog();
+    EXPECT_TRUE(page.IsBold(sundrell::factoryctl::kAttention));
     page.OnSetActive();
     EXPECT_TRUE(page.view().IsEnabled(sundrell::factoryctl::kReset));
     page.view().UserClick(sundrell::factoryctl::kReset);
@@ -74,6 +75,10 @@ TEST(FactorySettingsPage, WithoutLogicalMicroscopeTheButtonIsOffAndAPressDoesNot
   ShellRig rig;
   rig.SetStand(102, {"Turret"}, false);
   sundrell::CWizPageFactorySettings& page = rig.sheet.pageFactory;
+  // An Asian language keeps the font of the attention text.
+  page.SetAsianLanguage(true);
+  page.OnInitDialog();
+  EXPECT_FALSE(page.IsBold(sundrell::factoryctl::kAttention));
   page.OnSetActive();
   EXPECT_FALSE(page.view().IsEnabled(sundrell::factoryctl::kReset));
   EXPECT_FALSE(page.ResetMicroscope());
