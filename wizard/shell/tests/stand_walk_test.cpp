@@ -100,8 +100,6 @@ TEST(StandWalk, PagesShownAndTheirStartStatePerStandType) {
         sundrell::WizardPage* page = sheet.GetActivePage();
         ASSERT_NE(page, nullptr);
         if (page != last) {
-          // The page's window is shown once it is active.
-          page->OnShowWindow(true);
           visited.push_back(std::string(static_cast<sundrell::SundrellPage*>(page)->className()) + " | " +
                             sheet.Title());
           last = page;
