@@ -71,6 +71,24 @@ TEST(FactorySettingsPage, ResetSendsTheCommandsOfTheUnitsPresentAndReloads) {
   }
 }
 
+TEST(LastPage, BackFromItGivesNextAgainForAPageThatSetsNoButtons) {
+  ShellRig rig;
+  rig.SetStand(102, {});
+  rig.sheet.AddPage(&rig.sheet.pageFactory);
+  rig.sheet.AddPage(&rig.sheet.pageInfo2);
+  rig.sheet.SetModalLoop([](sundrell::WizardFrame& f) {
+    f.PressNext();
+    f.DeliverPosted();
+    EXPECT_TRUE(f.FinishShown());
+    f.PressBack();
+    f.DeliverPosted();
+    EXPECT_FALSE(f.FinishShown());
+    EXPECT_TRUE(f.NextEnabled());
+    f.PressCancel();
+  });
+  rig.sheet.DoModal();
+}
+
 TEST(FactorySettingsPage, WithoutLogicalMicroscopeTheButtonIsOffAndAPressDoesNothing) {
   ShellRig rig;
   rig.SetStand(102, {"Turret"}, false);
