@@ -45,12 +45,11 @@ std::string ModeText(const CStand& s, int dim) {
 
 }  // namespace
 
-void BrightfieldForObjective(CStand& stand, qz::CUJO2VerfahrensUmschaltung* engine, int position) {
+void BrightfieldForObjective(qz::CUJO2VerfahrensUmschaltung* engine, int position) {
   if (engine == nullptr || position < 1) return;
   engine->SetMethodAllowed(position, qz::kMethodBF, true);
   engine->SetSelectedMethod(qz::kMethodBF);
   engine->MicSetMethod(qz::kMethodBF);
-  (void)stand;
 }
 
 // ---------------------------------------------------------------- objective properties
@@ -130,7 +129,7 @@ void CWizPage3::OnInitDialog() {
     view_.ResetContent(kStep);
     for (const std::string& name : s.focusStepNames) view_.AddString(kStep, name);
   }
-  if (t == 302) BrightfieldForObjective(s, engine_, 1);
+  if (t == 302) BrightfieldForObjective(engine_, 1);
   view_.ResetContent(kMagnification);
   magCodes_.clear();
   const int family = s.IsXjSeriesStand() ? kStereoMagnification : kMicroscopeMagnification;
@@ -146,7 +145,7 @@ CObjective* CWizPage3::Current() const { return stand_->turret.Objective(positio
 void CWizPage3::SetTitle() { SetSheetTitle("Setup  -  Properties for Objective No. " + std::to_string(position_)); }
 
 void CWizPage3::EngineStep() {
-  if (stand_->standType == 302 && UsesProcedureEngine(*stand_)) BrightfieldForObjective(*stand_, engine_, position_);
+  if (stand_->standType == 302 && UsesProcedureEngine(*stand_)) BrightfieldForObjective(engine_, position_);
 }
 
 bool CWizPage3::OnSetActive() {
@@ -1006,7 +1005,7 @@ void LearnPage::OnInitDialog() {
   index_ = 1;
   for (int i = 0; i < (gyv_ ? 3 : 1); ++i) SetTextColor(kTextFirst + i, kSuccessGreen);
   SetTextColor(kWarning, qzui::Rgb(250, 0, 0));
-  if (!gyv_ && Trdia8()) BrightfieldForObjective(*stand_, engine_, stand_->turret.LearnSequencePosition(1));
+  if (!gyv_ && Trdia8()) BrightfieldForObjective(engine_, stand_->turret.LearnSequencePosition(1));
 }
 
 CObjective* LearnPage::ObjectiveAt(int index, int* position) const {
@@ -1334,7 +1333,7 @@ std::int32_t LearnPage::OnWizardNext() {
   while (index_ < count_) {
     ++index_;
     if (IsEmptyAt(index_)) continue;
-    if (!gyv_ && Trdia8()) BrightfieldForObjective(*stand_, engine_, stand_->turret.LearnSequencePosition(index_));
+    if (!gyv_ && Trdia8()) BrightfieldForObjective(engine_, stand_->turret.LearnSequencePosition(index_));
     Load();
     ShowWindows(true);
     focusPosition_ = ReadFocus();
@@ -1355,7 +1354,7 @@ std::int32_t LearnPage::OnWizardBack() {
   while (index_ > 1) {
     --index_;
     if (IsEmptyAt(index_)) continue;
-    if (!gyv_ && Trdia8()) BrightfieldForObjective(*stand_, engine_, stand_->turret.LearnSequencePosition(index_));
+    if (!gyv_ && Trdia8()) BrightfieldForObjective(engine_, stand_->turret.LearnSequencePosition(index_));
     Load();
     ShowWindows(true);
     if (CWizSheet* sheet = wizSheet()) focusPosition_ = sheet->zDriveWindow().GetAbsolutePosition();

@@ -19,7 +19,7 @@ class CObjective;
 
 // On the UJO2 with "Trdia8": brightfield allowed and current for the
 // objective at a position, and the stand switched to it.
-void BrightfieldForObjective(CStand& stand, qz::CUJO2VerfahrensUmschaltung* engine, int position);
+void BrightfieldForObjective(qz::CUJO2VerfahrensUmschaltung* engine, int position);
 
 namespace objctl {
 inline constexpr qzui::ControlId kMagnification = 1012;
