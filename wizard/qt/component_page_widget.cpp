@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "objective_pages.h"
+#include "qt_file_dialogs.h"
+#include "stand_pages.h"
 
 namespace sundrell::qt {
 
@@ -164,11 +166,23 @@ ComponentPageWidget::ComponentPageWidget(ComponentPage& page, QWidget* parent) :
   }
   if (row != nullptr) row->addStretch(1);
   layout->addStretch(1);
+  if (auto* autofocus = dynamic_cast<CWizAFMatrox*>(&page)) {
+    autofocus->SetFileChooser([this] {
+      qz::FileDialogRequest request;
+      request.filter = "*.dcf|*.dcf|";
+      request.defaultExtension = "dcf";
+      request.initialFileName = "*.dcf";
+      return qz::qt::QtFileDialogs(this).Ask(request);
+    });
+  }
   page.SetOnDecorChanged([this] { ApplyDecor(); });
   ApplyDecor();
 }
 
-ComponentPageWidget::~ComponentPageWidget() { page_.SetOnDecorChanged({}); }
+ComponentPageWidget::~ComponentPageWidget() {
+  page_.SetOnDecorChanged({});
+  if (auto* autofocus = dynamic_cast<CWizAFMatrox*>(&page_)) autofocus->SetFileChooser({});
+}
 
 void ComponentPageWidget::ApplyDecor() {
   for (auto& [id, label] : labels_) {
