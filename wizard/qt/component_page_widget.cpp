@@ -173,15 +173,15 @@ ComponentPageWidget::ComponentPageWidget(ComponentPage& page, QWidget* parent) :
       request.defaultExtension = "dcf";
       request.initialFileName = "*.dcf";
       return qz::qt::QtFileDialogs(this).Ask(request);
-    });
+    }, this);
   }
-  page.SetOnDecorChanged([this] { ApplyDecor(); });
+  page.SetOnDecorChanged(this, [this] { ApplyDecor(); });
   ApplyDecor();
 }
 
 ComponentPageWidget::~ComponentPageWidget() {
-  page_.SetOnDecorChanged({});
-  if (auto* autofocus = dynamic_cast<CWizAFMatrox*>(&page_)) autofocus->SetFileChooser({});
+  page_.ClearOnDecorChanged(this);
+  if (auto* autofocus = dynamic_cast<CWizAFMatrox*>(&page_)) autofocus->ClearFileChooser(this);
 }
 
 void ComponentPageWidget::ApplyDecor() {

@@ -59,8 +59,17 @@ class ComponentPage : public FramePage {
   bool IsBold(qzui::ControlId id) const { return bold_.count(id) != 0; }
   // The picture a picture control shows now (0: none).
   int Picture(qzui::ControlId id) const;
-  // The window side's listener of colour and picture changes.
-  void SetOnDecorChanged(std::function<void()> changed) { decorChanged_ = std::move(changed); }
+  // The window side's listener of colour and picture changes; a window
+  // going away clears it only when it is still its own.
+  void SetOnDecorChanged(const void* owner, std::function<void()> changed) {
+    decorOwner_ = owner;
+    decorChanged_ = std::move(changed);
+  }
+  void ClearOnDecorChanged(const void* owner) {
+    if (decorOwner_ != owner) return;
+    decorOwner_ = nullptr;
+    decorChanged_ = {};
+  }
 
  protected:
   // Declares a control of the template with its text.
@@ -92,6 +101,7 @@ class ComponentPage : public FramePage {
   std::map<qzui::ControlId, int> pictures_;
   std::set<qzui::ControlId> bold_;
   std::function<void()> decorChanged_;
+  const void* decorOwner_ = nullptr;
 };
 
 }  // namespace sundrell

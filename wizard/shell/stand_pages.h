@@ -83,7 +83,13 @@ class CWizAFMatrox : public ComponentPage {
  public:
   CWizAFMatrox();
   // The open-file dialog for "*.dcf"; empty when the user cancels.
-  void SetFileChooser(std::function<std::string()> chooser) { chooser_ = std::move(chooser); }
+  void SetFileChooser(std::function<std::string()> chooser, const void* owner = nullptr) {
+    chooser_ = std::move(chooser);
+    chooserOwner_ = owner;
+  }
+  void ClearFileChooser(const void* owner) {
+    if (chooserOwner_ == owner) SetFileChooser({});
+  }
 
   bool OnSetActive() override;
   bool OnKillActive() override;
@@ -104,6 +110,7 @@ class CWizAFMatrox : public ComponentPage {
   int modified_ = 0;
   int lastOpen_ = 0;
   std::function<std::string()> chooser_;
+  const void* chooserOwner_ = nullptr;
 };
 
 }  // namespace sundrell

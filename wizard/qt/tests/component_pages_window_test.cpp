@@ -205,6 +205,22 @@ TEST_F(ScriptedPages, TubeExitAndAutofocusPages) {
   Render(rig.sheet.pageAfMatrox, "CWizAFMatrox");
 }
 
+TEST_F(ScriptedPages, AWindowMadeAgainKeepsFollowingWhenTheOldOneGoesLater) {
+  rig.SetStand(102, {});
+  sundrell::CWizPageFactorySettings& page = rig.sheet.pageFactory;
+  auto old = std::make_unique<sundrell::qt::ComponentPageWidget>(page);
+  sundrell::qt::ComponentPageWidget current(page);
+  old.reset();
+  page.OnInitDialog();  // colours the success text
+  auto* done = qobject_cast<QLabel*>(qzui::FindControl(&current, sundrell::factoryctl::kDone));
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(done->palette().color(QPalette::WindowText), QColor(0, 127, 0));
+  EXPECT_FALSE(done->font().bold());
+  auto* attention = qobject_cast<QLabel*>(qzui::FindControl(&current, sundrell::factoryctl::kAttention));
+  ASSERT_NE(attention, nullptr);
+  EXPECT_TRUE(attention->font().bold());
+}
+
 TEST(PagePictures, EveryPictureThePagesNameIsDrawn) {
   qzui::testing::EnsureApplication();
   for (int id : {sundrell::kCheckMarkBitmap, sundrell::kTubeBitmapQzho, sundrell::kTubeBitmapPeTrinocular,
