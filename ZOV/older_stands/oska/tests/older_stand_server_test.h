@@ -9,6 +9,7 @@
 #include <string>
 
 #include "error_catalogue.h"
+#include "qz_utils.h"
 #include "sim_stand.h"
 
 namespace olderstandtest {
