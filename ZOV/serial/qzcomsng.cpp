@@ -25,14 +25,28 @@ std::uint32_t WaitMs(std::int32_t timeout) { return static_cast<std::uint32_t>(t
 
 namespace qzcom {
 
+namespace {
+
+// Set when the table is destroyed (library unload, process exit): a server
+// closing its link from its own exit-time destructor may still call in
+// then, and finds no port.
+bool g_portTableGone = false;
+
+struct PortTableHolder {
+  QzComPortTable table;
+  ~PortTableHolder() { g_portTableGone = true; }
+};
+
+}  // namespace
+
 QzComPortTable& PortTable() {
-  static QzComPortTable table;
-  return table;
+  static PortTableHolder holder;
+  return holder.table;
 }
 
 QzComPortRecord* QzComFindPort(std::int32_t portId) {
+  if (portId == 0 || g_portTableGone) return nullptr;
   QzComPortTable& table = PortTable();
-  if (portId == 0) return nullptr;
   for (int i = 0; i < table.inUse; ++i) {
     if (table.records[i].id() == portId) return &table.records[i];
   }
@@ -50,6 +64,7 @@ void QzComCompactPortTable(int index) {
 
 std::int32_t QzComInitPort(const char* serverPath, const char* serverDataFile, const char* portName,
                            const char* deviceTag, std::int32_t module, std::uint32_t* errFlag, ErrorRecord* rec) {
+  if (qzcom::g_portTableGone) return -1;
   qzcom::QzComPortTable& table = qzcom::PortTable();
   if (table.inUse >= qzcom::kMaxPorts) {
     const std::string name = std::string(portName ? portName : "").substr(0, qzcom::kPortNameKept);

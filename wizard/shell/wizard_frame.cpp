@@ -8,8 +8,21 @@ void WizardPage::OnHelp() {
   if (sheet_ != nullptr) sheet_->ShowHelp(HelpContext());
 }
 
+WizardPage::~WizardPage() {
+  if (sheet_ != nullptr) sheet_->ForgetPage(this);
+}
+
 WizardFrame::~WizardFrame() {
   for (Entry& e : pages_) e.page->sheet_ = nullptr;
+}
+
+void WizardFrame::ForgetPage(WizardPage* page) {
+  const auto it = std::find_if(pages_.begin(), pages_.end(), [page](const Entry& e) { return e.page == page; });
+  if (it == pages_.end()) return;
+  const int index = static_cast<int>(it - pages_.begin());
+  pages_.erase(it);
+  if (index == active_) active_ = -1;
+  if (index < active_) --active_;
 }
 
 void WizardFrame::AddPage(WizardPage* page) {

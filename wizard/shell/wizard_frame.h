@@ -37,7 +37,8 @@ class WizardFrame;
 class WizardPage {
  public:
   WizardPage(std::int32_t templateId, std::string caption) : templateId_(templateId), caption_(std::move(caption)) {}
-  virtual ~WizardPage() = default;
+  // A page that goes before its frame leaves the frame's page list.
+  virtual ~WizardPage();
   WizardPage(const WizardPage&) = delete;
   WizardPage& operator=(const WizardPage&) = delete;
 
@@ -156,6 +157,9 @@ class WizardFrame {
   virtual void OnDestroy() {}
 
  private:
+  friend class WizardPage;
+  // Drops a page that is being destroyed, without calling it.
+  void ForgetPage(WizardPage* page);
   struct Entry {
     WizardPage* page;
     bool hasWindow = false;
