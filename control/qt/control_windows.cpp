@@ -1,5 +1,7 @@
 #include "control_windows.h"
 
+#include "tube_windows.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -387,6 +389,14 @@ void MainDialogWindow::RunAboutBox() {
 void MainDialogWindow::RunStageDipSwitchWarning() {
   DipSwitchWindow warning;
   warning.exec();
+}
+
+std::unique_ptr<TubeOpticDialogHooks> QtSheetFactory::MakeTubeOpticDialog() {
+  return std::make_unique<QtTubeOpticDlg>();
+}
+
+std::unique_ptr<InformationDialogHooks> QtSheetFactory::MakeInformationDialog() {
+  return std::make_unique<QtTubeInfoDlg>();
 }
 
 }  // namespace pelvoran

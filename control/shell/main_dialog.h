@@ -146,6 +146,8 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void OnInformation();
   void OnMainSetup();
   void OnHelp();
+  // The application's help at a page's context.
+  void ShowHelp(std::int32_t context);
 
   // Services for the sheets and pages.
   void SuspendPolling();

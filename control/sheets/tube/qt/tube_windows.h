@@ -1,0 +1,64 @@
+// The tube sheet and the tube optic and Information dialogs on Qt: thin
+// bindings of their models.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+
+#include "tube_dialogs.h"
+#include "ui_qt.h"
+
+#include <QTableWidget>
+
+namespace pelvoran {
+
+// A modeless dialog's window following its ModelessWindow state; the close
+// box is the dialog's Close.
+class TubeDialogWindow : public QDialog, private WindowEvents {
+  Q_OBJECT
+ public:
+  TubeDialogWindow(ModelessDialog& model, qzui::ControlView& view);
+  ~TubeDialogWindow() override;
+  // Binds the children once they are placed.
+  void Bind();
+
+ protected:
+  void reject() override { model_.Close(); }
+
+ private:
+  void WindowCreated() override {}
+  void WindowDestroyed() override { hide(); }
+  void VisibilityChanged(bool visible) override;
+
+  ModelessDialog& model_;
+  qzui::ControlView& view_;
+  std::unique_ptr<qzui::ControlBinding> binding_;
+  bool placed_ = false;
+};
+
+class QtTubeOpticDlg : public CTubeOpticDlg {
+ public:
+  ~QtTubeOpticDlg() override;
+  void Create() override;
+  QWidget* window() const { return window_.get(); }
+
+ private:
+  std::unique_ptr<TubeDialogWindow> window_;
+};
+
+class QtTubeInfoDlg : public CTubeInfoDlg {
+ public:
+  ~QtTubeInfoDlg() override;
+  void Create() override;
+  QWidget* window() const { return window_.get(); }
+  QTableWidget* list() const { return list_; }
+
+ private:
+  void ShowList();
+  std::unique_ptr<TubeDialogWindow> window_;
+  QPointer<QTableWidget> list_;
+};
+
+}  // namespace pelvoran
