@@ -399,4 +399,6 @@ std::unique_ptr<InformationDialogHooks> QtSheetFactory::MakeInformationDialog() 
   return std::make_unique<QtTubeInfoDlg>();
 }
 
+std::unique_ptr<TubeSheetHooks> QtSheetFactory::MakeTubeSheet() { return std::make_unique<QtTubeSheet>(); }
+
 }  // namespace pelvoran

@@ -156,6 +156,7 @@ class QtSheetFactory : public StandInSheetFactory<QtSheet, QtDialog> {
  public:
   std::unique_ptr<TubeOpticDialogHooks> MakeTubeOpticDialog() override;
   std::unique_ptr<InformationDialogHooks> MakeInformationDialog() override;
+  std::unique_ptr<TubeSheetHooks> MakeTubeSheet() override;
 };
 
 // The main dialog: its window, and the host of the CTest1Dlg model.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tube_dialogs.h"
+#include "tube_sheet.h"
 #include "ui_qt.h"
 
 #include <QTableWidget>
@@ -59,6 +60,28 @@ class QtTubeInfoDlg : public CTubeInfoDlg {
   void ShowList();
   std::unique_ptr<TubeDialogWindow> window_;
   QPointer<QTableWidget> list_;
+};
+
+// The 16 x 16 tab icons of the tube control page, drawn in code by their
+// bitmap id (262, 272, 274, 276, 277, 278, 280), the mask applied.
+QIcon TubeIcon(int bitmap);
+
+// The tube sheet with its property sheet window; each page's widget is
+// built when the page's window is made.
+class QtTubeSheet : public CTUBEsheet {
+ public:
+  ~QtTubeSheet() override;
+  void Create() override;
+  void ShowNormal() override;
+  QWidget* window() const { return window_.get(); }
+  QWidget* PageWidget(const qzui::PropertyPage* page) const;
+
+ protected:
+  void AddSheetPage(TubePage* page, const std::string& caption) override;
+
+ private:
+  void MakeWindow();
+  std::unique_ptr<qzui::PropertySheetWindow> window_;
 };
 
 }  // namespace pelvoran

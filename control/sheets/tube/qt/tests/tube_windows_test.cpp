@@ -3,9 +3,13 @@
 // build/screenshots.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+
+#include <cctype>
 
 #include "control_strings.h"
 #include "control_windows.h"
@@ -15,6 +19,7 @@
 #include "shell_test_support.h"
 #include "stand_setup_data.h"
 #include "toolkit_resources.h"
+#include "tube_test_rig.h"
 #include "tube_windows.h"
 
 namespace {
@@ -85,6 +90,83 @@ TEST_F(TubeWindowsTest, InformationButtonShowsTheExitRows) {
   ASSERT_EQ(recorded.messages.shown.size(), 0u) << recorded.messages.shown[0].text;
   info->window()->close();
   EXPECT_EQ(model.informationDlgShown, 0);
+}
+
+TEST_F(TubeWindowsTest, TubeButtonOpensTheSheetWithEveryPage) {
+  CTest1Dlg& model = window->model();
+  Click(mainids::kTubeButton);
+  auto* tube = dynamic_cast<QtTubeSheet*>(model.tubeSheet());
+  ASSERT_NE(tube, nullptr);
+  ASSERT_TRUE(tube->window()->isVisible());
+  EXPECT_EQ(model.tubeSheetShown, 1);
+  EXPECT_EQ(tube->window()->windowTitle().toStdString(), tube->sheet().Title());
+  tube->ShowExpertPages(true);
+  ASSERT_GE(tube->sheet().GetPageCount(), 3);
+  for (int i = 0; i < tube->sheet().GetPageCount(); ++i) {
+    ASSERT_TRUE(tube->sheet().SetActivePage(i));
+    ASSERT_NE(tube->PageWidget(tube->sheet().GetPage(i)), nullptr);
+    std::string name = tube->sheet().GetPageCaption(i);
+    for (char& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    EXPECT_FALSE(qzui::testing::SaveScreenshot(tube->window(), QString::fromStdString("Pelvoran.TubeSheet." + name)).isEmpty());
+  }
+  // A switchable eyepiece tube on top brings its two exit pages.
+  tube->sheet().SetActivePage(&tube->gyvSetupPage());
+  auto* switchable = qobject_cast<QRadioButton*>(
+      qzui::FindControl(tube->PageWidget(&tube->gyvSetupPage()), tubeids::kTops[2]));
+  ASSERT_NE(switchable, nullptr);
+  switchable->click();
+  EXPECT_EQ(model.setupData().topKind, 2);
+  ASSERT_GE(tube->sheet().GetPageIndex(&tube->set1Page()), 0);
+  tube->sheet().SetActivePage(&tube->set1Page());
+  auto* tv = qobject_cast<QRadioButton*>(qzui::FindControl(tube->PageWidget(&tube->set1Page()), tubeids::kTvExit));
+  ASSERT_NE(tv, nullptr);
+  tv->click();
+  EXPECT_EQ(tube->set1Page().usage(), 1);
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(tube->window(), "Pelvoran.TubeSheet.Setup_Top_exit").isEmpty());
+  tube->sheet().SetActivePage(&tube->gyvSetupPage());
+  EXPECT_EQ(model.setupData().exits[0].adapterType, "ConstAdapter");
+  ASSERT_EQ(recorded.messages.shown.size(), 0u) << recorded.messages.shown[0].text;
+  tube->window()->close();
+  EXPECT_EQ(model.tubeSheetShown, 0);
+}
+
+// The pages of the tubes with automatic functions (none on the demo kit):
+// a zoom tube on the fake microscope.
+TEST(TubeSheetOnTheFake, ZoomTubePages) {
+  qzui::testing::EnsureApplication();
+  pelvoran::testing::TubeRig rig;
+  rig.session.tubeCode = 1;
+  rig.session.standType = 20;
+  rig.kyr.On("TubGetZoomPos").Returns(160);
+  rig.kyr.On("TubGetBeamSplitterPos").Returns(1);
+  rig.kyr.On("TubGetPrismPos").Returns(2);
+  rig.kyr.On("TubGetDescription").Default(qz::testing::Result(nullptr).Text("buf", "WUK28 zoom tube"));
+  rig.setupData.constAdapterNames = {"     not defined     ", "Wide 0.5"};
+  rig.setupData.chipNames = {"     not defined     ", "CCD 2/3"};
+  for (auto& exit : rig.setupData.exits) exit.adapterType = "NoAdapter";
+  QtTubeSheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  sheet.Show();
+  ASSERT_TRUE(sheet.window()->isVisible());
+  EXPECT_EQ(sheet.window()->windowTitle(), "Tube - WUK28 zoom tube");
+  sheet.RefreshFromHardware();
+  auto* zoom = qobject_cast<QLabel*>(qzui::FindControl(sheet.PageWidget(&sheet.controlPage()), tubeids::kZoomText));
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_EQ(zoom->text(), "1.60");
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Control").isEmpty());
+  sheet.sheet().SetActivePage(&sheet.visualPage());
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Setup_Visual_Exit").isEmpty());
+  sheet.sheet().SetActivePage(&sheet.leftPage());
+  auto* page = sheet.PageWidget(&sheet.leftPage());
+  qobject_cast<QRadioButton*>(qzui::FindControl(page, tubeids::kTvExit))->click();
+  qobject_cast<QRadioButton*>(qzui::FindControl(page, tubeids::kVarioAdapter))->click();
+  auto* edit = qobject_cast<QLineEdit*>(qzui::FindControl(page, tubeids::kVarioEdit));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), "1.00");
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Setup_Left_Exit").isEmpty());
 }
 
 }  // namespace
