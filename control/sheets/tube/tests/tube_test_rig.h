@@ -13,6 +13,7 @@
 #include "control_strings.h"
 #include "fake_kyr_api.h"
 #include "mic_session.h"
+#include "production_kyr_api.h"
 #include "recording_services.h"
 #include "sheet_hooks.h"
 #include "stand_setup_data.h"
@@ -35,6 +36,7 @@ class TubeRig : public ConnectionDialogs {
     session.turret = FakeKyrApi::Handle<TurHandle>(4);
     kyr.On("KyrGetStandAckMode").Returns(1);
     kyr.On("TubGetHardwareMode").Returns(1);
+    kyr.PassThrough(production, qz::testing::kPureHelperFunctions);
   }
   void ShowStageDipSwitchWarning() override {}
 
@@ -49,7 +51,7 @@ class TubeRig : public ConnectionDialogs {
       std::string line = call.function;
       for (const auto& arg : call.args) {
         if (arg.text == "<out>" || arg.name == "handle" || arg.name == "buf" || arg.name == "size" ||
-            arg.name == "component")
+            arg.name == "component" || arg.name == "flo")
           continue;
         line += " " + arg.text;
       }
@@ -81,6 +83,7 @@ class TubeRig : public ConnectionDialogs {
   }
   std::map<std::pair<std::string, std::string>, std::string> tubeData;
 
+  qz::ProductionKyrApi production;
   FakeKyrApi kyr;
   qzui::testing::RecordingServices recorded;
   ControlStringTable strings;
