@@ -1,5 +1,6 @@
 #include "control_windows.h"
 
+#include "fluorescence_windows.h"
 #include "tube_windows.h"
 
 #include <QCheckBox>
@@ -400,5 +401,9 @@ std::unique_ptr<InformationDialogHooks> QtSheetFactory::MakeInformationDialog() 
 }
 
 std::unique_ptr<TubeSheetHooks> QtSheetFactory::MakeTubeSheet() { return std::make_unique<QtTubeSheet>(); }
+
+std::unique_ptr<FluorescenceSheetHooks> QtSheetFactory::MakeFluorescenceSheet() {
+  return std::make_unique<QtFluorescenceSheet>();
+}
 
 }  // namespace pelvoran

@@ -157,6 +157,7 @@ class QtSheetFactory : public StandInSheetFactory<QtSheet, QtDialog> {
   std::unique_ptr<TubeOpticDialogHooks> MakeTubeOpticDialog() override;
   std::unique_ptr<InformationDialogHooks> MakeInformationDialog() override;
   std::unique_ptr<TubeSheetHooks> MakeTubeSheet() override;
+  std::unique_ptr<FluorescenceSheetHooks> MakeFluorescenceSheet() override;
 };
 
 // The main dialog: its window, and the host of the CTest1Dlg model.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QCoreApplication>
 #include <QTest>
 
 #include <cctype>
@@ -61,6 +62,7 @@ TEST_F(TubeWindowsTest, TubeOpticButtonOpensTheDialogAndMovesTheChanger) {
   ASSERT_TRUE(optic->window()->isVisible());
   EXPECT_EQ(optic->window()->windowTitle(), "Tube optic");
   ASSERT_GE(optic->magnifications().size(), 2u) << "the demo kit's magnification changer";
+  QCoreApplication::processEvents();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(optic->window(), "Pelvoran.TubeOptic").isEmpty());
 
   const int target = optic->selected() == 1 ? 0 : 1;
@@ -86,6 +88,7 @@ TEST_F(TubeWindowsTest, InformationButtonShowsTheExitRows) {
   EXPECT_EQ(info->list()->rowCount(), static_cast<int>(info->rows().size()));
   EXPECT_EQ(info->list()->item(0, 0)->text().toStdString(), "VIS_EXIT");
   EXPECT_NE(info->list()->item(0, 1)->text().toStdString(), "");
+  QCoreApplication::processEvents();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(info->window(), "Pelvoran.Information").isEmpty());
   ASSERT_EQ(recorded.messages.shown.size(), 0u) << recorded.messages.shown[0].text;
   info->window()->close();
@@ -108,7 +111,8 @@ TEST_F(TubeWindowsTest, TubeButtonOpensTheSheetWithEveryPage) {
     std::string name = tube->sheet().GetPageCaption(i);
     for (char& c : name)
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    EXPECT_FALSE(qzui::testing::SaveScreenshot(tube->window(), QString::fromStdString("Pelvoran.TubeSheet." + name)).isEmpty());
+    QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(tube->window(), QString::fromStdString("Pelvoran.TubeSheet." + name)).isEmpty());
   }
   // A switchable eyepiece tube on top brings its two exit pages.
   tube->sheet().SetActivePage(&tube->gyvSetupPage());
@@ -123,6 +127,7 @@ TEST_F(TubeWindowsTest, TubeButtonOpensTheSheetWithEveryPage) {
   ASSERT_NE(tv, nullptr);
   tv->click();
   EXPECT_EQ(tube->set1Page().usage(), 1);
+  QCoreApplication::processEvents();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(tube->window(), "Pelvoran.TubeSheet.Setup_Top_exit").isEmpty());
   tube->sheet().SetActivePage(&tube->gyvSetupPage());
   EXPECT_EQ(model.setupData().exits[0].adapterType, "ConstAdapter");
@@ -156,8 +161,10 @@ TEST(TubeSheetOnTheFake, ZoomTubePages) {
   auto* zoom = qobject_cast<QLabel*>(qzui::FindControl(sheet.PageWidget(&sheet.controlPage()), tubeids::kZoomText));
   ASSERT_NE(zoom, nullptr);
   EXPECT_EQ(zoom->text(), "1.60");
+  QCoreApplication::processEvents();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Control").isEmpty());
   sheet.sheet().SetActivePage(&sheet.visualPage());
+  QCoreApplication::processEvents();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Setup_Visual_Exit").isEmpty());
   sheet.sheet().SetActivePage(&sheet.leftPage());
   auto* page = sheet.PageWidget(&sheet.leftPage());
@@ -166,6 +173,7 @@ TEST(TubeSheetOnTheFake, ZoomTubePages) {
   auto* edit = qobject_cast<QLineEdit*>(qzui::FindControl(page, tubeids::kVarioEdit));
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->text(), "1.00");
+  QCoreApplication::processEvents();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Setup_Left_Exit").isEmpty());
 }
 
