@@ -1,8 +1,5 @@
 #include "control_windows.h"
 
-#include "fluorescence_windows.h"
-#include "tube_windows.h"
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -390,20 +387,6 @@ void MainDialogWindow::RunAboutBox() {
 void MainDialogWindow::RunStageDipSwitchWarning() {
   DipSwitchWindow warning;
   warning.exec();
-}
-
-std::unique_ptr<TubeOpticDialogHooks> QtSheetFactory::MakeTubeOpticDialog() {
-  return std::make_unique<QtTubeOpticDlg>();
-}
-
-std::unique_ptr<InformationDialogHooks> QtSheetFactory::MakeInformationDialog() {
-  return std::make_unique<QtTubeInfoDlg>();
-}
-
-std::unique_ptr<TubeSheetHooks> QtSheetFactory::MakeTubeSheet() { return std::make_unique<QtTubeSheet>(); }
-
-std::unique_ptr<FluorescenceSheetHooks> QtSheetFactory::MakeFluorescenceSheet() {
-  return std::make_unique<QtFluorescenceSheet>();
 }
 
 }  // namespace pelvoran

@@ -5,8 +5,7 @@
 //   AboutWindow            dialog 100 with the scrolling credits
 //   MainSetupWindow        dialog 268
 //   DipSwitchWindow        dialog 312
-//   QtSheetFactory         the sheets with their windows (stand-ins where
-//                          a sheet is not built yet)
+//   QtSheetFactory         the stand-in sheets with their windows
 #pragma once
 
 #include <QDialog>
@@ -150,15 +149,8 @@ class QtDialog : public Dialog {
   std::unique_ptr<ModelessDialogWindow> window_;
 };
 
-// The sheets and dialogs with their windows: the built ones, and stand-ins
-// for the rest.
-class QtSheetFactory : public StandInSheetFactory<QtSheet, QtDialog> {
- public:
-  std::unique_ptr<TubeOpticDialogHooks> MakeTubeOpticDialog() override;
-  std::unique_ptr<InformationDialogHooks> MakeInformationDialog() override;
-  std::unique_ptr<TubeSheetHooks> MakeTubeSheet() override;
-  std::unique_ptr<FluorescenceSheetHooks> MakeFluorescenceSheet() override;
-};
+// The stand-in sheets and dialogs, each with its window.
+using QtSheetFactory = StandInSheetFactory<QtSheet, QtDialog>;
 
 // The main dialog: its window, and the host of the CTest1Dlg model.
 class MainDialogWindow : public QDialog, private MainDialogHost {

@@ -21,40 +21,15 @@ using qzh2test::StandOptions;
 const std::string kKitMap = std::string(QZ_SOURCE_DIR) + "/kit/mic/qzh2.api";
 const std::string kLibrary = std::string(QZ_FIXTURE_DIR) + "/Qzh2.so";
 
-bool TagOf(const qz::server::Family& family, const std::string& tag) {
-  for (const qz::server::Tag& t : family.tags) {
-    if (tag == t.name) return true;
-  }
-  return false;
-}
-
-TEST(Qzh2Conformance, TheDemoKitMapBindsTheStandAndDownloadFunctions) {
-  const std::vector<qz::conformance::ServedFamily> families = {qz::conformance::Serves(qz::server::kStand),
-                                                              qz::conformance::Serves(qz::server::kDownload)};
-  // Faults of entries of other families belong to their servers' exports.
-  std::vector<std::string> faults;
-  for (const std::string& fault : qz::conformance::ServerFaults(kKitMap, kLibrary, families)) {
-    const std::string prefix = "entry ";
-    const std::string tag = fault.rfind(prefix, 0) == 0 ? fault.substr(prefix.size(), fault.find(' ', prefix.size()) - prefix.size()) : "";
-    if (tag.empty() || TagOf(qz::server::kStand, tag) || TagOf(qz::server::kDownload, tag)) faults.push_back(fault);
-  }
-  EXPECT_TRUE(faults.empty()) << faults.front();
-}
-
-TEST(Qzh2Conformance, TheDemoKitMapBindsEveryComponentFamily) {
+TEST(Qzh2Conformance, TheDemoKitMapBindsEveryFamily) {
   using namespace qz::server;
   namespace conf = qz::conformance;
-  const std::vector<conf::ServedFamily> families = {
-      conf::Serves(kLamp),      conf::Serves(kFocus),          conf::Serves(kTurret),
-      conf::Serves(kIcTurret),  conf::Serves(kStage),          conf::Serves(kTubeOptic),
-      conf::Serves(kTube, tube::kMotorizedTube | tube::kSecondPrism),
-      conf::Serves(kFluorescence), conf::Serves(kTransmittedLight)};
-  // The event channel's entries belong to its own exports.
-  std::vector<std::string> faults;
-  for (const std::string& fault : conf::ServerFaults(kKitMap, kLibrary, families)) {
-    if (fault.find("PhysEvt") == std::string::npos) faults.push_back(fault);
-  }
-  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults.front();
+  conf::ExpectConformingServer(kKitMap, kLibrary,
+                               {conf::Serves(kStand), conf::Serves(kDownload), conf::Serves(kEvents),
+                                conf::Serves(kLamp), conf::Serves(kFocus), conf::Serves(kTurret),
+                                conf::Serves(kIcTurret), conf::Serves(kStage), conf::Serves(kTubeOptic),
+                                conf::Serves(kTube, tube::kMotorizedTube | tube::kSecondPrism),
+                                conf::Serves(kFluorescence), conf::Serves(kTransmittedLight)});
 }
 
 // The demo kit with its tube (no automatic functions) in hardware mode: the

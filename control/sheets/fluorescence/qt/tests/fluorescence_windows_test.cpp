@@ -12,6 +12,7 @@
 
 #include "control_strings.h"
 #include "control_windows.h"
+#include "pelvoran_sheet_factory.h"
 #include "fluorescence_windows.h"
 #include "production_kyr_api.h"
 #include "qt_test_support.h"
@@ -38,7 +39,7 @@ TEST(FluorescenceWindows, ButtonOpensTheSheetWithEveryPageAndTheDetails) {
   }
   qzui::WindowRegistry windows;
   CTest1App app{kyr, recorded.processes};
-  QtSheetFactory sheets;
+  PelvoranSheetFactory sheets;
   InvertedStand inverted{kyr};
   MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
                           kit.env.dir().Path("micini.dat"));

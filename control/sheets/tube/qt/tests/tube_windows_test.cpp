@@ -14,6 +14,7 @@
 
 #include "control_strings.h"
 #include "control_windows.h"
+#include "pelvoran_sheet_factory.h"
 #include "production_kyr_api.h"
 #include "qt_test_support.h"
 #include "recording_services.h"
@@ -49,7 +50,7 @@ struct TubeWindowsTest : ::testing::Test {
   ControlStringTable program;
   qzui::WindowRegistry windows;
   CTest1App app{kyr, recorded.processes};
-  QtSheetFactory sheets;
+  PelvoranSheetFactory sheets;
   InvertedStand inverted{kyr};
   std::unique_ptr<MainDialogWindow> window;
 };
