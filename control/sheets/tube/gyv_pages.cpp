@@ -29,7 +29,80 @@ const std::vector<qzui::ControlId> kMount{tubeids::kMount1x, tubeids::kMount4x};
 
 // ---- Main setup ------------------------------------------------------------------------
 
-CGYVsetup::CGYVsetup() : TubePage(264, 264) {
+std::vector<qzui::ControlId> CGYVmainPage::TopIds() const {
+  return {tubeids::kTops.begin(), tubeids::kTops.begin() + topButtons_};
+}
+
+void CGYVmainPage::InformationRefresh() {
+  CTest1Dlg* main = links_.mainDialog;
+  if (main == nullptr) {
+    rebuild_ = 0;
+    return;
+  }
+  main->UpdateInformationDlg();
+  if (rebuild_) {
+    main->ReinitInformationDlg();
+    main->UpdateInformationDlg();
+    rebuild_ = 0;
+  }
+}
+
+void CGYVmainPage::FirstActivation() {
+  CStandSetupData* d = data();
+  if (!firstActivation || d == nullptr) return;
+  const std::string& type = d->exits[0].topType;
+  top_ = type == "VerticalEyepieceTube" ? 1 : type == "SwitchableEyepieceTube" ? 2 : type == "PhotoTVModule" ? 3 : 0;
+  d->topKind = top_;
+  SetRadio(TopIds(), top_);
+  if (top_ >= 1 && sheet_ != nullptr) sheet_->AddExitPages(top_);
+  firstActivation = 0;
+}
+
+bool CGYVmainPage::ChangeTop(int kind) {
+  CStandSetupData* d = data();
+  const int previous = top_;
+  top_ = kind;
+  SetRadio(TopIds(), top_);
+  if (kind == previous || d == nullptr) return false;
+  rebuild_ = 1;
+  TubeExitRecord& top = d->exits[0];
+  TubeExitRecord& back = d->exits[2];
+  top.present = kind == 0 ? 0 : 1;
+  back.present = kind == 2 ? 1 : 0;
+  const auto reset = [](TubeExitRecord& record, const std::string& topType) {
+    record.topType = topType;
+    record.adapterType = "NoAdapter";
+    record.magnificationText = "1.0";
+    record.magnification = 1.0;
+    record.constantAdapterName = "Undefined";
+    record.tvCameraChipName = "Undefined";
+  };
+  reset(top, TopTypeOf(kind));
+  d->WriteTubeExitData(2);
+  InformationRefresh();
+  if (kind == 2) {
+    reset(back, "SwitchableEyepieceTube");
+    d->WriteTubeExitData(3);
+    InformationRefresh();
+  } else if (session() != nullptr && session()->tube != nullptr) {
+    std::uint32_t err = 0;
+    session()->kyr().TubDeleteExit(session()->tube, "GYV_BACK_EXIT", &err);
+  }
+  for (TubeExitRecord* record : {&top, &back}) {
+    record->chipXSize = record->chipYSize = 0;
+    record->tvCameraChipName = "Undefined";
+  }
+  d->topKind = kind;
+  if (sheet_ != nullptr) {
+    if (previous != 0) sheet_->RemoveExitPages(previous);
+    if (kind >= 1 && kind <= 3) sheet_->AddExitPages(kind);
+    if (kind == 3) sheet_->ptmPage().SetDefaults();
+  }
+  InformationRefresh();
+  return true;
+}
+
+CGYVsetup::CGYVsetup() : CGYVmainPage(264, 264) {
   using namespace tubeids;
   for (qzui::ControlId id : kGyvEyepieces) view_.Declare(id, qzui::ControlKind::RadioButton);
   for (qzui::ControlId id : kTops) view_.Declare(id, qzui::ControlKind::RadioButton);
@@ -76,41 +149,20 @@ void CGYVsetup::OnInitDialog() {
     OnTop(0);
   }
   if (code == 30) ShowAll({kTops[2], kTops[3]}, false);
-  SetRadio({kTops.begin(), kTops.end()}, top_);
+  SetRadio(TopIds(), top_);
   SetRadio(Ids(kGyvEyepieces), eyepiece_);
 }
 
 void CGYVsetup::OnSetActive() {
   CStandSetupData* d = data();
   if (d == nullptr) return;
-  if (firstActivation) {
-    const std::string& type = d->exits[0].topType;
-    top_ = type == "VerticalEyepieceTube" ? 1 : type == "SwitchableEyepieceTube" ? 2 : type == "PhotoTVModule" ? 3 : 0;
-    d->topKind = top_;
-    SetRadio({tubeids::kTops.begin(), tubeids::kTops.end()}, top_);
-    if (top_ >= 1 && sheet_ != nullptr) sheet_->AddExitPages(top_);
-    firstActivation = 0;
-  }
+  FirstActivation();
   eyepiece_ = eyepieces_.FindValue(d->exits[1].magnificationText.c_str());
   if (eyepiece_ == -1) {
     const int ten = eyepieces_.FindValue("10.0");
     if (ten != -1) OnEyepiece(ten);
   }
   SetRadio(Ids(tubeids::kGyvEyepieces), eyepiece_);
-}
-
-void CGYVsetup::InformationRefresh() {
-  CTest1Dlg* main = links_.mainDialog;
-  if (main == nullptr) {
-    rebuild_ = 0;
-    return;
-  }
-  main->UpdateInformationDlg();
-  if (rebuild_) {
-    main->ReinitInformationDlg();
-    main->UpdateInformationDlg();
-    rebuild_ = 0;
-  }
 }
 
 void CGYVsetup::OnEyepiece(int n) {
@@ -122,49 +174,6 @@ void CGYVsetup::OnEyepiece(int n) {
   if (const std::string* value = eyepieces_.GetValueText(n)) visual.magnificationText = *value;
   if (const std::string* key = eyepieces_.GetKey(n)) visual.constantAdapterName = *key;
   d->WriteTubeExitData(1);
-  InformationRefresh();
-}
-
-void CGYVsetup::ResetTopExit(TubeExitRecord& record, const std::string& topType) {
-  record.topType = topType;
-  record.adapterType = "NoAdapter";
-  record.magnificationText = "1.0";
-  record.magnification = 1.0;
-  record.constantAdapterName = "Undefined";
-  record.tvCameraChipName = "Undefined";
-}
-
-void CGYVsetup::OnTop(int kind) {
-  CStandSetupData* d = data();
-  const int previous = top_;
-  top_ = kind;
-  SetRadio({tubeids::kTops.begin(), tubeids::kTops.end()}, top_);
-  if (kind == previous || d == nullptr) return;
-  rebuild_ = 1;
-  TubeExitRecord& top = d->exits[0];
-  TubeExitRecord& back = d->exits[2];
-  top.present = kind == 0 ? 0 : 1;
-  back.present = kind == 2 ? 1 : 0;
-  ResetTopExit(top, TopTypeOf(kind));
-  d->WriteTubeExitData(2);
-  InformationRefresh();
-  if (kind == 2) {
-    ResetTopExit(back, "SwitchableEyepieceTube");
-    d->WriteTubeExitData(3);
-    InformationRefresh();
-  } else if (session() != nullptr && session()->tube != nullptr) {
-    std::uint32_t err = 0;
-    session()->kyr().TubDeleteExit(session()->tube, "GYV_BACK_EXIT", &err);
-  }
-  for (TubeExitRecord* record : {&top, &back}) {
-    record->chipXSize = record->chipYSize = 0;
-    record->tvCameraChipName = "Undefined";
-  }
-  d->topKind = kind;
-  if (sheet_ != nullptr) {
-    if (previous != 0) sheet_->RemoveExitPages(previous);
-    if (kind >= 1 && kind <= 3) sheet_->AddExitPages(kind);
-  }
   InformationRefresh();
 }
 

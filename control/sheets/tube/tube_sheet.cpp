@@ -172,9 +172,14 @@ void CTUBEsheet::InitSheet() {
   switch (code) {
     case 102:
     case 103:
-      // The motorised setup page is not part of this sheet yet: the port
-      // pages only.
+      if (motSetup_ == nullptr) {
+        motSetup_ = std::make_unique<CGYVMotSetup>();
+        motSetup_->firstActivation = 1;
+      }
+      Add(*motSetup_, "Main Setup");
+      motSetup_->SetSessionAndSetupData(session, links().setupData);
       AddExitPages(4);
+      pagesReady_ = true;
       break;
     case 3:
     case 4:
@@ -220,8 +225,11 @@ void CTUBEsheet::AddExitPages(int kind) {
         Add(port2_, Text(stand == 302 ? 59246 : 59248));
       break;
     }
+    case 3:
+      Add(ptm_, "Setup Photo-TV-Module");
+      break;
     default:
-      break;  // kind 3, the photo-TV module page, is not part of this sheet yet
+      break;
   }
 }
 
@@ -233,6 +241,9 @@ void CTUBEsheet::RemoveExitPages(int kind) {
     case 2:
       sheet().RemovePage(&set1_);
       sheet().RemovePage(&set2_);
+      break;
+    case 3:
+      sheet().RemovePage(&ptm_);
       break;
     default:
       break;
@@ -251,7 +262,8 @@ void CTUBEsheet::ShowExpertPages(bool show) {
 
 bool CTUBEsheet::RefreshFromHardware() {
   if (!pagesReady_) return false;
-  control_.RefreshFromHardware();
+  if (motSetup_ != nullptr) motSetup_->RefreshPort();
+  else control_.RefreshFromHardware();
   return true;
 }
 

@@ -52,6 +52,16 @@ inline constexpr std::array<qzui::ControlId, 5> kGyvEyepieces{1138, 1139, 1140, 
 inline constexpr std::array<qzui::ControlId, 4> kTops{338, 1137, 1040, 1041};
 inline constexpr qzui::ControlId kTopGroup = 1297;
 inline constexpr qzui::ControlId kTopText = 1298;
+// Motorised main setup page.
+inline constexpr qzui::ControlId kPortTabs = 1060;
+inline constexpr qzui::ControlId kSensorText = 1301;
+inline constexpr qzui::ControlId kSensorGroup = 1302;
+inline constexpr qzui::ControlId kSensorLabel = 1303;
+inline constexpr qzui::ControlId kMotTopGroup = 1304;
+// Photo-TV module page.
+inline constexpr qzui::ControlId kPtmChipList = 1015;
+inline constexpr std::array<qzui::ControlId, 2> kPtmAdapters{346, 1034};
+inline constexpr std::array<qzui::ControlId, 2> kPtmChangers{343, 1036};
 // List pages: name, values, list, create, add, delete.
 inline constexpr qzui::ControlId kName = 1216;
 inline constexpr qzui::ControlId kChipX = 1217;
@@ -250,25 +260,79 @@ class CATUBEextensions2 : public CATUBElistPage {
   CATUBEextensions2() : CATUBElistPage(true) {}
 };
 
+// What both GYV main setup pages share: the top change and the Information
+// refresh with its rebuild flag.
+class CGYVmainPage : public TubePage {
+ public:
+  using TubePage::TubePage;
+  int topIndex() const { return top_; }
+  int eyepiece() const { return eyepiece_; }
+  int firstActivation = 0;
+
+ protected:
+  void InformationRefresh();
+  // Top kind from the top exit's TopType; the stand setup data takes it and
+  // the sheet gets its exit pages.
+  void FirstActivation();
+  // Changes the top; false when it stayed the same.
+  bool ChangeTop(int kind);
+  std::vector<qzui::ControlId> TopIds() const;
+  int top_ = -1;
+  int eyepiece_ = -1;
+  int rebuild_ = 0;
+  int topButtons_ = 4;
+  CEyepieceList eyepieces_;
+};
+
 // The GYV tube's main setup page (non-motorised variants).
-class CGYVsetup : public TubePage {
+class CGYVsetup : public CGYVmainPage {
  public:
   CGYVsetup();
   void OnInitDialog() override;
   void OnSetActive() override;
   void OnEyepiece(int n);
+  void OnTop(int kind) { ChangeTop(kind); }
+};
+
+// The motorised GYV tube's main setup page: eyepiece, top (not on stands
+// 102 and 112), the port switcher's tabs and the sensor state.
+class CGYVMotSetup : public CGYVmainPage {
+ public:
+  CGYVMotSetup();
+  void SetSessionAndSetupData(CMicSession* session, CStandSetupData* data);
+  void OnInitDialog() override;
+  void OnSetActive() override;
+  void OnEyepiece(int n);
   void OnTop(int kind);
-  int topIndex() const { return top_; }
-  int eyepiece() const { return eyepiece_; }
-  int firstActivation = 0;
+  void OnSelchangePortTabs();
+  bool RefreshPort();
+  // Port id and prism position of each tab.
+  const std::vector<std::pair<int, int>>& ports() const { return ports_; }
+  static std::string PortLabel(const std::string& text);
 
  private:
-  void InformationRefresh();
-  void ResetTopExit(TubeExitRecord& record, const std::string& topType);
-  int top_ = -1;
-  int eyepiece_ = -1;
-  int rebuild_ = 0;
-  CEyepieceList eyepieces_;
+  void ReadPort();
+  std::vector<std::pair<int, int>> ports_;
+  bool tableSet_ = false;
+  int rebuildOnce_ = 0;
+};
+
+// The photo-TV module page: c-mount adapter, camera chip and the
+// magnification changer.
+class CGYVptm : public TubePage {
+ public:
+  CGYVptm();
+  void OnSetActive() override;
+  bool OnKillActive() override;
+  void SetDefaults();
+  int changer() const { return changer_; }
+  int adapter() const { return adapter_; }
+
+ private:
+  int StoredChanger() const;
+  int chipChanged_ = 0;
+  int changer_ = -1;
+  int adapter_ = -1;
 };
 
 // The GYV tube's camera exit pages. The vario adapter spans 0.33 to 2.40
@@ -359,6 +423,8 @@ class CTUBEsheet : public TubeSheetHooks {
   CGYVset2& set2Page() { return set2_; }
   CGYVport1& port1Page() { return port1_; }
   CGYVport2& port2Page() { return port2_; }
+  CGYVptm& ptmPage() { return ptm_; }
+  CGYVMotSetup* motSetupPage() const { return motSetup_.get(); }
   int hardwareMode() const { return hardwareMode_; }
   bool pagesReady() const { return pagesReady_; }
 
@@ -382,6 +448,8 @@ class CTUBEsheet : public TubeSheetHooks {
   CGYVset2 set2_;
   CGYVport1 port1_;
   CGYVport2 port2_;
+  CGYVptm ptm_;
+  std::unique_ptr<CGYVMotSetup> motSetup_;
   int hardwareMode_ = 0;
   bool pagesReady_ = false;
 };

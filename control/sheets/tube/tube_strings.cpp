@@ -18,6 +18,17 @@ const std::map<std::int32_t, std::string>& TubeTexts() {
       {59246, "Bottom Port"},
       {59247, "First Port"},
       {59248, "Rear Port"},
+      // Motorised main setup page.
+      {59169, "Visual"},
+      {59168, "Top"},
+      {59242, "Rear"},
+      {59244, "Side"},
+      {59243, "Bottom"},
+      {59254, "Side 80% / Vis 20%"},
+      {59255, "Side 80% / Bottom 20%"},
+      {59250, "Sensor not active"},
+      {59251, "Sensor active"},
+      {59252, "Sensor active, locked"},
       // Tube control page.
       {1002, "Prism"},
       {1005, "Exits"},
@@ -27,9 +38,7 @@ const std::map<std::int32_t, std::string>& TubeTexts() {
       {387, "Camera top  "},
       {383, "Camera right"},
       {1008, "         TV      "},
-      {59168, "Top"},
       {59174, "Top / Left"},
-      {59169, "Visual"},
       // Exit and list pages.
       {59149, "     not defined     "},
       {59193, "Clear"},

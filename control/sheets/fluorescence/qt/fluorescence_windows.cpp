@@ -1,5 +1,7 @@
 #include "fluorescence_windows.h"
 
+#include "tube_windows.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -39,56 +41,6 @@ void Help(QWidget* page, int x, int y) {
   Place<QPushButton>(page, floids::kHelp, QRect(x, y, 90, 26))->setAutoDefault(false);
 }
 
-// The cube positions as buttons in rows of four (the toolkit's tab row
-// keeps one row): follows the view's lines, selection and enabled state and
-// reports a click as the user's selection.
-class CubeTabGrid : public QWidget, private qzui::ControlObserver {
- public:
-  CubeTabGrid(qzui::ControlView& view, const QRect& r, QWidget* parent) : QWidget(parent), view_(view) {
-    setGeometry(r);
-    setObjectName("cubeTabs");
-    view_.AddObserver(this);
-    Rebuild();
-  }
-  ~CubeTabGrid() override { view_.RemoveObserver(this); }
-
- private:
-  void ControlChanged(qzui::ControlId id, qzui::Aspect) override {
-    if (id == floids::kCubeTabs) Rebuild();
-  }
-  void Rebuild() {
-    const int count = view_.Count(floids::kCubeTabs);
-    while (static_cast<int>(buttons_.size()) > count) {
-      delete buttons_.back();
-      buttons_.pop_back();
-    }
-    while (static_cast<int>(buttons_.size()) < count) {
-      const int i = static_cast<int>(buttons_.size());
-      auto* b = new QToolButton(this);
-      b->setCheckable(true);
-      b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-      b->setGeometry((i % 4) * (width() / 4), (i / 4) * 48, width() / 4 - 2, 46);
-      QObject::connect(b, &QToolButton::clicked, this, [this, i] {
-        view_.UserSelect(floids::kCubeTabs, i);
-        Rebuild();
-      });
-      b->show();
-      buttons_.push_back(b);
-    }
-    const int selection = view_.CurSel(floids::kCubeTabs);
-    const bool enabled = view_.IsEnabled(floids::kCubeTabs);
-    for (int i = 0; i < count; ++i) {
-      QString text = QString::fromStdString(view_.ItemText(floids::kCubeTabs, i)).trimmed();
-      text.replace("  (", "\n(");
-      buttons_[static_cast<std::size_t>(i)]->setText(text);
-      buttons_[static_cast<std::size_t>(i)]->setChecked(i == selection);
-      buttons_[static_cast<std::size_t>(i)]->setEnabled(enabled);
-    }
-  }
-  qzui::ControlView& view_;
-  std::vector<QToolButton*> buttons_;
-};
-
 QWidget* ControlPage(CFLOcontrolPage& model, bool eight) {
   using namespace floids;
   auto* page = new QWidget;
@@ -97,7 +49,8 @@ QWidget* ControlPage(CFLOcontrolPage& model, bool eight) {
   picture->setIcon(QIcon(FilterCubePicture()));
   picture->setIconSize(QSize(64, 64));
   picture->setAutoRaise(true);
-  new CubeTabGrid(model.view(), QRect(84, 8, 468, eight ? 100 : 52), page);
+  // The cube positions in rows of four.
+  new ButtonGrid(model.view(), kCubeTabs, 4, 48, QRect(84, 8, 468, eight ? 100 : 52), page);
   Place<QGroupBox>(page, 0, QRect(84, 220, 220, 66), "Dark flap");
   Place<qzui::TabRow>(page, kShutterTabs, QRect(96, 242, 196, 34));
   Place<QPushButton>(page, kLastPosition, QRect(316, 226, 116, 28))->setAutoDefault(false);

@@ -54,13 +54,14 @@ QWidget* ControlPage(CATUBEcontrol& model) {
   zoom->setAlignment(Qt::AlignCenter);
   zoom->setFrameShape(QFrame::StyledPanel);
   Place<QGroupBox>(page, kPrismGroup, QRect(128, 6, 334, 112));
-  auto* prisms = Place<qzui::TabRow>(page, kPrismTabs, QRect(140, 30, 310, 76));
+  const auto icons = [&model] {
+    QList<QIcon> list;
+    for (auto [bitmap, mask] : model.images()) list << TubeIcon(bitmap);
+    return list;
+  };
+  new ButtonGrid(model.view(), kPrismTabs, 2, 36, QRect(140, 30, 310, 76), page, icons);
   Place<QGroupBox>(page, kSplitterGroup, QRect(128, 126, 334, 112));
-  auto* splitter = Place<qzui::TabRow>(page, kSplitterTabs, QRect(140, 150, 310, 76));
-  QList<QIcon> icons;
-  for (auto [bitmap, mask] : model.images()) icons << TubeIcon(bitmap);
-  prisms->SetImages(icons);
-  splitter->SetImages(icons);
+  new ButtonGrid(model.view(), kSplitterTabs, 3, 40, QRect(140, 160, 310, 40), page, icons);
   HelpButton(page, 372, 262);
   return Bound(page, model.view());
 }
@@ -148,7 +149,109 @@ QWidget* GyvSetupPage(CGYVsetup& model) {
   return Bound(page, model.view());
 }
 
+QWidget* MotSetupPage(CGYVMotSetup& model) {
+  using namespace tubeids;
+  auto* page = new QWidget;
+  page->setMinimumSize(470, 330);
+  Place<QGroupBox>(page, 0, QRect(8, 6, 180, 240), "Visual exit");
+  Place<QLabel>(page, 0, QRect(18, 26, 166, 20), "Please select eyepiece type:");
+  int y = 52;
+  for (qzui::ControlId id : kGyvEyepieces) {
+    Place<QRadioButton>(page, id, QRect(28, y, 150, 24));
+    y += 36;
+  }
+  Place<QGroupBox>(page, 0, QRect(196, 6, 266, 150), "Select current port");
+  new ButtonGrid(model.view(), kPortTabs, 1, 30, QRect(206, 28, 248, 120), page, [] {
+    QList<QIcon> icons;  // by port id
+    for (int bitmap : {274, 262, 8000, 8008, 8006, 272, 8010}) icons << TubeIcon(bitmap);
+    return icons;
+  });
+  Place<QGroupBox>(page, kMotTopGroup, QRect(196, 162, 266, 112));
+  y = 182;
+  for (int i = 0; i < 3; ++i) {
+    Place<QRadioButton>(page, kTops[static_cast<std::size_t>(i)], QRect(208, y, 246, 24));
+    y += 30;
+  }
+  Place<QGroupBox>(page, kSensorGroup, QRect(8, 252, 180, 66));
+  Place<QLabel>(page, kSensorLabel, QRect(18, 278, 50, 22));
+  auto* sensor = Place<QLabel>(page, kSensorText, QRect(70, 276, 110, 26));
+  sensor->setAlignment(Qt::AlignCenter);
+  sensor->setFrameShape(QFrame::Box);
+  HelpButton(page, 372, 292);
+  return Bound(page, model.view());
+}
+
+QWidget* PhotoTvPage(CGYVptm& model) {
+  using namespace tubeids;
+  auto* page = new QWidget;
+  page->setMinimumSize(470, 300);
+  Place<QGroupBox>(page, 0, QRect(8, 6, 454, 130), "Left exit");
+  Place<QRadioButton>(page, kPtmAdapters[0], QRect(20, 28, 360, 24));
+  Place<QRadioButton>(page, kPtmAdapters[1], QRect(20, 58, 360, 24));
+  Place<QLabel>(page, 0, QRect(20, 96, 170, 22), "Chip type of camera :");
+  Place<QComboBox>(page, kPtmChipList, QRect(200, 94, 240, 26));
+  Place<QGroupBox>(page, 0, QRect(8, 146, 454, 90), "Magnification changer");
+  Place<QRadioButton>(page, kPtmChangers[0], QRect(20, 168, 200, 24));
+  Place<QRadioButton>(page, kPtmChangers[1], QRect(20, 198, 200, 24));
+  HelpButton(page, 372, 266);
+  return Bound(page, model.view());
+}
+
 }  // namespace
+
+ButtonGrid::ButtonGrid(qzui::ControlView& view, qzui::ControlId id, int columns, int rowHeight, const QRect& r,
+                       QWidget* parent, std::function<QList<QIcon>()> images)
+    : QWidget(parent), view_(view), id_(id), columns_(columns), rowHeight_(rowHeight), images_(std::move(images)) {
+  setGeometry(r);
+  setObjectName(QString("grid%1").arg(id));
+  view_.AddObserver(this);
+  Rebuild();
+}
+
+ButtonGrid::~ButtonGrid() { view_.RemoveObserver(this); }
+
+void ButtonGrid::ControlChanged(qzui::ControlId id, qzui::Aspect) {
+  if (id == id_) Rebuild();
+}
+
+void ButtonGrid::Rebuild() {
+  const int count = view_.Count(id_);
+  while (static_cast<int>(buttons_.size()) > count) {
+    delete buttons_.back();
+    buttons_.pop_back();
+  }
+  const int w = width() / columns_;
+  while (static_cast<int>(buttons_.size()) < count) {
+    const int i = static_cast<int>(buttons_.size());
+    auto* b = new QToolButton(this);
+    b->setCheckable(true);
+    b->setGeometry((i % columns_) * w, (i / columns_) * rowHeight_, w - 2, rowHeight_ - 2);
+    connect(b, &QToolButton::clicked, this, [this, i] {
+      view_.UserSelect(id_, i);
+      Rebuild();
+    });
+    b->show();
+    buttons_.push_back(b);
+  }
+  const int selection = view_.CurSel(id_);
+  const bool enabled = view_.IsEnabled(id_);
+  const QList<QIcon> images = images_ ? images_() : QList<QIcon>();
+  for (int i = 0; i < count; ++i) {
+    QToolButton* b = buttons_[static_cast<std::size_t>(i)];
+    QString text = QString::fromStdString(view_.ItemText(id_, i)).trimmed();
+    text.replace("  (", "\n(");
+    b->setText(text);
+    const int image = view_.State(id_).items[i].image;
+    if (image >= 0 && image < images.size()) {
+      b->setIcon(images[image]);
+      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    } else {
+      b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    b->setChecked(i == selection);
+    b->setEnabled(enabled);
+  }
+}
 
 QtTubeSheet::~QtTubeSheet() { window_.reset(); }
 
@@ -171,6 +274,10 @@ void QtTubeSheet::AddSheetPage(TubePage* page, const std::string& caption) {
     factory = [this](qzui::PropertyPage&) { return VisualExitPage(visualPage()); };
   } else if (auto* list = dynamic_cast<CATUBElistPage*>(page)) {
     factory = [list](qzui::PropertyPage&) { return ListPage(*list); };
+  } else if (page == motSetupPage()) {
+    factory = [this](qzui::PropertyPage&) { return MotSetupPage(*motSetupPage()); };
+  } else if (page == &ptmPage()) {
+    factory = [this](qzui::PropertyPage&) { return PhotoTvPage(ptmPage()); };
   } else if (page == &gyvSetupPage()) {
     factory = [this](qzui::PropertyPage&) { return GyvSetupPage(gyvSetupPage()); };
   } else {
@@ -242,6 +349,21 @@ QIcon TubeIcon(int bitmap) {
       p.setPen(QPen(body, 1));
       p.setBrush(QColor(80, 140, 200));
       p.drawRect(1, 0, 14, 7);
+      break;
+    case 8000:  // rear
+      p.drawLine(8, 13, 8, 8);
+      p.drawLine(8, 8, 15, 3);
+      break;
+    case 8006:  // bottom
+      p.drawLine(8, 6, 8, 16);
+      break;
+    case 8008:  // side
+      p.drawLine(8, 13, 8, 9);
+      p.drawLine(8, 9, 0, 9);
+      break;
+    case 8010:  // side and bottom
+      p.drawLine(8, 6, 8, 16);
+      p.drawLine(8, 9, 0, 9);
       break;
     default:
       break;

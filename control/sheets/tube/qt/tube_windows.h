@@ -5,7 +5,11 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <vector>
+
+#include <QToolButton>
 
 #include "tube_dialogs.h"
 #include "tube_sheet.h"
@@ -60,6 +64,27 @@ class QtTubeInfoDlg : public CTubeInfoDlg {
   void ShowList();
   std::unique_ptr<TubeDialogWindow> window_;
   QPointer<QTableWidget> list_;
+};
+
+// A tab row shown as buttons in rows of `columns` (the toolkit's tab row
+// keeps one row): follows the view's lines, images, selection and enabled
+// state, and reports a click as the user's selection.
+class ButtonGrid : public QWidget, private qzui::ControlObserver {
+ public:
+  // images: the icons the lines' image indexes name, asked at every change.
+  ButtonGrid(qzui::ControlView& view, qzui::ControlId id, int columns, int rowHeight, const QRect& r,
+             QWidget* parent, std::function<QList<QIcon>()> images = {});
+  ~ButtonGrid() override;
+
+ private:
+  void ControlChanged(qzui::ControlId id, qzui::Aspect aspect) override;
+  void Rebuild();
+  qzui::ControlView& view_;
+  qzui::ControlId id_;
+  int columns_;
+  int rowHeight_;
+  std::function<QList<QIcon>()> images_;
+  std::vector<QToolButton*> buttons_;
 };
 
 // The 16 x 16 tab icons of the tube control page, drawn in code by their

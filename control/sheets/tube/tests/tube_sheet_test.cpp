@@ -44,13 +44,14 @@ TEST(TubeSheet, CaptionAndPagesPerTubeCodeAndStand) {
        {"Main Setup", "Modify const. adapter list", "Modify TV chip list"}, false},
       {3, 102, 0, false, "Tube - WUK28 zoom tube",
        {"Main Setup", "Setup Top exit", "Setup Rear exit", "Modify const. adapter list", "Modify TV chip list"}, false},
-      {102, 302, 1, false, "Tube", {"Side Port", "Modify const. adapter list", "Modify TV chip list"}, false},
+      {102, 302, 1, false, "Tube",
+       {"Main Setup", "Side Port", "Modify const. adapter list", "Modify TV chip list"}, true},
       {102, 302, 1, true, "Tube",
-       {"Side Port", "Bottom Port", "Modify const. adapter list", "Modify TV chip list"}, false},
+       {"Main Setup", "Side Port", "Bottom Port", "Modify const. adapter list", "Modify TV chip list"}, true},
       {103, 112, 1, false, "Tube - WUK28 zoom tube",
-       {"First Port", "Modify const. adapter list", "Modify TV chip list"}, false},
+       {"Main Setup", "First Port", "Modify const. adapter list", "Modify TV chip list"}, true},
       {102, 112, 1, false, "Tube - WUK28 zoom tube",
-       {"First Port", "Rear Port", "Modify const. adapter list", "Modify TV chip list"}, false},
+       {"Main Setup", "First Port", "Rear Port", "Modify const. adapter list", "Modify TV chip list"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code * 1000 + c.stand);
@@ -543,6 +544,114 @@ TEST_F(GyvTest, ParfocalCMountOnStandNinetyOne) {
   sheet.sheet().SetActivePage(&sheet.gyvSetupPage());
   EXPECT_EQ(rig.setupData.exits[0].magnificationText, "4.0");
   EXPECT_EQ(rig.setupData.exits[0].constantAdapterName, "spec c-mount 4.0x");
+}
+
+// ---- Motorised GYV tube and photo-TV module -------------------------------------------
+
+TEST_F(GyvTest, MotorisedPortTabsPerStand) {
+  struct Case {
+    int stand;
+    bool switcher;
+    std::vector<std::string> tabs;
+  } cases[] = {
+      {302, false, {"Visual         ", "Side 80% / Vis 20%"}},
+      {302, true, {"Visual         ", "Side 80% / Vis 20%", "Bottom         ", "Side 80% / Bottom 20%"}},
+      {112, false, {"Visual         ", "Top         ", "Rear         "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stand);
+    TubeRig local;
+    local.ServeTubeData();
+    local.session.tubeCode = 102;
+    local.session.standType = c.stand;
+    local.session.motorizedPortSwitcher = c.switcher ? 1 : 0;
+    local.kyr.On("TubGetPrismPos").Returns(1);
+    local.kyr.On("TubIsValidPortNo").Returns(1);
+    local.kyr.On("TubGetSensorMode").Returns(3);
+    CTUBEsheet sheet;
+    sheet.SetLinks(local.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    CGYVMotSetup& page = *sheet.motSetupPage();
+    auto& v = page.view();
+    EXPECT_EQ(Items(v, tubeids::kPortTabs), c.tabs);
+    const int expectedTab = c.stand == 112 ? 2 : 1;  // prism position 1
+    EXPECT_EQ(v.CurSel(tubeids::kPortTabs), expectedTab);
+    EXPECT_EQ(v.IsVisible(338), c.stand == 302);
+    if (c.stand == 112) EXPECT_EQ(v.Text(tubeids::kSensorText), "");  // sensor mode 3
+    local.Clear();
+    v.UserSelect(tubeids::kPortTabs, 0);
+    EXPECT_EQ(local.Calls({"TubIsValidPortNo", "TubSetPrismPos"}),
+              (std::vector<std::string>{"TubIsValidPortNo 1 3", "TubSetPrismPos 1 3"}));
+    EXPECT_EQ(v.CurSel(tubeids::kPortTabs), expectedTab);  // read back: the tube still reports 1
+    local.kyr.On("TubGetPrismPos").Returns(7);  // no tab carries it
+    EXPECT_TRUE(sheet.RefreshFromHardware());
+    EXPECT_EQ(v.CurSel(tubeids::kPortTabs), expectedTab);
+  }
+}
+
+TEST_F(GyvTest, PhotoTvModuleRecordedAndChosen) {
+  rig.session.tubeCode = 102;
+  rig.session.standType = 302;
+  rig.setupData.exits[0].topType = "PhotoTVModule";
+  Open();
+  CGYVMotSetup& page = *sheet.motSetupPage();
+  EXPECT_EQ(page.topIndex(), 3);
+  for (qzui::ControlId id : {338, 1137, 1040}) EXPECT_EQ(page.view().Check(id), 0);
+  ASSERT_GE(sheet.sheet().GetPageIndex(&sheet.ptmPage()), 0);
+
+  // The non-motorised page: choosing the module applies its defaults.
+  TubeRig other;
+  other.ServeTubeData();
+  other.session.tubeCode = 21;
+  other.session.standType = 20;
+  other.settings.photoTvChangerIndex = 5;  // counts as 0
+  CTUBEsheet gyv;
+  gyv.SetLinks(other.Links());
+  gyv.InitSheet();
+  gyv.Create();
+  other.Clear();
+  gyv.gyvSetupPage().view().UserClick(1041);
+  EXPECT_EQ(other.setupData.exits[0].magnificationText, "0.25");
+  EXPECT_DOUBLE_EQ(other.setupData.exits[0].magnification, 1.0);
+  EXPECT_EQ((other.tubeData[{"GYV_TOP_EXIT", "Magnification"}]), "0.25");
+  EXPECT_EQ(other.Calls({"TubSetMagFactor"}), std::vector<std::string>{"TubSetMagFactor 1"});
+  ASSERT_GE(gyv.sheet().GetPageIndex(&gyv.ptmPage()), 0);
+}
+
+TEST_F(GyvTest, PhotoTvPageWritesOnlyWhatChanged) {
+  rig.setupData.exits[0].topType = "PhotoTVModule";
+  rig.setupData.exits[0].present = 1;
+  rig.setupData.exits[0].magnificationText = "0.25";
+  rig.settings.photoTvChangerIndex = 0;
+  Open();
+  CGYVptm& ptm = sheet.ptmPage();
+  auto& v = ptm.view();
+  sheet.sheet().SetActivePage(&ptm);
+  EXPECT_EQ(v.Check(343), 1);
+  EXPECT_EQ(v.Check(346), 1);
+  rig.Clear();
+  v.UserClick(1036);  // 3.2 x
+  sheet.sheet().SetActivePage(&sheet.gyvSetupPage());
+  EXPECT_EQ(rig.Calls({"TubSetMagFactor", "TubSetExitData"}), std::vector<std::string>{"TubSetMagFactor 2"});
+  EXPECT_EQ(rig.settings.photoTvChangerIndex, 1);
+  EXPECT_EQ(rig.setupData.topKind, 3);
+
+  sheet.sheet().SetActivePage(&ptm);
+  v.UserClick(1034);  // 0.37 x
+  v.UserSelect(tubeids::kPtmChipList, 1);
+  sheet.sheet().SetActivePage(&sheet.gyvSetupPage());
+  const TubeExitRecord& top = rig.setupData.exits[0];
+  EXPECT_EQ(top.magnificationText, "0.37");
+  EXPECT_DOUBLE_EQ(top.magnification, 0.37);
+  EXPECT_EQ(top.constantAdapterName, "spec.c-mount 0.37x");
+  EXPECT_EQ(top.adapterType, "ConstAdapter");
+  EXPECT_EQ(top.tvCameraChipName, "CCD");
+  EXPECT_DOUBLE_EQ(top.chipXSize, 6.4);
+  EXPECT_EQ((rig.tubeData[{"GYV_TOP_EXIT", "ConstantAdapterName"}]), "spec.c-mount 0.37x");
+  sheet.sheet().SetActivePage(&ptm);
+  EXPECT_EQ(v.Check(1034), 1);
+  EXPECT_EQ(v.Check(1036), 1);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(FluorescenceWindows, ButtonOpensTheSheetWithEveryPageAndTheDetails) {
   const int positions = model.session().fluorescencePositions;
   ASSERT_TRUE(positions == 4 || positions == 8);
   CFLOcontrolPage& page = positions == 8 ? static_cast<CFLOcontrolPage&>(flo->control8Page()) : flo->controlPage();
-  auto* grid = flo->PageWidget(&page)->findChild<QWidget*>("cubeTabs");
+  auto* grid = flo->PageWidget(&page)->findChild<QWidget*>(QString("grid%1").arg(floids::kCubeTabs));
   ASSERT_NE(grid, nullptr);
   const QList<QToolButton*> tabs = grid->findChildren<QToolButton*>();
   ASSERT_EQ(tabs.size(), positions);

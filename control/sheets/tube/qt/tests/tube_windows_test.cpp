@@ -178,4 +178,31 @@ TEST(TubeSheetOnTheFake, ZoomTubePages) {
   EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Setup_Left_Exit").isEmpty());
 }
 
+// The motorised tube's main setup page and the photo-TV module page on the
+// fake microscope (the demo kit's tube has neither).
+TEST(TubeSheetOnTheFake, MotorisedTubePages) {
+  qzui::testing::EnsureApplication();
+  pelvoran::testing::TubeRig rig;
+  rig.ServeTubeData();
+  rig.session.tubeCode = 102;
+  rig.session.standType = 302;
+  rig.session.motorizedPortSwitcher = 1;
+  rig.kyr.On("TubGetPrismPos").Returns(1);
+  rig.setupData.exits[0].topType = "PhotoTVModule";
+  rig.setupData.exits[1].magnificationText = "10.0";
+  rig.setupData.chipNames = {"     not defined     ", "CCD 2/3"};
+  QtTubeSheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  sheet.Show();
+  ASSERT_NE(sheet.motSetupPage(), nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Motorised_Main_Setup").isEmpty());
+  ASSERT_TRUE(sheet.sheet().SetActivePage(&sheet.ptmPage()));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Setup_Photo_TV_Module").isEmpty());
+  EXPECT_EQ(rig.Reports(), 0);
+}
+
 }  // namespace
