@@ -433,6 +433,27 @@ TEST_F(CubeListTest, SlotBeyondFortyAndDeletingInSchemeOne) {
   EXPECT_TRUE(v.IsEnabled(floids::kCreate));
 }
 
+TEST_F(CubeListTest, DeletingAUserCubeEmptiesThePositionsHoldingIt) {
+  rig.names = {{2, "AB1"}, {7, "AB1"}, {3, "BP2"}};
+  rig.descriptions = {{2, "GFP"}, {7, "YFP"}, {3, "TR"}};
+  rig.kyr.On("FloGetAllOrviaNames").Default(Result(1).Text("buf", "AB1,-,--"));
+  Open();
+  auto& v = sheet.cubePage().view();
+  const int bp2 = v.FindStringExact(floids::kCubeList, -1, "BP2");
+  v.UserSelect(floids::kCubeList, bp2);
+  EXPECT_FALSE(v.IsEnabled(floids::kDelete));  // a maker's cube
+  v.UserSelect(floids::kCubeList, v.FindStringExact(floids::kCubeList, -1, "AB1"));
+  ASSERT_TRUE(v.IsEnabled(floids::kDelete));
+  v.UserClick(floids::kDelete);
+  EXPECT_EQ(rig.setupData.positionNames[1], "");
+  EXPECT_EQ(rig.setupData.positionNames[6], "");
+  EXPECT_EQ(rig.setupData.positionNames[2], "BP2");
+  EXPECT_EQ(rig.descriptions[2], "");
+  EXPECT_EQ(rig.descriptions[7], "");
+  EXPECT_EQ(rig.descriptions[3], "TR");
+  EXPECT_EQ(rig.setupData.cubeListChanged, 1);
+}
+
 // ---- Fluorochrome lists ------------------------------------------------------------------
 
 TEST(Fluorochromes, AddDeleteAndReadRoundTrip) {
