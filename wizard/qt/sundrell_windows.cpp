@@ -1,5 +1,7 @@
 #include "sundrell_windows.h"
 
+#include "component_page_widget.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -334,6 +336,7 @@ QWidget* WizardSheetWindow::MakePageWidget(WizardPage& page) {
   if (&page == &inverted_.head) return new qz::qt::CondenserHeadPageWidget(inverted_.headModel);
   if (&page == &inverted_.turret) return new qz::qt::CondenserTurretPageWidget(inverted_.turretModel);
   if (&page == &inverted_.procedure) return new qz::qt::ProcedureSelectionPageWidget(inverted_.procedureModel);
+  if (auto* p = dynamic_cast<ComponentPage*>(&page)) return new ComponentPageWidget(*p);
   if (auto* p = dynamic_cast<SundrellPage*>(&page)) return new FramePageWidget(*p);
   return new QWidget;
 }

@@ -120,6 +120,8 @@ int CSundrellDlg::OpenStandModel() {
   // names and the stand's procedure data.
   BindProcedureEngine(engine_, stand_, policy_, ui);
   inverted_->SetLinks(&stand_, &engine_, &condenserSettings_);
+  sheet_.SetProcedureEngine(&engine_);
+  if (env_.app != nullptr) sheet_.pageFactory.SetAsianLanguage(env_.app->asianLanguage() != 0);
   sheet_.BuildPageList();
   return 1;
 }

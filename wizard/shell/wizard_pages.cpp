@@ -27,6 +27,11 @@ bool CWizPageInfo2::OnSetActive() {
   return true;
 }
 
+std::int32_t CWizPageInfo2::OnWizardBack() {
+  if (sheet() != nullptr) sheet()->SetWizardButtons(kWizBack | kWizNext);
+  return 0;
+}
+
 bool HostedPage::OnSetActive() {
   page_.OnSetActive();
   return true;

@@ -72,6 +72,8 @@ class CWizPageInfo2 : public SundrellPage {
   static constexpr const char* kText = "Setup complete !";
   CWizPageInfo2() : SundrellPage("CWizPageInfo2", 134, "Information") {}
   bool OnSetActive() override;
+  // Back and Next again for the page before.
+  std::int32_t OnWizardBack() override;
 };
 
 // A page model of the inverted stand's shared pages run as a wizard page.

@@ -39,7 +39,7 @@ CWizSheet::~CWizSheet() { StopPolling(); }
 std::vector<SundrellPage*> CWizSheet::AllPages() {
   std::vector<SundrellPage*> all{&page2,  &page21, &page3,       &page4,        &page5,       &page51,
                                  &page6,  &page7,  &page8,       &page9,        &page10,      &page11,
-                                 &page13, &pageGyvPort, &pageY3kjExit, &pageGyvParf, &pagePeParf,
+                                 &page12, &page13, &pageGyvPort, &pageY3kjExit, &pageGyvParf, &pagePeParf,
                                  &pageInfo3, &pageFactory, &pageAfMatrox, &pageInfo2};
   for (SundrellPage* p : {resetPage_, condenserHeadPage_, condenserTurretPage_, procedurePage_})
     if (p != nullptr) all.push_back(p);
@@ -159,7 +159,7 @@ void CWizSheet::AddTubePages() {
     AddPage(&pageGyvPort);
   }
 
-  FramePage& camera = s.standType == 91 ? pageY3kjExit : page11;
+  FramePage& camera = s.standType == 91 ? static_cast<FramePage&>(pageY3kjExit) : page11;
   int cameras[2] = {-1, -1};
   int found = 0;
   for (int i = 0; i < kMaxTubeExits && found < 2; ++i) {

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "component_pages.h"
 #include "component_windows.h"
+#include "objective_pages.h"
 #include "services.h"
+#include "stand_pages.h"
+#include "tube_pages.h"
 #include "wizard_frame.h"
 #include "wizard_pages.h"
 
@@ -35,12 +39,21 @@ class CWizSheet : public WizardFrame {
   // Hands the stand model to every page and component window.
   void SetStand(CStand* stand);
   CStand* stand() const { return links_.stand; }
+  BusyCursor* busy() const { return links_.busy; }
+  qzui::Services* ui() const { return links_.ui; }
   // Adds the pages of this run (once, before the sheet runs).
   void BuildPageList();
   // The inverted stand's pages, made by the main dialog (null where the
   // program builds none); they are added by BuildPageList when they apply.
   void SetInvertedStandPages(SundrellPage* reset, SundrellPage* condenserHead, SundrellPage* condenserTurret,
                              SundrellPage* procedure);
+
+  // The procedure engine of the objective and learning pages (UJO2 with
+  // "Trdia8").
+  void SetProcedureEngine(qz::CUJO2VerfahrensUmschaltung* engine) {
+    page3.SetEngine(engine);
+    pagePeParf.SetEngine(engine);
+  }
 
   // The class names of the pages in order (for tests and logs).
   std::vector<std::string> PageNames() const;
@@ -72,27 +85,28 @@ class CWizSheet : public WizardFrame {
   int koehlerPageShowing = 0;
   int sequencePageShowing = 0;
 
-  // The pages (a frame page each for the pages still to come).
-  FramePage page2{"CWizPage2", 105, "Setup  -  Manual stand control "};
-  FramePage page21{"CWizPage21", 771, "IC Turret"};
-  FramePage page3{"CWizPage3", 106, "Setup  -  Properties for Objective No. "};
-  FramePage page4{"CWizPage4", 108, "Setup -   Focus-Drive  Positions/Thresholds"};
-  FramePage page5{"CWizPage5", 109, "Setup -   Parfocality for Objective No. "};
-  FramePage page51{"CWizPage51", 133, "Setup -  Toplens Type"};
-  FramePage page6{"CWizPage6", 110, "Setup  -  Koehler illumination for Objective No. "};
-  FramePage page7{"CWizPage7", 111, "Setup  -  Properties for Filter Cube No. "};
-  FramePage page8{"CWizPage8", 112, "Setup  -  Tube Optic"};
-  FramePage page9{"CWizPage9", 114, "Setup  -  Visual Tube Exit"};
-  FramePage page10{"CWizPage10", 115, "Setup  -  Top for Tube"};
-  FramePage page11{"CWizPage11", 116, "Setup  -  Tube "};
-  FramePage page13{"CWizPage13", 772, "Setup  -  Stage properties"};
-  FramePage pageGyvPort{"CWizPageGYVport", 116, "Setup  -  Tube "};
-  FramePage pageY3kjExit{"CWizPageY3KJGYexit", 775, "Setup  -  Tube "};
-  FramePage pageGyvParf{"CWizQZPGYVparf", 773, "Setup - Parfocality/Home/Illumination for Objective No. "};
-  FramePage pagePeParf{"CWizQZPEparf", 167, "Setup - Parfocality/Illumination/Aperture for Objective No. "};
-  FramePage pageInfo3{"CWizPageInfo3", 143, "Information- Sequence of the Objectives"};
-  FramePage pageFactory{"CWizPageFactorySettings", 178, "Reset to Factory Settings", false};
-  FramePage pageAfMatrox{"CWizAFMatrox", 198, "Matrox-Framegrabber based Video-Autofocus", false};
+  // The pages.
+  CWizPage2 page2;
+  CWizPage21 page21;
+  CWizPage3 page3;
+  CWizPage4 page4;
+  CWizPage5 page5;
+  CWizPage51 page51;
+  CWizPage6 page6;
+  CWizPage7 page7;
+  CWizPage8 page8;
+  CWizPage9 page9;
+  CWizPage10 page10;
+  CWizPage11 page11;
+  CWizPage12 page12;
+  CWizPage13 page13;
+  CWizPageGYVport pageGyvPort;
+  CWizPageY3KJGYexit pageY3kjExit;
+  CWizQZPGYVparf pageGyvParf;
+  CWizQZPEparf pagePeParf;
+  CWizPageInfo3 pageInfo3;
+  CWizPageFactorySettings pageFactory;
+  CWizAFMatrox pageAfMatrox;
   CWizPageInfo2 pageInfo2;
 
  protected:

@@ -72,7 +72,10 @@ TEST_F(DemoKitRun, FromTheFirstPageToFinish) {
   EXPECT_EQ(dialog->stand().standType, 102);
   EXPECT_EQ(dialog->microscopeText(), "Microscope: QZ KEV2");
   EXPECT_EQ(dialog->sheetResult(), sundrell::kIdWizFinish);
-  EXPECT_EQ(visited, dialog->sheet().PageNames());
+  // Objectives in order: the sequence information is skipped.
+  std::vector<std::string> shown = dialog->sheet().PageNames();
+  if (dialog->stand().turret.sequenceFlag == 1) std::erase(shown, std::string("CWizPageInfo3"));
+  EXPECT_EQ(visited, shown);
   ASSERT_FALSE(visited.empty());
   EXPECT_EQ(visited.front(), "CWizPageFactorySettings");
   EXPECT_EQ(visited.back(), "CWizPageInfo2");

@@ -16,12 +16,20 @@ struct Ujo2Rig : MainRig {
     ServeTrdiamodBy("Trdia8");
     kyr.On("TurGetUpperLimit").Returns(6);
     kyr.On("TurGetPos").Returns(1);
+    // The fluorescence module turns where it is told (the filter cube page
+    // checks it).
+    kyr.On("FloSetPos").Handle([this](const FakeCall& call) {
+      cubePosition = static_cast<int>(call.IntArg("pos"));
+      return Result(1);
+    });
+    kyr.On("FloGetPos").Handle([this](const FakeCall&) { return Result(cubePosition); });
     ScriptStand("UJO2", {"Turret", "Trdiamod", "Fluomod", "Lamp1"});
     dlg->OnShowWindow(true);
     EXPECT_EQ(dlg->OpenStandModel(), 1);
     kyr.ClearCalls();
     recorded.messages.shown.clear();
   }
+  int cubePosition = 1;
   sundrell::InvertedStandPages& pages() { return dlg->invertedStandPages(); }
   sundrell::CWizSheet& sheet() { return dlg->sheet(); }
   // Runs the sheet with the actions, then cancels it.

@@ -185,7 +185,7 @@ TEST_F(PageSequence, TubePagesPerTubeTypeAndExits) {
     rig.SetTube(c.tubeType, c.exits, c.tops);
     rig.sheet.BuildPageList();
     EXPECT_EQ(rig.sheet.PageNames(), c.expected);
-    sundrell::FramePage& camera = c.standType == 91 ? rig.sheet.pageY3kjExit : rig.sheet.page11;
+    sundrell::FramePage& camera = c.standType == 91 ? static_cast<sundrell::FramePage&>(rig.sheet.pageY3kjExit) : rig.sheet.page11;
     if (rig.sheet.GetPageIndex(&camera) >= 0) {
       EXPECT_EQ(camera.exitIndexes(), c.cameraExits);
     }
