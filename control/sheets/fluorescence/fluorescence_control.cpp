@@ -90,7 +90,8 @@ int CFilterCubeDataDlg::LoadCubeData() {
   wait.Begin();
   const int index = session_->selectedFilterCube;
   // No cube selected, or an index outside the positions: nothing to read.
-  if (index < 0 || index >= static_cast<int>(data_->positionNames.size())) {
+  if (index < 0 || index >= static_cast<int>(data_->positionNames.size()) ||
+      index >= session_->fluorescencePositions) {
     wait.End();
     return 0;
   }
