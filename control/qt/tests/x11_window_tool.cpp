@@ -1,8 +1,7 @@
 // qz_x11_window: waits on the X display ($DISPLAY) for a top-level window
 // whose title begins with a prefix and whose content is drawn, saves what
 // it shows as a PNG and, with --close, asks it to close through its close
-// box (WM_DELETE_WINDOW), again each second while the window stays. Used to
-// screenshot a real program under Xvfb.
+// box (WM_DELETE_WINDOW). Used to screenshot a real program under Xvfb.
 //   qz_x11_window <title prefix> <png file> [--close] [--timeout-ms N]
 // Exit status 0 when the window was saved (and, with --close, has closed), 1 when it
 // did not appear in time, 2 for bad arguments or no display.
@@ -139,14 +138,6 @@ int main(int argc, char** argv) {
           break;
         }
         status = 0;
-        if (!close) break;
-        // A close that arrives while the program still settles may be
-        // dropped: ask again until the window is gone.
-        while (std::chrono::steady_clock::now() < deadline) {
-          AskToClose(c, *window);
-          std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-          if (!FindWindow(c, root, prefix, netName, utf8)) break;
-        }
         break;
       }
     }
