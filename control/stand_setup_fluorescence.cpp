@@ -28,7 +28,7 @@ int CStandSetupData::ReadNameTable(std::int32_t table, std::int32_t bufferSize, 
 }
 
 std::string CStandSetupData::ReadAlias(const std::string& cube, bool report) {
-  char alias[20] = {};
+  char alias[26] = {};  // aliases hold up to 25 characters
   std::uint32_t err = 0;
   kyr_.FloGetData(session_.fluorescence, cube.c_str(), "AliasName", alias, sizeof(alias), &err);
   if (report) session_.ReportIfFailed(err);

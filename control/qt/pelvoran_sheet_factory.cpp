@@ -1,12 +1,14 @@
 #include "pelvoran_sheet_factory.h"
 
 #include "autofocus_windows.h"
+#include "fluorescence_windows.h"
 #include "focus_sheet_window.h"
 #include "inverted_sheet_windows.h"
 #include "lamp_windows.h"
 #include "nosepiece_sheet_window.h"
 #include "stage_windows.h"
 #include "transmitted_light_windows.h"
+#include "tube_windows.h"
 
 namespace pelvoran {
 
@@ -34,6 +36,20 @@ std::unique_ptr<CondenserSheetHooks> PelvoranSheetFactory::MakeCondenserSheet() 
 
 std::unique_ptr<ProcedureSheetHooks> PelvoranSheetFactory::MakeProcedureSheet() {
   return std::make_unique<QtUjo2ProcedureSheet>();
+}
+
+std::unique_ptr<TubeOpticDialogHooks> PelvoranSheetFactory::MakeTubeOpticDialog() {
+  return std::make_unique<QtTubeOpticDlg>();
+}
+
+std::unique_ptr<InformationDialogHooks> PelvoranSheetFactory::MakeInformationDialog() {
+  return std::make_unique<QtTubeInfoDlg>();
+}
+
+std::unique_ptr<TubeSheetHooks> PelvoranSheetFactory::MakeTubeSheet() { return std::make_unique<QtTubeSheet>(); }
+
+std::unique_ptr<FluorescenceSheetHooks> PelvoranSheetFactory::MakeFluorescenceSheet() {
+  return std::make_unique<QtFluorescenceSheet>();
 }
 
 }  // namespace pelvoran

@@ -16,6 +16,10 @@ class PelvoranSheetFactory : public QtSheetFactory {
   std::unique_ptr<NosepieceSheetHooks> MakeNosepieceSheet() override;
   std::unique_ptr<CondenserSheetHooks> MakeCondenserSheet() override;
   std::unique_ptr<ProcedureSheetHooks> MakeProcedureSheet() override;
+  std::unique_ptr<TubeOpticDialogHooks> MakeTubeOpticDialog() override;
+  std::unique_ptr<InformationDialogHooks> MakeInformationDialog() override;
+  std::unique_ptr<TubeSheetHooks> MakeTubeSheet() override;
+  std::unique_ptr<FluorescenceSheetHooks> MakeFluorescenceSheet() override;
 };
 
 }  // namespace pelvoran

@@ -1,0 +1,488 @@
+// The fluorescence setup pages, the filter cube list page and the
+// fluorochrome list page.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "fluorescence_sheet.h"
+#include "ini.h"
+#include "stand_setup_data.h"
+
+namespace pelvoran {
+
+namespace {
+
+std::string Profile(const std::string& path, const std::string& section, const std::string& key, const char* def,
+                    std::uint32_t size) {
+  std::vector<char> buf(size, '\0');
+  const std::uint32_t n =
+      plat::GetPrivateProfileString(section.c_str(), key.c_str(), def, buf.data(), size, path.c_str());
+  return std::string(buf.data(), n);
+}
+
+std::string Key(int i) { return "E" + std::to_string(i); }
+
+std::string TrimLeft(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string Trim(const std::string& text) {
+  std::string t = TrimLeft(text);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadFluorochromes(const std::string& path, const std::string& cube) {
+  std::vector<std::string> entries;
+  const int n = std::atoi(Profile(path, cube, "NoE", "0", 255).c_str());
+  for (int i = 1; i <= n; ++i) entries.push_back(Profile(path, cube, Key(i), "-", 255));
+  return entries;
+}
+
+// ---- Setup pages ----------------------------------------------------------------------
+
+CFLOsetupPage::CFLOsetupPage(int rows) : FluoPage(150), rows_(rows) {
+  using namespace floids;
+  for (int r = 0; r < rows_; ++r) {
+    for (qzui::ControlId id : {kCubeBoxes[static_cast<std::size_t>(r)], kFluorochromeBoxes[static_cast<std::size_t>(r)]}) {
+      view_.Declare(id, qzui::ControlKind::ComboBox);
+      view_.SetSorted(id, true);
+    }
+  }
+  view_.Declare(kHelp, qzui::ControlKind::PushButton);
+  view_.SetText(kHelp, "Help");
+  view_.SetHandler([this](const qzui::Notification& n) {
+    if (n.code == qzui::NotifyCode::Clicked && n.id == kHelp) return ShowHelp();
+    if (n.code != qzui::NotifyCode::SelectionChanged) return;
+    for (int r = 0; r < rows_; ++r)
+      if (n.id == kCubeBoxes[static_cast<std::size_t>(r)]) return OnSelchangeCubeBox(r);
+  });
+}
+
+void CFLOsetupPage::FillCubeBoxes() {
+  for (int r = 0; r < rows_; ++r) view_.ResetContent(floids::kCubeBoxes[static_cast<std::size_t>(r)]);
+  if (data() == nullptr) return;
+  for (const std::string& cube : data()->cubeNames)
+    for (int r = 0; r < rows_; ++r) view_.AddString(floids::kCubeBoxes[static_cast<std::size_t>(r)], cube);
+}
+
+void CFLOsetupPage::FillFluorochromeBox(const std::string& cube, qzui::ControlId box) {
+  if (data() == nullptr) return;
+  for (const std::string& entry : ReadFluorochromes(data()->fluorochromeListPath, cube)) view_.AddString(box, entry);
+}
+
+void CFLOsetupPage::OnSelchangeCubeBox(int row) {
+  const qzui::ControlId cube = floids::kCubeBoxes[static_cast<std::size_t>(row)];
+  const qzui::ControlId box = floids::kFluorochromeBoxes[static_cast<std::size_t>(row)];
+  view_.ResetContent(box);
+  const int sel = view_.CurSel(cube);
+  if (sel >= 0) FillFluorochromeBox(view_.ItemText(cube, sel), box);
+  view_.SetCurSel(box, -1);
+}
+
+void CFLOsetupPage::OnInitDialog() {
+  firstActivation_ = 1;
+  FillCubeBoxes();
+}
+
+void CFLOsetupPage::OnSetActive() {
+  CStandSetupData* d = data();
+  if (d == nullptr) return;
+  d->LoadFluoPositionNames();
+  d->LoadFluoPositionDescriptions();
+  const auto at = [](const std::vector<std::string>& list, int k) {
+    return k >= 0 && k < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(k)] : std::string();
+  };
+  const auto find = [&](qzui::ControlId id, const std::string& prefix) {
+    return prefix.empty() ? -1 : view_.FindString(id, -1, prefix);
+  };
+  if (d->cubeListChanged) FillCubeBoxes();
+  if (firstActivation_ || d->cubeListChanged) {
+    for (int r = 0; r < rows_; ++r) {
+      const qzui::ControlId cube = floids::kCubeBoxes[static_cast<std::size_t>(r)];
+      const qzui::ControlId box = floids::kFluorochromeBoxes[static_cast<std::size_t>(r)];
+      const int k = find(cube, at(d->positionNames, r));
+      view_.SetCurSel(cube, k == -1 ? 0 : k);
+      if (k > 0) {
+        OnSelchangeCubeBox(r);
+        const int f = find(box, at(d->positionDescriptions, r));
+        if (f >= 0) view_.SetCurSel(box, f);
+      }
+    }
+  }
+  firstActivation_ = 0;
+  d->cubeListChanged = 0;
+  if (d->fluorochromeListChanged) {
+    for (int r = 0; r < rows_; ++r) {
+      const qzui::ControlId box = floids::kFluorochromeBoxes[static_cast<std::size_t>(r)];
+      const std::string t = view_.ItemText(box, view_.CurSel(box));
+      OnSelchangeCubeBox(r);
+      view_.SetCurSel(box, find(box, t));
+    }
+    d->fluorochromeListChanged = 0;
+  }
+}
+
+bool CFLOsetupPage::OnKillActive() {
+  CStandSetupData* d = data();
+  if (d == nullptr || session() == nullptr) return true;
+  qzui::WaitCursor& wait = session()->ui().waitCursor;
+  wait.Begin();
+  const bool advanced = session()->advancedFilterNaming != 0;
+  if (static_cast<int>(d->positionNames.size()) < rows_) d->positionNames.resize(static_cast<std::size_t>(rows_));
+  if (static_cast<int>(d->positionDescriptions.size()) < rows_)
+    d->positionDescriptions.resize(static_cast<std::size_t>(rows_));
+  for (int r = 0; r < rows_; ++r) {
+    const qzui::ControlId cube = floids::kCubeBoxes[static_cast<std::size_t>(r)];
+    const qzui::ControlId box = floids::kFluorochromeBoxes[static_cast<std::size_t>(r)];
+    const int s = view_.CurSel(cube);
+    const bool noCube = s == -1 || (s == 0 && !(rows_ == 8 && advanced));
+    std::string name, description;
+    if (!noCube) {
+      name = view_.ItemText(cube, s);
+      const int f = view_.CurSel(box);
+      if (f >= 0) description = view_.ItemText(box, f);
+    }
+    d->positionNames[static_cast<std::size_t>(r)] = name;
+    d->positionDescriptions[static_cast<std::size_t>(r)] = description;
+  }
+  d->SaveFluoPositionNames();
+  d->SaveFluoPositionDescriptions();
+  wait.End();
+  return true;
+}
+
+// ---- Filter cube list ---------------------------------------------------------------
+
+CFLOcube::CFLOcube() : FluoPage(155) {
+  using namespace floids;
+  view_.Declare(kCubeList, qzui::ControlKind::ListBox);
+  view_.SetSorted(kCubeList, true);
+  view_.Declare(kAlias, qzui::ControlKind::Edit);
+  for (qzui::ControlId id : kCubeTexts) view_.Declare(id, qzui::ControlKind::Edit);
+  view_.Declare(kDazzleCheck, qzui::ControlKind::CheckBox);
+  view_.Declare(kNewGroup, qzui::ControlKind::Static);
+  for (qzui::ControlId id : {kDelete, kCreate, kClearFields, kAdd, kHelp}) view_.Declare(id, qzui::ControlKind::PushButton);
+  view_.SetText(kDelete, "Delete from list");
+  view_.SetText(kCreate, "Create");
+  view_.SetText(kClearFields, "Clear fields");
+  view_.SetText(kAdd, "Add to list");
+  view_.SetText(kHelp, "Help");
+  view_.SetText(kNewGroup, "New filtercube");
+  view_.SetText(kDazzleCheck, "Enable dazzle protection");
+  view_.SetHandler([this](const qzui::Notification& n) {
+    if (n.id == kCubeList && n.code == qzui::NotifyCode::SelectionChanged) return OnSelchangeCubeList();
+    if (n.code != qzui::NotifyCode::Clicked) return;
+    switch (n.id) {
+      case kCreate: OnCreate(); break;
+      case kClearFields: OnClearFields(); break;
+      case kAdd: OnAddToList(); break;
+      case kDelete: OnDeleteFromList(); break;
+      case kHelp: ShowHelp(); break;
+      default: break;
+    }
+  });
+}
+
+int CFLOcube::Scheme() const {
+  const int flag = session() != nullptr ? session()->advancedFilterNaming : 0;
+  return flag == 0 || flag == 1 ? flag : -1;
+}
+
+void CFLOcube::FillCubeList() {
+  view_.ResetContent(floids::kCubeList);
+  if (data() == nullptr) return;
+  const auto& cubes = data()->cubeNames;
+  for (std::size_t i = 0; i < cubes.size(); ++i) {
+    if (cubes[i].empty()) continue;
+    const int line = view_.AddString(floids::kCubeList, cubes[i]);
+    view_.SetItemData(floids::kCubeList, line, static_cast<std::int64_t>(i));
+  }
+}
+
+void CFLOcube::EnableFields() {
+  using namespace floids;
+  view_.Enable(kAlias, true);
+  for (qzui::ControlId id : kCubeTexts) view_.Enable(id, true);
+  view_.Enable(kDazzleCheck, true);
+  aliasLimit_ = Scheme() == 1 ? 3 : 4;
+}
+
+void CFLOcube::DisableFields() {
+  using namespace floids;
+  view_.Enable(kAlias, false);
+  for (qzui::ControlId id : kCubeTexts) view_.Enable(id, false);
+  view_.Enable(kDazzleCheck, false);
+  view_.SetCheck(kDazzleCheck, 0);
+}
+
+void CFLOcube::ClearFields() {
+  using namespace floids;
+  view_.SetText(kAlias, "");
+  for (qzui::ControlId id : kCubeTexts) view_.SetText(id, "");
+  view_.SetCheck(kDazzleCheck, 0);
+}
+
+void CFLOcube::OnInitDialog() {
+  using namespace floids;
+  view_.Enable(kAdd, false);
+  view_.Enable(kClearFields, false);
+  DisableFields();
+  FillCubeList();
+  view_.SetCurSel(kCubeList, -1);
+  view_.Enable(kDelete, false);
+}
+
+void CFLOcube::OnSetActive() { FillCubeList(); }
+
+void CFLOcube::OnSelchangeCubeList() {
+  const int sel = view_.CurSel(floids::kCubeList);
+  if (sel < 0 || data() == nullptr) return;
+  const auto index = static_cast<std::size_t>(view_.ItemData(floids::kCubeList, sel));
+  const bool userCube = index < data()->cubeKinds.size() && data()->cubeKinds[index] == kCubeUserDefined;
+  if (userCube || (session() != nullptr && session()->advancedFilterNaming == 1))
+    view_.Enable(floids::kDelete, true);
+}
+
+void CFLOcube::OnCreate() {
+  using namespace floids;
+  CStandSetupData* d = data();
+  if (d == nullptr) return;
+  const int scheme = Scheme();
+  if (scheme == 0) {
+    const std::string name = d->GetFreeUserCubeName();
+    if (name.empty()) return ShowBox(Text(113), Text(112));
+    newCube_ = name;
+  } else if (scheme == 1) {
+    const int slot = d->FindFreeUserCubeSlot();
+    if (slot < 0 || slot > 40) return ShowBox(Text(113), Text(112));
+    newCube_.clear();
+    freeSlot_ = slot;
+  } else {
+    return;
+  }
+  view_.Enable(kAdd, true);
+  view_.Enable(kClearFields, true);
+  view_.Enable(kCreate, false);
+  EnableFields();
+  view_.SetCurSel(kCubeList, -1);
+  view_.Enable(kDelete, false);
+  if (scheme == 0) view_.SetText(kNewGroup, Text(124) + newCube_);
+}
+
+void CFLOcube::OnClearFields() {
+  using namespace floids;
+  ClearFields();
+  DisableFields();
+  view_.Enable(kAdd, false);
+  view_.Enable(kClearFields, false);
+  view_.Enable(kCreate, true);
+  view_.SetText(kNewGroup, Text(124));
+}
+
+void CFLOcube::Reload() {
+  CStandSetupData* d = data();
+  if (session()->fluorescencePositions == 4) d->LoadFilterCubes();
+  else if (session()->fluorescencePositions == 8) d->LoadFilterCubes8();
+  FillCubeList();
+  d->cubeListChanged = 1;
+}
+
+void CFLOcube::OnAddToList() {
+  using namespace floids;
+  CStandSetupData* d = data();
+  CMicSession* s = session();
+  if (d == nullptr || s == nullptr) return;
+  qzui::WaitCursor& wait = s->ui().waitCursor;
+  wait.Begin();
+  std::string alias = view_.Text(kAlias).substr(0, static_cast<std::size_t>(aliasLimit_));
+  std::transform(alias.begin(), alias.end(), alias.begin(), [](unsigned char c) { return std::toupper(c); });
+  alias = Trim(alias);
+  if (alias.empty()) return wait.End();
+  std::vector<std::string> texts;
+  for (qzui::ControlId id : kCubeTexts) texts.push_back(view_.Text(id).substr(0, 25));
+  bool fit = CheckText(alias);
+  for (const std::string& t : texts) fit = fit && CheckText(t);
+  if (!fit) return wait.End();
+  if (d->IsFilterCubeNameFree(alias) == 0) {
+    ShowBox(Text(111), Text(112));
+    return wait.End();
+  }
+  for (std::string& t : texts) t = TrimLeft(t.empty() ? std::string("-") : t);
+  const std::string dazzle = view_.Check(kDazzleCheck) == 1 ? "1" : "0";
+  if (s->fluorescence != nullptr) {
+    qz::KyrApi& kyr = s->kyr();
+    std::uint32_t err = 0;
+    std::string cube;
+    if (Scheme() == 0) {
+      kyr.FloSetUserDefinedData(s->fluorescence, newCube_.c_str(), "AliasName", alias.c_str(), &err);
+      cube = newCube_;
+    } else {
+      kyr.FloSetOrviaFilterNameAndType(s->fluorescence, freeSlot_, alias.c_str(), dazzle == "1" ? 1 : 0, &err);
+      cube = alias;
+    }
+    if (err != 0) s->ReportKyrError();
+    const char* keys[] = {"OrderName", "ExcitationRange", "ExcitationFilters", "DichromaticMirror",
+                          "SuppressionFilter"};
+    for (std::size_t i = 0; i < 5; ++i) {
+      err = 0;
+      kyr.FloSetUserDefinedData(s->fluorescence, cube.c_str(), keys[i], texts[i].c_str(), &err);
+      if (err != 0) s->ReportKyrError();
+    }
+    err = 0;
+    kyr.FloSetUserDefinedData(s->fluorescence, cube.c_str(), "DazzleProtection", dazzle.c_str(), &err);
+    if (err != 0) s->ReportKyrError();
+  }
+  Reload();
+  OnClearFields();
+  wait.End();
+}
+
+void CFLOcube::OnDeleteFromList() {
+  using namespace floids;
+  CStandSetupData* d = data();
+  if (d == nullptr || session() == nullptr) return;
+  qzui::WaitCursor& wait = session()->ui().waitCursor;
+  wait.Begin();
+  const int sel = view_.CurSel(kCubeList);
+  if (sel < 0) return wait.End();
+  const std::string name = view_.ItemText(kCubeList, sel);
+  const int scheme = Scheme();
+  if (scheme == 1) {
+    if (d->DeleteUserFilterCube(name) != 0) {
+      Reload();
+      OnClearFields();
+    }
+  } else if (scheme == 0) {
+    if (d->ResetUserFilterCube(name) == 0) {
+      ShowBox(Text(114), Text(115));
+    } else {
+      Reload();
+      OnClearFields();
+      for (std::size_t p = 0; p < d->positionNames.size(); ++p) {
+        if (d->positionNames[p] != name) continue;
+        d->positionNames[p].clear();
+        if (p < d->positionDescriptions.size()) d->positionDescriptions[p].clear();
+      }
+      d->SaveFluoPositionNames();
+      d->SaveFluoPositionDescriptions();
+      d->cubeListChanged = 1;
+    }
+  }
+  wait.End();
+}
+
+// ---- Fluorochrome lists -------------------------------------------------------------
+
+CFLOextensions::CFLOextensions() : FluoPage(151) {
+  using namespace floids;
+  view_.Declare(kCubeBox, qzui::ControlKind::ComboBox);
+  view_.SetSorted(kCubeBox, true);
+  view_.Declare(kCubeList, qzui::ControlKind::ListBox);
+  view_.SetSorted(kCubeList, true);
+  view_.Declare(kAlias, qzui::ControlKind::Edit);
+  view_.Declare(kCubeCaption, qzui::ControlKind::Static);
+  for (qzui::ControlId id : {kAdd, kDelete, kHelp}) view_.Declare(id, qzui::ControlKind::PushButton);
+  view_.SetText(kCubeCaption, "Filtercube ");
+  view_.SetText(kAdd, "Add to list");
+  view_.SetText(kDelete, "Delete from list");
+  view_.SetText(kHelp, "Help");
+  view_.SetHandler([this](const qzui::Notification& n) {
+    if (n.code == qzui::NotifyCode::SelectionChanged) {
+      if (n.id == kCubeBox) return OnSelchangeCubeBox();
+      if (n.id == kCubeList) return view_.Enable(kDelete, true);
+    }
+    if (n.code != qzui::NotifyCode::Clicked) return;
+    if (n.id == kAdd) OnAddToList();
+    else if (n.id == kDelete) OnDeleteFromList();
+    else if (n.id == kHelp) ShowHelp();
+  });
+}
+
+std::string CFLOextensions::Path() const { return data() != nullptr ? data()->fluorochromeListPath : std::string(); }
+
+void CFLOextensions::FillCubeBox() {
+  view_.ResetContent(floids::kCubeBox);
+  if (data() != nullptr)
+    for (const std::string& cube : data()->cubeNames)
+      if (!cube.empty()) view_.AddString(floids::kCubeBox, cube);
+  view_.SetCurSel(floids::kCubeBox, -1);
+}
+
+void CFLOextensions::OnInitDialog() {
+  using namespace floids;
+  FillCubeBox();
+  view_.Enable(kDelete, false);
+  view_.Enable(kAlias, false);
+  view_.Enable(kAdd, false);
+}
+
+void CFLOextensions::OnSetActive() { FillCubeBox(); }
+
+void CFLOextensions::ReadFluorochromeList(const std::string& cube) {
+  for (const std::string& entry : ReadFluorochromes(Path(), cube)) view_.AddString(floids::kCubeList, entry);
+}
+
+int CFLOextensions::AddFluorochrome(const std::string& cube, const std::string& text, int n) {
+  const std::string path = Path();
+  const bool entry = plat::WritePrivateProfileString(cube.c_str(), Key(n + 1).c_str(), text.c_str(), path.c_str());
+  const bool count =
+      entry && plat::WritePrivateProfileString(cube.c_str(), "NoE", std::to_string(n + 1).c_str(), path.c_str());
+  if (!entry || !count) return 0;
+  if (data() != nullptr) data()->fluorochromeListChanged = 1;
+  return 1;
+}
+
+int CFLOextensions::RewriteFluorochromeList(const std::string& cube) {
+  using namespace floids;
+  const std::string path = Path();
+  const int old = std::atoi(Profile(path, cube, "NoE", "0", 128).c_str());
+  const int m = view_.Count(kCubeList);
+  for (int i = m + 1; i <= old; ++i) plat::WritePrivateProfileString(cube.c_str(), Key(i).c_str(), "", path.c_str());
+  for (int j = 1; j <= m; ++j)
+    plat::WritePrivateProfileString(cube.c_str(), Key(j).c_str(), view_.ItemText(kCubeList, j - 1).c_str(),
+                                    path.c_str());
+  plat::WritePrivateProfileString(cube.c_str(), "NoE", std::to_string(m).c_str(), path.c_str());
+  return 1;
+}
+
+void CFLOextensions::OnSelchangeCubeBox() {
+  using namespace floids;
+  view_.ResetContent(kCubeList);
+  const int sel = view_.CurSel(kCubeBox);
+  if (sel < 0) return;
+  const std::string cube = view_.ItemText(kCubeBox, sel);
+  ReadFluorochromeList(cube);
+  view_.Enable(kAlias, true);
+  view_.Enable(kDelete, false);
+  view_.Enable(kAdd, true);
+  view_.SetText(kCubeCaption, Text(59185) + " " + cube + " :");
+}
+
+void CFLOextensions::OnAddToList() {
+  using namespace floids;
+  const std::string t = view_.Text(kAlias).substr(0, 25);
+  if (t.empty()) return;
+  const int sel = view_.CurSel(kCubeBox);
+  if (sel >= 0) {
+    const std::string cube = view_.ItemText(kCubeBox, sel);
+    if (AddFluorochrome(cube, t, view_.Count(kCubeList)) == 1) view_.AddString(kCubeList, t);
+  }
+  view_.SetText(kAlias, "");
+}
+
+void CFLOextensions::OnDeleteFromList() {
+  using namespace floids;
+  const int line = view_.CurSel(kCubeList);
+  const int sel = view_.CurSel(kCubeBox);
+  if (line < 0 || sel < 0) return;
+  view_.DeleteString(kCubeList, line);
+  view_.SetCurSel(kCubeList, -1);
+  RewriteFluorochromeList(view_.ItemText(kCubeBox, sel));
+  if (data() != nullptr) data()->fluorochromeListChanged = 1;
+}
+
+}  // namespace pelvoran

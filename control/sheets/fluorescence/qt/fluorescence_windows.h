@@ -1,0 +1,38 @@
+// The fluorescence sheet on Qt: thin bindings of its pages and the
+// technical-data dialog.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "fluorescence_sheet.h"
+#include "ui_qt.h"
+
+namespace pelvoran {
+
+// The filter cube picture of the control page's bitmap button, drawn in code.
+QPixmap FilterCubePicture();
+
+class QtFluorescenceSheet : public CFLOsheet {
+ public:
+  QtFluorescenceSheet();
+  ~QtFluorescenceSheet() override;
+  void Create() override;
+  void ShowNormal() override;
+  QWidget* window() const { return window_.get(); }
+  QWidget* PageWidget(const qzui::PropertyPage* page) const;
+  // The technical-data dialog while it is shown.
+  QWidget* detailsWindow() const { return details_; }
+
+ protected:
+  void AddSheetPage(FluoPage* page, const std::string& caption) override;
+
+ private:
+  void MakeWindow();
+  void RunDetails(CFilterCubeDataDlg& dialog);
+  std::unique_ptr<qzui::PropertySheetWindow> window_;
+  QWidget* details_ = nullptr;
+};
+
+}  // namespace pelvoran

@@ -1,0 +1,506 @@
+// The fluorescence sheet and its pages on the fake logical microscope.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "fluorescence_sheet.h"
+#include "ini.h"
+#include "tube_test_rig.h"
+
+namespace pelvoran {
+namespace {
+
+using testing::FakeKyrApi;
+using testing::Failure;
+using testing::FakeCall;
+using testing::Result;
+using testing::TubeRig;
+
+std::vector<std::string> Items(qzui::ControlView& v, qzui::ControlId id) {
+  std::vector<std::string> items;
+  for (int i = 0; i < v.Count(id); ++i) items.push_back(v.ItemText(id, i));
+  return items;
+}
+
+std::vector<std::string> Captions(const CFLOsheet& sheet) {
+  std::vector<std::string> captions;
+  for (int i = 0; i < sheet.sheet().GetPageCount(); ++i) captions.push_back(sheet.sheet().GetPageCaption(i));
+  return captions;
+}
+
+// A module whose positions hold names and descriptions, read and written
+// through the fake.
+struct FluoRig : TubeRig {
+  explicit FluoRig(int positions) {
+    session.fluorescence = FakeKyrApi::Handle<FloHandle>(9);
+    session.fluorescencePositions = positions;
+    kyr.On("FloGetHardwareMode").Returns(1);
+    kyr.On("FloGetPosName").Handle([this](const FakeCall& c) {
+      return Result(1).Text("buf", names[static_cast<int>(c.IntArg("pos"))]);
+    });
+    kyr.On("FloGetPosDescription").Handle([this](const FakeCall& c) {
+      return Result(1).Text("buf", descriptions[static_cast<int>(c.IntArg("pos"))]);
+    });
+    kyr.On("FloSetPosName").Handle([this](const FakeCall& c) {
+      names[static_cast<int>(c.IntArg("pos"))] = c.Arg("name");
+      return Result(1);
+    });
+    kyr.On("FloSetPosDescription").Handle([this](const FakeCall& c) {
+      descriptions[static_cast<int>(c.IntArg("pos"))] = c.Arg("text");
+      return Result(1);
+    });
+    kyr.On("FloGetAllOrviaNames").Default(Result(1).Text("buf", "-,--"));
+    kyr.On("FloGetPos").Handle([this](const FakeCall&) { return Result(position); });
+    kyr.On("FloSetPos").Handle([this](const FakeCall& c) {
+      position = static_cast<int>(c.IntArg("pos"));
+      return Result(position);
+    });
+    kyr.On("FloGetShutterPos").Returns(2);
+    setupData.cubeNames = {"AB1", "AB1X", "BP2", "GFP1", ""};
+    setupData.aliasNames = {"GFP", "", "", "", ""};
+    setupData.cubeKinds = {kCubeUserDefined, kCubeMaker, kCubeMaker, kCubeMaker, kCubeEnd};
+    setupData.fluorochromeListPath = dir.Path("fluochr.dat");
+  }
+  std::map<int, std::string> names;
+  std::map<int, std::string> descriptions;
+  int position = 1;
+};
+
+// ---- History ---------------------------------------------------------------------------
+
+TEST(FloPositionHistory, KeepsTenWithoutRepeats) {
+  CFloPositionHistory h;
+  EXPECT_EQ(h.Current(), -1);
+  EXPECT_EQ(h.Previous(), -1);
+  h.Push(3);
+  h.Push(3);
+  h.Push(-1);
+  EXPECT_EQ(h.size(), 1);
+  for (int i = 0; i < 12; ++i) h.Push(i % 2 == 0 ? 1 + i / 2 : 8 - i / 2);
+  EXPECT_EQ(h.size(), 10);
+  EXPECT_EQ(h.at(0), 8 - 0);  // the first two of the twelve (and 3) dropped
+  EXPECT_EQ(h.Current(), 3);
+  EXPECT_EQ(h.Previous(), 6);
+}
+
+// ---- Sheet ---------------------------------------------------------------------------
+
+TEST(FluorescenceSheet, PagesPerPositionsStandAndExpertMode) {
+  struct Case {
+    int positions, stand, mode, expert;
+    std::string caption;
+    std::vector<std::string> pages;
+  } cases[] = {
+      {4, 102, 1, 0, "Fluorescence module", {"Control", "Setup"}},
+      {8, 102, 0, 1, "Fluorescence module - Demo Mode", {"Control", "Setup", "Fluorochromes", "Filtercubes"}},
+      {0, 91, 1, 1, "Fluorescence module", {"Control"}},
+      {6, 102, 1, 0, "Fluorescence module", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.positions);
+    FluoRig rig(c.positions);
+    rig.session.standType = c.stand;
+    rig.settings.expertMode = c.expert;
+    rig.kyr.On("FloGetHardwareMode").Returns(c.mode);
+    CFLOsheet sheet;
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    EXPECT_EQ(sheet.sheet().Title(), c.caption);
+    EXPECT_EQ(Captions(sheet), c.pages);
+    if (c.positions == 0) {
+      sheet.Create();
+      auto& v = sheet.controlPage().view();
+      EXPECT_FALSE(v.IsEnabled(floids::kCubeTabs));
+      EXPECT_FALSE(v.IsEnabled(floids::kDetails));
+      EXPECT_TRUE(v.IsEnabled(floids::kShutterTabs));
+      sheet.ShowExpertPages(true);
+      EXPECT_EQ(Captions(sheet), (std::vector<std::string>{"Control", "Fluorochromes", "Filtercubes"}));
+      sheet.ShowExpertPages(false);
+      EXPECT_EQ(Captions(sheet), std::vector<std::string>{"Control"});
+    }
+  }
+}
+
+// ---- Control pages -------------------------------------------------------------------
+
+TEST(FluorescenceControl, TabLabelsWithAliasDescriptionPrefixAndBlanks) {
+  FluoRig rig(8);
+  rig.session.standType = 102;
+  rig.names = {{1, "AB1"}, {2, "AB1"}, {3, ""}, {4, "BP2"}};
+  rig.descriptions = {{1, ""}, {2, "FITC"}, {4, "Undefined"}};
+  CFLOsheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  auto& v = sheet.control8Page().view();
+  const std::string blanks13(13, ' ');
+  EXPECT_EQ(v.ItemText(floids::kCubeTabs, 0), "<SC1>     Filter cube    GFP  (AB1)");
+  EXPECT_EQ(v.ItemText(floids::kCubeTabs, 1), blanks13 + "<SC2> FITC  (AB1)" + blanks13);
+  EXPECT_EQ(v.ItemText(floids::kCubeTabs, 2), "<SC3>      not defined     ");
+  EXPECT_EQ(v.ItemText(floids::kCubeTabs, 3), "<SC4>     Filter cube    BP2");
+  EXPECT_EQ(v.CurSel(floids::kCubeTabs), 0);
+  EXPECT_EQ(v.CurSel(floids::kShutterTabs), 1);
+
+  FluoRig four(4);
+  four.names = {{3, "AB1"}, {1, ""}};
+  four.descriptions = {{3, "FITC"}};
+  four.position = 3;
+  CFLOsheet small;
+  small.SetLinks(four.Links());
+  small.InitSheet();
+  small.Create();
+  auto& s = small.controlPage().view();
+  EXPECT_EQ(s.ItemText(floids::kCubeTabs, 2), std::string(19, ' ') + "FITC  (AB1)" + std::string(19, ' '));
+  EXPECT_EQ(s.ItemText(floids::kCubeTabs, 0), std::string(9, ' ') + "     not defined     " + std::string(9, ' '));
+  EXPECT_EQ(s.CurSel(floids::kCubeTabs), 2);
+  EXPECT_EQ(small.controlPage().history().Current(), 3);
+}
+
+TEST(FluorescenceControl, MovesLastPositionAndRefreshCodes) {
+  FluoRig rig(4);
+  CFLOsheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  CFLOcontrol& page = sheet.controlPage();
+  auto& v = page.view();
+  for (int tab : {1, 3, 1}) v.UserSelect(floids::kCubeTabs, tab);  // positions 2, 4, 2
+  EXPECT_EQ(rig.position, 2);
+  rig.Clear();
+  v.UserClick(floids::kLastPosition);
+  EXPECT_EQ(rig.position, 4);
+  EXPECT_EQ(rig.Calls({"FloSetPos", "KyrSetStandAckMode"}),
+            (std::vector<std::string>{"KyrSetStandAckMode 1", "FloSetPos 4", "KyrSetStandAckMode 1"}));
+
+  // Refresh: codes 1 and 4 read the position, 2 the shutter.
+  rig.Clear();
+  rig.position = 3;
+  sheet.OnFluoChanged(4);
+  EXPECT_EQ(v.CurSel(floids::kCubeTabs), 2);
+  EXPECT_TRUE(v.IsEnabled(floids::kLastPosition));
+  sheet.OnFluoChanged(4);
+  EXPECT_EQ(page.history().Current(), 3);
+  EXPECT_EQ(rig.kyr.CallCount("FloGetShutterPos"), 0);
+  rig.kyr.On("FloGetShutterPos").Returns(1);
+  sheet.OnFluoChanged(2);
+  EXPECT_EQ(v.CurSel(floids::kShutterTabs), 0);
+  sheet.OnFluoChanged(3);  // not a code of the 4-position page
+  EXPECT_EQ(rig.kyr.CallCount("FloGetShutterPos"), 1);
+
+  // A failed position read is never shown on this page.
+  rig.kyr.On("FloGetPos").Default(Failure(8, 3, 4).Returns(2));
+  const int before = rig.Reports();
+  sheet.OnFluoChanged(1);
+  EXPECT_EQ(rig.Reports(), before);
+}
+
+TEST(FluorescenceControl, LastPositionTogglesBetweenTheLastTwo) {
+  FluoRig rig(8);
+  rig.session.standType = 102;
+  CFLOsheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  auto& v = sheet.control8Page().view();
+  for (int tab : {1, 4, 1}) v.UserSelect(floids::kCubeTabs, tab);
+  EXPECT_EQ(rig.position, 2);
+  v.UserClick(floids::kLastPosition);
+  EXPECT_EQ(rig.position, 5);
+  EXPECT_EQ(v.CurSel(floids::kCubeTabs), 4);
+  v.UserClick(floids::kLastPosition);
+  EXPECT_EQ(rig.position, 2);
+  // Code 3 reads both; a failed shutter read is shown here.
+  rig.kyr.On("FloGetShutterPos").Default(Failure(8, 3, 5).Returns(0));
+  const int before = rig.Reports();
+  sheet.OnFluo8Changed(3);
+  EXPECT_EQ(rig.Reports(), before + 1);
+}
+
+TEST(FluorescenceControl, DetailsReadTheCubeOrCloseAtOnce) {
+  FluoRig rig(4);
+  rig.names = {{1, "AB1"}, {2, ""}};
+  rig.kyr.On("FloGetData").Handle([](const FakeCall& c) {
+    const std::string key = c.Arg("field");
+    if (key == "AliasName") return Result(1).Text("buf", "LONGALIASNAMEOFTWENTYFIVE");
+    if (key == "OrderName") return Result(1).Text("buf", "1234-567");
+    if (key == "DazzleProtection") return Result(1).Text("buf", "1");
+    return Result(1).Text("buf", "");
+  });
+  CFLOsheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  CFLOcontrol& page = sheet.controlPage();
+  int shown = 0;
+  page.runDetails = [&](CFilterCubeDataDlg& dlg) {
+    if (dlg.OnInitDialog()) ++shown;
+  };
+  page.view().UserSelect(floids::kCubeTabs, 0);
+  page.view().UserClick(floids::kDetails);
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(page.IsDetailsDialogOpen());
+
+  // Read directly: the full alias, "-" for empty texts, the dazzle text.
+  rig.session.selectedFilterCube = 0;
+  CFilterCubeDataDlg dlg(&rig.session, &rig.setupData);
+  ASSERT_EQ(dlg.LoadCubeData(), 1);
+  EXPECT_EQ(dlg.view().Text(floids::kName), "LONGALIASNAMEOFTWENTYFIVE  ( AB1 ) ");
+  EXPECT_EQ(dlg.view().Text(floids::kOrder), "1234-567");
+  EXPECT_EQ(dlg.view().Text(floids::kMirror), "-");
+  EXPECT_EQ(dlg.view().Text(floids::kDazzle), "Enabled");
+
+  // No cube selected, an index beyond the positions, an empty position.
+  for (int index : {-1, 4, 1}) {
+    SCOPED_TRACE(index);
+    rig.Clear();
+    rig.session.selectedFilterCube = index;
+    EXPECT_EQ(dlg.LoadCubeData(), 0);
+    EXPECT_EQ(rig.kyr.CallCount("FloGetData"), 0);
+  }
+}
+
+TEST(FluorescenceControl, HidingTheSheetEndsAnOpenDetailsDialog) {
+  FluoRig rig(4);
+  CFLOsheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  CFLOcontrol& page = sheet.controlPage();
+  page.view().UserClick(floids::kDetails);
+  ASSERT_TRUE(sheet.IsDetailsDialogOpen());
+  int ended = 0;
+  page.details()->onEnd = [&] { ++ended; };
+  sheet.EndDetailsDialog();
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(sheet.IsDetailsDialogOpen());
+  sheet.EndDetailsDialog();
+  EXPECT_EQ(ended, 1);
+}
+
+// ---- Setup pages ------------------------------------------------------------------------
+
+struct SetupTest : ::testing::Test {
+  SetupTest() : rig(4) {}
+  void Write(const std::string& cube, const std::vector<std::string>& entries) {
+    const std::string path = rig.setupData.fluorochromeListPath;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      plat::WritePrivateProfileString(cube.c_str(), ("E" + std::to_string(i + 1)).c_str(), entries[i].c_str(),
+                                      path.c_str());
+    plat::WritePrivateProfileString(cube.c_str(), "NoE", std::to_string(entries.size()).c_str(), path.c_str());
+  }
+  void Open() {
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    sheet.sheet().SetActivePage(&sheet.setupPage());
+  }
+  FluoRig rig;
+  CFLOsheet sheet;
+};
+
+TEST_F(SetupTest, RowsFromThePositionsAndEveryPositionWrittenOnLeaving) {
+  Write("AB1", {"FITC", "DAPI"});
+  Write("BP2", {"TRITC"});
+  rig.names = {{1, "AB1"}, {2, "BP2"}, {3, "XYZ"}, {4, ""}};
+  rig.descriptions = {{1, "FITC"}, {2, "TRITC"}};
+  Open();
+  auto& v = sheet.setupPage().view();
+  // A position's name missing from the cube list joins it when loaded.
+  EXPECT_EQ(Items(v, 1014), (std::vector<std::string>{"", "AB1", "AB1X", "BP2", "GFP1", "XYZ"}));
+  EXPECT_EQ(v.ItemText(1014, v.CurSel(1014)), "AB1");  // exact name sorts before AB1X
+  EXPECT_EQ(Items(v, 371), (std::vector<std::string>{"DAPI", "FITC"}));
+  EXPECT_EQ(v.ItemText(371, v.CurSel(371)), "FITC");
+  EXPECT_EQ(v.ItemText(1015, v.CurSel(1015)), "BP2");
+  EXPECT_EQ(v.ItemText(1016, v.CurSel(1016)), "XYZ");
+  EXPECT_EQ(v.CurSel(1017), 0);  // no name: the empty entry
+
+  // A new cube for row 2 empties its description.
+  v.UserSelect(1015, 2);
+  EXPECT_EQ(v.CurSel(365), -1);
+  rig.Clear();
+  sheet.sheet().SetActivePage(&sheet.controlPage());
+  EXPECT_EQ(rig.names[1], "AB1");
+  EXPECT_EQ(rig.names[2], "AB1X");
+  EXPECT_EQ(rig.descriptions[1], "FITC");
+  EXPECT_EQ(rig.descriptions[2], "");
+  EXPECT_EQ(rig.kyr.CallCount("FloSetPosDescription"), 4);
+}
+
+TEST_F(SetupTest, DescriptionsKeptAfterTheFluorochromeListChanged) {
+  Write("AB1", {"FITC", "DAPI"});
+  rig.names = {{1, "AB1"}, {2, "AB1"}};
+  rig.descriptions = {{1, "FITC"}, {2, "DAPI"}};
+  Open();
+  Write("AB1", {"FITC", "CY3"});
+  rig.setupData.fluorochromeListChanged = 1;
+  sheet.sheet().SetActivePage(&sheet.controlPage());
+  rig.descriptions = {{1, "FITC"}, {2, "DAPI"}};
+  sheet.sheet().SetActivePage(&sheet.setupPage());
+  auto& v = sheet.setupPage().view();
+  EXPECT_EQ(v.ItemText(371, v.CurSel(371)), "FITC");
+  EXPECT_EQ(v.CurSel(365), -1);
+  EXPECT_EQ(rig.setupData.fluorochromeListChanged, 0);
+}
+
+// ---- Filter cube list -------------------------------------------------------------------
+
+struct CubeListTest : ::testing::Test {
+  CubeListTest() : rig(8) {
+    rig.settings.expertMode = 1;
+    rig.kyr.On("FloSetUserDefinedData").Handle([this](const FakeCall& c) {
+      written.push_back(c.Arg("filter") + "/" + c.Arg("field") + "=" + c.Arg("value"));
+      return Result(1);
+    });
+  }
+  void Open() {
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    sheet.sheet().SetActivePage(&sheet.cubePage());
+  }
+  void Form(const std::string& alias, const std::vector<std::string>& texts) {
+    auto& v = sheet.cubePage().view();
+    v.UserEdit(floids::kAlias, alias);
+    for (std::size_t i = 0; i < texts.size(); ++i) v.UserEdit(floids::kCubeTexts[i], texts[i]);
+  }
+  FluoRig rig;
+  CFLOsheet sheet;
+  std::vector<std::string> written;
+};
+
+TEST_F(CubeListTest, SchemeZeroCreatesAUserCubeWithItsAlias) {
+  rig.kyr.On("FloGetAllOrviaNames").Default(Result(1).Text("buf", "UD1,UD2"));
+  rig.kyr.On("FloGetData").Default(Result(1).Text("buf", "-"));
+  Open();
+  auto& v = sheet.cubePage().view();
+  v.UserClick(floids::kCreate);
+  ASSERT_FALSE(sheet.cubePage().newCubeName().empty());
+  const std::string cube = sheet.cubePage().newCubeName();
+  EXPECT_EQ(v.Text(floids::kNewGroup), "New Filtercube  -  " + cube);
+  EXPECT_FALSE(v.IsEnabled(floids::kCreate));
+  Form("gfp ", {"   ", "", "470/40", "T495", "525/50"});
+  rig.Clear();
+  v.UserClick(floids::kAdd);
+  ASSERT_EQ(written.size(), 7u);
+  EXPECT_EQ(written[0], cube + "/AliasName=GFP");
+  EXPECT_EQ(written[1], cube + "/OrderName=");
+  EXPECT_EQ(written[2], cube + "/ExcitationRange=-");
+  EXPECT_EQ(written[6], cube + "/DazzleProtection=0");
+  EXPECT_EQ(rig.setupData.cubeListChanged, 1);
+  EXPECT_TRUE(v.IsEnabled(floids::kCreate));
+}
+
+TEST_F(CubeListTest, TextsUnfitForTheDataFilesAreRefused) {
+  rig.session.advancedFilterNaming = 1;
+  rig.setupData.cubeNames = {"AB1", "--", ""};
+  rig.setupData.aliasNames = {"", "", ""};
+  rig.setupData.cubeKinds = {kCubeMaker, kCubeMaker, kCubeEnd};
+  Open();
+  auto& v = sheet.cubePage().view();
+  v.UserClick(floids::kCreate);
+  EXPECT_EQ(sheet.cubePage().freeSlot(), 2);
+  EXPECT_EQ(sheet.cubePage().aliasLimit(), 3);
+  for (const auto& [alias, order] : std::vector<std::pair<std::string, std::string>>{
+           {"A,B", "x"}, {"A[", "x"}, {"AB", "1=2"}, {";AB", "x"}, {"AB", "a\tb"}}) {
+    SCOPED_TRACE(alias + order);
+    const int before = rig.Reports();
+    Form(alias, {order});
+    v.UserClick(floids::kAdd);
+    EXPECT_EQ(rig.Reports(), before + 1);
+  }
+  EXPECT_EQ(rig.kyr.CallCount("FloSetOrviaFilterNameAndType"), 0);
+  Form("cy5", {"ORD"});
+  v.UserClick(floids::kAdd);
+  ASSERT_EQ(rig.kyr.CallCount("FloSetOrviaFilterNameAndType"), 1);
+  const FakeCall call = rig.kyr.CallsTo("FloSetOrviaFilterNameAndType")[0];
+  EXPECT_EQ(call.Arg("name"), "CY5");
+  EXPECT_EQ(call.IntArg("index"), 2);
+}
+
+TEST_F(CubeListTest, SlotBeyondFortyAndDeletingInSchemeOne) {
+  rig.session.advancedFilterNaming = 1;
+  rig.setupData.cubeNames.assign(41, "MK");
+  rig.setupData.cubeNames.push_back("--");
+  rig.setupData.cubeNames.push_back("");
+  rig.setupData.aliasNames.assign(43, "");
+  rig.setupData.cubeKinds.assign(43, kCubeMaker);
+  Open();
+  auto& v = sheet.cubePage().view();
+  v.UserClick(floids::kCreate);
+  ASSERT_EQ(rig.Reports(), 1);
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Error - Create new filtercube");
+  EXPECT_TRUE(v.IsEnabled(floids::kCreate));
+}
+
+TEST_F(CubeListTest, DeletingAUserCubeEmptiesThePositionsHoldingIt) {
+  rig.names = {{2, "AB1"}, {7, "AB1"}, {3, "BP2"}};
+  rig.descriptions = {{2, "GFP"}, {7, "YFP"}, {3, "TR"}};
+  rig.kyr.On("FloGetAllOrviaNames").Default(Result(1).Text("buf", "AB1,-,--"));
+  Open();
+  auto& v = sheet.cubePage().view();
+  const int bp2 = v.FindStringExact(floids::kCubeList, -1, "BP2");
+  v.UserSelect(floids::kCubeList, bp2);
+  EXPECT_FALSE(v.IsEnabled(floids::kDelete));  // a maker's cube
+  v.UserSelect(floids::kCubeList, v.FindStringExact(floids::kCubeList, -1, "AB1"));
+  ASSERT_TRUE(v.IsEnabled(floids::kDelete));
+  v.UserClick(floids::kDelete);
+  EXPECT_EQ(rig.setupData.positionNames[1], "");
+  EXPECT_EQ(rig.setupData.positionNames[6], "");
+  EXPECT_EQ(rig.setupData.positionNames[2], "BP2");
+  EXPECT_EQ(rig.descriptions[2], "");
+  EXPECT_EQ(rig.descriptions[7], "");
+  EXPECT_EQ(rig.descriptions[3], "TR");
+  EXPECT_EQ(rig.setupData.cubeListChanged, 1);
+}
+
+// ---- Fluorochrome lists ------------------------------------------------------------------
+
+TEST(Fluorochromes, AddDeleteAndReadRoundTrip) {
+  FluoRig rig(4);
+  rig.settings.expertMode = 1;
+  const std::string path = rig.setupData.fluorochromeListPath;
+  CFLOsheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  CFLOextensions& page = sheet.fluorochromePage();
+  sheet.sheet().SetActivePage(&page);
+  auto& v = page.view();
+  v.UserEdit(floids::kAlias, "BFP");
+  v.UserClick(floids::kAdd);  // no cube chosen: only empties the edit
+  EXPECT_EQ(v.Text(floids::kAlias), "");
+  EXPECT_EQ(ReadFluorochromes(path, "AB1").size(), 0u);
+
+  v.UserSelect(floids::kCubeBox, v.FindStringExact(floids::kCubeBox, -1, "AB1"));
+  EXPECT_EQ(v.Text(floids::kCubeCaption), "Filtercube  AB1 :");
+  for (const char* t : {"TRITC", "DAPI", "FITC"}) {
+    v.UserEdit(floids::kAlias, t);
+    v.UserClick(floids::kAdd);
+  }
+  EXPECT_EQ(ReadFluorochromes(path, "AB1"), (std::vector<std::string>{"TRITC", "DAPI", "FITC"}));
+  EXPECT_EQ(Items(v, floids::kCubeList), (std::vector<std::string>{"DAPI", "FITC", "TRITC"}));
+  EXPECT_EQ(rig.setupData.fluorochromeListChanged, 1);
+
+  v.UserSelect(floids::kCubeList, 1);  // FITC
+  v.UserClick(floids::kDelete);
+  EXPECT_EQ(ReadFluorochromes(path, "AB1"), (std::vector<std::string>{"DAPI", "TRITC"}));
+  char e3[16] = "x";
+  plat::GetPrivateProfileString("AB1", "E3", "missing", e3, sizeof(e3), path.c_str());
+  EXPECT_STREQ(e3, "");
+
+  // A count above the keys present reads "-" for the missing ones.
+  plat::WritePrivateProfileString("BP2", "NoE", "2", path.c_str());
+  plat::WritePrivateProfileString("BP2", "E1", "CY3", path.c_str());
+  EXPECT_EQ(ReadFluorochromes(path, "BP2"), (std::vector<std::string>{"CY3", "-"}));
+  plat::WritePrivateProfileString("GFP1", "NoE", "x", path.c_str());
+  EXPECT_TRUE(ReadFluorochromes(path, "GFP1").empty());
+
+  // Switching away and back leaves no cube selected.
+  sheet.sheet().SetActivePage(&sheet.controlPage());
+  sheet.sheet().SetActivePage(&page);
+  EXPECT_EQ(v.CurSel(floids::kCubeBox), -1);
+}
+
+}  // namespace
+}  // namespace pelvoran

@@ -1,0 +1,208 @@
+// The tube optic and Information dialogs on the demo kit through the
+// program's main dialog and sheet factory, offscreen; screenshots in
+// build/screenshots.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QCoreApplication>
+#include <QTest>
+
+#include <cctype>
+
+#include "control_strings.h"
+#include "control_windows.h"
+#include "pelvoran_sheet_factory.h"
+#include "production_kyr_api.h"
+#include "qt_test_support.h"
+#include "recording_services.h"
+#include "shell_test_support.h"
+#include "stand_setup_data.h"
+#include "toolkit_resources.h"
+#include "tube_test_rig.h"
+#include "tube_windows.h"
+
+namespace {
+
+using namespace pelvoran;
+
+struct TubeWindowsTest : ::testing::Test {
+  void SetUp() override {
+    qzui::testing::EnsureApplication();
+    qzres::InitToolkitResources();
+    ASSERT_TRUE(kit.registered());
+    for (std::int32_t id = 100; id < 62000; ++id) {
+      std::string text = program.Text(id);
+      if (!text.empty()) recorded.strings.texts[id] = text;
+    }
+    window = std::make_unique<MainDialogWindow>(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
+                                                kit.env.dir().Path("micini.dat"));
+    ASSERT_EQ(window->model().OnInitDialog(), 1);
+    window->show();
+  }
+  void Click(qzui::ControlId id) { QTest::mouseClick(qzui::FindControl(window.get(), id), Qt::LeftButton); }
+
+  pelvoran::testing::DemoKitCopy kit{QZ_DEMO_KIT_DIR};
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  ControlStringTable program;
+  qzui::WindowRegistry windows;
+  CTest1App app{kyr, recorded.processes};
+  PelvoranSheetFactory sheets;
+  InvertedStand inverted{kyr};
+  std::unique_ptr<MainDialogWindow> window;
+};
+
+TEST_F(TubeWindowsTest, TubeOpticButtonOpensTheDialogAndMovesTheChanger) {
+  CTest1Dlg& model = window->model();
+  Click(mainids::kTubeOpticButton);
+  auto* optic = dynamic_cast<QtTubeOpticDlg*>(model.tubeOpticDialog());
+  ASSERT_NE(optic, nullptr);
+  ASSERT_TRUE(optic->window()->isVisible());
+  EXPECT_EQ(optic->window()->windowTitle(), "Tube optic");
+  ASSERT_GE(optic->magnifications().size(), 2u) << "the demo kit's magnification changer";
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(optic->window(), "Pelvoran.TubeOptic").isEmpty());
+
+  const int target = optic->selected() == 1 ? 0 : 1;
+  auto* button = qobject_cast<QRadioButton*>(qzui::FindControl(optic->window(), CTubeOpticDlg::kButtons[target]));
+  ASSERT_NE(button, nullptr);
+  button->click();
+  std::uint32_t err = 0;
+  EXPECT_EQ(kyr.TopGetCurrentPos(model.session().tubeOptic, &err), target + 1);
+  EXPECT_DOUBLE_EQ(model.setupData().topMagnification, optic->magnifications()[static_cast<std::size_t>(target)]);
+  ASSERT_EQ(recorded.messages.shown.size(), 0u) << recorded.messages.shown[0].text;
+  optic->window()->close();
+  EXPECT_FALSE(optic->IsVisible());
+}
+
+TEST_F(TubeWindowsTest, InformationButtonShowsTheExitRows) {
+  CTest1Dlg& model = window->model();
+  Click(mainids::kInformation);
+  auto* info = dynamic_cast<QtTubeInfoDlg*>(model.informationDialog());
+  ASSERT_NE(info, nullptr);
+  ASSERT_TRUE(info->window()->isVisible());
+  EXPECT_EQ(model.informationDlgShown, 1);
+  ASSERT_GE(info->list()->rowCount(), 1);
+  EXPECT_EQ(info->list()->rowCount(), static_cast<int>(info->rows().size()));
+  EXPECT_EQ(info->list()->item(0, 0)->text().toStdString(), "VIS_EXIT");
+  EXPECT_NE(info->list()->item(0, 1)->text().toStdString(), "");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(info->window(), "Pelvoran.Information").isEmpty());
+  ASSERT_EQ(recorded.messages.shown.size(), 0u) << recorded.messages.shown[0].text;
+  info->window()->close();
+  EXPECT_EQ(model.informationDlgShown, 0);
+}
+
+TEST_F(TubeWindowsTest, TubeButtonOpensTheSheetWithEveryPage) {
+  CTest1Dlg& model = window->model();
+  Click(mainids::kTubeButton);
+  auto* tube = dynamic_cast<QtTubeSheet*>(model.tubeSheet());
+  ASSERT_NE(tube, nullptr);
+  ASSERT_TRUE(tube->window()->isVisible());
+  EXPECT_EQ(model.tubeSheetShown, 1);
+  EXPECT_EQ(tube->window()->windowTitle().toStdString(), tube->sheet().Title());
+  tube->ShowExpertPages(true);
+  ASSERT_GE(tube->sheet().GetPageCount(), 3);
+  for (int i = 0; i < tube->sheet().GetPageCount(); ++i) {
+    ASSERT_TRUE(tube->sheet().SetActivePage(i));
+    ASSERT_NE(tube->PageWidget(tube->sheet().GetPage(i)), nullptr);
+    std::string name = tube->sheet().GetPageCaption(i);
+    for (char& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(tube->window(), QString::fromStdString("Pelvoran.TubeSheet." + name)).isEmpty());
+  }
+  // A switchable eyepiece tube on top brings its two exit pages.
+  tube->sheet().SetActivePage(&tube->gyvSetupPage());
+  auto* switchable = qobject_cast<QRadioButton*>(
+      qzui::FindControl(tube->PageWidget(&tube->gyvSetupPage()), tubeids::kTops[2]));
+  ASSERT_NE(switchable, nullptr);
+  switchable->click();
+  EXPECT_EQ(model.setupData().topKind, 2);
+  ASSERT_GE(tube->sheet().GetPageIndex(&tube->set1Page()), 0);
+  tube->sheet().SetActivePage(&tube->set1Page());
+  auto* tv = qobject_cast<QRadioButton*>(qzui::FindControl(tube->PageWidget(&tube->set1Page()), tubeids::kTvExit));
+  ASSERT_NE(tv, nullptr);
+  tv->click();
+  EXPECT_EQ(tube->set1Page().usage(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(tube->window(), "Pelvoran.TubeSheet.Setup_Top_exit").isEmpty());
+  tube->sheet().SetActivePage(&tube->gyvSetupPage());
+  EXPECT_EQ(model.setupData().exits[0].adapterType, "ConstAdapter");
+  ASSERT_EQ(recorded.messages.shown.size(), 0u) << recorded.messages.shown[0].text;
+  tube->window()->close();
+  EXPECT_EQ(model.tubeSheetShown, 0);
+}
+
+// The pages of the tubes with automatic functions (none on the demo kit):
+// a zoom tube on the fake microscope.
+TEST(TubeSheetOnTheFake, ZoomTubePages) {
+  qzui::testing::EnsureApplication();
+  pelvoran::testing::TubeRig rig;
+  rig.session.tubeCode = 1;
+  rig.session.standType = 20;
+  rig.kyr.On("TubGetZoomPos").Returns(160);
+  rig.kyr.On("TubGetBeamSplitterPos").Returns(1);
+  rig.kyr.On("TubGetPrismPos").Returns(2);
+  rig.kyr.On("TubGetDescription").Default(qz::testing::Result(nullptr).Text("buf", "WUK28 zoom tube"));
+  rig.setupData.constAdapterNames = {"     not defined     ", "Wide 0.5"};
+  rig.setupData.chipNames = {"     not defined     ", "CCD 2/3"};
+  for (auto& exit : rig.setupData.exits) exit.adapterType = "NoAdapter";
+  QtTubeSheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  sheet.Show();
+  ASSERT_TRUE(sheet.window()->isVisible());
+  EXPECT_EQ(sheet.window()->windowTitle(), "Tube - WUK28 zoom tube");
+  sheet.RefreshFromHardware();
+  auto* zoom = qobject_cast<QLabel*>(qzui::FindControl(sheet.PageWidget(&sheet.controlPage()), tubeids::kZoomText));
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_EQ(zoom->text(), "1.60");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Control").isEmpty());
+  sheet.sheet().SetActivePage(&sheet.visualPage());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Setup_Visual_Exit").isEmpty());
+  sheet.sheet().SetActivePage(&sheet.leftPage());
+  auto* page = sheet.PageWidget(&sheet.leftPage());
+  qobject_cast<QRadioButton*>(qzui::FindControl(page, tubeids::kTvExit))->click();
+  qobject_cast<QRadioButton*>(qzui::FindControl(page, tubeids::kVarioAdapter))->click();
+  auto* edit = qobject_cast<QLineEdit*>(qzui::FindControl(page, tubeids::kVarioEdit));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), "1.00");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Setup_Left_Exit").isEmpty());
+}
+
+// The motorised tube's main setup page and the photo-TV module page on the
+// fake microscope (the demo kit's tube has neither).
+TEST(TubeSheetOnTheFake, MotorisedTubePages) {
+  qzui::testing::EnsureApplication();
+  pelvoran::testing::TubeRig rig;
+  rig.ServeTubeData();
+  rig.session.tubeCode = 102;
+  rig.session.standType = 302;
+  rig.session.motorizedPortSwitcher = 1;
+  rig.kyr.On("TubGetPrismPos").Returns(1);
+  rig.setupData.exits[0].topType = "PhotoTVModule";
+  rig.setupData.exits[1].magnificationText = "10.0";
+  rig.setupData.chipNames = {"     not defined     ", "CCD 2/3"};
+  QtTubeSheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  sheet.Show();
+  ASSERT_NE(sheet.motSetupPage(), nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Motorised_Main_Setup").isEmpty());
+  ASSERT_TRUE(sheet.sheet().SetActivePage(&sheet.ptmPage()));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Setup_Photo_TV_Module").isEmpty());
+  EXPECT_EQ(rig.Reports(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The tube control page: zoom slider, prism and beam-splitter tabs.
+#include "main_dialog.h"
+#include "tube_sheet.h"
+
+namespace pelvoran {
+
+namespace {
+
+constexpr int kZoomTop = 250;  // slider position p shows the zoom 250 - p
+
+}  // namespace
+
+CATUBEcontrol::CATUBEcontrol() : TubePage(190, 190) {
+  using namespace tubeids;
+  view_.Declare(kZoomSlider, qzui::ControlKind::Trackbar);
+  view_.Declare(kZoomText, qzui::ControlKind::Static);
+  view_.Declare(kZoomGroup, qzui::ControlKind::Static);
+  view_.Declare(kPrismTabs, qzui::ControlKind::TabRow);
+  view_.Declare(kSplitterTabs, qzui::ControlKind::TabRow);
+  view_.Declare(kPrismGroup, qzui::ControlKind::Static);
+  view_.Declare(kSplitterGroup, qzui::ControlKind::Static);
+  view_.Declare(kHelp, qzui::ControlKind::PushButton);
+  view_.SetText(kZoomText, "1.0");
+  view_.SetText(kZoomGroup, "Zoom");
+  view_.SetText(kHelp, "Help");
+  view_.SetHandler([this](const qzui::Notification& n) {
+    if (n.id == kZoomSlider && n.code == qzui::NotifyCode::Scroll) return OnVScroll(n.scrollCode, n.position);
+    if (n.code == qzui::NotifyCode::SelectionChanged) {
+      if (n.id == kPrismTabs) return OnSelchangePrismTab();
+      if (n.id == kSplitterTabs) return OnSelchangeBeamSplitterTab();
+    }
+    if (n.id == kHelp && n.code == qzui::NotifyCode::Clicked) ShowHelp();
+  });
+}
+
+bool CATUBEcontrol::SecondGeneration() const {
+  const int stand = StandType();
+  return stand == 102 || stand == 112 || stand == 302;
+}
+
+std::string CATUBEcontrol::ZoomText(int value) {
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  if (value >= 100) return digits.substr(0, 1) + "." + digits.substr(1, 2);
+  return "0." + digits;
+}
+
+void CATUBEcontrol::OnInitDialog() {
+  using namespace tubeids;
+  view_.ResetContent(kPrismTabs);
+  for (int i = 0; i < 3; ++i) view_.AddString(kPrismTabs, "None");
+  view_.ResetContent(kSplitterTabs);
+  for (const char* t : {"Left", "Top", "Vis"}) view_.AddString(kSplitterTabs, t);
+  InitTabs();
+  view_.SetRange(kZoomSlider, 0, 160);
+  view_.SetLineSize(kZoomSlider, 1);
+  view_.SetPageSize(kZoomSlider, 10);
+  initialised_ = true;
+}
+
+void CATUBEcontrol::InitTabs() {
+  using namespace tubeids;
+  const int code = TubeCode();
+  view_.SetText(kPrismGroup, Text(code == 1 ? 1002 : 1005));
+  view_.SetText(kSplitterGroup, Text(391));
+  images_ = {{262, 271}, {272, 273}, {274, 275}};
+  if (code == 1) {
+    images_.push_back({276, 271});
+    images_.push_back({277, 273});
+  } else if (code == 2) {
+    images_.push_back({278, 279});
+    images_.push_back({278, 279});
+    images_.push_back({280, 281});
+  }
+  const auto item = [&](qzui::ControlId id, int index, const std::string& text, int image) {
+    view_.DeleteString(id, index);
+    view_.InsertString(id, index, text);
+    view_.SetItemImage(id, index, image);
+  };
+  if (code == 1) {
+    item(kPrismTabs, 0, Text(59165), 3);
+    item(kPrismTabs, 1, Text(59166), 4);
+  } else if (code == 2) {
+    item(kPrismTabs, 0, Text(387), 3);
+    item(kPrismTabs, 1, Text(383), 4);
+    item(kPrismTabs, 2, Text(1008), 5);
+  } else {
+    // No prism table for this tube: the items carry the group texts.
+    item(kPrismTabs, 0, Text(1005), -1);
+    item(kPrismTabs, 1, Text(391), -1);
+  }
+  if (code != 2) view_.DeleteString(kPrismTabs, 2);
+  item(kSplitterTabs, 0, Text(59168), 0);
+  item(kSplitterTabs, 1, Text(59174), 1);
+  item(kSplitterTabs, 2, Text(59169), 2);
+}
+
+void CATUBEcontrol::OnSetActive() {
+  scrolling_ = false;
+  CMicSession* s = session();
+  if (s == nullptr || SecondGeneration()) return;
+  std::uint32_t err = 0;
+  const int z = s->kyr().TubGetZoomPos(s->tube, &err);
+  s->ReportIfFailed(err);
+  zoom_ = z;
+  view_.SetText(tubeids::kZoomText, ZoomText(z));
+  view_.SetPos(tubeids::kZoomSlider, kZoomTop - z);
+  err = 0;
+  const int mode = s->kyr().TubGetHardwareMode(s->tube, &err);
+  s->ReportIfFailed(err);
+  if (mode == 0) {
+    splitter_ = prism1_ = prism2_ = 1;
+    view_.SetCurSel(tubeids::kSplitterTabs, 0);
+    view_.SetCurSel(tubeids::kPrismTabs, -1);
+  }
+}
+
+void CATUBEcontrol::OnVScroll(int code, int position) {
+  scrolling_ = true;
+  if (code >= 0 && code <= 5) {
+    const int p = code <= 3 ? view_.Pos(tubeids::kZoomSlider) : position;
+    const int value = kZoomTop - p;
+    SetZoom(value);
+    view_.SetText(tubeids::kZoomText, ZoomText(value));
+    zoom_ = value;
+  }
+  scrolling_ = false;
+}
+
+void CATUBEcontrol::SetZoom(int value) {
+  CMicSession* s = session();
+  if (s == nullptr || SecondGeneration()) return;
+  qz::KyrApi& kyr = s->kyr();
+  std::uint32_t err = 0;
+  const int mode = kyr.KyrGetStandAckMode(s->stand, &err);
+  s->ReportIfFailed(err);
+  if (mode != 1) {
+    err = 0;
+    kyr.KyrSetStandAckMode(s->stand, 1, &err);
+    s->ReportIfFailed(err);
+  }
+  err = 0;
+  kyr.TubSetZoomPos(s->tube, value, &err);
+  s->ReportIfFailed(err);
+  err = 0;
+  kyr.KyrSetStandAckMode(s->stand, mode, &err);
+  s->ReportIfFailed(err);
+  UpdateInformation();
+}
+
+void CATUBEcontrol::OnSelchangePrismTab() {
+  CMicSession* s = session();
+  const int item = view_.CurSel(tubeids::kPrismTabs);
+  if (s != nullptr) {
+    const auto set = [&](int prism, int position) {
+      std::uint32_t err = 0;
+      s->kyr().TubSetPrismPos(s->tube, prism, position, &err);
+      s->ReportIfFailed(err);
+    };
+    const int code = TubeCode();
+    if (code == 1 && item == 0) {
+      set(1, 2);
+      prism1_ = 2;
+    } else if (code == 1 && item == 1) {
+      set(1, 1);
+      prism1_ = 1;
+    } else if (code == 2 && (item == 0 || item == 1)) {
+      set(1, 1);
+      set(2, item + 1);
+      prism1_ = 1;
+      prism2_ = item + 1;
+    } else if (code == 2 && item == 2) {
+      set(1, 2);
+      prism1_ = 2;
+    }
+  }
+  savedPrism_ = item;
+}
+
+void CATUBEcontrol::OnSelchangeBeamSplitterTab() {
+  using namespace tubeids;
+  CMicSession* s = session();
+  const int item = view_.CurSel(kSplitterTabs);
+  if (s == nullptr) return;
+  std::uint32_t err = 0;
+  if (item == 0 || item == 1) {
+    if (savedPrism_ != -1) view_.SetCurSel(kPrismTabs, savedPrism_);
+    s->kyr().TubSetBeamSplitterPos(s->tube, item + 1, &err);
+    s->ReportIfFailed(err);
+    splitter_ = item + 1;
+    view_.Enable(kPrismTabs, true);
+    view_.SetCurSel(kPrismTabs, savedPrism_);
+  } else if (item == 2) {
+    s->kyr().TubSetBeamSplitterPos(s->tube, 3, &err);
+    s->ReportIfFailed(err);
+    splitter_ = 3;
+    savedPrism_ = view_.CurSel(kPrismTabs);
+    view_.SetCurSel(kPrismTabs, -1);
+    view_.Enable(kPrismTabs, false);  // no light reaches the prisms
+  }
+}
+
+bool CATUBEcontrol::RefreshFromHardware() {
+  using namespace tubeids;
+  if (!initialised_) return false;
+  CMicSession* s = session();
+  if (s == nullptr) return false;
+  qz::KyrApi& kyr = s->kyr();
+  bool changed = false;
+  std::uint32_t err = 0;
+  const int b = kyr.TubGetBeamSplitterPos(s->tube, &err);
+  s->ReportIfFailed(err);
+  if (b != splitter_) {
+    view_.SetCurSel(kSplitterTabs, b - 1);
+    splitter_ = b;
+    changed = true;
+  }
+  const int code = TubeCode();
+  err = 0;
+  int p1 = kyr.TubGetPrismPos(s->tube, 1, &err);
+  s->ReportIfFailed(err);
+  int p2 = prism2_;
+  if (code == 2) {
+    err = 0;
+    p2 = kyr.TubGetPrismPos(s->tube, 2, &err);
+    s->ReportIfFailed(err);
+  }
+  if (code == 1 && p1 != prism1_) {
+    if (p1 == 1) view_.SetCurSel(kPrismTabs, 1);
+    else if (p1 == 2) view_.SetCurSel(kPrismTabs, 0);
+    prism1_ = p1;
+    changed = true;
+  }
+  if (code == 2 && (p1 != prism1_ || p2 != prism2_)) {
+    err = 0;
+    p2 = kyr.TubGetPrismPos(s->tube, 2, &err);
+    s->ReportIfFailed(err);
+    if (p1 == 1 && p2 == 1) view_.SetCurSel(kPrismTabs, 0);
+    else if (p1 == 1 && p2 == 2) view_.SetCurSel(kPrismTabs, 1);
+    else if (p1 == 2) view_.SetCurSel(kPrismTabs, 2);
+    prism1_ = p1;
+    prism2_ = p2;
+    changed = true;
+  }
+  if (!scrolling_ && !SecondGeneration()) {
+    err = 0;
+    const int z = kyr.TubGetZoomPos(s->tube, &err);
+    s->ReportIfFailed(err);
+    if (z != zoom_) {
+      view_.SetPos(kZoomSlider, kZoomTop - z);
+      view_.SetText(kZoomText, ZoomText(z));
+      zoom_ = z;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace pelvoran
