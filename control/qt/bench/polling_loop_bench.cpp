@@ -16,6 +16,7 @@
 
 #include "control_strings.h"
 #include "control_windows.h"
+#include "pelvoran_sheet_factory.h"
 #include "production_kyr_api.h"
 #include "shell_test_support.h"
 #include "toolkit_resources.h"
@@ -72,7 +73,7 @@ void BM_PollingLoopWithEverySheetShown(benchmark::State& state) {
   qzui::Services ui = services.view();
   qzui::Services counted{ui.messages, ui.beeper, ui.help, ui.waitCursor, ui.processes, ui.clock, ui.strings, timers};
   pelvoran::CTest1App app(kyr, services.processes);
-  pelvoran::QtSheetFactory sheets;
+  pelvoran::PelvoranSheetFactory sheets;
   pelvoran::InvertedStand invertedStand(kyr);
   pelvoran::MainDialogWindow window(
       kyr, counted, services.windows, app, sheets,
