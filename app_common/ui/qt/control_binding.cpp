@@ -122,14 +122,15 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
       return;
     case Aspect::Text: {
       const QString text = QString::fromStdString(s.text);
+      // An unchanged text is not set again: each set repaints the widget.
       if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        b->setText(text);
+        if (b->text() != text) b->setText(text);
       } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
         if (e->text() != text) e->setText(text);
       } else if (auto* l = qobject_cast<QLabel*>(w)) {
-        l->setText(text);
+        if (l->text() != text) l->setText(text);
       } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-        g->setTitle(text);
+        if (g->title() != text) g->setTitle(text);
       } else if (auto* cb = qobject_cast<QComboBox*>(w); cb && cb->isEditable()) {
         if (cb->currentText() != text) cb->setEditText(text);
       }

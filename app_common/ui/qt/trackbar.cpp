@@ -66,10 +66,13 @@ void Trackbar::SetState(const ScrollState& s) {
   setValue(s.pos);
   setSingleStep(s.line);
   setPageStep(s.page);
-  setTickInterval(s.ticFreq);
-  selStart_ = s.selStart;
-  selEnd_ = s.selEnd;
-  update();
+  if (tickInterval() != s.ticFreq) setTickInterval(s.ticFreq);  // repaints even when unchanged
+  // The slider repaints itself for the rest; an unchanged state paints nothing.
+  if (selStart_ != s.selStart || selEnd_ != s.selEnd) {
+    selStart_ = s.selStart;
+    selEnd_ = s.selEnd;
+    update();
+  }
 }
 
 void Trackbar::SetTickSides(TickSides sides) {

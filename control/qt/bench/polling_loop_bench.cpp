@@ -91,6 +91,12 @@ void BM_PollingLoopWithEverySheetShown(benchmark::State& state) {
                              kInformation})
     model.view().UserClick(id);
 
+  // The sheets' first painting is not the polling loop: let it happen first.
+  {
+    QEventLoop settle;
+    QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+    settle.exec();
+  }
   const int seconds = BenchSeconds();
   double cpuPercent = 0.0;
   for (auto _ : state) {

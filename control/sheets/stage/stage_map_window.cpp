@@ -177,9 +177,11 @@ int CStageMapWnd::UpdatePosition() {
       changed = geometry_->AddTrackPoint(x_, y_);
     }
     if (changed) Invalidate();
+    // The figures are drawn again only when they change.
+    const bool digitsChanged = digitsX_ != x_ || digitsY_ != y_;
     digitsX_ = x_;
     digitsY_ = y_;
-    if (onDigits) onDigits();
+    if (digitsChanged && onDigits) onDigits();
     return 1;
   }
   if (mode_ == Mode::Joystick) {
@@ -254,6 +256,7 @@ void CStageMapWnd::AutofocusCheck() {
 }
 
 void CStageMapWnd::DrawDigits() {
+  const int oldX = digitsX_, oldY = digitsY_;
   if (mode_ == Mode::Joystick) {
     digitsX_ = x_;
     digitsY_ = y_;
@@ -261,7 +264,7 @@ void CStageMapWnd::DrawDigits() {
     digitsX_ = std::abs(lastOffset_.x);
     digitsY_ = std::abs(lastOffset_.y);
   }
-  if (onDigits) onDigits();
+  if ((digitsX_ != oldX || digitsY_ != oldY) && onDigits) onDigits();
 }
 
 void CStageMapWnd::DrawTrack() {

@@ -100,6 +100,10 @@ void QtTubeInfoDlg::Create() {
 
 void QtTubeInfoDlg::ShowList() {
   if (list_ == nullptr) return;
+  // The poll hands the list over every time: an unchanged list is not rebuilt.
+  if (shownColumns_ == columns() && shownRows_ == rows()) return;
+  shownColumns_ = columns();
+  shownRows_ = rows();
   list_->setColumnCount(static_cast<int>(columns().size()));
   QStringList titles;
   for (const std::string& c : columns()) titles << Q(c).trimmed();

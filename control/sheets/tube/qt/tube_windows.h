@@ -64,6 +64,8 @@ class QtTubeInfoDlg : public CTubeInfoDlg {
   void ShowList();
   std::unique_ptr<TubeDialogWindow> window_;
   QPointer<QTableWidget> list_;
+  std::vector<std::string> shownColumns_;  // what the table shows
+  std::vector<Row> shownRows_;
 };
 
 // A tab row shown as buttons in rows of `columns` (the toolkit's tab row
