@@ -27,6 +27,10 @@ QZ_EXPORT KyrDownloadHandle* QZAPI KyrDownloadOpen(std::uint32_t* err) {
     return nullptr;
   }
   handle->eventServer.marker = kKyrEvtServerMarker;
+  if (!LogicalConfigurationReadable(kTypeDownload, err)) {
+    delete handle;
+    return nullptr;
+  }
 
   char root[kPathSize] = {};
   char physName[kPathSize] = {};

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "kyr_handle.h"
+#include "paths.h"
 
 namespace kyr {
 
@@ -155,6 +156,24 @@ bool ApplyOverrides(const char* root, const char* logConfFile, const char* phyCo
   return ok;
 }
 
+bool LogicalConfigurationReadable(std::int32_t module, std::uint32_t* err) {
+  char logConfFile[kPathSize] = {};
+  GetOrviaLogConfFile(logConfFile, sizeof(logConfFile));
+  if (TestNoneString(logConfFile) != 0) {
+    Fail(err, module, kErrFileNotFound, "kyr.ini");
+    return false;
+  }
+  char root[kPathSize] = {};
+  GetOrviaRootDir(root, sizeof(root));
+  // Without a root the readers have no file at all: name the file alone.
+  const std::string path = TestNoneString(root) != 0 || std::string_view(root) == "0"
+                               ? std::string(logConfFile)
+                               : plat::JoinKitPath(root, logConfFile);
+  if (plat::FileReadable(path)) return true;
+  Fail(err, module, kErrFileNotFound, path.c_str());
+  return false;
+}
+
 KyrHandle* OpenLogicalMicroscope(const SlotTable& slotOps, std::uint32_t* err) {
   ClearFlag(err);
   auto* handle = new (std::nothrow) KyrHandle{};
@@ -172,11 +191,8 @@ KyrHandle* OpenLogicalMicroscope(const SlotTable& slotOps, std::uint32_t* err) {
   }
   handle->slotCount = kSlotCount;
 
-  char logConfFile[kPathSize] = {};
-  GetOrviaLogConfFile(logConfFile, sizeof(logConfFile));
-  if (TestNoneString(logConfFile) != 0) {
+  if (!LogicalConfigurationReadable(kTypeStand, err)) {
     delete handle;
-    Fail(err, kTypeStand, kErrFileNotFound, "kyr.ini");
     return nullptr;
   }
 

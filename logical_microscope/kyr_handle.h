@@ -51,6 +51,11 @@ namespace kyr {
 // (KyrOpn: kSlots).
 KyrHandle* OpenLogicalMicroscope(const SlotTable& slotOps, std::uint32_t* err);
 
+// The logical configuration file the registry names exists and reads as a
+// file (an empty one will do); else error 18 (module) naming "kyr.ini" when
+// no file is named, or the path looked for.
+bool LogicalConfigurationReadable(std::int32_t module, std::uint32_t* err);
+
 // Binds the stand server for the component of slotName and calls its
 // "Open" (type id 10). False on failure (error set, or "Open" gave 0).
 bool BindStandServer(KyrHandle& handle, const char* slotName, std::uint32_t* err);

@@ -572,7 +572,7 @@ TEST_F(StageTest, NamedCurveDataAndUnsafeNames) {
 // The demo kit's stage opens in demo mode with its calibration.
 TEST_F(StageTest, DemoKitStageOpensWithoutServer) {
   namespace fs = std::filesystem;
-  const fs::path demo = fs::path(__FILE__).parent_path().parent_path().parent_path() / "kit";
+  const fs::path demo = fs::path(QZ_SOURCE_DIR) / "kit";
   const std::string root = env.dir().Path("demo");
   fs::copy(demo, root, fs::copy_options::recursive);
   ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));

@@ -443,7 +443,7 @@ TEST_F(TubeTest, ExitsOfEachTubeType) {
 
 TEST_F(TubeTest, DemoKitTubeOpensWithoutServer) {
   namespace fs = std::filesystem;
-  const fs::path demo = fs::path(__FILE__).parent_path().parent_path().parent_path() / "kit";
+  const fs::path demo = fs::path(QZ_SOURCE_DIR) / "kit";
   const std::string root = env.dir().Path("demo");
   fs::copy(demo, root, fs::copy_options::recursive);
   ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
