@@ -54,6 +54,10 @@ struct KyrEvtObject {
   void Dispatch();
   std::unique_ptr<KyrEvtRecord> TakeOldest();
   void Deliver(KyrEvtRecord& record);
+
+  // A live handle from creation until the last share goes (a callback still
+  // running after close keeps it).
+  ~KyrEvtObject() { kyr::ReleaseHandle(this); }
 };
 
 std::int32_t KyrEvtObject::EnableEvent(std::int32_t id, std::int32_t on, std::int32_t noServer) {
@@ -123,6 +127,9 @@ namespace kyr {
 
 namespace {
 
+// The live-handle family of event objects (no component type id).
+constexpr std::int32_t kEventObjectFamily = -1;
+
 // Creates the event object and starts its dispatch thread; nullptr when a
 // resource cannot be had.
 std::shared_ptr<KyrEvtObject> CreateEventObject(KyrEvtServerOps* block) {
@@ -132,6 +139,7 @@ std::shared_ptr<KyrEvtObject> CreateEventObject(KyrEvtServerOps* block) {
   } catch (...) {
     return nullptr;
   }
+  RegisterHandle(object.get(), kEventObjectFamily);
   object->block = block;
   object->serverHandle = block->physEvtCreate(object.get(), block);
   try {
@@ -222,16 +230,14 @@ void CloseEventObject(KyrHandle& handle, std::uint32_t* err) {
 using namespace kyr;
 
 QZ_EXPORT KyrEvtObject* QZAPI KyrGetEventHandle(KyrHandle* handle, std::uint32_t* err) {
-  if (handle == nullptr) {
-    Fail(err, kTypeStand, kErrBadParameter);
-    return nullptr;
-  }
+  // A logical microscope or download handle; the flag is not cleared first.
+  if (!CheckMicroscopeHandle(handle, err)) return nullptr;
   return handle->events.get();
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrEvtSubscribe(KyrEvtObject* object, std::int32_t eventId, KyrEvtCallback callback,
                                              void* user, std::int32_t) {
-  if (object == nullptr) return -1;
+  if (!IsLiveHandle(object, kEventObjectFamily)) return -1;
   if (eventId >= 0) {
     std::lock_guard<std::recursive_mutex> lock(object->subscriberLock);
     object->subscribers[eventId].push_back(Subscriber{callback, user});
@@ -240,7 +246,7 @@ QZ_EXPORT std::int32_t QZAPI KyrEvtSubscribe(KyrEvtObject* object, std::int32_t 
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrEvtUnsubscribe(KyrEvtObject* object, std::int32_t eventId, std::int32_t) {
-  if (object == nullptr) return -1;
+  if (!IsLiveHandle(object, kEventObjectFamily)) return -1;
   const std::int32_t result = object->EnableEvent(eventId, 0, 1);
   std::vector<Subscriber> removed;
   {
@@ -255,7 +261,7 @@ QZ_EXPORT std::int32_t QZAPI KyrEvtUnsubscribe(KyrEvtObject* object, std::int32_
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrEvtSetEvent(KyrEvtObject* object, std::int32_t eventId, std::int32_t value) {
-  if (object == nullptr) return -1;
+  if (!IsLiveHandle(object, kEventObjectFamily)) return -1;
   return object->Post(eventId, value) ? 1 : 0;
 }
 
