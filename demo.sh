@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the kit, points the registry stand-in at the bundled demo kit, in
-# which every component runs without hardware, and starts the control
-# program Pelvoran on it (it needs a display).
+# Installs what the build needs (setup.sh), builds the kit, points the
+# registry stand-in at the bundled demo kit, in which every component runs
+# without hardware, and starts the control program Pelvoran on it (it needs
+# a display).
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
-cmake --build "$top/build"
+"$top/setup.sh" build
 
 reg="$top/build/bin/qzreg"
 sdk='SOFTWARE\Orvia Optics GmbH\Orvia QZ SDK'

@@ -1,6 +1,7 @@
 // Events: the stand server posts into the event object; its dispatch
 // thread calls the subscribers. A pending id is queued once; a new value
 // for it updates the queued record in place.
+#include <atomic>
 #include <cctype>
 #include <deque>
 #include <memory>
@@ -13,7 +14,8 @@
 
 namespace {
 
-constexpr std::uint32_t kStopWaitMs = 5000;
+// How long close waits for a callback that is still running (5 s).
+std::atomic<std::uint32_t> g_stopWaitMs{5000};
 
 struct Subscriber {
   KyrEvtCallback callback;
@@ -159,7 +161,7 @@ std::shared_ptr<KyrEvtObject> CreateEventObject(KyrEvtServerOps* block) {
 void DestroyEventObject(KyrEvtObject& object) {
   object.DetachServer();
   object.stop.Set();
-  if (!object.thread->Join(kStopWaitMs)) return;  // its share frees the object when it ends
+  if (!object.thread->Join(g_stopWaitMs.load())) return;  // its share frees the object when it ends
   std::lock_guard<std::recursive_mutex> subscribersLock(object.subscriberLock);
   object.subscribers.clear();
   std::lock_guard<std::mutex> queueLock(object.queueLock);
@@ -218,6 +220,8 @@ bool BindEventServer(KyrHandle& handle, std::uint32_t* err) {
   }
   return true;
 }
+
+std::uint32_t SetEventStopWait(std::uint32_t ms) { return g_stopWaitMs.exchange(ms); }
 
 void CloseEventObject(KyrHandle& handle, std::uint32_t* err) {
   if (handle.standBound != 1 || !handle.events) return;

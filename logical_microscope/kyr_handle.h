@@ -71,6 +71,10 @@ void ReleaseStandServer(KyrHandle& handle, std::uint32_t* err);
 // Event binding at open (after the stand server) and teardown at close.
 bool BindEventServer(KyrHandle& handle, std::uint32_t* err);
 void CloseEventObject(KyrHandle& handle, std::uint32_t* err);
+// How long closing the event object waits for a callback that is still
+// running before it goes on without it (5000 ms); returns the previous wait.
+// Tests shorten it.
+std::uint32_t SetEventStopWait(std::uint32_t ms);
 
 // Process flag: the transmitted-light component (slot 9) is open.
 void SetTransmittedLightOpen(bool open);

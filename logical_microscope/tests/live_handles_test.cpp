@@ -116,7 +116,9 @@ TEST_F(LiveHandlesTest, AHandleOfAnotherFamilyIsError17) {
     SCOPED_TRACE(c.slot);
     std::uint32_t flag = 0;
     c.call(components[c.slot], &flag);
-    if (flag != 0) EXPECT_NE(LastError().number, 17) << "its own handle passes the check";
+    if (flag != 0) {
+      EXPECT_NE(LastError().number, 17) << "its own handle passes the check";
+    }
     for (const auto& [slot, other] : components) {
       if (TypeIdOf(slot) == TypeIdOf(c.slot)) continue;
       SCOPED_TRACE(slot);
@@ -158,9 +160,11 @@ TEST_F(LiveHandlesTest, ClosedHandlesAreError17) {
 }
 
 TEST_F(LiveHandlesTest, GarbagePointersAreError17) {
-  auto freed = std::make_unique<char[]>(4096);
-  void* dangling = freed.get();
-  freed.reset();
+  char* block = new char[4096];
+  // Kept in a volatile word: the compiler is not to follow it past the delete.
+  volatile std::uintptr_t freedAddress = reinterpret_cast<std::uintptr_t>(block);
+  delete[] block;
+  void* dangling = reinterpret_cast<void*>(freedAddress);
   alignas(8) unsigned char filled[4096];
   std::memset(filled, 0xAB, sizeof(filled));
   void* const garbage[] = {
