@@ -26,7 +26,6 @@ else
 fi
 
 if ((${#missing[@]})); then
-  echo "setup.sh: installing ${missing[*]}"
   if [[ $(id -u) -eq 0 ]]; then
     as_root=()
   elif command -v sudo >/dev/null 2>&1; then
@@ -37,6 +36,7 @@ if ((${#missing[@]})); then
     echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
+  echo "setup.sh: installing ${missing[*]}"
   if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update ||
      ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; then
     echo "setup.sh: could not install ${missing[*]}; install them as root and run this again." >&2
