@@ -77,7 +77,10 @@ HRESULT CSRInfo::SetUserPasswd(VARIANT* pUserPasswd, VARIANT* pOldUserPasswd, VA
     CObjectInfoItem* newest = record_.At(0);
     if (newest == nullptr) throw CLError("CSRInfo::SetUserPasswd() : failed!", kResultFailed);
     if (!newest->PasswordMatches(oldPassword)) throw CLError("Wrong password!", kResultWrongPassword);
-    newest->passwordDigest = PasswordDigest(password);
+    // Every item takes the new digest: loading and restoring check the
+    // oldest item, so the new password has to open the file.
+    const std::string digest = PasswordDigest(password);
+    for (const std::unique_ptr<CObjectInfoItem>& item : record_.items) item->passwordDigest = digest;
   });
 }
 

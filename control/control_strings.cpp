@@ -88,7 +88,10 @@ const std::map<std::int32_t, std::string>& EnglishTexts() {
 std::string ControlStringTable::Text(std::int32_t id) const {
   const auto& texts = EnglishTexts();
   auto it = texts.find(id);
-  return it == texts.end() ? std::string() : it->second;
+  if (it != texts.end()) return it->second;
+  const auto& motion = MotionSheetTexts();
+  auto m = motion.find(id);
+  return m == motion.end() ? std::string() : m->second;
 }
 
 }  // namespace pelvoran

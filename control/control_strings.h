@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "error_titles.h"
@@ -87,6 +88,9 @@ inline constexpr std::int32_t kMicroscopeLine = 59256;
 inline constexpr std::int32_t kProgressTitle = 59262;
 inline constexpr std::int32_t kFluorescenceKeys = 59263;
 }  // namespace text
+
+// The texts of the focus and nosepiece sheets (motion_sheet_strings.cpp).
+const std::map<std::int32_t, std::string>& MotionSheetTexts();
 
 // The English table; an unknown id gives an empty text.
 class ControlStringTable : public qzui::StringTable {

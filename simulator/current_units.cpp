@@ -32,10 +32,104 @@ class CurrentUnit : public Unit {
   void AddIdentity(std::string_view name, std::string_view description) {
     const std::string nameText = Text("Name", name);
     const std::string descriptionText = Text("Description", description);
-    const std::string version = Text("Version", "V1.0");
     Add(1, CommandKind::kQuery, [descriptionText](const WireCommand&) { return Reply::Data(" " + descriptionText); });
     Add(2, CommandKind::kQuery,
-        [nameText, version](const WireCommand&) { return Reply::Data(" " + nameText + " " + version); });
+        [this, nameText](const WireCommand&) { return Reply::Data(" " + nameText + " " + Version()); });
+    AddFirmware();
+  }
+
+  // The profile's version until a download was accepted, then the version
+  // text of the firmware the module took.
+  std::string Version(std::string_view profileDefault = "V1.0") const {
+    if (const ModuleFirmware* firmware = device_.firmware().Find(number())) {
+      if (firmware->version) return *firmware->version;
+    }
+    return Text("Version", profileDefault);
+  }
+
+  // The firmware download: 008 ready test, 009 "<bank> <flag>" bank
+  // selection (flag 1 erases the bank and takes the lines that follow, 0
+  // selects the checksum or checks the bank), 010 "<record line>", 011
+  // accept (" 1" when banks and checksum arrived), 018 defaults, 099 ticket.
+  void AddFirmware() {
+    Add(8, CommandKind::kQuery, [this](const WireCommand&) { return Reply::Data(Firmware().ready ? " 0" : " 1"); });
+    Add(9, CommandKind::kSet, [this](const WireCommand& command) {
+      ModuleFirmware& firmware = Firmware();
+      const auto values = IntArgs(command, 2);
+      if (!values || !InRange((*values)[0], 0, firmware.banks - 1) || !InRange((*values)[1], 0, 1)) return Illegal();
+      const std::int64_t bank = (*values)[0];
+      const bool writing = (*values)[1] == 1;
+      if (writing && firmware.locked) return Reply::Error(LineError::kExecution);
+      firmware.bank = bank;
+      firmware.writing = writing;
+      if (writing) {
+        firmware.written[bank].clear();
+        firmware.erased.insert(bank);
+      } else {
+        firmware.ready = true;
+      }
+      return Reply::Ack();
+    });
+    Add(10, CommandKind::kSet, [this](const WireCommand& command) {
+      ModuleFirmware& firmware = Firmware();
+      if (command.args.size() != 1 || !IsValidRecordLine(command.args[0])) return Illegal();
+      if (firmware.bank < 0) return Reply::Error(LineError::kExecution);
+      if (firmware.writing) {
+        firmware.written[firmware.bank].push_back(command.args[0]);
+      } else {
+        firmware.checksum.push_back(command.args[0]);
+      }
+      if (++firmware.records == firmware.hangAfter) device_.SetSilent(true);
+      return Reply::Ack();
+    });
+    Add(11, CommandKind::kQuery, [this](const WireCommand&) {
+      ModuleFirmware& firmware = Firmware();
+      std::vector<std::string> lines;
+      for (const auto& [bank, written] : firmware.written) lines.insert(lines.end(), written.begin(), written.end());
+      firmware.bank = -1;
+      if (lines.empty() || firmware.checksum.empty()) return Reply::Data(" 0");
+      ++firmware.accepted;
+      if (std::optional<std::string> version = FirmwareVersionIn(lines)) firmware.version = *version;
+      firmware.checksum.clear();
+      if (Unit* unit = device_.FindUnit(number())) unit->ResetSettings();  // the new firmware starts afresh
+      // A master that ran its loader starts its new firmware.
+      if (number() == device_.profile().master) device_.SetLoaderMode(false);
+      return Reply::Data(" 1");
+    });
+    Add(18, CommandKind::kAction, [this](const WireCommand&) {
+      ++Firmware().defaults;
+      return Reply::Ack();
+    });
+    Add(99, CommandKind::kAction, [this](const WireCommand&) {
+      ++Firmware().tickets;
+      return Reply::Ack();
+    });
+  }
+  ModuleFirmware& Firmware() { return device_.firmware().Module(number(), keys()); }
+
+  // "<item>": the stand's identity items 0 to 6 (type, order number,
+  // serial number and the rest), as the master and its loader answer them.
+  void AddIdentityItems(int number) {
+    Add(number, CommandKind::kQuery, [this](const WireCommand& command) {
+      const std::optional<std::int64_t> item = OneIntArg(command);
+      if (!item || !InRange(*item, 0, 6)) return Illegal();
+      return Reply::Data(" " + Text("Item" + std::to_string(*item), DefaultItem(static_cast<int>(*item))));
+    });
+  }
+  std::string DefaultItem(int item) const {
+    const std::string name = device_.profile().stand.Text("Name", "STAND");
+    switch (item) {
+      case 1:
+        return "TYPE " + name;
+      case 2:
+        return name + "/STAND";
+      case 3:
+        return "ORDER BZ:NONE";
+      case 5:
+        return "SERIAL-" + name;
+      default:
+        return "NONE";
+    }
   }
 
   // 003: one "0" or "1" per report bit.
@@ -793,9 +887,9 @@ class Stand : public CurrentUnit {
       for (const UnitProfile& unit : device.profile().units) units += Field(unit.number);
     }
     Add(1, CommandKind::kQuery, [identity, units](const WireCommand&) { return Reply::Data(" " + identity + units); });
-    const std::string version = Text("Version", "V1.0");
     Add(2, CommandKind::kQuery,
-        [identity, version](const WireCommand&) { return Reply::Data(" " + identity + " " + version); });
+        [this, identity](const WireCommand&) { return Reply::Data(" " + identity + " " + Version()); });
+    AddFirmware();
     AddManual(false);
     Add(20, CommandKind::kAction, [](const WireCommand&) { return Reply::Ack(); });
     Add(21, CommandKind::kAction, [this](const WireCommand&) {
@@ -805,33 +899,13 @@ class Stand : public CurrentUnit {
       return Reply::Ack();
     });
     AddBaudSwitch(22);
-    Add(24, CommandKind::kQuery, [this](const WireCommand& command) {
-      const std::optional<std::int64_t> item = OneIntArg(command);
-      if (!item || !InRange(*item, 0, 6)) return Illegal();
-      return Reply::Data(" " + Text("Item" + std::to_string(*item), DefaultItem(static_cast<int>(*item))));
-    });
-  }
-
- private:
-  std::string DefaultItem(int item) const {
-    const std::string name = device_.profile().stand.Text("Name", "STAND");
-    switch (item) {
-      case 1:
-        return "TYPE " + name;
-      case 2:
-        return name + "/STAND";
-      case 3:
-        return "ORDER BZ:NONE";
-      case 5:
-        return "SERIAL-" + name;
-      default:
-        return "NONE";
-    }
+    AddIdentityItems(24);
   }
 };
 
-// The loader of a current stand: it knows only itself, its version and the
-// baud switch (the firmware download adds its bank and record commands).
+// The loader of a current stand: it knows only itself, its version, the
+// baud switch, the stand's identity items and the master's firmware
+// download.
 class Loader : public CurrentUnit {
  public:
   Loader(Device& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
@@ -839,6 +913,8 @@ class Loader : public CurrentUnit {
     Add(1, CommandKind::kQuery, [](const WireCommand&) { return Reply::Data(" BIOS MASTER"); });
     Add(2, CommandKind::kQuery, [version](const WireCommand&) { return Reply::Data(" BIOS " + version); });
     AddBaudSwitch(22);
+    AddIdentityItems(24);
+    AddFirmware();
   }
 };
 
@@ -869,6 +945,7 @@ std::unique_ptr<Unit> CreateLoaderUnit(Device& device) {
   UnitProfile profile;
   profile.number = device.profile().master;
   profile.model = "loader";
+  profile.keys = device.profile().SectionKeys(profile.number);
   return std::make_unique<Loader>(device, profile);
 }
 

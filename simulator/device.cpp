@@ -35,6 +35,7 @@ void Device::Receive(std::string_view bytes, std::uint32_t lineBaud) {
 }
 
 void Device::HandleByte(char byte) {
+  if (silent_) return;
   if (byteMode_) {
     const auto handler = byteMode_;
     if (!handler(byte)) byteMode_ = nullptr;

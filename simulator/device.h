@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "firmware.h"
 #include "profile.h"
 #include "sim_clock.h"
 #include "unit.h"
@@ -58,6 +59,11 @@ class Device {
   // commands are answered.
   void SetLoaderMode(bool on) { loader_ = on; }
   bool loaderMode() const { return loader_; }
+  // A silent device takes no input (a stand that hangs).
+  void SetSilent(bool on) { silent_ = on; }
+  bool silent() const { return silent_; }
+  FirmwareStore& firmware() { return firmware_; }
+  const FirmwareStore& firmware() const { return firmware_; }
 
   Unit* FindUnit(int number) const;
   // A change at the device (by hand): false for an unknown unit or quantity.
@@ -102,6 +108,8 @@ class Device {
   std::uint32_t baud_;
   std::optional<std::uint32_t> pendingBaud_;
   bool loader_ = false;
+  bool silent_ = false;
+  FirmwareStore firmware_;
   std::string line_;
   bool overflow_ = false;
   std::function<bool(char)> byteMode_;

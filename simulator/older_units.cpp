@@ -286,7 +286,8 @@ class OlderStand : public OlderUnit {
     AddStandCommands();
     AddChangeWords();
     AddRecords();
-    if (Int("FilterNames", 1) != 0) AddFilterNames();
+    hasFilterNames_ = Int("FilterNames", 1) != 0;
+    if (hasFilterNames_) AddFilterNames();
   }
 
   void Observe(Unit& source, std::string_view key, Origin origin) override {
@@ -427,15 +428,17 @@ class OlderStand : public OlderUnit {
     for (int p = 1; p <= 4; ++p) records_["66" + std::to_string(p)] = {Text("Prism" + std::to_string(p), "0")};
   }
 
-  // Values a record holds: 9 integers, one digit 0/1, or one integer.
-  static bool ValidRecord(const std::string& key, const std::vector<std::string>& values) {
+  // Values a record holds: 9 integers, one digit 0/1, or one integer. A
+  // filter cube holds an index of the designations (0-26), or of the
+  // stand's own filter names (0-39) on a stand that has them.
+  bool ValidRecord(const std::string& key, const std::vector<std::string>& values) const {
     const bool objective = key.rfind("63", 0) == 0;
     if (values.size() != (objective ? 9u : 1u)) return false;
     for (const std::string& value : values) {
       if (!ParseInt(value)) return false;
     }
     if (key == "500" || key == "501") return values[0] == "0" || values[0] == "1";
-    if (key.rfind("67", 0) == 0) return InRange(*ParseInt(values[0]), 0, 26);
+    if (key.rfind("67", 0) == 0) return InRange(*ParseInt(values[0]), 0, hasFilterNames_ ? 39 : 26);
     return true;
   }
 
@@ -494,6 +497,7 @@ class OlderStand : public OlderUnit {
   std::string fluo8Mask_ = std::string(10, '0');
   std::map<std::string, std::vector<std::string>> records_;
   std::array<std::pair<std::string, char>, 40> filterNames_;
+  bool hasFilterNames_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -273,4 +273,21 @@ void Simulator::SetLoaderMode(bool on) {
   device_.SetLoaderMode(on);
 }
 
+bool Simulator::loaderMode() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return device_.loaderMode();
+}
+
+void Simulator::SetSilent(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  device_.SetSilent(on);
+}
+
+std::optional<ModuleFirmware> Simulator::Firmware(int unit) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const ModuleFirmware* module = device_.firmware().Find(unit);
+  if (module == nullptr) return std::nullopt;
+  return *module;
+}
+
 }  // namespace qzsim

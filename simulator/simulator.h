@@ -68,6 +68,12 @@ class Simulator {
   std::uint32_t deviceBaud() const;
   std::uint32_t lineBaud() const { return pty_->LineBaud(); }
   void SetLoaderMode(bool on);
+  bool loaderMode() const;
+  // A silent device takes no input until it is made to answer again.
+  void SetSilent(bool on);
+  // What the firmware download did to a module; nullopt before its first
+  // download command.
+  std::optional<ModuleFirmware> Firmware(int unit) const;
 
  private:
   struct Write {

@@ -74,7 +74,14 @@ void Unit::Add(int number, CommandKind kind, std::function<Reply(const WireComma
   commands_[number] = CommandSpec{number, kind, std::move(run), busy};
 }
 
-void Unit::Define(std::string key, std::int64_t value) { values_[std::move(key)] = value; }
+void Unit::Define(std::string key, std::int64_t value) {
+  initial_[key] = value;
+  values_[std::move(key)] = value;
+}
+
+void Unit::ResetSettings() {
+  for (const auto& [key, value] : initial_) Put(key, value, Origin::kCommand);
+}
 
 Axis& Unit::AddAxis(std::string key, std::int64_t pos, std::int64_t min, std::int64_t max) {
   auto axis = std::make_unique<Axis>();

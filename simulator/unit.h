@@ -82,6 +82,9 @@ class Unit {
   // a change of that origin.
   void Put(std::string_view key, std::int64_t value, Origin origin);
   std::vector<std::string> QuantityNames() const;
+  // Every quantity (not the axes) back to the value the unit started with,
+  // as new firmware does.
+  void ResetSettings();
 
   // A change anywhere on the device (this unit's own ones included).
   virtual void Observe(Unit& source, std::string_view key, Origin origin);
@@ -128,6 +131,7 @@ class Unit {
   int ackGroup_ = 0;
   std::map<int, CommandSpec> commands_;
   std::map<std::string, std::int64_t, std::less<>> values_;
+  std::map<std::string, std::int64_t, std::less<>> initial_;
   std::vector<std::unique_ptr<Axis>> axes_;
   std::vector<Binding> bindings_;
   std::uint32_t mask_ = 0;

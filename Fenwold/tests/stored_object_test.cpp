@@ -508,6 +508,34 @@ TEST_F(StoredObject, InfoRecordMethods) {
   EXPECT_EQ(text.AsText(), "");
 }
 
+// A changed password is the password of the whole record: the file saved
+// after the change opens with the new password only, also when its oldest
+// item had another one.
+TEST_F(StoredObject, ChangedPasswordOpensTheSavedFile) {
+  const std::string two = File("two.qzs", InfoPart({MakeItem({{&Item::digest, kPwDigest}}),
+                                                    MakeItem({{&Item::digest, kSecretDigest}})}));
+  ASSERT_EQ(LoadFile(two, "secret"), 0);
+  ComPtr<ISRInfo> info = Info();
+  ASSERT_TRUE(info);
+  Variant newPassword{std::string_view("fresh")};
+  Variant oldPassword{std::string_view("pw")};
+  Variant error;
+  ASSERT_EQ(info->SetUserPasswd(newPassword.get(), oldPassword.get(), error.get()), 0);
+  ASSERT_EQ(SaveFile(two), 0);
+
+  object_ = NewObject();
+  EXPECT_EQ(LoadFile(two, "secret"), kResultWrongPassword);
+  EXPECT_EQ(LoadFile(two, "pw"), kResultWrongPassword);
+  EXPECT_EQ(LoadFile(two, "fresh"), 0);
+  info = Info();
+  ASSERT_TRUE(info);
+  for (std::int32_t i : {0, 1}) {
+    Variant index(i);
+    Variant password{std::string_view("fresh")};
+    EXPECT_EQ(info->VerifyPasswd(index.get(), password.get(), error.get()), 0) << "item " << i;
+  }
+}
+
 TEST_F(StoredObject, MicroscopePartWithoutStandObject) {
   ComPtr<ISRMic> mic;
   ASSERT_EQ(mic.CreateInstance(SRMic::kClsid), S_OK);

@@ -12,6 +12,14 @@
 
 #include "kyr_event_server.h"
 #include "message_callback.h"
+#include "qzh2_fluomod.h"
+#include "qzh2_focus.h"
+#include "qzh2_icturret.h"
+#include "qzh2_lamp.h"
+#include "qzh2_stage.h"
+#include "qzh2_trdiamod.h"
+#include "qzh2_tube.h"
+#include "qzh2_turret.h"
 #include "server_contract.h"
 
 // ---- open, close, stand functions
@@ -54,3 +62,17 @@ extern "C" QZ_SERVER_EXPORT std::int32_t Qzh2EvtSetupPhysChannel(KyrEvtServerOps
 // port: 1, or -1 for no port of this server.
 using Qzh2ChannelCommandFn = std::int32_t (*)(void* port, const char* commandLine);
 using Qzh2ChannelSetHandlerFn = std::int32_t (*)(void* port, void* user, qzh2::MessageCallback callback);
+
+// The event channel of an event object ("PhysEvtCreate", "PhysEvtEnableEvent",
+// "PhysEvtClose"). Create fills the block (Qzh2EvtSetupPhysChannel) and
+// registers Qzh2EvtProcessEventData with the port; nullptr without a valid
+// block. Enable: 1 when the unit's report mask changed and the stand took
+// it, 0 otherwise; Close switches every non-zero mask off. Both give -1 for
+// a NULL handle and -7001 for one that is no open channel.
+extern "C" QZ_SERVER_EXPORT qz::server::events::PhysEvtCreate Qzh2EvtCreate;
+extern "C" QZ_SERVER_EXPORT qz::server::events::PhysEvtEnableEvent Qzh2EvtEnableEvent;
+extern "C" QZ_SERVER_EXPORT qz::server::events::PhysEvtClose Qzh2EvtClose;
+// One "$" line (without its CR) from the reader thread: 1 handled, -2 a line
+// its handler cannot use, -1 an unknown or malformed message, -7001 no open
+// channel.
+extern "C" QZ_SERVER_EXPORT std::int32_t Qzh2EvtProcessEventData(void* channel, const char* line, std::int32_t length);

@@ -33,6 +33,17 @@ bool Tell(std::string_view code, const char* params, const qzlink::Caller& calle
   return Server().link.Send(code, params, nullptr, caller) >= 0;
 }
 
+std::string Parameter(std::int32_t value) { return " " + std::to_string(value); }
+
+bool TellNumber(std::string_view code, std::int32_t value, const qzlink::Caller& caller) {
+  return Tell(code, Parameter(value).c_str(), caller);
+}
+
+std::int32_t NotImplemented(const qzlink::Caller& caller, std::int32_t result) {
+  caller.Fail(qz::kClassConfig, qz::kErrNotImplemented);
+  return result;
+}
+
 std::optional<std::int32_t> RequiredNumber(std::string_view reply, const qzlink::Caller& caller) {
   const std::optional<std::int32_t> number = qzlink::LeadingNumber(reply);
   if (!number) caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(reply).c_str());

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "change_cache.h"
+#include "stage_calibration.h"
 #include "qzh2_port.h"
 #include "stand_link.h"
 #include "stand_type.h"
@@ -35,6 +36,7 @@ struct ServerState {
   std::array<bool, kListedUnits.size()> unitPresent{};
   ChangeCache cache;
   std::array<FilterName, kFilterNames> filterNames{};  // index 1 ... 40 at 0 ... 39
+  qzcal::StageCalibration stageCalibration;
 };
 
 // The state of this loaded library.
@@ -47,6 +49,14 @@ bool UnitPresent(const ServerState& server, std::int32_t unit);
 bool Ask(std::string_view code, const char* params, std::string* reply, const qzlink::Caller& caller);
 // Sends one command without a reply; false with the error set.
 bool Tell(std::string_view code, const char* params, const qzlink::Caller& caller);
+// One decimal parameter preceded by a blank (" -5").
+std::string Parameter(std::int32_t value);
+// Sends one command with one decimal parameter; false with the error set.
+bool TellNumber(std::string_view code, std::int32_t value, const qzlink::Caller& caller);
+// The result of a plain send: 1 sent, -1 failed.
+inline std::int32_t SendResult(bool sent) { return sent ? 1 : -1; }
+// Error 3/28 ("Function not implemented."); the result given.
+std::int32_t NotImplemented(const qzlink::Caller& caller, std::int32_t result);
 // The decimal number behind the reply's leading blank; a reply without one
 // is error 1/523 with the reply's data.
 std::optional<std::int32_t> RequiredNumber(std::string_view reply, const qzlink::Caller& caller);

@@ -4,6 +4,7 @@
 
 #include "control_strings.h"
 #include "control_windows.h"
+#include "pelvoran_sheet_factory.h"
 #include "production_kyr_api.h"
 #include "toolkit_resources.h"
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   pelvoran::ControlStringTable strings;
   qzui::QtServices services(strings);
   pelvoran::CTest1App app(kyr, services.processes);
-  pelvoran::QtSheetFactory sheets;
+  pelvoran::PelvoranSheetFactory sheets;
   pelvoran::InvertedStand invertedStand(kyr);
   return app.InitInstance([&] {
     pelvoran::MainDialogWindow dialog(kyr, services.view(), services.windows, app, sheets,

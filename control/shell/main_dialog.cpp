@@ -432,7 +432,8 @@ void CTest1Dlg::OnMainSetup() {
   mainSetup_.window().Show();
 }
 
-void CTest1Dlg::OnHelp() { ui_.help.ShowContext(app_.helpFilePath(), kMainDialogHelpContext); }
+void CTest1Dlg::OnHelp() { ShowHelp(kMainDialogHelpContext); }
+void CTest1Dlg::ShowHelp(std::int32_t context) { ui_.help.ShowContext(app_.helpFilePath(), context); }
 
 bool CTest1Dlg::OnSysCommand(int command) {
   if ((command & 0xFFF0) != kAboutCommand) return false;

@@ -146,6 +146,8 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void OnInformation();
   void OnMainSetup();
   void OnHelp();
+  // The application's help at a page's context.
+  void ShowHelp(std::int32_t context);
 
   // Services for the sheets and pages.
   void SuspendPolling();
@@ -171,6 +173,8 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void ShowStageDipSwitchWarning() override;
 
   bool closing() const { return closing_; }
+  // The help file the sheets' Help buttons open.
+  const std::string& helpFile() const { return app_.helpFilePath(); }
   qzui::ControlView& view() { return view_; }
   CStartupProgressDlg& progress() { return progress_; }
   CMICINIdata& userSettings() { return settings_; }

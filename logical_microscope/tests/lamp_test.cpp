@@ -48,7 +48,7 @@ TEST_F(LampTest, DemoOpenReadsTheUnitsTable) {
   EXPECT_EQ(qz::ValuePairSecond(cal), 1);
   EXPECT_EQ(SharedControl(), 0) << "the process's first emulated lamp starts at 0";
   EXPECT_EQ(LmpGetBrightness(lamp, &err), 0);
-  EXPECT_STREQ(LmpGetAllUnits(lamp, buf, sizeof(buf), &err), "Control Voltage Percent");
+  EXPECT_STREQ(LmpGetAllUnits(lamp, buf, sizeof(buf), &err), "Control Voltage Percent Volts Intensity");
   EXPECT_STREQ(LmpGetDescription(lamp, buf, sizeof(buf), &err), "Halogen lamp 12 V 100 W");
   Close(lamp);
 }

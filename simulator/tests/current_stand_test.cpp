@@ -210,7 +210,8 @@ TEST(CurrentStandTest, LoaderAnswersOnlyTheProbeAndItsOwnCommands) {
   EXPECT_EQ(stand.Send("70001"), "70001 BIOS MASTER\r");
   EXPECT_EQ(stand.Send("70002"), "70002 BIOS V0.9\r");
   EXPECT_EQ(stand.Send("71023"), "");
-  EXPECT_EQ(stand.Send("70024 1"), "");
+  EXPECT_EQ(stand.Send("70024 5"), "70024 SERIAL-QZKEV2\r") << "the stand's identity items";
+  EXPECT_EQ(stand.Send("70027 500000"), "");
   EXPECT_EQ(stand.Send("70022 192 0"), "70022\r");
   EXPECT_EQ(stand.device().baud(), 19200u);
   stand.device().SetLoaderMode(false);

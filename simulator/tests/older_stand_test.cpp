@@ -113,7 +113,8 @@ TEST(OlderStandTest, SettingsRecordsAndFilterNames) {
                          {"50038501 2", "50138\r"},
                          {"50037671", "50037671 1\r"},
                          {"50038671 26", "50038\r"},
-                         {"50038671 27", "50138\r"},
+                         {"50038671 39", "50038\r"},  // an index of the stand's own names
+                         {"50038671 40", "50138\r"},
                          {"50037662", "50037662 0\r"},
                          {"500411", "500411  B0\r"},
                          {"5004211  A1", "50042\r"},
@@ -132,6 +133,8 @@ TEST(OlderStandTest, SettingsRecordsAndFilterNames) {
   EXPECT_EQ(kev.Send("64011"), "640110001\r");
   DeviceHarness oska("oska");
   EXPECT_EQ(oska.Send("500411"), "50941\r");  // no filter names on this stand
+  EXPECT_EQ(oska.Send("50038671 27"), "50138\r") << "only the 27 designations";
+  EXPECT_EQ(oska.Send("50038671 26"), "50038\r");
 }
 
 TEST(OlderStandTest, EightPositionFluorescenceReportsThroughItsOwnWord) {

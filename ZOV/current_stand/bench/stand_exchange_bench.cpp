@@ -2,14 +2,20 @@
 // logical microscope and Qzh2 (KyrByPass of "71023" on a demo kit whose
 // stand runs on the simulator), once with plain write and read on the
 // simulator's pseudo-terminal. Both in one run; the first time over the
-// second is the cost of the whole stack. BM_InterleavedFocusRead does the
+// second is the cost of the whole stack. BM_EventLatency measures the time
+// from the simulator's "$" line to the subscriber's callback (median and
+// 99th percentile). BM_InterleavedFocusRead does the
 // two exchanges in turn, each on its own simulator, so that both see the
 // same load of the machine, and reports the ratio of their medians and of
 // their fastest tenths.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -54,12 +60,14 @@ void BM_RawFocusRead(benchmark::State& state) {
 // microscope.
 class KitOnSimulator {
  public:
-  explicit KitOnSimulator(const qzsim::Simulator& simulator)
+  // events: switches the kit's events on.
+  explicit KitOnSimulator(const qzsim::Simulator& simulator, bool events = false)
       : root_(env_.dir().Path("kit")), com1_("QZ_COMPORT_1", simulator.slavePath().c_str()) {
     if (!qzh2test::CopyDemoKitOnCom1(QZ_SOURCE_DIR "/kit", root_) ||
         !qztest::TempKit::SetRegistry(root_.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE")) {
       return;
     }
+    if (events && !SwitchEventsOn()) return;
     std::uint32_t err = 0;
     handle_ = KyrOpn(&err);
   }
@@ -70,6 +78,19 @@ class KitOnSimulator {
   KyrHandle* handle() const { return handle_; }
 
  private:
+  // The switch is in the data file of the first configured component.
+  bool SwitchEventsOn() const {
+    const std::string path = root_ + "/mic/lamp1_kev2.dat";
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    std::string content = text.str();
+    const std::size_t at = content.find("Enabled=No");
+    if (at == std::string::npos) return false;
+    content.replace(at, 10, "Enabled=Yes");
+    std::ofstream(path, std::ios::trunc) << content;
+    return true;
+  }
+
   qztest::TestEnv env_;
   std::string root_;
   qztest::ScopedEnv com1_;
@@ -138,8 +159,56 @@ void BM_InterleavedFocusRead(benchmark::State& state) {
   state.counters["ratio_p10"] = rawFast > 0 ? Quantile(kyr, 0.1) / rawFast : 0;
 }
 
+// The latest focus position event and when it arrived.
+struct LatestEvent {
+  std::atomic<std::int32_t> value{-1};
+  std::atomic<std::int64_t> at{0};  // steady clock, nanoseconds
+
+  static std::int32_t Receive(std::int32_t, KyrEvtRecord* record, void* user) {
+    auto* self = static_cast<LatestEvent*>(user);
+    std::int32_t value = 0;
+    KyrEvtGetData(record, &value);
+    self->at = std::chrono::steady_clock::now().time_since_epoch().count();
+    self->value = value;
+    return 1;
+  }
+};
+
+void BM_EventLatency(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const auto simulator = StartStand(state);
+  if (!simulator) return;
+  const KitOnSimulator kit(*simulator, true);
+  std::uint32_t err = 0;
+  KyrEvtObject* events = kit.handle() != nullptr ? KyrGetEventHandle(kit.handle(), &err) : nullptr;
+  LatestEvent latest;
+  if (events == nullptr || KyrEvtSubscribe(events, 1, &LatestEvent::Receive, &latest, 0) != 1) {
+    state.SkipWithError("no events");
+    return;
+  }
+  std::vector<double> latencies;
+  std::int32_t value = 0;
+  for (auto _ : state) {
+    ++value;
+    const std::int64_t start = Clock::now().time_since_epoch().count();
+    simulator->EmitRaw("$71023 " + std::to_string(value) + "\r");
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    while (latest.value.load() != value) {
+      if (Clock::now() > deadline) {
+        state.SkipWithError("event lost");
+        return;
+      }
+      std::this_thread::yield();
+    }
+    latencies.push_back(static_cast<double>(latest.at.load() - start) / 1000.0);
+  }
+  state.counters["median_us"] = Quantile(latencies, 0.5);
+  state.counters["p99_us"] = Quantile(latencies, 0.99);
+}
+
 }  // namespace
 
+BENCHMARK(BM_EventLatency)->UseRealTime();
 BENCHMARK(BM_RawFocusRead)->UseRealTime();
 BENCHMARK(BM_KyrFocusRead)->UseRealTime();
 BENCHMARK(BM_InterleavedFocusRead)->UseRealTime();

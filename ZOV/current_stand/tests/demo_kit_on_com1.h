@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -28,6 +29,25 @@ inline bool CopyDemoKitOnCom1(const std::string& demoKit, const std::string& roo
     return true;
   };
   return edit("kyr.ini", "Tube=TUBE COM1 0", "Tube=TUBE COM1 1");
+}
+
+// Switches the demo kit's components (copied to root) to hardware mode:
+// the mode token of each entry "<component>=<name> COM1 0" becomes 1.
+inline bool SwitchDemoComponentsToHardware(const std::string& root, std::initializer_list<const char*> components) {
+  const std::string path = root + "/kyr.ini";
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string content = text.str();
+  for (const char* component : components) {
+    const std::size_t entry = content.find("\n" + std::string(component) + "=");
+    const std::size_t end = entry == std::string::npos ? entry : content.find('\n', entry + 1);
+    const std::size_t mode = end == std::string::npos ? end : content.rfind(" 0", end);
+    if (mode == std::string::npos || mode < entry) return false;
+    content.replace(mode, 2, " 1");
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  return true;
 }
 
 }  // namespace qzh2test

@@ -21,24 +21,15 @@ using qzh2test::StandOptions;
 const std::string kKitMap = std::string(QZ_SOURCE_DIR) + "/kit/mic/qzh2.api";
 const std::string kLibrary = std::string(QZ_BIN_DIR) + "/Qzh2.so";
 
-bool TagOf(const qz::server::Family& family, const std::string& tag) {
-  for (const qz::server::Tag& t : family.tags) {
-    if (tag == t.name) return true;
-  }
-  return false;
-}
-
-TEST(Qzh2Conformance, TheDemoKitMapBindsTheStandAndDownloadFunctions) {
-  const std::vector<qz::conformance::ServedFamily> families = {qz::conformance::Serves(qz::server::kStand),
-                                                              qz::conformance::Serves(qz::server::kDownload)};
-  // Faults of entries of other families belong to their servers' exports.
-  std::vector<std::string> faults;
-  for (const std::string& fault : qz::conformance::ServerFaults(kKitMap, kLibrary, families)) {
-    const std::string prefix = "entry ";
-    const std::string tag = fault.rfind(prefix, 0) == 0 ? fault.substr(prefix.size(), fault.find(' ', prefix.size()) - prefix.size()) : "";
-    if (tag.empty() || TagOf(qz::server::kStand, tag) || TagOf(qz::server::kDownload, tag)) faults.push_back(fault);
-  }
-  EXPECT_TRUE(faults.empty()) << faults.front();
+TEST(Qzh2Conformance, TheDemoKitMapBindsEveryFamily) {
+  using namespace qz::server;
+  namespace conf = qz::conformance;
+  conf::ExpectConformingServer(kKitMap, kLibrary,
+                               {conf::Serves(kStand), conf::Serves(kDownload), conf::Serves(kEvents),
+                                conf::Serves(kLamp), conf::Serves(kFocus), conf::Serves(kTurret),
+                                conf::Serves(kIcTurret), conf::Serves(kStage), conf::Serves(kTubeOptic),
+                                conf::Serves(kTube, tube::kMotorizedTube | tube::kSecondPrism),
+                                conf::Serves(kFluorescence), conf::Serves(kTransmittedLight)});
 }
 
 // The demo kit with its tube (no automatic functions) in hardware mode: the
@@ -137,6 +128,76 @@ TEST_F(DemoKitOnSmallStandTest, AStandWithoutTheUnitFailsTheOpen) {
   EXPECT_EQ(err, 1u);
   EXPECT_EQ(LastError(), "10/2/800 No hardware present for component Tube.");
   EXPECT_NE(SimulatedStand::ReadFile(stand.root() + "/mic/tube_kev2.dat").find("CID=-1"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo kit with focus, nosepiece, stage and fluorescence in hardware
+// mode beside the tube: each component is bound to Qzh2 and driven
+// through the logical microscope.
+class DemoKitComponentsOnSimulatorTest : public DemoKitOnSimulatorTest {
+ protected:
+  void SetUp() override {
+    DemoKitOnSimulatorTest::SetUp();
+    ASSERT_TRUE(qzh2test::SwitchDemoComponentsToHardware(stand.root(), {"Focus", "Turret", "Stage", "Fluomod"}));
+  }
+  template <typename Handle>
+  Handle* Component(KyrHandle* h, const char* name) {
+    return static_cast<Handle*>(KyrGetComponentHandle(h, name, &err));
+  }
+  std::vector<std::string> Sent() {
+    std::vector<std::string> lines = stand.HostLines();
+    stand.sim().ClearTranscript();
+    return lines;
+  }
+};
+
+TEST_F(DemoKitComponentsOnSimulatorTest, FocusNosepieceStageAndCubeThroughTheLogicalMicroscope) {
+  KyrHandle* h = KyrOpn(&err);
+  ASSERT_NE(h, nullptr) << LastError();
+  auto* zdr = Component<ZdrHandle>(h, "Focus");
+  auto* tur = Component<TurHandle>(h, "Turret");
+  auto* stg = Component<StgHandle>(h, "Stage");
+  auto* flo = Component<FloHandle>(h, "Fluomod");
+  ASSERT_TRUE(zdr != nullptr && tur != nullptr && stg != nullptr && flo != nullptr) << LastError();
+  Sent();
+
+  EXPECT_EQ(ZdrSetPos(zdr, 250000, 2, &err), 250000) << LastError();
+  EXPECT_EQ(stand.sim().Value(71, "pos"), 250000);
+  EXPECT_EQ(ZdrGetPos(zdr, 2, &err), 250000);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"71022 250000", "71023"}));
+
+  EXPECT_EQ(TurSetPos(tur, 3, &err), 1) << LastError();
+  EXPECT_EQ(stand.sim().Value(76, "pos"), 3);
+  EXPECT_EQ(TurGetPos(tur, &err), 3);
+  std::vector<std::string> lines = Sent();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "76022 3");
+
+  StgSetPos(stg, 1000, 2000, &err);
+  EXPECT_EQ(err, 0u) << LastError();
+  lines = Sent();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 6), "72022 ");
+  EXPECT_EQ(lines[1].substr(0, 6), "73022 ");
+  EXPECT_EQ("72022 " + std::to_string(*stand.sim().Value(72, "pos")), lines[0]);
+  EXPECT_EQ("73022 " + std::to_string(*stand.sim().Value(73, "pos")), lines[1]);
+
+  EXPECT_EQ(FloSetPos(flo, 2, &err), 2) << LastError();
+  EXPECT_EQ(stand.sim().Value(78, "fb"), 2);
+  EXPECT_EQ(FloGetPos(flo, &err), 2);
+  char name[16] = {};
+  EXPECT_EQ(FloGetPosName(flo, 2, 2, name, sizeof name, &err), 1) << LastError();
+  EXPECT_STREQ(name, "FB");
+  lines = Sent();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "78022 2");
+  EXPECT_EQ(lines.back(), "78030 2");
+  EXPECT_EQ(err, 0u) << LastError();
+  KyrClo(h, &err);
+  EXPECT_EQ(err, 0u) << LastError();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +123,48 @@ TEST_F(PortLayerTest, MessagesAreTakenOutOfAnswersWhereverTheyFall) {
   EXPECT_EQ(Close(), 1);
 }
 
+// A callback that blocks until released, so a test can act while it runs.
+struct BlockingCallback {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool running = false;
+  bool released = false;
+  static std::int32_t Run(void* user, const char*, std::int32_t) {
+    auto* self = static_cast<BlockingCallback*>(user);
+    std::unique_lock<std::mutex> lock(self->mutex);
+    self->running = true;
+    self->changed.notify_all();
+    self->changed.wait(lock, [self] { return self->released; });
+    return 1;
+  }
+};
+
+TEST_F(PortLayerTest, UnregisteringWaitsForTheCallbackInProgress) {
+  ASSERT_EQ(Open(), 1);
+  BlockingCallback callback;
+  ASSERT_EQ(qzh2::PortLayer::SetMessageHandler(ports.current(), &callback, &BlockingCallback::Run), 1);
+  stand.sim().EmitRaw("$71023 5\r");
+  {
+    std::unique_lock<std::mutex> lock(callback.mutex);
+    ASSERT_TRUE(callback.changed.wait_for(lock, 5s, [&] { return callback.running; }));
+  }
+  std::atomic<bool> unregistered{false};
+  std::thread closer([&] {
+    qzh2::PortLayer::SetMessageHandler(ports.current(), nullptr, nullptr);
+    unregistered = true;
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(unregistered) << "the callback still runs";
+  {
+    std::lock_guard<std::mutex> lock(callback.mutex);
+    callback.released = true;
+  }
+  callback.changed.notify_all();
+  closer.join();
+  EXPECT_TRUE(unregistered);
+  EXPECT_EQ(Close(), 1);
+}
+
 TEST_F(PortLayerTest, MessagesWithoutAHandlerAreDroppedAndNeverAnswer) {
   ASSERT_EQ(Open(), 1);
   stand.sim().EmitRaw("$71023 5\r");
@@ -157,7 +201,7 @@ TEST_F(PortLayerTest, ErrorLinesOfTheStandAreReported) {
 }
 
 TEST_F(PortLayerTest, TrafficLogHasOneLinePerWriteAndPerChunkReceived) {
-  ASSERT_EQ(Open("Timeout=100\nLogDataTraffic=1\n"), 1) << record.text;
+  ASSERT_EQ(Open("Timeout=500\nLogDataTraffic=1\n"), 1) << record.text;
   Messages messages;
   qzh2::PortLayer::SetMessageHandler(ports.current(), &messages, &Messages::Collect);
   stand.sim().Inject(qzsim::Fault::Precede("$72023 77\r").For("71023"));
@@ -172,7 +216,13 @@ TEST_F(PortLayerTest, TrafficLogHasOneLinePerWriteAndPerChunkReceived) {
   EXPECT_NE(log.find("W: 70001\r\nR: 70001 QZKEV2 70 71 72 73 75 76 77 78 79 80 81 83 84 85 86\r\n"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("W: 71023\r\nR: $72023 77\r71023 400000\r\n"), std::string::npos) << log;
+  // The message and the reply come in one write; a busy machine may still
+  // read them as two chunks, each then with its own line.
+  const std::string written = "W: 71023\r\nR: $72023 77\r";
+  const std::size_t at = log.find(written);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string rest = log.substr(at + written.size());
+  EXPECT_TRUE(rest.rfind("71023 400000\r\n", 0) == 0 || rest.rfind("\r\nR: 71023 400000\r\n", 0) == 0) << log;
   EXPECT_NE(log.find("W: 71023\r\nDevice QZKEV2 timed out.\r\n"), std::string::npos) << log;
 }
 

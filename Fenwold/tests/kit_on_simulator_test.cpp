@@ -1,0 +1,131 @@
+// Fenwold.so as its clients use it, on the demo kit whose stand runs on the
+// simulated current stand (QZ_KYR with Qzh2.so on a pseudo-terminal): the
+// configuration and the stand saved to a file, both changed, restored from
+// the file, and the kit's files and the stand as they were saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "demo_kit_on_com1.h"
+#include "fenwold_client.h"
+#include "qz_kyr.h"
+#include "sim_stand.h"
+
+namespace {
+
+using namespace fenwold_client;
+
+// The saved-state bytes from the configuration part on: the info part
+// before it carries the date and time of the save.
+std::string PartsAfterInfo(const std::string& bytes) {
+  const std::size_t at = bytes.find(kSdkTag);
+  return at == std::string::npos ? std::string() : bytes.substr(at);
+}
+
+class KitOnSimulator : public ::testing::Test {
+ protected:
+  KitOnSimulator() : stand_("qzkev2", Options()) {}
+
+  static qzh2test::StandOptions Options() {
+    qzh2test::StandOptions options;
+    options.motionScale = 0.0;
+    return options;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(stand_.running());
+    std::filesystem::remove_all(stand_.root());
+    ASSERT_TRUE(qzh2test::CopyDemoKitOnCom1(std::string(QZ_SOURCE_DIR) + "/kit", stand_.root()));
+    ASSERT_NE(lib_.module, nullptr) << plat::LastLoadError();
+    ASSERT_EQ(lib_.registerServer(), S_OK);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_EQ(manager_.CreateInstance(SRManager::kClsid), S_OK);
+  }
+  void TearDown() override {
+    manager_ = nullptr;
+    CoUninitialize();
+  }
+
+  ComPtr<ISRObject> NewObject() {
+    Variant error;
+    ComPtr<ISRObject> object;
+    EXPECT_EQ(manager_->GetSRObject(object.put(), error.get()), 0);
+    return object;
+  }
+  static Variant HandleOf(KyrDownloadHandle* handle) {
+    Variant v;
+    if (handle != nullptr) {
+      v.get()->vt = VT_I8;
+      v.get()->llVal = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(handle));
+    }
+    return v;
+  }
+  // The whole system ("@MICANDSDK") saved to a file; the file's bytes.
+  std::string SaveSystem(const std::string& name, KyrDownloadHandle* handle = nullptr) {
+    ComPtr<ISRObject> object = NewObject();
+    Variant h = HandleOf(handle);
+    Variant system{std::string_view("@MICANDSDK")};
+    Variant error;
+    EXPECT_EQ(object->LoadFromSystem(h.get(), system.get(), error.get()), 0) << Code(error);
+    const std::string path = stand_.root() + "/" + name;
+    Variant file{std::string_view(path)};
+    EXPECT_EQ(object->SaveToFile(file.get(), error.get()), 0);
+    return ReadFile(path);
+  }
+  std::int32_t RestoreSystem(const std::string& name, KyrDownloadHandle* handle = nullptr) {
+    ComPtr<ISRObject> object = NewObject();
+    const std::string path = stand_.root() + "/" + name;
+    Variant file{std::string_view(path)};
+    Variant none{std::string_view("")};
+    Variant error;
+    EXPECT_EQ(object->LoadFromFile(file.get(), none.get(), error.get()), 0);
+    Variant h = HandleOf(handle);
+    return object->SaveToSystem(h.get(), none.get(), error.get());
+  }
+  std::string KitFile(const std::string& name) const { return ReadFile(stand_.root() + "/" + name); }
+
+  qzh2test::SimulatedStand stand_;
+  Library lib_;
+  ComPtr<ISRManager> manager_;
+};
+
+TEST_F(KitOnSimulator, ConfigurationAndStandComeBackAsSaved) {
+  ASSERT_TRUE(stand_.sim().SetValue(71, "upper", 550000));
+  const std::string logical = KitFile("kyr.ini");
+  const std::string fluorochromes = KitFile("mic/fluochr.dat");
+  const std::string saved = SaveSystem("lab.QZS");
+  ASSERT_FALSE(PartsAfterInfo(saved).empty());
+  EXPECT_NE(saved.find("QZKEV2"), std::string::npos);
+
+  // The stand changed through the logical microscope and at the stand; the
+  // configuration files edited.
+  std::uint32_t err = 0;
+  KyrDownloadHandle* download = KyrDownloadOpen(&err);
+  ASSERT_NE(download, nullptr);
+  char answer[512] = {};
+  for (const auto& [code, params] : std::vector<std::pair<const char*, const char*>>{
+           {"71027", " 500000"}, {"72026", " 1000"}, {"73030", " 9"}, {"76032", " 1 2 5 77"}, {"76032", " 1 4 3 I"},
+           {"76025", " 1"}, {"78029", " 2 7"}, {"86020", " 1"}, {"86024", " 2 99"}})
+    EXPECT_EQ(KyrByPass(download, code, params, answer, &err), 1) << code << params;
+  KyrDownloadClose(download, &err);
+  EXPECT_EQ(err, 0u);
+  ASSERT_TRUE(stand_.sim().SetValue(77, "intensity", 17));
+  WriteFile(stand_.root() + "/kyr.ini", logical + "\r\n; edited\r\n");
+  WriteFile(stand_.root() + "/mic/fluochr.dat", "nothing");
+  ASSERT_NE(PartsAfterInfo(SaveSystem("changed.QZS")), PartsAfterInfo(saved));
+
+  // Restored through a download handle the client opened.
+  download = KyrDownloadOpen(&err);
+  ASSERT_NE(download, nullptr);
+  EXPECT_EQ(RestoreSystem("lab.QZS", download), 0);
+  KyrDownloadClose(download, &err);
+  EXPECT_EQ(err, 0u);
+
+  EXPECT_EQ(KitFile("kyr.ini"), logical);
+  EXPECT_EQ(KitFile("mic/fluochr.dat"), fluorochromes);
+  EXPECT_EQ(stand_.sim().Value(71, "upper"), 550000);
+  EXPECT_EQ(stand_.sim().Value(86, "switch1"), 0);
+  EXPECT_EQ(PartsAfterInfo(SaveSystem("again.QZS")), PartsAfterInfo(saved));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The background test whether a stand can be reached: under the save lock
+// it opens a download handle of the logical microscope and closes it at
+// once; the availability flag follows. Probes repeat every 5000 ms while a
+// stand answers and every 500 ms while none does.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "kyr_api.h"
+
+namespace fenwoldui {
+
+class AvailabilityPoller {
+ public:
+  static constexpr std::uint32_t kAvailableWaitMs = 5000;
+  static constexpr std::uint32_t kUnavailableWaitMs = 500;
+
+  AvailabilityPoller(qz::KyrApi& kyr, std::mutex& saveLock, std::atomic<int>& available)
+      : kyr_(kyr), saveLock_(saveLock), available_(available) {}
+  ~AvailabilityPoller() { Stop(); }
+  AvailabilityPoller(const AvailabilityPoller&) = delete;
+  AvailabilityPoller& operator=(const AvailabilityPoller&) = delete;
+
+  void Start();
+  // Tells the thread to end, wakes it from its wait and joins it. A probe in
+  // progress finishes first.
+  void Stop();
+  bool running() const { return thread_.joinable(); }
+
+  // One probe; the wait that follows it.
+  std::uint32_t ProbeOnce();
+
+ private:
+  void Run();
+
+  qz::KyrApi& kyr_;
+  std::mutex& saveLock_;
+  std::atomic<int>& available_;
+  std::mutex stopLock_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace fenwoldui

@@ -1,0 +1,437 @@
+#include "fenwold_list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "fenwoldui_error.h"
+#include "fenwoldui_strings.h"
+#include "paths.h"
+
+namespace fenwoldui {
+
+namespace com = plat::com;
+namespace fs = std::filesystem;
+using com::ComPtr;
+using com::Variant;
+using fenwold::ISRInfo;
+using fenwold::ISRMic;
+using fenwold::ISRObject;
+
+const std::array<ColumnSpec, kColumnCount> kColumns{{{kIdsColumnSystem, "ID_System", 40},
+                                                     {kIdsColumnType, "ID_Type", 40},
+                                                     {kIdsColumnVersion, "ID_Version", 40},
+                                                     {kIdsColumnHostName, "ID_HostName", 80},
+                                                     {kIdsColumnUser, "ID_UserName", 80},
+                                                     {kIdsColumnPassword, "ID_Passwd", 80},
+                                                     {kIdsColumnFileName, "ID_FileName", 50},
+                                                     {kIdsColumnDate, "ID_Date", 50},
+                                                     {kIdsColumnTime, "ID_Time", 50},
+                                                     {kIdsColumnComment, "ID_Comment", 100},
+                                                     {kIdsColumnStatus, "ID_Status", 150}}};
+
+namespace {
+
+constexpr std::int32_t kNewestItem = 0;
+constexpr std::int32_t kNoDownloadHandle = 0;
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Folder and name of a path, split at its last separator of either kind.
+std::size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
+
+std::string FileTitle(const std::string& path) {
+  const std::size_t separator = LastSeparator(path);
+  std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+// A folder in a form two spellings of the same folder share.
+std::string ComparableFolder(std::string folder) {
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  return Upper(folder);
+}
+
+bool KitFileExists(const std::string& kitPath) {
+  const std::string mapped = plat::MapPath(kitPath);
+  std::error_code ignored;
+  return !mapped.empty() && fs::exists(mapped, ignored);
+}
+
+void RemoveKitFile(const std::string& kitPath) {
+  const std::string mapped = plat::MapPath(kitPath);
+  std::error_code ignored;
+  if (!mapped.empty()) fs::remove(mapped, ignored);
+}
+
+Variant TextArg(const std::string& text) { return Variant(std::string_view(text)); }
+
+ComPtr<ISRObject> NewObject(const ManagerPtr& manager) {
+  if (!manager) throw com::ComError(com::E_POINTER);
+  ComPtr<ISRObject> object;
+  Variant error;
+  if (ErrorValue(manager->GetSRObject(object.put(), error.get()), error) != 0 || !object)
+    throw com::ComError(com::E_POINTER);
+  return object;
+}
+
+std::int32_t LoadFromFile(ISRObject& object, const std::string& path, const std::string& password) {
+  Variant file = TextArg(path);
+  Variant passwd = TextArg(password);
+  Variant error;
+  return ErrorValue(object.LoadFromFile(file.get(), passwd.get(), error.get()), error);
+}
+
+}  // namespace
+
+int ClassImage(const std::string& storageClass) {
+  const std::string key = Upper(Trim(storageClass));
+  if (key == "MIC") return kImageMic;
+  if (key == "SDK PC SITE") return kImageSdkPcSite;
+  return kImageSdk;
+}
+
+std::int32_t ErrorValue(com::HRESULT hr, const Variant& error) {
+  com::ThrowIfFailed(hr);
+  if (error.type() == com::VT_EMPTY) return hr;
+  try {
+    return error.AsInt32();
+  } catch (const com::ComError&) {
+    return hr;
+  }
+}
+
+CFenwoldList::CFenwoldList(const qzui::Services& services, FenwoldDialogs& dialogs, ScreenSettings& settings)
+    : services_(services), dialogs_(dialogs), settings_(settings) {
+  for (std::size_t c = 0; c < kColumns.size(); ++c)
+    widths_[c] = settings_.GetInt(kColumns[c].setting, kColumns[c].defaultWidth);
+}
+
+void CFenwoldList::SaveColumnWidths() {
+  for (std::size_t c = 0; c < kColumns.size(); ++c) settings_.SetInt(kColumns[c].setting, widths_[c]);
+}
+
+void CFenwoldList::Changed() {
+  if (onChanged_) onChanged_();
+}
+
+void CFenwoldList::Select(int row) {
+  selection_ = row >= 0 && row < RowCount() ? row : -1;
+  Changed();
+}
+
+std::vector<std::string> CFenwoldList::InsertDataItems(ManagerPtr manager) {
+  if (!manager) throw CLError("CFenwoldList::InsertDataItems(...) -> Invalidate parameter <pManager> !", 1);
+  Variant folderValue;
+  Variant error;
+  if (ErrorValue(manager->GetGlobalObjectSavePath(folderValue.get(), error.get()), error) != 0)
+    throw CLError("CFenwoldList::InsertDataItems() -> GetGlobalObjectSavePath() failed!", 1);
+  std::string folder = folderValue.AsText();
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+
+  std::vector<std::string> failures;
+  const std::string mapped = plat::MapPath(folder);
+  std::error_code failed;
+  fs::directory_iterator entries(mapped, failed);
+  if (failed) return failures;
+  for (const fs::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 4 || Upper(name.substr(name.size() - 4)) != ".QZS") continue;
+    const std::string path = plat::JoinKitPath(folder, name);
+    // One unreadable file is reported and left out; the others are listed.
+    try {
+      if (InsertDataItem(manager, path) == 0) failures.push_back("CFenwoldList::InsertDataItems() -> InsertDataItems() failed!");
+    } catch (const CLError& e) {
+      failures.push_back(e.message());
+    } catch (const com::ComError& e) {
+      failures.push_back(std::string(e.what()) + "\n\nFile: " + path);
+    }
+  }
+  return failures;
+}
+
+int CFenwoldList::InsertDataItem(ManagerPtr manager, const std::string& path) {
+  if (!manager) throw CLError("CFenwoldList::InsertDataItems(...) Invalidate parameter <pManager> !", 1);
+  auto check = [](com::HRESULT hr, const Variant& error, const std::string& message) {
+    if (ErrorValue(hr, error) != 0) throw CLError(message, 1);
+  };
+  ComPtr<ISRObject> object;
+  {
+    Variant error;
+    check(manager->GetSRObject(object.put(), error.get()), error, "CFenwoldList::InsertDataItems() -> GetSRObject() failed!");
+    if (!object) throw CLError("CFenwoldList::InsertDataItems() -> GetSRObject() failed!", 1);
+  }
+  {
+    Variant file = TextArg(path);
+    Variant error;
+    check(object->LoadHeaderFromFile(file.get(), error.get()), error,
+          "CFenwoldList::InsertDataItems() -> LoadHeaderFromFile() failed!\n\nFile: " + path);
+  }
+  ComPtr<ISRInfo> info;
+  {
+    Variant error;
+    check(object->GetSRInfo(info.put(), error.get()), error, "CFenwoldList::InsertDataItems() -> GetSRInfo() failed!");
+    if (!info) throw CLError("CFenwoldList::InsertDataItems() -> GetSRInfo() failed!", 1);
+  }
+  using Getter = com::HRESULT (ISRInfo::*)(com::VARIANT*, com::VARIANT*, com::VARIANT*);
+  auto get = [&](Getter getter, const char* name) {
+    Variant index(kNewestItem);
+    Variant value;
+    Variant error;
+    check(((*info).*getter)(index.get(), value.get(), error.get()), error,
+          std::string("CFenwoldList::InsertDataItems() -> ") + name + "() failed!");
+    return value.AsText();
+  };
+  RowRecord row;
+  row.path = path;
+  row.storageClass = get(&ISRInfo::GetStorageClass, "GetStorageClass");
+  row.storageType = get(&ISRInfo::GetStorageType, "GetStorageType");
+  row.storageVersion = get(&ISRInfo::GetStorageVersion, "GetStorageVersion");
+  row.hostName = get(&ISRInfo::GetHostName, "GetHostName");
+  row.userName = get(&ISRInfo::GetUserName, "GetUserName");
+  {
+    Variant index(kNewestItem);
+    Variant empty = TextArg("");
+    Variant error;
+    if (ErrorValue(info->VerifyPasswd(index.get(), empty.get(), error.get()), error) != 0) row.password = kPasswordMask;
+  }
+  row.date = get(&ISRInfo::GetDate, "GetDate");
+  row.time = get(&ISRInfo::GetTime, "GetTime");
+  row.comment = get(&ISRInfo::GetComment, "GetComment");
+  if (row.storageVersion.empty()) row.storageVersion = "--";
+  row.image = ClassImage(row.storageClass);
+  rows_.push_back(std::move(row));
+  selection_ = RowCount() - 1;
+  Changed();
+  return 1;
+}
+
+void CFenwoldList::ImportFile(ManagerPtr manager, const std::string& path) {
+  const std::size_t separator = LastSeparator(path);
+  const std::string fileFolder = separator == std::string::npos ? std::string() : path.substr(0, separator);
+  if (!manager) return;
+  Variant folderValue;
+  Variant error;
+  std::string saveFolder;
+  try {
+    if (ErrorValue(manager->GetGlobalObjectSavePath(folderValue.get(), error.get()), error) != 0) return;
+    saveFolder = folderValue.AsText();
+  } catch (const com::ComError&) {
+    return;
+  }
+  while (!saveFolder.empty() && saveFolder.back() == '\\') saveFolder.pop_back();
+  if (ComparableFolder(fileFolder) == ComparableFolder(saveFolder)) return;
+
+  std::string name = FileTitle(path);
+  for (std::size_t at; (at = name.find("_#")) != std::string::npos;) name.erase(at, 2);
+  std::string target = plat::JoinKitPath(saveFolder, name + ".QZS");
+  for (long n = 1; KitFileExists(target); ++n) target = plat::JoinKitPath(saveFolder, name + "_#" + std::to_string(n) + ".QZS");
+
+  std::error_code ignored;
+  const std::string from = plat::MapPath(path);
+  const std::string to = plat::SlashPath(target);
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ignored);
+  try {
+    InsertDataItem(manager, target);
+  } catch (...) {
+    RemoveKitFile(target);
+  }
+}
+
+void CFenwoldList::StartOperation(RowRecord& row) {
+  row.status.clear();
+  row.image = ClassImage(row.storageClass);
+  Changed();
+}
+
+void CFenwoldList::Fail(RowRecord& row, const std::string& status) {
+  row.status = status;
+  row.image = kImageFailure;
+  Changed();
+}
+
+void CFenwoldList::Succeed(RowRecord& row, const std::string& status) {
+  row.status = status;
+  row.image = kImageSuccess;
+  Changed();
+}
+
+bool CFenwoldList::AskPassword(const RowRecord& row, std::string* password) {
+  password->clear();
+  if (row.password.empty()) return true;
+  CPasswordDlg dialog;
+  if (!dialogs_.RunPassword(dialog)) return false;
+  *password = dialog.password;
+  return true;
+}
+
+void CFenwoldList::DeleteSelected() {
+  if (selection_ < 0) return;
+  const int index = selection_;
+  std::string password;
+  if (!AskPassword(rows_[static_cast<std::size_t>(index)], &password)) return;
+  qzui::ScopedWaitCursor wait(services_.waitCursor);
+  RowRecord& row = rows_[static_cast<std::size_t>(index)];
+  StartOperation(row);
+  try {
+    ComPtr<ISRObject> object = NewObject(managerSource_ ? managerSource_() : ManagerPtr());
+    if (const std::int32_t code = LoadFromFile(*object, row.path, password); code != 0)
+      throw CLError(Text(kIdsLoadFromFileFailed), code);
+    RemoveKitFile(row.path);
+    rows_.erase(rows_.begin() + index);
+    selection_ = rows_.empty() ? -1 : std::max(index - 1, 0);
+    Changed();
+  } catch (const CLError& e) {
+    Fail(row, e.code() == fenwold::kResultWrongPassword ? Text(kIdsWrongPassword) : e.message());
+  } catch (...) {
+    Fail(row, Text(kIdsRestoreFailed));
+  }
+}
+
+void CFenwoldList::RestoreSelected() {
+  if (selection_ < 0) return;
+  const int index = selection_;
+  std::string password;
+  if (!AskPassword(rows_[static_cast<std::size_t>(index)], &password)) return;
+  qzui::ScopedWaitCursor wait(services_.waitCursor);
+  RowRecord& row = rows_[static_cast<std::size_t>(index)];
+  StartOperation(row);
+  std::string box;
+  try {
+    ComPtr<ISRObject> object = NewObject(managerSource_ ? managerSource_() : ManagerPtr());
+    if (const std::int32_t code = LoadFromFile(*object, row.path, password); code != 0)
+      throw CLError(Text(kIdsLoadFromFileFailed), code);
+    ComPtr<ISRMic> mic;
+    Variant micError;
+    if (ErrorValue(object->GetSRMic(mic.put(), micError.get()), micError) == 0 && mic) {
+      Variant handle(kNoDownloadHandle);
+      Variant equal;
+      Variant error;
+      mic->VerifySerialNumber(handle.get(), equal.get(), error.get());
+      bool same = false;
+      if (equal.type() == com::VT_BOOL) same = equal.value().boolVal != com::VARIANT_FALSE;
+      if (!same) {
+        qzui::MessageRequest question;
+        question.text = Text(kIdsSerialNumberDiffers);
+        question.caption = Text(kIdsAppName);
+        question.buttons = qzui::MessageButtons::YesNo;
+        question.icon = qzui::MessageIcon::Question;
+        if (services_.messages.Show(question) != qzui::MessageResult::Yes) throw CLError(Text(kIdsRestoreCancelled), 1);
+      }
+    }
+    Variant handle(kNoDownloadHandle);
+    Variant passwd = TextArg(password);
+    Variant error;
+    if (const std::int32_t code = ErrorValue(object->SaveToSystem(handle.get(), passwd.get(), error.get()), error); code != 0)
+      throw CLError(Text(kIdsSaveToSystemFailed), code);
+    Succeed(row, Text(kIdsRestoreSuccessful));
+    return;
+  } catch (const CLError& e) {
+    Fail(row, e.code() == fenwold::kResultWrongPassword ? Text(kIdsWrongPassword) : e.message());
+    box = e.message();
+  } catch (...) {
+    Fail(row, Text(kIdsRestoreFailed));
+    box = Text(kIdsRestoreFailed);
+  }
+  qzui::MessageRequest request;
+  request.text = box;
+  request.caption = Text(kIdsAppName);
+  services_.messages.Show(request);
+}
+
+void CFenwoldList::ChangePassword(ManagerPtr manager, const std::string& oldPassword, const std::string& newPassword) {
+  if (selection_ < 0) return;
+  RowRecord& row = rows_[static_cast<std::size_t>(selection_)];
+  StartOperation(row);
+  try {
+    ComPtr<ISRObject> object = NewObject(manager);
+    if (const std::int32_t code = LoadFromFile(*object, row.path, oldPassword); code != 0)
+      throw CLError(Text(kIdsLoadFromFileFailed), code);
+    ComPtr<ISRInfo> info;
+    Variant infoError;
+    if (const std::int32_t code = ErrorValue(object->GetSRInfo(info.put(), infoError.get()), infoError); code != 0 || !info)
+      throw CLError(Text(kIdsInternalError), code != 0 ? code : 1);
+    Variant newValue = TextArg(newPassword);
+    Variant oldValue = TextArg(oldPassword);
+    Variant passwordError;
+    if (const std::int32_t code =
+            ErrorValue(info->SetUserPasswd(newValue.get(), oldValue.get(), passwordError.get()), passwordError);
+        code != 0)
+      throw CLError(Text(kIdsWrongPassword), code);
+    Variant file = TextArg(row.path);
+    Variant saveError;
+    if (const std::int32_t code = ErrorValue(object->SaveToFile(file.get(), saveError.get()), saveError); code != 0)
+      throw CLError(Text(kIdsSaveToFileFailed), code);
+    row.password = newPassword.empty() ? "" : kPasswordMask;
+    Succeed(row, Text(kIdsPasswordChanged));
+  } catch (const CLError& e) {
+    Fail(row, e.code() == fenwold::kResultWrongPassword ? Text(kIdsWrongPassword) : e.message());
+  } catch (...) {
+    Fail(row, Text(kIdsRestoreFailed));
+  }
+}
+
+std::string CFenwoldList::ColumnText(int index, int column) const {
+  const RowRecord& row = Row(index);
+  switch (column) {
+    case kColSystem: return row.storageClass;
+    case kColType: return row.storageType;
+    case kColVersion: return row.storageVersion;
+    case kColHostName: return row.hostName;
+    case kColUser: return row.userName;
+    case kColPassword: return row.password;
+    case kColFileName: return FileTitle(row.path) + ".QZS";
+    case kColDate: return row.date;
+    case kColTime: return row.time;
+    case kColComment: return row.comment;
+    case kColStatus: return row.status;
+    default: return {};
+  }
+}
+
+std::string CFenwoldList::CompareValue(const RowRecord& row, int column) const {
+  switch (column) {
+    case kColFileName: return row.path;
+    case kColDate:
+    case kColTime: return row.date + row.time;
+    default: {
+      const auto at = static_cast<int>(&row - rows_.data());
+      return ColumnText(at, column);
+    }
+  }
+}
+
+void CFenwoldList::SortByColumn(int column) {
+  if (column < 0 || column >= kColumnCount) return;
+  int key = column + 1;
+  if (key == sortKey_) {
+    key = -key;
+    sortKey_ = -1;
+  } else {
+    sortKey_ = key;
+  }
+  const std::string selectedPath = selection_ >= 0 ? Row(selection_).path : std::string();
+  for (RowRecord& row : rows_) row.work = CompareValue(row, column);
+  std::stable_sort(rows_.begin(), rows_.end(), [key](const RowRecord& a, const RowRecord& b) {
+    return key > 0 ? a.work.compare(b.work) > 0 : a.work.compare(b.work) < 0;
+  });
+  if (selection_ >= 0)
+    for (int i = 0; i < RowCount(); ++i)
+      if (Row(i).path == selectedPath) selection_ = i;
+  Changed();
+}
+
+}  // namespace fenwoldui

@@ -1,0 +1,49 @@
+// Resource ids of the save-and-restore window and its English texts.
+#pragma once
+
+#include <cstdint>
+
+#include "string_tables.h"
+
+namespace fenwoldui {
+
+enum StringId : std::int32_t {
+  kIdsFrameTitle = 128,
+  kIdsOleInitFailed = 129,
+  kIdsColumnSystem = 130,
+  kIdsColumnHostName = 131,
+  kIdsColumnUser = 132,
+  kIdsColumnPassword = 133,
+  kIdsColumnDate = 134,
+  kIdsColumnFileName = 135,
+  kIdsColumnComment = 136,
+  kIdsColumnType = 137,
+  kIdsColumnVersion = 138,
+  kIdsDelete = 139,
+  kIdsRestore = 140,
+  kIdsColumnStatus = 141,
+  kIdsRestoreSuccessful = 142,
+  kIdsRestoreFailed = 143,
+  kIdsLoadFromFileFailed = 144,
+  kIdsSaveToSystemFailed = 145,
+  kIdsWrongPassword = 146,
+  kIdsColumnTime = 147,
+  kIdsPasswordChanged = 148,
+  kIdsInternalError = 150,
+  kIdsSaveToFileFailed = 151,
+  kIdsPassword = 152,
+  kIdsImport = 153,
+  kIdsSerialNumberDiffers = 154,
+  kIdsRestoreCancelled = 156,
+  kIdsExpertFrameTitle = 157,
+  kIdsCmdRestore = 32775,
+  kIdsCmdDelete = 32777,
+  kIdsCmdPassword = 32778,
+  kIdsCmdImport = 32781,
+  kIdsAppName = 57344,
+  kIdsReady = 57345,
+};
+
+qzui::BuiltInStringTable MakeFenwolduiStrings();
+
+}  // namespace fenwoldui

@@ -1,0 +1,207 @@
+#include "fenwoldui_view.h"
+
+#include "fenwoldui_error.h"
+#include "fenwoldui_strings.h"
+#include "paths.h"
+
+namespace fenwoldui {
+
+namespace com = plat::com;
+using com::ComPtr;
+using com::Variant;
+using fenwold::ISRInfo;
+using fenwold::ISRObject;
+
+namespace {
+constexpr std::int32_t kNoDownloadHandle = 0;
+}
+
+com::HRESULT CreateSavedStateManager(ManagerPtr* manager) {
+  return manager->CreateInstance(fenwold::SRManager::kClsid, nullptr,
+                                 com::CLSCTX_INPROC_SERVER | com::CLSCTX_INPROC_HANDLER | com::CLSCTX_LOCAL_SERVER);
+}
+
+FrameChoice ChooseFrame(ScreenSettings& settings, const qzui::StringTable& strings) {
+  FrameChoice choice;
+  choice.expert = ReadExpertMenu(settings);
+  choice.resourceId = choice.expert ? kFrameExpert : kFrameNormal;
+  choice.title = strings.Text(choice.expert ? kIdsExpertFrameTitle : kIdsFrameTitle) + " [" +
+                 ProgramVersionText(false) + "]";
+  return choice;
+}
+
+CFenwolduiView::CFenwolduiView(qz::KyrApi& kyr, const qzui::Services& services, FenwoldDialogs& dialogs,
+                               ScreenSettings& settings, ManagerFactory factory)
+    : services_(services),
+      dialogs_(dialogs),
+      factory_(std::move(factory)),
+      list_(services, dialogs, settings),
+      poller_(kyr, saveLock_, available_) {
+  list_.SetManagerSource([this] { return manager_; });
+}
+
+CFenwolduiView::~CFenwolduiView() {
+  list_.SaveColumnWidths();
+  poller_.Stop();
+  manager_.reset();
+}
+
+void CFenwolduiView::Report(const std::string& text) {
+  qzui::MessageRequest request;
+  request.text = text;
+  request.caption = services_.strings.Text(kIdsAppName);
+  services_.messages.Show(request);
+}
+
+bool CFenwolduiView::Create() { return CreateParts(true); }
+bool CFenwolduiView::CreateWithoutPoller() { return CreateParts(false); }
+
+bool CFenwolduiView::CreateParts(bool startPoller) {
+  try {
+    manager_.reset();
+    const com::HRESULT hr = factory_ ? factory_(&manager_) : com::E_FAIL;
+    if (hr != com::S_OK || !manager_) {
+      manager_.reset();
+      throw CLError(kNotRegistered, 1);
+    }
+    const std::vector<std::string> failures = list_.InsertDataItems(manager_);
+    if (!failures.empty()) {
+      std::string text;
+      for (const std::string& failure : failures) text += (text.empty() ? "" : "\n\n") + failure;
+      Report(text);
+    }
+  } catch (const CLError& e) {
+    Report(e.message());
+    return false;
+  } catch (const com::ComError& e) {
+    Report(e.what());
+    return false;
+  }
+  if (startPoller) poller_.Start();
+  return true;
+}
+
+bool CFenwolduiView::IsCommandEnabled(int command) const {
+  switch (command) {
+    case kCmdSaveSdk:
+    case kCmdSaveMic:
+    case kCmdSaveSdkPcSite: return available();
+    case kCmdRestore: return list_.selection() >= 0 && available();
+    case kCmdDelete:
+    case kCmdPassword: return list_.selection() >= 0;
+    case kCmdImport:
+    case kCmdAbout: return true;
+    default: return false;
+  }
+}
+
+bool CFenwolduiView::IsContextCommandEnabled(int command) const {
+  return (command == kCmdRestore || command == kCmdDelete || command == kCmdPassword) && list_.selection() >= 0;
+}
+
+void CFenwolduiView::OnCommand(int command) {
+  switch (command) {
+    case kCmdSaveSdk:
+    case kCmdSaveMic:
+    case kCmdSaveSdkPcSite: OnSave(command); break;
+    case kCmdRestore: OnRestore(); break;
+    case kCmdDelete: list_.DeleteSelected(); break;
+    case kCmdPassword: OnChangePassword(); break;
+    default: break;
+  }
+}
+
+void CFenwolduiView::OnSave(int command) {
+  qzui::ScopedWaitCursor wait(services_.waitCursor);
+  std::lock_guard<std::mutex> lock(saveLock_);
+  try {
+    if (!manager_) throw com::ComError(com::E_POINTER);
+    Variant folderValue;
+    Variant folderError;
+    if (ErrorValue(manager_->GetGlobalObjectSavePath(folderValue.get(), folderError.get()), folderError) != 0)
+      throw CLError("No default data path available. Please reinstall Orvia SDK Version!", 1);
+    const std::string folder = folderValue.AsText();
+
+    std::string storageSystem = "SDK";
+    std::string systemName = "@MICandSDK";
+    if (command == kCmdSaveMic) {
+      storageSystem = "MIC";
+      systemName = "@MIC";
+    } else if (command == kCmdSaveSdkPcSite) {
+      storageSystem = "SDK PC Site";
+      systemName = "@SDK";
+    }
+    CStorageInfoDlg dialog;
+    dialog.storageSystem = storageSystem;
+    dialog.saveFolder = folder;
+    if (!dialogs_.RunStorageInfo(dialog)) return;
+
+    ComPtr<ISRObject> object;
+    {
+      Variant error;
+      if (ErrorValue(manager_->GetSRObject(object.put(), error.get()), error) != 0 || !object)
+        throw CLError("No FenwoldLib::ISRObjectPtr available.", 1);
+    }
+    {
+      Variant handle(kNoDownloadHandle);
+      Variant system{std::string_view(systemName)};
+      Variant error;
+      if (ErrorValue(object->LoadFromSystem(handle.get(), system.get(), error.get()), error) != 0)
+        throw CLError("LoadFromSystem() failed!", 1);
+    }
+    ComPtr<ISRInfo> info;
+    {
+      Variant error;
+      if (ErrorValue(object->GetSRInfo(info.put(), error.get()), error) != 0 || !info)
+        throw CLError("No FenwoldLib::ISRInfoPtr available.", 1);
+    }
+    // A description or password that does not take fails the save: no
+    // file without the protection the user asked for.
+    const std::string saveFailed = services_.strings.Text(kIdsSaveToFileFailed);
+    {
+      Variant comment{std::string_view(dialog.comment)};
+      Variant error;
+      if (ErrorValue(info->SetComment(comment.get(), error.get()), error) != 0) throw CLError(saveFailed, 1);
+    }
+    {
+      Variant user{std::string_view(dialog.userName)};
+      Variant error;
+      if (ErrorValue(info->SetUserName(user.get(), error.get()), error) != 0) throw CLError(saveFailed, 1);
+    }
+    {
+      Variant password{std::string_view(dialog.password)};
+      Variant old{std::string_view("")};
+      Variant error;
+      if (ErrorValue(info->SetUserPasswd(password.get(), old.get(), error.get()), error) != 0)
+        throw CLError(saveFailed, 1);
+    }
+    const std::string path = plat::JoinKitPath(folder, dialog.fileName + ".QZS");
+    {
+      Variant file{std::string_view(path)};
+      Variant error;
+      if (ErrorValue(object->SaveToFile(file.get(), error.get()), error) != 0) throw CLError("SaveToFile() failed!", 1);
+    }
+    list_.InsertDataItem(manager_, path);
+  } catch (const CLError& e) {
+    Report(e.message());
+  } catch (const com::ComError&) {
+  }
+}
+
+void CFenwolduiView::OnRestore() {
+  std::lock_guard<std::mutex> lock(saveLock_);
+  list_.RestoreSelected();
+}
+
+void CFenwolduiView::OnChangePassword() {
+  if (list_.selection() < 0) return;
+  CChangePasswordDlg dialog;
+  if (!dialogs_.RunChangePassword(dialog)) return;
+  list_.ChangePassword(manager_, dialog.oldPassword, dialog.newPassword);
+}
+
+void CFenwolduiView::ImportFiles(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) list_.ImportFile(manager_, path);
+}
+
+}  // namespace fenwoldui

@@ -1,0 +1,104 @@
+// The window's client side without Qt: the connection to the
+// save-and-restore module's manager, the list of stored objects, the
+// availability poller and the save lock, the commands and when they are
+// enabled, and the frame's choice of menu and title at start-up.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "availability_poller.h"
+#include "fenwold_list.h"
+#include "kyr_api.h"
+#include "screen_settings.h"
+#include "services.h"
+#include "storage_dialogs.h"
+
+namespace fenwoldui {
+
+enum Command : int {
+  kCmdRestore = 32775,
+  kCmdDelete = 32777,
+  kCmdPassword = 32778,
+  kCmdImport = 32781,
+  kCmdSaveSdk = 32783,
+  kCmdSaveMic = 32784,
+  kCmdSaveSdkPcSite = 32785,
+  kCmdAbout = 57664,
+};
+
+// Frame resources: normal and expert mode.
+inline constexpr int kFrameNormal = 128;
+inline constexpr int kFrameExpert = 157;
+
+inline constexpr char kNotRegistered[] =
+    "FenwoldLib::SRManager is not registed! Please use command 'REGSVR32 FENWOLD.DLL' for registration!";
+
+// Makes the manager; anything but S_OK with a manager counts as failure.
+using ManagerFactory = std::function<plat::com::HRESULT(ManagerPtr* manager)>;
+// SRManager by class id (in-process server or handler, local server),
+// run and queried for ISRManager.
+plat::com::HRESULT CreateSavedStateManager(ManagerPtr* manager);
+
+// The frame as "ExpertMenu" chooses it: resource id and title (the mode's
+// title and the three-part version in brackets).
+struct FrameChoice {
+  bool expert = false;
+  int resourceId = kFrameNormal;
+  std::string title;
+};
+FrameChoice ChooseFrame(ScreenSettings& settings, const qzui::StringTable& strings);
+
+class CFenwolduiView {
+ public:
+  CFenwolduiView(qz::KyrApi& kyr, const qzui::Services& services, FenwoldDialogs& dialogs, ScreenSettings& settings,
+                 ManagerFactory factory = CreateSavedStateManager);
+  // Saves the column widths, stops and joins the poller, then releases the
+  // manager.
+  ~CFenwolduiView();
+  CFenwolduiView(const CFenwolduiView&) = delete;
+  CFenwolduiView& operator=(const CFenwolduiView&) = delete;
+
+  // Creates the manager, fills the list and starts the poller. False after
+  // a message box: the program ends. Files whose rows cannot be added are
+  // reported in one box and left out.
+  bool Create();
+  // Create without starting the poller (tests that step the probe).
+  bool CreateWithoutPoller();
+
+  // Toolbar and menu state; the context menu enables by the selection only.
+  bool IsCommandEnabled(int command) const;
+  bool IsContextCommandEnabled(int command) const;
+  // Save, Restore, Delete and Password (which asks with its dialog).
+  void OnCommand(int command);
+  void OnSave(int command);
+  void OnRestore();
+  void OnChangePassword();
+  // Import of chosen or dropped files, in their order.
+  void ImportFiles(const std::vector<std::string>& paths);
+
+  bool available() const { return available_.load() != 0; }
+  CFenwoldList& list() { return list_; }
+  const CFenwoldList& list() const { return list_; }
+  AvailabilityPoller& poller() { return poller_; }
+  std::mutex& saveLock() { return saveLock_; }
+  const ManagerPtr& manager() const { return manager_; }
+
+ private:
+  bool CreateParts(bool startPoller);
+  void Report(const std::string& text);
+
+  qzui::Services services_;
+  FenwoldDialogs& dialogs_;
+  ManagerFactory factory_;
+  std::mutex saveLock_;
+  std::atomic<int> available_{0};
+  ManagerPtr manager_;
+  CFenwoldList list_;
+  AvailabilityPoller poller_;  // last: it goes first
+};
+
+}  // namespace fenwoldui

@@ -1,0 +1,137 @@
+#include "fenwoldui_dialogs_qt.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "fenwoldui_pictures.h"
+#include "qt_basics.h"
+
+namespace fenwoldui {
+
+ModelDialog::ModelDialog(qzui::ControlView& view, std::function<bool()> onOk, std::function<qzui::ControlId()> focus,
+                         std::function<qzui::ControlId()> selectedAll, QWidget* parent)
+    : QDialog(parent),
+      view_(view),
+      onOk_(std::move(onOk)),
+      focus_(std::move(focus)),
+      selectedAll_(std::move(selectedAll)),
+      binding_(view, this) {
+  auto* layout = new QVBoxLayout(this);
+  grid_ = new QGridLayout;
+  layout->addLayout(grid_);
+}
+
+QWidget* ModelDialog::AddField(int row, const char* label, qzui::ControlId id, bool masked) {
+  auto* edit = new QLineEdit(this);
+  if (masked) edit->setEchoMode(QLineEdit::Password);
+  edit->setMinimumWidth(220);
+  qzui::SetControlId(edit, id);
+  grid_->addWidget(new QLabel(label, this), row, 0);
+  grid_->addWidget(edit, row, 1);
+  return edit;
+}
+
+void ModelDialog::Finish() {
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* ok = new QPushButton("OK", this);
+  qzui::SetControlId(ok, 1);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton("Cancel", this);
+  qzui::SetControlId(cancel, 2);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+  binding_.BindChildren(this);
+  connect(ok, &QPushButton::clicked, this, [this] { PressOk(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void ModelDialog::PressOk() {
+  if (onOk_()) {
+    accept();
+    return;
+  }
+  if (QWidget* field = binding_.Widget(focus_())) {
+    field->setFocus(Qt::OtherFocusReason);
+    if (selectedAll_() == focus_())
+      if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+  }
+}
+
+StorageInfoWindow::StorageInfoWindow(CStorageInfoDlg& model, QWidget* parent)
+    : ModelDialog(
+          model.view(), [&model] { return model.OnOK(); }, [&model] { return model.focus(); },
+          [&model] { return model.selectedAll(); }, parent) {
+  setWindowTitle("Storage Info");
+  model.OnInitDialog();
+  AddField(0, "Storage System:", CStorageInfoDlg::kStorageSystem);
+  AddField(1, "Host name:", CStorageInfoDlg::kHostName);
+  AddField(2, "User name", CStorageInfoDlg::kUserName);
+  AddField(3, "Password:", CStorageInfoDlg::kPassword, true);
+  AddField(4, "Confirm Password:", CStorageInfoDlg::kConfirm, true);
+  AddField(5, "File name:", CStorageInfoDlg::kFileName);
+  AddField(6, "Date:", CStorageInfoDlg::kDate);
+  AddField(7, "Comment:", CStorageInfoDlg::kComment);
+  Finish();
+}
+
+PasswordWindow::PasswordWindow(CPasswordDlg& model, QWidget* parent)
+    : ModelDialog(
+          model.view(), [&model] { return model.OnOK(); }, [] { return qzui::ControlId{0}; },
+          [] { return qzui::ControlId{0}; }, parent) {
+  setWindowTitle("Password");
+  model.OnInitDialog();
+  AddField(0, "Password:", CPasswordDlg::kPassword, true);
+  Finish();
+}
+
+ChangePasswordWindow::ChangePasswordWindow(CChangePasswordDlg& model, QWidget* parent)
+    : ModelDialog(
+          model.view(), [&model] { return model.OnOK(); }, [&model] { return model.focus(); },
+          [&model] { return model.selectedAll(); }, parent) {
+  setWindowTitle("Change Password");
+  model.OnInitDialog();
+  AddField(0, "Old Password:", CChangePasswordDlg::kOldPassword, true);
+  AddField(1, "New Password:", CChangePasswordDlg::kNewPassword, true);
+  AddField(2, "Confirm New Password:", CChangePasswordDlg::kConfirm, true);
+  Finish();
+}
+
+AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("About Save & Restore");
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  auto* icon = new QLabel(this);
+  icon->setPixmap(FenwolduiIcon().pixmap(32, 32));
+  top->addWidget(icon, 0, Qt::AlignTop);
+  auto* text = new QLabel(QString::fromStdString(CAboutDlg::VersionLine()), this);
+  qzui::SetControlId(text, CAboutDlg::kVersionText);
+  top->addWidget(text);
+  layout->addLayout(top);
+  auto* ok = new QPushButton("OK", this);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  layout->addWidget(ok, 0, Qt::AlignRight);
+}
+
+bool QtFenwoldDialogs::RunStorageInfo(CStorageInfoDlg& dialog) {
+  StorageInfoWindow window(dialog, parent_);
+  return window.exec() == QDialog::Accepted;
+}
+
+bool QtFenwoldDialogs::RunPassword(CPasswordDlg& dialog) {
+  PasswordWindow window(dialog, parent_);
+  return window.exec() == QDialog::Accepted;
+}
+
+bool QtFenwoldDialogs::RunChangePassword(CChangePasswordDlg& dialog) {
+  ChangePasswordWindow window(dialog, parent_);
+  return window.exec() == QDialog::Accepted;
+}
+
+}  // namespace fenwoldui

@@ -1,0 +1,71 @@
+// The dialogs on Qt: Storage Info, Password, Change Password and About.
+// Each shows its model's control view; OK asks the model, and a refused
+// entry gets the focus (with its text selected when the model says so).
+#pragma once
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QPointer>
+
+#include <functional>
+
+#include "control_binding.h"
+#include "storage_dialogs.h"
+
+namespace fenwoldui {
+
+// A modal dialog over a control view with OK and Cancel.
+class ModelDialog : public QDialog {
+ public:
+  ModelDialog(qzui::ControlView& view, std::function<bool()> onOk, std::function<qzui::ControlId()> focus,
+              std::function<qzui::ControlId()> selectedAll, QWidget* parent);
+  // Presses OK as the user would.
+  void PressOk();
+
+ protected:
+  // Adds a labelled edit row to the grid (masked for passwords).
+  QWidget* AddField(int row, const char* label, qzui::ControlId id, bool masked = false);
+  void Finish();
+
+ private:
+  qzui::ControlView& view_;
+  std::function<bool()> onOk_;
+  std::function<qzui::ControlId()> focus_;
+  std::function<qzui::ControlId()> selectedAll_;
+  qzui::ControlBinding binding_;
+  QGridLayout* grid_ = nullptr;
+};
+
+class StorageInfoWindow : public ModelDialog {
+ public:
+  StorageInfoWindow(CStorageInfoDlg& model, QWidget* parent = nullptr);
+};
+
+class PasswordWindow : public ModelDialog {
+ public:
+  PasswordWindow(CPasswordDlg& model, QWidget* parent = nullptr);
+};
+
+class ChangePasswordWindow : public ModelDialog {
+ public:
+  ChangePasswordWindow(CChangePasswordDlg& model, QWidget* parent = nullptr);
+};
+
+class AboutWindow : public QDialog {
+ public:
+  explicit AboutWindow(QWidget* parent = nullptr);
+};
+
+// The dialogs run modally over a parent window.
+class QtFenwoldDialogs : public FenwoldDialogs {
+ public:
+  void SetParent(QWidget* parent) { parent_ = parent; }
+  bool RunStorageInfo(CStorageInfoDlg& dialog) override;
+  bool RunPassword(CPasswordDlg& dialog) override;
+  bool RunChangePassword(CChangePasswordDlg& dialog) override;
+
+ private:
+  QPointer<QWidget> parent_;
+};
+
+}  // namespace fenwoldui

@@ -1,0 +1,76 @@
+// The save-and-restore frame on Qt: menus (normal or expert), toolbar,
+// status bar and the list of stored objects, showing a CFenwolduiView.
+// The placement and the toolbar state are kept in the program's settings;
+// command states follow the view (the availability flag is re-read every
+// 250 ms, as the poller writes it from its own thread).
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fenwoldui_strings.h"
+#include "fenwoldui_view.h"
+
+class QAction;
+class QTreeWidget;
+
+namespace fenwoldui {
+
+class FenwolduiMainWindow : public QMainWindow {
+ public:
+  FenwolduiMainWindow(CFenwolduiView& view, const FrameChoice& frame, ScreenSettings& settings,
+                      ScreenSettings& toolbarSettings, QWidget* parent = nullptr);
+  ~FenwolduiMainWindow() override;
+
+  // Asks for a file to import; empty when cancelled.
+  void SetImportAsker(std::function<std::string()> ask) { askImport_ = std::move(ask); }
+  // Carries out a command as a menu, the toolbar or a key would (when it is
+  // enabled there).
+  void RunCommand(int command);
+  // The context menu's choice.
+  void RunContextCommand(int command);
+  void ImportDropped(const std::vector<std::string>& paths);
+
+  QTreeWidget* list() const { return list_; }
+  QAction* commandAction(int command) const;
+  std::vector<QAction*> saveActions() const { return saveActions_; }
+  void RefreshAll();
+  void RefreshCommands();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildMenusAndToolbar(bool expert);
+  void BuildList();
+  void RefreshRows();
+  void ShowContextMenu(const QPoint& position);
+  void RestorePlacement();
+  void SavePlacement();
+  void StoreColumnWidths();
+  QAction* MakeAction(int command, const QString& text, int picture);
+  QString Text(std::int32_t id) const;
+
+  const qzui::BuiltInStringTable strings_ = MakeFenwolduiStrings();
+  CFenwolduiView& view_;
+  ScreenSettings& settings_;
+  ScreenSettings& toolbarSettings_;
+  std::function<std::string()> askImport_;
+  QTreeWidget* list_ = nullptr;
+  class QToolBar* toolbar_ = nullptr;
+  std::map<int, QAction*> actions_;
+  std::vector<QAction*> saveActions_;
+  QTimer refresh_;
+  bool refreshing_ = false;
+  bool placementSaved_ = false;
+};
+
+}  // namespace fenwoldui

@@ -1,0 +1,43 @@
+// fenwoldui: the save-and-restore window. Lists the saved states of the
+// kit's save folder and saves, imports, restores and deletes them through
+// the save-and-restore module (Fenwold.so, which must be registered).
+#include <QApplication>
+
+#include "com.h"
+#include "fenwoldui_dialogs_qt.h"
+#include "fenwoldui_strings.h"
+#include "fenwoldui_window.h"
+#include "production_kyr_api.h"
+#include "qt_services.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  const qzui::BuiltInStringTable strings = fenwoldui::MakeFenwolduiStrings();
+  qzui::QtServices services(strings);
+  if (plat::com::Failed(plat::com::OleInitialize(nullptr))) {
+    qzui::MessageRequest request;
+    request.text = strings.Text(fenwoldui::kIdsOleInitFailed);
+    request.caption = strings.Text(fenwoldui::kIdsAppName);
+    services.messages.Show(request);
+    return 1;
+  }
+  fenwoldui::RegistryScreenSettings settings;
+  fenwoldui::RegistryScreenSettings toolbar(fenwoldui::kToolBarKey);
+  const fenwoldui::FrameChoice frame = fenwoldui::ChooseFrame(settings, strings);
+  qz::ProductionKyrApi kyr;
+  fenwoldui::QtFenwoldDialogs dialogs;
+  int result = 1;
+  {
+    fenwoldui::CFenwolduiView view(kyr, services.view(), dialogs, settings);
+    if (view.Create()) {
+      fenwoldui::FenwolduiMainWindow window(view, frame, settings, toolbar);
+      services.windows.Register(frame.resourceId, &window);
+      dialogs.SetParent(&window);
+      window.show();
+      result = application.exec();
+      services.windows.Unregister(frame.resourceId);
+    }
+  }
+  plat::com::OleUninitialize();
+  return result;
+}

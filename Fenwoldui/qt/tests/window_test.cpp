@@ -1,0 +1,268 @@
+// The save-and-restore window on the offscreen platform: the frame over a
+// kit with a few saved states (screenshot), normal and expert menus, the
+// placement and column widths it keeps, the dialogs' refusals, and a save
+// and restore round trip from the window's commands on the demo kit.
+#include "fenwoldui_window.h"
+
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "fake_kyr_api.h"
+#include "fenwoldui_dialogs_qt.h"
+#include "fenwoldui_test_support.h"
+#include "qt_basics.h"
+#include "qt_test_support.h"
+
+namespace fenwoldui {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace fenwold_client;
+using ::testing::IsEmpty;
+
+int kStand = 0;
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() { qzui::testing::EnsureApplication(); }
+  void SetUp() override {
+    kit.Prepare();
+    kit.SaveFile("A before service.QZS",
+                 InfoPart({MakeItem({{&Item::storageClass, "MIC"}, {&Item::storageType, "KEV2"},
+                                     {&Item::comment, "stand before the service visit"}})}));
+    kit.SaveFile("B lab PC.QZS", InfoPart({MakeItem({{&Item::storageClass, "SDK PC Site"},
+                                                     {&Item::digest, kSecretDigest},
+                                                     {&Item::user, "bea"},
+                                                     {&Item::date, "11/02/2004"},
+                                                     {&Item::comment, "configuration only"}})}));
+    kit.SaveFile("C everything.QZS", InfoPart({MakeItem({{&Item::storageVersion, "2"},
+                                                         {&Item::storageType, "KEV2"},
+                                                         {&Item::time, "09:12:44"}})}));
+    kyr.On("KyrDownloadOpen").Returns(static_cast<const void*>(&kStand));
+  }
+  std::unique_ptr<FenwolduiMainWindow> MakeWindow(bool expert) {
+    settings.ints["ExpertMenu"] = expert ? 1 : 0;
+    frame = ChooseFrame(settings, ui.strings);
+    view = std::make_unique<CFenwolduiView>(kyr, ui.services, dialogs, settings);
+    EXPECT_TRUE(view->CreateWithoutPoller());
+    view->poller().ProbeOnce();
+    return std::make_unique<FenwolduiMainWindow>(*view, frame, settings, toolbar);
+  }
+  int RowOf(const QTreeWidget* list, const QString& file) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (list->topLevelItem(i)->text(kColFileName) == file) return i;
+    return -1;
+  }
+
+  testing::FenwoldKit kit;
+  qz::testing::FakeKyrApi kyr;
+  testing::RecordedUi ui;
+  testing::ScriptedDialogs dialogs;
+  testing::MemorySettings settings;
+  testing::MemorySettings toolbar;
+  FrameChoice frame;
+  std::unique_ptr<CFenwolduiView> view;
+};
+
+TEST_F(WindowTest, ListsTheSavedStates) {
+  auto window = MakeWindow(true);
+  QTreeWidget* list = window->list();
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  EXPECT_EQ(window->windowTitle(), "Save & Restore Expert Mode [1.0.0]");
+  EXPECT_EQ(list->headerItem()->text(kColHostName), "Host Name");
+  EXPECT_EQ(list->headerItem()->text(kColStatus), "Status");
+  EXPECT_EQ(list->columnWidth(kColComment), 100);
+  const int locked = RowOf(list, "B lab PC.QZS");
+  ASSERT_GE(locked, 0);
+  EXPECT_EQ(list->topLevelItem(locked)->text(kColPassword), "**********");
+  EXPECT_EQ(list->topLevelItem(locked)->text(kColVersion), "--");
+  EXPECT_EQ(list->topLevelItem(RowOf(list, "C everything.QZS"))->text(kColVersion), "2");
+  EXPECT_EQ(window->saveActions().size(), 3u);
+
+  // The user picks a row; Restore needs a stand as well.
+  list->setCurrentItem(list->topLevelItem(RowOf(list, "A before service.QZS")));
+  EXPECT_EQ(view->list().ColumnText(view->list().selection(), kColFileName), "A before service.QZS");
+  window->RefreshCommands();
+  EXPECT_TRUE(window->commandAction(kCmdRestore)->isEnabled());
+  EXPECT_TRUE(window->commandAction(kCmdSaveMic)->isEnabled());
+  kyr.On("KyrDownloadOpen").Returns(nullptr);
+  view->poller().ProbeOnce();
+  window->RefreshCommands();
+  EXPECT_FALSE(window->commandAction(kCmdRestore)->isEnabled());
+  EXPECT_FALSE(window->commandAction(kCmdSaveSdk)->isEnabled());
+  EXPECT_TRUE(window->commandAction(kCmdDelete)->isEnabled());
+  kyr.On("KyrDownloadOpen").Returns(static_cast<const void*>(&kStand));
+  view->poller().ProbeOnce();
+
+  // A restore shows its outcome in the row.
+  window->RunCommand(kCmdRestore);
+  EXPECT_EQ(list->currentItem()->text(kColStatus), "Restore successful");
+  // The header sorts: the first click descending.
+  list->header()->sectionClicked(kColFileName);
+  EXPECT_EQ(list->topLevelItem(0)->text(kColFileName), "C everything.QZS");
+  EXPECT_EQ(list->topLevelItem(2)->text(kColFileName), "A before service.QZS");
+  list->header()->sectionClicked(kColFileName);
+  EXPECT_EQ(list->topLevelItem(0)->text(kColFileName), "A before service.QZS");
+
+  window->resize(900, 240);
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(window.get(), "fenwoldui_main_window").isEmpty());
+  EXPECT_THAT(ui.Boxes(), IsEmpty());
+}
+
+TEST_F(WindowTest, NormalMenuHasOneSaveEntryAndTheDelKey) {
+  auto normal = MakeWindow(false);
+  EXPECT_EQ(normal->windowTitle(), "Save & Restore [1.0.0]");
+  ASSERT_EQ(normal->saveActions().size(), 1u);
+  EXPECT_EQ(normal->saveActions()[0]->text(), "SDK");
+  EXPECT_EQ(normal->commandAction(kCmdDelete)->shortcut(), QKeySequence(Qt::Key_Delete));
+  EXPECT_EQ(normal->commandAction(kCmdSaveMic), nullptr);
+  normal.reset();
+  view.reset();
+  auto expert = MakeWindow(true);
+  EXPECT_TRUE(expert->commandAction(kCmdDelete)->shortcut().isEmpty()) << "no accelerators in expert mode";
+}
+
+TEST_F(WindowTest, PlacementAndColumnWidthsAreKept) {
+  settings.strings["WindowPos"] = "0,1,-1,-1,-1,-1,40,50,640,350";
+  {
+    auto window = MakeWindow(false);
+    EXPECT_EQ(window->geometry(), QRect(40, 50, 600, 300));
+    window->list()->setColumnWidth(kColComment, 222);
+    window->setGeometry(10, 20, 500, 260);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.get(), &close);
+    window.reset();
+    view.reset();
+  }
+  EXPECT_EQ(settings.strings["WindowPos"], "0,1,-1,-1,-1,-1,10,20,510,280");
+  EXPECT_EQ(settings.ints["ID_Comment"], 222);
+  EXPECT_FALSE(toolbar.strings["State"].empty());
+
+  // Closing while minimised keeps what was stored.
+  {
+    auto minimised = MakeWindow(false);
+    minimised->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(minimised->isMinimized());
+    minimised->setGeometry(70, 80, 300, 200);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(minimised.get(), &close);
+    minimised.reset();
+    view.reset();
+  }
+  EXPECT_EQ(settings.strings["WindowPos"], "0,1,-1,-1,-1,-1,10,20,510,280");
+
+  // Nine fields are ignored.
+  settings.strings["WindowPos"] = "0,1,-1,-1,-1,-1,40,50,640";
+  auto window = MakeWindow(false);
+  EXPECT_NE(window->geometry().topLeft(), QPoint(40, 50));
+  EXPECT_EQ(window->list()->columnWidth(kColComment), 222);
+}
+
+TEST_F(WindowTest, StorageInfoRefusesTakenAndUnsafeNames) {
+  CStorageInfoDlg model;
+  model.storageSystem = "SDK";
+  model.saveFolder = kit.SaveFolder();
+  StorageInfoWindow window(model);
+  auto* name = qobject_cast<QLineEdit*>(qzui::FindControl(&window, CStorageInfoDlg::kFileName));
+  ASSERT_NE(name, nullptr);
+  EXPECT_TRUE(name->text().startsWith("L"));
+  EXPECT_FALSE(qzui::FindControl(&window, CStorageInfoDlg::kHostName)->isEnabled());
+  auto* password = qobject_cast<QLineEdit*>(qzui::FindControl(&window, CStorageInfoDlg::kPassword));
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(&window, "fenwoldui_storage_info").isEmpty());
+
+  window.show();
+  for (const char* typed : {"A before service", "..\\escape"}) {
+    name->setText(typed);
+    emit name->textEdited(name->text());
+    window.PressOk();
+    EXPECT_EQ(window.result(), 0) << typed;
+    EXPECT_TRUE(window.isVisible()) << typed;
+    EXPECT_EQ(name->selectedText(), QString(typed)) << "the whole name is selected";
+  }
+  name->setText("fresh");
+  emit name->textEdited(name->text());
+  window.PressOk();
+  EXPECT_EQ(window.result(), QDialog::Accepted);
+  EXPECT_EQ(model.fileName, "fresh");
+}
+
+TEST_F(WindowTest, ChangePasswordClearsOnlyTheConfirmation) {
+  CChangePasswordDlg model;
+  ChangePasswordWindow window(model);
+  auto edit = [&](qzui::ControlId id) { return qobject_cast<QLineEdit*>(qzui::FindControl(&window, id)); };
+  for (auto [id, text] : {std::pair{CChangePasswordDlg::kOldPassword, "old"},
+                          std::pair{CChangePasswordDlg::kNewPassword, "new"},
+                          std::pair{CChangePasswordDlg::kConfirm, "other"}}) {
+    edit(id)->setText(text);
+    emit edit(id)->textEdited(edit(id)->text());
+  }
+  window.show();
+  window.PressOk();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(edit(CChangePasswordDlg::kConfirm)->text(), "");
+  EXPECT_EQ(edit(CChangePasswordDlg::kNewPassword)->text(), "new");
+  EXPECT_EQ(edit(CChangePasswordDlg::kNewPassword)->selectedText(), "new");
+  EXPECT_EQ(edit(CChangePasswordDlg::kOldPassword)->text(), "old");
+  AboutWindow about;
+  auto* line = qobject_cast<QLabel*>(qzui::FindControl(&about, CAboutDlg::kVersionText));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), "Save & Restore Version [1.0.0.0]");
+}
+
+// Saving the kit's configuration and restoring it from the window's
+// commands, on a copy of the demo kit.
+TEST(DemoKitWindow, SaveAndRestoreRoundTrip) {
+  qzui::testing::EnsureApplication();
+  testing::FenwoldKit kit;  // its environment holds the registry
+  fs::create_directories(kit.env().dir().Path("demo"));
+  const std::string root = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, kit.env().dir().Path("demo"));
+  ASSERT_FALSE(root.empty());
+  kit.PrepareModule();
+  qz::testing::FakeKyrApi kyr;
+  kyr.On("KyrDownloadOpen").Returns(static_cast<const void*>(&kStand));
+  testing::RecordedUi ui;
+  testing::ScriptedDialogs dialogs;
+  testing::MemorySettings settings, toolbar;
+  settings.ints["ExpertMenu"] = 1;
+  const FrameChoice frame = ChooseFrame(settings, ui.strings);
+  CFenwolduiView view(kyr, ui.services, dialogs, settings);
+  ASSERT_TRUE(view.CreateWithoutPoller());
+  view.poller().ProbeOnce();
+  FenwolduiMainWindow window(view, frame, settings, toolbar);
+
+  const std::string logical = ReadFile(root + "/kyr.ini");
+  dialogs.storageInfo = [](CStorageInfoDlg& d) {
+    d.view().UserEdit(CStorageInfoDlg::kUserName, "demo");
+    d.view().UserEdit(CStorageInfoDlg::kFileName, "round trip");
+    return true;
+  };
+  window.RunCommand(kCmdSaveSdkPcSite);
+  ASSERT_EQ(window.list()->topLevelItemCount(), 1);
+  EXPECT_EQ(window.list()->topLevelItem(0)->text(kColFileName), "round trip.QZS");
+  EXPECT_EQ(window.list()->topLevelItem(0)->text(kColSystem), "SDK PC Site");
+
+  WriteFile(root + "/kyr.ini", "[MicStand]\r\nStand=NONE\r\n");
+  window.list()->setCurrentItem(window.list()->topLevelItem(0));
+  window.RunCommand(kCmdRestore);
+  EXPECT_EQ(window.list()->topLevelItem(0)->text(kColStatus), "Restore successful");
+  EXPECT_EQ(ReadFile(root + "/kyr.ini"), logical);
+
+  // Delete from the context menu removes the file.
+  window.RunContextCommand(kCmdDelete);
+  EXPECT_EQ(window.list()->topLevelItemCount(), 0);
+  EXPECT_FALSE(fs::exists(root + "/Data/round trip.QZS"));
+  EXPECT_THAT(ui.Boxes(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace fenwoldui

@@ -1,0 +1,207 @@
+#include "storage_dialogs.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "data_exchange.h"
+#include "paths.h"
+#include "program_version.h"
+
+namespace fenwoldui {
+
+namespace {
+
+constexpr std::size_t kNameRoom = 1024;
+
+std::string LoggedOnUser() {
+  char name[kNameRoom] = {};
+  if (getlogin_r(name, sizeof name) == 0 && name[0] != '\0') return name;
+  if (const passwd* entry = getpwuid(geteuid()); entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
+  const char* user = std::getenv("USER");
+  return user != nullptr ? user : "";
+}
+
+std::string ComputerName() {
+  char name[kNameRoom] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+std::string FormatDate(std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64] = {};
+  std::strftime(text, sizeof text, "%m/%d/%Y [%H:%M]", &local);
+  return text;
+}
+
+bool KitFileExists(const std::string& kitPath) {
+  const std::string mapped = plat::MapPath(kitPath);
+  std::error_code ignored;
+  return !mapped.empty() && std::filesystem::exists(mapped, ignored);
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+}  // namespace
+
+CStorageInfoDlg::CStorageInfoDlg() : CStorageInfoDlg(std::time(nullptr)) {
+  userName = LoggedOnUser();
+  hostName = ComputerName();
+}
+
+CStorageInfoDlg::CStorageInfoDlg(std::time_t now) : date(FormatDate(now)) { Declare(); }
+
+void CStorageInfoDlg::Declare() {
+  for (ControlId id : {kStorageSystem, kHostName, kUserName, kPassword, kConfirm, kFileName, kDate, kComment})
+    view_.Declare(id, qzui::ControlKind::Edit);
+}
+
+void CStorageInfoDlg::ToControls() {
+  qzui::DataExchange dx(view_, qzui::ExchangeDirection::ToControls);
+  dx.Text(kStorageSystem, storageSystem);
+  dx.Text(kHostName, hostName);
+  dx.Text(kUserName, userName);
+  dx.Text(kPassword, password);
+  dx.Text(kConfirm, confirmation);
+  dx.Text(kFileName, fileName);
+  dx.Text(kDate, date);
+  dx.Text(kComment, comment);
+}
+
+void CStorageInfoDlg::FromControls() {
+  qzui::DataExchange dx(view_, qzui::ExchangeDirection::FromControls);
+  dx.Text(kStorageSystem, storageSystem);
+  dx.Text(kHostName, hostName);
+  dx.Text(kUserName, userName);
+  dx.Text(kPassword, password);
+  dx.Text(kConfirm, confirmation);
+  dx.Text(kFileName, fileName);
+  dx.Text(kDate, date);
+  dx.Text(kComment, comment);
+}
+
+void CStorageInfoDlg::OnInitDialog() {
+  view_.Enable(kStorageSystem, false);
+  view_.Enable(kHostName, false);
+  view_.Enable(kDate, false);
+  const std::string proposed = MakeNewStorageFileName();
+  const std::size_t slash = proposed.find_last_of('\\');
+  std::string name = slash == std::string::npos ? proposed : proposed.substr(slash + 1);
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".QZS") == 0) name.erase(name.size() - 4);
+  fileName = name;
+  ToControls();
+}
+
+std::string CStorageInfoDlg::MakeNewStorageFileName() const {
+  const std::string folder = plat::JoinKitPath(saveFolder, "");
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<unsigned> number(1, 0xFFFF);
+  for (int attempt = 0; attempt < 0x20000; ++attempt) {
+    char name[16];
+    std::snprintf(name, sizeof name, "L%04X.TMP", number(random));
+    const std::string temporary = folder + name;
+    const std::string mapped = plat::MapPath(temporary);
+    if (mapped.empty()) return {};
+    const int fd = ::open(mapped.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    ::close(fd);
+    ::unlink(mapped.c_str());
+    std::string candidate = Upper(temporary);
+    candidate.replace(candidate.size() - 4, 4, ".QZS");
+    // Only the name is upper-cased on this system; the folder keeps its case.
+    candidate = folder + candidate.substr(folder.size());
+    if (!KitFileExists(candidate)) return candidate;
+  }
+  return {};
+}
+
+bool CStorageInfoDlg::IsPlainFileName(const std::string& name) {
+  if (name.find_first_of("\\/:") != std::string::npos) return false;
+  if (name.find("..") != std::string::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+void CStorageInfoDlg::Refuse(ControlId id, bool selectAll) {
+  focus_ = id;
+  selectedAll_ = selectAll ? id : 0;
+}
+
+bool CStorageInfoDlg::OnOK() {
+  focus_ = 0;
+  selectedAll_ = 0;
+  FromControls();
+  if (userName.empty()) {
+    Refuse(kUserName, false);
+    return false;
+  }
+  if (password != confirmation) {
+    Refuse(kPassword, true);
+    confirmation.clear();
+    ToControls();
+    return false;
+  }
+  if (fileName.empty() || !IsPlainFileName(fileName) ||
+      KitFileExists(plat::JoinKitPath(saveFolder, fileName + ".QZS"))) {
+    Refuse(kFileName, true);
+    return false;
+  }
+  return true;
+}
+
+CChangePasswordDlg::CChangePasswordDlg() {
+  for (ControlId id : {kOldPassword, kNewPassword, kConfirm}) view_.Declare(id, qzui::ControlKind::Edit);
+}
+
+void CChangePasswordDlg::ToControls() {
+  view_.SetText(kOldPassword, oldPassword);
+  view_.SetText(kNewPassword, newPassword);
+  view_.SetText(kConfirm, confirmation);
+}
+
+bool CChangePasswordDlg::OnOK() {
+  oldPassword = view_.Text(kOldPassword);
+  newPassword = view_.Text(kNewPassword);
+  confirmation = view_.Text(kConfirm);
+  focus_ = 0;
+  selectedAll_ = 0;
+  if (newPassword == confirmation) return true;
+  focus_ = kNewPassword;
+  selectedAll_ = kNewPassword;
+  confirmation.clear();
+  ToControls();
+  return false;
+}
+
+std::string ProgramVersionText(bool fourParts) {
+  qzapp::ProgramVersion version;
+  version.present = true;
+  version.major = FENWOLDUI_VERSION_MAJOR;
+  version.minor = FENWOLDUI_VERSION_MINOR;
+  version.build = FENWOLDUI_VERSION_BUILD;
+  version.revision = FENWOLDUI_VERSION_REVISION;
+#ifdef FENWOLDUI_DEBUG_BUILD
+  version.debug = true;
+#endif
+  return qzapp::FormatVersion(version, fourParts);
+}
+
+std::string CAboutDlg::VersionLine() { return "Save & Restore Version [" + ProgramVersionText(true) + "]"; }
+
+}  // namespace fenwoldui

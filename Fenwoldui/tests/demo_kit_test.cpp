@@ -1,0 +1,86 @@
+// A save and a restore through the view's commands on a copy of the bundled
+// demo kit, with Fenwold.so and the real logical microscope: the kit's
+// configuration comes back as it was saved.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "fake_kyr_api.h"
+#include "fenwoldui_test_support.h"
+
+namespace fenwoldui {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::IsEmpty;
+
+int kStand = 0;
+
+class DemoKit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, env.dir().path());
+    ASSERT_FALSE(root.empty());
+    kit.PrepareModule();
+    // The probe finds a stand; the module reads the kit itself.
+    kyr.On("KyrDownloadOpen").Returns(static_cast<const void*>(&kStand));
+  }
+
+  qztest::TestEnv env;
+  std::string root;
+  testing::FenwoldKit kit;  // only for the module's registration
+  qz::testing::FakeKyrApi kyr;
+  testing::RecordedUi ui;
+  testing::ScriptedDialogs dialogs;
+  testing::MemorySettings settings;
+};
+
+TEST_F(DemoKit, SavedConfigurationIsRestored) {
+  const std::string logical = fenwold_client::ReadFile(root + "/kyr.ini");
+  const std::string fluorochromes = fenwold_client::ReadFile(root + "/mic/fluochr.dat");
+  ASSERT_FALSE(logical.empty());
+
+  CFenwolduiView view(kyr, ui.services, dialogs, settings);
+  ASSERT_TRUE(view.CreateWithoutPoller());
+  EXPECT_EQ(view.list().RowCount(), 0);
+  view.poller().ProbeOnce();
+  ASSERT_TRUE(view.IsCommandEnabled(kCmdSaveSdkPcSite));
+  dialogs.storageInfo = [](CStorageInfoDlg& d) {
+    d.view().UserEdit(CStorageInfoDlg::kUserName, "demo");
+    d.view().UserEdit(CStorageInfoDlg::kFileName, "demo state");
+    d.view().UserEdit(CStorageInfoDlg::kComment, "before the change");
+    d.view().UserEdit(CStorageInfoDlg::kPassword, "pw");
+    d.view().UserEdit(CStorageInfoDlg::kConfirm, "pw");
+    return true;
+  };
+  view.OnCommand(kCmdSaveSdkPcSite);
+  EXPECT_THAT(ui.Boxes(), IsEmpty());
+  ASSERT_TRUE(fs::exists(root + "/Data/demo state.QZS"));
+  ASSERT_EQ(view.list().RowCount(), 1);
+  EXPECT_EQ(view.list().ColumnText(0, kColSystem), "SDK PC Site");
+  EXPECT_EQ(view.list().ColumnText(0, kColPassword), kPasswordMask);
+  EXPECT_EQ(view.list().ColumnText(0, kColComment), "before the change");
+  EXPECT_EQ(view.list().ColumnText(0, kColUser), "demo");
+
+  // The kit changes, then the state is restored.
+  fenwold_client::WriteFile(root + "/kyr.ini", "[MicStand]\r\nStand=KEV2 COM9\r\n");
+  fenwold_client::WriteFile(root + "/mic/fluochr.dat", "changed");
+  view.list().Select(0);
+  ASSERT_TRUE(view.IsCommandEnabled(kCmdRestore));
+  dialogs.passwords = {"pw"};
+  view.OnCommand(kCmdRestore);
+  EXPECT_THAT(ui.Boxes(), IsEmpty());
+  EXPECT_EQ(view.list().Row(0).status, "Restore successful");
+  EXPECT_EQ(view.list().Row(0).image, kImageSuccess);
+  EXPECT_EQ(fenwold_client::ReadFile(root + "/kyr.ini"), logical);
+  EXPECT_EQ(fenwold_client::ReadFile(root + "/mic/fluochr.dat"), fluorochromes);
+
+  // A second view lists the saved state from the folder.
+  CFenwolduiView again(kyr, ui.services, dialogs, settings);
+  ASSERT_TRUE(again.CreateWithoutPoller());
+  ASSERT_EQ(again.list().RowCount(), 1);
+  EXPECT_EQ(again.list().ColumnText(0, kColFileName), "demo state.QZS");
+}
+
+}  // namespace
+}  // namespace fenwoldui

@@ -1,0 +1,266 @@
+// The list's commands against a scripted module: the calls each makes, its
+// status text and image, and which failures show a message box.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "fake_manager.h"
+#include "fenwold_list.h"
+#include "fenwoldui_error.h"
+#include "fenwoldui_test_support.h"
+
+namespace fenwoldui {
+namespace {
+
+namespace com = plat::com;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::MakeFakeManager;
+using testing::ModuleScript;
+
+class ListCommands : public ::testing::Test {
+ protected:
+  ListCommands() {
+    script.fields = {{"StorageClass", " mic "}, {"StorageType", "KEV2"}, {"HostName", "LABPC"}, {"UserName", "anna"},
+                     {"Date", "03/15/2004"}, {"Time", "14:05:09"}, {"Comment", "before"}};
+    list.SetManagerSource([this] { return manager; });
+  }
+  // A row for a file, selected; the calls so far forgotten.
+  void AddRow(const std::string& path = "/k\\Data\\one.QZS") {
+    ASSERT_EQ(list.InsertDataItem(manager, path), 1);
+    script.calls.clear();
+  }
+  const RowRecord& row() const { return list.Row(0); }
+
+  ModuleScript script;
+  ManagerPtr manager = MakeFakeManager(script);
+  testing::RecordedUi ui;
+  testing::ScriptedDialogs dialogs;
+  testing::MemorySettings settings;
+  CFenwoldList list{ui.services, dialogs, settings};
+};
+
+TEST_F(ListCommands, RowShowsTheNewestInfoItem) {
+  AddRow();
+  ASSERT_EQ(list.RowCount(), 1);
+  EXPECT_EQ(list.selection(), 0);
+  const std::vector<std::string> texts = [&] {
+    std::vector<std::string> t;
+    for (int c = 0; c < kColumnCount; ++c) t.push_back(list.ColumnText(0, c));
+    return t;
+  }();
+  EXPECT_THAT(texts, ElementsAre(" mic ", "KEV2", "--", "LABPC", "anna", "", "one.QZS", "03/15/2004", "14:05:09",
+                                 "before", ""));
+  EXPECT_EQ(row().image, kImageMic);
+
+  script.hasPassword = true;
+  script.fields["StorageVersion"] = "7";
+  script.fields["StorageClass"] = "sdk pc site";
+  AddRow("/k\\Data\\two.QZS");
+  EXPECT_EQ(list.ColumnText(1, kColPassword), kPasswordMask);
+  EXPECT_EQ(list.ColumnText(1, kColVersion), "7");
+  EXPECT_EQ(list.Row(1).image, kImageSdkPcSite);
+  EXPECT_EQ(list.selection(), 1);
+}
+
+TEST_F(ListCommands, RowFailuresNameTheFailingCall) {
+  struct Case {
+    const char* method;
+    std::string message;
+  } cases[] = {
+      {"GetSRObject", "CFenwoldList::InsertDataItems() -> GetSRObject() failed!"},
+      {"LoadHeaderFromFile", "CFenwoldList::InsertDataItems() -> LoadHeaderFromFile() failed!\n\nFile: /k\\bad.QZS"},
+      {"GetSRInfo", "CFenwoldList::InsertDataItems() -> GetSRInfo() failed!"},
+      {"GetStorageType", "CFenwoldList::InsertDataItems() -> GetStorageType() failed!"},
+      {"GetComment", "CFenwoldList::InsertDataItems() -> GetComment() failed!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    script.codes = {{c.method, 1}};
+    try {
+      list.InsertDataItem(manager, "/k\\bad.QZS");
+      ADD_FAILURE() << "no error";
+    } catch (const CLError& e) {
+      EXPECT_EQ(e.message(), c.message);
+      EXPECT_EQ(e.code(), 1);
+    }
+  }
+  EXPECT_EQ(list.RowCount(), 0);
+  EXPECT_THROW(list.InsertDataItem(ManagerPtr(), "x"), CLError);
+}
+
+TEST_F(ListCommands, RestoreAsksForThePasswordAndChecksTheSerialNumber) {
+  script.hasPassword = true;
+  AddRow();
+  script.hasMic = true;
+  script.serialEqual = false;
+  dialogs.passwords = {"pw"};
+  ui.recorded.messages.answers = {qzui::MessageResult::Yes};
+  list.RestoreSelected();
+  EXPECT_THAT(script.calls, ElementsAre("GetSRObject", "LoadFromFile /k\\Data\\one.QZS pw", "GetSRMic",
+                                        "VerifySerialNumber 0", "SaveToSystem 0 pw"));
+  EXPECT_THAT(ui.Boxes(), ElementsAre("Microscope serial number is different.\nContinue restore?"));
+  EXPECT_EQ(row().status, "Restore successful");
+  EXPECT_EQ(row().image, kImageSuccess);
+  EXPECT_EQ(ui.recorded.waitCursor.depth, 0);
+
+  // No at the question cancels with a box; Cancel at the password does nothing.
+  ui.recorded.messages.shown.clear();
+  dialogs.passwords = {"pw"};
+  ui.recorded.messages.answers = {qzui::MessageResult::No};
+  script.calls.clear();
+  list.RestoreSelected();
+  EXPECT_EQ(row().status, "Restore cancelled");
+  EXPECT_EQ(row().image, kImageFailure);
+  EXPECT_THAT(ui.Boxes(), ElementsAre("Microscope serial number is different.\nContinue restore?", "Restore cancelled"));
+  EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "SaveToSystem 0 pw"), 0);
+
+  script.calls.clear();
+  list.RestoreSelected();
+  EXPECT_THAT(script.calls, IsEmpty());
+  EXPECT_EQ(row().status, "Restore cancelled") << "a cancelled password leaves the row as it was";
+}
+
+TEST_F(ListCommands, RestoreFailuresShowStatusAndBox) {
+  AddRow();
+  struct Case {
+    std::map<std::string, com::HRESULT> codes;
+    std::string status, box;
+  } cases[] = {
+      {{{"LoadFromFile", 86}}, "Wrong password", "Load from file failed"},
+      {{{"LoadFromFile", 110}}, "Load from file failed", "Load from file failed"},
+      {{{"SaveToSystem", 1}}, "Save to system failed", "Save to system failed"},
+      {{{"SaveToSystem", com::E_FAIL}}, "Restore failed", "Restore failed"},
+      {{{"GetSRObject", 1}}, "Restore failed", "Restore failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    script.codes = c.codes;
+    ui.recorded.messages.shown.clear();
+    list.RestoreSelected();
+    EXPECT_EQ(row().status, c.status);
+    EXPECT_EQ(row().image, kImageFailure);
+    EXPECT_THAT(ui.Boxes(), ElementsAre(c.box));
+  }
+  // Without a microscope part there is no question.
+  script.codes.clear();
+  ui.recorded.messages.shown.clear();
+  list.RestoreSelected();
+  EXPECT_EQ(row().status, "Restore successful");
+  EXPECT_THAT(ui.Boxes(), IsEmpty());
+}
+
+TEST_F(ListCommands, DeleteRemovesFileAndRowOrShowsWhyNot) {
+  AddRow("/k\\Data\\a.QZS");
+  AddRow("/k\\Data\\b.QZS");
+  AddRow("/k\\Data\\c.QZS");
+  list.Select(1);
+  list.DeleteSelected();
+  EXPECT_THAT(script.calls, ElementsAre("GetSRObject", "LoadFromFile /k\\Data\\b.QZS "));
+  ASSERT_EQ(list.RowCount(), 2);
+  EXPECT_EQ(list.selection(), 0) << "the row before is selected";
+  EXPECT_EQ(dialogs.passwordRuns, 0) << "no password, no dialog";
+
+  struct Case {
+    std::map<std::string, com::HRESULT> codes;
+    std::string status;
+  } cases[] = {
+      {{{"LoadFromFile", 86}}, "Wrong password"},
+      {{{"LoadFromFile", 1}}, "Load from file failed"},
+      {{{"LoadFromFile", com::E_UNEXPECTED}}, "Restore failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    script.codes = c.codes;
+    list.DeleteSelected();
+    EXPECT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(list.Row(0).status, c.status);
+    EXPECT_EQ(list.Row(0).image, kImageFailure);
+  }
+  EXPECT_THAT(ui.Boxes(), IsEmpty());
+  script.codes.clear();
+  list.DeleteSelected();
+  list.DeleteSelected();
+  EXPECT_EQ(list.RowCount(), 0);
+  EXPECT_EQ(list.selection(), -1);
+  list.DeleteSelected();  // nothing selected: nothing happens
+}
+
+TEST_F(ListCommands, ChangePasswordStepsAndFailures) {
+  AddRow();
+  list.ChangePassword(manager, "", "new");
+  EXPECT_THAT(script.calls, ElementsAre("GetSRObject", "LoadFromFile /k\\Data\\one.QZS ", "GetSRInfo",
+                                        "SetUserPasswd new ", "SaveToFile /k\\Data\\one.QZS"));
+  EXPECT_EQ(row().status, "Password change successful");
+  EXPECT_EQ(row().image, kImageSuccess);
+  EXPECT_EQ(row().password, kPasswordMask);
+  list.ChangePassword(manager, "new", "");
+  EXPECT_EQ(row().password, "");
+
+  struct Case {
+    std::map<std::string, com::HRESULT> codes;
+    std::string status;
+  } cases[] = {
+      {{{"LoadFromFile", 86}}, "Wrong password"},
+      {{{"LoadFromFile", 110}}, "Load from file failed"},
+      {{{"GetSRInfo", 1}}, "Internal error"},
+      {{{"SetUserPasswd", 1}}, "Wrong password"},
+      {{{"SaveToFile", 1}}, "Save to file failed"},
+      {{{"SaveToFile", com::E_FAIL}}, "Restore failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    script.codes = c.codes;
+    list.ChangePassword(manager, "old", "new");
+    EXPECT_EQ(row().status, c.status);
+    EXPECT_EQ(row().image, kImageFailure);
+    EXPECT_EQ(row().password, "") << "unchanged";
+  }
+  EXPECT_THAT(ui.Boxes(), IsEmpty());
+}
+
+TEST_F(ListCommands, HeaderClicksSortDescendingThenAscending) {
+  for (const char* name : {"b", "c", "a"}) {
+    script.fields["Comment"] = std::string("comment ") + name;
+    AddRow(std::string("/k\\Data\\") + name + ".QZS");
+  }
+  list.Select(0);  // b
+  auto order = [&](int column) {
+    std::string texts;
+    for (int i = 0; i < list.RowCount(); ++i) texts += list.ColumnText(i, column).back();
+    return texts;
+  };
+  list.SortByColumn(kColComment);
+  EXPECT_EQ(order(kColComment), "cba");
+  EXPECT_EQ(list.sortKey(), kColComment + 1);
+  list.SortByColumn(kColComment);
+  EXPECT_EQ(order(kColComment), "abc");
+  EXPECT_EQ(list.sortKey(), -1);
+  list.SortByColumn(kColComment);
+  EXPECT_EQ(order(kColComment), "cba");
+  list.SortByColumn(kColFileName);  // another column: descending by full path
+  EXPECT_EQ(order(kColComment), "cba");
+  EXPECT_EQ(list.ColumnText(list.selection(), kColComment), "comment b") << "the selection follows its row";
+
+  // Date and time compare as one text; the date is compared textually.
+  ListCommands::script.fields["Date"] = "12/01/2003";
+  AddRow("/k\\Data\\d.QZS");
+  list.SortByColumn(kColTime);
+  EXPECT_EQ(list.ColumnText(0, kColFileName), "d.QZS") << "\"12/01/2003\" sorts after \"03/15/2004\" as text";
+}
+
+TEST_F(ListCommands, ColumnWidthsComeFromAndGoToTheSettings) {
+  settings.ints["ID_Comment"] = 321;
+  CFenwoldList other(ui.services, dialogs, settings);
+  EXPECT_EQ(other.ColumnWidth(kColComment), 321);
+  EXPECT_EQ(other.ColumnWidth(kColStatus), 150);
+  EXPECT_EQ(other.ColumnWidth(kColSystem), 40);
+  other.SetColumnWidth(kColStatus, 99);
+  other.SaveColumnWidths();
+  EXPECT_EQ(settings.ints["ID_Status"], 99);
+  EXPECT_EQ(settings.ints["ID_HostName"], 80);
+  EXPECT_EQ(settings.ints.size(), static_cast<std::size_t>(kColumnCount));
+}
+
+}  // namespace
+}  // namespace fenwoldui

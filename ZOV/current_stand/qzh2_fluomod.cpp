@@ -1,0 +1,222 @@
+// The fluorescence module: filter block and shutter (marked by a set, the
+// cached value left to the next poll), the name of the filter in each cube
+// position, and the filter-name table loaded at open.
+#include "qzh2_fluomod.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "component_reads.h"
+#include "error_catalogue.h"
+#include "qzh2_server.h"
+#include "text.h"
+
+namespace qzh2 {
+
+namespace {
+
+constexpr std::int32_t kCubePositions = 8;
+constexpr std::int32_t kMinCubeNameBuffer = 5;
+constexpr std::size_t kFilterNameLength = 3;
+constexpr std::size_t kNameSlot = 4;  // a name and its terminating zero
+
+bool WithoutFilterBlock(std::int32_t standType) { return standType == 3 || standType == 4; }
+
+bool ValidIndex(std::int32_t index) { return index >= 1 && index <= static_cast<std::int32_t>(kFilterNames); }
+
+std::int32_t Refuse(const qzlink::Caller& caller, std::int32_t number, std::int32_t result) {
+  caller.Fail(qz::kClassConfig, number);
+  return result;
+}
+
+}  // namespace
+
+}  // namespace qzh2
+
+using qzh2::Server;
+
+std::int32_t Qzh2SetFilterblock(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  const bool sent = qzh2::TellNumber("78022", position, caller);
+  Server().cache.filterBlock.setByProgram = true;
+  return qzh2::SendResult(sent);
+}
+
+std::int32_t Qzh2GetFilterblock(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadFilterBlock(Server(), qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+// Settings 1 ... 6 are the stand codes 0, 1, 2, 4, 5, 6.
+std::int32_t Qzh2SetShutter(std::int32_t setting, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  static constexpr std::int32_t kStandCodes[] = {0, 1, 2, 4, 5, 6};
+  if (setting < 1 || setting > 6) return qzh2::Refuse(caller, qz::kErrBadParameter, -1);
+  const bool sent = qzh2::TellNumber("78025", kStandCodes[setting - 1], caller);
+  Server().cache.shutter.setByProgram = true;
+  return qzh2::SendResult(sent);
+}
+
+std::int32_t Qzh2GetShutter(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadShutter(qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+// The three pairs of the "78026" answer: 0/1 -> 1/2, 2/4 -> 3/4, 5/6 -> 5/6.
+std::int32_t Qzh2GetFluoShutterMode(std::int32_t* first, std::int32_t* second, std::int32_t* third,
+                                    std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  std::string reply;
+  if (!qzh2::Ask("78026", nullptr, &reply, caller)) return 0;
+  struct Pair {
+    std::int32_t* setting;
+    std::int32_t codes[2];
+    std::int32_t settings[2];
+  };
+  const Pair pairs[] = {{first, {0, 1}, {1, 2}}, {second, {2, 4}, {3, 4}}, {third, {5, 6}, {5, 6}}};
+  for (std::size_t i = 0; i < std::size(pairs); ++i) {
+    const std::optional<std::int32_t> code = qzlink::FieldNumber(reply, i);
+    const Pair& pair = pairs[i];
+    if (code != pair.codes[0] && code != pair.codes[1]) return qzh2::Refuse(caller, qz::kErrLogical, 0);
+    if (pair.setting != nullptr) *pair.setting = pair.settings[code == pair.codes[0] ? 0 : 1];
+  }
+  return 1;
+}
+
+std::int32_t Qzh2GetFluoChanges(std::int32_t* filterBlock, std::int32_t* shutter, std::int32_t typeId,
+                                std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  qzh2::ServerState& server = Server();
+  const auto hold = server.link.Hold();
+  std::int32_t spare[2] = {};
+  std::int32_t* flags[2] = {filterBlock ? filterBlock : &spare[0], shutter ? shutter : &spare[1]};
+  *flags[0] = 0;
+  *flags[1] = 0;
+  const std::optional<std::int32_t> block =
+      qzh2::ChangeFlag(server.cache.filterBlock, [&] { return qzh2::ReadFilterBlock(server, caller); });
+  if (!block) return 0;
+  *flags[0] = *block;
+  const std::optional<std::int32_t> shutterChange =
+      qzh2::ChangeFlag(server.cache.shutter, [&] { return qzh2::ReadShutter(caller); });
+  if (!shutterChange) return 0;
+  *flags[1] = *shutterChange;
+  return 1;
+}
+
+std::int32_t Qzh2GetFluoState(std::int32_t* state, char* text, std::int32_t size, std::int32_t* value,
+                              std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  std::string reply;
+  if (!qzh2::Ask("78004", nullptr, &reply, caller)) return 0;
+  const std::vector<std::string_view> fields = qzlink::Fields(reply);
+  const std::optional<std::int32_t> first = fields.size() >= 1 ? qzlink::LeadingNumber(fields[0]) : std::nullopt;
+  const std::optional<std::int32_t> third = fields.size() >= 3 ? qzlink::LeadingNumber(fields[2]) : std::nullopt;
+  if (!first || !third) return qzh2::Refuse(caller, qz::kErrLogical, 0);
+  if (state != nullptr) *state = *first;
+  plat::CopyText(text, size, fields[1]);
+  if (value != nullptr) *value = *third;
+  return 1;
+}
+
+std::int32_t Qzh2GetFluoError(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::NotImplemented(qzlink::Caller(typeId, err, rec), 0);
+}
+
+// The filter in a cube position, without its type digit.
+std::int32_t Qzh2GetFiltercubeName(std::int32_t position, char* buffer, std::int32_t size, std::int32_t typeId,
+                                   std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  if (buffer == nullptr || size < qzh2::kMinCubeNameBuffer) return qzh2::Refuse(caller, qz::kErrBufferTooSmall, 0);
+  if (position < 1 || position > qzh2::kCubePositions) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
+  std::string reply;
+  if (!qzh2::Ask("78030", qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
+  const std::vector<std::string_view> fields = qzlink::Fields(reply);
+  if (fields.size() < 3) return qzh2::Refuse(caller, qz::kErrLogical, 0);
+  std::string_view name = fields[2].substr(0, static_cast<std::size_t>(size) - 1);
+  if (!name.empty()) name.remove_suffix(1);
+  plat::CopyText(buffer, size, name);
+  return 1;
+}
+
+// Puts the filter of that name (the lowest entry that has it) into the
+// cube position.
+std::int32_t Qzh2SetFiltercubeName(std::int32_t position, const char* name, std::int32_t typeId,
+                                   std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  if (position < 1 || position > qzh2::kCubePositions || name == nullptr) {
+    return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
+  }
+  const auto& table = Server().filterNames;
+  const auto found = std::find_if(table.begin(), table.end(), [name](const qzh2::FilterName& f) { return f.name == name; });
+  if (found == table.end()) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
+  const std::int32_t entry = static_cast<std::int32_t>(found - table.begin());
+  const std::string params = qzh2::Parameter(position) + qzh2::Parameter(entry);
+  return qzh2::Tell("78029", params.c_str(), caller) ? 1 : 0;
+}
+
+std::int32_t Qzh2AdvOrviaFilterNameHndl(std::int32_t, std::uint32_t*, ErrorRecord*) { return 1; }
+
+std::int32_t Qzh2FloGetMaxFilterNo(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  if (qzh2::WithoutFilterBlock(Server().standType)) return 0;
+  std::string reply;
+  if (!qzh2::Ask("78027", " 0", &reply, caller)) return -1;
+  const std::size_t blank = reply.find(' ', 1);
+  const std::optional<std::int32_t> last =
+      blank == std::string::npos ? std::nullopt : qzlink::LeadingNumber(std::string_view(reply).substr(1, blank - 1));
+  if (reply.empty() || reply[0] != ' ' || !last) {
+    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
+    return -1;
+  }
+  return *last + 1;
+}
+
+// Entries 1 ... count of the filter-name table (count held to 40); names
+// in slots of 4 characters.
+std::int32_t Qzh2FloGetAllOrviaFilterNamesAndType(std::int32_t count, char* names, std::int32_t* types,
+                                                  std::int32_t, std::uint32_t*, ErrorRecord*) {
+  const std::size_t entries = static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(qzh2::kFilterNames)));
+  const auto& table = Server().filterNames;
+  for (std::size_t i = 0; i < entries; ++i) {
+    if (names != nullptr) plat::CopyText(names + i * qzh2::kNameSlot, qzh2::kNameSlot, table[i].name);
+    if (types != nullptr) types[i] = table[i].type;
+  }
+  return 1;
+}
+
+std::int32_t Qzh2GetOrviaFilterNameAndType(std::int32_t index, char* buffer, std::int32_t size,
+                                           std::int32_t* type, std::int32_t typeId, std::uint32_t* err,
+                                           ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  if (!qzh2::ValidIndex(index)) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
+  std::string reply;
+  if (!qzh2::Ask("78027", qzh2::Parameter(index - 1).c_str(), &reply, caller)) return 0;
+  const std::vector<std::string_view> fields = qzlink::Fields(reply);
+  if (fields.size() < 3) {
+    caller.Fail(qz::kClassPort, qz::kErrBadData);
+    return 0;
+  }
+  const std::optional<std::int32_t> last = qzlink::LeadingNumber(fields[0]);
+  if (!last || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
+    return qzh2::Refuse(caller, qz::kErrLogical, 0);
+  }
+  const std::string_view nameAndType = fields[2];
+  if (type != nullptr) *type = nameAndType.back() == '1' ? 1 : 0;
+  plat::CopyText(buffer, size, nameAndType.substr(0, nameAndType.size() - 1));
+  return *last + 1;
+}
+
+// Only the name's first three characters are used; the table keeps them
+// once the stand took the entry.
+std::int32_t Qzh2SetOrviaFilterNameAndType(std::int32_t index, const char* name, std::int32_t type,
+                                           std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  if (!qzh2::ValidIndex(index) || name == nullptr) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
+  const std::string shortName(std::string_view(name).substr(0, qzh2::kFilterNameLength));
+  if (!qzlink::IsCommandText(shortName, qzh2::kFilterNameLength)) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
+  const std::string params = qzh2::Parameter(index - 1) + " " + shortName + (type == 1 ? "1" : "0");
+  if (!qzh2::Tell("78028", params.c_str(), caller)) return 0;
+  Server().filterNames[static_cast<std::size_t>(index - 1)] = qzh2::FilterName{shortName, type};
+  return 1;
+}

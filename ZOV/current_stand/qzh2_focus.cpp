@@ -1,0 +1,230 @@
+// The focus drive: absolute and relative positions, offsets, continuous
+// moves, limits, ramp and speed, and the focus step kept in the objective
+// settings of the nosepiece.
+#include "qzh2_focus.h"
+
+#include <string>
+#include <vector>
+
+#include "component_reads.h"
+#include "error_catalogue.h"
+#include "qzh2_server.h"
+#include "qzh2_turret.h"
+
+namespace qzh2 {
+
+namespace {
+
+constexpr std::int32_t kAbsoluteMode = 2;
+constexpr std::int32_t kMaxSpeed = 16777216;  // 2 to the power 24
+// Stand type 3 counts relative positions downwards from the zero position.
+constexpr std::int32_t kStandTypeDownwards = 3;
+
+bool HasFocusLimits(std::int32_t standType) { return standType == 1 || standType == 2 || standType == 5; }
+
+std::int32_t Relative(std::int32_t absolute, std::int32_t zero, std::int32_t standType) {
+  return standType == kStandTypeDownwards ? zero - absolute : absolute - zero;
+}
+
+std::int32_t Absolute(std::int32_t relative, std::int32_t zero, std::int32_t standType) {
+  return standType == kStandTypeDownwards ? zero - relative : zero + relative;
+}
+
+// The mark alone: 2 (cleared) when set, else 0.
+std::int32_t MarkOnly(CachedItem& item) {
+  if (!item.setByProgram) return 0;
+  item.setByProgram = false;
+  return 2;
+}
+
+// A value set by one command and read by another: the value, -1 on failure.
+std::int32_t SetValue(std::string_view code, std::int32_t value, const qzlink::Caller& caller) {
+  return TellNumber(code, value, caller) ? value : -1;
+}
+
+std::int32_t GetValue(std::string_view code, const qzlink::Caller& caller) {
+  return AskNumber(code, nullptr, caller).value_or(-1);
+}
+
+}  // namespace
+
+}  // namespace qzh2
+
+using qzh2::Server;
+
+std::int32_t Qzh2ZdrSetPos(std::int32_t position, std::int32_t mode, std::int32_t typeId, std::uint32_t* err,
+                           ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  qzh2::ServerState& server = Server();
+  const auto hold = server.link.Hold();
+  qzh2::CachedItem& cached = server.cache.focusPosition;
+  cached.setByProgram = true;
+  if (mode == qzh2::kAbsoluteMode) {
+    const bool sent = qzh2::TellNumber("71022", position, caller);
+    cached.value = position;
+    return qzh2::SendResult(sent);
+  }
+  if (position == 0) {
+    // To the zero position: the stand moves there itself.
+    if (!qzh2::Tell("71034", nullptr, caller)) return 0;
+    const std::optional<std::int32_t> zero = qzh2::ReadFocusUpperLimit(caller);
+    if (zero) cached.value = *zero;
+    return caller.Failed() ? 0 : 1;
+  }
+  const std::optional<std::int32_t> zero = qzh2::ReadFocusUpperLimit(caller);
+  if (!zero) return -1;
+  const std::int32_t target = qzh2::Absolute(position, *zero, server.standType);
+  const bool sent = qzh2::TellNumber("71022", target, caller);
+  cached.value = target;
+  return qzh2::SendResult(sent);
+}
+
+std::int32_t Qzh2ZdrSetOffs(std::int32_t offset, std::int32_t, std::int32_t typeId, std::uint32_t* err,
+                            ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  if (offset == 0) return 1;
+  qzh2::ServerState& server = Server();
+  const auto hold = server.link.Hold();
+  server.cache.focusPosition.setByProgram = true;
+  const bool sent = qzh2::TellNumber("71024", offset, caller);
+  server.cache.focusPosition.value += offset;
+  return qzh2::SendResult(sent);
+}
+
+std::int32_t Qzh2ZdrGetPos(std::int32_t mode, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  const auto hold = Server().link.Hold();
+  const std::optional<std::int32_t> absolute = qzh2::ReadFocusPosition(caller);
+  if (!absolute) return -1;
+  if (mode == qzh2::kAbsoluteMode) return *absolute;
+  const std::optional<std::int32_t> zero = qzh2::ReadFocusUpperLimit(caller);
+  if (!zero) return -1;
+  return qzh2::Relative(*absolute, *zero, Server().standType);
+}
+
+std::int32_t Qzh2ZdrGetChanges(std::int32_t* position, std::int32_t* upper, std::int32_t* lower,
+                               std::int32_t* step, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  qzh2::ServerState& server = Server();
+  const auto hold = server.link.Hold();
+  std::int32_t spare[4] = {};
+  std::int32_t* flags[4] = {position ? position : &spare[0], upper ? upper : &spare[1], lower ? lower : &spare[2],
+                            step ? step : &spare[3]};
+  for (std::int32_t* flag : flags) *flag = 0;
+  qzh2::ChangeCache& cache = server.cache;
+  const auto poll = [&caller](qzh2::CachedItem& item, std::optional<std::int32_t> (*read)(const qzlink::Caller&),
+                              std::int32_t* flag) {
+    const std::optional<std::int32_t> change = qzh2::ChangeFlag(item, [&] { return read(caller); });
+    if (change) *flag = *change;
+    return change.has_value();
+  };
+  if (!poll(cache.focusPosition, qzh2::ReadFocusPosition, flags[0])) return 0;
+  if (qzh2::HasFocusLimits(server.standType)) {
+    if (!poll(cache.focusUpperLimit, qzh2::ReadFocusUpperLimit, flags[1]) ||
+        !poll(cache.focusLowerLimit, qzh2::ReadFocusLowerLimit, flags[2]) ||
+        !poll(cache.focusStep, qzh2::ReadFocusStep, flags[3])) {
+      return 0;
+    }
+    return 1;
+  }
+  *flags[1] = qzh2::MarkOnly(cache.focusUpperLimit);
+  if (!poll(cache.focusLowerLimit, qzh2::ReadFocusLowerLimit, flags[2])) return 0;
+  *flags[3] = qzh2::MarkOnly(cache.focusStep);
+  return 1;
+}
+
+std::int32_t Qzh2ZdrGetError(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::NotImplemented(qzlink::Caller(typeId, err, rec), 0);
+}
+
+std::int32_t Qzh2ZdrMove(std::int32_t speed, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  if (speed < -qzh2::kMaxSpeed || speed > qzh2::kMaxSpeed) {
+    caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
+    return -1;
+  }
+  qzh2::TellNumber("71025", speed, caller);
+  return speed;
+}
+
+std::int32_t Qzh2ZdrStopMove(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::SendResult(qzh2::Tell("71021", nullptr, qzlink::Caller(typeId, err, rec)));
+}
+
+std::int32_t Qzh2ZdrIsMoving(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  std::string state;
+  if (!qzh2::Ask("71004", nullptr, &state, caller)) return -1;
+  const std::vector<std::string_view> fields = qzlink::Fields(state);
+  if (fields.empty()) return -1;
+  return fields.front().front() == '1' ? 1 : 0;
+}
+
+std::int32_t Qzh2ZdrGetModes(std::int32_t, std::uint32_t*, ErrorRecord*) { return 2; }
+
+std::int32_t Qzh2ZdrSetLowerThreshold(std::int32_t limit, std::int32_t typeId, std::uint32_t* err,
+                                      ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  qzh2::CachedItem& cached = Server().cache.focusLowerLimit;
+  cached.setByProgram = true;
+  cached.value = limit;
+  return qzh2::TellNumber("71026", limit, caller) ? 1 : 0;
+}
+
+std::int32_t Qzh2ZdrSetUpperThreshold(std::int32_t limit, std::int32_t typeId, std::uint32_t* err,
+                                      ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  qzh2::CachedItem& cached = Server().cache.focusUpperLimit;
+  cached.setByProgram = true;
+  cached.value = limit;
+  return qzh2::TellNumber("71027", limit, caller) ? 1 : 0;
+}
+
+std::int32_t Qzh2ZdrGetLowerThreshold(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadFocusLowerLimit(qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+std::int32_t Qzh2ZdrGetUpperThreshold(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadFocusUpperLimit(qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+// Writes the Step setting of the objective in use as 1, whatever step is
+// passed: callers rely on it.
+std::int32_t Qzh2ZdrSetStepWidth(std::int32_t, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  qzh2::ServerState& server = Server();
+  const auto hold = server.link.Hold();
+  const std::optional<std::int32_t> turret = qzh2::ReadTurretType(caller);
+  if (!turret) return 0;
+  const std::optional<std::int32_t> position = qzh2::ReadActiveLens(caller);
+  if (!position) return 0;
+  constexpr std::int32_t kLeave = -1;
+  if (Qzh2TurSetSettings(*turret, *position, kLeave, kLeave, kLeave, 0, 1, kLeave, kLeave, kLeave, kLeave, typeId,
+                         caller.flag(), rec) != 1) {
+    return 0;
+  }
+  server.cache.focusStep.setByProgram = true;
+  return 1;
+}
+
+std::int32_t Qzh2ZdrGetStepWidth(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  const auto hold = Server().link.Hold();
+  return qzh2::ReadFocusStep(caller).value_or(-1);
+}
+
+std::int32_t Qzh2ZdrSetRamp(std::int32_t ramp, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::SetValue("71030", ramp, qzlink::Caller(typeId, err, rec));
+}
+
+std::int32_t Qzh2ZdrGetRamp(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::GetValue("71031", qzlink::Caller(typeId, err, rec));
+}
+
+std::int32_t Qzh2ZdrSetMaxSpeed(std::int32_t speed, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::SetValue("71032", speed, qzlink::Caller(typeId, err, rec));
+}
+
+std::int32_t Qzh2ZdrGetMaxSpeed(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::GetValue("71033", qzlink::Caller(typeId, err, rec));
+}

@@ -1,0 +1,99 @@
+// The IC turret: positions 1 to 4 with a prism type each ("-", "H", "A" ...
+// "F" on the wire), a fine position, and the position's change flag (no
+// set-by-the-program mark: 0 or 1).
+#include "qzh2_icturret.h"
+
+#include <string>
+
+#include "component_reads.h"
+#include "qzh2_server.h"
+
+namespace qzh2 {
+
+namespace {
+
+constexpr std::string_view kPrismLetters = "-HABCDEF";
+constexpr std::int32_t kPrismPositions = 4;
+
+// The number behind the answer's leading blank; nullopt for an empty
+// answer or a failed exchange.
+std::optional<std::int32_t> Limit(std::string_view code, const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask(code, nullptr, &reply, caller)) return std::nullopt;
+  return qzlink::LeadingNumber(reply);
+}
+
+}  // namespace
+
+}  // namespace qzh2
+
+using qzh2::Server;
+
+std::int32_t Qzh2GetICTurretPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadIcTurretPosition(qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+std::int32_t Qzh2SetICTurretPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::SendResult(qzh2::TellNumber("85022", position, qzlink::Caller(typeId, err, rec)));
+}
+
+std::int32_t Qzh2GetICTurretFinePos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::AskNumber("85033", nullptr, qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+std::int32_t Qzh2SetICTurretFinePos(std::int32_t position, std::int32_t typeId, std::uint32_t* err,
+                                    ErrorRecord* rec) {
+  return qzh2::SendResult(qzh2::TellNumber("85031", position, qzlink::Caller(typeId, err, rec)));
+}
+
+std::int32_t Qzh2IctGetMinMax(std::int32_t item, std::int32_t* first, std::int32_t* second, std::int32_t typeId,
+                              std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  const char* const codes[2] = {item == 1 ? "85026" : "85034", item == 1 ? "85027" : "85035"};
+  if (item != 1 && item != 2) return -1;
+  const auto hold = Server().link.Hold();
+  const std::optional<std::int32_t> low = qzh2::Limit(codes[0], caller);
+  if (!low) return -1;
+  const std::optional<std::int32_t> high = qzh2::Limit(codes[1], caller);
+  if (!high) return -1;
+  if (first != nullptr) *first = *low;
+  if (second != nullptr) *second = *high;
+  return 1;
+}
+
+// The letter at the fourth character of the answer (" 2 H"); 0 for another
+// character or none.
+std::int32_t Qzh2GetICTurretSettings(std::int32_t position, std::int32_t* type, std::int32_t typeId,
+                                     std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  if (position < 1 || position > qzh2::kPrismPositions) return 0;
+  std::string reply;
+  if (!qzh2::Ask("85024", qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
+  const std::optional<char> letter = qzlink::CharAt(reply, 3);
+  const std::size_t at = letter ? qzh2::kPrismLetters.find(*letter) : std::string_view::npos;
+  if (type != nullptr) *type = at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at);
+  return 1;
+}
+
+std::int32_t Qzh2SetICTurretSettings(std::int32_t position, std::int32_t type, std::int32_t typeId,
+                                     std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  if (position < 1 || position > qzh2::kPrismPositions) return 0;
+  const char letter = type >= 1 && type <= 7 ? qzh2::kPrismLetters[static_cast<std::size_t>(type)] : '-';
+  const std::string params = qzh2::Parameter(position) + " " + letter;
+  return qzh2::Tell("85025", params.c_str(), caller) ? 1 : 0;
+}
+
+std::int32_t Qzh2GetICTurretChanges(std::int32_t* changed, std::int32_t typeId, std::uint32_t* err,
+                                    ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  const std::optional<std::int32_t> change =
+      qzh2::ChangeFlag(Server().cache.icTurretPosition, [&] { return qzh2::ReadIcTurretPosition(caller); });
+  if (!change) return 0;
+  if (changed != nullptr) *changed = *change;
+  return 1;
+}
+
+std::int32_t Qzh2GetICTurretError(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::NotImplemented(qzlink::Caller(typeId, err, rec), 0);
+}

@@ -1,0 +1,176 @@
+// The transmitted-light module: diaphragms, top lens, condenser disk with
+// its filter names, polarizer. A set marks its item whether or not the
+// send went through, and leaves the cached value to the next poll.
+#include "qzh2_trdiamod.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "component_reads.h"
+#include "error_catalogue.h"
+#include "qzh2_server.h"
+#include "text.h"
+
+namespace qzh2 {
+
+namespace {
+
+constexpr std::size_t kMaxNameParameter = 127;
+
+std::int32_t SetAndMark(std::string_view code, std::int32_t position, CachedItem& item,
+                        const qzlink::Caller& caller) {
+  const bool sent = TellNumber(code, position, caller);
+  item.setByProgram = true;
+  return SendResult(sent);
+}
+
+// The number behind the answer's leading blank; nullopt for an empty
+// answer or a failed exchange.
+std::optional<std::int32_t> Limit(std::string_view code, const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask(code, nullptr, &reply, caller)) return std::nullopt;
+  return qzlink::LeadingNumber(reply);
+}
+
+}  // namespace
+
+}  // namespace qzh2
+
+using qzh2::Server;
+
+std::int32_t Qzh2GetFieldDiaPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadDiaphragmPosition("83023", qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+std::int32_t Qzh2SetFieldDiaPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::SetAndMark("83022", position, Server().cache.fieldDiaphragm, qzlink::Caller(typeId, err, rec));
+}
+
+std::int32_t Qzh2InitFieldDia(std::int32_t parameter, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::SendResult(qzh2::TellNumber("83020", parameter, qzlink::Caller(typeId, err, rec)));
+}
+
+std::int32_t Qzh2StoreOffsetFieldDia(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::Tell("83025", nullptr, qzlink::Caller(typeId, err, rec)) ? 1 : 0;
+}
+
+std::int32_t Qzh2GetApertureDiaPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadDiaphragmPosition("84023", qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+std::int32_t Qzh2SetApertureDiaPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err,
+                                   ErrorRecord* rec) {
+  return qzh2::SetAndMark("84022", position, Server().cache.apertureDiaphragm, qzlink::Caller(typeId, err, rec));
+}
+
+std::int32_t Qzh2InitApertureDia(std::int32_t parameter, std::int32_t typeId, std::uint32_t* err,
+                                 ErrorRecord* rec) {
+  return qzh2::SendResult(qzh2::TellNumber("84020", parameter, qzlink::Caller(typeId, err, rec)));
+}
+
+std::int32_t Qzh2StoreOffsetApertureDia(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::Tell("84025", nullptr, qzlink::Caller(typeId, err, rec)) ? 1 : 0;
+}
+
+std::int32_t Qzh2GetTopLensPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadTopLens(qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+// 1 swung in (stand value 1), 2 swung out (stand value 0).
+std::int32_t Qzh2SetTopLensPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  if (position != 1 && position != 2) return -1;
+  const bool sent = qzh2::Tell("81022", position == 1 ? " 1" : " 0", caller);
+  Server().cache.topLens.setByProgram = true;
+  return qzh2::SendResult(sent);
+}
+
+std::int32_t Qzh2GetTradiChanges(std::int32_t* aperture, std::int32_t* field, std::int32_t* topLens,
+                                 std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  qzh2::ServerState& server = Server();
+  const auto hold = server.link.Hold();
+  qzh2::ChangeCache& cache = server.cache;
+  const auto poll = [](qzh2::CachedItem& item, const std::function<std::optional<std::int32_t>()>& read,
+                       std::int32_t* flag) {
+    const std::optional<std::int32_t> change = qzh2::ChangeFlag(item, read);
+    if (change && flag != nullptr) *flag = *change;
+    return change.has_value();
+  };
+  const auto readAperture = [&] { return qzh2::ReadDiaphragmPosition("84023", caller); };
+  switch (server.standType) {
+    case 1:
+    case 5:
+      if (!poll(cache.apertureDiaphragm, readAperture, aperture) ||
+          !poll(cache.fieldDiaphragm, [&] { return qzh2::ReadDiaphragmPosition("83023", caller); }, field) ||
+          !poll(cache.topLens, [&] { return qzh2::ReadTopLens(caller); }, topLens)) {
+        return 0;
+      }
+      return 1;
+    case 4: return poll(cache.apertureDiaphragm, readAperture, aperture) ? 1 : 0;
+    default: return 1;
+  }
+}
+
+std::int32_t Qzh2GetTradiError(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::NotImplemented(qzlink::Caller(typeId, err, rec), 0);
+}
+
+std::int32_t Qzh2TrdGetMinMax(std::int32_t item, std::int32_t* first, std::int32_t* second, std::int32_t typeId,
+                              std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  const char* unit = item == 1 ? "84" : item == 2 ? "82" : nullptr;
+  if (unit == nullptr) return -1;
+  const auto hold = Server().link.Hold();
+  const std::optional<std::int32_t> low = qzh2::Limit(std::string(unit) + "029", caller);
+  if (!low) return -1;
+  const std::optional<std::int32_t> high = qzh2::Limit(std::string(unit) + "030", caller);
+  if (!high) return -1;
+  if (first != nullptr) *first = *low;
+  if (second != nullptr) *second = *high;
+  return 1;
+}
+
+std::int32_t Qzh2GetTrdCondDiskPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadDiaphragmPosition("82023", qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+std::int32_t Qzh2SetTrdCondDiskPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err,
+                                   ErrorRecord* rec) {
+  return qzh2::SendResult(qzh2::TellNumber("82022", position, qzlink::Caller(typeId, err, rec)));
+}
+
+// The answer with its leading blank, cut to the buffer.
+std::int32_t Qzh2GetTrdCondDiskPosFiltername(std::int32_t position, char* buffer, std::int32_t size,
+                                             std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  std::string reply;
+  if (!qzh2::Ask("82027", qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
+  plat::CopyText(buffer, size, reply);
+  return 1;
+}
+
+// A name with control characters would end the command line early: it is
+// refused (3/17) with nothing sent.
+std::int32_t Qzh2SetTrdCondDiskPosFiltername(std::int32_t position, const char* name, std::int32_t typeId,
+                                             std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  const std::string_view text = name != nullptr ? name : "";
+  if (name == nullptr || !qzlink::IsCommandText(text, qzlink::kMaxCommandLine)) {
+    caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
+    return 0;
+  }
+  std::string params = qzh2::Parameter(position) + " " + std::string(text);
+  params.resize(std::min(params.size(), qzh2::kMaxNameParameter));
+  return qzh2::Tell("82028", params.c_str(), caller) ? 1 : 0;
+}
+
+std::int32_t Qzh2GetTrdPolarizerPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadDiaphragmPosition("98023", qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+std::int32_t Qzh2SetTrdPolarizerPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err,
+                                    ErrorRecord* rec) {
+  return qzh2::SendResult(qzh2::TellNumber("98022", position, qzlink::Caller(typeId, err, rec)));
+}

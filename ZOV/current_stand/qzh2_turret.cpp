@@ -1,0 +1,373 @@
+// The nosepiece: position (with the busy recovery of component_reads),
+// relative turns, turret type and size, modes, and the objective settings
+// codec of the stand ("76032" / "76033", condenser "82031" ... "82039").
+#include "qzh2_turret.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "component_reads.h"
+#include "error_catalogue.h"
+#include "qzh2_server.h"
+
+namespace qzh2 {
+
+namespace {
+
+// Texts of the coded settings; the slot value is the index.
+constexpr std::array<std::string_view, 18> kMagnifications = {"--", "1",  "1.25", "1.6", "2.5", "4",
+                                                              "5",  "10", "16",   "20",  "25",  "32",
+                                                              "40", "50", "63",   "100", "150", "250"};
+constexpr std::array<std::string_view, 5> kPhases = {"--", "PH0", "PH1", "PH2", "PH3"};
+constexpr std::string_view kImmersion = "IDC";
+constexpr std::string_view kPrisms = "-HABCDEF";
+
+constexpr std::int32_t kLeave = -1;  // a slot a write leaves as it is
+
+enum Setting : std::int32_t {
+  kSettingMag = 1,
+  kSettingPhase = 2,
+  kSettingDim = 3,
+  kSettingPrism = 4,
+  kSettingAperture = 5,
+  kSettingField = 6,
+  kSettingConTop = 7,
+  kSettingParf = 8,
+  kSettingStep = 9,
+};
+
+// The Parf slot's requests and write codes of the condenser settings.
+constexpr std::int32_t kCondenserSetRequest = 5;
+constexpr std::int32_t kCondenserCodeRequest = 6;
+constexpr std::int32_t kFirstGroupRequest = 7;
+constexpr std::int32_t kLastGroupRequest = 13;
+constexpr std::int32_t kGroupOfRequest = 4;  // group number NN = request + 4 (7 -> 11)
+constexpr std::int32_t kCondenserSetGroup = 4;
+constexpr std::size_t kGroupNumbers = 18;
+constexpr std::int32_t kMaxFourBitSet = 15;
+
+std::string Parameters(std::initializer_list<std::int32_t> values) {
+  std::string text;
+  for (std::int32_t value : values) text += Parameter(value);
+  return text;
+}
+
+// The stand's index of a coded text; nullopt for another text.
+template <typename Table>
+std::optional<std::int32_t> IndexOf(const Table& table, std::string_view text) {
+  const auto found = std::find(table.begin(), table.end(), text);
+  if (found == table.end()) return std::nullopt;
+  return static_cast<std::int32_t>(found - table.begin());
+}
+
+std::string_view TrimEnd(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(" \r\n\t");
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+std::optional<std::int32_t> NumberOf(const std::string& text, const qzlink::Caller& caller) {
+  const std::optional<std::int32_t> number = qzlink::LeadingNumber(text);
+  if (!number) caller.Fail(qz::kClassPort, qz::kErrBadData, text.c_str());
+  return number;
+}
+
+// Reads one objective setting into its slot; false with the error set.
+bool ReadSettingInto(std::int32_t turret, std::int32_t position, std::int32_t setting, std::int32_t* slot,
+                     const qzlink::Caller& caller) {
+  const std::optional<std::string> value = ReadObjectiveSetting(turret, position, setting, caller);
+  if (!value) return false;
+  const std::optional<char> first = qzlink::CharAt(*value, 0);
+  switch (setting) {
+    case kSettingMag: *slot = IndexOf(kMagnifications, TrimEnd(*value)).value_or(0); return true;
+    case kSettingPhase: *slot = IndexOf(kPhases, std::string_view(*value)).value_or(0); return true;
+    case kSettingDim: {
+      const std::size_t at = first ? kImmersion.find(*first) : std::string_view::npos;
+      if (at != std::string_view::npos) *slot = static_cast<std::int32_t>(at);
+      return true;
+    }
+    case kSettingPrism: {
+      const std::size_t at = first ? kPrisms.find(*first) : std::string_view::npos;
+      *slot = at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at);
+      return true;
+    }
+    case kSettingConTop: *slot = first == '1' ? 1 : 0; return true;
+    default: {
+      const std::optional<std::int32_t> number = NumberOf(*value, caller);
+      if (!number) return false;
+      *slot = *number;
+      return true;
+    }
+  }
+}
+
+// The four-bit set of a position's condenser ("82032" group 4): 1 ... 15,
+// 1 for another text.
+bool ReadCondenserSet(std::int32_t position, std::int32_t* parf, const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask("82032", Parameters({position, kCondenserSetGroup}).c_str(), &reply, caller)) return false;
+  const std::vector<std::string_view> fields = qzlink::Fields(reply);
+  std::int32_t set = 1;
+  if (fields.size() >= 3 && fields[2].size() == 16 && fields[2].find_first_not_of("01") == std::string_view::npos) {
+    const std::int32_t bits = static_cast<std::int32_t>(std::stol(std::string(fields[2]), nullptr, 2));
+    if (bits >= 1 && bits <= kMaxFourBitSet) set = bits;
+  }
+  *parf = set;
+  return true;
+}
+
+// The condenser code of a position ("82039"): -1, 0 ... 3 give -1, 1, 2, 4, 8.
+bool ReadCondenserCode(std::int32_t position, std::int32_t* parf, const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask("82039", Parameter(position).c_str(), &reply, caller)) return false;
+  const std::optional<std::int32_t> code = NumberOf(reply, caller);
+  if (!code) return false;
+  if (*code == -1) *parf = -1;
+  if (*code >= 0 && *code <= 3) *parf = 1 << *code;
+  return true;
+}
+
+// A group of condenser numbers ("82032" group 11 ... 17): numbers 14 to 18
+// of the answer go to the ApertDia, ICPrism, Step, Parf and DIM slots.
+bool ReadCondenserGroup(std::int32_t position, std::int32_t group, std::int32_t* const slots[5],
+                        const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask("82032", Parameters({position, group}).c_str(), &reply, caller)) return false;
+  std::array<std::int32_t, 5> numbers{};
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const std::optional<std::int32_t> number = qzlink::FieldNumber(reply, kGroupNumbers - numbers.size() + i);
+    if (!number) {
+      caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
+      return false;
+    }
+    numbers[i] = *number;
+  }
+  for (std::size_t i = 0; i < numbers.size(); ++i) *slots[i] = numbers[i];
+  return true;
+}
+
+bool WriteSetting(std::int32_t turret, std::int32_t position, std::int32_t setting, std::string_view value,
+                  const qzlink::Caller& caller) {
+  std::string params = Parameters({turret, position, setting});
+  if (!value.empty()) params += " " + std::string(value);
+  return Tell("76032", params.c_str(), caller);
+}
+
+std::string SixteenBits(std::int32_t set) {
+  std::string bits(16, '0');
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    if ((set >> (15 - i)) & 1) bits[i] = '1';
+  }
+  return bits;
+}
+
+// The condenser writes of Mag codes -6 ... -14; nullopt for another code.
+std::optional<bool> WriteCondenser(std::int32_t code, std::int32_t position, std::int32_t parf, std::int32_t dim,
+                                   std::int32_t step, std::int32_t prism, std::int32_t aperture,
+                                   const qzlink::Caller& caller) {
+  if (code == -6) {
+    std::string params = Parameters({position, kCondenserSetGroup});
+    if (parf >= 1 && parf <= kMaxFourBitSet) params += " " + SixteenBits(parf);
+    return Tell("82031", params.c_str(), caller);
+  }
+  if (code == -7) {
+    std::string params = Parameter(position);
+    switch (parf) {
+      case 1: params += " 0"; break;
+      case 2: params += " 1"; break;
+      case 4: params += " 2"; break;
+      case 8: params += " 3"; break;
+      case -1: params += " -1"; break;
+      default: break;
+    }
+    return Tell("82038", params.c_str(), caller);
+  }
+  if (code <= -8 && code >= -14) {
+    std::string params = Parameters({position, 3 - code});  // -8 is group 11
+    for (int i = 0; i < 11; ++i) params += " 0";
+    params += Parameters({aperture, prism, step, parf, dim});
+    return Tell("82031", params.c_str(), caller);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+}  // namespace qzh2
+
+using qzh2::Server;
+
+std::int32_t Qzh2TurGetActiveLens(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  const auto hold = Server().link.Hold();
+  return qzh2::ReadActiveLens(caller).value_or(0);
+}
+
+std::int32_t Qzh2TurSetActiveLens(std::int32_t position, std::int32_t typeId, std::uint32_t* err,
+                                  ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  qzh2::ServerState& server = Server();
+  if (!qzh2::TellNumber("76022", position, caller)) return 0;
+  server.cache.nosepiecePosition.setByProgram = true;
+  server.cache.nosepiecePosition.value = position;
+  return 1;
+}
+
+// The cached position follows the turn round the nosepiece in either
+// direction, so the next poll sees no change of its own making.
+std::int32_t Qzh2TurSetPosRelative(std::int32_t steps, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  qzh2::ServerState& server = Server();
+  if (!qzh2::TellNumber("76024", steps, caller)) return 0;
+  qzh2::CachedItem& cached = server.cache.nosepiecePosition;
+  cached.setByProgram = true;
+  const std::int64_t positions = server.cache.nosepiecePositions.value;
+  std::int64_t position = static_cast<std::int64_t>(cached.value) + steps;
+  if (positions > 0) position = ((position - 1) % positions + positions) % positions + 1;
+  cached.value = static_cast<std::int32_t>(position);
+  return 1;
+}
+
+std::int32_t Qzh2TurGetID(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadTurretType(qzlink::Caller(typeId, err, rec)).value_or(0);
+}
+
+std::int32_t Qzh2TurGetMaxHoles(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadNosepiecePositions(qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+std::int32_t Qzh2TurGetChanges(std::int32_t* position, std::int32_t* immersion, std::int32_t* turret,
+                               std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  qzh2::ServerState& server = Server();
+  const auto hold = server.link.Hold();
+  std::int32_t spare[3] = {};
+  std::int32_t* flags[3] = {position ? position : &spare[0], immersion ? immersion : &spare[1],
+                            turret ? turret : &spare[2]};
+  for (std::int32_t* flag : flags) *flag = 0;
+  qzh2::ChangeCache& cache = server.cache;
+  const auto poll = [&caller](qzh2::CachedItem& item, std::optional<std::int32_t> (*read)(const qzlink::Caller&),
+                              std::int32_t* flag) {
+    const std::optional<std::int32_t> change = qzh2::ChangeFlag(item, [&] { return read(caller); });
+    if (change) *flag = *change;
+    return change.has_value();
+  };
+  if (!poll(cache.nosepiecePosition, qzh2::ReadActiveLens, flags[0])) return 0;
+  if (!poll(cache.immersionMode, qzh2::ReadImmersionMode, flags[1])) return 0;
+  poll(cache.turretType, qzh2::ReadTurretType, flags[2]);
+  return caller.Failed() ? 0 : 1;
+}
+
+std::int32_t Qzh2TurGetError(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::NotImplemented(qzlink::Caller(typeId, err, rec), 0);
+}
+
+// The stand numbers the modes 0 and 1 the other way round.
+std::int32_t Qzh2TurSetMode(std::int32_t mode, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  static constexpr const char* kStandMode[] = {" 1", " 0", " 2"};
+  if (mode < 0 || mode > 2) {
+    caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
+    return 0;
+  }
+  qzh2::Tell("76025", kStandMode[mode], caller);
+  return caller.Failed() ? 0 : 1;
+}
+
+std::int32_t Qzh2TurGetMode(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  std::string reply;
+  if (!qzh2::Ask("76026", nullptr, &reply, caller)) return -1;
+  switch (qzlink::LeadingNumber(reply).value_or(-1)) {
+    case 0: return 1;
+    case 1: return 0;
+    case 2: return 2;
+    default: return -1;
+  }
+}
+
+std::int32_t Qzh2TurSetImmDryMode(std::int32_t mode, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const qzlink::Caller caller(typeId, err, rec);
+  const char* param = mode == 0 ? " I" : mode == 1 ? " D" : " ";
+  if (!qzh2::Tell("76027", param, caller)) return 0;
+  qzh2::CachedItem& cached = Server().cache.immersionMode;
+  cached.setByProgram = true;
+  cached.value = mode;
+  return 1;
+}
+
+std::int32_t Qzh2TurGetImmDryMode(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  return qzh2::ReadImmersionMode(qzlink::Caller(typeId, err, rec)).value_or(-1);
+}
+
+std::int32_t Qzh2TurGetSettings(std::int32_t turret, std::int32_t position, std::int32_t* mag, std::int32_t* phase,
+                                std::int32_t* dim, std::int32_t* parf, std::int32_t* step, std::int32_t* prism,
+                                std::int32_t* aperture, std::int32_t* field, std::int32_t* conTop,
+                                std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  using namespace qzh2;
+  const qzlink::Caller caller(typeId, err, rec);
+  std::int32_t spare[9] = {};
+  std::int32_t* const slots[9] = {mag ? mag : &spare[0],       phase ? phase : &spare[1], dim ? dim : &spare[2],
+                                  parf ? parf : &spare[3],     step ? step : &spare[4],   prism ? prism : &spare[5],
+                                  aperture ? aperture : &spare[6], field ? field : &spare[7],
+                                  conTop ? conTop : &spare[8]};
+  enum { Mag, Phase, Dim, Parf, Step, Prism, Aperture, Field, ConTop };
+  const auto hold = Server().link.Hold();
+  const auto read = [&](std::int32_t setting, std::int32_t slot) {
+    return ReadSettingInto(turret, position, setting, slots[slot], caller) ? 1 : 0;
+  };
+  if (*slots[Mag] != 0) return read(kSettingMag, Mag);
+  if (*slots[Phase] != 0) return read(kSettingPhase, Phase);
+  if (*slots[Dim] != 0) return read(kSettingDim, Dim);
+  if (*slots[Prism] != 0) return read(kSettingPrism, Prism);
+  if (*slots[Aperture] != 0) return read(kSettingAperture, Aperture);
+  if (*slots[Field] != 0) return read(kSettingField, Field);
+  if (*slots[ConTop] != 0) return read(kSettingConTop, ConTop);
+  const std::int32_t request = *slots[Parf];
+  if (request == 1) return read(kSettingParf, Parf);
+  if (*slots[Step] != 0) return read(kSettingStep, Step);
+  if (request >= 2 && request <= 4) return read(kSettingStep + request - 1, Parf);  // settings 10 ... 12
+  if (request == kCondenserSetRequest) return ReadCondenserSet(position, slots[Parf], caller) ? 1 : 0;
+  if (request == kCondenserCodeRequest) return ReadCondenserCode(position, slots[Parf], caller) ? 1 : 0;
+  if (request >= kFirstGroupRequest && request <= kLastGroupRequest) {
+    std::int32_t* const group[5] = {slots[Aperture], slots[Prism], slots[Step], slots[Parf], slots[Dim]};
+    return ReadCondenserGroup(position, request + kGroupOfRequest, group, caller) ? 1 : 0;
+  }
+  return 1;
+}
+
+std::int32_t Qzh2TurSetSettings(std::int32_t turret, std::int32_t position, std::int32_t mag, std::int32_t phase,
+                                std::int32_t dim, std::int32_t parf, std::int32_t step, std::int32_t prism,
+                                std::int32_t aperture, std::int32_t field, std::int32_t conTop, std::int32_t typeId,
+                                std::uint32_t* err, ErrorRecord* rec) {
+  using namespace qzh2;
+  const qzlink::Caller caller(typeId, err, rec);
+  const auto write = [&](std::int32_t setting, std::string_view value) {
+    return WriteSetting(turret, position, setting, value, caller) ? 1 : 0;
+  };
+  if (mag >= 0) {
+    return write(kSettingMag, mag < static_cast<std::int32_t>(kMagnifications.size()) ? kMagnifications[mag] : "");
+  }
+  if (mag >= -5 && mag <= -2) {
+    static constexpr std::int32_t kParfSettings[] = {kSettingParf, 10, 11, 12};
+    return write(kParfSettings[-mag - 2], Parameter(parf).substr(1));
+  }
+  if (const std::optional<bool> sent = WriteCondenser(mag, position, parf, dim, step, prism, aperture, caller)) {
+    return *sent ? 1 : 0;
+  }
+  const auto coded = [](std::string_view table, std::int32_t value) {
+    return value >= 0 && value < static_cast<std::int32_t>(table.size()) ? table.substr(value, 1) : std::string_view();
+  };
+  if (phase != kLeave) {
+    if (phase < 0 || phase >= static_cast<std::int32_t>(kPhases.size())) return 0;
+    return write(kSettingPhase, kPhases[phase]);
+  }
+  if (dim != kLeave) return write(kSettingDim, coded(kImmersion, dim));
+  if (prism != kLeave) return write(kSettingPrism, coded(kPrisms, prism));
+  if (aperture != kLeave) return write(kSettingAperture, Parameter(aperture).substr(1));
+  if (field != kLeave) return write(kSettingField, Parameter(field).substr(1));
+  if (conTop != kLeave) return write(kSettingConTop, coded("01", conTop));
+  if (step != kLeave) return write(kSettingStep, Parameter(step).substr(1));
+  return 1;
+}

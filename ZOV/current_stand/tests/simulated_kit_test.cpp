@@ -1,0 +1,93 @@
+// The simulated-stand kit of the demo (simulator/simulated_kit.sh): the kit
+// it makes opens through the logical microscope on the qzstandsim it
+// starts, every component in hardware mode, with events and a traffic log.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "qz_kyr.h"
+#include "qz_testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ostringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+std::int32_t g_lastFocusEvent = -1;
+std::int32_t OnFocus(std::int32_t, KyrEvtRecord* record, void*) {
+  std::int32_t value = 0;
+  KyrEvtGetData(record, &value);
+  g_lastFocusEvent = value;
+  return 1;
+}
+
+class SimulatedKitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string command = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh " + QZ_BIN_PARENT + " " +
+                                kit + " >" + env.dir().Path("script.out") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(env.dir().Path("script.out"));
+    const std::string setting = ReadFile(kit + "/simulator.env");
+    const std::string prefix = "export QZ_COMPORT_1=";
+    ASSERT_EQ(setting.rfind(prefix, 0), 0u) << setting;
+    com1 = std::make_unique<qztest::ScopedEnv>("QZ_COMPORT_1",
+                                               setting.substr(prefix.size(), setting.find('\n') - prefix.size()).c_str());
+    ASSERT_TRUE(qztest::TempKit::SetRegistry(kit.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+  }
+  void TearDown() override {
+    const int pid = std::atoi(ReadFile(kit + "/simulator.pid").c_str());
+    if (pid > 0) ::kill(pid, SIGTERM);
+  }
+
+  qztest::TestEnv env;
+  const std::string kit = env.dir().Path("kit-sim");
+  std::unique_ptr<qztest::ScopedEnv> com1;
+  std::uint32_t err = 0;
+};
+
+TEST_F(SimulatedKitTest, TheKitRunsOnTheSimulatedStandWithEventsAndATrafficLog) {
+  KyrHandle* h = KyrOpn(&err);
+  ASSERT_NE(h, nullptr);
+  for (const char* component : {"Lamp1", "Focus", "Turret", "Stage", "Tube", "Fluomod", "Trdiamod", "ICTurret"}) {
+    EXPECT_EQ(KyrIsStandComponent(h, component, &err), 1) << component;
+  }
+  auto* focus = static_cast<ZdrHandle*>(KyrGetComponentHandle(h, "Focus", &err));
+  ASSERT_NE(focus, nullptr);
+  KyrEvtObject* events = KyrGetEventHandle(h, &err);
+  ASSERT_NE(events, nullptr);
+  ASSERT_EQ(KyrEvtSubscribe(events, 1, &OnFocus, nullptr, 0), 1);
+
+  EXPECT_EQ(ZdrSetPos(focus, 250000, 2, &err), 250000);
+  EXPECT_EQ(ZdrGetPos(focus, 2, &err), 250000);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_lastFocusEvent != 250000 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(g_lastFocusEvent, 250000);
+  KyrClo(h, &err);
+
+  bool traffic = false;
+  for (const auto& entry : fs::directory_iterator(kit + "/LOG")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("QZKEV2 ", 0) == 0 && ReadFile(entry.path().string()).find("W: 71022") != std::string::npos) {
+      traffic = true;
+    }
+  }
+  EXPECT_TRUE(traffic) << "a traffic log of the stand with the focus move";
+  EXPECT_NE(ReadFile(kit + "/LOG/qzstandsim.transcript").find("host> \"71022 250000\\r\""), std::string::npos);
+}
+
+}  // namespace

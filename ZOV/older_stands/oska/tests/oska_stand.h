@@ -1,0 +1,102 @@
+// A simulated older inverted stand (profile "oska", with the stage
+// controller and the photo unit on its line) on COM1 of an isolated kit,
+// and a fresh copy of Oska.so with the kit's serial library beside it. The
+// kit configures every component Oska serves on it with the data file
+// mic\oska.dat, and a fixture table of filter-cube designations.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "oska.h"
+#include "server_copy.h"
+#include "sim_stand.h"
+
+#define OSKA_EXPORT(stand, name) SERVER_EXPORT(stand, name)
+
+namespace oskatest {
+
+// The fixture's designations: index 0 no cube, then these.
+inline constexpr const char* kFixtureCubes[] = {"None", "AB", "CD", " EF", "GH I", "XY"};
+
+struct OskaOptions {
+  std::string firmware = "V2.4";  // the stand's answer to "50025"
+  bool withStage = true;          // unit 10 on the line
+  std::string settings = "Timeout=300\n";
+  std::string dataFile = "mic/oska.dat";
+  std::string profile = "oska";
+  std::function<void(qzsim::Profile&)> change;  // more changes to the profile
+};
+
+// The profile with the options' firmware and units.
+inline std::function<void(qzsim::Profile&)> ProfileChange(const OskaOptions& options) {
+  return [options](qzsim::Profile& profile) {
+    profile.unitSections[50].Set("Version", options.firmware);
+    if (!options.withStage) {
+      std::erase_if(profile.units, [](const qzsim::UnitProfile& unit) { return unit.number == 10; });
+    }
+    if (options.change) options.change(profile);
+  };
+}
+
+// The kit of an older stand: every component on the server section
+// "Server" with one data file; the designation table.
+inline void WriteStandKit(const qzh2test::SimulatedStand& stand, const std::string& library,
+                          const std::vector<std::string>& components, const std::string& dataFile,
+                          const std::string& settings) {
+  const qztest::TempKit& kit = stand.kit();
+  std::string logical = "[MicStand]\nStand=STAND COM1\n\n[Configuration]\n";
+  std::string physical = "[Stand]\nSTAND=STAND\n\n";
+  std::string windowsFile = dataFile;
+  for (char& c : windowsFile) {
+    if (c == '/') c = '\\';
+  }
+  for (const std::string& component : components) {
+    logical += component + "=DEV" + component + " COM1 1\n";
+    physical += "[" + component + "]\nDEV" + component + "=" + component + " - M Server " + component + "Global " +
+                component + "Oper\n";
+  }
+  logical += "Lamp2=NOPORT\n\n[GeneralSettings]\nMultipleInstances=None\n";
+  physical += "[Lamp2]\nNOPORT=Lamp - M Server Lamp2Global Lamp2Oper\n\n[Server]\nServer=servers\\" + library +
+              "\nServerApi=mic\\server.api\nServerData=" + windowsFile + "\nGlobalData=" + windowsFile +
+              "\nOperData=" + windowsFile + "\nNextLayer=None\n";
+  kit.WriteFile("kyr.ini", logical);
+  kit.WriteFile("phys.ini", physical);
+  stand.WriteDataFile(dataFile, settings);
+  std::string cubes = "[FilterCubes]\n";
+  for (std::size_t i = 0; i < std::size(kFixtureCubes); ++i) {
+    cubes += "Cube" + std::to_string(i) + "=" + kFixtureCubes[i] + "\n";
+  }
+  kit.WriteFile("mic/cubes.dat", cubes);
+}
+
+class OskaStand {
+ public:
+  explicit OskaStand(const OskaOptions& options = {})
+      : stand_(options.profile, qzh2test::StandOptions(ProfileChange(options))),
+        oska_(stand_.root(), "Oska.so") {
+    WriteStandKit(stand_, "Oska.dll", {"Lamp1", "Focus", "Turret", "Fluomod", "ICTurret", "Stage", "Photo"},
+                  options.dataFile, options.settings);
+  }
+  OskaStand(const OskaStand&) = delete;
+  OskaStand& operator=(const OskaStand&) = delete;
+
+  template <typename Fn>
+  Fn* Export(const char* name) const {
+    return oska_.Export<Fn>(name);
+  }
+
+  qzsim::Simulator& sim() { return stand_.sim(); }
+  bool running() const { return stand_.running(); }
+  std::vector<std::string> HostLines() const { return stand_.HostLines(); }
+  const qzh2test::SimulatedStand& stand() const { return stand_; }
+
+ private:
+  qzh2test::SimulatedStand stand_;
+  qzservertest::ServerCopy oska_;
+};
+
+}  // namespace oskatest

@@ -1,0 +1,704 @@
+// The focus drive sheet and its control and setup pages.
+#include <cstdio>
+#include <cstdlib>
+
+#include "control_strings.h"
+#include "data_exchange.h"
+#include "focus_sheet.h"
+#include "main_dialog.h"
+#include "polling.h"
+#include "scroll_models.h"
+#include "qzdefs.h"
+
+namespace pelvoran {
+
+namespace {
+
+using namespace focusids;
+
+const qzui::RadioGroup& StepGroup() {
+  static const qzui::RadioGroup group{{kS0, kS1, kS2, kS3, kSC}};
+  return group;
+}
+
+bool IsOneOf(int stand, std::initializer_list<int> codes) {
+  for (int c : codes)
+    if (c == stand) return true;
+  return false;
+}
+
+constexpr qzui::ColorRef kSuccessColour = qzui::Rgb(0, 127, 0);
+constexpr qzui::ColorRef kFailureColour = qzui::Rgb(127, 0, 0);
+
+}  // namespace
+
+std::string FocusDisplayText(int position, bool motorised, double converted) {
+  if (motorised) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", converted);
+    return std::string(buf) + " ";
+  }
+  std::string digits = std::to_string(position);
+  const bool negative = position < 0;
+  if (negative) digits.erase(0, 1);
+  std::string text = digits.substr(0, digits.size() - 1) + "." + digits.back();
+  return (negative ? "-" : "") + text + " ";
+}
+
+bool StepSizes(int index, bool motorised, int& line, int& page) {
+  static constexpr int kPlain[5][2] = {{1, 10}, {1, 10}, {10, 100}, {20, 200}, {250, 2500}};
+  static constexpr int kMotorised[5][2] = {{1, 100}, {1, 100}, {10, 1000}, {100, 6000}, {1000, 12000}};
+  if (index < 0 || index > 4) return false;
+  const auto& row = motorised ? kMotorised[index] : kPlain[index];
+  line = row[0];
+  page = row[1];
+  return true;
+}
+
+// ---- Control page -------------------------------------------------------------------
+
+CZcontrol::CZcontrol() : slider_(*this) {
+  using qzui::ControlKind;
+  view_.Declare(kSlider, ControlKind::Trackbar);
+  for (auto [id, text] : {std::pair{kGoToFocus, "Go to &Focus Position"}, {kGoToLower, "Go to &Lower Threshold"},
+                          {kPark, "Park position"}, {kInitialize, "Initialize "}, {kUp, ""}, {kDown, ""},
+                          {kHelp, "Help"}}) {
+    view_.Declare(id, ControlKind::PushButton);
+    view_.SetText(id, text);
+  }
+  view_.Show(kPark, false);
+  view_.Show(kInitialize, false);
+  view_.Enable(kInitialize, false);
+  for (auto [id, text] : {std::pair{kS0, "S0 (0.05 \xC2\xB5m)"}, {kS1, "S1 (0.1 \xC2\xB5m)"},
+                          {kS2, "S2 (0.7 \xC2\xB5m)"}, {kS3, "S3 (1.5 \xC2\xB5m)"}, {kSC, "SC (15 \xC2\xB5m)"}}) {
+    view_.Declare(id, ControlKind::RadioButton);
+    view_.SetText(id, text);
+  }
+  view_.DeclareRadioGroup(StepGroup().ids);
+  for (auto [id, text] : {std::pair{kStepGroup, "Step width"}, {kConstGroup, "Const. movement"}, {kUpLabel, "UP"},
+                          {kDownLabel, "DOWN"}}) {
+    view_.Declare(id, ControlKind::Static);
+    view_.SetText(id, text);
+  }
+  view_.SetHandler([this](const qzui::Notification& n) { OnCommand(n); });
+}
+
+CZcontrol::~CZcontrol() = default;
+
+qz::KyrApi& CZcontrol::kyr() const { return links_.session->kyr(); }
+qzui::Services& CZcontrol::ui() const { return links_.session->ui(); }
+int CZcontrol::Stand() const { return links_.session->standType; }
+bool CZcontrol::Motorised() const { return links_.session->IsMotorizedStand() != 0; }
+bool CZcontrol::SecondGeneration() const { return links_.session->IsGeneration2Stand() != 0; }
+bool CZcontrol::UsesCommandButtons() const { return IsOneOf(Stand(), {102, 112, 302, 20}); }
+
+int CZcontrol::HardwareMode() {
+  std::uint32_t err = 0;
+  return kyr().ZdrGetHardwareMode(session().focus, &err);
+}
+
+void CZcontrol::OnCommand(const qzui::Notification& n) {
+  switch (n.id) {
+    case kGoToFocus: return OnGoToFocusPosition();
+    case kGoToLower: return OnGoToLowerThreshold();
+    case kPark: return OnParkPosition();
+    case kInitialize: return OnInitialize();
+    case kS0:
+    case kS1:
+    case kS2:
+    case kS3:
+    case kSC: return OnStepWidth();
+    case kSlider:
+      if (n.code == qzui::NotifyCode::Scroll) OnVScroll(n.scrollCode);
+      return;
+    case kHelp:
+      if (links_.mainDialog != nullptr) links_.mainDialog->ShowHelp(kFocusControlDialog);
+      return;
+    default: return;
+  }
+}
+
+void CZcontrol::SetRadioFromIndex() { qzui::CheckIndex(view_, StepGroup(), stepIndex_); }
+
+void CZcontrol::OnInitDialog() {
+  const int stand = Stand();
+  const bool motorised = Motorised();
+  if (motorised) {
+    LoadStepWidth();
+  } else {
+    stepIndex_ = 1;
+  }
+  SetRadioFromIndex();
+
+  if (motorised) {
+    static const char* const kMagLabels[5] = {" S0  (63 - 150 x)", " S1  (40 - 50 x)", " S2  (20 - 25 x)",
+                                              " S3  (10 - 16 x)", " SC  (1.6 - 5 x)"};
+    for (int i = 0; i < 5; ++i) view_.SetText(StepGroup().ids[static_cast<std::size_t>(i)], kMagLabels[i]);
+  } else if (IsOneOf(stand, {3, 6, 11})) {
+    view_.SetText(kSC, "SC (12 \xC2\xB5m)");
+  } else if (stand != 1) {
+    view_.Show(kS0, false);
+    view_.Show(kSC, false);
+  }
+  const std::string focusReference = ui().strings.Text(focustext::kFocusReference);
+  if (stand == 91) {
+    view_.SetText(kGoToFocus, ui().strings.Text(focustext::kHomePosition));
+    view_.SetText(kGoToLower, ui().strings.Text(focustext::kFocusReference91));
+    view_.Show(kPark, true);
+  } else if (stand == 21) {
+    view_.Show(kGoToFocus, false);
+    view_.Show(kGoToLower, false);
+  } else if (!UsesCommandButtons()) {
+    view_.SetText(kGoToFocus, focusReference);
+  }
+  if (motorised) {
+    view_.Show(kInitialize, true);
+    view_.Enable(kInitialize, true);
+  }
+  const bool constGroup = IsOneOf(stand, {1, 3, 6}) || UsesCommandButtons();
+  for (qzui::ControlId id : {kConstGroup, kUpLabel, kDownLabel, kUp, kDown}) view_.Show(id, constGroup);
+
+  SetStepWidth();
+  InitScale();
+
+  upCommand_.reset();
+  downCommand_.reset();
+  upMoveTo_.reset();
+  downMoveTo_.reset();
+  break_.reset();
+  up_.reset();
+  down_.reset();
+  if (UsesCommandButtons()) {
+    qz::KyrApi& k = kyr();
+    upCommand_ = std::make_unique<CZCommandButton>(focusicon::kUpPressed, focusicon::kUpReleased);
+    downCommand_ = std::make_unique<CZCommandButton>(focusicon::kDownPressed, focusicon::kDownReleased);
+    upMoveTo_ = std::make_unique<CZMoveToCommand>(&session().stand, &session().focus, k, kMotorisedScaleLimit);
+    downMoveTo_ = std::make_unique<CZMoveToCommand>(&session().stand, &session().focus, k, 0);
+    break_ = std::make_unique<CZBreakCommand>(&session().stand, &session().focus, k);
+    upCommand_->SetCommand(0, upMoveTo_.get());
+    upCommand_->SetCommand(1, break_.get());
+    downCommand_->SetCommand(0, downMoveTo_.get());
+    downCommand_->SetCommand(1, break_.get());
+    upCommand_->ShowState(1);
+    downCommand_->ShowState(1);
+  } else {
+    up_ = std::make_unique<CZUpButton>(*this);
+    down_ = std::make_unique<CZDownButton>(*this);
+  }
+  auto iconsChanged = [this] {
+    if (onButtonIcons) onButtonIcons();
+  };
+  for (CZConstButton* b : {static_cast<CZConstButton*>(up_.get()), static_cast<CZConstButton*>(down_.get())})
+    if (b != nullptr) b->onIconChanged = iconsChanged;
+  for (CZCommandButton* b : {upCommand_.get(), downCommand_.get()})
+    if (b != nullptr) b->onIconChanged = iconsChanged;
+  iconsChanged();
+  UpdateThresholdControls();
+}
+
+void CZcontrol::OnSetActive() {
+  const int mode = HardwareMode();
+  if (Stand() == 91 && mode == 0) OnGoToLowerThreshold();
+  if (links_.userSettings != nullptr) {
+    colour_ = static_cast<qzui::ColorRef>(links_.userSettings->focusColour);
+    LoadStepWidth();
+    SetRadioFromIndex();
+    SetStepWidth();
+  }
+  UpdatePosition(1);
+  UpdateThresholdControls();
+  active_ = true;
+}
+
+bool CZcontrol::OnKillActive() {
+  ReleaseHeldButtons();
+  ReadStepGroup();
+  if (links_.userSettings != nullptr && links_.userSettings->modified != 0) {
+    links_.userSettings->Save();
+    links_.userSettings->modified = 0;
+  }
+  active_ = false;
+  return true;
+}
+
+void CZcontrol::ReleaseHeldButtons() {
+  if (up_ != nullptr) up_->CaptureLost();
+  if (down_ != nullptr) down_->CaptureLost();
+  if (upCommand_ != nullptr) upCommand_->CaptureLost();
+  if (downCommand_ != nullptr) downCommand_->CaptureLost();
+  slider_.OnLButtonUp();
+}
+
+void CZcontrol::ReadStepGroup() {
+  const int index = qzui::CheckedIndex(view_, StepGroup());
+  if (index != stepIndex_ && links_.userSettings != nullptr) {
+    links_.userSettings->focusStepWidthIndex = index;
+    links_.userSettings->modified = 1;
+  }
+  stepIndex_ = index;
+}
+
+void CZcontrol::UpdatePosition(int recentre) {
+  std::uint32_t err = 0;
+  const std::int32_t pos = kyr().ZdrGetPos(session().focus, 1, &err);
+  if (err != 0) {
+    if (SecondGeneration()) return;
+    session().ReportKyrError();
+  }
+  position_ = pos;
+  if (recentre != 0) CenterSlider(false);
+  MoveRelative(0, false);
+}
+
+void CZcontrol::MoveRelative(int delta, bool send) {
+  lastSliderPos_ = view_.Pos(kSlider);
+  std::uint32_t err = 0;
+  if (send) kyr().ZdrSetOffs(session().focus, delta, 0, &err);
+  err = 0;
+  const std::int32_t pos = kyr().ZdrGetPos(session().focus, 1, &err);
+  if (err == 0) position_ = pos;
+  Redraw();
+}
+
+void CZcontrol::Redraw() {
+  double converted = 0.0;
+  if (Motorised()) {
+    std::uint32_t err = 0;
+    const std::int64_t cal = kyr().ZdrGetCal(session().focus, &err);
+    const KyrCalPair pair{qz::ValuePairFirst(cal), qz::ValuePairSecond(cal)};
+    converted = kyr().LcvToDouble(position_, &pair);
+  }
+  displayText_ = FocusDisplayText(position_, Motorised(), converted);
+  if (onDisplayChanged) onDisplayChanged();
+}
+
+void CZcontrol::CenterSlider(bool moveCursor) {
+  view_.SetPos(kSlider, range_ / 2);
+  if (moveCursor && moveCursorToSliderCentre) moveCursorToSliderCentre();
+  lastSliderPos_ = view_.Pos(kSlider);
+}
+
+void CZcontrol::InitScale() {
+  const bool motorised = Motorised();
+  const int upper = motorised ? kMotorisedScaleLimit : 250000;
+  const int lower = motorised ? -kMotorisedScaleLimit : -250000;
+  range_ = (std::abs(lower) + upper) / 10;
+  view_.SetRange(kSlider, 0, range_);
+  if (motorised) {
+    LoadStepWidth();
+    ApplyStepWidth();
+  } else {
+    SetStepWidth();
+  }
+}
+
+void CZcontrol::SetStepWidth() {
+  if (Motorised()) return ApplyStepWidth();
+  if (!StepSizes(stepIndex_, false, line_, page_)) return;
+  view_.SetLineSize(kSlider, line_);
+  view_.SetPageSize(kSlider, page_);
+  std::uint32_t err = 0;
+  kyr().ZdrSetStepWidth(session().focus, stepIndex_, &err);
+  session().ReportIfFailed(err);
+}
+
+void CZcontrol::ApplyStepWidth() {
+  if (StepSizes(stepIndex_, true, line_, page_)) {
+    view_.SetLineSize(kSlider, line_);
+    view_.SetPageSize(kSlider, page_);
+  }
+  CMicSession& s = session();
+  if (s.turret != nullptr && stepIndex_ >= 0 && stepIndex_ <= 4) {
+    std::uint32_t err = 0;
+    const std::int32_t hole = kyr().TurGetPos(s.turret, &err);
+    if (!s.ReportIfFailed(err)) {
+      kyr().TurSetLensPosData(s.turret, 2, hole, "Step", stepIndex_, &err);
+      s.ReportIfFailed(err);
+    }
+  }
+  SetRadioFromIndex();
+}
+
+void CZcontrol::LoadStepWidth() {
+  CMicSession& s = session();
+  if (s.turret == nullptr) return;
+  std::uint32_t err = 0;
+  if (Motorised()) {
+    const std::int32_t hole = kyr().TurGetPos(s.turret, &err);
+    std::int32_t value = -1;
+    if (err == 0) kyr().TurGetLensPosData(s.turret, 2, hole, "Step", &value, &err);
+    if (err == 0 && value >= 0 && value <= 4) stepIndex_ = value;
+  } else if (IsOneOf(Stand(), {1, 6, 11})) {
+    const std::int32_t value = kyr().ZdrGetStepWidth(s.focus, &err);
+    if (!s.ReportIfFailed(err) && value >= 0 && value <= 4) stepIndex_ = value;
+  }
+  SetRadioFromIndex();
+}
+
+void CZcontrol::RefreshAll() {
+  UpdatePosition(1);
+  InitScale();
+  CStandSetupData* data = links_.setupData;
+  if (data != nullptr) {
+    const int hole = data->currentHole;
+    if (hole >= 1 && hole <= static_cast<int>(data->objectives.size())) {
+      const int index = data->objectives[static_cast<std::size_t>(hole - 1)].step - 1;
+      if (index >= 0 && index <= 4) stepIndex_ = index;
+    }
+  }
+  LoadStepWidth();
+  SetRadioFromIndex();
+  SetStepWidth();
+}
+
+void CZcontrol::UpdateThresholdControls() {
+  CMicSession& s = session();
+  const int stand = Stand();
+  std::uint32_t err = 0;
+  upper_ = kyr().ZdrGetUpperThreshold(s.focus, &err);
+  bool upperSet = err == 0 && upper_ >= 1;
+  err = 0;
+  lower_ = kyr().ZdrGetLowThreshold(s.focus, &err);
+  const bool lowerSet = err == 0 && lower_ >= 1;
+
+  if (IsOneOf(stand, {1, 3, 6, 102, 112, 302, 20})) {
+    if (HardwareMode() == 0) {
+      for (qzui::ControlId id : {kUpLabel, kDownLabel, kConstGroup, kUp, kDown}) view_.Enable(id, false);
+    } else if (IsOneOf(stand, {1, 3, 6})) {
+      view_.Enable(kGoToFocus, upperSet);
+      view_.Enable(kUp, upperSet);
+      view_.Enable(kGoToLower, lowerSet);
+      view_.Enable(kDown, lowerSet);
+    } else {
+      view_.Enable(kUp, true);
+      view_.Enable(kDown, true);
+      if (upCommand_ != nullptr) {
+        upCommand_->SetIcon(0, upperSet ? focusicon::kUpBarPressed : focusicon::kUpPressed);
+        upCommand_->SetIcon(1, upperSet ? focusicon::kUpBarReleased : focusicon::kUpReleased);
+        upCommand_->ShowState(upCommand_->pressed() ? 0 : 1);
+      }
+      if (downCommand_ != nullptr) {
+        downCommand_->SetIcon(0, lowerSet ? focusicon::kDownBarPressed : focusicon::kDownPressed);
+        downCommand_->SetIcon(1, lowerSet ? focusicon::kDownBarReleased : focusicon::kDownReleased);
+        downCommand_->ShowState(downCommand_->pressed() ? 0 : 1);
+      }
+      if (upMoveTo_ != nullptr) upMoveTo_->SetTarget(upperSet ? upper_ : kMotorisedScaleLimit);
+      if (downMoveTo_ != nullptr) downMoveTo_->SetTarget(lowerSet ? lower_ : 0);
+    }
+  } else {
+    for (qzui::ControlId id : {kUp, kDown, kConstGroup, kUpLabel, kDownLabel}) view_.Show(id, false);
+    upperSet = true;
+  }
+  if (stand == 91) {
+    view_.Enable(kGoToLower, upperSet);
+  } else {
+    view_.Enable(kGoToFocus, upperSet);
+    view_.Enable(kGoToLower, lowerSet);
+  }
+}
+
+void CZcontrol::OnGoToFocusPosition() {
+  CMicSession& s = session();
+  qz::KyrApi& k = kyr();
+  qzui::ScopedWaitCursor wait(ui().waitCursor);
+  {
+    AckModeBracket bracket(s, 1);
+    std::uint32_t err = 0;
+    if (Stand() == 91) {
+      ControlUnitsScope units(k, s.focus);
+      std::int32_t p = k.ZdrGetPos(s.focus, 2, &err);
+      if (p < 0 || p > kMotorisedScaleLimit) p = 0;
+      err = 0;
+      const std::int32_t hole = s.turret != nullptr ? k.TurGetPos(s.turret, &err) : 0;
+      err = 0;
+      CStandSetupData* data = links_.setupData;
+      if (data != nullptr && hole >= 1 && hole <= 7 && hole <= static_cast<int>(data->objectives.size()) &&
+          data->objectives[static_cast<std::size_t>(hole - 1)].focLow > 0) {
+        std::int32_t t = p - data->objectives[static_cast<std::size_t>(hole - 1)].focLow;
+        if (t < 0 || t > kMotorisedScaleLimit) t = 0;
+        if (t > 0) k.ZdrSetPos(s.focus, t, 2, &err);
+      }
+    } else {
+      k.ZdrSetPos(s.focus, 0, 1, &err);
+    }
+    s.ReportIfFailed(err);
+  }
+  UpdatePosition(1);
+}
+
+void CZcontrol::OnGoToLowerThreshold() {
+  CMicSession& s = session();
+  qz::KyrApi& k = kyr();
+  qzui::ScopedWaitCursor wait(ui().waitCursor);
+  {
+    AckModeBracket bracket(s, 1);
+    std::uint32_t err = 0;
+    const std::int32_t lower = k.ZdrGetLowThreshold(s.focus, &err);
+    err = 0;
+    if (Stand() == 91) {
+      const std::int32_t upper = k.ZdrGetUpperThreshold(s.focus, &err);
+      err = 0;
+      if (upper != kMotorisedScaleLimit) k.ZdrSetPos(s.focus, 0, 1, &err);
+    } else if (Motorised()) {
+      if (lower >= 0 && lower <= kMotorisedScaleLimit) {
+        ControlUnitsScope units(k, s.focus);
+        k.ZdrSetPos(s.focus, lower, 2, &err);
+      }
+    } else {
+      k.ZdrSetPos(s.focus, lower, 2, &err);
+    }
+    s.ReportIfFailed(err);
+  }
+  UpdatePosition(1);
+}
+
+void CZcontrol::OnParkPosition() {
+  CMicSession& s = session();
+  qzui::ScopedWaitCursor wait(ui().waitCursor);
+  {
+    AckModeBracket bracket(s, 1);
+    std::uint32_t err = 0;
+    if (Stand() == 91) kyr().ZdrSetPos(s.focus, 0, 2, &err);
+    s.ReportIfFailed(err);
+  }
+  UpdatePosition(1);
+}
+
+void CZcontrol::OnInitialize() {
+  CMicSession& s = session();
+  qzui::ScopedWaitCursor wait(ui().waitCursor);
+  if (s.stand == nullptr || s.focus == nullptr) return;
+  CStandTimeoutGuard timeout(kyr(), s.stand, 60000);
+  std::uint32_t err = 0;
+  kyr().ZdrInitialize(s.focus, &err);
+}
+
+void CZcontrol::OnStepWidth() {
+  const int index = qzui::CheckedIndex(view_, StepGroup());
+  CMICINIdata* settings = links_.userSettings;
+  if (settings != nullptr) {
+    if (index != stepIndex_) {
+      settings->focusStepWidthIndex = index;
+      settings->modified = 1;
+    } else {
+      settings->modified = 0;
+    }
+  }
+  stepIndex_ = index;
+  SetStepWidth();
+  if (settings != nullptr && settings->modified != 0) {
+    settings->Save();
+    settings->modified = 0;
+  }
+}
+
+void CZcontrol::OnVScroll(int code) {
+  const int s = Stand() == 91 ? -1 : 1;
+  const int pos = view_.Pos(kSlider);
+  const bool atEnd = pos == 0 || pos == range_;
+  switch (code) {
+    case qzui::kSbLineUp:
+    case qzui::kSbLineDown:
+    case qzui::kSbPageUp:
+    case qzui::kSbPageDown: {
+      if (atEnd) CenterSlider(false);
+      const int size = (code == qzui::kSbLineUp || code == qzui::kSbLineDown) ? line_ : page_;
+      const int sign = (code == qzui::kSbLineUp || code == qzui::kSbPageUp) ? 1 : -1;
+      MoveRelative(sign * size * s, true);
+      return;
+    }
+    case qzui::kSbThumbTrack:
+    case qzui::kSbThumbPosition: {
+      if (atEnd) CenterSlider(true);
+      const int d = lastSliderPos_ - view_.Pos(kSlider);
+      if (d < -3) MoveRelative(-page_ * s, true);
+      if (d > 3) MoveRelative(page_ * s, true);
+      return;
+    }
+    default: return;
+  }
+}
+
+// ---- Setup page ---------------------------------------------------------------------
+
+CZsetup2::CZsetup2() {
+  using qzui::ControlKind;
+  for (auto [id, text] : {std::pair{kSelectColour, "Select Colour ..."}, {kSaveFocus, "Focus Position"},
+                          {kSaveLower, "Lower Threshold"}, {kHelp, "Help"}}) {
+    view_.Declare(id, ControlKind::PushButton);
+    view_.SetText(id, text);
+  }
+  for (auto [id, text] :
+       {std::pair{kThresholdGroup, "Thresholds"},
+        {kThresholdText, "Save current Position as (KEV/OSKA/PE/PGYV/KEV2/UJO2/HU2):"},
+        {kResultBitmap0, ""}, {kResultText0, "Successfully changed"}, {kResultBitmap1, ""},
+        {kResultText1, "Successfully changed"}}) {
+    view_.Declare(id, ControlKind::Static);
+    view_.SetText(id, text);
+  }
+  for (qzui::ControlId id : {kResultBitmap0, kResultText0, kResultBitmap1, kResultText1}) view_.Show(id, false);
+  view_.SetHandler([this](const qzui::Notification& n) { OnCommand(n); });
+}
+
+CZsetup2::~CZsetup2() {
+  if (timerRunning_ && links_.session != nullptr) links_.session->ui().timers.Kill(kFocusSetupDialog, 1);
+}
+
+void CZsetup2::OnCommand(const qzui::Notification& n) {
+  switch (n.id) {
+    case kSelectColour: return OnSelectColour();
+    case kSaveFocus: return OnSaveFocusPosition();
+    case kSaveLower: return OnSaveLowerThreshold();
+    case kHelp:
+      if (links_.mainDialog != nullptr) links_.mainDialog->ShowHelp(kFocusSetupDialog);
+      return;
+    default: return;
+  }
+}
+
+void CZsetup2::OnInitDialog() {
+  CMicSession& s = *links_.session;
+  const int stand = s.standType;
+  if (!IsOneOf(stand, {1, 3, 6}) && !s.IsMotorizedStand()) {
+    view_.Enable(kSaveFocus, false);
+    view_.Enable(kSaveLower, false);
+  }
+  if (stand == 91) {
+    view_.SetText(kSaveFocus, s.ui().strings.Text(focustext::kFocusReference));
+    view_.Enable(kSaveLower, false);
+    view_.Show(kSaveLower, false);
+  }
+  if (stand == 21) {
+    for (qzui::ControlId id : {kSaveFocus, kSaveLower, kThresholdGroup, kThresholdText}) {
+      view_.Enable(id, false);
+      view_.Show(id, false);
+    }
+  }
+  ShowResult(0, 0);
+  ShowResult(1, 0);
+}
+
+void CZsetup2::OnSetActive() {
+  if (!timerRunning_) {
+    links_.session->ui().timers.Set(kFocusSetupDialog, 1, 1000, [this] { OnTimer(); });
+    timerRunning_ = true;
+  }
+  active_ = true;
+}
+
+bool CZsetup2::OnKillActive() {
+  CMICINIdata* settings = links_.userSettings;
+  if (settings != nullptr && settings->modified != 0) {
+    settings->Save();
+    settings->modified = 0;
+  }
+  active_ = false;
+  StopTimer();
+  return true;
+}
+
+void CZsetup2::StopTimer() {
+  if (!timerRunning_) return;
+  links_.session->ui().timers.Kill(kFocusSetupDialog, 1);
+  timerRunning_ = false;
+}
+
+void CZsetup2::OnSelectColour() {
+  CMICINIdata* settings = links_.userSettings;
+  if (settings == nullptr || !chooseColour) return;
+  qzui::ColorRef colour = static_cast<qzui::ColorRef>(settings->focusColour);
+  if (!chooseColour(colour)) return;
+  settings->focusColour = static_cast<std::int32_t>(colour);
+  settings->modified = 1;
+}
+
+void CZsetup2::SaveThreshold(int row) {
+  CMicSession& s = *links_.session;
+  qz::KyrApi& k = s.kyr();
+  bool success = false;
+  {
+    ControlUnitsScope units(k, s.focus, s.IsMotorizedStand() != 0);
+    std::uint32_t err = 0;
+    const std::int32_t p = k.ZdrGetPos(s.focus, 2, &err);
+    if (!s.ReportIfFailed(err)) {
+      if (row == 0) {
+        k.ZdrSetUpperThreshold(s.focus, p, &err);
+      } else {
+        k.ZdrSetLowThreshold(s.focus, p, &err);
+      }
+      s.ReportIfFailed(err);
+      err = 0;
+      const std::int32_t back = row == 0 ? k.ZdrGetUpperThreshold(s.focus, &err) : k.ZdrGetLowThreshold(s.focus, &err);
+      success = !s.ReportIfFailed(err) && back == p;
+    }
+  }
+  ShowResult(row, success ? 1 : 2);
+}
+
+void CZsetup2::ShowResult(int row, int kind) {
+  const qzui::ControlId bitmap = row == 0 ? kResultBitmap0 : kResultBitmap1;
+  const qzui::ControlId text = row == 0 ? kResultText0 : kResultText1;
+  if (kind == 0) {
+    view_.Show(bitmap, false);
+    view_.Show(text, false);
+  } else {
+    countdown_[row] = 5;
+    resultBitmap_[row] = kind == 1 ? kBitmapTick : kBitmapExclamation;
+    resultColour_[row] = kind == 1 ? kSuccessColour : kFailureColour;
+    view_.SetText(text, links_.session->ui().strings.Text(kind == 1 ? focustext::kSuccessfullyChanged
+                                                                     : focustext::kNotChanged));
+    view_.Show(bitmap, true);
+    view_.Show(text, true);
+  }
+  if (onResultChanged) onResultChanged();
+}
+
+void CZsetup2::OnTimer() {
+  for (int row = 0; row < 2; ++row) {
+    if (countdown_[row] <= 0) continue;
+    if (--countdown_[row] == 0) ShowResult(row, 0);
+  }
+}
+
+// ---- Sheet --------------------------------------------------------------------------
+
+CZsheet::CZsheet() = default;
+
+void CZsheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet().AddPage(page, caption); }
+
+CZsheet::~CZsheet() { setup_.StopTimer(); }
+
+void CZsheet::InitSheet() {
+  CMicSession& s = *links().session;
+  std::uint32_t err = 0;
+  hardwareMode_ = s.kyr().ZdrGetHardwareMode(s.focus, &err);
+  s.ReportIfFailed(err);
+  sheet().SetTitle(TitleForHardwareMode(s.ui().strings.Text(text::kFocusDrive), hardwareMode_));
+  control_.SetLinks(links());
+  SheetLinks setupLinks = links();
+  setupLinks.setupData = nullptr;
+  setup_.SetLinks(setupLinks);
+  if (sheet().GetPageCount() == 0) {
+    AddSheetPage(&control_, "Control");
+    AddSheetPage(&setup_, "Setup");
+  }
+}
+
+void CZsheet::Hide() {
+  control_.ReleaseHeldButtons();
+  FocusSheetHooks::Hide();
+}
+
+void CZsheet::OnClose() {
+  control_.ReleaseHeldButtons();
+  CMICINIdata* settings = links().userSettings;
+  if (sheet().IsActivePage(&setup_) && settings != nullptr) settings->modified = 1;
+  if (sheet().IsActivePage(&control_)) control_.ReadStepGroup();
+  if (settings != nullptr && settings->modified != 0) {
+    settings->Save();
+    settings->modified = 0;
+  }
+  FocusSheetHooks::OnClose();
+}
+
+}  // namespace pelvoran

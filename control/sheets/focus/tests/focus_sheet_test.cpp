@@ -1,0 +1,425 @@
+// The focus drive sheet's models against the fake logical microscope.
+#include <gtest/gtest.h>
+
+#include "focus_sheet.h"
+#include "motion_test_rig.h"
+#include "polling.h"
+#include "scroll_models.h"
+
+namespace {
+
+using namespace pelvoran;
+using namespace pelvoran::testing;
+using Lines = std::vector<std::string>;
+
+TEST(FocusDisplay, TenthsOnPlainStandsAndOneDecimalOnMotorisedOnes) {
+  struct Case {
+    int position;
+    bool motorised;
+    double converted;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, false, 0, ".0 "}, Case{-5, false, 0, "-.5 "}, Case{12345, false, 0, "1234.5 "},
+                        Case{7, false, 0, ".7 "}, Case{-25, false, 0, "-2.5 "}, Case{-250000, false, 0, "-25000.0 "},
+                        Case{123, true, 12.34, "12.3 "}, Case{0, true, -0.25, "-0.2 "}}) {
+    EXPECT_EQ(FocusDisplayText(c.position, c.motorised, c.converted), c.text) << c.position;
+  }
+}
+
+TEST(FocusStepSizes, TableByStandKindAndIndexesOutsideTheTableChangeNothing) {
+  const int expected[2][5][2] = {{{1, 10}, {1, 10}, {10, 100}, {20, 200}, {250, 2500}},
+                                 {{1, 100}, {1, 100}, {10, 1000}, {100, 6000}, {1000, 12000}}};
+  for (int m = 0; m < 2; ++m)
+    for (int i = 0; i < 5; ++i) {
+      int line = 0, page = 0;
+      ASSERT_TRUE(StepSizes(i, m == 1, line, page));
+      EXPECT_EQ(line, expected[m][i][0]);
+      EXPECT_EQ(page, expected[m][i][1]);
+    }
+  int line = 7, page = 9;
+  EXPECT_FALSE(StepSizes(-1, true, line, page));
+  EXPECT_FALSE(StepSizes(5, false, line, page));
+  EXPECT_EQ(line, 7);
+  EXPECT_EQ(page, 9);
+}
+
+class FocusSheetTest : public ::testing::Test {
+ protected:
+  void Start(int stand) {
+    rig.session.standType = stand;
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    rig.Clear();
+  }
+  CZcontrol& page() { return sheet.controlPage(); }
+
+  MotionRig rig;
+  CZsheet sheet;
+};
+
+TEST_F(FocusSheetTest, ControlPageShowsWhatTheStandHas) {
+  struct Case {
+    int stand;
+    bool constGroup, commandButtons, park, initialize, s0, goToFocus;
+    const char* goToFocusText;
+    const char* sc;
+  };
+  for (const Case& c : {
+           Case{1, true, false, false, false, true, true, "Focus Reference", "SC (15 \xC2\xB5m)"},
+           Case{6, true, false, false, false, true, true, "Focus Reference", "SC (12 \xC2\xB5m)"},
+           Case{11, false, false, false, false, true, true, "Focus Reference", "SC (12 \xC2\xB5m)"},
+           Case{102, true, true, false, true, true, true, "Go to &Focus Position", " SC  (1.6 - 5 x)"},
+           Case{91, false, false, true, true, true, true, "Home position", " SC  (1.6 - 5 x)"},
+           Case{21, false, false, false, true, true, false, "Go to &Focus Position", " SC  (1.6 - 5 x)"},
+           Case{5, false, false, false, false, false, true, "Focus Reference", "SC (15 \xC2\xB5m)"},
+       }) {
+    MotionRig r;
+    r.session.standType = c.stand;
+    r.kyr.On("ZdrGetUpperThreshold").Returns(5000);
+    r.kyr.On("ZdrGetLowThreshold").Returns(100);
+    CZsheet s;
+    s.SetLinks(r.Links());
+    s.InitSheet();
+    s.Create();
+    qzui::ControlView& v = s.controlPage().view();
+    EXPECT_EQ(v.IsVisible(focusids::kConstGroup), c.constGroup) << c.stand;
+    EXPECT_EQ(v.IsVisible(focusids::kUp), c.constGroup) << c.stand;
+    EXPECT_EQ(s.controlPage().upCommandButton() != nullptr, c.commandButtons) << c.stand;
+    EXPECT_EQ(s.controlPage().upButton() != nullptr, !c.commandButtons) << c.stand;
+    EXPECT_EQ(v.IsVisible(focusids::kPark), c.park) << c.stand;
+    EXPECT_EQ(v.IsVisible(focusids::kInitialize), c.initialize) << c.stand;
+    EXPECT_EQ(v.IsVisible(focusids::kS0), c.s0) << c.stand;
+    EXPECT_EQ(v.IsVisible(focusids::kGoToFocus), c.goToFocus) << c.stand;
+    EXPECT_EQ(v.Text(focusids::kGoToFocus), c.goToFocusText) << c.stand;
+    EXPECT_EQ(v.Text(focusids::kSC), c.sc) << c.stand;
+  }
+}
+
+TEST_F(FocusSheetTest, DemoCaptionAndScaleRange) {
+  rig.kyr.On("ZdrGetHardwareMode").Returns(0);
+  rig.kyr.On("ZdrGetStepWidth").Returns(1);  // read back on activation
+  Start(1);
+  EXPECT_EQ(sheet.sheet().Title(), "Focus Drive - Demo Mode");
+  EXPECT_EQ(page().range(), 50000);
+  EXPECT_EQ(page().view().Pos(focusids::kSlider), 25000);
+  EXPECT_EQ(page().stepIndex(), 1);
+  EXPECT_EQ(page().pageSize(), 10);
+}
+
+// Up button with P = 100 (step S2 on a plain stand), upper threshold 100000.
+TEST_F(FocusSheetTest, UpButtonRunsSlowsByThirdsNearTheThresholdAndStops) {
+  rig.kyr.On("ZdrGetUpperThreshold").Returns(100000);
+  rig.kyr.On("ZdrGetLowThreshold").Returns(10);
+  rig.kyr.On("KyrGetStandAckMode").Returns(1);
+  Start(1);
+  page().view().UserClick(focusids::kS2);
+  ASSERT_EQ(page().pageSize(), 100);
+  rig.Clear();
+
+  rig.kyr.On("ZdrGetPos").Then(Result(50000));  // the press: far from the threshold
+  CZUpButton& up = *page().upButton();
+  up.OnLButtonDown();
+  EXPECT_EQ(up.icon(), focusicon::kUpPressed);
+  EXPECT_EQ(rig.Calls({"ZdrSetUpperLimit", "ZdrSetLowLimit", "KyrSetStandAckMode", "ZdrMoveConst", "ZdrSetPos"}),
+            (Lines{"ZdrSetUpperLimit 250000", "ZdrSetLowLimit -250000", "KyrSetStandAckMode 0",
+                   "KyrSetStandAckMode 0", "ZdrMoveConst 100"}));
+  EXPECT_EQ(rig.recorded.timers.Interval(focusids::kUp, kFocusRepeatTimer), 20u);
+
+  // Far: a tick redraws only. Near (pos + 120 * |speed| >= threshold): 33, 11, stop.
+  rig.Clear();
+  rig.kyr.On("ZdrGetPos").Then(Result(80000)).Then(Result(80000)).Then(Result(90000));
+  ASSERT_TRUE(rig.recorded.timers.Fire(focusids::kUp, kFocusRepeatTimer));
+  EXPECT_EQ(rig.kyr.CallCount("ZdrMoveConst"), 0);
+  EXPECT_EQ(rig.kyr.CallCount("ZdrSetPos"), 0);
+  rig.Clear();
+  rig.kyr.On("ZdrGetPos").Then(Result(90000));
+  rig.recorded.timers.Fire(focusids::kUp, kFocusRepeatTimer);
+  rig.kyr.On("ZdrGetPos").Then(Result(97000));
+  rig.recorded.timers.Fire(focusids::kUp, kFocusRepeatTimer);
+  rig.kyr.On("ZdrGetPos").Then(Result(99000));
+  rig.recorded.timers.Fire(focusids::kUp, kFocusRepeatTimer);
+  EXPECT_EQ(rig.Calls({"ZdrMoveConst", "ZdrStopMoveConst", "ZdrSetPos"}),
+            (Lines{"ZdrMoveConst 33", "ZdrSetPos 0 1", "ZdrMoveConst 11", "ZdrSetPos 0 1", "ZdrStopMoveConst",
+                   "ZdrSetPos 0 1"}));
+  EXPECT_FALSE(rig.recorded.timers.IsSet(focusids::kUp, kFocusRepeatTimer));
+
+  rig.Clear();
+  up.OnLButtonUp();
+  EXPECT_EQ(rig.Calls({"ZdrStopMoveConst", "KyrSetStandAckMode"}), (Lines{"ZdrStopMoveConst", "KyrSetStandAckMode 1"}));
+  EXPECT_EQ(up.icon(), focusicon::kUpReleased);
+  EXPECT_EQ(rig.Reports(), 0);
+}
+
+TEST_F(FocusSheetTest, DownButtonNearTheLowerThresholdOnlyPositionsAndTheReleaseStillStops) {
+  rig.kyr.On("ZdrGetUpperThreshold").Returns(100000);
+  rig.kyr.On("ZdrGetLowThreshold").Returns(1000);
+  rig.kyr.On("KyrGetStandAckMode").Returns(2);
+  Start(6);
+  rig.kyr.On("ZdrGetPos").Then(Result(1050));  // 1050 - 10 * 10 is not above 1000
+  CZDownButton& down = *page().downButton();
+  down.OnLButtonDown();
+  EXPECT_EQ(rig.Calls({"KyrSetStandAckMode", "ZdrMoveConst", "ZdrSetPos"}),
+            (Lines{"KyrSetStandAckMode 0", "KyrSetStandAckMode 1", "ZdrSetPos 1000 2", "KyrSetStandAckMode 2"}));
+  EXPECT_EQ(rig.recorded.timers.Interval(focusids::kDown, kFocusRepeatTimer), 50u);
+  rig.Clear();
+  down.OnLButtonUp();
+  EXPECT_EQ(rig.Calls({"ZdrStopMoveConst", "KyrSetStandAckMode"}), (Lines{"ZdrStopMoveConst", "KyrSetStandAckMode 2"}));
+}
+
+// A release the button never saw (the sheet hidden, the page switched) is a
+// release: the move stops, the timer dies and the acknowledge mode returns.
+TEST_F(FocusSheetTest, LostReleaseStopsTheMoveOnHideAndPageSwitch) {
+  rig.kyr.On("ZdrGetUpperThreshold").Returns(100000);
+  rig.kyr.On("ZdrGetLowThreshold").Returns(10);
+  rig.kyr.On("ZdrGetPos").Returns(500);
+  Start(1);
+  for (int way = 0; way < 2; ++way) {
+    CZUpButton& up = *page().upButton();
+    up.OnLButtonDown();
+    ASSERT_TRUE(rig.recorded.timers.IsSet(focusids::kUp, kFocusRepeatTimer));
+    rig.Clear();
+    if (way == 0) {
+      sheet.Show();
+      sheet.Hide();
+    } else {
+      sheet.sheet().SetActivePage(1);
+    }
+    EXPECT_EQ(rig.Calls({"ZdrStopMoveConst", "KyrSetStandAckMode"}),
+              (Lines{"ZdrStopMoveConst", "KyrSetStandAckMode 1"}))
+        << way;
+    EXPECT_FALSE(rig.recorded.timers.IsSet(focusids::kUp, kFocusRepeatTimer)) << way;
+    EXPECT_FALSE(up.pressed());
+    sheet.sheet().SetActivePage(0);
+  }
+}
+
+TEST_F(FocusSheetTest, CommandButtonsMoveWithoutPollingAndALostReleaseBreaks) {
+  rig.kyr.On("ZdrGetUpperThreshold").Returns(7000);
+  rig.kyr.On("ZdrGetLowThreshold").Returns(0);
+  rig.kyr.On("KyrGetStandAckMode").Returns(1);
+  Start(102);
+  CZCommandButton& up = *page().upCommandButton();
+  EXPECT_EQ(up.icon(), focusicon::kUpBarReleased) << "the upper threshold is set";
+  EXPECT_EQ(page().downCommandButton()->icon(), focusicon::kDownReleased);
+  EXPECT_EQ(page().upMoveTo()->target(), 7000);
+  EXPECT_EQ(page().downMoveTo()->target(), 0);
+
+  g_bSuspendPolling = 0;
+  up.OnLButtonDown();
+  EXPECT_EQ(g_bSuspendPolling, 1);
+  EXPECT_EQ(up.icon(), focusicon::kUpBarPressed);
+  EXPECT_EQ(rig.Calls({"KyrSetStandAckMode", "ZdrSelectUnits", "ZdrSetPos"}),
+            (Lines{"KyrSetStandAckMode 2", "ZdrSelectUnits Control", "ZdrSetPos 7000 2", "ZdrSelectUnits Microns",
+                   "KyrSetStandAckMode 1"}));
+  rig.Clear();
+  sheet.Show();
+  sheet.sheet().Close();  // the close box while held
+  EXPECT_EQ(rig.Calls({"ZdrBreak"}), (Lines{"ZdrBreak"}));
+  EXPECT_EQ(g_bSuspendPolling, 0);
+  EXPECT_EQ(up.icon(), focusicon::kUpBarReleased);
+}
+
+TEST_F(FocusSheetTest, MoveToAndBreakCommandsGuardTheirHandles) {
+  KyrHandle* stand = FakeKyrApi::Handle<KyrHandle>(1);
+  ZdrHandle* focus = FakeKyrApi::Handle<ZdrHandle>(2);
+  ZdrHandle* none = nullptr;
+  g_bSuspendPolling = 0;
+  CZMoveToCommand refused(&stand, &focus, rig.kyr, -1);
+  EXPECT_EQ(refused.Execute(), 0);
+  EXPECT_EQ(g_bSuspendPolling, 0);
+  EXPECT_TRUE(rig.kyr.calls().empty());
+
+  g_bSuspendPolling = 1;
+  CZBreakCommand noFocus(&stand, &none, rig.kyr);
+  EXPECT_EQ(noFocus.Execute(), 0);
+  EXPECT_EQ(g_bSuspendPolling, 0);
+
+  // A failed acknowledge read: no mode change, units still switched back.
+  rig.kyr.On("KyrGetStandAckMode").Then(Failure(10, 1, 500));
+  CZMoveToCommand down(&stand, &focus, rig.kyr, 0);
+  EXPECT_EQ(down.Execute(), 1);
+  EXPECT_EQ(rig.Calls({"KyrSetStandAckMode", "ZdrSelectUnits", "ZdrSetPos"}),
+            (Lines{"ZdrSelectUnits Control", "ZdrSetPos 0 2", "ZdrSelectUnits Microns"}));
+  g_bSuspendPolling = 0;
+}
+
+TEST_F(FocusSheetTest, SliderJogsByPageStepsAndTheWheelMovesOneStep) {
+  Start(1);
+  page().view().UserClick(focusids::kS3);  // page 200
+  rig.Clear();
+  qzui::ControlView& v = page().view();
+  const int centre = v.Pos(focusids::kSlider);
+  v.UserScroll(focusids::kSlider, qzui::kSbThumbTrack, centre - 3);
+  EXPECT_EQ(rig.kyr.CallCount("ZdrSetOffs"), 0);
+  v.UserScroll(focusids::kSlider, qzui::kSbThumbTrack, centre - 4);
+  v.UserScroll(focusids::kSlider, qzui::kSbThumbTrack, centre - 8);
+  v.UserScroll(focusids::kSlider, qzui::kSbThumbTrack, centre - 6);
+  EXPECT_EQ(rig.Calls({"ZdrSetOffs"}), (Lines{"ZdrSetOffs 200 0", "ZdrSetOffs 200 0"}));
+  rig.Clear();
+  page().slider().OnMouseWheel(-960);
+  page().slider().OnMouseWheel(1);
+  EXPECT_EQ(rig.Calls({"ZdrSetOffs"}), (Lines{"ZdrSetOffs -200 0", "ZdrSetOffs 200 0"}));
+  rig.Clear();
+  page().slider().OnLButtonDown();
+  EXPECT_EQ(rig.Calls({"KyrSetStandAckMode"}), (Lines{"KyrSetStandAckMode 0"}));
+  page().slider().OnLButtonUp();
+  EXPECT_EQ(rig.Calls({"KyrSetStandAckMode"}), (Lines{"KyrSetStandAckMode 0"})) << "the slider leaves the mode at 0";
+
+  // At an end the slider is re-centred first and the cursor follows.
+  int cursorMoves = 0;
+  page().moveCursorToSliderCentre = [&] { ++cursorMoves; };
+  v.UserScroll(focusids::kSlider, qzui::kSbThumbTrack, 0);
+  EXPECT_EQ(v.Pos(focusids::kSlider), page().range() / 2);
+  EXPECT_EQ(cursorMoves, 1);
+}
+
+TEST_F(FocusSheetTest, StandNinetyOneJogsTheOtherWay) {
+  Start(91);
+  rig.kyr.On("ZdrGetCal").Returns(0);
+  qzui::ControlView& v = page().view();
+  const int centre = v.Pos(focusids::kSlider);
+  rig.Clear();
+  v.UserScroll(focusids::kSlider, qzui::kSbThumbTrack, centre - 4);
+  v.UserScroll(focusids::kSlider, qzui::kSbLineUp, centre - 4);
+  EXPECT_EQ(rig.Calls({"ZdrSetOffs"}), (Lines{"ZdrSetOffs -" + std::to_string(page().pageSize()) + " 0",
+                                              "ZdrSetOffs -" + std::to_string(page().lineSize()) + " 0"}));
+}
+
+TEST_F(FocusSheetTest, StepIndexSentToTheDriveStaysInsideTheTable) {
+  rig.setupData.objectives.resize(3);
+  rig.setupData.objectives[0].step = 0;  // "no step": keeps the held index
+  rig.setupData.objectives[1].step = 4;
+  rig.setupData.currentHole = 1;
+  rig.kyr.On("ZdrGetStepWidth").Returns(1);
+  Start(1);
+  ASSERT_EQ(page().stepIndex(), 1);
+  rig.kyr.On("ZdrGetStepWidth").Returns(-1);
+  page().RefreshAll();
+  EXPECT_EQ(page().stepIndex(), 1);
+  rig.setupData.currentHole = 2;
+  page().RefreshAll();
+  EXPECT_EQ(page().stepIndex(), 3);
+  for (const FakeCall& call : rig.kyr.CallsTo("ZdrSetStepWidth")) {
+    EXPECT_GE(call.IntArg("width"), 0);
+    EXPECT_LE(call.IntArg("width"), 4);
+  }
+  EXPECT_EQ(rig.Calls({"ZdrSetStepWidth"}).back(), "ZdrSetStepWidth 3");
+}
+
+TEST_F(FocusSheetTest, MotorisedStepWidthFollowsTheObjectiveDatum) {
+  rig.kyr.On("TurGetPos").Returns(2);
+  rig.kyr.On("TurGetLensPosData").Default(Result(1).Out("value", 3));
+  Start(102);
+  EXPECT_EQ(page().stepIndex(), 3);
+  EXPECT_EQ(page().pageSize(), 6000);
+  EXPECT_EQ(page().range(), 1999999);
+  rig.Clear();
+  page().view().UserClick(focusids::kS0);
+  EXPECT_EQ(rig.Calls({"TurSetLensPosData"}), (Lines{"TurSetLensPosData 2 2 Step 0"}));
+  EXPECT_EQ(page().pageSize(), 100);
+  EXPECT_EQ(rig.settings.focusStepWidthIndex, 0);
+  EXPECT_EQ(rig.kyr.CallCount("ZdrSetStepWidth"), 0);
+}
+
+TEST_F(FocusSheetTest, ThresholdButtonsFollowTheThresholdsOnPlainStands) {
+  rig.kyr.On("ZdrGetUpperThreshold").Returns(0);
+  rig.kyr.On("ZdrGetLowThreshold").Returns(5);
+  Start(1);
+  qzui::ControlView& v = page().view();
+  EXPECT_FALSE(v.IsEnabled(focusids::kGoToFocus));
+  EXPECT_FALSE(v.IsEnabled(focusids::kUp));
+  EXPECT_TRUE(v.IsEnabled(focusids::kGoToLower));
+  EXPECT_TRUE(v.IsEnabled(focusids::kDown));
+  rig.kyr.On("ZdrGetUpperThreshold").Returns(9000);
+  rig.kyr.On("ZdrGetLowThreshold").Then(Failure(2, 2, 801));
+  page().UpdateThresholdControls();
+  EXPECT_TRUE(v.IsEnabled(focusids::kGoToFocus));
+  EXPECT_TRUE(v.IsEnabled(focusids::kUp));
+  EXPECT_FALSE(v.IsEnabled(focusids::kGoToLower)) << "a failed read counts as unset";
+  EXPECT_EQ(rig.Reports(), 0);
+}
+
+TEST_F(FocusSheetTest, GoToHandlersRunInsideTheAcknowledgeBracket) {
+  rig.kyr.On("KyrGetStandAckMode").Returns(2);
+  rig.kyr.On("ZdrGetLowThreshold").Returns(1234);
+  Start(1);
+  page().OnGoToLowerThreshold();
+  EXPECT_EQ(rig.Calls({"KyrSetStandAckMode", "ZdrSetPos"}),
+            (Lines{"KyrSetStandAckMode 1", "ZdrSetPos 1234 2", "KyrSetStandAckMode 2"}));
+  rig.Clear();
+  page().OnGoToFocusPosition();
+  EXPECT_EQ(rig.Calls({"KyrSetStandAckMode", "ZdrSetPos"}),
+            (Lines{"KyrSetStandAckMode 1", "ZdrSetPos 0 1", "KyrSetStandAckMode 2"}));
+  EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
+}
+
+TEST_F(FocusSheetTest, HomePositionOnStandNinetyOneUsesTheObjectivesFocusLowering) {
+  rig.setupData.objectives.resize(2);
+  rig.setupData.objectives[1].focLow = 3000;
+  rig.kyr.On("TurGetPos").Returns(2);
+  Start(91);
+  rig.kyr.On("ZdrGetPos").Then(Result(10000));
+  page().OnGoToFocusPosition();
+  EXPECT_EQ(rig.Calls({"ZdrSelectUnits", "ZdrSetPos"}),
+            (Lines{"ZdrSelectUnits Control", "ZdrSetPos 7000 2", "ZdrSelectUnits Microns"}));
+}
+
+TEST_F(FocusSheetTest, StandNinetyOneInDemoModeRunsTheFocusReferenceOnActivation) {
+  rig.kyr.On("ZdrGetHardwareMode").Returns(0);
+  rig.kyr.On("ZdrGetUpperThreshold").Returns(5000);
+  Start(91);
+  sheet.sheet().SetActivePage(1);
+  rig.Clear();
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ(rig.Calls({"ZdrSetPos"}), (Lines{"ZdrSetPos 0 1"}));
+  EXPECT_EQ(page().view().Text(focusids::kGoToLower), "Focus Reference");
+}
+
+TEST_F(FocusSheetTest, SaveThresholdShowsTheResultForFiveSecondsAndAlwaysSwitchesUnitsBack) {
+  rig.kyr.On("ZdrGetPos").Returns(4200);
+  rig.kyr.On("ZdrGetUpperThreshold").Returns(4200);
+  rig.kyr.On("ZdrGetLowThreshold").Returns(4100);  // read-back differs
+  Start(102);
+  sheet.sheet().SetActivePage(1);
+  CZsetup2& setup = sheet.setupPage();
+  rig.Clear();
+  setup.view().UserClick(focusids::kSaveFocus);
+  EXPECT_EQ(setup.resultBitmap(0), kBitmapTick);
+  EXPECT_EQ(setup.view().Text(focusids::kResultText0), "Successfully changed");
+  setup.view().UserClick(focusids::kSaveLower);
+  EXPECT_EQ(setup.resultBitmap(1), kBitmapExclamation);
+  EXPECT_EQ(setup.view().Text(focusids::kResultText1), "Not changed!");
+  EXPECT_EQ(setup.resultColour(1), qzui::Rgb(127, 0, 0));
+
+  // A failed position read: reported, failure shown, units back to microns.
+  rig.Clear();
+  rig.kyr.On("ZdrGetPos").Then(Failure(2, 2, 808));
+  setup.view().UserClick(focusids::kSaveFocus);
+  EXPECT_EQ(rig.Calls({"ZdrSelectUnits", "ZdrSetUpperThreshold"}),
+            (Lines{"ZdrSelectUnits Control", "ZdrSelectUnits Microns"}));
+  EXPECT_EQ(rig.Reports(), 1);
+  EXPECT_EQ(setup.resultBitmap(0), kBitmapExclamation);
+
+  for (int second = 1; second <= 4; ++second) rig.recorded.timers.Fire(kFocusSetupDialog, 1);
+  EXPECT_TRUE(setup.view().IsVisible(focusids::kResultText0));
+  rig.recorded.timers.Fire(kFocusSetupDialog, 1);
+  EXPECT_FALSE(setup.view().IsVisible(focusids::kResultText0));
+  EXPECT_FALSE(setup.view().IsVisible(focusids::kResultBitmap1));
+}
+
+TEST_F(FocusSheetTest, ClosingWhileTheSetupPageIsActiveSavesTheUserSettings) {
+  Start(1);
+  sheet.sheet().SetActivePage(1);
+  sheet.Show();
+  int closes = 0;
+  sheet.SetOwnerCloseHandler([&] { ++closes; });
+  sheet.sheet().Close();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(sheet.IsVisible());
+  EXPECT_EQ(rig.settings.modified, 0);
+  CMICINIdata reread(rig.ui, rig.dir.Path("micini.dat"));
+  EXPECT_EQ(reread.Load(), 1) << "the settings file was written";
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+#include "lamp_sheet.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "control_strings.h"
+#include "main_dialog.h"
+#include "mic_session.h"
+#include "qzdefs.h"
+#include "scroll_models.h"
+#include "user_settings.h"
+
+namespace pelvoran {
+
+namespace {
+
+std::string Text(qzui::Services& ui, std::int32_t id) {
+  static const std::map<std::int32_t, std::string> kEnglish{{lamptext::kVoltageLabel, "Voltage (V)"},
+                                                            {lamptext::kTransmittedLight, "Transmitted Light"},
+                                                            {lamptext::kFluorescence, "Fluorescence"},
+                                                            {text::kLamp1Module, "Lamp 1 module"}};
+  std::string t = ui.strings.Text(id);
+  if (t.empty()) {
+    auto it = kEnglish.find(id);
+    if (it != kEnglish.end()) t = it->second;
+  }
+  return t;
+}
+
+void ShowHelp(const SheetLinks& links, std::int32_t context) {
+  links.session->ui().help.ShowContext(links.mainDialog != nullptr ? links.mainDialog->helpFile() : std::string(),
+                                       context);
+}
+
+constexpr qzui::ControlId kUnitButtons[4] = {lampctl::kVoltage, lampctl::kIntensity, lampctl::kDigits,
+                                             lampctl::kCurrent};
+constexpr qzui::ControlId kColourButtons[3] = {lampctl::kRed, lampctl::kYellow, lampctl::kGreen};
+
+int CheckedIndex(const qzui::ControlView& view, const qzui::ControlId* ids, int count) {
+  for (int i = 0; i < count; ++i)
+    if (view.Check(ids[i]) != 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+qzui::ColorRef LampColourOfIndex(int index) {
+  switch (index) {
+    case 0: return qzui::Rgb(255, 0, 0);
+    case 1: return qzui::Rgb(255, 255, 0);
+    default: return qzui::Rgb(0, 255, 0);
+  }
+}
+
+// ---- Setup page ---------------------------------------------------------------------------------
+
+CLRsetup::CLRsetup() {
+  for (int i = 0; i < 4; ++i) {
+    view_.Declare(kUnitButtons[i], qzui::ControlKind::RadioButton);
+    view_.SetText(kUnitButtons[i], kLampUnitButtonTexts[i]);
+  }
+  view_.DeclareRadioGroup({kUnitButtons[0], kUnitButtons[1], kUnitButtons[2], kUnitButtons[3]});
+  const char* colours[3] = {"  Red", "  Yellow", "  Green"};
+  for (int i = 0; i < 3; ++i) {
+    view_.Declare(kColourButtons[i], qzui::ControlKind::RadioButton);
+    view_.SetText(kColourButtons[i], colours[i]);
+  }
+  view_.DeclareRadioGroup({kColourButtons[0], kColourButtons[1], kColourButtons[2]});
+  view_.Declare(lampctl::kHelp, qzui::ControlKind::PushButton);
+  view_.SetText(lampctl::kHelp, "Help");
+  view_.SetHandler([this](const qzui::Notification& n) { OnNotify(n); });
+}
+
+void CLRsetup::OnNotify(const qzui::Notification& n) {
+  if (n.code != qzui::NotifyCode::Clicked) return;
+  if (n.id == lampctl::kHelp) return ShowHelp(links_, 395);
+  for (int i = 0; i < 4; ++i) {
+    if (n.id == kUnitButtons[i]) {
+      SelectUnits(i);
+      unitsChanged = 1;
+    }
+  }
+}
+
+void CLRsetup::SelectUnits(int unit) {
+  CMicSession& s = *links_.session;
+  if (s.lamp1 == nullptr) return;
+  qz::KyrApi& kyr = s.kyr();
+  std::uint32_t err = 0;
+  if (unit >= 0 && unit <= 3) {
+    kyr.LmpSelectUnits(s.lamp1, kLampUnitNames[unit], &err);
+    s.ReportIfFailed(err);
+  }
+  err = 0;
+  minimum = kyr.LmpGetLowLimit(s.lamp1, &err);
+  maximum = kyr.LmpGetUpperLimit(s.lamp1, &err);
+  factor = qz::ValuePairFirst(kyr.LmpGetCal(s.lamp1, &err));
+}
+
+void CLRsetup::OnInitDialog() {
+  if (links_.session->ledLamp != 0) {
+    view_.Enable(lampctl::kIntensity, false);
+    view_.Enable(lampctl::kCurrent, false);
+  }
+  unitsChanged = 0;
+}
+
+void CLRsetup::OnSetActive() {
+  active_ = true;
+  colourIndex_ = links_.userSettings->lamp1ColourIndex;
+  unitIndex_ = links_.userSettings->lamp1UnitIndex;
+  for (int i = 0; i < 3; ++i) view_.SetCheck(kColourButtons[i], colourIndex_ == i ? 1 : 0);
+  for (int i = 0; i < 4; ++i) view_.SetCheck(kUnitButtons[i], unitIndex_ == i ? 1 : 0);
+}
+
+void CLRsetup::ApplySettings() {
+  CMICINIdata& settings = *links_.userSettings;
+  const int oldColour = colourIndex_;
+  const int oldUnit = unitIndex_;
+  colourIndex_ = CheckedIndex(view_, kColourButtons, 3);
+  unitIndex_ = CheckedIndex(view_, kUnitButtons, 4);
+  settings.modified = colourIndex_ != oldColour || unitIndex_ != oldUnit ? 1 : 0;
+  if (settings.modified == 0) return;
+  if (colourIndex_ >= 0 && colourIndex_ <= 2)
+    settings.lamp1Colour = static_cast<std::int32_t>(LampColourOfIndex(colourIndex_));
+  settings.lamp1ColourIndex = colourIndex_;
+  if (unitIndex_ < 0 || unitIndex_ > 3) unitIndex_ = 0;
+  settings.lamp1UnitCaption = kLampUnitButtonTexts[unitIndex_];
+  settings.lamp1UnitIndex = unitIndex_;
+}
+
+bool CLRsetup::OnKillActive() {
+  ApplySettings();
+  if (links_.userSettings->modified != 0) {
+    links_.userSettings->Save();
+    links_.userSettings->modified = 0;
+  }
+  active_ = false;
+  return true;
+}
+
+// ---- Control page -------------------------------------------------------------------------------
+
+CLRcontrol::CLRcontrol() {
+  using namespace lampctl;
+  view_.Declare(kSlider, qzui::ControlKind::Trackbar);
+  view_.Declare(kModeTabs, qzui::ControlKind::TabRow);
+  for (qzui::ControlId id : {kUpperLimit, kLowerLimit, kUnitGroup, kModeGroup})
+    view_.Declare(id, qzui::ControlKind::Static);
+  view_.Declare(kHelp, qzui::ControlKind::PushButton);
+  view_.SetText(kUnitGroup, "Voltage");
+  view_.SetText(kModeGroup, "Mode");
+  view_.SetText(kHelp, "Help");
+  view_.SetHandler([this](const qzui::Notification& n) { OnNotify(n); });
+}
+
+bool CLRcontrol::RawZeroStand() const {
+  const int t = links_.session->standType;
+  return t == 1 || t == 6 || t == 91 || t == 11;
+}
+
+std::string CLRcontrol::FormatValue(int value) const {
+  if (RawZeroStand()) {
+    const int unit = links_.userSettings->lamp1UnitIndex;
+    if ((unit == 0 && value == 2490) || (unit == 1 && value == 195) || (unit == 3 && value == 3790)) return "0";
+  }
+  // A unit without a column factor shows the raw value.
+  const int divisor = factor_ != 0 ? factor_ : 1;
+  const double q = std::fabs(static_cast<double>(value) / divisor);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", q);
+  std::string text = buffer;
+  if (links_.userSettings->lamp1UnitIndex == 2) text = text.substr(0, text.find('.'));
+  return text;
+}
+
+void CLRcontrol::DrawValue(const std::string& text) {
+  valueText_ = text + " ";
+  if (onValue) onValue();
+}
+
+void CLRcontrol::ShowLimits() {
+  using namespace lampctl;
+  view_.SetText(kLowerLimit, RawZeroStand() ? "0" : FormatValue(min_));
+  view_.SetText(kUpperLimit, FormatValue(max_));
+  view_.SetRange(kSlider, min_, max_);
+}
+
+void CLRcontrol::OnInitDialog() {
+  using namespace lampctl;
+  CMicSession& s = *links_.session;
+  CMICINIdata& settings = *links_.userSettings;
+  view_.SetRange(kSlider, 0, 1200);
+  view_.SetLineSize(kSlider, 10);
+  view_.SetPageSize(kSlider, 100);
+  colour_ = static_cast<qzui::ColorRef>(settings.lamp1Colour);
+  view_.SetText(kUnitGroup, settings.lamp1UnitCaption);
+  if (s.ledLamp != 0) {
+    if (settings.lamp1UnitIndex != 0 && settings.lamp1UnitIndex != 2) settings.lamp1UnitIndex = 0;
+    settings.lamp1UnitCaption = Text(s.ui(), lamptext::kVoltageLabel);
+    view_.SetText(kUnitGroup, settings.lamp1UnitCaption);
+  }
+  if (setup_ != nullptr) {
+    setup_->SelectUnits(settings.lamp1UnitIndex);
+    if (settings.lamp1UnitIndex == 2) view_.SetLineSize(kSlider, 100);
+    min_ = setup_->minimum;
+    max_ = setup_->maximum;
+    factor_ = setup_->factor;
+  }
+  ShowLimits();
+  const bool motorized = s.IsMotorizedStand() != 0;
+  view_.Show(kModeGroup, motorized);
+  view_.Show(kModeTabs, motorized);
+  if (!motorized) return;
+  if (memory_ == nullptr) {
+    memory_ = std::make_unique<CTurretLightMemory>(s.kyr());
+    if (memory_ == nullptr || memory_->Load(s.turret) == 0) {
+      memory_.reset();
+      view_.Enable(kModeGroup, false);
+      view_.Enable(kModeTabs, false);
+    }
+  }
+  view_.ResetContent(kModeTabs);
+  view_.AddString(kModeTabs, Text(s.ui(), lamptext::kTransmittedLight));
+  view_.AddString(kModeTabs, Text(s.ui(), lamptext::kFluorescence));
+  if (memory_ != nullptr) SetIlluminationMode(2);
+}
+
+void CLRcontrol::OnSetActive() {
+  using namespace lampctl;
+  CMicSession& s = *links_.session;
+  if (links_.userSettings != nullptr) {
+    colour_ = static_cast<qzui::ColorRef>(links_.userSettings->lamp1Colour);
+    view_.SetText(kUnitGroup, links_.userSettings->lamp1UnitCaption);
+  }
+  if (setup_ != nullptr && setup_->unitsChanged != 0) {
+    min_ = setup_->minimum;
+    max_ = setup_->maximum;
+    factor_ = setup_->factor;
+    ShowLimits();
+    setup_->unitsChanged = 0;
+    if (links_.userSettings->lamp1UnitIndex == 2) view_.SetLineSize(kSlider, 100);
+  }
+  std::uint32_t err = 0;
+  const int v = s.kyr().LmpGetBrightness(s.lamp1, &err);
+  s.ReportIfFailed(err);
+  view_.SetPos(kSlider, min_ + max_ - v);
+  DrawValue(FormatValue(v));
+}
+
+void CLRcontrol::OnPaint() {
+  CMicSession& s = *links_.session;
+  std::uint32_t err = 0;
+  const int v = s.kyr().LmpGetBrightness(s.lamp1, &err);
+  valueText_ = FormatValue(v) + " ";
+}
+
+void CLRcontrol::OnNotify(const qzui::Notification& n) {
+  using namespace lampctl;
+  if (n.id == kHelp && n.code == qzui::NotifyCode::Clicked) return ShowHelp(links_, 180);
+  if (n.id == kSlider && n.code == qzui::NotifyCode::Scroll) {
+    const int position = n.scrollCode == qzui::kSbThumbPosition || n.scrollCode == qzui::kSbThumbTrack
+                             ? n.position
+                             : view_.Pos(kSlider);
+    const int value = min_ + max_ - position;
+    DrawValue(FormatValue(value));
+    SetLampBrightness(value);
+    return;
+  }
+  if (n.id == kModeTabs && n.code == qzui::NotifyCode::SelectionChanged) {
+    view_.Enable(kModeTabs, false);
+    const int tab = view_.CurSel(kModeTabs);
+    if (tab == 0) SetIlluminationMode(2);
+    if (tab == 1) SetIlluminationMode(1);
+    view_.Enable(kModeTabs, true);
+  }
+}
+
+void CLRcontrol::SetLampBrightness(int value) {
+  CMicSession& s = *links_.session;
+  qz::KyrApi& kyr = s.kyr();
+  std::uint32_t modeErr = 0;
+  const std::int32_t old = kyr.KyrGetStandAckMode(s.stand, &modeErr);
+  kyr.KyrSetStandAckMode(s.stand, 1, &modeErr);
+  std::uint32_t err = 0;
+  kyr.LmpSetBrightness(s.lamp1, value, &err);
+  s.ReportIfFailed(err);
+  err = 0;
+  kyr.LmpGetBrightness(s.lamp1, &err);
+  kyr.KyrSetStandAckMode(s.stand, old, &modeErr);
+}
+
+void CLRcontrol::OnLampChanged() {
+  CMicSession& s = *links_.session;
+  std::uint32_t err = 0;
+  const int v = s.kyr().LmpGetBrightness(s.lamp1, &err);
+  if (s.ReportIfFailed(err)) return;
+  view_.SetPos(lampctl::kSlider, min_ + max_ - v);
+  DrawValue(FormatValue(v));
+}
+
+void CLRcontrol::SetIlluminationMode(int mode) {
+  CMicSession& s = *links_.session;
+  if (mode_ != 1) {
+    if (memory_ != nullptr) memory_->Load(s.turret);
+    mode_ = 2;
+  }
+  view_.SetCurSel(lampctl::kModeTabs, mode == 2 ? 0 : mode == 1 ? 1 : -1);
+  if (mode == mode_) return;
+  std::uint32_t err = 0;
+  if (mode == 2) {
+    if (memory_ != nullptr) memory_->Restore(s.turret);
+    if (s.fluorescence != nullptr) s.kyr().FloSetShutterPos(s.fluorescence, 1, &err);
+  } else if (mode == 1) {
+    if (memory_ != nullptr) MakeTurretDark(s.kyr(), s.turret);
+    if (s.fluorescence != nullptr) s.kyr().FloSetShutterPos(s.fluorescence, 2, &err);
+  }
+  mode_ = mode;
+}
+
+// ---- Sheet ------------------------------------------------------------------------------------------
+
+CLRsheet::CLRsheet() { control_.SetSetupPage(&setup_); }
+
+void CLRsheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet().AddPage(page, caption); }
+
+void CLRsheet::SetPagePointers() {
+  sheet().SetTitle(Text(links().session->ui(), text::kLamp1Module));
+  control_.SetLinks(links());
+  setup_.SetLinks(links());
+  setup_.unitsChanged = 0;
+  if (!pagesAdded_) {
+    pagesAdded_ = true;
+    AddSheetPage(&control_, "Control");
+    AddSheetPage(&setup_, "Setup");
+  }
+}
+
+void CLRsheet::OnClose() {
+  LampSheetHooks::OnClose();
+  if (setup_.active()) {
+    setup_.ApplySettings();
+    if (links().userSettings->modified != 0) {
+      links().userSettings->Save();
+      links().userSettings->modified = 0;
+    }
+  }
+}
+
+}  // namespace pelvoran

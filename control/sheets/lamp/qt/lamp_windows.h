@@ -1,0 +1,34 @@
+// The lamp sheet's Qt bindings: the control page (with the value painted
+// as seven-segment figures), the setup page and QtLampSheet.
+#pragma once
+
+#include "lamp_sheet.h"
+#include "sheet_widgets.h"
+
+namespace pelvoran {
+
+class LampControlPageWidget : public BoundPage {
+  Q_OBJECT
+ public:
+  explicit LampControlPageWidget(CLRcontrol& page, QWidget* parent = nullptr);
+  ~LampControlPageWidget() override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  CLRcontrol& page_;
+};
+
+class LampSetupPageWidget : public BoundPage {
+  Q_OBJECT
+ public:
+  explicit LampSetupPageWidget(CLRsetup& page, QWidget* parent = nullptr);
+};
+
+class QtLampSheet : public QtPagedSheet<CLRsheet> {
+ protected:
+  QWidget* MakePageWidget(qzui::PropertyPage& page) override;
+};
+
+}  // namespace pelvoran

@@ -1,0 +1,699 @@
+// The learn pages and the lamp memory per objective.
+#include "learn_pages.h"
+
+#include <algorithm>
+
+#include "focus_sheet.h"
+#include "lamp_focus_helpers.h"
+#include "main_dialog.h"
+#include "nosepiece_sheet.h"
+#include "stand_setup_data.h"
+
+namespace pelvoran {
+
+using namespace learnids;
+
+namespace {
+
+constexpr std::int32_t kTextCombi = 59198;
+constexpr std::int32_t kTextDry = 59199;
+constexpr std::int32_t kTextImmersion = 59200;
+constexpr std::int32_t kTextReferenceBox = 406;
+constexpr std::int32_t kTextLearnSequenceBox = 1342;
+constexpr std::int32_t kTextHomeInstruction = 402;
+constexpr std::int32_t kTextAutofocusAdjust = 59233;
+constexpr std::int32_t kTextAdjustLearn = 59232;
+constexpr std::int32_t kTextAdjustParf = 59239;
+constexpr std::int32_t kTextAdjustParfLamp = 59267;
+constexpr std::int32_t kTextAdjustParfLampAperture = 59268;
+constexpr std::int32_t kTextSetReferenceInstruction = 59264;
+constexpr std::int32_t kTextSetReference = 59265;
+constexpr std::int32_t kTextLearn = 59266;
+constexpr std::int32_t kTextAutofocusErrorCaption = 59230;
+constexpr std::int32_t kTextAutofocusError = 59231;
+
+constexpr qzui::ColorRef kGreen = qzui::Rgb(0, 127, 0);
+constexpr qzui::ColorRef kDarkBlue = qzui::Rgb(0, 0, 127);
+constexpr qzui::ColorRef kDarkRed = qzui::Rgb(127, 0, 0);
+constexpr qzui::ColorRef kRed = qzui::Rgb(255, 0, 0);
+
+bool IsOneOf(int stand, std::initializer_list<int> codes) {
+  return std::find(codes.begin(), codes.end(), stand) != codes.end();
+}
+
+void Declare(qzui::ControlView& view, qzui::ControlId id, qzui::ControlKind kind, const char* text, bool visible = true,
+             bool enabled = true) {
+  view.Declare(id, kind);
+  view.SetText(id, text);
+  view.Show(id, visible);
+  view.Enable(id, enabled);
+}
+
+}  // namespace
+
+// ---- Common --------------------------------------------------------------------------
+
+CLearnPage::CLearnPage() {
+  using qzui::ControlKind;
+  Declare(view_, kBack, ControlKind::PushButton, "< Back");
+  Declare(view_, kNext, ControlKind::PushButton, "Next >");
+  Declare(view_, kRaiseStage, ControlKind::PushButton, "Raise Stage", false, false);
+  Declare(view_, kHelp, ControlKind::PushButton, "Help");
+}
+
+int CLearnPage::Stand() const { return links_.session->standType; }
+bool CLearnPage::Motorised() const { return links_.session->IsMotorizedStand() != 0; }
+
+void CLearnPage::LoadModeTexts() {
+  const qzui::StringTable& strings = session().ui().strings;
+  modeTexts_[0] = strings.Text(kTextImmersion);
+  modeTexts_[1] = strings.Text(kTextDry);
+  modeTexts_[2] = strings.Text(kTextCombi);
+}
+
+void CLearnPage::SetLabelColour(qzui::ControlId id, qzui::ColorRef colour) {
+  for (auto& c : colours_)
+    if (c.first == id) {
+      c.second = colour;
+      return;
+    }
+  colours_.push_back({id, colour});
+}
+
+qzui::ColorRef CLearnPage::LabelColour(qzui::ControlId id) const {
+  for (const auto& c : colours_)
+    if (c.first == id) return c.second;
+  return 0;
+}
+
+int CLearnPage::ShownHole() const {
+  if (learnIndex_ < 0 || learnIndex_ >= OrderLength()) return -1;
+  return Order()[static_cast<std::size_t>(learnIndex_)];
+}
+
+int CLearnPage::MagAt(int index) const {
+  if (index < 0 || index >= OrderLength()) return 0;
+  const int h = Order()[static_cast<std::size_t>(index)];
+  if (h < 0 || h >= static_cast<int>(data().objectives.size())) return 0;
+  return data().objectives[static_cast<std::size_t>(h)].mag;
+}
+
+int CLearnPage::IndexOfCurrentObjective() {
+  std::uint32_t err = 0;
+  const std::int32_t hole = session().kyr().TurGetPos(session().turret, &err) - 1;
+  const auto& order = Order();
+  auto it = std::find(order.begin(), order.end(), hole);
+  return it == order.end() ? 0 : static_cast<int>(it - order.begin());
+}
+
+void CLearnPage::UpdateNavigation() {
+  const int last = OrderLength() - 1;
+  view_.Enable(kNext, learnIndex_ < last);
+  view_.Enable(kBack, learnIndex_ > 0);
+}
+
+void CLearnPage::OnNext() {
+  const int last = OrderLength() - 1;
+  if (learnIndex_ >= last) return;
+  BeforeStep(true);
+  const int from = learnIndex_;
+  ++learnIndex_;
+  if (SkipsEmpty()) {
+    while (learnIndex_ <= last && MagAt(learnIndex_) == 0) ++learnIndex_;
+    if (learnIndex_ > last) learnIndex_ = from;
+  }
+  HideSuccessMarks();
+  UpdateNavigation();
+  ShowObjective();
+}
+
+void CLearnPage::OnBack() {
+  if (learnIndex_ <= 0) return;
+  BeforeStep(false);
+  const int from = learnIndex_;
+  --learnIndex_;
+  if (SkipsEmpty()) {
+    while (learnIndex_ >= 0 && MagAt(learnIndex_) == 0) --learnIndex_;
+    if (learnIndex_ < 0) learnIndex_ = from;
+  }
+  HideSuccessMarks();
+  UpdateNavigation();
+  ShowObjective();
+}
+
+void CLearnPage::ShowObjective() {
+  const int h = ShownHole();
+  if (h < 0 || h >= static_cast<int>(data().objectives.size())) return;
+  BeforeShow();
+  CMicSession& s = session();
+  qz::KyrApi& k = s.kyr();
+  const ObjectiveRecord& r = data().objectives[static_cast<std::size_t>(h)];
+  const int mag = r.mag < 0 ? 0 : r.mag;
+  view_.SetText(HoleId(), std::to_string(h + 1));
+  view_.SetText(MagnificationId(), mag < static_cast<int>(data().magnifications.size())
+                                       ? data().magnifications[static_cast<std::size_t>(mag)].text
+                                       : std::string());
+  view_.SetText(ModeId(), r.dim >= 0 && r.dim <= 2 ? modeTexts_[r.dim] : std::string());
+  view_.Enable(LearnId(), r.mag != 0);
+  bool lowered = false;
+  if (SetsImmersionMode()) {
+    std::uint32_t err = 0;
+    const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
+    if ((m == 1 && r.dim == 0) || (m == 0 && r.dim == 1)) {
+      err = 0;
+      k.TurSetImmDryMode(s.turret, r.dim == 0 ? 0 : 1, &err);
+      qz::LowerFocusToSafePosition(k, s.focus, nullptr);
+      lowered = true;
+    }
+  }
+  if (control_ != nullptr && (TurnsEmptyObjectives() || r.mag > 0)) control_->ChangeObjective(h + 1);
+  AfterTurn(r);
+  if (lowered && s.focus != nullptr) {
+    std::uint32_t err = 0;
+    k.ZdrSetPos(s.focus, 0, 1, &err);
+  }
+  AfterShow();
+}
+
+// ---- Parfocality page ------------------------------------------------------------------
+
+CTURparf::CTURparf() {
+  using qzui::ControlKind;
+  for (qzui::ControlId id : {kHole, kMagnification, kModeLabel, kMode, kInstruction, kHint}) {
+    view_.Declare(id, ControlKind::Static);
+  }
+  view_.SetText(kModeLabel, "Operation Mode:");
+  view_.SetText(kMode, " Immersion");
+  view_.SetText(kHint, "( Press \"Next\" to switch to the next objective. )");
+  Declare(view_, kLearn, ControlKind::PushButton, "Learn");
+  Declare(view_, kUseAutofocus, ControlKind::CheckBox, "Use autofocus ", true, false);
+  Declare(view_, kStart, ControlKind::PushButton, "Start ", false);
+  Declare(view_, kStop, ControlKind::PushButton, "Stop", false);
+  Declare(view_, kSuccessMark, ControlKind::Static, "", false);
+  Declare(view_, kDeleteAll, ControlKind::PushButton, "Delete parfocality values for all objectives");
+  Declare(view_, kSuccessText, ControlKind::Static, "Successfully changed", false);
+  Declare(view_, kDeletedText, ControlKind::Static, "...all parfoc. values deleted!");
+  Declare(view_, kBrightnessText, ControlKind::Static,
+          "Please adjust also the brightness for the active objective \nbefore pressing the [Learn] button!", false);
+  Declare(view_, kReferenceText, ControlKind::Static,
+          "Before learning the parfocality for all objectives,a reference position has to be set !", false);
+  view_.SetHandler([this](const qzui::Notification& n) { OnCommand(n); });
+}
+
+void CTURparf::OnCommand(const qzui::Notification& n) {
+  switch (n.id) {
+    case kLearn: return OnLearn();
+    case kBack: return OnBack();
+    case kNext: return OnNext();
+    case kDeleteAll: return OnDeleteAll();
+    case kUseAutofocus: return OnUseAutofocus();
+    case kStart: return OnStart();
+    case kStop: return OnStop();
+    case kHelp:
+      if (links_.mainDialog != nullptr) links_.mainDialog->ShowHelp(kParfocalityDialog);
+      return;
+    default: return;
+  }
+}
+
+const std::vector<std::int16_t>& CTURparf::Order() const { return links_.setupData->parfocalityLearnOrder; }
+bool CTURparf::SkipsEmpty() const { return Stand() != 91; }
+
+void CTURparf::HideSuccessMarks() {
+  view_.Show(kSuccessText, false);
+  view_.Show(kSuccessMark, false);
+}
+
+void CTURparf::OnInitDialog() {
+  LoadModeTexts();
+  SetLabelColour(kSuccessText, kGreen);
+  SetLabelColour(kDeletedText, kDarkBlue);
+  SetLabelColour(kBrightnessText, kDarkRed);
+  SetLabelColour(kReferenceText, kRed);
+  CTest1Dlg* main = links_.mainDialog;
+  if (Motorised() && main != nullptr) main->autofocusOpen = 0;
+  view_.Enable(kUseAutofocus, main != nullptr && main->autofocusOpen == 1);
+  if (Motorised()) {
+    view_.Show(kRaiseStage, false);
+    view_.Show(kUseAutofocus, false);
+  }
+  if (Stand() == 91) {
+    view_.Show(kModeLabel, false);
+    view_.Show(kMode, false);
+    view_.Show(kBrightnessText, true);
+  }
+  if (onDecorChanged) onDecorChanged();
+}
+
+void CTURparf::OnSetActive() {
+  CMicSession& s = session();
+  referenceSet_ = 0;
+  std::uint32_t err = 0;
+  if (Stand() == 91 && s.turret != nullptr) {
+    s.kyr().TurSetOperMode(s.turret, 2, &err);
+    s.ReportIfFailed(err);
+  }
+  view_.Show(kDeletedText, false);
+  view_.Show(kDeleteAll, Motorised() || Stand() == 1);
+  HideSuccessMarks();
+  data().BuildParfocalityLearnOrder();
+  data().BuildKoehlerLearnOrder();
+  err = 0;
+  holeCount_ = s.kyr().TurGetUpperLimit(s.turret, &err);
+  bool ok = false;
+  if (Motorised() || Stand() == 1) {
+    qzui::MessageRequest box;
+    box.text = s.ui().strings.Text(Motorised() ? kTextReferenceBox : kTextLearnSequenceBox);
+    box.buttons = qzui::MessageButtons::OkCancel;
+    box.icon = qzui::MessageIcon::Information;
+    box.modality = qzui::MessageModality::System;
+    ok = s.ui().messages.Show(box) == qzui::MessageResult::Ok;
+  }
+  learnIndex_ = ok ? 0 : IndexOfCurrentObjective();
+  UpdateNavigation();
+  ModeControls();
+  ShowObjective();
+}
+
+bool CTURparf::OnKillActive() {
+  CMicSession& s = session();
+  if (Stand() == 91 && s.turret != nullptr) {
+    std::uint32_t err = 0;
+    s.kyr().TurSetOperMode(s.turret, 2, &err);
+    s.ReportIfFailed(err);
+  }
+  HideSuccessMarks();
+  if (s.IsHu2Stand() && control_ != nullptr) control_->HideChangeObjectivePrompt();
+  referenceSet_ = 0;
+  return true;
+}
+
+void CTURparf::ModeControls() {
+  if (Motorised()) useAutofocus_ = 0;
+  view_.SetCheck(kUseAutofocus, useAutofocus_);
+  const bool manual = useAutofocus_ == 0;
+  for (qzui::ControlId id : {kBack, kNext, kHelp, kLearn}) view_.Show(id, manual);
+  view_.Show(kRaiseStage, false);
+  if (Stand() == 1) {
+    view_.Show(kStart, !manual);
+    view_.Show(kStop, !manual);
+  }
+}
+
+void CTURparf::OnUseAutofocus() {
+  useAutofocus_ = view_.Check(kUseAutofocus) != 0 ? 1 : 0;
+  ModeControls();
+  const qzui::StringTable& strings = session().ui().strings;
+  if (useAutofocus_ != 0) {
+    view_.Show(kHint, false);
+    view_.SetText(kInstruction, strings.Text(kTextAutofocusAdjust));
+  } else {
+    view_.Show(kHint, true);
+    view_.SetText(kInstruction, strings.Text(IsOneOf(Stand(), {20, 21}) ? kTextAdjustParf : kTextAdjustLearn));
+  }
+}
+
+void CTURparf::BeforeShow() {
+  const qzui::StringTable& strings = session().ui().strings;
+  if (!Motorised()) {
+    view_.Show(kReferenceText, false);
+    return;
+  }
+  if (referenceSet_ != 0) {
+    std::int32_t text = kTextAdjustParf;
+    if (IsOneOf(Stand(), {91, 302})) text = kTextAdjustParfLamp;
+    if (IsOneOf(Stand(), {20, 21})) text = kTextAdjustParfLampAperture;
+    view_.SetText(kInstruction, strings.Text(text));
+    view_.SetText(kLearn, strings.Text(kTextLearn));
+    view_.Show(kReferenceText, false);
+  } else {
+    view_.SetText(kInstruction, strings.Text(kTextSetReferenceInstruction));
+    view_.SetText(kLearn, strings.Text(kTextSetReference));
+    view_.Show(kReferenceText, true);
+  }
+}
+
+void CTURparf::OnLearn() {
+  CMicSession& s = session();
+  qz::KyrApi& k = s.kyr();
+  const int h = ShownHole();
+  if (h < 0 || h >= static_cast<int>(data().objectives.size())) return;
+  qzui::ScopedWaitCursor wait(s.ui().waitCursor);
+  ObjectiveRecord& r = data().objectives[static_cast<std::size_t>(h)];
+  std::uint32_t err = 0;
+  std::int32_t z = 0;
+  {
+    ControlUnitsScope units(k, s.focus, Motorised());
+    z = k.ZdrGetPos(s.focus, 2, &err);
+  }
+  r.parf = z;
+  if (Motorised() && s.focus != nullptr) {
+    std::int32_t old = 0;
+    if (referenceSet_ == 0) {
+      err = 0;
+      k.TurGetLensPosData(s.turret, 2, h + 1, "Parf", &old, &err);
+    }
+    err = 0;
+    k.TurSetLensPosData(s.turret, 2, h + 1, "Parf", z, &err);
+    if (referenceSet_ == 0) {
+      const auto& order = Order();
+      for (std::int16_t c : order) {
+        if (c == h || c < 0 || c >= static_cast<int>(data().objectives.size())) continue;
+        const ObjectiveRecord& other = data().objectives[static_cast<std::size_t>(c)];
+        if (other.parf < 1 || other.mag < 1) {
+          err = 0;
+          k.TurSetLensPosData(s.turret, 2, c + 1, "Parf", z, &err);
+        }
+      }
+      const int d = z - old;
+      if (d != 0) {
+        const int length = std::min(OrderLength(), static_cast<int>(data().objectives.size()));
+        for (int c = 0; c < length; ++c) {
+          if (c == h) continue;
+          err = 0;
+          k.TurSetLensPosData(s.turret, 2, c + 1, "Parf", data().objectives[static_cast<std::size_t>(c)].parf + d,
+                              &err);
+        }
+      }
+    }
+    {
+      ControlUnitsScope units(k, s.focus);
+      err = 0;
+      const std::int32_t here = k.ZdrGetPos(s.focus, 2, &err);
+      err = 0;
+      k.ZdrSetUpperThreshold(s.focus, here, &err);
+    }
+    err = 0;
+    k.ZdrSetPos(s.focus, 0, 1, &err);
+  }
+  if (Motorised() && s.lamp1 != nullptr) r.lmpSet = qz::GetLampBrightnessInControlUnits(k, s.lamp1, nullptr);
+  if (IsOneOf(Stand(), {20, 21}) && s.transmittedLight != nullptr) {
+    err = 0;
+    r.apertDia = k.TrdGetApertureDiaPos(s.transmittedLight, &err);
+  }
+  view_.Show(kDeletedText, false);
+  data().SaveObjectiveData(h, 2);
+  view_.Show(kSuccessText, true);
+  view_.Show(kSuccessMark, true);
+  referenceSet_ = 1;
+}
+
+void CTURparf::OnDeleteAll() {
+  CMicSession& s = session();
+  qz::KyrApi& k = s.kyr();
+  qzui::ScopedWaitCursor wait(s.ui().waitCursor);
+  ControlUnitsScope units(k, s.focus);
+  std::uint32_t err = 0;
+  const std::int32_t up = k.ZdrGetUpperThreshold(s.focus, &err);
+  err = 0;
+  const std::int32_t low = k.ZdrGetLowThreshold(s.focus, &err);
+  for (int i = 1; i <= OrderLength(); ++i) {
+    err = 0;
+    k.TurSetLensPosData(s.turret, 2, i, "Parf", 0, &err);
+    s.ReportIfFailed(err);
+  }
+  view_.Show(kDeletedText, true);
+  err = 0;
+  k.ZdrSetUpperThreshold(s.focus, up, &err);
+  err = 0;
+  k.ZdrSetLowThreshold(s.focus, low, &err);
+}
+
+bool CTURparf::RunAutofocus() {
+  qz::KyrApi& k = session().kyr();
+  ErrorRecord record{};
+  if (k.af_ShortRangeFocus(0, &record) != 0) return true;
+  const std::int32_t far = k.af_GetFarRange();
+  k.af_SetFarRange(k.af_GetShortRange());
+  record = ErrorRecord{};
+  k.af_FarCombFocus(0, &record);
+  k.af_SetFarRange(far);
+  record = ErrorRecord{};
+  return k.af_ShortRangeFocus(0, &record) != 0;
+}
+
+void CTURparf::OnStart() {
+  CMicSession& s = session();
+  qz::KyrApi& k = s.kyr();
+  view_.Enable(kStart, false);
+  view_.Enable(kStop, true);
+  stopRequested_ = false;
+  {
+    qzui::ScopedWaitCursor wait(s.ui().waitCursor);
+    std::uint32_t err = 0;
+    const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+    if (err == 0) k.ZdrSetUpperThreshold(s.focus, z, &err);
+    const int length = OrderLength();
+    for (int i = 0; i < length && !stopRequested_; ++i) {
+      const int h = Order()[static_cast<std::size_t>(i)];
+      if (h < 0 || h >= static_cast<int>(data().objectives.size())) continue;
+      if (data().objectives[static_cast<std::size_t>(h)].mag > 0) {
+        if (!RunAutofocus()) {
+          CTest1Dlg* main = links_.mainDialog;
+          if (main != nullptr) main->pollingEnabled = 0;
+          qzui::MessageRequest box;
+          box.caption = s.ui().strings.Text(kTextAutofocusErrorCaption);
+          box.text = s.ui().strings.Text(kTextAutofocusError);
+          box.icon = qzui::MessageIcon::Information;
+          s.ui().messages.Show(box);
+          if (main != nullptr) main->pollingEnabled = 1;
+          break;
+        }
+        OnLearn();
+        std::int32_t p = 0;
+        err = 0;
+        k.TurGetLensPosData(s.turret, 2, h + 1, "Parf", &p, &err);
+        if (i + 1 < length) {
+          const int next = Order()[static_cast<std::size_t>(i + 1)];
+          err = 0;
+          k.TurSetLensPosData(s.turret, 2, next + 1, "Parf", p, &err);
+          if (next >= 0 && next < static_cast<int>(data().objectives.size()) &&
+              data().objectives[static_cast<std::size_t>(next)].mag > 0)
+            OnNext();
+        }
+      }
+      if (pumpEvents) pumpEvents();
+    }
+  }
+  view_.Enable(kStart, true);
+  view_.Enable(kStop, false);
+  learnIndex_ = 0;
+  data().BuildParfocalityLearnOrder();
+  data().BuildKoehlerLearnOrder();
+  UpdateNavigation();
+  ShowObjective();
+  s.ui().beeper.Beep(qzui::BeepKind::Default);
+  s.ui().beeper.Beep(qzui::BeepKind::Default);
+}
+
+// ---- Home position page -------------------------------------------------------------------
+
+CTURhome::CTURhome() {
+  using qzui::ControlKind;
+  for (qzui::ControlId id : {kHole, kMagnification, kModeLabel, kMode, kInstruction, kHint})
+    view_.Declare(id, ControlKind::Static);
+  Declare(view_, kLearn, ControlKind::PushButton, "Learn");
+  Declare(view_, kUseAutofocus, ControlKind::CheckBox, "Use autofocus ", true, false);
+  Declare(view_, kSuccessMark, ControlKind::Static, "", false);
+  Declare(view_, kDeleteAll, ControlKind::PushButton, "Delete parfocality values for all objectives");
+  Declare(view_, kDeletedText, ControlKind::Static, "...all parfoc. values deleted!");
+  view_.SetHandler([this](const qzui::Notification& n) { OnCommand(n); });
+}
+
+void CTURhome::OnCommand(const qzui::Notification& n) {
+  switch (n.id) {
+    case kLearn: return OnLearn();
+    case kBack: return OnBack();
+    case kNext: return OnNext();
+    case kHelp:
+      if (links_.mainDialog != nullptr) links_.mainDialog->ShowHelp(kHomeHelpContext);
+      return;
+    default: return;
+  }
+}
+
+const std::vector<std::int16_t>& CTURhome::Order() const { return links_.setupData->parfocalityLearnOrder; }
+
+void CTURhome::HideSuccessMarks() { view_.Show(kSuccessMark, false); }
+
+void CTURhome::BeforeStep(bool forward) {
+  CMicSession& s = session();
+  if (!forward || s.focus == nullptr) return;
+  std::uint32_t err = 0;
+  s.kyr().ZdrSetPos(s.focus, 0, 1, &err);
+}
+
+void CTURhome::OnInitDialog() {
+  view_.Show(kDeleteAll, false);
+  LoadModeTexts();
+  CTest1Dlg* main = links_.mainDialog;
+  view_.Enable(kUseAutofocus, main != nullptr && main->autofocusOpen == 1);
+  if (IsOneOf(Stand(), {91, 20, 21})) {
+    view_.Show(kRaiseStage, false);
+    view_.Show(kUseAutofocus, false);
+    view_.SetText(kInstruction, session().ui().strings.Text(kTextHomeInstruction));
+    view_.Show(kModeLabel, false);
+    view_.Show(kMode, false);
+  }
+}
+
+void CTURhome::OnSetActive() {
+  CMicSession& s = session();
+  view_.Show(kDeletedText, false);
+  std::uint32_t err = 0;
+  if (Stand() == 91 && s.turret != nullptr) {
+    s.kyr().TurSetOperMode(s.turret, 2, &err);
+    s.ReportIfFailed(err);
+  }
+  HideSuccessMarks();
+  data().BuildParfocalityLearnOrder();
+  err = 0;
+  holeCount_ = s.kyr().TurGetUpperLimit(s.turret, &err);
+  for (qzui::ControlId id : {kBack, kNext, kHelp, kLearn}) view_.Show(id, true);
+  learnIndex_ = IndexOfCurrentObjective();
+  UpdateNavigation();
+  if (s.focus != nullptr) {
+    err = 0;
+    s.kyr().ZdrSetPos(s.focus, 0, 1, &err);
+  }
+  ShowObjective();
+}
+
+void CTURhome::OnLearn() {
+  CMicSession& s = session();
+  qz::KyrApi& k = s.kyr();
+  const int h = ShownHole();
+  if (h < 0 || h >= static_cast<int>(data().objectives.size())) return;
+  {
+    qzui::ScopedWaitCursor wait(s.ui().waitCursor);
+    view_.Show(kSuccessMark, true);
+    ControlUnitsScope units(k, s.focus);
+    std::uint32_t err = 0;
+    const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+    err = 0;
+    const std::int32_t up = k.ZdrGetUpperThreshold(s.focus, &err);
+    const int low = up - z;
+    data().objectives[static_cast<std::size_t>(h)].focLow = low < 0 ? 0 : low;
+    data().SaveObjectiveData(h, 2);
+  }
+  std::uint32_t err = 0;
+  k.ZdrSetPos(s.focus, 0, 1, &err);
+  if (links_.mainDialog != nullptr) {
+    FocusSheetHooks* focus = links_.mainDialog->focusSheet();
+    if (focus != nullptr && focus->IsVisible()) focus->UpdatePosition(0);
+  }
+}
+
+// ---- Koehler page -----------------------------------------------------------------------
+
+CTURkoehler::CTURkoehler() {
+  using qzui::ControlKind;
+  for (qzui::ControlId id : {kKoehlerHole, kKoehlerMagnification, kKoehlerMode}) view_.Declare(id, ControlKind::Static);
+  Declare(view_, kKoehlerLearn, ControlKind::PushButton, "Learn");
+  Declare(view_, kKoehlerMark, ControlKind::Static, "");
+  Declare(view_, kKoehlerText, ControlKind::Static, "Successfully changed");
+  view_.SetHandler([this](const qzui::Notification& n) { OnCommand(n); });
+}
+
+void CTURkoehler::OnCommand(const qzui::Notification& n) {
+  switch (n.id) {
+    case kKoehlerLearn: return OnLearn();
+    case kBack: return OnBack();
+    case kNext: return OnNext();
+    case kHelp:
+      if (links_.mainDialog != nullptr) links_.mainDialog->ShowHelp(kKoehlerDialog);
+      return;
+    default: return;
+  }
+}
+
+const std::vector<std::int16_t>& CTURkoehler::Order() const { return links_.setupData->koehlerLearnOrder; }
+
+void CTURkoehler::HideSuccessMarks() {
+  view_.Show(kKoehlerMark, false);
+  view_.Show(kKoehlerText, false);
+}
+
+void CTURkoehler::OnInitDialog() {
+  LoadModeTexts();
+  SetLabelColour(kKoehlerText, kGreen);
+  HideSuccessMarks();
+  if (onDecorChanged) onDecorChanged();
+}
+
+void CTURkoehler::OnSetActive() {
+  CMicSession& s = session();
+  data().BuildKoehlerLearnOrder();
+  learnIndex_ = 0;
+  std::uint32_t err = 0;
+  holeCount_ = s.kyr().TurGetUpperLimit(s.turret, &err);
+  qzui::MessageRequest box;
+  box.text = s.ui().strings.Text(kTextLearnSequenceBox);
+  box.buttons = qzui::MessageButtons::OkCancel;
+  box.icon = qzui::MessageIcon::Question;
+  if (s.ui().messages.Show(box) == qzui::MessageResult::Ok) {
+    const auto& order = Order();
+    learnIndex_ = OrderLength() > 0 ? OrderLength() - 1 : 0;
+    for (int i = 0; i < OrderLength(); ++i) {
+      const int h = order[static_cast<std::size_t>(i)];
+      if (h >= 0 && h < static_cast<int>(data().objectives.size()) &&
+          data().objectives[static_cast<std::size_t>(h)].mag > 0) {
+        learnIndex_ = i;
+        break;
+      }
+    }
+  } else {
+    learnIndex_ = IndexOfCurrentObjective();
+  }
+  UpdateNavigation();
+  HideSuccessMarks();
+  qzui::ScopedWaitCursor wait(s.ui().waitCursor);
+  ShowObjective();
+}
+
+bool CTURkoehler::OnKillActive() {
+  if (session().IsHu2Stand() && control_ != nullptr) control_->HideChangeObjectivePrompt();
+  return true;
+}
+
+void CTURkoehler::AfterTurn(const ObjectiveRecord& r) {
+  CMicSession& s = session();
+  qz::KyrApi& k = s.kyr();
+  if (s.transmittedLight == nullptr) return;
+  std::uint32_t err = 0;
+  if (k.TrdGetHardwareMode(s.transmittedLight, &err) != 0) return;
+  err = 0;
+  k.TrdSetApertureDiaPos(s.transmittedLight, r.apertDia, &err);
+  err = 0;
+  k.TrdSetFieldDiaPos(s.transmittedLight, r.fieldDia, &err);
+  err = 0;
+  k.TrdSetTopLensPos(s.transmittedLight, r.conTop == 1 ? 1 : 2, &err);
+}
+
+void CTURkoehler::AfterShow() {
+  CTest1Dlg* main = links_.mainDialog;
+  if (main != nullptr && main->transmittedLightSheet() != nullptr) main->transmittedLightSheet()->OnTrdChanged(4);
+}
+
+void CTURkoehler::OnLearn() {
+  CMicSession& s = session();
+  qz::KyrApi& k = s.kyr();
+  const int h = ShownHole();
+  if (h < 0 || h >= static_cast<int>(data().objectives.size())) return;
+  qzui::ScopedWaitCursor wait(s.ui().waitCursor);
+  std::uint32_t err = 0;
+  const std::int32_t a = k.TrdGetApertureDiaPos(s.transmittedLight, &err);
+  err = 0;
+  const std::int32_t f = k.TrdGetFieldDiaPos(s.transmittedLight, &err);
+  err = 0;
+  const std::int32_t t = k.TrdGetTopLensPos(s.transmittedLight, &err);
+  ObjectiveRecord& r = data().objectives[static_cast<std::size_t>(h)];
+  r.apertDia = a;
+  r.fieldDia = f;
+  r.conTop = t == 1 ? 1 : 0;
+  view_.Show(kKoehlerMark, true);
+  view_.Show(kKoehlerText, true);
+  data().SaveObjectiveData(h, 2);
+}
+
+}  // namespace pelvoran

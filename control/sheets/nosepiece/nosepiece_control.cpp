@@ -1,0 +1,616 @@
+// The nosepiece control page: objective tabs, the one objective change,
+// magnification buttons, the dry/immersion switch and the IC prism line.
+#include <cstdlib>
+
+#include "lamp_focus_helpers.h"
+#include "main_dialog.h"
+#include "nosepiece_sheet.h"
+#include "stand_setup_data.h"
+
+namespace pelvoran {
+
+using namespace turids;
+
+std::string ObjectiveTabText(const std::string& magnificationText, int mag) {
+  std::string text = magnificationText;
+  if (mag > 0) text += " x";
+  const int pad = (20 - static_cast<int>(text.size())) / 2;
+  if (pad <= 0) return text;
+  const std::string blanks(static_cast<std::size_t>(pad), ' ');
+  return blanks + text + blanks;
+}
+
+bool PassesImmersionObjective(int from, int to, int n, const std::vector<ObjectiveRecord>& objectives,
+                              std::vector<int>* visited) {
+  int s = 0;
+  if (to > from) {
+    s = to - from;
+    if (s > 4) s -= n;
+  } else {
+    const int d = from - to;
+    s = d < 4 ? -d : n - d;
+  }
+  if (s == 0 || n <= 0) return false;
+  const int step = s > 0 ? 1 : -1;
+  int hole = from;
+  for (int i = 0; i < std::abs(s); ++i) {
+    hole += step;
+    if (hole > n) hole = 1;
+    if (hole < 1) hole = n;
+    if (visited != nullptr) visited->push_back(hole);
+    if (hole < 1 || hole > n || hole > static_cast<int>(objectives.size())) continue;
+    const ObjectiveRecord& r = objectives[static_cast<std::size_t>(hole - 1)];
+    if (r.dim == 0 && r.mag > 0) return true;
+  }
+  return false;
+}
+
+CTURno1::CTURno1() {
+  using qzui::ControlKind;
+  view_.Declare(kObjectiveTabs, ControlKind::TabRow);
+  view_.Declare(kImmDryTabs, ControlKind::TabRow);
+  for (auto [id, text] : {std::pair{kHigher, ""}, {kLower, ""}, {kLast, "Last Objective"}, {kHelp, "Help"}}) {
+    view_.Declare(id, ControlKind::PushButton);
+    view_.SetText(id, text);
+  }
+  view_.Declare(kChangeOnly, ControlKind::CheckBox);
+  view_.SetText(kChangeOnly, "Change-only mode");
+  for (auto [id, text] :
+       {std::pair{kDescription, "Empty"}, {kHigherLabel, "Higher Magnification"},
+        {kLowerLabel, "Lower Magnification"}, {kMagGroup, ""}, {kModeGroup, "Operation mode"},
+        {kModeText, "Immersion objectives and"}, {kModeText2, "Combinations objectives:"}, {kIcGroup, "IC Prism"},
+        {kIcObjectiveLabel, "Objective:"}, {kIcTurretLabel, "IC turret:"}, {kIcObjective, " H"}, {kIcTurret, " H"},
+        {kIcWarning, ""}, {kChangeOnlyGroup, ""}, {kChangeOnlyFrame, ""},
+        {kChangeOnlyWarning,
+         "Attention !  In this mode the objective will be changed without lifting the focus drive !"}}) {
+    view_.Declare(id, ControlKind::Static);
+    view_.SetText(id, text);
+  }
+  view_.SetHandler([this](const qzui::Notification& n) { OnCommand(n); });
+}
+
+CTURno1::~CTURno1() = default;
+
+int CTURno1::Stand() const { return links_.session->standType; }
+bool CTURno1::Motorised() const { return links_.session->IsMotorizedStand() != 0; }
+bool CTURno1::Is(std::initializer_list<int> codes) const {
+  for (int c : codes)
+    if (c == Stand()) return true;
+  return false;
+}
+bool CTURno1::HasIcLine() const { return Is({6, 302}) && links_.session->icTurret != nullptr; }
+
+ObjectiveRecord* CTURno1::Record(int hole) const {
+  CStandSetupData* data = links_.setupData;
+  if (data == nullptr || hole < 1 || hole > static_cast<int>(data->objectives.size())) return nullptr;
+  return &data->objectives[static_cast<std::size_t>(hole - 1)];
+}
+
+void CTURno1::OnCommand(const qzui::Notification& n) {
+  switch (n.id) {
+    case kObjectiveTabs: return OnObjectiveTabSelected();
+    case kImmDryTabs: return OnImmDrySelected();
+    case kHigher: return OnHigherMagnification();
+    case kLower: return OnLowerMagnification();
+    case kLast: return OnLastObjective();
+    case kChangeOnly: return OnChangeOnly();
+    case kHelp:
+      if (links_.mainDialog != nullptr) links_.mainDialog->ShowHelp(kNosepieceControlDialog);
+      return;
+    default: return;
+  }
+}
+
+void CTURno1::OnInitDialog() {
+  CMicSession& s = *links_.session;
+  qz::KyrApi& k = s.kyr();
+  changeOnly_ = 0;
+  std::uint32_t err = 0;
+  hardwareMode_ = k.TurGetHardwareMode(s.turret, &err);
+  s.ReportIfFailed(err);
+  err = 0;
+  holeCount_ = k.TurGetUpperLimit(s.turret, &err);
+  s.ReportIfFailed(err);
+  lastObjective_ = -1;
+  if (Is({1, 6, 11}) || Motorised()) {
+    view_.ResetContent(kImmDryTabs);
+    view_.AddString(kImmDryTabs, s.ui().strings.Text(turtext::kImmersion));
+    view_.AddString(kImmDryTabs, s.ui().strings.Text(turtext::kDry));
+  }
+  BuildObjectiveTabs();
+  if ((!Is({1, 6}) && !Motorised()) || s.IsHu2Stand()) {
+    for (qzui::ControlId id : {kLast, kHigher, kLower, kHigherLabel, kLowerLabel, kMagGroup}) view_.Show(id, false);
+    if (s.IsHu2Stand()) view_.Enable(kObjectiveTabs, false);
+  }
+  if (!Is({1, 6, 11, 20, 21}) && !s.IsKev2OrUjo2Stand()) {
+    for (qzui::ControlId id : {kImmDryTabs, kModeGroup, kModeText2}) view_.Show(id, false);
+    view_.SetText(kModeText, s.ui().strings.Text(turtext::kObjectives));
+  }
+  if (!HasIcLine()) {
+    for (qzui::ControlId id : {kIcGroup, kIcObjectiveLabel, kIcTurretLabel, kIcObjective, kIcTurret, kIcWarning})
+      view_.Show(id, false);
+  }
+  if (!Is({1, 3, 6}) && !Motorised()) view_.Enable(kObjectiveTabs, false);
+  if (Is({102, 302, 20, 21})) {
+    err = 0;
+    operMode_ = k.TurGetOperMode(s.turret, &err);
+  }
+  const qzui::ControlId changeOnlyIds[] = {kChangeOnly, kChangeOnlyFrame, kChangeOnlyGroup, kChangeOnlyWarning};
+  if (Stand() == 91) {
+    err = 0;
+    operMode_ = k.TurGetOperMode(s.turret, &err);
+    for (qzui::ControlId id : changeOnlyIds) view_.Show(id, true);
+    view_.Enable(kChangeOnly, true);
+    view_.Enable(kChangeOnlyFrame, true);
+    if (operMode_ == 2) {
+      view_.SetCheck(kChangeOnly, 0);
+      changeOnly_ = 0;
+    } else if (operMode_ == 1) {
+      view_.SetCheck(kChangeOnly, 1);
+      changeOnly_ = 1;
+    }
+  } else {
+    // Out of view on the other stands.
+    for (qzui::ControlId id : changeOnlyIds) view_.Show(id, false);
+  }
+}
+
+void CTURno1::BuildObjectiveTabs() {
+  CMicSession& s = *links_.session;
+  CStandSetupData* data = links_.setupData;
+  view_.ResetContent(kObjectiveTabs);
+  std::uint32_t err = 0;
+  const int n = s.kyr().TurGetUpperLimit(s.turret, &err);
+  s.ReportIfFailed(err);
+  tabClasses_.clear();
+  const bool anyDim = !Is({1, 6, 11, 20, 21, 102, 302});
+  const bool emptyTabs = !Motorised() && !Is({1, 6});
+  for (int h = 1; h <= n; ++h) {
+    const ObjectiveRecord* r = Record(h);
+    if (r == nullptr || data == nullptr) continue;
+    const bool dimFits = r->dim == data->immDryMode || r->dim == 2 || anyDim;
+    if (!dimFits || !(r->mag > 0 || emptyTabs)) continue;
+    const int mag = r->mag >= 0 && r->mag < static_cast<int>(data->magnifications.size()) ? r->mag : 0;
+    const int tab = view_.AddString(kObjectiveTabs,
+                                    ObjectiveTabText(data->magnifications[static_cast<std::size_t>(mag)].text, r->mag));
+    view_.SetItemData(kObjectiveTabs, tab, h - 1);
+    tabClasses_.push_back(static_cast<std::int16_t>(r->mag));
+  }
+  view_.Enable(kLast, false);
+  lastObjective_ = -1;
+  const bool several = view_.Count(kObjectiveTabs) >= 2;
+  view_.Enable(kHigher, several);
+  view_.Enable(kLower, several);
+}
+
+int CTURno1::TabOfHole(int hole) const {
+  for (int t = 0; t < view_.Count(kObjectiveTabs); ++t)
+    if (view_.ItemData(kObjectiveTabs, t) == hole - 1) return t;
+  return -1;
+}
+
+void CTURno1::SelectHoleTab(int hole) {
+  const int tab = TabOfHole(hole);
+  view_.SetCurSel(kObjectiveTabs, tab);
+  if (tab >= 0) {
+    if (const ObjectiveRecord* r = Record(hole)) view_.SetText(kDescription, r->description);
+  }
+}
+
+void CTURno1::SetModeText(int mode) {
+  CStandSetupData* data = links_.setupData;
+  const std::string text = links_.session->ui().strings.Text(mode == 0 ? turtext::kImmersionObjectives
+                                                                        : turtext::kDryObjectives);
+  if (data != nullptr) data->immDryMode = mode;
+  if (Is({1, 3, 6, 11, 20, 21, 102, 302})) view_.SetText(kModeText, text);
+}
+
+void CTURno1::OnSetActive() {
+  CMicSession& s = *links_.session;
+  qz::KyrApi& k = s.kyr();
+  active_ = true;
+  std::uint32_t err = 0;
+  if (operMode_ >= 0) {
+    k.TurSetOperMode(s.turret, operMode_, &err);
+    if (operMode_ == 2) view_.SetCheck(kChangeOnly, 0);
+    if (operMode_ == 1) view_.SetCheck(kChangeOnly, 1);
+  }
+  if (!Is({1, 6, 11}) && !Motorised()) {
+    view_.Show(kImmDryTabs, false);
+  } else {
+    err = 0;
+    const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
+    s.ReportIfFailed(err);
+    if (m == 0 || m == 1) {
+      view_.SetCurSel(kImmDryTabs, m);
+      SetModeText(m);
+    }
+  }
+  if (Stand() == 3) view_.SetText(kModeText, "");
+  BuildObjectiveTabs();
+  err = 0;
+  const std::int32_t pos = k.TurGetPos(s.turret, &err);
+  s.ReportIfFailed(err);
+  SelectHoleTab(pos);
+  if (HasIcLine()) {
+    err = 0;
+    const std::int32_t ic = k.IctGetPos(s.icTurret, &err);
+    s.ReportIfFailed(err);
+    if (ic > 0 && pos > 0) {
+      ShowIcPrismLine(pos, ic);
+    } else {
+      view_.SetText(kIcTurret, "?");
+    }
+  }
+  if ((Motorised() && Stand() != 91) || Is({1, 6})) {
+    err = 0;
+    const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
+    bool allowed = false;
+    const int holes = links_.setupData != nullptr ? links_.setupData->holeCount : 0;
+    for (int h = 1; h <= holes && !allowed; ++h) {
+      std::int32_t mag = 0, dim = 0;
+      err = 0;
+      k.TurGetLensPosData(s.turret, 2, h, "Mag", &mag, &err);
+      if (mag <= 0) continue;
+      err = 0;
+      k.TurGetLensPosData(s.turret, 2, h, "DIM", &dim, &err);
+      if ((m == 0 && dim != 0) || (m == 1 && dim != 1)) allowed = true;
+    }
+    view_.Enable(kImmDryTabs, allowed);
+  }
+}
+
+bool CTURno1::OnKillActive() {
+  active_ = false;
+  std::uint32_t err = 0;
+  operMode_ = links_.session->kyr().TurGetOperMode(links_.session->turret, &err);
+  return true;
+}
+
+void CTURno1::ChangeObjective(int h) {
+  CMicSession& s = *links_.session;
+  qz::KyrApi& k = s.kyr();
+  CStandSetupData* data = links_.setupData;
+  if (s.IsHu2Stand() && hardwareMode_ != 0) {
+    if (prompt_ == nullptr) {
+      prompt_ = std::make_unique<CChangeObjectiveDlg>(k, s.ui());
+      if (onPromptCreated) onPromptCreated(*prompt_);
+    }
+    prompt_->SetNosepiece(s.turret);
+    prompt_->ShowRequest(h);
+    return;
+  }
+  if (focusLowered_ == 0) retract_ = 40000;
+  {
+    qzui::ScopedWaitCursor wait(s.ui().waitCursor);
+    if (s.turret != nullptr) {
+      std::uint32_t err = 0;
+      lastObjective_ = k.TurGetPos(s.turret, &err);
+      if (lastObjective_ != -1) view_.Enable(kLast, true);
+      s.ReportIfFailed(err);
+      if (const ObjectiveRecord* r = Record(h)) view_.SetText(kDescription, r->description);
+      view_.Enable(kObjectiveTabs, false);
+
+      // The acknowledge bracket by hand: the current hole follows only a
+      // successful restore.
+      err = 0;
+      const std::int32_t oldAck = k.KyrGetStandAckMode(s.stand, &err);
+      const bool ackRead = !s.ReportIfFailed(err);
+      err = 0;
+      k.KyrSetStandAckMode(s.stand, 1, &err);
+      s.ReportIfFailed(err);
+      {
+        const int mode = data != nullptr ? data->immDryMode : 1;
+        const bool motorised = Motorised();
+        if (!motorised) {
+          bool passing = false;
+          if (s.focus != nullptr && mode == 2 && data != nullptr)
+            passing = PassesImmersionObjective(lastObjective_, h, holeCount_, data->objectives);
+          if (((s.focus != nullptr && mode == 0) || passing) && focusLowered_ == 0) {
+            err = 0;
+            const std::int32_t low = k.ZdrGetLowThreshold(s.focus, &err);
+            s.ReportIfFailed(err);
+            err = 0;
+            const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+            s.ReportIfFailed(err);
+            if (z - retract_ < low) retract_ = std::abs(z - low);
+            err = 0;
+            k.ZdrSetPos(s.focus, z - retract_, 2, &err);
+            s.ReportIfFailed(err);
+          }
+        }
+        err = 0;
+        k.TurSetPos(s.turret, h, &err);
+        if (err != 0 && Stand() != 91) s.ReportKyrError();
+        if (!motorised && focusLowered_ == 0 && s.focus != nullptr && mode == 0) {
+          err = 0;
+          const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+          s.ReportIfFailed(err);
+          err = 0;
+          k.ZdrSetPos(s.focus, z + retract_, 2, &err);
+          s.ReportIfFailed(err);
+        }
+        if (motorised) RestoreLoweredFocus();
+        if (focusLowered_ != 0 && Stand() == 1) {
+          RaiseFocusBack();
+          focusLowered_ = 0;
+        }
+      }
+      bool restored = false;
+      if (ackRead) {
+        err = 0;
+        k.KyrSetStandAckMode(s.stand, oldAck, &err);
+        restored = !s.ReportIfFailed(err);
+      }
+      if (restored && data != nullptr) data->currentHole = h;
+      if (const ObjectiveRecord* r = Record(h); r != nullptr && data != nullptr && r->mag >= 0 &&
+                                                r->mag < static_cast<int>(data->magnifications.size()))
+        data->currentMagnification = data->magnifications[static_cast<std::size_t>(r->mag)].value;
+      view_.Enable(kObjectiveTabs, true);
+      if (hardwareMode_ == 0 && links_.mainDialog != nullptr) links_.mainDialog->RefreshComponentPages();
+      if (HasIcLine()) ShowIcPrismForObjective();
+    }
+    if (links_.mainDialog != nullptr) {
+      FocusSheetHooks* focus = links_.mainDialog->focusSheet();
+      if (focus != nullptr && focus->IsVisible()) focus->LoadStepWidth();
+    }
+  }
+}
+
+void CTURno1::RestoreLoweredFocus() {
+  CMicSession& s = *links_.session;
+  if (!Motorised() || Stand() == 91) return;
+  if (focusLowered_ != 0 && s.focus != nullptr) {
+    std::uint32_t err = 0;
+    s.kyr().ZdrSetPos(s.focus, 0, 1, &err);
+  }
+  focusLowered_ = 0;
+}
+
+void CTURno1::LowerFocusByRetract() {
+  CMicSession& s = *links_.session;
+  qz::KyrApi& k = s.kyr();
+  std::uint32_t err = 0;
+  const std::int32_t low = k.ZdrGetLowThreshold(s.focus, &err);
+  s.ReportIfFailed(err);
+  err = 0;
+  const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+  s.ReportIfFailed(err);
+  if (z - retract_ < low) retract_ = std::abs(z - low);
+  err = 0;
+  k.ZdrSetPos(s.focus, z - retract_, 2, &err);
+  s.ReportIfFailed(err);
+}
+
+void CTURno1::RaiseFocusBack() {
+  CMicSession& s = *links_.session;
+  qz::KyrApi& k = s.kyr();
+  std::uint32_t err = 0;
+  const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+  s.ReportIfFailed(err);
+  err = 0;
+  k.ZdrSetPos(s.focus, z + retract_, 2, &err);
+  s.ReportIfFailed(err);
+}
+
+void CTURno1::HideChangeObjectivePrompt() {
+  if (prompt_ != nullptr) prompt_->Stop();
+}
+
+void CTURno1::ChangeToTab(int tab) {
+  if (tab < 0) return;
+  const int current = view_.CurSel(kObjectiveTabs);
+  if (tab == current) return;
+  ChangeObjective(static_cast<int>(view_.ItemData(kObjectiveTabs, tab)) + 1);
+  view_.SetCurSel(kObjectiveTabs, tab);
+}
+
+void CTURno1::OnHigherMagnification() {
+  const int current = view_.CurSel(kObjectiveTabs);
+  if (current < 0 || current >= static_cast<int>(tabClasses_.size())) return;
+  const int mag = tabClasses_[static_cast<std::size_t>(current)];
+  int found = -1;
+  for (int t = 0; t < static_cast<int>(tabClasses_.size()); ++t) {
+    const int m = tabClasses_[static_cast<std::size_t>(t)];
+    if (m > mag && (found < 0 || m <= tabClasses_[static_cast<std::size_t>(found)])) found = t;
+  }
+  ChangeToTab(found);
+}
+
+void CTURno1::OnLowerMagnification() {
+  const int current = view_.CurSel(kObjectiveTabs);
+  if (current < 0 || current >= static_cast<int>(tabClasses_.size())) return;
+  const int mag = tabClasses_[static_cast<std::size_t>(current)];
+  if (mag == 0) return OnHigherMagnification();
+  int found = -1;
+  for (int t = 0; t < static_cast<int>(tabClasses_.size()); ++t) {
+    const int m = tabClasses_[static_cast<std::size_t>(t)];
+    if (m == 0 || m >= mag) continue;
+    if (found < 0 || m >= tabClasses_[static_cast<std::size_t>(found)]) found = t;
+  }
+  ChangeToTab(found);
+}
+
+void CTURno1::OnLastObjective() {
+  CMicSession& s = *links_.session;
+  qz::KyrApi& k = s.kyr();
+  std::uint32_t err = 0;
+  const std::int32_t pos = k.TurGetPos(s.turret, &err);
+  if (lastObjective_ < 0) return;
+  const int last = lastObjective_;
+  if (pos < 1 || pos > 7 || last < 1 || last > 7) return;
+  std::int32_t dimPos = 0, dimLast = 0;
+  err = 0;
+  k.TurGetLensPosData(s.turret, 2, pos, "DIM", &dimPos, &err);
+  err = 0;
+  k.TurGetLensPosData(s.turret, 2, last, "DIM", &dimLast, &err);
+  if (err != 0) return;
+  if (!(dimPos == dimLast || dimPos == 2 || dimLast == 2)) return;
+  ChangeObjective(last);
+  view_.SetCurSel(kObjectiveTabs, TabOfHole(last));
+}
+
+void CTURno1::OnObjectiveTabSelected() {
+  const int tab = view_.CurSel(kObjectiveTabs);
+  if (tab < 0) return;
+  ChangeObjective(static_cast<int>(view_.ItemData(kObjectiveTabs, tab)) + 1);
+  if (Is({1, 3, 6}) || Motorised()) view_.Enable(kObjectiveTabs, true);
+}
+
+void CTURno1::OnObjectiveTabsReleased() {
+  CMicSession& s = *links_.session;
+  if (Stand() != 1 || s.focus == nullptr) return;
+  std::uint32_t err = 0;
+  const std::int32_t pos = s.kyr().TurGetPos(s.turret, &err);
+  const int tab = view_.CurSel(kObjectiveTabs);
+  if (tab >= 0 && view_.ItemData(kObjectiveTabs, tab) + 1 == pos && focusLowered_ != 0) {
+    RaiseFocusBack();
+    focusLowered_ = 0;
+  }
+}
+
+void CTURno1::OnImmDrySelected() {
+  CMicSession& s = *links_.session;
+  qz::KyrApi& k = s.kyr();
+  CStandSetupData* data = links_.setupData;
+  const int sel = view_.CurSel(kImmDryTabs);
+  if (sel < 0 || sel > 1 || (data != nullptr && sel == data->immDryMode)) return;
+  std::uint32_t err = 0;
+  k.TurSetImmDryMode(s.turret, sel, &err);
+  s.ReportIfFailed(err);
+  SetModeText(sel);
+  BuildObjectiveTabs();
+  err = 0;
+  const std::int32_t pos = k.TurGetPos(s.turret, &err);
+  s.ReportIfFailed(err);
+  SelectHoleTab(pos);
+  if (Stand() == 1) {
+    if (focusLowered_ != 0) {
+      RaiseFocusBack();
+      focusLowered_ = 0;
+    } else {
+      focusLowered_ = 1;
+      LowerFocusByRetract();
+    }
+  } else if (Motorised() && Stand() != 91) {
+    if (focusLowered_ != 0 && s.focus != nullptr) {
+      err = 0;
+      k.ZdrSetPos(s.focus, 0, 1, &err);
+    }
+    err = 0;
+    const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+    if (z != loweredPosition_ && focusLowered_ == 0) {
+      qz::LowerFocusToSafePosition(k, s.focus, nullptr);
+      err = 0;
+      loweredPosition_ = k.ZdrGetPos(s.focus, 2, &err);
+      focusLowered_ = 1;
+    } else {
+      focusLowered_ = 0;
+    }
+    s.ReportIfFailed(err);
+  }
+}
+
+void CTURno1::OnChangeOnly() {
+  CMicSession& s = *links_.session;
+  if (Stand() != 91 || s.turret == nullptr) return;
+  qz::KyrApi& k = s.kyr();
+  std::uint32_t err = 0;
+  const std::int32_t m = k.TurGetOperMode(s.turret, &err);
+  err = 0;
+  if (m == 2) {
+    k.TurSetOperMode(s.turret, 1, &err);
+    s.ReportIfFailed(err);
+    changeOnly_ = 1;
+  } else if (m == 1) {
+    k.TurSetOperMode(s.turret, 2, &err);
+    s.ReportIfFailed(err);
+    changeOnly_ = 0;
+  }
+  view_.SetCheck(kChangeOnly, changeOnly_);
+}
+
+void CTURno1::ShowIcPrismLine(int p, int c) {
+  CStandSetupData* data = links_.setupData;
+  if (data == nullptr) return;
+  const auto code = [&](int index) -> std::string {
+    if (index < 0 || index >= static_cast<int>(data->icPrismLetters.size())) return std::string();
+    return data->icPrismLetters[static_cast<std::size_t>(index)];
+  };
+  const ObjectiveRecord* r = Record(p);
+  const std::string objective = r != nullptr ? code(r->icPrism) : std::string();
+  const std::string turret =
+      c >= 1 && c <= static_cast<int>(data->icPrismCodes.size()) ? code(data->icPrismCodes[static_cast<std::size_t>(c - 1)])
+                                                                 : std::string();
+  view_.SetText(kIcObjective, objective);
+  view_.SetText(kIcTurret, turret);
+  const bool warn = objective != turret && objective != "H" && turret != "H";
+  view_.Show(kIcWarning, warn);
+}
+
+void CTURno1::ShowIcPrismForObjective() {
+  CMicSession& s = *links_.session;
+  std::uint32_t err = 0;
+  const std::int32_t pos = s.kyr().TurGetPos(s.turret, &err);
+  if (!HasIcLine()) return;
+  err = 0;
+  const std::int32_t ic = s.kyr().IctGetPos(s.icTurret, &err);
+  if (ic > 0 && pos > 0) {
+    ShowIcPrismLine(pos, ic);
+  } else {
+    view_.SetText(kIcTurret, "?");
+  }
+}
+
+void CTURno1::OnNosepieceChanged() {
+  CMicSession& s = *links_.session;
+  qz::KyrApi& k = s.kyr();
+  CStandSetupData* data = links_.setupData;
+  const bool toggleTabs = !Is({1, 3, 6}) && !Motorised();
+  if (toggleTabs) view_.Enable(kObjectiveTabs, true);
+  const int prev = lastObjective_;
+  lastObjective_ = data != nullptr ? data->currentHole : -1;
+  std::uint32_t err = 0;
+  const std::int32_t pos = k.TurGetPos(s.turret, &err);
+  if (HasIcLine()) {
+    err = 0;
+    const std::int32_t ic = k.IctGetPos(s.icTurret, &err);
+    if (ic > 0 && pos > 0) {
+      ShowIcPrismLine(pos, ic);
+    } else {
+      view_.SetText(kIcTurret, "?");
+    }
+  }
+  s.ReportIfFailed(err);
+  if (pos == 0) {
+    if (links_.mainDialog != nullptr) links_.mainDialog->OnNosepieceMissing();
+    if (toggleTabs) view_.Enable(kObjectiveTabs, false);
+    return;
+  }
+  if (data != nullptr) data->currentHole = pos;
+  if (lastObjective_ != pos && lastObjective_ > -1) view_.Enable(kLast, true);
+  if (const ObjectiveRecord* r = Record(pos); r != nullptr && data != nullptr && r->mag >= 0 &&
+                                              r->mag < static_cast<int>(data->magnifications.size()))
+    data->currentMagnification = data->magnifications[static_cast<std::size_t>(r->mag)].value;
+  if (pos == lastObjective_) lastObjective_ = prev;
+  SelectHoleTab(pos);
+  if (toggleTabs) view_.Enable(kObjectiveTabs, false);
+}
+
+void CTURno1::OnImmDryModeChanged(int) {
+  CMicSession& s = *links_.session;
+  qz::KyrApi& k = s.kyr();
+  std::uint32_t err = 0;
+  const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
+  if (m == 0 || m == 1) {
+    view_.SetCurSel(kImmDryTabs, m);
+    SetModeText(m);
+  }
+  BuildObjectiveTabs();
+  err = 0;
+  const std::int32_t pos = k.TurGetPos(s.turret, &err);
+  s.ReportIfFailed(err);
+  SelectHoleTab(pos);
+}
+
+}  // namespace pelvoran

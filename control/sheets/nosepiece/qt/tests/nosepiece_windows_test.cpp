@@ -1,0 +1,154 @@
+// The nosepiece and focus sheets on the demo kit through the program's main
+// dialog and sheet factory, offscreen; the IC turret page and the
+// change-objective prompt on the fake microscope. Screenshots in
+// build/screenshots.
+#include <gtest/gtest.h>
+
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "pelvoran_sheet_factory.h"
+#include "focus_sheet_window.h"
+#include "motion_test_rig.h"
+#include "nosepiece_sheet_window.h"
+#include "production_kyr_api.h"
+#include "qt_test_support.h"
+#include "recording_services.h"
+#include "shell_test_support.h"
+#include "toolkit_resources.h"
+
+namespace {
+
+using namespace pelvoran;
+
+TEST(MotionSheetsOnTheDemoKit, NosepieceAndFocusButtonsOpenWorkingSheets) {
+  qzui::testing::EnsureApplication();
+  qzres::InitToolkitResources();
+  pelvoran::testing::DemoKitCopy kit{QZ_DEMO_KIT_DIR};
+  ASSERT_TRUE(kit.registered());
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  ControlStringTable program;
+  for (std::int32_t id = 100; id < 62000; ++id) {
+    std::string text = program.Text(id);
+    if (!text.empty()) recorded.strings.texts[id] = text;
+  }
+  qzui::WindowRegistry windows;
+  CTest1App app{kyr, recorded.processes};
+  PelvoranSheetFactory sheets;
+  InvertedStand inverted{kyr};
+  MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
+                          kit.env.dir().Path("micini.dat"));
+  CTest1Dlg& model = window.model();
+  ASSERT_EQ(model.OnInitDialog(), 1);
+  window.show();
+
+  QTest::mouseClick(qzui::FindControl(&window, mainids::kNosepieceButton), Qt::LeftButton);
+  auto* nosepiece = dynamic_cast<QtNosepieceSheet*>(model.nosepieceSheet());
+  ASSERT_NE(nosepiece, nullptr);
+  ASSERT_TRUE(nosepiece->window()->isVisible());
+  EXPECT_EQ(model.nosepieceSheetShown, 1);
+  EXPECT_NE(nosepiece->window()->windowTitle().toStdString().find("Demo Mode"), std::string::npos);
+  auto* tabs = qobject_cast<qzui::TabRow*>(qzui::FindControl(nosepiece->window(), turids::kObjectiveTabs));
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_GE(tabs->Count(), 2) << "the demo kit's objectives";
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(nosepiece->window(), "Pelvoran.NosepieceSheet").isEmpty());
+
+  // Choosing another objective turns the demo nosepiece.
+  CTURno1& page = nosepiece->controlPage();
+  const int target = tabs->Selection() == 0 ? 1 : 0;
+  const int hole = static_cast<int>(page.view().ItemData(turids::kObjectiveTabs, target)) + 1;
+  tabs->Button(target)->click();
+  std::uint32_t err = 0;
+  EXPECT_EQ(kyr.TurGetPos(model.session().turret, &err), hole);
+  EXPECT_EQ(model.setupData().currentHole, hole);
+  EXPECT_EQ(tabs->Selection(), target);
+  ASSERT_EQ(recorded.messages.shown.size(), 0u) << recorded.messages.shown[0].text;
+
+  nosepiece->sheet().SetActivePage(&nosepiece->setupPage());
+  auto* setup = static_cast<qzui::PropertySheetWindow*>(nosepiece->window())->PageWidget(&nosepiece->setupPage());
+  ASSERT_NE(setup, nullptr);
+  auto* table = static_cast<ObjectiveSetupPageWidget*>(setup)->table();
+  EXPECT_EQ(table->rowCount(), model.setupData().holeCount);
+  EXPECT_EQ(table->item(hole - 1, 0)->text().toStdString(), std::to_string(hole));
+  EXPECT_EQ(nosepiece->setupPage().selectedRow(), -1) << "demo mode selects nothing by itself";
+  const QRect cell = table->visualItemRect(table->item(0, 2));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(nosepiece->setupPage().selectedRow(), 0);
+  EXPECT_EQ(nosepiece->setupPage().view().Text(setupids::kGroup), "Modify data for the selected objective   1");
+  EXPECT_TRUE(qzui::FindControl(setup, setupids::kMagnification)->isEnabled());
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(nosepiece->window(), "Pelvoran.NosepieceSheet.Objectives").isEmpty());
+  for (qzui::PropertyPage* learn : {static_cast<qzui::PropertyPage*>(&nosepiece->parfocalityPage()),
+                                    static_cast<qzui::PropertyPage*>(&nosepiece->koehlerPage())}) {
+    if (nosepiece->sheet().GetPageIndex(learn) < 0) continue;
+    recorded.messages.answers.push_back(qzui::MessageResult::Cancel);
+    nosepiece->sheet().SetActivePage(learn);
+    const bool koehler = learn == &nosepiece->koehlerPage();
+    EXPECT_FALSE(qzui::testing::SaveScreenshot(nosepiece->window(), koehler ? "Pelvoran.NosepieceSheet.Koehler"
+                                                                            : "Pelvoran.NosepieceSheet.Parfocality")
+                     .isEmpty());
+  }
+  recorded.messages.shown.clear();
+  nosepiece->sheet().SetActivePage(0);
+
+  QTest::mouseClick(qzui::FindControl(&window, mainids::kFocusButton), Qt::LeftButton);
+  auto* focus = dynamic_cast<QtFocusSheet*>(model.focusSheet());
+  ASSERT_NE(focus, nullptr);
+  EXPECT_TRUE(focus->window()->isVisible());
+  EXPECT_TRUE(focus->controlPage().active());
+  EXPECT_FALSE(focus->controlPage().displayText().empty());
+  focus->sheet().SetActivePage(1);
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(focus->window(), "Pelvoran.FocusSheet.DemoSetup").isEmpty());
+
+  nosepiece->window()->close();
+  EXPECT_EQ(model.nosepieceSheetShown, 0);
+  QTest::mouseClick(qzui::FindControl(&window, mainids::kExit), Qt::LeftButton);
+  EXPECT_TRUE(model.closing());
+  qzui::testing::ProcessEvents();
+}
+
+TEST(MotionSheetsOnTheFake, IcTurretPageAndChangeObjectivePrompt) {
+  qzui::testing::EnsureApplication();
+  pelvoran::testing::MotionRig rig;
+  rig.session.standType = 6;
+  rig.session.icTurret = qz::testing::FakeKyrApi::Handle<IctHandle>(9);
+  rig.setupData.FillChoiceLists();
+  rig.setupData.icPrismCodes = {1, 2, 3, 0};
+  rig.kyr.On("IctGetPos").Returns(2);
+  QtNosepieceSheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  sheet.Show();
+  sheet.sheet().SetActivePage(&sheet.icPrismPage());
+  QWidget* icPage = static_cast<qzui::PropertySheetWindow*>(sheet.window())->PageWidget(&sheet.icPrismPage());
+  ASSERT_NE(icPage, nullptr);
+  auto* marker = qobject_cast<QLabel*>(qzui::FindControl(icPage, 1266));
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->text(), "<-  Selected position");
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.NosepieceSheet.IcTurret").isEmpty());
+
+  pelvoran::testing::MotionRig manual;
+  manual.session.standType = 112;
+  manual.kyr.On("TurGetPos").Returns(1);
+  manual.kyr.On("TurGetLensPosData").Default(qz::testing::Result(2).Out("value", 7));
+  QtNosepieceSheet hu2;
+  hu2.SetLinks(manual.Links());
+  hu2.InitSheet();
+  hu2.Create();
+  hu2.controlPage().ChangeObjective(3);
+  ASSERT_NE(hu2.promptWindow(), nullptr);
+  EXPECT_TRUE(hu2.promptWindow()->isVisible());
+  manual.recorded.timers.Fire(kChangeObjectiveDialog, 1);
+  auto* current = qobject_cast<qzui::CColorLabel*>(qzui::FindControl(hu2.promptWindow(), 2201));
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->text(), "1");
+  EXPECT_EQ(current->TextColor(), qzui::Rgb(255, 0, 0));
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(hu2.promptWindow(), "Pelvoran.ChangeObjectivePrompt").isEmpty());
+  hu2.controlPage().HideChangeObjectivePrompt();
+  EXPECT_FALSE(hu2.promptWindow()->isVisible());
+}
+
+}  // namespace

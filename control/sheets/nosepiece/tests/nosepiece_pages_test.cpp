@@ -1,0 +1,164 @@
+// The objective setup page against the fake logical microscope serving a
+// stand's objective data.
+#include <gtest/gtest.h>
+
+#include "motion_test_rig.h"
+#include "nosepiece_sheet.h"
+#include "stand_setup_data.h"
+
+namespace {
+
+using namespace pelvoran;
+using namespace pelvoran::testing;
+using Lines = std::vector<std::string>;
+
+class ObjectiveSetupTest : public ::testing::Test {
+ protected:
+  // Holes (Mag, DIM, Step, Parf): 1 10x dry, 2 40x dry, 3 63x immersion,
+  // 4 empty.
+  void Start(int stand) {
+    rig.session.standType = stand;
+    rig.session.standName = stand == 91 ? "PGYV" : "KEV2";
+    rig.session.icTurret = stand == 6 ? FakeKyrApi::Handle<IctHandle>(9) : nullptr;
+    const int mags[] = {7, 12, 14, 0};
+    const int dims[] = {1, 1, 0, 1};
+    const int parfs[] = {0, 5000, 0, 0};
+    for (int h = 1; h <= 4; ++h) {
+      rig.standData[{h, "Mag"}] = mags[h - 1];
+      rig.standData[{h, "DIM"}] = dims[h - 1];
+      rig.standData[{h, "Parf"}] = parfs[h - 1];
+      rig.standData[{h, "Step"}] = 2;
+      rig.standData[{h, "Lens"}] = 0;
+    }
+    rig.standData[{2, "FocDip"}] = 109637;
+    rig.standData[{3, "FocDip"}] = 100000;
+    rig.ServeObjectiveData();
+    rig.kyr.On("TurGetUpperLimit").Returns(4);
+    rig.kyr.On("TurGetPos").Returns(2);
+    rig.kyr.On("TurGetImmDryMode").Returns(1);
+    rig.kyr.On("TurGetOperMode").Returns(2);
+    rig.setupData.FillChoiceLists();
+    rig.setupData.LoadObjectiveData();
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    sheet.sheet().SetActivePage(&sheet.setupPage());
+    rig.Clear();
+  }
+  CTURsetup& page() { return sheet.setupPage(); }
+
+  MotionRig rig;
+  CTURsheet sheet;
+};
+
+TEST_F(ObjectiveSetupTest, ColumnsAndCellsByStand) {
+  Start(6);
+  EXPECT_EQ(page().columns(), (Lines{"Obj", "Magn.", "Description", "Order No.", "Phase", "Mode", "Step", "IC Prism"}));
+  EXPECT_EQ(page().rowCount(), 4);
+  EXPECT_EQ(page().Cell(1, "Magn."), "40");
+  EXPECT_EQ(page().Cell(2, "Mode"), "Imm.");
+  EXPECT_EQ(page().Cell(0, "Step"), "S2");
+  EXPECT_EQ(page().Cell(0, "Order No."), "") << "no lens";
+  EXPECT_EQ(page().Cell(3, "Magn."), "Empty");
+  EXPECT_EQ(page().Cell(0, "DIP distance"), "") << "a column the stand does not have";
+  EXPECT_EQ(page().selectedRow(), 1) << "the objective in the light path";
+  EXPECT_EQ(page().rowImage(1), 1);
+  EXPECT_EQ(page().view().Text(setupids::kGroup), "Modify data for the selected objective   2");
+}
+
+TEST_F(ObjectiveSetupTest, DipDistancesOnStandNinetyOne) {
+  Start(91);
+  EXPECT_EQ(page().columns(), (Lines{"Obj", "Magn.", "Description", "Order No.", "DIP distance"}));
+  EXPECT_EQ(page().Cell(1, "DIP distance"), "1.0 mm");
+  EXPECT_EQ(page().Cell(2, "DIP distance"), "???");
+  EXPECT_EQ(page().view().Text(setupids::kStepLabel), "DIP distance");
+  page().view().UserSelect(setupids::kStep, 1);
+  EXPECT_EQ(rig.setupData.objectives[1].focDip, 54819);
+  EXPECT_EQ(page().Cell(1, "DIP distance"), "0.5 mm");
+}
+
+TEST_F(ObjectiveSetupTest, MagnificationPresetsTheStepAndTakesTheNeighboursParfocality) {
+  Start(102);
+  page().OnSelectRow(3);  // the empty hole 4
+  struct Case {
+    int mag, step;
+  };
+  for (const Case& c : {Case{12, 1}, Case{14, 0}, Case{6, 4}, Case{8, 3}, Case{10, 2}}) {
+    rig.setupData.objectives[3].mag = 0;
+    page().view().UserSelect(setupids::kMagnification, c.mag);
+    EXPECT_EQ(rig.setupData.objectives[3].step, c.step) << c.mag;
+    EXPECT_EQ(rig.setupData.objectives[3].parf, 5000) << "the nearest lower hole with a parfocality";
+    EXPECT_EQ(rig.setupData.objectives[3].lens, -1);
+    EXPECT_EQ(rig.setupData.objectives[3].changed, 1);
+  }
+}
+
+TEST_F(ObjectiveSetupTest, LeavingWritesChangedRecordsAndRestoresTheNosepiece) {
+  Start(102);
+  EXPECT_EQ((rig.standData[{3, "Mag"}]), 14);
+  page().OnSelectRow(2);
+  page().view().UserSelect(setupids::kPhase, 3);
+  ASSERT_EQ(rig.setupData.objectives[2].changed, 1);
+  rig.Clear();
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ((rig.standData[{3, "Phase"}]), 3);
+  EXPECT_EQ(rig.setupData.objectives[2].changed, 0);
+  EXPECT_EQ(rig.Calls({"TurSetImmDryMode", "TurSetPos", "TurSetOperMode"}),
+            (Lines{"TurSetOperMode 0", "TurSetImmDryMode 0", "TurSetOperMode 2"}))
+      << "the selected immersion objective sets the mode, the nosepiece stays, and the control page puts back "
+         "the operation mode it had when it was left";
+
+  // With the empty hole selected the saved mode and position come back.
+  sheet.sheet().SetActivePage(&sheet.setupPage());
+  page().OnSelectRow(3);
+  rig.Clear();
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ(rig.Calls({"TurSetImmDryMode", "TurSetPos"}), (Lines{"TurSetImmDryMode 1", "TurSetPos 2"}));
+}
+
+TEST_F(ObjectiveSetupTest, FailedSaveStillClearsTheChangedMark) {
+  Start(102);
+  page().OnSelectRow(0);
+  page().view().UserSelect(setupids::kMode, 2);
+  rig.kyr.On("TurSetLensPosData").Then(qz::testing::Failure(3, 3, 17));
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ(rig.setupData.objectives[0].changed, 0);
+  EXPECT_GE(rig.Reports(), 1);
+}
+
+TEST_F(ObjectiveSetupTest, ActivationPutsTheNosepieceInLearnModeAndLowersTheFocus) {
+  rig.kyr.On("ZdrGetPos").Returns(1000);
+  Start(102);
+  sheet.sheet().SetActivePage(0);
+  rig.Clear();
+  sheet.sheet().SetActivePage(&sheet.setupPage());
+  EXPECT_EQ(rig.Calls({"TurSetOperMode"}), (Lines{"TurSetOperMode 1"}));
+  EXPECT_GE(rig.kyr.CallCount("ZdrSelectUnits"), 1) << "lowered to the safe position";
+  EXPECT_TRUE(sheet.IsSetupPageActive());
+}
+
+TEST_F(ObjectiveSetupTest, ChoosingAnOrderNumberTakesTheLensLibrarysData) {
+  rig.session.lens = FakeKyrApi::Handle<LenHandle>(7);
+  rig.kyr.On("LenGetAllNamesPerMag").Default(Result(1).Text("buf", "440001 440002"));
+  rig.kyr.On("LenGetDescription").Handle([](const FakeCall& call) {
+    return Result(nullptr).Text("buf", "Plan " + call.Arg("objective"));
+  });
+  rig.kyr.On("LenGetData").Handle([](const FakeCall& call) {
+    const std::string key = call.Arg("column");
+    return Result(nullptr).Text("buf", key == "Phase" ? "ph2" : key == "ImmType" ? "Imm" : "");
+  });
+  rig.kyr.PassThrough(rig.production, qz::testing::kPureHelperFunctions);
+  Start(102);
+  page().OnSelectRow(0);
+  ASSERT_EQ(page().view().Count(setupids::kOrderNumber), 2);
+  page().view().UserSelect(setupids::kOrderNumber, 1);
+  const ObjectiveRecord& r = rig.setupData.objectives[0];
+  EXPECT_EQ(r.lens, 440002);
+  EXPECT_EQ(r.description, "Plan 440002");
+  EXPECT_EQ(r.phase, 3);
+  EXPECT_EQ(r.dim, 0);
+  EXPECT_EQ(page().Cell(0, "Description"), "Plan 440002");
+  EXPECT_EQ(page().Cell(0, "Order No."), "440002");
+}
+
+}  // namespace

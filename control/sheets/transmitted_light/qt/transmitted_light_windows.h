@@ -1,0 +1,27 @@
+// The transmitted-light sheet's Qt bindings: its two pages and
+// QtTransmittedLightSheet.
+#pragma once
+
+#include "sheet_widgets.h"
+#include "transmitted_light_sheet.h"
+
+namespace pelvoran {
+
+class TrdControlPageWidget : public BoundPage {
+  Q_OBJECT
+ public:
+  explicit TrdControlPageWidget(CTRDcontrol& page, QWidget* parent = nullptr);
+};
+
+class TrdSetupPageWidget : public BoundPage {
+  Q_OBJECT
+ public:
+  explicit TrdSetupPageWidget(CTRDsetup& page, QWidget* parent = nullptr);
+};
+
+class QtTransmittedLightSheet : public QtPagedSheet<CTRDsheet> {
+ protected:
+  QWidget* MakePageWidget(qzui::PropertyPage& page) override;
+};
+
+}  // namespace pelvoran

@@ -1,0 +1,300 @@
+// Whole updates on the simulated current stand through the logical
+// microscope's download link: modules flashed in priority order with the
+// stand's versions changed, the journal of the run, the stand's settings
+// saved and restored through Fenwold; and the ways an update fails there (a
+// bad record file, a stand that stops answering, a module that refuses).
+#include <gmock/gmock.h>
+
+#include "fake_stand.h"
+#include "firmware_package.h"
+#include "module_registry.h"
+#include "simulated_stand.h"
+#include "update_procedure.h"
+
+namespace jorvekt {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class SimulatedUpdate : public simtest::SimulatedKit {
+ protected:
+  explicit SimulatedUpdate(std::function<void(qzsim::Profile&)> change = {}, std::int32_t timeoutDivisor = 1,
+                           bool loader = false)
+      : SimulatedKit(std::move(change), loader), scaled_(link_, timeoutDivisor) {}
+
+  void SetUp() override {
+    SimulatedKit::SetUp();
+    journal_.RegisterEntryFactory(kEntryStandIdentity, std::make_unique<StandIdentityEntryFactory>());
+    journal_.AddEntry(kCodeInfo, "JORVEKT Version: 4.2.1.0");
+    Hex("focus0.hex", {"FOCUS drive firmware V1.50 (c)", "more focus code"});
+    Hex("focussum.hex", {"focus sum"});
+    Hex("stand0.hex", {"QZKEV2 V4.00 master", "master code"});
+    Hex("stand2.hex", {"master bank two"});
+    Hex("standsum.hex", {"master sum"});
+    Hex("lamp0.hex", {"LAMP V1.0"});
+    Hex("lampsum.hex", {"lamp sum"});
+  }
+
+  static std::string Module(const std::string& name, const std::string& attributes,
+                            const std::vector<std::pair<int, std::string>>& banks, const std::string& checksum,
+                            const std::string& extra = "") {
+    std::string text = "<module name=\"" + name + "\" " + attributes + "><hex-records>";
+    for (const auto& [bank, file] : banks)
+      text += "<bank id=\"" + std::to_string(bank) + "\" file=\"" + file + "\"/>";
+    return text + "<checksum file=\"" + checksum + "\"/></hex-records>" + extra + "</module>";
+  }
+
+  // Focus first in the file, the master first by priority; the lamp's
+  // firmware is the stand's own.
+  void ReadPackage(const std::string& configure) {
+    const std::string text =
+        "<firmware version=\"1.4\"><package version=\"P-9\">" + configure +
+        Module("FOCUS", "id=\"71\" version=\"V1.50\" priority=\"5\" update-startup=\"ext\"", {{0, "focus0.hex"}},
+               "focussum.hex", "<update-intro ticket=\"1.5\"/>") +
+        Module("QZKEV2", "id=\"70\" version=\"V4.00\" priority=\"1\"", {{0, "stand0.hex"}, {2, "stand2.hex"}},
+               "standsum.hex") +
+        Module("LAMP", "id=\"77\" version=\"V1.0\" priority=\"5\"", {{0, "lamp0.hex"}}, "lampsum.hex") +
+        "</package></firmware>";
+    test::WriteText(Path("firmware.dld"), text);
+    ASSERT_EQ(package_->ReadFile(folder_.path() + "\\firmware.dld"), PackageReadResult::kOk);
+    package_->SetUpdateServices(&journal_, &backup_);
+  }
+
+  // The stand's modules read and matched; the out-of-date ones selected, as
+  // the start dialog's choice does.
+  void SelectOutOfDate() {
+    session_->Open();
+    const Ref<StandModuleSet> set = MakeRef<StandModuleSet>();
+    ASSERT_TRUE(ReadStandModuleVersions(*session_, set.get(), 70, package_->aliases().get()));
+    for (std::size_t i = 0; i < set->modules().Count(); ++i) {
+      ModuleRecord* record = set->modules().At(i);
+      if (CFirmwareModule* m = package_->modules().Find(record->name()))
+        m->AttachStandRecord(Ref<ModuleRecord>::Retain(record));
+    }
+    session_->Close();
+    package_->ClearUpdateMarks();
+    package_->SetUpdateOptions(true, true);
+    for (std::size_t i = 0; i < package_->modules().Count(); ++i) {
+      CFirmwareModule* m = package_->modules().At(i);
+      if (m->verdict() == kVerdictPackageNewer) m->Select();
+    }
+    sim().ClearTranscript();
+  }
+
+  bool Run() {
+    const bool result = package_->RunUpdate(*session_, &progress_);
+    session_->Close();
+    return result;
+  }
+
+  std::vector<std::string> Journal() const {
+    std::vector<std::string> lines;
+    for (std::size_t i = 1; i < journal_.GetCount(); ++i) {
+      const JournalEntry* e = journal_.GetAt(i);
+      std::string line = std::to_string(e->code);
+      if (e->GetKind() == kEntryText) line += " " + static_cast<const JournalTextEntry*>(e)->text;
+      if (e->GetKind() == kEntryValue) line += " =" + std::to_string(static_cast<const JournalValueEntry*>(e)->value);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  std::vector<std::string> RecordLines(const std::string& file) const {
+    std::vector<std::string> lines;
+    const auto reader = OpenHexFile(Path(file));
+    while (reader->NextHexRecord()) lines.push_back(reader->line());
+    return lines;
+  }
+
+  std::string Version(int unit) {
+    session_->Open();
+    char answer[kStandAnswerSize] = {};
+    std::uint32_t err = 0;
+    SendStandCommand(*session_, (std::to_string(unit) + "002").c_str(), nullptr, answer, &err, 0);
+    session_->Close();
+    return answer;
+  }
+
+  simtest::ScaledTimeouts scaled_;
+  Ref<CStandSession> session_ = MakeRef<CStandSession>(scaled_, clock_);
+  CJournal journal_;
+  test::RecordingProgress progress_;
+  Ref<CFirmwarePackage> package_ = MakeRef<CFirmwarePackage>();
+};
+
+TEST_F(SimulatedUpdate, OutOfDateModulesAreFlashedInPriorityOrderWithTheSettingsKept) {
+  ReadPackage("<configure><save-and-restore enabled=\"yes\"/><set-to-defaults enabled=\"yes\"/></configure>");
+  // A setting of the lab's own, which new firmware would forget.
+  ASSERT_TRUE(sim().SetValue(71, "upper", 550000));
+  ASSERT_TRUE(sim().SetValue(77, "intensity", 42));
+  SelectOutOfDate();
+  ASSERT_TRUE(package_->modules().Find("QZKEV2")->IsSelected());
+  ASSERT_TRUE(package_->modules().Find("FOCUS")->IsSelected());
+  ASSERT_FALSE(package_->modules().Find("LAMP")->IsSelected());
+
+  ASSERT_TRUE(Run());
+
+  const std::string saved = backup_.GetGlobalSavePath() + "\\jorvekt SERIAL-QZKEV2 UPRIGHT.QZS";
+  EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-9 ( Format: 1.4)", "103",
+                                     "101", "102 " + saved, "110 QZKEV2 V4.00", "119 =1", "120 SET_TO_DEFAULTS: 70",
+                                     "110 FOCUS V1.50", "119 =1", "120 SET_TO_DEFAULTS: 71", "104 File restored!",
+                                     "105 " + saved, "199 =1"));
+  EXPECT_TRUE(FileExists(saved));
+
+  // The stand holds the new firmware, bank by bank, and reports its version.
+  const std::optional<qzsim::ModuleFirmware> master = sim().Firmware(70);
+  const std::optional<qzsim::ModuleFirmware> focus = sim().Firmware(71);
+  ASSERT_TRUE(master && focus);
+  EXPECT_EQ(master->written.at(0), RecordLines("stand0.hex"));
+  EXPECT_EQ(master->written.at(2), RecordLines("stand2.hex"));
+  EXPECT_EQ(master->written.count(1), 0u);
+  EXPECT_EQ(focus->written.at(0), RecordLines("focus0.hex"));
+  EXPECT_EQ(master->accepted, 1);
+  EXPECT_EQ(focus->accepted, 1);
+  EXPECT_EQ(focus->tickets, 1);
+  EXPECT_EQ(focus->defaults, 1);
+  EXPECT_EQ(sim().Firmware(77), std::nullopt) << "the lamp was not touched";
+  EXPECT_EQ(Version(70), " QZKEV2 V4.00");
+  EXPECT_EQ(Version(71), " FOCUS V1.50");
+  EXPECT_EQ(Version(77), " LAMP V1.0");
+
+  // The master's records all went before the focus's; the focus was asked
+  // whether it is ready; the end of the update was sent once.
+  const std::vector<std::string> lines = stand_.HostLines();
+  const auto firstFocus = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("71010", 0) == 0; });
+  const auto lastMaster = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.rfind("70010", 0) == 0; });
+  ASSERT_NE(firstFocus, lines.end());
+  EXPECT_LT(lastMaster.base() - lines.begin(), firstFocus - lines.begin());
+  EXPECT_THAT(Sent("70009"), ElementsAre("70009 0 1", "70009 2 1", "70009 0 0"));
+  EXPECT_THAT(Sent("71009"), ElementsAre("71009 0 1", "71009 0 0"));
+  EXPECT_THAT(Sent("71008"), ElementsAre("71008", "71008")) << "before the bank and before the checksum";
+  EXPECT_THAT(Sent("71020"), ElementsAre("71020"));
+  EXPECT_THAT(Sent("75020"), IsEmpty()) << "the package names no display";
+
+  // The settings the new firmware forgot were written back from the saved state.
+  EXPECT_EQ(sim().Value(71, "upper"), 550000);
+  EXPECT_EQ(sim().Value(77, "intensity"), 42);
+}
+
+TEST_F(SimulatedUpdate, WithoutTheBackupTheNewFirmwareStartsAfresh) {
+  ReadPackage("<configure><format-modules enabled=\"yes\"/></configure>");
+  ASSERT_TRUE(sim().SetValue(71, "upper", 550000));
+  SelectOutOfDate();
+  ASSERT_TRUE(Run());
+  EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-9 ( Format: 1.4)",
+                                     "1 Formatting Banks id: 71", "1 Formatting Banks id: 70", "110 QZKEV2 V4.00",
+                                     "119 =1", "110 FOCUS V1.50", "119 =1", "199 =1"));
+  EXPECT_EQ(sim().Value(71, "upper"), 600000);
+  EXPECT_EQ(Version(71), " FOCUS V1.50");
+  const std::vector<std::string> lines = stand_.HostLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "70009 1 1"), 1) << "every bank slot is formatted";
+}
+
+// The stand runs its loader: only the master is listed (as the package's
+// boot alias); once the master took its firmware the stand starts it and
+// lists its modules again, and the out-of-date one among them follows.
+class StandInItsLoader : public SimulatedUpdate {
+ protected:
+  StandInItsLoader() : SimulatedUpdate({}, 1, true) {}
+};
+
+TEST_F(StandInItsLoader, TheMasterFirstThenTheModulesTheStartedStandLists) {
+  ReadPackage("<aliases><alias-module id=\"70\" name=\"BIOS\" alias=\"QZKEV2\" type=\"boot\"/></aliases>");
+  SelectOutOfDate();
+  CFirmwareModule* master = package_->modules().Find("QZKEV2");
+  ASSERT_TRUE(master->IsSelected());
+  ASSERT_TRUE(master->standRecord());
+  EXPECT_EQ(master->standRecord()->version(), "V0.9");
+  EXPECT_TRUE(master->standRecord()->IsBoot());
+  EXPECT_FALSE(package_->modules().Find("FOCUS")->IsSelected());
+
+  ASSERT_TRUE(Run());
+  EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-9 ( Format: 1.4)",
+                                     "110 QZKEV2 V4.00", "119 =1", "110 FOCUS V1.50", "119 =1", "199 =1"));
+  EXPECT_FALSE(sim().loaderMode());
+  EXPECT_EQ(Version(70), " QZKEV2 V4.00");
+  EXPECT_EQ(Version(71), " FOCUS V1.50");
+  EXPECT_EQ(sim().Firmware(77), std::nullopt) << "the lamp is up to date";
+  EXPECT_THAT(progress_.events, ::testing::Contains("Total 2"));
+  EXPECT_THAT(Sent("71020"), ElementsAre("71020"));
+}
+
+// ---- failures
+
+TEST_F(SimulatedUpdate, ABadRecordFileFailsItsModuleBeforeAnythingIsSent) {
+  ReadPackage("<configure><save-and-restore enabled=\"yes\"/></configure>");
+  std::string text = test::ReadText(Path("focus0.hex"));
+  text[text.find("\r\n") - 1] ^= 1;  // the first record's checksum digit
+  test::WriteText(Path("focus0.hex"), text);
+  ASSERT_TRUE(sim().SetValue(71, "upper", 550000));
+  SelectOutOfDate();
+
+  EXPECT_FALSE(Run());
+  const std::vector<std::string> journal = Journal();
+  ASSERT_GE(journal.size(), 5u);
+  EXPECT_THAT(std::vector<std::string>(journal.begin() + 5, journal.end()),
+              ElementsAre("110 QZKEV2 V4.00", "119 =1", "110 FOCUS V1.50", "119 =0", "199 =0"));
+  EXPECT_THAT(Sent("71009"), IsEmpty());
+  EXPECT_THAT(Sent("71010"), IsEmpty());
+  EXPECT_THAT(Sent("71020"), IsEmpty()) << "no end of the update";
+  EXPECT_EQ(Version(70), " QZKEV2 V4.00");
+  EXPECT_EQ(Version(71), " FOCUS V1.0");
+  EXPECT_EQ(sim().Value(71, "upper"), 550000) << "the focus kept its firmware and settings";
+}
+
+class RefusingModule : public SimulatedUpdate {
+ protected:
+  RefusingModule() : SimulatedUpdate([](qzsim::Profile& p) { p.Unit(71)->keys.Set("FirmwareLocked", "1"); }) {}
+};
+
+TEST_F(RefusingModule, TheUpdateEndsWithTheRefusedModule) {
+  ReadPackage("<configure><save-and-restore enabled=\"yes\"/></configure>");
+  SelectOutOfDate();
+  EXPECT_FALSE(Run());
+  const std::vector<std::string> journal = Journal();
+  ASSERT_GE(journal.size(), 5u);
+  EXPECT_EQ(journal[4].substr(0, 4), "102 ") << "saved";
+  EXPECT_THAT(std::vector<std::string>(journal.begin() + 5, journal.end()),
+              ElementsAre("110 QZKEV2 V4.00", "119 =1", "110 FOCUS V1.50", "119 =0", "199 =0"));
+  EXPECT_THAT(Sent("71009"), ElementsAre("71009 0 1"));
+  EXPECT_THAT(Sent("71010"), IsEmpty());
+  EXPECT_THAT(Sent("71020"), IsEmpty());
+  EXPECT_EQ(Version(71), " FOCUS V1.0");
+
+  // Not restored: the next update on this stand finds the saved file again.
+  StandIdentity identity;
+  session_->Open();
+  ASSERT_TRUE(ReadStandIdentity(identity, *session_, 70));
+  session_->Close();
+  EXPECT_NE(FindSavedConfig(journal_, identity), nullptr);
+}
+
+class HangingStand : public SimulatedUpdate {
+ protected:
+  // The focus hangs after its second record line; time-outs a quarter.
+  HangingStand()
+      : SimulatedUpdate([](qzsim::Profile& p) { p.Unit(71)->keys.Set("FirmwareHangAfter", "2"); }, 4) {}
+};
+
+TEST_F(HangingStand, ARecordLineWithoutAnswerEndsTheUpdate) {
+  ReadPackage("");
+  SelectOutOfDate();
+  EXPECT_FALSE(Run());
+  EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-9 ( Format: 1.4)",
+                                     "110 QZKEV2 V4.00", "119 =1", "110 FOCUS V1.50", "119 =0", "199 =0"));
+  // The stand took two lines; the third found it silent and was tried
+  // twenty times.
+  ASSERT_TRUE(sim().Firmware(71));
+  EXPECT_EQ(sim().Firmware(71)->records, 2);
+  const std::vector<std::string> records = Sent("71010");
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(std::count(records.begin(), records.end(), records.back()), 20);
+  EXPECT_EQ(records.back(), "71010 " + RecordLines("focus0.hex")[2]);
+  EXPECT_THAT(Sent("71020"), IsEmpty());
+  EXPECT_NE(test::ReadText(Path("histlog.txt")).find("kyrByPass:71010"), std::string::npos)
+      << "the history log was written";
+}
+
+}  // namespace
+}  // namespace jorvekt
