@@ -33,6 +33,14 @@ std::unordered_map<const void*, std::int32_t>& LiveHandles() {
   return *handles;
 }
 
+// The family of a live handle; 0 for anything else.
+std::int32_t LiveFamily(const void* handle) {
+  if (handle == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(g_liveMutex);
+  const auto found = LiveHandles().find(handle);
+  return found != LiveHandles().end() ? found->second : 0;
+}
+
 }  // namespace
 
 void RegisterHandle(const void* handle, std::int32_t family) {
@@ -47,19 +55,8 @@ void ReleaseHandle(const void* handle) {
   LiveHandles().erase(handle);
 }
 
-// The family of a live handle; 0 for anything else.
-std::int32_t LiveFamily(const void* handle) {
-  if (handle == nullptr) return 0;
-  std::lock_guard<std::mutex> lock(g_liveMutex);
-  const auto found = LiveHandles().find(handle);
-  return found != LiveHandles().end() ? found->second : 0;
-}
-
 bool IsLiveHandle(const void* handle, std::int32_t family) {
-  if (handle == nullptr) return false;
-  std::lock_guard<std::mutex> lock(g_liveMutex);
-  const auto found = LiveHandles().find(handle);
-  return found != LiveHandles().end() && found->second == family;
+  return handle != nullptr && LiveFamily(handle) == family;
 }
 
 bool CheckHandle(const void* handle, std::int32_t typeId, std::uint32_t* err) {
