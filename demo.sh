@@ -7,13 +7,17 @@
 #   ./demo.sh --simulated   the same kit with the stand and its components in
 #                           hardware mode on a simulated current stand
 #                           (simulator/simulated_kit.sh)
+#   ./demo.sh sundrell [/auto]  the demo kit with the setup wizard Sundrell
+#                           instead of Pelvoran
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 simulated=0
+wizard=0
 case ${1:-} in
   --simulated) simulated=1 ;;
+  sundrell) wizard=1; shift ;;
   "") ;;
-  *) echo "usage: ./demo.sh [--simulated]" >&2; exit 2 ;;
+  *) echo "usage: ./demo.sh [--simulated | sundrell [/auto]]" >&2; exit 2 ;;
 esac
 "$top/setup.sh" build
 
@@ -50,6 +54,10 @@ if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
     echo "demo.sh: stop it with: kill \$(cat $root/simulator.pid)" >&2
   fi
   exit 3
+fi
+if ((wizard)); then
+  echo "Starting Sundrell (Start, then Next through the pages; it ends after the run)"
+  exec "$top/build/bin/sundrell" "$@"
 fi
 echo "Starting Pelvoran (close its window to end it)"
 cd "$top/build"  # Pelvoran keeps its user settings (micini.dat) in its working directory

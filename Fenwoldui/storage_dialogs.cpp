@@ -69,8 +69,8 @@ void CStorageInfoDlg::Declare() {
     view_.Declare(id, qzui::ControlKind::Edit);
 }
 
-void CStorageInfoDlg::ToControls() {
-  qzui::DataExchange dx(view_, qzui::ExchangeDirection::ToControls);
+void CStorageInfoDlg::Exchange(qzui::ExchangeDirection direction) {
+  qzui::DataExchange dx(view_, direction);
   dx.Text(kStorageSystem, storageSystem);
   dx.Text(kHostName, hostName);
   dx.Text(kUserName, userName);
@@ -81,17 +81,9 @@ void CStorageInfoDlg::ToControls() {
   dx.Text(kComment, comment);
 }
 
-void CStorageInfoDlg::FromControls() {
-  qzui::DataExchange dx(view_, qzui::ExchangeDirection::FromControls);
-  dx.Text(kStorageSystem, storageSystem);
-  dx.Text(kHostName, hostName);
-  dx.Text(kUserName, userName);
-  dx.Text(kPassword, password);
-  dx.Text(kConfirm, confirmation);
-  dx.Text(kFileName, fileName);
-  dx.Text(kDate, date);
-  dx.Text(kComment, comment);
-}
+void CStorageInfoDlg::ToControls() { Exchange(qzui::ExchangeDirection::ToControls); }
+
+void CStorageInfoDlg::FromControls() { Exchange(qzui::ExchangeDirection::FromControls); }
 
 void CStorageInfoDlg::OnInitDialog() {
   view_.Enable(kStorageSystem, false);

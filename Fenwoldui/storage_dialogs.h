@@ -10,6 +10,7 @@
 #include <string>
 
 #include "control_view.h"
+#include "data_exchange.h"
 
 namespace fenwoldui {
 
@@ -65,6 +66,7 @@ class CStorageInfoDlg {
 
  private:
   void Declare();
+  void Exchange(qzui::ExchangeDirection direction);
   void Refuse(ControlId id, bool selectAll);
 
   qzui::ControlView view_;

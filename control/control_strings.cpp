@@ -85,6 +85,16 @@ const std::map<std::int32_t, std::string>& EnglishTexts() {
 
 }  // namespace
 
+std::string TextOr(const qzui::StringTable& strings, std::int32_t id,
+                   const std::map<std::int32_t, std::string>& english) {
+  std::string t = strings.Text(id);
+  if (t.empty()) {
+    auto it = english.find(id);
+    if (it != english.end()) t = it->second;
+  }
+  return t;
+}
+
 std::string ControlStringTable::Text(std::int32_t id) const {
   const auto& texts = EnglishTexts();
   auto it = texts.find(id);

@@ -92,6 +92,10 @@ inline constexpr std::int32_t kFluorescenceKeys = 59263;
 // The texts of the focus and nosepiece sheets (motion_sheet_strings.cpp).
 const std::map<std::int32_t, std::string>& MotionSheetTexts();
 
+// The text of id in strings, or english's when strings has none.
+std::string TextOr(const qzui::StringTable& strings, std::int32_t id,
+                   const std::map<std::int32_t, std::string>& english);
+
 // The English table; an unknown id gives an empty text.
 class ControlStringTable : public qzui::StringTable {
  public:

@@ -148,6 +148,12 @@ int CMICINIdata::Load() {
   return 0;
 }
 
+void CMICINIdata::SaveIfModified() {
+  if (modified == 0) return;
+  Save();
+  modified = 0;
+}
+
 int CMICINIdata::Save() {
   std::ofstream out(path_, std::ios::binary | std::ios::trunc);
   if (!out) return 0;

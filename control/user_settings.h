@@ -22,6 +22,8 @@ class CMICINIdata {
   int Load();
   // 1 when the file was written, 0 when it cannot be created.
   int Save();
+  // Saves when modified, and clears modified.
+  void SaveIfModified();
   void SetDefaults();
 
   // The stored image of the 34 values, and its reader (false when the image

@@ -73,6 +73,7 @@ int CStand::ReportKyrError() {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
   if (record.number == 37) return 1;
+  ++reportedErrors;
   qzui::MessageRequest box;
   box.text = BufferText(record.text, sizeof(record.text));
   box.caption = Text(ModuleCaptionId(record.module));

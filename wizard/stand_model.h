@@ -172,6 +172,8 @@ class CStand : public qz::Ujo2Owner {
   CStage stage;
   CICTurret icTurret;
   std::array<int, kChangeFlagCount> changeFlags{};
+  // Library errors reported so far (error 37 not counted).
+  int reportedErrors = 0;
   WizardMainDialog* mainDialog = nullptr;
 
  private:

@@ -47,6 +47,26 @@ SundrellStringTable::SundrellStringTable()
           {text::kInitializingFluorescence, "Initializing Fluorescence Module"},
           {text::kInitializingStage, "Initializing Stage"},
           {text::kInitializingCompleted, "Initializing completed"},
+          {text::kSheetTitle, "Wizard"},
+          {text::kSetupInterrupted, "SETUP interrupted"},
+          {text::kAskRestore,
+           "Would you like to restore the original settings ?\n\nYou have interrupted the setup process.\nIf you "
+           "would  like to restore the original settings, then press [ YES] !\n( Otherwise all the existing "
+           "changes will be valid ! )\n"},
+          {text::kTooManyVisualExits,
+           "LOGICAL ERROR:\nToo many definitions for the visual tube exit found !\nSetup for this exit will be "
+           "disabled.\n "},
+          {text::kRestoring, "Restoring ..."},
+          {text::kRestoreSucceeded, "Restore was completed successfully."},
+          {text::kVersion, "Version"},
+          {text::kWizardTitle, "Microscope Setup Wizard"},
+          {text::kRestoreFinished, "Restore finished !"},
+          {text::kInformation, "Information"},
+          {text::kRestoreHadErrors, "Restore was completed with errors."},
+          {text::kProcedurePageNote,
+           "This is to inform you that it needs some seconds until the next dialog will appear. The microscope "
+           "will now adjusted in the configuration of the actual procedure settings. Please press OK to start ... "
+           "and wait some seconds!"},
       }) {}
 
 }  // namespace sundrell

@@ -34,6 +34,19 @@ inline constexpr std::int32_t kInitializingTubeOptic = 59239;
 inline constexpr std::int32_t kInitializingFluorescence = 59241;
 inline constexpr std::int32_t kInitializingStage = 59242;
 inline constexpr std::int32_t kInitializingCompleted = 59246;
+// The program, its sheet and the restore of the original settings.
+inline constexpr std::int32_t kSheetTitle = 103;
+inline constexpr std::int32_t kSetupInterrupted = 106;
+inline constexpr std::int32_t kAskRestore = 107;
+inline constexpr std::int32_t kTooManyVisualExits = 108;
+inline constexpr std::int32_t kRestoring = 113;
+inline constexpr std::int32_t kRestoreSucceeded = 114;
+inline constexpr std::int32_t kVersion = 59231;
+inline constexpr std::int32_t kWizardTitle = 59247;
+inline constexpr std::int32_t kRestoreFinished = 59256;
+inline constexpr std::int32_t kInformation = 59257;
+inline constexpr std::int32_t kRestoreHadErrors = 59258;
+inline constexpr std::int32_t kProcedurePageNote = 59286;
 }  // namespace text
 
 // The English table; an unknown id gives an empty text.

@@ -14,4 +14,10 @@ std::optional<std::int32_t> ChangeFlag(CachedItem& item, const std::function<std
   return 1;
 }
 
+bool PollChange(CachedItem& item, const std::function<std::optional<std::int32_t>()>& read, std::int32_t* flag) {
+  const std::optional<std::int32_t> change = ChangeFlag(item, read);
+  if (change && flag != nullptr) *flag = *change;
+  return change.has_value();
+}
+
 }  // namespace qzh2

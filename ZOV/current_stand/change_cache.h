@@ -19,6 +19,9 @@ struct CachedItem {
 // one 0, different 1 (it replaces the cached value). nullopt when the read
 // failed; the cache is then unchanged.
 std::optional<std::int32_t> ChangeFlag(CachedItem& item, const std::function<std::optional<std::int32_t>()>& read);
+// The item's change flag into *flag (when flag is not null); false, and
+// *flag untouched, when the read failed.
+bool PollChange(CachedItem& item, const std::function<std::optional<std::int32_t>()>& read, std::int32_t* flag);
 
 struct ChangeCache {
   CachedItem lampIntensity;

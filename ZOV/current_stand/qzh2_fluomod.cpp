@@ -40,9 +40,7 @@ using qzh2::Server;
 
 std::int32_t Qzh2SetFilterblock(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
-  const bool sent = qzh2::TellNumber("78022", position, caller);
-  Server().cache.filterBlock.setByProgram = true;
-  return qzh2::SendResult(sent);
+  return qzh2::SetAndMark("78022", position, Server().cache.filterBlock, caller);
 }
 
 std::int32_t Qzh2GetFilterblock(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -54,9 +52,7 @@ std::int32_t Qzh2SetShutter(std::int32_t setting, std::int32_t typeId, std::uint
   const qzlink::Caller caller(typeId, err, rec);
   static constexpr std::int32_t kStandCodes[] = {0, 1, 2, 4, 5, 6};
   if (setting < 1 || setting > 6) return qzh2::Refuse(caller, qz::kErrBadParameter, -1);
-  const bool sent = qzh2::TellNumber("78025", kStandCodes[setting - 1], caller);
-  Server().cache.shutter.setByProgram = true;
-  return qzh2::SendResult(sent);
+  return qzh2::SetAndMark("78025", kStandCodes[setting - 1], Server().cache.shutter, caller);
 }
 
 std::int32_t Qzh2GetShutter(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -93,14 +89,10 @@ std::int32_t Qzh2GetFluoChanges(std::int32_t* filterBlock, std::int32_t* shutter
   std::int32_t* flags[2] = {filterBlock ? filterBlock : &spare[0], shutter ? shutter : &spare[1]};
   *flags[0] = 0;
   *flags[1] = 0;
-  const std::optional<std::int32_t> block =
-      qzh2::ChangeFlag(server.cache.filterBlock, [&] { return qzh2::ReadFilterBlock(server, caller); });
-  if (!block) return 0;
-  *flags[0] = *block;
-  const std::optional<std::int32_t> shutterChange =
-      qzh2::ChangeFlag(server.cache.shutter, [&] { return qzh2::ReadShutter(caller); });
-  if (!shutterChange) return 0;
-  *flags[1] = *shutterChange;
+  if (!qzh2::PollChange(server.cache.filterBlock, [&] { return qzh2::ReadFilterBlock(server, caller); }, flags[0]) ||
+      !qzh2::PollChange(server.cache.shutter, [&] { return qzh2::ReadShutter(caller); }, flags[1])) {
+    return 0;
+  }
   return 1;
 }
 

@@ -113,11 +113,7 @@ std::int32_t Qzh2ZdrGetChanges(std::int32_t* position, std::int32_t* upper, std:
   for (std::int32_t* flag : flags) *flag = 0;
   qzh2::ChangeCache& cache = server.cache;
   const auto poll = [&caller](qzh2::CachedItem& item, std::optional<std::int32_t> (*read)(const qzlink::Caller&),
-                              std::int32_t* flag) {
-    const std::optional<std::int32_t> change = qzh2::ChangeFlag(item, [&] { return read(caller); });
-    if (change) *flag = *change;
-    return change.has_value();
-  };
+                              std::int32_t* flag) { return qzh2::PollChange(item, [&] { return read(caller); }, flag); };
   if (!poll(cache.focusPosition, qzh2::ReadFocusPosition, flags[0])) return 0;
   if (qzh2::HasFocusLimits(server.standType)) {
     if (!poll(cache.focusUpperLimit, qzh2::ReadFocusUpperLimit, flags[1]) ||

@@ -15,14 +15,6 @@ namespace {
 constexpr std::string_view kPrismLetters = "-HABCDEF";
 constexpr std::int32_t kPrismPositions = 4;
 
-// The number behind the answer's leading blank; nullopt for an empty
-// answer or a failed exchange.
-std::optional<std::int32_t> Limit(std::string_view code, const qzlink::Caller& caller) {
-  std::string reply;
-  if (!Ask(code, nullptr, &reply, caller)) return std::nullopt;
-  return qzlink::LeadingNumber(reply);
-}
-
 }  // namespace
 
 }  // namespace qzh2
@@ -52,9 +44,9 @@ std::int32_t Qzh2IctGetMinMax(std::int32_t item, std::int32_t* first, std::int32
   const char* const codes[2] = {item == 1 ? "85026" : "85034", item == 1 ? "85027" : "85035"};
   if (item != 1 && item != 2) return -1;
   const auto hold = Server().link.Hold();
-  const std::optional<std::int32_t> low = qzh2::Limit(codes[0], caller);
+  const std::optional<std::int32_t> low = qzh2::AskLeadingNumber(codes[0], caller);
   if (!low) return -1;
-  const std::optional<std::int32_t> high = qzh2::Limit(codes[1], caller);
+  const std::optional<std::int32_t> high = qzh2::AskLeadingNumber(codes[1], caller);
   if (!high) return -1;
   if (first != nullptr) *first = *low;
   if (second != nullptr) *second = *high;

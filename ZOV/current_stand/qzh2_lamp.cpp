@@ -13,9 +13,7 @@ std::int32_t Qzh2LmpSet(std::int32_t intensity, std::int32_t typeId, std::uint32
   qzh2::ServerState& server = Server();
   if (server.standType == qzh2::kStandTypeQzgyk) return 1;  // no lamp control: nothing to send
   const auto hold = server.link.Hold();
-  const bool sent = qzh2::TellNumber("77020", intensity, caller);
-  server.cache.lampIntensity.setByProgram = true;
-  return qzh2::SendResult(sent);
+  return qzh2::SetAndMark("77020", intensity, server.cache.lampIntensity, caller);
 }
 
 std::int32_t Qzh2LmpGet(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {

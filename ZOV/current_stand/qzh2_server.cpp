@@ -33,6 +33,12 @@ bool Tell(std::string_view code, const char* params, const qzlink::Caller& calle
   return Server().link.Send(code, params, nullptr, caller) >= 0;
 }
 
+std::int32_t SetAndMark(std::string_view code, std::int32_t value, CachedItem& item, const qzlink::Caller& caller) {
+  const bool sent = TellNumber(code, value, caller);
+  item.setByProgram = true;
+  return SendResult(sent);
+}
+
 std::string Parameter(std::int32_t value) { return " " + std::to_string(value); }
 
 bool TellNumber(std::string_view code, std::int32_t value, const qzlink::Caller& caller) {
@@ -54,6 +60,12 @@ std::optional<std::int32_t> AskNumber(std::string_view code, const char* params,
   std::string reply;
   if (!Ask(code, params, &reply, caller)) return std::nullopt;
   return RequiredNumber(reply, caller);
+}
+
+std::optional<std::int32_t> AskLeadingNumber(std::string_view code, const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask(code, nullptr, &reply, caller)) return std::nullopt;
+  return qzlink::LeadingNumber(reply);
 }
 
 }  // namespace qzh2

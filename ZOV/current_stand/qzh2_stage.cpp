@@ -127,14 +127,10 @@ std::int32_t Qzh2StgGetChanges(std::int32_t* x, std::int32_t* y, std::int32_t* t
     *flags[1] = 2;
     return 1;
   }
-  const std::optional<std::int32_t> xChange =
-      qzh2::ChangeFlag(cache.stageX, [&] { return qzh2::ReadStageAxis("72023", caller); });
-  if (!xChange) return 0;
-  *flags[0] = *xChange;
-  const std::optional<std::int32_t> yChange =
-      qzh2::ChangeFlag(cache.stageY, [&] { return qzh2::ReadStageAxis("73023", caller); });
-  if (!yChange) return 0;
-  *flags[1] = *yChange;
+  if (!qzh2::PollChange(cache.stageX, [&] { return qzh2::ReadStageAxis("72023", caller); }, flags[0]) ||
+      !qzh2::PollChange(cache.stageY, [&] { return qzh2::ReadStageAxis("73023", caller); }, flags[1])) {
+    return 0;
+  }
   return 1;
 }
 

@@ -18,21 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxNameParameter = 127;
 
-std::int32_t SetAndMark(std::string_view code, std::int32_t position, CachedItem& item,
-                        const qzlink::Caller& caller) {
-  const bool sent = TellNumber(code, position, caller);
-  item.setByProgram = true;
-  return SendResult(sent);
-}
-
-// The number behind the answer's leading blank; nullopt for an empty
-// answer or a failed exchange.
-std::optional<std::int32_t> Limit(std::string_view code, const qzlink::Caller& caller) {
-  std::string reply;
-  if (!Ask(code, nullptr, &reply, caller)) return std::nullopt;
-  return qzlink::LeadingNumber(reply);
-}
-
 }  // namespace
 
 }  // namespace qzh2
@@ -92,12 +77,7 @@ std::int32_t Qzh2GetTradiChanges(std::int32_t* aperture, std::int32_t* field, st
   qzh2::ServerState& server = Server();
   const auto hold = server.link.Hold();
   qzh2::ChangeCache& cache = server.cache;
-  const auto poll = [](qzh2::CachedItem& item, const std::function<std::optional<std::int32_t>()>& read,
-                       std::int32_t* flag) {
-    const std::optional<std::int32_t> change = qzh2::ChangeFlag(item, read);
-    if (change && flag != nullptr) *flag = *change;
-    return change.has_value();
-  };
+  const auto poll = qzh2::PollChange;
   const auto readAperture = [&] { return qzh2::ReadDiaphragmPosition("84023", caller); };
   switch (server.standType) {
     case 1:
@@ -123,9 +103,9 @@ std::int32_t Qzh2TrdGetMinMax(std::int32_t item, std::int32_t* first, std::int32
   const char* unit = item == 1 ? "84" : item == 2 ? "82" : nullptr;
   if (unit == nullptr) return -1;
   const auto hold = Server().link.Hold();
-  const std::optional<std::int32_t> low = qzh2::Limit(std::string(unit) + "029", caller);
+  const std::optional<std::int32_t> low = qzh2::AskLeadingNumber(std::string(unit) + "029", caller);
   if (!low) return -1;
-  const std::optional<std::int32_t> high = qzh2::Limit(std::string(unit) + "030", caller);
+  const std::optional<std::int32_t> high = qzh2::AskLeadingNumber(std::string(unit) + "030", caller);
   if (!high) return -1;
   if (first != nullptr) *first = *low;
   if (second != nullptr) *second = *high;

@@ -248,11 +248,7 @@ std::int32_t Qzh2TurGetChanges(std::int32_t* position, std::int32_t* immersion, 
   for (std::int32_t* flag : flags) *flag = 0;
   qzh2::ChangeCache& cache = server.cache;
   const auto poll = [&caller](qzh2::CachedItem& item, std::optional<std::int32_t> (*read)(const qzlink::Caller&),
-                              std::int32_t* flag) {
-    const std::optional<std::int32_t> change = qzh2::ChangeFlag(item, [&] { return read(caller); });
-    if (change) *flag = *change;
-    return change.has_value();
-  };
+                              std::int32_t* flag) { return qzh2::PollChange(item, [&] { return read(caller); }, flag); };
   if (!poll(cache.nosepiecePosition, qzh2::ReadActiveLens, flags[0])) return 0;
   if (!poll(cache.immersionMode, qzh2::ReadImmersionMode, flags[1])) return 0;
   poll(cache.turretType, qzh2::ReadTurretType, flags[2]);

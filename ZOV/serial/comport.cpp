@@ -132,11 +132,15 @@ std::int32_t WritePortBytes(QzComPortRecord& port, const char* bytes, std::int32
                             std::uint32_t* errFlag, ErrorRecord* rec) {
   const std::size_t n = bytes && count > 0 ? static_cast<std::size_t>(count) : 0;
   std::int32_t result = 1;
+  // The line goes to the log before the bytes go out, so that a reply which a
+  // reader thread logs as it arrives always follows it; the error text, as
+  // ever, right after it.
+  LogTransfer(port, "W: ", std::string_view(bytes ? bytes : "", n), "\n", nullptr, nullptr);
   if (!port.port->Write(bytes, n)) {
     ReportPortError(port, errno, true, module, errFlag, rec);
     result = 0;
   }
-  LogTransfer(port, "W: ", std::string_view(bytes ? bytes : "", n), "\n", errFlag, rec);
+  if (errFlag && *errFlag && rec) LogTransfer(port, "", std::string_view(rec->text, ::strnlen(rec->text, sizeof rec->text)), "\r\n", nullptr, nullptr);
   return result;
 }
 

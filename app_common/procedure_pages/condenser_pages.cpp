@@ -65,6 +65,7 @@ void CUJO2CondensorPPage1::OnHeadClicked(int head) {
   if (!Linked()) return;
   *cells_.selectedHead = head;
   table_->SetCondensorHead(head);
+  if (onUserChoice) onUserChoice();
 }
 
 void CUJO2CondensorPPage1::ShowTableHead() {
@@ -192,6 +193,7 @@ void CUJO2CondensorPPage2::OnSelchangeHole(int hole) {
   table_->SetNumber(head, hole, selection);
   labels_[static_cast<std::size_t>(hole)] = text;
   view_.SetText(TurretLabel(hole), text);
+  if (onUserChoice) onUserChoice();
 }
 
 void CUJO2CondensorPPage2::UpdateComponent() {

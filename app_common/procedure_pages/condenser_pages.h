@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ class CondenserPage : public SheetPage {
 
   qzui::ControlView& view() { return view_; }
   const qzui::ControlView& view() const { return view_; }
+  // Called after the user chose a head or a hole's entry (the setup wizard
+  // writes every choice to the stand at once).
+  std::function<void()> onUserChoice;
   PageDecor& decor() { return decor_; }
   const PageDecor& decor() const { return decor_; }
   int number() const { return number_; }

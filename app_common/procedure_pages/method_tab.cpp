@@ -90,6 +90,34 @@ const MethodTabFamily kDicTab{
 
 namespace {
 
+const char* const kWizardBrightfieldICDiscs[] = {"A", "B", "C", "BF"};
+const char* const kWizardICDiscs[] = {"A", "B", "C", "D"};
+const char* const kWizardFilterCubes[] = {"FC-UV", "FC-B", "FC-G", "FC-R"};
+
+// A control-program tab in the setup wizard's build.
+MethodTabFamily WizardFamily(const MethodTabFamily& control, qzui::WindowId dialog) {
+  MethodTabFamily f = control;
+  f.dialog = dialog;
+  f.icDiscPlaceholders = control.method == kMethodBF ? kWizardBrightfieldICDiscs : kWizardICDiscs;
+  f.filterCubePlaceholders = kWizardFilterCubes;
+  f.helpShown = false;
+  f.icHoleFromMicroscope = false;
+  f.lampOnButtonUp = false;
+  f.refillsListsOnInsert = control.method == kMethodBF;
+  f.setsBasisOnEnable = true;
+  f.adjustsWithoutDataLoaded = control.method == kMethodBF;
+  return f;
+}
+
+}  // namespace
+
+const MethodTabFamily kWizardBrightfieldTab = WizardFamily(kBrightfieldTab, 101);
+const MethodTabFamily kWizardDarkfieldTab = WizardFamily(kDarkfieldTab, 207);
+const MethodTabFamily kWizardPhaseContrastTab = WizardFamily(kPhaseContrastTab, 209);
+const MethodTabFamily kWizardDicTab = WizardFamily(kDicTab, 210);
+
+namespace {
+
 const qzui::RadioGroup kPolariserGroup{{kPolariserOff, kPolariserOn}};
 
 std::string Percent(int value) { return std::to_string(value) + " %"; }
@@ -119,6 +147,7 @@ ProcedureMethodTab::ProcedureMethodTab(const MethodTabFamily& family, const Page
   view_.Enable(family_.enableButton, family_.enableButtonUsable);
   view_.Declare(kHelp, ControlKind::PushButton);
   view_.SetText(kHelp, "?");
+  view_.Show(kHelp, family_.helpShown);
   for (qzui::ControlId id : {kLampSlider, kApertureSlider, kICFineSlider}) view_.Declare(id, ControlKind::Trackbar);
   view_.Enable(kApertureSlider, family_.apertureMovable);
   view_.Enable(kICFineSlider, family_.icFineMovable);
@@ -208,13 +237,18 @@ void ProcedureMethodTab::InitCondensorDiscCombo() {
 
 void ProcedureMethodTab::InitICDiscCombo() {
   view_.ResetContent(kICDisc);
-  for (int i = 0; i < 4; ++i) view_.AddString(kICDisc, family_.listPlaceholder);
+  for (int i = 0; i < 4; ++i) {
+    view_.AddString(kICDisc,
+                    family_.icDiscPlaceholders != nullptr ? family_.icDiscPlaceholders[i] : family_.listPlaceholder);
+  }
   view_.SetCurSel(kICDisc, 0);
 }
 
 void ProcedureMethodTab::InitFilterCubeCombo() {
   view_.ResetContent(kFilterCube);
-  for (int i = 0; i < 4; ++i) view_.AddString(kFilterCube, family_.listPlaceholder);
+  for (int i = 0; i < 4; ++i)
+    view_.AddString(kFilterCube,
+                    family_.filterCubePlaceholders != nullptr ? family_.filterCubePlaceholders[i] : family_.listPlaceholder);
   view_.SetCurSel(kFilterCube, 0);
 }
 
@@ -266,6 +300,7 @@ void ProcedureMethodTab::LoadListValues() {
 void ProcedureMethodTab::InsertDataToComponents(int ob, int method) {
   if (!Linked()) return;
   CUJO2VerfahrensUmschaltung& e = *engine_;
+  if (family_.refillsListsOnInsert) LoadListValues();
   view_.SetPos(kLampSlider, e.GetLampValue(ob, method));
   lampValue_ = view_.Pos(kLampSlider);
   AdjustLamp();
@@ -349,7 +384,8 @@ void ProcedureMethodTab::UpdateComponent() {
 }
 
 void ProcedureMethodTab::AdjustMicroscope() {
-  if (Linked() && engine_->IsDataLoaded()) InsertDataToComponents(engine_->GetSelectedObjective(), Method());
+  if (Linked() && (family_.adjustsWithoutDataLoaded || engine_->IsDataLoaded()))
+    InsertDataToComponents(engine_->GetSelectedObjective(), Method());
 }
 
 void ProcedureMethodTab::SetObjectiveName(const std::string& name) { view_.SetText(kObjective, name); }
@@ -362,7 +398,10 @@ void ProcedureMethodTab::OnLButtonUp() {
 
 void ProcedureMethodTab::OnCommand(const qzui::Notification& n) {
   if (n.code == qzui::NotifyCode::Clicked) {
-    if (n.id == kHelp) return help_.Show(family_.helpContext);
+    if (n.id == kHelp) {
+      if (family_.helpShown) help_.Show(family_.helpContext);
+      return;
+    }
     if (!Linked()) return;
     if (n.id == family_.enableButton && family_.enableButtonUsable) return OnAbleToMakeMethod();
     if (n.id == kPolariserOff) return OnPolfilter(0);
@@ -394,6 +433,7 @@ void ProcedureMethodTab::OnAbleToMakeMethod() {
     view_.SetText(family_.enableButton, "Disable");
     e.SetMethodAllowed(ob, m, true);
     e.MicSetCapability(ob, m, 1);
+    if (family_.setsBasisOnEnable) e.SetBasisSettings(ob, m);
     InsertDataToComponents(e.GetSelectedObjective(), m);
   }
   editFree_ = false;

@@ -69,12 +69,24 @@ struct MethodTabFamily {
   bool lampOnButtonUp;           // a button release over the tab applies the lamp
   bool showsPolariserAtOnce;     // a picture change shows the polariser choice at once
   std::int32_t helpContext;
+  // The setup wizard's build of the tabs:
+  const char* const* icDiscPlaceholders = nullptr;      // four names, else listPlaceholder
+  const char* const* filterCubePlaceholders = nullptr;  // four names, else listPlaceholder
+  bool helpShown = true;                // the "?" button and its help
+  bool refillsListsOnInsert = false;    // InsertDataToComponents loads the lists first
+  bool setsBasisOnEnable = false;       // enabling a method loads its basic settings
+  bool adjustsWithoutDataLoaded = false;  // AdjustMicroscope loads whether or not the data are
 };
 
 extern const MethodTabFamily kBrightfieldTab;
 extern const MethodTabFamily kDarkfieldTab;
 extern const MethodTabFamily kPhaseContrastTab;
 extern const MethodTabFamily kDicTab;
+// The setup wizard's tabs (dialogs 101, 207, 209, 210).
+extern const MethodTabFamily kWizardBrightfieldTab;
+extern const MethodTabFamily kWizardDarkfieldTab;
+extern const MethodTabFamily kWizardPhaseContrastTab;
+extern const MethodTabFamily kWizardDicTab;
 
 // The condenser picture of a disc hole 0..6 with the polariser off (0) or
 // on (1); 0 for anything else. The IC disc picture of a hole 0..4; 0 else.
@@ -181,19 +193,23 @@ class ProcedureMethodTab {
 
 class CUJO2ProcedureSwitchPP1_Tab1 : public ProcedureMethodTab {
  public:
-  explicit CUJO2ProcedureSwitchPP1_Tab1(const PageHelp& help) : ProcedureMethodTab(kBrightfieldTab, help) {}
+  explicit CUJO2ProcedureSwitchPP1_Tab1(const PageHelp& help, const MethodTabFamily& family = kBrightfieldTab)
+      : ProcedureMethodTab(family, help) {}
 };
 class CUJO2ProcedureSwitchPP1_Tab2 : public ProcedureMethodTab {
  public:
-  explicit CUJO2ProcedureSwitchPP1_Tab2(const PageHelp& help) : ProcedureMethodTab(kDarkfieldTab, help) {}
+  explicit CUJO2ProcedureSwitchPP1_Tab2(const PageHelp& help, const MethodTabFamily& family = kDarkfieldTab)
+      : ProcedureMethodTab(family, help) {}
 };
 class CUJO2ProcedureSwitchPP1_Tab3 : public ProcedureMethodTab {
  public:
-  explicit CUJO2ProcedureSwitchPP1_Tab3(const PageHelp& help) : ProcedureMethodTab(kPhaseContrastTab, help) {}
+  explicit CUJO2ProcedureSwitchPP1_Tab3(const PageHelp& help, const MethodTabFamily& family = kPhaseContrastTab)
+      : ProcedureMethodTab(family, help) {}
 };
 class CUJO2ProcedureSwitchPP1_Tab4 : public ProcedureMethodTab {
  public:
-  explicit CUJO2ProcedureSwitchPP1_Tab4(const PageHelp& help) : ProcedureMethodTab(kDicTab, help) {}
+  explicit CUJO2ProcedureSwitchPP1_Tab4(const PageHelp& help, const MethodTabFamily& family = kDicTab)
+      : ProcedureMethodTab(family, help) {}
 };
 
 }  // namespace qz

@@ -52,8 +52,19 @@ void MethodTabControl::Apply(const qzui::HotTabEffects& fx) {
 
 // ---- Page ---------------------------------------------------------------------------
 
-CUJO2ProcedureSwitchPPage1::CUJO2ProcedureSwitchPPage1(qzui::Services& ui, const PageHelp& help)
-    : ui_(ui), tab1_(help), tab2_(help), tab3_(help), tab4_(help) {
+const ProcedurePageBuild kControlProcedurePage{
+    {&kBrightfieldTab, &kDarkfieldTab, &kPhaseContrastTab, &kDicTab}, true, false};
+const ProcedurePageBuild kWizardProcedurePage{
+    {&kWizardBrightfieldTab, &kWizardDarkfieldTab, &kWizardPhaseContrastTab, &kWizardDicTab}, false, true};
+
+CUJO2ProcedureSwitchPPage1::CUJO2ProcedureSwitchPPage1(qzui::Services& ui, const PageHelp& help,
+                                                       const ProcedurePageBuild& build)
+    : ui_(ui),
+      build_(build),
+      tab1_(help, *build.tabs[0]),
+      tab2_(help, *build.tabs[1]),
+      tab3_(help, *build.tabs[2]),
+      tab4_(help, *build.tabs[3]) {
   view_.Declare(kObjectiveCombo, qzui::ControlKind::ComboBox);
   view_.SetHandler([this](const qzui::Notification& n) {
     if (n.id == kObjectiveCombo && n.code == qzui::NotifyCode::SelectionChanged) OnSelchangeObjectiveCombobox();
@@ -97,7 +108,7 @@ void CUJO2ProcedureSwitchPPage1::OnInitDialog() {
     Tab(m).SetEnableStateCell(&enableCells_[static_cast<std::size_t>(m - 1)]);
   }
   RefillObjectiveCombo();
-  StartRefreshTimer();
+  if (build_.startsTimerAtInit) StartRefreshTimer();
 }
 
 void CUJO2ProcedureSwitchPPage1::RefillObjectiveCombo() {
@@ -142,7 +153,9 @@ void CUJO2ProcedureSwitchPPage1::OnSelchangeObjectiveCombobox() {
   e.SetSelectedObjective(view_.CurSel(kObjectiveCombo) + 1);
   e.MicSetObjective(e.GetSelectedObjective());
   e.Wait(3);
-  for (int n = 1; n <= kMethodCount; ++n) Tab(n).SetObjectiveName(text);
+  Tab(1).SetObjectiveName(text);
+  if (build_.loadsBrightfieldOnObjectiveChange) Tab(1).InsertDataToComponents(e.GetSelectedObjective(), kMethodBF);
+  for (int n = 2; n <= kMethodCount; ++n) Tab(n).SetObjectiveName(text);
   tabControl_.SelectTab(0);
   e.SetWaitCursor(0);
 }

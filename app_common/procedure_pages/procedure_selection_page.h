@@ -73,6 +73,15 @@ class MethodTabControl : public MethodTabSelector {
   std::function<void()> listener_;
 };
 
+// Where the control program's page and the setup wizard's differ.
+struct ProcedurePageBuild {
+  const MethodTabFamily* tabs[kMethodCount];
+  bool startsTimerAtInit;                  // the wizard starts it on activation
+  bool loadsBrightfieldOnObjectiveChange;  // the wizard's brightfield tab shows the new objective's data
+};
+extern const ProcedurePageBuild kControlProcedurePage;
+extern const ProcedurePageBuild kWizardProcedurePage;
+
 class CUJO2ProcedureSwitchPPage1 : public SheetPage {
  public:
   static constexpr const char* kCaption = "Adjust Procedure Settings";
@@ -82,7 +91,8 @@ class CUJO2ProcedureSwitchPPage1 : public SheetPage {
       "returning to page 1!";
 
   // ui and help are the sheet's, kept by reference.
-  CUJO2ProcedureSwitchPPage1(qzui::Services& ui, const PageHelp& help);
+  CUJO2ProcedureSwitchPPage1(qzui::Services& ui, const PageHelp& help,
+                             const ProcedurePageBuild& build = kControlProcedurePage);
   ~CUJO2ProcedureSwitchPPage1() override;
 
   // Links, not owned, set before the page's window is made.
@@ -122,6 +132,7 @@ class CUJO2ProcedureSwitchPPage1 : public SheetPage {
   bool Linked() const { return engine_ != nullptr; }
 
   qzui::Services& ui_;
+  const ProcedurePageBuild& build_;
   qzui::ControlView view_;
   PageDecor decor_;
   CUJO2VerfahrensUmschaltung copy_;

@@ -44,7 +44,12 @@ int TopLensTypeOfCondensorHead(int head) {
 void CUJO2CondensorSettings::Reset() {
   for (auto& head : entries_) {
     head.fill(CondensorDiscEntry{});
-    head[kLastHole].Description = "BF";
+    if (wizardTexts_) {
+      for (CondensorDiscEntry& hole : head) hole.Description = "-E-";
+      head[1].Description = "BF";
+    } else {
+      head[kLastHole].Description = "BF";
+    }
   }
   selectedHead_ = 0;
   refreshPending_ = true;
@@ -145,12 +150,14 @@ void CUJO2CondensorSettings::LoadFromMicroscope() {
 }
 
 void CUJO2CondensorSettings::SaveToMicroscope() {
-  if (messages_ == nullptr) return;
-  qzui::MessageRequest request;
-  request.text = "Would you like to save your condensor settings within the microscope?";
-  request.buttons = qzui::MessageButtons::YesNo;
-  request.icon = qzui::MessageIcon::Question;
-  if (messages_->Show(request) != qzui::MessageResult::Yes) return;
+  if (asksBeforeSaving_) {
+    if (messages_ == nullptr) return;
+    qzui::MessageRequest request;
+    request.text = "Would you like to save your condensor settings within the microscope?";
+    request.buttons = qzui::MessageButtons::YesNo;
+    request.icon = qzui::MessageIcon::Question;
+    if (messages_->Show(request) != qzui::MessageResult::Yes) return;
+  }
   if (owner_ == nullptr || owner_->Trdiamod() == nullptr || !owner_->IsUjo2Stand()) return;
   TrdHandle* trd = owner_->Trdiamod();
   const int source = NameSource();

@@ -36,6 +36,10 @@ struct CondensorDiscEntry {
 class CUJO2CondensorSettings {
  public:
   CUJO2CondensorSettings() { Reset(); }
+  // The setup wizard's table: a reset gives hole 1 "BF" and every other
+  // hole "-E-".
+  struct WizardTexts {};
+  explicit CUJO2CondensorSettings(WizardTexts) : wizardTexts_(true) { Reset(); }
   virtual ~CUJO2CondensorSettings() = default;
   CUJO2CondensorSettings(const CUJO2CondensorSettings&) = delete;
   // Copies holes 1..6 of every head and the selected head; the target is
@@ -66,6 +70,8 @@ class CUJO2CondensorSettings {
   // ---- stand operations
   void LoadFromMicroscope();
   void SaveToMicroscope();
+  // False: SaveToMicroscope writes without asking (the setup wizard).
+  void SetAsksBeforeSaving(bool asks) { asksBeforeSaving_ = asks; }
   int MicGetCondensorDiscPos();
   int MicGetCondDiskMinPos();
   int MicGetCondDiskMaxPos();
@@ -94,6 +100,8 @@ class CUJO2CondensorSettings {
   bool refreshPending_ = true;
   Ujo2Owner* owner_ = nullptr;
   qzui::MessageBoxes* messages_ = nullptr;
+  bool asksBeforeSaving_ = true;
+  bool wizardTexts_ = false;
   ApertureRange apertureLimits_;
 };
 

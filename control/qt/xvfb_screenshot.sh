@@ -14,10 +14,11 @@ mkdir -p "$(dirname "$out")"
 for tool in "$build/bin/Pelvoran" "$build/bin/qz_x11_window" "$build/bin/qzreg"; do
   [[ -x $tool ]] || { echo "xvfb_screenshot: $tool is not built" >&2; exit 2; }
 done
-command -v xvfb-run >/dev/null || { echo "xvfb_screenshot: xvfb-run is not installed" >&2; exit 2; }
+command -v Xvfb >/dev/null || { echo "xvfb_screenshot: Xvfb is not installed" >&2; exit 2; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=
+trap '[[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 cp -r "$top/kit" "$work/kit"
 export QZ_REGISTRY="$work/registry.ini" QZ_SHM_PREFIX="/qzxvfb$$-" QZ_LOCK_DIR="$work/locks"
 sdk='SOFTWARE\Orvia Optics GmbH\Orvia QZ SDK'
@@ -29,15 +30,26 @@ ini="$sdk\\1.0\\Ini"
 "$build/bin/qzreg" set "$ini" Lang ENG
 "$build/bin/qzreg" set "$ini" FirstSetup FALSE
 
+# The X server picks a free display itself and tells it when it is ready, so
+# runs side by side never race for one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 200); do
+  [[ -s $work/display ]] && break
+  kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+  sleep 0.05
+done
+[[ -s $work/display ]] || { echo "xvfb_screenshot: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
 cd "$work"  # the program keeps micini.dat in its working directory
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export PELVORAN="$build/bin/Pelvoran" TOOL="$build/bin/qz_x11_window" OUT="$out"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  "$PELVORAN" & pid=$!
-  if ! "$TOOL" "Pelvoran  [" "$OUT" --close --timeout-ms 30000; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" || true
-    exit 1
-  fi
-  wait "$pid"'
+"$build/bin/Pelvoran" &
+pid=$!
+if ! "$build/bin/qz_x11_window" "Pelvoran  [" "$out" --close --timeout-ms 30000; then
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" || true
+  exit 1
+fi
+wait "$pid"
 echo "Pelvoran under Xvfb: $out"

@@ -39,6 +39,10 @@ struct SheetLinks {
   CTest1Dlg* mainDialog = nullptr;
 };
 
+// The help topic context of the main dialog's help file (no file without a
+// main dialog); nothing without a session.
+void ShowSheetHelp(const SheetLinks& links, std::int32_t context);
+
 // Links and the owner's close notice, shared by sheets and dialogs.
 class LinkedWindow {
  public:
@@ -80,6 +84,10 @@ class ComponentSheet : public LinkedWindow {
   virtual void Hide() { sheet_.Hide(); }
   bool IsVisible() const { return sheet_.IsVisible(); }
   bool IsCreated() const { return sheet_.IsCreated(); }
+
+ protected:
+  // Adds a page; the window side overrides it to give the page its widget.
+  virtual void AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet_.AddPage(page, caption); }
 
  private:
   qzui::PropertySheetModel sheet_;

@@ -15,6 +15,7 @@
 
 #include "config_backup.h"
 #include "hex_reader.h"
+#include "journal.h"
 #include "stand_access.h"
 #include "text_paths.h"
 #include "update_interfaces.h"
@@ -330,6 +331,28 @@ class FakeSavedStates : public SavedStateService {
   bool failCreate = false, failOpen = false, failSave = false, failLoad = false, failRestore = false;
   std::vector<std::string> log;
 };
+
+// The journal's entries after the first, one line each: the code, then a
+// text entry's text or "=" and a value entry's value.
+inline std::vector<std::string> JournalLines(const CJournal& journal) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 1; i < journal.GetCount(); ++i) {
+    const JournalEntry* e = journal.GetAt(i);
+    std::string line = std::to_string(e->code);
+    if (e->GetKind() == kEntryText) line += " " + static_cast<const JournalTextEntry*>(e)->text;
+    if (e->GetKind() == kEntryValue) line += " =" + std::to_string(static_cast<const JournalValueEntry*>(e)->value);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The record lines of a hex file.
+inline std::vector<std::string> HexRecordLines(const std::string& kitPath) {
+  std::vector<std::string> lines;
+  const auto reader = OpenHexFile(kitPath);
+  while (reader->NextHexRecord()) lines.push_back(reader->line());
+  return lines;
+}
 
 class RecordingProgress : public UpdateProgressView {
  public:

@@ -111,24 +111,9 @@ class UpdateTest : public ::testing::Test {
 
   bool Run() { return package_->RunUpdate(*session_, &progress_); }
 
-  std::vector<std::string> Journal() const {
-    std::vector<std::string> lines;
-    for (std::size_t i = 1; i < journal_.GetCount(); ++i) {
-      const JournalEntry* e = journal_.GetAt(i);
-      std::string line = std::to_string(e->code);
-      if (e->GetKind() == kEntryText) line += " " + static_cast<const JournalTextEntry*>(e)->text;
-      if (e->GetKind() == kEntryValue) line += " =" + std::to_string(static_cast<const JournalValueEntry*>(e)->value);
-      lines.push_back(line);
-    }
-    return lines;
-  }
+  std::vector<std::string> Journal() const { return test::JournalLines(journal_); }
 
-  std::vector<std::string> Lines(const std::string& file) const {
-    std::vector<std::string> lines;
-    const auto reader = OpenHexFile(dir_.Path(file));
-    while (reader->NextHexRecord()) lines.push_back(reader->line());
-    return lines;
-  }
+  std::vector<std::string> Lines(const std::string& file) const { return test::HexRecordLines(dir_.Path(file)); }
 
   qztest::TempDir dir_;
   std::filesystem::path previous_;

@@ -3,7 +3,7 @@
 // it shows as a PNG and, with --close, asks it to close through its close
 // box (WM_DELETE_WINDOW). Used to screenshot a real program under Xvfb.
 //   qz_x11_window <title prefix> <png file> [--close] [--timeout-ms N]
-// Exit status 0 when the window was saved (and asked to close), 1 when it
+// Exit status 0 when the window was saved (and, with --close, has closed), 1 when it
 // did not appear in time, 2 for bad arguments or no display.
 #include <xcb/xcb.h>
 
@@ -137,7 +137,6 @@ int main(int argc, char** argv) {
           status = 2;
           break;
         }
-        if (close) AskToClose(c, *window);
         status = 0;
         break;
       }
@@ -145,6 +144,24 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (status == 1) std::fprintf(stderr, "qz_x11_window: no window \"%s\" within %ld ms\n", prefix.c_str(), timeoutMs);
+  // A program still starting up may not take the request yet: ask again
+  // each second until no such window is left.
+  if (status == 0 && close) {
+    auto nextAsk = std::chrono::steady_clock::now();
+    while (auto window = FindWindow(c, root, prefix, netName, utf8)) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) {
+        std::fprintf(stderr, "qz_x11_window: \"%s\" did not close within %ld ms\n", prefix.c_str(), timeoutMs);
+        status = 1;
+        break;
+      }
+      if (now >= nextAsk) {
+        AskToClose(c, *window);
+        nextAsk = now + std::chrono::seconds(1);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
   xcb_disconnect(c);
   return status;
 }

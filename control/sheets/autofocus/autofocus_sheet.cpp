@@ -25,12 +25,7 @@ std::string Text(qzui::Services& ui, std::int32_t id) {
       {aftext::kNearRange, "Near range:"},
       {aftext::kFarRange, "Far range:"},
       {text::kAutofocusTitle, "Autofocus"}};
-  std::string t = ui.strings.Text(id);
-  if (t.empty()) {
-    auto it = kEnglish.find(id);
-    if (it != kEnglish.end()) t = it->second;
-  }
-  return t;
+  return TextOr(ui.strings, id, kEnglish);
 }
 
 std::string RecordText(const ErrorRecord& record) {
@@ -58,8 +53,6 @@ int InRangeOr(int value, int low, int high, int fallback) { return value < low |
 CAFsheet::CAFsheet() : control_(*this), setup_(*this), matrox_(*this) {}
 
 CAFsheet::~CAFsheet() = default;
-
-void CAFsheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet().AddPage(page, caption); }
 
 int CAFsheet::OpenAutofocus() {
   CMicSession& s = *links().session;
@@ -199,11 +192,7 @@ void CAFcontrol::OnNotify(const qzui::Notification& n) {
   switch (n.id) {
     case kNearRange: return OnNearRangeAutofocus();
     case kWideRange: return OnWideRangeAutofocus();
-    case kHelp: {
-      const SheetLinks& l = sheet_.links();
-      l.session->ui().help.ShowContext(l.mainDialog != nullptr ? l.mainDialog->helpFile() : std::string(), 4000);
-      return;
-    }
+    case kHelp: return ShowSheetHelp(sheet_.links(), 4000);
     default: return;
   }
 }

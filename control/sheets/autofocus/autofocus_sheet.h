@@ -212,7 +212,6 @@ class CAFsheet : public AutofocusSheetHooks {
 
  protected:
   void OnClose() override;
-  virtual void AddSheetPage(qzui::PropertyPage* page, const std::string& caption);
 
  private:
   friend class CAFcontrol;

@@ -213,10 +213,7 @@ void CZcontrol::OnSetActive() {
 bool CZcontrol::OnKillActive() {
   ReleaseHeldButtons();
   ReadStepGroup();
-  if (links_.userSettings != nullptr && links_.userSettings->modified != 0) {
-    links_.userSettings->Save();
-    links_.userSettings->modified = 0;
-  }
+  if (links_.userSettings != nullptr) links_.userSettings->SaveIfModified();
   active_ = false;
   return true;
 }
@@ -486,10 +483,7 @@ void CZcontrol::OnStepWidth() {
   }
   stepIndex_ = index;
   SetStepWidth();
-  if (settings != nullptr && settings->modified != 0) {
-    settings->Save();
-    settings->modified = 0;
-  }
+  if (settings != nullptr) settings->SaveIfModified();
 }
 
 void CZcontrol::OnVScroll(int code) {
@@ -588,10 +582,7 @@ void CZsetup2::OnSetActive() {
 
 bool CZsetup2::OnKillActive() {
   CMICINIdata* settings = links_.userSettings;
-  if (settings != nullptr && settings->modified != 0) {
-    settings->Save();
-    settings->modified = 0;
-  }
+  if (settings != nullptr) settings->SaveIfModified();
   active_ = false;
   StopTimer();
   return true;
@@ -664,8 +655,6 @@ void CZsetup2::OnTimer() {
 
 CZsheet::CZsheet() = default;
 
-void CZsheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet().AddPage(page, caption); }
-
 CZsheet::~CZsheet() { setup_.StopTimer(); }
 
 void CZsheet::InitSheet() {
@@ -694,10 +683,7 @@ void CZsheet::OnClose() {
   CMICINIdata* settings = links().userSettings;
   if (sheet().IsActivePage(&setup_) && settings != nullptr) settings->modified = 1;
   if (sheet().IsActivePage(&control_)) control_.ReadStepGroup();
-  if (settings != nullptr && settings->modified != 0) {
-    settings->Save();
-    settings->modified = 0;
-  }
+  if (settings != nullptr) settings->SaveIfModified();
   FocusSheetHooks::OnClose();
 }
 

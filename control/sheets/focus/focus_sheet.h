@@ -385,8 +385,6 @@ class CZsheet : public FocusSheetHooks {
 
  protected:
   void OnClose() override;
-  // Adds a page to the sheet; the window side adds its widget as well.
-  virtual void AddSheetPage(qzui::PropertyPage* page, const std::string& caption);
 
  private:
   CZcontrol control_;

@@ -20,17 +20,7 @@ std::string Text(qzui::Services& ui, std::int32_t id) {
                                                             {lamptext::kTransmittedLight, "Transmitted Light"},
                                                             {lamptext::kFluorescence, "Fluorescence"},
                                                             {text::kLamp1Module, "Lamp 1 module"}};
-  std::string t = ui.strings.Text(id);
-  if (t.empty()) {
-    auto it = kEnglish.find(id);
-    if (it != kEnglish.end()) t = it->second;
-  }
-  return t;
-}
-
-void ShowHelp(const SheetLinks& links, std::int32_t context) {
-  links.session->ui().help.ShowContext(links.mainDialog != nullptr ? links.mainDialog->helpFile() : std::string(),
-                                       context);
+  return TextOr(ui.strings, id, kEnglish);
 }
 
 constexpr qzui::ControlId kUnitButtons[4] = {lampctl::kVoltage, lampctl::kIntensity, lampctl::kDigits,
@@ -74,7 +64,7 @@ CLRsetup::CLRsetup() {
 
 void CLRsetup::OnNotify(const qzui::Notification& n) {
   if (n.code != qzui::NotifyCode::Clicked) return;
-  if (n.id == lampctl::kHelp) return ShowHelp(links_, 395);
+  if (n.id == lampctl::kHelp) return ShowSheetHelp(links_, 395);
   for (int i = 0; i < 4; ++i) {
     if (n.id == kUnitButtons[i]) {
       SelectUnits(i);
@@ -132,10 +122,7 @@ void CLRsetup::ApplySettings() {
 
 bool CLRsetup::OnKillActive() {
   ApplySettings();
-  if (links_.userSettings->modified != 0) {
-    links_.userSettings->Save();
-    links_.userSettings->modified = 0;
-  }
+  links_.userSettings->SaveIfModified();
   active_ = false;
   return true;
 }
@@ -258,7 +245,7 @@ void CLRcontrol::OnPaint() {
 
 void CLRcontrol::OnNotify(const qzui::Notification& n) {
   using namespace lampctl;
-  if (n.id == kHelp && n.code == qzui::NotifyCode::Clicked) return ShowHelp(links_, 180);
+  if (n.id == kHelp && n.code == qzui::NotifyCode::Clicked) return ShowSheetHelp(links_, 180);
   if (n.id == kSlider && n.code == qzui::NotifyCode::Scroll) {
     const int position = n.scrollCode == qzui::kSbThumbPosition || n.scrollCode == qzui::kSbThumbTrack
                              ? n.position
@@ -323,8 +310,6 @@ void CLRcontrol::SetIlluminationMode(int mode) {
 
 CLRsheet::CLRsheet() { control_.SetSetupPage(&setup_); }
 
-void CLRsheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet().AddPage(page, caption); }
-
 void CLRsheet::SetPagePointers() {
   sheet().SetTitle(Text(links().session->ui(), text::kLamp1Module));
   control_.SetLinks(links());
@@ -341,10 +326,7 @@ void CLRsheet::OnClose() {
   LampSheetHooks::OnClose();
   if (setup_.active()) {
     setup_.ApplySettings();
-    if (links().userSettings->modified != 0) {
-      links().userSettings->Save();
-      links().userSettings->modified = 0;
-    }
+    links().userSettings->SaveIfModified();
   }
 }
 

@@ -132,7 +132,6 @@ class CLRsheet : public LampSheetHooks {
 
  protected:
   void OnClose() override;
-  virtual void AddSheetPage(qzui::PropertyPage* page, const std::string& caption);
 
  private:
   CLRcontrol control_;

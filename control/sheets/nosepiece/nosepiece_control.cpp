@@ -306,30 +306,12 @@ void CTURno1::ChangeObjective(int h) {
           bool passing = false;
           if (s.focus != nullptr && mode == 2 && data != nullptr)
             passing = PassesImmersionObjective(lastObjective_, h, holeCount_, data->objectives);
-          if (((s.focus != nullptr && mode == 0) || passing) && focusLowered_ == 0) {
-            err = 0;
-            const std::int32_t low = k.ZdrGetLowThreshold(s.focus, &err);
-            s.ReportIfFailed(err);
-            err = 0;
-            const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
-            s.ReportIfFailed(err);
-            if (z - retract_ < low) retract_ = std::abs(z - low);
-            err = 0;
-            k.ZdrSetPos(s.focus, z - retract_, 2, &err);
-            s.ReportIfFailed(err);
-          }
+          if (((s.focus != nullptr && mode == 0) || passing) && focusLowered_ == 0) LowerFocusByRetract();
         }
         err = 0;
         k.TurSetPos(s.turret, h, &err);
         if (err != 0 && Stand() != 91) s.ReportKyrError();
-        if (!motorised && focusLowered_ == 0 && s.focus != nullptr && mode == 0) {
-          err = 0;
-          const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
-          s.ReportIfFailed(err);
-          err = 0;
-          k.ZdrSetPos(s.focus, z + retract_, 2, &err);
-          s.ReportIfFailed(err);
-        }
+        if (!motorised && focusLowered_ == 0 && s.focus != nullptr && mode == 0) RaiseFocusBack();
         if (motorised) RestoreLoweredFocus();
         if (focusLowered_ != 0 && Stand() == 1) {
           RaiseFocusBack();

@@ -160,8 +160,6 @@ void CChangeObjectiveDlg::Stop() {
 CTURsheet::CTURsheet() = default;
 CTURsheet::~CTURsheet() = default;
 
-void CTURsheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet().AddPage(page, caption); }
-
 void CTURsheet::InitSheet() {
   CMicSession& s = *links().session;
   std::uint32_t err = 0;

@@ -240,9 +240,6 @@ class CTURsheet : public NosepieceSheetHooks {
   CTURkoehler& koehlerPage() { return koehler_; }
   int hardwareMode() const { return hardwareMode_; }
 
- protected:
-  virtual void AddSheetPage(qzui::PropertyPage* page, const std::string& caption);
-
  private:
   CTURno1 control_;
   CTURsetup setup_;

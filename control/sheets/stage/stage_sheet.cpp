@@ -25,18 +25,7 @@ std::string Text(qzui::Services& ui, std::int32_t id) {
        "application again."},
       {text::kStageModule, "Stage module"},
       {text::kDemoMode, "Demo Mode"}};
-  std::string t = ui.strings.Text(id);
-  if (t.empty()) {
-    auto it = kEnglish.find(id);
-    if (it != kEnglish.end()) t = it->second;
-  }
-  return t;
-}
-
-void ShowHelp(const SheetLinks& links, std::int32_t context) {
-  if (links.session == nullptr) return;
-  links.session->ui().help.ShowContext(links.mainDialog != nullptr ? links.mainDialog->helpFile() : std::string(),
-                                       context);
+  return TextOr(ui.strings, id, kEnglish);
 }
 
 }  // namespace
@@ -175,7 +164,7 @@ void CStageCtl::OnNotify(const qzui::Notification& n) {
     case kGoToStart: return OnGoToStart();
     case kGoToLoad: return OnGoToLoad();
     case kStop: return OnStop();
-    case kHelp: return ShowHelp(links_, 178);
+    case kHelp: return ShowSheetHelp(links_, 178);
     default: return;
   }
 }
@@ -326,7 +315,7 @@ void CStageSetup::OnNotify(const qzui::Notification& n) {
     case kSaveLoad: return OnSaveLoad();
     case kScanRegion: return OnScanRegion();
     case kProperties: return OnStageProperties();
-    case kHelp: return ShowHelp(links_, 179);
+    case kHelp: return ShowSheetHelp(links_, 179);
     default: return;
   }
 }
@@ -378,10 +367,7 @@ void CStageSetup::ReadControls() {
 
 bool CStageSetup::OnKillActive() {
   ReadControls();
-  if (links_.userSettings->modified != 0) {
-    links_.userSettings->Save();
-    links_.userSettings->modified = 0;
-  }
+  links_.userSettings->SaveIfModified();
   active_ = false;
   if (sink_ != nullptr) sink_->ShowTrack(trace_);
   return true;
@@ -428,10 +414,6 @@ CStageSheet::CStageSheet() {
   setup_.SetMap(&control_.map());
 }
 
-void CStageSheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) {
-  sheet().AddPage(page, caption);
-}
-
 void CStageSheet::InitSheet() {
   CMicSession& s = *links().session;
   std::uint32_t err = 0;
@@ -460,10 +442,7 @@ void CStageSheet::OnClose() {
   StageSheetHooks::OnClose();
   if (setup_.active()) {
     setup_.ReadControls();
-    if (links().userSettings->modified != 0) {
-      links().userSettings->Save();
-      links().userSettings->modified = 0;
-    }
+    links().userSettings->SaveIfModified();
   }
 }
 

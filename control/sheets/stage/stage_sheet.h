@@ -204,8 +204,6 @@ class CStageSheet : public StageSheetHooks {
 
  protected:
   void OnClose() override;
-  // Adds a page to the sheet (the window side adds its widget).
-  virtual void AddSheetPage(qzui::PropertyPage* page, const std::string& caption);
 
  private:
   CStageCtl control_;

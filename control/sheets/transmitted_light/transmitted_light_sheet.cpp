@@ -20,17 +20,7 @@ std::string Text(qzui::Services& ui, std::int32_t id) {
       {text::kMagnificationEmpty, "Empty"},
       {text::kTransmittedLightModule, "Transmission light module"},
       {text::kDemoMode, "Demo Mode"}};
-  std::string t = ui.strings.Text(id);
-  if (t.empty()) {
-    auto it = kEnglish.find(id);
-    if (it != kEnglish.end()) t = it->second;
-  }
-  return t;
-}
-
-void ShowHelp(const SheetLinks& links, std::int32_t context) {
-  links.session->ui().help.ShowContext(links.mainDialog != nullptr ? links.mainDialog->helpFile() : std::string(),
-                                       context);
+  return TextOr(ui.strings, id, kEnglish);
 }
 
 // The magnification classes' display texts.
@@ -94,7 +84,7 @@ void CTRDcontrol::OnNotify(const qzui::Notification& n) {
   switch (n.id) {
     case kTopLensIn: return SetTopLens(1);
     case kTopLensOut: return SetTopLens(2);
-    case kHelp: return ShowHelp(links_, 183);
+    case kHelp: return ShowSheetHelp(links_, 183);
     default: return;
   }
 }
@@ -273,7 +263,7 @@ void CTRDsetup::OnSetActive() {
 void CTRDsetup::OnNotify(const qzui::Notification& n) {
   using namespace trdctl;
   if (n.code != qzui::NotifyCode::Clicked) return;
-  if (n.id == kHelp) return ShowHelp(links_, 184);
+  if (n.id == kHelp) return ShowSheetHelp(links_, 184);
   const int type = n.id == kTypeDry ? 1 : n.id == kTypeOil ? 2 : n.id == kTypeR15 ? 3 : 0;
   if (type == 0) return;
   choice_ = type - 1;
@@ -286,8 +276,6 @@ void CTRDsetup::OnNotify(const qzui::Notification& n) {
 // ---- Sheet -----------------------------------------------------------------------------------------
 
 CTRDsheet::CTRDsheet() = default;
-
-void CTRDsheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet().AddPage(page, caption); }
 
 void CTRDsheet::InitSheet() {
   CMicSession& s = *links().session;

@@ -103,9 +103,6 @@ class CTRDsheet : public TransmittedLightSheetHooks {
   CTRDsetup& setupPage() { return setup_; }
   int hardwareMode() const { return hardwareMode_; }
 
- protected:
-  virtual void AddSheetPage(qzui::PropertyPage* page, const std::string& caption);
-
  private:
   CTRDcontrol control_;
   CTRDsetup setup_;

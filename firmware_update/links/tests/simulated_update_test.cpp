@@ -88,24 +88,9 @@ class SimulatedUpdate : public simtest::SimulatedKit {
     return result;
   }
 
-  std::vector<std::string> Journal() const {
-    std::vector<std::string> lines;
-    for (std::size_t i = 1; i < journal_.GetCount(); ++i) {
-      const JournalEntry* e = journal_.GetAt(i);
-      std::string line = std::to_string(e->code);
-      if (e->GetKind() == kEntryText) line += " " + static_cast<const JournalTextEntry*>(e)->text;
-      if (e->GetKind() == kEntryValue) line += " =" + std::to_string(static_cast<const JournalValueEntry*>(e)->value);
-      lines.push_back(line);
-    }
-    return lines;
-  }
+  std::vector<std::string> Journal() const { return test::JournalLines(journal_); }
 
-  std::vector<std::string> RecordLines(const std::string& file) const {
-    std::vector<std::string> lines;
-    const auto reader = OpenHexFile(Path(file));
-    while (reader->NextHexRecord()) lines.push_back(reader->line());
-    return lines;
-  }
+  std::vector<std::string> RecordLines(const std::string& file) const { return test::HexRecordLines(Path(file)); }
 
   std::string Version(int unit) {
     session_->Open();

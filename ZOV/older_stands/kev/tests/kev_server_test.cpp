@@ -13,6 +13,7 @@
 
 #include "error_catalogue.h"
 #include "kev_stand.h"
+#include "older_stand_server_test.h"
 #include "server_conformance.h"
 
 namespace {
@@ -22,7 +23,7 @@ using Flags = std::vector<std::int32_t>;
 using kevtest::KevStand;
 using kevtest::Options;
 
-class KevTest : public ::testing::Test {
+class KevTest : public olderstandtest::OlderStandServerTest {
  protected:
   explicit KevTest(const kevtest::KevOptions& options = {}) : kev(options) {}
   void SetUp() override { ASSERT_TRUE(kev.running()); }
@@ -31,21 +32,7 @@ class KevTest : public ::testing::Test {
     for (const char* name : names) ASSERT_EQ(open(name, 10, &flag, &record), 1) << name << ": " << record.text;
     Clear();
   }
-  void Clear() {
-    flag = 0;
-    record = ErrorRecord{};
-    kev.sim().ClearFaults();
-    kev.sim().ClearTranscript();
-  }
-  void ExpectError(std::int32_t errClass, std::int32_t number) {
-    EXPECT_EQ(flag, 1u);
-    EXPECT_EQ(record.errClass, errClass);
-    EXPECT_EQ(record.number, number);
-  }
-  void ChangeWord(const std::string& word) {
-    kev.sim().Inject(qzsim::Fault::Replace("500281\r").For("50028"));
-    kev.sim().Inject(qzsim::Fault::Replace("50027" + word + "\r").For("50027"));
-  }
+  qzsim::Simulator& Sim() override { return kev.sim(); }
   Flags FluoPoll() {
     Flags flags(2, -1);
     EXPECT_EQ(fluoChanges(&flags[0], &flags[1], 8, &flag, &record), 1);
@@ -56,8 +43,6 @@ class KevTest : public ::testing::Test {
   decltype(&OpenKev) open = KEV_EXPORT(kev, OpenKev);
   decltype(&CloseKev) close = KEV_EXPORT(kev, CloseKev);
   decltype(&GetKevFluoChanges) fluoChanges = KEV_EXPORT(kev, GetKevFluoChanges);
-  std::uint32_t flag = 0;
-  ErrorRecord record{};
 };
 
 class KevEightTest : public KevTest {

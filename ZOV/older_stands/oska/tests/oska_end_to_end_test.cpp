@@ -6,75 +6,35 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "error_catalogue.h"
 #include "qz_kyr.h"
 #include "qzdefs.h"
+#include "older_stand_end_to_end.h"
 #include "sim_stand.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string SourceFile(const std::string& relative) {
-  return qzh2test::SimulatedStand::ReadFile(std::string(QZ_SOURCE_DIR) + "/" + relative);
-}
-
-std::string LastErrorText() {
-  ErrorRecord record{};
-  KyrGetLastError(&record);
-  return record.text;
-}
-
-// A demo data file with a key's value replaced.
-std::string WithValue(std::string text, const std::string& key, const std::string& value) {
-  return std::regex_replace(text, std::regex("\n" + key + "=[^\n]*"), "\n" + key + "=" + value);
-}
-
-constexpr char kLampAndFocusData[] =
-    "[Lamp1Global]\nDescription=Halogen lamp 6 V 20 W\n\n"
-    "[Lamp1Oper]\nUnits=Control\nTableLength=2\nControlName=Control\nMinCtrl=0\nMaxCtrl=255\n"
-    "ColumnName=Control Percent\nColumnUnit=- %\nColumnFactor=1 1\nColumnDivider=1 1\nL1=0 0\nL2=255 100\n\n"
-    "[FocusGlobal]\nDescription=Motorised focus drive\n\n"
-    "[FocusOper]\nUnits=Control\nTableLength=2\nMaxNameLen=20\nMaxUnitLen=10\nControlName=Control\n"
-    "ColumnName=Control Microns\nColumnUnit=counts um\nColumnFactor=1 10\nColumnDivider=1 1\n"
-    "MinPhyData=0\nMaxPhyData=20000\nPos1=0 0\nPos2=20000 20000\nSpeedOfOneCount=0.1\n"
-    "MaxCountNo=20000\n\n";
+using olderstandtest::LastErrorText;
+using olderstandtest::SourceFile;
+using olderstandtest::WithValue;
 
 class OskaEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(stand.running());
-    const qztest::TempKit& kit = stand.kit();
-    const char* const components[] = {"Lamp1", "Focus", "Turret", "Fluomod", "ICTurret", "Stage", "Photo"};
-    std::string logical = "[MicStand]\nStand=OSKA COM1\n\n[Configuration]\n";
-    std::string physical = "[Stand]\nOSKA=OSKA\n\n";
-    for (const std::string c : components) {
-      logical += c + "=DEV" + c + " COM1 1\n";
-      const std::string oper = c == "Stage" ? "StageX$StageY" : c + "Oper";
-      physical += "[" + c + "]\nDEV" + c + "=" + c + " - M OskaServer " + c + "Global " + oper + "\n";
-    }
-    logical += "\n[OpticalPath]\nImagePathCount=0\nImagePathDeviceCount=0\n\n[GeneralSettings]\nMultipleInstances=None\n";
-    physical += "\n[OskaServer]\nServer=Oska.dll\nServerApi=mic\\oska.api\nServerData=mic\\oska.dat\n"
-                "GlobalData=mic\\oska.dat\nOperData=mic\\oska.dat\nNextLayer=None\n";
-    kit.WriteFile("kyr.ini", logical);
-    kit.WriteFile("phys.ini", physical);
-    kit.WriteFile("mic/oska.api", SourceFile("kit/mic/oska.api"));
-    kit.WriteFile("mic/cubes.dat", SourceFile("kit/mic/cubes.dat"));
     std::string fluo = WithValue(SourceFile("kit/mic/fluomod_kev2.dat"), "Description",
                                  "Reflector turret 4 positions QZOSKA");
     fluo = WithValue(fluo, "PosNo", "4");
     const std::string ict =
         WithValue(SourceFile("kit/mic/icturret_kev2.dat"), "Description", "IC prism turret, coded");
-    stand.WriteDataFile("mic/oska.dat", "Timeout=300\n\n[Events]\nEnabled=No\n\n" + std::string(kLampAndFocusData) +
-                                            SourceFile("kit/mic/turret_kev2.dat") + "\n" + fluo + "\n" + ict +
-                                            "\n" + SourceFile("kit/mic/stage_kev2.dat") + "\n" +
-                                            SourceFile("kit/mic/photo.dat"));
-    ErrorRecord ignored{};
-    KyrGetLastError(&ignored);
+    olderstandtest::WriteEndToEndKit(
+        stand, "OSKA", "Oska", {"Lamp1", "Focus", "Turret", "Fluomod", "ICTurret", "Stage", "Photo"},
+        std::string(olderstandtest::kLampAndFocusData) + SourceFile("kit/mic/turret_kev2.dat") + "\n" + fluo + "\n" +
+            ict + "\n" + SourceFile("kit/mic/stage_kev2.dat") + "\n" + SourceFile("kit/mic/photo.dat"));
   }
 
   qzh2test::SimulatedStand stand{"oska"};

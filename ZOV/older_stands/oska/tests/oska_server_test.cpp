@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error_catalogue.h"
+#include "older_stand_server_test.h"
 #include "oska_stand.h"
 #include "server_conformance.h"
 
@@ -23,7 +24,7 @@ using oskatest::OskaStand;
 
 constexpr const char* kComponents[] = {"Lamp1", "Focus", "Turret", "Fluomod", "ICTurret", "Stage", "Photo"};
 
-class OskaTest : public ::testing::Test {
+class OskaTest : public olderstandtest::OlderStandServerTest {
  protected:
   explicit OskaTest(const OskaOptions& options = {}) : oska(options) {}
   void SetUp() override { ASSERT_TRUE(oska.running()); }
@@ -36,25 +37,7 @@ class OskaTest : public ::testing::Test {
   void CloseAll() {
     for (std::size_t i = 0; i < std::size(kComponents); ++i) close(10, &flag, &record);
   }
-  void Clear() {
-    flag = 0;
-    record = ErrorRecord{};
-    oska.sim().ClearFaults();
-    oska.sim().ClearTranscript();
-  }
-  void ExpectError(std::int32_t errClass, std::int32_t number, const std::string& text = {}) {
-    EXPECT_EQ(flag, 1u);
-    EXPECT_EQ(record.errClass, errClass);
-    EXPECT_EQ(record.number, number);
-    if (!text.empty()) {
-      EXPECT_EQ(std::string(record.text), text);
-    }
-  }
-  // Puts a change word on the stand: "50028" reports news, "50027" gives it.
-  void ChangeWord(const std::string& word) {
-    oska.sim().Inject(qzsim::Fault::Replace("500281\r").For("50028"));
-    oska.sim().Inject(qzsim::Fault::Replace("50027" + word + "\r").For("50027"));
-  }
+  qzsim::Simulator& Sim() override { return oska.sim(); }
   std::int32_t LampPoll() {
     std::int32_t changed = -1;
     EXPECT_EQ(lampChanges(&changed, 1, &flag, &record), 1);
@@ -83,8 +66,6 @@ class OskaTest : public ::testing::Test {
   decltype(&GetOskaZdrChanges) focusChanges = OSKA_EXPORT(oska, GetOskaZdrChanges);
   decltype(&GetOskaTurChanges) turretChanges = OSKA_EXPORT(oska, GetOskaTurChanges);
   decltype(&GetOskaFluoChanges) fluoChanges = OSKA_EXPORT(oska, GetOskaFluoChanges);
-  std::uint32_t flag = 0;
-  ErrorRecord record{};
 };
 
 class OskaOldFirmwareTest : public OskaTest {

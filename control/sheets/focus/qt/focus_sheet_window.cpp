@@ -14,18 +14,6 @@
 
 namespace pelvoran {
 
-namespace {
-
-template <class W>
-W* Place(QWidget* parent, qzui::ControlId id, const QRect& r) {
-  W* widget = new W(parent);
-  widget->setGeometry(r);
-  if (id != 0) qzui::SetControlId(widget, id);
-  return widget;
-}
-
-}  // namespace
-
 // ---- Held buttons and the slider ---------------------------------------------------
 
 HoldButton::HoldButton(QWidget* parent) : QPushButton(parent) { setAutoDefault(false); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +13,16 @@
 #include "ui_qt.h"
 
 namespace pelvoran {
+
+// A control of the focus and nosepiece pages: made on parent at r, with id
+// (none for 0).
+template <class W>
+W* Place(QWidget* parent, qzui::ControlId id, const QRect& r) {
+  W* widget = new W(parent);
+  widget->setGeometry(r);
+  if (id != 0) qzui::SetControlId(widget, id);
+  return widget;
+}
 
 // A push button that reports press and release; a release it never gets
 // (hidden, focus or grab taken away) is reported as a lost capture.

@@ -16,18 +16,6 @@
 
 namespace pelvoran {
 
-namespace {
-
-template <class W>
-W* Place(QWidget* parent, qzui::ControlId id, const QRect& r) {
-  W* widget = new W(parent);
-  widget->setGeometry(r);
-  if (id != 0) qzui::SetControlId(widget, id);
-  return widget;
-}
-
-}  // namespace
-
 // ---- Control page ---------------------------------------------------------------------
 
 NosepieceControlPageWidget::NosepieceControlPageWidget(CTURno1& page, QWidget* parent)

@@ -1,0 +1,40 @@
+// Sundrell: the setup wizard. Reads the language, runs the main dialog and
+// with it one wizard run on the configured microscope; "/AUTO" (or "-AUTO")
+// as the whole command line starts the run without pressing Start.
+#include <QApplication>
+
+#include <string>
+
+#include "production_kyr_api.h"
+#include "page_widgets.h"
+#include "qt_file_dialogs.h"
+#include "sundrell_windows.h"
+#include "toolkit_resources.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  qzres::InitToolkitResources();
+  qz::qt::InitProcedurePageResources();
+  qz::ProductionKyrApi kyr;
+  sundrell::SundrellStringTable strings;
+  qzui::QtServices services(strings);
+  sundrell::GuardedTimers timers(services.timers);
+  sundrell::BusyCursor busy(services.waitCursor, sundrell::qt::DiscardQueuedInput);
+  qz::qt::QtFileDialogs fileDialogs;
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+  sundrell::CSundrellApp app(kyr, strings, services.messages);
+  qzui::Services ui = services.view();
+  return app.InitInstance(commandLine, [&] {
+    sundrell::MainDialogEnvironment env;
+    env.kyr = &kyr;
+    env.ui = &ui;
+    env.app = &app;
+    env.busy = &busy;
+    env.timers = &timers;
+    env.fileDialogs = &fileDialogs;
+    sundrell::CSundrellDlg dialog(env);
+    sundrell::qt::MainDialogWindow window(dialog);
+    window.exec();
+  });
+}

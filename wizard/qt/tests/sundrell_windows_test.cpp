@@ -1,0 +1,185 @@
+// The wizard's windows on the demo kit (offscreen): the main dialog, the
+// sheet on its first page and each component window, saved as screenshots
+// in build/screenshots; the sheet's buttons follow the posted flags and the
+// component windows sit beside the sheet.
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "production_kyr_api.h"
+#include "qt_test_support.h"
+#include "recording_services.h"
+#include "sundrell_windows.h"
+#include "temp_kit.h"
+#include "test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SundrellWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qzui::testing::EnsureApplication();
+    ASSERT_FALSE(root.empty());
+    ErrorRecord ignored;
+    kyr.KyrGetLastError(&ignored);
+    app.SetupLanguage();
+    env.kyr = &kyr;
+    env.ui = &ui;
+    env.app = &app;
+    env.busy = &busy;
+    env.timers = &timers;
+  }
+  std::string Boxes() const {
+    std::string all;
+    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
+    return all;
+  }
+  static void ExpectSaved(QWidget* widget, const char* name) {
+    EXPECT_FALSE(qzui::testing::SaveScreenshot(widget, name).isEmpty()) << name;
+  }
+
+  qztest::TestEnv testEnv;
+  std::string root = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, testEnv.dir().path());
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  sundrell::SundrellStringTable strings;
+  qzui::Services ui{recorded.messages,  recorded.beeper, recorded.help, recorded.waitCursor,
+                    recorded.processes, recorded.clock,  strings,       recorded.timers};
+  sundrell::GuardedTimers timers{recorded.timers};
+  sundrell::BusyCursor busy{recorded.waitCursor, sundrell::qt::DiscardQueuedInput};
+  sundrell::CSundrellApp app{kyr, strings, recorded.messages};
+  sundrell::MainDialogEnvironment env;
+};
+
+TEST_F(SundrellWindows, MainDialogBeforeStart) {
+  sundrell::CSundrellDlg model(env);
+  sundrell::qt::MainDialogWindow window(model);
+  EXPECT_EQ(window.windowTitle(), "Sundrell");
+  auto* start = qobject_cast<QPushButton*>(qzui::FindControl(&window, sundrell::mainctl::kStart));
+  ASSERT_NE(start, nullptr);
+  EXPECT_TRUE(start->isVisibleTo(&window));
+  EXPECT_FALSE(qzui::FindControl(&window, sundrell::mainctl::kProgress)->isVisibleTo(&window));
+  ExpectSaved(&window, "Sundrell.MainDialog");
+}
+
+TEST_F(SundrellWindows, SheetOnItsFirstPageAndTheComponentWindows) {
+  sundrell::CSundrellDlg model(env);
+  sundrell::qt::MainDialogWindow window(model);
+  sundrell::qt::WizardSheetWindow& sheetWindow = window.sheetWindow();
+  sundrell::CWizSheet& sheet = model.sheet();
+  bool ran = false;
+  // The frame's own loop runs inside the window's; the test steps in first.
+  sheet.SetModalLoop([&](sundrell::WizardFrame&) {
+    ran = true;
+    sheetWindow.show();
+    qzui::testing::ProcessEvents();
+    EXPECT_EQ(sheetWindow.windowTitle(), "Reset to Factory Settings");
+    EXPECT_TRUE(sheetWindow.nextButton()->isVisible());
+    EXPECT_FALSE(sheetWindow.finishButton()->isVisible());
+    EXPECT_TRUE(sheetWindow.backButton()->isEnabled());
+    ExpectSaved(&sheetWindow, "Sundrell.SheetFirstPage");
+
+    sheet.SetSheetRect({100, 80, 520, 380});
+    sheet.ShowZDriveWindow();
+    sheet.ShowTransLightWindow();
+    qzui::testing::ProcessEvents();
+    ASSERT_TRUE(sheetWindow.zDriveWindow()->isVisible());
+    EXPECT_EQ(sheetWindow.zDriveWindow()->pos(), QPoint(621, 80));
+    EXPECT_EQ(sheetWindow.transLightWindow()->pos().x(), 621 + sheet.zDriveWindow().rect().width + 1);
+    ASSERT_TRUE(sheetWindow.lampWindow()->isVisible());
+    EXPECT_EQ(sheetWindow.lampWindow()->pos(), QPoint(100 - 1 - sheet.lampWindow().rect().width, 80));
+    ExpectSaved(sheetWindow.zDriveWindow(), "Sundrell.ZDriveWindow");
+    ExpectSaved(sheetWindow.transLightWindow(), "Sundrell.TransLightWindow");
+    ExpectSaved(sheetWindow.lampWindow(), "Sundrell.LampWindow");
+
+    // To the last page with the buttons, then Finish.
+    for (int i = 0; i < 40 && !sheetWindow.finishButton()->isVisible(); ++i) {
+      sheetWindow.nextButton()->click();
+      qzui::testing::ProcessEvents();
+    }
+    ASSERT_TRUE(sheetWindow.finishButton()->isVisible());
+    ExpectSaved(&sheetWindow, "Sundrell.SheetLastPage");
+    sheetWindow.finishButton()->click();
+  });
+  model.OnShowWindow(true);
+  model.OnStart();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(model.sheetResult(), sundrell::kIdWizFinish);
+  EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(SundrellWindows, RestoreDialog) {
+  sundrell::CRestoreSettingsDlg model(ui);
+  model.OnInitDialog();
+  sundrell::qt::RestoreWindow window(model, nullptr);
+  EXPECT_EQ(window.windowTitle(), "Restore Original Settings");
+  ExpectSaved(&window, "Sundrell.RestoreDialog");
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The demo kit's stand renamed UJO2 with its transmitted light served by
+// "Trdia8".
+void MakeInvertedStand(const std::string& root) {
+  std::string logical = std::regex_replace(ReadFile(fs::path(root) / "kyr.ini"), std::regex("KEV2"), "UJO2");
+  logical = std::regex_replace(logical, std::regex("Trdiamod=CONDENSER"), "Trdiamod=Trdia8");
+  std::ofstream(fs::path(root) / "kyr.ini") << logical;
+  std::string physical = std::regex_replace(ReadFile(fs::path(root) / "phys.ini"), std::regex("KEV2"), "UJO2");
+  physical = std::regex_replace(physical, std::regex("CONDENSER=UJO2"), "Trdia8=UJO2");
+  std::ofstream(fs::path(root) / "phys.ini") << physical;
+}
+
+TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
+  MakeInvertedStand(root);
+  sundrell::CSundrellDlg model(env);
+  model.engine().DirectRemote().SetTraceFilePath(testEnv.dir().Path("UJO2LogFile.txt"));
+  sundrell::qt::MainDialogWindow window(model);
+  sundrell::qt::WizardSheetWindow& sheetWindow = window.sheetWindow();
+  sundrell::CWizSheet& sheet = model.sheet();
+  sundrell::InvertedStandPages& pages = model.invertedStandPages();
+  std::vector<std::string> shots;
+  sheet.SetModalLoop([&](sundrell::WizardFrame&) {
+    sheetWindow.show();
+    auto goTo = [&](sundrell::WizardPage* page, const char* name) {
+      for (int i = 0; i < 20 && sheet.GetActivePage() != page; ++i) {
+        qzui::testing::ProcessEvents();
+        sheetWindow.nextButton()->click();
+      }
+      qzui::testing::ProcessEvents();
+      ASSERT_EQ(sheet.GetActivePage(), page) << name;
+      ExpectSaved(&sheetWindow, name);
+      shots.push_back(name);
+    };
+    goTo(&pages.reset, "Sundrell.ResetPage");
+    goTo(&pages.head, "Sundrell.CondenserHeadPage");
+    goTo(&pages.turret, "Sundrell.CondenserTurretPage");
+    goTo(&pages.procedure, "Sundrell.ProcedurePage");
+    sheet.PressCancel();
+  });
+  model.OnShowWindow(true);
+  model.OnStart();
+  EXPECT_EQ(shots.size(), 4u);
+  EXPECT_EQ(model.stand().standType, 302);
+  // Only the procedure page's note was shown.
+  ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();
+  EXPECT_EQ(recorded.messages.shown[0].icon, qzui::MessageIcon::Information);
+}
+
+}  // namespace

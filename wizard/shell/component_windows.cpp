@@ -1,0 +1,638 @@
+#include "component_windows.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "qzdefs.h"
+#include "stand_model.h"
+
+namespace sundrell {
+
+// ---- ComponentWindow ----
+
+void ComponentWindow::Create() {
+  if (created_) return;
+  created_ = true;
+  view_.SetHandler([this](const qzui::Notification& n) { OnNotify(n); });
+  OnInitDialog();
+  if (changed_) changed_();
+}
+
+void ComponentWindow::Destroy() {
+  if (!created_) return;
+  Hide();
+  created_ = false;
+  if (changed_) changed_();
+}
+
+void ComponentWindow::Show() {
+  if (!created_ || visible_) return;
+  visible_ = true;
+  OnShowWindow(true);
+  if (changed_) changed_();
+}
+
+void ComponentWindow::Hide() {
+  if (!created_ || !visible_) return;
+  visible_ = false;
+  OnShowWindow(false);
+  if (changed_) changed_();
+}
+
+void ComponentWindow::MoveTo(int left, int top) {
+  rect_.left = left;
+  rect_.top = top;
+  if (changed_) changed_();
+}
+
+// ---- CZDriveControlDlg ----
+
+namespace {
+
+constexpr WindowRect kZDriveSize{0, 0, 200, 330};
+constexpr WindowRect kTransLightSize{0, 0, 170, 330};
+constexpr WindowRect kLampSize{0, 0, 90, 330};
+
+}  // namespace
+
+CZDriveControlDlg::CZDriveControlDlg(const ComponentWindowLinks& links)
+    : ComponentWindow(131, "Z-Drive Control", kZDriveSize), links_(links) {
+  view_.Declare(zctl::kSlider, qzui::ControlKind::Trackbar);
+  std::vector<qzui::ControlId> radios;
+  static const char* kLabels[] = {"S0 (0.05\xC2\xB5m)", "S1 (0.1\xC2\xB5m)", "S2 (0.7\xC2\xB5m)", "S3 (1.5\xC2\xB5m)",
+                                  "SC (15\xC2\xB5m)"};
+  for (int i = 0; i < 5; ++i) {
+    view_.Declare(zctl::kStepFirst + i, qzui::ControlKind::RadioButton);
+    view_.SetText(zctl::kStepFirst + i, kLabels[i]);
+    radios.push_back(zctl::kStepFirst + i);
+  }
+  view_.DeclareRadioGroup(radios);
+  view_.Declare(zctl::kPosition, qzui::ControlKind::Static);
+  view_.Declare(zctl::kReference, qzui::ControlKind::PushButton);
+  view_.Declare(zctl::kLowerThreshold, qzui::ControlKind::PushButton);
+}
+
+void CZDriveControlDlg::OnInitDialog() {
+  CStand& s = *links_.stand;
+  const int t = s.standType;
+  if (t == 1 || t == 6 || t == 11 || s.IsMotorizedStand()) {
+    view_.SetRange(zctl::kSlider, 0, zctl::kSliderMax);
+    if (s.IsMotorizedStand()) {
+      lowLimit_ = -9999999;
+      highLimit_ = 9999999;
+    }
+    LoadStepWidth();
+    view_.SetPos(zctl::kSlider, zctl::kRest);
+  }
+  if (t == 91) view_.Show(zctl::kLowerThreshold, false);
+  if (t == 21) {
+    view_.Show(zctl::kLowerThreshold, false);
+    view_.Show(zctl::kReference, false);
+  }
+  if (s.IsMotorizedStand()) {
+    static const char* kMotorized[] = {"S0 (63-150x)", "S1 (40-50x)", "S2 (20-25x)", "S3 (10-16x)", "SC (1.6-5x)"};
+    for (int i = 0; i < 5; ++i) view_.SetText(zctl::kStepFirst + i, kMotorized[i]);
+  }
+  lastPosition_ = GetRelativePosition();
+}
+
+int CZDriveControlDlg::CurrentObjective() {
+  CStand& s = *links_.stand;
+  if (s.turretHandle == nullptr) return 0;
+  std::uint32_t err = 0;
+  const int pos = s.kyr().TurGetPos(s.turretHandle, &err);
+  if (s.ReportIfFailed(err)) return 0;
+  return pos;
+}
+
+void CZDriveControlDlg::SetSteps(int index) {
+  if (links_.stand->IsMotorizedStand()) {
+    static const int kLine[] = {1, 1, 10, 100, 1000};
+    static const int kPage[] = {100, 100, 1000, 6000, 12000};
+    lineStep_ = kLine[index];
+    pageStep_ = kPage[index];
+  } else {
+    static const int kLine[] = {1, 1, 7, 15, 150};
+    lineStep_ = kLine[index];
+    pageStep_ = 10 * lineStep_;
+  }
+}
+
+void CZDriveControlDlg::LoadStepWidth() {
+  CStand& s = *links_.stand;
+  std::uint32_t err = 0;
+  int index = -1;
+  const int t = s.standType;
+  if (t == 1 || t == 6 || t == 11) {
+    if (s.focusHandle == nullptr) return;
+    index = s.kyr().ZdrGetStepWidth(s.focusHandle, &err) - 1;
+    if (s.ReportIfFailed(err)) return;
+  } else if (s.IsMotorizedStand()) {
+    const int objective = CurrentObjective();
+    if (objective <= 0) return;
+    std::int32_t step = -1;
+    s.kyr().TurGetLensPosData(s.turretHandle, 2, objective, "Step", &step, &err);
+    if (s.ReportIfFailed(err)) return;
+    index = step;
+  } else {
+    return;
+  }
+  if (index < 0 || index > 4) return;
+  for (int i = 0; i < 5; ++i) view_.SetCheck(zctl::kStepFirst + i, i == index ? 1 : 0);
+  SetSteps(index);
+}
+
+void CZDriveControlDlg::ReloadStepWidth() {
+  if (links_.stand->IsMotorizedStand()) LoadStepWidth();
+}
+
+void CZDriveControlDlg::OnStepWidth(int index) {
+  if (index < 0 || index > 4) return;
+  CStand& s = *links_.stand;
+  if (s.IsMotorizedStand()) {
+    SetSteps(index);
+    const int objective = CurrentObjective();
+    if (objective > 0) {
+      std::uint32_t err = 0;
+      s.kyr().TurSetLensPosData(s.turretHandle, 2, objective, "Step", index, &err);
+      s.ReportIfFailed(err);
+    }
+    return;
+  }
+  static const int kLine[] = {1, 1, 7, 15, 150};
+  lineStep_ = kLine[index];
+  pageStep_ = 10 * lineStep_;
+}
+
+bool CZDriveControlDlg::ResetThumbAtEnd() {
+  const int pos = view_.Pos(zctl::kSlider);
+  if (pos != 0 && pos != zctl::kSliderMax) return false;
+  view_.SetPos(zctl::kSlider, zctl::kRest);
+  return true;
+}
+
+void CZDriveControlDlg::MoveBy(int distance) {
+  CStand& s = *links_.stand;
+  if (s.focusHandle == nullptr) return;
+  std::uint32_t err = 0;
+  s.kyr().ZdrSetOffs(s.focusHandle, distance, 0, &err);
+  s.ReportIfFailed(err);
+  UpdateDisplay();
+}
+
+void CZDriveControlDlg::OnVScroll(int code, int position) {
+  const int sign = links_.stand->standType == 91 ? -1 : 1;
+  switch (code) {
+    case 0:  // line up
+    case 1:  // line down
+    case 2:  // page up
+    case 3: {  // page down
+      ResetThumbAtEnd();
+      const int step = code < 2 ? lineStep_ : pageStep_;
+      MoveBy(sign * (code % 2 == 0 ? step : -step));
+      return;
+    }
+    case 4:  // thumb position
+    case 5: {  // thumb track
+      view_.SetPos(zctl::kSlider, position);
+      if (ResetThumbAtEnd() && links_.centreCursorOn) links_.centreCursorOn(zctl::kSlider);
+      const int d = zctl::kRest - view_.Pos(zctl::kSlider);
+      if (d > -4 && d < 4) return;
+      if (links_.stand->standType == 91)
+        MoveBy(d >= 4 ? -pageStep_ : pageStep_);
+      else
+        MoveBy(d >= 4 ? lineStep_ : -lineStep_);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void CZDriveControlDlg::OnReferencePoint() {
+  CStand& s = *links_.stand;
+  if (s.focusHandle == nullptr) return;
+  links_.busy->SetBusyCursor(true);
+  std::uint32_t err = 0;
+  const std::int32_t upper = s.kyr().ZdrGetUpperThreshold(s.focusHandle, &err);
+  if (!s.ReportIfFailed(err) && upper > 0) {
+    s.kyr().ZdrSetPos(s.focusHandle, 0, 1, &err);
+    s.ReportIfFailed(err);
+  }
+  Refresh(false);
+  links_.busy->SetBusyCursor(false);
+  links_.busy->DiscardInputMessages();
+}
+
+void CZDriveControlDlg::OnLowerThreshold() {
+  CStand& s = *links_.stand;
+  if (s.focusHandle == nullptr) return;
+  links_.busy->SetBusyCursor(true);
+  std::uint32_t err = 0;
+  s.kyr().ZdrSelectUnits(s.focusHandle, "Control", &err);
+  s.ReportIfFailed(err);
+  const std::int32_t low = s.kyr().ZdrGetLowThreshold(s.focusHandle, &err);
+  if (!s.ReportIfFailed(err) && low >= 0) {
+    s.kyr().ZdrSetPos(s.focusHandle, low, 2, &err);
+    s.ReportIfFailed(err);
+  }
+  s.kyr().ZdrSelectUnits(s.focusHandle, "Microns", &err);
+  s.ReportIfFailed(err);
+  Refresh(false);
+  links_.busy->SetBusyCursor(false);
+  links_.busy->DiscardInputMessages();
+}
+
+void CZDriveControlDlg::OnShowWindow(bool show) {
+  CStand& s = *links_.stand;
+  if (s.fDrive.hardwareMode == 0) return;
+  if (show) {
+    links_.timers->Set(templateId(), zctl::kTimer, 500, [this] { OnTimer(); });
+    timerRunning_ = true;
+  } else if (timerRunning_) {
+    links_.timers->Kill(templateId(), zctl::kTimer);
+    timerRunning_ = false;
+  }
+}
+
+void CZDriveControlDlg::OnTimer() {
+  CStand& s = *links_.stand;
+  if (s.focusHandle == nullptr) return;
+  std::int32_t position = 0, upper = 0, lower = 0, step = 0;
+  std::uint32_t err = 0;
+  s.kyr().ZdrGetChg(s.focusHandle, &position, &upper, &lower, &step, &err);
+  if (s.ReportIfFailed(err)) return;
+  if (position == 1 || position == 2) UpdateDisplay();
+  if (s.IsGeneration2Stand() && step == 1) {
+    const std::int32_t width = s.kyr().ZdrGetStepWidth(s.focusHandle, &err);
+    if (s.ReportIfFailed(err)) return;
+    const int objective = CurrentObjective();
+    if (objective > 0) {
+      s.kyr().TurSetLensPosData(s.turretHandle, 2, objective, "Step", width, &err);
+      s.ReportIfFailed(err);
+    }
+    LoadStepWidth();
+  }
+}
+
+void CZDriveControlDlg::Refresh(bool recentre) {
+  if (recentre) view_.SetPos(zctl::kSlider, zctl::kRest);
+  UpdateDisplay();
+}
+
+std::int32_t CZDriveControlDlg::GetAbsolutePosition() {
+  CStand& s = *links_.stand;
+  if (s.focusHandle == nullptr) return -1;
+  std::uint32_t err = 0;
+  const std::int32_t pos = s.kyr().ZdrGetPos(s.focusHandle, 2, &err);
+  if (s.ReportIfFailed(err)) return -1;
+  return pos;
+}
+
+std::int32_t CZDriveControlDlg::GetRelativePosition() {
+  CStand& s = *links_.stand;
+  if (s.focusHandle == nullptr) return 0;
+  std::uint32_t err = 0;
+  const std::int32_t pos = s.kyr().ZdrGetPos(s.focusHandle, 1, &err);
+  if (s.ReportIfFailed(err)) return lastPosition_;
+  return pos;
+}
+
+std::string CZDriveControlDlg::PositionText(std::int32_t relative) {
+  CStand& s = *links_.stand;
+  char text[64];
+  if (s.IsPeOrPgyvStand() || s.IsGeneration2Stand()) {
+    std::uint32_t err = 0;
+    const std::int64_t cal = s.kyr().ZdrGetCal(s.focusHandle, &err);
+    const KyrCalPair pair{qz::ValuePairFirst(cal), qz::ValuePairSecond(cal)};
+    const double value = s.kyr().LcvToDouble(relative, &pair);
+    std::snprintf(text, sizeof text, s.IsGeneration2Stand() ? "%.1f" : "%.1f \xC2\xB5m", value);
+    return text;
+  }
+  // A decimal point before the last digit.
+  const long long magnitude = std::llabs(static_cast<long long>(relative));
+  std::snprintf(text, sizeof text, "%s%lld.%lld ", relative < 0 ? "-" : "", magnitude / 10, magnitude % 10);
+  return text;
+}
+
+void CZDriveControlDlg::UpdateDisplay() {
+  CStand& s = *links_.stand;
+  if (s.focusHandle == nullptr) return;
+  std::uint32_t err = 0;
+  s.kyr().ZdrGetUpperThreshold(s.focusHandle, &err);
+  if (s.ReportIfFailed(err)) return;
+  s.kyr().ZdrSelectUnits(s.focusHandle, "Microns", &err);
+  if (s.ReportIfFailed(err)) return;
+  const std::int32_t relative = s.kyr().ZdrGetPos(s.focusHandle, 1, &err);
+  if (s.ReportIfFailed(err)) return;
+  lastPosition_ = relative;
+  view_.SetText(zctl::kPosition, PositionText(relative));
+}
+
+void CZDriveControlDlg::OnNotify(const qzui::Notification& n) {
+  if (n.id == zctl::kSlider && n.code == qzui::NotifyCode::Scroll) {
+    OnVScroll(n.scrollCode, n.position);
+  } else if (n.id >= zctl::kStepFirst && n.id <= zctl::kStepFirst + 4 && n.code == qzui::NotifyCode::Clicked) {
+    OnStepWidth(n.id - zctl::kStepFirst);
+  } else if (n.id == zctl::kReference && n.code == qzui::NotifyCode::Clicked) {
+    OnReferencePoint();
+  } else if (n.id == zctl::kLowerThreshold && n.code == qzui::NotifyCode::Clicked) {
+    OnLowerThreshold();
+  }
+}
+
+// ---- CTransLightControlDlg ----
+
+CTransLightControlDlg::CTransLightControlDlg(const ComponentWindowLinks& links)
+    : ComponentWindow(132, "Transm. Light Control", kTransLightSize), links_(links) {
+  view_.Declare(tlctl::kAperture, qzui::ControlKind::Trackbar);
+  view_.Declare(tlctl::kField, qzui::ControlKind::Trackbar);
+  view_.Declare(tlctl::kApertureText, qzui::ControlKind::Static);
+  view_.Declare(tlctl::kFieldText, qzui::ControlKind::Static);
+  view_.Declare(tlctl::kIn, qzui::ControlKind::RadioButton);
+  view_.Declare(tlctl::kOut, qzui::ControlKind::RadioButton);
+  view_.SetText(tlctl::kIn, "In");
+  view_.SetText(tlctl::kOut, "Out");
+  view_.DeclareRadioGroup({tlctl::kIn, tlctl::kOut});
+}
+
+void CTransLightControlDlg::OnInitDialog() {
+  view_.SetRange(tlctl::kAperture, 0, tlctl::kApertureMax);
+  view_.SetRange(tlctl::kField, 0, tlctl::kFieldMax);
+  // As when shown: a module without hardware is not read.
+  CStand& s = *links_.stand;
+  if (s.trdiamodHandle == nullptr) return;
+  std::uint32_t err = 0;
+  if (s.kyr().TrdGetHardwareMode(s.trdiamodHandle, &err) != 0) Refresh();
+}
+
+void CTransLightControlDlg::SelectTopLens(int selection) {
+  topLensSelection_ = selection;
+  view_.SetCheck(tlctl::kIn, selection == 0 ? 1 : 0);
+  view_.SetCheck(tlctl::kOut, selection == 1 ? 1 : 0);
+}
+
+void CTransLightControlDlg::OnShowWindow(bool show) {
+  CStand& s = *links_.stand;
+  if (show) {
+    SelectTopLens(1);
+    if (s.trdiamodHandle != nullptr) {
+      std::uint32_t err = 0;
+      const std::int32_t type = s.kyr().TrdGetTopLensType(s.trdiamodHandle, &err);
+      s.ReportIfFailed(err);
+      topLensType_ = type >= 1 && type <= 3 ? type : 1;
+    }
+  }
+  if (s.trdiamodHandle == nullptr) return;
+  std::uint32_t err = 0;
+  if (s.kyr().TrdGetHardwareMode(s.trdiamodHandle, &err) == 0) return;
+  if (show) {
+    Refresh();
+    links_.timers->Set(templateId(), tlctl::kTimer, 500, [this] { OnTimer(); });
+    timerRunning_ = true;
+  } else if (timerRunning_) {
+    links_.timers->Kill(templateId(), tlctl::kTimer);
+    timerRunning_ = false;
+  }
+}
+
+void CTransLightControlDlg::OnTimer() {
+  CStand& s = *links_.stand;
+  if (s.trdiamodHandle == nullptr) return;
+  std::int32_t field = 0, aperture = 0, lens = 0;
+  std::uint32_t err = 0;
+  // The library's order is aperture, field, top lens.
+  s.kyr().TrdGetChg(s.trdiamodHandle, &aperture, &field, &lens, &err);
+  if (s.ReportIfFailed(err)) return;
+  if (field == 1 || aperture == 1 || lens == 1) Refresh();
+}
+
+std::string CTransLightControlDlg::NumericalApertureText(int aperture) {
+  CStand& s = *links_.stand;
+  double na = 0.0;
+  if (s.trdiamodHandle != nullptr) {
+    std::uint32_t err = 0;
+    na = s.kyr().TrdGetNumAp(s.trdiamodHandle, aperture, topLensSelection_ == 0 ? topLensType_ : 0, &err);
+    s.ReportIfFailed(err);
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", na);
+  return text;
+}
+
+void CTransLightControlDlg::ShowField(int field) {
+  view_.SetText(tlctl::kFieldText, std::to_string(field + 3) + " %");
+  view_.SetPos(tlctl::kField, tlctl::kFieldMax - field);
+}
+
+void CTransLightControlDlg::ShowAperture(int aperture) {
+  view_.SetText(tlctl::kApertureText, NumericalApertureText(aperture));
+  view_.SetPos(tlctl::kAperture, tlctl::kApertureMax - aperture);
+}
+
+void CTransLightControlDlg::Refresh() {
+  CStand& s = *links_.stand;
+  if (s.trdiamodHandle == nullptr) return;
+  std::uint32_t err = 0;
+  const std::int32_t field = s.kyr().TrdGetFieldDiaPos(s.trdiamodHandle, &err);
+  if (s.ReportIfFailed(err)) return;
+  const std::int32_t aperture = s.kyr().TrdGetApertureDiaPos(s.trdiamodHandle, &err);
+  if (s.ReportIfFailed(err)) return;
+  const std::int32_t lens = s.kyr().TrdGetTopLensPos(s.trdiamodHandle, &err);
+  if (s.ReportIfFailed(err)) return;
+  if (lens == 1) SelectTopLens(0);
+  if (lens == 2) SelectTopLens(1);
+  ShowField(field);
+  ShowAperture(aperture);
+}
+
+void CTransLightControlDlg::OnIn() {
+  CStand& s = *links_.stand;
+  SelectTopLens(0);
+  if (s.trdiamodHandle != nullptr) {
+    std::uint32_t err = 0;
+    s.kyr().TrdSetTopLensPos(s.trdiamodHandle, 1, &err);
+    s.ReportIfFailed(err);
+  }
+  view_.SetText(tlctl::kApertureText, NumericalApertureText(tlctl::kApertureMax - view_.Pos(tlctl::kAperture)));
+}
+
+void CTransLightControlDlg::OnOut() {
+  CStand& s = *links_.stand;
+  SelectTopLens(1);
+  if (s.trdiamodHandle != nullptr) {
+    std::uint32_t err = 0;
+    s.kyr().TrdSetTopLensPos(s.trdiamodHandle, 2, &err);
+    s.ReportIfFailed(err);
+  }
+  view_.SetText(tlctl::kApertureText, NumericalApertureText(tlctl::kApertureMax - view_.Pos(tlctl::kAperture)));
+}
+
+void CTransLightControlDlg::SetValues(int aperture, int field, int topLens) {
+  if (aperture < 0 || aperture > tlctl::kApertureMax) aperture = 50;
+  if (field < 0 || field > tlctl::kFieldMax) field = 50;
+  SelectTopLens(topLens == kTopLensStoredIn ? 0 : 1);
+  CStand& s = *links_.stand;
+  if (s.trdiamodHandle != nullptr) {
+    std::uint32_t err = 0;
+    s.kyr().TrdSetApertureDiaPos(s.trdiamodHandle, aperture, &err);
+    s.ReportIfFailed(err);
+    s.kyr().TrdSetFieldDiaPos(s.trdiamodHandle, field, &err);
+    s.ReportIfFailed(err);
+  }
+  ShowField(field);
+  ShowAperture(aperture);
+}
+
+void CTransLightControlDlg::GetValues(int& aperture, int& field, int& topLens) const {
+  aperture = tlctl::kApertureMax - view_.Pos(tlctl::kAperture);
+  field = tlctl::kFieldMax - view_.Pos(tlctl::kField);
+  topLens = topLensSelection_ == 0 ? kTopLensStoredIn : kTopLensStoredOut;
+}
+
+void CTransLightControlDlg::OnNotify(const qzui::Notification& n) {
+  CStand& s = *links_.stand;
+  if (n.code == qzui::NotifyCode::Scroll && (n.id == tlctl::kField || n.id == tlctl::kAperture)) {
+    const bool field = n.id == tlctl::kField;
+    const int max = field ? tlctl::kFieldMax : tlctl::kApertureMax;
+    const int value = max - view_.Pos(n.id);
+    if (s.trdiamodHandle != nullptr) {
+      std::uint32_t err = 0;
+      if (field)
+        s.kyr().TrdSetFieldDiaPos(s.trdiamodHandle, value, &err);
+      else
+        s.kyr().TrdSetApertureDiaPos(s.trdiamodHandle, value, &err);
+      s.ReportIfFailed(err);
+    }
+    if (field)
+      view_.SetText(tlctl::kFieldText, std::to_string(value + 3) + " %");
+    else
+      view_.SetText(tlctl::kApertureText, NumericalApertureText(value));
+  } else if (n.id == tlctl::kIn && n.code == qzui::NotifyCode::Clicked) {
+    OnIn();
+  } else if (n.id == tlctl::kOut && n.code == qzui::NotifyCode::Clicked) {
+    OnOut();
+  }
+}
+
+// ---- CLampControlDlg ----
+
+CLampControlDlg::CLampControlDlg(const ComponentWindowLinks& links)
+    : ComponentWindow(168, "Lamp", kLampSize), links_(links) {
+  view_.Declare(lampctl::kSlider, qzui::ControlKind::Trackbar);
+  view_.Declare(lampctl::kVoltage, qzui::ControlKind::Static);
+}
+
+void CLampControlDlg::SetStand(CStand* stand) {
+  stand_ = stand;
+  lamp_ = stand != nullptr ? stand->lamp1Handle : nullptr;
+}
+
+void CLampControlDlg::OnInitDialog() { view_.SetRange(lampctl::kSlider, 0, lampctl::kSliderMax); }
+
+void CLampControlDlg::StopTimer() {
+  if (!timerRunning_) return;
+  links_.timers->Kill(templateId(), lampctl::kTimer);
+  timerRunning_ = false;
+}
+
+void CLampControlDlg::OnShowWindow(bool show) {
+  if (!show) {
+    StopTimer();
+    return;
+  }
+  if (stand_ == nullptr) return;
+  CStand& s = *stand_;
+  lamp_ = s.lamp1Handle;
+  errorCount_ = 0;
+  if (lamp_ == nullptr) return;
+  std::uint32_t err = 0;
+  const std::int32_t hardware = s.kyr().LmpGetHardwareMode(lamp_, &err);
+  if (err != 0) {
+    OnError();
+    return;
+  }
+  if (hardware == 0) return;
+  s.kyr().LmpSelectUnits(static_cast<LmpHandle*>(lamp_), "Volts", &err);
+  if (err != 0) {
+    OnError();
+    return;
+  }
+  Refresh();
+  if (lamp_ == nullptr) return;
+  links_.timers->Set(templateId(), lampctl::kTimer, 500, [this] { OnTimer(); });
+  timerRunning_ = true;
+}
+
+void CLampControlDlg::OnError() {
+  if (errorCount_++ > 0) return;
+  stand_->ReportKyrError();
+  StopTimer();
+  lamp_ = nullptr;
+}
+
+void CLampControlDlg::OnTimer() {
+  if (lamp_ == nullptr) return;
+  std::int32_t flag = 0;
+  std::uint32_t err = 0;
+  stand_->kyr().LmpGetChg(static_cast<LmpHandle*>(lamp_), &flag, &err);
+  if (err != 0) {
+    OnError();
+    return;
+  }
+  if (flag == 1) Refresh();
+}
+
+int CLampControlDlg::SliderPosition(std::int32_t brightness, std::int32_t low, std::int32_t high) {
+  const long long span = static_cast<long long>(high) - low;
+  if (span == 0) return lampctl::kSliderMax;
+  return static_cast<int>(lampctl::kSliderMax - static_cast<long long>(brightness) * lampctl::kSliderMax / span);
+}
+
+void CLampControlDlg::Refresh() {
+  if (lamp_ == nullptr) return;
+  CStand& s = *stand_;
+  auto* lamp = static_cast<LmpHandle*>(lamp_);
+  std::uint32_t err = 0;
+  const std::int32_t brightness = s.kyr().LmpGetBrightness(lamp, &err);
+  if (err != 0) return OnError();
+  const std::int64_t cal = s.kyr().LmpGetCal(lamp, &err);
+  if (err != 0) return OnError();
+  const std::int32_t low = s.kyr().LmpGetLowLimit(lamp, &err);
+  if (err != 0) return OnError();
+  const std::int32_t high = s.kyr().LmpGetUpperLimit(lamp, &err);
+  if (err != 0) return OnError();
+  const KyrCalPair pair{qz::ValuePairFirst(cal), qz::ValuePairSecond(cal)};
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1lf V", s.kyr().LcvToDouble(brightness, &pair));
+  view_.SetText(lampctl::kVoltage, text);
+  view_.SetPos(lampctl::kSlider, SliderPosition(brightness, low, high));
+}
+
+void CLampControlDlg::OnSlider(int position) {
+  if (lamp_ == nullptr) return;
+  CStand& s = *stand_;
+  auto* lamp = static_cast<LmpHandle*>(lamp_);
+  std::uint32_t err = 0;
+  const std::int32_t low = s.kyr().LmpGetLowLimit(lamp, &err);
+  if (err != 0) return OnError();
+  const std::int32_t high = s.kyr().LmpGetUpperLimit(lamp, &err);
+  if (err != 0) return OnError();
+  // Equal limits leave nothing to set.
+  if (high == low) {
+    view_.SetPos(lampctl::kSlider, lampctl::kSliderMax);
+    return;
+  }
+  const long long fraction = lampctl::kSliderMax - position;
+  const auto brightness =
+      static_cast<std::int32_t>((static_cast<long long>(high) - low) * fraction / lampctl::kSliderMax);
+  s.kyr().LmpSetBrightness(lamp, brightness, &err);
+  if (err != 0) return OnError();
+  Refresh();
+}
+
+void CLampControlDlg::OnNotify(const qzui::Notification& n) {
+  if (n.id == lampctl::kSlider && n.code == qzui::NotifyCode::Scroll) OnSlider(view_.Pos(lampctl::kSlider));
+}
+
+}  // namespace sundrell

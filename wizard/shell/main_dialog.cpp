@@ -1,0 +1,194 @@
+#include "main_dialog.h"
+
+#include <cstdlib>
+
+#include "wizard_strings.h"
+
+namespace sundrell {
+
+namespace {
+
+// The flags whose change makes the restore worth asking for (the IC turret
+// alone does not).
+constexpr int kRestorableFlags[] = {kChangedUserSettings, kChangedObjectives, kChangedFocusThresholds,
+                                    kChangedFilterCubes, kChangedTubeExits};
+
+}  // namespace
+
+CSundrellDlg::CSundrellDlg(const MainDialogEnvironment& env)
+    : env_(env),
+      restore_(*env.ui),
+      stand_(*env.kyr, *env.ui),
+      links_{nullptr, env.ui, env.timers, env.busy, env.centreCursorOn},
+      sheet_(links_, env.app != nullptr ? env.app->helpFilePath() : std::string()),
+      policy_(stand_),
+      inverted_(std::make_unique<InvertedStandPages>(*env.ui, *env.busy,
+                                                     env.app != nullptr ? env.app->helpFilePath() : std::string())) {
+  stand_.SetMainDialog(this);
+  sheet_.SetCloseMainWindow([this] { CloseMainWindow(); });
+  sheet_.SetInvertedStandPages(&inverted_->reset, &inverted_->head, &inverted_->turret, &inverted_->procedure);
+  view_.Declare(mainctl::kStart, qzui::ControlKind::PushButton);
+  view_.SetText(mainctl::kStart, "Start ");
+  view_.Declare(mainctl::kExit, qzui::ControlKind::PushButton);
+  view_.SetText(mainctl::kExit, "Exit");
+  for (qzui::ControlId id : {mainctl::kVersion, mainctl::kTitle, mainctl::kMicroscope, mainctl::kStatus})
+    view_.Declare(id, qzui::ControlKind::Static);
+  view_.Declare(mainctl::kProgress, qzui::ControlKind::Progress);
+  view_.SetHandler([this](const qzui::Notification& n) { OnNotify(n); });
+}
+
+CSundrellDlg::~CSundrellDlg() = default;
+
+void CSundrellDlg::OnNotify(const qzui::Notification& n) {
+  if (n.code != qzui::NotifyCode::Clicked) return;
+  if (n.id == mainctl::kStart) OnStart();
+  if (n.id == mainctl::kExit) OnExit();
+}
+
+void CSundrellDlg::OnInitDialog() {
+  const qzui::StringTable& strings = env_.ui->strings;
+  boldFonts_ = env_.app == nullptr || env_.app->asianLanguage() == 0;
+  std::string version;
+  if (env_.app != nullptr) env_.app->GetFileVersionText(version);
+  view_.SetText(mainctl::kVersion, strings.Text(text::kVersion) + " " + version);
+  view_.SetText(mainctl::kTitle, strings.Text(text::kWizardTitle));
+  view_.Show(mainctl::kStatus, false);
+  view_.Show(mainctl::kProgress, false);
+  view_.SetRange(mainctl::kProgress, 0, 100);
+}
+
+void CSundrellDlg::OnShowWindow(bool show) {
+  visible_ = show;
+  if (show && env_.app != nullptr && env_.app->autoMode() != 0 && !running_ && !closing_) OnStart();
+}
+
+void CSundrellDlg::OnExit() {
+  if (running_) return;
+  CloseMainWindow();
+}
+
+void CSundrellDlg::ShowProgress(const std::string& text, int percent) {
+  if (percent >= 0) view_.SetPos(mainctl::kProgress, percent);
+  if (view_.IsVisible(mainctl::kStatus)) {
+    // Hidden and shown again to repaint over the background.
+    view_.Show(mainctl::kStatus, false);
+    view_.Show(mainctl::kStatus, true);
+    view_.SetText(mainctl::kStatus, text);
+  }
+}
+
+void CSundrellDlg::SetMicroscopeText(const std::string& text) {
+  microscopeText_ = text;
+  UpdateData();
+}
+
+void CSundrellDlg::UpdateData() { view_.SetText(mainctl::kMicroscope, microscopeText_); }
+
+void CSundrellDlg::CloseMainWindow() {
+  if (closing_) return;
+  closing_ = true;
+  if (sheet_.IsRunning()) sheet_.EndDialog(kIdCancel);
+  if (closeWindow_) closeWindow_();
+}
+
+int CSundrellDlg::AskRestoreOriginalSettings() {
+  qzui::MessageRequest box;
+  box.caption = env_.ui->strings.Text(text::kSetupInterrupted);
+  box.text = env_.ui->strings.Text(text::kAskRestore);
+  box.buttons = qzui::MessageButtons::YesNo;
+  box.icon = qzui::MessageIcon::Question;
+  box.modality = qzui::MessageModality::Task;
+  return env_.ui->messages.Show(box) == qzui::MessageResult::Yes ? 1 : 0;
+}
+
+bool CSundrellDlg::AnyRestorableChange() const {
+  for (int flag : kRestorableFlags)
+    if (stand_.changeFlags[static_cast<std::size_t>(flag)] != 0) return true;
+  return false;
+}
+
+int CSundrellDlg::OpenStandModel() {
+  if (!stand_.Init()) return 0;
+  sheet_.SetStand(&stand_);
+  condenserSettings_.SetLinks(&stand_, &env_.ui->messages);
+  qz::ProcedureEngineUi ui;
+  ui.messages = &env_.ui->messages;
+  ui.waitCursor = &env_.ui->waitCursor;
+  ui.clock = &env_.ui->clock;
+  ui.fileDialogs = env_.fileDialogs;
+  // Links the engine and, on the UJO2 with "Trdia8", reads its component
+  // names and the stand's procedure data.
+  BindProcedureEngine(engine_, stand_, policy_, ui);
+  inverted_->SetLinks(&stand_, &engine_, &condenserSettings_);
+  sheet_.SetProcedureEngine(&engine_);
+  if (env_.app != nullptr) sheet_.pageFactory.SetAsianLanguage(env_.app->asianLanguage() != 0);
+  sheet_.BuildPageList();
+  return 1;
+}
+
+void CSundrellDlg::OnStart() {
+  if (running_ || closing_) return;
+  running_ = true;
+  view_.Show(mainctl::kStart, false);
+  view_.Show(mainctl::kExit, false);
+  view_.Show(mainctl::kStatus, true);
+  view_.Show(mainctl::kProgress, true);
+  ShowProgress(std::string(), 0);
+
+  env_.busy->SetBusyCursor(true);
+  if (OpenStandModel() != 0) {
+    env_.busy->SetBusyCursor(false);
+    sheetResult_ = sheet_.DoModal();
+    if (sheetResult_ == kIdCancel) {
+      sheet_.zDriveWindow().Destroy();
+      sheet_.transLightWindow().Destroy();
+      if (AnyRestorableChange() && AskRestoreOriginalSettings() != 0) {
+        restore_.SetStand(&stand_);
+        restore_.OnInitDialog();
+        if (runRestore_) runRestore_(restore_);
+      }
+    }
+    if (stand_.IsXjSeriesStand()) UpdateXjZoomMagnification();
+    stand_.Close();
+  } else {
+    env_.busy->SetBusyCursor(false);
+  }
+  running_ = false;
+  CloseMainWindow();
+}
+
+void CSundrellDlg::UpdateXjZoomMagnification() {
+  if (stand_.micHandle == nullptr) return;
+  qz::KyrApi& kyr = stand_.kyr();
+  KyrHandle* mic = stand_.micHandle;
+  std::uint32_t err = 0;
+  auto send = [&](const char* command, const std::string& parameter) {
+    kyr.KyrByPass(mic, command, parameter.empty() ? nullptr : parameter.c_str(), nullptr, &err);
+    stand_.ReportIfFailed(err);
+  };
+  auto thousandths = [](double value) { return std::to_string(static_cast<long>(value * 1000)); };
+
+  if (stand_.tubeHandle != nullptr) {
+    char buffer[261] = {};
+    kyr.TubGetExitData(stand_.tubeHandle, "VIS_EXIT", "Magnification", buffer, sizeof buffer, &err);
+    if (!stand_.ReportIfFailed(err)) send("60 040", thousandths(std::atof(buffer)));
+    char top[261] = {};
+    kyr.TubGetExitData(stand_.tubeHandle, "GYV_TOP_EXIT", "Magnification", top, sizeof top, &err);
+    if (!stand_.ReportIfFailed(err)) {
+      const std::string value = thousandths(std::atof(top));
+      if (value != "0") send("60 044", value);
+    }
+    const double factor = kyr.TubGetMagFactor(stand_.tubeHandle, &err);
+    if (!stand_.ReportIfFailed(err)) send("60 095", factor == 1.5 ? "1" : "0");
+  }
+  if (stand_.turretHandle != nullptr) {
+    std::int32_t index = 0;
+    kyr.TurGetLensPosData(stand_.turretHandle, 1, 1, "Mag", &index, &err);
+    if (!stand_.ReportIfFailed(err) && index >= 1 && index <= 21 &&
+        index < static_cast<std::int32_t>(stand_.magnifications.size()))
+      send("60 042", thousandths(stand_.magnifications[static_cast<std::size_t>(index)].magnification));
+  }
+  send("60 020", std::string());
+}
+
+}  // namespace sundrell

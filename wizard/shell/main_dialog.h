@@ -1,0 +1,119 @@
+// CSundrellDlg: the wizard's main dialog (102). It owns the stand model,
+// the wizard sheet with its pages and component windows, the inverted
+// stand's procedure engine and condenser table, and the restore dialog, and
+// performs the program's one wizard run: open the stand model, run the
+// sheet, offer the restore after a Cancel, send the stereo stand its
+// magnifications, close the stand and end the program.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "busy_cursor.h"
+#include "condenser_settings.h"
+#include "control_view.h"
+#include "inverted_stand_pages.h"
+#include "kyr_api.h"
+#include "restore_dialog.h"
+#include "services.h"
+#include "stand_model.h"
+#include "sundrell_app.h"
+#include "wizard_procedures.h"
+#include "wizard_sheet.h"
+
+namespace sundrell {
+
+namespace mainctl {
+inline constexpr qzui::ControlId kStart = 1001;
+inline constexpr qzui::ControlId kExit = 1;
+inline constexpr qzui::ControlId kVersion = 1121;
+inline constexpr qzui::ControlId kTitle = 1122;
+inline constexpr qzui::ControlId kMicroscope = 1125;
+inline constexpr qzui::ControlId kProgress = 1126;
+inline constexpr qzui::ControlId kStatus = 1011;
+}  // namespace mainctl
+
+inline constexpr int kMainBackgroundBitmap = 170;
+inline constexpr int kMainIcon = 128;
+
+// What the main dialog needs around it.
+struct MainDialogEnvironment {
+  qz::KyrApi* kyr = nullptr;
+  qzui::Services* ui = nullptr;
+  CSundrellApp* app = nullptr;
+  BusyCursor* busy = nullptr;
+  qzui::Timers* timers = nullptr;  // guarded timers
+  qz::FileDialogs* fileDialogs = nullptr;
+  // Puts the mouse cursor on the middle of a component window's control.
+  std::function<void(qzui::ControlId)> centreCursorOn;
+};
+
+class CSundrellDlg : public WizardMainDialog {
+ public:
+  explicit CSundrellDlg(const MainDialogEnvironment& env);
+  ~CSundrellDlg() override;
+  CSundrellDlg(const CSundrellDlg&) = delete;
+  CSundrellDlg& operator=(const CSundrellDlg&) = delete;
+
+  void OnInitDialog();
+  // After the default handling of the window being shown.
+  void OnShowWindow(bool show);
+  // Start (1001): the wizard run.
+  void OnStart();
+  // Exit (1) before Start.
+  void OnExit();
+  int OpenStandModel();
+  int AskRestoreOriginalSettings();
+  void UpdateXjZoomMagnification();
+
+  // WizardMainDialog
+  bool IsVisible() const override { return visible_; }
+  void ShowProgress(const std::string& text, int percent) override;
+  void SetMicroscopeText(const std::string& text) override;
+  // Closes the main window once; later calls do nothing. While the sheet
+  // runs, the sheet ends with Cancel first and the window closes after.
+  void CloseMainWindow() override;
+  bool closing() const { return closing_; }
+
+  // The window side: closes the window (posted, so it is safe from inside
+  // any loop), and runs the restore dialog modally.
+  void SetCloseWindow(std::function<void()> close) { closeWindow_ = std::move(close); }
+  void SetRestoreRunner(std::function<void(CRestoreSettingsDlg&)> run) { runRestore_ = std::move(run); }
+
+  qzui::ControlView& view() { return view_; }
+  CStand& stand() { return stand_; }
+  CWizSheet& sheet() { return sheet_; }
+  CRestoreSettingsDlg& restoreDialog() { return restore_; }
+  InvertedStandPages& invertedStandPages() { return *inverted_; }
+  qz::CUJO2VerfahrensUmschaltung& engine() { return engine_; }
+  int sheetResult() const { return sheetResult_; }
+  const std::string& microscopeText() const { return microscopeText_; }
+  bool boldFonts() const { return boldFonts_; }
+
+ private:
+  void OnNotify(const qzui::Notification& n);
+  void UpdateData();
+  bool AnyRestorableChange() const;
+
+  MainDialogEnvironment env_;
+  CRestoreSettingsDlg restore_;
+  std::string microscopeText_;
+  CStand stand_;
+  ComponentWindowLinks links_;
+  CWizSheet sheet_;
+  qz::CUJO2CondensorSettings condenserSettings_{qz::CUJO2CondensorSettings::WizardTexts{}};
+  WizardProcedurePolicy policy_;
+  qz::CUJO2VerfahrensUmschaltung engine_;
+  std::unique_ptr<InvertedStandPages> inverted_;
+  qzui::ControlView view_;
+  bool visible_ = false;
+  bool boldFonts_ = false;
+  bool running_ = false;
+  bool closing_ = false;
+  int sheetResult_ = 0;
+  std::function<void()> closeWindow_;
+  std::function<void(CRestoreSettingsDlg&)> runRestore_;
+};
+
+}  // namespace sundrell

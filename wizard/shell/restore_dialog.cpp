@@ -1,0 +1,128 @@
+#include "restore_dialog.h"
+
+#include "stand_model.h"
+#include "wizard_strings.h"
+
+namespace sundrell {
+
+namespace {
+
+bool NamedExit(const std::string& name) { return !name.empty() && name != "Undefined"; }
+
+}  // namespace
+
+CRestoreSettingsDlg::CRestoreSettingsDlg(qzui::Services& ui) : ui_(ui) {
+  view_.Declare(restorectl::kText, qzui::ControlKind::Static);
+  view_.SetText(restorectl::kText, kAnnouncement);
+  view_.Declare(restorectl::kWarning, qzui::ControlKind::Static);
+  view_.SetText(restorectl::kWarning, kWarningText);
+  view_.Declare(restorectl::kContinue, qzui::ControlKind::PushButton);
+  view_.SetText(restorectl::kContinue, "Continue");
+  view_.Declare(restorectl::kProgress, qzui::ControlKind::Progress);
+  view_.Show(restorectl::kProgress, false);
+  view_.SetHandler([this](const qzui::Notification& n) {
+    if (n.id == restorectl::kContinue && n.code == qzui::NotifyCode::Clicked) OnContinue();
+  });
+}
+
+void CRestoreSettingsDlg::OnInitDialog() {
+  view_.SetRange(restorectl::kProgress, 0, 100);
+  view_.SetPos(restorectl::kProgress, 0);
+}
+
+void CRestoreSettingsDlg::Progress(int percent) {
+  view_.SetPos(restorectl::kProgress, percent);
+  progress_.push_back(percent);
+}
+
+void CRestoreSettingsDlg::RestoreUserSettings() {
+  CStand& s = *stand_;
+  const int t = s.standType;
+  if (s.changeFlags[kChangedUserSettings] == 0 || !(t == 1 || t == 6 || s.IsGeneration2Stand())) return;
+  s.userSettings = s.loadedUserSettings;
+  s.SaveUserSettings();
+}
+
+void CRestoreSettingsDlg::RestoreObjectives() {
+  CStand& s = *stand_;
+  if (s.changeFlags[kChangedObjectives] == 0) return;
+  for (int n = 1; n <= s.turret.positionCount && n <= static_cast<int>(s.turret.loadedList.size()); ++n) {
+    if (CObjective* kept = s.turret.loadedList[static_cast<std::size_t>(n - 1)]) kept->Save(n);
+  }
+}
+
+void CRestoreSettingsDlg::RestoreFocusThresholds() {
+  CStand& s = *stand_;
+  const int t = s.standType;
+  if (s.changeFlags[kChangedFocusThresholds] == 0 || !(t == 1 || t == 6 || s.IsGeneration2Stand())) return;
+  if (s.focusHandle == nullptr) return;
+  std::uint32_t err = 0;
+  s.kyr().ZdrSetLowThreshold(s.focusHandle, s.fDrive.lowerThreshold, &err);
+  s.ReportIfFailed(err);
+  s.kyr().ZdrSetUpperThreshold(s.focusHandle, s.fDrive.upperThreshold, &err);
+  s.ReportIfFailed(err);
+}
+
+void CRestoreSettingsDlg::RestoreFilterCubes() {
+  CStand& s = *stand_;
+  if (s.changeFlags[kChangedFilterCubes] == 0) return;
+  for (int n = 1; n <= s.fluoModule.positionCount; ++n) {
+    if (CFiltercube* kept = s.fluoModule.LoadedCube(n - 1)) kept->Save(n);
+  }
+}
+
+void CRestoreSettingsDlg::RestoreTubeExits() {
+  CStand& s = *stand_;
+  CTube& tube = s.tube;
+  for (std::size_t i = 0; i < kMaxTubeExits; ++i) {
+    const CTubeExit* e = tube.currentExits[i];
+    if (e == nullptr || !NamedExit(e->name) || s.tubeHandle == nullptr) continue;
+    std::uint32_t err = 0;
+    s.kyr().TubDeleteExit(s.tubeHandle, e->name.c_str(), &err);
+    s.ReportIfFailed(err);
+  }
+  Progress(80);
+  for (std::size_t i = 0; i < kMaxTubeExits; ++i) {
+    CTubeExit* kept = tube.loadedExitList[i];
+    if (kept != nullptr && NamedExit(kept->name)) kept->Save();
+  }
+}
+
+void CRestoreSettingsDlg::OnContinue() {
+  if (ended_ || stand_ == nullptr) return;
+  CStand& s = *stand_;
+  const int errorsBefore = s.reportedErrors;
+  view_.SetText(restorectl::kText, ui_.strings.Text(text::kRestoring));
+  view_.Show(restorectl::kContinue, false);
+  view_.Show(restorectl::kProgress, true);
+
+  RestoreUserSettings();
+  Progress(10);
+  RestoreObjectives();
+  Progress(40);
+  RestoreFocusThresholds();
+  Progress(50);
+  if (s.changeFlags[kChangedIcTurret] != 0) s.icTurret.RestoreOriginal();
+  Progress(60);
+  RestoreFilterCubes();
+  Progress(70);
+  if (s.changeFlags[kChangedTubeExits] != 0)
+    RestoreTubeExits();
+  else
+    Progress(80);
+  Progress(100);
+
+  // A failed call is not a successful restore.
+  const bool failed = s.reportedErrors != errorsBefore;
+  view_.SetText(restorectl::kText, ui_.strings.Text(failed ? text::kRestoreHadErrors : text::kRestoreSucceeded));
+  qzui::MessageRequest box;
+  box.text = ui_.strings.Text(text::kRestoreFinished);
+  box.caption = ui_.strings.Text(text::kInformation);
+  box.icon = qzui::MessageIcon::Information;
+  box.modality = qzui::MessageModality::Task;
+  ui_.messages.Show(box);
+  ended_ = true;
+  if (onEnd_) onEnd_();
+}
+
+}  // namespace sundrell

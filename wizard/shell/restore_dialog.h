@@ -1,0 +1,61 @@
+// CRestoreSettingsDlg: the modal dialog (164, "Restore Original Settings")
+// that writes back, group by group, the values the stand model loaded at the
+// start of the run, for every group a page changed.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "control_view.h"
+#include "services.h"
+
+namespace sundrell {
+
+class CStand;
+
+namespace restorectl {
+inline constexpr qzui::ControlId kText = 1095;
+inline constexpr qzui::ControlId kWarning = -4;  // static without an id
+inline constexpr qzui::ControlId kContinue = 1096;
+inline constexpr qzui::ControlId kProgress = 1094;
+}  // namespace restorectl
+
+class CRestoreSettingsDlg {
+ public:
+  static constexpr const char* kTitle = "Restore Original Settings";
+  static constexpr const char* kAnnouncement = "The program will now restore the original settings.";
+  static constexpr const char* kWarningText =
+      "This can take several seconds. Please do not terminate this process and do not manipulate the microscope "
+      "for this time !";
+
+  explicit CRestoreSettingsDlg(qzui::Services& ui);
+
+  void SetStand(CStand* stand) { stand_ = stand; }
+  void OnInitDialog();
+  // Continue: the restore, then the dialog ends with OK.
+  void OnContinue();
+
+  qzui::ControlView& view() { return view_; }
+  // Every position the progress bar took (for the window and tests).
+  const std::vector<int>& progressSteps() const { return progress_; }
+  bool ended() const { return ended_; }
+  // The window side ends its modal loop.
+  void SetOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
+
+ private:
+  void Progress(int percent);
+  void RestoreUserSettings();
+  void RestoreObjectives();
+  void RestoreFocusThresholds();
+  void RestoreFilterCubes();
+  void RestoreTubeExits();
+
+  qzui::Services& ui_;
+  CStand* stand_ = nullptr;
+  qzui::ControlView view_;
+  std::vector<int> progress_;
+  bool ended_ = false;
+  std::function<void()> onEnd_;
+};
+
+}  // namespace sundrell

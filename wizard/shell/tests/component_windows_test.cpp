@@ -1,0 +1,411 @@
+// The component windows: the Z slider's line, page and drag moves, the
+// position formats, the step widths, the transmitted-light sliders and top
+// lens, the lamp slider, their timers and the sheet's placement of them.
+#include <gtest/gtest.h>
+
+#include "component_windows.h"
+#include "shell_test_support.h"
+
+namespace {
+
+using namespace wiztest;
+using sundrell::CLampControlDlg;
+using sundrell::CTransLightControlDlg;
+using sundrell::CZDriveControlDlg;
+namespace zctl = sundrell::zctl;
+namespace tlctl = sundrell::tlctl;
+namespace lampctl = sundrell::lampctl;
+
+struct ZRig : ShellRig {
+  // A stand of the type with a focus drive and a nosepiece at position 2
+  // whose step datum is 2; the focus drive reports step width 3.
+  void Make(int type) {
+    SetStand(type, {"Turret", "Focus"});
+    kyr.On("ZdrGetStepWidth").Returns(3);
+    kyr.On("TurGetPos").Returns(2);
+    kyr.On("TurGetLensPosData").Default(Result(1).Out("value", 2));
+    window = std::make_unique<CZDriveControlDlg>(links);
+    window->Create();
+    kyr.ClearCalls();
+  }
+  std::vector<std::string> Moves() const { return Calls("ZdrSetOffs"); }
+  std::unique_ptr<CZDriveControlDlg> window;
+};
+
+TEST(ZDriveWindow, LineAndPageMovesWithTheirSignPerStand) {
+  struct Case {
+    int type;
+    int line;
+    int page;
+    std::vector<std::string> moves;  // line up, line down, page up, page down
+  };
+  for (const Case& c : {Case{1, 7, 70, {"7 0", "-7 0", "70 0", "-70 0"}},
+                        Case{102, 10, 1000, {"10 0", "-10 0", "1000 0", "-1000 0"}},
+                        Case{91, 10, 1000, {"-10 0", "10 0", "-1000 0", "1000 0"}}}) {
+    SCOPED_TRACE(c.type);
+    ZRig rig;
+    rig.Make(c.type);
+    EXPECT_EQ(rig.window->lineStep(), c.line);
+    EXPECT_EQ(rig.window->pageStep(), c.page);
+    for (int code : {0, 1, 2, 3}) rig.window->OnVScroll(code, 0);
+    rig.window->OnVScroll(8, 0);  // end scroll: nothing
+    EXPECT_EQ(rig.Moves(), c.moves);
+  }
+}
+
+TEST(ZDriveWindow, DragMovesOneStepFromFourUnitsAwayFromRest) {
+  struct Case {
+    int type;
+    int position;
+    std::vector<std::string> moves;
+  };
+  for (const Case& c : {Case{1, 2497, {}}, Case{1, 2503, {}}, Case{1, 2496, {"7 0"}}, Case{1, 2504, {"-7 0"}},
+                        Case{91, 2496, {"-1000 0"}}, Case{91, 2504, {"1000 0"}}}) {
+    SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(c.position));
+    ZRig rig;
+    rig.Make(c.type);
+    rig.window->view().UserScroll(zctl::kSlider, 5, c.position);
+    EXPECT_EQ(rig.Moves(), c.moves);
+    // The thumb stays where the user left it.
+    EXPECT_EQ(rig.window->view().Pos(zctl::kSlider), c.position);
+  }
+}
+
+TEST(ZDriveWindow, ThumbAtAnEndGoesBackToRestAndTheMouseToTheMiddle) {
+  ZRig rig;
+  rig.Make(1);
+  rig.window->view().UserScroll(zctl::kSlider, 5, 0);
+  EXPECT_EQ(rig.window->view().Pos(zctl::kSlider), zctl::kRest);
+  EXPECT_EQ(rig.cursorCentredOn, (std::vector<qzui::ControlId>{zctl::kSlider}));
+  EXPECT_TRUE(rig.Moves().empty());
+  // A line move from the far end: the thumb goes back, the focus moves.
+  rig.window->view().SetPos(zctl::kSlider, zctl::kSliderMax);
+  rig.window->OnVScroll(1, 0);
+  EXPECT_EQ(rig.window->view().Pos(zctl::kSlider), zctl::kRest);
+  EXPECT_EQ(rig.Moves(), (std::vector<std::string>{"-7 0"}));
+  EXPECT_EQ(rig.cursorCentredOn.size(), 1u);
+}
+
+TEST(ZDriveWindow, PositionTextPerStand) {
+  struct Case {
+    int type;
+    std::int32_t position;
+    std::string text;
+  };
+  for (const Case& c : {Case{1, 1234, "123.4 "}, Case{1, -5, "-0.5 "}, Case{11, 0, "0.0 "},
+                        Case{20, 1234, "123.4 \xC2\xB5m"}, Case{102, 1234, "123.4"}}) {
+    SCOPED_TRACE(c.type);
+    ZRig rig;
+    // Ten control units to the micron.
+    rig.kyr.On("ZdrGetCal").Returns(static_cast<std::int64_t>(10) | (static_cast<std::int64_t>(1) << 32));
+    rig.Make(c.type);
+    rig.kyr.On("ZdrGetPos").Returns(c.position);
+    rig.window->UpdateDisplay();
+    EXPECT_EQ(rig.window->view().Text(zctl::kPosition), c.text);
+  }
+}
+
+TEST(ZDriveWindow, StepWidthRadiosWriteTheObjectiveOnlyOnMotorizedStands) {
+  ZRig rig;
+  rig.Make(102);
+  EXPECT_EQ(rig.window->view().Check(zctl::kStepFirst + 2), 1);
+  EXPECT_EQ(rig.window->view().Text(zctl::kStepFirst), "S0 (63-150x)");
+  rig.window->view().UserClick(zctl::kStepFirst + 4);
+  EXPECT_EQ(rig.window->lineStep(), 1000);
+  EXPECT_EQ(rig.window->pageStep(), 12000);
+  EXPECT_EQ(rig.Calls("TurSetLensPosData"), (std::vector<std::string>{"2 2 Step 4"}));
+
+  ZRig kev;
+  kev.Make(1);
+  EXPECT_EQ(kev.window->view().Text(zctl::kStepFirst), "S0 (0.05\xC2\xB5m)");
+  kev.window->view().UserClick(zctl::kStepFirst + 3);
+  EXPECT_EQ(kev.window->lineStep(), 15);
+  EXPECT_EQ(kev.window->pageStep(), 150);
+  EXPECT_EQ(kev.kyr.CallCount("TurSetLensPosData"), 0);
+}
+
+TEST(ZDriveWindow, ButtonsHiddenPerStand) {
+  for (const auto& [type, lowerShown, referenceShown] :
+       std::vector<std::tuple<int, bool, bool>>{{1, true, true}, {91, false, true}, {21, false, false}}) {
+    ZRig rig;
+    rig.Make(type);
+    EXPECT_EQ(rig.window->view().IsVisible(zctl::kLowerThreshold), lowerShown) << type;
+    EXPECT_EQ(rig.window->view().IsVisible(zctl::kReference), referenceShown) << type;
+  }
+}
+
+TEST(ZDriveWindow, ReferencePointAndLowerThresholdButtons) {
+  ZRig rig;
+  rig.Make(1);
+  rig.kyr.On("ZdrGetUpperThreshold").Returns(5000);
+  rig.kyr.On("ZdrGetLowThreshold").Returns(0);
+  rig.window->view().UserClick(zctl::kReference);
+  EXPECT_EQ(rig.Calls("ZdrSetPos"), (std::vector<std::string>{"0 1"}));
+  rig.kyr.ClearCalls();
+  rig.window->view().UserClick(zctl::kLowerThreshold);
+  const std::vector<std::string> lower = rig.CallsAmong({"ZdrSelectUnits", "ZdrSetPos"});
+  ASSERT_GE(lower.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lower.begin(), lower.begin() + 3),
+            (std::vector<std::string>{"ZdrSelectUnits Control", "ZdrSetPos 0 2", "ZdrSelectUnits Microns"}));
+  EXPECT_EQ(rig.recorded.waitCursor.begun, 2);
+  EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
+  EXPECT_GE(rig.discards.size(), 2u);
+  // No upper threshold, a negative lower threshold: no moves.
+  rig.kyr.ClearCalls();
+  rig.kyr.On("ZdrGetUpperThreshold").Returns(0);
+  rig.kyr.On("ZdrGetLowThreshold").Returns(-1);
+  rig.window->OnReferencePoint();
+  rig.window->OnLowerThreshold();
+  EXPECT_EQ(rig.kyr.CallCount("ZdrSetPos"), 0);
+}
+
+TEST(ZDriveWindow, PolledOnlyWithHardwareWhileShown) {
+  for (int hardware : {0, 1}) {
+    ZRig rig;
+    rig.stand.fDrive.hardwareMode = hardware;
+    rig.Make(102);
+    rig.window->Show();
+    EXPECT_EQ(rig.recorded.timers.IsSet(131, zctl::kTimer), hardware != 0);
+    if (hardware != 0) {
+      EXPECT_EQ(rig.recorded.timers.Interval(131, zctl::kTimer), 500u);
+      rig.kyr.On("ZdrGetChg").Default(Result(1).Out("position", 1).Out("stepWidth", 1));
+      rig.kyr.On("ZdrGetStepWidth").Returns(5);
+      rig.kyr.On("ZdrGetPos").Returns(77);
+      rig.recorded.timers.Fire(131, zctl::kTimer);
+      EXPECT_EQ(rig.Calls("TurSetLensPosData"), (std::vector<std::string>{"2 2 Step 5"}));
+      EXPECT_EQ(rig.kyr.CallCount("ZdrGetPos"), 1);
+    }
+    rig.window->Hide();
+    EXPECT_FALSE(rig.recorded.timers.IsSet(131, zctl::kTimer));
+  }
+}
+
+// ---- transmitted light ----
+
+struct TlRig : ShellRig {
+  void Make(int hardware) {
+    SetStand(1, {"Trdiamod"});
+    kyr.On("TrdGetHardwareMode").Returns(hardware);
+    kyr.On("TrdGetTopLensType").Returns(2);
+    kyr.On("TrdGetFieldDiaPos").Returns(40);
+    kyr.On("TrdGetApertureDiaPos").Returns(30);
+    kyr.On("TrdGetTopLensPos").Returns(1);
+    kyr.On("TrdGetNumAp").Handle([](const FakeCall& call) {
+      return Result(call.IntArg("condenserType") == 0 ? 0.055 : 0.9);
+    });
+    window = std::make_unique<CTransLightControlDlg>(links);
+    window->Create();
+    readsAtCreate = kyr.CallCount("TrdGetFieldDiaPos");
+    kyr.ClearCalls();
+  }
+  std::unique_ptr<CTransLightControlDlg> window;
+  int readsAtCreate = 0;
+};
+
+TEST(TransLightWindow, RefreshShowsDiaphragmsUpsideDownAndTheAperture) {
+  TlRig rig;
+  rig.Make(1);
+  EXPECT_EQ(rig.readsAtCreate, 1);
+  rig.window->Show();
+  qzui::ControlView& v = rig.window->view();
+  EXPECT_EQ(v.Pos(tlctl::kField), 57);
+  EXPECT_EQ(v.Text(tlctl::kFieldText), "43 %");
+  EXPECT_EQ(v.Pos(tlctl::kAperture), 60);
+  EXPECT_EQ(v.Check(tlctl::kIn), 1);
+  EXPECT_EQ(v.Text(tlctl::kApertureText), "0.900");
+  EXPECT_EQ(rig.recorded.timers.Interval(132, tlctl::kTimer), 500u);
+  rig.window->Hide();
+  EXPECT_FALSE(rig.recorded.timers.IsSet(132, tlctl::kTimer));
+}
+
+TEST(TransLightWindow, SlidersAndTopLensButtonsDriveTheModule) {
+  TlRig rig;
+  rig.Make(1);
+  rig.window->Show();
+  rig.kyr.ClearCalls();
+  qzui::ControlView& v = rig.window->view();
+  v.UserScroll(tlctl::kField, 5, 17);
+  v.UserScroll(tlctl::kAperture, 5, 90);
+  v.UserClick(tlctl::kOut);
+  EXPECT_EQ(v.Text(tlctl::kApertureText), "0.055");
+  v.UserClick(tlctl::kIn);
+  EXPECT_EQ(rig.CallsAmong({"TrdSetFieldDiaPos", "TrdSetApertureDiaPos", "TrdSetTopLensPos"}),
+            (std::vector<std::string>{"TrdSetFieldDiaPos 80", "TrdSetApertureDiaPos 0", "TrdSetTopLensPos 2",
+                                      "TrdSetTopLensPos 1"}));
+  EXPECT_EQ(v.Text(tlctl::kFieldText), "83 %");
+  EXPECT_EQ(v.Text(tlctl::kApertureText), "0.900");
+}
+
+TEST(TransLightWindow, LearnedInIsReplayedAsIn) {
+  TlRig rig;
+  rig.Make(0);
+  rig.window->Show();
+  for (int stored : {sundrell::kTopLensStoredIn, sundrell::kTopLensStoredOut}) {
+    rig.window->SetValues(20, 60, stored);
+    int aperture = 0, field = 0, lens = -1;
+    rig.window->GetValues(aperture, field, lens);
+    EXPECT_EQ(lens, stored);
+    EXPECT_EQ(aperture, 20);
+    EXPECT_EQ(field, 60);
+  }
+  rig.window->SetValues(91, -1, sundrell::kTopLensStoredIn);
+  EXPECT_EQ(rig.window->view().Check(tlctl::kIn), 1);
+  EXPECT_EQ(rig.CallsAmong({"TrdSetApertureDiaPos", "TrdSetFieldDiaPos", "TrdSetTopLensPos"}).back(),
+            "TrdSetFieldDiaPos 50");
+  EXPECT_EQ(rig.kyr.CallCount("TrdSetTopLensPos"), 0);  // only shown
+}
+
+TEST(TransLightWindow, DemoModeNeitherReadsPositionsNorPolls) {
+  TlRig rig;
+  rig.Make(0);
+  EXPECT_EQ(rig.readsAtCreate, 0);
+  rig.window->Show();
+  EXPECT_EQ(rig.kyr.CallCount("TrdGetFieldDiaPos"), 0);
+  EXPECT_FALSE(rig.recorded.timers.IsSet(132, tlctl::kTimer));
+  EXPECT_EQ(rig.window->view().Check(tlctl::kOut), 1);
+}
+
+TEST(TransLightWindow, TimerRefreshesOnAnyChange) {
+  TlRig rig;
+  rig.Make(1);
+  rig.window->Show();
+  rig.kyr.ClearCalls();
+  rig.kyr.On("TrdGetChg").Then(Result(1)).Then(Result(1).Out("topLensChg", 1));
+  rig.recorded.timers.Fire(132, tlctl::kTimer);
+  EXPECT_EQ(rig.kyr.CallCount("TrdGetFieldDiaPos"), 0);
+  rig.recorded.timers.Fire(132, tlctl::kTimer);
+  EXPECT_EQ(rig.kyr.CallCount("TrdGetFieldDiaPos"), 1);
+}
+
+// ---- lamp ----
+
+struct LampRig : ShellRig {
+  void Make(int hardware, std::int32_t low, std::int32_t high) {
+    SetStand(102, {"Lamp1"});
+    kyr.On("LmpGetHardwareMode").Returns(hardware);
+    kyr.On("LmpGetLowLimit").Returns(low);
+    kyr.On("LmpGetUpperLimit").Returns(high);
+    kyr.On("LmpGetBrightness").Returns(6000);
+    // A thousand control units to the volt.
+    kyr.On("LmpGetCal").Returns(static_cast<std::int64_t>(1000) | (static_cast<std::int64_t>(1) << 32));
+    window = std::make_unique<CLampControlDlg>(links);
+    window->SetStand(&stand);
+    window->Create();
+    kyr.ClearCalls();
+  }
+  std::unique_ptr<CLampControlDlg> window;
+};
+
+TEST(LampWindow, SliderPositionOfABrightness) {
+  EXPECT_EQ(CLampControlDlg::SliderPosition(6000, 0, 12000), 500);
+  EXPECT_EQ(CLampControlDlg::SliderPosition(0, 0, 12000), 1000);
+  EXPECT_EQ(CLampControlDlg::SliderPosition(12000, 0, 12000), 0);
+  EXPECT_EQ(CLampControlDlg::SliderPosition(500, 700, 700), 1000);  // equal limits
+}
+
+TEST(LampWindow, ShownWithHardwareSelectsVoltsRefreshesAndPolls) {
+  LampRig rig;
+  rig.Make(1, 0, 12000);
+  rig.window->Show();
+  EXPECT_EQ(rig.Calls("LmpSelectUnits"), (std::vector<std::string>{"Volts"}));
+  EXPECT_EQ(rig.window->view().Text(lampctl::kVoltage), "6.0 V");
+  EXPECT_EQ(rig.window->view().Pos(lampctl::kSlider), 500);
+  EXPECT_EQ(rig.recorded.timers.Interval(168, lampctl::kTimer), 500u);
+  rig.window->view().UserScroll(lampctl::kSlider, 5, 250);
+  EXPECT_EQ(rig.Calls("LmpSetBrightness"), (std::vector<std::string>{"9000"}));
+}
+
+TEST(LampWindow, EqualLimitsSendNothingAndTheSliderSitsAt1000) {
+  LampRig rig;
+  rig.Make(1, 700, 700);
+  rig.window->Show();
+  EXPECT_EQ(rig.window->view().Pos(lampctl::kSlider), 1000);
+  rig.window->view().UserScroll(lampctl::kSlider, 5, 300);
+  EXPECT_EQ(rig.kyr.CallCount("LmpSetBrightness"), 0);
+  EXPECT_EQ(rig.window->view().Pos(lampctl::kSlider), 1000);
+}
+
+TEST(LampWindow, FirstErrorIsReportedAndStopsTheWindowUntilShownAgain) {
+  LampRig rig;
+  rig.Make(1, 0, 12000);
+  rig.window->Show();
+  rig.kyr.On("LmpGetChg").Default(Failure(1, 1, 501, "lamp silent"));
+  rig.recorded.timers.Fire(168, lampctl::kTimer);
+  EXPECT_EQ(rig.boxes().size(), 1u);
+  EXPECT_FALSE(rig.recorded.timers.IsSet(168, lampctl::kTimer));
+  EXPECT_FALSE(rig.window->HasLamp());
+  rig.window->view().UserScroll(lampctl::kSlider, 5, 100);
+  EXPECT_EQ(rig.kyr.CallCount("LmpSetBrightness"), 0);
+  rig.window->Hide();
+  rig.kyr.On("LmpGetChg").Default(Result(1));
+  rig.window->Show();
+  EXPECT_TRUE(rig.window->HasLamp());
+  EXPECT_EQ(rig.window->errorCount(), 0);
+}
+
+TEST(LampWindow, DemoModeDoesNothing) {
+  LampRig rig;
+  rig.Make(0, 0, 12000);
+  rig.window->Show();
+  EXPECT_EQ(rig.kyr.CallCount("LmpSelectUnits"), 0);
+  EXPECT_FALSE(rig.recorded.timers.IsSet(168, lampctl::kTimer));
+}
+
+// ---- placement by the sheet ----
+
+TEST(ComponentWindowPlacement, WindowsBesideTheSheetWithOnePixelGaps) {
+  ShellRig rig;
+  rig.SetStand(102, {"Focus", "Trdiamod", "Lamp1", "Turret"});
+  rig.sheet.SetSheetRect({200, 50, 500, 400});
+  rig.sheet.SetModalLoop([&](sundrell::WizardFrame&) {
+    auto& s = rig.sheet;
+    s.ShowZDriveWindow();
+    EXPECT_EQ(s.zDriveWindow().rect().left, 701);
+    EXPECT_EQ(s.zDriveWindow().rect().top, 50);
+    EXPECT_EQ(s.zDriveWindow().view().Pos(zctl::kSlider), zctl::kRest);
+    s.ShowTransLightWindow();
+    EXPECT_EQ(s.transLightWindow().rect().left, s.zDriveWindow().rect().right() + 1);
+    // Second generation: the lamp window comes along, left of the sheet.
+    EXPECT_TRUE(s.lampWindow().IsVisible());
+    EXPECT_EQ(s.lampWindow().rect().right(), 199);
+    EXPECT_EQ(s.lampWindow().rect().top, 50);
+    s.HideTransLightWindow();
+    EXPECT_FALSE(s.lampWindow().IsVisible());
+    s.ShowLampWindow(true);
+    EXPECT_EQ(s.lampWindow().rect().left, s.zDriveWindow().rect().right() + 1);
+    s.HideZDriveWindow();
+    s.ShowLampWindow(true);
+    EXPECT_EQ(s.lampWindow().rect().left, 701);
+    s.ShowTransLightWindow();
+    EXPECT_EQ(s.transLightWindow().rect().left, 701);
+    s.PressCancel();
+  });
+  rig.sheet.BuildPageList();
+  rig.sheet.DoModal();
+  EXPECT_FALSE(rig.sheet.zDriveWindow().IsCreated());
+}
+
+TEST(ComponentWindowPlacement, WindowsMadeOnlyForTheStandsComponents) {
+  struct Case {
+    int type;
+    std::set<std::string> slots;
+    bool z, tl, lamp;
+  };
+  for (const Case& c : {Case{1, {"Focus", "Trdiamod", "Lamp1"}, true, true, false},
+                        Case{3, {"Focus", "Lamp1"}, false, false, false},
+                        Case{2, {"Focus"}, true, false, false}, Case{91, {"Focus", "Lamp1"}, true, false, true}}) {
+    SCOPED_TRACE(c.type);
+    ShellRig rig;
+    rig.SetStand(c.type, c.slots);
+    rig.sheet.SetModalLoop([&](sundrell::WizardFrame& f) {
+      EXPECT_EQ(rig.sheet.zDriveWindow().IsCreated(), c.z);
+      EXPECT_EQ(rig.sheet.transLightWindow().IsCreated(), c.tl);
+      EXPECT_EQ(rig.sheet.lampWindow().IsCreated(), c.lamp);
+      f.PressCancel();
+    });
+    rig.sheet.BuildPageList();
+    rig.sheet.DoModal();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// CWizSheet: the wizard sheet. It owns every page and the three component
+// windows, chooses the pages of this run from the stand model, keeps the
+// component windows beside itself and polls the stand every 2500 ms for
+// what the user changes at the microscope.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "component_pages.h"
+#include "component_windows.h"
+#include "objective_pages.h"
+#include "services.h"
+#include "stand_pages.h"
+#include "tube_pages.h"
+#include "wizard_frame.h"
+#include "wizard_pages.h"
+
+namespace sundrell {
+
+class CStand;
+
+inline constexpr std::int32_t kSheetTitleString = 103;
+inline constexpr std::int32_t kTooManyVisualExits = 108;
+inline constexpr std::int32_t kPollingTimer = 2108;
+inline constexpr std::uint32_t kPollingPeriodMs = 2500;
+// The sheet as the owner of its window timers.
+inline constexpr qzui::WindowId kSheetWindow = 102;
+
+class CWizSheet : public WizardFrame {
+ public:
+  // links: the services, guarded timers and busy cursor shared with the
+  // component windows; the stand is set later through SetStand.
+  CWizSheet(ComponentWindowLinks& links, std::string helpFile);
+  ~CWizSheet() override;
+
+  // Hands the stand model to every page and component window.
+  void SetStand(CStand* stand);
+  CStand* stand() const { return links_.stand; }
+  BusyCursor* busy() const { return links_.busy; }
+  qzui::Services* ui() const { return links_.ui; }
+  // Adds the pages of this run (once, before the sheet runs).
+  void BuildPageList();
+  // The inverted stand's pages, made by the main dialog (null where the
+  // program builds none); they are added by BuildPageList when they apply.
+  void SetInvertedStandPages(SundrellPage* reset, SundrellPage* condenserHead, SundrellPage* condenserTurret,
+                             SundrellPage* procedure);
+
+  // The procedure engine of the objective and learning pages (UJO2 with
+  // "Trdia8").
+  void SetProcedureEngine(qz::CUJO2VerfahrensUmschaltung* engine) {
+    page3.SetEngine(engine);
+    pagePeParf.SetEngine(engine);
+  }
+
+  // The class names of the pages in order (for tests and logs).
+  std::vector<std::string> PageNames() const;
+
+  // The component windows.
+  void ShowZDriveWindow();
+  void HideZDriveWindow();
+  void ShowTransLightWindow();
+  void HideTransLightWindow();
+  void ShowLampWindow(bool show);
+  CZDriveControlDlg& zDriveWindow() { return zDrive_; }
+  CTransLightControlDlg& transLightWindow() { return transLight_; }
+  CLampControlDlg& lampWindow() { return lamp_; }
+  // The sheet's own place on the screen (kept by the window side).
+  void SetSheetRect(const WindowRect& rect) { sheetRect_ = rect; }
+  const WindowRect& sheetRect() const { return sheetRect_; }
+
+  void StartPolling();
+  void StopPolling();
+  bool IsPolling() const { return timerId_ != 0; }
+  void OnTimer();
+
+  // Told when the main window is to close (the nosepiece check failed).
+  void SetCloseMainWindow(std::function<void()> close) { closeMainWindow_ = std::move(close); }
+
+  // Page-showing flags.
+  int objectivePageShowing = 0;
+  int parfocalityPageShowing = 0;
+  int koehlerPageShowing = 0;
+  int sequencePageShowing = 0;
+
+  // The pages.
+  CWizPage2 page2;
+  CWizPage21 page21;
+  CWizPage3 page3;
+  CWizPage4 page4;
+  CWizPage5 page5;
+  CWizPage51 page51;
+  CWizPage6 page6;
+  CWizPage7 page7;
+  CWizPage8 page8;
+  CWizPage9 page9;
+  CWizPage10 page10;
+  CWizPage11 page11;
+  CWizPage12 page12;
+  CWizPage13 page13;
+  CWizPageGYVport pageGyvPort;
+  CWizPageY3KJGYexit pageY3kjExit;
+  CWizQZPGYVparf pageGyvParf;
+  CWizQZPEparf pagePeParf;
+  CWizPageInfo3 pageInfo3;
+  CWizPageFactorySettings pageFactory;
+  CWizAFMatrox pageAfMatrox;
+  CWizPageInfo2 pageInfo2;
+
+ protected:
+  void OnInitDialog() override;
+  void OnShowWindow(bool show) override;
+  void OnDestroy() override;
+
+ private:
+  void AddTubePages();
+  std::vector<SundrellPage*> AllPages();
+
+  ComponentWindowLinks& links_;
+  std::string helpFile_;
+  CZDriveControlDlg zDrive_;
+  CTransLightControlDlg transLight_;
+  CLampControlDlg lamp_;
+  WindowRect sheetRect_{100, 60, 520, 400};
+  std::int32_t timerId_ = 0;
+  std::function<void()> closeMainWindow_;
+  SundrellPage* resetPage_ = nullptr;
+  SundrellPage* condenserHeadPage_ = nullptr;
+  SundrellPage* condenserTurretPage_ = nullptr;
+  SundrellPage* procedurePage_ = nullptr;
+};
+
+}  // namespace sundrell
