@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the kit, points the registry stand-in at the bundled demo kit, in
-# which every component runs without hardware, and starts the control
-# program Pelvoran on it (it needs a display).
+# Installs what the build needs (setup.sh), builds the kit, points the
+# registry stand-in at the bundled demo kit, in which every component runs
+# without hardware, and starts the control program Pelvoran on it (it needs
+# a display).
 #   ./demo.sh               the demo kit
 #   ./demo.sh --simulated   the same kit with the stand and its components in
 #                           hardware mode on a simulated current stand
@@ -18,8 +19,7 @@ case ${1:-} in
   "") ;;
   *) echo "usage: ./demo.sh [--simulated | sundrell [/auto]]" >&2; exit 2 ;;
 esac
-cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
-cmake --build "$top/build"
+"$top/setup.sh" build
 
 root="$top/kit"
 if ((simulated)); then

@@ -7,8 +7,9 @@ function(qz_deliverable_library name)
 endfunction()
 
 # A library that only tests load (a fake server, a fake driver): built like a
-# deliverable; tests find it under QZ_FIXTURE_DIR.
-set(QZ_FIXTURE_DIR ${QZ_OUTPUT_DIR})
+# deliverable, but into a directory of its own, so no library or language
+# lookup of the kit finds it; tests find it under QZ_FIXTURE_DIR.
+set(QZ_FIXTURE_DIR ${CMAKE_BINARY_DIR}/test-fixtures)
 function(qz_test_fixture_library name)
   qz_deliverable_library(${name} ${ARGN})
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${QZ_FIXTURE_DIR})
@@ -21,7 +22,8 @@ function(qz_add_test name)
   cmake_parse_arguments(T "" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qz_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE QZ_FIXTURE_DIR="${QZ_FIXTURE_DIR}" QZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE QZ_FIXTURE_DIR="${QZ_FIXTURE_DIR}" QZ_BIN_DIR="${QZ_OUTPUT_DIR}"
+                                             QZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(T_ENVIRONMENT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${T_ENVIRONMENT}")
   else()

@@ -316,7 +316,7 @@ QZ_EXPORT FloHandle* QZAPI FloOpn(const char* name, std::int32_t mode, std::uint
   FloHandle* h = NewRecord<FloHandle>(kType, err);
   if (h == nullptr) return nullptr;
   if (!OpenFluorescence(*h, name != nullptr ? name : "", mode, err)) {
-    delete h;
+    kyr::DeleteRecord(h);
     return nullptr;
   }
   return h;
@@ -326,7 +326,7 @@ QZ_EXPORT std::int32_t QZAPI FloClo(FloHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
   CloseComponentServer(*h, err);
-  delete h;
+  kyr::DeleteRecord(h);
   return 0;
 }
 

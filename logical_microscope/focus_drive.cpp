@@ -231,7 +231,7 @@ QZ_EXPORT ZdrHandle* QZAPI ZdrOpn(const char* name, std::int32_t mode, std::uint
   ZdrHandle* z = kyr::NewRecord<ZdrHandle>(kModule, err);
   if (z == nullptr) return nullptr;
   if (!kyr::OpenComponent(*z, name, mode, {kModule}, err, [z](std::uint32_t* e) { return ReadDriveData(z, e); })) {
-    delete z;
+    kyr::DeleteRecord(z);
     return nullptr;
   }
   if (Bound(z)) {
@@ -248,11 +248,12 @@ QZ_EXPORT ZdrHandle* QZAPI ZdrOpn(const char* name, std::int32_t mode, std::uint
 }
 
 QZ_EXPORT void QZAPI ZdrClo(ZdrHandle* zdr, std::uint32_t* err) {
-  // The error flag is not cleared first.
-  if (zdr == nullptr) return;
+  // The error flag is not cleared first. NULL closes nothing; any other
+  // pointer that is no open focus drive is error 17.
+  if (zdr == nullptr || !kyr::CheckHandle(zdr, kModule, err)) return;
   kyr::CloseComponentServer(*zdr, err);
   g_openCount.fetch_sub(1);
-  delete zdr;
+  kyr::DeleteRecord(zdr);
 }
 
 QZ_EXPORT char* QZAPI ZdrGetDescription(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {

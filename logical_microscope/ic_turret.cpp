@@ -131,14 +131,14 @@ QZ_EXPORT IctHandle* QZAPI IctOpn(const char* name, std::int32_t mode, std::uint
   IctHandle* h = NewRecord<IctHandle>(kType, err);
   if (h == nullptr) return nullptr;
   if (!ReadComponentFiles(*h, name, mode, kType, err)) {
-    delete h;
+    kyr::DeleteRecord(h);
     return nullptr;
   }
   ReadTurretKind(*h);
   BindingRules rules{kType, CallsForServerModeOne};
   if (h->motorised != 0) rules.conditions = qz::server::ic_turret::kMotorised;
   if (!BindComponentServer(*h, rules, err)) {
-    delete h;
+    kyr::DeleteRecord(h);
     return nullptr;
   }
   if (h->bound == 1 && h->motorised != 0) RefreshRanges(*h);
@@ -151,7 +151,7 @@ QZ_EXPORT void QZAPI IctClo(IctHandle* h, std::uint32_t* err) {
   if (!CheckHandle(h, kType, err)) return;
   CloseComponentServer(*h, err);
   if (Process().openCount > 0) --Process().openCount;
-  delete h;
+  kyr::DeleteRecord(h);
 }
 
 QZ_EXPORT char* QZAPI IctGetDescription(IctHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {

@@ -21,12 +21,13 @@ std::string DownloadKey(const std::string& section, const char* key, const std::
 
 QZ_EXPORT KyrDownloadHandle* QZAPI KyrDownloadOpen(std::uint32_t* err) {
   ClearFlag(err);
-  auto* handle = new (std::nothrow) KyrHandle{};
-  if (handle == nullptr) {
-    Fail(err, kTypeDownload, kErrNoMemory);
+  auto* handle = NewRecord<KyrHandle>(kTypeDownload, err);
+  if (handle == nullptr) return nullptr;
+  handle->eventServer.marker = kKyrEvtServerMarker;
+  if (!LogicalConfigurationReadable(kTypeDownload, err)) {
+    DeleteRecord(handle);
     return nullptr;
   }
-  handle->eventServer.marker = kKyrEvtServerMarker;
 
   char root[kPathSize] = {};
   char physName[kPathSize] = {};
@@ -42,11 +43,11 @@ QZ_EXPORT KyrDownloadHandle* QZAPI KyrDownloadOpen(std::uint32_t* err) {
   const std::string apiFile = std::string(root) + "\\" + DownloadKey(section, "ServerApi", physFile);
   if (TestNoneString(serverValue.c_str()) != 0) {
     Fail(err, kTypeDownload, kErrLoadFailed, library.c_str());
-    delete handle;
+    DeleteRecord(handle);
     return nullptr;
   }
   if (!LoadStandServer(*handle, library.c_str(), apiFile.c_str(), true, kTypeDownload, err)) {
-    delete handle;
+    DeleteRecord(handle);
     return nullptr;
   }
   handle->standBound = 1;
@@ -59,11 +60,11 @@ QZ_EXPORT KyrDownloadHandle* QZAPI KyrDownloadOpen(std::uint32_t* err) {
       UnloadStandServer(*handle);
       *ErrorRec() = kept;
     }
-    delete handle;
+    DeleteRecord(handle);
     return nullptr;
   }
   if (handle->standBound == 1) return handle;
-  delete handle;
+  DeleteRecord(handle);
   return nullptr;
 }
 
@@ -84,6 +85,6 @@ QZ_EXPORT std::int32_t QZAPI KyrDownloadClose(KyrDownloadHandle* handle, std::ui
     handle->stand.Close(kTypeDownload, err, ErrorRec());
     UnloadStandServer(*handle);
   }
-  delete handle;
+  DeleteRecord(handle);
   return 0;
 }

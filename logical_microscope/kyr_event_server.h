@@ -4,23 +4,30 @@
 // the port and the two callback words.
 #pragma once
 
+#include <stdint.h>
+#ifdef __cplusplus
 #include <cstdint>
+#endif
 
-struct KyrEvtObject;     // the library's event object (the sink of events)
-struct KyrEvtServerOps;  // the block below
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct KyrEvtObject KyrEvtObject;     // the library's event object (the sink of events)
+typedef struct KyrEvtServerOps KyrEvtServerOps;  // the block below
 
 // Stand server functions bound through the server API map.
 // "PhysEvtCreate": the server event handle, nullptr for none.
-using KyrPhysEvtCreateFn = void* (*)(KyrEvtObject* sink, KyrEvtServerOps* block);
+typedef void* (*KyrPhysEvtCreateFn)(KyrEvtObject* sink, KyrEvtServerOps* block);
 // "PhysEvtEnableEvent": on is 1 or 0; the result goes to the subscriber.
-using KyrPhysEvtEnableEventFn = std::int32_t (*)(void* serverHandle, std::int32_t eventId, std::int32_t on);
+typedef int32_t (*KyrPhysEvtEnableEventFn)(void* serverHandle, int32_t eventId, int32_t on);
 // "PhysEvtClose": result ignored.
-using KyrPhysEvtCloseFn = std::int32_t (*)(void* serverHandle);
+typedef int32_t (*KyrPhysEvtCloseFn)(void* serverHandle);
 
-constexpr std::int32_t kKyrEvtServerMarker = 4097;  // 0x1001
+enum { kKyrEvtServerMarker = 4097 };  // 0x1001
 
 struct KyrEvtServerOps {
-  std::int32_t marker;  // kKyrEvtServerMarker; events only for a valid block
+  int32_t marker;  // kKyrEvtServerMarker; events only for a valid block
   void* port;           // reserved for the stand server: its port record
   KyrPhysEvtCreateFn physEvtCreate;
   KyrPhysEvtEnableEventFn physEvtEnableEvent;
@@ -28,3 +35,7 @@ struct KyrEvtServerOps {
   void* channelCommand;     // written by the stand server
   void* channelSetHandler;  // written by the stand server
 };
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif

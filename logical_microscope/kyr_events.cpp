@@ -1,6 +1,7 @@
 // Events: the stand server posts into the event object; its dispatch
 // thread calls the subscribers. A pending id is queued once; a new value
 // for it updates the queued record in place.
+#include <atomic>
 #include <cctype>
 #include <deque>
 #include <memory>
@@ -13,7 +14,8 @@
 
 namespace {
 
-constexpr std::uint32_t kStopWaitMs = 5000;
+// How long close waits for a callback that is still running (5 s).
+std::atomic<std::uint32_t> g_stopWaitMs{5000};
 
 struct Subscriber {
   KyrEvtCallback callback;
@@ -54,6 +56,10 @@ struct KyrEvtObject {
   void Dispatch();
   std::unique_ptr<KyrEvtRecord> TakeOldest();
   void Deliver(KyrEvtRecord& record);
+
+  // A live handle from creation until the last share goes (a callback still
+  // running after close keeps it).
+  ~KyrEvtObject() { kyr::ReleaseHandle(this); }
 };
 
 std::int32_t KyrEvtObject::EnableEvent(std::int32_t id, std::int32_t on, std::int32_t noServer) {
@@ -123,6 +129,9 @@ namespace kyr {
 
 namespace {
 
+// The live-handle family of event objects (no component type id).
+constexpr std::int32_t kEventObjectFamily = -1;
+
 // Creates the event object and starts its dispatch thread; nullptr when a
 // resource cannot be had.
 std::shared_ptr<KyrEvtObject> CreateEventObject(KyrEvtServerOps* block) {
@@ -132,6 +141,7 @@ std::shared_ptr<KyrEvtObject> CreateEventObject(KyrEvtServerOps* block) {
   } catch (...) {
     return nullptr;
   }
+  RegisterHandle(object.get(), kEventObjectFamily);
   object->block = block;
   object->serverHandle = block->physEvtCreate(object.get(), block);
   try {
@@ -151,7 +161,7 @@ std::shared_ptr<KyrEvtObject> CreateEventObject(KyrEvtServerOps* block) {
 void DestroyEventObject(KyrEvtObject& object) {
   object.DetachServer();
   object.stop.Set();
-  if (!object.thread->Join(kStopWaitMs)) return;  // its share frees the object when it ends
+  if (!object.thread->Join(g_stopWaitMs.load())) return;  // its share frees the object when it ends
   std::lock_guard<std::recursive_mutex> subscribersLock(object.subscriberLock);
   object.subscribers.clear();
   std::lock_guard<std::mutex> queueLock(object.queueLock);
@@ -211,6 +221,8 @@ bool BindEventServer(KyrHandle& handle, std::uint32_t* err) {
   return true;
 }
 
+std::uint32_t SetEventStopWait(std::uint32_t ms) { return g_stopWaitMs.exchange(ms); }
+
 void CloseEventObject(KyrHandle& handle, std::uint32_t* err) {
   if (handle.standBound != 1 || !handle.events) return;
   DestroyEventObject(*handle.events);
@@ -222,16 +234,14 @@ void CloseEventObject(KyrHandle& handle, std::uint32_t* err) {
 using namespace kyr;
 
 QZ_EXPORT KyrEvtObject* QZAPI KyrGetEventHandle(KyrHandle* handle, std::uint32_t* err) {
-  if (handle == nullptr) {
-    Fail(err, kTypeStand, kErrBadParameter);
-    return nullptr;
-  }
+  // A logical microscope or download handle; the flag is not cleared first.
+  if (!CheckMicroscopeHandle(handle, err)) return nullptr;
   return handle->events.get();
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrEvtSubscribe(KyrEvtObject* object, std::int32_t eventId, KyrEvtCallback callback,
                                              void* user, std::int32_t) {
-  if (object == nullptr) return -1;
+  if (!IsLiveHandle(object, kEventObjectFamily)) return -1;
   if (eventId >= 0) {
     std::lock_guard<std::recursive_mutex> lock(object->subscriberLock);
     object->subscribers[eventId].push_back(Subscriber{callback, user});
@@ -240,7 +250,7 @@ QZ_EXPORT std::int32_t QZAPI KyrEvtSubscribe(KyrEvtObject* object, std::int32_t 
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrEvtUnsubscribe(KyrEvtObject* object, std::int32_t eventId, std::int32_t) {
-  if (object == nullptr) return -1;
+  if (!IsLiveHandle(object, kEventObjectFamily)) return -1;
   const std::int32_t result = object->EnableEvent(eventId, 0, 1);
   std::vector<Subscriber> removed;
   {
@@ -255,7 +265,7 @@ QZ_EXPORT std::int32_t QZAPI KyrEvtUnsubscribe(KyrEvtObject* object, std::int32_
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrEvtSetEvent(KyrEvtObject* object, std::int32_t eventId, std::int32_t value) {
-  if (object == nullptr) return -1;
+  if (!IsLiveHandle(object, kEventObjectFamily)) return -1;
   return object->Post(eventId, value) ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "kyr_handle.h"
+#include "paths.h"
 
 namespace kyr {
 
@@ -86,7 +87,7 @@ void CloseHandle(KyrHandle* handle, std::uint32_t* err) {
   stepFlag = 0;
   ReleaseStandServer(*handle, &stepFlag);
   note(stepFlag);
-  delete handle;
+  DeleteRecord(handle);
   if (failed) {
     *ErrorRec() = first;
     if (err != nullptr) *err = 1;
@@ -155,28 +156,40 @@ bool ApplyOverrides(const char* root, const char* logConfFile, const char* phyCo
   return ok;
 }
 
+bool LogicalConfigurationReadable(std::int32_t module, std::uint32_t* err) {
+  char logConfFile[kPathSize] = {};
+  GetOrviaLogConfFile(logConfFile, sizeof(logConfFile));
+  if (TestNoneString(logConfFile) != 0) {
+    Fail(err, module, kErrFileNotFound, "kyr.ini");
+    return false;
+  }
+  char root[kPathSize] = {};
+  GetOrviaRootDir(root, sizeof(root));
+  // Without a root the readers have no file at all: name the file alone.
+  const std::string path = TestNoneString(root) != 0 || std::string_view(root) == "0"
+                               ? std::string(logConfFile)
+                               : plat::JoinKitPath(root, logConfFile);
+  if (plat::FileReadable(path)) return true;
+  Fail(err, module, kErrFileNotFound, path.c_str());
+  return false;
+}
+
 KyrHandle* OpenLogicalMicroscope(const SlotTable& slotOps, std::uint32_t* err) {
   ClearFlag(err);
-  auto* handle = new (std::nothrow) KyrHandle{};
-  if (handle == nullptr) {
-    Fail(err, kTypeStand, kErrNoMemory);
-    return nullptr;
-  }
+  auto* handle = NewRecord<KyrHandle>(kTypeStand, err);
+  if (handle == nullptr) return nullptr;
   handle->slotOps = &slotOps;
   handle->eventServer.marker = kKyrEvtServerMarker;
   handle->slots.reset(new (std::nothrow) ComponentSlot[kSlotCount]{});
   if (!handle->slots) {
-    delete handle;
+    DeleteRecord(handle);
     Fail(err, kTypeStand, kErrNoMemory);
     return nullptr;
   }
   handle->slotCount = kSlotCount;
 
-  char logConfFile[kPathSize] = {};
-  GetOrviaLogConfFile(logConfFile, sizeof(logConfFile));
-  if (TestNoneString(logConfFile) != 0) {
-    delete handle;
-    Fail(err, kTypeStand, kErrFileNotFound, "kyr.ini");
+  if (!LogicalConfigurationReadable(kTypeStand, err)) {
+    DeleteRecord(handle);
     return nullptr;
   }
 
@@ -230,7 +243,7 @@ QZ_EXPORT void QZAPI KyrClearUp(std::uint32_t*) {}
 
 QZ_EXPORT void* QZAPI KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) {
   ClearFlag(err);
-  if (!CheckHandle(handle, kTypeStand, err)) return nullptr;
+  if (!CheckMicroscopeHandle(handle, err)) return nullptr;
   const int index = FindSlot(*handle, name, kErrBadComponentName, err);
   if (index < 0) return nullptr;
   void* component = handle->slots[index].handle;
@@ -240,7 +253,7 @@ QZ_EXPORT void* QZAPI KyrGetComponentHandle(KyrHandle* handle, const char* name,
 
 QZ_EXPORT void* QZAPI KyrReopnComponent(KyrHandle* handle, const char* name, std::uint32_t* err) {
   ClearFlag(err);
-  if (!CheckHandle(handle, kTypeStand, err)) return nullptr;
+  if (!CheckMicroscopeHandle(handle, err)) return nullptr;
   const int index = FindSlot(*handle, name, kErrNotOpen, err);
   if (index < 0) return nullptr;
   ComponentSlot& slot = handle->slots[index];
@@ -265,7 +278,7 @@ QZ_EXPORT void* QZAPI KyrReopnComponent(KyrHandle* handle, const char* name, std
 
 QZ_EXPORT std::int32_t QZAPI KyrIsStandComponent(KyrHandle* handle, const char* name, std::uint32_t* err) {
   ClearFlag(err);
-  if (!CheckHandle(handle, kTypeStand, err)) return -1;
+  if (!CheckMicroscopeHandle(handle, err)) return -1;
   const int index = FindSlot(*handle, name, kErrBadComponentName, err);
   if (index < 0) return -1;
   return handle->slots[index].standComponent;
@@ -273,21 +286,21 @@ QZ_EXPORT std::int32_t QZAPI KyrIsStandComponent(KyrHandle* handle, const char* 
 
 QZ_EXPORT std::int32_t QZAPI KyrGetStandName(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
-  if (!CheckHandle(handle, kTypeStand, err)) return 0;
+  if (!CheckMicroscopeHandle(handle, err)) return 0;
   return GetKyrStand(buf, size);
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrGetPortName(KyrHandle* handle, const char* name, char* buf, std::int32_t size,
                                             std::uint32_t* err) {
   ClearFlag(err);
-  if (!CheckHandle(handle, kTypeStand, err)) return 0;
+  if (!CheckMicroscopeHandle(handle, err)) return 0;
   if (FindSlot(*handle, name, kErrBadComponentName, err) < 0) return 0;
   return GetKyrPort(name, buf, size);
 }
 
 QZ_EXPORT std::int32_t QZAPI KyrGetImagePaths(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   ClearFlag(err);
-  if (!CheckHandle(handle, kTypeStand, err)) return 0;
+  if (!CheckMicroscopeHandle(handle, err)) return 0;
   plat::CopyText(buf, size, "");
   if (handle->imagePaths.empty()) {
     Fail(err, kTypeStand, kErrOpticalPath);

@@ -51,6 +51,11 @@ namespace kyr {
 // (KyrOpn: kSlots).
 KyrHandle* OpenLogicalMicroscope(const SlotTable& slotOps, std::uint32_t* err);
 
+// The logical configuration file the registry names exists and reads as a
+// file (an empty one will do); else error 18 (module) naming "kyr.ini" when
+// no file is named, or the path looked for.
+bool LogicalConfigurationReadable(std::int32_t module, std::uint32_t* err);
+
 // Binds the stand server for the component of slotName and calls its
 // "Open" (type id 10). False on failure (error set, or "Open" gave 0).
 bool BindStandServer(KyrHandle& handle, const char* slotName, std::uint32_t* err);
@@ -66,6 +71,10 @@ void ReleaseStandServer(KyrHandle& handle, std::uint32_t* err);
 // Event binding at open (after the stand server) and teardown at close.
 bool BindEventServer(KyrHandle& handle, std::uint32_t* err);
 void CloseEventObject(KyrHandle& handle, std::uint32_t* err);
+// How long closing the event object waits for a callback that is still
+// running before it goes on without it (5000 ms); returns the previous wait.
+// Tests shorten it.
+std::uint32_t SetEventStopWait(std::uint32_t ms);
 
 // Process flag: the transmitted-light component (slot 9) is open.
 void SetTransmittedLightOpen(bool open);

@@ -1,5 +1,5 @@
 // The hardware mode of a component: the mode its open stored, read from
-// the first field of any family's component record.
+// the first field of any family's live component record.
 #include "kyr_internal.h"
 #include "qz_kyr.h"
 
@@ -7,7 +7,11 @@ namespace {
 
 std::int32_t StoredMode(void* component, std::int32_t typeId, std::uint32_t* err) {
   kyr::ClearFlag(err);
-  if (!kyr::CheckHandle(component, typeId, err)) return -1;
+  // Any family's component will do; anything else is error 17.
+  if (!kyr::IsLiveComponentHandle(component)) {
+    kyr::Fail(err, typeId, kyr::kErrBadParameter);
+    return -1;
+  }
   return static_cast<kyr::ComponentBase*>(component)->mode;
 }
 

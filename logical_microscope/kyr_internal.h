@@ -58,9 +58,24 @@ inline void ClearFlag(std::uint32_t* err) {
 }
 inline bool Failed(const std::uint32_t* err) { return err != nullptr && *err != 0; }
 
-// A NULL handle is error 17 (module = typeId): false then. Every export that
-// takes a handle starts with this and returns its failure value on false.
+// Live handles: every handle the library gives out is registered with its
+// family (the component type id; the logical microscope 10, the download
+// handle 100) from its allocation until it is freed. The check looks the
+// pointer up and never dereferences it.
+void RegisterHandle(const void* handle, std::int32_t family);
+void ReleaseHandle(const void* handle);
+bool IsLiveHandle(const void* handle, std::int32_t family);
+
+// A handle that is not a live handle of family typeId (NULL, closed, of
+// another family, or anything else) is error 17 (module = typeId): false
+// then. Every export that takes a handle starts with this and returns its
+// failure value on false.
 bool CheckHandle(const void* handle, std::int32_t typeId, std::uint32_t* err);
+// CheckHandle for the exports that take a logical microscope handle, which a
+// download handle (no slots) also is: error 17 with module 10 otherwise.
+bool CheckMicroscopeHandle(const void* handle, std::uint32_t* err);
+// A live component handle of any of the twelve slots' families.
+bool IsLiveComponentHandle(const void* handle);
 
 // plat::CopyText into a caller's buffer: buf, or error 17 (module typeId)
 // and nullptr when there is none (buf NULL or size < 1).
@@ -136,11 +151,23 @@ struct Component : ComponentBase {
 
 // Allocates a value-initialised record; error 1 (module typeId) and nullptr
 // when memory runs out.
+// The record is registered as a live handle of family typeId.
 template <typename Record>
 Record* NewRecord(std::int32_t typeId, std::uint32_t* err) {
   Record* rec = new (std::nothrow) Record{};
-  if (rec == nullptr) Fail(err, typeId, kErrNoMemory);
+  if (rec == nullptr) {
+    Fail(err, typeId, kErrNoMemory);
+    return nullptr;
+  }
+  RegisterHandle(rec, typeId);
   return rec;
+}
+
+// Frees a record of NewRecord; its handle is no longer live.
+template <typename Record>
+void DeleteRecord(Record* rec) {
+  ReleaseHandle(rec);
+  delete rec;
 }
 
 // Which modes call for a server.

@@ -21,10 +21,11 @@ std::int32_t g_allTLMethods = 0;
 
 bool Bound(const KyrHandle* handle) { return handle->standBound == 1; }
 
-// Enters an export: flag to 0, error 17 for a NULL handle.
+// Enters an export: flag to 0, error 17 for anything but a live logical
+// microscope or download handle.
 bool Enter(const KyrHandle* handle, std::uint32_t* err) {
   ClearFlag(err);
-  return CheckHandle(handle, kTypeStand, err);
+  return CheckMicroscopeHandle(handle, err);
 }
 
 // Transmitted-light methods exist on an inverted research stand while the

@@ -132,7 +132,7 @@ QZ_EXPORT LmpHandle* QZAPI LmpOpn(const char* name, std::int32_t mode, std::uint
   LmpHandle* l = kyr::NewRecord<LmpHandle>(kModule, err);
   if (l == nullptr) return nullptr;
   if (!kyr::OpenComponent(*l, name, mode, {kModule}, err, [l](std::uint32_t* e) { return ReadUnitsTable(l, e); })) {
-    delete l;
+    kyr::DeleteRecord(l);
     return nullptr;
   }
   l->led = std::strstr(l->globalSection, "LED") != nullptr;
@@ -157,7 +157,7 @@ QZ_EXPORT LmpHandle* QZAPI LmpOpn(const char* name, std::int32_t mode, std::uint
     if (describedLed != l->led) {
       Fail(err, kModule, kyr::kErrLampMismatch);
       kyr::AbandonServer(*l);
-      delete l;
+      kyr::DeleteRecord(l);
       return nullptr;
     }
   }
@@ -168,10 +168,11 @@ QZ_EXPORT LmpHandle* QZAPI LmpOpn(const char* name, std::int32_t mode, std::uint
 
 QZ_EXPORT void QZAPI LmpClo(LmpHandle* lamp, std::uint32_t* err) {
   ClearFlag(err);
-  if (lamp == nullptr) return;
+  // NULL closes nothing; any other pointer that is no open lamp is error 17.
+  if (lamp == nullptr || !kyr::CheckHandle(lamp, kModule, err)) return;
   kyr::CloseComponentServer(*lamp, err);
   g_openCount.fetch_sub(1);
-  delete lamp;
+  kyr::DeleteRecord(lamp);
 }
 
 QZ_EXPORT char* QZAPI LmpGetDescription(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {

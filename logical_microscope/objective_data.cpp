@@ -126,13 +126,13 @@ QZ_EXPORT LenHandle* QZAPI LenOpn(const char* name, std::int32_t /*mode*/, std::
   GetZovServerData(component, lens->dataFile, sizeof(lens->dataFile));
   if (TestNoneString(lens->dataFile) != 0) {
     Fail(err, kyr::kTypeLens, kyr::kErrNoDataFile, component);
-    delete lens;
+    kyr::DeleteRecord(lens);
     return nullptr;
   }
   GetZovOperationalDataSection(component, lens->operSection, sizeof(lens->operSection));
   if (TestNoneString(lens->operSection) != 0) {
     Fail(err, kyr::kTypeLens, kyr::kErrNoOperData, component);
-    delete lens;
+    kyr::DeleteRecord(lens);
     return nullptr;
   }
   return lens;
@@ -140,7 +140,9 @@ QZ_EXPORT LenHandle* QZAPI LenOpn(const char* name, std::int32_t /*mode*/, std::
 
 QZ_EXPORT void QZAPI LenClo(LenHandle* lens, std::uint32_t* err) {
   ClearFlag(err);
-  delete lens;
+  // NULL closes nothing; any other pointer that is no open lens is error 17.
+  if (lens == nullptr || !kyr::CheckHandle(lens, kyr::kTypeLens, err)) return;
+  kyr::DeleteRecord(lens);
 }
 
 QZ_EXPORT char* QZAPI LenGetData(LenHandle* lens, const char* objective, const char* column, char* buf,

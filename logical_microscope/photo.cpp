@@ -108,7 +108,7 @@ QZ_EXPORT PhoHandle* QZAPI PhoOpn(const char* name, std::int32_t mode, std::uint
   PhoHandle* h = NewRecord<PhoHandle>(kType, err);
   if (h == nullptr) return nullptr;
   if (!OpenComponent(*h, name, mode, {kType}, err)) {
-    delete h;
+    kyr::DeleteRecord(h);
     return nullptr;
   }
   return h;
@@ -118,7 +118,7 @@ QZ_EXPORT void QZAPI PhoClo(PhoHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return;
   CloseComponentServer(*h, err);
-  delete h;
+  kyr::DeleteRecord(h);
 }
 
 QZ_EXPORT char* QZAPI PhoGetDescription(PhoHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {

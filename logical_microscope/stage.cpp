@@ -142,7 +142,7 @@ bool ReadStageData(StgHandle& h, std::uint32_t* err) {
 void FreeStage(StgHandle* h) {
   std::free(h->x.table);
   std::free(h->y.table);
-  delete h;
+  kyr::DeleteRecord(h);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -235,7 +235,7 @@ QZ_EXPORT std::int32_t QZAPI StgSaveRange(StgHandle* h, std::int32_t x, std::int
 
 QZ_EXPORT std::int32_t QZAPI StgGetSavedPoint(StgHandle* h, std::int32_t n, std::int32_t* x, std::int32_t* y,
                                               std::uint32_t* err) {
-  if (h == nullptr || x == nullptr || y == nullptr) {
+  if (!kyr::IsLiveHandle(h, kTypeStage) || x == nullptr || y == nullptr) {
     if (err != nullptr) *err = 1;
     return 0;
   }
@@ -256,7 +256,7 @@ QZ_EXPORT std::int32_t QZAPI StgGetSavedPoint(StgHandle* h, std::int32_t n, std:
 
 QZ_EXPORT std::int32_t QZAPI StgSavePoint(StgHandle* h, std::int32_t n, std::int32_t x, std::int32_t y,
                                           std::uint32_t* err) {
-  if (h == nullptr) {
+  if (!kyr::IsLiveHandle(h, kTypeStage)) {
     if (err != nullptr) *err = 1;
     return 0;
   }

@@ -170,7 +170,7 @@ QZ_EXPORT TrdHandle* QZAPI TrdOpn(const char* name, std::int32_t mode, std::uint
   TrdHandle* h = NewRecord<TrdHandle>(kType, err);
   if (h == nullptr) return nullptr;
   if (!OpenTransmittedLight(*h, name != nullptr ? name : "", mode, err)) {
-    delete h;
+    kyr::DeleteRecord(h);
     return nullptr;
   }
   return h;
@@ -180,7 +180,7 @@ QZ_EXPORT std::int32_t QZAPI TrdClo(TrdHandle* h, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckHandle(h, kType, err)) return 0;
   CloseComponentServer(*h, err);
-  delete h;
+  kyr::DeleteRecord(h);
   return 0;
 }
 

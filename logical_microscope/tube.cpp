@@ -233,7 +233,7 @@ QZ_EXPORT TubHandle* QZAPI TubOpn(const char* name, std::int32_t mode, std::uint
   auto* h = kyr::NewRecord<TubHandle>(kTypeTube, err);
   if (h == nullptr) return nullptr;
   const auto fail = [h]() -> TubHandle* {
-    delete h;
+    kyr::DeleteRecord(h);
     return nullptr;
   };
   if (!kyr::ReadComponentFiles(*h, name, mode, kTypeTube, err)) return fail();
@@ -258,7 +258,7 @@ QZ_EXPORT TubHandle* QZAPI TubOpn(const char* name, std::int32_t mode, std::uint
 QZ_EXPORT void QZAPI TubClo(TubHandle* h, std::uint32_t* err) {
   if (!Usable(h, err)) return;
   kyr::CloseComponentServer(*h, err);
-  delete h;
+  kyr::DeleteRecord(h);
 }
 
 QZ_EXPORT char* QZAPI TubGetDescription(TubHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {

@@ -75,7 +75,7 @@ QZ_EXPORT TopHandle* QZAPI TopOpn(const char* name, std::int32_t mode, std::uint
   kyr::BindingRules rules{kTypeTubeoptic};
   rules.checkServerApi = false;
   if (!kyr::OpenComponent(*h, name, mode, rules, err)) {
-    delete h;
+    kyr::DeleteRecord(h);
     return nullptr;
   }
   return h;
@@ -84,7 +84,7 @@ QZ_EXPORT TopHandle* QZAPI TopOpn(const char* name, std::int32_t mode, std::uint
 QZ_EXPORT void QZAPI TopClo(TopHandle* h, std::uint32_t* err) {
   if (!Usable(h, err)) return;
   kyr::CloseComponentServer(*h, err);
-  delete h;
+  kyr::DeleteRecord(h);
 }
 
 QZ_EXPORT char* QZAPI TopGetDescription(TopHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {

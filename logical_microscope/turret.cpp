@@ -125,7 +125,7 @@ void SeedSharedState(TurHandle& h) {
 // flag stays set.
 TurHandle* FailOpen(TurHandle* h) {
   AbandonServer(*h);
-  delete h;
+  kyr::DeleteRecord(h);
   return nullptr;
 }
 
@@ -294,7 +294,7 @@ QZ_EXPORT void QZAPI TurClo(TurHandle* h, std::uint32_t* err) {
   if (!CheckHandle(h, kType, err)) return;
   CloseComponentServer(*h, err);
   if (g_openCount > 0) --g_openCount;
-  delete h;
+  kyr::DeleteRecord(h);
 }
 
 QZ_EXPORT char* QZAPI TurGetDescription(TurHandle* h, char* buf, std::int32_t size, std::uint32_t* err) {

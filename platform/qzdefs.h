@@ -1,8 +1,13 @@
 // Conventions shared by every library of the kit: export macros, the
 // 32-bit integer types of the stand-in platform and the 64-bit value pair.
+// The macros are C as well as C++ (the chief headers include this file);
+// the rest is C++ only.
 #pragma once
 
+#include <stdint.h>
+#ifdef __cplusplus
 #include <cstdint>
+#endif
 
 // Exports of the utility and logical-microscope libraries use the "standard"
 // calling convention on the original platform; here every convention is the
@@ -10,8 +15,14 @@
 #define QZAPI
 #define QZCDECL
 
-#define QZ_EXPORT extern "C" __attribute__((visibility("default")))
+#ifdef __cplusplus
+#define QZ_EXTERN_C extern "C"
+#else
+#define QZ_EXTERN_C extern
+#endif
+#define QZ_EXPORT QZ_EXTERN_C __attribute__((visibility("default")))
 
+#ifdef __cplusplus
 namespace qz {
 
 // A Win32 "long" and "int" are 32 bits; pointers stay pointers.
@@ -34,3 +45,4 @@ constexpr std::int32_t ValuePairSecond(std::int64_t pair) {
 }
 
 }  // namespace qz
+#endif

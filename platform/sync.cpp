@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 
@@ -122,7 +123,29 @@ bool Thread::Finished() const {
   return state_->finished;
 }
 
+namespace {
+
+std::atomic<bool> g_hasTickSource{false};
+std::mutex g_tickSourceMutex;
+std::shared_ptr<const TickSource> g_tickSource;
+
+}  // namespace
+
+void SetTickSource(TickSource source) {
+  std::lock_guard<std::mutex> lock(g_tickSourceMutex);
+  g_tickSource = source ? std::make_shared<const TickSource>(std::move(source)) : nullptr;
+  g_hasTickSource.store(g_tickSource != nullptr);
+}
+
 std::uint32_t GetTickCount() {
+  if (g_hasTickSource.load()) {
+    std::shared_ptr<const TickSource> source;
+    {
+      std::lock_guard<std::mutex> lock(g_tickSourceMutex);
+      source = g_tickSource;
+    }
+    if (source) return (*source)();
+  }
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;

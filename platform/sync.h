@@ -49,6 +49,10 @@ class Thread {
 
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 std::uint32_t GetTickCount();
+// Replaces the clock GetTickCount reads for the whole process (tests let
+// time run faster than it does); an empty function restores the real one.
+using TickSource = std::function<std::uint32_t()>;
+void SetTickSource(TickSource source);
 // Sleeps on the monotonic clock.
 void Sleep(std::uint32_t ms);
 

@@ -22,7 +22,7 @@ using namespace plat::com;
 using namespace fenwold;
 using namespace archive_bytes;
 
-inline const std::string kLibraryPath = std::string(QZ_FIXTURE_DIR) + "/Fenwold.so";
+inline const std::string kLibraryPath = std::string(QZ_BIN_DIR) + "/Fenwold.so";
 
 // Fenwold.so as loaded in this process, with its exports.
 struct Library {

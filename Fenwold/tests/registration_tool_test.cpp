@@ -21,7 +21,7 @@ int RunTool(const std::string& arguments) {
 
 TEST(RegistrationTool, RegistersAndRemovesTheModulesClasses) {
   qztest::TestEnv env;
-  const std::string library = std::string(QZ_FIXTURE_DIR) + "/Fenwold.so";
+  const std::string library = std::string(QZ_BIN_DIR) + "/Fenwold.so";
   ASSERT_FALSE(plat::com::IsClassRegistered(fenwold::SRManager::kClsid));
   EXPECT_EQ(RunTool(library), 0);
   EXPECT_TRUE(plat::com::IsClassRegistered(fenwold::SRManager::kClsid));

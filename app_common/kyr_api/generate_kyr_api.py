@@ -22,7 +22,7 @@ HAND_WRITTEN_IN_FAKE = {"KyrGetLastError"}
 
 class Param:
     def __init__(self, text):
-        text = " ".join(text.split())
+        text = std_types(" ".join(text.split()))
         m = re.match(r"^(.*?)([A-Za-z_][A-Za-z0-9_]*)$", text)
         if not m:
             raise ValueError("cannot parse parameter: " + text)
@@ -44,6 +44,11 @@ class Export:
         return ", ".join(p.name for p in self.params)
 
 
+def std_types(text):
+    """The headers are C as well: their int32_t is written std::int32_t here."""
+    return re.sub(r"(?<!std::)\b(u?int(?:8|16|32|64)_t)\b", r"std::\1", text)
+
+
 def strip_comments(text):
     return re.sub(r"//[^\n]*", "", text)
 
@@ -52,7 +57,7 @@ def parse_header(path, rel):
     text = strip_comments(path.read_text())
     exports = []
     for m in re.finditer(r"QZ_EXPORT\s+(.*?)\s*QZAPI\s+(\w+)\s*\((.*?)\)\s*;", text, re.S):
-        ret = " ".join(m.group(1).split())
+        ret = std_types(" ".join(m.group(1).split()))
         name = m.group(2)
         body = " ".join(m.group(3).split())
         params = [] if body in ("", "void") else [Param(p) for p in body.split(",")]

@@ -36,7 +36,7 @@ class KyrApi {
   virtual std::int32_t KyrSetStandUserSettings(KyrHandle* handle, std::int32_t setting, std::uint32_t* err) = 0;
   virtual std::int32_t KyrGetStandUserSettings(KyrHandle* handle, std::uint32_t* err) = 0;
   virtual std::int32_t KyrByPass(KyrHandle* handle, const char* command, const char* params, char* answer, std::uint32_t* err) = 0;
-  virtual int32_t KyrByPassEx(KyrHandle* handle, const char* command, const char* params, char* answer, int32_t size, uint32_t* err) = 0;
+  virtual std::int32_t KyrByPassEx(KyrHandle* handle, const char* command, const char* params, char* answer, std::int32_t size, std::uint32_t* err) = 0;
   virtual std::int32_t KyrGetStandEpromVersion(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) = 0;
   virtual std::int32_t KyrGetChg(KyrHandle* handle, std::int32_t* flag, std::uint32_t* err) = 0;
   virtual std::int32_t KyrGetDescription(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) = 0;

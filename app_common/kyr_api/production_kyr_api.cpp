@@ -22,7 +22,7 @@ std::int32_t ProductionKyrApi::KyrGetStandTimeout(KyrHandle* handle, std::uint32
 std::int32_t ProductionKyrApi::KyrSetStandUserSettings(KyrHandle* handle, std::int32_t setting, std::uint32_t* err) { return ::KyrSetStandUserSettings(handle, setting, err); }
 std::int32_t ProductionKyrApi::KyrGetStandUserSettings(KyrHandle* handle, std::uint32_t* err) { return ::KyrGetStandUserSettings(handle, err); }
 std::int32_t ProductionKyrApi::KyrByPass(KyrHandle* handle, const char* command, const char* params, char* answer, std::uint32_t* err) { return ::KyrByPass(handle, command, params, answer, err); }
-int32_t ProductionKyrApi::KyrByPassEx(KyrHandle* handle, const char* command, const char* params, char* answer, int32_t size, uint32_t* err) { return ::KyrByPassEx(handle, command, params, answer, size, err); }
+std::int32_t ProductionKyrApi::KyrByPassEx(KyrHandle* handle, const char* command, const char* params, char* answer, std::int32_t size, std::uint32_t* err) { return ::KyrByPassEx(handle, command, params, answer, size, err); }
 std::int32_t ProductionKyrApi::KyrGetStandEpromVersion(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return ::KyrGetStandEpromVersion(handle, buf, size, err); }
 std::int32_t ProductionKyrApi::KyrGetChg(KyrHandle* handle, std::int32_t* flag, std::uint32_t* err) { return ::KyrGetChg(handle, flag, err); }
 std::int32_t ProductionKyrApi::KyrGetDescription(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return ::KyrGetDescription(handle, buf, size, err); }

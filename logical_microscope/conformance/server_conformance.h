@@ -3,7 +3,7 @@
 // and a library are checked against the families the server serves.
 //
 // A server's test calls, for example:
-//   qz::conformance::ExpectConformingServer(QZ_SOURCE_DIR "/kit/mic/qzh2.api", QZ_FIXTURE_DIR ... "Qzh2.so",
+//   qz::conformance::ExpectConformingServer(QZ_SOURCE_DIR "/kit/mic/qzh2.api", QZ_BIN_DIR ... "Qzh2.so",
 //                                           {qz::conformance::Serves(qz::server::kStand),
 //                                            qz::conformance::Serves(qz::server::kLamp), ...});
 //

@@ -65,6 +65,10 @@ class AfKitTest : public ::testing::Test {
     ErrorRecord ignored;
     KyrGetLastError(&ignored);
     ASSERT_TRUE(qztest::TempKit::SetRegistry(kit.root().c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+    // The fake servers the kit names relative to its root.
+    for (const char* fixture : {"KyrFakeServer.so", "KyrFakeLampFocus.so", "FakeFocusScore.so"}) {
+      ASSERT_TRUE(kit.LinkFile(std::string(QZ_FIXTURE_DIR) + "/" + fixture));
+    }
     FakeSetAnswer("GetStandDescription", "KEV2 upright stand");
     FakeSetByPassHandler(FfsStandAnswer);
     FfsSetMotion(kUnitsPerSecondPerCount, 0.025);

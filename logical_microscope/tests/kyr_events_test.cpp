@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "kyr_handle.h"
 #include "kyr_test_kit.h"
 
 using ::testing::HasSubstr;
@@ -75,6 +76,15 @@ std::int32_t BlockAtGate(std::int32_t id, KyrEvtRecord* record, void* user) {
 
 class EventsTest : public KitTest {
  protected:
+  // Close waits this long for a callback that is still running.
+  static constexpr std::chrono::milliseconds kStopWait{300};
+  void SetUp() override {
+    KitTest::SetUp();
+    previousStopWait_ = kyr::SetEventStopWait(static_cast<std::uint32_t>(kStopWait.count()));
+  }
+  void TearDown() override { kyr::SetEventStopWait(previousStopWait_); }
+  std::uint32_t previousStopWait_ = 0;
+
   KyrHandle* Open(const std::string& enabled = "Yes") {
     WriteKit("Lamp1=DEV COM1 1\n", "", "KEV2", enabled);
     KyrHandle* h = family.Open(&err);
@@ -197,8 +207,8 @@ TEST_F(EventsTest, CloseReturnsWhileACallbackBlocks) {
   KyrClo(h, &err);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(err, 0u);
-  EXPECT_LT(elapsed, std::chrono::seconds(7));
-  EXPECT_GE(elapsed, std::chrono::milliseconds(4900));
+  EXPECT_LT(elapsed, std::chrono::seconds(3));
+  EXPECT_GE(elapsed, kStopWait - std::chrono::milliseconds(10));
   // The callback finishes on memory that is still alive; nothing more is delivered.
   recorder.OpenGate();
   ASSERT_TRUE(recorder.WaitCount(1));
@@ -233,7 +243,7 @@ TEST_F(EventsTest, CallbackOutlivingCloseNoLongerReachesTheServer) {
   recorder.gateOpen = false;
   FakePostEvent(2, 1);
   ASSERT_TRUE(recorder.WaitInGate());
-  KyrClo(h, &err);  // gives up after 5 s; the handle and its block are gone
+  KyrClo(h, &err);  // gives up after the stop wait; the handle and its block are gone
   EXPECT_EQ(err, 0u);
   FakeReset();
   recorder.OpenGate();

@@ -1,6 +1,10 @@
 // Logical microscope handle: open, close, slots, binding errors.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
 #include "kyr_test_kit.h"
 
 using ::testing::HasSubstr;
@@ -28,6 +32,66 @@ TEST_F(HandleTest, OpenWithoutLogicalConfigurationFileFailsWith18) {
   EXPECT_EQ(rec.errClass, 3);
   EXPECT_EQ(rec.number, 18);
   EXPECT_THAT(rec.text, HasSubstr("kyr.ini"));
+}
+
+// A logical configuration file the readers cannot read as a file fails the
+// open with error 18 naming the path looked for; nothing is opened.
+TEST_F(HandleTest, UnreadableLogicalConfigurationFileFailsWith18NamingThePath) {
+  namespace fs = std::filesystem;
+  WriteKit("Lamp1=PER COM1 0\n");
+  const std::string root = kit.root();
+  const struct {
+    const char* what;
+    std::string root;
+    const char* file;
+    std::string named;
+  } cases[] = {
+      {"missing", root, "missing.ini", root + "\\missing.ini"},
+      {"a directory", root, "mic", root + "\\mic"},
+      {"wrong root", root + "/moved", "kyr.ini", root + "/moved\\kyr.ini"},
+      {"unreadable", root, "locked.ini", root + "\\locked.ini"},
+  };
+  kit.WriteFile("locked.ini", "[Configuration]\nLamp1=PER COM1 0\n");
+  fs::permissions(root + "/locked.ini", fs::perms::none);
+  const bool rootReadsAnyway = std::ifstream(root + "/locked.ini").is_open();  // running as root
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string_view(c.what) == "unreadable" && rootReadsAnyway) {
+      // Permissions do not stop this user; an unreadable file is made by
+      // a dangling link instead.
+      fs::remove(root + "/locked.ini");
+      fs::create_symlink(root + "/nowhere.ini", root + "/locked.ini");
+    }
+    ASSERT_TRUE(qztest::TempKit::SetRegistry(c.root.c_str(), c.file, "phys.ini", "ENG", "FALSE"));
+    err = 0;
+    EXPECT_EQ(KyrOpn(&err), nullptr);
+    EXPECT_EQ(err, 1u);
+    ErrorRecord rec = LastError();
+    EXPECT_EQ(rec.module, 10);
+    EXPECT_EQ(rec.number, 18);
+    EXPECT_EQ(std::string(rec.text), "File " + c.named + " could not be found.");
+
+    EXPECT_EQ(KyrDownloadOpen(&err), nullptr);
+    EXPECT_EQ(err, 1u);
+    rec = LastError();
+    EXPECT_EQ(rec.module, 100);
+    EXPECT_EQ(rec.number, 18);
+    EXPECT_THAT(rec.text, HasSubstr(c.named));
+  }
+  EXPECT_EQ(Log(), "") << "no server was loaded";
+}
+
+// An existing empty file is a microscope without components.
+TEST_F(HandleTest, EmptyLogicalConfigurationFileOpensAnEmptyMicroscope) {
+  WriteKit("");
+  kit.WriteFile("kyr.ini", "");
+  KyrHandle* h = KyrOpn(&err);
+  ASSERT_NE(h, nullptr) << LastError().text;
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(KyrGetComponentHandle(h, "Focus", &err), nullptr);
+  EXPECT_EQ(LastError().number, 37);
+  KyrClo(h, &err);
+  EXPECT_EQ(err, 0u);
 }
 
 TEST_F(HandleTest, ConfiguredSlotsGetHandlesOthersGiveErrors37And5) {
@@ -402,6 +466,11 @@ TEST_F(HandleTest, PrivateOpenAppliesOverridesOrFailsWith17) {
     ErrorRecord rec = LastError();
     text += std::to_string(refused == nullptr) + " " + std::to_string(e) + " " + std::to_string(rec.module) + "/" +
             std::to_string(rec.number) + "\n";
+    // A logical configuration file that is not there: error 18 with its path.
+    const KyrHandle* missing = KyrPrivateOpn(root.c_str(), "nokyr.ini", "phys.ini", nullptr, &e);
+    rec = LastError();
+    text += std::to_string(missing == nullptr) + " " + std::to_string(e) + " " + std::to_string(rec.number) + " " +
+            rec.text + "\n";
     KyrHandle* h = KyrPrivateOpn(root.c_str(), "kyr.ini", "phys.ini", "GER", &e);
     if (h == nullptr) {
       text += LastError().text;
@@ -418,7 +487,7 @@ TEST_F(HandleTest, PrivateOpenAppliesOverridesOrFailsWith17) {
     return 0;
   });
   EXPECT_EQ(outcome.status, 0) << outcome.text;
-  EXPECT_EQ(outcome.text, "1 1 10/17\n1 KEV2\nGER\n0");
+  EXPECT_EQ(outcome.text, "1 1 10/17\n1 1 18 File " + root + "\\nokyr.ini could not be found.\n1 KEV2\nGER\n0");
 }
 
 TEST_F(HandleTest, GetLastErrorCopiesThenClears) {

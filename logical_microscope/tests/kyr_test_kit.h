@@ -142,6 +142,10 @@ class KitTest : public ::testing::Test {
     ErrorRecord ignored;
     KyrGetLastError(&ignored);
     ASSERT_TRUE(qztest::TempKit::SetRegistry(kit.root().c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+    // The fake servers the kit names relative to its root.
+    for (const char* fixture : {"KyrFakeServer.so", "KyrFakeLampFocus.so", "FakeFocusScore.so"}) {
+      ASSERT_TRUE(kit.LinkFile(std::string(QZ_FIXTURE_DIR) + "/" + fixture));
+    }
   }
 
   // configuration: lines of section [Configuration], such as "Lamp1=DEV COM1 1".

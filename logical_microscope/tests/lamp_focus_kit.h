@@ -44,6 +44,10 @@ class LfKitTest : public ::testing::Test {
     ErrorRecord ignored;
     KyrGetLastError(&ignored);
     ASSERT_TRUE(qztest::TempKit::SetRegistry(kit.root().c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+    // The fake servers the kit names relative to its root.
+    for (const char* fixture : {"KyrFakeServer.so", "KyrFakeLampFocus.so", "FakeFocusScore.so"}) {
+      ASSERT_TRUE(kit.LinkFile(std::string(QZ_FIXTURE_DIR) + "/" + fixture));
+    }
     WriteKit();
   }
 

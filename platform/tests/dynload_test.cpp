@@ -22,18 +22,31 @@ struct Loaded {
   }
 };
 
+// The test libraries live in a directory of their own, never searched by name.
+const std::string kFixture = std::string(QZ_FIXTURE_DIR) + "/QzFixture.dll";
+
 TEST(DynLoad, FindsKitLibraryByConfiguredName) {
   const std::string dir = LibraryDir();
-  const std::string cases[] = {
-      "QzFixture.dll",                             // bare name: the kit's library directory
-      "QZFIXTURE.DLL",                             // any letter case
-      "qzfixture.Dll",
-      "QzFixture.so",
-      dir + "/QzFixture.so",                       // a full path
-      dir + "/QzFixture.DLL",
-      "C:\\Program Files\\Kit\\Bin\\QzFixture.dll",  // a path that does not exist falls back to the name
+  const std::string kitCases[] = {
+      "QZ_UTILS.dll",                             // bare name: the kit's library directory
+      "qz_utils.DLL",                             // any letter case
+      "Qz_Utils.Dll",
+      "QZ_UTILS.so",
+      dir + "/QZ_UTILS.so",                       // a full path
+      "C:\\Program Files\\Kit\\Bin\\QZ_UTILS.dll",  // a path that does not exist falls back to the name
   };
-  for (const std::string& path : cases) {
+  for (const std::string& path : kitCases) {
+    SCOPED_TRACE(path);
+    Loaded lib(path);
+    ASSERT_NE(lib.module, nullptr) << plat::LastLoadError();
+    EXPECT_NE(plat::GetProcAddress(lib.module, "SetError"), nullptr);
+  }
+  const std::string fixtureCases[] = {
+      std::string(QZ_FIXTURE_DIR) + "/QzFixture.so",
+      std::string(QZ_FIXTURE_DIR) + "/QzFixture.DLL",
+      std::string(QZ_FIXTURE_DIR) + "/qzfixture.dll",
+  };
+  for (const std::string& path : fixtureCases) {
     SCOPED_TRACE(path);
     Loaded lib(path);
     ASSERT_NE(lib.module, nullptr) << plat::LastLoadError();
@@ -41,6 +54,8 @@ TEST(DynLoad, FindsKitLibraryByConfiguredName) {
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add(2, -5), -3);
   }
+  // A test library is no kit library: its bare name finds nothing.
+  EXPECT_EQ(plat::LoadLibrary("QzFixture.dll"), nullptr);
 }
 
 TEST(DynLoad, MissingLibraryOrSymbolFails) {
@@ -51,7 +66,7 @@ TEST(DynLoad, MissingLibraryOrSymbolFails) {
   }
   EXPECT_EQ(plat::LoadLibrary(nullptr), nullptr);
 
-  Loaded lib("QzFixture.dll");
+  Loaded lib(kFixture);
   ASSERT_NE(lib.module, nullptr);
   EXPECT_EQ(plat::GetProcAddress(lib.module, "NoSuchExport"), nullptr);
   EXPECT_EQ(plat::GetProcAddress(nullptr, "QzFixtureAdd"), nullptr);
@@ -67,7 +82,7 @@ TEST(DynLoad, NotALibraryFailsWithMessage) {
 }
 
 TEST(DynLoad, ResolvesExportsByOrdinal) {
-  Loaded lib("QzFixture.dll");
+  Loaded lib(kFixture);
   ASSERT_NE(lib.module, nullptr);
   EXPECT_EQ(plat::GetProcAddressByOrdinal(lib.module, 7), plat::GetProcAddress(lib.module, "QzFixtureAdd"));
   EXPECT_EQ(plat::GetProcAddressByOrdinal(lib.module, 12), plat::GetProcAddress(lib.module, "QzFixtureBump"));
@@ -78,7 +93,7 @@ TEST(DynLoad, ResolvesExportsByOrdinal) {
 // Lookups see the library's own exports only, not those of the libraries
 // it links, by name or through an ordinal table.
 TEST(DynLoad, DependencyExportsAreNotTheLibrarys) {
-  Loaded client("QzFixtureClient.dll");
+  Loaded client(std::string(QZ_FIXTURE_DIR) + "/QzFixtureClient.dll");
   ASSERT_NE(client.module, nullptr) << plat::LastLoadError();
   auto add = reinterpret_cast<AddFn>(plat::GetProcAddress(client.module, "QzFixtureClientAdd"));
   ASSERT_NE(add, nullptr);
@@ -91,8 +106,8 @@ TEST(DynLoad, DependencyExportsAreNotTheLibrarys) {
 }
 
 TEST(DynLoad, SameFileSharesOneCountedInstance) {
-  plat::HModule first = plat::LoadLibrary("QzFixture.dll");
-  plat::HModule second = plat::LoadLibrary((LibraryDir() + "/qzfixture.DLL").c_str());
+  plat::HModule first = plat::LoadLibrary(kFixture.c_str());
+  plat::HModule second = plat::LoadLibrary((std::string(QZ_FIXTURE_DIR) + "/qzfixture.DLL").c_str());
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(first, second);
   auto bump = reinterpret_cast<BumpFn>(plat::GetProcAddress(first, "QzFixtureBump"));
@@ -108,7 +123,7 @@ TEST(DynLoad, SameFileSharesOneCountedInstance) {
   ASSERT_TRUE(plat::FreeLibrary(first));
   EXPECT_EQ(bump(), before + 2);
   ASSERT_TRUE(plat::FreeLibrary(second));
-  Loaded again("QzFixture.dll");
+  Loaded again(kFixture);
   ASSERT_NE(again.module, nullptr);
   EXPECT_EQ(*static_cast<int*>(plat::GetProcAddress(again.module, "QzFixtureCounter")), 0);
 }
@@ -116,8 +131,8 @@ TEST(DynLoad, SameFileSharesOneCountedInstance) {
 TEST(DynLoad, CopyUnderOtherNameIsAnotherInstance) {
   qztest::TempDir tmp;
   const std::string copy = tmp.Path("Other.so");
-  std::filesystem::copy_file(LibraryDir() + "/QzFixture.so", copy);
-  Loaded original("QzFixture.dll");
+  std::filesystem::copy_file(std::string(QZ_FIXTURE_DIR) + "/QzFixture.so", copy);
+  Loaded original(kFixture);
   Loaded other(copy);
   ASSERT_NE(original.module, nullptr);
   ASSERT_NE(other.module, nullptr);
@@ -129,7 +144,8 @@ TEST(DynLoad, CopyUnderOtherNameIsAnotherInstance) {
 TEST(DynLoad, ModuleDirectoryOfProgramAndLibrary) {
   EXPECT_EQ(plat::ModuleDirectoryOf(reinterpret_cast<const void*>(&LibraryDir)),
             std::filesystem::canonical("/proc/self/exe").parent_path().string());
-  EXPECT_TRUE(std::filesystem::exists(LibraryDir() + "/QzFixture.so")) << LibraryDir();
+  EXPECT_TRUE(std::filesystem::exists(LibraryDir() + "/QZ_UTILS.so")) << LibraryDir();
+  EXPECT_FALSE(std::filesystem::exists(LibraryDir() + "/QzFixture.so")) << LibraryDir();
 }
 
 }  // namespace

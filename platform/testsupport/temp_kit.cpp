@@ -35,6 +35,14 @@ TempKit::TempKit(const std::string& parentDir) : root_(parentDir + "/kit") {
   std::filesystem::create_directories(root_);
 }
 
+bool TempKit::LinkFile(const std::string& path) const {
+  std::error_code ec;
+  const std::filesystem::path link = std::filesystem::path(root_) / std::filesystem::path(path).filename();
+  std::filesystem::remove(link, ec);
+  std::filesystem::create_symlink(path, link, ec);
+  return !ec;
+}
+
 std::string TempKit::WriteFile(const std::string& relativePath, const std::string& text) const {
   std::string relative = relativePath;
   for (char& c : relative) {

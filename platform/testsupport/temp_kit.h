@@ -14,6 +14,10 @@ class TempKit {
   // Writes text to a path below the root ("MIC\\KYR.INI" or "mic/kyr.ini"),
   // creating directories; returns the file-system path.
   std::string WriteFile(const std::string& relativePath, const std::string& text) const;
+  // Links the file at path into the root under its own name, so a kit
+  // naming it relative to the root ("Server=KyrFakeServer.so") loads that
+  // very file; false when the link cannot be made.
+  bool LinkFile(const std::string& path) const;
   // Writes the registry values the kit reads through the registry stand-in
   // ($QZ_REGISTRY): CurrentVersion under the SDK key, and OrviaRoot,
   // LogConfFile, PhyConfFile, Lang and FirstSetup under <version>\Ini. A

@@ -29,7 +29,7 @@ Program StartProgram(const std::vector<std::string>& args) {
     ::dup2(pipeFds[1], 1);
     ::dup2(pipeFds[1], 2);
     std::vector<char*> argv;
-    const std::string path = std::string(QZ_FIXTURE_DIR) + "/qzstandsim";
+    const std::string path = std::string(QZ_BIN_DIR) + "/qzstandsim";
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

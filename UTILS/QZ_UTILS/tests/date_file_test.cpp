@@ -12,21 +12,34 @@
 
 namespace {
 
-TEST(GetDateTest, GivesTodayInUtc) {
-  std::int16_t day = 0, month = 0, year = 0;
-  std::tm before{}, after{};
-  // Retried when the date changes between the two readings.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    std::time_t now = std::time(nullptr);
-    gmtime_r(&now, &before);
-    GetDate(&day, &month, &year);
-    now = std::time(nullptr);
-    gmtime_r(&now, &after);
-    if (before.tm_mday == after.tm_mday) break;
+// Run under two set time zones, 14 hours east and 12 hours west of UTC: at
+// any moment the local date differs from the UTC date in at least one of
+// them, so a date taken from local time cannot pass.
+TEST(GetDateTest, GivesTodayInUtcWhateverTheTimeZone) {
+  bool localDiffered = false;
+  for (const char* zone : {"<+14>-14", "<-12>12"}) {
+    SCOPED_TRACE(zone);
+    qztest::ScopedEnv tz("TZ", zone);
+    tzset();
+    std::int16_t day = 0, month = 0, year = 0;
+    std::tm before{}, after{}, local{};
+    // Retried when the date changes between the two readings.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::time_t now = std::time(nullptr);
+      gmtime_r(&now, &before);
+      GetDate(&day, &month, &year);
+      now = std::time(nullptr);
+      gmtime_r(&now, &after);
+      localtime_r(&now, &local);
+      if (before.tm_mday == after.tm_mday) break;
+    }
+    EXPECT_EQ(day, after.tm_mday);
+    EXPECT_EQ(month, after.tm_mon + 1);
+    EXPECT_EQ(year, after.tm_year + 1900);
+    if (local.tm_mday != after.tm_mday) localDiffered = true;
   }
-  EXPECT_EQ(day, after.tm_mday);
-  EXPECT_EQ(month, after.tm_mon + 1);
-  EXPECT_EQ(year, after.tm_year + 1900);
+  tzset();
+  EXPECT_TRUE(localDiffered) << "the zones must tell local time from UTC";
 }
 
 class DoubleFileTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 // Kit registry settings, process overrides and the configuration paths.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,14 +212,20 @@ TEST_F(RegistrySettingsTest, ReadOnlyRegistryStillGivesValues) {
   ASSERT_EQ(chmod(env_.registryFile().c_str(), 0444), 0);
   const std::string file = env_.registryFile();
   const qztest::ChildOutcome outcome = qztest::RunInChildWithText([&](std::string& text) {
-    // File modes do not bind root: run as an unprivileged user.
-    if (geteuid() == 0 && setuid(65534) != 0) return 2;
-    if (access(file.c_str(), R_OK) != 0) return 3;  // the temporary directory is private
+    if (geteuid() == 0) {
+      // File modes do not bind root: run as an unprivileged user. The
+      // temporary directory may lie below one that user cannot enter, so
+      // the registry is reached through a descriptor opened before.
+      const int fd = open(file.c_str(), O_RDONLY);
+      if (fd < 0 || setuid(65534) != 0) return 2;
+      prctl(PR_SET_DUMPABLE, 1);  // keeps /proc/self/fd this user's own
+      setenv("QZ_REGISTRY", ("/proc/self/fd/" + std::to_string(fd)).c_str(), 1);
+    }
+    if (access(std::getenv("QZ_REGISTRY"), R_OK) != 0) return 3;
     text = Get(GetOrviaRootDir) + "|" + Path(qzu::LogicalConfigPath) + "|" + std::to_string(SetOrviaLang("ENG")) +
            "|" + Get(GetOrviaLang);
     return 0;
   });
-  if (outcome.status == 3) GTEST_SKIP() << "registry file not reachable for an unprivileged user";
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.text, "C:\\Kit|C:\\Kit\\kyr.ini|1|GER");
 }

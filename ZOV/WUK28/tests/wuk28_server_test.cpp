@@ -176,7 +176,7 @@ TEST(Wuk28Link, OpenCountsAndTheLastCloseSwitchesBack) {
 TEST(Wuk28Conformance, ServesTheWuk28Tube) {
   using qz::conformance::Serves;
   qz::conformance::ExpectConformingServer(std::string(QZ_SOURCE_DIR) + "/kit/mic/wuk28.api",
-                                          std::string(QZ_FIXTURE_DIR) + "/Wuk28.so",
+                                          std::string(QZ_BIN_DIR) + "/Wuk28.so",
                                           {Serves(qz::server::kTube, qz::server::tube::kZoomTube)});
 }
 

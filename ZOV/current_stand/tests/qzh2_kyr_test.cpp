@@ -19,7 +19,7 @@ using qzh2test::SimulatedStand;
 using qzh2test::StandOptions;
 
 const std::string kKitMap = std::string(QZ_SOURCE_DIR) + "/kit/mic/qzh2.api";
-const std::string kLibrary = std::string(QZ_FIXTURE_DIR) + "/Qzh2.so";
+const std::string kLibrary = std::string(QZ_BIN_DIR) + "/Qzh2.so";
 
 TEST(Qzh2Conformance, TheDemoKitMapBindsEveryFamily) {
   using namespace qz::server;

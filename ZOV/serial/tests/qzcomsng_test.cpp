@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include "qzcom_fixture.h"
+#include "sync.h"
 
 namespace qzcomtest {
 namespace {
@@ -281,21 +282,33 @@ TEST_F(QzcomExchangeTest, AcknowledgeModeAndTimeout) {
 }
 
 TEST_F(QzcomExchangeTest, DsrWaitEndsWhenTheLineComesOnOrAfterTenSeconds) {
+  // The port's clock runs twenty times as fast as the real one: the ten
+  // seconds of the wait pass in half a real second.
+  const auto origin = Clock::now();
+  const std::uint32_t base = plat::GetTickCount();
+  plat::SetTickSource([origin, base] { return base + static_cast<std::uint32_t>(20 * MillisSince(origin)); });
+  struct RealClockAgain {
+    ~RealClockAgain() { plat::SetTickSource({}); }
+  } realClockAgain;
+
   const auto start = Clock::now();
   plat::serial::SetModemStatusSource([start](const std::string&) {
     const bool on = MillisSince(start) > 300;
     return std::optional<plat::serial::ModemStatus>({true, on, false, true});
   });
   const std::int32_t id = OpenReady();
+  const std::uint32_t ticksBefore = plat::GetTickCount();
   EXPECT_EQ(QzComIsDsrOn(id), 1);
   EXPECT_GE(MillisSince(start), 300);
+  EXPECT_LT(plat::GetTickCount() - ticksBefore, 10000u) << "DSR came on within the wait";
 
   plat::serial::SetModemStatusSource(
       [](const std::string&) { return std::optional<plat::serial::ModemStatus>({true, false, false, true}); });
-  const auto wait = Clock::now();
+  const std::uint32_t waitStart = plat::GetTickCount();
   EXPECT_EQ(QzComIsDsrOn(id), 0);
-  EXPECT_GE(MillisSince(wait), 9900);
-  EXPECT_LT(MillisSince(wait), 15000);
+  const std::uint32_t waited = plat::GetTickCount() - waitStart;
+  EXPECT_GE(waited, 10000u);
+  EXPECT_LT(waited, 11000u);
 }
 
 TEST_F(QzcomExchangeTest, UnknownPortIdsSetNoError) {

@@ -75,9 +75,9 @@ std::int32_t FakeKyrApi::KyrByPass(KyrHandle* handle, const char* command, const
   static constexpr std::array<const char*, 5> kParams{{"handle", "command", "params", "answer", "err"}};
   return Invoke<std::int32_t>("KyrByPass", kParams, [&](KyrApi& real) { return real.KyrByPass(handle, command, params, answer, err); }, handle, command, params, answer, err);
 }
-int32_t FakeKyrApi::KyrByPassEx(KyrHandle* handle, const char* command, const char* params, char* answer, int32_t size, uint32_t* err) {
+std::int32_t FakeKyrApi::KyrByPassEx(KyrHandle* handle, const char* command, const char* params, char* answer, std::int32_t size, std::uint32_t* err) {
   static constexpr std::array<const char*, 6> kParams{{"handle", "command", "params", "answer", "size", "err"}};
-  return Invoke<int32_t>("KyrByPassEx", kParams, [&](KyrApi& real) { return real.KyrByPassEx(handle, command, params, answer, size, err); }, handle, command, params, answer, size, err);
+  return Invoke<std::int32_t>("KyrByPassEx", kParams, [&](KyrApi& real) { return real.KyrByPassEx(handle, command, params, answer, size, err); }, handle, command, params, answer, size, err);
 }
 std::int32_t FakeKyrApi::KyrGetStandEpromVersion(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   static constexpr std::array<const char*, 4> kParams{{"handle", "buf", "size", "err"}};

@@ -231,7 +231,7 @@ class FenwoldTest : public ::testing::Test {
   FenwoldTest() : kit_(env_.dir().path()) {}
   void SetUp() override {
     ASSERT_TRUE(qztest::TempKit::SetRegistry(kit_.root().c_str(), "MIC\\KYR.INI", "MIC\\ZOV.INI", "ENG", "FALSE"));
-    library_ = plat::LoadLibrary((std::string(QZ_FIXTURE_DIR) + "/Fenwold.so").c_str());
+    library_ = plat::LoadLibrary((std::string(QZ_BIN_DIR) + "/Fenwold.so").c_str());
     ASSERT_NE(library_, nullptr) << plat::LastLoadError();
     auto registerServer = reinterpret_cast<HRESULT (*)()>(plat::GetProcAddress(library_, "DllRegisterServer"));
     ASSERT_NE(registerServer, nullptr);

@@ -90,7 +90,7 @@ class SimulatedKit : public ::testing::Test {
     std::filesystem::current_path(folder_.path());
     ClearHistoryLog();
     ResetStandDisplay();
-    fenwold_ = plat::LoadLibrary((std::string(QZ_FIXTURE_DIR) + "/Fenwold.so").c_str());
+    fenwold_ = plat::LoadLibrary((std::string(QZ_BIN_DIR) + "/Fenwold.so").c_str());
     ASSERT_NE(fenwold_, nullptr) << plat::LastLoadError();
     auto registerServer = reinterpret_cast<plat::com::HRESULT (*)()>(plat::GetProcAddress(fenwold_, "DllRegisterServer"));
     ASSERT_NE(registerServer, nullptr);

@@ -75,8 +75,9 @@ TEST_F(DemoKitPages, EveryPageOfTheRunIsShownWithItsControls) {
         visited.push_back(page->className());
         QWidget* widget = sheetWindow.PageWidget(page);
         ASSERT_NE(widget, nullptr);
-        if (dynamic_cast<sundrell::ComponentPage*>(page) != nullptr)
+        if (dynamic_cast<sundrell::ComponentPage*>(page) != nullptr) {
           EXPECT_NE(dynamic_cast<sundrell::qt::ComponentPageWidget*>(widget), nullptr) << page->className();
+        }
         ExpectSaved(&sheetWindow, std::string("Sundrell.Page.") + page->className());
       }
       if (sheetWindow.finishButton()->isVisible())

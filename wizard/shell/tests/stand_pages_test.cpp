@@ -255,7 +255,9 @@ TEST(AutofocusPage, TheCameraCheckWritesAChangeFirstAndGivesOneOfFourResults) {
     EXPECT_EQ(page.view().Text(sundrell::afctl::kStatus), c.text);
     EXPECT_EQ(page.TextColor(sundrell::afctl::kStatus), c.color);
     EXPECT_EQ(rig.kyr.CallCount("af_Close"), c.opens);
-    if (c.opens != 0) EXPECT_EQ(rig.kyr.CallsTo("af_Control")[0].Arg("command"), "116");
+    if (c.opens != 0) {
+      EXPECT_EQ(rig.kyr.CallsTo("af_Control")[0].Arg("command"), "116");
+    }
   }
 }
 

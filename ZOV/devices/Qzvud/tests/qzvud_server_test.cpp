@@ -404,7 +404,7 @@ TEST_F(QzvudTest, AFailedAcknowledgeSettingRestoresTheLinksMode) {
 TEST(QzvudConformance, ServesTheStage) {
   using qz::conformance::Serves;
   qz::conformance::ExpectConformingServer(std::string(QZ_SOURCE_DIR) + "/kit/mic/qzvud.api",
-                                          std::string(QZ_FIXTURE_DIR) + "/Qzvud.so", {Serves(qz::server::kStage)});
+                                          std::string(QZ_BIN_DIR) + "/Qzvud.so", {Serves(qz::server::kStage)});
 }
 
 }  // namespace

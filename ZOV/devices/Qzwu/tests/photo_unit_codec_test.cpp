@@ -62,7 +62,9 @@ class CommaLocale {
 
 TEST(PhotoUnitCodecTest, SensitivityIsWrittenAndReadTheSameInALocaleWithADecimalComma) {
   CommaLocale comma;
-  if (!comma.made()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+  // localedef needs the locale sources of Debian's "locales" package, which
+  // setup.sh installs.
+  ASSERT_TRUE(comma.made()) << "no locale with a decimal comma could be made (is the locales package installed?)";
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(qzphoto::SensitivityParameter(0.05), "10.050");
   EXPECT_EQ(qzphoto::LeadingReal("2.125"), 2.125);

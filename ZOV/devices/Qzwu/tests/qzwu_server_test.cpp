@@ -496,7 +496,7 @@ TEST_F(QzwuTest, WhatTheUnitHasNoCommandsForIsNotImplemented) {
 TEST(QzwuConformance, ServesThePhotoUnit) {
   using qz::conformance::Serves;
   qz::conformance::ExpectConformingServer(std::string(QZ_SOURCE_DIR) + "/kit/mic/qzwu.api",
-                                          std::string(QZ_FIXTURE_DIR) + "/Qzwu.so", {Serves(qz::server::kPhoto)});
+                                          std::string(QZ_BIN_DIR) + "/Qzwu.so", {Serves(qz::server::kPhoto)});
 }
 
 }  // namespace

@@ -625,7 +625,7 @@ TEST(BoqRoot, ALongKitRootIsUsedWhole) {
 TEST(BoqConformance, ServesTheStandTheFocusAndTheTubeOptic) {
   using qz::conformance::Serves;
   qz::conformance::ExpectConformingServer(
-      std::string(QZ_SOURCE_DIR) + "/kit/mic/boq.api", std::string(QZ_FIXTURE_DIR) + "/Boq.so",
+      std::string(QZ_SOURCE_DIR) + "/kit/mic/boq.api", std::string(QZ_BIN_DIR) + "/Boq.so",
       {Serves(qz::server::kStand), Serves(qz::server::kFocus), Serves(qz::server::kTubeOptic)});
 }
 

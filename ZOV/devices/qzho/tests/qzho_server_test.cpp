@@ -530,7 +530,7 @@ TEST(QzhoConformance, ServesThePhotoUnitAndTheQzhoTube) {
   using qz::conformance::Serves;
   using namespace qz::server;
   qz::conformance::ExpectConformingServer(std::string(QZ_SOURCE_DIR) + "/kit/mic/qzho.api",
-                                          std::string(QZ_FIXTURE_DIR) + "/Qzho.so",
+                                          std::string(QZ_BIN_DIR) + "/Qzho.so",
                                           {Serves(kPhoto), Serves(kTube, tube::kZoomTube | tube::kSecondPrism)});
 }
 

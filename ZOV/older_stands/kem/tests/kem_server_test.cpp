@@ -413,7 +413,7 @@ TEST_F(KemTest, WhatTheStandLacksIsNotImplementedAndSendsNothing) {
 TEST(KemConformance, ServesTheStandLampFocusAndNosepiece) {
   using qz::conformance::Serves;
   qz::conformance::ExpectConformingServer(std::string(QZ_SOURCE_DIR) + "/kit/mic/kem.api",
-                                          std::string(QZ_FIXTURE_DIR) + "/Kem.so",
+                                          std::string(QZ_BIN_DIR) + "/Kem.so",
                                           {Serves(qz::server::kStand), Serves(qz::server::kLamp),
                                            Serves(qz::server::kFocus), Serves(qz::server::kTurret)});
 }

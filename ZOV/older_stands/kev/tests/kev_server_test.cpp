@@ -370,7 +370,7 @@ TEST(KevPositions, AFluorescenceModuleOfNeitherFourNorEightPositionsIsAbsent) {
 TEST(KevConformance, ServesTheStandItsUnitsTheStageControllerAndThePhotoUnit) {
   using qz::conformance::Serves;
   qz::conformance::ExpectConformingServer(
-      std::string(QZ_SOURCE_DIR) + "/kit/mic/kev.api", std::string(QZ_FIXTURE_DIR) + "/Kev.so",
+      std::string(QZ_SOURCE_DIR) + "/kit/mic/kev.api", std::string(QZ_BIN_DIR) + "/Kev.so",
       {Serves(qz::server::kStand), Serves(qz::server::kLamp), Serves(qz::server::kFocus), Serves(qz::server::kTurret),
        Serves(qz::server::kFluorescence), Serves(qz::server::kTransmittedLight), Serves(qz::server::kStage),
        Serves(qz::server::kPhoto)});

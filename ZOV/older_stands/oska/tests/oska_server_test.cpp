@@ -530,7 +530,7 @@ TEST(OskaWithoutStage, AnAbsentUnitFailsItsOpenAndGivesItsUseOfTheLinkBack) {
 TEST(OskaConformance, ServesTheStandItsUnitsTheStageControllerAndThePhotoUnit) {
   using qz::conformance::Serves;
   qz::conformance::ExpectConformingServer(
-      std::string(QZ_SOURCE_DIR) + "/kit/mic/oska.api", std::string(QZ_FIXTURE_DIR) + "/Oska.so",
+      std::string(QZ_SOURCE_DIR) + "/kit/mic/oska.api", std::string(QZ_BIN_DIR) + "/Oska.so",
       {Serves(qz::server::kStand), Serves(qz::server::kLamp), Serves(qz::server::kFocus), Serves(qz::server::kTurret),
        Serves(qz::server::kFluorescence), Serves(qz::server::kIcTurret), Serves(qz::server::kStage),
        Serves(qz::server::kPhoto)});

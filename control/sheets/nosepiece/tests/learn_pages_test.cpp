@@ -106,8 +106,11 @@ TEST_F(LearnPagesTest, FirstLearnOnAMotorisedStandSetsTheReferenceForAll) {
   rig.Clear();
   rig.kyr.On("ZdrGetPos").Returns(7000);
   parf.view().UserClick(learnids::kLearn);
-  for (const FakeCall& call : rig.kyr.CallsTo("TurSetLensPosData"))
-    if (call.Arg("key") == "Parf") EXPECT_EQ(call.IntArg("position"), 1);
+  for (const FakeCall& call : rig.kyr.CallsTo("TurSetLensPosData")) {
+    if (call.Arg("key") == "Parf") {
+      EXPECT_EQ(call.IntArg("position"), 1);
+    }
+  }
   EXPECT_EQ((rig.standData[{1, "Parf"}]), 7000);
   EXPECT_EQ((rig.standData[{3, "Parf"}]), 1000);
 }
