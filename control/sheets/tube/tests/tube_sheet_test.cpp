@@ -578,7 +578,7 @@ TEST_F(GyvTest, MotorisedPortTabsPerStand) {
     const int expectedTab = c.stand == 112 ? 2 : 1;  // prism position 1
     EXPECT_EQ(v.CurSel(tubeids::kPortTabs), expectedTab);
     EXPECT_EQ(v.IsVisible(338), c.stand == 302);
-    if (c.stand == 112) EXPECT_EQ(v.Text(tubeids::kSensorText), "");  // sensor mode 3
+    if (c.stand == 112) { EXPECT_EQ(v.Text(tubeids::kSensorText), ""); }  // sensor mode 3
     local.Clear();
     v.UserSelect(tubeids::kPortTabs, 0);
     EXPECT_EQ(local.Calls({"TubIsValidPortNo", "TubSetPrismPos"}),
