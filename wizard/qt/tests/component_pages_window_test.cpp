@@ -3,6 +3,7 @@
 // the pages the demo stand does not show rendered on scripted stands.
 // Before Qt, whose "slots" would clash with the rig.
 #include "../../shell/tests/shell_test_support.h"
+#include "../../shell/tests/demo_kit_rig.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,8 +18,6 @@
 #include "production_kyr_api.h"
 #include "qt_test_support.h"
 #include "sundrell_windows.h"
-#include "temp_kit.h"
-#include "test_env.h"
 
 namespace {
 
@@ -26,37 +25,13 @@ void ExpectSaved(QWidget* widget, const std::string& name) {
   EXPECT_FALSE(qzui::testing::SaveScreenshot(widget, name.c_str()).isEmpty()) << name;
 }
 
-class DemoKitPages : public ::testing::Test {
+class DemoKitPages : public wiztest::DemoKitRig {
  protected:
+  DemoKitPages() : DemoKitRig(sundrell::qt::DiscardQueuedInput) {}
   void SetUp() override {
     qzui::testing::EnsureApplication();
-    ASSERT_FALSE(root.empty());
-    ErrorRecord ignored;
-    kyr.KyrGetLastError(&ignored);
-    app.SetupLanguage();
-    env.kyr = &kyr;
-    env.ui = &ui;
-    env.app = &app;
-    env.busy = &busy;
-    env.timers = &timers;
+    DemoKitRig::SetUp();
   }
-  std::string Boxes() const {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
-    return all;
-  }
-
-  qztest::TestEnv testEnv;
-  std::string root = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, testEnv.dir().path());
-  qz::ProductionKyrApi kyr;
-  qzui::testing::RecordingServices recorded;
-  sundrell::SundrellStringTable strings;
-  qzui::Services ui{recorded.messages,  recorded.beeper, recorded.help, recorded.waitCursor,
-                    recorded.processes, recorded.clock,  strings,       recorded.timers};
-  sundrell::GuardedTimers timers{recorded.timers};
-  sundrell::BusyCursor busy{recorded.waitCursor, sundrell::qt::DiscardQueuedInput};
-  sundrell::CSundrellApp app{kyr, strings, recorded.messages};
-  sundrell::MainDialogEnvironment env;
 };
 
 TEST_F(DemoKitPages, EveryPageOfTheRunIsShownWithItsControls) {

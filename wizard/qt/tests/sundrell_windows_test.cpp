@@ -12,51 +12,26 @@
 
 #include <gtest/gtest.h>
 
+#include "../../shell/tests/demo_kit_rig.h"
 #include "production_kyr_api.h"
 #include "qt_test_support.h"
 #include "recording_services.h"
 #include "sundrell_windows.h"
-#include "temp_kit.h"
-#include "test_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SundrellWindows : public ::testing::Test {
+class SundrellWindows : public wiztest::DemoKitRig {
  protected:
+  SundrellWindows() : DemoKitRig(sundrell::qt::DiscardQueuedInput) {}
   void SetUp() override {
     qzui::testing::EnsureApplication();
-    ASSERT_FALSE(root.empty());
-    ErrorRecord ignored;
-    kyr.KyrGetLastError(&ignored);
-    app.SetupLanguage();
-    env.kyr = &kyr;
-    env.ui = &ui;
-    env.app = &app;
-    env.busy = &busy;
-    env.timers = &timers;
-  }
-  std::string Boxes() const {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
-    return all;
+    DemoKitRig::SetUp();
   }
   static void ExpectSaved(QWidget* widget, const char* name) {
     EXPECT_FALSE(qzui::testing::SaveScreenshot(widget, name).isEmpty()) << name;
   }
-
-  qztest::TestEnv testEnv;
-  std::string root = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, testEnv.dir().path());
-  qz::ProductionKyrApi kyr;
-  qzui::testing::RecordingServices recorded;
-  sundrell::SundrellStringTable strings;
-  qzui::Services ui{recorded.messages,  recorded.beeper, recorded.help, recorded.waitCursor,
-                    recorded.processes, recorded.clock,  strings,       recorded.timers};
-  sundrell::GuardedTimers timers{recorded.timers};
-  sundrell::BusyCursor busy{recorded.waitCursor, sundrell::qt::DiscardQueuedInput};
-  sundrell::CSundrellApp app{kyr, strings, recorded.messages};
-  sundrell::MainDialogEnvironment env;
 };
 
 TEST_F(SundrellWindows, MainDialogBeforeStart) {

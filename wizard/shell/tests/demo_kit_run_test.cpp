@@ -3,47 +3,20 @@
 // program ends with the stand closed.
 #include <gtest/gtest.h>
 
-#include "main_dialog.h"
-#include "production_kyr_api.h"
-#include "recording_services.h"
-#include "temp_kit.h"
-#include "test_env.h"
+#include "demo_kit_rig.h"
 
 namespace {
 
-class DemoKitRun : public ::testing::Test {
+class DemoKitRun : public wiztest::DemoKitRig {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(root.empty());
-    ErrorRecord ignored;
-    kyr.KyrGetLastError(&ignored);
-    app.SetupLanguage();
-    env.kyr = &kyr;
-    env.ui = &ui;
-    env.app = &app;
-    env.busy = &busy;
-    env.timers = &timers;
+    DemoKitRig::SetUp();
+    if (HasFatalFailure()) return;
     dialog = std::make_unique<sundrell::CSundrellDlg>(env);
     dialog->SetCloseWindow([this] { ++closes; });
     dialog->OnInitDialog();
   }
-  std::string Boxes() const {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
-    return all;
-  }
 
-  qztest::TestEnv testEnv;
-  std::string root = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, testEnv.dir().path());
-  qz::ProductionKyrApi kyr;
-  qzui::testing::RecordingServices recorded;
-  sundrell::SundrellStringTable strings;
-  qzui::Services ui{recorded.messages,  recorded.beeper, recorded.help, recorded.waitCursor,
-                    recorded.processes, recorded.clock,  strings,       recorded.timers};
-  sundrell::GuardedTimers timers{recorded.timers};
-  sundrell::BusyCursor busy{recorded.waitCursor, {}};
-  sundrell::CSundrellApp app{kyr, strings, recorded.messages};
-  sundrell::MainDialogEnvironment env;
   std::unique_ptr<sundrell::CSundrellDlg> dialog;
   int closes = 0;
 };

@@ -1,0 +1,56 @@
+// Test rig of the wizard on the bundled demo kit: a private copy of the kit,
+// the real logical microscope, recorded services and the main dialog's
+// environment wired to them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "main_dialog.h"
+#include "production_kyr_api.h"
+#include "recording_services.h"
+#include "temp_kit.h"
+#include "test_env.h"
+
+namespace wiztest {
+
+class DemoKitRig : public ::testing::Test {
+ protected:
+  // discardInput: what the busy cursor runs to drop queued input.
+  explicit DemoKitRig(std::function<void()> discardInput = {}) : busy{recorded.waitCursor, std::move(discardInput)} {}
+
+  void SetUp() override {
+    ASSERT_FALSE(root.empty());
+    ErrorRecord ignored;
+    kyr.KyrGetLastError(&ignored);
+    app.SetupLanguage();
+    env.kyr = &kyr;
+    env.ui = &ui;
+    env.app = &app;
+    env.busy = &busy;
+    env.timers = &timers;
+  }
+  // Every message box shown, "caption: text" a line.
+  std::string Boxes() const {
+    std::string all;
+    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
+    return all;
+  }
+
+  qztest::TestEnv testEnv;
+  std::string root = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, testEnv.dir().path());
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  sundrell::SundrellStringTable strings;
+  qzui::Services ui{recorded.messages,  recorded.beeper, recorded.help, recorded.waitCursor,
+                    recorded.processes, recorded.clock,  strings,       recorded.timers};
+  sundrell::GuardedTimers timers{recorded.timers};
+  sundrell::BusyCursor busy;
+  sundrell::CSundrellApp app{kyr, strings, recorded.messages};
+  sundrell::MainDialogEnvironment env;
+};
+
+}  // namespace wiztest
