@@ -19,35 +19,19 @@
 #include "recording_services.h"
 #include "shell_test_support.h"
 #include "stand_setup_data.h"
+#include "demo_kit_window_test.h"
 #include "toolkit_resources.h"
 
 namespace {
 
 using namespace pelvoran;
 
-TEST(FluorescenceWindows, ButtonOpensTheSheetWithEveryPageAndTheDetails) {
-  qzui::testing::EnsureApplication();
-  qzres::InitToolkitResources();
-  pelvoran::testing::DemoKitCopy kit{QZ_DEMO_KIT_DIR};
-  ASSERT_TRUE(kit.registered());
-  qz::ProductionKyrApi kyr;
-  qzui::testing::RecordingServices recorded;
-  ControlStringTable program;
-  for (std::int32_t id = 100; id < 62000; ++id) {
-    std::string text = program.Text(id);
-    if (!text.empty()) recorded.strings.texts[id] = text;
-  }
-  qzui::WindowRegistry windows;
-  CTest1App app{kyr, recorded.processes};
-  PelvoranSheetFactory sheets;
-  InvertedStand inverted{kyr};
-  MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
-                          kit.env.dir().Path("micini.dat"));
-  CTest1Dlg& model = window.model();
-  ASSERT_EQ(model.OnInitDialog(), 1);
-  window.show();
+class FluorescenceWindows : public pelvoran::testing::DemoKitWindowTest {};
 
-  QTest::mouseClick(qzui::FindControl(&window, mainids::kFluorescenceButton), Qt::LeftButton);
+TEST_F(FluorescenceWindows, ButtonOpensTheSheetWithEveryPageAndTheDetails) {
+  CTest1Dlg& model = window->model();
+
+  QTest::mouseClick(qzui::FindControl(window.get(), mainids::kFluorescenceButton), Qt::LeftButton);
   auto* flo = dynamic_cast<QtFluorescenceSheet*>(model.fluorescenceSheet());
   ASSERT_NE(flo, nullptr);
   ASSERT_TRUE(flo->window()->isVisible());
@@ -87,7 +71,7 @@ TEST(FluorescenceWindows, ButtonOpensTheSheetWithEveryPageAndTheDetails) {
       shown = true;
       qzui::testing::SaveScreenshot(flo->detailsWindow(), "Pelvoran.FilterCubeData");
     }
-    QTest::mouseClick(qzui::FindControl(&window, mainids::kFluorescenceButton), Qt::LeftButton);
+    QTest::mouseClick(qzui::FindControl(window.get(), mainids::kFluorescenceButton), Qt::LeftButton);
   });
   QTest::mouseClick(qzui::FindControl(flo->PageWidget(&page), floids::kDetails), Qt::LeftButton);
   EXPECT_EQ(shown, !model.setupData().positionNames.empty() && !model.setupData().positionNames[0].empty());

@@ -17,35 +17,19 @@
 #include "qt_test_support.h"
 #include "recording_services.h"
 #include "shell_test_support.h"
+#include "demo_kit_window_test.h"
 #include "toolkit_resources.h"
 
 namespace {
 
 using namespace pelvoran;
 
-TEST(MotionSheetsOnTheDemoKit, NosepieceAndFocusButtonsOpenWorkingSheets) {
-  qzui::testing::EnsureApplication();
-  qzres::InitToolkitResources();
-  pelvoran::testing::DemoKitCopy kit{QZ_DEMO_KIT_DIR};
-  ASSERT_TRUE(kit.registered());
-  qz::ProductionKyrApi kyr;
-  qzui::testing::RecordingServices recorded;
-  ControlStringTable program;
-  for (std::int32_t id = 100; id < 62000; ++id) {
-    std::string text = program.Text(id);
-    if (!text.empty()) recorded.strings.texts[id] = text;
-  }
-  qzui::WindowRegistry windows;
-  CTest1App app{kyr, recorded.processes};
-  PelvoranSheetFactory sheets;
-  InvertedStand inverted{kyr};
-  MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
-                          kit.env.dir().Path("micini.dat"));
-  CTest1Dlg& model = window.model();
-  ASSERT_EQ(model.OnInitDialog(), 1);
-  window.show();
+class MotionSheetsOnTheDemoKit : public pelvoran::testing::DemoKitWindowTest {};
 
-  QTest::mouseClick(qzui::FindControl(&window, mainids::kNosepieceButton), Qt::LeftButton);
+TEST_F(MotionSheetsOnTheDemoKit, NosepieceAndFocusButtonsOpenWorkingSheets) {
+  CTest1Dlg& model = window->model();
+
+  QTest::mouseClick(qzui::FindControl(window.get(), mainids::kNosepieceButton), Qt::LeftButton);
   auto* nosepiece = dynamic_cast<QtNosepieceSheet*>(model.nosepieceSheet());
   ASSERT_NE(nosepiece, nullptr);
   ASSERT_TRUE(nosepiece->window()->isVisible());
@@ -93,7 +77,7 @@ TEST(MotionSheetsOnTheDemoKit, NosepieceAndFocusButtonsOpenWorkingSheets) {
   recorded.messages.shown.clear();
   nosepiece->sheet().SetActivePage(0);
 
-  QTest::mouseClick(qzui::FindControl(&window, mainids::kFocusButton), Qt::LeftButton);
+  QTest::mouseClick(qzui::FindControl(window.get(), mainids::kFocusButton), Qt::LeftButton);
   auto* focus = dynamic_cast<QtFocusSheet*>(model.focusSheet());
   ASSERT_NE(focus, nullptr);
   EXPECT_TRUE(focus->window()->isVisible());
@@ -104,7 +88,7 @@ TEST(MotionSheetsOnTheDemoKit, NosepieceAndFocusButtonsOpenWorkingSheets) {
 
   nosepiece->window()->close();
   EXPECT_EQ(model.nosepieceSheetShown, 0);
-  QTest::mouseClick(qzui::FindControl(&window, mainids::kExit), Qt::LeftButton);
+  QTest::mouseClick(qzui::FindControl(window.get(), mainids::kExit), Qt::LeftButton);
   EXPECT_TRUE(model.closing());
   qzui::testing::ProcessEvents();
 }

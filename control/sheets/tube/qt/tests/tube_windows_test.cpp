@@ -20,6 +20,7 @@
 #include "recording_services.h"
 #include "shell_test_support.h"
 #include "stand_setup_data.h"
+#include "demo_kit_window_test.h"
 #include "toolkit_resources.h"
 #include "tube_test_rig.h"
 #include "tube_windows.h"
@@ -28,32 +29,7 @@ namespace {
 
 using namespace pelvoran;
 
-struct TubeWindowsTest : ::testing::Test {
-  void SetUp() override {
-    qzui::testing::EnsureApplication();
-    qzres::InitToolkitResources();
-    ASSERT_TRUE(kit.registered());
-    for (std::int32_t id = 100; id < 62000; ++id) {
-      std::string text = program.Text(id);
-      if (!text.empty()) recorded.strings.texts[id] = text;
-    }
-    window = std::make_unique<MainDialogWindow>(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
-                                                kit.env.dir().Path("micini.dat"));
-    ASSERT_EQ(window->model().OnInitDialog(), 1);
-    window->show();
-  }
-  void Click(qzui::ControlId id) { QTest::mouseClick(qzui::FindControl(window.get(), id), Qt::LeftButton); }
-
-  pelvoran::testing::DemoKitCopy kit{QZ_DEMO_KIT_DIR};
-  qz::ProductionKyrApi kyr;
-  qzui::testing::RecordingServices recorded;
-  ControlStringTable program;
-  qzui::WindowRegistry windows;
-  CTest1App app{kyr, recorded.processes};
-  PelvoranSheetFactory sheets;
-  InvertedStand inverted{kyr};
-  std::unique_ptr<MainDialogWindow> window;
-};
+class TubeWindowsTest : public pelvoran::testing::DemoKitWindowTest {};
 
 TEST_F(TubeWindowsTest, TubeOpticButtonOpensTheDialogAndMovesTheChanger) {
   CTest1Dlg& model = window->model();

@@ -1,0 +1,53 @@
+// Test fixture of the sheet windows on the demo kit: the program's main
+// dialog window, offscreen, on a private copy of the kit with the real
+// logical microscope, the program's strings and its sheet factory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "control_strings.h"
+#include "control_windows.h"
+#include "pelvoran_sheet_factory.h"
+#include "production_kyr_api.h"
+#include "qt_test_support.h"
+#include "recording_services.h"
+#include "shell_test_support.h"
+#include "toolkit_resources.h"
+
+namespace pelvoran::testing {
+
+class DemoKitWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qzui::testing::EnsureApplication();
+    qzres::InitToolkitResources();
+    ASSERT_TRUE(kit.registered());
+    for (std::int32_t id = 100; id < 62000; ++id) {
+      std::string text = program.Text(id);
+      if (!text.empty()) recorded.strings.texts[id] = text;
+    }
+    window = std::make_unique<MainDialogWindow>(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
+                                                kit.env.dir().Path("micini.dat"));
+    ASSERT_EQ(window->model().OnInitDialog(), 1);
+    window->show();
+  }
+  void Click(qzui::ControlId id) { QTest::mouseClick(qzui::FindControl(window.get(), id), Qt::LeftButton); }
+
+  DemoKitCopy kit{QZ_DEMO_KIT_DIR};
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  ControlStringTable program;
+  qzui::WindowRegistry windows;
+  CTest1App app{kyr, recorded.processes};
+  PelvoranSheetFactory sheets;
+  InvertedStand inverted{kyr};
+  std::unique_ptr<MainDialogWindow> window;
+};
+
+}  // namespace pelvoran::testing
