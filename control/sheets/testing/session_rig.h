@@ -1,0 +1,77 @@
+// Base of the sheets' test rigs: a connection on the fake logical microscope
+// with recorded services, the program's strings, user settings in a
+// temporary file and the stand setup data.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "control_strings.h"
+#include "fake_kyr_api.h"
+#include "mic_session.h"
+#include "production_kyr_api.h"
+#include "recording_services.h"
+#include "sheet_hooks.h"
+#include "stand_setup_data.h"
+#include "temp_dir.h"
+#include "user_settings.h"
+
+namespace pelvoran::testing {
+
+using qz::testing::FakeCall;
+using qz::testing::FakeKyrApi;
+using qz::testing::Failure;
+using qz::testing::Result;
+
+class NoDialogs : public ConnectionDialogs {
+ public:
+  void ShowStageDipSwitchWarning() override {}
+};
+
+class SessionRig {
+ public:
+  SheetLinks Links() { return SheetLinks{&settings, &session, &setupData, nullptr}; }
+  void Clear() { kyr.ClearCalls(); }
+  // Error boxes shown so far.
+  int Reports() const { return static_cast<int>(recorded.messages.shown.size()); }
+
+  qz::ProductionKyrApi production;
+  FakeKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  ControlStringTable strings;
+  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
+                    recorded.processes, recorded.clock, strings,       recorded.timers};
+  NoDialogs dialogs;
+  CMicSession session{kyr, ui, dialogs};
+  qztest::TempDir dir;
+  CMICINIdata settings{ui, dir.Path("micini.dat")};
+  CStandSetupData setupData{session};
+
+ protected:
+  // The calls since the last Clear (of the functions in only, when given),
+  // one line each: the function and its arguments but out-parameters and
+  // the arguments named in skipped.
+  std::vector<std::string> CallLines(const std::vector<std::string>& only,
+                                     std::initializer_list<const char*> skipped) const {
+    std::vector<std::string> lines;
+    for (const FakeCall& call : kyr.calls()) {
+      if (!only.empty() && std::find(only.begin(), only.end(), call.function) == only.end()) continue;
+      std::string line = call.function;
+      for (const auto& arg : call.args) {
+        if (arg.text == "<out>" ||
+            std::any_of(skipped.begin(), skipped.end(), [&](const char* name) { return arg.name == name; }))
+          continue;
+        line += " " + arg.text;
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  }
+};
+
+}  // namespace pelvoran::testing
