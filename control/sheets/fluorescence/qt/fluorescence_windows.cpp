@@ -1,5 +1,6 @@
 #include "fluorescence_windows.h"
 
+#include "sheet_page_widgets.h"
 #include "tube_windows.h"
 
 #include <QCheckBox>
@@ -22,20 +23,8 @@ namespace pelvoran {
 
 namespace {
 
-template <class W>
-W* Place(QWidget* parent, qzui::ControlId id, const QRect& r, const char* text = nullptr) {
-  W* widget = new W(parent);
-  widget->setGeometry(r);
-  if (text != nullptr) widget->setProperty(std::is_same_v<W, QGroupBox> ? "title" : "text", QString::fromUtf8(text));
-  if (id != 0) qzui::SetControlId(widget, id);
-  return widget;
-}
-
-QWidget* Bound(QWidget* page, qzui::ControlView& view) {
-  auto* binding = new qzui::ControlBinding(view, page);
-  binding->BindChildren(page);
-  return page;
-}
+using sheetqt::Place;
+using sheetqt::Bound;
 
 void Help(QWidget* page, int x, int y) {
   Place<QPushButton>(page, floids::kHelp, QRect(x, y, 90, 26))->setAutoDefault(false);

@@ -12,32 +12,20 @@
 
 #include <type_traits>
 
+#include "sheet_page_widgets.h"
 #include "tube_windows.h"
 
 namespace pelvoran {
 
 namespace {
 
-template <class W>
-W* Place(QWidget* parent, qzui::ControlId id, const QRect& r, const char* text = nullptr) {
-  W* widget = new W(parent);
-  widget->setGeometry(r);
-  if (text != nullptr) widget->setProperty(std::is_same_v<W, QGroupBox> ? "title" : "text", QString::fromUtf8(text));
-  if (id != 0) qzui::SetControlId(widget, id);
-  return widget;
-}
+using sheetqt::Place;
+using sheetqt::Bound;
 
 QPushButton* HelpButton(QWidget* page, int x, int y) {
   auto* help = Place<QPushButton>(page, tubeids::kHelp, QRect(x, y, 90, 26));
   help->setAutoDefault(false);
   return help;
-}
-
-// Wraps a page's binding in its widget.
-QWidget* Bound(QWidget* page, qzui::ControlView& view) {
-  auto* binding = new qzui::ControlBinding(view, page);
-  binding->BindChildren(page);
-  return page;
 }
 
 QWidget* ControlPage(CATUBEcontrol& model) {

@@ -1,5 +1,7 @@
 #include "tube_windows.h"
 
+#include "sheet_page_widgets.h"
+
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -15,14 +17,7 @@ namespace pelvoran {
 
 namespace {
 
-template <class W>
-W* Place(QWidget* parent, qzui::ControlId id, const QRect& r, const char* text = nullptr) {
-  W* widget = new W(parent);
-  widget->setGeometry(r);
-  if (text != nullptr) widget->setProperty(std::is_same_v<W, QGroupBox> ? "title" : "text", QString::fromUtf8(text));
-  if (id != 0) qzui::SetControlId(widget, id);
-  return widget;
-}
+using sheetqt::Place;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
