@@ -632,31 +632,27 @@ void CWizPage4::SetFocusPosition() {
   std::uint32_t err = 0;
   const std::int32_t low = k.ZdrGetLowThreshold(zdr, &err);
   Failed(err);
+  // The focus level at z, inside the acknowledge-mode bracket.
+  const auto setFocusLevel = [&] {
+    qz::AckModeBracket bracket(k, s.micHandle, report);
+    k.ZdrSetUpperThreshold(zdr, z, &err);
+    Failed(err);
+    k.ZdrSetPos(zdr, 0, 1, &err);
+    Failed(err);
+  };
   if (s.IsMotorizedStand()) {
     Units("Control");
     err = 0;
     z = k.ZdrGetPos(zdr, 2, &err);
     Failed(err);
-    {
-      qz::AckModeBracket bracket(k, s.micHandle, report);
-      k.ZdrSetUpperThreshold(zdr, z, &err);
-      Failed(err);
-      k.ZdrSetPos(zdr, 0, 1, &err);
-      Failed(err);
-    }
+    setFocusLevel();
     k.ZdrSetPos(zdr, 0, 1, &err);
     Failed(err);
     Units("Microns");
     ShowMark(kFocusMark, kFocusText, true);
     if (CWizSheet* sheet = wizSheet()) sheet->zDriveWindow().Refresh(false);
   } else if (low < z) {
-    {
-      qz::AckModeBracket bracket(k, s.micHandle, report);
-      k.ZdrSetUpperThreshold(zdr, z, &err);
-      Failed(err);
-      k.ZdrSetPos(zdr, 0, 1, &err);
-      Failed(err);
-    }
+    setFocusLevel();
     ShowMark(kFocusMark, kFocusText, true);
   } else {
     MessageBox(Str(59173, "For the focus level  you must use an z-value above the lower threshold  !  "), "ERROR");
@@ -675,29 +671,23 @@ void CWizPage4::SetLowerThreshold() {
   std::uint32_t err = 0;
   const std::int32_t upper = k.ZdrGetUpperThreshold(zdr, &err);
   Failed(err);
+  const auto setLowerThreshold = [&] {
+    qz::AckModeBracket bracket(k, s.micHandle, report);
+    err = 0;
+    k.ZdrSetLowThreshold(zdr, z, &err);
+    return !Failed(err);
+  };
   if (s.IsMotorizedStand()) {
     Units("Control");
     err = 0;
     z = k.ZdrGetPos(zdr, 2, &err);
     Failed(err);
-    bool ok = false;
-    {
-      qz::AckModeBracket bracket(k, s.micHandle, report);
-      err = 0;
-      k.ZdrSetLowThreshold(zdr, z, &err);
-      ok = !Failed(err);
-    }
+    const bool ok = setLowerThreshold();
     Units("Microns");
     if (ok) ShowMark(kLowerMark, kLowerText, true);
     if (CWizSheet* sheet = wizSheet()) sheet->zDriveWindow().Refresh(false);
   } else if (z < upper) {
-    bool ok = false;
-    {
-      qz::AckModeBracket bracket(k, s.micHandle, report);
-      err = 0;
-      k.ZdrSetLowThreshold(zdr, z, &err);
-      ok = !Failed(err);
-    }
+    const bool ok = setLowerThreshold();
     if (ok) ShowMark(kLowerMark, kLowerText, true);
   } else {
     MessageBox(Str(59172, "For the lower threshold you must use an z-value below the focus level !  "), "ERROR");
