@@ -47,7 +47,7 @@ echo "Registry stand-in: $("$reg" file)"
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
   echo "demo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): Pelvoran not started." >&2
-  echo "demo.sh: the kit is built and registered; start build/bin/Pelvoran where a display is available," >&2
+  echo "demo.sh: the kit is built and registered; start build/bin/pelvoran where a display is available," >&2
   echo "demo.sh: or see its window under Xvfb with control/qt/xvfb_screenshot.sh." >&2
   if ((simulated)); then
     echo "demo.sh: the simulated stand keeps running: 'source $root/simulator.env' in the shell that runs the kit;" >&2
@@ -63,8 +63,8 @@ echo "Starting Pelvoran (close its window to end it)"
 cd "$top/build"  # Pelvoran keeps its user settings (micini.dat) in its working directory
 if ((simulated)); then
   status=0
-  "$top/build/bin/Pelvoran" || status=$?
+  "$top/build/bin/pelvoran" || status=$?
   kill "$(cat "$root/simulator.pid")" 2>/dev/null || true
   exit "$status"
 fi
-exec "$top/build/bin/Pelvoran"
+exec "$top/build/bin/pelvoran"

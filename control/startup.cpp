@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "paths.h"
@@ -35,11 +36,27 @@ std::string CTest1App::RootDir(std::int32_t bufferSize) {
   return dir;
 }
 
+// The stereo program by its Linux name ("mic\\Sarvik.exe" on the original
+// system): beside this program, else in the kit's mic folder; by name on
+// the search path when neither holds it.
+std::string CTest1App::StereoProgram() {
+  constexpr const char* kStereoProgram = "sarvik";
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::string beside = (self.parent_path() / kStereoProgram).string();
+    if (fileExists_(beside)) return beside;
+  }
+  const std::string inKit = RootDir(512) + "\\mic\\" + kStereoProgram;
+  if (fileExists_(inKit)) return inKit;
+  return kStereoProgram;
+}
+
 bool CTest1App::HandOverStereoStand() {
   char stand[256] = {};
   kyr_.GetKyrStand(stand, sizeof(stand));
   if (std::strstr(stand, "XJ-SERIES") == nullptr) return false;
-  processes_.Start(RootDir(512) + "\\mic\\Sarvik.exe", {});
+  processes_.Start(StereoProgram(), {});
   return true;
 }
 

@@ -42,6 +42,7 @@ class CTest1App {
 
  private:
   std::string RootDir(std::int32_t bufferSize);
+  std::string StereoProgram();
 
   qz::KyrApi& kyr_;
   qzui::Processes& processes_;

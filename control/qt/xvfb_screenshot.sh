@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts build/bin/Pelvoran on a copy of the demo kit under a virtual X
+# Starts build/bin/pelvoran on a copy of the demo kit under a virtual X
 # server (Xvfb), saves what its main window shows and closes it through its
 # close box; fails unless the program then ends with status 0.
 #   control/qt/xvfb_screenshot.sh [build directory] [png file]
@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 out=${2:-$build/screenshots/Pelvoran.Xvfb.png}
 mkdir -p "$(dirname "$out")"
-for tool in "$build/bin/Pelvoran" "$build/bin/qz_x11_window" "$build/bin/qzreg"; do
+for tool in "$build/bin/pelvoran" "$build/bin/qz_x11_window" "$build/bin/qzreg"; do
   [[ -x $tool ]] || { echo "xvfb_screenshot: $tool is not built" >&2; exit 2; }
 done
 command -v Xvfb >/dev/null || { echo "xvfb_screenshot: Xvfb is not installed" >&2; exit 2; }
@@ -44,7 +44,7 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 cd "$work"  # the program keeps micini.dat in its working directory
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-"$build/bin/Pelvoran" &
+"$build/bin/pelvoran" &
 pid=$!
 if ! "$build/bin/qz_x11_window" "Pelvoran  [" "$out" --close --timeout-ms 30000; then
   kill "$pid" 2>/dev/null || true

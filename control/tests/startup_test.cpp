@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "control_test_support.h"
 
 namespace {
@@ -26,15 +28,31 @@ struct StartupRig : pelvoran::testing::ControlRig {
 
 TEST(Startup, AStereoStandStartsSarvikAndOpensNoMainWindow) {
   StartupRig rig("XJ-SERIES 2", "C:\\Orvia\\");
+  rig.existing = {"C:\\Orvia\\mic\\sarvik"};
   rig.recorded.processes.startSucceeds = false;  // not reported
   bool mainDialogRan = false;
   EXPECT_EQ(rig.app.InitInstance([&] { mainDialogRan = true; }), 0);
   EXPECT_FALSE(mainDialogRan);
   ASSERT_EQ(rig.recorded.processes.started.size(), 1u);
-  EXPECT_EQ(rig.recorded.processes.started[0].first, "C:\\Orvia\\mic\\Sarvik.exe");
+  EXPECT_EQ(rig.recorded.processes.started[0].first, "C:\\Orvia\\mic\\sarvik");
   EXPECT_TRUE(rig.recorded.processes.started[0].second.empty());
   EXPECT_TRUE(rig.boxes().empty());
   EXPECT_EQ(rig.kyr.CallCount("KyrOpn"), 0);
+}
+
+TEST(Startup, TheStereoProgramIsFoundBesideThisProgramFirstAndElseByName) {
+  namespace fs = std::filesystem;
+  StartupRig beside("XJ-SERIES 2", "C:\\Orvia\\");
+  const std::string here = (fs::read_symlink("/proc/self/exe").parent_path() / "sarvik").string();
+  beside.existing = {here, "C:\\Orvia\\mic\\sarvik"};
+  beside.app.InitInstance({});
+  ASSERT_EQ(beside.recorded.processes.started.size(), 1u);
+  EXPECT_EQ(beside.recorded.processes.started[0].first, here);
+
+  StartupRig nowhere("XJ-SERIES 2", "C:\\Orvia\\");
+  nowhere.app.InitInstance({});
+  ASSERT_EQ(nowhere.recorded.processes.started.size(), 1u);
+  EXPECT_EQ(nowhere.recorded.processes.started[0].first, "sarvik");
 }
 
 TEST(Startup, OtherStandsRunTheMainDialog) {

@@ -54,7 +54,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   std::string Path(const std::string& relative) const { return env_.dir().Path(relative); }
-  std::string ProgramPath() const { return Path("bin/Jorvekt"); }
+  std::string ProgramPath() const { return Path("bin/jorvekt"); }
 
   qzui::Services Services() {
     return qzui::Services{rec_.messages, rec_.beeper, rec_.help, rec_.waitCursor, rec_.processes, rec_.clock, strings_,

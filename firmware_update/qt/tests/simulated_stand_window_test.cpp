@@ -49,7 +49,7 @@ class JorvektOnSimulatedStand : public simtest::SimulatedKit {
                         Module("LAMP", "id=\"77\" version=\"V1.0\" priority=\"5\"", "lamp") +
                         "</package></firmware>");
     program_ = std::make_unique<JorvektProgram>(ProgramSetting{kyr_, link_with_hook_, backup_, strings_, Services(),
-                                                               window_, notes_, dialogs_, recent_, Path("bin/Jorvekt"),
+                                                               window_, notes_, dialogs_, recent_, Path("bin/jorvekt"),
                                                                &clock_, 1000});
     program_->view().OnCreate();
     window_widget_ = std::make_unique<JorvektMainWindow>(*program_);
