@@ -1316,38 +1316,28 @@ void LearnPage::OnCommand(const Notification& n) {
   if (gyv_ && n.id == parfctl::kIllumination) LearnIllumination();
 }
 
-std::int32_t LearnPage::OnWizardNext() {
-  Busy(true);
-  for (int i = 0; i < (gyv_ ? 3 : 1); ++i) ShowIndicator(i, false);
-  if (index_ >= count_) ShowWindows(false);
-  while (index_ < count_) {
-    ++index_;
-    if (IsEmptyAt(index_)) continue;
-    if (!gyv_ && Trdia8()) BrightfieldForObjective(engine_, stand_->turret.LearnSequencePosition(index_));
-    Load();
-    ShowWindows(true);
-    focusPosition_ = ReadFocus();
-    Busy(false);
-    lastShown_ = index_;
-    return -1;
-  }
-  index_ = lastShown_;
-  ShowWindows(false);
-  Busy(false);
-  return 0;
-}
+std::int32_t LearnPage::OnWizardNext() { return Step(1); }
 
-std::int32_t LearnPage::OnWizardBack() {
+std::int32_t LearnPage::OnWizardBack() { return Step(-1); }
+
+// Moves on by step to the next objective that is not empty and shows it (-1,
+// the page stays); with none left, back to the one shown last (0).
+std::int32_t LearnPage::Step(int step) {
   Busy(true);
   for (int i = 0; i < (gyv_ ? 3 : 1); ++i) ShowIndicator(i, false);
-  if (index_ <= 1) ShowWindows(false);
-  while (index_ > 1) {
-    --index_;
+  const auto more = [this, step] { return step > 0 ? index_ < count_ : index_ > 1; };
+  if (!more()) ShowWindows(false);
+  while (more()) {
+    index_ += step;
     if (IsEmptyAt(index_)) continue;
     if (!gyv_ && Trdia8()) BrightfieldForObjective(engine_, stand_->turret.LearnSequencePosition(index_));
     Load();
     ShowWindows(true);
-    if (CWizSheet* sheet = wizSheet()) focusPosition_ = sheet->zDriveWindow().GetAbsolutePosition();
+    if (step > 0) {
+      focusPosition_ = ReadFocus();
+    } else if (CWizSheet* sheet = wizSheet()) {
+      focusPosition_ = sheet->zDriveWindow().GetAbsolutePosition();
+    }
     Busy(false);
     lastShown_ = index_;
     return -1;

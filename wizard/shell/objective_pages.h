@@ -224,6 +224,8 @@ class LearnPage : public ComponentPage {
   void Load();
   void SetTexts();
   std::int32_t ReadFocus();
+  // Next (step 1) or Back (step -1) through the objectives.
+  std::int32_t Step(int step);
   void LearnParfocality();
   void ReferenceStep(std::int32_t z, std::int32_t p);
   void LearnHome();
