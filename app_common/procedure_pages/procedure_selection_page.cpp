@@ -189,6 +189,10 @@ void CUJO2ProcedureSwitchPPage1::UpdateComponent() {
   copy_.CopyFrom(e);
 }
 
+void CUJO2ProcedureSwitchPPage1::KeepLiveCopy() {
+  if (Linked()) copy_.CopyFrom(*engine_);
+}
+
 void CUJO2ProcedureSwitchPPage1::OnTimer(std::int32_t) { UpdateMethodLeds(); }
 
 void CUJO2ProcedureSwitchPPage1::OnClose() { StopRefreshTimer(); }

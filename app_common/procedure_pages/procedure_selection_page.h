@@ -126,6 +126,8 @@ class CUJO2ProcedureSwitchPPage1 : public SheetPage {
  protected:
   void OnPageActive() override;
   void OnShowWindow(bool show) override;
+  // The page's copy takes the engine's live data.
+  void KeepLiveCopy();
 
  private:
   void OnSelchangeObjectiveCombobox();

@@ -147,6 +147,7 @@ void WizardProcedurePage::OnShowWindow(bool show) {
   e.MicSetMethod(qz::kMethodBF);
   if (activeTab_ != nullptr) *activeTab_ = 1;
   Tab(1).AdjustMicroscope();
+  KeepLiveCopy();
   if (activePage_ != nullptr) *activePage_ = 1;
 }
 

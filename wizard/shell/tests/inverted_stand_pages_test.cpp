@@ -99,6 +99,31 @@ TEST(InvertedStandPages, ProcedurePageActivationAndLeaving) {
   });
 }
 
+TEST(InvertedStandPages, ProcedurePageShowingEndsWithACopyOfTheLiveData) {
+  Ujo2Rig rig;
+  auto& p = rig.pages();
+  auto& engine = rig.dlg->engine();
+  rig.Run([&](sundrell::CWizSheet& s) {
+    Ujo2Rig::GoTo(s, &p.procedure);
+    engine.SetFirstLoading(false);
+    // A change the page's own refresh has not seen, then a showing while the
+    // page does not count as active (its refresh does nothing then).
+    engine.SetCondensorHead(1, qz::kMethodBF, "changed");
+    p.procedureActivePage = 0;
+    p.procedureModel.OnSetActive();
+    EXPECT_EQ(p.procedureActivePage, 1);
+    // The showing's last copy holds the change: the refresh finds nothing
+    // new and leaves the objective list as it is.
+    ASSERT_TRUE(p.procedureModel.view().SetCurSel(qz::page1ctl::kObjectiveCombo, 3));
+    p.procedureModel.UpdateComponent();
+    EXPECT_EQ(p.procedureModel.view().CurSel(qz::page1ctl::kObjectiveCombo), 3);
+    // A later change is found and the list is read again.
+    engine.SetCondensorHead(2, qz::kMethodBF, "changed");
+    p.procedureModel.UpdateComponent();
+    EXPECT_EQ(p.procedureModel.view().CurSel(qz::page1ctl::kObjectiveCombo), 0);
+  });
+}
+
 TEST(InvertedStandPages, HeadChoiceIsWrittenAtOnceWithoutAQuestion) {
   Ujo2Rig rig;
   auto& p = rig.pages();
