@@ -100,7 +100,7 @@ class CUJO2ProcedureSwitchPPage1 : public SheetPage {
 
   void OnInitDialog() override;
   void OnTimer(std::int32_t timerId);
-  void OnClose();
+  virtual void OnClose();
   void OnSetfocusObjectiveCombobox();
   void OnKillfocusObjectiveCombobox();
 

@@ -109,10 +109,7 @@ std::int32_t InvertedStandPages::ProcedureHost::OnWizardBack() {
 
 void InvertedStandPages::ProcedureHost::OnCancel() {
   SundrellPage::OnCancel();
-  owner_.procedureModel.StopRefreshTimer();
-  owner_.activeTab = 0;
-  owner_.procedureActivePage = 0;
-  if (owner_.engine_ != nullptr) owner_.engine_->MicSetManualControl(1);
+  owner_.procedureModel.OnClose();
 }
 
 void WizardProcedurePage::SetWizardLinks(qz::CUJO2VerfahrensUmschaltung* engine, int* activePage, int* activeTab) {
@@ -120,6 +117,14 @@ void WizardProcedurePage::SetWizardLinks(qz::CUJO2VerfahrensUmschaltung* engine,
   activePage_ = activePage;
   activeTab_ = activeTab;
   SetLinks(engine, activePage, activeTab);
+}
+
+void WizardProcedurePage::OnClose() {
+  StopRefreshTimer();
+  if (activeTab_ != nullptr) *activeTab_ = 0;
+  if (activePage_ != nullptr) *activePage_ = 0;
+  if (engine_ != nullptr) engine_->MicSetManualControl(1);
+  qz::CUJO2ProcedureSwitchPPage1::OnClose();
 }
 
 void WizardProcedurePage::OnShowWindow(bool show) {

@@ -57,6 +57,8 @@ class WizardProcedurePage : public qz::CUJO2ProcedureSwitchPPage1 {
  public:
   WizardProcedurePage(qzui::Services& ui, const qz::PageHelp& help, BusyCursor& busy);
   void SetWizardLinks(qz::CUJO2VerfahrensUmschaltung* engine, int* activePage, int* activeTab);
+  // Closing the page: timer stopped, both cells cleared, manual control on.
+  void OnClose() override;
 
  protected:
   void OnPageActive() override {}

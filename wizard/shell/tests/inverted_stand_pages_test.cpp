@@ -124,6 +124,23 @@ TEST(InvertedStandPages, ProcedurePageShowingEndsWithACopyOfTheLiveData) {
   });
 }
 
+TEST(InvertedStandPages, ClosingTheProcedurePage) {
+  Ujo2Rig rig;
+  auto& p = rig.pages();
+  rig.Run([&](sundrell::CWizSheet& s) {
+    Ujo2Rig::GoTo(s, &p.procedure);
+    ASSERT_TRUE(rig.recorded.timers.IsSet(qz::kProcedureSelectionDialog, qz::kRefreshTimerId));
+    p.activeTab = 3;
+    rig.kyr.ClearCalls();
+    p.procedureModel.OnClose();
+    EXPECT_FALSE(rig.recorded.timers.IsSet(qz::kProcedureSelectionDialog, qz::kRefreshTimerId));
+    EXPECT_EQ(p.procedureModel.timerId(), 0);
+    EXPECT_EQ(p.activeTab, 0);
+    EXPECT_EQ(p.procedureActivePage, 0);
+    EXPECT_EQ(rig.ManualControl(), (std::vector<std::string>{"1"}));
+  });
+}
+
 TEST(InvertedStandPages, HeadChoiceIsWrittenAtOnceWithoutAQuestion) {
   Ujo2Rig rig;
   auto& p = rig.pages();
