@@ -21,6 +21,11 @@ bool TransmittedLightHasHardware(CStand* stand) {
 WizardCondenserHeadPage::WizardCondenserHeadPage(const qz::PageHelp& help, CStand*& stand)
     : qz::CUJO2CondensorPPage1(help), stand_(stand) {}
 
+void WizardCondenserHeadPage::OnInitDialog() {
+  qz::CUJO2CondensorPPage1::OnInitDialog();
+  decor().SetPicture(qz::headctl::kPicture, kWizardCondenserHeadsBitmap);
+}
+
 void WizardCondenserHeadPage::OnShowWindow(bool show) {
   if (!show || !Linked()) return;
   if (TransmittedLightHasHardware(stand_)) table_->LoadFromMicroscope();

@@ -23,6 +23,8 @@ class CStand;
 inline constexpr std::int32_t kCondenserHeadHelp = 5000;
 inline constexpr std::int32_t kCondenserTurretHelp = 5010;
 inline constexpr std::int32_t kProcedurePageHelp = 5030;
+// The head page's picture of the condenser heads in the wizard.
+inline constexpr int kWizardCondenserHeadsBitmap = 204;
 
 // The wizard's condenser head page (201): every showing reads the table
 // from the stand (with hardware only), and every choice goes to the stand
@@ -30,6 +32,7 @@ inline constexpr std::int32_t kProcedurePageHelp = 5030;
 class WizardCondenserHeadPage : public qz::CUJO2CondensorPPage1 {
  public:
   WizardCondenserHeadPage(const qz::PageHelp& help, CStand*& stand);
+  void OnInitDialog() override;
 
  protected:
   void OnShowWindow(bool show) override;

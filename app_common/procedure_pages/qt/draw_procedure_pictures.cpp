@@ -8,6 +8,7 @@
 //   425                          tab icons BF, DF, PH, DIC (79 x 18)
 //   455                          green arrow (86 x 21)
 //   401 409 410                  condenser heads, condenser disc, one head
+//   204                          condenser heads (the setup wizard's head page)
 //   411 412 414-418              condenser disc, one hole marked (417 none)
 //   419 420 421 422              iris closed / open, polariser in / out
 #include <QGuiApplication>
@@ -215,6 +216,20 @@ QImage DrawHeads() {
   return img;
 }
 
+// The setup wizard's head page: the five heads its buttons name.
+QImage DrawWizardHeads() {
+  QImage img = Canvas(250, 150);
+  QPainter p(&img);
+  Prepare(p);
+  const struct {
+    double height;
+    const char* name;
+  } heads[] = {{70, "Dry"}, {80, "Oil"}, {90, "R15"}, {60, "R23"}, {40, "R70"}};
+  for (int i = 0; i < 5; ++i)
+    DrawHead(p, QRectF(9 + 48 * i, 120 - heads[i].height, 36, heads[i].height), QString::fromLatin1(heads[i].name));
+  return img;
+}
+
 QImage DrawOneHead() {
   QImage img = Canvas(70, 110);
   QPainter p(&img);
@@ -304,6 +319,7 @@ int main(int argc, char** argv) {
   save(425, DrawTabIcons());
   save(455, DrawArrow());
   save(401, DrawHeads());
+  save(204, DrawWizardHeads());
   save(409, DrawDisc(0));
   save(410, DrawOneHead());
   const int discs[] = {417, 416, 415, 414, 418, 412, 411};

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../../shell/tests/demo_kit_rig.h"
+#include "procedure_pages_qt.h"
 #include "production_kyr_api.h"
 #include "qt_test_support.h"
 #include "recording_services.h"
@@ -144,6 +145,15 @@ TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
     };
     goTo(&pages.reset, "Sundrell.ResetPage");
     goTo(&pages.head, "Sundrell.CondenserHeadPage");
+    {
+      // The head page shows the wizard's own picture of the heads.
+      const QImage heads = qzui::LoadBitmapImage(sundrell::kWizardCondenserHeadsBitmap);
+      ASSERT_FALSE(heads.isNull());
+      bool shown = false;
+      for (auto* picture : sheetWindow.findChildren<qzui::CTransparentBitmap*>())
+        shown = shown || (picture->isVisible() && picture->Bitmap() == qzui::WithMagentaTransparent(heads));
+      EXPECT_TRUE(shown);
+    }
     goTo(&pages.turret, "Sundrell.CondenserTurretPage");
     goTo(&pages.procedure, "Sundrell.ProcedurePage");
     sheet.PressCancel();

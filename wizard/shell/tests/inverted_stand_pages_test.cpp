@@ -146,6 +146,7 @@ TEST(InvertedStandPages, HeadChoiceIsWrittenAtOnceWithoutAQuestion) {
   auto& p = rig.pages();
   rig.Run([&](sundrell::CWizSheet& s) {
     Ujo2Rig::GoTo(s, &p.head);
+    EXPECT_EQ(p.headModel.decor().Picture(qz::headctl::kPicture), sundrell::kWizardCondenserHeadsBitmap);
     rig.kyr.ClearCalls();
     rig.recorded.messages.shown.clear();
     p.headModel.view().UserClick(qz::headctl::kNone);
