@@ -35,6 +35,8 @@ class NoDialogs : public ConnectionDialogs {
 
 class SessionRig {
  public:
+  // The user settings start from the program's defaults, as with no micini.dat.
+  SessionRig() { settings.SetDefaults(); }
   SheetLinks Links() { return SheetLinks{&settings, &session, &setupData, nullptr}; }
   void Clear() { kyr.ClearCalls(); }
   // Error boxes shown so far.
