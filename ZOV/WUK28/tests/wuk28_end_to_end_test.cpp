@@ -7,22 +7,15 @@
 #include <vector>
 
 #include "qz_kyr.h"
+#include "kit_on_simulator.h"
 #include "sim_stand.h"
 #include "wuk28_unit.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string SourceFile(const std::string& relative) {
-  return qzh2test::SimulatedStand::ReadFile(std::string(QZ_SOURCE_DIR) + "/" + relative);
-}
-
-std::string LastErrorText() {
-  ErrorRecord record{};
-  KyrGetLastError(&record);
-  return record.text;
-}
+using qzh2test::LastErrorText;
+using qzh2test::SourceFile;
 
 TEST(Wuk28EndToEnd, KyrOpnBindsWuk28ForAWuk28Tube) {
   qzh2test::SimulatedStand stand("wuk28");

@@ -15,21 +15,14 @@
 #include "qz_kyr.h"
 #include "recording_services.h"
 #include "sarvik.h"
+#include "kit_on_simulator.h"
 #include "sim_stand.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string SourceFile(const std::string& relative) {
-  return qzh2test::SimulatedStand::ReadFile(std::string(QZ_SOURCE_DIR) + "/" + relative);
-}
-
-std::string LastErrorText() {
-  ErrorRecord record{};
-  KyrGetLastError(&record);
-  return record.text;
-}
+using qzh2test::LastErrorText;
+using qzh2test::SourceFile;
 
 class BoqEndToEndTest : public ::testing::Test {
  protected:

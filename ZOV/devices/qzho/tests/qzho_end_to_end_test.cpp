@@ -9,15 +9,14 @@
 
 #include "qz_kyr.h"
 #include "qzho_unit.h"
+#include "kit_on_simulator.h"
 #include "sim_stand.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string SourceFile(const std::string& relative) {
-  return qzh2test::SimulatedStand::ReadFile(std::string(QZ_SOURCE_DIR) + "/" + relative);
-}
+using qzh2test::LastErrorText;
+using qzh2test::SourceFile;
 
 class QzhoEndToEndTest : public ::testing::Test {
  protected:
@@ -38,12 +37,6 @@ class QzhoEndToEndTest : public ::testing::Test {
     stand.WriteDataFile("mic/qzho.dat", std::string("Timeout=300\n\n") + qzhotest::kTubeData);
     ErrorRecord ignored{};
     KyrGetLastError(&ignored);
-  }
-
-  static std::string LastErrorText() {
-    ErrorRecord record{};
-    KyrGetLastError(&record);
-    return record.text;
   }
 
   qzh2test::SimulatedStand stand{"qzho"};

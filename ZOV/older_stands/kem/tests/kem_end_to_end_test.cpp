@@ -11,18 +11,14 @@
 #include <vector>
 
 #include "qz_kyr.h"
+#include "kit_on_simulator.h"
 #include "sim_stand.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string SourceFile(const std::string& relative) {
-  std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using qzh2test::LastErrorText;
+using qzh2test::SourceFile;
 
 // The stand's lamp takes 0 to 51; its focus positions lie on both sides of
 // the zero position. The nosepiece data are the demo kit's.
@@ -57,12 +53,6 @@ class KemEndToEndTest : public ::testing::Test {
                                            SourceFile("kit/mic/turret_kev2.dat"));
     ErrorRecord ignored{};
     KyrGetLastError(&ignored);
-  }
-
-  static std::string LastErrorText() {
-    ErrorRecord record{};
-    KyrGetLastError(&record);
-    return record.text;
   }
 
   qzh2test::SimulatedStand stand{"kem"};

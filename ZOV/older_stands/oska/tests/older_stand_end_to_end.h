@@ -10,19 +10,13 @@
 
 #include "error_catalogue.h"
 #include "qz_kyr.h"
+#include "kit_on_simulator.h"
 #include "sim_stand.h"
 
 namespace olderstandtest {
 
-inline std::string SourceFile(const std::string& relative) {
-  return qzh2test::SimulatedStand::ReadFile(std::string(QZ_SOURCE_DIR) + "/" + relative);
-}
-
-inline std::string LastErrorText() {
-  ErrorRecord record{};
-  KyrGetLastError(&record);
-  return record.text;
-}
+using qzh2test::LastErrorText;
+using qzh2test::SourceFile;
 
 // A demo data file with a key's value replaced.
 inline std::string WithValue(std::string text, const std::string& key, const std::string& value) {

@@ -1,0 +1,24 @@
+// What the end-to-end tests of the serial servers share: files of the
+// source tree for their kits, and the logical microscope's last error.
+#pragma once
+
+#include <string>
+
+#include "qz_kyr.h"
+#include "sim_stand.h"
+
+namespace qzh2test {
+
+// A file of the source tree ("kit/mic/qzh2.api"), whole.
+inline std::string SourceFile(const std::string& relative) {
+  return SimulatedStand::ReadFile(std::string(QZ_SOURCE_DIR) + "/" + relative);
+}
+
+// The text of the logical microscope's last error record.
+inline std::string LastErrorText() {
+  ErrorRecord record{};
+  KyrGetLastError(&record);
+  return record.text;
+}
+
+}  // namespace qzh2test
