@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -246,6 +247,19 @@ void Simulator::EmitRaw(std::string bytes) {
     writes_.push_back(Write{due, std::move(bytes), device_.baud()});
   }
   Wake();
+}
+
+bool Simulator::WaitHostUnread(std::size_t bytes, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(pty_->slaveFd(), FIONREAD, &queued) == 0 && queued >= 0 &&
+        static_cast<std::size_t>(queued) >= bytes) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 bool Simulator::SetValue(int unit, std::string_view key, std::int64_t value) {

@@ -60,6 +60,10 @@ class Simulator {
   void ClearFaults();
   // Sends bytes now, in order with the device's output.
   void EmitRaw(std::string bytes);
+  // Waits until the host has at least `bytes` bytes on its side of the
+  // line that it has not read (what the device sent has reached the host's
+  // input queue); false when that did not happen within the time-out.
+  bool WaitHostUnread(std::size_t bytes, std::chrono::milliseconds timeout) const;
 
   // The device's state: a change by hand, a read; the device's own rate;
   // the loader mode.

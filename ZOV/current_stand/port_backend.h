@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,16 @@ class PortBackend {
   virtual bool ReadAnswer(std::string* answer, const Caller& caller) = 0;
   // Takes one byte within the time-out; false with error 1/503 or 1/502.
   virtual bool ReadByte(char* byte, const Caller& caller) = 0;
+
+  // Input received before a command is written is no answer to it. Called
+  // right before the write: drops what was received and not yet taken,
+  // without waiting for more, each line logged in the traffic log as
+  // discarded ("$" lines never come here). A line `claimed` accepts (the
+  // answer of a command sent earlier without waiting, which the caller
+  // still collects) stays to be taken. A port that cannot hand lines back
+  // drops them all; a port that keeps no input has nothing to drop.
+  using LineClaim = std::function<bool(std::string_view line)>;
+  virtual void DiscardReceived(const LineClaim& /*claimed*/) {}
 
   // The acknowledge mode (0, 1, 2): the mode set, -1 for another mode or
   // without a port; the mode in force, -1 without a port.

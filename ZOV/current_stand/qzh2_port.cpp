@@ -37,12 +37,17 @@ void CallMessageHandler(Qzh2PortRecord& port, const std::string& message) {
   }
 }
 
-// One chunk received: logged, split, messages handed over, the answer queued.
+// One chunk received: logged, split, the answer queued, messages handed
+// over (outside the receive lock: a handler may call the server).
 void Deliver(Qzh2PortRecord& port, std::string_view chunk) {
-  qzcom::LogTransfer(port.com, "R: ", chunk, "\n", nullptr, nullptr);
-  ReceiveSplitter::Split split = port.splitter.Feed(chunk);
+  ReceiveSplitter::Split split;
+  {
+    std::lock_guard<std::mutex> lock(port.receiveMutex);
+    qzcom::LogTransfer(port.com, "R: ", chunk, "\n", nullptr, nullptr);
+    split = port.splitter.Feed(chunk);
+    if (!split.answer.empty()) port.answers.Put(std::move(split.answer));
+  }
   for (const std::string& message : split.messages) CallMessageHandler(port, message);
-  if (!split.answer.empty()) port.answers.Put(std::move(split.answer));
 }
 
 // Reads what the port holds, chunk by chunk; false when its far end is gone.
@@ -180,7 +185,10 @@ std::int32_t PortLayer::SetupLine(std::int32_t portId, std::int32_t baud) {
   EnableReader(*port, false);
   qzcom::SetupPortLine(port->com, baud);
   port->answers.Clear();
-  port->splitter.Reset();
+  {
+    std::lock_guard<std::mutex> lock(port->receiveMutex);
+    port->splitter.Reset();
+  }
   EnableReader(*port, true);
   return 1;
 }
@@ -192,6 +200,7 @@ std::int32_t PortLayer::Probe(std::int32_t portId, char* reply, std::int32_t siz
   steps.beforeCtsTest = [port] {
     EnableReader(*port, false);
     port->answers.Clear();
+    std::lock_guard<std::mutex> lock(port->receiveMutex);
     port->splitter.Reset();
   };
   steps.afterWrite = [port] { EnableReader(*port, true); };
@@ -221,6 +230,32 @@ std::int32_t PortLayer::ReadOneByte(Qzh2PortRecord& port, char* byte, const qzli
   const std::int32_t result = qzcom::ReadPortByte(port.com, byte, caller.module(), caller.flag(), caller.record());
   EnableReader(port, true);
   return result;
+}
+
+void PortLayer::DiscardAnswers(Qzh2PortRecord& port, const qzlink::PortBackend::LineClaim& claimed) {
+  std::string dropped;
+  std::string kept;
+  std::lock_guard<std::mutex> lock(port.receiveMutex);
+  std::string answer;
+  while (port.answers.Take(&answer, std::chrono::milliseconds(0))) {
+    std::string_view rest = answer;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\r');
+      const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
+      const std::string_view line = rest.substr(0, length);
+      rest.remove_prefix(length);
+      if (line == "\r") continue;
+      const bool claim = claimed && claimed(line.substr(0, line.size() - (line.back() == '\r' ? 1 : 0)));
+      (claim ? kept : dropped).append(line);
+    }
+  }
+  const std::string& unended = port.splitter.pending();
+  if (!unended.empty() && unended.front() != '$') {
+    dropped.append(unended);
+    port.splitter.Reset();
+  }
+  if (!kept.empty()) port.answers.Put(std::move(kept));
+  qzcom::LogDiscarded(port.com, dropped);
 }
 
 std::int32_t PortLayer::SetMessageHandler(Qzh2PortRecord* port, void* user, MessageCallback callback) {
@@ -285,6 +320,10 @@ bool Qzh2PortBackend::ReadAnswer(std::string* answer, const qzlink::Caller& call
 bool Qzh2PortBackend::ReadByte(char* byte, const qzlink::Caller& caller) {
   Qzh2PortRecord* port = record();
   return port != nullptr && ports_.ReadOneByte(*port, byte, caller) == 1;
+}
+
+void Qzh2PortBackend::DiscardReceived(const LineClaim& claimed) {
+  if (Qzh2PortRecord* port = record()) PortLayer::DiscardAnswers(*port, claimed);
 }
 
 std::int32_t Qzh2PortBackend::SetAckMode(std::int32_t mode) {

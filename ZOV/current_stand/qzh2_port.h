@@ -39,7 +39,10 @@ struct Qzh2PortRecord {
   bool readingEnabled = false;
   bool readerPaused = true;  // the reader reads the port only while this is false
   bool stopRequested = false;
-  ReceiveSplitter splitter;  // the reader's own
+  // Held from a chunk's log line until its answer is queued, and around
+  // the splitter: whoever drops the answers waiting sees a chunk whole.
+  std::mutex receiveMutex;
+  ReceiveSplitter splitter;
 
   // The message callback; held while it runs, so it is never replaced
   // during a call.
@@ -79,6 +82,10 @@ class PortLayer {
   std::int32_t ReadAnswer(Qzh2PortRecord& port, std::string* answer, const qzlink::Caller& caller);
   // One byte with the reader paused: 1, or -1 with the error set.
   std::int32_t ReadOneByte(Qzh2PortRecord& port, char* byte, const qzlink::Caller& caller);
+  // Drops the answers waiting and the start of an answer line not ended
+  // yet, each line logged as discarded, except the whole lines `claimed`
+  // accepts, which stay queued in order. The start of a "$" line stays too.
+  static void DiscardAnswers(Qzh2PortRecord& port, const qzlink::PortBackend::LineClaim& claimed);
 
   // Lets the reader read (true) or pauses it (false: returns once the
   // reader no longer reads the port).
@@ -113,6 +120,7 @@ class Qzh2PortBackend : public qzlink::PortBackend {
   bool Write(std::string_view bytes, const qzlink::Caller& caller) override;
   bool ReadAnswer(std::string* answer, const qzlink::Caller& caller) override;
   bool ReadByte(char* byte, const qzlink::Caller& caller) override;
+  void DiscardReceived(const LineClaim& claimed) override;
   std::int32_t SetAckMode(std::int32_t mode) override;
   std::int32_t AckMode() const override;
   std::int32_t SetTimeout(std::int32_t milliseconds) override;

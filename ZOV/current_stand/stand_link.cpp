@@ -1,5 +1,6 @@
 #include "stand_link.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "error_catalogue.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::uint32_t kBaudSwitchSettleMs = 500;  // acknowledge mode 0: the device gets this long
 constexpr std::size_t kMaxCutLine = 1024;           // longer unterminated input is noise
+constexpr std::size_t kMaxUnanswered = 16;          // codes of commands not waited for, the newest kept
 
 // The bytes behind the last CR: a line whose end has not come yet.
 std::string_view UnterminatedPart(std::string_view answer) {
@@ -58,6 +60,7 @@ std::int32_t StandLink::Open(const std::string& serverPath, const std::string& d
   }
   tag_ = deviceTag;
   cutLine_.clear();
+  unanswered_.clear();
   if (!port_.Open(serverPath, dataFile, portName, deviceTag, caller)) return 0;
   if (port_.UsageCount() == 1 && Identify(caller) == 0) {
     port_.Close();
@@ -92,6 +95,7 @@ std::int32_t StandLink::Close(const Caller& caller) {
   port_.Close();
   openCount_ = 0;
   cutLine_.clear();
+  unanswered_.clear();
   return 1;
 }
 
@@ -119,13 +123,32 @@ std::int32_t StandLink::Send(std::string_view code, const char* params, std::str
   }
   const ExchangeLock exchange(port_, caller);
   if (!exchange) return -1;
+  const bool waits = reply != nullptr || port_.AckMode() == 1;
+  DiscardUnread(!waits);
   if (!port_.Write(*line, caller)) return -1;
-  std::string acknowledge;
-  if (reply == nullptr) {
-    if (port_.AckMode() != 1) return 1;
-    reply = &acknowledge;
+  if (!waits) {
+    NoteUnanswered(code);
+    return 1;
   }
-  return ReadReply(code, reply, caller) < 0 ? -1 : 1;
+  std::string acknowledge;
+  return ReadReply(code, reply != nullptr ? reply : &acknowledge, caller) < 0 ? -1 : 1;
+}
+
+void StandLink::DiscardUnread(bool keepUnanswered) {
+  // The start of a line cut short by the last read: logged when it was read.
+  cutLine_.clear();
+  if (!keepUnanswered) unanswered_.clear();
+  port_.DiscardReceived([this](std::string_view line) {
+    return std::any_of(unanswered_.begin(), unanswered_.end(), [line](const std::string& code) {
+      return ParseReplyLine(line, code).kind != LineKind::kOther;
+    });
+  });
+}
+
+void StandLink::NoteUnanswered(std::string_view code) {
+  if (std::find(unanswered_.begin(), unanswered_.end(), code) != unanswered_.end()) return;
+  if (unanswered_.size() == kMaxUnanswered) unanswered_.erase(unanswered_.begin());
+  unanswered_.emplace_back(code);
 }
 
 bool StandLink::NextAnswer(std::string* answer, const Caller& caller) {
@@ -269,6 +292,7 @@ std::int32_t StandLink::Step(char* character, std::int32_t rounds, const Caller&
 
 std::int32_t StandLink::WaitForAxes(std::string_view xCode, std::string_view yCode, const Caller& caller) {
   std::lock_guard<std::recursive_mutex> lock(exchange_);
+  unanswered_.clear();
   bool xAnswered = false;
   bool yAnswered = false;
   std::int32_t error = 0;

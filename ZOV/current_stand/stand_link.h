@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "port_backend.h"
 #include "stand_codec.h"
@@ -44,6 +45,10 @@ class StandLink {
   // and gives its data (from the sixth character on, whole); without one,
   // waits for the acknowledge in acknowledge mode 1. 1, or -1 with the
   // error set (a device's error line as 1/<number>).
+  // What was received before the line goes out is no answer to it and is
+  // dropped (logged as discarded), except, when this command is not waited
+  // for either, the answers of commands sent earlier without waiting: a
+  // caller may still collect those (WaitForAxes).
   std::int32_t Send(std::string_view code, const char* params, std::string* reply, const Caller& caller);
   // Takes answers until the command's reply or error line: 1 reply (data
   // given), 0 an answer without any line, -505 ... -511 an error line, -1
@@ -56,7 +61,8 @@ class StandLink {
   std::int32_t Step(char* character, std::int32_t rounds, const Caller& caller);
   // After two axis commands sent without waiting: takes answers until both
   // axes answered (1). An error line of an axis ends its wait and is
-  // reported (1/<number>, result 0); 0 on a time-out.
+  // reported (1/<number>, result 0); 0 on a time-out. Commands sent without
+  // waiting before it count as answered afterwards.
   std::int32_t WaitForAxes(std::string_view xCode, std::string_view yCode, const Caller& caller);
 
   std::int32_t SetAckMode(std::int32_t mode);
@@ -84,12 +90,19 @@ class StandLink {
   // The next answer with an unterminated line of the previous one in front.
   bool NextAnswer(std::string* answer, const Caller& caller);
   void ReportErrorLine(std::int32_t number, const Caller& caller);
+  // Before a command is written: drops the input nobody took, keeping the
+  // answers of commands sent without waiting when keepUnanswered.
+  void DiscardUnread(bool keepUnanswered);
+  void NoteUnanswered(std::string_view code);
 
   PortBackend& port_;
   mutable std::recursive_mutex exchange_;
   std::int32_t openCount_ = 0;
   std::string tag_;
   std::string cutLine_;  // the start of a line whose CR has not come yet
+  // Codes of commands sent without waiting since the last one waited for:
+  // their answers may still be collected.
+  std::vector<std::string> unanswered_;
 };
 
 }  // namespace qzlink

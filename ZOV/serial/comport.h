@@ -70,6 +70,9 @@ void WriteLog(const QzComPortRecord& rec, std::string_view text);
 // prefix + bytes + lineEnd, then the error text when the caller's flag is set.
 void LogTransfer(const QzComPortRecord& rec, std::string_view prefix, std::string_view bytes,
                  std::string_view lineEnd, const std::uint32_t* errFlag, const ErrorRecord* errRec);
+// Input dropped unread, one line each: "D: " + the line with its CR (the
+// bytes of an unfinished line without one) + LF.
+void LogDiscarded(const QzComPortRecord& rec, std::string_view bytes);
 void CloseTrafficLog(QzComPortRecord& rec);
 
 // ---- the port
@@ -97,6 +100,9 @@ std::int32_t WaitForDsr(const QzComPortRecord& port);
 // Writes the bytes (logged as "W: "); 1, or 0 with error 1/502.
 std::int32_t WritePortBytes(QzComPortRecord& port, const char* bytes, std::int32_t count, std::int32_t module,
                             std::uint32_t* errFlag, ErrorRecord* rec);
+// Drops what the port received and nobody read, without waiting: read out
+// (at most kQueueSize bytes, the rest purged) and logged as discarded.
+void DiscardInput(QzComPortRecord& port);
 // One byte within the record's time-out (logged as "R: "); 1, or -1 with
 // error 1/503 or 1/502.
 std::int32_t ReadPortByte(QzComPortRecord& port, char* buffer, std::int32_t module, std::uint32_t* errFlag,

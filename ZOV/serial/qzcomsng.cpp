@@ -192,7 +192,7 @@ std::int32_t QzComReadPortOneByte(std::int32_t portId, char* buffer, std::int32_
 }
 
 void QzComFlushReceiveQueue(std::int32_t portId) {
-  if (QzComPortRecord* port = QzComFindPort(portId)) port->port->Purge(true, false);
+  if (QzComPortRecord* port = QzComFindPort(portId)) qzcom::DiscardInput(*port);
 }
 
 std::int32_t QzComIsProtocolOn(std::int32_t portId) {

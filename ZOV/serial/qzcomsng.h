@@ -43,6 +43,8 @@ QZ_EXPORT std::int32_t QZCDECL QzComReadPort(std::int32_t portId, char* buffer, 
                                              std::int32_t module, std::uint32_t* errFlag, ErrorRecord* rec);
 QZ_EXPORT std::int32_t QZCDECL QzComReadPortOneByte(std::int32_t portId, char* buffer, std::int32_t module,
                                                     std::uint32_t* errFlag, ErrorRecord* rec);
+// Drops the input nobody read (logged as "D: " lines); the stand link calls
+// it before every command it writes.
 QZ_EXPORT void QZCDECL QzComFlushReceiveQueue(std::int32_t portId);
 
 // --- Traffic log

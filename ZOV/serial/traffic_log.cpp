@@ -63,6 +63,18 @@ void LogTransfer(const QzComPortRecord& rec, std::string_view prefix, std::strin
   WriteLog(rec, line);
 }
 
+void LogDiscarded(const QzComPortRecord& rec, std::string_view bytes) {
+  if (rec.trafficLog < 0) return;
+  std::string lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\r');
+    const std::size_t length = end == std::string_view::npos ? bytes.size() : end + 1;
+    lines.append("D: ").append(bytes.substr(0, length)).append("\n");
+    bytes.remove_prefix(length);
+  }
+  WriteLog(rec, lines);
+}
+
 void CloseTrafficLog(QzComPortRecord& rec) {
   if (rec.trafficLog >= 0) ::close(rec.trafficLog);
   rec.trafficLog = -1;

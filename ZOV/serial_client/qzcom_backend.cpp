@@ -70,6 +70,10 @@ bool QzComPortBackend::ReadByte(char* byte, const qzlink::Caller& caller) {
   return qz_->readPortOneByte(portId_, byte, caller.module(), caller.flag(), caller.record()) == 1;
 }
 
+void QzComPortBackend::DiscardReceived(const LineClaim& /*claimed*/) {
+  if (open_) qz_->flushReceiveQueue(portId_);
+}
+
 std::int32_t QzComPortBackend::SetAckMode(std::int32_t mode) { return open_ ? qz_->setAck(portId_, mode) : -1; }
 std::int32_t QzComPortBackend::AckMode() const { return open_ ? qz_->getAck(portId_) : -1; }
 

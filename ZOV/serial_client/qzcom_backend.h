@@ -47,6 +47,10 @@ class QzComPortBackend : public qzlink::PortBackend {
   bool Write(std::string_view bytes, const qzlink::Caller& caller) override;
   bool ReadAnswer(std::string* answer, const qzlink::Caller& caller) override;
   bool ReadByte(char* byte, const qzlink::Caller& caller) override;
+  // The library's flush: it reads out and logs what it drops, and cannot
+  // hand lines back, so nothing is kept (no caller over the serial library
+  // collects answers of commands sent without waiting).
+  void DiscardReceived(const LineClaim& claimed) override;
   std::int32_t SetAckMode(std::int32_t mode) override;
   std::int32_t AckMode() const override;
   std::int32_t SetTimeout(std::int32_t milliseconds) override;

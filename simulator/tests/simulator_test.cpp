@@ -179,8 +179,11 @@ TEST(SimulatorTest, DelayedReplyComesAfterItsDelayAndKeepsItsPlace) {
 TEST(SimulatorTest, RawLinesAndMessagesReachTheHost) {
   auto simulator = StartOrFail("qzkev2");
   SimHost host(*simulator, 26);
+  EXPECT_FALSE(simulator->WaitHostUnread(1, 20ms)) << "nothing sent yet";
   simulator->EmitRaw("$99999 junk\r");
+  EXPECT_TRUE(simulator->WaitHostUnread(12, 2000ms));
   EXPECT_EQ(host.ReadLines(), "$99999 junk\r");
+  EXPECT_FALSE(simulator->WaitHostUnread(1, 20ms)) << "read by the host";
   EXPECT_EQ(host.Exchange("76003 0 1 0 0 0 0 0 0"), "76003\r");
   ASSERT_TRUE(simulator->SetValue(76, "pos", 3));  // turned by hand
   EXPECT_EQ(host.ReadLines(), "$76033 1 3 1 20\r");

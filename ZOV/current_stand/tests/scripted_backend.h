@@ -10,6 +10,7 @@
 
 #include "error_catalogue.h"
 #include "port_backend.h"
+#include "stand_codec.h"
 
 namespace qzlinktest {
 
@@ -18,11 +19,13 @@ class ScriptedBackend : public qzlink::PortBackend {
   // Answers queued when a line (without its CR) is written.
   std::map<std::string, std::vector<std::string>> onWrite;
   std::deque<std::string> answers;  // taken by ReadAnswer; none left is a time-out
+  std::deque<std::string> waiting;  // received before the next write: what DiscardReceived finds
   std::deque<std::int32_t> probeResults;  // none left: the probe is answered
   std::string probeAnswer = "70999\r";
   std::deque<char> bytes;  // taken by ReadByte
 
   std::vector<std::string> written;
+  std::vector<std::string> discarded;  // lines dropped before a write, without their CR
   std::vector<std::int32_t> lineRates;  // every SetupLine
   std::string log;
   int probes = 0;
@@ -80,13 +83,15 @@ class ScriptedBackend : public qzlink::PortBackend {
     if (found != onWrite.end()) answers.insert(answers.end(), found->second.begin(), found->second.end());
     return true;
   }
+  // What was received first is taken first.
   bool ReadAnswer(std::string* answer, const qzlink::Caller& caller) override {
-    if (answers.empty()) {
+    std::deque<std::string>& from = waiting.empty() ? answers : waiting;
+    if (from.empty()) {
       caller.Fail(qz::kClassPort, qz::kErrTimeout, "TEST");
       return false;
     }
-    *answer = answers.front();
-    answers.pop_front();
+    *answer = from.front();
+    from.pop_front();
     return true;
   }
   bool ReadByte(char* byte, const qzlink::Caller& caller) override {
@@ -97,6 +102,22 @@ class ScriptedBackend : public qzlink::PortBackend {
     *byte = bytes.front();
     bytes.pop_front();
     return true;
+  }
+  // Lines of `waiting` the claim accepts go before the answers still to come.
+  void DiscardReceived(const LineClaim& claimed) override {
+    std::string kept;
+    for (const std::string& answer : waiting) {
+      qzlink::AnswerLines lines(answer);
+      while (const std::optional<std::string_view> line = lines.Next()) {
+        if (claimed && claimed(*line)) {
+          kept.append(*line).push_back('\r');
+        } else {
+          discarded.emplace_back(*line);
+        }
+      }
+    }
+    waiting.clear();
+    if (!kept.empty()) answers.push_front(kept);
   }
   std::int32_t SetAckMode(std::int32_t mode) override {
     if (mode < 0 || mode > 2) return -1;

@@ -98,6 +98,58 @@ TEST_F(OpenStandLinkTest, AcknowledgeModesDecideWhetherASetWaits) {
   EXPECT_EQ(link.AckMode(), 0);
 }
 
+TEST_F(OpenStandLinkTest, LinesReceivedBeforeACommandAreNeverItsAnswer) {
+  // A late reply of the same code, an acknowledge and another unit's line
+  // were waiting when the query went out.
+  port.waiting = {"71023 4444\r", "72022\r76023 1\r"};
+  port.answers = {"71023 1300\r"};
+  std::string reply;
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 1300");
+  EXPECT_EQ(port.discarded, (Lines{"71023 4444", "72022", "76023 1"}));
+
+  // An error line waiting is no error of the next command.
+  port.waiting = {"71122\r"};
+  port.answers = {"71022\r"};
+  EXPECT_EQ(Send("71022", " 5", nullptr), 1);
+  EXPECT_EQ(flag, 0u) << record.text;
+
+  // The start of a line left by the last read goes with the rest of it.
+  port.answers = {"71023 1300\r7102"};
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  port.waiting = {"3 4444\r"};
+  port.answers = {"71023 1400\r"};
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 1400");
+  EXPECT_EQ(port.discarded, (Lines{"71023 4444", "72022", "76023 1", "71122", "3 4444"}));
+  EXPECT_EQ(port.written, (Lines{"71023", "71022 5", "71023", "71023"}));
+}
+
+TEST_F(OpenStandLinkTest, AnswersOfCommandsNotWaitedForStayForTheirCollector) {
+  EXPECT_EQ(link.SetAckMode(2), 2);
+  EXPECT_EQ(Send("72022", " 1000", nullptr), 1);
+  // X answered before Y went out, after a stale line of another unit.
+  port.waiting = {"71023 4444\r72022\r"};
+  EXPECT_EQ(Send("73022", " 2000", nullptr), 1);
+  EXPECT_EQ(port.discarded, Lines{"71023 4444"});
+  port.answers.push_back("73022\r");
+  EXPECT_EQ(link.WaitForAxes("72022", "73022", qzlink::Caller(5, &flag, &record)), 1);
+  EXPECT_EQ(flag, 0u) << record.text;
+
+  // Collected: a later acknowledge of the same code is stale again.
+  port.waiting = {"72022\r"};
+  EXPECT_EQ(Send("71022", " 5", nullptr), 1);
+  EXPECT_EQ(port.discarded, (Lines{"71023 4444", "72022"}));
+
+  // A command waited for claims nothing for those sent before it.
+  port.waiting = {"71022\r"};
+  port.answers = {"72023 1000\r"};
+  std::string reply;
+  EXPECT_EQ(Send("72023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 1000");
+  EXPECT_EQ(port.discarded, (Lines{"71023 4444", "72022", "71022"}));
+}
+
 TEST_F(OpenStandLinkTest, AnAnswerOfCrsAloneIsSuccessWithoutData) {
   port.answers = {"\r\r"};
   std::string reply = "old";
