@@ -3,6 +3,11 @@
 // inverted counting of the stand type that focuses downwards.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
 #include "qzh2_fixture.h"
 
 namespace {
@@ -170,6 +175,32 @@ TEST_F(Qzh2FocusTest, TheStepIsTheObjectiveSettingOfTheActivePosition) {
   Clear();
   EXPECT_EQ(Qzh2ZdrSetStepWidth(1, 2, &flag, &rec), 0);
   EXPECT_EQ(flag, 1u);
+}
+
+// The same stand with a traffic log.
+class Qzh2LoggedFocusTest : public Qzh2FocusTest {
+ protected:
+  Qzh2LoggedFocusTest() : Qzh2FocusTest(KitOptions("qzkev2", "kev2.", "Timeout=300\nLogDataTraffic=1\n")) {}
+  std::string Log() {
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(stand.root() + "/LOG")) {
+      log += qzh2test::SimulatedStand::ReadFile(entry.path().string());
+    }
+    return log;
+  }
+};
+
+TEST_F(Qzh2LoggedFocusTest, AReplyThatCameBeforeTheQueryIsNotThePosition) {
+  ASSERT_EQ(Qzh2ZdrSetPos(1300, 2, 2, &flag, &rec), 1);
+  stand.sim().EmitRaw("71023 4444\r");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Log().find("R: 71023 4444\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(Qzh2ZdrGetPos(2, 2, &flag, &rec), 1300);
+  ExpectNoError();
+  EXPECT_NE(Log().find("R: 71023 4444\r\nD: 71023 4444\r\nW: 71023\r\nR: 71023 1300\r\n"), std::string::npos)
+      << Log();
 }
 
 // Stand type 3 counts relative positions downwards from the zero position.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -162,6 +163,57 @@ TEST_F(PortLayerTest, UnregisteringWaitsForTheCallbackInProgress) {
   callback.changed.notify_all();
   closer.join();
   EXPECT_TRUE(unregistered);
+  EXPECT_EQ(Close(), 1);
+}
+
+// Waits until the reader holds what is asked for (answers queued, or the
+// start of a line not ended yet).
+bool WaitReceived(qzh2::Qzh2PortRecord& port, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(port.receiveMutex);
+      if (done()) return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+TEST_F(PortLayerTest, LinesReceivedBeforeACommandAreDroppedAndLoggedMessagesStillArrive) {
+  ASSERT_EQ(Open("Timeout=500\nLogDataTraffic=1\n"), 1) << record.text;
+  qzh2::Qzh2PortRecord& port = *ports.current();
+  Messages messages;
+  qzh2::PortLayer::SetMessageHandler(&port, &messages, &Messages::Collect);
+  ASSERT_EQ(Send("71022", " 1300", nullptr), 1);
+  // Before the query: a late reply of its code, a message, and the start of
+  // a line whose end comes right before the query's reply.
+  stand.sim().EmitRaw("71023 4444\r$72023 77\r71023 44");
+  ASSERT_TRUE(WaitReceived(port, [&] { return !port.answers.Empty() && port.splitter.pending() == "71023 44"; }));
+  stand.sim().Inject(qzsim::Fault::Precede("44\r").For("71023"));
+  std::string reply;
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 1300");
+  EXPECT_EQ(messages.WaitFor(1), Lines{"$72023 77"});
+  EXPECT_EQ(flag, 0u) << record.text;
+  EXPECT_EQ(Close(), 1);
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(stand.root() + "/LOG")) {
+    log += SimulatedStand::ReadFile(entry.path());
+  }
+  EXPECT_NE(log.find("D: 71023 4444\r\nD: 71023 44\nW: 71023\r\nR: 44\r"), std::string::npos) << log;
+  EXPECT_EQ(log.find("D: $"), std::string::npos) << log;
+}
+
+TEST_F(PortLayerTest, AnAxisAnsweredBeforeTheOtherWasSentIsStillCollected) {
+  ASSERT_EQ(Open(), 1) << record.text;
+  qzh2::Qzh2PortRecord& port = *ports.current();
+  ASSERT_EQ(link.SetAckMode(2), 2);
+  ASSERT_EQ(Send("72022", " 1000", nullptr), 1);
+  ASSERT_TRUE(WaitReceived(port, [&] { return !port.answers.Empty(); }));
+  ASSERT_EQ(Send("73022", " 2000", nullptr), 1);
+  EXPECT_EQ(link.WaitForAxes("72022", "73022", qzlink::Caller(5, &flag, &record)), 1);
+  EXPECT_EQ(flag, 0u) << record.text;
   EXPECT_EQ(Close(), 1);
 }
 
