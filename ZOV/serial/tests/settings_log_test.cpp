@@ -140,6 +140,28 @@ TEST_F(QzcomTrafficLogTest, LongTransfersAreLoggedWhole) {
   EXPECT_EQ(log, "W: " + command + "\n" + "R: " + answer + "\n" + message + "\r\n");
 }
 
+TEST_F(QzcomTrafficLogTest, TheFlushReadsOutAndLogsEveryLineItDrops) {
+  const std::int32_t id = OpenLogged();
+  ASSERT_TRUE(pair_->Send("70001 1\r$71004 0\r7102"));
+  ASSERT_TRUE(WaitQueued(pair_->slaveFd(), 21));
+  QzComFlushReceiveQueue(id);
+  QzComFlushReceiveQueue(id);  // nothing left, nothing logged
+  {
+    PtyPeer peer(*pair_, {PeerStep::Answer("70001", "70001 2\r")});
+    ASSERT_EQ(QzComWritePort(id, "70001\r", 6, kModule, &flag_, &rec_), 1);
+    char reply[64];
+    ASSERT_EQ(QzComReadPort(id, reply, sizeof reply, '\r', kModule, &flag_, &rec_), 8);
+    EXPECT_STREQ(reply, "70001 2\r") << "none of the dropped bytes";
+  }
+  const std::string log = ReadFile(LogFiles().at(0).string());
+  Close(id);
+  EXPECT_EQ(log, "D: 70001 1\r\n"
+                 "D: $71004 0\r\n"
+                 "D: 7102\n"
+                 "W: 70001\r\n"
+                 "R: 70001 2\r\n");
+}
+
 TEST_F(QzcomTrafficLogTest, ADeviceTagLongerThanTheRecordFieldNamesTheFile) {
   const std::string tag = "QZ-A-VERY-LONG-DEVICE-TAG-OF-FORTY-CHARS";
   const std::int32_t id = OpenLogged(tag);

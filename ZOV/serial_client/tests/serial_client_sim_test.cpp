@@ -4,6 +4,8 @@
 // on the same port in one process.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,26 @@ TEST_F(SerialClientSimTest, ASecondLinkOnTheSamePortIsRefusedInSingleInstanceMod
   EXPECT_EQ(client.link().Send("50025", nullptr, &reply, caller), 1) << "the first link is untouched";
   EXPECT_EQ(reply, "V1.2");
   EXPECT_EQ(client.Close(caller), 1);
+}
+
+TEST_F(SerialClientSimTest, ALineReceivedBeforeACommandIsNeverItsReply) {
+  const std::string logged = stand.WriteDataFile("mic/kem.dat", "Timeout=300\nLogDataTraffic=1\n");
+  ASSERT_EQ(client.Open(stand.root() + "\\Kem.dll", logged, "COM1", "KEM", caller), 1) << record.text;
+  std::string reply;
+  ASSERT_EQ(client.link().Send("50006", "24", nullptr, caller), 1);
+  // A late reply of the query's code, and the start of another line, wait
+  // unread on the line when the query goes out.
+  stand.sim().EmitRaw("5000999\r5000");
+  ASSERT_TRUE(stand.sim().WaitHostUnread(12, std::chrono::seconds(5)));
+  EXPECT_EQ(client.link().Send("50009", nullptr, &reply, caller), 1);
+  EXPECT_EQ(reply, "24");
+  EXPECT_EQ(flag, 0u) << record.text;
+  EXPECT_EQ(client.Close(caller), 1);
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(stand.root() + "/LOG")) {
+    log += SimulatedStand::ReadFile(entry.path().string());
+  }
+  EXPECT_NE(log.find("R: 50006\r\nD: 5000999\r\nD: 5000\nW: 50009\r\nR: 5000924\r\n"), std::string::npos) << log;
 }
 
 TEST_F(SerialClientSimTest, ADeviceThatIsNoOlderStandFailsTheOpenAndFreesThePort) {
