@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kGapMs = 100;        // a read ends this long after its last byte
 constexpr std::uint32_t kMsPerByte = 10;     // reads and writes: time-out + this per byte
 constexpr std::size_t kChunk = 128;
+constexpr std::size_t kMaxDiscard = 8192;    // unread input dropped before a command, logged
 
 constexpr char kOpenFailed[] = "CSerial::Open() -- CreateFile() failed";
 constexpr char kSettingsFailed[] = "CSerial::Open() -- SetCommState() failed";
@@ -69,6 +70,7 @@ bool CSerial::Send(std::string_view text) {
   try {
     if (!port_ || text.size() > kMaxText) return false;
     std::string line(text);
+    DiscardUnread();
     Log('W', line);
     line.push_back('\r');
     if (!port_->Write(line.data(), line.size())) {
@@ -139,6 +141,23 @@ void CSerial::Close() {
   if (log_ >= 0) ::close(log_);
   log_ = -1;
   port_.reset();
+}
+
+void CSerial::DiscardUnread() {
+  std::string dropped;
+  char chunk[kChunk];
+  long n = 0;
+  while (dropped.size() < kMaxDiscard && (n = port_->ReadQueued(chunk, sizeof chunk)) > 0) {
+    dropped.append(chunk, static_cast<std::size_t>(n));
+  }
+  if (n != 0) port_->Purge(true, false);  // a failed read, or more than is kept for the log
+  std::string_view rest = dropped;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\r');
+    const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
+    Log('D', rest.substr(0, length));
+    rest.remove_prefix(length);
+  }
 }
 
 void CSerial::Log(char kind, std::string_view text) {

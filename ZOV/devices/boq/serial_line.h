@@ -8,6 +8,7 @@
 // and ends 100 ms after the last byte (also with none at all).
 //
 // Failures of the class are results (false) and "!:" lines in the log.
+// Input nobody read when a command goes out is dropped: "D:" lines.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +41,9 @@ class CSerial {
   bool SetTimeout(std::int32_t timeoutMs);
 
   // Writes text + CR (logged); false when the port is not open, the text is
-  // longer than kMaxText (nothing written) or the write failed.
+  // longer than kMaxText (nothing written) or the write failed. What was
+  // received before and not read is no reply to it: dropped first, each
+  // line logged as "D:".
   bool Send(std::string_view text);
   // Writes the command line of a unit (unit_line.h's CommandText).
   bool Send(std::int32_t unit, std::int32_t command, std::initializer_list<std::int64_t> parameters);
@@ -57,6 +60,7 @@ class CSerial {
 
  private:
   void Log(char kind, std::string_view text);
+  void DiscardUnread();
 
   std::unique_ptr<plat::serial::SerialPort> port_;
   std::int32_t timeoutMs_ = 0;

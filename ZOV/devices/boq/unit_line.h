@@ -53,7 +53,8 @@ ParsedReply ParseReply(std::string_view received);
 // name, parameter error 3/17, device error 2/803, logic error 3/16.
 void ReportReply(ReplyResult result, std::int32_t unit, const qzlink::Caller& caller);
 
-// Traffic log: "W: \"line\"\r\n", "R: \"bytes\"\r\n", "!: \"text\"\r\n".
+// Traffic log: "W: \"line\"\r\n", "R: \"bytes\"\r\n", "!: \"text\"\r\n", and
+// "D: \"line\"\r\n" for a line dropped unread before a command.
 std::string LogLine(char kind, std::string_view text);
 // "BOQ 2003.12.06 (14.03.22).LOG" for that local time.
 std::string TrafficLogName(const std::tm& local);

@@ -241,7 +241,7 @@ TEST_F(BoqTest, ALowerThresholdNotSetIsAnErrorOfItsOwn) {
   EXPECT_EQ(record.module, 2);
 }
 
-TEST_F(BoqTest, ErrorRepliesStayQueuedUntilRead) {
+TEST_F(BoqTest, ErrorRepliesStayQueuedUntilReadOrTheNextCommand) {
   Open();
   auto setPos = SERVER_EXPORT(unit, SetBOQZDrivePos);
   auto getPos = SERVER_EXPORT(unit, GetBOQZDrivePos);
@@ -253,12 +253,14 @@ TEST_F(BoqTest, ErrorRepliesStayQueuedUntilRead) {
   ExpectError(qz::kClassConfig, qz::kErrBadParameter, "Calling function has specified an invalid input parameter.");
   EXPECT_TRUE(unit.HostLines().size() == 2) << "the error was read without sending";
 
-  // Read by the next query instead.
+  // Dropped by the next command once it came: no reply of a query.
   Clear();
   EXPECT_EQ(setPos(99999, 1, 2, &flag, &record), 1);
-  EXPECT_EQ(getPos(1, 2, &flag, &record), 0);
-  EXPECT_EQ(record.number, qz::kErrBadParameter);
-  error(2, &flag, &record);  // whatever of the position's reply is left on the line
+  ASSERT_TRUE(unit.sim().WaitHostUnread(std::string("70 250 2\r").size(), std::chrono::seconds(5)));
+  EXPECT_EQ(getPos(1, 2, &flag, &record), 20000);
+  EXPECT_EQ(flag, 0u) << record.text;
+  EXPECT_EQ(error(2, &flag, &record), 0) << "nothing left to read";
+  EXPECT_EQ(flag, 0u) << record.text;
 
   Clear();
   unit.sim().EmitRaw("70 250 4\r");
@@ -591,6 +593,33 @@ TEST(BoqTrafficLog, OneFilePerProcessRewrittenAtEachOpen) {
   EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(path).rfind("W: \"70 01\"\r\n", 0), 0u);
   EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(path).find("70 32"), std::string::npos) << "written anew";
   close(7, &flag, &record);
+}
+
+TEST(BoqTrafficLog, WhatCameBeforeAQueryIsDroppedAndLogged) {
+  BoqUnit unit(boqtest::WithSettings("Timeout=50\nLogDataTraffic=1\n"));
+  ASSERT_TRUE(unit.running());
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  ASSERT_EQ(SERVER_EXPORT(unit, OpenBOQ)("Focus", 2, &flag, &record), 1) << record.text;
+  // A late reply of the same command and the start of another line.
+  const std::string unread = "70 32 4444\r70 3";
+  unit.sim().EmitRaw(unread);
+  ASSERT_TRUE(unit.sim().WaitHostUnread(unread.size(), std::chrono::seconds(5)));
+  EXPECT_EQ(SERVER_EXPORT(unit, GetBOQZDrivePos)(1, 2, &flag, &record), 20000);
+  EXPECT_EQ(flag, 0u) << record.text;
+  SERVER_EXPORT(unit, CloseBOQ)(2, &flag, &record);
+  const std::vector<std::string> files = LogFiles(unit.root());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(unit.root() + "/LOG/" + files[0]),
+            "W: \"70 01\"\r\n"
+            "R: \"70 01 ORVIA BOQ 31/34 MOTOR FOCUS\r\"\r\n"
+            "W: \"60 01\"\r\n"
+            "R: \"60 01 ORVIA XJ16A MOTOR ZOOM\r\"\r\n"
+            "D: \"70 32 4444\r\"\r\n"
+            "D: \"70 3\"\r\n"
+            "W: \"70 32\"\r\n"
+            "R: \"70 32 20000\r\"\r\n"
+            "W: \"70 12\"\r\n");
 }
 
 TEST(BoqTrafficLog, NoLogWithoutTheSetting) {
