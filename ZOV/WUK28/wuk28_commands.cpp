@@ -37,6 +37,17 @@ std::optional<std::string> Query(std::string_view code, std::int32_t typeId, std
   return data;
 }
 
+// A field of the status text: -1 when the command failed, or with error
+// 1/523 and the text when the text lacks the field.
+std::int32_t StatusField(std::optional<std::int32_t> (*field)(std::string_view), std::int32_t typeId,
+                         std::uint32_t* err, ErrorRecord* rec) {
+  const std::optional<std::string> status = Query("53052", typeId, err, rec);
+  if (!status) return kFailed;
+  if (const std::optional<std::int32_t> value = field(*status)) return *value;
+  Caller(typeId, err, rec).Fail(qz::kClassPort, qz::kErrBadData, status->c_str());
+  return kFailed;
+}
+
 }  // namespace
 
 std::int32_t SetCtl(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -94,13 +105,11 @@ std::int32_t ZoomStat(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec)
 }
 
 std::int32_t GetPos3Tp(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> status = Query("53052", typeId, err, rec);
-  return status ? wuk28::SwitchPosition(*status).value_or(kFailed) : kFailed;
+  return StatusField(&wuk28::SwitchPosition, typeId, err, rec);
 }
 
 std::int32_t GetPosUm(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> status = Query("53052", typeId, err, rec);
-  return status ? wuk28::SecondAxisPosition(*status).value_or(kFailed) : kFailed;
+  return StatusField(&wuk28::SecondAxisPosition, typeId, err, rec);
 }
 
 const char* GetEpro(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {

@@ -109,9 +109,43 @@ TEST_F(Wuk28Test, SettingsReturnOneEvenWhenTheUnitAnswersWithAnError) {
   EXPECT_EQ(zoomStat(6, &flag, &record), -1);
   EXPECT_EQ(record.number, qz::kErrUnknownCommand);
   Clear();
-  unit.sim().Inject(qzsim::Fault::Replace("53052000\r").For("53052"));
-  EXPECT_EQ(getPos3Tp(6, &flag, &record), -1) << "a status text too short for the switch";
-  EXPECT_EQ(flag, 0u);
+  unit.sim().Inject(qzsim::Fault::Replace("53952\r").For("53052"));
+  EXPECT_EQ(getPos3Tp(6, &flag, &record), -1);
+  EXPECT_EQ(record.number, qz::kErrUnknownCommand);
+}
+
+TEST_F(Wuk28Test, AStatusTextWithoutTheFieldIsErroneousData) {
+  auto getPos3Tp = SERVER_EXPORT(unit, GetPos3Tp);
+  auto getPosUm = SERVER_EXPORT(unit, GetPosUm);
+  const struct {
+    const char* status;
+    std::int32_t switchPosition;  // -1: erroneous data
+    std::int32_t secondAxis;
+  } cases[] = {
+      {"000", -1, -1}, {"0001", 1, -1}, {"", -1, -1}, {"000x", -1, -1}, {"00012", 1, 2},
+  };
+  for (const auto& c : cases) {
+    const struct {
+      const char* what;
+      std::function<std::int32_t()> call;
+      std::int32_t result;
+    } reads[] = {{"GetPos3Tp", [&] { return getPos3Tp(6, &flag, &record); }, c.switchPosition},
+                 {"GetPosUm", [&] { return getPosUm(6, &flag, &record); }, c.secondAxis}};
+    for (const auto& read : reads) {
+      Clear();
+      unit.sim().Inject(qzsim::Fault::Replace("53052" + std::string(c.status) + "\r").For("53052"));
+      EXPECT_EQ(read.call(), read.result) << read.what << " of \"" << c.status << "\"";
+      if (read.result != -1) {
+        EXPECT_EQ(flag, 0u) << read.what << " of \"" << c.status << "\": " << record.text;
+        continue;
+      }
+      EXPECT_EQ(flag, 1u) << read.what << " of \"" << c.status << "\"";
+      EXPECT_EQ(record.module, 6);
+      EXPECT_EQ(record.errClass, qz::kClassPort);
+      EXPECT_EQ(record.number, qz::kErrBadData);
+      EXPECT_EQ(std::string(record.text), "Erroneous data received: " + std::string(c.status));
+    }
+  }
 }
 
 TEST_F(Wuk28Test, StatusOfSevenDigits) {
