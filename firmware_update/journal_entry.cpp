@@ -16,8 +16,6 @@ FileOutputStream::FileOutputStream(const std::string& kitPath) {
   if (open_) state_ = kGood;
 }
 
-FileOutputStream::~FileOutputStream() { Close(); }
-
 bool FileOutputStream::Transfer(void* data, std::size_t size) {
   if (!open_) return false;
   bytes_.append(static_cast<const char*>(data), size);

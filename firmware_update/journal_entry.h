@@ -40,7 +40,7 @@ class BinaryStream {
 class FileOutputStream : public BinaryStream {
  public:
   explicit FileOutputStream(const std::string& kitPath);
-  ~FileOutputStream() override;  // closes as Close does
+  ~FileOutputStream() override = default;  // not closed: the old file stays
   bool Transfer(void* data, std::size_t size) override;
   std::uint64_t Remaining() const override { return 0; }
   // Renames the complete file over the old one; false when the stream

@@ -73,9 +73,10 @@ int OpenWithoutLinks(const std::string& path, int flags, mode_t mode, std::strin
 int CreateNewFile(const std::string& path, mode_t mode, std::string* error = nullptr);
 
 // Copies the regular file from onto to: with replace, to is replaced as by
-// WriteWholeFile; without, to is created new as by CreateNewFile. The copy
-// gets mode, or with kSourceMode the source's permission bits. False with
-// *error; to then keeps what it had.
+// WriteWholeFile (a file of this user there keeps its permissions);
+// without, to is created new as by CreateNewFile. A new copy gets mode, or
+// with kSourceMode the source's permission bits. False with *error; to then
+// keeps what it had.
 inline constexpr mode_t kSourceMode = static_cast<mode_t>(-1);
 bool CopyFile(const std::string& from, const std::string& to, bool replace, mode_t mode,
               std::string* error = nullptr);

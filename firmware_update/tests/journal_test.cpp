@@ -212,6 +212,12 @@ TEST_F(JournalTest, AFailedSaveLeavesTheOldFile) {
     EXPECT_FALSE(out.Close());
   }
   EXPECT_EQ(ReadText(path), "old journal");
+  {
+    FileOutputStream out(path);
+    std::uint32_t magic = 0xB00C1001;
+    out.Transfer(&magic, sizeof magic);
+  }  // never closed, as when saving threw
+  EXPECT_EQ(ReadText(path), "old journal");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
   FileOutputStream nowhere(dir_.Path("missing/jorvekt.lbo"));
   EXPECT_FALSE(nowhere.good());

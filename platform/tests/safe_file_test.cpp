@@ -172,15 +172,20 @@ TEST(SafeFileReplace, FailuresLeaveTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"folder", "state.qzs"}));
 }
 
+// Run by a user who may not write it (root drops to nobody in a child).
 TEST(SafeFileReplace, ReadOnlyFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   const std::string path = dir.Path("kept.dat");
-  WriteFile(path, "old");
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  std::string error;
-  EXPECT_FALSE(plat::WriteWholeFile(path, "new", 0644, &error));
-  EXPECT_EQ(error, path + ": Permission denied");
+  const int status = qztest::RunInChild([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+    WriteFile(path, "old");
+    if (::chmod(path.c_str(), 0444) != 0) return 101;
+    std::string error;
+    if (plat::WriteWholeFile(path, "new", 0644, &error)) return 1;
+    return error == path + ": Permission denied" ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadFile(path), "old");
 }
 
