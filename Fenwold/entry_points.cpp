@@ -12,6 +12,7 @@
 #include "fenwold.h"
 #include "namedmutex.h"
 #include "paths.h"
+#include "safe_file.h"
 #include "server.h"
 
 namespace fenwold {
@@ -32,7 +33,7 @@ class ErrorLog {
     const std::string dir = plat::RuntimeDirectory();
     if (dir.empty() || dir.size() > kTempPathRoom) return;
     path_ = dir + "/" + kLogName;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd_ = plat::OpenWithoutLinks(path_, O_WRONLY | O_TRUNC, plat::kPrivateFileMode);
     struct stat st {};
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
       ::close(fd_);

@@ -4,29 +4,29 @@
 
 #include <string>
 
+#include "safe_file.h"
+
 namespace fenwold {
 
 class ReplacingFile {
  public:
   ReplacingFile() = default;
-  ~ReplacingFile();  // removes a temporary file not committed
+  ~ReplacingFile() = default;  // removes a temporary file not committed
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Creates the temporary file in the target's folder (a link is followed
-  // to the file it names). False when an existing target cannot be opened
-  // for writing or the temporary file cannot be created.
-  bool Open(const std::string& target);
-  int fd() const { return fd_; }
+  // Creates the temporary file in the target's folder (0644, or the mode of
+  // the user's own file it replaces). A link at the target is replaced, not
+  // followed. False when an existing target cannot be opened for writing or
+  // the temporary file cannot be created.
+  bool Open(const std::string& target) { return file_.Open(target, plat::kSharedFileMode); }
+  int fd() const { return file_.fd(); }
   // Writes the file to disk and renames it over the target; on failure the
   // temporary file is removed and the target stays as it was.
-  bool Commit();
+  bool Commit() { return file_.Commit(); }
 
  private:
-  void Discard();
-  int fd_ = -1;
-  std::string target_;
-  std::string temporary_;
+  plat::ReplacingFile file_;
 };
 
 }  // namespace fenwold

@@ -8,6 +8,7 @@
 #include "fenwoldui_error.h"
 #include "fenwoldui_strings.h"
 #include "paths.h"
+#include "safe_file.h"
 
 namespace fenwoldui {
 
@@ -240,10 +241,11 @@ void CFenwoldList::ImportFile(ManagerPtr manager, const std::string& path) {
   std::string target = plat::JoinKitPath(saveFolder, name + ".QZS");
   for (long n = 1; KitFileExists(target); ++n) target = plat::JoinKitPath(saveFolder, name + "_#" + std::to_string(n) + ".QZS");
 
-  std::error_code ignored;
   const std::string from = plat::MapPath(path);
   const std::string to = plat::SlashPath(target);
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ignored);
+  // A new file renamed into place: a link at the name is replaced, never
+  // written through.
+  plat::CopyFile(from, to, true, plat::kSourceMode);
   try {
     InsertDataItem(manager, target);
   } catch (...) {

@@ -15,6 +15,7 @@
 #include "data_exchange.h"
 #include "paths.h"
 #include "program_version.h"
+#include "safe_file.h"
 
 namespace fenwoldui {
 
@@ -108,7 +109,7 @@ std::string CStorageInfoDlg::MakeNewStorageFileName() const {
     const std::string temporary = folder + name;
     const std::string mapped = plat::MapPath(temporary);
     if (mapped.empty()) return {};
-    const int fd = ::open(mapped.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    const int fd = plat::CreateNewFile(mapped, plat::kPrivateFileMode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return {};

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <system_error>
 
 #include "calvestr_strings.h"
 #include "paths.h"
+#include "safe_file.h"
 
 namespace calvestr {
 
@@ -43,13 +43,13 @@ std::string LanguageCodeOf(const std::string& displayName) {
   return "ENG";
 }
 
-// Copies a file by kit paths; false when it could not be copied.
+// Copies a file by kit paths, replacing the target by a new file (a link
+// there is replaced, not followed); false when it could not be copied.
 bool CopyKitFile(const std::string& from, const std::string& to) {
   const std::string source = plat::MapPath(from);
   const std::string target = plat::MapPath(to);
   if (source.empty() || target.empty()) return false;
-  std::error_code ec;
-  return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec) && !ec;
+  return plat::CopyFile(source, target, true, plat::kSourceMode);
 }
 
 bool Executable(const std::string& fileSystemPath) {

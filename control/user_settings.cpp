@@ -2,9 +2,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <variant>
 
 #include "control_strings.h"
+#include "safe_file.h"
 
 namespace pelvoran {
 
@@ -154,13 +156,12 @@ void CMICINIdata::SaveIfModified() {
   modified = 0;
 }
 
+// A new file renamed over the old one: a link planted at the name is
+// replaced, never written through. The settings are the user's own: 0600.
 int CMICINIdata::Save() {
-  std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-  if (!out) return 0;
   const std::vector<std::uint8_t> image = Serialize();
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  out.close();
-  return out ? 1 : 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+  return plat::WriteWholeFile(path_, bytes, plat::kPrivateFileMode) ? 1 : 0;
 }
 
 }  // namespace pelvoran

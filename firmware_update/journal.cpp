@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "safe_file.h"
 #include "text_paths.h"
 
 namespace jorvekt {
@@ -184,16 +185,16 @@ void EndHistoryLine(int) {}
 void WriteHistoryLog() {
   HistoryLog& log = History();
   std::lock_guard<std::mutex> lock(log.mutex);
-  std::FILE* file = std::fopen(FileSystemPath("histlog.txt").c_str(), "w");
-  if (file == nullptr) return;
   const long count = std::min(log.counter, kHistoryLines);
   const long first = log.counter > kHistoryLines ? (log.counter - kHistoryLines) % kHistoryLines : 0;
+  std::string text;
   for (long i = 0; i < count; ++i) {
-    const std::string& line = log.lines[(first + i) % kHistoryLines];
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fputc('\n', file);
+    text += log.lines[(first + i) % kHistoryLines];
+    text += '\n';
   }
-  std::fclose(file);
+  // A new file renamed over the old one: a link planted at the name in the
+  // working directory is replaced, never written through.
+  plat::WriteWholeFile(FileSystemPath("histlog.txt"), text, plat::kSharedFileMode);
 }
 
 void ClearHistoryLog() {

@@ -12,25 +12,25 @@ constexpr std::uint64_t kFileTimeOfUnixEpoch = 116444736000000000ull;
 
 FileOutputStream::FileOutputStream(const std::string& kitPath) {
   const std::string path = FileSystemPath(kitPath);
-  if (!path.empty()) file_ = std::fopen(path.c_str(), "wb");
-  if (file_ != nullptr) state_ = kGood;
+  open_ = !path.empty() && file_.Open(path, plat::kSharedFileMode);
+  if (open_) state_ = kGood;
 }
 
-FileOutputStream::~FileOutputStream() { Close(); }
-
 bool FileOutputStream::Transfer(void* data, std::size_t size) {
-  if (file_ == nullptr) return false;
-  if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
-    state_ = kError;
-    return false;
-  }
+  if (!open_) return false;
+  bytes_.append(static_cast<const char*>(data), size);
   return true;
 }
 
 bool FileOutputStream::Close() {
-  if (file_ == nullptr) return state_ == kGood;
-  if (std::fclose(file_) != 0) state_ = kError;
-  file_ = nullptr;
+  if (!open_) return state_ == kGood;
+  open_ = false;
+  if (state_ != kGood) {
+    file_.Discard();
+  } else if (!file_.Write(bytes_) || !file_.Commit()) {
+    state_ = kError;
+  }
+  bytes_.clear();
   return state_ == kGood;
 }
 

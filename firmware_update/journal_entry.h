@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "safe_file.h"
+
 namespace jorvekt {
 
 // Entry kinds.
@@ -32,19 +34,25 @@ class BinaryStream {
   State state_ = kNotOpen;
 };
 
-// A file opened for binary writing (replacing it).
+// A file written anew (0644): the bytes go to a new file beside the old one,
+// which Close renames over it, so a link at the name is replaced and never
+// written through, and a failed write leaves the old file as it was.
 class FileOutputStream : public BinaryStream {
  public:
   explicit FileOutputStream(const std::string& kitPath);
-  ~FileOutputStream() override;
+  ~FileOutputStream() override = default;  // not closed: the old file stays
   bool Transfer(void* data, std::size_t size) override;
   std::uint64_t Remaining() const override { return 0; }
-  bool Close();  // flushes; false when that failed
+  // Renames the complete file over the old one; false when the stream
+  // failed or the file could not be written (the old file then stays).
+  bool Close();
   FileOutputStream(const FileOutputStream&) = delete;
   FileOutputStream& operator=(const FileOutputStream&) = delete;
 
  private:
-  std::FILE* file_ = nullptr;
+  plat::ReplacingFile file_;
+  std::string bytes_;
+  bool open_ = false;
 };
 
 // A file opened for binary reading.

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "safe_file.h"
+
 namespace plat {
 
 namespace {
@@ -74,7 +76,7 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(const std::string& name) {
   if (dir.empty() || name.empty()) return nullptr;
   std::unique_ptr<NamedMutex> mutex(new NamedMutex());
   mutex->path_ = dir + "/" + LockFileName(name);
-  mutex->fd_ = open(mutex->path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  mutex->fd_ = OpenWithoutLinks(mutex->path_, O_RDWR, kPrivateFileMode);
   if (mutex->fd_ < 0) return nullptr;
   return mutex;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "namedmutex.h"
+#include "safe_file.h"
 
 // Two lock files per block in the runtime directory:
 //  - "<name>.guard" is held exclusively while a process opens, initialises or
@@ -31,7 +32,7 @@ std::string ShmName(const std::string& name) {
 }
 
 int OpenLockFile(const std::string& path) {
-  return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  return OpenWithoutLinks(path, O_RDWR, kPrivateFileMode);
 }
 
 bool Flock(int fd, int operation) {

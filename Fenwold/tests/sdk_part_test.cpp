@@ -171,6 +171,24 @@ TEST_F(SdkPartTest, RestoreBringsBackEveryFileByteForByte) {
   EXPECT_EQ(Snapshot(root_), before);
 }
 
+// Links at the two kit files are replaced by the restored files; the files
+// they named stay as they were.
+TEST_F(SdkPartTest, RestoreReplacesLinksAtTheKitFilesAndLeavesTheirTargets) {
+  const auto before = Snapshot(root_);
+  const std::string state = SaveState("kit.qzs");
+  for (const char* file : {"kyr.ini", "mic/fluochr.dat"}) {
+    SCOPED_TRACE(file);
+    fs::remove(Kit(file));
+    qztest::PlantedLink link(Kit(file).string(), env_.dir().Path("victim"));
+    ASSERT_TRUE(link.ok());
+    EXPECT_EQ(Restore(state), 0);
+    EXPECT_TRUE(link.TargetUntouched());
+    EXPECT_TRUE(link.ReplacedByFile());
+    EXPECT_EQ(ReadFile(Kit(file)), before.at(file));
+    fs::remove(link.targetPath());
+  }
+}
+
 TEST_F(SdkPartTest, AFailedWriteOfTheLogicalConfigurationLeavesItAndTheRestStillRuns) {
   const std::string original = ReadFile(Kit("kyr.ini"));
   WriteFile(Kit("kyr.ini"), original + ";" + std::string(20000, 'x') + "\n");

@@ -326,6 +326,27 @@ TEST_F(StoredObject, SavedFilesReadBackByteForByte) {
     EXPECT_EQ(entry.path().filename().string().find(".out.qzs"), std::string::npos) << entry.path();
 }
 
+// A link at the name, planted by someone else, is replaced by the saved
+// file (0644); the file it named stays as it was.
+TEST_F(StoredObject, SavingOverALinkReplacesTheLinkNotItsTarget) {
+  ASSERT_EQ(LoadFile(File("in.qzs", InfoPart({{}}) + SdkPart("k"))), 0);
+  const std::string saved = Path("saved.qzs");
+  ASSERT_EQ(SaveFile(saved), 0);
+  const std::string expected = fenwold_client::ReadFile(saved);
+  qztest::ScopedUmask open(0);
+  for (const auto target : {qztest::PlantedLink::Target::kExisting, qztest::PlantedLink::Target::kMissing}) {
+    std::filesystem::remove(Path("link.qzs"));
+    std::filesystem::remove(Path("victim"));
+    qztest::PlantedLink link(Path("link.qzs"), Path("victim"), target);
+    ASSERT_TRUE(link.ok());
+    EXPECT_EQ(SaveFile(link.linkPath()), 0);
+    EXPECT_TRUE(link.TargetUntouched());
+    EXPECT_TRUE(link.ReplacedByFile());
+    EXPECT_EQ(fenwold_client::ReadFile(link.linkPath()), expected);
+    EXPECT_EQ(qztest::PermissionsOf(link.linkPath()), 0644);
+  }
+}
+
 TEST_F(StoredObject, FailedSavesLeaveExistingFilesAlone) {
   EXPECT_EQ(SaveFile(Path("empty.qzs")), kResultFailed);  // nothing to store
   EXPECT_FALSE(std::filesystem::exists(Path("empty.qzs")));

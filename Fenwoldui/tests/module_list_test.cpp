@@ -107,6 +107,32 @@ TEST_F(ModuleList, ImportCopiesUnderAFreeName) {
   EXPECT_THAT(ui.Boxes(), IsEmpty());
 }
 
+// An import never writes through a link at the name it copies to: a
+// dangling one (which names no file) is replaced by the copy, one to a file
+// makes the name taken.
+TEST_F(ModuleList, ImportNeverWritesThroughALink) {
+  const std::string elsewhere = kit.env().dir().Path("elsewhere");
+  fs::create_directories(elsewhere);
+  fenwold_client::WriteFile(elsewhere + "/B.QZS", InfoPart({MakeItem({{&Item::comment, "imported"}})}));
+  fs::create_directories(kit.root() + "/Data");
+  {
+    qztest::PlantedLink dangling(kit.root() + "/Data/B.QZS", kit.env().dir().Path("victim"),
+                                 qztest::PlantedLink::Target::kMissing);
+    ASSERT_TRUE(dangling.ok());
+    list.ImportFile(manager, elsewhere + "/B.QZS");
+    EXPECT_TRUE(dangling.TargetUntouched());
+    EXPECT_TRUE(dangling.ReplacedByFile());
+    EXPECT_THAT(Titles(), ElementsAre("B.QZS"));
+  }
+  fs::remove(kit.root() + "/Data/B.QZS");
+  qztest::PlantedLink linked(kit.root() + "/Data/B.QZS", kit.env().dir().Path("victim"));
+  ASSERT_TRUE(linked.ok());
+  list.ImportFile(manager, elsewhere + "/B.QZS");
+  EXPECT_TRUE(linked.TargetUntouched());
+  EXPECT_TRUE(linked.LinkKept());
+  EXPECT_TRUE(InData("B_#1.QZS"));
+}
+
 TEST_F(ModuleList, DeleteNeedsTheRightPassword) {
   kit.SaveFile("locked.QZS", InfoPart({MakeItem({{&Item::digest, kSecretDigest}})}));
   kit.SaveFile("open.QZS", InfoPart({{}}));

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 #include <string>
 
 #include "paths.h"
 #include "qz_utils.h"
+#include "safe_file.h"
 
 namespace {
 
@@ -27,28 +27,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-bool CopyContents(int from, int to) {
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(from, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) return false;
-  }
-}
 
 bool SameFile(const struct stat& a, const std::string& path) {
   struct stat b {};
@@ -79,8 +57,7 @@ QZ_EXPORT std::int32_t QZAPI DoubleFile(const char* target, const char* source, 
   // Copying a file onto itself would truncate it first.
   if (SameFile(sourceStat, to)) return 0;
 
-  const int create = failIfExists != 0 ? (O_CREAT | O_EXCL) : (O_CREAT | O_TRUNC);
-  FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CLOEXEC | create, sourceStat.st_mode & 0777));
-  if (!out.valid()) return 0;
-  return CopyContents(in.get(), out.get()) ? 1 : 0;
+  // Never through a link at the target: with the flag the copy is a new
+  // file, without it a new file renamed over the old one.
+  return plat::CopyFile(from, to, failIfExists == 0, plat::kSourceMode) ? 1 : 0;
 }

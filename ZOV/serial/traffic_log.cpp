@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "paths.h"
+#include "safe_file.h"
 #include "comport.h"
 
 namespace qzcom {
@@ -40,7 +41,8 @@ int OpenTrafficLog(const std::string& deviceTag) {
   if (!plat::MakeDirectory(dir)) return -1;
   const std::string file = plat::MapPath(dir + "\\" + TrafficLogName(deviceTag, std::time(nullptr)));
   if (file.empty()) return -1;
-  return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Emptied when it is there; never opened through a link.
+  return plat::OpenWithoutLinks(file, O_WRONLY | O_TRUNC, plat::kSharedFileMode);
 }
 
 void WriteLog(const QzComPortRecord& rec, std::string_view text) {

@@ -8,6 +8,7 @@
 
 #include "contrast_methods.h"
 #include "paths.h"
+#include "safe_file.h"
 #include "stand_commands.h"
 
 namespace qz {
@@ -67,7 +68,7 @@ std::string CUJO2DirectRemote::SendToMicroscope(const std::string& command) {
 void CUJO2DirectRemote::LOGFileDelete() {
   const std::string path = plat::MapPath(traceFilePath_);
   if (path.empty()) return;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = plat::OpenWithoutLinks(path, O_WRONLY | O_TRUNC, plat::kSharedFileMode);
   if (fd >= 0) ::close(fd);
 }
 

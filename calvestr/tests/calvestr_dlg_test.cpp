@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "calvestr_test_support.h"
+#include "planted_link.h"
 
 namespace {
 
@@ -152,6 +153,22 @@ TEST(CalvestrDialog, CancelRestoresTheLogicalFileButNotTheLanguage) {
   EXPECT_EQ(rig.dlg().ended(), DialogEnd::Cancel);
   EXPECT_EQ(rig.Logical(), before);
   EXPECT_EQ(rig.kyr.CallsTo("SetOrviaLang").back().Arg("lang"), "FRE");
+}
+
+// A link planted at the backup's name is replaced by the backup; what it
+// names stays as it was.
+TEST(CalvestrDialog, ALinkAtTheBackupIsReplacedNotWrittenThrough) {
+  for (const auto target : {qztest::PlantedLink::Target::kExisting, qztest::PlantedLink::Target::kMissing}) {
+    CalvestrRig rig;
+    const std::string before = rig.Logical();
+    qztest::PlantedLink link(rig.root + "/mic/kyr.bak", rig.root + "/victim", target);
+    ASSERT_TRUE(link.ok());
+    rig.Open();
+    EXPECT_TRUE(rig.dlg().backupMade());
+    EXPECT_TRUE(link.TargetUntouched());
+    EXPECT_TRUE(link.ReplacedByFile());
+    EXPECT_EQ(calvestr::testing::ReadText(link.linkPath()), before);
+  }
 }
 
 // An old backup from another run is never put back: this run made none.

@@ -1,12 +1,15 @@
 #include "user_settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "control_test_support.h"
+#include "planted_link.h"
 #include "temp_dir.h"
+#include "test_env.h"
 
 namespace {
 
@@ -128,6 +131,29 @@ TEST_F(SettingsTest, AFileThatCannotBeCreatedIsNotSaved) {
   CMICINIdata nowhere(rig.ui, dir.Path("missing-dir/micini.dat"));
   nowhere.SetDefaults();
   EXPECT_EQ(nowhere.Save(), 0);
+}
+
+// The default name, in the working directory, with a link planted there by
+// someone else: the link is replaced by the user's own file (0600) and what
+// it named stays as it was.
+TEST_F(SettingsTest, ALinkAtTheSettingsFileIsReplacedNotWrittenThrough) {
+  qztest::ScopedWorkingDirectory here(dir.path());
+  ASSERT_TRUE(here.ok());
+  qztest::ScopedUmask open(0);
+  for (const auto target : {qztest::PlantedLink::Target::kExisting, qztest::PlantedLink::Target::kMissing}) {
+    SCOPED_TRACE(target == qztest::PlantedLink::Target::kExisting ? "link to a file" : "dangling link");
+    ::unlink("micini.dat");
+    qztest::PlantedLink link(dir.Path("micini.dat"), dir.Path("victim"), target);
+    ASSERT_TRUE(link.ok());
+    CMICINIdata inWorkingDirectory(rig.ui);
+    inWorkingDirectory.SetDefaults();
+    EXPECT_EQ(inWorkingDirectory.Save(), 1);
+    EXPECT_TRUE(link.TargetUntouched());
+    EXPECT_TRUE(link.ReplacedByFile());
+    EXPECT_EQ(ReadFile(path), DefaultImage());
+    EXPECT_EQ(qztest::PermissionsOf(path), 0600);
+    ::unlink(link.targetPath().c_str());
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "cabinet.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <mspack.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -21,6 +24,10 @@ namespace {
 
 constexpr char kPackageFileName[] = "firmware.dld";
 constexpr std::size_t kMaxStemLength = 100;
+constexpr char kFolderInfix[] = "_extracted.";
+constexpr std::size_t kFolderSuffixLength = 6;  // mkdtemp's XXXXXX
+constexpr char kOwnerMark[] = ".jorvekt-owner";
+constexpr int kMaxFolderDepth = 64;
 
 // ---- the file access libmspack is given: reads the cabinet, creates new
 // files only, and lists each file it creates.
@@ -153,15 +160,79 @@ bool MakeMemberDirectories(const std::vector<std::string>& parts, TemporaryFiles
   return true;
 }
 
+// The folder every unpacking folder is made in.
+std::string TemporaryFolder() {
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  return ec ? std::string() : temp.string();
+}
+
+// "<stem>_extracted.XXXXXX" with mkdtemp's letters and digits.
+bool IsExtractionFolderName(const std::string& name) {
+  const std::size_t infix = std::strlen(kFolderInfix);
+  if (name.size() < infix + kFolderSuffixLength) return false;
+  const std::size_t suffix = name.size() - kFolderSuffixLength;
+  if (name.compare(suffix - infix, infix, kFolderInfix) != 0) return false;
+  for (std::size_t i = suffix; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// Removes everything below the open folder, never following a link.
+void RemoveFolderContents(int folder, int depth) {
+  if (depth > kMaxFolderDepth) return;
+  const int listing = ::dup(folder);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      const int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (below < 0) continue;
+      RemoveFolderContents(below, depth + 1);
+      ::close(below);
+      ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    } else {
+      ::unlinkat(folder, name.c_str(), 0);
+    }
+  }
+}
+
 struct DecompressorDeleter {
   void operator()(mscab_decompressor* d) const { mspack_destroy_cab_decompressor(d); }
 };
 
 }  // namespace
 
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void FolderLock::Release() {
+  if (fd_ >= 0) ::close(fd_);  // drops the lock
+  fd_ = -1;
+}
+
 void RemoveTemporaryFiles(TemporaryFiles& temporary) {
   for (auto it = temporary.files.rbegin(); it != temporary.files.rend(); ++it) ::unlink(it->c_str());
   for (auto it = temporary.directories.rbegin(); it != temporary.directories.rend(); ++it) ::rmdir(it->c_str());
+  if (temporary.lock.fd() >= 0) ::unlinkat(temporary.lock.fd(), kOwnerMark, 0);
   if (!temporary.folder.empty()) ::rmdir(temporary.folder.c_str());
   temporary = TemporaryFiles{};
 }
@@ -186,19 +257,56 @@ bool IsSafeMemberName(const std::string& name) {
   return true;
 }
 
-std::string MakeExtractionFolder(const std::string& cabinetKitPath) {
+bool MakeExtractionFolder(const std::string& cabinetKitPath, TemporaryFiles& temporary) {
   std::string name = cabinetKitPath;
   const std::size_t slash = name.find_last_of("\\/");
   if (slash != std::string::npos) name.erase(0, slash + 1);
   const std::size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.erase(dot);
   if (name.size() > kMaxStemLength) name.resize(kMaxStemLength);
-  std::error_code ec;
-  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  if (ec) return {};
-  std::string pattern = (temp / (name + "_extracted.XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
+  const std::string temp = TemporaryFolder();
+  if (temp.empty()) return false;
+  std::string pattern = (std::filesystem::path(temp) / (name + kFolderInfix + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return false;
+  // The lock first, then the mark: a marked folder is always locked by its
+  // owner while that lives.
+  FolderLock lock(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  int mark = -1;
+  if (lock.fd() >= 0 && ::flock(lock.fd(), LOCK_EX | LOCK_NB) == 0)
+    mark = ::openat(lock.fd(), kOwnerMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (mark < 0) {
+    ::rmdir(pattern.c_str());
+    return false;
+  }
+  ::close(mark);
+  temporary.folder = pattern;
+  temporary.lock = std::move(lock);
+  return true;
+}
+
+int RemoveStaleExtractionFolders() {
+  const std::string temp = TemporaryFolder();
+  if (temp.empty()) return 0;
+  DIR* dir = ::opendir(temp.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir))
+    if (IsExtractionFolderName(entry->d_name)) names.push_back(entry->d_name);
+  int removed = 0;
+  for (const std::string& name : names) {
+    FolderLock folder(::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    struct stat mark {};
+    // This user's private folder, marked, and nobody holds its lock.
+    if (folder.fd() < 0 || ::fstat(folder.fd(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+      continue;
+    if (::flock(folder.fd(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::fstatat(folder.fd(), kOwnerMark, &mark, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(mark.st_mode)) continue;
+    RemoveFolderContents(folder.fd(), 0);
+    if (::unlinkat(::dirfd(dir), name.c_str(), AT_REMOVEDIR) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 bool ExtractCabinet(const std::string& cabinetKitPath, TemporaryFiles& temporary, std::string& error) {

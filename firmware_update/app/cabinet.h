@@ -3,7 +3,8 @@
 // anything is written: absolute names, names with "..", with a drive colon
 // or with empty parts are refused; files are created new (never through a
 // link or over an existing file). What was unpacked is listed so that
-// exactly that is deleted again.
+// exactly that is deleted again; folders left by a process that died are
+// removed at the next start.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +13,34 @@
 
 namespace jorvekt {
 
+// The lock on an unpacking folder, held while the folder is in use. The
+// folder holds the mark file ".jorvekt-owner", made once the lock is held:
+// a marked folder whose lock is free belongs to a process that is gone.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  explicit FolderLock(int fd) : fd_(fd) {}
+  FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  ~FolderLock() { Release(); }
+  int fd() const { return fd_; }  // the folder, opened; -1 when none
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
 // Files and folders made for a document, as file-system paths, in the
 // order they were made.
 struct TemporaryFiles {
   std::string folder;                    // the private unpacking folder, empty when none
   std::vector<std::string> directories;  // below the folder
   std::vector<std::string> files;
+  FolderLock lock;                       // the folder's lock, held until it is removed
 };
 
-// Deletes the listed files, then the listed directories and the folder
-// (each only when empty), and empties the list.
+// Deletes the listed files, then the listed directories, the mark and the
+// folder (each only when empty), releases the lock and empties the list.
 void RemoveTemporaryFiles(TemporaryFiles& temporary);
 
 // The file begins with "MSCF".
@@ -34,8 +53,15 @@ bool IsSafeMemberName(const std::string& name);
 inline constexpr std::uint64_t kMaxCabinetBytes = std::uint64_t{256} << 20;
 
 // Makes the private folder "<temporary folder>/<file name without
-// extension>_extracted.XXXXXX" (mode 0700) for a cabinet; empty on failure.
-std::string MakeExtractionFolder(const std::string& cabinetKitPath);
+// extension>_extracted.XXXXXX" (mode 0700) for a cabinet into
+// temporary.folder, locked and marked as in use by this process; false
+// (and no folder) on failure.
+bool MakeExtractionFolder(const std::string& cabinetKitPath, TemporaryFiles& temporary);
+
+// Removes the unpacking folders of this user in the temporary folder that
+// processes left which are gone: only folders named as above, marked, with
+// their lock free. Returns how many were removed.
+int RemoveStaleExtractionFolders();
 
 // Unpacks every member of the cabinet into temporary.folder, listing each
 // file and directory made. False with a message when the cabinet cannot be

@@ -1,5 +1,6 @@
 #include "jorvekt_program.h"
 
+#include "cabinet.h"
 #include "jorvekt_strings.h"
 #include "package_language.h"
 #include "program_setup.h"
@@ -78,6 +79,8 @@ void JorvektProgram::LoadLanguage() {
 }
 
 bool JorvektProgram::InitInstance(const std::vector<std::string>& arguments) {
+  // Cabinets unpacked by a run that was killed are still there.
+  RemoveStaleExtractionFolders();
   LoadLanguage();
   recent_.Load();
   document_.SetExpertMode(IsExpertCommandLine(JoinedCommandLine(arguments)));

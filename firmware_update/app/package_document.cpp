@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "jorvekt_strings.h"
+#include "safe_file.h"
 #include "sorted_items.h"
 #include "text_paths.h"
 
@@ -44,7 +45,7 @@ std::string FileNameOf(const std::string& path) {
 
 // Writes a new file (never through a link or over an existing file).
 bool WriteNewFile(const std::string& fileSystemPath, const std::string& text) {
-  const int fd = ::open(fileSystemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = plat::CreateNewFile(fileSystemPath, plat::kSharedFileMode);
   if (fd < 0) return false;
   std::size_t done = 0;
   while (done < text.size()) {
@@ -152,8 +153,7 @@ void PackageDocument::ReportReadResult(PackageReadResult result) {
 bool PackageDocument::ExtractCabinetPackage(std::string& packagePath, const std::string& path) {
   if (!IsCabinetFile(path)) return false;
   temporary_ = TemporaryFiles{};
-  temporary_.folder = MakeExtractionFolder(path);
-  if (temporary_.folder.empty()) return false;
+  if (!MakeExtractionFolder(path, temporary_)) return false;
   std::string error;
   std::string unpacked;
   if (ExtractCabinet(path, temporary_, error)) {

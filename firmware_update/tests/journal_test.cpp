@@ -182,6 +182,48 @@ TEST_F(JournalTest, SearchesSkipTheFirstEntry) {
   EXPECT_EQ(journal_.GetCount(), 0u);
 }
 
+// The journal and the history log are written anew each time: a link at
+// either name is replaced by a 0644 file and what it named stays as it was.
+TEST_F(JournalTest, ALinkAtTheJournalIsReplacedNotWrittenThrough) {
+  journal_.AddEntry(100, "Starting Update");
+  const std::string expected = Save();
+  qztest::ScopedUmask open(0);
+  for (const auto target : {qztest::PlantedLink::Target::kExisting, qztest::PlantedLink::Target::kMissing}) {
+    std::filesystem::remove(dir_.Path("jorvekt.lbo"));
+    std::filesystem::remove(dir_.Path("victim"));
+    qztest::PlantedLink link(dir_.Path("jorvekt.lbo"), dir_.Path("victim"), target);
+    ASSERT_TRUE(link.ok());
+    EXPECT_EQ(Save(), expected);
+    EXPECT_TRUE(link.TargetUntouched());
+    EXPECT_TRUE(link.ReplacedByFile());
+    EXPECT_EQ(qztest::PermissionsOf(link.linkPath()), 0644);
+  }
+}
+
+TEST_F(JournalTest, AFailedSaveLeavesTheOldFile) {
+  const std::string path = dir_.Path("jorvekt.lbo");
+  WriteText(path, "old journal");
+  {
+    FileOutputStream out(path);
+    ASSERT_TRUE(out.good());
+    std::uint32_t magic = 0xB00C1001;
+    out.Transfer(&magic, sizeof magic);
+    out.set_state(BinaryStream::kError);  // as a failed transfer leaves it
+    EXPECT_FALSE(out.Close());
+  }
+  EXPECT_EQ(ReadText(path), "old journal");
+  {
+    FileOutputStream out(path);
+    std::uint32_t magic = 0xB00C1001;
+    out.Transfer(&magic, sizeof magic);
+  }  // never closed, as when saving threw
+  EXPECT_EQ(ReadText(path), "old journal");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+  FileOutputStream nowhere(dir_.Path("missing/jorvekt.lbo"));
+  EXPECT_FALSE(nowhere.good());
+  EXPECT_FALSE(nowhere.Close());
+}
+
 TEST(StandIdentityTest, FieldsValidityAndEquality) {
   StandIdentity a;
   a.SetField(3, " \t\r\ninner text \n");
@@ -272,6 +314,23 @@ TEST_F(HistoryTest, FewLinesFromSlotZero) {
   ClearHistoryLog();
   WriteHistoryLog();
   EXPECT_EQ(ReadText(dir_.Path("histlog.txt")), "");
+}
+
+TEST_F(HistoryTest, ALinkAtTheHistoryLogIsReplacedNotWrittenThrough) {
+  qztest::ScopedUmask open(0);
+  for (const auto target : {qztest::PlantedLink::Target::kExisting, qztest::PlantedLink::Target::kMissing}) {
+    std::filesystem::remove(dir_.Path("histlog.txt"));
+    std::filesystem::remove(dir_.Path("victim"));
+    qztest::PlantedLink link(dir_.Path("histlog.txt"), dir_.Path("victim"), target);
+    ASSERT_TRUE(link.ok());
+    AppendHistoryText(BeginHistoryLine(), "cmd");
+    WriteHistoryLog();
+    EXPECT_TRUE(link.TargetUntouched());
+    EXPECT_TRUE(link.ReplacedByFile());
+    EXPECT_EQ(ReadText(link.linkPath()), "(0):cmd\n");
+    EXPECT_EQ(qztest::PermissionsOf(link.linkPath()), 0644);
+    ClearHistoryLog();
+  }
 }
 
 }  // namespace

@@ -54,6 +54,22 @@ TEST_F(NamedMutexTest, RuntimeDirectoryOpenToOthersIsMadePrivate) {
   EXPECT_NE(plat::NamedMutex::Create("QZCOM"), nullptr);
 }
 
+// The lock file is made 0600 and never opened through a link: a link at its
+// name fails the creation and what it names stays as it was.
+TEST_F(NamedMutexTest, LockFileIsPrivateAndNeverALink) {
+  qztest::ScopedUmask open(0);
+  ASSERT_NE(plat::NamedMutex::Create("QZCOM"), nullptr);
+  EXPECT_EQ(qztest::PermissionsOf(env_.lockDir() + "/QZCOM.lock"), 0600);
+  for (const auto target : {qztest::PlantedLink::Target::kExisting, qztest::PlantedLink::Target::kMissing}) {
+    const std::string name = target == qztest::PlantedLink::Target::kExisting ? "LINKED" : "DANGLING";
+    qztest::PlantedLink link(env_.lockDir() + "/" + name + ".lock", env_.dir().Path(name + "-victim"), target);
+    ASSERT_TRUE(link.ok());
+    EXPECT_EQ(plat::NamedMutex::Create(name), nullptr) << name;
+    EXPECT_TRUE(link.TargetUntouched()) << name;
+    EXPECT_TRUE(link.LinkKept()) << name;
+  }
+}
+
 TEST_F(NamedMutexTest, ExcludesOtherObjectsOfTheSameName) {
   auto a = plat::NamedMutex::Create("QZCOM");
   auto b = plat::NamedMutex::Create("QZCOM");

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "namedmutex.h"
 #include "qz_testsupport.h"
 
 namespace {
@@ -64,6 +65,24 @@ TEST_F(SharedBlockTest, ObjectIsPrivateToTheUser) {
   struct stat st {};
   ASSERT_EQ(stat(object.c_str(), &st), 0) << object;
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Neither lock file is opened through a link: a link at either name fails
+// the open and what it names stays as it was.
+TEST_F(SharedBlockTest, LockFilesAreNeverLinks) {
+  ASSERT_EQ(plat::RuntimeDirectory(), env_.lockDir());  // made now
+  for (const char* suffix : {".guard", ".users"}) {
+    for (const auto target : {qztest::PlantedLink::Target::kExisting, qztest::PlantedLink::Target::kMissing}) {
+      const std::string name = std::string("linked") + (suffix + 1) + (target == qztest::PlantedLink::Target::kExisting ? "1" : "2");
+      const std::string lock =
+          env_.lockDir() + "/shm" + env_.shmPrefix().substr(1) + name + "-" + std::to_string(getuid()) + suffix;
+      qztest::PlantedLink link(lock, env_.dir().Path(name + "-victim"), target);
+      ASSERT_TRUE(link.ok()) << lock;
+      EXPECT_EQ(plat::SharedBlock::Open(name, kSize, Init), nullptr) << lock;
+      EXPECT_TRUE(link.TargetUntouched()) << lock;
+      EXPECT_TRUE(link.LinkKept()) << lock;
+    }
+  }
 }
 
 TEST_F(SharedBlockTest, RejectsBadArgumentsAndSmallerExistingBlock) {

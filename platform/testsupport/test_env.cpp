@@ -46,6 +46,16 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& dir) {
+  char here[4096];
+  if (::getcwd(here, sizeof here) != nullptr && ::chdir(dir.c_str()) == 0) previous_ = here;
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+  // Later tests would run in the wrong place.
+  if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) std::abort();
+}
+
 TestEnv::TestEnv()
     : registryFile_(temp_.Path("registry.ini")),
       shmPrefix_(UniqueShmPrefix()),

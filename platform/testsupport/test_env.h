@@ -23,6 +23,20 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
+// Makes dir the working directory until destruction; ok() tells whether it
+// could.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::string& dir);
+  ~ScopedWorkingDirectory();
+  bool ok() const { return !previous_.empty(); }
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 class TestEnv {
  public:
   TestEnv();

@@ -1,6 +1,7 @@
 // GetDate and DoubleFile.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <fstream>
@@ -93,6 +94,34 @@ TEST_F(DoubleFileTest, Failures) {
   // A file copied onto itself is left intact.
   EXPECT_EQ(DoubleFile(source.c_str(), source.c_str(), 0), 0);
   EXPECT_EQ(Read(source), "data");
+}
+
+// A link at the target is never written through: without the flag it is
+// replaced by the copy, with the flag the copy fails. The copy has the
+// source's permissions.
+TEST_F(DoubleFileTest, ALinkAtTheTargetIsReplacedOrRefusedNeverFollowed) {
+  qztest::ScopedUmask open(0);
+  const std::string source = Write("source.dat", "copied");
+  ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+  for (const std::int32_t failIfExists : {0, 1}) {
+    for (const auto target : {qztest::PlantedLink::Target::kExisting, qztest::PlantedLink::Target::kMissing}) {
+      SCOPED_TRACE("flag " + std::to_string(failIfExists) +
+                   (target == qztest::PlantedLink::Target::kExisting ? ", link to a file" : ", dangling link"));
+      ::unlink(dir_.Path("copy.dat").c_str());
+      ::unlink(dir_.Path("victim").c_str());
+      qztest::PlantedLink link(dir_.Path("copy.dat"), dir_.Path("victim"), target);
+      ASSERT_TRUE(link.ok());
+      EXPECT_EQ(DoubleFile(link.linkPath().c_str(), source.c_str(), failIfExists), failIfExists == 0 ? 1 : 0);
+      EXPECT_TRUE(link.TargetUntouched());
+      if (failIfExists == 0) {
+        EXPECT_TRUE(link.ReplacedByFile());
+        EXPECT_EQ(Read(link.linkPath()), "copied");
+        EXPECT_EQ(qztest::PermissionsOf(link.linkPath()), 0640);
+      } else {
+        EXPECT_TRUE(link.LinkKept());
+      }
+    }
+  }
 }
 
 TEST_F(DoubleFileTest, KitPathsWithBackslashesAndOtherCase) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "safe_file.h"
 #include "unit_line.h"
 
 namespace boq {
@@ -133,7 +134,8 @@ bool CSerial::Receive(std::string* received, std::size_t size) {
 
 bool CSerial::OpenLog(const std::string& path) {
   if (log_ >= 0) ::close(log_);
-  log_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Emptied when it is there; never opened through a link.
+  log_ = plat::OpenWithoutLinks(path, O_WRONLY | O_TRUNC, plat::kSharedFileMode);
   return log_ >= 0;
 }
 

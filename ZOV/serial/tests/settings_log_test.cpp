@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -212,6 +214,51 @@ TEST_F(QzcomTrafficLogTest, LogThatCannotBeMadeSwitchesLoggingOff) {
     Close(id);
   }
   EXPECT_FALSE(fs::exists(missingParent)) << "no directories are made above the root";
+}
+
+// The log's name at a given time, as the library forms it.
+std::string LogNameAt(const std::string& tag, std::time_t t) {
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  char stamp[64];
+  const std::size_t n = std::strftime(stamp, sizeof stamp, " %Y.%m.%d (%H.%M.%S) ", &local);
+  return tag + std::string(stamp, n) + ".LOG";
+}
+
+// A link planted at the log's name is never opened: the port goes on
+// without a log and what the link names stays as it was. A new log is 0644.
+TEST_F(QzcomTrafficLogTest, ALinkAtTheLogsNameIsNotFollowed) {
+  qztest::ScopedUmask open(0);
+  const fs::path dir = fs::path(kit_.root()) / "LOG";
+  fs::create_directory(dir);
+  for (const auto target : {qztest::PlantedLink::Target::kExisting, qztest::PlantedLink::Target::kMissing}) {
+    SCOPED_TRACE(target == qztest::PlantedLink::Target::kExisting ? "link to a file" : "dangling link");
+    for (const fs::path& file : LogFiles()) fs::remove(file);
+    // One link for each second the open may fall into.
+    std::vector<std::unique_ptr<qztest::PlantedLink>> links;
+    const std::time_t now = std::time(nullptr);
+    for (int second = 0; second < 5; ++second) {
+      const std::string victim = env_.dir().Path("victim" + std::to_string(second));
+      fs::remove(victim);
+      links.push_back(std::make_unique<qztest::PlantedLink>((dir / LogNameAt("QZVUD", now + second)).string(),
+                                                            victim, target));
+      ASSERT_TRUE(links.back()->ok());
+    }
+    const std::int32_t id = OpenLogged();
+    EXPECT_EQ(QzComIsProtocolOn(id), 0);
+    QzComWriteMsg(id, "not logged", 1);
+    Close(id);
+    for (const auto& link : links) {
+      EXPECT_TRUE(link->TargetUntouched()) << link->linkPath();
+      EXPECT_TRUE(link->LinkKept()) << link->linkPath();
+    }
+  }
+  for (const fs::path& file : LogFiles()) fs::remove(file);
+  const std::int32_t id = OpenLogged();
+  EXPECT_EQ(QzComIsProtocolOn(id), 1);
+  Close(id);
+  ASSERT_EQ(LogFiles().size(), 1u);
+  EXPECT_EQ(qztest::PermissionsOf(LogFiles()[0].string()), 0644);
 }
 
 TEST_F(QzcomTrafficLogTest, WriteMsgWithoutALogWritesNothing) {

@@ -1,8 +1,10 @@
 // The direct remote link: its hardware check, the commands it composes and
 // the acknowledge bracket around each, the default table and the trace file.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "planted_link.h"
 #include "temp_dir.h"
 #include "ujo2_test_kit.h"
 
@@ -221,6 +223,31 @@ TEST_F(DirectRemoteTest, TraceFileIsEmptiedNotWritten) {
   CUJO2DirectRemote(fresh).LOGFileDelete();
   EXPECT_TRUE(std::ifstream(fresh).good()) << "created when missing";
   CUJO2DirectRemote(dir.Path("missing/dir/x.txt")).LOGFileDelete();  // cannot be created: nothing happens
+}
+
+// The trace file is emptied in place, never through a link (a link at its
+// name stays and what it names is untouched), and made 0644 when missing.
+TEST_F(DirectRemoteTest, TraceFileIsNeverEmptiedThroughALink) {
+  qztest::ScopedUmask open(0);
+  qztest::TempDir dir;
+  CUJO2DirectRemote(dir.Path("new.txt")).LOGFileDelete();
+  EXPECT_EQ(qztest::PermissionsOf(dir.Path("new.txt")), 0644);
+  for (const auto target : {qztest::PlantedLink::Target::kExisting, qztest::PlantedLink::Target::kMissing}) {
+    std::filesystem::remove(dir.Path("victim"));
+    std::filesystem::remove(dir.Path("UJO2LogFile.txt"));
+    qztest::PlantedLink link(dir.Path("UJO2LogFile.txt"), dir.Path("victim"), target);
+    ASSERT_TRUE(link.ok());
+    CUJO2DirectRemote(link.linkPath()).LOGFileDelete();
+    EXPECT_TRUE(link.TargetUntouched());
+    EXPECT_TRUE(link.LinkKept());
+  }
+  // A second name of another file is not emptied either.
+  { std::ofstream(dir.Path("other")) << "other's text"; }
+  std::filesystem::remove(dir.Path("UJO2LogFile.txt"));
+  std::filesystem::create_hard_link(dir.Path("other"), dir.Path("UJO2LogFile.txt"));
+  CUJO2DirectRemote(dir.Path("UJO2LogFile.txt")).LOGFileDelete();
+  std::ifstream in(dir.Path("other"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "other's text");
 }
 
 }  // namespace

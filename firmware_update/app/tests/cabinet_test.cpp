@@ -2,10 +2,15 @@
 // and removing exactly what was unpacked.
 #include "cabinet.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "app_fixtures.h"
 #include "qz_testsupport.h"
@@ -30,13 +35,27 @@ class CabinetTest : public ::testing::Test {
   }
   // Unpacks into a fresh folder; the folder is kept in temporary_.
   bool Extract(const std::string& cabinet) {
-    temporary_.folder = MakeExtractionFolder(cabinet);
-    EXPECT_FALSE(temporary_.folder.empty());
+    EXPECT_TRUE(MakeExtractionFolder(cabinet, temporary_));
     return ExtractCabinet(cabinet, temporary_, error_);
   }
+  // What was unpacked below a folder (an unpacking folder's own mark aside).
   std::size_t EntriesIn(const std::string& folder) const {
-    return static_cast<std::size_t>(std::distance(fs::recursive_directory_iterator(folder), {}));
+    std::size_t n = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) n += entry.path().filename() != kMark;
+    return n;
   }
+  // A folder as an unpacking run leaves it: private, marked, files below.
+  std::string LeftFolder(const std::string& name) const {
+    const std::string folder = dir_.Path("tmp/" + name);
+    fs::create_directories(folder + "/hex");
+    ::chmod(folder.c_str(), 0700);
+    test::WriteBytes(folder + "/" + kMark, "");
+    test::WriteBytes(folder + "/firmware.dld", "<firmware/>");
+    test::WriteBytes(folder + "/hex/a.hex", "A");
+    return folder;
+  }
+
+  static constexpr char kMark[] = ".jorvekt-owner";
 
   qztest::TempDir dir_;
   qztest::ScopedEnv tmp_;
@@ -74,7 +93,7 @@ TEST_F(CabinetTest, UnpacksIntoAFreshPrivateFolderInTheTemporaryFolder) {
 
   // A second unpacking of the same cabinet gets a folder of its own.
   TemporaryFiles second;
-  second.folder = MakeExtractionFolder(cabinet);
+  ASSERT_TRUE(MakeExtractionFolder(cabinet, second));
   EXPECT_NE(second.folder, folder);
   RemoveTemporaryFiles(second);
 
@@ -146,6 +165,113 @@ TEST_F(CabinetTest, RemovingLeavesWhatItDidNotMake) {
   EXPECT_EQ(test::ReadBytes(folder + "/hex/user.txt"), "kept");
   EXPECT_FALSE(fs::exists(folder + "/hex/a.hex"));
   EXPECT_FALSE(fs::exists(folder + "/firmware.dld"));
+}
+
+// ---- folders left by a run that died
+
+TEST_F(CabinetTest, AFolderIsRemovedAtTheNextStartOnlyOnceItsOwnerIsGone) {
+  const std::string cabinet = WriteCabinet({{"firmware.dld", "<firmware/>"}, {"hex\\a.hex", "A"}});
+  qztest::BlockingChild owner([&](qztest::ChildLink& link) {
+    TemporaryFiles mine;
+    std::string error;
+    if (!MakeExtractionFolder(cabinet, mine) || !ExtractCabinet(cabinet, mine, error)) return 1;
+    link.Ready(mine.folder);
+    link.WaitForRelease();
+    return 0;
+  });
+  const std::optional<std::string> folder = owner.WaitReady();
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(fs::exists(*folder + "/hex/a.hex"));
+  EXPECT_EQ(RemoveStaleExtractionFolders(), 0);  // its owner is alive
+  EXPECT_TRUE(fs::exists(*folder + "/hex/a.hex"));
+
+  owner.Kill();  // ended without cleaning up
+  EXPECT_EQ(RemoveStaleExtractionFolders(), 1);
+  EXPECT_FALSE(fs::exists(*folder));
+  EXPECT_EQ(EntriesIn(dir_.Path("tmp")), 0u);
+}
+
+TEST_F(CabinetTest, OnlyThisKitsMarkedFoldersOfThisUserWithAFreeLockAreRemoved) {
+  test::WriteBytes(dir_.Path("outside.txt"), "outside");
+  fs::create_directories(dir_.Path("pkg"));
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;  // the folder
+    bool removed;
+  };
+  FolderLock held;
+  const std::vector<Case> cases = {
+      {"left by a run that died", [&] { return LeftFolder("fw_extracted.Ab3xY9"); }, true},
+      {"a link below is removed, not followed",
+       [&] {
+         const std::string f = LeftFolder("fw_extracted.LinkIn");
+         fs::create_symlink(dir_.Path("outside.txt"), f + "/hex/link.txt");
+         fs::create_directory_symlink(dir_.Path("pkg"), f + "/pkgdir");
+         return f;
+       },
+       true},
+      {"not marked",
+       [&] {
+         const std::string f = LeftFolder("fw_extracted.NoMark");
+         fs::remove(f + "/" + kMark);
+         return f;
+       },
+       false},
+      {"another name", [&] { return LeftFolder("fw_extracted.toolong"); }, false},
+      {"another name", [&] { return LeftFolder("fw_unpacked.Ab3xY9"); }, false},
+      {"open to others",
+       [&] {
+         const std::string f = LeftFolder("fw_extracted.Open77");
+         ::chmod(f.c_str(), 0755);
+         return f;
+       },
+       false},
+      {"in use: its lock is held",
+       [&] {
+         const std::string f = LeftFolder("fw_extracted.InUse1");
+         held = FolderLock(::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+         ::flock(held.fd(), LOCK_EX);
+         return f;
+       },
+       false},
+      {"a link named like a folder",
+       [&] {
+         const std::string f = LeftFolder("real_kept.Ab3xY9");
+         fs::create_directory_symlink(f, dir_.Path("tmp/fw_extracted.Linked"));
+         return f;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = c.make();
+    RemoveStaleExtractionFolders();
+    EXPECT_EQ(fs::exists(folder), !c.removed) << folder;
+    if (!c.removed) {
+      EXPECT_TRUE(fs::exists(folder + "/hex/a.hex"));
+    }
+    EXPECT_EQ(test::ReadBytes(dir_.Path("outside.txt")), "outside");
+    EXPECT_TRUE(fs::exists(dir_.Path("pkg")));
+  }
+}
+
+TEST_F(CabinetTest, AnotherUsersFolderIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+  const std::string folder = LeftFolder("fw_extracted.Theirs");
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(RemoveStaleExtractionFolders(), 0);
+  EXPECT_TRUE(fs::exists(folder + "/hex/a.hex"));
+}
+
+TEST_F(CabinetTest, AnUnpackingFolderIsMarkedAndLockedWhileInUse) {
+  ASSERT_TRUE(Extract(WriteCabinet({{"firmware.dld", "<firmware/>"}})));
+  EXPECT_TRUE(fs::is_regular_file(temporary_.folder + "/" + kMark));
+  const int other = ::open(temporary_.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the lock is held";
+  RemoveTemporaryFiles(temporary_);
+  ::close(other);
+  EXPECT_EQ(EntriesIn(dir_.Path("tmp")), 0u);
 }
 
 }  // namespace

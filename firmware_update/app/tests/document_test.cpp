@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cabinet.h"
 #include "program_fixture.h"
 
 namespace jorvekt {
@@ -150,6 +151,26 @@ TEST_F(DocumentTest, NothingIsOpenedWhileAnUpdateIsPending) {
   EXPECT_TRUE(program_->CanClose());
 }
 
+// A run ended by a signal leaves its unpacked cabinet; the next start
+// removes it.
+TEST_F(DocumentTest, TheNextStartRemovesTheCabinetOfAKilledRun) {
+  const std::string cabinet = WriteCabinet("fw.cab", StandardModules());
+  // The child unpacks as a document does; threads do not survive a fork.
+  qztest::BlockingChild killed([&](qztest::ChildLink& link) {
+    TemporaryFiles unpacked;
+    std::string error;
+    if (!MakeExtractionFolder(cabinet, unpacked) || !ExtractCabinet(cabinet, unpacked, error)) return 1;
+    link.Ready(unpacked.folder);
+    link.WaitForRelease();
+    return 0;
+  });
+  ASSERT_TRUE(killed.WaitReady());
+  killed.Kill();
+  ASSERT_GT(TmpEntries(), 0u);
+  ASSERT_TRUE(program_->InitInstance({}));
+  EXPECT_EQ(TmpEntries(), 0u);
+}
+
 // ---- notes
 
 const char kTextNote[] = "<note>Read me first.</note>";
@@ -193,6 +214,23 @@ TEST_F(DocumentTest, NoteThatCannotBeWrittenIsShownAsText) {
   EXPECT_THAT(notes_.texts, ElementsAre(std::make_pair(std::string("Firmware Notes.txt"), std::string("Read me first."))));
   Doc().OnCloseDocument();
   EXPECT_EQ(test::ReadBytes(Path("full/Firmware Notes.txt")), "old");  // nobody's file is removed
+}
+
+// A link at the free name (one that names no file yet) is not written
+// through: the note is shown as text. A note file written is 0644.
+TEST_F(DocumentTest, ANoteIsNeverWrittenThroughALink) {
+  qztest::ScopedUmask open(0);
+  const std::string package = WritePackage("linked", StandardModules(), "", kTextNote);
+  qztest::PlantedLink link(Path("linked/Firmware Notes.txt"), Path("created-by-note"),
+                           qztest::PlantedLink::Target::kMissing);
+  ASSERT_TRUE(link.ok());
+  ASSERT_TRUE(program_->OpenFile(package));
+  EXPECT_TRUE(link.TargetUntouched());
+  EXPECT_TRUE(link.LinkKept());
+  EXPECT_THAT(notes_.texts, ElementsAre(std::make_pair(std::string("Firmware Notes.txt"), std::string("Read me first."))));
+
+  ASSERT_TRUE(program_->OpenFile(WritePackage("plain", StandardModules(), "", kTextNote)));
+  EXPECT_EQ(qztest::PermissionsOf(Path("plain/Firmware Notes.txt")), 0644);
 }
 
 TEST_F(DocumentTest, FileNotesAreOpenedOnlyInsideThePackageFolder) {

@@ -7,15 +7,19 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "boq_unit.h"
 #include "error_catalogue.h"
+#include "qz_testsupport.h"
 #include "server_conformance.h"
+#include "unit_line.h"
 
 namespace {
 
@@ -620,6 +624,48 @@ TEST(BoqTrafficLog, WhatCameBeforeAQueryIsDroppedAndLogged) {
             "W: \"70 32\"\r\n"
             "R: \"70 32 20000\r\"\r\n"
             "W: \"70 12\"\r\n");
+}
+
+// A link planted at the log's name is never opened: the port works without
+// a log and what the link names stays as it was. A new log is 0644.
+TEST(BoqTrafficLog, ALinkAtTheLogsNameIsNotFollowed) {
+  qztest::ScopedUmask open(0);
+  {
+    BoqUnit unit(boqtest::WithSettings("Timeout=50\nLogDataTraffic=1\n"));
+    ASSERT_TRUE(unit.running());
+    const std::filesystem::path dir = std::filesystem::path(unit.root()) / "LOG";
+    std::filesystem::create_directory(dir);
+    // One link for each second the first open may fall into.
+    std::vector<std::unique_ptr<qztest::PlantedLink>> links;
+    const std::time_t now = std::time(nullptr);
+    for (int second = 0; second < 5; ++second) {
+      const std::time_t t = now + second;
+      std::tm local{};
+      ::localtime_r(&t, &local);
+      links.push_back(std::make_unique<qztest::PlantedLink>(
+          (dir / boq::TrafficLogName(local)).string(), unit.kit().root() + "/victim" + std::to_string(second),
+          second % 2 == 0 ? qztest::PlantedLink::Target::kExisting : qztest::PlantedLink::Target::kMissing));
+      ASSERT_TRUE(links.back()->ok());
+    }
+    std::uint32_t flag = 0;
+    ErrorRecord record{};
+    ASSERT_EQ(SERVER_EXPORT(unit, OpenBOQ)("Focus", 2, &flag, &record), 1) << record.text;
+    EXPECT_EQ(SERVER_EXPORT(unit, GetBOQZDrivePos)(1, 2, &flag, &record), 20000);
+    SERVER_EXPORT(unit, CloseBOQ)(2, &flag, &record);
+    for (const auto& link : links) {
+      EXPECT_TRUE(link->TargetUntouched()) << link->linkPath();
+      EXPECT_TRUE(link->LinkKept()) << link->linkPath();
+    }
+    EXPECT_EQ(LogFiles(unit.root()).size(), links.size()) << "nothing but the links";
+  }
+  BoqUnit unit(boqtest::WithSettings("Timeout=50\nLogDataTraffic=1\n"));
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  ASSERT_EQ(SERVER_EXPORT(unit, OpenBOQ)("Focus", 2, &flag, &record), 1) << record.text;
+  SERVER_EXPORT(unit, CloseBOQ)(2, &flag, &record);
+  const std::vector<std::string> files = LogFiles(unit.root());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(qztest::PermissionsOf(unit.root() + "/LOG/" + files[0]), 0644);
 }
 
 TEST(BoqTrafficLog, NoLogWithoutTheSetting) {

@@ -1,0 +1,280 @@
+#include "safe_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+constexpr std::size_t kMaxBaseInTemporaryName = 200;  // leaves room below NAME_MAX
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string RandomTag() {
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    static unsigned counter = 0;
+    const unsigned mixed = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter;
+    std::memcpy(bytes, &mixed, sizeof mixed);
+  }
+  char text[sizeof bytes * 2 + 1];
+  for (std::size_t i = 0; i < sizeof bytes; ++i) std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
+  return text;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+std::string WithPath(const std::string& path, const std::string& reason) { return path + ": " + reason; }
+
+void SetError(std::string* error, const std::string& path, const std::string& reason) {
+  if (error != nullptr) *error = WithPath(path, reason);
+}
+
+// The reason an open with O_NOFOLLOW failed; ELOOP there means a link.
+std::string OpenFailure(const std::string& path, int error) {
+  struct stat st {};
+  if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return "is a symbolic link; it is not followed";
+  return Reason(error);
+}
+
+std::string NotRegular(mode_t mode) {
+  if (S_ISLNK(mode)) return "is a symbolic link; it is not followed";
+  if (S_ISDIR(mode)) return Reason(EISDIR);
+  return "is not a regular file";
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+bool ReplacingFile::Fail(const std::string& reason) {
+  error_ = WithPath(target_, reason);
+  return false;
+}
+
+bool ReplacingFile::Open(const std::string& target, mode_t mode) {
+  Discard();
+  error_.clear();
+  target_ = target;
+  keepMode_ = false;
+  if (target.empty() || target.back() == '/') return Fail("no file name");
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Fail(Reason(EISDIR));
+    if (S_ISREG(st.st_mode)) {
+      // A file that may not be written is not replaced either.
+      const int probe = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (probe < 0) return Fail(OpenFailure(target, errno));
+      ::close(probe);
+      if (st.st_uid == ::geteuid()) {
+        keepMode_ = true;
+        keptMode_ = st.st_mode & 0777;
+      }
+    }
+  } else if (errno != ENOENT) {
+    return Fail(Reason(errno));
+  }
+  std::string base = NameOf(target);
+  if (base.size() > kMaxBaseInTemporaryName) base.resize(kMaxBaseInTemporaryName);
+  const std::string prefix = FolderOf(target) + "/." + base + ".";
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string candidate = prefix + RandomTag() + ".tmp";
+    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      temporary_ = candidate;
+      if (keepMode_ && ::fchmod(fd_, keptMode_) != 0) {
+        const int failed = errno;
+        Discard();
+        return Fail(Reason(failed));
+      }
+      return true;
+    }
+    if (errno != EEXIST) return Fail(Reason(errno));
+  }
+  return Fail("no free temporary file name");
+}
+
+bool ReplacingFile::Write(std::string_view bytes) {
+  if (fd_ < 0) return Fail(Reason(EBADF));
+  if (!WriteAll(fd_, bytes)) return Fail(Reason(errno));
+  return true;
+}
+
+bool ReplacingFile::Commit() {
+  if (fd_ < 0) return Fail(Reason(EBADF));
+  int failed = 0;
+  if (::fsync(fd_) != 0) failed = errno;
+  if (::close(fd_) != 0 && failed == 0) failed = errno;
+  fd_ = -1;
+  if (failed == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) failed = errno;
+  if (failed != 0) {
+    Discard();
+    return Fail(Reason(failed));
+  }
+  temporary_.clear();
+  return true;
+}
+
+void ReplacingFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode, std::string* error) {
+  ReplacingFile file;
+  const bool ok = file.Open(path, mode) && file.Write(bytes) && file.Commit();
+  if (!ok && error != nullptr) *error = file.error();
+  return ok;
+}
+
+int OpenWithoutLinks(const std::string& path, int flags, mode_t mode, std::string* error) {
+  if (path.empty()) {
+    SetError(error, path, "no file name");
+    return -1;
+  }
+  const int access = flags & (O_ACCMODE | O_APPEND);
+  const bool truncate = (flags & O_TRUNC) != 0;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    struct stat seen {};
+    if (::lstat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) {
+      SetError(error, path, NotRegular(seen.st_mode));
+      return -1;
+    }
+    // O_NONBLOCK: a pipe put here in between must not block the open.
+    int fd = ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st {};
+      std::string refused;
+      if (::fstat(fd, &st) != 0)
+        refused = Reason(errno);
+      else if (!S_ISREG(st.st_mode))
+        refused = NotRegular(st.st_mode);
+      else if (st.st_nlink > 1)
+        refused = "has further hard links";
+      else if (truncate && ::ftruncate(fd, 0) != 0)
+        refused = Reason(errno);
+      else if (::fcntl(fd, F_SETFL, access) != 0)
+        refused = Reason(errno);
+      if (refused.empty()) return fd;
+      ::close(fd);
+      SetError(error, path, refused);
+      return -1;
+    }
+    if (errno != ENOENT) {
+      SetError(error, path, OpenFailure(path, errno));
+      return -1;
+    }
+    fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      SetError(error, path, Reason(errno));
+      return -1;
+    }
+    // Made by someone else in between: look again.
+  }
+  SetError(error, path, "keeps changing");
+  return -1;
+}
+
+int CreateNewFile(const std::string& path, mode_t mode, std::string* error) {
+  if (path.empty()) {
+    SetError(error, path, "no file name");
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) SetError(error, path, Reason(errno));
+  return fd;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool replace, mode_t mode, std::string* error) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) {
+    SetError(error, from, Reason(errno));
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    SetError(error, from, "is not a regular file");
+    ::close(in);
+    return false;
+  }
+  const mode_t wanted = mode == kSourceMode ? (st.st_mode & 0777) : mode;
+  ReplacingFile replacing;
+  int out = -1;
+  if (replace) {
+    if (replacing.Open(to, wanted)) out = replacing.fd();
+    else if (error != nullptr) *error = replacing.error();
+  } else {
+    out = CreateNewFile(to, wanted, error);
+  }
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || !WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(got < 0 ? 0 : got)))) {
+      SetError(error, got < 0 ? from : to, Reason(errno));
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+  }
+  ::close(in);
+  if (replace) {
+    if (ok && !replacing.Commit()) {
+      if (error != nullptr) *error = replacing.error();
+      ok = false;
+    }
+    return ok;  // an uncommitted file goes with replacing
+  }
+  struct stat made {};
+  const bool known = ::fstat(out, &made) == 0;
+  if (::close(out) != 0 && ok) {
+    SetError(error, to, Reason(errno));
+    ok = false;
+  }
+  // A failed copy goes again, but only while the name still holds it.
+  struct stat now {};
+  if (!ok && known && ::lstat(to.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+    ::unlink(to.c_str());
+  return ok;
+}
+
+}  // namespace plat

@@ -1,0 +1,84 @@
+// Writing files without following links.
+//
+// A file that is rewritten as a whole goes to a new file beside it that is
+// renamed over its name once complete: a link at that name is replaced,
+// never followed, and readers see the old content or the new one. A file
+// that is written in place (logs, lock files) is opened only when it is a
+// regular file with a single name, reached without a link; a missing one is
+// created exclusively. Modes are permission bits as given to open(2), so
+// the umask still applies.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+inline constexpr mode_t kSharedFileMode = 0644;   // logs, kit data
+inline constexpr mode_t kPrivateFileMode = 0600;  // a user's own settings, lock files
+
+// A whole file written beside its target and renamed over it by Commit.
+// Nothing is written through a link: a link at the target is replaced.
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  ~ReplacingFile();  // removes a temporary file that was not committed
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Creates the temporary file in the target's folder. The new file gets
+  // mode; when it replaces a regular file of this user, that file's
+  // permission bits are kept. False, with error(), when the target is a
+  // folder, an existing regular file that may not be written, or the
+  // temporary file cannot be created.
+  bool Open(const std::string& target, mode_t mode);
+  int fd() const { return fd_; }
+  // Writes all bytes; false with error() when that failed.
+  bool Write(std::string_view bytes);
+  // Writes the file to disk and renames it over the target. On failure,
+  // with error(), the temporary file is removed and the target keeps what
+  // it had.
+  bool Commit();
+  // Removes the temporary file; the target keeps what it had.
+  void Discard();
+  // "<target>: <reason>" after a failure.
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(const std::string& reason);
+  int fd_ = -1;
+  mode_t keptMode_ = 0;
+  bool keepMode_ = false;
+  std::string target_;
+  std::string temporary_;
+  std::string error_;
+};
+
+// Replaces the file at path with bytes (ReplacingFile). False with *error
+// ("<path>: <reason>") when it could not; path then keeps what it had.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode, std::string* error = nullptr);
+
+// Opens path for writing in place without following a link. flags: the
+// access mode (O_WRONLY or O_RDWR) with O_APPEND and O_TRUNC as wanted; the
+// descriptor is close-on-exec. An existing regular file with one name is
+// opened (and emptied with O_TRUNC); a missing one is created exclusively
+// with mode. A link, a folder, a device, a pipe or a file with further hard
+// links is refused. -1 with *error when it could not be opened.
+int OpenWithoutLinks(const std::string& path, int flags, mode_t mode, std::string* error = nullptr);
+
+// Creates path as a new file for writing (close-on-exec); -1 with *error
+// when anything, a link included, is already there.
+int CreateNewFile(const std::string& path, mode_t mode, std::string* error = nullptr);
+
+// Copies the regular file from onto to: with replace, to is replaced as by
+// WriteWholeFile (a file of this user there keeps its permissions);
+// without, to is created new as by CreateNewFile. A new copy gets mode, or
+// with kSourceMode the source's permission bits. False with *error; to then
+// keeps what it had.
+inline constexpr mode_t kSourceMode = static_cast<mode_t>(-1);
+bool CopyFile(const std::string& from, const std::string& to, bool replace, mode_t mode,
+              std::string* error = nullptr);
+
+}  // namespace plat

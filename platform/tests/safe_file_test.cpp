@@ -1,0 +1,297 @@
+#include "safe_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "qz_testsupport.h"
+
+namespace {
+
+using qztest::PermissionsOf;
+using qztest::PlantedLink;
+using qztest::ScopedUmask;
+using qztest::TempDir;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  while (const dirent* e = d ? ::readdir(d) : nullptr) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (d) ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// ---- whole-file writers: a link at the name is replaced -----------------------
+
+struct ReplaceCase {
+  const char* name;
+  PlantedLink::Target target;
+  mode_t mode;
+  // Writes "new text" to path with mode; false with *error on failure.
+  std::function<bool(const TempDir&, const std::string&, mode_t, std::string*)> write;
+};
+
+bool ByWholeFile(const TempDir&, const std::string& path, mode_t mode, std::string* error) {
+  return plat::WriteWholeFile(path, "new text", mode, error);
+}
+
+bool ByStream(const TempDir&, const std::string& path, mode_t mode, std::string* error) {
+  plat::ReplacingFile file;
+  const bool ok = file.Open(path, mode) && file.Write("new ") && file.Write("text") && file.Commit();
+  if (!ok) *error = file.error();
+  return ok;
+}
+
+bool ByCopy(const TempDir& dir, const std::string& path, mode_t mode, std::string* error) {
+  WriteFile(dir.Path("source.bin"), "new text");
+  return plat::CopyFile(dir.Path("source.bin"), path, true, mode, error);
+}
+
+TEST(SafeFileReplace, LinkAtTheNameIsReplacedAndItsTargetStaysAsItWas) {
+  const std::vector<ReplaceCase> cases = {
+      {"whole file, link to a file", PlantedLink::Target::kExisting, 0600, ByWholeFile},
+      {"whole file, dangling link", PlantedLink::Target::kMissing, 0644, ByWholeFile},
+      {"stream, link to a file", PlantedLink::Target::kExisting, 0644, ByStream},
+      {"stream, dangling link", PlantedLink::Target::kMissing, 0600, ByStream},
+      {"copy, link to a file", PlantedLink::Target::kExisting, 0600, ByCopy},
+      {"copy, dangling link", PlantedLink::Target::kMissing, 0644, ByCopy},
+  };
+  ScopedUmask open(0);
+  for (const ReplaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.Path("other").c_str(), 0755), 0);
+    PlantedLink link(dir.Path("settings.dat"), dir.Path("other/victim"), c.target);
+    ASSERT_TRUE(link.ok());
+    std::string error;
+    EXPECT_TRUE(c.write(dir, link.linkPath(), c.mode, &error)) << error;
+    EXPECT_TRUE(link.TargetUntouched());
+    EXPECT_TRUE(link.ReplacedByFile());
+    EXPECT_EQ(ReadFile(link.linkPath()), "new text");
+    EXPECT_EQ(PermissionsOf(link.linkPath()), static_cast<int>(c.mode));
+  }
+}
+
+TEST(SafeFileReplace, NewFileGetsTheModeAskedForUnderTheUmask) {
+  TempDir dir;
+  {
+    ScopedUmask open(0);
+    ASSERT_TRUE(plat::WriteWholeFile(dir.Path("private"), "x", plat::kPrivateFileMode));
+    ASSERT_TRUE(plat::WriteWholeFile(dir.Path("shared"), "x", plat::kSharedFileMode));
+  }
+  {
+    ScopedUmask usual(022);
+    ASSERT_TRUE(plat::WriteWholeFile(dir.Path("asked-0666"), "x", 0666));
+  }
+  EXPECT_EQ(PermissionsOf(dir.Path("private")), 0600);
+  EXPECT_EQ(PermissionsOf(dir.Path("shared")), 0644);
+  EXPECT_EQ(PermissionsOf(dir.Path("asked-0666")), 0644);
+}
+
+TEST(SafeFileReplace, OwnFileIsReplacedByANewOneWithItsPermissions) {
+  TempDir dir;
+  const std::string path = dir.Path("journal.bin");
+  WriteFile(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const ino_t before = InodeOf(path);
+  ASSERT_TRUE(plat::WriteWholeFile(path, "new", 0600));
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_NE(InodeOf(path), before);
+  EXPECT_EQ(PermissionsOf(path), 0640);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"journal.bin"});  // no temporary file left
+}
+
+TEST(SafeFileReplace, HardLinkedFileIsReplacedNotWrittenThrough) {
+  TempDir dir;
+  WriteFile(dir.Path("victim"), "victim");
+  ASSERT_EQ(::link(dir.Path("victim").c_str(), dir.Path("histlog.txt").c_str()), 0);
+  ASSERT_TRUE(plat::WriteWholeFile(dir.Path("histlog.txt"), "history", 0644));
+  EXPECT_EQ(ReadFile(dir.Path("victim")), "victim");
+  EXPECT_EQ(ReadFile(dir.Path("histlog.txt")), "history");
+}
+
+TEST(SafeFileReplace, AnotherUsersFileGetsTheModeAskedFor) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  TempDir dir;
+  const std::string path = dir.Path("micini.dat");
+  WriteFile(path, "theirs");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ScopedUmask open(0);
+  ASSERT_TRUE(plat::WriteWholeFile(path, "mine", 0600));
+  EXPECT_EQ(PermissionsOf(path), 0600);
+}
+
+TEST(SafeFileReplace, FailuresLeaveTheTargetAndNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.Path("state.qzs");
+  WriteFile(path, "old");
+  {
+    plat::ReplacingFile file;
+    ASSERT_TRUE(file.Open(path, 0644));
+    ASSERT_TRUE(file.Write("half of the new"));
+  }  // never committed
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"state.qzs"});
+
+  ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0755), 0);
+  std::string error;
+  EXPECT_FALSE(plat::WriteWholeFile(dir.Path("folder"), "x", 0644, &error));
+  EXPECT_EQ(error, dir.Path("folder") + ": Is a directory");
+  EXPECT_FALSE(plat::WriteWholeFile(dir.Path("missing/x"), "x", 0644, &error));
+  EXPECT_EQ(error, dir.Path("missing/x") + ": No such file or directory");
+  EXPECT_FALSE(plat::WriteWholeFile("", "x", 0644, &error));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"folder", "state.qzs"}));
+}
+
+// Run by a user who may not write it (root drops to nobody in a child).
+TEST(SafeFileReplace, ReadOnlyFileIsNotReplaced) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string path = dir.Path("kept.dat");
+  const int status = qztest::RunInChild([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+    WriteFile(path, "old");
+    if (::chmod(path.c_str(), 0444) != 0) return 101;
+    std::string error;
+    if (plat::WriteWholeFile(path, "new", 0644, &error)) return 1;
+    return error == path + ": Permission denied" ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(path), "old");
+}
+
+// ---- in-place writers: a link is refused ---------------------------------------
+
+TEST(SafeFileInPlace, LinksAndOddFilesAreRefusedWithAClearError) {
+  struct Case {
+    const char* name;
+    std::function<bool(const TempDir&, const std::string&)> plant;  // at path
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"link to a file",
+       [](const TempDir& d, const std::string& p) {
+         WriteFile(d.Path("victim"), "victim");
+         return ::symlink(d.Path("victim").c_str(), p.c_str()) == 0;
+       },
+       "is a symbolic link; it is not followed"},
+      {"dangling link",
+       [](const TempDir& d, const std::string& p) { return ::symlink(d.Path("victim").c_str(), p.c_str()) == 0; },
+       "is a symbolic link; it is not followed"},
+      {"second name of a file",
+       [](const TempDir& d, const std::string& p) {
+         WriteFile(d.Path("victim"), "victim");
+         return ::link(d.Path("victim").c_str(), p.c_str()) == 0;
+       },
+       "has further hard links"},
+      {"pipe", [](const TempDir&, const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       "is not a regular file"},
+      {"folder", [](const TempDir&, const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; },
+       "Is a directory"},
+  };
+  for (const int flags : {O_WRONLY | O_APPEND, O_WRONLY | O_TRUNC, O_RDWR}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", flags " + std::to_string(flags));
+      TempDir dir;
+      const std::string path = dir.Path("traffic.log");
+      ASSERT_TRUE(c.plant(dir, path));
+      std::string error;
+      const int fd = plat::OpenWithoutLinks(path, flags, 0644, &error);
+      EXPECT_EQ(fd, -1);
+      if (fd >= 0) ::close(fd);
+      EXPECT_EQ(error, path + ": " + c.reason);
+      const std::string victim = dir.Path("victim");
+      if (::access(victim.c_str(), F_OK) == 0) {
+        EXPECT_EQ(ReadFile(victim), "victim");
+      }
+    }
+  }
+}
+
+TEST(SafeFileInPlace, MissingFileIsCreatedWithTheModeAndAFileIsAppendedOrEmptied) {
+  ScopedUmask open(0);
+  TempDir dir;
+  const std::string path = dir.Path("lines.log");
+  int fd = plat::OpenWithoutLinks(path, O_WRONLY | O_APPEND, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "one\n", 4), 4);
+  ::close(fd);
+  EXPECT_EQ(PermissionsOf(path), 0644);
+  EXPECT_EQ(::fcntl(fd = plat::OpenWithoutLinks(path, O_WRONLY | O_APPEND, 0600), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  ASSERT_EQ(::write(fd, "two\n", 4), 4);
+  ::close(fd);
+  EXPECT_EQ(ReadFile(path), "one\ntwo\n");
+  EXPECT_EQ(PermissionsOf(path), 0644);  // an existing file keeps its mode
+
+  fd = plat::OpenWithoutLinks(path, O_WRONLY | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  ::close(fd);
+  EXPECT_EQ(ReadFile(path), "");
+
+  fd = plat::OpenWithoutLinks(dir.Path("x.lock"), O_RDWR, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(PermissionsOf(dir.Path("x.lock")), 0600);
+}
+
+TEST(SafeFileNew, ExistingNamesAndLinksAreNeverWritten) {
+  ScopedUmask open(0);
+  TempDir dir;
+  PlantedLink dangling(dir.Path("notes.txt"), dir.Path("created-through-link"), PlantedLink::Target::kMissing);
+  ASSERT_TRUE(dangling.ok());
+  std::string error;
+  EXPECT_EQ(plat::CreateNewFile(dangling.linkPath(), 0644, &error), -1);
+  EXPECT_EQ(error, dangling.linkPath() + ": File exists");
+  EXPECT_TRUE(dangling.TargetUntouched());
+
+  WriteFile(dir.Path("source"), "copied");
+  EXPECT_FALSE(plat::CopyFile(dir.Path("source"), dangling.linkPath(), false, 0644, &error));
+  EXPECT_TRUE(dangling.TargetUntouched());
+  EXPECT_TRUE(dangling.LinkKept());
+
+  ASSERT_EQ(::chmod(dir.Path("source").c_str(), 0640), 0);
+  ASSERT_TRUE(plat::CopyFile(dir.Path("source"), dir.Path("copy"), false, plat::kSourceMode, &error)) << error;
+  EXPECT_EQ(ReadFile(dir.Path("copy")), "copied");
+  EXPECT_EQ(PermissionsOf(dir.Path("copy")), 0640);
+  EXPECT_FALSE(plat::CopyFile(dir.Path("source"), dir.Path("copy"), false, 0644, &error));
+  EXPECT_FALSE(plat::CopyFile(dir.Path("absent"), dir.Path("copy2"), true, 0644, &error));
+  EXPECT_EQ(error, dir.Path("absent") + ": No such file or directory");
+  EXPECT_EQ(::access(dir.Path("copy2").c_str(), F_OK), -1);
+
+  const int fd = plat::CreateNewFile(dir.Path("fresh"), 0600, &error);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(PermissionsOf(dir.Path("fresh")), 0600);
+}
+
+}  // namespace
