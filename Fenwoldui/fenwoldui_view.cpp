@@ -68,8 +68,8 @@ bool CFenwolduiView::CreateParts(bool startPoller) {
     if (!damaged.empty()) {
       const std::string mapped = plat::MapPath(list_.saveFolder());
       std::string text =
-          WithValue(services_.strings.Text(kIdsDamagedFilesIntro), mapped.empty() ? list_.saveFolder() : mapped) + "\n";
-      for (const std::string& line : damaged) text += "\n" + line;
+          WithValue(services_.strings.Text(kIdsDamagedFilesIntro), mapped.empty() ? list_.saveFolder() : mapped);
+      for (const std::string& line : damaged) text += "\n\n" + line;
       Report(text);
     }
   } catch (const CLError& e) {
