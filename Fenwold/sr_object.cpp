@@ -205,21 +205,13 @@ HRESULT CSRObject::LoadFromFile(VARIANT* pFileName, VARIANT* pPasswd, VARIANT* p
     const std::string fileName = TextArgument(pFileName);
     const std::string password = TextArgument(pPasswd);
     ClearParts();
-    std::vector<CPartEntry> parts;
     {
       OpenedFile file(fileName);
       FileSource source(file.fd());
       Archive ar(source, ArchiveClasses());
-      parts = ReadParts(ar, false);
+      parts_ = ReadParts(ar, false);
     }
-    // Every info part's oldest item must accept the password.
-    for (const CPartEntry& entry : parts) {
-      if (!IsPart(entry.classText, SRInfo::kClsid)) continue;
-      const CSRInfo& info = ImplOf<CSRInfo>(entry.part);
-      if (!info.PasswordAccepted(std::int64_t{info.InfoCount()} - 1, password))
-        throw CLError(kWrongPassword, kResultWrongPassword);
-    }
-    parts_ = std::move(parts);
+    CheckPasswords(password);
   });
   if (code != kResultOk) ClearParts();
   return ReportCode(pError, code);

@@ -137,7 +137,8 @@ std::int32_t ErrorValue(com::HRESULT hr, const Variant& error) {
 
 CFenwoldList::CFenwoldList(const qzui::Services& services, FenwoldDialogs& dialogs, ScreenSettings& settings)
     : services_(services), dialogs_(dialogs), settings_(settings) {
-  for (std::size_t c = 0; c < kColumns.size(); ++c) widths_[c] = std::max(settings_.GetInt(kColumns[c].setting, -1), -1);
+  for (std::size_t c = 0; c < kColumns.size(); ++c)
+    widths_[c] = std::max(settings_.GetInt(kColumns[c].setting, -1), -1);
 }
 
 int CFenwoldList::ColumnWidth(int column) const {
@@ -150,7 +151,8 @@ void CFenwoldList::SetDialogBaseUnit(int pixels) {
 }
 
 void CFenwoldList::SaveColumnWidths() {
-  for (std::size_t c = 0; c < kColumns.size(); ++c) settings_.SetInt(kColumns[c].setting, ColumnWidth(static_cast<int>(c)));
+  for (std::size_t c = 0; c < kColumns.size(); ++c)
+    settings_.SetInt(kColumns[c].setting, ColumnWidth(static_cast<int>(c)));
 }
 
 bool CFenwoldList::FitColumnsToText(const std::function<int(int column, int row)>& needed) {
