@@ -286,15 +286,14 @@ std::string Archive::ReadText() {
 
 std::string Archive::ReadBlock() {
   const std::uint32_t length = ReadUInt32();
-  const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(length, source_->Remaining()));
+  RequireRemaining(length);
   std::string bytes;
   try {
-    bytes.resize(available);
+    bytes.resize(length);
   } catch (const std::bad_alloc&) {
     throw ArchiveError(ArchiveError::Cause::kNoMemory);
   }
-  const std::size_t got = source_->Read(bytes.data(), available);
-  bytes.resize(got);
+  Read(bytes.data(), length);
   return bytes;
 }
 

@@ -165,6 +165,8 @@ class Archive {
 
   bool IsStoring() const { return sink_ != nullptr; }
   bool IsLoading() const { return source_ != nullptr; }
+  // Loading: every byte of the data has been read.
+  bool AtEnd() const { return source_ != nullptr && source_->Remaining() == 0; }
 
   void WriteByte(std::uint8_t value);
   void WriteWord(std::uint16_t value);
@@ -184,8 +186,7 @@ class Archive {
   // Also takes the wide form (0xFF, 0xFFFE, length, UTF-16) and converts it
   // to the 8-bit code page.
   std::string ReadText();
-  // A block longer than the data left keeps what is left; the next read
-  // meets the end of the data.
+  // A block longer than the data left is the end of the data.
   std::string ReadBlock();
   std::uint32_t ReadCount();
   // A new element whose class is recordClass or derives from it.

@@ -72,7 +72,10 @@ struct ISRObject : plat::com::IDispatch {
   virtual HRESULT GetSRInfo(ISRInfo** pInfo, VARIANT* pError) = 0;
   virtual HRESULT GetSRMic(ISRMic** pSRMic, VARIANT* pError) = 0;
   // Fills the list from a saved-state file; every info part's oldest item
-  // must accept the password.
+  // must accept the password. The file is read whole before anything is
+  // kept: one whose data end inside a part, whose lengths do not fit the
+  // bytes that follow them, or that holds no part gives code 1. On any
+  // failure the list is left empty.
   virtual HRESULT LoadFromFile(VARIANT* pFileName, VARIANT* pPasswd, VARIANT* pError) = 0;
   // Writes the list to a saved-state file; an existing file is replaced
   // only when the whole file was written.
@@ -84,7 +87,8 @@ struct ISRObject : plat::com::IDispatch {
   // Checks the password of every info part, then writes the other parts
   // back to the system.
   virtual HRESULT SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* pError) = 0;
-  // Fills the list with the file's first part when it is an info part.
+  // Fills the list with the file's first part when it is an info part; an
+  // empty file, or one whose data end inside that part, gives code 1.
   virtual HRESULT LoadHeaderFromFile(VARIANT* pFileName, VARIANT* pError) = 0;
   virtual HRESULT GetSRSdk(ISRSdk** pSRSdk, VARIANT* pError) = 0;
 

@@ -31,7 +31,8 @@ void ClearResult(VARIANT* result);
 // returns it as the HRESULT.
 HRESULT ReportCode(VARIANT* pError, std::int32_t code);
 
-// Runs the work: a CLError gives its code, anything else 1.
+// Runs the work: a CLError gives its code, anything else (an archive
+// error of a file reader included) 1.
 template <class Work>
 std::int32_t RunMethod(Work&& work) {
   try {
@@ -39,22 +40,6 @@ std::int32_t RunMethod(Work&& work) {
     return kResultOk;
   } catch (const CLError& e) {
     return e.code();
-  } catch (...) {
-    return kResultFailed;
-  }
-}
-
-// As RunMethod, for the file readers: the end of the data gives 0, any
-// other archive error 1.
-template <class Work>
-std::int32_t RunFileReader(Work&& work) {
-  try {
-    work();
-    return kResultOk;
-  } catch (const CLError& e) {
-    return e.code();
-  } catch (const ArchiveError& e) {
-    return e.IsEndOfData() ? kResultOk : kResultFailed;
   } catch (...) {
     return kResultFailed;
   }

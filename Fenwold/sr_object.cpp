@@ -21,6 +21,7 @@ namespace {
 const char kWrongPassword[] = "Wrong password!";
 const char kCannotOpenFile[] = "Open of file not possible!";
 const char kUnknownPart[] = "Unknown iterface in list!";
+const char kNoParts[] = "The file holds no saved state!";
 
 bool IsPart(const std::string& classText, const CLSID& partClass) { return classText == PartTag(partClass); }
 
@@ -167,56 +168,66 @@ HRESULT CSRObject::SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* 
 
 // ---- saved-state files ---------------------------------------------------------------
 
-void CSRObject::ReadParts(Archive& ar, std::string_view password, bool headerOnly) {
+// A saved-state file is taken whole or not at all: its parts must end
+// exactly where the data ends, every length must fit the bytes that follow
+// it, and it must hold at least one part of this module. Nothing of a file
+// that fails is kept, so nothing of it can be written to the system.
+std::vector<CSRObject::CPartEntry> CSRObject::ReadParts(Archive& ar, bool headerOnly) {
+  std::vector<CPartEntry> parts;
+  if (ar.AtEnd()) throw CLError(kNoParts, kResultFailed);
   do {
     CClassId tag;
     tag.Serialize(ar);
     if (!HasClassIdShape(tag.classText)) throw CLError("Wrong file shema!", kResultWrongFileSchema);
     if (IsPart(tag.classText, SRInfo::kClsid)) {
       ComPtr<IDispatch> part = CreateInfoPart(false);
-      CSRInfo& info = ImplOf<CSRInfo>(part);
-      info.Serialize(ar);
-      Append(part, SRInfo::kClsid);
-      if (!headerOnly && !info.PasswordAccepted(std::int64_t{info.InfoCount()} - 1, password))
-        throw CLError(kWrongPassword, kResultWrongPassword);
+      ImplOf<CSRInfo>(part).Serialize(ar);
+      parts.push_back({std::move(part), PartTag(SRInfo::kClsid)});
     } else if (headerOnly) {
-      return;
+      return parts;
     } else if (IsPart(tag.classText, SRMic::kClsid)) {
       ComPtr<IDispatch> part = CreateMicPart(false);
       ImplOf<CSRMic>(part).Serialize(ar);
-      Append(part, SRMic::kClsid);
+      parts.push_back({std::move(part), PartTag(SRMic::kClsid)});
     } else if (IsPart(tag.classText, SRSdk::kClsid)) {
       ComPtr<IDispatch> part = CreateSdkPart(false);
       ImplOf<CSRSdk>(part).Serialize(ar);
-      Append(part, SRSdk::kClsid);
+      parts.push_back({std::move(part), PartTag(SRSdk::kClsid)});
     }
     // A tag of any other class has no data of its own: the next tag follows.
-  } while (!headerOnly);
+  } while (!headerOnly && !ar.AtEnd());
+  if (parts.empty()) throw CLError(kNoParts, kResultFailed);
+  return parts;
 }
 
 HRESULT CSRObject::LoadFromFile(VARIANT* pFileName, VARIANT* pPasswd, VARIANT* pError) {
-  const std::int32_t code = RunFileReader([&] {
+  const std::int32_t code = RunMethod([&] {
     const std::string fileName = TextArgument(pFileName);
     const std::string password = TextArgument(pPasswd);
     ClearParts();
-    OpenedFile file(fileName);
-    FileSource source(file.fd());
-    Archive ar(source, ArchiveClasses());
-    ReadParts(ar, password, false);
+    {
+      OpenedFile file(fileName);
+      FileSource source(file.fd());
+      Archive ar(source, ArchiveClasses());
+      parts_ = ReadParts(ar, false);
+    }
+    CheckPasswords(password);
   });
-  if (code == kResultWrongPassword) ClearParts();
+  if (code != kResultOk) ClearParts();
   return ReportCode(pError, code);
 }
 
+// Only the first part is read; when it is an info part it must be whole.
 HRESULT CSRObject::LoadHeaderFromFile(VARIANT* pFileName, VARIANT* pError) {
-  const std::int32_t code = RunFileReader([&] {
+  const std::int32_t code = RunMethod([&] {
     const std::string fileName = TextArgument(pFileName);
     ClearParts();
     OpenedFile file(fileName);
     FileSource source(file.fd());
     Archive ar(source, ArchiveClasses());
-    ReadParts(ar, {}, true);
+    parts_ = ReadParts(ar, true);
   });
+  if (code != kResultOk) ClearParts();
   return ReportCode(pError, code);
 }
 

@@ -122,8 +122,10 @@ class CSRObject final : public FreeThreadedObject<ISRObject> {
   void ClearParts() { parts_.clear(); }
   void FillFromSystem(std::intptr_t handle, const std::string& systemName);
   void CheckPasswords(std::string_view password) const;
-  // Reads parts until the data ends; with headerOnly the first tag only.
-  void ReadParts(Archive& ar, std::string_view password, bool headerOnly);
+  // The parts of a whole file (CLError or ArchiveError when it is not
+  // whole); with headerOnly the first tag and, when it is the info part's,
+  // that part.
+  std::vector<CPartEntry> ReadParts(Archive& ar, bool headerOnly);
   void WriteParts(Archive& ar) const;
 
   std::vector<CPartEntry> parts_;

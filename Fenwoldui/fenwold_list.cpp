@@ -96,7 +96,28 @@ std::int32_t LoadFromFile(ISRObject& object, const std::string& path, const std:
   return ErrorValue(object.LoadFromFile(file.get(), passwd.get(), error.get()), error);
 }
 
+std::int32_t LoadHeaderFromFile(ISRObject& object, const std::string& path) {
+  Variant file = TextArg(path);
+  Variant error;
+  return ErrorValue(object.LoadHeaderFromFile(file.get(), error.get()), error);
+}
+
+std::string FileName(const std::string& path) {
+  const std::size_t separator = LastSeparator(path);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+bool IsEmptyKitFile(const std::string& kitPath) {
+  const std::string mapped = plat::MapPath(kitPath);
+  std::error_code failed;
+  return !mapped.empty() && fs::is_regular_file(mapped, failed) && fs::file_size(mapped, failed) == 0 && !failed;
+}
+
 }  // namespace
+
+bool IsDamagedFileCode(std::int32_t code) {
+  return code == fenwold::kResultFailed || code == fenwold::kResultWrongFileSchema;
+}
 
 int ClassImage(const std::string& storageClass) {
   const std::string key = Upper(Trim(storageClass));
@@ -118,11 +139,36 @@ std::int32_t ErrorValue(com::HRESULT hr, const Variant& error) {
 CFenwoldList::CFenwoldList(const qzui::Services& services, FenwoldDialogs& dialogs, ScreenSettings& settings)
     : services_(services), dialogs_(dialogs), settings_(settings) {
   for (std::size_t c = 0; c < kColumns.size(); ++c)
-    widths_[c] = settings_.GetInt(kColumns[c].setting, kColumns[c].defaultWidth);
+    widths_[c] = std::max(settings_.GetInt(kColumns[c].setting, -1), -1);
+}
+
+int CFenwoldList::ColumnWidth(int column) const {
+  const auto c = static_cast<std::size_t>(column);
+  return widths_[c] >= 0 ? widths_[c] : kColumns[c].defaultWidth * baseUnitX_ / 4;
+}
+
+void CFenwoldList::SetDialogBaseUnit(int pixels) {
+  if (pixels > 0) baseUnitX_ = pixels;
 }
 
 void CFenwoldList::SaveColumnWidths() {
-  for (std::size_t c = 0; c < kColumns.size(); ++c) settings_.SetInt(kColumns[c].setting, widths_[c]);
+  for (std::size_t c = 0; c < kColumns.size(); ++c)
+    settings_.SetInt(kColumns[c].setting, ColumnWidth(static_cast<int>(c)));
+}
+
+bool CFenwoldList::FitColumnsToText(const std::function<int(int column, int row)>& needed) {
+  bool changed = false;
+  for (int c = 0; c < kColumnCount; ++c) {
+    int need = needed(c, -1);
+    for (int r = 0; r < RowCount(); ++r) need = std::max(need, needed(c, r));
+    int& fitted = fitted_[static_cast<std::size_t>(c)];
+    if (need > fitted && need > ColumnWidth(c)) {
+      SetColumnWidth(c, need);
+      changed = true;
+    }
+    fitted = need;
+  }
+  return changed;
 }
 
 void CFenwoldList::Changed() {
@@ -142,82 +188,119 @@ std::vector<std::string> CFenwoldList::InsertDataItems(ManagerPtr manager) {
     throw CLError("CFenwoldList::InsertDataItems() -> GetGlobalObjectSavePath() failed!", 1);
   std::string folder = folderValue.AsText();
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  saveFolder_ = folder;
 
-  std::vector<std::string> failures;
+  std::vector<std::string> damaged;
   const std::string mapped = plat::MapPath(folder);
   std::error_code failed;
   fs::directory_iterator entries(mapped, failed);
-  if (failed) return failures;
+  if (failed) return damaged;
   for (const fs::directory_entry& entry : entries) {
     const std::string name = entry.path().filename().string();
     if (name.size() < 4 || Upper(name.substr(name.size() - 4)) != ".QZS") continue;
     const std::string path = plat::JoinKitPath(folder, name);
-    // One unreadable file is reported and left out; the others are listed.
+    // A file that cannot be listed is named and left out; the others are
+    // listed, the damaged ones marked.
     try {
-      if (InsertDataItem(manager, path) == 0) failures.push_back("CFenwoldList::InsertDataItems() -> InsertDataItems() failed!");
+      InsertDataItem(manager, path);
+      if (rows_.back().damaged) damaged.push_back(WithValue(Text(kIdsFileDamagedButListed), name));
     } catch (const CLError& e) {
-      failures.push_back(e.message());
-    } catch (const com::ComError& e) {
-      failures.push_back(std::string(e.what()) + "\n\nFile: " + path);
+      damaged.push_back(e.message());
+    } catch (const com::ComError&) {
+      damaged.push_back(WithValue(Text(kIdsFileNotRead), name));
     }
   }
-  return failures;
+  std::sort(damaged.begin(), damaged.end());
+  return damaged;
 }
 
 int CFenwoldList::InsertDataItem(ManagerPtr manager, const std::string& path) {
   if (!manager) throw CLError("CFenwoldList::InsertDataItems(...) Invalidate parameter <pManager> !", 1);
-  auto check = [](com::HRESULT hr, const Variant& error, const std::string& message) {
-    if (ErrorValue(hr, error) != 0) throw CLError(message, 1);
-  };
+  const std::string name = FileName(path);
+  auto fail = [&](std::int32_t id) { throw CLError(WithValue(Text(id), name), 1); };
+  auto notASavedState = [&] { fail(IsEmptyKitFile(path) ? kIdsFileEmpty : kIdsFileNotASavedState); };
   ComPtr<ISRObject> object;
   {
     Variant error;
-    check(manager->GetSRObject(object.put(), error.get()), error, "CFenwoldList::InsertDataItems() -> GetSRObject() failed!");
-    if (!object) throw CLError("CFenwoldList::InsertDataItems() -> GetSRObject() failed!", 1);
+    if (ErrorValue(manager->GetSRObject(object.put(), error.get()), error) != 0 || !object) fail(kIdsFileNotRead);
   }
-  {
-    Variant file = TextArg(path);
-    Variant error;
-    check(object->LoadHeaderFromFile(file.get(), error.get()), error,
-          "CFenwoldList::InsertDataItems() -> LoadHeaderFromFile() failed!\n\nFile: " + path);
-  }
+  if (const std::int32_t code = LoadHeaderFromFile(*object, path); code == fenwold::kResultCannotOpenFile)
+    fail(kIdsFileCannotBeOpened);
+  else if (code != 0)
+    notASavedState();
+  // A file whose first part is no info part is no saved state of this kit.
   ComPtr<ISRInfo> info;
   {
     Variant error;
-    check(object->GetSRInfo(info.put(), error.get()), error, "CFenwoldList::InsertDataItems() -> GetSRInfo() failed!");
-    if (!info) throw CLError("CFenwoldList::InsertDataItems() -> GetSRInfo() failed!", 1);
+    if (ErrorValue(object->GetSRInfo(info.put(), error.get()), error) != 0 || !info) notASavedState();
   }
   using Getter = com::HRESULT (ISRInfo::*)(com::VARIANT*, com::VARIANT*, com::VARIANT*);
-  auto get = [&](Getter getter, const char* name) {
+  auto get = [&](Getter getter) {
     Variant index(kNewestItem);
     Variant value;
     Variant error;
-    check(((*info).*getter)(index.get(), value.get(), error.get()), error,
-          std::string("CFenwoldList::InsertDataItems() -> ") + name + "() failed!");
+    if (ErrorValue(((*info).*getter)(index.get(), value.get(), error.get()), error) != 0) fail(kIdsFileNotASavedState);
     return value.AsText();
   };
   RowRecord row;
   row.path = path;
-  row.storageClass = get(&ISRInfo::GetStorageClass, "GetStorageClass");
-  row.storageType = get(&ISRInfo::GetStorageType, "GetStorageType");
-  row.storageVersion = get(&ISRInfo::GetStorageVersion, "GetStorageVersion");
-  row.hostName = get(&ISRInfo::GetHostName, "GetHostName");
-  row.userName = get(&ISRInfo::GetUserName, "GetUserName");
+  row.storageClass = get(&ISRInfo::GetStorageClass);
+  row.storageType = get(&ISRInfo::GetStorageType);
+  row.storageVersion = get(&ISRInfo::GetStorageVersion);
+  row.hostName = get(&ISRInfo::GetHostName);
+  row.userName = get(&ISRInfo::GetUserName);
   {
     Variant index(kNewestItem);
     Variant empty = TextArg("");
     Variant error;
     if (ErrorValue(info->VerifyPasswd(index.get(), empty.get(), error.get()), error) != 0) row.password = kPasswordMask;
   }
-  row.date = get(&ISRInfo::GetDate, "GetDate");
-  row.time = get(&ISRInfo::GetTime, "GetTime");
-  row.comment = get(&ISRInfo::GetComment, "GetComment");
+  row.date = get(&ISRInfo::GetDate);
+  row.time = get(&ISRInfo::GetTime);
+  row.comment = get(&ISRInfo::GetComment);
   if (row.storageVersion.empty()) row.storageVersion = "--";
   row.image = ClassImage(row.storageClass);
+  row.damaged = !LoadsWhole(manager, path);
+  if (row.damaged) {
+    row.status = Text(kIdsDamagedFile);
+    row.image = kImageFailure;
+  }
   rows_.push_back(std::move(row));
   selection_ = RowCount() - 1;
   Changed();
   return 1;
+}
+
+bool CFenwoldList::LoadsWhole(const ManagerPtr& manager, const std::string& path) const {
+  try {
+    ComPtr<ISRObject> object = NewObject(manager);
+    return !IsDamagedFileCode(LoadFromFile(*object, path, ""));
+  } catch (const com::ComError&) {
+    return true;
+  }
+}
+
+bool CFenwoldList::HeaderAcceptsPassword(const ManagerPtr& manager, const std::string& path,
+                                         const std::string& password) const {
+  ComPtr<ISRObject> object = NewObject(manager);
+  if (LoadHeaderFromFile(*object, path) != 0) return false;
+  ComPtr<ISRInfo> info;
+  Variant infoError;
+  if (ErrorValue(object->GetSRInfo(info.put(), infoError.get()), infoError) != 0 || !info) return false;
+  Variant count;
+  Variant countError;
+  if (ErrorValue(info->GetInfoCount(count.get(), countError.get()), countError) != 0) return false;
+  // The oldest item decides, as when the whole file is loaded.
+  Variant oldest(count.AsInt32() - 1);
+  Variant passwd = TextArg(password);
+  Variant error;
+  return ErrorValue(info->VerifyPasswd(oldest.get(), passwd.get(), error.get()), error) == 0;
+}
+
+void CFenwoldList::LoadFailed(const RowRecord& row, std::int32_t code) const {
+  if (IsDamagedFileCode(code))
+    throw CLError(Text(kIdsDamagedFile), code, WithValue(Text(kIdsRestoreOfDamagedFile), FileName(row.path)));
+  throw CLError(Text(kIdsLoadFromFileFailed), code);
 }
 
 void CFenwoldList::ImportFile(ManagerPtr manager, const std::string& path) {
@@ -289,9 +372,15 @@ void CFenwoldList::DeleteSelected() {
   RowRecord& row = rows_[static_cast<std::size_t>(index)];
   StartOperation(row);
   try {
-    ComPtr<ISRObject> object = NewObject(managerSource_ ? managerSource_() : ManagerPtr());
-    if (const std::int32_t code = LoadFromFile(*object, row.path, password); code != 0)
-      throw CLError(Text(kIdsLoadFromFileFailed), code);
+    const ManagerPtr manager = managerSource_ ? managerSource_() : ManagerPtr();
+    ComPtr<ISRObject> object = NewObject(manager);
+    // A damaged file can still be deleted with the password of its
+    // description.
+    if (const std::int32_t code = LoadFromFile(*object, row.path, password); code != 0) {
+      if (!IsDamagedFileCode(code)) LoadFailed(row, code);
+      if (!HeaderAcceptsPassword(manager, row.path, password))
+        throw CLError(Text(kIdsWrongPassword), fenwold::kResultWrongPassword);
+    }
     RemoveKitFile(row.path);
     rows_.erase(rows_.begin() + index);
     selection_ = rows_.empty() ? -1 : std::max(index - 1, 0);
@@ -314,8 +403,7 @@ void CFenwoldList::RestoreSelected() {
   std::string box;
   try {
     ComPtr<ISRObject> object = NewObject(managerSource_ ? managerSource_() : ManagerPtr());
-    if (const std::int32_t code = LoadFromFile(*object, row.path, password); code != 0)
-      throw CLError(Text(kIdsLoadFromFileFailed), code);
+    if (const std::int32_t code = LoadFromFile(*object, row.path, password); code != 0) LoadFailed(row, code);
     ComPtr<ISRMic> mic;
     Variant micError;
     if (ErrorValue(object->GetSRMic(mic.put(), micError.get()), micError) == 0 && mic) {
@@ -343,7 +431,7 @@ void CFenwoldList::RestoreSelected() {
     return;
   } catch (const CLError& e) {
     Fail(row, e.code() == fenwold::kResultWrongPassword ? Text(kIdsWrongPassword) : e.message());
-    box = e.message();
+    box = e.boxText();
   } catch (...) {
     Fail(row, Text(kIdsRestoreFailed));
     box = Text(kIdsRestoreFailed);
@@ -360,8 +448,7 @@ void CFenwoldList::ChangePassword(ManagerPtr manager, const std::string& oldPass
   StartOperation(row);
   try {
     ComPtr<ISRObject> object = NewObject(manager);
-    if (const std::int32_t code = LoadFromFile(*object, row.path, oldPassword); code != 0)
-      throw CLError(Text(kIdsLoadFromFileFailed), code);
+    if (const std::int32_t code = LoadFromFile(*object, row.path, oldPassword); code != 0) LoadFailed(row, code);
     ComPtr<ISRInfo> info;
     Variant infoError;
     if (const std::int32_t code = ErrorValue(object->GetSRInfo(info.put(), infoError.get()), infoError); code != 0 || !info)

@@ -39,7 +39,7 @@ enum ListColumn : int {
 struct ColumnSpec {
   std::int32_t header;   // string id
   const char* setting;   // value of "Screen"
-  int defaultWidth;
+  int defaultWidth;      // dialog units
 };
 extern const std::array<ColumnSpec, kColumnCount> kColumns;
 
@@ -62,7 +62,11 @@ struct RowRecord {
   std::string status;
   std::string work;  // the value sorting compares
   int image = kImageSdk;
+  bool damaged = false;  // the file does not load whole: it cannot be restored
 };
+
+// Load failures of a file that mean its bytes are not a whole saved state.
+bool IsDamagedFileCode(std::int32_t code);
 
 // The image of a storage class: "MIC" 1, "SDK PC Site" 2, anything else 0
 // (blanks trimmed, any letter case).
@@ -82,11 +86,17 @@ class CFenwoldList {
   void SetManagerSource(std::function<ManagerPtr()> source) { managerSource_ = std::move(source); }
 
   // Fills the list from the save folder. A file whose row cannot be added
-  // is skipped; the texts of such failures are returned. Without a manager
-  // or a save folder it raises CLError.
+  // is skipped; one that is listed but does not load whole is marked as
+  // damaged. Returns a line for each such file, naming it and saying why,
+  // in the order of the names. Without a manager or a save folder it raises
+  // CLError.
   std::vector<std::string> InsertDataItems(ManagerPtr manager);
-  // Adds the row of one file; 1, or raises CLError (code 1).
+  // Adds the row of one file, marked as damaged when the file does not
+  // load whole; 1, or raises CLError (code 1) with a line naming the file
+  // and saying why it is not listed.
   int InsertDataItem(ManagerPtr manager, const std::string& path);
+  // The save folder of the last fill (a kit path).
+  const std::string& saveFolder() const { return saveFolder_; }
   void ImportFile(ManagerPtr manager, const std::string& path);
   void DeleteSelected();
   // Called while the view holds the save lock.
@@ -97,11 +107,20 @@ class CFenwoldList {
   void SortByColumn(int column);
   int sortKey() const { return sortKey_; }
 
-  // Column widths: loaded from "Screen" at construction, written back by
-  // SaveColumnWidths (destruction of the list).
-  int ColumnWidth(int column) const { return widths_[static_cast<std::size_t>(column)]; }
+  // Column widths in pixels: loaded from "Screen" at construction, written
+  // back by SaveColumnWidths (destruction of the list). A column without a
+  // stored width has its default, in dialog units of the list's font.
+  int ColumnWidth(int column) const;
   void SetColumnWidth(int column, int width) { widths_[static_cast<std::size_t>(column)] = width; }
   void SaveColumnWidths();
+  // The font's horizontal dialog base unit in pixels (a dialog unit is a
+  // quarter of it).
+  void SetDialogBaseUnit(int pixels);
+  // Widens each column whose header or cells need more room than at the
+  // last fit, so that none is cut: needed(column, row) gives the pixels the
+  // cell takes, row -1 the header's. A column the user made narrower keeps
+  // its width until its texts grow. True when a width changed.
+  bool FitColumnsToText(const std::function<int(int column, int row)>& needed);
 
   int RowCount() const { return static_cast<int>(rows_.size()); }
   const RowRecord& Row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
@@ -123,13 +142,23 @@ class CFenwoldList {
   bool AskPassword(const RowRecord& row, std::string* password);
   std::string Text(std::int32_t id) const { return services_.strings.Text(id); }
   std::string CompareValue(const RowRecord& row, int column) const;
+  // Whether the file loads whole (a file the module cannot judge counts as
+  // whole).
+  bool LoadsWhole(const ManagerPtr& manager, const std::string& path) const;
+  // A damaged file's own password check: its first info part accepts it.
+  bool HeaderAcceptsPassword(const ManagerPtr& manager, const std::string& path, const std::string& password) const;
+  // Raises the CLError of a failed load of the row's file.
+  [[noreturn]] void LoadFailed(const RowRecord& row, std::int32_t code) const;
 
   qzui::Services services_;
   FenwoldDialogs& dialogs_;
   ScreenSettings& settings_;
   std::function<ManagerPtr()> managerSource_;
   std::vector<RowRecord> rows_;
-  std::array<int, kColumnCount> widths_{};
+  std::string saveFolder_;
+  std::array<int, kColumnCount> widths_{};  // -1: the default
+  std::array<int, kColumnCount> fitted_{};  // what the texts needed at the last fit
+  int baseUnitX_ = 6;
   int selection_ = -1;
   int sortKey_ = -1;
   std::function<void()> onChanged_;

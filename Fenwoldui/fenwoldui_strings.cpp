@@ -32,6 +32,17 @@ qzui::BuiltInStringTable MakeFenwolduiStrings() {
       {kIdsSerialNumberDiffers, "Microscope serial number is different.\nContinue restore?"},
       {kIdsRestoreCancelled, "Restore cancelled"},
       {kIdsExpertFrameTitle, "Save & Restore Expert Mode"},
+      {kIdsDamagedFile, "Damaged file"},
+      {kIdsRestoreOfDamagedFile,
+       "The saved state %s is damaged: the file ends early or its lengths do not match its contents.\n\n"
+       "Nothing was restored."},
+      {kIdsDamagedFilesIntro, "Some files in the save folder %s are damaged:"},
+      {kIdsFileEmpty, "%s: the file is empty. It is not listed."},
+      {kIdsFileCannotBeOpened, "%s: the file cannot be opened. It is not listed."},
+      {kIdsFileNotASavedState, "%s: the file is damaged or is not a saved state. It is not listed."},
+      {kIdsFileDamagedButListed,
+       "%s: the file ends early or its lengths do not match its contents. It is listed, but it cannot be restored."},
+      {kIdsFileNotRead, "%s: the save-and-restore module could not read the file. It is not listed."},
       {kIdsCmdRestore, "Restore current system\nRestore"},
       {kIdsCmdDelete, "Delete selected object\nDelete"},
       {kIdsCmdPassword, "Change Password\nPassword"},
@@ -39,6 +50,13 @@ qzui::BuiltInStringTable MakeFenwolduiStrings() {
       {kIdsAppName, "Orvia Save & Restore"},
       {kIdsReady, "Ready"},
   };
+}
+
+std::string WithValue(const std::string& pattern, const std::string& value) {
+  std::string text = pattern;
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
 }
 
 }  // namespace fenwoldui

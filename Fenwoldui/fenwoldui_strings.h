@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "string_tables.h"
 
@@ -36,6 +37,14 @@ enum StringId : std::int32_t {
   kIdsSerialNumberDiffers = 154,
   kIdsRestoreCancelled = 156,
   kIdsExpertFrameTitle = 157,
+  kIdsDamagedFile = 158,
+  kIdsRestoreOfDamagedFile = 159,
+  kIdsDamagedFilesIntro = 160,
+  kIdsFileEmpty = 161,
+  kIdsFileCannotBeOpened = 162,
+  kIdsFileNotASavedState = 163,
+  kIdsFileDamagedButListed = 164,
+  kIdsFileNotRead = 165,
   kIdsCmdRestore = 32775,
   kIdsCmdDelete = 32777,
   kIdsCmdPassword = 32778,
@@ -45,5 +54,8 @@ enum StringId : std::int32_t {
 };
 
 qzui::BuiltInStringTable MakeFenwolduiStrings();
+
+// The text with its "%s" replaced by the value.
+std::string WithValue(const std::string& pattern, const std::string& value);
 
 }  // namespace fenwoldui

@@ -64,10 +64,12 @@ bool CFenwolduiView::CreateParts(bool startPoller) {
       manager_.reset();
       throw CLError(kNotRegistered, 1);
     }
-    const std::vector<std::string> failures = list_.InsertDataItems(manager_);
-    if (!failures.empty()) {
-      std::string text;
-      for (const std::string& failure : failures) text += (text.empty() ? "" : "\n\n") + failure;
+    const std::vector<std::string> damaged = list_.InsertDataItems(manager_);
+    if (!damaged.empty()) {
+      const std::string mapped = plat::MapPath(list_.saveFolder());
+      std::string text =
+          WithValue(services_.strings.Text(kIdsDamagedFilesIntro), mapped.empty() ? list_.saveFolder() : mapped);
+      for (const std::string& line : damaged) text += "\n\n" + line;
       Report(text);
     }
   } catch (const CLError& e) {

@@ -63,8 +63,8 @@ class CFenwolduiView {
   CFenwolduiView& operator=(const CFenwolduiView&) = delete;
 
   // Creates the manager, fills the list and starts the poller. False after
-  // a message box: the program ends. Files whose rows cannot be added are
-  // reported in one box and left out.
+  // a message box: the program ends. Damaged files (left out, or listed and
+  // marked) are named in one box.
   bool Create();
   // Create without starting the poller (tests that step the probe).
   bool CreateWithoutPoller();

@@ -1,6 +1,6 @@
 // The saved-state file reader: a stored object loads the file (and its
-// header), and whatever it loaded must save, load again completely and
-// save to the same bytes.
+// header), a failed load keeps nothing, and whatever it loaded must save,
+// load again completely and save to the same bytes.
 //
 // Input: a parameter line "password", then the file's bytes.
 #include <cstdint>
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t code = Load(*object, in, password);
   FUZZ_CHECK(code == kResultOk || code == kResultFailed || code == kResultWrongFileSchema ||
              code == kResultWrongPassword);
-  if (code == kResultWrongPassword) FUZZ_CHECK(!HasInfoPart(*object));
+  // A file that fails to load leaves nothing that could be restored.
+  if (code != kResultOk) FUZZ_CHECK(!HasInfoPart(*object));
 
   // What was loaded saves (unless nothing was), and reads back whole.
   ::unlink(first.c_str());

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "error_titles.h"
 
@@ -386,13 +388,24 @@ void CSarvikDlg::OnZoomGo() {
 
 void CSarvikDlg::FillPresetPositions() {
   int result = -1;
-  view_.AddString(ctl::kPresetList, Format("%.3fx", zoom_.GetLowerLimit(&result) * 0.001));
+  const int lower = zoom_.GetLowerLimit(&result);
+  view_.AddString(ctl::kPresetList, Format("%.3fx", lower * 0.001));
   const double extra = zoom_.GetExtraFactorFlag(&result) == 1 ? 1.5 : 1.0;
   const double listFactor = zoom_.GetListFactor(&result) * 0.001;
   const double objective = zoom_.GetObjective(&result) * 0.001;
-  for (double preset : kPresets)
-    view_.AddString(ctl::kPresetList, Format("%.2fx", extra * listFactor * objective * preset));
-  view_.AddString(ctl::kPresetList, Format("%.3fx", zoom_.GetUpperLimit(&result) * 0.001));
+  std::vector<std::string> presets;
+  for (double preset : kPresets) presets.push_back(Format("%.2fx", extra * listFactor * objective * preset));
+  const int upper = zoom_.GetUpperLimit(&result);
+  // Only entries Go can reach: none of 0 (no objective stored) and none
+  // outside the zoom's limits, as the zoom unit compares them.
+  for (const std::string& entry : presets) {
+    const std::int64_t position = Thousandths(NumberOfText(entry));
+    if (position <= 0 || position > std::numeric_limits<unsigned int>::max()) continue;
+    const auto unit = static_cast<unsigned int>(position);
+    if (unit < static_cast<unsigned int>(lower) || unit > static_cast<unsigned int>(upper)) continue;
+    view_.AddString(ctl::kPresetList, entry);
+  }
+  view_.AddString(ctl::kPresetList, Format("%.3fx", upper * 0.001));
   view_.SetCurSel(ctl::kPresetList, 0);
 }
 

@@ -71,11 +71,13 @@ TEST(Archive, PrimitivesAreLittleEndian) {
                        std::string("\0x\xFF", 3));
   MemorySource source(bytes);
   Archive ar(source, kCatalogue);
+  EXPECT_FALSE(ar.AtEnd());
   EXPECT_EQ(ar.ReadByte(), 0xAB);
   EXPECT_EQ(ar.ReadWord(), 0x1234);
   EXPECT_EQ(ar.ReadInt32(), -2);
   EXPECT_EQ(ar.ReadUInt32(), 0x89ABCDEFu);
   EXPECT_EQ(ar.ReadBlock(), std::string("\0x\xFF", 3));
+  EXPECT_TRUE(ar.AtEnd());
   EXPECT_THROW(ar.ReadByte(), ArchiveError);
 }
 
@@ -268,8 +270,8 @@ TEST(Archive, LengthsAndCountsDoNotDriveAllocations) {
         ObjectArray<Leaf> leaves;
         SerializeArray(ar, leaves);
       } else if (std::string(c.what) == "block") {
-        EXPECT_EQ(ar.ReadBlock(), "abc");  // what is there
-        ar.ReadByte();
+        ar.ReadBlock();
+        ADD_FAILURE() << "a block longer than the data is read";
       } else {
         ar.ReadText();
       }

@@ -102,6 +102,16 @@ TEST_F(EntryPoints, SaveAndRestoreTheDemoKitsConfiguration) {
   EXPECT_NE(saved.find(kyr), std::string::npos);
 
   WriteFile(root + "/kyr.ini", "changed");
+  // A damaged copy fails at loading and writes nothing.
+  const std::size_t length = saved.find(kSdkTag) + kSdkTag.size() + 4;
+  ASSERT_EQ(saved.substr(length, 4), Dword(static_cast<std::uint32_t>(kyr.size())));
+  for (const std::string& damaged : {saved.substr(0, saved.size() / 2),
+                                     saved.substr(0, length) + Dword(16) + saved.substr(length + 4)}) {
+    WriteFile(Path("damaged.qzs"), damaged);
+    EXPECT_EQ(lib_.saveFileToSystem(Path("damaged.qzs").c_str()), -3);
+    EXPECT_EQ(Log(), "FAILED: /r obj->LoadFromFile(&varFileName,&varPassWord ,&varError)");
+    EXPECT_EQ(fenwold_client::ReadFile(root + "/kyr.ini"), "changed");
+  }
   EXPECT_EQ(lib_.saveFileToSystem(target.c_str()), 0);
   EXPECT_FALSE(LogExists());
   EXPECT_EQ(fenwold_client::ReadFile(root + "/kyr.ini"), kyr);

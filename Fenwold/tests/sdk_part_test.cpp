@@ -235,6 +235,60 @@ TEST_F(SdkPartTest, WithoutComponentsOnlyTheTwoFilesAreKeptAndTheLogicalOneResto
   EXPECT_EQ(ReadFile(Kit("mic/fluochr.dat")), "changed") << "written only with a component";
 }
 
+// Saved states cut short or with a byte block's length changed load as
+// nothing, so nothing of them is written to the kit; the whole file still
+// restores.
+TEST_F(SdkPartTest, ADamagedSavedStateRestoresNothing) {
+  const auto saved = Snapshot(root_);
+  const std::string state = SaveState("kit.qzs");
+  const std::string bytes = ReadFile(state);
+  const std::string logical = ReadFile(Kit("kyr.ini"));
+  const std::string fluorochromes = ReadFile(Kit("mic/fluochr.dat"));
+  const std::size_t tag = bytes.find(fenwold_client::kSdkTag);
+  ASSERT_NE(tag, std::string::npos);
+  const std::size_t firstLength = tag + fenwold_client::kSdkTag.size() + 4;  // after the version stamp
+  const std::size_t secondLength = firstLength + 4 + logical.size();
+  ASSERT_EQ(bytes.substr(firstLength, 4), archive_bytes::Dword(static_cast<std::uint32_t>(logical.size())));
+  ASSERT_EQ(bytes.substr(secondLength, 4), archive_bytes::Dword(static_cast<std::uint32_t>(fluorochromes.size())));
+  ASSERT_GT(bytes.size(), 2000u);
+  auto withLength = [&](std::size_t at, std::uint32_t length) {
+    std::string changed = bytes;
+    changed.replace(at, 4, archive_bytes::Dword(length));
+    return changed;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"cut short", bytes.substr(0, 2000)},
+      {"cut inside the last record", bytes.substr(0, bytes.size() - 1)},
+      {"logical configuration 0x7FFFFFFF long", withLength(firstLength, 0x7FFFFFFF)},
+      {"logical configuration 16 bytes long", withLength(firstLength, 16)},
+      {"fluorochromes 0x7FFFFFFF long", withLength(secondLength, 0x7FFFFFFF)},
+      {"fluorochromes 16 bytes long", withLength(secondLength, 16)},
+      {"a byte after the last part", bytes + "x"},
+      {"empty", ""},
+  };
+  ChangeEverything();
+  const auto changed = Snapshot(root_);
+  const std::string damaged = env_.dir().Path("damaged.qzs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(damaged, c.bytes);
+    ComPtr<ISRObject> object = NewObject();
+    EXPECT_EQ(LoadFile(*object, damaged), kResultFailed);
+    ComPtr<ISRInfo> info;
+    Variant error;
+    EXPECT_EQ(object->GetSRInfo(info.put(), error.get()), kResultFailed) << "nothing of the file is kept";
+    EXPECT_EQ(SdkOf(*object), nullptr);
+    SaveSystem(*object);
+    EXPECT_EQ(Snapshot(root_), changed) << "nothing written to the kit";
+  }
+  EXPECT_EQ(Restore(state), 0);
+  EXPECT_EQ(Snapshot(root_), saved);
+}
+
 TEST_F(SdkPartTest, ReadFailures) {
   struct Case {
     const char* what;

@@ -225,7 +225,7 @@ TEST_F(StoredObject, LoadsFilesPartByPart) {
   };
   const std::string info = InfoPart({{}});
   const Case cases[] = {
-      {"empty file", "", "", 0, ""},
+      {"empty file", "", "", 1, ""},
       {"info part", info, "", 0, "i"},
       {"all three parts", info + MicPart("DM-LA") + SdkPart("kyr", "fluo"), "", 0, "ims"},
       {"parts in any order", SdkPart() + MicPart("X") + InfoPart({{}}), "", 0, "ims"},
@@ -234,19 +234,24 @@ TEST_F(StoredObject, LoadsFilesPartByPart) {
       {"password right", InfoPart({MakeItem({{&Item::digest, locked}})}) + SdkPart(), "secret", 0, "is"},
       {"oldest item decides", InfoPart({MakeItem({{&Item::digest, locked}}), {}}) + SdkPart(), "", 0, "is"},
       {"info part without items", Tag(kInfoTag) + Word(0) + Dword(0), "", 86, ""},
-      {"cut inside the last part", info + SdkPart("kyr").substr(0, 50), "", 0, "i"},
-      {"cut inside the first part", info.substr(0, 60), "", 0, ""},
+      {"cut inside the last part", info + SdkPart("kyr").substr(0, 50), "", 1, ""},
+      {"cut inside the first part", info.substr(0, 60), "", 1, ""},
+      {"cut inside a tag", info + Tag(kMicTag).substr(0, 20), "", 1, ""},
+      {"block longer than the data", info + SdkPart("kyr").substr(0, 52), "", 1, ""},
+      {"only a tag of no part", Tag("{5a1bcf44-4a93-4bad-b994-e197ae2bb0da}"), "", 1, ""},
+      {"damage after a locked part", InfoPart({MakeItem({{&Item::digest, locked}})}) + SdkPart().substr(0, 9), "", 1,
+       ""},
       {"ends after a part", info + MicPart("X"), "", 0, "im"},
-      {"tag of no class", info + Tag("not a class id at all, really not one"), "", 27, "i"},
-      {"short tag", info + Tag("{5A1BCF44-4A93}"), "", 27, "i"},
+      {"tag of no class", info + Tag("not a class id at all, really not one"), "", 27, ""},
+      {"short tag", info + Tag("{5A1BCF44-4A93}"), "", 27, ""},
       {"lower-case tag has no data", Tag("{5a1bcf44-4a93-4bad-b994-e197ae2bb0da}") + info, "", 0, "i"},
       {"unknown class in a part", MicPart("X") + Tag(kSdkTag) + Dword(0) + Dword(0) + Dword(0) + Word(1) +
                                       NewClass("CSdkSomething"),
-       "", 1, "m"},
+       "", 1, ""},
       {"element of another part's class", info + Tag(kSdkTag) + Dword(0) + Dword(0) + Dword(0) + Word(1) + OldClass(1),
-       "", 1, "i"},
-      {"null element", info + Tag(kSdkTag) + Dword(0) + Dword(0) + Dword(0) + Word(1) + Word(0), "", 1, "i"},
-      {"huge block", info + Tag(kSdkTag) + Dword(0) + Dword(0xFFFFFFF0u) + "tail", "", 0, "i"},
+       "", 1, ""},
+      {"null element", info + Tag(kSdkTag) + Dword(0) + Dword(0) + Dword(0) + Word(1) + Word(0), "", 1, ""},
+      {"huge block", info + Tag(kSdkTag) + Dword(0) + Dword(0xFFFFFFF0u) + "tail", "", 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -390,8 +395,10 @@ TEST_F(StoredObject, HeaderIsTheFirstInfoPartOnly) {
       {"info first", InfoPart({MakeItem({{&Item::digest, locked}})}) + SdkPart() + MicPart("X"), 0, "i"},
       {"sdk first", SdkPart() + InfoPart({{}}), 0, ""},
       {"bad tag", Tag("nothing like a class id, nothing at all"), 27, ""},
-      {"cut info part", InfoPart({{}}).substr(0, 70), 0, ""},
-      {"empty", "", 0, ""},
+      {"cut info part", InfoPart({{}}).substr(0, 70), 1, ""},
+      {"cut tag", Tag(kInfoTag).substr(0, 30), 1, ""},
+      {"empty", "", 1, ""},
+      {"info first, the rest damaged", InfoPart({{}}) + SdkPart("kyr").substr(0, 50), 0, "i"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QStyleOptionViewItem>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -154,6 +155,10 @@ void FenwolduiMainWindow::BuildList() {
   QStringList titles;
   for (const ColumnSpec& column : kColumns) titles << Text(column.header);
   list_->setHeaderLabels(titles);
+  // The default widths are dialog units of the list's font: the base unit
+  // is the mean width of the letters, rounded as the dialog manager does.
+  const int letters = list_->fontMetrics().horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  view_.list().SetDialogBaseUnit((letters / 26 + 1) / 2);
   for (int c = 0; c < kColumnCount; ++c) list_->setColumnWidth(c, view_.list().ColumnWidth(c));
   list_->header()->setSectionsClickable(true);
   list_->header()->setSortIndicatorShown(false);
@@ -186,8 +191,29 @@ void FenwolduiMainWindow::RefreshRows() {
     item->setSelected(i == model.selection());
   }
   if (model.selection() >= 0) list_->scrollToItem(list_->topLevelItem(model.selection()));
+  FitColumns();
   refreshing_ = false;
   RefreshCommands();
+}
+
+// Columns grow to what their header and cells need as the item delegate
+// and the header draw them.
+void FenwolduiMainWindow::FitColumns() {
+  StoreColumnWidths();
+  CFenwoldList& model = view_.list();
+  const bool changed = model.FitColumnsToText([this](int column, int row) {
+    if (row < 0) return list_->header()->sectionSizeHint(column);
+    QStyleOptionViewItem option;
+    option.initFrom(list_);
+    option.font = list_->font();
+    option.decorationSize = list_->iconSize();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    const QModelIndex index = list_->indexFromItem(list_->topLevelItem(row), column);
+    if (index.data(Qt::DecorationRole).isValid()) option.features |= QStyleOptionViewItem::HasDecoration;
+    return list_->itemDelegate()->sizeHint(option, index).width();
+  });
+  if (!changed) return;
+  for (int c = 0; c < kColumnCount; ++c) list_->setColumnWidth(c, model.ColumnWidth(c));
 }
 
 void FenwolduiMainWindow::RefreshCommands() {

@@ -52,6 +52,7 @@ class FenwolduiMainWindow : public QMainWindow {
   void BuildMenusAndToolbar(bool expert);
   void BuildList();
   void RefreshRows();
+  void FitColumns();
   void ShowContextMenu(const QPoint& position);
   void RestorePlacement();
   void SavePlacement();

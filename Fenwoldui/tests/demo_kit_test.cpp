@@ -82,5 +82,50 @@ TEST_F(DemoKit, SavedConfigurationIsRestored) {
   EXPECT_EQ(again.list().ColumnText(0, kColFileName), "demo state.QZS");
 }
 
+// A saved state of the demo kit cut short is listed as damaged, named at
+// start-up, and its restore fails and says so, with the kit untouched.
+TEST_F(DemoKit, ACutSavedStateIsShownAsDamagedAndNotRestored) {
+  {
+    CFenwolduiView view(kyr, ui.services, dialogs, settings);
+    ASSERT_TRUE(view.CreateWithoutPoller());
+    view.poller().ProbeOnce();
+    dialogs.storageInfo = [](CStorageInfoDlg& d) {
+      d.view().UserEdit(CStorageInfoDlg::kUserName, "demo");
+      d.view().UserEdit(CStorageInfoDlg::kFileName, "whole");
+      return true;
+    };
+    view.OnCommand(kCmdSaveSdkPcSite);
+    ASSERT_THAT(ui.Boxes(), IsEmpty());
+  }
+  const std::string saved = fenwold_client::ReadFile(root + "/Data/whole.QZS");
+  ASSERT_GT(saved.size(), 2000u);
+  fenwold_client::WriteFile(root + "/Data/cut.QZS", saved.substr(0, 2000));
+  fenwold_client::WriteFile(root + "/kyr.ini", "[MicStand]\r\nStand=KEV2 COM9\r\n");
+
+  CFenwolduiView view(kyr, ui.services, dialogs, settings);
+  ASSERT_TRUE(view.CreateWithoutPoller());
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre("Some files in the save folder " + root +
+                                                 "/Data are damaged:\n\ncut.QZS: the file ends early or its lengths "
+                                                 "do not match its contents. It is listed, but it cannot be restored."));
+  ui.recorded.messages.shown.clear();
+  view.poller().ProbeOnce();
+  ASSERT_EQ(view.list().RowCount(), 2);
+  const int cut = view.list().ColumnText(0, kColFileName) == "cut.QZS" ? 0 : 1;
+  EXPECT_EQ(view.list().ColumnText(cut, kColStatus), "Damaged file");
+  EXPECT_EQ(view.list().ColumnText(1 - cut, kColStatus), "");
+  view.list().Select(cut);
+  view.OnCommand(kCmdRestore);
+  EXPECT_EQ(view.list().Row(cut).status, "Damaged file");
+  EXPECT_EQ(view.list().Row(cut).image, kImageFailure);
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre(::testing::HasSubstr("The saved state cut.QZS is damaged")));
+  EXPECT_EQ(fenwold_client::ReadFile(root + "/kyr.ini"), "[MicStand]\r\nStand=KEV2 COM9\r\n");
+
+  // The whole one restores as before.
+  view.list().Select(1 - cut);
+  view.OnCommand(kCmdRestore);
+  EXPECT_EQ(view.list().Row(1 - cut).status, "Restore successful");
+  EXPECT_NE(fenwold_client::ReadFile(root + "/kyr.ini"), "[MicStand]\r\nStand=KEV2 COM9\r\n");
+}
+
 }  // namespace
 }  // namespace fenwoldui

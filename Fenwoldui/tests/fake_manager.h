@@ -20,6 +20,8 @@ struct ModuleScript {
   std::map<std::string, std::string> fields;  // info getters by field name ("StorageClass")
   std::string savePath = "/tmp/fake\\Data";
   bool hasPassword = false;
+  std::string password;  // with hasPassword: the one VerifyPasswd accepts (none when empty)
+  std::int32_t infoCount = 1;
   bool hasMic = false;
   bool serialEqual = true;
   std::string unreadable;  // header loads of paths that contain it fail
@@ -105,10 +107,15 @@ class FakeInfo : public Counted<fenwold::ISRInfo> {
   com::HRESULT GetHostName(com::VARIANT* h, com::VARIANT* r, com::VARIANT* e) override { return Get("HostName", h, r, e); }
   com::HRESULT GetDate(com::VARIANT* h, com::VARIANT* r, com::VARIANT* e) override { return Get("Date", h, r, e); }
   com::HRESULT GetTime(com::VARIANT* h, com::VARIANT* r, com::VARIANT* e) override { return Get("Time", h, r, e); }
-  com::HRESULT GetInfoCount(com::VARIANT*, com::VARIANT* e) override { return script.Report("GetInfoCount", "GetInfoCount", e); }
+  com::HRESULT GetInfoCount(com::VARIANT* count, com::VARIANT* e) override {
+    com::VariantClear(count);
+    count->vt = com::VT_I4;
+    count->lVal = script.infoCount;
+    return script.Report("GetInfoCount", "GetInfoCount", e);
+  }
   com::HRESULT VerifyPasswd(com::VARIANT* h, com::VARIANT* p, com::VARIANT* e) override {
     const com::HRESULT hr = script.Report("VerifyPasswd " + TextOf(h) + " " + TextOf(p), "VerifyPasswd", e);
-    if (hr == 0 && script.hasPassword) {
+    if (hr == 0 && script.hasPassword && (script.password.empty() || TextOf(p) != script.password)) {
       e->lVal = 1;
       return 1;
     }

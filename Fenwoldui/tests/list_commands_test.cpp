@@ -63,20 +63,22 @@ TEST_F(ListCommands, RowShowsTheNewestInfoItem) {
   EXPECT_EQ(list.selection(), 1);
 }
 
-TEST_F(ListCommands, RowFailuresNameTheFailingCall) {
+TEST_F(ListCommands, RowFailuresNameTheFileAndSayWhy) {
+  const std::string unread = "bad.QZS: the save-and-restore module could not read the file. It is not listed.";
+  const std::string unopened = "bad.QZS: the file cannot be opened. It is not listed.";
+  const std::string noState = "bad.QZS: the file is damaged or is not a saved state. It is not listed.";
   struct Case {
     const char* method;
+    com::HRESULT code;
     std::string message;
   } cases[] = {
-      {"GetSRObject", "CFenwoldList::InsertDataItems() -> GetSRObject() failed!"},
-      {"LoadHeaderFromFile", "CFenwoldList::InsertDataItems() -> LoadHeaderFromFile() failed!\n\nFile: /k\\bad.QZS"},
-      {"GetSRInfo", "CFenwoldList::InsertDataItems() -> GetSRInfo() failed!"},
-      {"GetStorageType", "CFenwoldList::InsertDataItems() -> GetStorageType() failed!"},
-      {"GetComment", "CFenwoldList::InsertDataItems() -> GetComment() failed!"},
+      {"GetSRObject", 1, unread},       {"LoadHeaderFromFile", 110, unopened}, {"LoadHeaderFromFile", 1, noState},
+      {"LoadHeaderFromFile", 27, noState}, {"GetSRInfo", 1, noState},         {"GetStorageType", 1, noState},
+      {"GetComment", 1, noState},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.method);
-    script.codes = {{c.method, 1}};
+    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.code));
+    script.codes = {{c.method, c.code}};
     try {
       list.InsertDataItem(manager, "/k\\bad.QZS");
       ADD_FAILURE() << "no error";
@@ -87,6 +89,25 @@ TEST_F(ListCommands, RowFailuresNameTheFailingCall) {
   }
   EXPECT_EQ(list.RowCount(), 0);
   EXPECT_THROW(list.InsertDataItem(ManagerPtr(), "x"), CLError);
+}
+
+// A file whose description reads but that does not load whole is listed,
+// marked as damaged; whatever else stops the load does not mark it.
+TEST_F(ListCommands, AFileThatDoesNotLoadWholeIsMarkedAsDamaged) {
+  script.codes = {{"LoadFromFile", 1}};
+  AddRow("/k\\Data\\cut.QZS");
+  EXPECT_TRUE(row().damaged);
+  EXPECT_EQ(row().status, "Damaged file");
+  EXPECT_EQ(row().image, kImageFailure);
+  for (com::HRESULT code : {0, 86, 110}) {
+    SCOPED_TRACE(code);
+    script.codes = {{"LoadFromFile", code}};
+    ASSERT_EQ(list.InsertDataItem(manager, "/k\\Data\\whole.QZS"), 1);
+    EXPECT_THAT(script.calls, ::testing::Contains("LoadFromFile /k\\Data\\whole.QZS "));
+    EXPECT_FALSE(list.Row(list.RowCount() - 1).damaged);
+    EXPECT_EQ(list.Row(list.RowCount() - 1).status, "");
+    EXPECT_EQ(list.Row(list.RowCount() - 1).image, kImageMic);
+  }
 }
 
 TEST_F(ListCommands, RestoreAsksForThePasswordAndChecksTheSerialNumber) {
@@ -123,12 +144,17 @@ TEST_F(ListCommands, RestoreAsksForThePasswordAndChecksTheSerialNumber) {
 
 TEST_F(ListCommands, RestoreFailuresShowStatusAndBox) {
   AddRow();
+  const std::string kDamagedBox =
+      "The saved state one.QZS is damaged: the file ends early or its lengths do not match its contents.\n\n"
+      "Nothing was restored.";
   struct Case {
     std::map<std::string, com::HRESULT> codes;
     std::string status, box;
   } cases[] = {
       {{{"LoadFromFile", 86}}, "Wrong password", "Load from file failed"},
       {{{"LoadFromFile", 110}}, "Load from file failed", "Load from file failed"},
+      {{{"LoadFromFile", 1}}, "Damaged file", kDamagedBox},
+      {{{"LoadFromFile", 27}}, "Damaged file", kDamagedBox},
       {{{"SaveToSystem", 1}}, "Save to system failed", "Save to system failed"},
       {{{"SaveToSystem", com::E_FAIL}}, "Restore failed", "Restore failed"},
       {{{"GetSRObject", 1}}, "Restore failed", "Restore failed"},
@@ -166,7 +192,7 @@ TEST_F(ListCommands, DeleteRemovesFileAndRowOrShowsWhyNot) {
     std::string status;
   } cases[] = {
       {{{"LoadFromFile", 86}}, "Wrong password"},
-      {{{"LoadFromFile", 1}}, "Load from file failed"},
+      {{{"LoadFromFile", 110}}, "Load from file failed"},
       {{{"LoadFromFile", com::E_UNEXPECTED}}, "Restore failed"},
   };
   for (const Case& c : cases) {
@@ -180,6 +206,28 @@ TEST_F(ListCommands, DeleteRemovesFileAndRowOrShowsWhyNot) {
   EXPECT_THAT(ui.Boxes(), IsEmpty());
   script.codes.clear();
   list.DeleteSelected();
+  EXPECT_EQ(list.RowCount(), 1);
+
+  // A damaged file goes with the password its description accepts.
+  script.codes = {{"LoadFromFile", 1}};
+  script.hasPassword = true;
+  script.password = "pw";
+  script.infoCount = 2;
+  AddRow("/k\\Data\\d.QZS");
+  ASSERT_EQ(list.RowCount(), 2);
+  dialogs.passwords = {"wrong"};
+  list.DeleteSelected();
+  EXPECT_EQ(list.RowCount(), 2);
+  EXPECT_EQ(list.Row(1).status, "Wrong password");
+  dialogs.passwords = {"pw"};
+  script.calls.clear();
+  list.DeleteSelected();
+  EXPECT_THAT(script.calls, ElementsAre("GetSRObject", "LoadFromFile /k\\Data\\d.QZS pw", "GetSRObject",
+                                        "LoadHeaderFromFile /k\\Data\\d.QZS", "GetSRInfo", "GetInfoCount",
+                                        "VerifyPasswd 1 pw"));
+  EXPECT_EQ(list.RowCount(), 1);
+  script.codes.clear();
+  script.hasPassword = false;
   list.DeleteSelected();
   EXPECT_EQ(list.RowCount(), 0);
   EXPECT_EQ(list.selection(), -1);
@@ -203,6 +251,7 @@ TEST_F(ListCommands, ChangePasswordStepsAndFailures) {
   } cases[] = {
       {{{"LoadFromFile", 86}}, "Wrong password"},
       {{{"LoadFromFile", 110}}, "Load from file failed"},
+      {{{"LoadFromFile", 1}}, "Damaged file"},
       {{{"GetSRInfo", 1}}, "Internal error"},
       {{{"SetUserPasswd", 1}}, "Wrong password"},
       {{{"SaveToFile", 1}}, "Save to file failed"},
@@ -252,14 +301,56 @@ TEST_F(ListCommands, HeaderClicksSortDescendingThenAscending) {
 TEST_F(ListCommands, ColumnWidthsComeFromAndGoToTheSettings) {
   settings.ints["ID_Comment"] = 321;
   CFenwoldList other(ui.services, dialogs, settings);
+  EXPECT_EQ(other.ColumnWidth(kColComment), 321) << "stored widths are pixels";
+  // The defaults are dialog units: a quarter of the font's base unit each.
+  EXPECT_EQ(other.ColumnWidth(kColStatus), 225);
+  EXPECT_EQ(other.ColumnWidth(kColSystem), 60);
+  other.SetDialogBaseUnit(8);
+  EXPECT_EQ(other.ColumnWidth(kColSystem), 80);
   EXPECT_EQ(other.ColumnWidth(kColComment), 321);
-  EXPECT_EQ(other.ColumnWidth(kColStatus), 150);
-  EXPECT_EQ(other.ColumnWidth(kColSystem), 40);
   other.SetColumnWidth(kColStatus, 99);
   other.SaveColumnWidths();
   EXPECT_EQ(settings.ints["ID_Status"], 99);
-  EXPECT_EQ(settings.ints["ID_HostName"], 80);
+  EXPECT_EQ(settings.ints["ID_HostName"], 160);
   EXPECT_EQ(settings.ints.size(), static_cast<std::size_t>(kColumnCount));
+}
+
+// Columns grow to their widest text, header included; a column the user
+// made narrower stays so until its texts grow.
+TEST_F(ListCommands, ColumnsGrowToTheirTexts) {
+  list.SetDialogBaseUnit(4);  // a dialog unit is one pixel
+  script.fields["Comment"] = "short";
+  AddRow();
+  auto fit = [&] {
+    return list.FitColumnsToText([&](int column, int row) {
+      const std::string text = row < 0 ? ui.strings.Text(kColumns[static_cast<std::size_t>(column)].header)
+                                       : list.ColumnText(row, column);
+      return 10 + 7 * static_cast<int>(text.size());
+    });
+  };
+  EXPECT_TRUE(fit());
+  EXPECT_EQ(list.ColumnWidth(kColSystem), 52) << "\"System\" needs more than 40";
+  EXPECT_EQ(list.ColumnWidth(kColHostName), 80) << "the default is wide enough";
+  EXPECT_EQ(list.ColumnWidth(kColDate), 80) << "\"03/15/2004\"";
+  EXPECT_EQ(list.ColumnWidth(kColComment), 100);
+  EXPECT_FALSE(fit());
+
+  list.SetColumnWidth(kColComment, 30);  // the user narrows it
+  EXPECT_FALSE(fit());
+  EXPECT_EQ(list.ColumnWidth(kColComment), 30);
+  script.fields["Comment"] = "a comment of some length";
+  AddRow("/k\\Data\\two.QZS");
+  EXPECT_TRUE(fit());
+  EXPECT_EQ(list.ColumnWidth(kColComment), 10 + 7 * 24);
+  EXPECT_EQ(list.ColumnWidth(kColFileName), 10 + 7 * 9) << "the header \"File Name\" is wider than \"two.QZS\"";
+
+  // A status written by an operation widens its column too.
+  list.Select(0);
+  list.SetColumnWidth(kColStatus, 20);
+  script.codes = {{"LoadFromFile", 86}};
+  list.RestoreSelected();
+  EXPECT_TRUE(fit());
+  EXPECT_EQ(list.ColumnWidth(kColStatus), 10 + 7 * 14) << "\"Wrong password\"";
 }
 
 }  // namespace

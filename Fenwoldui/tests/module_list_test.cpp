@@ -68,17 +68,65 @@ TEST_F(ModuleList, FillShowsEachFilesNewestItem) {
   EXPECT_EQ(list.Row(locked).path, kit.SaveFolder() + "\\locked.qzs");
 }
 
-TEST_F(ModuleList, EmptyFolderAndUnreadableFile) {
+TEST_F(ModuleList, EmptyFolderAndDamagedFiles) {
   EXPECT_THAT(list.InsertDataItems(manager), IsEmpty());
   EXPECT_EQ(list.RowCount(), 0);
   kit.SaveFile("junk.QZS", "no saved state");
+  kit.SaveFile("empty.QZS", "");
   fs::create_directories(kit.root() + "/Data/unopenable.QZS");
+  kit.SaveFile("cut.QZS", InfoPart({{}}) + SdkPart("[MicStand]\r\n").substr(0, 50));
   kit.SaveFile("fine.QZS", InfoPart({{}}));
-  const std::vector<std::string> failures = list.InsertDataItems(manager);
-  EXPECT_THAT(failures, UnorderedElementsAre("CFenwoldList::InsertDataItems() -> LoadHeaderFromFile() failed!\n\nFile: " +
-                                                 kit.SaveFolder() + "\\unopenable.QZS",
-                                             "CFenwoldList::InsertDataItems() -> GetSRInfo() failed!"));
-  EXPECT_THAT(Titles(), ElementsAre("fine.QZS"));
+  EXPECT_THAT(list.InsertDataItems(manager),
+              ElementsAre("cut.QZS: the file ends early or its lengths do not match its contents. It is listed, but "
+                          "it cannot be restored.",
+                          "empty.QZS: the file is empty. It is not listed.",
+                          "junk.QZS: the file is damaged or is not a saved state. It is not listed.",
+                          "unopenable.QZS: the file cannot be opened. It is not listed."));
+  EXPECT_EQ(list.saveFolder(), kit.SaveFolder());
+  EXPECT_THAT(Titles(), UnorderedElementsAre("cut.QZS", "fine.QZS"));
+  EXPECT_TRUE(list.Row(RowOf("cut.QZS")).damaged);
+  EXPECT_EQ(list.ColumnText(RowOf("cut.QZS"), kColStatus), "Damaged file");
+  EXPECT_EQ(list.Row(RowOf("cut.QZS")).image, kImageFailure);
+  EXPECT_FALSE(list.Row(RowOf("fine.QZS")).damaged);
+  EXPECT_EQ(list.ColumnText(RowOf("fine.QZS"), kColStatus), "");
+}
+
+// A saved state cut short or with a length that does not fit its bytes
+// fails to restore, says so, and writes nothing to the kit; it can still
+// be deleted with its password.
+TEST_F(ModuleList, ADamagedFileIsNotRestored) {
+  const std::string info = InfoPart({MakeItem({{&Item::digest, kSecretDigest}})});
+  const std::string sdk = SdkPart("[MicStand]\r\nStand=KEV2\r\n", "fluorochromes");
+  std::string longBlock = sdk;
+  longBlock.replace(kSdkTag.size() + 5 + 4, 4, Dword(0x7FFFFFFF));
+  std::string shortBlock = sdk;
+  shortBlock.replace(kSdkTag.size() + 5 + 4, 4, Dword(16));
+  kit.SaveFile("cut.QZS", (info + sdk).substr(0, info.size() + 60));
+  kit.SaveFile("long.QZS", info + longBlock);
+  kit.SaveFile("short.QZS", info + shortBlock);
+  ASSERT_EQ(list.InsertDataItems(manager).size(), 3u);
+  for (const char* name : {"cut.QZS", "long.QZS", "short.QZS"}) {
+    SCOPED_TRACE(name);
+    list.Select(RowOf(name));
+    dialogs.passwords = {"secret"};
+    ui.recorded.messages.shown.clear();
+    list.RestoreSelected();
+    EXPECT_EQ(list.Row(RowOf(name)).status, "Damaged file");
+    EXPECT_EQ(list.Row(RowOf(name)).image, kImageFailure);
+    EXPECT_THAT(ui.Boxes(), ElementsAre("The saved state " + std::string(name) +
+                                        " is damaged: the file ends early or its lengths do not match its "
+                                        "contents.\n\nNothing was restored."));
+    EXPECT_FALSE(fs::exists(kit.root() + "/MIC/KYR.INI")) << "nothing written to the kit";
+  }
+  list.Select(RowOf("short.QZS"));
+  dialogs.passwords = {"wrong"};
+  list.DeleteSelected();
+  EXPECT_TRUE(InData("short.QZS"));
+  EXPECT_EQ(list.Row(RowOf("short.QZS")).status, "Wrong password");
+  dialogs.passwords = {"secret"};
+  list.DeleteSelected();
+  EXPECT_FALSE(InData("short.QZS"));
+  EXPECT_THAT(Titles(), UnorderedElementsAre("cut.QZS", "long.QZS"));
 }
 
 TEST_F(ModuleList, ImportCopiesUnderAFreeName) {

@@ -78,8 +78,8 @@ TEST_F(ViewTest, UnreadableFilesAreReportedOnceAndSkipped) {
   ASSERT_TRUE(view->CreateWithoutPoller());
   ASSERT_EQ(view->list().RowCount(), 1);
   EXPECT_EQ(view->list().ColumnText(0, kColFileName), "good.QZS");
-  ASSERT_EQ(ui.Boxes().size(), 1u);
-  EXPECT_THAT(ui.Boxes()[0], HasSubstr("LoadHeaderFromFile() failed!\n\nFile: " + kit.SaveFolder() + "\\bad.qzs"));
+  EXPECT_THAT(ui.Boxes(), ElementsAre("Some files in the save folder " + kit.root() + "/Data are damaged:\n\n"
+                                      "bad.qzs: the file is empty. It is not listed."));
 
   // A save folder the module cannot give still ends the program.
   ui.recorded.messages.shown.clear();
@@ -109,7 +109,8 @@ TEST_F(ViewTest, SaveSetsTheInfoAndWritesTheFile) {
                           "SetComment a note", "SetUserName bea", "SetUserPasswd pw ", "SaveToFile " + path,
                           "GetSRObject", "LoadHeaderFromFile " + path, "GetSRInfo", "GetStorageClass 0",
                           "GetStorageType 0", "GetStorageVersion 0", "GetHostName 0", "GetUserName 0",
-                          "VerifyPasswd 0 ", "GetDate 0", "GetTime 0", "GetComment 0"));
+                          "VerifyPasswd 0 ", "GetDate 0", "GetTime 0", "GetComment 0", "GetSRObject",
+                          "LoadFromFile " + path + " "));
   EXPECT_EQ(view->list().RowCount(), 1);
   EXPECT_THAT(ui.Boxes(), IsEmpty());
   EXPECT_EQ(ui.recorded.waitCursor.depth, 0);

@@ -59,14 +59,14 @@ class JorvektProgram {
   // Start-up with the program's arguments: language, expert switch, private
   // configuration, the frame (journal, worker) and the view, then the
   // package named on the command line or the default one. False when the
-  // start failed.
+  // start failed (a named package that cannot be read, after its message).
   bool InitInstance(const std::vector<std::string>& arguments);
   // Closes the frame (when still open) and the document, and writes the
   // history log's last line.
   void ExitInstance();
 
   // A package the user opened (menu, recent files, dropped file); false
-  // when refused during an update.
+  // when refused during an update or when the file cannot be read.
   bool OpenFile(const std::string& path);
   bool CanClose() const { return document_.CanCloseFrame(); }
   // Closes the frame: the journal is saved and the worker stopped.

@@ -43,6 +43,10 @@ qzui::BuiltInStringTable MakeJorvektStrings() {
       {kIdsNotSupported, "The selected microscope does not support Firmware Update!"},
       {kIdsBankCheck, "bank check"},
       {kIdsCannotShowNote, "cannot show note"},
+      {kIdsCannotOpenPackage, "The firmware package cannot be opened:\r\n%s\r\n\r\n%s"},
+      {kIdsPackageMissing, "There is no such file."},
+      {kIdsPackageNotAFile, "It is a folder or a device, not a file."},
+      {kIdsPackageNotReadable, "You have no permission to read it."},
       {kIdsAppTitle, "Orvia Firmware Update"},
   };
 }

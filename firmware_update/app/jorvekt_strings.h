@@ -44,6 +44,10 @@ enum StringId : std::int32_t {
   kIdsNotSupported = 426,
   kIdsBankCheck = 427,
   kIdsCannotShowNote = 428,
+  kIdsCannotOpenPackage = 429,
+  kIdsPackageMissing = 430,
+  kIdsPackageNotAFile = 431,
+  kIdsPackageNotReadable = 432,
   kIdsAppTitle = 57344,
 };
 

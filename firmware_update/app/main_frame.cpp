@@ -29,8 +29,13 @@ void MainFrame::OnDestroy() {
 }
 
 void MainFrame::SetDocumentTitle(const std::string& documentTitle) {
+  documentTitle_ = documentTitle;
+  ShowDocumentTitle();
+}
+
+void MainFrame::ShowDocumentTitle() {
   const std::string app = services_.strings.Text(kIdsAppTitle);
-  SetTitleText(documentTitle.empty() ? app : documentTitle + " - " + app);
+  SetTitleText(documentTitle_.empty() ? app : documentTitle_ + " - " + app);
 }
 
 void MainFrame::SetTitleText(const std::string& text) {

@@ -36,6 +36,8 @@ class MainFrame {
 
   // "<document> - Orvia Firmware Update".
   void SetDocumentTitle(const std::string& documentTitle);
+  // The document's title again (after an update's progress texts).
+  void ShowDocumentTitle();
   void SetTitleText(const std::string& text);
   const std::string& title() const { return title_; }
 
@@ -61,6 +63,7 @@ class MainFrame {
   bool created_ = false;
   bool destroyed_ = false;
   std::string title_;
+  std::string documentTitle_;
   bool connected_ = false;
   qzui::WindowId statusWindow_ = 0;
   std::string journalPath_;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "jorvekt_strings.h"
 #include "safe_file.h"
@@ -72,6 +74,23 @@ std::string ReadTextStart(const std::string& fileSystemPath) {
   return text;
 }
 
+// Why a package file cannot be read, empty when it can.
+std::string UnreadableReason(const std::string& kitPath, const qzui::StringTable& strings) {
+  const std::string fileSystemPath = FileSystemPath(kitPath);
+  if (fileSystemPath.empty()) return strings.Text(kIdsPackageMissing);
+  const int fd = ::open(fileSystemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return strings.Text(kIdsPackageMissing);
+    if (error == EACCES || error == EPERM) return strings.Text(kIdsPackageNotReadable);
+    return std::strerror(error);
+  }
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular ? std::string() : strings.Text(kIdsPackageNotAFile);
+}
+
 }  // namespace
 
 NoteFileKind ClassifyNoteFile(const std::string& kitPath, const std::string& packageFolder,
@@ -112,6 +131,12 @@ bool PackageDocument::OnNewDocument(const std::string& programPath) {
 
 bool PackageDocument::OnOpenDocument(const std::string& path) {
   if (worker_.IsJobPending()) return false;
+  // A file that cannot be read leaves the document as it was.
+  if (const std::string reason = UnreadableReason(path, services_.strings); !reason.empty()) {
+    Message(FormatText(services_.strings.Text(kIdsCannotOpenPackage), {path, reason}),
+            services_.strings.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
+    return false;
+  }
   pathName_ = path;
   OpenPackage(path);
   if (onUpdated_) onUpdated_();

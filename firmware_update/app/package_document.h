@@ -45,7 +45,9 @@ class PackageDocument {
   // The default package "firmware\firmware.dld" beside the program. Refused
   // (false) while an update job is waiting or running.
   bool OnNewDocument(const std::string& programPath);
-  // A package chosen by the user; refused while an update job is pending.
+  // A package chosen by the user; refused while an update job is pending,
+  // and, with a message saying why, when the file cannot be read (the
+  // document stays as it was).
   bool OnOpenDocument(const std::string& path);
   bool CanCloseFrame() const { return !worker_.IsJobPending(); }
   void OnCloseDocument();

@@ -25,12 +25,20 @@ void UpdateProgress::Begin(std::int32_t kind, std::int32_t total, const char* te
 
 void UpdateProgress::End(bool success) {
   Redraw(success ? kSucceeded : kFailed);
-  --depth_;
+  LeaveLevel();
 }
 
 void UpdateProgress::Abort() {
   Redraw(kAborted);
-  --depth_;
+  LeaveLevel();
+}
+
+// When the outermost level ends the title is the document's again; the
+// row's Status cell keeps the outcome.
+void UpdateProgress::LeaveLevel() {
+  if (--depth_ != -1) return;
+  MainFrame* frame = &frame_;
+  window_.Post([frame] { frame->ShowDocumentTitle(); });
 }
 
 void UpdateProgress::SetPosition(std::int32_t position) {

@@ -49,6 +49,7 @@ class UpdateProgress : public UpdateProgressView {
     std::optional<std::string> text;
   };
   void Redraw(State state);
+  void LeaveLevel();
 
   DownloadListView& view_;
   MainFrame& frame_;

@@ -54,7 +54,8 @@ TEST(SarvikDialog, StartsOnAStereoStandWithEverythingEnabled) {
   EXPECT_EQ(rig.view().Text(1027), "2.500 x");
   EXPECT_EQ(rig.Items(ctl::kPresetList),
             (std::vector<std::string>{"0.800x", "0.80x", "1.00x", "1.25x", "1.60x", "2.00x", "2.50x", "3.20x", "4.00x",
-                                      "5.00x", "6.30x", "8.00x", "10.00x", "8.000x"}));
+                                      "5.00x", "6.30x", "8.00x", "8.000x"}))
+      << "10.00x is above the upper limit";
   EXPECT_EQ(rig.Selected(ctl::kPresetList), "0.800x");
   EXPECT_EQ(rig.Items(ctl::kObjective1List),
             (std::vector<std::string>{"Empty", "0.50", "0.63", "0.80", "1.00", "1.60", "2.00"}));
@@ -216,17 +217,52 @@ TEST(SarvikDialog, PresetListScalesWithTheUnitsFactorsAndGoRoundsToTheNearest) {
   rig.units.listFactor = 670;
   rig.units.objective = 2000;
   rig.Open();
-  // 1.5 * 0.67 * 2.0 = 2.01 times each pre-set value.
-  EXPECT_EQ(rig.Items(ctl::kPresetList)[1], "1.61x");
-  EXPECT_EQ(rig.Items(ctl::kPresetList)[2], "2.01x");
-  EXPECT_EQ(rig.Items(ctl::kPresetList)[12], "20.10x");
+  // 1.5 * 0.67 * 2.0 = 2.01 times each pre-set value; from 4.0 on (8.04x)
+  // they are above the upper limit and not offered.
+  EXPECT_EQ(rig.Items(ctl::kPresetList), (std::vector<std::string>{"0.800x", "1.61x", "2.01x", "2.51x", "3.22x", "4.02x",
+                                                                   "5.03x", "6.43x", "8.000x"}));
   rig.view().UserSelect(ctl::kPresetList, 2);
   rig.view().UserClick(ctl::kPresetGo);
   EXPECT_EQ(rig.units.sent.back(), "60030 2010") << "2.01 is 2010, not 2009";
-  rig.view().UserSelect(ctl::kPresetList, 12);
-  rig.units.sent.clear();
-  rig.view().UserClick(ctl::kPresetGo);
-  EXPECT_TRUE(rig.units.sent.empty()) << "above the upper limit: nothing sent";
+}
+
+// Entries of 0 and entries outside the zoom's limits are not offered: with
+// no objective stored in the zoom unit only the two limits remain, and the
+// list follows the objective stored later.
+TEST(SarvikDialog, PresetListOffersOnlyWhatTheZoomCanReach) {
+  struct Case {
+    int objective, lower, upper;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {0, 800, 8000, {"0.800x", "8.000x"}},
+      {500,
+       800,
+       8000,
+       {"0.800x", "0.80x", "1.00x", "1.25x", "1.60x", "2.00x", "2.50x", "3.15x", "4.00x", "5.00x", "8.000x"}},
+      {1000, 1000, 3200, {"1.000x", "1.00x", "1.25x", "1.60x", "2.00x", "2.50x", "3.20x", "3.200x"}},
+      {2000, 800, 8000, {"0.800x", "1.60x", "2.00x", "2.50x", "3.20x", "4.00x", "5.00x", "6.40x", "8.00x", "8.000x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objective);
+    SarvikRig rig;
+    rig.units.objective = c.objective;
+    rig.units.lower = c.lower;
+    rig.units.upper = c.upper;
+    rig.Open();
+    EXPECT_EQ(rig.Items(ctl::kPresetList), c.items);
+  }
+
+  // Storing an objective refills the list from what the unit then holds.
+  SarvikRig rig;
+  rig.units.objective = 0;
+  rig.Open();
+  ASSERT_EQ(rig.view().Count(ctl::kPresetList), 2);
+  rig.view().UserSelect(ctl::kObjective1List, 4);  // 1.00
+  rig.view().UserClick(ctl::kObjectiveStore);
+  EXPECT_EQ(rig.Items(ctl::kPresetList),
+            (std::vector<std::string>{"0.800x", "0.80x", "1.00x", "1.25x", "1.60x", "2.00x", "2.50x", "3.20x", "4.00x",
+                                      "5.00x", "6.30x", "8.00x", "8.000x"}));
 }
 
 TEST(SarvikDialog, MagnificationsConvertByRoundingToTheNearest) {
@@ -300,7 +336,8 @@ TEST(SarvikDialog, ObjectiveStoreOfTheSecondObjectiveTellsTheZoomAndTheTurret) {
   EXPECT_EQ(rig.lensMag[1], 0) << "Empty";
   const std::vector<std::string> expected{"60043", "60042 630", "60038", "60039", "60020"};
   EXPECT_EQ(std::vector<std::string>(rig.units.sent.begin(), rig.units.sent.begin() + 5), expected);
-  EXPECT_EQ(rig.Items(ctl::kPresetList)[1], "0.50x") << "refilled with the new objective";
+  EXPECT_EQ(rig.Items(ctl::kPresetList)[1], "1.01x") << "refilled with the new objective: 1.6 x 0.63, the first at "
+                                                        "or above the lower limit";
   EXPECT_EQ(rig.view().Text(1023), "1.500 x") << "memories shown again";
   EXPECT_EQ(rig.recorded.waitCursor.begun, 1);
   EXPECT_EQ(rig.recorded.waitCursor.depth, 0);

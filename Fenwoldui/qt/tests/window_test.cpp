@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -80,7 +81,7 @@ TEST_F(WindowTest, ListsTheSavedStates) {
   EXPECT_EQ(window->windowTitle(), "Save & Restore Expert Mode [1.0.0]");
   EXPECT_EQ(list->headerItem()->text(kColHostName), "Host Name");
   EXPECT_EQ(list->headerItem()->text(kColStatus), "Status");
-  EXPECT_EQ(list->columnWidth(kColComment), 100);
+  EXPECT_GT(list->columnWidth(kColVersion), 40) << "default widths are dialog units, not pixels";
   const int locked = RowOf(list, "B lab PC.QZS");
   ASSERT_GE(locked, 0);
   EXPECT_EQ(list->topLevelItem(locked)->text(kColPassword), "**********");
@@ -116,6 +117,49 @@ TEST_F(WindowTest, ListsTheSavedStates) {
   window->resize(900, 240);
   EXPECT_FALSE(qzui::testing::SaveScreenshot(window.get(), "fenwoldui_main_window").isEmpty());
   EXPECT_THAT(ui.Boxes(), IsEmpty());
+}
+
+// Every header and cell shows its whole text, once the window is wide
+// enough for all columns; a damaged file is listed with its mark.
+TEST_F(WindowTest, ColumnsShowEveryTextWhole) {
+  kit.SaveFile("D a saved state with a rather long file name.QZS",
+               InfoPart({MakeItem({{&Item::host, "a-workstation-with-a-long-host-name"},
+                                   {&Item::user, "somebody with a long user name"},
+                                   {&Item::storageType, "A STAND TYPE NAME"},
+                                   {&Item::comment, "a comment that is much longer than its column's default"}})}));
+  kit.SaveFile("E damaged.QZS", InfoPart({{}}) + SdkPart("[MicStand]\r\n").substr(0, 50));
+  auto window = MakeWindow(false);
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre(::testing::HasSubstr("E damaged.QZS: the file ends early")));
+  QTreeWidget* list = window->list();
+  ASSERT_EQ(list->topLevelItemCount(), 5);
+  const int damaged = RowOf(list, "E damaged.QZS");
+  ASSERT_GE(damaged, 0);
+  EXPECT_EQ(list->topLevelItem(damaged)->text(kColStatus), "Damaged file");
+  int total = 0;
+  const QFontMetrics metrics = list->fontMetrics();
+  const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+  for (int c = 0; c < kColumnCount; ++c) {
+    SCOPED_TRACE(list->headerItem()->text(c).toStdString());
+    EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c)) << "the header is whole";
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+      const int icon = c == 0 ? list->iconSize().width() + margins : 0;
+      EXPECT_GE(list->columnWidth(c), metrics.horizontalAdvance(list->topLevelItem(r)->text(c)) + margins + icon)
+          << list->topLevelItem(r)->text(c).toStdString();
+    }
+    total += list->columnWidth(c);
+  }
+
+  // A status written later widens its column as well.
+  list->setColumnWidth(kColStatus, 30);
+  list->setCurrentItem(list->topLevelItem(damaged));
+  window->RunCommand(kCmdRestore);
+  EXPECT_EQ(list->topLevelItem(damaged)->text(kColStatus), "Damaged file");
+  EXPECT_GE(list->columnWidth(kColStatus), metrics.horizontalAdvance("Damaged file") + margins);
+  ASSERT_EQ(ui.Boxes().size(), 2u);
+  EXPECT_THAT(ui.Boxes()[1], ::testing::HasSubstr("The saved state E damaged.QZS is damaged"));
+
+  window->resize(total + 40, 260);
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(window.get(), "fenwoldui_whole_columns").isEmpty());
 }
 
 TEST_F(WindowTest, NormalMenuHasOneSaveEntryAndTheDelKey) {

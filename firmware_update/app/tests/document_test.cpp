@@ -84,6 +84,38 @@ TEST_F(DocumentTest, BadPackagesGetTheirMessages) {
   EXPECT_EQ(recent_.files, std::vector<std::string>{Path("bad.dld")});
 }
 
+// A package file that cannot be read is not opened: the message names it
+// and says why, and the package, its title and the recent files stay.
+TEST_F(DocumentTest, APackageThatCannotBeReadIsNotOpenedAndSaysWhy) {
+  const std::string opened = WritePackage("plain", StandardModules());
+  ASSERT_TRUE(program_->OpenFile(opened));
+  fs::create_directories(Path("folder.dld"));
+  const std::string locked = Path("locked.dld");
+  test::WriteText(locked, PackageText(StandardModules()));
+  ::chmod(locked.c_str(), 0);
+  struct Case {
+    std::string path;
+    std::string why;
+  };
+  std::vector<Case> cases{{Path("missing.dld"), "There is no such file."},
+                          {Path("missing/firmware.dld"), "There is no such file."},
+                          {Path("folder.dld"), "It is a folder or a device, not a file."}};
+  if (::access(locked.c_str(), R_OK) != 0) cases.push_back({locked, "You have no permission to read it."});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    rec_.messages.shown.clear();
+    EXPECT_FALSE(program_->OpenFile(c.path));
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::string>{"The firmware package cannot be opened:\r\n" + c.path + "\r\n\r\n" + c.why});
+    EXPECT_EQ(rec_.messages.shown[0].icon, qzui::MessageIcon::Warning);
+    EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update");
+    EXPECT_EQ(Doc().pathName(), opened);
+    EXPECT_EQ(Doc().package().modules().Count(), 2u);
+    EXPECT_EQ(program_->view().RowCount(), 2);
+    EXPECT_EQ(recent_.files, std::vector<std::string>{opened});
+  }
+}
+
 TEST_F(DocumentTest, CabinetPackageIsUnpackedReadAndRemovedOnClose) {
   const std::string cabinet = WriteCabinet("fw.cab", StandardModules());
   ASSERT_TRUE(program_->OpenFile(cabinet));

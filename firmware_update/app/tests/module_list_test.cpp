@@ -300,7 +300,7 @@ TEST_F(ModuleListTest, UpdateRunsAndReportsInTheListAndTheTitle) {
   EXPECT_EQ(View().Row(0).texts[kColumnStatus], "updating succeeded!");
   EXPECT_THAT(View().Row(0).image, ::testing::AnyOf(kImageRunning0, kImageRunning1, kImageRunning2));
   EXPECT_EQ(View().Row(1).texts[kColumnStatus], "");
-  EXPECT_EQ(program_->frame().title(), "updating succeeded!");
+  EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update") << "the file name after the update";
   EXPECT_EQ(rec_.messages.shown.back().text, "Firmware Update finished successfully!");
   EXPECT_EQ(rec_.messages.shown.back().icon, qzui::MessageIcon::Information);
 

@@ -160,6 +160,17 @@ TEST_F(ProgramStartTest, CommandLineFileOrTheDefaultPackage) {
   program_->ExitInstance();
 }
 
+TEST_F(ProgramStartTest, ANamedPackageThatDoesNotExistEndsTheStartWithItsMessage) {
+  WritePackage("bin/firmware", StandardModules());
+  const std::string missing = Path("missing.dld");
+  EXPECT_FALSE(Make().InitInstance({missing}));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The firmware package cannot be opened:\r\n" + missing +
+                                                      "\r\n\r\nThere is no such file."});
+  EXPECT_EQ(program_->frame().title(), "Orvia Firmware Update") << "no package name in the title";
+  EXPECT_TRUE(recent_.files.empty());
+  program_->ExitInstance();
+}
+
 TEST_F(ProgramStartTest, RecentFilesKeepTheLastFour) {
   recent_.files = {"a", "b"};
   RecentFileList list(recent_);

@@ -87,7 +87,8 @@ TEST_F(ProgressTest, FailureIsReportedOnceAndSuccessAtTheTop) {
   second.End(true);  // not the top: no message
   second.Abort();    // failed, without a message
   window_.RunAll();
-  EXPECT_EQ(program_->frame().title(), "updating failed!");
+  EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update") << "the file name again";
+  EXPECT_EQ(program_->view().Row(0).texts[kColumnStatus], "updating failed!") << "the row keeps the outcome";
   EXPECT_EQ(Messages().size(), 1u);
 
   UpdateProgress third(program_->view(), program_->frame(), Services(), window_);
@@ -96,7 +97,7 @@ TEST_F(ProgressTest, FailureIsReportedOnceAndSuccessAtTheTop) {
   window_.RunAll();
   EXPECT_EQ(Messages().back(), "Firmware Update finished successfully!");
   EXPECT_EQ(rec_.messages.shown.back().icon, qzui::MessageIcon::Information);
-  EXPECT_EQ(program_->frame().title(), "updating succeeded!");
+  EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update");
 }
 
 TEST_F(ProgressTest, LevelsBeyondTenAreNotKeptAndDoNoHarm) {

@@ -136,8 +136,22 @@ TEST_F(WindowTest, DuringAnUpdate) {
   window_.RunAll();
   EXPECT_TRUE(shot);
   EXPECT_EQ(List()->topLevelItem(0)->text(kColumnStatus), "updating succeeded!");
-  EXPECT_EQ(window_widget_->windowTitle(), "updating succeeded!");
+  EXPECT_EQ(window_widget_->windowTitle(), "firmware.dld - Orvia Firmware Update") << "the file name again";
   EXPECT_EQ(rec_.messages.shown.back().text, "Firmware Update finished successfully!");
+}
+
+// Open with a package that does not exist: a message says why, and the
+// window still shows the package it had.
+TEST_F(WindowTest, OpeningAMissingPackageKeepsTheOpenOne) {
+  const std::string missing = Path("gone/firmware.dld");
+  window_widget_->SetOpenFileAsker([&] { return missing; });
+  window_widget_->RunCommand(kCmdOpen);
+  ASSERT_EQ(rec_.messages.shown.size(), 1u);
+  EXPECT_EQ(rec_.messages.shown[0].text,
+            "The firmware package cannot be opened:\r\n" + missing + "\r\n\r\nThere is no such file.");
+  EXPECT_EQ(window_widget_->windowTitle(), "firmware.dld - Orvia Firmware Update");
+  EXPECT_EQ(List()->topLevelItemCount(), 3);
+  EXPECT_FALSE(SaveScreenshot(window_widget_.get()).isEmpty());
 }
 
 TEST_F(WindowTest, ConnectionPaneShowsTheStandsState) {

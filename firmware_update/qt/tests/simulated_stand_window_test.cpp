@@ -121,7 +121,9 @@ TEST_F(JorvektOnSimulatedStand, UpdatesTheOutOfDateModules) {
   link_with_hook_.afterCommand = nullptr;
   EXPECT_TRUE(shot);
   EXPECT_EQ(rec_.messages.shown.back().text, "Firmware Update finished successfully!");
-  EXPECT_EQ(window_widget_->windowTitle().toStdString(), "updating 2 of 2 modules succeeded!");
+  EXPECT_EQ(window_widget_->windowTitle().toStdString(), "firmware.dld - Orvia Firmware Update")
+      << "the file name again after the update";
+  EXPECT_TRUE(Cell(1, kColumnStatus).endsWith("succeeded!")) << "the row keeps the outcome";
 
   // The stand runs the package's firmware and kept its settings; the list
   // shows the stand's new versions after the next poll.

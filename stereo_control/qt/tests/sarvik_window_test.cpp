@@ -65,6 +65,26 @@ TEST_F(SarvikWindowTest, MainDialog) {
   EXPECT_FALSE(services.timers.IsSet(CSarvikDlg::kDialogId, CSarvikDlg::kTimerId));
 }
 
+// A zoom unit without an objective offers only its two limits; after an
+// objective is stored the list holds what lies between them.
+TEST_F(SarvikWindowTest, PresetListWithoutAndWithAnObjective) {
+  rig.units.objective = 0;
+  SarvikWindow window(rig.kyr, ui, services.windows);
+  auto* presets = Control<QComboBox>(&window, ctl::kPresetList);
+  ASSERT_NE(presets, nullptr);
+  ASSERT_EQ(presets->count(), 2);
+  EXPECT_EQ(presets->itemText(0), "0.800x");
+  EXPECT_EQ(presets->itemText(1), "8.000x");
+  QTest::mouseClick(Control<QPushButton>(&window, ctl::kObjectiveStore), Qt::LeftButton);  // objective 1.00
+  EXPECT_TRUE(Sent("60042 1000"));
+  ASSERT_EQ(presets->count(), 13);
+  EXPECT_EQ(presets->itemText(11), "8.00x");
+  EXPECT_EQ(presets->itemText(12), "8.000x") << "no 10.00x above the upper limit";
+  presets->showPopup();
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+  presets->hidePopup();
+}
+
 TEST_F(SarvikWindowTest, WithoutStereoUnits) {
   rig.kyr.On("ZdrGetDescription").Default(qz::testing::FakeOutcome().Text("buf", "Focus drive"));
   rig.units.zoomId = " none";
