@@ -28,24 +28,26 @@ self="$top/simulator/simulated_kit.sh"
 demo="$top/kit"
 
 # Stand profile -> kit family and its parameters.
-#   current <stand id> <marker> <components on the stand>
-#   older   <stand id> <server> <data file> <nosepiece holes> <filter positions> <components>
+#   current <stand id> <marker> <reflector word> <components on the stand>
+#   older   <stand id> <server> <data file> <nosepiece holes> <filter positions> <reflector word> <components>
 #   stereo
+# The reflector word in the reflector turret's description tells the
+# logical microscope how the stand keeps its filter names.
 stand_kit() {
   case $1 in
-    qzkev2) echo "current KEV2 kev2. Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod Trdiamod ICTurret" ;;
-    revar2) echo "current UJO2 ujo2. Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod Trdiamod ICTurret" ;;
-    qzpgyv) echo "current PGYV pgyv. Lamp1 Lamp2 Focus Turret Fluomod" ;;
-    qzpe) echo "current PE pe. Lamp1 Lamp2 Focus Turret Fluomod Trdiamod" ;;
-    qzhu2) echo "current HU2 hu2. Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod Trdiamod ICTurret" ;;
-    qz4000) echo "current QZ4000 qz4k. Lamp1 Lamp2 Focus Turret Fluomod" ;;
-    qz5000) echo "current QZ5000 qz5k. Lamp1 Lamp2 Focus Turret Stage Tubeoptic Fluomod" ;;
-    qz6000) echo "current QZ6000 qz6k. Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod ICTurret" ;;
-    qzgyk) echo "current QZGYK qzgyk. Focus Turret" ;;
-    kem) echo "older KEM Kem kem.dat 5 0 Lamp1 Focus Turret" ;;
-    oska) echo "older OSKA Oska oska.dat 6 4 Lamp1 Focus Turret Fluomod ICTurret Stage Photo" ;;
-    kev) echo "older KEV Kev kev.dat 7 4 Lamp1 Focus Turret Fluomod Trdiamod Stage Photo" ;;
-    qzhu) echo "older HU Kev kevhu.dat 6 8 Lamp1 Focus Turret Fluomod Trdiamod Stage Photo" ;;
+    qzkev2) echo "current KEV2 kev2. QZKEV2 Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod Trdiamod ICTurret" ;;
+    revar2) echo "current UJO2 ujo2. REVAR2 Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod Trdiamod ICTurret" ;;
+    qzpgyv) echo "current PGYV pgyv. QZPGYV Lamp1 Lamp2 Focus Turret Fluomod" ;;
+    qzpe) echo "current PE pe. QZPE Lamp1 Lamp2 Focus Turret Fluomod Trdiamod" ;;
+    qzhu2) echo "current HU2 hu2. QZHU2 Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod Trdiamod ICTurret" ;;
+    qz4000) echo "current QZ4000 qz4k. QZ4000 Lamp1 Lamp2 Focus Turret Fluomod" ;;
+    qz5000) echo "current QZ5000 qz5k. QZ5000 Lamp1 Lamp2 Focus Turret Stage Tubeoptic Fluomod" ;;
+    qz6000) echo "current QZ6000 qz6k. QZ6000 Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod ICTurret" ;;
+    qzgyk) echo "current QZGYK qzgyk. QZGYK Focus Turret" ;;
+    kem) echo "older KEM Kem kem.dat 5 4 QZKEM Lamp1 Focus Turret" ;;
+    oska) echo "older OSKA Oska oska.dat 6 4 QZOSKA Lamp1 Focus Turret Fluomod ICTurret Stage Photo" ;;
+    kev) echo "older KEV Kev kev.dat 7 4 QZKEV Lamp1 Focus Turret Fluomod Trdiamod Stage Photo" ;;
+    qzhu) echo "older HU Kev kevhu.dat 6 8 QZHU Lamp1 Focus Turret Fluomod Trdiamod Stage Photo" ;;
     boq) echo "stereo" ;;
     *) return 1 ;;
   esac
@@ -98,11 +100,16 @@ turret_holes() {
   mv "$file.new" "$file"
 }
 
-# The reflector turret data with the given number of positions.
-fluomod_positions() {
-  local file=$1 positions=$2
-  set_value "$file" PosNo "$positions"
-  sed -i "s|^Description=Reflector turret [0-9]* positions .*|Description=Reflector turret $positions positions|" "$file"
+# The reflector turret data with the given number of positions and the
+# stand's word in its description.
+reflector() {
+  local file=$1 positions=$2 word=$3
+  sed -i "s|^PosNo=.*|PosNo=$positions|; s|^Description=Reflector turret [0-9]* positions .*|Description=Reflector turret $positions positions $word|" "$file"
+}
+
+# The tube with automatic functions, served by the stand.
+motorised_tube() {
+  sed -i "s|^Description=.*|Description=$2|; s|^AutoFuncs=0|AutoFuncs=1|" "$1"
 }
 
 # Switches events on and the stand's traffic log in the data file that the
@@ -189,7 +196,7 @@ prune_physical() {
 # A current stand: the demo kit's data files renamed with the stand's
 # marker, which tells Qzh2 the stand type.
 current_stand_kit() {
-  local stand_id=$1 marker=$2; shift 2
+  local stand_id=$1 marker=$2 word=$3; shift 3
   local f base
   if [[ $marker != kev2. ]]; then
     for f in "$kit"/mic/*_kev2.dat; do
@@ -199,13 +206,19 @@ current_stand_kit() {
     sed -i "s|_kev2\.dat|_${marker}dat|g" "$kit/phys.ini"
   fi
   sed -i "s|KEV2|$stand_id|g" "$kit/phys.ini"
+  reflector "$kit/mic/fluomod_${marker}dat" 8 "$word"
   configure_components "$stand_id" "$@"
-  if [[ $stand_id == UJO2 ]]; then
-    # The inverted research stand's condenser is served as "Trdia8", which
-    # the procedure change-over and the condenser sheets ask for.
-    sed -i 's|^Trdiamod=CONDENSER |Trdiamod=Trdia8 |' "$kit/kyr.ini"
-    sed -i 's|^CONDENSER=UJO2 |Trdia8=UJO2 |' "$kit/phys.ini"
-  fi
+  case $stand_id in
+    UJO2)
+      # The inverted research stand's condenser is served as "Trdia8", which
+      # the procedure change-over and the condenser sheets ask for; its tube
+      # is the motorised tube with the port switcher.
+      sed -i 's|^Trdiamod=CONDENSER |Trdiamod=Trdia8 |' "$kit/kyr.ini"
+      sed -i 's|^CONDENSER=UJO2 |Trdia8=UJO2 |' "$kit/phys.ini"
+      motorised_tube "$kit/mic/tube_${marker}dat" "GYVmotorized UJO2 tube with port switcher"
+      ;;
+    HU2) motorised_tube "$kit/mic/tube_${marker}dat" "GYVmotorized photo tube" ;;
+  esac
   prune_physical "$stand_id"
   local lower
   lower=$(tr '[:upper:]' '[:lower:]' <<<"$1")
@@ -215,7 +228,7 @@ current_stand_kit() {
 # An older stand: one server serves every component on the line, from one
 # data file with the sections of the demo kit's data files.
 older_stand_kit() {
-  local stand_id=$1 server=$2 data=$3 holes=$4 positions=$5; shift 5
+  local stand_id=$1 server=$2 data=$3 holes=$4 positions=$5 word=$6; shift 6
   local lower c file
   lower=$(tr '[:upper:]' '[:lower:]' <<<"$server")
   {
@@ -231,7 +244,9 @@ older_stand_kit() {
     done
   } >"$kit/mic/$data"
   turret_holes "$kit/mic/$data" "$holes"
-  if [[ $positions != 0 ]]; then fluomod_positions "$kit/mic/$data" "$positions"; fi
+  reflector "$kit/mic/$data" "$positions" "$word"
+  # The IC turret of these stands is coded, not motorised.
+  sed -i 's|^Description=IC prism turret, motorized|Description=IC prism turret, coded|' "$kit/mic/$data"
 
   configure_components "$stand_id" "$@"
   # No firmware download on these stands.
