@@ -68,9 +68,6 @@ family=$(stand_kit "$stand") || { echo "simulated_kit: no kit for stand '$stand'
 
 # ---- the kit
 
-# Replaces the value of key in a data file (every section).
-set_value() { sed -i "s|^$2=.*|$2=$3|" "$1"; }
-
 # The nosepiece data with the given number of holes: rows beyond it go,
 # missing rows are empty holes (no lens, magnification 0) with the other
 # settings of the last row.
@@ -336,6 +333,7 @@ Description=Motor zoom
 NoOfPos=8000
 EOF
   printf '; Serial settings of the stereo line.\n[InputOutputOperData]\nTimeout=300\nLogDataTraffic=1\n' >"$kit/mic/boq.i&i"
+  prune_physical XJSTAND
 }
 
 stamp="$kit/.simulated-stand"
@@ -347,7 +345,7 @@ fi
 # The stand of an earlier run on this kit ends first (it holds the log files).
 if [[ -f $kit/simulator.pid ]]; then
   old=$(cat "$kit/simulator.pid")
-  if kill "$old" 2>/dev/null; then
+  if [[ $(ps -o comm= -p "$old" 2>/dev/null) == qzstandsim ]] && kill "$old" 2>/dev/null; then
     for _ in $(seq 40); do kill -0 "$old" 2>/dev/null || break; sleep 0.05; done
   fi
   rm -f "$kit/simulator.pid"
