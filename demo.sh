@@ -1,32 +1,45 @@
 #!/usr/bin/env bash
 # Installs what the build needs (setup.sh), builds the kit, points the
-# registry stand-in at the bundled demo kit, in which every component runs
-# without hardware, and starts the control program Pelvoran on it (it needs
-# a display).
-#   ./demo.sh               the demo kit
-#   ./demo.sh --simulated   the same kit with the stand and its components in
-#                           hardware mode on a simulated current stand
-#                           (simulator/simulated_kit.sh)
+# registry stand-in at a copy of the bundled demo kit, in which every
+# component runs without hardware, and starts the control program Pelvoran
+# on it (it needs a display).
+#   ./demo.sh               the demo kit (copy in build/kit-demo)
+#   ./demo.sh --simulated [stand]
+#                           a kit on a simulated stand (default qzkev2, the
+#                           current upright stand; build/kit-sim-<stand>,
+#                           made by simulator/simulated_kit.sh, which lists
+#                           the stands with --stands)
 #   ./demo.sh sundrell [/auto]  the demo kit with the setup wizard Sundrell
 #                           instead of Pelvoran
+# The programs change the kit they run on (tube exits, objective data, ...):
+# the copy keeps their changes until kit/ is newer, then it is made again.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 simulated=0
 wizard=0
+stand=qzkev2
 case ${1:-} in
-  --simulated) simulated=1 ;;
+  --simulated) simulated=1; stand=${2:-qzkev2} ;;
   sundrell) wizard=1; shift ;;
   "") ;;
-  *) echo "usage: ./demo.sh [--simulated | sundrell [/auto]]" >&2; exit 2 ;;
+  *) echo "usage: ./demo.sh [--simulated [stand] | sundrell [/auto]]" >&2; exit 2 ;;
 esac
 "$top/setup.sh" build
 
-root="$top/kit"
 if ((simulated)); then
-  root="$top/build/kit-sim"
-  "$top/simulator/simulated_kit.sh" "$top/build" "$root"
+  root="$top/build/kit-sim-$stand"
+  "$top/simulator/simulated_kit.sh" "$top/build" "$root" "$stand"
   # shellcheck source=/dev/null
   source "$root/simulator.env"
+else
+  root="$top/build/kit-demo"
+  stamp="$root/.copied"
+  if [[ ! -f $stamp || -n $(find "$top/kit" -newer "$stamp" -print -quit) ]]; then
+    rm -rf "$root"
+    cp -r "$top/kit" "$root"
+    touch "$stamp"
+    echo "Demo kit copied to $root"
+  fi
 fi
 
 reg="$top/build/bin/qzreg"
@@ -64,7 +77,12 @@ cd "$top/build"  # Pelvoran keeps its user settings (micini.dat) in its working 
 if ((simulated)); then
   status=0
   "$top/build/bin/pelvoran" || status=$?
-  kill "$(cat "$root/simulator.pid")" 2>/dev/null || true
+  if grep -q '=XJ-SERIES ' "$root/phys.ini"; then
+    # Pelvoran handed the stereo stand over to Sarvik, which still runs on it.
+    echo "demo.sh: Sarvik runs on the simulated stereo line; stop the line after it with: kill \$(cat $root/simulator.pid)"
+  else
+    kill "$(cat "$root/simulator.pid")" 2>/dev/null || true
+  fi
   exit "$status"
 fi
 exec "$top/build/bin/pelvoran"

@@ -701,11 +701,27 @@ class Diaphragm : public PositionUnit {
   }
 };
 
-// Condenser disk (82): positions with filter names, and the condenser
-// settings kept per objective position (82031/82032, 82038/82039).
+// Condenser disk (82): positions with filter names, the condenser
+// settings kept per objective position (82031/82032, 82038/82039), and the
+// transmitted-light contrast methods of the inverted stand: the set of
+// methods (82033/82034), the current method (82035/82036, 0 to 3), the
+// procedure dialog's flag (82044/82045) and the hand control switch (82050).
 class Condenser : public PositionUnit {
  public:
   Condenser(Device& device, const UnitProfile& profile) : PositionUnit(device, profile, kCondenser) {
+    Define("methods", Int("Methods", 15));
+    Define("method", Int("Method", 0));
+    Define("dialog", 1);
+    Define("handcontrol", 1);
+    AddSetting(33, 34, "methods", 1, 15);
+    AddSetting(35, 36, "method", 0, 3);
+    AddSetting(44, 45, "dialog", 0, 1);
+    Add(50, CommandKind::kSet, [this](const WireCommand& command) {
+      const std::optional<std::int64_t> on = OneIntArg(command);
+      if (!on || !InRange(*on, 0, 1)) return Illegal();
+      Put("handcontrol", *on, Origin::kCommand);
+      return Reply::Ack();
+    });
     for (std::int64_t pos = axis_.min; pos <= axis_.max; ++pos) {
       names_[pos] =
           Text("Name" + std::to_string(pos), "DISK" + std::string(1, static_cast<char>('A' + (pos - 1) % 26)));

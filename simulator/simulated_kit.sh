@@ -1,40 +1,373 @@
 #!/usr/bin/env bash
-# Makes the simulated-stand kit and starts its stand:
-#   simulator/simulated_kit.sh [build directory] [kit directory]
-# The kit (default <build>/kit-sim, made anew from the demo kit) has the
-# same components as the demo kit, with the stand and every component on
-# COM1 in hardware mode, served by Qzh2; stand events are on and the stand's
-# traffic is logged to <kit>/LOG. qzstandsim then plays the current upright
-# stand (profile qzkev2) on a pseudo-terminal in the background, its bytes
-# logged to <kit>/LOG/qzstandsim.transcript.
-# Written into the kit: simulator.env (the QZ_COMPORT_1 setting, to source
-# in the shell that runs the kit) and simulator.pid. Stop the stand with
+# Makes a kit on a simulated stand and starts its stand:
+#   simulator/simulated_kit.sh [build directory] [kit directory] [stand]
+#   simulator/simulated_kit.sh --stands        lists the stands, one a line
+# stand: a stand profile of simulator/profiles (default qzkev2). The kit
+# (default <build>/kit-sim-<stand>) is made from the demo kit: its data
+# files, renamed and combined as the stand's servers read them, with the
+# stand and every component the stand has on COM1 in hardware mode; the
+# objective data, the photo unit and the camera autofocus stay in demo mode,
+# and a tube the stand does not drive stays a manual tube in demo mode.
+#   current stands (Qzh2)    qzkev2 revar2 qzpgyv qzpe qzhu2 qz4000 qz5000
+#                            qz6000 qzgyk; events on, the stand's traffic
+#                            logged to <kit>/LOG
+#   older stands             kem (Kem), oska (Oska), kev and qzhu (Kev)
+#   stereo line              boq (Boq): the control program hands it over
+#                            to the stereo control Sarvik
+# A kit that exists is kept, with the changes the programs made in it,
+# unless the demo kit or this script is newer or it was made for another
+# stand; then it is made again.
+# qzstandsim then plays the stand on a pseudo-terminal in the background,
+# its bytes logged to <kit>/LOG/qzstandsim.transcript. Written into the kit:
+# simulator.env (the QZ_COMPORT_1 setting, to source in the shell that runs
+# the kit) and simulator.pid. Stop the stand with
 #   kill "$(cat <kit>/simulator.pid)"
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+self="$top/simulator/simulated_kit.sh"
+demo="$top/kit"
+
+# Stand profile -> kit family and its parameters.
+#   current <stand id> <marker> <reflector word> <components on the stand>
+#   older   <stand id> <server> <data file> <nosepiece holes> <filter positions> <reflector word> <components>
+#   stereo
+# The reflector word in the reflector turret's description tells the
+# logical microscope how the stand keeps its filter names.
+stand_kit() {
+  case $1 in
+    qzkev2) echo "current KEV2 kev2. QZKEV2 Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod Trdiamod ICTurret" ;;
+    revar2) echo "current UJO2 ujo2. REVAR2 Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod Trdiamod ICTurret" ;;
+    qzpgyv) echo "current PGYV pgyv. QZPGYV Lamp1 Lamp2 Focus Turret Fluomod" ;;
+    qzpe) echo "current PE pe. QZPE Lamp1 Lamp2 Focus Turret Fluomod Trdiamod" ;;
+    qzhu2) echo "current HU2 hu2. QZHU2 Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod Trdiamod ICTurret" ;;
+    qz4000) echo "current QZ4000 qz4k. QZ4000 Lamp1 Lamp2 Focus Turret Fluomod" ;;
+    qz5000) echo "current QZ5000 qz5k. QZ5000 Lamp1 Lamp2 Focus Turret Stage Tubeoptic Fluomod" ;;
+    qz6000) echo "current QZ6000 qz6k. QZ6000 Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod ICTurret" ;;
+    qzgyk) echo "current QZGYK qzgyk. QZGYK Focus Turret" ;;
+    kem) echo "older KEM Kem kem.dat 5 4 QZKEM Lamp1 Focus Turret" ;;
+    oska) echo "older OSKA Oska oska.dat 6 4 QZOSKA Lamp1 Focus Turret Fluomod ICTurret Stage Photo" ;;
+    kev) echo "older KEV Kev kev.dat 7 4 QZKEV Lamp1 Focus Turret Fluomod Trdiamod Stage Photo" ;;
+    qzhu) echo "older HU Kev kevhu.dat 6 8 QZHU Lamp1 Focus Turret Fluomod Trdiamod Stage Photo" ;;
+    boq) echo "stereo" ;;
+    *) return 1 ;;
+  esac
+}
+stands="qzkev2 revar2 qzpgyv qzpe qzhu2 qz4000 qz5000 qz6000 qzgyk kem oska kev qzhu boq"
+
+if [[ ${1:-} == --stands ]]; then
+  printf '%s\n' $stands
+  exit 0
+fi
+
 build=$(cd "${1:-$top/build}" && pwd)
-kit=${2:-$build/kit-sim}
+stand=${3:-qzkev2}
+kit=${2:-$build/kit-sim-$stand}
 sim="$build/bin/qzstandsim"
 [[ -x $sim ]] || { echo "simulated_kit: $sim is not built" >&2; exit 2; }
+family=$(stand_kit "$stand") || { echo "simulated_kit: no kit for stand '$stand'; stands: $stands" >&2; exit 2; }
 
-if [[ -f $kit/simulator.pid ]]; then
-  kill "$(cat "$kit/simulator.pid")" 2>/dev/null || true
+# ---- the kit
+
+# The nosepiece data with the given number of holes: rows beyond it go,
+# missing rows are empty holes (no lens, magnification 0) with the other
+# settings of the last row.
+turret_holes() {
+  local file=$1 holes=$2
+  awk -v holes="$holes" '
+    function finish(   h, i, k, f, row) {
+      if (!inturret) return
+      for (h = lastn + 1; h <= holes; ++h) {
+        k = split(last, f, ","); row = h "," h ",-1,0"
+        for (i = 5; i <= k; ++i) row = row "," f[i]
+        print "O" h "=" row
+      }
+      inturret = 0
+    }
+    /^\[/ { finish(); inturret = ($0 == "[TurretOper]") }
+    inturret && /^TableLength=/ { print "TableLength=" holes; next }
+    inturret && /^O[0-9]+=/ {
+      n = substr($0, 2, index($0, "=") - 2) + 0
+      last = substr($0, index($0, "=") + 1); lastn = n
+      if (n <= holes) print
+      next
+    }
+    { print }
+    END { finish() }
+  ' "$file" >"$file.new"
+  mv "$file.new" "$file"
+}
+
+# The reflector turret data with the given number of positions and the
+# stand's word in its description.
+reflector() {
+  local file=$1 positions=$2 word=$3
+  sed -i "s|^PosNo=.*|PosNo=$positions|; s|^Description=Reflector turret [0-9]* positions .*|Description=Reflector turret $positions positions $word|" "$file"
+}
+
+# The tube with automatic functions, served by the stand.
+motorised_tube() {
+  sed -i "s|^Description=.*|Description=$2|; s|^AutoFuncs=0|AutoFuncs=1|" "$1"
+}
+
+# Switches events on and the stand's traffic log in the data file that the
+# stand's link takes its settings from.
+events_and_log() {
+  if grep -q '^\[Events\]' "$1"; then
+    sed -i '/^\[Events\]/,/^\[/ s/^Enabled=No/Enabled=Yes/' "$1"
+  else
+    printf '\n[Events]\nEnabled=Yes\n' >>"$1"
+  fi
+  printf '\n[InputOutputOperData]\nLogDataTraffic=1\n' >>"$1"
+}
+
+# kyr.ini: the demo kit's entries of the components kept (in hardware mode
+# on COM1 when the stand serves them), the optical paths without the
+# components that are gone.
+configure_components() {
+  local stand_id=$1; shift
+  local served=" $* "
+  local c
+  for c in Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod Trdiamod ICTurret Photo; do
+    grep -q "^$c=" "$kit/kyr.ini" || continue
+    if [[ $served == *" $c "* ]]; then
+      sed -i "s|^$c=\([^ ]*\) [^ ]* 0\$|$c=\1 COM1 1|" "$kit/kyr.ini"
+    elif [[ $c != Tube && $c != Photo ]]; then
+      # A tube the stand does not drive is a manual tube; the photo unit
+      # has a port of its own.
+      sed -i "/^$c=/d; /^Path[0-9]*=/ s/ $c / Null /; /^Path[0-9]*=/ s/ $c\$/ Null/" "$kit/kyr.ini"
+    fi
+  done
+  if [[ $served != *" Turret "* ]]; then
+    sed -i '/^Lens=/d; /^Path[0-9]*=/ s/ Lens / Null /' "$kit/kyr.ini"
+  fi
+  if [[ $served != *" Focus "* ]]; then sed -i '/^Autofocus=/d' "$kit/kyr.ini"; fi
+  sed -i "s|^Stand=[^ ]* COM1|Stand=$stand_id COM1|" "$kit/kyr.ini"
+  sed -i "1,/^\[/ { /^;/d }" "$kit/kyr.ini"
+  sed -i "1i ; Logical configuration of the kit on the simulated stand $stand (made by\\
+; simulator/simulated_kit.sh from the demo kit): the stand's components in\\
+; hardware mode on COM1, the others in demo mode." "$kit/kyr.ini"
+  sed -i "1s|^; Physical configuration of the demo kit\\.|; Physical configuration of the kit on the simulated stand $stand.|" "$kit/phys.ini"
+}
+
+# phys.ini keeps the sections of the components kyr.ini configures and the
+# server sections their devices name (and the stand's download section).
+prune_physical() {
+  local stand_id=$1
+  awk -v standsection="S$stand_id" '
+    FNR == NR {
+      if ($0 ~ /^\[/) { section = $0; next }
+      if (section == "[Configuration]" && $0 ~ /^[A-Za-z0-9]+=/) {
+        c = substr($0, 1, index($0, "=") - 1); split(substr($0, index($0, "=") + 1), t, " ")
+        device[c] = t[1]
+      }
+      next
+    }
+    /^\[/ { name = substr($0, 2, length($0) - 2); order[++n] = name; text[name] = $0 "\n"; next }
+    n == 0 { header = header $0 "\n"; next }
+    {
+      text[name] = text[name] $0 "\n"
+      if (name in device && $0 ~ /=/) {
+        key = substr($0, 1, index($0, "=") - 1); split(substr($0, index($0, "=") + 1), t, " ")
+        if (key == device[name]) used[t[4]] = 1
+      }
+    }
+    END {
+      printf "%s", header
+      for (i = 1; i <= n; ++i) {
+        s = order[i]
+        if (s == "Stand" || s == standsection || s in device || s in used) printf "%s", text[s]
+      }
+    }
+  ' "$kit/kyr.ini" "$kit/phys.ini" >"$kit/phys.ini.new"
+  mv "$kit/phys.ini.new" "$kit/phys.ini"
+  # The component data files it no longer names go (the filter cube table
+  # and the fluorochrome lists are read by name).
+  local file name
+  for file in "$kit"/mic/*.dat; do
+    name=$(basename "$file")
+    [[ $name == cubes.dat || $name == fluochr.dat ]] && continue
+    grep -qiF "mic\\$name" "$kit/phys.ini" || rm -f "$file"
+  done
+}
+
+# A current stand: the demo kit's data files renamed with the stand's
+# marker, which tells Qzh2 the stand type.
+current_stand_kit() {
+  local stand_id=$1 marker=$2 word=$3; shift 3
+  local f base
+  if [[ $marker != kev2. ]]; then
+    for f in "$kit"/mic/*_kev2.dat; do
+      base=$(basename "$f" _kev2.dat)
+      mv "$f" "$kit/mic/${base}_${marker}dat"
+    done
+    sed -i "s|_kev2\.dat|_${marker}dat|g" "$kit/phys.ini"
+  fi
+  sed -i "s|KEV2|$stand_id|g" "$kit/phys.ini"
+  reflector "$kit/mic/fluomod_${marker}dat" 8 "$word"
+  configure_components "$stand_id" "$@"
+  case $stand_id in
+    UJO2)
+      # The inverted research stand's condenser is served as "Trdia8", which
+      # the procedure change-over and the condenser sheets ask for; its tube
+      # is the motorised tube with the port switcher.
+      sed -i 's|^Trdiamod=CONDENSER |Trdiamod=Trdia8 |' "$kit/kyr.ini"
+      sed -i 's|^CONDENSER=UJO2 |Trdia8=UJO2 |' "$kit/phys.ini"
+      motorised_tube "$kit/mic/tube_${marker}dat" "GYVmotorized UJO2 tube with port switcher"
+      ;;
+    HU2) motorised_tube "$kit/mic/tube_${marker}dat" "GYVmotorized photo tube" ;;
+  esac
+  prune_physical "$stand_id"
+  local lower
+  lower=$(tr '[:upper:]' '[:lower:]' <<<"$1")
+  events_and_log "$kit/mic/${lower}_${marker}dat"
+}
+
+# An older stand: one server serves every component on the line, from one
+# data file with the sections of the demo kit's data files.
+older_stand_kit() {
+  local stand_id=$1 server=$2 data=$3 holes=$4 positions=$5 word=$6; shift 6
+  local lower c file
+  lower=$(tr '[:upper:]' '[:lower:]' <<<"$server")
+  {
+    printf '; Data of the components on the %s line, from the demo kit'"'"'s data files.\n' "$stand_id"
+    printf '[InputOutputOperData]\nTimeout=1000\nLogDataTraffic=1\n\n[Events]\nEnabled=No\n\n'
+    for c in "$@"; do
+      case $c in
+        Photo) file=photo.dat ;;
+        *) file="$(tr '[:upper:]' '[:lower:]' <<<"$c")_kev2.dat" ;;
+      esac
+      sed '/^\[Events\]/,/^$/d' "$demo/mic/$file"
+      echo
+    done
+  } >"$kit/mic/$data"
+  turret_holes "$kit/mic/$data" "$holes"
+  reflector "$kit/mic/$data" "$positions" "$word"
+  # The IC turret of these stands is coded, not motorised.
+  sed -i 's|^Description=IC prism turret, motorized|Description=IC prism turret, coded|' "$kit/mic/$data"
+
+  configure_components "$stand_id" "$@"
+  # No firmware download on these stands.
+  sed -i '/^; Firmware-download section/d; /^\[SKEV2\]/,/^$/d' "$kit/phys.ini"
+  sed -i "s|KEV2|$stand_id|g; s|^NOSE6=\(.*\) 6_Holes |NOSE6=\1 ${holes}_Holes |" "$kit/phys.ini"
+  for c in "$@"; do
+    if [[ $c == Photo ]]; then
+      sed -i "s|^PHOTO=UNI QZWU S QzwuPhoto |PHOTO=$stand_id Photo M ${server}Server |" "$kit/phys.ini"
+    else
+      sed -i "s| M Qzh2$c | M ${server}Server |" "$kit/phys.ini"
+    fi
+  done
+  printf '\n[%sServer]\nServer=%s.dll\nServerApi=mic\\%s.api\nServerData=mic\\%s\nGlobalData=mic\\%s\nOperData=mic\\%s\nNextLayer=None\n' \
+    "$server" "$server" "$lower" "$data" "$data" "$data" >>"$kit/phys.ini"
+  prune_physical "$stand_id"
+}
+
+# The stereo line: focus and zoom served by Boq; the stand's name tells the
+# control program to hand it over to the stereo control.
+stereo_kit() {
+  rm -f "$kit"/mic/*_kev2.dat
+  cat >"$kit/kyr.ini" <<'EOF'
+; Logical configuration of the stereo microscope on the simulated line:
+; motor focus and motor zoom served by Boq.
+[MicStand]
+Stand=XJSTAND COM1
+
+[Configuration]
+Focus=BOQFOCUS COM1 1
+Tubeoptic=BOQZOOM COM1 1
+
+[OpticalPath]
+ImagePathCount=0
+ImagePathDeviceCount=0
+
+[GeneralSettings]
+MultipleInstances=None
+EOF
+  cat >"$kit/phys.ini" <<'EOF'
+; Physical configuration of the stereo microscope.
+[Stand]
+XJSTAND=XJ-SERIES Y
+
+[Focus]
+NONE=None None N
+BOQFOCUS=XJ MotorFocus M BoqServer FocusGlobal FocusOper
+[Tubeoptic]
+NONE=None None N
+BOQZOOM=XJ MotorZoom M BoqServer TubeopticGlobal TubeopticOper
+
+[BoqServer]
+Server=Boq.dll
+ServerApi=mic\boq.api
+ServerData=mic\boq.dat
+GlobalData=mic\boq.dat
+OperData=mic\boq.dat
+NextLayer=None
+EOF
+  # The focus in micrometres, one count each; the zoom's positions are its
+  # factor in thousandths.
+  cat >"$kit/mic/boq.dat" <<'EOF'
+; Data of the stereo motor focus and motor zoom.
+[FocusGlobal]
+Description=Motor focus
+
+[FocusOper]
+Units=Microns
+TableLength=2
+MaxNameLen=20
+MaxUnitLen=10
+ControlName=Control
+ColumnName=Control Microns
+ColumnUnit=counts um
+ColumnFactor=1 1
+ColumnDivider=1 1
+MinPhyData=-100000
+MaxPhyData=100000
+Pos1=-100000 -100000
+Pos2=100000 100000
+SpeedOfOneCount=1.0
+MaxCountNo=10000
+
+[TubeopticGlobal]
+Description=Motor zoom
+
+[TubeopticOper]
+NoOfPos=8000
+EOF
+  printf '; Serial settings of the stereo line.\n[InputOutputOperData]\nTimeout=300\nLogDataTraffic=1\n' >"$kit/mic/boq.i&i"
+  prune_physical XJSTAND
+}
+
+stamp="$kit/.simulated-stand"
+fresh=1
+if [[ -f $stamp && $(cat "$stamp") == "$stand" ]] &&
+   [[ -z $(find "$demo" "$self" -newer "$stamp" -print -quit) ]]; then
+  fresh=0
 fi
-rm -rf "$kit"
-cp -r "$top/kit" "$kit"
+# The stand of an earlier run on this kit ends first (it holds the log files).
+if [[ -f $kit/simulator.pid ]]; then
+  old=$(cat "$kit/simulator.pid")
+  if [[ $(ps -o comm= -p "$old" 2>/dev/null) == qzstandsim ]] && kill "$old" 2>/dev/null; then
+    for _ in $(seq 40); do kill -0 "$old" 2>/dev/null || break; sleep 0.05; done
+  fi
+  rm -f "$kit/simulator.pid"
+fi
+if ((fresh)); then
+  rm -rf "$kit"
+  cp -r "$demo" "$kit"
+  mkdir -p "$kit/LOG"
+  read -r kind args <<<"$family"
+  # shellcheck disable=SC2086
+  case $kind in
+    current) current_stand_kit $args ;;
+    older) older_stand_kit $args ;;
+    stereo) stereo_kit ;;
+  esac
+  echo "$stand" >"$stamp"
+fi
 mkdir -p "$kit/LOG"
 
-# Hardware mode for every component the stand serves on COM1.
-for component in Lamp1 Lamp2 Focus Turret Stage Tube Tubeoptic Fluomod Trdiamod ICTurret; do
-  sed -i "s/^\(${component}=[^ ]* COM1\) 0\$/\1 1/" "$kit/kyr.ini"
-done
-# Events are switched in the data file of the first component; the serial
-# settings of the stand's link come from the data file of the first
-# component opened on it.
-sed -i 's/^Enabled=No/Enabled=Yes/' "$kit/mic/lamp1_kev2.dat"
-printf '\n[InputOutputOperData]\nLogDataTraffic=1\n' >>"$kit/mic/lamp1_kev2.dat"
+# ---- the stand
 
-"$sim" --profile qzkev2 --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" >"$kit/simulator.out" 2>&1 &
+"$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" >"$kit/simulator.out" 2>&1 &
 pid=$!
 echo "$pid" >"$kit/simulator.pid"
 for _ in $(seq 100); do
@@ -44,5 +377,9 @@ for _ in $(seq 100); do
 done
 setting=$(grep '^QZ_COMPORT_1=' "$kit/simulator.out") || { echo "simulated_kit: qzstandsim did not start" >&2; exit 1; }
 echo "export $setting" >"$kit/simulator.env"
-echo "Simulated stand: qzstandsim (pid $pid), $setting"
-echo "Simulated kit root: $kit (traffic logs in $kit/LOG)"
+echo "Simulated stand: qzstandsim --profile $stand (pid $pid), $setting"
+if ((fresh)); then
+  echo "Simulated kit root: $kit (made from $demo; traffic logs in $kit/LOG)"
+else
+  echo "Simulated kit root: $kit (kept; traffic logs in $kit/LOG)"
+fi

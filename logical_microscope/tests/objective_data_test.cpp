@@ -44,7 +44,7 @@ TEST_F(LensTest, GetDataByColumn) {
   EXPECT_STREQ(LenGetData(lens_, "731009", "Description", buf, sizeof(buf), &err), "PLAN APOCHROMAT 63x/1.40 OIL");
   EXPECT_STREQ(LenGetDescription(lens_, buf, sizeof(buf), "731001", &err), "PLAN FLUORITE 1.25x/0.04");
   EXPECT_STREQ(LenGetOrderName(lens_, buf, sizeof(buf), "731004", &err), "OB-731004");
-  EXPECT_STREQ(LenGetData(lens_, "731009", "Immersion", buf, sizeof(buf), &err), "0") << "0 = immersion";
+  EXPECT_STREQ(LenGetData(lens_, "731009", "ImmType", buf, sizeof(buf), &err), "IMM");
   EXPECT_STREQ(LenGetData(lens_, "731004", "OrderName", buf, 4, &err), "OB-") << "cut to the buffer";
   EXPECT_STREQ(LenGetData(lens_, "731004", "description", buf, sizeof(buf), &err), nullptr);
   EXPECT_EQ(LastError().number, 23) << "column names are case-sensitive";

@@ -97,6 +97,25 @@ TEST(CurrentStandTest, AnswersTheModuleCommandsOfASavedState) {
                        });
 }
 
+// The inverted stand's contrast-method commands of its condenser unit.
+TEST(CurrentStandTest, TheInvertedStandKeepsItsTransmittedLightMethods) {
+  DeviceHarness stand("revar2");
+  ExpectReplies(stand, {
+                           {"82036", "82036 0\r"},
+                           {"82035 2", "82035\r"},
+                           {"82036", "82036 2\r"},
+                           {"82035 4", "82135\r"},
+                           {"82033 5", "82033\r"},
+                           {"82034", "82034 5\r"},
+                           {"82033 16", "82133\r"},
+                           {"82044 0", "82044\r"},
+                           {"82045", "82045 0\r"},
+                           {"82050 0", "82050\r"},
+                           {"82050 2", "82150\r"},
+                       });
+  EXPECT_EQ(stand.device().Value(82, "handcontrol"), std::optional<std::int64_t>(0));
+}
+
 TEST(CurrentStandTest, MotionIsAcknowledgedAtItsEndAndRefusesBusySensitiveCommands) {
   DeviceHarness stand("qzkev2");  // MoveMs=30
   EXPECT_EQ(stand.Send("76022 4"), "");

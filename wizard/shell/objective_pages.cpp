@@ -275,8 +275,8 @@ void CWizPage3::ApplyLensData(const std::string& orderNumber) {
     view_.SetCurSel(kMode, dim);
     o->immersion = dim;
   }
-  const std::string icr = LensData(orderNumber, "Icr", 128);
   if (view_.IsVisible(kIcPrism)) {
+    const std::string icr = LensData(orderNumber, "Icr", 128);
     int at = view_.FindStringExact(kIcPrism, -1, icr);
     if (at < 0) at = view_.InsertString(kIcPrism, 0, icr);
     view_.SetCurSel(kIcPrism, at);

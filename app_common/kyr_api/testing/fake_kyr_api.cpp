@@ -133,6 +133,9 @@ std::string FakeKyrApi::Describe(const void* pointer) {
 
 std::int32_t FakeKyrApi::KyrGetLastError(ErrorRecord* record) {
   calls_.push_back(FakeCall{"KyrGetLastError", {{"record", "<out>"}}});
+  // Passed through, the record is the real library's (its errors came from there).
+  if (const auto it = scripts_.find("KyrGetLastError"); it != scripts_.end() && it->second.passThrough_ != nullptr)
+    return it->second.passThrough_->KyrGetLastError(record);
   if (record != nullptr) *record = pending_;
   pending_ = ErrorRecord{};
   return 0;

@@ -139,6 +139,19 @@ TEST(FakeKyrApi, PassedThroughFunctionsReachTheRealLibraryAndAreLogged) {
   EXPECT_EQ(kyr.CallCount("GetStrTokEx"), 4);
 }
 
+TEST(FakeKyrApi, ThePassedThroughLastErrorIsTheRealOne) {
+  FakeKyrApi real;
+  real.SetPendingError(ErrorRecord{4, 3, 23, "Index of item Icr was not found."});
+  FakeKyrApi kyr;
+  kyr.SetPendingError(ErrorRecord{1, 1, 1, "the fake's own"});
+  kyr.PassThrough(real, {"KyrGetLastError"});
+  ErrorRecord record{};
+  kyr.KyrGetLastError(&record);
+  EXPECT_EQ(record.number, 23);
+  EXPECT_STREQ(record.text, "Index of item Icr was not found.");
+  EXPECT_EQ(kyr.CallCount("KyrGetLastError"), 1);
+}
+
 TEST(FakeKyrApi, KnowsEveryExportOfBothLibraries) {
   const auto& names = FakeKyrApi::FunctionNames();
   for (const char* name : {"KyrOpn", "KyrPrivateDownloadOpen", "KyrEvtSubscribe", "PhoPCRecall2", "af_GetData",

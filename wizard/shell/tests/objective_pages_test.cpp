@@ -212,6 +212,43 @@ TEST(ObjectivePage, TypingAnOrderNumberOfAnotherMagnificationSwitchesItFirst) {
   EXPECT_EQ(page.OnWizardNext(), 0);
 }
 
+TEST(ObjectivePage, TheIcPrismOfAnObjectiveIsReadOnlyWhileItsListIsShown) {
+  struct Case {
+    int type;
+    Lines columns;  // read from the lens data on choosing the objective
+    int icPrism;
+  };
+  for (const Case& c : {Case{102, {"Phase", "ImmType"}, -1}, Case{302, {"Phase", "ImmType", "Icr"}, 2}}) {
+    SCOPED_TRACE(c.type);
+    ObjectiveRig rig(c.type, {{1}}, {"Turret", "Focus", "Lens", "ICTurret"});
+    rig.stand.lensHandle = FakeHandle<LenHandle>(11);
+    rig.kyr.On("LenGetAllNamesPerMag").Default(Result(1).Text("buf", "410001"));
+    // A lens library with the phase and operating mode but no IC prism column.
+    rig.kyr.On("LenGetData").Handle([&](const FakeCall& call) {
+      const std::string& column = call.Arg("column");
+      if (column == "Phase") return Result(0).Text("buf", "PH1");
+      if (column == "ImmType") return Result(0).Text("buf", "DRY");
+      if (column == "Icr" && c.type == 302) return Result(0).Text("buf", "A");
+      return Failure(4, 3, 23, "Index of item " + column + ", section LensOper in file lens.dat was not found.");
+    });
+    sundrell::CWizPage3& page = rig.sheet.page3;
+    page.OnInitDialog();
+    page.OnSetActive();
+    EXPECT_EQ(page.view().IsVisible(sundrell::objctl::kIcPrism), c.type == 302);
+    rig.kyr.ClearCalls();
+    page.view().UserSelect(sundrell::objctl::kOrderNumber, 0);
+    Lines columns;
+    for (const FakeCall& call : rig.kyr.CallsTo("LenGetData")) columns.push_back(call.Arg("column"));
+    EXPECT_EQ(columns, c.columns);
+    EXPECT_EQ(rig.BoxTexts(), Lines{});
+    const CObjective& o = rig.stand.turret.objectives[0];
+    EXPECT_EQ(o.lens, 410001);
+    EXPECT_EQ(o.phase, 2);
+    EXPECT_EQ(o.immersion, 1);
+    EXPECT_EQ(o.icPrism, c.icPrism);
+  }
+}
+
 TEST(ObjectivePage, AnEmptyPositionClearsTheListsAndSavesDimTwo) {
   ObjectiveRig rig(102, {{2}, {1}}, {"Turret", "Focus", "Lens"});
   rig.stand.lensHandle = FakeHandle<LenHandle>(11);

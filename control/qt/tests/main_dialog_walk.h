@@ -1,0 +1,194 @@
+// Walks the control program's main dialog as a user would: clicks every
+// enabled component button (and Information and Main setup), lets the
+// polling run, clicks through every page of the window that opened, saves
+// each as a screenshot and closes it again. Message boxes come from a
+// recorder; a modal window that opens on the way is noted, saved and
+// closed, so that the walk never waits for a user.
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTabBar>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <cctype>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "control_windows.h"
+#include "qt_test_support.h"
+#include "recording_services.h"
+
+namespace pelvoran::testing {
+
+struct WalkButton {
+  qzui::ControlId id;
+  const char* name;  // in screenshot names
+};
+
+// The main dialog's buttons that open a window, in the dialog's order.
+inline const std::vector<WalkButton>& WalkButtons() {
+  static const std::vector<WalkButton> buttons{
+      {mainids::kFocusButton, "Focus"},
+      {mainids::kLampButton, "Lamp"},
+      {mainids::kNosepieceButton, "Nosepiece"},
+      {mainids::kFluorescenceButton, "Fluorescence"},
+      {mainids::kStageButton, "Stage"},
+      {mainids::kTubeOpticButton, "TubeOptic"},
+      {mainids::kTransmittedLightButton, "TransmittedLight"},
+      {mainids::kTubeButton, "Tube"},
+      {mainids::kAutofocusButton, "Autofocus"},
+      {mainids::kDicButton, "Dic"},
+      {mainids::kPcoButton, "Procedures"},
+      {mainids::kInformation, "Information"},
+      {mainids::kMainSetup, "MainSetup"},
+  };
+  return buttons;
+}
+
+// What the walk saw.
+struct WalkEvent {
+  std::string where;  // "Nosepiece", "Nosepiece/Setup", "start-up", ...
+  std::string what;   // "box <caption>: <text>", "modal <title>"
+};
+
+class MainDialogWalk {
+ public:
+  // prefix: of the screenshot names ("Sheets.qzkev2").
+  MainDialogWalk(MainDialogWindow& main, qzui::testing::RecordingMessageBoxes& boxes, std::string prefix)
+      : main_(main), boxes_(boxes), prefix_(std::move(prefix)) {
+    guard_.setInterval(100);
+    QObject::connect(&guard_, &QTimer::timeout, [this] { CloseModalWindow(); });
+    guard_.start();
+  }
+
+  // Lets events and window timers run for ms milliseconds.
+  static void Settle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    qzui::testing::ProcessEvents();
+  }
+
+  // Boxes shown so far (the start-up) go to where.
+  void Take(const std::string& where) {
+    for (; seenBoxes_ < boxes_.shown.size(); ++seenBoxes_) {
+      const qzui::MessageRequest& box = boxes_.shown[seenBoxes_];
+      events_.push_back({where, "box " + box.caption + ": " + box.text});
+    }
+  }
+
+  // Every enabled button in turn; the names of those that opened a window.
+  std::vector<std::string> Run(int settleMs = 600) {
+    Take("start-up");
+    Save(&main_, "Main");
+    std::vector<std::string> opened;
+    for (const WalkButton& button : WalkButtons()) {
+      QWidget* control = qzui::FindControl(&main_, button.id);
+      if (control == nullptr || !control->isEnabled() || !control->isVisible()) continue;
+      where_ = button.name;
+      const std::set<QWidget*> before = VisibleWindows();
+      QTest::mouseClick(control, Qt::LeftButton);
+      Settle(settleMs);
+      Take(where_);
+      std::vector<QWidget*> shown;
+      for (QWidget* w : VisibleWindows())
+        if (before.count(w) == 0 && w != &main_) shown.push_back(w);
+      if (!shown.empty()) opened.push_back(button.name);
+      int n = 0;
+      for (QWidget* window : shown) {
+        const std::string name = std::string(button.name) + (n++ == 0 ? "" : "." + std::to_string(n));
+        Save(window, name);
+        WalkPages(window, name, settleMs);
+      }
+      where_ = std::string(button.name) + "/close";
+      for (QWidget* window : shown)
+        if (window->isVisible()) window->close();
+      Settle(settleMs / 2);
+      Take(where_);
+    }
+    where_ = "end";
+    return opened;
+  }
+
+  const std::vector<WalkEvent>& events() const { return events_; }
+  std::vector<std::string> screenshots() const { return screenshots_; }
+
+  // Called while a page of a sheet is shown (e.g. to act on it).
+  std::function<void(const std::string& where, QWidget* window)> onPage;
+
+ private:
+  static std::set<QWidget*> VisibleWindows() {
+    std::set<QWidget*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->isWindow()) windows.insert(w);
+    return windows;
+  }
+
+  void WalkPages(QWidget* window, const std::string& name, int settleMs) {
+    auto* sheet = dynamic_cast<qzui::PropertySheetWindow*>(window);
+    if (sheet == nullptr || sheet->Tabs() == nullptr) {
+      if (onPage) onPage(name, window);
+      return;
+    }
+    QTabBar* tabs = sheet->Tabs();
+    for (int i = 0; i < tabs->count() && window->isVisible(); ++i) {
+      const std::string page = Compact(tabs->tabText(i).toStdString());
+      where_ = name + "/" + page;
+      const QRect rect = tabs->tabRect(i);
+      if (tabs->isVisible() && rect.isValid())
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, rect.center());
+      else
+        tabs->setCurrentIndex(i);
+      Settle(settleMs);
+      Take(where_);
+      if (onPage) onPage(where_, window);
+      Take(where_);
+      Save(window, name + "." + page);
+    }
+  }
+
+  void Save(QWidget* window, const std::string& name) {
+    QString file = QString::fromStdString(prefix_ + "." + name);
+    file.replace('/', '.');
+    const QString path = qzui::testing::SaveScreenshot(window, file);
+    if (!path.isEmpty()) screenshots_.push_back(path.toStdString());
+  }
+
+  // A modal window (not the main dialog) is noted, saved and closed.
+  void CloseModalWindow() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == &main_) return;
+    const std::string title = modal->windowTitle().toStdString();
+    events_.push_back({where_, "modal " + title});
+    Save(modal, where_ + ".Modal");
+    modal->close();
+  }
+
+  static std::string Compact(std::string text) {
+    std::string out;
+    for (char c : text)
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') out += c;
+    return out;
+  }
+
+  MainDialogWindow& main_;
+  qzui::testing::RecordingMessageBoxes& boxes_;
+  std::string prefix_;
+  QTimer guard_;
+  std::size_t seenBoxes_ = 0;
+  std::string where_ = "start-up";
+  std::vector<WalkEvent> events_;
+  std::vector<std::string> screenshots_;
+};
+
+}  // namespace pelvoran::testing
