@@ -8,7 +8,8 @@
 // caller's buffer of exactly size bytes, copies nothing when the buffer is
 // too small and tells the size needed; a string value reads back as the
 // text behind "sz:", terminated. A value written (when key, name and value
-// are plain texts) reads back as written; a deleted key cannot be opened.
+// are plain texts) reads back as written; a key tree is deleted whole (it
+// cannot be opened afterwards) or not at all.
 
 #include <cstdint>
 #include <cstdlib>
@@ -152,8 +153,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   reg::CloseKey(key);
   if (plain) {
-    FUZZ_CHECK(reg::DeleteKeyTree(reg::kLocalMachine, keyPath.c_str()) == reg::kOk);
-    FUZZ_CHECK(reg::OpenKey(reg::kLocalMachine, keyPath.c_str(), reg::kRead, &key) == reg::kNotFound);
+    // A tree goes whole, or (a damaged key below it) stays as it was.
+    const std::string before = qzfuzz::ReadFile(file);
+    rc = reg::DeleteKeyTree(reg::kLocalMachine, keyPath.c_str());
+    FUZZ_CHECK(rc == reg::kOk || rc == reg::kAccessDenied);
+    if (rc == reg::kOk) {
+      FUZZ_CHECK(reg::OpenKey(reg::kLocalMachine, keyPath.c_str(), reg::kRead, &key) == reg::kNotFound);
+    } else {
+      FUZZ_CHECK(qzfuzz::ReadFile(file) == before);
+    }
   }
   return 0;
 }

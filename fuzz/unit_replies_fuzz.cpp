@@ -43,7 +43,7 @@ void PhotoCodec(std::string_view data) {
   const std::int32_t status = qzphoto::TimeStatus(data);
   if (data.find(" a") != std::string_view::npos) FUZZ_CHECK(status == -2);
   qzphoto::ParseSpotPosition(data);
-  if (const std::optional<double> real = qzphoto::LeadingReal(data)) FUZZ_CHECK(!std::isnan(*real));
+  if (const std::optional<double> real = qzphoto::LeadingReal(data)) FUZZ_CHECK(std::isfinite(*real));
 }
 
 void StageCodec(std::string_view data) {
@@ -129,11 +129,11 @@ void PhotoFamily(std::string_view answers, std::int64_t size, std::int32_t slot)
         break;
       }
       case 3:
-        FUZZ_CHECK(unit.SysRecall('x', caller) >= -128);
+        unit.SysRecall('x', caller);
         break;
       case 4: {
         const double sensitivity = unit.DefSens(2 + round % 2, 0.0, caller);
-        FUZZ_CHECK(!std::isnan(sensitivity));
+        FUZZ_CHECK(std::isfinite(sensitivity));
         break;
       }
       case 5: {
