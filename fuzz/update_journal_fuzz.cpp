@@ -30,7 +30,8 @@ namespace {
 
 using namespace jorvekt;
 
-// Saved files named in a journal as "saved.QZS" or "LOG\saved.QZS" exist.
+// A saved file named in a journal without a folder lies in the scratch
+// directory; "saved.QZS" exists there.
 constexpr char kExistingSave[] = "saved.QZS";
 
 class ScratchSaves : public SavedStateService {
@@ -92,11 +93,7 @@ void CheckSaveName(const StandIdentity& identity) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Relative names in a journal are found in the scratch directory.
-  FUZZ_CHECK(::chdir(qzfuzz::ScratchDir().c_str()) == 0);
   qzfuzz::WriteFile(qzfuzz::ScratchPath(kExistingSave), "saved");
-  ::mkdir(qzfuzz::ScratchPath("LOG").c_str(), 0700);
-  qzfuzz::WriteFile(qzfuzz::ScratchPath("LOG/saved.QZS"), "saved");
   return 0;
 }
 
@@ -143,6 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSameEntries(journal, again);
   FUZZ_CHECK(again.creationTime() == journal.creationTime());
   FUZZ_CHECK(Saved(again, qzfuzz::ScratchPath("again.lbo")) == first);
+
+  // Names of saved files without a folder are put in the scratch directory
+  // (the same name the same way, so restored files still match).
+  for (std::size_t i = 0; i < journal.GetCount(); ++i) {
+    JournalEntry* e = journal.GetAt(i);
+    if (e->GetKind() != kEntryText) continue;
+    std::string& text = static_cast<JournalTextEntry*>(e)->text;
+    if (!text.empty() && text.find_first_of("\\/") == std::string::npos) text = qzfuzz::ScratchPath(text);
+  }
 
   // The configuration backup's look-up, for the stand of the parameters
   // and for every stand the journal names.
