@@ -24,13 +24,14 @@ int HexByte(std::string_view text, std::size_t at) {
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
+// A record is complete when every field could be read and the line ends
+// right after the checksum.
 struct DecodedRecord {
   bool complete = false;
   std::uint16_t address = 0;
   std::uint8_t type = 0;
   std::uint8_t checksum = 0;
   std::vector<std::uint8_t> data;
-  std::size_t length = 0;  // characters read, ":" included
   bool Valid() const {
     unsigned sum = data.size() + (address >> 8) + (address & 0xFF) + type;
     for (std::uint8_t b : data) sum += b;
@@ -57,8 +58,7 @@ DecodedRecord DecodeRecord(std::string_view line) {
   const int checksum = HexByte(line, at);
   if (checksum < 0) return r;
   r.checksum = static_cast<std::uint8_t>(checksum);
-  r.length = at + 2;
-  r.complete = true;
+  r.complete = at + 2 == line.size();
   return r;
 }
 
@@ -144,8 +144,7 @@ void HexReader::ReportProgress() {
 }
 
 bool IsValidHexRecordLine(std::string_view line) {
-  const DecodedRecord r = DecodeRecord(line);
-  return r.Valid() && r.length == line.size();
+  return DecodeRecord(line).Valid();
 }
 
 bool ValidateHexFile(const std::string& kitPath) {

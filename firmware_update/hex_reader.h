@@ -30,9 +30,10 @@ class HexReader {
   // Copies the current record line into buffer (at most size - 1
   // characters, terminated); the number copied.
   std::size_t ReadHexFileLine(char* buffer, std::size_t size) const;
-  // The record's address, or -1 when it is not valid.
+  // The record's address, or -1 when the line is not a valid record (as
+  // IsValidHexRecordLine tells: nothing may follow the checksum).
   std::int32_t GetHexAddress();
-  // The data length with the data, or -1 when the record is not valid.
+  // The data length with the data, or -1 when the line is not a valid record.
   std::int32_t GetHexData(const std::uint8_t*& data);
   // Calls progress(percent) now and whenever the percentage of the file
   // read changes.

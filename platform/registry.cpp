@@ -241,6 +241,10 @@ std::int32_t DeleteKeyTree(HKey parent, const char* subKey) {
     if (EqualsNoCase(s.name, path) || StartsWithIgnoringCase(s.name, below)) doomed.push_back(s.name);
   if (doomed.empty()) return kNotFound;
   if (!FileWritable(file)) return kAccessDenied;
+  // A section name that no edit takes (a damaged file: a zero byte or a CR
+  // in it) would end the deletion halfway: then nothing is deleted.
+  for (const std::string& name : doomed)
+    if (name.find_first_of(std::string_view("\r\n\0]", 4)) != std::string::npos) return kAccessDenied;
   for (const std::string& name : doomed)
     if (!ini::Modify(file, ini::Edit::kDeleteSection, name)) return kAccessDenied;
   return kOk;

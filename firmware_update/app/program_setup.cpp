@@ -11,7 +11,6 @@
 namespace jorvekt {
 
 namespace {
-constexpr std::size_t kLanguageBuffer = 20;
 constexpr std::int32_t kSdkVersionBuffer = 128;
 constexpr std::int32_t kRootBuffer = 260;
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(HexReaderTest, InvalidRecordsAndLineChecks) {
       {":0300300002337A1F", false, false},
       {":0300300002337G1E", false, false},
       {":03003000023", false, false},
-      {":0300300002337A1E00", true, false},  // characters after the checksum
+      {":0300300002337A1E00", false, false},  // characters after the checksum
       {HexRecord(0x1234, 4, std::string(255, '\x55')), true, true},
       {"0300300002337A1E", false, false},
       {":", false, false},
@@ -69,6 +69,43 @@ TEST_F(HexReaderTest, InvalidRecordsAndLineChecks) {
     }
     EXPECT_EQ(IsValidHexRecordLine(c.line), c.valid) << c.line;
   }
+}
+
+// The reader decodes exactly the record lines the line check accepts: bytes
+// after the checksum make a record invalid for both, and the version text of
+// such a record is not read.
+TEST_F(HexReaderTest, BytesAfterTheChecksumAreRefusedByTheReaderToo) {
+  const std::string version = HexRecord(0, 0, "V1.23");
+  const std::string lines[] = {
+      version + "00",     // a further byte
+      version + "0",      // half a byte
+      version + "x",      // no hexadecimal digit
+      version + "\x01",   // a control character
+      version + " 00",    // a blank, then more
+      version + ";note",  // a comment
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const auto reader = OpenHexFile(Write(line + " \r\n", "tail.hex"));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->NextHexRecord());
+    EXPECT_EQ(reader->line(), line);
+    EXPECT_FALSE(IsValidHexRecordLine(reader->line()));
+    EXPECT_EQ(reader->GetHexAddress(), -1);
+    const std::uint8_t* data = nullptr;
+    EXPECT_EQ(reader->GetHexData(data), -1);
+    std::string found;
+    EXPECT_FALSE(GetHexFileVersion(Write(line + "\n", "v.hex"), found));
+  }
+  // Trailing blanks and line ends are no part of the record line.
+  const auto reader = OpenHexFile(Write(version + " \t\r\n", "blanks.hex"));
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->NextHexRecord());
+  EXPECT_TRUE(IsValidHexRecordLine(reader->line()));
+  EXPECT_EQ(reader->GetHexAddress(), 0);
+  std::string found;
+  EXPECT_TRUE(GetHexFileVersion(Write(version + "\r\n", "v.hex"), found));
+  EXPECT_EQ(found, "V1.23");
 }
 
 TEST_F(HexReaderTest, LongLinesAreCutAndTheirRestPassedOver) {

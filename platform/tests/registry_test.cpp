@@ -254,6 +254,24 @@ TEST_F(Registry, RefusedWritesLeaveTheFileAlone) {
   CloseKey(writeOnly);
 }
 
+TEST_F(Registry, TreeWithADamagedSectionNameIsNotDeletedHalfway) {
+  // The key below SOFTWARE\A has a zero byte in its name.
+  const std::string damaged =
+      std::string("[SOFTWARE\\A]\nX=sz:1\n[SOFTWARE\\A\\B") + '\0' + "C]\nY=sz:2\n[SOFTWARE\\AB]\nZ=sz:3\n";
+  WriteFile(file_, damaged);
+  EXPECT_EQ(DeleteKeyTree(kLocalMachine, "SOFTWARE\\A"), kAccessDenied);
+  EXPECT_EQ(ReadFile(file_), damaged);
+  HKey key = Open("SOFTWARE\\A");
+  char buffer[8];
+  std::uint32_t size = sizeof buffer;
+  EXPECT_EQ(QueryValue(key, "X", nullptr, buffer, &size), kOk);
+  CloseKey(key);
+  // Without the damaged key the tree goes, and its neighbour stays.
+  WriteFile(file_, "[SOFTWARE\\A]\nX=sz:1\n[SOFTWARE\\A\\B]\nY=sz:2\n[SOFTWARE\\AB]\nZ=sz:3\n");
+  EXPECT_EQ(DeleteKeyTree(kLocalMachine, "SOFTWARE\\A"), kOk);
+  EXPECT_EQ(ReadFile(file_), "[SOFTWARE\\AB]\nZ=sz:3\n");
+}
+
 // Runs fn where permission bits count: directly, or for root in a child
 // process that has become the unprivileged user 65534.
 int RunUnprivileged(const std::function<int()>& fn) {

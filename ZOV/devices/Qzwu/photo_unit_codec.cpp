@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -66,7 +67,8 @@ std::optional<double> LeadingReal(std::string_view text) {
   double value = 0.0;
   const char* begin = text.data() + start;
   const auto [stop, error] = std::from_chars(begin, text.data() + text.size(), value);
-  if (error != std::errc() || stop == begin) return std::nullopt;
+  // from_chars also reads "inf" and "nan", which are no number here.
+  if (error != std::errc() || stop == begin || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

@@ -40,7 +40,8 @@ std::string FixedWidth(std::string_view text, std::size_t width);
 // decimals and at least one digit before the point ("10.050" for 0.05).
 std::string SensitivityParameter(double value);
 // The floating-point number at the start of text (blanks skipped, a point
-// as decimal separator whatever the locale); nullopt when there is none.
+// as decimal separator whatever the locale); nullopt when there is none
+// (infinities and NaN are none).
 std::optional<double> LeadingReal(std::string_view text);
 
 // The exposure program's blocks (parameter texts of "11065"): block 0 the

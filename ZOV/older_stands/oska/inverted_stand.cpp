@@ -3,6 +3,7 @@
 #include "inverted_stand.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "error_catalogue.h"
@@ -33,7 +34,8 @@ double FirmwareVersion(std::string_view data) {
   while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
   double version = 0.0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), version);
-  return error == std::errc() ? version : 0.0;
+  // from_chars also reads "inf" and "nan", which are no version.
+  return error == std::errc() && std::isfinite(version) ? version : 0.0;
 }
 
 void CopyOut(std::string_view text, char* buffer, std::int32_t size) {

@@ -46,7 +46,7 @@ enum UnitCharacter : std::size_t {
 std::int32_t ObjectiveRecord(std::int32_t turretId, std::int32_t position);
 
 // The firmware version of a "50025" answer (its data from the second
-// character on); 0 when it holds no number.
+// character on); 0 when it holds no finite number.
 double FirmwareVersion(std::string_view data);
 
 // The 27 filter-cube designations (index 0: no cube), four characters

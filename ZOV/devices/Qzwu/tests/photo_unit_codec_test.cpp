@@ -38,6 +38,8 @@ TEST(PhotoUnitCodecTest, SensitivityHasThreeDecimalsAndADigitBeforeThePoint) {
 
   const std::pair<const char*, std::optional<double>> answers[] = {
       {"1.250", 1.25}, {"  0.050", 0.05}, {"7", 7.0}, {"", std::nullopt}, {"x1.5", std::nullopt}, {" ", std::nullopt},
+      // infinities and NaN are no numbers here
+      {"inf", std::nullopt}, {"-Infinity", std::nullopt}, {"nan", std::nullopt}, {" NaN(1)", std::nullopt},
   };
   for (const auto& [text, value] : answers) EXPECT_EQ(qzphoto::LeadingReal(text), value) << text;
 }

@@ -107,6 +107,20 @@ TEST_F(OskaTest, AFirmwareThatCannotBeReadFailsTheOpenAndClosesTheLink) {
   close(2, &flag, &record);
 }
 
+TEST_F(OskaTest, AFirmwareTextThatIsNoNumberCountsAsBelowTwoFour) {
+  for (const char* version : {"VInf", "Vinfinity", "V-INF", "VNaN"}) {
+    SCOPED_TRACE(version);
+    oska.sim().Inject(qzsim::Fault::Replace(std::string("50025") + version + "\r").For("50025"));
+    ASSERT_EQ(open("Turret", 3, &flag, &record), 1) << record.text;
+    const Lines opened = oska.HostLines();
+    ASSERT_GE(opened.size(), 3u);
+    EXPECT_EQ(Lines(opened.end() - 3, opened.end()), (Lines{"50025", "5002911111111", "50020"}));
+    close(3, &flag, &record);
+    oska.sim().ClearTranscript();
+    oska.sim().ClearFaults();
+  }
+}
+
 TEST_F(OskaOldFirmwareTest, BelowTwoFourTheStandLevelSetServesTheLampAndNosepiece) {
   ASSERT_EQ(open("Turret", 3, &flag, &record), 1) << record.text;
   const Lines opened = oska.HostLines();

@@ -1,0 +1,245 @@
+// What the unit servers make of their units' replies: the photo unit's
+// (Qzwu, and the older stands that carry it) and the XY stage controller's
+// (Qzvud) answer codecs and command families over a link, the photo/TV and
+// tube unit's exposure programs (Qzho), the tube zoom unit's status text
+// (Wuk28) and the stereo units' reply lines (Boq).
+//
+// Input: "size|slot|count" then the reply data; the data is read by every
+// parser, and cut at '|' it answers the families' exchanges
+// (reply_backend.h).
+//
+// Parsers read only the characters a reply has and give values in their
+// range; texts go into caller buffers of their documented size (or exactly
+// size bytes), terminated. An exposure program written and read back is the
+// same program.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "exposure_program.h"
+#include "fuzz_support.h"
+#include "photo_unit.h"
+#include "photo_unit_codec.h"
+#include "reply_backend.h"
+#include "stage_controller.h"
+#include "stage_controller_codec.h"
+#include "status_text.h"
+#include "unit_line.h"
+
+namespace {
+
+void PhotoCodec(std::string_view data) {
+  const qzphoto::ProgramHead head = qzphoto::ParseProgramHead(data);
+  FUZZ_CHECK(head.name.size() <= data.size() && head.field.size() <= data.size());
+  FUZZ_CHECK(data.find(head.name) != std::string_view::npos && data.find(head.field) != std::string_view::npos);
+  FUZZ_CHECK(qzphoto::ProgramNumbers(data).size() <= data.size());
+  const qzphoto::FilmAnswer film = qzphoto::ParseFilmAnswer(data);
+  if (film.name) FUZZ_CHECK(film.name->size() <= qzphoto::kFilmNameLength && film.sensitivity);
+  if (film.sensitivity) FUZZ_CHECK(film.value && film.slot);
+  qzphoto::NumberAfterFirst(data);
+  const std::int32_t status = qzphoto::TimeStatus(data);
+  if (data.find(" a") != std::string_view::npos) FUZZ_CHECK(status == -2);
+  qzphoto::ParseSpotPosition(data);
+  if (const std::optional<double> real = qzphoto::LeadingReal(data)) FUZZ_CHECK(std::isfinite(*real));
+}
+
+void StageCodec(std::string_view data) {
+  const std::int32_t end = qzstage::EndSwitchError(data);
+  FUZZ_CHECK(end == 0 || (end >= 812 && end <= 815));
+  const std::int32_t changed = qzstage::SpeedModeChanged(data);
+  const std::int32_t set = qzstage::SpeedModeSet(data);
+  FUZZ_CHECK((changed == 0 || changed == 1) && (set == 0 || set == 1) && set <= changed);
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const std::int32_t change = qzstage::AxisChange(data, axis);
+    FUZZ_CHECK(change >= 0 && change <= 2);
+  }
+  for (std::int32_t which = 0; which < 4; ++which) qzstage::SwitchSet(data, which);
+  qzstage::NotInitialised(data);
+  if (const std::optional<qzstage::Factors> factors = qzstage::ParseFactors(data))
+    FUZZ_CHECK(factors->x >= 0 && factors->x <= 9 && factors->y >= 0 && factors->y <= 9);
+}
+
+void ExposureProgram(std::string_view data) {
+  const qzho::ExposureProgram program = qzho::ParseProgram(data);
+  FUZZ_CHECK(program.name.size() == qzho::kProgramNameWidth && program.field.size() == qzho::kProgramFieldWidth);
+
+  // Written and read back: name and field filled with blanks, the same
+  // numbers (the first two are written unsigned: they come back when not
+  // negative).
+  const std::vector<std::string_view> words = qzlink::Fields(data);
+  std::array<std::int32_t, qzho::kProgramNumbers> numbers{};
+  for (std::size_t i = 0; i < numbers.size() && i < words.size(); ++i) {
+    numbers[i] = qzlink::LeadingNumber(words[i]).value_or(static_cast<std::int32_t>(words[i].size()));
+    if (i < 2 && numbers[i] < 0) numbers[i] = -(numbers[i] + 1);
+  }
+  const std::string_view name = words.empty() ? std::string_view() : words.front();
+  const std::string_view field = words.size() < 2 ? std::string_view() : words[1];
+  const std::string text = qzho::ProgramText(name, field, numbers);
+  const qzho::ExposureProgram back = qzho::ParseProgram(text);
+  std::string paddedName(name.substr(0, qzho::kProgramNameWidth));
+  paddedName.resize(qzho::kProgramNameWidth, ' ');
+  std::string paddedField(field.substr(0, qzho::kProgramFieldWidth));
+  paddedField.resize(qzho::kProgramFieldWidth, ' ');
+  FUZZ_CHECK(back.name == paddedName && back.field == paddedField);
+  FUZZ_CHECK(back.numbers == numbers);
+}
+
+void TubeStatus(std::string_view data) {
+  wuk28::StatusWord(data);
+  const std::optional<std::int32_t> position = wuk28::SwitchPosition(data);
+  FUZZ_CHECK(position.has_value() == (data.size() >= 4 && data[3] >= '0' && data[3] <= '9'));
+  if (position) FUZZ_CHECK(*position == data[3] - '0');
+  FUZZ_CHECK(wuk28::SecondAxisPosition(data).has_value() == (data.size() >= 5));
+}
+
+void StereoReply(std::string_view data) {
+  const boq::ParsedReply parsed = boq::ParseReply(data);
+  const std::string_view text = data.substr(0, data.find('\0'));
+  FUZZ_CHECK((parsed.result == boq::kReplyTooShort) == (text.size() < 6));
+  FUZZ_CHECK(parsed.result >= boq::kReplyTooShort && parsed.result <= boq::kReplyOk);
+  FUZZ_CHECK(parsed.data.find('\r') == std::string::npos && text.find(parsed.data) != std::string_view::npos);
+  const std::int32_t unit = boq::UnitOfCommand(data);
+  FUZZ_CHECK(unit >= 0 && unit <= 99);
+  FUZZ_CHECK(boq::UnitName(unit) != nullptr);
+}
+
+void PhotoFamily(std::string_view answers, std::int64_t size, std::int32_t slot) {
+  qzfuzz::ReplyBackend backend(answers);
+  qzlink::StandLink link(backend);
+  qzphoto::PhotoUnit unit(link);
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  const qzlink::Caller caller(11, &flag, &record);
+  for (int round = 0; round < 24 && !backend.Exhausted(); ++round) {
+    flag = 0;
+    switch (round % 10) {
+      case 0:
+        unit.Query(qzphoto::kStatus, caller);
+        break;
+      case 1:
+        unit.TimeStat(caller);
+        break;
+      case 2: {
+        std::int32_t x = 7;
+        std::int32_t y = 7;
+        FUZZ_CHECK(unit.AlignSpot(&x, &y, caller) >= 0);
+        break;
+      }
+      case 3:
+        unit.SysRecall('x', caller);
+        break;
+      case 4: {
+        const double sensitivity = unit.DefSens(2 + round % 2, 0.0, caller);
+        FUZZ_CHECK(std::isfinite(sensitivity));
+        break;
+      }
+      case 5: {
+        qzfuzz::ExactBuffer buffer(size);
+        if (unit.EpromChk(buffer.data(), buffer.size(), caller) == 1 && size > 0) FUZZ_CHECK(buffer.Terminated());
+        break;
+      }
+      case 6: {
+        qzfuzz::ExactBuffer buffer(size < 7 ? 7 : size);
+        if (unit.EpromSens(buffer.data(), buffer.size(), caller) == 1) FUZZ_CHECK(buffer.Terminated());
+        break;
+      }
+      case 7: {
+        qzfuzz::ExactBuffer name(qzphoto::kProgramNameLength + 1);
+        qzfuzz::ExactBuffer field(qzphoto::kProgramFieldLength + 1);
+        std::array<std::int32_t, qzphoto::kProgramNumbers> numbers{};
+        std::array<std::int32_t*, qzphoto::kProgramNumbers> outputs{};
+        for (std::size_t i = 0; i < numbers.size(); ++i) outputs[i] = &numbers[i];
+        unit.PCRecall(name.data(), field.data(), outputs, caller);
+        break;
+      }
+      case 8: {
+        qzfuzz::ExactBuffer name(qzphoto::kFilmNameLength + 1);
+        std::int32_t value = 0;
+        std::int32_t sensitivity = 0;
+        unit.FilmRecall(slot, &value, &sensitivity, name.data(), caller);
+        break;
+      }
+      case 9:
+        unit.PosShutter(round % 4, 5, caller);
+        unit.ComTest("ABCDE", caller);
+        break;
+    }
+  }
+}
+
+void StageFamily(std::string_view answers, std::int64_t size, std::int32_t count) {
+  qzfuzz::ReplyBackend backend(answers);
+  qzlink::StandLink link(backend);
+  qzstage::StageController stage(link);
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  const qzlink::Caller caller(10, &flag, &record);
+  for (int round = 0; round < 24 && !backend.Exhausted(); ++round) {
+    flag = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t state = 0;
+    switch (round % 9) {
+      case 0:
+        stage.Position(caller);
+        break;
+      case 1:
+        stage.SwitchPosition(1 + round % 2, caller);
+        break;
+      case 2:
+        stage.Changes(&x, &y, &state, caller);
+        FUZZ_CHECK(x >= 0 && x <= 2 && y >= 0 && y <= 2);
+        break;
+      case 3: {
+        const std::int32_t error = stage.EndSwitchError(caller);
+        FUZZ_CHECK(error == 0 || error == 1 || (error >= 812 && error <= 815));
+        stage.SwitchState(1, caller);
+        break;
+      }
+      case 4:
+        stage.GetAxisValues(qzstage::kSpeedQueries, &x, &y, caller);
+        stage.GetSpeedMode(caller);
+        break;
+      case 5: {
+        std::array<std::int32_t, qzstage::kDynamicsValues> values{};
+        stage.GetDynamics(1, 2, values.data(), count, caller);
+        break;
+      }
+      case 6:
+        stage.GetRange(&x, &y, caller);
+        stage.GetFactor(&x, &y, caller);
+        break;
+      case 7: {
+        qzfuzz::ExactBuffer buffer(size);
+        if (stage.Version(buffer.data(), buffer.size(), caller) == 1 && size > 0) FUZZ_CHECK(buffer.Terminated());
+        break;
+      }
+      case 8:
+        stage.Query("10034", caller);
+        stage.Attach(caller);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  const qzfuzz::Fields params(qzfuzz::TakeLine(input));
+  const std::int64_t bufferSize = params.Number(0, 0, 300, 16);
+  const auto slot = static_cast<std::int32_t>(params.Number(1, -1, 40, 3));
+  const auto count = static_cast<std::int32_t>(params.Number(2, -1, 70, 64));
+
+  PhotoCodec(input);
+  StageCodec(input);
+  ExposureProgram(input);
+  TubeStatus(input);
+  StereoReply(input);
+  PhotoFamily(input, bufferSize, slot);
+  StageFamily(input, bufferSize, count);
+  return 0;
+}
