@@ -17,6 +17,7 @@
 
 #include "qt_basics.h"
 #include "trackbar.h"
+#include "window_placement.h"
 
 namespace qzui {
 
@@ -157,6 +158,7 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
         for (int i = 0; i < s.items.Count(); ++i) cb->addItem(QString::fromStdString(s.items[i].text));
         cb->setCurrentIndex(s.selection);
         if (cb->isEditable()) cb->setEditText(QString::fromStdString(s.text));
+        FitComboToItems(cb);
       } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
         lw->clear();
         for (int i = 0; i < s.items.Count(); ++i) {
