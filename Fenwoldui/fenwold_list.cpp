@@ -157,7 +157,7 @@ std::vector<std::string> CFenwoldList::InsertDataItems(ManagerPtr manager) {
     } catch (const CLError& e) {
       failures.push_back(e.message());
     } catch (const com::ComError& e) {
-      failures.push_back(std::string(e.what()) + "\n\nFile: " + path);
+      failures.push_back(std::string(e.what()) + "\n\nFile: " + plat::MapPath(path));
     }
   }
   return failures;
@@ -178,7 +178,7 @@ int CFenwoldList::InsertDataItem(ManagerPtr manager, const std::string& path) {
     Variant file = TextArg(path);
     Variant error;
     check(object->LoadHeaderFromFile(file.get(), error.get()), error,
-          "CFenwoldList::InsertDataItems() -> LoadHeaderFromFile() failed!\n\nFile: " + path);
+          "CFenwoldList::InsertDataItems() -> LoadHeaderFromFile() failed!\n\nFile: " + plat::MapPath(path));
   }
   ComPtr<ISRInfo> info;
   {

@@ -69,7 +69,7 @@ TEST_F(ListCommands, RowFailuresNameTheFailingCall) {
     std::string message;
   } cases[] = {
       {"GetSRObject", "CFenwoldList::InsertDataItems() -> GetSRObject() failed!"},
-      {"LoadHeaderFromFile", "CFenwoldList::InsertDataItems() -> LoadHeaderFromFile() failed!\n\nFile: /k\\bad.QZS"},
+      {"LoadHeaderFromFile", "CFenwoldList::InsertDataItems() -> LoadHeaderFromFile() failed!\n\nFile: /k/bad.QZS"},
       {"GetSRInfo", "CFenwoldList::InsertDataItems() -> GetSRInfo() failed!"},
       {"GetStorageType", "CFenwoldList::InsertDataItems() -> GetStorageType() failed!"},
       {"GetComment", "CFenwoldList::InsertDataItems() -> GetComment() failed!"},

@@ -76,7 +76,7 @@ TEST_F(ModuleList, EmptyFolderAndUnreadableFile) {
   kit.SaveFile("fine.QZS", InfoPart({{}}));
   const std::vector<std::string> failures = list.InsertDataItems(manager);
   EXPECT_THAT(failures, UnorderedElementsAre("CFenwoldList::InsertDataItems() -> LoadHeaderFromFile() failed!\n\nFile: " +
-                                                 kit.SaveFolder() + "\\unopenable.QZS",
+                                                 kit.root() + "/Data/unopenable.QZS",
                                              "CFenwoldList::InsertDataItems() -> GetSRInfo() failed!"));
   EXPECT_THAT(Titles(), ElementsAre("fine.QZS"));
 }

@@ -79,7 +79,7 @@ TEST_F(ViewTest, UnreadableFilesAreReportedOnceAndSkipped) {
   ASSERT_EQ(view->list().RowCount(), 1);
   EXPECT_EQ(view->list().ColumnText(0, kColFileName), "good.QZS");
   ASSERT_EQ(ui.Boxes().size(), 1u);
-  EXPECT_THAT(ui.Boxes()[0], HasSubstr("LoadHeaderFromFile() failed!\n\nFile: " + kit.SaveFolder() + "\\bad.qzs"));
+  EXPECT_THAT(ui.Boxes()[0], HasSubstr("LoadHeaderFromFile() failed!\n\nFile: " + kit.root() + "/Data/bad.qzs"));
 
   // A save folder the module cannot give still ends the program.
   ui.recorded.messages.shown.clear();
