@@ -136,8 +136,11 @@ QIcon DrawZButtonIcon(int id) {
 
 // ---- component windows ----
 
+// A tool window with its caption and close box only: the narrow windows
+// keep room for their captions.
 ComponentWindowWidget::ComponentWindowWidget(ComponentWindow& model, QWidget* parent)
-    : QWidget(parent, Qt::Tool), model_(model) {
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      model_(model) {
   setWindowTitle(QString::fromStdString(model.title()));
   setFixedSize(model.rect().width, model.rect().height);
   model_.SetOnChanged([this] { Follow(); });
