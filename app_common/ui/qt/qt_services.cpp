@@ -113,7 +113,7 @@ void QtHelp::Request(const std::string& helpFile, const QString& fragment, const
     if (open_(url)) return;
     return Tell("The help page " + page + " could not be opened.");
   }
-  Tell("The help cannot be shown: neither " + looked[0] + " nor " + looked[1] + " was found.");
+  Tell("The help cannot be shown: none of these files was found:\n" + looked[0] + "\n" + looked[1]);
 }
 
 void QtHelp::Tell(const std::string& text) {

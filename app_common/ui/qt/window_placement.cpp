@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 #include <QWindow>
 
@@ -62,16 +63,26 @@ bool KeepInsideScreen(QWidget* window) {
 }
 
 void FitComboToItems(QComboBox* combo) {
-  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  const QFontMetrics metrics = combo->view()->fontMetrics();
+  const QFontMetrics metrics = combo->fontMetrics();
   int longest = 0;
   for (int i = 0; i < combo->count(); ++i)
     longest = std::max(longest, metrics.horizontalAdvance(combo->itemText(i)));
   const int scrollBar = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo);
   combo->view()->setMinimumWidth(longest + scrollBar + 16);
-  if (IsLaidOut(combo) || combo->count() == 0) return;
-  const int need = combo->sizeHint().width();
-  if (need > combo->width()) combo->resize(need, combo->height());
+  if (combo->count() == 0) return;
+  // The box around the longest line as the style draws it.
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  if (!combo->iconSize().isEmpty()) longest += combo->iconSize().width() + 4;
+  const int need =
+      combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(longest, metrics.height()), combo).width();
+  // Never narrower than before: boxes of one column keep their common width.
+  if (IsLaidOut(combo)) {
+    if (need > combo->minimumWidth() && need > combo->sizeHint().width()) combo->setMinimumWidth(need);
+  } else if (need > combo->width()) {
+    combo->resize(need, combo->height());
+  }
 }
 
 WindowPlacement::WindowPlacement(QObject* parent) : QObject(parent) {

@@ -26,8 +26,8 @@ QMargins FrameMargins(const QWidget* window);
 bool KeepInsideScreen(QWidget* window);
 
 // A combo box shows its longest line: its list opens at least that wide, a
-// combo box in a layout asks for that width and one placed by hand grows
-// to it.
+// combo box in a layout asks for at least that width and one placed by hand
+// grows to it. None becomes narrower.
 void FitComboToItems(QComboBox* combo);
 
 // Keeps every top-level window (normal windows, dialogs and tool windows)

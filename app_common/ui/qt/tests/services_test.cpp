@@ -100,8 +100,8 @@ TEST_F(ServicesTest, HelpOpensAMatchingHtmlPageOrSaysWhichFilesItLookedFor) {
   help.ShowContext(hlp, 102);
   EXPECT_TRUE(opened.empty());
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "The help cannot be shown: neither " + dir.path() + "/mic/MicEng.html nor " +
-                                     dir.path() + "/mic/MicEng.htm was found.");
+  EXPECT_EQ(boxes.shown[0].text, "The help cannot be shown: none of these files was found:\n" + dir.path() +
+                                     "/mic/MicEng.html\n" + dir.path() + "/mic/MicEng.htm");
   EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Information);
   EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
   EXPECT_EQ(boxes.shown[0].caption, "Help");
