@@ -79,6 +79,7 @@ const std::map<std::int32_t, std::string>& EnglishTexts() {
       {text::kMicroscopeLine, "Microscope: "},
       {text::kProgressTitle, "Microscope control application"},
       {text::kFluorescenceKeys, "Fluorescence Keys:"},
+      {qzui::kProgramTitleString, "Pelvoran"},
   };
   return kTexts;
 }

@@ -90,6 +90,9 @@ class CStandSetupData {
   void SaveFluoPositionNames();
   void LoadFluoPositionDescriptions();
   void SaveFluoPositionDescriptions();
+  // One position (1-based) of the two saves above.
+  void SaveFluoPositionName(int position);
+  void SaveFluoPositionDescription(int position);
 
   // Tube exits, adapters, chips, IC prisms and top.
   void CreateTubeExits();

@@ -196,22 +196,24 @@ bool CStandSetupData::WritePositionName(int source, int position, const std::str
 }
 
 void CStandSetupData::SaveFluoPositionNames() {
-  FloHandle* flo = session_.fluorescence;
-  if (flo == nullptr) return;
-  const bool advanced = session_.advancedFilterNaming != 0;
   const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionNames.size()));
-  for (int p = 1; p <= positions; ++p) {
-    std::string name = positionNames[static_cast<std::size_t>(p - 1)];
-    if (advanced) {
-      if (name.empty() || name == "Undefined" || name == " ") name = "--";
-      WritePositionName(2, p, name);
-    } else {
-      if (name.empty() || name == "Undefined") name = "-";
-      WritePositionName(1, p, name);
-    }
-    std::uint32_t err = 0;
-    if (kyr_.FloGetHardwareMode(flo, &err) != 0 && session_.fluorescencePositions == 4) WritePositionName(2, p, name);
+  for (int p = 1; p <= positions; ++p) SaveFluoPositionName(p);
+}
+
+void CStandSetupData::SaveFluoPositionName(int p) {
+  FloHandle* flo = session_.fluorescence;
+  if (flo == nullptr || p < 1 || p > session_.fluorescencePositions || p > static_cast<int>(positionNames.size()))
+    return;
+  std::string name = positionNames[static_cast<std::size_t>(p - 1)];
+  if (session_.advancedFilterNaming != 0) {
+    if (name.empty() || name == "Undefined" || name == " ") name = "--";
+    WritePositionName(2, p, name);
+  } else {
+    if (name.empty() || name == "Undefined") name = "-";
+    WritePositionName(1, p, name);
   }
+  std::uint32_t err = 0;
+  if (kyr_.FloGetHardwareMode(flo, &err) != 0 && session_.fluorescencePositions == 4) WritePositionName(2, p, name);
 }
 
 void CStandSetupData::LoadFluoPositionDescriptions() {
@@ -237,14 +239,18 @@ void CStandSetupData::LoadFluoPositionDescriptions() {
 }
 
 void CStandSetupData::SaveFluoPositionDescriptions() {
-  FloHandle* flo = session_.fluorescence;
-  if (flo == nullptr) return;
   const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionDescriptions.size()));
-  for (int p = 1; p <= positions; ++p) {
-    std::uint32_t err = 0;
-    kyr_.FloSetPosDescription(flo, p, positionDescriptions[static_cast<std::size_t>(p - 1)].c_str(), &err);
-    session_.ReportIfFailed(err);
-  }
+  for (int p = 1; p <= positions; ++p) SaveFluoPositionDescription(p);
+}
+
+void CStandSetupData::SaveFluoPositionDescription(int p) {
+  FloHandle* flo = session_.fluorescence;
+  if (flo == nullptr || p < 1 || p > session_.fluorescencePositions ||
+      p > static_cast<int>(positionDescriptions.size()))
+    return;
+  std::uint32_t err = 0;
+  kyr_.FloSetPosDescription(flo, p, positionDescriptions[static_cast<std::size_t>(p - 1)].c_str(), &err);
+  session_.ReportIfFailed(err);
 }
 
 }  // namespace pelvoran

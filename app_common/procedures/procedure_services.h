@@ -3,8 +3,7 @@
 // sheets' pages and the direct-remote trace log. The control core implements
 // the condenser settings, the engine and the trace log over
 // CUJO2CondensorSettings, CUJO2VerfahrensUmschaltung and its
-// CUJO2DirectRemote; until the sheets exist the Null* pages stand behind the
-// page interfaces and do nothing.
+// CUJO2DirectRemote.
 #pragma once
 
 #include <string>
@@ -74,22 +73,6 @@ class DirectRemoteLog {
   virtual void LOGFileWriteProfile(const std::string& className, const std::string& method,
                                    const std::string& text) = 0;
   virtual void LOGFileWriteLine(const std::string& text) = 0;
-};
-
-class NullCondenserPages final : public CondenserPages {
- public:
-  bool IsActivePage(int) const override { return false; }
-  void UpdateComponent(int) override {}
-};
-
-class NullProcedurePages final : public ProcedurePages {
- public:
-  bool IsActivePage(int) const override { return false; }
-  bool IsActiveTab(int) const override { return false; }
-  void StartRefreshTimer() override {}
-  void StopRefreshTimer() override {}
-  void UpdateComponent(int) override {}
-  void UpdateTab(int) override {}
 };
 
 }  // namespace qzproc

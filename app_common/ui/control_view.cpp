@@ -53,6 +53,20 @@ void ControlView::DeclareRadioGroup(const std::vector<ControlId>& ids) {
   for (ControlId id : ids) radioGroups_[id] = ids;
 }
 
+const std::vector<ControlId>* ControlView::RadioGroupOf(ControlId id) const {
+  auto group = radioGroups_.find(id);
+  return group == radioGroups_.end() ? nullptr : &group->second;
+}
+
+void ControlView::CheckRadio(ControlId id) {
+  if (const std::vector<ControlId>* group = RadioGroupOf(id)) {
+    for (ControlId other : *group) {
+      if (other != id && Check(other) != 0) SetCheck(other, 0);
+    }
+  }
+  SetCheck(id, 1);
+}
+
 void ControlView::SetText(ControlId id, const std::string& text) {
   Mutable(id).text = text;
   Changed(id, Aspect::Text);
@@ -245,13 +259,7 @@ void ControlView::UserClick(ControlId id) {
   if (kind == ControlKind::CheckBox) {
     SetCheck(id, Check(id) == 1 ? 0 : 1);
   } else if (kind == ControlKind::RadioButton) {
-    auto group = radioGroups_.find(id);
-    if (group != radioGroups_.end()) {
-      for (ControlId other : group->second) {
-        if (other != id && Check(other) != 0) SetCheck(other, 0);
-      }
-    }
-    SetCheck(id, 1);
+    CheckRadio(id);
   }
   Notify({id, NotifyCode::Clicked});
 }

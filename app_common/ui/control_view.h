@@ -95,8 +95,14 @@ class ControlView {
   const ControlState& State(ControlId id) const;
 
   // Auto radio buttons clicked by the user uncheck the others of their group
-  // (ids in tab order).
+  // (ids in tab order). The groups declared here decide, not the widgets'
+  // parents: two groups may share one window.
   void DeclareRadioGroup(const std::vector<ControlId>& ids);
+  // The declared group of a radio button, null when it has none.
+  const std::vector<ControlId>* RadioGroupOf(ControlId id) const;
+  // Checks the radio button and unchecks the others of its group, as a
+  // user's click does, without a notification.
+  void CheckRadio(ControlId id);
 
   void SetText(ControlId id, const std::string& text);
   const std::string& Text(ControlId id) const;

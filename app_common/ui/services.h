@@ -89,6 +89,10 @@ class Clock {
   virtual void Sleep(std::uint32_t milliseconds) = 0;
 };
 
+// The string id of the program's title: message boxes shown without a
+// caption carry it.
+inline constexpr std::int32_t kProgramTitleString = 57344;
+
 // Resource strings by id; an unknown id gives an empty text.
 class StringTable {
  public:

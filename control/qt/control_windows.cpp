@@ -241,7 +241,7 @@ DipSwitchWindow::DipSwitchWindow(QWidget* parent) : QDialog(parent) {
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-// ---- Modeless dialogs and the stand-in sheets ----------------------------------------
+// ---- Modeless dialogs and the sheets without pages ----------------------------------------
 
 ModelessDialogWindow::ModelessDialogWindow(ModelessDialog& model) : model_(model) {
   setWindowTitle(Q(model_.title()));

@@ -5,7 +5,8 @@
 //   AboutWindow            dialog 100 with the scrolling credits
 //   MainSetupWindow        dialog 268
 //   DipSwitchWindow        dialog 312
-//   QtSheetFactory         the stand-in sheets with their windows
+//   QtSheetFactory         the sheets without pages with their windows (the
+//                          base of PelvoranSheetFactory)
 #pragma once
 
 #include <QDialog>
@@ -149,7 +150,7 @@ class QtDialog : public Dialog {
   std::unique_ptr<ModelessDialogWindow> window_;
 };
 
-// The stand-in sheets and dialogs, each with its window.
+// The sheets and dialogs without pages, each with its window.
 using QtSheetFactory = StandInSheetFactory<QtSheet, QtDialog>;
 
 // The main dialog: its window, and the host of the CTest1Dlg model.

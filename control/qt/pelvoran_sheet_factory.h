@@ -1,5 +1,5 @@
-// The program's sheet factory: the sheets built so far with their windows,
-// the stand-ins of QtSheetFactory for the others.
+// The program's sheet factory: every component sheet and dialog with its
+// window.
 #pragma once
 
 #include "control_windows.h"

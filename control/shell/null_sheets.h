@@ -1,6 +1,7 @@
-// Stand-ins for the component sheets and dialogs until they are built:
-// each has no pages, takes its caption in its set-up (with " - Demo Mode"
-// where the component runs without a server) and ignores every refresh.
+// Component sheets and dialogs without pages, for the shell's tests and as
+// the base of the program's sheet factory (which replaces every one): each
+// takes its caption in its set-up (with " - Demo Mode" where the component
+// runs without a server) and ignores every refresh.
 // The null autofocus sheet does not open the autofocus, so the main dialog
 // drops it and disables "AF"; closing the null procedure sheet enables the
 // main window again.
@@ -126,8 +127,9 @@ class NullTubeOpticDialog : public TubeOpticDialogHooks {
 template <class T>
 using WithoutWindow = T;
 
-// Makes every sheet and dialog a stand-in, each wrapped by SheetWindow or
-// DialogWindow (which add a window); NullSheetFactory adds none.
+// Makes every sheet and dialog one without pages, each wrapped by
+// SheetWindow or DialogWindow (which add a window); NullSheetFactory adds
+// none.
 template <template <class> class SheetWindow = WithoutWindow, template <class> class DialogWindow = WithoutWindow>
 class StandInSheetFactory : public SheetFactory {
  public:

@@ -3,7 +3,8 @@
 //                       nosepiece recovery, shutdown; MainDialogHost
 //   sheet_hooks.h       the sheet pattern: ComponentSheet, ModelessDialog,
 //                       one hook interface per sheet, SheetFactory
-//   null_sheets.h       stand-ins until the sheets exist
+//   null_sheets.h       sheets and dialogs without pages: the shell's tests
+//                       and the base of the program's sheet factory
 //   inverted_stand.h    the inverted stand's objects for the main dialog
 //   polling.h           g_bSuspendPolling, CStandTimeoutGuard
 //   startup_progress.h  CStartupProgressDlg

@@ -136,8 +136,11 @@ QIcon DrawZButtonIcon(int id) {
 
 // ---- component windows ----
 
+// A tool window with its caption and close box only: the narrow windows
+// keep room for their captions.
 ComponentWindowWidget::ComponentWindowWidget(ComponentWindow& model, QWidget* parent)
-    : QWidget(parent, Qt::Tool), model_(model) {
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      model_(model) {
   setWindowTitle(QString::fromStdString(model.title()));
   setFixedSize(model.rect().width, model.rect().height);
   model_.SetOnChanged([this] { Follow(); });
@@ -213,26 +216,15 @@ LampWindow::LampWindow(CLampControlDlg& model, QWidget* parent) : ComponentWindo
 
 // ---- pages ----
 
-FramePageWidget::FramePageWidget(SundrellPage& page, QWidget* parent) : QWidget(parent) {
+InfoPageWidget::InfoPageWidget(CWizPageInfo2& page, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   auto* title = new QLabel(QString::fromStdString(page.caption()).simplified(), this);
   title->setFont(BoldFont(font(), 14));
   layout->addWidget(title);
-  if (auto* info2 = dynamic_cast<CWizPageInfo2*>(&page)) {
-    auto* done = new QLabel(CWizPageInfo2::kText, this);
-    done->setFont(BoldFont(font(), 18));
-    done->setAlignment(Qt::AlignCenter);
-    layout->addWidget(done, 1);
-    (void)info2;
-  } else {
-    auto* note = new QLabel(
-        "The settings of this part of the microscope are not yet offered by this version of the wizard.\n"
-        "Press Next to go on.",
-        this);
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    layout->addStretch(1);
-  }
+  auto* done = new QLabel(CWizPageInfo2::kText, this);
+  done->setFont(BoldFont(font(), 18));
+  done->setAlignment(Qt::AlignCenter);
+  layout->addWidget(done, 1);
 }
 
 ResetPageWidget::ResetPageWidget(CUJO2PCOReset2Default& page, QWidget* parent) : QWidget(parent), page_(page) {
@@ -337,7 +329,7 @@ QWidget* WizardSheetWindow::MakePageWidget(WizardPage& page) {
   if (&page == &inverted_.turret) return new qz::qt::CondenserTurretPageWidget(inverted_.turretModel);
   if (&page == &inverted_.procedure) return new qz::qt::ProcedureSelectionPageWidget(inverted_.procedureModel);
   if (auto* p = dynamic_cast<ComponentPage*>(&page)) return new ComponentPageWidget(*p);
-  if (auto* p = dynamic_cast<SundrellPage*>(&page)) return new FramePageWidget(*p);
+  if (auto* p = dynamic_cast<CWizPageInfo2*>(&page)) return new InfoPageWidget(*p);
   return new QWidget;
 }
 

@@ -7,7 +7,7 @@
 //                           the component windows 131, 132 and 168
 //   RestoreWindow           dialog 164
 //   ResetPageWidget         the reset-to-default page 211
-//   FramePageWidget         a component page still to come
+//   InfoPageWidget          the last page, "Setup complete !"
 #pragma once
 
 #include <QDialog>
@@ -73,11 +73,11 @@ class LampWindow : public ComponentWindowWidget {
   LampWindow(CLampControlDlg& model, QWidget* parent);
 };
 
-// A page of the sequence that this program does not build yet.
-class FramePageWidget : public QWidget {
+// The last page: its title and "Setup complete !".
+class InfoPageWidget : public QWidget {
   Q_OBJECT
  public:
-  explicit FramePageWidget(SundrellPage& page, QWidget* parent = nullptr);
+  explicit InfoPageWidget(CWizPageInfo2& page, QWidget* parent = nullptr);
 };
 
 class ResetPageWidget : public QWidget {

@@ -1,7 +1,6 @@
-// The pages of the wizard sheet as this program builds them now: the base
-// every page shares, the last page, the host of the inverted stand's shared
-// page models, and a frame page for the component pages that are still to
-// come (it shows its title and lets the user go on).
+// The pages of the wizard sheet: the base every page shares, the base of
+// the component pages, the last page and the host of the inverted stand's
+// shared page models.
 #pragma once
 
 #include <array>
@@ -41,9 +40,9 @@ class SundrellPage : public WizardPage {
   int reloads_ = 0;
 };
 
-// A component page that this program does not build yet: it keeps the
-// page's place, title and help in the sequence, sets its page-showing flag
-// while active and lets the user go on with Back and Next.
+// The base of the component pages: it sets the sheet's page-showing flag
+// while active, carries the exit indexes the sheet tells the tube pages and
+// the help context, and offers Back and Next.
 class FramePage : public SundrellPage {
  public:
   using SundrellPage::SundrellPage;

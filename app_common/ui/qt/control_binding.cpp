@@ -17,6 +17,7 @@
 
 #include "qt_basics.h"
 #include "trackbar.h"
+#include "window_placement.h"
 
 namespace qzui {
 
@@ -63,6 +64,9 @@ void ControlBinding::Bind(ControlId id, QWidget* w) {
   }
   widgets_[id] = w;
   SetControlId(w, id);
+  // Qt would make the radio buttons of one parent one group; the view's
+  // groups decide instead (RadioClicked).
+  if (auto* r = qobject_cast<QRadioButton*>(w)) r->setAutoExclusive(false);
   for (Aspect a : {Aspect::Text, Aspect::Enabled, Aspect::Visible, Aspect::Checked, Aspect::Items, Aspect::Scroll,
                    Aspect::Selection}) {
     Push(id, w, a);
@@ -140,7 +144,7 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
       if (auto* c = qobject_cast<QCheckBox*>(w)) {
         c->setCheckState(s.checked == 2 ? Qt::PartiallyChecked : s.checked == 1 ? Qt::Checked : Qt::Unchecked);
       } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
-        // Exclusive radios would refuse to uncheck the checked one.
+        // Exclusive buttons would refuse to uncheck the checked one.
         const bool exclusive = b->autoExclusive();
         b->setAutoExclusive(false);
         b->setChecked(s.checked == 1);
@@ -154,6 +158,7 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
         for (int i = 0; i < s.items.Count(); ++i) cb->addItem(QString::fromStdString(s.items[i].text));
         cb->setCurrentIndex(s.selection);
         if (cb->isEditable()) cb->setEditText(QString::fromStdString(s.text));
+        FitComboToItems(cb);
       } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
         lw->clear();
         for (int i = 0; i < s.items.Count(); ++i) {
@@ -188,13 +193,24 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
   }
 }
 
-void ControlBinding::SyncRadios() {
-  for (const auto& [id, w] : widgets_) {
-    if (auto* r = qobject_cast<QRadioButton*>(w.data())) {
-      const int checked = r->isChecked() ? 1 : 0;
-      if (view_.Check(id) != checked) view_.SetCheck(id, checked);
+// A click checks the radio button (also one already checked) and unchecks the
+// others of its group: the group the view declares, else the bound radio
+// buttons of the same parent that have none.
+void ControlBinding::RadioClicked(ControlId id, QRadioButton* r) {
+  if (view_.RadioGroupOf(id) == nullptr) {
+    for (const auto& [other, w] : widgets_) {
+      auto* o = qobject_cast<QRadioButton*>(w.data());
+      if (other != id && o != nullptr && o->parentWidget() == r->parentWidget() && view_.RadioGroupOf(other) == nullptr &&
+          view_.Check(other) != 0)
+        view_.SetCheck(other, 0);
     }
   }
+  {
+    const QSignalBlocker block(r);
+    r->setChecked(true);
+  }
+  view_.CheckRadio(id);
+  view_.Notify({id, NotifyCode::Clicked});
 }
 
 void ControlBinding::Connect(ControlId id, QWidget* w) {
@@ -204,10 +220,7 @@ void ControlBinding::Connect(ControlId id, QWidget* w) {
       view_.Notify({id, NotifyCode::Clicked});
     });
   } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
-    connect(r, &QRadioButton::clicked, this, [this, id] {
-      SyncRadios();
-      view_.Notify({id, NotifyCode::Clicked});
-    });
+    connect(r, &QRadioButton::clicked, this, [this, id, r] { RadioClicked(id, r); });
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     connect(b, &QAbstractButton::clicked, this, [this, id, b] {
       if (b->isCheckable()) view_.SetCheck(id, b->isChecked() ? 1 : 0);

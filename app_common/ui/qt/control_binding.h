@@ -3,6 +3,9 @@
 // code is reported) and only their user-originated signals reach the view:
 //   buttons            clicked                   -> Clicked
 //   check box, radio   clicked (state stored)    -> Clicked
+// Radio buttons are grouped by the view's declared groups, whatever their
+// parent widget; a radio without one groups with the ungrouped radios of
+// its parent.
 //   line edit          textEdited / focus out    -> EditChanged / KillFocus
 //   combo box          activated, text typed     -> SelectionChanged / EditChanged
 //   list widget        row changed by the user   -> SelectionChanged, DoubleClicked
@@ -14,6 +17,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+
+class QRadioButton;
 
 #include <map>
 
@@ -41,7 +46,7 @@ class ControlBinding : public QObject, private ControlObserver {
   void Push(ControlId id, QWidget* w, Aspect aspect);
   void Pull(ControlId id, QWidget* w);
   void Connect(ControlId id, QWidget* w);
-  void SyncRadios();
+  void RadioClicked(ControlId id, QRadioButton* r);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   ControlView& view_;

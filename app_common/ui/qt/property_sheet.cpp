@@ -9,7 +9,8 @@
 namespace qzui {
 
 PropertySheetWindow::PropertySheetWindow(PropertySheetModel& model)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint),
       model_(model) {
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabBar(this);

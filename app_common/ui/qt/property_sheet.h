@@ -1,5 +1,6 @@
 // A modeless property sheet window for a PropertySheetModel: a top-level
-// window without parent, created hidden, with a tab per page. The model
+// dialog window without parent (caption and close box, no minimise or
+// maximise box), created hidden, with a tab per page. The model
 // decides everything (see property_sheet_model.h); this window builds a
 // page's widget when the model makes the page's window, shows the active
 // one, and turns the close box into PropertySheetModel::Close (hide only).

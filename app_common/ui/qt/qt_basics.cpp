@@ -1,5 +1,6 @@
 #include "qt_basics.h"
 
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -70,6 +71,22 @@ QWidget* FindControl(QWidget* dialog, ControlId id) {
     if (GetControlId(w) == id) return w;
   }
   return nullptr;
+}
+
+namespace {
+bool LayoutHolds(const QLayout* layout, const QWidget* widget) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget() == widget) return true;
+    if (item->layout() != nullptr && LayoutHolds(item->layout(), widget)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool IsLaidOut(const QWidget* widget) {
+  const QWidget* parent = widget->parentWidget();
+  return parent != nullptr && parent->layout() != nullptr && LayoutHolds(parent->layout(), widget);
 }
 
 SystemColors SystemColorsFromPalette(const QPalette& p) {

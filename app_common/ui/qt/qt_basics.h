@@ -25,6 +25,8 @@ void SetControlId(QWidget* widget, ControlId id);
 ControlId GetControlId(const QWidget* widget);
 // The descendant of `dialog` with that id, or null.
 QWidget* FindControl(QWidget* dialog, ControlId id);
+// The widget is placed by its parent's layout (not by hand).
+bool IsLaidOut(const QWidget* widget);
 
 inline QColor ToQColor(ColorRef c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 inline ColorRef FromQColor(const QColor& c) { return Rgb(c.red(), c.green(), c.blue()); }

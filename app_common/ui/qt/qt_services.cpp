@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 #include "paths.h"
@@ -54,7 +55,9 @@ QMessageBox::Icon IconOf(MessageIcon icon) {
 }  // namespace
 
 MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
-  QMessageBox box(IconOf(request.icon), QString::fromStdString(request.caption), QString::fromStdString(request.text),
+  std::string caption = request.caption;
+  if (caption.empty() && strings_ != nullptr) caption = strings_->Text(kProgramTitleString);
+  QMessageBox box(IconOf(request.icon), QString::fromStdString(caption), QString::fromStdString(request.text),
                   QMessageBox::NoButton, windows_.Find(request.owner));
   box.setWindowModality(Qt::ApplicationModal);
   const ButtonSet set = ButtonsOf(request.buttons);
@@ -74,26 +77,53 @@ MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
 
 void QtBeeper::Beep(BeepKind) { QApplication::beep(); }
 
-QtHelp::QtHelp(Log log, Opener open) : log_(std::move(log)), open_(std::move(open)) {
+QtHelp::QtHelp(Log log, Opener open, MessageBoxes* messages)
+    : log_(std::move(log)), open_(std::move(open)), messages_(messages) {
   if (!log_) log_ = [](const std::string& line) { qInfo("%s", line.c_str()); };
   if (!open_) open_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
+namespace {
+
+// A kit path as the file system names it, with '/' throughout.
+std::string FilePath(const std::string& kitPath) {
+  const std::string mapped = plat::MapPath(kitPath);
+  if (!mapped.empty()) return mapped;
+  std::string slashed = kitPath;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  return slashed;
+}
+
+}  // namespace
+
 void QtHelp::Request(const std::string& helpFile, const QString& fragment, const std::string& what) {
+  log_("help: " + FilePath(helpFile) + " " + what);
+  if (helpFile.empty()) return Tell("The help cannot be shown: no help file is known.");
   const std::size_t dot = helpFile.find_last_of('.');
   const std::size_t slash = helpFile.find_last_of("\\/");
   const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? helpFile.substr(0, dot)
                                                                                                    : helpFile;
+  std::vector<std::string> looked;
   for (const char* ext : {".html", ".htm"}) {
-    const std::string page = plat::MapPath(stem + ext);
-    if (!page.empty() && plat::FileReadable(page)) {
-      QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(page)).absoluteFilePath());
-      if (!fragment.isEmpty()) url.setFragment(fragment);
-      if (open_(url)) return;
-      break;
-    }
+    const std::string page = FilePath(stem + ext);
+    looked.push_back(page);
+    if (!plat::FileReadable(page)) continue;
+    QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(page)).absoluteFilePath());
+    if (!fragment.isEmpty()) url.setFragment(fragment);
+    if (open_(url)) return;
+    return Tell("The help page " + page + " could not be opened.");
   }
-  log_("help: " + helpFile + " " + what);
+  Tell("The help cannot be shown: none of these files was found:\n" + looked[0] + "\n" + looked[1]);
+}
+
+void QtHelp::Tell(const std::string& text) {
+  log_("help: " + text);
+  if (messages_ == nullptr) return;
+  MessageRequest box;
+  box.text = text;
+  box.caption = "Help";
+  box.icon = MessageIcon::Information;
+  messages_->Show(box);
 }
 
 void QtHelp::ShowContext(const std::string& helpFile, std::int32_t contextId) {

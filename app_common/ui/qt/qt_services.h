@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "services.h"
+#include "window_placement.h"
 
 class QTimer;
 
@@ -32,14 +33,18 @@ class WindowRegistry {
 };
 
 // QMessageBox, modal for the application; the owner's window is its parent.
-// Window timers keep running while a box is up.
+// A box without a caption carries the program's title (kProgramTitleString
+// of the string table) when the table has one. Window timers keep running
+// while a box is up.
 class QtMessageBoxes : public MessageBoxes {
  public:
-  explicit QtMessageBoxes(const WindowRegistry& windows) : windows_(windows) {}
+  explicit QtMessageBoxes(const WindowRegistry& windows, const StringTable* strings = nullptr)
+      : windows_(windows), strings_(strings) {}
   MessageResult Show(const MessageRequest& request) override;
 
  private:
   const WindowRegistry& windows_;
+  const StringTable* strings_;
 };
 
 class QtBeeper : public Beeper {
@@ -49,20 +54,24 @@ class QtBeeper : public Beeper {
 
 // Windows help files cannot be shown here. A request opens the HTML page
 // beside the help file (same name, ".html" or ".htm"; the context id as
-// the fragment) when there is one; otherwise it is only logged.
+// the fragment) when there is one. Otherwise, and when the page cannot be
+// opened, an information box says so and names the files looked for (as
+// file-system paths, with '/'); every request is logged.
 class QtHelp : public Help {
  public:
   using Log = std::function<void(const std::string&)>;
   using Opener = std::function<bool(const QUrl&)>;
-  // Defaults: log through qInfo, open with the desktop's browser.
-  explicit QtHelp(Log log = {}, Opener open = {});
+  // Defaults: log through qInfo, open with the desktop's browser, no box.
+  explicit QtHelp(Log log = {}, Opener open = {}, MessageBoxes* messages = nullptr);
   void ShowContext(const std::string& helpFile, std::int32_t contextId) override;
   void ShowContents(const std::string& helpFile) override;
 
  private:
   void Request(const std::string& helpFile, const QString& fragment, const std::string& what);
+  void Tell(const std::string& text);
   Log log_;
   Opener open_;
+  MessageBoxes* messages_;
 };
 
 // The application's wait cursor while at least one Begin is open.
@@ -112,11 +121,14 @@ class QtTimers : public Timers {
   std::map<std::pair<WindowId, std::int32_t>, Entry> timers_;
 };
 
-// One of each service; the string table is the program's.
+// One of each service; the string table is the program's. While it exists
+// the program's windows are kept inside the screen (WindowPlacement).
 struct QtServices {
-  explicit QtServices(const StringTable& strings) : messages(windows), strings(strings) {}
+  explicit QtServices(const StringTable& strings)
+      : messages(windows, &strings), help({}, {}, &messages), strings(strings) {}
   Services view() { return Services{messages, beeper, help, waitCursor, processes, clock, strings, timers}; }
 
+  WindowPlacement placement;
   WindowRegistry windows;
   QtMessageBoxes messages;
   QtBeeper beeper;

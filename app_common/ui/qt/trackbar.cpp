@@ -13,6 +13,8 @@
 
 #include <optional>
 
+#include "qt_basics.h"
+
 namespace qzui {
 
 namespace {
@@ -261,6 +263,16 @@ void TabRow::SetItems(const ItemList& items) {
     buttons_.push_back(b);
   }
   SetSelection(selection_ < Count() ? selection_ : -1);
+  FitItems();
+}
+
+// A row placed by hand grows to show every item's whole text; in a layout
+// the buttons' size hints reach the layout.
+void TabRow::FitItems() {
+  if (IsLaidOut(this)) return;
+  layout()->activate();
+  const int need = layout()->sizeHint().width();
+  if (need > width()) resize(need, height());
 }
 
 void TabRow::SetSelection(int index) {

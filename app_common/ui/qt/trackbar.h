@@ -108,6 +108,7 @@ class TabRow : public QWidget {
 
  private:
   void Clicked(int index);
+  void FitItems();
   std::vector<QToolButton*> buttons_;
   QList<QIcon> images_;
   int selection_ = -1;

@@ -18,6 +18,8 @@
 //   background_dialog.h  CBackgroundDialog, CDibImage
 //   animated_text.h    CAnimatedText
 //   qt_services.h      QtServices: the services of services.h on Qt
+//   window_placement.h WindowPlacement: windows kept inside the screen,
+//                      combo boxes as wide as their longest line
 //
 // Tests of windows link qz_ui_testing (testing/qt_test_support.h:
 // EnsureApplication, SaveScreenshot into build/screenshots) and are added
@@ -34,3 +36,4 @@
 #include "qt_services.h"
 #include "trackbar.h"
 #include "ui_model.h"
+#include "window_placement.h"

@@ -381,6 +381,8 @@ void CAFsetup::OnNotify(const qzui::Notification& n) {
 
 void CAFsetup::ShowRanges(int nearValue, int farValue) {
   using namespace afctl;
+  shownNear_ = nearValue;
+  shownFar_ = farValue;
   view_.SetText(kNearEdit, std::to_string(nearValue));
   view_.SetText(kFarEdit, std::to_string(farValue));
   view_.SetPos(kNearSpin, nearValue);
@@ -465,23 +467,29 @@ void CAFsetup::ApplySettings() {
   if (!initialised_) return;
   CMicSession& s = *sheet_.links().session;
   CMICINIdata& settings = *sheet_.links().userSettings;
-  int nearValue = EditValue(kNearEdit, kNearSpin);
-  int farValue = EditValue(kFarEdit, kFarSpin);
+  const int nearEntered = EditValue(kNearEdit, kNearSpin);
+  const int farEntered = EditValue(kFarEdit, kFarSpin);
+  const bool nearChanged = nearEntered != shownNear_;
+  const bool farChanged = farEntered != shownFar_;
+  int nearValue = nearEntered;
+  int farValue = farEntered;
   if (sheet_.extended_ == 1) {
     nearValue = InRangeOr(nearValue, kGrabberMin, kGrabberMax, kGrabberNearDefault);
     farValue = InRangeOr(farValue, kGrabberMin, kGrabberMax, kGrabberFarDefault);
     ErrorRecord record{};
-    s.kyr().af_Control(afcode::kSetNear, &nearValue, &record);
-    s.kyr().af_Control(afcode::kSetFar, &farValue, &record);
+    if (nearChanged) s.kyr().af_Control(afcode::kSetNear, &nearValue, &record);
+    if (farChanged) s.kyr().af_Control(afcode::kSetFar, &farValue, &record);
     settings.autofocusAfterObjectiveChange = view_.Check(kAfterObjective) != 0 ? 1 : 0;
   } else {
     nearValue = InRangeOr(nearValue, kNearMin, kNearMax, kNearDefault);
     farValue = InRangeOr(farValue, kFarMin, kFarMax, kFarDefault);
-    s.kyr().af_SetShortRange(nearValue * 10);
-    s.kyr().af_SetFarRange(farValue * 10);
+    if (nearChanged) s.kyr().af_SetShortRange(nearValue * 10);
+    if (farChanged) s.kyr().af_SetFarRange(farValue * 10);
     settings.autofocusAfterObjectiveChange = view_.Check(kAfterObjective) != 0 ? 1 : 0;
     settings.autofocusAfterStageMove = view_.Check(kAfterStage) != 0 ? 1 : 0;
   }
+  shownNear_ = nearEntered;
+  shownFar_ = farEntered;
   settings.Save();
 }
 

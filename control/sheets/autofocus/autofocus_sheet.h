@@ -150,6 +150,10 @@ class CAFsetup : public qzui::PropertyPage {
   qzui::ControlView view_;
   int sliderMax_ = 8;
   bool initialised_ = false;
+  // The ranges as last shown: a range the user left alone is not written
+  // back (what is shown may be rounded or a default).
+  int shownNear_ = 0;
+  int shownFar_ = 0;
 };
 
 class CAFMatroxSetup : public qzui::PropertyPage {

@@ -83,8 +83,32 @@ void CFLOsetupPage::OnSelchangeCubeBox(int row) {
   view_.SetCurSel(box, -1);
 }
 
+void CFLOsetupPage::ShowDescription(qzui::ControlId box, const std::string& text) {
+  if (text.empty()) {
+    view_.SetCurSel(box, -1);
+    return;
+  }
+  int f = view_.FindString(box, -1, text);
+  if (f < 0) f = view_.AddString(box, text);
+  view_.SetCurSel(box, f);
+}
+
+CFLOsetupPage::RowChoice CFLOsetupPage::Chosen(int row) const {
+  const qzui::ControlId cube = floids::kCubeBoxes[static_cast<std::size_t>(row)];
+  const qzui::ControlId box = floids::kFluorochromeBoxes[static_cast<std::size_t>(row)];
+  const bool advanced = session() != nullptr && session()->advancedFilterNaming != 0;
+  const int s = view_.CurSel(cube);
+  RowChoice choice;
+  if (s == -1 || (s == 0 && !(rows_ == 8 && advanced))) return choice;
+  choice.name = view_.ItemText(cube, s);
+  const int f = view_.CurSel(box);
+  if (f >= 0) choice.description = view_.ItemText(box, f);
+  return choice;
+}
+
 void CFLOsetupPage::OnInitDialog() {
   firstActivation_ = 1;
+  shown_.assign(static_cast<std::size_t>(rows_), RowChoice{});
   FillCubeBoxes();
 }
 
@@ -106,11 +130,10 @@ void CFLOsetupPage::OnSetActive() {
       const qzui::ControlId box = floids::kFluorochromeBoxes[static_cast<std::size_t>(r)];
       const int k = find(cube, at(d->positionNames, r));
       view_.SetCurSel(cube, k == -1 ? 0 : k);
-      if (k > 0) {
-        OnSelchangeCubeBox(r);
-        const int f = find(box, at(d->positionDescriptions, r));
-        if (f >= 0) view_.SetCurSel(box, f);
-      }
+      if (k > 0) OnSelchangeCubeBox(r);
+      else view_.ResetContent(box);
+      ShowDescription(box, at(d->positionDescriptions, r));
+      shown_[static_cast<std::size_t>(r)] = Chosen(r);
     }
   }
   firstActivation_ = 0;
@@ -118,9 +141,9 @@ void CFLOsetupPage::OnSetActive() {
   if (d->fluorochromeListChanged) {
     for (int r = 0; r < rows_; ++r) {
       const qzui::ControlId box = floids::kFluorochromeBoxes[static_cast<std::size_t>(r)];
-      const std::string t = view_.ItemText(box, view_.CurSel(box));
+      const std::string t = view_.CurSel(box) >= 0 ? view_.ItemText(box, view_.CurSel(box)) : std::string();
       OnSelchangeCubeBox(r);
-      view_.SetCurSel(box, find(box, t));
+      ShowDescription(box, t);
     }
     d->fluorochromeListChanged = 0;
   }
@@ -129,29 +152,27 @@ void CFLOsetupPage::OnSetActive() {
 bool CFLOsetupPage::OnKillActive() {
   CStandSetupData* d = data();
   if (d == nullptr || session() == nullptr) return true;
-  qzui::WaitCursor& wait = session()->ui().waitCursor;
-  wait.Begin();
-  const bool advanced = session()->advancedFilterNaming != 0;
   if (static_cast<int>(d->positionNames.size()) < rows_) d->positionNames.resize(static_cast<std::size_t>(rows_));
   if (static_cast<int>(d->positionDescriptions.size()) < rows_)
     d->positionDescriptions.resize(static_cast<std::size_t>(rows_));
+  std::vector<int> names, descriptions;
   for (int r = 0; r < rows_; ++r) {
-    const qzui::ControlId cube = floids::kCubeBoxes[static_cast<std::size_t>(r)];
-    const qzui::ControlId box = floids::kFluorochromeBoxes[static_cast<std::size_t>(r)];
-    const int s = view_.CurSel(cube);
-    const bool noCube = s == -1 || (s == 0 && !(rows_ == 8 && advanced));
-    std::string name, description;
-    if (!noCube) {
-      name = view_.ItemText(cube, s);
-      const int f = view_.CurSel(box);
-      if (f >= 0) description = view_.ItemText(box, f);
+    const RowChoice now = Chosen(r);
+    RowChoice& shown = shown_[static_cast<std::size_t>(r)];
+    if (now.name != shown.name) {
+      d->positionNames[static_cast<std::size_t>(r)] = now.name;
+      names.push_back(r + 1);
     }
-    d->positionNames[static_cast<std::size_t>(r)] = name;
-    d->positionDescriptions[static_cast<std::size_t>(r)] = description;
+    if (now.description != shown.description) {
+      d->positionDescriptions[static_cast<std::size_t>(r)] = now.description;
+      descriptions.push_back(r + 1);
+    }
+    shown = now;
   }
-  d->SaveFluoPositionNames();
-  d->SaveFluoPositionDescriptions();
-  wait.End();
+  if (names.empty() && descriptions.empty()) return true;
+  qzui::ScopedWaitCursor wait(session()->ui().waitCursor);
+  for (int p : names) d->SaveFluoPositionName(p);
+  for (int p : descriptions) d->SaveFluoPositionDescription(p);
   return true;
 }
 

@@ -156,7 +156,9 @@ class CFLO8control : public CFLOcontrolPage {
   CFLO8control() : CFLOcontrolPage(8) {}
 };
 
-// The setup pages of 4 and 8 positions.
+// The setup pages of 4 and 8 positions. Leaving the page stores only the
+// names and descriptions the user changed; a stored description that the
+// cube's fluorochrome list lacks is shown in its box as it is.
 class CFLOsetupPage : public FluoPage {
  public:
   explicit CFLOsetupPage(int rows);
@@ -169,8 +171,18 @@ class CFLOsetupPage : public FluoPage {
   int rows() const { return rows_; }
 
  private:
+  // A row's name and description as leaving the page takes them.
+  struct RowChoice {
+    std::string name, description;
+  };
+  RowChoice Chosen(int row) const;
+  // Selects the entry that begins with the text; a text the list lacks is
+  // added and selected (an empty one selects nothing).
+  void ShowDescription(qzui::ControlId box, const std::string& text);
+
   int rows_;
   int firstActivation_ = 0;
+  std::vector<RowChoice> shown_;  // each row as last set from the module or stored
 };
 
 class CFLOsetup : public CFLOsetupPage {

@@ -203,6 +203,7 @@ CGYVexitPage::CGYVexitPage(const Member& member) : TubePage(member.dialog, 265),
   view_.SetText(kHelp, "Help");
   for (qzui::ControlId id : {kMount1x, kMount4x, kMountFrame}) view_.Show(id, false);
   view_.SetHandler([this](const qzui::Notification& n) {
+    if (n.id != kHelp) userChanged_ = true;
     if (n.id == kVarioSpin && n.code == qzui::NotifyCode::Scroll) {
       if (stepper_ != nullptr) {
         stepper_->OnScroll(n.scrollCode, n.position);
@@ -332,6 +333,7 @@ void CGYVexitPage::OnMount(int factor) {
 
 void CGYVexitPage::OnSetActive() {
   using namespace tubeids;
+  userChanged_ = false;
   FillLists();
   if (data() == nullptr) return;
   const TubeExitRecord& record = Record();
@@ -365,7 +367,11 @@ void CGYVexitPage::OnSetActive() {
 }
 
 bool CGYVexitPage::OnKillActive() {
-  WriteRecord();
+  // Only looked at: the record stays as it is (the page may show it
+  // differently: a chip the list lacks, a magnification the stepper rounds).
+  if (userChanged_) WriteRecord();
+  else if (member_.topKind != 0 && data() != nullptr) data()->topKind = member_.topKind;
+  userChanged_ = false;
   return true;
 }
 

@@ -92,6 +92,7 @@ CATUBEcameraExit::CATUBEcameraExit(std::int32_t dialog, int record, int writerKi
     view_.Show(id, false);
   }
   view_.SetHandler([this](const qzui::Notification& n) {
+    if (n.id != kHelp) userChanged_ = true;
     if (n.id == kVarioSpin && n.code == qzui::NotifyCode::Scroll) {
       view_.SetText(kVarioEdit, VarioText(view_.Pos(kVarioSpin)));
       return;
@@ -145,6 +146,7 @@ void CATUBEcameraExit::OnInitDialog() {
 
 void CATUBEcameraExit::OnSetActive() {
   using namespace tubeids;
+  userChanged_ = false;
   FillLists();
   if (data() == nullptr) return;
   const TubeExitRecord& record = Record();
@@ -209,7 +211,10 @@ void CATUBEcameraExit::OnVario() {
 }
 
 bool CATUBEcameraExit::OnKillActive() {
-  SaveExit();
+  // Only looked at: what the page shows may differ from the record (a chip
+  // or adapter the lists lack, a magnification beyond the spin's range).
+  if (userChanged_) SaveExit();
+  userChanged_ = false;
   return true;
 }
 

@@ -187,7 +187,8 @@ class CATUBEsetvis : public TubePage {
 
 // The camera exits of the tubes with automatic functions: the left exit
 // (dialog 192, record 2, writer kind 2) and the top exit (193, record 0,
-// kind 3). The vario adapter spans 0.55 to 1.10.
+// kind 3). The vario adapter spans 0.55 to 1.10. Leaving the page writes the
+// exit only when the user changed something on it.
 class CATUBEcameraExit : public TubePage {
  public:
   CATUBEcameraExit(std::int32_t dialog, int record, int writerKind);
@@ -212,6 +213,7 @@ class CATUBEcameraExit : public TubePage {
   int kind_;
   int usage_ = -1;
   int adapter_ = -1;
+  bool userChanged_ = false;  // since the activation; leaving writes only then
 };
 
 class CATUBEsetleft : public CATUBEcameraExit {
@@ -337,6 +339,8 @@ class CGYVptm : public TubePage {
 
 // The GYV tube's camera exit pages. The vario adapter spans 0.33 to 2.40
 // through a scroll stepper; stand type 91 offers a parfocal c-mount.
+// Leaving the page writes the exit only when the user changed something on
+// it.
 class CGYVexitPage : public TubePage {
  public:
   struct Member {
@@ -375,6 +379,7 @@ class CGYVexitPage : public TubePage {
   int adapter_ = -1;
   int mount_ = -1;
   std::unique_ptr<qzui::CScrollStepper> stepper_;
+  bool userChanged_ = false;  // since the activation; leaving writes only then
 };
 
 class CGYVset1 : public CGYVexitPage {

@@ -2,7 +2,9 @@
 // sheet on its first page and each component window, saved as screenshots
 // in build/screenshots; the sheet's buttons follow the posted flags and the
 // component windows sit beside the sheet.
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 
 #include <filesystem>
@@ -90,6 +92,49 @@ TEST_F(SundrellWindows, SheetOnItsFirstPageAndTheComponentWindows) {
   EXPECT_TRUE(ran);
   EXPECT_EQ(model.sheetResult(), sundrell::kIdWizFinish);
   EXPECT_EQ(Boxes(), "");
+}
+
+// The component windows sit beside the sheet; beside a sheet at the right
+// edge of the screen they are kept inside it, captions whole.
+TEST_F(SundrellWindows, ComponentWindowsStayOnTheScreen) {
+  qzui::WindowPlacement placement;  // as the program's services install it
+  sundrell::CSundrellDlg model(env);
+  sundrell::qt::MainDialogWindow window(model);
+  sundrell::qt::WizardSheetWindow& sheetWindow = window.sheetWindow();
+  sundrell::CWizSheet& sheet = model.sheet();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  bool ran = false;
+  sheet.SetModalLoop([&](sundrell::WizardFrame&) {
+    ran = true;
+    sheetWindow.show();
+    qzui::testing::ProcessEvents();
+    sheet.SetSheetRect({screen.right() - 520, 80, 520, 380});
+    sheet.ShowZDriveWindow();
+    sheet.ShowTransLightWindow();
+    qzui::testing::ProcessEvents();
+    for (QWidget* w : {static_cast<QWidget*>(sheetWindow.zDriveWindow()),
+                       static_cast<QWidget*>(sheetWindow.transLightWindow())}) {
+      ASSERT_TRUE(w->isVisible());
+      const QRect frame(w->pos(), w->size().grownBy(qzui::FrameMargins(w)));
+      EXPECT_TRUE(screen.contains(frame)) << w->windowTitle().toStdString() << " at " << frame.x() << "," << frame.y();
+      EXPECT_EQ(w->pos().y(), 80);
+      const Qt::WindowFlags flags = w->windowFlags();
+      EXPECT_EQ(w->windowType(), Qt::Tool);
+      EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+      EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+      EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+      EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    }
+    // The sheet moves them again on a later step: still inside.
+    sheet.ShowTransLightWindow();
+    qzui::testing::ProcessEvents();
+    EXPECT_LE(sheetWindow.transLightWindow()->pos().x() + sheetWindow.transLightWindow()->width(), screen.right() + 1);
+    ExpectSaved(sheetWindow.transLightWindow(), "Sundrell.TransLightWindowAtTheScreenEdge");
+    sheet.PressCancel();
+  });
+  model.OnShowWindow(true);
+  model.OnStart();
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(SundrellWindows, RestoreDialog) {

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <map>
 #include <vector>
 
 #include "qt_test_support.h"
@@ -268,6 +269,63 @@ TEST_F(BindingTest, AWidgetBoundBeforeItHasAParentCountsAsVisible) {
   EXPECT_TRUE(late->isHidden());
   view.Show(4711, true);
   EXPECT_TRUE(late->isVisible());
+}
+
+// Two radio groups of one page placed on the same parent (as a dialog
+// template places them), and two radios of no declared group.
+TEST(RadioGroups, TheViewsGroupsDecideWhateverTheParent) {
+  qzui::testing::EnsureApplication();
+  QWidget page;
+  page.resize(320, 240);
+  ControlView view;
+  const std::vector<ControlId> units{11, 12, 13, 14}, colours{21, 22, 23}, loose{31, 32};
+  std::map<ControlId, QRadioButton*> radios;
+  int y = 4;
+  for (const auto* ids : {&units, &colours, &loose}) {
+    for (ControlId id : *ids) {
+      auto* r = new QRadioButton(QString::number(id), &page);
+      r->setGeometry(8, y, 120, 20);
+      SetControlId(r, id);
+      radios[id] = r;
+      y += 22;
+    }
+  }
+  view.DeclareRadioGroup(units);
+  view.DeclareRadioGroup(colours);
+  ControlBinding binding(view);
+  binding.BindChildren(&page);
+  std::vector<ControlId> clicked;
+  view.SetHandler([&](const Notification& n) { clicked.push_back(n.id); });
+  CheckIndex(view, RadioGroup{units}, 0);
+  CheckIndex(view, RadioGroup{colours}, 1);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  const auto click = [&](ControlId id) {
+    QTest::mouseClick(radios[id], Qt::LeftButton, {}, QPoint(6, radios[id]->height() / 2));
+  };
+
+  click(12);  // "Intensity"
+  click(23);  // "Green"
+  EXPECT_EQ(CheckedIndex(view, RadioGroup{units}), 1);
+  EXPECT_EQ(CheckedIndex(view, RadioGroup{colours}), 2);
+  for (const auto& [id, r] : radios) EXPECT_EQ(r->isChecked(), view.Check(id) == 1) << id;
+  EXPECT_FALSE(radios[22]->isChecked());
+  EXPECT_TRUE(radios[12]->isChecked());
+
+  click(23);  // a checked radio stays checked
+  EXPECT_TRUE(radios[23]->isChecked());
+  EXPECT_EQ(view.Check(23), 1);
+
+  // Radios without a declared group: one group per parent, the others untouched.
+  click(31);
+  click(32);
+  EXPECT_EQ(view.Check(31), 0);
+  EXPECT_EQ(view.Check(32), 1);
+  EXPECT_FALSE(radios[31]->isChecked());
+  EXPECT_EQ(CheckedIndex(view, RadioGroup{units}), 1);
+  EXPECT_EQ(CheckedIndex(view, RadioGroup{colours}), 2);
+  EXPECT_THAT(clicked, ElementsAre(12, 23, 23, 31, 32));
+  qzui::testing::SaveScreenshot(&page);
 }
 
 }  // namespace

@@ -74,6 +74,18 @@ TEST_F(PropertySheetWindowTest, CreatedHiddenWithoutParentAndOnlyTheFirstPageBui
   EXPECT_EQ(window->Tabs()->count(), 3);
 }
 
+TEST_F(PropertySheetWindowTest, ADialogFrameWithCaptionAndCloseBoxOnly) {
+  model.Create();
+  const Qt::WindowFlags flags = window->windowFlags();
+  EXPECT_EQ(window->windowType(), Qt::Dialog);
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << "only the hints asked for";
+  EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(window->parentWidget(), nullptr);
+}
+
 TEST_F(PropertySheetWindowTest, ATabClickSwitchesPagesThroughTheModel) {
   model.Create();
   model.Show();

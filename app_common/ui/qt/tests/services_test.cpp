@@ -17,6 +17,7 @@
 
 #include "qt_test_support.h"
 #include "qz_testsupport.h"
+#include "recording_services.h"
 #include "ui_qt.h"
 
 using namespace qzui;
@@ -82,20 +83,31 @@ TEST_F(ServicesTest, AMessageBoxClosedWithoutAButtonAnswersCancel) {
   EXPECT_EQ(boxes.Show(MessageRequest{kNoOwner, "Save?", "", MessageButtons::YesNoCancel}), MessageResult::Cancel);
 }
 
-TEST_F(ServicesTest, HelpOpensAMatchingHtmlPageOrLogsTheRequest) {
+TEST_F(ServicesTest, HelpOpensAMatchingHtmlPageOrSaysWhichFilesItLookedFor) {
   qztest::TempDir dir;
   std::vector<std::string> logged;
   std::vector<QUrl> opened;
+  bool opens = true;
+  qzui::testing::RecordingMessageBoxes boxes;
   QtHelp help([&](const std::string& line) { logged.push_back(line); },
               [&](const QUrl& url) {
                 opened.push_back(url);
-                return true;
-              });
-  const std::string hlp = dir.path() + "/mic/MicEng.HLP";
+                return opens;
+              },
+              &boxes);
+  // The kit names the help file with backslashes below a root with slashes.
+  const std::string hlp = dir.path() + "\\mic\\MicEng.HLP";
   help.ShowContext(hlp, 102);
-  ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0], "help: " + hlp + " context 102");
   EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "The help cannot be shown: none of these files was found:\n" + dir.path() +
+                                     "/mic/MicEng.html\n" + dir.path() + "/mic/MicEng.htm");
+  EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Information);
+  EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
+  EXPECT_EQ(boxes.shown[0].caption, "Help");
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged[0], "help: " + dir.path() + "/mic/MicEng.HLP context 102");
+  for (const std::string& line : logged) EXPECT_EQ(line.find('\\'), std::string::npos) << line;
 
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.Path("mic"))));
   std::ofstream(dir.path() + "/mic/miceng.html") << "<html></html>";
@@ -106,7 +118,34 @@ TEST_F(ServicesTest, HelpOpensAMatchingHtmlPageOrLogsTheRequest) {
   EXPECT_TRUE(opened[0].toLocalFile().endsWith("/mic/miceng.html"));
   EXPECT_EQ(opened[0].fragment(), "102");
   EXPECT_FALSE(opened[1].hasFragment());
-  EXPECT_EQ(logged.size(), 1u);
+  EXPECT_EQ(boxes.shown.size(), 1u) << "an opened page needs no box";
+
+  opens = false;  // no browser
+  help.ShowContents(hlp);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text, "The help page " + dir.path() + "/mic/miceng.html could not be opened.");
+}
+
+TEST_F(ServicesTest, MessageBoxesWithoutCaptionCarryTheProgramsTitle) {
+  WindowRegistry windows;
+  qzui::testing::MapStringTable strings;
+  strings.texts[kProgramTitleString] = "Pelvoran";
+  QtMessageBoxes boxes(windows, &strings);
+  QStringList captions;
+  const auto closeBox = [&] {
+    QTimer::singleShot(0, [&] {
+      if (QMessageBox* box = OpenMessageBox()) {
+        captions << box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+  };
+  closeBox();
+  boxes.Show(MessageRequest{kNoOwner, "Before learning the parfocality ...", "", MessageButtons::Ok,
+                            MessageIcon::Information});
+  closeBox();
+  boxes.Show(MessageRequest{kNoOwner, "Stage", "Information", MessageButtons::Ok, MessageIcon::Information});
+  EXPECT_EQ(captions, QStringList({"Pelvoran", "Information"}));
 }
 
 TEST_F(ServicesTest, ProgramsStartWithAnArgumentVectorAndNoShell) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <cstring>
 #include <map>
 
@@ -288,6 +289,41 @@ TEST(AutofocusSheet, SetupPageShowsAndStoresRangesInMicrometres) {
   EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
 }
 
+// The page shows the ranges in whole micrometres and out-of-range values as
+// defaults: a range the user left alone is not written back.
+TEST(AutofocusSheet, LeavingTheSetupPageWritesOnlyTheRangesTheUserChanged) {
+  for (bool extended : {false, true}) {
+    SCOPED_TRACE(extended);
+    AfRig rig(extended);
+    rig.akyr.On("af_GetShortRange").Returns(255);     // shown 25
+    rig.akyr.On("af_GetFarRange").Returns(20000000);  // beyond the range: the default shown
+    rig.akyr.writes[afcode::kGetNear] = 1;            // below the grabber's range
+    rig.akyr.writes[afcode::kGetFar] = 77;
+    rig.Open();
+    rig.sheet.sheet().SetActivePage(1);
+    rig.akyr.ClearCalls();
+    rig.sheet.sheet().SetActivePage(0);
+    EXPECT_EQ(rig.akyr.CallCount("af_SetShortRange"), 0);
+    EXPECT_EQ(rig.akyr.CallCount("af_SetFarRange"), 0);
+    for (const auto& call : rig.akyr.CallsTo("af_Control"))
+      EXPECT_TRUE(call.IntArg("command") != afcode::kSetNear && call.IntArg("command") != afcode::kSetFar);
+
+  }
+  // The far range edited: only it is written; closing the sheet afterwards
+  // writes nothing more.
+  AfRig rig;
+  rig.akyr.On("af_GetShortRange").Returns(255);
+  rig.Open();
+  rig.sheet.sheet().SetActivePage(1);
+  rig.setup().UserEdit(afctl::kFarEdit, "80");
+  rig.akyr.ClearCalls();
+  rig.sheet.sheet().SetActivePage(0);
+  rig.sheet.sheet().Close();
+  EXPECT_EQ(rig.akyr.CallCount("af_SetShortRange"), 0);
+  ASSERT_EQ(rig.akyr.CallCount("af_SetFarRange"), 1);
+  EXPECT_EQ(rig.akyr.CallsTo("af_SetFarRange")[0].IntArg("range"), 800);
+}
+
 TEST(AutofocusSheet, LiveVideoFollowsTheSheetAndTheWindowGoesOnClose) {
   AfRig rig(true);
   rig.Open();
@@ -303,16 +339,15 @@ TEST(AutofocusSheet, LiveVideoFollowsTheSheetAndTheWindowGoesOnClose) {
   rig.sheet.Hide();
   EXPECT_EQ(rig.log, (std::vector<std::string>{"video shown", "video hidden"}));
   EXPECT_EQ(rig.akyr.videoIds.back(), nullptr) << "detached when hidden";
-  // Closing with the close box applies the setup page and only hides.
+  // Closing with the close box applies the setup page (the ranges were not
+  // changed: none is written) and only hides.
   rig.sheet.Show();
   rig.akyr.ClearCalls();
   rig.sheet.sheet().Close();
   EXPECT_FALSE(rig.sheet.IsVisible());
   std::vector<std::int64_t> codes;
   for (const auto& c : rig.akyr.CallsTo("af_Control")) codes.push_back(c.IntArg("command"));
-  EXPECT_EQ(codes, (std::vector<std::int64_t>{afcode::kSetNear, afcode::kSetFar, afcode::kLiveOff,
-                                              afcode::kVideoWindow}))
-      << "ranges stored, live video off";
+  EXPECT_EQ(codes, (std::vector<std::int64_t>{afcode::kLiveOff, afcode::kVideoWindow})) << "live video off";
   // The window is destroyed at shutdown whatever live video was.
   rig.sheet.liveVideoWanted = 0;
   rig.log.clear();

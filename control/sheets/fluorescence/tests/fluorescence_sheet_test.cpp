@@ -299,7 +299,7 @@ struct SetupTest : ::testing::Test {
   CFLOsheet sheet;
 };
 
-TEST_F(SetupTest, RowsFromThePositionsAndEveryPositionWrittenOnLeaving) {
+TEST_F(SetupTest, RowsFromThePositionsAndOnlyTheChangedOnesWrittenOnLeaving) {
   Write("AB1", {"FITC", "DAPI"});
   Write("BP2", {"TRITC"});
   rig.names = {{1, "AB1"}, {2, "BP2"}, {3, "XYZ"}, {4, ""}};
@@ -315,7 +315,7 @@ TEST_F(SetupTest, RowsFromThePositionsAndEveryPositionWrittenOnLeaving) {
   EXPECT_EQ(v.ItemText(1016, v.CurSel(1016)), "XYZ");
   EXPECT_EQ(v.CurSel(1017), 0);  // no name: the empty entry
 
-  // A new cube for row 2 empties its description.
+  // A new cube for row 2 empties its description; only row 2 is written.
   v.UserSelect(1015, 2);
   EXPECT_EQ(v.CurSel(365), -1);
   rig.Clear();
@@ -324,7 +324,58 @@ TEST_F(SetupTest, RowsFromThePositionsAndEveryPositionWrittenOnLeaving) {
   EXPECT_EQ(rig.names[2], "AB1X");
   EXPECT_EQ(rig.descriptions[1], "FITC");
   EXPECT_EQ(rig.descriptions[2], "");
-  EXPECT_EQ(rig.kyr.CallCount("FloSetPosDescription"), 4);
+  EXPECT_EQ(rig.Calls({"FloSetPosName", "FloSetPosDescription"}),
+            (std::vector<std::string>{"FloSetPosName 1 2 AB1X", "FloSetPosName 2 2 AB1X", "FloSetPosDescription 2 "}));
+
+  // Nothing changed since: leaving again writes nothing.
+  sheet.sheet().SetActivePage(&sheet.setupPage());
+  rig.Clear();
+  sheet.sheet().SetActivePage(&sheet.controlPage());
+  EXPECT_TRUE(rig.Calls({"FloSetPosName", "FloSetPosDescription"}).empty());
+}
+
+// The demo kit's module: descriptions of their own beside the lists, and an
+// unnamed position with a description.
+TEST(FluorescenceSetup, LookingWritesNothingAndKeepsDescriptionsTheListsLack) {
+  FluoRig rig(8);
+  rig.session.standType = 102;
+  const std::string path = rig.setupData.fluorochromeListPath;
+  for (auto [key, value] : {std::pair{"NoE", "2"}, {"E1", "DAPI"}, {"E2", "Hoechst 33342"}})
+    plat::WritePrivateProfileString("AB1", key, value, path.c_str());
+  rig.names = {{1, "AB1"}, {2, "BP2"}, {3, "AB1"}, {4, ""}, {5, ""}, {6, ""}, {7, ""}, {8, ""}};
+  rig.descriptions = {{1, "DAPI nuclei"}, {2, "CFP"}, {3, "DAPI"}, {4, ""},
+                      {5, ""},            {6, ""},    {7, ""},     {8, "Empty position"}};
+  const auto stored = std::pair{rig.names, rig.descriptions};
+  CFLOsheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  auto& v = sheet.setup8Page().view();
+  ASSERT_TRUE(sheet.sheet().SetActivePage(&sheet.setup8Page()));
+  EXPECT_EQ(Items(v, 371), (std::vector<std::string>{"DAPI", "DAPI nuclei", "Hoechst 33342"}));
+  EXPECT_EQ(v.ItemText(371, v.CurSel(371)), "DAPI nuclei");
+  EXPECT_EQ(v.ItemText(365, v.CurSel(365)), "CFP") << "BP2 has no list at all";
+  EXPECT_EQ(v.ItemText(360, v.CurSel(360)), "DAPI");
+  EXPECT_EQ(v.CurSel(1021), 0);
+  EXPECT_EQ(v.ItemText(359, v.CurSel(359)), "Empty position");
+
+  rig.Clear();
+  ASSERT_TRUE(sheet.sheet().SetActivePage(&sheet.control8Page()));
+  EXPECT_TRUE(rig.Calls({"FloSetPosName", "FloSetPosDescription"}).empty());
+  EXPECT_EQ(std::pair(rig.names, rig.descriptions), stored);
+  auto& c = sheet.control8Page().view();
+  EXPECT_NE(c.ItemText(floids::kCubeTabs, 0).find("DAPI nuclei"), std::string::npos) << c.ItemText(floids::kCubeTabs, 0);
+  EXPECT_NE(c.ItemText(floids::kCubeTabs, 7).find("Empty position"), std::string::npos) << c.ItemText(floids::kCubeTabs, 7);
+
+  // Choosing another description writes that description alone.
+  ASSERT_TRUE(sheet.sheet().SetActivePage(&sheet.setup8Page()));
+  v.UserSelect(371, v.FindStringExact(371, -1, "Hoechst 33342"));
+  rig.Clear();
+  ASSERT_TRUE(sheet.sheet().SetActivePage(&sheet.control8Page()));
+  EXPECT_EQ(rig.Calls({"FloSetPosName", "FloSetPosDescription"}),
+            std::vector<std::string>{"FloSetPosDescription 1 Hoechst 33342"});
+  EXPECT_EQ(rig.descriptions[2], "CFP");
+  EXPECT_EQ(rig.descriptions[8], "Empty position");
 }
 
 TEST_F(SetupTest, DescriptionsKeptAfterTheFluorochromeListChanged) {
@@ -339,8 +390,13 @@ TEST_F(SetupTest, DescriptionsKeptAfterTheFluorochromeListChanged) {
   sheet.sheet().SetActivePage(&sheet.setupPage());
   auto& v = sheet.setupPage().view();
   EXPECT_EQ(v.ItemText(371, v.CurSel(371)), "FITC");
-  EXPECT_EQ(v.CurSel(365), -1);
+  EXPECT_EQ(Items(v, 365), (std::vector<std::string>{"CY3", "DAPI", "FITC"}));
+  EXPECT_EQ(v.ItemText(365, v.CurSel(365)), "DAPI") << "deleted from the list, still the position's description";
   EXPECT_EQ(rig.setupData.fluorochromeListChanged, 0);
+  rig.Clear();
+  sheet.sheet().SetActivePage(&sheet.controlPage());
+  EXPECT_EQ(rig.descriptions[2], "DAPI");
+  EXPECT_TRUE(rig.Calls({"FloSetPosDescription"}).empty());
 }
 
 // ---- Filter cube list -------------------------------------------------------------------

@@ -8,16 +8,17 @@ namespace pelvoran {
 
 LampControlPageWidget::LampControlPageWidget(CLRcontrol& page, QWidget* parent) : BoundPage(parent), page_(page) {
   using namespace lampctl;
-  setMinimumSize(340, 250);
+  setMinimumSize(376, 250);
   // The value box (5 cells of 16 x 24) sits in the unit group.
   PlaceControl<QGroupBox>(this, kUnitGroup, 8, 2, 112, 56);
-  auto* slider = PlaceSliderControl<qzui::CWheelSliderCtrl>(this, kSlider, 236, 20, 44, 190);
+  auto* slider = PlaceSliderControl<qzui::CWheelSliderCtrl>(this, kSlider, 264, 20, 44, 190);
   slider->SetTickSides(qzui::TickSides::Both);
-  PlaceControl<QLabel>(this, kUpperLimit, 284, 20, 60, 18);
-  PlaceControl<QLabel>(this, kLowerLimit, 284, 192, 60, 18);
-  PlaceControl<QGroupBox>(this, kModeGroup, 8, 70, 214, 64);
-  auto* tabs = PlaceControl<qzui::TabRow>(this, kModeTabs, 16, 94, 198, 30);
-  (void)tabs;
+  PlaceControl<QLabel>(this, kUpperLimit, 312, 20, 60, 18);
+  PlaceControl<QLabel>(this, kLowerLimit, 312, 192, 60, 18);
+  // The mode tabs ("Transmitted Light", "Fluorescence") need their whole
+  // texts; the row grows to them.
+  PlaceControl<QGroupBox>(this, kModeGroup, 8, 70, 246, 64);
+  PlaceControl<qzui::TabRow>(this, kModeTabs, 16, 94, 230, 30);
   PlaceControl<QPushButton>(this, kHelp, 8, 214, 70, 26);
   page_.onValue = [this] { update(QRect(kLampValueX, kLampValueY, 16 * kLampValueCells, 24)); };
   Bind(page_.view());

@@ -279,6 +279,7 @@ TEST_F(ExitPagesTest, CameraExitSavesPerUsageAndAdapter) {
   rig.setupData.exits[2].adapterType = "NoAdapter";
   sheet.sheet().SetActivePage(&left);
   EXPECT_FALSE(v.IsEnabled(tubeids::kChipList));
+  v.UserClick(tubeids::kUnused);
   sheet.sheet().SetActivePage(&sheet.controlPage());
   const TubeExitRecord& record = rig.setupData.exits[2];
   EXPECT_EQ(record.adapterType, "NoAdapter");
@@ -320,6 +321,38 @@ TEST_F(ExitPagesTest, CameraExitSavesPerUsageAndAdapter) {
   EXPECT_GT(rig.Reports(), before);
   EXPECT_EQ(record.tvCameraChipName, "     not defined     ");
   EXPECT_DOUBLE_EQ(record.chipXSize, 0);
+}
+
+// Looking at a camera exit page writes nothing, also where the page cannot
+// show the record as it is.
+TEST_F(ExitPagesTest, LookingAtACameraExitWritesNothing) {
+  TubeExitRecord& record = rig.setupData.exits[2];
+  record.adapterType = "VarioAdapter";
+  record.magnificationText = "1.25";  // beyond the spin's 0.55..1.10
+  record.magnification = 1.25;
+  record.constantAdapterName = "Undefined";
+  record.tvCameraChipName = "CMOS 1/2";  // not in the chip list
+  const TubeExitRecord before = record;
+  Open();
+  rig.Clear();
+  sheet.sheet().SetActivePage(&sheet.leftPage());
+  EXPECT_EQ(sheet.leftPage().view().Text(tubeids::kVarioEdit), "1.10");
+  sheet.sheet().SetActivePage(&sheet.controlPage());
+  EXPECT_EQ(rig.kyr.CallCount("TubSetExitData"), 0);
+  EXPECT_EQ(record.magnificationText, before.magnificationText);
+  EXPECT_EQ(record.tvCameraChipName, before.tvCameraChipName);
+  EXPECT_EQ(record.adapterType, before.adapterType);
+
+  // The Help button is no change either; a chip chosen is.
+  sheet.sheet().SetActivePage(&sheet.leftPage());
+  sheet.leftPage().view().UserClick(tubeids::kHelp);
+  sheet.sheet().SetActivePage(&sheet.controlPage());
+  EXPECT_EQ(rig.kyr.CallCount("TubSetExitData"), 0);
+  sheet.sheet().SetActivePage(&sheet.leftPage());
+  sheet.leftPage().view().UserSelect(tubeids::kChipList, 1);
+  sheet.sheet().SetActivePage(&sheet.controlPage());
+  EXPECT_GT(rig.kyr.CallCount("TubSetExitData"), 0);
+  EXPECT_EQ(record.tvCameraChipName, "CCD 2/3");
 }
 
 // ---- List pages ------------------------------------------------------------------------
@@ -520,6 +553,23 @@ TEST_F(GyvTest, ExitPagesVarioStepperAndWriting) {
   sheet.sheet().SetActivePage(&sheet.gyvSetupPage());
   EXPECT_EQ(rig.setupData.exits[2].adapterType, "NoAdapter");
   EXPECT_EQ((rig.tubeData[{"GYV_BACK_EXIT", "TVCameraChipName"}]), "Undefined");
+}
+
+TEST_F(GyvTest, LookingAtAnExitPageWritesNothing) {
+  rig.setupData.exits[0].topType = "SwitchableEyepieceTube";
+  rig.setupData.exits[0].adapterType = "VarioAdapter";
+  rig.setupData.exits[0].magnificationText = "1.365";  // the stepper shows 1.36
+  rig.setupData.exits[0].tvCameraChipName = "CMOS 1/2";  // not in the chip list
+  rig.setupData.exits[0].present = 1;
+  Open();
+  rig.Clear();
+  sheet.sheet().SetActivePage(&sheet.set1Page());
+  EXPECT_EQ(sheet.set1Page().view().Text(tubeids::kVarioEdit), "1.36");
+  sheet.sheet().SetActivePage(&sheet.gyvSetupPage());
+  EXPECT_EQ(rig.kyr.CallCount("TubSetExitData"), 0);
+  EXPECT_EQ(rig.setupData.exits[0].magnificationText, "1.365");
+  EXPECT_EQ(rig.setupData.exits[0].tvCameraChipName, "CMOS 1/2");
+  EXPECT_EQ(rig.setupData.topKind, 2) << "the page's top kind still applies";
 }
 
 TEST_F(GyvTest, ParfocalCMountOnStandNinetyOne) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cctype>
+#include <fstream>
+#include <sstream>
 
 #include "control_strings.h"
 #include "control_windows.h"
@@ -78,6 +81,43 @@ TEST_F(FluorescenceWindows, ButtonOpensTheSheetWithEveryPageAndTheDetails) {
   EXPECT_FALSE(flo->IsDetailsDialogOpen());
   EXPECT_FALSE(flo->window()->isVisible());
   ASSERT_EQ(recorded.messages.shown.size(), 0u) << recorded.messages.shown[0].text;
+}
+
+std::string ReadKitFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Opening the Setup tab and going back to Control, as a user looks at it:
+// the module's data file stays as it was, and the descriptions the demo
+// kit's positions hold are shown in their boxes.
+TEST_F(FluorescenceWindows, LookingAtTheSetupPageChangesNothing) {
+  const std::string module = kit.root + "/mic/fluomod_kev2.dat";
+  const std::string before = ReadKitFile(module);
+  ASSERT_NE(before.find("Pos1=R01,DAPI nuclei"), std::string::npos);
+  Click(mainids::kFluorescenceButton);
+  auto* flo = dynamic_cast<QtFluorescenceSheet*>(window->model().fluorescenceSheet());
+  ASSERT_NE(flo, nullptr);
+  ASSERT_EQ(window->model().session().fluorescencePositions, 8);
+  auto* tabs = flo->window()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(1);
+  qzui::testing::ProcessEvents();
+  ASSERT_EQ(flo->sheet().GetActivePage(), &flo->setup8Page());
+  auto& v = flo->setup8Page().view();
+  EXPECT_EQ(v.ItemText(floids::kFluorochromeBoxes[0], v.CurSel(floids::kFluorochromeBoxes[0])), "DAPI nuclei");
+  EXPECT_EQ(v.ItemText(floids::kFluorochromeBoxes[6], v.CurSel(floids::kFluorochromeBoxes[6])), "CFP");
+  EXPECT_EQ(v.ItemText(floids::kFluorochromeBoxes[7], v.CurSel(floids::kFluorochromeBoxes[7])), "Empty position");
+  qzui::testing::SaveScreenshot(flo->window(), "Pelvoran.FluorescenceSheet.SetupOnTheDemoKit");
+  tabs->setCurrentIndex(0);
+  qzui::testing::ProcessEvents();
+  EXPECT_EQ(ReadKitFile(module), before);
+  auto& control = flo->control8Page().view();
+  EXPECT_NE(control.ItemText(floids::kCubeTabs, 0).find("DAPI nuclei"), std::string::npos);
+  EXPECT_NE(control.ItemText(floids::kCubeTabs, 6).find("CFP"), std::string::npos);
+  EXPECT_EQ(recorded.messages.shown.size(), 0u);
 }
 
 }  // namespace

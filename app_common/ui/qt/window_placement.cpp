@@ -1,0 +1,110 @@
+#include "window_placement.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "qt_basics.h"
+
+namespace qzui {
+
+QRect PlaceInside(const QRect& frame, const QRect& available) {
+  QRect placed = frame;
+  if (placed.right() > available.right()) placed.moveRight(available.right());
+  if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());
+  if (placed.left() < available.left()) placed.moveLeft(available.left());
+  if (placed.top() < available.top()) placed.moveTop(available.top());
+  return placed;
+}
+
+QMargins FrameMargins(const QWidget* window) {
+  if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
+  if (const QWindow* handle = window->windowHandle(); handle != nullptr && !handle->frameMargins().isNull())
+    return handle->frameMargins();
+  const int caption = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+  return QMargins(4, caption + 4, 4, 4);
+}
+
+namespace {
+
+bool IsPlacedWindow(const QWidget* w) {
+  if (!w->isWindow()) return false;
+  switch (w->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Tool:
+    case Qt::Sheet: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool KeepInsideScreen(QWidget* window) {
+  const QMargins margins = FrameMargins(window);
+  // pos() is where move() puts the frame's top-left corner.
+  const QRect frame(window->pos(), window->size().grownBy(margins));
+  QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (screen == nullptr) screen = window->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  const QRect placed = PlaceInside(frame, screen->availableGeometry());
+  if (placed.topLeft() == frame.topLeft()) return false;
+  window->move(placed.topLeft());
+  return true;
+}
+
+void FitComboToItems(QComboBox* combo) {
+  const QFontMetrics metrics = combo->fontMetrics();
+  int longest = 0;
+  for (int i = 0; i < combo->count(); ++i)
+    longest = std::max(longest, metrics.horizontalAdvance(combo->itemText(i)));
+  const int scrollBar = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo);
+  combo->view()->setMinimumWidth(longest + scrollBar + 16);
+  if (combo->count() == 0) return;
+  // The box around the longest line as the style draws it.
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  if (!combo->iconSize().isEmpty()) longest += combo->iconSize().width() + 4;
+  const int need =
+      combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(longest, metrics.height()), combo).width();
+  // Never narrower than before: boxes of one column keep their common width.
+  if (IsLaidOut(combo)) {
+    if (need > combo->minimumWidth() && need > combo->sizeHint().width()) combo->setMinimumWidth(need);
+  } else if (need > combo->width()) {
+    combo->resize(need, combo->height());
+  }
+}
+
+WindowPlacement::WindowPlacement(QObject* parent) : QObject(parent) {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+WindowPlacement::~WindowPlacement() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::Show && type != QEvent::Move) || event->spontaneous() || placing_ || !watched->isWidgetType())
+    return QObject::eventFilter(watched, event);
+  auto* w = static_cast<QWidget*>(watched);
+  if (!IsPlacedWindow(w) || (type == QEvent::Move && !w->isVisible())) return QObject::eventFilter(watched, event);
+  placing_ = true;
+  if (type == QEvent::Show)
+    for (QComboBox* combo : w->findChildren<QComboBox*>()) FitComboToItems(combo);
+  KeepInsideScreen(w);
+  placing_ = false;
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace qzui
