@@ -45,6 +45,10 @@ void Invalidate(const std::string& path);
 
 enum class Edit { kSetKey, kDeleteKey, kDeleteSection, kAddSection };
 
+// Writes what this thread's profile write batch holds for the file now, so
+// that access other than the profile functions finds it. True when it wrote.
+bool WriteBatched(const std::string& mappedPath);
+
 // Applies one edit under an exclusive lock and replaces the file atomically.
 // False when a text holds a forbidden character or the file cannot be
 // written; the file then stays as it was.
