@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -491,11 +492,23 @@ struct PendingFile {
 
 struct BatchState {
   int depth = 0;
+  unsigned generation = 0;  // a forked child starts a new one
   std::vector<PendingFile> files;  // in the order of their first write
   std::vector<std::string> failed;
 };
 
 thread_local BatchState tBatch;
+
+// A child forked while a batch lives starts without it: what the parent
+// gathered is the parent's to write.
+void ForgetBatchInChild() {
+  tBatch.depth = 0;
+  ++tBatch.generation;
+  tBatch.files.clear();
+  tBatch.failed.clear();
+}
+
+[[maybe_unused]] const int gForkHandler = ::pthread_atfork(nullptr, nullptr, ForgetBatchInChild);
 
 std::string DirectoryOf(const std::string& path) {
   std::string dir, base;
@@ -818,9 +831,10 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   return ini::Modify(mapped, edit, section, keyText, valueText);
 }
 
-ProfileWriteBatch::ProfileWriteBatch() { ++ini::tBatch.depth; }
+ProfileWriteBatch::ProfileWriteBatch() : generation_(ini::tBatch.generation) { ++ini::tBatch.depth; }
 
 ProfileWriteBatch::~ProfileWriteBatch() {
+  if (generation_ != ini::tBatch.generation) return;  // made before a fork, in the parent
   if (ini::tBatch.depth == 1) Commit();
   --ini::tBatch.depth;
 }

@@ -34,7 +34,8 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
 // change at the commit. A write that a single write would refuse at once
 // (forbidden text, a file or folder that cannot be written) fails at once.
 // A batch made while another lives joins it; any Commit writes everything
-// gathered on the thread. Destroying the outermost batch commits.
+// gathered on the thread. Destroying the outermost batch commits. A child
+// process forked meanwhile starts without the batch.
 class ProfileWriteBatch {
  public:
   ProfileWriteBatch();
@@ -51,6 +52,7 @@ class ProfileWriteBatch {
   const std::vector<std::string>& FailedFiles() const { return failed_; }
 
  private:
+  unsigned generation_;
   std::vector<std::string> failed_;
 };
 
