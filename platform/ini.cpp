@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <climits>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "ini_file.h"
@@ -39,13 +41,43 @@ std::string_view Unquote(std::string_view v) {
   return v;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// ASCII lower case by table: lookups fold every name they compare.
+constexpr std::array<char, 256> kLowerCase = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return table;
+}();
+
+char Lower(char c) { return kLowerCase[static_cast<unsigned char>(c)]; }
 
 std::string Folded(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = Lower(c);
   return out;
 }
+
+// A name in lower case for lookups, folded on the stack when it is short.
+class FoldedName {
+ public:
+  explicit FoldedName(std::string_view name) {
+    if (name.size() <= sizeof small_) {
+      for (std::size_t i = 0; i < name.size(); ++i) small_[i] = Lower(name[i]);
+      view_ = std::string_view(small_, name.size());
+    } else {
+      long_ = Folded(name);
+      view_ = long_;
+    }
+  }
+  FoldedName(const FoldedName&) = delete;
+  FoldedName& operator=(const FoldedName&) = delete;
+  bool operator==(const std::string& folded) const { return view_ == folded; }
+
+ private:
+  char small_[64];
+  std::string long_;
+  std::string_view view_;
+};
 
 // One physical line of a file: its bytes without the line end, and the end.
 struct RawLine {
@@ -135,12 +167,15 @@ struct Stamp {
 struct CacheEntry {
   Stamp stamp;
   std::shared_ptr<const Document> doc;
+  // The bytes parsed, kept while the file's time cannot yet tell a later
+  // change: such a copy serves only while the file holds the same bytes.
+  std::optional<std::string> unsettledText;
 };
 
 // File times advance in clock ticks, so a file changed within a tick of
-// being read may change again without a new time. Such a copy is not kept;
-// files whose times carry no nanoseconds get a margin for whole-second
-// (or two-second) file systems.
+// being read may change again without a new time. Such a copy is not
+// trusted by its stamp alone; files whose times carry no nanoseconds get a
+// margin for whole-second (or two-second) file systems.
 bool StampIsSettled(const Stamp& stamp, const timespec& readTime) {
   const long long marginNs = stamp.mtime.tv_nsec == 0 ? 2'000'000'000LL : 50'000'000LL;
   const long long mtimeNs = static_cast<long long>(stamp.mtime.tv_sec) * 1'000'000'000LL + stamp.mtime.tv_nsec;
@@ -162,17 +197,15 @@ CacheMap& Cache() {
   return *cache;
 }
 
-std::shared_ptr<const Document> ReadAndParse(const std::string& path, Stamp* stamp, timespec* readTime) {
+bool ReadText(const std::string& path, Stamp* stamp, timespec* readTime, std::string* text) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return false;
   ::clock_gettime(CLOCK_REALTIME, readTime);
   struct stat st;
-  std::string text;
-  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && ReadAll(fd, text);
+  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && ReadAll(fd, *text);
   ::close(fd);
-  if (!ok) return nullptr;
-  *stamp = Stamp::Of(st);
-  return std::make_shared<const Document>(Parse(text));
+  if (ok) *stamp = Stamp::Of(st);
+  return ok;
 }
 
 // ---- writing -----------------------------------------------------------------
@@ -211,9 +244,7 @@ class EditableText {
 
   void Apply(const EditOp& op) {
     const std::string section = Folded(op.section);
-    std::size_t begin = 0;
-    while (begin < lines_.size() && !(lines_[begin].kind == LineMeaning::kSection && lines_[begin].folded == section))
-      ++begin;
+    const std::size_t begin = FirstHeader(section);
     const bool found = begin < lines_.size();
     switch (op.edit) {
       case Edit::kAddSection:
@@ -224,6 +255,7 @@ class EditableText {
         break;
       case Edit::kDeleteKey:
         if (found) {
+          hintIndex_ = kNoHint;
           const std::string key = Folded(op.key);
           const std::size_t end = SpanEnd(begin);
           std::size_t out = begin + 1;
@@ -302,7 +334,22 @@ class EditableText {
     for (const std::string& t : texts) lines_.push_back(Make(t, newline));
   }
 
+  // The first header of the section (folded), or lines_.size(). The last
+  // one found is remembered: writes come section by section, and no write
+  // puts a header before one that exists.
+  std::size_t FirstHeader(const std::string& section) {
+    if (hintIndex_ < lines_.size() && hintSection_ == section) return hintIndex_;
+    std::size_t i = 0;
+    while (i < lines_.size() && !(lines_[i].kind == LineMeaning::kSection && lines_[i].folded == section)) ++i;
+    if (i < lines_.size()) {
+      hintSection_ = section;
+      hintIndex_ = i;
+    }
+    return i;
+  }
+
   void DeleteSections(const std::string& section) {
+    hintIndex_ = kNoHint;
     std::size_t out = 0;
     bool dropping = false;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -339,9 +386,13 @@ class EditableText {
     Line& after = lines_[insertAfter];
     if (after.end == 0) after.end = EndFor(after, newline);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAfter) + 1, Make(keyLine, newline));
+    if (hintIndex_ != kNoHint && hintIndex_ > insertAfter) ++hintIndex_;
   }
 
+  static constexpr std::size_t kNoHint = SIZE_MAX;
   std::vector<Line> lines_;
+  std::string hintSection_;
+  std::size_t hintIndex_ = kNoHint;
 };
 
 bool WriteAll(int fd, std::string_view data) {
@@ -456,7 +507,8 @@ std::string ResolveLink(const std::string& path) {
 // Applies the edits to the file under its lock, after reading it afresh,
 // and replaces it once. False when the file cannot be written; it then
 // stays as it was.
-bool WriteEdits(const std::string& path, const std::vector<EditOp>& ops) {
+bool WriteEdits(const std::string& path, const std::vector<EditOp>& ops, const std::string* readBefore = nullptr,
+                const EditableText* applied = nullptr) {
   bool creates = false;
   for (const EditOp& op : ops) creates = creates || op.Creates();
   struct stat st;
@@ -466,9 +518,14 @@ bool WriteEdits(const std::string& path, const std::vector<EditOp>& ops) {
   std::string text;
   if (::access(path.c_str(), W_OK) == 0 && ReadAll(fd, text)) {
     RemoveStaleTemporaries(path);
-    EditableText edited(text);
-    for (const EditOp& op : ops) edited.Apply(op);
-    const std::string updated = edited.Text();
+    std::string updated;
+    if (applied != nullptr && *readBefore == text) {
+      updated = applied->Text();  // nobody wrote meanwhile: the edits are applied already
+    } else {
+      EditableText edited(text);
+      for (const EditOp& op : ops) edited.Apply(op);
+      updated = edited.Text();
+    }
     ok = updated == text || ReplaceFile(path, st, updated);
   }
   Invalidate(path);
@@ -486,7 +543,8 @@ struct PendingFile {
   bool created = false;       // missing when the batch first wrote to it
   bool dirWritable = true;    // a changed file can replace the old one
   std::vector<EditOp> ops;    // to apply to the file as it is when written
-  EditableText text;          // the file as first read, with ops applied
+  std::string readText;       // the file as first read
+  EditableText text;          // the same with ops applied
   std::shared_ptr<const Document> doc;  // parse of text; null after a change
 };
 
@@ -494,6 +552,9 @@ struct BatchState {
   int depth = 0;
   unsigned generation = 0;  // a forked child starts a new one
   std::vector<PendingFile> files;  // in the order of their first write
+  // Kit paths the batch has met, by the index of their file: one kit path
+  // names one file for as long as the batch holds it.
+  std::unordered_map<std::string, std::size_t> byKitPath;
   std::vector<std::string> failed;
 };
 
@@ -505,6 +566,7 @@ void ForgetBatchInChild() {
   tBatch.depth = 0;
   ++tBatch.generation;
   tBatch.files.clear();
+  tBatch.byKitPath.clear();
   tBatch.failed.clear();
 }
 
@@ -554,13 +616,14 @@ Prepared Prepare(const std::string& path, const EditOp& op, PendingFile* f) {
   ::close(fd);
   if (!read) return Prepared::kFails;
   f->text = EditableText(text);
+  f->readText = std::move(text);
   f->dirWritable = ::access(dir.c_str(), W_OK | X_OK) == 0;
   return Prepared::kReady;
 }
 
 bool WritePending(PendingFile& f) {
   if (f.ops.empty()) return true;
-  const bool ok = WriteEdits(f.path, f.ops);
+  const bool ok = WriteEdits(f.path, f.ops, &f.readText, &f.text);
   Invalidate(f.mapped);
   if (!ok) tBatch.failed.push_back(f.kitPath);
   return ok;
@@ -569,6 +632,7 @@ bool WritePending(PendingFile& f) {
 bool WriteAllPending() {
   std::vector<PendingFile> files = std::move(tBatch.files);
   tBatch.files.clear();
+  tBatch.byKitPath.clear();
   bool ok = true;
   for (PendingFile& f : files) ok = WritePending(f) && ok;
   return ok;
@@ -581,32 +645,50 @@ bool WritePendingOf(const std::string& mappedPath) {
   if (f == nullptr) return false;
   PendingFile taken = std::move(*f);
   tBatch.files.erase(tBatch.files.begin() + (f - tBatch.files.data()));
+  tBatch.byKitPath.clear();
   WritePending(taken);
   return !taken.ops.empty();
 }
 
-bool Defer(const char* kitPath, const std::string& mappedPath, Edit edit, std::string_view section,
-           std::string_view key, std::string_view value) {
+PendingFile* PendingOfKitPath(const char* kitPath) {
+  const auto it = tBatch.byKitPath.find(kitPath);
+  return it != tBatch.byKitPath.end() ? &tBatch.files[it->second] : nullptr;
+}
+
+void Remember(const char* kitPath, const PendingFile* f) {
+  tBatch.byKitPath.emplace(kitPath, static_cast<std::size_t>(f - tBatch.files.data()));
+}
+
+bool Defer(const char* kitPath, Edit edit, std::string_view section, std::string_view key, std::string_view value) {
+  PendingFile* f = PendingOfKitPath(kitPath);
+  std::string mappedPath;
+  if (f == nullptr) {
+    mappedPath = MapPath(kitPath);
+    if (mappedPath.empty()) return false;
+  }
   section = Trim(section);
   key = Trim(key);
   if (!TextsAcceptable(edit, section, key, value)) return false;
   EditOp op{edit, std::string(section), std::string(key), std::string(value)};
-  const std::string path = ResolveLink(mappedPath);
-  PendingFile* f = FindPending(path);
   if (f == nullptr) {
-    PendingFile fresh;
-    switch (Prepare(path, op, &fresh)) {
-      case Prepared::kFails:
-        return false;
-      case Prepared::kNothingToDo:
-        return true;
-      case Prepared::kReady:
-        break;
+    const std::string path = ResolveLink(mappedPath);
+    f = FindPending(path);
+    if (f == nullptr) {
+      PendingFile fresh;
+      switch (Prepare(path, op, &fresh)) {
+        case Prepared::kFails:
+          return false;
+        case Prepared::kNothingToDo:
+          return true;
+        case Prepared::kReady:
+          break;
+      }
+      fresh.kitPath = kitPath;
+      fresh.mapped = mappedPath;
+      fresh.path = path;
+      f = &tBatch.files.emplace_back(std::move(fresh));
     }
-    fresh.kitPath = kitPath;
-    fresh.mapped = mappedPath;
-    fresh.path = path;
-    f = &tBatch.files.emplace_back(std::move(fresh));
+    Remember(kitPath, f);
   }
   if (!f->dirWritable) {
     // Only a write that changes nothing can succeed.
@@ -626,10 +708,14 @@ bool Defer(const char* kitPath, const std::string& mappedPath, Edit edit, std::s
 // batch holds nothing for it.
 std::shared_ptr<const Document> BatchedDocument(const char* kitPath) {
   if (tBatch.files.empty() || kitPath == nullptr) return nullptr;
-  const std::string mapped = MapPath(kitPath);
-  if (mapped.empty()) return nullptr;
-  PendingFile* f = FindPending(ResolveLink(mapped));
-  if (f == nullptr) return nullptr;
+  PendingFile* f = PendingOfKitPath(kitPath);
+  if (f == nullptr) {
+    const std::string mapped = MapPath(kitPath);
+    if (mapped.empty()) return nullptr;
+    f = FindPending(ResolveLink(mapped));
+    if (f == nullptr) return nullptr;
+    Remember(kitPath, f);
+  }
   if (f->doc == nullptr) f->doc = std::make_shared<const Document>(Parse(f->text.Text()));
   return f->doc;
 }
@@ -637,16 +723,16 @@ std::shared_ptr<const Document> BatchedDocument(const char* kitPath) {
 }  // namespace
 
 const Section* Document::FindSection(std::string_view name) const {
-  const std::string folded = Folded(Trim(name));
+  const FoldedName folded(Trim(name));
   for (const Section& s : sections)
-    if (s.folded == folded) return &s;
+    if (folded == s.folded) return &s;
   return nullptr;
 }
 
 const Entry* Document::FindEntry(const Section& section, std::string_view key) {
-  const std::string folded = Folded(Trim(key));
+  const FoldedName folded(Trim(key));
   for (const Entry& e : section.entries)
-    if (e.folded == folded) return &e;
+    if (folded == e.folded) return &e;
   return nullptr;
 }
 
@@ -671,14 +757,17 @@ Document Parse(std::string_view text) {
 std::shared_ptr<const Document> LoadUncached(const std::string& path) {
   Stamp stamp;
   timespec readTime{};
-  return ReadAndParse(path, &stamp, &readTime);
+  std::string text;
+  if (!ReadText(path, &stamp, &readTime, &text)) return nullptr;
+  return std::make_shared<const Document>(Parse(text));
 }
 
 std::shared_ptr<const Document> Load(std::string_view pathView, const struct stat* known) {
   if (known != nullptr) {
     std::lock_guard<std::mutex> lock(gCacheMutex);
     const auto it = Cache().find(pathView);
-    if (it != Cache().end() && it->second.stamp == Stamp::Of(*known)) return it->second.doc;
+    if (it != Cache().end() && !it->second.unsettledText && it->second.stamp == Stamp::Of(*known))
+      return it->second.doc;
   }
   const std::string path(pathView);
   struct stat st;
@@ -689,18 +778,32 @@ std::shared_ptr<const Document> Load(std::string_view pathView, const struct sta
     }
     std::lock_guard<std::mutex> lock(gCacheMutex);
     const auto it = Cache().find(path);
-    if (it != Cache().end() && it->second.stamp == Stamp::Of(st)) return it->second.doc;
+    if (it != Cache().end() && !it->second.unsettledText && it->second.stamp == Stamp::Of(st)) return it->second.doc;
   }
   Stamp stamp;
   timespec readTime{};
-  std::shared_ptr<const Document> doc = ReadAndParse(path, &stamp, &readTime);
-  std::lock_guard<std::mutex> lock(gCacheMutex);
-  if (doc == nullptr || !StampIsSettled(stamp, readTime)) {
-    Cache().erase(path);
-  } else {
-    if (Cache().size() >= kMaxCachedFiles) Cache().clear();
-    Cache()[path] = {stamp, doc};
+  std::string text;
+  if (!ReadText(path, &stamp, &readTime, &text)) {
+    Invalidate(path);
+    return nullptr;
   }
+  const bool settled = StampIsSettled(stamp, readTime);
+  {
+    std::lock_guard<std::mutex> lock(gCacheMutex);
+    const auto it = Cache().find(path);
+    if (it != Cache().end() && it->second.stamp == stamp && it->second.unsettledText == text) {
+      if (settled) it->second.unsettledText.reset();
+      return it->second.doc;
+    }
+  }
+  auto doc = std::make_shared<const Document>(Parse(text));
+  std::lock_guard<std::mutex> lock(gCacheMutex);
+  if (Cache().size() >= kMaxCachedFiles) Cache().clear();
+  CacheEntry& entry = Cache()[path];
+  entry.stamp = stamp;
+  entry.doc = doc;
+  entry.unsettledText.reset();
+  if (!settled) entry.unsettledText = std::move(text);
   return doc;
 }
 
@@ -820,14 +923,14 @@ std::int32_t GetPrivateProfileInt(const char* section, const char* key, std::int
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path) {
   if (section == nullptr || path == nullptr) return false;
-  const std::string mapped = MapPath(path);
-  if (mapped.empty()) return false;
   const ini::Edit edit = key == nullptr     ? ini::Edit::kDeleteSection
                          : value == nullptr ? ini::Edit::kDeleteKey
                                             : ini::Edit::kSetKey;
   const std::string_view keyText = key != nullptr ? key : "";
   const std::string_view valueText = value != nullptr ? value : "";
-  if (ini::tBatch.depth > 0) return ini::Defer(path, mapped, edit, section, keyText, valueText);
+  if (ini::tBatch.depth > 0) return ini::Defer(path, edit, section, keyText, valueText);
+  const std::string mapped = MapPath(path);
+  if (mapped.empty()) return false;
   return ini::Modify(mapped, edit, section, keyText, valueText);
 }
 
