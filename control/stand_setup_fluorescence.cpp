@@ -198,6 +198,7 @@ bool CStandSetupData::WritePositionName(int source, int position, const std::str
 void CStandSetupData::SaveFluoPositionNames() {
   FloHandle* flo = session_.fluorescence;
   if (flo == nullptr) return;
+  SaveWrites writes(*this, kFluorescenceModule);
   const bool advanced = session_.advancedFilterNaming != 0;
   const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionNames.size()));
   for (int p = 1; p <= positions; ++p) {
@@ -239,6 +240,7 @@ void CStandSetupData::LoadFluoPositionDescriptions() {
 void CStandSetupData::SaveFluoPositionDescriptions() {
   FloHandle* flo = session_.fluorescence;
   if (flo == nullptr) return;
+  SaveWrites writes(*this, kFluorescenceModule);
   const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionDescriptions.size()));
   for (int p = 1; p <= positions; ++p) {
     std::uint32_t err = 0;
