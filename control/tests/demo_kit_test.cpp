@@ -93,14 +93,15 @@ TEST_F(DemoKitTest, SavedObjectiveDataReadsBackAfterAReload) {
 // The times a file of the folder was replaced (renamed into place) while fn ran.
 int ReplacementsDuring(const std::string& folder, const std::string& name, const std::function<void()>& fn) {
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO) < 0) return -1;
+  // Events in between keep the kernel from merging successive renames into one.
+  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CREATE) < 0) return -1;
   fn();
   int replaced = 0;
   alignas(inotify_event) char events[65536];
   for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
     for (char* p = events; p < events + n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(p);
-      if (event->len > 0 && name == event->name) ++replaced;
+      if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name) ++replaced;
       p += sizeof(inotify_event) + event->len;
     }
   }
@@ -115,13 +116,18 @@ TEST_F(DemoKitTest, SavingAnObjectiveWritesTheNosepiecesDataFileOnce) {
   ASSERT_FALSE(data.objectives.empty());
   data.objectives[0].phase = 2;
   data.objectives[0].step = 1;
+  data.objectives[0].apertDia = 25;
+  // Into the data file (source 1): every datum of the hole.
   const int replaced = ReplacementsDuring(root + "/mic", "turret_kev2.dat", [&] {
-    EXPECT_EQ(data.SaveObjectiveData(0, 2), 1) << Boxes();
+    EXPECT_EQ(data.SaveObjectiveData(0, 1), 1) << Boxes();
   });
   EXPECT_EQ(replaced, 1);
-  data.LoadObjectiveData();
-  EXPECT_EQ(data.objectives[0].phase, 2);
-  EXPECT_EQ(data.objectives[0].step, 1);
+  std::int32_t value = 0;
+  std::uint32_t err = 0;
+  for (const auto& [key, expected] : {std::pair{"Phase", 2}, std::pair{"Step", 1}, std::pair{"ApertDia", 25}}) {
+    production.TurGetLensPosData(session.turret, 1, 1, key, &value, &err);
+    EXPECT_EQ(value, expected) << key;
+  }
   EXPECT_EQ(Boxes(), "");
 }
 
