@@ -35,7 +35,8 @@ struct Document {
 Document Parse(std::string_view text);
 
 // The parsed file, from the per-process cache when the file's inode, size
-// and modification time are unchanged. nullptr when it cannot be read.
+// and modification time are unchanged (for a file changed moments before,
+// when its bytes are too). nullptr when it cannot be read.
 // known: the file's stat, when the caller has just taken it.
 std::shared_ptr<const Document> Load(std::string_view path, const struct ::stat* known = nullptr);
 // Reads and parses the file afresh, bypassing the cache.
