@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ini.h"
 #include "kit_files.h"
 #include "message_hook.h"
 #include "method_frame.h"
@@ -262,10 +263,12 @@ bool CSdk::WriteToSystem() const {
       plat::ShowMessage("Fenwold", systemError.c_str());
       return false;
   }
+  // Each component's data file is written once, when every value is in.
+  plat::ProfileWriteBatch writes;
   if (turret != nullptr) WriteTurret(turret, turretRecords);
   if (fluorescence != nullptr) WriteFluorescence(fluorescence, fluorescenceRecords);
   if (tube != nullptr) WriteTube(tube, *this);
-  return true;
+  return writes.Commit();
 }
 
 // ---- CSRSdk -----------------------------------------------------------------------------------

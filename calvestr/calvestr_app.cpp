@@ -6,8 +6,11 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <system_error>
 
 #include "config_text.h"
@@ -25,6 +28,20 @@ std::string Upper(std::string text) {
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// The real user id of a process from its status ("Uid:" real, effective,
+// saved, file system); nothing when the process is gone.
+std::optional<uid_t> RealUserOf(const std::filesystem::path& processDir) {
+  std::ifstream status(processDir / "status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Uid:", 0) != 0) continue;
+    std::istringstream fields(line.substr(4));
+    unsigned long uid = 0;
+    if (fields >> uid) return static_cast<uid_t>(uid);
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -72,15 +89,20 @@ bool CCalvestrApp::LoadLanguageResources() {
 
 bool KitProgramRunning() {
   static const std::set<std::string> kPrograms{"pelvoran", "sarvik", "sundrell", "fenwoldui", "jorvekt"};
+  return UserRunsProgram(::getuid(), kPrograms);
+}
+
+bool UserRunsProgram(uid_t user, const std::set<std::string>& programs) {
   namespace fs = std::filesystem;
   std::error_code ec;
   for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
     const std::string pid = it->path().filename().string();
     if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    if (RealUserOf(it->path()) != std::optional<uid_t>(user)) continue;
     std::error_code linkError;
     const fs::path exe = fs::read_symlink(it->path() / "exe", linkError);
     if (linkError) continue;
-    if (kPrograms.count(Lower(exe.filename().string())) != 0) return true;
+    if (programs.count(Lower(exe.filename().string())) != 0) return true;
   }
   return false;
 }

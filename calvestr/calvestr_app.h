@@ -3,7 +3,10 @@
 // language code only) and tells whether the kit's microscope programs run.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,9 +47,11 @@ class CCalvestrApp {
   std::vector<std::string> languageList_;
 };
 
-// True while one of the kit's microscope programs runs (any process whose
-// program file is one of them, by name, ignoring case).
+// True while one of the kit's microscope programs runs for this user.
 bool KitProgramRunning();
+// True while a process of the user (by its real user id) runs a program
+// file of one of the names (given in lower case; letter case is ignored).
+bool UserRunsProgram(uid_t user, const std::set<std::string>& programs);
 // The file-system directory of the running program.
 std::string ProgramDirectory();
 // The version this program was built with.

@@ -7,9 +7,14 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <system_error>
 
 #include "calvestr_strings.h"
+#include "ini.h"
 #include "paths.h"
 #include "safe_file.h"
 
@@ -50,6 +55,17 @@ bool CopyKitFile(const std::string& from, const std::string& to) {
   const std::string target = plat::MapPath(to);
   if (source.empty() || target.empty()) return false;
   return plat::CopyFile(source, target, true, plat::kSourceMode);
+}
+
+// The bytes of a file by kit path; nothing when it cannot be read.
+std::optional<std::string> KitFileBytes(const std::string& kitPath) {
+  const std::string path = plat::MapPath(kitPath);
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
 }
 
 bool Executable(const std::string& fileSystemPath) {
@@ -266,7 +282,17 @@ void CCalvestrDlg::SelectLanguage() {
   if (index >= 0) view_.SetCurSel(ctl::kLanguageList, index);
 }
 
-void CCalvestrDlg::MakeBackup() { backupMade_ = CopyKitFile(logical_.path(), backupPath_); }
+void CCalvestrDlg::MakeBackup() {
+  backupMade_ = CopyKitFile(logical_.path(), backupPath_);
+  // A configuration that does not exist yet has nothing to keep.
+  if (!backupMade_ && plat::FileReadable(logical_.path())) ShowFileError(text::kBackupNotMade, backupPath_);
+}
+
+bool CCalvestrDlg::RestoreBackup() {
+  const std::optional<std::string> backup = KitFileBytes(backupPath_);
+  if (backup && backup == KitFileBytes(logical_.path())) return true;
+  return CopyKitFile(backupPath_, logical_.path());
+}
 
 void CCalvestrDlg::EnableComSettings() {
   std::string port = Upper(SelectedText(ctl::kStandPortList));
@@ -280,25 +306,35 @@ std::string CCalvestrDlg::SelectedText(qzui::ControlId list) const {
   return index >= 0 ? view_.ItemText(list, index) : std::string();
 }
 
-void CCalvestrDlg::WriteStand() { logical_.Write("MicStand", "Stand", StandValue(standKey_, standPort_)); }
+bool CCalvestrDlg::WriteStand() { return logical_.Write("MicStand", "Stand", StandValue(standKey_, standPort_)); }
 
-void CCalvestrDlg::WriteRow(const ComponentRow& row) {
+bool CCalvestrDlg::WriteRow(const ComponentRow& row) {
   const bool connected = view_.Check(row.spec->connectBox) == 1;
-  logical_.Write("Configuration", row.spec->name, RowValue(row.spec->name, row.serverKey, row.port, connected));
+  return logical_.Write("Configuration", row.spec->name, RowValue(row.spec->name, row.serverKey, row.port, connected));
 }
 
-void CCalvestrDlg::WriteLensEntry() {
-  logical_.Write("Configuration", "Lens", LensValue(standName_ == "XJ-SERIES" ? "Lens2" : "Lens1"));
+bool CCalvestrDlg::WriteLensEntry() {
+  return logical_.Write("Configuration", "Lens", LensValue(standName_ == "XJ-SERIES" ? "Lens2" : "Lens1"));
 }
 
 void CCalvestrDlg::WriteLanguage() { kyr_.SetOrviaLang(LanguageCodeOf(SelectedText(ctl::kLanguageList)).c_str()); }
 
-void CCalvestrDlg::WriteAll(bool withLensEntry) {
-  if (logical_.empty()) return;  // the paths failed: nothing was loaded that could be written
-  WriteStand();
-  for (const ComponentRow& row : rows_) WriteRow(row);
-  if (withLensEntry) WriteLensEntry();
+bool CCalvestrDlg::WriteAll(bool withLensEntry) {
+  if (logical_.empty()) return true;  // the paths failed: nothing was loaded that could be written
+  bool written = true;
+  {
+    plat::ProfileWriteBatch batch;
+    written = WriteStand() && written;
+    for (const ComponentRow& row : rows_) written = WriteRow(row) && written;
+    if (withLensEntry) written = WriteLensEntry() && written;
+    written = batch.Commit() && written;
+  }
+  if (!written) {
+    ShowFileError(text::kFileNotWritten, logical_.path());
+    return false;
+  }
   WriteLanguage();
+  return true;
 }
 
 void CCalvestrDlg::End(DialogEnd how) {
@@ -313,18 +349,28 @@ void CCalvestrDlg::OnOK() {
   // value read, so nothing that was not offered is lost.
   if (view_.CurSel(ctl::kStandList) >= 0) standName_ = SelectedText(ctl::kStandList);
   if (view_.CurSel(ctl::kStandPortList) >= 0) standPort_ = SelectedText(ctl::kStandPortList);
-  WriteAll(true);
+  // A file that refused the writes was reported: the dialog stays open
+  // with the user's edits.
+  if (!WriteAll(true)) return;
   End(DialogEnd::Ok);
 }
 
 void CCalvestrDlg::OnCancel() {
   if (ended_ != DialogEnd::Open) return;
-  if (backupMade_) CopyKitFile(backupPath_, logical_.path());
+  if (backupMade_ && !RestoreBackup()) {
+    qzui::MessageRequest ask;
+    ask.owner = kDialogId;
+    ask.caption = kMessageCaption;
+    ask.text = FormatText(Text(text::kBackupNotRestored), logical_.path());
+    ask.buttons = qzui::MessageButtons::YesNo;
+    ask.icon = qzui::MessageIcon::Error;
+    if (ui_.messages.Show(ask) != qzui::MessageResult::Yes) return;
+  }
   End(DialogEnd::Cancel);
 }
 
 void CCalvestrDlg::OnSetup() {
-  WriteAll(true);
+  if (!WriteAll(true)) return;
   qzui::MessageRequest ask;
   ask.owner = kDialogId;
   ask.caption = kMessageCaption;
@@ -354,6 +400,15 @@ void CCalvestrDlg::StartWizard() {
 }
 
 void CCalvestrDlg::OnHelp() { ui_.help.ShowContext(helpFile_, 1); }
+
+void CCalvestrDlg::ShowFileError(std::int32_t textId, const std::string& kitPath) {
+  qzui::MessageRequest box;
+  box.owner = kDialogId;
+  box.caption = kMessageCaption;
+  box.text = FormatText(Text(textId), kitPath);
+  box.icon = qzui::MessageIcon::Error;
+  ui_.messages.Show(box);
+}
 
 void CCalvestrDlg::ShowMessage(std::int32_t textId, qzui::MessageIcon icon) {
   qzui::MessageRequest box;

@@ -128,10 +128,10 @@ class CCalvestrDlg {
   void OnSetup();
   void OnHelp();
 
-  // Writing the logical configuration.
-  void WriteStand();
-  void WriteRow(const ComponentRow& row);
-  void WriteLensEntry();
+  // Writing the logical configuration; false when the file refused it.
+  bool WriteStand();
+  bool WriteRow(const ComponentRow& row);
+  bool WriteLensEntry();
   void WriteLanguage();
 
   void FillServerList(ComponentRow& row, const std::string& standName);
@@ -182,9 +182,17 @@ class CCalvestrDlg {
   void SelectLanguage();
   void MakeBackup();
   void EnableComSettings();
-  void WriteAll(bool withLensEntry);
+  // Writes the stand, every row, the lens entry when asked, each file once,
+  // then the language. A file that cannot be written is reported with its
+  // path (the language is then left); false then.
+  bool WriteAll(bool withLensEntry);
+  // Puts the start-up copy back unless the file still holds it; false when
+  // it could not.
+  bool RestoreBackup();
   void End(DialogEnd how);
   void ShowMessage(std::int32_t textId, qzui::MessageIcon icon);
+  // A text with the file's path, with the stop icon.
+  void ShowFileError(std::int32_t textId, const std::string& kitPath);
   std::string Text(std::int32_t id) const;
 
   // Physical entry of the row's component that matches the stand and names

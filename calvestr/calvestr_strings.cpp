@@ -47,6 +47,10 @@ CalvestrStringTable::CalvestrStringTable()
           {text::kWorksProperly, "The component %s works properly!"},
           {text::kNoHardwareHint, "Hint: The test was performed without hardware connection!"},
           {text::kNotInstalled, "The selected component is not installed. It can be ordered separately!"},
+          {text::kFileNotWritten, "The file %s could not be written. The changes are not saved."},
+          {text::kBackupNotMade,
+           "The backup copy %s could not be made. Cancel cannot undo what a test or Save! writes."},
+          {text::kBackupNotRestored, "The file %s could not be restored from its backup copy.\n\nClose anyway?"},
       }) {}
 
 std::vector<std::string> BuiltInLanguageList() { return {"German", "English", "French", "Spanish", "Italian"}; }

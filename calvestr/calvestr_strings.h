@@ -52,6 +52,9 @@ inline constexpr std::int32_t kBaud = 301;
 inline constexpr std::int32_t kWorksProperly = 302;
 inline constexpr std::int32_t kNoHardwareHint = 303;
 inline constexpr std::int32_t kNotInstalled = 307;
+inline constexpr std::int32_t kFileNotWritten = 310;
+inline constexpr std::int32_t kBackupNotMade = 311;
+inline constexpr std::int32_t kBackupNotRestored = 312;
 }  // namespace text
 
 class CalvestrStringTable : public qzui::BuiltInStringTable {

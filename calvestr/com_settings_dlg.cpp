@@ -9,6 +9,7 @@
 
 #include "calvestr_strings.h"
 #include "config_text.h"
+#include "ini.h"
 #include "paths.h"
 
 namespace calvestr {
@@ -114,10 +115,15 @@ bool CComSettingsDlg::ReadSettings() {
 bool CComSettingsDlg::WriteSettings() const {
   const std::string file = ServerDataFile();
   if (file.empty() || baudRate_ < 0 || logFlag_ < 0) return false;
+  return WriteSettingsTo(file);
+}
+
+bool CComSettingsDlg::WriteSettingsTo(const std::string& file) const {
   const ProfileFile data(file);
+  plat::ProfileWriteBatch batch;
   const bool baudWritten = data.Write(kSection, "ServerOprBaudRate", std::to_string(baudRate_));
   const bool logWritten = data.Write(kSection, "LogDataTraffic", std::to_string(logFlag_));
-  return baudWritten && logWritten;
+  return batch.Commit() && baudWritten && logWritten;
 }
 
 void CComSettingsDlg::TakeSliderPosition() {
@@ -150,7 +156,16 @@ void CComSettingsDlg::End() {
 
 void CComSettingsDlg::OnOK() {
   if (ended_) return;
-  WriteSettings();
+  const std::string file = ServerDataFile();
+  if (!file.empty() && baudRate_ >= 0 && logFlag_ >= 0 && !WriteSettingsTo(file)) {
+    // Reported with the file's path; the dialog stays open with the choices.
+    qzui::MessageRequest box;
+    box.caption = "COM Settings";
+    box.text = FormatText(ui_.strings.Text(text::kFileNotWritten), file);
+    box.icon = qzui::MessageIcon::Error;
+    ui_.messages.Show(box);
+    return;
+  }
   End();
 }
 

@@ -52,6 +52,8 @@ class CComSettingsDlg {
   // The stand server's data file as a kit path; "" when there is none.
   std::string ServerDataFile() const;
   bool ReadSettings();
+  // Writes both settings when they and the file are known; false otherwise
+  // or when the file cannot be written.
   bool WriteSettings() const;
 
   std::int32_t baudRate() const { return baudRate_; }
@@ -62,6 +64,7 @@ class CComSettingsDlg {
   std::function<void()> onEnd;
 
  private:
+  bool WriteSettingsTo(const std::string& file) const;
   void OnNotify(const qzui::Notification& n);
   void TakeSliderPosition();
   void ShowBaudRate(std::int32_t baud);

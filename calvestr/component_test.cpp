@@ -68,7 +68,9 @@ bool CCalvestrDlg::TestComponent(const std::string& name) {
   std::int32_t mode = 0;
   {
     qzui::ScopedWaitCursor wait(ui_.waitCursor);
-    WriteAll(false);
+    // A configuration that could not be written was reported; testing the
+    // old one would mislead.
+    if (!WriteAll(false)) return false;
     mode = kyr_.GetKyrMode(name.c_str());
     const auto report = [this] { ReportComponentError(nullptr); };
     const char* n = name.c_str();

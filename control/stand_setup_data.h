@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ini.h"
 #include "mic_session.h"
 
 namespace pelvoran {
@@ -139,6 +140,28 @@ class CStandSetupData {
   std::string fluorochromeListPath;
 
  private:
+  // One save's profile writes, gathered: at its end each data file is
+  // written once, and one that cannot be is reported as the library
+  // reports a failed write, under the component's caption.
+  class SaveWrites {
+   public:
+    SaveWrites(CStandSetupData& data, std::int32_t module) : data_(data), module_(module) {}
+    ~SaveWrites() { data_.CommitWrites(batch_, module_); }
+    SaveWrites(const SaveWrites&) = delete;
+    SaveWrites& operator=(const SaveWrites&) = delete;
+
+   private:
+    CStandSetupData& data_;
+    std::int32_t module_;
+    plat::ProfileWriteBatch batch_;
+  };
+  void CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module);
+  // Component type ids, as error records name them.
+  static constexpr std::int32_t kNosepieceModule = 3;
+  static constexpr std::int32_t kTubeModule = 6;
+  static constexpr std::int32_t kFluorescenceModule = 8;
+  static constexpr std::int32_t kIcTurretModule = 12;
+
   std::string Text(std::int32_t id) const;
   std::vector<std::string> SplitNames(const std::string& list, const char* delimiters);
   bool TubeIsGyvFamily() const;

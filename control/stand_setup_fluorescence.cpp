@@ -196,6 +196,8 @@ bool CStandSetupData::WritePositionName(int source, int position, const std::str
 }
 
 void CStandSetupData::SaveFluoPositionNames() {
+  if (session_.fluorescence == nullptr) return;
+  SaveWrites writes(*this, kFluorescenceModule);
   const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionNames.size()));
   for (int p = 1; p <= positions; ++p) SaveFluoPositionName(p);
 }
@@ -239,6 +241,8 @@ void CStandSetupData::LoadFluoPositionDescriptions() {
 }
 
 void CStandSetupData::SaveFluoPositionDescriptions() {
+  if (session_.fluorescence == nullptr) return;
+  SaveWrites writes(*this, kFluorescenceModule);
   const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionDescriptions.size()));
   for (int p = 1; p <= positions; ++p) SaveFluoPositionDescription(p);
 }

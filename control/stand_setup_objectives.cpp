@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "control_strings.h"
+#include "error_catalogue.h"
 #include "kyr_tokens.h"
 #include "objective_values.h"
 #include "stand_setup_data.h"
@@ -49,6 +50,19 @@ CStandSetupData::CStandSetupData(CMicSession& session) : session_(session), kyr_
 }
 
 std::string CStandSetupData::Text(std::int32_t id) const { return session_.ui().strings.Text(id); }
+
+void CStandSetupData::CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module) {
+  if (batch.Commit()) return;
+  for (const std::string& file : batch.FailedFiles()) {
+    ErrorRecord record{};
+    std::uint32_t err = 0;
+    kyr_.SetError(&err, module, qz::kClassConfig, qz::kErrWriteFailed, file.c_str(), nullptr, nullptr, &record);
+    qzui::MessageRequest box;
+    box.text = std::string(record.text, strnlen(record.text, sizeof(record.text)));
+    box.caption = Text(ModuleCaptionId(module));
+    session_.ui().messages.Show(box);
+  }
+}
 
 std::vector<std::string> CStandSetupData::SplitNames(const std::string& list, const char* delimiters) {
   return qz::TokensOf(kyr_, list, delimiters);
@@ -210,6 +224,7 @@ int CStandSetupData::SaveObjectiveData(int index, int source) {
   const int type = session_.standType;
   const bool motorised = session_.IsMotorizedStand() != 0;
   ObjectiveRecord& r = objectives[static_cast<std::size_t>(index)];
+  SaveWrites writes(*this, kNosepieceModule);
   AckModeBracket bracket(session_);
 
   if (r.lens > 0 && !WriteObjectiveKey(h, source, "Lens", r.lens)) return 0;

@@ -1,11 +1,14 @@
 #include "ini.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <climits>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "ini_file.h"
@@ -37,13 +41,43 @@ std::string_view Unquote(std::string_view v) {
   return v;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// ASCII lower case by table: lookups fold every name they compare.
+constexpr std::array<char, 256> kLowerCase = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return table;
+}();
+
+char Lower(char c) { return kLowerCase[static_cast<unsigned char>(c)]; }
 
 std::string Folded(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = Lower(c);
   return out;
 }
+
+// A name in lower case for lookups, folded on the stack when it is short.
+class FoldedName {
+ public:
+  explicit FoldedName(std::string_view name) {
+    if (name.size() <= sizeof small_) {
+      for (std::size_t i = 0; i < name.size(); ++i) small_[i] = Lower(name[i]);
+      view_ = std::string_view(small_, name.size());
+    } else {
+      long_ = Folded(name);
+      view_ = long_;
+    }
+  }
+  FoldedName(const FoldedName&) = delete;
+  FoldedName& operator=(const FoldedName&) = delete;
+  bool operator==(const std::string& folded) const { return view_ == folded; }
+
+ private:
+  char small_[64];
+  std::string long_;
+  std::string_view view_;
+};
 
 // One physical line of a file: its bytes without the line end, and the end.
 struct RawLine {
@@ -133,12 +167,15 @@ struct Stamp {
 struct CacheEntry {
   Stamp stamp;
   std::shared_ptr<const Document> doc;
+  // The bytes parsed, kept while the file's time cannot yet tell a later
+  // change: such a copy serves only while the file holds the same bytes.
+  std::optional<std::string> unsettledText;
 };
 
 // File times advance in clock ticks, so a file changed within a tick of
-// being read may change again without a new time. Such a copy is not kept;
-// files whose times carry no nanoseconds get a margin for whole-second
-// (or two-second) file systems.
+// being read may change again without a new time. Such a copy is not
+// trusted by its stamp alone; files whose times carry no nanoseconds get a
+// margin for whole-second (or two-second) file systems.
 bool StampIsSettled(const Stamp& stamp, const timespec& readTime) {
   const long long marginNs = stamp.mtime.tv_nsec == 0 ? 2'000'000'000LL : 50'000'000LL;
   const long long mtimeNs = static_cast<long long>(stamp.mtime.tv_sec) * 1'000'000'000LL + stamp.mtime.tv_nsec;
@@ -160,17 +197,15 @@ CacheMap& Cache() {
   return *cache;
 }
 
-std::shared_ptr<const Document> ReadAndParse(const std::string& path, Stamp* stamp, timespec* readTime) {
+bool ReadText(const std::string& path, Stamp* stamp, timespec* readTime, std::string* text) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return false;
   ::clock_gettime(CLOCK_REALTIME, readTime);
   struct stat st;
-  std::string text;
-  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && ReadAll(fd, text);
+  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && ReadAll(fd, *text);
   ::close(fd);
-  if (!ok) return nullptr;
-  *stamp = Stamp::Of(st);
-  return std::make_shared<const Document>(Parse(text));
+  if (ok) *stamp = Stamp::Of(st);
+  return ok;
 }
 
 // ---- writing -----------------------------------------------------------------
@@ -188,109 +223,177 @@ bool TextsAcceptable(Edit edit, std::string_view section, std::string_view key, 
   return true;
 }
 
-// The new file content after the edit, or the old one when nothing changes.
-std::string ApplyEdit(const std::string& text, Edit edit, std::string_view section, std::string_view key,
-                      std::string_view value) {
-  const std::vector<RawLine> lines = SplitLines(text);
-  std::string newline = "\n";
-  for (const RawLine& l : lines) {
-    if (l.endLength > 0) {
-      newline = l.endLength == 2 ? "\r\n" : "\n";
-      break;
+struct EditOp {
+  Edit edit;
+  std::string section;  // trimmed
+  std::string key;      // trimmed
+  std::string value;
+
+  bool Creates() const { return edit == Edit::kSetKey || edit == Edit::kAddSection; }
+};
+
+// A file's lines, edited one profile write at a time. Applying writes one
+// after the other gives the same text as writing each to the file.
+class EditableText {
+ public:
+  EditableText() = default;
+  explicit EditableText(std::string_view text) {
+    for (const RawLine& l : SplitLines(text))
+      lines_.push_back(Make(std::string(text.substr(l.offset, l.length)), static_cast<std::uint8_t>(l.endLength)));
+  }
+
+  void Apply(const EditOp& op) {
+    const std::string section = Folded(op.section);
+    const std::size_t begin = FirstHeader(section);
+    const bool found = begin < lines_.size();
+    switch (op.edit) {
+      case Edit::kAddSection:
+        if (!found) Append({"[" + op.section + "]"});
+        break;
+      case Edit::kDeleteSection:
+        if (found) DeleteSections(section);
+        break;
+      case Edit::kDeleteKey:
+        if (found) {
+          hintIndex_ = kNoHint;
+          const std::string key = Folded(op.key);
+          const std::size_t end = SpanEnd(begin);
+          std::size_t out = begin + 1;
+          for (std::size_t i = begin + 1; i < end; ++i)
+            if (!(lines_[i].kind == LineMeaning::kKey && lines_[i].folded == key)) Keep(i, out++);
+          lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(out), lines_.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        break;
+      case Edit::kSetKey:
+        SetKey(op, found ? begin : lines_.size());
+        break;
     }
   }
-  auto lineText = [&](std::size_t i) { return std::string_view(text).substr(lines[i].offset, lines[i].length); };
-  // The end given to an unterminated last line before text goes after it.
-  // One ending in CR gets CR LF, so that CR stays part of the line.
-  auto endFor = [&](std::string_view line) -> std::string {
-    return !line.empty() && line.back() == '\r' ? "\r\n" : newline;
-  };
 
-  std::vector<LineMeaning> meaning(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) meaning[i] = Classify(lineText(i));
-
-  // Lines [begin, end) of every section of that name, the header included.
-  struct Span {
-    std::size_t begin, end;
-  };
-  std::vector<Span> spans;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (meaning[i].kind != LineMeaning::kSection || !EqualsNoCase(meaning[i].name, section)) continue;
-    std::size_t end = i + 1;
-    while (end < lines.size() && meaning[end].kind != LineMeaning::kSection) ++end;
-    spans.push_back({i, end});
+  std::string Text() const {
+    std::string out;
+    std::size_t size = 0;
+    for (const Line& l : lines_) size += l.text.size() + l.end;
+    out.reserve(size);
+    for (const Line& l : lines_) {
+      out += l.text;
+      if (l.end != 0) out += EndText(l.end);
+    }
+    return out;
   }
 
-  std::vector<bool> drop(lines.size(), false);
-  std::size_t replaceAt = SIZE_MAX;
-  std::string replacement;
-  std::size_t insertAfter = SIZE_MAX;  // SIZE_MAX with a non-empty insertion: at the end of the file
-  std::string insertion;
+ private:
+  struct Line {
+    std::string text;      // without its end
+    std::uint8_t end = 0;  // 0 (last line without one), 1 (LF) or 2 (CRLF)
+    LineMeaning::Kind kind = LineMeaning::kOther;
+    std::string folded;    // section name or key in lower case
+    std::size_t valueStart = 0;
+  };
 
-  switch (edit) {
-    case Edit::kAddSection:
-      if (!spans.empty()) return text;
-      insertion = "[" + std::string(section) + "]" + newline;
-      break;
-    case Edit::kDeleteSection:
-      for (const Span& s : spans)
-        for (std::size_t i = s.begin; i < s.end; ++i) drop[i] = true;
-      break;
-    case Edit::kDeleteKey:
-      if (spans.empty()) return text;
-      for (std::size_t i = spans[0].begin + 1; i < spans[0].end; ++i)
-        if (meaning[i].kind == LineMeaning::kKey && EqualsNoCase(meaning[i].name, key)) drop[i] = true;
-      break;
-    case Edit::kSetKey: {
-      const std::string keyLine = std::string(key) + "=" + std::string(value);
-      if (spans.empty()) {
-        insertion = "[" + std::string(section) + "]" + newline + keyLine + newline;
-        break;
-      }
-      const Span s = spans[0];
-      for (std::size_t i = s.begin + 1; i < s.end && replaceAt == SIZE_MAX; ++i) {
-        if (meaning[i].kind != LineMeaning::kKey || !EqualsNoCase(meaning[i].name, key)) continue;
+  static Line Make(std::string text, std::uint8_t end) {
+    Line line;
+    const LineMeaning m = Classify(text);
+    line.kind = m.kind;
+    line.folded = Folded(m.name);
+    line.valueStart = m.valueStart;
+    line.text = std::move(text);
+    line.end = end;
+    return line;
+  }
+
+  static std::string_view EndText(std::uint8_t end) { return end == 2 ? "\r\n" : "\n"; }
+
+  // The end of the file's first ended line, LF when none has one.
+  std::uint8_t Newline() const {
+    for (const Line& l : lines_)
+      if (l.end != 0) return l.end;
+    return 1;
+  }
+
+  // The end given to an unended last line before text goes after it. One
+  // ending in CR gets CR LF, so that CR stays part of the line.
+  static std::uint8_t EndFor(const Line& line, std::uint8_t newline) {
+    return !line.text.empty() && line.text.back() == '\r' ? 2 : newline;
+  }
+
+  // Moves line i to place `to` (not after it) while lines are dropped.
+  void Keep(std::size_t i, std::size_t to) {
+    if (i != to) lines_[to] = std::move(lines_[i]);
+  }
+
+  std::size_t SpanEnd(std::size_t header) const {
+    std::size_t end = header + 1;
+    while (end < lines_.size() && lines_[end].kind != LineMeaning::kSection) ++end;
+    return end;
+  }
+
+  void Append(std::initializer_list<std::string> texts) {
+    const std::uint8_t newline = Newline();
+    if (!lines_.empty() && lines_.back().end == 0) lines_.back().end = EndFor(lines_.back(), newline);
+    for (const std::string& t : texts) lines_.push_back(Make(t, newline));
+  }
+
+  // The first header of the section (folded), or lines_.size(). The last
+  // one found is remembered: writes come section by section, and no write
+  // puts a header before one that exists.
+  std::size_t FirstHeader(const std::string& section) {
+    if (hintIndex_ < lines_.size() && hintSection_ == section) return hintIndex_;
+    std::size_t i = 0;
+    while (i < lines_.size() && !(lines_[i].kind == LineMeaning::kSection && lines_[i].folded == section)) ++i;
+    if (i < lines_.size()) {
+      hintSection_ = section;
+      hintIndex_ = i;
+    }
+    return i;
+  }
+
+  void DeleteSections(const std::string& section) {
+    hintIndex_ = kNoHint;
+    std::size_t out = 0;
+    bool dropping = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (lines_[i].kind == LineMeaning::kSection) dropping = lines_[i].folded == section;
+      if (!dropping) Keep(i, out++);
+    }
+    lines_.resize(out);
+  }
+
+  // header: the section's first header, or lines_.size() when it has none.
+  void SetKey(const EditOp& op, std::size_t header) {
+    const std::string keyLine = op.key + "=" + op.value;
+    if (header == lines_.size()) {
+      Append({"[" + op.section + "]", keyLine});
+      return;
+    }
+    const std::string key = Folded(op.key);
+    const std::size_t end = SpanEnd(header);
+    std::size_t insertAfter = header;
+    for (std::size_t i = header + 1; i < end; ++i) {
+      Line& line = lines_[i];
+      if (line.kind == LineMeaning::kKey && line.folded == key) {
         // Keep the key as written, the '=' and the blanks after it; a value
         // that begins with blanks of its own brings its own layout.
-        const std::string_view line = lineText(i);
-        std::size_t v = meaning[i].valueStart;
-        const bool ownLayout = !value.empty() && (value.front() == ' ' || value.front() == '\t');
-        while (!ownLayout && v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
-        replaceAt = i;
-        replacement = std::string(line.substr(0, v)) + std::string(value);
+        std::size_t v = line.valueStart;
+        const bool ownLayout = !op.value.empty() && (op.value.front() == ' ' || op.value.front() == '\t');
+        while (!ownLayout && v < line.text.size() && (line.text[v] == ' ' || line.text[v] == '\t')) ++v;
+        line = Make(line.text.substr(0, v) + op.value, line.end);
+        return;
       }
-      if (replaceAt == SIZE_MAX) {
-        insertAfter = s.begin;
-        for (std::size_t i = s.begin + 1; i < s.end; ++i)
-          if (!Trim(lineText(i)).empty()) insertAfter = i;
-        insertion = keyLine + newline;
-      }
-      break;
+      if (!Trim(line.text).empty()) insertAfter = i;
     }
+    const std::uint8_t newline = Newline();
+    Line& after = lines_[insertAfter];
+    if (after.end == 0) after.end = EndFor(after, newline);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAfter) + 1, Make(keyLine, newline));
+    if (hintIndex_ != kNoHint && hintIndex_ > insertAfter) ++hintIndex_;
   }
 
-  std::string out;
-  out.reserve(text.size() + insertion.size() + replacement.size() + 4);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (drop[i]) continue;
-    const RawLine& l = lines[i];
-    if (i == replaceAt) {
-      out += replacement;
-      out.append(text, l.offset + l.length, l.endLength);
-    } else {
-      out.append(text, l.offset, l.length + l.endLength);
-    }
-    if (i == insertAfter) {
-      if (l.endLength == 0) out += endFor(lineText(i));
-      out += insertion;
-    }
-  }
-  if (insertAfter == SIZE_MAX && !insertion.empty()) {
-    if (!out.empty() && out.back() != '\n') out += endFor(out);
-    out += insertion;
-  }
-  return out;
-}
+  static constexpr std::size_t kNoHint = SIZE_MAX;
+  std::vector<Line> lines_;
+  std::string hintSection_;
+  std::size_t hintIndex_ = kNoHint;
+};
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -304,27 +407,70 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+// A writer's temporary file is "." + the file's name + "." + six letters
+// or digits, beside the file. The writer holds a lock on it from its
+// creation until it is renamed over the file or removed; a killed writer's
+// lock goes with its process.
+bool IsTemporaryOf(std::string_view entry, std::string_view base) {
+  if (entry.size() != base.size() + 8 || entry[0] != '.' || entry.substr(1, base.size()) != base ||
+      entry[base.size() + 1] != '.')
+    return false;
+  for (const char c : entry.substr(base.size() + 2))
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+void SplitPath(const std::string& path, std::string* dir, std::string* base) {
+  const std::size_t slash = path.rfind('/');
+  *dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  *base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes the temporary files that writers of path left when they died.
+// Runs under the file's lock, which every writer holds while its temporary
+// file exists; a temporary file still locked belongs to a live writer.
+void RemoveStaleTemporaries(const std::string& path) {
+  std::string dir, base;
+  SplitPath(path, &dir, &base);
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d))
+    if (IsTemporaryOf(e->d_name, base)) stale.push_back(dir + e->d_name);
+  ::closedir(d);
+  for (const std::string& tmp : stale) {
+    const int fd = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(tmp.c_str());
+    ::close(fd);
+  }
+}
+
 // Writes a temporary file beside path and renames it over path, so readers
 // see either the old or the new content, never a partial one.
 bool ReplaceFile(const std::string& path, const struct stat& old, std::string_view content) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string tmp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
+  std::string dir, base;
+  SplitPath(path, &dir, &base);
+  std::string tmp = dir + "." + base + ".XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, content) && ::fchmod(fd, old.st_mode & 07777) == 0;
+  bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && WriteAll(fd, content) && ::fchmod(fd, old.st_mode & 07777) == 0;
   if (ok && ::geteuid() == 0) {
     // Root keeps the owner too; should that fail, the new file is still valid.
     const int chowned = ::fchown(fd, old.st_uid, old.st_gid);
     (void)chowned;
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+  // The content is on disk before the rename; the lock goes with the close.
+  ok = ok && ::fsync(fd) == 0 && ::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(tmp.c_str());
+  ::close(fd);
   return ok;
 }
+
+// New files get read and write for their owner and reading for others, at
+// most; the process's umask may take more away.
+constexpr mode_t kNewFileMode = 0644;
 
 // Opens path and takes its exclusive lock. A writer that replaced the file
 // while we waited leaves us holding the lock of the old inode; then retry.
@@ -333,7 +479,7 @@ bool ReplaceFile(const std::string& path, const struct stat& old, std::string_vi
 int OpenLocked(const std::string& path, bool create, struct stat* st) {
   for (;;) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && create) fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT && create) fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
     if (fd < 0) return -1;
     struct stat byPath;
     int locked;
@@ -358,19 +504,235 @@ std::string ResolveLink(const std::string& path) {
   return resolved;
 }
 
+// Applies the edits to the file under its lock, after reading it afresh,
+// and replaces it once. False when the file cannot be written; it then
+// stays as it was.
+bool WriteEdits(const std::string& path, const std::vector<EditOp>& ops, const std::string* readBefore = nullptr,
+                const EditableText* applied = nullptr) {
+  bool creates = false;
+  for (const EditOp& op : ops) creates = creates || op.Creates();
+  struct stat st;
+  const int fd = OpenLocked(path, creates, &st);
+  if (fd < 0) return !creates && errno == ENOENT;  // nothing to delete
+  bool ok = false;
+  std::string text;
+  if (::access(path.c_str(), W_OK) == 0 && ReadAll(fd, text)) {
+    RemoveStaleTemporaries(path);
+    std::string updated;
+    if (applied != nullptr && *readBefore == text) {
+      updated = applied->Text();  // nobody wrote meanwhile: the edits are applied already
+    } else {
+      EditableText edited(text);
+      for (const EditOp& op : ops) edited.Apply(op);
+      updated = edited.Text();
+    }
+    ok = updated == text || ReplaceFile(path, st, updated);
+  }
+  Invalidate(path);
+  ::close(fd);
+  return ok;
+}
+
+// ---- the write batch -----------------------------------------------------------
+
+// A file the batch has written to.
+struct PendingFile {
+  std::string kitPath;  // as its first writer named it
+  std::string mapped;   // file-system path as mapped
+  std::string path;     // the same with a link resolved
+  bool created = false;       // missing when the batch first wrote to it
+  bool dirWritable = true;    // a changed file can replace the old one
+  std::vector<EditOp> ops;    // to apply to the file as it is when written
+  std::string readText;       // the file as first read
+  EditableText text;          // the same with ops applied
+  std::shared_ptr<const Document> doc;  // parse of text; null after a change
+};
+
+struct BatchState {
+  int depth = 0;
+  unsigned generation = 0;  // a forked child starts a new one
+  std::vector<PendingFile> files;  // in the order of their first write
+  // Kit paths the batch has met, by the index of their file: one kit path
+  // names one file for as long as the batch holds it.
+  std::unordered_map<std::string, std::size_t> byKitPath;
+  std::vector<std::string> failed;
+};
+
+thread_local BatchState tBatch;
+
+// A child forked while a batch lives starts without it: what the parent
+// gathered is the parent's to write.
+void ForgetBatchInChild() {
+  tBatch.depth = 0;
+  ++tBatch.generation;
+  tBatch.files.clear();
+  tBatch.byKitPath.clear();
+  tBatch.failed.clear();
+}
+
+[[maybe_unused]] const int gForkHandler = ::pthread_atfork(nullptr, nullptr, ForgetBatchInChild);
+
+std::string DirectoryOf(const std::string& path) {
+  std::string dir, base;
+  SplitPath(path, &dir, &base);
+  return dir.empty() ? "." : dir;
+}
+
+PendingFile* FindPending(const std::string& path) {
+  for (PendingFile& f : tBatch.files)
+    if (f.path == path) return &f;
+  // A file the batch creates is reached by any letter case of its name,
+  // as the path mapping finds it once it exists.
+  std::string dir, base;
+  SplitPath(path, &dir, &base);
+  for (PendingFile& f : tBatch.files) {
+    if (!f.created) continue;
+    std::string fileDir, fileBase;
+    SplitPath(f.path, &fileDir, &fileBase);
+    if (fileDir == dir && EqualsNoCase(fileBase, base)) return &f;
+  }
+  return nullptr;
+}
+
+enum class Prepared { kReady, kNothingToDo, kFails };
+
+// What a first write of the batch to a file needs: the file's text, and the
+// checks by which a single write fails at once.
+Prepared Prepare(const std::string& path, const EditOp& op, PendingFile* f) {
+  const std::string dir = DirectoryOf(path);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return Prepared::kFails;
+    if (!op.Creates()) return Prepared::kNothingToDo;  // nothing to delete
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return Prepared::kFails;
+    f->created = true;
+    return Prepared::kReady;
+  }
+  if (S_ISDIR(st.st_mode) || ::access(path.c_str(), W_OK) != 0) return Prepared::kFails;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Prepared::kFails;
+  std::string text;
+  const bool read = ReadAll(fd, text);
+  ::close(fd);
+  if (!read) return Prepared::kFails;
+  f->text = EditableText(text);
+  f->readText = std::move(text);
+  f->dirWritable = ::access(dir.c_str(), W_OK | X_OK) == 0;
+  return Prepared::kReady;
+}
+
+bool WritePending(PendingFile& f) {
+  if (f.ops.empty()) return true;
+  const bool ok = WriteEdits(f.path, f.ops, &f.readText, &f.text);
+  Invalidate(f.mapped);
+  if (!ok) tBatch.failed.push_back(f.kitPath);
+  return ok;
+}
+
+bool WriteAllPending() {
+  std::vector<PendingFile> files = std::move(tBatch.files);
+  tBatch.files.clear();
+  tBatch.byKitPath.clear();
+  bool ok = true;
+  for (PendingFile& f : files) ok = WritePending(f) && ok;
+  return ok;
+}
+
+// Writes what the batch holds for the file now. True when it wrote.
+bool WritePendingOf(const std::string& mappedPath) {
+  if (tBatch.files.empty() || mappedPath.empty()) return false;
+  PendingFile* f = FindPending(ResolveLink(mappedPath));
+  if (f == nullptr) return false;
+  PendingFile taken = std::move(*f);
+  tBatch.files.erase(tBatch.files.begin() + (f - tBatch.files.data()));
+  tBatch.byKitPath.clear();
+  WritePending(taken);
+  return !taken.ops.empty();
+}
+
+PendingFile* PendingOfKitPath(const char* kitPath) {
+  const auto it = tBatch.byKitPath.find(kitPath);
+  return it != tBatch.byKitPath.end() ? &tBatch.files[it->second] : nullptr;
+}
+
+void Remember(const char* kitPath, const PendingFile* f) {
+  tBatch.byKitPath.emplace(kitPath, static_cast<std::size_t>(f - tBatch.files.data()));
+}
+
+bool Defer(const char* kitPath, Edit edit, std::string_view section, std::string_view key, std::string_view value) {
+  PendingFile* f = PendingOfKitPath(kitPath);
+  std::string mappedPath;
+  if (f == nullptr) {
+    mappedPath = MapPath(kitPath);
+    if (mappedPath.empty()) return false;
+  }
+  section = Trim(section);
+  key = Trim(key);
+  if (!TextsAcceptable(edit, section, key, value)) return false;
+  EditOp op{edit, std::string(section), std::string(key), std::string(value)};
+  if (f == nullptr) {
+    const std::string path = ResolveLink(mappedPath);
+    f = FindPending(path);
+    if (f == nullptr) {
+      PendingFile fresh;
+      switch (Prepare(path, op, &fresh)) {
+        case Prepared::kFails:
+          return false;
+        case Prepared::kNothingToDo:
+          return true;
+        case Prepared::kReady:
+          break;
+      }
+      fresh.kitPath = kitPath;
+      fresh.mapped = mappedPath;
+      fresh.path = path;
+      f = &tBatch.files.emplace_back(std::move(fresh));
+    }
+    Remember(kitPath, f);
+  }
+  if (!f->dirWritable) {
+    // Only a write that changes nothing can succeed.
+    const std::string before = f->text.Text();
+    f->text.Apply(op);
+    if (f->text.Text() == before) return true;
+    f->text = EditableText(before);
+    return false;
+  }
+  f->text.Apply(op);
+  f->ops.push_back(std::move(op));
+  f->doc.reset();
+  return true;
+}
+
+// The file as this thread's batch has written it, or nullptr when the
+// batch holds nothing for it.
+std::shared_ptr<const Document> BatchedDocument(const char* kitPath) {
+  if (tBatch.files.empty() || kitPath == nullptr) return nullptr;
+  PendingFile* f = PendingOfKitPath(kitPath);
+  if (f == nullptr) {
+    const std::string mapped = MapPath(kitPath);
+    if (mapped.empty()) return nullptr;
+    f = FindPending(ResolveLink(mapped));
+    if (f == nullptr) return nullptr;
+    Remember(kitPath, f);
+  }
+  if (f->doc == nullptr) f->doc = std::make_shared<const Document>(Parse(f->text.Text()));
+  return f->doc;
+}
+
 }  // namespace
 
 const Section* Document::FindSection(std::string_view name) const {
-  const std::string folded = Folded(Trim(name));
+  const FoldedName folded(Trim(name));
   for (const Section& s : sections)
-    if (s.folded == folded) return &s;
+    if (folded == s.folded) return &s;
   return nullptr;
 }
 
 const Entry* Document::FindEntry(const Section& section, std::string_view key) {
-  const std::string folded = Folded(Trim(key));
+  const FoldedName folded(Trim(key));
   for (const Entry& e : section.entries)
-    if (e.folded == folded) return &e;
+    if (folded == e.folded) return &e;
   return nullptr;
 }
 
@@ -395,14 +757,17 @@ Document Parse(std::string_view text) {
 std::shared_ptr<const Document> LoadUncached(const std::string& path) {
   Stamp stamp;
   timespec readTime{};
-  return ReadAndParse(path, &stamp, &readTime);
+  std::string text;
+  if (!ReadText(path, &stamp, &readTime, &text)) return nullptr;
+  return std::make_shared<const Document>(Parse(text));
 }
 
 std::shared_ptr<const Document> Load(std::string_view pathView, const struct stat* known) {
   if (known != nullptr) {
     std::lock_guard<std::mutex> lock(gCacheMutex);
     const auto it = Cache().find(pathView);
-    if (it != Cache().end() && it->second.stamp == Stamp::Of(*known)) return it->second.doc;
+    if (it != Cache().end() && !it->second.unsettledText && it->second.stamp == Stamp::Of(*known))
+      return it->second.doc;
   }
   const std::string path(pathView);
   struct stat st;
@@ -413,18 +778,32 @@ std::shared_ptr<const Document> Load(std::string_view pathView, const struct sta
     }
     std::lock_guard<std::mutex> lock(gCacheMutex);
     const auto it = Cache().find(path);
-    if (it != Cache().end() && it->second.stamp == Stamp::Of(st)) return it->second.doc;
+    if (it != Cache().end() && !it->second.unsettledText && it->second.stamp == Stamp::Of(st)) return it->second.doc;
   }
   Stamp stamp;
   timespec readTime{};
-  std::shared_ptr<const Document> doc = ReadAndParse(path, &stamp, &readTime);
-  std::lock_guard<std::mutex> lock(gCacheMutex);
-  if (doc == nullptr || !StampIsSettled(stamp, readTime)) {
-    Cache().erase(path);
-  } else {
-    if (Cache().size() >= kMaxCachedFiles) Cache().clear();
-    Cache()[path] = {stamp, doc};
+  std::string text;
+  if (!ReadText(path, &stamp, &readTime, &text)) {
+    Invalidate(path);
+    return nullptr;
   }
+  const bool settled = StampIsSettled(stamp, readTime);
+  {
+    std::lock_guard<std::mutex> lock(gCacheMutex);
+    const auto it = Cache().find(path);
+    if (it != Cache().end() && it->second.stamp == stamp && it->second.unsettledText == text) {
+      if (settled) it->second.unsettledText.reset();
+      return it->second.doc;
+    }
+  }
+  auto doc = std::make_shared<const Document>(Parse(text));
+  std::lock_guard<std::mutex> lock(gCacheMutex);
+  if (Cache().size() >= kMaxCachedFiles) Cache().clear();
+  CacheEntry& entry = Cache()[path];
+  entry.stamp = stamp;
+  entry.doc = doc;
+  entry.unsettledText.reset();
+  if (!settled) entry.unsettledText = std::move(text);
   return doc;
 }
 
@@ -438,22 +817,13 @@ bool Modify(const std::string& mappedPath, Edit edit, std::string_view section, 
   section = Trim(section);
   key = Trim(key);
   if (!TextsAcceptable(edit, section, key, value)) return false;
-  const std::string path = ResolveLink(mappedPath);
-  const bool creates = edit == Edit::kSetKey || edit == Edit::kAddSection;
-  struct stat st;
-  const int fd = OpenLocked(path, creates, &st);
-  if (fd < 0) return !creates && errno == ENOENT;  // nothing to delete
-  bool ok = false;
-  std::string text;
-  if (::access(path.c_str(), W_OK) == 0 && ReadAll(fd, text)) {
-    const std::string updated = ApplyEdit(text, edit, section, key, value);
-    ok = updated == text || ReplaceFile(path, st, updated);
-  }
+  WritePendingOf(mappedPath);
+  const bool ok = WriteEdits(ResolveLink(mappedPath), {EditOp{edit, std::string(section), std::string(key), std::string(value)}});
   Invalidate(mappedPath);
-  Invalidate(path);
-  ::close(fd);
   return ok;
 }
+
+bool WriteBatched(const std::string& mappedPath) { return WritePendingOf(mappedPath); }
 
 }  // namespace plat::ini
 
@@ -497,6 +867,7 @@ std::vector<std::string_view> DistinctNames(const std::vector<std::string_view>&
 
 std::shared_ptr<const ini::Document> LoadKitFile(const char* path) {
   if (path == nullptr) return nullptr;
+  if (std::shared_ptr<const ini::Document> batched = ini::BatchedDocument(path)) return batched;
   // A path that exists as written needs no mapping: one stat serves both.
   struct stat st;
   if (std::strchr(path, '\\') == nullptr && std::strchr(path, ':') == nullptr && std::strchr(path, '/') != nullptr) {
@@ -552,11 +923,30 @@ std::int32_t GetPrivateProfileInt(const char* section, const char* key, std::int
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path) {
   if (section == nullptr || path == nullptr) return false;
+  const ini::Edit edit = key == nullptr     ? ini::Edit::kDeleteSection
+                         : value == nullptr ? ini::Edit::kDeleteKey
+                                            : ini::Edit::kSetKey;
+  const std::string_view keyText = key != nullptr ? key : "";
+  const std::string_view valueText = value != nullptr ? value : "";
+  if (ini::tBatch.depth > 0) return ini::Defer(path, edit, section, keyText, valueText);
   const std::string mapped = MapPath(path);
   if (mapped.empty()) return false;
-  if (key == nullptr) return ini::Modify(mapped, ini::Edit::kDeleteSection, section);
-  if (value == nullptr) return ini::Modify(mapped, ini::Edit::kDeleteKey, section, key);
-  return ini::Modify(mapped, ini::Edit::kSetKey, section, key, value);
+  return ini::Modify(mapped, edit, section, keyText, valueText);
+}
+
+ProfileWriteBatch::ProfileWriteBatch() : generation_(ini::tBatch.generation) { ++ini::tBatch.depth; }
+
+ProfileWriteBatch::~ProfileWriteBatch() {
+  if (generation_ != ini::tBatch.generation) return;  // made before a fork, in the parent
+  if (ini::tBatch.depth == 1) Commit();
+  --ini::tBatch.depth;
+}
+
+bool ProfileWriteBatch::Commit() {
+  ini::WriteAllPending();
+  failed_ = std::move(ini::tBatch.failed);
+  ini::tBatch.failed.clear();
+  return failed_.empty();
 }
 
 }  // namespace plat

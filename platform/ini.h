@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace plat {
 
@@ -22,5 +24,36 @@ std::int32_t GetPrivateProfileInt(const char* section, const char* key, std::int
 // was. Returns false when the file cannot be written or a text holds CR,
 // LF or NUL.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);
+
+// While a batch lives, this thread's profile writes are gathered in memory
+// and each file is written once, when the batch commits: under the file's
+// lock, read afresh, every gathered write applied in order (so other
+// writers' keys survive), replaced atomically. The file then holds what the
+// same writes one by one would have left. Profile reads of this thread see
+// the gathered writes at once; other threads and processes see the file
+// change at the commit. A write that a single write would refuse at once
+// (forbidden text, a file or folder that cannot be written) fails at once.
+// A batch made while another lives joins it; any Commit writes everything
+// gathered on the thread. Destroying the outermost batch commits. A child
+// process forked meanwhile starts without the batch.
+class ProfileWriteBatch {
+ public:
+  ProfileWriteBatch();
+  ~ProfileWriteBatch();
+  ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+  ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+
+  // Writes every file gathered so far. False when one could not be
+  // written: that file stays as it was, its gathered writes are dropped and
+  // FailedFiles names it.
+  bool Commit();
+  // The files, as their first writer named them, that failed since the
+  // previous Commit.
+  const std::vector<std::string>& FailedFiles() const { return failed_; }
+
+ private:
+  unsigned generation_;
+  std::vector<std::string> failed_;
+};
 
 }  // namespace plat

@@ -35,7 +35,8 @@ struct Document {
 Document Parse(std::string_view text);
 
 // The parsed file, from the per-process cache when the file's inode, size
-// and modification time are unchanged. nullptr when it cannot be read.
+// and modification time are unchanged (for a file changed moments before,
+// when its bytes are too). nullptr when it cannot be read.
 // known: the file's stat, when the caller has just taken it.
 std::shared_ptr<const Document> Load(std::string_view path, const struct ::stat* known = nullptr);
 // Reads and parses the file afresh, bypassing the cache.
@@ -44,6 +45,10 @@ std::shared_ptr<const Document> LoadUncached(const std::string& path);
 void Invalidate(const std::string& path);
 
 enum class Edit { kSetKey, kDeleteKey, kDeleteSection, kAddSection };
+
+// Writes what this thread's profile write batch holds for the file now, so
+// that access other than the profile functions finds it. True when it wrote.
+bool WriteBatched(const std::string& mappedPath);
 
 // Applies one edit under an exclusive lock and replaces the file atomically.
 // False when a text holds a forbidden character or the file cannot be

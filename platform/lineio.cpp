@@ -15,6 +15,7 @@ bool ReadLines(const char* path, std::vector<FileLine>& lines) {
   lines.clear();
   const std::string mapped = MapPath(path ? path : "");
   if (mapped.empty()) return false;
+  ini::WriteBatched(mapped);
   const int fd = ::open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::string text;
@@ -55,6 +56,7 @@ bool ReadLines(const char* path, std::vector<FileLine>& lines) {
 bool OverwriteBytes(const char* path, std::uint64_t offset, std::string_view bytes) {
   const std::string mapped = MapPath(path ? path : "");
   if (mapped.empty()) return false;
+  ini::WriteBatched(mapped);
   const int fd = ::open(mapped.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "ini_file.h"
 #include "text.h"
 
 namespace plat {
@@ -85,9 +86,14 @@ std::string MapPath(std::string_view kitPath) {
 }
 
 bool FileReadable(std::string_view kitPath) {
-  const std::string path = MapPath(kitPath);
+  std::string path = MapPath(kitPath);
   if (path.empty()) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A file this thread's profile write batch creates exists once written.
+  if (fd < 0 && errno == ENOENT && ini::WriteBatched(path)) {
+    path = MapPath(kitPath);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (fd < 0) return false;
   struct stat st;
   const bool regular = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);

@@ -67,12 +67,14 @@ void CFiltercube::Save(int position) {
   // A position loaded as "Undefined" goes back as the stand's own mark.
   std::string written = name == "Undefined" ? std::string("-") : name;
   if (stand->IsGeneration2Stand() && written == "-") written = "--";
+  plat::ProfileWriteBatch writes;
   std::uint32_t err = 0;
   kyr.FloSetPosName(flo, SaveSource(*stand), position, written.c_str(), &err);
   stand->ReportIfFailed(err);
   const std::string text = description.find("Undefined") != std::string::npos ? std::string() : description;
   kyr.FloSetPosDescription(flo, position, text.c_str(), &err);
   stand->ReportIfFailed(err);
+  stand->CommitWrites(writes, kFluorescenceModule);
 }
 
 // ---------------------------------------------------------------- CFluoModule
@@ -156,6 +158,7 @@ void CICTurret::Write(const std::vector<std::uint16_t>& values) {
   if (stand == nullptr || stand->icTurretHandle == nullptr) return;
   qz::KyrApi& kyr = stand->kyr();
   IctHandle* ict = stand->icTurretHandle;
+  plat::ProfileWriteBatch writes;
   std::uint32_t err = 0;
   const std::int32_t positions = kyr.IctGetMaxPos(ict, &err);
   stand->ReportIfFailed(err);
@@ -164,6 +167,7 @@ void CICTurret::Write(const std::vector<std::uint16_t>& values) {
     kyr.IctSetPosData(ict, source, p, values[static_cast<std::size_t>(p - 1)], &err);
     stand->ReportIfFailed(err);
   }
+  stand->CommitWrites(writes, kIcTurretModule);
 }
 
 }  // namespace sundrell

@@ -126,6 +126,7 @@ bool CObjective::Save(int position) {
   if (stand == nullptr) return false;
   const int type = stand->standType;
   int failures = 0;
+  plat::ProfileWriteBatch writes;
   std::optional<qz::AckModeBracket> bracket;
   if (stand->turret.hardwareMode != 0)
     bracket.emplace(
@@ -159,6 +160,7 @@ bool CObjective::Save(int position) {
     }
   }
   bracket.reset();
+  if (!stand->CommitWrites(writes, kNosepieceModule)) ++failures;
   return failures == 0;
 }
 

@@ -136,10 +136,12 @@ bool CStand::ReadAutofocusOperData() {
 bool CStand::WriteAutofocusOperData() {
   const std::string file = AutofocusDataFile();
   if (file.empty()) return false;
+  plat::ProfileWriteBatch writes;
   plat::WritePrivateProfileString(kAutofocusSection, "SystemType", afSystemType.c_str(), file.c_str());
   plat::WritePrivateProfileString(kAutofocusSection, "DigitizerNumber", afDigitizerNumber.c_str(), file.c_str());
   plat::WritePrivateProfileString(kAutofocusSection, "SystemNumber", afDigitizerNumber.c_str(), file.c_str());
   plat::WritePrivateProfileString(kAutofocusSection, "VideoFormat", afVideoFormat.c_str(), file.c_str());
+  CommitWrites(writes, kAutofocusModule);
   return true;
 }
 

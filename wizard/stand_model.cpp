@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "buffer_text.h"
+#include "error_catalogue.h"
 #include "error_titles.h"
 #include "kyr_tokens.h"
 #include "paths.h"
@@ -85,6 +86,21 @@ bool CStand::ReportIfFailed(std::uint32_t err) {
   if (err == 0) return false;
   ReportKyrError();
   return true;
+}
+
+bool CStand::CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module) {
+  if (batch.Commit()) return true;
+  for (const std::string& file : batch.FailedFiles()) {
+    ErrorRecord record{};
+    std::uint32_t err = 0;
+    kyr_.SetError(&err, module, qz::kClassConfig, qz::kErrWriteFailed, file.c_str(), nullptr, nullptr, &record);
+    ++reportedErrors;
+    qzui::MessageRequest box;
+    box.text = BufferText(record.text, sizeof(record.text));
+    box.caption = Text(ModuleCaptionId(module));
+    ui_.messages.Show(box);
+  }
+  return false;
 }
 
 void CStand::ShowProgress(std::int32_t stringId, int percent) {

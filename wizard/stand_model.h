@@ -14,6 +14,7 @@
 #include "control_view.h"
 #include "drive_models.h"
 #include "fluorescence_model.h"
+#include "ini.h"
 #include "kyr_api.h"
 #include "nosepiece_model.h"
 #include "services.h"
@@ -60,6 +61,13 @@ inline constexpr int kChangeFlagCount = 9;
 // hand-wheel direction.
 using UserSettings = std::array<int, 3>;
 
+// Component type ids, as error records name them.
+inline constexpr std::int32_t kNosepieceModule = 3;
+inline constexpr std::int32_t kTubeModule = 6;
+inline constexpr std::int32_t kFluorescenceModule = 8;
+inline constexpr std::int32_t kIcTurretModule = 12;
+inline constexpr std::int32_t kAutofocusModule = 700;
+
 class CStand : public qz::Ujo2Owner {
  public:
   CStand(qz::KyrApi& kyr, qzui::Services& ui);
@@ -75,6 +83,10 @@ class CStand : public qz::Ujo2Owner {
   int ReportKyrError() override;
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
+  // Writes the data files a save's batch gathered; one that cannot be
+  // written is reported as the library reports a failed write, under the
+  // module's caption. True when every file was written.
+  bool CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module);
   void SaveUserSettings();
   // Fills the combo from the list file's section listName, "Undefined"
   // first; the index to select, or -1 when currentValue was neither found

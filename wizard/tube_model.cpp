@@ -71,6 +71,7 @@ void CTubeExit::Load(const std::string& exitName) {
 void CTubeExit::Save() {
   if (stand == nullptr || stand->tubeHandle == nullptr) return;
   qz::KyrApi& kyr = stand->kyr();
+  plat::ProfileWriteBatch writes;
   for (auto [key, value] :
        {std::pair{"TubeExitType", &exitType}, std::pair{"TopType", &topType}, std::pair{"AdapterType", &adapterType},
         std::pair{"Magnification", &magnificationText}, std::pair{"ConstantAdapterName", &constantAdapterName},
@@ -79,6 +80,7 @@ void CTubeExit::Save() {
     kyr.TubSetExitData(stand->tubeHandle, name.c_str(), key, value->c_str(), &err);
     stand->ReportIfFailed(err);
   }
+  stand->CommitWrites(writes, kTubeModule);
 }
 
 // ---------------------------------------------------------------- CTube

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "ini.h"
+#include "ini_file.h"
+#include "paths.h"
 #include "procedure_engine.h"
 #include "text.h"
 
@@ -59,12 +61,20 @@ class ProfileWriter {
   const std::string& path_;
 };
 
+// Reads the file once; each key then reads as the profile reader gives it
+// with a buffer of kValueSize characters (cut to fit, up to a NUL).
 class ProfileReader {
  public:
-  explicit ProfileReader(const std::string& path) : path_(path) {}
+  explicit ProfileReader(const std::string& path) {
+    const std::string mapped = plat::MapPath(path);
+    if (!mapped.empty()) doc_ = plat::ini::Load(mapped);
+  }
   std::string Text(const std::string& section, const char* key, const char* def) {
-    plat::GetPrivateProfileString(section.c_str(), key, def, buffer_.data(), kValueSize, path_.c_str());
-    return buffer_.data();
+    const plat::ini::Section* s = doc_ != nullptr ? doc_->FindSection(section) : nullptr;
+    const plat::ini::Entry* e = s != nullptr ? plat::ini::Document::FindEntry(*s, key) : nullptr;
+    std::string_view value = e != nullptr ? std::string_view(e->value) : std::string_view(def);
+    value = value.substr(0, kValueSize - 1);
+    return std::string(value.substr(0, value.find('\0')));
   }
   int Number(const std::string& section, const char* key, const char* def) {
     return plat::ParseInt32(Text(section, key, def).c_str());
@@ -72,8 +82,7 @@ class ProfileReader {
   bool Flag(const std::string& section, const char* key) { return Number(section, key, "FALSE") != 0; }
 
  private:
-  const std::string& path_;
-  std::array<char, kValueSize> buffer_{};
+  std::shared_ptr<const plat::ini::Document> doc_;
 };
 
 }  // namespace
@@ -81,6 +90,8 @@ class ProfileReader {
 void CUJO2VerfahrensUmschaltung::SaveProcedureToFile(const std::string& path) {
   if (path.empty()) return;
   tzset();
+  // Every key as a profile write, the file written once at the end.
+  plat::ProfileWriteBatch batch;
   ProfileWriter file(path);
   const std::string general = "GeneralData";
   file.Put(general, "Description", "Orvia REVAR2 Verfahrensumschaltung");

@@ -2,11 +2,18 @@
 #include "calvestr_app.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "about_box.h"
 #include "calvestr_test_support.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -20,6 +27,52 @@ struct AppRig : calvestr::testing::CalvestrRig {
   }
   void Language(const std::string& code) { kyr.On("GetOrviaLang").Default(Result(1).Text("dst", code)); }
 };
+
+// A copy of a program under a name of our own, started for this user or
+// (as root) for user 65534: only this user's process counts.
+TEST(CalvestrApp, OnlyTheUsersOwnProgramsCount) {
+  qztest::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string name = "QzProbe" + std::to_string(::getpid());
+  const std::string program = dir.Path(name);
+  std::filesystem::copy_file("/bin/sleep", program);
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::set<std::string> programs{lower};
+
+  auto start = [&](bool otherUser) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (otherUser && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(126);
+      ::execl(program.c_str(), name.c_str(), "30", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Until the child runs the program.
+    for (int i = 0; i < 500; ++i) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == program) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pid;
+  };
+  auto stop = [](pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  };
+
+  EXPECT_FALSE(UserRunsProgram(::getuid(), programs));
+  if (::geteuid() == 0) {
+    const pid_t other = start(true);
+    EXPECT_FALSE(UserRunsProgram(::getuid(), programs)) << "another user's program";
+    EXPECT_TRUE(UserRunsProgram(65534, programs));
+    stop(other);
+  }
+  const pid_t mine = start(false);
+  EXPECT_TRUE(UserRunsProgram(::getuid(), programs));
+  stop(mine);
+  EXPECT_FALSE(UserRunsProgram(::getuid(), programs));
+}
 
 TEST(CalvestrApp, ModulePathsOnlyForKnownCodes) {
   EXPECT_EQ(LanguageModulePath("/kit", "GER"), "/kit\\mic\\confGER.so");

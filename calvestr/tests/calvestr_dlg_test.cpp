@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "calvestr_test_support.h"
+#include "child_process.h"
 #include "planted_link.h"
 
 namespace {
@@ -180,6 +182,149 @@ TEST(CalvestrDialog, CancelRestoresNothingWhenThisRunMadeNoBackup) {
   EXPECT_FALSE(rig.dlg().backupMade());
   rig.dlg().OnCancel();
   EXPECT_FALSE(std::filesystem::exists(rig.root + "/kyr.ini"));
+}
+
+// ---- files the editor cannot write -------------------------------------------
+
+// A kit file turned into a folder: no writer can replace or write it, root
+// included. Undone when the fixture ends.
+class UnwritableKitFile {
+ public:
+  UnwritableKitFile(const std::string& root, const std::string& relative)
+      : path_(root + "/" + relative), aside_(path_ + ".aside") {
+    if (std::filesystem::exists(path_)) std::filesystem::rename(path_, aside_);
+    std::filesystem::create_directory(path_);
+  }
+  ~UnwritableKitFile() { Undo(); }
+  void Undo() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    if (std::filesystem::exists(aside_)) std::filesystem::rename(aside_, path_, ec);
+  }
+
+ private:
+  std::string path_;
+  std::string aside_;
+};
+
+std::string NotWritten(const CalvestrRig& rig, const std::string& relative) {
+  return "The file " + rig.root + "\\" + relative + " could not be written. The changes are not saved.";
+}
+
+TEST(CalvestrDialog, SaveOnAFileItCannotWriteSaysSoAndKeepsTheDialogAndItsEdits) {
+  CalvestrRig rig;
+  const std::string before = rig.Logical();
+  rig.Open();
+  rig.Choose(ctl::kLanguageList, "French");
+  rig.view().UserClick(kComponentRows[kRowStage].connectBox);
+  const int stageBox = rig.view().Check(kComponentRows[kRowStage].connectBox);
+  {
+    UnwritableKitFile unwritable(rig.root, "kyr.ini");
+    rig.view().UserClick(ctl::kOk);
+    EXPECT_EQ(rig.dlg().ended(), DialogEnd::Open);
+    EXPECT_EQ(rig.Texts(), std::vector<std::string>{NotWritten(rig, "kyr.ini")});
+    EXPECT_EQ(rig.recorded.messages.shown.back().icon, qzui::MessageIcon::Error);
+    EXPECT_EQ(rig.kyr.CallCount("SetOrviaLang"), 0) << "nothing is saved";
+    EXPECT_EQ(rig.Selected(ctl::kLanguageList), "French");
+    EXPECT_EQ(rig.view().Check(kComponentRows[kRowStage].connectBox), stageBox);
+  }
+  EXPECT_EQ(rig.Logical(), before);
+  // Once the file can be written, Save! saves the same edits.
+  rig.view().UserClick(ctl::kOk);
+  EXPECT_EQ(rig.dlg().ended(), DialogEnd::Ok);
+  EXPECT_NE(rig.Logical(), before);
+  EXPECT_EQ(rig.kyr.CallsTo("SetOrviaLang").back().Arg("lang"), "FRE");
+}
+
+TEST(CalvestrDialog, TestAndSetupOnAFileTheyCannotWriteSaySoAndGoNoFurther) {
+  CalvestrRig rig;
+  rig.recorded.messages.defaultAnswer = MessageResult::Yes;
+  rig.Open();
+  UnwritableKitFile unwritable(rig.root, "kyr.ini");
+  rig.view().UserClick(kComponentRows[kRowLamp1].testButton);
+  EXPECT_EQ(rig.kyr.CallCount("LmpOpn"), 0) << "the old configuration is not tested";
+  rig.view().UserClick(ctl::kSetup);
+  EXPECT_TRUE(rig.recorded.processes.started.empty());
+  EXPECT_EQ(rig.dlg().ended(), DialogEnd::Open);
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{NotWritten(rig, "kyr.ini"), NotWritten(rig, "kyr.ini")}));
+}
+
+TEST(CalvestrDialog, ABackupThatCannotBeMadeIsReportedAtStartUp) {
+  CalvestrRig rig;
+  UnwritableKitFile unwritable(rig.root, "mic/kyr.bak");
+  rig.Open();
+  EXPECT_FALSE(rig.dlg().backupMade());
+  EXPECT_EQ(rig.Texts(), std::vector<std::string>{"The backup copy " + rig.root +
+                                                  "\\mic\\kyr.bak could not be made. Cancel cannot undo what a "
+                                                  "test or Save! writes."});
+  EXPECT_EQ(rig.Selected(ctl::kStandList), "KEV") << "the dialog works on";
+}
+
+TEST(CalvestrDialog, CancelThatCannotPutTheBackupBackAsksBeforeItCloses) {
+  CalvestrRig rig;
+  rig.Open();
+  rig.kyr.On("LmpOpn").Returns(qz::testing::FakeKyrApi::Handle(1));
+  rig.Choose(ctl::kLanguageList, "French");
+  rig.view().UserClick(kComponentRows[kRowLamp1].testButton);  // writes the file
+  rig.recorded.messages.shown.clear();
+  UnwritableKitFile unwritable(rig.root, "kyr.ini");
+  const std::string ask = "The file " + rig.root + "\\kyr.ini could not be restored from its backup copy.\n\nClose anyway?";
+  rig.recorded.messages.answers = {MessageResult::No};
+  rig.view().UserClick(ctl::kCancel);
+  EXPECT_EQ(rig.dlg().ended(), DialogEnd::Open);
+  ASSERT_EQ(rig.Texts(), std::vector<std::string>{ask});
+  EXPECT_EQ(rig.recorded.messages.shown[0].buttons, qzui::MessageButtons::YesNo);
+  unwritable.Undo();
+  rig.view().UserClick(ctl::kCancel);
+  EXPECT_EQ(rig.dlg().ended(), DialogEnd::Cancel) << "restored now, without a question";
+  EXPECT_EQ(rig.Texts().size(), 1u);
+  EXPECT_EQ(rig.Logical(), calvestr::testing::ReadText(rig.root + "/mic/kyr.bak"));
+}
+
+// The kit as a user without write permission has it: the configuration
+// file, and in the second case its folder mic too, read-only. For root the
+// files belong to user 65534, who runs the dialog.
+TEST(CalvestrDialog, ReadOnlyConfigurationReportsTheBackupAndTheSaveAndChangesNothing) {
+  struct Case {
+    const char* name;
+    bool micWritable;
+  };
+  for (const Case c : {Case{"kyr.ini read-only", true}, Case{"kyr.ini and mic read-only", false}}) {
+    SCOPED_TRACE(c.name);
+    CalvestrRig rig;
+    const std::string before = rig.Logical();
+    const std::string root = rig.root;
+    if (::geteuid() == 0) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(rig.env.dir().path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((root + "/kyr.ini").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(root.c_str(), 0555), 0);
+    if (!c.micWritable) {
+      ASSERT_EQ(::chmod((root + "/mic").c_str(), 0555), 0);
+    }
+    const qztest::ChildOutcome outcome = qztest::RunInChildWithText([&](std::string& texts) {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+      rig.Open();
+      if (rig.Selected(ctl::kStandList) != "KEV") return 3;  // the configuration was read
+      rig.view().UserClick(kComponentRows[kRowStage].connectBox);
+      rig.view().UserClick(ctl::kOk);
+      for (const std::string& t : rig.Texts()) texts += t + "|";
+      if (rig.dlg().ended() != DialogEnd::Open) return 1;
+      rig.view().UserClick(ctl::kCancel);
+      return rig.dlg().ended() == DialogEnd::Cancel ? 0 : 2;
+    });
+    ::chmod(root.c_str(), 0755);
+    ::chmod((root + "/mic").c_str(), 0755);
+    EXPECT_EQ(outcome.status, 0);
+    const std::string backup = "The backup copy " + root + "\\mic\\kyr.bak could not be made. Cancel cannot undo "
+                               "what a test or Save! writes.|";
+    EXPECT_EQ(outcome.text, (c.micWritable ? "" : backup) + NotWritten(rig, "kyr.ini") + "|");
+    EXPECT_EQ(rig.Logical(), before);
+    EXPECT_EQ(std::filesystem::exists(root + "/mic/kyr.bak"), c.micWritable);
+  }
 }
 
 TEST(CalvestrDialog, MissingPathsLeaveTheListsEmptyAndWriteNothing) {

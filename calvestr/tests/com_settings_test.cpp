@@ -43,6 +43,28 @@ TEST(ComSettings, ShowsAndWritesBackTheStoredSettings) {
   EXPECT_EQ(rig.Data(), "[InputOutputOperData]\nServerOprBaudrate=9600\nLogDataTraffic=1\n");
 }
 
+// A data file that cannot be written (a folder in its place: root cannot
+// write it either) is named, and the dialog stays open with the choices.
+TEST(ComSettings, OkOnADataFileItCannotWriteSaysSoAndStaysOpen) {
+  ComRig rig;
+  CComSettingsDlg& dlg = rig.Open();
+  dlg.view().UserClick(comctl::kLogBox);
+  const std::string file = rig.root + "/mic/kev.dat";
+  fs::rename(file, file + ".aside");
+  fs::create_directory(file);
+  dlg.view().UserClick(comctl::kOk);
+  EXPECT_FALSE(dlg.ended());
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text,
+            "The file " + rig.root + "\\mic\\kev.dat could not be written. The changes are not saved.");
+  EXPECT_EQ(dlg.view().Check(comctl::kLogBox), 0);
+  fs::remove(file);
+  fs::rename(file + ".aside", file);
+  dlg.view().UserClick(comctl::kOk);
+  EXPECT_TRUE(dlg.ended());
+  EXPECT_EQ(rig.Data(), "[InputOutputOperData]\nServerOprBaudrate=9600\nLogDataTraffic=0\n");
+}
+
 TEST(ComSettings, OnlyTheMouseAndTheWheelTakeANewBaudRate) {
   ComRig rig;
   CComSettingsDlg& dlg = rig.Open();

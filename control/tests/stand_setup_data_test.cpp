@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "control_test_support.h"
+#include "ini.h"
+#include "qz_testsupport.h"
 
 namespace {
 
@@ -45,6 +51,11 @@ struct SetupRig : pelvoran::testing::ControlRig {
   std::map<int, std::map<std::string, int>> objectiveData;
   CStandSetupData data{session};
 };
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::map<std::string, int> Objective(int mag, int lens, int dim = 1) {
   return {{"Mag", mag}, {"Lens", lens}, {"Phase", 1},    {"DIM", dim},      {"Parf", 50}, {"Step", 2},
@@ -144,6 +155,37 @@ TEST(Objectives, SaveWritesInOrderClampedToTheLibraryRanges) {
                                                           "LmpSet=9", "FocLow=1000"}));
   EXPECT_EQ(rig.kyr.CallsTo("TurSetLensPosData").at(0).Arg("position"), "3");
   EXPECT_EQ(rig.kyr.CallsTo("KyrSetStandAckMode").back().Arg("mode"), "2") << "mode restored";
+}
+
+// What the library writes into a data file during a save reaches the file
+// once, at the save's end; a file that cannot be written then is reported
+// as a failed write under the component's caption.
+TEST(Objectives, ADataFileThatCannotBeWrittenAtTheEndOfTheSaveIsReported) {
+  SetupRig rig(102, "KEV2");
+  rig.data.objectives.resize(1);
+  rig.data.objectives[0] = ObjectiveRecord{5, "", 2, 1, 1, 10, 1, 0, 40, 60, 1, 0, 0, 0, 0};
+  qztest::TempDir dir;
+  const std::string file = dir.Path("turret.dat");
+  std::ofstream(file) << "[Objectives]\n";
+  int calls = 0;
+  rig.kyr.On("TurSetLensPosData").Handle([&](const FakeCall& call) {
+    const std::string key = call.Arg("key") + "1";
+    plat::WritePrivateProfileString("Objectives", key.c_str(), call.Arg("value").c_str(), file.c_str());
+    if (++calls == 2) {
+      // Nothing is in the file yet; now no writer can replace it.
+      EXPECT_EQ(FileText(file), "[Objectives]\n");
+      EXPECT_EQ(::rename(file.c_str(), (file + ".moved").c_str()), 0);
+      EXPECT_EQ(::mkdir(file.c_str(), 0777), 0);
+    }
+    return Result(1);
+  });
+  rig.kyr.PassThrough(rig.production, {"SetError"});
+  EXPECT_EQ(rig.data.SaveObjectiveData(0, 2), 1);
+  EXPECT_GT(calls, 2);
+  ASSERT_EQ(rig.boxes().size(), 1u);
+  EXPECT_EQ(rig.boxes()[0].text, "Could not  write data into file " + file + ".");
+  EXPECT_EQ(rig.boxes()[0].caption, rig.strings.Text(pelvoran::ModuleCaptionId(3)));
+  EXPECT_EQ(FileText(file + ".moved"), "[Objectives]\n");
 }
 
 TEST(Objectives, SavingAnEmptyHoleOnAMotorisedStandZeroesItsSettings) {

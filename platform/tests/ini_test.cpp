@@ -6,19 +6,24 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lineio.h"
+#include "paths.h"
 #include "qz_testsupport.h"
 
 namespace {
@@ -32,6 +37,25 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> DirNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 std::string WithEnding(std::string text, const std::string& ending) {
@@ -489,6 +513,422 @@ TEST(IniLocking, ConcurrentWritersLoseNothing) {
       const std::string key = std::string(1, tag) + std::to_string(i);
       EXPECT_EQ(plat::GetPrivateProfileInt("S", key.c_str(), 0, path.c_str()), 1) << key;
     }
+}
+
+// ---- new files and writers that died -------------------------------------------
+
+TEST(IniWriteFiles, NewFilesAreNotWritableByOthersExistingKeepTheirMode) {
+  qztest::TempDir dir;
+  const std::string existing = dir.Path("existing.ini");
+  WriteFile(existing, "[S]\nK=1\n");
+  ASSERT_EQ(::chmod(existing.c_str(), 0666), 0);
+  const int status = qztest::RunInChild([&] {
+    ::umask(0);
+    plat::ProfileWriteBatch batch;
+    const bool batched = plat::WritePrivateProfileString("S", "K", "v", dir.Path("batched.ini").c_str()) &&
+                         batch.Commit();
+    const bool single = plat::WritePrivateProfileString("S", "K", "v", dir.Path("single.ini").c_str()) &&
+                        batch.Commit();
+    return batched && single && plat::WritePrivateProfileString("S", "K", "2", existing.c_str()) && batch.Commit()
+               ? 0
+               : 1;
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(ModeOf(dir.Path("batched.ini")), 0644u);
+  EXPECT_EQ(ModeOf(dir.Path("single.ini")), 0644u);
+  EXPECT_EQ(ModeOf(existing), 0666u);
+  EXPECT_EQ(ReadFile(existing), "[S]\nK=2\n");
+}
+
+// A writer killed while it writes its temporary file (here by the file-size
+// limit) leaves it behind; the next writer of the file removes it, but not
+// one a live writer holds, nor files of other names.
+TEST(IniWriteFiles, NextWriterRemovesTheTemporaryFileOfAWriterThatDied) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("kyr.ini");
+  WriteFile(path, "[S]\nK=1\n");
+  const std::string big(10000, 'x');
+  const int killed = qztest::RunInChild([&] {
+    const rlimit noCore{0, 0};
+    const rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    plat::WritePrivateProfileString("S", "Big", big.c_str(), path.c_str());
+    return 0;
+  });
+  ASSERT_EQ(killed, 128 + SIGXFSZ);
+  std::vector<std::string> left = DirNames(dir.path());
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].rfind(".kyr.ini.", 0), 0u) << left[0];
+  EXPECT_EQ(ReadFile(path), "[S]\nK=1\n");
+
+  const std::vector<std::string> others = {".kyr.ini.backup2", ".kyr.ini.bak", ".other.ini.ABCDEF", "kyr.ini.ABCDEF",
+                                           ".kyr.ini.AB-DEF"};
+  for (const std::string& name : others) WriteFile(dir.Path(name), "keep");
+  const std::string liveTemp = dir.Path(".kyr.ini.Live01");
+  qztest::BlockingChild live([&](qztest::ChildLink& link) {
+    const int fd = ::open(liveTemp.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
+    link.Ready("writing");
+    link.WaitForRelease();
+    return 0;
+  });
+  ASSERT_EQ(live.WaitReady(), "writing");
+
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "2", path.c_str()));
+  std::vector<std::string> expected = others;
+  expected.push_back(".kyr.ini.Live01");
+  expected.push_back("kyr.ini");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(DirNames(dir.path()), expected);
+
+  ASSERT_EQ(live.Release(), 0);
+  {
+    plat::ProfileWriteBatch batch;
+    ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "3", path.c_str()));
+    ASSERT_TRUE(batch.Commit());
+  }
+  expected.erase(std::find(expected.begin(), expected.end(), ".kyr.ini.Live01"));
+  EXPECT_EQ(DirNames(dir.path()), expected);
+  EXPECT_EQ(ReadFile(path), "[S]\nK=3\n");
+}
+
+// ---- the write batch ----------------------------------------------------------
+
+// Profile writes over a few names, so that they meet each other's sections
+// and keys; key or value nullptr deletes.
+struct ProfileWrite {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+std::vector<ProfileWrite> RandomWrites(std::uint32_t seed, int count) {
+  static const char* const kSections[] = {"A", "a", " B ", "C", "New"};
+  static const char* const kKeys[] = {"K", "k", "L", " M", "Pos", "x"};
+  static const char* const kValues[] = {"1", "", "   spaced", "x y", "v;c", "\"q\""};
+  std::uint32_t state = seed * 2654435761u + 1;
+  auto next = [&state](std::uint32_t n) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state % n;
+  };
+  std::vector<ProfileWrite> writes;
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t kind = next(20);
+    ProfileWrite w{kSections[next(5)], kKeys[next(6)], kValues[next(6)]};
+    if (kind < 3) w.value = nullptr;
+    if (kind == 3) w.key = nullptr;
+    writes.push_back(w);
+  }
+  return writes;
+}
+
+// What the profile reader gives of a file: a few values and both lists.
+std::string Reads(const std::string& path) {
+  std::string out;
+  for (const char* section : {"A", "B", "C", "New"})
+    for (const char* key : {"K", "L", "M", "Pos", "x"}) out += Get(section, key, "-", path) + "|";
+  std::uint32_t n = 0;
+  out += GetList(nullptr, 200, path, &n) + GetList("A", 200, path, &n) + GetList("b", 200, path, &n);
+  return out;
+}
+
+// The batch leaves the file byte for byte as the same writes one by one,
+// its reads give at every step what reads give after the single writes, and
+// each write has the same result.
+TEST(IniWriteBatch, GivesWhatTheWritesOneByOneGive) {
+  const char* const starts[] = {
+      "",
+      "[A]\nK=1\n",
+      "; head\r\n[A]\r\nPos   =  120   ; aligned\r\n\r\n[B]\r\nx=1\r\n",
+      "[A]\nK=1",
+      "[A]\nx=1\r",
+      "stray\n[a]\nK=1\n\n\n[B]\n[A]\nK=2\n; tail\n",
+      "[C]",
+  };
+  qztest::TempDir dir;
+  const std::string single = dir.Path("single.ini");
+  const std::string batched = dir.Path("batched.ini");
+  int checked = 0;
+  for (const char* start : starts) {
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+      SCOPED_TRACE(std::string("start ") + start + " seed " + std::to_string(seed));
+      const std::vector<ProfileWrite> writes = RandomWrites(seed, 12);
+      WriteFile(single, start);
+      std::vector<bool> singleResults;
+      std::vector<std::string> singleReads;
+      for (const ProfileWrite& w : writes) {
+        singleResults.push_back(plat::WritePrivateProfileString(w.section, w.key, w.value, single.c_str()));
+        singleReads.push_back(Reads(single));
+      }
+      WriteFile(batched, start);
+      plat::ProfileWriteBatch batch;
+      for (std::size_t i = 0; i < writes.size(); ++i) {
+        const ProfileWrite& w = writes[i];
+        EXPECT_EQ(plat::WritePrivateProfileString(w.section, w.key, w.value, batched.c_str()), singleResults[i]) << i;
+        EXPECT_EQ(Reads(batched), singleReads[i]) << i;
+      }
+      EXPECT_EQ(ReadFile(batched), start);  // nothing written before the commit
+      ASSERT_TRUE(batch.Commit());
+      ASSERT_EQ(ReadFile(batched), ReadFile(single));
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 7 * 8);
+}
+
+TEST(IniWriteBatch, WritesTheFileOnceAtTheCommitOthersSeeItThen) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("table.ver");
+  WriteFile(path, "[S]\nK0=old\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  std::string expected = "[S]\n";
+  plat::ProfileWriteBatch batch;
+  for (int i = 0; i < 400; ++i) {
+    const std::string key = "K" + std::to_string(i);
+    ASSERT_TRUE(plat::WritePrivateProfileString("S", key.c_str(), std::to_string(i).c_str(), path.c_str()));
+    expected += key + "=" + std::to_string(i) + "\n";
+  }
+  struct stat during {};
+  ASSERT_EQ(::stat(path.c_str(), &during), 0);
+  EXPECT_EQ(during.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile(path), "[S]\nK0=old\n");
+  EXPECT_EQ(Get("S", "K0", "", path), "0");
+  EXPECT_EQ(Get("S", "K399", "", path), "399");
+  const int elsewhere = qztest::RunInChild([&] { return Get("S", "K0", "", path) == "old" ? 0 : 1; });
+  EXPECT_EQ(elsewhere, 0);
+  std::string other;
+  std::thread([&] { other = Get("S", "K399", "none", path); }).join();
+  EXPECT_EQ(other, "none");
+
+  ASSERT_TRUE(batch.Commit());
+  EXPECT_TRUE(batch.FailedFiles().empty());
+  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_EQ(DirNames(dir.path()), std::vector<std::string>{"table.ver"});
+}
+
+TEST(IniWriteBatch, KeysOtherWritersWroteMeanwhileSurvive) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("shared.ini");
+  WriteFile(path, "[S]\nA=1\n");
+  plat::ProfileWriteBatch batch;
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "B", "2", path.c_str()));
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "A", "3", path.c_str()));
+  const int other = qztest::RunInChild([&] {
+    return plat::WritePrivateProfileString("S", "C", "4", path.c_str()) &&
+                   plat::WritePrivateProfileString("S", "A", "9", path.c_str()) &&
+                   plat::WritePrivateProfileString("T", "D", "5", path.c_str())
+               ? 0
+               : 1;
+  });
+  ASSERT_EQ(other, 0);
+  ASSERT_TRUE(batch.Commit());
+  EXPECT_EQ(ReadFile(path), "[S]\nA=3\nC=4\nB=2\n[T]\nD=5\n");
+}
+
+TEST(IniWriteBatch, WritesASingleWriteWouldRefuseFailAtOnce) {
+  qztest::TempDir dir;
+  WriteFile(dir.Path("plain"), "not a directory");
+  ASSERT_EQ(::mkdir(dir.Path("folder.ini").c_str(), 0777), 0);
+  const std::string good = dir.Path("good.ini");
+  WriteFile(good, "[S]\nK=1\n");
+  plat::ProfileWriteBatch batch;
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* key;
+    const char* value;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"line break in value", good, "K", "1\n[X]", false},
+      {"key like a section", good, "[K", "1", false},
+      {"missing folder", dir.Path("missing/x.ini"), "K", "1", false},
+      {"below a plain file", dir.Path("plain/x.ini"), "K", "1", false},
+      {"a folder", dir.Path("folder.ini"), "K", "1", false},
+      {"no file", "0", "K", "1", false},
+      {"delete in a missing file", dir.Path("absent.ini"), "K", nullptr, true},
+      {"delete in a missing folder", dir.Path("missing/x.ini"), "K", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(plat::WritePrivateProfileString("S", c.key, c.value, c.path.c_str()), c.ok);
+  }
+  EXPECT_TRUE(batch.Commit());
+  EXPECT_EQ(ReadFile(good), "[S]\nK=1\n");
+  EXPECT_EQ(DirNames(dir.path()), (std::vector<std::string>{"folder.ini", "good.ini", "plain"}));
+
+  // Permission bits count for an unprivileged writer only.
+  ASSERT_EQ(::mkdir(dir.Path("ro").c_str(), 0777), 0);
+  const std::string inReadOnlyDir = dir.Path("ro/x.ini");
+  const std::string readOnlyFile = dir.Path("ro-file.ini");
+  WriteFile(inReadOnlyDir, "[S]\nK=1\n");
+  WriteFile(readOnlyFile, "[S]\nK=1\n");
+  if (::geteuid() == 0) {
+    for (const std::string& p : {dir.path(), dir.Path("ro"), inReadOnlyDir, readOnlyFile})
+      ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(dir.Path("ro").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(readOnlyFile.c_str(), 0444), 0);
+  const int status = RunUnprivileged([&] {
+    plat::ProfileWriteBatch inner;
+    int failures = 0;
+    failures += plat::WritePrivateProfileString("S", "K", "2", inReadOnlyDir.c_str()) ? 1 : 0;
+    failures += plat::WritePrivateProfileString("S", "K", "1", inReadOnlyDir.c_str()) ? 0 : 1;  // changes nothing
+    failures += plat::WritePrivateProfileString("S", "K", "2", readOnlyFile.c_str()) ? 1 : 0;
+    failures += plat::WritePrivateProfileString("S", "K", "2", dir.Path("ro/new.ini").c_str()) ? 1 : 0;
+    failures += Get("S", "K", "", inReadOnlyDir) == "1" ? 0 : 1;
+    return inner.Commit() ? failures : 100;
+  });
+  ::chmod(dir.Path("ro").c_str(), 0777);
+  EXPECT_EQ(status, 0);
+}
+
+TEST(IniWriteBatch, AFileThatCannotBeWrittenAtTheCommitStaysAndIsNamed) {
+  qztest::TempDir dir;
+  ASSERT_EQ(::mkdir(dir.Path("mic").c_str(), 0777), 0);
+  const std::string lost = dir.Path("mic/kyr.ini");
+  const std::string kept = dir.Path("other.ini");
+  const std::string kitPath = dir.path() + "\\MIC\\KYR.INI";
+  WriteFile(lost, "[S]\nK=1\n");
+  plat::ProfileWriteBatch batch;
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "2", kitPath.c_str()));
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "2", kept.c_str()));
+  // The file turns into a folder before the commit: no writer can replace it.
+  ASSERT_EQ(::rename(lost.c_str(), dir.Path("mic/moved.ini").c_str()), 0);
+  ASSERT_EQ(::mkdir(lost.c_str(), 0777), 0);
+  EXPECT_FALSE(batch.Commit());
+  EXPECT_EQ(batch.FailedFiles(), std::vector<std::string>{kitPath});
+  EXPECT_EQ(ReadFile(kept), "[S]\nK=2\n");
+  EXPECT_EQ(ReadFile(dir.Path("mic/moved.ini")), "[S]\nK=1\n");
+  EXPECT_EQ(DirNames(dir.Path("mic")), (std::vector<std::string>{"kyr.ini", "moved.ini"}));
+  // The failed writes are dropped: the next commit has nothing to write.
+  EXPECT_TRUE(batch.Commit());
+  EXPECT_TRUE(batch.FailedFiles().empty());
+}
+
+// Access by other means than the profile functions finds the batched
+// writes on disk: a check that the file exists, the line reader, the
+// in-place writer.
+TEST(IniWriteBatch, OtherAccessToTheFileFindsTheBatchedWrites) {
+  qztest::TempDir dir;
+  const std::string created = dir.Path("created.ini");
+  const std::string existing = dir.Path("existing.ini");
+  WriteFile(existing, "[S]\nK=1\n");
+  plat::ProfileWriteBatch batch;
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "v", (dir.path() + "\\CREATED.INI").c_str()));
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "L", "w", created.c_str()));
+  ASSERT_TRUE(plat::FileReadable(created));
+  EXPECT_EQ(ReadFile(dir.Path("CREATED.INI")), "[S]\nK=v\nL=w\n");
+
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "22", existing.c_str()));
+  std::vector<plat::FileLine> lines;
+  ASSERT_TRUE(plat::ReadLines(existing.c_str(), lines));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].text, "K=22");
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "33", existing.c_str()));
+  ASSERT_TRUE(plat::OverwriteBytes(existing.c_str(), 7, "4"));
+  EXPECT_EQ(ReadFile(existing), "[S]\nK=34\n");
+  EXPECT_EQ(Get("S", "K", "", existing), "34");
+  EXPECT_TRUE(batch.Commit());
+  EXPECT_EQ(ReadFile(existing), "[S]\nK=34\n");
+}
+
+TEST(IniWriteBatch, ABatchInsideAnotherJoinsIt) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("a.ini");
+  WriteFile(path, "[S]\n");
+  {
+    plat::ProfileWriteBatch outer;
+    ASSERT_TRUE(plat::WritePrivateProfileString("S", "A", "1", path.c_str()));
+    {
+      plat::ProfileWriteBatch inner;
+      ASSERT_TRUE(plat::WritePrivateProfileString("S", "B", "2", path.c_str()));
+    }
+    EXPECT_EQ(ReadFile(path), "[S]\n");
+    ASSERT_TRUE(plat::WritePrivateProfileString("S", "C", "3", path.c_str()));
+  }
+  EXPECT_EQ(ReadFile(path), "[S]\nA=1\nB=2\nC=3\n");
+  // Without a batch, writes go to the file at once again.
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "D", "4", path.c_str()));
+  EXPECT_EQ(ReadFile(path), "[S]\nA=1\nB=2\nC=3\nD=4\n");
+}
+
+// Eight processes commit batches of keys into one file while four of them
+// are killed at some point: every batch a writer saw committed is there
+// whole, no batch is there in part, the writers that lived lost nothing,
+// and the next write leaves no temporary file behind.
+TEST(IniLocking, BatchWritersLoseNothingWhenSomeAreKilled) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("busy.ini");
+  WriteFile(path, "[S]\n");
+  constexpr int kWriters = 8;
+  constexpr int kBatches = 12;
+  constexpr int kKeys = 15;
+  auto key = [](int writer, int b, int k) {
+    return "w" + std::to_string(writer) + "b" + std::to_string(b) + "k" + std::to_string(k);
+  };
+  std::vector<pid_t> pids;
+  std::vector<int> reports;
+  for (int w = 0; w < kWriters; ++w) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (int b = 0; b < kBatches; ++b) {
+        plat::ProfileWriteBatch batch;
+        for (int k = 0; k < kKeys; ++k)
+          if (!plat::WritePrivateProfileString("S", key(w, b, k).c_str(), "1", path.c_str())) _exit(1);
+        if (!batch.Commit()) _exit(2);
+        const char done = static_cast<char>(b);
+        if (::write(fds[1], &done, 1) != 1) _exit(3);
+      }
+      _exit(0);
+    }
+    ::close(fds[1]);
+    pids.push_back(pid);
+    reports.push_back(fds[0]);
+  }
+  // Each writer to be killed is killed some time after a few of its commits.
+  std::vector<std::set<int>> committed(kWriters);
+  for (int w = 1; w < kWriters; w += 2) {
+    std::set<int>& seen = committed[static_cast<std::size_t>(w)];
+    char b = 0;
+    while (static_cast<int>(seen.size()) < 1 + w / 2 && ::read(reports[static_cast<std::size_t>(w)], &b, 1) == 1)
+      seen.insert(b);
+    std::this_thread::sleep_for(std::chrono::microseconds(400 * w));
+    ::kill(pids[static_cast<std::size_t>(w)], SIGKILL);
+  }
+  for (int w = 0; w < kWriters; ++w) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pids[static_cast<std::size_t>(w)], &status, 0), pids[static_cast<std::size_t>(w)]);
+    if (w % 2 == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << w;
+    }
+  }
+  for (int w = 0; w < kWriters; ++w) {
+    char b = 0;
+    while (::read(reports[static_cast<std::size_t>(w)], &b, 1) == 1) committed[static_cast<std::size_t>(w)].insert(b);
+    ::close(reports[static_cast<std::size_t>(w)]);
+  }
+  ASSERT_TRUE(plat::WritePrivateProfileString("T", "after", "1", path.c_str()));
+  for (int w = 0; w < kWriters; ++w) {
+    for (int b = 0; b < kBatches; ++b) {
+      int present = 0;
+      for (int k = 0; k < kKeys; ++k) present += plat::GetPrivateProfileInt("S", key(w, b, k).c_str(), 0, path.c_str());
+      SCOPED_TRACE("writer " + std::to_string(w) + " batch " + std::to_string(b));
+      EXPECT_TRUE(present == 0 || present == kKeys) << present;
+      if (w % 2 == 0 || committed[static_cast<std::size_t>(w)].count(b) != 0) {
+        EXPECT_EQ(present, kKeys);
+      }
+    }
+  }
+  EXPECT_EQ(DirNames(dir.path()), std::vector<std::string>{"busy.ini"});
 }
 
 }  // namespace

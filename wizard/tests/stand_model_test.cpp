@@ -1,7 +1,10 @@
 // The stand model: stand types, opening and loading, the error reporter,
 // lists, user settings, the list file and the autofocus data.
+#include <sys/stat.h>
+
 #include <fstream>
 
+#include "ini.h"
 #include "temp_dir.h"
 #include "wizard_test_support.h"
 
@@ -446,6 +449,25 @@ TEST_F(StandFilesTest, AutofocusOperDataReadAndWritten) {
   EXPECT_EQ(Read("af.dat"),
             "[AutoFocusOperData]\nSystemType=Meteor\nDigitizerNumber=3\nVideoFormat=PAL\nROI=0 0 1 1\n"
             "SystemNumber=3\n");
+}
+
+// A data file that a save's batch cannot write at its end is reported as
+// the library reports a failed write, and the file stays as it was.
+TEST_F(StandFilesTest, ADataFileASaveCannotWriteAtItsEndIsReportedAsAFailedWrite) {
+  Write("tube.dat", "[Exits]\n");
+  rig.kyr.PassThrough(rig.production, {"SetError"});
+  const std::string file = dir.Path("tube.dat");
+  plat::ProfileWriteBatch batch;
+  ASSERT_TRUE(plat::WritePrivateProfileString("Exits", "Exit1", "Camera", file.c_str()));
+  ASSERT_EQ(::rename(file.c_str(), dir.Path("moved.dat").c_str()), 0);
+  ASSERT_EQ(::mkdir(file.c_str(), 0777), 0);
+  EXPECT_FALSE(rig.stand.CommitWrites(batch, sundrell::kTubeModule));
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Could not  write data into file " + file + ".");
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption,
+            rig.strings.Text(sundrell::CStand::ModuleCaptionId(sundrell::kTubeModule)));
+  EXPECT_EQ(Read("moved.dat"), "[Exits]\n");
+  EXPECT_TRUE(rig.stand.CommitWrites(batch, sundrell::kTubeModule)) << "nothing is left to write";
 }
 
 TEST_F(StandFilesTest, AModelThatNeverReadWritesMinusOneForAllFourKeys) {

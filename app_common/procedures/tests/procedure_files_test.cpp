@@ -1,6 +1,9 @@
 // Procedure files: the layout written, the values read back (byte- and
 // value-exact round trips), the defaults of missing keys, and the stand's
 // table programmed after a load.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -172,6 +175,47 @@ TEST_F(ProcedureFilesTest, SavingIntoAnExistingFileKeepsItsOtherKeys) {
   EXPECT_NE(text.find("Comment=keep\n"), std::string::npos);
   EXPECT_NE(text.find("LampBrightness=9000\n"), std::string::npos);
   EXPECT_EQ(text.find("LampBrightness=1\n"), std::string::npos);
+}
+
+// However many keys a save writes, the file is replaced once.
+TEST_F(ProcedureFilesTest, SavingReplacesTheFileOnce) {
+  WriteText(Path("a.ver"), "[Notes]\nAuthor=me\n");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  kit.engine.SaveProcedureToFile(Path("a.ver"));
+  int replaced = 0;
+  alignas(inotify_event) char events[65536];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+    for (char* p = events; p < events + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && std::string(event->name) == "a.ver") ++replaced;
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(replaced, 1);
+  const std::vector<std::string> lines = Lines(ReadText(Path("a.ver")));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "[Notes]");
+  EXPECT_EQ(lines[2], "[GeneralData]");
+  EXPECT_EQ(lines.size(), 2u + 7u + 24u * 17u);
+}
+
+// Values read as the profile reader gives them with a 500-character buffer,
+// from the file a kit path names.
+TEST_F(ProcedureFilesTest, LoadedTextsAreCutLikeTheProfileReadersAndKitPathsAreMapped) {
+  const std::string longText(600, 'd');
+  WriteText(Path("Table.ver"), "[dataFOR_ob(1)_ve(bf)]\n  CondensorHead =  " + longText + "  \n" +
+                                   std::string("FluoQube_Description=ab\0cd\n", 27) + "LampBrightness=2600\n");
+  CUJO2VerfahrensUmschaltung& e = kit.engine;
+  e.LoadProcedureFromFile(dir.path() + "\\TABLE.VER");
+  EXPECT_EQ(e.GetCondensorHead(1, kMethodBF), longText.substr(0, 499));
+  EXPECT_EQ(e.GetFilterCubeDescription(1, kMethodBF), "ab");
+  EXPECT_EQ(e.GetLampValue(1, kMethodBF), 2600);
+  e.LoadProcedureFromFile("0");
+  EXPECT_EQ(e.GetCondensorHead(1, kMethodBF), "-?-");
+  EXPECT_EQ(e.GetLampValue(1, kMethodBF), 6000);
 }
 
 TEST_F(ProcedureFilesTest, AnEmptyPathNeitherWritesNorReads) {
