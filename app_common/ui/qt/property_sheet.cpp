@@ -18,6 +18,8 @@ PropertySheetWindow::PropertySheetWindow(PropertySheetModel& model)
   stack_ = new QStackedWidget(this);
   layout->addWidget(tabs_);
   layout->addWidget(stack_);
+  // A dialog frame: the sheet keeps the size of its largest page.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   setWindowTitle(QString::fromStdString(model_.Title()));
   // Only the user's clicks change the tab bar's index; the model decides.
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {

@@ -84,6 +84,9 @@ TEST_F(PropertySheetWindowTest, ADialogFrameWithCaptionAndCloseBoxOnly) {
   EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_EQ(window->parentWidget(), nullptr);
+  // Not resizable: the frame has no size grip and no maximise function.
+  model.Show();
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());
 }
 
 TEST_F(PropertySheetWindowTest, ATabClickSwitchesPagesThroughTheModel) {
