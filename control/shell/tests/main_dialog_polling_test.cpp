@@ -243,6 +243,89 @@ TEST_F(PollingTest, PollErrorsAreReportedExceptWhereTheStepSaysOtherwise) {
   }
 }
 
+// A read that keeps failing is shown once per episode of its step: the
+// episode lasts until the step runs without a failure, and each error is
+// shown once in it; a step that is not run (its sheet hidden) keeps its
+// episode. Steps keep episodes of their
+// own, and a failure outside the polling loop is always shown.
+TEST_F(PollingTest, AFailingReadIsShownOncePerEpisodeOfItsStep) {
+  struct Case {
+    const char* what;
+    const char* stand;
+    qzui::ControlId button;
+    const char* function;
+    int module;
+  };
+  const Case cases[] = {
+      {"lamp", "KEV2", mainids::kLampButton, "LmpGetChg", 1},
+      {"fluorescence on a manual stand", "KEV", mainids::kFluorescenceButton, "FloGetChg", 8},
+      {"transmitted light", "KEV2", mainids::kTransmittedLightButton, "TrdGetChg", 9},
+      {"tube hardware mode", "KEV2", mainids::kTubeButton, "TubGetHardwareMode", 6},
+  };
+  for (const Case& c : cases) {
+    ShellRig r;
+    StandScript stand;
+    stand.name = c.stand;
+    r.kyr.On("TurGetPos").Returns(2);
+    ASSERT_EQ(r.Start(stand), 1);
+    r.dlg->view().UserClick(c.button);
+    r.recorded.messages.shown.clear();
+    const auto shown = [&] { return r.recorded.messages.shown.size(); };
+    const auto lost = Failure(c.module, 2, 5, "Device QZKEV2 reports port error 5.");
+
+    r.kyr.On(c.function).Default(lost);
+    for (int i = 0; i < 5; ++i) r.Tick();
+    EXPECT_EQ(shown(), 1u) << c.what;
+    EXPECT_EQ(r.dlg->pollingEnabled, 1) << c.what;
+
+    r.dlg->view().UserClick(c.button);  // hidden: the step does not run
+    r.Tick();
+    r.dlg->view().UserClick(c.button);
+    r.Tick();
+    EXPECT_EQ(shown(), 1u) << c.what << ": hiding the sheet ends no episode";
+
+    r.kyr.On(c.function).Default(Result(1));
+    r.Tick();
+    r.kyr.On(c.function).Default(lost);
+    r.Tick();
+    r.Tick();
+    EXPECT_EQ(shown(), 2u) << c.what << ": a clean read ends the episode";
+
+    r.kyr.On(c.function).Default(Failure(c.module, 2, 803, "another error"));
+    r.Tick();
+    r.Tick();
+    EXPECT_EQ(shown(), 3u) << c.what << ": another error is shown";
+
+    r.kyr.On(c.function).Default(lost);
+    r.Tick();
+    EXPECT_EQ(shown(), 3u) << c.what << ": an error already shown in the episode is not shown again";
+
+    std::uint32_t err = 0;  // a user action failing with the same error
+    r.kyr.On("KyrSetStandAckMode").Default(lost);
+    r.dlg->session().kyr().KyrSetStandAckMode(r.dlg->session().stand, 1, &err);
+    r.dlg->session().ReportIfFailed(err);
+    EXPECT_EQ(shown(), 4u) << c.what << ": outside the polling loop every failure is shown";
+  }
+}
+
+TEST_F(PollingTest, ReadsOfAPageInsideAStepShareTheStepsEpisode) {
+  StartWith(StandScript{}, {mainids::kTransmittedLightButton, mainids::kLampButton});
+  const auto lost = Failure(9, 2, 5, "Device QZKEV2 reports port error 5.");
+  rig.kyr.On("TrdGetApertureDiaPos").Default(lost);
+  rig.kyr.On("TrdGetChg").Default(lost);
+  rig.kyr.On("LmpGetChg").Default(Failure(1, 2, 5, "Device QZKEV2 reports port error 5."));
+  rig.factory.trd->onTrdChanged = [&](int) {
+    std::uint32_t err = 0;
+    rig.dlg->session().kyr().TrdGetApertureDiaPos(rig.dlg->session().transmittedLight, &err);
+    rig.dlg->session().ReportIfFailed(err);
+  };
+  for (int i = 0; i < 4; ++i) TickLog();
+  std::vector<std::string> captions;
+  for (const auto& box : rig.recorded.messages.shown) captions.push_back(box.caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Lamp", "Transmission light module"}))
+      << "one box per step, the page's read and the step's own together";
+}
+
 TEST(StandTimeoutGuard, SetsTheTimeOutForItsLifeAndPutsTheOldOneBack) {
   struct Case {
     const char* what;
