@@ -8,8 +8,10 @@
 // or exchanged nosepiece and shuts the program down.
 //
 // A failing read of the polling loop is shown once per episode: an episode
-// of a step lasts until the step runs without a failure, and each error is
-// shown once in it (another error is shown, a repeat is not). The
+// of a step lasts until the step runs without a failure (or a whole tick
+// passes without it), and an error is shown once while any step's episode
+// holds it, whichever component it came through (a stand that stopped
+// answering is one box, not one per sheet); another error is shown. The
 // nosepiece's second read, 2 s after a failed one, waits on a timer, so the
 // window stays usable meanwhile.
 //
@@ -181,8 +183,8 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void SetPollingEnabled(bool enabled) override;
   // ConnectionDialogs.
   void ShowStageDipSwitchWarning() override;
-  // ReportGate: inside a polling step, an error that step has shown since
-  // it last ran without a failure is held back.
+  // ReportGate: inside a polling step, an error already shown in a running
+  // episode is held back.
   bool Admit(const ErrorRecord& record) override;
 
   // True when the start-up failed (no logical microscope).
@@ -236,20 +238,25 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   int informationDlgShown = 0;
 
  private:
-  // The steps of the polling loop, in their order.
+  // The steps of the polling loop, in their order, and the Information
+  // dialog's refresh that ends every tick.
   enum PollStep : std::size_t {
     kPollLamp, kPollFluorescence, kPollStage, kPollFocus, kPollIcTurret, kPollNosepiece,
-    kPollTransmittedLight, kPollCondenser, kPollProcedure, kPollTubeOptic, kPollTube, kPollStepCount
+    kPollTransmittedLight, kPollCondenser, kPollProcedure, kPollTubeOptic, kPollTube,
+    kPollInformation, kPollStepCount
   };
-  // The failures one step has shown since it last ran without one.
+  // An error as the episodes compare it (the module only picks the box's
+  // caption).
   struct FailureKey {
-    std::int32_t module, errClass, number;
+    std::int32_t errClass, number;
     std::string text;
     friend bool operator==(const FailureKey&, const FailureKey&) = default;
   };
+  // The errors one step reported since it last ran without one.
   struct PollEpisode {
-    std::vector<FailureKey> shown;
+    std::vector<FailureKey> errors;
     bool failed = false;  // a failure was reported in the current run
+    bool ran = false;     // the step ran in the current tick
   };
   // A step's run: failures reported meanwhile belong to its episode, which
   // ends when the run had none.
@@ -308,6 +315,10 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void PollProcedureSheet();
   void PollTubeOptic();
   void PollTube();
+  void RefreshInformationOnTick();
+  // Around a whole tick: the episodes of the steps that did not run end.
+  void BeginTick();
+  void EndTick();
   // Magnification class of the objective in the current nosepiece position.
   int CurrentObjectiveMagnification();
 

@@ -21,22 +21,33 @@ bool Changed(std::int32_t flag) { return flag == 1 || flag == 2; }
 CTest1Dlg::StepRun::StepRun(CTest1Dlg& dlg, PollStep step) : dlg_(dlg), outer_(dlg.activeEpisode_) {
   dlg_.activeEpisode_ = &dlg_.episodes_[step];
   dlg_.activeEpisode_->failed = false;
+  dlg_.activeEpisode_->ran = true;
 }
 
 CTest1Dlg::StepRun::~StepRun() {
-  if (!dlg_.activeEpisode_->failed) dlg_.activeEpisode_->shown.clear();
+  if (!dlg_.activeEpisode_->failed) dlg_.activeEpisode_->errors.clear();
   dlg_.activeEpisode_ = outer_;
 }
 
 bool CTest1Dlg::Admit(const ErrorRecord& record) {
   if (activeEpisode_ == nullptr) return true;
   activeEpisode_->failed = true;
-  FailureKey key{record.module, record.errClass, record.number,
-                 std::string(record.text, strnlen(record.text, sizeof(record.text)))};
-  std::vector<FailureKey>& shown = activeEpisode_->shown;
-  if (std::find(shown.begin(), shown.end(), key) != shown.end()) return false;
-  shown.push_back(std::move(key));
-  return true;
+  FailureKey key{record.errClass, record.number, std::string(record.text, strnlen(record.text, sizeof(record.text)))};
+  const auto holds = [&key](const PollEpisode& e) {
+    return std::find(e.errors.begin(), e.errors.end(), key) != e.errors.end();
+  };
+  const bool shownBefore = std::any_of(episodes_.begin(), episodes_.end(), holds);
+  if (!holds(*activeEpisode_)) activeEpisode_->errors.push_back(std::move(key));
+  return !shownBefore;
+}
+
+void CTest1Dlg::BeginTick() {
+  for (PollEpisode& e : episodes_) e.ran = false;
+}
+
+void CTest1Dlg::EndTick() {
+  for (PollEpisode& e : episodes_)
+    if (!e.ran) e.errors.clear();
 }
 
 // ---- The loop --------------------------------------------------------------------
@@ -44,7 +55,16 @@ bool CTest1Dlg::Admit(const ErrorRecord& record) {
 void CTest1Dlg::OnTimer() {
   // While the nosepiece's second read is awaited the tick is not over yet.
   if (g_bSuspendPolling != 0 || closing_ || nosepieceRetryPending_) return;
-  if (pollingEnabled != 0 && !PollComponents(kPollLamp)) return;
+  if (pollingEnabled == 0) return RefreshInformationOnTick();
+  BeginTick();
+  if (!PollComponents(kPollLamp)) return;
+  RefreshInformationOnTick();
+  EndTick();
+}
+
+void CTest1Dlg::RefreshInformationOnTick() {
+  if (closing_ || information_ == nullptr || !information_->HasWindow()) return;
+  StepRun run(*this, kPollInformation);
   UpdateInformationDlg();
 }
 
@@ -56,7 +76,7 @@ bool CTest1Dlg::PollComponents(std::size_t firstStep) {
       &CTest1Dlg::PollTransmittedLight, &CTest1Dlg::PollCondenser, &CTest1Dlg::PollProcedureSheet,
       &CTest1Dlg::PollTubeOptic,  &CTest1Dlg::PollTube,
   };
-  static_assert(std::size(kSteps) == kPollStepCount);
+  static_assert(std::size(kSteps) == kPollInformation);
   for (std::size_t i = firstStep; i < std::size(kSteps); ++i) {
     (this->*kSteps[i])();
     if (closing_ || nosepieceRetryPending_) return false;
@@ -180,7 +200,8 @@ void CTest1Dlg::OnNosepieceRetry() {
   const std::int32_t position = kyr_.TurGetPos(session_.turret, &err);
   FinishNosepiecePoll(pendingChanges_, position, err);
   if (closing_ || !PollComponents(kPollNosepiece + 1)) return;
-  UpdateInformationDlg();
+  RefreshInformationOnTick();
+  EndTick();
 }
 
 void CTest1Dlg::FinishNosepiecePoll(const NosepieceChanges& changes, std::int32_t position, std::uint32_t err) {

@@ -205,7 +205,11 @@ class FakeInformationDialog : public Logged<InformationDialogHooks> {
  public:
   using Logged::Logged;
   void InitList() override { Note("InitList"); }
-  void UpdateValues() override { Note("UpdateValues"); }
+  void UpdateValues() override {
+    Note("UpdateValues");
+    if (onUpdateValues) onUpdateValues();
+  }
+  std::function<void()> onUpdateValues;  // e.g. a read that fails
   void UpdateTubeAndExits() override { Note("UpdateTubeAndExits"); }
 };
 
