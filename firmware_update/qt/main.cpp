@@ -1,7 +1,7 @@
 // Jorvekt: the firmware updater. Arguments: a package file to open (else
 // firmware\firmware.dld beside the program) and "/plenx" for the expert
-// mode. Exit status 1 when the start-up fails (the package named on the
-// command line is refused), else 0.
+// mode. Exit status 1 when the start-up fails (its first document is
+// refused), else 0.
 #include <QApplication>
 #include <QObject>
 

@@ -13,6 +13,7 @@
 #   xs_move "Pelvoran  [" 10 10       # drag a window to a place of the screen
 #   xs_close "Pelvoran  ["            # ask a window to close through its close box
 #   xs_gone Nosepiece                 # wait until no such window is shown
+#   xs_shown Nosepiece                # is one shown now? (xs_windows, xs_count: the titles, how many)
 #   xs_stop_stand                     # end the simulated stand (its line goes away)
 #   xs_hang_stand                     # or stop it (SIGSTOP): the line stays, nothing answers
 #   xs_wait_exit "$xs_pid" 20         # wait for a program to end; its status in $xs_status
@@ -22,7 +23,9 @@
 # stand-in (QZ_REGISTRY), the shared state (QZ_SHM_PREFIX) and the lock
 # files (QZ_LOCK_DIR). At exit the processes the session started are
 # stopped by their ids and the work directory is removed (XS_KEEP=1 keeps
-# it). Failures end the calling script with a message (xs_fail).
+# it). Failures end the calling script with a message, the list of the
+# windows shown and a picture of the screen (xs_fail; the picture goes to
+# $xs_shots/$xs_failure_shot.png, default Xvfb.Failure).
 # Needs Xvfb, openbox and build/bin/qz_x11_window.
 
 xs_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
@@ -33,6 +36,11 @@ xs_pid=
 
 xs_fail() {
   echo "xvfb: $*" >&2
+  if [[ -n ${xs_tool:-} && -n ${DISPLAY:-} ]]; then
+    "$xs_tool" --screen "$xs_shots/${xs_failure_shot:-Xvfb.Failure}.png" 2>/dev/null &&
+      echo "xvfb: the screen is in $xs_shots/${xs_failure_shot:-Xvfb.Failure}.png" >&2
+    echo "xvfb: windows shown: $("$xs_tool" --list 2>/dev/null | tr '\n' '|')" >&2
+  fi
   exit 1
 }
 
@@ -101,7 +109,8 @@ xs_register() {
 
 # A copy of the demo kit in the work directory ($xs_kit), registered.
 xs_demo_kit() {
-  xs_kit="$xs_work/kit"
+  xs_kit="$xs_work/demo-kit"
+  rm -rf "$xs_kit"
   cp -r "$xs_top/kit" "$xs_kit"
   xs_register "$xs_kit"
 }
@@ -110,7 +119,7 @@ xs_demo_kit() {
 # simulated current upright stand (simulator/simulated_kit.sh); QZ_COMPORT_1
 # names its pseudo-terminal.
 xs_simulated_kit() {
-  xs_kit="$xs_work/kit"
+  xs_kit="$xs_work/simulated-kit"
   "$xs_top/simulator/simulated_kit.sh" "$xs_build" "$xs_kit" >"$xs_work/simulator.log" 2>&1 ||
     { cat "$xs_work/simulator.log" >&2; xs_fail "the simulated stand did not start"; }
   xs_stand_pid=$(cat "$xs_kit/simulator.pid")
@@ -122,6 +131,7 @@ xs_simulated_kit() {
 
 xs_stop_stand() {
   kill "$xs_stand_pid" 2>/dev/null || true
+  kill -CONT "$xs_stand_pid" 2>/dev/null || true
   local i
   for i in $(seq 100); do
     kill -0 "$xs_stand_pid" 2>/dev/null || return 0
@@ -172,6 +182,19 @@ xs_gone() { "$xs_tool" --gone "$1" $(xs_exact) --timeout-ms "${2:-30000}" || xs_
 
 # The titles of the windows shown now, one a line.
 xs_windows() { "$xs_tool" --list; }
+
+# True when a window with this title is shown now.
+xs_shown() {
+  local title
+  while IFS= read -r title; do
+    if [[ ${XS_EXACT:-0} == 1 ]]; then
+      [[ $title == "$1" ]] && return 0
+    else
+      [[ $title == "$1"* ]] && return 0
+    fi
+  done < <(xs_windows)
+  return 1
+}
 
 # How many windows with this title (exact) are shown now.
 xs_count() { xs_windows | grep -c -x -F -- "$1" || true; }
