@@ -1,7 +1,7 @@
 // The main dialog's polling loop and its nosepiece recovery.
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <iterator>
 
 #include "control_strings.h"
 #include "main_dialog.h"
@@ -70,15 +70,14 @@ void CTest1Dlg::RefreshInformationOnTick() {
 
 bool CTest1Dlg::PollComponents(std::size_t firstStep) {
   using Step = void (CTest1Dlg::*)();
-  static constexpr Step kSteps[] = {
+  static constexpr std::array<Step, kPollInformation> kSteps = {
       &CTest1Dlg::PollLamp,       &CTest1Dlg::PollFluorescence,     &CTest1Dlg::PollStage,
       &CTest1Dlg::PollFocus,      &CTest1Dlg::PollIcTurret,         &CTest1Dlg::PollNosepiece,
       &CTest1Dlg::PollTransmittedLight, &CTest1Dlg::PollCondenser, &CTest1Dlg::PollProcedureSheet,
       &CTest1Dlg::PollTubeOptic,  &CTest1Dlg::PollTube,
   };
-  static_assert(std::size(kSteps) == kPollInformation);
-  for (std::size_t i = firstStep; i < std::size(kSteps); ++i) {
-    (this->*kSteps[i])();
+  for (auto step = kSteps.begin() + static_cast<std::ptrdiff_t>(firstStep); step < kSteps.end(); ++step) {
+    (this->*(*step))();
     if (closing_ || nosepieceRetryPending_) return false;
   }
   return true;

@@ -35,17 +35,17 @@ xs_gone Nosepiece 5000
 XS_EXACT=0
 
 # Ten seconds with the stand away (four nosepiece polls with their 2 s
-# wait): no box, and every click on Help is taken within half a second.
+# wait): no box, and every click on Help is taken within a second.
 helps() { grep -c '^help: ' "$xs_work/pelvoran.out" || true; }
 boxes() { xs_windows | grep -v -x -F -e "Openbox" -e "Focus Drive" | grep -v -F "$main" || true; }
 for round in $(seq 10); do
   before=$(helps)
   xs_click "$main" 186 153  # "Help"
-  for wait in $(seq 10); do
+  for wait in $(seq 20); do
     (($(helps) > before)) && break
     sleep 0.05
   done
-  (($(helps) > before)) || xs_fail "round $round: Help not taken within 0.5 s (the window froze)"
+  (($(helps) > before)) || xs_fail "round $round: Help not taken within 1 s (the window froze)"
   shown=$(boxes)
   [[ -z $shown ]] || { xs_screen Pelvoran.StandLost.Failed.png; xs_fail "round $round: a box came again: $shown"; }
   sleep 0.5

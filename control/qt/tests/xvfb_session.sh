@@ -41,6 +41,12 @@ xs_fail() {
       echo "xvfb: the screen is in $xs_shots/${xs_failure_shot:-Xvfb.Failure}.png" >&2
     echo "xvfb: windows shown: $("$xs_tool" --list 2>/dev/null | tr '\n' '|')" >&2
   fi
+  local out
+  for out in "${xs_work:-/nonexistent}"/*.out; do
+    [[ -f $out ]] || continue
+    echo "xvfb: ---- the end of $(basename "$out"):" >&2
+    tail -n 20 "$out" >&2
+  done
   exit 1
 }
 
