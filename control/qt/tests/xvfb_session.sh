@@ -59,6 +59,9 @@ xs_cleanup() {
   for ((i = ${#xs_pids[@]} - 1; i >= 0; i--)); do
     wait "${xs_pids[i]}" 2>/dev/null || true
   done
+  # The shared state of the session's programs (left behind by one that
+  # was stopped).
+  rm -f "/dev/shm${QZ_SHM_PREFIX:-/qzxs$$-}"*
   if [[ -n $xs_work && ${XS_KEEP:-0} != 1 ]]; then
     rm -rf "$xs_work"
   elif [[ -n $xs_work ]]; then
@@ -95,6 +98,10 @@ xs_start() {
   export DISPLAY=":$(head -n1 "$xs_work/display")"
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
   export QZ_REGISTRY="$xs_work/registry.ini" QZ_SHM_PREFIX="/qzxs$$-" QZ_LOCK_DIR="$xs_work/locks"
+  # No session message bus: the programs need none here, and Qt's attempt
+  # to reach one may still run when a program ends at once (what it holds
+  # then shows as a leak in the sanitized runs).
+  export DBUS_SESSION_BUS_ADDRESS=disabled:
   openbox --sm-disable >"$xs_work/openbox.log" 2>&1 &
   xs_adopt $!
   "$xs_tool" --wm --timeout-ms 20000 || { cat "$xs_work/openbox.log" >&2; xs_fail "openbox did not start"; }
