@@ -11,10 +11,12 @@ shift || true
 case $build in --packages-only | /*) ;; *) build="$top/$build" ;; esac
 
 # The build tools, the test and benchmark libraries, Qt 6 Widgets, the
-# hash and cabinet libraries, Xvfb for the window tests, clang for the fuzz
-# targets, the locale sources a test builds a decimal-comma locale from.
+# hash and cabinet libraries, Xvfb, a window manager and the X test
+# extension's client library for the tests that drive the real programs,
+# clang for the fuzz targets, the locale sources a test builds a
+# decimal-comma locale from.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          qt6-base-dev nettle-dev libmspack-dev xvfb xauth locales)
+          qt6-base-dev nettle-dev libmspack-dev xvfb xauth openbox libxcb-xtest0-dev locales)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then

@@ -160,7 +160,10 @@ void CCalvestrDlg::SetStaticTexts() {
 int CCalvestrDlg::OnInitDialog() {
   title_ = Text(text::kCompany) + " " + Text(text::kTitle) + "  [" + qzapp::FormatVersion(env_.version, false) + "]";
   SetStaticTexts();
-  if (!InitPaths()) return 1;
+  if (!InitPaths()) {
+    startupFailed_ = true;
+    return 1;
+  }
   if (env_.kitProgramRunning && env_.kitProgramRunning()) ShowMessage(text::kCloseApplications, qzui::MessageIcon::Warning);
 
   for (const std::string& key : physical_.Keys("Stand")) {

@@ -118,6 +118,9 @@ class CCalvestrDlg {
   qzui::ControlView& view() { return view_; }
   const qzui::ControlView& view() const { return view_; }
   const std::string& title() const { return title_; }
+  // True when the kit's root or configuration files were not found (the
+  // dialog then stays open with empty lists).
+  bool startupFailed() const { return startupFailed_; }
 
   // Start-up: texts, paths, lists, the stand and every row, the language,
   // the backup. Returns 1 (the dialog shows even when the paths fail).
@@ -222,6 +225,7 @@ class CCalvestrDlg {
   std::string helpFile_;
   std::string backupPath_;
   bool backupMade_ = false;
+  bool startupFailed_ = false;
   std::string language_ = "ENG";
   std::string standKey_;
   std::string standName_;

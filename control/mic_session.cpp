@@ -84,6 +84,7 @@ int CMicSession::ReportKyrError() {
   kyr_.KyrGetLastError(&record);
   const std::string caption = ui_.strings.Text(ModuleCaptionId(record.module));
   if (record.number == 37 && record.errClass == 3) return 1;
+  if (gate_ != nullptr && !gate_->Admit(record)) return 1;
   if (record.number == 817 && record.module == 9) {
     ui_.beeper.Beep(qzui::BeepKind::Default);
     return 1;

@@ -34,6 +34,15 @@ class PollingSwitch {
   virtual void SetPollingEnabled(bool enabled) = 0;
 };
 
+// Decides whether a failure the reporter is about to show is shown; the
+// main dialog's polling loop lets a failing read through once, not on
+// every tick.
+class ReportGate {
+ public:
+  virtual ~ReportGate() = default;
+  virtual bool Admit(const ErrorRecord& record) = 0;
+};
+
 // Modal windows the connection opens.
 class ConnectionDialogs {
  public:
@@ -58,6 +67,7 @@ class CMicSession {
 
   void SetProgressWindow(StartupProgress* progress) { progress_ = progress; }
   void SetPollingSwitch(PollingSwitch* polling) { polling_ = polling; }
+  void SetReportGate(ReportGate* gate) { gate_ = gate; }
 
   // 1 when the logical microscope is open (single components may be absent).
   int Open();
@@ -68,7 +78,8 @@ class CMicSession {
   int InitStageSimple();
 
   // Fetches the process's last error and shows it under the module's
-  // caption; call it right after the failing call.
+  // caption (unless the report gate holds it back); call it right after
+  // the failing call.
   int ReportKyrError();
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
@@ -141,6 +152,7 @@ class CMicSession {
   ConnectionDialogs& dialogs_;
   StartupProgress* progress_ = nullptr;
   PollingSwitch* polling_ = nullptr;
+  ReportGate* gate_ = nullptr;
 };
 
 // The acknowledge bracket on the connection's stand, failures reported by

@@ -1,9 +1,12 @@
 // fenwoldui: the save-and-restore window. Lists the saved states of the
 // kit's save folder and saves, imports, restores and deletes them through
-// the save-and-restore module (Fenwold.so, which must be registered).
+// the save-and-restore module (Fenwold.so, which must be registered). Exit
+// status 1 when the start-up failed (the module not registered or not
+// usable), else 0.
 #include <QApplication>
 
 #include "com.h"
+#include "exit_status.h"
 #include "fenwoldui_dialogs_qt.h"
 #include "fenwoldui_strings.h"
 #include "fenwoldui_window.h"
@@ -19,14 +22,14 @@ int main(int argc, char** argv) {
     request.text = strings.Text(fenwoldui::kIdsOleInitFailed);
     request.caption = strings.Text(fenwoldui::kIdsAppName);
     services.messages.Show(request);
-    return 1;
+    return qzapp::kExitStartupFailed;
   }
   fenwoldui::RegistryScreenSettings settings;
   fenwoldui::RegistryScreenSettings toolbar(fenwoldui::kToolBarKey);
   const fenwoldui::FrameChoice frame = fenwoldui::ChooseFrame(settings, strings);
   qz::ProductionKyrApi kyr;
   fenwoldui::QtFenwoldDialogs dialogs;
-  int result = 1;
+  int result = qzapp::kExitStartupFailed;
   {
     fenwoldui::CFenwolduiView view(kyr, services.view(), dialogs, settings);
     if (view.Create()) {

@@ -1,7 +1,9 @@
-// Calvestr: the configuration editor.
+// Calvestr: the configuration editor. Exit status 1 when the kit's root or
+// configuration files were not found at start-up, else 0.
 #include <QApplication>
 
 #include "calvestr_windows.h"
+#include "exit_status.h"
 #include "production_kyr_api.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +18,5 @@ int main(int argc, char** argv) {
                                             calvestr::BuiltProgramVersion(), calvestrApp.languageList()};
   calvestr::CalvestrWindow window(kyr, ui, services.windows, std::move(environment));
   window.exec();
-  return 0;
+  return window.model().startupFailed() ? qzapp::kExitStartupFailed : qzapp::kExitNormal;
 }

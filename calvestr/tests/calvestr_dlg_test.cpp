@@ -65,6 +65,7 @@ TEST(CalvestrDialog, StartUpLoadsTheStandAndEveryRow) {
   EXPECT_FALSE(rig.view().IsVisible(lamp2.spec->testButton));
   EXPECT_EQ(rig.view().Text(lamp2.spec->testButton), "");
   EXPECT_TRUE(rig.Texts().empty());
+  EXPECT_FALSE(rig.dlg().startupFailed());
 }
 
 TEST(CalvestrDialog, OkWritesEveryValueInFixedColumnsAndReloadsTheSame) {
@@ -334,6 +335,7 @@ TEST(CalvestrDialog, MissingPathsLeaveTheListsEmptyAndWriteNothing) {
     rig.Open();
     EXPECT_TRUE(rig.Texts().empty()) << "no message for a missing root";
     EXPECT_EQ(rig.view().Count(ctl::kStandList), 0);
+    EXPECT_TRUE(rig.dlg().startupFailed()) << "the program ends with status 1";
     rig.dlg().OnOK();
     EXPECT_EQ(rig.kyr.CallCount("SetOrviaLang"), 0);
   }
@@ -343,6 +345,7 @@ TEST(CalvestrDialog, MissingPathsLeaveTheListsEmptyAndWriteNothing) {
   rig.Open();
   EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"File open error!"}));
   EXPECT_EQ(rig.view().Count(ctl::kStandList), 0);
+  EXPECT_TRUE(rig.dlg().startupFailed());
   rig.dlg().OnOK();
   EXPECT_EQ(rig.Logical(), before);
 }

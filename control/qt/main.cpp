@@ -1,8 +1,10 @@
 // Pelvoran: the control program. Hands a stereo stand to its own program,
-// otherwise runs the main dialog on the configured microscope.
+// otherwise runs the main dialog on the configured microscope. Exit status
+// 1 when the start-up failed (no logical microscope), else 0.
 #include <QApplication>
 
 #include "control_strings.h"
+#include "exit_status.h"
 #include "control_windows.h"
 #include "pelvoran_sheet_factory.h"
 #include "production_kyr_api.h"
@@ -17,9 +19,12 @@ int main(int argc, char** argv) {
   pelvoran::CTest1App app(kyr, services.processes);
   pelvoran::PelvoranSheetFactory sheets;
   pelvoran::InvertedStand invertedStand(kyr);
-  return app.InitInstance([&] {
+  int status = qzapp::kExitNormal;
+  app.InitInstance([&] {
     pelvoran::MainDialogWindow dialog(kyr, services.view(), services.windows, app, sheets,
                                       invertedStand.Objects());
     dialog.DoModal();
+    if (dialog.model().startupFailed()) status = qzapp::kExitStartupFailed;
   });
+  return status;
 }

@@ -83,6 +83,7 @@ int CTest1Dlg::OnInitDialog() {
   progress_.SetPercentage(20);
   session_.SetProgressWindow(&progress_);
   session_.SetPollingSwitch(this);
+  session_.SetReportGate(this);
 
   host_.SetWindowText(host_.WindowText() + "  [" + Version(app_, 0) + "]");
   host_.SetProgramIcon();
@@ -116,6 +117,7 @@ int CTest1Dlg::OnInitDialog() {
 }
 
 int CTest1Dlg::FailStartup() {
+  startupFailed_ = true;
   progress_.Hide();
   qzui::MessageRequest box;
   box.text = ui_.strings.Text(text::kServerNotInitialised);
@@ -518,6 +520,8 @@ void CTest1Dlg::OnCancel() {
   Retire(procedure_);
   if (timerSet_) ui_.timers.Kill(kMainDialogWindow, kPollTimerId);
   timerSet_ = false;
+  if (nosepieceRetryPending_) ui_.timers.Kill(kMainDialogWindow, kNosepieceRetryTimerId);
+  nosepieceRetryPending_ = false;
   std::uint32_t err = 0;
   if (session_.turret != nullptr && session_.standType == 91) kyr_.TurSetOperMode(session_.turret, 2, &err);
   if (session_.stand != nullptr) {

@@ -7,11 +7,20 @@
 // the change flags of the shown ones every 250 ms, recovers from a missing
 // or exchanged nosepiece and shuts the program down.
 //
+// A failing read of the polling loop is shown once per episode: an episode
+// of a step lasts until the step runs without a failure (or a whole tick
+// passes without it), and an error is shown once while any step's episode
+// holds it, whichever component it came through (a stand that stopped
+// answering is one box, not one per sheet); another error is shown. The
+// nosepiece's second read, 2 s after a failed one, waits on a timer, so the
+// window stays usable meanwhile.
+//
 // Shutdown (OnCancel) happens once: it marks the dialog closing first, and
 // from then on the timer, the nosepiece recovery and every service return at
 // once; a second close does nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +61,7 @@ inline constexpr qzui::ControlId kHelp = 57670;
 
 inline constexpr qzui::WindowId kMainDialogWindow = 102;
 inline constexpr std::int32_t kPollTimerId = 10126;
+inline constexpr std::int32_t kNosepieceRetryTimerId = 10127;  // one shot: the nosepiece's second read
 inline constexpr std::uint32_t kPollIntervalMs = 250;
 inline constexpr int kAboutCommand = 16;
 inline constexpr int kNosepieceMissingLimit = 30;   // polls without a position before the dialog
@@ -114,7 +124,7 @@ struct MainDialogEnvironment {
   std::string userSettingsPath = "micini.dat";
 };
 
-class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSetupOwner {
+class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSetupOwner, public ReportGate {
  public:
   explicit CTest1Dlg(MainDialogEnvironment env);
   ~CTest1Dlg() override;
@@ -126,6 +136,8 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   int OnInitDialog();
   // The polling loop (timer 10126).
   void OnTimer();
+  // The nosepiece's second read and the rest of the tick (timer 10127).
+  void OnNosepieceRetry();
   // The shutdown: the "Exit" button, the close box and CloseMainWindow.
   void OnCancel();
   // A window-menu command; true when it was the About command.
@@ -171,6 +183,14 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void SetPollingEnabled(bool enabled) override;
   // ConnectionDialogs.
   void ShowStageDipSwitchWarning() override;
+  // ReportGate: inside a polling step, an error already shown in a running
+  // episode is held back.
+  bool Admit(const ErrorRecord& record) override;
+
+  // True when the start-up failed (no logical microscope).
+  bool startupFailed() const { return startupFailed_; }
+  // True while the nosepiece's second read is awaited.
+  bool nosepieceRetryPending() const { return nosepieceRetryPending_; }
 
   bool closing() const { return closing_; }
   // The help file the sheets' Help buttons open.
@@ -218,6 +238,56 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   int informationDlgShown = 0;
 
  private:
+  // The steps of the polling loop, in their order, and the Information
+  // dialog's refresh that ends every tick.
+  enum PollStep : std::size_t {
+    kPollLamp, kPollFluorescence, kPollStage, kPollFocus, kPollIcTurret, kPollNosepiece,
+    kPollTransmittedLight, kPollCondenser, kPollProcedure, kPollTubeOptic, kPollTube,
+    kPollInformation, kPollStepCount
+  };
+  // An error as the episodes compare it (the module only picks the box's
+  // caption).
+  struct FailureKey {
+    std::int32_t errClass, number;
+    std::string text;
+    friend bool operator==(const FailureKey&, const FailureKey&) = default;
+  };
+  // The errors one step reported since it last ran without one.
+  struct PollEpisode {
+    std::vector<FailureKey> errors;
+    bool failed = false;  // a failure was reported in the current run
+    bool ran = false;     // the step ran in the current tick
+  };
+  // A step's run: failures reported meanwhile belong to its episode, which
+  // ends when the run had none.
+  class StepRun {
+   public:
+    StepRun(CTest1Dlg& dlg, PollStep step);
+    ~StepRun();
+    StepRun(const StepRun&) = delete;
+    StepRun& operator=(const StepRun&) = delete;
+
+   private:
+    CTest1Dlg& dlg_;
+    PollEpisode* outer_;
+  };
+  // Dialog work inside a step (the nosepiece dialogs, the autofocus run):
+  // its failures are shown as any other.
+  class OutsideStep {
+   public:
+    explicit OutsideStep(CTest1Dlg& dlg) : dlg_(dlg), outer_(dlg.activeEpisode_) { dlg_.activeEpisode_ = nullptr; }
+    ~OutsideStep() { dlg_.activeEpisode_ = outer_; }
+    OutsideStep(const OutsideStep&) = delete;
+    OutsideStep& operator=(const OutsideStep&) = delete;
+
+   private:
+    CTest1Dlg& dlg_;
+    PollEpisode* outer_;
+  };
+  struct NosepieceChanges {
+    std::int32_t position = 0, immersion = 0, identity = 0;
+  };
+
   // Start-up.
   int FailStartup();
   SheetLinks Links(bool withSetupData);
@@ -229,20 +299,26 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void AddTooltips();
   bool UsesInvertedStandSheets();
 
-  // Polling steps.
-  void PollComponents();
+  // Polling steps, from the given one on; false when the tick ended early
+  // (closing, or waiting for the nosepiece's second read).
+  bool PollComponents(std::size_t firstStep);
   void PollLamp();
   void PollFluorescence();
   void PollStage();
   void PollFocus();
   void PollIcTurret();
   void PollNosepiece();
+  void FinishNosepiecePoll(const NosepieceChanges& changes, std::int32_t position, std::uint32_t err);
   void OnNosepiecePositionChanged();
   void PollTransmittedLight();
   void PollCondenser();
   void PollProcedureSheet();
   void PollTubeOptic();
   void PollTube();
+  void RefreshInformationOnTick();
+  // Around a whole tick: the episodes of the steps that did not run end.
+  void BeginTick();
+  void EndTick();
   // Magnification class of the objective in the current nosepiece position.
   int CurrentObjectiveMagnification();
 
@@ -287,6 +363,11 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   std::vector<std::unique_ptr<LinkedWindow>> retired_;
   bool timerSet_ = false;
   bool closing_ = false;
+  bool startupFailed_ = false;
+  std::array<PollEpisode, kPollStepCount> episodes_{};
+  PollEpisode* activeEpisode_ = nullptr;
+  bool nosepieceRetryPending_ = false;
+  NosepieceChanges pendingChanges_;
 };
 
 }  // namespace pelvoran

@@ -1,4 +1,8 @@
 // The main dialog's polling loop and its nosepiece recovery.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "control_strings.h"
 #include "main_dialog.h"
 #include "polling.h"
@@ -12,28 +16,76 @@ bool Changed(std::int32_t flag) { return flag == 1 || flag == 2; }
 
 }  // namespace
 
+// ---- Failures shown once per episode --------------------------------------------
+
+CTest1Dlg::StepRun::StepRun(CTest1Dlg& dlg, PollStep step) : dlg_(dlg), outer_(dlg.activeEpisode_) {
+  dlg_.activeEpisode_ = &dlg_.episodes_[step];
+  dlg_.activeEpisode_->failed = false;
+  dlg_.activeEpisode_->ran = true;
+}
+
+CTest1Dlg::StepRun::~StepRun() {
+  if (!dlg_.activeEpisode_->failed) dlg_.activeEpisode_->errors.clear();
+  dlg_.activeEpisode_ = outer_;
+}
+
+bool CTest1Dlg::Admit(const ErrorRecord& record) {
+  if (activeEpisode_ == nullptr) return true;
+  activeEpisode_->failed = true;
+  FailureKey key{record.errClass, record.number, std::string(record.text, strnlen(record.text, sizeof(record.text)))};
+  const auto holds = [&key](const PollEpisode& e) {
+    return std::find(e.errors.begin(), e.errors.end(), key) != e.errors.end();
+  };
+  const bool shownBefore = std::any_of(episodes_.begin(), episodes_.end(), holds);
+  if (!holds(*activeEpisode_)) activeEpisode_->errors.push_back(std::move(key));
+  return !shownBefore;
+}
+
+void CTest1Dlg::BeginTick() {
+  for (PollEpisode& e : episodes_) e.ran = false;
+}
+
+void CTest1Dlg::EndTick() {
+  for (PollEpisode& e : episodes_)
+    if (!e.ran) e.errors.clear();
+}
+
+// ---- The loop --------------------------------------------------------------------
+
 void CTest1Dlg::OnTimer() {
-  if (g_bSuspendPolling != 0 || closing_) return;
-  if (pollingEnabled != 0) PollComponents();
+  // While the nosepiece's second read is awaited the tick is not over yet.
+  if (g_bSuspendPolling != 0 || closing_ || nosepieceRetryPending_) return;
+  if (pollingEnabled == 0) return RefreshInformationOnTick();
+  BeginTick();
+  if (!PollComponents(kPollLamp)) return;
+  RefreshInformationOnTick();
+  EndTick();
+}
+
+void CTest1Dlg::RefreshInformationOnTick() {
+  if (closing_ || information_ == nullptr || !information_->HasWindow()) return;
+  StepRun run(*this, kPollInformation);
   UpdateInformationDlg();
 }
 
-void CTest1Dlg::PollComponents() {
+bool CTest1Dlg::PollComponents(std::size_t firstStep) {
   using Step = void (CTest1Dlg::*)();
-  static constexpr Step kSteps[] = {
+  static constexpr std::array<Step, kPollInformation> kSteps = {
       &CTest1Dlg::PollLamp,       &CTest1Dlg::PollFluorescence,     &CTest1Dlg::PollStage,
       &CTest1Dlg::PollFocus,      &CTest1Dlg::PollIcTurret,         &CTest1Dlg::PollNosepiece,
       &CTest1Dlg::PollTransmittedLight, &CTest1Dlg::PollCondenser, &CTest1Dlg::PollProcedureSheet,
       &CTest1Dlg::PollTubeOptic,  &CTest1Dlg::PollTube,
   };
-  for (Step step : kSteps) {
-    (this->*step)();
-    if (closing_) return;
+  for (auto step = kSteps.begin() + static_cast<std::ptrdiff_t>(firstStep); step < kSteps.end(); ++step) {
+    (this->*(*step))();
+    if (closing_ || nosepieceRetryPending_) return false;
   }
+  return true;
 }
 
 void CTest1Dlg::PollLamp() {
   if (lampSheetShown == 0 || lamp_ == nullptr || session_.lamp1 == nullptr) return;
+  StepRun run(*this, kPollLamp);
   std::int32_t flag = 0;
   std::uint32_t err = 0;
   kyr_.LmpGetChg(session_.lamp1, &flag, &err);
@@ -43,6 +95,7 @@ void CTest1Dlg::PollLamp() {
 
 void CTest1Dlg::PollFluorescence() {
   if (session_.fluorescence == nullptr || fluorescenceSheetShown == 0 || fluorescence_ == nullptr) return;
+  StepRun run(*this, kPollFluorescence);
   CStandTimeoutGuard guard(kyr_, session_.stand, kFluorescencePollTimeoutMs);
   std::int32_t cube = 0;
   std::int32_t shutter = 0;
@@ -76,6 +129,7 @@ int CTest1Dlg::CurrentObjectiveMagnification() {
 
 void CTest1Dlg::PollStage() {
   if (session_.stage == nullptr || stage_ == nullptr) return;
+  StepRun run(*this, kPollStage);
   if (stageSheetShown != 0) {
     stage_->UpdateMapPosition();
   } else if (autofocusOpen != 0 && settings_.autofocusAfterStageMove == 1 && CurrentObjectiveMagnification() > 0) {
@@ -85,6 +139,7 @@ void CTest1Dlg::PollStage() {
 
 void CTest1Dlg::PollFocus() {
   if (session_.focus == nullptr || focus_ == nullptr || focusSheetShown == 0 || g_bSuspendPolling != 0) return;
+  StepRun run(*this, kPollFocus);
   std::uint32_t err = 0;
   const std::int32_t hardwareError = kyr_.ZdrGetHrdwError(session_.focus, &err);
   if (hardwareError == 808 || hardwareError == 809 || hardwareError == 801) focus_->UpdateThresholdControls();
@@ -106,6 +161,7 @@ void CTest1Dlg::PollFocus() {
 
 void CTest1Dlg::PollIcTurret() {
   if (session_.icTurret == nullptr) return;
+  StepRun run(*this, kPollIcTurret);
   std::int32_t flag = 0;
   std::uint32_t err = 0;
   kyr_.IctGetChg(session_.icTurret, &flag, &err);
@@ -116,16 +172,39 @@ void CTest1Dlg::PollIcTurret() {
 
 void CTest1Dlg::PollNosepiece() {
   if (session_.turret == nullptr) return;
-  std::int32_t positionChange = 0, immersionChange = 0, identityChange = 0;
+  NosepieceChanges changes;
   std::uint32_t err = 0;
-  kyr_.TurGetChg(session_.turret, &positionChange, &immersionChange, &identityChange, &err);
+  kyr_.TurGetChg(session_.turret, &changes.position, &changes.immersion, &changes.identity, &err);
   err = 0;
-  std::int32_t position = kyr_.TurGetPos(session_.turret, &err);
+  const std::int32_t position = kyr_.TurGetPos(session_.turret, &err);
   if (err != 0 && position < 1) {
-    ui_.clock.Sleep(kNosepieceRetryMs);
-    err = 0;
-    position = kyr_.TurGetPos(session_.turret, &err);
+    // The second read comes 2 s later from a timer; the rest of the tick
+    // waits for it, the window does not.
+    pendingChanges_ = changes;
+    nosepieceRetryPending_ = true;
+    ui_.timers.Set(kMainDialogWindow, kNosepieceRetryTimerId, kNosepieceRetryMs, [this] { OnNosepieceRetry(); });
+    return;
   }
+  FinishNosepiecePoll(changes, position, err);
+}
+
+void CTest1Dlg::OnNosepieceRetry() {
+  ui_.timers.Kill(kMainDialogWindow, kNosepieceRetryTimerId);
+  if (!nosepieceRetryPending_) return;
+  nosepieceRetryPending_ = false;
+  // Polling stopped meanwhile (a box or dialog is up, a focus command runs,
+  // the nosepiece is gone): the rest of this tick is dropped.
+  if (closing_ || g_bSuspendPolling != 0 || pollingEnabled == 0 || session_.turret == nullptr) return;
+  std::uint32_t err = 0;
+  const std::int32_t position = kyr_.TurGetPos(session_.turret, &err);
+  FinishNosepiecePoll(pendingChanges_, position, err);
+  if (closing_ || !PollComponents(kPollNosepiece + 1)) return;
+  RefreshInformationOnTick();
+  EndTick();
+}
+
+void CTest1Dlg::FinishNosepiecePoll(const NosepieceChanges& changes, std::int32_t position, std::uint32_t err) {
+  StepRun run(*this, kPollNosepiece);
   if (position < 1) {
     ++nosepieceMissingCount;
     if (nosepieceMissingCount > kNosepieceMissingLimit) {
@@ -137,17 +216,17 @@ void CTest1Dlg::PollNosepiece() {
     }
   }
   if (err == 0) {
-    const bool moved = Changed(positionChange) || (nosepieceMissingCount > 0 && position > 0) ||
+    const bool moved = Changed(changes.position) || (nosepieceMissingCount > 0 && position > 0) ||
                        position != lastNosepiecePosition;
     if (moved && position > 0) {
       OnNosepiecePositionChanged();
       if (closing_) return;
     }
-    if (Changed(immersionChange) && nosepiece_ != nullptr) {
-      nosepiece_->OnImmDryModeChanged(immersionChange);
+    if (Changed(changes.immersion) && nosepiece_ != nullptr) {
+      nosepiece_->OnImmDryModeChanged(changes.immersion);
       if (closing_) return;
     }
-    if (Changed(identityChange) && session_.turret != nullptr) {
+    if (Changed(changes.identity) && session_.turret != nullptr) {
       std::uint32_t idErr = 0;
       const std::int32_t identity = kyr_.TurGetID(session_.turret, &idErr);
       session_.ReportIfFailed(idErr);
@@ -186,6 +265,7 @@ void CTest1Dlg::OnNosepiecePositionChanged() {
 void CTest1Dlg::PollTransmittedLight() {
   if (session_.transmittedLight == nullptr || transmittedLightSheetShown == 0 || transmittedLight_ == nullptr)
     return;
+  StepRun run(*this, kPollTransmittedLight);
   transmittedLight_->OnTrdChanged(3);
   if (closing_) return;
   std::int32_t aperture = 0, field = 0, topLens = 0;
@@ -201,6 +281,7 @@ void CTest1Dlg::PollCondenser() {
   if (session_.transmittedLight == nullptr || !session_.IsUjo2Stand() || condenserSheetShown == 0 ||
       condenser_ == nullptr)
     return;
+  StepRun run(*this, kPollCondenser);
   for (int page = 1; page <= 3 && !closing_ && condenser_ != nullptr; ++page) {
     if (!condenser_->IsActivePage(page)) continue;
     if (inverted_.condenserSettings != nullptr) inverted_.condenserSettings->WriteDebugReport();
@@ -210,6 +291,7 @@ void CTest1Dlg::PollCondenser() {
 
 void CTest1Dlg::PollProcedureSheet() {
   if (session_.transmittedLight == nullptr || !session_.IsUjo2Stand() || procedure_ == nullptr) return;
+  StepRun run(*this, kPollProcedure);
   if (procedureSheetShown == 0) {
     procedure_->StopRefreshTimer();
     return;
@@ -227,12 +309,14 @@ void CTest1Dlg::PollProcedureSheet() {
 }
 
 void CTest1Dlg::PollTubeOptic() {
-  if (session_.tubeOptic != nullptr && tubeOptic_ != nullptr && tubeOptic_->IsVisible())
-    tubeOptic_->RefreshFromHardware();
+  if (session_.tubeOptic == nullptr || tubeOptic_ == nullptr || !tubeOptic_->IsVisible()) return;
+  StepRun run(*this, kPollTubeOptic);
+  tubeOptic_->RefreshFromHardware();
 }
 
 void CTest1Dlg::PollTube() {
   if (session_.tube == nullptr || tubeSheetShown == 0 || tube_ == nullptr) return;
+  StepRun run(*this, kPollTube);
   std::uint32_t err = 0;
   const std::int32_t mode = kyr_.TubGetHardwareMode(session_.tube, &err);
   if (session_.ReportIfFailed(err) || mode == 0 || closing_ || tube_ == nullptr) return;
@@ -253,6 +337,7 @@ void CTest1Dlg::ShowBox(std::int32_t textId, std::int32_t captionId, qzui::Messa
 
 void CTest1Dlg::OnNosepieceMissing() {
   if (closing_) return;
+  OutsideStep dialogs(*this);
   pollingEnabled = 0;
   if (nosepiece_ != nullptr) nosepiece_->Hide();
   nosepieceSheetShown = 0;
@@ -297,6 +382,7 @@ void CTest1Dlg::OnNosepieceMissing() {
 
 void CTest1Dlg::ReinitNosepiece() {
   if (closing_) return;
+  OutsideStep dialogs(*this);
   pollingEnabled = 0;
   const bool wasVisible = nosepiece_ != nullptr && nosepiece_->IsVisible();
   nosepieceSheetShown = 0;
@@ -330,6 +416,7 @@ void CTest1Dlg::ReinitNosepiece() {
 void CTest1Dlg::RunAutofocusAfterObjectiveChange() {
   if (closing_ || autofocusOpen == 0 || settings_.autofocusAfterObjectiveChange != 1) return;
   if (CurrentObjectiveMagnification() <= 0) return;
+  OutsideStep run(*this);
   pollingEnabled = 0;
   if (autofocus_ != nullptr) autofocus_->BeginAutofocusDisplay();
   ErrorRecord record{};

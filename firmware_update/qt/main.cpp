@@ -1,12 +1,14 @@
 // Jorvekt: the firmware updater. Arguments: a package file to open (else
 // firmware\firmware.dld beside the program) and "/plenx" for the expert
-// mode.
+// mode. Exit status 1 when the start-up fails (its first document is
+// refused), else 0.
 #include <QApplication>
 #include <QObject>
 
 #include <string>
 #include <vector>
 
+#include "exit_status.h"
 #include "fenwold_saved_states.h"
 #include "jorvekt_strings.h"
 #include "jorvekt_qt.h"
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (const QString& argument : application.arguments().mid(1)) arguments.push_back(argument.toStdString());
 
-  int result = 1;
+  int result = qzapp::kExitStartupFailed;
   {
     QObject windowContext;
     jorvekt::QtWindowThread window(&windowContext);

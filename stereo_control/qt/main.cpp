@@ -1,6 +1,9 @@
-// Sarvik: the stereo microscope control program.
+// Sarvik: the stereo microscope control program. Exit status 1 when the
+// logical microscope did not open (the window then stays, disabled, until
+// it is closed), else 0.
 #include <QApplication>
 
+#include "exit_status.h"
 #include "production_kyr_api.h"
 #include "sarvik_window.h"
 #include "string_tables.h"
@@ -12,6 +15,7 @@ int main(int argc, char** argv) {
   qzui::QtServices services(strings);
   qzui::Services ui = services.view();
   sarvik::SarvikWindow window(kyr, ui, services.windows);
+  const bool opened = window.model().microscope() != nullptr;
   window.exec();
-  return 0;
+  return opened ? qzapp::kExitNormal : qzapp::kExitStartupFailed;
 }

@@ -1,10 +1,12 @@
 // Sundrell: the setup wizard. Reads the language, runs the main dialog and
 // with it one wizard run on the configured microscope; "/AUTO" (or "-AUTO")
-// as the whole command line starts the run without pressing Start.
+// as the whole command line starts the run without pressing Start. Exit
+// status 1 when the logical microscope could not be opened, else 0.
 #include <QApplication>
 
 #include <string>
 
+#include "exit_status.h"
 #include "production_kyr_api.h"
 #include "page_widgets.h"
 #include "qt_file_dialogs.h"
@@ -25,7 +27,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
   sundrell::CSundrellApp app(kyr, strings, services.messages);
   qzui::Services ui = services.view();
-  return app.InitInstance(commandLine, [&] {
+  int status = qzapp::kExitNormal;
+  app.InitInstance(commandLine, [&] {
     sundrell::MainDialogEnvironment env;
     env.kyr = &kyr;
     env.ui = &ui;
@@ -36,5 +39,7 @@ int main(int argc, char** argv) {
     sundrell::CSundrellDlg dialog(env);
     sundrell::qt::MainDialogWindow window(dialog);
     window.exec();
+    if (dialog.startupFailed()) status = qzapp::kExitStartupFailed;
   });
+  return status;
 }

@@ -151,6 +151,7 @@ void CSundrellDlg::OnStart() {
     if (stand_.IsXjSeriesStand()) UpdateXjZoomMagnification();
     stand_.Close();
   } else {
+    startupFailed_ = true;
     env_.busy->SetBusyCursor(false);
   }
   running_ = false;

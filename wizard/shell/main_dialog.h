@@ -88,6 +88,8 @@ class CSundrellDlg : public WizardMainDialog {
   InvertedStandPages& invertedStandPages() { return *inverted_; }
   qz::CUJO2VerfahrensUmschaltung& engine() { return engine_; }
   int sheetResult() const { return sheetResult_; }
+  // True when Start could not open the logical microscope.
+  bool startupFailed() const { return startupFailed_; }
   const std::string& microscopeText() const { return microscopeText_; }
   bool boldFonts() const { return boldFonts_; }
 
@@ -112,6 +114,7 @@ class CSundrellDlg : public WizardMainDialog {
   bool running_ = false;
   bool closing_ = false;
   int sheetResult_ = 0;
+  bool startupFailed_ = false;
   std::function<void()> closeWindow_;
   std::function<void(CRestoreSettingsDlg&)> runRestore_;
 };

@@ -243,6 +243,131 @@ TEST_F(PollingTest, PollErrorsAreReportedExceptWhereTheStepSaysOtherwise) {
   }
 }
 
+// A read that keeps failing is shown once per episode of its step: the
+// episode lasts until the step runs without a failure, or a tick passes
+// without the step (its sheet hidden), and each error is shown once in it.
+// Steps keep episodes of their own, and a failure outside the polling loop
+// is always shown.
+TEST_F(PollingTest, AFailingReadIsShownOncePerEpisodeOfItsStep) {
+  struct Case {
+    const char* what;
+    const char* stand;
+    qzui::ControlId button;
+    const char* function;
+    int module;
+  };
+  const Case cases[] = {
+      {"lamp", "KEV2", mainids::kLampButton, "LmpGetChg", 1},
+      {"fluorescence on a manual stand", "KEV", mainids::kFluorescenceButton, "FloGetChg", 8},
+      {"transmitted light", "KEV2", mainids::kTransmittedLightButton, "TrdGetChg", 9},
+      {"tube hardware mode", "KEV2", mainids::kTubeButton, "TubGetHardwareMode", 6},
+  };
+  for (const Case& c : cases) {
+    ShellRig r;
+    StandScript stand;
+    stand.name = c.stand;
+    r.kyr.On("TurGetPos").Returns(2);
+    ASSERT_EQ(r.Start(stand), 1);
+    r.dlg->view().UserClick(c.button);
+    r.recorded.messages.shown.clear();
+    const auto shown = [&] { return r.recorded.messages.shown.size(); };
+    const auto lost = Failure(c.module, 2, 5, "Device QZKEV2 reports port error 5.");
+
+    r.kyr.On(c.function).Default(lost);
+    for (int i = 0; i < 5; ++i) r.Tick();
+    EXPECT_EQ(shown(), 1u) << c.what;
+    EXPECT_EQ(r.dlg->pollingEnabled, 1) << c.what;
+
+    r.dlg->view().UserClick(c.button);  // hidden: the step does not run
+    r.Tick();
+    r.dlg->view().UserClick(c.button);
+    r.Tick();
+    r.Tick();
+    EXPECT_EQ(shown(), 2u) << c.what << ": shown again once the sheet is back";
+
+    r.kyr.On(c.function).Default(Result(1));
+    r.Tick();
+    r.kyr.On(c.function).Default(lost);
+    r.Tick();
+    r.Tick();
+    EXPECT_EQ(shown(), 3u) << c.what << ": a clean read ends the episode";
+
+    r.kyr.On(c.function).Default(Failure(c.module, 2, 803, "another error"));
+    r.Tick();
+    r.Tick();
+    EXPECT_EQ(shown(), 4u) << c.what << ": another error is shown";
+
+    r.kyr.On(c.function).Default(lost);
+    r.Tick();
+    EXPECT_EQ(shown(), 4u) << c.what << ": an error already shown in the episode is not shown again";
+
+    std::uint32_t err = 0;  // a user action failing with the same error
+    r.kyr.On("KyrSetStandAckMode").Default(lost);
+    r.dlg->session().kyr().KyrSetStandAckMode(r.dlg->session().stand, 1, &err);
+    r.dlg->session().ReportIfFailed(err);
+    EXPECT_EQ(shown(), 5u) << c.what << ": outside the polling loop every failure is shown";
+  }
+}
+
+// A stand that stops answering fails every read the same way, whichever
+// component asks (only the caption differs): one box, not one per sheet,
+// while any step still fails with it.
+TEST_F(PollingTest, TheSameErrorThroughSeveralStepsAndPagesIsOneBox) {
+  StartWith(StandScript{}, {mainids::kTransmittedLightButton, mainids::kLampButton});
+  const auto lost = [](int module) { return Failure(module, 2, 5, "Device QZKEV2 reports port error 5."); };
+  rig.kyr.On("TrdGetApertureDiaPos").Default(lost(9));
+  rig.kyr.On("TrdGetChg").Default(lost(9));
+  rig.kyr.On("LmpGetChg").Default(lost(1));
+  rig.factory.trd->onTrdChanged = [&](int) {  // a read of the page the step refreshes
+    std::uint32_t err = 0;
+    rig.dlg->session().kyr().TrdGetApertureDiaPos(rig.dlg->session().transmittedLight, &err);
+    rig.dlg->session().ReportIfFailed(err);
+  };
+  const auto captions = [&] {
+    std::vector<std::string> c;
+    for (const auto& box : rig.recorded.messages.shown) c.push_back(box.caption);
+    return c;
+  };
+  for (int i = 0; i < 4; ++i) TickLog();
+  EXPECT_EQ(captions(), std::vector<std::string>{"Lamp"});
+
+  rig.kyr.On("LmpGetChg").Default(Result(1));
+  TickLog();
+  rig.kyr.On("LmpGetChg").Default(lost(1));
+  TickLog();
+  EXPECT_EQ(captions(), std::vector<std::string>{"Lamp"}) << "the transmitted-light step still holds the error";
+
+  rig.kyr.On("TrdGetChg").Default(Failure(9, 3, 817 + 1, "aperture jammed"));
+  TickLog();
+  TickLog();
+  EXPECT_EQ(captions(), (std::vector<std::string>{"Lamp", "Transmission light module"}));
+}
+
+// The Information dialog's refresh at the end of every tick reads the
+// stand too: a failure there is shown once as well, and the refresh asked
+// for by a page (outside the tick) shows it again.
+TEST_F(PollingTest, TheInformationRefreshOfEveryTickShowsAFailureOnce) {
+  StartWith(StandScript{}, {});
+  rig.kyr.On("TubGetDescription").Default(Failure(10, 2, 5, "Device QZKEV2 reports port error 5."));
+  const auto failingRead = [&] {
+    char text[64] = {};
+    std::uint32_t err = 0;
+    rig.dlg->session().kyr().TubGetDescription(rig.dlg->session().tube, text, sizeof(text), &err);
+    rig.dlg->session().ReportIfFailed(err);
+  };
+  rig.factory.info->onUpdateValues = failingRead;
+  for (int i = 0; i < 4; ++i) TickLog();
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 1u);
+  rig.dlg->UpdateInformationDlg();
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 2u) << "asked for by a page";
+  rig.factory.info->onUpdateValues = nullptr;
+  TickLog();
+  rig.factory.info->onUpdateValues = failingRead;
+  TickLog();
+  TickLog();
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 3u) << "a clean refresh ended the episode";
+}
+
 TEST(StandTimeoutGuard, SetsTheTimeOutForItsLifeAndPutsTheOldOneBack) {
   struct Case {
     const char* what;

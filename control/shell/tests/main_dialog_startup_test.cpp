@@ -172,12 +172,14 @@ TEST(MainDialogStartup, TitleGroupBoxMenuTimerTooltipsAndProgress) {
   EXPECT_EQ(p.message(), "Initialising user interface");
   EXPECT_EQ(p.microscopeLine(), "Microscope:  QZ UJO2");
   EXPECT_TRUE(std::filesystem::exists(rig.dir.Path("micini.dat"))) << "missing settings are replaced by defaults";
+  EXPECT_FALSE(rig.dlg->startupFailed());
 }
 
 TEST(MainDialogStartup, WithoutALogicalMicroscopeItShowsTheFatalBoxAndCloses) {
   ShellRig rig;
   rig.kyr.On("KyrOpn").Default(Failure(10, 3, 18, "no configuration"));
   EXPECT_EQ(rig.dlg->OnInitDialog(), 0);
+  EXPECT_TRUE(rig.dlg->startupFailed()) << "the program ends with status 1";
   const auto& boxes = rig.recorded.messages.shown;
   ASSERT_EQ(boxes.size(), 2u) << "the connection's own report, then the fatal box";
   EXPECT_EQ(boxes[1].caption, "ERROR");

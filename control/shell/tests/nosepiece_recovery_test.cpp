@@ -1,5 +1,6 @@
-// The nosepiece step of the polling loop: position changes, the missing
-// nosepiece counter and dialogs, an exchanged nosepiece, a nosepiece that
+// The nosepiece step of the polling loop: position changes, the second
+// read 2 s after a failed one (a timer), a failing read shown once per
+// episode, the missing nosepiece counter and dialogs, an exchanged nosepiece, a nosepiece that
 // cannot be reopened (the program closes and nothing runs after), and the
 // autofocus after an objective change.
 #include <gtest/gtest.h>
@@ -71,19 +72,138 @@ TEST_F(NosepieceTest, AnImmersionChangePassesItsCode) {
   EXPECT_EQ(rig.TakeLog(), (Log{"tur.OnImmDryModeChanged 2", "info.UpdateValues"}));
 }
 
-TEST_F(NosepieceTest, AFailedReadWaitsTwoSecondsReadsAgainAndReportsAnError) {
+// A failed read is read again 2 s later from a one-shot timer: nothing
+// sleeps, the rest of the tick waits for the second read, and main ticks
+// meanwhile do nothing.
+TEST_F(NosepieceTest, AFailedReadIsReadAgainFromATimerTwoSecondsLaterAndTheTickGoesOnAfterIt) {
+  rig.dlg->view().UserClick(mainids::kTransmittedLightButton);
+  Reset();
   rig.kyr.On("TurGetPos").Default(Result(-1).Fails(3, 2, 803, "nosepiece not answering"));
   rig.Tick();
-  EXPECT_EQ(rig.recorded.clock.sleeps, std::vector<std::uint32_t>{2000});
-  EXPECT_EQ(rig.kyr.CallCount("TurGetPos"), 2);
+  EXPECT_TRUE(rig.recorded.clock.sleeps.empty()) << "no blocking sleep";
+  ASSERT_TRUE(rig.NosepieceRetrySet());
+  EXPECT_EQ(rig.recorded.timers.Interval(kMainDialogWindow, kNosepieceRetryTimerId), 2000u);
+  EXPECT_EQ(rig.kyr.CallCount("TurGetPos"), 1);
+  EXPECT_TRUE(rig.recorded.messages.shown.empty());
+  EXPECT_EQ(rig.TakeLog(), Log{}) << "the steps after the nosepiece wait for its second read";
+
+  rig.kyr.ClearCalls();
+  for (int i = 0; i < 7; ++i) rig.Tick();
+  EXPECT_TRUE(rig.CallNames().empty()) << "main ticks during the wait ask nothing";
+  EXPECT_TRUE(rig.TakeLog().empty());
+
+  ASSERT_TRUE(rig.FireNosepieceRetry());
+  EXPECT_FALSE(rig.NosepieceRetrySet()) << "one shot";
+  EXPECT_EQ(rig.CallNames().front(), "TurGetPos");
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
   EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Nosepiece");
   EXPECT_EQ(rig.dlg->nosepieceMissingCount, 1);
+  EXPECT_EQ(rig.TakeLog(), (Log{"trd.OnTrdChanged 3", "info.UpdateValues"})) << "the rest of the tick";
 
-  rig.recorded.clock.sleeps.clear();
   rig.kyr.On("TurGetPos").Default(Result(4).Fails(3, 2, 803));  // a failed read with a position
   rig.Tick();
+  EXPECT_FALSE(rig.NosepieceRetrySet());
   EXPECT_TRUE(rig.recorded.clock.sleeps.empty());
+}
+
+TEST_F(NosepieceTest, ExitWhileTheSecondReadIsAwaitedEndsAtOnceAndNothingReadsAfter) {
+  rig.kyr.On("TurGetPos").Default(Failure(3, 2, 5, "Device QZKEV2 reports port error 5."));
+  rig.Tick();
+  ASSERT_TRUE(rig.NosepieceRetrySet());
+  rig.dlg->view().UserClick(mainids::kExit);
+  EXPECT_EQ(rig.host.ended, 1);
+  EXPECT_FALSE(rig.NosepieceRetrySet());
+  EXPECT_EQ(rig.CallNames().back(), "KyrClearUp");
+  rig.kyr.ClearCalls();
+  rig.dlg->OnNosepieceRetry();  // a timer event already queued
+  EXPECT_TRUE(rig.CallNames().empty());
+  EXPECT_TRUE(rig.recorded.messages.shown.empty());
+}
+
+// A box or dialog that came up during the wait (here the About box) stopped
+// polling: the second read is dropped with the rest of its tick, and the
+// next tick starts afresh.
+TEST_F(NosepieceTest, ASecondReadDueWhilePollingIsStoppedIsDropped) {
+  rig.kyr.On("TurGetPos").Default(Failure(3, 2, 5, "Device QZKEV2 reports port error 5."));
+  rig.Tick();
+  ASSERT_TRUE(rig.NosepieceRetrySet());
+  rig.kyr.ClearCalls();
+  rig.host.onAbout = [&] { EXPECT_TRUE(rig.FireNosepieceRetry()); };
+  EXPECT_TRUE(rig.dlg->OnSysCommand(kAboutCommand));
+  EXPECT_TRUE(rig.CallNames().empty());
+  EXPECT_TRUE(rig.recorded.messages.shown.empty());
+  EXPECT_EQ(rig.dlg->nosepieceMissingCount, 0);
+  EXPECT_FALSE(rig.dlg->nosepieceRetryPending());
+  rig.Tick();
+  EXPECT_EQ(rig.kyr.CallCount("TurGetPos"), 1);
+  EXPECT_TRUE(rig.NosepieceRetrySet());
+}
+
+// The stand stops answering: its error is shown once; again only after a
+// read succeeded or with another error.
+TEST_F(NosepieceTest, AStandThatStopsAnsweringIsReportedOncePerEpisode) {
+  const auto lost = Failure(3, 2, 5, "Device QZKEV2 reports port error 5.");
+  const auto poll = [&] {
+    rig.Tick();
+    rig.FireNosepieceRetry();
+  };
+  rig.kyr.On("TurGetPos").Default(lost);
+  for (int i = 0; i < 10; ++i) poll();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Device QZKEV2 reports port error 5."});
+  EXPECT_EQ(rig.dlg->nosepieceMissingCount, 10);
+
+  rig.kyr.On("TurGetPos").Default(Result(2));
+  poll();
+  EXPECT_EQ(rig.dlg->nosepieceMissingCount, 0);
+  rig.kyr.On("TurGetPos").Default(lost);
+  poll();
+  poll();
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 2u) << "a new episode after a good read";
+
+  rig.kyr.On("TurGetPos").Default(Failure(3, 2, 803, "nosepiece not answering"));
+  poll();
+  poll();
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 3u) << "another error";
+  EXPECT_EQ(rig.recorded.messages.shown.back().text, "nosepiece not answering");
+}
+
+// With the stand gone for good, the 31st poll still brings the nosepiece
+// dialogs, and a nosepiece that does not come back closes the program.
+TEST_F(NosepieceTest, ALostStandBringsTheMissingNosepieceDialogsOnThe31stPoll) {
+  rig.kyr.On("TurGetPos").Default(Result(-1).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."));
+  rig.kyr.On("TurGetID").Default(Result(0).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."));
+  for (int i = 1; i <= 30; ++i) {
+    rig.Tick();
+    ASSERT_TRUE(rig.FireNosepieceRetry());
+    ASSERT_EQ(rig.dlg->nosepieceMissingCount, i);
+  }
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 1u);
+  rig.Tick();
+  rig.FireNosepieceRetry();
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Device QZKEV2 reports port error 5.", kInsertText, kInsertText}));
+  EXPECT_EQ(rig.recorded.messages.shown[1].modality, qzui::MessageModality::Task);
+  EXPECT_EQ(rig.recorded.messages.shown[2].modality, qzui::MessageModality::System);
+  EXPECT_TRUE(rig.dlg->closing());
+  EXPECT_EQ(rig.host.ended, 1);
+}
+
+// The nosepiece dialogs are not polling: their failures are shown even when
+// the poll showed the same error before.
+TEST_F(NosepieceTest, FailuresOfTheNosepieceDialogsAreShownAlthoughThePollShowedThemBefore) {
+  const auto lost = Failure(3, 2, 5, "Device QZKEV2 reports port error 5.");
+  rig.kyr.On("TurGetPos").Default(lost);
+  rig.kyr.On("TurGetID").Default(Result(7));
+  rig.kyr.On("KyrReopnComponent").Default(lost);
+  for (int i = 0; i < 31; ++i) {
+    rig.Tick();
+    rig.FireNosepieceRetry();
+  }
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            "Device QZKEV2 reports port error 5.", kInsertText, "Device QZKEV2 reports port error 5.",
+                            "Please insert the previous Nosepiece (or switch ID),\nthen press [OK] !",
+                            "Device QZKEV2 reports port error 5.",
+                            "Pelvoran could\u00b4nt resolve this error - shut down the application !"}));
+  EXPECT_TRUE(rig.dlg->closing());
 }
 
 TEST_F(NosepieceTest, ThirtyOneMissingPollsRaiseTheDialogOnceAndTheCountStartsAgain) {

@@ -3,6 +3,7 @@
 // sheets that log every hook call into one shared log.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -105,7 +106,11 @@ class FakeTransmittedLightSheet : public Logged<TransmittedLightSheetHooks> {
  public:
   using Logged::Logged;
   void InitSheet() override { Note("InitSheet"); }
-  void OnTrdChanged(int code) override { Note("OnTrdChanged " + std::to_string(code)); }
+  void OnTrdChanged(int code) override {
+    Note("OnTrdChanged " + std::to_string(code));
+    if (onTrdChanged) onTrdChanged(code);
+  }
+  std::function<void(int)> onTrdChanged;  // e.g. a read of the page that fails
 };
 
 class FakeFluorescenceSheet : public Logged<FluorescenceSheetHooks> {
@@ -200,7 +205,11 @@ class FakeInformationDialog : public Logged<InformationDialogHooks> {
  public:
   using Logged::Logged;
   void InitList() override { Note("InitList"); }
-  void UpdateValues() override { Note("UpdateValues"); }
+  void UpdateValues() override {
+    Note("UpdateValues");
+    if (onUpdateValues) onUpdateValues();
+  }
+  std::function<void()> onUpdateValues;  // e.g. a read that fails
   void UpdateTubeAndExits() override { Note("UpdateTubeAndExits"); }
 };
 
@@ -398,6 +407,9 @@ class ShellRig {
   void Script(const StandScript& stand);
   // One tick of the main timer; false when the timer is not set.
   bool Tick() { return recorded.timers.Fire(kMainDialogWindow, kPollTimerId); }
+  // The nosepiece's second read, 2 s after a failed one; false when none is awaited.
+  bool FireNosepieceRetry() { return recorded.timers.Fire(kMainDialogWindow, kNosepieceRetryTimerId); }
+  bool NosepieceRetrySet() const { return recorded.timers.IsSet(kMainDialogWindow, kNosepieceRetryTimerId); }
   // The log since the last call, and a fresh start.
   Log TakeLog();
   // Calls to the fake microscope since the last ClearCalls, by name.

@@ -133,6 +133,7 @@ TEST(MainDialog, ExitBeforeStartNeverOpensTheMicroscope) {
   rig.dlg->view().UserClick(mainctl::kExit);
   EXPECT_EQ(rig.kyr.CallCount("KyrOpn"), 0);
   EXPECT_EQ(rig.closes, 1);
+  EXPECT_FALSE(rig.dlg->startupFailed());
 }
 
 TEST(MainDialog, FailedOpenShowsNoSheetAndClosesOnce) {
@@ -145,6 +146,7 @@ TEST(MainDialog, FailedOpenShowsNoSheetAndClosesOnce) {
   EXPECT_EQ(sheetRuns, 0);
   EXPECT_EQ(rig.closes, 1);
   EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
+  EXPECT_TRUE(rig.dlg->startupFailed()) << "the program ends with status 1";
 }
 
 TEST(MainDialog, CancelOnTheFirstPageWithoutChangesAsksNothingAndCloses) {
@@ -163,6 +165,7 @@ TEST(MainDialog, CancelOnTheFirstPageWithoutChangesAsksNothingAndCloses) {
   EXPECT_FALSE(rig.dlg->view().IsVisible(mainctl::kStart));
   EXPECT_TRUE(rig.dlg->view().IsVisible(mainctl::kProgress));
   EXPECT_EQ(rig.dlg->microscopeText(), "Microscope: QZ KEV");
+  EXPECT_FALSE(rig.dlg->startupFailed());
 }
 
 TEST(MainDialog, RestoreQuestionOnlyForRestorableChanges) {

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Pelvoran on a simulated stand that stops while the focus sheet is shown,
+# under Xvfb with a window manager, driven as a user would:
+# - the stand's error comes up once, in a box that waits for the user;
+# - after OK no further box comes while the stand stays away, and the
+#   window answers at once all the while (the nosepiece's 2 s wait does not
+#   freeze it);
+# - Exit then ends the program with status 0.
+#   control/qt/tests/stand_lost_xvfb_test.sh [build directory]
+# Screenshots: <build>/screenshots/Pelvoran.StandLost.*.png
+set -euo pipefail
+# shellcheck source=xvfb_session.sh
+source "$(dirname "$0")/xvfb_session.sh"
+xs_start "${1:-}"
+xs_simulated_kit
+xs_run pelvoran
+main="Pelvoran  ["
+xs_window "$main"
+# The main window aside, so that the sheets leave its buttons free.
+xs_move "$main" 20 30
+xs_click "$main" 40 48  # "ZDR"
+xs_window "Focus Drive"
+xs_screen Pelvoran.StandLost.Running.png
+
+xs_stop_stand
+XS_EXACT=1
+xs_window Nosepiece 15000
+xs_screen Pelvoran.StandLost.Box.png
+# The box waits for the user, and stays the only one.
+sleep 3
+xs_alive "$xs_pid" || xs_fail "Pelvoran ended behind the box"
+[[ $(xs_count Nosepiece) == 1 ]] || xs_fail "the box is gone or came twice: $(xs_windows | tr '\n' '|')"
+xs_key Nosepiece Return
+xs_gone Nosepiece 5000
+XS_EXACT=0
+
+# Ten seconds with the stand away (four nosepiece polls with their 2 s
+# wait): no box, and every click on Help is taken within a second.
+helps() { grep -c '^help: ' "$xs_work/pelvoran.out" || true; }
+boxes() { xs_windows | grep -v -x -F -e "Openbox" -e "Focus Drive" | grep -v -F "$main" || true; }
+for round in $(seq 10); do
+  before=$(helps)
+  xs_click "$main" 186 153  # "Help"
+  for wait in $(seq 20); do
+    (($(helps) > before)) && break
+    sleep 0.05
+  done
+  (($(helps) > before)) || xs_fail "round $round: Help not taken within 1 s (the window froze)"
+  shown=$(boxes)
+  [[ -z $shown ]] || { xs_screen Pelvoran.StandLost.Failed.png; xs_fail "round $round: a box came again: $shown"; }
+  sleep 0.5
+done
+xs_screen Pelvoran.StandLost.AfterOk.png
+
+xs_click "$main" 42 153  # "Exit"
+xs_wait_exit "$xs_pid" 10
+[[ $xs_status == 0 ]] || xs_fail "Pelvoran ended with status $xs_status after Exit"
+echo "Pelvoran, stand lost: one box, the window answered throughout, Exit ended it (status 0)"

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The kit's programs under Xvfb with a window manager, started where their
+# start-up fails: each shows its boxes, which wait for the user, and after
+# OK (and, where the program leaves its window open, closing it) ends with
+# status 1. Started where nothing fails, each ends with status 0 when its
+# window is closed.
+#   control/qt/tests/startup_failure_xvfb_test.sh [build directory]
+# The failing starts: Pelvoran on a stand that does not answer, Sundrell
+# (/AUTO) and Sarvik on a port that cannot be opened, Calvestr without its
+# physical configuration file, fenwoldui without the save-and-restore
+# module registered. Screenshots: <build>/screenshots/<Program>.StartupFailure.png
+set -euo pipefail
+# shellcheck source=xvfb_session.sh
+source "$(dirname "$0")/xvfb_session.sh"
+xs_start "${1:-}"
+
+# The windows shown now that are not the window manager's nor named here.
+others() {
+  local title skip keep
+  while IFS= read -r title; do
+    keep=1
+    for skip in Openbox "$@"; do [[ $title == "$skip"* ]] && keep=0; done
+    if ((keep)); then echo "$title"; fi
+  done < <(xs_windows)
+  return 0
+}
+
+# fails <name> <first box> <main window or -> <closes|stays> <program> [arguments]
+# The program's first box is up and waits; every box is answered with
+# Return; the main window then closes by itself or, when it stays, is
+# closed by the user; the status is 1.
+fails() {
+  local name=$1 box=$2 main=$3 after=$4 program=$5
+  shift 5
+  xs_failure_shot="$name.StartupFailure.Failed"
+  local started=$SECONDS
+  xs_run "$program" "$@"
+  XS_EXACT=1 xs_window "$box" 60000
+  xs_screen "$name.StartupFailure.png"
+  sleep 2
+  xs_alive "$xs_pid" || xs_fail "$name ended without waiting for its box"
+  [[ $(xs_count "$box") == 1 ]] || xs_fail "$name: the box \"$box\" did not stay"
+  local answered=() next i keep=()
+  [[ $main == - ]] || keep=("$main")
+  for i in $(seq 10); do
+    next=$(others "${keep[@]}" | head -n1)
+    if [[ -z $next ]]; then
+      # The next box may still be on its way while the program runs.
+      sleep 0.5
+      next=$(others "${keep[@]}" | head -n1)
+    fi
+    [[ -z $next ]] && break
+    XS_EXACT=1 xs_key "$next" Return
+    answered+=("$next")
+    XS_EXACT=1 "$xs_tool" --gone "$next" --exact --timeout-ms 10000 >/dev/null 2>&1 || true
+    xs_alive "$xs_pid" || break
+  done
+  if [[ $after == stays ]]; then
+    xs_alive "$xs_pid" || xs_fail "$name ended by itself; its window was to stay"
+    xs_close "$main"
+  fi
+  xs_wait_exit "$xs_pid" 20
+  [[ $xs_status == 1 ]] || xs_fail "$name ended with status $xs_status after a failed start-up (boxes: ${answered[*]})"
+  echo "$name: failed start-up, boxes: ${answered[*]}; status 1 ($((SECONDS - started)) s)"
+}
+
+# ends <name> <main window> <program> [arguments]: a good start, closed
+# through the close box, ends with status 0. $notice names a box the
+# program may show first for what runs beside it on this machine (it is
+# answered).
+ends() {
+  local name=$1 main=$2 program=$3 i
+  shift 3
+  xs_failure_shot="$name.GoodStart.Failed"
+  local started=$SECONDS
+  xs_run "$program" "$@"
+  for i in $(seq 600); do
+    xs_shown "$main" && break
+    if [[ -n ${notice:-} ]] && XS_EXACT=1 xs_shown "$notice"; then
+      XS_EXACT=1 xs_key "$notice" Return
+    fi
+    sleep 0.1
+  done
+  xs_window "$main" 60000
+  local shown
+  shown=$(others "$main")
+  [[ -z $shown ]] || xs_fail "$name: unexpected window(s): $shown"
+  xs_close "$main"
+  xs_wait_exit "$xs_pid" 20
+  [[ $xs_status == 0 ]] || xs_fail "$name ended with status $xs_status after a good start"
+  echo "$name: good start, closed, status 0 ($((SECONDS - started)) s)"
+}
+
+
+sdk='SOFTWARE\Orvia Optics GmbH\Orvia QZ SDK'
+ini="$sdk\\1.0\\Ini"
+
+# A stand that does not answer, then a port that cannot be opened.
+xs_simulated_kit
+xs_hang_stand
+fails Pelvoran Lamp "Pelvoran  [" closes pelvoran
+xs_stop_stand
+fails Sundrell Lamp Sundrell closes sundrell /AUTO
+fails Sarvik "Lamp Error" "Stereo Microscope Control" stays sarvik
+
+# The demo kit: the save-and-restore module not yet registered, then a
+# configuration without its physical file.
+xs_demo_kit
+fails Fenwoldui "Orvia Save & Restore" - closes fenwoldui
+"$xs_build/bin/qzreg" set "$ini" PhyConfFile None >/dev/null
+fails Calvestr Calvestr "Orvia Microscope Configuration Tool" stays calvestr
+
+# Good starts.
+"$xs_build/bin/qzreg" set "$ini" PhyConfFile phys.ini >/dev/null
+"$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
+ends Sundrell Sundrell sundrell
+ends Sarvik "Stereo Microscope Control" sarvik
+notice=Calvestr ends Calvestr "Orvia Microscope Configuration Tool" calvestr
+ends Fenwoldui "Save & Restore" fenwoldui
+ends Jorvekt "firmware.dld - Orvia Firmware Update" jorvekt

@@ -1,0 +1,234 @@
+# Shell functions for running the kit's real programs under a virtual X
+# server with a window manager, as a user would (sourced, not run):
+#
+#   source control/qt/tests/xvfb_session.sh
+#   xs_start [build directory]        # Xvfb (-displayfd) and openbox on a display of their own
+#   xs_demo_kit                       # a private copy of the demo kit, registered privately
+#   xs_simulated_kit                  # or: the kit on a simulated current stand (qzstandsim)
+#   xs_run pelvoran                   # build/bin/<program> [args] in the work directory; pid in $xs_pid
+#   xs_window "Pelvoran  ["           # wait until its window is drawn
+#   xs_shot "Pelvoran  [" main.png    # save a window (into $xs_shots)
+#   xs_key Nosepiece Return           # type a key into a window (a box's default button)
+#   xs_click "Pelvoran  [" 40 152     # click at a point of a window
+#   xs_move "Pelvoran  [" 10 10       # drag a window to a place of the screen
+#   xs_close "Pelvoran  ["            # ask a window to close through its close box
+#   xs_gone Nosepiece                 # wait until no such window is shown
+#   xs_shown Nosepiece                # is one shown now? (xs_windows, xs_count: the titles, how many)
+#   xs_stop_stand                     # end the simulated stand (its line goes away)
+#   xs_hang_stand                     # or stop it (SIGSTOP): the line stays, nothing answers
+#   xs_wait_exit "$xs_pid" 20         # wait for a program to end; its status in $xs_status
+#
+# Window titles are prefixes; XS_EXACT=1 makes them exact. Everything is
+# private to the session: the X server, the kit copy, the registry
+# stand-in (QZ_REGISTRY), the shared state (QZ_SHM_PREFIX) and the lock
+# files (QZ_LOCK_DIR). At exit the processes the session started are
+# stopped by their ids and the work directory is removed (XS_KEEP=1 keeps
+# it). Failures end the calling script with a message, the list of the
+# windows shown and a picture of the screen (xs_fail; the picture goes to
+# $xs_shots/$xs_failure_shot.png, default Xvfb.Failure).
+# Needs Xvfb, openbox and build/bin/qz_x11_window.
+
+xs_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+xs_pids=()
+xs_work=
+xs_status=
+xs_pid=
+
+xs_fail() {
+  echo "xvfb: $*" >&2
+  if [[ -n ${xs_tool:-} && -n ${DISPLAY:-} ]]; then
+    "$xs_tool" --screen "$xs_shots/${xs_failure_shot:-Xvfb.Failure}.png" 2>/dev/null &&
+      echo "xvfb: the screen is in $xs_shots/${xs_failure_shot:-Xvfb.Failure}.png" >&2
+    echo "xvfb: windows shown: $("$xs_tool" --list 2>/dev/null | tr '\n' '|')" >&2
+  fi
+  local out
+  for out in "${xs_work:-/nonexistent}"/*.out; do
+    [[ -f $out ]] || continue
+    echo "xvfb: ---- the end of $(basename "$out"):" >&2
+    tail -n 20 "$out" >&2
+  done
+  exit 1
+}
+
+xs_cleanup() {
+  local i
+  for ((i = ${#xs_pids[@]} - 1; i >= 0; i--)); do
+    kill "${xs_pids[i]}" 2>/dev/null || true
+    kill -CONT "${xs_pids[i]}" 2>/dev/null || true  # a stopped stand takes its end only then
+  done
+  for ((i = ${#xs_pids[@]} - 1; i >= 0; i--)); do
+    wait "${xs_pids[i]}" 2>/dev/null || true
+  done
+  # The shared state of the session's programs (left behind by one that
+  # was stopped).
+  rm -f "/dev/shm${QZ_SHM_PREFIX:-/qzxs$$-}"*
+  if [[ -n $xs_work && ${XS_KEEP:-0} != 1 ]]; then
+    rm -rf "$xs_work"
+  elif [[ -n $xs_work ]]; then
+    echo "xvfb: work directory kept: $xs_work" >&2
+  fi
+}
+
+# Remembers a process of the session for the clean-up.
+xs_adopt() { xs_pids+=("$1"); }
+
+xs_start() {
+  xs_build=$(cd "${1:-$xs_top/build}" && pwd)
+  xs_tool="$xs_build/bin/qz_x11_window"
+  xs_shots=${xs_shots:-$xs_build/screenshots}
+  [[ -x $xs_tool ]] || { echo "xvfb: $xs_tool is not built" >&2; exit 2; }
+  local tool
+  for tool in Xvfb openbox; do
+    command -v "$tool" >/dev/null || { echo "xvfb: $tool is not installed (setup.sh installs it)" >&2; exit 2; }
+  done
+  mkdir -p "$xs_shots"
+  xs_work=$(mktemp -d)
+  trap xs_cleanup EXIT
+  # The X server picks a free display itself and says which when it is
+  # ready, so sessions side by side never race for one.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xs_work/display" 2>"$xs_work/xvfb.log" &
+  xs_adopt $!
+  local i
+  for i in $(seq 200); do
+    [[ -s $xs_work/display ]] && break
+    kill -0 "${xs_pids[0]}" 2>/dev/null || { cat "$xs_work/xvfb.log" >&2; xs_fail "Xvfb ended"; }
+    sleep 0.05
+  done
+  [[ -s $xs_work/display ]] || xs_fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$xs_work/display")"
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+  export QZ_REGISTRY="$xs_work/registry.ini" QZ_SHM_PREFIX="/qzxs$$-" QZ_LOCK_DIR="$xs_work/locks"
+  # No session message bus: the programs need none here, and Qt's attempt
+  # to reach one may still run when a program ends at once (what it holds
+  # then shows as a leak in the sanitized runs).
+  export DBUS_SESSION_BUS_ADDRESS=disabled:
+  openbox --sm-disable >"$xs_work/openbox.log" 2>&1 &
+  xs_adopt $!
+  "$xs_tool" --wm --timeout-ms 20000 || { cat "$xs_work/openbox.log" >&2; xs_fail "openbox did not start"; }
+}
+
+# Registers the kit at $1 in the session's registry.
+xs_register() {
+  local root=$1 reg="$xs_build/bin/qzreg"
+  local sdk='SOFTWARE\Orvia Optics GmbH\Orvia QZ SDK'
+  local ini="$sdk\\1.0\\Ini"
+  "$reg" set "$sdk" CurrentVersion 1.0 >/dev/null
+  "$reg" set "$ini" OrviaRoot "$root" >/dev/null
+  "$reg" set "$ini" LogConfFile kyr.ini >/dev/null
+  "$reg" set "$ini" PhyConfFile phys.ini >/dev/null
+  "$reg" set "$ini" Lang ENG >/dev/null
+  "$reg" set "$ini" FirstSetup FALSE >/dev/null
+}
+
+# A copy of the demo kit in the work directory ($xs_kit), registered.
+xs_demo_kit() {
+  xs_kit="$xs_work/demo-kit"
+  rm -rf "$xs_kit"
+  cp -r "$xs_top/kit" "$xs_kit"
+  xs_register "$xs_kit"
+}
+
+# The demo kit with the stand and its components on COM1, served by a
+# simulated current upright stand (simulator/simulated_kit.sh); QZ_COMPORT_1
+# names its pseudo-terminal.
+xs_simulated_kit() {
+  xs_kit="$xs_work/simulated-kit"
+  "$xs_top/simulator/simulated_kit.sh" "$xs_build" "$xs_kit" >"$xs_work/simulator.log" 2>&1 ||
+    { cat "$xs_work/simulator.log" >&2; xs_fail "the simulated stand did not start"; }
+  xs_stand_pid=$(cat "$xs_kit/simulator.pid")
+  xs_adopt "$xs_stand_pid"
+  # shellcheck disable=SC1091
+  source "$xs_kit/simulator.env"
+  xs_register "$xs_kit"
+}
+
+xs_stop_stand() {
+  kill "$xs_stand_pid" 2>/dev/null || true
+  kill -CONT "$xs_stand_pid" 2>/dev/null || true
+  local i
+  for i in $(seq 100); do
+    kill -0 "$xs_stand_pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  xs_fail "the simulated stand did not stop"
+}
+
+# Stops the simulated stand (SIGSTOP) without closing its line: it no
+# longer answers.
+xs_hang_stand() { kill -STOP "$xs_stand_pid"; }
+
+# Starts build/bin/<program> with its arguments in the work directory (the
+# programs keep their settings there); its pid in $xs_pid, output in
+# $xs_work/<program>.out.
+xs_run() {
+  local program=$1
+  shift
+  (cd "$xs_work" && exec "$xs_build/bin/$program" "$@") >"$xs_work/$program.out" 2>&1 &
+  xs_pid=$!
+  xs_adopt "$xs_pid"
+}
+
+xs_exact() { [[ ${XS_EXACT:-0} == 1 ]] && echo --exact; }
+
+xs_window() {
+  "$xs_tool" "$1" - $(xs_exact) --timeout-ms "${2:-30000}" || xs_fail "no window \"$1\""
+}
+
+# Saves a window into $xs_shots (or a path with a slash).
+xs_shot() {
+  local file=$2
+  [[ $file == */* ]] || file="$xs_shots/$file"
+  "$xs_tool" "$1" "$file" $(xs_exact) --timeout-ms "${3:-30000}" || xs_fail "no window \"$1\" to save"
+}
+
+xs_screen() {
+  local file=$1
+  [[ $file == */* ]] || file="$xs_shots/$file"
+  "$xs_tool" --screen "$file" || xs_fail "cannot save the screen"
+}
+
+xs_move() { "$xs_tool" "$1" - $(xs_exact) --move "$2,$3" --timeout-ms "${4:-30000}" || xs_fail "cannot move \"$1\""; }
+xs_key() { "$xs_tool" "$1" - $(xs_exact) --key "$2" --timeout-ms "${3:-30000}" || xs_fail "cannot type $2 into \"$1\""; }
+xs_click() { "$xs_tool" "$1" - $(xs_exact) --click "$2,$3" --timeout-ms "${4:-30000}" || xs_fail "cannot click \"$1\""; }
+xs_close() { "$xs_tool" "$1" - $(xs_exact) --close --timeout-ms "${2:-30000}" || xs_fail "\"$1\" did not close"; }
+xs_gone() { "$xs_tool" --gone "$1" $(xs_exact) --timeout-ms "${2:-30000}" || xs_fail "\"$1\" is still shown"; }
+
+# The titles of the windows shown now, one a line.
+xs_windows() { "$xs_tool" --list; }
+
+# True when a window with this title is shown now.
+xs_shown() {
+  local title
+  while IFS= read -r title; do
+    if [[ ${XS_EXACT:-0} == 1 ]]; then
+      [[ $title == "$1" ]] && return 0
+    else
+      [[ $title == "$1"* ]] && return 0
+    fi
+  done < <(xs_windows)
+  return 1
+}
+
+# How many windows with this title (exact) are shown now.
+xs_count() { xs_windows | grep -c -x -F -- "$1" || true; }
+
+# True while the process runs.
+xs_alive() { kill -0 "$1" 2>/dev/null; }
+
+# Waits up to $2 seconds (default 30) for the process to end; its exit
+# status in $xs_status. Fails when it does not end.
+xs_wait_exit() {
+  local pid=$1 limit=$((${2:-30} * 20)) i
+  for ((i = 0; i < limit; i++)); do
+    xs_alive "$pid" || break
+    sleep 0.05
+  done
+  xs_alive "$pid" && xs_fail "process $pid did not end"
+  xs_status=0
+  wait "$pid" || xs_status=$?
+  # A sanitizer's report would pass for a status of the program's own.
+  if grep -l -E 'Sanitizer|runtime error:' "$xs_work"/*.out >/dev/null 2>&1; then
+    cat "$xs_work"/*.out >&2
+    xs_fail "a sanitizer reported an error"
+  fi
+}
