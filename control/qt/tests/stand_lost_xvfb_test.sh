@@ -35,7 +35,8 @@ xs_gone Nosepiece 5000
 XS_EXACT=0
 
 # Ten seconds with the stand away (four nosepiece polls with their 2 s
-# wait): no box, and every click on Help is taken within a second.
+# wait): no box but Help's own (the kit has no help file, so Help says so),
+# and every click on Help is taken within a second.
 helps() { grep -c '^help: ' "$xs_work/pelvoran.out" || true; }
 boxes() { xs_windows | grep -v -x -F -e "Openbox" -e "Focus Drive" | grep -v -F "$main" || true; }
 for round in $(seq 10); do
@@ -46,6 +47,11 @@ for round in $(seq 10); do
     sleep 0.05
   done
   (($(helps) > before)) || xs_fail "round $round: Help not taken within 1 s (the window froze)"
+  XS_EXACT=1
+  xs_window Help 5000
+  xs_key Help Return
+  xs_gone Help 5000
+  XS_EXACT=0
   shown=$(boxes)
   [[ -z $shown ]] || { xs_screen Pelvoran.StandLost.Failed.png; xs_fail "round $round: a box came again: $shown"; }
   sleep 0.5
