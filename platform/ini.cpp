@@ -1,6 +1,5 @@
 #include "ini.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -12,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>

@@ -15,7 +15,7 @@ struct FileLine {
 };
 
 // Reads every line of a kit path, of any length. False when the file
-// cannot be opened.
+// cannot be opened or is no regular file (a pipe is not waited for).
 bool ReadLines(const char* path, std::vector<FileLine>& lines);
 
 // Overwrites bytes at offset without changing the file's length: in place

@@ -95,13 +95,6 @@ bool IsTemporaryName(std::string_view entry, std::string_view prefix) {
   return true;
 }
 
-bool LockWaiting(int fd) {
-  int locked;
-  while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  return locked == 0;
-}
-
 }  // namespace
 
 int CreateTemporaryFor(const std::string& target, mode_t mode, std::string* temporary, std::string* error) {
@@ -120,21 +113,20 @@ int CreateTemporaryFor(const std::string& target, mode_t mode, std::string* temp
       return -1;
     }
     // Until it is locked, the next writer of target may take it for one
-    // left behind and remove it: then it has no name any more.
+    // left behind: then it is held by that writer, or has no name any more.
+    // Another name is taken then; a lock is never waited for. Where the file
+    // system has no locks, nobody can take it for one left behind either.
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
     struct stat st {};
-    if (!LockWaiting(fd) || ::fstat(fd, &st) != 0) {
-      const int failed = errno;
+    if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      if (temporary != nullptr) *temporary = candidate;
+      return fd;
+    }
+    struct stat named {};
+    if (::fstat(fd, &st) == 0 && ::lstat(candidate.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
+        named.st_ino == st.st_ino)
       ::unlink(candidate.c_str());
-      ::close(fd);
-      SetError(error, target, Reason(failed));
-      return -1;
-    }
-    if (st.st_nlink == 0) {
-      ::close(fd);
-      continue;
-    }
-    if (temporary != nullptr) *temporary = candidate;
-    return fd;
+    ::close(fd);
   }
   SetError(error, target, "no free temporary file name");
   return -1;
