@@ -91,7 +91,8 @@ bool OverwriteBytes(const char* path, std::uint64_t offset, std::string_view byt
       break;
   }
   const int fd = OpenWithoutLinks(mapped, O_WRONLY, kSharedFileMode);
-  if (fd < 0) return WayToWrite(mapped) == Way::kReplace && ini::ReplaceBytes(mapped, offset, bytes);  // changed meanwhile
+  // A link or a second name put there meanwhile is refused: replace it.
+  if (fd < 0) return WayToWrite(mapped) == Way::kReplace && ini::ReplaceBytes(mapped, offset, bytes);
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && offset <= static_cast<std::uint64_t>(st.st_size) &&
             bytes.size() <= static_cast<std::uint64_t>(st.st_size) - offset;
