@@ -1,6 +1,5 @@
 #include "ini.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -12,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -21,6 +19,7 @@
 
 #include "ini_file.h"
 #include "paths.h"
+#include "safe_file.h"
 #include "text.h"
 
 namespace plat::ini {
@@ -198,11 +197,12 @@ CacheMap& Cache() {
 }
 
 bool ReadText(const std::string& path, Stamp* stamp, timespec* readTime, std::string* text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A pipe or a device is no INI file: it is neither waited for nor read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   ::clock_gettime(CLOCK_REALTIME, readTime);
   struct stat st;
-  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && ReadAll(fd, *text);
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAll(fd, *text);
   ::close(fd);
   if (ok) *stamp = Stamp::Of(st);
   return ok;
@@ -407,58 +407,146 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// A writer's temporary file is "." + the file's name + "." + six letters
-// or digits, beside the file. The writer holds a lock on it from its
-// creation until it is renamed over the file or removed; a killed writer's
-// lock goes with its process.
-bool IsTemporaryOf(std::string_view entry, std::string_view base) {
-  if (entry.size() != base.size() + 8 || entry[0] != '.' || entry.substr(1, base.size()) != base ||
-      entry[base.size() + 1] != '.')
-    return false;
-  for (const char c : entry.substr(base.size() + 2))
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-  return true;
-}
-
 void SplitPath(const std::string& path, std::string* dir, std::string* base) {
   const std::size_t slash = path.rfind('/');
   *dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   *base = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Removes the temporary files that writers of path left when they died.
-// Runs under the file's lock, which every writer holds while its temporary
-// file exists; a temporary file still locked belongs to a live writer.
-void RemoveStaleTemporaries(const std::string& path) {
+std::string DirectoryOf(const std::string& path) {
   std::string dir, base;
   SplitPath(path, &dir, &base);
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent* e = ::readdir(d))
-    if (IsTemporaryOf(e->d_name, base)) stale.push_back(dir + e->d_name);
-  ::closedir(d);
-  for (const std::string& tmp : stale) {
-    const int fd = ::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(tmp.c_str());
-    ::close(fd);
+  return dir.empty() ? "." : dir;
+}
+
+// New files get read and write for their owner and reading for others, at
+// most; the process's umask may take more away.
+constexpr mode_t kNewFileMode = 0644;
+
+// A file that replaces a link holds the text of the file the link named:
+// others may read it only where they could read that one.
+mode_t ModeInPlaceOfLink(const struct stat& named) { return 0600 | (named.st_mode & kNewFileMode & 0044); }
+
+enum class Found { kFile, kMissing, kRefused };
+
+// Reads the regular file at path, following a link. kMissing when there is
+// none (a link may name nothing); a pipe, device or folder is refused, not
+// waited for.
+Found ReadThrough(const std::string& path, std::string* text, struct stat* st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Found::kMissing : Found::kRefused;
+  const bool ok = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode) && ReadAll(fd, *text);
+  ::close(fd);
+  return ok ? Found::kFile : Found::kRefused;
+}
+
+// The file a write works on, under its lock, as it was read then.
+struct LockedFile {
+  enum Kind { kRegular, kLink } kind = kRegular;
+  int lock = -1;        // holds the lock: the file, or for a link its folder
+  bool found = false;   // a file is there (for a link: one it names)
+  struct stat st {};    // that file
+  std::string text;     // and its bytes
+
+  LockedFile() = default;
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  ~LockedFile() {
+    if (lock >= 0) ::close(lock);
+  }
+};
+
+bool LockWaiting(int fd) {
+  int locked;
+  while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  return locked == 0;
+}
+
+enum class Locked { kHeld, kMissing, kFails };
+
+// Takes the lock of the file at path and reads it. Writers lock the file
+// itself; a link at path is never followed for that: its folder is locked
+// instead, for as long as path stays that link. A writer that replaced the
+// file while we waited leaves us holding the lock of the old one: then
+// retry. With create, a missing file is created, exclusively, to hold the
+// lock. kMissing when there is no file (and create is false); kFails for
+// anything but a regular file or a link, and when it cannot be read.
+Locked OpenLocked(const std::string& path, bool create, LockedFile* f) {
+  for (;;) {
+    struct stat seen {};
+    int fd = -1;
+    if (::lstat(path.c_str(), &seen) != 0) {
+      if (errno != ENOENT) return Locked::kFails;
+      if (!create) return Locked::kMissing;
+      fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                  kNewFileMode);
+      if (fd < 0 && errno == EEXIST) continue;
+    } else if (S_ISREG(seen.st_mode)) {
+      fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0 && (errno == ENOENT || errno == ELOOP)) continue;  // changed meanwhile
+    } else if (S_ISLNK(seen.st_mode)) {
+      fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+      return Locked::kFails;  // a folder, a pipe, a device
+    }
+    if (fd < 0) return Locked::kFails;
+    struct stat held {};
+    if (!LockWaiting(fd) || ::fstat(fd, &held) != 0) {
+      ::close(fd);
+      return Locked::kFails;
+    }
+    const bool link = S_ISDIR(held.st_mode);
+    struct stat now {};
+    const bool current =
+        ::lstat(path.c_str(), &now) == 0 &&
+        (link ? S_ISLNK(now.st_mode) && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino
+              : S_ISREG(held.st_mode) && now.st_dev == held.st_dev && now.st_ino == held.st_ino);
+    if (!current) {
+      ::close(fd);
+      continue;
+    }
+    f->lock = fd;
+    if (!link) {
+      f->kind = LockedFile::kRegular;
+      f->found = true;
+      f->st = held;
+      return ReadAll(fd, f->text) ? Locked::kHeld : Locked::kFails;
+    }
+    f->kind = LockedFile::kLink;
+    switch (ReadThrough(path, &f->text, &f->st)) {
+      case Found::kFile:
+        f->found = true;
+        return Locked::kHeld;
+      case Found::kMissing:
+        return create ? Locked::kHeld : Locked::kMissing;
+      case Found::kRefused:
+        break;
+    }
+    return Locked::kFails;
   }
 }
 
-// Writes a temporary file beside path and renames it over path, so readers
-// see either the old or the new content, never a partial one.
-bool ReplaceFile(const std::string& path, const struct stat& old, std::string_view content) {
-  std::string dir, base;
-  SplitPath(path, &dir, &base);
-  std::string tmp = dir + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+// A file at path may be written: a regular file needs write permission; a
+// link is replaced, so what it names does not count.
+bool MayReplace(const std::string& path, const LockedFile& f) {
+  return f.kind == LockedFile::kLink || ::access(path.c_str(), W_OK) == 0;
+}
+
+// Writes content to a temporary file beside path and renames it over path,
+// so readers see either the old or the new content, never a partial one. A
+// regular file keeps its mode (and, for root, its owner); a link is
+// replaced by a new file (ModeInPlaceOfLink), the file it named stays.
+bool ReplaceFile(const std::string& path, const LockedFile& f, std::string_view content) {
+  const bool keep = f.kind == LockedFile::kRegular;
+  const mode_t mode = keep ? 0600 : f.found ? ModeInPlaceOfLink(f.st) : kNewFileMode;
+  std::string tmp;
+  const int fd = CreateTemporaryFor(path, mode, &tmp);
   if (fd < 0) return false;
-  bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && WriteAll(fd, content) && ::fchmod(fd, old.st_mode & 07777) == 0;
-  if (ok && ::geteuid() == 0) {
+  bool ok = WriteAll(fd, content) && (!keep || ::fchmod(fd, f.st.st_mode & 07777) == 0);
+  if (ok && keep && ::geteuid() == 0) {
     // Root keeps the owner too; should that fail, the new file is still valid.
-    const int chowned = ::fchown(fd, old.st_uid, old.st_gid);
+    const int chowned = ::fchown(fd, f.st.st_uid, f.st.st_gid);
     (void)chowned;
   }
   // The content is on disk before the rename; the lock goes with the close.
@@ -468,42 +556,6 @@ bool ReplaceFile(const std::string& path, const struct stat& old, std::string_vi
   return ok;
 }
 
-// New files get read and write for their owner and reading for others, at
-// most; the process's umask may take more away.
-constexpr mode_t kNewFileMode = 0644;
-
-// Opens path and takes its exclusive lock. A writer that replaced the file
-// while we waited leaves us holding the lock of the old inode; then retry.
-// Returns -1 when the file does not exist (and create is false) or cannot be
-// opened.
-int OpenLocked(const std::string& path, bool create, struct stat* st) {
-  for (;;) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && create) fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
-    if (fd < 0) return -1;
-    struct stat byPath;
-    int locked;
-    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0 || ::fstat(fd, st) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    if (::stat(path.c_str(), &byPath) == 0 && byPath.st_dev == st->st_dev && byPath.st_ino == st->st_ino) return fd;
-    ::close(fd);
-  }
-}
-
-std::string ResolveLink(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string resolved(real);
-  std::free(real);
-  return resolved;
-}
-
 // Applies the edits to the file under its lock, after reading it afresh,
 // and replaces it once. False when the file cannot be written; it then
 // stays as it was.
@@ -511,25 +563,24 @@ bool WriteEdits(const std::string& path, const std::vector<EditOp>& ops, const s
                 const EditableText* applied = nullptr) {
   bool creates = false;
   for (const EditOp& op : ops) creates = creates || op.Creates();
-  struct stat st;
-  const int fd = OpenLocked(path, creates, &st);
-  if (fd < 0) return !creates && errno == ENOENT;  // nothing to delete
+  LockedFile f;
+  const Locked locked = OpenLocked(path, creates, &f);
+  if (locked == Locked::kMissing) return true;  // nothing to delete
   bool ok = false;
-  std::string text;
-  if (::access(path.c_str(), W_OK) == 0 && ReadAll(fd, text)) {
-    RemoveStaleTemporaries(path);
+  if (locked == Locked::kHeld && MayReplace(path, f)) {
+    // Under the file's lock, a temporary file nobody holds is left over.
+    RemoveAbandonedTemporaries(path);
     std::string updated;
-    if (applied != nullptr && *readBefore == text) {
+    if (applied != nullptr && *readBefore == f.text) {
       updated = applied->Text();  // nobody wrote meanwhile: the edits are applied already
     } else {
-      EditableText edited(text);
+      EditableText edited(f.text);
       for (const EditOp& op : ops) edited.Apply(op);
       updated = edited.Text();
     }
-    ok = updated == text || ReplaceFile(path, st, updated);
+    ok = updated == f.text || ReplaceFile(path, f, updated);
   }
   Invalidate(path);
-  ::close(fd);
   return ok;
 }
 
@@ -539,7 +590,7 @@ bool WriteEdits(const std::string& path, const std::vector<EditOp>& ops, const s
 struct PendingFile {
   std::string kitPath;  // as its first writer named it
   std::string mapped;   // file-system path as mapped
-  std::string path;     // the same with a link resolved
+  std::string path;     // the same
   bool created = false;       // missing when the batch first wrote to it
   bool dirWritable = true;    // a changed file can replace the old one
   std::vector<EditOp> ops;    // to apply to the file as it is when written
@@ -572,12 +623,6 @@ void ForgetBatchInChild() {
 
 [[maybe_unused]] const int gForkHandler = ::pthread_atfork(nullptr, nullptr, ForgetBatchInChild);
 
-std::string DirectoryOf(const std::string& path) {
-  std::string dir, base;
-  SplitPath(path, &dir, &base);
-  return dir.empty() ? "." : dir;
-}
-
 PendingFile* FindPending(const std::string& path) {
   for (PendingFile& f : tBatch.files)
     if (f.path == path) return &f;
@@ -601,20 +646,27 @@ enum class Prepared { kReady, kNothingToDo, kFails };
 Prepared Prepare(const std::string& path, const EditOp& op, PendingFile* f) {
   const std::string dir = DirectoryOf(path);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::lstat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return Prepared::kFails;
     if (!op.Creates()) return Prepared::kNothingToDo;  // nothing to delete
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return Prepared::kFails;
     f->created = true;
     return Prepared::kReady;
   }
-  if (S_ISDIR(st.st_mode) || ::access(path.c_str(), W_OK) != 0) return Prepared::kFails;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Prepared::kFails;
+  // As the commit will find it: a regular file to replace, or a link that
+  // a new file replaces, holding the text of the file it names, if any.
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return Prepared::kFails;
+  if (S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) != 0) return Prepared::kFails;
   std::string text;
-  const bool read = ReadAll(fd, text);
-  ::close(fd);
-  if (!read) return Prepared::kFails;
+  switch (ReadThrough(path, &text, &st)) {
+    case Found::kFile:
+      break;
+    case Found::kMissing:
+      if (!op.Creates()) return Prepared::kNothingToDo;
+      break;
+    case Found::kRefused:
+      return Prepared::kFails;
+  }
   f->text = EditableText(text);
   f->readText = std::move(text);
   f->dirWritable = ::access(dir.c_str(), W_OK | X_OK) == 0;
@@ -641,7 +693,7 @@ bool WriteAllPending() {
 // Writes what the batch holds for the file now. True when it wrote.
 bool WritePendingOf(const std::string& mappedPath) {
   if (tBatch.files.empty() || mappedPath.empty()) return false;
-  PendingFile* f = FindPending(ResolveLink(mappedPath));
+  PendingFile* f = FindPending(mappedPath);
   if (f == nullptr) return false;
   PendingFile taken = std::move(*f);
   tBatch.files.erase(tBatch.files.begin() + (f - tBatch.files.data()));
@@ -671,7 +723,7 @@ bool Defer(const char* kitPath, Edit edit, std::string_view section, std::string
   if (!TextsAcceptable(edit, section, key, value)) return false;
   EditOp op{edit, std::string(section), std::string(key), std::string(value)};
   if (f == nullptr) {
-    const std::string path = ResolveLink(mappedPath);
+    const std::string& path = mappedPath;
     f = FindPending(path);
     if (f == nullptr) {
       PendingFile fresh;
@@ -712,7 +764,7 @@ std::shared_ptr<const Document> BatchedDocument(const char* kitPath) {
   if (f == nullptr) {
     const std::string mapped = MapPath(kitPath);
     if (mapped.empty()) return nullptr;
-    f = FindPending(ResolveLink(mapped));
+    f = FindPending(mapped);
     if (f == nullptr) return nullptr;
     Remember(kitPath, f);
   }
@@ -818,12 +870,27 @@ bool Modify(const std::string& mappedPath, Edit edit, std::string_view section, 
   key = Trim(key);
   if (!TextsAcceptable(edit, section, key, value)) return false;
   WritePendingOf(mappedPath);
-  const bool ok = WriteEdits(ResolveLink(mappedPath), {EditOp{edit, std::string(section), std::string(key), std::string(value)}});
+  const bool ok = WriteEdits(mappedPath, {EditOp{edit, std::string(section), std::string(key), std::string(value)}});
   Invalidate(mappedPath);
   return ok;
 }
 
 bool WriteBatched(const std::string& mappedPath) { return WritePendingOf(mappedPath); }
+
+bool ReplaceBytes(const std::string& mappedPath, std::uint64_t offset, std::string_view bytes) {
+  WritePendingOf(mappedPath);
+  LockedFile f;
+  bool ok = false;
+  if (OpenLocked(mappedPath, false, &f) == Locked::kHeld && f.found && MayReplace(mappedPath, f) &&
+      offset <= f.text.size() && bytes.size() <= f.text.size() - offset) {
+    RemoveAbandonedTemporaries(mappedPath);
+    std::string updated = f.text;
+    updated.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
+    ok = updated == f.text || ReplaceFile(mappedPath, f, updated);
+  }
+  Invalidate(mappedPath);
+  return ok;
+}
 
 }  // namespace plat::ini
 

@@ -21,8 +21,10 @@ std::int32_t GetPrivateProfileInt(const char* section, const char* key, std::int
 
 // Replaces, appends or creates; value == nullptr deletes the key, key ==
 // nullptr deletes the section. Every other byte of the file stays as it
-// was. Returns false when the file cannot be written or a text holds CR,
-// LF or NUL.
+// was. A link at the path is not written through: a changed file replaces
+// it, the file it named stays as it was. Returns false when the file cannot
+// be written (a pipe, device or folder at the path) or a text holds CR, LF
+// or NUL.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);
 
 // While a batch lives, this thread's profile writes are gathered in memory

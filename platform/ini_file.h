@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,10 +51,19 @@ enum class Edit { kSetKey, kDeleteKey, kDeleteSection, kAddSection };
 // that access other than the profile functions finds it. True when it wrote.
 bool WriteBatched(const std::string& mappedPath);
 
-// Applies one edit under an exclusive lock and replaces the file atomically.
-// False when a text holds a forbidden character or the file cannot be
-// written; the file then stays as it was.
+// Applies one edit under an exclusive lock and replaces the file atomically:
+// a link at the path is replaced by a regular file holding the edited text
+// of the file it named (none when it names nothing), which stays as it
+// was. False when a text holds a forbidden character or the file cannot be
+// written (a folder, a pipe or a device at the path); the file then stays
+// as it was.
 bool Modify(const std::string& path, Edit edit, std::string_view section, std::string_view key = {},
             std::string_view value = {});
+
+// Overwrites bytes at offset without changing the length, as Modify writes:
+// under the lock, in a new file that replaces the old one (a link at the
+// path included). For files that are not written in place. False when the
+// file is missing, cannot be written or the range passes its end.
+bool ReplaceBytes(const std::string& path, std::uint64_t offset, std::string_view bytes);
 
 }  // namespace plat::ini

@@ -8,16 +8,41 @@
 
 #include "ini_file.h"
 #include "paths.h"
+#include "safe_file.h"
 
 namespace plat {
+
+namespace {
+
+// A regular file with one name is written in place. A link, or a file with
+// further names, is not written through: a new file replaces it, as the
+// profile writer replaces it. A missing file is not made, a pipe or a
+// device not written.
+enum class Way { kInPlace, kReplace, kNone };
+
+Way WayToWrite(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Way::kNone;
+  if (S_ISLNK(st.st_mode)) return Way::kReplace;
+  if (!S_ISREG(st.st_mode)) return Way::kNone;
+  return st.st_nlink > 1 ? Way::kReplace : Way::kInPlace;
+}
+
+}  // namespace
 
 bool ReadLines(const char* path, std::vector<FileLine>& lines) {
   lines.clear();
   const std::string mapped = MapPath(path ? path : "");
   if (mapped.empty()) return false;
   ini::WriteBatched(mapped);
-  const int fd = ::open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
+  // A pipe or a device has no lines: it is neither waited for nor read.
+  const int fd = ::open(mapped.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   std::string text;
   char buf[65536];
   bool ok = true;
@@ -57,8 +82,17 @@ bool OverwriteBytes(const char* path, std::uint64_t offset, std::string_view byt
   const std::string mapped = MapPath(path ? path : "");
   if (mapped.empty()) return false;
   ini::WriteBatched(mapped);
-  const int fd = ::open(mapped.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  switch (WayToWrite(mapped)) {
+    case Way::kNone:
+      return false;
+    case Way::kReplace:
+      return ini::ReplaceBytes(mapped, offset, bytes);
+    case Way::kInPlace:
+      break;
+  }
+  const int fd = OpenWithoutLinks(mapped, O_WRONLY, kSharedFileMode);
+  // A link or a second name put there meanwhile is refused: replace it.
+  if (fd < 0) return WayToWrite(mapped) == Way::kReplace && ini::ReplaceBytes(mapped, offset, bytes);
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && offset <= static_cast<std::uint64_t>(st.st_size) &&
             bytes.size() <= static_cast<std::uint64_t>(st.st_size) - offset;

@@ -15,11 +15,14 @@ struct FileLine {
 };
 
 // Reads every line of a kit path, of any length. False when the file
-// cannot be opened.
+// cannot be opened or is no regular file (a pipe is not waited for).
 bool ReadLines(const char* path, std::vector<FileLine>& lines);
 
-// Overwrites bytes at offset without changing the file's length. False when
-// the file cannot be opened for writing or the range passes its end.
+// Overwrites bytes at offset without changing the file's length: in place
+// in a regular file with one name; a link (or a file with further names)
+// is replaced by a new file holding the bytes of the file it named with the
+// range overwritten, as the profile writer replaces it. False when the file
+// is missing, cannot be written or the range passes its end.
 bool OverwriteBytes(const char* path, std::uint64_t offset, std::string_view bytes);
 
 }  // namespace plat

@@ -70,8 +70,11 @@ std::string Directory(const std::string& file) {
   return slash == 0 ? "/" : file.substr(0, slash);
 }
 
+// A write replaces the file: a link there is replaced too, whatever it names.
 bool FileWritable(const std::string& file) {
-  return ::access(file.c_str(), W_OK) == 0 && ::access(Directory(file).c_str(), W_OK) == 0;
+  struct stat st;
+  const bool link = ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return (link || ::access(file.c_str(), W_OK) == 0) && ::access(Directory(file).c_str(), W_OK) == 0;
 }
 
 void MakeDirectories(const std::string& dir) {

@@ -1,6 +1,8 @@
 #include "safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -15,6 +19,8 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 constexpr std::size_t kMaxBaseInTemporaryName = 200;  // leaves room below NAME_MAX
+constexpr std::string_view kTemporaryMark = ".qztmp-";
+constexpr std::size_t kTagLength = 12;
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -74,7 +80,80 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// "." + the target's name, cut, + the mark: what a temporary file's name
+// begins with.
+std::string TemporaryPrefix(const std::string& target) {
+  std::string base = NameOf(target);
+  if (base.size() > kMaxBaseInTemporaryName) base.resize(kMaxBaseInTemporaryName);
+  return "." + base + std::string(kTemporaryMark);
+}
+
+bool IsTemporaryName(std::string_view entry, std::string_view prefix) {
+  if (entry.size() != prefix.size() + kTagLength || entry.substr(0, prefix.size()) != prefix) return false;
+  for (const char c : entry.substr(prefix.size()))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 }  // namespace
+
+int CreateTemporaryFor(const std::string& target, mode_t mode, std::string* temporary, std::string* error) {
+  if (target.empty() || target.back() == '/') {
+    SetError(error, target, "no file name");
+    return -1;
+  }
+  const std::string folder = FolderOf(target);
+  const std::string prefix = (folder == "/" ? "" : folder) + "/" + TemporaryPrefix(target);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string candidate = prefix + RandomTag();
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      SetError(error, target, Reason(errno));
+      return -1;
+    }
+    // Until it is locked, the next writer of target may take it for one
+    // left behind: then it is held by that writer, or has no name any more.
+    // Another name is taken then; a lock is never waited for. Where the file
+    // system has no locks, nobody can take it for one left behind either.
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    struct stat st {};
+    if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      if (temporary != nullptr) *temporary = candidate;
+      return fd;
+    }
+    struct stat named {};
+    if (::fstat(fd, &st) == 0 && ::lstat(candidate.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
+        named.st_ino == st.st_ino)
+      ::unlink(candidate.c_str());
+    ::close(fd);
+  }
+  SetError(error, target, "no free temporary file name");
+  return -1;
+}
+
+void RemoveAbandonedTemporaries(const std::string& target) {
+  if (target.empty() || target.back() == '/') return;
+  const std::string folder = FolderOf(target);
+  const std::string prefix = TemporaryPrefix(target);
+  std::vector<std::string> found;
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return;
+  while (const dirent* e = ::readdir(d))
+    if (IsTemporaryName(e->d_name, prefix)) found.push_back((folder == "/" ? "" : folder) + "/" + e->d_name);
+  ::closedir(d);
+  for (const std::string& path : found) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat named {};
+    // Only while the name still holds the file whose lock was free.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+}
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
@@ -105,24 +184,15 @@ bool ReplacingFile::Open(const std::string& target, mode_t mode) {
   } else if (errno != ENOENT) {
     return Fail(Reason(errno));
   }
-  std::string base = NameOf(target);
-  if (base.size() > kMaxBaseInTemporaryName) base.resize(kMaxBaseInTemporaryName);
-  const std::string prefix = FolderOf(target) + "/." + base + ".";
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string candidate = prefix + RandomTag() + ".tmp";
-    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd_ >= 0) {
-      temporary_ = candidate;
-      if (keepMode_ && ::fchmod(fd_, keptMode_) != 0) {
-        const int failed = errno;
-        Discard();
-        return Fail(Reason(failed));
-      }
-      return true;
-    }
-    if (errno != EEXIST) return Fail(Reason(errno));
+  RemoveAbandonedTemporaries(target);
+  fd_ = CreateTemporaryFor(target, mode, &temporary_, &error_);
+  if (fd_ < 0) return false;
+  if (keepMode_ && ::fchmod(fd_, keptMode_) != 0) {
+    const int failed = errno;
+    Discard();
+    return Fail(Reason(failed));
   }
-  return Fail("no free temporary file name");
+  return true;
 }
 
 bool ReplacingFile::Write(std::string_view bytes) {
@@ -133,24 +203,26 @@ bool ReplacingFile::Write(std::string_view bytes) {
 
 bool ReplacingFile::Commit() {
   if (fd_ < 0) return Fail(Reason(EBADF));
+  // The lock stays until the rename: a temporary file nobody holds is
+  // taken for one left behind.
   int failed = 0;
   if (::fsync(fd_) != 0) failed = errno;
-  if (::close(fd_) != 0 && failed == 0) failed = errno;
-  fd_ = -1;
   if (failed == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) failed = errno;
   if (failed != 0) {
     Discard();
     return Fail(Reason(failed));
   }
+  ::close(fd_);  // the content is on disk: fsync succeeded
+  fd_ = -1;
   temporary_.clear();
   return true;
 }
 
 void ReplacingFile::Discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode, std::string* error) {

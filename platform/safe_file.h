@@ -21,6 +21,8 @@ inline constexpr mode_t kPrivateFileMode = 0600;  // a user's own settings, lock
 
 // A whole file written beside its target and renamed over it by Commit.
 // Nothing is written through a link: a link at the target is replaced.
+// Open removes temporary files that writers of the target left when they
+// died (see CreateTemporaryFor).
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -67,6 +69,22 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode
 // with mode. A link, a folder, a device, a pipe or a file with further hard
 // links is refused. -1 with *error when it could not be opened.
 int OpenWithoutLinks(const std::string& path, int flags, mode_t mode, std::string* error = nullptr);
+
+// Temporary files of the kit's writers stand beside the file they are to
+// replace, named "." + its name (cut to 200 characters) + ".qztmp-" +
+// twelve hex digits. A writer holds a lock (flock) on its temporary file
+// from its creation until it is renamed over the file or removed, so one
+// that nobody holds was left by a writer that died.
+
+// Creates such a temporary file for target, exclusively, for writing
+// (close-on-exec), with mode (the umask applies), and locked while the
+// descriptor stays open; *temporary gets its path. -1 with *error
+// ("<target>: <reason>") when it could not.
+int CreateTemporaryFor(const std::string& target, mode_t mode, std::string* temporary, std::string* error = nullptr);
+
+// Removes the temporary files of target that no writer holds. Other
+// files, links and temporary files of live writers stay.
+void RemoveAbandonedTemporaries(const std::string& target);
 
 // Creates path as a new file for writing (close-on-exec); -1 with *error
 // when anything, a link included, is already there.

@@ -404,15 +404,114 @@ TEST(IniWriteFiles, ReplacesAtomicallyKeepingModeAndNoLeftovers) {
   EXPECT_EQ(names, std::vector<std::string>{"a.ini"});
 }
 
-TEST(IniWriteFiles, WritesThroughSymlinkToItsTarget) {
+// A link at an INI file's path is never written through: a write replaces
+// it by a regular file holding the edited text of the file it names, which
+// stays as it was; a link that names nothing gives a new file and the name
+// it points to is not created. A delete finds nothing to delete there.
+TEST(IniWriteFiles, LinkAtThePathIsReplacedAndItsTargetStaysAsItWas) {
+  using Target = qztest::PlantedLink::Target;
+  constexpr char kTargetText[] = "planted target: must stay as it is\n";
+  struct Case {
+    const char* name;
+    Target target;
+    bool batched;
+    const char* value;  // nullptr deletes the key
+    bool replaced;      // else the link stays
+    std::string text;   // what the path then reads
+  };
+  const std::string edited = std::string(kTargetText) + "[S]\nK=2\n";
+  const Case cases[] = {
+      {"single write, link to a file", Target::kExisting, false, "2", true, edited},
+      {"single write, link to nothing", Target::kMissing, false, "2", true, "[S]\nK=2\n"},
+      {"single delete, link to nothing", Target::kMissing, false, nullptr, false, ""},
+      {"single write that changes nothing", Target::kExisting, false, nullptr, false, kTargetText},
+      {"batch, link to a file", Target::kExisting, true, "2", true, edited},
+      {"batch, link to nothing", Target::kMissing, true, "2", true, "[S]\nK=2\n"},
+      {"batched delete, link to nothing", Target::kMissing, true, nullptr, false, ""},
+  };
+  qztest::ScopedUmask usual(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qztest::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.Path("elsewhere").c_str(), 0755), 0);
+    const qztest::PlantedLink link(dir.Path("kyr.ini"), dir.Path("elsewhere/victim.ini"), c.target);
+    ASSERT_TRUE(link.ok());
+    const auto write = [&] { return plat::WritePrivateProfileString("S", "K", c.value, link.linkPath().c_str()); };
+    if (c.batched) {
+      plat::ProfileWriteBatch batch;
+      EXPECT_TRUE(write());
+      EXPECT_TRUE(batch.Commit());
+      EXPECT_TRUE(batch.FailedFiles().empty());
+    } else {
+      EXPECT_TRUE(write());
+    }
+    EXPECT_TRUE(link.TargetUntouched());
+    EXPECT_EQ(link.ReplacedByFile(), c.replaced);
+    EXPECT_EQ(link.LinkKept(), !c.replaced);
+    if (c.replaced) {
+      EXPECT_EQ(ReadFile(link.linkPath()), c.text);
+      EXPECT_EQ(qztest::PermissionsOf(link.linkPath()), 0644);
+      EXPECT_EQ(Get("S", "K", "", link.linkPath()), "2");
+    }
+    EXPECT_EQ(DirNames(dir.path()), (std::vector<std::string>{"elsewhere", "kyr.ini"}));
+  }
+}
+
+// The file that replaces a link holds the text of the file the link named:
+// it is no more readable than that file, and writable by its owner.
+TEST(IniWriteFiles, FileInPlaceOfALinkIsReadableNoMoreThanTheFileItNamed) {
+  const std::pair<mode_t, int> cases[] = {{0600, 0600}, {0640, 0640}, {0444, 0644}, {0666, 0644}, {0755, 0644}};
+  qztest::ScopedUmask open(0);
+  for (const auto& [named, expected] : cases) {
+    SCOPED_TRACE(named);
+    qztest::TempDir dir;
+    WriteFile(dir.Path("named.ini"), "[S]\nK=1\n");
+    ASSERT_EQ(::chmod(dir.Path("named.ini").c_str(), named), 0);
+    ASSERT_EQ(::symlink("named.ini", dir.Path("link.ini").c_str()), 0);
+    ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "2", dir.Path("link.ini").c_str()));
+    EXPECT_EQ(qztest::PermissionsOf(dir.Path("link.ini")), expected);
+    EXPECT_EQ(ReadFile(dir.Path("link.ini")), "[S]\nK=2\n");
+    EXPECT_EQ(ReadFile(dir.Path("named.ini")), "[S]\nK=1\n");
+    EXPECT_EQ(qztest::PermissionsOf(dir.Path("named.ini")), static_cast<int>(named));
+  }
+}
+
+// A pipe at an INI file's path, or a link to one, is no INI file: reads
+// give the defaults and writes fail, at once. Run in a child that an alarm
+// ends should anything wait for a writer at the pipe's other end.
+TEST(IniWriteFiles, PipeAtThePathFailsWithoutWaiting) {
   qztest::TempDir dir;
-  WriteFile(dir.Path("target.ini"), "[S]\nK=1\n");
-  ASSERT_EQ(::symlink(dir.Path("target.ini").c_str(), dir.Path("link.ini").c_str()), 0);
-  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "2", dir.Path("link.ini").c_str()));
-  struct stat st;
-  ASSERT_EQ(::lstat(dir.Path("link.ini").c_str(), &st), 0);
+  const std::string pipe = dir.Path("pipe.ini");
+  const std::string linked = dir.Path("linked.ini");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("pipe.ini", linked.c_str()), 0);
+  const int status = qztest::RunInChild([&] {
+    ::alarm(10);
+    int failures = 0;
+    for (const std::string& path : {pipe, linked}) {
+      const char* p = path.c_str();
+      failures += plat::WritePrivateProfileString("S", "K", "v", p) ? 1 : 0;
+      failures += plat::WritePrivateProfileString("S", "K", nullptr, p) ? 1 : 0;
+      failures += plat::WritePrivateProfileString("S", nullptr, nullptr, p) ? 1 : 0;
+      {
+        plat::ProfileWriteBatch batch;
+        failures += plat::WritePrivateProfileString("S", "K", "v", p) ? 1 : 0;
+        failures += batch.Commit() ? 0 : 1;
+      }
+      failures += Get("S", "K", "default", path) == "default" ? 0 : 1;
+      failures += plat::GetPrivateProfileInt("S", "K", 7, p) == 7 ? 0 : 1;
+      std::vector<plat::FileLine> lines;
+      failures += plat::ReadLines(p, lines) ? 1 : 0;
+      failures += plat::OverwriteBytes(p, 0, "") ? 1 : 0;
+    }
+    return failures;
+  });
+  EXPECT_EQ(status, 0) << (status == 128 + SIGALRM ? "waited for the pipe" : "failures");
+  struct stat st {};
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::lstat(linked.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(ReadFile(dir.Path("target.ini")), "[S]\nK=2\n");
 }
 
 // ---- the read cache and other processes ---------------------------------------
@@ -515,6 +614,51 @@ TEST(IniLocking, ConcurrentWritersLoseNothing) {
     }
 }
 
+// Writers that meet a link at the path take turns as at a file: the first
+// replaces the link, the others write to the file that replaced it, and no
+// key is lost.
+TEST(IniLocking, WritersMeetingALinkLoseNothing) {
+  qztest::TempDir dir;
+  const std::string path = dir.Path("busy.ini");
+  WriteFile(dir.Path("named.ini"), "[S]\nseed=1\n");
+  ASSERT_EQ(::symlink("named.ini", path.c_str()), 0);
+  constexpr int kWriters = 6;
+  constexpr int kPerWriter = 10;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> pids;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char c;
+      if (::read(start[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
+      for (int i = 0; i < kPerWriter; ++i) {
+        const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+        if (!plat::WritePrivateProfileString("S", key.c_str(), "1", path.c_str())) _exit(1);
+      }
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (const pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(plat::GetPrivateProfileInt("S", "seed", 0, path.c_str()), 1);
+  for (int w = 0; w < kWriters; ++w)
+    for (int i = 0; i < kPerWriter; ++i) {
+      const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+      EXPECT_EQ(plat::GetPrivateProfileInt("S", key.c_str(), 0, path.c_str()), 1) << key;
+    }
+  EXPECT_EQ(ReadFile(dir.Path("named.ini")), "[S]\nseed=1\n");
+  EXPECT_EQ(DirNames(dir.path()), (std::vector<std::string>{"busy.ini", "named.ini"}));
+}
+
 // ---- new files and writers that died -------------------------------------------
 
 TEST(IniWriteFiles, NewFilesAreNotWritableByOthersExistingKeepTheirMode) {
@@ -542,7 +686,8 @@ TEST(IniWriteFiles, NewFilesAreNotWritableByOthersExistingKeepTheirMode) {
 
 // A writer killed while it writes its temporary file (here by the file-size
 // limit) leaves it behind; the next writer of the file removes it, but not
-// one a live writer holds, nor files of other names.
+// one a live writer holds, nor files of other names: a user's own hidden
+// files beside it stay, however much they look like one.
 TEST(IniWriteFiles, NextWriterRemovesTheTemporaryFileOfAWriterThatDied) {
   qztest::TempDir dir;
   const std::string path = dir.Path("kyr.ini");
@@ -559,13 +704,18 @@ TEST(IniWriteFiles, NextWriterRemovesTheTemporaryFileOfAWriterThatDied) {
   ASSERT_EQ(killed, 128 + SIGXFSZ);
   std::vector<std::string> left = DirNames(dir.path());
   ASSERT_EQ(left.size(), 2u);
-  EXPECT_EQ(left[0].rfind(".kyr.ini.", 0), 0u) << left[0];
+  EXPECT_EQ(left[0].rfind(".kyr.ini.qztmp-", 0), 0u) << left[0];
   EXPECT_EQ(ReadFile(path), "[S]\nK=1\n");
 
-  const std::vector<std::string> others = {".kyr.ini.backup2", ".kyr.ini.bak", ".other.ini.ABCDEF", "kyr.ini.ABCDEF",
-                                           ".kyr.ini.AB-DEF"};
+  const std::vector<std::string> others = {
+      ".kyr.ini.backup",  ".kyr.ini.Ab12Cd", ".kyr.ini.backup2", ".kyr.ini.bak",
+      ".kyr.ini.AB-DEF",  ".other.ini.qztmp-0123456789ab",       "kyr.ini.qztmp-0123456789ab",
+      ".kyr.ini.qztmp-0123456789AB", ".kyr.ini.qztmp-0123456789a", ".kyr.ini.qztmp-0123456789abc"};
   for (const std::string& name : others) WriteFile(dir.Path(name), "keep");
-  const std::string liveTemp = dir.Path(".kyr.ini.Live01");
+  // A link of the kit's naming is not followed, and stays.
+  WriteFile(dir.Path("victim"), "keep");
+  ASSERT_EQ(::symlink("victim", dir.Path(".kyr.ini.qztmp-00000000abcd").c_str()), 0);
+  const std::string liveTemp = dir.Path(".kyr.ini.qztmp-0123456789ab");
   qztest::BlockingChild live([&](qztest::ChildLink& link) {
     const int fd = ::open(liveTemp.c_str(), O_RDWR | O_CREAT, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
@@ -577,7 +727,9 @@ TEST(IniWriteFiles, NextWriterRemovesTheTemporaryFileOfAWriterThatDied) {
 
   ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "2", path.c_str()));
   std::vector<std::string> expected = others;
-  expected.push_back(".kyr.ini.Live01");
+  expected.push_back(".kyr.ini.qztmp-00000000abcd");
+  expected.push_back("victim");
+  expected.push_back(".kyr.ini.qztmp-0123456789ab");
   expected.push_back("kyr.ini");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(DirNames(dir.path()), expected);
@@ -588,9 +740,11 @@ TEST(IniWriteFiles, NextWriterRemovesTheTemporaryFileOfAWriterThatDied) {
     ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "3", path.c_str()));
     ASSERT_TRUE(batch.Commit());
   }
-  expected.erase(std::find(expected.begin(), expected.end(), ".kyr.ini.Live01"));
+  expected.erase(std::find(expected.begin(), expected.end(), ".kyr.ini.qztmp-0123456789ab"));
   EXPECT_EQ(DirNames(dir.path()), expected);
   EXPECT_EQ(ReadFile(path), "[S]\nK=3\n");
+  for (const std::string& name : others) EXPECT_EQ(ReadFile(dir.Path(name)), "keep") << name;
+  EXPECT_EQ(ReadFile(dir.Path("victim")), "keep");
 }
 
 // ---- the write batch ----------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -119,6 +120,60 @@ TEST(OverwriteBytes, NextProfileReadSeesTheEdit) {
     plat::GetPrivateProfileString("S", "Pos", "", buf, sizeof buf, path.c_str());
     EXPECT_STREQ(buf, std::string(value).substr(value[0] == ' ' ? 2 : 0).c_str());
   }
+}
+
+// The in-place writer does not write through a link or into a file with
+// further names: the name gets a new file with the bytes overwritten, what
+// the link named (or the other name) stays as it was. Where the write
+// would fail in place, it fails and the link stays.
+TEST(OverwriteBytes, LinkOrSecondNameIsReplacedNotWrittenThrough) {
+  using Target = qztest::PlantedLink::Target;
+  const std::string planted = "planted target: must stay as it is\n";
+  struct Case {
+    const char* name;
+    Target target;
+    std::uint64_t offset;
+    std::string bytes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"link to a file", Target::kExisting, 8, "TARGET", true},
+      {"link to a file, up to its end", Target::kExisting, planted.size() - 3, "IS\n", true},
+      {"link to a file, past its end", Target::kExisting, planted.size() - 1, "xx", false},
+      {"link to nothing", Target::kMissing, 0, "", false},
+  };
+  qztest::ScopedUmask usual(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qztest::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.Path("elsewhere").c_str(), 0755), 0);
+    const qztest::PlantedLink link(dir.Path("data.ini"), dir.Path("elsewhere/victim.ini"), c.target);
+    ASSERT_TRUE(link.ok());
+    std::vector<plat::FileLine> lines;
+    EXPECT_EQ(plat::ReadLines(link.linkPath().c_str(), lines), c.target == Target::kExisting);
+    EXPECT_EQ(plat::OverwriteBytes(link.linkPath().c_str(), c.offset, c.bytes), c.ok);
+    EXPECT_TRUE(link.TargetUntouched());
+    EXPECT_EQ(link.ReplacedByFile(), c.ok);
+    EXPECT_EQ(link.LinkKept(), !c.ok);
+    if (c.ok) {
+      std::string expected = planted;
+      expected.replace(c.offset, c.bytes.size(), c.bytes);
+      EXPECT_EQ(ReadFile(link.linkPath()), expected);
+      EXPECT_EQ(qztest::PermissionsOf(link.linkPath()), 0644);
+    }
+  }
+
+  qztest::TempDir dir;
+  const std::string path = dir.Path("data.ini");
+  WriteFile(dir.Path("other.ini"), "[S]\nPos=  120\n");
+  ASSERT_EQ(::link(dir.Path("other.ini").c_str(), path.c_str()), 0);
+  char buf[16];
+  plat::GetPrivateProfileString("S", "Pos", "", buf, sizeof buf, path.c_str());  // cached
+  ASSERT_TRUE(plat::OverwriteBytes(path.c_str(), 8, "    7"));
+  EXPECT_EQ(ReadFile(path), "[S]\nPos=    7\n");
+  EXPECT_EQ(ReadFile(dir.Path("other.ini")), "[S]\nPos=  120\n");
+  plat::GetPrivateProfileString("S", "Pos", "", buf, sizeof buf, path.c_str());
+  EXPECT_STREQ(buf, "7");
 }
 
 }  // namespace

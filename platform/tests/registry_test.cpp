@@ -327,4 +327,76 @@ TEST_F(Registry, ChildProcessWriteIsSeen) {
   CloseKey(key);
 }
 
+// Every writer of the registry file replaces a link there by a regular file
+// holding the changed registry; the file the link named stays as it was,
+// and a link that names nothing does not get its file created.
+TEST_F(Registry, LinkAtTheRegistryFileIsReplacedNotWrittenThrough) {
+  struct Case {
+    const char* name;
+    std::function<std::int32_t()> write;
+    std::function<bool()> written;
+  };
+  const auto valueOf = [](const char* key, const char* name) {
+    HKey k = nullptr;
+    char buffer[16] = "";
+    std::uint32_t size = sizeof buffer;
+    const bool ok = OpenKey(kLocalMachine, key, kRead, &k) == kOk && QueryValue(k, name, nullptr, buffer, &size) == kOk;
+    CloseKey(k);
+    return ok ? std::string(buffer) : std::string("(none)");
+  };
+  const auto keyExists = [](const char* key) {
+    HKey k = nullptr;
+    const bool exists = OpenKey(kLocalMachine, key, kRead, &k) == kOk;
+    CloseKey(k);
+    return exists;
+  };
+  const Case cases[] = {
+      {"create a key",
+       []() -> std::int32_t {
+         HKey k = nullptr;
+         const std::int32_t status = CreateKey(kLocalMachine, "SOFTWARE\\New", &k);
+         CloseKey(k);
+         return status;
+       },
+       [&] { return keyExists("SOFTWARE\\New") && valueOf(kSdk, "CurrentVersion") == "1.0"; }},
+      {"set a value",
+       []() -> std::int32_t {
+         HKey k = nullptr;
+         if (OpenKey(kLocalMachine, kSdk, kRead | kWrite, &k) != kOk) return kInvalid;
+         const std::int32_t status = SetValue(k, "CurrentVersion", kTypeString, "2.0", 4);
+         CloseKey(k);
+         return status;
+       },
+       [&] { return valueOf(kSdk, "CurrentVersion") == "2.0"; }},
+      {"delete a tree", [] { return DeleteKeyTree(kLocalMachine, kSdk); },
+       [&] { return !keyExists(kSdk); }},
+  };
+  const std::string named = env_.dir().Path("elsewhere/registry.ini");
+  ASSERT_EQ(::mkdir(env_.dir().Path("elsewhere").c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(named, kHandWritten);
+    ::unlink(file_.c_str());
+    ASSERT_EQ(::symlink(named.c_str(), file_.c_str()), 0);
+    EXPECT_EQ(c.write(), kOk);
+    struct stat st {};
+    ASSERT_EQ(::lstat(file_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(c.written());
+    EXPECT_EQ(ReadFile(named), kHandWritten);
+  }
+
+  SCOPED_TRACE("a link that names nothing");
+  ::unlink(file_.c_str());
+  ::unlink(named.c_str());
+  ASSERT_EQ(::symlink(named.c_str(), file_.c_str()), 0);
+  HKey k = nullptr;
+  ASSERT_EQ(CreateKey(kLocalMachine, "SOFTWARE\\New", &k), kOk);
+  ASSERT_EQ(SetValue(k, "V", kTypeString, "x", 2), kOk);
+  CloseKey(k);
+  EXPECT_EQ(ReadFile(file_), "[SOFTWARE\\New]\nV=sz:x\n");
+  struct stat st {};
+  EXPECT_NE(::lstat(named.c_str(), &st), 0);
+}
+
 }  // namespace

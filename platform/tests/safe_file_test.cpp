@@ -189,6 +189,58 @@ TEST(SafeFileReplace, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(ReadFile(path), "old");
 }
 
+// A writer that died leaves its temporary file, of the kit's naming and
+// held by nobody; the next writer of the same file removes it. Temporary
+// files of live writers, of other files, links and a user's look-alike
+// files stay.
+TEST(SafeFileReplace, TemporaryFileOfAWriterThatDiedIsRemovedByTheNext) {
+  TempDir dir;
+  const std::string path = dir.Path("state.qzs");
+  WriteFile(path, "old");
+  const int died = qztest::RunInChild([&] {
+    plat::ReplacingFile file;
+    if (!file.Open(path, 0644) || !file.Write("half")) return 1;
+    _exit(0);  // no Discard: as if killed
+  });
+  ASSERT_EQ(died, 0);
+  std::vector<std::string> left = Names(dir.path());
+  ASSERT_EQ(left.size(), 2u);
+  const std::string abandoned = left[0];
+  ASSERT_EQ(abandoned.rfind(".state.qzs.qztmp-", 0), 0u) << abandoned;
+
+  qztest::BlockingChild live([&](qztest::ChildLink& link) {
+    plat::ReplacingFile file;
+    if (!file.Open(path, 0644)) return 1;
+    link.Ready("writing");
+    link.WaitForRelease();
+    return file.Write("from the live writer") && file.Commit() ? 0 : 2;
+  });
+  ASSERT_EQ(live.WaitReady(), "writing");
+  std::string liveTemporary;
+  for (const std::string& name : Names(dir.path()))
+    if (name != abandoned && name != "state.qzs") liveTemporary = name;
+  ASSERT_FALSE(liveTemporary.empty());
+
+  const std::vector<std::string> others = {".state.qzs.qztmp-0123456789AB", ".state.qzs.qztmp-0123456789a",
+                                           ".state.qzs.backup", ".other.qzs.qztmp-0123456789ab",
+                                           "state.qzs.qztmp-0123456789ab"};
+  for (const std::string& name : others) WriteFile(dir.Path(name), "keep");
+  WriteFile(dir.Path("victim"), "keep");
+  ASSERT_EQ(::symlink("victim", dir.Path(".state.qzs.qztmp-00000000abcd").c_str()), 0);
+
+  std::string error;
+  ASSERT_TRUE(plat::WriteWholeFile(path, "new", 0644, &error)) << error;
+  std::vector<std::string> expected = others;
+  expected.insert(expected.end(), {liveTemporary, ".state.qzs.qztmp-00000000abcd", "state.qzs", "victim"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(dir.path()), expected);
+  for (const std::string& name : others) EXPECT_EQ(ReadFile(dir.Path(name)), "keep") << name;
+  EXPECT_EQ(ReadFile(dir.Path("victim")), "keep");
+
+  EXPECT_EQ(live.Release(), 0);
+  EXPECT_EQ(ReadFile(path), "from the live writer");
+}
+
 // ---- in-place writers: a link is refused ---------------------------------------
 
 TEST(SafeFileInPlace, LinksAndOddFilesAreRefusedWithAClearError) {
