@@ -88,15 +88,16 @@ std::string MapPath(std::string_view kitPath) {
 bool FileReadable(std::string_view kitPath) {
   std::string path = MapPath(kitPath);
   if (path.empty()) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a pipe at the path must not wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   // A file this thread's profile write batch creates exists once written.
   if (fd < 0 && errno == ENOENT && ini::WriteBatched(path)) {
     path = MapPath(kitPath);
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   }
   if (fd < 0) return false;
   struct stat st;
-  const bool regular = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
   return regular;
 }

@@ -69,6 +69,11 @@ TEST_F(Paths, FileReadable) {
   EXPECT_TRUE(plat::FileReadable(root_ + "\\MIC\\KYR.INI"));
   EXPECT_FALSE(plat::FileReadable(root_ + "\\MIC\\absent.ini"));
   EXPECT_FALSE(plat::FileReadable(root_ + "\\MIC"));  // a directory is no file
+  // A pipe is no file either, and asking does not wait for a writer.
+  ASSERT_EQ(::mkfifo(dir_.Path("mic/pipe.ini").c_str(), 0600), 0);
+  ::alarm(10);
+  EXPECT_FALSE(plat::FileReadable(root_ + "\\MIC\\pipe.ini"));
+  ::alarm(0);
 }
 
 TEST_F(Paths, MakeDirectoryOneLevel) {
