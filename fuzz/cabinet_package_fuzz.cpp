@@ -6,7 +6,7 @@
 //
 // Everything the unpacking makes lies below its folder, under names the
 // check accepts, and is listed: the folder holds exactly the listed files
-// and directories. Removing the list leaves nothing behind. The package
+// and directories (and its owner mark). Removing the list leaves nothing behind. The package
 // found is a listed file at the top of the folder.
 
 #include <cstdint>
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(jorvekt::IsCabinetFile(cabinet) == (input.substr(0, 4) == "MSCF"));
 
   jorvekt::TemporaryFiles temporary;
-  temporary.folder = jorvekt::MakeExtractionFolder(cabinet);
+  FUZZ_CHECK(jorvekt::MakeExtractionFolder(cabinet, temporary));
   FUZZ_CHECK(!temporary.folder.empty());
   const std::string folder = temporary.folder;
   FUZZ_CHECK(StrictlyBelow(folder, qzfuzz::ScratchDir()));
@@ -86,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(jorvekt::IsSafeMemberName(path.substr(folder.size() + 1)));
     FUZZ_CHECK(listed.insert(path).second);
   }
+  // Besides the listed entries, only the folder's owner mark.
+  listed.insert(folder + "/" + jorvekt::kExtractionOwnerMark);
   FUZZ_CHECK(EntriesBelow(folder) == listed);
+  listed.erase(folder + "/" + jorvekt::kExtractionOwnerMark);
 
   const std::string package = jorvekt::FindUnpackedPackage(temporary);
   if (!package.empty()) {

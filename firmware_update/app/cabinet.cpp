@@ -26,7 +26,7 @@ constexpr char kPackageFileName[] = "firmware.dld";
 constexpr std::size_t kMaxStemLength = 100;
 constexpr char kFolderInfix[] = "_extracted.";
 constexpr std::size_t kFolderSuffixLength = 6;  // mkdtemp's XXXXXX
-constexpr char kOwnerMark[] = ".jorvekt-owner";
+constexpr const char* kOwnerMark = kExtractionOwnerMark;
 constexpr int kMaxFolderDepth = 64;
 
 // ---- the file access libmspack is given: reads the cabinet, creates new

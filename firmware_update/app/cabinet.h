@@ -52,6 +52,9 @@ bool IsSafeMemberName(const std::string& name);
 // Cabinets whose files add up to more are refused.
 inline constexpr std::uint64_t kMaxCabinetBytes = std::uint64_t{256} << 20;
 
+// The empty file that marks an unpacking folder as made by this program.
+inline constexpr char kExtractionOwnerMark[] = ".jorvekt-owner";
+
 // Makes the private folder "<temporary folder>/<file name without
 // extension>_extracted.XXXXXX" (mode 0700) for a cabinet into
 // temporary.folder, locked and marked as in use by this process; false
