@@ -15,8 +15,8 @@ namespace {
 using qz::Called;
 using qz::KyrApi;
 using qz::KyrCaller;
-using qz::testing::FakeKyrApi;
 using qz::testing::Failure;
+using qz::testing::FakeKyrApi;
 using qz::testing::Result;
 
 class KyrCallerTest : public ::testing::Test {

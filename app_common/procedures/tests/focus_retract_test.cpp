@@ -20,9 +20,9 @@ using qz::KyrCaller;
 using qz::LowerFocus;
 using qz::RaiseFocus;
 using qz::RetractLimit;
+using qz::testing::Failure;
 using qz::testing::FakeKyrApi;
 using qz::testing::FakeOutcome;
-using qz::testing::Failure;
 using qz::testing::Result;
 
 constexpr int kDrop = 40000;  // what every caller lowers by at most
