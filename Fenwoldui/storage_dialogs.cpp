@@ -182,18 +182,7 @@ bool CChangePasswordDlg::OnOK() {
   return false;
 }
 
-std::string ProgramVersionText(bool fourParts) {
-  qzapp::ProgramVersion version;
-  version.present = true;
-  version.major = FENWOLDUI_VERSION_MAJOR;
-  version.minor = FENWOLDUI_VERSION_MINOR;
-  version.build = FENWOLDUI_VERSION_BUILD;
-  version.revision = FENWOLDUI_VERSION_REVISION;
-#ifdef FENWOLDUI_DEBUG_BUILD
-  version.debug = true;
-#endif
-  return qzapp::FormatVersion(version, fourParts);
-}
+std::string ProgramVersionText(bool fourParts) { return qzapp::FormatVersion(qzapp::BuiltProgramVersion(), fourParts); }
 
 std::string CAboutDlg::VersionLine() { return "Save & Restore Version [" + ProgramVersionText(true) + "]"; }
 

@@ -113,19 +113,4 @@ std::string ProgramDirectory() {
   return ec ? std::string() : exe.parent_path().string();
 }
 
-qzapp::ProgramVersion BuiltProgramVersion() {
-  qzapp::ProgramVersion v;
-#ifdef CALVESTR_VERSION_MAJOR
-  v.present = true;
-  v.major = CALVESTR_VERSION_MAJOR;
-  v.minor = CALVESTR_VERSION_MINOR;
-  v.build = CALVESTR_VERSION_BUILD;
-  v.revision = CALVESTR_VERSION_REVISION;
-#endif
-#ifdef CALVESTR_DEBUG_BUILD
-  v.debug = true;
-#endif
-  return v;
-}
-
 }  // namespace calvestr

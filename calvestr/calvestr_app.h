@@ -55,6 +55,6 @@ bool UserRunsProgram(uid_t user, const std::set<std::string>& programs);
 // The file-system directory of the running program.
 std::string ProgramDirectory();
 // The version this program was built with.
-qzapp::ProgramVersion BuiltProgramVersion();
+using qzapp::BuiltProgramVersion;
 
 }  // namespace calvestr

@@ -131,3 +131,16 @@ function(qz_add_drawn_pictures library)
     DEPENDS ${drawn}/${P_NAME}.qrc ${pictures})
   target_sources(${library} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/qrc_${P_NAME}.cpp)
 endfunction()
+
+# The version a program is built with: compiles
+# app_common/version/built_program_version.cpp into the program's core,
+# which then defines qzapp::BuiltProgramVersion() with these numbers (marked
+# debug in a Debug build). The core links qz_program_version.
+#   qz_set_program_version(<target> <major> <minor> <build> <revision>)
+function(qz_set_program_version target major minor build revision)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/app_common/version/built_program_version.cpp)
+  target_compile_definitions(${target} PRIVATE
+    QZ_PROGRAM_VERSION_MAJOR=${major} QZ_PROGRAM_VERSION_MINOR=${minor}
+    QZ_PROGRAM_VERSION_BUILD=${build} QZ_PROGRAM_VERSION_REVISION=${revision}
+    $<$<CONFIG:Debug>:QZ_PROGRAM_DEBUG_BUILD>)
+endfunction()

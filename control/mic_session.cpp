@@ -25,11 +25,7 @@ constexpr std::int32_t kUnboundedRange = 9999999;
 }  // namespace
 
 int StandTypeCode(const std::string& standName, const std::function<std::string()>& firmware) {
-  static constexpr qzsetup::StandNamePattern kPatterns[] = {
-      {"KEV2", 102}, {"KEV", 1}, {"KEM", 2},  {"OSKA", qzsetup::kOskaStandCode}, {"SKA", 4},  {"ZEB", 5},
-      {"HU2", 112},  {"HU", 11}, {"PEJ", 21}, {"PE", 20},                        {"GYV", 91}, {"GY", 90},
-      {"UJO2", 302}};
-  return qzsetup::ClassifyStandName(standName, kPatterns, firmware);
+  return qzsetup::ClassifyStandName(standName, qzsetup::kPelvoranStandNames, firmware);
 }
 
 int StageTypeCode(const std::string& stageDescription, int standType) {

@@ -12,6 +12,7 @@
 
 #include "ack_mode_bracket.h"
 #include "kyr_api.h"
+#include "kyr_call.h"
 #include "services.h"
 
 namespace pelvoran {
@@ -83,6 +84,9 @@ class CMicSession {
   int ReportKyrError();
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
+  // Calls of the facade, each with its own flag and a failure reported by
+  // ReportKyrError right after it.
+  qz::KyrCaller& call() { return call_; }
 
   int IsMotorizedStand() const;
   int IsGeneration2Stand() const;
@@ -150,6 +154,7 @@ class CMicSession {
   qz::KyrApi& kyr_;
   qzui::Services& ui_;
   ConnectionDialogs& dialogs_;
+  qz::KyrCaller call_{kyr_, [this] { ReportKyrError(); }};
   StartupProgress* progress_ = nullptr;
   PollingSwitch* polling_ = nullptr;
   ReportGate* gate_ = nullptr;

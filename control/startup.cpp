@@ -8,21 +8,6 @@
 
 namespace pelvoran {
 
-ProgramVersion BuiltProgramVersion() {
-  ProgramVersion v;
-#ifdef PELVORAN_VERSION_MAJOR
-  v.present = true;
-  v.major = PELVORAN_VERSION_MAJOR;
-  v.minor = PELVORAN_VERSION_MINOR;
-  v.build = PELVORAN_VERSION_BUILD;
-  v.revision = PELVORAN_VERSION_REVISION;
-#endif
-#ifdef PELVORAN_DEBUG_BUILD
-  v.debug = true;
-#endif
-  return v;
-}
-
 CTest1App::CTest1App(qz::KyrApi& kyr, qzui::Processes& processes, FileExists fileExists, ProgramVersion version)
     : kyr_(kyr), processes_(processes), fileExists_(std::move(fileExists)), version_(version) {
   if (!fileExists_) fileExists_ = [](const std::string& path) { return plat::FileReadable(path); };

@@ -17,7 +17,7 @@ using qzapp::FormatVersion;
 using qzapp::ProgramVersion;
 
 // The version this program was built with.
-ProgramVersion BuiltProgramVersion();
+using qzapp::BuiltProgramVersion;
 
 class CTest1App {
  public:

@@ -29,10 +29,10 @@ int main(void) {
   LmpHandle* lamp = (LmpHandle*)KyrGetComponentHandle(microscope, "Lamp1", &err);
   if (focus == NULL || turret == NULL || lamp == NULL) return Failed("KyrGetComponentHandle");
 
-  /* Focus positions are in the drive's logical units; type 2: absolute. */
-  const int32_t target = ZdrSetPos(focus, 1500, 2, &err);
+  /* Focus positions are in the drive's logical units, here absolute. */
+  const int32_t target = ZdrSetPos(focus, 1500, ZDR_POS_ABSOLUTE, &err);
   if (err != 0) return Failed("ZdrSetPos");
-  const int32_t focusAt = ZdrGetPos(focus, 2, &err);
+  const int32_t focusAt = ZdrGetPos(focus, ZDR_POS_ABSOLUTE, &err);
   if (err != 0) return Failed("ZdrGetPos");
   char units[32] = "";
   ZdrGetUnits(focus, units, (int32_t)sizeof(units), &err);

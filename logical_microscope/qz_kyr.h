@@ -192,6 +192,8 @@ QZ_EXPORT int32_t QZAPI LcvFromDouble(double value, const KyrCalPair* pair);    
 // Focus (type id 2): Z positions in a unit column of the drive's conversion
 // table. Position type 1: relative to the upper threshold,
 // 2: absolute. ZdrGetHardwareMode (201) is above.
+// The position types of ZdrGetPos and ZdrSetPos, by name.
+enum { ZDR_POS_RELATIVE_TO_UPPER = 1, ZDR_POS_ABSOLUTE = 2 };
 typedef struct ZdrHandle ZdrHandle;
 QZ_EXPORT ZdrHandle* QZAPI ZdrOpn(const char* name, int32_t mode, uint32_t* err);                // 224
 QZ_EXPORT void QZAPI ZdrClo(ZdrHandle* zdr, uint32_t* err);                                            // 225

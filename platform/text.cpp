@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -47,6 +48,14 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
     if (EqualsNoCase(text.substr(i, word.size()), word)) return true;
   return false;
 }
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 std::vector<std::string_view> Tokens(std::string_view text, std::string_view separators) {
   std::vector<std::string_view> tokens;

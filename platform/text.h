@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,15 @@ std::int32_t CopyText(char* dst, std::int32_t size, std::string_view src);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool EndsWithNoCase(std::string_view text, std::string_view ending);
 bool ContainsNoCase(std::string_view text, std::string_view word);
+// The text in capitals: each character as std::toupper gives it in the
+// current C locale (ASCII letters only in the "C" and the UTF-8 locales).
+std::string Upper(std::string_view text);
+
+// ---- search
+
+// True when part occurs in text, letter case counting; the empty part
+// occurs in every text.
+bool Contains(std::string_view text, std::string_view part);
 
 // ---- tokens
 

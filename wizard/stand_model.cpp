@@ -40,12 +40,7 @@ MagnificationEntry::MagnificationEntry(double magnification, int flags, const st
 CStand::CStand(qz::KyrApi& kyr, qzui::Services& ui) : kyr_(kyr), ui_(ui) {}
 
 int CStand::StandTypeCode(const std::string& standName, const std::function<std::string()>& firmware) {
-  static constexpr qzsetup::StandNamePattern kPatterns[] = {
-      {"KEV2", 102}, {"KEV", 1},         {"KEM", 2},    {"OSKA", qzsetup::kOskaStandCode},
-      {"SKA", 4},    {"ZEB", 5},         {"PEJ", 21},   {"PE", 20},
-      {"GYV", 91},   {"GY", 90},         {"UJO2", 302}, {"HU2", 112},
-      {"HU", 11},    {"XJ-SERIES", 500}, {"JO", 2}};
-  return qzsetup::ClassifyStandName(standName, kPatterns, firmware);
+  return qzsetup::ClassifyStandName(standName, qzsetup::kSundrellStandNames, firmware);
 }
 
 bool CStand::IsMotorizedStand() const {

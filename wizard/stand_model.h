@@ -16,6 +16,7 @@
 #include "fluorescence_model.h"
 #include "ini.h"
 #include "kyr_api.h"
+#include "kyr_call.h"
 #include "nosepiece_model.h"
 #include "services.h"
 #include "tube_model.h"
@@ -83,6 +84,9 @@ class CStand : public qz::Ujo2Owner {
   int ReportKyrError() override;
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
+  // Calls of the facade, each with its own flag and a failure reported by
+  // ReportKyrError right after it.
+  qz::KyrCaller& call() { return call_; }
   // Writes the data files a save's batch gathered; one that cannot be
   // written is reported as the library reports a failed write, under the
   // module's caption. True when every file was written.
@@ -207,6 +211,7 @@ class CStand : public qz::Ujo2Owner {
 
   qz::KyrApi& kyr_;
   qzui::Services& ui_;
+  qz::KyrCaller call_{kyr_, [this] { ReportKyrError(); }};
 };
 
 }  // namespace sundrell

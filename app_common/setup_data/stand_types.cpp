@@ -6,13 +6,13 @@ int ClassifyStandName(const std::string& standName, std::span<const StandNamePat
                       const std::function<std::string()>& firmware) {
   for (const StandNamePattern& p : patterns) {
     if (standName.find(p.part) == std::string::npos) continue;
-    if (p.code != kOskaStandCode) return p.code;
+    if (p.code != kStandOska) return p.code;
     const std::string version = firmware();
     for (const char* newer : {"2.4", "2.5", "2.6", "2.7", "3."})
-      if (version.find(newer) != std::string::npos) return kNewerOskaStandCode;
-    return kOskaStandCode;
+      if (version.find(newer) != std::string::npos) return kStandNewerOska;
+    return kStandOska;
   }
-  return 0;
+  return kStandNone;
 }
 
 }  // namespace qzsetup

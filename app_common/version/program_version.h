@@ -21,4 +21,9 @@ struct ProgramVersion {
 // pre-release always shows four parts.
 std::string FormatVersion(const ProgramVersion& version, bool fourParts);
 
+// The version the calling program was built with. Defined in each program's
+// core by qz_set_program_version (cmake/QzKit.cmake), which compiles
+// built_program_version.cpp into it with the program's numbers.
+ProgramVersion BuiltProgramVersion();
+
 }  // namespace qzapp

@@ -110,7 +110,7 @@ class QtSheet : public Sheet {
     window_->setMinimumSize(360, 240);
     Sheet::Create();
     window_->adjustSize();
-    CentreOnScreen(window_.get());
+    pelvoran::CentreOnScreen(window_.get());
   }
   void ShowNormal() override {
     Sheet::ShowNormal();

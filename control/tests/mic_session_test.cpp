@@ -133,6 +133,21 @@ TEST(ReportIfFailed, ReportsOnlyWhenTheFlagIsSet) {
   EXPECT_EQ(rig.boxes().size(), 1u);
 }
 
+TEST(SessionCall, AFailedCallIsReportedByTheSessionsReporter) {
+  ControlRig rig;
+  ZdrHandle* focus = FakeKyrApi::Handle<ZdrHandle>(2);
+  rig.kyr.On("ZdrGetPos").Then(Result(700)).Then(Failure(2, 2, 801, "Focus drive does not answer").Returns(0));
+  const auto read = rig.session.call()(&qz::KyrApi::ZdrGetPos, focus, ZDR_POS_ABSOLUTE);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(read.value, 700);
+  EXPECT_TRUE(rig.boxes().empty());
+  EXPECT_FALSE(rig.session.call()(&qz::KyrApi::ZdrGetPos, focus, ZDR_POS_ABSOLUTE));
+  ASSERT_EQ(rig.boxes().size(), 1u);
+  EXPECT_EQ(rig.boxes()[0].text, "Focus drive does not answer");
+  EXPECT_EQ(rig.boxes()[0].caption, "Focus");
+  EXPECT_EQ(rig.kyr.CallNames(), (std::vector<std::string>{"ZdrGetPos", "ZdrGetPos", "KyrGetLastError"}));
+}
+
 TEST(AckModeBracket, SetsTheModeAndRestoresTheOneFound) {
   ControlRig rig;
   rig.session.stand = FakeKyrApi::Handle<KyrHandle>(1);

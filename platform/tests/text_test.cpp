@@ -48,6 +48,36 @@ TEST(LetterCaseTest, AsciiOnly) {
   EXPECT_TRUE(plat::ContainsNoCase("x", ""));
 }
 
+TEST(LetterCaseTest, UpperChangesOnlyLowerCaseAsciiLetters) {
+  const struct {
+    std::string_view text;
+    const char* upper;
+  } cases[] = {
+      {"ger", "GER"},
+      {"Pl Apo 63x/1.40 oil", "PL APO 63X/1.40 OIL"},
+      {"az{}@[`", "AZ{}@[`"},           // the neighbours of the letters stay
+      {"\xE4\xF6 \xC3\xA4", "\xE4\xF6 \xC3\xA4"},  // bytes above 127 stay
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::Upper(c.text), c.upper) << c.text;
+  const char withZero[] = {'a', '\0', 'b'};
+  EXPECT_EQ(plat::Upper(std::string_view(withZero, 3)), std::string("A\0B", 3)) << "the whole view";
+}
+
+TEST(ContainsTest, IsCaseSensitiveAndFindsTheEmptyPart) {
+  const struct {
+    std::string_view text, part;
+    bool contained;
+  } cases[] = {
+      {"HU2 PE", "PE", true},     {"HU2 PE", "pe", false},  {"GYVmot WOX", "WOX", true},
+      {"GYV", "GYVmot", false},   {"trinocular", "", true}, {"", "", true},
+      {"", "binocular", false},   {"ZAV 3T", "3T", true},   {"ZAV 3", "3T", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::Contains(c.text, c.part), c.contained) << c.text << " / " << c.part;
+  const std::string text = "UJO PRISM-CHANGER";
+  EXPECT_TRUE(plat::Contains(text, "PRISM")) << "a std::string and a literal, as the programs pass them";
+}
+
 TEST(TokensTest, SplitsAtAnySeparator) {
   const std::vector<std::string_view> expected = {"Vis", "Lamp1", "Null"};
   EXPECT_EQ(plat::Tokens("  Vis Lamp1\r\nNull \n", " \r\n"), expected);

@@ -33,21 +33,6 @@ bool LoadLanguageModule(const std::string& kitPath, SundrellStringTable& strings
 
 }  // namespace
 
-qzapp::ProgramVersion BuiltProgramVersion() {
-  qzapp::ProgramVersion v;
-#ifdef SUNDRELL_VERSION_MAJOR
-  v.present = true;
-  v.major = SUNDRELL_VERSION_MAJOR;
-  v.minor = SUNDRELL_VERSION_MINOR;
-  v.build = SUNDRELL_VERSION_BUILD;
-  v.revision = SUNDRELL_VERSION_REVISION;
-#endif
-#ifdef SUNDRELL_DEBUG_BUILD
-  v.debug = true;
-#endif
-  return v;
-}
-
 bool IsKnownLanguage(const std::string& upperCode) {
   static const std::set<std::string> kKnown{"GER", "FRE", "ITA", "ESP", "JAP", "CHS"};
   return kKnown.count(upperCode) != 0;

@@ -24,7 +24,7 @@ struct SundrellStringEntry {
 namespace sundrell {
 
 // The version this program was built with.
-qzapp::ProgramVersion BuiltProgramVersion();
+using qzapp::BuiltProgramVersion;
 
 // The known language codes (English needs no module).
 bool IsKnownLanguage(const std::string& upperCode);

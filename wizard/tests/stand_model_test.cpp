@@ -275,6 +275,20 @@ TEST(StandReportKyrError, CaptionByModuleAndSilentForError37) {
   }
 }
 
+TEST(StandCall, AFailedCallIsReportedByTheStandsReporter) {
+  WizardRig rig;
+  TurHandle* turret = FakeKyrApi::Handle<TurHandle>(3);
+  rig.kyr.On("TurSetPos").Then(Result(1)).Then(Failure(3, 2, 801, "Nosepiece blocked"));
+  EXPECT_TRUE(rig.stand.call()(&qz::KyrApi::TurSetPos, turret, 2));
+  EXPECT_TRUE(rig.boxes().empty());
+  EXPECT_FALSE(rig.stand.call()(&qz::KyrApi::TurSetPos, turret, 3));
+  ASSERT_EQ(rig.boxes().size(), 1u);
+  EXPECT_EQ(rig.boxes()[0].text, "Nosepiece blocked");
+  EXPECT_EQ(rig.boxes()[0].caption, "Nosepiece");
+  EXPECT_EQ(rig.stand.reportedErrors, 1);
+  EXPECT_EQ(rig.kyr.CallNames(), (std::vector<std::string>{"TurSetPos", "TurSetPos", "KyrGetLastError"}));
+}
+
 // ---- lists
 
 TEST(StandLists, FocusStepAndDipDepthNamesByStandType) {

@@ -19,7 +19,10 @@
 //   animated_text.h    CAnimatedText
 //   qt_services.h      QtServices: the services of services.h on Qt
 //   window_placement.h WindowPlacement: windows kept inside the screen,
-//                      combo boxes as wide as their longest line
+//                      combo boxes as wide as their longest line;
+//                      CentreOnScreen
+//   sheet_window.h     SheetWindowHost: a sheet model with its property
+//                      sheet window, made, fitted, centred and shown
 //
 // Tests of windows link qz_ui_testing (testing/qt_test_support.h:
 // EnsureApplication, SaveScreenshot into build/screenshots) and are added
@@ -34,6 +37,7 @@
 #include "property_sheet.h"
 #include "qt_basics.h"
 #include "qt_services.h"
+#include "sheet_window.h"
 #include "trackbar.h"
 #include "ui_model.h"
 #include "window_placement.h"

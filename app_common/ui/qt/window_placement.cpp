@@ -62,6 +62,14 @@ bool KeepInsideScreen(QWidget* window) {
   return true;
 }
 
+void CentreOnScreen(QWidget* window) {
+  QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = window->frameGeometry().size();
+  window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
 void FitComboToItems(QComboBox* combo) {
   const QFontMetrics metrics = combo->fontMetrics();
   int longest = 0;

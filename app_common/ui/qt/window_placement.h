@@ -1,6 +1,7 @@
 // Windows kept inside the screen and combo boxes wide enough for their
 // lines, for every window of a program: QtServices installs one
-// WindowPlacement on the application.
+// WindowPlacement on the application. Also the centring of a sheet's
+// window.
 #pragma once
 
 #include <QMargins>
@@ -24,6 +25,11 @@ QMargins FrameMargins(const QWidget* window);
 // Moves a top-level window inside the available geometry of the screen it
 // is on (the primary screen when it is on none). True when it moved.
 bool KeepInsideScreen(QWidget* window);
+
+// Centres a window's frame in the available geometry of the screen it is on
+// (the primary screen when it is on none); a window that is not shown yet has
+// no frame, and its own size counts.
+void CentreOnScreen(QWidget* window);
 
 // A combo box shows its longest line: its list opens at least that wide, a
 // combo box in a layout asks for at least that width and one placed by hand
