@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "corvatt.h"
 #include "dynload.h"
 
 namespace corvatt {
@@ -39,7 +38,8 @@ struct LoadedCamera {
 const CameraLibrary* Camera() {
   static LoadedCamera loaded;
   if (loaded.module != nullptr) return &loaded.calls;
-  const std::string dir = plat::ModuleDirectoryOf(reinterpret_cast<const void*>(&CorvOpen));
+  // The directory of the library this function is compiled into.
+  const std::string dir = plat::ModuleDirectoryOf(reinterpret_cast<const void*>(&Camera));
   if (dir.empty()) return nullptr;
   plat::HModule module = plat::LoadLibrary((dir + "/" + kDid32Library).c_str());
   if (module == nullptr) return nullptr;

@@ -1,9 +1,7 @@
 // A stereo stand whose focus drive and tube optic are served by Boq, on the
 // simulated stereo line: KyrOpn binds Boq for both components and for the
 // stand functions through the kit's map; the focus, the zoom and the
-// pass-through are driven through QZ_KYR's exports, and the stereo control
-// program's page model drives a focus and a zoom move through them with
-// the production logical microscope.
+// pass-through are driven through QZ_KYR's exports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +9,7 @@
 #include <vector>
 
 #include "boq_unit.h"
-#include "production_kyr_api.h"
 #include "qz_kyr.h"
-#include "recording_services.h"
-#include "sarvik.h"
 #include "kit_on_simulator.h"
 #include "sim_stand.h"
 
@@ -97,50 +92,6 @@ TEST_F(BoqEndToEndTest, KyrOpnBindsBoqForFocusZoomAndStand) {
   KyrClo(mic, &err);
   EXPECT_EQ(err, 0u) << LastErrorText();
   EXPECT_EQ(Sent({"70 12"}), Lines{"70 12"}) << "the first close stops the focus and closes the port";
-}
-
-TEST_F(BoqEndToEndTest, TheStereoControlMovesFocusAndZoomThroughBoq) {
-  // Positions kept in the hand control units' first memories.
-  ASSERT_TRUE(stand.sim().SetValue(71, "slot1", 1500));
-  ASSERT_TRUE(stand.sim().SetValue(61, "slot1", 2500));
-  qz::ProductionKyrApi kyr;
-  qzui::testing::RecordingServices recorded;
-  qzui::Services ui = recorded.view();
-  sarvik::CSarvikDlg dialog(kyr, ui);
-  ASSERT_EQ(dialog.OnInitDialog(), 1);
-  ASSERT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
-  EXPECT_TRUE(dialog.focusEnabled()) << "the focus names itself ORVIA BOQ 31/34";
-  EXPECT_TRUE(dialog.zoomEnabled()) << "the zoom names itself ORVIA XJ16A";
-  EXPECT_TRUE(dialog.focusHandUnitOpen());
-  EXPECT_TRUE(dialog.zoomHandUnitOpen());
-  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusMemory1), "1500 \xC2\xB5m");
-  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomMemory1), "2.500 x");
-
-  // The first memories are checked: go to both.
-  stand.sim().ClearTranscript();
-  dialog.OnFocusGo();
-  EXPECT_EQ(Sent({"71045 ", "70 33 1000", "70 30 1500"}), (Lines{"71045 ", "70 33 1000", "70 30 1500"}));
-  EXPECT_EQ(stand.sim().Value(70, "pos"), 1500);
-  stand.sim().ClearTranscript();
-  dialog.OnZoomGo();
-  EXPECT_EQ(stand.HostLines(), (Lines{"61045 ", "60030 2500"}));
-  EXPECT_EQ(stand.sim().Value(60, "pos"), 2500);
-
-  // The timer shows both positions.
-  ASSERT_TRUE(recorded.timers.Fire(sarvik::CSarvikDlg::kDialogId, sarvik::CSarvikDlg::kTimerId));
-  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusText), "1500");
-  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomText), "2.500");
-
-  // An objective of 1.6x goes to the zoom in thousandths.
-  dialog.view().SetCurSel(sarvik::ctl::kObjective1List,
-                          dialog.view().FindStringExact(sarvik::ctl::kObjective1List, -1, "1.60"));
-  dialog.OnObjectiveStore();
-  EXPECT_EQ(stand.sim().Value(60, "objective"), 1600);
-  EXPECT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
-
-  stand.sim().ClearTranscript();
-  dialog.DestroyWindow();
-  EXPECT_EQ(Sent({"70 12"}), Lines{"70 12"});
 }
 
 }  // namespace

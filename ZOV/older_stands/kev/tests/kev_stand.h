@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kev.h"
-#include "oska_stand.h"
+#include "older_stand_kit.h"
 #include "server_copy.h"
 #include "sim_stand.h"
 
@@ -42,10 +42,10 @@ class KevStand {
  public:
   explicit KevStand(const KevOptions& options = {})
       : stand_(options.profile, qzh2test::StandOptions(options.change)), kev_(stand_.root(), "Kev.so") {
-    oskatest::WriteStandKit(stand_, "Kev.dll",
-                            {"Lamp1", "Focus", "Turret", "Turret2", "Fluomod", "Trdiamod", "Stage", "Photo"},
-                            options.dataFile,
-                            "Timeout=300\n\n[FluomodGlobal]\nPosNo=" + std::to_string(options.positions) + "\n");
+    olderstandtest::WriteStandKit(stand_, "Kev.dll",
+                                  {"Lamp1", "Focus", "Turret", "Turret2", "Fluomod", "Trdiamod", "Stage", "Photo"},
+                                  options.dataFile,
+                                  "Timeout=300\n\n[FluomodGlobal]\nPosNo=" + std::to_string(options.positions) + "\n");
   }
   KevStand(const KevStand&) = delete;
   KevStand& operator=(const KevStand&) = delete;

@@ -2,7 +2,8 @@
 // controller and the photo unit on its line) on COM1 of an isolated kit,
 // and a fresh copy of Oska.so with the kit's serial library beside it. The
 // kit configures every component Oska serves on it with the data file
-// mic\oska.dat, and a fixture table of filter-cube designations.
+// mic\oska.dat, and the fixture table of filter-cube designations
+// (older_stand_kit.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "older_stand_kit.h"
 #include "oska.h"
 #include "server_copy.h"
 #include "sim_stand.h"
@@ -18,9 +20,6 @@
 #define OSKA_EXPORT(stand, name) SERVER_EXPORT(stand, name)
 
 namespace oskatest {
-
-// The fixture's designations: index 0 no cube, then these.
-inline constexpr const char* kFixtureCubes[] = {"None", "AB", "CD", " EF", "GH I", "XY"};
 
 struct OskaOptions {
   std::string firmware = "V2.4";  // the stand's answer to "50025"
@@ -42,44 +41,14 @@ inline std::function<void(qzsim::Profile&)> ProfileChange(const OskaOptions& opt
   };
 }
 
-// The kit of an older stand: every component on the server section
-// "Server" with one data file; the designation table.
-inline void WriteStandKit(const qzh2test::SimulatedStand& stand, const std::string& library,
-                          const std::vector<std::string>& components, const std::string& dataFile,
-                          const std::string& settings) {
-  const qztest::TempKit& kit = stand.kit();
-  std::string logical = "[MicStand]\nStand=STAND COM1\n\n[Configuration]\n";
-  std::string physical = "[Stand]\nSTAND=STAND\n\n";
-  std::string windowsFile = dataFile;
-  for (char& c : windowsFile) {
-    if (c == '/') c = '\\';
-  }
-  for (const std::string& component : components) {
-    logical += component + "=DEV" + component + " COM1 1\n";
-    physical += "[" + component + "]\nDEV" + component + "=" + component + " - M Server " + component + "Global " +
-                component + "Oper\n";
-  }
-  logical += "Lamp2=NOPORT\n\n[GeneralSettings]\nMultipleInstances=None\n";
-  physical += "[Lamp2]\nNOPORT=Lamp - M Server Lamp2Global Lamp2Oper\n\n[Server]\nServer=servers\\" + library +
-              "\nServerApi=mic\\server.api\nServerData=" + windowsFile + "\nGlobalData=" + windowsFile +
-              "\nOperData=" + windowsFile + "\nNextLayer=None\n";
-  kit.WriteFile("kyr.ini", logical);
-  kit.WriteFile("phys.ini", physical);
-  stand.WriteDataFile(dataFile, settings);
-  std::string cubes = "[FilterCubes]\n";
-  for (std::size_t i = 0; i < std::size(kFixtureCubes); ++i) {
-    cubes += "Cube" + std::to_string(i) + "=" + kFixtureCubes[i] + "\n";
-  }
-  kit.WriteFile("mic/cubes.dat", cubes);
-}
-
 class OskaStand {
  public:
   explicit OskaStand(const OskaOptions& options = {})
       : stand_(options.profile, qzh2test::StandOptions(ProfileChange(options))),
         oska_(stand_.root(), "Oska.so") {
-    WriteStandKit(stand_, "Oska.dll", {"Lamp1", "Focus", "Turret", "Fluomod", "ICTurret", "Stage", "Photo"},
-                  options.dataFile, options.settings);
+    olderstandtest::WriteStandKit(stand_, "Oska.dll",
+                                  {"Lamp1", "Focus", "Turret", "Fluomod", "ICTurret", "Stage", "Photo"},
+                                  options.dataFile, options.settings);
   }
   OskaStand(const OskaStand&) = delete;
   OskaStand& operator=(const OskaStand&) = delete;

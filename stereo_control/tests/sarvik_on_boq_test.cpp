@@ -1,0 +1,91 @@
+// The stereo control program's page model on a stereo stand whose focus
+// drive and tube optic are served by Boq, on the simulated stereo line: it
+// drives a focus and a zoom move through the production logical microscope
+// and Boq.so.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "boq_unit.h"
+#include "production_kyr_api.h"
+#include "qz_kyr.h"
+#include "recording_services.h"
+#include "sarvik.h"
+#include "kit_on_simulator.h"
+#include "sim_stand.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using qzh2test::SourceFile;
+
+class SarvikOnBoqTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(stand.running());
+    const qztest::TempKit& kit = stand.kit();
+    kit.WriteFile("kyr.ini", boqtest::KyrIni({}));
+    kit.WriteFile("phys.ini", boqtest::PhysIni("Boq.dll"));
+    kit.WriteFile("mic/boq.api", SourceFile("kit/mic/boq.api"));
+    kit.WriteFile("mic/boq.dat", boqtest::kComponentData);
+    kit.WriteFile("mic/boq.i&i", boqtest::Settings("Timeout=50\n"));
+    ErrorRecord ignored{};
+    KyrGetLastError(&ignored);
+  }
+
+  // The lines the host sent, once the device has handled the last one
+  // expected.
+  Lines Sent(const Lines& expected) {
+    if (!expected.empty()) stand.sim().WaitHandled(expected.back() + "\r", std::chrono::seconds(5));
+    return stand.HostLines();
+  }
+
+  qzh2test::SimulatedStand stand{"boq"};
+};
+
+TEST_F(SarvikOnBoqTest, TheStereoControlMovesFocusAndZoomThroughBoq) {
+  // Positions kept in the hand control units' first memories.
+  ASSERT_TRUE(stand.sim().SetValue(71, "slot1", 1500));
+  ASSERT_TRUE(stand.sim().SetValue(61, "slot1", 2500));
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  qzui::Services ui = recorded.view();
+  sarvik::CSarvikDlg dialog(kyr, ui);
+  ASSERT_EQ(dialog.OnInitDialog(), 1);
+  ASSERT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
+  EXPECT_TRUE(dialog.focusEnabled()) << "the focus names itself ORVIA BOQ 31/34";
+  EXPECT_TRUE(dialog.zoomEnabled()) << "the zoom names itself ORVIA XJ16A";
+  EXPECT_TRUE(dialog.focusHandUnitOpen());
+  EXPECT_TRUE(dialog.zoomHandUnitOpen());
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusMemory1), "1500 \xC2\xB5m");
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomMemory1), "2.500 x");
+
+  // The first memories are checked: go to both.
+  stand.sim().ClearTranscript();
+  dialog.OnFocusGo();
+  EXPECT_EQ(Sent({"71045 ", "70 33 1000", "70 30 1500"}), (Lines{"71045 ", "70 33 1000", "70 30 1500"}));
+  EXPECT_EQ(stand.sim().Value(70, "pos"), 1500);
+  stand.sim().ClearTranscript();
+  dialog.OnZoomGo();
+  EXPECT_EQ(stand.HostLines(), (Lines{"61045 ", "60030 2500"}));
+  EXPECT_EQ(stand.sim().Value(60, "pos"), 2500);
+
+  // The timer shows both positions.
+  ASSERT_TRUE(recorded.timers.Fire(sarvik::CSarvikDlg::kDialogId, sarvik::CSarvikDlg::kTimerId));
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusText), "1500");
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomText), "2.500");
+
+  // An objective of 1.6x goes to the zoom in thousandths.
+  dialog.view().SetCurSel(sarvik::ctl::kObjective1List,
+                          dialog.view().FindStringExact(sarvik::ctl::kObjective1List, -1, "1.60"));
+  dialog.OnObjectiveStore();
+  EXPECT_EQ(stand.sim().Value(60, "objective"), 1600);
+  EXPECT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
+
+  stand.sim().ClearTranscript();
+  dialog.DestroyWindow();
+  EXPECT_EQ(Sent({"70 12"}), Lines{"70 12"});
+}
+
+}  // namespace
