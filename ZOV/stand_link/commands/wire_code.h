@@ -1,6 +1,8 @@
 // A wire-command code is five digits "UUCCC": the unit UU and the command
 // CCC of that unit ("71022": unit 71, command 22). Parameters may follow
 // the code ("70024 2"); these helpers read the first five characters only.
+// The codes themselves are named per unit in the tables beside this header
+// (current_stand_commands.h).
 #pragma once
 
 #include <cstddef>
@@ -31,5 +33,28 @@ constexpr int NumberOf(std::string_view code) {
   if (!StartsWithWireCode(code)) return -1;
   return (code[2] - '0') * 100 + (code[3] - '0') * 10 + (code[4] - '0');
 }
+
+// The code as one number ("71022": 71022), as the stand's "$" messages and
+// report masks are handled; -1 when the text starts with no code.
+constexpr int AsInteger(std::string_view code) {
+  if (!StartsWithWireCode(code)) return -1;
+  return UnitOf(code) * 1000 + NumberOf(code);
+}
+
+// A code followed by one blank ("82032 "), as a constant text for tables of
+// command prefixes: WithBlank<condenser::kMethodTableItem>::text.
+template <const char (&Code)[kWireCodeLength + 1]>
+struct WithBlank {
+  static_assert(StartsWithWireCode(Code));
+  static constexpr char text[] = {Code[0], Code[1], Code[2], Code[3], Code[4], ' ', '\0'};
+};
+
+// A code, a blank and a one-character parameter ("82044 1"), as a constant
+// text: WithParameter<condenser::kSetProcedureDialog, '1'>::text.
+template <const char (&Code)[kWireCodeLength + 1], char Parameter>
+struct WithParameter {
+  static_assert(StartsWithWireCode(Code));
+  static constexpr char text[] = {Code[0], Code[1], Code[2], Code[3], Code[4], ' ', Parameter, '\0'};
+};
 
 }  // namespace qzcmd
