@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "current_stand_commands.h"
 #include "text.h"
 
 namespace qzlink {
 
 namespace {
+
+namespace qzgyk = qzcmd::qzgyk;
+namespace stand = qzcmd::stand;
 
 // The tags, their identity checks and baud switches.
 constexpr DeviceTag kDeviceTags[] = {
@@ -25,37 +29,30 @@ constexpr DeviceTag kDeviceTags[] = {
     {"QZVUD", IdentityCheck::kQueryContains, "10001", {"QZVUD", ""}, AfterIdentity::kTellAckMode, "", false, false,
      false, false},
     {"QZWU", IdentityCheck::kProbeContains, "", {"11", ""}, AfterIdentity::kNothing, "", false, true, false, false},
-    {"QZKEV2", IdentityCheck::kQueryContains, "70001", {"QZKEV2", ""}, AfterIdentity::kNothing, "70022", true, false,
-     true, false},
-    {"REVAR2", IdentityCheck::kQueryContains, "70001", {"REVAR2", ""}, AfterIdentity::kNothing, "70022", true, false,
-     true, false},
-    {"QZPGYV", IdentityCheck::kQueryContains, "70001", {"QZPGY", ""}, AfterIdentity::kNothing, "70022", true, false,
-     true, false},
-    {"QZPE", IdentityCheck::kQueryContains, "70001", {"QZPE", ""}, AfterIdentity::kNothing, "70022", true, false, true,
-     false},
-    {"QZHU2", IdentityCheck::kQueryContains, "70001", {"QZHU2", ""}, AfterIdentity::kNothing, "70022", true, false,
-     true, false},
-    {"QZ4000", IdentityCheck::kQueryContains, "70001", {"QZ4000", ""}, AfterIdentity::kNothing, "70022", true, false,
-     true, false},
-    {"QZ5000", IdentityCheck::kQueryContains, "70001", {"QZ5000", ""}, AfterIdentity::kNothing, "70022", true, false,
-     true, false},
-    {"QZ6000", IdentityCheck::kQueryContains, "70001", {"QZ6000", ""}, AfterIdentity::kNothing, "70022", true, false,
-     true, false},
-    {"QZGYK", IdentityCheck::kQueryContainsUpper, "20001", {"QZGYK", "SKERO"}, AfterIdentity::kNothing, "20022", true,
-     false, true, false},
+    {"QZKEV2", IdentityCheck::kQueryContains, stand::kDescription, {"QZKEV2", ""}, AfterIdentity::kNothing,
+     stand::kSetBaudRate, true, false, true, false},
+    {"REVAR2", IdentityCheck::kQueryContains, stand::kDescription, {"REVAR2", ""}, AfterIdentity::kNothing,
+     stand::kSetBaudRate, true, false, true, false},
+    {"QZPGYV", IdentityCheck::kQueryContains, stand::kDescription, {"QZPGY", ""}, AfterIdentity::kNothing,
+     stand::kSetBaudRate, true, false, true, false},
+    {"QZPE", IdentityCheck::kQueryContains, stand::kDescription, {"QZPE", ""}, AfterIdentity::kNothing,
+     stand::kSetBaudRate, true, false, true, false},
+    {"QZHU2", IdentityCheck::kQueryContains, stand::kDescription, {"QZHU2", ""}, AfterIdentity::kNothing,
+     stand::kSetBaudRate, true, false, true, false},
+    {"QZ4000", IdentityCheck::kQueryContains, stand::kDescription, {"QZ4000", ""}, AfterIdentity::kNothing,
+     stand::kSetBaudRate, true, false, true, false},
+    {"QZ5000", IdentityCheck::kQueryContains, stand::kDescription, {"QZ5000", ""}, AfterIdentity::kNothing,
+     stand::kSetBaudRate, true, false, true, false},
+    {"QZ6000", IdentityCheck::kQueryContains, stand::kDescription, {"QZ6000", ""}, AfterIdentity::kNothing,
+     stand::kSetBaudRate, true, false, true, false},
+    {"QZGYK", IdentityCheck::kQueryContainsUpper, qzgyk::kDescription, {"QZGYK", "SKERO"}, AfterIdentity::kNothing,
+     qzgyk::kSetBaudRate, true, false, true, false},
 };
 
 bool SameCharacter(std::string_view a, std::string_view b, std::size_t i) {
   const std::optional<char> x = CharAt(a, i);
   const std::optional<char> y = CharAt(b, i);
   return x && y && *x == *y;
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return upper;
 }
 
 }  // namespace
@@ -146,7 +143,7 @@ const DeviceTag* FindDeviceTag(std::string_view tag) {
 }
 
 bool IdentityMatches(const DeviceTag& device, std::string_view answer) {
-  const std::string upper = device.check == IdentityCheck::kQueryContainsUpper ? UpperCase(answer) : std::string();
+  const std::string upper = device.check == IdentityCheck::kQueryContainsUpper ? plat::Upper(answer) : std::string();
   const std::string_view text = device.check == IdentityCheck::kQueryContainsUpper ? std::string_view(upper) : answer;
   return std::any_of(device.expected.begin(), device.expected.end(), [text](std::string_view expected) {
     return !expected.empty() && text.find(expected) != std::string_view::npos;
