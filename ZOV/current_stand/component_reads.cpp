@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "current_stand_commands.h"
 #include "error_catalogue.h"
 #include "sync.h"
 
@@ -23,18 +24,18 @@ bool Busy(const qzlink::Caller& caller) {
 // The nosepiece position once it has stopped turning.
 std::optional<std::int32_t> ReadActiveLensAfterTurning(std::string* reply, const qzlink::Caller& caller) {
   caller.Clear();
-  if (!Tell("76005", " 0", caller)) return std::nullopt;
+  if (!Tell(qzcmd::nosepiece::kSetManualControl, " 0", caller)) return std::nullopt;
   for (int poll = 0; poll < kBusyPolls; ++poll) {
     plat::Sleep(kBusyPollMs);
     std::string state;
-    if (!Ask("76004", nullptr, &state, caller)) {
-      Tell("76005", " 1", caller);
+    if (!Ask(qzcmd::nosepiece::kState, nullptr, &state, caller)) {
+      Tell(qzcmd::nosepiece::kSetManualControl, " 1", caller);
       return std::nullopt;
     }
     if (qzlink::CharAt(state, 3) == '0') break;
   }
-  const bool read = Ask("76023", nullptr, reply, caller);
-  const bool manualOn = Tell("76005", " 1", caller);
+  const bool read = Ask(qzcmd::nosepiece::kPosition, nullptr, reply, caller);
+  const bool manualOn = Tell(qzcmd::nosepiece::kSetManualControl, " 1", caller);
   if (!read || !manualOn) return std::nullopt;
   return RequiredNumber(*reply, caller);
 }
@@ -42,13 +43,21 @@ std::optional<std::int32_t> ReadActiveLensAfterTurning(std::string* reply, const
 }  // namespace
 
 std::optional<std::int32_t> ReadLampIntensity(const ServerState& server, const qzlink::Caller& caller) {
-  if (server.standType == kStandTypeQzgyk) return kLampIntensityWithoutControl;
-  return AskNumber("77021", nullptr, caller);
+  if (server.standType == kQzgyk) return kLampIntensityWithoutControl;
+  return AskNumber(qzcmd::lamp::kIntensity, nullptr, caller);
 }
 
-std::optional<std::int32_t> ReadFocusPosition(const qzlink::Caller& caller) { return AskNumber("71023", nullptr, caller); }
-std::optional<std::int32_t> ReadFocusLowerLimit(const qzlink::Caller& caller) { return AskNumber("71028", nullptr, caller); }
-std::optional<std::int32_t> ReadFocusUpperLimit(const qzlink::Caller& caller) { return AskNumber("71029", nullptr, caller); }
+std::optional<std::int32_t> ReadFocusPosition(const qzlink::Caller& caller) {
+  return AskNumber(qzcmd::focus::kPosition, nullptr, caller);
+}
+
+std::optional<std::int32_t> ReadFocusLowerLimit(const qzlink::Caller& caller) {
+  return AskNumber(qzcmd::focus::kLowerLimit, nullptr, caller);
+}
+
+std::optional<std::int32_t> ReadFocusUpperLimit(const qzlink::Caller& caller) {
+  return AskNumber(qzcmd::focus::kUpperLimit, nullptr, caller);
+}
 
 std::optional<std::int32_t> ReadFocusStep(const qzlink::Caller& caller) {
   const std::optional<std::int32_t> turret = ReadTurretType(caller);
@@ -62,14 +71,14 @@ std::optional<std::int32_t> ReadFocusStep(const qzlink::Caller& caller) {
 
 std::optional<std::int32_t> ReadActiveLens(const qzlink::Caller& caller) {
   std::string reply;
-  if (Ask("76023", nullptr, &reply, caller)) return RequiredNumber(reply, caller);
+  if (Ask(qzcmd::nosepiece::kPosition, nullptr, &reply, caller)) return RequiredNumber(reply, caller);
   if (!Busy(caller)) return std::nullopt;
   return ReadActiveLensAfterTurning(&reply, caller);
 }
 
 std::optional<std::int32_t> ReadImmersionMode(const qzlink::Caller& caller) {
   std::string reply;
-  if (!Ask("76028", nullptr, &reply, caller)) return std::nullopt;
+  if (!Ask(qzcmd::nosepiece::kImmersionDry, nullptr, &reply, caller)) return std::nullopt;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
   const char mode = fields.empty() ? '\0' : fields.front().front();
   return mode == 'I' ? 0 : mode == 'D' ? 1 : -1;
@@ -77,7 +86,7 @@ std::optional<std::int32_t> ReadImmersionMode(const qzlink::Caller& caller) {
 
 std::optional<std::int32_t> ReadTurretType(const qzlink::Caller& caller) {
   std::string reply;
-  if (!Ask("76031", nullptr, &reply, caller)) {
+  if (!Ask(qzcmd::nosepiece::kTurretType, nullptr, &reply, caller)) {
     const ErrorRecord* record = caller.record();
     if (record != nullptr && record->errClass == qz::kClassPort && record->number == qz::kErrExecution) {
       caller.Fail(qz::kClassConfig, qz::kErrTurretNotInserted);
@@ -91,7 +100,7 @@ std::optional<std::int32_t> ReadTurretType(const qzlink::Caller& caller) {
 
 std::optional<std::int32_t> ReadNosepiecePositions(const qzlink::Caller& caller) {
   std::string reply;
-  if (!Ask("76031", nullptr, &reply, caller)) return std::nullopt;
+  if (!Ask(qzcmd::nosepiece::kTurretType, nullptr, &reply, caller)) return std::nullopt;
   const std::optional<std::int32_t> positions = qzlink::FieldNumber(reply, 1);
   if (!positions) caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
   return positions;
@@ -102,7 +111,7 @@ std::optional<std::string> ReadObjectiveSetting(std::int32_t turret, std::int32_
   const std::string params = " " + std::to_string(turret) + " " + std::to_string(position) + " " +
                              std::to_string(setting);
   std::string reply;
-  if (!Ask("76033", params.c_str(), &reply, caller)) return std::nullopt;
+  if (!Ask(qzcmd::nosepiece::kObjectiveSetting, params.c_str(), &reply, caller)) return std::nullopt;
   // Turret type and position are single digits: the value starts at the
   // eighth character, at the ninth for two-digit setting numbers.
   const std::size_t valueAt = setting >= 10 ? 8 : 7;
@@ -114,13 +123,13 @@ std::optional<std::string> ReadObjectiveSetting(std::int32_t turret, std::int32_
 }
 
 std::optional<std::int32_t> ReadFilterBlock(const ServerState& server, const qzlink::Caller& caller) {
-  if (server.standType == 3 || server.standType == 4) return 0;
-  return AskNumber("78023", nullptr, caller);
+  if (server.standType == kPgyv || server.standType == kPe) return 0;
+  return AskNumber(qzcmd::fluorescence::kFilterBlock, nullptr, caller);
 }
 
 std::optional<std::int32_t> ReadShutter(const qzlink::Caller& caller) {
   std::string reply;
-  if (!Ask("78026", nullptr, &reply, caller)) return std::nullopt;
+  if (!Ask(qzcmd::fluorescence::kShutter, nullptr, &reply, caller)) return std::nullopt;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
   const std::string_view first = fields.empty() ? std::string_view() : fields.front();
   if (first == "0") return 1;
@@ -132,7 +141,7 @@ std::optional<std::int32_t> ReadShutter(const qzlink::Caller& caller) {
 std::optional<std::int32_t> ReadFilterEntry(std::int32_t index, FilterName* entry, const qzlink::Caller& caller) {
   const std::string params = " " + std::to_string(index - 1);
   std::string reply;
-  if (!Ask("78027", params.c_str(), &reply, caller)) return std::nullopt;
+  if (!Ask(qzcmd::fluorescence::kFilterEntry, params.c_str(), &reply, caller)) return std::nullopt;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
   if (fields.size() < 3) {
     caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
@@ -167,7 +176,7 @@ std::optional<std::int32_t> ReadDiaphragmPosition(std::string_view code, const q
 
 std::optional<std::int32_t> ReadTopLens(const qzlink::Caller& caller) {
   std::string reply;
-  if (!Ask("81023", nullptr, &reply, caller)) return std::nullopt;
+  if (!Ask(qzcmd::top_lens::kPosition, nullptr, &reply, caller)) return std::nullopt;
   const std::optional<std::int32_t> stand = qzlink::LeadingNumber(reply);
   return stand == 1 ? 1 : stand == 0 ? 2 : -1;
 }
@@ -178,7 +187,7 @@ std::optional<std::int32_t> ReadStageAxis(std::string_view code, const qzlink::C
 
 std::optional<std::int32_t> ReadIcTurretPosition(const qzlink::Caller& caller) {
   std::string reply;
-  if (!Ask("85023", nullptr, &reply, caller)) return std::nullopt;
+  if (!Ask(qzcmd::ic_turret::kPosition, nullptr, &reply, caller)) return std::nullopt;
   const std::optional<char> digit = qzlink::CharAt(reply, 1);
   if (!digit || *digit < '0' || *digit > '9') {
     caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());

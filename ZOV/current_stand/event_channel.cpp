@@ -5,9 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "current_stand_commands.h"
+
 namespace qzh2 {
 
 namespace {
+
+namespace cmd = qzcmd;
+
+// A code as the number of a stand message ("$71023 ...": 71023) or of the
+// mask command the channel writes.
+constexpr std::int32_t Number(std::string_view code) { return cmd::AsInteger(code); }
 
 // ---- the units' report masks
 
@@ -18,18 +26,18 @@ struct SlotShape {
 
 // Slots 1 ... 12; slot 13 (unit 93) has no settled mask and stays empty.
 constexpr std::array<SlotShape, 12> kSlotShapes = {{
-    {71003, 8},  // 1 focus drive
-    {76003, 8},  // 2 nosepiece
-    {72003, 6},  // 3 stage X
-    {73003, 6},  // 4 stage Y
-    {77003, 2},  // 5 lamp
-    {78003, 1},  // 6 fluorescence
-    {79003, 1},  // 7 tube optic
-    {80003, 1},  // 8 tube
-    {81003, 2},  // 9 top lens
-    {83003, 2},  // 10 field diaphragm
-    {84003, 3},  // 11 aperture diaphragm
-    {85003, 1},  // 12 IC turret
+    {Number(cmd::focus::kSetReportMask), 8},            // 1
+    {Number(cmd::nosepiece::kSetReportMask), 8},        // 2
+    {Number(cmd::stage_x::kSetReportMask), 6},          // 3
+    {Number(cmd::stage_y::kSetReportMask), 6},          // 4
+    {Number(cmd::lamp::kSetReportMask), 2},             // 5
+    {Number(cmd::fluorescence::kSetReportMask), 1},     // 6
+    {Number(cmd::tube_optic::kSetReportMask), 1},       // 7
+    {Number(cmd::tube::kSetReportMask), 1},             // 8
+    {Number(cmd::top_lens::kSetReportMask), 2},         // 9
+    {Number(cmd::field_diaphragm::kSetReportMask), 2},  // 10
+    {Number(cmd::aperture::kSetReportMask), 3},         // 11
+    {Number(cmd::ic_turret::kSetReportMask), 1},        // 12
 }};
 
 constexpr int kFocusSlot = 1, kNosepieceSlot = 2, kStageXSlot = 3, kStageYSlot = 4, kLampSlot = 5,
@@ -292,8 +300,10 @@ struct MessageHandlers {
     static constexpr std::int32_t kFocus[] = {8, 4, 5, 6, 7};
     static constexpr std::int32_t kStageX[] = {108, 104, 105, 106, 107};
     static constexpr std::int32_t kStageY[] = {158, 154, 155, 156, 157};
-    const std::int32_t* codes = message == 71004 ? kFocus : message == 72004 ? kStageX : kStageY;
-    const UnitEnabler* unit = channel.Slot(message == 71004 ? kFocusSlot : message == 72004 ? kStageXSlot : kStageYSlot);
+    const bool focus = message == Number(cmd::focus::kState);
+    const bool stageX = message == Number(cmd::stage_x::kState);
+    const std::int32_t* codes = focus ? kFocus : stageX ? kStageX : kStageY;
+    const UnitEnabler* unit = channel.Slot(focus ? kFocusSlot : stageX ? kStageXSlot : kStageYSlot);
     int field = 0;
     for (char c : data) {
       if (IsSeparator(c)) continue;
@@ -308,7 +318,9 @@ struct MessageHandlers {
   static std::int32_t FocusLimit(const EventChannel& channel, std::int32_t message, std::string_view data) {
     const UnitEnabler* unit = channel.Slot(kFocusSlot);
     const std::int32_t value = SignedNumber(data, SkipSeparators(data, 0));
-    if (unit->Has(6) || unit->Has(7)) channel.Post(message == 71028 ? kEvtFocusLowerLimit : kEvtFocusUpperLimit, value);
+    if (unit->Has(6) || unit->Has(7)) {
+      channel.Post(message == Number(cmd::focus::kLowerLimit) ? kEvtFocusLowerLimit : kEvtFocusUpperLimit, value);
+    }
     return kMessageHandled;
   }
 
@@ -382,30 +394,41 @@ struct MessageHandlers {
 
   static std::int32_t ValueCode(std::int32_t message) {
     switch (message) {
-      case 71023: return kEvtFocusPosition;
-      case 72023: return kEvtStageXPosition;
-      case 73023: return kEvtStageYPosition;
-      case 77021: return kEvtLampIntensity;
-      case 79023: return kEvtTubeOptic;
-      case 80023: return kEvtTubePrism;
-      case 81023: return kEvtTopLens;
-      case 83023: return kEvtFieldDiaphragm;
-      case 84023: return kEvtApertureDiaphragm;
-      default: return kEvtIcTurret;  // 85023
+      case Number(cmd::focus::kPosition): return kEvtFocusPosition;
+      case Number(cmd::stage_x::kPosition): return kEvtStageXPosition;
+      case Number(cmd::stage_y::kPosition): return kEvtStageYPosition;
+      case Number(cmd::lamp::kIntensity): return kEvtLampIntensity;
+      case Number(cmd::tube_optic::kPosition): return kEvtTubeOptic;
+      case Number(cmd::tube::kPrismPosition): return kEvtTubePrism;
+      case Number(cmd::top_lens::kPosition): return kEvtTopLens;
+      case Number(cmd::field_diaphragm::kPosition): return kEvtFieldDiaphragm;
+      case Number(cmd::aperture::kPosition): return kEvtApertureDiaphragm;
+      default: return kEvtIcTurret;  // the IC turret's position
     }
   }
 
   static Handler Find(std::int32_t message) {
     switch (message) {
-      case 71023: case 72023: case 73023: return &Position;
-      case 77021: case 79023: case 80023: case 81023: case 83023: case 84023: case 85023: return &Value;
-      case 71004: case 72004: case 73004: return &State;
-      case 71028: case 71029: return &FocusLimit;
-      case 76004: return &NosepieceState;
-      case 76028: return &ImmersionDry;
-      case 76033: return &ObjectiveSetting;
-      case 78023: return &Fluorescence;
-      case 93004: return &Unit93;
+      case Number(cmd::focus::kPosition):
+      case Number(cmd::stage_x::kPosition):
+      case Number(cmd::stage_y::kPosition): return &Position;
+      case Number(cmd::lamp::kIntensity):
+      case Number(cmd::tube_optic::kPosition):
+      case Number(cmd::tube::kPrismPosition):
+      case Number(cmd::top_lens::kPosition):
+      case Number(cmd::field_diaphragm::kPosition):
+      case Number(cmd::aperture::kPosition):
+      case Number(cmd::ic_turret::kPosition): return &Value;
+      case Number(cmd::focus::kState):
+      case Number(cmd::stage_x::kState):
+      case Number(cmd::stage_y::kState): return &State;
+      case Number(cmd::focus::kLowerLimit):
+      case Number(cmd::focus::kUpperLimit): return &FocusLimit;
+      case Number(cmd::nosepiece::kState): return &NosepieceState;
+      case Number(cmd::nosepiece::kImmersionDry): return &ImmersionDry;
+      case Number(cmd::nosepiece::kObjectiveSetting): return &ObjectiveSetting;
+      case Number(cmd::fluorescence::kFilterBlock): return &Fluorescence;
+      case Number(cmd::unit93::kCommand004): return &Unit93;
       default: return nullptr;
     }
   }

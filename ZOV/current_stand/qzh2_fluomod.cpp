@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "component_reads.h"
+#include "current_stand_commands.h"
 #include "error_catalogue.h"
 #include "qzh2_server.h"
 #include "text.h"
@@ -23,7 +24,7 @@ constexpr std::int32_t kMinCubeNameBuffer = 5;
 constexpr std::size_t kFilterNameLength = 3;
 constexpr std::size_t kNameSlot = 4;  // a name and its terminating zero
 
-bool WithoutFilterBlock(std::int32_t standType) { return standType == 3 || standType == 4; }
+bool WithoutFilterBlock(std::int32_t standType) { return standType == kPgyv || standType == kPe; }
 
 bool ValidIndex(std::int32_t index) { return index >= 1 && index <= static_cast<std::int32_t>(kFilterNames); }
 
@@ -40,7 +41,7 @@ using qzh2::Server;
 
 std::int32_t Qzh2SetFilterblock(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
-  return qzh2::SetAndMark("78022", position, Server().cache.filterBlock, caller);
+  return qzh2::SetAndMark(qzcmd::fluorescence::kSetFilterBlock, position, Server().cache.filterBlock, caller);
 }
 
 std::int32_t Qzh2GetFilterblock(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -52,7 +53,7 @@ std::int32_t Qzh2SetShutter(std::int32_t setting, std::int32_t typeId, std::uint
   const qzlink::Caller caller(typeId, err, rec);
   static constexpr std::int32_t kStandCodes[] = {0, 1, 2, 4, 5, 6};
   if (setting < 1 || setting > 6) return qzh2::Refuse(caller, qz::kErrBadParameter, -1);
-  return qzh2::SetAndMark("78025", kStandCodes[setting - 1], Server().cache.shutter, caller);
+  return qzh2::SetAndMark(qzcmd::fluorescence::kSetShutter, kStandCodes[setting - 1], Server().cache.shutter, caller);
 }
 
 std::int32_t Qzh2GetShutter(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -64,7 +65,7 @@ std::int32_t Qzh2GetFluoShutterMode(std::int32_t* first, std::int32_t* second, s
                                     std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   std::string reply;
-  if (!qzh2::Ask("78026", nullptr, &reply, caller)) return 0;
+  if (!qzh2::Ask(qzcmd::fluorescence::kShutter, nullptr, &reply, caller)) return 0;
   struct Pair {
     std::int32_t* setting;
     std::int32_t codes[2];
@@ -100,7 +101,7 @@ std::int32_t Qzh2GetFluoState(std::int32_t* state, char* text, std::int32_t size
                               std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   std::string reply;
-  if (!qzh2::Ask("78004", nullptr, &reply, caller)) return 0;
+  if (!qzh2::Ask(qzcmd::fluorescence::kState, nullptr, &reply, caller)) return 0;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
   const std::optional<std::int32_t> first = fields.size() >= 1 ? qzlink::LeadingNumber(fields[0]) : std::nullopt;
   const std::optional<std::int32_t> third = fields.size() >= 3 ? qzlink::LeadingNumber(fields[2]) : std::nullopt;
@@ -122,7 +123,7 @@ std::int32_t Qzh2GetFiltercubeName(std::int32_t position, char* buffer, std::int
   if (buffer == nullptr || size < qzh2::kMinCubeNameBuffer) return qzh2::Refuse(caller, qz::kErrBufferTooSmall, 0);
   if (position < 1 || position > qzh2::kCubePositions) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
   std::string reply;
-  if (!qzh2::Ask("78030", qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
+  if (!qzh2::Ask(qzcmd::fluorescence::kCubeFilter, qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
   if (fields.size() < 3) return qzh2::Refuse(caller, qz::kErrLogical, 0);
   std::string_view name = fields[2].substr(0, static_cast<std::size_t>(size) - 1);
@@ -144,7 +145,7 @@ std::int32_t Qzh2SetFiltercubeName(std::int32_t position, const char* name, std:
   if (found == table.end()) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
   const std::int32_t entry = static_cast<std::int32_t>(found - table.begin());
   const std::string params = qzh2::Parameter(position) + qzh2::Parameter(entry);
-  return qzh2::Tell("78029", params.c_str(), caller) ? 1 : 0;
+  return qzh2::Tell(qzcmd::fluorescence::kSetCubeFilter, params.c_str(), caller) ? 1 : 0;
 }
 
 std::int32_t Qzh2AdvOrviaFilterNameHndl(std::int32_t, std::uint32_t*, ErrorRecord*) { return 1; }
@@ -153,7 +154,7 @@ std::int32_t Qzh2FloGetMaxFilterNo(std::int32_t typeId, std::uint32_t* err, Erro
   const qzlink::Caller caller(typeId, err, rec);
   if (qzh2::WithoutFilterBlock(Server().standType)) return 0;
   std::string reply;
-  if (!qzh2::Ask("78027", " 0", &reply, caller)) return -1;
+  if (!qzh2::Ask(qzcmd::fluorescence::kFilterEntry, " 0", &reply, caller)) return -1;
   const std::size_t blank = reply.find(' ', 1);
   const std::optional<std::int32_t> last =
       blank == std::string::npos ? std::nullopt : qzlink::LeadingNumber(std::string_view(reply).substr(1, blank - 1));
@@ -183,7 +184,7 @@ std::int32_t Qzh2GetOrviaFilterNameAndType(std::int32_t index, char* buffer, std
   const qzlink::Caller caller(typeId, err, rec);
   if (!qzh2::ValidIndex(index)) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
   std::string reply;
-  if (!qzh2::Ask("78027", qzh2::Parameter(index - 1).c_str(), &reply, caller)) return 0;
+  if (!qzh2::Ask(qzcmd::fluorescence::kFilterEntry, qzh2::Parameter(index - 1).c_str(), &reply, caller)) return 0;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
   if (fields.size() < 3) {
     caller.Fail(qz::kClassPort, qz::kErrBadData);
@@ -208,7 +209,7 @@ std::int32_t Qzh2SetOrviaFilterNameAndType(std::int32_t index, const char* name,
   const std::string shortName(std::string_view(name).substr(0, qzh2::kFilterNameLength));
   if (!qzlink::IsCommandText(shortName, qzh2::kFilterNameLength)) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
   const std::string params = qzh2::Parameter(index - 1) + " " + shortName + (type == 1 ? "1" : "0");
-  if (!qzh2::Tell("78028", params.c_str(), caller)) return 0;
+  if (!qzh2::Tell(qzcmd::fluorescence::kSetFilterEntry, params.c_str(), caller)) return 0;
   Server().filterNames[static_cast<std::size_t>(index - 1)] = qzh2::FilterName{shortName, type};
   return 1;
 }

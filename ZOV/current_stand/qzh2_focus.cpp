@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "component_reads.h"
+#include "current_stand_commands.h"
 #include "error_catalogue.h"
 #include "qzh2_server.h"
 #include "qzh2_turret.h"
@@ -17,17 +18,16 @@ namespace {
 
 constexpr std::int32_t kAbsoluteMode = 2;
 constexpr std::int32_t kMaxSpeed = 16777216;  // 2 to the power 24
-// Stand type 3 counts relative positions downwards from the zero position.
-constexpr std::int32_t kStandTypeDownwards = 3;
 
-bool HasFocusLimits(std::int32_t standType) { return standType == 1 || standType == 2 || standType == 5; }
+bool HasFocusLimits(std::int32_t standType) { return standType == kKev2 || standType == kRevar2 || standType == kHu2; }
 
+// QZPGYV counts relative positions downwards from the zero position.
 std::int32_t Relative(std::int32_t absolute, std::int32_t zero, std::int32_t standType) {
-  return standType == kStandTypeDownwards ? zero - absolute : absolute - zero;
+  return standType == kPgyv ? zero - absolute : absolute - zero;
 }
 
 std::int32_t Absolute(std::int32_t relative, std::int32_t zero, std::int32_t standType) {
-  return standType == kStandTypeDownwards ? zero - relative : zero + relative;
+  return standType == kPgyv ? zero - relative : zero + relative;
 }
 
 // The mark alone: 2 (cleared) when set, else 0.
@@ -60,13 +60,13 @@ std::int32_t Qzh2ZdrSetPos(std::int32_t position, std::int32_t mode, std::int32_
   qzh2::CachedItem& cached = server.cache.focusPosition;
   cached.setByProgram = true;
   if (mode == qzh2::kAbsoluteMode) {
-    const bool sent = qzh2::TellNumber("71022", position, caller);
+    const bool sent = qzh2::TellNumber(qzcmd::focus::kMoveTo, position, caller);
     cached.value = position;
     return qzh2::SendResult(sent);
   }
   if (position == 0) {
     // To the zero position: the stand moves there itself.
-    if (!qzh2::Tell("71034", nullptr, caller)) return 0;
+    if (!qzh2::Tell(qzcmd::focus::kMoveToZero, nullptr, caller)) return 0;
     const std::optional<std::int32_t> zero = qzh2::ReadFocusUpperLimit(caller);
     if (zero) cached.value = *zero;
     return caller.Failed() ? 0 : 1;
@@ -74,7 +74,7 @@ std::int32_t Qzh2ZdrSetPos(std::int32_t position, std::int32_t mode, std::int32_
   const std::optional<std::int32_t> zero = qzh2::ReadFocusUpperLimit(caller);
   if (!zero) return -1;
   const std::int32_t target = qzh2::Absolute(position, *zero, server.standType);
-  const bool sent = qzh2::TellNumber("71022", target, caller);
+  const bool sent = qzh2::TellNumber(qzcmd::focus::kMoveTo, target, caller);
   cached.value = target;
   return qzh2::SendResult(sent);
 }
@@ -86,7 +86,7 @@ std::int32_t Qzh2ZdrSetOffs(std::int32_t offset, std::int32_t, std::int32_t type
   qzh2::ServerState& server = Server();
   const auto hold = server.link.Hold();
   server.cache.focusPosition.setByProgram = true;
-  const bool sent = qzh2::TellNumber("71024", offset, caller);
+  const bool sent = qzh2::TellNumber(qzcmd::focus::kMoveBy, offset, caller);
   server.cache.focusPosition.value += offset;
   return qzh2::SendResult(sent);
 }
@@ -139,18 +139,18 @@ std::int32_t Qzh2ZdrMove(std::int32_t speed, std::int32_t typeId, std::uint32_t*
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return -1;
   }
-  qzh2::TellNumber("71025", speed, caller);
+  qzh2::TellNumber(qzcmd::focus::kMoveAtSpeed, speed, caller);
   return speed;
 }
 
 std::int32_t Qzh2ZdrStopMove(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::SendResult(qzh2::Tell("71021", nullptr, qzlink::Caller(typeId, err, rec)));
+  return qzh2::SendResult(qzh2::Tell(qzcmd::focus::kStop, nullptr, qzlink::Caller(typeId, err, rec)));
 }
 
 std::int32_t Qzh2ZdrIsMoving(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   std::string state;
-  if (!qzh2::Ask("71004", nullptr, &state, caller)) return -1;
+  if (!qzh2::Ask(qzcmd::focus::kState, nullptr, &state, caller)) return -1;
   const std::vector<std::string_view> fields = qzlink::Fields(state);
   if (fields.empty()) return -1;
   return fields.front().front() == '1' ? 1 : 0;
@@ -164,7 +164,7 @@ std::int32_t Qzh2ZdrSetLowerThreshold(std::int32_t limit, std::int32_t typeId, s
   qzh2::CachedItem& cached = Server().cache.focusLowerLimit;
   cached.setByProgram = true;
   cached.value = limit;
-  return qzh2::TellNumber("71026", limit, caller) ? 1 : 0;
+  return qzh2::TellNumber(qzcmd::focus::kSetLowerLimit, limit, caller) ? 1 : 0;
 }
 
 std::int32_t Qzh2ZdrSetUpperThreshold(std::int32_t limit, std::int32_t typeId, std::uint32_t* err,
@@ -173,7 +173,7 @@ std::int32_t Qzh2ZdrSetUpperThreshold(std::int32_t limit, std::int32_t typeId, s
   qzh2::CachedItem& cached = Server().cache.focusUpperLimit;
   cached.setByProgram = true;
   cached.value = limit;
-  return qzh2::TellNumber("71027", limit, caller) ? 1 : 0;
+  return qzh2::TellNumber(qzcmd::focus::kSetUpperLimit, limit, caller) ? 1 : 0;
 }
 
 std::int32_t Qzh2ZdrGetLowerThreshold(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -210,17 +210,17 @@ std::int32_t Qzh2ZdrGetStepWidth(std::int32_t typeId, std::uint32_t* err, ErrorR
 }
 
 std::int32_t Qzh2ZdrSetRamp(std::int32_t ramp, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::SetValue("71030", ramp, qzlink::Caller(typeId, err, rec));
+  return qzh2::SetValue(qzcmd::focus::kSetRamp, ramp, qzlink::Caller(typeId, err, rec));
 }
 
 std::int32_t Qzh2ZdrGetRamp(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::GetValue("71031", qzlink::Caller(typeId, err, rec));
+  return qzh2::GetValue(qzcmd::focus::kRamp, qzlink::Caller(typeId, err, rec));
 }
 
 std::int32_t Qzh2ZdrSetMaxSpeed(std::int32_t speed, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::SetValue("71032", speed, qzlink::Caller(typeId, err, rec));
+  return qzh2::SetValue(qzcmd::focus::kSetSpeed, speed, qzlink::Caller(typeId, err, rec));
 }
 
 std::int32_t Qzh2ZdrGetMaxSpeed(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::GetValue("71033", qzlink::Caller(typeId, err, rec));
+  return qzh2::GetValue(qzcmd::focus::kSpeed, qzlink::Caller(typeId, err, rec));
 }

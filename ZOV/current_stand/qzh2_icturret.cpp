@@ -6,6 +6,7 @@
 #include <string>
 
 #include "component_reads.h"
+#include "current_stand_commands.h"
 #include "qzh2_server.h"
 
 namespace qzh2 {
@@ -26,22 +27,26 @@ std::int32_t Qzh2GetICTurretPos(std::int32_t typeId, std::uint32_t* err, ErrorRe
 }
 
 std::int32_t Qzh2SetICTurretPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::SendResult(qzh2::TellNumber("85022", position, qzlink::Caller(typeId, err, rec)));
+  const qzlink::Caller caller(typeId, err, rec);
+  return qzh2::SendResult(qzh2::TellNumber(qzcmd::ic_turret::kSetPosition, position, caller));
 }
 
 std::int32_t Qzh2GetICTurretFinePos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::AskNumber("85033", nullptr, qzlink::Caller(typeId, err, rec)).value_or(-1);
+  return qzh2::AskNumber(qzcmd::ic_turret::kFinePosition, nullptr, qzlink::Caller(typeId, err, rec)).value_or(-1);
 }
 
 std::int32_t Qzh2SetICTurretFinePos(std::int32_t position, std::int32_t typeId, std::uint32_t* err,
                                     ErrorRecord* rec) {
-  return qzh2::SendResult(qzh2::TellNumber("85031", position, qzlink::Caller(typeId, err, rec)));
+  const qzlink::Caller caller(typeId, err, rec);
+  return qzh2::SendResult(qzh2::TellNumber(qzcmd::ic_turret::kSetFinePosition, position, caller));
 }
 
 std::int32_t Qzh2IctGetMinMax(std::int32_t item, std::int32_t* first, std::int32_t* second, std::int32_t typeId,
                               std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
-  const char* const codes[2] = {item == 1 ? "85026" : "85034", item == 1 ? "85027" : "85035"};
+  namespace ic = qzcmd::ic_turret;
+  const char* const codes[2] = {item == 1 ? ic::kMinPosition : ic::kMinFinePosition,
+                                item == 1 ? ic::kMaxPosition : ic::kMaxFinePosition};
   if (item != 1 && item != 2) return -1;
   const auto hold = Server().link.Hold();
   const std::optional<std::int32_t> low = qzh2::AskLeadingNumber(codes[0], caller);
@@ -60,7 +65,7 @@ std::int32_t Qzh2GetICTurretSettings(std::int32_t position, std::int32_t* type, 
   const qzlink::Caller caller(typeId, err, rec);
   if (position < 1 || position > qzh2::kPrismPositions) return 0;
   std::string reply;
-  if (!qzh2::Ask("85024", qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
+  if (!qzh2::Ask(qzcmd::ic_turret::kPrismType, qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
   const std::optional<char> letter = qzlink::CharAt(reply, 3);
   const std::size_t at = letter ? qzh2::kPrismLetters.find(*letter) : std::string_view::npos;
   if (type != nullptr) *type = at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at);
@@ -73,7 +78,7 @@ std::int32_t Qzh2SetICTurretSettings(std::int32_t position, std::int32_t type, s
   if (position < 1 || position > qzh2::kPrismPositions) return 0;
   const char letter = type >= 1 && type <= 7 ? qzh2::kPrismLetters[static_cast<std::size_t>(type)] : '-';
   const std::string params = qzh2::Parameter(position) + " " + letter;
-  return qzh2::Tell("85025", params.c_str(), caller) ? 1 : 0;
+  return qzh2::Tell(qzcmd::ic_turret::kSetPrismType, params.c_str(), caller) ? 1 : 0;
 }
 
 std::int32_t Qzh2GetICTurretChanges(std::int32_t* changed, std::int32_t typeId, std::uint32_t* err,

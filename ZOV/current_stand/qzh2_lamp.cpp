@@ -4,6 +4,7 @@
 #include "qzh2_lamp.h"
 
 #include "component_reads.h"
+#include "current_stand_commands.h"
 #include "qzh2_server.h"
 
 using qzh2::Server;
@@ -11,9 +12,9 @@ using qzh2::Server;
 std::int32_t Qzh2LmpSet(std::int32_t intensity, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   qzh2::ServerState& server = Server();
-  if (server.standType == qzh2::kStandTypeQzgyk) return 1;  // no lamp control: nothing to send
+  if (server.standType == qzh2::kQzgyk) return 1;  // no lamp control: nothing to send
   const auto hold = server.link.Hold();
-  return qzh2::SetAndMark("77020", intensity, server.cache.lampIntensity, caller);
+  return qzh2::SetAndMark(qzcmd::lamp::kSetIntensity, intensity, server.cache.lampIntensity, caller);
 }
 
 std::int32_t Qzh2LmpGet(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "component_reads.h"
+#include "current_stand_commands.h"
 #include "error_catalogue.h"
 #include "qzh2.h"
 #include "qzh2_server.h"
@@ -30,7 +31,7 @@ std::string Configured(std::int32_t (*reader)(const char*, char*, std::int32_t),
 bool ReadUnitList(ServerState& server, const qzlink::Caller& caller) {
   if (server.unitListRead) return true;
   std::string units;
-  if (!Ask("70001", nullptr, &units, caller)) return false;
+  if (!Ask(qzcmd::stand::kDescription, nullptr, &units, caller)) return false;
   server.unitListRead = true;
   for (std::size_t i = 0; i < kListedUnits.size(); ++i) {
     server.unitPresent[i] = units.find(std::to_string(kListedUnits[i])) != std::string::npos;
@@ -58,14 +59,16 @@ bool Cache(CachedItem& item, std::optional<std::int32_t> value) {
   return true;
 }
 
-bool StandTypeWithLimits(std::int32_t standType) { return standType == 1 || standType == 2 || standType == 5; }
+bool StandTypeWithLimits(std::int32_t standType) {
+  return standType == kKev2 || standType == kRevar2 || standType == kHu2;
+}
 
 bool CheckFocus(ServerState& server, const char* component, const qzlink::Caller& caller) {
   if (!UnitsFitted(server, {71}, component, caller)) return false;
   std::optional<std::int32_t> position = ReadFocusPosition(caller);
   if (!position) return false;
   if (*position < 0) {
-    if (!Tell("71020", nullptr, caller)) return false;
+    if (!Tell(qzcmd::focus::kInitialise, nullptr, caller)) return false;
     position = ReadFocusPosition(caller);
   }
   if (!Cache(server.cache.focusPosition, position)) return false;
@@ -89,23 +92,23 @@ bool CheckFluorescence(ServerState& server, const char* component, const qzlink:
   if (!UnitsFitted(server, {78}, component, caller)) return false;
   if (!Cache(server.cache.filterBlock, ReadFilterBlock(server, caller))) return false;
   if (!Cache(server.cache.shutter, ReadShutter(caller))) return false;
-  if (server.standType != 3 && server.standType != 4) LoadFilterNames(server, caller);
+  if (server.standType != kPgyv && server.standType != kPe) LoadFilterNames(server, caller);
   return true;
 }
 
 bool CheckTransmittedLight(ServerState& server, const char* component, const qzlink::Caller& caller) {
   ChangeCache& cache = server.cache;
   switch (server.standType) {
-    case 1:
-    case 5:
+    case kKev2:
+    case kHu2:
       return UnitsFitted(server, {84, 83, 81}, component, caller) &&
-             Cache(cache.apertureDiaphragm, ReadDiaphragmPosition("84023", caller)) &&
-             Cache(cache.fieldDiaphragm, ReadDiaphragmPosition("83023", caller)) &&
+             Cache(cache.apertureDiaphragm, ReadDiaphragmPosition(qzcmd::aperture::kPosition, caller)) &&
+             Cache(cache.fieldDiaphragm, ReadDiaphragmPosition(qzcmd::field_diaphragm::kPosition, caller)) &&
              Cache(cache.topLens, ReadTopLens(caller));
-    case 4:
+    case kPe:
       return UnitsFitted(server, {84}, component, caller) &&
-             Cache(cache.apertureDiaphragm, ReadDiaphragmPosition("84023", caller));
-    case 2:
+             Cache(cache.apertureDiaphragm, ReadDiaphragmPosition(qzcmd::aperture::kPosition, caller));
+    case kRevar2:
       return UnitsFitted(server, {84, 82}, component, caller);
     default:
       return NoHardware(component, caller);
@@ -136,11 +139,11 @@ bool CheckComponent(ServerState& server, const char* component, const qzlink::Ca
   if (name == "Trdiamod") return CheckTransmittedLight(server, component, caller);
   if (name == "Stage") {
     return UnitsFitted(server, {72, 73}, component, caller) &&
-           Cache(server.cache.stageX, ReadStageAxis("72023", caller)) &&
-           Cache(server.cache.stageY, ReadStageAxis("73023", caller));
+           Cache(server.cache.stageX, ReadStageAxis(qzcmd::stage_x::kPosition, caller)) &&
+           Cache(server.cache.stageY, ReadStageAxis(qzcmd::stage_y::kPosition, caller));
   }
-  if (name == "Tube") return CheckDescribedUnit(server, 80, "80001", component, caller);
-  if (name == "Tubeoptic") return CheckDescribedUnit(server, 79, "79001", component, caller);
+  if (name == "Tube") return CheckDescribedUnit(server, 80, qzcmd::tube::kDescription, component, caller);
+  if (name == "Tubeoptic") return CheckDescribedUnit(server, 79, qzcmd::tube_optic::kDescription, component, caller);
   if (name == "ICTurret") {
     return UnitsFitted(server, {85}, component, caller) &&
            Cache(server.cache.icTurretPosition, ReadIcTurretPosition(caller));
@@ -161,18 +164,24 @@ constexpr const char* kEightBits = " 0 0 0 0 0 0 0 0";
 // The report masks a component's open clears.
 std::vector<MaskCommand> SilencingCommands(std::string_view name, std::int32_t standType) {
   if (name == "Lamp1") {
-    if (standType == 6 || standType == 7 || standType == 9) return {};
-    return {{"77003", kTwoBits}};
+    if (standType == kQz4000 || standType == kQz5000 || standType == kQz6000) return {};
+    return {{qzcmd::lamp::kSetReportMask, kTwoBits}};
   }
-  if (name == "Lamp2") return {{"77003", kTwoBits}};
-  if (name == "Focus") return {{"71003", kEightBits}};
-  if (name == "Turret" || name == "Turret2") return {{"76003", kEightBits}};
-  if (name == "Fluomod") return {{"78003", " 0"}};
+  if (name == "Lamp2") return {{qzcmd::lamp::kSetReportMask, kTwoBits}};
+  if (name == "Focus") return {{qzcmd::focus::kSetReportMask, kEightBits}};
+  if (name == "Turret" || name == "Turret2") return {{qzcmd::nosepiece::kSetReportMask, kEightBits}};
+  if (name == "Fluomod") return {{qzcmd::fluorescence::kSetReportMask, " 0"}};
   if (name == "Trdiamod") {
-    if (standType == 1 || standType == 5) return {{"84003", kThreeBits}, {"81003", kTwoBits}, {"83003", kTwoBits}};
-    return {{"84003", kThreeBits}};
+    if (standType == kKev2 || standType == kHu2) {
+      return {{qzcmd::aperture::kSetReportMask, kThreeBits},
+              {qzcmd::top_lens::kSetReportMask, kTwoBits},
+              {qzcmd::field_diaphragm::kSetReportMask, kTwoBits}};
+    }
+    return {{qzcmd::aperture::kSetReportMask, kThreeBits}};
   }
-  if (name == "Stage") return {{"72003", kSixBits}, {"73003", kSixBits}};
+  if (name == "Stage") {
+    return {{qzcmd::stage_x::kSetReportMask, kSixBits}, {qzcmd::stage_y::kSetReportMask, kSixBits}};
+  }
   return {};
 }
 
@@ -223,7 +232,7 @@ std::int32_t Qzh2Open(const char* name, std::int32_t typeId, std::uint32_t* err,
   const auto hold = server.link.Hold();
   if (server.link.Open(library, dataFile, port, std::string(standType.deviceTag), caller) == 0) return 0;
   server.standType = standType.index;
-  if (standType.index == qzh2::kStandTypeQzgyk) return 1;
+  if (standType.index == qzh2::kQzgyk) return 1;
   if (Qzh2FunctionUnitPresent(component, typeId, caller.flag(), rec) == 0 ||
       Qzh2SetEvent(component, typeId, caller.flag(), rec) == 0) {
     Qzh2Close(typeId, caller.flag(), rec);  // the open's error stays what the caller sees

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "component_reads.h"
+#include "current_stand_commands.h"
 #include "error_catalogue.h"
 #include "qzh2_server.h"
 
@@ -52,6 +53,8 @@ std::int32_t SetLimits(std::string_view xCode, std::string_view yCode, std::int3
 }  // namespace qzh2
 
 using qzh2::Server;
+namespace stage_x = qzcmd::stage_x;
+namespace stage_y = qzcmd::stage_y;
 
 // Both axes start together: sent without waiting, then both replies are
 // collected. The caller's acknowledge mode is back on every way out.
@@ -64,12 +67,12 @@ std::int32_t Qzh2StgSetPosition(std::int32_t x, std::int32_t y, std::int32_t typ
   const qzcal::StagePoint target = server.stageCalibration.ToStage({x, y});
   const std::int32_t mode = link.AckMode();
   if (mode == qzh2::kNoWaitMode) {
-    if (!qzh2::TellNumber("72022", target.x, caller)) return 0;
-    qzh2::TellNumber("73022", target.y, caller);
+    if (!qzh2::TellNumber(stage_x::kMoveTo, target.x, caller)) return 0;
+    qzh2::TellNumber(stage_y::kMoveTo, target.y, caller);
   } else {
     link.SetAckMode(qzh2::kNoWaitMode);
-    if (qzh2::TellNumber("72022", target.x, caller) && qzh2::TellNumber("73022", target.y, caller)) {
-      link.WaitForAxes("72022", "73022", caller);
+    if (qzh2::TellNumber(stage_x::kMoveTo, target.x, caller) && qzh2::TellNumber(stage_y::kMoveTo, target.y, caller)) {
+      link.WaitForAxes(stage_x::kMoveTo, stage_y::kMoveTo, caller);
     }
     link.SetAckMode(mode);
   }
@@ -91,11 +94,15 @@ std::int32_t Qzh2StgSetPositionXYOffs(std::int32_t dx, std::int32_t dy, std::int
     const bool xFirst = dx >= dy;
     const std::int32_t mode = link.AckMode();
     link.SetAckMode(qzh2::kNoWaitMode);
-    const bool first = xFirst ? qzh2::TellNumber("72024", dx, caller) : qzh2::TellNumber("73024", dy, caller);
+    const bool first =
+        xFirst ? qzh2::TellNumber(stage_x::kMoveBy, dx, caller) : qzh2::TellNumber(stage_y::kMoveBy, dy, caller);
     link.SetAckMode(mode);
     if (!first) return 0;
-    if (!(xFirst ? qzh2::TellNumber("73024", dy, caller) : qzh2::TellNumber("72024", dx, caller))) return 0;
-  } else if (!(dx != 0 ? qzh2::TellNumber("72024", dx, caller) : qzh2::TellNumber("73024", dy, caller))) {
+    if (!(xFirst ? qzh2::TellNumber(stage_y::kMoveBy, dy, caller) : qzh2::TellNumber(stage_x::kMoveBy, dx, caller))) {
+      return 0;
+    }
+  } else if (!(dx != 0 ? qzh2::TellNumber(stage_x::kMoveBy, dx, caller)
+                       : qzh2::TellNumber(stage_y::kMoveBy, dy, caller))) {
     return 0;
   }
   server.cache.stageX.setByProgram = true;
@@ -107,7 +114,7 @@ std::int64_t Qzh2StgGetPosition(std::int32_t typeId, std::uint32_t* err, ErrorRe
   qzh2::ServerState& server = Server();
   const auto hold = server.link.Hold();
   qzcal::StagePoint stand;
-  if (!qzh2::AskBoth("72023", "73023", &stand.x, &stand.y, caller)) return qzh2::Pair(-1, -1);
+  if (!qzh2::AskBoth(stage_x::kPosition, stage_y::kPosition, &stand.x, &stand.y, caller)) return qzh2::Pair(-1, -1);
   const qzcal::StagePoint position = server.stageCalibration.ToCaller(stand);
   return qzh2::Pair(position.x, position.y);
 }
@@ -127,8 +134,8 @@ std::int32_t Qzh2StgGetChanges(std::int32_t* x, std::int32_t* y, std::int32_t* t
     *flags[1] = 2;
     return 1;
   }
-  if (!qzh2::PollChange(cache.stageX, [&] { return qzh2::ReadStageAxis("72023", caller); }, flags[0]) ||
-      !qzh2::PollChange(cache.stageY, [&] { return qzh2::ReadStageAxis("73023", caller); }, flags[1])) {
+  if (!qzh2::PollChange(cache.stageX, [&] { return qzh2::ReadStageAxis(stage_x::kPosition, caller); }, flags[0]) ||
+      !qzh2::PollChange(cache.stageY, [&] { return qzh2::ReadStageAxis(stage_y::kPosition, caller); }, flags[1])) {
     return 0;
   }
   return 1;
@@ -144,7 +151,7 @@ std::int32_t Qzh2StgSetSpeed(std::int32_t vx, std::int32_t vy, std::int32_t type
                              ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   const auto hold = Server().link.Hold();
-  const std::pair<const char*, std::int32_t> axes[] = {{"72032", vx}, {"73032", vy}};
+  const std::pair<const char*, std::int32_t> axes[] = {{stage_x::kSetSpeed, vx}, {stage_y::kSetSpeed, vy}};
   for (const auto& [code, speed] : axes) {
     if (speed == 0) continue;
     if (speed < 1 || speed > qzh2::kMaxSpeed) return 0;
@@ -157,42 +164,42 @@ std::int32_t Qzh2StgGetSpeed(std::int32_t* vx, std::int32_t* vy, std::int32_t ty
                              ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   const auto hold = Server().link.Hold();
-  return qzh2::AskBoth("72033", "73033", vx, vy, caller) ? 1 : 0;
+  return qzh2::AskBoth(stage_x::kSpeed, stage_y::kSpeed, vx, vy, caller) ? 1 : 0;
 }
 
 std::int32_t Qzh2StgSetLowerThresholdXY(std::int32_t x, std::int32_t y, std::int32_t typeId, std::uint32_t* err,
                                         ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   const auto hold = Server().link.Hold();
-  return qzh2::SetLimits("72026", "73026", x, y, caller);
+  return qzh2::SetLimits(stage_x::kSetLowerLimit, stage_y::kSetLowerLimit, x, y, caller);
 }
 
 std::int32_t Qzh2StgSetUpperThresholdXY(std::int32_t x, std::int32_t y, std::int32_t typeId, std::uint32_t* err,
                                         ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   const auto hold = Server().link.Hold();
-  return qzh2::SetLimits("72027", "73027", x, y, caller);
+  return qzh2::SetLimits(stage_x::kSetUpperLimit, stage_y::kSetUpperLimit, x, y, caller);
 }
 
 std::int32_t Qzh2StgGetLowerThresholdXY(std::int32_t* x, std::int32_t* y, std::int32_t typeId, std::uint32_t* err,
                                         ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   const auto hold = Server().link.Hold();
-  return qzh2::AskBoth("72028", "73028", x, y, caller) ? 1 : 0;
+  return qzh2::AskBoth(stage_x::kLowerLimit, stage_y::kLowerLimit, x, y, caller) ? 1 : 0;
 }
 
 std::int32_t Qzh2StgGetUpperThresholdXY(std::int32_t* x, std::int32_t* y, std::int32_t typeId, std::uint32_t* err,
                                         ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   const auto hold = Server().link.Hold();
-  return qzh2::AskBoth("72029", "73029", x, y, caller) ? 1 : 0;
+  return qzh2::AskBoth(stage_x::kUpperLimit, stage_y::kUpperLimit, x, y, caller) ? 1 : 0;
 }
 
 std::int32_t Qzh2StgSetRamp(std::int32_t ramp, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   const auto hold = Server().link.Hold();
-  qzh2::TellNumber("72030", ramp, caller);
-  qzh2::TellNumber("73030", ramp, caller);
+  qzh2::TellNumber(stage_x::kSetRamp, ramp, caller);
+  qzh2::TellNumber(stage_y::kSetRamp, ramp, caller);
   return caller.Failed() ? -1 : ramp;
 }
 
@@ -200,7 +207,7 @@ std::int32_t Qzh2StgGetRamp(std::int32_t typeId, std::uint32_t* err, ErrorRecord
   const qzlink::Caller caller(typeId, err, rec);
   const auto hold = Server().link.Hold();
   std::int32_t ramp = -1;
-  if (!qzh2::AskBoth("72031", "73031", nullptr, &ramp, caller)) return -1;
+  if (!qzh2::AskBoth(stage_x::kRamp, stage_y::kRamp, nullptr, &ramp, caller)) return -1;
   return ramp;
 }
 
@@ -213,7 +220,7 @@ std::int32_t Qzh2StgInit(std::int32_t mode, std::int32_t typeId, std::uint32_t* 
   qzh2::ServerState& server = Server();
   server.stageCalibration.Reset();
   const auto hold = server.link.Hold();
-  if (qzh2::Tell("72020", nullptr, caller)) qzh2::Tell("73020", nullptr, caller);
+  if (qzh2::Tell(stage_x::kInitialise, nullptr, caller)) qzh2::Tell(stage_y::kInitialise, nullptr, caller);
   return caller.Failed() ? 0 : 1;
 }
 

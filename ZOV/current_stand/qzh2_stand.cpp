@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "current_stand_commands.h"
 #include "error_catalogue.h"
 #include "qzh2.h"
 #include "qzh2_server.h"
@@ -16,7 +17,9 @@ namespace {
 // reply data a command line of 263 characters leaves.
 constexpr std::int32_t kByPassAnswerSize = 256;
 
-bool HasStandSettings(std::int32_t standType) { return standType == 1 || standType == 2 || standType == 5; }
+bool HasStandSettings(std::int32_t standType) {
+  return standType == kKev2 || standType == kRevar2 || standType == kHu2;
+}
 
 // A switch of unit 86: on when the first character of the answer's field
 // is not '0'; nullopt with the error set when the query failed or the
@@ -74,7 +77,10 @@ std::int32_t Qzh2SetStandSettings(std::int32_t setting, std::int32_t typeId, std
   if (setting < 1 || setting > 4) return -1;
   const char* second = setting == 3 || setting == 4 ? " 1" : " 0";
   const char* first = setting == 2 || setting == 4 ? " 1" : " 0";
-  if (!qzh2::Tell("86022", second, caller) || !qzh2::Tell("86020", first, caller)) return -1;
+  if (!qzh2::Tell(qzcmd::stand_switch::kSetSecondSwitch, second, caller) ||
+      !qzh2::Tell(qzcmd::stand_switch::kSetFirstSwitch, first, caller)) {
+    return -1;
+  }
   return 1;
 }
 
@@ -84,9 +90,9 @@ std::int32_t Qzh2GetStandSettings(std::int32_t typeId, std::uint32_t* err, Error
     caller.Fail(qz::kClassConfig, qz::kErrNotImplemented);
     return -1;
   }
-  const std::optional<bool> second = qzh2::ReadSwitch("86023", caller);
+  const std::optional<bool> second = qzh2::ReadSwitch(qzcmd::stand_switch::kSecondSwitch, caller);
   if (!second) return -1;
-  const std::optional<bool> first = qzh2::ReadSwitch("86021", caller);
+  const std::optional<bool> first = qzh2::ReadSwitch(qzcmd::stand_switch::kFirstSwitch, caller);
   if (!first) return -1;
   return 1 + (*first ? 1 : 0) + (*second ? 2 : 0);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "component_reads.h"
+#include "current_stand_commands.h"
 #include "error_catalogue.h"
 #include "qzh2_server.h"
 #include "text.h"
@@ -25,37 +26,40 @@ constexpr std::size_t kMaxNameParameter = 127;
 using qzh2::Server;
 
 std::int32_t Qzh2GetFieldDiaPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::ReadDiaphragmPosition("83023", qzlink::Caller(typeId, err, rec)).value_or(-1);
+  return qzh2::ReadDiaphragmPosition(qzcmd::field_diaphragm::kPosition, qzlink::Caller(typeId, err, rec)).value_or(-1);
 }
 
 std::int32_t Qzh2SetFieldDiaPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::SetAndMark("83022", position, Server().cache.fieldDiaphragm, qzlink::Caller(typeId, err, rec));
+  const qzlink::Caller caller(typeId, err, rec);
+  return qzh2::SetAndMark(qzcmd::field_diaphragm::kSetPosition, position, Server().cache.fieldDiaphragm, caller);
 }
 
 std::int32_t Qzh2InitFieldDia(std::int32_t parameter, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::SendResult(qzh2::TellNumber("83020", parameter, qzlink::Caller(typeId, err, rec)));
+  const qzlink::Caller caller(typeId, err, rec);
+  return qzh2::SendResult(qzh2::TellNumber(qzcmd::field_diaphragm::kInitialise, parameter, caller));
 }
 
 std::int32_t Qzh2StoreOffsetFieldDia(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::Tell("83025", nullptr, qzlink::Caller(typeId, err, rec)) ? 1 : 0;
+  return qzh2::Tell(qzcmd::field_diaphragm::kStoreOffset, nullptr, qzlink::Caller(typeId, err, rec)) ? 1 : 0;
 }
 
 std::int32_t Qzh2GetApertureDiaPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::ReadDiaphragmPosition("84023", qzlink::Caller(typeId, err, rec)).value_or(-1);
+  return qzh2::ReadDiaphragmPosition(qzcmd::aperture::kPosition, qzlink::Caller(typeId, err, rec)).value_or(-1);
 }
 
 std::int32_t Qzh2SetApertureDiaPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err,
                                    ErrorRecord* rec) {
-  return qzh2::SetAndMark("84022", position, Server().cache.apertureDiaphragm, qzlink::Caller(typeId, err, rec));
+  const qzlink::Caller caller(typeId, err, rec);
+  return qzh2::SetAndMark(qzcmd::aperture::kSetPosition, position, Server().cache.apertureDiaphragm, caller);
 }
 
 std::int32_t Qzh2InitApertureDia(std::int32_t parameter, std::int32_t typeId, std::uint32_t* err,
                                  ErrorRecord* rec) {
-  return qzh2::SendResult(qzh2::TellNumber("84020", parameter, qzlink::Caller(typeId, err, rec)));
+  return qzh2::SendResult(qzh2::TellNumber(qzcmd::aperture::kInitialise, parameter, qzlink::Caller(typeId, err, rec)));
 }
 
 std::int32_t Qzh2StoreOffsetApertureDia(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::Tell("84025", nullptr, qzlink::Caller(typeId, err, rec)) ? 1 : 0;
+  return qzh2::Tell(qzcmd::aperture::kStoreOffset, nullptr, qzlink::Caller(typeId, err, rec)) ? 1 : 0;
 }
 
 std::int32_t Qzh2GetTopLensPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -66,7 +70,7 @@ std::int32_t Qzh2GetTopLensPos(std::int32_t typeId, std::uint32_t* err, ErrorRec
 std::int32_t Qzh2SetTopLensPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   if (position != 1 && position != 2) return -1;
-  const bool sent = qzh2::Tell("81022", position == 1 ? " 1" : " 0", caller);
+  const bool sent = qzh2::Tell(qzcmd::top_lens::kSetPosition, position == 1 ? " 1" : " 0", caller);
   Server().cache.topLens.setByProgram = true;
   return qzh2::SendResult(sent);
 }
@@ -78,17 +82,17 @@ std::int32_t Qzh2GetTradiChanges(std::int32_t* aperture, std::int32_t* field, st
   const auto hold = server.link.Hold();
   qzh2::ChangeCache& cache = server.cache;
   const auto poll = qzh2::PollChange;
-  const auto readAperture = [&] { return qzh2::ReadDiaphragmPosition("84023", caller); };
+  const auto readAperture = [&] { return qzh2::ReadDiaphragmPosition(qzcmd::aperture::kPosition, caller); };
+  const auto readField = [&] { return qzh2::ReadDiaphragmPosition(qzcmd::field_diaphragm::kPosition, caller); };
   switch (server.standType) {
-    case 1:
-    case 5:
-      if (!poll(cache.apertureDiaphragm, readAperture, aperture) ||
-          !poll(cache.fieldDiaphragm, [&] { return qzh2::ReadDiaphragmPosition("83023", caller); }, field) ||
+    case qzh2::kKev2:
+    case qzh2::kHu2:
+      if (!poll(cache.apertureDiaphragm, readAperture, aperture) || !poll(cache.fieldDiaphragm, readField, field) ||
           !poll(cache.topLens, [&] { return qzh2::ReadTopLens(caller); }, topLens)) {
         return 0;
       }
       return 1;
-    case 4: return poll(cache.apertureDiaphragm, readAperture, aperture) ? 1 : 0;
+    case qzh2::kPe: return poll(cache.apertureDiaphragm, readAperture, aperture) ? 1 : 0;
     default: return 1;
   }
 }
@@ -100,12 +104,13 @@ std::int32_t Qzh2GetTradiError(std::int32_t typeId, std::uint32_t* err, ErrorRec
 std::int32_t Qzh2TrdGetMinMax(std::int32_t item, std::int32_t* first, std::int32_t* second, std::int32_t typeId,
                               std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
-  const char* unit = item == 1 ? "84" : item == 2 ? "82" : nullptr;
-  if (unit == nullptr) return -1;
+  if (item != 1 && item != 2) return -1;
+  const char* minimum = item == 1 ? qzcmd::aperture::kMinPosition : qzcmd::condenser::kMinPosition;
+  const char* maximum = item == 1 ? qzcmd::aperture::kMaxPosition : qzcmd::condenser::kMaxPosition;
   const auto hold = Server().link.Hold();
-  const std::optional<std::int32_t> low = qzh2::AskLeadingNumber(std::string(unit) + "029", caller);
+  const std::optional<std::int32_t> low = qzh2::AskLeadingNumber(minimum, caller);
   if (!low) return -1;
-  const std::optional<std::int32_t> high = qzh2::AskLeadingNumber(std::string(unit) + "030", caller);
+  const std::optional<std::int32_t> high = qzh2::AskLeadingNumber(maximum, caller);
   if (!high) return -1;
   if (first != nullptr) *first = *low;
   if (second != nullptr) *second = *high;
@@ -113,12 +118,12 @@ std::int32_t Qzh2TrdGetMinMax(std::int32_t item, std::int32_t* first, std::int32
 }
 
 std::int32_t Qzh2GetTrdCondDiskPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::ReadDiaphragmPosition("82023", qzlink::Caller(typeId, err, rec)).value_or(-1);
+  return qzh2::ReadDiaphragmPosition(qzcmd::condenser::kPosition, qzlink::Caller(typeId, err, rec)).value_or(-1);
 }
 
 std::int32_t Qzh2SetTrdCondDiskPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err,
                                    ErrorRecord* rec) {
-  return qzh2::SendResult(qzh2::TellNumber("82022", position, qzlink::Caller(typeId, err, rec)));
+  return qzh2::SendResult(qzh2::TellNumber(qzcmd::condenser::kSetPosition, position, qzlink::Caller(typeId, err, rec)));
 }
 
 // The answer with its leading blank, cut to the buffer.
@@ -126,7 +131,7 @@ std::int32_t Qzh2GetTrdCondDiskPosFiltername(std::int32_t position, char* buffer
                                              std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   std::string reply;
-  if (!qzh2::Ask("82027", qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
+  if (!qzh2::Ask(qzcmd::condenser::kFilterName, qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
   plat::CopyText(buffer, size, reply);
   return 1;
 }
@@ -143,14 +148,14 @@ std::int32_t Qzh2SetTrdCondDiskPosFiltername(std::int32_t position, const char* 
   }
   std::string params = qzh2::Parameter(position) + " " + std::string(text);
   params.resize(std::min(params.size(), qzh2::kMaxNameParameter));
-  return qzh2::Tell("82028", params.c_str(), caller) ? 1 : 0;
+  return qzh2::Tell(qzcmd::condenser::kSetFilterName, params.c_str(), caller) ? 1 : 0;
 }
 
 std::int32_t Qzh2GetTrdPolarizerPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::ReadDiaphragmPosition("98023", qzlink::Caller(typeId, err, rec)).value_or(-1);
+  return qzh2::ReadDiaphragmPosition(qzcmd::polariser::kPosition, qzlink::Caller(typeId, err, rec)).value_or(-1);
 }
 
 std::int32_t Qzh2SetTrdPolarizerPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err,
                                     ErrorRecord* rec) {
-  return qzh2::SendResult(qzh2::TellNumber("98022", position, qzlink::Caller(typeId, err, rec)));
+  return qzh2::SendResult(qzh2::TellNumber(qzcmd::polariser::kSetPosition, position, qzlink::Caller(typeId, err, rec)));
 }

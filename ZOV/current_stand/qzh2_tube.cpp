@@ -2,6 +2,7 @@
 // read by "UU023"/"UU026".
 #include "qzh2_tube.h"
 
+#include "current_stand_commands.h"
 #include "qzh2_server.h"
 
 namespace qzh2 {
@@ -21,26 +22,26 @@ std::int32_t Set(std::string_view code, std::int32_t value, const qzlink::Caller
 }  // namespace qzh2
 
 std::int32_t Qzh2TopGetPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::Get("79023", qzlink::Caller(typeId, err, rec));
+  return qzh2::Get(qzcmd::tube_optic::kPosition, qzlink::Caller(typeId, err, rec));
 }
 
 std::int32_t Qzh2TopSetPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::Set("79022", position, qzlink::Caller(typeId, err, rec));
+  return qzh2::Set(qzcmd::tube_optic::kSetPosition, position, qzlink::Caller(typeId, err, rec));
 }
 
 std::int32_t Qzh2TubGetPrismPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::Get("80023", qzlink::Caller(typeId, err, rec));
+  return qzh2::Get(qzcmd::tube::kPrismPosition, qzlink::Caller(typeId, err, rec));
 }
 
 std::int32_t Qzh2TubSetPrismPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::Set("80022", position, qzlink::Caller(typeId, err, rec));
+  return qzh2::Set(qzcmd::tube::kSetPrismPosition, position, qzlink::Caller(typeId, err, rec));
 }
 
 std::int32_t Qzh2TubGetPersonSensor(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::Get("80026", qzlink::Caller(typeId, err, rec));
+  return qzh2::Get(qzcmd::tube::kPersonSensor, qzlink::Caller(typeId, err, rec));
 }
 
 std::int32_t Qzh2TubSetPersonSensor(std::int32_t setting, std::int32_t typeId, std::uint32_t* err,
                                     ErrorRecord* rec) {
-  return qzh2::Set("80025", setting, qzlink::Caller(typeId, err, rec));
+  return qzh2::Set(qzcmd::tube::kSetPersonSensor, setting, qzlink::Caller(typeId, err, rec));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "component_reads.h"
+#include "current_stand_commands.h"
 #include "error_catalogue.h"
 #include "qzh2_server.h"
 
@@ -106,7 +107,8 @@ bool ReadSettingInto(std::int32_t turret, std::int32_t position, std::int32_t se
 // 1 for another text.
 bool ReadCondenserSet(std::int32_t position, std::int32_t* parf, const qzlink::Caller& caller) {
   std::string reply;
-  if (!Ask("82032", Parameters({position, kCondenserSetGroup}).c_str(), &reply, caller)) return false;
+  const std::string params = Parameters({position, kCondenserSetGroup});
+  if (!Ask(qzcmd::condenser::kMethodTableItem, params.c_str(), &reply, caller)) return false;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
   std::int32_t set = 1;
   if (fields.size() >= 3 && fields[2].size() == 16 && fields[2].find_first_not_of("01") == std::string_view::npos) {
@@ -120,7 +122,7 @@ bool ReadCondenserSet(std::int32_t position, std::int32_t* parf, const qzlink::C
 // The condenser code of a position ("82039"): -1, 0 ... 3 give -1, 1, 2, 4, 8.
 bool ReadCondenserCode(std::int32_t position, std::int32_t* parf, const qzlink::Caller& caller) {
   std::string reply;
-  if (!Ask("82039", Parameter(position).c_str(), &reply, caller)) return false;
+  if (!Ask(qzcmd::condenser::kPreferredMethod, Parameter(position).c_str(), &reply, caller)) return false;
   const std::optional<std::int32_t> code = NumberOf(reply, caller);
   if (!code) return false;
   if (*code == -1) *parf = -1;
@@ -133,7 +135,7 @@ bool ReadCondenserCode(std::int32_t position, std::int32_t* parf, const qzlink::
 bool ReadCondenserGroup(std::int32_t position, std::int32_t group, std::int32_t* const slots[5],
                         const qzlink::Caller& caller) {
   std::string reply;
-  if (!Ask("82032", Parameters({position, group}).c_str(), &reply, caller)) return false;
+  if (!Ask(qzcmd::condenser::kMethodTableItem, Parameters({position, group}).c_str(), &reply, caller)) return false;
   std::array<std::int32_t, 5> numbers{};
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     const std::optional<std::int32_t> number = qzlink::FieldNumber(reply, kGroupNumbers - numbers.size() + i);
@@ -151,7 +153,7 @@ bool WriteSetting(std::int32_t turret, std::int32_t position, std::int32_t setti
                   const qzlink::Caller& caller) {
   std::string params = Parameters({turret, position, setting});
   if (!value.empty()) params += " " + std::string(value);
-  return Tell("76032", params.c_str(), caller);
+  return Tell(qzcmd::nosepiece::kSetObjectiveSetting, params.c_str(), caller);
 }
 
 std::string SixteenBits(std::int32_t set) {
@@ -169,7 +171,7 @@ std::optional<bool> WriteCondenser(std::int32_t code, std::int32_t position, std
   if (code == -6) {
     std::string params = Parameters({position, kCondenserSetGroup});
     if (parf >= 1 && parf <= kMaxFourBitSet) params += " " + SixteenBits(parf);
-    return Tell("82031", params.c_str(), caller);
+    return Tell(qzcmd::condenser::kSetMethodTableItem, params.c_str(), caller);
   }
   if (code == -7) {
     std::string params = Parameter(position);
@@ -181,13 +183,13 @@ std::optional<bool> WriteCondenser(std::int32_t code, std::int32_t position, std
       case -1: params += " -1"; break;
       default: break;
     }
-    return Tell("82038", params.c_str(), caller);
+    return Tell(qzcmd::condenser::kSetPreferredMethod, params.c_str(), caller);
   }
   if (code <= -8 && code >= -14) {
     std::string params = Parameters({position, 3 - code});  // -8 is group 11
     for (int i = 0; i < 11; ++i) params += " 0";
     params += Parameters({aperture, prism, step, parf, dim});
-    return Tell("82031", params.c_str(), caller);
+    return Tell(qzcmd::condenser::kSetMethodTableItem, params.c_str(), caller);
   }
   return std::nullopt;
 }
@@ -208,7 +210,7 @@ std::int32_t Qzh2TurSetActiveLens(std::int32_t position, std::int32_t typeId, st
                                   ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   qzh2::ServerState& server = Server();
-  if (!qzh2::TellNumber("76022", position, caller)) return 0;
+  if (!qzh2::TellNumber(qzcmd::nosepiece::kSetPosition, position, caller)) return 0;
   server.cache.nosepiecePosition.setByProgram = true;
   server.cache.nosepiecePosition.value = position;
   return 1;
@@ -219,7 +221,7 @@ std::int32_t Qzh2TurSetActiveLens(std::int32_t position, std::int32_t typeId, st
 std::int32_t Qzh2TurSetPosRelative(std::int32_t steps, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   qzh2::ServerState& server = Server();
-  if (!qzh2::TellNumber("76024", steps, caller)) return 0;
+  if (!qzh2::TellNumber(qzcmd::nosepiece::kTurnBy, steps, caller)) return 0;
   qzh2::CachedItem& cached = server.cache.nosepiecePosition;
   cached.setByProgram = true;
   const std::int64_t positions = server.cache.nosepiecePositions.value;
@@ -267,14 +269,14 @@ std::int32_t Qzh2TurSetMode(std::int32_t mode, std::int32_t typeId, std::uint32_
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return 0;
   }
-  qzh2::Tell("76025", kStandMode[mode], caller);
+  qzh2::Tell(qzcmd::nosepiece::kSetMode, kStandMode[mode], caller);
   return caller.Failed() ? 0 : 1;
 }
 
 std::int32_t Qzh2TurGetMode(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   std::string reply;
-  if (!qzh2::Ask("76026", nullptr, &reply, caller)) return -1;
+  if (!qzh2::Ask(qzcmd::nosepiece::kMode, nullptr, &reply, caller)) return -1;
   switch (qzlink::LeadingNumber(reply).value_or(-1)) {
     case 0: return 1;
     case 1: return 0;
@@ -286,7 +288,7 @@ std::int32_t Qzh2TurGetMode(std::int32_t typeId, std::uint32_t* err, ErrorRecord
 std::int32_t Qzh2TurSetImmDryMode(std::int32_t mode, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   const char* param = mode == 0 ? " I" : mode == 1 ? " D" : " ";
-  if (!qzh2::Tell("76027", param, caller)) return 0;
+  if (!qzh2::Tell(qzcmd::nosepiece::kSetImmersionDry, param, caller)) return 0;
   qzh2::CachedItem& cached = Server().cache.immersionMode;
   cached.setByProgram = true;
   cached.value = mode;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "current_stand_commands.h"
 #include "error_catalogue.h"
 #include "qzh2.h"
 #include "qzh2_server.h"
@@ -14,14 +16,53 @@ namespace qzh2 {
 
 namespace {
 
-using Units = std::vector<std::string>;
-
 using enum qz::server::TypeId;
 
 constexpr std::int32_t kMinimumTextBuffer = 64;
 constexpr std::size_t kAnswerRoom = 127;  // each joined answer is read into 128 characters
 
-std::string Code(const std::string& unit, const char* command) { return unit + command; }
+// The commands of a unit that the generic functions send; empty where no
+// component sends it to that unit.
+struct UnitCommands {
+  std::string_view description;  // UU001
+  std::string_view version;      // UU002
+  std::string_view setManual;    // UU005 with " 1" or " 0"
+  std::string_view initialise;   // UU020
+  std::string_view stop;         // UU021
+};
+
+namespace cmd = qzcmd;
+
+constexpr UnitCommands kLamp{cmd::lamp::kDescription, cmd::lamp::kVersion, cmd::lamp::kSetManualControl, {}, {}};
+constexpr UnitCommands kFocus{cmd::focus::kDescription, cmd::focus::kVersion, cmd::focus::kSetManualControl,
+                              cmd::focus::kInitialise, cmd::focus::kStop};
+constexpr UnitCommands kNosepiece{cmd::nosepiece::kDescription, cmd::nosepiece::kVersion,
+                                  cmd::nosepiece::kSetManualControl, cmd::nosepiece::kInitialise,
+                                  cmd::nosepiece::kStop};
+constexpr UnitCommands kStageX{cmd::stage_x::kDescription, cmd::stage_x::kVersion, cmd::stage_x::kSetManualControl,
+                               cmd::stage_x::kInitialise, cmd::stage_x::kStop};
+constexpr UnitCommands kStageY{cmd::stage_y::kDescription, cmd::stage_y::kVersion, cmd::stage_y::kSetManualControl,
+                               cmd::stage_y::kInitialise, cmd::stage_y::kStop};
+constexpr UnitCommands kTube{cmd::tube::kDescription, cmd::tube::kVersion, {}, {}, {}};
+constexpr UnitCommands kTubeOptic{cmd::tube_optic::kDescription, cmd::tube_optic::kVersion,
+                                  cmd::tube_optic::kSetManualControl, {}, {}};
+constexpr UnitCommands kFluorescence{cmd::fluorescence::kDescription, cmd::fluorescence::kVersion,
+                                     cmd::fluorescence::kSetManualControl, {}, {}};
+constexpr UnitCommands kTopLens{cmd::top_lens::kDescription, cmd::top_lens::kVersion, cmd::top_lens::kSetManualControl,
+                                {}, {}};
+constexpr UnitCommands kCondenser{cmd::condenser::kDescription, cmd::condenser::kVersion,
+                                  cmd::condenser::kSetManualControl, {}, {}};
+constexpr UnitCommands kFieldDiaphragm{cmd::field_diaphragm::kDescription, cmd::field_diaphragm::kVersion,
+                                       cmd::field_diaphragm::kSetManualControl, {}, {}};
+constexpr UnitCommands kAperture{cmd::aperture::kDescription, cmd::aperture::kVersion,
+                                 cmd::aperture::kSetManualControl, {}, {}};
+constexpr UnitCommands kStand{cmd::stand::kDescription, cmd::stand::kVersion, cmd::stand::kSetManualControl,
+                              cmd::stand::kInitialise, cmd::stand::kStop};
+constexpr UnitCommands kIcTurret{cmd::ic_turret::kDescription, cmd::ic_turret::kVersion,
+                                 cmd::ic_turret::kManualControl, {}, {}};
+
+using Units = std::vector<const UnitCommands*>;
+using Command = std::string_view UnitCommands::*;
 
 // Error 3/17: what the caller asked is not for this component or too small.
 std::int32_t Refuse(const qzlink::Caller& caller, std::int32_t result) {
@@ -32,10 +73,10 @@ std::int32_t Refuse(const qzlink::Caller& caller, std::int32_t result) {
 // The transmitted-light units of a stand type; none where it has no module.
 Units TransmittedLightUnits(std::int32_t standType) {
   switch (standType) {
-    case 1:
-    case 5: return {"84", "83", "81"};
-    case 4: return {"84"};
-    case 2: return {"84", "82"};
+    case kKev2:
+    case kHu2: return {&kAperture, &kFieldDiaphragm, &kTopLens};
+    case kPe: return {&kAperture};
+    case kRevar2: return {&kAperture, &kCondenser};
     default: return {};
   }
 }
@@ -44,20 +85,20 @@ Units TransmittedLightUnits(std::int32_t standType) {
 // where it has none.
 std::optional<Units> DescribedUnits(std::int32_t typeId, std::int32_t standType) {
   switch (typeId) {
-    case kTypeLamp: return Units{"77"};
-    case kTypeFocus: return Units{"71"};
-    case kTypeTurret: return Units{"76"};
-    case kTypeStage: return Units{"72", "73"};
-    case kTypeTube: return Units{"80"};
-    case kTypeTubeoptic: return Units{"79"};
-    case kTypeFluomod: return Units{"78"};
+    case kTypeLamp: return Units{&kLamp};
+    case kTypeFocus: return Units{&kFocus};
+    case kTypeTurret: return Units{&kNosepiece};
+    case kTypeStage: return Units{&kStageX, &kStageY};
+    case kTypeTube: return Units{&kTube};
+    case kTypeTubeoptic: return Units{&kTubeOptic};
+    case kTypeFluomod: return Units{&kFluorescence};
     case kTypeTrdiamod: {
       Units units = TransmittedLightUnits(standType);
       if (units.empty()) return std::nullopt;
       return units;
     }
-    case kTypeStand: return Units{"70"};
-    case kTypeICTurret: return Units{"85"};
+    case kTypeStand: return Units{&kStand};
+    case kTypeICTurret: return Units{&kIcTurret};
     default: return std::nullopt;
   }
 }
@@ -65,13 +106,13 @@ std::optional<Units> DescribedUnits(std::int32_t typeId, std::int32_t standType)
 // The answers of each unit joined into the buffer: an answer is read into
 // 128 characters; one longer than the buffer is cut and given alone; the
 // next ones are cut to the room left. An exchange error ends the joining.
-void JoinAnswers(const Units& units, const char* command, char* buffer, std::int32_t size,
+void JoinAnswers(const Units& units, Command command, char* buffer, std::int32_t size,
                  const qzlink::Caller& caller) {
   const std::size_t room = static_cast<std::size_t>(size) - 1;
   std::string joined;
   for (std::size_t i = 0; i < units.size(); ++i) {
     std::string answer;
-    if (!Ask(Code(units[i], command), nullptr, &answer, caller)) break;
+    if (!Ask(units[i]->*command, nullptr, &answer, caller)) break;
     answer.resize(std::min(answer.size(), kAnswerRoom));
     if (i == 0 && answer.size() > room) {
       joined = answer;
@@ -82,13 +123,13 @@ void JoinAnswers(const Units& units, const char* command, char* buffer, std::int
   plat::CopyText(buffer, size, joined);
 }
 
-std::int32_t DescribeUnits(const char* command, char* buffer, std::int32_t size, const qzlink::Caller& caller) {
+std::int32_t DescribeUnits(Command command, char* buffer, std::int32_t size, const qzlink::Caller& caller) {
   if (buffer == nullptr || size < kMinimumTextBuffer) return Refuse(caller, 0);
   const std::optional<Units> units = DescribedUnits(caller.module(), Server().standType);
   if (!units) return Refuse(caller, 0);
   if (units->size() == 1) {
     std::string answer;
-    if (Ask(Code(units->front(), command), nullptr, &answer, caller)) plat::CopyText(buffer, size, answer);
+    if (Ask(units->front()->*command, nullptr, &answer, caller)) plat::CopyText(buffer, size, answer);
   } else {
     JoinAnswers(*units, command, buffer, size, caller);
   }
@@ -111,13 +152,16 @@ struct StateWord {
 
 std::optional<StateWord> StateWordOf(std::int32_t typeId, std::int32_t standType) {
   switch (typeId) {
-    case kTypeLamp: return StateWord{1, {{0, 1, "77004"}}};
-    case kTypeFocus: return StateWord{5, {{0, 5, "71004"}}};
-    case kTypeTurret: return StateWord{4, {{0, 4, "76004"}}};
-    case kTypeStage: return StateWord{10, {{0, 5, "72004"}, {5, 5, "73004"}}};
+    case kTypeLamp: return StateWord{1, {{0, 1, cmd::lamp::kState}}};
+    case kTypeFocus: return StateWord{5, {{0, 5, cmd::focus::kState}}};
+    case kTypeTurret: return StateWord{4, {{0, 4, cmd::nosepiece::kState}}};
+    case kTypeStage: return StateWord{10, {{0, 5, cmd::stage_x::kState}, {5, 5, cmd::stage_y::kState}}};
     case kTypeTrdiamod:
-      if (standType == 1 || standType == 5) return StateWord{7, {{0, 2, "84004"}, {2, 1, "83004"}, {3, 4, "81004"}}};
-      if (standType == 4) return StateWord{7, {{0, 2, "84004"}}};
+      if (standType == kKev2 || standType == kHu2) {
+        return StateWord{
+            7, {{0, 2, cmd::aperture::kState}, {2, 1, cmd::field_diaphragm::kState}, {3, 4, cmd::top_lens::kState}}};
+      }
+      if (standType == kPe) return StateWord{7, {{0, 2, cmd::aperture::kState}}};
       return StateWord{7, {}};
     case kTypeLens:
     case kTypeTube:
@@ -129,41 +173,42 @@ std::optional<StateWord> StateWordOf(std::int32_t typeId, std::int32_t standType
   }
 }
 
-// The manual-control commands of a component ("UU005" with the value for
-// each unit) and the queries of its state; nullopt where it has none.
+// The manual-control commands of a component (each unit's set command with
+// the value) and the queries of its state; nullopt where it has none.
 struct ManualControl {
   Units setUnits;
-  Units getCodes;  // asked in turn ("85005" without a value is the IC turret's query)
+  std::vector<std::string_view> getCodes;  // asked in turn (the IC turret's is its set command without a value)
 };
 
 std::optional<ManualControl> ManualControlOf(std::int32_t typeId, std::int32_t standType) {
   switch (typeId) {
-    case kTypeLamp: return ManualControl{{"77"}, {"77006"}};
-    case kTypeFocus: return ManualControl{{"71"}, {"71006"}};
-    case kTypeTurret: return ManualControl{{"76"}, {"76006"}};
-    case kTypeStage: return ManualControl{{"72", "73"}, {"72006", "73006"}};
-    case kTypeTubeoptic: return ManualControl{{"79"}, {"79006"}};
-    case kTypeFluomod: return ManualControl{{"78"}, {"78006"}};
+    case kTypeLamp: return ManualControl{{&kLamp}, {cmd::lamp::kManualControl}};
+    case kTypeFocus: return ManualControl{{&kFocus}, {cmd::focus::kManualControl}};
+    case kTypeTurret: return ManualControl{{&kNosepiece}, {cmd::nosepiece::kManualControl}};
+    case kTypeStage:
+      return ManualControl{{&kStageX, &kStageY}, {cmd::stage_x::kManualControl, cmd::stage_y::kManualControl}};
+    case kTypeTubeoptic: return ManualControl{{&kTubeOptic}, {cmd::tube_optic::kManualControl}};
+    case kTypeFluomod: return ManualControl{{&kFluorescence}, {cmd::fluorescence::kManualControl}};
     case kTypeTrdiamod: {
       Units units;
-      if (standType == 1 || standType == 5) units = {"81", "83", "84"};
-      if (standType == 4) units = {"84"};
-      if (standType == 2) units = {"84", "82"};
-      return ManualControl{units, {"84006"}};
+      if (standType == kKev2 || standType == kHu2) units = {&kTopLens, &kFieldDiaphragm, &kAperture};
+      if (standType == kPe) units = {&kAperture};
+      if (standType == kRevar2) units = {&kAperture, &kCondenser};
+      return ManualControl{units, {cmd::aperture::kManualControl}};
     }
-    case kTypeStand: return ManualControl{{"70"}, {"70006"}};
-    case kTypeICTurret: return ManualControl{{"85"}, {"85005"}};
+    case kTypeStand: return ManualControl{{&kStand}, {cmd::stand::kManualControl}};
+    case kTypeICTurret: return ManualControl{{&kIcTurret}, {cmd::ic_turret::kManualControl}};
     default: return std::nullopt;
   }
 }
 
-// The units an initialise ("020") or stop ("021") goes to; nullopt: 3/17.
+// The units an initialise or stop goes to; nullopt: 3/17.
 std::optional<Units> MotionUnits(std::int32_t typeId) {
   switch (typeId) {
-    case kTypeFocus: return Units{"71"};
-    case kTypeTurret: return Units{"76"};
-    case kTypeStage: return Units{"72", "73"};
-    case kTypeStand: return Units{"70"};
+    case kTypeFocus: return Units{&kFocus};
+    case kTypeTurret: return Units{&kNosepiece};
+    case kTypeStage: return Units{&kStageX, &kStageY};
+    case kTypeStand: return Units{&kStand};
     case kTypeTubeoptic:
     case kTypeFluomod:
     case kTypeTrdiamod:
@@ -172,17 +217,17 @@ std::optional<Units> MotionUnits(std::int32_t typeId) {
   }
 }
 
-std::int32_t SendToUnits(const char* command, const qzlink::Caller& caller) {
+std::int32_t SendToUnits(Command command, const qzlink::Caller& caller) {
   const std::optional<Units> units = MotionUnits(caller.module());
   if (!units) return Refuse(caller, 0);
-  for (const std::string& unit : *units) {
-    if (!Tell(Code(unit, command), nullptr, caller)) break;
+  for (const UnitCommands* unit : *units) {
+    if (!Tell(unit->*command, nullptr, caller)) break;
   }
   return caller.Failed() ? 0 : 1;
 }
 
 // 0 off, 1 on, -1 another answer; nullopt when the query failed.
-std::optional<std::int32_t> ManualState(const std::string& code, const qzlink::Caller& caller) {
+std::optional<std::int32_t> ManualState(std::string_view code, const qzlink::Caller& caller) {
   std::string answer;
   if (!Ask(code, nullptr, &answer, caller)) return std::nullopt;
   const std::optional<std::int32_t> state = qzlink::LeadingNumber(answer);
@@ -198,17 +243,17 @@ using qzh2::Server;
 std::int32_t Qzh2GetDescription(char* buffer, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
                                 ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
-  if (typeId == qzh2::kTypeLamp && Server().standType == qzh2::kStandTypeQzgyk && buffer != nullptr &&
+  if (typeId == qzh2::kTypeLamp && Server().standType == qzh2::kQzgyk && buffer != nullptr &&
       size >= qzh2::kMinimumTextBuffer) {
     plat::CopyText(buffer, size, "QZGYK");
     return 1;
   }
-  return qzh2::DescribeUnits("001", buffer, size, caller);
+  return qzh2::DescribeUnits(&qzh2::UnitCommands::description, buffer, size, caller);
 }
 
 std::int32_t Qzh2GetVersion(char* buffer, std::int32_t size, std::int32_t typeId, std::uint32_t* err,
                             ErrorRecord* rec) {
-  return qzh2::DescribeUnits("002", buffer, size, qzlink::Caller(typeId, err, rec));
+  return qzh2::DescribeUnits(&qzh2::UnitCommands::version, buffer, size, qzlink::Caller(typeId, err, rec));
 }
 
 std::int32_t Qzh2GetState(std::int32_t* entries, std::int32_t count, std::int32_t typeId, std::uint32_t* err,
@@ -236,7 +281,7 @@ std::int32_t Qzh2SetManualControl(std::int32_t on, std::int32_t typeId, std::uin
   if (on != 0 && on != 1) return -1;
   const std::optional<qzh2::ManualControl> manual = qzh2::ManualControlOf(typeId, Server().standType);
   if (!manual) return qzh2::Refuse(caller, -1);
-  for (const std::string& unit : manual->setUnits) qzh2::Tell(unit + "005", on == 1 ? " 1" : " 0", caller);
+  for (const qzh2::UnitCommands* unit : manual->setUnits) qzh2::Tell(unit->setManual, on == 1 ? " 1" : " 0", caller);
   return on;
 }
 
@@ -245,7 +290,7 @@ std::int32_t Qzh2GetManualControl(std::int32_t typeId, std::uint32_t* err, Error
   const std::optional<qzh2::ManualControl> manual = qzh2::ManualControlOf(typeId, Server().standType);
   if (!manual) return qzh2::Refuse(caller, -1);
   std::vector<std::int32_t> states;
-  for (const std::string& code : manual->getCodes) {
+  for (std::string_view code : manual->getCodes) {
     const std::optional<std::int32_t> state = qzh2::ManualState(code, caller);
     if (!state) return -1;
     states.push_back(*state);
@@ -258,9 +303,9 @@ std::int32_t Qzh2GetManualControl(std::int32_t typeId, std::uint32_t* err, Error
 }
 
 std::int32_t Qzh2Initialize(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::SendToUnits("020", qzlink::Caller(typeId, err, rec));
+  return qzh2::SendToUnits(&qzh2::UnitCommands::initialise, qzlink::Caller(typeId, err, rec));
 }
 
 std::int32_t Qzh2Break(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return qzh2::SendToUnits("021", qzlink::Caller(typeId, err, rec));
+  return qzh2::SendToUnits(&qzh2::UnitCommands::stop, qzlink::Caller(typeId, err, rec));
 }

@@ -11,12 +11,12 @@ struct Marker {
 
 // Searched in this order: "hu2." before "pe.".
 constexpr Marker kMarkers[] = {
-    {"kev2.", {1, "QZKEV2"}}, {"ujo2.", {2, "REVAR2"}}, {"pgyv.", {3, "QZPGYV"}},
-    {"hu2.", {5, "QZHU2"}},   {"pe.", {4, "QZPE"}},     {"qz4k.", {6, "QZ4000"}},
-    {"qz5k.", {7, "QZ5000"}}, {"qz6k.", {9, "QZ6000"}}, {"qzgyk.", {8, "QZGYK"}},
+    {"kev2.", {kKev2, "QZKEV2"}},     {"ujo2.", {kRevar2, "REVAR2"}},  {"pgyv.", {kPgyv, "QZPGYV"}},
+    {"hu2.", {kHu2, "QZHU2"}},        {"pe.", {kPe, "QZPE"}},          {"qz4k.", {kQz4000, "QZ4000"}},
+    {"qz5k.", {kQz5000, "QZ5000"}},   {"qz6k.", {kQz6000, "QZ6000"}},  {"qzgyk.", {kQzgyk, "QZGYK"}},
 };
 
-constexpr StandType kNoMarker{4, "QZPE"};
+constexpr StandType kNoMarker{kPe, "QZPE"};
 
 }  // namespace
 
