@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_error.h"
 #include "server_contract.h"
 #include "server_copy.h"
 #include "sim_stand.h"
@@ -93,10 +94,8 @@ class UnitServerTest : public ::testing::Test {
   }
   // The flag set and the record filled for the component's module.
   void ExpectError(std::int32_t errClass, std::int32_t number, const std::string& what) const {
-    EXPECT_EQ(flag, 1u) << what;
-    EXPECT_EQ(record.module, module_) << what;
-    EXPECT_EQ(record.errClass, errClass) << what;
-    EXPECT_EQ(record.number, number) << what;
+    qztest::ExpectErrorRecord(flag, record,
+                              {.module = module_, .errClass = errClass, .number = number, .context = what});
   }
 
   UnitServer unit;

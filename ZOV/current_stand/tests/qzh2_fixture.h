@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_error.h"
 #include "qzh2.h"
 #include "sim_stand.h"
 
@@ -53,11 +54,7 @@ class Qzh2Test : public ::testing::Test {
     return lines;
   }
   void ExpectError(std::int32_t module, std::int32_t errClass, std::int32_t number, const std::string& text) {
-    EXPECT_EQ(flag, 1u);
-    EXPECT_EQ(rec.module, module);
-    EXPECT_EQ(rec.errClass, errClass);
-    EXPECT_EQ(rec.number, number);
-    EXPECT_EQ(std::string(rec.text), text);
+    qztest::ExpectErrorRecord(flag, rec, {.module = module, .errClass = errClass, .number = number, .text = text});
   }
   void ExpectNoError() { EXPECT_EQ(flag, 0u) << rec.module << "/" << rec.errClass << "/" << rec.number << " " << rec.text; }
   void Clear() {

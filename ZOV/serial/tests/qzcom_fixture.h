@@ -15,6 +15,7 @@
 
 #include <sys/ioctl.h>
 
+#include "expect_error.h"
 #include "pty_peer.h"
 #include "qz_testsupport.h"
 #include "qzcomsng.h"
@@ -88,11 +89,7 @@ class QzcomFixture : public ::testing::Test {
     return text.substr(at + 4, text.find_first_of("\r\n", at) - at - 4);
   }
   void ExpectError(std::int32_t number, const std::string& insert) {
-    EXPECT_EQ(flag_, 1u);
-    EXPECT_EQ(rec_.module, kModule);
-    EXPECT_EQ(rec_.errClass, 1);
-    EXPECT_EQ(rec_.number, number);
-    EXPECT_NE(std::string(rec_.text).find(insert), std::string::npos) << rec_.text;
+    qztest::ExpectErrorRecord(flag_, rec_, {.module = kModule, .errClass = 1, .number = number, .textPart = insert});
   }
   void ClearError() {
     flag_ = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_error.h"
 #include "scripted_backend.h"
 #include "stand_link.h"
 
@@ -30,10 +31,7 @@ class StandLinkTest : public ::testing::Test {
     return link.Close(caller);
   }
   void ExpectError(std::int32_t errClass, std::int32_t number, const std::string& text) {
-    EXPECT_EQ(flag, 1u);
-    EXPECT_EQ(record.errClass, errClass);
-    EXPECT_EQ(record.number, number);
-    EXPECT_EQ(std::string(record.text), text);
+    qztest::ExpectErrorRecord(flag, record, {.errClass = errClass, .number = number, .text = text});
   }
   void Clear() {
     flag = 0;
