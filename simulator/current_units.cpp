@@ -7,7 +7,6 @@
 #include <map>
 #include <tuple>
 
-#include "device.h"
 #include "unit_models.h"
 
 namespace qzsim {
@@ -25,7 +24,7 @@ bool InRange(std::int64_t value, std::int64_t min, std::int64_t max) { return va
 // manual control, and "$" lines made from the unit's own query replies.
 class CurrentUnit : public Unit {
  public:
-  CurrentUnit(Device& device, const UnitProfile& profile) : Unit(device, profile) {}
+  CurrentUnit(UnitHost& device, const UnitProfile& profile) : Unit(device, profile) {}
 
  protected:
   // 001 description, 002 module name and version.
@@ -240,7 +239,7 @@ class CurrentUnit : public Unit {
 // continuous moves, ramp and speed.
 class AxisUnit : public CurrentUnit {
  public:
-  AxisUnit(Device& device, const UnitProfile& profile, bool focus)
+  AxisUnit(UnitHost& device, const UnitProfile& profile, bool focus)
       : CurrentUnit(device, profile),
         axis_(AddAxis("pos", Int("Position", focus ? 400000 : 500000), Int("Min", 0),
                       Int("Max", focus ? 800000 : 1000000))) {
@@ -363,7 +362,7 @@ bool ValidObjectiveSetting(int setting, const std::string& value) {
 // Motorised nosepiece (76) with the objective settings of every position.
 class Nosepiece : public CurrentUnit {
  public:
-  Nosepiece(Device& device, const UnitProfile& profile)
+  Nosepiece(UnitHost& device, const UnitProfile& profile)
       : CurrentUnit(device, profile),
         positions_(std::clamp<std::int64_t>(Int("Positions", 6), 1, 9)),
         axis_(AddAxis("pos", std::clamp<std::int64_t>(Int("Position", 1), 1, positions_), 1, positions_)) {
@@ -493,7 +492,7 @@ class Nosepiece : public CurrentUnit {
 // Lamp (77): intensity set by 020 and read by 021.
 class Lamp : public CurrentUnit {
  public:
-  Lamp(Device& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
+  Lamp(UnitHost& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
     Define("intensity", Int("Intensity", 0));
     AddIdentity("LAMP", "LAMP");
     AddMask(2);
@@ -509,7 +508,7 @@ class Lamp : public CurrentUnit {
 // of filter names with types, and the filter in each cube position.
 class Fluorescence : public CurrentUnit {
  public:
-  Fluorescence(Device& device, const UnitProfile& profile)
+  Fluorescence(UnitHost& device, const UnitProfile& profile)
       : CurrentUnit(device, profile),
         cubes_(std::clamp<std::int64_t>(Int("Cubes", 8), 1, 8)),
         axis_(AddAxis("fb", std::clamp<std::int64_t>(Int("Position", 1), 1, cubes_), 1, cubes_)) {
@@ -635,7 +634,7 @@ class PositionUnit : public CurrentUnit {
     bool manual;
   };
 
-  PositionUnit(Device& device, const UnitProfile& profile, const Shape& shape)
+  PositionUnit(UnitHost& device, const UnitProfile& profile, const Shape& shape)
       : CurrentUnit(device, profile),
         axis_(AddAxis("pos", Int("Position", shape.start), Int("Min", shape.min), Int("Max", shape.max))) {
     AddIdentity(shape.name, shape.description);
@@ -687,7 +686,7 @@ constexpr PositionUnit::Shape kPolarizer{"POLARIZER", "POLARIZER", 0, 3, 0, 0, 0
 
 class Tube : public PositionUnit {
  public:
-  Tube(Device& device, const UnitProfile& profile) : PositionUnit(device, profile, kTube) {
+  Tube(UnitHost& device, const UnitProfile& profile) : PositionUnit(device, profile, kTube) {
     Define("sensor", Int("Sensor", 0));
     AddSetting(25, 26, "sensor", 0, 1);
   }
@@ -695,7 +694,7 @@ class Tube : public PositionUnit {
 
 class Diaphragm : public PositionUnit {
  public:
-  Diaphragm(Device& device, const UnitProfile& profile, const Shape& shape, bool limits)
+  Diaphragm(UnitHost& device, const UnitProfile& profile, const Shape& shape, bool limits)
       : PositionUnit(device, profile, shape) {
     AddDiaphragmCommands(limits);
   }
@@ -708,7 +707,7 @@ class Diaphragm : public PositionUnit {
 // procedure dialog's flag (82044/82045) and the hand control switch (82050).
 class Condenser : public PositionUnit {
  public:
-  Condenser(Device& device, const UnitProfile& profile) : PositionUnit(device, profile, kCondenser) {
+  Condenser(UnitHost& device, const UnitProfile& profile) : PositionUnit(device, profile, kCondenser) {
     Define("methods", Int("Methods", 15));
     Define("method", Int("Method", 0));
     Define("dialog", 1);
@@ -799,7 +798,7 @@ class Condenser : public PositionUnit {
 // position.
 class IcTurret : public CurrentUnit {
  public:
-  IcTurret(Device& device, const UnitProfile& profile)
+  IcTurret(UnitHost& device, const UnitProfile& profile)
       : CurrentUnit(device, profile),
         axis_(AddAxis("pos", Int("Position", 1), 1, std::clamp<std::int64_t>(Int("Positions", 4), 1, 9))),
         fine_(AddAxis("fine", Int("Fine", 0), Int("FineMin", -100), Int("FineMax", 100))) {
@@ -844,7 +843,7 @@ class IcTurret : public CurrentUnit {
 // handwheel's step table (speed of each of its five steps).
 class StandSwitch : public CurrentUnit {
  public:
-  StandSwitch(Device& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
+  StandSwitch(UnitHost& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
     static constexpr std::array<std::int64_t, kSteps> kDefaultSpeeds = {1, 2, 5, 10, 20};
     Define("switch1", Int("Switch1", 0));
     Define("switch2", Int("Switch2", 0));
@@ -879,7 +878,7 @@ class StandSwitch : public CurrentUnit {
 // Display (75): the text shown.
 class Display : public CurrentUnit {
  public:
-  Display(Device& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
+  Display(UnitHost& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
     AddIdentity("DISPLAY", "DISPLAY");
     Add(20, CommandKind::kSet, [this](const WireCommand& command) {
       text_ = command.params;
@@ -896,7 +895,7 @@ class Display : public CurrentUnit {
 // of fitted units, identity items, the baud switch, stop of every motion.
 class Stand : public CurrentUnit {
  public:
-  Stand(Device& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
+  Stand(UnitHost& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
     const std::string identity = Text("Identity", device.profile().stand.Text("Name", "STAND"));
     std::string units;
     if (number() == 70) {
@@ -924,7 +923,7 @@ class Stand : public CurrentUnit {
 // download.
 class Loader : public CurrentUnit {
  public:
-  Loader(Device& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
+  Loader(UnitHost& device, const UnitProfile& profile) : CurrentUnit(device, profile) {
     const std::string version = device.profile().stand.Text("LoaderVersion", "V0.9");
     Add(1, CommandKind::kQuery, [](const WireCommand&) { return Reply::Data(" BIOS MASTER"); });
     Add(2, CommandKind::kQuery, [version](const WireCommand&) { return Reply::Data(" BIOS " + version); });
@@ -936,7 +935,7 @@ class Loader : public CurrentUnit {
 
 }  // namespace
 
-std::unique_ptr<Unit> CreateCurrentUnit(Device& device, const UnitProfile& profile) {
+std::unique_ptr<Unit> CreateCurrentUnit(UnitHost& device, const UnitProfile& profile) {
   const std::string& model = profile.model;
   if (model == "stand") return std::make_unique<Stand>(device, profile);
   if (model == "focus") return std::make_unique<AxisUnit>(device, profile, true);
@@ -957,7 +956,7 @@ std::unique_ptr<Unit> CreateCurrentUnit(Device& device, const UnitProfile& profi
   return nullptr;
 }
 
-std::unique_ptr<Unit> CreateLoaderUnit(Device& device) {
+std::unique_ptr<Unit> CreateLoaderUnit(UnitHost& device) {
   UnitProfile profile;
   profile.number = device.profile().master;
   profile.model = "loader";

@@ -129,10 +129,12 @@ void Device::Answer(Unit& unit, const WireCommand& command, const Reply& reply) 
 }
 
 void Device::EmitReply(std::string bytes, std::string code) {
-  Emit(Output::Kind::kReply, std::move(bytes), std::move(code));
+  Record(Output::Kind::kReply, std::move(bytes), std::move(code));
 }
 
-void Device::Emit(Output::Kind kind, std::string bytes, std::string code) {
+void Device::Emit(Output::Kind kind, std::string bytes) { Record(kind, std::move(bytes), {}); }
+
+void Device::Record(Output::Kind kind, std::string bytes, std::string code) {
   Output output{kind, std::move(bytes), std::move(code), baud_};
   if (inCommand_ && kind == Output::Kind::kEvent) {
     deferred_.push_back(std::move(output));

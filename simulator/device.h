@@ -2,7 +2,8 @@
 // lines, dispatches them to its units, keeps the acknowledge switches, the
 // device's own line rate, the step handshake and the loader mode, runs the
 // motions and collects what the device sends. No I/O of its own: the
-// Simulator feeds it bytes and writes its output.
+// Simulator feeds it bytes and writes its output. Its units reach it as
+// their UnitHost.
 #pragma once
 
 #include <chrono>
@@ -19,23 +20,16 @@
 #include "profile.h"
 #include "sim_clock.h"
 #include "unit.h"
+#include "unit_host.h"
 #include "wire_codec.h"
 
 namespace qzsim {
-
-struct Output {
-  enum class Kind { kReply, kEvent, kByte, kRaw };
-  Kind kind = Kind::kReply;
-  std::string bytes;
-  std::string code;        // the command a reply answers ("71023"), else empty
-  std::uint32_t baud = 0;  // the device's rate when the output was made
-};
 
 struct DeviceOptions {
   double motionScale = 1.0;  // factor on every motion time; 0 makes motions end at once
 };
 
-class Device {
+class Device : public UnitHost {
  public:
   Device(Profile profile, const Clock& clock, DeviceOptions options = {});
   ~Device();
@@ -50,41 +44,38 @@ class Device {
   std::optional<SimTime> NextDeadline() const;
   std::vector<Output> TakeOutput();
 
-  const Profile& profile() const { return profile_; }
+  const Profile& profile() const override { return profile_; }
   Dialect dialect() const { return profile_.dialect; }
   std::uint32_t baud() const { return baud_; }
-  SimTime Now() const { return clock_.Now(); }
+  SimTime Now() const override { return clock_.Now(); }
 
   // The loader of the firmware download: only the probe and the loader's
   // commands are answered.
-  void SetLoaderMode(bool on) { loader_ = on; }
+  void SetLoaderMode(bool on) override { loader_ = on; }
   bool loaderMode() const { return loader_; }
   // A silent device takes no input (a stand that hangs).
-  void SetSilent(bool on) { silent_ = on; }
+  void SetSilent(bool on) override { silent_ = on; }
   bool silent() const { return silent_; }
-  FirmwareStore& firmware() { return firmware_; }
-  const FirmwareStore& firmware() const { return firmware_; }
+  FirmwareStore& firmware() override { return firmware_; }
+  const FirmwareStore& firmware() const override { return firmware_; }
 
-  Unit* FindUnit(int number) const;
+  Unit* FindUnit(int number) const override;
   // A change at the device (by hand): false for an unknown unit or quantity.
   bool SetValue(int unit, std::string_view key, std::int64_t value);
   std::optional<std::int64_t> Value(int unit, std::string_view key) const;
 
-  // For the units.
-  void Emit(Output::Kind kind, std::string bytes, std::string code = {});
-  void Changed(Unit& source, std::string_view key, Origin origin);
+  // For the units (UnitHost).
+  void Emit(Output::Kind kind, std::string bytes) override;
+  void Changed(Unit& source, std::string_view key, Origin origin) override;
   void StartMotion(Unit& unit, Axis& axis, std::int64_t target, std::chrono::microseconds duration,
-                   const WireCommand* replyTo);
-  void StopMotion(Axis& axis);
-  bool HasMotion(const Unit& unit) const;
-  // The device changes to this rate once the reply of the command in hand
-  // has gone out.
-  void SwitchBaudAfterReply(std::uint32_t baud) { pendingBaud_ = baud; }
-  // Bytes go to the handler instead of the line assembler while it returns true.
-  void EnterByteMode(std::function<bool(char)> handler) { byteMode_ = std::move(handler); }
-  void SetAcks(int group, bool on) { acks_[group] = on; }
+                   const WireCommand* replyTo) override;
+  void StopMotion(Axis& axis) override;
+  bool HasMotion(const Unit& unit) const override;
+  void SwitchBaudAfterReply(std::uint32_t baud) override { pendingBaud_ = baud; }
+  void EnterByteMode(std::function<bool(char)> handler) override { byteMode_ = std::move(handler); }
+  void SetAcks(int group, bool on) override { acks_[group] = on; }
   bool AcksOn(int group) const;
-  double motionScale() const { return options_.motionScale; }
+  double motionScale() const override { return options_.motionScale; }
 
  private:
   struct Motion {
@@ -99,6 +90,7 @@ class Device {
   void HandleLoaderLine(std::string_view line);
   void Answer(Unit& unit, const WireCommand& command, const Reply& reply);
   void EmitReply(std::string bytes, std::string code);
+  void Record(Output::Kind kind, std::string bytes, std::string code);
   void Finish(std::size_t index);
   bool IsKnownUnitNumber(int unit) const;
 

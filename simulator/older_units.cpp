@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <map>
 
-#include "device.h"
 #include "unit_models.h"
 
 namespace qzsim {
@@ -29,7 +28,9 @@ std::optional<std::string> FlagWord(const std::string& text, std::size_t length)
 
 class OlderUnit : public Unit {
  public:
-  OlderUnit(Device& device, const UnitProfile& profile, int ackGroup) : Unit(device, profile) { SetAckGroup(ackGroup); }
+  OlderUnit(UnitHost& device, const UnitProfile& profile, int ackGroup) : Unit(device, profile) {
+    SetAckGroup(ackGroup);
+  }
 
  protected:
   // A value set by the digits after the code, read by another command.
@@ -80,7 +81,7 @@ class OlderUnit : public Unit {
 
 class SubUnit : public OlderUnit {
  public:
-  SubUnit(Device& device, const UnitProfile& profile, bool fitted)
+  SubUnit(UnitHost& device, const UnitProfile& profile, bool fitted)
       : OlderUnit(device, profile, kStandAckGroup), fitted_(fitted) {
     Add(1, CommandKind::kQuery, [](const WireCommand&) { return Num(1); });
   }
@@ -97,7 +98,7 @@ class SubUnit : public OlderUnit {
 
 class OlderFocus : public SubUnit {
  public:
-  OlderFocus(Device& device, const UnitProfile& profile, bool fitted)
+  OlderFocus(UnitHost& device, const UnitProfile& profile, bool fitted)
       : SubUnit(device, profile, fitted),
         axis_(AddAxis("pos", Int("Position", 5000), Int("Min", 0), Int("Max", 20000))) {
     Define("upper", Int("Upper", 15000));  // the zero position
@@ -157,7 +158,7 @@ class OlderFocus : public SubUnit {
 
 class OlderNosepiece : public SubUnit {
  public:
-  OlderNosepiece(Device& device, const UnitProfile& profile, bool fitted)
+  OlderNosepiece(UnitHost& device, const UnitProfile& profile, bool fitted)
       : SubUnit(device, profile, fitted),
         positions_(std::clamp<std::int64_t>(Int("Positions", 6), 1, 9)),
         axis_(AddAxis("pos", std::clamp<std::int64_t>(Int("Position", 1), 1, positions_), 1, positions_)) {
@@ -192,7 +193,7 @@ class OlderNosepiece : public SubUnit {
 // fluorescence with four (67) or eight (12) positions, lamp (68).
 class OlderPositionUnit : public SubUnit {
  public:
-  OlderPositionUnit(Device& device, const UnitProfile& profile, bool fitted, std::int64_t min, std::int64_t max)
+  OlderPositionUnit(UnitHost& device, const UnitProfile& profile, bool fitted, std::int64_t min, std::int64_t max)
       : SubUnit(device, profile, fitted),
         axis_(AddAxis("pos", std::clamp<std::int64_t>(Int("Position", min), min, max), min, max)) {
     AddMove(2, axis_, false);
@@ -205,7 +206,7 @@ class OlderPositionUnit : public SubUnit {
 
 class OlderAperture : public OlderPositionUnit {
  public:
-  OlderAperture(Device& device, const UnitProfile& profile, bool fitted)
+  OlderAperture(UnitHost& device, const UnitProfile& profile, bool fitted)
       : OlderPositionUnit(device, profile, fitted, 0, profile.keys.Int("Max", 100)) {
     Define("phasering", Int("PhaseRing", 0));
     Add(11, CommandKind::kQuery,
@@ -215,7 +216,7 @@ class OlderAperture : public OlderPositionUnit {
 
 class OlderField : public OlderPositionUnit {
  public:
-  OlderField(Device& device, const UnitProfile& profile, bool fitted)
+  OlderField(UnitHost& device, const UnitProfile& profile, bool fitted)
       : OlderPositionUnit(device, profile, fitted, 0, profile.keys.Int("Max", 100)) {
     Define("toplens", Int("TopLens", 1));
     AddSet(12, "toplens", 0, 1);
@@ -225,7 +226,7 @@ class OlderField : public OlderPositionUnit {
 
 class OlderFluorescence : public OlderPositionUnit {
  public:
-  OlderFluorescence(Device& device, const UnitProfile& profile, bool fitted, std::int64_t positions)
+  OlderFluorescence(UnitHost& device, const UnitProfile& profile, bool fitted, std::int64_t positions)
       : OlderPositionUnit(device, profile, fitted, 1, positions) {
     Define("shutter", Int("Shutter", 0));
     AddSet(12, "shutter", 0, 4);
@@ -235,7 +236,7 @@ class OlderFluorescence : public OlderPositionUnit {
 
 class OlderLamp : public SubUnit {
  public:
-  OlderLamp(Device& device, const UnitProfile& profile, bool fitted) : SubUnit(device, profile, fitted) {
+  OlderLamp(UnitHost& device, const UnitProfile& profile, bool fitted) : SubUnit(device, profile, fitted) {
     Define("intensity", Int("Intensity", 0));
     AddSet(2, "intensity", 0, 255);
     AddGet(10, "intensity");
@@ -275,7 +276,7 @@ constexpr ChangeSource kChangeSources[] = {
 
 class OlderStand : public OlderUnit {
  public:
-  OlderStand(Device& device, const UnitProfile& profile, SubUnits subs)
+  OlderStand(UnitHost& device, const UnitProfile& profile, SubUnits subs)
       : OlderUnit(device, profile, kStandAckGroup), subs_(subs) {
     Define("testmode", Int("TestMode", 0));
     Define("overload", 0);
@@ -505,7 +506,7 @@ class OlderStand : public OlderUnit {
 
 class StageController : public OlderUnit {
  public:
-  StageController(Device& device, const UnitProfile& profile)
+  StageController(UnitHost& device, const UnitProfile& profile)
       : OlderUnit(device, profile, kStageAckGroup),
         x_(AddAxis("x", Int("X", 0), Int("MinX", -1000000), Int("MaxX", 1000000))),
         y_(AddAxis("y", Int("Y", 0), Int("MinY", -1000000), Int("MaxY", 1000000))) {
@@ -704,7 +705,7 @@ struct RangeSetting {
 
 class TableUnit : public OlderUnit {
  public:
-  TableUnit(Device& device, const UnitProfile& profile) : OlderUnit(device, profile, 0) {}
+  TableUnit(UnitHost& device, const UnitProfile& profile) : OlderUnit(device, profile, 0) {}
 
  protected:
   void AddSettings(std::initializer_list<RangeSetting> settings) {
@@ -752,7 +753,7 @@ class TableUnit : public OlderUnit {
 
 class PhotoUnit : public TableUnit {
  public:
-  PhotoUnit(Device& device, const UnitProfile& profile) : TableUnit(device, profile) {
+  PhotoUnit(UnitHost& device, const UnitProfile& profile) : TableUnit(device, profile) {
     AddActions({1, 14, 15, 16, 18});
     AddSettings({{2, 0, 6},
                  {3, 0, 2},
@@ -902,7 +903,7 @@ class PhotoUnit : public TableUnit {
 
 class PhotoTvUnit : public TableUnit {
  public:
-  PhotoTvUnit(Device& device, const UnitProfile& profile)
+  PhotoTvUnit(UnitHost& device, const UnitProfile& profile)
       : TableUnit(device, profile), zoom_(AddAxis("zoom", Int("Zoom", 100), Int("ZoomMin", 0), Int("ZoomMax", 999))) {
     AddActions({29, 30, 33, 34, 36, 37, 38, 41});
     AddSettings({{1, -99, 9999999},  {2, -99, 9999999},  {3, -99, 9999999},  {4, -99, 9999999},  {5, -99, 9999999},
@@ -940,7 +941,7 @@ class PhotoTvUnit : public TableUnit {
 
 class ZoomUnit : public TableUnit {
  public:
-  ZoomUnit(Device& device, const UnitProfile& profile)
+  ZoomUnit(UnitHost& device, const UnitProfile& profile)
       : TableUnit(device, profile), zoom_(AddAxis("zoom", Int("Zoom", 100), Int("ZoomMin", 0), Int("ZoomMax", 999))) {
     AddSettings({{1, 0, 9}, {6, 0, 9}, {7, 0, 9}});
     AddZoomDrive(zoom_, 2, 3, 4, 5);
@@ -969,7 +970,7 @@ UnitProfile SubUnitProfile(const Profile& profile, int number) {
 
 }  // namespace
 
-bool CreateOlderUnits(Device& device, const Profile& profile, std::vector<std::unique_ptr<Unit>>& units,
+bool CreateOlderUnits(UnitHost& device, const Profile& profile, std::vector<std::unique_ptr<Unit>>& units,
                       std::string* error) {
   bool stand = false;
   for (const UnitProfile& unit : profile.units) {

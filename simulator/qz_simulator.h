@@ -12,4 +12,5 @@
 #include "simulator.h"
 #include "transcript.h"
 #include "unit.h"
+#include "unit_host.h"
 #include "wire_codec.h"

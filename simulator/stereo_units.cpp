@@ -6,7 +6,6 @@
 #include <array>
 #include <climits>
 
-#include "device.h"
 #include "unit_models.h"
 
 namespace qzsim {
@@ -23,7 +22,7 @@ Reply Illegal() { return Reply::Error(LineError::kIllegalParameter); }
 
 class StereoUnit : public Unit {
  public:
-  StereoUnit(Device& device, const UnitProfile& profile) : Unit(device, profile) {}
+  StereoUnit(UnitHost& device, const UnitProfile& profile) : Unit(device, profile) {}
 
  protected:
   void AddText(int number, std::string text) {
@@ -67,7 +66,7 @@ class StereoUnit : public Unit {
 
 class StereoFocus : public StereoUnit {
  public:
-  StereoFocus(Device& device, const UnitProfile& profile)
+  StereoFocus(UnitHost& device, const UnitProfile& profile)
       : StereoUnit(device, profile), axis_(AddAxis("pos", Int("Position", 20000), Int("Min", 0), Int("Max", 50000))) {
     Define("speed", 1000);
     Define("upper", Int("Upper", axis_.max));
@@ -103,7 +102,7 @@ class StereoFocus : public StereoUnit {
 
 class StereoZoom : public StereoUnit {
  public:
-  StereoZoom(Device& device, const UnitProfile& profile)
+  StereoZoom(UnitHost& device, const UnitProfile& profile)
       : StereoUnit(device, profile),
         axis_(AddAxis("pos", Int("Position", 1000), Int("Lower", 630), Int("Upper", 8000))) {
     Define("objective", Int("Objective", 0));
@@ -132,7 +131,7 @@ class StereoZoom : public StereoUnit {
 // A hand control unit: five stored positions (40-44 store, 45-49 report).
 class HandUnit : public StereoUnit {
  public:
-  HandUnit(Device& device, const UnitProfile& profile) : StereoUnit(device, profile) {
+  HandUnit(UnitHost& device, const UnitProfile& profile) : StereoUnit(device, profile) {
     AddText(1, Text("Description", number() == 61 ? "ORVIA BUJ ZOOM HAND UNIT" : "ORVIA BUJ FOCUS HAND UNIT"));
     for (int slot = 1; slot <= 5; ++slot) {
       const std::string key = "slot" + std::to_string(slot);
@@ -145,7 +144,7 @@ class HandUnit : public StereoUnit {
 
 }  // namespace
 
-std::unique_ptr<Unit> CreateStereoUnit(Device& device, const UnitProfile& profile) {
+std::unique_ptr<Unit> CreateStereoUnit(UnitHost& device, const UnitProfile& profile) {
   if (profile.model == "stereofocus") return std::make_unique<StereoFocus>(device, profile);
   if (profile.model == "stereozoom") return std::make_unique<StereoZoom>(device, profile);
   if (profile.model == "handunit") return std::make_unique<HandUnit>(device, profile);

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "device.h"
-
 namespace qzsim {
 
 std::int64_t Axis::PositionAt(SimTime now) const {
@@ -15,7 +13,7 @@ std::int64_t Axis::PositionAt(SimTime now) const {
   return from + static_cast<std::int64_t>(std::trunc(static_cast<double>(to - from) * done));
 }
 
-Unit::Unit(Device& device, const UnitProfile& profile)
+Unit::Unit(UnitHost& device, const UnitProfile& profile)
     : device_(device), number_(profile.number), keys_(profile.keys) {}
 
 Unit::~Unit() = default;

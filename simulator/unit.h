@@ -1,5 +1,6 @@
 // A unit of a device: state (named quantities and moving axes) plus a
-// command table (query / set / action / motion, each with its handler).
+// command table (query / set / action / motion, each with its handler). It
+// reaches its device through the UnitHost interface (unit_host.h).
 #pragma once
 
 #include <cstdint>
@@ -13,14 +14,12 @@
 
 #include "profile.h"
 #include "sim_clock.h"
+#include "unit_host.h"
 #include "wire_codec.h"
 
 namespace qzsim {
 
-class Device;
-
 enum class CommandKind { kQuery, kSet, kAction, kMotion };
-enum class Origin { kCommand, kHand };  // a change by a command, or at the device (by hand, by a test)
 
 struct Reply {
   enum class Kind { kNone, kData, kAck, kError, kLater };
@@ -60,7 +59,7 @@ struct CommandSpec {
 
 class Unit {
  public:
-  Unit(Device& device, const UnitProfile& profile);
+  Unit(UnitHost& device, const UnitProfile& profile);
   virtual ~Unit();
   Unit(const Unit&) = delete;
   Unit& operator=(const Unit&) = delete;
@@ -117,7 +116,7 @@ class Unit {
   std::chrono::microseconds MoveTime(double fraction = 1.0) const;
 
   SimTime Now() const;
-  Device& device_;
+  UnitHost& device_;
 
  private:
   struct Binding {

@@ -1,10 +1,8 @@
 #include "unit_models.h"
 
-#include "device.h"
-
 namespace qzsim {
 
-std::vector<std::unique_ptr<Unit>> CreateModelUnits(Device& device, const Profile& profile, std::string* error) {
+std::vector<std::unique_ptr<Unit>> CreateModelUnits(UnitHost& device, const Profile& profile, std::string* error) {
   std::vector<std::unique_ptr<Unit>> units;
   if (profile.dialect == Dialect::kOlder) {
     if (!CreateOlderUnits(device, profile, units, error)) units.clear();

@@ -11,22 +11,20 @@
 
 namespace qzsim {
 
-class Device;
-
 // Every unit of the profile (an older stand adds its sub-units that are not
 // fitted, which answer only their presence query); empty with a message
 // when a model is unknown.
-std::vector<std::unique_ptr<Unit>> CreateModelUnits(Device& device, const Profile& profile, std::string* error);
+std::vector<std::unique_ptr<Unit>> CreateModelUnits(UnitHost& device, const Profile& profile, std::string* error);
 
 // The master unit's loader: the probe aside, the only commands a current
 // stand answers in loader mode.
-std::unique_ptr<Unit> CreateLoaderUnit(Device& device);
+std::unique_ptr<Unit> CreateLoaderUnit(UnitHost& device);
 
 // Per dialect; nullptr for a model the dialect does not have.
-std::unique_ptr<Unit> CreateCurrentUnit(Device& device, const UnitProfile& profile);
-std::unique_ptr<Unit> CreateStereoUnit(Device& device, const UnitProfile& profile);
+std::unique_ptr<Unit> CreateCurrentUnit(UnitHost& device, const UnitProfile& profile);
+std::unique_ptr<Unit> CreateStereoUnit(UnitHost& device, const UnitProfile& profile);
 // The older stand (unit 50 and its sub-units) and the units 10, 11, 51, 53.
-bool CreateOlderUnits(Device& device, const Profile& profile, std::vector<std::unique_ptr<Unit>>& units,
+bool CreateOlderUnits(UnitHost& device, const Profile& profile, std::vector<std::unique_ptr<Unit>>& units,
                       std::string* error);
 
 // Shared by the models.
