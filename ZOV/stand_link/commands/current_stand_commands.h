@@ -3,14 +3,14 @@
 // does. A name stands for the five digits alone: parameters are added where
 // the command is sent, each after one blank ("71022" and " 5000").
 //
-// Every unit has a few commands of the same number: 001 description, 002
-// name and firmware version, 003 report mask (one " 0" or " 1" per event
-// bit), 004 state word, 005 manual control on/off and 006 its state, 018
-// factory settings, 020 initialise, 021 stop. A unit's namespace holds those
-// the kit sends to it.
+// The units share a few command numbers: 001 description, 002 name and
+// firmware version, 003 report mask (one " 0" or " 1" per event bit), 004
+// state word, 005 manual control on/off and 006 its state, 018 factory
+// settings; on the units that move, 020 initialise and 021 stop. A unit's
+// namespace holds those the kit sends to it.
 //
-// Where the kit sends a code whose meaning it does not rely on, the name is
-// the command number (kCommand037).
+// A code whose meaning is not settled is named by its command number
+// (kCommand037).
 #pragma once
 
 #include "wire_code.h"
