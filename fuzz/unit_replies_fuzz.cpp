@@ -23,6 +23,7 @@
 #include "fuzz_support.h"
 #include "photo_unit.h"
 #include "photo_unit_codec.h"
+#include "photo_unit_commands.h"
 #include "reply_backend.h"
 #include "stage_controller.h"
 #include "stage_controller_codec.h"
@@ -117,7 +118,7 @@ void PhotoFamily(std::string_view answers, std::int64_t size, std::int32_t slot)
     flag = 0;
     switch (round % 10) {
       case 0:
-        unit.Query(qzphoto::kStatus, caller);
+        unit.Query(qzcmd::photo_unit::kStatus, caller);
         break;
       case 1:
         unit.TimeStat(caller);

@@ -9,11 +9,14 @@
 #include "status_text.h"
 #include "wuk28.h"
 #include "wuk28_server.h"
+#include "zoom_unit_commands.h"
 
 using qzlink::Caller;
 using wuk28::Link;
 
 namespace {
+
+namespace command = qzcmd::zoom_unit;
 
 constexpr std::int32_t kFailed = -1;
 
@@ -41,7 +44,7 @@ std::optional<std::string> Query(std::string_view code, std::int32_t typeId, std
 // 1/523 and the text when the text lacks the field.
 std::int32_t StatusField(std::optional<std::int32_t> (*field)(std::string_view), std::int32_t typeId,
                          std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> status = Query("53052", typeId, err, rec);
+  const std::optional<std::string> status = Query(command::kStatus, typeId, err, rec);
   if (!status) return kFailed;
   if (const std::optional<std::int32_t> value = field(*status)) return *value;
   Caller(typeId, err, rec).Fail(qz::kClassPort, qz::kErrBadData, status->c_str());
@@ -51,56 +54,57 @@ std::int32_t StatusField(std::optional<std::int32_t> (*field)(std::string_view),
 }  // namespace
 
 std::int32_t SetCtl(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return Set("53001", value, typeId, err, rec);
+  return Set(command::kSetCtl, value, typeId, err, rec);
 }
 
 std::int32_t PosZoom(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return Set("53002", position, typeId, err, rec);
+  return Set(command::kPosZoom, position, typeId, err, rec);
 }
 
 std::int32_t StartZoom0(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return Act("53003", typeId, err, rec);
+  return Act(command::kStartZoom0, typeId, err, rec);
 }
 
 std::int32_t StartZoom1(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return Act("53004", typeId, err, rec);
+  return Act(command::kStartZoom1, typeId, err, rec);
 }
 
 std::int32_t StopZoom(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return Act("53005", typeId, err, rec);
+  return Act(command::kStopZoom, typeId, err, rec);
 }
 
 std::int32_t PosUm(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return Set("53006", position, typeId, err, rec);
+  return Set(command::kPosUm, position, typeId, err, rec);
 }
 
 std::int32_t Pos3Tp(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return Set("53007", position, typeId, err, rec);
+  return Set(command::kPos3Tp, position, typeId, err, rec);
 }
 
 std::int32_t Baudrate(std::int32_t baudBy100, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return Set("53051", baudBy100, typeId, err, rec);
+  return Set(command::kBaudrate, baudBy100, typeId, err, rec);
 }
 
 std::int32_t ComTest(const char* text, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const Caller caller(typeId, err, rec);
   const std::string_view value = text != nullptr ? std::string_view(text) : std::string_view();
-  if (text == nullptr || !qzlink::IsCommandText(value, value.size()) || !qzlink::CommandLine("53050", value)) {
+  if (text == nullptr || !qzlink::IsCommandText(value, value.size()) ||
+      !qzlink::CommandLine(command::kComTest, value)) {
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return 0;
   }
   std::string answer;
-  if (Link().Send("53050", text, &answer, caller) < 0) return 0;
+  if (Link().Send(command::kComTest, text, &answer, caller) < 0) return 0;
   return answer == value ? 1 : 0;
 }
 
 std::int32_t Status(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> status = Query("53052", typeId, err, rec);
+  const std::optional<std::string> status = Query(command::kStatus, typeId, err, rec);
   return status ? wuk28::StatusWord(*status) : kFailed;
 }
 
 std::int32_t ZoomStat(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> zoom = Query("53053", typeId, err, rec);
+  const std::optional<std::string> zoom = Query(command::kZoomStat, typeId, err, rec);
   return zoom ? qzolder::ReplyNumber(*zoom) : kFailed;
 }
 
@@ -114,7 +118,7 @@ std::int32_t GetPosUm(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec)
 
 const char* GetEpro(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   std::array<char, kWuk28VersionBytes>& field = wuk28::VersionField();
-  if (const std::optional<std::string> version = Query("53054", typeId, err, rec)) {
+  if (const std::optional<std::string> version = Query(command::kGetEpro, typeId, err, rec)) {
     const std::size_t n = std::min(version->size(), field.size() - 1);
     std::memcpy(field.data(), version->data(), n);
     field[n] = '\0';

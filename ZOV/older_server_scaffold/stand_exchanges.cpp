@@ -5,11 +5,14 @@
 
 #include "error_catalogue.h"
 #include "older_stand.h"
+#include "older_stand_commands.h"
 #include "qz_utils.h"
 
 namespace qzolder {
 
 namespace {
+
+namespace stand = qzcmd::older::stand;
 
 constexpr std::int32_t kPathLength = 261;
 constexpr std::int32_t kPortLength = 30;
@@ -68,7 +71,7 @@ bool FirstOpenOnPrivatePort(const StandLink& link) { return link.PortUsers() == 
 
 std::int32_t SetManualControl(StandLink& link, std::int32_t mode, const Caller& caller) {
   if (mode != 0 && mode != 1) return -1;
-  link.Send(mode == 0 ? "50014" : "50015", nullptr, nullptr, caller);
+  link.Send(mode == 0 ? stand::kManualControlMode0 : stand::kManualControlMode1, nullptr, nullptr, caller);
   return mode;
 }
 
@@ -89,7 +92,7 @@ std::int32_t EpromVersion(StandLink& link, char* buffer, std::int32_t length, co
     return -1;
   }
   std::string version;
-  if (link.Send("50025", nullptr, &version, caller) < 0) return -1;
+  if (link.Send(stand::kFirmwareVersion, nullptr, &version, caller) < 0) return -1;
   CopyOut(version, buffer, static_cast<std::size_t>(length));
   return 1;
 }
@@ -118,7 +121,7 @@ std::int32_t StepSequence(StandLink& link, std::int32_t count, const Caller& cal
   // The handshake reads single bytes: an acknowledge of "50018" that is
   // not waited for would be read as the stand's first answer.
   std::string acknowledge;
-  if (link.Send("50018", nullptr, link.AckMode() != 0 ? &acknowledge : nullptr, caller) < 0) return 0;
+  if (link.Send(stand::kStartStepping, nullptr, link.AckMode() != 0 ? &acknowledge : nullptr, caller) < 0) return 0;
   return link.Step(&step, static_cast<std::int32_t>(std::min<std::int64_t>(tries, INT32_MAX)), caller);
 }
 

@@ -3,10 +3,13 @@
 #include "older_stand.h"
 
 #include "error_catalogue.h"
+#include "older_stand_commands.h"
 
 namespace qzolder {
 
 namespace {
+
+namespace stand = qzcmd::older::stand;
 
 struct WordCharacter {
   std::size_t position;  // from 1
@@ -56,10 +59,10 @@ std::int32_t StatusWordError(std::string_view statusWord, ErrorView view) {
 
 std::int32_t PollStandError(StandLink& link, ErrorView view, const Caller& caller) {
   std::string word;
-  if (link.Send("50012", nullptr, &word, caller) < 0) return -1;
+  if (link.Send(stand::kErrorWord, nullptr, &word, caller) < 0) return -1;
   std::int32_t error = ErrorWordError(word, view);
   if (error == 0) {
-    if (link.Send("50013", nullptr, &word, caller) < 0) return -1;
+    if (link.Send(stand::kStatusWord, nullptr, &word, caller) < 0) return -1;
     error = StatusWordError(word, view);
   }
   if (error != 0) caller.Fail(qz::kClassStand, error);

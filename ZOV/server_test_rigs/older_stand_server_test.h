@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "error_catalogue.h"
+#include "expect_error.h"
 #include "qz_utils.h"
 #include "sim_stand.h"
 
@@ -25,13 +27,11 @@ class OlderStandServerTest : public ::testing::Test {
     Sim().ClearFaults();
     Sim().ClearTranscript();
   }
+  // An empty text is not checked.
   void ExpectError(std::int32_t errClass, std::int32_t number, const std::string& text = {}) {
-    EXPECT_EQ(flag, 1u);
-    EXPECT_EQ(record.errClass, errClass);
-    EXPECT_EQ(record.number, number);
-    if (!text.empty()) {
-      EXPECT_EQ(std::string(record.text), text);
-    }
+    qztest::ExpectErrorRecord(
+        flag, record,
+        {.errClass = errClass, .number = number, .text = text.empty() ? std::optional<std::string>() : text});
   }
   // Puts a change word on the stand: "50028" reports news, "50027" gives it.
   void ChangeWord(const std::string& word) {

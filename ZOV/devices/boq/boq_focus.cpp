@@ -17,20 +17,7 @@ constexpr std::int32_t kThresholdNotSet = -793744;
 constexpr std::uint32_t kMovingPollMs = 500;
 constexpr char kMoving[] = "33";
 
-// Commands of unit 70.
-enum FocusCommand : std::int32_t {
-  kMoveUp = 10,
-  kMoveDown = 11,
-  kStop = 12,
-  kStoreUpperThreshold = 13,
-  kMoveTo = 30,
-  kMoveBy = 31,
-  kPosition = 32,
-  kSpeed = 33,
-  kState = 35,
-  kSetLowerThreshold = 37,
-  kLowerThreshold = 39,
-};
+using enum boq::UnitCommand;
 
 constexpr Reporting kMoveRules{.closeAfterWriteFault = true};
 constexpr Reporting kPortSettingsRules{.closed = boq::ClosedPort::kPortSettings,

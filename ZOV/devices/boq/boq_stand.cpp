@@ -15,14 +15,7 @@ namespace {
 constexpr std::int32_t kOnlyAckMode = 0;
 constexpr std::size_t kPassThroughAnswer = 32;  // characters, the terminator behind them
 
-enum ZoomCommand : std::int32_t {
-  kIdentity = 1,
-  kVersion = 2,
-  kMoveTo = 30,
-  kPosition = 32,
-  kUpperLimit = 38,
-  kLowerLimit = 39,
-};
+using enum boq::UnitCommand;
 
 // Module ids of the components the version and description serve.
 constexpr std::int32_t kFocusModule = 2;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "error_catalogue.h"
+#include "photo_tv_commands.h"
 #include "qzho.h"
 #include "qzho_server.h"
 #include "text.h"
@@ -10,6 +11,8 @@ using qzho::Link;
 using qzlink::Caller;
 
 namespace {
+
+namespace command = qzcmd::photo_tv;
 
 constexpr std::uint32_t kLargestCode = 999999;
 constexpr double kFailedMeasurement = -1.0;
@@ -58,66 +61,66 @@ std::int32_t Status(std::string_view code, std::int32_t typeId, std::uint32_t* e
     return Status(code, typeId, err, rec);                                              \
   }
 
-QZHO_SETTING(QzhoDataCor, "51001")
-QZHO_SETTING(QzhoDataCtl, "51002")
-QZHO_SETTING(QzhoBlenden, "51003")
-QZHO_SETTING(QzhoPosSevFilm, "51007")
-QZHO_SETTING(QzhoPosShutter, "51008")
-QZHO_SETTING(QzhoPosFb1, "51009")
-QZHO_SETTING(QzhoPosFb2, "51010")
-QZHO_SETTING(QzhoPosMb1, "51011")
-QZHO_SETTING(QzhoPosMb2, "51012")
-QZHO_SETTING(QzhoPosZoom, "51013")
-QZHO_ACTION(QzhoStartZoom0, "51014")
-QZHO_ACTION(QzhoStartZoom1, "51015")
-QZHO_ACTION(QzhoStopZoom, "51016")
-QZHO_SETTING(QzhoDefLamp, "51017")
-QZHO_SETTING(QzhoDefBelst, "51018")
-QZHO_SETTING(QzhoDefCor, "51019")
-QZHO_SETTING(QzhoDefAsa, "51020")
-QZHO_SETTING(QzhoWind, "51022")
-QZHO_SETTING(QzhoDefMfb, "51023")
-QZHO_SETTING(QzhoAnzMfb, "51024")
-QZHO_SETTING(QzhoContiMes, "51025")
-QZHO_SETTING(QzhoDefTime, "51026")
-QZHO_TEXT(QzhoData32, "51027")
-QZHO_TEXT(QzhoData8, "51028")
-QZHO_ACTION(QzhoStartExpo, "51029")
-QZHO_ACTION(QzhoPostExpo, "51030")
-QZHO_SETTING(QzhoSet3200, "51031")
-QZHO_SETTING(QzhoKalZoom, "51032")
-QZHO_ACTION(QzhoKalSpot, "51033")
-QZHO_ACTION(QzhoMessPrg1, "51034")
-QZHO_SETTING(QzhoSevU, "51035")
-QZHO_ACTION(QzhoPreExpo, "51036")
-QZHO_ACTION(QzhoMessPrg2, "51038")
-QZHO_SETTING(QzhoLa1La2, "51039")
-QZHO_TEXT(QzhoPCStore, "51040")
-QZHO_ACTION(QzhoPhotoRef, "51041")
-QZHO_SETTING(QzhoDefRef, "51042")
-QZHO_SETTING(QzhoBaudrate, "51051")
+QZHO_SETTING(QzhoDataCor, command::kDataCor)
+QZHO_SETTING(QzhoDataCtl, command::kDataCtl)
+QZHO_SETTING(QzhoBlenden, command::kBlenden)
+QZHO_SETTING(QzhoPosSevFilm, command::kPosSevFilm)
+QZHO_SETTING(QzhoPosShutter, command::kPosShutter)
+QZHO_SETTING(QzhoPosFb1, command::kPosFb1)
+QZHO_SETTING(QzhoPosFb2, command::kPosFb2)
+QZHO_SETTING(QzhoPosMb1, command::kPosMb1)
+QZHO_SETTING(QzhoPosMb2, command::kPosMb2)
+QZHO_SETTING(QzhoPosZoom, command::kPosZoom)
+QZHO_ACTION(QzhoStartZoom0, command::kStartZoom0)
+QZHO_ACTION(QzhoStartZoom1, command::kStartZoom1)
+QZHO_ACTION(QzhoStopZoom, command::kStopZoom)
+QZHO_SETTING(QzhoDefLamp, command::kDefLamp)
+QZHO_SETTING(QzhoDefBelst, command::kDefBelst)
+QZHO_SETTING(QzhoDefCor, command::kDefCor)
+QZHO_SETTING(QzhoDefAsa, command::kDefAsa)
+QZHO_SETTING(QzhoWind, command::kWind)
+QZHO_SETTING(QzhoDefMfb, command::kDefMfb)
+QZHO_SETTING(QzhoAnzMfb, command::kAnzMfb)
+QZHO_SETTING(QzhoContiMes, command::kContiMes)
+QZHO_SETTING(QzhoDefTime, command::kDefTime)
+QZHO_TEXT(QzhoData32, command::kData32)
+QZHO_TEXT(QzhoData8, command::kData8)
+QZHO_ACTION(QzhoStartExpo, command::kStartExpo)
+QZHO_ACTION(QzhoPostExpo, command::kPostExpo)
+QZHO_SETTING(QzhoSet3200, command::kSet3200)
+QZHO_SETTING(QzhoKalZoom, command::kKalZoom)
+QZHO_ACTION(QzhoKalSpot, command::kKalSpot)
+QZHO_ACTION(QzhoMessPrg1, command::kMessPrg1)
+QZHO_SETTING(QzhoSevU, command::kSevU)
+QZHO_ACTION(QzhoPreExpo, command::kPreExpo)
+QZHO_ACTION(QzhoMessPrg2, command::kMessPrg2)
+QZHO_SETTING(QzhoLa1La2, command::kLa1La2)
+QZHO_TEXT(QzhoPCStore, command::kPCStore)
+QZHO_ACTION(QzhoPhotoRef, command::kPhotoRef)
+QZHO_SETTING(QzhoDefRef, command::kDefRef)
+QZHO_SETTING(QzhoBaudrate, command::kBaudrate)
 
-QZHO_STATUS(QzhoStatus, "51052")
-QZHO_STATUS(QzhoStatCamO, "51053")
-QZHO_STATUS(QzhoStatCamR, "51054")
-QZHO_STATUS(QzhoTimeStat, "51055")
-QZHO_STATUS(QzhoZoomStat, "51056")
-QZHO_STATUS(QzhoStopExpo, "51057")
-QZHO_STATUS(QzhoAsaStat, "51058")
-QZHO_STATUS(QzhoFbTst, "51059")
-QZHO_STATUS(QzhoMbTst, "51060")
-QZHO_STATUS(QzhoBlenStat, "51061")
-QZHO_STATUS(QzhoGetCode, "51065")
+QZHO_STATUS(QzhoStatus, command::kStatus)
+QZHO_STATUS(QzhoStatCamO, command::kStatCamO)
+QZHO_STATUS(QzhoStatCamR, command::kStatCamR)
+QZHO_STATUS(QzhoTimeStat, command::kTimeStat)
+QZHO_STATUS(QzhoZoomStat, command::kZoomStat)
+QZHO_STATUS(QzhoStopExpo, command::kStopExpo)
+QZHO_STATUS(QzhoAsaStat, command::kAsaStat)
+QZHO_STATUS(QzhoFbTst, command::kFbTst)
+QZHO_STATUS(QzhoMbTst, command::kMbTst)
+QZHO_STATUS(QzhoBlenStat, command::kBlenStat)
+QZHO_STATUS(QzhoGetCode, command::kGetCode)
 
 std::int32_t QzhoDefSsf(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const Caller caller(typeId, err, rec);
-  qzho::SendValue("51021", value, caller);
+  qzho::SendValue(command::kDefSsf, value, caller);
   return qzho::ResultOfFlag(caller);
 }
 
 std::int32_t QzhoVoskIni(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const Caller caller(typeId, err, rec);
-  Link().Send("51037", nullptr, nullptr, caller);
+  Link().Send(command::kVoskIni, nullptr, nullptr, caller);
   return qzho::ResultOfFlag(caller);
 }
 
@@ -128,7 +131,7 @@ std::int32_t QzhoSetCode(std::int32_t code, std::int32_t typeId, std::uint32_t* 
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return 0;
   }
-  qzho::SendValue("51043", unsignedCode, caller);
+  qzho::SendValue(command::kSetCode, unsignedCode, caller);
   return qzho::ResultOfFlag(caller);
 }
 
@@ -138,17 +141,18 @@ std::int32_t QzhoRewindMode(std::int32_t mode, std::int32_t typeId, std::uint32_
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return 0;
   }
-  qzho::SendValue("51046", mode, caller);
+  qzho::SendValue(command::kRewindMode, mode, caller);
   return qzho::ResultOfFlag(caller);
 }
 
 std::int32_t QzhoComTest(const char* text, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   std::string answer;
-  if (qzho::SendTextValue("51050", text, &answer, Caller(typeId, err, rec)) != 1) return 0;
+  if (qzho::SendTextValue(command::kComTest, text, &answer, Caller(typeId, err, rec)) != 1) return 0;
   return answer == text ? 1 : 0;
 }
 
 double QzhoPCMess(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> data = qzho::Query("51064", std::to_string(value), Caller(typeId, err, rec));
+  const std::optional<std::string> data =
+      qzho::Query(command::kPCMess, std::to_string(value), Caller(typeId, err, rec));
   return data ? plat::ParseDouble(data->c_str()) : kFailedMeasurement;
 }

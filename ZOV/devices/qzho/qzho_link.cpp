@@ -1,6 +1,7 @@
 // Qzho's link: open and close for both components, and the exchanges every
 // command export uses.
 #include "error_catalogue.h"
+#include "photo_tv_commands.h"
 #include "qzho.h"
 #include "qzho_server.h"
 
@@ -56,7 +57,7 @@ std::int32_t CloseQzho(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec
   auto hold = Link().Hold();
   if (Link().PortUsers() == 1) {
     std::string unused;
-    Link().Send("51056", nullptr, &unused, caller);
+    Link().Send(qzcmd::photo_tv::kZoomStat, nullptr, &unused, caller);
   }
   qzho::Client().Close(caller);
   return Link().PortUsers();

@@ -5,6 +5,7 @@
 
 #include "error_catalogue.h"
 #include "exposure_program.h"
+#include "photo_tv_commands.h"
 #include "qzho.h"
 #include "qzho_server.h"
 
@@ -12,6 +13,8 @@ using qzho::Link;
 using qzlink::Caller;
 
 namespace {
+
+namespace command = qzcmd::photo_tv;
 
 // Copies text into a buffer of size bytes, cut to fit, terminated.
 void CopyOut(std::string_view text, char* buffer, std::size_t size) {
@@ -33,13 +36,13 @@ std::int32_t QzhoEpromChk(char* buffer, std::int32_t size, std::int32_t typeId, 
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return 0;
   }
-  const std::optional<std::string> data = qzho::Query("51062", {}, caller);
+  const std::optional<std::string> data = qzho::Query(command::kEpromChk, {}, caller);
   if (data) CopyOut(*data, buffer, static_cast<std::size_t>(size));
   return qzho::ResultOfFlag(caller);
 }
 
 std::int32_t QzhoPCRecall(char* buffer, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> data = qzho::Query("51063", {}, Caller(typeId, err, rec));
+  const std::optional<std::string> data = qzho::Query(command::kPCRecall, {}, Caller(typeId, err, rec));
   if (data && buffer != nullptr) CopyOut(*data, buffer, kQzhoRecallBytes);
   return 1;
 }
@@ -64,8 +67,8 @@ std::int32_t QzhoPCStore2(const char* name, const char* field, std::int32_t n1, 
       nameText, fieldText, {n1,  n2,  n3,  n4,  n5,  n6,  n7,  n8,  n9,  n10, n11, n12, n13, n14, n15, n16, n17, n18,
                             n19, n20, n21, n22, n23, n24, n25, n26, n27, n28, n29, n30, n31, n32, n33, n34, n35});
   auto hold = Link().Hold();
-  if (Link().Send("51040", program.c_str(), nullptr, caller) < 0) return 0;
-  qzho::Query("51063", {}, caller);  // the program as the unit keeps it: read, not used
+  if (Link().Send(command::kPCStore, program.c_str(), nullptr, caller) < 0) return 0;
+  qzho::Query(command::kPCRecall, {}, caller);  // the program as the unit keeps it: read, not used
   return qzho::ResultOfFlag(caller);
 }
 
@@ -79,7 +82,7 @@ std::int32_t QzhoPCRecall2(char* name, char* field, std::int32_t* n1, std::int32
                            std::int32_t* n29, std::int32_t* n30, std::int32_t* n31, std::int32_t* n32,
                            std::int32_t* n33, std::int32_t* n34, std::int32_t* n35, std::int32_t typeId,
                            std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> data = qzho::Query("51063", {}, Caller(typeId, err, rec));
+  const std::optional<std::string> data = qzho::Query(command::kPCRecall, {}, Caller(typeId, err, rec));
   if (!data) return 0;
   const qzho::ExposureProgram program = qzho::ParseProgram(*data);
   if (name != nullptr) CopyOut(program.name, name, qzho::kProgramNameWidth + 1);

@@ -2,6 +2,7 @@
 // library remembers because the unit is not asked for them.
 #include <array>
 
+#include "photo_tv_commands.h"
 #include "qzho.h"
 #include "qzho_server.h"
 
@@ -9,6 +10,8 @@ using qzho::Positions;
 using qzlink::Caller;
 
 namespace {
+
+namespace command = qzcmd::photo_tv;
 
 constexpr std::int32_t kBeamSplitterPositions = 5;
 // The unit position of each beam splitter position 0 ... 4.
@@ -24,19 +27,19 @@ std::int32_t Shifted(std::int32_t value, std::int32_t delta) {
 }  // namespace
 
 std::int32_t QzhoPosTvFo(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  qzho::SendValue("51004", value, Caller(typeId, err, rec));
+  qzho::SendValue(command::kPosTvFo, value, Caller(typeId, err, rec));
   Positions().prism1 = Shifted(value, 1);
   return 1;
 }
 
 std::int32_t QzhoDefCamera(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  qzho::SendValue("51005", value, Caller(typeId, err, rec));
+  qzho::SendValue(command::kDefCamera, value, Caller(typeId, err, rec));
   Positions().prism2 = Shifted(value, 1);
   return 1;
 }
 
 std::int32_t QzhoPos3Tp(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  qzho::SendValue("51006", position, Caller(typeId, err, rec));
+  qzho::SendValue(command::kPos3Tp, position, Caller(typeId, err, rec));
   if (position >= 0 && position < kBeamSplitterPositions) {
     Positions().beamSplitter = kBeamSplitterOf[static_cast<std::size_t>(position)];
   }

@@ -7,10 +7,15 @@
 #include <cstring>
 
 #include "error_catalogue.h"
+#include "older_stand_commands.h"
+#include "photo_unit_commands.h"
+#include "stage_controller_commands.h"
 
 namespace qzinv {
 
 namespace {
+
+namespace older = qzcmd::older;
 
 constexpr char kDeviceTag[] = "OSKA";
 constexpr double kPerUnitFirmware = 2.4;  // from this version on the stand has the per-unit command set
@@ -67,13 +72,13 @@ std::int32_t InvertedStand::Open(const char* component, const Caller& caller) {
   const bool first = qzolder::FirstOpenOnPrivatePort(link());
   if (first && !PerUnitAlways()) {
     std::string version;
-    if (link().Send("50025", nullptr, &version, caller) < 0) return fail();
+    if (link().Send(older::stand::kFirmwareVersion, nullptr, &version, caller) < 0) return fail();
     perUnit_ = FirmwareVersion(version) >= kPerUnitFirmware;
   }
   if (Present(name, caller) == 0) return fail();
   if (first) {
     if (!SwitchReportsOn(caller)) return fail();
-    const std::optional<std::int32_t> id = Number("50020", caller);
+    const std::optional<std::int32_t> id = Number(older::stand::kNosepieceId, caller);
     if (!id) return fail();
     turretId_ = *id;
   }
@@ -94,7 +99,8 @@ const char* InvertedStand::DeviceTag(const qzolder::LinkSettings&) const { retur
 void InvertedStand::BeforeLink(const char*, const qzolder::LinkSettings&) {}
 
 bool InvertedStand::SwitchReportsOn(const Caller& caller) {
-  return link().Send("50029", perUnitSet() ? "1111111111" : "11111111", nullptr, caller) >= 0;
+  const char* units = perUnitSet() ? "1111111111" : "11111111";
+  return link().Send(older::stand::kSetUnitChangeReports, units, nullptr, caller) >= 0;
 }
 
 std::int32_t InvertedStand::AfterOpen(const Caller&) { return 1; }
@@ -113,11 +119,11 @@ std::int32_t InvertedStand::Present(const char* component, const Caller& caller)
 }
 
 std::int32_t InvertedStand::UnitPresent(std::string_view component, const Caller& caller) {
-  if (component == "Lamp1" || component == "Lamp2") return perUnitSet() ? AnswersOne("68001", caller) : 1;
-  if (component == "Focus") return AnswersOne("60001", caller);
-  if (component == "Turret") return perUnitSet() ? AnswersOne("63001", caller) : 1;
-  if (component == "Fluomod") return AnswersOne("67001", caller);
-  if (component == "ICTurret") return AnswersOne("66001", caller);
+  if (component == "Lamp1" || component == "Lamp2") return perUnitSet() ? AnswersOne(older::lamp::kPresent, caller) : 1;
+  if (component == "Focus") return AnswersOne(older::focus::kPresent, caller);
+  if (component == "Turret") return perUnitSet() ? AnswersOne(older::nosepiece::kPresent, caller) : 1;
+  if (component == "Fluomod") return AnswersOne(older::fluorescence::kPresent, caller);
+  if (component == "ICTurret") return AnswersOne(older::ic_turret::kPresent, caller);
   if (component == "Stage") return StagePresent(caller);
   if (component == "Photo") return PhotoPresent(caller);
   return 0;
@@ -130,7 +136,7 @@ std::int32_t InvertedStand::AnswersOne(std::string_view code, const Caller& call
 
 std::int32_t InvertedStand::StagePresent(const Caller& caller) {
   std::string identity;
-  if (link().Send("10001", nullptr, &identity, caller) < 0) return 0;
+  if (link().Send(qzcmd::stage_controller::kIdentity, nullptr, &identity, caller) < 0) return 0;
   return identity == "QZVUD" ? 1 : 0;
 }
 
@@ -151,7 +157,7 @@ std::int32_t InvertedStand::PhotoPresent(const Caller& caller) {
   ErrorRecord record{};
   const Caller status(caller.module(), &flag, &record);
   std::string reply;
-  if (SendAcknowledged("11023", nullptr, &reply, status) < 0) {
+  if (SendAcknowledged(qzcmd::photo_unit::kStatus, nullptr, &reply, status) < 0) {
     if (record.errClass == qz::kClassPort && record.number == qz::kErrNoFunctionUnit) return 0;
     if (record.errClass != qz::kClassPort || record.number != qz::kErrBadCommand) {
       *caller.flag() = 1;
@@ -159,7 +165,7 @@ std::int32_t InvertedStand::PhotoPresent(const Caller& caller) {
       return 0;
     }
   }
-  return SendAcknowledged("11070", "1", nullptr, caller) < 0 ? 0 : 1;
+  return SendAcknowledged(qzcmd::photo_unit::kCommand070, "1", nullptr, caller) < 0 ? 0 : 1;
 }
 
 // ---- acknowledge
@@ -170,8 +176,8 @@ std::int32_t InvertedStand::SetAckMode(std::int32_t mode, const Caller& caller) 
   const std::int32_t before = link().AckMode();
   link().SetAckMode(mode);
   const char* on = mode == 0 ? "0" : "1";
-  if (link().Send("50030", on, nullptr, caller) < 0 ||
-      (stageAttached_ && link().Send("10035", on, nullptr, caller) < 0)) {
+  if (link().Send(older::stand::kSetAcknowledge, on, nullptr, caller) < 0 ||
+      (stageAttached_ && link().Send(qzcmd::stage_controller::kSetAcknowledge, on, nullptr, caller) < 0)) {
     link().SetAckMode(before);
     return -1;
   }
@@ -184,11 +190,11 @@ bool InvertedStand::PollUnits(std::initializer_list<Own> own, bool keepOthers, b
                               const Caller& caller) {
   for (const Own& o : own) Put(o.flag, 0);
   std::string news;
-  if (link().Send("50028", nullptr, &news, caller) < 0) return false;
+  if (link().Send(older::stand::kUnitChangeNews, nullptr, &news, caller) < 0) return false;
   std::array<std::int32_t, qzolder::PendingChanges::kPositions> flags{};
   if (qzolder::CharacterIs(news, 1, '1')) {
     std::string word;
-    if (link().Send("50027", nullptr, &word, caller) < 0) return false;
+    if (link().Send(older::stand::kUnitChangeWord, nullptr, &word, caller) < 0) return false;
     std::string others = word.substr(0, std::min(word.size(), qzolder::PendingChanges::kPositions));
     for (const Own& o : own) {
       flags[o.character - 1] = ChangeFlag(word, o.character);
@@ -229,8 +235,9 @@ std::int32_t InvertedStand::Command(std::string_view code, std::int32_t value, c
 std::int32_t InvertedStand::SetStandSettings(std::int32_t value, const Caller& caller) {
   if (value < 1 || value > 4) return -1;
   auto hold = link().Hold();
-  if (link().Send("50038", value >= 3 ? "500 1" : "500 0", nullptr, caller) < 0) return -1;
-  if (link().Send("50038", value == 2 || value == 4 ? "501 1" : "501 0", nullptr, caller) < 0) return -1;
+  if (link().Send(older::stand::kWriteRecord, value >= 3 ? "500 1" : "500 0", nullptr, caller) < 0) return -1;
+  const char* second = value == 2 || value == 4 ? "501 1" : "501 0";
+  if (link().Send(older::stand::kWriteRecord, second, nullptr, caller) < 0) return -1;
   return 1;
 }
 
@@ -261,13 +268,13 @@ std::int32_t InvertedStand::FocusError(const Caller& caller) {
 // ---- lamp
 
 std::int32_t InvertedStand::SetLamp(std::int32_t intensity, const Caller& caller) {
-  if (perUnitSet()) return Command("68002", intensity, caller);
-  return Command("50006", intensity / kLampScale, caller);
+  if (perUnitSet()) return Command(older::lamp::kSetIntensity, intensity, caller);
+  return Command(older::stand::kSetLamp, intensity / kLampScale, caller);
 }
 
 std::int32_t InvertedStand::Lamp(const Caller& caller) {
-  if (perUnitSet()) return Number("68010", caller).value_or(-1);
-  const std::optional<std::int32_t> fifths = Number("50009", caller);
+  if (perUnitSet()) return Number(older::lamp::kIntensity, caller).value_or(-1);
+  const std::optional<std::int32_t> fifths = Number(older::stand::kLamp, caller);
   return fifths ? *fifths * kLampScale : -1;
 }
 
@@ -277,7 +284,7 @@ std::int32_t InvertedStand::LampChanges(std::int32_t* changed, const Caller& cal
   if (!PollUnits({{kLampCharacter, changed}}, perUnit, perUnit, caller)) return 0;
   if (!perUnit && changed != nullptr && *changed != 0) {
     std::string unused;
-    if (link().Send("50009", nullptr, &unused, caller) < 0) return 0;
+    if (link().Send(older::stand::kLamp, nullptr, &unused, caller) < 0) return 0;
   }
   return 1;
 }
@@ -285,16 +292,17 @@ std::int32_t InvertedStand::LampChanges(std::int32_t* changed, const Caller& cal
 // ---- focus drive
 
 std::int32_t InvertedStand::SetFocus(std::int32_t position, std::int32_t type, const Caller& caller) {
-  return Command(type == kAbsolutePosition ? "60002" : "50001", position, caller);
+  return Command(type == kAbsolutePosition ? older::focus::kMoveTo : older::stand::kFocusMoveTo, position, caller);
 }
 
 std::int32_t InvertedStand::SetFocusOffset(std::int32_t offset, const Caller& caller) {
   if (offset == 0) return 1;
-  return Command("60003", offset, caller);
+  return Command(older::focus::kMoveBy, offset, caller);
 }
 
 std::int32_t InvertedStand::Focus(std::int32_t type, const Caller& caller) {
-  return Number(type == kAbsolutePosition ? "60010" : "50008", caller).value_or(-1);
+  const char* code = type == kAbsolutePosition ? older::focus::kPosition : older::stand::kFocusPosition;
+  return Number(code, caller).value_or(-1);
 }
 
 std::int32_t InvertedStand::FocusChanges(std::int32_t* position, std::int32_t* upper, std::int32_t* lower,
@@ -303,7 +311,7 @@ std::int32_t InvertedStand::FocusChanges(std::int32_t* position, std::int32_t* u
   for (std::int32_t* out : {upper, lower, step}) Put(out, 0);
   if (!PollUnits({{kFocusCharacter, position}}, perUnitSet(), true, caller)) return 0;
   std::string word;
-  if (link().Send("50011", nullptr, &word, caller) < 0) {
+  if (link().Send(older::stand::kChangeWord, nullptr, &word, caller) < 0) {
     Put(position, 0);
     return 0;
   }
@@ -314,33 +322,36 @@ std::int32_t InvertedStand::FocusChanges(std::int32_t* position, std::int32_t* u
 }
 
 std::int32_t InvertedStand::MoveFocus(std::int32_t speed, const Caller& caller) {
-  Command("60004", speed, caller);
+  Command(older::focus::kMoveAtSpeed, speed, caller);
   return speed;
 }
 
 std::int32_t InvertedStand::StopFocus(const Caller& caller) {
-  return link().Send("60006", nullptr, nullptr, caller) < 0 ? -1 : 1;
+  return link().Send(older::focus::kStop, nullptr, nullptr, caller) < 0 ? -1 : 1;
 }
 
 std::int32_t InvertedStand::FocusMoving(const Caller& caller) {
   std::string word;
-  if (link().Send("60011", nullptr, &word, caller) < 0 || word.empty()) return -1;
+  if (link().Send(older::focus::kState, nullptr, &word, caller) < 0 || word.empty()) return -1;
   return qzolder::CharacterIs(word, 8, '1') ? 1 : 0;
 }
 
 std::int32_t InvertedStand::SetThreshold(bool upper, std::int32_t value, const Caller& caller) {
-  return Command(upper ? "60008" : "60009", value, caller) < 0 ? 0 : 1;
+  const char* code = upper ? older::focus::kSetUpperThreshold : older::focus::kSetLowerThreshold;
+  return Command(code, value, caller) < 0 ? 0 : 1;
 }
 
 std::int32_t InvertedStand::Threshold(bool upper, const Caller& caller) {
-  return Number(upper ? "60014" : "60015", caller).value_or(-1);
+  return Number(upper ? older::focus::kUpperThreshold : older::focus::kLowerThreshold, caller).value_or(-1);
 }
 
 std::int32_t InvertedStand::SetStepWidth(std::int32_t width, const Caller& caller) {
-  Command("60007", width, caller);
+  Command(older::focus::kSetStepWidth, width, caller);
   return caller.Failed() ? 0 : 1;
 }
 
-std::int32_t InvertedStand::StepWidth(const Caller& caller) { return Number("60019", caller).value_or(-1); }
+std::int32_t InvertedStand::StepWidth(const Caller& caller) {
+  return Number(older::focus::kStepWidth, caller).value_or(-1);
+}
 
 }  // namespace qzinv

@@ -6,11 +6,14 @@
 
 #include "error_catalogue.h"
 #include "inverted_stand.h"
+#include "older_stand_commands.h"
 #include "qz_utils.h"
 
 namespace qzinv {
 
 namespace {
+
+namespace older = qzcmd::older;
 
 constexpr std::int32_t kObjectiveValues = 9;
 constexpr std::int32_t kPositionsPerTurret = 7;
@@ -72,7 +75,7 @@ std::int32_t CubeIndex(const CubeTable& table, std::string_view name) {
 // ---- settings records
 
 bool InvertedStand::ReadRecord(const std::string& key, std::string* data, const Caller& caller) {
-  return link().Send("50037", key.c_str(), data, caller) >= 0;
+  return link().Send(older::stand::kReadRecord, key.c_str(), data, caller) >= 0;
 }
 
 bool InvertedStand::RecordValues(const std::string& data, std::int32_t number, std::int32_t* values,
@@ -106,37 +109,45 @@ std::int32_t InvertedStand::SetObjectiveSettings(std::int32_t turretId, std::int
   if (record == 0) return 0;
   std::string params = "63" + std::to_string(record);
   for (std::int32_t i = 0; i < kObjectiveValues; ++i) params += " " + std::to_string(values[i]);
-  return link().Send("50038", params.c_str(), nullptr, caller) < 0 ? 0 : 1;
+  return link().Send(older::stand::kWriteRecord, params.c_str(), nullptr, caller) < 0 ? 0 : 1;
 }
 
 // ---- nosepiece
 
-std::int32_t InvertedStand::TurretId(const Caller& caller) { return Number("50020", caller).value_or(-1); }
+std::int32_t InvertedStand::TurretId(const Caller& caller) {
+  return Number(older::stand::kNosepieceId, caller).value_or(-1);
+}
 
 std::int32_t InvertedStand::SetActiveLens(std::int32_t position, const Caller& caller) {
-  Command("63002", position, caller);
+  Command(older::nosepiece::kMoveTo, position, caller);
   return 1;
 }
 
-std::int32_t InvertedStand::ActiveLens(const Caller& caller) { return Number("63010", caller).value_or(-1); }
+std::int32_t InvertedStand::ActiveLens(const Caller& caller) {
+  return Number(older::nosepiece::kPosition, caller).value_or(-1);
+}
 
 std::int32_t InvertedStand::TurnTurret(std::int32_t positions, const Caller& caller) {
-  Command("63003", positions, caller);
+  Command(older::nosepiece::kTurnBy, positions, caller);
   return caller.Failed() ? 0 : 1;
 }
 
 std::int32_t InvertedStand::SetTurretMode(std::int32_t mode, const Caller& caller) {
-  return Command("63012", mode, caller);
+  return Command(older::nosepiece::kSetMode, mode, caller);
 }
 
-std::int32_t InvertedStand::TurretMode(const Caller& caller) { return Number("63013", caller).value_or(-1); }
+std::int32_t InvertedStand::TurretMode(const Caller& caller) {
+  return Number(older::nosepiece::kMode, caller).value_or(-1);
+}
 
 std::int32_t InvertedStand::SetImmersionMode(std::int32_t mode, const Caller& caller) {
-  Command("63016", mode, caller);
+  Command(older::nosepiece::kSetImmersionMode, mode, caller);
   return caller.Failed() ? 0 : 1;
 }
 
-std::int32_t InvertedStand::ImmersionMode(const Caller& caller) { return Number("63017", caller).value_or(0); }
+std::int32_t InvertedStand::ImmersionMode(const Caller& caller) {
+  return Number(older::nosepiece::kImmersionMode, caller).value_or(0);
+}
 
 std::int32_t InvertedStand::TurretChanges(std::int32_t* position, std::int32_t* immersion, std::int32_t* turretId,
                                           const Caller& caller) {
@@ -150,9 +161,9 @@ std::int32_t InvertedStand::TurretChanges(std::int32_t* position, std::int32_t* 
   if (!polled) return 0;
   if (!perUnit && position != nullptr && *position != 0) {
     std::string unused;
-    if (link().Send("63011", nullptr, &unused, caller) < 0) return 0;
+    if (link().Send(older::nosepiece::kState, nullptr, &unused, caller) < 0) return 0;
   }
-  const std::optional<std::int32_t> id = Number("50020", caller);
+  const std::optional<std::int32_t> id = Number(older::stand::kNosepieceId, caller);
   if (!id) return 0;
   if (*id != turretId_) {
     turretId_ = *id;
@@ -164,17 +175,19 @@ std::int32_t InvertedStand::TurretChanges(std::int32_t* position, std::int32_t* 
 // ---- fluorescence
 
 std::int32_t InvertedStand::SetFilterBlock(std::int32_t position, const Caller& caller) {
-  return Command("67002", position, caller);
+  return Command(older::fluorescence::kMoveFilterBlock, position, caller);
 }
 
-std::int32_t InvertedStand::FilterBlock(const Caller& caller) { return Number("67010", caller).value_or(-1); }
+std::int32_t InvertedStand::FilterBlock(const Caller& caller) {
+  return Number(older::fluorescence::kFilterBlock, caller).value_or(-1);
+}
 
 std::int32_t InvertedStand::SetShutter(std::int32_t position, const Caller& caller) {
-  return Command("67012", position - 1, caller);
+  return Command(older::fluorescence::kSetShutter, position - 1, caller);
 }
 
 std::int32_t InvertedStand::Shutter(const Caller& caller) {
-  const std::optional<std::int32_t> stand = Number("67013", caller);
+  const std::optional<std::int32_t> stand = Number(older::fluorescence::kShutter, caller);
   return stand ? *stand + 1 : -1;
 }
 
@@ -228,12 +241,14 @@ std::int32_t InvertedStand::SetCubeName(std::int32_t position, const char* name,
 
 std::int32_t InvertedStand::WriteCubeRecord(std::int32_t position, std::int32_t index, const Caller& caller) {
   const std::string params = "67" + std::to_string(position) + " " + std::to_string(index);
-  return link().Send("50038", params.c_str(), nullptr, caller) < 0 ? 0 : 1;
+  return link().Send(older::stand::kWriteRecord, params.c_str(), nullptr, caller) < 0 ? 0 : 1;
 }
 
 // ---- IC turret
 
-std::int32_t InvertedStand::IcTurretPosition(const Caller& caller) { return Number("66010", caller).value_or(-1); }
+std::int32_t InvertedStand::IcTurretPosition(const Caller& caller) {
+  return Number(older::ic_turret::kPosition, caller).value_or(-1);
+}
 
 std::int32_t InvertedStand::IcTurretChanges(std::int32_t* changed, const Caller& caller) {
   auto hold = link().Hold();
@@ -253,7 +268,7 @@ std::int32_t InvertedStand::IcTurretSettings(std::int32_t position, std::int32_t
 std::int32_t InvertedStand::SetIcTurretSettings(std::int32_t position, std::int32_t value, const Caller& caller) {
   if (!InRange(position, 1, kIcPositions)) return 0;
   const std::string params = "66" + std::to_string(position) + " " + std::to_string(value);
-  return link().Send("50038", params.c_str(), nullptr, caller) < 0 ? 0 : 1;
+  return link().Send(older::stand::kWriteRecord, params.c_str(), nullptr, caller) < 0 ? 0 : 1;
 }
 
 }  // namespace qzinv

@@ -5,12 +5,15 @@
 #include "error_catalogue.h"
 #include "kem.h"
 #include "kem_server.h"
+#include "older_stand_commands.h"
 
 using kem::Link;
 using kem::State;
 using qzlink::Caller;
 
 namespace {
+
+namespace stand = qzcmd::older::stand;
 
 constexpr std::int32_t kAbsolutePosition = 2;  // the stand knows positions relative to its zero position only
 constexpr std::int32_t kRelativeModesOnly = 1;
@@ -26,7 +29,7 @@ std::int32_t SetKemZDrivePos(std::int32_t position, std::int32_t type, std::int3
     return -1;
   }
   auto hold = Link().Hold();
-  const std::int32_t result = Link().Send("50001", std::to_string(position).c_str(), nullptr, caller);
+  const std::int32_t result = Link().Send(stand::kFocusMoveTo, std::to_string(position).c_str(), nullptr, caller);
   State().focusSet = kem::kSetByProgram;
   return result < 0 ? -1 : 1;
 }
@@ -38,7 +41,7 @@ std::int32_t SetKemZDriveOffs(std::int32_t offset, std::int32_t stepFlag, std::i
   auto hold = Link().Hold();
   State().focusSet = kem::kSetByProgram;
   if (stepFlag != 0 && offset < kShortestCommandedOffset) return qzolder::StepSequence(Link(), offset, caller);
-  return Link().Send("50002", std::to_string(offset).c_str(), nullptr, caller) < 0 ? -1 : 1;
+  return Link().Send(stand::kFocusMoveBy, std::to_string(offset).c_str(), nullptr, caller) < 0 ? -1 : 1;
 }
 
 std::int32_t GetKemZDrivePos(std::int32_t type, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -48,7 +51,7 @@ std::int32_t GetKemZDrivePos(std::int32_t type, std::int32_t typeId, std::uint32
     return -1;
   }
   std::string data;
-  if (Link().Send("50008", nullptr, &data, caller) < 0) return -1;
+  if (Link().Send(stand::kFocusPosition, nullptr, &data, caller) < 0) return -1;
   return qzolder::ReplyNumber(data);
 }
 
@@ -78,7 +81,7 @@ std::int32_t KemGetZdriveModes(std::int32_t, std::uint32_t*, ErrorRecord*) { ret
 
 std::int32_t SetKemZDriveStepWidth(std::int32_t width, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const Caller caller(typeId, err, rec);
-  Link().Send("50004", std::to_string(width).c_str(), nullptr, caller);
+  Link().Send(stand::kSetFocusStepWidth, std::to_string(width).c_str(), nullptr, caller);
   return caller.Failed() ? 0 : 1;
 }
 

@@ -4,22 +4,25 @@
 
 #include "kem.h"
 #include "kem_server.h"
+#include "older_stand_commands.h"
 
 using kem::Link;
 using kem::State;
 using qzlink::Caller;
 
+namespace stand = qzcmd::older::stand;
+
 std::int32_t SetKemLamp(std::int32_t intensity, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const Caller caller(typeId, err, rec);
   auto hold = Link().Hold();
-  const std::int32_t result = Link().Send("50006", std::to_string(intensity).c_str(), nullptr, caller);
+  const std::int32_t result = Link().Send(stand::kSetLamp, std::to_string(intensity).c_str(), nullptr, caller);
   State().lampSet = kem::kSetByProgram;
   return result < 0 ? -1 : 1;
 }
 
 std::int32_t GetKemLamp(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   std::string data;
-  if (Link().Send("50009", nullptr, &data, Caller(typeId, err, rec)) < 0) return -1;
+  if (Link().Send(stand::kLamp, nullptr, &data, Caller(typeId, err, rec)) < 0) return -1;
   return qzolder::ReplyNumber(data);
 }
 

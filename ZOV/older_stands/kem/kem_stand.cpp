@@ -3,8 +3,11 @@
 #include "error_catalogue.h"
 #include "kem.h"
 #include "kem_server.h"
+#include "older_stand_commands.h"
 
 namespace kem {
+
+namespace stand = qzcmd::older::stand;
 
 qzclient::SerialClient& Client() {
   static qzclient::SerialClient client;
@@ -18,16 +21,16 @@ KemState& State() {
 
 bool ReadChangeWord(const qzlink::Caller& caller) {
   std::string word;
-  if (Link().Send("50011", nullptr, &word, caller) < 0) return false;
+  if (Link().Send(stand::kChangeWord, nullptr, &word, caller) < 0) return false;
   State().changes.Note(word, kChangeWordLength);
   return true;
 }
 
 std::int32_t ReadTurretId(const qzlink::Caller& caller) {
   std::string data;
-  if (Link().Send("50010", nullptr, &data, caller) < 0) return -1;
+  if (Link().Send(stand::kNosepiecePosition, nullptr, &data, caller) < 0) return -1;
   if (qzolder::CharacterIs(data, 1, ' ')) return 0;  // no nosepiece
-  if (Link().Send("50020", nullptr, &data, caller) < 0) return -1;
+  if (Link().Send(stand::kNosepieceId, nullptr, &data, caller) < 0) return -1;
   return qzolder::ReplyNumber(data);
 }
 

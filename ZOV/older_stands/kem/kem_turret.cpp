@@ -4,14 +4,17 @@
 
 #include "kem.h"
 #include "kem_server.h"
+#include "older_stand_commands.h"
 
 using kem::Link;
 using kem::State;
 using qzlink::Caller;
 
+namespace stand = qzcmd::older::stand;
+
 std::int32_t GetKemActiveLens(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   std::string data;
-  if (Link().Send("50010", nullptr, &data, Caller(typeId, err, rec)) < 0) return -1;
+  if (Link().Send(stand::kNosepiecePosition, nullptr, &data, Caller(typeId, err, rec)) < 0) return -1;
   return qzolder::ReplyNumber(data);
 }
 

@@ -6,11 +6,16 @@
 #include <cstring>
 
 #include "error_catalogue.h"
+#include "older_stand_commands.h"
 #include "qz_utils.h"
 
 namespace qzkev {
 
 namespace {
+
+namespace older = qzcmd::older;
+namespace fluo4 = qzcmd::older::fluorescence;
+namespace fluo8 = qzcmd::older::eight_position_fluorescence;
 
 constexpr std::int32_t kFourPositions = 4;
 constexpr std::int32_t kEightPositions = 8;
@@ -63,17 +68,17 @@ void UprightStand::BeforeLink(const char* component, const qzolder::LinkSettings
 
 bool UprightStand::SwitchReportsOn(const Caller& caller) {
   if (filterPositions_ == kEightPositions) {
-    return link().Send("50029", "1001111111", nullptr, caller) >= 0 &&
-           link().Send("50036", "0010000000", nullptr, caller) >= 0;
+    return link().Send(older::stand::kSetUnitChangeReports, "1001111111", nullptr, caller) >= 0 &&
+           link().Send(older::stand::kSetFluorescence8ChangeReports, "0010000000", nullptr, caller) >= 0;
   }
-  return link().Send("50029", "1111111111", nullptr, caller) >= 0;
+  return link().Send(older::stand::kSetUnitChangeReports, "1111111111", nullptr, caller) >= 0;
 }
 
 std::int32_t UprightStand::AfterOpen(const Caller& caller) {
   // A stand without its own filter names does not know the command.
   AsideCaller probe(caller.module());
   std::string reply;
-  if (link().Send("50041", "1", &reply, probe.caller) >= 0) {
+  if (link().Send(older::stand::kFilterName, "1", &reply, probe.caller) >= 0) {
     standFilterNames_ = true;
   } else if (probe.Is(qz::kClassPort, qz::kErrUnknownCommand)) {
     standFilterNames_ = false;
@@ -84,16 +89,19 @@ std::int32_t UprightStand::AfterOpen(const Caller& caller) {
 }
 
 std::int32_t UprightStand::UnitPresent(std::string_view component, const Caller& caller) {
-  if (component == "Turret" || component == "Turret2") return AnswersOne("63001", caller);
+  if (component == "Turret" || component == "Turret2") return AnswersOne(older::nosepiece::kPresent, caller);
   if (component == "Fluomod") {
-    const char* code = filterPositions_ == kFourPositions    ? "67001"
-                       : filterPositions_ == kEightPositions ? "12001"
+    const char* code = filterPositions_ == kFourPositions    ? fluo4::kPresent
+                       : filterPositions_ == kEightPositions ? fluo8::kPresent
                                                               : nullptr;
     if (code == nullptr) return 0;
     const std::optional<std::int32_t> answer = Number(code, caller);
     return answer && *answer != 0 ? 1 : 0;
   }
-  if (component == "Trdiamod") return AnswersOne("64001", caller) == 1 ? AnswersOne("65001", caller) : 0;
+  if (component == "Trdiamod") {
+    if (AnswersOne(older::aperture::kPresent, caller) != 1) return 0;
+    return AnswersOne(older::field_diaphragm::kPresent, caller);
+  }
   if (component == "ICTurret") return 0;
   return InvertedStand::UnitPresent(component, caller);
 }
@@ -101,13 +109,13 @@ std::int32_t UprightStand::UnitPresent(std::string_view component, const Caller&
 // ---- nosepiece
 
 std::int32_t UprightStand::SetTurretMode(std::int32_t mode, const Caller& caller) {
-  Command("63012", mode, caller);
+  Command(older::nosepiece::kSetMode, mode, caller);
   return caller.Failed() ? 0 : 1;
 }
 
 std::int32_t UprightStand::MaxHoles(const Caller& caller) {
   std::string data;
-  if (link().Send("63011", nullptr, &data, caller) < 0 || data.empty()) return -1;
+  if (link().Send(older::nosepiece::kState, nullptr, &data, caller) < 0 || data.empty()) return -1;
   if (qzolder::CharacterIs(data, 3, '6')) return 6;
   if (qzolder::CharacterIs(data, 3, '7')) return 7;
   return 0;
@@ -123,12 +131,12 @@ const char* UprightStand::FluoCode(const char* four, const char* eight, const Ca
 }
 
 std::int32_t UprightStand::SetFilterBlock(std::int32_t position, const Caller& caller) {
-  const char* code = FluoCode("67002", "12002", caller);
+  const char* code = FluoCode(fluo4::kMoveFilterBlock, fluo8::kMoveFilterBlock, caller);
   return code != nullptr ? Command(code, position, caller) : -1;
 }
 
 std::int32_t UprightStand::FilterBlock(const Caller& caller) {
-  const char* code = FluoCode("67010", "12010", caller);
+  const char* code = FluoCode(fluo4::kFilterBlock, fluo8::kFilterBlock, caller);
   return code != nullptr ? Number(code, caller).value_or(-1) : -1;
 }
 
@@ -137,12 +145,12 @@ std::int32_t UprightStand::SetShutter(std::int32_t position, const Caller& calle
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return -1;
   }
-  const char* code = FluoCode("67012", "12012", caller);
+  const char* code = FluoCode(fluo4::kSetShutter, fluo8::kSetShutter, caller);
   return code != nullptr ? Command(code, kShutterValues[position - 1], caller) : -1;
 }
 
 std::int32_t UprightStand::Shutter(const Caller& caller) {
-  const char* code = FluoCode("67013", "12013", caller);
+  const char* code = FluoCode(fluo4::kShutter, fluo8::kShutter, caller);
   if (code == nullptr) return -1;
   const std::optional<std::int32_t> value = Number(code, caller);
   if (!value) return -1;
@@ -166,7 +174,7 @@ std::int32_t UprightStand::FluoChanges(std::int32_t* filterBlock, std::int32_t* 
   std::int32_t flags[2] = {};
   if (filterPositions_ == kEightPositions) {
     std::string word;
-    if (link().Send("50034", nullptr, &word, caller) < 0) return 0;
+    if (link().Send(older::stand::kFluorescence8ChangeWord, nullptr, &word, caller) < 0) return 0;
     const std::optional<char> c = qzlink::CharAt(word, 2);
     if (c && *c != '0') flags[0] = flags[1] = 2;
   }
@@ -220,7 +228,7 @@ std::int32_t UprightStand::SetCubeName(std::int32_t position, const char* name, 
 std::optional<std::string> UprightStand::StandName(std::int32_t entry, std::int32_t* type, const Caller& caller) {
   const std::string number = std::to_string(entry - 1);
   std::string data;
-  if (link().Send("50041", number.c_str(), &data, caller) < 0) return std::nullopt;
+  if (link().Send(older::stand::kFilterName, number.c_str(), &data, caller) < 0) return std::nullopt;
   if (data.size() <= number.size()) {
     caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
     return std::nullopt;
@@ -256,7 +264,7 @@ std::int32_t UprightStand::SetFilterName(std::int32_t entry, const char* name, s
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return 0;
   }
-  link().Send("50042", FilterNameParameter(entry, name, type).c_str(), nullptr, caller);
+  link().Send(older::stand::kSetFilterName, FilterNameParameter(entry, name, type).c_str(), nullptr, caller);
   return caller.Failed() ? 0 : 1;
 }
 
@@ -268,28 +276,30 @@ std::int32_t UprightStand::Position(std::string_view code, const Caller& caller)
   return qzolder::ReplyNumber(data);
 }
 
-std::int32_t UprightStand::FieldDiaphragm(const Caller& caller) { return Position("65010", caller); }
-
-std::int32_t UprightStand::SetFieldDiaphragm(std::int32_t position, const Caller& caller) {
-  return Command("65002", position, caller);
+std::int32_t UprightStand::FieldDiaphragm(const Caller& caller) {
+  return Position(older::field_diaphragm::kPosition, caller);
 }
 
-std::int32_t UprightStand::Aperture(const Caller& caller) { return Position("64010", caller); }
+std::int32_t UprightStand::SetFieldDiaphragm(std::int32_t position, const Caller& caller) {
+  return Command(older::field_diaphragm::kMoveTo, position, caller);
+}
+
+std::int32_t UprightStand::Aperture(const Caller& caller) { return Position(older::aperture::kPosition, caller); }
 
 std::int32_t UprightStand::SetAperture(std::int32_t position, const Caller& caller) {
   auto hold = link().Hold();
   std::string state;
-  if (link().Send("64011", nullptr, &state, caller) < 0) return -1;
+  if (link().Send(older::aperture::kState, nullptr, &state, caller) < 0) return -1;
   if (qzolder::CharacterIs(state, 4, '1')) {
     caller.Fail(qz::kClassStand, qz::kErrPhaseRing);
     return -1;
   }
-  return Command("64002", position, caller);
+  return Command(older::aperture::kMoveTo, position, caller);
 }
 
 std::int32_t UprightStand::TopLens(const Caller& caller) {
   std::string data;
-  if (link().Send("65013", nullptr, &data, caller) < 0) return -1;
+  if (link().Send(older::field_diaphragm::kTopLens, nullptr, &data, caller) < 0) return -1;
   const std::optional<std::int32_t> value = qzlink::LeadingNumber(data);
   if (value == 1) return 1;
   if (value == 0) return 2;
@@ -299,7 +309,7 @@ std::int32_t UprightStand::TopLens(const Caller& caller) {
 
 std::int32_t UprightStand::SetTopLens(std::int32_t lens, const Caller& caller) {
   if (lens != 1 && lens != 2) return -1;
-  return link().Send("65012", lens == 1 ? "1" : "0", nullptr, caller) < 0 ? -1 : 1;
+  return link().Send(older::field_diaphragm::kSetTopLens, lens == 1 ? "1" : "0", nullptr, caller) < 0 ? -1 : 1;
 }
 
 std::int32_t UprightStand::TransmittedLightChanges(std::int32_t* aperture, std::int32_t* field,

@@ -5,11 +5,14 @@
 #include "error_catalogue.h"
 #include "older_stand.h"
 #include "photo_unit_codec.h"
+#include "photo_unit_commands.h"
 #include "text.h"
 
 namespace qzphoto {
 
 namespace {
+
+namespace command = qzcmd::photo_unit;
 
 constexpr std::int32_t kQueryFailed = -1;
 constexpr std::int32_t kLastWindMode = 39;
@@ -73,12 +76,12 @@ std::int32_t PhotoUnit::SetText(const TextSetting& setting, const char* text, co
 std::int32_t PhotoUnit::Wind(std::int32_t mode, const Caller& caller) {
   if (!InRange(mode, 0, kLastWindMode)) return Refuse(caller);
   std::string data;
-  return Answered("11004", Digits(mode), &data, caller) ? 1 : 0;
+  return Answered(command::kWind, Digits(mode), &data, caller) ? 1 : 0;
 }
 
 std::int32_t PhotoUnit::TimeStat(const Caller& caller) {
   std::string data;
-  if (!Answered("11021", {}, &data, caller)) return kTimeStatFailed;
+  if (!Answered(command::kTimeStat, {}, &data, caller)) return kTimeStatFailed;
   return TimeStatus(data);
 }
 
@@ -86,7 +89,7 @@ std::int32_t PhotoUnit::PosPrism(std::int32_t position, const Caller& caller) {
   static constexpr const char* kPrismLetters[] = {"0", "S", "C"};
   if (!InRange(position, 1, 3)) return Refuse(caller);
   std::string data;
-  return Answered("11030", kPrismLetters[position - 1], &data, caller) ? 1 : 0;
+  return Answered(command::kPosPrism, kPrismLetters[position - 1], &data, caller) ? 1 : 0;
 }
 
 std::int32_t PhotoUnit::PosShutter(std::int32_t position, std::int32_t value, const Caller& caller) {
@@ -97,25 +100,25 @@ std::int32_t PhotoUnit::PosShutter(std::int32_t position, std::int32_t value, co
   std::string params = Digits(position);
   if (position == kShutterWithValue) params += Digits(value);
   std::string data;
-  if (!Answered("11031", params, &data, caller)) return kQueryFailed;
+  if (!Answered(command::kPosShutter, params, &data, caller)) return kQueryFailed;
   return NumberAfterFirst(data);
 }
 
 std::int32_t PhotoUnit::SetLED(std::int32_t led, std::int32_t brightness, const Caller& caller) {
   if (!InRange(led, 0, kLastLed) || !InRange(brightness, 0, kMaxBrightness)) return Refuse(caller);
   std::string data;
-  return Answered("11032", Digits(led) + Digits(brightness), &data, caller) ? 1 : 0;
+  return Answered(command::kSetLED, Digits(led) + Digits(brightness), &data, caller) ? 1 : 0;
 }
 
 std::int32_t PhotoUnit::Baudrate(std::int32_t hundreds, const Caller& caller) {
   if (hundreds != 24 && hundreds != 48 && hundreds != 96 && hundreds != 192) return Refuse(caller);
-  return Acknowledged("11062", Digits(hundreds), caller);
+  return Acknowledged(command::kBaudrate, Digits(hundreds), caller);
 }
 
 std::int32_t PhotoUnit::AlignSpot(std::int32_t* x, std::int32_t* y, const Caller& caller) {
   SpotPosition spot;
   std::string data;
-  const bool answered = Answered("11051", {}, &data, caller);
+  const bool answered = Answered(command::kAlignSpot, {}, &data, caller);
   if (answered) spot = ParseSpotPosition(data);
   if (x != nullptr) *x = spot.x;
   if (y != nullptr) *y = spot.y;
@@ -125,7 +128,7 @@ std::int32_t PhotoUnit::AlignSpot(std::int32_t* x, std::int32_t* y, const Caller
 std::int32_t PhotoUnit::SysStore(std::int32_t axis, std::int32_t value, const Caller& caller) {
   if (!IsAxis(axis) || !InRange(value, -kSystemValueLimit, kSystemValueLimit)) return Refuse(caller);
   std::string data;
-  return Answered("11052", std::string(1, static_cast<char>(axis)) + Digits(value), &data, caller) ? 1 : 0;
+  return Answered(command::kSysStore, std::string(1, static_cast<char>(axis)) + Digits(value), &data, caller) ? 1 : 0;
 }
 
 std::int32_t PhotoUnit::SysRecall(std::int32_t axis, const Caller& caller) {
@@ -134,7 +137,7 @@ std::int32_t PhotoUnit::SysRecall(std::int32_t axis, const Caller& caller) {
     return kSysRecallFailed;
   }
   std::string data;
-  if (!Answered("11053", std::string(1, static_cast<char>(axis)), &data, caller)) return kSysRecallFailed;
+  if (!Answered(command::kSysRecall, std::string(1, static_cast<char>(axis)), &data, caller)) return kSysRecallFailed;
   return NumberAfterFirst(data);
 }
 
@@ -145,13 +148,13 @@ double PhotoUnit::DefSens(std::int32_t kind, double value, const Caller& caller)
       Refuse(caller);
       return kSensitivityFailed;
     }
-    return Answered("11054", SensitivityParameter(value), &data, caller) ? value : kSensitivityFailed;
+    return Answered(command::kDefSens, SensitivityParameter(value), &data, caller) ? value : kSensitivityFailed;
   }
   if (kind != 2 && kind != 3) {
     Refuse(caller);
     return kSensitivityFailed;
   }
-  if (!Answered("11054", Digits(kind), &data, caller)) return kSensitivityFailed;
+  if (!Answered(command::kDefSens, Digits(kind), &data, caller)) return kSensitivityFailed;
   return LeadingReal(std::string_view(data).substr(data.empty() ? 0 : 1)).value_or(0.0);
 }
 
@@ -159,14 +162,14 @@ std::int32_t PhotoUnit::ComTest(const char* text, const Caller& caller) {
   if (text == nullptr || !IsPlainText(text)) return Refuse(caller);
   const std::string sent = std::string(text).substr(0, kComTestLength);
   std::string data;
-  if (!Answered("11061", sent, &data, caller)) return 0;
+  if (!Answered(command::kComTest, sent, &data, caller)) return 0;
   return data == sent ? 1 : 0;
 }
 
 std::int32_t PhotoUnit::EpromChk(char* buffer, std::int32_t size, const Caller& caller) {
   if (buffer == nullptr || size < 1) return Refuse(caller);
   std::string data;
-  if (!Answered("11063", {}, &data, caller)) return 0;
+  if (!Answered(command::kEpromChk, {}, &data, caller)) return 0;
   plat::CopyText(buffer, size, data);
   return 1;
 }
@@ -174,7 +177,7 @@ std::int32_t PhotoUnit::EpromChk(char* buffer, std::int32_t size, const Caller& 
 std::int32_t PhotoUnit::EpromSens(char* buffer, std::int32_t size, const Caller& caller) {
   if (buffer == nullptr || size < kMinSensorBuffer) return Refuse(caller);
   std::string data;
-  if (!Answered("11069", {}, &data, caller)) return 0;
+  if (!Answered(command::kEpromSens, {}, &data, caller)) return 0;
   plat::CopyText(buffer, size, data);
   return 1;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "photo_unit_commands.h"
 #include "stand_link.h"
 
 namespace qzphoto {
@@ -32,46 +33,31 @@ struct RangeSetting {
   std::int32_t max;
 };
 
-inline constexpr RangeSetting kDataCor{"11002", 0, 6};
-inline constexpr RangeSetting kDataCtl{"11003", 0, 2};
-inline constexpr RangeSetting kRewindMode{"11009", 0, 1};
-inline constexpr RangeSetting kDefBelst{"11010", 0, 5};
-inline constexpr RangeSetting kDefMfb{"11011", 0, 3};
-inline constexpr RangeSetting kAnzMfb{"11012", 0, 99};
-inline constexpr RangeSetting kDefTime{"11013", 0, 599999};  // unsigned: above 2^31 is out of range
-inline constexpr RangeSetting kContiMess{"11020", 0, 1};
-inline constexpr RangeSetting kPhotoInt{"11033", 0, 1};
-inline constexpr RangeSetting kSet3200{"11034", 0, 1};
-inline constexpr RangeSetting kLFMirror{"11035", 0, 1};
-inline constexpr RangeSetting kDefCor{"11040", 0, 8};
-inline constexpr RangeSetting kDefFrame{"11041", 0, 1};
-inline constexpr RangeSetting kDefAsa{"11042", 0, 40};
-inline constexpr RangeSetting kDefSsf{"11043", 0, 7};
-inline constexpr RangeSetting kDefProg{"11044", 0, 3};
-inline constexpr RangeSetting kSetCode{"11060", 0, 999999};  // unsigned
+inline constexpr RangeSetting kDataCor{qzcmd::photo_unit::kDataCor, 0, 6};
+inline constexpr RangeSetting kDataCtl{qzcmd::photo_unit::kDataCtl, 0, 2};
+inline constexpr RangeSetting kRewindMode{qzcmd::photo_unit::kRewindMode, 0, 1};
+inline constexpr RangeSetting kDefBelst{qzcmd::photo_unit::kDefBelst, 0, 5};
+inline constexpr RangeSetting kDefMfb{qzcmd::photo_unit::kDefMfb, 0, 3};
+inline constexpr RangeSetting kAnzMfb{qzcmd::photo_unit::kAnzMfb, 0, 99};
+inline constexpr RangeSetting kDefTime{qzcmd::photo_unit::kDefTime, 0, 599999};  // unsigned: above 2^31 is out of range
+inline constexpr RangeSetting kContiMess{qzcmd::photo_unit::kContiMess, 0, 1};
+inline constexpr RangeSetting kPhotoInt{qzcmd::photo_unit::kPhotoInt, 0, 1};
+inline constexpr RangeSetting kSet3200{qzcmd::photo_unit::kSet3200, 0, 1};
+inline constexpr RangeSetting kLFMirror{qzcmd::photo_unit::kLFMirror, 0, 1};
+inline constexpr RangeSetting kDefCor{qzcmd::photo_unit::kDefCor, 0, 8};
+inline constexpr RangeSetting kDefFrame{qzcmd::photo_unit::kDefFrame, 0, 1};
+inline constexpr RangeSetting kDefAsa{qzcmd::photo_unit::kDefAsa, 0, 40};
+inline constexpr RangeSetting kDefSsf{qzcmd::photo_unit::kDefSsf, 0, 7};
+inline constexpr RangeSetting kDefProg{qzcmd::photo_unit::kDefProg, 0, 3};
+inline constexpr RangeSetting kSetCode{qzcmd::photo_unit::kSetCode, 0, 999999};  // unsigned
 
-// Commands without parameters that the unit acknowledges.
-inline constexpr std::string_view kVoskIni = "11001";
-inline constexpr std::string_view kStartExpo = "11014";
-inline constexpr std::string_view kPostExpo = "11015";
-inline constexpr std::string_view kPreExpo = "11016";
-inline constexpr std::string_view kMessPrg = "11018";
-
-// Queries whose answer is a number.
-inline constexpr std::string_view kStatCam = "11007";
-inline constexpr std::string_view kAsaStat = "11008";
-inline constexpr std::string_view kStopExpo = "11017";
-inline constexpr std::string_view kStatus = "11023";
-inline constexpr std::string_view kHardStatus = "11037";
-inline constexpr std::string_view kGetCode = "11064";
-
-// Texts of the data commands: "11005" at most 8 characters, "11006" 32.
+// A data text of at most maxLength characters.
 struct TextSetting {
   std::string_view code;
   std::size_t maxLength;
 };
-inline constexpr TextSetting kData8{"11005", 8};
-inline constexpr TextSetting kData32{"11006", 32};
+inline constexpr TextSetting kData8{qzcmd::photo_unit::kData8, 8};
+inline constexpr TextSetting kData32{qzcmd::photo_unit::kData32, 32};
 
 class PhotoUnit {
  public:

@@ -6,6 +6,7 @@
 
 #include "error_catalogue.h"
 #include "photo_unit_codec.h"
+#include "photo_unit_commands.h"
 
 static_assert(qzphoto::kProgramNumbers == qz::server::kProgramNumbers, "the exposure program of the contract");
 
@@ -92,47 +93,47 @@ std::int32_t QzwuSetCode(std::int32_t value, std::int32_t typeId, std::uint32_t*
 }
 
 std::int32_t QzwuVoskIni(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerPhotoUnit().Act(qzphoto::kVoskIni, Caller(typeId, err, rec));
+  return ServerPhotoUnit().Act(qzcmd::photo_unit::kVoskIni, Caller(typeId, err, rec));
 }
 
 std::int32_t QzwuStartExpo(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerPhotoUnit().Act(qzphoto::kStartExpo, Caller(typeId, err, rec));
+  return ServerPhotoUnit().Act(qzcmd::photo_unit::kStartExpo, Caller(typeId, err, rec));
 }
 
 std::int32_t QzwuPostExpo(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerPhotoUnit().Act(qzphoto::kPostExpo, Caller(typeId, err, rec));
+  return ServerPhotoUnit().Act(qzcmd::photo_unit::kPostExpo, Caller(typeId, err, rec));
 }
 
 std::int32_t QzwuPreExpo(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerPhotoUnit().Act(qzphoto::kPreExpo, Caller(typeId, err, rec));
+  return ServerPhotoUnit().Act(qzcmd::photo_unit::kPreExpo, Caller(typeId, err, rec));
 }
 
 std::int32_t QzwuMessPrg(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerPhotoUnit().Act(qzphoto::kMessPrg, Caller(typeId, err, rec));
+  return ServerPhotoUnit().Act(qzcmd::photo_unit::kMessPrg, Caller(typeId, err, rec));
 }
 
 std::int32_t QzwuStatCam(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerPhotoUnit().Query(qzphoto::kStatCam, Caller(typeId, err, rec));
+  return ServerPhotoUnit().Query(qzcmd::photo_unit::kStatCam, Caller(typeId, err, rec));
 }
 
 std::int32_t QzwuAsaStat(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerPhotoUnit().Query(qzphoto::kAsaStat, Caller(typeId, err, rec));
+  return ServerPhotoUnit().Query(qzcmd::photo_unit::kAsaStat, Caller(typeId, err, rec));
 }
 
 std::int32_t QzwuStopExpo(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerPhotoUnit().Query(qzphoto::kStopExpo, Caller(typeId, err, rec));
+  return ServerPhotoUnit().Query(qzcmd::photo_unit::kStopExpo, Caller(typeId, err, rec));
 }
 
 std::int32_t QzwuStatus(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerPhotoUnit().Query(qzphoto::kStatus, Caller(typeId, err, rec));
+  return ServerPhotoUnit().Query(qzcmd::photo_unit::kStatus, Caller(typeId, err, rec));
 }
 
 std::int32_t QzwuHardStatus(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerPhotoUnit().Query(qzphoto::kHardStatus, Caller(typeId, err, rec));
+  return ServerPhotoUnit().Query(qzcmd::photo_unit::kHardStatus, Caller(typeId, err, rec));
 }
 
 std::int32_t QzwuGetCode(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerPhotoUnit().Query(qzphoto::kGetCode, Caller(typeId, err, rec));
+  return ServerPhotoUnit().Query(qzcmd::photo_unit::kGetCode, Caller(typeId, err, rec));
 }
 
 std::int32_t QzwuData8(const char* text, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {

@@ -4,14 +4,15 @@
 #include "error_catalogue.h"
 #include "photo_unit.h"
 #include "photo_unit_codec.h"
+#include "photo_unit_commands.h"
 #include "text.h"
 
 namespace qzphoto {
 
 namespace {
 
-constexpr std::string_view kProgramStore = "11065";
-constexpr std::string_view kProgramRecall = "11066";
+namespace command = qzcmd::photo_unit;
+
 constexpr std::size_t kSecondBlockStart = 2;  // the block digit and its blank
 
 bool IsPlainText(std::string_view text) { return qzlink::IsCommandText(text, text.size()); }
@@ -37,25 +38,25 @@ std::int32_t PhotoUnit::PCStore(const char* name, const char* field, std::span<c
   }
   const std::string first = ProgramFirstBlock(name, field, numbers[0], numbers[1]);
   const std::string second = ProgramSecondBlock(numbers.subspan(kFirstBlockNumbers));
-  if (!qzlink::CommandLine(kProgramStore, first) || !qzlink::CommandLine(kProgramStore, second)) {
+  if (!qzlink::CommandLine(command::kPCStore, first) || !qzlink::CommandLine(command::kPCStore, second)) {
     return Refuse(caller);
   }
   auto hold = link_.Hold();  // the two blocks go together
-  if (Acknowledged(kProgramStore, first, caller) == 0) return 0;
-  return Acknowledged(kProgramStore, second, caller);
+  if (Acknowledged(command::kPCStore, first, caller) == 0) return 0;
+  return Acknowledged(command::kPCStore, second, caller);
 }
 
 std::int32_t PhotoUnit::PCRecall(char* name, char* field, std::span<std::int32_t* const> numbers,
                                  const Caller& caller) {
   auto hold = link_.Hold();
   std::string data;
-  if (!Answered(kProgramRecall, ProgramRecallParameter(0), &data, caller)) return 0;
+  if (!Answered(command::kPCRecall, ProgramRecallParameter(0), &data, caller)) return 0;
   const ProgramHead head = ParseProgramHead(data);
   plat::CopyText(name, kProgramNameLength + 1, head.name);
   plat::CopyText(field, kProgramFieldLength + 1, head.field);
   PutNumbers(head.numbers, numbers.first(std::min(numbers.size(), kFirstBlockNumbers)));
 
-  if (!Answered(kProgramRecall, ProgramRecallParameter(1), &data, caller)) return 0;
+  if (!Answered(command::kPCRecall, ProgramRecallParameter(1), &data, caller)) return 0;
   const std::vector<std::int32_t> rest =
       ProgramNumbers(std::string_view(data).substr(std::min(data.size(), kSecondBlockStart)));
   PutNumbers(rest, numbers.subspan(std::min(numbers.size(), kFirstBlockNumbers)));
@@ -69,14 +70,14 @@ std::int32_t PhotoUnit::FilmStore(std::int32_t slot, std::int32_t value, std::in
       !qzlink::IsCommandText(name, kFilmNameLength)) {
     return Refuse(caller);
   }
-  return Acknowledged("11067", FilmStoreParameter(slot, value, sensitivity, name), caller);
+  return Acknowledged(command::kFilmStore, FilmStoreParameter(slot, value, sensitivity, name), caller);
 }
 
 std::int32_t PhotoUnit::FilmRecall(std::int32_t slot, std::int32_t* value, std::int32_t* sensitivity, char* name,
                                    const Caller& caller) {
   if (!InRange(slot, 0, kLastFilmSlot)) return Refuse(caller);
   std::string data;
-  if (!Answered("11068", FilmRecallParameter(slot), &data, caller)) return 0;
+  if (!Answered(command::kFilmRecall, FilmRecallParameter(slot), &data, caller)) return 0;
   const FilmAnswer film = ParseFilmAnswer(data);
   if (film.slot != slot) {
     caller.Fail(qz::kClassConfig, qz::kErrLogical);

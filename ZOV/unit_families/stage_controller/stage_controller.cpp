@@ -5,11 +5,14 @@
 #include "older_stand.h"
 #include "qzdefs.h"
 #include "stage_controller_codec.h"
+#include "stage_controller_commands.h"
 #include "text.h"
 
 namespace qzstage {
 
 namespace {
+
+namespace command = qzcmd::stage_controller;
 
 constexpr std::int32_t kFailed = -1;
 constexpr std::int32_t kMinSpeed = 5;
@@ -64,27 +67,27 @@ std::int64_t StageController::MappedPair(std::optional<std::int32_t> x, std::opt
 std::int32_t StageController::Attach(const Caller& caller) {
   calibration_.Reset();
   std::string status;
-  return Answered("10018", {}, &status, caller) ? 1 : 0;
+  return Answered(command::kStatus, {}, &status, caller) ? 1 : 0;
 }
 
 // ---- positions and motion
 
 std::int32_t StageController::SetPosition(std::int32_t x, std::int32_t y, const Caller& caller) {
   const qzcal::StagePoint target = calibration_.ToStage({x, y});
-  return Sent("10002", PairParameter(target.x, target.y), caller) ? 1 : 0;
+  return Sent(command::kMoveTo, PairParameter(target.x, target.y), caller) ? 1 : 0;
 }
 
 std::int32_t StageController::SetPositionOffsets(std::int32_t dx, std::int32_t dy, const Caller& caller) {
-  if (dx != 0 && dy != 0) return Sent("10005", PairParameter(dx, dy), caller) ? 1 : 0;
-  if (dx != 0) return Sent("10006", std::to_string(dx), caller) ? 1 : 0;
-  return Sent("10007", std::to_string(dy), caller) ? 1 : 0;
+  if (dx != 0 && dy != 0) return Sent(command::kMoveBy, PairParameter(dx, dy), caller) ? 1 : 0;
+  if (dx != 0) return Sent(command::kMoveXBy, std::to_string(dx), caller) ? 1 : 0;
+  return Sent(command::kMoveYBy, std::to_string(dy), caller) ? 1 : 0;
 }
 
 std::int64_t StageController::Position(const Caller& caller) {
   auto hold = link_.Hold();
-  const std::optional<std::int32_t> x = PositionAnswer("10016", {}, caller);
+  const std::optional<std::int32_t> x = PositionAnswer(command::kPositionX, {}, caller);
   if (!x) return MappedPair(x, x);
-  return MappedPair(x, PositionAnswer("10017", {}, caller));
+  return MappedPair(x, PositionAnswer(command::kPositionY, {}, caller));
 }
 
 std::int64_t StageController::SwitchPosition(std::int32_t which, const Caller& caller) {
@@ -94,19 +97,19 @@ std::int64_t StageController::SwitchPosition(std::int32_t which, const Caller& c
   }
   auto hold = link_.Hold();
   const std::string params = std::to_string(which);
-  const std::optional<std::int32_t> x = PositionAnswer("10025", params, caller);
+  const std::optional<std::int32_t> x = PositionAnswer(command::kSwitchPositionX, params, caller);
   if (!x) return MappedPair(x, x);
-  return MappedPair(x, PositionAnswer("10026", params, caller));
+  return MappedPair(x, PositionAnswer(command::kSwitchPositionY, params, caller));
 }
 
-std::int32_t StageController::Break(const Caller& caller) { return Sent("10010", {}, caller) ? 1 : 0; }
+std::int32_t StageController::Break(const Caller& caller) { return Sent(command::kStop, {}, caller) ? 1 : 0; }
 
 std::int32_t StageController::Init(std::int32_t kind, const Caller& caller) {
   if (!InRange(kind, 1, 3)) return Refuse(caller);
   calibration_.Reset();
   auto hold = link_.Hold();
-  if (kind != 2 && !Sent("10011", {}, caller)) return 0;
-  if (kind != 1 && !Sent("10038", {}, caller)) return 0;
+  if (kind != 2 && !Sent(command::kInitialiseKind1, {}, caller)) return 0;
+  if (kind != 1 && !Sent(command::kInitialiseKind2, {}, caller)) return 0;
   return 1;
 }
 
@@ -119,14 +122,14 @@ std::int32_t StageController::Changes(std::int32_t* x, std::int32_t* y, std::int
   Put(state, 0);
   auto hold = link_.Hold();
   std::string data;
-  if (!Answered("10019", {}, &data, caller)) return 0;
+  if (!Answered(command::kChanges, {}, &data, caller)) return 0;
   const std::int32_t xChanged = AxisChange(data, 0);
   const std::int32_t yChanged = AxisChange(data, 1);
   Put(x, xChanged);
   Put(y, yChanged);
-  if (xChanged != 0 && !Answered("10016", {}, &data, caller)) return 0;
-  if (yChanged != 0 && !Answered("10017", {}, &data, caller)) return 0;
-  if (!Answered("10018", {}, &data, caller)) return 0;
+  if (xChanged != 0 && !Answered(command::kPositionX, {}, &data, caller)) return 0;
+  if (yChanged != 0 && !Answered(command::kPositionY, {}, &data, caller)) return 0;
+  if (!Answered(command::kStatus, {}, &data, caller)) return 0;
   const std::int32_t speedMode = SpeedModeChanged(data);
   if (speedMode != speedMode_) Put(state, 1);
   speedMode_ = speedMode;
@@ -135,7 +138,7 @@ std::int32_t StageController::Changes(std::int32_t* x, std::int32_t* y, std::int
 
 std::int32_t StageController::EndSwitchError(const Caller& caller) {
   std::string status;
-  if (!Answered("10018", {}, &status, caller)) return 1;
+  if (!Answered(command::kStatus, {}, &status, caller)) return 1;
   const std::int32_t error = qzstage::EndSwitchError(status);
   if (error != 0) caller.Fail(qz::kClassStand, error);
   return error;
@@ -147,7 +150,7 @@ std::int32_t StageController::SwitchState(std::int32_t which, const Caller& call
     return kFailed;
   }
   std::string changes;
-  if (!Answered("10019", {}, &changes, caller)) return kFailed;
+  if (!Answered(command::kChanges, {}, &changes, caller)) return kFailed;
   return SwitchSet(changes, which) ? 1 : 0;
 }
 
@@ -157,8 +160,8 @@ std::int32_t StageController::SetSpeed(std::int32_t x, std::int32_t y, const Cal
   const auto valid = [](std::int32_t speed) { return speed == 0 || InRange(speed, kMinSpeed, kMaxSpeed); };
   if (!valid(x) || !valid(y)) return 0;
   auto hold = link_.Hold();
-  if (x != 0 && !Sent("10008", std::to_string(x), caller)) return 0;
-  if (y != 0 && !Sent("10009", std::to_string(y), caller)) return 0;
+  if (x != 0 && !Sent(command::kSetSpeedX, std::to_string(x), caller)) return 0;
+  if (y != 0 && !Sent(command::kSetSpeedY, std::to_string(y), caller)) return 0;
   return 1;
 }
 
@@ -187,18 +190,18 @@ std::int32_t StageController::GetAxisValues(const AxisCommands& queries, std::in
 
 std::int32_t StageController::SetControlMode(std::int32_t mode, const Caller& caller) {
   if (!IsMode(mode)) return kFailed;
-  return Sent("10037", std::to_string(mode), caller) ? mode : kFailed;
+  return Sent(command::kSetControlMode, std::to_string(mode), caller) ? mode : kFailed;
 }
 
 std::int32_t StageController::SetSpeedMode(std::int32_t mode, const Caller& caller) {
   if (!IsMode(mode)) return kFailed;
-  return Sent("10034", std::to_string(mode), caller) ? mode : kFailed;
+  return Sent(command::kSetSpeedMode, std::to_string(mode), caller) ? mode : kFailed;
 }
 
 std::int32_t StageController::GetSpeedMode(const Caller& caller) {
   speedMode_ = 1;  // the next change poll tells whether the controller agrees
   std::string status;
-  if (!Answered("10018", {}, &status, caller)) return kFailed;
+  if (!Answered(command::kStatus, {}, &status, caller)) return kFailed;
   return SpeedModeSet(status);
 }
 
@@ -207,7 +210,7 @@ std::int32_t StageController::SetAckMode(std::int32_t mode, const Caller& caller
   auto hold = link_.Hold();
   const std::int32_t previous = link_.AckMode();
   link_.SetAckMode(mode);
-  if (!Sent("10035", mode == 0 ? "0" : "1", caller)) {
+  if (!Sent(command::kSetAcknowledge, mode == 0 ? "0" : "1", caller)) {
     link_.SetAckMode(previous);
     return kFailed;
   }
@@ -226,7 +229,7 @@ std::int32_t StageController::SetDynamics(std::int32_t first, std::int32_t secon
   for (std::int32_t value : table) {
     if (!InRange(value, 0, kMaxDynamicsValue)) return Refuse(caller);
   }
-  return Sent("10030", DynamicsParameter(first, second, table), caller) ? 1 : 0;
+  return Sent(command::kSetDynamics, DynamicsParameter(first, second, table), caller) ? 1 : 0;
 }
 
 std::int32_t StageController::GetDynamics(std::int32_t first, std::int32_t second, std::int32_t* values,
@@ -235,28 +238,28 @@ std::int32_t StageController::GetDynamics(std::int32_t first, std::int32_t secon
   auto hold = link_.Hold();
   std::string data;
   for (std::size_t i = 0; i < kDynamicsValues; ++i) {
-    if (!Answered("10031", DynamicsQueryParameter(first, second, i), &data, caller)) return 0;
+    if (!Answered(command::kDynamicsValue, DynamicsQueryParameter(first, second, i), &data, caller)) return 0;
     values[i] = qzolder::ReplyNumber(data);
   }
   return 1;
 }
 
 std::int32_t StageController::SetRamp(std::int32_t ramp, const Caller& caller) {
-  return Sent("10032", std::to_string(ramp), caller) ? ramp : kFailed;
+  return Sent(command::kSetRamp, std::to_string(ramp), caller) ? ramp : kFailed;
 }
 
 std::int32_t StageController::SetRange(std::int32_t x, std::int32_t y, const Caller& caller) {
   if (!InRange(x, 0, kMaxRange) || !InRange(y, 0, kMaxRange)) return Refuse(caller);
   auto hold = link_.Hold();
-  if (!Sent("10045", std::to_string(x), caller)) return 0;
-  return Sent("10046", std::to_string(y), caller) ? 1 : 0;
+  if (!Sent(command::kSetRangeX, std::to_string(x), caller)) return 0;
+  return Sent(command::kSetRangeY, std::to_string(y), caller) ? 1 : 0;
 }
 
 std::int32_t StageController::GetRange(std::int32_t* x, std::int32_t* y, const Caller& caller) {
   auto hold = link_.Hold();
   std::string rangeX;
   std::string rangeY;
-  if (!Answered("10047", {}, &rangeX, caller) || !Answered("10048", {}, &rangeY, caller)) {
+  if (!Answered(command::kRangeX, {}, &rangeX, caller) || !Answered(command::kRangeY, {}, &rangeY, caller)) {
     Put(x, kFailed);
     Put(y, kFailed);
     return 0;
@@ -268,12 +271,12 @@ std::int32_t StageController::GetRange(std::int32_t* x, std::int32_t* y, const C
 
 std::int32_t StageController::SetFactor(std::int32_t x, std::int32_t y, const Caller& caller) {
   if ((x != 1 && x != 2) || (y != 1 && y != 2 && y != 4)) return Refuse(caller);
-  return Sent("10049", PairParameter(x, y), caller) ? 1 : 0;
+  return Sent(command::kSetFactors, PairParameter(x, y), caller) ? 1 : 0;
 }
 
 std::int32_t StageController::GetFactor(std::int32_t* x, std::int32_t* y, const Caller& caller) {
   std::string data;
-  if (!Answered("10050", {}, &data, caller)) return 0;
+  if (!Answered(command::kFactors, {}, &data, caller)) return 0;
   const std::optional<Factors> factors = ParseFactors(data);
   if (!factors) {
     caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
@@ -287,7 +290,7 @@ std::int32_t StageController::GetFactor(std::int32_t* x, std::int32_t* y, const 
 std::int32_t StageController::Version(char* buffer, std::int32_t size, const Caller& caller) {
   if (buffer == nullptr || size < 1) return Refuse(caller);
   std::string data;
-  if (!Answered("10043", {}, &data, caller)) return 0;
+  if (!Answered(command::kVersion, {}, &data, caller)) return 0;
   if (data.size() > static_cast<std::size_t>(size) - 1) {
     buffer[0] = '\0';
     caller.Fail(qz::kClassConfig, qz::kErrBufferTooSmall);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "stage_calibration.h"
+#include "stage_controller_commands.h"
 #include "stand_link.h"
 
 namespace qzstage {
@@ -29,11 +30,15 @@ struct AxisCommands {
   const char* x;
   const char* y;
 };
-inline constexpr AxisCommands kSpeedQueries{"10039", "10040"};
-inline constexpr AxisCommands kLowerThresholds{"10012", "10014"};
-inline constexpr AxisCommands kUpperThresholds{"10013", "10015"};
-inline constexpr AxisCommands kLowerThresholdQueries{"10020", "10022"};
-inline constexpr AxisCommands kUpperThresholdQueries{"10021", "10023"};
+inline constexpr AxisCommands kSpeedQueries{qzcmd::stage_controller::kSpeedX, qzcmd::stage_controller::kSpeedY};
+inline constexpr AxisCommands kLowerThresholds{qzcmd::stage_controller::kSetLowerThresholdX,
+                                               qzcmd::stage_controller::kSetLowerThresholdY};
+inline constexpr AxisCommands kUpperThresholds{qzcmd::stage_controller::kSetUpperThresholdX,
+                                               qzcmd::stage_controller::kSetUpperThresholdY};
+inline constexpr AxisCommands kLowerThresholdQueries{qzcmd::stage_controller::kLowerThresholdX,
+                                                     qzcmd::stage_controller::kLowerThresholdY};
+inline constexpr AxisCommands kUpperThresholdQueries{qzcmd::stage_controller::kUpperThresholdX,
+                                                     qzcmd::stage_controller::kUpperThresholdY};
 
 class StageController {
  public:

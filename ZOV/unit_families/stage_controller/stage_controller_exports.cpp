@@ -3,6 +3,7 @@
 #include "stage_controller_exports.h"
 
 #include "error_catalogue.h"
+#include "stage_controller_commands.h"
 
 using qzlink::Caller;
 using qzstage::ServerStageController;
@@ -68,7 +69,7 @@ std::int32_t QzvudSetControlMode(std::int32_t mode, std::int32_t typeId, std::ui
 }
 
 std::int32_t QzvudGetControlMode(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerStageController().Query("10041", Caller(typeId, err, rec));
+  return ServerStageController().Query(qzcmd::stage_controller::kControlMode, Caller(typeId, err, rec));
 }
 
 std::int32_t QzvudSetSpeedMode(std::int32_t mode, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -96,7 +97,7 @@ std::int32_t QzvudGetTimeout(std::int32_t typeId, std::uint32_t* err, ErrorRecor
 }
 
 std::int32_t QzvudGetControlUnit(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerStageController().Query("10042", Caller(typeId, err, rec));
+  return ServerStageController().Query(qzcmd::stage_controller::kControlUnit, Caller(typeId, err, rec));
 }
 
 std::int32_t QzvudInit(std::int32_t kind, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -118,7 +119,7 @@ std::int32_t QzvudSetRamp(std::int32_t ramp, std::int32_t typeId, std::uint32_t*
 }
 
 std::int32_t QzvudGetRamp(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerStageController().Query("10033", Caller(typeId, err, rec));
+  return ServerStageController().Query(qzcmd::stage_controller::kRamp, Caller(typeId, err, rec));
 }
 
 std::int32_t QzvudGetSwitchState(std::int32_t which, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -153,7 +154,7 @@ std::int32_t QzvudGetVersion(char* buffer, std::int32_t size, std::int32_t typeI
 }
 
 std::int32_t QzvudGetOrigin(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  return ServerStageController().Query("10044", Caller(typeId, err, rec));
+  return ServerStageController().Query(qzcmd::stage_controller::kOrigin, Caller(typeId, err, rec));
 }
 
 std::int32_t QzvudResetFootswitch(std::int32_t, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {

@@ -17,6 +17,7 @@
 
 #include "boq_unit.h"
 #include "error_catalogue.h"
+#include "expect_error.h"
 #include "qz_testsupport.h"
 #include "server_conformance.h"
 #include "unit_line.h"
@@ -48,10 +49,7 @@ class BoqTest : public ::testing::Test {
     return unit.HostLines();
   }
   void ExpectError(std::int32_t errClass, std::int32_t number, const std::string& text) {
-    EXPECT_EQ(flag, 1u);
-    EXPECT_EQ(record.errClass, errClass);
-    EXPECT_EQ(record.number, number);
-    EXPECT_EQ(std::string(record.text), text);
+    qztest::ExpectErrorRecord(flag, record, {.errClass = errClass, .number = number, .text = text});
   }
 
   BoqUnit unit;

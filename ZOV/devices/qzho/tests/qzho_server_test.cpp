@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "error_catalogue.h"
+#include "expect_error.h"
 #include "qzho_unit.h"
 #include "server_conformance.h"
 
@@ -39,9 +40,7 @@ class QzhoTest : public ::testing::Test {
     unit.sim().ClearTranscript();
   }
   void ExpectError(std::int32_t errClass, std::int32_t number) {
-    EXPECT_EQ(flag, 1u);
-    EXPECT_EQ(record.errClass, errClass);
-    EXPECT_EQ(record.number, number);
+    qztest::ExpectErrorRecord(flag, record, {.errClass = errClass, .number = number});
   }
 
   QzhoUnit unit;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error_catalogue.h"
+#include "expect_error.h"
 #include "kem_stand.h"
 #include "server_conformance.h"
 
@@ -35,10 +36,7 @@ class KemTest : public ::testing::Test {
     for (int type : {1, 2, 3}) close(type, &flag, &record);
   }
   void ExpectError(std::int32_t errClass, std::int32_t number, const std::string& text) {
-    EXPECT_EQ(flag, 1u);
-    EXPECT_EQ(record.errClass, errClass);
-    EXPECT_EQ(record.number, number);
-    EXPECT_EQ(std::string(record.text), text);
+    qztest::ExpectErrorRecord(flag, record, {.errClass = errClass, .number = number, .text = text});
   }
   void Clear() {
     flag = 0;

@@ -9,6 +9,7 @@
 
 #include "error_catalogue.h"
 #include "photo_unit.h"
+#include "photo_unit_commands.h"
 #include "scripted_backend.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST_F(PhotoUnitFamilyTest, CommandsWithoutAnAnswerWaitForTheAcknowledgeInEveryM
 
     // No acknowledge comes: the command fails, the mode is set back.
     port.onWrite.clear();
-    EXPECT_EQ(unit.Act(qzphoto::kStartExpo, caller), 0) << mode;
+    EXPECT_EQ(unit.Act(qzcmd::photo_unit::kStartExpo, caller), 0) << mode;
     EXPECT_EQ(record.number, qz::kErrTimeout);
     EXPECT_EQ(port.ack, mode);
     flag = 0;
@@ -66,7 +67,7 @@ TEST_F(PhotoUnitFamilyTest, ARefusedCommandLeavesTheLinkAlone) {
 TEST_F(PhotoUnitFamilyTest, QueriesAreSentAsTheyAre) {
   port.ack = 2;
   port.onWrite["11008"] = {"1100825\r"};
-  EXPECT_EQ(unit.Query(qzphoto::kAsaStat, caller), 25);
+  EXPECT_EQ(unit.Query(qzcmd::photo_unit::kAsaStat, caller), 25);
   EXPECT_EQ(port.written, Lines{"11008"});
   EXPECT_EQ(flag, 0u);
 }
