@@ -4,7 +4,11 @@
 #include <cctype>
 
 #include "current_stand_commands.h"
+#include "older_stand_commands.h"
+#include "photo_tv_commands.h"
+#include "stage_controller_commands.h"
 #include "text.h"
+#include "zoom_unit_commands.h"
 
 namespace qzlink {
 
@@ -12,21 +16,25 @@ namespace {
 
 namespace qzgyk = qzcmd::qzgyk;
 namespace stand = qzcmd::stand;
+namespace older = qzcmd::older::stand;
+namespace photo_tv = qzcmd::photo_tv;
+namespace stage_controller = qzcmd::stage_controller;
+namespace zoom_unit = qzcmd::zoom_unit;
 
 // The tags, their identity checks and baud switches.
 constexpr DeviceTag kDeviceTags[] = {
     // tag, check, query, expected, after identity, baud command, blank, DSR, retry, close sequence
-    {"KEM", IdentityCheck::kProbeContains, "", {"50", ""}, AfterIdentity::kNothing, "50007", false, false, true, false},
-    {"OSKA", IdentityCheck::kQueryContains, "50026", {"OSKA", ""}, AfterIdentity::kAckOffWhenModeZero, "50007", false,
+    {"KEM", IdentityCheck::kProbeContains, "", {"50", ""}, AfterIdentity::kNothing, older::kSetBaudRate, false, false, true, false},
+    {"OSKA", IdentityCheck::kQueryContains, older::kIdentity, {"OSKA", ""}, AfterIdentity::kAckOffWhenModeZero, older::kSetBaudRate, false,
      false, true, true},
-    {"KEV", IdentityCheck::kQueryContains, "50026", {"KEV", ""}, AfterIdentity::kAckOffWhenModeZero, "50007", false,
+    {"KEV", IdentityCheck::kQueryContains, older::kIdentity, {"KEV", ""}, AfterIdentity::kAckOffWhenModeZero, older::kSetBaudRate, false,
      false, true, true},
-    {"QZHU", IdentityCheck::kQueryContains, "50026", {"QZHU", ""}, AfterIdentity::kAckOffWhenModeZero, "50007", false,
+    {"QZHU", IdentityCheck::kQueryContains, older::kIdentity, {"QZHU", ""}, AfterIdentity::kAckOffWhenModeZero, older::kSetBaudRate, false,
      false, true, true},
-    {"QZHO", IdentityCheck::kProbeContains, "", {"51", ""}, AfterIdentity::kNothing, "51051", false, true, true, false},
-    {"WUK28", IdentityCheck::kProbeContains, "", {"53", ""}, AfterIdentity::kNothing, "53051", false, false, true,
+    {"QZHO", IdentityCheck::kProbeContains, "", {"51", ""}, AfterIdentity::kNothing, photo_tv::kBaudrate, false, true, true, false},
+    {"WUK28", IdentityCheck::kProbeContains, "", {"53", ""}, AfterIdentity::kNothing, zoom_unit::kBaudrate, false, false, true,
      false},
-    {"QZVUD", IdentityCheck::kQueryContains, "10001", {"QZVUD", ""}, AfterIdentity::kTellAckMode, "", false, false,
+    {"QZVUD", IdentityCheck::kQueryContains, stage_controller::kIdentity, {"QZVUD", ""}, AfterIdentity::kTellAckMode, "", false, false,
      false, false},
     {"QZWU", IdentityCheck::kProbeContains, "", {"11", ""}, AfterIdentity::kNothing, "", false, true, false, false},
     {"QZKEV2", IdentityCheck::kQueryContains, stand::kDescription, {"QZKEV2", ""}, AfterIdentity::kNothing,

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "error_catalogue.h"
+#include "older_stand_commands.h"
+#include "photo_unit_commands.h"
+#include "stage_controller_commands.h"
 #include "sync.h"
 
 namespace qzlink {
@@ -101,12 +104,12 @@ std::int32_t StandLink::Close(const Caller& caller) {
 
 void StandLink::SendCloseSequence(const Caller& caller) {
   port_.SetAckMode(1);
-  Send("50030", "1", nullptr, caller);
+  Send(qzcmd::older::stand::kSetAcknowledge, "1", nullptr, caller);
   std::string reply;
-  if (Send("11023", nullptr, &reply, caller) < 0) {
+  if (Send(qzcmd::photo_unit::kStatus, nullptr, &reply, caller) < 0) {
     caller.Clear();
   } else {
-    Send("11070", "0", nullptr, caller);
+    Send(qzcmd::photo_unit::kCommand070, "0", nullptr, caller);
   }
 }
 
@@ -267,9 +270,9 @@ bool StandLink::CheckIdentity(const DeviceTag& device, const std::string& probeA
     case AfterIdentity::kNothing:
       return true;
     case AfterIdentity::kAckOffWhenModeZero:
-      return port_.AckMode() != 0 || Send("50030", "0", nullptr, caller) >= 0;
+      return port_.AckMode() != 0 || Send(qzcmd::older::stand::kSetAcknowledge, "0", nullptr, caller) >= 0;
     case AfterIdentity::kTellAckMode:
-      return Send("10035", port_.AckMode() != 0 ? "1" : "0", nullptr, caller) >= 0;
+      return Send(qzcmd::stage_controller::kSetAcknowledge, port_.AckMode() != 0 ? "1" : "0", nullptr, caller) >= 0;
   }
   return true;
 }
