@@ -79,11 +79,11 @@ std::int32_t CModulBase::ReadModuleData() {
     description_ = ErrorDescription(e.record(), e.message());
     return 0;
   }
-  return Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
+  return plat::Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
 }
 
 std::int32_t CModulBase::WriteModuleData() {
-  return description_.find("@ERROR") == std::string::npos && Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
+  return description_.find("@ERROR") == std::string::npos && plat::Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
 }
 
 // ---- CQZMicrosope -----------------------------------------------------------------------
