@@ -1,8 +1,9 @@
 // Focus drive (slot "Focus", type id 2): Z positions in a unit
 // column of the drive's conversion table, forwarded to the server or, in
-// demo mode, kept in the shared state. Position type 1 is relative to the
-// upper threshold (the zero position), type 2 absolute; thresholds are in
-// control units.
+// demo mode, kept in the shared state. Position type 1
+// (ZDR_POS_RELATIVE_TO_UPPER) is relative to the upper threshold (the zero
+// position), type 2 (ZDR_POS_ABSOLUTE) absolute; thresholds are in control
+// units.
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
