@@ -1,7 +1,5 @@
 #include "answer_text.h"
 
-#include <cctype>
-
 #include "text.h"
 
 namespace fenwold {
@@ -23,11 +21,6 @@ std::string Trimmed(std::string_view text) {
 std::string TrimmedLeft(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kWhiteSpace);
   return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::int32_t AnswerValue(std::string_view answer) { return plat::ParseInt32(std::string(answer).c_str()); }

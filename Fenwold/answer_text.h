@@ -1,5 +1,5 @@
-// Texts of the module: white space and letter case, and the stand answers
-// read as decimal values or scanned field by field.
+// Texts of the module: white space, and the stand answers read as decimal
+// values or scanned field by field.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,6 @@ namespace fenwold {
 // Without leading and trailing white space (blank, tab, CR, LF, VT, FF).
 std::string Trimmed(std::string_view text);
 std::string TrimmedLeft(std::string_view text);
-// ASCII letters in upper case.
-std::string Upper(std::string text);
 
 // The answer as a decimal integer: white space skipped, a sign and digits,
 // saturated to 32 bits; 0 when there are no digits.

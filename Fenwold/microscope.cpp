@@ -7,7 +7,6 @@
 #include "answer_text.h"
 #include "cl_error.h"
 #include "fenwold.h"
-#include "modules.h"
 #include "text.h"
 
 namespace fenwold {
@@ -80,11 +79,11 @@ std::int32_t CModulBase::ReadModuleData() {
     description_ = ErrorDescription(e.record(), e.message());
     return 0;
   }
-  return Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
+  return plat::Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
 }
 
 std::int32_t CModulBase::WriteModuleData() {
-  return description_.find("@ERROR") == std::string::npos && Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
+  return description_.find("@ERROR") == std::string::npos && plat::Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
 }
 
 // ---- CQZMicrosope -----------------------------------------------------------------------
@@ -159,51 +158,10 @@ std::int32_t CQZMicrosope::WriteToSystem() {
   }
 }
 
-std::unique_ptr<CModulBase> CQZMicrosope::CreateModul(std::int32_t number) {
-  std::unique_ptr<CModulBase> module;
-  switch (number) {
-    case 70: module = std::make_unique<CModulMaster>(this); break;
-    case 71: module = std::make_unique<CModulZ>(this); break;
-    case 72: module = std::make_unique<CModulX>(this); break;
-    case 73: module = std::make_unique<CModulY>(this); break;
-    case 74: module = std::make_unique<CModulMicroKey>(this); break;
-    case 75: module = std::make_unique<CModulMicroLCD>(this); break;
-    case 76: module = std::make_unique<CModulTurret>(this); break;
-    case 77: module = std::make_unique<CModulLamp>(this); break;
-    case 78: module = std::make_unique<CModulFluo>(this); break;
-    case 79: module = std::make_unique<CModulMagChg>(this); break;
-    case 80: module = std::make_unique<CModulPrism>(this); break;
-    case 81: module = std::make_unique<CModulKlapp>(this); break;
-    case 82: module = std::make_unique<CModulKondensor>(this); break;
-    case 83: module = std::make_unique<CModulLBlende>(this); break;
-    case 84: module = std::make_unique<CModulABlende>(this); break;
-    case 85: module = std::make_unique<CModulICPris>(this); break;
-    case 86: module = std::make_unique<CModulStativHandRad>(this); break;
-    case 87: module = std::make_unique<CModulPqtXYAblenkung>(this); break;
-    case 88: module = std::make_unique<CModulPqtApertur>(this); break;
-    case 89: module = std::make_unique<CModulPqtZKorrektur>(this); break;
-    case 90: module = std::make_unique<CModulPqtStrahlabschaecher>(this); break;
-    case 91: module = std::make_unique<CModulPqtXAuffangTisch>(this); break;
-    case 92: module = std::make_unique<CModulPqtYAuffangTisch>(this); break;
-    case 93: module = std::make_unique<CModulMDM>(this); break;
-    case 94: module = std::make_unique<CModulABlendeIL>(this); break;
-    case 95: module = std::make_unique<CModulLBlendeIL>(this); break;
-    case 96: module = std::make_unique<CModulOmega>(this); break;
-    default: return nullptr;
-  }
-  if (module->GetModulNumber() != number) throw CLError("Wrong modul number!", kResultFailed);
-  return module;
-}
-
 bool CQZMicrosope::VerifySerialNumber(std::intptr_t handle) {
-  const CModulMaster* master = nullptr;
-  for (const std::unique_ptr<CModulBase>& module : modules) {
-    master = dynamic_cast<const CModulMaster*>(module.get());
-    if (master != nullptr) break;
-  }
   // Without a stored master module there is no number to compare.
-  if (master == nullptr) return false;
-  const std::string stored = master->GetSerialNumber();
+  std::string stored;
+  if (!StoredSerialNumber(stored)) return false;
 
   std::uint32_t err = 0;
   const bool opened = handle == 0;

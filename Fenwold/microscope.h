@@ -108,6 +108,10 @@ class CQZMicrosope final : public ArchiveObject {
   ObjectArray<CModulBase> modules;
 
  private:
+  // The first stored master module's serial number; false when no master
+  // module is stored.
+  bool StoredSerialNumber(std::string& number) const;
+
   std::intptr_t handle_ = 0;  // not owned
   MicroscopeLink* link_;
 };

@@ -11,6 +11,7 @@
 #include "replacing_file.h"
 #include "server.h"
 #include "sr_objects.h"
+#include "text.h"
 
 namespace fenwold {
 
@@ -128,7 +129,7 @@ void CSRObject::FillFromSystem(std::intptr_t handle, const std::string& systemNa
 
 HRESULT CSRObject::LoadFromSystem(VARIANT* pMicHandle, VARIANT* pSystemName, VARIANT* pError) {
   const std::int32_t code = RunMethod([&] {
-    const std::string systemName = Trimmed(Upper(TextArgument(pSystemName)));
+    const std::string systemName = Trimmed(plat::Upper(TextArgument(pSystemName)));
     const std::intptr_t handle = HandleArgument(pMicHandle);
     ClearParts();
     FillFromSystem(handle, systemName);
@@ -233,7 +234,7 @@ HRESULT CSRObject::LoadHeaderFromFile(VARIANT* pFileName, VARIANT* pError) {
 
 void CSRObject::WriteParts(Archive& ar) const {
   for (const CPartEntry& entry : parts_) {
-    CClassId tag(Upper(entry.classText));
+    CClassId tag(plat::Upper(entry.classText));
     tag.Serialize(ar);
     if (IsPart(entry.classText, SRInfo::kClsid))
       ImplOf<CSRInfo>(entry.part).Serialize(ar);

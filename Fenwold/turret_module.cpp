@@ -6,6 +6,7 @@
 #include "cl_error.h"
 #include "fenwold.h"
 #include "modules.h"
+#include "text.h"
 
 namespace fenwold {
 
@@ -144,8 +145,8 @@ void CModulTurret::MatchImmersionMode() {
   if (AnswerScan(Trimmed(SendCommand("76023"))).Number(position).fields() != 1) return;
   if (position < 1 || position > static_cast<std::int32_t>(set.records.size())) return;
 
-  const std::string code = Upper(set.records[static_cast<std::size_t>(position - 1)]->texts[2]);
-  const std::string current = Upper(Trimmed(SendCommand("76028")));
+  const std::string code = plat::Upper(set.records[static_cast<std::size_t>(position - 1)]->texts[2]);
+  const std::string current = plat::Upper(Trimmed(SendCommand("76028")));
   // An empty stored code would make a command without its parameter.
   if (current != code && code != "C" && !code.empty()) SendCommand("76027", code);
 }

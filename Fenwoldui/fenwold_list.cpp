@@ -1,7 +1,6 @@
 #include "fenwold_list.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +8,7 @@
 #include "fenwoldui_strings.h"
 #include "paths.h"
 #include "safe_file.h"
+#include "text.h"
 
 namespace fenwoldui {
 
@@ -37,11 +37,6 @@ namespace {
 constexpr std::int32_t kNewestItem = 0;
 constexpr std::int32_t kNoDownloadHandle = 0;
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
-
 std::string Trim(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -63,7 +58,7 @@ std::string FileTitle(const std::string& path) {
 std::string ComparableFolder(std::string folder) {
   std::replace(folder.begin(), folder.end(), '\\', '/');
   while (!folder.empty() && folder.back() == '/') folder.pop_back();
-  return Upper(folder);
+  return plat::Upper(folder);
 }
 
 bool KitFileExists(const std::string& kitPath) {
@@ -120,7 +115,7 @@ bool IsDamagedFileCode(std::int32_t code) {
 }
 
 int ClassImage(const std::string& storageClass) {
-  const std::string key = Upper(Trim(storageClass));
+  const std::string key = plat::Upper(Trim(storageClass));
   if (key == "MIC") return kImageMic;
   if (key == "SDK PC SITE") return kImageSdkPcSite;
   return kImageSdk;
@@ -197,7 +192,7 @@ std::vector<std::string> CFenwoldList::InsertDataItems(ManagerPtr manager) {
   if (failed) return damaged;
   for (const fs::directory_entry& entry : entries) {
     const std::string name = entry.path().filename().string();
-    if (name.size() < 4 || Upper(name.substr(name.size() - 4)) != ".QZS") continue;
+    if (name.size() < 4 || plat::Upper(name.substr(name.size() - 4)) != ".QZS") continue;
     const std::string path = plat::JoinKitPath(folder, name);
     // A file that cannot be listed is named and left out; the others are
     // listed, the damaged ones marked.

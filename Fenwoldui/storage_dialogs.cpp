@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "paths.h"
 #include "program_version.h"
 #include "safe_file.h"
+#include "text.h"
 
 namespace fenwoldui {
 
@@ -49,11 +49,6 @@ bool KitFileExists(const std::string& kitPath) {
   const std::string mapped = plat::MapPath(kitPath);
   std::error_code ignored;
   return !mapped.empty() && std::filesystem::exists(mapped, ignored);
-}
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
 }
 
 }  // namespace
@@ -116,7 +111,7 @@ std::string CStorageInfoDlg::MakeNewStorageFileName() const {
     }
     ::close(fd);
     ::unlink(mapped.c_str());
-    std::string candidate = Upper(temporary);
+    std::string candidate = plat::Upper(temporary);
     candidate.replace(candidate.size() - 4, 4, ".QZS");
     // Only the name is upper-cased on this system; the folder keeps its case.
     candidate = folder + candidate.substr(folder.size());

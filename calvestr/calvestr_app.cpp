@@ -15,15 +15,11 @@
 
 #include "config_text.h"
 #include "paths.h"
+#include "text.h"
 
 namespace calvestr {
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -64,7 +60,7 @@ bool CCalvestrApp::LoadLanguageResources() {
   char lang[260] = {};
   kyr_.GetOrviaRootDir(root, sizeof(root));
   kyr_.GetOrviaLang(lang, sizeof(lang));
-  language_ = Upper(std::string(lang, strnlen(lang, sizeof(lang))));
+  language_ = plat::Upper(std::string(lang, strnlen(lang, sizeof(lang))));
   if (language_ == "ENG") return false;
 
   // Only the file at that full path: the loader's own search is not used.

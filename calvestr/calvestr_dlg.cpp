@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "ini.h"
 #include "paths.h"
 #include "safe_file.h"
+#include "text.h"
 
 namespace calvestr {
 
@@ -29,11 +29,6 @@ constexpr std::int32_t kLanguageSize = 20;
 constexpr qzui::ControlId kLabelBase = 2000;
 
 std::string BufferText(const char* buffer, std::size_t size) { return std::string(buffer, strnlen(buffer, size)); }
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 const std::map<std::string, std::string>& LanguageNames() {
   static const std::map<std::string, std::string> kNames{{"GER", "German"},  {"FRE", "French"},
@@ -202,7 +197,7 @@ bool CCalvestrDlg::InitPaths() {
 
   char lang[kLanguageSize] = {};
   kyr_.GetOrviaLang(lang, sizeof(lang));
-  language_ = Upper(BufferText(lang, sizeof(lang)));
+  language_ = plat::Upper(BufferText(lang, sizeof(lang)));
   if (language_.empty() || language_ == "0") language_ = "ENG";
 
   helpFile_ = JoinKitPath(root_, "mic\\conf" + language_ + ".hlp");
@@ -298,7 +293,7 @@ bool CCalvestrDlg::RestoreBackup() {
 }
 
 void CCalvestrDlg::EnableComSettings() {
-  std::string port = Upper(SelectedText(ctl::kStandPortList));
+  std::string port = plat::Upper(SelectedText(ctl::kStandPortList));
   const bool serial = port.find("COM") != std::string::npos;
   view_.Enable(ctl::kComSettings, serial);
   view_.Enable(ctl::kComSettingsLabel, serial);

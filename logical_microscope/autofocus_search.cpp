@@ -155,7 +155,7 @@ class Stand {
     failed_ = failed_ || flag != 0;
     ZdrSelectUnits(c_.zdr, "Control", &flag);
     failed_ = failed_ || flag != 0;
-    ZdrSetPos(c_.zdr, control, 2, &flag);
+    ZdrSetPos(c_.zdr, control, ZDR_POS_ABSOLUTE, &flag);
     failed_ = failed_ || flag != 0;
     ZdrSelectUnits(c_.zdr, unit, &flag);
     failed_ = failed_ || flag != 0;
@@ -220,7 +220,7 @@ class Stand {
   void Fail() { failed_ = true; }
 
  private:
-  std::int32_t PositionType() const { return type() == 8 ? 2 : 1; }
+  std::int32_t PositionType() const { return type() == 8 ? ZDR_POS_ABSOLUTE : ZDR_POS_RELATIVE_TO_UPPER; }
 
   KyrCalPair Calibration() {
     std::uint32_t flag = 0;

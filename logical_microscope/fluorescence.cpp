@@ -10,6 +10,7 @@
 #include "kyr_internal.h"
 #include "optic_module_common.h"
 #include "qz_kyr.h"
+#include "text.h"
 
 struct FloHandle : kyr::Component<qz::server::fluorescence::Functions> {};
 
@@ -41,7 +42,7 @@ void SelectVariant(const char* description) {
   } kWords[] = {{"QZKEV2", 4}, {"QZHU2", 6},  {"QZKEV", 1}, {"QZOSKA", 2},
                 {"QZHU", 3},   {"REVAR2", 5}, {"QZPE", 7},  {"QZPGYV", 8}};
   for (const auto& w : kWords) {
-    if (optics::Contains(description, w.word)) {
+    if (plat::ContainsNullSafe(description, w.word)) {
       g_standVariant = w.variant;
       return;
     }
@@ -277,7 +278,7 @@ bool PredefinedOrMakerList(FloHandle& h, const char* filter, FilterList& found, 
     if (i > 1) joined += ',';
     joined += name;
   }
-  if (optics::Contains(joined.c_str(), filter)) {
+  if (plat::ContainsNullSafe(joined.c_str(), filter)) {
     found = {"FbPd", joined};
     return true;
   }
@@ -293,7 +294,7 @@ bool FileListHolding(FloHandle& h, const char* filter, FilterList& found, std::u
     NameText names(521);
     std::uint32_t listErr = 0;
     if (ListNames(h, list, names, &listErr) < 0) continue;
-    if (optics::Contains(names.text().c_str(), filter)) {
+    if (plat::ContainsNullSafe(names.text().c_str(), filter)) {
       found = {kListPrefix[list], names.text()};
       return true;
     }
@@ -485,7 +486,7 @@ QZ_EXPORT std::int32_t QZAPI FloSetUserDefinedData(FloHandle* h, const char* fil
   NameText names(521);
   // A listing that skipped an unreadable entry would shift the entry numbers.
   if (ListNames(*h, maker ? kMakerListType : 3, names, err) < 0 || Failed(err)) return 0;
-  const std::int32_t index = optics::Contains(names.text().c_str(), filter) ? EntryIndex(names.text(), filter) : 0;
+  const std::int32_t index = plat::ContainsNullSafe(names.text().c_str(), filter) ? EntryIndex(names.text(), filter) : 0;
   if (index == 0) {
     Fail(err, kType, kErrBadParameter);
     return 0;
@@ -509,7 +510,7 @@ QZ_EXPORT std::int32_t QZAPI FloSetPosName(FloHandle* h, std::int32_t source, st
   }
   NameText names(kReadSize);
   if (ListNames(*h, MakerNamesOn() ? kMakerListType : 4, names, err) < 0) return -1;
-  if (!optics::Contains(names.text().c_str(), name)) {
+  if (!plat::ContainsNullSafe(names.text().c_str(), name)) {
     Fail(err, kType, kErrBadParameter);
     return -2;
   }

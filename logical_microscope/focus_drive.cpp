@@ -1,8 +1,9 @@
 // Focus drive (slot "Focus", type id 2): Z positions in a unit
 // column of the drive's conversion table, forwarded to the server or, in
-// demo mode, kept in the shared state. Position type 1 is relative to the
-// upper threshold (the zero position), type 2 absolute; thresholds are in
-// control units.
+// demo mode, kept in the shared state. Position type 1
+// (ZDR_POS_RELATIVE_TO_UPPER) is relative to the upper threshold (the zero
+// position), type 2 (ZDR_POS_ABSOLUTE) absolute; thresholds are in control
+// units.
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -151,10 +152,10 @@ std::int32_t ReadServerPos(ZdrHandle* z, std::int32_t type, std::uint32_t* err) 
     kyr::Store(Shared().zdrPos, pos);
     return pos;
   }
-  const std::int32_t pos = z->server.GetZDrivePos(2, kModule, err, ErrorRec());
+  const std::int32_t pos = z->server.GetZDrivePos(ZDR_POS_ABSOLUTE, kModule, err, ErrorRec());
   if (Failed(err)) return -1;
   kyr::Store(Shared().zdrPos, pos);
-  if (type != 1) return pos;
+  if (type != ZDR_POS_RELATIVE_TO_UPPER) return pos;
   const std::int32_t upper = z->server.GetZDriveUpperThreshold(kModule, err, ErrorRec());
   if (Failed(err)) return -1;
   kyr::Store(Shared().zdrUpperThreshold, upper);
@@ -168,7 +169,8 @@ std::int32_t GetPos(ZdrHandle* z, std::int32_t type, std::uint32_t* err) {
     control = ReadServerPos(z, type, err);
   } else {
     const std::int64_t absolute = kyr::Load(Shared().zdrPos);
-    control = plat::SaturateToInt32(type == 1 ? absolute - kyr::Load(Shared().zdrUpperThreshold) : absolute);
+    const bool relative = type == ZDR_POS_RELATIVE_TO_UPPER;
+    control = plat::SaturateToInt32(relative ? absolute - kyr::Load(Shared().zdrUpperThreshold) : absolute);
   }
   return LcvPhyToLog(control, z->conv());
 }
@@ -181,7 +183,7 @@ void ReadInitialServerState(ZdrHandle* z, std::uint32_t* err) {
   if (modes == 1) {
     kyr::Store(Shared().zdrPos, 0);
     z->conv()->currentControl = 0;
-    GetPos(z, 1, err);
+    GetPos(z, ZDR_POS_RELATIVE_TO_UPPER, err);
     ForgiveWaitErrors(err);
     return;
   }
@@ -280,10 +282,10 @@ QZ_EXPORT std::int32_t QZAPI ZdrSetPos(ZdrHandle* zdr, std::int32_t position, st
   LcvDataHandle* conv = zdr->conv();
   std::int32_t target = 0;
   std::int32_t sent = 0;
-  if (type == 2) {
+  if (type == ZDR_POS_ABSOLUTE) {
     target = LcvLogToPhy(position, conv);
     sent = target;
-  } else if (type == 1) {
+  } else if (type == ZDR_POS_RELATIVE_TO_UPPER) {
     const std::int32_t upper = kyr::Load(Shared().zdrUpperThreshold);
     const std::int64_t logical = static_cast<std::int64_t>(position) + LcvPhyToLog(upper, conv);
     target = LcvLogToPhy(plat::SaturateToInt32(logical), conv);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "component_queries.h"
 #include "kyr_internal.h"
@@ -40,10 +39,6 @@ inline void Version(const ComponentBase& rec, ServerTextFn serverVersion, char* 
   ClearFlag(err);
   VersionOf(rec, serverVersion, buf, size, err);
   if (rec.bound == 1 && serverVersion != nullptr) TerminateLast(buf, size);
-}
-
-inline bool Contains(const char* text, const char* word) {
-  return text != nullptr && word != nullptr && std::strstr(text, word) != nullptr;
 }
 
 // "Pos" followed by n.

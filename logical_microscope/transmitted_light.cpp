@@ -12,6 +12,7 @@
 #include "kyr_internal.h"
 #include "optic_module_common.h"
 #include "qz_kyr.h"
+#include "text.h"
 
 struct TrdHandle : kyr::Component<qz::server::transmitted_light::Functions> {
   std::int32_t invertedResearchStand = 0;  // configured stand name contains "UJO2"
@@ -59,14 +60,14 @@ bool CheckManualCondenser(TrdHandle& h, std::uint32_t* err) {
   if (!Ujo2(h)) return true;
   char description[30] = {};
   if (!ReadDescriptionFromFile(h, description, sizeof(description), err)) return false;
-  if (optics::Contains(description, "Manual")) h.mode = 0;
+  if (plat::ContainsNullSafe(description, "Manual")) h.mode = 0;
   return true;
 }
 
 bool OpenTransmittedLight(TrdHandle& h, const char* name, std::int32_t mode, std::uint32_t* err) {
   char stand[30] = {};
   GetKyrStand(stand, sizeof(stand));
-  h.invertedResearchStand = optics::Contains(stand, "UJO2") ? 1 : 0;
+  h.invertedResearchStand = plat::ContainsNullSafe(stand, "UJO2") ? 1 : 0;
   if (!ReadComponentFiles(h, name, mode, kType, err)) return false;
   // The server names are read before the description.
   if (!ReadServerNames(h, true, ErrorSink{kType, err})) return false;

@@ -57,6 +57,10 @@ std::string Upper(std::string_view text) {
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+bool ContainsNullSafe(const char* text, const char* part) {
+  return text != nullptr && part != nullptr && Contains(text, part);
+}
+
 std::vector<std::string_view> Tokens(std::string_view text, std::string_view separators) {
   std::vector<std::string_view> tokens;
   std::size_t pos = 0;

@@ -34,6 +34,8 @@ std::string Upper(std::string_view text);
 // True when part occurs in text, letter case counting; the empty part
 // occurs in every text.
 bool Contains(std::string_view text, std::string_view part);
+// Contains for C strings that may be null: false when either is null.
+bool ContainsNullSafe(const char* text, const char* part);
 
 // ---- tokens
 

@@ -291,7 +291,7 @@ void CSarvikDlg::CountTick(HeldButton& button, bool pressed) {
 }
 
 void CSarvikDlg::TickFocus() {
-  const std::int32_t position = kyr_.ZdrGetPos(focus_, 1, &err_);
+  const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
   view_.SetText(ctl::kFocusText, std::to_string(position));
   for (HeldButton* button : {&focusPlus_, &focusMinus_}) {
     const int sign = button == &focusPlus_ ? 1 : -1;
@@ -336,12 +336,12 @@ void CSarvikDlg::OnInitialize() {
 }
 
 void CSarvikDlg::OnUpperThreshold() {
-  const std::int32_t position = kyr_.ZdrGetPos(focus_, 1, &err_);
+  const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
   kyr_.ZdrSetUpperThreshold(focus_, position, &err_);
 }
 
 void CSarvikDlg::OnLowerThreshold() {
-  const std::int32_t position = kyr_.ZdrGetPos(focus_, 1, &err_);
+  const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
   kyr_.ZdrSetLowThreshold(focus_, position, &err_);
 }
 
@@ -350,7 +350,7 @@ int CSarvikDlg::CheckedSlot(const qzui::RadioGroup& memories) const {
 }
 
 void CSarvikDlg::OnFocusStore() {
-  const std::int32_t position = focus_ != nullptr ? kyr_.ZdrGetPos(focus_, 1, &err_) : 0;
+  const std::int32_t position = focus_ != nullptr ? kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_) : 0;
   const int slot = CheckedSlot(focusMemories_);
   if (slot == 0) return;
   view_.SetText(focusMemories_.ids[static_cast<std::size_t>(slot - 1)], Micrometres(position));
@@ -364,7 +364,7 @@ void CSarvikDlg::OnFocusGo() {
   int result = -1;
   const std::int32_t position = focusHand_->ReportPos(static_cast<unsigned>(slot), &result);
   if (result != 0 || focus_ == nullptr) return;
-  kyr_.ZdrSetPos(focus_, position, 1, &err_);
+  kyr_.ZdrSetPos(focus_, position, ZDR_POS_RELATIVE_TO_UPPER, &err_);
   ReportKyrError();
 }
 

@@ -59,7 +59,7 @@ bool LowerFocusToSafePosition(KyrApi& kyr, ZdrHandle* focus, int* error) {
       return false;
     }
     std::uint32_t moveErr = 0;
-    kyr.ZdrSetPos(focus, threshold, 2, &moveErr);
+    kyr.ZdrSetPos(focus, threshold, ZDR_POS_ABSOLUTE, &moveErr);
     SetError(error, moveErr != 0);
     kyr.ZdrSelectUnits(focus, "Microns", &err);
     return moveErr == 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "scroll_models.h"
+#include "scroll_codes.h"
 
 namespace qzui {
 

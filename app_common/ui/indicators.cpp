@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "scroll_models.h"
+#include "stand_types.h"
 
 namespace qzui {
 
@@ -53,7 +54,7 @@ void CScrollStepper::OnScroll(int code, int position) {
 }
 
 std::unique_ptr<CScrollStepper> CreateScrollStepper(int standType) {
-  if (standType == 91) return nullptr;
+  if (standType == qzsetup::kStandGyv) return nullptr;
   return std::make_unique<CScrollStepper>(33, 240, 1);
 }
 

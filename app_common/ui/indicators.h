@@ -66,7 +66,7 @@ class CScrollStepper {
   int lastPos_ = 0;
 };
 
-// No stepper on stand type 91; otherwise one over 33..240 with line step 1.
+// No stepper on a GYV stand (qzsetup::kStandGyv); otherwise one over 33..240 with line step 1.
 std::unique_ptr<CScrollStepper> CreateScrollStepper(int standType);
 void ReleaseScrollStepper(std::unique_ptr<CScrollStepper>& stepper);
 

@@ -7,20 +7,9 @@
 #include <vector>
 
 #include "control_view.h"
+#include "scroll_codes.h"
 
 namespace qzui {
-
-// Codes of the scroll notifications (the trackbar's TB_* codes are the same
-// numbers; 8 is its TB_ENDTRACK).
-inline constexpr int kSbLineUp = 0;
-inline constexpr int kSbLineDown = 1;
-inline constexpr int kSbPageUp = 2;
-inline constexpr int kSbPageDown = 3;
-inline constexpr int kSbThumbPosition = 4;
-inline constexpr int kSbThumbTrack = 5;
-inline constexpr int kSbTop = 6;
-inline constexpr int kSbBottom = 7;
-inline constexpr int kSbEndScroll = 8;
 
 struct ScrollEvent {
   int code;

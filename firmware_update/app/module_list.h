@@ -18,6 +18,7 @@
 #include "firmware_package.h"
 #include "main_frame.h"
 #include "package_document.h"
+#include "row_status.h"
 #include "services.h"
 #include "stand_identity.h"
 #include "update_worker.h"
@@ -26,17 +27,6 @@
 namespace jorvekt {
 
 enum ListColumn : int { kColumnModule = 0, kColumnVersion, kColumnBanks, kColumnMicVersion, kColumnStatus, kColumns };
-
-// Images of the list's bitmap (202).
-enum RowImage : int {
-  kImageUnknown = 0,
-  kImageModule = 1,
-  kImagePackageNewer = 2,
-  kImageSameVersion = 3,
-  kImageRunning2 = 4,
-  kImageRunning1 = 5,
-  kImageRunning0 = 6,
-};
 
 // Commands of the frame, the view and the context menu.
 enum JorvektCommand : int {
@@ -66,7 +56,7 @@ struct ModuleRow {
 
 class UpdateProgress;
 
-class DownloadListView {
+class DownloadListView : public RowStatusView {
  public:
   DownloadListView(CUpdateWorker& worker, PackageDocument& document, MainFrame& frame,
                    const qzui::Services& services, WindowThread& window, StartDialogRunner& dialogs);
@@ -96,7 +86,7 @@ class DownloadListView {
   // The user's selection.
   void UserSetSelected(int row, bool selected);
   // Progress writes into a row (window thread); rows that are gone are left alone.
-  void SetRowStatus(int row, const std::string& status, int image);
+  void SetRowStatus(int row, const std::string& status, int image) override;
 
   int questionCounter() const;
   UpdateProgress* progress() const { return progress_.get(); }

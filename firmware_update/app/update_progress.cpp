@@ -4,11 +4,10 @@
 
 #include "jorvekt_strings.h"
 #include "main_frame.h"
-#include "module_list.h"
 
 namespace jorvekt {
 
-UpdateProgress::UpdateProgress(DownloadListView& view, MainFrame& frame, const qzui::Services& services,
+UpdateProgress::UpdateProgress(RowStatusView& view, MainFrame& frame, const qzui::Services& services,
                                WindowThread& window)
     : view_(view), frame_(frame), services_(services), window_(window) {}
 
@@ -89,7 +88,7 @@ UpdateProgress::Texts UpdateProgress::Compose(State state) const {
 
 void UpdateProgress::Redraw(State state) {
   const Texts t = Compose(state);
-  DownloadListView* view = &view_;
+  RowStatusView* view = &view_;
   MainFrame* frame = &frame_;
   if (t.row >= 0) {
     animation_ = (animation_ + 1) % 3;

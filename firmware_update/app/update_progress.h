@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "row_status.h"
 #include "services.h"
 #include "update_interfaces.h"
 #include "window_services.h"
 
 namespace jorvekt {
 
-class DownloadListView;
 class MainFrame;
 
 class UpdateProgress : public UpdateProgressView {
@@ -23,7 +23,7 @@ class UpdateProgress : public UpdateProgressView {
   static constexpr int kMaxLevels = 10;
   enum State { kRunning = 0, kSucceeded = 1, kFailed = 2, kAborted = 3 };
 
-  UpdateProgress(DownloadListView& view, MainFrame& frame, const qzui::Services& services, WindowThread& window);
+  UpdateProgress(RowStatusView& view, MainFrame& frame, const qzui::Services& services, WindowThread& window);
 
   void Begin(std::int32_t kind, std::int32_t total, const char* text) override;
   void End(bool success) override;
@@ -51,7 +51,7 @@ class UpdateProgress : public UpdateProgressView {
   void Redraw(State state);
   void LeaveLevel();
 
-  DownloadListView& view_;
+  RowStatusView& view_;
   MainFrame& frame_;
   qzui::Services services_;
   WindowThread& window_;

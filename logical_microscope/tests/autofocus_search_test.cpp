@@ -5,6 +5,7 @@
 #include <string>
 
 #include "autofocus_test_kit.h"
+#include "expect_error.h"
 
 using ::testing::HasSubstr;
 using aftest::AfKitTest;
@@ -30,9 +31,7 @@ class AfSearchTest : public AfKitTest {
   }
 
   void ExpectError(std::int32_t errClass, std::int32_t number) {
-    EXPECT_EQ(rec.module, 700);
-    EXPECT_EQ(rec.errClass, errClass);
-    EXPECT_EQ(rec.number, number);
+    qztest::ExpectErrorRecord(std::nullopt, rec, {.module = 700, .errClass = errClass, .number = number});
   }
 };
 

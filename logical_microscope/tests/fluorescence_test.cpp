@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "expect_error.h"
 #include "fake_flo_trd_pho.h"
 #include "kyr_test_kit.h"
 
@@ -56,11 +57,7 @@ class FloTest : public kyrtest::KitTest {
   }
 
   void ExpectError(int number) {
-    EXPECT_EQ(err, 1u);
-    const ErrorRecord rec = LastError();
-    EXPECT_EQ(rec.module, 8);
-    EXPECT_EQ(rec.errClass, 3);
-    EXPECT_EQ(rec.number, number);
+    qztest::ExpectErrorRecord(err, LastError(), {.module = 8, .errClass = 3, .number = number});
   }
 
   std::string Names(FloHandle* h, int type, int size, std::int32_t* result) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "expect_error.h"
 #include "kyr_test_kit.h"
 
 namespace {
@@ -97,10 +98,7 @@ class LiveHandlesTest : public ::testing::Test {
                             std::int32_t module) {
     std::uint32_t flag = 0;
     call(handle, &flag);
-    EXPECT_EQ(flag, 1u);
-    const ErrorRecord rec = LastError();
-    EXPECT_EQ(rec.number, 17);
-    EXPECT_EQ(rec.module, module);
+    qztest::ExpectErrorRecord(flag, LastError(), {.module = module, .number = 17});
   }
 
   qztest::TestEnv env;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "expect_error.h"
 #include "kyr_test_kit.h"
 
 using ::testing::HasSubstr;
@@ -110,11 +111,7 @@ class StageTest : public kyrtest::KitTest {
   }
 
   void ExpectError(std::int32_t errClass, std::int32_t number) {
-    EXPECT_EQ(err, 1u);
-    const ErrorRecord rec = LastError();
-    EXPECT_EQ(rec.module, 5);
-    EXPECT_EQ(rec.errClass, errClass);
-    EXPECT_EQ(rec.number, number) << rec.text;
+    qztest::ExpectErrorRecord(err, LastError(), {.module = 5, .errClass = errClass, .number = number});
   }
 
   std::string dataFile;

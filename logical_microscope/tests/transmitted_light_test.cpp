@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "expect_error.h"
 #include "fake_flo_trd_pho.h"
 #include "kyr_test_kit.h"
 
@@ -34,11 +35,7 @@ class TrdTest : public kyrtest::KitTest {
     return buf;
   }
   void ExpectError(int number) {
-    EXPECT_EQ(err, 1u);
-    const ErrorRecord rec = LastError();
-    EXPECT_EQ(rec.module, 9);
-    EXPECT_EQ(rec.errClass, 3);
-    EXPECT_EQ(rec.number, number);
+    qztest::ExpectErrorRecord(err, LastError(), {.module = 9, .errClass = 3, .number = number});
   }
   void TearDown() override {
     if (handle != nullptr) TrdClo(handle, &err);

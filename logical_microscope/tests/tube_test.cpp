@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "expect_error.h"
 #include "kyr_test_kit.h"
 #include "tube_internal.h"
 #include "tube_magnification.h"
@@ -75,10 +76,7 @@ class TubeTest : public kyrtest::KitTest {
   }
 
   void ExpectError(std::int32_t number) {
-    EXPECT_EQ(err, 1u);
-    const ErrorRecord rec = LastError();
-    EXPECT_EQ(rec.module, 6);
-    EXPECT_EQ(rec.number, number) << rec.text;
+    qztest::ExpectErrorRecord(err, LastError(), {.module = 6, .number = number});
   }
 
   std::string dataFile;

@@ -78,6 +78,23 @@ TEST(ContainsTest, IsCaseSensitiveAndFindsTheEmptyPart) {
   EXPECT_TRUE(plat::Contains(text, "PRISM")) << "a std::string and a literal, as the programs pass them";
 }
 
+TEST(ContainsTest, NullSafeFormIsFalseForANullPointerAndStopsAtTheTerminator) {
+  const char* const none = nullptr;
+  const struct {
+    const char *text, *part;
+    bool contained;
+  } cases[] = {
+      {"QZHU2 stand", "QZHU", true}, {"Manual", "manual", false}, {"UJO2", "", true}, {"", "", true},
+      {none, "UJO2", false},         {"UJO2", none, false},       {none, none, false}, {"", "x", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plat::ContainsNullSafe(c.text, c.part), c.contained)
+        << (c.text != nullptr ? c.text : "(null)") << " / " << (c.part != nullptr ? c.part : "(null)");
+  }
+  const char withZero[] = {'A', 'B', '\0', 'C', 'D', '\0'};
+  EXPECT_FALSE(plat::ContainsNullSafe(withZero, "CD")) << "the text ends at its first terminator";
+}
+
 TEST(TokensTest, SplitsAtAnySeparator) {
   const std::vector<std::string_view> expected = {"Vis", "Lamp1", "Null"};
   EXPECT_EQ(plat::Tokens("  Vis Lamp1\r\nNull \n", " \r\n"), expected);
