@@ -394,6 +394,9 @@ TEST_F(QzvudTest, AFailedAcknowledgeSettingRestoresTheLinksMode) {
   EXPECT_EQ(setAck(1, kStage, &flag, &record), -1);
   EXPECT_EQ(getAck(kStage, &flag, &record), 1);
   ASSERT_EQ(setAck(2, kStage, &flag, &record), 2);
+  // Mode 2 does not wait for the acknowledge: it has to be in before the
+  // next command, or that command would take it for its own.
+  ASSERT_TRUE(unit.sim().WaitHostUnread(std::string("10035\r").size(), std::chrono::seconds(5)));
   flag = 0;
   unit.sim().Inject(qzsim::Fault::Replace("10935\r").For("10035"));
   EXPECT_EQ(setAck(1, kStage, &flag, &record), -1) << "mode 1 waits and sees the refusal";
