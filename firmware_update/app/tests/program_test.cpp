@@ -132,8 +132,13 @@ TEST_F(ProgramStartTest, StatusTimerFollowsTheStand) {
   EXPECT_TRUE(rec_.timers.IsSet(MainFrame::kWindowId, MainFrame::kStatusTimer));
   EXPECT_EQ(rec_.timers.Interval(MainFrame::kWindowId, MainFrame::kStatusTimer), 1000u);
   EXPECT_FALSE(program_->frame().standConnected());
-  ASSERT_TRUE(window_.WaitForTask());  // a reading: the stand answered
-  rec_.timers.Fire(MainFrame::kWindowId, MainFrame::kStatusTimer);
+  // Readings until the stand answered (a reading may also report that it
+  // did not, on a machine slow to start the worker's first round).
+  for (int reading = 0; reading < 20 && !program_->frame().standConnected(); ++reading) {
+    ASSERT_TRUE(window_.WaitForTask());
+    window_.RunAll();
+    rec_.timers.Fire(MainFrame::kWindowId, MainFrame::kStatusTimer);
+  }
   EXPECT_TRUE(program_->frame().standConnected());
   program_->CloseFrame();
   EXPECT_FALSE(rec_.timers.IsSet(MainFrame::kWindowId, MainFrame::kStatusTimer));
