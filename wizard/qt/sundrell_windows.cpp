@@ -13,10 +13,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "condenser_windows.h"
 #include "page_widgets.h"
@@ -132,6 +135,13 @@ QIcon DrawZButtonIcon(int id) {
     p.fillPath(arrow, QColor(0, 0, 160));
   }
   return QIcon(pixmap);
+}
+
+int SheetLeftForRow(int sheetLeft, int sheetWidth, int before, int after, int availLeft, int availWidth) {
+  const int row = before + sheetWidth + after;
+  if (row >= availWidth) return availLeft + before;
+  const int rowLeft = std::clamp(sheetLeft - before, availLeft, availLeft + availWidth - row);
+  return rowLeft + before;
 }
 
 // ---- component windows ----
@@ -306,6 +316,7 @@ WizardSheetWindow::WizardSheetWindow(CWizSheet& sheet, InvertedStandPages& inver
     ButtonsChanged(sheet_.buttons());
     adjustSize();
     show();
+    KeepRowOnScreen();
     KeepSheetRect();
     if (!sheet_.HasEnded()) loop_.exec();
     hide();
@@ -338,11 +349,17 @@ void WizardSheetWindow::PageWindowCreated(WizardPage& page) {
   stack_->addWidget(widget);
   widgets_[&page] = widget;
   // Pages laid out by hand: the frame grows to the largest page.
-  const QRect children = widget->childrenRect();
-  const QSize need = widget->sizeHint().expandedTo(QSize(children.right() + 8, children.bottom() + 8));
+  QSize need = widget->sizeHint();
+  if (widget->layout() == nullptr) {
+    const QRect children = widget->childrenRect();
+    need = need.expandedTo(QSize(children.right() + 8, children.bottom() + 8));
+  }
   if (need.width() > stack_->minimumWidth() || need.height() > stack_->minimumHeight()) {
     stack_->setMinimumSize(stack_->minimumSize().expandedTo(need));
-    if (isVisible()) adjustSize();
+    if (isVisible()) {
+      adjustSize();
+      KeepRowOnScreen();
+    }
   }
 }
 
@@ -385,6 +402,30 @@ void WizardSheetWindow::Ended(int) { loop_.quit(); }
 void WizardSheetWindow::KeepSheetRect() {
   const QRect g = frameGeometry();
   sheet_.SetSheetRect({g.left(), g.top(), g.width(), g.height()});
+}
+
+// The component windows sit beside the sheet (the lamp window left of it
+// when the transmitted-light window is right of it): the sheet moves so
+// that all of them fit on the screen side by side.
+void WizardSheetWindow::KeepRowOnScreen() {
+  auto frameWidth = [](const QWidget* w) {
+    const QMargins m = qzui::FrameMargins(w);
+    return w->width() + m.left() + m.right() + 1;
+  };
+  const bool lamp = sheet_.lampWindow().IsCreated();
+  const bool transLight = sheet_.transLightWindow().IsCreated();
+  const int before = lamp && transLight ? frameWidth(lamp_) : 0;
+  int after = 0;
+  if (sheet_.zDriveWindow().IsCreated()) after += frameWidth(zDrive_);
+  if (transLight) after += frameWidth(transLight_);
+  if (lamp && !transLight) after += frameWidth(lamp_);
+  if (before == 0 && after == 0) return;
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  const QRect frame = frameGeometry();
+  const int left = SheetLeftForRow(frame.left(), frame.width(), before, after, available.left(), available.width());
+  if (left != frame.left()) move(left, frame.top());
 }
 
 void WizardSheetWindow::closeEvent(QCloseEvent* e) {
