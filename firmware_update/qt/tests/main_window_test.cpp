@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <thread>
@@ -215,6 +218,36 @@ TEST(WindowServices, TasksRunOnTheWindowThreadUntilItsContextIsGone) {
   context.reset();
   qzui::testing::ProcessEvents();
   EXPECT_FALSE(ran);
+}
+
+// The start dialog's Notes: the note's window can be used (closed by its
+// button) while the modal dialog still runs.
+TEST(WindowServices, ANoteShownFromAModalDialogIsNotBlockedByIt) {
+  qzui::testing::EnsureApplication();
+  QWidget main;
+  main.show();
+  QtNoteViewer notes(&main);
+  QDialog modal(&main);
+  QPointer<QWidget> noteWindow;
+  bool closedWhileModal = false;
+  QTimer::singleShot(0, &modal, [&] {
+    notes.ShowText("Firmware Notes.txt", "Read me first.");
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == "Firmware Notes.txt") noteWindow = w;
+    if (noteWindow != nullptr) {
+      for (QPushButton* button : noteWindow->findChildren<QPushButton*>()) {
+        if (button->text() != "Close") continue;
+        // Through the window system, as a user's click comes.
+        QTest::mouseClick(noteWindow->windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(noteWindow, button->rect().center()));
+      }
+      qzui::testing::ProcessEvents();
+      closedWhileModal = noteWindow == nullptr || !noteWindow->isVisible();
+    }
+    modal.reject();
+  });
+  modal.exec();
+  EXPECT_TRUE(closedWhileModal) << (noteWindow == nullptr ? "no note window" : "the note window stayed");
 }
 
 TEST(WindowServices, RecentFilesAreKeptInTheRegistry) {
