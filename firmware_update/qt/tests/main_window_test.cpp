@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +59,14 @@ class HookedStand : public StandLink {
  private:
   test::FakeStand& stand_;
 };
+
+// What the status bar shows as its text: its message, else its idle text.
+QString StatusText(QStatusBar* bar) {
+  if (!bar->currentMessage().isEmpty()) return bar->currentMessage();
+  for (QLabel* label : bar->findChildren<QLabel*>())
+    if (label->isVisible() && label->text() == "Ready") return label->text();
+  return QString();
+}
 
 class WindowTest : public test::ProgramTest {
  protected:
@@ -194,6 +203,19 @@ TEST_F(WindowTest, StartDialogShowsTheModelsChoices) {
   qobject_cast<QPushButton*>(qzui::FindControl(&second, kIdStart))->click();
   EXPECT_EQ(second.result(), kIdStart);
   EXPECT_EQ(withNotes.choice(), kChoiceAll);
+}
+
+TEST_F(WindowTest, TheStatusBarSaysReadyAgainAfterAPrompt) {
+  window_widget_->show();
+  QStatusBar* bar = window_widget_->statusBar();
+  EXPECT_EQ(StatusText(bar), "Ready");
+  // A menu entry's prompt while the pointer is on it, then none.
+  QStatusTipEvent prompt("Open an existing firmware package");
+  QApplication::sendEvent(window_widget_.get(), &prompt);
+  EXPECT_EQ(StatusText(bar), "Open an existing firmware package");
+  QStatusTipEvent none("");
+  QApplication::sendEvent(window_widget_.get(), &none);
+  EXPECT_EQ(StatusText(bar), "Ready");
 }
 
 TEST_F(WindowTest, AboutDialogTexts) {
