@@ -257,7 +257,7 @@ ResetPageWidget::ResetPageWidget(CUJO2PCOReset2Default& page, QWidget* parent) :
   label(ctl::kInformation,
         "To have a unique start configuration you can write into the UJO2 microscope  tested default data for each "
         "objective. The procedures will adjust the system to have brightfield for each objective as default!",
-        Dlu(115, 64, 186, 40));
+        Dlu(115, 63, 186, 45));
   label(ctl::kProgress, "writing default data ...", Dlu(15, 110, 180, 10));
   auto* restore = new QGroupBox(" Restore UJO2 Procedure Settings ", this);
   restore->setGeometry(Dlu(7, 140, 300, 36));
@@ -459,15 +459,16 @@ void WizardSheetWindow::keyPressEvent(QKeyEvent* e) {
 
 RestoreWindow::RestoreWindow(CRestoreSettingsDlg& model, QWidget* parent) : QDialog(parent), model_(model) {
   setWindowTitle(CRestoreSettingsDlg::kTitle);
-  setFixedSize(Dlu(0, 0, 240, 100).size());
+  setFixedSize(Dlu(0, 0, 240, 102).size());
   auto* icon = new QLabel(this);
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
   icon->setGeometry(Dlu(7, 7, 24, 24));
-  Place<QLabel>(this, restorectl::kText, Dlu(36, 7, 196, 16))->setWordWrap(true);
-  auto* warning = Place<QLabel>(this, restorectl::kWarning, Dlu(36, 26, 196, 30));
+  // Room for two lines of the announcement and three of the warning.
+  Place<QLabel>(this, restorectl::kText, Dlu(36, 6, 196, 20))->setWordWrap(true);
+  auto* warning = Place<QLabel>(this, restorectl::kWarning, Dlu(36, 28, 196, 30));
   warning->setWordWrap(true);
-  Place<QProgressBar>(this, restorectl::kProgress, Dlu(36, 62, 196, 10))->setTextVisible(false);
-  Place<QPushButton>(this, restorectl::kContinue, Dlu(94, 78, 60, 16));
+  Place<QProgressBar>(this, restorectl::kProgress, Dlu(36, 64, 196, 10))->setTextVisible(false);
+  Place<QPushButton>(this, restorectl::kContinue, Dlu(94, 80, 60, 16));
   binding_ = std::make_unique<qzui::ControlBinding>(model_.view(), this);
   binding_->BindChildren(this);
   model_.SetOnEnd([this] { accept(); });

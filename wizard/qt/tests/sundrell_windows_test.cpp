@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "../../shell/tests/demo_kit_rig.h"
@@ -178,14 +179,14 @@ TEST(SheetPlacement, TheRowAroundTheSheetIsKeptInsideTheScreen) {
   struct Case {
     int sheetLeft, sheetWidth, before, after, availLeft, availWidth, left;
   } cases[] = {
-      {300, 500, 100, 380, 0, 1024, 300},   // fits where it is: stays
-      {400, 500, 100, 380, 0, 1024, 144},   // right side beyond the screen: moves left just enough
-      {50, 500, 100, 380, 0, 1024, 100},    // left window beyond the screen: moves right
-      {400, 500, 0, 380, 0, 1024, 144},     // nothing left of it
-      {400, 600, 100, 380, 0, 1024, 100},   // wider than the screen: the row starts at its left edge
-      {400, 500, 100, 380, 200, 1024, 400}, // a screen further right
-      {100, 500, 100, 380, 200, 1024, 300},
-      {300, 500, 100, 424, 0, 1024, 100},   // exactly as wide as the screen
+      {150, 500, 100, 300, 0, 1024, 150},    // fits where it is: stays
+      {400, 500, 100, 300, 0, 1024, 224},    // right side beyond the screen: moves left just enough
+      {50, 500, 100, 300, 0, 1024, 100},     // left window beyond the screen: moves right
+      {400, 500, 0, 300, 0, 1024, 224},      // nothing left of it
+      {400, 600, 100, 380, 0, 1024, 100},    // wider than the screen: the row starts at its left edge
+      {400, 500, 100, 300, 200, 1024, 400},  // a screen further right: fits there
+      {100, 500, 100, 300, 200, 1024, 300},
+      {300, 500, 100, 424, 0, 1024, 100},    // exactly as wide as the screen
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sundrell::qt::SheetLeftForRow(c.sheetLeft, c.sheetWidth, c.before, c.after, c.availLeft, c.availWidth),
@@ -199,6 +200,7 @@ TEST_F(SundrellWindows, RestoreDialog) {
   model.OnInitDialog();
   sundrell::qt::RestoreWindow window(model, nullptr);
   EXPECT_EQ(window.windowTitle(), "Restore Original Settings");
+  EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
   ExpectSaved(&window, "Sundrell.RestoreDialog");
 }
 
@@ -243,6 +245,7 @@ TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
       qzui::testing::ProcessEvents();
       ASSERT_EQ(sheet.GetActivePage(), page) << name;
       ExpectSaved(&sheetWindow, name);
+      EXPECT_THAT(qzui::testing::ClippedTexts(&sheetWindow), ::testing::IsEmpty()) << name;
       shots.push_back(name);
     };
     goTo(&pages.reset, "Sundrell.ResetPage");
