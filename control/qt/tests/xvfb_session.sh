@@ -195,7 +195,7 @@ xs_look() {
   local file=$2
   [[ $file == */* ]] || file="$xs_shots/$file"
   "$xs_tool" "$1" "$file" $(xs_exact) --framed --park --inside --timeout-ms "${3:-30000}" ||
-    xs_fail "\"$1\" is not shown whole inside the screen (picture: $file)"
+    xs_fail "no picture of \"$1\" whole inside the screen (see above)"
 }
 
 # Fails when two of the windows shown now with these titles (prefixes;
