@@ -35,7 +35,7 @@ MethodTabWidget::MethodTabWidget(ProcedureMethodTab& tab, QWidget* parent) : QWi
   PlaceText(this, "Condensor disc :", QRect(8, 140, 106, 20));
   Place<QComboBox>(this, kCondenserDisc, QRect(116, 138, 100, 24));
   PlaceText(this, "Condensor head :", QRect(8, 170, 106, 20));
-  Place<qzui::CColorLabel>(this, kCondenserHead, QRect(116, 170, 106, 20));
+  Place<qzui::CColorLabel>(this, kCondenserHead, QRect(116, 170, 112, 20));
   PlaceText(this, "IC - Disk :", QRect(8, 202, 106, 20));
   Place<QComboBox>(this, kICDisc, QRect(116, 200, 100, 24));
   decor_->Add(kICFineSlider,

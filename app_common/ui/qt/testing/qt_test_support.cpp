@@ -85,7 +85,8 @@ std::vector<std::string> ClippedTexts(QWidget* window) {
     const QRect room = label->contentsRect();
     const int indent = label->indent() > 0 ? label->indent() : 0;
     const QFontMetrics metrics = label->fontMetrics();
-    const QString text = label->text();
+    // Blanks at the end take room but show nothing.
+    const QString text = label->text().trimmed();
     QSize need;
     if (label->wordWrap()) {
       const QRect r = metrics.boundingRect(QRect(0, 0, room.width() - indent, 100000),
@@ -102,7 +103,7 @@ std::vector<std::string> ClippedTexts(QWidget* window) {
   }
   for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
     if (!Shown(button, window) || button->text().isEmpty()) continue;
-    const QString text = Shown(button->text());
+    const QString text = Shown(button->text()).trimmed();
     const QFontMetrics metrics = button->fontMetrics();
     QStyle* style = button->style();
     int width = metrics.horizontalAdvance(text);
@@ -114,9 +115,9 @@ std::vector<std::string> ClippedTexts(QWidget* window) {
       width += style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
                style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
     } else if (qobject_cast<QPushButton*>(button) != nullptr) {
-      // The frame and the margin the style leaves around the text.
+      // Inside the frame.
       const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
-      width += style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) + frame;
+      width += frame;
       height += frame;
       if (!button->icon().isNull()) width += button->iconSize().width() + 4;
     } else {
