@@ -248,6 +248,7 @@ TEST_F(WindowTest, StorageInfoRefusesTakenAndUnsafeNames) {
   auto* password = qobject_cast<QLineEdit*>(qzui::FindControl(&window, CStorageInfoDlg::kPassword));
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window, "fenwoldui_storage_info").isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
 
   window.show();
   for (const char* typed : {"A before service", "..\\escape"}) {

@@ -194,6 +194,7 @@ TEST_F(WindowTest, StartDialogShowsTheModelsChoices) {
   all->click();
   EXPECT_EQ(qzui::CheckedIndex(model.view(), model.choices()), kChoiceAll);
   EXPECT_FALSE(SaveScreenshot(&dialog).isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&dialog), ::testing::IsEmpty());
 
   StartUpdateDialog withNotes(false, true, [&] { notesAsked = true; });
   StartDialogWindow second(withNotes);
@@ -224,6 +225,7 @@ TEST_F(WindowTest, AboutDialogTexts) {
   EXPECT_EQ(qobject_cast<QLabel*>(qzui::FindControl(&about, 303))->text(), "Package: P-7");
   EXPECT_EQ(qobject_cast<QLabel*>(qzui::FindControl(&about, 306))->text(), "");
   EXPECT_FALSE(SaveScreenshot(&about).isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&about), ::testing::IsEmpty());
 }
 
 TEST(WindowServices, TasksRunOnTheWindowThreadUntilItsContextIsGone) {

@@ -35,6 +35,7 @@ class SundrellWindows : public wiztest::DemoKitRig {
   }
   static void ExpectSaved(QWidget* widget, const char* name) {
     EXPECT_FALSE(qzui::testing::SaveScreenshot(widget, name).isEmpty()) << name;
+    EXPECT_THAT(qzui::testing::ClippedTexts(widget), ::testing::IsEmpty()) << name;
   }
 };
 

@@ -50,14 +50,6 @@ void ProcessEvents() {
 
 namespace {
 
-// The text as drawn: mnemonic markers removed.
-QString Shown(QString text) {
-  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  text.remove(QLatin1Char('&'));
-  text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-  return text;
-}
-
 std::string Line(const QString& text, QSize need, QSize has) {
   return QString("%1: needs %2x%3, has %4x%5")
       .arg(text.simplified())
@@ -103,11 +95,13 @@ std::vector<std::string> ClippedTexts(QWidget* window) {
   }
   for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
     if (!Shown(button, window) || button->text().isEmpty()) continue;
-    const QString text = Shown(button->text()).trimmed();
+    const QString text = button->text().trimmed();
     const QFontMetrics metrics = button->fontMetrics();
     QStyle* style = button->style();
-    int width = metrics.horizontalAdvance(text);
-    int height = metrics.height();
+    // Lines broken where the text breaks them; mnemonic markers not shown.
+    const QSize lines = metrics.size(Qt::TextShowMnemonic, text);
+    int width = lines.width();
+    int height = lines.height();
     if (qobject_cast<QCheckBox*>(button) != nullptr) {
       width += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
                style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
