@@ -19,6 +19,7 @@
 #include "fenwoldui_dialogs_qt.h"
 #include "fenwoldui_pictures.h"
 #include "fenwoldui_strings.h"
+#include "qt_basics.h"
 
 namespace fenwoldui {
 
@@ -41,7 +42,7 @@ FenwolduiMainWindow::FenwolduiMainWindow(CFenwolduiView& view, const FrameChoice
   };
   BuildMenusAndToolbar(frame.expert);
   BuildList();
-  statusBar()->showMessage(Text(kIdsReady));
+  qzui::SetIdleText(statusBar(), Text(kIdsReady));
   for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
     auto* label = new QLabel(indicator, statusBar());
     label->setEnabled(false);

@@ -40,6 +40,13 @@ bool HasDocumentExtension(const std::string& path) {
   return false;
 }
 
+bool IsPlainText(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+         qzui::EqualIgnoringCase(path.substr(dot), ".txt");
+}
+
 std::string FileNameOf(const std::string& path) {
   const std::size_t cut = path.find_last_of("\\/");
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -235,6 +242,12 @@ void PackageDocument::ShowNoteFile(const std::string& kitPath) {
   switch (ClassifyNoteFile(kitPath, packageFolder_, fileSystemPath)) {
     case NoteFileKind::kDocument:
       if (notes_.OpenDocument(fileSystemPath)) return;
+      // Without a viewer for text files on the desktop, a text note is
+      // still shown: in the program's own text window.
+      if (IsPlainText(fileSystemPath)) {
+        notes_.ShowText(FileNameOf(fileSystemPath), ReadTextStart(fileSystemPath));
+        return;
+      }
       break;
     case NoteFileKind::kText:
       notes_.ShowText(FileNameOf(fileSystemPath), ReadTextStart(fileSystemPath));

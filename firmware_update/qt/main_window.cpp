@@ -195,7 +195,7 @@ void JorvektMainWindow::BuildList() {
 
 void JorvektMainWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
-  bar->showMessage("Ready");
+  qzui::SetIdleText(bar, "Ready");
   for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
     auto* label = new QLabel(indicator, bar);
     label->setEnabled(false);

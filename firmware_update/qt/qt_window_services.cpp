@@ -1,5 +1,6 @@
 #include "qt_window_services.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,7 +34,10 @@ bool QtNoteViewer::OpenDocument(const std::string& fileSystemPath) {
 }
 
 void QtNoteViewer::ShowText(const std::string& title, const std::string& text) {
-  auto* window = new QDialog(parent_);
+  // Asked for from a modal dialog (the start dialog's Notes), the window
+  // belongs to that dialog, so that the dialog does not block it.
+  QWidget* owner = QApplication::activeModalWidget();
+  auto* window = new QDialog(owner != nullptr ? owner : parent_.data());
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowTitle(QString::fromStdString(title));
   auto* editor = new QPlainTextEdit(window);

@@ -33,7 +33,8 @@ class QtNoteViewer : public NoteViewer {
   explicit QtNoteViewer(QWidget* parent = nullptr) : parent_(parent) {}
   void SetParent(QWidget* parent) { parent_ = parent; }
   bool OpenDocument(const std::string& fileSystemPath) override;
-  // A window of its own, read-only, closed by the user.
+  // A window of its own, read-only, closed by the user; one asked for
+  // while a modal dialog runs can be read and closed meanwhile.
   void ShowText(const std::string& title, const std::string& text) override;
 
  private:

@@ -150,6 +150,9 @@ ComponentPageWidget::ComponentPageWidget(ComponentPage& page, QWidget* parent) :
   bold.setBold(true);
   bold.setPointSize(bold.pointSize() + 3);
   title->setFont(bold);
+  // A long caption wraps rather than widening the sheet beyond the screen
+  // with the component windows beside it.
+  title->setWordWrap(true);
   layout->addWidget(title);
   binding_ = std::make_unique<qzui::ControlBinding>(page.view());
   QHBoxLayout* row = nullptr;

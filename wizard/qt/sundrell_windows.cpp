@@ -13,10 +13,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "condenser_windows.h"
 #include "page_widgets.h"
@@ -134,6 +137,13 @@ QIcon DrawZButtonIcon(int id) {
   return QIcon(pixmap);
 }
 
+int SheetLeftForRow(int sheetLeft, int sheetWidth, int before, int after, int availLeft, int availWidth) {
+  const int row = before + sheetWidth + after;
+  if (row >= availWidth) return availLeft + before;
+  const int rowLeft = std::clamp(sheetLeft - before, availLeft, availLeft + availWidth - row);
+  return rowLeft + before;
+}
+
 // ---- component windows ----
 
 // A tool window with its caption and close box only: the narrow windows
@@ -247,7 +257,7 @@ ResetPageWidget::ResetPageWidget(CUJO2PCOReset2Default& page, QWidget* parent) :
   label(ctl::kInformation,
         "To have a unique start configuration you can write into the UJO2 microscope  tested default data for each "
         "objective. The procedures will adjust the system to have brightfield for each objective as default!",
-        Dlu(115, 64, 186, 40));
+        Dlu(115, 63, 186, 45));
   label(ctl::kProgress, "writing default data ...", Dlu(15, 110, 180, 10));
   auto* restore = new QGroupBox(" Restore UJO2 Procedure Settings ", this);
   restore->setGeometry(Dlu(7, 140, 300, 36));
@@ -306,6 +316,7 @@ WizardSheetWindow::WizardSheetWindow(CWizSheet& sheet, InvertedStandPages& inver
     ButtonsChanged(sheet_.buttons());
     adjustSize();
     show();
+    KeepRowOnScreen();
     KeepSheetRect();
     if (!sheet_.HasEnded()) loop_.exec();
     hide();
@@ -338,11 +349,17 @@ void WizardSheetWindow::PageWindowCreated(WizardPage& page) {
   stack_->addWidget(widget);
   widgets_[&page] = widget;
   // Pages laid out by hand: the frame grows to the largest page.
-  const QRect children = widget->childrenRect();
-  const QSize need = widget->sizeHint().expandedTo(QSize(children.right() + 8, children.bottom() + 8));
+  QSize need = widget->sizeHint();
+  if (widget->layout() == nullptr) {
+    const QRect children = widget->childrenRect();
+    need = need.expandedTo(QSize(children.right() + 8, children.bottom() + 8));
+  }
   if (need.width() > stack_->minimumWidth() || need.height() > stack_->minimumHeight()) {
     stack_->setMinimumSize(stack_->minimumSize().expandedTo(need));
-    if (isVisible()) adjustSize();
+    if (isVisible()) {
+      adjustSize();
+      KeepRowOnScreen();
+    }
   }
 }
 
@@ -387,6 +404,30 @@ void WizardSheetWindow::KeepSheetRect() {
   sheet_.SetSheetRect({g.left(), g.top(), g.width(), g.height()});
 }
 
+// The component windows sit beside the sheet (the lamp window left of it
+// when the transmitted-light window is right of it): the sheet moves so
+// that all of them fit on the screen side by side.
+void WizardSheetWindow::KeepRowOnScreen() {
+  auto frameWidth = [](const QWidget* w) {
+    const QMargins m = qzui::FrameMargins(w);
+    return w->width() + m.left() + m.right() + 1;
+  };
+  const bool lamp = sheet_.lampWindow().IsCreated();
+  const bool transLight = sheet_.transLightWindow().IsCreated();
+  const int before = lamp && transLight ? frameWidth(lamp_) : 0;
+  int after = 0;
+  if (sheet_.zDriveWindow().IsCreated()) after += frameWidth(zDrive_);
+  if (transLight) after += frameWidth(transLight_);
+  if (lamp && !transLight) after += frameWidth(lamp_);
+  if (before == 0 && after == 0) return;
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  const QRect frame = frameGeometry();
+  const int left = SheetLeftForRow(frame.left(), frame.width(), before, after, available.left(), available.width());
+  if (left != frame.left()) move(left, frame.top());
+}
+
 void WizardSheetWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
   sheet_.PressCancel();
@@ -418,15 +459,16 @@ void WizardSheetWindow::keyPressEvent(QKeyEvent* e) {
 
 RestoreWindow::RestoreWindow(CRestoreSettingsDlg& model, QWidget* parent) : QDialog(parent), model_(model) {
   setWindowTitle(CRestoreSettingsDlg::kTitle);
-  setFixedSize(Dlu(0, 0, 240, 100).size());
+  setFixedSize(Dlu(0, 0, 240, 102).size());
   auto* icon = new QLabel(this);
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
   icon->setGeometry(Dlu(7, 7, 24, 24));
-  Place<QLabel>(this, restorectl::kText, Dlu(36, 7, 196, 16))->setWordWrap(true);
-  auto* warning = Place<QLabel>(this, restorectl::kWarning, Dlu(36, 26, 196, 30));
+  // Room for two lines of the announcement and three of the warning.
+  Place<QLabel>(this, restorectl::kText, Dlu(36, 6, 196, 20))->setWordWrap(true);
+  auto* warning = Place<QLabel>(this, restorectl::kWarning, Dlu(36, 28, 196, 30));
   warning->setWordWrap(true);
-  Place<QProgressBar>(this, restorectl::kProgress, Dlu(36, 62, 196, 10))->setTextVisible(false);
-  Place<QPushButton>(this, restorectl::kContinue, Dlu(94, 78, 60, 16));
+  Place<QProgressBar>(this, restorectl::kProgress, Dlu(36, 64, 196, 10))->setTextVisible(false);
+  Place<QPushButton>(this, restorectl::kContinue, Dlu(94, 80, 60, 16));
   binding_ = std::make_unique<qzui::ControlBinding>(model_.view(), this);
   binding_->BindChildren(this);
   model_.SetOnEnd([this] { accept(); });

@@ -36,6 +36,13 @@ QIcon DrawProgramIcon();
 // lower threshold).
 QIcon DrawZButtonIcon(int id);
 
+// The left edge for the sheet's frame so that the row of windows around it,
+// `before` pixels left of it and `after` pixels right of it, lies inside
+// the available span [availLeft, availLeft + availWidth): the sheet keeps
+// its place when the row fits there, moves just far enough when it does
+// not, and a row wider than the span starts at its left edge.
+int SheetLeftForRow(int sheetLeft, int sheetWidth, int before, int after, int availLeft, int availWidth);
+
 // A component window: a top-level tool window following its model's
 // creation, place and visibility.
 class ComponentWindowWidget : public QWidget {
@@ -125,6 +132,7 @@ class WizardSheetWindow : public QDialog, private WizardFrameEvents {
   void MessagePosted() override;
   void Ended(int result) override;
   void KeepSheetRect();
+  void KeepRowOnScreen();
 
   CWizSheet& sheet_;
   InvertedStandPages& inverted_;

@@ -7,11 +7,14 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -31,6 +34,14 @@ using namespace fenwold_client;
 using ::testing::IsEmpty;
 
 int kStand = 0;
+
+// What the status bar shows as its text: its message, else its idle text.
+QString StatusText(QStatusBar* bar) {
+  if (!bar->currentMessage().isEmpty()) return bar->currentMessage();
+  for (QLabel* label : bar->findChildren<QLabel*>())
+    if (label->isVisible() && label->text() == "Ready") return label->text();
+  return QString();
+}
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -162,6 +173,20 @@ TEST_F(WindowTest, ColumnsShowEveryTextWhole) {
   EXPECT_FALSE(qzui::testing::SaveScreenshot(window.get(), "fenwoldui_whole_columns").isEmpty());
 }
 
+TEST_F(WindowTest, TheStatusBarSaysReadyAgainAfterAPrompt) {
+  auto window = MakeWindow(false);
+  window->show();
+  QStatusBar* bar = window->statusBar();
+  EXPECT_EQ(StatusText(bar), "Ready");
+  // A menu entry's prompt while the pointer is on it, then none.
+  QStatusTipEvent prompt("Import a saved state from a file");
+  QApplication::sendEvent(window.get(), &prompt);
+  EXPECT_EQ(StatusText(bar), "Import a saved state from a file");
+  QStatusTipEvent none("");
+  QApplication::sendEvent(window.get(), &none);
+  EXPECT_EQ(StatusText(bar), "Ready");
+}
+
 TEST_F(WindowTest, NormalMenuHasOneSaveEntryAndTheDelKey) {
   auto normal = MakeWindow(false);
   EXPECT_EQ(normal->windowTitle(), "Save & Restore [1.0.0]");
@@ -223,6 +248,7 @@ TEST_F(WindowTest, StorageInfoRefusesTakenAndUnsafeNames) {
   auto* password = qobject_cast<QLineEdit*>(qzui::FindControl(&window, CStorageInfoDlg::kPassword));
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window, "fenwoldui_storage_info").isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
 
   window.show();
   for (const char* typed : {"A before service", "..\\escape"}) {

@@ -54,7 +54,8 @@ CondenserTurretPageWidget::CondenserTurretPageWidget(CUJO2CondensorPPage2& page,
   } holes[] = {{1, 115, 100, 0, 0},     {2, 120, 156, 32, 194}, {3, 176, 177, 236, 230},
                {4, 221, 138, 303, 160}, {5, 214, 86, 295, 37},  {6, 165, 65, 207, 8}};
   for (const auto& h : holes) {
-    auto* label = Place<qzui::CColorLabel>(this, TurretLabel(h.hole), Dlu(h.labelX, h.labelY, 22, 9));
+    // As wide as a hole's longest name, centred where the picture's hole is.
+    auto* label = Place<qzui::CColorLabel>(this, TurretLabel(h.hole), Dlu(h.labelX - 5, h.labelY, 33, 9));
     label->setAlignment(Qt::AlignCenter);
     decor().Add(TurretLabel(h.hole), label);
     if (h.hole == 1) continue;
@@ -77,7 +78,9 @@ CondenserCheckPageWidget::CondenserCheckPageWidget(CUJO2CondensorPPage3& page, Q
                {4, 233, 157, 181, 139}, {5, 209, 55, 174, 86}, {6, 128, 22, 125, 66}};
   for (const auto& h : holes) {
     Place<QRadioButton>(this, HoleButton(h.hole), QRect(Dlu(h.buttonX, h.buttonY, 0, 0).topLeft(), QSize(18, 18)));
-    auto* label = Place<qzui::CColorLabel>(this, HoleLabel(h.hole), Dlu(h.labelX, h.labelY, 19, 9));
+    // As wide as a hole's longest name ("1,85,75"), centred where the
+    // picture's hole is.
+    auto* label = Place<qzui::CColorLabel>(this, HoleLabel(h.hole), Dlu(h.labelX - 7, h.labelY, 33, 9));
     label->setAlignment(Qt::AlignCenter);
     decor().Add(HoleLabel(h.hole), label);
   }

@@ -31,17 +31,18 @@ MethodTabWidget::MethodTabWidget(ProcedureMethodTab& tab, QWidget* parent) : QWi
   decor_->Add(kApertureSlider,
               PlaceSlider<qzui::CColorSlider>(this, kApertureSlider, Qt::Horizontal, QRect(78, 100, 100, 28)));
   decor_->Add(kApertureLabel, Place<qzui::CColorLabel>(this, kApertureLabel, QRect(182, 104, 40, 20)));
-  PlaceText(this, "Condensor disc :", QRect(8, 140, 100, 20));
-  Place<QComboBox>(this, kCondenserDisc, QRect(110, 138, 100, 24));
-  PlaceText(this, "Condensor head :", QRect(8, 170, 100, 20));
-  Place<qzui::CColorLabel>(this, kCondenserHead, QRect(110, 170, 112, 20));
-  PlaceText(this, "IC - Disk :", QRect(8, 202, 100, 20));
-  Place<QComboBox>(this, kICDisc, QRect(110, 200, 100, 24));
+  // The labels' column as wide as "Condensor head :".
+  PlaceText(this, "Condensor disc :", QRect(8, 140, 106, 20));
+  Place<QComboBox>(this, kCondenserDisc, QRect(116, 138, 100, 24));
+  PlaceText(this, "Condensor head :", QRect(8, 170, 106, 20));
+  Place<qzui::CColorLabel>(this, kCondenserHead, QRect(116, 170, 112, 20));
+  PlaceText(this, "IC - Disk :", QRect(8, 202, 106, 20));
+  Place<QComboBox>(this, kICDisc, QRect(116, 200, 100, 24));
   decor_->Add(kICFineSlider,
               PlaceSlider<qzui::CColorSlider>(this, kICFineSlider, Qt::Horizontal, QRect(78, 230, 100, 28)));
   decor_->Add(kICFineLabel, Place<qzui::CColorLabel>(this, kICFineLabel, QRect(182, 234, 40, 20)));
-  PlaceText(this, "Filter Cube :", QRect(8, 270, 100, 20));
-  Place<QComboBox>(this, kFilterCube, QRect(110, 268, 100, 24));
+  PlaceText(this, "Filter Cube :", QRect(8, 270, 106, 20));
+  Place<QComboBox>(this, kFilterCube, QRect(116, 268, 100, 24));
   PlacePushLike(this, f.enableButton, QRect(8, 310, 90, 28));
   Place<QPushButton>(this, kHelp, QRect(110, 310, 28, 28))->setAutoDefault(false);
   decor_->Add(f.condenserPicture, Place<qzui::CTransparentBitmap>(this, 0, QRect(226, 2, 270, 205)));
@@ -90,8 +91,8 @@ ProcedureSelectionPageWidget::ProcedureSelectionPageWidget(CUJO2ProcedureSwitchP
   using namespace page1ctl;
   setMinimumSize(524, 436);
   decor_ = std::make_unique<DecorBinding>(page.decor());
-  PlaceText(this, "Select objective :", QRect(8, 10, 100, 20));
-  combo_ = Place<QComboBox>(this, kObjectiveCombo, QRect(110, 6, 150, 26));
+  PlaceText(this, "Select objective :", QRect(8, 10, 106, 20));
+  combo_ = Place<QComboBox>(this, kObjectiveCombo, QRect(116, 6, 150, 26));
   combo_->installEventFilter(this);
   PlaceText(this, "able to make", QRect(280, 10, 80, 20));
   const char* names[] = {"BF", "DF", "PH", "DIC"};

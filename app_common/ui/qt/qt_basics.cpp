@@ -1,8 +1,10 @@
 #include "qt_basics.h"
 
+#include <QLabel>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStatusBar>
 
 #include <variant>
 #include <vector>
@@ -122,6 +124,18 @@ QImage MapButtonBitmap(const QImage& image, const SystemColors& sys) {
     }
   }
   return out;
+}
+
+void SetIdleText(QStatusBar* bar, const QString& text) {
+  // A widget of the bar's own: a message (a prompt) hides it while shown
+  // and it comes back when the message is cleared.
+  auto* idle = bar->findChild<QLabel*>(QStringLiteral("qzIdleText"), Qt::FindDirectChildrenOnly);
+  if (idle == nullptr) {
+    idle = new QLabel(bar);
+    idle->setObjectName(QStringLiteral("qzIdleText"));
+    bar->insertWidget(0, idle, 1);
+  }
+  idle->setText(text);
 }
 
 QIcon ProgramIcon() {

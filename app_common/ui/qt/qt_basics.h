@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class QPainter;
+class QStatusBar;
 
 #include "colors.h"
 #include "control_view.h"
@@ -45,6 +46,10 @@ QImage LoadBitmapImage(const QString& name);
 QImage MapButtonBitmap(const QImage& image, const SystemColors& sys);
 // The control program's icon (icon 128, 32 and 16 pixels).
 QIcon ProgramIcon();
+
+// The status bar's idle text ("Ready"): shown whenever no other message is,
+// so it comes back after a menu's or a button's prompt.
+void SetIdleText(QStatusBar* bar, const QString& text);
 
 // Paints a drawing list onto an image (kept or made 32-bit; flood fills
 // need its pixels), or with a painter, which skips flood fills.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -52,6 +53,21 @@ QMessageBox::Icon IconOf(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// The window manager draws the caption in bold beside the window's icon
+// and its buttons: a box made only as wide as its text gets its caption
+// cut. It is made wide enough for both.
+constexpr int kCaptionBarExtras = 120;
+
+void MakeRoomForTheCaption(QMessageBox& box) {
+  QFont bold = box.font();
+  bold.setBold(true);
+  const int need = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kCaptionBarExtras;
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 }  // namespace
 
 MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
@@ -64,6 +80,7 @@ MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
   for (const auto& [button, result] : set.buttons) box.addButton(button);
   const std::size_t def = request.defaultButton >= 0 ? static_cast<std::size_t>(request.defaultButton) : 0;
   box.setDefaultButton(set.buttons[def < set.buttons.size() ? def : 0].first);
+  MakeRoomForTheCaption(box);
   const int chosen = box.exec();
   for (const auto& [button, result] : set.buttons) {
     if (chosen == button) return result;

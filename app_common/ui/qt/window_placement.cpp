@@ -70,6 +70,32 @@ void CentreOnScreen(QWidget* window) {
   window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
+namespace {
+
+// The x coordinate (in its parent) up to which a control placed by hand may
+// grow to the right without covering another: the nearest sibling beside
+// it (in its rows, to its right), the right edge of a frame around it, the
+// parent's edge.
+int RightmostFreeX(const QWidget* w) {
+  const QWidget* parent = w->parentWidget();
+  if (parent == nullptr) return QWIDGETSIZE_MAX;
+  const QRect g = w->geometry();
+  int limit = parent->width() > g.right() ? parent->width() : QWIDGETSIZE_MAX;
+  for (const QObject* object : parent->children()) {
+    const auto* sibling = qobject_cast<const QWidget*>(object);
+    if (sibling == nullptr || sibling == w || sibling->isWindow()) continue;
+    const QRect r = sibling->geometry();
+    if (r.contains(g)) {
+      limit = std::min(limit, r.right() - 3);  // inside the frame's border
+    } else if (r.left() > g.right() && r.top() <= g.bottom() && r.bottom() >= g.top()) {
+      limit = std::min(limit, r.left() - 4);
+    }
+  }
+  return limit;
+}
+
+}  // namespace
+
 void FitComboToItems(QComboBox* combo) {
   const QFontMetrics metrics = combo->fontMetrics();
   int longest = 0;
@@ -89,7 +115,9 @@ void FitComboToItems(QComboBox* combo) {
   if (IsLaidOut(combo)) {
     if (need > combo->minimumWidth() && need > combo->sizeHint().width()) combo->setMinimumWidth(need);
   } else if (need > combo->width()) {
-    combo->resize(need, combo->height());
+    // Only into the free room beside it; the open list shows the whole line.
+    const int room = RightmostFreeX(combo) - combo->x();
+    if (room > combo->width()) combo->resize(std::min(need, room), combo->height());
   }
 }
 

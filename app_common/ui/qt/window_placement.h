@@ -33,7 +33,9 @@ void CentreOnScreen(QWidget* window);
 
 // A combo box shows its longest line: its list opens at least that wide, a
 // combo box in a layout asks for at least that width and one placed by hand
-// grows to it. None becomes narrower.
+// grows to it as far as the room beside it allows (up to the next control
+// in its rows, the frame around it, its parent's edge). None becomes
+// narrower.
 void FitComboToItems(QComboBox* combo);
 
 // Keeps every top-level window (normal windows, dialogs and tool windows)

@@ -1,6 +1,7 @@
 // The editor's windows on the offscreen platform: built on a copy of the
 // demo kit, driven by a user action, saved as screenshots
 // (build/screenshots/CalvestrWindow.*.png).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -74,6 +75,7 @@ TEST_F(CalvestrWindowTest, MainDialog) {
   EXPECT_FALSE(Control<QCheckBox>(&window, photo.connectBox)->isEnabled());
   EXPECT_FALSE(Control<QWidget>(&window, kComponentRows[kRowLamp2].serverList)->isVisibleTo(&window));
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
 
   // The stand without a port: the COM settings button shows its disabled picture.
   auto* standPort = Control<QComboBox>(&window, ctl::kStandPortList);
@@ -102,6 +104,7 @@ TEST_F(CalvestrWindowTest, SerialSettingsDialog) {
   EXPECT_EQ(window.model().baudRate(), 19200);
   EXPECT_EQ(Control<QLabel>(&window, comctl::kBaudText)->text(), "19200 Baud");
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
 }
 
 TEST_F(CalvestrWindowTest, AboutBox) {
@@ -109,6 +112,7 @@ TEST_F(CalvestrWindowTest, AboutBox) {
   EXPECT_EQ(window.windowTitle(), "Orvia");
   EXPECT_EQ(Control<QLabel>(&window, aboutctl::kVersionLine)->text(), "C A L V E S T R  Version 1.0.0.3");
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
 }
 
 }  // namespace

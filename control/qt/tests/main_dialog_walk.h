@@ -1,7 +1,8 @@
 // Walks the control program's main dialog as a user would: clicks every
 // enabled component button (and Information and Main setup), lets the
 // polling run, clicks through every page of the window that opened, saves
-// each as a screenshot and closes it again. Message boxes come from a
+// each as a screenshot (noting every text that does not fit its control)
+// and closes it again. Message boxes come from a
 // recorder; a modal window that opens on the way is noted, saved and
 // closed, so that the walk never waits for a user.
 #pragma once
@@ -55,7 +56,7 @@ inline const std::vector<WalkButton>& WalkButtons() {
 // What the walk saw.
 struct WalkEvent {
   std::string where;  // "Nosepiece", "Nosepiece/Setup", "start-up", ...
-  std::string what;   // "box <caption>: <text>", "modal <title>"
+  std::string what;   // "box <caption>: <text>", "modal <title>", "clipped <text>: needs .."
 };
 
 class MainDialogWalk {
@@ -162,6 +163,8 @@ class MainDialogWalk {
     file.replace('/', '.');
     const QString path = qzui::testing::SaveScreenshot(window, file);
     if (!path.isEmpty()) screenshots_.push_back(path.toStdString());
+    // Every text whole in its control.
+    for (const std::string& text : qzui::testing::ClippedTexts(window)) events_.push_back({where_, "clipped " + text});
   }
 
   // A modal window (not the main dialog) is noted, saved and closed.

@@ -1,24 +1,37 @@
 // qz_x11_window: drives a real program's windows on an X display ($DISPLAY),
 // as a user would, for the Xvfb tests (control/qt/tests/xvfb_session.sh).
 //
-//   qz_x11_window <title> <png file | -> [--exact] [--move X,Y] [--key NAME] [--click X,Y] [--close]
-//                 [--timeout-ms N]
+//   qz_x11_window <title> <png file | -> [--exact] [--crop X,Y,W,H] [--framed] [--park] [--inside] [--geometry]
+//                 [--move X,Y] [--key KEYS] [--click X,Y] [--close] [--timeout-ms N]
 //       Waits for a viewable top-level window whose title begins with
 //       <title> (--exact: is <title>) and whose content is drawn (one that
 //       stays hidden under others is raised), and saves it as a PNG (not
-//       with "-"). Then, in this order: --move puts the window's top-left
+//       with "-"; --crop X,Y,W,H: only that part of it; --framed: its
+//       frame as shown on the screen, caption and
+//       windows above it included; --park first moves the pointer to the
+//       screen's corner, so that no tool tip covers it). A window still
+//       painting is waited for. Then, in this order: --inside fails unless the window
+//       has a size and its frame lies inside the screen; --geometry prints
+//       its frame as "X Y WIDTH HEIGHT"; --move puts the window's top-left
 //       corner at X,Y of the screen (as a user drags it aside); --key
-//       activates the window and types the key (Return, Escape, Tab, space, or one letter
-//       or digit); --click activates it and clicks the left button at X,Y in
-//       the window; --close asks it to close through its close box
+//       activates the window and types the keys: Return, Escape, Tab,
+//       space, BackSpace, Delete, Home, End, Left, Up, Right, Down, Page_Up,
+//       Page_Down, F1 or one letter or digit, after modifiers held down
+//       ("alt+n", "ctrl+shift+Tab"); --click activates it and clicks the left button at X,Y in
+//       the window (a negative X or Y counts from its right or bottom edge); --close asks it to close through its close box
 //       (WM_DELETE_WINDOW) until it is gone. Keys and clicks go through the
 //       X server's input (XTEST), so they reach whatever a user's would.
 //   qz_x11_window --gone <title> [--exact] [--timeout-ms N]
 //       Waits until no such window is viewable.
-//   qz_x11_window --list
-//       Prints the titles of the viewable windows, one a line.
+//   qz_x11_window --list [--geometry]
+//       Prints the titles of the viewable windows, one a line (after their
+//       frames as "X Y WIDTH HEIGHT ").
 //   qz_x11_window --screen <png file>
 //       Saves the whole screen.
+//   qz_x11_window --popup [--count N] [--inside] [--timeout-ms N]
+//       Waits until N (default 1) open lists or menus (windows the window
+//       manager leaves alone) are shown, drawn and still; --inside fails
+//       unless each lies inside the screen.
 //   qz_x11_window --wm [--timeout-ms N]
 //       Waits until a window manager runs (it announces itself on the root
 //       window).
@@ -49,6 +62,13 @@ struct Freer {
 };
 template <class T>
 using Reply = std::unique_ptr<T, Freer>;
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Inside(const Rect& outer) const {
+    return x >= outer.x && y >= outer.y && x + width <= outer.x + outer.width && y + height <= outer.y + outer.height;
+  }
+};
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -102,6 +122,23 @@ class Display {
     }
   }
 
+  // Viewable windows the window manager leaves alone (override-redirect:
+  // open lists, menus, tool tips), of more than a pixel.
+  std::vector<xcb_window_t> Popups() {
+    std::vector<xcb_window_t> popups;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
+    if (tree == nullptr) return popups;
+    xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+      Reply<xcb_get_window_attributes_reply_t> a(
+          xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr));
+      if (a == nullptr || a->map_state != XCB_MAP_STATE_VIEWABLE || a->override_redirect == 0) continue;
+      Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, children[i]), nullptr));
+      if (g != nullptr && g->width > 1 && g->height > 1) popups.push_back(children[i]);
+    }
+    return popups;
+  }
+
   std::optional<xcb_window_t> Find(const std::string& title, bool exact) {
     std::vector<std::pair<xcb_window_t, std::string>> windows;
     TitledWindows(root_, windows);
@@ -129,6 +166,22 @@ class Display {
       if (colours.size() < 3) return {};
     }
     return shot.copy();
+  }
+
+  // The part of the screen at r, as shown (other windows above included).
+  QImage GrabScreenArea(const Rect& r) {
+    const QImage screen = Grab(root_, false);
+    return screen.isNull() ? QImage() : screen.copy(r.x, r.y, r.width, r.height);
+  }
+
+  // Moves the pointer to the screen's bottom-right corner, away from every
+  // window (no tool tip or hover look in a picture).
+  void ParkPointer() {
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, root_), nullptr));
+    if (g == nullptr) return;
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(g->width - 1),
+                        static_cast<std::int16_t>(g->height - 1), 0);
+    Sync();
   }
 
   void AskToClose(xcb_window_t w) {
@@ -183,9 +236,11 @@ class Display {
     return std::nullopt;
   }
 
-  bool Type(xcb_keycode_t key) {
-    xcb_test_fake_input(c_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(c_, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  // Presses the keys in order (modifiers first) and releases them in reverse.
+  bool Type(const std::vector<xcb_keycode_t>& keys) {
+    for (xcb_keycode_t key : keys) xcb_test_fake_input(c_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+      xcb_test_fake_input(c_, XCB_KEY_RELEASE, *key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     return Sync();
   }
 
@@ -210,6 +265,28 @@ class Display {
     xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
     Sync();
     Pause(200);
+  }
+
+  // The window's frame on the screen: its ancestor just below the root
+  // (the window manager's frame, or the window itself without one), with
+  // its border.
+  std::optional<Rect> FrameOf(xcb_window_t w) {
+    xcb_window_t top = w;
+    while (true) {
+      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, top), nullptr));
+      if (tree == nullptr) return std::nullopt;
+      if (tree->parent == root_ || tree->parent == XCB_NONE) break;
+      top = tree->parent;
+    }
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, top), nullptr));
+    if (g == nullptr) return std::nullopt;
+    return Rect{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+  }
+
+  std::optional<Rect> SizeOf(xcb_window_t w) {
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr));
+    if (g == nullptr) return std::nullopt;
+    return Rect{g->x, g->y, g->width, g->height};
   }
 
   bool HasWindowManager() {
@@ -244,13 +321,34 @@ class Display {
 };
 
 std::optional<xcb_keysym_t> KeysymOf(const std::string& name) {
-  if (name == "Return") return 0xff0d;
-  if (name == "Escape") return 0xff1b;
-  if (name == "Tab") return 0xff09;
-  if (name == "space") return 0x20;
+  static const std::pair<const char*, xcb_keysym_t> kNamed[] = {
+      {"Return", 0xff0d}, {"Escape", 0xff1b}, {"Tab", 0xff09},    {"space", 0x20},     {"BackSpace", 0xff08},
+      {"Delete", 0xffff}, {"Home", 0xff50},   {"Left", 0xff51},   {"Up", 0xff52},      {"Right", 0xff53},
+      {"Down", 0xff54},   {"Page_Up", 0xff55}, {"Page_Down", 0xff56},   {"End", 0xff57},     {"F1", 0xffbe},
+      {"alt", 0xffe9},    {"ctrl", 0xffe3},   {"shift", 0xffe1}};
+  for (const auto& [named, keysym] : kNamed)
+    if (name == named) return keysym;
   if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9')))
     return static_cast<xcb_keysym_t>(name[0]);
   return std::nullopt;
+}
+
+// "alt+f", "shift+Tab": the modifiers' keys and then the key, in order.
+std::optional<std::vector<xcb_keysym_t>> KeysymsOf(const std::string& chord) {
+  std::vector<xcb_keysym_t> keys;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t plus = chord.find('+', from);
+    const std::string name = chord.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+    const bool last = plus == std::string::npos;
+    const bool modifier = name == "alt" || name == "ctrl" || name == "shift";
+    if (name.empty() || modifier == last) return std::nullopt;
+    const std::optional<xcb_keysym_t> keysym = KeysymOf(name);
+    if (!keysym) return std::nullopt;
+    keys.push_back(*keysym);
+    if (last) return keys;
+    from = plus + 1;
+  }
 }
 
 bool Save(const QImage& image, const std::string& file) {
@@ -259,13 +357,44 @@ bool Save(const QImage& image, const std::string& file) {
   return false;
 }
 
+// The window has a size and its frame lies inside the screen; a program
+// that moves its window just after showing it is given until the deadline
+// (at least a second) to do so.
+bool CheckInside(Display& display, xcb_window_t window, const std::string& title, Clock::time_point deadline) {
+  const std::optional<Rect> screen = display.SizeOf(display.root());
+  if (!screen) return false;
+  deadline = std::max(deadline, Clock::now() + std::chrono::seconds(1));
+  std::optional<Rect> frame;
+  std::optional<Rect> client;
+  while (true) {
+    frame = display.FrameOf(window);
+    client = display.SizeOf(window);
+    if (!frame || !client) {
+      std::fprintf(stderr, "qz_x11_window: \"%s\" went away\n", title.c_str());
+      return false;
+    }
+    if (client->width > 1 && client->height > 1 && frame->Inside(*screen)) return true;
+    if (Clock::now() >= deadline) break;
+    Pause(50);
+  }
+  if (client->width <= 1 || client->height <= 1)
+    std::fprintf(stderr, "qz_x11_window: \"%s\" has no size (%dx%d)\n", title.c_str(), client->width, client->height);
+  else
+    std::fprintf(stderr, "qz_x11_window: \"%s\" is not inside the screen: its frame is %dx%d at %d,%d, the screen %dx%d\n",
+                 title.c_str(), frame->width, frame->height, frame->x, frame->y, screen->width, screen->height);
+  return false;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: qz_x11_window <title> <png file|-> [--exact] [--move X,Y] [--key NAME] [--click X,Y] [--close] "
-               "[--timeout-ms N]\n"
+               "usage: qz_x11_window <title> <png file|-> [--exact] [--crop X,Y,W,H] [--framed] [--park] [--inside] [--geometry] "
+               "[--move X,Y] "
+               "[--key KEYS] "
+               "[--click X,Y] [--close] [--timeout-ms N]\n"
                "       qz_x11_window --gone <title> [--exact] [--timeout-ms N]\n"
-               "       qz_x11_window --list\n"
+               "       qz_x11_window --list [--geometry]\n"
                "       qz_x11_window --screen <png file>\n"
+               "       qz_x11_window --popup [--count N] [--inside] [--timeout-ms N]\n"
                "       qz_x11_window --wm [--timeout-ms N]\n");
   return 2;
 }
@@ -276,10 +405,16 @@ struct Options {
   std::string file;
   bool exact = false;
   bool close = false;
+  bool inside = false;
+  bool geometry = false;
+  bool framed = false;
+  bool park = false;
+  std::optional<Rect> crop;
   std::optional<std::string> key;
   std::optional<std::pair<int, int>> click;
   std::optional<std::pair<int, int>> move;
   long timeoutMs = 20000;
+  int count = 1;
 };
 
 std::optional<Options> Parse(int argc, char** argv) {
@@ -292,11 +427,25 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.exact = true;
     } else if (a == "--close") {
       o.close = true;
-    } else if (a == "--gone" || a == "--list" || a == "--screen" || a == "--wm") {
+    } else if (a == "--inside") {
+      o.inside = true;
+    } else if (a == "--geometry") {
+      o.geometry = true;
+    } else if (a == "--framed") {
+      o.framed = true;
+    } else if (a == "--park") {
+      o.park = true;
+    } else if (a == "--gone" || a == "--list" || a == "--screen" || a == "--wm" || a == "--popup") {
       if (!o.mode.empty()) return std::nullopt;
       o.mode = a.substr(2);
+    } else if (a == "--count" && hasValue) {
+      o.count = std::atoi(argv[++i]);
     } else if (a == "--timeout-ms" && hasValue) {
       o.timeoutMs = std::strtol(argv[++i], nullptr, 10);
+    } else if (a == "--crop" && hasValue) {
+      Rect r;
+      if (std::sscanf(argv[++i], "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height) != 4) return std::nullopt;
+      o.crop = r;
     } else if (a == "--key" && hasValue) {
       o.key = argv[++i];
     } else if ((a == "--click" || a == "--move") && hasValue) {
@@ -317,7 +466,7 @@ std::optional<Options> Parse(int argc, char** argv) {
     o.title = positional[0];
   } else if (o.mode == "screen" && positional.size() == 1) {
     o.file = positional[0];
-  } else if (!((o.mode == "list" || o.mode == "wm") && positional.empty())) {
+  } else if (!((o.mode == "list" || o.mode == "wm" || o.mode == "popup") && positional.empty())) {
     return std::nullopt;
   }
   return o;
@@ -329,9 +478,9 @@ int main(int argc, char** argv) {
   const std::optional<Options> parsed = Parse(argc, argv);
   if (!parsed) return Usage();
   const Options& o = *parsed;
-  std::optional<xcb_keysym_t> keysym;
+  std::optional<std::vector<xcb_keysym_t>> keysym;
   if (o.key) {
-    keysym = KeysymOf(*o.key);
+    keysym = KeysymsOf(*o.key);
     if (!keysym) {
       std::fprintf(stderr, "qz_x11_window: unknown key %s\n", o.key->c_str());
       return 2;
@@ -347,7 +496,12 @@ int main(int argc, char** argv) {
   if (o.mode == "list") {
     std::vector<std::pair<xcb_window_t, std::string>> windows;
     display.TitledWindows(display.root(), windows);
-    for (const auto& [w, title] : windows) std::printf("%s\n", title.c_str());
+    for (const auto& [w, title] : windows) {
+      if (const std::optional<Rect> frame = display.FrameOf(w); o.geometry && frame)
+        std::printf("%d %d %d %d %s\n", frame->x, frame->y, frame->width, frame->height, title.c_str());
+      else
+        std::printf("%s\n", title.c_str());
+    }
     return 0;
   }
   if (o.mode == "wm") {
@@ -361,6 +515,29 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.mode == "screen") return Save(display.Grab(display.root(), false), o.file) ? 0 : 2;
+  if (o.mode == "popup") {
+    // As many open lists or menus as asked for, drawn and still.
+    std::vector<QImage> last;
+    while (true) {
+      std::vector<QImage> now;
+      for (xcb_window_t w : display.Popups()) {
+        QImage picture = display.Grab(w, true);
+        if (!picture.isNull()) now.push_back(std::move(picture));
+      }
+      if (static_cast<int>(now.size()) >= o.count && now == last) break;
+      last = std::move(now);
+      if (Clock::now() >= deadline) {
+        std::fprintf(stderr, "qz_x11_window: not %d list(s) or menu(s) shown within %ld ms\n", o.count, o.timeoutMs);
+        return 1;
+      }
+      Pause(100);
+    }
+    if (o.inside) {
+      for (xcb_window_t w : display.Popups())
+        if (!CheckInside(display, w, "an open list or menu", deadline)) return 1;
+    }
+    return 0;
+  }
   if (o.mode == "gone") {
     while (display.Find(o.title, o.exact)) {
       if (Clock::now() >= deadline) {
@@ -372,11 +549,21 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (o.park) {
+    if (!display.HasXTest()) {
+      std::fprintf(stderr, "qz_x11_window: the X server has no XTEST extension\n");
+      return 2;
+    }
+    display.ParkPointer();
+  }
   // A window hidden under others shows nothing of its own: one that stays
   // undrawn for a while is raised, as a user would bring it to the front.
+  // Once drawn, the picture is taken when two grabs a moment apart agree
+  // (a window still painting), or after two seconds (one that animates).
   std::optional<xcb_window_t> window;
   QImage shot;
   std::optional<Clock::time_point> foundAt;
+  std::optional<Clock::time_point> drawnAt;
   bool raised = false;
   while (Clock::now() < deadline) {
     window = display.Find(o.title, o.exact);
@@ -386,8 +573,15 @@ int main(int argc, char** argv) {
         display.Activate(*window);
         raised = true;
       }
-      shot = display.Grab(*window, true);
-      if (!shot.isNull()) break;
+      QImage now = display.Grab(*window, true);
+      if (!now.isNull()) {
+        if (!drawnAt) drawnAt = Clock::now();
+        const bool settled = !shot.isNull() && now == shot;
+        shot = now;
+        if (o.file == "-" || settled || Clock::now() - *drawnAt > std::chrono::seconds(2)) break;
+        Pause(150);
+        continue;
+      }
       if (!raised && Clock::now() - *foundAt > std::chrono::milliseconds(500)) {
         display.Activate(*window);
         raised = true;
@@ -399,7 +593,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qz_x11_window: no window \"%s\" within %ld ms\n", o.title.c_str(), o.timeoutMs);
     return 1;
   }
+  if (o.crop) shot = shot.copy(o.crop->x, o.crop->y, o.crop->width, o.crop->height);
+  if (o.framed) {
+    // The frame as shown: its caption, and whatever lies above the window.
+    const std::optional<Rect> frame = display.FrameOf(*window);
+    const std::optional<Rect> screen = display.SizeOf(display.root());
+    if (frame && screen) {
+      const int x = std::max(frame->x, 0), y = std::max(frame->y, 0);
+      const int right = std::min(frame->x + frame->width, screen->width);
+      const int bottom = std::min(frame->y + frame->height, screen->height);
+      if (right > x && bottom > y) shot = display.GrabScreenArea(Rect{x, y, right - x, bottom - y});
+    }
+  }
   if (o.file != "-" && !Save(shot, o.file)) return 2;
+  if (o.inside && !CheckInside(display, *window, o.title, deadline)) return 1;
+  if (o.geometry) {
+    const std::optional<Rect> frame = display.FrameOf(*window);
+    if (!frame) return 1;
+    std::printf("%d %d %d %d\n", frame->x, frame->y, frame->width, frame->height);
+  }
 
   if (o.move) display.Move(*window, o.move->first, o.move->second);
   if ((keysym || o.click) && !display.HasXTest()) {
@@ -407,20 +619,32 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (keysym) {
-    const std::optional<xcb_keycode_t> code = display.Keycode(*keysym);
-    if (!code) {
-      std::fprintf(stderr, "qz_x11_window: no key %s on the keyboard\n", o.key->c_str());
-      return 2;
+    std::vector<xcb_keycode_t> codes;
+    for (xcb_keysym_t sym : *keysym) {
+      const std::optional<xcb_keycode_t> code = display.Keycode(sym);
+      if (!code) {
+        std::fprintf(stderr, "qz_x11_window: no key %s on the keyboard\n", o.key->c_str());
+        return 2;
+      }
+      codes.push_back(*code);
     }
     if (!display.Activate(*window)) {
       std::fprintf(stderr, "qz_x11_window: \"%s\" does not take the keyboard\n", o.title.c_str());
       return 1;
     }
-    if (!display.Type(*code)) return 2;
+    if (!display.Type(codes)) return 2;
   }
   if (o.click) {
     display.Activate(*window);
-    if (!display.Click(*window, o.click->first, o.click->second)) return 2;
+    // A negative coordinate counts from the right or bottom edge.
+    int x = o.click->first, y = o.click->second;
+    if (x < 0 || y < 0) {
+      const std::optional<Rect> size = display.SizeOf(*window);
+      if (!size) return 1;
+      if (x < 0) x += size->width;
+      if (y < 0) y += size->height;
+    }
+    if (!display.Click(*window, x, y)) return 2;
   }
   // A program still starting up may not take the request yet: ask again
   // each second until no such window is left.

@@ -1,13 +1,16 @@
+#!/usr/bin/env bash
 # Shell functions for running the kit's real programs under a virtual X
 # server with a window manager, as a user would (sourced, not run):
 #
 #   source control/qt/tests/xvfb_session.sh
 #   xs_start [build directory]        # Xvfb (-displayfd) and openbox on a display of their own
 #   xs_demo_kit                       # a private copy of the demo kit, registered privately
-#   xs_simulated_kit                  # or: the kit on a simulated current stand (qzstandsim)
+#   xs_simulated_kit [stand]          # or: the kit on a simulated stand (qzstandsim; default qzkev2)
 #   xs_run pelvoran                   # build/bin/<program> [args] in the work directory; pid in $xs_pid
 #   xs_window "Pelvoran  ["           # wait until its window is drawn
 #   xs_shot "Pelvoran  [" main.png    # save a window (into $xs_shots)
+#   xs_look "Pelvoran  [" main.png    # save it with its frame as shown; fail unless it is inside the screen
+#   xs_apart "Pelvoran  [" Lamp       # fail when shown windows of these titles overlap
 #   xs_key Nosepiece Return           # type a key into a window (a box's default button)
 #   xs_click "Pelvoran  [" 40 152     # click at a point of a window
 #   xs_move "Pelvoran  [" 10 10       # drag a window to a place of the screen
@@ -25,8 +28,13 @@
 # stopped by their ids and the work directory is removed (XS_KEEP=1 keeps
 # it). Failures end the calling script with a message, the list of the
 # windows shown and a picture of the screen (xs_fail; the picture goes to
-# $xs_shots/$xs_failure_shot.png, default Xvfb.Failure).
+# $xs_shots/$xs_failure_shot.png, default Xvfb.Failure). The screen is
+# $XS_SCREEN (default 1024x768).
 # Needs Xvfb, openbox and build/bin/qz_x11_window.
+#
+# Run as a program, it runs a command (a test program with Qt windows) in
+# a session of its own and exits with the command's status:
+#   control/qt/tests/xvfb_session.sh <build directory> <command> [arguments...]
 
 xs_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 xs_pids=()
@@ -86,7 +94,7 @@ xs_start() {
   trap xs_cleanup EXIT
   # The X server picks a free display itself and says which when it is
   # ready, so sessions side by side never race for one.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xs_work/display" 2>"$xs_work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${XS_SCREEN:-1024x768}x24" -nolisten tcp 3>"$xs_work/display" 2>"$xs_work/xvfb.log" &
   xs_adopt $!
   local i
   for i in $(seq 200); do
@@ -129,11 +137,11 @@ xs_demo_kit() {
 }
 
 # The demo kit with the stand and its components on COM1, served by a
-# simulated current upright stand (simulator/simulated_kit.sh); QZ_COMPORT_1
-# names its pseudo-terminal.
+# simulated stand (simulator/simulated_kit.sh; $1 names the stand, default
+# the current upright stand); QZ_COMPORT_1 names its pseudo-terminal.
 xs_simulated_kit() {
   xs_kit="$xs_work/simulated-kit"
-  "$xs_top/simulator/simulated_kit.sh" "$xs_build" "$xs_kit" >"$xs_work/simulator.log" 2>&1 ||
+  "$xs_top/simulator/simulated_kit.sh" "$xs_build" "$xs_kit" ${1:+"$1"} >"$xs_work/simulator.log" 2>&1 ||
     { cat "$xs_work/simulator.log" >&2; xs_fail "the simulated stand did not start"; }
   xs_stand_pid=$(cat "$xs_kit/simulator.pid")
   xs_adopt "$xs_stand_pid"
@@ -179,6 +187,43 @@ xs_shot() {
   local file=$2
   [[ $file == */* ]] || file="$xs_shots/$file"
   "$xs_tool" "$1" "$file" $(xs_exact) --timeout-ms "${3:-30000}" || xs_fail "no window \"$1\" to save"
+}
+
+# Saves a window with its frame as it is shown (the pointer moved away
+# first) and fails unless it has a size and lies inside the screen.
+xs_look() {
+  local file=$2
+  [[ $file == */* ]] || file="$xs_shots/$file"
+  "$xs_tool" "$1" "$file" $(xs_exact) --framed --park --inside --timeout-ms "${3:-30000}" ||
+    xs_fail "no picture of \"$1\" whole inside the screen (see above)"
+}
+
+# Fails when two of the windows shown now with these titles (prefixes;
+# exact with XS_EXACT=1) overlap by more than their borders.
+xs_apart() {
+  local frames=() names=() line title geometry wanted i j
+  while IFS= read -r line; do
+    read -r -a geometry <<<"$line"
+    title=${line#* * * * }
+    for wanted in "$@"; do
+      if [[ $title == "$wanted" || (${XS_EXACT:-0} != 1 && $title == "$wanted"*) ]]; then
+        frames+=("${geometry[*]:0:4}")
+        names+=("$title")
+        break
+      fi
+    done
+  done < <("$xs_tool" --list --geometry)
+  local ax ay aw ah bx by bw bh
+  for ((i = 0; i < ${#frames[@]}; i++)); do
+    for ((j = i + 1; j < ${#frames[@]}; j++)); do
+      read -r ax ay aw ah <<<"${frames[i]}"
+      read -r bx by bw bh <<<"${frames[j]}"
+      # Two pixels each way: the frames' borders may touch.
+      if ((ax + aw - 2 > bx && bx + bw - 2 > ax && ay + ah - 2 > by && by + bh - 2 > ay)); then
+        xs_fail "\"${names[i]}\" (${aw}x${ah} at $ax,$ay) and \"${names[j]}\" (${bw}x${bh} at $bx,$by) overlap"
+      fi
+    done
+  done
 }
 
 xs_screen() {
@@ -232,3 +277,18 @@ xs_wait_exit() {
     xs_fail "a sanitizer reported an error"
   fi
 }
+
+# Run as a program: the command in a session of its own.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  set -euo pipefail
+  if (($# < 2)); then
+    echo "usage: $0 <build directory> <command> [arguments...]" >&2
+    exit 2
+  fi
+  xs_start "$1"
+  shift
+  export QT_QPA_PLATFORM=xcb
+  xs_command_status=0
+  "$@" || xs_command_status=$?
+  exit "$xs_command_status"
+fi

@@ -303,9 +303,28 @@ TEST_F(DocumentTest, FileNotesAreOpenedOnlyInsideThePackageFolder) {
 
 TEST_F(DocumentTest, DocumentThatNoViewerOpensCannotBeShown) {
   notes_.opens = false;
-  test::WriteText(Path("plain/notes.txt"), "n");
-  ASSERT_TRUE(program_->OpenFile(WritePackage("plain", StandardModules(), "", "<note file=\"notes.txt\"/>")));
+  fs::create_directories(Path("plain"));
+  test::WriteText(Path("plain/notes.pdf"), "%PDF");
+  ASSERT_TRUE(program_->OpenFile(WritePackage("plain", StandardModules(), "", "<note file=\"notes.pdf\"/>")));
+  EXPECT_THAT(notes_.documents, ElementsAre(Path("plain/notes.pdf")));
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"cannot show note"});
+  EXPECT_THAT(notes_.texts, IsEmpty());
+}
+
+// A text note that no viewer of the desktop opens is shown in the
+// program's own text window, a file note as well as an inline one.
+TEST_F(DocumentTest, TextNoteThatNoViewerOpensIsShownAsText) {
+  notes_.opens = false;
+  fs::create_directories(Path("plain"));
+  test::WriteText(Path("plain/Notes.TXT"), "n");
+  ASSERT_TRUE(program_->OpenFile(WritePackage("plain", StandardModules(), "", "<note file=\"Notes.TXT\"/>")));
+  EXPECT_THAT(notes_.documents, ElementsAre(Path("plain/Notes.TXT")));
+  EXPECT_THAT(MessageTexts(), IsEmpty());
+  EXPECT_THAT(notes_.texts, ElementsAre(std::make_pair(std::string("Notes.TXT"), std::string("n"))));
+  notes_.texts.clear();
+  ASSERT_TRUE(program_->OpenFile(WritePackage("inline", StandardModules(), "", kTextNote)));
+  EXPECT_THAT(MessageTexts(), IsEmpty());
+  EXPECT_THAT(notes_.texts, ElementsAre(std::make_pair(std::string("Firmware Notes.txt"), std::string("Read me first."))));
 }
 
 TEST_F(DocumentTest, NotesInTheCabinetAreShownFromTheUnpackedFolder) {

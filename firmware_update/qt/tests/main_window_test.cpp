@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <thread>
@@ -55,6 +59,14 @@ class HookedStand : public StandLink {
  private:
   test::FakeStand& stand_;
 };
+
+// What the status bar shows as its text: its message, else its idle text.
+QString StatusText(QStatusBar* bar) {
+  if (!bar->currentMessage().isEmpty()) return bar->currentMessage();
+  for (QLabel* label : bar->findChildren<QLabel*>())
+    if (label->isVisible() && label->text() == "Ready") return label->text();
+  return QString();
+}
 
 class WindowTest : public test::ProgramTest {
  protected:
@@ -182,6 +194,7 @@ TEST_F(WindowTest, StartDialogShowsTheModelsChoices) {
   all->click();
   EXPECT_EQ(qzui::CheckedIndex(model.view(), model.choices()), kChoiceAll);
   EXPECT_FALSE(SaveScreenshot(&dialog).isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&dialog), ::testing::IsEmpty());
 
   StartUpdateDialog withNotes(false, true, [&] { notesAsked = true; });
   StartDialogWindow second(withNotes);
@@ -193,12 +206,26 @@ TEST_F(WindowTest, StartDialogShowsTheModelsChoices) {
   EXPECT_EQ(withNotes.choice(), kChoiceAll);
 }
 
+TEST_F(WindowTest, TheStatusBarSaysReadyAgainAfterAPrompt) {
+  window_widget_->show();
+  QStatusBar* bar = window_widget_->statusBar();
+  EXPECT_EQ(StatusText(bar), "Ready");
+  // A menu entry's prompt while the pointer is on it, then none.
+  QStatusTipEvent prompt("Open an existing firmware package");
+  QApplication::sendEvent(window_widget_.get(), &prompt);
+  EXPECT_EQ(StatusText(bar), "Open an existing firmware package");
+  QStatusTipEvent none("");
+  QApplication::sendEvent(window_widget_.get(), &none);
+  EXPECT_EQ(StatusText(bar), "Ready");
+}
+
 TEST_F(WindowTest, AboutDialogTexts) {
   AboutDialog about(program_->About());
   EXPECT_EQ(about.windowTitle(), "About Orvia Firmware Update 4.2.1.0");
   EXPECT_EQ(qobject_cast<QLabel*>(qzui::FindControl(&about, 303))->text(), "Package: P-7");
   EXPECT_EQ(qobject_cast<QLabel*>(qzui::FindControl(&about, 306))->text(), "");
   EXPECT_FALSE(SaveScreenshot(&about).isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&about), ::testing::IsEmpty());
 }
 
 TEST(WindowServices, TasksRunOnTheWindowThreadUntilItsContextIsGone) {
@@ -215,6 +242,36 @@ TEST(WindowServices, TasksRunOnTheWindowThreadUntilItsContextIsGone) {
   context.reset();
   qzui::testing::ProcessEvents();
   EXPECT_FALSE(ran);
+}
+
+// The start dialog's Notes: the note's window can be used (closed by its
+// button) while the modal dialog still runs.
+TEST(WindowServices, ANoteShownFromAModalDialogIsNotBlockedByIt) {
+  qzui::testing::EnsureApplication();
+  QWidget main;
+  main.show();
+  QtNoteViewer notes(&main);
+  QDialog modal(&main);
+  QPointer<QWidget> noteWindow;
+  bool closedWhileModal = false;
+  QTimer::singleShot(0, &modal, [&] {
+    notes.ShowText("Firmware Notes.txt", "Read me first.");
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == "Firmware Notes.txt") noteWindow = w;
+    if (noteWindow != nullptr) {
+      for (QPushButton* button : noteWindow->findChildren<QPushButton*>()) {
+        if (button->text() != "Close") continue;
+        // Through the window system, as a user's click comes.
+        QTest::mouseClick(noteWindow->windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(noteWindow, button->rect().center()));
+      }
+      qzui::testing::ProcessEvents();
+      closedWhileModal = noteWindow == nullptr || !noteWindow->isVisible();
+    }
+    modal.reject();
+  });
+  modal.exec();
+  EXPECT_TRUE(closedWhileModal) << (noteWindow == nullptr ? "no note window" : "the note window stayed");
 }
 
 TEST(WindowServices, RecentFilesAreKeptInTheRegistry) {

@@ -1,5 +1,6 @@
 // The stereo control window on the offscreen platform against a scripted
 // stereo stand; saved as build/screenshots/SarvikWindow.*.png.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -59,6 +60,7 @@ TEST_F(SarvikWindowTest, MainDialog) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return Sent("60012"); }, 5000));
   EXPECT_EQ(Control<QLabel>(&window, ctl::kZoomText)->text(), "1.000");
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
 
   window.reject();
   EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);
@@ -82,6 +84,7 @@ TEST_F(SarvikWindowTest, PresetListWithoutAndWithAnObjective) {
   EXPECT_EQ(presets->itemText(12), "8.000x") << "no 10.00x above the upper limit";
   presets->showPopup();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
   presets->hidePopup();
 }
 
@@ -92,6 +95,7 @@ TEST_F(SarvikWindowTest, WithoutStereoUnits) {
   EXPECT_FALSE(Control<QPushButton>(&window, ctl::kFocusPlus)->isEnabled());
   EXPECT_FALSE(Control<QPushButton>(&window, ctl::kObjectiveStore)->isEnabled());
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <set>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "component_page_widget.h"
@@ -23,6 +24,7 @@ namespace {
 
 void ExpectSaved(QWidget* widget, const std::string& name) {
   EXPECT_FALSE(qzui::testing::SaveScreenshot(widget, name.c_str()).isEmpty()) << name;
+  EXPECT_THAT(qzui::testing::ClippedTexts(widget), ::testing::IsEmpty()) << name;
 }
 
 class DemoKitPages : public wiztest::DemoKitRig {

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "../../shell/tests/demo_kit_rig.h"
@@ -34,6 +35,7 @@ class SundrellWindows : public wiztest::DemoKitRig {
   }
   static void ExpectSaved(QWidget* widget, const char* name) {
     EXPECT_FALSE(qzui::testing::SaveScreenshot(widget, name).isEmpty()) << name;
+    EXPECT_THAT(qzui::testing::ClippedTexts(widget), ::testing::IsEmpty()) << name;
   }
 };
 
@@ -137,11 +139,69 @@ TEST_F(SundrellWindows, ComponentWindowsStayOnTheScreen) {
   EXPECT_TRUE(ran);
 }
 
+// The sheet with the lamp window left of it and the Z-drive and
+// transmitted-light windows right of it fits side by side on a screen 1024
+// pixels wide, on every page of the demo stand's run: the sheet grows to
+// what its pages need, not to the size its stack had, and long captions
+// wrap.
+TEST_F(SundrellWindows, TheSheetAndItsComponentWindowsFitSideBySideOnAScreen1024Wide) {
+  sundrell::CSundrellDlg model(env);
+  sundrell::qt::MainDialogWindow window(model);
+  sundrell::qt::WizardSheetWindow& sheetWindow = window.sheetWindow();
+  sundrell::CWizSheet& sheet = model.sheet();
+  int widest = 0;
+  std::string widestPage;
+  int pages = 0;
+  sheet.SetModalLoop([&](sundrell::WizardFrame&) {
+    sheetWindow.show();
+    for (int i = 0; i < 60 && !sheetWindow.finishButton()->isVisible(); ++i) {
+      qzui::testing::ProcessEvents();
+      ++pages;
+      if (sheetWindow.width() > widest) {
+        widest = sheetWindow.width();
+        widestPage = sheetWindow.windowTitle().toStdString();
+      }
+      sheetWindow.nextButton()->click();
+    }
+    sheet.PressCancel();
+  });
+  model.OnShowWindow(true);
+  model.OnStart();
+  ASSERT_GT(pages, 20);
+  // Each window with a frame of a few pixels, one pixel between them.
+  const int frame = 8;
+  const int row = widest + frame + sheet.lampWindow().rect().width + frame + sheet.zDriveWindow().rect().width + frame +
+                  sheet.transLightWindow().rect().width + frame + 3;
+  EXPECT_LE(row, 1024) << "the sheet is " << widest << " wide on \"" << widestPage << "\"";
+}
+
+// Where the sheet goes so that the windows beside it stay on the screen.
+TEST(SheetPlacement, TheRowAroundTheSheetIsKeptInsideTheScreen) {
+  struct Case {
+    int sheetLeft, sheetWidth, before, after, availLeft, availWidth, left;
+  } cases[] = {
+      {150, 500, 100, 300, 0, 1024, 150},    // fits where it is: stays
+      {400, 500, 100, 300, 0, 1024, 224},    // right side beyond the screen: moves left just enough
+      {50, 500, 100, 300, 0, 1024, 100},     // left window beyond the screen: moves right
+      {400, 500, 0, 300, 0, 1024, 224},      // nothing left of it
+      {400, 600, 100, 380, 0, 1024, 100},    // wider than the screen: the row starts at its left edge
+      {400, 500, 100, 300, 200, 1024, 400},  // a screen further right: fits there
+      {100, 500, 100, 300, 200, 1024, 300},
+      {300, 500, 100, 424, 0, 1024, 100},    // exactly as wide as the screen
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sundrell::qt::SheetLeftForRow(c.sheetLeft, c.sheetWidth, c.before, c.after, c.availLeft, c.availWidth),
+              c.left)
+        << c.sheetLeft << " " << c.sheetWidth << " " << c.before << " " << c.after << " " << c.availLeft;
+  }
+}
+
 TEST_F(SundrellWindows, RestoreDialog) {
   sundrell::CRestoreSettingsDlg model(ui);
   model.OnInitDialog();
   sundrell::qt::RestoreWindow window(model, nullptr);
   EXPECT_EQ(window.windowTitle(), "Restore Original Settings");
+  EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
   ExpectSaved(&window, "Sundrell.RestoreDialog");
 }
 
@@ -186,6 +246,7 @@ TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
       qzui::testing::ProcessEvents();
       ASSERT_EQ(sheet.GetActivePage(), page) << name;
       ExpectSaved(&sheetWindow, name);
+      EXPECT_THAT(qzui::testing::ClippedTexts(&sheetWindow), ::testing::IsEmpty()) << name;
       shots.push_back(name);
     };
     goTo(&pages.reset, "Sundrell.ResetPage");

@@ -2,6 +2,8 @@
 // kit with its stand renamed UJO2 and the transmitted-light module served
 // by "Trdia8", every component in demo mode, opened through the real
 // logical microscope. Screenshots in build/screenshots.
+#include <gmock/gmock.h>
+
 #include <QTabBar>
 
 #include <filesystem>
@@ -158,6 +160,7 @@ TEST_F(DemoKitSheetsTest, BothSheetsOpenAndRender) {
   condenserWindow.Tabs()->setCurrentIndex(2);
   EXPECT_EQ(condenser.activePage(), 3);
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&condenserWindow, "DemoKit.CondenserCheck").isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&condenserWindow), ::testing::IsEmpty()) << "the check page";
 
   // The procedure button.
   engine.MicSetDialogActive(true);
@@ -176,6 +179,7 @@ TEST_F(DemoKitSheetsTest, BothSheetsOpenAndRender) {
   EXPECT_TRUE(procedureWindow.isVisible());
   EXPECT_TRUE(engine.IsTurretDemoMode());
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&procedureWindow, "DemoKit.ProcedureSheet").isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&procedureWindow), ::testing::IsEmpty()) << "the procedure page";
   procedureWindow.Tabs()->setCurrentIndex(1);
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&procedureWindow, "DemoKit.PreferredObjectives").isEmpty());
 

@@ -1,9 +1,13 @@
 // Test support for windows built on the toolkit (library qz_ui_testing):
-// the application object and the screenshot harness.
+// the application object, the screenshot harness and the check for texts
+// that do not fit their controls.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+
+#include <string>
+#include <vector>
 
 namespace qzui::testing {
 
@@ -19,5 +23,12 @@ QString SaveScreenshot(QWidget* widget, const QString& name = QString());
 
 // Lets queued events (deferred deletes, posted updates) run.
 void ProcessEvents();
+
+// The texts of the window's visible labels and buttons (push buttons,
+// check boxes, radio buttons) that do not fit their controls in the
+// control's font: wider than a one-line control, or, wrapped, taller than
+// the control. One line each: "<text>: needs WxH, has WxH". The window is
+// laid out first; it need not be shown.
+std::vector<std::string> ClippedTexts(QWidget* window);
 
 }  // namespace qzui::testing

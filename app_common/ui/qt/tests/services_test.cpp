@@ -148,6 +148,27 @@ TEST_F(ServicesTest, MessageBoxesWithoutCaptionCarryTheProgramsTitle) {
   EXPECT_EQ(captions, QStringList({"Pelvoran", "Information"}));
 }
 
+// A box with a short text is still wide enough for its caption in bold
+// with the caption bar's icon and buttons beside it.
+TEST_F(ServicesTest, AMessageBoxIsWideEnoughForItsCaption) {
+  WindowRegistry windows;
+  QtMessageBoxes boxes(windows);
+  for (const char* caption : {"Information", "Orvia Firmware Update", "Interference Contrast Module Error"}) {
+    int width = 0;
+    QFont bold;
+    QTimer::singleShot(0, [&] {
+      if (QMessageBox* box = OpenMessageBox()) {
+        width = box->width();
+        bold = box->font();
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    boxes.Show(MessageRequest{kNoOwner, "Done !", caption, MessageButtons::Ok, MessageIcon::Information});
+    bold.setBold(true);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(caption) + 120) << caption;
+  }
+}
+
 TEST_F(ServicesTest, ProgramsStartWithAnArgumentVectorAndNoShell) {
   qztest::TempDir dir;
   QtProcesses processes;

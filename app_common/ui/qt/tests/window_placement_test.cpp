@@ -6,7 +6,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
@@ -121,6 +123,40 @@ TEST_F(WindowPlacementTest, CombosShowTheirLongestLine) {
   }
   EXPECT_EQ(placed->height(), 24);
   EXPECT_GT(plain->width(), plain->fontMetrics().horizontalAdvance("Filter cube R01 - DAPI nuclei"));
+  qzui::testing::SaveScreenshot(&page);
+}
+
+// A combo placed by hand grows into the room beside it, never over the
+// control to its right or out of the frame around it; its list still opens
+// wide enough for the longest line.
+TEST_F(WindowPlacementTest, CombosPlacedByHandGrowOnlyIntoTheFreeRoom) {
+  WindowPlacement placement;
+  QWidget page;
+  page.resize(420, 200);
+  const QString longLine = "PLAN APOCHROMAT 63x/1.40 OIL";
+  auto* beside = new QComboBox(&page);
+  beside->setGeometry(10, 10, 90, 24);
+  beside->addItem(longLine);
+  auto* label = new QLabel("able to make", &page);
+  label->setGeometry(150, 12, 80, 20);
+  auto* group = new QGroupBox("Objectives", &page);
+  group->setGeometry(10, 60, 160, 60);
+  auto* framed = new QComboBox(&page);
+  framed->setGeometry(20, 84, 90, 24);
+  framed->addItem(longLine);
+  auto* free = new QComboBox(&page);
+  free->setGeometry(10, 150, 90, 24);
+  free->addItem(longLine);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+  const int longest = beside->fontMetrics().horizontalAdvance(longLine);
+  EXPECT_GT(beside->width(), 90);
+  EXPECT_LE(beside->geometry().right(), label->geometry().left() - 4);
+  EXPECT_GT(framed->width(), 90);
+  EXPECT_LE(framed->geometry().right(), group->geometry().right() - 3);
+  EXPECT_GT(free->width(), longest);
+  for (QComboBox* combo : {beside, framed, free}) EXPECT_GT(combo->view()->minimumWidth(), longest);
   qzui::testing::SaveScreenshot(&page);
 }
 

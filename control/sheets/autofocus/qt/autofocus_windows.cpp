@@ -62,25 +62,26 @@ AfControlPageWidget::~AfControlPageWidget() { page_.onAnimation = {}; }
 
 AfSetupPageWidget::AfSetupPageWidget(CAFsetup& page, QWidget* parent) : BoundPage(parent) {
   using namespace afctl;
-  setMinimumSize(360, 260);
-  PlaceControl<QGroupBox>(this, 0, 6, 4, 348, 86, "Automatic settings - Near range AF");
+  setMinimumSize(360, 270);
+  // Each check box's text goes on below it, as the objective's does.
+  PlaceControl<QGroupBox>(this, 0, 6, 4, 348, 98, "Automatic settings - Near range AF");
   PlaceControl<QCheckBox>(this, kAfterObjective, 14, 24, 230, 20);
   PlaceControl<QLabel>(this, 0, 34, 42, 230, 16, "having changed the objective");
-  PlaceControl<QCheckBox>(this, kAfterStage, 14, 60, 230, 20);
-  PlaceControl<QLabel>(this, kAfterStageText, 244, 62, 106, 16)->setWordWrap(true);
-  PlaceControl<QGroupBox>(this, kRangeGroup, 6, 96, 220, 120);
-  PlaceControl<QLabel>(this, kRangeHint, 14, 116, 200, 18);
-  PlaceControl<QLabel>(this, kNearLabel, 14, 144, 120, 18);
-  PlaceControl<QLineEdit>(this, kNearEdit, 136, 140, 56, 24);
-  PlaceControl<qzui::SpinButton>(this, kNearSpin, 194, 140, 18, 24);
-  PlaceControl<QLabel>(this, kFarLabel, 14, 178, 120, 18);
-  PlaceControl<QLineEdit>(this, kFarEdit, 136, 174, 56, 24);
-  PlaceControl<qzui::SpinButton>(this, kFarSpin, 194, 174, 18, 24);
-  PlaceControl<QGroupBox>(this, kSensitivityGroup, 234, 96, 120, 150);
-  PlaceControl<QLabel>(this, kMaxLabel, 244, 116, 40, 16);
-  PlaceSliderControl<qzui::CWheelSliderCtrl>(this, kSensitivitySlider, 250, 134, 34, 90);
-  PlaceControl<QLabel>(this, kMinLabel, 244, 224, 40, 16);
-  PlaceControl<QLineEdit>(this, kSensitivityEdit, 296, 168, 40, 24)->setReadOnly(true);
+  PlaceControl<QCheckBox>(this, kAfterStage, 14, 62, 230, 20);
+  PlaceControl<QLabel>(this, kAfterStageText, 34, 80, 230, 16)->setWordWrap(true);
+  PlaceControl<QGroupBox>(this, kRangeGroup, 6, 108, 220, 120);
+  PlaceControl<QLabel>(this, kRangeHint, 14, 128, 200, 18);
+  PlaceControl<QLabel>(this, kNearLabel, 14, 156, 120, 18);
+  PlaceControl<QLineEdit>(this, kNearEdit, 136, 152, 56, 24);
+  PlaceControl<qzui::SpinButton>(this, kNearSpin, 194, 152, 18, 24);
+  PlaceControl<QLabel>(this, kFarLabel, 14, 190, 120, 18);
+  PlaceControl<QLineEdit>(this, kFarEdit, 136, 186, 56, 24);
+  PlaceControl<qzui::SpinButton>(this, kFarSpin, 194, 186, 18, 24);
+  PlaceControl<QGroupBox>(this, kSensitivityGroup, 234, 108, 120, 150);
+  PlaceControl<QLabel>(this, kMaxLabel, 244, 128, 40, 16);
+  PlaceSliderControl<qzui::CWheelSliderCtrl>(this, kSensitivitySlider, 250, 146, 34, 90);
+  PlaceControl<QLabel>(this, kMinLabel, 244, 236, 40, 16);
+  PlaceControl<QLineEdit>(this, kSensitivityEdit, 296, 180, 40, 24)->setReadOnly(true);
   Bind(page.view());
 }
 

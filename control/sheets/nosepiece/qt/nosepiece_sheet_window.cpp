@@ -261,8 +261,8 @@ IcTurretPageWidget::~IcTurretPageWidget() = default;
 ChangeObjectiveWindow::ChangeObjectiveWindow(CChangeObjectiveDlg& prompt) : prompt_(prompt) {
   setWindowTitle(QStringLiteral("Change Objective"));
   setFixedSize(330, 150);
-  Place<QLabel>(this, 2200, QRect(12, 12, 260, 22));
-  requested_ = Place<qzui::CColorLabel>(this, 2203, QRect(276, 8, 40, 30));
+  Place<QLabel>(this, 2200, QRect(12, 12, 266, 22));
+  requested_ = Place<qzui::CColorLabel>(this, 2203, QRect(280, 8, 40, 30));
   auto* group = new QGroupBox(QStringLiteral("Current Objective"), this);
   group->setGeometry(12, 46, 306, 90);
   auto* no = new QLabel(QStringLiteral("No."), this);

@@ -142,7 +142,7 @@ QWidget* MotSetupPage(CGYVMotSetup& model) {
   auto* page = new QWidget;
   page->setMinimumSize(470, 330);
   Place<QGroupBox>(page, 0, QRect(8, 6, 180, 240), "Visual exit");
-  Place<QLabel>(page, 0, QRect(18, 26, 166, 20), "Please select eyepiece type:");
+  Place<QLabel>(page, 0, QRect(14, 26, 172, 20), "Please select eyepiece type:");
   int y = 52;
   for (qzui::ControlId id : kGyvEyepieces) {
     Place<QRadioButton>(page, id, QRect(28, y, 150, 24));

@@ -2,6 +2,7 @@
 // dialog and sheet factory, offscreen; the IC turret page and the
 // change-objective prompt on the fake microscope. Screenshots in
 // build/screenshots.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QTabBar>
@@ -131,6 +132,7 @@ TEST(MotionSheetsOnTheFake, IcTurretPageAndChangeObjectivePrompt) {
   EXPECT_EQ(current->text(), "1");
   EXPECT_EQ(current->TextColor(), qzui::Rgb(255, 0, 0));
   EXPECT_FALSE(qzui::testing::SaveScreenshot(hu2.promptWindow(), "Pelvoran.ChangeObjectivePrompt").isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(hu2.promptWindow()), ::testing::IsEmpty());
   hu2.controlPage().HideChangeObjectivePrompt();
   EXPECT_FALSE(hu2.promptWindow()->isVisible());
 }

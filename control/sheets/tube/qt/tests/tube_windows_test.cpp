@@ -1,6 +1,7 @@
 // The tube optic and Information dialogs on the demo kit through the
 // program's main dialog and sheet factory, offscreen; screenshots in
 // build/screenshots.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -175,6 +176,7 @@ TEST(TubeSheetOnTheFake, MotorisedTubePages) {
   ASSERT_NE(sheet.motSetupPage(), nullptr);
   QCoreApplication::processEvents();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Motorised_Main_Setup").isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(sheet.window()), ::testing::IsEmpty());
   ASSERT_TRUE(sheet.sheet().SetActivePage(&sheet.ptmPage()));
   QCoreApplication::processEvents();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Setup_Photo_TV_Module").isEmpty());
