@@ -9,14 +9,32 @@
 #include <string>
 #include <vector>
 
-#include "component_pages.h"
 #include "component_windows.h"
-#include "objective_pages.h"
+#include "factory_settings_page.h"
+#include "filter_cube_page.h"
+#include "focus_positions_page.h"
+#include "gyv_parfocality_page.h"
+#include "gyv_port_page.h"
+#include "ic_turret_page.h"
+#include "info2_page.h"
+#include "koehler_page.h"
+#include "manual_stand_page.h"
+#include "objective_properties_page.h"
+#include "parfocality_page.h"
+#include "pe_parfocality_page.h"
+#include "ptm_exit_page.h"
+#include "sequence_info_page.h"
 #include "services.h"
-#include "stand_pages.h"
-#include "tube_pages.h"
+#include "stage_page.h"
+#include "sundrell_page.h"
+#include "top_lens_page.h"
+#include "tube_camera_exit_page.h"
+#include "tube_optic_page.h"
+#include "tube_top_page.h"
+#include "video_autofocus_page.h"
+#include "visual_exit_page.h"
 #include "wizard_frame.h"
-#include "wizard_pages.h"
+#include "y3kj_exit_page.h"
 
 namespace sundrell {
 

@@ -4,17 +4,18 @@
 // dialog's condenser table, procedure engine and four state cells.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "busy_cursor.h"
-#include "condenser_pages.h"
+#include "condenser_head_page.h"
 #include "condenser_settings.h"
+#include "condenser_turret_page.h"
+#include "hosted_page.h"
 #include "procedure_engine.h"
-#include "procedure_selection_page.h"
+#include "procedure_page.h"
 #include "reset_to_default.h"
 #include "services.h"
-#include "sheet_page.h"
-#include "wizard_pages.h"
 
 namespace sundrell {
 
@@ -23,56 +24,6 @@ class CStand;
 inline constexpr std::int32_t kCondenserHeadHelp = 5000;
 inline constexpr std::int32_t kCondenserTurretHelp = 5010;
 inline constexpr std::int32_t kProcedurePageHelp = 5030;
-// The head page's picture of the condenser heads in the wizard.
-inline constexpr int kWizardCondenserHeadsBitmap = 204;
-
-// The wizard's condenser head page (201): every showing reads the table
-// from the stand (with hardware only), and every choice goes to the stand
-// at once.
-class WizardCondenserHeadPage : public qz::CUJO2CondensorPPage1 {
- public:
-  WizardCondenserHeadPage(const qz::PageHelp& help, CStand*& stand);
-  void OnInitDialog() override;
-
- protected:
-  void OnShowWindow(bool show) override;
-
- private:
-  CStand*& stand_;
-};
-
-// The wizard's condenser turret page (205).
-class WizardCondenserTurretPage : public qz::CUJO2CondensorPPage2 {
- public:
-  WizardCondenserTurretPage(const qz::PageHelp& help, CStand*& stand);
-
- protected:
-  void OnShowWindow(bool show) override;
-
- private:
-  CStand*& stand_;
-};
-
-// The wizard's procedure page (206): no reset of the preferred objectives;
-// every showing empties the direct link's trace, reads the stand and brings
-// the brightfield tab to the front.
-class WizardProcedurePage : public qz::CUJO2ProcedureSwitchPPage1 {
- public:
-  WizardProcedurePage(qzui::Services& ui, const qz::PageHelp& help, BusyCursor& busy);
-  void SetWizardLinks(qz::CUJO2VerfahrensUmschaltung* engine, int* activePage, int* activeTab);
-  // Closing the page: timer stopped, both cells cleared, manual control on.
-  void OnClose() override;
-
- protected:
-  void OnPageActive() override {}
-  void OnShowWindow(bool show) override;
-
- private:
-  BusyCursor& busy_;
-  qz::CUJO2VerfahrensUmschaltung* engine_ = nullptr;
-  int* activePage_ = nullptr;
-  int* activeTab_ = nullptr;
-};
 
 class InvertedStandPages {
  public:

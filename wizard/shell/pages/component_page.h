@@ -15,7 +15,7 @@
 #include "colors.h"
 #include "control_view.h"
 #include "kyr_api.h"
-#include "wizard_pages.h"
+#include "frame_page.h"
 
 namespace sundrell {
 

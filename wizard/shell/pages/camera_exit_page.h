@@ -1,77 +1,15 @@
-// The tube pages of the wizard: the visual exit's eyepieces (114), the top
-// on the tube (115) with the rebuild of the exits and of the pages after it,
-// and the camera exit pages (116, 775, 117) as one page with its variants.
+// CameraExitPage: the camera exit pages of the tube (116, 775, 117) as one
+// page with its variants.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "component_page.h"
 
 namespace sundrell {
 
-class CTube;
 class CTubeExit;
-
-// The indexes (exit slots) of the camera exits: in use, "StandardTvExit",
-// no "PORT" in the name.
-std::vector<int> CameraExitIndexes(const CTube& tube);
-// The camera label of an eyepiece magnification: 8 -> "8", 12.5 -> "12.5".
-std::string EyepieceText(double magnification);
-
-namespace visctl {
-inline constexpr qzui::ControlId kFirst = 3000;  // 3000..3004
-}
-
-class CWizPage9 : public ComponentPage {
- public:
-  CWizPage9();
-  bool OnSetActive() override;
-  void OnShowWindow(bool show) override;
-  std::int32_t OnWizardNext() override;
-  std::int32_t OnWizardBack() override;
-  // The eyepieces of the tube type.
-  static std::vector<double> Eyepieces(int tubeType);
-  int selection() const { return selection_; }
-
- protected:
-  void OnCommand(const qzui::Notification& n) override;
-
- private:
-  CTubeExit* Exit() const;
-  void Select();
-  void Save();
-  int selection_ = -1;
-  int changed_ = 0;
-  int titlePending_ = 0;
-};
-
-namespace topctl {
-inline constexpr qzui::ControlId kFirst = 3200;  // 3200..3204
-inline constexpr qzui::ControlId kPicture = 1152;
-}  // namespace topctl
-
-class CWizPage10 : public ComponentPage {
- public:
-  CWizPage10();
-  bool OnSetActive() override;
-  void OnShowWindow(bool show) override;
-  std::int32_t OnWizardNext() override;
-  std::int32_t OnWizardBack() override;
-  // Fits the tube's camera exits to the top of radio index `index`.
-  void ApplyTop(int index);
-  void RebuildTubePages();
-  int selection() const { return selection_; }
-
- protected:
-  void OnCommand(const qzui::Notification& n) override;
-
- private:
-  void Leave();
-  int selection_ = -1;
-  int remembered_ = -1;
-  int titlePending_ = 0;
-};
 
 namespace camctl {
 inline constexpr qzui::ControlId kNotUsed = 1143;
@@ -102,6 +40,14 @@ struct CameraExitVariant {
   bool spinSetsChanged;
   bool varioRangeByStand;  // 33..240 on PE stands, else 55..110; otherwise always 55..110
 };
+
+// The variants of the family, one per page class.
+namespace camvariant {
+extern const CameraExitVariant kPage11;   // CWizPage11
+extern const CameraExitVariant kY3kj;     // CWizPageY3KJGYexit
+extern const CameraExitVariant kGyvPort;  // CWizPageGYVport
+extern const CameraExitVariant kPtm;      // CWizPage12
+}  // namespace camvariant
 
 class CameraExitPage : public ComponentPage {
  public:
@@ -142,23 +88,6 @@ class CameraExitPage : public ComponentPage {
   int adapter_ = 0;
   int varioMin_ = 55;
   int varioMax_ = 110;
-};
-
-class CWizPage11 : public CameraExitPage {
- public:
-  CWizPage11();
-};
-class CWizPageY3KJGYexit : public CameraExitPage {
- public:
-  CWizPageY3KJGYexit();
-};
-class CWizPageGYVport : public CameraExitPage {
- public:
-  CWizPageGYVport();
-};
-class CWizPage12 : public CameraExitPage {
- public:
-  CWizPage12();
 };
 
 }  // namespace sundrell

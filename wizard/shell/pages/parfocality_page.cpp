@@ -1,0 +1,203 @@
+#include "parfocality_page.h"
+
+#include <cstdlib>
+
+#include "ack_mode_bracket.h"
+#include "objective_page_helpers.h"
+#include "stand_model.h"
+#include "wizard_sheet.h"
+
+namespace sundrell {
+
+using qzui::ControlKind;
+using qzui::Notification;
+using qzui::NotifyCode;
+
+CWizPage5::CWizPage5() : ComponentPage("CWizPage5", 109, "Setup -   Parfocality for Objective No. ") {
+  using namespace parfctl;
+  Add(1094, ControlKind::Static, "Objective No.:");
+  Add(kPosition, ControlKind::Static);
+  Add(1095, ControlKind::Static, "Magnification:", true);
+  Add(kMagnification, ControlKind::Static);
+  Add(kMode, ControlKind::Static);
+  Add(kInstruction, ControlKind::Static,
+      "Please adjust the focus level for this this objective, then press the [ Learn ] button !  ", true);
+  Add(kLearn, ControlKind::PushButton, "Learn", true);
+  Add(kRaise, ControlKind::PushButton, "Raise");
+  Add(kNextHint, ControlKind::Static, "( Press \"Next\" to switch to the next objective. )", true);
+  view_.Show(kRaise, false);
+}
+
+void CWizPage5::OnInitDialog() { index_ = 1; }
+
+bool CWizPage5::OnSetActive() {
+  DiscardInput();
+  count_ = stand_->turret.positionCount;
+  view_.Show(parfctl::kRaise, false);
+  firstShow_ = 1;
+  learned_ = immersionPrepared_ = raisePending_ = 0;
+  lastGroup_ = -1;
+  stand_->turret.pageFlags = {0, 0};
+  FramePage::OnSetActive();
+  DiscardInput();
+  return true;
+}
+
+void CWizPage5::OnShowWindow(bool show) {
+  if (!show || firstShow_ == 0) return;
+  // Empty positions are never shown.
+  for (;;) {
+    const CObjective* o = ObjectiveAt(index_, nullptr);
+    if ((o != nullptr && o->magIndex > 0) || index_ >= count_) break;
+    ++index_;
+  }
+  Load();
+  if (index_ == 1 || index_ == count_)
+    if (CWizSheet* sheet = wizSheet()) sheet->ShowZDriveWindow();
+}
+
+CObjective* CWizPage5::ObjectiveAt(int index, int* position) const {
+  const auto& order = stand_->turret.descendingOrder;
+  if (index < 1 || index > static_cast<int>(order.size())) return nullptr;
+  const int p = order[static_cast<std::size_t>(index - 1)] + 1;
+  if (position != nullptr) *position = p;
+  return stand_->turret.Objective(p);
+}
+
+void CWizPage5::LowerFocus() {
+  CStand& s = *stand_;
+  qz::KyrApi& k = kyr();
+  qz::AckModeBracket bracket(k, s.micHandle, [&s] { s.ReportKyrError(); });
+  std::uint32_t err = 0;
+  const std::int32_t low = k.ZdrGetLowThreshold(s.focusHandle, &err);
+  Failed(err);
+  err = 0;
+  const std::int32_t z = k.ZdrGetPos(s.focusHandle, 2, &err);
+  Failed(err);
+  std::int32_t d = parfctl::kImmersionDrop;
+  if (z - parfctl::kImmersionDrop < low) d = std::abs(z - low);
+  err = 0;
+  k.ZdrSetPos(s.focusHandle, z - d, 2, &err);
+  Failed(err);
+  lowered_ = d;
+}
+
+void CWizPage5::Raise() {
+  using namespace parfctl;
+  if (raisePending_ == 0) return;
+  CStand& s = *stand_;
+  qz::KyrApi& k = kyr();
+  {
+    qz::AckModeBracket bracket(k, s.micHandle, [&s] { s.ReportKyrError(); });
+    std::uint32_t err = 0;
+    const std::int32_t z = k.ZdrGetPos(s.focusHandle, 2, &err);
+    Failed(err);
+    err = 0;
+    k.ZdrSetPos(s.focusHandle, z + lowered_, 2, &err);
+    Failed(err);
+  }
+  view_.Show(kRaise, false);
+  view_.Enable(kLearn, true);
+  view_.SetText(kInstruction,
+                Str(111, "Please adjust the focus level for this this objective, then press the [ Learn ] button !  "));
+  view_.Show(kNextHint, true);
+  raisePending_ = 0;
+}
+
+void CWizPage5::Load() {
+  using namespace parfctl;
+  CStand& s = *stand_;
+  int position = 0;
+  CObjective* o = ObjectiveAt(index_, &position);
+  if (o == nullptr) return;
+  const int group = o->immersion == kDimImmersion ? 1 : 0;
+  const bool opens = firstShow_ != 0 || lastGroup_ != group;
+  firstShow_ = 0;
+  view_.Enable(kLearn, opens || s.turret.pageFlags[0] != 0 || s.turret.pageFlags[1] != 0);
+  bool prepared = false;
+  if (group == 0) {
+    immersionPrepared_ = 0;
+  } else if (immersionPrepared_ == 0 && s.fDrive.hardwareMode != 0) {
+    LowerFocus();
+    raisePending_ = 1;
+    view_.Show(kRaise, true);
+    view_.Enable(kLearn, false);
+    view_.SetText(kInstruction,
+                  Str(112, "Please prepare your specimen for the immersion objectives, then press the <Raise> - button ."));
+    view_.Show(kNextHint, false);
+    immersionPrepared_ = 1;
+    prepared = true;
+  }
+  lastGroup_ = group;
+  view_.SetText(kMagnification, MagText(s, *o, true));
+  view_.SetText(kMode, ModeText(s, o->immersion));
+  view_.SetText(kPosition, std::to_string(position));
+  SetSheetTitle(Str(59169, "Setup - Parfocality / Home position / Illumination for Objective No. ") +
+                std::to_string(position));
+  const int t = s.standType;
+  if (t == 1 || t == 6 || t == 2 || t == 11 || s.IsGeneration2Stand()) {
+    std::uint32_t err = 0;
+    const std::int32_t mode = kyr().TurGetImmDryMode(s.turretHandle, &err);
+    Failed(err);
+    err = 0;
+    if (mode == 1 && o->immersion == kDimImmersion) kyr().TurSetImmDryMode(s.turretHandle, 0, &err);
+    if (mode == 0 && o->immersion == kDimDry) kyr().TurSetImmDryMode(s.turretHandle, 1, &err);
+    Failed(err);
+    s.turret.ChangeObjective(position, !prepared);
+  }
+}
+
+void CWizPage5::Learn() {
+  CWizSheet* sheet = wizSheet();
+  const std::int32_t z = sheet != nullptr ? sheet->zDriveWindow().GetAbsolutePosition() : -1;
+  if (z == -1) return;
+  int position = 0;
+  CObjective* o = ObjectiveAt(index_, &position);
+  if (o == nullptr) return;
+  o->parfocality = z;
+  o->Save(position);
+  learned_ = 1;
+}
+
+void CWizPage5::OnCommand(const Notification& n) {
+  if (n.code != NotifyCode::Clicked) return;
+  if (n.id == parfctl::kLearn) Learn();
+  if (n.id == parfctl::kRaise) Raise();
+}
+
+std::int32_t CWizPage5::Step(int direction) {
+  CStand& s = *stand_;
+  CWizSheet* sheet = wizSheet();
+  Busy(true);
+  if (learned_ != 0) {
+    s.changeFlags[kChangedObjectives] = 1;
+    learned_ = 0;
+    if (lastGroup_ >= 0) s.turret.pageFlags[static_cast<std::size_t>(lastGroup_)] = 1;
+  }
+  if (raisePending_ != 0) Raise();
+  const int end = direction > 0 ? count_ : 1;
+  if (index_ == end && sheet != nullptr) sheet->HideZDriveWindow();
+  while (direction > 0 ? index_ < count_ : index_ > 1) {
+    index_ += direction;
+    const CObjective* o = ObjectiveAt(index_, nullptr);
+    if (o != nullptr && o->magIndex > 0) {
+      Load();
+      Busy(false);
+      return -1;
+    }
+  }
+  if (sheet != nullptr) sheet->HideZDriveWindow();
+  Busy(false);
+  return 0;
+}
+
+std::int32_t CWizPage5::OnWizardNext() { return Step(1); }
+std::int32_t CWizPage5::OnWizardBack() { return Step(-1); }
+
+bool CWizPage5::OnKillActive() {
+  FramePage::OnKillActive();
+  if (stand_->IsKemOrHuFamilyStand()) stand_->turret.CloseChangeObjectiveDialog();
+  return true;
+}
+
+}  // namespace sundrell
