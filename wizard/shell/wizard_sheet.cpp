@@ -1,15 +1,10 @@
 #include "wizard_sheet.h"
 
 #include "stand_model.h"
+#include "tube_page_helpers.h"
 #include "wizard_procedures.h"
 
 namespace sundrell {
-
-namespace {
-
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-}  // namespace
 
 CWizSheet::CWizSheet(ComponentWindowLinks& links, std::string helpFile)
     : links_(links),
@@ -178,6 +173,26 @@ void CWizSheet::AddTubePages() {
   } else if (type == kTubeWuk28 || type == kTubeQzho) {
     if (hasCamera) AddPage(&camera);
   }
+}
+
+void CWizSheet::RebuildTubePages(SundrellPage* topPage, int topChoice) {
+  CStand& s = *topPage->stand();
+  const int here = GetPageIndex(topPage);
+  for (int i = GetPageCount() - 1; i > here; --i) RemovePage(GetPage(i));
+  RemovePage(&pageInfo2);
+  const std::vector<int> cams = CameraExitIndexes(s.tube);
+  const int e1 = cams.empty() ? -1 : cams[0];
+  const int e2 = cams.size() > 1 ? cams[1] : -1;
+  if ((topChoice == 1 || topChoice == 2) && e1 >= 0) {
+    CameraExitPage& camera = s.standType == 91 ? static_cast<CameraExitPage&>(pageY3kjExit)
+                                               : static_cast<CameraExitPage&>(page11);
+    camera.SetExitIndexes(e1, e2);
+    AddPage(&camera);
+  } else if (topChoice == 3 && !s.IsOskaStand() && e1 >= 0) {
+    page12.SetExitIndexes(e1, -1);
+    AddPage(&page12);
+  }
+  AddPage(&pageInfo2);
 }
 
 void CWizSheet::OnInitDialog() {

@@ -1,7 +1,7 @@
 #include "component_page.h"
 
 #include "stand_model.h"
-#include "wizard_sheet.h"
+#include "page_host.h"
 
 namespace sundrell {
 
@@ -61,11 +61,11 @@ std::string ComponentPage::Str(std::int32_t id, const char* english) const {
 qz::KyrApi& ComponentPage::kyr() const { return stand_->kyr(); }
 
 void ComponentPage::Busy(bool on) const {
-  if (CWizSheet* s = wizSheet(); s != nullptr && s->busy() != nullptr) s->busy()->SetBusyCursor(on);
+  if (PageHost* h = host(); h != nullptr && h->busy() != nullptr) h->busy()->SetBusyCursor(on);
 }
 
 void ComponentPage::DiscardInput() const {
-  if (CWizSheet* s = wizSheet(); s != nullptr && s->busy() != nullptr) s->busy()->DiscardInputMessages();
+  if (PageHost* h = host(); h != nullptr && h->busy() != nullptr) h->busy()->DiscardInputMessages();
 }
 
 void ComponentPage::SetSheetTitle(const std::string& title) const {

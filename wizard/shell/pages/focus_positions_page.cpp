@@ -2,7 +2,7 @@
 
 #include "ack_mode_bracket.h"
 #include "stand_model.h"
-#include "wizard_sheet.h"
+#include "page_host.h"
 
 namespace sundrell {
 
@@ -66,8 +66,8 @@ void CWizPage4::Units(const char* unit) {
 }
 
 std::int32_t CWizPage4::WindowPosition() {
-  CWizSheet* sheet = wizSheet();
-  return sheet != nullptr ? sheet->zDriveWindow().GetAbsolutePosition() : -1;
+  PageHost* h = host();
+  return h != nullptr ? h->zDriveWindow().GetAbsolutePosition() : -1;
 }
 
 bool CWizPage4::OnSetActive() {
@@ -114,7 +114,7 @@ bool CWizPage4::OnSetActive() {
       }
       Units("Microns");
     }
-    if (CWizSheet* sheet = wizSheet()) sheet->ShowZDriveWindow();
+    if (PageHost* h = host()) h->ShowZDriveWindow();
   }
   DiscardInput();
   return true;
@@ -122,7 +122,7 @@ bool CWizPage4::OnSetActive() {
 
 void CWizPage4::OnShowWindow(bool show) {
   if (!show || showPending_ == 0) return;
-  if (CWizSheet* sheet = wizSheet()) sheet->ShowZDriveWindow();
+  if (PageHost* h = host()) h->ShowZDriveWindow();
   showPending_ = 0;
 }
 
@@ -155,7 +155,7 @@ void CWizPage4::SetFocusPosition() {
     Failed(err);
     Units("Microns");
     ShowMark(kFocusMark, kFocusText, true);
-    if (CWizSheet* sheet = wizSheet()) sheet->zDriveWindow().Refresh(false);
+    if (PageHost* h = host()) h->zDriveWindow().Refresh(false);
   } else if (low < z) {
     setFocusLevel();
     ShowMark(kFocusMark, kFocusText, true);
@@ -190,7 +190,7 @@ void CWizPage4::SetLowerThreshold() {
     const bool ok = setLowerThreshold();
     Units("Microns");
     if (ok) ShowMark(kLowerMark, kLowerText, true);
-    if (CWizSheet* sheet = wizSheet()) sheet->zDriveWindow().Refresh(false);
+    if (PageHost* h = host()) h->zDriveWindow().Refresh(false);
   } else if (z < upper) {
     const bool ok = setLowerThreshold();
     if (ok) ShowMark(kLowerMark, kLowerText, true);
@@ -249,7 +249,7 @@ std::int32_t CWizPage4::OnWizardNext() {
   Busy(true);
   ShowMark(kFocusMark, kFocusText, false);
   ShowMark(kLowerMark, kLowerText, false);
-  if (CWizSheet* sheet = wizSheet()) sheet->HideZDriveWindow();
+  if (PageHost* h = host()) h->HideZDriveWindow();
   Busy(false);
   return 0;
 }
@@ -258,12 +258,12 @@ std::int32_t CWizPage4::OnWizardBack() {
   using namespace focusctl;
   Busy(true);
   ShowMark(kFocusMark, kFocusText, false);
-  CWizSheet* sheet = wizSheet();
-  if (sheet != nullptr) {
-    sheet->HideZDriveWindow();
+  PageHost* h = host();
+  if (h != nullptr) {
+    h->HideZDriveWindow();
     // A good sequence skips the information page going back as well.
-    const int before = sheet->GetPageIndex(this) - 1;
-    if (stand_->turret.sequenceFlag == 1 && sheet->GetPage(before) == &sheet->pageInfo3) sheet->SetActivePage(before);
+    const int before = sheet()->GetPageIndex(this) - 1;
+    if (stand_->turret.sequenceFlag == 1 && h->IsSequenceInfoPage(before)) sheet()->SetActivePage(before);
   }
   Busy(false);
   return 0;

@@ -2,7 +2,7 @@
 
 #include "buffer_text.h"
 #include "stand_model.h"
-#include "wizard_sheet.h"
+#include "page_host.h"
 
 namespace sundrell {
 
@@ -40,7 +40,7 @@ bool CWizPage6::OnSetActive() {
   titlePending_ = 1;
   changed_ = 0;
   count_ = stand_->turret.positionCount;
-  if (CWizSheet* s = wizSheet()) s->koehlerPageShowing = 1;
+  if (PageHost* h = host()) h->SetKoehlerPageShowing(true);
   FramePage::OnSetActive();
   DiscardInput();
   return true;
@@ -57,7 +57,7 @@ void CWizPage6::OnShowWindow(bool show) {
   LoadPosition();
   titlePending_ = 0;
   if (position_ == 1 || position_ == count_)
-    if (CWizSheet* s = wizSheet()) s->ShowTransLightWindow();
+    if (PageHost* h = host()) h->ShowTransLightWindow();
 }
 
 void CWizPage6::LoadPosition() {
@@ -75,11 +75,11 @@ void CWizPage6::LoadPosition() {
   const std::int32_t hardware = kyr().TrdGetHardwareMode(s.trdiamodHandle, &err);
   Failed(err);
   if (t == 1 || t == 6 || s.IsGeneration2Stand()) {
-    if (CWizSheet* sheet = wizSheet()) {
+    if (PageHost* h = host()) {
       if (hardware == 0)
-        sheet->transLightWindow().SetValues(o->apertureDia, o->fieldDia, o->conTop);
+        h->transLightWindow().SetValues(o->apertureDia, o->fieldDia, o->conTop);
       else
-        sheet->transLightWindow().Refresh();
+        h->transLightWindow().Refresh();
     }
   }
 }
@@ -94,7 +94,7 @@ void CWizPage6::Learn() {
   CObjective* o = s.turret.Objective(position_);
   if (o == nullptr) return;
   changed_ = 1;
-  if (CWizSheet* sheet = wizSheet()) sheet->transLightWindow().GetValues(o->apertureDia, o->fieldDia, o->conTop);
+  if (PageHost* h = host()) h->transLightWindow().GetValues(o->apertureDia, o->fieldDia, o->conTop);
   if (s.IsGeneration2Stand() && s.lamp1Handle != nullptr) {
     qz::KyrApi& k = kyr();
     char unit[64] = {};
@@ -126,8 +126,8 @@ void CWizPage6::SaveIfChanged() {
 
 std::int32_t CWizPage6::OnWizardNext() {
   Busy(true);
-  CWizSheet* sheet = wizSheet();
-  if (position_ >= count_ && sheet != nullptr) sheet->HideTransLightWindow();
+  PageHost* h = host();
+  if (position_ >= count_ && h != nullptr) h->HideTransLightWindow();
   SaveIfChanged();
   std::int32_t result = 0;
   if (position_ < count_) {
@@ -141,8 +141,8 @@ std::int32_t CWizPage6::OnWizardNext() {
 }
 
 std::int32_t CWizPage6::OnWizardBack() {
-  CWizSheet* sheet = wizSheet();
-  if (position_ <= 1 && sheet != nullptr) sheet->HideTransLightWindow();
+  PageHost* h = host();
+  if (position_ <= 1 && h != nullptr) h->HideTransLightWindow();
   SaveIfChanged();
   if (position_ <= 1) return 0;
   --position_;
@@ -152,12 +152,12 @@ std::int32_t CWizPage6::OnWizardBack() {
 }
 
 bool CWizPage6::OnWizardFinish() {
-  if (CWizSheet* sheet = wizSheet()) sheet->HideTransLightWindow();
+  if (PageHost* h = host()) h->HideTransLightWindow();
   return true;
 }
 
 bool CWizPage6::OnKillActive() {
-  if (CWizSheet* s = wizSheet()) s->koehlerPageShowing = 0;
+  if (PageHost* h = host()) h->SetKoehlerPageShowing(false);
   if (stand_->IsKemOrHuFamilyStand()) stand_->turret.CloseChangeObjectiveDialog();
   return true;
 }

@@ -8,7 +8,7 @@
 #include "parfocality_page.h"
 #include "stand_model.h"
 #include "wizard_procedures.h"
-#include "wizard_sheet.h"
+#include "page_host.h"
 
 namespace sundrell {
 
@@ -71,14 +71,14 @@ bool LearnPage::IsEmptyAt(int index) const {
 }
 
 void LearnPage::ShowWindows(bool show) {
-  CWizSheet* sheet = wizSheet();
-  if (sheet == nullptr) return;
+  PageHost* h = host();
+  if (h == nullptr) return;
   CStand& s = *stand_;
-  if (show) sheet->ShowZDriveWindow(); else sheet->HideZDriveWindow();
+  if (show) h->ShowZDriveWindow(); else h->HideZDriveWindow();
   if (!gyv_ && s.IsKev2OrHu2Stand() && s.trdiamodHandle != nullptr) {
-    if (show) sheet->ShowTransLightWindow(); else sheet->HideTransLightWindow();
+    if (show) h->ShowTransLightWindow(); else h->HideTransLightWindow();
   }
-  if (s.IsMotorizedStand() && s.lamp1Handle != nullptr) sheet->ShowLampWindow(show);
+  if (s.IsMotorizedStand() && s.lamp1Handle != nullptr) h->ShowLampWindow(show);
 }
 
 void LearnPage::ShowIndicator(int n, bool show) {
@@ -130,16 +130,16 @@ bool LearnPage::OnSetActive() {
       Failed(err);
     }
     if (index_ == 1 || index_ == count_) {
-      if (CWizSheet* sheet = wizSheet()) {
-        sheet->ShowZDriveWindow();
-        if (s.lamp1Handle != nullptr) sheet->ShowLampWindow(true);
+      if (PageHost* h = host()) {
+        h->ShowZDriveWindow();
+        if (s.lamp1Handle != nullptr) h->ShowLampWindow(true);
       }
     }
   }
   if (s.IsMotorizedStand()) s.turret.SetLearnMode(false);
   Busy(false);
   if (!gyv_ && s.IsKev2OrHu2Stand() && s.trdiamodHandle != nullptr)
-    if (CWizSheet* sheet = wizSheet()) sheet->ShowTransLightWindow();
+    if (PageHost* h = host()) h->ShowTransLightWindow();
   if (!gyv_) DiscardInput();
   return true;
 }
@@ -232,8 +232,8 @@ void LearnPage::Load() {
     view_.Enable(kIllumination, on && !s.IsGeneration2Stand());
     view_.Show(kIllumination, !s.IsGeneration2Stand());
   }
-  if (CWizSheet* sheet = wizSheet(); sheet != nullptr && sheet->zDriveWindow().IsCreated())
-    sheet->zDriveWindow().ReloadStepWidth();
+  if (PageHost* h = host(); h != nullptr && h->zDriveWindow().IsCreated())
+    h->zDriveWindow().ReloadStepWidth();
 }
 
 void LearnPage::ReferenceStep(std::int32_t z, std::int32_t p) {
@@ -309,7 +309,7 @@ void LearnPage::LearnParfocality() {
         const std::int32_t aperture = k.TrdGetApertureDiaPos(s.trdiamodHandle, &err);
         if (!Failed(err)) o->apertureDia = aperture;
       } else if (s.IsKev2OrHu2Stand()) {
-        if (CWizSheet* sheet = wizSheet()) sheet->transLightWindow().GetValues(o->apertureDia, o->fieldDia, o->conTop);
+        if (PageHost* h = host()) h->transLightWindow().GetValues(o->apertureDia, o->fieldDia, o->conTop);
       }
     }
     if (o->Save(position)) ShowIndicator(0, true);
@@ -323,7 +323,7 @@ void LearnPage::LearnParfocality() {
     }
     if (index_ == 1 && s.IsMotorizedStand() && zdr != nullptr) setZero();
     if (zdr != nullptr) moveToZero();
-    if (CWizSheet* sheet = wizSheet()) sheet->ShowZDriveWindow();
+    if (PageHost* h = host()) h->ShowZDriveWindow();
   }
   reference_ = 1;
   SetTexts();
@@ -396,8 +396,8 @@ std::int32_t LearnPage::Step(int step) {
     ShowWindows(true);
     if (step > 0) {
       focusPosition_ = ReadFocus();
-    } else if (CWizSheet* sheet = wizSheet()) {
-      focusPosition_ = sheet->zDriveWindow().GetAbsolutePosition();
+    } else if (PageHost* h = host()) {
+      focusPosition_ = h->zDriveWindow().GetAbsolutePosition();
     }
     Busy(false);
     lastShown_ = index_;

@@ -7,7 +7,7 @@
 #include "objective_page_helpers.h"
 #include "stand_model.h"
 #include "wizard_procedures.h"
-#include "wizard_sheet.h"
+#include "page_host.h"
 
 namespace sundrell {
 
@@ -378,10 +378,10 @@ std::int32_t CWizPage3::OnWizardNext() {
       s.turret.BuildObjectiveOrderAscending();
       s.turret.CheckMagnificationSequence();
       s.turret.BuildObjectiveOrderDescending();
-      CWizSheet* sheet = wizSheet();
-      if (s.turret.sequenceFlag == 1 && sheet != nullptr) {
-        const int next = sheet->GetPageIndex(this) + 1;
-        if (sheet->GetPage(next) == &sheet->pageInfo3) sheet->SetActivePage(next);
+      PageHost* h = host();
+      if (s.turret.sequenceFlag == 1 && h != nullptr) {
+        const int next = sheet()->GetPageIndex(this) + 1;
+        if (h->IsSequenceInfoPage(next)) sheet()->SetActivePage(next);
       }
     }
   }
@@ -406,7 +406,7 @@ std::int32_t CWizPage3::OnWizardBack() {
 bool CWizPage3::OnKillActive() {
   CStand& s = *stand_;
   if (s.IsPeStand())
-    if (CWizSheet* sheet = wizSheet()) sheet->pagePeParf.ForgetCurrentObjective();
+    if (PageHost* h = host()) h->ForgetParfocalityObjective();
   if (s.IsMotorizedOrOskaStand()) s.turret.SetLearnMode(false);
   FramePage::OnKillActive();
   if (s.IsKemOrHuFamilyStand()) s.turret.CloseChangeObjectiveDialog();

@@ -5,7 +5,7 @@
 #include "ack_mode_bracket.h"
 #include "objective_page_helpers.h"
 #include "stand_model.h"
-#include "wizard_sheet.h"
+#include "page_host.h"
 
 namespace sundrell {
 
@@ -53,7 +53,7 @@ void CWizPage5::OnShowWindow(bool show) {
   }
   Load();
   if (index_ == 1 || index_ == count_)
-    if (CWizSheet* sheet = wizSheet()) sheet->ShowZDriveWindow();
+    if (PageHost* h = host()) h->ShowZDriveWindow();
 }
 
 CObjective* CWizPage5::ObjectiveAt(int index, int* position) const {
@@ -148,8 +148,8 @@ void CWizPage5::Load() {
 }
 
 void CWizPage5::Learn() {
-  CWizSheet* sheet = wizSheet();
-  const std::int32_t z = sheet != nullptr ? sheet->zDriveWindow().GetAbsolutePosition() : -1;
+  PageHost* h = host();
+  const std::int32_t z = h != nullptr ? h->zDriveWindow().GetAbsolutePosition() : -1;
   if (z == -1) return;
   int position = 0;
   CObjective* o = ObjectiveAt(index_, &position);
@@ -167,7 +167,7 @@ void CWizPage5::OnCommand(const Notification& n) {
 
 std::int32_t CWizPage5::Step(int direction) {
   CStand& s = *stand_;
-  CWizSheet* sheet = wizSheet();
+  PageHost* h = host();
   Busy(true);
   if (learned_ != 0) {
     s.changeFlags[kChangedObjectives] = 1;
@@ -176,7 +176,7 @@ std::int32_t CWizPage5::Step(int direction) {
   }
   if (raisePending_ != 0) Raise();
   const int end = direction > 0 ? count_ : 1;
-  if (index_ == end && sheet != nullptr) sheet->HideZDriveWindow();
+  if (index_ == end && h != nullptr) h->HideZDriveWindow();
   while (direction > 0 ? index_ < count_ : index_ > 1) {
     index_ += direction;
     const CObjective* o = ObjectiveAt(index_, nullptr);
@@ -186,7 +186,7 @@ std::int32_t CWizPage5::Step(int direction) {
       return -1;
     }
   }
-  if (sheet != nullptr) sheet->HideZDriveWindow();
+  if (h != nullptr) h->HideZDriveWindow();
   Busy(false);
   return 0;
 }

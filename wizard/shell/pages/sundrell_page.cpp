@@ -1,14 +1,14 @@
 #include "sundrell_page.h"
 
-#include "wizard_sheet.h"
+#include "page_host.h"
 
 namespace sundrell {
 
-CWizSheet* SundrellPage::wizSheet() const { return dynamic_cast<CWizSheet*>(sheet()); }
+PageHost* SundrellPage::host() const { return dynamic_cast<PageHost*>(sheet()); }
 
 void SundrellPage::OnCancel() {
   if (!ownCancel_) return;
-  if (CWizSheet* s = wizSheet()) s->StopPolling();
+  if (PageHost* h = host()) h->StopPolling();
 }
 
 }  // namespace sundrell

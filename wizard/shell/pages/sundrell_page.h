@@ -9,7 +9,7 @@
 namespace sundrell {
 
 class CStand;
-class CWizSheet;
+class PageHost;
 
 // Every wizard page: the stand model, its class name, the reload the
 // sheet's polling asks for, and a Cancel that stops the polling.
@@ -21,7 +21,8 @@ class SundrellPage : public WizardPage {
   void SetStand(CStand* stand) { stand_ = stand; }
   CStand* stand() const { return stand_; }
   const char* className() const { return className_; }
-  CWizSheet* wizSheet() const;
+  // The sheet the page is in as its host (null outside a wizard sheet).
+  PageHost* host() const;
 
   void OnCancel() override;
   // The sheet's polling found changed stand data: the page shows it again.

@@ -2,7 +2,7 @@
 
 #include "stand_model.h"
 #include "tube_page_helpers.h"
-#include "wizard_sheet.h"
+#include "page_host.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
@@ -182,24 +182,7 @@ void CWizPage10::ApplyTop(int index) {
 }
 
 void CWizPage10::RebuildTubePages() {
-  CWizSheet* s = wizSheet();
-  if (s == nullptr) return;
-  const int here = s->GetPageIndex(this);
-  for (int i = s->GetPageCount() - 1; i > here; --i) s->RemovePage(s->GetPage(i));
-  s->RemovePage(&s->pageInfo2);
-  const std::vector<int> cams = CameraExitIndexes(stand_->tube);
-  const int e1 = cams.empty() ? -1 : cams[0];
-  const int e2 = cams.size() > 1 ? cams[1] : -1;
-  if ((selection_ == 1 || selection_ == 2) && e1 >= 0) {
-    CameraExitPage& camera = stand_->standType == 91 ? static_cast<CameraExitPage&>(s->pageY3kjExit)
-                                                      : static_cast<CameraExitPage&>(s->page11);
-    camera.SetExitIndexes(e1, e2);
-    s->AddPage(&camera);
-  } else if (selection_ == 3 && !stand_->IsOskaStand() && e1 >= 0) {
-    s->page12.SetExitIndexes(e1, -1);
-    s->AddPage(&s->page12);
-  }
-  s->AddPage(&s->pageInfo2);
+  if (PageHost* h = host()) h->RebuildTubePages(this, selection_);
 }
 
 }  // namespace sundrell
