@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "stand_model.h"
+#include "stand_base.h"
 #include "text.h"
 #include "wizard_strings.h"
 

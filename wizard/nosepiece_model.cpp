@@ -8,7 +8,7 @@
 #include "buffer_text.h"
 #include "lamp_focus_helpers.h"
 #include "objective_values.h"
-#include "stand_model.h"
+#include "stand_base.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
@@ -128,7 +128,7 @@ bool CObjective::Save(int position) {
   int failures = 0;
   plat::ProfileWriteBatch writes;
   std::optional<qz::AckModeBracket> bracket;
-  if (stand->turret.hardwareMode != 0)
+  if (stand->NosepieceHardwareMode() != 0)
     bracket.emplace(
         stand->kyr(), stand->micHandle,
         [&] {

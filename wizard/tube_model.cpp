@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "buffer_text.h"
-#include "stand_model.h"
+#include "stand_base.h"
 #include "text.h"
 #include "wizard_strings.h"
 
