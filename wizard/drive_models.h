@@ -17,7 +17,7 @@ class CLamp {
 
 class CFDrive {
  public:
-  // The hardware mode; on stand types 1 and 6, PE and generation-2 stands
+  // The hardware mode; on KEV, newer OSKA, PE and generation-2 stands
   // also the thresholds (kept for the restore of the original settings).
   void Load();
 

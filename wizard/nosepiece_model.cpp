@@ -9,9 +9,15 @@
 #include "lamp_focus_helpers.h"
 #include "objective_values.h"
 #include "stand_base.h"
+#include "stand_types.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
+
+using qzsetup::kStandGyv;
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandOska;
 
 namespace {
 
@@ -94,7 +100,7 @@ void CObjective::Load(int position) {
 
   immersion = ReadKey(position, "DIM");
   if (immersion == -1) immersion = kDimCombi;
-  if (type == 91 && immersion != kDimImmersion) {
+  if (type == kStandGyv && immersion != kDimImmersion) {
     immersion = kDimImmersion;
     WriteKey(position, "DIM", immersion);
   }
@@ -105,7 +111,7 @@ void CObjective::Load(int position) {
 
   parfocality = std::max(ReadKey(position, "Parf"), 0);
   step = ReadKey(position, "Step");
-  if (type == 6 || stand->IsUjo2Stand()) icPrism = ReadKey(position, "ICPrism");
+  if (type == kStandNewerOska || stand->IsUjo2Stand()) icPrism = ReadKey(position, "ICPrism");
   apertureDia = ReadKey(position, "ApertDia");
   fieldDia = ReadKey(position, "FieldDia");
   conTop = ReadKey(position, "ConTop");
@@ -115,7 +121,7 @@ void CObjective::Load(int position) {
     if (lampSetting < 1) lampSetting = 0;
     focusLow = ReadKey(position, "FocLow");
     if (focusLow < 0 || focusLow >= kThresholdUnset) focusLow = 0;
-    if (type == 91) {
+    if (type == kStandGyv) {
       dipDepth = ReadKey(position, "FocDip");
       if (dipDepth < 1 || dipDepth > 210000) dipDepth = 0;
     }
@@ -143,20 +149,20 @@ bool CObjective::Save(int position) {
     put("Lens", lens, lens != -1);
     put("Mag", magIndex, magIndex != -1);
     put("Phase", phase, phase != -1);
-    if (type == 91)
+    if (type == kStandGyv)
       put("DIM", kDimImmersion, true);
     else
       put("DIM", immersion, immersion != -1);
     put("Parf", parfocality, parfocality != -1);
-    if (type != 91 && !stand->IsPeStand()) put("Step", step, step != -1);
-    if (type == 6 || stand->IsUjo2Stand()) put("ICPrism", icPrism, icPrism != -1);
+    if (type != kStandGyv && !stand->IsPeStand()) put("Step", step, step != -1);
+    if (type == kStandNewerOska || stand->IsUjo2Stand()) put("ICPrism", icPrism, icPrism != -1);
     put("ApertDia", apertureDia, apertureDia != -1);
     put("FieldDia", fieldDia, fieldDia != -1);
     put("ConTop", conTop, conTop != -1);
     if (stand->IsMotorizedStand()) {
       put("LmpSet", lampSetting, lampSetting >= 0);
       put("FocLow", focusLow, focusLow >= 0);
-      if (type == 91) put("FocDip", dipDepth, dipDepth >= 0);
+      if (type == kStandGyv) put("FocDip", dipDepth, dipDepth >= 0);
     }
   }
   bracket.reset();
@@ -188,7 +194,7 @@ void CTurret::Load() {
   TurHandle* tur = stand->turretHandle;
   const int type = stand->standType;
   std::uint32_t err = 0;
-  const bool controlUnits = type == 1 || type == 6 || stand->IsMotorizedStand();
+  const bool controlUnits = type == kStandKev || type == kStandNewerOska || stand->IsMotorizedStand();
   kyr.TurSelectUnits(tur, controlUnits ? "Control" : "HoleID", &err);
   stand->ReportIfFailed(err);
   hardwareMode = kyr.TurGetHardwareMode(tur, &err);
@@ -201,7 +207,7 @@ void CTurret::Load() {
   positionCount = std::clamp<std::int32_t>(limit, 0, kMaxNosepiecePositions);
 
   LoadPositions(objectives, currentList);
-  if ((type == 1 || type == 6) && RepairParfocality()) LoadPositions(objectives, currentList);
+  if ((type == kStandKev || type == kStandNewerOska) && RepairParfocality()) LoadPositions(objectives, currentList);
   LoadPositions(loadedObjectives, loadedList);
   BuildObjectiveOrderAscending();
   BuildObjectiveOrderDescending();
@@ -335,7 +341,7 @@ void CTurret::ChangeObjective(int target, bool lowerFocus) {
       stand->ReportIfFailed(err);
       const std::int32_t lower = kyr.ZdrGetLowThreshold(focus, &err);
       const bool lowerRead = !stand->ReportIfFailed(err);
-      const std::int32_t z = kyr.ZdrGetPos(focus, 2, &err);
+      const std::int32_t z = kyr.ZdrGetPos(focus, ZDR_POS_ABSOLUTE, &err);
       const bool positionRead = !stand->ReportIfFailed(err);
       // Never below the lower threshold; 40000 when none is set.
       if (lowerRead && positionRead && z >= 0) {
@@ -345,7 +351,7 @@ void CTurret::ChangeObjective(int target, bool lowerFocus) {
                       : static_cast<int>(std::min<std::int64_t>(kMaxRetract, std::max<std::int64_t>(0, room)));
       }
       if (retract > 0) {
-        kyr.ZdrSetPos(focus, z - retract, 2, &err);
+        kyr.ZdrSetPos(focus, z - retract, ZDR_POS_ABSOLUTE, &err);
         if (stand->ReportIfFailed(err)) retract = 0;
       }
     } else if (!lowering) {
@@ -358,9 +364,9 @@ void CTurret::ChangeObjective(int target, bool lowerFocus) {
   if (err != 0 && !stand->IsMotorizedStand()) stand->ReportKyrError();
   // What was retracted goes back up, also from below 0.
   if (retract > 0) {
-    const std::int32_t z = kyr.ZdrGetPos(focus, 2, &err);
+    const std::int32_t z = kyr.ZdrGetPos(focus, ZDR_POS_ABSOLUTE, &err);
     if (!stand->ReportIfFailed(err)) {
-      kyr.ZdrSetPos(focus, z + retract, 2, &err);
+      kyr.ZdrSetPos(focus, z + retract, ZDR_POS_ABSOLUTE, &err);
       stand->ReportIfFailed(err);
     }
   }
@@ -389,7 +395,8 @@ void CTurret::CloseChangeObjectiveDialog() {
 }
 
 void CTurret::SyncStepWidth() {
-  if (stand == nullptr || stand->standType == 91 || stand->turretHandle == nullptr || stand->focusHandle == nullptr)
+  if (stand == nullptr || stand->standType == kStandGyv || stand->turretHandle == nullptr ||
+      stand->focusHandle == nullptr)
     return;
   qz::KyrApi& kyr = stand->kyr();
   std::uint32_t err = 0;
@@ -458,15 +465,15 @@ void CTurret::SetLearnMode(bool on) {
   ZdrHandle* focus = stand->focusHandle;
   const int type = stand->standType;
   std::uint32_t err = 0;
-  std::int32_t mode = type == 91 ? 2 : 0;
+  std::int32_t mode = type == kStandGyv ? 2 : 0;
   if (on) {
     savedOperMode = kyr.TurGetOperMode(tur, &err);
     stand->ReportIfFailed(err);
-    if (type == 91 && focus != nullptr) {
-      kyr.ZdrSetPos(focus, 0, 2, &err);
+    if (type == kStandGyv && focus != nullptr) {
+      kyr.ZdrSetPos(focus, 0, ZDR_POS_ABSOLUTE, &err);
       stand->ReportIfFailed(err);
     }
-    if ((type == 3 || type == 6) && focus != nullptr) {
+    if ((type == kStandOska || type == kStandNewerOska) && focus != nullptr) {
       int failed = 0;
       qz::LowerFocusToSafePosition(kyr, focus, &failed);
       if (failed != 0) stand->ReportKyrError();

@@ -8,9 +8,20 @@
 #include "error_catalogue.h"
 #include "error_titles.h"
 #include "kyr_tokens.h"
+#include "stand_types.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
+
+using qzsetup::kStandGyv;
+using qzsetup::kStandHu;
+using qzsetup::kStandHu2;
+using qzsetup::kStandKev;
+using qzsetup::kStandKev2;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandPe;
+using qzsetup::kStandPej;
+using qzsetup::kStandUjo2;
 
 MagnificationEntry::MagnificationEntry(double magnification, int flags, const std::string& emptyText)
     : magnification(magnification), flags(flags) {
@@ -29,12 +40,12 @@ StandBase::StandBase(qz::KyrApi& kyr, qzui::Services& ui) : kyr_(kyr), ui_(ui) {
 
 bool StandBase::IsMotorizedStand() const {
   switch (standType) {
-    case 102:
-    case 302:
-    case 20:
-    case 91:
-    case 112:
-    case 21:
+    case kStandKev2:
+    case kStandUjo2:
+    case kStandPe:
+    case kStandGyv:
+    case kStandHu2:
+    case kStandPej:
       return true;
     default:
       return false;
@@ -42,7 +53,7 @@ bool StandBase::IsMotorizedStand() const {
 }
 
 int StandBase::ObjectiveDataSource() const {
-  return standType == 1 || standType == 6 || standType == 11 || IsMotorizedStand() ? 2 : 1;
+  return standType == kStandKev || standType == kStandNewerOska || standType == kStandHu || IsMotorizedStand() ? 2 : 1;
 }
 
 std::int32_t StandBase::ModuleCaptionId(std::int32_t module) {

@@ -14,6 +14,7 @@
 #include "kyr_api.h"
 #include "kyr_call.h"
 #include "services.h"
+#include "stand_types.h"
 #include "ujo2_owner.h"
 
 namespace sundrell {
@@ -58,22 +59,26 @@ class StandBase : public qz::Ujo2Owner {
   bool CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module);
 
   // Stand predicates.
-  bool IsHu2Stand() const { return standType == 112; }
-  bool IsKev2Stand() const { return standType == 102; }
-  bool IsKev2OrHu2Stand() const { return standType == 102 || standType == 112; }
-  bool IsKev2OrUjo2Stand() const { return standType == 102 || standType == 302; }
-  bool IsGeneration2Stand() const { return standType == 102 || standType == 302 || standType == 112; }
+  bool IsHu2Stand() const { return standType == qzsetup::kStandHu2; }
+  bool IsKev2Stand() const { return standType == qzsetup::kStandKev2; }
+  bool IsKev2OrHu2Stand() const { return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandHu2; }
+  bool IsKev2OrUjo2Stand() const { return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandUjo2; }
+  bool IsGeneration2Stand() const {
+    return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandUjo2 || standType == qzsetup::kStandHu2;
+  }
   bool IsMotorizedStand() const;
-  bool IsOskaStand() const { return standType == 3 || standType == 6; }
+  bool IsOskaStand() const { return standType == qzsetup::kStandOska || standType == qzsetup::kStandNewerOska; }
   bool IsMotorizedOrOskaStand() const { return IsMotorizedStand() || IsOskaStand(); }
-  bool IsKemOrHuFamilyStand() const { return standType == 2 || standType == 11 || standType == 112; }
-  bool IsHuStand() const { return standType == 11; }
-  bool IsXjSeriesStand() const { return standType == 500; }
-  bool IsPeStand() const { return standType == 20 || standType == 21; }
-  bool IsPgyvStand() const { return standType == 91; }
+  bool IsKemOrHuFamilyStand() const {
+    return standType == qzsetup::kStandKem || standType == qzsetup::kStandHu || standType == qzsetup::kStandHu2;
+  }
+  bool IsHuStand() const { return standType == qzsetup::kStandHu; }
+  bool IsXjSeriesStand() const { return standType == qzsetup::kStandXjSeries; }
+  bool IsPeStand() const { return standType == qzsetup::kStandPe || standType == qzsetup::kStandPej; }
+  bool IsPgyvStand() const { return standType == qzsetup::kStandGyv; }
   bool IsPeOrPgyvStand() const { return IsPeStand() || IsPgyvStand(); }
-  bool IsUjo2Stand() override { return standType == 302; }
-  // Source of the objective data: 2 (the stand) on stand types 1, 6, 11 and
+  bool IsUjo2Stand() override { return standType == qzsetup::kStandUjo2; }
+  // Source of the objective data: 2 (the stand) on the KEV, newer OSKA, HU and
   // motorized stands, else 1 (the data file).
   int ObjectiveDataSource() const;
 
@@ -117,7 +122,7 @@ class StandBase : public qz::Ujo2Owner {
   FloHandle* fluomodHandle = nullptr;
   IctHandle* icTurretHandle = nullptr;
 
-  int standType = 0;
+  int standType = qzsetup::kStandNone;
   std::string standName;
   std::vector<MagnificationEntry> magnifications;
   // Library errors reported so far (error 37 not counted).

@@ -8,6 +8,11 @@
 
 namespace sundrell {
 
+using qzsetup::kStandGyv;
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandNone;
+
 namespace {
 
 constexpr std::int32_t kRootSize = 256;
@@ -35,7 +40,7 @@ bool CStand::Init() {
   }
   DetermineStandType();
   BuildLists();
-  if (standType == 1 || standType == 6 || IsGeneration2Stand()) LoadUserSettings();
+  if (standType == kStandKev || standType == kStandNewerOska || IsGeneration2Stand()) LoadUserSettings();
   LoadComponents();
   changeFlags.fill(0);
   PrepareNosepiece();
@@ -128,7 +133,7 @@ void CStand::DetermineStandType() {
     kyr_.KyrGetStandName(micHandle, name, kStandNameSize, &err);
     ReportIfFailed(err);
     standName = BufferText(name, sizeof name);
-    standType = 0;
+    standType = kStandNone;
     standType = StandTypeCode(standName, [&] {
       char version[kFirmwareSize] = {};
       std::uint32_t versionErr = 0;
@@ -185,7 +190,7 @@ void CStand::LoadComponents() {
 void CStand::PrepareNosepiece() {
   if (!IsMotorizedStand() || turretHandle == nullptr) return;
   std::uint32_t err = 0;
-  if (standType == 91) {
+  if (standType == kStandGyv) {
     kyr_.TurSetOperMode(turretHandle, 2, &err);
     ReportIfFailed(err);
     kyr_.TurSetImmDryMode(turretHandle, 0, &err);

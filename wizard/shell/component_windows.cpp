@@ -5,8 +5,15 @@
 
 #include "qzdefs.h"
 #include "stand_model.h"
+#include "stand_types.h"
 
 namespace sundrell {
+
+using qzsetup::kStandGyv;
+using qzsetup::kStandHu;
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandPej;
 
 // ---- ComponentWindow ----
 
@@ -75,7 +82,7 @@ CZDriveControlDlg::CZDriveControlDlg(const ComponentWindowLinks& links)
 void CZDriveControlDlg::OnInitDialog() {
   CStand& s = *links_.stand;
   const int t = s.standType;
-  if (t == 1 || t == 6 || t == 11 || s.IsMotorizedStand()) {
+  if (t == kStandKev || t == kStandNewerOska || t == kStandHu || s.IsMotorizedStand()) {
     view_.SetRange(zctl::kSlider, 0, zctl::kSliderMax);
     if (s.IsMotorizedStand()) {
       lowLimit_ = -9999999;
@@ -84,8 +91,8 @@ void CZDriveControlDlg::OnInitDialog() {
     LoadStepWidth();
     view_.SetPos(zctl::kSlider, zctl::kRest);
   }
-  if (t == 91) view_.Show(zctl::kLowerThreshold, false);
-  if (t == 21) {
+  if (t == kStandGyv) view_.Show(zctl::kLowerThreshold, false);
+  if (t == kStandPej) {
     view_.Show(zctl::kLowerThreshold, false);
     view_.Show(zctl::kReference, false);
   }
@@ -123,7 +130,7 @@ void CZDriveControlDlg::LoadStepWidth() {
   std::uint32_t err = 0;
   int index = -1;
   const int t = s.standType;
-  if (t == 1 || t == 6 || t == 11) {
+  if (t == kStandKev || t == kStandNewerOska || t == kStandHu) {
     if (s.focusHandle == nullptr) return;
     index = s.kyr().ZdrGetStepWidth(s.focusHandle, &err) - 1;
     if (s.ReportIfFailed(err)) return;
@@ -181,7 +188,7 @@ void CZDriveControlDlg::MoveBy(int distance) {
 }
 
 void CZDriveControlDlg::OnVScroll(int code, int position) {
-  const int sign = links_.stand->standType == 91 ? -1 : 1;
+  const int sign = links_.stand->standType == kStandGyv ? -1 : 1;
   switch (code) {
     case 0:  // line up
     case 1:  // line down
@@ -198,7 +205,7 @@ void CZDriveControlDlg::OnVScroll(int code, int position) {
       if (ResetThumbAtEnd() && links_.centreCursorOn) links_.centreCursorOn(zctl::kSlider);
       const int d = zctl::kRest - view_.Pos(zctl::kSlider);
       if (d > -4 && d < 4) return;
-      if (links_.stand->standType == 91)
+      if (links_.stand->standType == kStandGyv)
         MoveBy(d >= 4 ? -pageStep_ : pageStep_);
       else
         MoveBy(d >= 4 ? lineStep_ : -lineStep_);
@@ -216,7 +223,7 @@ void CZDriveControlDlg::OnReferencePoint() {
   std::uint32_t err = 0;
   const std::int32_t upper = s.kyr().ZdrGetUpperThreshold(s.focusHandle, &err);
   if (!s.ReportIfFailed(err) && upper > 0) {
-    s.kyr().ZdrSetPos(s.focusHandle, 0, 1, &err);
+    s.kyr().ZdrSetPos(s.focusHandle, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     s.ReportIfFailed(err);
   }
   Refresh(false);
@@ -233,7 +240,7 @@ void CZDriveControlDlg::OnLowerThreshold() {
   s.ReportIfFailed(err);
   const std::int32_t low = s.kyr().ZdrGetLowThreshold(s.focusHandle, &err);
   if (!s.ReportIfFailed(err) && low >= 0) {
-    s.kyr().ZdrSetPos(s.focusHandle, low, 2, &err);
+    s.kyr().ZdrSetPos(s.focusHandle, low, ZDR_POS_ABSOLUTE, &err);
     s.ReportIfFailed(err);
   }
   s.kyr().ZdrSelectUnits(s.focusHandle, "Microns", &err);
@@ -284,7 +291,7 @@ std::int32_t CZDriveControlDlg::GetAbsolutePosition() {
   CStand& s = *links_.stand;
   if (s.focusHandle == nullptr) return -1;
   std::uint32_t err = 0;
-  const std::int32_t pos = s.kyr().ZdrGetPos(s.focusHandle, 2, &err);
+  const std::int32_t pos = s.kyr().ZdrGetPos(s.focusHandle, ZDR_POS_ABSOLUTE, &err);
   if (s.ReportIfFailed(err)) return -1;
   return pos;
 }
@@ -293,7 +300,7 @@ std::int32_t CZDriveControlDlg::GetRelativePosition() {
   CStand& s = *links_.stand;
   if (s.focusHandle == nullptr) return 0;
   std::uint32_t err = 0;
-  const std::int32_t pos = s.kyr().ZdrGetPos(s.focusHandle, 1, &err);
+  const std::int32_t pos = s.kyr().ZdrGetPos(s.focusHandle, ZDR_POS_RELATIVE_TO_UPPER, &err);
   if (s.ReportIfFailed(err)) return lastPosition_;
   return pos;
 }
@@ -323,7 +330,7 @@ void CZDriveControlDlg::UpdateDisplay() {
   if (s.ReportIfFailed(err)) return;
   s.kyr().ZdrSelectUnits(s.focusHandle, "Microns", &err);
   if (s.ReportIfFailed(err)) return;
-  const std::int32_t relative = s.kyr().ZdrGetPos(s.focusHandle, 1, &err);
+  const std::int32_t relative = s.kyr().ZdrGetPos(s.focusHandle, ZDR_POS_RELATIVE_TO_UPPER, &err);
   if (s.ReportIfFailed(err)) return;
   lastPosition_ = relative;
   view_.SetText(zctl::kPosition, PositionText(relative));

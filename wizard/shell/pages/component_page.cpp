@@ -1,7 +1,7 @@
 #include "component_page.h"
 
-#include "stand_model.h"
 #include "page_host.h"
+#include "stand_model.h"
 
 namespace sundrell {
 

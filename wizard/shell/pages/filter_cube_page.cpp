@@ -2,9 +2,12 @@
 
 #include "fluorescence_model.h"
 #include "stand_model.h"
+#include "stand_types.h"
 
 namespace sundrell {
 
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandUjo2;
 using qzui::ControlKind;
 using qzui::Notification;
 using qzui::NotifyCode;
@@ -21,9 +24,9 @@ CWizPage7::CWizPage7() : ComponentPage("CWizPage7", 111, "Setup  -  Properties f
 }
 
 int CWizPage7::LoadingPosition(int standType, int positions, int k) {
-  if (standType == 302) return k;
+  if (standType == kStandUjo2) return k;
   if (positions == 8) return k <= 4 ? k + 4 : k - 4;
-  if (standType == 6) return k % 4 + 1;
+  if (standType == kStandNewerOska) return k % 4 + 1;
   return (k + 1) % 4 + 1;
 }
 

@@ -1,11 +1,17 @@
 #include "focus_positions_page.h"
 
 #include "ack_mode_bracket.h"
-#include "stand_model.h"
 #include "page_host.h"
+#include "stand_model.h"
+#include "stand_types.h"
 
 namespace sundrell {
 
+using qzsetup::kStandGyv;
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandPej;
+using qzsetup::kStandUjo2;
 using qzui::ControlKind;
 using qzui::Notification;
 using qzui::NotifyCode;
@@ -38,11 +44,11 @@ void CWizPage4::OnInitDialog() {
   SetTextColor(kLowerText, qzui::Rgb(0, 128, 0));
   SetTextColor(kWarning, qzui::Rgb(200, 0, 0));
   const int t = stand_->standType;
-  if (t == 91)
+  if (t == kStandGyv)
     for (qzui::ControlId id : {1109, 1110, 1111, 1112, static_cast<int>(kSetLower)}) view_.Show(id, false);
-  if (t == 302)
+  if (t == kStandUjo2)
     for (qzui::ControlId id : {1111, 1112}) view_.Show(id, false);
-  const bool pej = t == 21;
+  const bool pej = t == kStandPej;
   for (qzui::ControlId id : {1170, 1168, 1169, 1091, 1109, 1110, 1009, 1111, 1112, 1121, 1124, 1132, 1131}) {
     if (!pej) break;
     view_.Enable(id, false);
@@ -53,7 +59,7 @@ void CWizPage4::OnInitDialog() {
 }
 
 void CWizPage4::ShowMark(qzui::ControlId picture, qzui::ControlId text, bool show) {
-  if (stand_->standType == 21) return;
+  if (stand_->standType == kStandPej) return;
   view_.Show(picture, show);
   view_.Show(text, show);
   Beep();
@@ -86,14 +92,14 @@ bool CWizPage4::OnSetActive() {
       if (!s.turret.descendingOrder.empty()) {
         const int first = s.turret.descendingOrder[0] + 1;
         const CObjective* o = s.turret.Objective(first);
-        if (s.standType == 91 && o != nullptr && o->focusLow == 0) {
+        if (s.standType == kStandGyv && o != nullptr && o->focusLow == 0) {
           Units("Control");
-          const std::int32_t z = k.ZdrGetPos(s.focusHandle, 2, &err);
+          const std::int32_t z = k.ZdrGetPos(s.focusHandle, ZDR_POS_ABSOLUTE, &err);
           Failed(err);
-          k.ZdrSetPos(s.focusHandle, 0, 2, &err);
+          k.ZdrSetPos(s.focusHandle, 0, ZDR_POS_ABSOLUTE, &err);
           Failed(err);
           s.turret.ChangeObjective(first, true);
-          k.ZdrSetPos(s.focusHandle, z, 2, &err);
+          k.ZdrSetPos(s.focusHandle, z, ZDR_POS_ABSOLUTE, &err);
           Failed(err);
           Units("Microns");
         } else {
@@ -142,16 +148,16 @@ void CWizPage4::SetFocusPosition() {
     qz::AckModeBracket bracket(k, s.micHandle, report);
     k.ZdrSetUpperThreshold(zdr, z, &err);
     Failed(err);
-    k.ZdrSetPos(zdr, 0, 1, &err);
+    k.ZdrSetPos(zdr, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     Failed(err);
   };
   if (s.IsMotorizedStand()) {
     Units("Control");
     err = 0;
-    z = k.ZdrGetPos(zdr, 2, &err);
+    z = k.ZdrGetPos(zdr, ZDR_POS_ABSOLUTE, &err);
     Failed(err);
     setFocusLevel();
-    k.ZdrSetPos(zdr, 0, 1, &err);
+    k.ZdrSetPos(zdr, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     Failed(err);
     Units("Microns");
     ShowMark(kFocusMark, kFocusText, true);
@@ -185,7 +191,7 @@ void CWizPage4::SetLowerThreshold() {
   if (s.IsMotorizedStand()) {
     Units("Control");
     err = 0;
-    z = k.ZdrGetPos(zdr, 2, &err);
+    z = k.ZdrGetPos(zdr, ZDR_POS_ABSOLUTE, &err);
     Failed(err);
     const bool ok = setLowerThreshold();
     Units("Microns");
@@ -213,7 +219,7 @@ void CWizPage4::DeleteParfocality() {
   const std::int32_t lower = k.ZdrGetLowThreshold(zdr, &err);
   Failed(err);
   for (int i = 1; i <= s.turret.positionCount; ++i) {
-    if (s.standType == 1 || s.standType == 6) {
+    if (s.standType == kStandKev || s.standType == kStandNewerOska) {
       if (CObjective* o = s.turret.Objective(i)) {
         o->parfocality = upper;
         o->Save(i);

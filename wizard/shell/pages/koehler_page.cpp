@@ -1,11 +1,16 @@
 #include "koehler_page.h"
 
 #include "buffer_text.h"
-#include "stand_model.h"
 #include "page_host.h"
+#include "stand_model.h"
+#include "stand_types.h"
 
 namespace sundrell {
 
+using qzsetup::kStandHu;
+using qzsetup::kStandKem;
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
 using qzui::ControlKind;
 using qzui::Notification;
 using qzui::NotifyCode;
@@ -70,11 +75,12 @@ void CWizPage6::LoadPosition() {
   const std::int32_t ids[] = {59177, 59178, 59179};
   view_.SetText(koehlerctl::kMode,
                 o->immersion >= 0 && o->immersion <= 2 ? Str(ids[o->immersion], modes[o->immersion]) : std::string());
-  if (t == 1 || t == 6 || t == 2 || t == 11 || s.IsGeneration2Stand()) s.turret.ChangeObjective(position_, true);
+  if (t == kStandKev || t == kStandNewerOska || t == kStandKem || t == kStandHu || s.IsGeneration2Stand())
+    s.turret.ChangeObjective(position_, true);
   std::uint32_t err = 0;
   const std::int32_t hardware = kyr().TrdGetHardwareMode(s.trdiamodHandle, &err);
   Failed(err);
-  if (t == 1 || t == 6 || s.IsGeneration2Stand()) {
+  if (t == kStandKev || t == kStandNewerOska || s.IsGeneration2Stand()) {
     if (PageHost* h = host()) {
       if (hardware == 0)
         h->transLightWindow().SetValues(o->apertureDia, o->fieldDia, o->conTop);

@@ -5,13 +5,17 @@
 #include "ack_mode_bracket.h"
 #include "lamp_focus_helpers.h"
 #include "objective_page_helpers.h"
+#include "page_host.h"
 #include "parfocality_page.h"
 #include "stand_model.h"
+#include "stand_types.h"
 #include "wizard_procedures.h"
-#include "page_host.h"
 
 namespace sundrell {
 
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandUjo2;
 using qzui::ControlKind;
 using qzui::Notification;
 using qzui::NotifyCode;
@@ -48,7 +52,7 @@ LearnPage::LearnPage(bool gyv)
   Add(kHint, ControlKind::Static, "( Press \"Next\" to switch to the next objective. )", true);
 }
 
-bool LearnPage::Trdia8() const { return stand_->standType == 302 && UsesProcedureEngine(*stand_); }
+bool LearnPage::Trdia8() const { return stand_->standType == kStandUjo2 && UsesProcedureEngine(*stand_); }
 
 void LearnPage::OnInitDialog() {
   using namespace parfctl;
@@ -94,7 +98,7 @@ std::int32_t LearnPage::ReadFocus() {
   k.ZdrSelectUnits(s.focusHandle, "Control", &err);
   Failed(err);
   err = 0;
-  std::int32_t z = k.ZdrGetPos(s.focusHandle, 2, &err);
+  std::int32_t z = k.ZdrGetPos(s.focusHandle, ZDR_POS_ABSOLUTE, &err);
   if (Failed(err)) z = -1;
   err = 0;
   k.ZdrSelectUnits(s.focusHandle, "Microns", &err);
@@ -126,7 +130,7 @@ bool LearnPage::OnSetActive() {
   if (gyv_) {
     if (s.focusHandle != nullptr) {
       std::uint32_t err = 0;
-      kyr().ZdrSetPos(s.focusHandle, 0, 1, &err);
+      kyr().ZdrSetPos(s.focusHandle, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
       Failed(err);
     }
     if (index_ == 1 || index_ == count_) {
@@ -176,7 +180,7 @@ void LearnPage::SetTexts() {
                                      "diaphragm, condenser top lens) and the brightness, then press [ Learn ].")
                         : Str(59269, "Please adjust: the parfocality reference position, the Koehler illumination "
                                      "and the brightness, then press [ Set Reference ]."));
-    } else if (s.standType == 302) {
+    } else if (s.standType == kStandUjo2) {
       title = ref ? Str(59229, "Setup  -  Parfocality / Illumination for Objective No. ")
                   : Str(59268, "Setup - Parfocality reference pos./ Illumination for Objective No. ");
       view_.SetText(kInstruction,
@@ -224,7 +228,8 @@ void LearnPage::Load() {
     if (mode == 0 && o->immersion == kDimDry) kyr().TurSetImmDryMode(s.turretHandle, 1, &err);
     Failed(err);
     const int t = s.standType;
-    if (t == 1 || t == 6 || s.IsPeStand() || s.IsGeneration2Stand()) s.turret.ChangeObjective(position, true);
+    if (t == kStandKev || t == kStandNewerOska || s.IsPeStand() || s.IsGeneration2Stand())
+      s.turret.ChangeObjective(position, true);
   } else {
     const bool on = s.IsMotorizedStand() && !o->IsEmpty();
     view_.Enable(kLearn, on);
@@ -271,13 +276,13 @@ void LearnPage::LearnParfocality() {
   ZdrHandle* zdr = s.focusHandle;
   auto moveToZero = [&] {
     std::uint32_t err = 0;
-    k.ZdrSetPos(zdr, 0, 1, &err);
+    k.ZdrSetPos(zdr, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     Failed(err);
   };
   auto setZero = [&] {
     std::uint32_t err = 0;
     k.ZdrSelectUnits(zdr, "Control", &err);
-    const std::int32_t now = k.ZdrGetPos(zdr, 2, &err);
+    const std::int32_t now = k.ZdrGetPos(zdr, ZDR_POS_ABSOLUTE, &err);
     if (!Failed(err)) {
       k.ZdrSetUpperThreshold(zdr, now, &err);
       Failed(err);
@@ -342,7 +347,7 @@ void LearnPage::LearnHome() {
   const std::int32_t u = k.ZdrGetUpperThreshold(s.focusHandle, &err);
   Failed(err);
   err = 0;
-  const std::int32_t z = k.ZdrGetPos(s.focusHandle, 2, &err);
+  const std::int32_t z = k.ZdrGetPos(s.focusHandle, ZDR_POS_ABSOLUTE, &err);
   Failed(err);
   o->focusLow = std::max(u - z, 0);
   err = 0;
@@ -352,7 +357,7 @@ void LearnPage::LearnHome() {
   k.ZdrSelectUnits(s.focusHandle, "Microns", &err);
   Failed(err);
   err = 0;
-  k.ZdrSetPos(s.focusHandle, 0, 1, &err);
+  k.ZdrSetPos(s.focusHandle, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
   Failed(err);
 }
 

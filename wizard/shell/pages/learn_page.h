@@ -14,7 +14,7 @@ namespace sundrell {
 class CObjective;
 
 // The learning pages of the motorized stands: CWizQZPEparf (167) on the
-// PE and second-generation stands, CWizQZPGYVparf (773) on stand type 91.
+// PE and second-generation stands, CWizQZPGYVparf (773) on the GYV stand.
 class LearnPage : public ComponentPage {
  public:
   LearnPage(bool gyv);

@@ -5,12 +5,23 @@
 
 #include "buffer_text.h"
 #include "objective_page_helpers.h"
-#include "stand_model.h"
-#include "wizard_procedures.h"
 #include "page_host.h"
+#include "stand_model.h"
+#include "stand_types.h"
+#include "wizard_procedures.h"
 
 namespace sundrell {
 
+using qzsetup::kStandGyv;
+using qzsetup::kStandHu;
+using qzsetup::kStandHu2;
+using qzsetup::kStandKev;
+using qzsetup::kStandKev2;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandOska;
+using qzsetup::kStandPe;
+using qzsetup::kStandPej;
+using qzsetup::kStandUjo2;
 using qzui::ControlKind;
 using qzui::Notification;
 using qzui::NotifyCode;
@@ -52,7 +63,7 @@ CWizPage3::CWizPage3() : ComponentPage("CWizPage3", 106, "Setup  -  Properties f
 }
 
 int CWizPage3::TurnedPosition(int standType, int p, int n) {
-  if (standType != 302 || n <= 0) return p;
+  if (standType != kStandUjo2 || n <= 0) return p;
   return (p - 1 + 3) % n + 1;
 }
 
@@ -66,7 +77,8 @@ int CWizPage3::StepForMagnification(int code) {
 
 bool CWizPage3::GroupShown() const {
   const int t = stand_->standType;
-  return t == 1 || t == 6 || t == 11 || t == 20 || t == 21 || t == 102 || t == 112 || t == 302;
+  return t == kStandKev || t == kStandNewerOska || t == kStandHu || t == kStandPe || t == kStandPej || t == kStandKev2 ||
+         t == kStandHu2 || t == kStandUjo2;
 }
 
 void CWizPage3::OnInitDialog() {
@@ -74,7 +86,7 @@ void CWizPage3::OnInitDialog() {
   CStand& s = *stand_;
   const int t = s.standType;
   position_ = 1;
-  const bool ic = (t == 6 || t == 302) && s.icTurretHandle != nullptr;
+  const bool ic = (t == kStandNewerOska || t == kStandUjo2) && s.icTurretHandle != nullptr;
   view_.Show(kIcPrism, ic);
   view_.Show(kIcLabel, ic);
   if (s.IsPeStand()) view_.DeleteString(kMode, 2);
@@ -82,7 +94,7 @@ void CWizPage3::OnInitDialog() {
     for (qzui::ControlId id : {kGroup, kStepLabel, kStep, kIcLabel, kIcPrism, kModeLabel, kMode, kPhaseLabel, kPhase})
       view_.Show(id, false);
   }
-  if (t == 91) {
+  if (t == kStandGyv) {
     view_.Show(kMode, false);
     view_.Show(kModeLabel, false);
     view_.Show(kStep, true);
@@ -99,7 +111,7 @@ void CWizPage3::OnInitDialog() {
     view_.ResetContent(kStep);
     for (const std::string& name : s.focusStepNames) view_.AddString(kStep, name);
   }
-  if (t == 302) BrightfieldForObjective(engine_, 1);
+  if (t == kStandUjo2) BrightfieldForObjective(engine_, 1);
   view_.ResetContent(kMagnification);
   magCodes_.clear();
   const int family = s.IsXjSeriesStand() ? kStereoMagnification : kMicroscopeMagnification;
@@ -115,7 +127,7 @@ CObjective* CWizPage3::Current() const { return stand_->turret.Objective(positio
 void CWizPage3::SetTitle() { SetSheetTitle("Setup  -  Properties for Objective No. " + std::to_string(position_)); }
 
 void CWizPage3::EngineStep() {
-  if (stand_->standType == 302 && UsesProcedureEngine(*stand_)) BrightfieldForObjective(engine_, position_);
+  if (stand_->standType == kStandUjo2 && UsesProcedureEngine(*stand_)) BrightfieldForObjective(engine_, position_);
 }
 
 bool CWizPage3::OnSetActive() {
@@ -124,7 +136,7 @@ bool CWizPage3::OnSetActive() {
   titlePending_ = 1;
   changed_ = 0;
   if (s.IsMotorizedOrOskaStand()) s.turret.SetLearnMode(true);
-  if ((s.standType == 6 || s.standType == 302) && s.icTurretHandle != nullptr) {
+  if ((s.standType == kStandNewerOska || s.standType == kStandUjo2) && s.icTurretHandle != nullptr) {
     for (int i = 0; i < 4 && i < static_cast<int>(s.icTurret.codes.size()); ++i) {
       const std::string* name = s.icTurret.PrismName(s.icTurret.codes[static_cast<std::size_t>(i)]);
       if (name != nullptr && view_.FindStringExact(kIcPrism, -1, *name) < 0) view_.AddString(kIcPrism, *name);
@@ -138,7 +150,7 @@ bool CWizPage3::OnSetActive() {
 
 void CWizPage3::OnShowWindow(bool show) {
   if (!show || titlePending_ == 0) return;
-  if (stand_->standType == 302) EngineStep();
+  if (stand_->standType == kStandUjo2) EngineStep();
   SetTitle();
   titlePending_ = 0;
 }
@@ -186,17 +198,18 @@ void CWizPage3::ShowPosition() {
   const int row = o->lens == -1 ? -1 : view_.FindStringExact(kOrderNumber, -1, std::to_string(o->lens));
   view_.SetCurSel(kOrderNumber, row);
   view_.SetCurSel(kType, row);
-  if (t == 91) view_.SetCurSel(kStep, CTurret::FocDipToIndex(o->dipDepth));
-  if (t == 1 || t == 3 || t == 6 || t == 11 || s.IsPeStand() || s.IsGeneration2Stand()) {
+  if (t == kStandGyv) view_.SetCurSel(kStep, CTurret::FocDipToIndex(o->dipDepth));
+  if (t == kStandKev || t == kStandOska || t == kStandNewerOska || t == kStandHu || s.IsPeStand() ||
+      s.IsGeneration2Stand()) {
     view_.SetCurSel(kStep, o->step >= 0 && o->step < view_.Count(kStep) ? o->step : 0);
     view_.SetCurSel(kMode, o->immersion == -1 ? 2 : o->immersion);
     view_.SetCurSel(kPhase, o->phase == -1 ? 0 : o->phase);
-    if ((t == 6 || t == 302) && s.icTurretHandle != nullptr) {
+    if ((t == kStandNewerOska || t == kStandUjo2) && s.icTurretHandle != nullptr) {
       const std::string* name = s.icTurret.PrismName(o->icPrism == -1 ? 0 : o->icPrism);
       view_.SetCurSel(kIcPrism, name != nullptr ? view_.FindStringExact(kIcPrism, -1, *name) : -1);
     }
   }
-  if (t == 1 || t == 6 || s.IsMotorizedStand() || s.IsKemOrHuFamilyStand())
+  if (t == kStandKev || t == kStandNewerOska || s.IsMotorizedStand() || s.IsKemOrHuFamilyStand())
     s.turret.ChangeObjective(TurnedPosition(t, position_, s.turret.positionCount), true);
   view_.Show(kIcon, true);
 }
@@ -213,7 +226,7 @@ void CWizPage3::ChooseMagnification(int entry) {
     view_.SetCurSel(kType, -1);
     o->magIndex = code;
     o->magText = stand_->magnifications[static_cast<std::size_t>(code)].text;
-    if (stand_->IsMotorizedStand() && stand_->standType != 91) {
+    if (stand_->IsMotorizedStand() && stand_->standType != kStandGyv) {
       o->step = StepForMagnification(code);
       view_.SetCurSel(kStep, o->step);
     }
@@ -320,7 +333,7 @@ void CWizPage3::OnCommand(const Notification& n) {
     case kStep:
       if (sel < 0) return;
       o->step = sel;
-      if (stand_->standType == 91) o->dipDepth = CTurret::IndexToFocDip(sel);
+      if (stand_->standType == kStandGyv) o->dipDepth = CTurret::IndexToFocDip(sel);
       changed_ = 1;
       break;
     case kIcPrism: {
@@ -350,7 +363,7 @@ void CWizPage3::OnCommand(const Notification& n) {
 void CWizPage3::SaveCurrent() {
   CObjective* o = Current();
   if (o == nullptr) return;
-  if (stand_->standType == 91)
+  if (stand_->standType == kStandGyv)
     o->immersion = 0;
   else if (o->magIndex == 0)
     o->immersion = 2;
@@ -374,7 +387,7 @@ std::int32_t CWizPage3::OnWizardNext() {
     result = -1;
   } else {
     const int t = s.standType;
-    if (t == 1 || t == 6 || t == 11 || s.IsMotorizedStand()) {
+    if (t == kStandKev || t == kStandNewerOska || t == kStandHu || s.IsMotorizedStand()) {
       s.turret.BuildObjectiveOrderAscending();
       s.turret.CheckMagnificationSequence();
       s.turret.BuildObjectiveOrderDescending();

@@ -4,11 +4,16 @@
 
 #include "ack_mode_bracket.h"
 #include "objective_page_helpers.h"
-#include "stand_model.h"
 #include "page_host.h"
+#include "stand_model.h"
+#include "stand_types.h"
 
 namespace sundrell {
 
+using qzsetup::kStandHu;
+using qzsetup::kStandKem;
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
 using qzui::ControlKind;
 using qzui::Notification;
 using qzui::NotifyCode;
@@ -72,12 +77,12 @@ void CWizPage5::LowerFocus() {
   const std::int32_t low = k.ZdrGetLowThreshold(s.focusHandle, &err);
   Failed(err);
   err = 0;
-  const std::int32_t z = k.ZdrGetPos(s.focusHandle, 2, &err);
+  const std::int32_t z = k.ZdrGetPos(s.focusHandle, ZDR_POS_ABSOLUTE, &err);
   Failed(err);
   std::int32_t d = parfctl::kImmersionDrop;
   if (z - parfctl::kImmersionDrop < low) d = std::abs(z - low);
   err = 0;
-  k.ZdrSetPos(s.focusHandle, z - d, 2, &err);
+  k.ZdrSetPos(s.focusHandle, z - d, ZDR_POS_ABSOLUTE, &err);
   Failed(err);
   lowered_ = d;
 }
@@ -90,10 +95,10 @@ void CWizPage5::Raise() {
   {
     qz::AckModeBracket bracket(k, s.micHandle, [&s] { s.ReportKyrError(); });
     std::uint32_t err = 0;
-    const std::int32_t z = k.ZdrGetPos(s.focusHandle, 2, &err);
+    const std::int32_t z = k.ZdrGetPos(s.focusHandle, ZDR_POS_ABSOLUTE, &err);
     Failed(err);
     err = 0;
-    k.ZdrSetPos(s.focusHandle, z + lowered_, 2, &err);
+    k.ZdrSetPos(s.focusHandle, z + lowered_, ZDR_POS_ABSOLUTE, &err);
     Failed(err);
   }
   view_.Show(kRaise, false);
@@ -135,7 +140,7 @@ void CWizPage5::Load() {
   SetSheetTitle(Str(59169, "Setup - Parfocality / Home position / Illumination for Objective No. ") +
                 std::to_string(position));
   const int t = s.standType;
-  if (t == 1 || t == 6 || t == 2 || t == 11 || s.IsGeneration2Stand()) {
+  if (t == kStandKev || t == kStandNewerOska || t == kStandKem || t == kStandHu || s.IsGeneration2Stand()) {
     std::uint32_t err = 0;
     const std::int32_t mode = kyr().TurGetImmDryMode(s.turretHandle, &err);
     Failed(err);

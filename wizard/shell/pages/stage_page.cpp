@@ -1,9 +1,11 @@
 #include "stage_page.h"
 
 #include "stand_model.h"
+#include "stand_types.h"
 
 namespace sundrell {
 
+using qzsetup::kStandGy;
 using qzui::ControlKind;
 using qzui::Notification;
 using qzui::NotifyCode;
@@ -52,7 +54,7 @@ bool CWizPage13::OnSetActive() {
   motorType_ = motor;
   pitch_ = pitch;
   view_.SetText(kSpeed, SpeedText(motor, pitch));
-  if (stand_->standType == 90) view_.Show(kInit, false);
+  if (stand_->standType == kStandGy) view_.Show(kInit, false);
   return true;
 }
 

@@ -1,8 +1,8 @@
 #include "tube_top_page.h"
 
+#include "page_host.h"
 #include "stand_model.h"
 #include "tube_page_helpers.h"
-#include "page_host.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
