@@ -6,6 +6,7 @@
 
 #include "ack_mode_bracket.h"
 #include "buffer_text.h"
+#include "focus_retract.h"
 #include "lamp_focus_helpers.h"
 #include "objective_values.h"
 #include "stand_base.h"
@@ -339,21 +340,8 @@ void CTurret::ChangeObjective(int target, bool lowerFocus) {
     if (lowering && focus != nullptr) {
       kyr.TurSetImmDryMode(tur, 0, &err);
       stand->ReportIfFailed(err);
-      const std::int32_t lower = kyr.ZdrGetLowThreshold(focus, &err);
-      const bool lowerRead = !stand->ReportIfFailed(err);
-      const std::int32_t z = kyr.ZdrGetPos(focus, ZDR_POS_ABSOLUTE, &err);
-      const bool positionRead = !stand->ReportIfFailed(err);
       // Never below the lower threshold; 40000 when none is set.
-      if (lowerRead && positionRead && z >= 0) {
-        const std::int64_t room = static_cast<std::int64_t>(z) - lower;
-        retract = lower == kThresholdUnset
-                      ? kMaxRetract
-                      : static_cast<int>(std::min<std::int64_t>(kMaxRetract, std::max<std::int64_t>(0, room)));
-      }
-      if (retract > 0) {
-        kyr.ZdrSetPos(focus, z - retract, ZDR_POS_ABSOLUTE, &err);
-        if (stand->ReportIfFailed(err)) retract = 0;
-      }
+      retract = qz::LowerFocus(stand->call(), focus, kMaxRetract, qz::RetractLimit::kRoomAboveLowerThreshold);
     } else if (!lowering) {
       kyr.TurSetImmDryMode(tur, 1, &err);
       stand->ReportIfFailed(err);
@@ -363,13 +351,7 @@ void CTurret::ChangeObjective(int target, bool lowerFocus) {
   kyr.TurSetPos(tur, target, &err);
   if (err != 0 && !stand->IsMotorizedStand()) stand->ReportKyrError();
   // What was retracted goes back up, also from below 0.
-  if (retract > 0) {
-    const std::int32_t z = kyr.ZdrGetPos(focus, ZDR_POS_ABSOLUTE, &err);
-    if (!stand->ReportIfFailed(err)) {
-      kyr.ZdrSetPos(focus, z + retract, ZDR_POS_ABSOLUTE, &err);
-      stand->ReportIfFailed(err);
-    }
-  }
+  qz::RaiseFocus(stand->call(), focus, retract, qz::RetractLimit::kRoomAboveLowerThreshold);
 }
 
 void CTurret::SetImmDryModeForPosition(int position) {

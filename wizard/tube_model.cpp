@@ -18,8 +18,6 @@ constexpr std::int32_t kListSize = 512;
 constexpr std::int32_t kExitValueSize = 128;
 constexpr int kMaxListedNames = 10;
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 struct VisualOption {
   const char* name;
   double magnification;
@@ -93,20 +91,20 @@ int CTube::TubeTypeOf(const std::string& d, bool automaticFunctions, bool ujo2St
     return type;
   };
   if (automaticFunctions) {
-    if (Contains(d, "WUK")) return named(kTubeWuk28, "WUK 28");
-    if (Contains(d, "HO")) return named(kTubeQzho, "QZHO");
-    if (Contains(d, "GYVmot") || Contains(d, "UJO PRISM-CHANGER")) {
-      if (Contains(d, "WOX")) return named(kTubeGyvMotWox, "GYVmot.");
+    if (plat::Contains(d, "WUK")) return named(kTubeWuk28, "WUK 28");
+    if (plat::Contains(d, "HO")) return named(kTubeQzho, "QZHO");
+    if (plat::Contains(d, "GYVmot") || plat::Contains(d, "UJO PRISM-CHANGER")) {
+      if (plat::Contains(d, "WOX")) return named(kTubeGyvMotWox, "GYVmot.");
       return named(ujo2Stand ? kTubeGyvMotUjo2 : kTubeGyvMot, "GYVmot.");
     }
     return named(kTubeOther, "");
   }
-  if (Contains(d, "GYV")) return named(kTubeGyv, "GYV");
-  if (Contains(d, "Y3KJ")) return named(kTubeY3kj, "Y3KJ");
-  if (Contains(d, "binocular")) return named(kTubeBinocular, d);
-  if (Contains(d, "XJ-series")) return named(kTubeXjSeries, d);
-  if (Contains(d, "trinocular")) return named(kTubeGyv, d);
-  if (Contains(d, "NUQ")) return named(kTubeNuq, d);
+  if (plat::Contains(d, "GYV")) return named(kTubeGyv, "GYV");
+  if (plat::Contains(d, "Y3KJ")) return named(kTubeY3kj, "Y3KJ");
+  if (plat::Contains(d, "binocular")) return named(kTubeBinocular, d);
+  if (plat::Contains(d, "XJ-series")) return named(kTubeXjSeries, d);
+  if (plat::Contains(d, "trinocular")) return named(kTubeGyv, d);
+  if (plat::Contains(d, "NUQ")) return named(kTubeNuq, d);
   return named(kTubeOther, "???");
 }
 
@@ -122,7 +120,7 @@ bool CTube::Load() {
   kyr.TubGetDescription(tub, text, kDescriptionSize, &err);
   stand->ReportIfFailed(err);
   description = BufferText(text, sizeof text);
-  if (Contains(description, "FAILURE")) return false;
+  if (plat::Contains(description, "FAILURE")) return false;
 
   const std::int32_t automatic = kyr.TubExistsAutoFuncs(tub, &err);
   stand->ReportIfFailed(err);

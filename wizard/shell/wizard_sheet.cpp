@@ -2,6 +2,7 @@
 
 #include "stand_model.h"
 #include "stand_types.h"
+#include "text.h"
 #include "tube_page_helpers.h"
 #include "wizard_procedures.h"
 
@@ -158,7 +159,7 @@ void CWizSheet::AddTubePages() {
     int found = 0;
     for (int i = 0; i < kMaxTubeExits && found < 2; ++i) {
       const CTubeExit* e = exitAt(i);
-      if (e != nullptr && Contains(e->name, "PORT")) ports[found++] = i;
+      if (e != nullptr && plat::Contains(e->name, "PORT")) ports[found++] = i;
     }
     if (type == kTubeGyvMotWox) ports[1] = -1;
     if (type == kTubeGyvMotUjo2 && !s.tube.IsSecondPortValid()) ports[1] = -1;
@@ -171,7 +172,7 @@ void CWizSheet::AddTubePages() {
   int found = 0;
   for (int i = 0; i < kMaxTubeExits && found < 2; ++i) {
     const CTubeExit* e = exitAt(i);
-    if (e != nullptr && e->exitType == "StandardTvExit" && !Contains(e->name, "PORT")) cameras[found++] = i;
+    if (e != nullptr && e->exitType == "StandardTvExit" && !plat::Contains(e->name, "PORT")) cameras[found++] = i;
   }
   camera.SetExitIndexes(cameras[0], cameras[1]);
   const bool hasCamera = found > 0;

@@ -1,6 +1,5 @@
 #include "objective_properties_page.h"
 
-#include <cctype>
 #include <cstdlib>
 
 #include "buffer_text.h"
@@ -8,6 +7,7 @@
 #include "page_host.h"
 #include "stand_model.h"
 #include "stand_types.h"
+#include "text.h"
 #include "wizard_procedures.h"
 
 namespace sundrell {
@@ -25,15 +25,6 @@ using qzsetup::kStandUjo2;
 using qzui::ControlKind;
 using qzui::Notification;
 using qzui::NotifyCode;
-
-namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
 
 CWizPage3::CWizPage3() : ComponentPage("CWizPage3", 106, "Setup  -  Properties for Objective No. ") {
   using namespace objctl;
@@ -246,13 +237,13 @@ void CWizPage3::ApplyLensData(const std::string& orderNumber) {
   using namespace objctl;
   CObjective* o = Current();
   if (o == nullptr || stand_->lensHandle == nullptr) return;
-  const std::string phase = Upper(LensData(orderNumber, "Phase", 128));
+  const std::string phase = plat::Upper(LensData(orderNumber, "Phase", 128));
   const int phaseCode = phase == "PH0" ? 1 : phase == "PH1" ? 2 : phase == "PH2" ? 3 : phase == "PH3" ? 4 : 0;
   if (view_.IsVisible(kPhase)) {
     view_.SetCurSel(kPhase, phaseCode);
     o->phase = phaseCode;
   }
-  const std::string imm = Upper(LensData(orderNumber, "ImmType", 128));
+  const std::string imm = plat::Upper(LensData(orderNumber, "ImmType", 128));
   const int dim = imm == "IMM" ? 0 : imm == "DRY" ? 1 : imm == "COMBI" ? 2 : -1;
   if (view_.IsVisible(kMode) && dim >= 0) {
     view_.SetCurSel(kMode, dim);

@@ -1,8 +1,6 @@
 #include "parfocality_page.h"
 
-#include <cstdlib>
-
-#include "ack_mode_bracket.h"
+#include "focus_retract.h"
 #include "objective_page_helpers.h"
 #include "page_host.h"
 #include "stand_model.h"
@@ -71,35 +69,18 @@ CObjective* CWizPage5::ObjectiveAt(int index, int* position) const {
 
 void CWizPage5::LowerFocus() {
   CStand& s = *stand_;
-  qz::KyrApi& k = kyr();
-  qz::AckModeBracket bracket(k, s.micHandle, [&s] { s.ReportKyrError(); });
-  std::uint32_t err = 0;
-  const std::int32_t low = k.ZdrGetLowThreshold(s.focusHandle, &err);
-  Failed(err);
-  err = 0;
-  const std::int32_t z = k.ZdrGetPos(s.focusHandle, ZDR_POS_ABSOLUTE, &err);
-  Failed(err);
-  std::int32_t d = parfctl::kImmersionDrop;
-  if (z - parfctl::kImmersionDrop < low) d = std::abs(z - low);
-  err = 0;
-  k.ZdrSetPos(s.focusHandle, z - d, ZDR_POS_ABSOLUTE, &err);
-  Failed(err);
-  lowered_ = d;
+  const qz::AckModeBracket bracket = s.call().Acknowledged(s.micHandle);
+  lowered_ = qz::LowerFocus(s.call(), s.focusHandle, parfctl::kImmersionDrop,
+                            qz::RetractLimit::kDistanceToLowerThreshold);
 }
 
 void CWizPage5::Raise() {
   using namespace parfctl;
   if (raisePending_ == 0) return;
   CStand& s = *stand_;
-  qz::KyrApi& k = kyr();
   {
-    qz::AckModeBracket bracket(k, s.micHandle, [&s] { s.ReportKyrError(); });
-    std::uint32_t err = 0;
-    const std::int32_t z = k.ZdrGetPos(s.focusHandle, ZDR_POS_ABSOLUTE, &err);
-    Failed(err);
-    err = 0;
-    k.ZdrSetPos(s.focusHandle, z + lowered_, ZDR_POS_ABSOLUTE, &err);
-    Failed(err);
+    const qz::AckModeBracket bracket = s.call().Acknowledged(s.micHandle);
+    qz::RaiseFocus(s.call(), s.focusHandle, lowered_, qz::RetractLimit::kDistanceToLowerThreshold);
   }
   view_.Show(kRaise, false);
   view_.Enable(kLearn, true);

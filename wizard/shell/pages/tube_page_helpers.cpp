@@ -3,10 +3,9 @@
 #include <cstdio>
 
 #include "stand_model.h"
+#include "text.h"
 
 namespace sundrell {
-
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 std::string Fixed(double value, int decimals) {
   char text[32];
@@ -18,7 +17,7 @@ std::vector<int> CameraExitIndexes(const CTube& tube) {
   std::vector<int> indexes;
   for (int i = 0; i < kMaxTubeExits; ++i) {
     const CTubeExit* e = tube.currentExits[static_cast<std::size_t>(i)];
-    if (e != nullptr && e->inUse != 0 && e->exitType == "StandardTvExit" && !Contains(e->name, "PORT"))
+    if (e != nullptr && e->inUse != 0 && e->exitType == "StandardTvExit" && !plat::Contains(e->name, "PORT"))
       indexes.push_back(i);
   }
   return indexes;

@@ -16,7 +16,5 @@ std::vector<int> CameraExitIndexes(const CTube& tube);
 std::string EyepieceText(double magnification);
 // The value with that many decimals.
 std::string Fixed(double value, int decimals);
-// The text holds the part.
-bool Contains(const std::string& text, const char* part);
 
 }  // namespace sundrell

@@ -2,6 +2,7 @@
 
 #include "page_host.h"
 #include "stand_model.h"
+#include "text.h"
 #include "tube_page_helpers.h"
 #include "wizard_strings.h"
 
@@ -104,7 +105,7 @@ void CWizPage10::ApplyTop(int index) {
       std::vector<std::string> names;
       for (int i = 0; i < kMaxTubeExits && names.size() < 2; ++i) {
         const CTubeExit* e = tube.currentExits[static_cast<std::size_t>(i)];
-        if (e != nullptr && e->inUse != 0 && e->exitType != "VisualExit" && !Contains(e->name, "PORT"))
+        if (e != nullptr && e->inUse != 0 && e->exitType != "VisualExit" && !plat::Contains(e->name, "PORT"))
           names.push_back(e->name);
       }
       for (auto it = names.rbegin(); it != names.rend(); ++it) tube.DeleteExit(*it);
@@ -175,7 +176,7 @@ void CWizPage10::ApplyTop(int index) {
   }
   for (int i = 0; i < kMaxTubeExits; ++i) {
     CTubeExit* e = tube.currentExits[static_cast<std::size_t>(i)];
-    if (e == nullptr || e->inUse == 0 || e->exitType != "StandardTvExit" || Contains(e->name, "PORT")) continue;
+    if (e == nullptr || e->inUse == 0 || e->exitType != "StandardTvExit" || plat::Contains(e->name, "PORT")) continue;
     e->topType = topType;
     e->Save();
   }
