@@ -15,6 +15,7 @@
 
 namespace sundrell {
 
+using qz::KyrApi;
 using qzsetup::kStandGyv;
 using qzsetup::kStandKev;
 using qzsetup::kStandNewerOska;
@@ -59,30 +60,27 @@ std::string CObjective::CleanName(std::string name) {
 
 int CObjective::ReadKey(int position, const char* key) {
   std::int32_t value = -1;
-  std::uint32_t err = 0;
-  stand->kyr().TurGetLensPosData(stand->turretHandle, stand->ObjectiveDataSource(), position, key, &value, &err);
-  if (stand->ReportIfFailed(err)) return -1;
+  const int source = stand->ObjectiveDataSource();
+  if (!stand->call()(&KyrApi::TurGetLensPosData, stand->turretHandle, source, position, key, &value)) return -1;
   return value;
 }
 
 bool CObjective::WriteKey(int position, const char* key, int value) {
-  std::uint32_t err = 0;
-  stand->kyr().TurSetLensPosData(stand->turretHandle, stand->ObjectiveDataSource(), position, key, value, &err);
-  return !stand->ReportIfFailed(err);
+  const int source = stand->ObjectiveDataSource();
+  return static_cast<bool>(
+      stand->call()(&KyrApi::TurSetLensPosData, stand->turretHandle, source, position, key, value));
 }
 
 void CObjective::Load(int position) {
   if (stand == nullptr || stand->turretHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
   const bool motorized = stand->IsMotorizedStand();
   const int type = stand->standType;
 
   lens = ReadKey(position, "Lens");
   if (stand->lensHandle != nullptr && lens != -1) {
     char description[kLensDescriptionSize] = {};
-    std::uint32_t err = 0;
-    kyr.LenGetDescription(stand->lensHandle, description, kLensDescriptionSize, std::to_string(lens).c_str(), &err);
-    stand->ReportIfFailed(err);
+    stand->call()(&KyrApi::LenGetDescription, stand->lensHandle, description, kLensDescriptionSize,
+                  std::to_string(lens).c_str());
     name = CleanName(BufferText(description, sizeof description));
   } else {
     name = "Empty";
@@ -191,19 +189,14 @@ CObjective* CTurret::Objective(int position) {
 
 void CTurret::Load() {
   if (stand == nullptr || stand->turretHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TurHandle* tur = stand->turretHandle;
   const int type = stand->standType;
-  std::uint32_t err = 0;
   const bool controlUnits = type == kStandKev || type == kStandNewerOska || stand->IsMotorizedStand();
-  kyr.TurSelectUnits(tur, controlUnits ? "Control" : "HoleID", &err);
-  stand->ReportIfFailed(err);
-  hardwareMode = kyr.TurGetHardwareMode(tur, &err);
-  stand->ReportIfFailed(err);
-  nosepieceId = kyr.TurGetID(tur, &err);
-  stand->ReportIfFailed(err);
-  const std::int32_t limit = kyr.TurGetUpperLimit(tur, &err);
-  stand->ReportIfFailed(err);
+  call(&KyrApi::TurSelectUnits, tur, controlUnits ? "Control" : "HoleID");
+  hardwareMode = call(&KyrApi::TurGetHardwareMode, tur).value;
+  nosepieceId = call(&KyrApi::TurGetID, tur).value;
+  const std::int32_t limit = call(&KyrApi::TurGetUpperLimit, tur).value;
   // Positions above the seventh are not modelled.
   positionCount = std::clamp<std::int32_t>(limit, 0, kMaxNosepiecePositions);
 
@@ -323,53 +316,44 @@ void CTurret::ChangeObjective(int target, bool lowerFocus) {
     }
     return;
   }
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TurHandle* tur = stand->turretHandle;
   ZdrHandle* focus = stand->focusHandle;
   std::optional<qz::AckModeBracket> bracket;
   if (hardwareMode != 0)
     bracket.emplace(
-        kyr, stand->micHandle, [this] { stand->ReportKyrError(); }, 1, kReported);
+        stand->kyr(), stand->micHandle, [this] { stand->ReportKyrError(); }, 1, kReported);
 
   const CObjective* objective = Objective(target);
   const bool lowering = objective != nullptr && objective->immersion == kDimImmersion && lowerFocus;
   const bool protectsItself = stand->IsMotorizedStand() || stand->IsOskaStand();
-  std::uint32_t err = 0;
   int retract = 0;
   if (!protectsItself) {
     if (lowering && focus != nullptr) {
-      kyr.TurSetImmDryMode(tur, 0, &err);
-      stand->ReportIfFailed(err);
+      call(&KyrApi::TurSetImmDryMode, tur, 0);
       // Never below the lower threshold; 40000 when none is set.
-      retract = qz::LowerFocus(stand->call(), focus, kMaxRetract, qz::RetractLimit::kRoomAboveLowerThreshold);
+      retract = qz::LowerFocus(call, focus, kMaxRetract, qz::RetractLimit::kRoomAboveLowerThreshold);
     } else if (!lowering) {
-      kyr.TurSetImmDryMode(tur, 1, &err);
-      stand->ReportIfFailed(err);
+      call(&KyrApi::TurSetImmDryMode, tur, 1);
     }
   }
   if (stand->IsKev2OrUjo2Stand() || stand->IsPeStand() || stand->IsOskaStand()) SetImmDryModeForPosition(target);
-  kyr.TurSetPos(tur, target, &err);
-  if (err != 0 && !stand->IsMotorizedStand()) stand->ReportKyrError();
+  // A motorized stand's own refusal to turn is not reported.
+  if (!call.Quiet(&KyrApi::TurSetPos, tur, target) && !stand->IsMotorizedStand()) stand->ReportKyrError();
   // What was retracted goes back up, also from below 0.
-  qz::RaiseFocus(stand->call(), focus, retract, qz::RetractLimit::kRoomAboveLowerThreshold);
+  qz::RaiseFocus(call, focus, retract, qz::RetractLimit::kRoomAboveLowerThreshold);
 }
 
 void CTurret::SetImmDryModeForPosition(int position) {
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TurHandle* tur = stand->turretHandle;
-  std::uint32_t err = 0;
-  const std::int32_t mode = kyr.TurGetImmDryMode(tur, &err);
-  stand->ReportIfFailed(err);
+  const std::int32_t mode = call(&KyrApi::TurGetImmDryMode, tur).value;
   std::int32_t dim = -1;
-  kyr.TurGetLensPosData(tur, 2, position, "DIM", &dim, &err);
-  stand->ReportIfFailed(err);
+  call(&KyrApi::TurGetLensPosData, tur, 2, position, "DIM", &dim);
   if (dim == 1 && mode == 0)
-    kyr.TurSetImmDryMode(tur, 1, &err);
+    call(&KyrApi::TurSetImmDryMode, tur, 1);
   else if (dim == 0 && mode == 1)
-    kyr.TurSetImmDryMode(tur, 0, &err);
-  else
-    return;
-  stand->ReportIfFailed(err);
+    call(&KyrApi::TurSetImmDryMode, tur, 0);
 }
 
 void CTurret::CloseChangeObjectiveDialog() {
@@ -380,24 +364,18 @@ void CTurret::SyncStepWidth() {
   if (stand == nullptr || stand->standType == kStandGyv || stand->turretHandle == nullptr ||
       stand->focusHandle == nullptr)
     return;
-  qz::KyrApi& kyr = stand->kyr();
-  std::uint32_t err = 0;
-  std::int32_t position = kyr.TurGetPos(stand->turretHandle, &err);
-  if (stand->ReportIfFailed(err) || position <= 0) return;
-  const std::int32_t width = kyr.ZdrGetStepWidth(stand->focusHandle, &err);
-  if (stand->ReportIfFailed(err)) return;
-  position = kyr.TurGetPos(stand->turretHandle, &err);
-  if (stand->ReportIfFailed(err) || position < 1 || position > kMaxNosepiecePositions) return;
-  CObjective& o = objectives[static_cast<std::size_t>(position - 1)];
-  if (o.step != width) o.step = width;
+  const qz::KyrCaller& call = stand->call();
+  const qz::Called<std::int32_t> first = call(&KyrApi::TurGetPos, stand->turretHandle);
+  if (!first || first.value <= 0) return;
+  const qz::Called<std::int32_t> width = call(&KyrApi::ZdrGetStepWidth, stand->focusHandle);
+  if (!width) return;
+  const qz::Called<std::int32_t> position = call(&KyrApi::TurGetPos, stand->turretHandle);
+  if (!position || position.value < 1 || position.value > kMaxNosepiecePositions) return;
+  CObjective& o = objectives[static_cast<std::size_t>(position.value - 1)];
+  if (o.step != width.value) o.step = width.value;
 }
 
-int CTurret::ReadId() {
-  std::uint32_t err = 0;
-  const std::int32_t id = stand->kyr().TurGetID(stand->turretHandle, &err);
-  stand->ReportIfFailed(err);
-  return id;
-}
+int CTurret::ReadId() { return stand->call()(&KyrApi::TurGetID, stand->turretHandle).value; }
 
 void CTurret::Prompt(std::int32_t textId) {
   qzui::MessageRequest box;
@@ -442,28 +420,22 @@ bool CTurret::DetectObjectiveChanges() {
 
 void CTurret::SetLearnMode(bool on) {
   if (stand == nullptr || !stand->IsMotorizedOrOskaStand() || stand->turretHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TurHandle* tur = stand->turretHandle;
   ZdrHandle* focus = stand->focusHandle;
   const int type = stand->standType;
-  std::uint32_t err = 0;
   std::int32_t mode = type == kStandGyv ? 2 : 0;
   if (on) {
-    savedOperMode = kyr.TurGetOperMode(tur, &err);
-    stand->ReportIfFailed(err);
-    if (type == kStandGyv && focus != nullptr) {
-      kyr.ZdrSetPos(focus, 0, ZDR_POS_ABSOLUTE, &err);
-      stand->ReportIfFailed(err);
-    }
+    savedOperMode = call(&KyrApi::TurGetOperMode, tur).value;
+    if (type == kStandGyv && focus != nullptr) call(&KyrApi::ZdrSetPos, focus, 0, ZDR_POS_ABSOLUTE);
     if ((type == kStandOska || type == kStandNewerOska) && focus != nullptr) {
       int failed = 0;
-      qz::LowerFocusToSafePosition(kyr, focus, &failed);
+      qz::LowerFocusToSafePosition(stand->kyr(), focus, &failed);
       if (failed != 0) stand->ReportKyrError();
     }
     mode = 1;
   }
-  kyr.TurSetOperMode(tur, mode, &err);
-  stand->ReportIfFailed(err);
+  call(&KyrApi::TurSetOperMode, tur, mode);
 }
 
 }  // namespace sundrell

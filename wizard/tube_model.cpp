@@ -11,6 +11,8 @@
 
 namespace sundrell {
 
+using qz::KyrApi;
+
 namespace {
 
 constexpr std::int32_t kDescriptionSize = 256;
@@ -42,13 +44,10 @@ void CTubeExit::MarkFree() {
 
 void CTubeExit::Load(const std::string& exitName) {
   if (stand == nullptr || stand->tubeHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
   TubHandle* tub = stand->tubeHandle;
   auto read = [&](const char* key) {
     char value[kExitValueSize] = {};
-    std::uint32_t err = 0;
-    kyr.TubGetExitData(tub, exitName.c_str(), key, value, kExitValueSize, &err);
-    stand->ReportIfFailed(err);
+    stand->call()(&KyrApi::TubGetExitData, tub, exitName.c_str(), key, value, kExitValueSize);
     return BufferText(value, sizeof value);
   };
   exitType = read("TubeExitType");
@@ -68,16 +67,12 @@ void CTubeExit::Load(const std::string& exitName) {
 
 void CTubeExit::Save() {
   if (stand == nullptr || stand->tubeHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
   plat::ProfileWriteBatch writes;
   for (auto [key, value] :
        {std::pair{"TubeExitType", &exitType}, std::pair{"TopType", &topType}, std::pair{"AdapterType", &adapterType},
         std::pair{"Magnification", &magnificationText}, std::pair{"ConstantAdapterName", &constantAdapterName},
-        std::pair{"TVCameraChipName", &cameraChipName}}) {
-    std::uint32_t err = 0;
-    kyr.TubSetExitData(stand->tubeHandle, name.c_str(), key, value->c_str(), &err);
-    stand->ReportIfFailed(err);
-  }
+        std::pair{"TVCameraChipName", &cameraChipName}})
+    stand->call()(&KyrApi::TubSetExitData, stand->tubeHandle, name.c_str(), key, value->c_str());
   stand->CommitWrites(writes, kTubeModule);
 }
 
@@ -110,20 +105,16 @@ int CTube::TubeTypeOf(const std::string& d, bool automaticFunctions, bool ujo2St
 
 bool CTube::Load() {
   if (stand == nullptr || stand->tubeHandle == nullptr) return false;
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TubHandle* tub = stand->tubeHandle;
   maxExits = kMaxTubeExits;
-  std::uint32_t err = 0;
-  hardwareMode = kyr.TubGetHardwareMode(tub, &err);
-  stand->ReportIfFailed(err);
+  hardwareMode = call(&KyrApi::TubGetHardwareMode, tub).value;
   char text[kDescriptionSize] = {};
-  kyr.TubGetDescription(tub, text, kDescriptionSize, &err);
-  stand->ReportIfFailed(err);
+  call(&KyrApi::TubGetDescription, tub, text, kDescriptionSize);
   description = BufferText(text, sizeof text);
   if (plat::Contains(description, "FAILURE")) return false;
 
-  const std::int32_t automatic = kyr.TubExistsAutoFuncs(tub, &err);
-  stand->ReportIfFailed(err);
+  const std::int32_t automatic = call(&KyrApi::TubExistsAutoFuncs, tub).value;
   tubeType = TubeTypeOf(description, automatic != 0, stand->IsUjo2Stand(), &tubeName);
 
   for (std::size_t i = 0; i < kMaxTubeExits; ++i) {
@@ -157,9 +148,7 @@ void CTube::BuildVisualOptions() {
 
 int CTube::ListExits(std::string& list) {
   char text[kListSize] = {};
-  std::uint32_t err = 0;
-  const std::int32_t count = stand->kyr().TubGetAllExits(stand->tubeHandle, text, kListSize, &err);
-  stand->ReportIfFailed(err);
+  const std::int32_t count = stand->call()(&KyrApi::TubGetAllExits, stand->tubeHandle, text, kListSize).value;
   list = BufferText(text, sizeof text);
   return count;
 }
@@ -193,35 +182,24 @@ void CTube::LoadExits() {
 }
 
 void CTube::CreateExitWithData(const char* exitName, const char* topType) {
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TubHandle* tub = stand->tubeHandle;
-  std::uint32_t err = 0;
-  kyr.TubCreateNewExit(tub, exitName, &err);
-  stand->ReportIfFailed(err);
-  kyr.TubSetExitData(tub, exitName, "TubeExitType", "StandardTvExit", &err);
-  stand->ReportIfFailed(err);
-  if (topType != nullptr) {
-    kyr.TubSetExitData(tub, exitName, "TopType", topType, &err);
-    stand->ReportIfFailed(err);
-  }
+  call(&KyrApi::TubCreateNewExit, tub, exitName);
+  call(&KyrApi::TubSetExitData, tub, exitName, "TubeExitType", "StandardTvExit");
+  if (topType != nullptr) call(&KyrApi::TubSetExitData, tub, exitName, "TopType", topType);
 }
 
 void CTube::DeleteExitQuietly(const char* exitName) {
-  std::uint32_t err = 0;
-  stand->kyr().TubDeleteExit(stand->tubeHandle, exitName, &err);
+  stand->call().Quiet(&KyrApi::TubDeleteExit, stand->tubeHandle, exitName);
 }
 
 void CTube::CreateDefaultExits(bool withVisualExit) {
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TubHandle* tub = stand->tubeHandle;
-  std::uint32_t err = 0;
   if (withVisualExit) {
-    kyr.TubCreateNewExit(tub, "VIS_EXIT", &err);
-    stand->ReportIfFailed(err);
-    kyr.TubSetExitData(tub, "VIS_EXIT", "TubeExitType", "VisualExit", &err);
-    stand->ReportIfFailed(err);
-    kyr.TubSetExitData(tub, "VIS_EXIT", "Magnification", "10.0", &err);
-    stand->ReportIfFailed(err);
+    call(&KyrApi::TubCreateNewExit, tub, "VIS_EXIT");
+    call(&KyrApi::TubSetExitData, tub, "VIS_EXIT", "TubeExitType", "VisualExit");
+    call(&KyrApi::TubSetExitData, tub, "VIS_EXIT", "Magnification", "10.0");
   }
   switch (tubeType) {
     case kTubeWuk28:
@@ -304,12 +282,9 @@ void CTube::SelectTopChoices() {
 }
 
 void CTube::LoadNameList(bool chips) {
-  qz::KyrApi& kyr = stand->kyr();
   char text[kListSize] = {};
-  std::uint32_t err = 0;
-  const std::int32_t count = chips ? kyr.TubGetAllChips(stand->tubeHandle, text, kListSize, &err)
-                                   : kyr.TubGetAllConstAdapters(stand->tubeHandle, text, kListSize, &err);
-  stand->ReportIfFailed(err);
+  const auto list = chips ? &KyrApi::TubGetAllChips : &KyrApi::TubGetAllConstAdapters;
+  const std::int32_t count = stand->call()(list, stand->tubeHandle, text, kListSize).value;
   if (count < 1 || count > kMaxListedNames) return;
   std::vector<std::string>& names = chips ? cameraChips : constAdapters;
   names.assign(1, stand->Text(text::kUndefined));
@@ -352,9 +327,7 @@ void CTube::DeleteExit(const std::string& exitName) {
     record.name = "Undefined";
     --exitCount;
   }
-  std::uint32_t err = 0;
-  stand->kyr().TubDeleteExit(stand->tubeHandle, exitName.c_str(), &err);
-  stand->ReportIfFailed(err);
+  stand->call()(&KyrApi::TubDeleteExit, stand->tubeHandle, exitName.c_str());
 }
 
 int CTube::GetNumberOfCameraExits() {
@@ -368,10 +341,7 @@ int CTube::GetNumberOfCameraExits() {
 
 bool CTube::IsSecondPortValid() {
   if (hardwareMode == 0) return true;
-  std::uint32_t err = 0;
-  const std::int32_t valid = stand->kyr().TubIsValidPortNo(stand->tubeHandle, 1, 2, &err);
-  stand->ReportIfFailed(err);
-  return valid != 0;
+  return stand->call()(&KyrApi::TubIsValidPortNo, stand->tubeHandle, 1, 2).value != 0;
 }
 
 std::string CTube::GetExitTop(int index) const {
@@ -383,19 +353,14 @@ std::string CTube::GetExitTop(int index) const {
 
 void CTop::Load() {
   if (stand == nullptr || stand->tubeOpticHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TopHandle* top = stand->tubeOpticHandle;
-  std::uint32_t err = 0;
-  hardwareMode = kyr.TopGetHardwareMode(top, &err);
-  stand->ReportIfFailed(err);
-  positionCount = kyr.TopGetNoOfPositions(top, &err);
-  stand->ReportIfFailed(err);
+  hardwareMode = call(&KyrApi::TopGetHardwareMode, top).value;
+  positionCount = call(&KyrApi::TopGetNoOfPositions, top).value;
   positionNames.clear();
   for (std::int32_t position = 1; position <= positionCount; ++position) {
-    const double magnification = kyr.TopGetMag(top, position, &err);
-    stand->ReportIfFailed(err);
-    const std::int32_t type = kyr.TopGetPositionType(top, position, &err);
-    stand->ReportIfFailed(err);
+    const double magnification = call(&KyrApi::TopGetMag, top, position).value;
+    const std::int32_t type = call(&KyrApi::TopGetPositionType, top, position).value;
     if (type == 2) {
       positionNames.emplace_back("Bertrand");
     } else if (type == 3) {
@@ -406,8 +371,7 @@ void CTop::Load() {
       positionNames.emplace_back(text);
     }
   }
-  currentPosition = kyr.TopGetCurrentPos(top, &err);
-  stand->ReportIfFailed(err);
+  currentPosition = call(&KyrApi::TopGetCurrentPos, top).value;
 }
 
 const std::string* CTop::GetPositionName(int index) const {
@@ -417,9 +381,7 @@ const std::string* CTop::GetPositionName(int index) const {
 
 void CTop::Save() {
   if (stand == nullptr || stand->tubeOpticHandle == nullptr) return;
-  std::uint32_t err = 0;
-  stand->kyr().TopSetCurrentPos(stand->tubeOpticHandle, currentPosition, &err);
-  stand->ReportIfFailed(err);
+  stand->call()(&KyrApi::TopSetCurrentPos, stand->tubeOpticHandle, currentPosition);
 }
 
 }  // namespace sundrell
