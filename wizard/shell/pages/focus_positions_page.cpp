@@ -7,6 +7,7 @@
 
 namespace sundrell {
 
+using qz::KyrApi;
 using qzsetup::kStandGyv;
 using qzsetup::kStandKev;
 using qzsetup::kStandNewerOska;
@@ -65,11 +66,7 @@ void CWizPage4::ShowMark(qzui::ControlId picture, qzui::ControlId text, bool sho
   Beep();
 }
 
-void CWizPage4::Units(const char* unit) {
-  std::uint32_t err = 0;
-  kyr().ZdrSelectUnits(stand_->focusHandle, unit, &err);
-  Failed(err);
-}
+void CWizPage4::Units(const char* unit) { stand_->call()(&KyrApi::ZdrSelectUnits, stand_->focusHandle, unit); }
 
 std::int32_t CWizPage4::WindowPosition() {
   PageHost* h = host();
@@ -85,8 +82,7 @@ bool CWizPage4::OnSetActive() {
   showPending_ = 1;
   FramePage::OnSetActive();
   if (s.focusHandle != nullptr) {
-    qz::KyrApi& k = kyr();
-    std::uint32_t err = 0;
+    const qz::KyrCaller& call = s.call();
     if (s.turret.hardwareMode != 0) {
       if (s.turret.descendingOrder.size() > 1) s.turret.BuildObjectiveOrderDescending();
       if (!s.turret.descendingOrder.empty()) {
@@ -94,13 +90,10 @@ bool CWizPage4::OnSetActive() {
         const CObjective* o = s.turret.Objective(first);
         if (s.standType == kStandGyv && o != nullptr && o->focusLow == 0) {
           Units("Control");
-          const std::int32_t z = k.ZdrGetPos(s.focusHandle, ZDR_POS_ABSOLUTE, &err);
-          Failed(err);
-          k.ZdrSetPos(s.focusHandle, 0, ZDR_POS_ABSOLUTE, &err);
-          Failed(err);
+          const std::int32_t z = call(&KyrApi::ZdrGetPos, s.focusHandle, ZDR_POS_ABSOLUTE).value;
+          call(&KyrApi::ZdrSetPos, s.focusHandle, 0, ZDR_POS_ABSOLUTE);
           s.turret.ChangeObjective(first, true);
-          k.ZdrSetPos(s.focusHandle, z, ZDR_POS_ABSOLUTE, &err);
-          Failed(err);
+          call(&KyrApi::ZdrSetPos, s.focusHandle, z, ZDR_POS_ABSOLUTE);
           Units("Microns");
         } else {
           s.turret.ChangeObjective(first, true);
@@ -108,16 +101,12 @@ bool CWizPage4::OnSetActive() {
       }
     }
     if (s.IsMotorizedStand()) {
+      // Unset thresholds become 0; a threshold that cannot be read stays.
       Units("Control");
-      if (k.ZdrGetUpperThreshold(s.focusHandle, &err) == kUnset && err == 0) {
-        k.ZdrSetUpperThreshold(s.focusHandle, 0, &err);
-        Failed(err);
-      }
-      err = 0;
-      if (k.ZdrGetLowThreshold(s.focusHandle, &err) == kUnset && err == 0) {
-        k.ZdrSetLowThreshold(s.focusHandle, 0, &err);
-        Failed(err);
-      }
+      const qz::Called<std::int32_t> upper = call.Quiet(&KyrApi::ZdrGetUpperThreshold, s.focusHandle);
+      if (upper && upper.value == kUnset) call(&KyrApi::ZdrSetUpperThreshold, s.focusHandle, 0);
+      const qz::Called<std::int32_t> lower = call.Quiet(&KyrApi::ZdrGetLowThreshold, s.focusHandle);
+      if (lower && lower.value == kUnset) call(&KyrApi::ZdrSetLowThreshold, s.focusHandle, 0);
       Units("Microns");
     }
     if (PageHost* h = host()) h->ShowZDriveWindow();
@@ -135,30 +124,22 @@ void CWizPage4::OnShowWindow(bool show) {
 void CWizPage4::SetFocusPosition() {
   using namespace focusctl;
   CStand& s = *stand_;
-  qz::KyrApi& k = kyr();
+  const qz::KyrCaller& call = s.call();
   ZdrHandle* zdr = s.focusHandle;
-  auto report = [&s] { s.ReportKyrError(); };
   Busy(true);
   std::int32_t z = WindowPosition();
-  std::uint32_t err = 0;
-  const std::int32_t low = k.ZdrGetLowThreshold(zdr, &err);
-  Failed(err);
+  const std::int32_t low = call(&KyrApi::ZdrGetLowThreshold, zdr).value;
   // The focus level at z, inside the acknowledge-mode bracket.
   const auto setFocusLevel = [&] {
-    qz::AckModeBracket bracket(k, s.micHandle, report);
-    k.ZdrSetUpperThreshold(zdr, z, &err);
-    Failed(err);
-    k.ZdrSetPos(zdr, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
-    Failed(err);
+    const qz::AckModeBracket bracket = call.Acknowledged(s.micHandle);
+    call(&KyrApi::ZdrSetUpperThreshold, zdr, z);
+    call(&KyrApi::ZdrSetPos, zdr, 0, ZDR_POS_RELATIVE_TO_UPPER);
   };
   if (s.IsMotorizedStand()) {
     Units("Control");
-    err = 0;
-    z = k.ZdrGetPos(zdr, ZDR_POS_ABSOLUTE, &err);
-    Failed(err);
+    z = call(&KyrApi::ZdrGetPos, zdr, ZDR_POS_ABSOLUTE).value;
     setFocusLevel();
-    k.ZdrSetPos(zdr, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
-    Failed(err);
+    call(&KyrApi::ZdrSetPos, zdr, 0, ZDR_POS_RELATIVE_TO_UPPER);
     Units("Microns");
     ShowMark(kFocusMark, kFocusText, true);
     if (PageHost* h = host()) h->zDriveWindow().Refresh(false);
@@ -175,24 +156,18 @@ void CWizPage4::SetFocusPosition() {
 void CWizPage4::SetLowerThreshold() {
   using namespace focusctl;
   CStand& s = *stand_;
-  qz::KyrApi& k = kyr();
+  const qz::KyrCaller& call = s.call();
   ZdrHandle* zdr = s.focusHandle;
-  auto report = [&s] { s.ReportKyrError(); };
   std::int32_t z = WindowPosition();
-  std::uint32_t err = 0;
-  const std::int32_t upper = k.ZdrGetUpperThreshold(zdr, &err);
-  Failed(err);
+  const std::int32_t upper = call(&KyrApi::ZdrGetUpperThreshold, zdr).value;
+  // The lower threshold at z, inside the acknowledge-mode bracket.
   const auto setLowerThreshold = [&] {
-    qz::AckModeBracket bracket(k, s.micHandle, report);
-    err = 0;
-    k.ZdrSetLowThreshold(zdr, z, &err);
-    return !Failed(err);
+    const qz::AckModeBracket bracket = call.Acknowledged(s.micHandle);
+    return static_cast<bool>(call(&KyrApi::ZdrSetLowThreshold, zdr, z));
   };
   if (s.IsMotorizedStand()) {
     Units("Control");
-    err = 0;
-    z = k.ZdrGetPos(zdr, ZDR_POS_ABSOLUTE, &err);
-    Failed(err);
+    z = call(&KyrApi::ZdrGetPos, zdr, ZDR_POS_ABSOLUTE).value;
     const bool ok = setLowerThreshold();
     Units("Microns");
     if (ok) ShowMark(kLowerMark, kLowerText, true);
@@ -208,16 +183,12 @@ void CWizPage4::SetLowerThreshold() {
 
 void CWizPage4::DeleteParfocality() {
   CStand& s = *stand_;
-  qz::KyrApi& k = kyr();
+  const qz::KyrCaller& call = s.call();
   ZdrHandle* zdr = s.focusHandle;
   Busy(true);
   Units("Control");
-  std::uint32_t err = 0;
-  const std::int32_t upper = k.ZdrGetUpperThreshold(zdr, &err);
-  Failed(err);
-  err = 0;
-  const std::int32_t lower = k.ZdrGetLowThreshold(zdr, &err);
-  Failed(err);
+  const std::int32_t upper = call(&KyrApi::ZdrGetUpperThreshold, zdr).value;
+  const std::int32_t lower = call(&KyrApi::ZdrGetLowThreshold, zdr).value;
   for (int i = 1; i <= s.turret.positionCount; ++i) {
     if (s.standType == kStandKev || s.standType == kStandNewerOska) {
       if (CObjective* o = s.turret.Objective(i)) {
@@ -225,19 +196,11 @@ void CWizPage4::DeleteParfocality() {
         o->Save(i);
       }
     } else {
-      err = 0;
-      k.TurSetLensPosData(s.turretHandle, 2, i, "Parf", 0, &err);
-      Failed(err);
+      call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, i, "Parf", 0);
     }
   }
-  if (upper > 0) {
-    k.ZdrSetUpperThreshold(zdr, upper, &err);
-    Failed(err);
-  }
-  if (lower > 0) {
-    k.ZdrSetLowThreshold(zdr, lower, &err);
-    Failed(err);
-  }
+  if (upper > 0) call(&KyrApi::ZdrSetUpperThreshold, zdr, upper);
+  if (lower > 0) call(&KyrApi::ZdrSetLowThreshold, zdr, lower);
   Units("Microns");
   view_.Show(focusctl::kWarning, true);
   Busy(false);

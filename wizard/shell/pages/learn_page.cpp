@@ -13,6 +13,7 @@
 
 namespace sundrell {
 
+using qz::KyrApi;
 using qzsetup::kStandKev;
 using qzsetup::kStandNewerOska;
 using qzsetup::kStandUjo2;
@@ -93,17 +94,11 @@ void LearnPage::ShowIndicator(int n, bool show) {
 std::int32_t LearnPage::ReadFocus() {
   CStand& s = *stand_;
   if (s.focusHandle == nullptr) return -1;
-  qz::KyrApi& k = kyr();
-  std::uint32_t err = 0;
-  k.ZdrSelectUnits(s.focusHandle, "Control", &err);
-  Failed(err);
-  err = 0;
-  std::int32_t z = k.ZdrGetPos(s.focusHandle, ZDR_POS_ABSOLUTE, &err);
-  if (Failed(err)) z = -1;
-  err = 0;
-  k.ZdrSelectUnits(s.focusHandle, "Microns", &err);
-  Failed(err);
-  return z;
+  const qz::KyrCaller& call = s.call();
+  call(&KyrApi::ZdrSelectUnits, s.focusHandle, "Control");
+  const qz::Called<std::int32_t> z = call(&KyrApi::ZdrGetPos, s.focusHandle, ZDR_POS_ABSOLUTE);
+  call(&KyrApi::ZdrSelectUnits, s.focusHandle, "Microns");
+  return z ? z.value : -1;
 }
 
 bool LearnPage::OnSetActive() {
@@ -128,11 +123,7 @@ bool LearnPage::OnSetActive() {
   FramePage::OnSetActive();
   focusPosition_ = ReadFocus();
   if (gyv_) {
-    if (s.focusHandle != nullptr) {
-      std::uint32_t err = 0;
-      kyr().ZdrSetPos(s.focusHandle, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
-      Failed(err);
-    }
+    if (s.focusHandle != nullptr) s.call()(&KyrApi::ZdrSetPos, s.focusHandle, 0, ZDR_POS_RELATIVE_TO_UPPER);
     if (index_ == 1 || index_ == count_) {
       if (PageHost* h = host()) {
         h->ShowZDriveWindow();
@@ -215,18 +206,15 @@ void LearnPage::Load() {
   view_.SetText(kPosition, std::to_string(position));
   if (!gyv_) view_.SetText(kMode, ModeText(s, o->immersion));
   if (s.IsMotorizedStand() && !o->IsEmpty()) {
-    qz::AckModeBracket bracket(kyr(), s.micHandle, [&s] { s.ReportKyrError(); });
+    const qz::AckModeBracket bracket = s.call().Acknowledged(s.micHandle);
     s.turret.ChangeObjective(position, true);
   }
   if (!gyv_) {
     view_.Enable(kLearn, !o->IsEmpty());
-    std::uint32_t err = 0;
-    const std::int32_t mode = kyr().TurGetImmDryMode(s.turretHandle, &err);
-    Failed(err);
-    err = 0;
-    if (mode == 1 && o->immersion == kDimImmersion) kyr().TurSetImmDryMode(s.turretHandle, 0, &err);
-    if (mode == 0 && o->immersion == kDimDry) kyr().TurSetImmDryMode(s.turretHandle, 1, &err);
-    Failed(err);
+    const qz::KyrCaller& call = s.call();
+    const std::int32_t mode = call(&KyrApi::TurGetImmDryMode, s.turretHandle).value;
+    if (mode == 1 && o->immersion == kDimImmersion) call(&KyrApi::TurSetImmDryMode, s.turretHandle, 0);
+    if (mode == 0 && o->immersion == kDimDry) call(&KyrApi::TurSetImmDryMode, s.turretHandle, 1);
     const int t = s.standType;
     if (t == kStandKev || t == kStandNewerOska || s.IsPeStand() || s.IsGeneration2Stand())
       s.turret.ChangeObjective(position, true);
@@ -243,60 +231,47 @@ void LearnPage::Load() {
 
 void LearnPage::ReferenceStep(std::int32_t z, std::int32_t p) {
   CStand& s = *stand_;
-  qz::KyrApi& k = kyr();
+  const qz::KyrCaller& call = s.call();
   const int learned = s.turret.LearnSequencePosition(index_);
   const int n = static_cast<int>(s.turret.learnSequence.size());
   for (int i = 1; i <= n; ++i) {
     int position = 0;
     const CObjective* o = ObjectiveAt(i, &position);
     if (o == nullptr || (o->parfocality > 0 && !o->IsEmpty())) continue;
-    std::uint32_t err = 0;
-    k.TurSetLensPosData(s.turretHandle, 2, position, "Parf", z, &err);
-    Failed(err);
+    call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, position, "Parf", z);
   }
   if (p <= 0) return;
   for (int i = 1; i <= n; ++i) {
     int position = 0;
     const CObjective* o = ObjectiveAt(i, &position);
     if (o == nullptr || position == learned) continue;
-    std::uint32_t err = 0;
-    k.TurSetLensPosData(s.turretHandle, 2, position, "Parf", o->parfocality + (z - p), &err);
-    Failed(err);
+    call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, position, "Parf", o->parfocality + (z - p));
   }
 }
 
 void LearnPage::LearnParfocality() {
   CStand& s = *stand_;
-  qz::KyrApi& k = kyr();
+  const qz::KyrCaller& call = s.call();
   int position = 0;
   CObjective* o = ObjectiveAt(index_, &position);
   if (o == nullptr) return;
   const std::int32_t z = ReadFocus();
   const std::int32_t p = o->parfocality;
   ZdrHandle* zdr = s.focusHandle;
-  auto moveToZero = [&] {
-    std::uint32_t err = 0;
-    k.ZdrSetPos(zdr, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
-    Failed(err);
-  };
+  auto moveToZero = [&] { call(&KyrApi::ZdrSetPos, zdr, 0, ZDR_POS_RELATIVE_TO_UPPER); };
+  // The focus position now is the zero position (the upper threshold); the
+  // units' failures go unreported.
   auto setZero = [&] {
-    std::uint32_t err = 0;
-    k.ZdrSelectUnits(zdr, "Control", &err);
-    const std::int32_t now = k.ZdrGetPos(zdr, ZDR_POS_ABSOLUTE, &err);
-    if (!Failed(err)) {
-      k.ZdrSetUpperThreshold(zdr, now, &err);
-      Failed(err);
-    }
-    err = 0;
-    k.ZdrSelectUnits(zdr, "Microns", &err);
+    call.Quiet(&KyrApi::ZdrSelectUnits, zdr, "Control");
+    if (const qz::Called<std::int32_t> now = call(&KyrApi::ZdrGetPos, zdr, ZDR_POS_ABSOLUTE))
+      call(&KyrApi::ZdrSetUpperThreshold, zdr, now.value);
+    call.Quiet(&KyrApi::ZdrSelectUnits, zdr, "Microns");
   };
   if (!gyv_) {
     if (zdr != nullptr) {
       if (z != -1) {
         o->parfocality = z;
-        std::uint32_t err = 0;
-        k.TurSetLensPosData(s.turretHandle, 2, position, "Parf", z, &err);
-        Failed(err);
+        call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, position, "Parf", z);
         if (reference_ == 0) ReferenceStep(z, p);
       }
       if (index_ == 1 && (s.IsPeStand() || s.IsGeneration2Stand())) setZero();
@@ -305,14 +280,13 @@ void LearnPage::LearnParfocality() {
     ShowWindows(true);
     if (s.lamp1Handle != nullptr) {
       int error = 0;
-      const int brightness = qz::GetLampBrightnessInControlUnits(k, s.lamp1Handle, &error);
+      const int brightness = qz::GetLampBrightnessInControlUnits(s.kyr(), s.lamp1Handle, &error);
       if (brightness != -1) o->lampSetting = brightness;
     }
     if (s.trdiamodHandle != nullptr) {
       if (s.IsPeStand()) {
-        std::uint32_t err = 0;
-        const std::int32_t aperture = k.TrdGetApertureDiaPos(s.trdiamodHandle, &err);
-        if (!Failed(err)) o->apertureDia = aperture;
+        if (const qz::Called<std::int32_t> aperture = call(&KyrApi::TrdGetApertureDiaPos, s.trdiamodHandle))
+          o->apertureDia = aperture.value;
       } else if (s.IsKev2OrHu2Stand()) {
         if (PageHost* h = host()) h->transLightWindow().GetValues(o->apertureDia, o->fieldDia, o->conTop);
       }
@@ -321,9 +295,7 @@ void LearnPage::LearnParfocality() {
   } else {
     if (z != -1) {
       o->parfocality = z;
-      std::uint32_t err = 0;
-      k.TurSetLensPosData(s.turretHandle, 2, position, "Parf", z, &err);
-      if (!Failed(err)) ShowIndicator(0, true);
+      if (call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, position, "Parf", z)) ShowIndicator(0, true);
       if (reference_ == 0) ReferenceStep(z, p);
     }
     if (index_ == 1 && s.IsMotorizedStand() && zdr != nullptr) setZero();
@@ -336,29 +308,17 @@ void LearnPage::LearnParfocality() {
 
 void LearnPage::LearnHome() {
   CStand& s = *stand_;
-  qz::KyrApi& k = kyr();
+  const qz::KyrCaller& call = s.call();
   int position = 0;
   CObjective* o = ObjectiveAt(index_, &position);
   if (o == nullptr || s.focusHandle == nullptr) return;
-  std::uint32_t err = 0;
-  k.ZdrSelectUnits(s.focusHandle, "Control", &err);
-  Failed(err);
-  err = 0;
-  const std::int32_t u = k.ZdrGetUpperThreshold(s.focusHandle, &err);
-  Failed(err);
-  err = 0;
-  const std::int32_t z = k.ZdrGetPos(s.focusHandle, ZDR_POS_ABSOLUTE, &err);
-  Failed(err);
+  call(&KyrApi::ZdrSelectUnits, s.focusHandle, "Control");
+  const std::int32_t u = call(&KyrApi::ZdrGetUpperThreshold, s.focusHandle).value;
+  const std::int32_t z = call(&KyrApi::ZdrGetPos, s.focusHandle, ZDR_POS_ABSOLUTE).value;
   o->focusLow = std::max(u - z, 0);
-  err = 0;
-  k.TurSetLensPosData(s.turretHandle, 2, position, "FocLow", o->focusLow, &err);
-  if (!Failed(err)) ShowIndicator(1, true);
-  err = 0;
-  k.ZdrSelectUnits(s.focusHandle, "Microns", &err);
-  Failed(err);
-  err = 0;
-  k.ZdrSetPos(s.focusHandle, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
-  Failed(err);
+  if (call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, position, "FocLow", o->focusLow)) ShowIndicator(1, true);
+  call(&KyrApi::ZdrSelectUnits, s.focusHandle, "Microns");
+  call(&KyrApi::ZdrSetPos, s.focusHandle, 0, ZDR_POS_RELATIVE_TO_UPPER);
 }
 
 void LearnPage::LearnIllumination() {
@@ -367,12 +327,9 @@ void LearnPage::LearnIllumination() {
   int position = 0;
   CObjective* o = ObjectiveAt(index_, &position);
   if (o == nullptr) return;
-  std::uint32_t err = 0;
-  o->lampSetting = kyr().LmpGetBrightness(s.lamp1Handle, &err);
-  Failed(err);
-  err = 0;
-  kyr().TurSetLensPosData(s.turretHandle, 2, position, "LmpSet", o->lampSetting, &err);
-  if (!Failed(err)) ShowIndicator(2, true);
+  const qz::KyrCaller& call = s.call();
+  o->lampSetting = call(&KyrApi::LmpGetBrightness, s.lamp1Handle).value;
+  if (call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, position, "LmpSet", o->lampSetting)) ShowIndicator(2, true);
 }
 
 void LearnPage::OnCommand(const Notification& n) {

@@ -12,6 +12,7 @@
 
 namespace sundrell {
 
+using qz::KyrApi;
 using qzsetup::kStandGyv;
 using qzsetup::kStandHu;
 using qzsetup::kStandHu2;
@@ -157,14 +158,13 @@ void CWizPage3::FillLensLists(int code) {
   view_.ResetContent(kType);
   CStand& s = *stand_;
   if (code <= 0 || s.lensHandle == nullptr) return;
+  // The lists are filled with what the library gives, failures unreported.
   char names[1024] = {};
-  std::uint32_t err = 0;
-  kyr().LenGetAllNamesPerMag(s.lensHandle, code, names, sizeof names, &err);
+  s.call().Quiet(&KyrApi::LenGetAllNamesPerMag, s.lensHandle, code, names, sizeof names);
   for (const std::string& number : s.SplitNames(BufferText(names, sizeof names), " \t")) {
     view_.AddString(kOrderNumber, number.empty() ? "<NULL>" : number);
     char description[200] = {};
-    err = 0;
-    kyr().LenGetDescription(s.lensHandle, description, sizeof description, number.c_str(), &err);
+    s.call().Quiet(&KyrApi::LenGetDescription, s.lensHandle, description, sizeof description, number.c_str());
     std::string text = CObjective::CleanName(BufferText(description, sizeof description));
     view_.AddString(kType, text.empty() ? "<NULL>" : text);
   }
@@ -227,9 +227,8 @@ void CWizPage3::ChooseMagnification(int entry) {
 
 std::string CWizPage3::LensData(const std::string& orderNumber, const char* key, std::int32_t size) {
   std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
-  std::uint32_t err = 0;
-  kyr().LenGetData(stand_->lensHandle, orderNumber.c_str(), key, buffer.data(), size, &err);
-  if (Failed(err)) return std::string();
+  if (!stand_->call()(&KyrApi::LenGetData, stand_->lensHandle, orderNumber.c_str(), key, buffer.data(), size))
+    return std::string();
   return BufferText(buffer.data(), buffer.size());
 }
 

@@ -8,6 +8,7 @@
 
 namespace sundrell {
 
+using qz::KyrApi;
 using qzsetup::kStandHu;
 using qzsetup::kStandKem;
 using qzsetup::kStandKev;
@@ -122,13 +123,10 @@ void CWizPage5::Load() {
                 std::to_string(position));
   const int t = s.standType;
   if (t == kStandKev || t == kStandNewerOska || t == kStandKem || t == kStandHu || s.IsGeneration2Stand()) {
-    std::uint32_t err = 0;
-    const std::int32_t mode = kyr().TurGetImmDryMode(s.turretHandle, &err);
-    Failed(err);
-    err = 0;
-    if (mode == 1 && o->immersion == kDimImmersion) kyr().TurSetImmDryMode(s.turretHandle, 0, &err);
-    if (mode == 0 && o->immersion == kDimDry) kyr().TurSetImmDryMode(s.turretHandle, 1, &err);
-    Failed(err);
+    const qz::KyrCaller& call = s.call();
+    const std::int32_t mode = call(&KyrApi::TurGetImmDryMode, s.turretHandle).value;
+    if (mode == 1 && o->immersion == kDimImmersion) call(&KyrApi::TurSetImmDryMode, s.turretHandle, 0);
+    if (mode == 0 && o->immersion == kDimDry) call(&KyrApi::TurSetImmDryMode, s.turretHandle, 1);
     s.turret.ChangeObjective(position, !prepared);
   }
 }
