@@ -3,11 +3,15 @@
 
 #include <cstring>
 
-#include "stand_model.h"
+#include "stand_base.h"
+#include "stand_types.h"
 #include "text.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
+
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
 
 namespace {
 
@@ -36,7 +40,7 @@ void CFDrive::Load() {
   hardwareMode = kyr.ZdrGetHardwareMode(focus, &err);
   stand->ReportIfFailed(err);
   const int type = stand->standType;
-  if (!(type == 1 || type == 6 || stand->IsPeStand() || stand->IsGeneration2Stand())) return;
+  if (!(type == kStandKev || type == kStandNewerOska || stand->IsPeStand() || stand->IsGeneration2Stand())) return;
   const std::int32_t lower = kyr.ZdrGetLowThreshold(focus, &err);
   if (!stand->ReportIfFailed(err)) lowerThreshold = lower;
   const std::int32_t upper = kyr.ZdrGetUpperThreshold(focus, &err);
@@ -77,15 +81,15 @@ void CStage::AdjustSpeedToFactors() {
 // when the user has to lower the stage instead.
 bool CStage::RetractFocus(int& savedPosition) {
   ZdrHandle* focus = stand->focusHandle;
-  if (focus == nullptr || !(stand->standType == 1 || stand->IsKev2OrHu2Stand())) return false;
+  if (focus == nullptr || !(stand->standType == kStandKev || stand->IsKev2OrHu2Stand())) return false;
   qz::KyrApi& kyr = stand->kyr();
   std::uint32_t err = 0;
   if (kyr.ZdrGetHardwareMode(focus, &err) == 0) return false;
   const std::int32_t lower = kyr.ZdrGetLowThreshold(focus, &err);
   if (err != 0 || lower == -1) return false;
-  savedPosition = kyr.ZdrGetPos(focus, 2, &err);
+  savedPosition = kyr.ZdrGetPos(focus, ZDR_POS_ABSOLUTE, &err);
   if (err != 0) return false;
-  kyr.ZdrSetPos(focus, lower, 2, &err);
+  kyr.ZdrSetPos(focus, lower, ZDR_POS_ABSOLUTE, &err);
   return err == 0;
 }
 
@@ -144,7 +148,7 @@ void CStage::Init() {
   const std::int32_t rangeY = NewRange(y, loadY);
   if (rangeX >= 0 || rangeY >= 0) kyr.StgSaveRange(stg, rangeX, rangeY, &err);
 
-  if (focusRetracted) kyr.ZdrSetPos(stand->focusHandle, focusBack, 2, &err);
+  if (focusRetracted) kyr.ZdrSetPos(stand->focusHandle, focusBack, ZDR_POS_ABSOLUTE, &err);
 }
 
 }  // namespace sundrell

@@ -7,21 +7,21 @@
 
 namespace sundrell {
 
-class CStand;
+class StandBase;
 
 class CLamp {
  public:
-  CStand* stand = nullptr;
+  StandBase* stand = nullptr;
   std::string name;
 };
 
 class CFDrive {
  public:
-  // The hardware mode; on stand types 1 and 6, PE and generation-2 stands
+  // The hardware mode; on KEV, newer OSKA, PE and generation-2 stands
   // also the thresholds (kept for the restore of the original settings).
   void Load();
 
-  CStand* stand = nullptr;
+  StandBase* stand = nullptr;
   int hardwareMode = 0;
   int upperThreshold = 0;
   int lowerThreshold = 0;
@@ -42,7 +42,7 @@ class CStage {
   // asked to lower the stage (Cancel ends the run).
   void Init();
 
-  CStand* stand = nullptr;
+  StandBase* stand = nullptr;
   int hardwareMode = 0;
   int speed = kReferenceSpeed;
   int dawmic = 0;

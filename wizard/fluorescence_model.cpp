@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "buffer_text.h"
-#include "stand_model.h"
+#include "stand_base.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
@@ -16,13 +16,13 @@ constexpr std::int32_t kAliasSize = 10;
 
 // Where position names are read from and written to: 2 the stand, 1 the
 // data file.
-int LoadSource(CStand& stand) {
-  const int positions = stand.fluoModule.positionCount;
+int LoadSource(StandBase& stand) {
+  const int positions = stand.FilterCubePositionCount();
   return positions == 4 || (positions == 8 && stand.IsKev2OrHu2Stand()) ? 2 : 1;
 }
 
-int SaveSource(CStand& stand) {
-  const int positions = stand.fluoModule.positionCount;
+int SaveSource(StandBase& stand) {
+  const int positions = stand.FilterCubePositionCount();
   return positions == 4 || (positions == 8 && stand.IsGeneration2Stand()) ? 2 : 1;
 }
 

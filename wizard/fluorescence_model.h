@@ -10,7 +10,7 @@
 
 namespace sundrell {
 
-class CStand;
+class StandBase;
 
 inline constexpr int kMaxFilterCubes = 8;
 
@@ -19,7 +19,7 @@ class CFiltercube {
   void Load(int position);
   void Save(int position);
 
-  CStand* stand = nullptr;
+  StandBase* stand = nullptr;
   std::string description;
   std::string name;
   int hasAlias = 0;
@@ -38,7 +38,7 @@ class CFluoModule {
   // The name of list entry index; "Undefined" where there is no record.
   std::string CubeName(int index) const;
 
-  CStand* stand = nullptr;
+  StandBase* stand = nullptr;
   int hardwareMode = 0;
   int positionCount = 0;
   std::vector<CFiltercube*> currentCubes;  // one entry per position
@@ -60,7 +60,7 @@ class CICTurret {
   // The prism name of a code 0..7; nullptr outside.
   const std::string* PrismName(int code) const;
 
-  CStand* stand = nullptr;
+  StandBase* stand = nullptr;
   std::vector<std::uint16_t> codes;
   std::vector<std::uint16_t> loadedCodes;
   int hardwareMode = 0;

@@ -6,12 +6,20 @@
 
 #include "ack_mode_bracket.h"
 #include "buffer_text.h"
+#include "focus_retract.h"
 #include "lamp_focus_helpers.h"
 #include "objective_values.h"
-#include "stand_model.h"
+#include "stand_base.h"
+#include "stand_types.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
+
+using qz::KyrApi;
+using qzsetup::kStandGyv;
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandOska;
 
 namespace {
 
@@ -52,30 +60,27 @@ std::string CObjective::CleanName(std::string name) {
 
 int CObjective::ReadKey(int position, const char* key) {
   std::int32_t value = -1;
-  std::uint32_t err = 0;
-  stand->kyr().TurGetLensPosData(stand->turretHandle, stand->ObjectiveDataSource(), position, key, &value, &err);
-  if (stand->ReportIfFailed(err)) return -1;
+  const int source = stand->ObjectiveDataSource();
+  if (!stand->call()(&KyrApi::TurGetLensPosData, stand->turretHandle, source, position, key, &value)) return -1;
   return value;
 }
 
 bool CObjective::WriteKey(int position, const char* key, int value) {
-  std::uint32_t err = 0;
-  stand->kyr().TurSetLensPosData(stand->turretHandle, stand->ObjectiveDataSource(), position, key, value, &err);
-  return !stand->ReportIfFailed(err);
+  const int source = stand->ObjectiveDataSource();
+  return static_cast<bool>(
+      stand->call()(&KyrApi::TurSetLensPosData, stand->turretHandle, source, position, key, value));
 }
 
 void CObjective::Load(int position) {
   if (stand == nullptr || stand->turretHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
   const bool motorized = stand->IsMotorizedStand();
   const int type = stand->standType;
 
   lens = ReadKey(position, "Lens");
   if (stand->lensHandle != nullptr && lens != -1) {
     char description[kLensDescriptionSize] = {};
-    std::uint32_t err = 0;
-    kyr.LenGetDescription(stand->lensHandle, description, kLensDescriptionSize, std::to_string(lens).c_str(), &err);
-    stand->ReportIfFailed(err);
+    stand->call()(&KyrApi::LenGetDescription, stand->lensHandle, description, kLensDescriptionSize,
+                  std::to_string(lens).c_str());
     name = CleanName(BufferText(description, sizeof description));
   } else {
     name = "Empty";
@@ -94,7 +99,7 @@ void CObjective::Load(int position) {
 
   immersion = ReadKey(position, "DIM");
   if (immersion == -1) immersion = kDimCombi;
-  if (type == 91 && immersion != kDimImmersion) {
+  if (type == kStandGyv && immersion != kDimImmersion) {
     immersion = kDimImmersion;
     WriteKey(position, "DIM", immersion);
   }
@@ -105,7 +110,7 @@ void CObjective::Load(int position) {
 
   parfocality = std::max(ReadKey(position, "Parf"), 0);
   step = ReadKey(position, "Step");
-  if (type == 6 || stand->IsUjo2Stand()) icPrism = ReadKey(position, "ICPrism");
+  if (type == kStandNewerOska || stand->IsUjo2Stand()) icPrism = ReadKey(position, "ICPrism");
   apertureDia = ReadKey(position, "ApertDia");
   fieldDia = ReadKey(position, "FieldDia");
   conTop = ReadKey(position, "ConTop");
@@ -115,7 +120,7 @@ void CObjective::Load(int position) {
     if (lampSetting < 1) lampSetting = 0;
     focusLow = ReadKey(position, "FocLow");
     if (focusLow < 0 || focusLow >= kThresholdUnset) focusLow = 0;
-    if (type == 91) {
+    if (type == kStandGyv) {
       dipDepth = ReadKey(position, "FocDip");
       if (dipDepth < 1 || dipDepth > 210000) dipDepth = 0;
     }
@@ -128,7 +133,7 @@ bool CObjective::Save(int position) {
   int failures = 0;
   plat::ProfileWriteBatch writes;
   std::optional<qz::AckModeBracket> bracket;
-  if (stand->turret.hardwareMode != 0)
+  if (stand->NosepieceHardwareMode() != 0)
     bracket.emplace(
         stand->kyr(), stand->micHandle,
         [&] {
@@ -143,20 +148,20 @@ bool CObjective::Save(int position) {
     put("Lens", lens, lens != -1);
     put("Mag", magIndex, magIndex != -1);
     put("Phase", phase, phase != -1);
-    if (type == 91)
+    if (type == kStandGyv)
       put("DIM", kDimImmersion, true);
     else
       put("DIM", immersion, immersion != -1);
     put("Parf", parfocality, parfocality != -1);
-    if (type != 91 && !stand->IsPeStand()) put("Step", step, step != -1);
-    if (type == 6 || stand->IsUjo2Stand()) put("ICPrism", icPrism, icPrism != -1);
+    if (type != kStandGyv && !stand->IsPeStand()) put("Step", step, step != -1);
+    if (type == kStandNewerOska || stand->IsUjo2Stand()) put("ICPrism", icPrism, icPrism != -1);
     put("ApertDia", apertureDia, apertureDia != -1);
     put("FieldDia", fieldDia, fieldDia != -1);
     put("ConTop", conTop, conTop != -1);
     if (stand->IsMotorizedStand()) {
       put("LmpSet", lampSetting, lampSetting >= 0);
       put("FocLow", focusLow, focusLow >= 0);
-      if (type == 91) put("FocDip", dipDepth, dipDepth >= 0);
+      if (type == kStandGyv) put("FocDip", dipDepth, dipDepth >= 0);
     }
   }
   bracket.reset();
@@ -184,24 +189,19 @@ CObjective* CTurret::Objective(int position) {
 
 void CTurret::Load() {
   if (stand == nullptr || stand->turretHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TurHandle* tur = stand->turretHandle;
   const int type = stand->standType;
-  std::uint32_t err = 0;
-  const bool controlUnits = type == 1 || type == 6 || stand->IsMotorizedStand();
-  kyr.TurSelectUnits(tur, controlUnits ? "Control" : "HoleID", &err);
-  stand->ReportIfFailed(err);
-  hardwareMode = kyr.TurGetHardwareMode(tur, &err);
-  stand->ReportIfFailed(err);
-  nosepieceId = kyr.TurGetID(tur, &err);
-  stand->ReportIfFailed(err);
-  const std::int32_t limit = kyr.TurGetUpperLimit(tur, &err);
-  stand->ReportIfFailed(err);
+  const bool controlUnits = type == kStandKev || type == kStandNewerOska || stand->IsMotorizedStand();
+  call(&KyrApi::TurSelectUnits, tur, controlUnits ? "Control" : "HoleID");
+  hardwareMode = call(&KyrApi::TurGetHardwareMode, tur).value;
+  nosepieceId = call(&KyrApi::TurGetID, tur).value;
+  const std::int32_t limit = call(&KyrApi::TurGetUpperLimit, tur).value;
   // Positions above the seventh are not modelled.
   positionCount = std::clamp<std::int32_t>(limit, 0, kMaxNosepiecePositions);
 
   LoadPositions(objectives, currentList);
-  if ((type == 1 || type == 6) && RepairParfocality()) LoadPositions(objectives, currentList);
+  if ((type == kStandKev || type == kStandNewerOska) && RepairParfocality()) LoadPositions(objectives, currentList);
   LoadPositions(loadedObjectives, loadedList);
   BuildObjectiveOrderAscending();
   BuildObjectiveOrderDescending();
@@ -316,72 +316,44 @@ void CTurret::ChangeObjective(int target, bool lowerFocus) {
     }
     return;
   }
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TurHandle* tur = stand->turretHandle;
   ZdrHandle* focus = stand->focusHandle;
   std::optional<qz::AckModeBracket> bracket;
   if (hardwareMode != 0)
     bracket.emplace(
-        kyr, stand->micHandle, [this] { stand->ReportKyrError(); }, 1, kReported);
+        stand->kyr(), stand->micHandle, [this] { stand->ReportKyrError(); }, 1, kReported);
 
   const CObjective* objective = Objective(target);
   const bool lowering = objective != nullptr && objective->immersion == kDimImmersion && lowerFocus;
   const bool protectsItself = stand->IsMotorizedStand() || stand->IsOskaStand();
-  std::uint32_t err = 0;
   int retract = 0;
   if (!protectsItself) {
     if (lowering && focus != nullptr) {
-      kyr.TurSetImmDryMode(tur, 0, &err);
-      stand->ReportIfFailed(err);
-      const std::int32_t lower = kyr.ZdrGetLowThreshold(focus, &err);
-      const bool lowerRead = !stand->ReportIfFailed(err);
-      const std::int32_t z = kyr.ZdrGetPos(focus, 2, &err);
-      const bool positionRead = !stand->ReportIfFailed(err);
+      call(&KyrApi::TurSetImmDryMode, tur, 0);
       // Never below the lower threshold; 40000 when none is set.
-      if (lowerRead && positionRead && z >= 0) {
-        const std::int64_t room = static_cast<std::int64_t>(z) - lower;
-        retract = lower == kThresholdUnset
-                      ? kMaxRetract
-                      : static_cast<int>(std::min<std::int64_t>(kMaxRetract, std::max<std::int64_t>(0, room)));
-      }
-      if (retract > 0) {
-        kyr.ZdrSetPos(focus, z - retract, 2, &err);
-        if (stand->ReportIfFailed(err)) retract = 0;
-      }
+      retract = qz::LowerFocus(call, focus, kMaxRetract, qz::RetractLimit::kRoomAboveLowerThreshold);
     } else if (!lowering) {
-      kyr.TurSetImmDryMode(tur, 1, &err);
-      stand->ReportIfFailed(err);
+      call(&KyrApi::TurSetImmDryMode, tur, 1);
     }
   }
   if (stand->IsKev2OrUjo2Stand() || stand->IsPeStand() || stand->IsOskaStand()) SetImmDryModeForPosition(target);
-  kyr.TurSetPos(tur, target, &err);
-  if (err != 0 && !stand->IsMotorizedStand()) stand->ReportKyrError();
+  // A motorized stand's own refusal to turn is not reported.
+  if (!call.Quiet(&KyrApi::TurSetPos, tur, target) && !stand->IsMotorizedStand()) stand->ReportKyrError();
   // What was retracted goes back up, also from below 0.
-  if (retract > 0) {
-    const std::int32_t z = kyr.ZdrGetPos(focus, 2, &err);
-    if (!stand->ReportIfFailed(err)) {
-      kyr.ZdrSetPos(focus, z + retract, 2, &err);
-      stand->ReportIfFailed(err);
-    }
-  }
+  qz::RaiseFocus(call, focus, retract, qz::RetractLimit::kRoomAboveLowerThreshold);
 }
 
 void CTurret::SetImmDryModeForPosition(int position) {
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TurHandle* tur = stand->turretHandle;
-  std::uint32_t err = 0;
-  const std::int32_t mode = kyr.TurGetImmDryMode(tur, &err);
-  stand->ReportIfFailed(err);
+  const std::int32_t mode = call(&KyrApi::TurGetImmDryMode, tur).value;
   std::int32_t dim = -1;
-  kyr.TurGetLensPosData(tur, 2, position, "DIM", &dim, &err);
-  stand->ReportIfFailed(err);
+  call(&KyrApi::TurGetLensPosData, tur, 2, position, "DIM", &dim);
   if (dim == 1 && mode == 0)
-    kyr.TurSetImmDryMode(tur, 1, &err);
+    call(&KyrApi::TurSetImmDryMode, tur, 1);
   else if (dim == 0 && mode == 1)
-    kyr.TurSetImmDryMode(tur, 0, &err);
-  else
-    return;
-  stand->ReportIfFailed(err);
+    call(&KyrApi::TurSetImmDryMode, tur, 0);
 }
 
 void CTurret::CloseChangeObjectiveDialog() {
@@ -389,26 +361,21 @@ void CTurret::CloseChangeObjectiveDialog() {
 }
 
 void CTurret::SyncStepWidth() {
-  if (stand == nullptr || stand->standType == 91 || stand->turretHandle == nullptr || stand->focusHandle == nullptr)
+  if (stand == nullptr || stand->standType == kStandGyv || stand->turretHandle == nullptr ||
+      stand->focusHandle == nullptr)
     return;
-  qz::KyrApi& kyr = stand->kyr();
-  std::uint32_t err = 0;
-  std::int32_t position = kyr.TurGetPos(stand->turretHandle, &err);
-  if (stand->ReportIfFailed(err) || position <= 0) return;
-  const std::int32_t width = kyr.ZdrGetStepWidth(stand->focusHandle, &err);
-  if (stand->ReportIfFailed(err)) return;
-  position = kyr.TurGetPos(stand->turretHandle, &err);
-  if (stand->ReportIfFailed(err) || position < 1 || position > kMaxNosepiecePositions) return;
-  CObjective& o = objectives[static_cast<std::size_t>(position - 1)];
-  if (o.step != width) o.step = width;
+  const qz::KyrCaller& call = stand->call();
+  const qz::Called<std::int32_t> first = call(&KyrApi::TurGetPos, stand->turretHandle);
+  if (!first || first.value <= 0) return;
+  const qz::Called<std::int32_t> width = call(&KyrApi::ZdrGetStepWidth, stand->focusHandle);
+  if (!width) return;
+  const qz::Called<std::int32_t> position = call(&KyrApi::TurGetPos, stand->turretHandle);
+  if (!position || position.value < 1 || position.value > kMaxNosepiecePositions) return;
+  CObjective& o = objectives[static_cast<std::size_t>(position.value - 1)];
+  if (o.step != width.value) o.step = width.value;
 }
 
-int CTurret::ReadId() {
-  std::uint32_t err = 0;
-  const std::int32_t id = stand->kyr().TurGetID(stand->turretHandle, &err);
-  stand->ReportIfFailed(err);
-  return id;
-}
+int CTurret::ReadId() { return stand->call()(&KyrApi::TurGetID, stand->turretHandle).value; }
 
 void CTurret::Prompt(std::int32_t textId) {
   qzui::MessageRequest box;
@@ -453,28 +420,22 @@ bool CTurret::DetectObjectiveChanges() {
 
 void CTurret::SetLearnMode(bool on) {
   if (stand == nullptr || !stand->IsMotorizedOrOskaStand() || stand->turretHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TurHandle* tur = stand->turretHandle;
   ZdrHandle* focus = stand->focusHandle;
   const int type = stand->standType;
-  std::uint32_t err = 0;
-  std::int32_t mode = type == 91 ? 2 : 0;
+  std::int32_t mode = type == kStandGyv ? 2 : 0;
   if (on) {
-    savedOperMode = kyr.TurGetOperMode(tur, &err);
-    stand->ReportIfFailed(err);
-    if (type == 91 && focus != nullptr) {
-      kyr.ZdrSetPos(focus, 0, 2, &err);
-      stand->ReportIfFailed(err);
-    }
-    if ((type == 3 || type == 6) && focus != nullptr) {
+    savedOperMode = call(&KyrApi::TurGetOperMode, tur).value;
+    if (type == kStandGyv && focus != nullptr) call(&KyrApi::ZdrSetPos, focus, 0, ZDR_POS_ABSOLUTE);
+    if ((type == kStandOska || type == kStandNewerOska) && focus != nullptr) {
       int failed = 0;
-      qz::LowerFocusToSafePosition(kyr, focus, &failed);
+      qz::LowerFocusToSafePosition(stand->kyr(), focus, &failed);
       if (failed != 0) stand->ReportKyrError();
     }
     mode = 1;
   }
-  kyr.TurSetOperMode(tur, mode, &err);
-  stand->ReportIfFailed(err);
+  call(&KyrApi::TurSetOperMode, tur, mode);
 }
 
 }  // namespace sundrell

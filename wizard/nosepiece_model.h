@@ -14,7 +14,7 @@
 
 namespace sundrell {
 
-class CStand;
+class StandBase;
 
 // Immersion codes of the "DIM" datum, labelled as the logical microscope
 // labels them; the model works with the numbers.
@@ -39,7 +39,7 @@ class CObjective {
   // The lens description with the marks 0x15 and '#' as blanks.
   static std::string CleanName(std::string name);
 
-  CStand* stand = nullptr;
+  StandBase* stand = nullptr;
   std::string name;
   int magIndex = -1;
   std::string magText;
@@ -106,7 +106,7 @@ class CTurret {
   // The current record of a position 1..N; nullptr outside.
   CObjective* Objective(int position);
 
-  CStand* stand = nullptr;
+  StandBase* stand = nullptr;
   int sequenceFlag = 0;
   int nosepieceId = 0;
   int positionCount = 0;  // N: the nosepiece's positions, at most kMaxNosepiecePositions

@@ -4,10 +4,16 @@
 #include "buffer_text.h"
 #include "ini.h"
 #include "stand_model.h"
+#include "stand_types.h"
 #include "text.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
+
+using qzsetup::kStandGyv;
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandOska;
 
 namespace {
 
@@ -25,13 +31,13 @@ constexpr UserSettings kUserSettingsOfCode[] = {{1, 0, 1}, {1, 0, 0}, {0, 1, 1},
 void CStand::BuildLists() {
   BuildFocusStepNames();
   dipDepthNames.clear();
-  if (standType == 91) dipDepthNames = {"0 mm", "0.5 mm", "1.0 mm", "1.5 mm"};
+  if (standType == kStandGyv) dipDepthNames = {"0 mm", "0.5 mm", "1.0 mm", "1.5 mm"};
   BuildMagnificationList();
   if (fluomodHandle != nullptr) LoadOrviaFilterNames();
 }
 
 void CStand::BuildFocusStepNames() {
-  if (standType == 1 || standType == 3 || standType == 6)
+  if (standType == kStandKev || standType == kStandOska || standType == kStandNewerOska)
     focusStepNames = {"S0 (0.05µm)", "S1 (0.1µm)", "S2 (0.7µm)", "S3 (1.5µm)"};
   else if (IsMotorizedStand())
     focusStepNames = {"S0 (63 - 150 x)", "S1 (40 - 50 x)", "S2 (20 - 25 x)", "S3 (10 - 16 x)", "SC (1.6 - 5 x)"};

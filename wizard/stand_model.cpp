@@ -1,19 +1,17 @@
-// The stand model: opening, identifying the stand, loading the components,
-// error reporting.
+// The stand model: opening, identifying the stand, loading the components.
 #include "stand_model.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "buffer_text.h"
-#include "error_catalogue.h"
-#include "error_titles.h"
-#include "kyr_tokens.h"
 #include "paths.h"
 #include "stand_types.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
+
+using qzsetup::kStandGyv;
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandNone;
 
 namespace {
 
@@ -24,86 +22,14 @@ constexpr std::int32_t kStageVersionSize = 255;
 
 }  // namespace
 
-MagnificationEntry::MagnificationEntry(double magnification, int flags, const std::string& emptyText)
-    : magnification(magnification), flags(flags) {
-  if (std::fabs(magnification) <= 1e-9) {
-    text = emptyText;
-    return;
-  }
-  char formatted[64];
-  std::snprintf(formatted, sizeof formatted, "%lf", magnification);
-  text = formatted;
-  while (!text.empty() && text.back() == '0') text.pop_back();
-  while (!text.empty() && text.back() == '.') text.pop_back();
-}
-
-CStand::CStand(qz::KyrApi& kyr, qzui::Services& ui) : kyr_(kyr), ui_(ui) {}
+CStand::CStand(qz::KyrApi& kyr, qzui::Services& ui) : StandBase(kyr, ui) {}
 
 int CStand::StandTypeCode(const std::string& standName, const std::function<std::string()>& firmware) {
   return qzsetup::ClassifyStandName(standName, qzsetup::kSundrellStandNames, firmware);
 }
 
-bool CStand::IsMotorizedStand() const {
-  switch (standType) {
-    case 102:
-    case 302:
-    case 20:
-    case 91:
-    case 112:
-    case 21:
-      return true;
-    default:
-      return false;
-  }
-}
-
-int CStand::ObjectiveDataSource() const {
-  return standType == 1 || standType == 6 || standType == 11 || IsMotorizedStand() ? 2 : 1;
-}
-
-std::int32_t CStand::ModuleCaptionId(std::int32_t module) {
-  return qz::ModuleCaptionStringId(module, text::kCaptionIcTurret);
-}
-
-int CStand::ReportKyrError() {
-  ErrorRecord record{};
-  kyr_.KyrGetLastError(&record);
-  if (record.number == 37) return 1;
-  ++reportedErrors;
-  qzui::MessageRequest box;
-  box.text = BufferText(record.text, sizeof(record.text));
-  box.caption = Text(ModuleCaptionId(record.module));
-  ui_.messages.Show(box);
-  return 1;
-}
-
-bool CStand::ReportIfFailed(std::uint32_t err) {
-  if (err == 0) return false;
-  ReportKyrError();
-  return true;
-}
-
-bool CStand::CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module) {
-  if (batch.Commit()) return true;
-  for (const std::string& file : batch.FailedFiles()) {
-    ErrorRecord record{};
-    std::uint32_t err = 0;
-    kyr_.SetError(&err, module, qz::kClassConfig, qz::kErrWriteFailed, file.c_str(), nullptr, nullptr, &record);
-    ++reportedErrors;
-    qzui::MessageRequest box;
-    box.text = BufferText(record.text, sizeof(record.text));
-    box.caption = Text(ModuleCaptionId(module));
-    ui_.messages.Show(box);
-  }
-  return false;
-}
-
 void CStand::ShowProgress(std::int32_t stringId, int percent) {
   if (mainDialog != nullptr && mainDialog->IsVisible()) mainDialog->ShowProgress(Text(stringId), percent);
-}
-
-std::vector<std::string> CStand::SplitNames(const std::string& list, const char* delimiters) {
-  return qz::TokensOf(kyr_, list, delimiters);
 }
 
 bool CStand::Init() {
@@ -114,7 +40,7 @@ bool CStand::Init() {
   }
   DetermineStandType();
   BuildLists();
-  if (standType == 1 || standType == 6 || IsGeneration2Stand()) LoadUserSettings();
+  if (standType == kStandKev || standType == kStandNewerOska || IsGeneration2Stand()) LoadUserSettings();
   LoadComponents();
   changeFlags.fill(0);
   PrepareNosepiece();
@@ -207,7 +133,7 @@ void CStand::DetermineStandType() {
     kyr_.KyrGetStandName(micHandle, name, kStandNameSize, &err);
     ReportIfFailed(err);
     standName = BufferText(name, sizeof name);
-    standType = 0;
+    standType = kStandNone;
     standType = StandTypeCode(standName, [&] {
       char version[kFirmwareSize] = {};
       std::uint32_t versionErr = 0;
@@ -264,7 +190,7 @@ void CStand::LoadComponents() {
 void CStand::PrepareNosepiece() {
   if (!IsMotorizedStand() || turretHandle == nullptr) return;
   std::uint32_t err = 0;
-  if (standType == 91) {
+  if (standType == kStandGyv) {
     kyr_.TurSetOperMode(turretHandle, 2, &err);
     ReportIfFailed(err);
     kyr_.TurSetImmDryMode(turretHandle, 0, &err);

@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "buffer_text.h"
-#include "stand_model.h"
+#include "stand_base.h"
 #include "text.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
+
+using qz::KyrApi;
 
 namespace {
 
@@ -17,8 +19,6 @@ constexpr std::int32_t kDescriptionSize = 256;
 constexpr std::int32_t kListSize = 512;
 constexpr std::int32_t kExitValueSize = 128;
 constexpr int kMaxListedNames = 10;
-
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 struct VisualOption {
   const char* name;
@@ -44,13 +44,10 @@ void CTubeExit::MarkFree() {
 
 void CTubeExit::Load(const std::string& exitName) {
   if (stand == nullptr || stand->tubeHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
   TubHandle* tub = stand->tubeHandle;
   auto read = [&](const char* key) {
     char value[kExitValueSize] = {};
-    std::uint32_t err = 0;
-    kyr.TubGetExitData(tub, exitName.c_str(), key, value, kExitValueSize, &err);
-    stand->ReportIfFailed(err);
+    stand->call()(&KyrApi::TubGetExitData, tub, exitName.c_str(), key, value, kExitValueSize);
     return BufferText(value, sizeof value);
   };
   exitType = read("TubeExitType");
@@ -70,16 +67,12 @@ void CTubeExit::Load(const std::string& exitName) {
 
 void CTubeExit::Save() {
   if (stand == nullptr || stand->tubeHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
   plat::ProfileWriteBatch writes;
   for (auto [key, value] :
        {std::pair{"TubeExitType", &exitType}, std::pair{"TopType", &topType}, std::pair{"AdapterType", &adapterType},
         std::pair{"Magnification", &magnificationText}, std::pair{"ConstantAdapterName", &constantAdapterName},
-        std::pair{"TVCameraChipName", &cameraChipName}}) {
-    std::uint32_t err = 0;
-    kyr.TubSetExitData(stand->tubeHandle, name.c_str(), key, value->c_str(), &err);
-    stand->ReportIfFailed(err);
-  }
+        std::pair{"TVCameraChipName", &cameraChipName}})
+    stand->call()(&KyrApi::TubSetExitData, stand->tubeHandle, name.c_str(), key, value->c_str());
   stand->CommitWrites(writes, kTubeModule);
 }
 
@@ -93,39 +86,35 @@ int CTube::TubeTypeOf(const std::string& d, bool automaticFunctions, bool ujo2St
     return type;
   };
   if (automaticFunctions) {
-    if (Contains(d, "WUK")) return named(kTubeWuk28, "WUK 28");
-    if (Contains(d, "HO")) return named(kTubeQzho, "QZHO");
-    if (Contains(d, "GYVmot") || Contains(d, "UJO PRISM-CHANGER")) {
-      if (Contains(d, "WOX")) return named(kTubeGyvMotWox, "GYVmot.");
+    if (plat::Contains(d, "WUK")) return named(kTubeWuk28, "WUK 28");
+    if (plat::Contains(d, "HO")) return named(kTubeQzho, "QZHO");
+    if (plat::Contains(d, "GYVmot") || plat::Contains(d, "UJO PRISM-CHANGER")) {
+      if (plat::Contains(d, "WOX")) return named(kTubeGyvMotWox, "GYVmot.");
       return named(ujo2Stand ? kTubeGyvMotUjo2 : kTubeGyvMot, "GYVmot.");
     }
     return named(kTubeOther, "");
   }
-  if (Contains(d, "GYV")) return named(kTubeGyv, "GYV");
-  if (Contains(d, "Y3KJ")) return named(kTubeY3kj, "Y3KJ");
-  if (Contains(d, "binocular")) return named(kTubeBinocular, d);
-  if (Contains(d, "XJ-series")) return named(kTubeXjSeries, d);
-  if (Contains(d, "trinocular")) return named(kTubeGyv, d);
-  if (Contains(d, "NUQ")) return named(kTubeNuq, d);
+  if (plat::Contains(d, "GYV")) return named(kTubeGyv, "GYV");
+  if (plat::Contains(d, "Y3KJ")) return named(kTubeY3kj, "Y3KJ");
+  if (plat::Contains(d, "binocular")) return named(kTubeBinocular, d);
+  if (plat::Contains(d, "XJ-series")) return named(kTubeXjSeries, d);
+  if (plat::Contains(d, "trinocular")) return named(kTubeGyv, d);
+  if (plat::Contains(d, "NUQ")) return named(kTubeNuq, d);
   return named(kTubeOther, "???");
 }
 
 bool CTube::Load() {
   if (stand == nullptr || stand->tubeHandle == nullptr) return false;
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TubHandle* tub = stand->tubeHandle;
   maxExits = kMaxTubeExits;
-  std::uint32_t err = 0;
-  hardwareMode = kyr.TubGetHardwareMode(tub, &err);
-  stand->ReportIfFailed(err);
+  hardwareMode = call(&KyrApi::TubGetHardwareMode, tub).value;
   char text[kDescriptionSize] = {};
-  kyr.TubGetDescription(tub, text, kDescriptionSize, &err);
-  stand->ReportIfFailed(err);
+  call(&KyrApi::TubGetDescription, tub, text, kDescriptionSize);
   description = BufferText(text, sizeof text);
-  if (Contains(description, "FAILURE")) return false;
+  if (plat::Contains(description, "FAILURE")) return false;
 
-  const std::int32_t automatic = kyr.TubExistsAutoFuncs(tub, &err);
-  stand->ReportIfFailed(err);
+  const std::int32_t automatic = call(&KyrApi::TubExistsAutoFuncs, tub).value;
   tubeType = TubeTypeOf(description, automatic != 0, stand->IsUjo2Stand(), &tubeName);
 
   for (std::size_t i = 0; i < kMaxTubeExits; ++i) {
@@ -159,9 +148,7 @@ void CTube::BuildVisualOptions() {
 
 int CTube::ListExits(std::string& list) {
   char text[kListSize] = {};
-  std::uint32_t err = 0;
-  const std::int32_t count = stand->kyr().TubGetAllExits(stand->tubeHandle, text, kListSize, &err);
-  stand->ReportIfFailed(err);
+  const std::int32_t count = stand->call()(&KyrApi::TubGetAllExits, stand->tubeHandle, text, kListSize).value;
   list = BufferText(text, sizeof text);
   return count;
 }
@@ -195,35 +182,24 @@ void CTube::LoadExits() {
 }
 
 void CTube::CreateExitWithData(const char* exitName, const char* topType) {
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TubHandle* tub = stand->tubeHandle;
-  std::uint32_t err = 0;
-  kyr.TubCreateNewExit(tub, exitName, &err);
-  stand->ReportIfFailed(err);
-  kyr.TubSetExitData(tub, exitName, "TubeExitType", "StandardTvExit", &err);
-  stand->ReportIfFailed(err);
-  if (topType != nullptr) {
-    kyr.TubSetExitData(tub, exitName, "TopType", topType, &err);
-    stand->ReportIfFailed(err);
-  }
+  call(&KyrApi::TubCreateNewExit, tub, exitName);
+  call(&KyrApi::TubSetExitData, tub, exitName, "TubeExitType", "StandardTvExit");
+  if (topType != nullptr) call(&KyrApi::TubSetExitData, tub, exitName, "TopType", topType);
 }
 
 void CTube::DeleteExitQuietly(const char* exitName) {
-  std::uint32_t err = 0;
-  stand->kyr().TubDeleteExit(stand->tubeHandle, exitName, &err);
+  stand->call().Quiet(&KyrApi::TubDeleteExit, stand->tubeHandle, exitName);
 }
 
 void CTube::CreateDefaultExits(bool withVisualExit) {
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TubHandle* tub = stand->tubeHandle;
-  std::uint32_t err = 0;
   if (withVisualExit) {
-    kyr.TubCreateNewExit(tub, "VIS_EXIT", &err);
-    stand->ReportIfFailed(err);
-    kyr.TubSetExitData(tub, "VIS_EXIT", "TubeExitType", "VisualExit", &err);
-    stand->ReportIfFailed(err);
-    kyr.TubSetExitData(tub, "VIS_EXIT", "Magnification", "10.0", &err);
-    stand->ReportIfFailed(err);
+    call(&KyrApi::TubCreateNewExit, tub, "VIS_EXIT");
+    call(&KyrApi::TubSetExitData, tub, "VIS_EXIT", "TubeExitType", "VisualExit");
+    call(&KyrApi::TubSetExitData, tub, "VIS_EXIT", "Magnification", "10.0");
   }
   switch (tubeType) {
     case kTubeWuk28:
@@ -306,12 +282,9 @@ void CTube::SelectTopChoices() {
 }
 
 void CTube::LoadNameList(bool chips) {
-  qz::KyrApi& kyr = stand->kyr();
   char text[kListSize] = {};
-  std::uint32_t err = 0;
-  const std::int32_t count = chips ? kyr.TubGetAllChips(stand->tubeHandle, text, kListSize, &err)
-                                   : kyr.TubGetAllConstAdapters(stand->tubeHandle, text, kListSize, &err);
-  stand->ReportIfFailed(err);
+  const auto list = chips ? &KyrApi::TubGetAllChips : &KyrApi::TubGetAllConstAdapters;
+  const std::int32_t count = stand->call()(list, stand->tubeHandle, text, kListSize).value;
   if (count < 1 || count > kMaxListedNames) return;
   std::vector<std::string>& names = chips ? cameraChips : constAdapters;
   names.assign(1, stand->Text(text::kUndefined));
@@ -354,9 +327,7 @@ void CTube::DeleteExit(const std::string& exitName) {
     record.name = "Undefined";
     --exitCount;
   }
-  std::uint32_t err = 0;
-  stand->kyr().TubDeleteExit(stand->tubeHandle, exitName.c_str(), &err);
-  stand->ReportIfFailed(err);
+  stand->call()(&KyrApi::TubDeleteExit, stand->tubeHandle, exitName.c_str());
 }
 
 int CTube::GetNumberOfCameraExits() {
@@ -370,10 +341,7 @@ int CTube::GetNumberOfCameraExits() {
 
 bool CTube::IsSecondPortValid() {
   if (hardwareMode == 0) return true;
-  std::uint32_t err = 0;
-  const std::int32_t valid = stand->kyr().TubIsValidPortNo(stand->tubeHandle, 1, 2, &err);
-  stand->ReportIfFailed(err);
-  return valid != 0;
+  return stand->call()(&KyrApi::TubIsValidPortNo, stand->tubeHandle, 1, 2).value != 0;
 }
 
 std::string CTube::GetExitTop(int index) const {
@@ -385,19 +353,14 @@ std::string CTube::GetExitTop(int index) const {
 
 void CTop::Load() {
   if (stand == nullptr || stand->tubeOpticHandle == nullptr) return;
-  qz::KyrApi& kyr = stand->kyr();
+  const qz::KyrCaller& call = stand->call();
   TopHandle* top = stand->tubeOpticHandle;
-  std::uint32_t err = 0;
-  hardwareMode = kyr.TopGetHardwareMode(top, &err);
-  stand->ReportIfFailed(err);
-  positionCount = kyr.TopGetNoOfPositions(top, &err);
-  stand->ReportIfFailed(err);
+  hardwareMode = call(&KyrApi::TopGetHardwareMode, top).value;
+  positionCount = call(&KyrApi::TopGetNoOfPositions, top).value;
   positionNames.clear();
   for (std::int32_t position = 1; position <= positionCount; ++position) {
-    const double magnification = kyr.TopGetMag(top, position, &err);
-    stand->ReportIfFailed(err);
-    const std::int32_t type = kyr.TopGetPositionType(top, position, &err);
-    stand->ReportIfFailed(err);
+    const double magnification = call(&KyrApi::TopGetMag, top, position).value;
+    const std::int32_t type = call(&KyrApi::TopGetPositionType, top, position).value;
     if (type == 2) {
       positionNames.emplace_back("Bertrand");
     } else if (type == 3) {
@@ -408,8 +371,7 @@ void CTop::Load() {
       positionNames.emplace_back(text);
     }
   }
-  currentPosition = kyr.TopGetCurrentPos(top, &err);
-  stand->ReportIfFailed(err);
+  currentPosition = call(&KyrApi::TopGetCurrentPos, top).value;
 }
 
 const std::string* CTop::GetPositionName(int index) const {
@@ -419,9 +381,7 @@ const std::string* CTop::GetPositionName(int index) const {
 
 void CTop::Save() {
   if (stand == nullptr || stand->tubeOpticHandle == nullptr) return;
-  std::uint32_t err = 0;
-  stand->kyr().TopSetCurrentPos(stand->tubeOpticHandle, currentPosition, &err);
-  stand->ReportIfFailed(err);
+  stand->call()(&KyrApi::TopSetCurrentPos, stand->tubeOpticHandle, currentPosition);
 }
 
 }  // namespace sundrell

@@ -12,7 +12,7 @@
 
 namespace sundrell {
 
-class CStand;
+class StandBase;
 
 // WizardTubeType codes.
 enum WizardTubeType : int {
@@ -41,7 +41,7 @@ class CTubeExit {
   void Save();
   void MarkFree();
 
-  CStand* stand = nullptr;
+  StandBase* stand = nullptr;
   std::string name = "Undefined";
   std::string exitType = "Undefined";
   std::string topType = "NoTop";
@@ -77,7 +77,7 @@ class CTube {
   // The tube type and name of a description.
   static int TubeTypeOf(const std::string& description, bool automaticFunctions, bool ujo2Stand, std::string* name);
 
-  CStand* stand = nullptr;
+  StandBase* stand = nullptr;
   int exitCount = 0;
   int maxExits = kMaxTubeExits;
   std::array<CTubeExit*, kMaxTubeExits> currentExits{};
@@ -115,7 +115,7 @@ class CTop {
   const std::string* GetPositionName(int index) const;
   void Save();
 
-  CStand* stand = nullptr;
+  StandBase* stand = nullptr;
   int currentPosition = 0;
   int positionCount = 0;
   int hardwareMode = 0;

@@ -1,7 +1,9 @@
 // The setup wizard Sundrell without its windows (library qz_wizard_model):
+//   StandBase            the stand as the component models see it: facade,
+//                        handles, stand type, error reporter (stand_base.h)
 //   CStand               the stand model: opens the logical microscope,
 //                        identifies the stand, lists, user settings,
-//                        autofocus data, error reporter (stand_model.h)
+//                        autofocus data (stand_model.h)
 //   CTurret, CObjective  nosepiece and objectives (nosepiece_model.h)
 //   CFDrive, CStage, CLamp   focus drive, stage reference run, lamp
 //                        (drive_models.h)
@@ -22,6 +24,7 @@
 #include "fluorescence_model.h"
 #include "nosepiece_model.h"
 #include "reset_to_default.h"
+#include "stand_base.h"
 #include "stand_model.h"
 #include "tube_model.h"
 #include "wizard_procedures.h"

@@ -10,9 +10,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "objective_pages.h"
+#include "objective_properties_page.h"
 #include "qt_file_dialogs.h"
-#include "stand_pages.h"
+#include "video_autofocus_page.h"
 
 namespace sundrell::qt {
 

@@ -5,8 +5,16 @@
 
 #include "qzdefs.h"
 #include "stand_model.h"
+#include "stand_types.h"
 
 namespace sundrell {
+
+using qz::KyrApi;
+using qzsetup::kStandGyv;
+using qzsetup::kStandHu;
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandPej;
 
 // ---- ComponentWindow ----
 
@@ -75,7 +83,7 @@ CZDriveControlDlg::CZDriveControlDlg(const ComponentWindowLinks& links)
 void CZDriveControlDlg::OnInitDialog() {
   CStand& s = *links_.stand;
   const int t = s.standType;
-  if (t == 1 || t == 6 || t == 11 || s.IsMotorizedStand()) {
+  if (t == kStandKev || t == kStandNewerOska || t == kStandHu || s.IsMotorizedStand()) {
     view_.SetRange(zctl::kSlider, 0, zctl::kSliderMax);
     if (s.IsMotorizedStand()) {
       lowLimit_ = -9999999;
@@ -84,8 +92,8 @@ void CZDriveControlDlg::OnInitDialog() {
     LoadStepWidth();
     view_.SetPos(zctl::kSlider, zctl::kRest);
   }
-  if (t == 91) view_.Show(zctl::kLowerThreshold, false);
-  if (t == 21) {
+  if (t == kStandGyv) view_.Show(zctl::kLowerThreshold, false);
+  if (t == kStandPej) {
     view_.Show(zctl::kLowerThreshold, false);
     view_.Show(zctl::kReference, false);
   }
@@ -99,10 +107,8 @@ void CZDriveControlDlg::OnInitDialog() {
 int CZDriveControlDlg::CurrentObjective() {
   CStand& s = *links_.stand;
   if (s.turretHandle == nullptr) return 0;
-  std::uint32_t err = 0;
-  const int pos = s.kyr().TurGetPos(s.turretHandle, &err);
-  if (s.ReportIfFailed(err)) return 0;
-  return pos;
+  const qz::Called<std::int32_t> pos = s.call()(&KyrApi::TurGetPos, s.turretHandle);
+  return pos ? pos.value : 0;
 }
 
 void CZDriveControlDlg::SetSteps(int index) {
@@ -120,19 +126,18 @@ void CZDriveControlDlg::SetSteps(int index) {
 
 void CZDriveControlDlg::LoadStepWidth() {
   CStand& s = *links_.stand;
-  std::uint32_t err = 0;
   int index = -1;
   const int t = s.standType;
-  if (t == 1 || t == 6 || t == 11) {
+  if (t == kStandKev || t == kStandNewerOska || t == kStandHu) {
     if (s.focusHandle == nullptr) return;
-    index = s.kyr().ZdrGetStepWidth(s.focusHandle, &err) - 1;
-    if (s.ReportIfFailed(err)) return;
+    const qz::Called<std::int32_t> width = s.call()(&KyrApi::ZdrGetStepWidth, s.focusHandle);
+    if (!width) return;
+    index = width.value - 1;
   } else if (s.IsMotorizedStand()) {
     const int objective = CurrentObjective();
     if (objective <= 0) return;
     std::int32_t step = -1;
-    s.kyr().TurGetLensPosData(s.turretHandle, 2, objective, "Step", &step, &err);
-    if (s.ReportIfFailed(err)) return;
+    if (!s.call()(&KyrApi::TurGetLensPosData, s.turretHandle, 2, objective, "Step", &step)) return;
     index = step;
   } else {
     return;
@@ -152,11 +157,7 @@ void CZDriveControlDlg::OnStepWidth(int index) {
   if (s.IsMotorizedStand()) {
     SetSteps(index);
     const int objective = CurrentObjective();
-    if (objective > 0) {
-      std::uint32_t err = 0;
-      s.kyr().TurSetLensPosData(s.turretHandle, 2, objective, "Step", index, &err);
-      s.ReportIfFailed(err);
-    }
+    if (objective > 0) s.call()(&KyrApi::TurSetLensPosData, s.turretHandle, 2, objective, "Step", index);
     return;
   }
   static const int kLine[] = {1, 1, 7, 15, 150};
@@ -174,14 +175,12 @@ bool CZDriveControlDlg::ResetThumbAtEnd() {
 void CZDriveControlDlg::MoveBy(int distance) {
   CStand& s = *links_.stand;
   if (s.focusHandle == nullptr) return;
-  std::uint32_t err = 0;
-  s.kyr().ZdrSetOffs(s.focusHandle, distance, 0, &err);
-  s.ReportIfFailed(err);
+  s.call()(&KyrApi::ZdrSetOffs, s.focusHandle, distance, 0);
   UpdateDisplay();
 }
 
 void CZDriveControlDlg::OnVScroll(int code, int position) {
-  const int sign = links_.stand->standType == 91 ? -1 : 1;
+  const int sign = links_.stand->standType == kStandGyv ? -1 : 1;
   switch (code) {
     case 0:  // line up
     case 1:  // line down
@@ -198,7 +197,7 @@ void CZDriveControlDlg::OnVScroll(int code, int position) {
       if (ResetThumbAtEnd() && links_.centreCursorOn) links_.centreCursorOn(zctl::kSlider);
       const int d = zctl::kRest - view_.Pos(zctl::kSlider);
       if (d > -4 && d < 4) return;
-      if (links_.stand->standType == 91)
+      if (links_.stand->standType == kStandGyv)
         MoveBy(d >= 4 ? -pageStep_ : pageStep_);
       else
         MoveBy(d >= 4 ? lineStep_ : -lineStep_);
@@ -213,12 +212,9 @@ void CZDriveControlDlg::OnReferencePoint() {
   CStand& s = *links_.stand;
   if (s.focusHandle == nullptr) return;
   links_.busy->SetBusyCursor(true);
-  std::uint32_t err = 0;
-  const std::int32_t upper = s.kyr().ZdrGetUpperThreshold(s.focusHandle, &err);
-  if (!s.ReportIfFailed(err) && upper > 0) {
-    s.kyr().ZdrSetPos(s.focusHandle, 0, 1, &err);
-    s.ReportIfFailed(err);
-  }
+  const qz::KyrCaller& call = s.call();
+  const qz::Called<std::int32_t> upper = call(&KyrApi::ZdrGetUpperThreshold, s.focusHandle);
+  if (upper && upper.value > 0) call(&KyrApi::ZdrSetPos, s.focusHandle, 0, ZDR_POS_RELATIVE_TO_UPPER);
   Refresh(false);
   links_.busy->SetBusyCursor(false);
   links_.busy->DiscardInputMessages();
@@ -228,16 +224,11 @@ void CZDriveControlDlg::OnLowerThreshold() {
   CStand& s = *links_.stand;
   if (s.focusHandle == nullptr) return;
   links_.busy->SetBusyCursor(true);
-  std::uint32_t err = 0;
-  s.kyr().ZdrSelectUnits(s.focusHandle, "Control", &err);
-  s.ReportIfFailed(err);
-  const std::int32_t low = s.kyr().ZdrGetLowThreshold(s.focusHandle, &err);
-  if (!s.ReportIfFailed(err) && low >= 0) {
-    s.kyr().ZdrSetPos(s.focusHandle, low, 2, &err);
-    s.ReportIfFailed(err);
-  }
-  s.kyr().ZdrSelectUnits(s.focusHandle, "Microns", &err);
-  s.ReportIfFailed(err);
+  const qz::KyrCaller& call = s.call();
+  call(&KyrApi::ZdrSelectUnits, s.focusHandle, "Control");
+  const qz::Called<std::int32_t> low = call(&KyrApi::ZdrGetLowThreshold, s.focusHandle);
+  if (low && low.value >= 0) call(&KyrApi::ZdrSetPos, s.focusHandle, low.value, ZDR_POS_ABSOLUTE);
+  call(&KyrApi::ZdrSelectUnits, s.focusHandle, "Microns");
   Refresh(false);
   links_.busy->SetBusyCursor(false);
   links_.busy->DiscardInputMessages();
@@ -258,19 +249,15 @@ void CZDriveControlDlg::OnShowWindow(bool show) {
 void CZDriveControlDlg::OnTimer() {
   CStand& s = *links_.stand;
   if (s.focusHandle == nullptr) return;
+  const qz::KyrCaller& call = s.call();
   std::int32_t position = 0, upper = 0, lower = 0, step = 0;
-  std::uint32_t err = 0;
-  s.kyr().ZdrGetChg(s.focusHandle, &position, &upper, &lower, &step, &err);
-  if (s.ReportIfFailed(err)) return;
+  if (!call(&KyrApi::ZdrGetChg, s.focusHandle, &position, &upper, &lower, &step)) return;
   if (position == 1 || position == 2) UpdateDisplay();
   if (s.IsGeneration2Stand() && step == 1) {
-    const std::int32_t width = s.kyr().ZdrGetStepWidth(s.focusHandle, &err);
-    if (s.ReportIfFailed(err)) return;
+    const qz::Called<std::int32_t> width = call(&KyrApi::ZdrGetStepWidth, s.focusHandle);
+    if (!width) return;
     const int objective = CurrentObjective();
-    if (objective > 0) {
-      s.kyr().TurSetLensPosData(s.turretHandle, 2, objective, "Step", width, &err);
-      s.ReportIfFailed(err);
-    }
+    if (objective > 0) call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, objective, "Step", width.value);
     LoadStepWidth();
   }
 }
@@ -283,27 +270,23 @@ void CZDriveControlDlg::Refresh(bool recentre) {
 std::int32_t CZDriveControlDlg::GetAbsolutePosition() {
   CStand& s = *links_.stand;
   if (s.focusHandle == nullptr) return -1;
-  std::uint32_t err = 0;
-  const std::int32_t pos = s.kyr().ZdrGetPos(s.focusHandle, 2, &err);
-  if (s.ReportIfFailed(err)) return -1;
-  return pos;
+  const qz::Called<std::int32_t> pos = s.call()(&KyrApi::ZdrGetPos, s.focusHandle, ZDR_POS_ABSOLUTE);
+  return pos ? pos.value : -1;
 }
 
 std::int32_t CZDriveControlDlg::GetRelativePosition() {
   CStand& s = *links_.stand;
   if (s.focusHandle == nullptr) return 0;
-  std::uint32_t err = 0;
-  const std::int32_t pos = s.kyr().ZdrGetPos(s.focusHandle, 1, &err);
-  if (s.ReportIfFailed(err)) return lastPosition_;
-  return pos;
+  const qz::Called<std::int32_t> pos = s.call()(&KyrApi::ZdrGetPos, s.focusHandle, ZDR_POS_RELATIVE_TO_UPPER);
+  return pos ? pos.value : lastPosition_;
 }
 
 std::string CZDriveControlDlg::PositionText(std::int32_t relative) {
   CStand& s = *links_.stand;
   char text[64];
   if (s.IsPeOrPgyvStand() || s.IsGeneration2Stand()) {
-    std::uint32_t err = 0;
-    const std::int64_t cal = s.kyr().ZdrGetCal(s.focusHandle, &err);
+    // Without a calibration the value is shown as the library converts it.
+    const std::int64_t cal = s.call().Quiet(&KyrApi::ZdrGetCal, s.focusHandle).value;
     const KyrCalPair pair{qz::ValuePairFirst(cal), qz::ValuePairSecond(cal)};
     const double value = s.kyr().LcvToDouble(relative, &pair);
     std::snprintf(text, sizeof text, s.IsGeneration2Stand() ? "%.1f" : "%.1f \xC2\xB5m", value);
@@ -318,15 +301,13 @@ std::string CZDriveControlDlg::PositionText(std::int32_t relative) {
 void CZDriveControlDlg::UpdateDisplay() {
   CStand& s = *links_.stand;
   if (s.focusHandle == nullptr) return;
-  std::uint32_t err = 0;
-  s.kyr().ZdrGetUpperThreshold(s.focusHandle, &err);
-  if (s.ReportIfFailed(err)) return;
-  s.kyr().ZdrSelectUnits(s.focusHandle, "Microns", &err);
-  if (s.ReportIfFailed(err)) return;
-  const std::int32_t relative = s.kyr().ZdrGetPos(s.focusHandle, 1, &err);
-  if (s.ReportIfFailed(err)) return;
-  lastPosition_ = relative;
-  view_.SetText(zctl::kPosition, PositionText(relative));
+  const qz::KyrCaller& call = s.call();
+  if (!call(&KyrApi::ZdrGetUpperThreshold, s.focusHandle)) return;
+  if (!call(&KyrApi::ZdrSelectUnits, s.focusHandle, "Microns")) return;
+  const qz::Called<std::int32_t> relative = call(&KyrApi::ZdrGetPos, s.focusHandle, ZDR_POS_RELATIVE_TO_UPPER);
+  if (!relative) return;
+  lastPosition_ = relative.value;
+  view_.SetText(zctl::kPosition, PositionText(relative.value));
 }
 
 void CZDriveControlDlg::OnNotify(const qzui::Notification& n) {
@@ -362,8 +343,7 @@ void CTransLightControlDlg::OnInitDialog() {
   // As when shown: a module without hardware is not read.
   CStand& s = *links_.stand;
   if (s.trdiamodHandle == nullptr) return;
-  std::uint32_t err = 0;
-  if (s.kyr().TrdGetHardwareMode(s.trdiamodHandle, &err) != 0) Refresh();
+  if (s.call().Quiet(&KyrApi::TrdGetHardwareMode, s.trdiamodHandle).value != 0) Refresh();
 }
 
 void CTransLightControlDlg::SelectTopLens(int selection) {
@@ -377,15 +357,12 @@ void CTransLightControlDlg::OnShowWindow(bool show) {
   if (show) {
     SelectTopLens(1);
     if (s.trdiamodHandle != nullptr) {
-      std::uint32_t err = 0;
-      const std::int32_t type = s.kyr().TrdGetTopLensType(s.trdiamodHandle, &err);
-      s.ReportIfFailed(err);
+      const std::int32_t type = s.call()(&KyrApi::TrdGetTopLensType, s.trdiamodHandle).value;
       topLensType_ = type >= 1 && type <= 3 ? type : 1;
     }
   }
   if (s.trdiamodHandle == nullptr) return;
-  std::uint32_t err = 0;
-  if (s.kyr().TrdGetHardwareMode(s.trdiamodHandle, &err) == 0) return;
+  if (s.call().Quiet(&KyrApi::TrdGetHardwareMode, s.trdiamodHandle).value == 0) return;
   if (show) {
     Refresh();
     links_.timers->Set(templateId(), tlctl::kTimer, 500, [this] { OnTimer(); });
@@ -400,10 +377,8 @@ void CTransLightControlDlg::OnTimer() {
   CStand& s = *links_.stand;
   if (s.trdiamodHandle == nullptr) return;
   std::int32_t field = 0, aperture = 0, lens = 0;
-  std::uint32_t err = 0;
   // The library's order is aperture, field, top lens.
-  s.kyr().TrdGetChg(s.trdiamodHandle, &aperture, &field, &lens, &err);
-  if (s.ReportIfFailed(err)) return;
+  if (!s.call()(&KyrApi::TrdGetChg, s.trdiamodHandle, &aperture, &field, &lens)) return;
   if (field == 1 || aperture == 1 || lens == 1) Refresh();
 }
 
@@ -411,9 +386,7 @@ std::string CTransLightControlDlg::NumericalApertureText(int aperture) {
   CStand& s = *links_.stand;
   double na = 0.0;
   if (s.trdiamodHandle != nullptr) {
-    std::uint32_t err = 0;
-    na = s.kyr().TrdGetNumAp(s.trdiamodHandle, aperture, topLensSelection_ == 0 ? topLensType_ : 0, &err);
-    s.ReportIfFailed(err);
+    na = s.call()(&KyrApi::TrdGetNumAp, s.trdiamodHandle, aperture, topLensSelection_ == 0 ? topLensType_ : 0).value;
   }
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", na);
@@ -433,38 +406,30 @@ void CTransLightControlDlg::ShowAperture(int aperture) {
 void CTransLightControlDlg::Refresh() {
   CStand& s = *links_.stand;
   if (s.trdiamodHandle == nullptr) return;
-  std::uint32_t err = 0;
-  const std::int32_t field = s.kyr().TrdGetFieldDiaPos(s.trdiamodHandle, &err);
-  if (s.ReportIfFailed(err)) return;
-  const std::int32_t aperture = s.kyr().TrdGetApertureDiaPos(s.trdiamodHandle, &err);
-  if (s.ReportIfFailed(err)) return;
-  const std::int32_t lens = s.kyr().TrdGetTopLensPos(s.trdiamodHandle, &err);
-  if (s.ReportIfFailed(err)) return;
-  if (lens == 1) SelectTopLens(0);
-  if (lens == 2) SelectTopLens(1);
-  ShowField(field);
-  ShowAperture(aperture);
+  const qz::KyrCaller& call = s.call();
+  const qz::Called<std::int32_t> field = call(&KyrApi::TrdGetFieldDiaPos, s.trdiamodHandle);
+  if (!field) return;
+  const qz::Called<std::int32_t> aperture = call(&KyrApi::TrdGetApertureDiaPos, s.trdiamodHandle);
+  if (!aperture) return;
+  const qz::Called<std::int32_t> lens = call(&KyrApi::TrdGetTopLensPos, s.trdiamodHandle);
+  if (!lens) return;
+  if (lens.value == 1) SelectTopLens(0);
+  if (lens.value == 2) SelectTopLens(1);
+  ShowField(field.value);
+  ShowAperture(aperture.value);
 }
 
 void CTransLightControlDlg::OnIn() {
   CStand& s = *links_.stand;
   SelectTopLens(0);
-  if (s.trdiamodHandle != nullptr) {
-    std::uint32_t err = 0;
-    s.kyr().TrdSetTopLensPos(s.trdiamodHandle, 1, &err);
-    s.ReportIfFailed(err);
-  }
+  if (s.trdiamodHandle != nullptr) s.call()(&KyrApi::TrdSetTopLensPos, s.trdiamodHandle, 1);
   view_.SetText(tlctl::kApertureText, NumericalApertureText(tlctl::kApertureMax - view_.Pos(tlctl::kAperture)));
 }
 
 void CTransLightControlDlg::OnOut() {
   CStand& s = *links_.stand;
   SelectTopLens(1);
-  if (s.trdiamodHandle != nullptr) {
-    std::uint32_t err = 0;
-    s.kyr().TrdSetTopLensPos(s.trdiamodHandle, 2, &err);
-    s.ReportIfFailed(err);
-  }
+  if (s.trdiamodHandle != nullptr) s.call()(&KyrApi::TrdSetTopLensPos, s.trdiamodHandle, 2);
   view_.SetText(tlctl::kApertureText, NumericalApertureText(tlctl::kApertureMax - view_.Pos(tlctl::kAperture)));
 }
 
@@ -474,11 +439,8 @@ void CTransLightControlDlg::SetValues(int aperture, int field, int topLens) {
   SelectTopLens(topLens == kTopLensStoredIn ? 0 : 1);
   CStand& s = *links_.stand;
   if (s.trdiamodHandle != nullptr) {
-    std::uint32_t err = 0;
-    s.kyr().TrdSetApertureDiaPos(s.trdiamodHandle, aperture, &err);
-    s.ReportIfFailed(err);
-    s.kyr().TrdSetFieldDiaPos(s.trdiamodHandle, field, &err);
-    s.ReportIfFailed(err);
+    s.call()(&KyrApi::TrdSetApertureDiaPos, s.trdiamodHandle, aperture);
+    s.call()(&KyrApi::TrdSetFieldDiaPos, s.trdiamodHandle, field);
   }
   ShowField(field);
   ShowAperture(aperture);
@@ -496,14 +458,8 @@ void CTransLightControlDlg::OnNotify(const qzui::Notification& n) {
     const bool field = n.id == tlctl::kField;
     const int max = field ? tlctl::kFieldMax : tlctl::kApertureMax;
     const int value = max - view_.Pos(n.id);
-    if (s.trdiamodHandle != nullptr) {
-      std::uint32_t err = 0;
-      if (field)
-        s.kyr().TrdSetFieldDiaPos(s.trdiamodHandle, value, &err);
-      else
-        s.kyr().TrdSetApertureDiaPos(s.trdiamodHandle, value, &err);
-      s.ReportIfFailed(err);
-    }
+    if (s.trdiamodHandle != nullptr)
+      s.call()(field ? &KyrApi::TrdSetFieldDiaPos : &KyrApi::TrdSetApertureDiaPos, s.trdiamodHandle, value);
     if (field)
       view_.SetText(tlctl::kFieldText, std::to_string(value + 3) + " %");
     else
@@ -546,18 +502,12 @@ void CLampControlDlg::OnShowWindow(bool show) {
   lamp_ = s.lamp1Handle;
   errorCount_ = 0;
   if (lamp_ == nullptr) return;
-  std::uint32_t err = 0;
-  const std::int32_t hardware = s.kyr().LmpGetHardwareMode(lamp_, &err);
-  if (err != 0) {
-    OnError();
-    return;
-  }
-  if (hardware == 0) return;
-  s.kyr().LmpSelectUnits(static_cast<LmpHandle*>(lamp_), "Volts", &err);
-  if (err != 0) {
-    OnError();
-    return;
-  }
+  // Failures go to OnError, which reports the first of a showing.
+  const qz::KyrCaller& call = s.call();
+  const qz::Called<std::int32_t> hardware = call.Quiet(&KyrApi::LmpGetHardwareMode, lamp_);
+  if (!hardware) return OnError();
+  if (hardware.value == 0) return;
+  if (!call.Quiet(&KyrApi::LmpSelectUnits, static_cast<LmpHandle*>(lamp_), "Volts")) return OnError();
   Refresh();
   if (lamp_ == nullptr) return;
   links_.timers->Set(templateId(), lampctl::kTimer, 500, [this] { OnTimer(); });
@@ -574,12 +524,7 @@ void CLampControlDlg::OnError() {
 void CLampControlDlg::OnTimer() {
   if (lamp_ == nullptr) return;
   std::int32_t flag = 0;
-  std::uint32_t err = 0;
-  stand_->kyr().LmpGetChg(static_cast<LmpHandle*>(lamp_), &flag, &err);
-  if (err != 0) {
-    OnError();
-    return;
-  }
+  if (!stand_->call().Quiet(&KyrApi::LmpGetChg, static_cast<LmpHandle*>(lamp_), &flag)) return OnError();
   if (flag == 1) Refresh();
 }
 
@@ -593,41 +538,40 @@ void CLampControlDlg::Refresh() {
   if (lamp_ == nullptr) return;
   CStand& s = *stand_;
   auto* lamp = static_cast<LmpHandle*>(lamp_);
-  std::uint32_t err = 0;
-  const std::int32_t brightness = s.kyr().LmpGetBrightness(lamp, &err);
-  if (err != 0) return OnError();
-  const std::int64_t cal = s.kyr().LmpGetCal(lamp, &err);
-  if (err != 0) return OnError();
-  const std::int32_t low = s.kyr().LmpGetLowLimit(lamp, &err);
-  if (err != 0) return OnError();
-  const std::int32_t high = s.kyr().LmpGetUpperLimit(lamp, &err);
-  if (err != 0) return OnError();
-  const KyrCalPair pair{qz::ValuePairFirst(cal), qz::ValuePairSecond(cal)};
+  const qz::KyrCaller& call = s.call();
+  const qz::Called<std::int32_t> brightness = call.Quiet(&KyrApi::LmpGetBrightness, lamp);
+  if (!brightness) return OnError();
+  const qz::Called<std::int64_t> cal = call.Quiet(&KyrApi::LmpGetCal, lamp);
+  if (!cal) return OnError();
+  const qz::Called<std::int32_t> low = call.Quiet(&KyrApi::LmpGetLowLimit, lamp);
+  if (!low) return OnError();
+  const qz::Called<std::int32_t> high = call.Quiet(&KyrApi::LmpGetUpperLimit, lamp);
+  if (!high) return OnError();
+  const KyrCalPair pair{qz::ValuePairFirst(cal.value), qz::ValuePairSecond(cal.value)};
   char text[32];
-  std::snprintf(text, sizeof text, "%.1lf V", s.kyr().LcvToDouble(brightness, &pair));
+  std::snprintf(text, sizeof text, "%.1lf V", s.kyr().LcvToDouble(brightness.value, &pair));
   view_.SetText(lampctl::kVoltage, text);
-  view_.SetPos(lampctl::kSlider, SliderPosition(brightness, low, high));
+  view_.SetPos(lampctl::kSlider, SliderPosition(brightness.value, low.value, high.value));
 }
 
 void CLampControlDlg::OnSlider(int position) {
   if (lamp_ == nullptr) return;
   CStand& s = *stand_;
   auto* lamp = static_cast<LmpHandle*>(lamp_);
-  std::uint32_t err = 0;
-  const std::int32_t low = s.kyr().LmpGetLowLimit(lamp, &err);
-  if (err != 0) return OnError();
-  const std::int32_t high = s.kyr().LmpGetUpperLimit(lamp, &err);
-  if (err != 0) return OnError();
+  const qz::KyrCaller& call = s.call();
+  const qz::Called<std::int32_t> low = call.Quiet(&KyrApi::LmpGetLowLimit, lamp);
+  if (!low) return OnError();
+  const qz::Called<std::int32_t> high = call.Quiet(&KyrApi::LmpGetUpperLimit, lamp);
+  if (!high) return OnError();
   // Equal limits leave nothing to set.
-  if (high == low) {
+  if (high.value == low.value) {
     view_.SetPos(lampctl::kSlider, lampctl::kSliderMax);
     return;
   }
   const long long fraction = lampctl::kSliderMax - position;
-  const auto brightness =
-      static_cast<std::int32_t>((static_cast<long long>(high) - low) * fraction / lampctl::kSliderMax);
-  s.kyr().LmpSetBrightness(lamp, brightness, &err);
-  if (err != 0) return OnError();
+  const auto brightness = static_cast<std::int32_t>((static_cast<long long>(high.value) - low.value) * fraction /
+                                                    lampctl::kSliderMax);
+  if (!call.Quiet(&KyrApi::LmpSetBrightness, lamp, brightness)) return OnError();
   Refresh();
 }
 

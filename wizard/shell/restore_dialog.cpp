@@ -1,9 +1,13 @@
 #include "restore_dialog.h"
 
 #include "stand_model.h"
+#include "stand_types.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
+
+using qzsetup::kStandKev;
+using qzsetup::kStandNewerOska;
 
 namespace {
 
@@ -38,7 +42,8 @@ void CRestoreSettingsDlg::Progress(int percent) {
 void CRestoreSettingsDlg::RestoreUserSettings() {
   CStand& s = *stand_;
   const int t = s.standType;
-  if (s.changeFlags[kChangedUserSettings] == 0 || !(t == 1 || t == 6 || s.IsGeneration2Stand())) return;
+  if (s.changeFlags[kChangedUserSettings] == 0 || !(t == kStandKev || t == kStandNewerOska || s.IsGeneration2Stand()))
+    return;
   s.userSettings = s.loadedUserSettings;
   s.SaveUserSettings();
 }
@@ -54,7 +59,9 @@ void CRestoreSettingsDlg::RestoreObjectives() {
 void CRestoreSettingsDlg::RestoreFocusThresholds() {
   CStand& s = *stand_;
   const int t = s.standType;
-  if (s.changeFlags[kChangedFocusThresholds] == 0 || !(t == 1 || t == 6 || s.IsGeneration2Stand())) return;
+  if (s.changeFlags[kChangedFocusThresholds] == 0 ||
+      !(t == kStandKev || t == kStandNewerOska || s.IsGeneration2Stand()))
+    return;
   if (s.focusHandle == nullptr) return;
   std::uint32_t err = 0;
   s.kyr().ZdrSetLowThreshold(s.focusHandle, s.fDrive.lowerThreshold, &err);

@@ -1,21 +1,16 @@
 #include "sundrell_app.h"
 
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "dynload.h"
 #include "paths.h"
+#include "text.h"
 
 namespace sundrell {
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Loads the module at the full path and takes its string table.
 bool LoadLanguageModule(const std::string& kitPath, SundrellStringTable& strings, void*& module) {
@@ -59,7 +54,7 @@ CSundrellApp::~CSundrellApp() {
 }
 
 bool CSundrellApp::IsAutoCommandLine(const std::string& commandLine) {
-  const std::string upper = Upper(commandLine);
+  const std::string upper = plat::Upper(commandLine);
   return upper == "-AUTO" || upper == "/AUTO";
 }
 
@@ -76,7 +71,7 @@ void CSundrellApp::SetupLanguage() {
   language_ = "ENG";
   // Empty, English or "0" (not set): the built-in English resources.
   if (code.empty() || code == "0" || code.find("ENG") != std::string::npos) return;
-  const std::string upper = Upper(code);
+  const std::string upper = plat::Upper(code);
   const std::string moduleName = "Wiz" + upper + ".so";
   if (!IsKnownLanguage(upper)) {
     qzui::MessageRequest box;

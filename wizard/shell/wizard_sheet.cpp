@@ -1,15 +1,22 @@
 #include "wizard_sheet.h"
 
 #include "stand_model.h"
+#include "stand_types.h"
+#include "text.h"
+#include "tube_page_helpers.h"
 #include "wizard_procedures.h"
 
 namespace sundrell {
 
-namespace {
-
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-}  // namespace
+using qzsetup::kStandGyv;
+using qzsetup::kStandHu;
+using qzsetup::kStandHu2;
+using qzsetup::kStandKem;
+using qzsetup::kStandKev;
+using qzsetup::kStandKev2;
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandUjo2;
+using qzsetup::kStandXjSeries;
 
 CWizSheet::CWizSheet(ComponentWindowLinks& links, std::string helpFile)
     : links_(links),
@@ -77,8 +84,8 @@ void CWizSheet::BuildPageList() {
   const bool mic = s.micHandle != nullptr;
   const bool motorized = s.IsMotorizedStand();
   const bool pe = s.IsPeStand();
-  const bool type1611 = t == 1 || t == 6 || t == 11;
-  const bool trdia8 = t == 302 && UsesProcedureEngine(s);
+  const bool type1611 = t == kStandKev || t == kStandNewerOska || t == kStandHu;
+  const bool trdia8 = t == kStandUjo2 && UsesProcedureEngine(s);
   const bool turret = s.turretHandle != nullptr;
   const bool focus = s.focusHandle != nullptr;
   const bool trd = s.trdiamodHandle != nullptr;
@@ -86,8 +93,9 @@ void CWizSheet::BuildPageList() {
   if (mic && motorized) AddPage(&pageFactory);
   if (trdia8 && resetPage_ != nullptr) AddPage(resetPage_);
   if (s.extendedAutofocus != 0) AddPage(&pageAfMatrox);
-  if (mic && (t == 1 || t == 6 || t == 102 || t == 112 || t == 302)) AddPage(&page2);
-  if (s.icTurretHandle != nullptr && (t == 6 || t == 302)) AddPage(&page21);
+  if (mic && (t == kStandKev || t == kStandNewerOska || t == kStandKev2 || t == kStandHu2 || t == kStandUjo2))
+    AddPage(&page2);
+  if (s.icTurretHandle != nullptr && (t == kStandNewerOska || t == kStandUjo2)) AddPage(&page21);
   if (turret) {
     AddPage(&page3);
     if (type1611 || motorized) AddPage(&pageInfo3);
@@ -110,13 +118,13 @@ void CWizSheet::BuildPageList() {
       }
       if (focus) AddPage(&pagePeParf);
     }
-    if (t == 91 && focus) AddPage(&pageGyvParf);
+    if (t == kStandGyv && focus) AddPage(&pageGyvParf);
     if (pe && focus) AddPage(&pagePeParf);
   }
   if (s.stageHandle != nullptr && !pe && s.stage.dawmic == 0) AddPage(&page13);
-  if (s.fluomodHandle != nullptr && !pe && t != 91) AddPage(&page7);
+  if (s.fluomodHandle != nullptr && !pe && t != kStandGyv) AddPage(&page7);
   if (trdia8 && procedurePage_ != nullptr) AddPage(procedurePage_);
-  if (s.tubeOpticHandle != nullptr && t != 500) AddPage(&page8);
+  if (s.tubeOpticHandle != nullptr && t != kStandXjSeries) AddPage(&page8);
   if (s.tubeHandle != nullptr) AddTubePages();
   AddPage(&pageInfo2);
 }
@@ -151,7 +159,7 @@ void CWizSheet::AddTubePages() {
     int found = 0;
     for (int i = 0; i < kMaxTubeExits && found < 2; ++i) {
       const CTubeExit* e = exitAt(i);
-      if (e != nullptr && Contains(e->name, "PORT")) ports[found++] = i;
+      if (e != nullptr && plat::Contains(e->name, "PORT")) ports[found++] = i;
     }
     if (type == kTubeGyvMotWox) ports[1] = -1;
     if (type == kTubeGyvMotUjo2 && !s.tube.IsSecondPortValid()) ports[1] = -1;
@@ -159,12 +167,12 @@ void CWizSheet::AddTubePages() {
     AddPage(&pageGyvPort);
   }
 
-  FramePage& camera = s.standType == 91 ? static_cast<FramePage&>(pageY3kjExit) : page11;
+  FramePage& camera = s.standType == kStandGyv ? static_cast<FramePage&>(pageY3kjExit) : page11;
   int cameras[2] = {-1, -1};
   int found = 0;
   for (int i = 0; i < kMaxTubeExits && found < 2; ++i) {
     const CTubeExit* e = exitAt(i);
-    if (e != nullptr && e->exitType == "StandardTvExit" && !Contains(e->name, "PORT")) cameras[found++] = i;
+    if (e != nullptr && e->exitType == "StandardTvExit" && !plat::Contains(e->name, "PORT")) cameras[found++] = i;
   }
   camera.SetExitIndexes(cameras[0], cameras[1]);
   const bool hasCamera = found > 0;
@@ -180,12 +188,33 @@ void CWizSheet::AddTubePages() {
   }
 }
 
+void CWizSheet::RebuildTubePages(SundrellPage* topPage, int topChoice) {
+  CStand& s = *topPage->stand();
+  const int here = GetPageIndex(topPage);
+  for (int i = GetPageCount() - 1; i > here; --i) RemovePage(GetPage(i));
+  RemovePage(&pageInfo2);
+  const std::vector<int> cams = CameraExitIndexes(s.tube);
+  const int e1 = cams.empty() ? -1 : cams[0];
+  const int e2 = cams.size() > 1 ? cams[1] : -1;
+  if ((topChoice == 1 || topChoice == 2) && e1 >= 0) {
+    CameraExitPage& camera = s.standType == kStandGyv ? static_cast<CameraExitPage&>(pageY3kjExit)
+                                               : static_cast<CameraExitPage&>(page11);
+    camera.SetExitIndexes(e1, e2);
+    AddPage(&camera);
+  } else if (topChoice == 3 && !s.IsOskaStand() && e1 >= 0) {
+    page12.SetExitIndexes(e1, -1);
+    AddPage(&page12);
+  }
+  AddPage(&pageInfo2);
+}
+
 void CWizSheet::OnInitDialog() {
   if (links_.ui != nullptr) SetTitle(links_.ui->strings.Text(kSheetTitleString));
   CStand& s = *links_.stand;
   const int t = s.standType;
   if (s.focusHandle != nullptr &&
-      (t == 1 || t == 6 || s.IsMotorizedStand() || t == 2 || t == 11 || t == 112))
+      (t == kStandKev || t == kStandNewerOska || s.IsMotorizedStand() || t == kStandKem || t == kStandHu ||
+       t == kStandHu2))
     zDrive_.Create();
   if (s.trdiamodHandle != nullptr) transLight_.Create();
   if (s.lamp1Handle != nullptr && s.IsMotorizedStand()) lamp_.Create();
@@ -293,7 +322,7 @@ void CWizSheet::OnTimer() {
     if (err == 0 && changed > 0 && GetActivePage() == &page21) page21.ReloadDisplay();
   }
 
-  if ((s.standType == 1 || s.standType == 6) && s.micHandle != nullptr) {
+  if ((s.standType == kStandKev || s.standType == kStandNewerOska) && s.micHandle != nullptr) {
     std::int32_t flag = 0;
     err = 0;
     kyr.KyrGetChg(s.micHandle, &flag, &err);

@@ -9,14 +9,33 @@
 #include <string>
 #include <vector>
 
-#include "component_pages.h"
 #include "component_windows.h"
-#include "objective_pages.h"
+#include "factory_settings_page.h"
+#include "filter_cube_page.h"
+#include "focus_positions_page.h"
+#include "gyv_parfocality_page.h"
+#include "gyv_port_page.h"
+#include "ic_turret_page.h"
+#include "info2_page.h"
+#include "koehler_page.h"
+#include "manual_stand_page.h"
+#include "objective_properties_page.h"
+#include "page_host.h"
+#include "parfocality_page.h"
+#include "pe_parfocality_page.h"
+#include "ptm_exit_page.h"
+#include "sequence_info_page.h"
 #include "services.h"
-#include "stand_pages.h"
-#include "tube_pages.h"
+#include "stage_page.h"
+#include "sundrell_page.h"
+#include "top_lens_page.h"
+#include "tube_camera_exit_page.h"
+#include "tube_optic_page.h"
+#include "tube_top_page.h"
+#include "video_autofocus_page.h"
+#include "visual_exit_page.h"
 #include "wizard_frame.h"
-#include "wizard_pages.h"
+#include "y3kj_exit_page.h"
 
 namespace sundrell {
 
@@ -29,7 +48,7 @@ inline constexpr std::uint32_t kPollingPeriodMs = 2500;
 // The sheet as the owner of its window timers.
 inline constexpr qzui::WindowId kSheetWindow = 102;
 
-class CWizSheet : public WizardFrame {
+class CWizSheet : public WizardFrame, public PageHost {
  public:
   // links: the services, guarded timers and busy cursor shared with the
   // component windows; the stand is set later through SetStand.
@@ -39,7 +58,7 @@ class CWizSheet : public WizardFrame {
   // Hands the stand model to every page and component window.
   void SetStand(CStand* stand);
   CStand* stand() const { return links_.stand; }
-  BusyCursor* busy() const { return links_.busy; }
+  BusyCursor* busy() const override { return links_.busy; }
   qzui::Services* ui() const { return links_.ui; }
   // Adds the pages of this run (once, before the sheet runs).
   void BuildPageList();
@@ -59,22 +78,28 @@ class CWizSheet : public WizardFrame {
   std::vector<std::string> PageNames() const;
 
   // The component windows.
-  void ShowZDriveWindow();
-  void HideZDriveWindow();
-  void ShowTransLightWindow();
-  void HideTransLightWindow();
-  void ShowLampWindow(bool show);
-  CZDriveControlDlg& zDriveWindow() { return zDrive_; }
-  CTransLightControlDlg& transLightWindow() { return transLight_; }
+  void ShowZDriveWindow() override;
+  void HideZDriveWindow() override;
+  void ShowTransLightWindow() override;
+  void HideTransLightWindow() override;
+  void ShowLampWindow(bool show) override;
+  CZDriveControlDlg& zDriveWindow() override { return zDrive_; }
+  CTransLightControlDlg& transLightWindow() override { return transLight_; }
   CLampControlDlg& lampWindow() { return lamp_; }
   // The sheet's own place on the screen (kept by the window side).
   void SetSheetRect(const WindowRect& rect) { sheetRect_ = rect; }
   const WindowRect& sheetRect() const { return sheetRect_; }
 
   void StartPolling();
-  void StopPolling();
+  void StopPolling() override;
   bool IsPolling() const { return timerId_ != 0; }
   void OnTimer();
+
+  // PageHost
+  void SetKoehlerPageShowing(bool showing) override { koehlerPageShowing = showing ? 1 : 0; }
+  bool IsSequenceInfoPage(int index) const override { return GetPage(index) == &pageInfo3; }
+  void ForgetParfocalityObjective() override { pagePeParf.ForgetCurrentObjective(); }
+  void RebuildTubePages(SundrellPage* topPage, int topChoice) override;
 
   // Told when the main window is to close (the nosepiece check failed).
   void SetCloseMainWindow(std::function<void()> close) { closeMainWindow_ = std::move(close); }

@@ -125,6 +125,14 @@ struct WizardRig {
     return lines;
   }
 
+  // Every call of the facade in order, each "Function arg arg ..."; the
+  // report of a failed call shows as its "KyrGetLastError".
+  std::vector<std::string> CallLog() const {
+    std::vector<std::string> lines;
+    for (const FakeCall& call : kyr.calls()) lines.push_back(Line(call, true));
+    return lines;
+  }
+
   static std::string Line(const FakeCall& call, bool withName) {
     std::string line = withName ? call.function : std::string();
     for (const auto& arg : call.args) {

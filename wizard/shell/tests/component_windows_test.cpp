@@ -3,6 +3,9 @@
 // lens, the lamp slider, their timers and the sheet's placement of them.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "component_windows.h"
 #include "shell_test_support.h"
 
@@ -406,6 +409,200 @@ TEST(ComponentWindowPlacement, WindowsMadeOnlyForTheStandsComponents) {
     rig.sheet.BuildPageList();
     rig.sheet.DoModal();
   }
+}
+
+// ---- call sequences ----
+
+FakeOutcome Refused() { return Failure(2, 2, 800, "refused"); }
+
+// One action's facade calls in order, each failure's report (its
+// KyrGetLastError) right after the call that failed.
+template <class Rig>
+struct WindowCalls {
+  const char* what;
+  std::function<void(Rig&)> prepare;
+  std::function<void(Rig&)> act;
+  std::vector<std::string> log;
+};
+
+template <class Rig>
+void CheckCalls(const std::function<void(Rig&)>& make, const WindowCalls<Rig>& c) {
+  SCOPED_TRACE(c.what);
+  Rig rig;
+  make(rig);
+  if (c.prepare) c.prepare(rig);
+  rig.kyr.ClearCalls();
+  c.act(rig);
+  EXPECT_EQ(rig.CallLog(), c.log);
+}
+
+// The function fails at every call (its script's handler replaced).
+void Refuse(FakeKyrApi& kyr, const char* function) {
+  kyr.On(function).Handle([](const FakeCall&) { return Refused(); });
+}
+
+template <class Rig>
+std::function<void(Rig&)> Refusing(const char* function) {
+  return [function](Rig& r) { Refuse(r.kyr, function); };
+}
+
+TEST(WindowCalls, ZDriveWindow) {
+  auto make = [](int type) {
+    return std::function<void(ZRig&)>([type](ZRig& r) {
+      r.Make(type);
+      r.kyr.On("ZdrGetPos").Returns(1234);
+      r.kyr.On("ZdrGetUpperThreshold").Returns(5000);
+      r.kyr.On("ZdrGetLowThreshold").Returns(100);
+      r.kyr.On("ZdrGetCal").Returns(static_cast<std::int64_t>(10) | (static_cast<std::int64_t>(1) << 32));
+      r.kyr.On("ZdrGetChg").Default(Result(1).Out("position", 1).Out("stepWidth", 1));
+    });
+  };
+  auto create = [](ZRig& r) {
+    r.window = std::make_unique<CZDriveControlDlg>(r.links);
+    r.window->Create();
+  };
+  auto click = [](qzui::ControlId id) { return [id](ZRig& r) { r.window->view().UserClick(id); }; };
+  auto lineUp = [](ZRig& r) { r.window->OnVScroll(0, 0); };
+  auto timer = [](ZRig& r) { r.window->OnTimer(); };
+  auto absolute = [](ZRig& r) { r.window->GetAbsolutePosition(); };
+  using Z = WindowCalls<ZRig>;
+  const std::pair<int, Z> cases[] = {
+      {1, Z{"made", {}, create, {"ZdrGetStepWidth", "ZdrGetPos 1"}}},
+      {1, Z{"made, the step width refused", Refusing<ZRig>("ZdrGetStepWidth"), create,
+       {"ZdrGetStepWidth", "KyrGetLastError", "ZdrGetPos 1"}}},
+      {102, Z{"made, motorized", {}, create, {"TurGetPos", "TurGetLensPosData 2 2 Step", "ZdrGetPos 1"}}},
+      {102, Z{"made, motorized, the objective refused", Refusing<ZRig>("TurGetPos"), create,
+       {"TurGetPos", "KyrGetLastError", "ZdrGetPos 1"}}},
+      {102, Z{"step width", {}, click(zctl::kStepFirst + 4), {"TurGetPos", "TurSetLensPosData 2 2 Step 4"}}},
+      {102, Z{"step width refused", Refusing<ZRig>("TurSetLensPosData"), click(zctl::kStepFirst + 4),
+       {"TurGetPos", "TurSetLensPosData 2 2 Step 4", "KyrGetLastError"}}},
+      {1, Z{"line move", {}, lineUp,
+       {"ZdrSetOffs 7 0", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1"}}},
+      {1, Z{"line move refused", Refusing<ZRig>("ZdrSetOffs"), lineUp,
+       {"ZdrSetOffs 7 0", "KyrGetLastError", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1"}}},
+      {1, Z{"line move, the units refused", Refusing<ZRig>("ZdrSelectUnits"), lineUp,
+       {"ZdrSetOffs 7 0", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "KyrGetLastError"}}},
+      {1, Z{"reference point", {}, click(zctl::kReference),
+       {"ZdrGetUpperThreshold", "ZdrSetPos 0 1", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1"}}},
+      {1, Z{"reference point refused", Refusing<ZRig>("ZdrSetPos"), click(zctl::kReference),
+       {"ZdrGetUpperThreshold", "ZdrSetPos 0 1", "KyrGetLastError", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns",
+        "ZdrGetPos 1"}}},
+      {1, Z{"lower threshold", {}, click(zctl::kLowerThreshold),
+       {"ZdrSelectUnits Control", "ZdrGetLowThreshold", "ZdrSetPos 100 2", "ZdrSelectUnits Microns",
+        "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1"}}},
+      {1, Z{"lower threshold refused", Refusing<ZRig>("ZdrGetLowThreshold"), click(zctl::kLowerThreshold),
+       {"ZdrSelectUnits Control", "ZdrGetLowThreshold", "KyrGetLastError", "ZdrSelectUnits Microns",
+        "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1"}}},
+      {102, Z{"timer", {}, timer,
+       {"ZdrGetChg", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal",
+        "LcvToDouble 1234 {10,1}", "ZdrGetStepWidth", "TurGetPos", "TurSetLensPosData 2 2 Step 3", "TurGetPos",
+        "TurGetLensPosData 2 2 Step"}}},
+      {102, Z{"timer, the changes refused", Refusing<ZRig>("ZdrGetChg"), timer, {"ZdrGetChg", "KyrGetLastError"}}},
+      {102, Z{"timer, the step width refused", Refusing<ZRig>("ZdrGetStepWidth"), timer,
+       {"ZdrGetChg", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal",
+        "LcvToDouble 1234 {10,1}", "ZdrGetStepWidth", "KyrGetLastError"}}},
+      {1, Z{"absolute position", {}, absolute, {"ZdrGetPos 2"}}},
+      {1, Z{"absolute position refused", Refusing<ZRig>("ZdrGetPos"), absolute, {"ZdrGetPos 2", "KyrGetLastError"}}},
+      {20, Z{"position text", {}, lineUp,
+       {"ZdrSetOffs 10 0", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal",
+        "LcvToDouble 1234 {10,1}"}}},
+      {20, Z{"position text, the calibration refused", Refusing<ZRig>("ZdrGetCal"), lineUp,
+       {"ZdrSetOffs 10 0", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal",
+        "LcvToDouble 1234 {0,0}"}}},
+  };
+  for (const auto& [type, c] : cases) CheckCalls<ZRig>(make(type), c);
+}
+
+TEST(WindowCalls, TransLightWindow) {
+  auto make = [](TlRig& r) {
+    r.Make(1);
+    r.kyr.On("TrdGetChg").Default(Result(1).Out("topLensChg", 1));
+  };
+  auto create = [](TlRig& r) {
+    r.window = std::make_unique<CTransLightControlDlg>(r.links);
+    r.window->Create();
+  };
+  auto show = [](TlRig& r) { r.window->Show(); };
+  auto shown = [](TlRig& r) {
+    r.window->Show();
+  };
+  auto timer = [](TlRig& r) { r.window->OnTimer(); };
+  auto out = [](TlRig& r) { r.window->view().UserClick(tlctl::kOut); };
+  auto values = [](TlRig& r) { r.window->SetValues(20, 60, sundrell::kTopLensStoredIn); };
+  auto slide = [](TlRig& r) { r.window->view().UserScroll(tlctl::kField, 5, 17); };
+  auto then = [](std::function<void(TlRig&)> first, const char* function) {
+    return [first, function](TlRig& r) {
+      first(r);
+      Refuse(r.kyr, function);
+    };
+  };
+  using T = WindowCalls<TlRig>;
+  const T cases[] = {
+      {"made", {}, create,
+       {"TrdGetHardwareMode", "TrdGetFieldDiaPos", "TrdGetApertureDiaPos", "TrdGetTopLensPos", "TrdGetNumAp 30 1"}},
+      {"made, the hardware mode refused", Refusing<TlRig>("TrdGetHardwareMode"), create, {"TrdGetHardwareMode"}},
+      {"shown", {}, show,
+       {"TrdGetTopLensType", "TrdGetHardwareMode", "TrdGetFieldDiaPos", "TrdGetApertureDiaPos", "TrdGetTopLensPos",
+        "TrdGetNumAp 30 2"}},
+      {"shown, the top lens type refused", Refusing<TlRig>("TrdGetTopLensType"), show,
+       {"TrdGetTopLensType", "KyrGetLastError", "TrdGetHardwareMode", "TrdGetFieldDiaPos", "TrdGetApertureDiaPos",
+        "TrdGetTopLensPos", "TrdGetNumAp 30 1"}},
+      {"shown, the aperture refused", Refusing<TlRig>("TrdGetApertureDiaPos"), show,
+       {"TrdGetTopLensType", "TrdGetHardwareMode", "TrdGetFieldDiaPos", "TrdGetApertureDiaPos", "KyrGetLastError"}},
+      {"timer", shown, timer,
+       {"TrdGetChg", "TrdGetFieldDiaPos", "TrdGetApertureDiaPos", "TrdGetTopLensPos", "TrdGetNumAp 30 2"}},
+      {"timer refused", then(shown, "TrdGetChg"), timer, {"TrdGetChg", "KyrGetLastError"}},
+      {"top lens out", shown, out, {"TrdSetTopLensPos 2", "TrdGetNumAp 30 0"}},
+      {"top lens out refused", then(shown, "TrdSetTopLensPos"), out,
+       {"TrdSetTopLensPos 2", "KyrGetLastError", "TrdGetNumAp 30 0"}},
+      {"top lens out, the aperture text refused", then(shown, "TrdGetNumAp"), out,
+       {"TrdSetTopLensPos 2", "TrdGetNumAp 30 0", "KyrGetLastError"}},
+      {"values", shown, values, {"TrdSetApertureDiaPos 20", "TrdSetFieldDiaPos 60", "TrdGetNumAp 20 2"}},
+      {"values refused", then(shown, "TrdSetApertureDiaPos"), values,
+       {"TrdSetApertureDiaPos 20", "KyrGetLastError", "TrdSetFieldDiaPos 60", "TrdGetNumAp 20 2"}},
+      {"field slider", shown, slide, {"TrdSetFieldDiaPos 80"}},
+      {"field slider refused", then(shown, "TrdSetFieldDiaPos"), slide, {"TrdSetFieldDiaPos 80", "KyrGetLastError"}},
+  };
+  for (const T& c : cases) CheckCalls<TlRig>(make, c);
+}
+
+TEST(WindowCalls, LampWindow) {
+  auto make = [](LampRig& r) {
+    r.Make(1, 0, 12000);
+    r.kyr.On("LmpGetChg").Default(Result(1).Out("flag", 1));
+  };
+  auto show = [](LampRig& r) { r.window->Show(); };
+  auto shown = [](LampRig& r) { r.window->Show(); };
+  auto timer = [](LampRig& r) { r.window->OnTimer(); };
+  auto slide = [](LampRig& r) { r.window->view().UserScroll(lampctl::kSlider, 5, 250); };
+  auto then = [](std::function<void(LampRig&)> first, const char* function) {
+    return [first, function](LampRig& r) {
+      first(r);
+      Refuse(r.kyr, function);
+    };
+  };
+  using L = WindowCalls<LampRig>;
+  const L cases[] = {
+      {"shown", {}, show,
+       {"LmpGetHardwareMode", "LmpSelectUnits Volts", "LmpGetBrightness", "LmpGetCal", "LmpGetLowLimit",
+        "LmpGetUpperLimit", "LcvToDouble 6000 {1000,1}"}},
+      {"shown, the units refused", Refusing<LampRig>("LmpSelectUnits"), show,
+       {"LmpGetHardwareMode", "LmpSelectUnits Volts", "KyrGetLastError"}},
+      {"shown, the calibration refused", Refusing<LampRig>("LmpGetCal"), show,
+       {"LmpGetHardwareMode", "LmpSelectUnits Volts", "LmpGetBrightness", "LmpGetCal", "KyrGetLastError"}},
+      {"timer", shown, timer,
+       {"LmpGetChg", "LmpGetBrightness", "LmpGetCal", "LmpGetLowLimit", "LmpGetUpperLimit",
+        "LcvToDouble 6000 {1000,1}"}},
+      {"timer refused", then(shown, "LmpGetChg"), timer, {"LmpGetChg", "KyrGetLastError"}},
+      {"slider", shown, slide,
+       {"LmpGetLowLimit", "LmpGetUpperLimit", "LmpSetBrightness 9000", "LmpGetBrightness", "LmpGetCal",
+        "LmpGetLowLimit", "LmpGetUpperLimit", "LcvToDouble 6000 {1000,1}"}},
+      {"slider refused", then(shown, "LmpSetBrightness"), slide,
+       {"LmpGetLowLimit", "LmpGetUpperLimit", "LmpSetBrightness 9000", "KyrGetLastError"}},
+      {"slider, the upper limit refused", then(shown, "LmpGetUpperLimit"), slide,
+       {"LmpGetLowLimit", "LmpGetUpperLimit", "KyrGetLastError"}},
+  };
+  for (const L& c : cases) CheckCalls<LampRig>(make, c);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "fake_kyr_api.h"
 #include "kit_column_reads.h"
 #include "main_dialog.h"
-#include "objective_pages.h"
+#include "objective_properties_page.h"
 #include "production_kyr_api.h"
 #include "recording_services.h"
 #include "temp_kit.h"

@@ -3,6 +3,9 @@
 // the learning pages of the motorized stands, and the Koehler page.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "shell_test_support.h"
 
 namespace {
@@ -403,6 +406,394 @@ TEST(KoehlerPage, VisitsEveryPositionAndSavesWhatWasLearned) {
   rig.sheet.transLightWindow().Show();
   EXPECT_EQ(page.OnWizardNext(), 0);
   EXPECT_FALSE(rig.sheet.transLightWindow().IsVisible());
+}
+
+// ---- call sequences ----
+
+FakeOutcome Refused() { return Failure(3, 2, 800, "refused"); }
+
+// One handler's facade calls in order, each failure's report (its
+// KyrGetLastError) right after the call that failed: the rig, what brings
+// the page to the handler (its calls not counted), the handler, its calls.
+struct PageCalls {
+  const char* what;
+  std::function<std::unique_ptr<ObjectiveRig>()> make;
+  std::function<void(ObjectiveRig&)> prepare;
+  std::function<void(ObjectiveRig&)> act;
+  Lines log;
+};
+
+void CheckCalls(const PageCalls& c) {
+  SCOPED_TRACE(c.what);
+  std::unique_ptr<ObjectiveRig> rig = c.make();
+  if (c.prepare) c.prepare(*rig);
+  rig->kyr.ClearCalls();
+  c.act(*rig);
+  EXPECT_EQ(rig->CallLog(), c.log);
+}
+
+std::unique_ptr<ObjectiveRig> Make(int type, std::vector<Obj> objectives,
+                                   std::set<std::string> slots = {"Turret", "Focus"}) {
+  return std::make_unique<ObjectiveRig>(type, objectives, std::move(slots));
+}
+
+TEST(PageCalls, ParfocalityPageLowersAndRaises) {
+  auto make = [] {
+    auto rig = Make(1, {{2, 0}, {4, 0}, {0, 1}});
+    rig->stand.fDrive.hardwareMode = 1;
+    rig->kyr.On("KyrGetStandAckMode").Returns(2);
+    rig->kyr.On("TurGetImmDryMode").Returns(1);
+    rig->kyr.On("ZdrGetLowThreshold").Returns(75000);
+    rig->kyr.On("ZdrGetPos").Returns(100000);
+    rig->sheet.AddPage(&rig->sheet.page5);
+    return rig;
+  };
+  auto activate = [](ObjectiveRig& r) {
+    r.sheet.page5.OnInitDialog();
+    r.sheet.page5.OnSetActive();
+  };
+  auto show = [](ObjectiveRig& r) { r.sheet.page5.OnShowWindow(true); };
+  auto shown = [&](ObjectiveRig& r) {
+    activate(r);
+    show(r);
+  };
+  auto raise = [](ObjectiveRig& r) { r.sheet.page5.view().UserClick(sundrell::parfctl::kRaise); };
+  const PageCalls cases[] = {
+      {"shown: lowered before the immersion objective", make, activate, show,
+       {"KyrGetStandAckMode", "KyrSetStandAckMode 1", "ZdrGetLowThreshold", "ZdrGetPos 2", "ZdrSetPos 75000 2",
+        "KyrSetStandAckMode 2", "TurGetImmDryMode", "TurSetImmDryMode 0", "TurSetImmDryMode 1", "TurSetPos 2"}},
+      {"shown, the position refused", make,
+       [&](ObjectiveRig& r) {
+         activate(r);
+         r.kyr.On("ZdrGetPos").Default(Refused());
+       },
+       show,
+       {"KyrGetStandAckMode", "KyrSetStandAckMode 1", "ZdrGetLowThreshold", "ZdrGetPos 2", "KyrGetLastError",
+        "ZdrSetPos -75000 2", "KyrSetStandAckMode 2", "TurGetImmDryMode", "TurSetImmDryMode 0", "TurSetImmDryMode 1",
+        "TurSetPos 2"}},
+      {"shown, the immersion mode refused", make,
+       [&](ObjectiveRig& r) {
+         activate(r);
+         r.kyr.On("TurSetImmDryMode").Default(Refused());
+       },
+       show,
+       {"KyrGetStandAckMode", "KyrSetStandAckMode 1", "ZdrGetLowThreshold", "ZdrGetPos 2", "ZdrSetPos 75000 2",
+        "KyrSetStandAckMode 2", "TurGetImmDryMode", "TurSetImmDryMode 0", "KyrGetLastError", "TurSetImmDryMode 1",
+        "KyrGetLastError", "TurSetPos 2"}},
+      {"raised", make, shown, raise,
+       {"KyrGetStandAckMode", "KyrSetStandAckMode 1", "ZdrGetPos 2", "ZdrSetPos 125000 2", "KyrSetStandAckMode 2"}},
+      {"raised, the lowering refused", make,
+       [&](ObjectiveRig& r) {
+         shown(r);
+         r.kyr.On("ZdrSetPos").Default(Refused());
+       },
+       raise,
+       {"KyrGetStandAckMode", "KyrSetStandAckMode 1", "ZdrGetPos 2", "ZdrSetPos 125000 2", "KyrGetLastError",
+        "KyrSetStandAckMode 2"}},
+  };
+  for (const PageCalls& c : cases) CheckCalls(c);
+}
+
+TEST(PageCalls, PeLearningPage) {
+  auto make = [] {
+    auto rig = Make(20, {{1}, {2}}, {"Turret", "Focus", "Trdiamod", "Lamp1"});
+    rig->kyr.On("KyrGetStandAckMode").Returns(2);
+    rig->kyr.On("ZdrGetPos").Returns(1500);
+    rig->kyr.On("TurGetImmDryMode").Returns(0);
+    rig->kyr.On("TrdGetApertureDiaPos").Returns(33);
+    rig->sheet.AddPage(&rig->sheet.pagePeParf);
+    return rig;
+  };
+  auto init = [](ObjectiveRig& r) { r.sheet.pagePeParf.OnInitDialog(); };
+  auto activate = [](ObjectiveRig& r) { r.sheet.pagePeParf.OnSetActive(); };
+  auto show = [](ObjectiveRig& r) { r.sheet.pagePeParf.OnShowWindow(true); };
+  auto shown = [&](ObjectiveRig& r) {
+    init(r);
+    activate(r);
+    show(r);
+  };
+  auto learn = [](ObjectiveRig& r) { r.sheet.pagePeParf.view().UserClick(sundrell::parfctl::kLearn); };
+  const PageCalls cases[] = {
+      {"activated", make, init, activate,
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurSetOperMode 0"}},
+      {"activated, the focus refused", make,
+       [&](ObjectiveRig& r) {
+         init(r);
+         r.kyr.On("ZdrGetPos").Default(Refused());
+       },
+       activate,
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetLastError", "ZdrSelectUnits Microns", "TurSetOperMode 0"}},
+      {"shown", make,
+       [&](ObjectiveRig& r) {
+         init(r);
+         activate(r);
+       },
+       show,
+       {"KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurGetImmDryMode", "TurGetLensPosData 2 1 DIM", "TurSetPos 1",
+        "KyrSetStandAckMode 2", "TurGetImmDryMode", "TurSetImmDryMode 1", "TurGetImmDryMode",
+        "TurGetLensPosData 2 1 DIM", "TurSetPos 1"}},
+      {"shown, the immersion mode refused", make,
+       [&](ObjectiveRig& r) {
+         init(r);
+         activate(r);
+         r.kyr.On("TurGetImmDryMode").Default(Refused());
+       },
+       show,
+       {"KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurGetImmDryMode", "KyrGetLastError",
+        "TurGetLensPosData 2 1 DIM", "TurSetPos 1", "KyrSetStandAckMode 2", "TurGetImmDryMode", "KyrGetLastError",
+        "TurSetImmDryMode 1", "TurGetImmDryMode", "KyrGetLastError", "TurGetLensPosData 2 1 DIM", "TurSetPos 1"}},
+      {"learned", make, shown, learn,
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurSetLensPosData 2 1 Parf 1500",
+        "TurSetLensPosData 2 2 Parf 1500", "ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSetUpperThreshold 1500",
+        "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits 128", "LmpSelectUnits Control", "LmpGetBrightness",
+        "LmpSelectUnits ", "TrdGetApertureDiaPos", "TurSetLensPosData 2 1 Mag 1", "TurSetLensPosData 2 1 DIM 1",
+        "TurSetLensPosData 2 1 Parf 1500", "TurSetLensPosData 2 1 ApertDia 33", "TurSetLensPosData 2 1 LmpSet 0"}},
+      {"learned, the aperture refused", make,
+       [&](ObjectiveRig& r) {
+         shown(r);
+         r.kyr.On("TrdGetApertureDiaPos").Default(Refused());
+       },
+       learn,
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurSetLensPosData 2 1 Parf 1500",
+        "TurSetLensPosData 2 2 Parf 1500", "ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSetUpperThreshold 1500",
+        "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits 128", "LmpSelectUnits Control", "LmpGetBrightness",
+        "LmpSelectUnits ", "TrdGetApertureDiaPos", "KyrGetLastError", "TurSetLensPosData 2 1 Mag 1",
+        "TurSetLensPosData 2 1 DIM 1", "TurSetLensPosData 2 1 Parf 1500", "TurSetLensPosData 2 1 LmpSet 0"}},
+      {"learned, a parfocality refused", make,
+       [&](ObjectiveRig& r) {
+         shown(r);
+         r.kyr.On("TurSetLensPosData").Then(Refused()).Then(Result(1)).Then(Refused());
+       },
+       learn,
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurSetLensPosData 2 1 Parf 1500",
+        "KyrGetLastError", "TurSetLensPosData 2 2 Parf 1500", "ZdrSelectUnits Control", "ZdrGetPos 2",
+        "ZdrSetUpperThreshold 1500", "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits 128",
+        "LmpSelectUnits Control", "LmpGetBrightness", "LmpSelectUnits ", "TrdGetApertureDiaPos",
+        "TurSetLensPosData 2 1 Mag 1", "KyrGetLastError", "TurSetLensPosData 2 1 DIM 1",
+        "TurSetLensPosData 2 1 Parf 1500", "TurSetLensPosData 2 1 ApertDia 33", "TurSetLensPosData 2 1 LmpSet 0"}},
+  };
+  for (const PageCalls& c : cases) CheckCalls(c);
+}
+
+TEST(PageCalls, GyvLearningPage) {
+  auto make = [] {
+    auto rig = Make(91, {{1, 0}, {2, 0}}, {"Turret", "Focus", "Lamp1"});
+    rig->kyr.On("KyrGetStandAckMode").Returns(2);
+    rig->kyr.On("ZdrGetPos").Returns(1500);
+    rig->kyr.On("ZdrGetUpperThreshold").Returns(4000);
+    rig->kyr.On("LmpGetBrightness").Returns(700);
+    rig->sheet.AddPage(&rig->sheet.pageGyvParf);
+    return rig;
+  };
+  auto init = [](ObjectiveRig& r) { r.sheet.pageGyvParf.OnInitDialog(); };
+  auto activate = [](ObjectiveRig& r) { r.sheet.pageGyvParf.OnSetActive(); };
+  auto shown = [&](ObjectiveRig& r) {
+    init(r);
+    activate(r);
+    r.sheet.pageGyvParf.OnShowWindow(true);
+  };
+  auto click = [](qzui::ControlId id) {
+    return [id](ObjectiveRig& r) { r.sheet.pageGyvParf.view().UserClick(id); };
+  };
+  const PageCalls cases[] = {
+      {"activated", make, init, activate,
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "TurSetOperMode 2"}},
+      {"activated, the move to zero refused", make,
+       [&](ObjectiveRig& r) {
+         init(r);
+         r.kyr.On("ZdrSetPos").Default(Refused());
+       },
+       activate,
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "KyrGetLastError",
+        "TurSetOperMode 2"}},
+      {"learned", make, shown, click(sundrell::parfctl::kLearn),
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurSetLensPosData 2 1 Parf 1500",
+        "TurSetLensPosData 2 2 Parf 1500", "ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSetUpperThreshold 1500",
+        "ZdrSelectUnits Microns", "ZdrSetPos 0 1"}},
+      {"learned, the upper threshold refused", make,
+       [&](ObjectiveRig& r) {
+         shown(r);
+         r.kyr.On("ZdrSetUpperThreshold").Default(Refused());
+       },
+       click(sundrell::parfctl::kLearn),
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurSetLensPosData 2 1 Parf 1500",
+        "TurSetLensPosData 2 2 Parf 1500", "ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSetUpperThreshold 1500",
+        "KyrGetLastError", "ZdrSelectUnits Microns", "ZdrSetPos 0 1"}},
+      {"home", make, shown, click(sundrell::parfctl::kHome),
+       {"ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrGetPos 2", "TurSetLensPosData 2 1 FocLow 2500",
+        "ZdrSelectUnits Microns", "ZdrSetPos 0 1"}},
+      {"home, the upper threshold refused", make,
+       [&](ObjectiveRig& r) {
+         shown(r);
+         r.kyr.On("ZdrGetUpperThreshold").Default(Refused());
+       },
+       click(sundrell::parfctl::kHome),
+       {"ZdrSelectUnits Control", "ZdrGetUpperThreshold", "KyrGetLastError", "ZdrGetPos 2",
+        "TurSetLensPosData 2 1 FocLow 0", "ZdrSelectUnits Microns", "ZdrSetPos 0 1"}},
+      {"illumination", make, shown, click(sundrell::parfctl::kIllumination),
+       {"LmpGetBrightness", "TurSetLensPosData 2 1 LmpSet 700"}},
+      {"illumination, the brightness refused", make,
+       [&](ObjectiveRig& r) {
+         shown(r);
+         r.kyr.On("LmpGetBrightness").Default(Refused());
+       },
+       click(sundrell::parfctl::kIllumination),
+       {"LmpGetBrightness", "KyrGetLastError", "TurSetLensPosData 2 1 LmpSet 0"}},
+  };
+  for (const PageCalls& c : cases) CheckCalls(c);
+}
+
+TEST(PageCalls, FocusPositionsPage) {
+  auto motorized = [] {
+    auto rig = Make(102, {{1}, {2}});
+    rig->kyr.On("KyrGetStandAckMode").Returns(2);
+    rig->kyr.On("ZdrGetPos").Returns(500);
+    rig->kyr.On("ZdrGetUpperThreshold").Returns(9999999);
+    rig->kyr.On("ZdrGetLowThreshold").Returns(9999999);
+    rig->sheet.AddPage(&rig->sheet.page4);
+    return rig;
+  };
+  auto gyv = [] {
+    auto rig = Make(91, {{1, 0}, {2, 0}});
+    rig->stand.turret.hardwareMode = 1;
+    for (sundrell::CObjective& o : rig->stand.turret.objectives) o.focusLow = 0;
+    rig->kyr.On("KyrGetStandAckMode").Returns(2);
+    rig->kyr.On("ZdrGetPos").Returns(500);
+    rig->kyr.On("ZdrGetUpperThreshold").Returns(400);
+    rig->kyr.On("ZdrGetLowThreshold").Returns(100);
+    rig->sheet.AddPage(&rig->sheet.page4);
+    return rig;
+  };
+  auto manual = [] {
+    auto rig = Make(1, {{1}, {2}});
+    rig->kyr.On("KyrGetStandAckMode").Returns(2);
+    rig->kyr.On("ZdrGetPos").Returns(300);
+    rig->kyr.On("ZdrGetUpperThreshold").Returns(400);
+    rig->kyr.On("ZdrGetLowThreshold").Returns(100);
+    rig->sheet.AddPage(&rig->sheet.page4);
+    return rig;
+  };
+  auto init = [](ObjectiveRig& r) { r.sheet.page4.OnInitDialog(); };
+  auto activate = [](ObjectiveRig& r) { r.sheet.page4.OnSetActive(); };
+  auto click = [](qzui::ControlId id) {
+    return [id](ObjectiveRig& r) { r.sheet.page4.view().UserClick(id); };
+  };
+  auto refused = [&](const char* function) {
+    return [init, function](ObjectiveRig& r) {
+      init(r);
+      r.kyr.On(function).Default(Refused());
+    };
+  };
+  const PageCalls cases[] = {
+      {"activated, motorized", motorized, init, activate,
+       {"TurSetOperMode 0", "ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrSetUpperThreshold 0",
+        "ZdrGetLowThreshold", "ZdrSetLowThreshold 0", "ZdrSelectUnits Microns"}},
+      {"activated, motorized, the upper threshold refused", motorized, refused("ZdrGetUpperThreshold"), activate,
+       {"TurSetOperMode 0", "ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrGetLowThreshold",
+        "ZdrSetLowThreshold 0", "ZdrSelectUnits Microns"}},
+      {"activated, GYV", gyv, init, activate,
+       {"TurSetOperMode 2", "ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSetPos 0 2", "KyrGetStandAckMode",
+        "KyrSetStandAckMode 1", "TurSetPos 2", "KyrSetStandAckMode 2", "ZdrSetPos 500 2", "ZdrSelectUnits Microns",
+        "ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrSelectUnits Microns"}},
+      {"activated, GYV, the position refused", gyv, refused("ZdrGetPos"), activate,
+       {"TurSetOperMode 2", "ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetLastError", "ZdrSetPos 0 2",
+        "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 2", "KyrSetStandAckMode 2", "ZdrSetPos 0 2",
+        "ZdrSelectUnits Microns", "ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrGetLowThreshold",
+        "ZdrSelectUnits Microns"}},
+      {"focus position, motorized", motorized, init, click(sundrell::focusctl::kSetFocus),
+       {"ZdrGetPos 2", "ZdrGetLowThreshold", "ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
+        "KyrSetStandAckMode 1", "ZdrSetUpperThreshold 500", "ZdrSetPos 0 1", "KyrSetStandAckMode 2", "ZdrSetPos 0 1",
+        "ZdrSelectUnits Microns", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal",
+        "LcvToDouble 500 {0,0}"}},
+      {"focus position, motorized, the threshold refused", motorized, refused("ZdrSetUpperThreshold"),
+       click(sundrell::focusctl::kSetFocus),
+       {"ZdrGetPos 2", "ZdrGetLowThreshold", "ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
+        "KyrSetStandAckMode 1", "ZdrSetUpperThreshold 500", "KyrGetLastError", "ZdrSetPos 0 1", "KyrSetStandAckMode 2",
+        "ZdrSetPos 0 1", "ZdrSelectUnits Microns", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1",
+        "ZdrGetCal", "LcvToDouble 500 {0,0}"}},
+      {"focus position, manual", manual, init, click(sundrell::focusctl::kSetFocus),
+       {"ZdrGetPos 2", "ZdrGetLowThreshold", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "ZdrSetUpperThreshold 300",
+        "ZdrSetPos 0 1", "KyrSetStandAckMode 2"}},
+      {"focus position, manual, the lower threshold refused", manual, refused("ZdrGetLowThreshold"),
+       click(sundrell::focusctl::kSetFocus),
+       {"ZdrGetPos 2", "ZdrGetLowThreshold", "KyrGetLastError", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
+        "ZdrSetUpperThreshold 300", "ZdrSetPos 0 1", "KyrSetStandAckMode 2"}},
+      {"lower threshold, motorized", motorized, init, click(sundrell::focusctl::kSetLower),
+       {"ZdrGetPos 2", "ZdrGetUpperThreshold", "ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
+        "KyrSetStandAckMode 1", "ZdrSetLowThreshold 500", "KyrSetStandAckMode 2", "ZdrSelectUnits Microns",
+        "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 500 {0,0}"}},
+      {"lower threshold, motorized, refused", motorized, refused("ZdrSetLowThreshold"),
+       click(sundrell::focusctl::kSetLower),
+       {"ZdrGetPos 2", "ZdrGetUpperThreshold", "ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
+        "KyrSetStandAckMode 1", "ZdrSetLowThreshold 500", "KyrGetLastError", "KyrSetStandAckMode 2",
+        "ZdrSelectUnits Microns", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal",
+        "LcvToDouble 500 {0,0}"}},
+      {"lower threshold, manual", manual, init, click(sundrell::focusctl::kSetLower),
+       {"ZdrGetPos 2", "ZdrGetUpperThreshold", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "ZdrSetLowThreshold 300",
+        "KyrSetStandAckMode 2"}},
+      {"lower threshold, manual, the upper threshold refused", manual, refused("ZdrGetUpperThreshold"),
+       click(sundrell::focusctl::kSetLower), {"ZdrGetPos 2", "ZdrGetUpperThreshold", "KyrGetLastError"}},
+      {"parfocality deleted, manual", manual, init, click(sundrell::focusctl::kDelete),
+       {"ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "TurSetLensPosData 2 1 Mag 1",
+        "TurSetLensPosData 2 1 DIM 1", "TurSetLensPosData 2 1 Parf 400", "TurSetLensPosData 2 2 Mag 2",
+        "TurSetLensPosData 2 2 DIM 1", "TurSetLensPosData 2 2 Parf 400", "ZdrSetUpperThreshold 400",
+        "ZdrSetLowThreshold 100", "ZdrSelectUnits Microns"}},
+      {"parfocality deleted, motorized", gyv, init, click(sundrell::focusctl::kDelete),
+       {"ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "TurSetLensPosData 2 1 Parf 0",
+        "TurSetLensPosData 2 2 Parf 0", "ZdrSetUpperThreshold 400", "ZdrSetLowThreshold 100",
+        "ZdrSelectUnits Microns"}},
+      {"parfocality deleted, motorized, a position refused", gyv,
+       [&](ObjectiveRig& r) {
+         init(r);
+         r.kyr.On("TurSetLensPosData").Then(Refused());
+       },
+       click(sundrell::focusctl::kDelete),
+       {"ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "TurSetLensPosData 2 1 Parf 0",
+        "KyrGetLastError", "TurSetLensPosData 2 2 Parf 0", "ZdrSetUpperThreshold 400", "ZdrSetLowThreshold 100",
+        "ZdrSelectUnits Microns"}},
+  };
+  for (const PageCalls& c : cases) CheckCalls(c);
+}
+
+TEST(PageCalls, ObjectivePropertiesPageLensLists) {
+  auto make = [] {
+    auto rig = Make(1, {{1}, {2}}, {"Turret", "Focus", "Lens"});
+    rig->stand.lensHandle = FakeHandle<LenHandle>(11);
+    rig->kyr.On("LenGetAllNamesPerMag").Default(Result(1).Text("buf", "410001"));
+    rig->kyr.On("LenGetData").Handle([](const FakeCall& call) {
+      return Result(0).Text("buf", call.Arg("column") == "Phase" ? "PH1" : "DRY");
+    });
+    rig->sheet.AddPage(&rig->sheet.page3);
+    return rig;
+  };
+  auto init = [](ObjectiveRig& r) { r.sheet.page3.OnInitDialog(); };
+  auto activate = [](ObjectiveRig& r) { r.sheet.page3.OnSetActive(); };
+  auto active = [&](ObjectiveRig& r) {
+    init(r);
+    activate(r);
+  };
+  auto choose = [](ObjectiveRig& r) { r.sheet.page3.view().UserSelect(sundrell::objctl::kOrderNumber, 0); };
+  const PageCalls cases[] = {
+      {"activated", make, init, activate,
+       {"LenGetAllNamesPerMag 1 1024", "CreateStrTokEx 410001  \t", "GetStrTokEx", "GetStrTokEx", "CloseStrTokEx",
+        "LenGetDescription 200 410001", "TurSetImmDryMode 1", "TurSetPos 1"}},
+      {"activated, the list refused", make,
+       [&](ObjectiveRig& r) {
+         init(r);
+         r.kyr.On("LenGetAllNamesPerMag").Default(Refused());
+       },
+       activate,
+       {"LenGetAllNamesPerMag 1 1024", "CreateStrTokEx   \t", "GetStrTokEx", "CloseStrTokEx", "TurSetImmDryMode 1",
+        "TurSetPos 1"}},
+      {"chosen", make, active, choose, {"LenGetData 410001 Phase 128", "LenGetData 410001 ImmType 128"}},
+      {"chosen, the phase refused", make,
+       [&](ObjectiveRig& r) {
+         active(r);
+         r.kyr.On("LenGetData").Then(Refused());
+       },
+       choose, {"LenGetData 410001 Phase 128", "KyrGetLastError", "LenGetData 410001 ImmType 128"}},
+  };
+  for (const PageCalls& c : cases) CheckCalls(c);
 }
 
 }  // namespace

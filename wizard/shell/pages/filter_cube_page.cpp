@@ -1,0 +1,151 @@
+#include "filter_cube_page.h"
+
+#include "fluorescence_model.h"
+#include "stand_model.h"
+#include "stand_types.h"
+
+namespace sundrell {
+
+using qzsetup::kStandNewerOska;
+using qzsetup::kStandUjo2;
+using qzui::ControlKind;
+using qzui::Notification;
+using qzui::NotifyCode;
+
+CWizPage7::CWizPage7() : ComponentPage("CWizPage7", 111, "Setup  -  Properties for Filter Cube No. ") {
+  using namespace cubectl;
+  AddPicture(kIcon, kNumberIconFirst + 1);
+  Add(1069, ControlKind::Static, "Please insert the filter cube into the opening, then name and describe it.");
+  Add(1070, ControlKind::Static, "Designation:", true);
+  Add(kDesignation, ControlKind::ComboBox);
+  Add(1071, ControlKind::Static, "Description:", true);
+  Add(kDescription, ControlKind::ComboBox);
+  view_.SetSorted(kDescription, true);
+}
+
+int CWizPage7::LoadingPosition(int standType, int positions, int k) {
+  if (standType == kStandUjo2) return k;
+  if (positions == 8) return k <= 4 ? k + 4 : k - 4;
+  if (standType == kStandNewerOska) return k % 4 + 1;
+  return (k + 1) % 4 + 1;
+}
+
+void CWizPage7::OnInitDialog() {
+  cube_ = 1;
+  view_.ResetContent(cubectl::kDesignation);
+  for (const std::string& name : stand_->orviaFilterNames) view_.AddString(cubectl::kDesignation, name);
+}
+
+bool CWizPage7::OnSetActive() {
+  titlePending_ = 1;
+  changed_ = 0;
+  FramePage::OnSetActive();
+  Busy(true);
+  LoadCube();
+  Busy(false);
+  return true;
+}
+
+void CWizPage7::SetTitle() {
+  SetSheetTitle(Str(59170, "Setup  -  Properties for Filter Cube No. ") + std::to_string(cube_));
+}
+
+void CWizPage7::OnShowWindow(bool show) {
+  if (!show || titlePending_ == 0) return;
+  SetTitle();
+  LoadCube();
+  titlePending_ = 0;
+}
+
+void CWizPage7::LoadCube() {
+  CStand& s = *stand_;
+  FloHandle* flo = s.fluomodHandle;
+  const int target = LoadingPosition(s.standType, s.fluoModule.positionCount, cube_);
+  qz::KyrApi& k = kyr();
+  std::uint32_t err = 0;
+  if (s.IsGeneration2Stand() && flo != nullptr) {
+    if (k.FloGetShutterPos(flo, &err) != 1) k.FloSetShutterPos(flo, 1, &err);
+    err = 0;
+    k.FloSetPos(flo, target, &err);
+    err = 0;
+    if (k.FloGetPos(flo, &err) != target) MessageBox("filter cube positioning error", "Sundrell");
+  } else {
+    k.FloSetPos(flo, target, &err);
+    Failed(err);
+  }
+  SetPicture(cubectl::kIcon, kNumberIconFirst + cube_);
+  CFiltercube* cube = s.fluoModule.Cube(cube_ - 1);
+  if (cube == nullptr || cube->name.empty()) return;
+  int sel = view_.FindStringExact(cubectl::kDesignation, -1, cube->name);
+  view_.SetCurSel(cubectl::kDesignation, sel < 0 ? 0 : sel);
+  FillDescriptions(*cube);
+}
+
+// The list is sorted: the description is selected by its text.
+void CWizPage7::FillDescriptions(const CFiltercube& cube) {
+  const int found = stand_->FillComboFromListFile(cube.name, cube.description, view_, cubectl::kDescription);
+  int select = found;
+  if (found > 0) select = view_.FindStringExact(cubectl::kDescription, -1, cube.description);
+  view_.SetCurSel(cubectl::kDescription, select);
+}
+
+void CWizPage7::OnCommand(const Notification& n) {
+  using namespace cubectl;
+  if (n.code != NotifyCode::SelectionChanged) return;
+  CFiltercube* cube = stand_->fluoModule.Cube(cube_ - 1);
+  if (cube == nullptr) return;
+  const int sel = view_.CurSel(n.id);
+  const std::string text = sel >= 0 ? view_.ItemText(n.id, sel) : std::string();
+  if (n.id == kDesignation) {
+    if (text == cube->name) return;
+    // Names from the list file go to the stand as they are.
+    if (HasControlCharacters(text)) {
+      view_.SetCurSel(kDesignation, view_.FindStringExact(kDesignation, -1, cube->name));
+      return;
+    }
+    cube->name = text == "Undefined" ? std::string("-") : text;
+    cube->description = "Undefined";
+    FillDescriptions(*cube);
+    changed_ = 1;
+  } else if (n.id == kDescription) {
+    if (text == cube->description) return;
+    if (HasControlCharacters(text)) {
+      view_.SetCurSel(kDescription, view_.FindStringExact(kDescription, -1, cube->description));
+      return;
+    }
+    cube->description = text;
+    changed_ = 1;
+  }
+}
+
+void CWizPage7::SaveIfChanged() {
+  if (changed_ == 0) return;
+  stand_->changeFlags[kChangedFilterCubes] = 1;
+  if (CFiltercube* cube = stand_->fluoModule.Cube(cube_ - 1)) cube->Save(cube_);
+  changed_ = 0;
+}
+
+std::int32_t CWizPage7::OnWizardNext() {
+  Busy(true);
+  SaveIfChanged();
+  std::int32_t result = 0;
+  if (cube_ < stand_->fluoModule.positionCount) {
+    ++cube_;
+    SetTitle();
+    LoadCube();
+    result = -1;
+  }
+  Busy(false);
+  return result;
+}
+
+std::int32_t CWizPage7::OnWizardBack() {
+  SaveIfChanged();
+  if (cube_ <= 1) return 0;
+  --cube_;
+  SetTitle();
+  LoadCube();
+  return -1;
+}
+
+}  // namespace sundrell

@@ -1,0 +1,13 @@
+// CWizQZPGYVparf: the learning page of the GYV stand (773).
+#pragma once
+
+#include "learn_page.h"
+
+namespace sundrell {
+
+class CWizQZPGYVparf : public LearnPage {
+ public:
+  CWizQZPGYVparf() : LearnPage(true) {}
+};
+
+}  // namespace sundrell

@@ -1,0 +1,7 @@
+#include "gyv_port_page.h"
+
+namespace sundrell {
+
+CWizPageGYVport::CWizPageGYVport() : CameraExitPage(camvariant::kGyvPort) {}
+
+}  // namespace sundrell

@@ -1,0 +1,91 @@
+#include "manual_stand_page.h"
+
+#include "stand_model.h"
+
+namespace sundrell {
+
+using qzui::ControlKind;
+using qzui::Notification;
+using qzui::NotifyCode;
+
+CWizPage2::CWizPage2() : ComponentPage("CWizPage2", 105, "Setup  -  Manual stand control ") {
+  using namespace manualctl;
+  Add(kIntro, ControlKind::Static,
+      "Please select your preferred manual control method for the Z-Drive, the nosepiece and the moving direction "
+      "of the hand-wheels.");
+  Add(1158, ControlKind::Static, "Z-Drive buttons should be on the:", true);
+  Add(kZSide, ControlKind::ComboBox);
+  Add(kNosepieceLabel, ControlKind::Static, "Nosepiece buttons should be on the:", true);
+  Add(kNosepieceSide, ControlKind::ComboBox);
+  Add(1160, ControlKind::Static, "Turning the hand-wheel clockwise will:", true);
+  Add(kHandwheel, ControlKind::ComboBox);
+  Add(kFactory, ControlKind::PushButton, "Use Factory settings", true);
+  for (qzui::ControlId id : {kZSide, kNosepieceSide}) {
+    view_.AddString(id, "Left side of the stand");
+    view_.AddString(id, "Right side of the stand");
+  }
+  view_.AddString(kHandwheel, "Lower");
+  view_.AddString(kHandwheel, "Raise");
+}
+
+void CWizPage2::OnInitDialog() {
+  if (stand_->IsHu2Stand()) {
+    view_.SetText(manualctl::kIntro,
+                  Str(59254,
+                      "Please select your preferred manual control method for the Z-Drive, the motorized filtercubes "
+                      "and the moving direction of the hand-wheels."));
+    view_.SetText(manualctl::kNosepieceLabel, Str(59255, "Fluorescence buttons should be on the:"));
+  }
+}
+
+bool CWizPage2::OnSetActive() {
+  modified_ = 0;
+  PostButtons(kWizBack | kWizNext);
+  const UserSettings& u = stand_->userSettings;
+  view_.SetCurSel(manualctl::kZSide, u[0]);
+  view_.SetCurSel(manualctl::kNosepieceSide, u[1]);
+  view_.SetCurSel(manualctl::kHandwheel, u[2]);
+  DiscardInput();
+  return true;
+}
+
+void CWizPage2::OnCommand(const Notification& n) {
+  using namespace manualctl;
+  if (n.code == NotifyCode::SelectionChanged) {
+    if (n.id == kZSide || n.id == kNosepieceSide) {
+      const int side = view_.CurSel(n.id);
+      if (side < 0) return;
+      modified_ = 1;
+      view_.SetCurSel(n.id == kZSide ? kNosepieceSide : kZSide, 1 - side);
+    } else if (n.id == kHandwheel) {
+      if (view_.CurSel(kHandwheel) != stand_->userSettings[2]) modified_ = 1;
+    }
+  } else if (n.code == NotifyCode::Clicked && n.id == kFactory) {
+    view_.SetCurSel(kZSide, 1);
+    view_.SetCurSel(kNosepieceSide, 0);
+    view_.SetCurSel(kHandwheel, 1);
+    modified_ = 1;
+  }
+}
+
+void CWizPage2::Store(bool busy) {
+  if (modified_ == 0) return;
+  if (busy) Busy(true);
+  stand_->userSettings = {view_.CurSel(manualctl::kZSide), view_.CurSel(manualctl::kNosepieceSide),
+                          view_.CurSel(manualctl::kHandwheel)};
+  stand_->SaveUserSettings();
+  stand_->changeFlags[kChangedUserSettings] = 1;
+  if (busy) Busy(false);
+}
+
+std::int32_t CWizPage2::OnWizardNext() {
+  Store(true);
+  return 0;
+}
+
+std::int32_t CWizPage2::OnWizardBack() {
+  Store(false);
+  return 0;
+}
+
+}  // namespace sundrell

@@ -1,0 +1,39 @@
+// CWizPage13: the stage's motor type and pitch (772).
+#pragma once
+
+#include <string>
+
+#include "component_page.h"
+
+namespace sundrell {
+
+namespace stagectl {
+inline constexpr qzui::ControlId kMotor = 1014;
+inline constexpr qzui::ControlId kPitch = 1005;
+inline constexpr qzui::ControlId kSpeed = 1106;
+inline constexpr qzui::ControlId kInit = 1105;
+}  // namespace stagectl
+
+class CWizPage13 : public ComponentPage {
+ public:
+  CWizPage13();
+  void OnInitDialog() override;
+  bool OnSetActive() override;
+  // No help topic.
+  void OnHelp() override {}
+  // The maximum speed text of a motor type and pitch.
+  static std::string SpeedText(int motorType, int pitch);
+  int motorType() const { return motorType_; }
+  int pitch() const { return pitch_; }
+
+ protected:
+  void OnCommand(const qzui::Notification& n) override;
+
+ private:
+  void Apply();
+  int changed_ = 0;
+  int motorType_ = -1;
+  int pitch_ = -1;
+};
+
+}  // namespace sundrell

@@ -1,0 +1,7 @@
+#include "tube_camera_exit_page.h"
+
+namespace sundrell {
+
+CWizPage11::CWizPage11() : CameraExitPage(camvariant::kPage11) {}
+
+}  // namespace sundrell

@@ -1,0 +1,13 @@
+// CWizPage11: the camera exits of the tube (116).
+#pragma once
+
+#include "camera_exit_page.h"
+
+namespace sundrell {
+
+class CWizPage11 : public CameraExitPage {
+ public:
+  CWizPage11();
+};
+
+}  // namespace sundrell

@@ -1,0 +1,7 @@
+#include "y3kj_exit_page.h"
+
+namespace sundrell {
+
+CWizPageY3KJGYexit::CWizPageY3KJGYexit() : CameraExitPage(camvariant::kY3kj) {}
+
+}  // namespace sundrell

@@ -1,0 +1,139 @@
+// StandBase: the stand as the component models see it. It holds the logical
+// microscope's facade, the handle of the microscope and of each configured
+// component, the stand type with its predicates, the magnification list and
+// the user services, and reports every library failure (ReportKyrError).
+// CStand (stand_model.h) derives from it and adds the component models, the
+// loading and the user settings; the models hold a StandBase*.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ini.h"
+#include "kyr_api.h"
+#include "kyr_call.h"
+#include "services.h"
+#include "stand_types.h"
+#include "ujo2_owner.h"
+
+namespace sundrell {
+
+// Which stands offer a magnification to their objectives.
+inline constexpr int kMicroscopeMagnification = 1;
+inline constexpr int kStereoMagnification = 2;
+
+struct MagnificationEntry {
+  // The text is the magnification without trailing zeros and point;
+  // emptyText for a magnification of 0.
+  MagnificationEntry(double magnification, int flags, const std::string& emptyText);
+  double magnification;
+  std::string text;
+  int flags;
+};
+
+// Component type ids, as error records name them.
+inline constexpr std::int32_t kNosepieceModule = 3;
+inline constexpr std::int32_t kTubeModule = 6;
+inline constexpr std::int32_t kFluorescenceModule = 8;
+inline constexpr std::int32_t kIcTurretModule = 12;
+inline constexpr std::int32_t kAutofocusModule = 700;
+
+class StandBase : public qz::Ujo2Owner {
+ public:
+  StandBase(qz::KyrApi& kyr, qzui::Services& ui);
+  StandBase(const StandBase&) = delete;
+  StandBase& operator=(const StandBase&) = delete;
+
+  // Takes the pending error record and shows it under the module's caption
+  // (nothing for error 37). Returns 1.
+  int ReportKyrError() override;
+  // ReportKyrError when err is set; true when it was.
+  bool ReportIfFailed(std::uint32_t err);
+  // Calls of the facade, each with its own flag and a failure reported by
+  // ReportKyrError right after it.
+  qz::KyrCaller& call() { return call_; }
+  // Writes the data files a save's batch gathered; one that cannot be
+  // written is reported as the library reports a failed write, under the
+  // module's caption. True when every file was written.
+  bool CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module);
+
+  // Stand predicates.
+  bool IsHu2Stand() const { return standType == qzsetup::kStandHu2; }
+  bool IsKev2Stand() const { return standType == qzsetup::kStandKev2; }
+  bool IsKev2OrHu2Stand() const { return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandHu2; }
+  bool IsKev2OrUjo2Stand() const { return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandUjo2; }
+  bool IsGeneration2Stand() const {
+    return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandUjo2 || standType == qzsetup::kStandHu2;
+  }
+  bool IsMotorizedStand() const;
+  bool IsOskaStand() const { return standType == qzsetup::kStandOska || standType == qzsetup::kStandNewerOska; }
+  bool IsMotorizedOrOskaStand() const { return IsMotorizedStand() || IsOskaStand(); }
+  bool IsKemOrHuFamilyStand() const {
+    return standType == qzsetup::kStandKem || standType == qzsetup::kStandHu || standType == qzsetup::kStandHu2;
+  }
+  bool IsHuStand() const { return standType == qzsetup::kStandHu; }
+  bool IsXjSeriesStand() const { return standType == qzsetup::kStandXjSeries; }
+  bool IsPeStand() const { return standType == qzsetup::kStandPe || standType == qzsetup::kStandPej; }
+  bool IsPgyvStand() const { return standType == qzsetup::kStandGyv; }
+  bool IsPeOrPgyvStand() const { return IsPeStand() || IsPgyvStand(); }
+  bool IsUjo2Stand() override { return standType == qzsetup::kStandUjo2; }
+  // Source of the objective data: 2 (the stand) on the KEV, newer OSKA, HU and
+  // motorized stands, else 1 (the data file).
+  int ObjectiveDataSource() const;
+
+  // What a model asks of the other models: the nosepiece's hardware mode (a
+  // position is written inside the acknowledge bracket when it is set) and
+  // the fluorescence module's position count (where the cube names are).
+  virtual int NosepieceHardwareMode() const = 0;
+  virtual int FilterCubePositionCount() const = 0;
+
+  // String id of the error caption of a record's module.
+  static std::int32_t ModuleCaptionId(std::int32_t module);
+
+  // The tokens of list at the delimiters, through the utility library's
+  // tokenizer.
+  std::vector<std::string> SplitNames(const std::string& list, const char* delimiters);
+
+  qz::KyrApi& kyr() { return kyr_; }
+  qzui::Services& ui() { return ui_; }
+  std::string Text(std::int32_t id) const { return ui_.strings.Text(id); }
+
+  // qz::Ujo2Owner
+  qz::KyrApi& Kyr() override { return kyr_; }
+  KyrHandle* Stand() override { return micHandle; }
+  TurHandle* Turret() override { return turretHandle; }
+  TrdHandle* Trdiamod() override { return trdiamodHandle; }
+  LmpHandle* Lamp1() override { return lamp1Handle; }
+  IctHandle* ICTurret() override { return icTurretHandle; }
+  FloHandle* Fluomod() override { return fluomodHandle; }
+  StgHandle* Stage() override { return stageHandle; }
+
+  KyrHandle* micHandle = nullptr;
+  TurHandle* turretHandle = nullptr;
+  ZdrHandle* focusHandle = nullptr;
+  StgHandle* stageHandle = nullptr;
+  LmpHandle* lamp1Handle = nullptr;
+  LmpHandle* lamp2Handle = nullptr;
+  LenHandle* lensHandle = nullptr;
+  TubHandle* tubeHandle = nullptr;
+  TopHandle* tubeOpticHandle = nullptr;
+  TrdHandle* trdiamodHandle = nullptr;
+  FloHandle* fluomodHandle = nullptr;
+  IctHandle* icTurretHandle = nullptr;
+
+  int standType = qzsetup::kStandNone;
+  std::string standName;
+  std::vector<MagnificationEntry> magnifications;
+  // Library errors reported so far (error 37 not counted).
+  int reportedErrors = 0;
+
+ protected:
+  qz::KyrApi& kyr_;
+  qzui::Services& ui_;
+
+ private:
+  qz::KyrCaller call_{kyr_, [this] { ReportKyrError(); }};
+};
+
+}  // namespace sundrell
