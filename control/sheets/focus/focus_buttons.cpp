@@ -73,7 +73,7 @@ void CZConstButton::OnLButtonDown() {
   page_.ui().timers.Set(TimerOwner(), kFocusRepeatTimer, Up() ? 20 : 50, [this] { OnTimer(); });
 
   err = 0;
-  const std::int32_t pos = kyr.ZdrGetPos(s.focus, 2, &err);
+  const std::int32_t pos = kyr.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
   const bool roomToMove = Up() ? pos + 10 * p < upper_ : pos - 10 * p > lower_;
   if (roomToMove) {
     err = 0;
@@ -86,9 +86,9 @@ void CZConstButton::OnLButtonDown() {
     kyr.KyrSetStandAckMode(s.stand, 1, &err);
     err = 0;
     if (Up()) {
-      kyr.ZdrSetPos(s.focus, 0, 1, &err);
+      kyr.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     } else {
-      kyr.ZdrSetPos(s.focus, lower_, 2, &err);
+      kyr.ZdrSetPos(s.focus, lower_, ZDR_POS_ABSOLUTE, &err);
     }
     if (ackSaved_) {
       err = 0;
@@ -102,7 +102,7 @@ void CZConstButton::OnTimer() {
   CMicSession& s = page_.session();
   qz::KyrApi& kyr = page_.kyr();
   std::uint32_t err = 0;
-  const std::int32_t pos = kyr.ZdrGetPos(s.focus, 2, &err);
+  const std::int32_t pos = kyr.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
   const bool far = Up() ? pos + k_ * std::abs(speed_) < upper_ : pos - k_ * page_.pageSize() > lower_;
   if (far) {
     page_.UpdatePosition(0);
@@ -118,9 +118,9 @@ void CZConstButton::OnTimer() {
   }
   err = 0;
   if (Up()) {
-    kyr.ZdrSetPos(s.focus, 0, 1, &err);
+    kyr.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
   } else {
-    kyr.ZdrSetPos(s.focus, page_.lowerThreshold(), 2, &err);
+    kyr.ZdrSetPos(s.focus, page_.lowerThreshold(), ZDR_POS_ABSOLUTE, &err);
   }
 }
 
@@ -167,7 +167,7 @@ int CZMoveToCommand::Execute() {
   {
     ControlUnitsScope units(kyr(), focus);
     err = 0;
-    kyr().ZdrSetPos(focus, target_, 2, &err);
+    kyr().ZdrSetPos(focus, target_, ZDR_POS_ABSOLUTE, &err);
   }
   if (saved >= 0) {
     err = 0;

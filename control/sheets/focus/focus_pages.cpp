@@ -9,6 +9,7 @@
 #include "polling.h"
 #include "scroll_models.h"
 #include "qzdefs.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -90,7 +91,9 @@ qzui::Services& CZcontrol::ui() const { return links_.session->ui(); }
 int CZcontrol::Stand() const { return links_.session->standType; }
 bool CZcontrol::Motorised() const { return links_.session->IsMotorizedStand() != 0; }
 bool CZcontrol::SecondGeneration() const { return links_.session->IsGeneration2Stand() != 0; }
-bool CZcontrol::UsesCommandButtons() const { return IsOneOf(Stand(), {102, 112, 302, 20}); }
+bool CZcontrol::UsesCommandButtons() const {
+  return IsOneOf(Stand(), {qzsetup::kStandKev2, qzsetup::kStandHu2, qzsetup::kStandUjo2, qzsetup::kStandPe});
+}
 
 int CZcontrol::HardwareMode() {
   std::uint32_t err = 0;
@@ -134,18 +137,18 @@ void CZcontrol::OnInitDialog() {
     static const char* const kMagLabels[5] = {" S0  (63 - 150 x)", " S1  (40 - 50 x)", " S2  (20 - 25 x)",
                                               " S3  (10 - 16 x)", " SC  (1.6 - 5 x)"};
     for (int i = 0; i < 5; ++i) view_.SetText(StepGroup().ids[static_cast<std::size_t>(i)], kMagLabels[i]);
-  } else if (IsOneOf(stand, {3, 6, 11})) {
+  } else if (IsOneOf(stand, {qzsetup::kStandOska, qzsetup::kStandNewerOska, qzsetup::kStandHu})) {
     view_.SetText(kSC, "SC (12 \xC2\xB5m)");
-  } else if (stand != 1) {
+  } else if (stand != qzsetup::kStandKev) {
     view_.Show(kS0, false);
     view_.Show(kSC, false);
   }
   const std::string focusReference = ui().strings.Text(focustext::kFocusReference);
-  if (stand == 91) {
+  if (stand == qzsetup::kStandGyv) {
     view_.SetText(kGoToFocus, ui().strings.Text(focustext::kHomePosition));
     view_.SetText(kGoToLower, ui().strings.Text(focustext::kFocusReference91));
     view_.Show(kPark, true);
-  } else if (stand == 21) {
+  } else if (stand == qzsetup::kStandPej) {
     view_.Show(kGoToFocus, false);
     view_.Show(kGoToLower, false);
   } else if (!UsesCommandButtons()) {
@@ -155,7 +158,8 @@ void CZcontrol::OnInitDialog() {
     view_.Show(kInitialize, true);
     view_.Enable(kInitialize, true);
   }
-  const bool constGroup = IsOneOf(stand, {1, 3, 6}) || UsesCommandButtons();
+  const bool constGroup =
+      IsOneOf(stand, {qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || UsesCommandButtons();
   for (qzui::ControlId id : {kConstGroup, kUpLabel, kDownLabel, kUp, kDown}) view_.Show(id, constGroup);
 
   SetStepWidth();
@@ -198,7 +202,7 @@ void CZcontrol::OnInitDialog() {
 
 void CZcontrol::OnSetActive() {
   const int mode = HardwareMode();
-  if (Stand() == 91 && mode == 0) OnGoToLowerThreshold();
+  if (Stand() == qzsetup::kStandGyv && mode == 0) OnGoToLowerThreshold();
   if (links_.userSettings != nullptr) {
     colour_ = static_cast<qzui::ColorRef>(links_.userSettings->focusColour);
     LoadStepWidth();
@@ -237,7 +241,7 @@ void CZcontrol::ReadStepGroup() {
 
 void CZcontrol::UpdatePosition(int recentre) {
   std::uint32_t err = 0;
-  const std::int32_t pos = kyr().ZdrGetPos(session().focus, 1, &err);
+  const std::int32_t pos = kyr().ZdrGetPos(session().focus, ZDR_POS_RELATIVE_TO_UPPER, &err);
   if (err != 0) {
     if (SecondGeneration()) return;
     session().ReportKyrError();
@@ -252,7 +256,7 @@ void CZcontrol::MoveRelative(int delta, bool send) {
   std::uint32_t err = 0;
   if (send) kyr().ZdrSetOffs(session().focus, delta, 0, &err);
   err = 0;
-  const std::int32_t pos = kyr().ZdrGetPos(session().focus, 1, &err);
+  const std::int32_t pos = kyr().ZdrGetPos(session().focus, ZDR_POS_RELATIVE_TO_UPPER, &err);
   if (err == 0) position_ = pos;
   Redraw();
 }
@@ -325,7 +329,7 @@ void CZcontrol::LoadStepWidth() {
     std::int32_t value = -1;
     if (err == 0) kyr().TurGetLensPosData(s.turret, 2, hole, "Step", &value, &err);
     if (err == 0 && value >= 0 && value <= 4) stepIndex_ = value;
-  } else if (IsOneOf(Stand(), {1, 6, 11})) {
+  } else if (IsOneOf(Stand(), {qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu})) {
     const std::int32_t value = kyr().ZdrGetStepWidth(s.focus, &err);
     if (!s.ReportIfFailed(err) && value >= 0 && value <= 4) stepIndex_ = value;
   }
@@ -358,10 +362,11 @@ void CZcontrol::UpdateThresholdControls() {
   lower_ = kyr().ZdrGetLowThreshold(s.focus, &err);
   const bool lowerSet = err == 0 && lower_ >= 1;
 
-  if (IsOneOf(stand, {1, 3, 6, 102, 112, 302, 20})) {
+  if (IsOneOf(stand, {qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska, qzsetup::kStandKev2,
+                      qzsetup::kStandHu2, qzsetup::kStandUjo2, qzsetup::kStandPe})) {
     if (HardwareMode() == 0) {
       for (qzui::ControlId id : {kUpLabel, kDownLabel, kConstGroup, kUp, kDown}) view_.Enable(id, false);
-    } else if (IsOneOf(stand, {1, 3, 6})) {
+    } else if (IsOneOf(stand, {qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska})) {
       view_.Enable(kGoToFocus, upperSet);
       view_.Enable(kUp, upperSet);
       view_.Enable(kGoToLower, lowerSet);
@@ -386,7 +391,7 @@ void CZcontrol::UpdateThresholdControls() {
     for (qzui::ControlId id : {kUp, kDown, kConstGroup, kUpLabel, kDownLabel}) view_.Show(id, false);
     upperSet = true;
   }
-  if (stand == 91) {
+  if (stand == qzsetup::kStandGyv) {
     view_.Enable(kGoToLower, upperSet);
   } else {
     view_.Enable(kGoToFocus, upperSet);
@@ -401,9 +406,9 @@ void CZcontrol::OnGoToFocusPosition() {
   {
     AckModeBracket bracket(s, 1);
     std::uint32_t err = 0;
-    if (Stand() == 91) {
+    if (Stand() == qzsetup::kStandGyv) {
       ControlUnitsScope units(k, s.focus);
-      std::int32_t p = k.ZdrGetPos(s.focus, 2, &err);
+      std::int32_t p = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
       if (p < 0 || p > kMotorisedScaleLimit) p = 0;
       err = 0;
       const std::int32_t hole = s.turret != nullptr ? k.TurGetPos(s.turret, &err) : 0;
@@ -413,10 +418,10 @@ void CZcontrol::OnGoToFocusPosition() {
           data->objectives[static_cast<std::size_t>(hole - 1)].focLow > 0) {
         std::int32_t t = p - data->objectives[static_cast<std::size_t>(hole - 1)].focLow;
         if (t < 0 || t > kMotorisedScaleLimit) t = 0;
-        if (t > 0) k.ZdrSetPos(s.focus, t, 2, &err);
+        if (t > 0) k.ZdrSetPos(s.focus, t, ZDR_POS_ABSOLUTE, &err);
       }
     } else {
-      k.ZdrSetPos(s.focus, 0, 1, &err);
+      k.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     }
     s.ReportIfFailed(err);
   }
@@ -432,17 +437,17 @@ void CZcontrol::OnGoToLowerThreshold() {
     std::uint32_t err = 0;
     const std::int32_t lower = k.ZdrGetLowThreshold(s.focus, &err);
     err = 0;
-    if (Stand() == 91) {
+    if (Stand() == qzsetup::kStandGyv) {
       const std::int32_t upper = k.ZdrGetUpperThreshold(s.focus, &err);
       err = 0;
-      if (upper != kMotorisedScaleLimit) k.ZdrSetPos(s.focus, 0, 1, &err);
+      if (upper != kMotorisedScaleLimit) k.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     } else if (Motorised()) {
       if (lower >= 0 && lower <= kMotorisedScaleLimit) {
         ControlUnitsScope units(k, s.focus);
-        k.ZdrSetPos(s.focus, lower, 2, &err);
+        k.ZdrSetPos(s.focus, lower, ZDR_POS_ABSOLUTE, &err);
       }
     } else {
-      k.ZdrSetPos(s.focus, lower, 2, &err);
+      k.ZdrSetPos(s.focus, lower, ZDR_POS_ABSOLUTE, &err);
     }
     s.ReportIfFailed(err);
   }
@@ -455,7 +460,7 @@ void CZcontrol::OnParkPosition() {
   {
     AckModeBracket bracket(s, 1);
     std::uint32_t err = 0;
-    if (Stand() == 91) kyr().ZdrSetPos(s.focus, 0, 2, &err);
+    if (Stand() == qzsetup::kStandGyv) kyr().ZdrSetPos(s.focus, 0, ZDR_POS_ABSOLUTE, &err);
     s.ReportIfFailed(err);
   }
   UpdatePosition(1);
@@ -487,7 +492,7 @@ void CZcontrol::OnStepWidth() {
 }
 
 void CZcontrol::OnVScroll(int code) {
-  const int s = Stand() == 91 ? -1 : 1;
+  const int s = Stand() == qzsetup::kStandGyv ? -1 : 1;
   const int pos = view_.Pos(kSlider);
   const bool atEnd = pos == 0 || pos == range_;
   switch (code) {
@@ -553,16 +558,16 @@ void CZsetup2::OnCommand(const qzui::Notification& n) {
 void CZsetup2::OnInitDialog() {
   CMicSession& s = *links_.session;
   const int stand = s.standType;
-  if (!IsOneOf(stand, {1, 3, 6}) && !s.IsMotorizedStand()) {
+  if (!IsOneOf(stand, {qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) && !s.IsMotorizedStand()) {
     view_.Enable(kSaveFocus, false);
     view_.Enable(kSaveLower, false);
   }
-  if (stand == 91) {
+  if (stand == qzsetup::kStandGyv) {
     view_.SetText(kSaveFocus, s.ui().strings.Text(focustext::kFocusReference));
     view_.Enable(kSaveLower, false);
     view_.Show(kSaveLower, false);
   }
-  if (stand == 21) {
+  if (stand == qzsetup::kStandPej) {
     for (qzui::ControlId id : {kSaveFocus, kSaveLower, kThresholdGroup, kThresholdText}) {
       view_.Enable(id, false);
       view_.Show(id, false);
@@ -610,7 +615,7 @@ void CZsetup2::SaveThreshold(int row) {
   {
     ControlUnitsScope units(k, s.focus, s.IsMotorizedStand() != 0);
     std::uint32_t err = 0;
-    const std::int32_t p = k.ZdrGetPos(s.focus, 2, &err);
+    const std::int32_t p = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
     if (!s.ReportIfFailed(err)) {
       if (row == 0) {
         k.ZdrSetUpperThreshold(s.focus, p, &err);

@@ -8,6 +8,7 @@
 #include "main_dialog.h"
 #include "nosepiece_sheet.h"
 #include "stand_setup_data.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -170,7 +171,7 @@ void CLearnPage::ShowObjective() {
   AfterTurn(r);
   if (lowered && s.focus != nullptr) {
     std::uint32_t err = 0;
-    k.ZdrSetPos(s.focus, 0, 1, &err);
+    k.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
   }
   AfterShow();
 }
@@ -217,7 +218,7 @@ void CTURparf::OnCommand(const qzui::Notification& n) {
 }
 
 const std::vector<std::int16_t>& CTURparf::Order() const { return links_.setupData->parfocalityLearnOrder; }
-bool CTURparf::SkipsEmpty() const { return Stand() != 91; }
+bool CTURparf::SkipsEmpty() const { return Stand() != qzsetup::kStandGyv; }
 
 void CTURparf::HideSuccessMarks() {
   view_.Show(kSuccessText, false);
@@ -237,7 +238,7 @@ void CTURparf::OnInitDialog() {
     view_.Show(kRaiseStage, false);
     view_.Show(kUseAutofocus, false);
   }
-  if (Stand() == 91) {
+  if (Stand() == qzsetup::kStandGyv) {
     view_.Show(kModeLabel, false);
     view_.Show(kMode, false);
     view_.Show(kBrightnessText, true);
@@ -249,19 +250,19 @@ void CTURparf::OnSetActive() {
   CMicSession& s = session();
   referenceSet_ = 0;
   std::uint32_t err = 0;
-  if (Stand() == 91 && s.turret != nullptr) {
+  if (Stand() == qzsetup::kStandGyv && s.turret != nullptr) {
     s.kyr().TurSetOperMode(s.turret, 2, &err);
     s.ReportIfFailed(err);
   }
   view_.Show(kDeletedText, false);
-  view_.Show(kDeleteAll, Motorised() || Stand() == 1);
+  view_.Show(kDeleteAll, Motorised() || Stand() == qzsetup::kStandKev);
   HideSuccessMarks();
   data().BuildParfocalityLearnOrder();
   data().BuildKoehlerLearnOrder();
   err = 0;
   holeCount_ = s.kyr().TurGetUpperLimit(s.turret, &err);
   bool ok = false;
-  if (Motorised() || Stand() == 1) {
+  if (Motorised() || Stand() == qzsetup::kStandKev) {
     qzui::MessageRequest box;
     box.text = s.ui().strings.Text(Motorised() ? kTextReferenceBox : kTextLearnSequenceBox);
     box.buttons = qzui::MessageButtons::OkCancel;
@@ -277,7 +278,7 @@ void CTURparf::OnSetActive() {
 
 bool CTURparf::OnKillActive() {
   CMicSession& s = session();
-  if (Stand() == 91 && s.turret != nullptr) {
+  if (Stand() == qzsetup::kStandGyv && s.turret != nullptr) {
     std::uint32_t err = 0;
     s.kyr().TurSetOperMode(s.turret, 2, &err);
     s.ReportIfFailed(err);
@@ -294,7 +295,7 @@ void CTURparf::ModeControls() {
   const bool manual = useAutofocus_ == 0;
   for (qzui::ControlId id : {kBack, kNext, kHelp, kLearn}) view_.Show(id, manual);
   view_.Show(kRaiseStage, false);
-  if (Stand() == 1) {
+  if (Stand() == qzsetup::kStandKev) {
     view_.Show(kStart, !manual);
     view_.Show(kStop, !manual);
   }
@@ -309,7 +310,9 @@ void CTURparf::OnUseAutofocus() {
     view_.SetText(kInstruction, strings.Text(kTextAutofocusAdjust));
   } else {
     view_.Show(kHint, true);
-    view_.SetText(kInstruction, strings.Text(IsOneOf(Stand(), {20, 21}) ? kTextAdjustParf : kTextAdjustLearn));
+    view_.SetText(
+        kInstruction,
+        strings.Text(IsOneOf(Stand(), {qzsetup::kStandPe, qzsetup::kStandPej}) ? kTextAdjustParf : kTextAdjustLearn));
   }
 }
 
@@ -321,8 +324,8 @@ void CTURparf::BeforeShow() {
   }
   if (referenceSet_ != 0) {
     std::int32_t text = kTextAdjustParf;
-    if (IsOneOf(Stand(), {91, 302})) text = kTextAdjustParfLamp;
-    if (IsOneOf(Stand(), {20, 21})) text = kTextAdjustParfLampAperture;
+    if (IsOneOf(Stand(), {qzsetup::kStandGyv, qzsetup::kStandUjo2})) text = kTextAdjustParfLamp;
+    if (IsOneOf(Stand(), {qzsetup::kStandPe, qzsetup::kStandPej})) text = kTextAdjustParfLampAperture;
     view_.SetText(kInstruction, strings.Text(text));
     view_.SetText(kLearn, strings.Text(kTextLearn));
     view_.Show(kReferenceText, false);
@@ -344,7 +347,7 @@ void CTURparf::OnLearn() {
   std::int32_t z = 0;
   {
     ControlUnitsScope units(k, s.focus, Motorised());
-    z = k.ZdrGetPos(s.focus, 2, &err);
+    z = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
   }
   r.parf = z;
   if (Motorised() && s.focus != nullptr) {
@@ -379,15 +382,15 @@ void CTURparf::OnLearn() {
     {
       ControlUnitsScope units(k, s.focus);
       err = 0;
-      const std::int32_t here = k.ZdrGetPos(s.focus, 2, &err);
+      const std::int32_t here = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
       err = 0;
       k.ZdrSetUpperThreshold(s.focus, here, &err);
     }
     err = 0;
-    k.ZdrSetPos(s.focus, 0, 1, &err);
+    k.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
   }
   if (Motorised() && s.lamp1 != nullptr) r.lmpSet = qz::GetLampBrightnessInControlUnits(k, s.lamp1, nullptr);
-  if (IsOneOf(Stand(), {20, 21}) && s.transmittedLight != nullptr) {
+  if (IsOneOf(Stand(), {qzsetup::kStandPe, qzsetup::kStandPej}) && s.transmittedLight != nullptr) {
     err = 0;
     r.apertDia = k.TrdGetApertureDiaPos(s.transmittedLight, &err);
   }
@@ -441,7 +444,7 @@ void CTURparf::OnStart() {
   {
     qzui::ScopedWaitCursor wait(s.ui().waitCursor);
     std::uint32_t err = 0;
-    const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+    const std::int32_t z = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
     if (err == 0) k.ZdrSetUpperThreshold(s.focus, z, &err);
     const int length = OrderLength();
     for (int i = 0; i < length && !stopRequested_; ++i) {
@@ -520,7 +523,7 @@ void CTURhome::BeforeStep(bool forward) {
   CMicSession& s = session();
   if (!forward || s.focus == nullptr) return;
   std::uint32_t err = 0;
-  s.kyr().ZdrSetPos(s.focus, 0, 1, &err);
+  s.kyr().ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
 }
 
 void CTURhome::OnInitDialog() {
@@ -528,7 +531,7 @@ void CTURhome::OnInitDialog() {
   LoadModeTexts();
   CTest1Dlg* main = links_.mainDialog;
   view_.Enable(kUseAutofocus, main != nullptr && main->autofocusOpen == 1);
-  if (IsOneOf(Stand(), {91, 20, 21})) {
+  if (IsOneOf(Stand(), {qzsetup::kStandGyv, qzsetup::kStandPe, qzsetup::kStandPej})) {
     view_.Show(kRaiseStage, false);
     view_.Show(kUseAutofocus, false);
     view_.SetText(kInstruction, session().ui().strings.Text(kTextHomeInstruction));
@@ -541,7 +544,7 @@ void CTURhome::OnSetActive() {
   CMicSession& s = session();
   view_.Show(kDeletedText, false);
   std::uint32_t err = 0;
-  if (Stand() == 91 && s.turret != nullptr) {
+  if (Stand() == qzsetup::kStandGyv && s.turret != nullptr) {
     s.kyr().TurSetOperMode(s.turret, 2, &err);
     s.ReportIfFailed(err);
   }
@@ -554,7 +557,7 @@ void CTURhome::OnSetActive() {
   UpdateNavigation();
   if (s.focus != nullptr) {
     err = 0;
-    s.kyr().ZdrSetPos(s.focus, 0, 1, &err);
+    s.kyr().ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
   }
   ShowObjective();
 }
@@ -569,7 +572,7 @@ void CTURhome::OnLearn() {
     view_.Show(kSuccessMark, true);
     ControlUnitsScope units(k, s.focus);
     std::uint32_t err = 0;
-    const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+    const std::int32_t z = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
     err = 0;
     const std::int32_t up = k.ZdrGetUpperThreshold(s.focus, &err);
     const int low = up - z;
@@ -577,7 +580,7 @@ void CTURhome::OnLearn() {
     data().SaveObjectiveData(h, 2);
   }
   std::uint32_t err = 0;
-  k.ZdrSetPos(s.focus, 0, 1, &err);
+  k.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
   if (links_.mainDialog != nullptr) {
     FocusSheetHooks* focus = links_.mainDialog->focusSheet();
     if (focus != nullptr && focus->IsVisible()) focus->UpdatePosition(0);

@@ -6,6 +6,7 @@
 #include "main_dialog.h"
 #include "nosepiece_sheet.h"
 #include "stand_setup_data.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -78,7 +79,9 @@ bool CTURno1::Is(std::initializer_list<int> codes) const {
     if (c == Stand()) return true;
   return false;
 }
-bool CTURno1::HasIcLine() const { return Is({6, 302}) && links_.session->icTurret != nullptr; }
+bool CTURno1::HasIcLine() const {
+  return Is({qzsetup::kStandNewerOska, qzsetup::kStandUjo2}) && links_.session->icTurret != nullptr;
+}
 
 ObjectiveRecord* CTURno1::Record(int hole) const {
   CStandSetupData* data = links_.setupData;
@@ -112,17 +115,18 @@ void CTURno1::OnInitDialog() {
   holeCount_ = k.TurGetUpperLimit(s.turret, &err);
   s.ReportIfFailed(err);
   lastObjective_ = -1;
-  if (Is({1, 6, 11}) || Motorised()) {
+  if (Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu}) || Motorised()) {
     view_.ResetContent(kImmDryTabs);
     view_.AddString(kImmDryTabs, s.ui().strings.Text(turtext::kImmersion));
     view_.AddString(kImmDryTabs, s.ui().strings.Text(turtext::kDry));
   }
   BuildObjectiveTabs();
-  if ((!Is({1, 6}) && !Motorised()) || s.IsHu2Stand()) {
+  if ((!Is({qzsetup::kStandKev, qzsetup::kStandNewerOska}) && !Motorised()) || s.IsHu2Stand()) {
     for (qzui::ControlId id : {kLast, kHigher, kLower, kHigherLabel, kLowerLabel, kMagGroup}) view_.Show(id, false);
     if (s.IsHu2Stand()) view_.Enable(kObjectiveTabs, false);
   }
-  if (!Is({1, 6, 11, 20, 21}) && !s.IsKev2OrUjo2Stand()) {
+  if (!Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe, qzsetup::kStandPej}) &&
+      !s.IsKev2OrUjo2Stand()) {
     for (qzui::ControlId id : {kImmDryTabs, kModeGroup, kModeText2}) view_.Show(id, false);
     view_.SetText(kModeText, s.ui().strings.Text(turtext::kObjectives));
   }
@@ -130,13 +134,14 @@ void CTURno1::OnInitDialog() {
     for (qzui::ControlId id : {kIcGroup, kIcObjectiveLabel, kIcTurretLabel, kIcObjective, kIcTurret, kIcWarning})
       view_.Show(id, false);
   }
-  if (!Is({1, 3, 6}) && !Motorised()) view_.Enable(kObjectiveTabs, false);
-  if (Is({102, 302, 20, 21})) {
+  if (!Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) && !Motorised())
+    view_.Enable(kObjectiveTabs, false);
+  if (Is({qzsetup::kStandKev2, qzsetup::kStandUjo2, qzsetup::kStandPe, qzsetup::kStandPej})) {
     err = 0;
     operMode_ = k.TurGetOperMode(s.turret, &err);
   }
   const qzui::ControlId changeOnlyIds[] = {kChangeOnly, kChangeOnlyFrame, kChangeOnlyGroup, kChangeOnlyWarning};
-  if (Stand() == 91) {
+  if (Stand() == qzsetup::kStandGyv) {
     err = 0;
     operMode_ = k.TurGetOperMode(s.turret, &err);
     for (qzui::ControlId id : changeOnlyIds) view_.Show(id, true);
@@ -163,8 +168,9 @@ void CTURno1::BuildObjectiveTabs() {
   const int n = s.kyr().TurGetUpperLimit(s.turret, &err);
   s.ReportIfFailed(err);
   tabClasses_.clear();
-  const bool anyDim = !Is({1, 6, 11, 20, 21, 102, 302});
-  const bool emptyTabs = !Motorised() && !Is({1, 6});
+  const bool anyDim = !Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe,
+                           qzsetup::kStandPej, qzsetup::kStandKev2, qzsetup::kStandUjo2});
+  const bool emptyTabs = !Motorised() && !Is({qzsetup::kStandKev, qzsetup::kStandNewerOska});
   for (int h = 1; h <= n; ++h) {
     const ObjectiveRecord* r = Record(h);
     if (r == nullptr || data == nullptr) continue;
@@ -202,7 +208,9 @@ void CTURno1::SetModeText(int mode) {
   const std::string text = links_.session->ui().strings.Text(mode == 0 ? turtext::kImmersionObjectives
                                                                         : turtext::kDryObjectives);
   if (data != nullptr) data->immDryMode = mode;
-  if (Is({1, 3, 6, 11, 20, 21, 102, 302})) view_.SetText(kModeText, text);
+  if (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe,
+          qzsetup::kStandPej, qzsetup::kStandKev2, qzsetup::kStandUjo2}))
+    view_.SetText(kModeText, text);
 }
 
 void CTURno1::OnSetActive() {
@@ -215,7 +223,7 @@ void CTURno1::OnSetActive() {
     if (operMode_ == 2) view_.SetCheck(kChangeOnly, 0);
     if (operMode_ == 1) view_.SetCheck(kChangeOnly, 1);
   }
-  if (!Is({1, 6, 11}) && !Motorised()) {
+  if (!Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu}) && !Motorised()) {
     view_.Show(kImmDryTabs, false);
   } else {
     err = 0;
@@ -226,7 +234,7 @@ void CTURno1::OnSetActive() {
       SetModeText(m);
     }
   }
-  if (Stand() == 3) view_.SetText(kModeText, "");
+  if (Stand() == qzsetup::kStandOska) view_.SetText(kModeText, "");
   BuildObjectiveTabs();
   err = 0;
   const std::int32_t pos = k.TurGetPos(s.turret, &err);
@@ -242,7 +250,7 @@ void CTURno1::OnSetActive() {
       view_.SetText(kIcTurret, "?");
     }
   }
-  if ((Motorised() && Stand() != 91) || Is({1, 6})) {
+  if ((Motorised() && Stand() != qzsetup::kStandGyv) || Is({qzsetup::kStandKev, qzsetup::kStandNewerOska})) {
     err = 0;
     const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
     bool allowed = false;
@@ -310,10 +318,10 @@ void CTURno1::ChangeObjective(int h) {
         }
         err = 0;
         k.TurSetPos(s.turret, h, &err);
-        if (err != 0 && Stand() != 91) s.ReportKyrError();
+        if (err != 0 && Stand() != qzsetup::kStandGyv) s.ReportKyrError();
         if (!motorised && focusLowered_ == 0 && s.focus != nullptr && mode == 0) RaiseFocusBack();
         if (motorised) RestoreLoweredFocus();
-        if (focusLowered_ != 0 && Stand() == 1) {
+        if (focusLowered_ != 0 && Stand() == qzsetup::kStandKev) {
           RaiseFocusBack();
           focusLowered_ = 0;
         }
@@ -341,10 +349,10 @@ void CTURno1::ChangeObjective(int h) {
 
 void CTURno1::RestoreLoweredFocus() {
   CMicSession& s = *links_.session;
-  if (!Motorised() || Stand() == 91) return;
+  if (!Motorised() || Stand() == qzsetup::kStandGyv) return;
   if (focusLowered_ != 0 && s.focus != nullptr) {
     std::uint32_t err = 0;
-    s.kyr().ZdrSetPos(s.focus, 0, 1, &err);
+    s.kyr().ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
   }
   focusLowered_ = 0;
 }
@@ -356,11 +364,11 @@ void CTURno1::LowerFocusByRetract() {
   const std::int32_t low = k.ZdrGetLowThreshold(s.focus, &err);
   s.ReportIfFailed(err);
   err = 0;
-  const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+  const std::int32_t z = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
   s.ReportIfFailed(err);
   if (z - retract_ < low) retract_ = std::abs(z - low);
   err = 0;
-  k.ZdrSetPos(s.focus, z - retract_, 2, &err);
+  k.ZdrSetPos(s.focus, z - retract_, ZDR_POS_ABSOLUTE, &err);
   s.ReportIfFailed(err);
 }
 
@@ -368,10 +376,10 @@ void CTURno1::RaiseFocusBack() {
   CMicSession& s = *links_.session;
   qz::KyrApi& k = s.kyr();
   std::uint32_t err = 0;
-  const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+  const std::int32_t z = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
   s.ReportIfFailed(err);
   err = 0;
-  k.ZdrSetPos(s.focus, z + retract_, 2, &err);
+  k.ZdrSetPos(s.focus, z + retract_, ZDR_POS_ABSOLUTE, &err);
   s.ReportIfFailed(err);
 }
 
@@ -436,12 +444,13 @@ void CTURno1::OnObjectiveTabSelected() {
   const int tab = view_.CurSel(kObjectiveTabs);
   if (tab < 0) return;
   ChangeObjective(static_cast<int>(view_.ItemData(kObjectiveTabs, tab)) + 1);
-  if (Is({1, 3, 6}) || Motorised()) view_.Enable(kObjectiveTabs, true);
+  if (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || Motorised())
+    view_.Enable(kObjectiveTabs, true);
 }
 
 void CTURno1::OnObjectiveTabsReleased() {
   CMicSession& s = *links_.session;
-  if (Stand() != 1 || s.focus == nullptr) return;
+  if (Stand() != qzsetup::kStandKev || s.focus == nullptr) return;
   std::uint32_t err = 0;
   const std::int32_t pos = s.kyr().TurGetPos(s.turret, &err);
   const int tab = view_.CurSel(kObjectiveTabs);
@@ -466,7 +475,7 @@ void CTURno1::OnImmDrySelected() {
   const std::int32_t pos = k.TurGetPos(s.turret, &err);
   s.ReportIfFailed(err);
   SelectHoleTab(pos);
-  if (Stand() == 1) {
+  if (Stand() == qzsetup::kStandKev) {
     if (focusLowered_ != 0) {
       RaiseFocusBack();
       focusLowered_ = 0;
@@ -474,17 +483,17 @@ void CTURno1::OnImmDrySelected() {
       focusLowered_ = 1;
       LowerFocusByRetract();
     }
-  } else if (Motorised() && Stand() != 91) {
+  } else if (Motorised() && Stand() != qzsetup::kStandGyv) {
     if (focusLowered_ != 0 && s.focus != nullptr) {
       err = 0;
-      k.ZdrSetPos(s.focus, 0, 1, &err);
+      k.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     }
     err = 0;
-    const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
+    const std::int32_t z = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
     if (z != loweredPosition_ && focusLowered_ == 0) {
       qz::LowerFocusToSafePosition(k, s.focus, nullptr);
       err = 0;
-      loweredPosition_ = k.ZdrGetPos(s.focus, 2, &err);
+      loweredPosition_ = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
       focusLowered_ = 1;
     } else {
       focusLowered_ = 0;
@@ -495,7 +504,7 @@ void CTURno1::OnImmDrySelected() {
 
 void CTURno1::OnChangeOnly() {
   CMicSession& s = *links_.session;
-  if (Stand() != 91 || s.turret == nullptr) return;
+  if (Stand() != qzsetup::kStandGyv || s.turret == nullptr) return;
   qz::KyrApi& k = s.kyr();
   std::uint32_t err = 0;
   const std::int32_t m = k.TurGetOperMode(s.turret, &err);
@@ -548,7 +557,7 @@ void CTURno1::OnNosepieceChanged() {
   CMicSession& s = *links_.session;
   qz::KyrApi& k = s.kyr();
   CStandSetupData* data = links_.setupData;
-  const bool toggleTabs = !Is({1, 3, 6}) && !Motorised();
+  const bool toggleTabs = !Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) && !Motorised();
   if (toggleTabs) view_.Enable(kObjectiveTabs, true);
   const int prev = lastObjective_;
   lastObjective_ = data != nullptr ? data->currentHole : -1;

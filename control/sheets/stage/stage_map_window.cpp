@@ -4,6 +4,7 @@
 
 #include "main_dialog.h"
 #include "mic_session.h"
+#include "stand_types.h"
 #include "user_settings.h"
 
 namespace pelvoran {
@@ -40,7 +41,9 @@ int CStageMapWnd::OnCreate(const qzui::Rect& client) {
   x_ = y_ = 0;
   client_ = client;
   created_ = true;
-  mode_ = session_->IsDawStage() ? Mode::Positioning : session_->standType == 90 ? Mode::Joystick : Mode::Region;
+  mode_ = session_->IsDawStage()                     ? Mode::Positioning
+          : session_->standType == qzsetup::kStandGy ? Mode::Joystick
+                                                     : Mode::Region;
 
   start_ = {settings_->startPositionX, settings_->startPositionY};
   load_ = {settings_->loadPositionX, settings_->loadPositionY};
@@ -103,7 +106,7 @@ int CStageMapWnd::OnCreate(const qzui::Rect& client) {
   AddOffset(second);
   if (geometry_) geometry_->AddTrackPoint(x_, y_);
   if (const auto w = WindowPointOfOffset(second)) lastWindowPoint_ = *w;
-  if (session_->standType == 90) {
+  if (session_->standType == qzsetup::kStandGy) {
     err = 0;
     kyr.StgSetAckMode(stage, 0, &err);
   }

@@ -1,5 +1,6 @@
 // The tube control page: zoom slider, prism and beam-splitter tabs.
 #include "main_dialog.h"
+#include "stand_types.h"
 #include "tube_sheet.h"
 
 namespace pelvoran {
@@ -35,7 +36,7 @@ CATUBEcontrol::CATUBEcontrol() : TubePage(190, 190) {
 
 bool CATUBEcontrol::SecondGeneration() const {
   const int stand = StandType();
-  return stand == 102 || stand == 112 || stand == 302;
+  return stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2 || stand == qzsetup::kStandUjo2;
 }
 
 std::string CATUBEcontrol::ZoomText(int value) {
