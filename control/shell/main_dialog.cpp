@@ -439,6 +439,12 @@ void CTest1Dlg::OnMainSetup() {
 void CTest1Dlg::OnHelp() { ShowHelp(kMainDialogHelpContext); }
 void CTest1Dlg::ShowHelp(std::int32_t context) { ui_.help.ShowContext(app_.helpFilePath(), context); }
 
+void ShowSheetHelp(const SheetLinks& links, std::int32_t context) {
+  if (links.session == nullptr) return;
+  links.session->ui().help.ShowContext(links.mainDialog != nullptr ? links.mainDialog->helpFile() : std::string(),
+                                       context);
+}
+
 bool CTest1Dlg::OnSysCommand(int command) {
   if ((command & 0xFFF0) != kAboutCommand) return false;
   if (closing_) return true;

@@ -6,7 +6,6 @@
 #include "focus_sheet.h"
 #include "lamp_focus_helpers.h"
 #include "main_dialog.h"
-#include "nosepiece_sheet.h"
 #include "stand_setup_data.h"
 #include "stand_types.h"
 

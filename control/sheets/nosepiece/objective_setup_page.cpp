@@ -7,7 +7,6 @@
 #include "kyr_tokens.h"
 #include "lamp_focus_helpers.h"
 #include "main_dialog.h"
-#include "nosepiece_sheet.h"
 #include "objective_values.h"
 #include "stand_setup_data.h"
 #include "stand_types.h"
