@@ -2,6 +2,7 @@
 // magnification buttons, the dry/immersion switch and the IC prism line.
 #include <cstdlib>
 
+#include "focus_retract.h"
 #include "lamp_focus_helpers.h"
 #include "main_dialog.h"
 #include "nosepiece_sheet.h"
@@ -359,28 +360,12 @@ void CTURno1::RestoreLoweredFocus() {
 
 void CTURno1::LowerFocusByRetract() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
-  std::uint32_t err = 0;
-  const std::int32_t low = k.ZdrGetLowThreshold(s.focus, &err);
-  s.ReportIfFailed(err);
-  err = 0;
-  const std::int32_t z = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
-  s.ReportIfFailed(err);
-  if (z - retract_ < low) retract_ = std::abs(z - low);
-  err = 0;
-  k.ZdrSetPos(s.focus, z - retract_, ZDR_POS_ABSOLUTE, &err);
-  s.ReportIfFailed(err);
+  retract_ = qz::LowerFocus(s.call(), s.focus, retract_, qz::RetractLimit::kDistanceToLowerThreshold);
 }
 
 void CTURno1::RaiseFocusBack() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
-  std::uint32_t err = 0;
-  const std::int32_t z = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
-  s.ReportIfFailed(err);
-  err = 0;
-  k.ZdrSetPos(s.focus, z + retract_, ZDR_POS_ABSOLUTE, &err);
-  s.ReportIfFailed(err);
+  qz::RaiseFocus(s.call(), s.focus, retract_, qz::RetractLimit::kDistanceToLowerThreshold);
 }
 
 void CTURno1::HideChangeObjectivePrompt() {
