@@ -107,14 +107,10 @@ void CTURno1::OnCommand(const qzui::Notification& n) {
 
 void CTURno1::OnInitDialog() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   changeOnly_ = 0;
-  std::uint32_t err = 0;
-  hardwareMode_ = k.TurGetHardwareMode(s.turret, &err);
-  s.ReportIfFailed(err);
-  err = 0;
-  holeCount_ = k.TurGetUpperLimit(s.turret, &err);
-  s.ReportIfFailed(err);
+  hardwareMode_ = call(&qz::KyrApi::TurGetHardwareMode, s.turret).value;
+  holeCount_ = call(&qz::KyrApi::TurGetUpperLimit, s.turret).value;
   lastObjective_ = -1;
   if (Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu}) || Motorised()) {
     view_.ResetContent(kImmDryTabs);
@@ -137,14 +133,11 @@ void CTURno1::OnInitDialog() {
   }
   if (!Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) && !Motorised())
     view_.Enable(kObjectiveTabs, false);
-  if (Is({qzsetup::kStandKev2, qzsetup::kStandUjo2, qzsetup::kStandPe, qzsetup::kStandPej})) {
-    err = 0;
-    operMode_ = k.TurGetOperMode(s.turret, &err);
-  }
+  if (Is({qzsetup::kStandKev2, qzsetup::kStandUjo2, qzsetup::kStandPe, qzsetup::kStandPej}))
+    operMode_ = call.Quiet(&qz::KyrApi::TurGetOperMode, s.turret).value;
   const qzui::ControlId changeOnlyIds[] = {kChangeOnly, kChangeOnlyFrame, kChangeOnlyGroup, kChangeOnlyWarning};
   if (Stand() == qzsetup::kStandGyv) {
-    err = 0;
-    operMode_ = k.TurGetOperMode(s.turret, &err);
+    operMode_ = call.Quiet(&qz::KyrApi::TurGetOperMode, s.turret).value;
     for (qzui::ControlId id : changeOnlyIds) view_.Show(id, true);
     view_.Enable(kChangeOnly, true);
     view_.Enable(kChangeOnlyFrame, true);
@@ -165,9 +158,7 @@ void CTURno1::BuildObjectiveTabs() {
   CMicSession& s = *links_.session;
   CStandSetupData* data = links_.setupData;
   view_.ResetContent(kObjectiveTabs);
-  std::uint32_t err = 0;
-  const int n = s.kyr().TurGetUpperLimit(s.turret, &err);
-  s.ReportIfFailed(err);
+  const int n = s.call()(&qz::KyrApi::TurGetUpperLimit, s.turret).value;
   tabClasses_.clear();
   const bool anyDim = !Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe,
                            qzsetup::kStandPej, qzsetup::kStandKev2, qzsetup::kStandUjo2});
@@ -216,20 +207,17 @@ void CTURno1::SetModeText(int mode) {
 
 void CTURno1::OnSetActive() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   active_ = true;
-  std::uint32_t err = 0;
   if (operMode_ >= 0) {
-    k.TurSetOperMode(s.turret, operMode_, &err);
+    call.Quiet(&qz::KyrApi::TurSetOperMode, s.turret, operMode_);
     if (operMode_ == 2) view_.SetCheck(kChangeOnly, 0);
     if (operMode_ == 1) view_.SetCheck(kChangeOnly, 1);
   }
   if (!Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu}) && !Motorised()) {
     view_.Show(kImmDryTabs, false);
   } else {
-    err = 0;
-    const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
-    s.ReportIfFailed(err);
+    const std::int32_t m = call(&qz::KyrApi::TurGetImmDryMode, s.turret).value;
     if (m == 0 || m == 1) {
       view_.SetCurSel(kImmDryTabs, m);
       SetModeText(m);
@@ -237,14 +225,10 @@ void CTURno1::OnSetActive() {
   }
   if (Stand() == qzsetup::kStandOska) view_.SetText(kModeText, "");
   BuildObjectiveTabs();
-  err = 0;
-  const std::int32_t pos = k.TurGetPos(s.turret, &err);
-  s.ReportIfFailed(err);
+  const std::int32_t pos = call(&qz::KyrApi::TurGetPos, s.turret).value;
   SelectHoleTab(pos);
   if (HasIcLine()) {
-    err = 0;
-    const std::int32_t ic = k.IctGetPos(s.icTurret, &err);
-    s.ReportIfFailed(err);
+    const std::int32_t ic = call(&qz::KyrApi::IctGetPos, s.icTurret).value;
     if (ic > 0 && pos > 0) {
       ShowIcPrismLine(pos, ic);
     } else {
@@ -252,17 +236,14 @@ void CTURno1::OnSetActive() {
     }
   }
   if ((Motorised() && Stand() != qzsetup::kStandGyv) || Is({qzsetup::kStandKev, qzsetup::kStandNewerOska})) {
-    err = 0;
-    const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
+    const std::int32_t m = call.Quiet(&qz::KyrApi::TurGetImmDryMode, s.turret).value;
     bool allowed = false;
     const int holes = links_.setupData != nullptr ? links_.setupData->holeCount : 0;
     for (int h = 1; h <= holes && !allowed; ++h) {
       std::int32_t mag = 0, dim = 0;
-      err = 0;
-      k.TurGetLensPosData(s.turret, 2, h, "Mag", &mag, &err);
+      call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, h, "Mag", &mag);
       if (mag <= 0) continue;
-      err = 0;
-      k.TurGetLensPosData(s.turret, 2, h, "DIM", &dim, &err);
+      call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, h, "DIM", &dim);
       if ((m == 0 && dim != 0) || (m == 1 && dim != 1)) allowed = true;
     }
     view_.Enable(kImmDryTabs, allowed);
@@ -271,18 +252,16 @@ void CTURno1::OnSetActive() {
 
 bool CTURno1::OnKillActive() {
   active_ = false;
-  std::uint32_t err = 0;
-  operMode_ = links_.session->kyr().TurGetOperMode(links_.session->turret, &err);
+  operMode_ = links_.session->call().Quiet(&qz::KyrApi::TurGetOperMode, links_.session->turret).value;
   return true;
 }
 
 void CTURno1::ChangeObjective(int h) {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
   CStandSetupData* data = links_.setupData;
   if (s.IsHu2Stand() && hardwareMode_ != 0) {
     if (prompt_ == nullptr) {
-      prompt_ = std::make_unique<CChangeObjectiveDlg>(k, s.ui());
+      prompt_ = std::make_unique<CChangeObjectiveDlg>(s.kyr(), s.ui());
       if (onPromptCreated) onPromptCreated(*prompt_);
     }
     prompt_->SetNosepiece(s.turret);
@@ -293,21 +272,18 @@ void CTURno1::ChangeObjective(int h) {
   {
     qzui::ScopedWaitCursor wait(s.ui().waitCursor);
     if (s.turret != nullptr) {
-      std::uint32_t err = 0;
-      lastObjective_ = k.TurGetPos(s.turret, &err);
+      const qz::KyrCaller& call = s.call();
+      const qz::Called<std::int32_t> last = call.Quiet(&qz::KyrApi::TurGetPos, s.turret);
+      lastObjective_ = last.value;
       if (lastObjective_ != -1) view_.Enable(kLast, true);
-      s.ReportIfFailed(err);
+      if (last.failed) s.ReportKyrError();
       if (const ObjectiveRecord* r = Record(h)) view_.SetText(kDescription, r->description);
       view_.Enable(kObjectiveTabs, false);
 
       // The acknowledge bracket by hand: the current hole follows only a
       // successful restore.
-      err = 0;
-      const std::int32_t oldAck = k.KyrGetStandAckMode(s.stand, &err);
-      const bool ackRead = !s.ReportIfFailed(err);
-      err = 0;
-      k.KyrSetStandAckMode(s.stand, 1, &err);
-      s.ReportIfFailed(err);
+      const qz::Called<std::int32_t> oldAck = call(&qz::KyrApi::KyrGetStandAckMode, s.stand);
+      call(&qz::KyrApi::KyrSetStandAckMode, s.stand, 1);
       {
         const int mode = data != nullptr ? data->immDryMode : 1;
         const bool motorised = Motorised();
@@ -317,9 +293,8 @@ void CTURno1::ChangeObjective(int h) {
             passing = PassesImmersionObjective(lastObjective_, h, holeCount_, data->objectives);
           if (((s.focus != nullptr && mode == 0) || passing) && focusLowered_ == 0) LowerFocusByRetract();
         }
-        err = 0;
-        k.TurSetPos(s.turret, h, &err);
-        if (err != 0 && Stand() != qzsetup::kStandGyv) s.ReportKyrError();
+        if (call.Quiet(&qz::KyrApi::TurSetPos, s.turret, h).failed && Stand() != qzsetup::kStandGyv)
+          s.ReportKyrError();
         if (!motorised && focusLowered_ == 0 && s.focus != nullptr && mode == 0) RaiseFocusBack();
         if (motorised) RestoreLoweredFocus();
         if (focusLowered_ != 0 && Stand() == qzsetup::kStandKev) {
@@ -327,12 +302,7 @@ void CTURno1::ChangeObjective(int h) {
           focusLowered_ = 0;
         }
       }
-      bool restored = false;
-      if (ackRead) {
-        err = 0;
-        k.KyrSetStandAckMode(s.stand, oldAck, &err);
-        restored = !s.ReportIfFailed(err);
-      }
+      const bool restored = oldAck && !call(&qz::KyrApi::KyrSetStandAckMode, s.stand, oldAck.value).failed;
       if (restored && data != nullptr) data->currentHole = h;
       if (const ObjectiveRecord* r = Record(h); r != nullptr && data != nullptr && r->mag >= 0 &&
                                                 r->mag < static_cast<int>(data->magnifications.size()))
@@ -351,10 +321,8 @@ void CTURno1::ChangeObjective(int h) {
 void CTURno1::RestoreLoweredFocus() {
   CMicSession& s = *links_.session;
   if (!Motorised() || Stand() == qzsetup::kStandGyv) return;
-  if (focusLowered_ != 0 && s.focus != nullptr) {
-    std::uint32_t err = 0;
-    s.kyr().ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
-  }
+  if (focusLowered_ != 0 && s.focus != nullptr)
+    s.call().Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
   focusLowered_ = 0;
 }
 
@@ -408,18 +376,14 @@ void CTURno1::OnLowerMagnification() {
 
 void CTURno1::OnLastObjective() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
-  std::uint32_t err = 0;
-  const std::int32_t pos = k.TurGetPos(s.turret, &err);
+  const qz::KyrCaller& call = s.call();
+  const std::int32_t pos = call.Quiet(&qz::KyrApi::TurGetPos, s.turret).value;
   if (lastObjective_ < 0) return;
   const int last = lastObjective_;
   if (pos < 1 || pos > 7 || last < 1 || last > 7) return;
   std::int32_t dimPos = 0, dimLast = 0;
-  err = 0;
-  k.TurGetLensPosData(s.turret, 2, pos, "DIM", &dimPos, &err);
-  err = 0;
-  k.TurGetLensPosData(s.turret, 2, last, "DIM", &dimLast, &err);
-  if (err != 0) return;
+  call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, pos, "DIM", &dimPos);
+  if (call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, last, "DIM", &dimLast).failed) return;
   if (!(dimPos == dimLast || dimPos == 2 || dimLast == 2)) return;
   ChangeObjective(last);
   view_.SetCurSel(kObjectiveTabs, TabOfHole(last));
@@ -436,8 +400,7 @@ void CTURno1::OnObjectiveTabSelected() {
 void CTURno1::OnObjectiveTabsReleased() {
   CMicSession& s = *links_.session;
   if (Stand() != qzsetup::kStandKev || s.focus == nullptr) return;
-  std::uint32_t err = 0;
-  const std::int32_t pos = s.kyr().TurGetPos(s.turret, &err);
+  const std::int32_t pos = s.call().Quiet(&qz::KyrApi::TurGetPos, s.turret).value;
   const int tab = view_.CurSel(kObjectiveTabs);
   if (tab >= 0 && view_.ItemData(kObjectiveTabs, tab) + 1 == pos && focusLowered_ != 0) {
     RaiseFocusBack();
@@ -447,19 +410,14 @@ void CTURno1::OnObjectiveTabsReleased() {
 
 void CTURno1::OnImmDrySelected() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   CStandSetupData* data = links_.setupData;
   const int sel = view_.CurSel(kImmDryTabs);
   if (sel < 0 || sel > 1 || (data != nullptr && sel == data->immDryMode)) return;
-  std::uint32_t err = 0;
-  k.TurSetImmDryMode(s.turret, sel, &err);
-  s.ReportIfFailed(err);
+  call(&qz::KyrApi::TurSetImmDryMode, s.turret, sel);
   SetModeText(sel);
   BuildObjectiveTabs();
-  err = 0;
-  const std::int32_t pos = k.TurGetPos(s.turret, &err);
-  s.ReportIfFailed(err);
-  SelectHoleTab(pos);
+  SelectHoleTab(call(&qz::KyrApi::TurGetPos, s.turret).value);
   if (Stand() == qzsetup::kStandKev) {
     if (focusLowered_ != 0) {
       RaiseFocusBack();
@@ -469,38 +427,32 @@ void CTURno1::OnImmDrySelected() {
       LowerFocusByRetract();
     }
   } else if (Motorised() && Stand() != qzsetup::kStandGyv) {
-    if (focusLowered_ != 0 && s.focus != nullptr) {
-      err = 0;
-      k.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
-    }
-    err = 0;
-    const std::int32_t z = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
-    if (z != loweredPosition_ && focusLowered_ == 0) {
-      qz::LowerFocusToSafePosition(k, s.focus, nullptr);
-      err = 0;
-      loweredPosition_ = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
+    if (focusLowered_ != 0 && s.focus != nullptr)
+      call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
+    qz::Called<std::int32_t> z = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE);
+    if (z.value != loweredPosition_ && focusLowered_ == 0) {
+      qz::LowerFocusToSafePosition(s.kyr(), s.focus, nullptr);
+      z = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE);
+      loweredPosition_ = z.value;
       focusLowered_ = 1;
     } else {
       focusLowered_ = 0;
     }
-    s.ReportIfFailed(err);
+    // The last position read is the one reported.
+    if (z.failed) s.ReportKyrError();
   }
 }
 
 void CTURno1::OnChangeOnly() {
   CMicSession& s = *links_.session;
   if (Stand() != qzsetup::kStandGyv || s.turret == nullptr) return;
-  qz::KyrApi& k = s.kyr();
-  std::uint32_t err = 0;
-  const std::int32_t m = k.TurGetOperMode(s.turret, &err);
-  err = 0;
+  const qz::KyrCaller& call = s.call();
+  const std::int32_t m = call.Quiet(&qz::KyrApi::TurGetOperMode, s.turret).value;
   if (m == 2) {
-    k.TurSetOperMode(s.turret, 1, &err);
-    s.ReportIfFailed(err);
+    call(&qz::KyrApi::TurSetOperMode, s.turret, 1);
     changeOnly_ = 1;
   } else if (m == 1) {
-    k.TurSetOperMode(s.turret, 2, &err);
-    s.ReportIfFailed(err);
+    call(&qz::KyrApi::TurSetOperMode, s.turret, 2);
     changeOnly_ = 0;
   }
   view_.SetCheck(kChangeOnly, changeOnly_);
@@ -526,11 +478,9 @@ void CTURno1::ShowIcPrismLine(int p, int c) {
 
 void CTURno1::ShowIcPrismForObjective() {
   CMicSession& s = *links_.session;
-  std::uint32_t err = 0;
-  const std::int32_t pos = s.kyr().TurGetPos(s.turret, &err);
+  const std::int32_t pos = s.call().Quiet(&qz::KyrApi::TurGetPos, s.turret).value;
   if (!HasIcLine()) return;
-  err = 0;
-  const std::int32_t ic = s.kyr().IctGetPos(s.icTurret, &err);
+  const std::int32_t ic = s.call().Quiet(&qz::KyrApi::IctGetPos, s.icTurret).value;
   if (ic > 0 && pos > 0) {
     ShowIcPrismLine(pos, ic);
   } else {
@@ -540,24 +490,24 @@ void CTURno1::ShowIcPrismForObjective() {
 
 void CTURno1::OnNosepieceChanged() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   CStandSetupData* data = links_.setupData;
   const bool toggleTabs = !Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) && !Motorised();
   if (toggleTabs) view_.Enable(kObjectiveTabs, true);
   const int prev = lastObjective_;
   lastObjective_ = data != nullptr ? data->currentHole : -1;
-  std::uint32_t err = 0;
-  const std::int32_t pos = k.TurGetPos(s.turret, &err);
+  qz::Called<std::int32_t> read = call.Quiet(&qz::KyrApi::TurGetPos, s.turret);
+  const std::int32_t pos = read.value;
   if (HasIcLine()) {
-    err = 0;
-    const std::int32_t ic = k.IctGetPos(s.icTurret, &err);
-    if (ic > 0 && pos > 0) {
-      ShowIcPrismLine(pos, ic);
+    read = call.Quiet(&qz::KyrApi::IctGetPos, s.icTurret);
+    if (read.value > 0 && pos > 0) {
+      ShowIcPrismLine(pos, read.value);
     } else {
       view_.SetText(kIcTurret, "?");
     }
   }
-  s.ReportIfFailed(err);
+  // The last read is the one reported.
+  if (read.failed) s.ReportKyrError();
   if (pos == 0) {
     if (links_.mainDialog != nullptr) links_.mainDialog->OnNosepieceMissing();
     if (toggleTabs) view_.Enable(kObjectiveTabs, false);
@@ -575,18 +525,13 @@ void CTURno1::OnNosepieceChanged() {
 
 void CTURno1::OnImmDryModeChanged(int) {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
-  std::uint32_t err = 0;
-  const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
+  const std::int32_t m = s.call().Quiet(&qz::KyrApi::TurGetImmDryMode, s.turret).value;
   if (m == 0 || m == 1) {
     view_.SetCurSel(kImmDryTabs, m);
     SetModeText(m);
   }
   BuildObjectiveTabs();
-  err = 0;
-  const std::int32_t pos = k.TurGetPos(s.turret, &err);
-  s.ReportIfFailed(err);
-  SelectHoleTab(pos);
+  SelectHoleTab(s.call()(&qz::KyrApi::TurGetPos, s.turret).value);
 }
 
 }  // namespace pelvoran
