@@ -4,7 +4,6 @@
 // and with failing calls.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <string>
