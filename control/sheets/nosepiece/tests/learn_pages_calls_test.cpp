@@ -151,7 +151,8 @@ TEST(LearnPageCalls, ParfocalityLearn) {
          "TurSetLensPosData 2 1 FieldDia 0", "TurSetLensPosData 2 1 ConTop 0", "KyrSetStandAckMode 1"});
   Check("calls fail", 20, Both(Showing(Parf), Failing({"ZdrGetPos", "TurGetLensPosData", "TurSetLensPosData",
                                                         "ZdrSetUpperThreshold", "ZdrSetPos", "TrdGetApertureDiaPos"})),
-        act, {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurGetLensPosData 2 2 Parf",
+        act,
+        {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurGetLensPosData 2 2 Parf",
          "TurSetLensPosData 2 2 Parf 0", "TurSetLensPosData 2 1 Parf 0", "TurSetLensPosData 2 4 Parf 0",
          "TurSetLensPosData 2 3 Parf 0", "ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSetUpperThreshold 5000",
          "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits", "LmpSelectUnits Control", "LmpGetBrightness",
@@ -170,7 +171,8 @@ TEST(LearnPageCalls, ParfocalityDeleteAll) {
   Check("calls fail", 102,
         Both(Showing(Parf), Failing({"ZdrGetUpperThreshold", "ZdrGetLowThreshold", "TurSetLensPosData",
                                      "ZdrSetUpperThreshold", "ZdrSetLowThreshold"})),
-        act, {"ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "TurSetLensPosData 2 1 Parf 0",
+        act,
+        {"ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "TurSetLensPosData 2 1 Parf 0",
          "KyrGetLastError", "TurSetLensPosData 2 2 Parf 0", "TurSetLensPosData 2 3 Parf 0",
          "TurSetLensPosData 2 4 Parf 0", "ZdrSetUpperThreshold 0", "ZdrSetLowThreshold 0", "ZdrSelectUnits Microns"});
 }
