@@ -95,10 +95,7 @@ bool CZcontrol::UsesCommandButtons() const {
   return IsOneOf(Stand(), {qzsetup::kStandKev2, qzsetup::kStandHu2, qzsetup::kStandUjo2, qzsetup::kStandPe});
 }
 
-int CZcontrol::HardwareMode() {
-  std::uint32_t err = 0;
-  return kyr().ZdrGetHardwareMode(session().focus, &err);
-}
+int CZcontrol::HardwareMode() { return session().call().Quiet(&qz::KyrApi::ZdrGetHardwareMode, session().focus).value; }
 
 void CZcontrol::OnCommand(const qzui::Notification& n) {
   switch (n.id) {
@@ -240,32 +237,30 @@ void CZcontrol::ReadStepGroup() {
 }
 
 void CZcontrol::UpdatePosition(int recentre) {
-  std::uint32_t err = 0;
-  const std::int32_t pos = kyr().ZdrGetPos(session().focus, ZDR_POS_RELATIVE_TO_UPPER, &err);
-  if (err != 0) {
+  const qz::Called<std::int32_t> pos =
+      session().call().Quiet(&qz::KyrApi::ZdrGetPos, session().focus, ZDR_POS_RELATIVE_TO_UPPER);
+  if (pos.failed) {
     if (SecondGeneration()) return;
     session().ReportKyrError();
   }
-  position_ = pos;
+  position_ = pos.value;
   if (recentre != 0) CenterSlider(false);
   MoveRelative(0, false);
 }
 
 void CZcontrol::MoveRelative(int delta, bool send) {
   lastSliderPos_ = view_.Pos(kSlider);
-  std::uint32_t err = 0;
-  if (send) kyr().ZdrSetOffs(session().focus, delta, 0, &err);
-  err = 0;
-  const std::int32_t pos = kyr().ZdrGetPos(session().focus, ZDR_POS_RELATIVE_TO_UPPER, &err);
-  if (err == 0) position_ = pos;
+  const qz::KyrCaller& call = session().call();
+  if (send) call.Quiet(&qz::KyrApi::ZdrSetOffs, session().focus, delta, 0);
+  const qz::Called<std::int32_t> pos = call.Quiet(&qz::KyrApi::ZdrGetPos, session().focus, ZDR_POS_RELATIVE_TO_UPPER);
+  if (pos) position_ = pos.value;
   Redraw();
 }
 
 void CZcontrol::Redraw() {
   double converted = 0.0;
   if (Motorised()) {
-    std::uint32_t err = 0;
-    const std::int64_t cal = kyr().ZdrGetCal(session().focus, &err);
+    const std::int64_t cal = session().call().Quiet(&qz::KyrApi::ZdrGetCal, session().focus).value;
     const KyrCalPair pair{qz::ValuePairFirst(cal), qz::ValuePairSecond(cal)};
     converted = kyr().LcvToDouble(position_, &pair);
   }
@@ -298,9 +293,7 @@ void CZcontrol::SetStepWidth() {
   if (!StepSizes(stepIndex_, false, line_, page_)) return;
   view_.SetLineSize(kSlider, line_);
   view_.SetPageSize(kSlider, page_);
-  std::uint32_t err = 0;
-  kyr().ZdrSetStepWidth(session().focus, stepIndex_, &err);
-  session().ReportIfFailed(err);
+  session().call()(&qz::KyrApi::ZdrSetStepWidth, session().focus, stepIndex_);
 }
 
 void CZcontrol::ApplyStepWidth() {
@@ -310,12 +303,8 @@ void CZcontrol::ApplyStepWidth() {
   }
   CMicSession& s = session();
   if (s.turret != nullptr && stepIndex_ >= 0 && stepIndex_ <= 4) {
-    std::uint32_t err = 0;
-    const std::int32_t hole = kyr().TurGetPos(s.turret, &err);
-    if (!s.ReportIfFailed(err)) {
-      kyr().TurSetLensPosData(s.turret, 2, hole, "Step", stepIndex_, &err);
-      s.ReportIfFailed(err);
-    }
+    const qz::Called<std::int32_t> hole = s.call()(&qz::KyrApi::TurGetPos, s.turret);
+    if (hole) s.call()(&qz::KyrApi::TurSetLensPosData, s.turret, 2, hole.value, "Step", stepIndex_);
   }
   SetRadioFromIndex();
 }
@@ -323,15 +312,16 @@ void CZcontrol::ApplyStepWidth() {
 void CZcontrol::LoadStepWidth() {
   CMicSession& s = session();
   if (s.turret == nullptr) return;
-  std::uint32_t err = 0;
+  const qz::KyrCaller& call = s.call();
   if (Motorised()) {
-    const std::int32_t hole = kyr().TurGetPos(s.turret, &err);
+    const qz::Called<std::int32_t> hole = call.Quiet(&qz::KyrApi::TurGetPos, s.turret);
     std::int32_t value = -1;
-    if (err == 0) kyr().TurGetLensPosData(s.turret, 2, hole, "Step", &value, &err);
-    if (err == 0 && value >= 0 && value <= 4) stepIndex_ = value;
+    if (hole && call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, hole.value, "Step", &value) && value >= 0 &&
+        value <= 4)
+      stepIndex_ = value;
   } else if (IsOneOf(Stand(), {qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu})) {
-    const std::int32_t value = kyr().ZdrGetStepWidth(s.focus, &err);
-    if (!s.ReportIfFailed(err) && value >= 0 && value <= 4) stepIndex_ = value;
+    const qz::Called<std::int32_t> value = call(&qz::KyrApi::ZdrGetStepWidth, s.focus);
+    if (value && value.value >= 0 && value.value <= 4) stepIndex_ = value.value;
   }
   SetRadioFromIndex();
 }
@@ -355,12 +345,12 @@ void CZcontrol::RefreshAll() {
 void CZcontrol::UpdateThresholdControls() {
   CMicSession& s = session();
   const int stand = Stand();
-  std::uint32_t err = 0;
-  upper_ = kyr().ZdrGetUpperThreshold(s.focus, &err);
-  bool upperSet = err == 0 && upper_ >= 1;
-  err = 0;
-  lower_ = kyr().ZdrGetLowThreshold(s.focus, &err);
-  const bool lowerSet = err == 0 && lower_ >= 1;
+  const qz::Called<std::int32_t> upper = s.call().Quiet(&qz::KyrApi::ZdrGetUpperThreshold, s.focus);
+  upper_ = upper.value;
+  bool upperSet = upper && upper_ >= 1;
+  const qz::Called<std::int32_t> lower = s.call().Quiet(&qz::KyrApi::ZdrGetLowThreshold, s.focus);
+  lower_ = lower.value;
+  const bool lowerSet = lower && lower_ >= 1;
 
   if (IsOneOf(stand, {qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska, qzsetup::kStandKev2,
                       qzsetup::kStandHu2, qzsetup::kStandUjo2, qzsetup::kStandPe})) {
@@ -405,6 +395,7 @@ void CZcontrol::OnGoToFocusPosition() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   {
     AckModeBracket bracket(s, 1);
+    // One report, of the last move, after the units are switched back.
     std::uint32_t err = 0;
     if (Stand() == qzsetup::kStandGyv) {
       ControlUnitsScope units(k, s.focus);
@@ -434,6 +425,7 @@ void CZcontrol::OnGoToLowerThreshold() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   {
     AckModeBracket bracket(s, 1);
+    // One report, of the last move, after the units are switched back.
     std::uint32_t err = 0;
     const std::int32_t lower = k.ZdrGetLowThreshold(s.focus, &err);
     err = 0;
@@ -459,9 +451,7 @@ void CZcontrol::OnParkPosition() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   {
     AckModeBracket bracket(s, 1);
-    std::uint32_t err = 0;
-    if (Stand() == qzsetup::kStandGyv) kyr().ZdrSetPos(s.focus, 0, ZDR_POS_ABSOLUTE, &err);
-    s.ReportIfFailed(err);
+    if (Stand() == qzsetup::kStandGyv) s.call()(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_ABSOLUTE);
   }
   UpdatePosition(1);
 }
@@ -471,8 +461,7 @@ void CZcontrol::OnInitialize() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   if (s.stand == nullptr || s.focus == nullptr) return;
   CStandTimeoutGuard timeout(kyr(), s.stand, 60000);
-  std::uint32_t err = 0;
-  kyr().ZdrInitialize(s.focus, &err);
+  s.call().Quiet(&qz::KyrApi::ZdrInitialize, s.focus);
 }
 
 void CZcontrol::OnStepWidth() {
@@ -614,18 +603,17 @@ void CZsetup2::SaveThreshold(int row) {
   bool success = false;
   {
     ControlUnitsScope units(k, s.focus, s.IsMotorizedStand() != 0);
-    std::uint32_t err = 0;
-    const std::int32_t p = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
-    if (!s.ReportIfFailed(err)) {
+    const qz::KyrCaller& call = s.call();
+    const qz::Called<std::int32_t> p = call(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE);
+    if (p) {
       if (row == 0) {
-        k.ZdrSetUpperThreshold(s.focus, p, &err);
+        call(&qz::KyrApi::ZdrSetUpperThreshold, s.focus, p.value);
       } else {
-        k.ZdrSetLowThreshold(s.focus, p, &err);
+        call(&qz::KyrApi::ZdrSetLowThreshold, s.focus, p.value);
       }
-      s.ReportIfFailed(err);
-      err = 0;
-      const std::int32_t back = row == 0 ? k.ZdrGetUpperThreshold(s.focus, &err) : k.ZdrGetLowThreshold(s.focus, &err);
-      success = !s.ReportIfFailed(err) && back == p;
+      const qz::Called<std::int32_t> back = row == 0 ? call(&qz::KyrApi::ZdrGetUpperThreshold, s.focus)
+                                                     : call(&qz::KyrApi::ZdrGetLowThreshold, s.focus);
+      success = back && back.value == p.value;
     }
   }
   ShowResult(row, success ? 1 : 2);
@@ -664,9 +652,7 @@ CZsheet::~CZsheet() { setup_.StopTimer(); }
 
 void CZsheet::InitSheet() {
   CMicSession& s = *links().session;
-  std::uint32_t err = 0;
-  hardwareMode_ = s.kyr().ZdrGetHardwareMode(s.focus, &err);
-  s.ReportIfFailed(err);
+  hardwareMode_ = s.call()(&qz::KyrApi::ZdrGetHardwareMode, s.focus).value;
   sheet().SetTitle(TitleForHardwareMode(s.ui().strings.Text(text::kFocusDrive), hardwareMode_));
   control_.SetLinks(links());
   SheetLinks setupLinks = links();
