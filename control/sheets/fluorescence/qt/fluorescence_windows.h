@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <memory>
-
 #include "fluorescence_sheet.h"
 #include "ui_qt.h"
 
