@@ -7,12 +7,13 @@
 #include "control_strings.h"
 #include "error_titles.h"
 #include "stand_types.h"
+#include "text.h"
 
 namespace pelvoran {
 
 namespace {
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+using plat::Contains;
 
 std::string BufferText(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
 
@@ -30,7 +31,7 @@ int StandTypeCode(const std::string& standName, const std::function<std::string(
 
 int StageTypeCode(const std::string& stageDescription, int standType) {
   if (Contains(stageDescription, "DAWMIC")) return 122;
-  if (Contains(stageDescription, "QZ")) return standType == 90 ? 90 : 1;
+  if (Contains(stageDescription, "QZ")) return standType == qzsetup::kStandGy ? 90 : 1;
   if (Contains(stageDescription, "Lunem")) return 2;
   if (Contains(stageDescription, "Brenmouth")) return 3;
   return 0;
@@ -61,19 +62,20 @@ CMicSession::CMicSession(qz::KyrApi& kyr, qzui::Services& ui, ConnectionDialogs&
 
 int CMicSession::IsMotorizedStand() const {
   switch (standType) {
-    case 91:
-    case 20:
-    case 102:
-    case 302:
-    case 112:
-    case 21:
-      return 1;
+    case qzsetup::kStandGyv:
+    case qzsetup::kStandPe:
+    case qzsetup::kStandKev2:
+    case qzsetup::kStandUjo2:
+    case qzsetup::kStandHu2:
+    case qzsetup::kStandPej: return 1;
     default:
       return 0;
   }
 }
 
-int CMicSession::IsGeneration2Stand() const { return standType == 102 || standType == 112 || standType == 302; }
+int CMicSession::IsGeneration2Stand() const {
+  return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandHu2 || standType == qzsetup::kStandUjo2;
+}
 
 int CMicSession::ReportKyrError() {
   ErrorRecord record{};
@@ -138,12 +140,12 @@ int CMicSession::Open() {
   stage = ComponentHandle<StgHandle>("Stage", text::kInitialisingStage, err);
 
   ReadCapabilities();
-  if (standType == 3) fluorescence = nullptr;
+  if (standType == qzsetup::kStandOska) fluorescence = nullptr;
   if (IsMotorizedStand() && turret != nullptr) PrepareNosepiece();
   if (IsMotorizedStand() && focus != nullptr) err = PrepareFocus();
 
   if (err == 0 && stage != nullptr) {
-    if (standType == 90 || standType == 91) {
+    if (standType == qzsetup::kStandGy || standType == qzsetup::kStandGyv) {
       if (InitStageSimple() == 0) stage = nullptr;
     } else {
       InitStage();
@@ -176,8 +178,8 @@ void CMicSession::IdentifyStand() {
     ReportIfFailed(versionErr);
     return BufferText(version, sizeof(version));
   });
-  if (standType != 0 && progress_ != nullptr) progress_->ShowMicroscopeLine(standName);
-  if (standType == 3 || standType == 6) {
+  if (standType != qzsetup::kStandNone && progress_ != nullptr) progress_->ShowMicroscopeLine(standName);
+  if (standType == qzsetup::kStandOska || standType == qzsetup::kStandNewerOska) {
     kyr_.KyrSetStandAckMode(stand, 1, &err);
     ReportIfFailed(err);
   }
@@ -240,7 +242,7 @@ int CMicSession::ReadCapabilities() {
 // preparation.
 void CMicSession::PrepareNosepiece() {
   std::uint32_t err = 0;
-  if (standType == 91) {
+  if (standType == qzsetup::kStandGyv) {
     kyr_.TurSetOperMode(turret, 2, &err);
     if (ReportIfFailed(err)) return;
     kyr_.TurSetImmDryMode(turret, 0, &err);
@@ -259,11 +261,11 @@ std::uint32_t CMicSession::PrepareFocus() {
   std::int32_t upper = kyr_.ZdrGetUpperThreshold(focus, &err);
   const std::int32_t lower = kyr_.ZdrGetLowThreshold(focus, &err);
   if (upper < 1) {
-    upper = kyr_.ZdrGetPos(focus, 2, &err);
+    upper = kyr_.ZdrGetPos(focus, ZDR_POS_ABSOLUTE, &err);
     kyr_.ZdrSetUpperThreshold(focus, upper, &err);
   }
-  if (lower < 1 && standType != 91) kyr_.ZdrSetLowThreshold(focus, std::max(upper - 4000, 0), &err);
-  if (standType == 91) kyr_.ZdrSetLowThreshold(focus, 0, &err);
+  if (lower < 1 && standType != qzsetup::kStandGyv) kyr_.ZdrSetLowThreshold(focus, std::max(upper - 4000, 0), &err);
+  if (standType == qzsetup::kStandGyv) kyr_.ZdrSetLowThreshold(focus, 0, &err);
   kyr_.ZdrSelectUnits(focus, "Microns", &err);
   return err;
 }
@@ -339,14 +341,14 @@ bool CMicSession::RunReferenceRun() {
 
   bool focusMoved = false;
   std::int32_t focusBack = 0;
-  if (standType == 1 && focus != nullptr && kyr_.ZdrGetHardwareMode(focus, &err) != 0) {
+  if (standType == qzsetup::kStandKev && focus != nullptr && kyr_.ZdrGetHardwareMode(focus, &err) != 0) {
     InControlUnits(kyr_, focus, [&] {
       std::uint32_t zErr = 0;
       const std::int32_t low = kyr_.ZdrGetLowThreshold(focus, &zErr);
       if (zErr != 0 || low == -1) return;
-      focusBack = kyr_.ZdrGetPos(focus, 2, &zErr);
+      focusBack = kyr_.ZdrGetPos(focus, ZDR_POS_ABSOLUTE, &zErr);
       if (ReportIfFailed(zErr)) return;
-      kyr_.ZdrSetPos(focus, low, 2, &zErr);
+      kyr_.ZdrSetPos(focus, low, ZDR_POS_ABSOLUTE, &zErr);
       focusMoved = !ReportIfFailed(zErr);
     });
   }
@@ -408,7 +410,7 @@ bool CMicSession::RunReferenceRun() {
   if (focusMoved) {
     InControlUnits(kyr_, focus, [&] {
       std::uint32_t zErr = 0;
-      kyr_.ZdrSetPos(focus, focusBack, 2, &zErr);
+      kyr_.ZdrSetPos(focus, focusBack, ZDR_POS_ABSOLUTE, &zErr);
       ReportIfFailed(zErr);
     });
   }

@@ -14,6 +14,7 @@
 #include "kyr_api.h"
 #include "kyr_call.h"
 #include "services.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -90,16 +91,16 @@ class CMicSession {
 
   int IsMotorizedStand() const;
   int IsGeneration2Stand() const;
-  int IsKev2Stand() const { return standType == 102; }
-  int IsUjo2Stand() const { return standType == 302; }
-  int IsHu2Stand() const { return standType == 112; }
-  int IsPeFamilyStand() const { return standType == 20 || standType == 21; }
-  int IsPeStand() const { return standType == 20; }
-  int IsPejStand() const { return standType == 21; }
-  int IsPgyvStand() const { return standType == 91; }
+  int IsKev2Stand() const { return standType == qzsetup::kStandKev2; }
+  int IsUjo2Stand() const { return standType == qzsetup::kStandUjo2; }
+  int IsHu2Stand() const { return standType == qzsetup::kStandHu2; }
+  int IsPeFamilyStand() const { return standType == qzsetup::kStandPe || standType == qzsetup::kStandPej; }
+  int IsPeStand() const { return standType == qzsetup::kStandPe; }
+  int IsPejStand() const { return standType == qzsetup::kStandPej; }
+  int IsPgyvStand() const { return standType == qzsetup::kStandGyv; }
   int IsPeFamilyOrPgyvStand() const { return IsPeFamilyStand() || IsPgyvStand(); }
-  int IsKev2OrHu2Stand() const { return standType == 102 || standType == 112; }
-  int IsKev2OrUjo2Stand() const { return standType == 102 || standType == 302; }
+  int IsKev2OrHu2Stand() const { return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandHu2; }
+  int IsKev2OrUjo2Stand() const { return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandUjo2; }
   int IsDawStage() const { return stageType == 122; }
   int IsMotorizedGyvTube() const { return tubeCode == 102; }
   int IsMotorizedGyvWoxTube() const { return tubeCode == 103; }

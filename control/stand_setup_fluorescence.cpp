@@ -4,6 +4,7 @@
 
 #include "control_strings.h"
 #include "stand_setup_data.h"
+#include "text.h"
 
 namespace pelvoran {
 
@@ -14,7 +15,7 @@ constexpr std::int32_t kUserCubes = 3;
 constexpr std::int32_t kAllCubes = 4;
 constexpr std::int32_t kMakerFilterNames = 5;
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+using plat::Contains;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "kyr_tokens.h"
 #include "objective_values.h"
 #include "stand_setup_data.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -86,7 +87,9 @@ int CStandSetupData::Load() {
     LoadConstAdapterNames();
     LoadTubeExits();
   }
-  if ((session_.standType == 6 || session_.standType == 302) && session_.icTurret != nullptr) LoadIcPrisms();
+  if ((session_.standType == qzsetup::kStandNewerOska || session_.standType == qzsetup::kStandUjo2) &&
+      session_.icTurret != nullptr)
+    LoadIcPrisms();
   FillChoiceLists();
   if (session_.turret != nullptr) LoadObjectiveData();
   if (session_.tubeOptic != nullptr) LoadTop();
@@ -102,7 +105,10 @@ int CStandSetupData::Load() {
 
 int CStandSetupData::ObjectiveSource() const {
   const int type = session_.standType;
-  return type == 1 || type == 6 || type == 11 || session_.IsMotorizedStand() ? 2 : 1;
+  return type == qzsetup::kStandKev || type == qzsetup::kStandNewerOska || type == qzsetup::kStandHu ||
+                 session_.IsMotorizedStand()
+             ? 2
+             : 1;
 }
 
 void CStandSetupData::LoadObjectiveData() {
@@ -143,7 +149,7 @@ void CStandSetupData::LoadObjectiveData() {
 
     read("Mag", true);
     r.mag = Outside(value, 0, 16) ? 0 : value;
-    if (type == 91 && r.mag == 0) writeZero("Mag");
+    if (type == qzsetup::kStandGyv && r.mag == 0) writeZero("Mag");
 
     read("Lens", true);
     r.lens = IsLensOfMagnification(r.mag, value) ? value : -1;
@@ -165,7 +171,7 @@ void CStandSetupData::LoadObjectiveData() {
 
     read("DIM", true);
     r.dim = value == -1 || value > 2 ? 0 : value;
-    if (type == 91 && r.dim != 0) {
+    if (type == qzsetup::kStandGyv && r.dim != 0) {
       writeZero("DIM");
       r.dim = 0;
     }
@@ -182,7 +188,7 @@ void CStandSetupData::LoadObjectiveData() {
     read("Step", true);
     r.step = Outside(value, 0, 4) ? 1 : value;
 
-    if (type == 6 || type == 302) {
+    if (type == qzsetup::kStandNewerOska || type == qzsetup::kStandUjo2) {
       read("ICPrism", true);
       r.icPrism = Outside(value, 0, 7) ? 0 : value;
     }
@@ -197,7 +203,7 @@ void CStandSetupData::LoadObjectiveData() {
       r.lmpSet = value < 1 ? 0 : value;
       read("FocLow", false);
       r.focLow = Outside(value, 0, 9999998) ? 0 : value;
-      if (type == 91) {
+      if (type == qzsetup::kStandGyv) {
         read("FocDip", false);
         r.focDip = Outside(value, 1, 210000) ? 0 : value;
       }
@@ -230,12 +236,14 @@ int CStandSetupData::SaveObjectiveData(int index, int source) {
   if (r.lens > 0 && !WriteObjectiveKey(h, source, "Lens", r.lens)) return 0;
   const int m = ClampToWriteRange("Mag", r.mag);
   if (!WriteObjectiveKey(h, source, "Mag", m)) return 0;
-  if (type != 91 && !WriteObjectiveKey(h, source, "Phase", r.phase)) return 0;
+  if (type != qzsetup::kStandGyv && !WriteObjectiveKey(h, source, "Phase", r.phase)) return 0;
   if (!WriteObjectiveKey(h, source, "DIM", r.dim)) return 0;
   if (m == 0 && motorised) r.parf = 0;
   if (r.parf >= 0) WriteObjectiveKey(h, source, "Parf", r.parf);
-  if (type != 91 && r.step != -1 && !WriteObjectiveKey(h, source, "Step", r.step)) return 0;
-  if ((type == 6 || type == 302) && r.icPrism != -1 && !WriteObjectiveKey(h, source, "ICPrism", r.icPrism)) return 0;
+  if (type != qzsetup::kStandGyv && r.step != -1 && !WriteObjectiveKey(h, source, "Step", r.step)) return 0;
+  if ((type == qzsetup::kStandNewerOska || type == qzsetup::kStandUjo2) && r.icPrism != -1 &&
+      !WriteObjectiveKey(h, source, "ICPrism", r.icPrism))
+    return 0;
   if (m == 0) r.apertDia = 0;
   if (r.apertDia != -1 && !WriteObjectiveKey(h, source, "ApertDia", r.apertDia)) return 0;
   if (m == 0) r.fieldDia = 0;
@@ -249,7 +257,7 @@ int CStandSetupData::SaveObjectiveData(int index, int source) {
     };
     if (!motorisedKey("LmpSet", r.lmpSet)) return 0;
     if (!motorisedKey("FocLow", r.focLow)) return 0;
-    if (type == 91 && !motorisedKey("FocDip", r.focDip)) return 0;
+    if (type == qzsetup::kStandGyv && !motorisedKey("FocDip", r.focDip)) return 0;
   }
   return 1;
 }
@@ -266,11 +274,11 @@ void CStandSetupData::ClearObjectiveValue(int hole, const std::string& key) {
   const Datum data[] = {
       {"Lens", true},
       {"Mag", true},
-      {"Phase", type != 91},
+      {"Phase", type != qzsetup::kStandGyv},
       {"DIM", true},
       {"Parf", true},
-      {"Step", type != 91},
-      {"ICPrism", type == 6 || type == 302},
+      {"Step", type != qzsetup::kStandGyv},
+      {"ICPrism", type == qzsetup::kStandNewerOska || type == qzsetup::kStandUjo2},
       {"ApertDia", true},
       {"FieldDia", true},
       {"ConTop", true},
@@ -305,7 +313,7 @@ void CStandSetupData::FillChoiceLists() {
   const int type = session_.standType;
   if (session_.IsPeFamilyStand() || session_.IsGeneration2Stand())
     stepLongNames = {"S0 (63-150x)", "S1 (40-50x)", "S2 (20-25x)", "S3 (10-16x)", "SC (1.6-5x)"};
-  else if (type == 1 || type == 6 || type == 11)
+  else if (type == qzsetup::kStandKev || type == qzsetup::kStandNewerOska || type == qzsetup::kStandHu)
     stepLongNames = {"S0 (0.05µm)", "S1 (0.1µm)", "S2 (0.7µm)", "S3 (1.5µm)"};
   else
     stepLongNames = {"S1 (0.1µm)", "S2 (0.7µm)", "S3 (1.5µm)"};

@@ -5,6 +5,7 @@
 
 #include "control_strings.h"
 #include "stand_setup_data.h"
+#include "text.h"
 #include "tube_values.h"
 
 namespace pelvoran {
@@ -13,7 +14,7 @@ namespace {
 
 constexpr char kUndefined[] = "Undefined";
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+using plat::Contains;
 
 }  // namespace
 

@@ -6,13 +6,11 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include "toolkit_resources.h"
@@ -49,14 +47,6 @@ std::string VersionText(const CTest1App& app, int fourParts) {
 
 }  // namespace
 
-void CentreOnScreen(QWidget* window) {
-  QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  const QSize size = window->frameGeometry().size();
-  window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-}
-
 // ---- WindowFollower -------------------------------------------------------------
 
 WindowFollower::WindowFollower(ModelessWindow& state, QWidget* window) : state_(state), window_(window) {
@@ -74,7 +64,7 @@ void WindowFollower::VisibilityChanged(bool visible) {
   if (window_ == nullptr) return;
   if (visible && !centred_) {
     window_->adjustSize();
-    CentreOnScreen(window_);
+    qzui::CentreOnScreen(window_);
     centred_ = true;
   }
   window_->setVisible(visible);
@@ -162,7 +152,7 @@ AboutWindow::AboutWindow(const std::string& fourPartVersion, QWidget* parent)
   binding_->BindChildren(this);
   model_.OnInitDialog();
   adjustSize();
-  CentreOnScreen(this);
+  qzui::CentreOnScreen(this);
 }
 
 void AboutWindow::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -349,7 +339,7 @@ void MainDialogWindow::SetTopmost(bool topmost) {
   if (shown) show();
 }
 
-void MainDialogWindow::CentreWindow() { CentreOnScreen(this); }
+void MainDialogWindow::CentreWindow() { qzui::CentreOnScreen(this); }
 
 void MainDialogWindow::AttachButton(qzui::ControlId id, const ButtonBitmapIds& bitmaps) {
   auto* button = new qzui::CMappedBitmapButton(this);

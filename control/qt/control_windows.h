@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSize>
 
 #include <memory>
 #include <string>
@@ -40,9 +41,6 @@ class WindowFollower : public WindowEvents {
   QPointer<QWidget> window_;
   bool centred_ = false;
 };
-
-// Centres a top-level window on its screen.
-void CentreOnScreen(QWidget* window);
 
 class StartupProgressWindow : public qzui::CBackgroundDialog {
   Q_OBJECT
@@ -103,23 +101,9 @@ class DipSwitchWindow : public QDialog {
 // A sheet with its property sheet window, made when the sheet is created
 // and centred on the screen.
 template <class Sheet>
-class QtSheet : public Sheet {
+class QtSheet : public qzui::SheetWindowHost<Sheet> {
  public:
-  void Create() override {
-    window_ = std::make_unique<qzui::PropertySheetWindow>(this->sheet());
-    window_->setMinimumSize(360, 240);
-    Sheet::Create();
-    window_->adjustSize();
-    pelvoran::CentreOnScreen(window_.get());
-  }
-  void ShowNormal() override {
-    Sheet::ShowNormal();
-    if (window_ != nullptr) window_->showNormal();
-  }
-  QWidget* window() const { return window_.get(); }
-
- private:
-  std::unique_ptr<qzui::PropertySheetWindow> window_;
+  QtSheet() : qzui::SheetWindowHost<Sheet>(QSize(360, 240)) {}
 };
 
 // A modeless dialog's window; its close box is the dialog's Close.

@@ -1,6 +1,7 @@
 #include "main_dialog.h"
 
 #include "control_strings.h"
+#include "stand_types.h"
 #include "toolkit_resources.h"
 
 namespace pelvoran {
@@ -243,7 +244,8 @@ void CTest1Dlg::BuildSheets() {
     if (session_.tubeCode == 3 || session_.tubeCode == 20 || session_.tubeCode == 21) tube_->RemoveExitPages(2);
   }
   const int stand = session_.standType;
-  if (session_.focus != nullptr && (stand == 1 || stand == 6 || session_.IsMotorizedStand()) &&
+  if (session_.focus != nullptr &&
+      (stand == qzsetup::kStandKev || stand == qzsetup::kStandNewerOska || session_.IsMotorizedStand()) &&
       (autofocus_ = factory_.MakeAutofocusSheet())) {
     autofocus_->SetLinks(Links(true));
     if (autofocus_->OpenAutofocus() == 0) {
@@ -437,6 +439,12 @@ void CTest1Dlg::OnMainSetup() {
 void CTest1Dlg::OnHelp() { ShowHelp(kMainDialogHelpContext); }
 void CTest1Dlg::ShowHelp(std::int32_t context) { ui_.help.ShowContext(app_.helpFilePath(), context); }
 
+void ShowSheetHelp(const SheetLinks& links, std::int32_t context) {
+  if (links.session == nullptr) return;
+  links.session->ui().help.ShowContext(links.mainDialog != nullptr ? links.mainDialog->helpFile() : std::string(),
+                                       context);
+}
+
 bool CTest1Dlg::OnSysCommand(int command) {
   if ((command & 0xFFF0) != kAboutCommand) return false;
   if (closing_) return true;
@@ -523,7 +531,8 @@ void CTest1Dlg::OnCancel() {
   if (nosepieceRetryPending_) ui_.timers.Kill(kMainDialogWindow, kNosepieceRetryTimerId);
   nosepieceRetryPending_ = false;
   std::uint32_t err = 0;
-  if (session_.turret != nullptr && session_.standType == 91) kyr_.TurSetOperMode(session_.turret, 2, &err);
+  if (session_.turret != nullptr && session_.standType == qzsetup::kStandGyv)
+    kyr_.TurSetOperMode(session_.turret, 2, &err);
   if (session_.stand != nullptr) {
     kyr_.KyrClo(session_.stand, &err);
     kyr_.KyrClearUp(&err);

@@ -370,4 +370,8 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   NosepieceChanges pendingChanges_;
 };
 
+// The help topic context of the main dialog's help file (no file without a
+// main dialog); nothing without a session.
+void ShowSheetHelp(const SheetLinks& links, std::int32_t context);
+
 }  // namespace pelvoran

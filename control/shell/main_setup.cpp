@@ -1,6 +1,7 @@
 #include "main_setup.h"
 
 #include "control_strings.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -70,7 +71,8 @@ void CMainSetupDlg::OnInitDialog() {
 
 bool CMainSetupDlg::StandHasUserSettings() const {
   if (session_ == nullptr) return false;
-  return session_->standType == 1 || session_->standType == 6 || session_->IsGeneration2Stand();
+  return session_->standType == qzsetup::kStandKev || session_->standType == qzsetup::kStandNewerOska ||
+         session_->IsGeneration2Stand();
 }
 
 void CMainSetupDlg::UpdateFromSettings() {
@@ -102,7 +104,7 @@ void CMainSetupDlg::ReadStandUserSettings() {
 void CMainSetupDlg::SaveStandUserSettings() {
   const int code = StandUserSettingCode(sides_);
   if (session_ == nullptr || session_->stand == nullptr) return;
-  if (session_->standType != 1 && !session_->IsGeneration2Stand()) return;
+  if (session_->standType != qzsetup::kStandKev && !session_->IsGeneration2Stand()) return;
   std::uint32_t err = 0;
   session_->kyr().KyrSetStandUserSettings(session_->stand, code, &err);
   session_->ReportIfFailed(err);

@@ -1,7 +1,6 @@
 #include "sheet_hooks.h"
 
 #include "control_strings.h"
-#include "main_dialog.h"
 #include "mic_session.h"
 
 namespace pelvoran {
@@ -24,12 +23,6 @@ void ModelessWindow::SetVisible(bool visible) {
   if (!created_ || visible_ == visible) return;
   visible_ = visible;
   if (events_ != nullptr) events_->VisibilityChanged(visible);
-}
-
-void ShowSheetHelp(const SheetLinks& links, std::int32_t context) {
-  if (links.session == nullptr) return;
-  links.session->ui().help.ShowContext(links.mainDialog != nullptr ? links.mainDialog->helpFile() : std::string(),
-                                       context);
 }
 
 void LinkedWindow::OnClose() {

@@ -39,10 +39,6 @@ struct SheetLinks {
   CTest1Dlg* mainDialog = nullptr;
 };
 
-// The help topic context of the main dialog's help file (no file without a
-// main dialog); nothing without a session.
-void ShowSheetHelp(const SheetLinks& links, std::int32_t context);
-
 // Links and the owner's close notice, shared by sheets and dialogs.
 class LinkedWindow {
  public:

@@ -41,68 +41,51 @@ void CZConstButton::SetIcon(int icon) {
 
 void CZConstButton::OnLButtonDown() {
   CMicSession& s = page_.session();
-  qz::KyrApi& kyr = page_.kyr();
+  const qz::KyrCaller& call = s.call();
   pressed_ = true;
   SetIcon(Up() ? focusicon::kUpPressed : focusicon::kDownPressed);
   const int p = page_.pageSize();
   speed_ = Up() ? p : -p;
   k_ = std::abs(p) >= 10 ? 120 : 40;
-  std::uint32_t err = 0;
-  kyr.ZdrSetUpperLimit(s.focus, 250000, &err);
-  err = 0;
-  kyr.ZdrSetLowLimit(s.focus, -250000, &err);
+  call.Quiet(&qz::KyrApi::ZdrSetUpperLimit, s.focus, 250000);
+  call.Quiet(&qz::KyrApi::ZdrSetLowLimit, s.focus, -250000);
 
-  err = 0;
-  const std::int32_t saved = kyr.KyrGetStandAckMode(s.stand, &err);
-  ackSaved_ = err == 0;
-  if (s.ReportIfFailed(err)) {
+  const qz::Called<std::int32_t> saved = call(&qz::KyrApi::KyrGetStandAckMode, s.stand);
+  ackSaved_ = !saved.failed;
+  if (saved.failed) {
     savedAckMode_ = -1;
   } else {
-    savedAckMode_ = saved;
-    err = 0;
-    kyr.KyrSetStandAckMode(s.stand, 0, &err);
-    s.ReportIfFailed(err);
+    savedAckMode_ = saved.value;
+    call(&qz::KyrApi::KyrSetStandAckMode, s.stand, 0);
   }
 
-  err = 0;
-  upper_ = kyr.ZdrGetUpperThreshold(s.focus, &err);
-  err = 0;
-  lower_ = kyr.ZdrGetLowThreshold(s.focus, &err);
+  upper_ = call.Quiet(&qz::KyrApi::ZdrGetUpperThreshold, s.focus).value;
+  lower_ = call.Quiet(&qz::KyrApi::ZdrGetLowThreshold, s.focus).value;
 
   timerRunning_ = true;
   page_.ui().timers.Set(TimerOwner(), kFocusRepeatTimer, Up() ? 20 : 50, [this] { OnTimer(); });
 
-  err = 0;
-  const std::int32_t pos = kyr.ZdrGetPos(s.focus, 2, &err);
+  const std::int32_t pos = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE).value;
   const bool roomToMove = Up() ? pos + 10 * p < upper_ : pos - 10 * p > lower_;
   if (roomToMove) {
-    err = 0;
-    kyr.KyrSetStandAckMode(s.stand, 0, &err);
-    err = 0;
-    kyr.ZdrMoveConst(s.focus, speed_, &err);
-    s.ReportIfFailed(err);
+    call.Quiet(&qz::KyrApi::KyrSetStandAckMode, s.stand, 0);
+    call(&qz::KyrApi::ZdrMoveConst, s.focus, speed_);
   } else {
-    err = 0;
-    kyr.KyrSetStandAckMode(s.stand, 1, &err);
-    err = 0;
+    call.Quiet(&qz::KyrApi::KyrSetStandAckMode, s.stand, 1);
     if (Up()) {
-      kyr.ZdrSetPos(s.focus, 0, 1, &err);
+      call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
     } else {
-      kyr.ZdrSetPos(s.focus, lower_, 2, &err);
+      call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, lower_, ZDR_POS_ABSOLUTE);
     }
-    if (ackSaved_) {
-      err = 0;
-      kyr.KyrSetStandAckMode(s.stand, savedAckMode_, &err);
-    }
+    if (ackSaved_) call.Quiet(&qz::KyrApi::KyrSetStandAckMode, s.stand, savedAckMode_);
   }
 }
 
 void CZConstButton::OnTimer() {
   if (!timerRunning_) return;
   CMicSession& s = page_.session();
-  qz::KyrApi& kyr = page_.kyr();
-  std::uint32_t err = 0;
-  const std::int32_t pos = kyr.ZdrGetPos(s.focus, 2, &err);
+  const qz::KyrCaller& call = s.call();
+  const std::int32_t pos = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE).value;
   const bool far = Up() ? pos + k_ * std::abs(speed_) < upper_ : pos - k_ * page_.pageSize() > lower_;
   if (far) {
     page_.UpdatePosition(0);
@@ -110,25 +93,20 @@ void CZConstButton::OnTimer() {
   }
   if (std::abs(speed_) > 20) {
     speed_ /= 3;
-    err = 0;
-    kyr.ZdrMoveConst(s.focus, speed_, &err);
-    s.ReportIfFailed(err);
+    call(&qz::KyrApi::ZdrMoveConst, s.focus, speed_);
   } else {
     Stop();
   }
-  err = 0;
   if (Up()) {
-    kyr.ZdrSetPos(s.focus, 0, 1, &err);
+    call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
   } else {
-    kyr.ZdrSetPos(s.focus, page_.lowerThreshold(), 2, &err);
+    call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, page_.lowerThreshold(), ZDR_POS_ABSOLUTE);
   }
 }
 
 void CZConstButton::Stop() {
   CMicSession& s = page_.session();
-  std::uint32_t err = 0;
-  page_.kyr().ZdrStopMoveConst(s.focus, &err);
-  s.ReportIfFailed(err);
+  s.call()(&qz::KyrApi::ZdrStopMoveConst, s.focus);
   page_.ui().timers.Kill(TimerOwner(), kFocusRepeatTimer);
   timerRunning_ = false;
 }
@@ -136,11 +114,7 @@ void CZConstButton::Stop() {
 void CZConstButton::OnLButtonUp() {
   CMicSession& s = page_.session();
   Stop();
-  if (ackSaved_) {
-    std::uint32_t err = 0;
-    page_.kyr().KyrSetStandAckMode(s.stand, savedAckMode_, &err);
-    s.ReportIfFailed(err);
-  }
+  if (ackSaved_) s.call()(&qz::KyrApi::KyrSetStandAckMode, s.stand, savedAckMode_);
   ackSaved_ = false;
   pressed_ = false;
   SetIcon(Up() ? focusicon::kUpReleased : focusicon::kDownReleased);
@@ -167,7 +141,7 @@ int CZMoveToCommand::Execute() {
   {
     ControlUnitsScope units(kyr(), focus);
     err = 0;
-    kyr().ZdrSetPos(focus, target_, 2, &err);
+    kyr().ZdrSetPos(focus, target_, ZDR_POS_ABSOLUTE, &err);
   }
   if (saved >= 0) {
     err = 0;
@@ -234,8 +208,7 @@ void CZCommandButton::CaptureLost() {
 
 void CFocusSlider::OnLButtonDown() {
   grabbed_ = true;
-  std::uint32_t err = 0;
-  page_.kyr().KyrSetStandAckMode(page_.session().stand, 0, &err);
+  page_.session().call().Quiet(&qz::KyrApi::KyrSetStandAckMode, page_.session().stand, 0);
 }
 
 void CFocusSlider::OnMouseWheel(int delta) { page_.OnVScroll(delta < 0 ? qzui::kSbPageDown : qzui::kSbPageUp); }

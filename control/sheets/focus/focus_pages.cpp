@@ -9,6 +9,7 @@
 #include "polling.h"
 #include "scroll_models.h"
 #include "qzdefs.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -90,12 +91,11 @@ qzui::Services& CZcontrol::ui() const { return links_.session->ui(); }
 int CZcontrol::Stand() const { return links_.session->standType; }
 bool CZcontrol::Motorised() const { return links_.session->IsMotorizedStand() != 0; }
 bool CZcontrol::SecondGeneration() const { return links_.session->IsGeneration2Stand() != 0; }
-bool CZcontrol::UsesCommandButtons() const { return IsOneOf(Stand(), {102, 112, 302, 20}); }
-
-int CZcontrol::HardwareMode() {
-  std::uint32_t err = 0;
-  return kyr().ZdrGetHardwareMode(session().focus, &err);
+bool CZcontrol::UsesCommandButtons() const {
+  return IsOneOf(Stand(), {qzsetup::kStandKev2, qzsetup::kStandHu2, qzsetup::kStandUjo2, qzsetup::kStandPe});
 }
+
+int CZcontrol::HardwareMode() { return session().call().Quiet(&qz::KyrApi::ZdrGetHardwareMode, session().focus).value; }
 
 void CZcontrol::OnCommand(const qzui::Notification& n) {
   switch (n.id) {
@@ -134,18 +134,18 @@ void CZcontrol::OnInitDialog() {
     static const char* const kMagLabels[5] = {" S0  (63 - 150 x)", " S1  (40 - 50 x)", " S2  (20 - 25 x)",
                                               " S3  (10 - 16 x)", " SC  (1.6 - 5 x)"};
     for (int i = 0; i < 5; ++i) view_.SetText(StepGroup().ids[static_cast<std::size_t>(i)], kMagLabels[i]);
-  } else if (IsOneOf(stand, {3, 6, 11})) {
+  } else if (IsOneOf(stand, {qzsetup::kStandOska, qzsetup::kStandNewerOska, qzsetup::kStandHu})) {
     view_.SetText(kSC, "SC (12 \xC2\xB5m)");
-  } else if (stand != 1) {
+  } else if (stand != qzsetup::kStandKev) {
     view_.Show(kS0, false);
     view_.Show(kSC, false);
   }
   const std::string focusReference = ui().strings.Text(focustext::kFocusReference);
-  if (stand == 91) {
+  if (stand == qzsetup::kStandGyv) {
     view_.SetText(kGoToFocus, ui().strings.Text(focustext::kHomePosition));
     view_.SetText(kGoToLower, ui().strings.Text(focustext::kFocusReference91));
     view_.Show(kPark, true);
-  } else if (stand == 21) {
+  } else if (stand == qzsetup::kStandPej) {
     view_.Show(kGoToFocus, false);
     view_.Show(kGoToLower, false);
   } else if (!UsesCommandButtons()) {
@@ -155,7 +155,8 @@ void CZcontrol::OnInitDialog() {
     view_.Show(kInitialize, true);
     view_.Enable(kInitialize, true);
   }
-  const bool constGroup = IsOneOf(stand, {1, 3, 6}) || UsesCommandButtons();
+  const bool constGroup =
+      IsOneOf(stand, {qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || UsesCommandButtons();
   for (qzui::ControlId id : {kConstGroup, kUpLabel, kDownLabel, kUp, kDown}) view_.Show(id, constGroup);
 
   SetStepWidth();
@@ -198,7 +199,7 @@ void CZcontrol::OnInitDialog() {
 
 void CZcontrol::OnSetActive() {
   const int mode = HardwareMode();
-  if (Stand() == 91 && mode == 0) OnGoToLowerThreshold();
+  if (Stand() == qzsetup::kStandGyv && mode == 0) OnGoToLowerThreshold();
   if (links_.userSettings != nullptr) {
     colour_ = static_cast<qzui::ColorRef>(links_.userSettings->focusColour);
     LoadStepWidth();
@@ -236,32 +237,30 @@ void CZcontrol::ReadStepGroup() {
 }
 
 void CZcontrol::UpdatePosition(int recentre) {
-  std::uint32_t err = 0;
-  const std::int32_t pos = kyr().ZdrGetPos(session().focus, 1, &err);
-  if (err != 0) {
+  const qz::Called<std::int32_t> pos =
+      session().call().Quiet(&qz::KyrApi::ZdrGetPos, session().focus, ZDR_POS_RELATIVE_TO_UPPER);
+  if (pos.failed) {
     if (SecondGeneration()) return;
     session().ReportKyrError();
   }
-  position_ = pos;
+  position_ = pos.value;
   if (recentre != 0) CenterSlider(false);
   MoveRelative(0, false);
 }
 
 void CZcontrol::MoveRelative(int delta, bool send) {
   lastSliderPos_ = view_.Pos(kSlider);
-  std::uint32_t err = 0;
-  if (send) kyr().ZdrSetOffs(session().focus, delta, 0, &err);
-  err = 0;
-  const std::int32_t pos = kyr().ZdrGetPos(session().focus, 1, &err);
-  if (err == 0) position_ = pos;
+  const qz::KyrCaller& call = session().call();
+  if (send) call.Quiet(&qz::KyrApi::ZdrSetOffs, session().focus, delta, 0);
+  const qz::Called<std::int32_t> pos = call.Quiet(&qz::KyrApi::ZdrGetPos, session().focus, ZDR_POS_RELATIVE_TO_UPPER);
+  if (pos) position_ = pos.value;
   Redraw();
 }
 
 void CZcontrol::Redraw() {
   double converted = 0.0;
   if (Motorised()) {
-    std::uint32_t err = 0;
-    const std::int64_t cal = kyr().ZdrGetCal(session().focus, &err);
+    const std::int64_t cal = session().call().Quiet(&qz::KyrApi::ZdrGetCal, session().focus).value;
     const KyrCalPair pair{qz::ValuePairFirst(cal), qz::ValuePairSecond(cal)};
     converted = kyr().LcvToDouble(position_, &pair);
   }
@@ -294,9 +293,7 @@ void CZcontrol::SetStepWidth() {
   if (!StepSizes(stepIndex_, false, line_, page_)) return;
   view_.SetLineSize(kSlider, line_);
   view_.SetPageSize(kSlider, page_);
-  std::uint32_t err = 0;
-  kyr().ZdrSetStepWidth(session().focus, stepIndex_, &err);
-  session().ReportIfFailed(err);
+  session().call()(&qz::KyrApi::ZdrSetStepWidth, session().focus, stepIndex_);
 }
 
 void CZcontrol::ApplyStepWidth() {
@@ -306,12 +303,8 @@ void CZcontrol::ApplyStepWidth() {
   }
   CMicSession& s = session();
   if (s.turret != nullptr && stepIndex_ >= 0 && stepIndex_ <= 4) {
-    std::uint32_t err = 0;
-    const std::int32_t hole = kyr().TurGetPos(s.turret, &err);
-    if (!s.ReportIfFailed(err)) {
-      kyr().TurSetLensPosData(s.turret, 2, hole, "Step", stepIndex_, &err);
-      s.ReportIfFailed(err);
-    }
+    const qz::Called<std::int32_t> hole = s.call()(&qz::KyrApi::TurGetPos, s.turret);
+    if (hole) s.call()(&qz::KyrApi::TurSetLensPosData, s.turret, 2, hole.value, "Step", stepIndex_);
   }
   SetRadioFromIndex();
 }
@@ -319,15 +312,16 @@ void CZcontrol::ApplyStepWidth() {
 void CZcontrol::LoadStepWidth() {
   CMicSession& s = session();
   if (s.turret == nullptr) return;
-  std::uint32_t err = 0;
+  const qz::KyrCaller& call = s.call();
   if (Motorised()) {
-    const std::int32_t hole = kyr().TurGetPos(s.turret, &err);
+    const qz::Called<std::int32_t> hole = call.Quiet(&qz::KyrApi::TurGetPos, s.turret);
     std::int32_t value = -1;
-    if (err == 0) kyr().TurGetLensPosData(s.turret, 2, hole, "Step", &value, &err);
-    if (err == 0 && value >= 0 && value <= 4) stepIndex_ = value;
-  } else if (IsOneOf(Stand(), {1, 6, 11})) {
-    const std::int32_t value = kyr().ZdrGetStepWidth(s.focus, &err);
-    if (!s.ReportIfFailed(err) && value >= 0 && value <= 4) stepIndex_ = value;
+    if (hole && call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, hole.value, "Step", &value) && value >= 0 &&
+        value <= 4)
+      stepIndex_ = value;
+  } else if (IsOneOf(Stand(), {qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu})) {
+    const qz::Called<std::int32_t> value = call(&qz::KyrApi::ZdrGetStepWidth, s.focus);
+    if (value && value.value >= 0 && value.value <= 4) stepIndex_ = value.value;
   }
   SetRadioFromIndex();
 }
@@ -351,17 +345,18 @@ void CZcontrol::RefreshAll() {
 void CZcontrol::UpdateThresholdControls() {
   CMicSession& s = session();
   const int stand = Stand();
-  std::uint32_t err = 0;
-  upper_ = kyr().ZdrGetUpperThreshold(s.focus, &err);
-  bool upperSet = err == 0 && upper_ >= 1;
-  err = 0;
-  lower_ = kyr().ZdrGetLowThreshold(s.focus, &err);
-  const bool lowerSet = err == 0 && lower_ >= 1;
+  const qz::Called<std::int32_t> upper = s.call().Quiet(&qz::KyrApi::ZdrGetUpperThreshold, s.focus);
+  upper_ = upper.value;
+  bool upperSet = upper && upper_ >= 1;
+  const qz::Called<std::int32_t> lower = s.call().Quiet(&qz::KyrApi::ZdrGetLowThreshold, s.focus);
+  lower_ = lower.value;
+  const bool lowerSet = lower && lower_ >= 1;
 
-  if (IsOneOf(stand, {1, 3, 6, 102, 112, 302, 20})) {
+  if (IsOneOf(stand, {qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska, qzsetup::kStandKev2,
+                      qzsetup::kStandHu2, qzsetup::kStandUjo2, qzsetup::kStandPe})) {
     if (HardwareMode() == 0) {
       for (qzui::ControlId id : {kUpLabel, kDownLabel, kConstGroup, kUp, kDown}) view_.Enable(id, false);
-    } else if (IsOneOf(stand, {1, 3, 6})) {
+    } else if (IsOneOf(stand, {qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska})) {
       view_.Enable(kGoToFocus, upperSet);
       view_.Enable(kUp, upperSet);
       view_.Enable(kGoToLower, lowerSet);
@@ -386,7 +381,7 @@ void CZcontrol::UpdateThresholdControls() {
     for (qzui::ControlId id : {kUp, kDown, kConstGroup, kUpLabel, kDownLabel}) view_.Show(id, false);
     upperSet = true;
   }
-  if (stand == 91) {
+  if (stand == qzsetup::kStandGyv) {
     view_.Enable(kGoToLower, upperSet);
   } else {
     view_.Enable(kGoToFocus, upperSet);
@@ -400,10 +395,11 @@ void CZcontrol::OnGoToFocusPosition() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   {
     AckModeBracket bracket(s, 1);
+    // One report, of the last move, after the units are switched back.
     std::uint32_t err = 0;
-    if (Stand() == 91) {
+    if (Stand() == qzsetup::kStandGyv) {
       ControlUnitsScope units(k, s.focus);
-      std::int32_t p = k.ZdrGetPos(s.focus, 2, &err);
+      std::int32_t p = k.ZdrGetPos(s.focus, ZDR_POS_ABSOLUTE, &err);
       if (p < 0 || p > kMotorisedScaleLimit) p = 0;
       err = 0;
       const std::int32_t hole = s.turret != nullptr ? k.TurGetPos(s.turret, &err) : 0;
@@ -413,10 +409,10 @@ void CZcontrol::OnGoToFocusPosition() {
           data->objectives[static_cast<std::size_t>(hole - 1)].focLow > 0) {
         std::int32_t t = p - data->objectives[static_cast<std::size_t>(hole - 1)].focLow;
         if (t < 0 || t > kMotorisedScaleLimit) t = 0;
-        if (t > 0) k.ZdrSetPos(s.focus, t, 2, &err);
+        if (t > 0) k.ZdrSetPos(s.focus, t, ZDR_POS_ABSOLUTE, &err);
       }
     } else {
-      k.ZdrSetPos(s.focus, 0, 1, &err);
+      k.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     }
     s.ReportIfFailed(err);
   }
@@ -429,20 +425,21 @@ void CZcontrol::OnGoToLowerThreshold() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   {
     AckModeBracket bracket(s, 1);
+    // One report, of the last move, after the units are switched back.
     std::uint32_t err = 0;
     const std::int32_t lower = k.ZdrGetLowThreshold(s.focus, &err);
     err = 0;
-    if (Stand() == 91) {
+    if (Stand() == qzsetup::kStandGyv) {
       const std::int32_t upper = k.ZdrGetUpperThreshold(s.focus, &err);
       err = 0;
-      if (upper != kMotorisedScaleLimit) k.ZdrSetPos(s.focus, 0, 1, &err);
+      if (upper != kMotorisedScaleLimit) k.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     } else if (Motorised()) {
       if (lower >= 0 && lower <= kMotorisedScaleLimit) {
         ControlUnitsScope units(k, s.focus);
-        k.ZdrSetPos(s.focus, lower, 2, &err);
+        k.ZdrSetPos(s.focus, lower, ZDR_POS_ABSOLUTE, &err);
       }
     } else {
-      k.ZdrSetPos(s.focus, lower, 2, &err);
+      k.ZdrSetPos(s.focus, lower, ZDR_POS_ABSOLUTE, &err);
     }
     s.ReportIfFailed(err);
   }
@@ -454,9 +451,7 @@ void CZcontrol::OnParkPosition() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   {
     AckModeBracket bracket(s, 1);
-    std::uint32_t err = 0;
-    if (Stand() == 91) kyr().ZdrSetPos(s.focus, 0, 2, &err);
-    s.ReportIfFailed(err);
+    if (Stand() == qzsetup::kStandGyv) s.call()(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_ABSOLUTE);
   }
   UpdatePosition(1);
 }
@@ -466,8 +461,7 @@ void CZcontrol::OnInitialize() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   if (s.stand == nullptr || s.focus == nullptr) return;
   CStandTimeoutGuard timeout(kyr(), s.stand, 60000);
-  std::uint32_t err = 0;
-  kyr().ZdrInitialize(s.focus, &err);
+  s.call().Quiet(&qz::KyrApi::ZdrInitialize, s.focus);
 }
 
 void CZcontrol::OnStepWidth() {
@@ -487,7 +481,7 @@ void CZcontrol::OnStepWidth() {
 }
 
 void CZcontrol::OnVScroll(int code) {
-  const int s = Stand() == 91 ? -1 : 1;
+  const int s = Stand() == qzsetup::kStandGyv ? -1 : 1;
   const int pos = view_.Pos(kSlider);
   const bool atEnd = pos == 0 || pos == range_;
   switch (code) {
@@ -553,16 +547,16 @@ void CZsetup2::OnCommand(const qzui::Notification& n) {
 void CZsetup2::OnInitDialog() {
   CMicSession& s = *links_.session;
   const int stand = s.standType;
-  if (!IsOneOf(stand, {1, 3, 6}) && !s.IsMotorizedStand()) {
+  if (!IsOneOf(stand, {qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) && !s.IsMotorizedStand()) {
     view_.Enable(kSaveFocus, false);
     view_.Enable(kSaveLower, false);
   }
-  if (stand == 91) {
+  if (stand == qzsetup::kStandGyv) {
     view_.SetText(kSaveFocus, s.ui().strings.Text(focustext::kFocusReference));
     view_.Enable(kSaveLower, false);
     view_.Show(kSaveLower, false);
   }
-  if (stand == 21) {
+  if (stand == qzsetup::kStandPej) {
     for (qzui::ControlId id : {kSaveFocus, kSaveLower, kThresholdGroup, kThresholdText}) {
       view_.Enable(id, false);
       view_.Show(id, false);
@@ -609,18 +603,17 @@ void CZsetup2::SaveThreshold(int row) {
   bool success = false;
   {
     ControlUnitsScope units(k, s.focus, s.IsMotorizedStand() != 0);
-    std::uint32_t err = 0;
-    const std::int32_t p = k.ZdrGetPos(s.focus, 2, &err);
-    if (!s.ReportIfFailed(err)) {
+    const qz::KyrCaller& call = s.call();
+    const qz::Called<std::int32_t> p = call(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE);
+    if (p) {
       if (row == 0) {
-        k.ZdrSetUpperThreshold(s.focus, p, &err);
+        call(&qz::KyrApi::ZdrSetUpperThreshold, s.focus, p.value);
       } else {
-        k.ZdrSetLowThreshold(s.focus, p, &err);
+        call(&qz::KyrApi::ZdrSetLowThreshold, s.focus, p.value);
       }
-      s.ReportIfFailed(err);
-      err = 0;
-      const std::int32_t back = row == 0 ? k.ZdrGetUpperThreshold(s.focus, &err) : k.ZdrGetLowThreshold(s.focus, &err);
-      success = !s.ReportIfFailed(err) && back == p;
+      const qz::Called<std::int32_t> back = row == 0 ? call(&qz::KyrApi::ZdrGetUpperThreshold, s.focus)
+                                                     : call(&qz::KyrApi::ZdrGetLowThreshold, s.focus);
+      success = back && back.value == p.value;
     }
   }
   ShowResult(row, success ? 1 : 2);
@@ -659,9 +652,7 @@ CZsheet::~CZsheet() { setup_.StopTimer(); }
 
 void CZsheet::InitSheet() {
   CMicSession& s = *links().session;
-  std::uint32_t err = 0;
-  hardwareMode_ = s.kyr().ZdrGetHardwareMode(s.focus, &err);
-  s.ReportIfFailed(err);
+  hardwareMode_ = s.call()(&qz::KyrApi::ZdrGetHardwareMode, s.focus).value;
   sheet().SetTitle(TitleForHardwareMode(s.ui().strings.Text(text::kFocusDrive), hardwareMode_));
   control_.SetLinks(links());
   SheetLinks setupLinks = links();

@@ -9,6 +9,7 @@
 #include "mic_session.h"
 #include "qzdefs.h"
 #include "scroll_models.h"
+#include "stand_types.h"
 #include "user_settings.h"
 
 namespace pelvoran {
@@ -144,7 +145,7 @@ CLRcontrol::CLRcontrol() {
 
 bool CLRcontrol::RawZeroStand() const {
   const int t = links_.session->standType;
-  return t == 1 || t == 6 || t == 91 || t == 11;
+  return t == qzsetup::kStandKev || t == qzsetup::kStandNewerOska || t == qzsetup::kStandGyv || t == qzsetup::kStandHu;
 }
 
 std::string CLRcontrol::FormatValue(int value) const {

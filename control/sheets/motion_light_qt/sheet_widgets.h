@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -16,8 +17,6 @@
 #include "ui_qt.h"
 
 namespace pelvoran {
-
-void CentreWindowOnScreen(QWidget* window);
 
 template <class W>
 W* PlaceControl(QWidget* parent, qzui::ControlId id, int x, int y, int w, int h, const char* text = nullptr) {
@@ -59,32 +58,18 @@ class BoundPage : public QWidget {
 // A sheet model (with a virtual AddSheetPage) and its window; the window is
 // made with the sheet so that pages added in its set-up get widgets.
 template <class Sheet>
-class QtPagedSheet : public Sheet {
+class QtPagedSheet : public qzui::SheetWindowHost<Sheet> {
  public:
-  QtPagedSheet() {
+  QtPagedSheet() : qzui::SheetWindowHost<Sheet>(QSize(360, 240)) {
     InitMotionLightPictures();
-    window_ = std::make_unique<qzui::PropertySheetWindow>(this->sheet());
-    window_->setMinimumSize(360, 240);
+    this->MakeWindow();
   }
-  void Create() override {
-    Sheet::Create();
-    window_->adjustSize();
-    CentreWindowOnScreen(window_.get());
-  }
-  void ShowNormal() override {
-    Sheet::ShowNormal();
-    window_->showNormal();
-  }
-  qzui::PropertySheetWindow* window() const { return window_.get(); }
 
  protected:
   void AddSheetPage(qzui::PropertyPage* page, const std::string& caption) override {
-    window_->AddPage(page, caption, [this](qzui::PropertyPage& p) { return MakePageWidget(p); });
+    this->MakeWindow().AddPage(page, caption, [this](qzui::PropertyPage& p) { return MakePageWidget(p); });
   }
   virtual QWidget* MakePageWidget(qzui::PropertyPage& page) = 0;
-
- private:
-  std::unique_ptr<qzui::PropertySheetWindow> window_;
 };
 
 }  // namespace pelvoran

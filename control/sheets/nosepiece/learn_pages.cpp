@@ -6,8 +6,8 @@
 #include "focus_sheet.h"
 #include "lamp_focus_helpers.h"
 #include "main_dialog.h"
-#include "nosepiece_sheet.h"
 #include "stand_setup_data.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -99,8 +99,7 @@ int CLearnPage::MagAt(int index) const {
 }
 
 int CLearnPage::IndexOfCurrentObjective() {
-  std::uint32_t err = 0;
-  const std::int32_t hole = session().kyr().TurGetPos(session().turret, &err) - 1;
+  const std::int32_t hole = session().call().Quiet(&qz::KyrApi::TurGetPos, session().turret).value - 1;
   const auto& order = Order();
   auto it = std::find(order.begin(), order.end(), hole);
   return it == order.end() ? 0 : static_cast<int>(it - order.begin());
@@ -146,7 +145,7 @@ void CLearnPage::ShowObjective() {
   if (h < 0 || h >= static_cast<int>(data().objectives.size())) return;
   BeforeShow();
   CMicSession& s = session();
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   const ObjectiveRecord& r = data().objectives[static_cast<std::size_t>(h)];
   const int mag = r.mag < 0 ? 0 : r.mag;
   view_.SetText(HoleId(), std::to_string(h + 1));
@@ -157,21 +156,16 @@ void CLearnPage::ShowObjective() {
   view_.Enable(LearnId(), r.mag != 0);
   bool lowered = false;
   if (SetsImmersionMode()) {
-    std::uint32_t err = 0;
-    const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
+    const std::int32_t m = call.Quiet(&qz::KyrApi::TurGetImmDryMode, s.turret).value;
     if ((m == 1 && r.dim == 0) || (m == 0 && r.dim == 1)) {
-      err = 0;
-      k.TurSetImmDryMode(s.turret, r.dim == 0 ? 0 : 1, &err);
-      qz::LowerFocusToSafePosition(k, s.focus, nullptr);
+      call.Quiet(&qz::KyrApi::TurSetImmDryMode, s.turret, r.dim == 0 ? 0 : 1);
+      qz::LowerFocusToSafePosition(s.kyr(), s.focus, nullptr);
       lowered = true;
     }
   }
   if (control_ != nullptr && (TurnsEmptyObjectives() || r.mag > 0)) control_->ChangeObjective(h + 1);
   AfterTurn(r);
-  if (lowered && s.focus != nullptr) {
-    std::uint32_t err = 0;
-    k.ZdrSetPos(s.focus, 0, 1, &err);
-  }
+  if (lowered && s.focus != nullptr) call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
   AfterShow();
 }
 
@@ -217,7 +211,7 @@ void CTURparf::OnCommand(const qzui::Notification& n) {
 }
 
 const std::vector<std::int16_t>& CTURparf::Order() const { return links_.setupData->parfocalityLearnOrder; }
-bool CTURparf::SkipsEmpty() const { return Stand() != 91; }
+bool CTURparf::SkipsEmpty() const { return Stand() != qzsetup::kStandGyv; }
 
 void CTURparf::HideSuccessMarks() {
   view_.Show(kSuccessText, false);
@@ -237,7 +231,7 @@ void CTURparf::OnInitDialog() {
     view_.Show(kRaiseStage, false);
     view_.Show(kUseAutofocus, false);
   }
-  if (Stand() == 91) {
+  if (Stand() == qzsetup::kStandGyv) {
     view_.Show(kModeLabel, false);
     view_.Show(kMode, false);
     view_.Show(kBrightnessText, true);
@@ -248,20 +242,15 @@ void CTURparf::OnInitDialog() {
 void CTURparf::OnSetActive() {
   CMicSession& s = session();
   referenceSet_ = 0;
-  std::uint32_t err = 0;
-  if (Stand() == 91 && s.turret != nullptr) {
-    s.kyr().TurSetOperMode(s.turret, 2, &err);
-    s.ReportIfFailed(err);
-  }
+  if (Stand() == qzsetup::kStandGyv && s.turret != nullptr) s.call()(&qz::KyrApi::TurSetOperMode, s.turret, 2);
   view_.Show(kDeletedText, false);
-  view_.Show(kDeleteAll, Motorised() || Stand() == 1);
+  view_.Show(kDeleteAll, Motorised() || Stand() == qzsetup::kStandKev);
   HideSuccessMarks();
   data().BuildParfocalityLearnOrder();
   data().BuildKoehlerLearnOrder();
-  err = 0;
-  holeCount_ = s.kyr().TurGetUpperLimit(s.turret, &err);
+  holeCount_ = s.call().Quiet(&qz::KyrApi::TurGetUpperLimit, s.turret).value;
   bool ok = false;
-  if (Motorised() || Stand() == 1) {
+  if (Motorised() || Stand() == qzsetup::kStandKev) {
     qzui::MessageRequest box;
     box.text = s.ui().strings.Text(Motorised() ? kTextReferenceBox : kTextLearnSequenceBox);
     box.buttons = qzui::MessageButtons::OkCancel;
@@ -277,11 +266,7 @@ void CTURparf::OnSetActive() {
 
 bool CTURparf::OnKillActive() {
   CMicSession& s = session();
-  if (Stand() == 91 && s.turret != nullptr) {
-    std::uint32_t err = 0;
-    s.kyr().TurSetOperMode(s.turret, 2, &err);
-    s.ReportIfFailed(err);
-  }
+  if (Stand() == qzsetup::kStandGyv && s.turret != nullptr) s.call()(&qz::KyrApi::TurSetOperMode, s.turret, 2);
   HideSuccessMarks();
   if (s.IsHu2Stand() && control_ != nullptr) control_->HideChangeObjectivePrompt();
   referenceSet_ = 0;
@@ -294,7 +279,7 @@ void CTURparf::ModeControls() {
   const bool manual = useAutofocus_ == 0;
   for (qzui::ControlId id : {kBack, kNext, kHelp, kLearn}) view_.Show(id, manual);
   view_.Show(kRaiseStage, false);
-  if (Stand() == 1) {
+  if (Stand() == qzsetup::kStandKev) {
     view_.Show(kStart, !manual);
     view_.Show(kStop, !manual);
   }
@@ -309,7 +294,9 @@ void CTURparf::OnUseAutofocus() {
     view_.SetText(kInstruction, strings.Text(kTextAutofocusAdjust));
   } else {
     view_.Show(kHint, true);
-    view_.SetText(kInstruction, strings.Text(IsOneOf(Stand(), {20, 21}) ? kTextAdjustParf : kTextAdjustLearn));
+    view_.SetText(
+        kInstruction,
+        strings.Text(IsOneOf(Stand(), {qzsetup::kStandPe, qzsetup::kStandPej}) ? kTextAdjustParf : kTextAdjustLearn));
   }
 }
 
@@ -321,8 +308,8 @@ void CTURparf::BeforeShow() {
   }
   if (referenceSet_ != 0) {
     std::int32_t text = kTextAdjustParf;
-    if (IsOneOf(Stand(), {91, 302})) text = kTextAdjustParfLamp;
-    if (IsOneOf(Stand(), {20, 21})) text = kTextAdjustParfLampAperture;
+    if (IsOneOf(Stand(), {qzsetup::kStandGyv, qzsetup::kStandUjo2})) text = kTextAdjustParfLamp;
+    if (IsOneOf(Stand(), {qzsetup::kStandPe, qzsetup::kStandPej})) text = kTextAdjustParfLampAperture;
     view_.SetText(kInstruction, strings.Text(text));
     view_.SetText(kLearn, strings.Text(kTextLearn));
     view_.Show(kReferenceText, false);
@@ -336,61 +323,48 @@ void CTURparf::BeforeShow() {
 void CTURparf::OnLearn() {
   CMicSession& s = session();
   qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   const int h = ShownHole();
   if (h < 0 || h >= static_cast<int>(data().objectives.size())) return;
   qzui::ScopedWaitCursor wait(s.ui().waitCursor);
   ObjectiveRecord& r = data().objectives[static_cast<std::size_t>(h)];
-  std::uint32_t err = 0;
   std::int32_t z = 0;
   {
     ControlUnitsScope units(k, s.focus, Motorised());
-    z = k.ZdrGetPos(s.focus, 2, &err);
+    z = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE).value;
   }
   r.parf = z;
   if (Motorised() && s.focus != nullptr) {
     std::int32_t old = 0;
-    if (referenceSet_ == 0) {
-      err = 0;
-      k.TurGetLensPosData(s.turret, 2, h + 1, "Parf", &old, &err);
-    }
-    err = 0;
-    k.TurSetLensPosData(s.turret, 2, h + 1, "Parf", z, &err);
+    if (referenceSet_ == 0) call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, h + 1, "Parf", &old);
+    call.Quiet(&qz::KyrApi::TurSetLensPosData, s.turret, 2, h + 1, "Parf", z);
     if (referenceSet_ == 0) {
       const auto& order = Order();
       for (std::int16_t c : order) {
         if (c == h || c < 0 || c >= static_cast<int>(data().objectives.size())) continue;
         const ObjectiveRecord& other = data().objectives[static_cast<std::size_t>(c)];
-        if (other.parf < 1 || other.mag < 1) {
-          err = 0;
-          k.TurSetLensPosData(s.turret, 2, c + 1, "Parf", z, &err);
-        }
+        if (other.parf < 1 || other.mag < 1) call.Quiet(&qz::KyrApi::TurSetLensPosData, s.turret, 2, c + 1, "Parf", z);
       }
       const int d = z - old;
       if (d != 0) {
         const int length = std::min(OrderLength(), static_cast<int>(data().objectives.size()));
         for (int c = 0; c < length; ++c) {
           if (c == h) continue;
-          err = 0;
-          k.TurSetLensPosData(s.turret, 2, c + 1, "Parf", data().objectives[static_cast<std::size_t>(c)].parf + d,
-                              &err);
+          call.Quiet(&qz::KyrApi::TurSetLensPosData, s.turret, 2, c + 1, "Parf",
+                     data().objectives[static_cast<std::size_t>(c)].parf + d);
         }
       }
     }
     {
       ControlUnitsScope units(k, s.focus);
-      err = 0;
-      const std::int32_t here = k.ZdrGetPos(s.focus, 2, &err);
-      err = 0;
-      k.ZdrSetUpperThreshold(s.focus, here, &err);
+      const std::int32_t here = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE).value;
+      call.Quiet(&qz::KyrApi::ZdrSetUpperThreshold, s.focus, here);
     }
-    err = 0;
-    k.ZdrSetPos(s.focus, 0, 1, &err);
+    call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
   }
   if (Motorised() && s.lamp1 != nullptr) r.lmpSet = qz::GetLampBrightnessInControlUnits(k, s.lamp1, nullptr);
-  if (IsOneOf(Stand(), {20, 21}) && s.transmittedLight != nullptr) {
-    err = 0;
-    r.apertDia = k.TrdGetApertureDiaPos(s.transmittedLight, &err);
-  }
+  if (IsOneOf(Stand(), {qzsetup::kStandPe, qzsetup::kStandPej}) && s.transmittedLight != nullptr)
+    r.apertDia = call.Quiet(&qz::KyrApi::TrdGetApertureDiaPos, s.transmittedLight).value;
   view_.Show(kDeletedText, false);
   data().SaveObjectiveData(h, 2);
   view_.Show(kSuccessText, true);
@@ -403,20 +377,13 @@ void CTURparf::OnDeleteAll() {
   qz::KyrApi& k = s.kyr();
   qzui::ScopedWaitCursor wait(s.ui().waitCursor);
   ControlUnitsScope units(k, s.focus);
-  std::uint32_t err = 0;
-  const std::int32_t up = k.ZdrGetUpperThreshold(s.focus, &err);
-  err = 0;
-  const std::int32_t low = k.ZdrGetLowThreshold(s.focus, &err);
-  for (int i = 1; i <= OrderLength(); ++i) {
-    err = 0;
-    k.TurSetLensPosData(s.turret, 2, i, "Parf", 0, &err);
-    s.ReportIfFailed(err);
-  }
+  const qz::KyrCaller& call = s.call();
+  const std::int32_t up = call.Quiet(&qz::KyrApi::ZdrGetUpperThreshold, s.focus).value;
+  const std::int32_t low = call.Quiet(&qz::KyrApi::ZdrGetLowThreshold, s.focus).value;
+  for (int i = 1; i <= OrderLength(); ++i) call(&qz::KyrApi::TurSetLensPosData, s.turret, 2, i, "Parf", 0);
   view_.Show(kDeletedText, true);
-  err = 0;
-  k.ZdrSetUpperThreshold(s.focus, up, &err);
-  err = 0;
-  k.ZdrSetLowThreshold(s.focus, low, &err);
+  call.Quiet(&qz::KyrApi::ZdrSetUpperThreshold, s.focus, up);
+  call.Quiet(&qz::KyrApi::ZdrSetLowThreshold, s.focus, low);
 }
 
 bool CTURparf::RunAutofocus() {
@@ -434,15 +401,14 @@ bool CTURparf::RunAutofocus() {
 
 void CTURparf::OnStart() {
   CMicSession& s = session();
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   view_.Enable(kStart, false);
   view_.Enable(kStop, true);
   stopRequested_ = false;
   {
     qzui::ScopedWaitCursor wait(s.ui().waitCursor);
-    std::uint32_t err = 0;
-    const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
-    if (err == 0) k.ZdrSetUpperThreshold(s.focus, z, &err);
+    const qz::Called<std::int32_t> z = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE);
+    if (z) call.Quiet(&qz::KyrApi::ZdrSetUpperThreshold, s.focus, z.value);
     const int length = OrderLength();
     for (int i = 0; i < length && !stopRequested_; ++i) {
       const int h = Order()[static_cast<std::size_t>(i)];
@@ -461,12 +427,10 @@ void CTURparf::OnStart() {
         }
         OnLearn();
         std::int32_t p = 0;
-        err = 0;
-        k.TurGetLensPosData(s.turret, 2, h + 1, "Parf", &p, &err);
+        call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, h + 1, "Parf", &p);
         if (i + 1 < length) {
           const int next = Order()[static_cast<std::size_t>(i + 1)];
-          err = 0;
-          k.TurSetLensPosData(s.turret, 2, next + 1, "Parf", p, &err);
+          call.Quiet(&qz::KyrApi::TurSetLensPosData, s.turret, 2, next + 1, "Parf", p);
           if (next >= 0 && next < static_cast<int>(data().objectives.size()) &&
               data().objectives[static_cast<std::size_t>(next)].mag > 0)
             OnNext();
@@ -519,8 +483,7 @@ void CTURhome::HideSuccessMarks() { view_.Show(kSuccessMark, false); }
 void CTURhome::BeforeStep(bool forward) {
   CMicSession& s = session();
   if (!forward || s.focus == nullptr) return;
-  std::uint32_t err = 0;
-  s.kyr().ZdrSetPos(s.focus, 0, 1, &err);
+  s.call().Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
 }
 
 void CTURhome::OnInitDialog() {
@@ -528,7 +491,7 @@ void CTURhome::OnInitDialog() {
   LoadModeTexts();
   CTest1Dlg* main = links_.mainDialog;
   view_.Enable(kUseAutofocus, main != nullptr && main->autofocusOpen == 1);
-  if (IsOneOf(Stand(), {91, 20, 21})) {
+  if (IsOneOf(Stand(), {qzsetup::kStandGyv, qzsetup::kStandPe, qzsetup::kStandPej})) {
     view_.Show(kRaiseStage, false);
     view_.Show(kUseAutofocus, false);
     view_.SetText(kInstruction, session().ui().strings.Text(kTextHomeInstruction));
@@ -540,44 +503,35 @@ void CTURhome::OnInitDialog() {
 void CTURhome::OnSetActive() {
   CMicSession& s = session();
   view_.Show(kDeletedText, false);
-  std::uint32_t err = 0;
-  if (Stand() == 91 && s.turret != nullptr) {
-    s.kyr().TurSetOperMode(s.turret, 2, &err);
-    s.ReportIfFailed(err);
-  }
+  const qz::KyrCaller& call = s.call();
+  if (Stand() == qzsetup::kStandGyv && s.turret != nullptr) call(&qz::KyrApi::TurSetOperMode, s.turret, 2);
   HideSuccessMarks();
   data().BuildParfocalityLearnOrder();
-  err = 0;
-  holeCount_ = s.kyr().TurGetUpperLimit(s.turret, &err);
+  holeCount_ = call.Quiet(&qz::KyrApi::TurGetUpperLimit, s.turret).value;
   for (qzui::ControlId id : {kBack, kNext, kHelp, kLearn}) view_.Show(id, true);
   learnIndex_ = IndexOfCurrentObjective();
   UpdateNavigation();
-  if (s.focus != nullptr) {
-    err = 0;
-    s.kyr().ZdrSetPos(s.focus, 0, 1, &err);
-  }
+  if (s.focus != nullptr) call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
   ShowObjective();
 }
 
 void CTURhome::OnLearn() {
   CMicSession& s = session();
   qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   const int h = ShownHole();
   if (h < 0 || h >= static_cast<int>(data().objectives.size())) return;
   {
     qzui::ScopedWaitCursor wait(s.ui().waitCursor);
     view_.Show(kSuccessMark, true);
     ControlUnitsScope units(k, s.focus);
-    std::uint32_t err = 0;
-    const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
-    err = 0;
-    const std::int32_t up = k.ZdrGetUpperThreshold(s.focus, &err);
+    const std::int32_t z = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE).value;
+    const std::int32_t up = call.Quiet(&qz::KyrApi::ZdrGetUpperThreshold, s.focus).value;
     const int low = up - z;
     data().objectives[static_cast<std::size_t>(h)].focLow = low < 0 ? 0 : low;
     data().SaveObjectiveData(h, 2);
   }
-  std::uint32_t err = 0;
-  k.ZdrSetPos(s.focus, 0, 1, &err);
+  call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
   if (links_.mainDialog != nullptr) {
     FocusSheetHooks* focus = links_.mainDialog->focusSheet();
     if (focus != nullptr && focus->IsVisible()) focus->UpdatePosition(0);
@@ -625,8 +579,7 @@ void CTURkoehler::OnSetActive() {
   CMicSession& s = session();
   data().BuildKoehlerLearnOrder();
   learnIndex_ = 0;
-  std::uint32_t err = 0;
-  holeCount_ = s.kyr().TurGetUpperLimit(s.turret, &err);
+  holeCount_ = s.call().Quiet(&qz::KyrApi::TurGetUpperLimit, s.turret).value;
   qzui::MessageRequest box;
   box.text = s.ui().strings.Text(kTextLearnSequenceBox);
   box.buttons = qzui::MessageButtons::OkCancel;
@@ -658,16 +611,12 @@ bool CTURkoehler::OnKillActive() {
 
 void CTURkoehler::AfterTurn(const ObjectiveRecord& r) {
   CMicSession& s = session();
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   if (s.transmittedLight == nullptr) return;
-  std::uint32_t err = 0;
-  if (k.TrdGetHardwareMode(s.transmittedLight, &err) != 0) return;
-  err = 0;
-  k.TrdSetApertureDiaPos(s.transmittedLight, r.apertDia, &err);
-  err = 0;
-  k.TrdSetFieldDiaPos(s.transmittedLight, r.fieldDia, &err);
-  err = 0;
-  k.TrdSetTopLensPos(s.transmittedLight, r.conTop == 1 ? 1 : 2, &err);
+  if (call.Quiet(&qz::KyrApi::TrdGetHardwareMode, s.transmittedLight).value != 0) return;
+  call.Quiet(&qz::KyrApi::TrdSetApertureDiaPos, s.transmittedLight, r.apertDia);
+  call.Quiet(&qz::KyrApi::TrdSetFieldDiaPos, s.transmittedLight, r.fieldDia);
+  call.Quiet(&qz::KyrApi::TrdSetTopLensPos, s.transmittedLight, r.conTop == 1 ? 1 : 2);
 }
 
 void CTURkoehler::AfterShow() {
@@ -677,16 +626,13 @@ void CTURkoehler::AfterShow() {
 
 void CTURkoehler::OnLearn() {
   CMicSession& s = session();
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   const int h = ShownHole();
   if (h < 0 || h >= static_cast<int>(data().objectives.size())) return;
   qzui::ScopedWaitCursor wait(s.ui().waitCursor);
-  std::uint32_t err = 0;
-  const std::int32_t a = k.TrdGetApertureDiaPos(s.transmittedLight, &err);
-  err = 0;
-  const std::int32_t f = k.TrdGetFieldDiaPos(s.transmittedLight, &err);
-  err = 0;
-  const std::int32_t t = k.TrdGetTopLensPos(s.transmittedLight, &err);
+  const std::int32_t a = call.Quiet(&qz::KyrApi::TrdGetApertureDiaPos, s.transmittedLight).value;
+  const std::int32_t f = call.Quiet(&qz::KyrApi::TrdGetFieldDiaPos, s.transmittedLight).value;
+  const std::int32_t t = call.Quiet(&qz::KyrApi::TrdGetTopLensPos, s.transmittedLight).value;
   ObjectiveRecord& r = data().objectives[static_cast<std::size_t>(h)];
   r.apertDia = a;
   r.fieldDia = f;

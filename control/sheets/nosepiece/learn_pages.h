@@ -12,6 +12,7 @@
 #include "colors.h"
 #include "control_view.h"
 #include "kyr_api.h"
+#include "nosepiece_page_host.h"
 #include "property_sheet_model.h"
 #include "services.h"
 #include "sheet_hooks.h"
@@ -19,7 +20,6 @@
 
 namespace pelvoran {
 
-class CTURno1;
 class CStandSetupData;
 struct ObjectiveRecord;
 
@@ -62,7 +62,7 @@ inline constexpr qzui::WindowId kHomeHelpContext = 774;
 class CLearnPage : public qzui::PropertyPage {
  public:
   CLearnPage();
-  void SetLinks(const SheetLinks& links, CTURno1* control) {
+  void SetLinks(const SheetLinks& links, NosepiecePageHost* control) {
     links_ = links;
     control_ = control;
   }
@@ -108,7 +108,7 @@ class CLearnPage : public qzui::PropertyPage {
   CStandSetupData& data() const { return *links_.setupData; }
 
   SheetLinks links_;
-  CTURno1* control_ = nullptr;
+  NosepiecePageHost* control_ = nullptr;
   qzui::ControlView view_;
   int learnIndex_ = 0;
   int holeCount_ = 0;

@@ -2,10 +2,12 @@
 // magnification buttons, the dry/immersion switch and the IC prism line.
 #include <cstdlib>
 
+#include "focus_retract.h"
 #include "lamp_focus_helpers.h"
 #include "main_dialog.h"
 #include "nosepiece_sheet.h"
 #include "stand_setup_data.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -78,7 +80,9 @@ bool CTURno1::Is(std::initializer_list<int> codes) const {
     if (c == Stand()) return true;
   return false;
 }
-bool CTURno1::HasIcLine() const { return Is({6, 302}) && links_.session->icTurret != nullptr; }
+bool CTURno1::HasIcLine() const {
+  return Is({qzsetup::kStandNewerOska, qzsetup::kStandUjo2}) && links_.session->icTurret != nullptr;
+}
 
 ObjectiveRecord* CTURno1::Record(int hole) const {
   CStandSetupData* data = links_.setupData;
@@ -103,26 +107,23 @@ void CTURno1::OnCommand(const qzui::Notification& n) {
 
 void CTURno1::OnInitDialog() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   changeOnly_ = 0;
-  std::uint32_t err = 0;
-  hardwareMode_ = k.TurGetHardwareMode(s.turret, &err);
-  s.ReportIfFailed(err);
-  err = 0;
-  holeCount_ = k.TurGetUpperLimit(s.turret, &err);
-  s.ReportIfFailed(err);
+  hardwareMode_ = call(&qz::KyrApi::TurGetHardwareMode, s.turret).value;
+  holeCount_ = call(&qz::KyrApi::TurGetUpperLimit, s.turret).value;
   lastObjective_ = -1;
-  if (Is({1, 6, 11}) || Motorised()) {
+  if (Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu}) || Motorised()) {
     view_.ResetContent(kImmDryTabs);
     view_.AddString(kImmDryTabs, s.ui().strings.Text(turtext::kImmersion));
     view_.AddString(kImmDryTabs, s.ui().strings.Text(turtext::kDry));
   }
   BuildObjectiveTabs();
-  if ((!Is({1, 6}) && !Motorised()) || s.IsHu2Stand()) {
+  if ((!Is({qzsetup::kStandKev, qzsetup::kStandNewerOska}) && !Motorised()) || s.IsHu2Stand()) {
     for (qzui::ControlId id : {kLast, kHigher, kLower, kHigherLabel, kLowerLabel, kMagGroup}) view_.Show(id, false);
     if (s.IsHu2Stand()) view_.Enable(kObjectiveTabs, false);
   }
-  if (!Is({1, 6, 11, 20, 21}) && !s.IsKev2OrUjo2Stand()) {
+  if (!Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe, qzsetup::kStandPej}) &&
+      !s.IsKev2OrUjo2Stand()) {
     for (qzui::ControlId id : {kImmDryTabs, kModeGroup, kModeText2}) view_.Show(id, false);
     view_.SetText(kModeText, s.ui().strings.Text(turtext::kObjectives));
   }
@@ -130,15 +131,13 @@ void CTURno1::OnInitDialog() {
     for (qzui::ControlId id : {kIcGroup, kIcObjectiveLabel, kIcTurretLabel, kIcObjective, kIcTurret, kIcWarning})
       view_.Show(id, false);
   }
-  if (!Is({1, 3, 6}) && !Motorised()) view_.Enable(kObjectiveTabs, false);
-  if (Is({102, 302, 20, 21})) {
-    err = 0;
-    operMode_ = k.TurGetOperMode(s.turret, &err);
-  }
+  if (!Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) && !Motorised())
+    view_.Enable(kObjectiveTabs, false);
+  if (Is({qzsetup::kStandKev2, qzsetup::kStandUjo2, qzsetup::kStandPe, qzsetup::kStandPej}))
+    operMode_ = call.Quiet(&qz::KyrApi::TurGetOperMode, s.turret).value;
   const qzui::ControlId changeOnlyIds[] = {kChangeOnly, kChangeOnlyFrame, kChangeOnlyGroup, kChangeOnlyWarning};
-  if (Stand() == 91) {
-    err = 0;
-    operMode_ = k.TurGetOperMode(s.turret, &err);
+  if (Stand() == qzsetup::kStandGyv) {
+    operMode_ = call.Quiet(&qz::KyrApi::TurGetOperMode, s.turret).value;
     for (qzui::ControlId id : changeOnlyIds) view_.Show(id, true);
     view_.Enable(kChangeOnly, true);
     view_.Enable(kChangeOnlyFrame, true);
@@ -159,12 +158,11 @@ void CTURno1::BuildObjectiveTabs() {
   CMicSession& s = *links_.session;
   CStandSetupData* data = links_.setupData;
   view_.ResetContent(kObjectiveTabs);
-  std::uint32_t err = 0;
-  const int n = s.kyr().TurGetUpperLimit(s.turret, &err);
-  s.ReportIfFailed(err);
+  const int n = s.call()(&qz::KyrApi::TurGetUpperLimit, s.turret).value;
   tabClasses_.clear();
-  const bool anyDim = !Is({1, 6, 11, 20, 21, 102, 302});
-  const bool emptyTabs = !Motorised() && !Is({1, 6});
+  const bool anyDim = !Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe,
+                           qzsetup::kStandPej, qzsetup::kStandKev2, qzsetup::kStandUjo2});
+  const bool emptyTabs = !Motorised() && !Is({qzsetup::kStandKev, qzsetup::kStandNewerOska});
   for (int h = 1; h <= n; ++h) {
     const ObjectiveRecord* r = Record(h);
     if (r == nullptr || data == nullptr) continue;
@@ -202,58 +200,50 @@ void CTURno1::SetModeText(int mode) {
   const std::string text = links_.session->ui().strings.Text(mode == 0 ? turtext::kImmersionObjectives
                                                                         : turtext::kDryObjectives);
   if (data != nullptr) data->immDryMode = mode;
-  if (Is({1, 3, 6, 11, 20, 21, 102, 302})) view_.SetText(kModeText, text);
+  if (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe,
+          qzsetup::kStandPej, qzsetup::kStandKev2, qzsetup::kStandUjo2}))
+    view_.SetText(kModeText, text);
 }
 
 void CTURno1::OnSetActive() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   active_ = true;
-  std::uint32_t err = 0;
   if (operMode_ >= 0) {
-    k.TurSetOperMode(s.turret, operMode_, &err);
+    call.Quiet(&qz::KyrApi::TurSetOperMode, s.turret, operMode_);
     if (operMode_ == 2) view_.SetCheck(kChangeOnly, 0);
     if (operMode_ == 1) view_.SetCheck(kChangeOnly, 1);
   }
-  if (!Is({1, 6, 11}) && !Motorised()) {
+  if (!Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu}) && !Motorised()) {
     view_.Show(kImmDryTabs, false);
   } else {
-    err = 0;
-    const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
-    s.ReportIfFailed(err);
+    const std::int32_t m = call(&qz::KyrApi::TurGetImmDryMode, s.turret).value;
     if (m == 0 || m == 1) {
       view_.SetCurSel(kImmDryTabs, m);
       SetModeText(m);
     }
   }
-  if (Stand() == 3) view_.SetText(kModeText, "");
+  if (Stand() == qzsetup::kStandOska) view_.SetText(kModeText, "");
   BuildObjectiveTabs();
-  err = 0;
-  const std::int32_t pos = k.TurGetPos(s.turret, &err);
-  s.ReportIfFailed(err);
+  const std::int32_t pos = call(&qz::KyrApi::TurGetPos, s.turret).value;
   SelectHoleTab(pos);
   if (HasIcLine()) {
-    err = 0;
-    const std::int32_t ic = k.IctGetPos(s.icTurret, &err);
-    s.ReportIfFailed(err);
+    const std::int32_t ic = call(&qz::KyrApi::IctGetPos, s.icTurret).value;
     if (ic > 0 && pos > 0) {
       ShowIcPrismLine(pos, ic);
     } else {
       view_.SetText(kIcTurret, "?");
     }
   }
-  if ((Motorised() && Stand() != 91) || Is({1, 6})) {
-    err = 0;
-    const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
+  if ((Motorised() && Stand() != qzsetup::kStandGyv) || Is({qzsetup::kStandKev, qzsetup::kStandNewerOska})) {
+    const std::int32_t m = call.Quiet(&qz::KyrApi::TurGetImmDryMode, s.turret).value;
     bool allowed = false;
     const int holes = links_.setupData != nullptr ? links_.setupData->holeCount : 0;
     for (int h = 1; h <= holes && !allowed; ++h) {
       std::int32_t mag = 0, dim = 0;
-      err = 0;
-      k.TurGetLensPosData(s.turret, 2, h, "Mag", &mag, &err);
+      call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, h, "Mag", &mag);
       if (mag <= 0) continue;
-      err = 0;
-      k.TurGetLensPosData(s.turret, 2, h, "DIM", &dim, &err);
+      call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, h, "DIM", &dim);
       if ((m == 0 && dim != 0) || (m == 1 && dim != 1)) allowed = true;
     }
     view_.Enable(kImmDryTabs, allowed);
@@ -262,18 +252,16 @@ void CTURno1::OnSetActive() {
 
 bool CTURno1::OnKillActive() {
   active_ = false;
-  std::uint32_t err = 0;
-  operMode_ = links_.session->kyr().TurGetOperMode(links_.session->turret, &err);
+  operMode_ = links_.session->call().Quiet(&qz::KyrApi::TurGetOperMode, links_.session->turret).value;
   return true;
 }
 
 void CTURno1::ChangeObjective(int h) {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
   CStandSetupData* data = links_.setupData;
   if (s.IsHu2Stand() && hardwareMode_ != 0) {
     if (prompt_ == nullptr) {
-      prompt_ = std::make_unique<CChangeObjectiveDlg>(k, s.ui());
+      prompt_ = std::make_unique<CChangeObjectiveDlg>(s.kyr(), s.ui());
       if (onPromptCreated) onPromptCreated(*prompt_);
     }
     prompt_->SetNosepiece(s.turret);
@@ -284,21 +272,18 @@ void CTURno1::ChangeObjective(int h) {
   {
     qzui::ScopedWaitCursor wait(s.ui().waitCursor);
     if (s.turret != nullptr) {
-      std::uint32_t err = 0;
-      lastObjective_ = k.TurGetPos(s.turret, &err);
+      const qz::KyrCaller& call = s.call();
+      const qz::Called<std::int32_t> last = call.Quiet(&qz::KyrApi::TurGetPos, s.turret);
+      lastObjective_ = last.value;
       if (lastObjective_ != -1) view_.Enable(kLast, true);
-      s.ReportIfFailed(err);
+      if (last.failed) s.ReportKyrError();
       if (const ObjectiveRecord* r = Record(h)) view_.SetText(kDescription, r->description);
       view_.Enable(kObjectiveTabs, false);
 
       // The acknowledge bracket by hand: the current hole follows only a
       // successful restore.
-      err = 0;
-      const std::int32_t oldAck = k.KyrGetStandAckMode(s.stand, &err);
-      const bool ackRead = !s.ReportIfFailed(err);
-      err = 0;
-      k.KyrSetStandAckMode(s.stand, 1, &err);
-      s.ReportIfFailed(err);
+      const qz::Called<std::int32_t> oldAck = call(&qz::KyrApi::KyrGetStandAckMode, s.stand);
+      call(&qz::KyrApi::KyrSetStandAckMode, s.stand, 1);
       {
         const int mode = data != nullptr ? data->immDryMode : 1;
         const bool motorised = Motorised();
@@ -308,22 +293,16 @@ void CTURno1::ChangeObjective(int h) {
             passing = PassesImmersionObjective(lastObjective_, h, holeCount_, data->objectives);
           if (((s.focus != nullptr && mode == 0) || passing) && focusLowered_ == 0) LowerFocusByRetract();
         }
-        err = 0;
-        k.TurSetPos(s.turret, h, &err);
-        if (err != 0 && Stand() != 91) s.ReportKyrError();
+        if (call.Quiet(&qz::KyrApi::TurSetPos, s.turret, h).failed && Stand() != qzsetup::kStandGyv)
+          s.ReportKyrError();
         if (!motorised && focusLowered_ == 0 && s.focus != nullptr && mode == 0) RaiseFocusBack();
         if (motorised) RestoreLoweredFocus();
-        if (focusLowered_ != 0 && Stand() == 1) {
+        if (focusLowered_ != 0 && Stand() == qzsetup::kStandKev) {
           RaiseFocusBack();
           focusLowered_ = 0;
         }
       }
-      bool restored = false;
-      if (ackRead) {
-        err = 0;
-        k.KyrSetStandAckMode(s.stand, oldAck, &err);
-        restored = !s.ReportIfFailed(err);
-      }
+      const bool restored = oldAck && !call(&qz::KyrApi::KyrSetStandAckMode, s.stand, oldAck.value).failed;
       if (restored && data != nullptr) data->currentHole = h;
       if (const ObjectiveRecord* r = Record(h); r != nullptr && data != nullptr && r->mag >= 0 &&
                                                 r->mag < static_cast<int>(data->magnifications.size()))
@@ -341,38 +320,20 @@ void CTURno1::ChangeObjective(int h) {
 
 void CTURno1::RestoreLoweredFocus() {
   CMicSession& s = *links_.session;
-  if (!Motorised() || Stand() == 91) return;
-  if (focusLowered_ != 0 && s.focus != nullptr) {
-    std::uint32_t err = 0;
-    s.kyr().ZdrSetPos(s.focus, 0, 1, &err);
-  }
+  if (!Motorised() || Stand() == qzsetup::kStandGyv) return;
+  if (focusLowered_ != 0 && s.focus != nullptr)
+    s.call().Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
   focusLowered_ = 0;
 }
 
 void CTURno1::LowerFocusByRetract() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
-  std::uint32_t err = 0;
-  const std::int32_t low = k.ZdrGetLowThreshold(s.focus, &err);
-  s.ReportIfFailed(err);
-  err = 0;
-  const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
-  s.ReportIfFailed(err);
-  if (z - retract_ < low) retract_ = std::abs(z - low);
-  err = 0;
-  k.ZdrSetPos(s.focus, z - retract_, 2, &err);
-  s.ReportIfFailed(err);
+  retract_ = qz::LowerFocus(s.call(), s.focus, retract_, qz::RetractLimit::kDistanceToLowerThreshold);
 }
 
 void CTURno1::RaiseFocusBack() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
-  std::uint32_t err = 0;
-  const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
-  s.ReportIfFailed(err);
-  err = 0;
-  k.ZdrSetPos(s.focus, z + retract_, 2, &err);
-  s.ReportIfFailed(err);
+  qz::RaiseFocus(s.call(), s.focus, retract_, qz::RetractLimit::kDistanceToLowerThreshold);
 }
 
 void CTURno1::HideChangeObjectivePrompt() {
@@ -415,18 +376,14 @@ void CTURno1::OnLowerMagnification() {
 
 void CTURno1::OnLastObjective() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
-  std::uint32_t err = 0;
-  const std::int32_t pos = k.TurGetPos(s.turret, &err);
+  const qz::KyrCaller& call = s.call();
+  const std::int32_t pos = call.Quiet(&qz::KyrApi::TurGetPos, s.turret).value;
   if (lastObjective_ < 0) return;
   const int last = lastObjective_;
   if (pos < 1 || pos > 7 || last < 1 || last > 7) return;
   std::int32_t dimPos = 0, dimLast = 0;
-  err = 0;
-  k.TurGetLensPosData(s.turret, 2, pos, "DIM", &dimPos, &err);
-  err = 0;
-  k.TurGetLensPosData(s.turret, 2, last, "DIM", &dimLast, &err);
-  if (err != 0) return;
+  call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, pos, "DIM", &dimPos);
+  if (call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, last, "DIM", &dimLast).failed) return;
   if (!(dimPos == dimLast || dimPos == 2 || dimLast == 2)) return;
   ChangeObjective(last);
   view_.SetCurSel(kObjectiveTabs, TabOfHole(last));
@@ -436,14 +393,14 @@ void CTURno1::OnObjectiveTabSelected() {
   const int tab = view_.CurSel(kObjectiveTabs);
   if (tab < 0) return;
   ChangeObjective(static_cast<int>(view_.ItemData(kObjectiveTabs, tab)) + 1);
-  if (Is({1, 3, 6}) || Motorised()) view_.Enable(kObjectiveTabs, true);
+  if (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || Motorised())
+    view_.Enable(kObjectiveTabs, true);
 }
 
 void CTURno1::OnObjectiveTabsReleased() {
   CMicSession& s = *links_.session;
-  if (Stand() != 1 || s.focus == nullptr) return;
-  std::uint32_t err = 0;
-  const std::int32_t pos = s.kyr().TurGetPos(s.turret, &err);
+  if (Stand() != qzsetup::kStandKev || s.focus == nullptr) return;
+  const std::int32_t pos = s.call().Quiet(&qz::KyrApi::TurGetPos, s.turret).value;
   const int tab = view_.CurSel(kObjectiveTabs);
   if (tab >= 0 && view_.ItemData(kObjectiveTabs, tab) + 1 == pos && focusLowered_ != 0) {
     RaiseFocusBack();
@@ -453,20 +410,15 @@ void CTURno1::OnObjectiveTabsReleased() {
 
 void CTURno1::OnImmDrySelected() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   CStandSetupData* data = links_.setupData;
   const int sel = view_.CurSel(kImmDryTabs);
   if (sel < 0 || sel > 1 || (data != nullptr && sel == data->immDryMode)) return;
-  std::uint32_t err = 0;
-  k.TurSetImmDryMode(s.turret, sel, &err);
-  s.ReportIfFailed(err);
+  call(&qz::KyrApi::TurSetImmDryMode, s.turret, sel);
   SetModeText(sel);
   BuildObjectiveTabs();
-  err = 0;
-  const std::int32_t pos = k.TurGetPos(s.turret, &err);
-  s.ReportIfFailed(err);
-  SelectHoleTab(pos);
-  if (Stand() == 1) {
+  SelectHoleTab(call(&qz::KyrApi::TurGetPos, s.turret).value);
+  if (Stand() == qzsetup::kStandKev) {
     if (focusLowered_ != 0) {
       RaiseFocusBack();
       focusLowered_ = 0;
@@ -474,39 +426,33 @@ void CTURno1::OnImmDrySelected() {
       focusLowered_ = 1;
       LowerFocusByRetract();
     }
-  } else if (Motorised() && Stand() != 91) {
-    if (focusLowered_ != 0 && s.focus != nullptr) {
-      err = 0;
-      k.ZdrSetPos(s.focus, 0, 1, &err);
-    }
-    err = 0;
-    const std::int32_t z = k.ZdrGetPos(s.focus, 2, &err);
-    if (z != loweredPosition_ && focusLowered_ == 0) {
-      qz::LowerFocusToSafePosition(k, s.focus, nullptr);
-      err = 0;
-      loweredPosition_ = k.ZdrGetPos(s.focus, 2, &err);
+  } else if (Motorised() && Stand() != qzsetup::kStandGyv) {
+    if (focusLowered_ != 0 && s.focus != nullptr)
+      call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
+    qz::Called<std::int32_t> z = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE);
+    if (z.value != loweredPosition_ && focusLowered_ == 0) {
+      qz::LowerFocusToSafePosition(s.kyr(), s.focus, nullptr);
+      z = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE);
+      loweredPosition_ = z.value;
       focusLowered_ = 1;
     } else {
       focusLowered_ = 0;
     }
-    s.ReportIfFailed(err);
+    // The last position read is the one reported.
+    if (z.failed) s.ReportKyrError();
   }
 }
 
 void CTURno1::OnChangeOnly() {
   CMicSession& s = *links_.session;
-  if (Stand() != 91 || s.turret == nullptr) return;
-  qz::KyrApi& k = s.kyr();
-  std::uint32_t err = 0;
-  const std::int32_t m = k.TurGetOperMode(s.turret, &err);
-  err = 0;
+  if (Stand() != qzsetup::kStandGyv || s.turret == nullptr) return;
+  const qz::KyrCaller& call = s.call();
+  const std::int32_t m = call.Quiet(&qz::KyrApi::TurGetOperMode, s.turret).value;
   if (m == 2) {
-    k.TurSetOperMode(s.turret, 1, &err);
-    s.ReportIfFailed(err);
+    call(&qz::KyrApi::TurSetOperMode, s.turret, 1);
     changeOnly_ = 1;
   } else if (m == 1) {
-    k.TurSetOperMode(s.turret, 2, &err);
-    s.ReportIfFailed(err);
+    call(&qz::KyrApi::TurSetOperMode, s.turret, 2);
     changeOnly_ = 0;
   }
   view_.SetCheck(kChangeOnly, changeOnly_);
@@ -532,11 +478,9 @@ void CTURno1::ShowIcPrismLine(int p, int c) {
 
 void CTURno1::ShowIcPrismForObjective() {
   CMicSession& s = *links_.session;
-  std::uint32_t err = 0;
-  const std::int32_t pos = s.kyr().TurGetPos(s.turret, &err);
+  const std::int32_t pos = s.call().Quiet(&qz::KyrApi::TurGetPos, s.turret).value;
   if (!HasIcLine()) return;
-  err = 0;
-  const std::int32_t ic = s.kyr().IctGetPos(s.icTurret, &err);
+  const std::int32_t ic = s.call().Quiet(&qz::KyrApi::IctGetPos, s.icTurret).value;
   if (ic > 0 && pos > 0) {
     ShowIcPrismLine(pos, ic);
   } else {
@@ -546,24 +490,24 @@ void CTURno1::ShowIcPrismForObjective() {
 
 void CTURno1::OnNosepieceChanged() {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
+  const qz::KyrCaller& call = s.call();
   CStandSetupData* data = links_.setupData;
-  const bool toggleTabs = !Is({1, 3, 6}) && !Motorised();
+  const bool toggleTabs = !Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) && !Motorised();
   if (toggleTabs) view_.Enable(kObjectiveTabs, true);
   const int prev = lastObjective_;
   lastObjective_ = data != nullptr ? data->currentHole : -1;
-  std::uint32_t err = 0;
-  const std::int32_t pos = k.TurGetPos(s.turret, &err);
+  qz::Called<std::int32_t> read = call.Quiet(&qz::KyrApi::TurGetPos, s.turret);
+  const std::int32_t pos = read.value;
   if (HasIcLine()) {
-    err = 0;
-    const std::int32_t ic = k.IctGetPos(s.icTurret, &err);
-    if (ic > 0 && pos > 0) {
-      ShowIcPrismLine(pos, ic);
+    read = call.Quiet(&qz::KyrApi::IctGetPos, s.icTurret);
+    if (read.value > 0 && pos > 0) {
+      ShowIcPrismLine(pos, read.value);
     } else {
       view_.SetText(kIcTurret, "?");
     }
   }
-  s.ReportIfFailed(err);
+  // The last read is the one reported.
+  if (read.failed) s.ReportKyrError();
   if (pos == 0) {
     if (links_.mainDialog != nullptr) links_.mainDialog->OnNosepieceMissing();
     if (toggleTabs) view_.Enable(kObjectiveTabs, false);
@@ -581,18 +525,13 @@ void CTURno1::OnNosepieceChanged() {
 
 void CTURno1::OnImmDryModeChanged(int) {
   CMicSession& s = *links_.session;
-  qz::KyrApi& k = s.kyr();
-  std::uint32_t err = 0;
-  const std::int32_t m = k.TurGetImmDryMode(s.turret, &err);
+  const std::int32_t m = s.call().Quiet(&qz::KyrApi::TurGetImmDryMode, s.turret).value;
   if (m == 0 || m == 1) {
     view_.SetCurSel(kImmDryTabs, m);
     SetModeText(m);
   }
   BuildObjectiveTabs();
-  err = 0;
-  const std::int32_t pos = k.TurGetPos(s.turret, &err);
-  s.ReportIfFailed(err);
-  SelectHoleTab(pos);
+  SelectHoleTab(s.call()(&qz::KyrApi::TurGetPos, s.turret).value);
 }
 
 }  // namespace pelvoran

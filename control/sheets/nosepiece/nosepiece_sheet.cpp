@@ -4,6 +4,7 @@
 #include "main_dialog.h"
 #include "nosepiece_sheet.h"
 #include "stand_setup_data.h"
+#include "stand_types.h"
 
 namespace pelvoran {
 
@@ -179,17 +180,19 @@ void CTURsheet::InitSheet() {
   sheet().SetTitle(TitleForHardwareMode(title, hardwareMode_));
   AddSheetPage(&setup_, "Objectives");
   const int stand = s.standType;
-  if (stand == 1 || stand == 6 || s.IsMotorizedStand()) {
+  if (stand == qzsetup::kStandKev || stand == qzsetup::kStandNewerOska || s.IsMotorizedStand()) {
     if (s.focus != nullptr) {
       std::string title = "Parfocality";
-      if (stand == 91) title = s.ui().strings.Text(turtext::kParfocalityBrightness);
+      if (stand == qzsetup::kStandGyv) title = s.ui().strings.Text(turtext::kParfocalityBrightness);
       if (s.IsPeFamilyStand()) title = s.ui().strings.Text(turtext::kParfocalityBrightnessAperture);
       AddSheetPage(&parf_, title);
     }
-    if (stand == 91 && s.focus != nullptr) AddSheetPage(&home_, s.ui().strings.Text(turtext::kHomePosition));
+    if (stand == qzsetup::kStandGyv && s.focus != nullptr)
+      AddSheetPage(&home_, s.ui().strings.Text(turtext::kHomePosition));
     if (s.transmittedLight != nullptr && !s.IsPeFamilyStand() && !s.IsUjo2Stand())
       AddSheetPage(&koehler_, "Koehler Illumination");
-    if ((stand == 6 || stand == 302) && s.icTurret != nullptr) AddSheetPage(&icPrism_, "IC Turret");
+    if ((stand == qzsetup::kStandNewerOska || stand == qzsetup::kStandUjo2) && s.icTurret != nullptr)
+      AddSheetPage(&icPrism_, "IC Turret");
   }
 }
 

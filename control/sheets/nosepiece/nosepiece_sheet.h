@@ -14,8 +14,9 @@
 #include "colors.h"
 #include "control_view.h"
 #include "kyr_api.h"
-#include "modeless_window.h"
 #include "learn_pages.h"
+#include "modeless_window.h"
+#include "nosepiece_page_host.h"
 #include "objective_setup_page.h"
 #include "property_sheet_model.h"
 #include "services.h"
@@ -85,7 +86,7 @@ class CChangeObjectiveDlg;
 
 // ---- Control page -----------------------------------------------------------------
 
-class CTURno1 : public qzui::PropertyPage {
+class CTURno1 : public qzui::PropertyPage, public NosepiecePageHost {
  public:
   CTURno1();
   ~CTURno1() override;
@@ -97,14 +98,14 @@ class CTURno1 : public qzui::PropertyPage {
   void OnSetActive() override;
   bool OnKillActive() override;
 
-  void ChangeObjective(int hole);
+  void ChangeObjective(int hole) override;
   void OnNosepieceChanged();
   void OnImmDryModeChanged(int code);
   void ShowIcPrismForObjective();
-  void RestoreLoweredFocus();
-  void LowerFocusByRetract();
-  void RaiseFocusBack();
-  void HideChangeObjectivePrompt();
+  void RestoreLoweredFocus() override;
+  void LowerFocusByRetract() override;
+  void RaiseFocusBack() override;
+  void HideChangeObjectivePrompt() override;
 
   void OnObjectiveTabSelected();
   void OnObjectiveTabsReleased();
@@ -120,8 +121,8 @@ class CTURno1 : public qzui::PropertyPage {
   void BuildObjectiveTabs();
 
   int lastObjective() const { return lastObjective_; }
-  int retractDistance() const { return retract_; }
-  void setRetractDistance(int distance) { retract_ = distance; }
+  int retractDistance() const override { return retract_; }
+  void setRetractDistance(int distance) override { retract_ = distance; }
   int focusLowered() const { return focusLowered_; }
   int changeOnly() const { return changeOnly_; }
   int holeCount() const { return holeCount_; }

@@ -2,15 +2,15 @@
 #include "objective_setup_page.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "kyr_tokens.h"
 #include "lamp_focus_helpers.h"
 #include "main_dialog.h"
-#include "nosepiece_sheet.h"
 #include "objective_values.h"
 #include "stand_setup_data.h"
+#include "stand_types.h"
+#include "text.h"
 
 namespace pelvoran {
 
@@ -25,10 +25,7 @@ constexpr std::int32_t kDipDistance = 400;
 const char* const kMagTexts[] = {"Empty", "1",  "1.25", "1.6", "2.5", "4",  "5",   "10", "16",
                                  "20",    "25", "32",   "40",  "50",  "63", "100", "150"};
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+using plat::Upper;
 
 }  // namespace
 
@@ -67,7 +64,9 @@ bool CTURsetup::Motorised() const { return links_.session->IsMotorizedStand() !=
 bool CTURsetup::Is(std::initializer_list<int> codes) const {
   return std::find(codes.begin(), codes.end(), Stand()) != codes.end();
 }
-bool CTURsetup::HasIcPrism() const { return Is({6, 302}) && links_.session->icTurret != nullptr; }
+bool CTURsetup::HasIcPrism() const {
+  return Is({qzsetup::kStandNewerOska, qzsetup::kStandUjo2}) && links_.session->icTurret != nullptr;
+}
 
 ObjectiveRecord* CTURsetup::Selected() {
   CStandSetupData* data = links_.setupData;
@@ -111,13 +110,13 @@ void CTURsetup::FillIcCodes() {
 }
 
 void CTURsetup::BuildColumns() {
-  if (Is({1, 11, 102, 112}))
+  if (Is({qzsetup::kStandKev, qzsetup::kStandHu, qzsetup::kStandKev2, qzsetup::kStandHu2}))
     columns_ = {"Obj", "Magn.", "Description", "Order No.", "Phase", "Mode", "Step"};
-  else if (Is({6, 302}))
+  else if (Is({qzsetup::kStandNewerOska, qzsetup::kStandUjo2}))
     columns_ = {"Obj", "Magn.", "Description", "Order No.", "Phase", "Mode", "Step", "IC Prism"};
-  else if (Is({20, 21}))
+  else if (Is({qzsetup::kStandPe, qzsetup::kStandPej}))
     columns_ = {"Obj", "Magn.", "Description", "Order No.", "Mode", "Step"};
-  else if (Stand() == 91)
+  else if (Stand() == qzsetup::kStandGyv)
     columns_ = {"Obj", "Magn.", "Description", "Order No.", "DIP distance"};
   else
     columns_ = {"Obj", "Magn.", "Description", "Order No."};
@@ -126,24 +125,25 @@ void CTURsetup::BuildColumns() {
 void CTURsetup::OnInitDialog() {
   CMicSession& s = *links_.session;
   CStandSetupData* data = links_.setupData;
-  if (Is({20, 21})) view_.DeleteString(kMode, 2);
+  if (Is({qzsetup::kStandPe, qzsetup::kStandPej})) view_.DeleteString(kMode, 2);
   view_.ResetContent(kStep);
   if (data != nullptr)
-    for (const std::string& name : Stand() == 91 ? data->dipDistanceNames : data->stepLongNames)
+    for (const std::string& name : Stand() == qzsetup::kStandGyv ? data->dipDistanceNames : data->stepLongNames)
       view_.AddString(kStep, name);
   FillIcCodes();
   std::uint32_t err = 0;
   hardware_ = s.kyr().TurGetHardwareMode(s.turret, &err) != 0;
   s.ReportIfFailed(err);
   BuildColumns();
-  if (hardware_ && (Is({1, 3, 6}) || (Motorised() && Stand() != 112))) {
+  if (hardware_ && (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) ||
+                    (Motorised() && Stand() != qzsetup::kStandHu2))) {
     if (links_.userSettings != nullptr) links_.userSettings->changeObjectiveCheck = 1;
     view_.Enable(kChangeObjective, true);
   } else {
     view_.SetCheck(kChangeObjective, 0);
     view_.Enable(kChangeObjective, false);
   }
-  if (Stand() == 91) {
+  if (Stand() == qzsetup::kStandGyv) {
     view_.Show(kStep, true);
     view_.Show(kStepLabel, true);
     view_.SetText(kStepLabel, s.ui().strings.Text(kDipDistance));
@@ -155,7 +155,7 @@ void CTURsetup::OnSetActive() {
   qz::KyrApi& k = s.kyr();
   active_ = true;
   std::uint32_t err = 0;
-  if (Motorised() && Stand() != 91) {
+  if (Motorised() && Stand() != qzsetup::kStandGyv) {
     savedImmDry_ = k.TurGetImmDryMode(s.turret, &err);
     err = 0;
     savedPosition_ = k.TurGetPos(s.turret, &err);
@@ -164,7 +164,7 @@ void CTURsetup::OnSetActive() {
     k.TurGetLensPosData(s.turret, 2, savedPosition_, "DIM", &d, &err);
     if (savedImmDry_ == 0 && d == 1) savedImmDry_ = 1;
     else if (savedImmDry_ == 1 && d == 0) savedImmDry_ = 0;
-  } else if (Is({1, 6}) && control_ != nullptr) {
+  } else if (Is({qzsetup::kStandKev, qzsetup::kStandNewerOska}) && control_ != nullptr) {
     control_->LowerFocusByRetract();
     loweredHere_ = 1;
     savedRetract_ = control_->retractDistance();
@@ -172,14 +172,14 @@ void CTURsetup::OnSetActive() {
   if (Motorised() && s.turret != nullptr) {
     err = 0;
     savedOperMode_ = k.TurGetOperMode(s.turret, &err);
-    if (Stand() != 91) savedOperMode_ = 0;
+    if (Stand() != qzsetup::kStandGyv) savedOperMode_ = 0;
     err = 0;
     k.TurSetOperMode(s.turret, 1, &err);
     s.ReportIfFailed(err);
     if (s.focus != nullptr) {
-      if (Stand() == 91) {
+      if (Stand() == qzsetup::kStandGyv) {
         err = 0;
-        k.ZdrSetPos(s.focus, 0, 2, &err);
+        k.ZdrSetPos(s.focus, 0, ZDR_POS_ABSOLUTE, &err);
       } else {
         qz::LowerFocusToSafePosition(k, s.focus, nullptr);
       }
@@ -187,7 +187,7 @@ void CTURsetup::OnSetActive() {
   }
   CMICINIdata* settings = links_.userSettings;
   if (hardware_ && settings != nullptr) {
-    if (Is({1, 3, 6}) || Motorised()) {
+    if (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || Motorised()) {
       view_.SetCheck(kChangeObjective, settings->changeObjectiveCheck == 1 ? 1 : 0);
     } else {
       settings->changeObjectiveCheck = 0;
@@ -199,7 +199,8 @@ void CTURsetup::OnSetActive() {
   DisableEditors();
   FillIcCodes();
   RebuildRows();
-  if (hardware_ && (Is({1, 3, 6}) || Motorised())) SelectCurrentObjective();
+  if (hardware_ && (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || Motorised()))
+    SelectCurrentObjective();
 }
 
 void CTURsetup::RebuildRows() {
@@ -254,13 +255,14 @@ void CTURsetup::FillRow(int row) {
   std::vector<std::string> magTexts;
   for (const auto& m : data->magnifications) magTexts.push_back(m.text);
   SetCell(row, "Magn.", pick(magTexts, r.mag));
-  if (Is({1, 3, 6, 11, 20, 21, 102, 112, 302})) {
+  if (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe,
+          qzsetup::kStandPej, qzsetup::kStandKev2, qzsetup::kStandHu2, qzsetup::kStandUjo2})) {
     if (r.phase >= 0) SetCell(row, "Phase", pick(data->phaseNames, r.phase));
     if (r.dim >= 0) SetCell(row, "Mode", pick(data->immersionNames, r.dim));
     if (r.step >= 0) SetCell(row, "Step", pick(data->stepNames, r.step));
   }
   if (HasIcPrism() && r.icPrism >= 0) SetCell(row, "IC Prism", pick(data->icPrismLetters, r.icPrism));
-  if (Stand() == 91) {
+  if (Stand() == qzsetup::kStandGyv) {
     const int index = qzsetup::FocDipToIndex(r.focDip);
     SetCell(row, "DIP distance", index >= 0 ? pick(data->dipDistanceNames, index) : "???");
   }
@@ -274,19 +276,20 @@ void CTURsetup::DisableEditors() {
   editorsEnabled_ = false;
   for (qzui::ControlId id : {kMagnification, kStep, kMode, kIcPrism, kOrderNumber, kDescription, kPhase})
     view_.Enable(id, false);
-  if (!Is({1, 6, 11, 20, 21, 102, 112, 302})) {
+  if (!Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe, qzsetup::kStandPej,
+           qzsetup::kStandKev2, qzsetup::kStandHu2, qzsetup::kStandUjo2})) {
     for (qzui::ControlId id : {kIcPrism, kMode, kPhase, kStep, kIcLabel, kStepLabel, kPhaseLabel, kModeLabel})
       view_.Show(id, false);
   }
-  if (Is({102, 112, 20, 21})) {
+  if (Is({qzsetup::kStandKev2, qzsetup::kStandHu2, qzsetup::kStandPe, qzsetup::kStandPej})) {
     view_.Show(kIcPrism, false);
     view_.Show(kIcLabel, false);
   }
-  if (Is({20, 21})) {
+  if (Is({qzsetup::kStandPe, qzsetup::kStandPej})) {
     view_.Show(kPhase, false);
     view_.Show(kPhaseLabel, false);
   }
-  if (Stand() == 91) {
+  if (Stand() == qzsetup::kStandGyv) {
     view_.Show(kStep, true);
     view_.Show(kStepLabel, true);
     view_.SetText(kStepLabel, links_.session->ui().strings.Text(kDipDistance));
@@ -296,9 +299,10 @@ void CTURsetup::DisableEditors() {
 void CTURsetup::EnableEditors() {
   editorsEnabled_ = true;
   for (qzui::ControlId id : {kMagnification, kOrderNumber, kDescription}) view_.Enable(id, true);
-  if (Is({1, 6, 11, 20, 21, 102, 112, 302}))
+  if (Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe, qzsetup::kStandPej,
+          qzsetup::kStandKev2, qzsetup::kStandHu2, qzsetup::kStandUjo2}))
     for (qzui::ControlId id : {kStep, kMode, kPhase}) view_.Enable(id, true);
-  if (Stand() == 91) {
+  if (Stand() == qzsetup::kStandGyv) {
     view_.Enable(kStep, true);
     view_.Show(kStep, true);
     view_.Enable(kStepLabel, true);
@@ -318,7 +322,8 @@ void CTURsetup::OnSelectRow(int row) {
   if (!editorsEnabled_ && row >= 0) EnableEditors();
   if (selected_ != previous_ && selected_ >= 0 && data != nullptr &&
       selected_ < static_cast<int>(data->objectives.size())) {
-    if (Is({1, 6}) && previous_ >= 0 && previous_ < static_cast<int>(data->objectives.size())) {
+    if (Is({qzsetup::kStandKev, qzsetup::kStandNewerOska}) && previous_ >= 0 &&
+        previous_ < static_cast<int>(data->objectives.size())) {
       ObjectiveRecord& now = data->objectives[static_cast<std::size_t>(selected_)];
       ObjectiveRecord& before = data->objectives[static_cast<std::size_t>(previous_)];
       bool write = false;
@@ -357,7 +362,7 @@ void CTURsetup::ShowRecord(int row) {
   FillLensLists(r.mag, r.lens);
   view_.SetCurSel(kMode, r.dim);
   view_.SetCurSel(kPhase, r.phase);
-  view_.SetCurSel(kStep, Stand() == 91 ? qzsetup::FocDipToIndex(r.focDip) : r.step);
+  view_.SetCurSel(kStep, Stand() == qzsetup::kStandGyv ? qzsetup::FocDipToIndex(r.focDip) : r.step);
   if (HasIcPrism()) {
     const std::string code = r.icPrism >= 0 && r.icPrism < static_cast<int>(data->icPrismLetters.size())
                                  ? data->icPrismLetters[static_cast<std::size_t>(r.icPrism)]
@@ -419,7 +424,7 @@ void CTURsetup::OnMagnification() {
   r->description.clear();
   r->lens = -1;
   Changed();
-  if (Motorised() && Stand() != 91 && view_.IsVisible(kStep)) {
+  if (Motorised() && Stand() != qzsetup::kStandGyv && view_.IsVisible(kStep)) {
     view_.SetCurSel(kStep, StepPresetForMagnification(m));
     OnStepWidth();
   }
@@ -542,7 +547,7 @@ void CTURsetup::OnStepWidth() {
   ObjectiveRecord* r = Selected();
   const int k = view_.CurSel(kStep);
   if (r == nullptr || k < 0) return;
-  if (Stand() == 91) {
+  if (Stand() == qzsetup::kStandGyv) {
     r->focDip = qzsetup::IndexToFocDip(k);
   } else {
     r->step = k;
@@ -567,13 +572,16 @@ void CTURsetup::OnChangeObjectiveCheck() {
   if (settings == nullptr) return;
   settings->changeObjectiveCheck = view_.Check(kChangeObjective) != 0 ? 1 : 0;
   settings->Save();
-  if (hardware_ && (Is({1, 3, 6}) || Motorised()) && settings->changeObjectiveCheck == 1) SelectCurrentObjective();
+  if (hardware_ && (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || Motorised()) &&
+      settings->changeObjectiveCheck == 1)
+    SelectCurrentObjective();
 }
 
 void CTURsetup::OnDiscard() {
   DisableEditors();
   RebuildRows();
-  if (hardware_ && (Is({1, 3, 6}) || Motorised())) SelectCurrentObjective();
+  if (hardware_ && (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || Motorised()))
+    SelectCurrentObjective();
 }
 
 void CTURsetup::SelectCurrentObjective() {
@@ -611,7 +619,7 @@ bool CTURsetup::OnKillActive() {
   CMicSession& s = *links_.session;
   qz::KyrApi& k = s.kyr();
   active_ = false;
-  if (Is({1, 6}) && loweredHere_ != 0 && control_ != nullptr) {
+  if (Is({qzsetup::kStandKev, qzsetup::kStandNewerOska}) && loweredHere_ != 0 && control_ != nullptr) {
     control_->setRetractDistance(savedRetract_);
     control_->RaiseFocusBack();
     loweredHere_ = 0;
@@ -621,7 +629,7 @@ bool CTURsetup::OnKillActive() {
     k.TurSetOperMode(s.turret, savedOperMode_, &err);
     s.ReportIfFailed(err);
   }
-  if (Motorised() && Stand() != 91) {
+  if (Motorised() && Stand() != qzsetup::kStandGyv) {
     const ObjectiveRecord* r = Selected();
     err = 0;
     if (r != nullptr && r->mag != 0) {
@@ -633,7 +641,7 @@ bool CTURsetup::OnKillActive() {
     }
     if (s.focus != nullptr) {
       err = 0;
-      k.ZdrSetPos(s.focus, 0, 1, &err);
+      k.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     }
     if (control_ != nullptr) control_->RestoreLoweredFocus();
   }
@@ -649,7 +657,7 @@ void CTURsetup::WriteChangedRecords() {
   for (int i = 0; i < rowCount() && i < static_cast<int>(data->objectives.size()); ++i) {
     ObjectiveRecord& r = data->objectives[static_cast<std::size_t>(i)];
     if (r.changed == 0) continue;
-    if (Stand() == 91) r.dim = 0;
+    if (Stand() == qzsetup::kStandGyv) r.dim = 0;
     data->SaveObjectiveData(i, 2);
     r.changed = 0;
   }

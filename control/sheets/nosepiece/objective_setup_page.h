@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "control_view.h"
+#include "nosepiece_page_host.h"
 #include "property_sheet_model.h"
 #include "services.h"
 #include "sheet_hooks.h"
 
 namespace pelvoran {
 
-class CTURno1;
 struct ObjectiveRecord;
 
 namespace setupids {
@@ -43,7 +43,7 @@ int StepPresetForMagnification(int mag);
 class CTURsetup : public qzui::PropertyPage {
  public:
   CTURsetup();
-  void SetLinks(const SheetLinks& links, CTURno1* control) {
+  void SetLinks(const SheetLinks& links, NosepiecePageHost* control) {
     links_ = links;
     control_ = control;
   }
@@ -103,7 +103,7 @@ class CTURsetup : public qzui::PropertyPage {
   void Changed();
 
   SheetLinks links_;
-  CTURno1* control_ = nullptr;
+  NosepiecePageHost* control_ = nullptr;
   qzui::ControlView view_;
   bool active_ = false;
   bool hardware_ = false;

@@ -4,6 +4,7 @@
 
 #include "main_dialog.h"
 #include "mic_session.h"
+#include "stand_types.h"
 #include "user_settings.h"
 
 namespace pelvoran {
@@ -23,8 +24,7 @@ void CStageMapWnd::SetLinks(CMICINIdata* settings, CMicSession* session, CTest1D
 }
 
 bool CStageMapWnd::HasHardware() const {
-  std::uint32_t err = 0;
-  return session_->kyr().StgGetHardwareMode(session_->stage, &err) != 0;
+  return session_->call().Quiet(&qz::KyrApi::StgGetHardwareMode, session_->stage).value != 0;
 }
 
 void CStageMapWnd::Invalidate() {
@@ -33,14 +33,15 @@ void CStageMapWnd::Invalidate() {
 
 int CStageMapWnd::OnCreate(const qzui::Rect& client) {
   if (settings_ == nullptr || session_ == nullptr) return -1;
-  qz::KyrApi& kyr = session_->kyr();
+  const qz::KyrCaller& call = session_->call();
   StgHandle* stage = session_->stage;
-  std::uint32_t err = 0;
   digitsX_ = digitsY_ = -1;
   x_ = y_ = 0;
   client_ = client;
   created_ = true;
-  mode_ = session_->IsDawStage() ? Mode::Positioning : session_->standType == 90 ? Mode::Joystick : Mode::Region;
+  mode_ = session_->IsDawStage()                     ? Mode::Positioning
+          : session_->standType == qzsetup::kStandGy ? Mode::Joystick
+                                                     : Mode::Region;
 
   start_ = {settings_->startPositionX, settings_->startPositionY};
   load_ = {settings_->loadPositionX, settings_->loadPositionY};
@@ -51,20 +52,17 @@ int CStageMapWnd::OnCreate(const qzui::Rect& client) {
     geometry_->SetWindowRect(client_);
     geometry_->SetShowTrack(settings_->stageTrace > 0);
     std::int32_t lx = 0, ly = 0, sx = 0, sy = 0;
-    kyr.StgGetSavedPoint(stage, 0, &lx, &ly, &err);
+    call.Quiet(&qz::KyrApi::StgGetSavedPoint, stage, 0, &lx, &ly);
     geometry_->AddNamedPoint(lx, ly, "Load");
-    err = 0;
-    kyr.StgGetSavedPoint(stage, 1, &sx, &sy, &err);
+    call.Quiet(&qz::KyrApi::StgGetSavedPoint, stage, 1, &sx, &sy);
     geometry_->AddNamedPoint(sx, sy, "Start");
   }
 
   const bool hardware = HasHardware();
   if (hardware) {
     std::int32_t lx = 0, ly = 0, ux = 0, uy = 0;
-    err = 0;
-    kyr.StgGetLowerThresholdXY(stage, &lx, &ly, &err);
-    err = 0;
-    kyr.StgGetUpperThresholdXY(stage, &ux, &uy, &err);
+    call.Quiet(&qz::KyrApi::StgGetLowerThresholdXY, stage, &lx, &ly);
+    call.Quiet(&qz::KyrApi::StgGetUpperThresholdXY, stage, &ux, &uy);
     if (geometry_) geometry_->SetRange(lx, ly, ux, uy);
     upperX_ = ux;
     upperY_ = uy;
@@ -88,14 +86,12 @@ int CStageMapWnd::OnCreate(const qzui::Rect& client) {
     lowerX_ = lowerY_ = 0;
     orientation_ = 1;
     if (geometry_) geometry_->SetRange(0, 0, kDemoStageUpperX, kDemoStageUpperY);
-    err = 0;
-    kyr.StgSetPosXY(stage, 10000, 10000, &err);
+    call.Quiet(&qz::KyrApi::StgSetPosXY, stage, 10000, 10000);
   }
   digitColour_ = static_cast<qzui::ColorRef>(settings_->stageColour);
 
-  err = 0;
-  x_ = kyr.StgGetPosX(stage, &err);
-  y_ = kyr.StgGetPosY(stage, &err);
+  x_ = call.Quiet(&qz::KyrApi::StgGetPosX, stage).value;
+  y_ = call.Quiet(&qz::KyrApi::StgGetPosY, stage).value;
   const StagePoint first{upperX_ - x_, upperY_ - y_};
   track_.clear();
   AddOffset(first);
@@ -103,10 +99,7 @@ int CStageMapWnd::OnCreate(const qzui::Rect& client) {
   AddOffset(second);
   if (geometry_) geometry_->AddTrackPoint(x_, y_);
   if (const auto w = WindowPointOfOffset(second)) lastWindowPoint_ = *w;
-  if (session_->standType == 90) {
-    err = 0;
-    kyr.StgSetAckMode(stage, 0, &err);
-  }
+  if (session_->standType == qzsetup::kStandGy) call.Quiet(&qz::KyrApi::StgSetAckMode, stage, 0);
   return 0;
 }
 
@@ -161,11 +154,10 @@ StagePoint CStageMapWnd::TargetOfOffset(StagePoint d) const {
 
 int CStageMapWnd::UpdatePosition() {
   if (!created_ || session_ == nullptr) return 1;
-  qz::KyrApi& kyr = session_->kyr();
+  const qz::KyrCaller& call = session_->call();
   StgHandle* stage = session_->stage;
-  std::uint32_t err = 0;
-  x_ = kyr.StgGetPosX(stage, &err);
-  y_ = kyr.StgGetPosY(stage, &err);
+  x_ = call.Quiet(&qz::KyrApi::StgGetPosX, stage).value;
+  y_ = call.Quiet(&qz::KyrApi::StgGetPosY, stage).value;
 
   if (mode_ == Mode::Positioning) {
     bool changed = false;
@@ -186,8 +178,7 @@ int CStageMapWnd::UpdatePosition() {
   }
   if (mode_ == Mode::Joystick) {
     std::int32_t ux = 0, uy = 0;
-    err = 0;
-    kyr.StgGetUpperThresholdXY(stage, &ux, &uy, &err);
+    call.Quiet(&qz::KyrApi::StgGetUpperThresholdXY, stage, &ux, &uy);
     if (ux > 0) limitX_ = ux;
     if (uy > 0) limitY_ = uy;
     DrawDigits();
@@ -290,13 +281,12 @@ void CStageMapWnd::ClearTrack() {
 
 void CStageMapWnd::ReloadMarks() {
   if (mode_ != Mode::Positioning || geometry_ == nullptr) return;
-  std::uint32_t err = 0;
   std::int32_t x = 0, y = 0;
-  if (session_->kyr().StgGetSavedPoint(session_->stage, 0, &x, &y, &err) != 0 && err == 0)
-    geometry_->SetNamedPoint(0, x, y);
-  err = 0;
-  if (session_->kyr().StgGetSavedPoint(session_->stage, 1, &x, &y, &err) != 0 && err == 0)
-    geometry_->SetNamedPoint(1, x, y);
+  for (std::int32_t n : {0, 1}) {
+    const qz::Called<std::int32_t> read =
+        session_->call().Quiet(&qz::KyrApi::StgGetSavedPoint, session_->stage, n, &x, &y);
+    if (read.value != 0 && read) geometry_->SetNamedPoint(n, x, y);
+  }
   Invalidate();
 }
 
@@ -310,12 +300,8 @@ void CStageMapWnd::DrawCrossHair() {
 void CStageMapWnd::SetRegion(int x0, int y0, int x1, int y1) {
   if (mode_ != Mode::Positioning || geometry_ == nullptr) return;
   if (HasHardware()) {
-    std::uint32_t err = 0;
-    session_->kyr().StgSetLowerThresholdXY(session_->stage, x0, y0, &err);
-    session_->ReportIfFailed(err);
-    err = 0;
-    session_->kyr().StgSetUpperThresholdXY(session_->stage, x1, y1, &err);
-    session_->ReportIfFailed(err);
+    session_->call()(&qz::KyrApi::StgSetLowerThresholdXY, session_->stage, x0, y0);
+    session_->call()(&qz::KyrApi::StgSetUpperThresholdXY, session_->stage, x1, y1);
   }
   geometry_->SetRange(x0, y0, x1, y1);
   Invalidate();
@@ -385,8 +371,8 @@ void CStageMapWnd::OnLButtonDblClk(qzui::Point p) {
   if (!created_ || session_ == nullptr) return;
   if (mode_ == Mode::Positioning) return PositioningDoubleClick(p);
   if (mode_ == Mode::Joystick) {
-    std::uint32_t err = 0;
-    session_->kyr().StgSetPosXYOffs(session_->stage, (p.x - centre_.x) * 100, (p.y - centre_.y) * -100, &err);
+    session_->call().Quiet(&qz::KyrApi::StgSetPosXYOffs, session_->stage, (p.x - centre_.x) * 100,
+                           (p.y - centre_.y) * -100);
   } else {
     RegionDoubleClick(p);
   }
@@ -397,17 +383,15 @@ void CStageMapWnd::PositioningDoubleClick(qzui::Point p) {
   geometry_->SetClickPoint(p);
   const auto s = geometry_->WindowToStage(p);
   if (s && session_->stage != nullptr) {
-    qz::KyrApi& kyr = session_->kyr();
-    std::uint32_t err = 0;
+    const qz::KyrCaller& call = session_->call();
     if (host_ != nullptr) host_->ShowWaitCursor(true);
-    kyr.StgSetTimeout(session_->stage, kStageMoveTimeout, &err);
+    call.Quiet(&qz::KyrApi::StgSetTimeout, session_->stage, kStageMoveTimeout);
     if (host_ != nullptr) host_->UpdateSpeed();
-    err = 0;
-    kyr.StgSetPosXY(session_->stage, s->x, s->y, &err);
+    const auto moved = call.Quiet(&qz::KyrApi::StgSetPosXY, session_->stage, s->x, s->y);
     if (host_ != nullptr) host_->ShowWaitCursor(false);
-    session_->ReportIfFailed(err);
-    err = 0;
-    kyr.StgSetTimeout(session_->stage, kStageNormalTimeout, &err);
+    // Reported once the wait cursor is gone.
+    if (moved.failed) session_->ReportKyrError();
+    call.Quiet(&qz::KyrApi::StgSetTimeout, session_->stage, kStageNormalTimeout);
   }
   UpdatePosition();
 }
@@ -417,23 +401,18 @@ void CStageMapWnd::RegionDoubleClick(qzui::Point p) {
   const auto d = OffsetOfWindowPoint(p);
   if (!d) return;
   target_ = TargetOfOffset(*d);
-  qz::KyrApi& kyr = session_->kyr();
-  std::uint32_t err = 0;
+  const qz::KyrCaller& call = session_->call();
   if (session_->IsPeFamilyStand()) {
     if (host_ != nullptr) host_->ShowWaitCursor(true);
-    kyr.StgSetTimeout(session_->stage, kStageMoveTimeout, &err);
+    call.Quiet(&qz::KyrApi::StgSetTimeout, session_->stage, kStageMoveTimeout);
     if (host_ != nullptr) host_->UpdateSpeed();
-    err = 0;
-    kyr.StgSetPosXY(session_->stage, target_.x, target_.y, &err);
-    session_->ReportIfFailed(err);
-    err = 0;
-    kyr.StgSetTimeout(session_->stage, kStageNormalTimeout, &err);
+    call(&qz::KyrApi::StgSetPosXY, session_->stage, target_.x, target_.y);
+    call.Quiet(&qz::KyrApi::StgSetTimeout, session_->stage, kStageNormalTimeout);
     if (host_ != nullptr) host_->ShowWaitCursor(false);
     UpdatePosition();
   } else {
     if (host_ != nullptr) host_->UpdateSpeed();
-    kyr.StgSetPosXY(session_->stage, target_.x, target_.y, &err);
-    session_->ReportIfFailed(err);
+    call(&qz::KyrApi::StgSetPosXY, session_->stage, target_.x, target_.y);
   }
   targetPending_ = true;
   pendingStill_ = 0;
@@ -459,24 +438,21 @@ StagePoint CStageMapWnd::RightDragMove(qzui::Point p, int x, int y) const {
 void CStageMapWnd::OnRButtonDown(qzui::Point p) {
   if (mode_ != Mode::Joystick || dragging_ || session_ == nullptr) return;
   dragging_ = true;
-  qz::KyrApi& kyr = session_->kyr();
-  std::uint32_t err = 0;
-  const int x = kyr.StgGetPosX(session_->stage, &err);
-  const int y = kyr.StgGetPosY(session_->stage, &err);
+  const qz::KyrCaller& call = session_->call();
+  const int x = call.Quiet(&qz::KyrApi::StgGetPosX, session_->stage).value;
+  const int y = call.Quiet(&qz::KyrApi::StgGetPosY, session_->stage).value;
   const StagePoint move = RightDragMove(p, x, y);
   dragPoint_ = p;
   dragLine_ = p;
   Invalidate();
-  err = 0;
-  kyr.StgSetPosXYOffs(session_->stage, move.x, move.y, &err);
+  call.Quiet(&qz::KyrApi::StgSetPosXYOffs, session_->stage, move.x, move.y);
 }
 
 void CStageMapWnd::OnRButtonUp() {
   if (!dragging_ || session_ == nullptr) return;
   dragging_ = false;
   dragLine_.reset();
-  std::uint32_t err = 0;
-  session_->kyr().StgBreak(session_->stage, &err);
+  session_->call().Quiet(&qz::KyrApi::StgBreak, session_->stage);
   DrawCrossHair();
 }
 

@@ -6,6 +6,7 @@
 #include "control_strings.h"
 #include "main_dialog.h"
 #include "mic_session.h"
+#include "stand_types.h"
 #include "user_settings.h"
 
 namespace pelvoran {
@@ -194,7 +195,7 @@ void CStageCtl::OnInitDialog() {
   speed_ = S;
   ShowSpeed(S);
   for (qzui::ControlId id : {kDirectGroup, kDirectBitmap, kDirectText}) view_.Show(id, false);
-  if (s.standType == 90) {
+  if (s.standType == qzsetup::kStandGy) {
     map_.UpdatePosition();
     map_.DrawDigits();
   }
@@ -234,7 +235,7 @@ void CStageCtl::OnSetActive() {
   map_.DrawDigits();
   map_.UpdatePosition();
   map_.DrawTrack();
-  if (links_.session->standType == 90) {
+  if (links_.session->standType == qzsetup::kStandGy) {
     map_.UpdatePosition();
     map_.DrawDigits();
   }
@@ -252,7 +253,7 @@ void CStageCtl::GoToSavedPoint(int point) {
   kyr.StgSetAckMode(s.stage, 1, &err);
   kyr.KyrSetStandAckMode(s.stand, 1, &err);
   kyr.StgSetTimeout(s.stage, kStageMoveTimeout, &err);
-  if (s.standType == 90) {
+  if (s.standType == qzsetup::kStandGy) {
     const int dx = x - kyr.StgGetPosX(s.stage, &err);
     const int dy = y - kyr.StgGetPosY(s.stage, &err);
     kyr.StgSetPosXYOffs(s.stage, dx, dy, &err);
@@ -274,7 +275,7 @@ void CStageCtl::OnStop() {
 }
 
 void CStageCtl::OnPaint() {
-  if (links_.session != nullptr && links_.session->standType == 90) {
+  if (links_.session != nullptr && links_.session->standType == qzsetup::kStandGy) {
     map_.DrawCrossHair();
   } else {
     map_.DrawDigits();
@@ -335,7 +336,7 @@ void CStageSetup::OnSetActive() {
   CMicSession& s = *links_.session;
   trace_ = links_.userSettings->stageTrace == 1 ? 1 : 0;
   colour_ = links_.userSettings->stageColourIndex;
-  if (s.standType == 90)
+  if (s.standType == qzsetup::kStandGy)
     for (qzui::ControlId id : {kScanRegion, kTrace, kDeleteTrack}) view_.Enable(id, false);
   if (s.IsDawStage()) view_.Show(kProperties, false);
   view_.SetCheck(kTrace, trace_);

@@ -4,6 +4,7 @@
 
 #include "main_dialog.h"
 #include "stand_setup_data.h"
+#include "stand_types.h"
 #include "tube_sheet.h"
 #include "user_settings.h"
 
@@ -70,12 +71,15 @@ void CGYVMotSetup::OnInitDialog() {
   CMicSession* s = session();
   const int stand = StandType();
   if (!tableSet_ && s != nullptr) {
-    if (stand == 102 || stand == 112) ports_ = {{0, 3}, {1, 2}, {2, 1}};
-    else if (stand == 302) ports_ = {{0, 3}, {5, 1}, {4, 2}, {6, 4}};
+    if (stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2)
+      ports_ = {{0, 3}, {1, 2}, {2, 1}};
+    else if (stand == qzsetup::kStandUjo2)
+      ports_ = {{0, 3}, {5, 1}, {4, 2}, {6, 4}};
     tableSet_ = true;
   }
-  if (stand == 302) ShowAll({kSensorText, kSensorLabel, kSensorGroup}, false);
-  if (stand == 302 && s != nullptr && !s->HasMotorizedPortSwitcher() && ports_.size() >= 2) ports_.resize(2);
+  if (stand == qzsetup::kStandUjo2) ShowAll({kSensorText, kSensorLabel, kSensorGroup}, false);
+  if (stand == qzsetup::kStandUjo2 && s != nullptr && !s->HasMotorizedPortSwitcher() && ports_.size() >= 2)
+    ports_.resize(2);
   view_.ResetContent(kPortTabs);
   for (std::size_t i = 0; i < ports_.size(); ++i) {
     view_.AddString(kPortTabs, PortLabel(Text(PortLabelId(ports_[i].first))));
@@ -86,7 +90,8 @@ void CGYVMotSetup::OnInitDialog() {
   else ShowAll({kSensorGroup, kSensorLabel, kSensorText}, false);
   ReadPort();
   if (data() != nullptr) rebuildOnce_ = 1;
-  if (stand == 102 || stand == 112) ShowAll({kTops[0], kTops[1], kTops[2], kMotTopGroup}, false);
+  if (stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2)
+    ShowAll({kTops[0], kTops[1], kTops[2], kMotTopGroup}, false);
   eyepieces_.Load(&view_, Ids(kGyvEyepieces), 5, -1);
 }
 
@@ -99,7 +104,7 @@ void CGYVMotSetup::OnSetActive() {
   }
   CMicSession* s = session();
   const int code = TubeCode();
-  if (s != nullptr && s->tube != nullptr && StandType() != 302 && (code == 102 || code == 103)) {
+  if (s != nullptr && s->tube != nullptr && StandType() != qzsetup::kStandUjo2 && (code == 102 || code == 103)) {
     std::uint32_t err = 0;
     const int mode = s->kyr().TubGetSensorMode(s->tube, &err);
     view_.SetText(kSensorText, mode == 0 ? Text(59250) : mode == 1 ? Text(59251) : mode == 2 ? Text(59252) : "");

@@ -4,6 +4,7 @@
 
 #include "main_dialog.h"
 #include "stand_setup_data.h"
+#include "stand_types.h"
 #include "tube_sheet.h"
 
 namespace pelvoran {
@@ -138,8 +139,10 @@ void CGYVsetup::OnInitDialog() {
   top_ = 0;
   const int stand = StandType();
   const int code = TubeCode();
-  if (stand == 3 || stand == 6 || stand == 20 || stand == 21 || stand == 302) view_.Show(kTops[3], false);
-  if (stand == 91) {
+  if (stand == qzsetup::kStandOska || stand == qzsetup::kStandNewerOska || stand == qzsetup::kStandPe ||
+      stand == qzsetup::kStandPej || stand == qzsetup::kStandUjo2)
+    view_.Show(kTops[3], false);
+  if (stand == qzsetup::kStandGyv) {
     view_.Show(kTops[3], false);
     view_.SetText(kTops[2], " dichromatic beamsplitter");
   }
@@ -260,7 +263,7 @@ void CGYVexitPage::OnInitDialog() {
   DisableAll();
   stepper_ = qzui::CreateScrollStepper(StandType());
   if (stepper_ != nullptr) stepper_->SetValue(136);
-  if (StandType() == 91) {
+  if (StandType() == qzsetup::kStandGyv) {
     view_.SetText(kVarioAdapter, Text(403).empty() ? " Special parfocal c-mount: " : Text(403));
     ShowAll({kVarioEdit, kVarioSpin}, false);
     ShowAll({kMount1x, kMount4x, kMountFrame}, true);
@@ -283,7 +286,8 @@ void CGYVexitPage::EnableForTv() {
   if (adapter_ == 0) {
     OnConstAdapter();
   } else if (adapter_ == 1) {
-    if (StandType() != 91) OnVario();
+    if (StandType() != qzsetup::kStandGyv)
+      OnVario();
     else if (mount_ == 0) OnMount(0);
     else if (mount_ == 1) OnMount(1);
     EnableAll({kMount1x, kMount4x, kMountFrame}, true);
@@ -310,7 +314,7 @@ void CGYVexitPage::OnVario() {
     mount_ = 0;
     SetRadio(kMount, mount_);
   }
-  if (StandType() != 91) {
+  if (StandType() != qzsetup::kStandGyv) {
     EnableAll({kVarioSpin, kVarioEdit}, true);
     if (member_.dialog192) ShowStepper();
     if (view_.Text(kVarioEdit).empty() && stepper_ != nullptr) {
@@ -424,7 +428,7 @@ void CGYVexitPage::WriteRecord() {
         chip();
         break;
       }
-    } else if (adapter_ == 1 && StandType() != 91) {
+    } else if (adapter_ == 1 && StandType() != qzsetup::kStandGyv) {
       record.adapterType = "VarioAdapter";
       const std::string text = view_.Text(kVarioEdit);
       if (!text.empty()) {

@@ -5,6 +5,7 @@
 
 #include "main_dialog.h"
 #include "stand_setup_data.h"
+#include "stand_types.h"
 #include "tube_dialogs.h"
 
 namespace pelvoran {
@@ -92,14 +93,18 @@ void CTubeInfoDlg::UpdateTubeLine() {
   switch (code) {
     case 1: tube = "WUK28 "; break;
     case 2: tube = "QZHO "; break;
-    case 3: tube = stand == 91 ? "Y3KJ GY " : "GYV "; break;
+    case 3: tube = stand == qzsetup::kStandGyv ? "Y3KJ GY " : "GYV "; break;
     case 4: tube = "NUQ25 "; break;
     case 20: tube = "Binocular "; break;
     case 21: tube = "Trinocular "; break;
     case 30: tube = "ZAV3T22 "; break;
     case 31: tube = "ZAVB(V)22 "; break;
-    case 102: tube = (stand == 102 || stand == 112) ? "GYV mot. " : stand == 302 ? Text(59249) : ""; break;
-    case 103: tube = (stand == 102 || stand == 112) ? "GYV mot. WOX" : ""; break;
+    case 102:
+      tube = (stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2) ? "GYV mot. "
+             : stand == qzsetup::kStandUjo2                                ? Text(59249)
+                                                                           : "";
+      break;
+    case 103: tube = (stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2) ? "GYV mot. WOX" : ""; break;
     default: tube = " ? "; break;
   }
   if (code == 0) tube = Text(optic ? 59190 : 59191);
@@ -107,7 +112,7 @@ void CTubeInfoDlg::UpdateTubeLine() {
   if ((code == 3 || code == 30 || code == 20 || code == 21) && optic && links().setupData != nullptr) {
     switch (links().setupData->topKind) {
       case 1: tube += Text(59176); break;
-      case 2: tube += Text(stand == 91 ? 405 : 59177); break;
+      case 2: tube += Text(stand == qzsetup::kStandGyv ? 405 : 59177); break;
       case 3: tube += Text(59178); break;
       default: break;
     }
@@ -146,20 +151,20 @@ void CTubeInfoDlg::FillExitRows() {
       ++counter;
     }
     if (exits[0].present) {
-      insert(stand == 91                    ? "Y3KJ_TOP_EXIT"
-             : code == 102 && stand == 302 ? "TUBE_TOP_EXIT"
-             : code == 30                  ? "ZAV_TOP_EXIT"
-                                           : exits[0].exitName);
+      insert(stand == qzsetup::kStandGyv                   ? "Y3KJ_TOP_EXIT"
+             : code == 102 && stand == qzsetup::kStandUjo2 ? "TUBE_TOP_EXIT"
+             : code == 30                                  ? "ZAV_TOP_EXIT"
+                                                           : exits[0].exitName);
       ++counter;
     }
     if (exits[2].present) {
-      insert(code == 103                    ? "WOX-PORT"
-             : stand == 91                 ? "Y3KJ_REAR_EXIT"
-             : code == 102 && stand == 302 ? "TUBE_REAR_EXIT"
-                                           : exits[2].exitName);
+      insert(code == 103                                   ? "WOX-PORT"
+             : stand == qzsetup::kStandGyv                 ? "Y3KJ_REAR_EXIT"
+             : code == 102 && stand == qzsetup::kStandUjo2 ? "TUBE_REAR_EXIT"
+                                                           : exits[2].exitName);
       ++counter;
     }
-    if (stand == 302) {
+    if (stand == qzsetup::kStandUjo2) {
       if (exits[3].present) {
         insert(code == 102 ? "SIDE_PORT" : "");
         ++counter;
@@ -168,7 +173,7 @@ void CTubeInfoDlg::FillExitRows() {
         insert(code == 102 && session->HasMotorizedPortSwitcher() ? "BOTTOM_PORT" : "");
         ++counter;
       }
-    } else if (stand == 102 || stand == 112) {
+    } else if (stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2) {
       if (exits[3].present) {
         insert("PORT_1");
         ++counter;
@@ -242,7 +247,8 @@ void CTubeInfoDlg::ComputeMagnifications() {
   magInvalid_[kPort1] = magInvalid_[kPort2] = true;
   if (code == 102 || code == 103) {
     measure(kPort1, "GYVMOT_PORT1");
-    if (((stand == 102 || stand == 112) && code == 102) || (stand == 302 && session.HasMotorizedPortSwitcher()))
+    if (((stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2) && code == 102) ||
+        (stand == qzsetup::kStandUjo2 && session.HasMotorizedPortSwitcher()))
       measure(kPort2, "GYVMOT_PORT2");
   }
 }
@@ -277,7 +283,8 @@ void CTubeInfoDlg::ShowMagnifications() {
     SetCell(row++, 1, value(kSecond));
   if (code == 102 || code == 103) {
     SetCell(row++, 1, value(kPort1));
-    if ((stand == 302 && session.HasMotorizedPortSwitcher()) || ((stand == 102 || stand == 112) && code == 102))
+    if ((stand == qzsetup::kStandUjo2 && session.HasMotorizedPortSwitcher()) ||
+        ((stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2) && code == 102))
       SetCell(row, 1, value(kPort2));
     if (code == 103) SetCell(row, 1, "--");
   }
@@ -324,9 +331,10 @@ void CTubeInfoDlg::ShowObjectFields() {
     if (topType == "SwitchableEyepieceTube") ++row;
     pair(row, 2);
     ++row;
-    if ((stand == 302 && session.HasMotorizedPortSwitcher()) || ((stand == 102 || stand == 112) && code == 102))
+    if ((stand == qzsetup::kStandUjo2 && session.HasMotorizedPortSwitcher()) ||
+        ((stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2) && code == 102))
       pair(row, 3);
-    if (code == 103 && (stand == 102 || stand == 112)) {
+    if (code == 103 && (stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2)) {
       SetCell(row, 2, "--");
       SetCell(row, 3, "--");
     }

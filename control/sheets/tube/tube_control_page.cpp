@@ -1,5 +1,6 @@
 // The tube control page: zoom slider, prism and beam-splitter tabs.
 #include "main_dialog.h"
+#include "stand_types.h"
 #include "tube_sheet.h"
 
 namespace pelvoran {
@@ -35,7 +36,7 @@ CATUBEcontrol::CATUBEcontrol() : TubePage(190, 190) {
 
 bool CATUBEcontrol::SecondGeneration() const {
   const int stand = StandType();
-  return stand == 102 || stand == 112 || stand == 302;
+  return stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2 || stand == qzsetup::kStandUjo2;
 }
 
 std::string CATUBEcontrol::ZoomText(int value) {
@@ -98,16 +99,11 @@ void CATUBEcontrol::OnSetActive() {
   scrolling_ = false;
   CMicSession* s = session();
   if (s == nullptr || SecondGeneration()) return;
-  std::uint32_t err = 0;
-  const int z = s->kyr().TubGetZoomPos(s->tube, &err);
-  s->ReportIfFailed(err);
+  const int z = s->call()(&qz::KyrApi::TubGetZoomPos, s->tube).value;
   zoom_ = z;
   view_.SetText(tubeids::kZoomText, ZoomText(z));
   view_.SetPos(tubeids::kZoomSlider, kZoomTop - z);
-  err = 0;
-  const int mode = s->kyr().TubGetHardwareMode(s->tube, &err);
-  s->ReportIfFailed(err);
-  if (mode == 0) {
+  if (s->call()(&qz::KyrApi::TubGetHardwareMode, s->tube).value == 0) {
     splitter_ = prism1_ = prism2_ = 1;
     view_.SetCurSel(tubeids::kSplitterTabs, 0);
     view_.SetCurSel(tubeids::kPrismTabs, -1);
@@ -129,21 +125,12 @@ void CATUBEcontrol::OnVScroll(int code, int position) {
 void CATUBEcontrol::SetZoom(int value) {
   CMicSession* s = session();
   if (s == nullptr || SecondGeneration()) return;
-  qz::KyrApi& kyr = s->kyr();
-  std::uint32_t err = 0;
-  const int mode = kyr.KyrGetStandAckMode(s->stand, &err);
-  s->ReportIfFailed(err);
-  if (mode != 1) {
-    err = 0;
-    kyr.KyrSetStandAckMode(s->stand, 1, &err);
-    s->ReportIfFailed(err);
-  }
-  err = 0;
-  kyr.TubSetZoomPos(s->tube, value, &err);
-  s->ReportIfFailed(err);
-  err = 0;
-  kyr.KyrSetStandAckMode(s->stand, mode, &err);
-  s->ReportIfFailed(err);
+  const qz::KyrCaller& call = s->call();
+  // The mode is restored even when it could not be read.
+  const int mode = call(&qz::KyrApi::KyrGetStandAckMode, s->stand).value;
+  if (mode != 1) call(&qz::KyrApi::KyrSetStandAckMode, s->stand, 1);
+  call(&qz::KyrApi::TubSetZoomPos, s->tube, value);
+  call(&qz::KyrApi::KyrSetStandAckMode, s->stand, mode);
   UpdateInformation();
 }
 
@@ -151,11 +138,7 @@ void CATUBEcontrol::OnSelchangePrismTab() {
   CMicSession* s = session();
   const int item = view_.CurSel(tubeids::kPrismTabs);
   if (s != nullptr) {
-    const auto set = [&](int prism, int position) {
-      std::uint32_t err = 0;
-      s->kyr().TubSetPrismPos(s->tube, prism, position, &err);
-      s->ReportIfFailed(err);
-    };
+    const auto set = [&](int prism, int position) { s->call()(&qz::KyrApi::TubSetPrismPos, s->tube, prism, position); };
     const int code = TubeCode();
     if (code == 1 && item == 0) {
       set(1, 2);
@@ -181,17 +164,14 @@ void CATUBEcontrol::OnSelchangeBeamSplitterTab() {
   CMicSession* s = session();
   const int item = view_.CurSel(kSplitterTabs);
   if (s == nullptr) return;
-  std::uint32_t err = 0;
   if (item == 0 || item == 1) {
     if (savedPrism_ != -1) view_.SetCurSel(kPrismTabs, savedPrism_);
-    s->kyr().TubSetBeamSplitterPos(s->tube, item + 1, &err);
-    s->ReportIfFailed(err);
+    s->call()(&qz::KyrApi::TubSetBeamSplitterPos, s->tube, item + 1);
     splitter_ = item + 1;
     view_.Enable(kPrismTabs, true);
     view_.SetCurSel(kPrismTabs, savedPrism_);
   } else if (item == 2) {
-    s->kyr().TubSetBeamSplitterPos(s->tube, 3, &err);
-    s->ReportIfFailed(err);
+    s->call()(&qz::KyrApi::TubSetBeamSplitterPos, s->tube, 3);
     splitter_ = 3;
     savedPrism_ = view_.CurSel(kPrismTabs);
     view_.SetCurSel(kPrismTabs, -1);
@@ -204,26 +184,18 @@ bool CATUBEcontrol::RefreshFromHardware() {
   if (!initialised_) return false;
   CMicSession* s = session();
   if (s == nullptr) return false;
-  qz::KyrApi& kyr = s->kyr();
+  const qz::KyrCaller& call = s->call();
   bool changed = false;
-  std::uint32_t err = 0;
-  const int b = kyr.TubGetBeamSplitterPos(s->tube, &err);
-  s->ReportIfFailed(err);
+  const int b = call(&qz::KyrApi::TubGetBeamSplitterPos, s->tube).value;
   if (b != splitter_) {
     view_.SetCurSel(kSplitterTabs, b - 1);
     splitter_ = b;
     changed = true;
   }
   const int code = TubeCode();
-  err = 0;
-  int p1 = kyr.TubGetPrismPos(s->tube, 1, &err);
-  s->ReportIfFailed(err);
+  int p1 = call(&qz::KyrApi::TubGetPrismPos, s->tube, 1).value;
   int p2 = prism2_;
-  if (code == 2) {
-    err = 0;
-    p2 = kyr.TubGetPrismPos(s->tube, 2, &err);
-    s->ReportIfFailed(err);
-  }
+  if (code == 2) p2 = call(&qz::KyrApi::TubGetPrismPos, s->tube, 2).value;
   if (code == 1 && p1 != prism1_) {
     if (p1 == 1) view_.SetCurSel(kPrismTabs, 1);
     else if (p1 == 2) view_.SetCurSel(kPrismTabs, 0);
@@ -231,9 +203,7 @@ bool CATUBEcontrol::RefreshFromHardware() {
     changed = true;
   }
   if (code == 2 && (p1 != prism1_ || p2 != prism2_)) {
-    err = 0;
-    p2 = kyr.TubGetPrismPos(s->tube, 2, &err);
-    s->ReportIfFailed(err);
+    p2 = call(&qz::KyrApi::TubGetPrismPos, s->tube, 2).value;
     if (p1 == 1 && p2 == 1) view_.SetCurSel(kPrismTabs, 0);
     else if (p1 == 1 && p2 == 2) view_.SetCurSel(kPrismTabs, 1);
     else if (p1 == 2) view_.SetCurSel(kPrismTabs, 2);
@@ -242,9 +212,7 @@ bool CATUBEcontrol::RefreshFromHardware() {
     changed = true;
   }
   if (!scrolling_ && !SecondGeneration()) {
-    err = 0;
-    const int z = kyr.TubGetZoomPos(s->tube, &err);
-    s->ReportIfFailed(err);
+    const int z = call(&qz::KyrApi::TubGetZoomPos, s->tube).value;
     if (z != zoom_) {
       view_.SetPos(kZoomSlider, kZoomTop - z);
       view_.SetText(kZoomText, ZoomText(z));

@@ -6,6 +6,7 @@
 
 #include "main_dialog.h"
 #include "stand_setup_data.h"
+#include "stand_types.h"
 #include "tube_sheet.h"
 
 namespace pelvoran {
@@ -158,7 +159,7 @@ void CTUBEsheet::InitSheet() {
   const bool described = hardwareMode_ != 0 || code == 3 || code == 4 || code == 30 || code == 31 || code == 102;
   std::string caption = Text(107);
   if (described) {
-    if (session->standType != 302) {
+    if (session->standType != qzsetup::kStandUjo2) {
       char description[128] = {};
       err = 0;
       if (session->tube != nullptr) kyr.TubGetDescription(session->tube, description, sizeof(description), &err);
@@ -219,10 +220,10 @@ void CTUBEsheet::AddExitPages(int kind) {
     case 4: {
       if (session == nullptr) break;
       const int stand = session->standType;
-      Add(port1_, Text(stand == 302 ? 59245 : 59247));
-      if (((stand == 102 || stand == 112) && session->tubeCode != 103) ||
-          (stand == 302 && session->HasMotorizedPortSwitcher()))
-        Add(port2_, Text(stand == 302 ? 59246 : 59248));
+      Add(port1_, Text(stand == qzsetup::kStandUjo2 ? 59245 : 59247));
+      if (((stand == qzsetup::kStandKev2 || stand == qzsetup::kStandHu2) && session->tubeCode != 103) ||
+          (stand == qzsetup::kStandUjo2 && session->HasMotorizedPortSwitcher()))
+        Add(port2_, Text(stand == qzsetup::kStandUjo2 ? 59246 : 59248));
       break;
     }
     case 3:

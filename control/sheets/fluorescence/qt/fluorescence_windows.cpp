@@ -7,13 +7,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 
 #include <type_traits>
@@ -122,26 +120,16 @@ QWidget* FluorochromePage(CFLOextensions& model) {
 
 }  // namespace
 
-QtFluorescenceSheet::QtFluorescenceSheet() {
+QtFluorescenceSheet::QtFluorescenceSheet() : SheetWindowHost(QSize(580, 390)) {
   const auto run = [this](CFilterCubeDataDlg& dialog) { RunDetails(dialog); };
   controlPage().runDetails = run;
   control8Page().runDetails = run;
 }
 
-QtFluorescenceSheet::~QtFluorescenceSheet() { window_.reset(); }
-
-void QtFluorescenceSheet::MakeWindow() {
-  if (window_ != nullptr) return;
-  window_ = std::make_unique<qzui::PropertySheetWindow>(sheet());
-  window_->setMinimumSize(580, 390);
-}
-
-QWidget* QtFluorescenceSheet::PageWidget(const qzui::PropertyPage* page) const {
-  return window_ != nullptr ? window_->PageWidget(page) : nullptr;
-}
+QtFluorescenceSheet::~QtFluorescenceSheet() = default;
 
 void QtFluorescenceSheet::AddSheetPage(FluoPage* page, const std::string& caption) {
-  MakeWindow();
+  qzui::PropertySheetWindow& window = MakeWindow();
   qzui::PropertySheetWindow::PageFactory factory;
   if (page == &controlPage()) factory = [this](qzui::PropertyPage&) { return ControlPage(controlPage(), false); };
   else if (page == &control8Page()) factory = [this](qzui::PropertyPage&) { return ControlPage(control8Page(), true); };
@@ -149,27 +137,12 @@ void QtFluorescenceSheet::AddSheetPage(FluoPage* page, const std::string& captio
   else if (page == &setup8Page()) factory = [this](qzui::PropertyPage&) { return SetupPage(setup8Page()); };
   else if (page == &cubePage()) factory = [this](qzui::PropertyPage&) { return CubePage(cubePage()); };
   else factory = [this](qzui::PropertyPage&) { return FluorochromePage(fluorochromePage()); };
-  window_->AddPage(page, caption, std::move(factory));
-}
-
-void QtFluorescenceSheet::Create() {
-  MakeWindow();
-  CFLOsheet::Create();
-  window_->adjustSize();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
-  }
-}
-
-void QtFluorescenceSheet::ShowNormal() {
-  CFLOsheet::ShowNormal();
-  if (window_ != nullptr) window_->showNormal();
+  window.AddPage(page, caption, std::move(factory));
 }
 
 void QtFluorescenceSheet::RunDetails(CFilterCubeDataDlg& model) {
   using namespace floids;
-  QDialog dialog(window_.get());
+  QDialog dialog(window());
   dialog.setWindowTitle("Technical data for the selected filter cube");
   dialog.setFixedSize(460, 290);
   const struct {

@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <memory>
-
 #include "fluorescence_sheet.h"
 #include "ui_qt.h"
 
@@ -14,14 +12,10 @@ namespace pelvoran {
 // The filter cube picture of the control page's bitmap button, drawn in code.
 QPixmap FilterCubePicture();
 
-class QtFluorescenceSheet : public CFLOsheet {
+class QtFluorescenceSheet : public qzui::SheetWindowHost<CFLOsheet> {
  public:
   QtFluorescenceSheet();
   ~QtFluorescenceSheet() override;
-  void Create() override;
-  void ShowNormal() override;
-  QWidget* window() const { return window_.get(); }
-  QWidget* PageWidget(const qzui::PropertyPage* page) const;
   // The technical-data dialog while it is shown.
   QWidget* detailsWindow() const { return details_; }
 
@@ -29,9 +23,7 @@ class QtFluorescenceSheet : public CFLOsheet {
   void AddSheetPage(FluoPage* page, const std::string& caption) override;
 
  private:
-  void MakeWindow();
   void RunDetails(CFilterCubeDataDlg& dialog);
-  std::unique_ptr<qzui::PropertySheetWindow> window_;
   QWidget* details_ = nullptr;
 };
 

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
-#include <QScreen>
 
 #include "motion_pictures.h"
 
@@ -203,56 +202,30 @@ void FocusSetupPageWidget::ShowResults() {
 
 // ---- Sheet ----------------------------------------------------------------------------
 
-void CentreSheetWindow(QWidget* window) {
-  QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  window->move(frame.topLeft());
-}
+QtFocusSheet::QtFocusSheet() : SheetWindowHost(QSize(360, 240)) {}
 
-QtFocusSheet::QtFocusSheet() = default;
+QtFocusSheet::~QtFocusSheet() { QObject::disconnect(appState_); }
 
-QtFocusSheet::~QtFocusSheet() {
-  QObject::disconnect(appState_);
-  window_.reset();
-}
-
-void QtFocusSheet::MakeWindow() {
-  if (window_ != nullptr) return;
-  window_ = std::make_unique<qzui::PropertySheetWindow>(sheet());
-  window_->setMinimumSize(360, 240);
+void QtFocusSheet::OnWindowMade() {
   // The program losing the focus lets go of a held button.
-  appState_ = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window_.get(),
+  appState_ = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window(),
                                [this](Qt::ApplicationState state) {
                                  if (state != Qt::ApplicationActive) controlPage().ReleaseHeldButtons();
                                });
 }
 
 void QtFocusSheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) {
-  MakeWindow();
+  qzui::PropertySheetWindow& window = MakeWindow();
   if (page == &controlPage()) {
-    window_->AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
+    window.AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
       auto* w = new FocusControlPageWidget(controlPage());
       return w;
     });
   } else {
-    window_->AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
+    window.AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
       return new FocusSetupPageWidget(setupPage());
     });
   }
-}
-
-void QtFocusSheet::Create() {
-  MakeWindow();
-  CZsheet::Create();
-  window_->adjustSize();
-  CentreSheetWindow(window_.get());
-}
-
-void QtFocusSheet::ShowNormal() {
-  CZsheet::ShowNormal();
-  if (window_ != nullptr) window_->showNormal();
 }
 
 }  // namespace pelvoran

@@ -108,24 +108,17 @@ class FocusSetupPageWidget : public QWidget {
 
 // The focus sheet with its property sheet window, made hidden without a
 // parent and centred on the screen.
-class QtFocusSheet : public CZsheet {
+class QtFocusSheet : public qzui::SheetWindowHost<CZsheet> {
  public:
   QtFocusSheet();
   ~QtFocusSheet() override;
-  void Create() override;
-  void ShowNormal() override;
-  QWidget* window() const { return window_.get(); }
 
  protected:
   void AddSheetPage(qzui::PropertyPage* page, const std::string& caption) override;
+  void OnWindowMade() override;
 
  private:
-  void MakeWindow();
-  std::unique_ptr<qzui::PropertySheetWindow> window_;
   QMetaObject::Connection appState_;
 };
-
-// Centres a top-level window on its screen.
-void CentreSheetWindow(QWidget* window);
 
 }  // namespace pelvoran

@@ -1,6 +1,6 @@
 #include "inverted_sheet_windows.h"
 
-#include "focus_sheet_window.h"
+#include "window_placement.h"
 
 namespace pelvoran {
 
@@ -18,7 +18,7 @@ void QtUjo2ProcedureSheet::Create() {
   if (window_ == nullptr) window_ = std::make_unique<qz::qt::ProcedureSheetWindow>(Ensure());
   Ujo2ProcedureSheet::Create();
   window_->adjustSize();
-  CentreSheetWindow(window_.get());
+  qzui::CentreOnScreen(window_.get());
 }
 
 void QtUjo2ProcedureSheet::ShowNormal() {
@@ -34,7 +34,7 @@ void QtUjo2CondenserSheet::Create() {
   if (window_ == nullptr) window_ = std::make_unique<qz::qt::CondenserSheetWindow>(Ensure());
   Ujo2CondenserSheet::Create();
   window_->adjustSize();
-  CentreSheetWindow(window_.get());
+  qzui::CentreOnScreen(window_.get());
 }
 
 void QtUjo2CondenserSheet::ShowNormal() {

@@ -303,58 +303,38 @@ void ChangeObjectiveWindow::ApplyColours() {
 
 // ---- Sheet -----------------------------------------------------------------------------------
 
-QtNosepieceSheet::QtNosepieceSheet() {
+QtNosepieceSheet::QtNosepieceSheet() : SheetWindowHost(QSize(660, 500)) {
   controlPage().onPromptCreated = [this](CChangeObjectiveDlg& prompt) {
     prompt_ = std::make_unique<ChangeObjectiveWindow>(prompt);
   };
 }
 
-QtNosepieceSheet::~QtNosepieceSheet() {
-  prompt_.reset();
-  window_.reset();
-}
-
-void QtNosepieceSheet::MakeWindow() {
-  if (window_ != nullptr) return;
-  window_ = std::make_unique<qzui::PropertySheetWindow>(sheet());
-  window_->setMinimumSize(660, 500);
-}
+// The prompt's window goes before the sheet's.
+QtNosepieceSheet::~QtNosepieceSheet() { prompt_.reset(); }
 
 void QtNosepieceSheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) {
-  MakeWindow();
+  qzui::PropertySheetWindow& window = MakeWindow();
   if (page == &controlPage()) {
-    window_->AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
+    window.AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
       return new NosepieceControlPageWidget(controlPage());
     });
   } else if (page == &setupPage()) {
-    window_->AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
+    window.AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
       return new ObjectiveSetupPageWidget(setupPage());
     });
   } else if (page == &parfocalityPage() || page == &homePage() || page == &koehlerPage()) {
     auto* learn = static_cast<CLearnPage*>(page);
     const bool koehler = page == &koehlerPage();
-    window_->AddPage(page, caption, [learn, koehler](qzui::PropertyPage&) -> QWidget* {
+    window.AddPage(page, caption, [learn, koehler](qzui::PropertyPage&) -> QWidget* {
       return new LearnPageWidget(*learn, koehler);
     });
   } else if (page == &icPrismPage()) {
-    window_->AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
+    window.AddPage(page, caption, [this](qzui::PropertyPage&) -> QWidget* {
       return new IcTurretPageWidget(icPrismPage());
     });
   } else {
     CTURsheet::AddSheetPage(page, caption);
   }
-}
-
-void QtNosepieceSheet::Create() {
-  MakeWindow();
-  CTURsheet::Create();
-  window_->adjustSize();
-  CentreSheetWindow(window_.get());
-}
-
-void QtNosepieceSheet::ShowNormal() {
-  CTURsheet::ShowNormal();
-  if (window_ != nullptr) window_->showNormal();
 }
 
 }  // namespace pelvoran

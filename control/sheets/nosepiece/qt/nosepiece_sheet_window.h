@@ -91,21 +91,16 @@ class ChangeObjectiveWindow : public QDialog, private WindowEvents {
   qzui::CColorLabel* current_ = nullptr;
 };
 
-class QtNosepieceSheet : public CTURsheet {
+class QtNosepieceSheet : public qzui::SheetWindowHost<CTURsheet> {
  public:
   QtNosepieceSheet();
   ~QtNosepieceSheet() override;
-  void Create() override;
-  void ShowNormal() override;
-  QWidget* window() const { return window_.get(); }
   ChangeObjectiveWindow* promptWindow() const { return prompt_.get(); }
 
  protected:
   void AddSheetPage(qzui::PropertyPage* page, const std::string& caption) override;
 
  private:
-  void MakeWindow();
-  std::unique_ptr<qzui::PropertySheetWindow> window_;
   std::unique_ptr<ChangeObjectiveWindow> prompt_;
 };
 

@@ -2,6 +2,8 @@
 // prompt against the fake logical microscope.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "motion_test_rig.h"
 #include "nosepiece_sheet.h"
 
@@ -140,6 +142,49 @@ TEST_F(NosepieceTest, PlainStandLowersAndRaisesTheFocusAroundTheTurnWithRetractC
   page().ChangeObjective(1);
   EXPECT_EQ(rig.Calls({"ZdrSetPos"}), (Lines{"ZdrSetPos 50000 2", "ZdrSetPos 90000 2"}))
       << "the next change starts again from 40000";
+}
+
+// The retract by itself (the setup page lowers and raises through it): every
+// call of the facade in order, each failure reported right after its call
+// (a failed read still moves), and the clamped distance kept for the raise.
+TEST_F(NosepieceTest, RetractCallsAndReportsInOrderAndKeepsTheClampedDistance) {
+  SetUpHoles();
+  Start(6, 0);
+  struct Case {
+    const char* what;
+    std::vector<qz::testing::FakeOutcome> low, z, set;
+    Lines calls;
+    int retract;
+  };
+  const Case cases[] = {
+      {"clamped at the threshold",
+       {Result(20000)},
+       {Result(50000), Result(20000)},
+       {},
+       {"ZdrGetLowThreshold", "ZdrGetPos 2", "ZdrSetPos 20000 2", "ZdrGetPos 2", "ZdrSetPos 50000 2"},
+       30000},
+      {"failed reads and moves",
+       {Failure(2, 2, 801).Returns(1000)},
+       {Result(100000), Failure(2, 2, 802).Returns(7000)},
+       {Result(0), Failure(2, 2, 803)},
+       {"ZdrGetLowThreshold", "KyrGetLastError", "ZdrGetPos 2", "ZdrSetPos 60000 2", "ZdrGetPos 2", "KyrGetLastError",
+        "ZdrSetPos 47000 2", "KyrGetLastError"},
+       40000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    page().setRetractDistance(40000);
+    for (const auto& o : c.low) rig.kyr.On("ZdrGetLowThreshold").Then(o);
+    for (const auto& o : c.z) rig.kyr.On("ZdrGetPos").Then(o);
+    for (const auto& o : c.set) rig.kyr.On("ZdrSetPos").Then(o);
+    const int reports = rig.Reports();
+    rig.Clear();
+    page().LowerFocusByRetract();
+    page().RaiseFocusBack();
+    EXPECT_EQ(rig.Calls(), c.calls);
+    EXPECT_EQ(page().retractDistance(), c.retract);
+    EXPECT_EQ(rig.Reports() - reports, static_cast<int>(std::count(c.calls.begin(), c.calls.end(), "KyrGetLastError")));
+  }
 }
 
 TEST_F(NosepieceTest, DryModeTurnsWithoutFocusAndMixedModeLowersWhenPassingImmersion) {

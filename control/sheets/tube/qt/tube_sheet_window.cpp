@@ -1,14 +1,12 @@
 // The tube sheet's pages on Qt and the tab icons of the control page.
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include <type_traits>
 
@@ -241,20 +239,8 @@ void ButtonGrid::Rebuild() {
   }
 }
 
-QtTubeSheet::~QtTubeSheet() { window_.reset(); }
-
-void QtTubeSheet::MakeWindow() {
-  if (window_ != nullptr) return;
-  window_ = std::make_unique<qzui::PropertySheetWindow>(sheet());
-  window_->setMinimumSize(500, 360);
-}
-
-QWidget* QtTubeSheet::PageWidget(const qzui::PropertyPage* page) const {
-  return window_ != nullptr ? window_->PageWidget(page) : nullptr;
-}
-
 void QtTubeSheet::AddSheetPage(TubePage* page, const std::string& caption) {
-  MakeWindow();
+  qzui::PropertySheetWindow& window = MakeWindow();
   qzui::PropertySheetWindow::PageFactory factory;
   if (page == &controlPage()) {
     factory = [this](qzui::PropertyPage&) { return ControlPage(controlPage()); };
@@ -271,23 +257,7 @@ void QtTubeSheet::AddSheetPage(TubePage* page, const std::string& caption) {
   } else {
     factory = [page](qzui::PropertyPage&) { return CameraExitPage(*page); };
   }
-  window_->AddPage(page, caption, std::move(factory));
-}
-
-void QtTubeSheet::Create() {
-  MakeWindow();
-  CTUBEsheet::Create();
-  window_->adjustSize();
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen != nullptr) {
-    const QRect area = screen->availableGeometry();
-    window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
-  }
-}
-
-void QtTubeSheet::ShowNormal() {
-  CTUBEsheet::ShowNormal();
-  if (window_ != nullptr) window_->showNormal();
+  window.AddPage(page, caption, std::move(factory));
 }
 
 // ---- Icons ---------------------------------------------------------------------------------

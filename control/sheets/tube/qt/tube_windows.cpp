@@ -3,12 +3,10 @@
 #include "sheet_page_widgets.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTableWidget>
 
 #include <type_traits>
@@ -40,11 +38,7 @@ void TubeDialogWindow::Bind() {
 void TubeDialogWindow::VisibilityChanged(bool visible) {
   if (visible && !placed_) {
     placed_ = true;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-      const QRect area = screen->availableGeometry();
-      move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    qzui::CentreOnScreen(this);
   }
   setVisible(visible);
 }

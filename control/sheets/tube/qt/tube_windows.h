@@ -95,20 +95,12 @@ QIcon TubeIcon(int bitmap);
 
 // The tube sheet with its property sheet window; each page's widget is
 // built when the page's window is made.
-class QtTubeSheet : public CTUBEsheet {
+class QtTubeSheet : public qzui::SheetWindowHost<CTUBEsheet> {
  public:
-  ~QtTubeSheet() override;
-  void Create() override;
-  void ShowNormal() override;
-  QWidget* window() const { return window_.get(); }
-  QWidget* PageWidget(const qzui::PropertyPage* page) const;
+  QtTubeSheet() : SheetWindowHost(QSize(500, 360)) {}
 
  protected:
   void AddSheetPage(TubePage* page, const std::string& caption) override;
-
- private:
-  void MakeWindow();
-  std::unique_ptr<qzui::PropertySheetWindow> window_;
 };
 
 }  // namespace pelvoran
