@@ -23,9 +23,6 @@ enum StandIndex : std::int32_t {
   kQz6000 = 9,
 };
 
-// The former name of kQzgyk.
-constexpr std::int32_t kStandTypeQzgyk = kQzgyk;
-
 struct StandType {
   StandIndex index;
   std::string_view deviceTag;

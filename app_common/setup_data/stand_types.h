@@ -37,10 +37,6 @@ struct StandNamePattern {
   int code;
 };
 
-// The older names of kStandOska and kStandNewerOska.
-inline constexpr int kOskaStandCode = kStandOska;
-inline constexpr int kNewerOskaStandCode = kStandNewerOska;
-
 // The control program's table. A longer name comes before the shorter one it
 // contains ("KEV2" before "KEV", "OSKA" before "SKA", "HU2" before "HU",
 // "PEJ" before "PE", "GYV" before "GY").
