@@ -1,8 +1,10 @@
 // The master module and the three motor axes.
 #include <cstdio>
+#include <string_view>
 
 #include "answer_text.h"
 #include "cl_error.h"
+#include "current_stand_commands.h"
 #include "fenwold.h"
 #include "modules.h"
 #include "text.h"
@@ -17,6 +19,29 @@ constexpr std::int32_t kMaxRamp = 65535;
 constexpr std::int32_t kMaxSpeed = 16777216;
 constexpr int kWaitReads = 100;
 constexpr std::uint32_t kWaitPauseMs = 20;
+
+// The number of a command the focus drive and both stage axes give the same
+// number; naming a command they number apart does not compile.
+constexpr std::int32_t AxisCommand(std::string_view focus, std::string_view x, std::string_view y) {
+  const int number = qzcmd::NumberOf(focus);
+  if (qzcmd::NumberOf(x) != number || qzcmd::NumberOf(y) != number) throw "the axes number this command apart";
+  return number;
+}
+
+namespace focus = qzcmd::focus;
+namespace stage_x = qzcmd::stage_x;
+namespace stage_y = qzcmd::stage_y;
+constexpr std::int32_t kStop = AxisCommand(focus::kStop, stage_x::kStop, stage_y::kStop);
+constexpr std::int32_t kSetLowerLimit =
+    AxisCommand(focus::kSetLowerLimit, stage_x::kSetLowerLimit, stage_y::kSetLowerLimit);
+constexpr std::int32_t kSetUpperLimit =
+    AxisCommand(focus::kSetUpperLimit, stage_x::kSetUpperLimit, stage_y::kSetUpperLimit);
+constexpr std::int32_t kLowerLimit = AxisCommand(focus::kLowerLimit, stage_x::kLowerLimit, stage_y::kLowerLimit);
+constexpr std::int32_t kUpperLimit = AxisCommand(focus::kUpperLimit, stage_x::kUpperLimit, stage_y::kUpperLimit);
+constexpr std::int32_t kSetRamp = AxisCommand(focus::kSetRamp, stage_x::kSetRamp, stage_y::kSetRamp);
+constexpr std::int32_t kRamp = AxisCommand(focus::kRamp, stage_x::kRamp, stage_y::kRamp);
+constexpr std::int32_t kSetSpeed = AxisCommand(focus::kSetSpeed, stage_x::kSetSpeed, stage_y::kSetSpeed);
+constexpr std::int32_t kSpeed = AxisCommand(focus::kSpeed, stage_x::kSpeed, stage_y::kSpeed);
 
 std::string Parameter(std::int32_t value) { return " " + std::to_string(value); }
 
@@ -44,7 +69,8 @@ std::int32_t CModulMaster::ReadModuleData() {
   const std::int32_t result = CModulBase::ReadModuleData();
   valid_ = 0;
   if (result == 1) {
-    for (std::size_t n = 0; n < items.size(); ++n) items[n] = SendCommand("70024", Parameter(static_cast<std::int32_t>(n)));
+    for (std::size_t n = 0; n < items.size(); ++n)
+      items[n] = SendCommand(qzcmd::stand::kIdentityItem, Parameter(static_cast<std::int32_t>(n)));
   }
   valid_ = 1;
   return result;
@@ -53,7 +79,8 @@ std::int32_t CModulMaster::ReadModuleData() {
 std::int32_t CModulMaster::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   if (valid_ && result == 1 && enabled_) {
-    for (std::size_t n = 1; n <= 5; ++n) SendCommand("70025", " " + std::to_string(n) + " " + items[n]);
+    for (std::size_t n = 1; n <= 5; ++n)
+      SendCommand(qzcmd::stand::kSetIdentityItem, " " + std::to_string(n) + " " + items[n]);
   }
   return result;
 }
@@ -96,7 +123,7 @@ CModulZ::CModulZ(CQZMicrosope* mic) : CAxisModul(mic) {
 
 std::int32_t CModulZ::ObjectiveValue() const {
   std::int32_t value[4] = {};
-  AnswerScan scan(SendCommand("76033", " a 8"));
+  AnswerScan scan(SendCommand(qzcmd::nosepiece::kObjectiveSetting, " a 8"));
   scan.Number(value[0]).Number(value[1]).Number(value[2]).Number(value[3]);
   if (scan.fields() != 4) throw CLError("'GET_OBJPAR(76033)' out of range!", kResultFailed);
   return value[3];
@@ -106,13 +133,13 @@ std::int32_t CModulZ::ReadModuleData() {
   const std::int32_t result = CModulBase::ReadModuleData();
   valid_ = 0;
   if (result == 0) return 0;
-  std::int32_t value = ReadUnitValue(28);
+  std::int32_t value = ReadUnitValue(kLowerLimit);
   lowerLimit = Checked(value, LimitInRange(value) || value == kNoLimit, "'GET_LOW_LIMIT(71028)' out of range!");
-  value = ReadUnitValue(29);
+  value = ReadUnitValue(kUpperLimit);
   upperLimit = Checked(value, InRange(value, 0, kMaxLimit) || value == kNoLimit, "'GET_FOCUS(71029)' out of range!");
-  value = ReadUnitValue(31);
+  value = ReadUnitValue(kRamp);
   ramp = Checked(value, InRange(value, 1, kMaxRamp), "'GET_RAMP_Z(71031)' out of range!");
-  value = ReadUnitValue(33);
+  value = ReadUnitValue(kSpeed);
   speed = Checked(value, InRange(value, 1, kMaxSpeed), "'GET_SPEED_Z(71033)' out of range!");
   const std::int32_t objective = ObjectiveValue();
   if (upperLimit != kNoLimit) upperLimit = plat::SaturateToInt32(std::int64_t{upperLimit} - objective);
@@ -125,15 +152,16 @@ std::int32_t CModulZ::WriteModuleData() {
   if (!valid_) return 1;
   const std::int32_t target =
       upperLimit == kNoLimit ? kNoLimit : plat::SaturateToInt32(std::int64_t{upperLimit} + ObjectiveValue());
-  std::int32_t currentLower = ReadUnitValue(28);
-  const std::int32_t currentUpper = ReadUnitValue(29);
+  std::int32_t currentLower = ReadUnitValue(kLowerLimit);
+  const std::int32_t currentUpper = ReadUnitValue(kUpperLimit);
   if (currentLower != lowerLimit &&
       (static_cast<std::uint32_t>(currentUpper) > static_cast<std::uint32_t>(lowerLimit) || lowerLimit == kNoLimit))
-    SetAndWait(26, 28, lowerLimit);
-  currentLower = ReadUnitValue(28);
-  if (currentUpper != target && (currentLower < target || target == kNoLimit)) SetAndWait(27, 29, target);
-  if (ReadUnitValue(31) != ramp) SetAndWait(30, 31, ramp);
-  if (ReadUnitValue(33) != speed) SetAndWait(32, 33, speed);
+    SetAndWait(kSetLowerLimit, kLowerLimit, lowerLimit);
+  currentLower = ReadUnitValue(kLowerLimit);
+  if (currentUpper != target && (currentLower < target || target == kNoLimit))
+    SetAndWait(kSetUpperLimit, kUpperLimit, target);
+  if (ReadUnitValue(kRamp) != ramp) SetAndWait(kSetRamp, kRamp, ramp);
+  if (ReadUnitValue(kSpeed) != speed) SetAndWait(kSetSpeed, kSpeed, speed);
   return 1;
 }
 
@@ -147,16 +175,16 @@ std::int32_t CStageAxisModul<Number>::ReadModuleData() {
   auto message = [&unit](const char* word, const char* command) {
     return std::string("'") + word + "(" + unit + command + ")' out of range!";
   };
-  std::int32_t value = ReadUnitValue(28);
+  std::int32_t value = ReadUnitValue(kLowerLimit);
   if (!LimitInRange(value)) throw CLError(message("GET_X1_LIMIT", "028"), kResultFailed);
   lowerLimit = value;
-  value = ReadUnitValue(29);
+  value = ReadUnitValue(kUpperLimit);
   if (!LimitInRange(value)) throw CLError(message("GET_X2_LIMIT", "029"), kResultFailed);
   upperLimit = value;
-  value = ReadUnitValue(31);
+  value = ReadUnitValue(kRamp);
   if (!InRange(value, 1, kMaxRamp)) throw CLError(message("GET_RAMP_X", "031"), kResultFailed);
   ramp = value;
-  value = ReadUnitValue(33);
+  value = ReadUnitValue(kSpeed);
   if (!InRange(value, 1, kMaxSpeed)) throw CLError(message("GET_SPEED_X", "033"), kResultFailed);
   speed = value;
   valid_ = 1;
@@ -167,14 +195,17 @@ template <std::int32_t Number>
 std::int32_t CStageAxisModul<Number>::WriteModuleData() {
   if (CModulBase::WriteModuleData() == 0) return 0;
   if (!valid_) return 1;
-  SendCommand(Code(21));
-  const std::int32_t currentLower = ReadUnitValue(28);
-  const std::int32_t currentUpper = ReadUnitValue(29);
+  SendCommand(Code(kStop));
+  const std::int32_t currentLower = ReadUnitValue(kLowerLimit);
+  const std::int32_t currentUpper = ReadUnitValue(kUpperLimit);
   if (static_cast<std::uint32_t>(currentLower) > static_cast<std::uint32_t>(currentUpper))
-    SendCommand(Code(27), Parameter(kMaxLimit));
+    SendCommand(Code(kSetUpperLimit), Parameter(kMaxLimit));
   const struct {
     std::int32_t get, set, value;
-  } values[] = {{28, 26, lowerLimit}, {29, 27, upperLimit}, {31, 30, ramp}, {33, 32, speed}};
+  } values[] = {{kLowerLimit, kSetLowerLimit, lowerLimit},
+                {kUpperLimit, kSetUpperLimit, upperLimit},
+                {kRamp, kSetRamp, ramp},
+                {kSpeed, kSetSpeed, speed}};
   for (const auto& v : values) {
     ReadUnitValue(v.get);
     SetAndWait(v.set, v.get, v.value);

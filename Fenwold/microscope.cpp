@@ -6,7 +6,9 @@
 
 #include "answer_text.h"
 #include "cl_error.h"
+#include "current_stand_commands.h"
 #include "fenwold.h"
+#include "module_commands.h"
 #include "text.h"
 
 namespace fenwold {
@@ -66,9 +68,9 @@ std::int32_t CModulBase::ReadModuleData() {
     const std::int32_t number = GetModulNumber();
     if (number == -1) throw CLError("Wrong modul number [CModulBase::ReadModuleData()]", kResultFailed);
     char code[16];
-    std::snprintf(code, sizeof code, "%.2d001", static_cast<int>(number));
+    std::snprintf(code, sizeof code, "%.2d%s", static_cast<int>(number), qzcmd::any_module::kDescription);
     description_ = Trimmed(SendCommand(code));
-    std::snprintf(code, sizeof code, "%.2d002", static_cast<int>(number));
+    std::snprintf(code, sizeof code, "%.2d%s", static_cast<int>(number), qzcmd::any_module::kVersion);
     const std::string identity = Trimmed(SendCommand(code));
     const std::size_t blank = identity.find(' ');
     name_ = blank == std::string::npos ? std::string() : identity.substr(0, blank);
@@ -118,7 +120,7 @@ std::string CQZMicrosope::SendCommand(std::string_view command, std::string_view
 }
 
 void CQZMicrosope::ReadModuleList(std::string& name, std::vector<std::int32_t>& numbers) {
-  const std::string answer = SendCommand("70001");
+  const std::string answer = SendCommand(qzcmd::stand::kDescription);
   if (answer.empty()) return;
   const std::vector<std::string_view> tokens = plat::Tokens(answer, " \t");
   const std::string first = tokens.empty() ? std::string() : Trimmed(tokens.front());
@@ -176,7 +178,7 @@ bool CQZMicrosope::VerifySerialNumber(std::intptr_t handle) {
   std::string answer;
   try {
     handle_ = handle;
-    answer = SendCommand("70024 2");
+    answer = SendCommand(qzcmd::WithParameter<qzcmd::stand::kIdentityItem, '2'>::text);
     handle_ = 0;
   } catch (...) {
     handle_ = 0;

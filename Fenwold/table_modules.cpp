@@ -4,6 +4,7 @@
 #include <string>
 
 #include "answer_text.h"
+#include "current_stand_commands.h"
 #include "modules.h"
 
 namespace fenwold {
@@ -14,6 +15,10 @@ constexpr int kFilterRows = 40;
 constexpr int kCubeRows = 8;
 constexpr int kPrismRows = 4;
 constexpr int kStepRows = 5;
+
+namespace fluorescence = qzcmd::fluorescence;
+namespace ic_turret = qzcmd::ic_turret;
+namespace stand_switch = qzcmd::stand_switch;
 
 std::string Parameter(std::int32_t value) { return " " + std::to_string(value); }
 
@@ -64,7 +69,7 @@ std::int32_t CModulFluo::ReadModuleData() {
   const std::int32_t result = CModulBase::ReadModuleData();
   if (result != 1) return result;
   ReadRows(0, kFilterRows - 1, [this](int i) {
-    const std::string answer = SendCommand("78027", Parameter(i));
+    const std::string answer = SendCommand(fluorescence::kFilterEntry, Parameter(i));
     std::int32_t last = 0;
     std::int32_t index = 0;
     AnswerScan(answer).Number(last).Number(index);
@@ -73,7 +78,7 @@ std::int32_t CModulFluo::ReadModuleData() {
   ReadRows(1, kCubeRows, [this](int j) {
     std::int32_t position = 0;
     std::int32_t index = 0;
-    AnswerScan(SendCommand("78030", Parameter(j))).Number(position).Number(index);
+    AnswerScan(SendCommand(fluorescence::kCubeFilter, Parameter(j))).Number(position).Number(index);
     cubes.push_back(std::make_unique<CFluoAxesItem>(position, index));
   });
   return result;
@@ -82,9 +87,11 @@ std::int32_t CModulFluo::ReadModuleData() {
 std::int32_t CModulFluo::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   if (result != 1) return result;
-  WriteRows(filters, [this](const CFluoItem& item) { SendCommand("78028", Parameter(item.number) + " " + item.text); });
+  WriteRows(filters, [this](const CFluoItem& item) {
+    SendCommand(fluorescence::kSetFilterEntry, Parameter(item.number) + " " + item.text);
+  });
   WriteRows(cubes, [this](const CFluoAxesItem& item) {
-    SendCommand("78029", Parameter(item.first) + Parameter(item.second));
+    SendCommand(fluorescence::kSetCubeFilter, Parameter(item.first) + Parameter(item.second));
   });
   return result;
 }
@@ -102,7 +109,7 @@ std::int32_t CModulICPris::ReadModuleData() {
   ReadRows(1, kPrismRows, [this](int i) {
     std::int32_t position = 0;
     std::string setting;
-    AnswerScan(SendCommand("85024", std::to_string(i))).Number(position).Word(setting);
+    AnswerScan(SendCommand(ic_turret::kPrismType, std::to_string(i))).Number(position).Word(setting);
     prisms.push_back(std::make_unique<CICPrismItem>(position, setting));
   });
   return result;
@@ -111,8 +118,9 @@ std::int32_t CModulICPris::ReadModuleData() {
 std::int32_t CModulICPris::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   if (result != 1) return result;
-  WriteRows(prisms,
-            [this](const CICPrismItem& item) { SendCommand("85025", Parameter(item.number) + " " + item.text); });
+  WriteRows(prisms, [this](const CICPrismItem& item) {
+    SendCommand(ic_turret::kSetPrismType, Parameter(item.number) + " " + item.text);
+  });
   return result;
 }
 
@@ -128,17 +136,17 @@ void CModulStativHandRad::Serialize(Archive& ar) {
 std::int32_t CModulStativHandRad::ReadModuleData() {
   if (CModulBase::ReadModuleData() == 0) return 0;
   IgnoringFailure([this] {
-    const std::string answer = SendCommand("86021");
+    const std::string answer = SendCommand(stand_switch::kFirstSwitch);
     if (!answer.empty()) valueA = AnswerValue(answer);
   });
   IgnoringFailure([this] {
-    const std::string answer = SendCommand("86023");
+    const std::string answer = SendCommand(stand_switch::kSecondSwitch);
     if (!answer.empty()) valueB = AnswerValue(answer);
   });
   ReadRows(0, kStepRows - 1, [this](int i) {
     std::int32_t first = 0;
     std::int32_t second = 0;
-    AnswerScan(SendCommand("86025", Parameter(i))).Number(first).Number(second);
+    AnswerScan(SendCommand(stand_switch::kStepSpeed, Parameter(i))).Number(first).Number(second);
     steps.push_back(std::make_unique<CHdrStepSpeedItem>(first, second));
   });
   return 1;
@@ -147,10 +155,10 @@ std::int32_t CModulStativHandRad::ReadModuleData() {
 std::int32_t CModulStativHandRad::WriteModuleData() {
   std::int32_t result = CModulBase::WriteModuleData();
   try {
-    if (valueA != -1) SendCommand("86020", Parameter(valueA));
-    if (valueB != -1) SendCommand("86022", Parameter(valueB));
+    if (valueA != -1) SendCommand(stand_switch::kSetFirstSwitch, Parameter(valueA));
+    if (valueB != -1) SendCommand(stand_switch::kSetSecondSwitch, Parameter(valueB));
     for (const std::unique_ptr<CHdrStepSpeedItem>& step : steps)
-      SendCommand("86024", Parameter(step->first) + Parameter(step->second));
+      SendCommand(stand_switch::kSetStepSpeed, Parameter(step->first) + Parameter(step->second));
   } catch (...) {
     result = 0;
   }

@@ -4,6 +4,7 @@
 
 #include "answer_text.h"
 #include "cl_error.h"
+#include "current_stand_commands.h"
 #include "fenwold.h"
 #include "modules.h"
 #include "text.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr std::int32_t kMaxPositions = 9;
 constexpr std::int32_t kFields = 12;
 constexpr std::int32_t kMaxMode = 10;
+
+namespace nosepiece = qzcmd::nosepiece;
 
 std::string Address(std::int32_t identifier, std::int32_t position, std::int32_t field) {
   return " " + std::to_string(identifier) + " " + std::to_string(position) + " " + std::to_string(field);
@@ -49,7 +52,7 @@ std::int32_t CTurretObj::ReadFromSystem() {
   valid = 0;
   for (std::int32_t field = 1; field <= kFields; ++field) {
     const std::string params = Address(identifier, position, field);
-    const std::string answer = m_pMic->SendCommand("76033", params);
+    const std::string answer = m_pMic->SendCommand(nosepiece::kObjectiveSetting, params);
     // What follows the echo of the parameters.
     const std::size_t blank = answer.find(' ', params.size());
     const std::string_view text = blank == std::string::npos ? std::string_view(answer)
@@ -67,7 +70,7 @@ std::int32_t CTurretObj::WriteToSystem(CQZMicrosope& mic) const {
   if (!valid) return 0;
   for (std::int32_t field = 1; field <= kFields; ++field) {
     const std::string value = field <= 4 ? texts[field - 1] : std::to_string(values[field - 5]);
-    mic.SendCommand("76032", Address(identifier, position, field) + " " + value);
+    mic.SendCommand(nosepiece::kSetObjectiveSetting, Address(identifier, position, field) + " " + value);
   }
   return valid;
 }
@@ -115,7 +118,7 @@ std::int32_t CModulTurret::ReadModuleData() {
     sets.push_back(std::make_unique<CTurret>(m_pMic, 1));
     sets.push_back(std::make_unique<CTurret>(m_pMic, 2));
     for (const std::unique_ptr<CTurret>& set : sets) set->ReadFromSystem();
-    mode = ReadValue("76026");
+    mode = ReadValue(nosepiece::kMode);
     if (mode > kMaxMode || mode < 0) throw CLError("'GET_MODE(76026)' out of range!", kResultFailed);
   }
   valid_ = 1;
@@ -126,7 +129,7 @@ std::int32_t CModulTurret::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   if (result == 0) return 0;
   for (const std::unique_ptr<CTurret>& set : sets) set->WriteToSystem(Mic());
-  if (valid_) SendCommand("76025", " " + std::to_string(mode));
+  if (valid_) SendCommand(nosepiece::kSetMode, " " + std::to_string(mode));
   MatchImmersionMode();
   return result;
 }
@@ -136,19 +139,19 @@ std::int32_t CModulTurret::WriteModuleData() {
 void CModulTurret::MatchImmersionMode() {
   std::int32_t identifier = 0;
   std::int32_t count = 0;
-  AnswerScan turret(Trimmed(SendCommand("76031")));
+  AnswerScan turret(Trimmed(SendCommand(nosepiece::kTurretType)));
   if (turret.Number(identifier).Number(count).fields() != 2) return;
   if (identifier < 1 || identifier > static_cast<std::int32_t>(sets.size())) return;
   const CTurret& set = *sets[static_cast<std::size_t>(identifier - 1)];
 
   std::int32_t position = 0;
-  if (AnswerScan(Trimmed(SendCommand("76023"))).Number(position).fields() != 1) return;
+  if (AnswerScan(Trimmed(SendCommand(nosepiece::kPosition))).Number(position).fields() != 1) return;
   if (position < 1 || position > static_cast<std::int32_t>(set.records.size())) return;
 
   const std::string code = plat::Upper(set.records[static_cast<std::size_t>(position - 1)]->texts[2]);
-  const std::string current = plat::Upper(Trimmed(SendCommand("76028")));
+  const std::string current = plat::Upper(Trimmed(SendCommand(nosepiece::kImmersionDry)));
   // An empty stored code would make a command without its parameter.
-  if (current != code && code != "C" && !code.empty()) SendCommand("76027", code);
+  if (current != code && code != "C" && !code.empty()) SendCommand(nosepiece::kSetImmersionDry, code);
 }
 
 }  // namespace fenwold

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "current_stand_commands.h"
 #include "journal.h"
+#include "module_commands.h"
 #include "package_language.h"
 #include "sync.h"
 #include "stand_identity.h"
@@ -21,6 +23,8 @@ constexpr std::uint32_t kWaitPauseMs = 500;
 constexpr std::int32_t kUpdateEndTimeoutMs = 60000;
 constexpr std::size_t kPrivatePathSize = 260;
 constexpr std::size_t kPrivateLangSize = 31;
+
+namespace any_module = qzcmd::any_module;
 
 class RealClock : public UpdateClock {
  public:
@@ -102,7 +106,7 @@ void ReadOneModule(CStandSession& session, const char* idWord, StandModuleSet* m
   const std::int32_t id = AtoiDecimal(idWord);
   char answer[kStandAnswerSize] = {};
   std::uint32_t err = 0;
-  SendStandCommand(session, (std::string(idWord) + "002").c_str(), nullptr, answer, &err, 0);
+  SendStandCommand(session, (std::string(idWord) + any_module::kVersion).c_str(), nullptr, answer, &err, 0);
   if (err != 0) return;
   ++counted;
   char* cursor = answer;
@@ -129,7 +133,7 @@ void ReadOneModule(CStandSession& session, const char* idWord, StandModuleSet* m
   if (alias && alias->boot) record->SetBits(kStateBoot);
   char bios[kStandAnswerSize] = {};
   err = 0;
-  SendStandCommand(session, (std::string(idWord) + "001").c_str(), nullptr, bios, &err, 0);
+  SendStandCommand(session, (std::string(idWord) + any_module::kDescription).c_str(), nullptr, bios, &err, 0);
   if (err == 0 && FirstWord(bios) == "BIOS") record->SetBits(kStateBoot);
 }
 
@@ -201,7 +205,7 @@ bool CStandSession::WaitForStand(std::uint32_t limitMs) {
     if (handle_ != nullptr) {
       char answer[kStandAnswerSize] = {};
       std::uint32_t err = 0;
-      if (SendStandCommand(*this, "70001", nullptr, answer, &err, 0) != 0) return true;
+      if (SendStandCommand(*this, qzcmd::stand::kDescription, nullptr, answer, &err, 0) != 0) return true;
     }
     clock_.Sleep(kWaitPauseMs);
     if ((clock_.NowSeconds() - start) * 1000 >= static_cast<std::int64_t>(limitMs)) return false;
@@ -285,7 +289,9 @@ std::int32_t SendStandCommandRetry(CStandSession& session, const char* command, 
 }
 
 bool ReadStandIdentity(StandIdentity& identity, CStandSession& session, std::int32_t unit) {
-  const std::string command = FillTemplate("xx024", TwoDigits(unit).c_str());
+  // "xx024" with the unit's two digits in place of the x.
+  const std::string identityTemplate = std::string("xx") + any_module::kIdentityItem;
+  const std::string command = FillTemplate(identityTemplate.c_str(), TwoDigits(unit).c_str());
   std::string items[6];
   for (int n = 1; n <= 6; ++n) {
     char answer[kStandAnswerSize] = {};
@@ -318,7 +324,7 @@ bool ReadStandModuleVersions(CStandSession& session, StandModuleSet* modules, st
   SetDisplayFound(false);
   char answer[kStandAnswerSize] = {};
   std::uint32_t err = 0;
-  SendStandCommand(session, (TwoDigits(masterUnit) + "001").c_str(), nullptr, answer, &err, 0);
+  SendStandCommand(session, (TwoDigits(masterUnit) + any_module::kDescription).c_str(), nullptr, answer, &err, 0);
   if (err != 0) return false;
   std::string list = answer;
   if (list.find("BIOS MASTER") != std::string::npos) list = "BIOS " + TwoDigits(masterUnit);
@@ -339,14 +345,14 @@ std::int32_t ShowStandDisplayText(CStandSession& session, const char* text) {
     field.replace((16 - length) / 2, length, text);
   const std::string params = " 00 " + field + std::string(16, ' ');
   std::uint32_t err = 0;
-  SendStandCommand(session, "75020", params.c_str(), nullptr, &err, 0);
+  SendStandCommand(session, qzcmd::display::kShowText, params.c_str(), nullptr, &err, 0);
   return err == 0 ? 1 : 0;
 }
 
 std::int32_t SendUpdateEnd(CStandSession& session) {
   if (session.handle() == nullptr) return 0;
   std::uint32_t err = 0;
-  SendStandCommand(session, "71020", nullptr, nullptr, &err, kUpdateEndTimeoutMs);
+  SendStandCommand(session, qzcmd::focus::kInitialise, nullptr, nullptr, &err, kUpdateEndTimeoutMs);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "firmware_package.h"
 #include "hex_reader.h"
 #include "journal.h"
+#include "module_commands.h"
 #include "stand_access.h"
 #include "stand_identity.h"
 #include "text_paths.h"
@@ -22,6 +23,8 @@ constexpr std::uint32_t kFailurePauseMs = 1000;
 constexpr std::uint32_t kStandReturnMs = 60000;
 constexpr std::int32_t kRecordTries = 20;
 constexpr std::size_t kMaxRecordLine = kHexLineSize - 1;
+
+namespace any_module = qzcmd::any_module;
 
 // Progress calls that do nothing without a progress object.
 class Progress {
@@ -85,11 +88,11 @@ bool ValidateModuleFiles(const CFirmwareModule& module) {
 }
 
 bool SelectModuleBank(CStandSession& session, std::int32_t id, std::int32_t bank, bool bankFlag, std::int32_t mode) {
-  const std::string select = Command(id, "009");
+  const std::string select = Command(id, any_module::kSelectBank);
   const std::string withFlag = Format(" %d ", bank) + (bankFlag ? "1" : "0");
   std::uint32_t err = 0;
   if (mode == 1) {
-    const std::string ready = Command(id, "008");
+    const std::string ready = Command(id, any_module::kUpdateReady);
     char answer[kStandAnswerSize] = {};
     SendStandCommand(session, ready.c_str(), "", answer, &err, kReadyTimeoutMs);
     if (err != 0) return false;
@@ -107,7 +110,7 @@ bool SelectModuleBank(CStandSession& session, std::int32_t id, std::int32_t bank
 }
 
 bool ValidateBanks(CStandSession& session, std::int32_t id, std::int32_t banks) {
-  const std::string select = Command(id, "009");
+  const std::string select = Command(id, any_module::kSelectBank);
   for (std::int32_t b = 0; b < banks; ++b) {
     std::uint32_t err = 0;
     SendStandCommand(session, select.c_str(), Format(" %d 0", b).c_str(), nullptr, &err, kBankTimeoutMs);
@@ -126,7 +129,7 @@ std::int32_t DownloadHexFile(const CFirmwareModule& module, CStandSession& sessi
     return 0;
   }
   ShowStandDisplayText(session, "FIRMWARE UPDATE");
-  const std::string command = Command(id, "010");
+  const std::string command = Command(id, any_module::kHexRecord);
   if (!SelectModuleBank(session, id, bank, bankFlag, module.extStartup() ? 1 : 0)) {
     reader.reset();
     progress.End(false);
@@ -156,7 +159,7 @@ std::int32_t DownloadHexFile(const CFirmwareModule& module, CStandSession& sessi
 bool FormatModuleBanks(const CFirmwareModule& module, CStandSession& session, UpdateProgressView*) {
   StandSessionLock lock(session);
   AddEntry(JournalOf(module), kCodeInfo, Format("Formatting Banks id: %d", module.id()));
-  const std::string select = Command(module.id(), "009");
+  const std::string select = Command(module.id(), any_module::kSelectBank);
   bool result = true;
   for (std::size_t b = 0; b < module.bankFiles().size(); ++b) {
     session.Open();
@@ -178,7 +181,7 @@ bool SetModuleDefaults(const CFirmwareModule& module, CStandSession& session, Up
   for (std::int32_t id : record->ids()) {
     char answer[kStandAnswerSize] = {};
     std::uint32_t err = 0;
-    SendStandCommand(session, Command(id, "018").c_str(), nullptr, answer, &err, 0);
+    SendStandCommand(session, Command(id, any_module::kResetToFactorySettings).c_str(), nullptr, answer, &err, 0);
     text += Format(" %d", id) + (err != 0 ? "!" : "");
   }
   AddEntry(JournalOf(module), kCodeDefaults, text);
@@ -226,7 +229,7 @@ bool CFirmwareModule::Update(CStandSession& session, UpdateProgressView* view) {
       if (ticketValue() > 0.0f && ticketValue() <= VersionNumber(version().c_str()) + 0.000001) {
         char answer[kStandAnswerSize] = {};
         std::uint32_t err = 0;
-        SendStandCommand(session, Command(id(), "099").c_str(), nullptr, answer, &err, 0);
+        SendStandCommand(session, Command(id(), any_module::kCommand099).c_str(), nullptr, answer, &err, 0);
       }
     }
     if (DownloadHexFile(*this, session, file, id(), b, true, view) == 0) {
@@ -243,7 +246,8 @@ bool CFirmwareModule::Update(CStandSession& session, UpdateProgressView* view) {
   progress.End(true);
   char accepted[kStandAnswerSize] = {};
   std::uint32_t err = 0;
-  SendStandCommand(session, Command(id(), "011").c_str(), nullptr, accepted, &err, kBankTimeoutMs);
+  SendStandCommand(session, Command(id(), any_module::kFirmwareAccepted).c_str(), nullptr, accepted, &err,
+                   kBankTimeoutMs);
   progress.End(true);
   SetHandled();
   AddValue(journal, kCodeModuleResult, 1);

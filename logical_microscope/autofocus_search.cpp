@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "autofocus_internal.h"
+#include "current_stand_commands.h"
 #include "objective_data.h"
 
 namespace kyr::af {
@@ -521,7 +522,7 @@ bool FitPeak(Stand& stand, const ListScan& q) {
   char params[32] = {};
   std::snprintf(params, sizeof params, " %d %d", n, q.windowFirst);
   char answer[kAnswerSize] = {};
-  if (!stand.Command("71041", params, answer)) return false;
+  if (!stand.Command(qzcmd::focus::kRecordedPositions, params, answer)) return false;
   int echoed = 0;
   int p[kMaxFitWindow] = {};
   const int read = std::sscanf(answer, "%d %d %d %d %d %d", &echoed, &p[0], &p[1], &p[2], &p[3], &p[4]);
@@ -568,14 +569,14 @@ bool ScoreListScan(Stand& stand, std::int32_t range, std::int32_t samples) {
   s.fastRange = q.range;
   s.fastSamples = q.samples;
   q.start = AddClamped(stand.Read(), -(q.range / 2));
-  if (stand.failed() || !stand.Command("71040", nullptr, nullptr)) return false;
+  if (stand.failed() || !stand.Command(qzcmd::focus::kCommand040, nullptr, nullptr)) return false;
   for (;;) {
     const Run run = ScanRun(stand, q);
     if (run == Run::Error) return false;
     if (run == Run::Good) break;
     if (q.further <= 0) return false;
     --q.further;
-    if (!stand.Command("71040", nullptr, nullptr)) return false;
+    if (!stand.Command(qzcmd::focus::kCommand040, nullptr, nullptr)) return false;
   }
   return FitPeak(stand, q);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "current_stand_commands.h"
 #include "kyr_handle.h"
 
 using namespace kyr;
@@ -205,7 +206,7 @@ QZ_EXPORT std::int32_t QZAPI KyrSetAllTLMethods(KyrHandle* handle, std::int32_t 
     return 0;
   }
   const std::string params = " " + std::to_string(methods);
-  KyrByPass(handle, "82033", params.c_str(), nullptr, err);
+  KyrByPass(handle, qzcmd::condenser::kSetMethods, params.c_str(), nullptr, err);
   g_allTLMethods = methods;
   return Failed(err) ? 0 : 1;
 }
@@ -234,7 +235,7 @@ QZ_EXPORT std::int32_t QZAPI KyrSetCurrentTLMethod(KyrHandle* handle, std::int32
     return 1;
   }
   const std::string params = " " + std::to_string(standNumber);
-  KyrByPass(handle, "82035", params.c_str(), nullptr, err);
+  KyrByPass(handle, qzcmd::condenser::kSetCurrentMethod, params.c_str(), nullptr, err);
   g_currentTLMethod = method;
   return Failed(err) ? 0 : 1;
 }
@@ -251,7 +252,7 @@ QZ_EXPORT std::int32_t QZAPI KyrGetCurrentTLMethod(KyrHandle* handle, std::int32
     return 1;
   }
   char answer[kAnswerSize] = {};
-  KyrByPass(handle, "82036", nullptr, answer, err);
+  KyrByPass(handle, qzcmd::condenser::kCurrentMethod, nullptr, answer, err);
   if (Failed(err)) return 0;
   // The answer is a separator blank and the stand's method number.
   if (strnlen(answer, sizeof(answer)) < 2) {

@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr std::int32_t kZoomUnit = 60;
+namespace hand_unit = qzcmd::stereo::hand_unit;
+namespace zoom = qzcmd::stereo::zoom;
+
 constexpr std::int32_t kStoredPositionMissing = 2147483647;
 
 qz::KyrApi* RealLogicalMicroscope() {
@@ -15,7 +17,15 @@ qz::KyrApi* RealLogicalMicroscope() {
   return &production;
 }
 
-std::int32_t Code(std::int32_t unit, std::int32_t command) { return unit * 1000 + command; }
+std::int32_t Code(std::int32_t unit, std::int32_t command) { return qzcmd::stereo::PassThroughCode(unit, command); }
+
+// The hand unit's commands of a slot 1 to 5.
+std::int32_t StoreCommand(unsigned int slot) {
+  return hand_unit::kStorePosition - 1 + static_cast<std::int32_t>(slot);
+}
+std::int32_t ReportCommand(unsigned int slot) {
+  return hand_unit::kStoredPosition - 1 + static_cast<std::int32_t>(slot);
+}
 
 void SetResult(int* result, int value) {
   if (result != nullptr) *result = value;
@@ -24,7 +34,8 @@ void SetResult(int* result, int value) {
 }  // namespace
 
 CManCtrl::CManCtrl(ManCtrlType type, qz::KyrApi* kyr)
-    : unit_(type == ManCtrlZoom ? 61 : 71), kyr_(kyr != nullptr ? kyr : RealLogicalMicroscope()) {}
+    : unit_(type == ManCtrlZoom ? hand_unit::kZoomUnit : hand_unit::kFocusUnit),
+      kyr_(kyr != nullptr ? kyr : RealLogicalMicroscope()) {}
 
 CManCtrl::~CManCtrl() = default;
 
@@ -39,7 +50,7 @@ CManCtrl& CManCtrl::operator=(const CManCtrl& other) {
 int CManCtrl::Open(void* microscope) {
   if (microscope == nullptr) return 0;
   microscope_ = microscope;
-  const stereo::UnitAnswer answer = stereo::SendUnitCommand(*kyr_, microscope_, Code(unit_, 1));
+  const stereo::UnitAnswer answer = stereo::SendUnitCommand(*kyr_, microscope_, Code(unit_, hand_unit::kIdentity));
   open_ = answer.ok && answer.text.find("ORVIA BUJ") != std::string::npos ? 1 : 0;
   return open_;
 }
@@ -49,7 +60,7 @@ void CManCtrl::SavePos(unsigned int slot, std::int32_t position, int* result) {
   if (open_ == 0) return SetResult(result, -2);
   if (slot < 1 || slot > 5) return SetResult(result, -4);
   const stereo::UnitAnswer answer =
-      stereo::SendUnitCommand(*kyr_, microscope_, Code(unit_, 39 + static_cast<std::int32_t>(slot)), position);
+      stereo::SendUnitCommand(*kyr_, microscope_, Code(unit_, StoreCommand(slot)), position);
   SetResult(result, answer.ok ? 0 : -3);
 }
 
@@ -64,7 +75,7 @@ std::int32_t CManCtrl::ReportPos(unsigned int slot, int* result) {
     return 0;
   }
   const stereo::UnitAnswer answer =
-      stereo::SendUnitCommand(*kyr_, microscope_, Code(unit_, 44 + static_cast<std::int32_t>(slot)));
+      stereo::SendUnitCommand(*kyr_, microscope_, Code(unit_, ReportCommand(slot)));
   if (!answer.ok) {
     SetResult(result, -3);
     return 0;
@@ -81,7 +92,7 @@ std::int32_t CManCtrl::ReportPos(unsigned int slot, int* result) {
 CZoomCtrl::CZoomCtrl(qz::KyrApi* kyr) : kyr_(kyr != nullptr ? kyr : RealLogicalMicroscope()) {}
 
 bool CZoomCtrl::ReadLimit(std::int32_t command, int& limit) {
-  const stereo::UnitAnswer answer = stereo::SendUnitCommand(*kyr_, microscope_, Code(kZoomUnit, command));
+  const stereo::UnitAnswer answer = stereo::SendUnitCommand(*kyr_, microscope_, Code(zoom::kUnit, command));
   if (answer.ok) limit = stereo::AnswerNumber(answer.text);
   return answer.ok;
 }
@@ -89,11 +100,11 @@ bool CZoomCtrl::ReadLimit(std::int32_t command, int& limit) {
 int CZoomCtrl::Open(void* microscope) {
   if (microscope == nullptr) return 0;
   microscope_ = microscope;
-  const stereo::UnitAnswer answer = stereo::SendUnitCommand(*kyr_, microscope_, Code(kZoomUnit, 1));
+  const stereo::UnitAnswer answer = stereo::SendUnitCommand(*kyr_, microscope_, Code(zoom::kUnit, zoom::kIdentity));
   open_ = answer.ok && answer.text.find("ORVIA XJ") != std::string::npos ? 1 : 0;
   if (open_ != 0) {
-    ReadLimit(38, upperLimit_);
-    ReadLimit(39, lowerLimit_);
+    ReadLimit(zoom::kUpperLimit, upperLimit_);
+    ReadLimit(zoom::kLowerLimit, lowerLimit_);
   }
   return open_;
 }
@@ -104,7 +115,7 @@ int CZoomCtrl::Query(std::int32_t command, int* result) {
     SetResult(result, -2);
     return 0;
   }
-  const stereo::UnitAnswer answer = stereo::SendUnitCommand(*kyr_, microscope_, Code(kZoomUnit, command));
+  const stereo::UnitAnswer answer = stereo::SendUnitCommand(*kyr_, microscope_, Code(zoom::kUnit, command));
   SetResult(result, answer.ok ? 0 : -3);
   return answer.ok ? stereo::AnswerNumber(answer.text) : 0;
 }
@@ -112,7 +123,7 @@ int CZoomCtrl::Query(std::int32_t command, int* result) {
 void CZoomCtrl::Command(std::int32_t command, int* result) {
   SetResult(result, -1);
   if (open_ == 0) return SetResult(result, -2);
-  SetResult(result, stereo::SendUnitCommand(*kyr_, microscope_, Code(kZoomUnit, command)).ok ? 0 : -3);
+  SetResult(result, stereo::SendUnitCommand(*kyr_, microscope_, Code(zoom::kUnit, command)).ok ? 0 : -3);
 }
 
 void CZoomCtrl::SetPos(unsigned int position, int* result) {
@@ -120,51 +131,51 @@ void CZoomCtrl::SetPos(unsigned int position, int* result) {
   if (open_ == 0) return SetResult(result, -2);
   if (position < static_cast<unsigned int>(lowerLimit_) || position > static_cast<unsigned int>(upperLimit_))
     return SetResult(result, -4);
-  const stereo::UnitAnswer answer =
-      stereo::SendUnitCommand(*kyr_, microscope_, Code(kZoomUnit, 30), static_cast<std::int64_t>(position));
+  const stereo::UnitAnswer answer = stereo::SendUnitCommand(*kyr_, microscope_, Code(zoom::kUnit, zoom::kMoveTo),
+                                                            static_cast<std::int64_t>(position));
   SetResult(result, answer.ok ? 0 : -3);
 }
 
-int CZoomCtrl::GetPos(int* result) { return Query(32, result); }
+int CZoomCtrl::GetPos(int* result) { return Query(zoom::kPosition, result); }
 
 void CZoomCtrl::Move(int direction, int* result) {
   if (direction == 0) return Stop(result);
-  Command(direction > 0 ? 10 : 11, result);
+  Command(direction > 0 ? zoom::kMoveUp : zoom::kMoveDown, result);
 }
 
-void CZoomCtrl::Stop(int* result) { Command(12, result); }
+void CZoomCtrl::Stop(int* result) { Command(zoom::kStop, result); }
 
 int CZoomCtrl::GetUpperLimit(int* result) {
   SetResult(result, -2);
-  if (open_ != 0 && ReadLimit(38, upperLimit_)) SetResult(result, 0);
+  if (open_ != 0 && ReadLimit(zoom::kUpperLimit, upperLimit_)) SetResult(result, 0);
   return upperLimit_;
 }
 
 int CZoomCtrl::GetLowerLimit(int* result) {
   SetResult(result, -2);
-  if (open_ != 0 && ReadLimit(39, lowerLimit_)) SetResult(result, 0);
+  if (open_ != 0 && ReadLimit(zoom::kLowerLimit, lowerLimit_)) SetResult(result, 0);
   return lowerLimit_;
 }
 
-int CZoomCtrl::GetListFactor(int* result) { return Query(41, result); }
+int CZoomCtrl::GetListFactor(int* result) { return Query(zoom::kListFactor, result); }
 
-int CZoomCtrl::GetObjective(int* result) { return Query(43, result); }
+int CZoomCtrl::GetObjective(int* result) { return Query(zoom::kObjective, result); }
 
 void CZoomCtrl::SetObjective(int value, int* result) {
   SetResult(result, -1);
   int held = 0;
   if (open_ == 0 || GetObjective(&held) == value) return SetResult(result, -2);
-  const bool sent = stereo::SendUnitCommand(*kyr_, microscope_, Code(kZoomUnit, 42), value).ok;
-  const bool upperRead = ReadLimit(38, upperLimit_);
-  const bool lowerRead = ReadLimit(39, lowerLimit_);
+  const bool sent = stereo::SendUnitCommand(*kyr_, microscope_, Code(zoom::kUnit, zoom::kSetObjective), value).ok;
+  const bool upperRead = ReadLimit(zoom::kUpperLimit, upperLimit_);
+  const bool lowerRead = ReadLimit(zoom::kLowerLimit, lowerLimit_);
   // The set itself failing is a failure even when the limits read back.
   SetResult(result, sent && upperRead && lowerRead ? 0 : -3);
 }
 
-int CZoomCtrl::GetExtraFactorFlag(int* result) { return Query(96, result) == 1 ? 1 : 0; }
+int CZoomCtrl::GetExtraFactorFlag(int* result) { return Query(zoom::kExtraFactorFlag, result) == 1 ? 1 : 0; }
 
 void CZoomCtrl::SendFollowUp(int* result) {
   SetResult(result, -1);
   if (open_ == 0) return;
-  SetResult(result, stereo::SendUnitCommand(*kyr_, microscope_, Code(kZoomUnit, 20)).ok ? 0 : -3);
+  SetResult(result, stereo::SendUnitCommand(*kyr_, microscope_, Code(zoom::kUnit, zoom::kFollowUp)).ok ? 0 : -3);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "kyr_api.h"
+#include "stereo_unit_commands.h"
 
 class __attribute__((visibility("default"))) CManCtrl {
  public:
@@ -36,7 +37,7 @@ class __attribute__((visibility("default"))) CManCtrl {
  private:
   int open_ = 0;
   void* microscope_ = nullptr;  // not owned
-  int unit_ = 71;
+  int unit_ = qzcmd::stereo::hand_unit::kFocusUnit;
   qz::KyrApi* kyr_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "current_stand_commands.h"
 #include "disc_names.h"
 #include "text.h"
 
@@ -177,7 +178,7 @@ int CUJO2CondensorSettings::MicGetCondensorDiscPos() {
   if (owner_ == nullptr) return 0;
   std::array<char, kAnswerSize> answer{};
   std::uint32_t err = 0;
-  Kyr().KyrByPass(owner_->Stand(), "82023", nullptr, answer.data(), &err);
+  Kyr().KyrByPass(owner_->Stand(), qzcmd::condenser::kPosition, nullptr, answer.data(), &err);
   if (err != 0) Report();
   answer.back() = '\0';
   return plat::ParseInt32(answer.data());

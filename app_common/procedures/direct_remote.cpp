@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "contrast_methods.h"
+#include "current_stand_commands.h"
 #include "paths.h"
 #include "safe_file.h"
 #include "stand_commands.h"
@@ -153,7 +154,8 @@ std::string CUJO2DirectRemote::MicSetDefaultValues() {
     for (const auto& [item, values] : items) SendToMicroscope(TableCommand(ob, item) + values);
   }
   std::string answer;
-  for (int ob = 1; ob <= kObjectiveCount; ++ob) answer = SendToMicroscope("82038 " + std::to_string(ob) + " -1");
+  constexpr const char* kSetPreferred = qzcmd::WithBlank<qzcmd::condenser::kSetPreferredMethod>::text;
+  for (int ob = 1; ob <= kObjectiveCount; ++ob) answer = SendToMicroscope(kSetPreferred + std::to_string(ob) + " -1");
   return answer;
 }
 

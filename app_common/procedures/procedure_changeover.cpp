@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "current_stand_commands.h"
 #include "procedure_engine.h"
 #include "qzdefs.h"
 #include "text.h"
@@ -99,10 +100,11 @@ void CUJO2VerfahrensUmschaltung::MicSetPreferredMethod(int ob, int m, bool on) {
   if (m != current) MicSetMethod(m);
   MicResetPreferredObjective(ob);
   if (!IsObjective(ob)) return;
+  constexpr const char* kSetPreferred = qzcmd::WithBlank<qzcmd::condenser::kSetPreferredMethod>::text;
   if (on && IsMethod(m))
-    SendStandCommand("82038 " + std::to_string(ob) + " " + std::to_string(StandCodeOfMethod(m)));
+    SendStandCommand(kSetPreferred + std::to_string(ob) + " " + std::to_string(StandCodeOfMethod(m)));
   else if (!on)
-    SendStandCommand("82038 " + std::to_string(ob) + " -1");
+    SendStandCommand(kSetPreferred + std::to_string(ob) + " -1");
 }
 
 int CUJO2VerfahrensUmschaltung::ApertureValueToPosition(int percent, int largest) {

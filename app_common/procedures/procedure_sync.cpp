@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "current_stand_commands.h"
 #include "disc_names.h"
 #include "ini.h"
 #include "paths.h"
@@ -21,6 +22,10 @@ constexpr std::size_t kAnswerSize = 256;
 constexpr std::int32_t kPathSize = 259;
 constexpr std::uint32_t kConfigValueSize = 149;
 constexpr std::int32_t kDiscNameSize = 12;
+
+namespace condenser = qzcmd::condenser;
+using qzcmd::WithBlank;
+using qzcmd::WithParameter;
 
 // The condenser head text of a top-lens type code.
 const char* CondensorHeadText(int code) {
@@ -364,7 +369,7 @@ int CUJO2VerfahrensUmschaltung::MicGetActualMethod() {
   if (owner_ == nullptr) return kMethodBF;
   std::array<char, kAnswerSize> answer{};
   std::uint32_t err = 0;
-  Kyr().KyrByPass(owner_->Stand(), "82036", nullptr, answer.data(), &err);
+  Kyr().KyrByPass(owner_->Stand(), condenser::kCurrentMethod, nullptr, answer.data(), &err);
   if (err != 0) Report();
   answer.back() = '\0';
   const int m = MethodOfStandCode(plat::ParseInt32(answer.data()));
@@ -375,7 +380,7 @@ int CUJO2VerfahrensUmschaltung::MicGetPreferredMethod(int ob) {
   if (owner_ == nullptr || !IsObjective(ob)) return -1;
   std::array<char, kAnswerSize> answer{};
   std::uint32_t err = 0;
-  const std::string command = "82039 " + std::to_string(ob);
+  const std::string command = WithBlank<condenser::kPreferredMethod>::text + std::to_string(ob);
   Kyr().KyrByPass(owner_->Stand(), command.c_str(), nullptr, answer.data(), &err);
   if (err != 0) Report();
   answer.back() = '\0';
@@ -386,18 +391,20 @@ int CUJO2VerfahrensUmschaltung::MicGetPreferredMethod(int ob) {
 }
 
 void CUJO2VerfahrensUmschaltung::MicResetPreferredObjective(int ob) {
-  if (IsObjective(ob)) SendStandCommand("82038 " + std::to_string(ob) + " -1");
+  if (IsObjective(ob)) SendStandCommand(WithBlank<condenser::kSetPreferredMethod>::text + std::to_string(ob) + " -1");
 }
 
 void CUJO2VerfahrensUmschaltung::MicResetAllPreferredMethods() {
   if (!comeFromPP2_ || !dialogVisible_) return;
-  for (int ob = 1; ob <= kObjectiveCount; ++ob) SendStandCommand("82038 " + std::to_string(ob) + " -1");
+  for (int ob = 1; ob <= kObjectiveCount; ++ob)
+    SendStandCommand(WithBlank<condenser::kSetPreferredMethod>::text + std::to_string(ob) + " -1");
   for (int ob = 1; ob <= kObjectiveCount; ++ob) SetSelectedMethods(ob, false, false, false, false);
   comeFromPP2_ = false;
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetDialogActive(bool active) {
-  SendStandCommand(active ? "82044 0" : "82044 1");
+  SendStandCommand(active ? WithParameter<condenser::kSetProcedureDialog, '0'>::text
+                          : WithParameter<condenser::kSetProcedureDialog, '1'>::text);
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetManualControl(int on) {
@@ -415,9 +422,9 @@ void CUJO2VerfahrensUmschaltung::MicSetManualControl(int on) {
   const bool icTurret = owner_->ICTurret() != nullptr;
   auto sendManual = [&](int state) {
     const std::string s = std::to_string(state);
-    SendStandCommand("84005 " + s);
-    if (icTurret) SendStandCommand("85005 " + s);
-    SendStandCommand("82050 " + s);
+    SendStandCommand(WithBlank<qzcmd::aperture::kSetManualControl>::text + s);
+    if (icTurret) SendStandCommand(WithBlank<qzcmd::ic_turret::kManualControl>::text + s);
+    SendStandCommand(WithBlank<condenser::kSetHandControl>::text + s);
   };
   sendManual(1);
   if (on == 0) sendManual(0);

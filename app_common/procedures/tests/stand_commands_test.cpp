@@ -2,13 +2,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "stand_commands.h"
 
 namespace {
 
 using qz::StandCommandPrefixTable;
+
+// The table as it read with every code written out. Built from the named
+// codes, it keeps every text and its place.
+constexpr std::array<std::string_view, 69> kWrittenOut = {
+    "82031 ", "82032 ", "82033 ", "82034 ", "82035 ", "82036 ", "82037 ", "82038 ", "82039 ", "82044 1", "82044 0",
+    "82045 ", "84020 ", "84021 ", "84022 ", "84023 ", "84024 ", "84025 ", "84026 ", "84029 ", "84030 ", "82020 ",
+    "82021 ", "82022 ", "82023 ", "82024 ", "82027 ", "82028 ", "82029 ", "82030 ", "85020 ", "85021 ", "85022 ",
+    "85023 ", "85024 ", "85025 ", "85026 ", "85027 ", "85028 ", "85029 ", "85030 ", "85031 ", "98020 ", "98021 ",
+    "98022 ", "98023 ", "98024 ", "98027 ", "98028 ", "1 ", "2 ", "3 ", "4 ", "5 ", "6 ", "4 ", "11 ", "12 ",
+    "13 ", "14 ", "15 ", "16 ", "17 ", "0 0 0 0 0 0 0 0 0 0 0 0 ", "000000000000", "0 ", "0 ", "0 ", "0"};
+
+// The index of the first entry that differs; the size when none does.
+constexpr std::size_t FirstDifference(const std::array<std::string_view, 69>& a,
+                                      const std::array<std::string_view, 69>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return i;
+  }
+  return a.size();
+}
+
+static_assert(FirstDifference(StandCommandPrefixTable, kWrittenOut) == kWrittenOut.size());
+static_assert(qz::kMethodTableCommand == "82031 " && qz::kCurrentMethodCommand == "82035 ");
 
 TEST(StandCommandPrefixTable, HoldsTheSixtyNineTextsInGroupOrder) {
   ASSERT_EQ(StandCommandPrefixTable.size(), 69u);

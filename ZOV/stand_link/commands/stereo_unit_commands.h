@@ -1,0 +1,44 @@
+// The units on the stereo stand's port that the stereo control program
+// addresses: the motor zoom (60) and the hand control units of focus (71)
+// and zoom (61). They speak a line format of their own, not the five-digit
+// codes of the current stand: a unit number and a two-digit command number
+// ("60 38"). The logical microscope's pass-through takes a command as one
+// number, unit * 1000 + command ("60038"), which the port's server writes
+// as it is. So unit 71 here is the focus hand unit, not the current stand's
+// focus drive, and its 040 is not that drive's command 71040.
+#pragma once
+
+namespace qzcmd::stereo {
+
+// A command as the pass-through takes it: PassThroughCode(60, 38) is 60038.
+constexpr int PassThroughCode(int unit, int command) { return unit * 1000 + command; }
+
+// A hand control unit: it keeps five positions, slots 1 to 5.
+namespace hand_unit {
+inline constexpr int kFocusUnit = 71;
+inline constexpr int kZoomUnit = 61;
+inline constexpr int kIdentity = 1;          // "ORVIA BUJ ..."
+inline constexpr int kStorePosition = 40;    // slot 1, " <position>"; the slots follow: 41 is slot 2
+inline constexpr int kStoredPosition = 45;   // slot 1; the slots follow; 2147483647: none stored
+}  // namespace hand_unit
+
+// The motor zoom. Positions and the objective's magnification are in
+// thousandths of the magnification factor.
+namespace zoom {
+inline constexpr int kUnit = 60;
+inline constexpr int kIdentity = 1;  // "ORVIA XJ ..."
+inline constexpr int kMoveUp = 10;
+inline constexpr int kMoveDown = 11;
+inline constexpr int kStop = 12;
+inline constexpr int kFollowUp = 20;  // sent after a new objective; its answer is not read
+inline constexpr int kMoveTo = 30;           // " <position>"
+inline constexpr int kPosition = 32;
+inline constexpr int kUpperLimit = 38;
+inline constexpr int kLowerLimit = 39;
+inline constexpr int kListFactor = 41;
+inline constexpr int kSetObjective = 42;  // " <magnification>"
+inline constexpr int kObjective = 43;     // the magnification last set
+inline constexpr int kExtraFactorFlag = 96;
+}  // namespace zoom
+
+}  // namespace qzcmd::stereo
