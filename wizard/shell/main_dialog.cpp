@@ -2,11 +2,14 @@
 
 #include <cstdlib>
 
+#include "stereo_unit_commands.h"
 #include "wizard_strings.h"
 
 namespace sundrell {
 
 namespace {
+
+namespace setup_zoom = qzcmd::stereo::zoom::setup;
 
 // The flags whose change makes the restore worth asking for (the IC turret
 // alone does not).
@@ -172,24 +175,24 @@ void CSundrellDlg::UpdateXjZoomMagnification() {
   if (stand_.tubeHandle != nullptr) {
     char buffer[261] = {};
     kyr.TubGetExitData(stand_.tubeHandle, "VIS_EXIT", "Magnification", buffer, sizeof buffer, &err);
-    if (!stand_.ReportIfFailed(err)) send("60 040", thousandths(std::atof(buffer)));
+    if (!stand_.ReportIfFailed(err)) send(setup_zoom::kTubeMagnification, thousandths(std::atof(buffer)));
     char top[261] = {};
     kyr.TubGetExitData(stand_.tubeHandle, "GYV_TOP_EXIT", "Magnification", top, sizeof top, &err);
     if (!stand_.ReportIfFailed(err)) {
       const std::string value = thousandths(std::atof(top));
-      if (value != "0") send("60 044", value);
+      if (value != "0") send(setup_zoom::kTopExitMagnification, value);
     }
     const double factor = kyr.TubGetMagFactor(stand_.tubeHandle, &err);
-    if (!stand_.ReportIfFailed(err)) send("60 095", factor == 1.5 ? "1" : "0");
+    if (!stand_.ReportIfFailed(err)) send(setup_zoom::kTubeFactorIs15, factor == 1.5 ? "1" : "0");
   }
   if (stand_.turretHandle != nullptr) {
     std::int32_t index = 0;
     kyr.TurGetLensPosData(stand_.turretHandle, 1, 1, "Mag", &index, &err);
     if (!stand_.ReportIfFailed(err) && index >= 1 && index <= 21 &&
         index < static_cast<std::int32_t>(stand_.magnifications.size()))
-      send("60 042", thousandths(stand_.magnifications[static_cast<std::size_t>(index)].magnification));
+      send(setup_zoom::kSetObjective, thousandths(stand_.magnifications[static_cast<std::size_t>(index)].magnification));
   }
-  send("60 020", std::string());
+  send(setup_zoom::kFollowUp, std::string());
 }
 
 }  // namespace sundrell

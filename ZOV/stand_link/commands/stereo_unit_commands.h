@@ -39,6 +39,16 @@ inline constexpr int kListFactor = 41;
 inline constexpr int kSetObjective = 42;  // " <magnification>"
 inline constexpr int kObjective = 43;     // the magnification last set
 inline constexpr int kExtraFactorFlag = 96;
+
+// The setup wizard hands the zoom its tube and objective as pass-through
+// texts of their own form: the unit, a space and three digits.
+namespace setup {
+inline constexpr char kTubeMagnification[] = "60 040";     // " <visual exit's magnification>"
+inline constexpr char kTopExitMagnification[] = "60 044";  // " <top exit's magnification>"
+inline constexpr char kTubeFactorIs15[] = "60 095";        // " 1" with the 1.5 tube factor, else " 0"
+inline constexpr char kSetObjective[] = "60 042";          // " <magnification>"
+inline constexpr char kFollowUp[] = "60 020";
+}  // namespace setup
 }  // namespace zoom
 
 }  // namespace qzcmd::stereo

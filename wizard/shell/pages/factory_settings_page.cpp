@@ -80,7 +80,8 @@ bool CWizPageFactorySettings::ResetMicroscope() {
     if (ok) {
       done = true;
       const std::vector<std::string> units = s.SplitNames(BufferText(answer, sizeof answer), " ");
-      for (const char* command : {"71018", "76018", "78018", "71020"}) {
+      for (const char* command : {qzcmd::focus::kResetToFactorySettings, qzcmd::nosepiece::kResetToFactorySettings,
+                                  qzcmd::fluorescence::kResetToFactorySettings, qzcmd::focus::kInitialise}) {
         bool present = false;
         for (const std::string& unit : units)
           if (unit.size() >= 2 && unit.compare(0, 2, command, 2) == 0) present = true;

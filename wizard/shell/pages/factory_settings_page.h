@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "component_page.h"
+#include "current_stand_commands.h"
 
 namespace sundrell {
 
@@ -19,7 +20,7 @@ inline constexpr qzui::ControlId kDone = 1138;
 class CWizPageFactorySettings : public ComponentPage {
  public:
   // The function-unit query and the reset commands, in their order.
-  static constexpr const char* kUnitQuery = "70001";
+  static constexpr const char* kUnitQuery = qzcmd::stand::kDescription;
   static constexpr std::int32_t kResetTimeout = 80000;
 
   CWizPageFactorySettings();
