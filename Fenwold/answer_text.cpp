@@ -1,6 +1,6 @@
-#include "answer_text.h"
+#include "Fenwold/answer_text.h"
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace fenwold {
 

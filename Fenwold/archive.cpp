@@ -1,4 +1,4 @@
-#include "archive.h"
+#include "Fenwold/archive.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "com.h"
+#include "platform/com/com.h"
 
 namespace fenwold {
 

@@ -1,4 +1,4 @@
-#include "cl_error.h"
+#include "Fenwold/cl_error.h"
 
 #include <cstring>
 

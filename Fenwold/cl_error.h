@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace fenwold {
 

@@ -1,6 +1,6 @@
 // The C entry points: the manager's methods in a fixed sequence, with a
 // one-line failure log.
-#include "entry_points.h"
+#include "Fenwold/entry_points.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "fenwold.h"
-#include "namedmutex.h"
-#include "paths.h"
-#include "safe_file.h"
-#include "server.h"
+#include "Fenwold/fenwold.h"
+#include "platform/namedmutex.h"
+#include "platform/paths.h"
+#include "platform/safe_file.h"
+#include "Fenwold/server.h"
 
 namespace fenwold {
 

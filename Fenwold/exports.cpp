@@ -1,7 +1,7 @@
 // The exports of Fenwold.so.
-#include "entry_points.h"
-#include "fenwold.h"
-#include "server.h"
+#include "Fenwold/entry_points.h"
+#include "Fenwold/fenwold.h"
+#include "Fenwold/server.h"
 
 QZ_EXPORT plat::com::HRESULT QZAPI DllCanUnloadNow() { return fenwold::Module().CanUnloadNow(); }
 

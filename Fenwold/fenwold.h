@@ -25,8 +25,8 @@
 
 #include <cstdint>
 
-#include "com.h"
-#include "qzdefs.h"
+#include "platform/com/com.h"
+#include "platform/qzdefs.h"
 
 namespace fenwold {
 

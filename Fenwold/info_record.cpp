@@ -1,4 +1,4 @@
-#include "info_record.h"
+#include "Fenwold/info_record.h"
 
 #include <nettle/md5.h>
 #include <pwd.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "archive.h"
+#include "Fenwold/archive.h"
 
 namespace fenwold {
 

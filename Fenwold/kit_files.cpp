@@ -1,4 +1,4 @@
-#include "kit_files.h"
+#include "Fenwold/kit_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "paths.h"
-#include "qz_utils.h"
-#include "replacing_file.h"
+#include "platform/paths.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "Fenwold/replacing_file.h"
 
 namespace fenwold {
 

@@ -1,4 +1,4 @@
-#include "method_frame.h"
+#include "Fenwold/method_frame.h"
 
 namespace fenwold {
 

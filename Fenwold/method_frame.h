@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "archive.h"
-#include "cl_error.h"
-#include "fenwold.h"
+#include "Fenwold/archive.h"
+#include "Fenwold/cl_error.h"
+#include "Fenwold/fenwold.h"
 
 namespace fenwold {
 

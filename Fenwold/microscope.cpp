@@ -1,15 +1,15 @@
-#include "microscope.h"
+#include "Fenwold/microscope.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "answer_text.h"
-#include "cl_error.h"
-#include "current_stand_commands.h"
-#include "fenwold.h"
-#include "module_commands.h"
-#include "text.h"
+#include "Fenwold/answer_text.h"
+#include "Fenwold/cl_error.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "Fenwold/fenwold.h"
+#include "ZOV/stand_link/commands/module_commands.h"
+#include "platform/text.h"
 
 namespace fenwold {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "archive.h"
-#include "microscope_link.h"
+#include "Fenwold/archive.h"
+#include "Fenwold/microscope_link.h"
 
 namespace fenwold {
 

@@ -1,9 +1,9 @@
-#include "microscope_link.h"
+#include "Fenwold/microscope_link.h"
 
 #include <chrono>
 #include <thread>
 
-#include "qz_kyr.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace fenwold {
 

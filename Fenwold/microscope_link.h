@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace fenwold {
 

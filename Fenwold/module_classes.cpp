@@ -1,8 +1,8 @@
 // The class names of the microscope part's archive, and the list of the
 // classes a saved-state file may create while it is read.
-#include "module_classes.h"
+#include "Fenwold/module_classes.h"
 
-#include "modules.h"
+#include "Fenwold/modules.h"
 
 namespace fenwold {
 

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "archive.h"
+#include "Fenwold/archive.h"
 
 namespace fenwold {
 

@@ -1,9 +1,9 @@
 // The stand's module objects: one per known module number, and the stored
 // master module's serial number.
-#include "modules.h"
+#include "Fenwold/modules.h"
 
-#include "cl_error.h"
-#include "fenwold.h"
+#include "Fenwold/cl_error.h"
+#include "Fenwold/fenwold.h"
 
 namespace fenwold {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "microscope.h"
+#include "Fenwold/microscope.h"
 
 namespace fenwold {
 

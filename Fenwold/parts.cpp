@@ -1,10 +1,10 @@
-#include "parts.h"
+#include "Fenwold/parts.h"
 
 #include <vector>
 
-#include "info_record.h"
-#include "module_classes.h"
-#include "sdk_data.h"
+#include "Fenwold/info_record.h"
+#include "Fenwold/module_classes.h"
+#include "Fenwold/sdk_data.h"
 
 namespace fenwold {
 

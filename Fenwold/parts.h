@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "archive.h"
-#include "fenwold.h"
+#include "Fenwold/archive.h"
+#include "Fenwold/fenwold.h"
 
 namespace fenwold {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "safe_file.h"
+#include "platform/safe_file.h"
 
 namespace fenwold {
 

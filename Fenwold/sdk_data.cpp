@@ -1,4 +1,4 @@
-#include "sdk_data.h"
+#include "Fenwold/sdk_data.h"
 
 namespace fenwold {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "archive.h"
-#include "qz_kyr.h"
+#include "Fenwold/archive.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace fenwold {
 

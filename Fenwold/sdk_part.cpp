@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ini.h"
-#include "kit_files.h"
-#include "message_hook.h"
-#include "method_frame.h"
-#include "qz_kyr.h"
-#include "sr_objects.h"
-#include "text.h"
+#include "platform/ini.h"
+#include "Fenwold/kit_files.h"
+#include "platform/message_hook.h"
+#include "Fenwold/method_frame.h"
+#include "logical_microscope/qz_kyr.h"
+#include "Fenwold/sr_objects.h"
+#include "platform/text.h"
 
 namespace fenwold {
 

@@ -1,7 +1,7 @@
-#include "server.h"
+#include "Fenwold/server.h"
 
-#include "dynload.h"
-#include "sr_objects.h"
+#include "platform/dynload.h"
+#include "Fenwold/sr_objects.h"
 
 namespace fenwold {
 

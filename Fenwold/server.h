@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fenwold.h"
+#include "Fenwold/fenwold.h"
 
 namespace fenwold {
 

@@ -1,6 +1,6 @@
 // The info part. Every failure of an ISRInfo method is reported as 1.
-#include "method_frame.h"
-#include "sr_objects.h"
+#include "Fenwold/method_frame.h"
+#include "Fenwold/sr_objects.h"
 
 namespace fenwold {
 

@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "answer_text.h"
-#include "method_frame.h"
-#include "parts.h"
-#include "paths.h"
-#include "replacing_file.h"
-#include "server.h"
-#include "sr_objects.h"
-#include "text.h"
+#include "Fenwold/answer_text.h"
+#include "Fenwold/method_frame.h"
+#include "Fenwold/parts.h"
+#include "platform/paths.h"
+#include "Fenwold/replacing_file.h"
+#include "Fenwold/server.h"
+#include "Fenwold/sr_objects.h"
+#include "platform/text.h"
 
 namespace fenwold {
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "archive.h"
-#include "fenwold.h"
-#include "info_record.h"
-#include "microscope.h"
-#include "sdk_data.h"
+#include "Fenwold/archive.h"
+#include "Fenwold/fenwold.h"
+#include "Fenwold/info_record.h"
+#include "Fenwold/microscope.h"
+#include "Fenwold/sdk_data.h"
 
 namespace fenwold {
 

@@ -1,7 +1,7 @@
 // The microscope part: the stand read module by module through raw stand
 // commands, written back, and its serial number compared.
-#include "method_frame.h"
-#include "sr_objects.h"
+#include "Fenwold/method_frame.h"
+#include "Fenwold/sr_objects.h"
 
 namespace fenwold {
 

@@ -3,9 +3,9 @@
 // its read or write.
 #include <string>
 
-#include "answer_text.h"
-#include "current_stand_commands.h"
-#include "modules.h"
+#include "Fenwold/answer_text.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "Fenwold/modules.h"
 
 namespace fenwold {
 

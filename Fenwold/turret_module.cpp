@@ -2,12 +2,12 @@
 // nosepiece identifier, the mode, and the immersion mode fix-up.
 #include <string>
 
-#include "answer_text.h"
-#include "cl_error.h"
-#include "current_stand_commands.h"
-#include "fenwold.h"
-#include "modules.h"
-#include "text.h"
+#include "Fenwold/answer_text.h"
+#include "Fenwold/cl_error.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "Fenwold/fenwold.h"
+#include "Fenwold/modules.h"
+#include "platform/text.h"
 
 namespace fenwold {
 

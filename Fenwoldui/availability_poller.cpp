@@ -1,4 +1,4 @@
-#include "availability_poller.h"
+#include "Fenwoldui/availability_poller.h"
 
 #include <chrono>
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "kyr_api.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 namespace fenwoldui {
 

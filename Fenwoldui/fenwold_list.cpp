@@ -1,14 +1,14 @@
-#include "fenwold_list.h"
+#include "Fenwoldui/fenwold_list.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "fenwoldui_error.h"
-#include "fenwoldui_strings.h"
-#include "paths.h"
-#include "safe_file.h"
-#include "text.h"
+#include "Fenwoldui/fenwoldui_error.h"
+#include "Fenwoldui/fenwoldui_strings.h"
+#include "platform/paths.h"
+#include "platform/safe_file.h"
+#include "platform/text.h"
 
 namespace fenwoldui {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
-#include "fenwold.h"
-#include "screen_settings.h"
-#include "services.h"
-#include "storage_dialogs.h"
+#include "platform/com/com.h"
+#include "Fenwold/fenwold.h"
+#include "Fenwoldui/screen_settings.h"
+#include "app_common/ui/services.h"
+#include "Fenwoldui/storage_dialogs.h"
 
 namespace fenwoldui {
 

@@ -1,4 +1,4 @@
-#include "fenwoldui_strings.h"
+#include "Fenwoldui/fenwoldui_strings.h"
 
 namespace fenwoldui {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "string_tables.h"
+#include "app_common/ui/string_tables.h"
 
 namespace fenwoldui {
 

@@ -1,8 +1,8 @@
-#include "fenwoldui_view.h"
+#include "Fenwoldui/fenwoldui_view.h"
 
-#include "fenwoldui_error.h"
-#include "fenwoldui_strings.h"
-#include "paths.h"
+#include "Fenwoldui/fenwoldui_error.h"
+#include "Fenwoldui/fenwoldui_strings.h"
+#include "platform/paths.h"
 
 namespace fenwoldui {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "availability_poller.h"
-#include "fenwold_list.h"
-#include "kyr_api.h"
-#include "screen_settings.h"
-#include "services.h"
-#include "storage_dialogs.h"
+#include "Fenwoldui/availability_poller.h"
+#include "Fenwoldui/fenwold_list.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "Fenwoldui/screen_settings.h"
+#include "app_common/ui/services.h"
+#include "Fenwoldui/storage_dialogs.h"
 
 namespace fenwoldui {
 

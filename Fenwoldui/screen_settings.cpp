@@ -1,11 +1,11 @@
-#include "screen_settings.h"
+#include "Fenwoldui/screen_settings.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "registry.h"
+#include "platform/registry.h"
 
 namespace fenwoldui {
 

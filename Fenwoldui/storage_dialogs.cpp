@@ -1,4 +1,4 @@
-#include "storage_dialogs.h"
+#include "Fenwoldui/storage_dialogs.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <random>
 
-#include "data_exchange.h"
-#include "paths.h"
-#include "program_version.h"
-#include "safe_file.h"
-#include "text.h"
+#include "app_common/ui/data_exchange.h"
+#include "platform/paths.h"
+#include "app_common/version/program_version.h"
+#include "platform/safe_file.h"
+#include "platform/text.h"
 
 namespace fenwoldui {
 

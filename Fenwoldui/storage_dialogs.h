@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "control_view.h"
-#include "data_exchange.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/data_exchange.h"
 
 namespace fenwoldui {
 

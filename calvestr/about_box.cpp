@@ -1,6 +1,6 @@
-#include "about_box.h"
+#include "calvestr/about_box.h"
 
-#include "calvestr_strings.h"
+#include "calvestr/calvestr_strings.h"
 
 namespace calvestr {
 

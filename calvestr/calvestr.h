@@ -11,10 +11,10 @@
 //   calvestr_strings.h   the string table
 #pragma once
 
-#include "about_box.h"
-#include "calvestr_app.h"
-#include "calvestr_dlg.h"
-#include "calvestr_strings.h"
-#include "com_settings_dlg.h"
-#include "config_text.h"
-#include "serial_ports.h"
+#include "calvestr/about_box.h"
+#include "calvestr/calvestr_app.h"
+#include "calvestr/calvestr_dlg.h"
+#include "calvestr/calvestr_strings.h"
+#include "calvestr/com_settings_dlg.h"
+#include "calvestr/config_text.h"
+#include "calvestr/serial_ports.h"

@@ -1,4 +1,4 @@
-#include "calvestr_app.h"
+#include "calvestr/calvestr_app.h"
 
 #include <unistd.h>
 
@@ -13,9 +13,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "config_text.h"
-#include "paths.h"
-#include "text.h"
+#include "calvestr/config_text.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 
 namespace calvestr {
 

@@ -1,5 +1,5 @@
 // Start-up, loading, writing and the commands of the main dialog.
-#include "calvestr_dlg.h"
+#include "calvestr/calvestr_dlg.h"
 
 #include <unistd.h>
 
@@ -12,11 +12,11 @@
 #include <optional>
 #include <system_error>
 
-#include "calvestr_strings.h"
-#include "ini.h"
-#include "paths.h"
-#include "safe_file.h"
-#include "text.h"
+#include "calvestr/calvestr_strings.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/safe_file.h"
+#include "platform/text.h"
 
 namespace calvestr {
 

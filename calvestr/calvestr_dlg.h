@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "config_text.h"
-#include "control_view.h"
-#include "kyr_api.h"
-#include "program_version.h"
-#include "serial_ports.h"
-#include "services.h"
+#include "calvestr/config_text.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "app_common/version/program_version.h"
+#include "calvestr/serial_ports.h"
+#include "app_common/ui/services.h"
 
 namespace calvestr {
 

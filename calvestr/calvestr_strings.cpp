@@ -1,4 +1,4 @@
-#include "calvestr_strings.h"
+#include "calvestr/calvestr_strings.h"
 
 namespace calvestr {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "string_tables.h"
+#include "app_common/ui/string_tables.h"
 
 namespace calvestr {
 

@@ -1,4 +1,4 @@
-#include "com_settings_dlg.h"
+#include "calvestr/com_settings_dlg.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "calvestr_strings.h"
-#include "config_text.h"
-#include "ini.h"
-#include "paths.h"
+#include "calvestr/calvestr_strings.h"
+#include "calvestr/config_text.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
 
 namespace calvestr {
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "control_view.h"
-#include "kyr_api.h"
-#include "services.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "app_common/ui/services.h"
 
 namespace calvestr {
 

@@ -1,8 +1,8 @@
-#include "config_text.h"
+#include "calvestr/config_text.h"
 
 #include <string_view>
 
-#include "ini.h"
+#include "platform/ini.h"
 
 namespace calvestr {
 

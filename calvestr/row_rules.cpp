@@ -2,8 +2,8 @@
 // user edits the main dialog.
 #include <set>
 
-#include "calvestr_dlg.h"
-#include "calvestr_strings.h"
+#include "calvestr/calvestr_dlg.h"
+#include "calvestr/calvestr_strings.h"
 
 namespace calvestr {
 

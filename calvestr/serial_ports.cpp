@@ -1,6 +1,6 @@
-#include "serial_ports.h"
+#include "calvestr/serial_ports.h"
 
-#include "serialport.h"
+#include "platform/serial/serialport.h"
 
 namespace calvestr {
 

@@ -81,17 +81,15 @@ function(qz_add_tests_in_dir prefix)
 endfunction()
 
 # Tests of a server library that load copies of it (and of the servers it
-# needs beside it): built after those servers, with the include directories
-# given.
-#   qz_add_server_tests_in_dir(<prefix> LIBS x y SERVERS Name Qzcomsng INCLUDES dir...)
+# needs beside it): built after those servers.
+#   qz_add_server_tests_in_dir(<prefix> LIBS x y SERVERS Name Qzcomsng)
 function(qz_add_server_tests_in_dir prefix)
-  cmake_parse_arguments(T "" "" "LIBS;SERVERS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;SERVERS" ${ARGN})
   qz_add_tests_in_dir(${prefix} LIBS ${T_LIBS})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   foreach(src ${tests})
     get_filename_component(stem ${src} NAME_WE)
     add_dependencies(${prefix}_${stem} ${T_SERVERS})
-    target_include_directories(${prefix}_${stem} PRIVATE ${T_INCLUDES})
   endforeach()
 endfunction()
 

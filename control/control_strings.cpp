@@ -1,4 +1,4 @@
-#include "control_strings.h"
+#include "control/control_strings.h"
 
 #include <map>
 

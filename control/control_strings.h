@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "error_titles.h"
-#include "services.h"
+#include "app_common/kyr_api/error_titles.h"
+#include "app_common/ui/services.h"
 
 namespace pelvoran {
 

@@ -1,4 +1,4 @@
-#include "inverted_stand_services.h"
+#include "control/inverted_stand_services.h"
 
 namespace pelvoran {
 

@@ -8,12 +8,12 @@
 
 #include <memory>
 
-#include "condenser_settings.h"
-#include "mic_session.h"
-#include "procedure_engine.h"
-#include "procedure_policy.h"
-#include "procedure_services.h"
-#include "stand_setup_data.h"
+#include "app_common/procedures/condenser_settings.h"
+#include "control/mic_session.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "app_common/procedures/procedure_policy.h"
+#include "app_common/procedures/procedure_services.h"
+#include "control/stand_setup_data.h"
 
 namespace pelvoran {
 

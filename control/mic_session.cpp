@@ -1,13 +1,13 @@
-#include "mic_session.h"
+#include "control/mic_session.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "control_strings.h"
-#include "error_titles.h"
-#include "stand_types.h"
-#include "text.h"
+#include "control/control_strings.h"
+#include "app_common/kyr_api/error_titles.h"
+#include "app_common/setup_data/stand_types.h"
+#include "platform/text.h"
 
 namespace pelvoran {
 

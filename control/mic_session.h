@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
-#include "ack_mode_bracket.h"
-#include "kyr_api.h"
-#include "kyr_call.h"
-#include "services.h"
-#include "stand_types.h"
+#include "app_common/kyr_api/ack_mode_bracket.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "app_common/kyr_api/kyr_call.h"
+#include "app_common/ui/services.h"
+#include "app_common/setup_data/stand_types.h"
 
 namespace pelvoran {
 

@@ -1,5 +1,5 @@
 // English texts of the focus drive and nosepiece sheets.
-#include "control_strings.h"
+#include "control/control_strings.h"
 
 namespace pelvoran {
 

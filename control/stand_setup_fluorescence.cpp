@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control_strings.h"
-#include "stand_setup_data.h"
-#include "text.h"
+#include "control/control_strings.h"
+#include "control/stand_setup_data.h"
+#include "platform/text.h"
 
 namespace pelvoran {
 

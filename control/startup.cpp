@@ -1,10 +1,10 @@
-#include "startup.h"
+#include "control/startup.h"
 
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
-#include "paths.h"
+#include "platform/paths.h"
 
 namespace pelvoran {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "kyr_api.h"
-#include "program_version.h"
-#include "services.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "app_common/version/program_version.h"
+#include "app_common/ui/services.h"
 
 namespace pelvoran {
 

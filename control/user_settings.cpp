@@ -1,12 +1,12 @@
-#include "user_settings.h"
+#include "control/user_settings.h"
 
 #include <fstream>
 #include <iterator>
 #include <string_view>
 #include <variant>
 
-#include "control_strings.h"
-#include "safe_file.h"
+#include "control/control_strings.h"
+#include "platform/safe_file.h"
 
 namespace pelvoran {
 

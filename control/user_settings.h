@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "services.h"
+#include "app_common/ui/services.h"
 
 namespace pelvoran {
 

@@ -1,12 +1,12 @@
-#include "config_backup.h"
+#include "firmware_update/config_backup.h"
 
 #include <cctype>
 
-#include "journal.h"
-#include "stand_access.h"
-#include "stand_identity.h"
-#include "text_paths.h"
-#include "update_interfaces.h"
+#include "firmware_update/journal.h"
+#include "firmware_update/stand_access.h"
+#include "firmware_update/stand_identity.h"
+#include "firmware_update/text_paths.h"
+#include "firmware_update/update_interfaces.h"
 
 namespace jorvekt {
 

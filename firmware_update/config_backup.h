@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "qz_kyr.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace jorvekt {
 

@@ -1,13 +1,13 @@
-#include "firmware_package.h"
+#include "firmware_update/firmware_package.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
 
-#include "stand_access.h"
-#include "text_paths.h"
-#include "update_worker.h"
+#include "firmware_update/stand_access.h"
+#include "firmware_update/text_paths.h"
+#include "firmware_update/update_worker.h"
 
 namespace jorvekt {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "module_record.h"
-#include "module_registry.h"
-#include "package_language.h"
-#include "update_interfaces.h"
-#include "xml_reader.h"
+#include "firmware_update/module_record.h"
+#include "firmware_update/module_registry.h"
+#include "firmware_update/package_language.h"
+#include "firmware_update/update_interfaces.h"
+#include "firmware_update/xml_reader.h"
 
 namespace jorvekt {
 

@@ -1,8 +1,8 @@
-#include "hex_reader.h"
+#include "firmware_update/hex_reader.h"
 
 #include <cstring>
 
-#include "text_paths.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 

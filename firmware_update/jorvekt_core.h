@@ -12,16 +12,16 @@
 // ("histlog.txt").
 #pragma once
 
-#include "config_backup.h"     // configuration saved before and restored after an update
-#include "firmware_package.h"  // package, modules, notes, aliases, update order
-#include "hex_reader.h"        // Intel HEX files
-#include "journal.h"           // journal and history log
-#include "module_record.h"     // module records and version verdicts
-#include "package_language.h"  // package language, language texts, alias table, HEX version text
-#include "stand_access.h"      // stand session, stand commands and queries
-#include "stand_identity.h"    // stand identity, its journal entry, stand module set
-#include "text_paths.h"        // path and text helpers
-#include "update_interfaces.h" // listener, progress and job interfaces
-#include "update_procedure.h"  // module download steps
-#include "update_worker.h"     // the worker thread
-#include "xml_reader.h"        // the XML subset reader
+#include "firmware_update/config_backup.h"     // configuration saved before and restored after an update
+#include "firmware_update/firmware_package.h"  // package, modules, notes, aliases, update order
+#include "firmware_update/hex_reader.h"        // Intel HEX files
+#include "firmware_update/journal.h"           // journal and history log
+#include "firmware_update/module_record.h"     // module records and version verdicts
+#include "firmware_update/package_language.h"  // package language, language texts, alias table, HEX version text
+#include "firmware_update/stand_access.h"      // stand session, stand commands and queries
+#include "firmware_update/stand_identity.h"    // stand identity, its journal entry, stand module set
+#include "firmware_update/text_paths.h"        // path and text helpers
+#include "firmware_update/update_interfaces.h" // listener, progress and job interfaces
+#include "firmware_update/update_procedure.h"  // module download steps
+#include "firmware_update/update_worker.h"     // the worker thread
+#include "firmware_update/xml_reader.h"        // the XML subset reader

@@ -1,10 +1,10 @@
-#include "journal.h"
+#include "firmware_update/journal.h"
 
 #include <array>
 #include <cstdio>
 
-#include "safe_file.h"
-#include "text_paths.h"
+#include "platform/safe_file.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "journal_entry.h"
+#include "firmware_update/journal_entry.h"
 
 namespace jorvekt {
 

@@ -1,8 +1,8 @@
-#include "journal_entry.h"
+#include "firmware_update/journal_entry.h"
 
 #include <chrono>
 
-#include "text_paths.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 

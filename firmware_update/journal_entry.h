@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "safe_file.h"
+#include "platform/safe_file.h"
 
 namespace jorvekt {
 

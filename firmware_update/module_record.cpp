@@ -1,9 +1,9 @@
-#include "module_record.h"
+#include "firmware_update/module_record.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "text_paths.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 

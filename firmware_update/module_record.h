@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ref_counted.h"
+#include "firmware_update/ref_counted.h"
 
 namespace jorvekt {
 

@@ -1,9 +1,9 @@
-#include "package_language.h"
+#include "firmware_update/package_language.h"
 
 #include <atomic>
 
-#include "hex_reader.h"
-#include "xml_reader.h"
+#include "firmware_update/hex_reader.h"
+#include "firmware_update/xml_reader.h"
 
 namespace jorvekt {
 

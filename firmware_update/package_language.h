@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "ref_counted.h"
+#include "firmware_update/ref_counted.h"
 
 namespace jorvekt {
 

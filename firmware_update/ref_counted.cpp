@@ -1,4 +1,4 @@
-#include "ref_counted.h"
+#include "firmware_update/ref_counted.h"
 
 namespace jorvekt {
 

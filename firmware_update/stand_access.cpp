@@ -1,17 +1,17 @@
-#include "stand_access.h"
+#include "firmware_update/stand_access.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include "current_stand_commands.h"
-#include "journal.h"
-#include "module_commands.h"
-#include "package_language.h"
-#include "sync.h"
-#include "stand_identity.h"
-#include "text_paths.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "firmware_update/journal.h"
+#include "ZOV/stand_link/commands/module_commands.h"
+#include "firmware_update/package_language.h"
+#include "platform/sync.h"
+#include "firmware_update/stand_identity.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 

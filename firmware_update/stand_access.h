@@ -9,9 +9,9 @@
 #include <mutex>
 #include <string>
 
-#include "module_record.h"
-#include "qz_kyr.h"
-#include "ref_counted.h"
+#include "firmware_update/module_record.h"
+#include "logical_microscope/qz_kyr.h"
+#include "firmware_update/ref_counted.h"
 
 namespace jorvekt {
 

@@ -1,8 +1,8 @@
-#include "stand_identity.h"
+#include "firmware_update/stand_identity.h"
 
 #include <cstring>
 
-#include "text_paths.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "journal_entry.h"
-#include "module_record.h"
-#include "module_registry.h"
+#include "firmware_update/journal_entry.h"
+#include "firmware_update/module_record.h"
+#include "firmware_update/module_registry.h"
 
 namespace jorvekt {
 

@@ -1,4 +1,4 @@
-#include "text_paths.h"
+#include "firmware_update/text_paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "paths.h"
+#include "platform/paths.h"
 
 namespace jorvekt {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ref_counted.h"
+#include "firmware_update/ref_counted.h"
 
 namespace jorvekt {
 

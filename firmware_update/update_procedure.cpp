@@ -1,16 +1,16 @@
 // The update job of a package and the module steps it runs.
-#include "update_procedure.h"
+#include "firmware_update/update_procedure.h"
 
 #include <cstdio>
 
-#include "config_backup.h"
-#include "firmware_package.h"
-#include "hex_reader.h"
-#include "journal.h"
-#include "module_commands.h"
-#include "stand_access.h"
-#include "stand_identity.h"
-#include "text_paths.h"
+#include "firmware_update/config_backup.h"
+#include "firmware_update/firmware_package.h"
+#include "firmware_update/hex_reader.h"
+#include "firmware_update/journal.h"
+#include "ZOV/stand_link/commands/module_commands.h"
+#include "firmware_update/stand_access.h"
+#include "firmware_update/stand_identity.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 

@@ -1,6 +1,6 @@
-#include "update_worker.h"
+#include "firmware_update/update_worker.h"
 
-#include "stand_identity.h"
+#include "firmware_update/stand_identity.h"
 
 namespace jorvekt {
 

@@ -9,11 +9,11 @@
 #include <mutex>
 #include <thread>
 
-#include "package_language.h"
-#include "ref_counted.h"
-#include "stand_access.h"
-#include "sync.h"
-#include "update_interfaces.h"
+#include "firmware_update/package_language.h"
+#include "firmware_update/ref_counted.h"
+#include "firmware_update/stand_access.h"
+#include "platform/sync.h"
+#include "firmware_update/update_interfaces.h"
 
 namespace jorvekt {
 

@@ -1,11 +1,11 @@
-#include "xml_reader.h"
+#include "firmware_update/xml_reader.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
 
-#include "text_paths.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ref_counted.h"
+#include "firmware_update/ref_counted.h"
 
 namespace jorvekt {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "boq_settings.h"
-#include "fuzz_support.h"
-#include "ini_file.h"
+#include "ZOV/devices/boq/boq_settings.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/ini_file.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "cabinet.h"
-#include "fuzz_support.h"
+#include "firmware_update/app/cabinet.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "qz_kyr.h"
+#include "fuzz/fuzz_support.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 // A failed check is a finding: libFuzzer reports the abort with the input.
 #define FUZZ_CHECK(cond)                                                               \

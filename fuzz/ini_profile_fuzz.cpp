@@ -11,9 +11,9 @@
 #include <string_view>
 #include <utility>
 
-#include "fuzz_support.h"
-#include "ini.h"
-#include "ini_file.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/ini.h"
+#include "platform/ini_file.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "fuzz_support.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "fuzz/fuzz_support.h"
 #include "inverted_stand.h"
-#include "older_stand.h"
-#include "reply_backend.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
+#include "fuzz/reply_backend.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "ini_file.h"
-#include "registry.h"
-#include "text.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/ini_file.h"
+#include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "fenwold.h"
-#include "fuzz_support.h"
-#include "server.h"
+#include "Fenwold/fenwold.h"
+#include "fuzz/fuzz_support.h"
+#include "Fenwold/server.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "config_backup.h"
-#include "fuzz_support.h"
-#include "journal.h"
-#include "program_setup.h"
-#include "stand_identity.h"
-#include "text_paths.h"
+#include "firmware_update/config_backup.h"
+#include "fuzz/fuzz_support.h"
+#include "firmware_update/journal.h"
+#include "firmware_update/app/program_setup.h"
+#include "firmware_update/stand_identity.h"
+#include "firmware_update/text_paths.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "firmware_package.h"
-#include "fuzz_support.h"
-#include "xml_reader.h"
+#include "firmware_update/firmware_package.h"
+#include "fuzz/fuzz_support.h"
+#include "firmware_update/xml_reader.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "autofocus_internal.h"
-#include "ini.h"
-#include "objective_data.h"
+#include "logical_microscope/autofocus_internal.h"
+#include "platform/ini.h"
+#include "logical_microscope/objective_data.h"
 
 namespace kyr::af {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "dynload.h"
-#include "kyr_internal.h"
-#include "qz_kyr.h"
+#include "platform/dynload.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace kyr::af {
 

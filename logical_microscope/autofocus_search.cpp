@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "autofocus_internal.h"
-#include "current_stand_commands.h"
-#include "objective_data.h"
+#include "logical_microscope/autofocus_internal.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "logical_microscope/objective_data.h"
 
 namespace kyr::af {
 

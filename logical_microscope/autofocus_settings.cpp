@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "autofocus_internal.h"
-#include "ini.h"
+#include "logical_microscope/autofocus_internal.h"
+#include "platform/ini.h"
 
 namespace kyr::af {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kyr_internal.h"
+#include "logical_microscope/kyr_internal.h"
 
 namespace kyr {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "component_queries.h"
-#include "kyr_internal.h"
-#include "objective_data.h"
-#include "qz_kyr.h"
+#include "logical_microscope/component_queries.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/objective_data.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace {
 

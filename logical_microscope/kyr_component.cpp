@@ -1,6 +1,6 @@
 // The one binder of server tags, and the common open sequence of the
 // components built on it.
-#include "kyr_internal.h"
+#include "logical_microscope/kyr_internal.h"
 
 namespace kyr {
 

@@ -2,7 +2,7 @@
 // is bound from the stand's download section and opened in download mode.
 #include <string>
 
-#include "kyr_handle.h"
+#include "logical_microscope/kyr_handle.h"
 
 using namespace kyr;
 

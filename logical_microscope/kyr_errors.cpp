@@ -2,8 +2,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "kyr_internal.h"
-#include "qz_kyr.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace kyr {
 

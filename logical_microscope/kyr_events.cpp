@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kyr_handle.h"
-#include "sync.h"
+#include "logical_microscope/kyr_handle.h"
+#include "platform/sync.h"
 
 namespace {
 

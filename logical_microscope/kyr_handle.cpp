@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "kyr_handle.h"
-#include "paths.h"
+#include "logical_microscope/kyr_handle.h"
+#include "platform/paths.h"
 
 namespace kyr {
 

@@ -1,7 +1,7 @@
 // The hardware mode of a component: the mode its open stored, read from
 // the first field of any family's live component record.
-#include "kyr_internal.h"
-#include "qz_kyr.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <span>
 #include <string>
 
-#include "dynload.h"
-#include "error_catalogue.h"
-#include "qz_utils.h"
-#include "server_contract.h"
-#include "text.h"
+#include "platform/dynload.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "logical_microscope/server_contract.h"
+#include "platform/text.h"
 
 namespace kyr {
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "kyr_internal.h"
-#include "sharedmem.h"
+#include "logical_microscope/kyr_internal.h"
+#include "platform/sharedmem.h"
 
 namespace kyr {
 

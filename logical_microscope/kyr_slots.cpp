@@ -2,8 +2,8 @@
 // operations of each.
 #include <cstring>
 
-#include "kyr_internal.h"
-#include "qz_kyr.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace kyr {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "current_stand_commands.h"
-#include "kyr_handle.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "logical_microscope/kyr_handle.h"
 
 using namespace kyr;
 

@@ -1,7 +1,7 @@
 // Binding the stand server to a logical microscope or download handle.
 #include <string>
 
-#include "kyr_handle.h"
+#include "logical_microscope/kyr_handle.h"
 
 namespace kyr {
 

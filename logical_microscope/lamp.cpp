@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "component_queries.h"
-#include "kyr_internal.h"
-#include "qz_kyr.h"
+#include "logical_microscope/component_queries.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // tube and tube optic contribute.
 #include <cstring>
 
-#include "kyr_handle.h"
-#include "kyr_internal.h"
-#include "objective_data.h"
-#include "qz_kyr.h"
-#include "tube_magnification.h"
+#include "logical_microscope/kyr_handle.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/objective_data.h"
+#include "logical_microscope/qz_kyr.h"
+#include "logical_microscope/tube_magnification.h"
 
 namespace kyr {
 

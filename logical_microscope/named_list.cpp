@@ -1,12 +1,12 @@
 // Named lists in component data files (stage dynamics curves, tube exits,
 // constant adapters and camera chips).
-#include "named_list.h"
+#include "logical_microscope/named_list.h"
 
 #include <cstring>
 #include <string>
 
-#include "ini.h"
-#include "kyr_internal.h"
+#include "platform/ini.h"
+#include "logical_microscope/kyr_internal.h"
 
 namespace kyr {
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "kyr_internal.h"
-#include "qz_kyr.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
 
 // The objective-data record (slot "Lens", type id 4). Mode is always 0;
 // ComponentBase::dataFile holds the lens data file (the component's

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "component_queries.h"
-#include "kyr_internal.h"
+#include "logical_microscope/component_queries.h"
+#include "logical_microscope/kyr_internal.h"
 
 namespace kyr::optics {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "component_queries.h"
-#include "kyr_internal.h"
-#include "qz_kyr.h"
+#include "logical_microscope/component_queries.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
 
 struct PhoHandle : kyr::Component<qz::server::photo::Functions> {};
 

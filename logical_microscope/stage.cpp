@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
-#include "component_queries.h"
-#include "kyr_internal.h"
-#include "qz_kyr.h"
-#include "stage_internal.h"
+#include "logical_microscope/component_queries.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
+#include "logical_microscope/stage_internal.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kyr_internal.h"
-#include "qz_kyr.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace kyr::stage {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ini.h"
-#include "kyr_internal.h"
-#include "optic_module_common.h"
-#include "qz_kyr.h"
-#include "text.h"
+#include "platform/ini.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/optic_module_common.h"
+#include "logical_microscope/qz_kyr.h"
+#include "platform/text.h"
 
 struct TrdHandle : kyr::Component<qz::server::transmitted_light::Functions> {
   std::int32_t invertedResearchStand = 0;  // configured stand name contains "UJO2"

@@ -2,10 +2,10 @@
 // operational section, and the fixed table of each tube type's exits.
 #include <cstring>
 
-#include "kyr_internal.h"
-#include "named_list.h"
-#include "qz_kyr.h"
-#include "tube_internal.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/named_list.h"
+#include "logical_microscope/qz_kyr.h"
+#include "logical_microscope/tube_internal.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "kyr_internal.h"
-#include "named_list.h"
-#include "qz_kyr.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/named_list.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace kyr::tube {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "component_queries.h"
-#include "ini.h"
-#include "turret_internal.h"
+#include "logical_microscope/component_queries.h"
+#include "platform/ini.h"
+#include "logical_microscope/turret_internal.h"
 
 namespace kyr::turret {
 

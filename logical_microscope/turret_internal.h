@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "kyr_internal.h"
-#include "qz_kyr.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace kyr::turret {
 

@@ -1,4 +1,4 @@
-#include "dynload.h"
+#include "platform/dynload.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -11,9 +11,9 @@
 #include <map>
 #include <mutex>
 
-#include "ordinals.h"
-#include "paths.h"
-#include "text.h"
+#include "platform/ordinals.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 
 namespace plat {
 

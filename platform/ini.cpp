@@ -1,4 +1,4 @@
-#include "ini.h"
+#include "platform/ini.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -17,10 +17,10 @@
 #include <optional>
 #include <unordered_map>
 
-#include "ini_file.h"
-#include "paths.h"
-#include "safe_file.h"
-#include "text.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "platform/safe_file.h"
+#include "platform/text.h"
 
 namespace plat::ini {
 

@@ -1,4 +1,4 @@
-#include "lineio.h"
+#include "platform/lineio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "ini_file.h"
-#include "paths.h"
-#include "safe_file.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "platform/safe_file.h"
 
 namespace plat {
 

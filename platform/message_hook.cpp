@@ -1,4 +1,4 @@
-#include "message_hook.h"
+#include "platform/message_hook.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "namedmutex.h"
+#include "platform/namedmutex.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "safe_file.h"
+#include "platform/safe_file.h"
 
 namespace plat {
 

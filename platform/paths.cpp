@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "platform/paths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "ini_file.h"
-#include "text.h"
+#include "platform/ini_file.h"
+#include "platform/text.h"
 
 namespace plat {
 

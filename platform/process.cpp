@@ -1,11 +1,11 @@
-#include "process.h"
+#include "platform/process.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 
-#include "paths.h"
+#include "platform/paths.h"
 
 extern char** environ;
 

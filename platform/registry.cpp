@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "platform/registry.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ini_file.h"
-#include "text.h"
+#include "platform/ini_file.h"
+#include "platform/text.h"
 
 namespace plat::reg {
 

@@ -1,4 +1,4 @@
-#include "sharedmem.h"
+#include "platform/sharedmem.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "namedmutex.h"
-#include "safe_file.h"
+#include "platform/namedmutex.h"
+#include "platform/safe_file.h"
 
 // Two lock files per block in the runtime directory:
 //  - "<name>.guard" is held exclusively while a process opens, initialises or

@@ -7,7 +7,7 @@
 #include <map>
 #include <tuple>
 
-#include "unit_models.h"
+#include "simulator/unit_models.h"
 
 namespace qzsim {
 

@@ -1,9 +1,9 @@
-#include "device.h"
+#include "simulator/device.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "unit_models.h"
+#include "simulator/unit_models.h"
 
 namespace qzsim {
 

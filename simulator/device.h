@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "firmware.h"
-#include "profile.h"
-#include "sim_clock.h"
-#include "unit.h"
-#include "unit_host.h"
-#include "wire_codec.h"
+#include "simulator/firmware.h"
+#include "simulator/profile.h"
+#include "simulator/sim_clock.h"
+#include "simulator/unit.h"
+#include "simulator/unit_host.h"
+#include "simulator/wire_codec.h"
 
 namespace qzsim {
 

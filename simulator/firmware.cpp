@@ -1,4 +1,4 @@
-#include "firmware.h"
+#include "simulator/firmware.h"
 
 namespace qzsim {
 

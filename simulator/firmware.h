@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "profile.h"
+#include "simulator/profile.h"
 
 namespace qzsim {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <map>
 
-#include "unit_models.h"
+#include "simulator/unit_models.h"
 
 namespace qzsim {
 

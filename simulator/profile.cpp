@@ -1,4 +1,4 @@
-#include "profile.h"
+#include "simulator/profile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ini_file.h"
+#include "platform/ini_file.h"
 
 namespace qzsim {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wire_codec.h"
+#include "simulator/wire_codec.h"
 
 namespace qzsim {
 

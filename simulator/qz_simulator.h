@@ -5,12 +5,12 @@
 // injectable clock (Clock, ManualClock).
 #pragma once
 
-#include "device.h"
-#include "fault.h"
-#include "profile.h"
-#include "sim_clock.h"
-#include "simulator.h"
-#include "transcript.h"
-#include "unit.h"
-#include "unit_host.h"
-#include "wire_codec.h"
+#include "simulator/device.h"
+#include "simulator/fault.h"
+#include "simulator/profile.h"
+#include "simulator/sim_clock.h"
+#include "simulator/simulator.h"
+#include "simulator/transcript.h"
+#include "simulator/unit.h"
+#include "simulator/unit_host.h"
+#include "simulator/wire_codec.h"

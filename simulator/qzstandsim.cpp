@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "qz_simulator.h"
+#include "simulator/qz_simulator.h"
 
 namespace {
 

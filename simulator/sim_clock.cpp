@@ -1,4 +1,4 @@
-#include "sim_clock.h"
+#include "simulator/sim_clock.h"
 
 namespace qzsim {
 

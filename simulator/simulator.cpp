@@ -1,4 +1,4 @@
-#include "simulator.h"
+#include "simulator/simulator.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

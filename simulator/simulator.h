@@ -15,12 +15,12 @@
 #include <string_view>
 #include <thread>
 
-#include "device.h"
-#include "fault.h"
-#include "profile.h"
-#include "pseudo_terminal.h"
-#include "sim_clock.h"
-#include "transcript.h"
+#include "simulator/device.h"
+#include "simulator/fault.h"
+#include "simulator/profile.h"
+#include "platform/serial/pseudo_terminal.h"
+#include "simulator/sim_clock.h"
+#include "simulator/transcript.h"
 
 namespace qzsim {
 

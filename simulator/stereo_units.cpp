@@ -6,7 +6,7 @@
 #include <array>
 #include <climits>
 
-#include "unit_models.h"
+#include "simulator/unit_models.h"
 
 namespace qzsim {
 

@@ -1,4 +1,4 @@
-#include "transcript.h"
+#include "simulator/transcript.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "unit.h"
+#include "simulator/unit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "profile.h"
-#include "sim_clock.h"
-#include "unit_host.h"
-#include "wire_codec.h"
+#include "simulator/profile.h"
+#include "simulator/sim_clock.h"
+#include "simulator/unit_host.h"
+#include "simulator/wire_codec.h"
 
 namespace qzsim {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "firmware.h"
-#include "profile.h"
-#include "sim_clock.h"
-#include "wire_codec.h"
+#include "simulator/firmware.h"
+#include "simulator/profile.h"
+#include "simulator/sim_clock.h"
+#include "simulator/wire_codec.h"
 
 namespace qzsim {
 

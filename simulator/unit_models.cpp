@@ -1,4 +1,4 @@
-#include "unit_models.h"
+#include "simulator/unit_models.h"
 
 namespace qzsim {
 

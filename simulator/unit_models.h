@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "profile.h"
-#include "unit.h"
+#include "simulator/profile.h"
+#include "simulator/unit.h"
 
 namespace qzsim {
 

@@ -1,9 +1,9 @@
-#include "wire_codec.h"
+#include "simulator/wire_codec.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace qzsim {
 

@@ -1,9 +1,9 @@
-#include "man_ctrl.h"
+#include "stereo_control/man_ctrl.h"
 
 #include <string>
 
-#include "production_kyr_api.h"
-#include "unit_commands.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "stereo_control/unit_commands.h"
 
 namespace {
 

@@ -6,6 +6,6 @@
 //   unit_commands.h   raw unit commands through the pass-through
 #pragma once
 
-#include "man_ctrl.h"
-#include "sarvik_dlg.h"
-#include "unit_commands.h"
+#include "stereo_control/man_ctrl.h"
+#include "stereo_control/sarvik_dlg.h"
+#include "stereo_control/unit_commands.h"

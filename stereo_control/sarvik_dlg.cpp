@@ -1,4 +1,4 @@
-#include "sarvik_dlg.h"
+#include "stereo_control/sarvik_dlg.h"
 
 #include <array>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "error_titles.h"
+#include "app_common/kyr_api/error_titles.h"
 
 namespace sarvik {
 

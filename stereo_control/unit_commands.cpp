@@ -1,4 +1,4 @@
-#include "unit_commands.h"
+#include "stereo_control/unit_commands.h"
 
 #include <array>
 #include <cerrno>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "kyr_api.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 namespace stereo {
 

@@ -1,12 +1,12 @@
 // The focus drive and stage models.
-#include "drive_models.h"
+#include "wizard/drive_models.h"
 
 #include <cstring>
 
-#include "stand_base.h"
-#include "stand_types.h"
-#include "text.h"
-#include "wizard_strings.h"
+#include "wizard/stand_base.h"
+#include "app_common/setup_data/stand_types.h"
+#include "platform/text.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

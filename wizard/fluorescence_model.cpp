@@ -1,11 +1,11 @@
 // The fluorescence module's filter cubes and the IC turret's prism codes.
-#include "fluorescence_model.h"
+#include "wizard/fluorescence_model.h"
 
 #include <cstring>
 
-#include "buffer_text.h"
-#include "stand_base.h"
-#include "wizard_strings.h"
+#include "wizard/buffer_text.h"
+#include "wizard/stand_base.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

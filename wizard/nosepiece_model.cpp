@@ -1,17 +1,17 @@
 // The nosepiece and objective model.
-#include "nosepiece_model.h"
+#include "wizard/nosepiece_model.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "ack_mode_bracket.h"
-#include "buffer_text.h"
-#include "focus_retract.h"
-#include "lamp_focus_helpers.h"
-#include "objective_values.h"
-#include "stand_base.h"
-#include "stand_types.h"
-#include "wizard_strings.h"
+#include "app_common/kyr_api/ack_mode_bracket.h"
+#include "wizard/buffer_text.h"
+#include "app_common/procedures/focus_retract.h"
+#include "app_common/procedures/lamp_focus_helpers.h"
+#include "app_common/setup_data/objective_values.h"
+#include "wizard/stand_base.h"
+#include "app_common/setup_data/stand_types.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

@@ -1,7 +1,7 @@
-#include "reset_to_default.h"
+#include "wizard/reset_to_default.h"
 
-#include "stand_model.h"
-#include "wizard_procedures.h"
+#include "wizard/stand_model.h"
+#include "wizard/wizard_procedures.h"
 
 namespace sundrell {
 

@@ -7,11 +7,11 @@
 #include <map>
 #include <string>
 
-#include "colors.h"
-#include "control_view.h"
-#include "procedure_engine.h"
-#include "property_sheet_model.h"
-#include "services.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "app_common/ui/property_sheet_model.h"
+#include "app_common/ui/services.h"
 
 namespace sundrell {
 

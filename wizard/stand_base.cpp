@@ -1,15 +1,15 @@
 // The stand as the component models see it: predicates, error reporting.
-#include "stand_base.h"
+#include "wizard/stand_base.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "buffer_text.h"
-#include "error_catalogue.h"
-#include "error_titles.h"
-#include "kyr_tokens.h"
-#include "stand_types.h"
-#include "wizard_strings.h"
+#include "wizard/buffer_text.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "app_common/kyr_api/error_titles.h"
+#include "app_common/kyr_api/kyr_tokens.h"
+#include "app_common/setup_data/stand_types.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

@@ -1,12 +1,12 @@
 // The stand model's lists and settings: focus step, dip depth and
 // magnification names, the maker's filter names, the user settings, the
 // fluorochrome list file and the autofocus operational data.
-#include "buffer_text.h"
-#include "ini.h"
-#include "stand_model.h"
-#include "stand_types.h"
-#include "text.h"
-#include "wizard_strings.h"
+#include "wizard/buffer_text.h"
+#include "platform/ini.h"
+#include "wizard/stand_model.h"
+#include "app_common/setup_data/stand_types.h"
+#include "platform/text.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

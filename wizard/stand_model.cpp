@@ -1,10 +1,10 @@
 // The stand model: opening, identifying the stand, loading the components.
-#include "stand_model.h"
+#include "wizard/stand_model.h"
 
-#include "buffer_text.h"
-#include "paths.h"
-#include "stand_types.h"
-#include "wizard_strings.h"
+#include "wizard/buffer_text.h"
+#include "platform/paths.h"
+#include "app_common/setup_data/stand_types.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

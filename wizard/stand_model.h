@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "control_view.h"
-#include "drive_models.h"
-#include "fluorescence_model.h"
-#include "kyr_api.h"
-#include "nosepiece_model.h"
-#include "services.h"
-#include "stand_base.h"
-#include "tube_model.h"
+#include "app_common/ui/control_view.h"
+#include "wizard/drive_models.h"
+#include "wizard/fluorescence_model.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "wizard/nosepiece_model.h"
+#include "app_common/ui/services.h"
+#include "wizard/stand_base.h"
+#include "wizard/tube_model.h"
 
 namespace sundrell {
 

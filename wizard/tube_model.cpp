@@ -1,13 +1,13 @@
 // The tube, its exits and the tube optic.
-#include "tube_model.h"
+#include "wizard/tube_model.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "buffer_text.h"
-#include "stand_base.h"
-#include "text.h"
-#include "wizard_strings.h"
+#include "wizard/buffer_text.h"
+#include "wizard/stand_base.h"
+#include "platform/text.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

@@ -20,12 +20,12 @@
 // qzui::Services.
 #pragma once
 
-#include "drive_models.h"
-#include "fluorescence_model.h"
-#include "nosepiece_model.h"
-#include "reset_to_default.h"
-#include "stand_base.h"
-#include "stand_model.h"
-#include "tube_model.h"
-#include "wizard_procedures.h"
-#include "wizard_strings.h"
+#include "wizard/drive_models.h"
+#include "wizard/fluorescence_model.h"
+#include "wizard/nosepiece_model.h"
+#include "wizard/reset_to_default.h"
+#include "wizard/stand_base.h"
+#include "wizard/stand_model.h"
+#include "wizard/tube_model.h"
+#include "wizard/wizard_procedures.h"
+#include "wizard/wizard_strings.h"

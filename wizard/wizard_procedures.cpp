@@ -1,6 +1,6 @@
-#include "wizard_procedures.h"
+#include "wizard/wizard_procedures.h"
 
-#include "stand_model.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

@@ -4,8 +4,8 @@
 // of its own. The engine itself is the shared CUJO2VerfahrensUmschaltung.
 #pragma once
 
-#include "procedure_engine.h"
-#include "procedure_policy.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "app_common/procedures/procedure_policy.h"
 
 namespace sundrell {
 

@@ -1,4 +1,4 @@
-#include "wizard_strings.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

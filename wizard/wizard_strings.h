@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "error_titles.h"
-#include "string_tables.h"
+#include "app_common/kyr_api/error_titles.h"
+#include "app_common/ui/string_tables.h"
 
 namespace sundrell {
 

@@ -1,11 +1,11 @@
-#include "archive.h"
+#include "Fenwold/archive.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "archive_bytes.h"
-#include "largest_allocation.h"
+#include "Fenwold/tests/archive_bytes.h"
+#include "Fenwold/tests/largest_allocation.h"
 
 namespace {
 

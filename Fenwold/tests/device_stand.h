@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "microscope_link.h"
-#include "qz_simulator.h"
+#include "Fenwold/microscope_link.h"
+#include "simulator/qz_simulator.h"
 
 namespace device_stand {
 

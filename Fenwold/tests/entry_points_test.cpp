@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "fenwold_client.h"
-#include "namedmutex.h"
+#include "Fenwold/tests/fenwold_client.h"
+#include "platform/namedmutex.h"
 
 namespace {
 

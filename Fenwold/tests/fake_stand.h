@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "microscope_link.h"
+#include "Fenwold/microscope_link.h"
 
 namespace fake_stand {
 

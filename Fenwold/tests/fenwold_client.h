@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "archive_bytes.h"
-#include "com.h"
-#include "dynload.h"
-#include "fenwold.h"
-#include "qz_testsupport.h"
+#include "Fenwold/tests/archive_bytes.h"
+#include "platform/com/com.h"
+#include "platform/dynload.h"
+#include "Fenwold/fenwold.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace fenwold_client {
 

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "demo_kit_on_com1.h"
-#include "fenwold_client.h"
-#include "qz_kyr.h"
-#include "sim_stand.h"
+#include "ZOV/server_test_rigs/demo_kit_on_com1.h"
+#include "Fenwold/tests/fenwold_client.h"
+#include "logical_microscope/qz_kyr.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "largest_allocation.h"
+#include "Fenwold/tests/largest_allocation.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -4,15 +4,15 @@
 // part opens and closes.
 #include <gtest/gtest.h>
 
-#include "archive.h"
-#include "cl_error.h"
-#include "fake_stand.h"
-#include "method_frame.h"
-#include "modules.h"
-#include "parts.h"
-#include "server.h"
-#include "sr_objects.h"
-#include "stand_values.h"
+#include "Fenwold/archive.h"
+#include "Fenwold/cl_error.h"
+#include "Fenwold/tests/fake_stand.h"
+#include "Fenwold/method_frame.h"
+#include "Fenwold/modules.h"
+#include "Fenwold/parts.h"
+#include "Fenwold/server.h"
+#include "Fenwold/sr_objects.h"
+#include "Fenwold/tests/stand_values.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <map>
 
-#include "archive.h"
-#include "archive_bytes.h"
-#include "cl_error.h"
-#include "fake_stand.h"
-#include "modules.h"
-#include "parts.h"
-#include "stand_values.h"
+#include "Fenwold/archive.h"
+#include "Fenwold/tests/archive_bytes.h"
+#include "Fenwold/cl_error.h"
+#include "Fenwold/tests/fake_stand.h"
+#include "Fenwold/modules.h"
+#include "Fenwold/parts.h"
+#include "Fenwold/tests/stand_values.h"
 
 namespace {
 

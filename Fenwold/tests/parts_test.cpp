@@ -1,12 +1,12 @@
 // Golden bytes of the part layouts, hand-assembled from the file format.
 #include <gtest/gtest.h>
 
-#include "archive.h"
-#include "archive_bytes.h"
-#include "info_record.h"
-#include "microscope.h"
-#include "parts.h"
-#include "sdk_data.h"
+#include "Fenwold/archive.h"
+#include "Fenwold/tests/archive_bytes.h"
+#include "Fenwold/info_record.h"
+#include "Fenwold/microscope.h"
+#include "Fenwold/parts.h"
+#include "Fenwold/sdk_data.h"
 
 namespace {
 

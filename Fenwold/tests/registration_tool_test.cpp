@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "com.h"
-#include "fenwold.h"
-#include "qz_testsupport.h"
+#include "platform/com/com.h"
+#include "Fenwold/fenwold.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <functional>
 #include <map>
 
-#include "fenwold.h"
-#include "fenwold_client.h"
-#include "qz_kyr.h"
-#include "qz_testsupport.h"
-#include "server.h"
-#include "sr_objects.h"
+#include "Fenwold/fenwold.h"
+#include "Fenwold/tests/fenwold_client.h"
+#include "logical_microscope/qz_kyr.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "Fenwold/server.h"
+#include "Fenwold/sr_objects.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "archive.h"
-#include "device_stand.h"
-#include "modules.h"
-#include "parts.h"
+#include "Fenwold/archive.h"
+#include "Fenwold/tests/device_stand.h"
+#include "Fenwold/modules.h"
+#include "Fenwold/parts.h"
 
 namespace {
 

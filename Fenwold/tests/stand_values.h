@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "fake_stand.h"
+#include "Fenwold/tests/fake_stand.h"
 
 namespace fake_stand {
 

@@ -7,8 +7,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "fenwold_client.h"
-#include "registry.h"
+#include "Fenwold/tests/fenwold_client.h"
+#include "platform/registry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fenwoldui_dialogs_qt.h"
+#include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "fenwoldui_pictures.h"
-#include "qt_basics.h"
+#include "Fenwoldui/qt/fenwoldui_pictures.h"
+#include "app_common/ui/qt/qt_basics.h"
 
 namespace fenwoldui {
 

@@ -1,4 +1,4 @@
-#include "fenwoldui_pictures.h"
+#include "Fenwoldui/qt/fenwoldui_pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "fenwoldui_window.h"
+#include "Fenwoldui/qt/fenwoldui_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -16,10 +16,10 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "fenwoldui_dialogs_qt.h"
-#include "fenwoldui_pictures.h"
-#include "fenwoldui_strings.h"
-#include "qt_basics.h"
+#include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
+#include "Fenwoldui/qt/fenwoldui_pictures.h"
+#include "Fenwoldui/fenwoldui_strings.h"
+#include "app_common/ui/qt/qt_basics.h"
 
 namespace fenwoldui {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "fenwoldui_strings.h"
-#include "fenwoldui_view.h"
+#include "Fenwoldui/fenwoldui_strings.h"
+#include "Fenwoldui/fenwoldui_view.h"
 
 class QAction;
 class QTreeWidget;

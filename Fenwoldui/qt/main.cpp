@@ -5,13 +5,13 @@
 // usable), else 0.
 #include <QApplication>
 
-#include "com.h"
-#include "exit_status.h"
-#include "fenwoldui_dialogs_qt.h"
-#include "fenwoldui_strings.h"
-#include "fenwoldui_window.h"
-#include "production_kyr_api.h"
-#include "qt_services.h"
+#include "platform/com/com.h"
+#include "app_common/version/exit_status.h"
+#include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
+#include "Fenwoldui/fenwoldui_strings.h"
+#include "Fenwoldui/qt/fenwoldui_window.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/qt/qt_services.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "fake_kyr_api.h"
-#include "fenwoldui_test_support.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "Fenwoldui/tests/fenwoldui_test_support.h"
 
 namespace fenwoldui {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <regex>
 
-#include "qz_testsupport.h"
-#include "storage_dialogs.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "Fenwoldui/storage_dialogs.h"
 
 namespace fenwoldui {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
-#include "fenwold.h"
+#include "platform/com/com.h"
+#include "Fenwold/fenwold.h"
 
 namespace fenwoldui::testing {
 

@@ -10,11 +10,11 @@
 #include <map>
 #include <string>
 
-#include "fenwold_client.h"
-#include "fenwoldui_strings.h"
-#include "fenwoldui_view.h"
-#include "qz_testsupport.h"
-#include "recording_services.h"
+#include "Fenwold/tests/fenwold_client.h"
+#include "Fenwoldui/fenwoldui_strings.h"
+#include "Fenwoldui/fenwoldui_view.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "app_common/ui/testing/recording_services.h"
 
 namespace fenwoldui::testing {
 

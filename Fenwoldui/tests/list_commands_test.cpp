@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "fake_manager.h"
-#include "fenwold_list.h"
-#include "fenwoldui_error.h"
-#include "fenwoldui_test_support.h"
+#include "Fenwoldui/tests/fake_manager.h"
+#include "Fenwoldui/fenwold_list.h"
+#include "Fenwoldui/fenwoldui_error.h"
+#include "Fenwoldui/tests/fenwoldui_test_support.h"
 
 namespace fenwoldui {
 namespace {

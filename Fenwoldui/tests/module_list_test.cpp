@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "fenwoldui_test_support.h"
+#include "Fenwoldui/tests/fenwoldui_test_support.h"
 
 namespace fenwoldui {
 namespace {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ini.h"
-#include "qz_utils.h"
-#include "qz_utils_internal.h"
-#include "text.h"
+#include "platform/ini.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils_internal.h"
+#include "platform/text.h"
 
 namespace {
 

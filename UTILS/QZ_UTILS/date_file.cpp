@@ -6,9 +6,9 @@
 #include <ctime>
 #include <string>
 
-#include "paths.h"
-#include "qz_utils.h"
-#include "safe_file.h"
+#include "platform/paths.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/safe_file.h"
 
 namespace {
 

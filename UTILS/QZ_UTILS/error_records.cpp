@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "dynload.h"
-#include "error_catalogue.h"
-#include "message_module.h"
-#include "paths.h"
-#include "qz_utils.h"
-#include "qz_utils_internal.h"
-#include "text.h"
+#include "platform/dynload.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/message_module.h"
+#include "platform/paths.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils_internal.h"
+#include "platform/text.h"
 
 namespace {
 

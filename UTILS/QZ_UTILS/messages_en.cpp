@@ -1,6 +1,6 @@
 // The English message texts, compiled into the library.
-#include "error_catalogue.h"
-#include "message_module.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/message_module.h"
 
 namespace qzu {
 

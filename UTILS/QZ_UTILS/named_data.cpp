@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "ini.h"
-#include "lineio.h"
-#include "error_catalogue.h"
-#include "paths.h"
-#include "qz_utils.h"
-#include "qz_utils_internal.h"
-#include "text.h"
+#include "platform/ini.h"
+#include "platform/lineio.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "platform/paths.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils_internal.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "qz_utils.h"
-#include "qz_utils_internal.h"
-#include "registry.h"
-#include "text.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils_internal.h"
+#include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 

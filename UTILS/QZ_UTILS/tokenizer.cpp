@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 struct StrTokExHandle {
   char* text;              // private copy, cut in place

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "qz_utils.h"
-#include "qz_utils_internal.h"
-#include "text.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils_internal.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "status_text.h"
+#include "ZOV/WUK28/status_text.h"
 
-#include "stand_codec.h"
+#include "ZOV/stand_link/stand_codec.h"
 
 namespace wuk28 {
 

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 // ---- link
 extern "C" QZ_SERVER_EXPORT qz::server::tube::Open OpenWuk28;    // "Open"

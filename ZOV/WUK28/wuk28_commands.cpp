@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "error_catalogue.h"
-#include "status_text.h"
-#include "wuk28.h"
-#include "wuk28_server.h"
-#include "zoom_unit_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/WUK28/status_text.h"
+#include "ZOV/WUK28/wuk28.h"
+#include "ZOV/WUK28/wuk28_server.h"
+#include "ZOV/stand_link/commands/zoom_unit_commands.h"
 
 using qzlink::Caller;
 using wuk28::Link;

@@ -1,6 +1,6 @@
 // Wuk28's link: open and close.
-#include "wuk28.h"
-#include "wuk28_server.h"
+#include "ZOV/WUK28/wuk28.h"
+#include "ZOV/WUK28/wuk28_server.h"
 
 namespace wuk28 {
 

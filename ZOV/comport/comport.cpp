@@ -1,10 +1,10 @@
-#include "comport.h"
+#include "ZOV/comport/comport.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "error_catalogue.h"
-#include "sync.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "platform/sync.h"
 
 using plat::serial::FlowControl;
 using plat::serial::LineSettings;

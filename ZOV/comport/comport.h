@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "qz_utils.h"
-#include "serialport.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/serial/serialport.h"
 
 namespace qzcom {
 

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "ini.h"
-#include "comport.h"
+#include "platform/ini.h"
+#include "ZOV/comport/comport.h"
 
 namespace qzcom {
 

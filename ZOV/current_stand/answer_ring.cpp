@@ -1,4 +1,4 @@
-#include "answer_ring.h"
+#include "ZOV/current_stand/answer_ring.h"
 
 namespace qzh2 {
 

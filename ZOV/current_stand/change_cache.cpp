@@ -1,4 +1,4 @@
-#include "change_cache.h"
+#include "ZOV/current_stand/change_cache.h"
 
 namespace qzh2 {
 

@@ -1,11 +1,11 @@
-#include "component_reads.h"
+#include "ZOV/current_stand/component_reads.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "current_stand_commands.h"
-#include "error_catalogue.h"
-#include "sync.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "platform/sync.h"
 
 namespace qzh2 {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "qzh2_server.h"
+#include "ZOV/current_stand/qzh2_server.h"
 
 namespace qzh2 {
 

@@ -1,11 +1,11 @@
-#include "event_channel.h"
+#include "ZOV/current_stand/event_channel.h"
 
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "current_stand_commands.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 
 namespace qzh2 {
 

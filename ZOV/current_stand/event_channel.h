@@ -14,7 +14,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "kyr_event_server.h"
+#include "logical_microscope/kyr_event_server.h"
 
 namespace qzh2 {
 

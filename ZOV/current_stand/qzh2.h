@@ -10,17 +10,17 @@
 
 #include <cstdint>
 
-#include "kyr_event_server.h"
-#include "message_callback.h"
-#include "qzh2_fluomod.h"
-#include "qzh2_focus.h"
-#include "qzh2_icturret.h"
-#include "qzh2_lamp.h"
-#include "qzh2_stage.h"
-#include "qzh2_trdiamod.h"
-#include "qzh2_tube.h"
-#include "qzh2_turret.h"
-#include "server_contract.h"
+#include "logical_microscope/kyr_event_server.h"
+#include "ZOV/current_stand/message_callback.h"
+#include "ZOV/current_stand/qzh2_fluomod.h"
+#include "ZOV/current_stand/qzh2_focus.h"
+#include "ZOV/current_stand/qzh2_icturret.h"
+#include "ZOV/current_stand/qzh2_lamp.h"
+#include "ZOV/current_stand/qzh2_stage.h"
+#include "ZOV/current_stand/qzh2_trdiamod.h"
+#include "ZOV/current_stand/qzh2_tube.h"
+#include "ZOV/current_stand/qzh2_turret.h"
+#include "logical_microscope/server_contract.h"
 
 // ---- open, close, stand functions
 extern "C" QZ_SERVER_EXPORT qz::server::stand::Open Qzh2Open;

@@ -3,8 +3,8 @@
 // channel's commands, which go through the stand link like any exchange.
 #include <string_view>
 
-#include "qzh2.h"
-#include "qzh2_server.h"
+#include "ZOV/current_stand/qzh2.h"
+#include "ZOV/current_stand/qzh2_server.h"
 
 namespace qzh2 {
 

@@ -3,9 +3,9 @@
 // stand may be in its loader), and without unit check or event silencing.
 #include <string>
 
-#include "error_catalogue.h"
-#include "qzh2.h"
-#include "qzh2_server.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/current_stand/qzh2.h"
+#include "ZOV/current_stand/qzh2_server.h"
 
 namespace qzh2 {
 

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <vector>
 
-#include "event_channel.h"
-#include "qz_kyr.h"
-#include "qzh2.h"
+#include "ZOV/current_stand/event_channel.h"
+#include "logical_microscope/qz_kyr.h"
+#include "ZOV/current_stand/qzh2.h"
 
 namespace qzh2 {
 

@@ -1,7 +1,7 @@
 // The fluorescence module: filter block and shutter (marked by a set, the
 // cached value left to the next poll), the name of the filter in each cube
 // position, and the filter-name table loaded at open.
-#include "qzh2_fluomod.h"
+#include "ZOV/current_stand/qzh2_fluomod.h"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "component_reads.h"
-#include "current_stand_commands.h"
-#include "error_catalogue.h"
-#include "qzh2_server.h"
-#include "text.h"
+#include "ZOV/current_stand/component_reads.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/current_stand/qzh2_server.h"
+#include "platform/text.h"
 
 namespace qzh2 {
 

@@ -3,7 +3,7 @@
 // table of the maker's filter names with their types.
 #pragma once
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 extern "C" QZ_SERVER_EXPORT qz::server::fluorescence::SetFbPos Qzh2SetFilterblock;
 extern "C" QZ_SERVER_EXPORT qz::server::fluorescence::GetFbPos Qzh2GetFilterblock;

@@ -1,16 +1,16 @@
 // The focus drive: absolute and relative positions, offsets, continuous
 // moves, limits, ramp and speed, and the focus step kept in the objective
 // settings of the nosepiece.
-#include "qzh2_focus.h"
+#include "ZOV/current_stand/qzh2_focus.h"
 
 #include <string>
 #include <vector>
 
-#include "component_reads.h"
-#include "current_stand_commands.h"
-#include "error_catalogue.h"
-#include "qzh2_server.h"
-#include "qzh2_turret.h"
+#include "ZOV/current_stand/component_reads.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/current_stand/qzh2_server.h"
+#include "ZOV/current_stand/qzh2_turret.h"
 
 namespace qzh2 {
 

@@ -3,7 +3,7 @@
 // relative to the upper limit (the zero position).
 #pragma once
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 extern "C" QZ_SERVER_EXPORT qz::server::focus::SetZDrivePos Qzh2ZdrSetPos;
 extern "C" QZ_SERVER_EXPORT qz::server::focus::SetZDriveOffs Qzh2ZdrSetOffs;

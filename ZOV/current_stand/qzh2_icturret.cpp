@@ -1,13 +1,13 @@
 // The IC turret: positions 1 to 4 with a prism type each ("-", "H", "A" ...
 // "F" on the wire), a fine position, and the position's change flag (no
 // set-by-the-program mark: 0 or 1).
-#include "qzh2_icturret.h"
+#include "ZOV/current_stand/qzh2_icturret.h"
 
 #include <string>
 
-#include "component_reads.h"
-#include "current_stand_commands.h"
-#include "qzh2_server.h"
+#include "ZOV/current_stand/component_reads.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "ZOV/current_stand/qzh2_server.h"
 
 namespace qzh2 {
 

@@ -3,7 +3,7 @@
 // of the four positions.
 #pragma once
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 extern "C" QZ_SERVER_EXPORT qz::server::ic_turret::GetIctPos Qzh2GetICTurretPos;
 extern "C" QZ_SERVER_EXPORT qz::server::ic_turret::SetIctPos Qzh2SetICTurretPos;

@@ -1,11 +1,11 @@
 // The lamp: intensity set ("77020") and read ("77021"). A set marks the
 // intensity but leaves the cached value; the poll after the mark compares
 // with the stand again.
-#include "qzh2_lamp.h"
+#include "ZOV/current_stand/qzh2_lamp.h"
 
-#include "component_reads.h"
-#include "current_stand_commands.h"
-#include "qzh2_server.h"
+#include "ZOV/current_stand/component_reads.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "ZOV/current_stand/qzh2_server.h"
 
 using qzh2::Server;
 

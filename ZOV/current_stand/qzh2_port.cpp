@@ -1,4 +1,4 @@
-#include "qzh2_port.h"
+#include "ZOV/current_stand/qzh2_port.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include "error_catalogue.h"
-#include "text.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "platform/text.h"
 
 namespace qzh2 {
 

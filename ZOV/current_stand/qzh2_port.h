@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "answer_ring.h"
-#include "comport.h"
-#include "message_callback.h"
-#include "port_backend.h"
-#include "receive_split.h"
+#include "ZOV/current_stand/answer_ring.h"
+#include "ZOV/comport/comport.h"
+#include "ZOV/current_stand/message_callback.h"
+#include "ZOV/stand_link/port_backend.h"
+#include "ZOV/current_stand/receive_split.h"
 
 namespace qzh2 {
 

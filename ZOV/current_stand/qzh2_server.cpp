@@ -1,10 +1,10 @@
-#include "qzh2_server.h"
+#include "ZOV/current_stand/qzh2_server.h"
 
 #include <algorithm>
 
 #include <syslog.h>
 
-#include "error_catalogue.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 
 namespace qzh2 {
 

@@ -1,14 +1,14 @@
 // The XY stage: absolute moves of both axes started together, relative
 // moves, position reads through the calibration, speeds, limits and ramp.
-#include "qzh2_stage.h"
+#include "ZOV/current_stand/qzh2_stage.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "component_reads.h"
-#include "current_stand_commands.h"
-#include "error_catalogue.h"
-#include "qzh2_server.h"
+#include "ZOV/current_stand/component_reads.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/current_stand/qzh2_server.h"
 
 namespace qzh2 {
 

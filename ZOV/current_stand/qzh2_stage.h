@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetPosition Qzh2StgSetPosition;
 extern "C" QZ_SERVER_EXPORT qz::server::stage::StgSetPositionXYOffs Qzh2StgSetPositionXYOffs;

@@ -1,17 +1,17 @@
 // The transmitted-light module: diaphragms, top lens, condenser disk with
 // its filter names, polarizer. A set marks its item whether or not the
 // send went through, and leaves the cached value to the next poll.
-#include "qzh2_trdiamod.h"
+#include "ZOV/current_stand/qzh2_trdiamod.h"
 
 #include <algorithm>
 #include <functional>
 #include <string>
 
-#include "component_reads.h"
-#include "current_stand_commands.h"
-#include "error_catalogue.h"
-#include "qzh2_server.h"
-#include "text.h"
+#include "ZOV/current_stand/component_reads.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/current_stand/qzh2_server.h"
+#include "platform/text.h"
 
 namespace qzh2 {
 

@@ -3,7 +3,7 @@
 // condenser disk (82) and polarizer (98).
 #pragma once
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 extern "C" QZ_SERVER_EXPORT qz::server::transmitted_light::GetFldDiaPos Qzh2GetFieldDiaPos;
 extern "C" QZ_SERVER_EXPORT qz::server::transmitted_light::SetFldDiaPos Qzh2SetFieldDiaPos;

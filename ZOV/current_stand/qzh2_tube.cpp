@@ -1,9 +1,9 @@
 // The tube and the tube optic: one value each, set by "UU022"/"UU025" and
 // read by "UU023"/"UU026".
-#include "qzh2_tube.h"
+#include "ZOV/current_stand/qzh2_tube.h"
 
-#include "current_stand_commands.h"
-#include "qzh2_server.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "ZOV/current_stand/qzh2_server.h"
 
 namespace qzh2 {
 

@@ -3,7 +3,7 @@
 // tube-optic tags.
 #pragma once
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 extern "C" QZ_SERVER_EXPORT qz::server::tube_optic::GetTopPos Qzh2TopGetPos;
 extern "C" QZ_SERVER_EXPORT qz::server::tube_optic::SetTopPos Qzh2TopSetPos;

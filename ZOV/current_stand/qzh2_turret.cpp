@@ -1,17 +1,17 @@
 // The nosepiece: position (with the busy recovery of component_reads),
 // relative turns, turret type and size, modes, and the objective settings
 // codec of the stand ("76032" / "76033", condenser "82031" ... "82039").
-#include "qzh2_turret.h"
+#include "ZOV/current_stand/qzh2_turret.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "component_reads.h"
-#include "current_stand_commands.h"
-#include "error_catalogue.h"
-#include "qzh2_server.h"
+#include "ZOV/current_stand/component_reads.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/current_stand/qzh2_server.h"
 
 namespace qzh2 {
 

@@ -8,7 +8,7 @@
 // sends the one setting its slots select (Mag codes below 0 select by code).
 #pragma once
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 extern "C" QZ_SERVER_EXPORT qz::server::turret::GetActiveLens Qzh2TurGetActiveLens;
 extern "C" QZ_SERVER_EXPORT qz::server::turret::SetActiveLens Qzh2TurSetActiveLens;

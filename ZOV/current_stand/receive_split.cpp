@@ -1,4 +1,4 @@
-#include "receive_split.h"
+#include "ZOV/current_stand/receive_split.h"
 
 namespace qzh2 {
 

@@ -1,4 +1,4 @@
-#include "stand_type.h"
+#include "ZOV/current_stand/stand_type.h"
 
 namespace qzh2 {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "serial_client.h"
+#include "ZOV/serial_client/serial_client.h"
 
 namespace qzolder {
 

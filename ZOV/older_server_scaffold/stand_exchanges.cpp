@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "error_catalogue.h"
-#include "older_stand.h"
-#include "older_stand_commands.h"
-#include "qz_utils.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace qzolder {
 

@@ -1,9 +1,9 @@
 // The stand's error and status words and the change flags of its change
 // words.
-#include "older_stand.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
 
-#include "error_catalogue.h"
-#include "older_stand_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
 
 namespace qzolder {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "comport.h"
+#include "ZOV/comport/comport.h"
 
 namespace qzcom {
 

@@ -1,4 +1,4 @@
-#include "qzcomsng.h"
+#include "ZOV/serial/qzcomsng.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 #include <syslog.h>
 
-#include "error_catalogue.h"
-#include "port_table.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/serial/port_table.h"
 
 using qzcom::QzComFindPort;
 using qzcom::QzComPortRecord;

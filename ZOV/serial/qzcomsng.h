@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "qz_utils.h"
-#include "qzdefs.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/qzdefs.h"
 
 // --- Ports
 QZ_EXPORT std::int32_t QZCDECL QzComInitPort(const char* serverPath, const char* serverDataFile, const char* portName,

@@ -1,9 +1,9 @@
-#include "qzcom_backend.h"
+#include "ZOV/serial_client/qzcom_backend.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "error_catalogue.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 
 namespace qzclient {
 

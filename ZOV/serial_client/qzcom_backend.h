@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "namedmutex.h"
-#include "port_backend.h"
-#include "qzcom_library.h"
+#include "platform/namedmutex.h"
+#include "ZOV/stand_link/port_backend.h"
+#include "ZOV/serial_client/qzcom_library.h"
 
 namespace qzclient {
 

@@ -1,7 +1,7 @@
-#include "qzcom_library.h"
+#include "ZOV/serial_client/qzcom_library.h"
 
-#include "paths.h"
-#include "text.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 
 namespace qzclient {
 

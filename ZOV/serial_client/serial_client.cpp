@@ -1,10 +1,10 @@
-#include "serial_client.h"
+#include "ZOV/serial_client/serial_client.h"
 
 #include <memory>
 #include <utility>
 
-#include "error_catalogue.h"
-#include "qz_utils.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace qzclient {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "qz_kyr.h"
-#include "kit_on_simulator.h"
-#include "sim_stand.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "logical_microscope/qz_kyr.h"
+#include "ZOV/server_test_rigs/kit_on_simulator.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
 
 namespace olderstandtest {
 

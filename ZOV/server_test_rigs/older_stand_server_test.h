@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "error_catalogue.h"
-#include "expect_error.h"
-#include "qz_utils.h"
-#include "sim_stand.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
 
 namespace olderstandtest {
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dynload.h"
+#include "platform/dynload.h"
 
 #define SERVER_EXPORT(copy, name) (copy).Export<decltype(name)>(#name)
 

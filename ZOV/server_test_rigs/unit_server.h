@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "expect_error.h"
-#include "server_contract.h"
-#include "server_copy.h"
-#include "sim_stand.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "logical_microscope/server_contract.h"
+#include "ZOV/server_test_rigs/server_copy.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
 
 namespace qzservertest {
 

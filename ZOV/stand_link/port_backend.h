@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace qzlink {
 

@@ -1,14 +1,14 @@
-#include "stand_codec.h"
+#include "ZOV/stand_link/stand_codec.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "current_stand_commands.h"
-#include "older_stand_commands.h"
-#include "photo_tv_commands.h"
-#include "stage_controller_commands.h"
-#include "text.h"
-#include "zoom_unit_commands.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
+#include "ZOV/stand_link/commands/photo_tv_commands.h"
+#include "ZOV/stand_link/commands/stage_controller_commands.h"
+#include "platform/text.h"
+#include "ZOV/stand_link/commands/zoom_unit_commands.h"
 
 namespace qzlink {
 

@@ -1,13 +1,13 @@
-#include "stand_link.h"
+#include "ZOV/stand_link/stand_link.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "error_catalogue.h"
-#include "older_stand_commands.h"
-#include "photo_unit_commands.h"
-#include "stage_controller_commands.h"
-#include "sync.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
+#include "ZOV/stand_link/commands/photo_unit_commands.h"
+#include "ZOV/stand_link/commands/stage_controller_commands.h"
+#include "platform/sync.h"
 
 namespace qzlink {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "port_backend.h"
-#include "stand_codec.h"
+#include "ZOV/stand_link/port_backend.h"
+#include "ZOV/stand_link/stand_codec.h"
 
 namespace qzlink {
 

@@ -1,4 +1,4 @@
-#include "ack_mode_bracket.h"
+#include "app_common/kyr_api/ack_mode_bracket.h"
 
 #include <utility>
 

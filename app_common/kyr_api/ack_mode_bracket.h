@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "kyr_api.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 namespace qz {
 

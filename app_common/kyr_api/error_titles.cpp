@@ -1,4 +1,4 @@
-#include "error_titles.h"
+#include "app_common/kyr_api/error_titles.h"
 
 namespace qz {
 

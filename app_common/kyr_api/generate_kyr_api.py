@@ -89,8 +89,8 @@ def gen_interface(exports):
 
 #include <cstdint>
 
-#include "qz_kyr.h"
-#include "qz_utils.h"
+#include "logical_microscope/qz_kyr.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace qz {
 
@@ -113,7 +113,7 @@ def gen_production_header(exports):
 // name in QZ_KYR or QZ_UTILS.
 #pragma once
 
-#include "kyr_api.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 namespace qz {
 
@@ -127,7 +127,7 @@ class ProductionKyrApi final : public KyrApi {
 
 
 def gen_production_source(exports):
-    out = [BANNER, '#include "production_kyr_api.h"\n\nnamespace qz {\n\n']
+    out = [BANNER, '#include "app_common/kyr_api/production_kyr_api.h"\n\nnamespace qz {\n\n']
     for e in exports:
         ret = "" if e.ret == "void" else "return "
         out.append(f"{e.ret} ProductionKyrApi::{e.name}({e.signature()}) {{ {ret}::{e.name}({e.arg_names()}); }}\n")
@@ -145,7 +145,7 @@ def gen_fake_declarations(exports):
 
 
 def gen_fake_source(exports):
-    out = [BANNER, '#include "fake_kyr_api.h"\n\nnamespace qz::testing {\n\n']
+    out = [BANNER, '#include "app_common/kyr_api/testing/fake_kyr_api.h"\n\nnamespace qz::testing {\n\n']
     for e in exports:
         if e.name in HAND_WRITTEN_IN_FAKE:
             continue

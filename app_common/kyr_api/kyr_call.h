@@ -17,8 +17,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "ack_mode_bracket.h"
-#include "kyr_api.h"
+#include "app_common/kyr_api/ack_mode_bracket.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 namespace qz {
 

@@ -1,4 +1,4 @@
-#include "kyr_tokens.h"
+#include "app_common/kyr_api/kyr_tokens.h"
 
 namespace qz {
 

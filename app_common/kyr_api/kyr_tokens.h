@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kyr_api.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 namespace qz {
 

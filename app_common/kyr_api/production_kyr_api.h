@@ -3,7 +3,7 @@
 // name in QZ_KYR or QZ_UTILS.
 #pragma once
 
-#include "kyr_api.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 namespace qz {
 

@@ -1,10 +1,10 @@
-#include "condenser_check_page.h"
+#include "app_common/procedure_pages/condenser_check_page.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "data_exchange.h"
+#include "app_common/ui/data_exchange.h"
 
 namespace qz {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "condenser_pages.h"
+#include "app_common/procedure_pages/condenser_pages.h"
 
 namespace qz {
 

@@ -1,6 +1,6 @@
-#include "condenser_pages.h"
+#include "app_common/procedure_pages/condenser_pages.h"
 
-#include "data_exchange.h"
+#include "app_common/ui/data_exchange.h"
 
 namespace qz {
 

@@ -1,4 +1,4 @@
-#include "condenser_sheet.h"
+#include "app_common/procedure_pages/condenser_sheet.h"
 
 namespace qz {
 

@@ -1,6 +1,6 @@
-#include "method_tab.h"
+#include "app_common/procedure_pages/method_tab.h"
 
-#include "data_exchange.h"
+#include "app_common/ui/data_exchange.h"
 
 namespace qz {
 

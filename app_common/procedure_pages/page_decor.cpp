@@ -1,4 +1,4 @@
-#include "page_decor.h"
+#include "app_common/procedure_pages/page_decor.h"
 
 namespace qz {
 

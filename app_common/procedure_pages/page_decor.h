@@ -6,9 +6,9 @@
 #include <functional>
 #include <map>
 
-#include "colors.h"
-#include "control_view.h"
-#include "indicators.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/indicators.h"
 
 namespace qz {
 

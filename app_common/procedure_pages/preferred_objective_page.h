@@ -8,11 +8,11 @@
 #include <array>
 #include <string>
 
-#include "control_view.h"
-#include "page_decor.h"
-#include "procedure_engine.h"
-#include "services.h"
-#include "sheet_page.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/procedure_pages/page_decor.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "app_common/ui/services.h"
+#include "app_common/procedure_pages/sheet_page.h"
 
 namespace qz {
 

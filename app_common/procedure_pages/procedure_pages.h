@@ -10,12 +10,12 @@
 // LEDs); the Qt bindings are in qt/ (procedure_pages_qt.h).
 #pragma once
 
-#include "condenser_check_page.h"
-#include "condenser_pages.h"
-#include "condenser_sheet.h"
-#include "method_tab.h"
-#include "page_decor.h"
-#include "preferred_objective_page.h"
-#include "procedure_selection_page.h"
-#include "procedure_sheet.h"
-#include "sheet_page.h"
+#include "app_common/procedure_pages/condenser_check_page.h"
+#include "app_common/procedure_pages/condenser_pages.h"
+#include "app_common/procedure_pages/condenser_sheet.h"
+#include "app_common/procedure_pages/method_tab.h"
+#include "app_common/procedure_pages/page_decor.h"
+#include "app_common/procedure_pages/preferred_objective_page.h"
+#include "app_common/procedure_pages/procedure_selection_page.h"
+#include "app_common/procedure_pages/procedure_sheet.h"
+#include "app_common/procedure_pages/sheet_page.h"

@@ -1,4 +1,4 @@
-#include "procedure_selection_page.h"
+#include "app_common/procedure_pages/procedure_selection_page.h"
 
 namespace qz {
 

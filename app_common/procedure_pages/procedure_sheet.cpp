@@ -1,4 +1,4 @@
-#include "procedure_sheet.h"
+#include "app_common/procedure_pages/procedure_sheet.h"
 
 namespace qz {
 

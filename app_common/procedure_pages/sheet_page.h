@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "property_sheet_model.h"
-#include "services.h"
+#include "app_common/ui/property_sheet_model.h"
+#include "app_common/ui/services.h"
 
 namespace qz {
 

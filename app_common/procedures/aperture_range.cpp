@@ -1,4 +1,4 @@
-#include "aperture_range.h"
+#include "app_common/procedures/aperture_range.h"
 
 namespace qz {
 

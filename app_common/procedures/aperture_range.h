@@ -3,7 +3,7 @@
 // object (the program keeps one engine and one condenser table).
 #pragma once
 
-#include "ujo2_owner.h"
+#include "app_common/procedures/ujo2_owner.h"
 
 namespace qz {
 

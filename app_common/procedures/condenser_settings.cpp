@@ -1,11 +1,11 @@
-#include "condenser_settings.h"
+#include "app_common/procedures/condenser_settings.h"
 
 #include <algorithm>
 #include <array>
 
-#include "current_stand_commands.h"
-#include "disc_names.h"
-#include "text.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "app_common/procedures/disc_names.h"
+#include "platform/text.h"
 
 namespace qz {
 

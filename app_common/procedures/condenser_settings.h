@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
-#include "aperture_range.h"
-#include "services.h"
-#include "ujo2_owner.h"
+#include "app_common/procedures/aperture_range.h"
+#include "app_common/ui/services.h"
+#include "app_common/procedures/ujo2_owner.h"
 
 namespace qz {
 

@@ -1,4 +1,4 @@
-#include "direct_remote.h"
+#include "app_common/procedures/direct_remote.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,11 +6,11 @@
 #include <array>
 #include <utility>
 
-#include "contrast_methods.h"
-#include "current_stand_commands.h"
-#include "paths.h"
-#include "safe_file.h"
-#include "stand_commands.h"
+#include "app_common/procedures/contrast_methods.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "platform/paths.h"
+#include "platform/safe_file.h"
+#include "app_common/procedures/stand_commands.h"
 
 namespace qz {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ujo2_owner.h"
+#include "app_common/procedures/ujo2_owner.h"
 
 namespace qz {
 

@@ -1,4 +1,4 @@
-#include "focus_retract.h"
+#include "app_common/procedures/focus_retract.h"
 
 #include <algorithm>
 #include <cstdlib>

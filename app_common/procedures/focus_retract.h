@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "kyr_api.h"
-#include "kyr_call.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "app_common/kyr_api/kyr_call.h"
 
 namespace qz {
 

@@ -1,8 +1,8 @@
-#include "lamp_focus_helpers.h"
+#include "app_common/procedures/lamp_focus_helpers.h"
 
 #include <array>
 
-#include "qzdefs.h"
+#include "platform/qzdefs.h"
 
 namespace qz {
 

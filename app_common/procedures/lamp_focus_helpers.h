@@ -4,7 +4,7 @@
 // flag (optional) tells the caller to report.
 #pragma once
 
-#include "kyr_api.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 namespace qz {
 

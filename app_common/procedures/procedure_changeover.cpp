@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "current_stand_commands.h"
-#include "procedure_engine.h"
-#include "qzdefs.h"
-#include "text.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "platform/qzdefs.h"
+#include "platform/text.h"
 
 namespace qz {
 

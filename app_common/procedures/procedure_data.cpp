@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "procedure_engine.h"
+#include "app_common/procedures/procedure_engine.h"
 
 namespace qz {
 

@@ -18,13 +18,13 @@
 #include <string>
 #include <utility>
 
-#include "aperture_range.h"
-#include "contrast_methods.h"
-#include "direct_remote.h"
-#include "file_dialogs.h"
-#include "procedure_policy.h"
-#include "services.h"
-#include "ujo2_owner.h"
+#include "app_common/procedures/aperture_range.h"
+#include "app_common/procedures/contrast_methods.h"
+#include "app_common/procedures/direct_remote.h"
+#include "app_common/procedures/file_dialogs.h"
+#include "app_common/procedures/procedure_policy.h"
+#include "app_common/ui/services.h"
+#include "app_common/procedures/ujo2_owner.h"
 
 namespace qz {
 

@@ -6,11 +6,11 @@
 #include <ctime>
 #include <optional>
 
-#include "ini.h"
-#include "ini_file.h"
-#include "paths.h"
-#include "procedure_engine.h"
-#include "text.h"
+#include "platform/ini.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "platform/text.h"
 
 namespace qz {
 

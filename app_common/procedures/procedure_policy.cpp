@@ -1,4 +1,4 @@
-#include "procedure_policy.h"
+#include "app_common/procedures/procedure_policy.h"
 
 namespace qz {
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "current_stand_commands.h"
-#include "disc_names.h"
-#include "ini.h"
-#include "paths.h"
-#include "procedure_engine.h"
-#include "text.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "app_common/procedures/disc_names.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "platform/text.h"
 
 namespace qz {
 

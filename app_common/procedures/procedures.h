@@ -9,13 +9,13 @@
 // Everything reaches the microscope through the owner's KyrApi.
 #pragma once
 
-#include "condenser_settings.h"
-#include "contrast_methods.h"
-#include "direct_remote.h"
-#include "file_dialogs.h"
-#include "lamp_focus_helpers.h"
-#include "procedure_engine.h"
-#include "procedure_policy.h"
-#include "procedure_services.h"
-#include "stand_commands.h"
-#include "ujo2_owner.h"
+#include "app_common/procedures/condenser_settings.h"
+#include "app_common/procedures/contrast_methods.h"
+#include "app_common/procedures/direct_remote.h"
+#include "app_common/procedures/file_dialogs.h"
+#include "app_common/procedures/lamp_focus_helpers.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "app_common/procedures/procedure_policy.h"
+#include "app_common/procedures/procedure_services.h"
+#include "app_common/procedures/stand_commands.h"
+#include "app_common/procedures/ujo2_owner.h"

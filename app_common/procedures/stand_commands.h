@@ -9,7 +9,7 @@
 #include <array>
 #include <string_view>
 
-#include "current_stand_commands.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 
 namespace qz {
 

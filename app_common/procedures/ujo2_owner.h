@@ -4,7 +4,7 @@
 // setup wizard. Each program adapts its own object to this interface.
 #pragma once
 
-#include "kyr_api.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 namespace qz {
 

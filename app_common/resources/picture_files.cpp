@@ -1,4 +1,4 @@
-#include "picture_files.h"
+#include "app_common/resources/picture_files.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,4 +1,4 @@
-#include "toolkit_resources.h"
+#include "app_common/resources/toolkit_resources.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "objective_values.h"
+#include "app_common/setup_data/objective_values.h"
 
 namespace qzsetup {
 

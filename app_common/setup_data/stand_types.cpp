@@ -1,4 +1,4 @@
-#include "stand_types.h"
+#include "app_common/setup_data/stand_types.h"
 
 namespace qzsetup {
 

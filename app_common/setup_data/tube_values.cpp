@@ -1,4 +1,4 @@
-#include "tube_values.h"
+#include "app_common/setup_data/tube_values.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "animated_text_model.h"
+#include "app_common/ui/animated_text_model.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "colors.h"
-#include "draw_list.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/draw_list.h"
 
 namespace qzui {
 

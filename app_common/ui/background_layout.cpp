@@ -1,4 +1,4 @@
-#include "background_layout.h"
+#include "app_common/ui/background_layout.h"
 
 namespace qzui {
 

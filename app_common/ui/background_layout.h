@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "draw_list.h"
+#include "app_common/ui/draw_list.h"
 
 namespace qzui {
 

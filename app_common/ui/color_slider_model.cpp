@@ -1,4 +1,4 @@
-#include "color_slider_model.h"
+#include "app_common/ui/color_slider_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "colors.h"
+#include "app_common/ui/colors.h"
 
 namespace qzui {
 

@@ -1,8 +1,8 @@
-#include "control_view.h"
+#include "app_common/ui/control_view.h"
 
 #include <algorithm>
 
-#include "scroll_codes.h"
+#include "app_common/ui/scroll_codes.h"
 
 namespace qzui {
 

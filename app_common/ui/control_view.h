@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sorted_items.h"
+#include "app_common/ui/sorted_items.h"
 
 namespace qzui {
 

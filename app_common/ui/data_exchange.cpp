@@ -1,4 +1,4 @@
-#include "data_exchange.h"
+#include "app_common/ui/data_exchange.h"
 
 #include <cerrno>
 #include <cstdio>

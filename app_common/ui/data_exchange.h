@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control_view.h"
+#include "app_common/ui/control_view.h"
 
 namespace qzui {
 

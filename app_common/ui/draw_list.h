@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "colors.h"
+#include "app_common/ui/colors.h"
 
 namespace qzui {
 

@@ -1,4 +1,4 @@
-#include "hot_tab_model.h"
+#include "app_common/ui/hot_tab_model.h"
 
 namespace qzui {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "colors.h"
-#include "draw_list.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/draw_list.h"
 
 namespace qzui {
 

@@ -1,9 +1,9 @@
-#include "indicators.h"
+#include "app_common/ui/indicators.h"
 
 #include <algorithm>
 
-#include "scroll_models.h"
-#include "stand_types.h"
+#include "app_common/ui/scroll_models.h"
+#include "app_common/setup_data/stand_types.h"
 
 namespace qzui {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "colors.h"
-#include "draw_list.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/draw_list.h"
 
 namespace qzui {
 

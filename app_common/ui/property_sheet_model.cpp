@@ -1,4 +1,4 @@
-#include "property_sheet_model.h"
+#include "app_common/ui/property_sheet_model.h"
 
 namespace qzui {
 

@@ -1,4 +1,4 @@
-#include "scroll_models.h"
+#include "app_common/ui/scroll_models.h"
 
 #include <algorithm>
 

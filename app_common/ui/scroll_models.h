@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "control_view.h"
-#include "scroll_codes.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/scroll_codes.h"
 
 namespace qzui {
 

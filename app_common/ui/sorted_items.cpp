@@ -1,4 +1,4 @@
-#include "sorted_items.h"
+#include "app_common/ui/sorted_items.h"
 
 #include <algorithm>
 #include <cctype>

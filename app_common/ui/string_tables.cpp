@@ -1,4 +1,4 @@
-#include "string_tables.h"
+#include "app_common/ui/string_tables.h"
 
 namespace qzui {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "services.h"
+#include "app_common/ui/services.h"
 
 namespace qzui {
 

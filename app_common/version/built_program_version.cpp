@@ -1,7 +1,7 @@
 // qzapp::BuiltProgramVersion of one program: compiled into the program's core
 // by qz_set_program_version, which defines QZ_PROGRAM_VERSION_MAJOR, _MINOR,
 // _BUILD and _REVISION, and QZ_PROGRAM_DEBUG_BUILD in a Debug build.
-#include "program_version.h"
+#include "app_common/version/program_version.h"
 
 namespace qzapp {
 

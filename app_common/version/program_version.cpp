@@ -1,4 +1,4 @@
-#include "program_version.h"
+#include "app_common/version/program_version.h"
 
 namespace qzapp {
 

@@ -1,4 +1,4 @@
-#include "calvestr_windows.h"
+#include "calvestr/qt/calvestr_windows.h"
 
 #include <QCheckBox>
 #include <QComboBox>

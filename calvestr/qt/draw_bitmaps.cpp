@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "picture_files.h"
+#include "app_common/resources/picture_files.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Start-up: the language module and the About box.
-#include "calvestr_app.h"
+#include "calvestr/calvestr_app.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "about_box.h"
-#include "calvestr_test_support.h"
-#include "temp_dir.h"
+#include "calvestr/about_box.h"
+#include "calvestr/tests/calvestr_test_support.h"
+#include "platform/testsupport/temp_dir.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Start-up, loading, writing, OK, Cancel, Setup and Help of the main dialog.
-#include "calvestr_dlg.h"
+#include "calvestr/calvestr_dlg.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "calvestr_test_support.h"
-#include "child_process.h"
-#include "planted_link.h"
+#include "calvestr/tests/calvestr_test_support.h"
+#include "platform/testsupport/child_process.h"
+#include "platform/testsupport/planted_link.h"
 
 namespace {
 

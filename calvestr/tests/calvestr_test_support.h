@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "calvestr.h"
-#include "fake_kyr_api.h"
-#include "production_kyr_api.h"
-#include "recording_services.h"
-#include "temp_kit.h"
-#include "test_env.h"
+#include "calvestr/calvestr.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "platform/testsupport/temp_kit.h"
+#include "platform/testsupport/test_env.h"
 
 namespace calvestr::testing {
 

@@ -1,12 +1,12 @@
 // The serial settings dialog: the stand server's data file and the logs.
-#include "com_settings_dlg.h"
+#include "calvestr/com_settings_dlg.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "calvestr_test_support.h"
-#include "scroll_models.h"
+#include "calvestr/tests/calvestr_test_support.h"
+#include "app_common/ui/scroll_models.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The component test against the scripted logical microscope.
 #include <gtest/gtest.h>
 
-#include "calvestr_test_support.h"
+#include "calvestr/tests/calvestr_test_support.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Tokens, fixed columns, kit paths and inserted texts.
-#include "config_text.h"
+#include "calvestr/config_text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "calvestr_test_support.h"
+#include "calvestr/tests/calvestr_test_support.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "calvestr_test_support.h"
-#include "pty_peer.h"
+#include "calvestr/tests/calvestr_test_support.h"
+#include "platform/testsupport/pty_peer.h"
 
 namespace {
 

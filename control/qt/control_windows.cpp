@@ -1,4 +1,4 @@
-#include "control_windows.h"
+#include "control/qt/control_windows.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "toolkit_resources.h"
+#include "app_common/resources/toolkit_resources.h"
 
 namespace pelvoran {
 

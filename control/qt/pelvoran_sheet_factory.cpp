@@ -1,14 +1,14 @@
-#include "pelvoran_sheet_factory.h"
+#include "control/qt/pelvoran_sheet_factory.h"
 
-#include "autofocus_windows.h"
-#include "fluorescence_windows.h"
-#include "focus_sheet_window.h"
-#include "inverted_sheet_windows.h"
-#include "lamp_windows.h"
-#include "nosepiece_sheet_window.h"
-#include "stage_windows.h"
-#include "transmitted_light_windows.h"
-#include "tube_windows.h"
+#include "control/sheets/autofocus/qt/autofocus_windows.h"
+#include "control/sheets/fluorescence/qt/fluorescence_windows.h"
+#include "control/sheets/focus/qt/focus_sheet_window.h"
+#include "control/sheets/inverted/qt/inverted_sheet_windows.h"
+#include "control/sheets/lamp/qt/lamp_windows.h"
+#include "control/sheets/nosepiece/qt/nosepiece_sheet_window.h"
+#include "control/sheets/stage/qt/stage_windows.h"
+#include "control/sheets/transmitted_light/qt/transmitted_light_windows.h"
+#include "control/sheets/tube/qt/tube_windows.h"
 
 namespace pelvoran {
 

@@ -2,7 +2,7 @@
 // window.
 #pragma once
 
-#include "control_windows.h"
+#include "control/qt/control_windows.h"
 
 namespace pelvoran {
 

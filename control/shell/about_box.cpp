@@ -1,4 +1,4 @@
-#include "about_box.h"
+#include "control/shell/about_box.h"
 
 namespace pelvoran {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "colors.h"
-#include "control_view.h"
-#include "draw_list.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/draw_list.h"
 
 namespace pelvoran {
 

@@ -1,4 +1,4 @@
-#include "inverted_stand.h"
+#include "control/shell/inverted_stand.h"
 
 namespace pelvoran {
 

@@ -2,8 +2,8 @@
 // engine as the program hands them to its main dialog.
 #pragma once
 
-#include "inverted_stand_services.h"
-#include "main_dialog.h"
+#include "control/inverted_stand_services.h"
+#include "control/shell/main_dialog.h"
 
 namespace pelvoran {
 

@@ -27,16 +27,16 @@
 #include <string>
 #include <vector>
 
-#include "control_view.h"
-#include "main_setup.h"
-#include "mic_session.h"
-#include "procedure_services.h"
-#include "services.h"
-#include "sheet_hooks.h"
-#include "stand_setup_data.h"
-#include "startup.h"
-#include "startup_progress.h"
-#include "user_settings.h"
+#include "app_common/ui/control_view.h"
+#include "control/shell/main_setup.h"
+#include "control/mic_session.h"
+#include "app_common/procedures/procedure_services.h"
+#include "app_common/ui/services.h"
+#include "control/shell/sheet_hooks.h"
+#include "control/stand_setup_data.h"
+#include "control/startup.h"
+#include "control/shell/startup_progress.h"
+#include "control/user_settings.h"
 
 namespace pelvoran {
 

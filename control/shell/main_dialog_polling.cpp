@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
-#include "control_strings.h"
-#include "main_dialog.h"
-#include "polling.h"
+#include "control/control_strings.h"
+#include "control/shell/main_dialog.h"
+#include "control/shell/polling.h"
 
 namespace pelvoran {
 

@@ -1,7 +1,7 @@
-#include "main_setup.h"
+#include "control/shell/main_setup.h"
 
-#include "control_strings.h"
-#include "stand_types.h"
+#include "control/control_strings.h"
+#include "app_common/setup_data/stand_types.h"
 
 namespace pelvoran {
 

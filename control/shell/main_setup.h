@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "control_view.h"
-#include "mic_session.h"
-#include "modeless_window.h"
-#include "user_settings.h"
+#include "app_common/ui/control_view.h"
+#include "control/mic_session.h"
+#include "control/shell/modeless_window.h"
+#include "control/user_settings.h"
 
 namespace pelvoran {
 

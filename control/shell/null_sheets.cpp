@@ -1,8 +1,8 @@
-#include "null_sheets.h"
+#include "control/shell/null_sheets.h"
 
-#include "control_strings.h"
-#include "main_dialog.h"
-#include "mic_session.h"
+#include "control/control_strings.h"
+#include "control/shell/main_dialog.h"
+#include "control/mic_session.h"
 
 namespace pelvoran {
 

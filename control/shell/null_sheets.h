@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "sheet_hooks.h"
+#include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {
 

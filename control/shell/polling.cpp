@@ -1,4 +1,4 @@
-#include "polling.h"
+#include "control/shell/polling.h"
 
 namespace pelvoran {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kyr_api.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 namespace pelvoran {
 

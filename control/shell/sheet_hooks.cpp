@@ -1,7 +1,7 @@
-#include "sheet_hooks.h"
+#include "control/shell/sheet_hooks.h"
 
-#include "control_strings.h"
-#include "mic_session.h"
+#include "control/control_strings.h"
+#include "control/mic_session.h"
 
 namespace pelvoran {
 

@@ -18,10 +18,10 @@
 #include <memory>
 #include <string>
 
-#include "kyr_api.h"
-#include "modeless_window.h"
-#include "procedure_services.h"
-#include "property_sheet_model.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "control/shell/modeless_window.h"
+#include "app_common/procedures/procedure_services.h"
+#include "app_common/ui/property_sheet_model.h"
 
 namespace pelvoran {
 

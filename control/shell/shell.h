@@ -14,12 +14,12 @@
 //   modeless_window.h   window state of a modeless dialog
 #pragma once
 
-#include "about_box.h"
-#include "inverted_stand.h"
-#include "main_dialog.h"
-#include "main_setup.h"
-#include "modeless_window.h"
-#include "null_sheets.h"
-#include "polling.h"
-#include "sheet_hooks.h"
-#include "startup_progress.h"
+#include "control/shell/about_box.h"
+#include "control/shell/inverted_stand.h"
+#include "control/shell/main_dialog.h"
+#include "control/shell/main_setup.h"
+#include "control/shell/modeless_window.h"
+#include "control/shell/null_sheets.h"
+#include "control/shell/polling.h"
+#include "control/shell/sheet_hooks.h"
+#include "control/shell/startup_progress.h"

@@ -1,6 +1,6 @@
-#include "startup_progress.h"
+#include "control/shell/startup_progress.h"
 
-#include "control_strings.h"
+#include "control/control_strings.h"
 
 namespace pelvoran {
 

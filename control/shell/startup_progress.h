@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "control_view.h"
-#include "mic_session.h"
-#include "modeless_window.h"
-#include "services.h"
+#include "app_common/ui/control_view.h"
+#include "control/mic_session.h"
+#include "control/shell/modeless_window.h"
+#include "app_common/ui/services.h"
 
 namespace pelvoran {
 

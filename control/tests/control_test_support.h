@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "control_strings.h"
-#include "fake_kyr_api.h"
-#include "mic_session.h"
-#include "production_kyr_api.h"
-#include "recording_services.h"
+#include "control/control_strings.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "control/mic_session.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/testing/recording_services.h"
 
 namespace pelvoran::testing {
 

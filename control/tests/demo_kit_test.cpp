@@ -6,11 +6,11 @@
 
 #include <functional>
 
-#include "control_test_support.h"
-#include "procedure_engine.h"
-#include "stand_setup_data.h"
-#include "temp_kit.h"
-#include "test_env.h"
+#include "control/tests/control_test_support.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "control/stand_setup_data.h"
+#include "platform/testsupport/temp_kit.h"
+#include "platform/testsupport/test_env.h"
 
 namespace {
 

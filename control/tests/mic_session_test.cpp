@@ -1,8 +1,8 @@
-#include "mic_session.h"
+#include "control/mic_session.h"
 
 #include <gtest/gtest.h>
 
-#include "control_test_support.h"
+#include "control/tests/control_test_support.h"
 
 namespace {
 

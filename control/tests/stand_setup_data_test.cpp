@@ -1,4 +1,4 @@
-#include "stand_setup_data.h"
+#include "control/stand_setup_data.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <iterator>
 #include <map>
 
-#include "control_test_support.h"
-#include "ini.h"
-#include "qz_testsupport.h"
+#include "control/tests/control_test_support.h"
+#include "platform/ini.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "startup.h"
+#include "control/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "control_test_support.h"
+#include "control/tests/control_test_support.h"
 
 namespace {
 

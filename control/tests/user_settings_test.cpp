@@ -1,4 +1,4 @@
-#include "user_settings.h"
+#include "control/user_settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "control_test_support.h"
-#include "planted_link.h"
-#include "temp_dir.h"
-#include "test_env.h"
+#include "control/tests/control_test_support.h"
+#include "platform/testsupport/planted_link.h"
+#include "platform/testsupport/temp_dir.h"
+#include "platform/testsupport/test_env.h"
 
 namespace {
 

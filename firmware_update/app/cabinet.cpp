@@ -1,4 +1,4 @@
-#include "cabinet.h"
+#include "firmware_update/app/cabinet.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "sorted_items.h"
-#include "text_paths.h"
+#include "app_common/ui/sorted_items.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 

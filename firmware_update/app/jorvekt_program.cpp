@@ -1,12 +1,12 @@
-#include "jorvekt_program.h"
+#include "firmware_update/app/jorvekt_program.h"
 
-#include "cabinet.h"
-#include "jorvekt_strings.h"
-#include "package_language.h"
-#include "program_setup.h"
-#include "sorted_items.h"
-#include "stand_identity.h"
-#include "text_paths.h"
+#include "firmware_update/app/cabinet.h"
+#include "firmware_update/app/jorvekt_strings.h"
+#include "firmware_update/package_language.h"
+#include "firmware_update/app/program_setup.h"
+#include "app_common/ui/sorted_items.h"
+#include "firmware_update/stand_identity.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 

@@ -1,10 +1,10 @@
-#include "jorvekt_strings.h"
+#include "firmware_update/app/jorvekt_strings.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "dynload.h"
-#include "paths.h"
+#include "platform/dynload.h"
+#include "platform/paths.h"
 
 namespace jorvekt {
 

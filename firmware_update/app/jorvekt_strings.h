@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "string_tables.h"
+#include "app_common/ui/string_tables.h"
 
 namespace jorvekt {
 

@@ -1,7 +1,7 @@
-#include "main_frame.h"
+#include "firmware_update/app/main_frame.h"
 
-#include "jorvekt_strings.h"
-#include "program_setup.h"
+#include "firmware_update/app/jorvekt_strings.h"
+#include "firmware_update/app/program_setup.h"
 
 namespace jorvekt {
 

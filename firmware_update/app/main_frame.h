@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "journal.h"
-#include "kyr_api.h"
-#include "services.h"
-#include "update_worker.h"
+#include "firmware_update/journal.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "app_common/ui/services.h"
+#include "firmware_update/update_worker.h"
 
 namespace jorvekt {
 

@@ -1,8 +1,8 @@
-#include "module_list.h"
+#include "firmware_update/app/module_list.h"
 
-#include "jorvekt_strings.h"
-#include "start_dialog.h"
-#include "update_progress.h"
+#include "firmware_update/app/jorvekt_strings.h"
+#include "firmware_update/app/start_dialog.h"
+#include "firmware_update/app/update_progress.h"
 
 namespace jorvekt {
 

@@ -1,4 +1,4 @@
-#include "package_document.h"
+#include "firmware_update/app/package_document.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "jorvekt_strings.h"
-#include "safe_file.h"
-#include "sorted_items.h"
-#include "text_paths.h"
+#include "firmware_update/app/jorvekt_strings.h"
+#include "platform/safe_file.h"
+#include "app_common/ui/sorted_items.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 

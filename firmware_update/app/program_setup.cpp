@@ -1,12 +1,12 @@
-#include "program_setup.h"
+#include "firmware_update/app/program_setup.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "ref_counted.h"
-#include "text_paths.h"
-#include "xml_reader.h"
+#include "firmware_update/ref_counted.h"
+#include "firmware_update/text_paths.h"
+#include "firmware_update/xml_reader.h"
 
 namespace jorvekt {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "journal.h"
-#include "kyr_api.h"
-#include "stand_access.h"
+#include "firmware_update/journal.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "firmware_update/stand_access.h"
 
 namespace jorvekt {
 

@@ -1,4 +1,4 @@
-#include "start_dialog.h"
+#include "firmware_update/app/start_dialog.h"
 
 namespace jorvekt {
 

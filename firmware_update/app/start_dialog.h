@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "control_view.h"
-#include "data_exchange.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/data_exchange.h"
 
 namespace jorvekt {
 

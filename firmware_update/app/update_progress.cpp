@@ -1,9 +1,9 @@
-#include "update_progress.h"
+#include "firmware_update/app/update_progress.h"
 
 #include <algorithm>
 
-#include "jorvekt_strings.h"
-#include "main_frame.h"
+#include "firmware_update/app/jorvekt_strings.h"
+#include "firmware_update/app/main_frame.h"
 
 namespace jorvekt {
 

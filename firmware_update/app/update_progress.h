@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "row_status.h"
-#include "services.h"
-#include "update_interfaces.h"
-#include "window_services.h"
+#include "firmware_update/app/row_status.h"
+#include "app_common/ui/services.h"
+#include "firmware_update/update_interfaces.h"
+#include "firmware_update/app/window_services.h"
 
 namespace jorvekt {
 

@@ -1,4 +1,4 @@
-#include "fenwold_saved_states.h"
+#include "firmware_update/links/fenwold_saved_states.h"
 
 #include <cstdint>
 

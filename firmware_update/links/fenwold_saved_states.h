@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "com.h"
-#include "config_backup.h"
-#include "fenwold.h"
+#include "platform/com/com.h"
+#include "firmware_update/config_backup.h"
+#include "Fenwold/fenwold.h"
 
 namespace jorvekt {
 

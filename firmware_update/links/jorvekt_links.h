@@ -4,5 +4,5 @@
 // save-and-restore module's component objects.
 #pragma once
 
-#include "fenwold_saved_states.h"  // SavedStateService over SRManager / ISRObject
-#include "kyr_stand_link.h"        // StandLink over qz::KyrApi
+#include "firmware_update/links/fenwold_saved_states.h"  // SavedStateService over SRManager / ISRObject
+#include "firmware_update/links/kyr_stand_link.h"        // StandLink over qz::KyrApi

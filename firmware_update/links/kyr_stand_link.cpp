@@ -1,4 +1,4 @@
-#include "kyr_stand_link.h"
+#include "firmware_update/links/kyr_stand_link.h"
 
 namespace jorvekt {
 

@@ -2,8 +2,8 @@
 // logical microscope: each member is the export of the same name.
 #pragma once
 
-#include "kyr_api.h"
-#include "stand_access.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "firmware_update/stand_access.h"
 
 namespace jorvekt {
 

@@ -4,6 +4,6 @@
 // Qt services.
 #pragma once
 
-#include "jorvekt_qt_resources.h"  // the program's bitmaps and icon
-#include "main_window.h"           // JorvektMainWindow, ConnectionPane, AboutDialog
-#include "qt_window_services.h"    // window thread, note viewer, start dialog, recent files
+#include "firmware_update/qt/jorvekt_qt_resources.h"  // the program's bitmaps and icon
+#include "firmware_update/qt/main_window.h"           // JorvektMainWindow, ConnectionPane, AboutDialog
+#include "firmware_update/qt/qt_window_services.h"    // window thread, note viewer, start dialog, recent files

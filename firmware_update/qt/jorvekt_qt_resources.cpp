@@ -1,8 +1,8 @@
-#include "jorvekt_qt_resources.h"
+#include "firmware_update/qt/jorvekt_qt_resources.h"
 
 #include <QtGlobal>
 
-#include "toolkit_resources.h"
+#include "app_common/resources/toolkit_resources.h"
 
 static void InitJorvektResourcesOnce() { Q_INIT_RESOURCE(jorvekt_resources); }
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "firmware_update/qt/main_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -19,9 +19,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "jorvekt_qt_resources.h"
-#include "jorvekt_strings.h"
-#include "qt_basics.h"
+#include "firmware_update/qt/jorvekt_qt_resources.h"
+#include "firmware_update/app/jorvekt_strings.h"
+#include "app_common/ui/qt/qt_basics.h"
 
 namespace jorvekt {
 

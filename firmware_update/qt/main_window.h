@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "jorvekt_program.h"
+#include "firmware_update/app/jorvekt_program.h"
 
 class QAction;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "qt_window_services.h"
+#include "firmware_update/qt/qt_window_services.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -11,8 +11,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "qt_basics.h"
-#include "registry.h"
+#include "app_common/ui/qt/qt_basics.h"
+#include "platform/registry.h"
 
 namespace jorvekt {
 

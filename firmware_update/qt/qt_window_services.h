@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "control_binding.h"
-#include "start_dialog.h"
-#include "window_services.h"
+#include "app_common/ui/qt/control_binding.h"
+#include "firmware_update/app/start_dialog.h"
+#include "firmware_update/app/window_services.h"
 
 namespace jorvekt {
 

@@ -1,15 +1,15 @@
 // Saving the stand's configuration before an update, reusing it, and
 // restoring it.
-#include "config_backup.h"
+#include "firmware_update/config_backup.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 
-#include "fake_stand.h"
-#include "journal.h"
-#include "qz_testsupport.h"
-#include "stand_identity.h"
+#include "firmware_update/tests/fake_stand.h"
+#include "firmware_update/journal.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "firmware_update/stand_identity.h"
 
 namespace jorvekt {
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "config_backup.h"
-#include "hex_reader.h"
-#include "journal.h"
-#include "stand_access.h"
-#include "text_paths.h"
-#include "update_interfaces.h"
+#include "firmware_update/config_backup.h"
+#include "firmware_update/hex_reader.h"
+#include "firmware_update/journal.h"
+#include "firmware_update/stand_access.h"
+#include "firmware_update/text_paths.h"
+#include "firmware_update/update_interfaces.h"
 
 namespace jorvekt::test {
 

@@ -1,12 +1,12 @@
 // Reading firmware packages into the package model; languages and update
 // order.
-#include "firmware_package.h"
+#include "firmware_update/firmware_package.h"
 
 #include <gmock/gmock.h>
 
-#include "hex_fixtures.h"
-#include "qz_testsupport.h"
-#include "stand_access.h"
+#include "firmware_update/tests/hex_fixtures.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "firmware_update/stand_access.h"
 
 namespace jorvekt {
 namespace {

@@ -1,12 +1,12 @@
 // Intel HEX reader, record validation and the version text of a HEX file.
-#include "hex_reader.h"
+#include "firmware_update/hex_reader.h"
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
-#include "hex_fixtures.h"
-#include "package_language.h"
-#include "qz_testsupport.h"
+#include "firmware_update/tests/hex_fixtures.h"
+#include "firmware_update/package_language.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace jorvekt {
 namespace {

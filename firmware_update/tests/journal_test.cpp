@@ -1,14 +1,14 @@
 // The journal file, its entries (the stand identity entry among them), the
 // searches, and the history log.
-#include "journal.h"
+#include "firmware_update/journal.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 
-#include "hex_fixtures.h"
-#include "qz_testsupport.h"
-#include "stand_identity.h"
+#include "firmware_update/tests/hex_fixtures.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "firmware_update/stand_identity.h"
 
 namespace jorvekt {
 namespace {

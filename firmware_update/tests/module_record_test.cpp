@@ -1,12 +1,12 @@
 // Module records: ids, version verdicts and matching a package module with
 // the stand's record.
-#include "module_record.h"
+#include "firmware_update/module_record.h"
 
 #include <gmock/gmock.h>
 
-#include "firmware_package.h"
-#include "hex_fixtures.h"
-#include "qz_testsupport.h"
+#include "firmware_update/firmware_package.h"
+#include "firmware_update/tests/hex_fixtures.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace jorvekt {
 namespace {

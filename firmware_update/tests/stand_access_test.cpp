@@ -1,16 +1,16 @@
 // The stand session and the stand queries against a scripted stand.
-#include "stand_access.h"
+#include "firmware_update/stand_access.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 
-#include "fake_stand.h"
-#include "hex_fixtures.h"
-#include "journal.h"
-#include "package_language.h"
-#include "qz_testsupport.h"
-#include "stand_identity.h"
+#include "firmware_update/tests/fake_stand.h"
+#include "firmware_update/tests/hex_fixtures.h"
+#include "firmware_update/journal.h"
+#include "firmware_update/package_language.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "firmware_update/stand_identity.h"
 
 namespace jorvekt {
 namespace {

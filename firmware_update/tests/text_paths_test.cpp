@@ -1,5 +1,5 @@
 // Path and text helpers.
-#include "text_paths.h"
+#include "firmware_update/text_paths.h"
 
 #include <gmock/gmock.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "qz_testsupport.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace jorvekt {
 namespace {

@@ -1,17 +1,17 @@
 // The update job of a package on a scripted stand: order, journal, banks,
 // configuration backup, and the ways an update fails.
-#include "update_procedure.h"
+#include "firmware_update/update_procedure.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 
-#include "fake_stand.h"
-#include "firmware_package.h"
-#include "hex_fixtures.h"
-#include "journal.h"
-#include "qz_testsupport.h"
-#include "stand_identity.h"
+#include "firmware_update/tests/fake_stand.h"
+#include "firmware_update/firmware_package.h"
+#include "firmware_update/tests/hex_fixtures.h"
+#include "firmware_update/journal.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "firmware_update/stand_identity.h"
 
 namespace jorvekt {
 namespace {

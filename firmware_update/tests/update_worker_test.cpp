@@ -1,13 +1,13 @@
 // The update worker: idle polling, queued jobs, pausing and stopping.
-#include "update_worker.h"
+#include "firmware_update/update_worker.h"
 
 #include <gmock/gmock.h>
 
 #include <condition_variable>
 #include <future>
 
-#include "fake_stand.h"
-#include "stand_identity.h"
+#include "firmware_update/tests/fake_stand.h"
+#include "firmware_update/stand_identity.h"
 
 namespace jorvekt {
 namespace {

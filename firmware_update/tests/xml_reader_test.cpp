@@ -1,5 +1,5 @@
 // The XML subset reader: scanner, parser errors and the tag-id tree.
-#include "xml_reader.h"
+#include "firmware_update/xml_reader.h"
 
 #include <gmock/gmock.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qz_testsupport.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace jorvekt {
 namespace {

@@ -1,4 +1,4 @@
-#include "server_conformance.h"
+#include "logical_microscope/conformance/server_conformance.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <map>
 #include <set>
 
-#include "dynload.h"
-#include "ini.h"
-#include "paths.h"
-#include "qz_utils.h"
+#include "platform/dynload.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace qz::conformance {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 namespace qz::conformance {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "autofocus_test_kit.h"
+#include "logical_microscope/tests/autofocus_test_kit.h"
 
 using ::testing::HasSubstr;
 using aftest::AfKitTest;

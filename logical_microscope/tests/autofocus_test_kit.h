@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "autofocus_internal.h"
-#include "fake_contract.h"
-#include "fake_focus_score.h"
-#include "ini.h"
-#include "kyr_fake_server.h"
-#include "kyr_test_kit.h"
-#include "qz_kyr.h"
-#include "qz_testsupport.h"
+#include "logical_microscope/autofocus_internal.h"
+#include "logical_microscope/tests/fixtures/fake_contract.h"
+#include "logical_microscope/tests/fixtures/fake_focus_score.h"
+#include "platform/ini.h"
+#include "logical_microscope/tests/fixtures/kyr_fake_server.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
+#include "logical_microscope/qz_kyr.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace aftest {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "lamp_focus_kit.h"
+#include "logical_microscope/tests/lamp_focus_kit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "turret_test_kit.h"
+#include "logical_microscope/tests/turret_test_kit.h"
 
 namespace {
 

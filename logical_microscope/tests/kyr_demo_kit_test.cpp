@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "kyr_test_kit.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "kyr_handle.h"
-#include "kyr_test_kit.h"
+#include "logical_microscope/kyr_handle.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
 
 using ::testing::HasSubstr;
 using kyrtest::KitTest;

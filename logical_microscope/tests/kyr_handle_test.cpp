@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "kyr_test_kit.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -1,8 +1,8 @@
 // Every export of QZ_KYR at the ordinal qz_kyr.h writes beside it.
 #include <gmock/gmock.h>
 
-#include "qz_kyr.h"
-#include "qz_testsupport.h"
+#include "logical_microscope/qz_kyr.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "kyr_test_kit.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
 
 using kyrtest::KitTest;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kyr_test_kit.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "kyr_fake_server.h"
-#include "kyr_handle.h"
-#include "kyr_internal.h"
-#include "qz_kyr.h"
-#include "qz_testsupport.h"
+#include "logical_microscope/tests/fixtures/kyr_fake_server.h"
+#include "logical_microscope/kyr_handle.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace kyrtest {
 

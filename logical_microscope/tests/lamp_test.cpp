@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "lamp_focus_kit.h"
+#include "logical_microscope/tests/lamp_focus_kit.h"
 
 namespace {
 

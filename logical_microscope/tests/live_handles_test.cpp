@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "expect_error.h"
-#include "kyr_test_kit.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
 
 namespace {
 

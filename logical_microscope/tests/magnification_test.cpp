@@ -6,7 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include "kyr_test_kit.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
 
 namespace {
 

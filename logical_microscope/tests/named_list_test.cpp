@@ -1,6 +1,6 @@
 // Named lists in data files: count key, entries by prefix and index, the
 // first element of each entry the object's name.
-#include "named_list.h"
+#include "logical_microscope/named_list.h"
 
 #include <gmock/gmock.h>
 
@@ -8,9 +8,9 @@
 #include <functional>
 #include <sstream>
 
-#include "kyr_internal.h"
-#include "qz_kyr.h"
-#include "qz_testsupport.h"
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 using ::testing::HasSubstr;
 

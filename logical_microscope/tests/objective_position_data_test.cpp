@@ -3,7 +3,7 @@
 // with its fall-backs, and the contrast-method data.
 #include <string>
 
-#include "turret_test_kit.h"
+#include "logical_microscope/tests/turret_test_kit.h"
 
 namespace {
 

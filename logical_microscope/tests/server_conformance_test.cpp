@@ -1,13 +1,13 @@
 // The conformance check of server maps and libraries, run on the fake
 // servers and on the demo kit's maps.
-#include "server_conformance.h"
+#include "logical_microscope/conformance/server_conformance.h"
 
 #include <gmock/gmock.h>
 
-#include "autofocus_test_kit.h"
-#include "fake_contract.h"
-#include "kyr_test_kit.h"
-#include "lamp_focus_kit.h"
+#include "logical_microscope/tests/autofocus_test_kit.h"
+#include "logical_microscope/tests/fixtures/fake_contract.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
+#include "logical_microscope/tests/lamp_focus_kit.h"
 
 namespace {
 

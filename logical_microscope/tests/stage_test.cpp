@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "expect_error.h"
-#include "kyr_test_kit.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "expect_error.h"
-#include "fake_flo_trd_pho.h"
-#include "kyr_test_kit.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "logical_microscope/tests/fixtures/fake_flo_trd_pho.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
 
 namespace {
 

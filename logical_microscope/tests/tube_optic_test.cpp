@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "expect_error.h"
-#include "kyr_test_kit.h"
-#include "tube_magnification.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
+#include "logical_microscope/tube_magnification.h"
 
 using ::testing::HasSubstr;
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <tuple>
 
-#include "turret_test_kit.h"
+#include "logical_microscope/tests/turret_test_kit.h"
 
 namespace {
 

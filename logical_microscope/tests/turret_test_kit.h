@@ -15,8 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include "fake_turret.h"
-#include "kyr_test_kit.h"
+#include "logical_microscope/tests/fixtures/fake_turret.h"
+#include "logical_microscope/tests/kyr_test_kit.h"
 
 namespace kyrtest {
 

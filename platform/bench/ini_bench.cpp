@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "ini.h"
-#include "ini_file.h"
-#include "paths.h"
+#include "platform/ini.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <map>
 #include <mutex>
 
-#include "com.h"
-#include "dynload.h"
-#include "registry.h"
+#include "platform/com/com.h"
+#include "platform/dynload.h"
+#include "platform/registry.h"
 
 namespace plat::com {
 

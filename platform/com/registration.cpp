@@ -2,8 +2,8 @@
 // stand-in.
 #include <cstdio>
 
-#include "com.h"
-#include "registry.h"
+#include "platform/com/com.h"
+#include "platform/registry.h"
 
 namespace plat::com {
 

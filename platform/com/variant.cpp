@@ -10,7 +10,7 @@
 #include <optional>
 #include <strings.h>
 
-#include "com.h"
+#include "platform/com/com.h"
 
 namespace plat::com {
 

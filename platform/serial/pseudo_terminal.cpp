@@ -1,4 +1,4 @@
-#include "pseudo_terminal.h"
+#include "platform/serial/pseudo_terminal.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "serialport.h"
+#include "platform/serial/serialport.h"
 
 namespace plat::serial {
 

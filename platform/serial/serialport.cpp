@@ -1,4 +1,4 @@
-#include "serialport.h"
+#include "platform/serial/serialport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace plat::serial {
 

@@ -1,10 +1,10 @@
-#include "dynload.h"
+#include "platform/dynload.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "qz_testsupport.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

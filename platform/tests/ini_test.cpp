@@ -1,4 +1,4 @@
-#include "ini.h"
+#include "platform/ini.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "lineio.h"
-#include "paths.h"
-#include "qz_testsupport.h"
+#include "platform/lineio.h"
+#include "platform/paths.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lineio.h"
+#include "platform/lineio.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ini.h"
-#include "qz_testsupport.h"
+#include "platform/ini.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "namedmutex.h"
+#include "platform/namedmutex.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "qz_testsupport.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

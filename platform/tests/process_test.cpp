@@ -1,11 +1,11 @@
-#include "process.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <fstream>
 
-#include "qz_testsupport.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qzdefs.h"
+#include "platform/qzdefs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "safe_file.h"
+#include "platform/safe_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "qz_testsupport.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

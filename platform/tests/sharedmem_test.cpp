@@ -1,4 +1,4 @@
-#include "sharedmem.h"
+#include "platform/sharedmem.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "namedmutex.h"
-#include "qz_testsupport.h"
+#include "platform/namedmutex.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sync.h"
+#include "platform/sync.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qz_testsupport.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "registry.h"
+#include "platform/registry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "export_ordinals.h"
+#include "platform/testsupport/export_ordinals.h"
 
 #include <dlfcn.h>
 
@@ -7,8 +7,8 @@
 #include <set>
 #include <sstream>
 
-#include "dynload.h"
-#include "ordinals.h"
+#include "platform/dynload.h"
+#include "platform/ordinals.h"
 
 namespace qztest {
 

@@ -1,4 +1,4 @@
-#include "library_copy.h"
+#include "platform/testsupport/library_copy.h"
 
 #include <filesystem>
 #include <system_error>

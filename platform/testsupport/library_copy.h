@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dynload.h"
+#include "platform/dynload.h"
 
 namespace qztest {
 

@@ -1,4 +1,4 @@
-#include "planted_link.h"
+#include "platform/testsupport/planted_link.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "pty_peer.h"
+#include "platform/testsupport/pty_peer.h"
 
 #include <cerrno>
 #include <chrono>

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "pseudo_terminal.h"
+#include "platform/serial/pseudo_terminal.h"
 
 namespace qztest {
 

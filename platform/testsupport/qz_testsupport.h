@@ -3,10 +3,10 @@
 // kit libraries and links planted where a program writes.
 #pragma once
 
-#include "child_process.h"
-#include "export_ordinals.h"
-#include "library_copy.h"
-#include "planted_link.h"
-#include "temp_dir.h"
-#include "temp_kit.h"
-#include "test_env.h"
+#include "platform/testsupport/child_process.h"
+#include "platform/testsupport/export_ordinals.h"
+#include "platform/testsupport/library_copy.h"
+#include "platform/testsupport/planted_link.h"
+#include "platform/testsupport/temp_dir.h"
+#include "platform/testsupport/temp_kit.h"
+#include "platform/testsupport/test_env.h"

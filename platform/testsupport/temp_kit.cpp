@@ -1,4 +1,4 @@
-#include "temp_kit.h"
+#include "platform/testsupport/temp_kit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <utility>
 
-#include "registry.h"
+#include "platform/registry.h"
 
 namespace qztest {
 

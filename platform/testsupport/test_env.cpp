@@ -1,4 +1,4 @@
-#include "test_env.h"
+#include "platform/testsupport/test_env.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

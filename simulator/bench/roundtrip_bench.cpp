@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "pty_peer.h"
-#include "qz_simulator.h"
+#include "platform/testsupport/pty_peer.h"
+#include "simulator/qz_simulator.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the baud model and the loader.
 #include <gtest/gtest.h>
 
-#include "device_harness.h"
+#include "simulator/tests/device_harness.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "qz_simulator.h"
+#include "simulator/qz_simulator.h"
 
 namespace qzsimtest {
 

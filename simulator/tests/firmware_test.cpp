@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "device_harness.h"
-#include "firmware.h"
+#include "simulator/tests/device_harness.h"
+#include "simulator/firmware.h"
 
 namespace {
 

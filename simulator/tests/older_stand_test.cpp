@@ -3,7 +3,7 @@
 // acknowledge switches, the step handshake, and the units 10, 11, 51, 53.
 #include <gtest/gtest.h>
 
-#include "device_harness.h"
+#include "simulator/tests/device_harness.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Profiles: every file in simulator/profiles loads, builds its device and
 // answers its identity queries with texts that hold no digit pair a reader
 // could take for a unit number; faulty profiles are refused.
-#include "profile.h"
+#include "simulator/profile.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <set>
 
-#include "device_harness.h"
+#include "simulator/tests/device_harness.h"
 
 namespace {
 

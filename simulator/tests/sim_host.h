@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "qz_simulator.h"
-#include "serialport.h"
+#include "simulator/qz_simulator.h"
+#include "platform/serial/serialport.h"
 
 namespace qzsimtest {
 

@@ -1,6 +1,6 @@
 // The simulator through a raw pseudo-terminal: framing, probe, baud model,
 // scripted faults, "$" messages, the transcript and a clean shutdown.
-#include "simulator.h"
+#include "simulator/simulator.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "qz_testsupport.h"
-#include "sim_host.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "simulator/tests/sim_host.h"
 
 namespace {
 

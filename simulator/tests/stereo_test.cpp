@@ -3,7 +3,7 @@
 // lines, the hand control units.
 #include <gtest/gtest.h>
 
-#include "device_harness.h"
+#include "simulator/tests/device_harness.h"
 
 namespace {
 

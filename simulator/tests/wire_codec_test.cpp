@@ -1,5 +1,5 @@
 // Parsing and forming the lines of the three dialects.
-#include "wire_codec.h"
+#include "simulator/wire_codec.h"
 
 #include <gtest/gtest.h>
 

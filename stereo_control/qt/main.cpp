@@ -3,10 +3,10 @@
 // it is closed), else 0.
 #include <QApplication>
 
-#include "exit_status.h"
-#include "production_kyr_api.h"
-#include "sarvik_window.h"
-#include "string_tables.h"
+#include "app_common/version/exit_status.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "stereo_control/qt/sarvik_window.h"
+#include "app_common/ui/string_tables.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

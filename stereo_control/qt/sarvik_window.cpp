@@ -1,4 +1,4 @@
-#include "sarvik_window.h"
+#include "stereo_control/qt/sarvik_window.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "production_kyr_api.h"
-#include "recording_services.h"
-#include "sarvik.h"
-#include "temp_kit.h"
-#include "test_env.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "stereo_control/sarvik.h"
+#include "platform/testsupport/temp_kit.h"
+#include "platform/testsupport/test_env.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The hand control unit and zoom unit classes against scripted units.
-#include "man_ctrl.h"
+#include "stereo_control/man_ctrl.h"
 
 #include <gtest/gtest.h>
 
-#include "sarvik_test_support.h"
+#include "stereo_control/tests/sarvik_test_support.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The stereo control dialog against a scripted stereo stand.
-#include "sarvik_dlg.h"
+#include "stereo_control/sarvik_dlg.h"
 
 #include <gtest/gtest.h>
 
-#include "sarvik_test_support.h"
+#include "stereo_control/tests/sarvik_test_support.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_kyr_api.h"
-#include "recording_services.h"
-#include "sarvik.h"
-#include "string_tables.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "stereo_control/sarvik.h"
+#include "app_common/ui/string_tables.h"
 
 namespace sarvik::testing {
 

@@ -1,4 +1,4 @@
-#include "component_page_widget.h"
+#include "wizard/qt/component_page_widget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,9 +10,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "objective_properties_page.h"
-#include "qt_file_dialogs.h"
-#include "video_autofocus_page.h"
+#include "wizard/shell/pages/objective_properties_page.h"
+#include "app_common/procedure_pages/qt/qt_file_dialogs.h"
+#include "wizard/shell/pages/video_autofocus_page.h"
 
 namespace sundrell::qt {
 

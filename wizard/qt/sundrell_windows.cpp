@@ -1,6 +1,6 @@
-#include "sundrell_windows.h"
+#include "wizard/qt/sundrell_windows.h"
 
-#include "component_page_widget.h"
+#include "wizard/qt/component_page_widget.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,9 +21,9 @@
 
 #include <algorithm>
 
-#include "condenser_windows.h"
-#include "page_widgets.h"
-#include "procedure_windows.h"
+#include "app_common/procedure_pages/qt/condenser_windows.h"
+#include "app_common/procedure_pages/qt/page_widgets.h"
+#include "app_common/procedure_pages/qt/procedure_windows.h"
 
 namespace sundrell::qt {
 

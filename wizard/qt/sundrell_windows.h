@@ -18,8 +18,8 @@
 #include <map>
 #include <memory>
 
-#include "main_dialog.h"
-#include "ui_qt.h"
+#include "wizard/shell/main_dialog.h"
+#include "app_common/ui/qt/ui_qt.h"
 
 class QLabel;
 class QPushButton;

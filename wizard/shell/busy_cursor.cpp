@@ -1,4 +1,4 @@
-#include "busy_cursor.h"
+#include "wizard/shell/busy_cursor.h"
 
 namespace sundrell {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "services.h"
+#include "app_common/ui/services.h"
 
 namespace sundrell {
 

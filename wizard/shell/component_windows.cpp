@@ -1,11 +1,11 @@
-#include "component_windows.h"
+#include "wizard/shell/component_windows.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "qzdefs.h"
-#include "stand_model.h"
-#include "stand_types.h"
+#include "platform/qzdefs.h"
+#include "wizard/stand_model.h"
+#include "app_common/setup_data/stand_types.h"
 
 namespace sundrell {
 

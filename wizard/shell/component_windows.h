@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "busy_cursor.h"
-#include "control_view.h"
-#include "services.h"
+#include "wizard/shell/busy_cursor.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/services.h"
 
 namespace sundrell {
 

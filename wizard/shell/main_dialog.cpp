@@ -1,9 +1,9 @@
-#include "main_dialog.h"
+#include "wizard/shell/main_dialog.h"
 
 #include <cstdlib>
 
-#include "stereo_unit_commands.h"
-#include "wizard_strings.h"
+#include "ZOV/stand_link/commands/stereo_unit_commands.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

@@ -4,8 +4,8 @@
 // pages stays on the frame (WizardPage::sheet()).
 #pragma once
 
-#include "busy_cursor.h"
-#include "component_windows.h"
+#include "wizard/shell/busy_cursor.h"
+#include "wizard/shell/component_windows.h"
 
 namespace sundrell {
 

@@ -1,8 +1,8 @@
-#include "restore_dialog.h"
+#include "wizard/shell/restore_dialog.h"
 
-#include "stand_model.h"
-#include "stand_types.h"
-#include "wizard_strings.h"
+#include "wizard/stand_model.h"
+#include "app_common/setup_data/stand_types.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "control_view.h"
-#include "services.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/services.h"
 
 namespace sundrell {
 

@@ -1,12 +1,12 @@
-#include "sundrell_app.h"
+#include "wizard/shell/sundrell_app.h"
 
 #include <cstring>
 #include <map>
 #include <set>
 
-#include "dynload.h"
-#include "paths.h"
-#include "text.h"
+#include "platform/dynload.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 
 namespace sundrell {
 

@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "kyr_api.h"
-#include "program_version.h"
-#include "services.h"
-#include "wizard_strings.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "app_common/version/program_version.h"
+#include "app_common/ui/services.h"
+#include "wizard/wizard_strings.h"
 
 // What a language module of the wizard exports: a string table ended by an
 // entry whose text is nullptr; ids it lacks keep their English text.

@@ -1,4 +1,4 @@
-#include "wizard_frame.h"
+#include "wizard/shell/wizard_frame.h"
 
 #include <algorithm>
 

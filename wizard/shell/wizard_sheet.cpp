@@ -1,10 +1,10 @@
-#include "wizard_sheet.h"
+#include "wizard/shell/wizard_sheet.h"
 
-#include "stand_model.h"
-#include "stand_types.h"
-#include "text.h"
-#include "tube_page_helpers.h"
-#include "wizard_procedures.h"
+#include "wizard/stand_model.h"
+#include "app_common/setup_data/stand_types.h"
+#include "platform/text.h"
+#include "wizard/shell/pages/tube_page_helpers.h"
+#include "wizard/wizard_procedures.h"
 
 namespace sundrell {
 

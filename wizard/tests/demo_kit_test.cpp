@@ -10,11 +10,11 @@
 #include <map>
 #include <sstream>
 
-#include "production_kyr_api.h"
-#include "recording_services.h"
-#include "temp_kit.h"
-#include "test_env.h"
-#include "wizard_model.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "platform/testsupport/temp_kit.h"
+#include "platform/testsupport/test_env.h"
+#include "wizard/wizard_model.h"
 
 namespace {
 

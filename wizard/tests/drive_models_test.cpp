@@ -1,6 +1,6 @@
 // The focus drive and stage models: what they load, and the stage's
 // reference run.
-#include "wizard_test_support.h"
+#include "wizard/tests/wizard_test_support.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The fluorescence module's filter cubes and the IC turret's prism codes.
-#include "wizard_test_support.h"
+#include "wizard/tests/wizard_test_support.h"
 
 namespace {
 

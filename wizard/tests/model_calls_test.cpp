@@ -4,7 +4,7 @@
 // and once with a call failing.
 #include <functional>
 
-#include "wizard_test_support.h"
+#include "wizard/tests/wizard_test_support.h"
 
 namespace {
 

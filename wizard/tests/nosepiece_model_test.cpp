@@ -1,7 +1,7 @@
 // The nosepiece and objective model: loading and saving by key with the
 // stand type's fix-ups, the orders, the parfocality repair, the objective
 // change and the timer's checks.
-#include "wizard_test_support.h"
+#include "wizard/tests/wizard_test_support.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "temp_dir.h"
-#include "wizard_test_support.h"
+#include "platform/testsupport/temp_dir.h"
+#include "wizard/tests/wizard_test_support.h"
 
 namespace {
 

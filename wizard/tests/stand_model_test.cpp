@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "ini.h"
-#include "temp_dir.h"
-#include "wizard_test_support.h"
+#include "platform/ini.h"
+#include "platform/testsupport/temp_dir.h"
+#include "wizard/tests/wizard_test_support.h"
 
 namespace {
 

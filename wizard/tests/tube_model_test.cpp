@@ -1,5 +1,5 @@
 // The tube, exit and tube optic model.
-#include "wizard_test_support.h"
+#include "wizard/tests/wizard_test_support.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // names of the stand model and the wizard's binding.
 #include <fstream>
 
-#include "temp_dir.h"
-#include "wizard_test_support.h"
+#include "platform/testsupport/temp_dir.h"
+#include "wizard/tests/wizard_test_support.h"
 
 namespace {
 

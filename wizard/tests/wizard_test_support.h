@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_kyr_api.h"
-#include "production_kyr_api.h"
-#include "recording_services.h"
-#include "wizard_model.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "wizard/wizard_model.h"
 
 namespace wiztest {
 

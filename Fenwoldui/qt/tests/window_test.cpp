@@ -2,7 +2,7 @@
 // kit with a few saved states (screenshot), normal and expert menus, the
 // placement and column widths it keeps, the dialogs' refusals, and a save
 // and restore round trip from the window's commands on the demo kit.
-#include "fenwoldui_window.h"
+#include "Fenwoldui/qt/fenwoldui_window.h"
 
 #include <gmock/gmock.h>
 
@@ -20,11 +20,11 @@
 
 #include <filesystem>
 
-#include "fake_kyr_api.h"
-#include "fenwoldui_dialogs_qt.h"
-#include "fenwoldui_test_support.h"
-#include "qt_basics.h"
-#include "qt_test_support.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
+#include "Fenwoldui/tests/fenwoldui_test_support.h"
+#include "app_common/ui/qt/qt_basics.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
 
 namespace fenwoldui {
 namespace {

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace qztest {
 

@@ -1,6 +1,6 @@
 // ExpectErrorRecord reports each field that differs from the expectation,
 // and only the fields it was asked to check.
-#include "expect_error.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

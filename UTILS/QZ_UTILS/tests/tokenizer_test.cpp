@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "qz_utils.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace {
 

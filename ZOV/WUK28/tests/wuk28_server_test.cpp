@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "server_conformance.h"
-#include "status_text.h"
-#include "wuk28_unit.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "logical_microscope/conformance/server_conformance.h"
+#include "ZOV/WUK28/status_text.h"
+#include "ZOV/WUK28/tests/wuk28_unit.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Least-squares planes by Cramer's rule, and the calibration that keeps a
 // fitted pair of maps.
-#include "stage_calibration.h"
+#include "ZOV/common/stage_calibration/stage_calibration.h"
 
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace qzcal {
 

@@ -25,11 +25,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "demo_kit_on_com1.h"
-#include "qz_kyr.h"
-#include "qz_simulator.h"
-#include "pty_peer.h"
-#include "qz_testsupport.h"
+#include "ZOV/server_test_rigs/demo_kit_on_com1.h"
+#include "logical_microscope/qz_kyr.h"
+#include "simulator/qz_simulator.h"
+#include "platform/testsupport/pty_peer.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

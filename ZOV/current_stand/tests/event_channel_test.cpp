@@ -1,4 +1,4 @@
-#include "event_channel.h"
+#include "ZOV/current_stand/event_channel.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "qzh2_fixture.h"
+#include "ZOV/current_stand/tests/qzh2_fixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "expect_error.h"
-#include "qzh2.h"
-#include "sim_stand.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "ZOV/current_stand/qzh2.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
 
 namespace qzh2test {
 

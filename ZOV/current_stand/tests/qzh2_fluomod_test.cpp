@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qzh2_fixture.h"
+#include "ZOV/current_stand/tests/qzh2_fixture.h"
 
 namespace {
 

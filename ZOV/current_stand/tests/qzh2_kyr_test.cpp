@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "demo_kit_on_com1.h"
-#include "qz_kyr.h"
-#include "server_conformance.h"
-#include "sim_stand.h"
+#include "ZOV/server_test_rigs/demo_kit_on_com1.h"
+#include "logical_microscope/qz_kyr.h"
+#include "logical_microscope/conformance/server_conformance.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "qzh2_fixture.h"
+#include "ZOV/current_stand/tests/qzh2_fixture.h"
 
 namespace {
 

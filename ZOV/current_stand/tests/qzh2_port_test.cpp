@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "qzh2_port.h"
-#include "sim_stand.h"
-#include "stand_link.h"
+#include "ZOV/current_stand/qzh2_port.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
+#include "ZOV/stand_link/stand_link.h"
 
 namespace {
 

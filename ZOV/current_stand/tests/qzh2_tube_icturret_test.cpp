@@ -1,7 +1,7 @@
 // Tube, tube optic and IC turret on the simulated upright stand.
 #include <gtest/gtest.h>
 
-#include "qzh2_fixture.h"
+#include "ZOV/current_stand/tests/qzh2_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "qzh2_fixture.h"
+#include "ZOV/current_stand/tests/qzh2_fixture.h"
 
 namespace {
 

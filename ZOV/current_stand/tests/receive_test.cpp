@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "answer_ring.h"
-#include "receive_split.h"
+#include "ZOV/current_stand/answer_ring.h"
+#include "ZOV/current_stand/receive_split.h"
 
 namespace {
 

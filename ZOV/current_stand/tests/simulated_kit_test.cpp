@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "qz_kyr.h"
-#include "qz_testsupport.h"
+#include "logical_microscope/qz_kyr.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "change_cache.h"
-#include "stand_type.h"
+#include "ZOV/current_stand/change_cache.h"
+#include "ZOV/current_stand/stand_type.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "camera_library.h"
+#include "ZOV/devices/Corvatt/camera_library.h"
 
 #include <string>
 
-#include "dynload.h"
+#include "platform/dynload.h"
 
 namespace corvatt {
 

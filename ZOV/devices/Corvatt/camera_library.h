@@ -1,7 +1,7 @@
 // DID32 as Corvatt loads it.
 #pragma once
 
-#include "did32.h"
+#include "ZOV/devices/Corvatt/did32.h"
 
 namespace corvatt {
 

@@ -1,12 +1,12 @@
-#include "corvatt.h"
+#include "ZOV/devices/Corvatt/corvatt.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "camera_library.h"
-#include "message_hook.h"
-#include "qz_utils.h"
-#include "server_contract.h"
+#include "ZOV/devices/Corvatt/camera_library.h"
+#include "platform/message_hook.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "logical_microscope/server_contract.h"
 
 // Each export has the type of the tag it serves.
 extern "C" {

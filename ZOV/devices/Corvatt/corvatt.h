@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "qzdefs.h"
+#include "platform/qzdefs.h"
 
 // "FocOpen": 1 open (also when already open); -1 the camera library did
 // not start (also when DID32.so is not beside Corvatt.so); -2 the external

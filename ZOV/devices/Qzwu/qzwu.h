@@ -4,8 +4,8 @@
 // these are the server's own.
 #pragma once
 
-#include "photo_unit_exports.h"
-#include "server_contract.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_exports.h"
+#include "logical_microscope/server_contract.h"
 
 // "Open": the component's server data file (3/10), port (1/517) and server
 // path (3/7), then the link; 1, or 0 with the error set.

@@ -1,7 +1,7 @@
 // Board commands used by several exports, and the waits for the axes.
 #include <algorithm>
 
-#include "wendrix_internal.h"
+#include "ZOV/devices/Wendrix/wendrix_internal.h"
 
 namespace wendrix {
 

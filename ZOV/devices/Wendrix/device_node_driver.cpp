@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "board_driver.h"
+#include "ZOV/devices/Wendrix/board_driver.h"
 
 namespace wendrix {
 

@@ -1,7 +1,7 @@
 // Moves, waits, positions, coordinates and the reference runs.
 #include <algorithm>
 
-#include "wendrix_internal.h"
+#include "ZOV/devices/Wendrix/wendrix_internal.h"
 
 using namespace wendrix;
 

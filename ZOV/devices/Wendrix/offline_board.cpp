@@ -2,7 +2,7 @@
 // (command 13), joystick enables and lamps are remembered; reads answer from
 // them or from the values at load; statuses, speed-table entries and focus
 // scores read as 0, the auto-focus status as 1, 1, 1.
-#include "wendrix_internal.h"
+#include "ZOV/devices/Wendrix/wendrix_internal.h"
 
 namespace wendrix {
 

@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "board_driver.h"
-#include "qzdefs.h"
+#include "ZOV/devices/Wendrix/board_driver.h"
+#include "platform/qzdefs.h"
 
 // A board word as the word pointers receive it.
 using PcxyzWord = std::int16_t;

@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "board_driver.h"
-#include "wendrix.h"
+#include "ZOV/devices/Wendrix/board_driver.h"
+#include "ZOV/devices/Wendrix/wendrix.h"
 
 namespace wendrix {
 

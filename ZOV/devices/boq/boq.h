@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 // ---- open and close (focus drive, tube optic and stand)
 // "Open": the component "Focus" or "Tubeoptic". Reopens the port, asks both

@@ -2,10 +2,10 @@
 // error reply, and what the unit does not have.
 #include <cstdlib>
 
-#include "boq.h"
-#include "boq_server.h"
-#include "error_catalogue.h"
-#include "sync.h"
+#include "ZOV/devices/boq/boq.h"
+#include "ZOV/devices/boq/boq_server.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "platform/sync.h"
 
 using boq::Caller;
 using boq::Reporting;

@@ -1,7 +1,7 @@
-#include "boq_server.h"
+#include "ZOV/devices/boq/boq_server.h"
 
-#include "error_catalogue.h"
-#include "stand_codec.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/stand_codec.h"
 
 namespace boq {
 

@@ -1,9 +1,9 @@
-#include "boq_settings.h"
+#include "ZOV/devices/boq/boq_settings.h"
 
 #include <vector>
 
-#include "ini.h"
-#include "qz_utils.h"
+#include "platform/ini.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace boq {
 

@@ -1,4 +1,4 @@
-#include "serial_line.h"
+#include "ZOV/devices/boq/serial_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "safe_file.h"
-#include "unit_line.h"
+#include "platform/safe_file.h"
+#include "ZOV/devices/boq/unit_line.h"
 
 namespace boq {
 

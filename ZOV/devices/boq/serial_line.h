@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "serialport.h"
+#include "platform/serial/serialport.h"
 
 namespace boq {
 

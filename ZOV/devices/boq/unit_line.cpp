@@ -1,8 +1,8 @@
-#include "unit_line.h"
+#include "ZOV/devices/boq/unit_line.h"
 
 #include <cstdio>
 
-#include "error_catalogue.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 
 namespace boq {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "port_backend.h"
+#include "ZOV/stand_link/port_backend.h"
 
 namespace boq {
 

@@ -1,6 +1,6 @@
-#include "exposure_program.h"
+#include "ZOV/devices/qzho/exposure_program.h"
 
-#include "stand_codec.h"
+#include "ZOV/stand_link/stand_codec.h"
 
 namespace qzho {
 

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 // ---- link
 extern "C" QZ_SERVER_EXPORT qz::server::photo::Open OpenQzho;    // "Open" (photo unit and tube)

@@ -1,11 +1,11 @@
 // Qzho's settings, actions and status queries: one command each.
 #include <string>
 
-#include "error_catalogue.h"
-#include "photo_tv_commands.h"
-#include "qzho.h"
-#include "qzho_server.h"
-#include "text.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/commands/photo_tv_commands.h"
+#include "ZOV/devices/qzho/qzho.h"
+#include "ZOV/devices/qzho/qzho_server.h"
+#include "platform/text.h"
 
 using qzho::Link;
 using qzlink::Caller;

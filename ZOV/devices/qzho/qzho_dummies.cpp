@@ -1,6 +1,6 @@
 // Photo unit tags unit 51 has no command for: error 3/28, nothing sent.
-#include "qzho.h"
-#include "qzho_server.h"
+#include "ZOV/devices/qzho/qzho.h"
+#include "ZOV/devices/qzho/qzho_server.h"
 
 using qzlink::Caller;
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "error_catalogue.h"
-#include "exposure_program.h"
-#include "photo_tv_commands.h"
-#include "qzho.h"
-#include "qzho_server.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/devices/qzho/exposure_program.h"
+#include "ZOV/stand_link/commands/photo_tv_commands.h"
+#include "ZOV/devices/qzho/qzho.h"
+#include "ZOV/devices/qzho/qzho_server.h"
 
 using qzho::Link;
 using qzlink::Caller;

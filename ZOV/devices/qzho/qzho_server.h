@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "older_stand.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
 
 namespace qzho {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "older_stand.h"
-#include "scripted_backend.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
+#include "ZOV/stand_link/testing/scripted_backend.h"
 
 namespace {
 

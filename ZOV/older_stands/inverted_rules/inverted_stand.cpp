@@ -1,15 +1,15 @@
 // The inverted stand's open, presence checks, acknowledge set-up, change
 // polls, stand settings, error reports and lamp.
-#include "inverted_stand.h"
+#include "ZOV/older_stands/inverted_rules/inverted_stand.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "error_catalogue.h"
-#include "older_stand_commands.h"
-#include "photo_unit_commands.h"
-#include "stage_controller_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
+#include "ZOV/stand_link/commands/photo_unit_commands.h"
+#include "ZOV/stand_link/commands/stage_controller_commands.h"
 
 namespace qzinv {
 

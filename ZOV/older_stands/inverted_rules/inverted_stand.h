@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "older_stand.h"
-#include "photo_unit.h"
-#include "stage_controller.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
+#include "ZOV/unit_families/photo_unit/photo_unit.h"
+#include "ZOV/unit_families/stage_controller/stage_controller.h"
 
 namespace qzinv {
 

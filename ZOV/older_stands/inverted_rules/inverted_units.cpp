@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "inverted_stand.h"
-#include "older_stand_commands.h"
-#include "qz_utils.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/older_stands/inverted_rules/inverted_stand.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace qzinv {
 

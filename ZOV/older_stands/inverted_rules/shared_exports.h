@@ -20,8 +20,8 @@
 
 #include <cstdint>
 
-#include "inverted_stand.h"
-#include "server_contract.h"
+#include "ZOV/older_stands/inverted_rules/inverted_stand.h"
+#include "logical_microscope/server_contract.h"
 
 namespace qzinv {
 inline constexpr std::int32_t kBothPositionTypes = 2;  // relative and absolute focus positions

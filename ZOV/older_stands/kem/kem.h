@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "server_contract.h"
+#include "logical_microscope/server_contract.h"
 
 
 // ---- stand

@@ -1,7 +1,7 @@
 // What the simplest older stand does not have: error 3/28, nothing sent.
-#include "error_catalogue.h"
-#include "kem.h"
-#include "kem_server.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/older_stands/kem/kem.h"
+#include "ZOV/older_stands/kem/kem_server.h"
 
 using qzlink::Caller;
 

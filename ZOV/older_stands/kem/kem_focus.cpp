@@ -2,10 +2,10 @@
 // ones as a step sequence), position, step width, change poll and errors.
 #include <string>
 
-#include "error_catalogue.h"
-#include "kem.h"
-#include "kem_server.h"
-#include "older_stand_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/older_stands/kem/kem.h"
+#include "ZOV/older_stands/kem/kem_server.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
 
 using kem::Link;
 using kem::State;

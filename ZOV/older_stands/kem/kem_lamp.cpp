@@ -2,9 +2,9 @@
 // the nosepiece shares.
 #include <string>
 
-#include "kem.h"
-#include "kem_server.h"
-#include "older_stand_commands.h"
+#include "ZOV/older_stands/kem/kem.h"
+#include "ZOV/older_stands/kem/kem_server.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
 
 using kem::Link;
 using kem::State;

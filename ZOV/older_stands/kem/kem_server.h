@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "older_stand.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
 
 namespace kem {
 

@@ -1,9 +1,9 @@
 // Kem's stand functions: open and close of every component, manual
 // control, acknowledge mode, time-out, pass-through and firmware version.
-#include "error_catalogue.h"
-#include "kem.h"
-#include "kem_server.h"
-#include "older_stand_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/older_stands/kem/kem.h"
+#include "ZOV/older_stands/kem/kem_server.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
 
 namespace kem {
 

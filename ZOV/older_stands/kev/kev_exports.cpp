@@ -1,10 +1,10 @@
 // Kev's exports: the ones it shares with Oska (shared_exports.h) and its
 // own, each a call of the upright stand (upright_stand.h) with the caller's
 // type id, error flag and record.
-#include "error_catalogue.h"
-#include "kev.h"
-#include "shared_exports.h"
-#include "upright_stand.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/older_stands/kev/kev.h"
+#include "ZOV/older_stands/inverted_rules/shared_exports.h"
+#include "ZOV/older_stands/kev/upright_stand.h"
 
 using qzinv::Put;
 using qzlink::Caller;

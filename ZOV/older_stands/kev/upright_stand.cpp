@@ -1,13 +1,13 @@
 // What the upright stand adds to the inverted stand: its open steps and
 // presence checks, the fluorescence module of four or eight positions, the
 // stand's filter names and the transmitted-light module.
-#include "upright_stand.h"
+#include "ZOV/older_stands/kev/upright_stand.h"
 
 #include <cstring>
 
-#include "error_catalogue.h"
-#include "older_stand_commands.h"
-#include "qz_utils.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace qzkev {
 

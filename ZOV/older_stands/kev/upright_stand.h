@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "inverted_stand.h"
+#include "ZOV/older_stands/inverted_rules/inverted_stand.h"
 
 namespace qzkev {
 

@@ -1,10 +1,10 @@
 // Oska's exports: the ones it shares with Kev (shared_exports.h) and its
 // own, each a call of the inverted stand (inverted_stand.h) with the
 // caller's type id, error flag and record.
-#include "error_catalogue.h"
-#include "inverted_stand.h"
-#include "oska.h"
-#include "shared_exports.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/older_stands/inverted_rules/inverted_stand.h"
+#include "ZOV/older_stands/oska/oska.h"
+#include "ZOV/older_stands/inverted_rules/shared_exports.h"
 
 using qzinv::Put;
 using qzlink::Caller;

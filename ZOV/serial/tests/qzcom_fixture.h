@@ -15,11 +15,11 @@
 
 #include <sys/ioctl.h>
 
-#include "expect_error.h"
-#include "pty_peer.h"
-#include "qz_testsupport.h"
-#include "qzcomsng.h"
-#include "serialport.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "platform/testsupport/pty_peer.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "ZOV/serial/qzcomsng.h"
+#include "platform/serial/serialport.h"
 
 namespace qzcomtest {
 

@@ -8,8 +8,8 @@
 
 #include <termios.h>
 
-#include "qzcom_fixture.h"
-#include "sync.h"
+#include "ZOV/serial/tests/qzcom_fixture.h"
+#include "platform/sync.h"
 
 namespace qzcomtest {
 namespace {

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "qzcom_fixture.h"
+#include "ZOV/serial/tests/qzcom_fixture.h"
 
 namespace qzcomtest {
 namespace {

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "dynload.h"
-#include "error_catalogue.h"
-#include "fake_qzcom.h"
-#include "namedmutex.h"
-#include "qz_testsupport.h"
-#include "serial_client.h"
+#include "platform/dynload.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/serial_client/tests/fixtures/fake_qzcom.h"
+#include "platform/namedmutex.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "ZOV/serial_client/serial_client.h"
 
 namespace {
 

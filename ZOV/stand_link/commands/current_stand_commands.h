@@ -13,7 +13,7 @@
 // (kCommand037).
 #pragma once
 
-#include "wire_code.h"
+#include "ZOV/stand_link/commands/wire_code.h"
 
 namespace qzcmd {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "port_backend.h"
-#include "stand_codec.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/port_backend.h"
+#include "ZOV/stand_link/stand_codec.h"
 
 namespace qzlinktest {
 

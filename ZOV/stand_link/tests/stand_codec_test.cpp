@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stand_codec.h"
+#include "ZOV/stand_link/stand_codec.h"
 
 namespace {
 

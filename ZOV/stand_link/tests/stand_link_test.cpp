@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "expect_error.h"
-#include "scripted_backend.h"
-#include "stand_link.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "ZOV/stand_link/testing/scripted_backend.h"
+#include "ZOV/stand_link/stand_link.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The photo unit's settings, queries, spot and system values, sensitivity,
 // communication test and firmware texts.
-#include "photo_unit.h"
+#include "ZOV/unit_families/photo_unit/photo_unit.h"
 
-#include "error_catalogue.h"
-#include "older_stand.h"
-#include "photo_unit_codec.h"
-#include "photo_unit_commands.h"
-#include "text.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
+#include "ZOV/stand_link/commands/photo_unit_commands.h"
+#include "platform/text.h"
 
 namespace qzphoto {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "photo_unit_commands.h"
-#include "stand_link.h"
+#include "ZOV/stand_link/commands/photo_unit_commands.h"
+#include "ZOV/stand_link/stand_link.h"
 
 namespace qzphoto {
 

@@ -1,5 +1,5 @@
 // Parameter texts and answers of the photo unit.
-#include "photo_unit_codec.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <system_error>
 
-#include "stand_codec.h"
-#include "text.h"
+#include "ZOV/stand_link/stand_codec.h"
+#include "platform/text.h"
 
 namespace qzphoto {
 

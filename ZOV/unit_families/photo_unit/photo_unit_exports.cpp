@@ -1,12 +1,12 @@
 // The photo unit's exports over the unit of the server that compiles them
 // in.
-#include "photo_unit_exports.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_exports.h"
 
 #include <array>
 
-#include "error_catalogue.h"
-#include "photo_unit_codec.h"
-#include "photo_unit_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
+#include "ZOV/stand_link/commands/photo_unit_commands.h"
 
 static_assert(qzphoto::kProgramNumbers == qz::server::kProgramNumbers, "the exposure program of the contract");
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "photo_unit.h"
-#include "server_contract.h"
+#include "ZOV/unit_families/photo_unit/photo_unit.h"
+#include "logical_microscope/server_contract.h"
 
 namespace qzphoto {
 

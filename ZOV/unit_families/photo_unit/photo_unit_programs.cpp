@@ -1,11 +1,11 @@
 // The photo unit's exposure programs (two blocks each way) and film data.
 #include <algorithm>
 
-#include "error_catalogue.h"
-#include "photo_unit.h"
-#include "photo_unit_codec.h"
-#include "photo_unit_commands.h"
-#include "text.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/unit_families/photo_unit/photo_unit.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
+#include "ZOV/stand_link/commands/photo_unit_commands.h"
+#include "platform/text.h"
 
 namespace qzphoto {
 

@@ -1,12 +1,12 @@
 // The XY stage controller's commands.
-#include "stage_controller.h"
+#include "ZOV/unit_families/stage_controller/stage_controller.h"
 
-#include "error_catalogue.h"
-#include "older_stand.h"
-#include "qzdefs.h"
-#include "stage_controller_codec.h"
-#include "stage_controller_commands.h"
-#include "text.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
+#include "platform/qzdefs.h"
+#include "ZOV/unit_families/stage_controller/stage_controller_codec.h"
+#include "ZOV/stand_link/commands/stage_controller_commands.h"
+#include "platform/text.h"
 
 namespace qzstage {
 

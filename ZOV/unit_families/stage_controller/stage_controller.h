@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
-#include "stage_calibration.h"
-#include "stage_controller_commands.h"
-#include "stand_link.h"
+#include "ZOV/common/stage_calibration/stage_calibration.h"
+#include "ZOV/stand_link/commands/stage_controller_commands.h"
+#include "ZOV/stand_link/stand_link.h"
 
 namespace qzstage {
 

@@ -1,11 +1,11 @@
 // Parameter texts and answers of the XY stage controller.
-#include "stage_controller_codec.h"
+#include "ZOV/unit_families/stage_controller/stage_controller_codec.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "error_catalogue.h"
-#include "stand_codec.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/stand_codec.h"
 
 namespace qzstage {
 

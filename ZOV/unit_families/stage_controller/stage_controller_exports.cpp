@@ -1,9 +1,9 @@
 // The XY stage controller's exports over the controller of the server
 // that compiles them in.
-#include "stage_controller_exports.h"
+#include "ZOV/unit_families/stage_controller/stage_controller_exports.h"
 
-#include "error_catalogue.h"
-#include "stage_controller_commands.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/commands/stage_controller_commands.h"
 
 using qzlink::Caller;
 using qzstage::ServerStageController;

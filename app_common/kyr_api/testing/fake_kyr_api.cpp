@@ -1,4 +1,4 @@
-#include "fake_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -29,7 +29,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "kyr_api.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 namespace qz::testing {
 
@@ -145,7 +145,7 @@ class FakeKyrApi : public KyrApi {
   static const std::vector<std::string_view>& FunctionNames();
 
   std::int32_t KyrGetLastError(ErrorRecord* record) override;
-#include "fake_kyr_api_overrides.inc"
+#include "app_common/kyr_api/testing/fake_kyr_api_overrides.inc"
 
  private:
   // One argument as the generic call sees it.

@@ -1,11 +1,11 @@
-#include "kit_column_reads.h"
+#include "app_common/kyr_api/testing/kit_column_reads.h"
 
 #include <regex>
 #include <sstream>
 #include <tuple>
 
-#include "ini.h"
-#include "paths.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
 
 namespace qz::testing {
 

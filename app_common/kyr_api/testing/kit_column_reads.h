@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 
 namespace qz::testing {
 

@@ -1,10 +1,10 @@
-#include "fake_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "production_kyr_api.h"
+#include "app_common/kyr_api/production_kyr_api.h"
 
 namespace {
 

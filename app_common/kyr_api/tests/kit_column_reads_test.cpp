@@ -3,10 +3,10 @@
 
 #include <gmock/gmock.h>
 
-#include "fake_kyr_api.h"
-#include "kit_column_reads.h"
-#include "temp_kit.h"
-#include "test_env.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "app_common/kyr_api/testing/kit_column_reads.h"
+#include "platform/testsupport/temp_kit.h"
+#include "platform/testsupport/test_env.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // KyrCaller: a report right after a call that failed and after no other,
 // none for quiet calls, and the acknowledge bracket around a call in its
 // order.
-#include "kyr_call.h"
+#include "app_common/kyr_api/kyr_call.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "fake_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "condenser_windows.h"
+#include "app_common/procedure_pages/qt/condenser_windows.h"
 
 #include <QComboBox>
 #include <QGroupBox>

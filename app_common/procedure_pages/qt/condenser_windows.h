@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "page_widgets.h"
-#include "procedure_pages.h"
-#include "ui_qt.h"
+#include "app_common/procedure_pages/qt/page_widgets.h"
+#include "app_common/procedure_pages/procedure_pages.h"
+#include "app_common/ui/qt/ui_qt.h"
 
 namespace qz::qt {
 

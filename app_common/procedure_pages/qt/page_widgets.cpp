@@ -1,4 +1,4 @@
-#include "page_widgets.h"
+#include "app_common/procedure_pages/qt/page_widgets.h"
 
 #include <QPushButton>
 

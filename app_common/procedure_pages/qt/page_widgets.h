@@ -10,8 +10,8 @@
 
 #include <map>
 
-#include "page_decor.h"
-#include "ui_qt.h"
+#include "app_common/procedure_pages/page_decor.h"
+#include "app_common/ui/qt/ui_qt.h"
 
 namespace qz::qt {
 

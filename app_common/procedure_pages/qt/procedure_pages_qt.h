@@ -6,7 +6,7 @@
 // (draw_procedure_pictures.cpp).
 #pragma once
 
-#include "condenser_windows.h"
-#include "page_widgets.h"
-#include "procedure_windows.h"
-#include "qt_file_dialogs.h"
+#include "app_common/procedure_pages/qt/condenser_windows.h"
+#include "app_common/procedure_pages/qt/page_widgets.h"
+#include "app_common/procedure_pages/qt/procedure_windows.h"
+#include "app_common/procedure_pages/qt/qt_file_dialogs.h"

@@ -1,4 +1,4 @@
-#include "procedure_windows.h"
+#include "app_common/procedure_pages/qt/procedure_windows.h"
 
 #include <QComboBox>
 #include <QEvent>

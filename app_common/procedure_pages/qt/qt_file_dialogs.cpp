@@ -1,4 +1,4 @@
-#include "qt_file_dialogs.h"
+#include "app_common/procedure_pages/qt/qt_file_dialogs.h"
 
 #include <QFileDialog>
 #include <QStringList>

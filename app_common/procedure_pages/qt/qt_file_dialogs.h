@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "file_dialogs.h"
+#include "app_common/procedures/file_dialogs.h"
 
 namespace qz::qt {
 

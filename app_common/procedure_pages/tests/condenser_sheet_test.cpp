@@ -2,8 +2,8 @@
 // recording fake: head buttons and the first refresh, the turret lists by
 // head, the check page's aperture mapping, moves and stores, its stand
 // queries on every show, and closing.
-#include "procedure_pages_test_kit.h"
-#include "scroll_models.h"
+#include "app_common/procedure_pages/tests/procedure_pages_test_kit.h"
+#include "app_common/ui/scroll_models.h"
 
 namespace {
 

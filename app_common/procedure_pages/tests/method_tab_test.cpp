@@ -2,8 +2,8 @@
 // showing and loading, the edits and what each sends, and the refresh.
 #include <memory>
 
-#include "procedure_pages_test_kit.h"
-#include "scroll_models.h"
+#include "app_common/procedure_pages/tests/procedure_pages_test_kit.h"
+#include "app_common/ui/scroll_models.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // buttons, and Save, Load and Reset with their exact titles.
 #include <filesystem>
 
-#include "procedure_pages_test_kit.h"
+#include "app_common/procedure_pages/tests/procedure_pages_test_kit.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "procedure_pages.h"
-#include "temp_dir.h"
-#include "ujo2_test_kit.h"
+#include "app_common/procedure_pages/procedure_pages.h"
+#include "platform/testsupport/temp_dir.h"
+#include "app_common/procedures/tests/ujo2_test_kit.h"
 
 namespace pagetest {
 

@@ -3,7 +3,7 @@
 // change, the return from page 2, the refresh protocol and closing.
 #include <fstream>
 
-#include "procedure_pages_test_kit.h"
+#include "app_common/procedure_pages/tests/procedure_pages_test_kit.h"
 
 namespace {
 

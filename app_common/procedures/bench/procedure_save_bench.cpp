@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "procedure_engine.h"
+#include "app_common/procedures/procedure_engine.h"
 
 namespace {
 

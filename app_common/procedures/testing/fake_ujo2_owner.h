@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "fake_kyr_api.h"
-#include "ujo2_owner.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "app_common/procedures/ujo2_owner.h"
 
 namespace qz::testing {
 

@@ -1,6 +1,6 @@
 // The condenser settings table: its rows, copy and comparison, the head and
 // hole names read from and written to the stand, and the check page's moves.
-#include "ujo2_test_kit.h"
+#include "app_common/procedures/tests/ujo2_test_kit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // the three places that lower the focus: the control program's nosepiece
 // sheet and the wizard's parfocality page (distance to the lower threshold),
 // and the wizard's nosepiece model (room above the lower threshold).
-#include "focus_retract.h"
+#include "app_common/procedures/focus_retract.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The nosepiece pages' helpers: lamp brightness in control units and the
 // focus drive's safe position.
-#include "ujo2_test_kit.h"
+#include "app_common/procedures/tests/ujo2_test_kit.h"
 
 namespace {
 

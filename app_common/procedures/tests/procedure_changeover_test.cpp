@@ -1,7 +1,7 @@
 // The engine applies settings: table writes of the selected objective, the
 // directly driven aperture, lamp, nosepiece and filter cube, the preferred
 // method test, and the small helpers.
-#include "ujo2_test_kit.h"
+#include "app_common/procedures/tests/ujo2_test_kit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The engine's data: defaults, the clamping accessors, indexes outside the
 // records, and the copy and comparison the pages refresh by.
-#include "ujo2_test_kit.h"
+#include "app_common/procedures/tests/ujo2_test_kit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "stand_commands.h"
+#include "app_common/procedures/stand_commands.h"
 
 namespace {
 

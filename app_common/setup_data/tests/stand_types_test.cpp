@@ -1,6 +1,6 @@
 // The two programs' stand name tables: each name classifies as the program
 // has always classified it, in the program's own order.
-#include "stand_types.h"
+#include "app_common/setup_data/stand_types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "animated_text.h"
+#include "app_common/ui/qt/animated_text.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "qt_basics.h"
+#include "app_common/ui/qt/qt_basics.h"
 
 namespace qzui {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "animated_text_model.h"
+#include "app_common/ui/animated_text_model.h"
 
 class QTimer;
 

@@ -1,10 +1,10 @@
-#include "background_dialog.h"
+#include "app_common/ui/qt/background_dialog.h"
 
 #include <QAbstractSlider>
 #include <QChildEvent>
 #include <QPainter>
 
-#include "qt_basics.h"
+#include "app_common/ui/qt/qt_basics.h"
 
 namespace qzui {
 

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "background_layout.h"
-#include "colors.h"
+#include "app_common/ui/background_layout.h"
+#include "app_common/ui/colors.h"
 
 class QPainter;
 

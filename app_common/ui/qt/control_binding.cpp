@@ -1,4 +1,4 @@
-#include "control_binding.h"
+#include "app_common/ui/qt/control_binding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,9 +15,9 @@
 
 #include <algorithm>
 
-#include "qt_basics.h"
-#include "trackbar.h"
-#include "window_placement.h"
+#include "app_common/ui/qt/qt_basics.h"
+#include "app_common/ui/qt/trackbar.h"
+#include "app_common/ui/qt/window_placement.h"
 
 namespace qzui {
 

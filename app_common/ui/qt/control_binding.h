@@ -22,7 +22,7 @@ class QRadioButton;
 
 #include <map>
 
-#include "control_view.h"
+#include "app_common/ui/control_view.h"
 
 namespace qzui {
 

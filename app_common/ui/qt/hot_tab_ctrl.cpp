@@ -1,4 +1,4 @@
-#include "hot_tab_ctrl.h"
+#include "app_common/ui/qt/hot_tab_ctrl.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "qt_basics.h"
+#include "app_common/ui/qt/qt_basics.h"
 
 namespace qzui {
 

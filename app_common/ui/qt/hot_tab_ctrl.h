@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "hot_tab_model.h"
+#include "app_common/ui/hot_tab_model.h"
 
 class QTimer;
 

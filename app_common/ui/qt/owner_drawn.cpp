@@ -1,4 +1,4 @@
-#include "owner_drawn.h"
+#include "app_common/ui/qt/owner_drawn.h"
 
 #include <QBitmap>
 #include <QEnterEvent>
@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QWheelEvent>
 
-#include "qt_basics.h"
+#include "app_common/ui/qt/qt_basics.h"
 
 namespace qzui {
 

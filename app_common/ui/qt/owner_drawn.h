@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
-#include "color_slider_model.h"
-#include "colors.h"
-#include "indicators.h"
-#include "trackbar.h"
+#include "app_common/ui/color_slider_model.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/indicators.h"
+#include "app_common/ui/qt/trackbar.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "property_sheet.h"
+#include "app_common/ui/qt/property_sheet.h"
 
 #include <QCloseEvent>
 #include <QSignalBlocker>

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "property_sheet_model.h"
+#include "app_common/ui/property_sheet_model.h"
 
 class QStackedWidget;
 class QTabBar;

@@ -1,4 +1,4 @@
-#include "qt_basics.h"
+#include "app_common/ui/qt/qt_basics.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "toolkit_resources.h"
+#include "app_common/resources/toolkit_resources.h"
 
 namespace qzui {
 

@@ -1,4 +1,4 @@
-#include "qt_services.h"
+#include "app_common/ui/qt/qt_services.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "paths.h"
+#include "platform/paths.h"
 
 namespace qzui {
 

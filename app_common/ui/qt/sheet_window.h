@@ -25,8 +25,8 @@
 #include <memory>
 #include <utility>
 
-#include "property_sheet.h"
-#include "window_placement.h"
+#include "app_common/ui/qt/property_sheet.h"
+#include "app_common/ui/qt/window_placement.h"
 
 namespace qzui {
 

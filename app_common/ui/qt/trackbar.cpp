@@ -1,4 +1,4 @@
-#include "trackbar.h"
+#include "app_common/ui/qt/trackbar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "qt_basics.h"
+#include "app_common/ui/qt/qt_basics.h"
 
 namespace qzui {
 

@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "color_slider_model.h"
-#include "control_view.h"
-#include "scroll_models.h"
+#include "app_common/ui/color_slider_model.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/scroll_models.h"
 
 class QTimer;
 class QToolButton;

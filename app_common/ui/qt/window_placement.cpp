@@ -1,4 +1,4 @@
-#include "window_placement.h"
+#include "app_common/ui/qt/window_placement.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "qt_basics.h"
+#include "app_common/ui/qt/qt_basics.h"
 
 namespace qzui {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "services.h"
+#include "app_common/ui/services.h"
 
 namespace qzui::testing {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "ui_model.h"
+#include "app_common/ui/ui_model.h"
 
 using namespace qzui;
 

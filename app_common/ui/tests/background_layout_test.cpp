@@ -1,7 +1,7 @@
 // Dialog backgrounds: tiled, centred and stretched.
 #include <gmock/gmock.h>
 
-#include "ui_model.h"
+#include "app_common/ui/ui_model.h"
 
 using namespace qzui;
 using ::testing::ElementsAre;

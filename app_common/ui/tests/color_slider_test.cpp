@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "ui_model.h"
+#include "app_common/ui/ui_model.h"
 
 using namespace qzui;
 

@@ -2,7 +2,7 @@
 // procedure page relies on, and the hover highlight.
 #include <gmock/gmock.h>
 
-#include "ui_model.h"
+#include "app_common/ui/ui_model.h"
 
 using namespace qzui;
 using ::testing::ElementsAre;

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "ui_model.h"
+#include "app_common/ui/ui_model.h"
 
 using namespace qzui;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_model.h"
+#include "app_common/ui/ui_model.h"
 
 using namespace qzui;
 using ::testing::ElementsAre;

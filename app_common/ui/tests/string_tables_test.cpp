@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "ui_model.h"
+#include "app_common/ui/ui_model.h"
 
 using namespace qzui;
 

@@ -1,6 +1,6 @@
 // The version a program's core is given by qz_set_program_version (this test
 // is given 4.2.1.7).
-#include "program_version.h"
+#include "app_common/version/program_version.h"
 
 #include <gtest/gtest.h>
 

@@ -14,12 +14,12 @@
 #include <fstream>
 #include <set>
 
-#include "calvestr_windows.h"
-#include "ini.h"
-#include "production_kyr_api.h"
-#include "qt_test_support.h"
-#include "temp_kit.h"
-#include "test_env.h"
+#include "calvestr/qt/calvestr_windows.h"
+#include "platform/ini.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "platform/testsupport/temp_kit.h"
+#include "platform/testsupport/test_env.h"
 
 namespace {
 

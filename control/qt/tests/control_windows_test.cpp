@@ -10,13 +10,13 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "control_strings.h"
-#include "control_windows.h"
-#include "production_kyr_api.h"
-#include "qt_test_support.h"
-#include "recording_services.h"
-#include "shell_test_support.h"
-#include "toolkit_resources.h"
+#include "control/control_strings.h"
+#include "control/qt/control_windows.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "control/shell/tests/shell_test_support.h"
+#include "app_common/resources/toolkit_resources.h"
 
 namespace {
 

@@ -13,18 +13,18 @@
 #include <regex>
 #include <sstream>
 
-#include "control_strings.h"
-#include "control_windows.h"
-#include "fake_kyr_api.h"
-#include "kit_column_reads.h"
-#include "main_dialog_walk.h"
-#include "nosepiece_sheet_window.h"
-#include "pelvoran_sheet_factory.h"
-#include "production_kyr_api.h"
-#include "qt_test_support.h"
-#include "recording_services.h"
-#include "shell_test_support.h"
-#include "toolkit_resources.h"
+#include "control/control_strings.h"
+#include "control/qt/control_windows.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "app_common/kyr_api/testing/kit_column_reads.h"
+#include "control/qt/tests/main_dialog_walk.h"
+#include "control/sheets/nosepiece/qt/nosepiece_sheet_window.h"
+#include "control/qt/pelvoran_sheet_factory.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "control/shell/tests/shell_test_support.h"
+#include "app_common/resources/toolkit_resources.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "control_windows.h"
-#include "qt_test_support.h"
-#include "recording_services.h"
+#include "control/qt/control_windows.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/testing/recording_services.h"
 
 namespace pelvoran::testing {
 

@@ -1,14 +1,14 @@
-#include "autofocus_sheet.h"
+#include "control/sheets/autofocus/autofocus_sheet.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "control_strings.h"
-#include "main_dialog.h"
-#include "mic_session.h"
-#include "stand_setup_data.h"
-#include "user_settings.h"
+#include "control/control_strings.h"
+#include "control/shell/main_dialog.h"
+#include "control/mic_session.h"
+#include "control/stand_setup_data.h"
+#include "control/user_settings.h"
 
 namespace pelvoran {
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "colors.h"
-#include "control_view.h"
-#include "property_sheet_model.h"
-#include "sheet_hooks.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/property_sheet_model.h"
+#include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <map>
 
-#include "main_dialog.h"
-#include "stand_setup_data.h"
-#include "fluorescence_sheet.h"
-#include "tube_sheet.h"
-#include "user_settings.h"
+#include "control/shell/main_dialog.h"
+#include "control/stand_setup_data.h"
+#include "control/sheets/fluorescence/fluorescence_sheet.h"
+#include "control/sheets/tube/tube_sheet.h"
+#include "control/user_settings.h"
 
 namespace pelvoran {
 

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "fluorescence_sheet.h"
-#include "ini.h"
-#include "stand_setup_data.h"
+#include "control/sheets/fluorescence/fluorescence_sheet.h"
+#include "platform/ini.h"
+#include "control/stand_setup_data.h"
 
 namespace pelvoran {
 

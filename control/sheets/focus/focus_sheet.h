@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "colors.h"
-#include "control_view.h"
-#include "kyr_api.h"
-#include "property_sheet_model.h"
-#include "services.h"
-#include "sheet_hooks.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "app_common/ui/property_sheet_model.h"
+#include "app_common/ui/services.h"
+#include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {
 

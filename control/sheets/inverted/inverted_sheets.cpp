@@ -1,7 +1,7 @@
-#include "inverted_sheets.h"
+#include "control/sheets/inverted/inverted_sheets.h"
 
-#include "inverted_stand_services.h"
-#include "main_dialog.h"
+#include "control/inverted_stand_services.h"
+#include "control/shell/main_dialog.h"
 
 namespace pelvoran {
 

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "condenser_sheet.h"
-#include "procedure_sheet.h"
-#include "sheet_hooks.h"
+#include "app_common/procedure_pages/condenser_sheet.h"
+#include "app_common/procedure_pages/procedure_sheet.h"
+#include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {
 

@@ -1,16 +1,16 @@
-#include "lamp_sheet.h"
+#include "control/sheets/lamp/lamp_sheet.h"
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 
-#include "control_strings.h"
-#include "main_dialog.h"
-#include "mic_session.h"
-#include "qzdefs.h"
-#include "scroll_models.h"
-#include "stand_types.h"
-#include "user_settings.h"
+#include "control/control_strings.h"
+#include "control/shell/main_dialog.h"
+#include "control/mic_session.h"
+#include "platform/qzdefs.h"
+#include "app_common/ui/scroll_models.h"
+#include "app_common/setup_data/stand_types.h"
+#include "control/user_settings.h"
 
 namespace pelvoran {
 

@@ -12,11 +12,11 @@
 
 #include <vector>
 
-#include "colors.h"
-#include "control_view.h"
-#include "property_sheet_model.h"
-#include "sheet_hooks.h"
-#include "turret_light_memory.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/property_sheet_model.h"
+#include "control/shell/sheet_hooks.h"
+#include "control/sheets/lamp/turret_light_memory.h"
 
 namespace pelvoran {
 

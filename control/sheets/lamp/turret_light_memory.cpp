@@ -1,4 +1,4 @@
-#include "turret_light_memory.h"
+#include "control/sheets/lamp/turret_light_memory.h"
 
 namespace pelvoran {
 

@@ -1,4 +1,4 @@
-#include "motion_light_pictures.h"
+#include "control/sheets/motion_light_qt/motion_light_pictures.h"
 
 #include <QtGlobal>
 

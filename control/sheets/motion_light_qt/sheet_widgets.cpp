@@ -1,4 +1,4 @@
-#include "sheet_widgets.h"
+#include "control/sheets/motion_light_qt/sheet_widgets.h"
 
 namespace pelvoran {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell_test_support.h"
+#include "control/shell/tests/shell_test_support.h"
 
 namespace pelvoran::testing {
 

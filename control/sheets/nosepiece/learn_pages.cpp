@@ -1,13 +1,13 @@
 // The learn pages and the lamp memory per objective.
-#include "learn_pages.h"
+#include "control/sheets/nosepiece/learn_pages.h"
 
 #include <algorithm>
 
-#include "focus_sheet.h"
-#include "lamp_focus_helpers.h"
-#include "main_dialog.h"
-#include "stand_setup_data.h"
-#include "stand_types.h"
+#include "control/sheets/focus/focus_sheet.h"
+#include "app_common/procedures/lamp_focus_helpers.h"
+#include "control/shell/main_dialog.h"
+#include "control/stand_setup_data.h"
+#include "app_common/setup_data/stand_types.h"
 
 namespace pelvoran {
 

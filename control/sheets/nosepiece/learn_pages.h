@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "colors.h"
-#include "control_view.h"
-#include "kyr_api.h"
-#include "nosepiece_page_host.h"
-#include "property_sheet_model.h"
-#include "services.h"
-#include "sheet_hooks.h"
-#include "turret_light_memory.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "control/sheets/nosepiece/nosepiece_page_host.h"
+#include "app_common/ui/property_sheet_model.h"
+#include "app_common/ui/services.h"
+#include "control/shell/sheet_hooks.h"
+#include "control/sheets/lamp/turret_light_memory.h"
 
 namespace pelvoran {
 

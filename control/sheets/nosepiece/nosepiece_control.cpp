@@ -2,12 +2,12 @@
 // magnification buttons, the dry/immersion switch and the IC prism line.
 #include <cstdlib>
 
-#include "focus_retract.h"
-#include "lamp_focus_helpers.h"
-#include "main_dialog.h"
-#include "nosepiece_sheet.h"
-#include "stand_setup_data.h"
-#include "stand_types.h"
+#include "app_common/procedures/focus_retract.h"
+#include "app_common/procedures/lamp_focus_helpers.h"
+#include "control/shell/main_dialog.h"
+#include "control/sheets/nosepiece/nosepiece_sheet.h"
+#include "control/stand_setup_data.h"
+#include "app_common/setup_data/stand_types.h"
 
 namespace pelvoran {
 

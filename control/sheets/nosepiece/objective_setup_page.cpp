@@ -1,16 +1,16 @@
 // The objective setup page.
-#include "objective_setup_page.h"
+#include "control/sheets/nosepiece/objective_setup_page.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "kyr_tokens.h"
-#include "lamp_focus_helpers.h"
-#include "main_dialog.h"
-#include "objective_values.h"
-#include "stand_setup_data.h"
-#include "stand_types.h"
-#include "text.h"
+#include "app_common/kyr_api/kyr_tokens.h"
+#include "app_common/procedures/lamp_focus_helpers.h"
+#include "control/shell/main_dialog.h"
+#include "app_common/setup_data/objective_values.h"
+#include "control/stand_setup_data.h"
+#include "app_common/setup_data/stand_types.h"
+#include "platform/text.h"
 
 namespace pelvoran {
 

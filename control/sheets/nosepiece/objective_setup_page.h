@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "control_view.h"
-#include "nosepiece_page_host.h"
-#include "property_sheet_model.h"
-#include "services.h"
-#include "sheet_hooks.h"
+#include "app_common/ui/control_view.h"
+#include "control/sheets/nosepiece/nosepiece_page_host.h"
+#include "app_common/ui/property_sheet_model.h"
+#include "app_common/ui/services.h"
+#include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {
 

@@ -1,4 +1,4 @@
-#include "stage_map_geometry.h"
+#include "control/sheets/stage/stage_map_geometry.h"
 
 #include <cstdlib>
 #include <limits>

@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "colors.h"
-#include "draw_list.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/draw_list.h"
 
 namespace pelvoran {
 

@@ -1,11 +1,11 @@
-#include "stage_map_window.h"
+#include "control/sheets/stage/stage_map_window.h"
 
 #include <cstdlib>
 
-#include "main_dialog.h"
-#include "mic_session.h"
-#include "stand_types.h"
-#include "user_settings.h"
+#include "control/shell/main_dialog.h"
+#include "control/mic_session.h"
+#include "app_common/setup_data/stand_types.h"
+#include "control/user_settings.h"
 
 namespace pelvoran {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "stage_map_geometry.h"
+#include "control/sheets/stage/stage_map_geometry.h"
 
 namespace pelvoran {
 

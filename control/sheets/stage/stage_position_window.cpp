@@ -1,4 +1,4 @@
-#include "stage_position_window.h"
+#include "control/sheets/stage/stage_position_window.h"
 
 #include <cstdio>
 

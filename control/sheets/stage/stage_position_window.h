@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "kyr_api.h"
-#include "services.h"
-#include "stage_map_geometry.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "app_common/ui/services.h"
+#include "control/sheets/stage/stage_map_geometry.h"
 
 namespace pelvoran {
 

@@ -1,13 +1,13 @@
-#include "stage_sheet.h"
+#include "control/sheets/stage/stage_sheet.h"
 
 #include <cstdlib>
 #include <map>
 
-#include "control_strings.h"
-#include "main_dialog.h"
-#include "mic_session.h"
-#include "stand_types.h"
-#include "user_settings.h"
+#include "control/control_strings.h"
+#include "control/shell/main_dialog.h"
+#include "control/mic_session.h"
+#include "app_common/setup_data/stand_types.h"
+#include "control/user_settings.h"
 
 namespace pelvoran {
 

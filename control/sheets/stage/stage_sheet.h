@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "control_view.h"
-#include "property_sheet_model.h"
-#include "sheet_hooks.h"
-#include "stage_map_window.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/property_sheet_model.h"
+#include "control/shell/sheet_hooks.h"
+#include "control/sheets/stage/stage_map_window.h"
 
 namespace pelvoran {
 

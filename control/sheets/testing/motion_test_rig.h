@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "session_rig.h"
+#include "control/sheets/testing/session_rig.h"
 
 namespace pelvoran::testing {
 

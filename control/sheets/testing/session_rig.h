@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "control_strings.h"
-#include "fake_kyr_api.h"
-#include "mic_session.h"
-#include "production_kyr_api.h"
-#include "recording_services.h"
-#include "sheet_hooks.h"
-#include "stand_setup_data.h"
-#include "temp_dir.h"
-#include "user_settings.h"
+#include "control/control_strings.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "control/mic_session.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "control/shell/sheet_hooks.h"
+#include "control/stand_setup_data.h"
+#include "platform/testsupport/temp_dir.h"
+#include "control/user_settings.h"
 
 namespace pelvoran::testing {
 

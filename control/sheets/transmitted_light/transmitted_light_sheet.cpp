@@ -1,12 +1,12 @@
-#include "transmitted_light_sheet.h"
+#include "control/sheets/transmitted_light/transmitted_light_sheet.h"
 
 #include <cstdio>
 #include <map>
 
-#include "control_strings.h"
-#include "main_dialog.h"
-#include "mic_session.h"
-#include "stand_setup_data.h"
+#include "control/control_strings.h"
+#include "control/shell/main_dialog.h"
+#include "control/mic_session.h"
+#include "control/stand_setup_data.h"
 
 namespace pelvoran {
 

@@ -2,11 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "main_dialog.h"
-#include "stand_setup_data.h"
-#include "stand_types.h"
-#include "tube_sheet.h"
-#include "user_settings.h"
+#include "control/shell/main_dialog.h"
+#include "control/stand_setup_data.h"
+#include "app_common/setup_data/stand_types.h"
+#include "control/sheets/tube/tube_sheet.h"
+#include "control/user_settings.h"
 
 namespace pelvoran {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "control_view.h"
-#include "services.h"
-#include "sheet_hooks.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/services.h"
+#include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "stand_setup_data.h"
-#include "tube_sheet.h"
-#include "tube_values.h"
+#include "control/stand_setup_data.h"
+#include "control/sheets/tube/tube_sheet.h"
+#include "app_common/setup_data/tube_values.h"
 
 namespace pelvoran {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "control_view.h"
-#include "indicators.h"
-#include "property_sheet_model.h"
-#include "sheet_hooks.h"
-#include "tube_dialogs.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/indicators.h"
+#include "app_common/ui/property_sheet_model.h"
+#include "control/shell/sheet_hooks.h"
+#include "control/sheets/tube/tube_dialogs.h"
 
 namespace pelvoran {
 

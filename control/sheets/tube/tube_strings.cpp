@@ -1,7 +1,7 @@
 // English texts of the tube sheet, the tube optic and Information dialogs.
 #include <map>
 
-#include "tube_dialogs.h"
+#include "control/sheets/tube/tube_dialogs.h"
 
 namespace pelvoran {
 

@@ -4,7 +4,7 @@
 // microscope once.
 #include <gtest/gtest.h>
 
-#include "shell_test_support.h"
+#include "control/shell/tests/shell_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // sheets, and its shutdown.
 #include <gtest/gtest.h>
 
-#include "shell_test_support.h"
+#include "control/shell/tests/shell_test_support.h"
 
 namespace {
 

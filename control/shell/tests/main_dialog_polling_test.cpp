@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "shell_test_support.h"
+#include "control/shell/tests/shell_test_support.h"
 
 namespace {
 

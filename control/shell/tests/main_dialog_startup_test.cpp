@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "shell_test_support.h"
+#include "control/shell/tests/shell_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "shell_test_support.h"
+#include "control/shell/tests/shell_test_support.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "shell_test_support.h"
+#include "control/shell/tests/shell_test_support.h"
 
 #include <filesystem>
 
-#include "temp_kit.h"
+#include "platform/testsupport/temp_kit.h"
 
 namespace pelvoran::testing {
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "start_dialog.h"
-#include "window_services.h"
+#include "firmware_update/app/start_dialog.h"
+#include "firmware_update/app/window_services.h"
 
 namespace jorvekt::test {
 

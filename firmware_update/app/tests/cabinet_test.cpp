@@ -1,6 +1,6 @@
 // Cabinet packages: unpacking into a private folder, refused member names,
 // and removing exactly what was unpacked.
-#include "cabinet.h"
+#include "firmware_update/app/cabinet.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -12,8 +12,8 @@
 #include <functional>
 #include <optional>
 
-#include "app_fixtures.h"
-#include "qz_testsupport.h"
+#include "firmware_update/app/tests/app_fixtures.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace jorvekt {
 namespace {

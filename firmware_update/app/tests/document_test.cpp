@@ -1,13 +1,13 @@
 // Opening packages (plain, default, cabinet, hostile cabinet), the messages
 // of bad packages, notes and the temporary files of a document.
-#include "package_document.h"
+#include "firmware_update/app/package_document.h"
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cabinet.h"
-#include "program_fixture.h"
+#include "firmware_update/app/cabinet.h"
+#include "firmware_update/app/tests/program_fixture.h"
 
 namespace jorvekt {
 namespace {

@@ -1,12 +1,12 @@
 // The module list: rows of the package, stand readings and verdicts, the
 // automatic question, the Start Update command with the start dialog's
 // choices, and an update run through the list's progress.
-#include "module_list.h"
+#include "firmware_update/app/module_list.h"
 
 #include <gmock/gmock.h>
 
-#include "program_fixture.h"
-#include "update_progress.h"
+#include "firmware_update/app/tests/program_fixture.h"
+#include "firmware_update/app/update_progress.h"
 
 namespace jorvekt {
 namespace {

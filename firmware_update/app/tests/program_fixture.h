@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app_fixtures.h"
-#include "fake_kyr_api.h"
-#include "fake_stand.h"
-#include "hex_fixtures.h"
-#include "jorvekt_program.h"
-#include "jorvekt_strings.h"
-#include "journal.h"
-#include "qz_testsupport.h"
-#include "recording_services.h"
+#include "firmware_update/app/tests/app_fixtures.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "firmware_update/tests/fake_stand.h"
+#include "firmware_update/tests/hex_fixtures.h"
+#include "firmware_update/app/jorvekt_program.h"
+#include "firmware_update/app/jorvekt_strings.h"
+#include "firmware_update/journal.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "app_common/ui/testing/recording_services.h"
 
 namespace jorvekt::test {
 

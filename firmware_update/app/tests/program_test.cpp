@@ -2,12 +2,12 @@
 // private configuration before the first poll, the journal file with its
 // start entries, the status timer, the command line, the recent-file list,
 // the About texts and the history log's last line.
-#include "jorvekt_program.h"
+#include "firmware_update/app/jorvekt_program.h"
 
 #include <gmock/gmock.h>
 
-#include "program_fixture.h"
-#include "program_setup.h"
+#include "firmware_update/app/tests/program_fixture.h"
+#include "firmware_update/app/program_setup.h"
 
 namespace jorvekt {
 namespace {

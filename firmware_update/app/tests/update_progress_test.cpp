@@ -1,11 +1,11 @@
 // Progress texts of an update: the row's Status cell, the frame's title,
 // and the closing messages.
-#include "update_progress.h"
+#include "firmware_update/app/update_progress.h"
 
 #include <gmock/gmock.h>
 
-#include "module_list.h"
-#include "program_fixture.h"
+#include "firmware_update/app/module_list.h"
+#include "firmware_update/app/tests/program_fixture.h"
 
 namespace jorvekt {
 namespace {

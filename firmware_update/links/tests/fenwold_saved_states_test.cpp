@@ -1,17 +1,17 @@
 // The save-and-restore client: against Fenwold.so for what the module does
 // today (stored objects, saved-state files, the save folder), and against a
 // scripted manager for the calls that need the stand part.
-#include "fenwold_saved_states.h"
+#include "firmware_update/links/fenwold_saved_states.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <thread>
 
-#include "dynload.h"
-#include "fenwold_client.h"
-#include "qz_testsupport.h"
-#include "text_paths.h"
+#include "platform/dynload.h"
+#include "Fenwold/tests/fenwold_client.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 namespace {

@@ -1,11 +1,11 @@
 // The download link forwards each call to the export of the same name.
-#include "kyr_stand_link.h"
+#include "firmware_update/links/kyr_stand_link.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "fake_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 
 namespace jorvekt {
 namespace {

@@ -13,17 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include "demo_kit_on_com1.h"
-#include "dynload.h"
-#include "fenwold_saved_states.h"
-#include "hex_fixtures.h"
-#include "journal.h"
-#include "kyr_stand_link.h"
-#include "production_kyr_api.h"
-#include "qz_testsupport.h"
-#include "sim_stand.h"
-#include "stand_access.h"
-#include "stand_identity.h"
+#include "ZOV/server_test_rigs/demo_kit_on_com1.h"
+#include "platform/dynload.h"
+#include "firmware_update/links/fenwold_saved_states.h"
+#include "firmware_update/tests/hex_fixtures.h"
+#include "firmware_update/journal.h"
+#include "firmware_update/links/kyr_stand_link.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
+#include "firmware_update/stand_access.h"
+#include "firmware_update/stand_identity.h"
 
 namespace jorvekt::simtest {
 

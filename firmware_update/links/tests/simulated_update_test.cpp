@@ -5,11 +5,11 @@
 // bad record file, a stand that stops answering, a module that refuses).
 #include <gmock/gmock.h>
 
-#include "fake_stand.h"
-#include "firmware_package.h"
-#include "module_registry.h"
-#include "simulated_stand.h"
-#include "update_procedure.h"
+#include "firmware_update/tests/fake_stand.h"
+#include "firmware_update/firmware_package.h"
+#include "firmware_update/module_registry.h"
+#include "firmware_update/links/tests/simulated_stand.h"
+#include "firmware_update/update_procedure.h"
 
 namespace jorvekt {
 namespace {

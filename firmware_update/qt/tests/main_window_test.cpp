@@ -1,7 +1,7 @@
 // The updater's windows on the offscreen platform: the main window with a
 // package and a stand reading, during an update, the start dialog, the
 // connection pane, and the window services.
-#include "main_window.h"
+#include "firmware_update/qt/main_window.h"
 
 #include <gmock/gmock.h>
 
@@ -20,11 +20,11 @@
 
 #include <thread>
 
-#include "jorvekt_qt_resources.h"
-#include "program_fixture.h"
-#include "qt_basics.h"
-#include "qt_test_support.h"
-#include "qt_window_services.h"
+#include "firmware_update/qt/jorvekt_qt_resources.h"
+#include "firmware_update/app/tests/program_fixture.h"
+#include "app_common/ui/qt/qt_basics.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "firmware_update/qt/qt_window_services.h"
 
 namespace jorvekt {
 namespace {

@@ -3,11 +3,11 @@
 #include <string>
 #include <thread>
 
-#include "com.h"
-#include "dynload.h"
-#include "qz_testsupport.h"
-#include "registry.h"
-#include "tests/fixtures/com_fixture.h"
+#include "platform/com/com.h"
+#include "platform/dynload.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "platform/registry.h"
+#include "platform/com/tests/fixtures/com_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "com.h"
+#include "platform/com/com.h"
 
 namespace {
 

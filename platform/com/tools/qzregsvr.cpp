@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "com.h"
-#include "dynload.h"
+#include "platform/com/com.h"
+#include "platform/dynload.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "serialport.h"
+#include "platform/serial/serialport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "pty_peer.h"
-#include "qz_testsupport.h"
+#include "platform/testsupport/pty_peer.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

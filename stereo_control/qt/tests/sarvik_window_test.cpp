@@ -11,9 +11,9 @@
 
 #include <algorithm>
 
-#include "qt_test_support.h"
-#include "sarvik_test_support.h"
-#include "sarvik_window.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "stereo_control/tests/sarvik_test_support.h"
+#include "stereo_control/qt/sarvik_window.h"
 
 namespace {
 

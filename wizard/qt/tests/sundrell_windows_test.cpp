@@ -15,12 +15,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "../../shell/tests/demo_kit_rig.h"
-#include "procedure_pages_qt.h"
-#include "production_kyr_api.h"
-#include "qt_test_support.h"
-#include "recording_services.h"
-#include "sundrell_windows.h"
+#include "wizard/shell/tests/demo_kit_rig.h"
+#include "app_common/procedure_pages/qt/procedure_pages_qt.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "wizard/qt/sundrell_windows.h"
 
 namespace {
 

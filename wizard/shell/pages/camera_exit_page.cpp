@@ -1,11 +1,11 @@
-#include "camera_exit_page.h"
+#include "wizard/shell/pages/camera_exit_page.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "buffer_text.h"
-#include "stand_model.h"
-#include "tube_page_helpers.h"
+#include "wizard/buffer_text.h"
+#include "wizard/stand_model.h"
+#include "wizard/shell/pages/tube_page_helpers.h"
 
 namespace sundrell {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "component_page.h"
+#include "wizard/shell/pages/component_page.h"
 
 namespace sundrell {
 

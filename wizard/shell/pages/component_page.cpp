@@ -1,7 +1,7 @@
-#include "component_page.h"
+#include "wizard/shell/pages/component_page.h"
 
-#include "page_host.h"
-#include "stand_model.h"
+#include "wizard/shell/page_host.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

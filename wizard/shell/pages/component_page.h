@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "colors.h"
-#include "control_view.h"
-#include "kyr_api.h"
-#include "frame_page.h"
+#include "app_common/ui/colors.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "wizard/shell/pages/frame_page.h"
 
 namespace sundrell {
 

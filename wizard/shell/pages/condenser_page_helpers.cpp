@@ -1,8 +1,8 @@
-#include "condenser_page_helpers.h"
+#include "wizard/shell/pages/condenser_page_helpers.h"
 
 #include <cstdint>
 
-#include "stand_model.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

@@ -1,7 +1,7 @@
-#include "condenser_turret_page.h"
+#include "wizard/shell/pages/condenser_turret_page.h"
 
-#include "condenser_page_helpers.h"
-#include "condenser_settings.h"
+#include "wizard/shell/pages/condenser_page_helpers.h"
+#include "app_common/procedures/condenser_settings.h"
 
 namespace sundrell {
 

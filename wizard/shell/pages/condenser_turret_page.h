@@ -2,7 +2,7 @@
 // wizard's build.
 #pragma once
 
-#include "condenser_pages.h"
+#include "app_common/procedure_pages/condenser_pages.h"
 
 namespace sundrell {
 

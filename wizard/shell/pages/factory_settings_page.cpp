@@ -1,10 +1,10 @@
-#include "factory_settings_page.h"
+#include "wizard/shell/pages/factory_settings_page.h"
 
 #include <string>
 #include <vector>
 
-#include "buffer_text.h"
-#include "stand_model.h"
+#include "wizard/buffer_text.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

@@ -1,4 +1,4 @@
-#include "frame_page.h"
+#include "wizard/shell/pages/frame_page.h"
 
 namespace sundrell {
 

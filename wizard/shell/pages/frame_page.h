@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "sundrell_page.h"
+#include "wizard/shell/pages/sundrell_page.h"
 
 namespace sundrell {
 

@@ -1,7 +1,7 @@
 // CWizQZPGYVparf: the learning page of the GYV stand (773).
 #pragma once
 
-#include "learn_page.h"
+#include "wizard/shell/pages/learn_page.h"
 
 namespace sundrell {
 

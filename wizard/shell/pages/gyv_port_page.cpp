@@ -1,4 +1,4 @@
-#include "gyv_port_page.h"
+#include "wizard/shell/pages/gyv_port_page.h"
 
 namespace sundrell {
 

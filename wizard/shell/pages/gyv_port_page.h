@@ -1,7 +1,7 @@
 // CWizPageGYVport: the optical ports of the motorised GYV tubes (116).
 #pragma once
 
-#include "camera_exit_page.h"
+#include "wizard/shell/pages/camera_exit_page.h"
 
 namespace sundrell {
 

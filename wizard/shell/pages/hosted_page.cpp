@@ -1,4 +1,4 @@
-#include "hosted_page.h"
+#include "wizard/shell/pages/hosted_page.h"
 
 namespace sundrell {
 

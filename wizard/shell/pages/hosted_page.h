@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "property_sheet_model.h"
-#include "sundrell_page.h"
+#include "app_common/ui/property_sheet_model.h"
+#include "wizard/shell/pages/sundrell_page.h"
 
 namespace sundrell {
 

@@ -1,6 +1,6 @@
-#include "ic_turret_page.h"
+#include "wizard/shell/pages/ic_turret_page.h"
 
-#include "stand_model.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

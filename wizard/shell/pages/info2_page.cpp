@@ -1,4 +1,4 @@
-#include "info2_page.h"
+#include "wizard/shell/pages/info2_page.h"
 
 namespace sundrell {
 

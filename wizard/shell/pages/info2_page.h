@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "sundrell_page.h"
+#include "wizard/shell/pages/sundrell_page.h"
 
 namespace sundrell {
 

@@ -1,6 +1,6 @@
-#include "inverted_stand_pages.h"
+#include "wizard/shell/pages/inverted_stand_pages.h"
 
-#include "wizard_strings.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

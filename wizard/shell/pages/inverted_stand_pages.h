@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <string>
 
-#include "busy_cursor.h"
-#include "condenser_head_page.h"
-#include "condenser_settings.h"
-#include "condenser_turret_page.h"
-#include "hosted_page.h"
-#include "procedure_engine.h"
-#include "procedure_page.h"
-#include "reset_to_default.h"
-#include "services.h"
+#include "wizard/shell/busy_cursor.h"
+#include "wizard/shell/pages/condenser_head_page.h"
+#include "app_common/procedures/condenser_settings.h"
+#include "wizard/shell/pages/condenser_turret_page.h"
+#include "wizard/shell/pages/hosted_page.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "wizard/shell/pages/procedure_page.h"
+#include "wizard/reset_to_default.h"
+#include "app_common/ui/services.h"
 
 namespace sundrell {
 

@@ -1,15 +1,15 @@
-#include "learn_page.h"
+#include "wizard/shell/pages/learn_page.h"
 
 #include <algorithm>
 
-#include "ack_mode_bracket.h"
-#include "lamp_focus_helpers.h"
-#include "objective_page_helpers.h"
-#include "page_host.h"
-#include "parfocality_page.h"
-#include "stand_model.h"
-#include "stand_types.h"
-#include "wizard_procedures.h"
+#include "app_common/kyr_api/ack_mode_bracket.h"
+#include "app_common/procedures/lamp_focus_helpers.h"
+#include "wizard/shell/pages/objective_page_helpers.h"
+#include "wizard/shell/page_host.h"
+#include "wizard/shell/pages/parfocality_page.h"
+#include "wizard/stand_model.h"
+#include "app_common/setup_data/stand_types.h"
+#include "wizard/wizard_procedures.h"
 
 namespace sundrell {
 

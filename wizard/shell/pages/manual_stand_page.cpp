@@ -1,6 +1,6 @@
-#include "manual_stand_page.h"
+#include "wizard/shell/pages/manual_stand_page.h"
 
-#include "stand_model.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

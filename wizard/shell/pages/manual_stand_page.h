@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "component_page.h"
+#include "wizard/shell/pages/component_page.h"
 
 namespace sundrell {
 

@@ -1,9 +1,9 @@
-#include "objective_page_helpers.h"
+#include "wizard/shell/pages/objective_page_helpers.h"
 
-#include "contrast_methods.h"
-#include "procedure_engine.h"
-#include "stand_model.h"
-#include "wizard_strings.h"
+#include "app_common/procedures/contrast_methods.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "wizard/stand_model.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

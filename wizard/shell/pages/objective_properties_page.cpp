@@ -1,14 +1,14 @@
-#include "objective_properties_page.h"
+#include "wizard/shell/pages/objective_properties_page.h"
 
 #include <cstdlib>
 
-#include "buffer_text.h"
-#include "objective_page_helpers.h"
-#include "page_host.h"
-#include "stand_model.h"
-#include "stand_types.h"
-#include "text.h"
-#include "wizard_procedures.h"
+#include "wizard/buffer_text.h"
+#include "wizard/shell/pages/objective_page_helpers.h"
+#include "wizard/shell/page_host.h"
+#include "wizard/stand_model.h"
+#include "app_common/setup_data/stand_types.h"
+#include "platform/text.h"
+#include "wizard/wizard_procedures.h"
 
 namespace sundrell {
 

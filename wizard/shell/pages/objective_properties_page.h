@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "component_page.h"
+#include "wizard/shell/pages/component_page.h"
 
 namespace qz {
 class CUJO2VerfahrensUmschaltung;

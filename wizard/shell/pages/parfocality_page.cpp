@@ -1,10 +1,10 @@
-#include "parfocality_page.h"
+#include "wizard/shell/pages/parfocality_page.h"
 
-#include "focus_retract.h"
-#include "objective_page_helpers.h"
-#include "page_host.h"
-#include "stand_model.h"
-#include "stand_types.h"
+#include "app_common/procedures/focus_retract.h"
+#include "wizard/shell/pages/objective_page_helpers.h"
+#include "wizard/shell/page_host.h"
+#include "wizard/stand_model.h"
+#include "app_common/setup_data/stand_types.h"
 
 namespace sundrell {
 

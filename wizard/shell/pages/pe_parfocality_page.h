@@ -2,7 +2,7 @@
 // (167).
 #pragma once
 
-#include "learn_page.h"
+#include "wizard/shell/pages/learn_page.h"
 
 namespace sundrell {
 

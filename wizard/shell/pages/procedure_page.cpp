@@ -1,6 +1,6 @@
-#include "procedure_page.h"
+#include "wizard/shell/pages/procedure_page.h"
 
-#include "contrast_methods.h"
+#include "app_common/procedures/contrast_methods.h"
 
 namespace sundrell {
 

@@ -1,4 +1,4 @@
-#include "ptm_exit_page.h"
+#include "wizard/shell/pages/ptm_exit_page.h"
 
 namespace sundrell {
 

@@ -1,7 +1,7 @@
 // CWizPage12: the photo-TV module's exit (117).
 #pragma once
 
-#include "camera_exit_page.h"
+#include "wizard/shell/pages/camera_exit_page.h"
 
 namespace sundrell {
 

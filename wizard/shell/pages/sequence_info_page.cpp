@@ -1,7 +1,7 @@
-#include "sequence_info_page.h"
+#include "wizard/shell/pages/sequence_info_page.h"
 
-#include "objective_page_helpers.h"
-#include "stand_model.h"
+#include "wizard/shell/pages/objective_page_helpers.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

@@ -2,7 +2,7 @@
 // (143).
 #pragma once
 
-#include "component_page.h"
+#include "wizard/shell/pages/component_page.h"
 
 namespace sundrell {
 

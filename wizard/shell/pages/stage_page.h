@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "component_page.h"
+#include "wizard/shell/pages/component_page.h"
 
 namespace sundrell {
 

@@ -1,6 +1,6 @@
-#include "sundrell_page.h"
+#include "wizard/shell/pages/sundrell_page.h"
 
-#include "page_host.h"
+#include "wizard/shell/page_host.h"
 
 namespace sundrell {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wizard_frame.h"
+#include "wizard/shell/wizard_frame.h"
 
 namespace sundrell {
 

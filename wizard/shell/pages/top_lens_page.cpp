@@ -1,6 +1,6 @@
-#include "top_lens_page.h"
+#include "wizard/shell/pages/top_lens_page.h"
 
-#include "stand_model.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

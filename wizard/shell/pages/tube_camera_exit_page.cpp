@@ -1,4 +1,4 @@
-#include "tube_camera_exit_page.h"
+#include "wizard/shell/pages/tube_camera_exit_page.h"
 
 namespace sundrell {
 

@@ -1,7 +1,7 @@
 // CWizPage11: the camera exits of the tube (116).
 #pragma once
 
-#include "camera_exit_page.h"
+#include "wizard/shell/pages/camera_exit_page.h"
 
 namespace sundrell {
 

@@ -1,8 +1,8 @@
-#include "tube_optic_page.h"
+#include "wizard/shell/pages/tube_optic_page.h"
 
 #include <vector>
 
-#include "stand_model.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

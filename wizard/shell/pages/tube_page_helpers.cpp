@@ -1,9 +1,9 @@
-#include "tube_page_helpers.h"
+#include "wizard/shell/pages/tube_page_helpers.h"
 
 #include <cstdio>
 
-#include "stand_model.h"
-#include "text.h"
+#include "wizard/stand_model.h"
+#include "platform/text.h"
 
 namespace sundrell {
 

@@ -1,10 +1,10 @@
-#include "tube_top_page.h"
+#include "wizard/shell/pages/tube_top_page.h"
 
-#include "page_host.h"
-#include "stand_model.h"
-#include "text.h"
-#include "tube_page_helpers.h"
-#include "wizard_strings.h"
+#include "wizard/shell/page_host.h"
+#include "wizard/stand_model.h"
+#include "platform/text.h"
+#include "wizard/shell/pages/tube_page_helpers.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 

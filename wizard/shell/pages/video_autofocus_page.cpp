@@ -1,6 +1,6 @@
-#include "video_autofocus_page.h"
+#include "wizard/shell/pages/video_autofocus_page.h"
 
-#include "stand_model.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

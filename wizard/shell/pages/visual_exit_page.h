@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "component_page.h"
+#include "wizard/shell/pages/component_page.h"
 
 namespace sundrell {
 

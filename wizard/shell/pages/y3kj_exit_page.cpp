@@ -1,4 +1,4 @@
-#include "y3kj_exit_page.h"
+#include "wizard/shell/pages/y3kj_exit_page.h"
 
 namespace sundrell {
 

@@ -1,7 +1,7 @@
 // CWizPageY3KJGYexit: the TV exits of the Y3KJ tube on the GYV stand (775).
 #pragma once
 
-#include "camera_exit_page.h"
+#include "wizard/shell/pages/camera_exit_page.h"
 
 namespace sundrell {
 

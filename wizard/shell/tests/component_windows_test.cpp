@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "component_windows.h"
-#include "shell_test_support.h"
+#include "wizard/shell/component_windows.h"
+#include "wizard/shell/tests/shell_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // program ends with the stand closed.
 #include <gtest/gtest.h>
 
-#include "demo_kit_rig.h"
+#include "wizard/shell/tests/demo_kit_rig.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "shell_test_support.h"
+#include "wizard/shell/tests/shell_test_support.h"
 
 namespace {
 

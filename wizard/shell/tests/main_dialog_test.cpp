@@ -3,8 +3,8 @@
 // stereo-series step and the closing of the main window.
 #include <gtest/gtest.h>
 
-#include "main_dialog.h"
-#include "shell_test_support.h"
+#include "wizard/shell/main_dialog.h"
+#include "wizard/shell/tests/shell_test_support.h"
 
 namespace {
 

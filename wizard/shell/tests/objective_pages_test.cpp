@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "shell_test_support.h"
+#include "wizard/shell/tests/shell_test_support.h"
 
 namespace {
 

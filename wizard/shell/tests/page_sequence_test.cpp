@@ -1,7 +1,7 @@
 // The pages of a wizard run for each stand type and configuration.
 #include <gtest/gtest.h>
 
-#include "shell_test_support.h"
+#include "wizard/shell/tests/shell_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // width, nosepiece exchange, IC turret refresh and the stand setup change.
 #include <gtest/gtest.h>
 
-#include "shell_test_support.h"
+#include "wizard/shell/tests/shell_test_support.h"
 
 namespace {
 

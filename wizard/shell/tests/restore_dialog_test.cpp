@@ -2,8 +2,8 @@
 // which order, with which progress, and the final text.
 #include <gtest/gtest.h>
 
-#include "restore_dialog.h"
-#include "shell_test_support.h"
+#include "wizard/shell/restore_dialog.h"
+#include "wizard/shell/tests/shell_test_support.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/wizard_test_support.h"
-#include "busy_cursor.h"
-#include "main_dialog.h"
-#include "temp_dir.h"
-#include "wizard_sheet.h"
+#include "wizard/tests/wizard_test_support.h"
+#include "wizard/shell/busy_cursor.h"
+#include "wizard/shell/main_dialog.h"
+#include "platform/testsupport/temp_dir.h"
+#include "wizard/shell/wizard_sheet.h"
 
 namespace wiztest {
 

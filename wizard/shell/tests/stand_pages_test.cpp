@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "ini.h"
+#include "platform/ini.h"
 
-#include "shell_test_support.h"
+#include "wizard/shell/tests/shell_test_support.h"
 
 namespace {
 

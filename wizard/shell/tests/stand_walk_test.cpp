@@ -3,7 +3,7 @@
 // page starts in (its title as the sheet shows it).
 #include <gtest/gtest.h>
 
-#include "shell_test_support.h"
+#include "wizard/shell/tests/shell_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // exit pages' value tables.
 #include <gtest/gtest.h>
 
-#include "shell_test_support.h"
+#include "wizard/shell/tests/shell_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wizard_frame.h"
+#include "wizard/shell/wizard_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "busy_cursor.h"
-#include "recording_services.h"
+#include "wizard/shell/busy_cursor.h"
+#include "app_common/ui/testing/recording_services.h"
 
 namespace {
 

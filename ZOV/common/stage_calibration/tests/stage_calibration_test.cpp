@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "stage_calibration.h"
+#include "ZOV/common/stage_calibration/stage_calibration.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "corvatt_test_support.h"
-#include "message_hook.h"
+#include "ZOV/devices/Corvatt/tests/corvatt_test_support.h"
+#include "platform/message_hook.h"
 
 namespace corvatttest {
 namespace {

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "corvatt.h"
-#include "dynload.h"
-#include "fake_did32.h"
-#include "qz_testsupport.h"
+#include "ZOV/devices/Corvatt/corvatt.h"
+#include "platform/dynload.h"
+#include "ZOV/devices/Corvatt/tests/fixtures/fake_did32.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace corvatttest {
 

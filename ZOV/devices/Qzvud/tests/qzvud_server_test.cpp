@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "qzdefs.h"
-#include "qzvud.h"
-#include "server_conformance.h"
-#include "unit_server.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "platform/qzdefs.h"
+#include "ZOV/devices/Qzvud/qzvud.h"
+#include "logical_microscope/conformance/server_conformance.h"
+#include "ZOV/server_test_rigs/unit_server.h"
 
 namespace {
 

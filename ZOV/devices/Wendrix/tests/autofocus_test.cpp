@@ -3,7 +3,7 @@
 // focus-score server functions.
 #include <cmath>
 
-#include "wendrix_test_support.h"
+#include "ZOV/devices/Wendrix/tests/wendrix_test_support.h"
 
 namespace wendrixtest {
 namespace {

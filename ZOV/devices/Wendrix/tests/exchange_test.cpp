@@ -1,6 +1,6 @@
 // The register protocol of a command exchange: parameters, command, done
 // bit, results, and the 200 ms limit on the done wait.
-#include "wendrix_test_support.h"
+#include "ZOV/devices/Wendrix/tests/wendrix_test_support.h"
 
 namespace wendrixtest {
 namespace {

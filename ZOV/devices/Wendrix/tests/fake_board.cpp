@@ -1,4 +1,4 @@
-#include "fake_board.h"
+#include "ZOV/devices/Wendrix/tests/fake_board.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "board_driver.h"
+#include "ZOV/devices/Wendrix/board_driver.h"
 
 namespace wendrixtest {
 

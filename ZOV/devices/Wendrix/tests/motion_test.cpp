@@ -1,6 +1,6 @@
 // Moves with their wait modes, end switches, positions, the wait hook and
 // the reference runs against the fake board.
-#include "wendrix_test_support.h"
+#include "ZOV/devices/Wendrix/tests/wendrix_test_support.h"
 
 namespace wendrixtest {
 namespace {

@@ -1,6 +1,6 @@
 // Without an open board: nothing is sent, moves and settings are
 // remembered, reads answer from them or from the values at load.
-#include "wendrix_test_support.h"
+#include "ZOV/devices/Wendrix/tests/wendrix_test_support.h"
 
 namespace wendrixtest {
 namespace {

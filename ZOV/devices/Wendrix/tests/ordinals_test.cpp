@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "dynload.h"
-#include "ordinals.h"
+#include "platform/dynload.h"
+#include "platform/ordinals.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Speeds, ramps, backlash, joystick, user limits and lamps: what each sends
 // and how the answers are reported.
-#include "wendrix_test_support.h"
+#include "ZOV/devices/Wendrix/tests/wendrix_test_support.h"
 
 namespace wendrixtest {
 namespace {

@@ -1,6 +1,6 @@
 // The video input: line codes of the interlaced fields, line read-out with
 // its byte layout and reverse order, look-up tables and the channel.
-#include "wendrix_test_support.h"
+#include "ZOV/devices/Wendrix/tests/wendrix_test_support.h"
 
 namespace wendrixtest {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "fake_board.h"
-#include "wendrix.h"
-#include "wendrix_internal.h"
+#include "ZOV/devices/Wendrix/tests/fake_board.h"
+#include "ZOV/devices/Wendrix/wendrix.h"
+#include "ZOV/devices/Wendrix/wendrix_internal.h"
 
 namespace wendrixtest {
 

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "boq_unit.h"
-#include "error_catalogue.h"
-#include "expect_error.h"
-#include "qz_testsupport.h"
-#include "server_conformance.h"
-#include "unit_line.h"
+#include "ZOV/devices/boq/tests/boq_unit.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "logical_microscope/conformance/server_conformance.h"
+#include "ZOV/devices/boq/unit_line.h"
 
 namespace {
 

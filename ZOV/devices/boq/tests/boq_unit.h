@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "boq.h"
-#include "server_on_simulator.h"
+#include "ZOV/devices/boq/boq.h"
+#include "ZOV/server_test_rigs/server_on_simulator.h"
 
 namespace boqtest {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "error_catalogue.h"
-#include "unit_line.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/devices/boq/unit_line.h"
 
 namespace {
 

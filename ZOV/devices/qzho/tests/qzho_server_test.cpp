@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "expect_error.h"
-#include "qzho_unit.h"
-#include "server_conformance.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "ZOV/devices/qzho/tests/qzho_unit.h"
+#include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
 

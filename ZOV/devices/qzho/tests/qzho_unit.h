@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "qzho.h"
-#include "server_on_simulator.h"
+#include "ZOV/devices/qzho/qzho.h"
+#include "ZOV/server_test_rigs/server_on_simulator.h"
 
 namespace qzhotest {
 

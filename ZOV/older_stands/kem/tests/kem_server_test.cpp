@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "expect_error.h"
-#include "kem_stand.h"
-#include "server_conformance.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "ZOV/older_stands/kem/tests/kem_stand.h"
+#include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "kem.h"
-#include "server_copy.h"
-#include "sim_stand.h"
+#include "ZOV/older_stands/kem/kem.h"
+#include "ZOV/server_test_rigs/server_copy.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
 
 // KEM_EXPORT(stand, SetKemLamp): the copy's export, with Kem's type.
 #define KEM_EXPORT(stand, name) SERVER_EXPORT(stand, name)

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "qz_kyr.h"
-#include "qzdefs.h"
-#include "older_stand_end_to_end.h"
-#include "sim_stand.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "logical_microscope/qz_kyr.h"
+#include "platform/qzdefs.h"
+#include "ZOV/server_test_rigs/older_stand_end_to_end.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "kev_stand.h"
-#include "older_stand_server_test.h"
-#include "server_conformance.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/older_stands/kev/tests/kev_stand.h"
+#include "ZOV/server_test_rigs/older_stand_server_test.h"
+#include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "kev.h"
-#include "older_stand_kit.h"
-#include "server_copy.h"
-#include "sim_stand.h"
+#include "ZOV/older_stands/kev/kev.h"
+#include "ZOV/server_test_rigs/older_stand_kit.h"
+#include "ZOV/server_test_rigs/server_copy.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
 
 #define KEV_EXPORT(stand, name) SERVER_EXPORT(stand, name)
 

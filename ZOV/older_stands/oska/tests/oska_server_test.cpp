@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "older_stand_server_test.h"
-#include "oska_stand.h"
-#include "server_conformance.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/server_test_rigs/older_stand_server_test.h"
+#include "ZOV/older_stands/oska/tests/oska_stand.h"
+#include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Every name of the current stands' tables is a five-digit code of its own
 // unit, and no two names share a code. Checked while compiling.
-#include "current_stand_commands.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 
 #include <gtest/gtest.h>
 

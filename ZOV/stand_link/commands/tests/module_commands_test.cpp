@@ -1,13 +1,13 @@
 // The commands of any module: three digits each, no number twice, and the
 // numbers the unit tables give the same commands.
-#include "module_commands.h"
+#include "ZOV/stand_link/commands/module_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "current_stand_commands.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "older_stand_commands.h"
-#include "photo_tv_commands.h"
-#include "photo_unit_commands.h"
-#include "stage_controller_commands.h"
-#include "wire_code.h"
-#include "zoom_unit_commands.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
+#include "ZOV/stand_link/commands/photo_tv_commands.h"
+#include "ZOV/stand_link/commands/photo_unit_commands.h"
+#include "ZOV/stand_link/commands/stage_controller_commands.h"
+#include "ZOV/stand_link/commands/wire_code.h"
+#include "ZOV/stand_link/commands/zoom_unit_commands.h"
 
 namespace {
 

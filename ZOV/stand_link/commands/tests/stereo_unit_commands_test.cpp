@@ -1,7 +1,7 @@
 // The stereo units' commands: numbers of two digits within a unit, the hand
 // unit's five store and five report commands apart, and the pass-through
 // code that unit and number make.
-#include "stereo_unit_commands.h"
+#include "ZOV/stand_link/commands/stereo_unit_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wire_code.h"
+#include "ZOV/stand_link/commands/wire_code.h"
 
 #include <gtest/gtest.h>
 

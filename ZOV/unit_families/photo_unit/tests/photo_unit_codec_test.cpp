@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "photo_unit_codec.h"
-#include "qz_testsupport.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

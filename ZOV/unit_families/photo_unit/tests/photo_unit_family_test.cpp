@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "error_catalogue.h"
-#include "photo_unit.h"
-#include "photo_unit_commands.h"
-#include "scripted_backend.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/unit_families/photo_unit/photo_unit.h"
+#include "ZOV/stand_link/commands/photo_unit_commands.h"
+#include "ZOV/stand_link/testing/scripted_backend.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "error_catalogue.h"
-#include "stage_controller_codec.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/unit_families/stage_controller/stage_controller_codec.h"
 
 namespace {
 

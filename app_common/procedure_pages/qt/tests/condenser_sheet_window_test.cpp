@@ -6,9 +6,9 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "procedure_pages_qt.h"
-#include "procedure_pages_test_kit.h"
-#include "qt_test_support.h"
+#include "app_common/procedure_pages/qt/procedure_pages_qt.h"
+#include "app_common/procedure_pages/tests/procedure_pages_test_kit.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qt_test_support.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 #include <map>
 #include <vector>
 
-#include "qt_test_support.h"
-#include "ui_qt.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/qt/ui_qt.h"
 
 using namespace qzui;
 using ::testing::ElementsAre;

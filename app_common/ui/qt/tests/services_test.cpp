@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "qt_test_support.h"
-#include "qz_testsupport.h"
-#include "recording_services.h"
-#include "ui_qt.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "app_common/ui/qt/ui_qt.h"
 
 using namespace qzui;
 

@@ -2,7 +2,7 @@
 // sheet's minimum size, before the first page; created hidden, fitted to its
 // pages and centred on the screen; shown restored; gone before the sheet
 // model. And CentreOnScreen on its own.
-#include "sheet_window.h"
+#include "app_common/ui/qt/sheet_window.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "qt_test_support.h"
-#include "ui_qt.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/qt/ui_qt.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "autofocus_windows.h"
+#include "control/sheets/autofocus/qt/autofocus_windows.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

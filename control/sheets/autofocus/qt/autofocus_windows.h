@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "autofocus_sheet.h"
-#include "sheet_widgets.h"
+#include "control/sheets/autofocus/autofocus_sheet.h"
+#include "control/sheets/motion_light_qt/sheet_widgets.h"
 
 namespace pelvoran {
 

@@ -1,4 +1,4 @@
-#include "autofocus_sheet.h"
+#include "control/sheets/autofocus/autofocus_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <map>
 
-#include "scroll_models.h"
-#include "sheet_rig.h"
-#include "stand_setup_data.h"
+#include "app_common/ui/scroll_models.h"
+#include "control/sheets/motion_light_testing/sheet_rig.h"
+#include "control/stand_setup_data.h"
 
 namespace pelvoran {
 namespace {

@@ -1,7 +1,7 @@
-#include "fluorescence_windows.h"
+#include "control/sheets/fluorescence/qt/fluorescence_windows.h"
 
-#include "sheet_page_widgets.h"
-#include "tube_windows.h"
+#include "control/sheets/tube/qt/sheet_page_widgets.h"
+#include "control/sheets/tube/qt/tube_windows.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <map>
 
-#include "fluorescence_sheet.h"
-#include "ini.h"
-#include "tube_test_rig.h"
+#include "control/sheets/fluorescence/fluorescence_sheet.h"
+#include "platform/ini.h"
+#include "control/sheets/tube/tests/tube_test_rig.h"
 
 namespace pelvoran {
 namespace {

@@ -1,4 +1,4 @@
-#include "focus_sheet_window.h"
+#include "control/sheets/focus/qt/focus_sheet_window.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QRadioButton>
 
-#include "motion_pictures.h"
+#include "control/sheets/focus/qt/motion_pictures.h"
 
 namespace pelvoran {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "focus_sheet.h"
-#include "ui_qt.h"
+#include "control/sheets/focus/focus_sheet.h"
+#include "app_common/ui/qt/ui_qt.h"
 
 namespace pelvoran {
 

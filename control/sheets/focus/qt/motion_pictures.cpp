@@ -1,4 +1,4 @@
-#include "motion_pictures.h"
+#include "control/sheets/focus/qt/motion_pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "inverted_sheet_windows.h"
+#include "control/sheets/inverted/qt/inverted_sheet_windows.h"
 
-#include "window_placement.h"
+#include "app_common/ui/qt/window_placement.h"
 
 namespace pelvoran {
 

@@ -1,4 +1,4 @@
-#include "lamp_windows.h"
+#include "control/sheets/lamp/qt/lamp_windows.h"
 
 #include <QPainter>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 // as seven-segment figures), the setup page and QtLampSheet.
 #pragma once
 
-#include "lamp_sheet.h"
-#include "sheet_widgets.h"
+#include "control/sheets/lamp/lamp_sheet.h"
+#include "control/sheets/motion_light_qt/sheet_widgets.h"
 
 namespace pelvoran {
 

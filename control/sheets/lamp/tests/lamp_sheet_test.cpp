@@ -1,13 +1,13 @@
-#include "lamp_sheet.h"
+#include "control/sheets/lamp/lamp_sheet.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 
-#include "qzdefs.h"
-#include "scroll_models.h"
-#include "sheet_rig.h"
+#include "platform/qzdefs.h"
+#include "app_common/ui/scroll_models.h"
+#include "control/sheets/motion_light_testing/sheet_rig.h"
 
 namespace pelvoran {
 namespace {

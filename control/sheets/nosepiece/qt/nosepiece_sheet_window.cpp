@@ -1,4 +1,4 @@
-#include "nosepiece_sheet_window.h"
+#include "control/sheets/nosepiece/qt/nosepiece_sheet_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "focus_sheet_window.h"
-#include "motion_pictures.h"
+#include "control/sheets/focus/qt/focus_sheet_window.h"
+#include "control/sheets/focus/qt/motion_pictures.h"
 
 namespace pelvoran {
 

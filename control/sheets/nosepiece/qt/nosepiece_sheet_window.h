@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "nosepiece_sheet.h"
-#include "ui_qt.h"
+#include "control/sheets/nosepiece/nosepiece_sheet.h"
+#include "app_common/ui/qt/ui_qt.h"
 
 namespace pelvoran {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "motion_test_rig.h"
-#include "nosepiece_sheet.h"
-#include "stand_setup_data.h"
+#include "control/sheets/testing/motion_test_rig.h"
+#include "control/sheets/nosepiece/nosepiece_sheet.h"
+#include "control/stand_setup_data.h"
 
 namespace {
 

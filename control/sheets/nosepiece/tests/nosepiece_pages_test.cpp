@@ -2,9 +2,9 @@
 // stand's objective data.
 #include <gtest/gtest.h>
 
-#include "motion_test_rig.h"
-#include "nosepiece_sheet.h"
-#include "stand_setup_data.h"
+#include "control/sheets/testing/motion_test_rig.h"
+#include "control/sheets/nosepiece/nosepiece_sheet.h"
+#include "control/stand_setup_data.h"
 
 namespace {
 

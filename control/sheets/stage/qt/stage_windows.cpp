@@ -1,4 +1,4 @@
-#include "stage_windows.h"
+#include "control/sheets/stage/qt/stage_windows.h"
 
 #include <QCheckBox>
 #include <QComboBox>

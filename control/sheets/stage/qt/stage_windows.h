@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "sheet_widgets.h"
-#include "stage_position_window.h"
-#include "stage_sheet.h"
+#include "control/sheets/motion_light_qt/sheet_widgets.h"
+#include "control/sheets/stage/stage_position_window.h"
+#include "control/sheets/stage/stage_sheet.h"
 
 class QPushButton;
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "stage_map_window.h"
-#include "stage_test_stage.h"
+#include "control/sheets/stage/stage_map_window.h"
+#include "control/sheets/stage/tests/stage_test_stage.h"
 
 namespace pelvoran {
 namespace {

@@ -1,8 +1,8 @@
-#include "stage_position_window.h"
+#include "control/sheets/stage/stage_position_window.h"
 
 #include <gtest/gtest.h>
 
-#include "stage_test_stage.h"
+#include "control/sheets/stage/tests/stage_test_stage.h"
 
 namespace pelvoran {
 namespace {

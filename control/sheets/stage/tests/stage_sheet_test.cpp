@@ -1,11 +1,11 @@
-#include "stage_sheet.h"
+#include "control/sheets/stage/stage_sheet.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "scroll_models.h"
-#include "stage_test_stage.h"
+#include "app_common/ui/scroll_models.h"
+#include "control/sheets/stage/tests/stage_test_stage.h"
 
 namespace pelvoran {
 namespace {

@@ -1,7 +1,7 @@
 // A scripted XY stage on the fake microscope: positions follow the moves.
 #pragma once
 
-#include "sheet_rig.h"
+#include "control/sheets/motion_light_testing/sheet_rig.h"
 
 namespace pelvoran::testing {
 

@@ -1,4 +1,4 @@
-#include "transmitted_light_windows.h"
+#include "control/sheets/transmitted_light/qt/transmitted_light_windows.h"
 
 #include <QPushButton>
 #include <QRadioButton>

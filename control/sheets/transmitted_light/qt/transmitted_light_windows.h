@@ -2,8 +2,8 @@
 // QtTransmittedLightSheet.
 #pragma once
 
-#include "sheet_widgets.h"
-#include "transmitted_light_sheet.h"
+#include "control/sheets/motion_light_qt/sheet_widgets.h"
+#include "control/sheets/transmitted_light/transmitted_light_sheet.h"
 
 namespace pelvoran {
 

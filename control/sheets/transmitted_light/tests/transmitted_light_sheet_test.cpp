@@ -1,9 +1,9 @@
-#include "transmitted_light_sheet.h"
+#include "control/sheets/transmitted_light/transmitted_light_sheet.h"
 
 #include <gtest/gtest.h>
 
-#include "scroll_models.h"
-#include "sheet_rig.h"
+#include "app_common/ui/scroll_models.h"
+#include "control/sheets/motion_light_testing/sheet_rig.h"
 
 namespace pelvoran {
 namespace {

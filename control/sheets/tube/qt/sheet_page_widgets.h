@@ -8,7 +8,7 @@
 
 #include <type_traits>
 
-#include "ui_qt.h"
+#include "app_common/ui/qt/ui_qt.h"
 
 namespace pelvoran::sheetqt {
 

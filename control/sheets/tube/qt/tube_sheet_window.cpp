@@ -10,8 +10,8 @@
 
 #include <type_traits>
 
-#include "sheet_page_widgets.h"
-#include "tube_windows.h"
+#include "control/sheets/tube/qt/sheet_page_widgets.h"
+#include "control/sheets/tube/qt/tube_windows.h"
 
 namespace pelvoran {
 

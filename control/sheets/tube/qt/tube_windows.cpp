@@ -1,6 +1,6 @@
-#include "tube_windows.h"
+#include "control/sheets/tube/qt/tube_windows.h"
 
-#include "sheet_page_widgets.h"
+#include "control/sheets/tube/qt/sheet_page_widgets.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "demo_kit_window_test.h"
-#include "lamp_windows.h"
-#include "user_settings.h"
+#include "control/sheets/testing/demo_kit_window_test.h"
+#include "control/sheets/lamp/qt/lamp_windows.h"
+#include "control/user_settings.h"
 
 namespace {
 
