@@ -10,10 +10,10 @@
 #include <string>
 
 #include "Fenwold/fenwold.h"
+#include "Fenwold/server.h"
 #include "platform/namedmutex.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
-#include "Fenwold/server.h"
 
 namespace fenwold {
 

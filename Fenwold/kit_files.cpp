@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/paths.h"
-#include "UTILS/QZ_UTILS/qz_utils.h"
 #include "Fenwold/replacing_file.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/paths.h"
 
 namespace fenwold {
 

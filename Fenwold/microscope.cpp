@@ -6,8 +6,8 @@
 
 #include "Fenwold/answer_text.h"
 #include "Fenwold/cl_error.h"
-#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "Fenwold/fenwold.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/stand_link/commands/module_commands.h"
 #include "platform/text.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini.h"
 #include "Fenwold/kit_files.h"
-#include "platform/message_hook.h"
 #include "Fenwold/method_frame.h"
-#include "logical_microscope/qz_kyr.h"
 #include "Fenwold/sr_objects.h"
+#include "logical_microscope/qz_kyr.h"
+#include "platform/ini.h"
+#include "platform/message_hook.h"
 #include "platform/text.h"
 
 namespace fenwold {

@@ -1,7 +1,7 @@
 #include "Fenwold/server.h"
 
-#include "platform/dynload.h"
 #include "Fenwold/sr_objects.h"
+#include "platform/dynload.h"
 
 namespace fenwold {
 

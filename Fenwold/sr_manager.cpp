@@ -1,10 +1,10 @@
 #include <sys/stat.h>
 
 #include "Fenwold/method_frame.h"
-#include "platform/paths.h"
-#include "UTILS/QZ_UTILS/qz_utils.h"
 #include "Fenwold/server.h"
 #include "Fenwold/sr_objects.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/paths.h"
 
 namespace fenwold {
 

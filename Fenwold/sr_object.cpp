@@ -7,10 +7,10 @@
 #include "Fenwold/answer_text.h"
 #include "Fenwold/method_frame.h"
 #include "Fenwold/parts.h"
-#include "platform/paths.h"
 #include "Fenwold/replacing_file.h"
 #include "Fenwold/server.h"
 #include "Fenwold/sr_objects.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace fenwold {

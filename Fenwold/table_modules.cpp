@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Fenwold/answer_text.h"
-#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "Fenwold/modules.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 
 namespace fenwold {
 

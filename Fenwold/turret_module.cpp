@@ -4,9 +4,9 @@
 
 #include "Fenwold/answer_text.h"
 #include "Fenwold/cl_error.h"
-#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "Fenwold/fenwold.h"
 #include "Fenwold/modules.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "platform/text.h"
 
 namespace fenwold {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/com.h"
 #include "Fenwold/fenwold.h"
 #include "Fenwoldui/screen_settings.h"
-#include "app_common/ui/services.h"
 #include "Fenwoldui/storage_dialogs.h"
+#include "app_common/ui/services.h"
+#include "platform/com/com.h"
 
 namespace fenwoldui {
 

@@ -12,10 +12,10 @@
 
 #include "Fenwoldui/availability_poller.h"
 #include "Fenwoldui/fenwold_list.h"
-#include "app_common/kyr_api/kyr_api.h"
 #include "Fenwoldui/screen_settings.h"
-#include "app_common/ui/services.h"
 #include "Fenwoldui/storage_dialogs.h"
+#include "app_common/kyr_api/kyr_api.h"
+#include "app_common/ui/services.h"
 
 namespace fenwoldui {
 

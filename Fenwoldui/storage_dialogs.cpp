@@ -12,8 +12,8 @@
 #include <random>
 
 #include "app_common/ui/data_exchange.h"
-#include "platform/paths.h"
 #include "app_common/version/program_version.h"
+#include "platform/paths.h"
 #include "platform/safe_file.h"
 #include "platform/text.h"
 

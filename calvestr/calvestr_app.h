@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "calvestr/calvestr_strings.h"
-#include "platform/dynload.h"
 #include "app_common/kyr_api/kyr_api.h"
-#include "calvestr/language_module.h"
 #include "app_common/version/program_version.h"
+#include "calvestr/calvestr_strings.h"
+#include "calvestr/language_module.h"
+#include "platform/dynload.h"
 
 namespace calvestr {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "calvestr/config_text.h"
-#include "app_common/ui/control_view.h"
 #include "app_common/kyr_api/kyr_api.h"
-#include "app_common/version/program_version.h"
-#include "calvestr/serial_ports.h"
+#include "app_common/ui/control_view.h"
 #include "app_common/ui/services.h"
+#include "app_common/version/program_version.h"
+#include "calvestr/config_text.h"
+#include "calvestr/serial_ports.h"
 
 namespace calvestr {
 

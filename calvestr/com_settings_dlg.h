@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "app_common/ui/control_view.h"
 #include "app_common/kyr_api/kyr_api.h"
+#include "app_common/ui/control_view.h"
 #include "app_common/ui/services.h"
 
 namespace calvestr {

@@ -3,9 +3,9 @@
 // and tell the user how it went.
 #include <cstring>
 
+#include "app_common/kyr_api/error_titles.h"
 #include "calvestr/calvestr_dlg.h"
 #include "calvestr/calvestr_strings.h"
-#include "app_common/kyr_api/error_titles.h"
 
 namespace calvestr {
 

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "app_common/procedures/condenser_settings.h"
-#include "control/mic_session.h"
 #include "app_common/procedures/procedure_engine.h"
 #include "app_common/procedures/procedure_policy.h"
 #include "app_common/procedures/procedure_services.h"
+#include "control/mic_session.h"
 #include "control/stand_setup_data.h"
 
 namespace pelvoran {

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "control/control_strings.h"
 #include "app_common/kyr_api/error_titles.h"
 #include "app_common/setup_data/stand_types.h"
+#include "control/control_strings.h"
 #include "platform/text.h"
 
 namespace pelvoran {

@@ -13,8 +13,8 @@
 #include "app_common/kyr_api/ack_mode_bracket.h"
 #include "app_common/kyr_api/kyr_api.h"
 #include "app_common/kyr_api/kyr_call.h"
-#include "app_common/ui/services.h"
 #include "app_common/setup_data/stand_types.h"
+#include "app_common/ui/services.h"
 
 namespace pelvoran {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini.h"
 #include "control/mic_session.h"
+#include "platform/ini.h"
 
 namespace pelvoran {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/control_strings.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/kyr_tokens.h"
 #include "app_common/setup_data/objective_values.h"
-#include "control/stand_setup_data.h"
 #include "app_common/setup_data/stand_types.h"
+#include "control/control_strings.h"
+#include "control/stand_setup_data.h"
 
 namespace pelvoran {
 

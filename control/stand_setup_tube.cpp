@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app_common/setup_data/tube_values.h"
 #include "control/control_strings.h"
 #include "control/stand_setup_data.h"
 #include "platform/text.h"
-#include "app_common/setup_data/tube_values.h"
 
 namespace pelvoran {
 

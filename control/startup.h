@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app_common/kyr_api/kyr_api.h"
-#include "app_common/version/program_version.h"
 #include "app_common/ui/services.h"
+#include "app_common/version/program_version.h"
 
 namespace pelvoran {
 

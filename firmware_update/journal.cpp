@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/safe_file.h"
 #include "firmware_update/text_paths.h"
+#include "platform/safe_file.h"
 
 namespace jorvekt {
 

@@ -6,12 +6,12 @@
 #include <ctime>
 
 #include "ZOV/stand_link/commands/current_stand_commands.h"
-#include "firmware_update/journal.h"
 #include "ZOV/stand_link/commands/module_commands.h"
+#include "firmware_update/journal.h"
 #include "firmware_update/package_language.h"
-#include "platform/sync.h"
 #include "firmware_update/stand_identity.h"
 #include "firmware_update/text_paths.h"
+#include "platform/sync.h"
 
 namespace jorvekt {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "firmware_update/module_record.h"
-#include "logical_microscope/qz_kyr.h"
 #include "firmware_update/ref_counted.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace jorvekt {
 

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
+#include "ZOV/stand_link/commands/module_commands.h"
 #include "firmware_update/config_backup.h"
 #include "firmware_update/firmware_package.h"
 #include "firmware_update/hex_reader.h"
 #include "firmware_update/journal.h"
-#include "ZOV/stand_link/commands/module_commands.h"
 #include "firmware_update/stand_access.h"
 #include "firmware_update/stand_identity.h"
 #include "firmware_update/text_paths.h"

@@ -12,8 +12,8 @@
 #include "firmware_update/package_language.h"
 #include "firmware_update/ref_counted.h"
 #include "firmware_update/stand_access.h"
-#include "platform/sync.h"
 #include "firmware_update/update_interfaces.h"
+#include "platform/sync.h"
 
 namespace jorvekt {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "UTILS/QZ_UTILS/qz_utils.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/ini.h"
-#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "firmware_update/hex_reader.h"
 #include "firmware_update/package_language.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

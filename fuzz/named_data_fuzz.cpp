@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_support.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

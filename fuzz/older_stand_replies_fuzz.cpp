@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "fuzz/fuzz_support.h"
-#include "inverted_stand.h"
 #include "ZOV/older_server_scaffold/older_stand.h"
+#include "ZOV/older_stands/inverted_rules/inverted_stand.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/reply_backend.h"
 
 namespace {

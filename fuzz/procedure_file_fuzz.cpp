@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
+#include "app_common/procedures/procedure_engine.h"
 #include "app_common/procedures/testing/fake_ujo2_owner.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/ini_file.h"
-#include "app_common/procedures/procedure_engine.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_support.h"
 #include "ZOV/stand_link/port_backend.h"
+#include "fuzz/fuzz_support.h"
 
 namespace qzfuzz {
 

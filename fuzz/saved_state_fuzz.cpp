@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Fenwold/fenwold.h"
-#include "fuzz/fuzz_support.h"
 #include "Fenwold/server.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_support.h"
 #include "ZOV/serial_client/qzcom_backend.h"
 #include "ZOV/stand_link/stand_link.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

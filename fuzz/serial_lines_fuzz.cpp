@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "ZOV/serial/qzcomsng.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

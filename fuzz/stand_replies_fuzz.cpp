@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "ZOV/current_stand/receive_split.h"
 #include "ZOV/stand_link/stand_link.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

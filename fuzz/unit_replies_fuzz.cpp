@@ -19,16 +19,16 @@
 #include <string>
 #include <string_view>
 
-#include "ZOV/devices/qzho/exposure_program.h"
-#include "fuzz/fuzz_support.h"
-#include "ZOV/unit_families/photo_unit/photo_unit.h"
-#include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
-#include "ZOV/stand_link/commands/photo_unit_commands.h"
-#include "fuzz/reply_backend.h"
-#include "ZOV/unit_families/stage_controller/stage_controller.h"
-#include "ZOV/unit_families/stage_controller/stage_controller_codec.h"
 #include "ZOV/WUK28/status_text.h"
 #include "ZOV/devices/boq/unit_line.h"
+#include "ZOV/devices/qzho/exposure_program.h"
+#include "ZOV/stand_link/commands/photo_unit_commands.h"
+#include "ZOV/unit_families/photo_unit/photo_unit.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
+#include "ZOV/unit_families/stage_controller/stage_controller.h"
+#include "ZOV/unit_families/stage_controller/stage_controller_codec.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/reply_backend.h"
 
 namespace {
 

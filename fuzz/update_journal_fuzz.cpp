@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "firmware_update/config_backup.h"
-#include "fuzz/fuzz_support.h"
-#include "firmware_update/journal.h"
 #include "firmware_update/app/program_setup.h"
+#include "firmware_update/config_backup.h"
+#include "firmware_update/journal.h"
 #include "firmware_update/stand_identity.h"
 #include "firmware_update/text_paths.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "firmware_update/firmware_package.h"
-#include "fuzz/fuzz_support.h"
 #include "firmware_update/xml_reader.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

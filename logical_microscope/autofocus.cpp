@@ -6,8 +6,8 @@
 #include <string>
 
 #include "logical_microscope/autofocus_internal.h"
-#include "platform/ini.h"
 #include "logical_microscope/objective_data.h"
+#include "platform/ini.h"
 
 namespace kyr::af {
 

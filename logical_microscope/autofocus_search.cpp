@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "logical_microscope/autofocus_internal.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "logical_microscope/autofocus_internal.h"
 #include "logical_microscope/objective_data.h"
 
 namespace kyr::af {

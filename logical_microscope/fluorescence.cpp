@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini.h"
 #include "logical_microscope/kyr_internal.h"
 #include "logical_microscope/optic_module_common.h"
 #include "logical_microscope/qz_kyr.h"
+#include "platform/ini.h"
 #include "platform/text.h"
 
 struct FloHandle : kyr::Component<qz::server::fluorescence::Functions> {};

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini.h"
 #include "logical_microscope/component_queries.h"
 #include "logical_microscope/kyr_internal.h"
 #include "logical_microscope/qz_kyr.h"
+#include "platform/ini.h"
 
 struct IctHandle : kyr::Component<qz::server::ic_turret::Functions> {
   std::int32_t motorised = 0;  // Description contains "motorized"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dynload.h"
 #include "logical_microscope/kyr_internal.h"
 #include "logical_microscope/qz_kyr.h"
+#include "platform/dynload.h"
 
 namespace kyr {
 

@@ -16,10 +16,10 @@
 #include <span>
 #include <string>
 
-#include "platform/dynload.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "logical_microscope/server_contract.h"
+#include "platform/dynload.h"
 #include "platform/text.h"
 
 namespace kyr {

@@ -1,6 +1,6 @@
 // Export ordinals of QZ_KYR. Each family appends its lines in its section.
-#include "platform/ordinals.h"
 #include "logical_microscope/qz_kyr.h"
+#include "platform/ordinals.h"
 
 QZ_ORDINAL_TABLE = {
     // ---- logical microscope handle, stand functions, download handle

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ini.h"
 #include "logical_microscope/kyr_internal.h"
+#include "platform/ini.h"
 
 namespace kyr {
 

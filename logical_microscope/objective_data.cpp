@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ini.h"
 #include "logical_microscope/kyr_internal.h"
 #include "logical_microscope/objective_data.h"
 #include "logical_microscope/qz_kyr.h"
+#include "platform/ini.h"
 
 namespace kyr {
 

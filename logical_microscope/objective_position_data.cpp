@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ini.h"
 #include "logical_microscope/turret_internal.h"
+#include "platform/ini.h"
 
 namespace kyr::turret {
 

@@ -28,8 +28,8 @@
 #include <span>
 #include <type_traits>
 
-#include "logical_microscope/kyr_event_server.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "logical_microscope/kyr_event_server.h"
 
 #define QZ_SERVER_EXPORT __attribute__((visibility("default")))
 

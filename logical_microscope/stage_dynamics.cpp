@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ini.h"
 #include "logical_microscope/kyr_internal.h"
 #include "logical_microscope/named_list.h"
 #include "logical_microscope/qz_kyr.h"
 #include "logical_microscope/stage_internal.h"
+#include "platform/ini.h"
 
 namespace {
 

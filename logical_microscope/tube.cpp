@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini.h"
 #include "logical_microscope/kyr_internal.h"
 #include "logical_microscope/named_list.h"
 #include "logical_microscope/qz_kyr.h"
 #include "logical_microscope/tube_internal.h"
 #include "logical_microscope/tube_magnification.h"
+#include "platform/ini.h"
 
 namespace {
 

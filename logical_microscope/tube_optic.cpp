@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ini.h"
 #include "logical_microscope/kyr_internal.h"
 #include "logical_microscope/qz_kyr.h"
 #include "logical_microscope/tube_magnification.h"
+#include "platform/ini.h"
 
 // The tube optic's component handle (base first: the mode is its first field).
 struct TopHandle : kyr::Component<qz::server::tube_optic::Functions> {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "logical_microscope/component_queries.h"
-#include "platform/ini.h"
 #include "logical_microscope/turret_internal.h"
+#include "platform/ini.h"
 
 namespace kyr::turret {
 

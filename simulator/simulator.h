@@ -15,10 +15,10 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/serial/pseudo_terminal.h"
 #include "simulator/device.h"
 #include "simulator/fault.h"
 #include "simulator/profile.h"
-#include "platform/serial/pseudo_terminal.h"
 #include "simulator/sim_clock.h"
 #include "simulator/transcript.h"
 

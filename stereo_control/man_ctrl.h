@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "app_common/kyr_api/kyr_api.h"
 #include "ZOV/stand_link/commands/stereo_unit_commands.h"
+#include "app_common/kyr_api/kyr_api.h"
 
 class __attribute__((visibility("default"))) CManCtrl {
  public:

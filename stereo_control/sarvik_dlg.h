@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app_common/kyr_api/kyr_api.h"
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/data_exchange.h"
-#include "app_common/kyr_api/kyr_api.h"
-#include "stereo_control/man_ctrl.h"
 #include "app_common/ui/services.h"
+#include "stereo_control/man_ctrl.h"
 
 namespace sarvik {
 

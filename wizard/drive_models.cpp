@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "wizard/stand_base.h"
 #include "app_common/setup_data/stand_types.h"
 #include "platform/text.h"
+#include "wizard/stand_base.h"
 #include "wizard/wizard_strings.h"
 
 namespace sundrell {

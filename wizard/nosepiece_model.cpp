@@ -5,12 +5,12 @@
 #include <optional>
 
 #include "app_common/kyr_api/ack_mode_bracket.h"
-#include "wizard/buffer_text.h"
 #include "app_common/procedures/focus_retract.h"
 #include "app_common/procedures/lamp_focus_helpers.h"
 #include "app_common/setup_data/objective_values.h"
-#include "wizard/stand_base.h"
 #include "app_common/setup_data/stand_types.h"
+#include "wizard/buffer_text.h"
+#include "wizard/stand_base.h"
 #include "wizard/wizard_strings.h"
 
 namespace sundrell {

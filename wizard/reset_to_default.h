@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
+#include "app_common/procedures/procedure_engine.h"
 #include "app_common/ui/colors.h"
 #include "app_common/ui/control_view.h"
-#include "app_common/procedures/procedure_engine.h"
 #include "app_common/ui/property_sheet_model.h"
 #include "app_common/ui/services.h"
 

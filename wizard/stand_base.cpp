@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "wizard/buffer_text.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/error_titles.h"
 #include "app_common/kyr_api/kyr_tokens.h"
 #include "app_common/setup_data/stand_types.h"
+#include "wizard/buffer_text.h"
 #include "wizard/wizard_strings.h"
 
 namespace sundrell {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini.h"
 #include "app_common/kyr_api/kyr_api.h"
 #include "app_common/kyr_api/kyr_call.h"
-#include "app_common/ui/services.h"
-#include "app_common/setup_data/stand_types.h"
 #include "app_common/procedures/ujo2_owner.h"
+#include "app_common/setup_data/stand_types.h"
+#include "app_common/ui/services.h"
+#include "platform/ini.h"
 
 namespace sundrell {
 

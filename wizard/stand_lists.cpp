@@ -1,11 +1,11 @@
 // The stand model's lists and settings: focus step, dip depth and
 // magnification names, the maker's filter names, the user settings, the
 // fluorochrome list file and the autofocus operational data.
-#include "wizard/buffer_text.h"
-#include "platform/ini.h"
-#include "wizard/stand_model.h"
 #include "app_common/setup_data/stand_types.h"
+#include "platform/ini.h"
 #include "platform/text.h"
+#include "wizard/buffer_text.h"
+#include "wizard/stand_model.h"
 #include "wizard/wizard_strings.h"
 
 namespace sundrell {

@@ -1,9 +1,9 @@
 // The stand model: opening, identifying the stand, loading the components.
 #include "wizard/stand_model.h"
 
-#include "wizard/buffer_text.h"
-#include "platform/paths.h"
 #include "app_common/setup_data/stand_types.h"
+#include "platform/paths.h"
+#include "wizard/buffer_text.h"
 #include "wizard/wizard_strings.h"
 
 namespace sundrell {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app_common/kyr_api/kyr_api.h"
 #include "app_common/ui/control_view.h"
+#include "app_common/ui/services.h"
 #include "wizard/drive_models.h"
 #include "wizard/fluorescence_model.h"
-#include "app_common/kyr_api/kyr_api.h"
 #include "wizard/nosepiece_model.h"
-#include "app_common/ui/services.h"
 #include "wizard/stand_base.h"
 #include "wizard/tube_model.h"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/text.h"
 #include "wizard/buffer_text.h"
 #include "wizard/stand_base.h"
-#include "platform/text.h"
 #include "wizard/wizard_strings.h"
 
 namespace sundrell {

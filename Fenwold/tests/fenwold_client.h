@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Fenwold/fenwold.h"
 #include "Fenwold/tests/archive_bytes.h"
 #include "platform/com/com.h"
 #include "platform/dynload.h"
-#include "Fenwold/fenwold.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace fenwold_client {

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "ZOV/server_test_rigs/demo_kit_on_com1.h"
 #include "Fenwold/tests/fenwold_client.h"
-#include "logical_microscope/qz_kyr.h"
+#include "ZOV/server_test_rigs/demo_kit_on_com1.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace {
 

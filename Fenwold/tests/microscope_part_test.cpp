@@ -6,12 +6,12 @@
 
 #include "Fenwold/archive.h"
 #include "Fenwold/cl_error.h"
-#include "Fenwold/tests/fake_stand.h"
 #include "Fenwold/method_frame.h"
 #include "Fenwold/modules.h"
 #include "Fenwold/parts.h"
 #include "Fenwold/server.h"
 #include "Fenwold/sr_objects.h"
+#include "Fenwold/tests/fake_stand.h"
 #include "Fenwold/tests/stand_values.h"
 
 namespace {

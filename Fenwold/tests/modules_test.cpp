@@ -7,11 +7,11 @@
 #include <map>
 
 #include "Fenwold/archive.h"
-#include "Fenwold/tests/archive_bytes.h"
 #include "Fenwold/cl_error.h"
-#include "Fenwold/tests/fake_stand.h"
 #include "Fenwold/modules.h"
 #include "Fenwold/parts.h"
+#include "Fenwold/tests/archive_bytes.h"
+#include "Fenwold/tests/fake_stand.h"
 #include "Fenwold/tests/stand_values.h"
 
 namespace {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "Fenwold/archive.h"
-#include "Fenwold/tests/archive_bytes.h"
 #include "Fenwold/info_record.h"
 #include "Fenwold/microscope.h"
 #include "Fenwold/parts.h"
 #include "Fenwold/sdk_data.h"
+#include "Fenwold/tests/archive_bytes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/com/com.h"
 #include "Fenwold/fenwold.h"
+#include "platform/com/com.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace {

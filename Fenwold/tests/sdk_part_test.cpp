@@ -12,11 +12,11 @@
 #include <map>
 
 #include "Fenwold/fenwold.h"
+#include "Fenwold/server.h"
+#include "Fenwold/sr_objects.h"
 #include "Fenwold/tests/fenwold_client.h"
 #include "logical_microscope/qz_kyr.h"
 #include "platform/testsupport/qz_testsupport.h"
-#include "Fenwold/server.h"
-#include "Fenwold/sr_objects.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "Fenwold/archive.h"
-#include "Fenwold/tests/device_stand.h"
 #include "Fenwold/modules.h"
 #include "Fenwold/parts.h"
+#include "Fenwold/tests/device_stand.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "app_common/ui/qt/control_binding.h"
 #include "Fenwoldui/storage_dialogs.h"
+#include "app_common/ui/qt/control_binding.h"
 
 namespace fenwoldui {
 

@@ -16,9 +16,9 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "Fenwoldui/fenwoldui_strings.h"
 #include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
 #include "Fenwoldui/qt/fenwoldui_pictures.h"
-#include "Fenwoldui/fenwoldui_strings.h"
 #include "app_common/ui/qt/qt_basics.h"
 
 namespace fenwoldui {

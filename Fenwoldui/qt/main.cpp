@@ -5,13 +5,13 @@
 // usable), else 0.
 #include <QApplication>
 
-#include "platform/com/com.h"
-#include "app_common/version/exit_status.h"
-#include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
 #include "Fenwoldui/fenwoldui_strings.h"
+#include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
 #include "Fenwoldui/qt/fenwoldui_window.h"
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/qt/qt_services.h"
+#include "app_common/version/exit_status.h"
+#include "platform/com/com.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "Fenwoldui/tests/fenwoldui_test_support.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 
 namespace fenwoldui {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <regex>
 
-#include "platform/testsupport/qz_testsupport.h"
 #include "Fenwoldui/storage_dialogs.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace fenwoldui {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/com.h"
 #include "Fenwold/fenwold.h"
+#include "platform/com/com.h"
 
 namespace fenwoldui::testing {
 

@@ -13,8 +13,8 @@
 #include "Fenwold/tests/fenwold_client.h"
 #include "Fenwoldui/fenwoldui_strings.h"
 #include "Fenwoldui/fenwoldui_view.h"
-#include "platform/testsupport/qz_testsupport.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace fenwoldui::testing {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "Fenwoldui/tests/fake_manager.h"
 #include "Fenwoldui/fenwold_list.h"
 #include "Fenwoldui/fenwoldui_error.h"
+#include "Fenwoldui/tests/fake_manager.h"
 #include "Fenwoldui/tests/fenwoldui_test_support.h"
 
 namespace fenwoldui {

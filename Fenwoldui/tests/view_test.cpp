@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "app_common/kyr_api/testing/fake_kyr_api.h"
-#include "Fenwoldui/tests/fake_manager.h"
 #include "Fenwoldui/fenwoldui_error.h"
+#include "Fenwoldui/tests/fake_manager.h"
 #include "Fenwoldui/tests/fenwoldui_test_support.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 
 namespace fenwoldui {
 namespace {

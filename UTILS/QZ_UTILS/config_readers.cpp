@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ini.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "UTILS/QZ_UTILS/qz_utils_internal.h"
+#include "platform/ini.h"
 #include "platform/text.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "platform/paths.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/paths.h"
 #include "platform/safe_file.h"
 
 namespace {

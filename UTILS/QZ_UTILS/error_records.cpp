@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/dynload.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/message_module.h"
-#include "platform/paths.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "UTILS/QZ_UTILS/qz_utils_internal.h"
+#include "platform/dynload.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ini.h"
-#include "platform/lineio.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "platform/paths.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "UTILS/QZ_UTILS/qz_utils_internal.h"
+#include "platform/ini.h"
+#include "platform/lineio.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The export ordinals of QZ_UTILS: clients bind every export by its number.
-#include "platform/ordinals.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/ordinals.h"
 
 QZ_ORDINAL_TABLE = {
     QZ_ORDINAL(1, ExistFile),

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "ZOV/older_server_scaffold/older_stand.h"
 #include "ZOV/WUK28/wuk28.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
 
 namespace wuk28 {
 

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ini.h"
 #include "ZOV/comport/comport.h"
+#include "platform/ini.h"
 
 namespace qzcom {
 

@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "ZOV/comport/comport.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
-#include "ZOV/comport/comport.h"
 
 namespace qzcom {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "platform/sync.h"
 
 namespace qzh2 {

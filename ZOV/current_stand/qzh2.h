@@ -10,7 +10,6 @@
 
 #include <cstdint>
 
-#include "logical_microscope/kyr_event_server.h"
 #include "ZOV/current_stand/message_callback.h"
 #include "ZOV/current_stand/qzh2_fluomod.h"
 #include "ZOV/current_stand/qzh2_focus.h"
@@ -20,6 +19,7 @@
 #include "ZOV/current_stand/qzh2_trdiamod.h"
 #include "ZOV/current_stand/qzh2_tube.h"
 #include "ZOV/current_stand/qzh2_turret.h"
+#include "logical_microscope/kyr_event_server.h"
 #include "logical_microscope/server_contract.h"
 
 // ---- open, close, stand functions

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ZOV/current_stand/event_channel.h"
-#include "logical_microscope/qz_kyr.h"
 #include "ZOV/current_stand/qzh2.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace qzh2 {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ZOV/current_stand/component_reads.h"
-#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/current_stand/qzh2_server.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 
 namespace qzh2 {
 

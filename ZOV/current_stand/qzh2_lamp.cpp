@@ -4,8 +4,8 @@
 #include "ZOV/current_stand/qzh2_lamp.h"
 
 #include "ZOV/current_stand/component_reads.h"
-#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/current_stand/qzh2_server.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 
 using qzh2::Server;
 

@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "ZOV/current_stand/answer_ring.h"
 #include "ZOV/comport/comport.h"
+#include "ZOV/current_stand/answer_ring.h"
 #include "ZOV/current_stand/message_callback.h"
-#include "ZOV/stand_link/port_backend.h"
 #include "ZOV/current_stand/receive_split.h"
+#include "ZOV/stand_link/port_backend.h"
 
 namespace qzh2 {
 

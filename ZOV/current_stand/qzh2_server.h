@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "ZOV/current_stand/change_cache.h"
 #include "ZOV/common/stage_calibration/stage_calibration.h"
+#include "ZOV/current_stand/change_cache.h"
 #include "ZOV/current_stand/qzh2_port.h"
-#include "ZOV/stand_link/stand_link.h"
 #include "ZOV/current_stand/stand_type.h"
+#include "ZOV/stand_link/stand_link.h"
 
 namespace qzh2 {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "ZOV/current_stand/component_reads.h"
-#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/current_stand/component_reads.h"
 #include "ZOV/current_stand/qzh2_server.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 
 namespace qzh2 {
 

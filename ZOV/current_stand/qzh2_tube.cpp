@@ -2,8 +2,8 @@
 // read by "UU023"/"UU026".
 #include "ZOV/current_stand/qzh2_tube.h"
 
-#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/current_stand/qzh2_server.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 
 namespace qzh2 {
 

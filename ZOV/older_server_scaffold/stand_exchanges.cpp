@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 #include "ZOV/older_server_scaffold/older_stand.h"
 #include "ZOV/stand_link/commands/older_stand_commands.h"
-#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace qzolder {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/namedmutex.h"
-#include "ZOV/stand_link/port_backend.h"
 #include "ZOV/serial_client/qzcom_library.h"
+#include "ZOV/stand_link/port_backend.h"
+#include "platform/namedmutex.h"
 
 namespace qzclient {
 

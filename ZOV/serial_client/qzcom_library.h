@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dynload.h"
 #include "ZOV/serial/qzcomsng.h"
+#include "platform/dynload.h"
 
 namespace qzclient {
 

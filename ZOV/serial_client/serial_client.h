@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dynload.h"
 #include "ZOV/serial_client/qzcom_backend.h"
 #include "ZOV/serial_client/qzcom_library.h"
 #include "ZOV/stand_link/stand_link.h"
+#include "platform/dynload.h"
 
 namespace qzclient {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "logical_microscope/qz_kyr.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace qzh2test {
 

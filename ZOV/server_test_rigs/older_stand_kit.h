@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testsupport/qz_testsupport.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace olderstandtest {
 

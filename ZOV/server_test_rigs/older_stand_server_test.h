@@ -10,8 +10,8 @@
 #include <string>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
 
 namespace olderstandtest {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testsupport/qz_testsupport.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 // SERVER_EXPORT(server, name): the copy's export, typed as the server's
 // chief header declares it.

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "simulator/qz_simulator.h"
 #include "platform/testsupport/qz_testsupport.h"
+#include "simulator/qz_simulator.h"
 
 namespace qzh2test {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
-#include "logical_microscope/server_contract.h"
 #include "ZOV/server_test_rigs/server_copy.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "logical_microscope/server_contract.h"
 
 namespace qzservertest {
 

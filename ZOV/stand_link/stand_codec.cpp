@@ -7,8 +7,8 @@
 #include "ZOV/stand_link/commands/older_stand_commands.h"
 #include "ZOV/stand_link/commands/photo_tv_commands.h"
 #include "ZOV/stand_link/commands/stage_controller_commands.h"
-#include "platform/text.h"
 #include "ZOV/stand_link/commands/zoom_unit_commands.h"
+#include "platform/text.h"
 
 namespace qzlink {
 

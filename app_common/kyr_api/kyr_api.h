@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "logical_microscope/qz_kyr.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace qz {
 

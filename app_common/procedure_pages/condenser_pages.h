@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app_common/procedures/condenser_settings.h"
-#include "app_common/ui/control_view.h"
 #include "app_common/procedure_pages/page_decor.h"
 #include "app_common/procedure_pages/sheet_page.h"
+#include "app_common/procedures/condenser_settings.h"
+#include "app_common/ui/control_view.h"
 
 namespace qz {
 

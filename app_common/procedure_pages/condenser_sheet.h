@@ -9,11 +9,11 @@
 
 #include "app_common/procedure_pages/condenser_check_page.h"
 #include "app_common/procedure_pages/condenser_pages.h"
+#include "app_common/procedure_pages/sheet_page.h"
 #include "app_common/procedures/condenser_settings.h"
 #include "app_common/procedures/procedure_services.h"
 #include "app_common/ui/property_sheet_model.h"
 #include "app_common/ui/services.h"
-#include "app_common/procedure_pages/sheet_page.h"
 
 namespace qz {
 

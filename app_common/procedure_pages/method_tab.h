@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app_common/ui/control_view.h"
 #include "app_common/procedure_pages/page_decor.h"
-#include "app_common/procedures/procedure_engine.h"
 #include "app_common/procedure_pages/sheet_page.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "app_common/ui/control_view.h"
 
 namespace qz {
 

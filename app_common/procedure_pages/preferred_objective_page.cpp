@@ -1,7 +1,7 @@
 #include "app_common/procedure_pages/preferred_objective_page.h"
 
-#include "app_common/ui/data_exchange.h"
 #include "app_common/procedure_pages/procedure_selection_page.h"
+#include "app_common/ui/data_exchange.h"
 
 namespace qz {
 

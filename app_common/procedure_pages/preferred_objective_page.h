@@ -8,11 +8,11 @@
 #include <array>
 #include <string>
 
-#include "app_common/ui/control_view.h"
 #include "app_common/procedure_pages/page_decor.h"
-#include "app_common/procedures/procedure_engine.h"
-#include "app_common/ui/services.h"
 #include "app_common/procedure_pages/sheet_page.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/services.h"
 
 namespace qz {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app_common/ui/control_view.h"
-#include "app_common/ui/hot_tab_model.h"
 #include "app_common/procedure_pages/method_tab.h"
 #include "app_common/procedure_pages/page_decor.h"
-#include "app_common/procedures/procedure_engine.h"
-#include "app_common/ui/services.h"
 #include "app_common/procedure_pages/sheet_page.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "app_common/ui/control_view.h"
+#include "app_common/ui/hot_tab_model.h"
+#include "app_common/ui/services.h"
 
 namespace qz {
 

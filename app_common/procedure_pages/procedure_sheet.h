@@ -8,14 +8,14 @@
 
 #include <string>
 
-#include "app_common/procedures/file_dialogs.h"
 #include "app_common/procedure_pages/preferred_objective_page.h"
-#include "app_common/procedures/procedure_engine.h"
 #include "app_common/procedure_pages/procedure_selection_page.h"
+#include "app_common/procedure_pages/sheet_page.h"
+#include "app_common/procedures/file_dialogs.h"
+#include "app_common/procedures/procedure_engine.h"
 #include "app_common/procedures/procedure_services.h"
 #include "app_common/ui/property_sheet_model.h"
 #include "app_common/ui/services.h"
-#include "app_common/procedure_pages/sheet_page.h"
 
 namespace qz {
 

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "app_common/procedures/aperture_range.h"
-#include "app_common/ui/services.h"
 #include "app_common/procedures/ujo2_owner.h"
+#include "app_common/ui/services.h"
 
 namespace qz {
 

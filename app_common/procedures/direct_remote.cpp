@@ -6,11 +6,11 @@
 #include <array>
 #include <utility>
 
-#include "app_common/procedures/contrast_methods.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "app_common/procedures/contrast_methods.h"
+#include "app_common/procedures/stand_commands.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
-#include "app_common/procedures/stand_commands.h"
 
 namespace qz {
 

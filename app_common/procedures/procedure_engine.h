@@ -23,8 +23,8 @@
 #include "app_common/procedures/direct_remote.h"
 #include "app_common/procedures/file_dialogs.h"
 #include "app_common/procedures/procedure_policy.h"
-#include "app_common/ui/services.h"
 #include "app_common/procedures/ujo2_owner.h"
+#include "app_common/ui/services.h"
 
 namespace qz {
 

@@ -6,10 +6,10 @@
 #include <ctime>
 #include <optional>
 
+#include "app_common/procedures/procedure_engine.h"
 #include "platform/ini.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
-#include "app_common/procedures/procedure_engine.h"
 #include "platform/text.h"
 
 namespace qz {

@@ -9,9 +9,9 @@
 
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "app_common/procedures/disc_names.h"
+#include "app_common/procedures/procedure_engine.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
-#include "app_common/procedures/procedure_engine.h"
 #include "platform/text.h"
 
 namespace qz {

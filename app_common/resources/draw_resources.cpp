@@ -23,8 +23,8 @@
 #include <iterator>
 #include <vector>
 
-#include "app_common/ui/indicators.h"
 #include "app_common/resources/toolkit_resources.h"
+#include "app_common/ui/indicators.h"
 
 namespace {
 

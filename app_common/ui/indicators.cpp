@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app_common/ui/scroll_models.h"
 #include "app_common/setup_data/stand_types.h"
+#include "app_common/ui/scroll_models.h"
 
 namespace qzui {
 

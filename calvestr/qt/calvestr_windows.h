@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "calvestr/calvestr.h"
 #include "app_common/ui/qt/ui_qt.h"
+#include "calvestr/calvestr.h"
 
 namespace calvestr {
 

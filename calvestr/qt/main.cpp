@@ -2,9 +2,9 @@
 // configuration files were not found at start-up, else 0.
 #include <QApplication>
 
-#include "calvestr/qt/calvestr_windows.h"
-#include "app_common/version/exit_status.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/version/exit_status.h"
+#include "calvestr/qt/calvestr_windows.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "calvestr/calvestr.h"
-#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "calvestr/calvestr.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
 

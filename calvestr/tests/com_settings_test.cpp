@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "calvestr/tests/calvestr_test_support.h"
 #include "app_common/ui/scroll_models.h"
+#include "calvestr/tests/calvestr_test_support.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "control/shell/shell.h"
 #include "app_common/ui/qt/ui_qt.h"
+#include "control/shell/shell.h"
 
 namespace pelvoran {
 

@@ -3,12 +3,12 @@
 // 1 when the start-up failed (no logical microscope), else 0.
 #include <QApplication>
 
-#include "control/control_strings.h"
-#include "app_common/version/exit_status.h"
-#include "control/qt/control_windows.h"
-#include "control/qt/pelvoran_sheet_factory.h"
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/resources/toolkit_resources.h"
+#include "app_common/version/exit_status.h"
+#include "control/control_strings.h"
+#include "control/qt/control_windows.h"
+#include "control/qt/pelvoran_sheet_factory.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

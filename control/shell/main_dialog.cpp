@@ -1,8 +1,8 @@
 #include "control/shell/main_dialog.h"
 
-#include "control/control_strings.h"
-#include "app_common/setup_data/stand_types.h"
 #include "app_common/resources/toolkit_resources.h"
+#include "app_common/setup_data/stand_types.h"
+#include "control/control_strings.h"
 
 namespace pelvoran {
 

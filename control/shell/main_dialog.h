@@ -27,15 +27,15 @@
 #include <string>
 #include <vector>
 
-#include "app_common/ui/control_view.h"
-#include "control/shell/main_setup.h"
-#include "control/mic_session.h"
 #include "app_common/procedures/procedure_services.h"
+#include "app_common/ui/control_view.h"
 #include "app_common/ui/services.h"
+#include "control/mic_session.h"
+#include "control/shell/main_setup.h"
 #include "control/shell/sheet_hooks.h"
+#include "control/shell/startup_progress.h"
 #include "control/stand_setup_data.h"
 #include "control/startup.h"
-#include "control/shell/startup_progress.h"
 #include "control/user_settings.h"
 
 namespace pelvoran {

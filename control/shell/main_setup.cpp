@@ -1,7 +1,7 @@
 #include "control/shell/main_setup.h"
 
-#include "control/control_strings.h"
 #include "app_common/setup_data/stand_types.h"
+#include "control/control_strings.h"
 
 namespace pelvoran {
 

@@ -1,8 +1,8 @@
 #include "control/shell/null_sheets.h"
 
 #include "control/control_strings.h"
-#include "control/shell/main_dialog.h"
 #include "control/mic_session.h"
+#include "control/shell/main_dialog.h"
 
 namespace pelvoran {
 

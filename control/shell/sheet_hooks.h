@@ -19,9 +19,9 @@
 #include <string>
 
 #include "app_common/kyr_api/kyr_api.h"
-#include "control/shell/modeless_window.h"
 #include "app_common/procedures/procedure_services.h"
 #include "app_common/ui/property_sheet_model.h"
+#include "control/shell/modeless_window.h"
 
 namespace pelvoran {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app_common/ui/control_view.h"
+#include "app_common/ui/services.h"
 #include "control/mic_session.h"
 #include "control/shell/modeless_window.h"
-#include "app_common/ui/services.h"
 
 namespace pelvoran {
 

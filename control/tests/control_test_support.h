@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "control/control_strings.h"
-#include "app_common/kyr_api/testing/fake_kyr_api.h"
-#include "control/mic_session.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "control/control_strings.h"
+#include "control/mic_session.h"
 
 namespace pelvoran::testing {
 

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "control/tests/control_test_support.h"
 #include "app_common/procedures/procedure_engine.h"
 #include "control/stand_setup_data.h"
+#include "control/tests/control_test_support.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
 

@@ -3,8 +3,8 @@
 // handles, the stand setup data's names and the one error reporter.
 #include <gtest/gtest.h>
 
-#include "control/tests/control_test_support.h"
 #include "control/inverted_stand_services.h"
+#include "control/tests/control_test_support.h"
 
 namespace {
 

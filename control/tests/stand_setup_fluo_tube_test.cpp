@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "control/tests/control_test_support.h"
 #include "control/stand_setup_data.h"
+#include "control/tests/control_test_support.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "firmware_update/app/jorvekt_program.h"
 
+#include "app_common/ui/sorted_items.h"
 #include "firmware_update/app/cabinet.h"
 #include "firmware_update/app/jorvekt_strings.h"
-#include "firmware_update/package_language.h"
 #include "firmware_update/app/program_setup.h"
-#include "app_common/ui/sorted_items.h"
+#include "firmware_update/package_language.h"
 #include "firmware_update/stand_identity.h"
 #include "firmware_update/text_paths.h"
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "firmware_update/links/fenwold_saved_states.h"
-#include "firmware_update/journal.h"
 #include "app_common/kyr_api/kyr_api.h"
+#include "app_common/ui/string_tables.h"
 #include "firmware_update/app/main_frame.h"
 #include "firmware_update/app/module_list.h"
 #include "firmware_update/app/package_document.h"
-#include "app_common/ui/string_tables.h"
-#include "firmware_update/update_worker.h"
 #include "firmware_update/app/window_services.h"
+#include "firmware_update/journal.h"
+#include "firmware_update/links/fenwold_saved_states.h"
+#include "firmware_update/update_worker.h"
 
 namespace jorvekt {
 

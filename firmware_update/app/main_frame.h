@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "firmware_update/journal.h"
 #include "app_common/kyr_api/kyr_api.h"
 #include "app_common/ui/services.h"
+#include "firmware_update/journal.h"
 #include "firmware_update/update_worker.h"
 
 namespace jorvekt {

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "firmware_update/firmware_package.h"
+#include "app_common/ui/services.h"
 #include "firmware_update/app/main_frame.h"
 #include "firmware_update/app/package_document.h"
 #include "firmware_update/app/row_status.h"
-#include "app_common/ui/services.h"
+#include "firmware_update/app/window_services.h"
+#include "firmware_update/firmware_package.h"
 #include "firmware_update/stand_identity.h"
 #include "firmware_update/update_worker.h"
-#include "firmware_update/app/window_services.h"
 
 namespace jorvekt {
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "firmware_update/app/jorvekt_strings.h"
-#include "platform/safe_file.h"
 #include "app_common/ui/sorted_items.h"
+#include "firmware_update/app/jorvekt_strings.h"
 #include "firmware_update/text_paths.h"
+#include "platform/safe_file.h"
 
 namespace jorvekt {
 

@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "firmware_update/app/cabinet.h"
-#include "firmware_update/firmware_package.h"
 #include "app_common/ui/services.h"
-#include "firmware_update/update_worker.h"
+#include "firmware_update/app/cabinet.h"
 #include "firmware_update/app/window_services.h"
+#include "firmware_update/firmware_package.h"
+#include "firmware_update/update_worker.h"
 
 namespace jorvekt {
 

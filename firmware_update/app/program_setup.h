@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "firmware_update/journal.h"
 #include "app_common/kyr_api/kyr_api.h"
+#include "firmware_update/journal.h"
 #include "firmware_update/stand_access.h"
 
 namespace jorvekt {

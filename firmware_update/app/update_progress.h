@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "firmware_update/app/row_status.h"
 #include "app_common/ui/services.h"
-#include "firmware_update/update_interfaces.h"
+#include "firmware_update/app/row_status.h"
 #include "firmware_update/app/window_services.h"
+#include "firmware_update/update_interfaces.h"
 
 namespace jorvekt {
 

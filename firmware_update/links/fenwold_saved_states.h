@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/com/com.h"
-#include "firmware_update/config_backup.h"
 #include "Fenwold/fenwold.h"
+#include "firmware_update/config_backup.h"
+#include "platform/com/com.h"
 
 namespace jorvekt {
 

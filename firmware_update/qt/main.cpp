@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app_common/version/exit_status.h"
-#include "firmware_update/links/fenwold_saved_states.h"
-#include "firmware_update/app/jorvekt_strings.h"
-#include "firmware_update/qt/jorvekt_qt.h"
-#include "firmware_update/links/kyr_stand_link.h"
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/qt/qt_services.h"
+#include "app_common/version/exit_status.h"
+#include "firmware_update/app/jorvekt_strings.h"
+#include "firmware_update/links/fenwold_saved_states.h"
+#include "firmware_update/links/kyr_stand_link.h"
+#include "firmware_update/qt/jorvekt_qt.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

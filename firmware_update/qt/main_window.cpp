@@ -19,9 +19,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "firmware_update/qt/jorvekt_qt_resources.h"
-#include "firmware_update/app/jorvekt_strings.h"
 #include "app_common/ui/qt/qt_basics.h"
+#include "firmware_update/app/jorvekt_strings.h"
+#include "firmware_update/qt/jorvekt_qt_resources.h"
 
 namespace jorvekt {
 

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "firmware_update/tests/fake_stand.h"
 #include "firmware_update/journal.h"
-#include "platform/testsupport/qz_testsupport.h"
 #include "firmware_update/stand_identity.h"
+#include "firmware_update/tests/fake_stand.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace jorvekt {
 namespace {

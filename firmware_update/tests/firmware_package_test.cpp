@@ -4,9 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include "firmware_update/stand_access.h"
 #include "firmware_update/tests/hex_fixtures.h"
 #include "platform/testsupport/qz_testsupport.h"
-#include "firmware_update/stand_access.h"
 
 namespace jorvekt {
 namespace {

@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
-#include "firmware_update/tests/hex_fixtures.h"
 #include "firmware_update/package_language.h"
+#include "firmware_update/tests/hex_fixtures.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace jorvekt {

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
+#include "firmware_update/stand_identity.h"
 #include "firmware_update/tests/hex_fixtures.h"
 #include "platform/testsupport/qz_testsupport.h"
-#include "firmware_update/stand_identity.h"
 
 namespace jorvekt {
 namespace {

@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "firmware_update/tests/fake_stand.h"
-#include "firmware_update/tests/hex_fixtures.h"
 #include "firmware_update/journal.h"
 #include "firmware_update/package_language.h"
-#include "platform/testsupport/qz_testsupport.h"
 #include "firmware_update/stand_identity.h"
+#include "firmware_update/tests/fake_stand.h"
+#include "firmware_update/tests/hex_fixtures.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace jorvekt {
 namespace {

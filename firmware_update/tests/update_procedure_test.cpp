@@ -6,12 +6,12 @@
 
 #include <filesystem>
 
-#include "firmware_update/tests/fake_stand.h"
 #include "firmware_update/firmware_package.h"
-#include "firmware_update/tests/hex_fixtures.h"
 #include "firmware_update/journal.h"
-#include "platform/testsupport/qz_testsupport.h"
 #include "firmware_update/stand_identity.h"
+#include "firmware_update/tests/fake_stand.h"
+#include "firmware_update/tests/hex_fixtures.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace jorvekt {
 namespace {

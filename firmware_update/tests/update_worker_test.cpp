@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <future>
 
-#include "firmware_update/tests/fake_stand.h"
 #include "firmware_update/stand_identity.h"
+#include "firmware_update/tests/fake_stand.h"
 
 namespace jorvekt {
 namespace {

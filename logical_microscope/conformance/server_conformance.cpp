@@ -6,10 +6,10 @@
 #include <map>
 #include <set>
 
+#include "UTILS/QZ_UTILS/qz_utils.h"
 #include "platform/dynload.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
-#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace qz::conformance {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "logical_microscope/tests/autofocus_test_kit.h"
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
+#include "logical_microscope/tests/autofocus_test_kit.h"
 
 using ::testing::HasSubstr;
 using aftest::AfKitTest;

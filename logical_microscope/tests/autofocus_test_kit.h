@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "logical_microscope/autofocus_internal.h"
+#include "logical_microscope/qz_kyr.h"
 #include "logical_microscope/tests/fixtures/fake_contract.h"
 #include "logical_microscope/tests/fixtures/fake_focus_score.h"
-#include "platform/ini.h"
 #include "logical_microscope/tests/fixtures/kyr_fake_server.h"
 #include "logical_microscope/tests/kyr_test_kit.h"
-#include "logical_microscope/qz_kyr.h"
+#include "platform/ini.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace aftest {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "logical_microscope/tests/fixtures/kyr_fake_server.h"
 #include "logical_microscope/kyr_handle.h"
 #include "logical_microscope/kyr_internal.h"
 #include "logical_microscope/qz_kyr.h"
+#include "logical_microscope/tests/fixtures/kyr_fake_server.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace kyrtest {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "logical_microscope/kyr_internal.h"
+#include "logical_microscope/qz_kyr.h"
 #include "logical_microscope/tests/fixtures/fake_contract.h"
 #include "logical_microscope/tests/fixtures/fake_lamp_focus.h"
-#include "logical_microscope/kyr_internal.h"
 #include "logical_microscope/tests/kyr_test_kit.h"
-#include "logical_microscope/qz_kyr.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace lftest {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "logical_microscope/tests/lamp_focus_kit.h"
 #include "logical_microscope/objective_data.h"
+#include "logical_microscope/tests/lamp_focus_kit.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/dynload.h"
 #include "logical_microscope/tests/fixtures/fake_flo_trd_pho.h"
 #include "logical_microscope/tests/kyr_test_kit.h"
+#include "platform/dynload.h"
 
 namespace {
 

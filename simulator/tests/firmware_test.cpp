@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "simulator/tests/device_harness.h"
 #include "simulator/firmware.h"
+#include "simulator/tests/device_harness.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/testsupport/qz_testsupport.h"
 #include "platform/serial/serialport.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "simulator/qz_simulator.h"
 #include "platform/serial/serialport.h"
+#include "simulator/qz_simulator.h"
 
 namespace qzsimtest {
 

@@ -3,10 +3,10 @@
 // it is closed), else 0.
 #include <QApplication>
 
-#include "app_common/version/exit_status.h"
 #include "app_common/kyr_api/production_kyr_api.h"
-#include "stereo_control/qt/sarvik_window.h"
 #include "app_common/ui/string_tables.h"
+#include "app_common/version/exit_status.h"
+#include "stereo_control/qt/sarvik_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

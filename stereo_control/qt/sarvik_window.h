@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "stereo_control/sarvik.h"
 #include "app_common/ui/qt/ui_qt.h"
+#include "stereo_control/sarvik.h"
 
 namespace sarvik {
 

@@ -6,9 +6,9 @@
 
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/testing/recording_services.h"
-#include "stereo_control/sarvik.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
+#include "stereo_control/sarvik.h"
 
 namespace {
 

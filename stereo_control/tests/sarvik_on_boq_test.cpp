@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "ZOV/devices/boq/tests/boq_unit.h"
-#include "app_common/kyr_api/production_kyr_api.h"
-#include "logical_microscope/qz_kyr.h"
-#include "app_common/ui/testing/recording_services.h"
-#include "stereo_control/sarvik.h"
 #include "ZOV/server_test_rigs/kit_on_simulator.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "logical_microscope/qz_kyr.h"
+#include "stereo_control/sarvik.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "app_common/ui/string_tables.h"
 #include "app_common/ui/testing/recording_services.h"
 #include "stereo_control/sarvik.h"
-#include "app_common/ui/string_tables.h"
 
 namespace sarvik::testing {
 

@@ -10,8 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "wizard/shell/pages/objective_properties_page.h"
 #include "app_common/procedure_pages/qt/qt_file_dialogs.h"
+#include "wizard/shell/pages/objective_properties_page.h"
 #include "wizard/shell/pages/video_autofocus_page.h"
 
 namespace sundrell::qt {

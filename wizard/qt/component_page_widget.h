@@ -10,8 +10,8 @@
 #include <map>
 #include <memory>
 
-#include "wizard/shell/pages/component_page.h"
 #include "app_common/ui/qt/ui_qt.h"
+#include "wizard/shell/pages/component_page.h"
 
 class QLabel;
 

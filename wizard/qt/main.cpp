@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "app_common/version/exit_status.h"
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/procedure_pages/qt/page_widgets.h"
 #include "app_common/procedure_pages/qt/qt_file_dialogs.h"
-#include "wizard/qt/sundrell_windows.h"
 #include "app_common/resources/toolkit_resources.h"
+#include "app_common/version/exit_status.h"
+#include "wizard/qt/sundrell_windows.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

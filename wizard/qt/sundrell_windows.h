@@ -18,8 +18,8 @@
 #include <map>
 #include <memory>
 
-#include "wizard/shell/main_dialog.h"
 #include "app_common/ui/qt/ui_qt.h"
+#include "wizard/shell/main_dialog.h"
 
 class QLabel;
 class QPushButton;

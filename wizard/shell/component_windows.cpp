@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app_common/setup_data/stand_types.h"
 #include "platform/qzdefs.h"
 #include "wizard/stand_model.h"
-#include "app_common/setup_data/stand_types.h"
 
 namespace sundrell {
 

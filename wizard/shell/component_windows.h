@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "wizard/shell/busy_cursor.h"
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/services.h"
+#include "wizard/shell/busy_cursor.h"
 
 namespace sundrell {
 

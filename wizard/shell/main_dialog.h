@@ -10,17 +10,17 @@
 #include <memory>
 #include <string>
 
-#include "wizard/shell/busy_cursor.h"
+#include "app_common/kyr_api/kyr_api.h"
 #include "app_common/procedures/condenser_settings.h"
 #include "app_common/ui/control_view.h"
-#include "wizard/shell/pages/inverted_stand_pages.h"
-#include "app_common/kyr_api/kyr_api.h"
-#include "wizard/shell/restore_dialog.h"
 #include "app_common/ui/services.h"
-#include "wizard/stand_model.h"
+#include "wizard/shell/busy_cursor.h"
+#include "wizard/shell/pages/inverted_stand_pages.h"
+#include "wizard/shell/restore_dialog.h"
 #include "wizard/shell/sundrell_app.h"
-#include "wizard/wizard_procedures.h"
 #include "wizard/shell/wizard_sheet.h"
+#include "wizard/stand_model.h"
+#include "wizard/wizard_procedures.h"
 
 namespace sundrell {
 

@@ -1,7 +1,7 @@
 #include "wizard/shell/restore_dialog.h"
 
-#include "wizard/stand_model.h"
 #include "app_common/setup_data/stand_types.h"
+#include "wizard/stand_model.h"
 #include "wizard/wizard_strings.h"
 
 namespace sundrell {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app_common/kyr_api/kyr_api.h"
-#include "app_common/version/program_version.h"
 #include "app_common/ui/services.h"
+#include "app_common/version/program_version.h"
 #include "wizard/wizard_strings.h"
 
 // What a language module of the wizard exports: a string table ended by an

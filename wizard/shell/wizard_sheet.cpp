@@ -1,9 +1,9 @@
 #include "wizard/shell/wizard_sheet.h"
 
-#include "wizard/stand_model.h"
 #include "app_common/setup_data/stand_types.h"
 #include "platform/text.h"
 #include "wizard/shell/pages/tube_page_helpers.h"
+#include "wizard/stand_model.h"
 #include "wizard/wizard_procedures.h"
 
 namespace sundrell {

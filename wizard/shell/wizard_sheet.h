@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app_common/ui/services.h"
 #include "wizard/shell/component_windows.h"
+#include "wizard/shell/page_host.h"
 #include "wizard/shell/pages/factory_settings_page.h"
 #include "wizard/shell/pages/filter_cube_page.h"
 #include "wizard/shell/pages/focus_positions_page.h"
@@ -20,12 +22,10 @@
 #include "wizard/shell/pages/koehler_page.h"
 #include "wizard/shell/pages/manual_stand_page.h"
 #include "wizard/shell/pages/objective_properties_page.h"
-#include "wizard/shell/page_host.h"
 #include "wizard/shell/pages/parfocality_page.h"
 #include "wizard/shell/pages/pe_parfocality_page.h"
 #include "wizard/shell/pages/ptm_exit_page.h"
 #include "wizard/shell/pages/sequence_info_page.h"
-#include "app_common/ui/services.h"
 #include "wizard/shell/pages/stage_page.h"
 #include "wizard/shell/pages/sundrell_page.h"
 #include "wizard/shell/pages/top_lens_page.h"
@@ -34,8 +34,8 @@
 #include "wizard/shell/pages/tube_top_page.h"
 #include "wizard/shell/pages/video_autofocus_page.h"
 #include "wizard/shell/pages/visual_exit_page.h"
-#include "wizard/shell/wizard_frame.h"
 #include "wizard/shell/pages/y3kj_exit_page.h"
+#include "wizard/shell/wizard_frame.h"
 
 namespace sundrell {
 

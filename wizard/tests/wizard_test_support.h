@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/ui/testing/recording_services.h"
 #include "wizard/wizard_model.h"
 

@@ -20,9 +20,9 @@
 
 #include <filesystem>
 
-#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
 #include "Fenwoldui/tests/fenwoldui_test_support.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 

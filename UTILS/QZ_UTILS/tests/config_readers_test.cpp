@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/testsupport/qz_testsupport.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/testsupport/qz_testsupport.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

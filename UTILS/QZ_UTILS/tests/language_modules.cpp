@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "UTILS/QZ_UTILS/qz_utils.h"
 #include "platform/dynload.h"
 #include "platform/testsupport/qz_testsupport.h"
-#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace {
 

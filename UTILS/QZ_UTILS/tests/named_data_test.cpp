@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/testsupport/qz_testsupport.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/ordinals.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/ordinals.h"
 
 extern "C" int QzFixtureAdd(int a, int b);
 

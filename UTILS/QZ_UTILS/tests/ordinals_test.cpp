@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "UTILS/QZ_UTILS/qz_utils.h"
 #include "platform/dynload.h"
 #include "platform/ordinals.h"
 #include "platform/testsupport/qz_testsupport.h"
-#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/testsupport/qz_testsupport.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "UTILS/QZ_UTILS/qz_utils_internal.h"
 #include "platform/registry.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "logical_microscope/qz_kyr.h"
+#include "ZOV/WUK28/tests/wuk28_unit.h"
 #include "ZOV/server_test_rigs/kit_on_simulator.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
-#include "ZOV/WUK28/tests/wuk28_unit.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace {
 

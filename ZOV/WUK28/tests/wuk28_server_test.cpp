@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "logical_microscope/conformance/server_conformance.h"
 #include "ZOV/WUK28/status_text.h"
 #include "ZOV/WUK28/tests/wuk28_unit.h"
+#include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "ZOV/server_test_rigs/server_on_simulator.h"
 #include "ZOV/WUK28/wuk28.h"
+#include "ZOV/server_test_rigs/server_on_simulator.h"
 
 namespace wuk28test {
 

@@ -27,9 +27,9 @@
 
 #include "ZOV/server_test_rigs/demo_kit_on_com1.h"
 #include "logical_microscope/qz_kyr.h"
-#include "simulator/qz_simulator.h"
 #include "platform/testsupport/pty_peer.h"
 #include "platform/testsupport/qz_testsupport.h"
+#include "simulator/qz_simulator.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "ZOV/server_test_rigs/demo_kit_on_com1.h"
-#include "logical_microscope/qz_kyr.h"
 #include "ZOV/current_stand/qzh2.h"
+#include "ZOV/server_test_rigs/demo_kit_on_com1.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ZOV/server_test_rigs/demo_kit_on_com1.h"
-#include "logical_microscope/qz_kyr.h"
-#include "logical_microscope/conformance/server_conformance.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "logical_microscope/conformance/server_conformance.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace {
 

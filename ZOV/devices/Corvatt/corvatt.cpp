@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ZOV/devices/Corvatt/camera_library.h"
-#include "platform/message_hook.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "ZOV/devices/Corvatt/camera_library.h"
 #include "logical_microscope/server_contract.h"
+#include "platform/message_hook.h"
 
 // Each export has the type of the tag it serves.
 extern "C" {

@@ -5,8 +5,8 @@
 // server's own.
 #pragma once
 
-#include "logical_microscope/server_contract.h"
 #include "ZOV/unit_families/stage_controller/stage_controller_exports.h"
+#include "logical_microscope/server_contract.h"
 
 // "Open": the component's server data file (3/10), port (1/517) and server
 // path (3/7), then the link; the first open on a port of its own takes the

@@ -1,6 +1,6 @@
 // Qzvud's link and its open and close.
-#include "ZOV/older_server_scaffold/older_stand.h"
 #include "ZOV/devices/Qzvud/qzvud.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Qzwu's link and its open and close.
-#include "ZOV/older_server_scaffold/older_stand.h"
 #include "ZOV/devices/Qzwu/qzwu.h"
+#include "ZOV/older_server_scaffold/older_stand.h"
 
 namespace {
 

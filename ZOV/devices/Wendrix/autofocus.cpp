@@ -2,8 +2,8 @@
 // samples, the focus score, the auto-focus window and mode.
 #include <algorithm>
 
-#include "platform/text.h"
 #include "ZOV/devices/Wendrix/wendrix_internal.h"
+#include "platform/text.h"
 
 using namespace wendrix;
 

@@ -1,6 +1,6 @@
 // The focus-score server of the autofocus over the board's focus-score unit.
-#include "logical_microscope/server_contract.h"
 #include "ZOV/devices/Wendrix/wendrix_internal.h"
+#include "logical_microscope/server_contract.h"
 
 // Each export has the type of the tag it serves.
 extern "C" {

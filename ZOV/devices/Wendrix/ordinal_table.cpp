@@ -1,6 +1,6 @@
 // The export ordinals of the board interface.
-#include "platform/ordinals.h"
 #include "ZOV/devices/Wendrix/wendrix.h"
+#include "platform/ordinals.h"
 
 QZ_ORDINAL_TABLE = {
     QZ_ORDINAL(1, PCXYZ_openlib),

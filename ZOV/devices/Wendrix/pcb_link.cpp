@@ -1,8 +1,8 @@
 // Register access, the command exchange and opening the board.
 #include <cstring>
 
-#include "platform/text.h"
 #include "ZOV/devices/Wendrix/wendrix_internal.h"
+#include "platform/text.h"
 
 namespace wendrix {
 

@@ -1,7 +1,7 @@
 // Opening and closing, speeds, ramps, backlash, joystick, user limits,
 // lamps, step factors, versions and the host's hooks.
-#include "platform/text.h"
 #include "ZOV/devices/Wendrix/wendrix_internal.h"
+#include "platform/text.h"
 
 using namespace wendrix;
 

@@ -1,6 +1,6 @@
 // The video input: look-up tables, the video channel and line read-out.
-#include "platform/text.h"
 #include "ZOV/devices/Wendrix/wendrix_internal.h"
+#include "platform/text.h"
 
 using namespace wendrix;
 

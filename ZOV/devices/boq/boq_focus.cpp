@@ -2,9 +2,9 @@
 // error reply, and what the unit does not have.
 #include <cstdlib>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/boq/boq.h"
 #include "ZOV/devices/boq/boq_server.h"
-#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "platform/sync.h"
 
 using boq::Caller;

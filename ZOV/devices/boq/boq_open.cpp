@@ -3,13 +3,13 @@
 #include <ctime>
 #include <string>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 #include "ZOV/devices/boq/boq.h"
 #include "ZOV/devices/boq/boq_server.h"
 #include "ZOV/devices/boq/boq_settings.h"
-#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_server_scaffold/older_stand.h"
 #include "platform/paths.h"
-#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace {
 

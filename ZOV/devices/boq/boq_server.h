@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "ZOV/stand_link/port_backend.h"
 #include "ZOV/devices/boq/serial_line.h"
 #include "ZOV/devices/boq/unit_line.h"
+#include "ZOV/stand_link/port_backend.h"
 
 namespace boq {
 

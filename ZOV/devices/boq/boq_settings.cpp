@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/ini.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/ini.h"
 
 namespace boq {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/boq/boq.h"
 #include "ZOV/devices/boq/boq_server.h"
-#include "UTILS/QZ_UTILS/error_catalogue.h"
 
 using boq::Caller;
 

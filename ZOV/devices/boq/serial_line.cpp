@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/safe_file.h"
 #include "ZOV/devices/boq/unit_line.h"
+#include "platform/safe_file.h"
 
 namespace boq {
 

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "ZOV/stand_link/commands/photo_tv_commands.h"
 #include "ZOV/devices/qzho/qzho.h"
 #include "ZOV/devices/qzho/qzho_server.h"
+#include "ZOV/stand_link/commands/photo_tv_commands.h"
 #include "platform/text.h"
 
 using qzho::Link;

@@ -1,9 +1,9 @@
 // Qzho's link: open and close for both components, and the exchanges every
 // command export uses.
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "ZOV/stand_link/commands/photo_tv_commands.h"
 #include "ZOV/devices/qzho/qzho.h"
 #include "ZOV/devices/qzho/qzho_server.h"
+#include "ZOV/stand_link/commands/photo_tv_commands.h"
 
 namespace qzho {
 

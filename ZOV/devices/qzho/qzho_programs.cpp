@@ -5,9 +5,9 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/qzho/exposure_program.h"
-#include "ZOV/stand_link/commands/photo_tv_commands.h"
 #include "ZOV/devices/qzho/qzho.h"
 #include "ZOV/devices/qzho/qzho_server.h"
+#include "ZOV/stand_link/commands/photo_tv_commands.h"
 
 using qzho::Link;
 using qzlink::Caller;

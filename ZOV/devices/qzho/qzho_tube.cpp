@@ -2,9 +2,9 @@
 // library remembers because the unit is not asked for them.
 #include <array>
 
-#include "ZOV/stand_link/commands/photo_tv_commands.h"
 #include "ZOV/devices/qzho/qzho.h"
 #include "ZOV/devices/qzho/qzho_server.h"
+#include "ZOV/stand_link/commands/photo_tv_commands.h"
 
 using qzho::Positions;
 using qzlink::Caller;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 #include "ZOV/older_stands/inverted_rules/inverted_stand.h"
 #include "ZOV/stand_link/commands/older_stand_commands.h"
-#include "UTILS/QZ_UTILS/qz_utils.h"
 
 namespace qzinv {
 

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-#include "ZOV/unit_families/photo_unit/photo_unit_exports.h"
-#include "logical_microscope/server_contract.h"
 #include "ZOV/older_stands/inverted_rules/shared_exports.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_exports.h"
 #include "ZOV/unit_families/stage_controller/stage_controller_exports.h"
+#include "logical_microscope/server_contract.h"
 
 // The exports Kev shares with Oska (shared_exports.h): OpenKev, CloseKev,
 // SetKevZDrivePos, GetKevTurChanges ...

@@ -2,8 +2,8 @@
 // own, each a call of the upright stand (upright_stand.h) with the caller's
 // type id, error flag and record.
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "ZOV/older_stands/kev/kev.h"
 #include "ZOV/older_stands/inverted_rules/shared_exports.h"
+#include "ZOV/older_stands/kev/kev.h"
 #include "ZOV/older_stands/kev/upright_stand.h"
 
 using qzinv::Put;

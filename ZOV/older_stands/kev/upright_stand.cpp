@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "ZOV/stand_link/commands/older_stand_commands.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
 
 namespace qzkev {
 

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "ZOV/unit_families/photo_unit/photo_unit_exports.h"
-#include "logical_microscope/server_contract.h"
 #include "ZOV/older_stands/inverted_rules/shared_exports.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_exports.h"
 #include "ZOV/unit_families/stage_controller/stage_controller_exports.h"
+#include "logical_microscope/server_contract.h"
 
 // The exports Oska shares with Kev (shared_exports.h): OpenOska,
 // CloseOska, SetOskaZDrivePos, GetOskaTurChanges ...

@@ -3,8 +3,8 @@
 // caller's type id, error flag and record.
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_stands/inverted_rules/inverted_stand.h"
-#include "ZOV/older_stands/oska/oska.h"
 #include "ZOV/older_stands/inverted_rules/shared_exports.h"
+#include "ZOV/older_stands/oska/oska.h"
 
 using qzinv::Put;
 using qzlink::Caller;

@@ -9,9 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "ZOV/serial/qzcomsng.h"
 #include "platform/testsupport/pty_peer.h"
 #include "platform/testsupport/qz_testsupport.h"
-#include "ZOV/serial/qzcomsng.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <sys/ioctl.h>
 
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
-#include "platform/testsupport/pty_peer.h"
-#include "platform/testsupport/qz_testsupport.h"
 #include "ZOV/serial/qzcomsng.h"
 #include "platform/serial/serialport.h"
+#include "platform/testsupport/pty_peer.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace qzcomtest {
 

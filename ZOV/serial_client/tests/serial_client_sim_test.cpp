@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dynload.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/serial_client/serial_client.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "platform/dynload.h"
 
 namespace {
 

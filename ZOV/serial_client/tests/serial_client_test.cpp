@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/dynload.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/serial_client/serial_client.h"
 #include "ZOV/serial_client/tests/fixtures/fake_qzcom.h"
+#include "platform/dynload.h"
 #include "platform/namedmutex.h"
 #include "platform/testsupport/qz_testsupport.h"
-#include "ZOV/serial_client/serial_client.h"
 
 namespace {
 

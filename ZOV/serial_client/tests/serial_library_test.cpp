@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "ZOV/serial_client/qzcom_library.h"
 #include "platform/dynload.h"
 #include "platform/testsupport/qz_testsupport.h"
-#include "ZOV/serial_client/qzcom_library.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ZOV/stand_link/testing/scripted_backend.h"
 #include "ZOV/stand_link/stand_link.h"
+#include "ZOV/stand_link/testing/scripted_backend.h"
 
 namespace {
 

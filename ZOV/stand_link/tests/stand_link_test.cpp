@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
-#include "ZOV/stand_link/testing/scripted_backend.h"
 #include "ZOV/stand_link/stand_link.h"
+#include "ZOV/stand_link/testing/scripted_backend.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_server_scaffold/older_stand.h"
-#include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
 #include "ZOV/stand_link/commands/photo_unit_commands.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
 #include "platform/text.h"
 
 namespace qzphoto {

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
 #include "ZOV/stand_link/commands/photo_unit_commands.h"
+#include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
 
 static_assert(qzphoto::kProgramNumbers == qz::server::kProgramNumbers, "the exposure program of the contract");
 

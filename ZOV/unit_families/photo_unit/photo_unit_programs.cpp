@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/commands/photo_unit_commands.h"
 #include "ZOV/unit_families/photo_unit/photo_unit.h"
 #include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
-#include "ZOV/stand_link/commands/photo_unit_commands.h"
 #include "platform/text.h"
 
 namespace qzphoto {

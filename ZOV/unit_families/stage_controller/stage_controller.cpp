@@ -3,9 +3,9 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_server_scaffold/older_stand.h"
-#include "platform/qzdefs.h"
-#include "ZOV/unit_families/stage_controller/stage_controller_codec.h"
 #include "ZOV/stand_link/commands/stage_controller_commands.h"
+#include "ZOV/unit_families/stage_controller/stage_controller_codec.h"
+#include "platform/qzdefs.h"
 #include "platform/text.h"
 
 namespace qzstage {

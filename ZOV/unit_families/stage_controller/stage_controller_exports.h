@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "logical_microscope/server_contract.h"
 #include "ZOV/unit_families/stage_controller/stage_controller.h"
+#include "logical_microscope/server_contract.h"
 
 namespace qzstage {
 

@@ -9,8 +9,8 @@
 #include <array>
 #include <memory>
 
-#include "app_common/procedure_pages/qt/page_widgets.h"
 #include "app_common/procedure_pages/procedure_pages.h"
+#include "app_common/procedure_pages/qt/page_widgets.h"
 #include "app_common/ui/qt/ui_qt.h"
 
 namespace qz::qt {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app_common/procedure_pages/procedure_pages.h"
-#include "platform/testsupport/temp_dir.h"
 #include "app_common/procedures/tests/ujo2_test_kit.h"
+#include "platform/testsupport/temp_dir.h"
 
 namespace pagetest {
 

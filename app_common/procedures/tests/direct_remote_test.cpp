@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "app_common/procedures/tests/ujo2_test_kit.h"
 #include "platform/testsupport/planted_link.h"
 #include "platform/testsupport/temp_dir.h"
-#include "app_common/procedures/tests/ujo2_test_kit.h"
 
 namespace {
 

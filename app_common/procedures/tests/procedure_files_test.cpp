@@ -8,8 +8,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/testsupport/temp_dir.h"
 #include "app_common/procedures/tests/ujo2_test_kit.h"
+#include "platform/testsupport/temp_dir.h"
 
 namespace {
 

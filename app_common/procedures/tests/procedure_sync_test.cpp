@@ -2,8 +2,8 @@
 // the position names, the stand's methods and the dialog's stand commands.
 #include <fstream>
 
-#include "platform/testsupport/temp_dir.h"
 #include "app_common/procedures/tests/ujo2_test_kit.h"
+#include "platform/testsupport/temp_dir.h"
 
 namespace {
 

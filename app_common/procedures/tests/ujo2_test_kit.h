@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app_common/kyr_api/testing/fake_kyr_api.h"
-#include "app_common/procedures/testing/fake_ujo2_owner.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/procedures/procedures.h"
+#include "app_common/procedures/testing/fake_ujo2_owner.h"
 #include "app_common/ui/testing/recording_services.h"
 
 namespace ujo2test {

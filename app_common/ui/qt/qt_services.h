@@ -14,8 +14,8 @@
 #include <string>
 #include <utility>
 
-#include "app_common/ui/services.h"
 #include "app_common/ui/qt/window_placement.h"
+#include "app_common/ui/services.h"
 
 class QTimer;
 

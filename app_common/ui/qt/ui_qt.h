@@ -39,5 +39,5 @@
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/ui/qt/sheet_window.h"
 #include "app_common/ui/qt/trackbar.h"
-#include "app_common/ui/ui_model.h"
 #include "app_common/ui/qt/window_placement.h"
+#include "app_common/ui/ui_model.h"

@@ -14,10 +14,10 @@
 #include <fstream>
 #include <set>
 
-#include "calvestr/qt/calvestr_windows.h"
-#include "platform/ini.h"
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
+#include "calvestr/qt/calvestr_windows.h"
+#include "platform/ini.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
 

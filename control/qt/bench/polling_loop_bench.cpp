@@ -14,12 +14,12 @@
 
 #include <cstdlib>
 
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/resources/toolkit_resources.h"
 #include "control/control_strings.h"
 #include "control/qt/control_windows.h"
 #include "control/qt/pelvoran_sheet_factory.h"
-#include "app_common/kyr_api/production_kyr_api.h"
 #include "control/shell/tests/shell_test_support.h"
-#include "app_common/resources/toolkit_resources.h"
 
 namespace {
 

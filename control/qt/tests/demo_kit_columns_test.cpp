@@ -13,18 +13,18 @@
 #include <regex>
 #include <sstream>
 
-#include "control/control_strings.h"
-#include "control/qt/control_windows.h"
+#include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/kyr_api/testing/kit_column_reads.h"
-#include "control/qt/tests/main_dialog_walk.h"
-#include "control/sheets/nosepiece/qt/nosepiece_sheet_window.h"
-#include "control/qt/pelvoran_sheet_factory.h"
-#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "control/control_strings.h"
+#include "control/qt/control_windows.h"
+#include "control/qt/pelvoran_sheet_factory.h"
+#include "control/qt/tests/main_dialog_walk.h"
+#include "control/sheets/nosepiece/qt/nosepiece_sheet_window.h"
 #include "control/shell/tests/shell_test_support.h"
-#include "app_common/resources/toolkit_resources.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "control/qt/control_windows.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "control/qt/control_windows.h"
 
 namespace pelvoran::testing {
 

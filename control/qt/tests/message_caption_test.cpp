@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "control/control_strings.h"
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
+#include "control/control_strings.h"
 
 namespace {
 

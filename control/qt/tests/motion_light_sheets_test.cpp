@@ -6,18 +6,18 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "control/sheets/autofocus/qt/autofocus_windows.h"
-#include "control/control_strings.h"
-#include "control/qt/control_windows.h"
-#include "control/sheets/lamp/qt/lamp_windows.h"
-#include "control/qt/pelvoran_sheet_factory.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/testing/recording_services.h"
-#include "control/shell/tests/shell_test_support.h"
+#include "control/control_strings.h"
+#include "control/qt/control_windows.h"
+#include "control/qt/pelvoran_sheet_factory.h"
+#include "control/sheets/autofocus/qt/autofocus_windows.h"
+#include "control/sheets/lamp/qt/lamp_windows.h"
 #include "control/sheets/stage/qt/stage_windows.h"
-#include "app_common/resources/toolkit_resources.h"
 #include "control/sheets/transmitted_light/qt/transmitted_light_windows.h"
+#include "control/shell/tests/shell_test_support.h"
 
 namespace {
 

@@ -21,18 +21,18 @@
 #include <memory>
 #include <sstream>
 
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "app_common/resources/toolkit_resources.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/qt/ui_qt.h"
+#include "app_common/ui/testing/recording_services.h"
 #include "control/control_strings.h"
 #include "control/qt/control_windows.h"
-#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "control/qt/pelvoran_sheet_factory.h"
-#include "app_common/kyr_api/production_kyr_api.h"
-#include "app_common/ui/qt/testing/qt_test_support.h"
-#include "app_common/ui/testing/recording_services.h"
 #include "control/qt/tests/main_dialog_walk.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
-#include "app_common/resources/toolkit_resources.h"
-#include "app_common/ui/qt/ui_qt.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "control/control_strings.h"
-#include "control/shell/main_dialog.h"
 #include "control/mic_session.h"
+#include "control/shell/main_dialog.h"
 #include "control/stand_setup_data.h"
 #include "control/user_settings.h"
 

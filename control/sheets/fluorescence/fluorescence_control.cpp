@@ -3,10 +3,10 @@
 #include <cstring>
 #include <map>
 
-#include "control/shell/main_dialog.h"
-#include "control/stand_setup_data.h"
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
 #include "control/sheets/tube/tube_sheet.h"
+#include "control/shell/main_dialog.h"
+#include "control/stand_setup_data.h"
 #include "control/user_settings.h"
 
 namespace pelvoran {

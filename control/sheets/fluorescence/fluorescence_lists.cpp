@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
-#include "platform/ini.h"
 #include "control/stand_setup_data.h"
+#include "platform/ini.h"
 
 namespace pelvoran {
 

@@ -1,10 +1,10 @@
 // The focus buttons, commands and jog slider.
 #include <cstdlib>
 
+#include "app_common/ui/scroll_models.h"
 #include "control/sheets/focus/focus_sheet.h"
 #include "control/shell/main_dialog.h"
 #include "control/shell/polling.h"
-#include "app_common/ui/scroll_models.h"
 
 namespace pelvoran {
 

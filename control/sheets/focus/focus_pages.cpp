@@ -2,14 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/control_strings.h"
+#include "app_common/setup_data/stand_types.h"
 #include "app_common/ui/data_exchange.h"
+#include "app_common/ui/scroll_models.h"
+#include "control/control_strings.h"
 #include "control/sheets/focus/focus_sheet.h"
 #include "control/shell/main_dialog.h"
 #include "control/shell/polling.h"
-#include "app_common/ui/scroll_models.h"
 #include "platform/qzdefs.h"
-#include "app_common/setup_data/stand_types.h"
 
 namespace pelvoran {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "app_common/kyr_api/kyr_api.h"
 #include "app_common/ui/colors.h"
 #include "app_common/ui/control_view.h"
-#include "app_common/kyr_api/kyr_api.h"
 #include "app_common/ui/property_sheet_model.h"
 #include "app_common/ui/services.h"
 #include "control/shell/sheet_hooks.h"

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <map>
 
-#include "control/control_strings.h"
-#include "control/shell/main_dialog.h"
-#include "control/mic_session.h"
-#include "platform/qzdefs.h"
-#include "app_common/ui/scroll_models.h"
 #include "app_common/setup_data/stand_types.h"
+#include "app_common/ui/scroll_models.h"
+#include "control/control_strings.h"
+#include "control/mic_session.h"
+#include "control/shell/main_dialog.h"
 #include "control/user_settings.h"
+#include "platform/qzdefs.h"
 
 namespace pelvoran {
 

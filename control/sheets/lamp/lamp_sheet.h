@@ -15,8 +15,8 @@
 #include "app_common/ui/colors.h"
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/property_sheet_model.h"
-#include "control/shell/sheet_hooks.h"
 #include "control/sheets/lamp/turret_light_memory.h"
+#include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <type_traits>
 
-#include "control/sheets/motion_light_qt/motion_light_pictures.h"
 #include "app_common/ui/qt/ui_qt.h"
+#include "control/sheets/motion_light_qt/motion_light_pictures.h"
 
 namespace pelvoran {
 

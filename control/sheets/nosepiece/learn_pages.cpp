@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "control/sheets/focus/focus_sheet.h"
 #include "app_common/procedures/lamp_focus_helpers.h"
+#include "app_common/setup_data/stand_types.h"
+#include "control/sheets/focus/focus_sheet.h"
 #include "control/shell/main_dialog.h"
 #include "control/stand_setup_data.h"
-#include "app_common/setup_data/stand_types.h"
 
 namespace pelvoran {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app_common/kyr_api/kyr_api.h"
 #include "app_common/ui/colors.h"
 #include "app_common/ui/control_view.h"
-#include "app_common/kyr_api/kyr_api.h"
-#include "control/sheets/nosepiece/nosepiece_page_host.h"
 #include "app_common/ui/property_sheet_model.h"
 #include "app_common/ui/services.h"
-#include "control/shell/sheet_hooks.h"
 #include "control/sheets/lamp/turret_light_memory.h"
+#include "control/sheets/nosepiece/nosepiece_page_host.h"
+#include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {
 

@@ -4,10 +4,10 @@
 
 #include "app_common/procedures/focus_retract.h"
 #include "app_common/procedures/lamp_focus_helpers.h"
-#include "control/shell/main_dialog.h"
-#include "control/sheets/nosepiece/nosepiece_sheet.h"
-#include "control/stand_setup_data.h"
 #include "app_common/setup_data/stand_types.h"
+#include "control/sheets/nosepiece/nosepiece_sheet.h"
+#include "control/shell/main_dialog.h"
+#include "control/stand_setup_data.h"
 
 namespace pelvoran {
 

@@ -1,10 +1,10 @@
 // The nosepiece sheet, the IC turret page and the change-objective prompt.
 #include <algorithm>
 
-#include "control/shell/main_dialog.h"
-#include "control/sheets/nosepiece/nosepiece_sheet.h"
-#include "control/stand_setup_data.h"
 #include "app_common/setup_data/stand_types.h"
+#include "control/sheets/nosepiece/nosepiece_sheet.h"
+#include "control/shell/main_dialog.h"
+#include "control/stand_setup_data.h"
 
 namespace pelvoran {
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "app_common/kyr_api/kyr_api.h"
 #include "app_common/ui/colors.h"
 #include "app_common/ui/control_view.h"
-#include "app_common/kyr_api/kyr_api.h"
-#include "control/sheets/nosepiece/learn_pages.h"
-#include "control/shell/modeless_window.h"
-#include "control/sheets/nosepiece/nosepiece_page_host.h"
-#include "control/sheets/nosepiece/objective_setup_page.h"
 #include "app_common/ui/property_sheet_model.h"
 #include "app_common/ui/services.h"
+#include "control/sheets/nosepiece/learn_pages.h"
+#include "control/sheets/nosepiece/nosepiece_page_host.h"
+#include "control/sheets/nosepiece/objective_setup_page.h"
+#include "control/shell/modeless_window.h"
 #include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {

@@ -6,10 +6,10 @@
 
 #include "app_common/kyr_api/kyr_tokens.h"
 #include "app_common/procedures/lamp_focus_helpers.h"
-#include "control/shell/main_dialog.h"
 #include "app_common/setup_data/objective_values.h"
-#include "control/stand_setup_data.h"
 #include "app_common/setup_data/stand_types.h"
+#include "control/shell/main_dialog.h"
+#include "control/stand_setup_data.h"
 #include "platform/text.h"
 
 namespace pelvoran {

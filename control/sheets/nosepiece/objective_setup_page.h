@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app_common/ui/control_view.h"
-#include "control/sheets/nosepiece/nosepiece_page_host.h"
 #include "app_common/ui/property_sheet_model.h"
 #include "app_common/ui/services.h"
+#include "control/sheets/nosepiece/nosepiece_page_host.h"
 #include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "control/shell/main_dialog.h"
-#include "control/mic_session.h"
 #include "app_common/setup_data/stand_types.h"
+#include "control/mic_session.h"
+#include "control/shell/main_dialog.h"
 #include "control/user_settings.h"
 
 namespace pelvoran {

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "control/control_strings.h"
-#include "control/shell/main_dialog.h"
-#include "control/mic_session.h"
 #include "app_common/setup_data/stand_types.h"
+#include "control/control_strings.h"
+#include "control/mic_session.h"
+#include "control/shell/main_dialog.h"
 #include "control/user_settings.h"
 
 namespace pelvoran {

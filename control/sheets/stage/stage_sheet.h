@@ -10,8 +10,8 @@
 
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/property_sheet_model.h"
-#include "control/shell/sheet_hooks.h"
 #include "control/sheets/stage/stage_map_window.h"
+#include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {
 

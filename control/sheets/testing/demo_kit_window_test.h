@@ -11,14 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/resources/toolkit_resources.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/testing/recording_services.h"
 #include "control/control_strings.h"
 #include "control/qt/control_windows.h"
 #include "control/qt/pelvoran_sheet_factory.h"
-#include "app_common/kyr_api/production_kyr_api.h"
-#include "app_common/ui/qt/testing/qt_test_support.h"
-#include "app_common/ui/testing/recording_services.h"
 #include "control/shell/tests/shell_test_support.h"
-#include "app_common/resources/toolkit_resources.h"
 
 namespace pelvoran::testing {
 

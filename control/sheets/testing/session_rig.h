@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "control/control_strings.h"
-#include "app_common/kyr_api/testing/fake_kyr_api.h"
-#include "control/mic_session.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "control/control_strings.h"
+#include "control/mic_session.h"
 #include "control/shell/sheet_hooks.h"
 #include "control/stand_setup_data.h"
-#include "platform/testsupport/temp_dir.h"
 #include "control/user_settings.h"
+#include "platform/testsupport/temp_dir.h"
 
 namespace pelvoran::testing {
 

@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/shell/main_dialog.h"
-#include "control/stand_setup_data.h"
 #include "app_common/setup_data/stand_types.h"
 #include "control/sheets/tube/tube_sheet.h"
+#include "control/shell/main_dialog.h"
+#include "control/stand_setup_data.h"
 #include "control/user_settings.h"
 
 namespace pelvoran {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/shell/main_dialog.h"
-#include "control/stand_setup_data.h"
 #include "app_common/setup_data/stand_types.h"
 #include "control/sheets/tube/tube_dialogs.h"
+#include "control/shell/main_dialog.h"
+#include "control/stand_setup_data.h"
 
 namespace pelvoran {
 

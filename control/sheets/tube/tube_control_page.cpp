@@ -1,7 +1,7 @@
 // The tube control page: zoom slider, prism and beam-splitter tabs.
-#include "control/shell/main_dialog.h"
 #include "app_common/setup_data/stand_types.h"
 #include "control/sheets/tube/tube_sheet.h"
+#include "control/shell/main_dialog.h"
 
 namespace pelvoran {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/stand_setup_data.h"
-#include "control/sheets/tube/tube_sheet.h"
 #include "app_common/setup_data/tube_values.h"
+#include "control/sheets/tube/tube_sheet.h"
+#include "control/stand_setup_data.h"
 
 namespace pelvoran {
 

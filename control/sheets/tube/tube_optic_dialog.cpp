@@ -1,9 +1,9 @@
 // The tube optic dialog: up to four positions of the magnification changer.
 #include <cstdio>
 
+#include "control/sheets/tube/tube_dialogs.h"
 #include "control/shell/main_dialog.h"
 #include "control/stand_setup_data.h"
-#include "control/sheets/tube/tube_dialogs.h"
 
 namespace pelvoran {
 

@@ -15,8 +15,8 @@
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/indicators.h"
 #include "app_common/ui/property_sheet_model.h"
-#include "control/shell/sheet_hooks.h"
 #include "control/sheets/tube/tube_dialogs.h"
+#include "control/shell/sheet_hooks.h"
 
 namespace pelvoran {
 

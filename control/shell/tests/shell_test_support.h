@@ -11,10 +11,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "control/control_strings.h"
-#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "control/control_strings.h"
 #include "control/shell/shell.h"
 #include "platform/testsupport/temp_dir.h"
 #include "platform/testsupport/test_env.h"

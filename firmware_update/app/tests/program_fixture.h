@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "firmware_update/app/tests/app_fixtures.h"
 #include "app_common/kyr_api/testing/fake_kyr_api.h"
-#include "firmware_update/tests/fake_stand.h"
-#include "firmware_update/tests/hex_fixtures.h"
+#include "app_common/ui/testing/recording_services.h"
 #include "firmware_update/app/jorvekt_program.h"
 #include "firmware_update/app/jorvekt_strings.h"
+#include "firmware_update/app/tests/app_fixtures.h"
 #include "firmware_update/journal.h"
+#include "firmware_update/tests/fake_stand.h"
+#include "firmware_update/tests/hex_fixtures.h"
 #include "platform/testsupport/qz_testsupport.h"
-#include "app_common/ui/testing/recording_services.h"
 
 namespace jorvekt::test {
 

@@ -6,8 +6,8 @@
 
 #include <gmock/gmock.h>
 
-#include "firmware_update/app/tests/program_fixture.h"
 #include "firmware_update/app/program_setup.h"
+#include "firmware_update/app/tests/program_fixture.h"
 
 namespace jorvekt {
 namespace {

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/dynload.h"
 #include "Fenwold/tests/fenwold_client.h"
-#include "platform/testsupport/qz_testsupport.h"
 #include "firmware_update/text_paths.h"
+#include "platform/dynload.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace jorvekt {
 namespace {

@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "ZOV/server_test_rigs/demo_kit_on_com1.h"
-#include "platform/dynload.h"
-#include "firmware_update/links/fenwold_saved_states.h"
-#include "firmware_update/tests/hex_fixtures.h"
-#include "firmware_update/journal.h"
-#include "firmware_update/links/kyr_stand_link.h"
-#include "app_common/kyr_api/production_kyr_api.h"
-#include "platform/testsupport/qz_testsupport.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "firmware_update/journal.h"
+#include "firmware_update/links/fenwold_saved_states.h"
+#include "firmware_update/links/kyr_stand_link.h"
 #include "firmware_update/stand_access.h"
 #include "firmware_update/stand_identity.h"
+#include "firmware_update/tests/hex_fixtures.h"
+#include "platform/dynload.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace jorvekt::simtest {
 

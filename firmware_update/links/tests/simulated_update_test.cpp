@@ -5,10 +5,10 @@
 // bad record file, a stand that stops answering, a module that refuses).
 #include <gmock/gmock.h>
 
-#include "firmware_update/tests/fake_stand.h"
 #include "firmware_update/firmware_package.h"
-#include "firmware_update/module_registry.h"
 #include "firmware_update/links/tests/simulated_stand.h"
+#include "firmware_update/module_registry.h"
+#include "firmware_update/tests/fake_stand.h"
 #include "firmware_update/update_procedure.h"
 
 namespace jorvekt {

@@ -20,10 +20,10 @@
 
 #include <thread>
 
-#include "firmware_update/qt/jorvekt_qt_resources.h"
-#include "firmware_update/app/tests/program_fixture.h"
 #include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
+#include "firmware_update/app/tests/program_fixture.h"
+#include "firmware_update/qt/jorvekt_qt_resources.h"
 #include "firmware_update/qt/qt_window_services.h"
 
 namespace jorvekt {

@@ -8,14 +8,14 @@
 #include <QApplication>
 #include <QTreeWidget>
 
-#include "firmware_update/app/tests/app_fixtures.h"
-#include "firmware_update/app/jorvekt_program.h"
-#include "firmware_update/qt/jorvekt_qt_resources.h"
-#include "firmware_update/app/jorvekt_strings.h"
-#include "firmware_update/qt/main_window.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "firmware_update/app/jorvekt_program.h"
+#include "firmware_update/app/jorvekt_strings.h"
+#include "firmware_update/app/tests/app_fixtures.h"
 #include "firmware_update/links/tests/simulated_stand.h"
+#include "firmware_update/qt/jorvekt_qt_resources.h"
+#include "firmware_update/qt/main_window.h"
 
 namespace jorvekt {
 namespace {

@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "platform/com/com.h"
-#include "platform/dynload.h"
-#include "platform/testsupport/qz_testsupport.h"
-#include "platform/registry.h"
 #include "platform/com/tests/fixtures/com_fixture.h"
+#include "platform/dynload.h"
+#include "platform/registry.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

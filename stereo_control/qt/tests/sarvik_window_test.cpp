@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "app_common/ui/qt/testing/qt_test_support.h"
-#include "stereo_control/tests/sarvik_test_support.h"
 #include "stereo_control/qt/sarvik_window.h"
+#include "stereo_control/tests/sarvik_test_support.h"
 
 namespace {
 

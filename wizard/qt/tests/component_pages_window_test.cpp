@@ -2,8 +2,8 @@
 // through the sheet window, every page it shows saved as a screenshot, and
 // the pages the demo stand does not show rendered on scripted stands.
 // Before Qt, whose "slots" would clash with the rig.
-#include "wizard/shell/tests/shell_test_support.h"
 #include "wizard/shell/tests/demo_kit_rig.h"
+#include "wizard/shell/tests/shell_test_support.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,9 +15,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "wizard/qt/component_page_widget.h"
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
+#include "wizard/qt/component_page_widget.h"
 #include "wizard/qt/sundrell_windows.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "wizard/shell/tests/demo_kit_rig.h"
-#include "app_common/procedure_pages/qt/procedure_pages_qt.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/procedure_pages/qt/procedure_pages_qt.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/testing/recording_services.h"
 #include "wizard/qt/sundrell_windows.h"
+#include "wizard/shell/tests/demo_kit_rig.h"
 
 namespace {
 

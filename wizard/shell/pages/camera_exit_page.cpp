@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "wizard/buffer_text.h"
-#include "wizard/stand_model.h"
 #include "wizard/shell/pages/tube_page_helpers.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app_common/kyr_api/kyr_api.h"
 #include "app_common/ui/colors.h"
 #include "app_common/ui/control_view.h"
-#include "app_common/kyr_api/kyr_api.h"
 #include "wizard/shell/pages/frame_page.h"
 
 namespace sundrell {

@@ -1,7 +1,7 @@
 #include "wizard/shell/pages/condenser_head_page.h"
 
-#include "wizard/shell/pages/condenser_page_helpers.h"
 #include "app_common/procedures/condenser_settings.h"
+#include "wizard/shell/pages/condenser_page_helpers.h"
 
 namespace sundrell {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "wizard/shell/pages/component_page.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "wizard/shell/pages/component_page.h"
 
 namespace sundrell {
 

@@ -1,8 +1,8 @@
 #include "wizard/shell/pages/filter_cube_page.h"
 
+#include "app_common/setup_data/stand_types.h"
 #include "wizard/fluorescence_model.h"
 #include "wizard/stand_model.h"
-#include "app_common/setup_data/stand_types.h"
 
 namespace sundrell {
 

@@ -1,9 +1,9 @@
 #include "wizard/shell/pages/focus_positions_page.h"
 
 #include "app_common/kyr_api/ack_mode_bracket.h"
+#include "app_common/setup_data/stand_types.h"
 #include "wizard/shell/page_host.h"
 #include "wizard/stand_model.h"
-#include "app_common/setup_data/stand_types.h"
 
 namespace sundrell {
 

@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "app_common/procedures/condenser_settings.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "app_common/ui/services.h"
+#include "wizard/reset_to_default.h"
 #include "wizard/shell/busy_cursor.h"
 #include "wizard/shell/pages/condenser_head_page.h"
-#include "app_common/procedures/condenser_settings.h"
 #include "wizard/shell/pages/condenser_turret_page.h"
 #include "wizard/shell/pages/hosted_page.h"
-#include "app_common/procedures/procedure_engine.h"
 #include "wizard/shell/pages/procedure_page.h"
-#include "wizard/reset_to_default.h"
-#include "app_common/ui/services.h"
 
 namespace sundrell {
 

@@ -1,9 +1,9 @@
 #include "wizard/shell/pages/koehler_page.h"
 
+#include "app_common/setup_data/stand_types.h"
 #include "wizard/buffer_text.h"
 #include "wizard/shell/page_host.h"
 #include "wizard/stand_model.h"
-#include "app_common/setup_data/stand_types.h"
 
 namespace sundrell {
 

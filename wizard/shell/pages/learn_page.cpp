@@ -4,11 +4,11 @@
 
 #include "app_common/kyr_api/ack_mode_bracket.h"
 #include "app_common/procedures/lamp_focus_helpers.h"
-#include "wizard/shell/pages/objective_page_helpers.h"
+#include "app_common/setup_data/stand_types.h"
 #include "wizard/shell/page_host.h"
+#include "wizard/shell/pages/objective_page_helpers.h"
 #include "wizard/shell/pages/parfocality_page.h"
 #include "wizard/stand_model.h"
-#include "app_common/setup_data/stand_types.h"
 #include "wizard/wizard_procedures.h"
 
 namespace sundrell {

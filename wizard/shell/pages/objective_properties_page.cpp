@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "wizard/buffer_text.h"
-#include "wizard/shell/pages/objective_page_helpers.h"
-#include "wizard/shell/page_host.h"
-#include "wizard/stand_model.h"
 #include "app_common/setup_data/stand_types.h"
 #include "platform/text.h"
+#include "wizard/buffer_text.h"
+#include "wizard/shell/page_host.h"
+#include "wizard/shell/pages/objective_page_helpers.h"
+#include "wizard/stand_model.h"
 #include "wizard/wizard_procedures.h"
 
 namespace sundrell {

@@ -1,10 +1,10 @@
 #include "wizard/shell/pages/parfocality_page.h"
 
 #include "app_common/procedures/focus_retract.h"
-#include "wizard/shell/pages/objective_page_helpers.h"
-#include "wizard/shell/page_host.h"
-#include "wizard/stand_model.h"
 #include "app_common/setup_data/stand_types.h"
+#include "wizard/shell/page_host.h"
+#include "wizard/shell/pages/objective_page_helpers.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

@@ -1,11 +1,11 @@
 // WizardProcedurePage: the procedure page (206) in the wizard's build.
 #pragma once
 
-#include "wizard/shell/busy_cursor.h"
-#include "app_common/procedures/procedure_engine.h"
 #include "app_common/procedure_pages/procedure_selection_page.h"
-#include "app_common/ui/services.h"
 #include "app_common/procedure_pages/sheet_page.h"
+#include "app_common/procedures/procedure_engine.h"
+#include "app_common/ui/services.h"
+#include "wizard/shell/busy_cursor.h"
 
 namespace sundrell {
 

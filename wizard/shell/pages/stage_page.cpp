@@ -1,7 +1,7 @@
 #include "wizard/shell/pages/stage_page.h"
 
-#include "wizard/stand_model.h"
 #include "app_common/setup_data/stand_types.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "wizard/stand_model.h"
 #include "platform/text.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

@@ -1,9 +1,9 @@
 #include "wizard/shell/pages/tube_top_page.h"
 
-#include "wizard/shell/page_host.h"
-#include "wizard/stand_model.h"
 #include "platform/text.h"
+#include "wizard/shell/page_host.h"
 #include "wizard/shell/pages/tube_page_helpers.h"
+#include "wizard/stand_model.h"
 #include "wizard/wizard_strings.h"
 
 namespace sundrell {

@@ -1,7 +1,7 @@
 #include "wizard/shell/pages/visual_exit_page.h"
 
-#include "wizard/stand_model.h"
 #include "wizard/shell/pages/tube_page_helpers.h"
+#include "wizard/stand_model.h"
 
 namespace sundrell {
 

@@ -12,14 +12,14 @@
 #include <regex>
 #include <sstream>
 
+#include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/kyr_api/testing/kit_column_reads.h"
-#include "wizard/shell/main_dialog.h"
-#include "wizard/shell/pages/objective_properties_page.h"
-#include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/testing/recording_services.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
+#include "wizard/shell/main_dialog.h"
+#include "wizard/shell/pages/objective_properties_page.h"
 
 namespace {
 

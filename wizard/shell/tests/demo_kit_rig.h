@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "wizard/shell/main_dialog.h"
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/testing/recording_services.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
+#include "wizard/shell/main_dialog.h"
 
 namespace wiztest {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "wizard/tests/wizard_test_support.h"
+#include "platform/testsupport/temp_dir.h"
 #include "wizard/shell/busy_cursor.h"
 #include "wizard/shell/main_dialog.h"
-#include "platform/testsupport/temp_dir.h"
 #include "wizard/shell/wizard_sheet.h"
+#include "wizard/tests/wizard_test_support.h"
 
 namespace wiztest {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "wizard/shell/busy_cursor.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "wizard/shell/busy_cursor.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "logical_microscope/tests/autofocus_test_kit.h"
 #include "ZOV/devices/Corvatt/tests/corvatt_test_support.h"
+#include "logical_microscope/tests/autofocus_test_kit.h"
 
 namespace {
 

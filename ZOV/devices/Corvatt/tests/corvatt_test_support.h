@@ -9,8 +9,8 @@
 #include <string>
 
 #include "ZOV/devices/Corvatt/corvatt.h"
-#include "platform/dynload.h"
 #include "ZOV/devices/Corvatt/tests/fixtures/fake_did32.h"
+#include "platform/dynload.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace corvatttest {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "platform/qzdefs.h"
 #include "ZOV/devices/Qzvud/qzvud.h"
-#include "logical_microscope/conformance/server_conformance.h"
 #include "ZOV/server_test_rigs/unit_server.h"
+#include "logical_microscope/conformance/server_conformance.h"
+#include "platform/qzdefs.h"
 
 namespace {
 

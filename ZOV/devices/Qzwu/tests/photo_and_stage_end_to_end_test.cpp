@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "logical_microscope/qz_kyr.h"
-#include "platform/qzdefs.h"
 #include "ZOV/server_test_rigs/kit_on_simulator.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "logical_microscope/qz_kyr.h"
+#include "platform/qzdefs.h"
 
 namespace {
 

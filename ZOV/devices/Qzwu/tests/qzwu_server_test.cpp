@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/dynload.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "platform/ini.h"
 #include "ZOV/devices/Qzwu/qzwu.h"
-#include "logical_microscope/conformance/server_conformance.h"
 #include "ZOV/server_test_rigs/unit_server.h"
+#include "logical_microscope/conformance/server_conformance.h"
+#include "platform/dynload.h"
+#include "platform/ini.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // simulated focus drive.
 #include <cmath>
 
-#include "logical_microscope/tests/autofocus_test_kit.h"
 #include "ZOV/devices/Wendrix/tests/fake_board.h"
 #include "ZOV/devices/Wendrix/wendrix.h"
 #include "ZOV/devices/Wendrix/wendrix_internal.h"
+#include "logical_microscope/tests/autofocus_test_kit.h"
 
 namespace {
 

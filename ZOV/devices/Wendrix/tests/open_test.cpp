@@ -2,8 +2,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/testsupport/qz_testsupport.h"
 #include "ZOV/devices/Wendrix/tests/wendrix_test_support.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace wendrixtest {
 namespace {

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "ZOV/devices/boq/tests/boq_unit.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
-#include "platform/testsupport/qz_testsupport.h"
-#include "logical_microscope/conformance/server_conformance.h"
+#include "ZOV/devices/boq/tests/boq_unit.h"
 #include "ZOV/devices/boq/unit_line.h"
+#include "logical_microscope/conformance/server_conformance.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 

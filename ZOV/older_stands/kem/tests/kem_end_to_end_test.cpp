@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "logical_microscope/qz_kyr.h"
 #include "ZOV/server_test_rigs/kit_on_simulator.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "logical_microscope/qz_kyr.h"
-#include "platform/qzdefs.h"
 #include "ZOV/server_test_rigs/older_stand_end_to_end.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
+#include "logical_microscope/qz_kyr.h"
+#include "platform/qzdefs.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "ZOV/server_test_rigs/older_stand_server_test.h"
 #include "ZOV/older_stands/oska/tests/oska_stand.h"
+#include "ZOV/server_test_rigs/older_stand_server_test.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ZOV/server_test_rigs/older_stand_kit.h"
 #include "ZOV/older_stands/oska/oska.h"
+#include "ZOV/server_test_rigs/older_stand_kit.h"
 #include "ZOV/server_test_rigs/server_copy.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
 

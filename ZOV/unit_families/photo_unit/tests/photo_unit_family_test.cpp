@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "ZOV/unit_families/photo_unit/photo_unit.h"
 #include "ZOV/stand_link/commands/photo_unit_commands.h"
 #include "ZOV/stand_link/testing/scripted_backend.h"
+#include "ZOV/unit_families/photo_unit/photo_unit.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <regex>
 #include <sstream>
 
+#include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/procedure_pages/qt/procedure_pages_qt.h"
 #include "app_common/procedure_pages/tests/procedure_pages_test_kit.h"
-#include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"

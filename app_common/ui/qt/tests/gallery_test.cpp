@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QTest>
 
-#include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/resources/toolkit_resources.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/qt/ui_qt.h"
 
 using namespace qzui;

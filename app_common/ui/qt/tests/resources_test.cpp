@@ -2,8 +2,8 @@
 // name, at their sizes.
 #include <gmock/gmock.h>
 
-#include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/resources/toolkit_resources.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/qt/ui_qt.h"
 
 using namespace qzui;

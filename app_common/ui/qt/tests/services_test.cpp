@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app_common/ui/qt/testing/qt_test_support.h"
-#include "platform/testsupport/qz_testsupport.h"
-#include "app_common/ui/testing/recording_services.h"
 #include "app_common/ui/qt/ui_qt.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 using namespace qzui;
 

@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-#include "control/sheets/fluorescence/fluorescence_sheet.h"
 #include "app_common/ui/qt/ui_qt.h"
+#include "control/sheets/fluorescence/fluorescence_sheet.h"
 
 namespace pelvoran {
 

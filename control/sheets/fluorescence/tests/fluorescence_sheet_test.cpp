@@ -5,8 +5,8 @@
 #include <map>
 
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
-#include "platform/ini.h"
 #include "control/sheets/tube/tests/tube_test_rig.h"
+#include "platform/ini.h"
 
 namespace pelvoran {
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "control/sheets/focus/focus_sheet.h"
 #include "app_common/ui/qt/ui_qt.h"
+#include "control/sheets/focus/focus_sheet.h"
 
 namespace pelvoran {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app_common/ui/scroll_models.h"
 #include "control/sheets/focus/focus_sheet.h"
 #include "control/sheets/testing/motion_test_rig.h"
-#include "app_common/ui/scroll_models.h"
 
 namespace {
 

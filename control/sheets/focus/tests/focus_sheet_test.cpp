@@ -1,10 +1,10 @@
 // The focus drive sheet's models against the fake logical microscope.
 #include <gtest/gtest.h>
 
+#include "app_common/ui/scroll_models.h"
 #include "control/sheets/focus/focus_sheet.h"
 #include "control/sheets/testing/motion_test_rig.h"
 #include "control/shell/polling.h"
-#include "app_common/ui/scroll_models.h"
 
 namespace {
 

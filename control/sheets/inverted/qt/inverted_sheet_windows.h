@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "control/sheets/inverted/inverted_sheets.h"
 #include "app_common/procedure_pages/qt/procedure_pages_qt.h"
+#include "control/sheets/inverted/inverted_sheets.h"
 
 namespace pelvoran {
 

@@ -3,8 +3,8 @@
 // unlinked, and the close box clears the owner's shown flag.
 #include <gtest/gtest.h>
 
-#include "control/sheets/inverted/inverted_sheets.h"
 #include "control/inverted_stand_services.h"
+#include "control/sheets/inverted/inverted_sheets.h"
 #include "control/shell/tests/shell_test_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/qzdefs.h"
 #include "app_common/ui/scroll_models.h"
 #include "control/sheets/motion_light_testing/sheet_rig.h"
+#include "platform/qzdefs.h"
 
 namespace pelvoran {
 namespace {

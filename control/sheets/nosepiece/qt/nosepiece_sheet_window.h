@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "control/sheets/nosepiece/nosepiece_sheet.h"
 #include "app_common/ui/qt/ui_qt.h"
+#include "control/sheets/nosepiece/nosepiece_sheet.h"
 
 namespace pelvoran {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "control/sheets/testing/motion_test_rig.h"
 #include "control/sheets/nosepiece/nosepiece_sheet.h"
+#include "control/sheets/testing/motion_test_rig.h"
 #include "control/stand_setup_data.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "control/sheets/testing/motion_test_rig.h"
 #include "control/sheets/nosepiece/nosepiece_sheet.h"
+#include "control/sheets/testing/motion_test_rig.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // stand's objective data.
 #include <gtest/gtest.h>
 
-#include "control/sheets/testing/motion_test_rig.h"
 #include "control/sheets/nosepiece/nosepiece_sheet.h"
+#include "control/sheets/testing/motion_test_rig.h"
 #include "control/stand_setup_data.h"
 
 namespace {

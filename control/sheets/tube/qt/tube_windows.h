@@ -11,9 +11,9 @@
 
 #include <QToolButton>
 
+#include "app_common/ui/qt/ui_qt.h"
 #include "control/sheets/tube/tube_dialogs.h"
 #include "control/sheets/tube/tube_sheet.h"
-#include "app_common/ui/qt/ui_qt.h"
 
 #include <QTableWidget>
 

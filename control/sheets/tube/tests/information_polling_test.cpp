@@ -2,9 +2,9 @@
 // read shows no error box while polling is off, and none behind an open one.
 #include <gtest/gtest.h>
 
+#include "control/sheets/tube/tube_dialogs.h"
 #include "control/shell/main_dialog.h"
 #include "control/shell/tests/shell_test_support.h"
-#include "control/sheets/tube/tube_dialogs.h"
 
 namespace pelvoran {
 namespace {

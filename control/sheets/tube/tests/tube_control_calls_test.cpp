@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "control/sheets/tube/tube_sheet.h"
 #include "control/sheets/tube/tests/tube_test_rig.h"
+#include "control/sheets/tube/tube_sheet.h"
 
 namespace {
 

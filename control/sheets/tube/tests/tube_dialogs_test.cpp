@@ -1,8 +1,8 @@
 // The tube optic and Information dialogs on the fake logical microscope.
 #include <gtest/gtest.h>
 
-#include "control/sheets/tube/tube_dialogs.h"
 #include "control/sheets/tube/tests/tube_test_rig.h"
+#include "control/sheets/tube/tube_dialogs.h"
 
 namespace pelvoran {
 namespace {

@@ -1,8 +1,8 @@
 // The tube sheet and its pages on the fake logical microscope.
 #include <gtest/gtest.h>
 
-#include "control/sheets/tube/tube_sheet.h"
 #include "control/sheets/tube/tests/tube_test_rig.h"
+#include "control/sheets/tube/tube_sheet.h"
 
 namespace pelvoran {
 namespace {

@@ -6,10 +6,10 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "app_common/ui/qt/testing/qt_test_support.h"
 #include "control/sheets/focus/qt/focus_sheet_window.h"
 #include "control/sheets/focus/qt/motion_pictures.h"
 #include "control/sheets/testing/motion_test_rig.h"
-#include "app_common/ui/qt/testing/qt_test_support.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <regex>
 #include <sstream>
 
-#include "control/qt/pelvoran_sheet_factory.h"
-#include "control/sheets/inverted/qt/inverted_sheet_windows.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "control/qt/pelvoran_sheet_factory.h"
+#include "control/sheets/inverted/qt/inverted_sheet_windows.h"
 #include "control/shell/tests/shell_test_support.h"
 #include "platform/testsupport/temp_kit.h"
-#include "app_common/resources/toolkit_resources.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "control/sheets/testing/demo_kit_window_test.h"
 #include "control/sheets/lamp/qt/lamp_windows.h"
+#include "control/sheets/testing/demo_kit_window_test.h"
 #include "control/user_settings.h"
 
 namespace {

@@ -10,16 +10,16 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "control/qt/pelvoran_sheet_factory.h"
-#include "control/sheets/focus/qt/focus_sheet_window.h"
-#include "control/sheets/testing/motion_test_rig.h"
-#include "control/sheets/nosepiece/qt/nosepiece_sheet_window.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/testing/recording_services.h"
-#include "control/shell/tests/shell_test_support.h"
+#include "control/qt/pelvoran_sheet_factory.h"
+#include "control/sheets/focus/qt/focus_sheet_window.h"
+#include "control/sheets/nosepiece/qt/nosepiece_sheet_window.h"
 #include "control/sheets/testing/demo_kit_window_test.h"
-#include "app_common/resources/toolkit_resources.h"
+#include "control/sheets/testing/motion_test_rig.h"
+#include "control/shell/tests/shell_test_support.h"
 
 namespace {
 

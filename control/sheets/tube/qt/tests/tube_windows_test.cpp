@@ -13,18 +13,18 @@
 
 #include <cctype>
 
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/resources/toolkit_resources.h"
+#include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/testing/recording_services.h"
 #include "control/control_strings.h"
 #include "control/qt/control_windows.h"
 #include "control/qt/pelvoran_sheet_factory.h"
-#include "app_common/kyr_api/production_kyr_api.h"
-#include "app_common/ui/qt/testing/qt_test_support.h"
-#include "app_common/ui/testing/recording_services.h"
+#include "control/sheets/testing/demo_kit_window_test.h"
+#include "control/sheets/tube/qt/tube_windows.h"
+#include "control/sheets/tube/tests/tube_test_rig.h"
 #include "control/shell/tests/shell_test_support.h"
 #include "control/stand_setup_data.h"
-#include "control/sheets/testing/demo_kit_window_test.h"
-#include "app_common/resources/toolkit_resources.h"
-#include "control/sheets/tube/tests/tube_test_rig.h"
-#include "control/sheets/tube/qt/tube_windows.h"
 
 namespace {
 
