@@ -89,8 +89,8 @@ def gen_interface(exports):
 
 #include <cstdint>
 
-#include "logical_microscope/qz_kyr.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace qz {
 
