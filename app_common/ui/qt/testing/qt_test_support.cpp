@@ -17,7 +17,27 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace qzui::testing {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check runs when the tests are done, while Qt's own threads and
+// globals still live: what Qt's message-bus thread holds when it is torn
+// down at exit is not the tests' leak. Later checks (at exit) do not run.
+class LeakCheckWhenTestsEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { __lsan_do_leak_check(); }
+};
+
+const ::testing::Environment* const kLeakCheck = ::testing::AddGlobalTestEnvironment(new LeakCheckWhenTestsEnd);
+#endif
+
+}  // namespace
 
 void EnsureApplication() {
   if (QApplication::instance() != nullptr) return;
