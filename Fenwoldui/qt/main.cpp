@@ -9,11 +9,13 @@
 #include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
 #include "Fenwoldui/qt/fenwoldui_window.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/version/exit_status.h"
 #include "platform/com/com.h"
 
 int main(int argc, char** argv) {
+  const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   const qzui::BuiltInStringTable strings = fenwoldui::MakeFenwolduiStrings();
   qzui::QtServices services(strings);

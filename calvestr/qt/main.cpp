@@ -3,10 +3,12 @@
 #include <QApplication>
 
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/qt/leak_check.h"
 #include "app_common/version/exit_status.h"
 #include "calvestr/qt/calvestr_windows.h"
 
 int main(int argc, char** argv) {
+  const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication app(argc, argv);
   qz::ProductionKyrApi kyr;
   calvestr::CalvestrStringTable strings;

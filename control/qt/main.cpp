@@ -5,12 +5,14 @@
 
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/resources/toolkit_resources.h"
+#include "app_common/ui/qt/leak_check.h"
 #include "app_common/version/exit_status.h"
 #include "control/control_strings.h"
 #include "control/qt/control_windows.h"
 #include "control/qt/pelvoran_sheet_factory.h"
 
 int main(int argc, char** argv) {
+  const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   qzres::InitToolkitResources();
   qz::ProductionKyrApi kyr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/version/exit_status.h"
 #include "firmware_update/app/jorvekt_strings.h"
@@ -17,6 +18,7 @@
 #include "firmware_update/qt/jorvekt_qt.h"
 
 int main(int argc, char** argv) {
+  const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   jorvekt::InitJorvektResources();
 

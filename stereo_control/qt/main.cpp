@@ -4,11 +4,13 @@
 #include <QApplication>
 
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/string_tables.h"
 #include "app_common/version/exit_status.h"
 #include "stereo_control/qt/sarvik_window.h"
 
 int main(int argc, char** argv) {
+  const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication app(argc, argv);
   qz::ProductionKyrApi kyr;
   qzui::BuiltInStringTable strings({});

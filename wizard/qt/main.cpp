@@ -10,10 +10,12 @@
 #include "app_common/procedure_pages/qt/page_widgets.h"
 #include "app_common/procedure_pages/qt/qt_file_dialogs.h"
 #include "app_common/resources/toolkit_resources.h"
+#include "app_common/ui/qt/leak_check.h"
 #include "app_common/version/exit_status.h"
 #include "wizard/qt/sundrell_windows.h"
 
 int main(int argc, char** argv) {
+  const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   qzres::InitToolkitResources();
   qz::qt::InitProcedurePageResources();

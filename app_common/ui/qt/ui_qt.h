@@ -23,6 +23,8 @@
 //                      CentreOnScreen
 //   sheet_window.h     SheetWindowHost: a sheet model with its property
 //                      sheet window, made, fitted, centred and shown
+//   leak_check.h       LeakCheckWhenMainEnds, CheckLeaksNow: sanitized builds
+//                      check for leaks before Qt's global teardown
 //
 // Tests of windows link qz_ui_testing (testing/qt_test_support.h:
 // EnsureApplication, SaveScreenshot into build/screenshots) and are added
@@ -33,6 +35,7 @@
 #include "app_common/ui/qt/background_dialog.h"
 #include "app_common/ui/qt/control_binding.h"
 #include "app_common/ui/qt/hot_tab_ctrl.h"
+#include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/owner_drawn.h"
 #include "app_common/ui/qt/property_sheet.h"
 #include "app_common/ui/qt/qt_basics.h"

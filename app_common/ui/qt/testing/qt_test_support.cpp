@@ -17,25 +17,20 @@
 #include <algorithm>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "app_common/ui/qt/leak_check.h"
 
 namespace qzui::testing {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
 // The leak check runs when the tests are done, while Qt's own threads and
-// globals still live: what Qt's message-bus thread holds when it is torn
-// down at exit is not the tests' leak. Later checks (at exit) do not run.
+// globals still live (app_common/ui/qt/leak_check.h).
 class LeakCheckWhenTestsEnd : public ::testing::Environment {
  public:
-  void TearDown() override { __lsan_do_leak_check(); }
+  void TearDown() override { CheckLeaksNow(); }
 };
 
 const ::testing::Environment* const kLeakCheck = ::testing::AddGlobalTestEnvironment(new LeakCheckWhenTestsEnd);
-#endif
 
 }  // namespace
 
