@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app_common/kyr_api/testing/call_scripts.h"
 #include "app_common/ui/scroll_models.h"
 #include "control/sheets/focus/focus_sheet.h"
 #include "control/sheets/testing/motion_test_rig.h"
@@ -18,30 +19,15 @@ namespace {
 using namespace pelvoran;
 using namespace pelvoran::testing;
 using Lines = std::vector<std::string>;
-using Script = std::function<void(MotionRig&, CZsheet&)>;
+using Scripts = qz::testing::CallScripts<MotionRig, CZsheet>;
+using Script = Scripts::Script;
 using Act = std::function<void(CZsheet&)>;
 
 // The next call of each function fails.
-Script Failing(std::initializer_list<const char*> functions) {
-  const std::vector<const char*> names(functions);
-  return [names](MotionRig& rig, CZsheet&) {
-    for (const char* f : names) rig.kyr.On(f).Then(Failure(3, 2, 830));
-  };
-}
+Script Failing(std::initializer_list<const char*> functions) { return Scripts::Failing(functions, Failure(3, 2, 830)); }
 
-Script Both(Script first, Script second) {
-  return [first, second](MotionRig& rig, CZsheet& sheet) {
-    first(rig, sheet);
-    second(rig, sheet);
-  };
-}
+constexpr auto Both = &Scripts::Both;
 
-// The lines as a list in C++, all of them (gtest shortens long lists).
-std::string Quoted(const Lines& lines) {
-  std::string text = "{";
-  for (const std::string& line : lines) text += (text.size() > 1 ? ", \"" : "\"") + line + "\"";
-  return text + "}";
-}
 
 // The focus at 50000 between the thresholds 1000 and 100000, the nosepiece
 // at hole 2 whose step datum is 3, the acknowledge mode 2. The sheet is made
@@ -66,7 +52,7 @@ void Check(const char* what, int stand, const Script& script, const Act& act, co
   rig.Clear();
   act(sheet);
   const Lines actual = rig.Calls();
-  EXPECT_EQ(actual, calls) << "actual: " << Quoted(actual);
+  EXPECT_EQ(actual, calls) << "actual: " << qz::testing::QuotedLines(actual);
 }
 
 TEST(FocusPageCalls, InitSheet) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app_common/kyr_api/testing/call_scripts.h"
 #include "control/sheets/nosepiece/nosepiece_sheet.h"
 #include "control/sheets/testing/motion_test_rig.h"
 #include "control/stand_setup_data.h"
@@ -18,23 +19,14 @@ namespace {
 using namespace pelvoran;
 using namespace pelvoran::testing;
 using Lines = std::vector<std::string>;
-using Script = std::function<void(MotionRig&, CTURsheet&)>;
+using Scripts = qz::testing::CallScripts<MotionRig, CTURsheet>;
+using Script = Scripts::Script;
 using Act = std::function<void(CTURsheet&)>;
 
 // The next call of each function fails.
-Script Failing(std::initializer_list<const char*> functions) {
-  const std::vector<const char*> names(functions);
-  return [names](MotionRig& rig, CTURsheet&) {
-    for (const char* f : names) rig.kyr.On(f).Then(Failure(3, 2, 820));
-  };
-}
+Script Failing(std::initializer_list<const char*> functions) { return Scripts::Failing(functions, Failure(3, 2, 820)); }
 
-Script Both(Script first, Script second) {
-  return [first, second](MotionRig& rig, CTURsheet& sheet) {
-    first(rig, sheet);
-    second(rig, sheet);
-  };
-}
+constexpr auto Both = &Scripts::Both;
 
 // Shows a page (its box answered with OK).
 Script Showing(qzui::PropertyPage& (*page)(CTURsheet&)) {
@@ -44,12 +36,6 @@ Script Showing(qzui::PropertyPage& (*page)(CTURsheet&)) {
   };
 }
 
-// The lines as a list in C++, all of them (gtest shortens long lists).
-std::string Quoted(const Lines& lines) {
-  std::string text = "{";
-  for (const std::string& line : lines) text += (text.size() > 1 ? ", \"" : "\"") + line + "\"";
-  return text + "}";
-}
 
 qzui::PropertyPage& Parf(CTURsheet& sheet) { return sheet.parfocalityPage(); }
 qzui::PropertyPage& Home(CTURsheet& sheet) { return sheet.homePage(); }
@@ -88,7 +74,7 @@ void Check(const char* what, int stand, const Script& script, const Act& act, co
   rig.Clear();
   act(sheet);
   const Lines actual = rig.Calls();
-  EXPECT_EQ(actual, calls) << "actual: " << Quoted(actual);
+  EXPECT_EQ(actual, calls) << "actual: " << qz::testing::QuotedLines(actual);
 }
 
 TEST(LearnPageCalls, ParfocalitySetActive) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app_common/kyr_api/testing/call_scripts.h"
 #include "control/sheets/nosepiece/nosepiece_sheet.h"
 #include "control/sheets/testing/motion_test_rig.h"
 
@@ -18,23 +19,14 @@ namespace {
 using namespace pelvoran;
 using namespace pelvoran::testing;
 using Lines = std::vector<std::string>;
-using Script = std::function<void(MotionRig&, CTURno1&)>;
+using Scripts = qz::testing::CallScripts<MotionRig, CTURno1>;
+using Script = Scripts::Script;
 using Act = std::function<void(CTURno1&)>;
 
 // The next call of each function fails.
-Script Failing(std::initializer_list<const char*> functions) {
-  const std::vector<const char*> names(functions);
-  return [names](MotionRig& rig, CTURno1&) {
-    for (const char* f : names) rig.kyr.On(f).Then(Failure(3, 2, 810));
-  };
-}
+Script Failing(std::initializer_list<const char*> functions) { return Scripts::Failing(functions, Failure(3, 2, 810)); }
 
-Script Both(Script first, Script second) {
-  return [first, second](MotionRig& rig, CTURno1& page) {
-    first(rig, page);
-    second(rig, page);
-  };
-}
+constexpr auto Both = &Scripts::Both;
 
 // Switched to immersion, which lowers the focus (the nosepiece at hole 3,
 // an immersion objective, while switching).

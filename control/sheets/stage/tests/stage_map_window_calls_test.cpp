@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app_common/kyr_api/testing/call_scripts.h"
 #include "control/sheets/stage/stage_map_window.h"
 #include "control/sheets/stage/tests/stage_test_stage.h"
 
@@ -66,7 +67,8 @@ struct MapRig : SheetRig {
   CStageMapWnd map;
 };
 
-using Script = std::function<void(MapRig&)>;
+using Scripts = qz::testing::CallScripts<MapRig>;
+using Script = Scripts::Script;
 using Act = std::function<void(MapRig&)>;
 
 struct MapKind {
@@ -79,18 +81,8 @@ constexpr MapKind kDemoRegion{0, 102, 0};
 constexpr MapKind kPeRegion{1, 20, 0};
 
 // The next call of each function fails.
-Script Failing(std::initializer_list<const char*> functions) {
-  const std::vector<const char*> names(functions);
-  return [names](MapRig& rig) {
-    for (const char* f : names) rig.kyr.On(f).Then(qz::testing::Failure(3, 2, 840));
-  };
-}
+Script Failing(std::initializer_list<const char*> functions) { return Scripts::Failing(functions, qz::testing::Failure(3, 2, 840)); }
 
-std::string Quoted(const Lines& lines) {
-  std::string text = "{";
-  for (const std::string& line : lines) text += (text.size() > 1 ? ", \"" : "\"") + line + "\"";
-  return text + "}";
-}
 
 // The map on the stage at (20000, 10000) with the thresholds (0, 0) and
 // (100000, 50000): created in a 200 x 100 window unless create is false.
@@ -102,7 +94,7 @@ void Check(const char* what, MapKind kind, bool create, const Script& script, co
   rig.Clear();
   act(rig);
   const Lines actual = rig.Log();
-  EXPECT_EQ(actual, calls) << "actual: " << Quoted(actual);
+  EXPECT_EQ(actual, calls) << "actual: " << qz::testing::QuotedLines(actual);
 }
 
 TEST(StageMapCalls, Create) {

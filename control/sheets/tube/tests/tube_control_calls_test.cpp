@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app_common/kyr_api/testing/call_scripts.h"
 #include "control/sheets/tube/tests/tube_test_rig.h"
 #include "control/sheets/tube/tube_sheet.h"
 
@@ -17,29 +18,15 @@ namespace {
 using namespace pelvoran;
 using namespace pelvoran::testing;
 using Lines = std::vector<std::string>;
-using Script = std::function<void(TubeRig&, CTUBEsheet&)>;
+using Scripts = qz::testing::CallScripts<TubeRig, CTUBEsheet>;
+using Script = Scripts::Script;
 using Act = std::function<void(CATUBEcontrol&)>;
 
 // The next call of each function fails.
-Script Failing(std::initializer_list<const char*> functions) {
-  const std::vector<const char*> names(functions);
-  return [names](TubeRig& rig, CTUBEsheet&) {
-    for (const char* f : names) rig.kyr.On(f).Then(Failure(7, 3, 850));
-  };
-}
+Script Failing(std::initializer_list<const char*> functions) { return Scripts::Failing(functions, Failure(7, 3, 850)); }
 
-Script Both(Script first, Script second) {
-  return [first, second](TubeRig& rig, CTUBEsheet& sheet) {
-    first(rig, sheet);
-    second(rig, sheet);
-  };
-}
+constexpr auto Both = &Scripts::Both;
 
-std::string Quoted(const Lines& lines) {
-  std::string text = "{";
-  for (const std::string& line : lines) text += (text.size() > 1 ? ", \"" : "\"") + line + "\"";
-  return text + "}";
-}
 
 // The tube (code) on the stand with the zoom at 1.00, the beam splitter at
 // position 2, the prisms at 1 and 2, the acknowledge mode 0. The sheet is
@@ -61,7 +48,7 @@ void Check(const char* what, int code, int stand, const Script& script, const Ac
   rig.Clear();
   act(sheet.controlPage());
   const Lines actual = rig.Calls();
-  EXPECT_EQ(actual, calls) << "actual: " << Quoted(actual);
+  EXPECT_EQ(actual, calls) << "actual: " << qz::testing::QuotedLines(actual);
 }
 
 TEST(TubeControlCalls, SetActive) {
