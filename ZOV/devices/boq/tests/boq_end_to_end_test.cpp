@@ -17,30 +17,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using qzh2test::LastErrorText;
-using qzh2test::SourceFile;
 
-class BoqEndToEndTest : public ::testing::Test {
+class BoqEndToEndTest : public boqtest::BoqKitTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(stand.running());
-    const qztest::TempKit& kit = stand.kit();
-    kit.WriteFile("kyr.ini", boqtest::KyrIni({}));
-    kit.WriteFile("phys.ini", boqtest::PhysIni("Boq.dll"));
-    kit.WriteFile("mic/boq.api", SourceFile("kit/mic/boq.api"));
-    kit.WriteFile("mic/boq.dat", boqtest::kComponentData);
-    kit.WriteFile("mic/boq.i&i", boqtest::Settings("Timeout=50\n"));
-    ErrorRecord ignored{};
-    KyrGetLastError(&ignored);
-  }
-
-  // The lines the host sent, once the device has handled the last one
-  // expected.
-  Lines Sent(const Lines& expected) {
-    if (!expected.empty()) stand.sim().WaitHandled(expected.back() + "\r", std::chrono::seconds(5));
-    return stand.HostLines();
-  }
-
-  qzh2test::SimulatedStand stand{"boq"};
   std::uint32_t err = 0;
 };
 

@@ -5,11 +5,18 @@
 // mode, with the data file mic\boq.dat and the settings file mic\boq.i&i.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ZOV/devices/boq/boq.h"
+#include "ZOV/server_test_rigs/kit_on_simulator.h"
 #include "ZOV/server_test_rigs/server_on_simulator.h"
+#include "ZOV/server_test_rigs/sim_stand.h"
+#include "logical_microscope/qz_kyr.h"
 
 namespace boqtest {
 
@@ -85,6 +92,32 @@ class BoqUnit : public qzh2test::ServerOnSimulator {
     kit().WriteFile("mic/boq.i&i", Settings(options.settings));
   }
   void Configure(const Configured& configured) const { kit().WriteFile("kyr.ini", KyrIni(configured)); }
+};
+
+// The simulated stereo stand with a kit whose stand runs on Boq.so, opened
+// through the logical microscope (the last error cleared).
+class BoqKitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(stand.running());
+    const qztest::TempKit& kit = stand.kit();
+    kit.WriteFile("kyr.ini", KyrIni({}));
+    kit.WriteFile("phys.ini", PhysIni("Boq.dll"));
+    kit.WriteFile("mic/boq.api", qzh2test::SourceFile("kit/mic/boq.api"));
+    kit.WriteFile("mic/boq.dat", kComponentData);
+    kit.WriteFile("mic/boq.i&i", Settings("Timeout=50\n"));
+    ErrorRecord ignored{};
+    KyrGetLastError(&ignored);
+  }
+
+  // The lines the host sent, once the device has handled the last one
+  // expected.
+  std::vector<std::string> Sent(const std::vector<std::string>& expected) {
+    if (!expected.empty()) stand.sim().WaitHandled(expected.back() + "\r", std::chrono::seconds(5));
+    return stand.HostLines();
+  }
+
+  qzh2test::SimulatedStand stand{"boq"};
 };
 
 }  // namespace boqtest
