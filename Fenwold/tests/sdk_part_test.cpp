@@ -1,8 +1,6 @@
 // The configuration part on a copy of the demo kit: what it reads, a save
 // and restore through the stored object, and the restore's failures.
-#include <sys/inotify.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +14,7 @@
 #include "Fenwold/sr_objects.h"
 #include "Fenwold/tests/fenwold_client.h"
 #include "logical_microscope/qz_kyr.h"
+#include "platform/testsupport/file_replacements.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace {
@@ -191,25 +190,6 @@ TEST_F(SdkPartTest, RestoreReplacesLinksAtTheKitFilesAndLeavesTheirTargets) {
   }
 }
 
-// The times each file of the folder was replaced (renamed into place) while fn ran.
-std::map<std::string, int> ReplacementsDuring(const std::string& folder, const std::function<void()>& fn) {
-  std::map<std::string, int> replaced;
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  // Events in between keep the kernel from merging successive renames into one.
-  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CREATE) < 0) return {{"", -1}};
-  fn();
-  alignas(inotify_event) char events[65536];
-  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
-    for (char* p = events; p < events + n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(p);
-      if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0) ++replaced[event->name];
-      p += sizeof(inotify_event) + event->len;
-    }
-  }
-  ::close(watch);
-  return replaced;
-}
-
 TEST_F(SdkPartTest, ARestoreReplacesEachComponentsDataFileOnce) {
   const auto before = Snapshot(root_);
   const std::string state = SaveState("kit.qzs");
@@ -227,7 +207,7 @@ TEST_F(SdkPartTest, ARestoreReplacesEachComponentsDataFileOnce) {
   TubClo(tube, &err);
   ASSERT_NE(Snapshot(root_), before);
 
-  const auto replaced = ReplacementsDuring(Kit("mic").string(), [&] { EXPECT_EQ(Restore(state), 0); });
+  const auto replaced = qztest::ReplacementsDuring(Kit("mic").string(), [&] { EXPECT_EQ(Restore(state), 0); });
   EXPECT_EQ(replaced, (std::map<std::string, int>{{"fluochr.dat", 1}, {"tube_kev2.dat", 1}, {"turret_kev2.dat", 1}}));
   EXPECT_EQ(Snapshot(root_), before);
 }

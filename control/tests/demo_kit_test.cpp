@@ -1,14 +1,13 @@
 // The control core on the bundled demo kit: every component in demo mode,
 // opened through the real logical microscope.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <functional>
 
 #include "app_common/procedures/procedure_engine.h"
 #include "control/stand_setup_data.h"
 #include "control/tests/control_test_support.h"
+#include "platform/testsupport/file_replacements.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
 
@@ -90,25 +89,6 @@ TEST_F(DemoKitTest, SavedObjectiveDataReadsBackAfterAReload) {
   EXPECT_EQ(Boxes(), "");
 }
 
-// The times a file of the folder was replaced (renamed into place) while fn ran.
-int ReplacementsDuring(const std::string& folder, const std::string& name, const std::function<void()>& fn) {
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  // Events in between keep the kernel from merging successive renames into one.
-  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CREATE) < 0) return -1;
-  fn();
-  int replaced = 0;
-  alignas(inotify_event) char events[65536];
-  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
-    for (char* p = events; p < events + n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(p);
-      if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name) ++replaced;
-      p += sizeof(inotify_event) + event->len;
-    }
-  }
-  ::close(watch);
-  return replaced;
-}
-
 TEST_F(DemoKitTest, SavingAnObjectiveWritesTheNosepiecesDataFileOnce) {
   ASSERT_EQ(session.Open(), 1) << Boxes();
   pelvoran::CStandSetupData data(session);
@@ -118,9 +98,9 @@ TEST_F(DemoKitTest, SavingAnObjectiveWritesTheNosepiecesDataFileOnce) {
   data.objectives[0].step = 1;
   data.objectives[0].apertDia = 25;
   // Into the data file (source 1): every datum of the hole.
-  const int replaced = ReplacementsDuring(root + "/mic", "turret_kev2.dat", [&] {
+  const int replaced = qztest::ReplacementsDuring(root + "/mic", [&] {
     EXPECT_EQ(data.SaveObjectiveData(0, 1), 1) << Boxes();
-  });
+  })["turret_kev2.dat"];
   EXPECT_EQ(replaced, 1);
   std::int32_t value = 0;
   std::uint32_t err = 0;

@@ -1,10 +1,12 @@
 // Test support for the kit: temporary directories, isolated environments,
 // temporary kit roots, child processes, export ordinals, loaded copies of
-// kit libraries and links planted where a program writes.
+// kit libraries, links planted where a program writes and the files a
+// writer replaced.
 #pragma once
 
 #include "platform/testsupport/child_process.h"
 #include "platform/testsupport/export_ordinals.h"
+#include "platform/testsupport/file_replacements.h"
 #include "platform/testsupport/library_copy.h"
 #include "platform/testsupport/planted_link.h"
 #include "platform/testsupport/temp_dir.h"

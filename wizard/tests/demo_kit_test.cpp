@@ -1,8 +1,6 @@
 // The stand model on the bundled demo kit: a current upright stand with every
 // component in demo mode, opened through the real logical microscope.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "platform/testsupport/file_replacements.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
 #include "wizard/wizard_model.h"
@@ -30,25 +29,6 @@ std::map<std::string, std::string> FileContents(const std::string& root) {
     files[fs::relative(entry.path(), root).string()] = bytes.str();
   }
   return files;
-}
-
-// The times a file of the folder was replaced (renamed into place) while fn ran.
-int ReplacementsDuring(const std::string& folder, const std::string& name, const std::function<void()>& fn) {
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  // Events in between keep the kernel from merging successive renames into one.
-  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CREATE) < 0) return -1;
-  fn();
-  int replaced = 0;
-  alignas(inotify_event) char events[65536];
-  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
-    for (char* p = events; p < events + n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(p);
-      if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name) ++replaced;
-      p += sizeof(inotify_event) + event->len;
-    }
-  }
-  ::close(watch);
-  return replaced;
 }
 
 class WizardDemoKitTest : public ::testing::Test {
@@ -136,7 +116,7 @@ TEST_F(WizardDemoKitTest, SavingATubeExitWritesTheTubesDataFileOnce) {
   exit->topType = "SwitchableEyepieceTube";
   exit->adapterType = "ConstAdapter";
   exit->magnificationText = "1.25";
-  const int replaced = ReplacementsDuring(root + "/mic", "tube_kev2.dat", [&] { exit->Save(); });
+  const int replaced = qztest::ReplacementsDuring(root + "/mic", [&] { exit->Save(); })["tube_kev2.dat"];
   EXPECT_EQ(replaced, 1);
   sundrell::CTubeExit reread;
   reread.stand = &stand;

@@ -1,14 +1,13 @@
 // Procedure files: the layout written, the values read back (byte- and
 // value-exact round trips), the defaults of missing keys, and the stand's
 // table programmed after a load.
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "app_common/procedures/tests/ujo2_test_kit.h"
+#include "platform/testsupport/file_replacements.h"
 #include "platform/testsupport/temp_dir.h"
 
 namespace {
@@ -180,20 +179,8 @@ TEST_F(ProcedureFilesTest, SavingIntoAnExistingFileKeepsItsOtherKeys) {
 // However many keys a save writes, the file is replaced once.
 TEST_F(ProcedureFilesTest, SavingReplacesTheFileOnce) {
   WriteText(Path("a.ver"), "[Notes]\nAuthor=me\n");
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
-  kit.engine.SaveProcedureToFile(Path("a.ver"));
-  int replaced = 0;
-  alignas(inotify_event) char events[65536];
-  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
-    for (char* p = events; p < events + n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(p);
-      if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && std::string(event->name) == "a.ver") ++replaced;
-      p += sizeof(inotify_event) + event->len;
-    }
-  }
-  ::close(watch);
+  const int replaced =
+      qztest::ReplacementsDuring(dir.path(), [&] { kit.engine.SaveProcedureToFile(Path("a.ver")); })["a.ver"];
   EXPECT_EQ(replaced, 1);
   const std::vector<std::string> lines = Lines(ReadText(Path("a.ver")));
   ASSERT_GE(lines.size(), 3u);
