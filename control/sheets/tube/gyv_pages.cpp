@@ -206,7 +206,8 @@ CGYVexitPage::CGYVexitPage(const Member& member) : TubePage(member.dialog, 265),
   view_.SetText(kHelp, "Help");
   for (qzui::ControlId id : {kMount1x, kMount4x, kMountFrame}) view_.Show(id, false);
   view_.SetHandler([this](const qzui::Notification& n) {
-    if (n.id != kHelp) userChanged_ = true;
+    // Help and leaving the edit change nothing.
+    if (n.id != kHelp && n.code != qzui::NotifyCode::KillFocus) userChanged_ = true;
     if (n.id == kVarioSpin && n.code == qzui::NotifyCode::Scroll) {
       if (stepper_ != nullptr) {
         stepper_->OnScroll(n.scrollCode, n.position);

@@ -92,7 +92,8 @@ CATUBEcameraExit::CATUBEcameraExit(std::int32_t dialog, int record, int writerKi
     view_.Show(id, false);
   }
   view_.SetHandler([this](const qzui::Notification& n) {
-    if (n.id != kHelp) userChanged_ = true;
+    // Help and leaving the edit change nothing.
+    if (n.id != kHelp && n.code != qzui::NotifyCode::KillFocus) userChanged_ = true;
     if (n.id == kVarioSpin && n.code == qzui::NotifyCode::Scroll) {
       view_.SetText(kVarioEdit, VarioText(view_.Pos(kVarioSpin)));
       return;

@@ -343,9 +343,11 @@ TEST_F(ExitPagesTest, LookingAtACameraExitWritesNothing) {
   EXPECT_EQ(record.tvCameraChipName, before.tvCameraChipName);
   EXPECT_EQ(record.adapterType, before.adapterType);
 
-  // The Help button is no change either; a chip chosen is.
+  // The Help button and leaving the edit are no change either; a chip
+  // chosen is.
   sheet.sheet().SetActivePage(&sheet.leftPage());
   sheet.leftPage().view().UserClick(tubeids::kHelp);
+  sheet.leftPage().view().UserKillFocus(tubeids::kVarioEdit);
   sheet.sheet().SetActivePage(&sheet.controlPage());
   EXPECT_EQ(rig.kyr.CallCount("TubSetExitData"), 0);
   sheet.sheet().SetActivePage(&sheet.leftPage());
@@ -565,6 +567,7 @@ TEST_F(GyvTest, LookingAtAnExitPageWritesNothing) {
   rig.Clear();
   sheet.sheet().SetActivePage(&sheet.set1Page());
   EXPECT_EQ(sheet.set1Page().view().Text(tubeids::kVarioEdit), "1.36");
+  sheet.set1Page().view().UserKillFocus(tubeids::kVarioEdit);  // tabbed through
   sheet.sheet().SetActivePage(&sheet.gyvSetupPage());
   EXPECT_EQ(rig.kyr.CallCount("TubSetExitData"), 0);
   EXPECT_EQ(rig.setupData.exits[0].magnificationText, "1.365");
