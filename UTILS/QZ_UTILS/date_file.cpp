@@ -1,7 +1,5 @@
 // Current date and file copy.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -11,22 +9,6 @@
 #include "platform/safe_file.h"
 
 namespace {
-
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 bool SameFile(const struct stat& a, const std::string& path) {
   struct stat b {};
@@ -51,9 +33,9 @@ QZ_EXPORT std::int32_t QZAPI DoubleFile(const char* target, const char* source, 
   const std::string to = plat::MapPath(target);
   if (from.empty() || to.empty()) return 0;
 
-  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  // Only a regular file is a source (a pipe there is never waited on).
   struct stat sourceStat {};
-  if (!in.valid() || ::fstat(in.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) return 0;
+  if (::stat(from.c_str(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) return 0;
   // Copying a file onto itself would truncate it first.
   if (SameFile(sourceStat, to)) return 0;
 

@@ -89,6 +89,10 @@ TEST_F(DoubleFileTest, Failures) {
   EXPECT_FALSE(Exists(target));
   EXPECT_EQ(DoubleFile(dir_.Path("no/such/dir/t.dat").c_str(), source.c_str(), 0), 0);
   EXPECT_EQ(DoubleFile(target.c_str(), dir_.path().c_str(), 0), 0);  // a directory is no source
+  const std::string pipe = dir_.Path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(DoubleFile(target.c_str(), pipe.c_str(), 0), 0);  // nor a pipe, never waited on
+  EXPECT_FALSE(Exists(target));
   EXPECT_EQ(DoubleFile(nullptr, source.c_str(), 0), 0);
   EXPECT_EQ(DoubleFile(target.c_str(), nullptr, 0), 0);
   // A file copied onto itself is left intact.

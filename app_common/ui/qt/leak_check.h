@@ -5,6 +5,14 @@
 #pragma once
 
 #if defined(__SANITIZE_ADDRESS__)
+#define QZ_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_LEAK_CHECK 1
+#endif
+#endif
+
+#if defined(QZ_LEAK_CHECK)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -13,7 +21,7 @@ namespace qzui {
 // Checks for leaks now (a failure ends the process with the sanitizer's exit
 // code); the check at exit then no longer runs.
 inline void CheckLeaksNow() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QZ_LEAK_CHECK)
   __lsan_do_leak_check();
 #endif
 }

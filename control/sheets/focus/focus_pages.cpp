@@ -395,7 +395,8 @@ void CZcontrol::OnGoToFocusPosition() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   {
     AckModeBracket bracket(s, 1);
-    // One report, of the last move, after the units are switched back.
+    // The reads' failures pass unreported; a failed move is reported once
+    // the units, where they were switched, are back.
     std::uint32_t err = 0;
     if (Stand() == qzsetup::kStandGyv) {
       ControlUnitsScope units(k, s.focus);
@@ -425,7 +426,8 @@ void CZcontrol::OnGoToLowerThreshold() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   {
     AckModeBracket bracket(s, 1);
-    // One report, of the last move, after the units are switched back.
+    // The reads' failures pass unreported; a failed move is reported once
+    // the units, where they were switched, are back.
     std::uint32_t err = 0;
     const std::int32_t lower = k.ZdrGetLowThreshold(s.focus, &err);
     err = 0;

@@ -309,9 +309,6 @@ QtNosepieceSheet::QtNosepieceSheet() : SheetWindowHost(QSize(660, 500)) {
   };
 }
 
-// The prompt's window goes before the sheet's.
-QtNosepieceSheet::~QtNosepieceSheet() { prompt_.reset(); }
-
 void QtNosepieceSheet::AddSheetPage(qzui::PropertyPage* page, const std::string& caption) {
   qzui::PropertySheetWindow& window = MakeWindow();
   if (page == &controlPage()) {

@@ -94,7 +94,6 @@ class ChangeObjectiveWindow : public QDialog, private WindowEvents {
 class QtNosepieceSheet : public qzui::SheetWindowHost<CTURsheet> {
  public:
   QtNosepieceSheet();
-  ~QtNosepieceSheet() override;
   ChangeObjectiveWindow* promptWindow() const { return prompt_.get(); }
 
  protected:
