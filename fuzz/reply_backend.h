@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/stand_link/port_backend.h"
 #include "fuzz/fuzz_support.h"
 
@@ -45,7 +46,7 @@ class ReplyBackend : public qzlink::PortBackend {
   bool SetupLine(std::int32_t) override { return true; }
   void WaitForDsr() override {}
   std::int32_t Probe(std::string*, const qzlink::Caller& caller) override {
-    caller.Fail(1, 503, "FUZZ");
+    caller.Fail(qz::kClassPort, qz::kErrTimeout, "FUZZ");
     return -1;
   }
   bool Write(std::string_view bytes, const qzlink::Caller&) override {
@@ -65,7 +66,7 @@ class ReplyBackend : public qzlink::PortBackend {
   }
   bool ReadAnswer(std::string* answer, const qzlink::Caller& caller) override {
     if (pending_.empty()) {
-      caller.Fail(1, 503, "FUZZ");
+      caller.Fail(qz::kClassPort, qz::kErrTimeout, "FUZZ");
       return false;
     }
     *answer = std::move(pending_.front());
@@ -76,7 +77,7 @@ class ReplyBackend : public qzlink::PortBackend {
   bool ReadByte(char* byte, const qzlink::Caller& caller) override {
     if (answers_.empty() || answers_.front().empty()) {
       if (!answers_.empty()) answers_.pop_front();
-      caller.Fail(1, 503, "FUZZ");
+      caller.Fail(qz::kClassPort, qz::kErrTimeout, "FUZZ");
       return false;
     }
     *byte = answers_.front()[0];

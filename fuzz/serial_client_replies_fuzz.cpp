@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/serial_client/qzcom_backend.h"
 #include "ZOV/stand_link/stand_link.h"
 #include "fuzz/fuzz_support.h"
@@ -38,7 +39,7 @@ struct Library {
 Library* g_library = nullptr;
 
 void Fail(std::uint32_t* flag, std::int32_t module, ErrorRecord* record) {
-  SetError(flag, module, 1, 503, "FUZZ", nullptr, nullptr, record);
+  SetError(flag, module, qz::kClassPort, qz::kErrTimeout, "FUZZ", nullptr, nullptr, record);
 }
 
 std::int32_t InitPort(const char*, const char*, const char*, const char*, std::int32_t, std::uint32_t*,
@@ -69,7 +70,7 @@ std::int32_t TryConnection(std::int32_t, char* reply, std::int32_t size, std::in
   FUZZ_CHECK(reply != nullptr && size > 0);
   if (!g_library->probe.empty() && g_library->probe.front() == '!') {
     Fail(flag, module, record);
-    return 503;
+    return qz::kErrTimeout;
   }
   // Like the library: what was read, a zero behind it when there is room.
   const std::size_t n = std::min(g_library->probe.size(), static_cast<std::size_t>(size));

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/current_stand/receive_split.h"
 #include "ZOV/stand_link/stand_link.h"
 #include "fuzz/fuzz_support.h"
@@ -43,7 +44,7 @@ class AnswerBackend : public qzlink::PortBackend {
   bool Write(std::string_view, const qzlink::Caller&) override { return true; }
   bool ReadAnswer(std::string* answer, const qzlink::Caller& caller) override {
     if (answers.empty()) {
-      caller.Fail(1, 503, "FUZZ");
+      caller.Fail(qz::kClassPort, qz::kErrTimeout, "FUZZ");
       return false;
     }
     *answer = answers.front();

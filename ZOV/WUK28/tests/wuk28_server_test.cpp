@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/WUK28/status_text.h"
 #include "ZOV/WUK28/tests/wuk28_unit.h"
 #include "logical_microscope/conformance/server_conformance.h"
@@ -139,11 +140,12 @@ TEST_F(Wuk28Test, AStatusTextWithoutTheFieldIsErroneousData) {
         EXPECT_EQ(flag, 0u) << read.what << " of \"" << c.status << "\": " << record.text;
         continue;
       }
-      EXPECT_EQ(flag, 1u) << read.what << " of \"" << c.status << "\"";
-      EXPECT_EQ(record.module, 6);
-      EXPECT_EQ(record.errClass, qz::kClassPort);
-      EXPECT_EQ(record.number, qz::kErrBadData);
-      EXPECT_EQ(std::string(record.text), "Erroneous data received: " + std::string(c.status));
+      qztest::ExpectErrorRecord(flag, record,
+                                {.module = 6,
+                                 .errClass = qz::kClassPort,
+                                 .number = qz::kErrBadData,
+                                 .text = "Erroneous data received: " + std::string(c.status),
+                                 .context = std::string(read.what) + " of \"" + c.status + "\""});
     }
   }
 }
