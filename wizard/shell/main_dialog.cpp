@@ -163,33 +163,30 @@ void CSundrellDlg::OnStart() {
 
 void CSundrellDlg::UpdateXjZoomMagnification() {
   if (stand_.micHandle == nullptr) return;
-  qz::KyrApi& kyr = stand_.kyr();
+  const qz::KyrCaller& call = stand_.call();
   KyrHandle* mic = stand_.micHandle;
-  std::uint32_t err = 0;
   auto send = [&](const char* command, const std::string& parameter) {
-    kyr.KyrByPass(mic, command, parameter.empty() ? nullptr : parameter.c_str(), nullptr, &err);
-    stand_.ReportIfFailed(err);
+    call(&qz::KyrApi::KyrByPass, mic, command, parameter.empty() ? nullptr : parameter.c_str(), nullptr);
   };
   auto thousandths = [](double value) { return std::to_string(static_cast<long>(value * 1000)); };
+  constexpr std::int32_t kField = 261;
 
   if (stand_.tubeHandle != nullptr) {
-    char buffer[261] = {};
-    kyr.TubGetExitData(stand_.tubeHandle, "VIS_EXIT", "Magnification", buffer, sizeof buffer, &err);
-    if (!stand_.ReportIfFailed(err)) send(setup_zoom::kTubeMagnification, thousandths(std::atof(buffer)));
-    char top[261] = {};
-    kyr.TubGetExitData(stand_.tubeHandle, "GYV_TOP_EXIT", "Magnification", top, sizeof top, &err);
-    if (!stand_.ReportIfFailed(err)) {
+    char visual[kField] = {};
+    if (call(&qz::KyrApi::TubGetExitData, stand_.tubeHandle, "VIS_EXIT", "Magnification", visual, kField))
+      send(setup_zoom::kTubeMagnification, thousandths(std::atof(visual)));
+    char top[kField] = {};
+    if (call(&qz::KyrApi::TubGetExitData, stand_.tubeHandle, "GYV_TOP_EXIT", "Magnification", top, kField)) {
       const std::string value = thousandths(std::atof(top));
       if (value != "0") send(setup_zoom::kTopExitMagnification, value);
     }
-    const double factor = kyr.TubGetMagFactor(stand_.tubeHandle, &err);
-    if (!stand_.ReportIfFailed(err)) send(setup_zoom::kTubeFactorIs15, factor == 1.5 ? "1" : "0");
+    if (const auto factor = call(&qz::KyrApi::TubGetMagFactor, stand_.tubeHandle))
+      send(setup_zoom::kTubeFactorIs15, factor.value == 1.5 ? "1" : "0");
   }
   if (stand_.turretHandle != nullptr) {
     std::int32_t index = 0;
-    kyr.TurGetLensPosData(stand_.turretHandle, 1, 1, "Mag", &index, &err);
-    if (!stand_.ReportIfFailed(err) && index >= 1 && index <= 21 &&
-        index < static_cast<std::int32_t>(stand_.magnifications.size()))
+    if (call(&qz::KyrApi::TurGetLensPosData, stand_.turretHandle, 1, 1, "Mag", &index) && index >= 1 &&
+        index <= 21 && index < static_cast<std::int32_t>(stand_.magnifications.size()))
       send(setup_zoom::kSetObjective, thousandths(stand_.magnifications[static_cast<std::size_t>(index)].magnification));
   }
   send(setup_zoom::kFollowUp, std::string());

@@ -41,7 +41,8 @@ inline constexpr int kObjective = 43;     // the magnification last set
 inline constexpr int kExtraFactorFlag = 96;
 
 // The setup wizard hands the zoom its tube and objective as pass-through
-// texts of their own form: the unit, a space and three digits.
+// texts of their own form: the unit, a space and three digits
+// (kSetObjective is command 42 above, kFollowUp command 20).
 namespace setup {
 inline constexpr char kTubeMagnification[] = "60 040";     // " <visual exit's magnification>"
 inline constexpr char kTopExitMagnification[] = "60 044";  // " <top exit's magnification>"
