@@ -11,6 +11,7 @@
 #include "calvestr/config_text.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace calvestr {
 
@@ -21,9 +22,7 @@ namespace fs = std::filesystem;
 bool IsLogFile(const fs::directory_entry& entry) {
   std::error_code ec;
   if (!entry.is_regular_file(ec)) return false;
-  std::string extension = entry.path().extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".log";
+  return plat::EqualsNoCase(entry.path().extension().string(), ".log");
 }
 
 // The "*.LOG" files of a folder (file-system paths).

@@ -7,6 +7,7 @@
 #include "firmware_update/ref_counted.h"
 #include "firmware_update/text_paths.h"
 #include "firmware_update/xml_reader.h"
+#include "platform/text.h"
 
 namespace jorvekt {
 
@@ -16,9 +17,7 @@ constexpr std::int32_t kRootBuffer = 260;
 }  // namespace
 
 bool IsExpertCommandLine(const std::string& commandLine) {
-  std::string lower = commandLine;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower.find("/plenx") != std::string::npos;
+  return plat::ContainsNoCase(commandLine, "/plenx");
 }
 
 bool LoadPrivateConfig(CStandSession& session, const std::string& programPath) {
