@@ -948,6 +948,8 @@ std::shared_ptr<const ini::Document> LoadKitFile(const char* path) {
 
 }  // namespace
 
+std::shared_ptr<const ini::Document> ReadProfileDocument(const char* path) { return LoadKitFile(path); }
+
 std::uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* dst,
                                       std::uint32_t size, const char* path) {
   if (dst == nullptr || size == 0) return 0;

@@ -4,10 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace plat {
+
+namespace ini {
+struct Document;
+}  // namespace ini
 
 // Copies the value (or the default) into dst: at most size-1 characters and
 // a terminator; returns the copied length. key == nullptr lists the
@@ -18,6 +23,10 @@ std::uint32_t GetPrivateProfileString(const char* section, const char* key, cons
 
 // The default only when the key is missing; otherwise atoi of the value.
 std::int32_t GetPrivateProfileInt(const char* section, const char* key, std::int32_t def, const char* path);
+
+// The whole profile file as the reads above see it (this thread's batched
+// writes included), for a reader of many keys; nullptr when there is none.
+std::shared_ptr<const ini::Document> ReadProfileDocument(const char* path);
 
 // Replaces, appends or creates; value == nullptr deletes the key, key ==
 // nullptr deletes the section. Every other byte of the file stays as it

@@ -65,10 +65,7 @@ class ProfileWriter {
 // with a buffer of kValueSize characters (cut to fit, up to a NUL).
 class ProfileReader {
  public:
-  explicit ProfileReader(const std::string& path) {
-    const std::string mapped = plat::MapPath(path);
-    if (!mapped.empty()) doc_ = plat::ini::Load(mapped);
-  }
+  explicit ProfileReader(const std::string& path) : doc_(plat::ReadProfileDocument(path.c_str())) {}
   std::string Text(const std::string& section, const char* key, const char* def) {
     const plat::ini::Section* s = doc_ != nullptr ? doc_->FindSection(section) : nullptr;
     const plat::ini::Entry* e = s != nullptr ? plat::ini::Document::FindEntry(*s, key) : nullptr;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app_common/procedures/tests/ujo2_test_kit.h"
+#include "platform/ini.h"
 #include "platform/testsupport/file_replacements.h"
 #include "platform/testsupport/temp_dir.h"
 
@@ -124,6 +125,19 @@ TEST_F(ProcedureFilesTest, ASavedFileLoadsValueExactAndSavesAgainByteExact) {
   EXPECT_EQ(b.GetLampValue(2, kMethodIC), -12);
   b.SaveProcedureToFile(Path("b.ver"));
   EXPECT_EQ(WithoutTimestamps(ReadText(Path("b.ver"))), WithoutTimestamps(ReadText(Path("a.ver"))));
+}
+
+// A load inside a write batch reads what the batch has written.
+TEST_F(ProcedureFilesTest, ALoadInsideAWriteBatchSeesItsWrites) {
+  CUJO2VerfahrensUmschaltung& a = kit.engine;
+  Fill(a);
+  a.SetLampValue(2, kMethodIC, -12);
+  plat::ProfileWriteBatch batch;
+  a.SaveProcedureToFile(Path("a.ver"));
+  CUJO2VerfahrensUmschaltung b;
+  b.LoadProcedureFromFile(Path("a.ver"));
+  EXPECT_FALSE(a.DiffersFrom(b));
+  EXPECT_EQ(b.GetLampValue(2, kMethodIC), -12);
 }
 
 TEST_F(ProcedureFilesTest, UnclampedValuesAreWrittenAsStored) {
