@@ -94,6 +94,9 @@ class CStandSetupData {
   // One position (1-based) of the two saves above.
   void SaveFluoPositionName(int position);
   void SaveFluoPositionDescription(int position);
+  // The names and the descriptions of the positions (1-based) given, each
+  // data file written once.
+  void SaveFluoPositions(const std::vector<int>& names, const std::vector<int>& descriptions);
 
   // Tube exits, adapters, chips, IC prisms and top.
   void CreateTubeExits();

@@ -248,6 +248,13 @@ void CStandSetupData::SaveFluoPositionDescriptions() {
   for (int p = 1; p <= positions; ++p) SaveFluoPositionDescription(p);
 }
 
+void CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std::vector<int>& descriptions) {
+  if (session_.fluorescence == nullptr) return;
+  SaveWrites writes(*this, kFluorescenceModule);
+  for (int p : names) SaveFluoPositionName(p);
+  for (int p : descriptions) SaveFluoPositionDescription(p);
+}
+
 void CStandSetupData::SaveFluoPositionDescription(int p) {
   FloHandle* flo = session_.fluorescence;
   if (flo == nullptr || p < 1 || p > session_.fluorescencePositions ||

@@ -111,6 +111,26 @@ TEST_F(DemoKitTest, SavingAnObjectiveWritesTheNosepiecesDataFileOnce) {
   EXPECT_EQ(Boxes(), "");
 }
 
+TEST_F(DemoKitTest, SavingChangedFilterPositionsWritesTheFluorescenceDataFileOnce) {
+  ASSERT_EQ(session.Open(), 1) << Boxes();
+  pelvoran::CStandSetupData data(session);
+  data.Load();
+  data.LoadFluoPositionNames();
+  data.LoadFluoPositionDescriptions();
+  ASSERT_GE(data.positionDescriptions.size(), 2u);
+  data.positionDescriptions[0] = "First changed";
+  data.positionDescriptions[1] = "Second changed";
+  const int replaced = qztest::ReplacementsDuring(root + "/mic", [&] {
+    data.SaveFluoPositions({}, {1, 2});
+  })["fluomod_kev2.dat"];
+  EXPECT_EQ(replaced, 1);
+  char text[256] = {};
+  std::uint32_t err = 0;
+  production.FloGetPosDescription(session.fluorescence, 2, text, sizeof text, &err);
+  EXPECT_STREQ(text, "Second changed");
+  EXPECT_EQ(Boxes(), "");
+}
+
 TEST_F(DemoKitTest, ProcedureServicesReadTheLogicalConfiguration) {
   EXPECT_TRUE(qz::CUJO2VerfahrensUmschaltung::IsServerConfigured(production, "Trdiamod", "CONDENSER"));
   EXPECT_FALSE(qz::CUJO2VerfahrensUmschaltung::IsServerConfigured(production, "Trdiamod", "Trdia8"));

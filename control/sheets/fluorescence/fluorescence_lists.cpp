@@ -171,8 +171,7 @@ bool CFLOsetupPage::OnKillActive() {
   }
   if (names.empty() && descriptions.empty()) return true;
   qzui::ScopedWaitCursor wait(session()->ui().waitCursor);
-  for (int p : names) d->SaveFluoPositionName(p);
-  for (int p : descriptions) d->SaveFluoPositionDescription(p);
+  d->SaveFluoPositions(names, descriptions);
   return true;
 }
 
