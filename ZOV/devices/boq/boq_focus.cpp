@@ -17,7 +17,7 @@ constexpr std::int32_t kThresholdNotSet = -793744;
 constexpr std::uint32_t kMovingPollMs = 500;
 constexpr char kMoving[] = "33";
 
-using enum boq::UnitCommand;
+using namespace qzcmd::stereo::focus;
 
 constexpr Reporting kMoveRules{.closeAfterWriteFault = true};
 constexpr Reporting kPortSettingsRules{.closed = boq::ClosedPort::kPortSettings,
@@ -148,7 +148,7 @@ std::int32_t InitializeBOQ(std::int32_t typeId, std::uint32_t* err, ErrorRecord*
 
 std::int32_t BreakBOQ(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const bool zoomStopped =
-      boq::SendCommand(boq::kZoomUnit, kStop, {}, Caller(typeId, err, rec), kStopRules);
+      boq::SendCommand(boq::kZoomUnit, qzcmd::stereo::zoom::kStop, {}, Caller(typeId, err, rec), kStopRules);
   const bool focusStopped = StopBOQZDriveMove(typeId, err, rec) == 1;
   return zoomStopped && focusStopped ? 1 : 0;
 }

@@ -45,7 +45,7 @@ void OpenTrafficLog(const std::string& root) {
 // Whether the unit answers its identity query with a text that holds who.
 // Nothing is reported: a unit that does not answer is just not there.
 bool Present(std::int32_t unit, const char* who) {
-  if (!Serial().Send(unit, boq::kIdentity, {})) return false;
+  if (!Serial().Send(unit, qzcmd::stereo::motor_unit::kIdentity, {})) return false;
   std::string received;
   Serial().Receive(&received, boq::kReplySize);
   const boq::ParsedReply reply = boq::ParseReply(received);
@@ -94,7 +94,7 @@ std::int32_t OpenBOQ(const char* component, std::int32_t typeId, std::uint32_t* 
 }
 
 std::int32_t CloseBOQ(std::int32_t, std::uint32_t*, ErrorRecord*) {
-  if (Serial().IsOpen()) Serial().Send(boq::kFocusUnit, boq::kStop, {});
+  if (Serial().IsOpen()) Serial().Send(boq::kFocusUnit, qzcmd::stereo::focus::kStop, {});
   Serial().Close();
   return 0;
 }

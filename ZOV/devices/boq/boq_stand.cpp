@@ -15,7 +15,7 @@ namespace {
 constexpr std::int32_t kOnlyAckMode = 0;
 constexpr std::size_t kPassThroughAnswer = 32;  // characters, the terminator behind them
 
-using enum boq::UnitCommand;
+using namespace qzcmd::stereo::zoom;
 
 // Module ids of the components the version and description serve.
 constexpr std::int32_t kFocusModule = 2;
@@ -125,7 +125,7 @@ std::int32_t GetBOQVersion(char* buffer, std::int32_t size, std::int32_t compone
     return 0;
   }
   const std::int32_t unit = zoom ? boq::kZoomUnit : boq::kFocusUnit;
-  const std::optional<std::string> data = boq::Query(unit, kVersion, {}, caller, kQuietWhenClosed);
+  const std::optional<std::string> data = boq::Query(unit, qzcmd::stereo::motor_unit::kVersion, {}, caller, kQuietWhenClosed);
   if (!data) return 0;
   const std::size_t prefix = zoom ? kZoomVersionPrefix : kFocusVersionPrefix;
   const std::string_view version = data->size() > prefix ? std::string_view(*data).substr(prefix) : "";
@@ -141,7 +141,7 @@ std::int32_t GetBOQDescription(char* buffer, std::int32_t size, std::int32_t com
     return 0;
   }
   const std::int32_t unit = component == kZoomModule ? boq::kZoomUnit : boq::kFocusUnit;
-  const std::optional<std::string> data = boq::Query(unit, kIdentity, {}, caller, kQuietWhenClosed);
+  const std::optional<std::string> data = boq::Query(unit, qzcmd::stereo::motor_unit::kIdentity, {}, caller, kQuietWhenClosed);
   if (!data) return 0;
   return CopyOut(*data, buffer, size, caller) ? 1 : 0;
 }

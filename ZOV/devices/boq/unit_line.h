@@ -9,37 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "ZOV/stand_link/commands/stereo_unit_commands.h"
 #include "ZOV/stand_link/port_backend.h"
 
 namespace boq {
 
-inline constexpr std::int32_t kFocusUnit = 70;
-inline constexpr std::int32_t kZoomUnit = 60;
+inline constexpr std::int32_t kFocusUnit = qzcmd::stereo::focus::kUnit;
+inline constexpr std::int32_t kZoomUnit = qzcmd::stereo::zoom::kUnit;
 inline constexpr char kFocusName[] = "Orvia Motor Focus";
 inline constexpr char kZoomName[] = "Orvia Motor Zoom";
 inline constexpr char kStandName[] = "Stereo Microscope Stand";
-
-// The units' commands. Both units know the first five; the others belong
-// to the unit named above them.
-enum UnitCommand : std::int32_t {
-  kIdentity = 1,
-  kVersion = 2,
-  kStop = 12,
-  kMoveTo = 30,
-  kPosition = 32,
-  // the focus unit
-  kMoveUp = 10,  // towards the upper threshold
-  kMoveDown = 11,
-  kStoreUpperThreshold = 13,  // the present position
-  kMoveBy = 31,
-  kSpeed = 33,
-  kState = 35,
-  kSetLowerThreshold = 37,
-  kLowerThreshold = 39,
-  // the zoom unit
-  kUpperLimit = 38,
-  kLowerLimit = 39,
-};
 
 // The name of a unit in error texts: the focus, the zoom, else the stand.
 const char* UnitName(std::int32_t unit);

@@ -1,6 +1,6 @@
-// The units on the stereo stand's port that the stereo control program
-// addresses: the motor zoom (60) and the hand control units of focus (71)
-// and zoom (61). They speak a line format of their own, not the five-digit
+// The units on the stereo stand's port: the motor focus (70) and the motor
+// zoom (60), which its server drives, and the hand control units of focus
+// (71) and zoom (61), which the stereo control program addresses. They speak a line format of their own, not the five-digit
 // codes of the current stand: a unit number and a two-digit command number
 // ("60 38"). The logical microscope's pass-through takes a command as one
 // number, unit * 1000 + command ("60038"), which the port's server writes
@@ -12,6 +12,28 @@ namespace qzcmd::stereo {
 
 // A command as the pass-through takes it: PassThroughCode(60, 38) is 60038.
 constexpr int PassThroughCode(int unit, int command) { return unit * 1000 + command; }
+
+// What the motor focus and the motor zoom both answer.
+namespace motor_unit {
+inline constexpr int kIdentity = 1;
+inline constexpr int kVersion = 2;
+}  // namespace motor_unit
+
+// The motor focus. Positions in steps; the thresholds bound its travel.
+namespace focus {
+inline constexpr int kUnit = 70;
+inline constexpr int kMoveUp = 10;  // towards the upper threshold
+inline constexpr int kMoveDown = 11;
+inline constexpr int kStop = 12;
+inline constexpr int kStoreUpperThreshold = 13;  // the present position
+inline constexpr int kMoveTo = 30;               // " <position>"
+inline constexpr int kMoveBy = 31;               // " <offset>"
+inline constexpr int kPosition = 32;
+inline constexpr int kSpeed = 33;  // " <speed>"
+inline constexpr int kState = 35;
+inline constexpr int kSetLowerThreshold = 37;  // " <position>"
+inline constexpr int kLowerThreshold = 39;
+}  // namespace focus
 
 // A hand control unit: it keeps five positions, slots 1 to 5.
 namespace hand_unit {

@@ -27,6 +27,16 @@ constexpr bool TwoDigitsAndDistinct(const int* commands, std::size_t count) {
 }
 static_assert(TwoDigitsAndDistinct(kZoomCommands, std::size(kZoomCommands)));
 
+constexpr int kFocusCommands[] = {motor_unit::kIdentity,  motor_unit::kVersion,  focus::kMoveUp,
+                                  focus::kMoveDown,       focus::kStop,          focus::kStoreUpperThreshold,
+                                  focus::kMoveTo,         focus::kMoveBy,        focus::kPosition,
+                                  focus::kSpeed,          focus::kState,         focus::kSetLowerThreshold,
+                                  focus::kLowerThreshold};
+static_assert(TwoDigitsAndDistinct(kFocusCommands, std::size(kFocusCommands)));
+// The commands the two motor units share have the same numbers.
+static_assert(focus::kStop == zoom::kStop && focus::kMoveTo == zoom::kMoveTo && focus::kPosition == zoom::kPosition);
+static_assert(motor_unit::kIdentity == zoom::kIdentity);
+
 // Slots 1 to 5 store with 40 to 44 and report with 45 to 49.
 static_assert(hand_unit::kStorePosition + 5 == hand_unit::kStoredPosition);
 static_assert(hand_unit::kStoredPosition + 4 <= 99);
