@@ -5,6 +5,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/kyr_tokens.h"
+#include "app_common/kyr_api/write_batch_errors.h"
 #include "app_common/setup_data/objective_values.h"
 #include "app_common/setup_data/stand_types.h"
 #include "control/control_strings.h"
@@ -53,11 +54,7 @@ CStandSetupData::CStandSetupData(CMicSession& session) : session_(session), kyr_
 std::string CStandSetupData::Text(std::int32_t id) const { return session_.ui().strings.Text(id); }
 
 void CStandSetupData::CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module) {
-  if (batch.Commit()) return;
-  for (const std::string& file : batch.FailedFiles()) {
-    ErrorRecord record{};
-    std::uint32_t err = 0;
-    kyr_.SetError(&err, module, qz::kClassConfig, qz::kErrWriteFailed, file.c_str(), nullptr, nullptr, &record);
+  for (const ErrorRecord& record : qz::CommitWriteBatch(kyr_, batch, module)) {
     qzui::MessageRequest box;
     box.text = std::string(record.text, strnlen(record.text, sizeof(record.text)));
     box.caption = Text(ModuleCaptionId(module));

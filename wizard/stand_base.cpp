@@ -7,6 +7,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/error_titles.h"
 #include "app_common/kyr_api/kyr_tokens.h"
+#include "app_common/kyr_api/write_batch_errors.h"
 #include "app_common/setup_data/stand_types.h"
 #include "wizard/buffer_text.h"
 #include "wizard/wizard_strings.h"
@@ -64,11 +65,7 @@ int StandBase::ReportKyrError() {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
   if (record.number == 37) return 1;
-  ++reportedErrors;
-  qzui::MessageRequest box;
-  box.text = BufferText(record.text, sizeof(record.text));
-  box.caption = Text(ModuleCaptionId(record.module));
-  ui_.messages.Show(box);
+  ShowError(record, record.module);
   return 1;
 }
 
@@ -79,18 +76,17 @@ bool StandBase::ReportIfFailed(std::uint32_t err) {
 }
 
 bool StandBase::CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module) {
-  if (batch.Commit()) return true;
-  for (const std::string& file : batch.FailedFiles()) {
-    ErrorRecord record{};
-    std::uint32_t err = 0;
-    kyr_.SetError(&err, module, qz::kClassConfig, qz::kErrWriteFailed, file.c_str(), nullptr, nullptr, &record);
-    ++reportedErrors;
-    qzui::MessageRequest box;
-    box.text = BufferText(record.text, sizeof(record.text));
-    box.caption = Text(ModuleCaptionId(module));
-    ui_.messages.Show(box);
-  }
-  return false;
+  const std::vector<ErrorRecord> failures = qz::CommitWriteBatch(kyr_, batch, module);
+  for (const ErrorRecord& record : failures) ShowError(record, module);
+  return failures.empty();
+}
+
+void StandBase::ShowError(const ErrorRecord& record, std::int32_t module) {
+  ++reportedErrors;
+  qzui::MessageRequest box;
+  box.text = BufferText(record.text, sizeof(record.text));
+  box.caption = Text(ModuleCaptionId(module));
+  ui_.messages.Show(box);
 }
 
 std::vector<std::string> StandBase::SplitNames(const std::string& list, const char* delimiters) {

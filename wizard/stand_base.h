@@ -133,6 +133,9 @@ class StandBase : public qz::Ujo2Owner {
   qzui::Services& ui_;
 
  private:
+  // A box with the record's text, captioned with module's name; counted.
+  void ShowError(const ErrorRecord& record, std::int32_t module);
+
   qz::KyrCaller call_{kyr_, [this] { ReportKyrError(); }};
 };
 
