@@ -36,13 +36,6 @@ using ::testing::IsEmpty;
 int kStand = 0;
 
 // What the status bar shows as its text: its message, else its idle text.
-QString StatusText(QStatusBar* bar) {
-  if (!bar->currentMessage().isEmpty()) return bar->currentMessage();
-  for (QLabel* label : bar->findChildren<QLabel*>())
-    if (label->isVisible() && label->text() == "Ready") return label->text();
-  return QString();
-}
-
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() { qzui::testing::EnsureApplication(); }
@@ -177,14 +170,14 @@ TEST_F(WindowTest, TheStatusBarSaysReadyAgainAfterAPrompt) {
   auto window = MakeWindow(false);
   window->show();
   QStatusBar* bar = window->statusBar();
-  EXPECT_EQ(StatusText(bar), "Ready");
+  EXPECT_EQ(qzui::testing::StatusText(bar), "Ready");
   // A menu entry's prompt while the pointer is on it, then none.
   QStatusTipEvent prompt("Import a saved state from a file");
   QApplication::sendEvent(window.get(), &prompt);
-  EXPECT_EQ(StatusText(bar), "Import a saved state from a file");
+  EXPECT_EQ(qzui::testing::StatusText(bar), "Import a saved state from a file");
   QStatusTipEvent none("");
   QApplication::sendEvent(window.get(), &none);
-  EXPECT_EQ(StatusText(bar), "Ready");
+  EXPECT_EQ(qzui::testing::StatusText(bar), "Ready");
 }
 
 TEST_F(WindowTest, NormalMenuHasOneSaveEntryAndTheDelKey) {

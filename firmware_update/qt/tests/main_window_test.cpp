@@ -61,13 +61,6 @@ class HookedStand : public StandLink {
 };
 
 // What the status bar shows as its text: its message, else its idle text.
-QString StatusText(QStatusBar* bar) {
-  if (!bar->currentMessage().isEmpty()) return bar->currentMessage();
-  for (QLabel* label : bar->findChildren<QLabel*>())
-    if (label->isVisible() && label->text() == "Ready") return label->text();
-  return QString();
-}
-
 class WindowTest : public test::ProgramTest {
  protected:
   WindowTest() {
@@ -209,14 +202,14 @@ TEST_F(WindowTest, StartDialogShowsTheModelsChoices) {
 TEST_F(WindowTest, TheStatusBarSaysReadyAgainAfterAPrompt) {
   window_widget_->show();
   QStatusBar* bar = window_widget_->statusBar();
-  EXPECT_EQ(StatusText(bar), "Ready");
+  EXPECT_EQ(qzui::testing::StatusText(bar), "Ready");
   // A menu entry's prompt while the pointer is on it, then none.
   QStatusTipEvent prompt("Open an existing firmware package");
   QApplication::sendEvent(window_widget_.get(), &prompt);
-  EXPECT_EQ(StatusText(bar), "Open an existing firmware package");
+  EXPECT_EQ(qzui::testing::StatusText(bar), "Open an existing firmware package");
   QStatusTipEvent none("");
   QApplication::sendEvent(window_widget_.get(), &none);
-  EXPECT_EQ(StatusText(bar), "Ready");
+  EXPECT_EQ(qzui::testing::StatusText(bar), "Ready");
 }
 
 TEST_F(WindowTest, AboutDialogTexts) {

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -137,6 +138,12 @@ std::vector<std::string> ClippedTexts(QWidget* window) {
       clipped.push_back(Line(text, need, button->size()));
   }
   return clipped;
+}
+
+QString StatusText(QStatusBar* bar) {
+  if (!bar->currentMessage().isEmpty()) return bar->currentMessage();
+  const auto* idle = bar->findChild<QLabel*>(QStringLiteral("qzIdleText"), Qt::FindDirectChildrenOnly);
+  return idle != nullptr && idle->isVisible() ? idle->text() : QString();
 }
 
 }  // namespace qzui::testing

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QStatusBar;
+
 namespace qzui::testing {
 
 // The test program's QApplication, made on first use (on the offscreen
@@ -30,5 +32,9 @@ void ProcessEvents();
 // the control. One line each: "<text>: needs WxH, has WxH". The window is
 // laid out first; it need not be shown.
 std::vector<std::string> ClippedTexts(QWidget* window);
+
+// What a status bar shows: its message (a prompt), else its idle text
+// (SetIdleText) while that is visible, else "".
+QString StatusText(QStatusBar* bar);
 
 }  // namespace qzui::testing
