@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Fenwold/replacing_file.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 
 namespace fenwold {
 
@@ -65,8 +65,8 @@ std::optional<std::string> ReadWholeFile(const std::string& kitPath) {
 
 WriteOutcome ReplaceWholeFile(const std::string& kitPath, std::string_view bytes, std::string* systemError) {
   if (kitPath.empty()) return WriteOutcome::kCannotOpen;
-  ReplacingFile file;
-  if (!file.Open(plat::MapPath(kitPath))) return WriteOutcome::kCannotOpen;
+  plat::ReplacingFile file;
+  if (!file.Open(plat::MapPath(kitPath), plat::kSharedFileMode)) return WriteOutcome::kCannotOpen;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);

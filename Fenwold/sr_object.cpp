@@ -7,10 +7,10 @@
 #include "Fenwold/answer_text.h"
 #include "Fenwold/method_frame.h"
 #include "Fenwold/parts.h"
-#include "Fenwold/replacing_file.h"
 #include "Fenwold/server.h"
 #include "Fenwold/sr_objects.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 #include "platform/text.h"
 
 namespace fenwold {
@@ -251,8 +251,8 @@ HRESULT CSRObject::SaveToFile(VARIANT* pFileName, VARIANT* pError) {
   const std::int32_t code = RunMethod([&] {
     const std::string fileName = TextArgument(pFileName);
     if (parts_.empty()) throw CLError("There are no objects for storeing!", kResultFailed);
-    ReplacingFile file;
-    if (!file.Open(plat::MapPath(fileName))) throw CLError(kCannotOpenFile, kResultCannotOpenFile);
+    plat::ReplacingFile file;
+    if (!file.Open(plat::MapPath(fileName), plat::kSharedFileMode)) throw CLError(kCannotOpenFile, kResultCannotOpenFile);
     FileSink sink(file.fd());
     Archive ar(sink);
     WriteParts(ar);
