@@ -10,8 +10,6 @@ namespace {
 namespace hand_unit = qzcmd::stereo::hand_unit;
 namespace zoom = qzcmd::stereo::zoom;
 
-constexpr std::int32_t kStoredPositionMissing = 2147483647;
-
 qz::KyrApi* RealLogicalMicroscope() {
   static qz::ProductionKyrApi production;
   return &production;
@@ -81,7 +79,7 @@ std::int32_t CManCtrl::ReportPos(unsigned int slot, int* result) {
     return 0;
   }
   const std::int32_t position = stereo::AnswerNumber(answer.text);
-  if (position == kStoredPositionMissing) {
+  if (position == hand_unit::kNoneStored) {
     SetResult(result, -5);
     return 0;
   }

@@ -41,7 +41,8 @@ inline constexpr int kFocusUnit = 71;
 inline constexpr int kZoomUnit = 61;
 inline constexpr int kIdentity = 1;          // "ORVIA BUJ ..."
 inline constexpr int kStorePosition = 40;    // slot 1, " <position>"; the slots follow: 41 is slot 2
-inline constexpr int kStoredPosition = 45;   // slot 1; the slots follow; 2147483647: none stored
+inline constexpr int kStoredPosition = 45;   // slot 1; the slots follow; kNoneStored: none stored
+inline constexpr int kNoneStored = 2147483647;
 }  // namespace hand_unit
 
 // The motor zoom. Positions and the objective's magnification are in
