@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/mic_session.h"
+#include "logical_microscope/server_contract.h"
 #include "platform/ini.h"
 
 namespace pelvoran {
@@ -159,11 +160,6 @@ class CStandSetupData {
     plat::ProfileWriteBatch batch_;
   };
   void CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module);
-  // Component type ids, as error records name them.
-  static constexpr std::int32_t kNosepieceModule = 3;
-  static constexpr std::int32_t kTubeModule = 6;
-  static constexpr std::int32_t kFluorescenceModule = 8;
-  static constexpr std::int32_t kIcTurretModule = 12;
 
   std::string Text(std::int32_t id) const;
   std::vector<std::string> SplitNames(const std::string& list, const char* delimiters);

@@ -198,7 +198,7 @@ bool CStandSetupData::WritePositionName(int source, int position, const std::str
 
 void CStandSetupData::SaveFluoPositionNames() {
   if (session_.fluorescence == nullptr) return;
-  SaveWrites writes(*this, kFluorescenceModule);
+  SaveWrites writes(*this, qz::server::kTypeFluomod);
   const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionNames.size()));
   for (int p = 1; p <= positions; ++p) SaveFluoPositionName(p);
 }
@@ -243,14 +243,14 @@ void CStandSetupData::LoadFluoPositionDescriptions() {
 
 void CStandSetupData::SaveFluoPositionDescriptions() {
   if (session_.fluorescence == nullptr) return;
-  SaveWrites writes(*this, kFluorescenceModule);
+  SaveWrites writes(*this, qz::server::kTypeFluomod);
   const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionDescriptions.size()));
   for (int p = 1; p <= positions; ++p) SaveFluoPositionDescription(p);
 }
 
 void CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std::vector<int>& descriptions) {
   if (session_.fluorescence == nullptr) return;
-  SaveWrites writes(*this, kFluorescenceModule);
+  SaveWrites writes(*this, qz::server::kTypeFluomod);
   for (int p : names) SaveFluoPositionName(p);
   for (int p : descriptions) SaveFluoPositionDescription(p);
 }

@@ -227,7 +227,7 @@ int CStandSetupData::SaveObjectiveData(int index, int source) {
   const int type = session_.standType;
   const bool motorised = session_.IsMotorizedStand() != 0;
   ObjectiveRecord& r = objectives[static_cast<std::size_t>(index)];
-  SaveWrites writes(*this, kNosepieceModule);
+  SaveWrites writes(*this, qz::server::kTypeTurret);
   AckModeBracket bracket(session_);
 
   if (r.lens > 0 && !WriteObjectiveKey(h, source, "Lens", r.lens)) return 0;

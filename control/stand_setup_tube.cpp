@@ -156,7 +156,7 @@ void CStandSetupData::WriteTubeExitData(int kind) {
   if (!target) return;
   TubeExitRecord& record = exits[static_cast<std::size_t>(target->record)];
   if (kind == 4 || kind == 5) record.topType = "SwitchableEyepieceTube";
-  SaveWrites writes(*this, kTubeModule);
+  SaveWrites writes(*this, qz::server::kTypeTube);
   CreateExitIfMissing(target->exitName);
   std::uint32_t err = 0;
   const auto set = [&](const char* key, const std::string& value) {
@@ -218,7 +218,7 @@ void CStandSetupData::LoadIcPrisms() {
 void CStandSetupData::SaveIcPrisms() {
   IctHandle* ict = session_.icTurret;
   if (ict == nullptr) return;
-  SaveWrites writes(*this, kIcTurretModule);
+  SaveWrites writes(*this, qz::server::kTypeICTurret);
   for (std::size_t i = 0; i < icPrismCodes.size(); ++i) {
     std::uint32_t err = 0;
     kyr_.IctSetPosData(ict, 2, static_cast<std::int32_t>(i + 1), icPrismCodes[i], &err);

@@ -74,7 +74,7 @@ void CFiltercube::Save(int position) {
   const std::string text = description.find("Undefined") != std::string::npos ? std::string() : description;
   kyr.FloSetPosDescription(flo, position, text.c_str(), &err);
   stand->ReportIfFailed(err);
-  stand->CommitWrites(writes, kFluorescenceModule);
+  stand->CommitWrites(writes, qz::server::kTypeFluomod);
 }
 
 // ---------------------------------------------------------------- CFluoModule
@@ -167,7 +167,7 @@ void CICTurret::Write(const std::vector<std::uint16_t>& values) {
     kyr.IctSetPosData(ict, source, p, values[static_cast<std::size_t>(p - 1)], &err);
     stand->ReportIfFailed(err);
   }
-  stand->CommitWrites(writes, kIcTurretModule);
+  stand->CommitWrites(writes, qz::server::kTypeICTurret);
 }
 
 }  // namespace sundrell

@@ -165,7 +165,7 @@ bool CObjective::Save(int position) {
     }
   }
   bracket.reset();
-  if (!stand->CommitWrites(writes, kNosepieceModule)) ++failures;
+  if (!stand->CommitWrites(writes, qz::server::kTypeTurret)) ++failures;
   return failures == 0;
 }
 

@@ -15,6 +15,7 @@
 #include "app_common/procedures/ujo2_owner.h"
 #include "app_common/setup_data/stand_types.h"
 #include "app_common/ui/services.h"
+#include "logical_microscope/server_contract.h"
 #include "platform/ini.h"
 
 namespace sundrell {
@@ -32,12 +33,6 @@ struct MagnificationEntry {
   int flags;
 };
 
-// Component type ids, as error records name them.
-inline constexpr std::int32_t kNosepieceModule = 3;
-inline constexpr std::int32_t kTubeModule = 6;
-inline constexpr std::int32_t kFluorescenceModule = 8;
-inline constexpr std::int32_t kIcTurretModule = 12;
-inline constexpr std::int32_t kAutofocusModule = 700;
 
 class StandBase : public qz::Ujo2Owner {
  public:

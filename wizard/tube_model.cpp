@@ -73,7 +73,7 @@ void CTubeExit::Save() {
         std::pair{"Magnification", &magnificationText}, std::pair{"ConstantAdapterName", &constantAdapterName},
         std::pair{"TVCameraChipName", &cameraChipName}})
     stand->call()(&KyrApi::TubSetExitData, stand->tubeHandle, name.c_str(), key, value->c_str());
-  stand->CommitWrites(writes, kTubeModule);
+  stand->CommitWrites(writes, qz::server::kTypeTube);
 }
 
 // ---------------------------------------------------------------- CTube

@@ -1,28 +1,30 @@
 #include "app_common/kyr_api/error_titles.h"
 
+#include "logical_microscope/server_contract.h"
+
 namespace qz {
 
 const char* ErrorModuleTitle(std::int32_t module, ModuleTitles titles) {
   switch (module) {
-    case 1:
+    case server::kTypeLamp:
       return "Lamp Error";
-    case 2:
+    case server::kTypeFocus:
       return "Focus Error";
-    case 3:
+    case server::kTypeTurret:
       return "Lens Turret Error";
-    case 4:
+    case server::kTypeLens:
       return "Lens Error";
-    case 5:
+    case server::kTypeStage:
       return "Stage Error";
-    case 6:
+    case server::kTypeTube:
       return "Tube Error";
-    case 7:
+    case server::kTypeTubeoptic:
       return "Tubeoptic Error";
-    case 8:
+    case server::kTypeFluomod:
       return "Fluorescence Module Error";
-    case 9:
+    case server::kTypeTrdiamod:
       return "Transmission Diaphraghma Module Error";
-    case 10:
+    case server::kTypeStand:
       return "Logmic Error";
     case 65535:
       return "Unspecific Error";
@@ -31,12 +33,12 @@ const char* ErrorModuleTitle(std::int32_t module, ModuleTitles titles) {
   }
   if (titles != ModuleTitles::WithPeripherals) return "";
   switch (module) {
-    case 11:
+    case server::kTypePhoto:
       return "Photo Module Error";
-    case 12:
+    case server::kTypeICTurret:
       return "Interference Contrast Module Error";
-    case 700:
-    case 701:
+    case server::kTypeAutofocus:
+    case server::kTypeFocusScore:
       return "Autofocus Error";
     default:
       return "";
@@ -60,27 +62,27 @@ const char* ErrorClassName(std::int32_t errClass) {
 
 std::int32_t ModuleCaptionStringId(std::int32_t module, std::int32_t icTurretId) {
   switch (module) {
-    case 1:
+    case server::kTypeLamp:
       return captionid::kLamp;
-    case 2:
+    case server::kTypeFocus:
       return captionid::kFocus;
-    case 3:
+    case server::kTypeTurret:
       return captionid::kNosepiece;
-    case 4:
+    case server::kTypeLens:
       return captionid::kLens;
-    case 5:
+    case server::kTypeStage:
       return captionid::kStage;
-    case 6:
+    case server::kTypeTube:
       return captionid::kTube;
-    case 7:
+    case server::kTypeTubeoptic:
       return captionid::kTubeOptic;
-    case 8:
+    case server::kTypeFluomod:
       return captionid::kFluorescence;
-    case 9:
+    case server::kTypeTrdiamod:
       return captionid::kTransmittedLight;
-    case 10:
+    case server::kTypeStand:
       return captionid::kLogicalMicroscope;
-    case 12:
+    case server::kTypeICTurret:
       return icTurretId;
     default:
       return captionid::kNotLocalizable;

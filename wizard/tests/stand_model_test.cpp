@@ -475,13 +475,13 @@ TEST_F(StandFilesTest, ADataFileASaveCannotWriteAtItsEndIsReportedAsAFailedWrite
   ASSERT_TRUE(plat::WritePrivateProfileString("Exits", "Exit1", "Camera", file.c_str()));
   ASSERT_EQ(::rename(file.c_str(), dir.Path("moved.dat").c_str()), 0);
   ASSERT_EQ(::mkdir(file.c_str(), 0777), 0);
-  EXPECT_FALSE(rig.stand.CommitWrites(batch, sundrell::kTubeModule));
+  EXPECT_FALSE(rig.stand.CommitWrites(batch, qz::server::kTypeTube));
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
   EXPECT_EQ(rig.recorded.messages.shown[0].text, "Could not  write data into file " + file + ".");
   EXPECT_EQ(rig.recorded.messages.shown[0].caption,
-            rig.strings.Text(sundrell::CStand::ModuleCaptionId(sundrell::kTubeModule)));
+            rig.strings.Text(sundrell::CStand::ModuleCaptionId(qz::server::kTypeTube)));
   EXPECT_EQ(Read("moved.dat"), "[Exits]\n");
-  EXPECT_TRUE(rig.stand.CommitWrites(batch, sundrell::kTubeModule)) << "nothing is left to write";
+  EXPECT_TRUE(rig.stand.CommitWrites(batch, qz::server::kTypeTube)) << "nothing is left to write";
 }
 
 TEST_F(StandFilesTest, AModelThatNeverReadWritesMinusOneForAllFourKeys) {
