@@ -1,5 +1,6 @@
 #include "ZOV/comport/comport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -145,21 +146,8 @@ std::int32_t WritePortBytes(QzComPortRecord& port, const char* bytes, std::int32
 }
 
 void DiscardInput(QzComPortRecord& port) {
-  std::string dropped;
-  char chunk[512];
-  bool readOut = false;
-  while (dropped.size() < static_cast<std::size_t>(port.inQueueSize)) {
-    const long n = port.port->ReadQueued(chunk, sizeof chunk);
-    if (n < 0) break;
-    if (n == 0) {
-      readOut = true;
-      break;
-    }
-    dropped.append(chunk, static_cast<std::size_t>(n));
-  }
   // A line that fails, or a device that never stops talking: the rest goes unlogged.
-  if (!readOut) port.port->Purge(true, false);
-  LogDiscarded(port, dropped);
+  LogDiscarded(port, port.port->TakeQueued(static_cast<std::size_t>(std::max<std::int32_t>(port.inQueueSize, 0))));
 }
 
 std::int32_t ReadPortByte(QzComPortRecord& port, char* buffer, std::int32_t module, std::uint32_t* errFlag,

@@ -278,6 +278,19 @@ long SerialPort::ReadQueued(void* buffer, std::size_t max) {
   return TakePending(buffer, max);
 }
 
+std::string SerialPort::TakeQueued(std::size_t max) {
+  std::string taken;
+  char chunk[512];
+  while (taken.size() < max) {
+    const long n = ReadQueued(chunk, sizeof chunk);
+    if (n == 0) return taken;
+    if (n < 0) break;
+    taken.append(chunk, static_cast<std::size_t>(n));
+  }
+  Purge(true, false);
+  return taken;
+}
+
 long SerialPort::ReadByte(char* byte, std::uint32_t timeoutMs) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (pending_.empty()) {

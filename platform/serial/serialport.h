@@ -94,6 +94,9 @@ class SerialPort {
   bool WaitForChar(char eventChar, std::uint32_t timeoutMs);
   // Takes up to max queued bytes without waiting; 0 when none.
   long ReadQueued(void* buffer, std::size_t max);
+  // Takes what is queued, without waiting, up to about max bytes; the rest
+  // (or all after a failed read) is purged.
+  std::string TakeQueued(std::size_t max);
   // Waits up to timeoutMs for one byte; 0 on time-out.
   long ReadByte(char* byte, std::uint32_t timeoutMs);
 

@@ -146,13 +146,7 @@ void CSerial::Close() {
 }
 
 void CSerial::DiscardUnread() {
-  std::string dropped;
-  char chunk[kChunk];
-  long n = 0;
-  while (dropped.size() < kMaxDiscard && (n = port_->ReadQueued(chunk, sizeof chunk)) > 0) {
-    dropped.append(chunk, static_cast<std::size_t>(n));
-  }
-  if (n != 0) port_->Purge(true, false);  // a failed read, or more than is kept for the log
+  const std::string dropped = port_->TakeQueued(kMaxDiscard);  // beyond that, purged unlogged
   std::string_view rest = dropped;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\r');

@@ -270,6 +270,23 @@ TEST_F(SerialPortTest, PurgeDiscardsQueuedInput) {
   EXPECT_TRUE(port->Purge(true, true));
 }
 
+TEST_F(SerialPortTest, TakeQueuedReadsOutWhatCameAndPurgesBeyondItsLimit) {
+  auto port = OpenPort();
+  ASSERT_NE(port, nullptr);
+  pair_.Send("70001 A\r70002 B\r");
+  ASSERT_TRUE(WaitQueued(pair_.slaveFd(), 16));
+  EXPECT_EQ(port->TakeQueued(4096), "70001 A\r70002 B\r");
+  EXPECT_EQ(port->TakeQueued(4096), "");
+
+  const std::string lot(2000, 'x');
+  pair_.Send(lot);
+  ASSERT_TRUE(WaitQueued(pair_.slaveFd(), 2000));
+  const std::string taken = port->TakeQueued(600);
+  EXPECT_GE(taken.size(), 600u);
+  EXPECT_LT(taken.size(), 2000u);
+  EXPECT_EQ(ReadAll(*port), "") << "the rest is purged";
+}
+
 TEST_F(SerialPortTest, ModemLinesOfAPseudoTerminalAreOnUnlessInjected) {
   auto port = OpenPort();
   ASSERT_NE(port, nullptr);
