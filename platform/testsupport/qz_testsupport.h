@@ -1,7 +1,7 @@
 // Test support for the kit: temporary directories, isolated environments,
 // temporary kit roots, child processes, export ordinals, loaded copies of
 // kit libraries, links planted where a program writes and the files a
-// writer replaced.
+// writer replaced, and kits of the simulator's kit script.
 #pragma once
 
 #include "platform/testsupport/child_process.h"
@@ -9,6 +9,7 @@
 #include "platform/testsupport/file_replacements.h"
 #include "platform/testsupport/library_copy.h"
 #include "platform/testsupport/planted_link.h"
+#include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/temp_dir.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"

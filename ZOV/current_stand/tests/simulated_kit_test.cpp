@@ -3,7 +3,6 @@
 // starts, every component in hardware mode, with events and a traffic log.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -36,25 +35,11 @@ std::int32_t OnFocus(std::int32_t, KyrEvtRecord* record, void*) {
 
 class SimulatedKitTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::string command = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh " + QZ_BIN_PARENT + " " +
-                                kit + " >" + env.dir().Path("script.out") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(env.dir().Path("script.out"));
-    const std::string setting = ReadFile(kit + "/simulator.env");
-    const std::string prefix = "export QZ_COMPORT_1=";
-    ASSERT_EQ(setting.rfind(prefix, 0), 0u) << setting;
-    com1 = std::make_unique<qztest::ScopedEnv>("QZ_COMPORT_1",
-                                               setting.substr(prefix.size(), setting.find('\n') - prefix.size()).c_str());
-    ASSERT_TRUE(qztest::TempKit::SetRegistry(kit.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
-  }
-  void TearDown() override {
-    const int pid = std::atoi(ReadFile(kit + "/simulator.pid").c_str());
-    if (pid > 0) ::kill(pid, SIGTERM);
-  }
+  void SetUp() override { ASSERT_TRUE(simulated.ok()) << simulated.error(); }
 
   qztest::TestEnv env;
   const std::string kit = env.dir().Path("kit-sim");
-  std::unique_ptr<qztest::ScopedEnv> com1;
+  qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit};
   std::uint32_t err = 0;
 };
 

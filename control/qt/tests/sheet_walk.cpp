@@ -1,5 +1,5 @@
 // The control program on a kit of every simulated stand (the kits of
-// simulator/simulated_kit.sh), on a real X server (run by under_xvfb.sh):
+// simulator/simulated_kit.sh), on a real X server (run by xvfb_session.sh):
 // the program's own objects as its main() makes them, on its windows'
 // event loop; every sheet the main dialog enables is opened from its
 // button, every page clicked and saved as build/screenshots/
@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +30,7 @@
 #include "control/qt/control_windows.h"
 #include "control/qt/pelvoran_sheet_factory.h"
 #include "control/qt/tests/main_dialog_walk.h"
+#include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
 
@@ -136,19 +136,9 @@ class SheetWalk : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     qzui::testing::EnsureApplication();
     qzres::InitToolkitResources();
-    const std::string command = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh " + QZ_BIN_PARENT + " " +
-                                kit + " " + GetParam() + " >" + env.dir().Path("kit.out") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(env.dir().Path("kit.out"));
-    const std::string setting = ReadFile(kit + "/simulator.env");
-    const std::string prefix = "export QZ_COMPORT_1=";
-    ASSERT_EQ(setting.rfind(prefix, 0), 0u) << setting;
-    com1 = std::make_unique<qztest::ScopedEnv>("QZ_COMPORT_1",
-                                               setting.substr(prefix.size(), setting.find('\n') - prefix.size()).c_str());
-    ASSERT_TRUE(qztest::TempKit::SetRegistry(kit.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
-  }
-  void TearDown() override {
-    const int pid = std::atoi(ReadFile(kit + "/simulator.pid").c_str());
-    if (pid > 0) ::kill(pid, SIGTERM);
+    simulated = std::make_unique<qztest::ScriptedKit>(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh",
+                                                      QZ_BIN_PARENT, kit, GetParam());
+    ASSERT_TRUE(simulated->ok()) << simulated->error();
   }
 
   // The stereo control started on the kit: its window saved and closed.
@@ -171,7 +161,7 @@ class SheetWalk : public ::testing::TestWithParam<std::string> {
 
   qztest::TestEnv env;
   const std::string kit = env.dir().Path("kit");
-  std::unique_ptr<qztest::ScopedEnv> com1;
+  std::unique_ptr<qztest::ScriptedKit> simulated;
 };
 
 TEST_P(SheetWalk, OpensEverySheetWithoutAnUnprescribedBox) {

@@ -1,0 +1,50 @@
+#include "platform/testsupport/scripted_kit.h"
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/testsupport/temp_kit.h"
+
+namespace qztest {
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+ScriptedKit::ScriptedKit(const std::string& script, const std::string& binaryParent, const std::string& kit,
+                         const std::string& stand)
+    : kit_(kit) {
+  const std::string output = kit + ".out";
+  std::string command = script + " " + binaryParent + " " + kit;
+  if (!stand.empty()) command += " " + stand;
+  if (std::system((command + " >" + output + " 2>&1").c_str()) != 0) {
+    error_ = "the kit script failed: " + ReadFile(output);
+    return;
+  }
+  const std::string setting = ReadFile(kit + "/simulator.env");
+  const std::string prefix = "export QZ_COMPORT_1=";
+  if (setting.rfind(prefix, 0) != 0) {
+    error_ = "no COM1 setting: " + setting;
+    return;
+  }
+  com1_ = std::make_unique<ScopedEnv>("QZ_COMPORT_1",
+                                      setting.substr(prefix.size(), setting.find('\n') - prefix.size()).c_str());
+  if (!TempKit::SetRegistry(kit.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE")) error_ = "the registry was not set";
+}
+
+ScriptedKit::~ScriptedKit() {
+  const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
+  if (pid > 0) ::kill(pid, SIGTERM);
+}
+
+}  // namespace qztest

@@ -1,0 +1,33 @@
+// A kit made by the simulator's kit script (simulator/simulated_kit.sh) with
+// its simulator running: while this lives, COM1 names the simulator's line
+// and the registry points at the kit; at the end the simulator is stopped.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/testsupport/test_env.h"
+
+namespace qztest {
+
+class ScriptedKit {
+ public:
+  // Runs "<script> <binaryParent> <kit> [stand]".
+  ScriptedKit(const std::string& script, const std::string& binaryParent, const std::string& kit,
+              const std::string& stand = "");
+  ~ScriptedKit();
+  ScriptedKit(const ScriptedKit&) = delete;
+  ScriptedKit& operator=(const ScriptedKit&) = delete;
+
+  // Whether the kit, its simulator, COM1 and the registry are ready; the
+  // script's output or what is missing when not.
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string kit_;
+  std::string error_;
+  std::unique_ptr<ScopedEnv> com1_;
+};
+
+}  // namespace qztest
