@@ -3,7 +3,6 @@
 // starts, every component in hardware mode, with events and a traffic log.
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
