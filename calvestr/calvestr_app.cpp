@@ -21,11 +21,6 @@ namespace calvestr {
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The real user id of a process from its status ("Uid:" real, effective,
 // saved, file system); nothing when the process is gone.
 std::optional<uid_t> RealUserOf(const std::filesystem::path& processDir) {
@@ -98,7 +93,9 @@ bool UserRunsProgram(uid_t user, const std::set<std::string>& programs) {
     std::error_code linkError;
     const fs::path exe = fs::read_symlink(it->path() / "exe", linkError);
     if (linkError) continue;
-    if (programs.count(Lower(exe.filename().string())) != 0) return true;
+    const std::string name = exe.filename().string();
+    if (std::any_of(programs.begin(), programs.end(), [&](const std::string& p) { return plat::EqualsNoCase(p, name); }))
+      return true;
   }
   return false;
 }
