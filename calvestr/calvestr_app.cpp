@@ -94,8 +94,8 @@ bool UserRunsProgram(uid_t user, const std::set<std::string>& programs) {
     const fs::path exe = fs::read_symlink(it->path() / "exe", linkError);
     if (linkError) continue;
     const std::string name = exe.filename().string();
-    if (std::any_of(programs.begin(), programs.end(), [&](const std::string& p) { return plat::EqualsNoCase(p, name); }))
-      return true;
+    auto isNamed = [&name](const std::string& program) { return plat::EqualsNoCase(program, name); };
+    if (std::any_of(programs.begin(), programs.end(), isNamed)) return true;
   }
   return false;
 }
