@@ -53,7 +53,9 @@ std::int32_t Checked(std::int32_t value, bool inRange, const char* message) {
 
 bool InRange(std::int32_t value, std::int32_t min, std::int32_t max) { return value >= min && value <= max; }
 // At most kMaxLimit as an unsigned number: no negative value passes.
-bool LimitInRange(std::int32_t value) { return static_cast<std::uint32_t>(value) <= static_cast<std::uint32_t>(kMaxLimit); }
+bool LimitInRange(std::int32_t value) {
+  return static_cast<std::uint32_t>(value) <= static_cast<std::uint32_t>(kMaxLimit);
+}
 
 }  // namespace
 

@@ -85,7 +85,8 @@ std::int32_t CModulBase::ReadModuleData() {
 }
 
 std::int32_t CModulBase::WriteModuleData() {
-  return description_.find("@ERROR") == std::string::npos && plat::Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
+  const bool faulty = description_.find("@ERROR") != std::string::npos;
+  return !faulty && plat::Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
 }
 
 // ---- CQZMicrosope -----------------------------------------------------------------------
