@@ -108,13 +108,16 @@ bool MakeSaveFileName(std::string& name, const StandIdentity& identity, SavedSta
 }
 
 bool SaveMicroscopeConfig(std::string& savedFile, CStandSession& session, UpdateProgressView* progress,
-                          CJournal* journal, SavedStateService* service) {
+                          CJournal* journal, SavedStateService* service,
+                          const std::optional<std::string>& acceptedReuse) {
   savedFile.clear();
   Begin(progress, kProgressSaving, "Saving Microscope Config");
   bool result = false;
   StandIdentity identity;
   if (ReadStandIdentity(identity, session, 70) && identity.IsValid() && journal != nullptr) {
-    if (const JournalEntry* reusable = FindSavedConfig(*journal, identity)) {
+    const JournalEntry* reusable = FindSavedConfig(*journal, identity);
+    if (reusable != nullptr && acceptedReuse && *acceptedReuse != EntryText(reusable)) reusable = nullptr;
+    if (reusable != nullptr) {
       savedFile = EntryText(reusable);
       result = true;
       if (progress == nullptr) {

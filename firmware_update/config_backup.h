@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "logical_microscope/qz_kyr.h"
@@ -44,8 +45,12 @@ class SavedStateService {
 
 // Saves the stand's configuration, or finds the reusable file of this
 // stand; the file name goes into savedFile. False when nothing was saved.
+// With acceptedReuse given, a reusable file is taken only when it is that
+// file (the one the user chose to write back); otherwise the stand's present
+// settings are saved anew.
 bool SaveMicroscopeConfig(std::string& savedFile, CStandSession& session, UpdateProgressView* progress,
-                          CJournal* journal, SavedStateService* service);
+                          CJournal* journal, SavedStateService* service,
+                          const std::optional<std::string>& acceptedReuse = std::nullopt);
 // Writes a saved file back to the stand; an empty name restores nothing
 // and succeeds.
 bool RestoreMicroscopeConfig(const std::string& savedFile, CStandSession& session, UpdateProgressView* progress,

@@ -141,6 +141,10 @@ class CFirmwarePackage : public RefCounted, public UpdateJob {
   // The choice of the start of an update: include modules found by the
   // re-reading after each module, and then only those the package updates.
   void SetUpdateOptions(bool includeNewModules, bool outOfDateOnly);
+  // The saved file the user chose to have written back (empty: save the
+  // stand's present settings anew); unset, a reusable file is taken as found.
+  void SetAcceptedBackup(std::optional<std::string> file) { acceptedBackup_ = std::move(file); }
+  const std::optional<std::string>& acceptedBackup() const { return acceptedBackup_; }
   bool includeNewModules() const { return includeNewModules_; }
   bool outOfDateOnly() const { return outOfDateOnly_; }
 
@@ -174,6 +178,7 @@ class CFirmwarePackage : public RefCounted, public UpdateJob {
   Ref<AliasTable> aliases_;
   bool includeNewModules_ = false;
   bool outOfDateOnly_ = false;
+  std::optional<std::string> acceptedBackup_;
   CJournal* journal_ = nullptr;
   SavedStateService* backup_ = nullptr;
 };

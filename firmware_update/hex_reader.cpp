@@ -1,5 +1,6 @@
 #include "firmware_update/hex_reader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "firmware_update/text_paths.h"
@@ -78,16 +79,22 @@ HexReader::~HexReader() { std::fclose(file_); }
 
 bool HexReader::NextHexRecord() {
   char buffer[kHexLineSize];
+  std::size_t length = 0;
   for (;;) {
     if (std::fgets(buffer, sizeof buffer, file_) == nullptr) {
       line_.clear();
       state_ = 0;
+      cut_ = false;
       return false;
     }
     ReportProgress();
+    lineNumber_ = nextLine_;
+    length = std::strlen(buffer);
+    const bool ended = length > 0 && buffer[length - 1] == '\n';
+    if (ended) ++nextLine_;
+    cut_ = !ended && length + 1 == sizeof buffer && !std::feof(file_);
     if (buffer[0] == ':') break;
   }
-  std::size_t length = std::strlen(buffer);
   while (length > 0 && IsLineEndOrBlank(buffer[length - 1])) --length;
   line_.assign(buffer, length);
   state_ = 0;
@@ -156,6 +163,65 @@ bool ValidateHexFile(const std::string& kitPath) {
     any = true;
   }
   return any;
+}
+
+namespace {
+
+enum RecordType : std::uint8_t {
+  kData = 0,
+  kEndOfFile = 1,
+  kSegmentAddress = 2,
+  kSegmentStart = 3,
+  kLinearAddress = 4,
+  kLinearStart = 5,
+};
+
+// The data length a record type other than data must have.
+std::size_t LengthOfType(std::uint8_t type) {
+  switch (type) {
+    case kEndOfFile: return 0;
+    case kSegmentAddress:
+    case kLinearAddress: return 2;
+    default: return 4;
+  }
+}
+
+std::string TypeText(std::uint8_t type) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(type));
+  return text;
+}
+
+}  // namespace
+
+std::optional<HexFileFault> CheckHexFileForSending(const std::string& kitPath, std::size_t maxRecordLine) {
+  const std::unique_ptr<HexReader> reader = OpenHexFile(kitPath);
+  if (!reader) return HexFileFault{0, "the file cannot be opened"};
+  bool any = false;
+  bool ended = false;
+  while (reader->NextHexRecord()) {
+    const std::int32_t line = reader->lineNumber();
+    const std::string& text = reader->line();
+    if (reader->cut() || text.size() > maxRecordLine) {
+      const std::string length = reader->cut() ? "more than " + std::to_string(text.size()) : std::to_string(text.size());
+      return HexFileFault{line, "the record line has " + length + " characters, the stand takes " +
+                                    std::to_string(maxRecordLine) + " at most"};
+    }
+    const DecodedRecord r = DecodeRecord(text);
+    if (!r.Valid()) return HexFileFault{line, "not a valid record (digits, length or checksum)"};
+    if (ended) return HexFileFault{line, "a record after the end-of-file record"};
+    if (r.type > kLinearStart) return HexFileFault{line, "unknown record type " + TypeText(r.type)};
+    if (r.type == kData && std::size_t{r.address} + r.data.size() > 0x10000) {
+      return HexFileFault{line, "the data runs past address FFFF of its segment"};
+    }
+    if (r.type != kData && r.data.size() != LengthOfType(r.type)) {
+      return HexFileFault{line, "record type " + TypeText(r.type) + " with " + std::to_string(r.data.size()) + " data bytes"};
+    }
+    ended = r.type == kEndOfFile;
+    any = true;
+  }
+  if (!any) return HexFileFault{0, "the file holds no record line"};
+  return std::nullopt;
 }
 
 }  // namespace jorvekt

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ class HexReader {
   bool NextHexRecord();
   // The current record line without its line end (empty when none).
   const std::string& line() const { return line_; }
+  // The number of the file's line where the current record begins (from 1).
+  std::int32_t lineNumber() const { return lineNumber_; }
+  // The current record's line was longer than the reader takes and was cut.
+  bool cut() const { return cut_; }
   // Copies the current record line into buffer (at most size - 1
   // characters, terminated); the number copied.
   std::size_t ReadHexFileLine(char* buffer, std::size_t size) const;
@@ -47,6 +52,9 @@ class HexReader {
 
   std::FILE* file_;
   std::string line_;
+  std::int32_t lineNumber_ = 0;
+  std::int32_t nextLine_ = 1;  // the line the next read begins in
+  bool cut_ = false;
   int state_ = 0;  // 0 not decoded, 1 valid, -1 invalid
   std::uint16_t address_ = 0;
   std::uint8_t type_ = 0;
@@ -69,5 +77,19 @@ bool IsValidHexRecordLine(std::string_view line);
 // The file opens, holds at least one record line and every record line is
 // valid.
 bool ValidateHexFile(const std::string& kitPath);
+
+// Why a file cannot be sent to a stand record by record; line 0 stands for
+// the file as a whole.
+struct HexFileFault {
+  std::int32_t line = 0;
+  std::string reason;
+};
+
+// Checks every record line of a file against what the sending takes: a
+// valid record of at most maxRecordLine characters, a record type of the
+// format (data, end of file, segment and linear addresses) with the length
+// its type has, data that stays within its 64 KiB segment and nothing after
+// the end-of-file record. Nullopt when the whole file can be sent.
+std::optional<HexFileFault> CheckHexFileForSending(const std::string& kitPath, std::size_t maxRecordLine);
 
 }  // namespace jorvekt

@@ -49,12 +49,12 @@ std::string Cut(const char* text, std::size_t room) {
   return s;
 }
 
-// The error text of the last failure (fetching it clears the record).
-std::string LastErrorText(StandLink& link) {
+// The error record of the last failure (fetching it clears the record).
+ErrorRecord LastError(StandLink& link) {
   ErrorRecord record{};
   link.GetLastError(&record);
   record.text[sizeof record.text - 1] = '\0';
-  return record.text;
+  return record;
 }
 
 // The trace line of one bypass call and the call itself.
@@ -69,7 +69,9 @@ std::int32_t TracedByPass(CStandSession& session, const char* command, const cha
   AppendHistoryText(line, "==> rc:");
   AppendHistoryNumber(line, result);
   AppendHistoryText(line, answer != nullptr ? answer : "<NULL>");
-  if (err != 0) AppendHistoryText(line, "Error: " + LastErrorText(session.link()));
+  const ErrorRecord record = err != 0 ? LastError(session.link()) : ErrorRecord{};
+  session.NoteCommandError(record);
+  if (err != 0) AppendHistoryText(line, std::string("Error: ") + record.text);
   EndHistoryLine(line);
   return result;
 }

@@ -81,6 +81,10 @@ class CStandSession : public RefCounted {
   void SetPrivateConfigPaths(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang);
   // The private root when set, else the kit's root (GetOrviaRootDir).
   std::int32_t GetUpdateRootDir(char* buffer, std::int32_t size);
+  // The error record of the last command (empty when it flagged none;
+  // callers hold the lock).
+  const ErrorRecord& lastCommandError() const { return lastCommandError_; }
+  void NoteCommandError(const ErrorRecord& record) { lastCommandError_ = record; }
 
  private:
   KyrDownloadHandle* OpenDownloadSession(std::uint32_t* err);
@@ -91,6 +95,7 @@ class CStandSession : public RefCounted {
   KyrDownloadHandle* handle_ = nullptr;
   bool notSupported_ = true;
   bool openReportedNotSupported_ = false;
+  ErrorRecord lastCommandError_{};
 
   std::mutex configMutex_;
   bool privateSet_ = false;

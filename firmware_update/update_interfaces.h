@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "firmware_update/ref_counted.h"
 
@@ -42,6 +43,8 @@ class UpdateProgressView {
   virtual void Abort() = 0;
   virtual void SetPosition(std::int32_t position) = 0;
   virtual void SetTotal(std::int32_t total) = 0;
+  // Why the update fails, told before the End that reports the failure.
+  virtual void SetFailureReason(const std::string& /*reason*/) {}
 };
 
 class UpdateJob {

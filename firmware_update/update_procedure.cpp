@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/stand_link/commands/module_commands.h"
+#include "ZOV/stand_link/commands/wire_code.h"
 #include "firmware_update/config_backup.h"
 #include "firmware_update/firmware_package.h"
 #include "firmware_update/hex_reader.h"
@@ -23,6 +25,7 @@ constexpr std::uint32_t kFailurePauseMs = 1000;
 constexpr std::uint32_t kStandReturnMs = 60000;
 constexpr std::int32_t kRecordTries = 20;
 constexpr std::size_t kMaxRecordLine = kHexLineSize - 1;
+static_assert(kMaxSentRecordLine == qzcmd::kMaxCommandLine - qzcmd::kWireCodeLength - 2, "code, blank and CR");
 
 namespace any_module = qzcmd::any_module;
 
@@ -41,6 +44,14 @@ class Progress {
   }
   void SetTotal(std::int32_t total) {
     if (view_ != nullptr) view_->SetTotal(total);
+  }
+  // Tells the view why the update fails and keeps it in the history log.
+  void Fail(const std::string& reason) {
+    const int line = BeginHistoryLine();
+    AppendHistoryText(line, "update failed: " + reason);
+    EndHistoryLine(line);
+    WriteHistoryLog();
+    if (view_ != nullptr) view_->SetFailureReason(reason);
   }
   UpdateProgressView* view() const { return view_; }
 
@@ -70,21 +81,45 @@ void AddValue(CJournal* journal, std::uint32_t code, std::uint32_t value) {
 
 bool IsPending(const CFirmwareModule* module) { return module->IsSelected() && !module->IsHandled(); }
 
-// Marks a module handled and journals its failure.
-bool FailModule(CFirmwareModule& module) {
+// Closes the module's level, marks it handled and journals its failure.
+bool FailModule(CFirmwareModule& module, Progress& progress) {
+  progress.End(false);
   module.SetHandled();
   AddValue(JournalOf(module), kCodeModuleResult, 0);
   return false;
 }
 
+// What the stand said to the last command that failed: no answer, or the
+// module's refusal with the stand's error text.
+std::string StandFailure(const CStandSession& session) {
+  const ErrorRecord& error = session.lastCommandError();
+  if (session.handle() == nullptr) return "there is no connection to the stand";
+  if (error.number == qz::kErrTimeout || error.number == 0) return "the stand did not answer";
+  return std::string("the module refused it (") + error.text + ")";
+}
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
-bool ValidateModuleFiles(const CFirmwareModule& module) {
-  if (module.hasUnresolvedPath()) return false;
+std::string ModuleFileFault(const CFirmwareModule& module) {
+  if (module.hasUnresolvedPath()) return "a file name of the module does not make a path";
+  if (module.checksumFile().empty()) return "the module names no checksum file";
+  std::vector<std::string> files;
   for (const std::string& file : module.bankFiles()) {
-    if (!file.empty() && !ValidateHexFile(file)) return false;
+    if (!file.empty()) files.push_back(file);
   }
-  return ValidateHexFile(module.checksumFile());
+  files.push_back(module.checksumFile());
+  for (const std::string& file : files) {
+    const std::optional<HexFileFault> fault = CheckHexFileForSending(file, kMaxSentRecordLine);
+    if (!fault) continue;
+    const std::string where = fault->line > 0 ? ", line " + std::to_string(fault->line) : std::string();
+    return "\"" + file + "\"" + where + ": " + fault->reason;
+  }
+  return {};
 }
 
 bool SelectModuleBank(CStandSession& session, std::int32_t id, std::int32_t bank, bool bankFlag, std::int32_t mode) {
@@ -122,15 +157,18 @@ bool ValidateBanks(CStandSession& session, std::int32_t id, std::int32_t banks) 
 std::int32_t DownloadHexFile(const CFirmwareModule& module, CStandSession& session, const std::string& file,
                              std::int32_t id, std::int32_t bank, bool bankFlag, UpdateProgressView* view) {
   Progress progress(view);
+  auto because = [&progress, &module](const std::string& text) { progress.Fail(module.name() + ": " + text); };
   std::unique_ptr<HexReader> reader = OpenHexFile(file);
   progress.Begin(kProgressHexFile, 100);
   if (!reader || !reader->NextHexRecord()) {
+    because("\"" + file + "\" holds no record line");
     progress.End(false);
     return 0;
   }
   ShowStandDisplayText(session, "FIRMWARE UPDATE");
   const std::string command = Command(id, any_module::kHexRecord);
   if (!SelectModuleBank(session, id, bank, bankFlag, module.extStartup() ? 1 : 0)) {
+    because("selecting bank " + std::to_string(bank) + " for " + FileName(file) + ": " + StandFailure(session));
     reader.reset();
     progress.End(false);
     return 0;
@@ -142,11 +180,14 @@ std::int32_t DownloadHexFile(const CFirmwareModule& module, CStandSession& sessi
     char answer[kStandAnswerSize] = {};
     std::uint32_t err = 0;
     result = SendStandCommandRetry(session, command.c_str(), params.c_str(), answer, &err, kRecordTries);
+    const std::string where = "line " + std::to_string(reader->lineNumber()) + " of " + FileName(file);
     if (result == 0) {
+      because(where + " was not accepted after " + std::to_string(kRecordTries) + " tries: " + StandFailure(session));
       WriteHistoryLog();
       break;
     }
     if (err != 0) {
+      because(where + ": " + StandFailure(session));
       result = 0;
       break;
     }
@@ -200,20 +241,22 @@ bool CFirmwareModule::Update(CStandSession& session, UpdateProgressView* view) {
   progress.SetPosition(rowIndex());
   AddEntry(journal, kCodeModuleStarted, name() + " " + version());
 
-  if (!ValidateModuleFiles(*this)) {
-    progress.End(false);
-    return FailModule(*this);
+  const std::string fault = ModuleFileFault(*this);
+  if (!fault.empty()) {
+    progress.Fail(name() + ": nothing was sent, the firmware cannot be sent as it is: " + fault);
+    return FailModule(*this, progress);
   }
   const auto banks = static_cast<std::int32_t>(bankFiles().size());
   if (checkNumBanks()) {
     progress.Begin(kProgressBankCheck, 1, "bank check");
     if (!ValidateBanks(session, id(), banks)) {
+      progress.Fail(name() + ": the bank check failed: " + StandFailure(session));
       if (view != nullptr) {
         progress.End(false);
         session.clock().Sleep(kFailurePauseMs);
       }
       AddEntry(journal, kCodeWarning, "Bank Validation failed!");
-      return FailModule(*this);
+      return FailModule(*this, progress);
     }
     progress.End(true);
   }
@@ -234,14 +277,14 @@ bool CFirmwareModule::Update(CStandSession& session, UpdateProgressView* view) {
     }
     if (DownloadHexFile(*this, session, file, id(), b, true, view) == 0) {
       progress.End(false);
-      return FailModule(*this);
+      return FailModule(*this, progress);
     }
   }
   progress.End(true);
   progress.Begin(kProgressChecksum, 1);
   if (DownloadHexFile(*this, session, checksumFile(), id(), 0, false, view) == 0) {
     progress.End(false);
-    return FailModule(*this);
+    return FailModule(*this, progress);
   }
   progress.End(true);
   char accepted[kStandAnswerSize] = {};
@@ -297,7 +340,8 @@ class UpdateRun {
              "DLD File Version: Package: " + package_.packageVersion() + " ( Format: " + package_.formatVersion() + ")");
     if (!package_.saveAndRestore()) return;
     session_.Open();
-    if (!SaveMicroscopeConfig(savedFile_, session_, progress_.view(), journal, package_.backup())) {
+    if (!SaveMicroscopeConfig(savedFile_, session_, progress_.view(), journal, package_.backup(),
+                              package_.acceptedBackup())) {
       AddEntry(journal, kCodeWarning, "Microscope is not saved!");
     }
   }
@@ -306,7 +350,8 @@ class UpdateRun {
     progress_.Begin(kProgressFormatting, 1, "Formatting Microscope Modules");
     for (std::size_t i = order_.size(); i > 0; --i) {
       CFirmwareModule* module = ModuleAt(i - 1);
-      if (IsPending(module)) FormatModuleBanks(*module, session_, progress_.view());
+      // A module whose files cannot be sent keeps its banks; it fails in its turn.
+      if (IsPending(module) && ModuleFileFault(*module).empty()) FormatModuleBanks(*module, session_, progress_.view());
     }
     progress_.End(true);
   }
@@ -375,6 +420,7 @@ class UpdateRun {
     if (package_.saveAndRestore()) {
       session_.Open();
       success_ = RestoreMicroscopeConfig(savedFile_, session_, progress_.view(), package_.journal(), package_.backup());
+      if (!success_) progress_.Fail("the saved settings could not be written back to the stand from \"" + savedFile_ + "\"");
     }
   }
 

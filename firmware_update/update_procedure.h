@@ -3,6 +3,7 @@
 // formatting and setting a module to its defaults.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,13 +13,17 @@ class CFirmwareModule;
 class CStandSession;
 class UpdateProgressView;
 
-// Every bank file and the checksum file of the module open, hold at least
-// one record line and only complete record lines with right checksums, and
+// The longest record line that fits a stand's command line after "<id>010 ".
+inline constexpr std::size_t kMaxSentRecordLine = 256;
+
+// Why the module's files cannot be sent (the file, its line and the
+// reason), or empty when every bank file and the checksum file open, hold
+// record lines only of what the sending takes (CheckHexFileForSending) and
 // all its file names could be made into paths.
-bool ValidateModuleFiles(const CFirmwareModule& module);
+std::string ModuleFileFault(const CFirmwareModule& module);
 
 // Sends every record line of the file as "<id>010" after selecting the
-// bank; non-zero on success.
+// bank; non-zero on success. A failure tells the progress view why.
 std::int32_t DownloadHexFile(const CFirmwareModule& module, CStandSession& session, const std::string& file,
                              std::int32_t id, std::int32_t bank, bool bankFlag, UpdateProgressView* progress);
 // "<id>009" with bank and flag; in mode 1 after the module reported ready

@@ -15,10 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ZOV/stand_link/commands/wire_code.h"
+
 namespace qzlink {
 
 constexpr std::size_t kCodeLength = 5;         // UUCCC
-constexpr std::size_t kMaxCommandLine = 263;   // the whole line, CR included
+constexpr std::size_t kMaxCommandLine = qzcmd::kMaxCommandLine;  // the whole line, CR included
 constexpr char kLineEnd = '\r';
 
 // ---- command lines

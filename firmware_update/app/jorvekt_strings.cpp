@@ -47,6 +47,20 @@ qzui::BuiltInStringTable MakeJorvektStrings() {
       {kIdsPackageMissing, "There is no such file."},
       {kIdsPackageNotAFile, "It is a folder or a device, not a file."},
       {kIdsPackageNotReadable, "You have no permission to read it."},
+      {kIdsNothingStartedUnknown,
+       "Nothing was started: the state of the microscope's modules is not known, so none of them was "
+       "chosen. The microscope may be held in its loader.\r\n\r\nModules of unknown state can be loaded only in "
+       "the expert mode: start the Firmware Update with the switch /plenx, select the modules in the list and "
+       "choose \"Selected modules\"."},
+      {kIdsNothingStartedExpert,
+       "Nothing was started: the state of the microscope's modules is not known, so none of them was "
+       "chosen.\r\n\r\nSelect the modules to load in the list and choose \"Selected modules\"."},
+      {kIdsReuseBackup,
+       "An earlier update of this microscope did not end, and the settings it saved were not written back:"
+       "\r\n\r\n%s\r\nsaved %s\r\n\r\nYes: write these saved settings back after the update.\r\nNo: save the "
+       "microscope's present settings now and write those back.\r\nCancel: start nothing."},
+      {kIdsNothingStartedNoneNewer,
+       "Nothing was started: no module of the package is newer than the one on the microscope."},
       {kIdsAppTitle, "Orvia Firmware Update"},
   };
 }

@@ -48,6 +48,10 @@ enum StringId : std::int32_t {
   kIdsPackageMissing = 430,
   kIdsPackageNotAFile = 431,
   kIdsPackageNotReadable = 432,
+  kIdsNothingStartedUnknown = 433,
+  kIdsNothingStartedExpert = 434,
+  kIdsNothingStartedNoneNewer = 435,
+  kIdsReuseBackup = 436,
   kIdsAppTitle = 57344,
 };
 

@@ -1,8 +1,13 @@
 #include "firmware_update/app/module_list.h"
 
+#include <algorithm>
+#include <ctime>
+
 #include "firmware_update/app/jorvekt_strings.h"
 #include "firmware_update/app/start_dialog.h"
 #include "firmware_update/app/update_progress.h"
+#include "firmware_update/config_backup.h"
+#include "firmware_update/journal.h"
 
 namespace jorvekt {
 
@@ -34,6 +39,19 @@ int ImageOfVerdict(const CFirmwareModule* module) {
     case kVerdictSame: return kImageSameVersion;
     default: return kImageUnknown;
   }
+}
+
+// A journal time as local date and time ("2026-03-14 12:05").
+std::string FileTimeText(std::uint64_t fileTime) {
+  constexpr std::uint64_t kUnitsPerSecond = 10000000;
+  constexpr std::uint64_t kSecondsTo1970 = 11644473600;
+  const std::uint64_t seconds = fileTime / kUnitsPerSecond;
+  const std::time_t t = seconds > kSecondsTo1970 ? static_cast<std::time_t>(seconds - kSecondsTo1970) : 0;
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
@@ -78,6 +96,10 @@ void DownloadListView::OnUpdate() {
 
 void DownloadListView::ApplyStandReading(const Ref<StandModuleSet>& modules) {
   if (!modules || worker_.IsJobPending()) return;
+  if (modules->identity() != nullptr)
+    standIdentity_.Assign(*modules->identity());
+  else
+    standIdentity_.Clear();
   for (ModuleRow& row : rows_) {
     row.texts[kColumnMicVersion].clear();
     if (row.module) row.module->AttachStandRecord(nullptr);
@@ -203,11 +225,47 @@ void DownloadListView::OnStartUpdate() {
   Changed();
   package.ClearUpdateMarks();
   package.SetUpdateOptions(choice != kChoiceSelected, choice == kChoiceOutOfDate);
-  if (SelectedCount() == 0) return;
+  if (SelectedCount() == 0) {
+    TellNothingStarted();
+    return;
+  }
   auto progress = std::make_unique<UpdateProgress>(*this, frame_, services_, window_);
-  if (!ConfirmSelectedModules()) return;
+  if (!ConfirmSelectedModules() || !ChooseBackup(package)) return;
   progress_ = std::move(progress);
   worker_.QueueJob(&package, progress_.get());
+}
+
+// The choice found no module: says why and what the user can do.
+void DownloadListView::TellNothingStarted() {
+  const bool unknown = std::any_of(rows_.begin(), rows_.end(), [](const ModuleRow& row) {
+    return !row.module || row.module->verdict() == kVerdictUnknown;
+  });
+  const StringId text = !unknown ? kIdsNothingStartedNoneNewer
+                        : document_.expertMode() ? kIdsNothingStartedExpert
+                                                 : kIdsNothingStartedUnknown;
+  Message(services_.strings.Text(text), services_.strings.Text(kIdsAppTitle), qzui::MessageIcon::Information);
+}
+
+// A saved file that an earlier update left unrestored is never taken
+// silently: the user chooses it or a fresh save of the present settings.
+// False when the user cancelled.
+bool DownloadListView::ChooseBackup(CFirmwarePackage& package) {
+  package.SetAcceptedBackup(std::string());
+  CJournal* journal = package.journal();
+  if (!package.saveAndRestore() || journal == nullptr || !standIdentity_.IsValid()) return true;
+  const JournalEntry* saved = FindSavedConfig(*journal, standIdentity_);
+  if (saved == nullptr) return true;
+  const std::string& file = static_cast<const JournalTextEntry*>(saved)->text;
+  qzui::MessageRequest question;
+  question.text = FormatText(services_.strings.Text(kIdsReuseBackup), {file, FileTimeText(saved->time)});
+  question.caption = services_.strings.Text(kIdsAppTitle);
+  question.buttons = qzui::MessageButtons::YesNoCancel;
+  question.icon = qzui::MessageIcon::Question;
+  switch (services_.messages.Show(question)) {
+    case qzui::MessageResult::Yes: package.SetAcceptedBackup(file); return true;
+    case qzui::MessageResult::No: return true;
+    default: return false;
+  }
 }
 
 void DownloadListView::SelectByChoice(int choice) {

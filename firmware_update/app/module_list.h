@@ -97,6 +97,8 @@ class DownloadListView : public RowStatusView {
   class Listener;
 
   void Changed();
+  void TellNothingStarted();
+  bool ChooseBackup(CFirmwarePackage& package);
   void SelectByChoice(int choice);
   // Marks the selected rows' modules; false when the user declined or a
   // module cannot be loaded.
@@ -110,6 +112,7 @@ class DownloadListView : public RowStatusView {
   WindowThread& window_;
   StartDialogRunner& dialogs_;
   std::vector<ModuleRow> rows_;
+  StandIdentity standIdentity_;  // of the last reading; cleared when it had none
   std::unique_ptr<Listener> listener_;
   std::unique_ptr<UpdateProgress> progress_;
   mutable std::mutex lock_;

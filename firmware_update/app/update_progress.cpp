@@ -52,6 +52,10 @@ void UpdateProgress::SetTotal(std::int32_t total) {
   Redraw(kRunning);
 }
 
+void UpdateProgress::SetFailureReason(const std::string& reason) {
+  if (failureDepth_ < 0) failureReason_ = reason;
+}
+
 UpdateProgress::Texts UpdateProgress::Compose(State state) const {
   const qzui::StringTable& s = services_.strings;
   Texts t;
@@ -105,6 +109,7 @@ void UpdateProgress::Redraw(State state) {
   } else if (state == kFailed && failureDepth_ < 0) {
     failureDepth_ = depth_;
     message.text = services_.strings.Text(kIdsUpdateFailed);
+    if (!failureReason_.empty()) message.text += "\r\n\r\n" + failureReason_;
     message.icon = qzui::MessageIcon::Error;
   } else {
     return;

@@ -30,6 +30,7 @@ class UpdateProgress : public UpdateProgressView {
   void Abort() override;
   void SetPosition(std::int32_t position) override;
   void SetTotal(std::int32_t total) override;
+  void SetFailureReason(const std::string& reason) override;
 
   // What the last redraw computed (for tests).
   struct Texts {
@@ -59,6 +60,7 @@ class UpdateProgress : public UpdateProgressView {
   int depth_ = -1;
   int animation_ = 0;
   int failureDepth_ = -1;
+  std::string failureReason_;
 };
 
 }  // namespace jorvekt

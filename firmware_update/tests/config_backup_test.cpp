@@ -85,6 +85,31 @@ TEST_F(BackupTest, FileOfAFailedUpdateIsReused) {
   EXPECT_EQ(states_.log.size(), 4u);  // one client only, for the first save
 }
 
+// The file of a failed update is taken only when it is the one the user
+// chose; a choice of a fresh backup, or of another file, saves anew.
+TEST_F(BackupTest, AReusableFileIsTakenOnlyWhenTheUserChoseIt) {
+  std::string first;
+  ASSERT_TRUE(Save(first));
+  journal_.AddValue(kCodeUpdateResult, 0);
+  const struct {
+    std::optional<std::string> accepted;
+    bool reused;
+  } cases[] = {
+      {first, true},
+      {std::string(), false},
+      {Saved("jorvekt other.QZS"), false},
+  };
+  for (const auto& c : cases) {
+    std::string file;
+    ASSERT_TRUE(SaveMicroscopeConfig(file, *session_, nullptr, &journal_, &states_, c.accepted));
+    EXPECT_EQ(file == first, c.reused) << c.accepted.value_or("");
+    if (c.reused) continue;
+    EXPECT_EQ(file, Saved("jorvekt SN-12345 MAIN-STAND(1).QZS"));
+    EXPECT_EQ(static_cast<JournalTextEntry*>(journal_.GetAt(journal_.GetCount() - 1))->text, file);
+    std::filesystem::remove(FileSystemPath(file));  // the next case finds the first file again
+  }
+}
+
 TEST_F(BackupTest, RestoredFileIsNotReused) {
   std::string first;
   ASSERT_TRUE(Save(first));

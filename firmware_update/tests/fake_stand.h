@@ -363,6 +363,7 @@ class RecordingProgress : public UpdateProgressView {
   void Abort() override { events.push_back("Abort"); }
   void SetPosition(std::int32_t position) override { events.push_back("Position " + std::to_string(position)); }
   void SetTotal(std::int32_t total) override { events.push_back("Total " + std::to_string(total)); }
+  void SetFailureReason(const std::string& reason) override { reasons.push_back(reason); }
   // The events without file percentages.
   std::vector<std::string> Outline() const {
     std::vector<std::string> out;
@@ -376,6 +377,7 @@ class RecordingProgress : public UpdateProgressView {
     return out;
   }
   std::vector<std::string> events;
+  std::vector<std::string> reasons;
 };
 
 }  // namespace jorvekt::test

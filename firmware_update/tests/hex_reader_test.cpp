@@ -155,6 +155,49 @@ TEST_F(HexReaderTest, ValidatingAWholeFile) {
   EXPECT_FALSE(ValidateHexFile(""));
 }
 
+// What a stand takes: a command line of 263 characters leaves 256 for the
+// record line after "<id>010 ".
+TEST_F(HexReaderTest, AFileIsCheckedAgainstWhatTheSendingTakes) {
+  const std::string data122(122, 'a');  // 11 + 244 = 255 characters
+  const std::string data123(123, 'a');  // 257
+  const struct {
+    std::string text;
+    std::int32_t line;  // -1: no fault
+    std::string reason;
+  } cases[] = {
+      {HexFile({"abc", "def"}), -1, ""},
+      {HexFile({data122}), -1, ""},
+      {"; header\r\n" + HexFile({"abc", data123}), 3, "the record line has 257 characters, the stand takes 256 at most"},
+      {HexFile({std::string(200, 'a')}), 1, "the record line has 411 characters, the stand takes 256 at most"},
+      {HexFile({std::string(255, 'a')}), 1, "the record line has 521 characters, the stand takes 256 at most"},
+      {":" + std::string(1100, '0') + "\n", 1, "the record line has more than 1023 characters, the stand takes 256 at most"},
+      {HexFile({"abc"}) + ":0300300002337A1F\n", 3, "not a valid record (digits, length or checksum)"},
+      {HexRecord(0, 6, "ab") + "\n", 1, "unknown record type 06"},
+      {HexRecord(0, 0xFF, "") + "\n", 1, "unknown record type FF"},
+      {HexRecord(0, 1, "x") + "\n", 1, "record type 01 with 1 data bytes"},
+      {HexRecord(0, 4, "abc") + "\n" + HexFile({"abc"}), 1, "record type 04 with 3 data bytes"},
+      {HexRecord(0, 5, "ab") + "\n", 1, "record type 05 with 2 data bytes"},
+      {HexRecord(0, 4, std::string("\0\1", 2)) + "\n" + HexRecord(0, 2, "ab") + "\n" + HexRecord(0, 3, "abcd") + "\n" +
+           HexRecord(0, 5, "abcd") + "\n" + HexFile({"abc"}),
+       -1, ""},
+      {HexRecord(0xFFFE, 0, "ab") + "\n", -1, ""},
+      {HexRecord(0xFFFE, 0, "abc") + "\n", 1, "the data runs past address FFFF of its segment"},
+      {HexFile({"abc"}) + HexRecord(3, 0, "def") + "\n", 3, "a record after the end-of-file record"},
+      {"comment only\n", 0, "the file holds no record line"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<HexFileFault> fault = CheckHexFileForSending(Write(c.text, "send.hex"), 256);
+    ASSERT_EQ(fault.has_value(), c.line >= 0) << c.text.substr(0, 80);
+    if (!fault) continue;
+    EXPECT_EQ(fault->line, c.line) << c.text.substr(0, 80);
+    EXPECT_EQ(fault->reason, c.reason) << c.text.substr(0, 80);
+  }
+  const std::optional<HexFileFault> absent = CheckHexFileForSending(dir_.Path("absent.hex"), 256);
+  ASSERT_TRUE(absent);
+  EXPECT_EQ(absent->line, 0);
+  EXPECT_EQ(absent->reason, "the file cannot be opened");
+}
+
 TEST_F(HexReaderTest, VersionTextOfAHexFile) {
   const struct {
     std::vector<std::string> data;

@@ -285,27 +285,61 @@ TEST_F(UpdateTest, FilesThatCannotBeSentFailTheModuleBeforeAnyCommand) {
   const struct {
     const char* what;
     std::string module;
+    std::string reason;  // what the user is told
   } cases[] = {
-      {"no checksum file", Module("Lamp", "id=\"77\"", "0", "")},
-      {"a missing bank file", Module("Lamp", "id=\"77\"", "09", "nosesum.hex")},
-      {"a bank file without records", Module("Lamp", "id=\"77\"", "0E", "nosesum.hex")},
-      {"a line cut at 1023 characters", Module("Lamp", "id=\"77\"", "0L", "nosesum.hex")},
+      {"no checksum file", Module("Lamp", "id=\"77\"", "0", ""), "Lamp: nothing was sent"},
+      {"a missing bank file", Module("Lamp", "id=\"77\"", "09", "nosesum.hex"), "Lamp9.hex\": the file cannot be opened"},
+      {"a bank file without records", Module("Lamp", "id=\"77\"", "0E", "nosesum.hex"),
+       "LampE.hex\": the file holds no record line"},
+      {"a line cut at 1023 characters", Module("Lamp", "id=\"77\"", "0L", "nosesum.hex"),
+       "LampL.hex\", line 1: the record line has more than 1023 characters"},
+      {"a record longer than the command line", Module("Lamp", "id=\"77\"", "0R", "nosesum.hex"),
+       "LampR.hex\", line 2: the record line has 411 characters, the stand takes 256 at most"},
+      {"a record of no type of the format", Module("Lamp", "id=\"77\"", "0T", "nosesum.hex"),
+       "LampT.hex\", line 1: unknown record type 07"},
+      {"data past the end of the segment", Module("Lamp", "id=\"77\"", "A", "nosesum.hex"),
+       "LampA.hex\", line 1: the data runs past address FFFF of its segment"},
       {"a file name too long for a path", "<module name=\"Lamp\" id=\"77\"><hex-records><bank id=\"0\" file=\"" +
                                               std::string(300, 'x') + "\"/><checksum file=\"nosesum.hex\"/>"
-                                              "</hex-records></module>"},
+                                              "</hex-records></module>",
+       "a file name of the module does not make a path"},
   };
   Hex("Lamp0.hex", {"lamp"});
   WriteText(dir_.Path("LampE.hex"), "; nothing\r\n");
   WriteText(dir_.Path("LampL.hex"), ":10" + std::string(1100, '0') + "\r\n");
+  Hex("LampR.hex", {"short", std::string(200, 'r'), "after"});
+  WriteText(dir_.Path("LampT.hex"), test::HexRecord(0, 7, "ab") + "\r\n" + HexFile({"lamp"}));
+  WriteText(dir_.Path("LampA.hex"), test::HexRecord(0xFFF0, 0, std::string(17, 'a')) + "\r\n");
   for (const auto& c : cases) {
-    stand_.calls.clear();
-    stand_.modules[77] = MakeModule("Lamp", "V0.1");
-    ReadPackage("", c.module);
-    Select({"Lamp"});
-    EXPECT_FALSE(Run()) << c.what;
-    EXPECT_THAT(stand_.CommandsWithCode("77"), IsEmpty()) << c.what;
-    EXPECT_THAT(Journal(), Contains("119 =0")) << c.what;
+    for (const bool format : {false, true}) {
+      stand_.calls.clear();
+      progress_.reasons.clear();
+      stand_.modules[77] = MakeModule("Lamp", "V0.1");
+      ReadPackage(format ? "<configure><format-modules enabled=\"yes\"/></configure>" : "", c.module);
+      Select({"Lamp"});
+      EXPECT_FALSE(Run()) << c.what;
+      EXPECT_THAT(stand_.CommandsWithCode("77"), IsEmpty()) << c.what << (format ? " (formatting)" : "");
+      EXPECT_THAT(Journal(), Contains("119 =0")) << c.what;
+      ASSERT_EQ(progress_.reasons.size(), 1u) << c.what;
+      EXPECT_THAT(progress_.reasons[0], ::testing::StartsWith("Lamp: nothing was sent")) << c.what;
+      EXPECT_THAT(progress_.reasons[0], ::testing::HasSubstr(c.reason)) << c.what;
+    }
   }
+  EXPECT_NE(test::ReadText(dir_.Path("histlog.txt")).find("update failed: Lamp: nothing was sent"), std::string::npos);
+}
+
+// Formatting erases only the banks of modules whose files can be sent.
+TEST_F(UpdateTest, FormattingPassesOverAModuleWhoseFilesCannotBeSent) {
+  Hex("LampR.hex", {std::string(200, 'r')});
+  stand_.modules[77] = MakeModule("Lamp", "V0.1");
+  ReadPackage("<configure><format-modules enabled=\"yes\"/></configure>",
+              Module("Lamp", "id=\"77\" priority=\"9\"", "R", "nosesum.hex"));
+  AttachStandModules();
+  Select({"Focus", "Lamp"});
+  EXPECT_FALSE(Run());
+  EXPECT_THAT(stand_.CommandsWithCode("77"), IsEmpty());
+  EXPECT_THAT(stand_.CommandsWithCode("71009"), Contains("71009| 0 1"));
+  EXPECT_EQ(stand_.modules[71].version, "V1.50");
 }
 
 TEST_F(UpdateTest, StandThatStopsAnsweringDuringADownload) {
@@ -323,6 +357,9 @@ TEST_F(UpdateTest, StandThatStopsAnsweringDuringADownload) {
   EXPECT_NE(history.find("kyrByPass:70010 :"), std::string::npos);
   EXPECT_NE(history.find("Error: Device QZH2 timed out."), std::string::npos);
   EXPECT_EQ(progress_.events.back(), "End 0");
+  EXPECT_THAT(progress_.reasons,
+              ElementsAre("Stand: line 3 of Stand0.hex was not accepted after 20 tries: the stand did not answer"));
+  EXPECT_NE(history.find("update failed: Stand: line 3 of Stand0.hex"), std::string::npos);
 }
 
 TEST_F(UpdateTest, RefusedRecordEndsTheUpdate) {
@@ -335,6 +372,8 @@ TEST_F(UpdateTest, RefusedRecordEndsTheUpdate) {
   EXPECT_EQ(stand_.modules[71].version, "V1.40");
   EXPECT_THAT(stand_.CommandsWithCode("71011"), IsEmpty());
   EXPECT_THAT(Journal(), Contains("119 =0"));
+  EXPECT_THAT(progress_.reasons, ElementsAre("Focus: line 2 of Focus0.hex was not accepted after 20 tries: the "
+                                             "module refused it (stand error)"));
 }
 
 TEST_F(UpdateTest, StandThatDoesNotComeBackAfterAModule) {
@@ -364,6 +403,7 @@ TEST_F(UpdateTest, RefusedBankCheck) {
                                      "110 Lamp not available", "2 Bank Validation failed!", "119 =0", "199 =0"));
   EXPECT_THAT(progress_.events, Contains("Begin 9 1 bank check"));
   EXPECT_THAT(clock_.sleeps, Contains(1000u));
+  EXPECT_THAT(progress_.reasons, ElementsAre("Lamp: the bank check failed: the module refused it (stand error)"));
 
   stand_.modules[77].refusedBanks.clear();
   stand_.calls.clear();
@@ -433,6 +473,8 @@ TEST_F(UpdateTest, FailedRestoreFailsTheUpdate) {
   EXPECT_TRUE(stand_.updateEnded);
   EXPECT_THAT(Journal(), Not(Contains("104 File restored!")));
   EXPECT_EQ(Journal().back(), "199 =0");
+  ASSERT_EQ(progress_.reasons.size(), 1u);
+  EXPECT_THAT(progress_.reasons[0], ::testing::StartsWith("the saved settings could not be written back"));
 }
 
 TEST_F(UpdateTest, DisplayShowsTheUpdate) {

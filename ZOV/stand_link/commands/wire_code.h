@@ -11,6 +11,8 @@
 namespace qzcmd {
 
 inline constexpr std::size_t kWireCodeLength = 5;
+// The longest command line a stand takes: code, parameters and the CR.
+inline constexpr std::size_t kMaxCommandLine = 263;
 
 // Whether text starts with a five-digit code.
 constexpr bool StartsWithWireCode(std::string_view text) {

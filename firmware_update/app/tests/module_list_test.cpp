@@ -225,7 +225,46 @@ TEST_F(ModuleListTest, OutOfDateChoiceWithEverythingUpToDateStartsNothing) {
   View().OnStartUpdate();
   EXPECT_THAT(Selection(), ElementsAre(false, false));
   EXPECT_FALSE(program_->worker().IsJobPending());
+  EXPECT_THAT(MessageTexts(),
+              ElementsAre("Nothing was started: no module of the package is newer than the one on the microscope."));
   EXPECT_TRUE(PollingResumed());
+}
+
+// The stand answers only as its loader, which the package does not name:
+// no module has a known state, so All and Out of date choose none, and the
+// user is told why and how to go on.
+TEST_F(ModuleListTest, AStandInItsLoaderStartsNothingAndSaysWhatToDo) {
+  stand_.masterInLoader = true;
+  stand_.modules[70] = test::MakeModule("BIOS", "V0.9");
+  stand_.modules.erase(71);
+  Open(StandardModules());
+  Poll();
+  ASSERT_THAT(Column(kColumnModule), ElementsAre("Stand", "Focus drive", "BIOS"));
+  const struct {
+    bool expert;
+    int choice;
+    const char* starts;
+    const char* tells;
+  } cases[] = {
+      {false, kChoiceAll, "Nothing was started: the state of the microscope's modules is not known",
+       "only in the expert mode: start the Firmware Update with the switch /plenx"},
+      {false, kChoiceOutOfDate, "Nothing was started: the state of the microscope's modules is not known",
+       "/plenx, select the modules in the list and choose \"Selected modules\"."},
+      {true, kChoiceAll, "Nothing was started: the state of the microscope's modules is not known",
+       "Select the modules to load in the list and choose \"Selected modules\"."},
+  };
+  for (const auto& c : cases) {
+    rec_.messages.shown.clear();
+    program_->document().SetExpertMode(c.expert);
+    dialogs_.choice = c.choice;
+    View().OnStartUpdate();
+    EXPECT_FALSE(program_->worker().IsJobPending());
+    ASSERT_EQ(MessageTexts().size(), 1u) << c.choice;
+    EXPECT_THAT(MessageTexts()[0], ::testing::StartsWith(c.starts));
+    EXPECT_THAT(MessageTexts()[0], ::testing::HasSubstr(c.tells));
+    EXPECT_EQ(rec_.messages.shown[0].caption, "Orvia Firmware Update");
+  }
+  EXPECT_THAT(stand_.CommandsWithCode("70009"), IsEmpty());
 }
 
 TEST_F(ModuleListTest, ModulesThatAreNotOutOfDateAreConfirmedOrRefused) {
@@ -309,6 +348,87 @@ TEST_F(ModuleListTest, UpdateRunsAndReportsInTheListAndTheTitle) {
   window_.RunAll();
   EXPECT_THAT(Column(kColumnMicVersion), ElementsAre("V2.00", "V1.40"));
   EXPECT_THAT(Images(), ElementsAre(kImageSameVersion, kImageSameVersion));
+}
+
+// A module that refuses its first record: the row and the message say
+// failed, the message says why, and the title is the file name again.
+TEST_F(ModuleListTest, AFailedUpdateSaysWhyAndGivesTheTitleBack) {
+  stand_.modules[70].rejectRecord = 0;
+  Open(StandardModules());
+  rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
+  dialogs_.choice = kChoiceOutOfDate;
+  Poll();
+  ASSERT_TRUE(program_->worker().IsJobPending());
+  program_->worker().RunRound();
+  window_.RunAll();
+  EXPECT_EQ(View().Row(0).texts[kColumnStatus], "updating failed!");
+  EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update");
+  ASSERT_FALSE(rec_.messages.shown.empty());
+  EXPECT_EQ(rec_.messages.shown.back().text,
+            "Error: Firmware Update failed!\r\n\r\nStand: line 1 of Stand0.hex was not accepted after 20 tries: the "
+            "module refused it (stand error)");
+  EXPECT_EQ(rec_.messages.shown.back().icon, qzui::MessageIcon::Error);
+  EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update failed: Stand: line 1 of Stand0.hex"), std::string::npos);
+}
+
+// An update saved the stand's settings and failed before writing them back.
+// The next start names that file and its date and lets the user choose it,
+// a fresh save of the present settings, or nothing; a file once written
+// back is never offered again.
+TEST_F(ModuleListTest, AnUnrestoredBackupIsNamedAndTheUserChooses) {
+  const std::string saved = kit_.root() + "\\Data\\jorvekt SN-12345 MAIN-STAND";
+  stand_.modules[70].rejectRecord = 0;
+  stand_.modules[70].newVersion = "V2.00";
+  Open(StandardModules(), "<configure><save-and-restore enabled=\"yes\"/></configure>");
+  rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
+  dialogs_.choice = kChoiceOutOfDate;
+  Poll();  // the automatic question: the first update, nothing to reuse yet
+  program_->worker().RunRound();
+  window_.RunAll();
+  ASSERT_THAT(backup_.log, ::testing::Contains("save " + saved + ".QZS"));
+  // The file's journal entry, dated 2025-03-14 12:00 UTC.
+  CJournal& journal = program_->journal();
+  for (std::size_t i = 0; i < journal.GetCount(); ++i)
+    if (journal.GetAt(i)->code == kCodeSavedFile) journal.GetAt(i)->time = 133864272000000000ull;
+  stand_.modules[70].rejectRecord = -1;
+
+  auto start = [&](qzui::MessageResult answer) {
+    rec_.messages.shown.clear();
+    rec_.messages.answers = {answer};
+    backup_.log.clear();
+    View().OnStartUpdate();
+  };
+  start(qzui::MessageResult::Cancel);
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_THAT(MessageTexts()[0], ::testing::HasSubstr("\r\n\r\n" + saved + ".QZS\r\nsaved 2025-03-14 "));
+  EXPECT_THAT(MessageTexts()[0], ::testing::StartsWith("An earlier update of this microscope did not end"));
+  EXPECT_EQ(rec_.messages.shown[0].buttons, qzui::MessageButtons::YesNoCancel);
+  EXPECT_FALSE(program_->worker().IsJobPending()) << "Cancel starts nothing";
+
+  start(qzui::MessageResult::Yes);  // the earlier file is written back
+  ASSERT_TRUE(program_->worker().IsJobPending());
+  program_->worker().RunRound();
+  EXPECT_THAT(backup_.log, ElementsAre("create", "load " + saved + ".QZS", "restore"));
+  EXPECT_EQ(stand_.modules[70].version, "V2.00");
+
+  // Once written back it is not offered again: the next update saves anew
+  // without a question, and fails.
+  stand_.modules[70].version = "V1.00";
+  stand_.modules[70].records = 0;
+  stand_.modules[70].rejectRecord = 0;
+  for (int i = 0; i < 4; ++i) Poll();
+  start(qzui::MessageResult::Yes);
+  EXPECT_THAT(MessageTexts(), IsEmpty());
+  program_->worker().RunRound();
+  EXPECT_THAT(backup_.log, ::testing::Contains("save " + saved + "(1).QZS"));
+  stand_.modules[70].rejectRecord = -1;
+
+  start(qzui::MessageResult::No);  // the present settings, saved afresh
+  ASSERT_FALSE(MessageTexts().empty());
+  EXPECT_THAT(MessageTexts()[0], ::testing::HasSubstr(saved + "(1).QZS"));
+  program_->worker().RunRound();
+  EXPECT_THAT(backup_.log, ElementsAre("create", "open", "comment Firmware Update", "save " + saved + "(2).QZS",
+                                       "create", "load " + saved + "(2).QZS", "restore"));
 }
 
 TEST_F(ModuleListTest, StaleReadingIsDroppedWhileAJobIsPending) {

@@ -228,6 +228,29 @@ TEST_F(SimulatedUpdate, ABadRecordFileFailsItsModuleBeforeAnythingIsSent) {
   EXPECT_EQ(sim().Value(71, "upper"), 550000) << "the focus kept its firmware and settings";
 }
 
+// A valid record of 200 or 255 data bytes is longer than the stand's command
+// line: the focus is refused before its bank is selected and erased.
+TEST_F(SimulatedUpdate, ARecordLongerThanTheCommandLineIsRefusedBeforeTheBankIsErased) {
+  for (const std::size_t bytes : {std::size_t{200}, std::size_t{255}}) {
+    Hex("focus0.hex", {"FOCUS drive firmware V1.50 (c)", std::string(bytes, 'f')});
+    ReadPackage("<configure><format-modules enabled=\"yes\"/></configure>");
+    SelectOutOfDate();
+    progress_.reasons.clear();
+    EXPECT_FALSE(Run()) << bytes;
+    EXPECT_THAT(Sent("71009"), IsEmpty()) << "no bank of the focus was selected or erased";
+    EXPECT_THAT(Sent("71010"), IsEmpty());
+    EXPECT_THAT(Sent("71020"), IsEmpty());
+    EXPECT_EQ(Version(71), " FOCUS V1.0");
+    const std::string length = std::to_string(11 + 2 * bytes);
+    ASSERT_EQ(progress_.reasons.size(), 1u);
+    EXPECT_THAT(progress_.reasons[0],
+                ::testing::HasSubstr("focus0.hex\", line 2: the record line has " + length +
+                                     " characters, the stand takes 256 at most"));
+    EXPECT_THAT(Journal(), ::testing::Contains("119 =0"));
+  }
+  EXPECT_EQ(Version(70), " QZKEV2 V4.00") << "the master before it was updated";
+}
+
 class RefusingModule : public SimulatedUpdate {
  protected:
   RefusingModule() : SimulatedUpdate([](qzsim::Profile& p) { p.Unit(71)->keys.Set("FirmwareLocked", "1"); }) {}
@@ -246,6 +269,9 @@ TEST_F(RefusingModule, TheUpdateEndsWithTheRefusedModule) {
   EXPECT_THAT(Sent("71010"), IsEmpty());
   EXPECT_THAT(Sent("71020"), IsEmpty());
   EXPECT_EQ(Version(71), " FOCUS V1.0");
+  ASSERT_EQ(progress_.reasons.size(), 1u);
+  EXPECT_THAT(progress_.reasons[0], ::testing::StartsWith("FOCUS: selecting bank 0 for focus0.hex: the module refused it ("));
+  EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update failed: FOCUS: selecting bank 0"), std::string::npos);
 
   // Not restored: the next update on this stand finds the saved file again.
   StandIdentity identity;
@@ -279,6 +305,9 @@ TEST_F(HangingStand, ARecordLineWithoutAnswerEndsTheUpdate) {
   EXPECT_THAT(Sent("71020"), IsEmpty());
   EXPECT_NE(test::ReadText(Path("histlog.txt")).find("kyrByPass:71010"), std::string::npos)
       << "the history log was written";
+  EXPECT_THAT(progress_.reasons,
+              ElementsAre("FOCUS: line 3 of focus0.hex was not accepted after 20 tries: the stand did not answer"));
+  EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update failed: FOCUS: line 3 of focus0.hex"), std::string::npos);
 }
 
 }  // namespace
