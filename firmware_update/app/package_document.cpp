@@ -19,8 +19,8 @@ namespace jorvekt {
 namespace {
 
 constexpr char kDefaultPackage[] = "firmware\\firmware.dld";
-constexpr char kCabinetErrorCaption[] = "SetupIterateCabinet() Error :";
 constexpr char kNoPackageInCabinet[] = "The cabinet holds no file firmware.dld.";
+constexpr char kNoUnpackingFolder[] = "No folder for its files could be made in the temporary folder.";
 const char* const kDocumentExtensions[] = {".txt", ".rtf", ".htm", ".html", ".pdf"};
 
 std::string RealPath(const std::string& fileSystemPath) {
@@ -131,7 +131,7 @@ bool PackageDocument::OnNewDocument(const std::string& programPath) {
   std::string path;
   MakePath(path, kDefaultPackage, programPath.c_str());
   pathName_ = path;
-  OpenPackage(path);
+  OpenPackage(path, false);
   if (onUpdated_) onUpdated_();
   return true;
 }
@@ -144,8 +144,9 @@ bool PackageDocument::OnOpenDocument(const std::string& path) {
             services_.strings.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
     return false;
   }
+  // Nor does one that cannot be unpacked or read as a package.
+  if (!OpenPackage(path, true)) return false;
   pathName_ = path;
-  OpenPackage(path);
   if (onUpdated_) onUpdated_();
   return true;
 }
@@ -154,14 +155,30 @@ void PackageDocument::OnCloseDocument() { RemoveExtractedFiles(); }
 
 std::string PackageDocument::Title() const { return FileNameOf(pathName_); }
 
-void PackageDocument::OpenPackage(const std::string& path) {
+bool PackageDocument::OpenPackage(const std::string& path, bool keepOnFailure) {
   PausedPolling paused(worker_);
-  RemoveExtractedFiles();
   std::string packagePath = path;
-  // A cabinet that could not be unpacked is not read as a package.
-  const bool unreadable = IsCabinetFile(path) && !ExtractCabinetPackage(packagePath, path);
+  TemporaryFiles unpacked;
+  const bool cabinet = IsCabinetFile(path);
+  bool readable = !cabinet || ExtractCabinetPackage(packagePath, path, unpacked);
+  if (readable && keepOnFailure) {
+    // Read once aside, so that a package that fails leaves the open one.
+    const PackageReadResult result = MakeRef<CFirmwarePackage>()->ReadFile(packagePath);
+    if (result == PackageReadResult::kInvalid || result == PackageReadResult::kUnsupported) {
+      ReportReadResult(result);
+      readable = false;
+    }
+  }
+  if (!readable && keepOnFailure) {
+    RemoveTemporaryFiles(unpacked);
+    return false;
+  }
+  RemoveExtractedFiles();
+  temporary_ = std::move(unpacked);
+  extracted_ = cabinet && readable;
   worker_.SetAliasTable(nullptr);
-  if (unreadable) {
+  // A cabinet that could not be unpacked is not read as a package.
+  if (!readable) {
     package_->Clear();
   } else if (!packagePath.empty()) {
     packageFolder_.clear();
@@ -171,6 +188,7 @@ void PackageDocument::OpenPackage(const std::string& path) {
   if (package_->HasNotes() && package_->popupNote() && !expert_) WriteFirmwareNotes(package_->GetPackageNotes());
   worker_.SetMasterUnit(package_->masterId());
   package_->PublishAliasTable(worker_);
+  return true;
 }
 
 void PackageDocument::ReportReadResult(PackageReadResult result) {
@@ -182,23 +200,23 @@ void PackageDocument::ReportReadResult(PackageReadResult result) {
             qzui::MessageIcon::Warning);
 }
 
-bool PackageDocument::ExtractCabinetPackage(std::string& packagePath, const std::string& path) {
-  if (!IsCabinetFile(path)) return false;
-  temporary_ = TemporaryFiles{};
-  if (!MakeExtractionFolder(path, temporary_)) return false;
+bool PackageDocument::ExtractCabinetPackage(std::string& packagePath, const std::string& path,
+                                            TemporaryFiles& unpacked) {
   std::string error;
-  std::string unpacked;
-  if (ExtractCabinet(path, temporary_, error)) {
-    unpacked = FindUnpackedPackage(temporary_);
-    if (unpacked.empty()) error = kNoPackageInCabinet;
+  std::string found;
+  if (!MakeExtractionFolder(path, unpacked)) {
+    error = kNoUnpackingFolder;
+  } else if (ExtractCabinet(path, unpacked, error)) {
+    found = FindUnpackedPackage(unpacked);
+    if (found.empty()) error = kNoPackageInCabinet;
   }
-  if (unpacked.empty()) {
-    RemoveTemporaryFiles(temporary_);
-    Message(error, kCabinetErrorCaption, qzui::MessageIcon::Warning, qzui::MessageModality::System);
+  if (found.empty()) {
+    RemoveTemporaryFiles(unpacked);
+    Message(FormatText(services_.strings.Text(kIdsCannotOpenPackage), {path, error}),
+            services_.strings.Text(kIdsAppTitle), qzui::MessageIcon::Warning, qzui::MessageModality::System);
     return false;
   }
-  extracted_ = true;
-  packagePath = unpacked;
+  packagePath = found;
   return true;
 }
 

@@ -53,8 +53,9 @@ class PackageDocument {
   void OnCloseDocument();
 
   // Reads a package file (unpacking a cabinet first), with the worker
-  // paused.
-  void OpenPackage(const std::string& path);
+  // paused. With keepOnFailure a cabinet that cannot be unpacked or a file
+  // that is no package leaves the open package as it was (false).
+  bool OpenPackage(const std::string& path, bool keepOnFailure);
   // Shows a note (command 201 shows the package's own).
   void WriteFirmwareNotes(const Ref<PackageNote>& note);
   void ShowPackageNotes();
@@ -68,7 +69,7 @@ class PackageDocument {
   const TemporaryFiles& temporaryFiles() const { return temporary_; }
 
  private:
-  bool ExtractCabinetPackage(std::string& packagePath, const std::string& path);
+  bool ExtractCabinetPackage(std::string& packagePath, const std::string& path, TemporaryFiles& unpacked);
   void RemoveExtractedFiles();
   void ReportReadResult(PackageReadResult result);
   void ShowNoteFile(const std::string& kitPath);

@@ -62,7 +62,11 @@ TEST_F(DocumentTest, MissingDefaultPackageLeavesTheListEmptyWithoutAMessage) {
   EXPECT_THAT(rec_.messages.shown, IsEmpty());
 }
 
-TEST_F(DocumentTest, BadPackagesGetTheirMessages) {
+// A file that is no package is not opened: its message, and the package,
+// its title and the recent files stay.
+TEST_F(DocumentTest, BadPackagesGetTheirMessagesAndLeaveTheOpenPackage) {
+  const std::string opened = WritePackage("plain", StandardModules());
+  ASSERT_TRUE(program_->OpenFile(opened));
   struct Case {
     std::string text;
     std::vector<std::string> messages;
@@ -77,11 +81,22 @@ TEST_F(DocumentTest, BadPackagesGetTheirMessages) {
     SCOPED_TRACE(c.text);
     rec_.messages.shown.clear();
     test::WriteText(Path("bad.dld"), c.text);
-    ASSERT_TRUE(program_->OpenFile(Path("bad.dld")));
+    EXPECT_FALSE(program_->OpenFile(Path("bad.dld")));
     EXPECT_EQ(MessageTexts(), c.messages);
-    EXPECT_EQ(Doc().package().modules().Count(), 0u);
+    EXPECT_EQ(Doc().pathName(), opened);
+    EXPECT_EQ(Doc().package().modules().Count(), 2u);
+    EXPECT_EQ(program_->view().RowCount(), 2);
+    EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update");
   }
-  EXPECT_EQ(recent_.files, std::vector<std::string>{Path("bad.dld")});
+  EXPECT_EQ(recent_.files, std::vector<std::string>{opened});
+}
+
+TEST_F(DocumentTest, ABadDefaultPackageGetsItsMessageAndAnEmptyList) {
+  WritePackage("bin/firmware", StandardModules());
+  test::WriteText(Path("bin/firmware/firmware.dld"), "not xml");
+  ASSERT_TRUE(Doc().OnNewDocument(ProgramPath()));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"invalid firmware package file!"});
+  EXPECT_EQ(Doc().package().modules().Count(), 0u);
 }
 
 // A package file that cannot be read is not opened: the message names it
@@ -147,27 +162,49 @@ TEST_F(DocumentTest, OpeningAnotherPackageRemovesTheUnpackedFilesFirst) {
   EXPECT_EQ(recent_.files, (std::vector<std::string>{Path("plain/firmware.dld"), Path("two.cab"), Path("one.cab")}));
 }
 
-TEST_F(DocumentTest, HostileCabinetIsRefusedAndLeavesNothing) {
-  const std::string cabinet = Path("evil.cab");
-  test::WriteBytes(cabinet, test::CabinetBytes({{"firmware.dld", PackageText(StandardModules())},
-                                                {"..\\..\\evil.sh", "rm -rf"}}));
-  ASSERT_TRUE(program_->OpenFile(cabinet));
-  ASSERT_EQ(rec_.messages.shown.size(), 1u);  // the cabinet's message, no package message after it
-  EXPECT_EQ(rec_.messages.shown[0].caption, "SetupIterateCabinet() Error :");
-  EXPECT_EQ(rec_.messages.shown[0].icon, qzui::MessageIcon::Warning);
-  EXPECT_THAT(rec_.messages.shown[0].text, ::testing::HasSubstr("..\\..\\evil.sh"));
-  EXPECT_FALSE(Doc().extracted());
-  EXPECT_EQ(Doc().package().modules().Count(), 0u);
-  EXPECT_EQ(TmpEntries(), 0u);
-  EXPECT_FALSE(fs::exists(Path("evil.sh")));
-}
-
-TEST_F(DocumentTest, CabinetWithoutPackageFileIsRefused) {
-  const std::string cabinet = Path("nopkg.cab");
-  test::WriteBytes(cabinet, test::CabinetBytes({{"readme.txt", "hello"}}));
-  ASSERT_TRUE(program_->OpenFile(cabinet));
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The cabinet holds no file firmware.dld."});
-  EXPECT_EQ(TmpEntries(), 0u);
+// A cabinet that cannot be unpacked is handled as a missing package: the
+// message under the program's title names it and says why; the open
+// package, its title and the recent files stay; nothing is left behind.
+TEST_F(DocumentTest, ARefusedCabinetLeavesTheOpenPackageAndNothingBehind) {
+  const std::string opened = WriteCabinet("good.cab", StandardModules());
+  ASSERT_TRUE(program_->OpenFile(opened));
+  const std::string folder = Doc().temporaryFiles().folder;
+  const std::size_t entries = TmpEntries();
+  const struct {
+    std::string member;
+    std::string why;
+  } cases[] = {
+      {"..\\evil.txt", "..\\evil.txt"},
+      {"../evil.txt", "../evil.txt"},
+      {"/t\\evil.txt", "/t\\evil.txt"},
+      {"..\\..\\evil.sh", "..\\..\\evil.sh"},
+      {"", "The cabinet holds no file firmware.dld."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    rec_.messages.shown.clear();
+    const std::string cabinet = Path("evil.cab");
+    std::vector<test::CabinetMember> members{{"readme.txt", "hello"}};
+    if (!c.member.empty()) members = {{"firmware.dld", PackageText({{"Evil", "id=\"72\"", ""}})}, {c.member, "x"}};
+    test::WriteBytes(cabinet, test::CabinetBytes(members));
+    EXPECT_FALSE(program_->OpenFile(cabinet));
+    ASSERT_EQ(rec_.messages.shown.size(), 1u);  // the cabinet's message, no package message after it
+    EXPECT_EQ(rec_.messages.shown[0].caption, "Orvia Firmware Update");
+    EXPECT_EQ(rec_.messages.shown[0].icon, qzui::MessageIcon::Warning);
+    EXPECT_THAT(rec_.messages.shown[0].text,
+                ::testing::StartsWith("The firmware package cannot be opened:\r\n" + cabinet + "\r\n\r\n"));
+    EXPECT_THAT(rec_.messages.shown[0].text, ::testing::HasSubstr(c.why));
+    EXPECT_EQ(Doc().pathName(), opened);
+    EXPECT_TRUE(Doc().extracted());
+    EXPECT_EQ(Doc().temporaryFiles().folder, folder);
+    EXPECT_EQ(Doc().package().modules().Count(), 2u);
+    EXPECT_EQ(program_->view().RowCount(), 2);
+    EXPECT_EQ(program_->frame().title(), "good.cab - Orvia Firmware Update");
+    EXPECT_EQ(TmpEntries(), entries) << "the open cabinet's files and nothing else";
+    EXPECT_FALSE(fs::exists(Path("evil.txt")));
+    EXPECT_FALSE(fs::exists(Path("evil.sh")));
+  }
+  EXPECT_EQ(recent_.files, std::vector<std::string>{opened});
 }
 
 TEST_F(DocumentTest, NothingIsOpenedWhileAnUpdateIsPending) {

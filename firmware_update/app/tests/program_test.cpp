@@ -176,6 +176,31 @@ TEST_F(ProgramStartTest, ANamedPackageThatDoesNotExistEndsTheStartWithItsMessage
   program_->ExitInstance();
 }
 
+// A named cabinet that is refused, or a file that is no package, ends the
+// start after its message as a missing one does.
+TEST_F(ProgramStartTest, ANamedPackageThatCannotBeOpenedEndsTheStart) {
+  fs::create_directories(Path("tmp"));
+  const qztest::ScopedEnv tmp("TMPDIR", Path("tmp").c_str());
+  WritePackage("bin/firmware", StandardModules());
+  const std::string cabinet = Path("evil.cab");
+  test::WriteBytes(cabinet, test::CabinetBytes({{"firmware.dld", PackageText(StandardModules())}, {"../evil.txt", "x"}}));
+  const std::string bad = Path("bad.dld");
+  test::WriteText(bad, "not xml");
+  for (const std::string& named : {cabinet, bad}) {
+    SCOPED_TRACE(named);
+    rec_.messages.shown.clear();
+    EXPECT_FALSE(Make().InitInstance({named}));
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(rec_.messages.shown[0].caption, "Orvia Firmware Update");
+    EXPECT_EQ(program_->frame().title(), "Orvia Firmware Update") << "no package name in the title";
+    EXPECT_TRUE(recent_.files.empty());
+    program_->ExitInstance();
+    program_.reset();
+  }
+  EXPECT_FALSE(fs::exists(Path("evil.txt")));
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
+}
+
 TEST_F(ProgramStartTest, RecentFilesKeepTheLastFour) {
   recent_.files = {"a", "b"};
   RecentFileList list(recent_);
