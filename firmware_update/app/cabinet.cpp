@@ -27,7 +27,9 @@ constexpr std::size_t kMaxStemLength = 100;
 constexpr char kFolderInfix[] = "_extracted.";
 constexpr std::size_t kFolderSuffixLength = 6;  // mkdtemp's XXXXXX
 constexpr const char* kOwnerMark = kExtractionOwnerMark;
-constexpr int kMaxFolderDepth = 64;
+// The unpacking makes a folder for each part of a member name but the last,
+// so a name of kMaxMemberName characters reaches this deep at most.
+constexpr int kMaxFolderDepth = static_cast<int>(kMaxMemberName + 1) / 2;
 
 // ---- the file access libmspack is given: reads the cabinet, creates new
 // files only, and lists each file it creates.
@@ -249,7 +251,7 @@ bool IsCabinetFile(const std::string& kitPath) {
 }
 
 bool IsSafeMemberName(const std::string& name) {
-  if (name.empty() || IsSeparator(name.front())) return false;
+  if (name.empty() || name.size() > kMaxMemberName || IsSeparator(name.front())) return false;
   if (name.find(':') != std::string::npos || name.find("..") != std::string::npos) return false;
   if (name.find('\0') != std::string::npos) return false;
   for (const std::string& part : NameParts(name))

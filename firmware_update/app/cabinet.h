@@ -46,6 +46,9 @@ void RemoveTemporaryFiles(TemporaryFiles& temporary);
 // The file begins with "MSCF".
 bool IsCabinetFile(const std::string& kitPath);
 
+// The longest member name the cabinet format has (libmspack reads no longer).
+inline constexpr std::size_t kMaxMemberName = 255;
+
 // A member name that may be unpacked below a folder.
 bool IsSafeMemberName(const std::string& name);
 

@@ -59,6 +59,12 @@ qzui::BuiltInStringTable MakeJorvektStrings() {
        "An earlier update of this microscope did not end, and the settings it saved were not written back:"
        "\r\n\r\n%s\r\nsaved %s\r\n\r\nYes: write these saved settings back after the update.\r\nNo: save the "
        "microscope's present settings now and write those back.\r\nCancel: start nothing."},
+      {kIdsNoKit,
+       "No microscope kit is configured on this computer: no kit root folder is registered.\r\n\r\nNothing is "
+       "written into a kit folder and the updates are not journalled."},
+      {kIdsNoKitRoot,
+       "No microscope kit is configured on this computer: the kit root folder\r\n%s\r\ndoes not exist.\r\n\r\n"
+       "Nothing is written into a kit folder and the updates are not journalled."},
       {kIdsNothingStartedNoneNewer,
        "Nothing was started: no module of the package is newer than the one on the microscope."},
       {kIdsAppTitle, "Orvia Firmware Update"},

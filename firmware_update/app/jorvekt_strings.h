@@ -52,6 +52,8 @@ enum StringId : std::int32_t {
   kIdsNothingStartedExpert = 434,
   kIdsNothingStartedNoneNewer = 435,
   kIdsReuseBackup = 436,
+  kIdsNoKit = 437,
+  kIdsNoKitRoot = 438,
   kIdsAppTitle = 57344,
 };
 

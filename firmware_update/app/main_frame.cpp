@@ -2,6 +2,7 @@
 
 #include "firmware_update/app/jorvekt_strings.h"
 #include "firmware_update/app/program_setup.h"
+#include "firmware_update/text_paths.h"
 
 namespace jorvekt {
 
@@ -14,7 +15,10 @@ void MainFrame::OnCreate() {
   if (created_) return;
   created_ = true;
   journalPath_ = PrepareJournalPath(worker_.session(), journal_);
-  LoadJournalFile(journal_, journalPath_);
+  if (journalPath_.empty())
+    TellNoKit();
+  else
+    LoadJournalFile(journal_, journalPath_);
   AddStartEntries(journal_, kyr_);
   services_.timers.Set(kWindowId, kStatusTimer, kStatusTimerMs, [this] { RefreshConnection(); });
   worker_.StartUpdateWorker();
@@ -24,8 +28,18 @@ void MainFrame::OnDestroy() {
   if (!created_ || destroyed_) return;
   destroyed_ = true;
   services_.timers.Kill(kWindowId, kStatusTimer);
-  SaveJournalFile(journal_, journalPath_);
+  if (!journalPath_.empty()) SaveJournalFile(journal_, journalPath_);
   worker_.StopUpdateWorker();
+}
+
+void MainFrame::TellNoKit() {
+  const std::string root = UpdateRoot(worker_.session());
+  qzui::MessageRequest request;
+  request.text = IsAbsolutePath(root.c_str()) ? FormatText(services_.strings.Text(kIdsNoKitRoot), {root})
+                                               : services_.strings.Text(kIdsNoKit);
+  request.caption = services_.strings.Text(kIdsAppTitle);
+  request.icon = qzui::MessageIcon::Warning;
+  services_.messages.Show(request);
 }
 
 void MainFrame::SetDocumentTitle(const std::string& documentTitle) {

@@ -55,6 +55,7 @@ class MainFrame {
 
  private:
   void Changed();
+  void TellNoKit();
 
   CUpdateWorker& worker_;
   CJournal& journal_;

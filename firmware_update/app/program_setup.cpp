@@ -37,10 +37,17 @@ bool LoadPrivateConfig(CStandSession& session, const std::string& programPath) {
   return true;
 }
 
-std::string PrepareJournalPath(CStandSession& session, const CJournal& journal) {
+std::string UpdateRoot(CStandSession& session) {
   char root[kRootBuffer] = {};
   session.GetUpdateRootDir(root, kRootBuffer);
-  std::string folder = root;
+  return root;
+}
+
+bool IsKitRoot(const std::string& root) { return IsAbsolutePath(root.c_str()) && IsDirectory(root); }
+
+std::string PrepareJournalPath(CStandSession& session, const CJournal& journal) {
+  std::string folder = UpdateRoot(session);
+  if (!IsKitRoot(folder)) return {};  // nothing is made outside an existing kit root
   if (folder.empty() || folder.back() != '\\') folder += "\\";
   folder += "LOG";
   CreateDirectoryPath(folder.c_str());

@@ -25,8 +25,14 @@ bool IsExpertCommandLine(const std::string& commandLine);
 // False when there is no such file or element (nothing changes).
 bool LoadPrivateConfig(CStandSession& session, const std::string& programPath);
 
+// The private root when one was read, else the kit's ("0" when no kit is
+// registered).
+std::string UpdateRoot(CStandSession& session);
+// A kit root: an absolute path of an existing folder.
+bool IsKitRoot(const std::string& root);
 // root + "\LOG" + "\" + the journal's file name (the private root when one
 // was read, else the kit's); the folder is made with every missing level.
+// Empty, with nothing made, when the root is no kit root.
 std::string PrepareJournalPath(CStandSession& session, const CJournal& journal);
 // Loads the journal from the file. A file that exists but cannot be read
 // is kept as "<file>.bad" so that saving does not overwrite it; false then.

@@ -121,6 +121,8 @@ TEST_F(CabinetTest, RefusesHostileMemberNamesBeforeWritingAnything) {
   EXPECT_FALSE(Extract(WriteCabinet({{"", "data"}})));
   for (const std::string name : {"firmware.dld", "hex\\focus.hex", "hex/focus.hex", "a.b.c", ".hidden"})
     EXPECT_TRUE(IsSafeMemberName(name)) << name;
+  EXPECT_TRUE(IsSafeMemberName(std::string(kMaxMemberName, 'n')));
+  EXPECT_FALSE(IsSafeMemberName(std::string(kMaxMemberName + 1, 'n')));  // longer than the format has
 }
 
 TEST_F(CabinetTest, DuplicateMembersAreNotWrittenOverEachOther) {

@@ -224,6 +224,13 @@ TEST_F(DocumentTest, NothingIsOpenedWhileAnUpdateIsPending) {
 // removes it.
 TEST_F(DocumentTest, TheNextStartRemovesTheCabinetOfAKilledRun) {
   const std::string cabinet = WriteCabinet("fw.cab", StandardModules());
+  // A member as deep as a name can reach: 127 folders and a file.
+  std::string deep;
+  for (int i = 0; i < 127; ++i) deep += "a\\";
+  deep += "f";
+  ASSERT_EQ(deep.size(), kMaxMemberName);
+  std::vector<test::CabinetMember> members{{"firmware.dld", PackageText(StandardModules())}, {deep, "deep"}};
+  test::WriteBytes(cabinet, test::CabinetBytes(members));
   // The child unpacks as a document does; threads do not survive a fork.
   qztest::BlockingChild killed([&](qztest::ChildLink& link) {
     TemporaryFiles unpacked;
@@ -235,7 +242,7 @@ TEST_F(DocumentTest, TheNextStartRemovesTheCabinetOfAKilledRun) {
   });
   ASSERT_TRUE(killed.WaitReady());
   killed.Kill();
-  ASSERT_GT(TmpEntries(), 0u);
+  ASSERT_GT(TmpEntries(), 127u);
   ASSERT_TRUE(program_->InitInstance({}));
   EXPECT_EQ(TmpEntries(), 0u);
 }

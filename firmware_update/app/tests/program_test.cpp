@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "firmware_update/app/program_setup.h"
 #include "firmware_update/app/tests/program_fixture.h"
 
@@ -112,6 +114,42 @@ TEST_F(ProgramStartTest, JournalIsLoadedAndSavedWithItsStartEntries) {
               ElementsAre("1 JORVEKT Version: 4.2.1.0", "1 Orvia SDK Version: 7.1", "1 JORVEKT Version: 4.2.1.0",
                           "90001 No Orvia SDK Version"));
   program_->ExitInstance();
+}
+
+// Without a kit root that exists nothing is made (no "0/LOG" in the working
+// folder, no "<root>/LOG"), and the user is told that no kit is configured.
+TEST_F(ProgramStartTest, WithoutAnExistingKitRootNothingIsMadeAndTheUserIsTold) {
+  const struct {
+    const char* what;
+    std::function<void()> set;
+    std::string message;
+  } cases[] = {
+      {"no kit registered", [&] { fs::remove(env_.registryFile()); },
+       "No microscope kit is configured on this computer: no kit root folder is registered."},
+      {"a root that does not exist",
+       [&] { qztest::TempKit::SetRegistry(Path("gone").c_str(), "MIC\\KYR.INI", "MIC\\ZOV.INI", "ENG", "FALSE"); },
+       "No microscope kit is configured on this computer: the kit root folder\r\n" + Path("gone") +
+           "\r\ndoes not exist."},
+      {"a private root that does not exist",
+       [&] { test::WriteText(Path("bin/jorvekt-config.xml"), "<jorvekt-config><kyr-config root=\"gone\"/></jorvekt-config>"); },
+       "No microscope kit is configured on this computer: the kit root folder\r\n" + env_.dir().path() +
+           "\\gone\r\ndoes not exist."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
+    rec_.messages.shown.clear();
+    ASSERT_TRUE(Make().InitInstance({}));
+    EXPECT_EQ(program_->frame().journalPath(), "");
+    program_->ExitInstance();
+    program_.reset();
+    ASSERT_FALSE(MessageTexts().empty());
+    EXPECT_THAT(MessageTexts()[0], ::testing::StartsWith(c.message));
+    EXPECT_EQ(rec_.messages.shown[0].caption, "Orvia Firmware Update");
+    EXPECT_FALSE(fs::exists(Path("0"))) << "nothing in the working folder";
+    EXPECT_FALSE(fs::exists(Path("gone")));
+    EXPECT_FALSE(fs::exists(Path("LOG")));
+  }
 }
 
 TEST_F(ProgramStartTest, UnreadableJournalIsKeptAside) {
