@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Jorvekt run for real under Xvfb with a window manager, where things go
+# wrong, driven as a user would; each box is saved as
+# <build>/screenshots/Jorvekt.Failures.<box>.png with its frame as shown:
+#   - no kit registered: the box says so; nothing is made in the work folder;
+#   - a cabinet with a member outside its folder named on the command line:
+#     the box under the program's title, status 1, nothing unpacked;
+#   - the stand held in its loader: All starts nothing and says why;
+#   - a focus firmware with a record longer than the stand's command line:
+#     the failure box says which file, line and why, the title is the file
+#     name again, histlog.txt has the reason and the stand's transcript no
+#     erase of the focus;
+#   - the next update asks whether the settings saved by the failed one are
+#     written back; No saves the present ones afresh and the update ends well.
+#   firmware_update/qt/tests/failures_xvfb_test.sh [build directory]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../../.." && pwd)
+# shellcheck source=../../../control/qt/tests/xvfb_session.sh
+source "$top/control/qt/tests/xvfb_session.sh"
+xs_start "${1:-}"
+xs_failure_shot=Jorvekt.Failures.Failed
+rm -f "$xs_shots"/Jorvekt.Failures.*.png
+main="firmware.dld - Orvia Firmware Update"
+
+look() { xs_look "$1" "Jorvekt.Failures.$2.png"; }
+
+# hex_file <path> <text>...: Intel HEX data records of the texts and the end record.
+hex_file() {
+  local path=$1 address=0 text line sum i byte
+  shift
+  : >"$path"
+  for text in "$@"; do
+    printf -v line ':%02X%04X00' "${#text}" "$address"
+    sum=$((${#text} + (address >> 8) + (address & 255)))
+    for ((i = 0; i < ${#text}; i++)); do
+      printf -v byte '%d' "'${text:i:1}"
+      printf -v line '%s%02X' "$line" "$byte"
+      sum=$((sum + byte))
+    done
+    printf -v line '%s%02X' "$line" $(((256 - (sum & 255)) & 255))
+    printf '%s\r\n' "$line" >>"$path"
+    address=$((address + ${#text}))
+  done
+  printf ':00000001FF\r\n' >>"$path"
+}
+
+# A package for the simulated stand: a newer focus firmware, the settings
+# saved and restored around the update.
+firmware_package() {
+  local dir=$1
+  mkdir -p "$dir"
+  hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware"
+  hex_file "$dir/focussum.hex" "focus sum"
+  {
+    printf '<firmware version="1.4"><package version="P-9"><configure master-id="70" popup-note="no">'
+    printf '<save-and-restore enabled="yes"/></configure>'
+    printf '<module name="FOCUS" id="71" version="V1.50" priority="5"><hex-records><bank id="0" file="focus0.hex"/>'
+    printf '<checksum file="focussum.hex"/></hex-records></module></package></firmware>'
+  } >"$dir/firmware.dld"
+}
+
+# ends <pid> <status>
+ends() {
+  xs_wait_exit "$1" 30
+  [[ $xs_status == "$2" ]] || xs_fail "jorvekt ended with status $xs_status, not $2"
+}
+
+# ---- no kit registered
+firmware_package "$xs_work/package"
+xs_run jorvekt "$xs_work/package/firmware.dld"
+pid=$xs_pid
+XS_EXACT=1
+xs_window "Orvia Firmware Update"
+look "Orvia Firmware Update" NoKit
+xs_key "Orvia Firmware Update" Return
+xs_window "$main"
+xs_close "$main"
+ends "$pid" 0
+[[ ! -e $xs_work/0 && ! -e $xs_work/LOG ]] || xs_fail "jorvekt made folders without a kit: $(ls "$xs_work")"
+
+# ---- a hostile cabinet named on the command line
+xs_simulated_kit
+"$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
+cp "$top/fuzz/corpus/cabinet_package/hostile_name" "$xs_work/evil.cab"
+xs_run jorvekt "$xs_work/evil.cab"
+pid=$xs_pid
+xs_window "Orvia Firmware Update"
+look "Orvia Firmware Update" RefusedCabinet
+xs_key "Orvia Firmware Update" Return
+ends "$pid" 1
+[[ ! -e $xs_work/up.hex ]] || xs_fail "the cabinet wrote outside its folder"
+
+# ---- the stand held in its loader
+xs_stop_stand
+"$xs_build/bin/qzstandsim" --profile qzkev2 --port COM1 --loader \
+  --transcript "$xs_work/loader.transcript" >"$xs_work/loader.out" 2>&1 &
+xs_adopt $!
+for _ in $(seq 100); do
+  grep -q '^QZ_COMPORT_1=' "$xs_work/loader.out" && break
+  sleep 0.1
+done
+export "$(grep '^QZ_COMPORT_1=' "$xs_work/loader.out")"
+xs_run jorvekt "$xs_work/package/firmware.dld"
+pid=$xs_pid
+xs_window "$main"
+# The loader's module shows once the stand was read.
+for _ in $(seq 150); do
+  grep -q '70002' "$xs_work/loader.transcript" 2>/dev/null && break
+  sleep 0.2
+done
+sleep 2
+look "$main" Loader
+xs_key "$main" ctrl+u
+xs_window "Orvia Microscope Firmware Update"
+xs_key "Orvia Microscope Firmware Update" alt+a
+look "Orvia Microscope Firmware Update" LoaderStartDialog
+xs_key "Orvia Microscope Firmware Update" Return
+xs_window "Orvia Firmware Update"
+look "Orvia Firmware Update" LoaderNothingStarted
+xs_key "Orvia Firmware Update" Return
+xs_gone "Orvia Firmware Update"
+xs_close "$main"
+ends "$pid" 0
+if grep -q '7[0-9]009' "$xs_work/loader.transcript"; then xs_fail "a bank was selected in the loader"; fi
+
+# ---- a record longer than the stand's command line
+xs_simulated_kit
+long=$(printf 'f%.0s' $(seq 200))
+hex_file "$xs_work/package/focus0.hex" "FOCUS V1.50 firmware" "$long"
+transcript="$xs_kit/LOG/qzstandsim.transcript"
+xs_run jorvekt "$xs_work/package/firmware.dld"
+pid=$xs_pid
+xs_window "$main"
+xs_window "Firmware Update Wizard" 60000
+xs_key "Firmware Update Wizard" alt+y
+xs_window "Orvia Microscope Firmware Update"
+xs_key "Orvia Microscope Firmware Update" Return
+xs_window "Orvia Firmware Update" 60000
+look "Orvia Firmware Update" RecordTooLong
+xs_key "Orvia Firmware Update" Return
+xs_gone "Orvia Firmware Update"
+xs_window "$main" 30000
+look "$main" AfterTheFailure
+grep -q 'update failed: FOCUS: nothing was sent' "$xs_work/histlog.txt" ||
+  xs_fail "histlog.txt does not say why: $(tail -n 3 "$xs_work/histlog.txt" 2>/dev/null)"
+grep -q -F 'focus0.hex", line 2: the record line has 411 characters' "$xs_work/histlog.txt" ||
+  xs_fail "histlog.txt does not name the file and line"
+if grep -q '71009 0 1' "$transcript"; then xs_fail "the focus bank was erased"; fi
+
+# ---- the next update: the saved settings named, a fresh backup chosen
+hex_file "$xs_work/package/focus0.hex" "FOCUS V1.50 firmware"
+xs_key "$main" ctrl+u
+xs_window "Orvia Microscope Firmware Update"
+xs_key "Orvia Microscope Firmware Update" Return
+xs_window "Orvia Firmware Update"
+look "Orvia Firmware Update" ReuseQuestion
+xs_key "Orvia Firmware Update" alt+n
+xs_window "Orvia Firmware Update" 120000
+look "Orvia Firmware Update" Finished
+xs_key "Orvia Firmware Update" Return
+xs_gone "Orvia Firmware Update"
+xs_window "$main" 30000
+xs_close "$main"
+ends "$pid" 0
+grep -q '71009 0 1' "$transcript" || xs_fail "the focus was not updated"
+ls "$xs_kit"/Data/*"(1).QZS" >/dev/null 2>&1 || ls -R "$xs_kit" | grep -q '(1).QZS' ||
+  xs_fail "no fresh backup of the present settings"
+echo "Jorvekt failures: every box looked at, inside the screen"
