@@ -9,10 +9,13 @@
 // long as its count field says and sums with the checksum to 0. Record lines
 // begin with ":" and end in no blank or line end; the progress never goes
 // back and ends at 100. The file is valid as a whole when it has a record
-// and every record is valid; a version text found is the data of a valid
-// record.
+// and every record is valid; a file that can be sent to a stand is such a
+// file, and a file that cannot names a line of the file and a reason; a
+// version text found is the data of a valid record.
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t records = 0;
   bool allValid = true;
   std::string validData;  // the data of every valid record, one after another
+  std::int32_t lastLine = 1;
   while (reader->NextHexRecord()) {
     ++records;
+    FUZZ_CHECK(reader->lineNumber() >= lastLine);  // a cut line's rest is of the same line
+    lastLine = reader->lineNumber();
     const std::string& line = reader->line();
     FUZZ_CHECK(!line.empty() && line.front() == ':' && line.size() < jorvekt::kHexLineSize);
     const char last = line.back();
@@ -84,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!input.empty()) FUZZ_CHECK(progress.front() >= 0 && progress.back() == 100);
 
   FUZZ_CHECK(jorvekt::ValidateHexFile(path) == (records > 0 && allValid));
+  const std::optional<jorvekt::HexFileFault> fault = jorvekt::CheckHexFileForSending(path, 256);
+  if (!fault) FUZZ_CHECK(records > 0 && allValid);
+  const auto lines = static_cast<std::int32_t>(std::count(input.begin(), input.end(), '\n')) + 1;
+  if (fault) FUZZ_CHECK(!fault->reason.empty() && fault->line >= 0 && fault->line <= lines);
 
   std::string version;
   if (jorvekt::GetHexFileVersion(path, version)) {
