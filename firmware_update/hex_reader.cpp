@@ -203,7 +203,8 @@ std::optional<HexFileFault> CheckHexFileForSending(const std::string& kitPath, s
     const std::int32_t line = reader->lineNumber();
     const std::string& text = reader->line();
     if (reader->cut() || text.size() > maxRecordLine) {
-      const std::string length = reader->cut() ? "more than " + std::to_string(text.size()) : std::to_string(text.size());
+      const std::string length =
+          reader->cut() ? "more than " + std::to_string(text.size()) : std::to_string(text.size());
       return HexFileFault{line, "the record line has " + length + " characters, the stand takes " +
                                     std::to_string(maxRecordLine) + " at most"};
     }
@@ -215,7 +216,8 @@ std::optional<HexFileFault> CheckHexFileForSending(const std::string& kitPath, s
       return HexFileFault{line, "the data runs past address FFFF of its segment"};
     }
     if (r.type != kData && r.data.size() != LengthOfType(r.type)) {
-      return HexFileFault{line, "record type " + TypeText(r.type) + " with " + std::to_string(r.data.size()) + " data bytes"};
+      return HexFileFault{line, "record type " + TypeText(r.type) + " with " + std::to_string(r.data.size()) +
+                                    " data bytes"};
     }
     ended = r.type == kEndOfFile;
     any = true;

@@ -183,7 +183,6 @@ std::int32_t DownloadHexFile(const CFirmwareModule& module, CStandSession& sessi
     const std::string where = "line " + std::to_string(reader->lineNumber()) + " of " + FileName(file);
     if (result == 0) {
       because(where + " was not accepted after " + std::to_string(kRecordTries) + " tries: " + StandFailure(session));
-      WriteHistoryLog();
       break;
     }
     if (err != 0) {
@@ -351,7 +350,8 @@ class UpdateRun {
     for (std::size_t i = order_.size(); i > 0; --i) {
       CFirmwareModule* module = ModuleAt(i - 1);
       // A module whose files cannot be sent keeps its banks; it fails in its turn.
-      if (IsPending(module) && ModuleFileFault(*module).empty()) FormatModuleBanks(*module, session_, progress_.view());
+      if (IsPending(module) && ModuleFileFault(*module).empty())
+        FormatModuleBanks(*module, session_, progress_.view());
     }
     progress_.End(true);
   }
@@ -420,7 +420,8 @@ class UpdateRun {
     if (package_.saveAndRestore()) {
       session_.Open();
       success_ = RestoreMicroscopeConfig(savedFile_, session_, progress_.view(), package_.journal(), package_.backup());
-      if (!success_) progress_.Fail("the saved settings could not be written back to the stand from \"" + savedFile_ + "\"");
+      if (!success_)
+        progress_.Fail("the saved settings could not be written back to the stand from \"" + savedFile_ + "\"");
     }
   }
 

@@ -288,7 +288,8 @@ TEST_F(UpdateTest, FilesThatCannotBeSentFailTheModuleBeforeAnyCommand) {
     std::string reason;  // what the user is told
   } cases[] = {
       {"no checksum file", Module("Lamp", "id=\"77\"", "0", ""), "Lamp: nothing was sent"},
-      {"a missing bank file", Module("Lamp", "id=\"77\"", "09", "nosesum.hex"), "Lamp9.hex\": the file cannot be opened"},
+      {"a missing bank file", Module("Lamp", "id=\"77\"", "09", "nosesum.hex"),
+       "Lamp9.hex\": the file cannot be opened"},
       {"a bank file without records", Module("Lamp", "id=\"77\"", "0E", "nosesum.hex"),
        "LampE.hex\": the file holds no record line"},
       {"a line cut at 1023 characters", Module("Lamp", "id=\"77\"", "0L", "nosesum.hex"),

@@ -131,7 +131,10 @@ TEST_F(ProgramStartTest, WithoutAnExistingKitRootNothingIsMadeAndTheUserIsTold) 
        "No microscope kit is configured on this computer: the kit root folder\r\n" + Path("gone") +
            "\r\ndoes not exist."},
       {"a private root that does not exist",
-       [&] { test::WriteText(Path("bin/jorvekt-config.xml"), "<jorvekt-config><kyr-config root=\"gone\"/></jorvekt-config>"); },
+       [&] {
+         test::WriteText(Path("bin/jorvekt-config.xml"),
+                         "<jorvekt-config><kyr-config root=\"gone\"/></jorvekt-config>");
+       },
        "No microscope kit is configured on this computer: the kit root folder\r\n" + env_.dir().path() +
            "\\gone\r\ndoes not exist."},
   };
@@ -221,7 +224,8 @@ TEST_F(ProgramStartTest, ANamedPackageThatCannotBeOpenedEndsTheStart) {
   const qztest::ScopedEnv tmp("TMPDIR", Path("tmp").c_str());
   WritePackage("bin/firmware", StandardModules());
   const std::string cabinet = Path("evil.cab");
-  test::WriteBytes(cabinet, test::CabinetBytes({{"firmware.dld", PackageText(StandardModules())}, {"../evil.txt", "x"}}));
+  test::WriteBytes(cabinet,
+                   test::CabinetBytes({{"firmware.dld", PackageText(StandardModules())}, {"../evil.txt", "x"}}));
   const std::string bad = Path("bad.dld");
   test::WriteText(bad, "not xml");
   for (const std::string& named : {cabinet, bad}) {

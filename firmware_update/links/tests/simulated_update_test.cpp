@@ -270,7 +270,8 @@ TEST_F(RefusingModule, TheUpdateEndsWithTheRefusedModule) {
   EXPECT_THAT(Sent("71020"), IsEmpty());
   EXPECT_EQ(Version(71), " FOCUS V1.0");
   ASSERT_EQ(progress_.reasons.size(), 1u);
-  EXPECT_THAT(progress_.reasons[0], ::testing::StartsWith("FOCUS: selecting bank 0 for focus0.hex: the module refused it ("));
+  EXPECT_THAT(progress_.reasons[0],
+              ::testing::StartsWith("FOCUS: selecting bank 0 for focus0.hex: the module refused it ("));
   EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update failed: FOCUS: selecting bank 0"), std::string::npos);
 
   // Not restored: the next update on this stand finds the saved file again.
