@@ -251,6 +251,34 @@ TEST_F(SimulatedUpdate, ARecordLongerThanTheCommandLineIsRefusedBeforeTheBankIsE
   EXPECT_EQ(Version(70), " QZKEV2 V4.00") << "the master before it was updated";
 }
 
+// An update saved the settings and failed before writing them back; then the
+// user changed a setting. When the user chose a fresh backup, the next update
+// saves the present settings and writes those back, not the older file's.
+TEST_F(SimulatedUpdate, AFreshBackupKeepsTheSettingsTheUserMadeAfterAFailedUpdate) {
+  ReadPackage("<configure><save-and-restore enabled=\"yes\"/></configure>");
+  const std::string good = test::ReadText(Path("focus0.hex"));
+  std::string bad = good;
+  bad[bad.find("\r\n") - 1] ^= 1;
+  test::WriteText(Path("focus0.hex"), bad);
+  ASSERT_TRUE(sim().SetValue(71, "upper", 550000));
+  SelectOutOfDate();
+  EXPECT_FALSE(Run());
+  const std::string earlier = backup_.GetGlobalSavePath() + "\\jorvekt SERIAL-QZKEV2 UPRIGHT.QZS";
+  ASSERT_TRUE(FileExists(earlier));
+
+  ASSERT_TRUE(sim().SetValue(71, "upper", 560000));  // the user's newer setting
+  test::WriteText(Path("focus0.hex"), good);
+  SelectOutOfDate();
+  package_->SetAcceptedBackup(std::string());
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Version(71), " FOCUS V1.50");
+  EXPECT_EQ(sim().Value(71, "upper"), 560000) << "the settings of the fresh backup";
+  const std::vector<std::string> journal = Journal();
+  EXPECT_THAT(journal,
+              ::testing::Contains("102 " + backup_.GetGlobalSavePath() + "\\jorvekt SERIAL-QZKEV2 UPRIGHT(1).QZS"));
+  EXPECT_EQ(journal.back(), "199 =1");
+}
+
 class RefusingModule : public SimulatedUpdate {
  protected:
   RefusingModule() : SimulatedUpdate([](qzsim::Profile& p) { p.Unit(71)->keys.Set("FirmwareLocked", "1"); }) {}
