@@ -145,7 +145,7 @@ QPixmap DrawPagePicture(int id) {
 
 ComponentPageWidget::ComponentPageWidget(ComponentPage& page, QWidget* parent) : QWidget(parent), page_(page) {
   auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel(QString::fromStdString(page.caption()).simplified(), this);
+  auto* title = new QLabel(this);
   QFont bold = title->font();
   bold.setBold(true);
   bold.setPointSize(bold.pointSize() + 3);
@@ -155,6 +155,7 @@ ComponentPageWidget::ComponentPageWidget(ComponentPage& page, QWidget* parent) :
   title->setWordWrap(true);
   layout->addWidget(title);
   binding_ = std::make_unique<qzui::ControlBinding>(page.view());
+  binding_->Bind(kPageHeading, title);
   QHBoxLayout* row = nullptr;
   for (const PageControl& c : page.layout()) {
     if (row == nullptr || c.newRow) {

@@ -89,15 +89,16 @@ ProcedureSelectionPageWidget::ProcedureSelectionPageWidget(CUJO2ProcedureSwitchP
     : QWidget(parent), page_(page) {
   InitProcedurePageResources();
   using namespace page1ctl;
-  setMinimumSize(524, 436);
+  setMinimumSize(612, 436);
   decor_ = std::make_unique<DecorBinding>(page.decor());
   PlaceText(this, "Select objective :", QRect(8, 10, 106, 20));
-  combo_ = Place<QComboBox>(this, kObjectiveCombo, QRect(116, 6, 150, 26));
+  // Wide enough for an objective's whole description.
+  combo_ = Place<QComboBox>(this, kObjectiveCombo, QRect(116, 6, 240, 26));
   combo_->installEventFilter(this);
-  PlaceText(this, "able to make", QRect(280, 10, 80, 20));
+  PlaceText(this, "able to make", QRect(366, 10, 80, 20));
   const char* names[] = {"BF", "DF", "PH", "DIC"};
   for (int m = kMethodBF; m <= kMethodIC; ++m) {
-    const int x = 360 + (m - 1) * 40;
+    const int x = 446 + (m - 1) * 40;
     decor_->Add(MethodLed(m), Place<qzui::CLedStatic>(this, 0, QRect(x, 12, 16, 16)));
     PlaceText(this, names[m - 1], QRect(x + 18, 10, 22, 20));
   }

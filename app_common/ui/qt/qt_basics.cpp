@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <variant>
 #include <vector>
 
@@ -89,6 +90,27 @@ bool LayoutHolds(const QLayout* layout, const QWidget* widget) {
 bool IsLaidOut(const QWidget* widget) {
   const QWidget* parent = widget->parentWidget();
   return parent != nullptr && parent->layout() != nullptr && LayoutHolds(parent->layout(), widget);
+}
+
+void GrowParentsToShow(QWidget* control) {
+  constexpr int kMaxMargin = 8;
+  for (QWidget* child = control; !child->isWindow() && !IsLaidOut(child);) {
+    QWidget* parent = child->parentWidget();
+    if (parent == nullptr) return;
+    const QRect r = child->geometry();
+    const QSize need(r.right() + 1 + std::clamp(r.x(), 0, kMaxMargin), r.bottom() + 1 + std::clamp(r.y(), 0, kMaxMargin));
+    // A window or a laid-out parent gets its size from its minimum (a page
+    // not yet in its sheet is still a window of its own).
+    const bool placedByHand = !parent->isWindow() && !IsLaidOut(parent);
+    const QSize has = placedByHand ? parent->size() : parent->minimumSize();
+    const QSize minimum(need.width() > has.width() ? need.width() : parent->minimumWidth(),
+                        need.height() > has.height() ? need.height() : parent->minimumHeight());
+    if (minimum == parent->minimumSize()) return;
+    parent->setMinimumSize(minimum.expandedTo(parent->minimumSize()));
+    if (!placedByHand) return;
+    parent->resize(parent->size().expandedTo(minimum));
+    child = parent;
+  }
 }
 
 SystemColors SystemColorsFromPalette(const QPalette& p) {

@@ -28,6 +28,12 @@ ControlId GetControlId(const QWidget* widget);
 QWidget* FindControl(QWidget* dialog, ControlId id);
 // The widget is placed by its parent's layout (not by hand).
 bool IsLaidOut(const QWidget* widget);
+// A control placed by hand that grew past its parent's edge: the parent
+// (and each parent placed by hand above it) grows to show it whole, with
+// the control's own distance from the left (top) edge, at most 8 pixels,
+// as the margin on the right (bottom). A parent in a layout or a window
+// has its minimum size raised, so that its layout makes room.
+void GrowParentsToShow(QWidget* control);
 
 inline QColor ToQColor(ColorRef c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 inline ColorRef FromQColor(const QColor& c) { return Rgb(c.red(), c.green(), c.blue()); }

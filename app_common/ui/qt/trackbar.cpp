@@ -266,13 +266,15 @@ void TabRow::SetItems(const ItemList& items) {
   FitItems();
 }
 
-// A row placed by hand grows to show every item's whole text; in a layout
-// the buttons' size hints reach the layout.
+// A row placed by hand grows to show every item's whole text, and its
+// parents with it; in a layout the buttons' size hints reach the layout.
 void TabRow::FitItems() {
   if (IsLaidOut(this)) return;
   layout()->activate();
   const int need = layout()->sizeHint().width();
-  if (need > width()) resize(need, height());
+  if (need <= width()) return;
+  resize(need, height());
+  GrowParentsToShow(this);
 }
 
 void TabRow::SetSelection(int index) {

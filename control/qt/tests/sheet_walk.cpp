@@ -1,8 +1,8 @@
 // The control program on a kit of every simulated stand (the kits of
 // simulator/simulated_kit.sh), on a real X server (run by xvfb_session.sh):
 // the program's own objects as its main() makes them, on its windows'
-// event loop; every sheet the main dialog enables is opened from its
-// button, every page clicked and saved as build/screenshots/
+// event loop, in expert mode; every sheet the main dialog enables is opened
+// from its button, every page clicked and saved as build/screenshots/
 // Sheets.<stand>.<sheet>[.<page>].png. A message box or a modal window that
 // is not prescribed for the stand fails the walk. The stereo stand is
 // handed over to the stereo control, which must start on it.
@@ -29,6 +29,7 @@
 #include "control/qt/control_windows.h"
 #include "control/qt/pelvoran_sheet_factory.h"
 #include "control/qt/tests/main_dialog_walk.h"
+#include "control/user_settings.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
@@ -178,6 +179,15 @@ TEST_P(SheetWalk, OpensEverySheetWithoutAnUnprescribedBox) {
   const qzui::Services services{boxes, qt.beeper, help, qt.waitCursor, processes, qt.clock, strings, qt.timers};
   std::vector<std::string> leadingCalls;  // per box shown
   boxes.onShow = [&](const qzui::MessageRequest&) { leadingCalls.push_back(LastCalls(kyr, 6)); };
+  // The expert pages too: every page a user can reach.
+  const std::string userSettings = env.dir().Path("micini.dat");
+  {
+    qzui::Services ui = services;
+    pelvoran::CMICINIdata settings(ui, userSettings);
+    settings.SetDefaults();
+    settings.expertMode = 1;
+    ASSERT_EQ(settings.Save(), 1);
+  }
   pelvoran::CTest1App app(kyr, processes);
   pelvoran::PelvoranSheetFactory sheets;
   pelvoran::InvertedStand invertedStand(kyr);
@@ -188,8 +198,7 @@ TEST_P(SheetWalk, OpensEverySheetWithoutAnUnprescribedBox) {
   std::vector<std::string> opened;
   app.InitInstance([&] {
     mainDialog = true;
-    pelvoran::MainDialogWindow dialog(kyr, services, qt.windows, app, sheets, invertedStand.Objects(),
-                                      env.dir().Path("micini.dat"));
+    pelvoran::MainDialogWindow dialog(kyr, services, qt.windows, app, sheets, invertedStand.Objects(), userSettings);
     MainDialogWalk walk(dialog, boxes, "Sheets." + stand);
     QTimer start;
     start.setSingleShot(true);

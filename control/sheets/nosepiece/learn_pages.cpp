@@ -458,6 +458,9 @@ CTURhome::CTURhome() {
     view_.Declare(id, ControlKind::Static);
   Declare(view_, kLearn, ControlKind::PushButton, "Learn");
   Declare(view_, kUseAutofocus, ControlKind::CheckBox, "Use autofocus ", true, false);
+  // The automatic run's buttons share the dialog and stay hidden here.
+  Declare(view_, kStart, ControlKind::PushButton, "Start ", false);
+  Declare(view_, kStop, ControlKind::PushButton, "Stop", false);
   Declare(view_, kSuccessMark, ControlKind::Static, "", false);
   Declare(view_, kDeleteAll, ControlKind::PushButton, "Delete parfocality values for all objectives");
   Declare(view_, kDeletedText, ControlKind::Static, "...all parfoc. values deleted!");

@@ -5,6 +5,21 @@
 
 namespace sundrell {
 
+namespace {
+
+// A title as a heading: the blanks between its words one each.
+std::string Heading(const std::string& title) {
+  std::string heading;
+  for (char c : title) {
+    if (c == ' ' && (heading.empty() || heading.back() == ' ')) continue;
+    heading += c;
+  }
+  while (!heading.empty() && heading.back() == ' ') heading.pop_back();
+  return heading;
+}
+
+}  // namespace
+
 bool HasControlCharacters(const std::string& text) {
   for (unsigned char c : text)
     if (c < 32 || c == 127) return true;
@@ -14,6 +29,8 @@ bool HasControlCharacters(const std::string& text) {
 ComponentPage::ComponentPage(const char* className, std::int32_t templateId, std::string caption, bool ownCancel)
     : FramePage(className, templateId, std::move(caption), ownCancel) {
   view_.SetHandler([this](const qzui::Notification& n) { OnCommand(n); });
+  view_.Declare(kPageHeading, qzui::ControlKind::Static);
+  view_.SetText(kPageHeading, Heading(this->caption()));
 }
 
 void ComponentPage::Add(qzui::ControlId id, qzui::ControlKind kind, const std::string& text, bool newRow) {
@@ -68,7 +85,8 @@ void ComponentPage::DiscardInput() const {
   if (PageHost* h = host(); h != nullptr && h->busy() != nullptr) h->busy()->DiscardInputMessages();
 }
 
-void ComponentPage::SetSheetTitle(const std::string& title) const {
+void ComponentPage::SetSheetTitle(const std::string& title) {
+  view_.SetText(kPageHeading, Heading(title));
   if (sheet() != nullptr) sheet()->SetTitle(title);
 }
 

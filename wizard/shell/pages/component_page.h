@@ -34,6 +34,10 @@ inline constexpr int kSymbolCombi = 9102;
 
 inline constexpr qzui::ColorRef kSuccessGreen = qzui::Rgb(0, 127, 0);
 
+// The page's heading: the sheet's title while the page shows (its
+// template caption until the page sets a title of its own).
+inline constexpr qzui::ControlId kPageHeading = 0x7FFF0000;
+
 // One control of a page's layout, in the template's order; a row starts a
 // new line of the window.
 struct PageControl {
@@ -86,7 +90,8 @@ class ComponentPage : public FramePage {
   qz::KyrApi& kyr() const;
   void Busy(bool on) const;
   void DiscardInput() const;
-  void SetSheetTitle(const std::string& title) const;
+  // The sheet's title and the page's heading.
+  void SetSheetTitle(const std::string& title);
   void PostButtons(int flags) const;
   // Reports err through the stand model; true when it was set.
   bool Failed(std::uint32_t err) const;

@@ -1,6 +1,6 @@
 // A wizard run with Next from the first page to Finish on scripted stands of
 // several types: the pages each stand shows, in order, and the state each
-// page starts in (its title as the sheet shows it).
+// page starts in (its title as the sheet shows it, and as its heading).
 #include <gtest/gtest.h>
 
 #include "wizard/shell/tests/shell_test_support.h"
@@ -103,6 +103,14 @@ TEST(StandWalk, PagesShownAndTheirStartStatePerStandType) {
           visited.push_back(std::string(static_cast<sundrell::SundrellPage*>(page)->className()) + " | " +
                             sheet.Title());
           last = page;
+          // A component page's heading is the sheet's title, number and all.
+          if (const auto* component = dynamic_cast<const sundrell::ComponentPage*>(page)) {
+            std::string title = sheet.Title();
+            for (std::size_t at = title.find("  "); at != std::string::npos; at = title.find("  "))
+              title.erase(at, 1);
+            while (!title.empty() && title.back() == ' ') title.pop_back();
+            EXPECT_EQ(component->view().Text(sundrell::kPageHeading), title);
+          }
         }
         if (sheet.FinishShown())
           sheet.PressFinish();

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
@@ -14,10 +19,14 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "app_common/ui/qt/hot_tab_ctrl.h"
 #include "app_common/ui/qt/leak_check.h"
 
 namespace qzui::testing {
@@ -124,7 +133,10 @@ std::vector<std::string> ClippedTexts(QWidget* window) {
     } else if (qobject_cast<QRadioButton*>(button) != nullptr) {
       width += style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
                style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
-    } else if (qobject_cast<QPushButton*>(button) != nullptr) {
+    } else if (const auto* tool = qobject_cast<QToolButton*>(button);
+               tool != nullptr && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) {
+      continue;  // the text is not shown
+    } else if (qobject_cast<QPushButton*>(button) != nullptr || qobject_cast<QToolButton*>(button) != nullptr) {
       // Inside the frame.
       const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
       width += frame;
@@ -137,7 +149,103 @@ std::vector<std::string> ClippedTexts(QWidget* window) {
     if (need.width() > button->width() || need.height() > button->height())
       clipped.push_back(Line(text, need, button->size()));
   }
+  for (const std::string& fault : CutControls(window)) clipped.push_back(fault);
   return clipped;
+}
+
+namespace {
+
+// Inside a composite control of Qt's own (a combo's or spin box's edit, a
+// scroll area's viewport and what scrolls in it, a tab bar's scroll
+// buttons): its parts are not the dialog's controls.
+bool PartOfACompositeControl(const QWidget* w, const QWidget* window) {
+  for (const QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget())
+    if (qobject_cast<const QComboBox*>(p) != nullptr || qobject_cast<const QAbstractSpinBox*>(p) != nullptr ||
+        qobject_cast<const QAbstractScrollArea*>(p) != nullptr || qobject_cast<const QTabBar*>(p) != nullptr)
+      return true;
+  return false;
+}
+
+// The part of the widget its ancestors up to its own window let be seen,
+// in the widget's own coordinates.
+QRect SeenPart(const QWidget* w) {
+  QRect seen = w->rect();
+  QPoint offset(0, 0);  // of w in the ancestor's coordinates
+  for (const QWidget* p = w; !p->isWindow() && p->parentWidget() != nullptr; p = p->parentWidget()) {
+    offset += p->pos();
+    seen &= p->parentWidget()->rect().translated(-offset);
+  }
+  return seen;
+}
+
+std::string Named(const QWidget* w) {
+  QString text;
+  if (const auto* b = qobject_cast<const QAbstractButton*>(w)) text = b->text();
+  if (const auto* l = qobject_cast<const QLabel*>(w)) text = l->text();
+  if (const auto* c = qobject_cast<const QComboBox*>(w)) text = c->currentText();
+  const QString name = QString::fromLatin1(w->metaObject()->className());
+  return (text.isEmpty() ? name : QString("%1 \"%2\"").arg(name, text.simplified())).toStdString();
+}
+
+}  // namespace
+
+std::vector<std::string> CutControls(QWidget* window) {
+  std::vector<std::string> faults;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!Shown(w, window) || w->isWindow() || PartOfACompositeControl(w, window)) continue;
+    // Controls: a container is judged by what it holds (a group box by its
+    // frame too).
+    if (qobject_cast<QGroupBox*>(w) == nullptr && !w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+      continue;
+    const QRect seen = SeenPart(w);
+    if (w->width() > 0 && w->height() > 0 && seen != w->rect())
+      faults.push_back(Named(w) + QString(": outside its window, %1x%2 of %3x%4 seen")
+                                      .arg(seen.width() < 0 ? 0 : seen.width())
+                                      .arg(seen.height() < 0 ? 0 : seen.height())
+                                      .arg(w->width())
+                                      .arg(w->height())
+                                      .toStdString());
+  }
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (!Shown(button, window) || PartOfACompositeControl(button, window)) continue;
+    const auto* tool = qobject_cast<QToolButton*>(button);
+    const bool plain = qobject_cast<QPushButton*>(button) != nullptr || (tool != nullptr && tool->arrowType() == Qt::NoArrow);
+    if (plain && button->text().trimmed().isEmpty() && button->icon().isNull())
+      faults.push_back(Named(button) + ": a button without caption or picture");
+  }
+  for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+    if (!Shown(combo, window)) continue;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const QFontMetrics metrics = combo->fontMetrics();
+    for (int i = 0; i < combo->count(); ++i) {
+      const QString text = combo->itemText(i).trimmed();
+      const int need = metrics.horizontalAdvance(text) + (combo->itemIcon(i).isNull() ? 0 : combo->iconSize().width() + 4);
+      if (need > field.width()) faults.push_back(Line(text, QSize(need, metrics.height()), field.size()));
+    }
+  }
+  for (QTabBar* tabs : window->findChildren<QTabBar*>()) {
+    if (!Shown(tabs, window)) continue;
+    const QFontMetrics metrics = tabs->fontMetrics();
+    for (int i = 0; i < tabs->count(); ++i) {
+      const QRect r = tabs->tabRect(i);
+      const QString text = tabs->tabText(i).trimmed();
+      const int need = metrics.size(Qt::TextShowMnemonic, text).width();
+      if (!tabs->rect().contains(r) || need > r.width())
+        faults.push_back(Line(text, QSize(need, r.height()), (r & tabs->rect()).size()) + " (tab)");
+    }
+  }
+  for (CHotTabCtrl* tabs : window->findChildren<CHotTabCtrl*>()) {
+    if (!Shown(tabs, window)) continue;
+    for (int i = 0; i < tabs->Model().Count(); ++i) {
+      const QRect r = tabs->TabRect(i);
+      if (!tabs->rect().contains(r))
+        faults.push_back(tabs->Model().TabAt(i).text + ": tab outside its control");
+    }
+  }
+  return faults;
 }
 
 QString StatusText(QStatusBar* bar) {

@@ -30,8 +30,14 @@ void ProcessEvents();
 // check boxes, radio buttons) that do not fit their controls in the
 // control's font: wider than a one-line control, or, wrapped, taller than
 // the control. One line each: "<text>: needs WxH, has WxH". The window is
-// laid out first; it need not be shown.
+// laid out first; it need not be shown. The faults of CutControls too.
 std::vector<std::string> ClippedTexts(QWidget* window);
+
+// Controls the user cannot reach or read whole: shown controls (and group
+// boxes) that lie partly outside their window or a parent that clips them, push
+// and tool buttons with neither caption nor picture, combo box items wider
+// than the combo's field, and tabs that are cut or lie outside their bar.
+std::vector<std::string> CutControls(QWidget* window);
 
 // What a status bar shows: its message (a prompt), else its idle text
 // (SetIdleText) while that is visible, else "".

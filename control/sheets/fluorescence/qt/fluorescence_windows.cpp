@@ -24,8 +24,10 @@ namespace {
 using sheetqt::Place;
 using sheetqt::Bound;
 
-void Help(QWidget* page, int x, int y) {
-  Place<QPushButton>(page, floids::kHelp, QRect(x, y, 90, 26))->setAutoDefault(false);
+QPushButton* Help(QWidget* page, int x, int y) {
+  auto* help = Place<QPushButton>(page, floids::kHelp, QRect(x, y, 90, 26));
+  help->setAutoDefault(false);
+  return help;
 }
 
 QWidget* ControlPage(CFLOcontrolPage& model, bool eight) {
@@ -61,7 +63,8 @@ QWidget* SetupPage(CFLOsetupPage& model) {
     Place<QComboBox>(page, kCubeBoxes[static_cast<std::size_t>(r)], QRect(90, y, 190, 26));
     Place<QComboBox>(page, kFluorochromeBoxes[static_cast<std::size_t>(r)], QRect(290, y, 250, 26));
   }
-  Help(page, 462, 30 + model.rows() * 34 + 4);
+  // Below the last row, however many rows the module has.
+  qzui::GrowParentsToShow(Help(page, 462, 30 + model.rows() * 34 + 4));
   return Bound(page, model.view());
 }
 

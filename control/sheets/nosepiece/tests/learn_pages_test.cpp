@@ -129,6 +129,18 @@ TEST_F(LearnPagesTest, HomePositionStoresTheDistanceBelowTheUpperThreshold) {
   EXPECT_EQ(rig.setupData.objectives[static_cast<std::size_t>(home.ShownHole())].focLow, 0);
 }
 
+// The automatic run's buttons belong to the parfocality page; the home
+// page shares its dialog and keeps them hidden, captions and all.
+TEST_F(LearnPagesTest, TheHomePageKeepsTheAutomaticRunsButtonsHidden) {
+  Start(91);
+  CTURhome& home = sheet.homePage();
+  Activate(home, true);
+  for (qzui::ControlId id : {learnids::kStart, learnids::kStop}) {
+    EXPECT_FALSE(home.view().IsVisible(id)) << id;
+    EXPECT_FALSE(home.view().Text(id).empty()) << id;
+  }
+}
+
 TEST_F(LearnPagesTest, KoehlerLearnsTheDiaphragmsAndSetsThemInDemoMode) {
   rig.kyr.On("TrdGetHardwareMode").Returns(0);
   Start(102);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <type_traits>
 
 #include "control/sheets/tube/qt/sheet_page_widgets.h"
@@ -206,12 +207,10 @@ void ButtonGrid::Rebuild() {
     delete buttons_.back();
     buttons_.pop_back();
   }
-  const int w = width() / columns_;
   while (static_cast<int>(buttons_.size()) < count) {
     const int i = static_cast<int>(buttons_.size());
     auto* b = new QToolButton(this);
     b->setCheckable(true);
-    b->setGeometry((i % columns_) * w, (i / columns_) * rowHeight_, w - 2, rowHeight_ - 2);
     connect(b, &QToolButton::clicked, this, [this, i] {
       view_.UserSelect(id_, i);
       Rebuild();
@@ -222,6 +221,7 @@ void ButtonGrid::Rebuild() {
   const int selection = view_.CurSel(id_);
   const bool enabled = view_.IsEnabled(id_);
   const QList<QIcon> images = images_ ? images_() : QList<QIcon>();
+  int widest = 0;
   for (int i = 0; i < count; ++i) {
     QToolButton* b = buttons_[static_cast<std::size_t>(i)];
     QString text = QString::fromStdString(view_.ItemText(id_, i)).trimmed();
@@ -236,7 +236,18 @@ void ButtonGrid::Rebuild() {
     }
     b->setChecked(i == selection);
     b->setEnabled(enabled);
+    widest = std::max(widest, b->sizeHint().width());
   }
+  // Columns as wide as the widest button needs; the grid (and its page)
+  // grows when the texts need more than it was given.
+  const int w = std::max(width() / columns_, widest + 2);
+  if (w * columns_ > width()) {
+    resize(w * columns_, height());
+    qzui::GrowParentsToShow(this);
+  }
+  for (int i = 0; i < count; ++i)
+    buttons_[static_cast<std::size_t>(i)]->setGeometry((i % columns_) * w, (i / columns_) * rowHeight_, w - 2,
+                                                       rowHeight_ - 2);
 }
 
 void QtTubeSheet::AddSheetPage(TubePage* page, const std::string& caption) {
