@@ -54,14 +54,14 @@ QWidget* SetupPage(CFLOsetupPage& model) {
   Place<QLabel>(page, 0, QRect(90, 6, 180, 20), "Filtercube");
   Place<QLabel>(page, 0, QRect(290, 6, 240, 20), "Fluorochrome / Description");
   for (int r = 0; r < model.rows(); ++r) {
-    const int y = 30 + r * 34;
+    const int y = 30 + r * 32;
     const std::string label = model.rows() == 8 ? std::to_string(r + 1) + " (SC" + std::to_string(r + 1) + ")"
                                                 : std::to_string(r + 1);
     Place<QLabel>(page, 0, QRect(12, y + 2, 70, 22), label.c_str());
     Place<QComboBox>(page, kCubeBoxes[static_cast<std::size_t>(r)], QRect(90, y, 190, 26));
     Place<QComboBox>(page, kFluorochromeBoxes[static_cast<std::size_t>(r)], QRect(290, y, 250, 26));
   }
-  Help(page, 462, 30 + model.rows() * 34 + 4);
+  Help(page, 462, 296);
   return Bound(page, model.view());
 }
 
