@@ -338,8 +338,9 @@ void CLRcontrol::SetIlluminationMode(int mode) {
     if (s.fluorescence != nullptr) s.kyr().FloSetShutterPos(s.fluorescence, 1, &err);
   } else if (mode == 1) {
     // Kept in the user settings before the nosepiece goes dark, so that an
-    // end of the program in this mode loses nothing.
-    if (memory_ != nullptr) {
+    // end of the program in this mode loses nothing; without a fresh copy
+    // the nosepiece keeps its values.
+    if (memory_ != nullptr && memory_->count() > 0) {
       KeepValues(true);
       MakeTurretDark(s.kyr(), s.turret);
     }

@@ -268,6 +268,19 @@ TEST(LampSheet, LampValuesDarkenedForFluorescenceAreNeverLost) {
   }
 }
 
+// Values that cannot be read when Fluorescence is chosen are not darkened:
+// nothing could bring them back.
+TEST(LampSheet, UnreadableLampValuesAreNotDarkened) {
+  LampRig rig;
+  rig.Open();
+  rig.kyr.On("TurGetLensPosData").Then(Failure(3, 3, 16));
+  rig.kyr.ClearCalls();
+  rig.control().UserSelect(lampctl::kModeTabs, 1);
+  EXPECT_EQ(rig.Calls("TurSetLensPosData"), 0);
+  EXPECT_EQ(rig.lampSet, (std::map<int, int>{{1, 10}, {2, 20}, {3, 30}}));
+  EXPECT_EQ(rig.sheet.controlPage().illuminationMode(), 1);
+}
+
 TEST(LampSheet, NoModeSelectorOffMotorisedStandsOrWithoutNosepieceData) {
   LampRig manual(1);
   manual.Open();
