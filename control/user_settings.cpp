@@ -94,10 +94,30 @@ class ImageReader {
     return true;
   }
 
+  std::size_t Left() const { return image_.size() - pos_; }
+
  private:
   const std::vector<std::uint8_t>& image_;
   std::size_t pos_ = 0;
 };
+
+// The kept lamp values after the stored values; a tail that does not hold
+// them whole is left unread, and none are kept.
+void ReadKeptLampValues(ImageReader& reader, CMICINIdata& settings) {
+  settings.keptLampNosepiece = -1;
+  settings.keptLampValues.clear();
+  std::uint32_t id = 0, count = 0;
+  if (!reader.Unsigned(4, id) || !reader.Unsigned(4, count)) return;
+  if (count == 0 || count > reader.Left() / 4) return;
+  std::vector<std::int32_t> values;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t v = 0;
+    reader.Unsigned(4, v);
+    values.push_back(static_cast<std::int32_t>(v));
+  }
+  settings.keptLampNosepiece = static_cast<std::int32_t>(id);
+  settings.keptLampValues = std::move(values);
+}
 
 }  // namespace
 
@@ -119,6 +139,11 @@ std::vector<std::uint8_t> CMICINIdata::Serialize() const {
     else
       PutText(image, this->*std::get<TextField>(s.field));
   }
+  if (!keptLampValues.empty()) {
+    PutUnsigned(image, static_cast<std::uint32_t>(keptLampNosepiece), 4);
+    PutUnsigned(image, static_cast<std::uint32_t>(keptLampValues.size()), 4);
+    for (std::int32_t v : keptLampValues) PutUnsigned(image, static_cast<std::uint32_t>(v), 4);
+  }
   return image;
 }
 
@@ -135,6 +160,7 @@ bool CMICINIdata::Deserialize(const std::vector<std::uint8_t>& image) {
       this->*std::get<TextField>(s.field) = std::move(text);
     }
   }
+  ReadKeptLampValues(reader, *this);
   return true;
 }
 

@@ -2,7 +2,10 @@
 // "micini.dat" of the working directory as the 34 stored values one after
 // the other: integers as 4 bytes little-endian, strings with the archive
 // length prefix (1 byte below 255, else 255 and a 2-byte length, else 255,
-// 0xFFFF and a 4-byte length) and their characters.
+// 0xFFFF and a 4-byte length) and their characters. While the lamp sheet
+// keeps the nosepiece dark for fluorescence, the objectives' lamp values
+// follow them: the nosepiece's identification, the count and the values,
+// each 4 bytes; a file without them reads as holding none.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +70,11 @@ class CMICINIdata {
   std::int32_t autofocusAfterObjectiveChange = 0;
   std::int32_t autofocusAfterStageMove = 0;
   std::int32_t changeObjectiveCheck = 0;
+
+  // The objectives' lamp values that the nosepiece lacks while it is kept
+  // dark, and the nosepiece they belong to; empty when none are kept.
+  std::int32_t keptLampNosepiece = -1;
+  std::vector<std::int32_t> keptLampValues;
 
  private:
   qzui::Services& ui_;

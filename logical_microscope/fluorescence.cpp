@@ -635,6 +635,12 @@ QZ_EXPORT std::int32_t QZAPI FloSetOrviaFilterNameAndType(FloHandle* h, std::int
   const bool named = RplNamedData(h->operSection, key.c_str(), 1, name, h->dataFile, kType, err, ErrorRec()) != 0;
   const bool typed =
       RplNamedData(h->operSection, key.c_str(), 4, type == 1 ? "1" : "0", h->dataFile, kType, err, ErrorRec()) != 0;
+  // Without a server the maker's variants list the names read at open: the
+  // new name joins them, so that its data can be written under it.
+  if (h->bound != 1 && named && typed && MakerVariant(g_standVariant)) {
+    plat::CopyText(g_maker.names[index - 1], kMakerNameSize, name);
+    g_maker.types[index - 1] = type;
+  }
   return named && typed ? 1 : 0;
 }
 

@@ -222,6 +222,24 @@ current_stand_kit() {
   events_and_log "$kit/mic/${lower}_${marker}dat"
 }
 
+# Kem sets the lamp with the stand-level command, which takes 0..51, not the
+# lamp unit's 0..255: the lamp table's control values scaled to that range.
+stand_level_lamp() {
+  awk '
+    /^\[/ { inlamp = ($0 == "[Lamp1Oper]") }
+    /^; stand.s control values 0\.\.255 / { sub(/0\.\.255/, "0..51") }
+    inlamp && /^MaxCtrl=/ { print "MaxCtrl=51"; next }
+    inlamp && /^L[0-9]+=/ {
+      n = split(substr($0, index($0, "=") + 1), f, " ")
+      row = substr($0, 1, index($0, "=")) int(f[1] / 5 + 0.5)
+      for (i = 2; i <= n; ++i) row = row " " f[i]
+      print row; next
+    }
+    { print }
+  ' "$1" >"$1.new"
+  mv "$1.new" "$1"
+}
+
 # An older stand: one server serves every component on the line, from one
 # data file with the sections of the demo kit's data files.
 older_stand_kit() {
@@ -242,6 +260,7 @@ older_stand_kit() {
   } >"$kit/mic/$data"
   turret_holes "$kit/mic/$data" "$holes"
   reflector "$kit/mic/$data" "$positions" "$word"
+  if [[ $server == Kem ]]; then stand_level_lamp "$kit/mic/$data"; fi
   # The IC turret of these stands is coded, not motorised.
   sed -i 's|^Description=IC prism turret, motorized|Description=IC prism turret, coded|' "$kit/mic/$data"
 

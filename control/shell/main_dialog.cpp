@@ -516,6 +516,7 @@ void CTest1Dlg::OnCancel() {
   closing_ = true;
   pollingEnabled = 0;
   if (autofocusOpen && autofocus_ != nullptr) autofocus_->CloseAutofocus();
+  if (lamp_ != nullptr) lamp_->OnProgramClosing();
   Retire(autofocus_);
   Retire(fluorescence_);
   Retire(nosepiece_);

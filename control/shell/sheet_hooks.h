@@ -151,6 +151,8 @@ class LampSheetHooks : public ComponentSheet {
   using ComponentSheet::ComponentSheet;
   virtual void SetPagePointers() = 0;
   virtual void OnLampChanged() = 0;
+  // The program is about to close the microscope.
+  virtual void OnProgramClosing() {}
 };
 
 class TransmittedLightSheetHooks : public ComponentSheet {

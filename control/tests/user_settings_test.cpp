@@ -86,6 +86,36 @@ TEST_F(SettingsTest, EveryValueSurvivesARoundTrip) {
   EXPECT_TRUE(rig.boxes().empty());
 }
 
+// The lamp values of a nosepiece kept dark follow the stored values; files
+// without them, and a tail that does not hold them whole, read as none.
+TEST_F(SettingsTest, KeptLampValuesFollowTheStoredValues) {
+  settings.SetDefaults();
+  settings.keptLampNosepiece = 77;
+  settings.keptLampValues = {60, 80, 100, 130, 170, 200};
+  ASSERT_EQ(settings.Save(), 1);
+  std::vector<std::uint8_t> kept = DefaultImage();
+  for (std::int32_t v : {77, 6, 60, 80, 100, 130, 170, 200}) PutInt(kept, v);
+  EXPECT_EQ(ReadFile(path), kept);
+
+  std::vector<std::uint8_t> cut = kept;
+  cut.resize(cut.size() - 2);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::int32_t> values;
+    std::int32_t nosepiece;
+  };
+  for (const Case& c : {Case{"kept", kept, {60, 80, 100, 130, 170, 200}, 77}, Case{"none", DefaultImage(), {}, -1},
+                        Case{"cut", cut, {}, -1}}) {
+    WriteFile(path, c.bytes);
+    CMICINIdata loaded(rig.ui, path);
+    EXPECT_EQ(loaded.Load(), 1) << c.what;
+    EXPECT_EQ(loaded.keptLampValues, c.values) << c.what;
+    EXPECT_EQ(loaded.keptLampNosepiece, c.nosepiece) << c.what;
+  }
+  EXPECT_TRUE(rig.boxes().empty());
+}
+
 TEST_F(SettingsTest, AMissingFileLoadsNothingSilently) {
   EXPECT_EQ(settings.Load(), 0);
   EXPECT_TRUE(rig.boxes().empty());

@@ -277,6 +277,21 @@ TEST_F(FloTest, MakerNamesWithoutServer) {
   ExpectError(17);
 }
 
+// A name written into a slot without a server is the slot's name from then
+// on: listed, and its data can be written and read under it.
+TEST_F(FloTest, ANewMakerNameWithoutServerIsListedAndTakesItsData) {
+  handle = OpenOrFail("Description=QZKEV2\n", "FbPdNo=1\nFbPd1=P1\n" + MakerEntries());
+  ASSERT_EQ(FloSetOrviaFilterNameAndType(handle, 13, "TEX", 0, &err), 1);
+  std::int32_t n = 0;
+  EXPECT_THAT(Names(handle, 5, 1024, &n), HasSubstr(",M12,TEX,M14,"));
+  EXPECT_EQ(FloSetUserDefinedData(handle, "TEX", "OrderName", "TR-1", &err), 1);
+  EXPECT_EQ(err, 0u);
+  EXPECT_EQ(Element("FbAd13", 3), "TR-1");
+  char buf[64] = {};
+  EXPECT_EQ(FloGetData(handle, "TEX", "OrderName", buf, sizeof buf, &err), 4);
+  EXPECT_STREQ(buf, "TR-1");
+}
+
 TEST_F(FloTest, MakerFunctionsNeedTheHandling) {
   handle = OpenOrFail("Description=QZKEV\n", MakerEntries());
   char buf[8] = {};

@@ -74,4 +74,34 @@ TEST_F(SimulatedKitTest, TheKitRunsOnTheSimulatedStandWithEventsAndATrafficLog) 
   EXPECT_NE(ReadFile(kit + "/LOG/qzstandsim.transcript").find("host> \"71022 250000\\r\""), std::string::npos);
 }
 
+// The simplest older stand sets its lamp with the stand-level command,
+// which takes 0..51: the kit's lamp table ends there, so the whole slider
+// range reaches the stand.
+TEST(SimulatedOlderKitTest, TheKemLampTableEndsWhereTheStandDoes) {
+  qztest::TestEnv env;
+  const std::string kit = env.dir().Path("kit-sim-kem");
+  qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit,
+                                "kem"};
+  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  std::uint32_t err = 0;
+  KyrHandle* h = KyrOpn(&err);
+  ASSERT_NE(h, nullptr);
+  auto* lamp = static_cast<LmpHandle*>(KyrGetComponentHandle(h, "Lamp1", &err));
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_EQ(LmpSelectUnits(lamp, "Control", &err), 1);
+  EXPECT_EQ(LmpGetUpperLimit(lamp, &err), 51);
+  ASSERT_EQ(LmpSelectUnits(lamp, "Volts", &err), 1);
+  const std::int32_t top = LmpGetUpperLimit(lamp, &err);
+  EXPECT_EQ(top, 120);
+  for (const std::int32_t volts : {top, 60}) {
+    LmpSetBrightness(lamp, volts, &err);
+    EXPECT_EQ(err, 0u) << volts;
+    EXPECT_EQ(LmpGetBrightness(lamp, &err), volts);
+  }
+  KyrClo(h, &err);
+  const std::string transcript = ReadFile(kit + "/LOG/qzstandsim.transcript");
+  EXPECT_NE(transcript.find("host> \"5000651\\r\""), std::string::npos);
+  EXPECT_NE(transcript.find("host> \"5000626\\r\""), std::string::npos);
+}
+
 }  // namespace

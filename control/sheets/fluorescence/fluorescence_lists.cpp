@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <set>
 
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
 #include "control/stand_setup_data.h"
@@ -65,8 +66,12 @@ CFLOsetupPage::CFLOsetupPage(int rows) : FluoPage(150), rows_(rows) {
 void CFLOsetupPage::FillCubeBoxes() {
   for (int r = 0; r < rows_; ++r) view_.ResetContent(floids::kCubeBoxes[static_cast<std::size_t>(r)]);
   if (data() == nullptr) return;
-  for (const std::string& cube : data()->cubeNames)
+  // Each name once: the free slots of the maker's list all read "--".
+  std::set<std::string> added;
+  for (const std::string& cube : data()->cubeNames) {
+    if (!added.insert(cube).second) continue;
     for (int r = 0; r < rows_; ++r) view_.AddString(floids::kCubeBoxes[static_cast<std::size_t>(r)], cube);
+  }
 }
 
 void CFLOsetupPage::FillFluorochromeBox(const std::string& cube, qzui::ControlId box) {
@@ -214,10 +219,11 @@ int CFLOcube::Scheme() const {
 
 void CFLOcube::FillCubeList() {
   view_.ResetContent(floids::kCubeList);
+  view_.Enable(floids::kDelete, false);  // nothing is selected
   if (data() == nullptr) return;
   const auto& cubes = data()->cubeNames;
   for (std::size_t i = 0; i < cubes.size(); ++i) {
-    if (cubes[i].empty()) continue;
+    if (cubes[i].empty() || cubes[i] == kFreeCubeSlot) continue;
     const int line = view_.AddString(floids::kCubeList, cubes[i]);
     view_.SetItemData(floids::kCubeList, line, static_cast<std::int64_t>(i));
   }
@@ -258,13 +264,16 @@ void CFLOcube::OnInitDialog() {
 
 void CFLOcube::OnSetActive() { FillCubeList(); }
 
+// "Delete from list" follows the selected line: offered for a cube that can
+// be deleted, never for a free slot.
 void CFLOcube::OnSelchangeCubeList() {
   const int sel = view_.CurSel(floids::kCubeList);
   if (sel < 0 || data() == nullptr) return;
   const auto index = static_cast<std::size_t>(view_.ItemData(floids::kCubeList, sel));
   const bool userCube = index < data()->cubeKinds.size() && data()->cubeKinds[index] == kCubeUserDefined;
-  if (userCube || (session() != nullptr && session()->advancedFilterNaming == 1))
-    view_.Enable(floids::kDelete, true);
+  const bool freeSlot = view_.ItemText(floids::kCubeList, sel) == kFreeCubeSlot;
+  view_.Enable(floids::kDelete,
+               !freeSlot && (userCube || (session() != nullptr && session()->advancedFilterNaming == 1)));
 }
 
 void CFLOcube::OnCreate() {
@@ -333,32 +342,56 @@ void CFLOcube::OnAddToList() {
   }
   for (std::string& t : texts) t = TrimLeft(t.empty() ? std::string("-") : t);
   const std::string dazzle = view_.Check(kDazzleCheck) == 1 ? "1" : "0";
-  if (s->fluorescence != nullptr) {
-    qz::KyrApi& kyr = s->kyr();
-    std::uint32_t err = 0;
-    std::string cube;
-    if (Scheme() == 0) {
-      kyr.FloSetUserDefinedData(s->fluorescence, newCube_.c_str(), "AliasName", alias.c_str(), &err);
-      cube = newCube_;
-    } else {
-      kyr.FloSetOrviaFilterNameAndType(s->fluorescence, freeSlot_, alias.c_str(), dazzle == "1" ? 1 : 0, &err);
-      cube = alias;
-    }
-    if (err != 0) s->ReportKyrError();
-    const char* keys[] = {"OrderName", "ExcitationRange", "ExcitationFilters", "DichromaticMirror",
-                          "SuppressionFilter"};
-    for (std::size_t i = 0; i < 5; ++i) {
-      err = 0;
-      kyr.FloSetUserDefinedData(s->fluorescence, cube.c_str(), keys[i], texts[i].c_str(), &err);
-      if (err != 0) s->ReportKyrError();
-    }
-    err = 0;
-    kyr.FloSetUserDefinedData(s->fluorescence, cube.c_str(), "DazzleProtection", dazzle.c_str(), &err);
-    if (err != 0) s->ReportKyrError();
+  if (s->fluorescence != nullptr && !WriteNewCube(alias, texts, dazzle)) {
+    // Nothing of the cube stays; the form keeps what the user typed.
+    Reload();
+    return wait.End();
   }
   Reload();
   OnClearFields();
   wait.End();
+}
+
+// The new cube's name and its six values, stopping at the first write that
+// fails; then what was written is taken back and the failure shown once.
+bool CFLOcube::WriteNewCube(const std::string& alias, const std::vector<std::string>& texts,
+                            const std::string& dazzle) {
+  CMicSession* s = session();
+  qz::KyrApi& kyr = s->kyr();
+  const int scheme = Scheme();
+  std::uint32_t err = 0;
+  std::string cube;
+  if (scheme == 0) {
+    kyr.FloSetUserDefinedData(s->fluorescence, newCube_.c_str(), "AliasName", alias.c_str(), &err);
+    cube = newCube_;
+  } else {
+    kyr.FloSetOrviaFilterNameAndType(s->fluorescence, freeSlot_, alias.c_str(), dazzle == "1" ? 1 : 0, &err);
+    cube = alias;
+  }
+  bool whole = err == 0;
+  if (whole) {
+    const char* keys[] = {"OrderName",         "ExcitationRange",   "ExcitationFilters",
+                          "DichromaticMirror", "SuppressionFilter", "DazzleProtection"};
+    for (std::size_t i = 0; i < 6 && whole; ++i) {
+      err = 0;
+      const std::string& value = i < 5 ? texts[i] : dazzle;
+      kyr.FloSetUserDefinedData(s->fluorescence, cube.c_str(), keys[i], value.c_str(), &err);
+      whole = err == 0;
+    }
+  }
+  if (whole) return true;
+  s->ReportKyrError();
+  if (scheme == 0) {
+    data()->ResetUserFilterCube(newCube_);
+  } else {
+    std::uint32_t ignored = 0;
+    for (const char* key : {"OrderName", "ExcitationRange", "ExcitationFilters", "DichromaticMirror",
+                            "SuppressionFilter"})
+      kyr.FloSetUserDefinedData(s->fluorescence, cube.c_str(), key, "-", &ignored);
+    kyr.FloSetUserDefinedData(s->fluorescence, cube.c_str(), "DazzleProtection", "0", &ignored);
+    kyr.FloSetOrviaFilterNameAndType(s->fluorescence, freeSlot_, kFreeCubeSlot, 0, &ignored);
+  }
+  return false;
 }
 
 void CFLOcube::OnDeleteFromList() {
@@ -371,6 +404,36 @@ void CFLOcube::OnDeleteFromList() {
   if (sel < 0) return wait.End();
   const std::string name = view_.ItemText(kCubeList, sel);
   const int scheme = Scheme();
+  if (name == kFreeCubeSlot || (scheme != 0 && scheme != 1)) return wait.End();
+  // The positions that hold the cube, as the module tells now.
+  d->LoadFluoPositionNames();
+  std::string holders;
+  int holderCount = 0;
+  for (std::size_t p = 0; p < d->positionNames.size(); ++p) {
+    if (d->positionNames[p] != name) continue;
+    holders += (holders.empty() ? "" : ", ") + std::to_string(p + 1);
+    ++holderCount;
+  }
+  const std::string where = (holderCount == 1 ? "position " : "positions ") + holders;
+  wait.End();
+  if (scheme == 1 && holderCount > 0) {
+    // The module names the cube at that position itself: deleting it would
+    // leave the position with a cube the list no longer has.
+    ShowBox("The filtercube " + name + " is in use at " + where +
+                ".\nChoose another filtercube for it on the Setup page, then delete this one.",
+            Text(115));
+    return;
+  }
+  std::string question = "Delete the filtercube " + name + " from the list?";
+  if (holderCount > 0) question += "\n" + where + " will be left without a filtercube.";
+  qzui::MessageRequest box;
+  box.text = question;
+  box.caption = "Delete filtercube";
+  box.buttons = qzui::MessageButtons::YesNo;
+  box.icon = qzui::MessageIcon::Question;
+  box.defaultButton = 1;
+  if (session()->ui().messages.Show(box) != qzui::MessageResult::Yes) return;
+  wait.Begin();
   if (scheme == 1) {
     if (d->DeleteUserFilterCube(name) != 0) {
       Reload();
@@ -428,7 +491,7 @@ void CFLOextensions::FillCubeBox() {
   view_.ResetContent(floids::kCubeBox);
   if (data() != nullptr)
     for (const std::string& cube : data()->cubeNames)
-      if (!cube.empty()) view_.AddString(floids::kCubeBox, cube);
+      if (!cube.empty() && cube != kFreeCubeSlot) view_.AddString(floids::kCubeBox, cube);
   view_.SetCurSel(floids::kCubeBox, -1);
 }
 

@@ -52,6 +52,9 @@ inline constexpr qzui::ControlId kCubeBox = 1014;
 inline constexpr qzui::ControlId kCubeCaption = 1184;
 }  // namespace floids
 
+// The name of a free slot of the maker's filter list.
+inline constexpr const char* kFreeCubeSlot = "--";
+
 // The texts of the fluorescence sheet: its own English texts, else the
 // program's table.
 std::string FluoText(const qzui::StringTable& strings, std::int32_t id);
@@ -215,6 +218,8 @@ class CFLOcube : public FluoPage {
  private:
   int Scheme() const;
   void Reload();
+  // False when a write failed (shown once, the cube taken back).
+  bool WriteNewCube(const std::string& alias, const std::vector<std::string>& texts, const std::string& dazzle);
   std::string newCube_;
   int freeSlot_ = -1;
   int aliasLimit_ = 4;

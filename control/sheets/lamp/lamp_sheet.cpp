@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <sstream>
 
 #include "app_common/setup_data/stand_types.h"
 #include "app_common/ui/scroll_models.h"
@@ -67,26 +68,48 @@ void CLRsetup::OnNotify(const qzui::Notification& n) {
   if (n.code != qzui::NotifyCode::Clicked) return;
   if (n.id == lampctl::kHelp) return ShowSheetHelp(links_, 395);
   for (int i = 0; i < 4; ++i) {
-    if (n.id == kUnitButtons[i]) {
-      SelectUnits(i);
+    if (n.id != kUnitButtons[i]) continue;
+    if (SelectUnits(i)) {
       unitsChanged = 1;
+    } else if (unitInForce_ >= 0 && unitInForce_ <= 3) {
+      // The button shows the unit the values are in.
+      for (int k = 0; k < 4; ++k) view_.SetCheck(kUnitButtons[k], k == unitInForce_ ? 1 : 0);
     }
   }
 }
 
-void CLRsetup::SelectUnits(int unit) {
+bool CLRsetup::SelectUnits(int unit) {
   CMicSession& s = *links_.session;
-  if (s.lamp1 == nullptr) return;
+  if (s.lamp1 == nullptr) return false;
   qz::KyrApi& kyr = s.kyr();
   std::uint32_t err = 0;
+  bool taken = true;
   if (unit >= 0 && unit <= 3) {
     kyr.LmpSelectUnits(s.lamp1, kLampUnitNames[unit], &err);
-    s.ReportIfFailed(err);
+    taken = !s.ReportIfFailed(err);
+    if (taken) unitInForce_ = unit;
   }
   err = 0;
   minimum = kyr.LmpGetLowLimit(s.lamp1, &err);
   maximum = kyr.LmpGetUpperLimit(s.lamp1, &err);
   factor = qz::ValuePairFirst(kyr.LmpGetCal(s.lamp1, &err));
+  return taken;
+}
+
+bool CLRsetup::HasUnit(int unit) const {
+  if (unit < 0 || unit > 3) return false;
+  CMicSession& s = *links_.session;
+  if (s.lamp1 == nullptr) return true;
+  char columns[256] = {};
+  std::uint32_t err = 0;
+  s.kyr().LmpGetAllUnits(s.lamp1, columns, sizeof columns, &err);
+  columns[sizeof columns - 1] = '\0';
+  if (err != 0 || columns[0] == '\0') return true;
+  std::istringstream names(columns);
+  std::string name;
+  while (names >> name)
+    if (name == kLampUnitNames[unit]) return true;
+  return false;
 }
 
 void CLRsetup::OnInitDialog() {
@@ -94,6 +117,9 @@ void CLRsetup::OnInitDialog() {
     view_.Enable(lampctl::kIntensity, false);
     view_.Enable(lampctl::kCurrent, false);
   }
+  // Only the units the lamp's table has are offered.
+  for (int i = 0; i < 4; ++i)
+    if (!HasUnit(i)) view_.Enable(kUnitButtons[i], false);
   unitsChanged = 0;
 }
 
@@ -190,6 +216,16 @@ void CLRcontrol::OnInitDialog() {
     view_.SetText(kUnitGroup, settings.lamp1UnitCaption);
   }
   if (setup_ != nullptr) {
+    // A stored unit the lamp's table lacks gives way to one it has.
+    if (!setup_->HasUnit(settings.lamp1UnitIndex)) {
+      for (int u : {0, 1, 2, 3}) {
+        if (!setup_->HasUnit(u) || (s.ledLamp != 0 && u != 0 && u != 2)) continue;
+        settings.lamp1UnitIndex = u;
+        settings.lamp1UnitCaption = s.ledLamp != 0 ? Text(s.ui(), lamptext::kVoltageLabel) : kLampUnitButtonTexts[u];
+        view_.SetText(kUnitGroup, settings.lamp1UnitCaption);
+        break;
+      }
+    }
     setup_->SelectUnits(settings.lamp1UnitIndex);
     if (settings.lamp1UnitIndex == 2) view_.SetLineSize(kSlider, 100);
     min_ = setup_->minimum;
@@ -298,13 +334,55 @@ void CLRcontrol::SetIlluminationMode(int mode) {
   if (mode == mode_) return;
   std::uint32_t err = 0;
   if (mode == 2) {
-    if (memory_ != nullptr) memory_->Restore(s.turret);
+    RestoreValues();
     if (s.fluorescence != nullptr) s.kyr().FloSetShutterPos(s.fluorescence, 1, &err);
   } else if (mode == 1) {
-    if (memory_ != nullptr) MakeTurretDark(s.kyr(), s.turret);
+    // Kept in the user settings before the nosepiece goes dark, so that an
+    // end of the program in this mode loses nothing; without a fresh copy
+    // the nosepiece keeps its values.
+    if (memory_ != nullptr && memory_->count() > 0) {
+      KeepValues(true);
+      MakeTurretDark(s.kyr(), s.turret);
+    }
     if (s.fluorescence != nullptr) s.kyr().FloSetShutterPos(s.fluorescence, 2, &err);
   }
   mode_ = mode;
+}
+
+void CLRcontrol::KeepValues(bool keep) {
+  CMICINIdata* settings = links_.userSettings;
+  if (settings == nullptr) return;
+  if (keep && memory_ != nullptr) {
+    settings->keptLampNosepiece = memory_->identification();
+    settings->keptLampValues.assign(memory_->values().begin(), memory_->values().end());
+  } else {
+    if (settings->keptLampValues.empty()) return;
+    settings->keptLampNosepiece = -1;
+    settings->keptLampValues.clear();
+  }
+  settings->Save();
+}
+
+void CLRcontrol::RestoreValues() {
+  if (memory_ == nullptr) return;
+  if (memory_->Restore(links_.session->turret) != 0) KeepValues(false);
+}
+
+void CLRcontrol::LeaveFluorescence() {
+  if (mode_ != 1) return;
+  RestoreValues();
+  mode_ = 2;
+  view_.SetCurSel(lampctl::kModeTabs, 0);
+}
+
+void CLRcontrol::PutBackKeptValues() {
+  CMicSession& s = *links_.session;
+  CMICINIdata* settings = links_.userSettings;
+  if (settings == nullptr || settings->keptLampValues.empty() || s.turret == nullptr) return;
+  CTurretLightMemory kept(s.kyr());
+  kept.Assign(settings->keptLampNosepiece, std::vector<int>(settings->keptLampValues.begin(),
+                                                             settings->keptLampValues.end()));
+  if (kept.Restore(s.turret) != 0) KeepValues(false);
 }
 
 // ---- Sheet ------------------------------------------------------------------------------------------
@@ -316,6 +394,7 @@ void CLRsheet::SetPagePointers() {
   control_.SetLinks(links());
   setup_.SetLinks(links());
   setup_.unitsChanged = 0;
+  control_.PutBackKeptValues();
   if (!pagesAdded_) {
     pagesAdded_ = true;
     AddSheetPage(&control_, "Control");
@@ -325,6 +404,7 @@ void CLRsheet::SetPagePointers() {
 
 void CLRsheet::OnClose() {
   LampSheetHooks::OnClose();
+  control_.LeaveFluorescence();
   if (setup_.active()) {
     setup_.ApplySettings();
     links().userSettings->SaveIfModified();

@@ -64,8 +64,12 @@ class CLRsetup : public qzui::PropertyPage {
   void OnInitDialog() override;
   void OnSetActive() override;
   bool OnKillActive() override;
-  // Selects the unit in the library and reads limits and factor.
-  void SelectUnits(int unit);
+  // Selects the unit in the library and reads limits and factor; false
+  // when the library refused the unit (the old one stays in force).
+  bool SelectUnits(int unit);
+  // Whether the lamp's table has the unit's column (true when the table's
+  // columns cannot be read).
+  bool HasUnit(int unit) const;
   void ApplySettings();
 
   qzui::ControlView& view() { return view_; }
@@ -80,6 +84,7 @@ class CLRsetup : public qzui::PropertyPage {
   bool active_ = false;
   int colourIndex_ = -1;
   int unitIndex_ = -1;
+  int unitInForce_ = -1;  // the last unit the library took
 };
 
 class CLRcontrol : public qzui::PropertyPage {
@@ -94,6 +99,12 @@ class CLRcontrol : public qzui::PropertyPage {
   void OnLampChanged();
   void SetLampBrightness(int value);
   void SetIlluminationMode(int mode);
+  // Fluorescence ends without a tab: the kept lamp values go back into the
+  // nosepiece and the tab shows transmitted light; the shutter stays.
+  void LeaveFluorescence();
+  // Puts back the lamp values that the user settings kept for a nosepiece
+  // left dark by an earlier run.
+  void PutBackKeptValues();
   std::string FormatValue(int value) const;
   void DrawValue(const std::string& text);
 
@@ -111,6 +122,10 @@ class CLRcontrol : public qzui::PropertyPage {
   void OnNotify(const qzui::Notification& n);
   void ShowLimits();
   bool RawZeroStand() const;
+  // The remembered values into the user settings (saved at once), or out.
+  void KeepValues(bool keep);
+  // Writes the remembered values back; the settings drop them once written.
+  void RestoreValues();
 
   SheetLinks links_;
   CLRsetup* setup_ = nullptr;
@@ -127,6 +142,7 @@ class CLRsheet : public LampSheetHooks {
   CLRsheet();
   void SetPagePointers() override;
   void OnLampChanged() override { control_.OnLampChanged(); }
+  void OnProgramClosing() override { control_.LeaveFluorescence(); }
   CLRcontrol& controlPage() { return control_; }
   CLRsetup& setupPage() { return setup_; }
 

@@ -16,6 +16,11 @@ class CTurretLightMemory {
   int Load(TurHandle* turret);
   // Writes the values back into the same nosepiece; 0 for another one.
   int Restore(TurHandle* turret);
+  // Takes values remembered elsewhere (identification -1: any nosepiece).
+  void Assign(int identification, std::vector<int> values) {
+    identification_ = identification;
+    values_ = std::move(values);
+  }
   const std::vector<int>& values() const { return values_; }
   int count() const { return static_cast<int>(values_.size()); }
   int identification() const { return identification_; }

@@ -203,8 +203,8 @@ TEST_F(CommandsTest, ShutdownClosesTheAutofocusDropsTheSheetsInOrderAndClosesThe
   Click(mainids::kFocusButton);
   rig.TakeLog();
   rig.dlg->OnCancel();
-  EXPECT_EQ(rig.TakeLog(), (Log{"af.CloseAutofocus", "af.Hide", "flo.Hide", "tur.Hide", "l1.Hide", "stg.Hide",
-                                "trd.Hide", "zdr.Hide", "tube.Hide", "host.EndDialog"}));
+  EXPECT_EQ(rig.TakeLog(), (Log{"af.CloseAutofocus", "l1.OnProgramClosing", "af.Hide", "flo.Hide", "tur.Hide",
+                                "l1.Hide", "stg.Hide", "trd.Hide", "zdr.Hide", "tube.Hide", "host.EndDialog"}));
   EXPECT_EQ(rig.CallNames(), (std::vector<std::string>{"KyrClo", "KyrClearUp"}));
   EXPECT_FALSE(rig.recorded.timers.IsSet(kMainDialogWindow, kPollTimerId));
   EXPECT_FALSE(rig.factory.focus->IsVisible());

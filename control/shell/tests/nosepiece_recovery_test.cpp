@@ -314,7 +314,7 @@ TEST_F(NosepieceTest, AFatalReopenClosesTheProgramAndNothingRunsAfter) {
   ASSERT_NE(closed, log.end());
   for (auto it = closed + 1; it != log.end(); ++it) {
     const bool shutdownStep = it->find(".Hide") != std::string::npos || *it == "af.CloseAutofocus" ||
-                              *it == "host.EndDialog" || *it == "host.PostClose";
+                              *it == "l1.OnProgramClosing" || *it == "host.EndDialog" || *it == "host.PostClose";
     EXPECT_TRUE(shutdownStep) << "after the close: " << *it;
   }
   EXPECT_EQ(rig.dlg->session().stand, nullptr);

@@ -100,6 +100,7 @@ class FakeLampSheet : public Logged<LampSheetHooks> {
   using Logged::Logged;
   void SetPagePointers() override { Note("SetPagePointers"); }
   void OnLampChanged() override { Note("OnLampChanged"); }
+  void OnProgramClosing() override { Note("OnProgramClosing"); }
 };
 
 class FakeTransmittedLightSheet : public Logged<TransmittedLightSheetHooks> {

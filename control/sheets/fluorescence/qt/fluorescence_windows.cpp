@@ -24,10 +24,8 @@ namespace {
 using sheetqt::Place;
 using sheetqt::Bound;
 
-QPushButton* Help(QWidget* page, int x, int y) {
-  auto* help = Place<QPushButton>(page, floids::kHelp, QRect(x, y, 90, 26));
-  help->setAutoDefault(false);
-  return help;
+void Help(QWidget* page, int x, int y) {
+  Place<QPushButton>(page, floids::kHelp, QRect(x, y, 90, 26))->setAutoDefault(false);
 }
 
 QWidget* ControlPage(CFLOcontrolPage& model, bool eight) {
@@ -56,15 +54,14 @@ QWidget* SetupPage(CFLOsetupPage& model) {
   Place<QLabel>(page, 0, QRect(90, 6, 180, 20), "Filtercube");
   Place<QLabel>(page, 0, QRect(290, 6, 240, 20), "Fluorochrome / Description");
   for (int r = 0; r < model.rows(); ++r) {
-    const int y = 30 + r * 34;
+    const int y = 30 + r * 32;
     const std::string label = model.rows() == 8 ? std::to_string(r + 1) + " (SC" + std::to_string(r + 1) + ")"
                                                 : std::to_string(r + 1);
     Place<QLabel>(page, 0, QRect(12, y + 2, 70, 22), label.c_str());
     Place<QComboBox>(page, kCubeBoxes[static_cast<std::size_t>(r)], QRect(90, y, 190, 26));
     Place<QComboBox>(page, kFluorochromeBoxes[static_cast<std::size_t>(r)], QRect(290, y, 250, 26));
   }
-  // Below the last row, however many rows the module has.
-  qzui::GrowParentsToShow(Help(page, 462, 30 + model.rows() * 34 + 4));
+  Help(page, 462, 296);
   return Bound(page, model.view());
 }
 

@@ -1,6 +1,7 @@
 // The fluorescence sheet and its pages on the fake logical microscope.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -500,7 +501,11 @@ TEST_F(CubeListTest, DeletingAUserCubeEmptiesThePositionsHoldingIt) {
   EXPECT_FALSE(v.IsEnabled(floids::kDelete));  // a maker's cube
   v.UserSelect(floids::kCubeList, v.FindStringExact(floids::kCubeList, -1, "AB1"));
   ASSERT_TRUE(v.IsEnabled(floids::kDelete));
+  rig.recorded.messages.answers.push_back(qzui::MessageResult::Yes);
   v.UserClick(floids::kDelete);
+  ASSERT_EQ(rig.Reports(), 1);  // asked first, naming the positions that lose it
+  EXPECT_EQ(rig.recorded.messages.shown[0].text,
+            "Delete the filtercube AB1 from the list?\npositions 2, 7 will be left without a filtercube.");
   EXPECT_EQ(rig.setupData.positionNames[1], "");
   EXPECT_EQ(rig.setupData.positionNames[6], "");
   EXPECT_EQ(rig.setupData.positionNames[2], "BP2");
@@ -508,6 +513,112 @@ TEST_F(CubeListTest, DeletingAUserCubeEmptiesThePositionsHoldingIt) {
   EXPECT_EQ(rig.descriptions[7], "");
   EXPECT_EQ(rig.descriptions[3], "TR");
   EXPECT_EQ(rig.setupData.cubeListChanged, 1);
+}
+
+// Scheme 1: a cube that a position holds is not deleted (the module keeps
+// the position's cube name itself); any other deletion is asked first.
+TEST_F(CubeListTest, DeletingRefusesACubeInUseAndAsksFirst) {
+  rig.session.advancedFilterNaming = 1;
+  rig.names = {{8, "R02"}, {1, "R01"}};
+  rig.setupData.cubeNames = {"R01", "R02", "--", "R03", "--"};
+  rig.setupData.aliasNames.assign(5, "");
+  rig.setupData.cubeKinds.assign(5, kCubeMaker);
+  Open();
+  auto& v = sheet.cubePage().view();
+  v.UserSelect(floids::kCubeList, v.FindStringExact(floids::kCubeList, -1, "R02"));
+  ASSERT_TRUE(v.IsEnabled(floids::kDelete));
+  v.UserClick(floids::kDelete);
+  ASSERT_EQ(rig.Reports(), 1);
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Error - Delete filtercube");
+  EXPECT_NE(rig.recorded.messages.shown[0].text.find("R02 is in use at position 8."), std::string::npos);
+  struct Case {
+    qzui::MessageResult answer;
+    int writes;
+  } cases[] = {{qzui::MessageResult::No, 0}, {qzui::MessageResult::Yes, 1}};
+  for (const Case& c : cases) {
+    rig.Clear();
+    v.UserSelect(floids::kCubeList, v.FindStringExact(floids::kCubeList, -1, "R03"));
+    rig.recorded.messages.answers.push_back(c.answer);
+    const int before = rig.Reports();
+    v.UserClick(floids::kDelete);
+    ASSERT_EQ(rig.Reports(), before + 1);
+    EXPECT_EQ(rig.recorded.messages.shown.back().text, "Delete the filtercube R03 from the list?");
+    EXPECT_EQ(rig.recorded.messages.shown.back().buttons, qzui::MessageButtons::YesNo);
+    const auto writes = rig.kyr.CallsTo("FloSetOrviaFilterNameAndType");
+    ASSERT_EQ(static_cast<int>(writes.size()), c.writes);
+    if (c.writes == 1) {
+      EXPECT_EQ(writes[0].IntArg("index"), 4);
+      EXPECT_EQ(writes[0].Arg("name"), "--");
+    }
+  }
+}
+
+// Free slots of the maker's list are no cubes: the lists show none of them
+// (the setup boxes one "--" for no cube), and nothing offers to delete one.
+TEST_F(CubeListTest, FreeSlotsAreNotListedAsCubes) {
+  rig.session.advancedFilterNaming = 1;
+  rig.setupData.cubeNames = {"R01", "--", "--", "R02", "--"};
+  rig.setupData.aliasNames.assign(5, "");
+  rig.setupData.cubeKinds.assign(5, kCubeMaker);
+  Open();
+  EXPECT_EQ(Items(sheet.cubePage().view(), floids::kCubeList), (std::vector<std::string>{"R01", "R02"}));
+  EXPECT_FALSE(sheet.cubePage().view().IsEnabled(floids::kDelete));
+  sheet.sheet().SetActivePage(&sheet.fluorochromePage());
+  EXPECT_EQ(Items(sheet.fluorochromePage().view(), floids::kCubeBox), (std::vector<std::string>{"R01", "R02"}));
+  sheet.sheet().SetActivePage(&sheet.setup8Page());
+  EXPECT_EQ(Items(sheet.setup8Page().view(), floids::kCubeBoxes[7]), (std::vector<std::string>{"--", "R01", "R02"}));
+}
+
+// A cube is written whole or not at all: the first failing write is shown
+// once, what was written is taken back, and the form keeps its texts.
+TEST_F(CubeListTest, ANewCubeIsWrittenWholeOrNotAtAll) {
+  for (const int scheme : {1, 0}) {
+    SCOPED_TRACE(scheme);
+    FluoRig fresh(8);
+    fresh.settings.expertMode = 1;
+    fresh.session.advancedFilterNaming = scheme;
+    if (scheme == 1) {
+      fresh.setupData.cubeNames = {"R01", "--"};
+      fresh.setupData.aliasNames.assign(2, "");
+      fresh.setupData.cubeKinds.assign(2, kCubeMaker);
+    } else {
+      fresh.kyr.On("FloGetAllOrviaNames").Default(Result(1).Text("buf", "UD1,UD2"));
+      fresh.kyr.On("FloGetData").Default(Result(1).Text("buf", "-"));
+    }
+    std::vector<std::string> data;
+    fresh.kyr.On("FloSetUserDefinedData").Handle([&data](const FakeCall& c) {
+      data.push_back(c.Arg("filter") + "/" + c.Arg("field") + "=" + c.Arg("value"));
+      if (c.Arg("field") == "ExcitationRange" && c.Arg("value") != "-")
+        return Failure(8, 3, 17, "Calling function has specified an invalid input parameter.");
+      return Result(1);
+    });
+    CFLOsheet cubes;
+    cubes.SetLinks(fresh.Links());
+    cubes.InitSheet();
+    cubes.Create();
+    cubes.sheet().SetActivePage(&cubes.cubePage());
+    auto& v = cubes.cubePage().view();
+    v.UserClick(floids::kCreate);
+    const std::string cube = scheme == 1 ? "TEX" : cubes.cubePage().newCubeName();
+    v.UserEdit(floids::kAlias, "tex");
+    v.UserEdit(floids::kCubeTexts[0], "TR-1");
+    v.UserEdit(floids::kCubeTexts[1], "Green");
+    fresh.Clear();
+    v.UserClick(floids::kAdd);
+    EXPECT_EQ(fresh.Reports(), 1);
+    ASSERT_GE(data.size(), 3u);
+    EXPECT_EQ(data[data.size() - 1], cube + (scheme == 1 ? "/DazzleProtection=0" : "/AliasName=-"));
+    EXPECT_EQ(std::count(data.begin(), data.end(), cube + "/OrderName=-"), 1);
+    if (scheme == 1) {
+      const auto names = fresh.kyr.CallsTo("FloSetOrviaFilterNameAndType");
+      ASSERT_EQ(names.size(), 2u);
+      EXPECT_EQ(names[0].Arg("name"), "TEX");
+      EXPECT_EQ(names[1].Arg("name"), "--");
+      EXPECT_EQ(names[1].IntArg("index"), 2);
+    }
+    EXPECT_EQ(v.Text(floids::kAlias), "tex");
+    EXPECT_FALSE(v.IsEnabled(floids::kCreate));
+  }
 }
 
 // ---- Fluorochrome lists ------------------------------------------------------------------

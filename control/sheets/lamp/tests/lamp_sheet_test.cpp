@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "app_common/ui/scroll_models.h"
@@ -148,6 +149,46 @@ TEST(LampSheet, LedLampStartsInVoltageWithIntensityAndCurrentDisabled) {
   EXPECT_TRUE(rig.setup().IsEnabled(lampctl::kDigits));
 }
 
+// Only the units whose column the lamp's table has are offered; a stored
+// unit it lacks, or one the library refuses, never labels the value.
+TEST(LampSheet, OnlyTheUnitsOfTheLampsTableAreOfferedAndShown) {
+  struct Case {
+    const char* columns;
+    int storedUnit;
+    std::vector<bool> offered;  // Voltage, Intensity, Digits, Current
+    int shownUnit;
+  } cases[] = {
+      {"Control Voltage Percent Volts Intensity", 3, {true, true, true, false}, 0},
+      {"Control Intensity Current", 0, {false, true, true, true}, 1},
+      {"Control Volts Intensity Current", 3, {true, true, true, true}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    LampRig rig;
+    rig.kyr.On("LmpGetAllUnits").Default(Result(nullptr).Text("buf", c.columns));
+    rig.settings.lamp1UnitIndex = c.storedUnit;
+    rig.settings.lamp1UnitCaption = kLampUnitButtonTexts[c.storedUnit];
+    rig.Open();
+    EXPECT_EQ(rig.settings.lamp1UnitIndex, c.shownUnit);
+    EXPECT_EQ(rig.control().Text(lampctl::kUnitGroup), kLampUnitButtonTexts[c.shownUnit]);
+    EXPECT_EQ(rig.unit, kLampUnitNames[c.shownUnit]);
+    rig.sheet.sheet().SetActivePage(1);
+    const qzui::ControlId buttons[] = {lampctl::kVoltage, lampctl::kIntensity, lampctl::kDigits, lampctl::kCurrent};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.setup().IsEnabled(buttons[i]), c.offered[static_cast<std::size_t>(i)]) << i;
+  }
+  // A unit the library refuses leaves the unit in force checked and stored.
+  LampRig rig;
+  rig.Open();
+  rig.sheet.sheet().SetActivePage(1);
+  rig.kyr.On("LmpSelectUnits").Then(Failure(1, 3, 23, "Index of item Current was not found"));
+  rig.setup().UserClick(lampctl::kCurrent);
+  EXPECT_EQ(rig.setup().Check(lampctl::kCurrent), 0);
+  EXPECT_EQ(rig.setup().Check(lampctl::kVoltage), 1);
+  rig.sheet.sheet().SetActivePage(0);
+  EXPECT_EQ(rig.settings.lamp1UnitIndex, 0);
+  EXPECT_EQ(rig.control().Text(lampctl::kUnitGroup), "Voltage");
+}
+
 TEST(LampSheet, FluorescenceDarkensTheObjectivesAndTransmittedLightRestoresThem) {
   LampRig rig;
   rig.Open();
@@ -177,6 +218,67 @@ TEST(LampSheet, FluorescenceDarkensTheObjectivesAndTransmittedLightRestoresThem)
   rig.lampSet[1] = 0;
   EXPECT_EQ(memory.Restore(rig.session.turret), 0);
   EXPECT_EQ(rig.lampSet[1], 0);
+}
+
+// However fluorescence ends, the objectives' lamp values come back: from the
+// tab, when the sheet closes, when the program closes, and on the next
+// start after a run that ended without closing (kept in micini.dat).
+TEST(LampSheet, LampValuesDarkenedForFluorescenceAreNeverLost) {
+  const std::map<int, int> kDark{{1, 0}, {2, 0}, {3, 0}};
+  const std::map<int, int> kStored{{1, 10}, {2, 20}, {3, 30}};
+  struct Case {
+    const char* how;
+    std::function<void(LampRig&)> end;
+  } cases[] = {
+      {"tab", [](LampRig& rig) { rig.control().UserSelect(lampctl::kModeTabs, 0); }},
+      {"sheet closes", [](LampRig& rig) { rig.sheet.sheet().Close(); }},
+      {"program closes", [](LampRig& rig) { rig.sheet.OnProgramClosing(); }},
+      {"next start",
+       [](LampRig& rig) {
+         CMICINIdata next(rig.ui, rig.dir.Path("micini.dat"));
+         ASSERT_EQ(next.Load(), 1);
+         EXPECT_EQ(next.keptLampValues, (std::vector<std::int32_t>{10, 20, 30}));
+         CLRsheet sheet;
+         sheet.SetLinks(SheetLinks{&next, &rig.session, nullptr, nullptr});
+         sheet.SetPagePointers();
+         EXPECT_TRUE(next.keptLampValues.empty());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    LampRig rig;
+    rig.Open();
+    rig.control().UserSelect(lampctl::kModeTabs, 1);
+    ASSERT_EQ(rig.lampSet, kDark);
+    EXPECT_EQ(rig.settings.keptLampValues, (std::vector<std::int32_t>{10, 20, 30}));
+    EXPECT_EQ(rig.settings.keptLampNosepiece, 77);
+    const int shutterMoves = rig.Calls("FloSetShutterPos");
+    c.end(rig);
+    EXPECT_EQ(rig.lampSet, kStored);
+    const std::string how = c.how;
+    if (how != "next start") {
+      EXPECT_EQ(rig.control().CurSel(lampctl::kModeTabs), 0);
+    }
+    if (how != "tab") {
+      EXPECT_EQ(rig.Calls("FloSetShutterPos"), shutterMoves);
+    }
+    CMICINIdata stored(rig.ui, rig.dir.Path("micini.dat"));
+    ASSERT_EQ(stored.Load(), 1);
+    EXPECT_TRUE(stored.keptLampValues.empty());
+  }
+}
+
+// Values that cannot be read when Fluorescence is chosen are not darkened:
+// nothing could bring them back.
+TEST(LampSheet, UnreadableLampValuesAreNotDarkened) {
+  LampRig rig;
+  rig.Open();
+  rig.kyr.On("TurGetLensPosData").Then(Failure(3, 3, 16));
+  rig.kyr.ClearCalls();
+  rig.control().UserSelect(lampctl::kModeTabs, 1);
+  EXPECT_EQ(rig.Calls("TurSetLensPosData"), 0);
+  EXPECT_EQ(rig.lampSet, (std::map<int, int>{{1, 10}, {2, 20}, {3, 30}}));
+  EXPECT_EQ(rig.sheet.controlPage().illuminationMode(), 1);
 }
 
 TEST(LampSheet, NoModeSelectorOffMotorisedStandsOrWithoutNosepieceData) {

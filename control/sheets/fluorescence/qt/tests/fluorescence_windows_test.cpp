@@ -3,6 +3,7 @@
 // saved as screenshots in build/screenshots.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QTabBar>
 #include <QTest>
@@ -118,6 +119,30 @@ TEST_F(FluorescenceWindows, LookingAtTheSetupPageChangesNothing) {
   EXPECT_NE(control.ItemText(floids::kCubeTabs, 0).find("DAPI nuclei"), std::string::npos);
   EXPECT_NE(control.ItemText(floids::kCubeTabs, 6).find("CFP"), std::string::npos);
   EXPECT_EQ(recorded.messages.shown.size(), 0u);
+}
+
+// Every button of every page lies wholly inside the page and the sheet's
+// window (the 8-position Setup page's Help button did not).
+TEST_F(FluorescenceWindows, EveryButtonOfEveryPageIsInsideTheWindow) {
+  Click(mainids::kFluorescenceButton);
+  auto* flo = dynamic_cast<QtFluorescenceSheet*>(window->model().fluorescenceSheet());
+  ASSERT_NE(flo, nullptr);
+  flo->ShowExpertPages(true);
+  for (int i = 0; i < flo->sheet().GetPageCount(); ++i) {
+    ASSERT_TRUE(flo->sheet().SetActivePage(i));
+    qzui::testing::ProcessEvents();
+    QWidget* page = flo->PageWidget(flo->sheet().GetPage(i));
+    ASSERT_NE(page, nullptr);
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+      if (!button->isVisibleTo(page) || button->parentWidget() != page) continue;
+      const QRect inPage = button->geometry();
+      const QRect inWindow(button->mapTo(flo->window(), QPoint(0, 0)), button->size());
+      EXPECT_TRUE(page->rect().contains(inPage))
+          << flo->sheet().GetPageCaption(i) << " " << button->text().toStdString();
+      EXPECT_TRUE(flo->window()->rect().contains(inWindow))
+          << flo->sheet().GetPageCaption(i) << " " << button->text().toStdString();
+    }
+  }
 }
 
 }  // namespace
