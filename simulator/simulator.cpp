@@ -191,9 +191,13 @@ bool Simulator::FlushDue() {
         if (profile_.wrongRate == WrongRate::kIgnore) continue;  // the host cannot read it
         for (char& c : write.bytes) c = Garbled(c);
       }
-      if (!write.bytes.empty()) unwritten_.push_back(std::move(write.bytes));
+      if (!write.bytes.empty()) {
+        std::lock_guard<std::mutex> line(lineMutex_);
+        unwritten_.push_back(std::move(write.bytes));
+      }
     }
   }
+  std::lock_guard<std::mutex> line(lineMutex_);
   while (!unwritten_.empty()) {
     std::string& bytes = unwritten_.front();
     const int master = pty_->master();
@@ -247,6 +251,23 @@ void Simulator::EmitRaw(std::string bytes) {
     writes_.push_back(Write{due, std::move(bytes), device_.baud()});
   }
   Wake();
+}
+
+bool Simulator::EmitNow(std::string_view bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!writes_.empty() || !held_.empty()) return false;
+  std::lock_guard<std::mutex> line(lineMutex_);
+  if (!unwritten_.empty()) return false;
+  const int master = pty_->master();
+  while (!bytes.empty()) {
+    const long n = transcript_.RecordTransfer(TranscriptEntry::Direction::kFromDevice, bytes, [&] {
+      return static_cast<long>(::write(master, bytes.data(), bytes.size()));
+    });
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 bool Simulator::WaitHostUnread(std::size_t bytes, std::chrono::milliseconds timeout) const {

@@ -60,6 +60,10 @@ class Simulator {
   void ClearFaults();
   // Sends bytes now, in order with the device's output.
   void EmitRaw(std::string bytes);
+  // Sends bytes from the calling thread before it returns, when the device
+  // has no output waiting (else false, and nothing is sent): a host command
+  // written after the call comes after them on the line.
+  bool EmitNow(std::string_view bytes);
   // Waits until the host has at least `bytes` bytes on its side of the
   // line that it has not read (what the device sent has reached the host's
   // input queue); false when that did not happen within the time-out.
@@ -108,6 +112,9 @@ class Simulator {
   std::deque<Fault> faults_;
   std::deque<Write> writes_;
   std::string held_;                   // output merged with the next one
+  // Held around writes to the line and around unwritten_, which only the
+  // simulator's thread changes.
+  std::mutex lineMutex_;
   std::deque<std::string> unwritten_;  // due writes the line did not take yet, one entry per write
 
   mutable std::mutex handledMutex_;

@@ -61,10 +61,14 @@ void WritePortId(const QzComPortRecord& rec, std::int32_t id);
 
 // ---- traffic log
 
-// Creates "<root>\LOG\<tag> YYYY.MM.DD (hh.mm.ss) .LOG"; -1 when the root,
-// the directory or the file is not there.
+// Creates "<root>\LOG\<tag> YYYY.MM.DD (hh.mm.ss) .LOG" as a new file; when
+// a file of that name is there (another open in the same second), the next
+// variant no file has. -1 when the root or the directory is not there, or
+// the name is taken by anything but a file (a link is never followed).
 int OpenTrafficLog(const std::string& deviceTag);
-std::string TrafficLogName(const std::string& deviceTag, std::int64_t unixTime);
+// Variant 1 is the plain name; variant n > 1 has " (n)" after the time:
+// "<tag> YYYY.MM.DD (hh.mm.ss) (2) .LOG".
+std::string TrafficLogName(const std::string& deviceTag, std::int64_t unixTime, int variant = 1);
 // Appends text to the port's log, if one is open.
 void WriteLog(const QzComPortRecord& rec, std::string_view text);
 // prefix + bytes + lineEnd, then the error text when the caller's flag is set.

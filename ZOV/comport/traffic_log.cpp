@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ZOV/comport/comport.h"
@@ -12,6 +13,8 @@
 namespace qzcom {
 
 namespace {
+
+constexpr int kMaxLogVariants = 100;  // logs of one tag opened within one second
 
 // The kit root without trailing separators, or "" when it is not set.
 std::string KitRoot() {
@@ -25,13 +28,15 @@ std::string KitRoot() {
 
 }  // namespace
 
-std::string TrafficLogName(const std::string& deviceTag, std::int64_t unixTime) {
+std::string TrafficLogName(const std::string& deviceTag, std::int64_t unixTime, int variant) {
   const std::time_t t = static_cast<std::time_t>(unixTime);
   std::tm local{};
   ::localtime_r(&t, &local);
   char stamp[64];
   const std::size_t n = std::strftime(stamp, sizeof stamp, " %Y.%m.%d (%H.%M.%S) ", &local);
-  return deviceTag + std::string(stamp, n) + ".LOG";
+  std::string name = deviceTag + std::string(stamp, n);
+  if (variant > 1) name += "(" + std::to_string(variant) + ") ";
+  return name + ".LOG";
 }
 
 int OpenTrafficLog(const std::string& deviceTag) {
@@ -39,10 +44,17 @@ int OpenTrafficLog(const std::string& deviceTag) {
   if (root.empty()) return -1;
   const std::string dir = root + "\\LOG";
   if (!plat::MakeDirectory(dir)) return -1;
-  const std::string file = plat::MapPath(dir + "\\" + TrafficLogName(deviceTag, std::time(nullptr)));
-  if (file.empty()) return -1;
-  // Emptied when it is there; never opened through a link.
-  return plat::OpenWithoutLinks(file, O_WRONLY | O_TRUNC, plat::kSharedFileMode);
+  const std::int64_t now = std::time(nullptr);
+  // A log another open wrote in the same second is never replaced.
+  for (int variant = 1; variant <= kMaxLogVariants; ++variant) {
+    const std::string file = plat::MapPath(dir + "\\" + TrafficLogName(deviceTag, now, variant));
+    if (file.empty()) return -1;
+    const int fd = plat::CreateNewFile(file, plat::kSharedFileMode);
+    if (fd >= 0) return fd;
+    struct stat seen {};
+    if (::lstat(file.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return -1;
+  }
+  return -1;
 }
 
 void WriteLog(const QzComPortRecord& rec, std::string_view text) {

@@ -17,7 +17,11 @@ void AnswerRing::Put(std::string answer) {
 
 bool AnswerRing::Take(std::string* answer, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!arrived_.wait_for(lock, timeout, [this] { return !answers_.empty(); })) return false;
+  // A wait that cannot last still parks the thread: none when there is no time.
+  if (answers_.empty() && (timeout <= std::chrono::milliseconds(0) ||
+                           !arrived_.wait_for(lock, timeout, [this] { return !answers_.empty(); }))) {
+    return false;
+  }
   held_ -= answers_.front().size();
   *answer = std::move(answers_.front());
   answers_.pop_front();

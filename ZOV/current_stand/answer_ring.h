@@ -20,7 +20,7 @@ class AnswerRing {
 
   void Put(std::string answer);
   // Takes the oldest answer, waiting up to the time-out for one; false when
-  // none came.
+  // none came. A time-out of 0 or less never waits.
   bool Take(std::string* answer, std::chrono::milliseconds timeout);
   void Clear();
   bool Empty() const;

@@ -37,28 +37,50 @@ void CallMessageHandler(Qzh2PortRecord& port, const std::string& message) {
   }
 }
 
-// One chunk received: logged, split, the answer queued, messages handed
-// over (outside the receive lock: a handler may call the server).
-void Deliver(Qzh2PortRecord& port, std::string_view chunk) {
-  ReceiveSplitter::Split split;
-  {
-    std::lock_guard<std::mutex> lock(port.receiveMutex);
-    qzcom::LogTransfer(port.com, "R: ", chunk, "\n", nullptr, nullptr);
-    split = port.splitter.Feed(chunk);
-    if (!split.answer.empty()) port.answers.Put(std::move(split.answer));
+// Under the receive lock: reads one chunk of what the port holds, logs it,
+// splits it and queues its answer and its messages. The count read, 0 when
+// nothing waits, -1 on a failed read.
+long ReceiveChunk(Qzh2PortRecord& port) {
+  char chunk[kChunkSize];
+  const long n = port.com.port->ReadQueued(chunk, sizeof chunk);
+  if (n <= 0) return n;
+  const std::string_view bytes(chunk, static_cast<std::size_t>(n));
+  qzcom::LogTransfer(port.com, "R: ", bytes, "\n", nullptr, nullptr);
+  ReceiveSplitter::Split split = port.splitter.Feed(bytes);
+  if (!split.answer.empty()) port.answers.Put(std::move(split.answer));
+  for (std::string& message : split.messages) port.messages.push_back(std::move(message));
+  return n;
+}
+
+// The reader's part: hands the queued messages over, oldest first, outside
+// the receive lock (a handler may call the server).
+void DeliverMessages(Qzh2PortRecord& port) {
+  for (;;) {
+    std::string message;
+    {
+      std::lock_guard<std::mutex> lock(port.receiveMutex);
+      if (port.messages.empty()) return;
+      message = std::move(port.messages.front());
+      port.messages.pop_front();
+    }
+    CallMessageHandler(port, message);
   }
-  for (const std::string& message : split.messages) CallMessageHandler(port, message);
 }
 
 // Reads what the port holds, chunk by chunk; false when its far end is gone.
 bool ReadChunks(Qzh2PortRecord& port, short events) {
-  char chunk[kChunkSize];
   for (;;) {
-    const long n = port.com.port->ReadQueued(chunk, sizeof chunk);
+    long n;
+    bool messages;
+    {
+      std::lock_guard<std::mutex> lock(port.receiveMutex);
+      n = ReceiveChunk(port);
+      messages = !port.messages.empty();
+    }
+    if (messages) DeliverMessages(port);
     if (n < 0) return false;
     if (n == 0) return (events & (POLLHUP | POLLERR | POLLNVAL)) == 0;
-    Deliver(port, std::string_view(chunk, static_cast<std::size_t>(n)));
-    if (static_cast<std::size_t>(n) < sizeof chunk) return true;
+    if (static_cast<std::size_t>(n) < kChunkSize) return true;
   }
 }
 
@@ -83,6 +105,7 @@ void RunReader(Qzh2PortRecord& port) {
     if (ready < 0) continue;  // EINTR: look again
     if (fds[0].revents & POLLIN) {
       DrainWakeUps(port);
+      DeliverMessages(port);
       continue;
     }
     if (ready == 0) {
@@ -235,27 +258,44 @@ std::int32_t PortLayer::ReadOneByte(Qzh2PortRecord& port, char* byte, const qzli
 void PortLayer::DiscardAnswers(Qzh2PortRecord& port, const qzlink::PortBackend::LineClaim& claimed) {
   std::string dropped;
   std::string kept;
-  std::lock_guard<std::mutex> lock(port.receiveMutex);
-  std::string answer;
-  while (port.answers.Take(&answer, std::chrono::milliseconds(0))) {
-    std::string_view rest = answer;
-    while (!rest.empty()) {
-      const std::size_t end = rest.find('\r');
-      const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
-      const std::string_view line = rest.substr(0, length);
-      rest.remove_prefix(length);
-      if (line == "\r") continue;
-      const bool claim = claimed && claimed(line.substr(0, line.size() - (line.back() == '\r' ? 1 : 0)));
-      (claim ? kept : dropped).append(line);
+  bool messages;
+  {
+    std::lock_guard<std::mutex> lock(port.receiveMutex);
+    // What the system holds and the reader has not read yet, up to the
+    // port's queue size; a device that never stops talking loses the rest.
+    long taken = 0;
+    for (;;) {
+      const long n = ReceiveChunk(port);
+      if (n <= 0 || static_cast<std::size_t>(n) < kChunkSize) break;
+      taken += n;
+      if (taken >= port.com.inQueueSize) {
+        port.com.port->Purge(true, false);
+        break;
+      }
     }
+    messages = !port.messages.empty();
+    std::string answer;
+    while (port.answers.Take(&answer, std::chrono::milliseconds(0))) {
+      std::string_view rest = answer;
+      while (!rest.empty()) {
+        const std::size_t end = rest.find('\r');
+        const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
+        const std::string_view line = rest.substr(0, length);
+        rest.remove_prefix(length);
+        if (line == "\r") continue;
+        const bool claim = claimed && claimed(line.substr(0, line.size() - (line.back() == '\r' ? 1 : 0)));
+        (claim ? kept : dropped).append(line);
+      }
+    }
+    const std::string& unended = port.splitter.pending();
+    if (!unended.empty() && unended.front() != '$') {
+      dropped.append(unended);
+      port.splitter.Reset();
+    }
+    if (!kept.empty()) port.answers.Put(std::move(kept));
+    qzcom::LogDiscarded(port.com, dropped);
   }
-  const std::string& unended = port.splitter.pending();
-  if (!unended.empty() && unended.front() != '$') {
-    dropped.append(unended);
-    port.splitter.Reset();
-  }
-  if (!kept.empty()) port.answers.Put(std::move(kept));
-  qzcom::LogDiscarded(port.com, dropped);
+  if (messages) Wake(port);
 }
 
 std::int32_t PortLayer::SetMessageHandler(Qzh2PortRecord* port, void* user, MessageCallback callback) {

@@ -1,10 +1,13 @@
 // The current stand server's port layer: the serial library's port record
 // (comport.h: settings, traffic log, line set-up, probe, writes) with one
-// reader thread per open port. The reader alone reads the port; it waits on
-// the port and on a wake-up descriptor (stop, pause, resume), splits what it
-// receives into whole lines (receive_split.h), hands "$" lines to the
-// registered message callback and queues every other line, grouped per
-// chunk, as one answer (answer_ring.h) for the stand link.
+// reader thread per open port. The reader waits on the port and on a
+// wake-up descriptor (stop, pause, resume, messages to hand over), splits
+// what it receives into whole lines (receive_split.h), hands "$" lines to
+// the registered message callback and queues every other line, grouped per
+// chunk, as one answer (answer_ring.h) for the stand link. Right before a
+// command is written, the link's thread takes what the system still holds
+// for the port the same way, so that none of it can pass for the answer;
+// the "$" lines it finds go to the reader, which alone calls the callback.
 //
 // The port operations are called under the stand link's lock (through
 // Qzh2PortBackend, which is the link's port backend); the message handler
@@ -13,6 +16,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,10 +43,14 @@ struct Qzh2PortRecord {
   bool readingEnabled = false;
   bool readerPaused = true;  // the reader reads the port only while this is false
   bool stopRequested = false;
-  // Held from a chunk's log line until its answer is queued, and around
-  // the splitter: whoever drops the answers waiting sees a chunk whole.
+  // Held from a chunk's read until its answer and messages are queued, and
+  // around the splitter: whoever drops the answers waiting sees a chunk
+  // whole, and what the system holds is read by one thread at a time.
   std::mutex receiveMutex;
   ReceiveSplitter splitter;
+  // "$" lines received and not yet handed to the callback, oldest first
+  // (under receiveMutex); only the reader takes them out.
+  std::deque<std::string> messages;
 
   // The message callback; held while it runs, so it is never replaced
   // during a call.
@@ -82,9 +90,11 @@ class PortLayer {
   std::int32_t ReadAnswer(Qzh2PortRecord& port, std::string* answer, const qzlink::Caller& caller);
   // One byte with the reader paused: 1, or -1 with the error set.
   std::int32_t ReadOneByte(Qzh2PortRecord& port, char* byte, const qzlink::Caller& caller);
-  // Drops the answers waiting and the start of an answer line not ended
+  // Takes in what the system holds for the port and has not been read, then
+  // drops the answers waiting and the start of an answer line not ended
   // yet, each line logged as discarded, except the whole lines `claimed`
-  // accepts, which stay queued in order. The start of a "$" line stays too.
+  // accepts, which stay queued in order. The start of a "$" line stays too;
+  // whole "$" lines go to the reader to be handed over.
   static void DiscardAnswers(Qzh2PortRecord& port, const qzlink::PortBackend::LineClaim& claimed);
 
   // Lets the reader read (true) or pauses it (false: returns once the

@@ -3,7 +3,9 @@
 // inverted counting of the stand type that focuses downwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -201,6 +203,26 @@ TEST_F(Qzh2LoggedFocusTest, AReplyThatCameBeforeTheQueryIsNotThePosition) {
   ExpectNoError();
   EXPECT_NE(Log().find("R: 71023 4444\r\nD: 71023 4444\r\nW: 71023\r\nR: 71023 1300\r\n"), std::string::npos)
       << Log();
+}
+
+// The stale input is on the host's side of the line when the query goes out
+// at once, mostly before the reader thread took it: never the position.
+TEST_F(Qzh2LoggedFocusTest, InputOnTheLineWhenTheQueryGoesOutIsNeverItsAnswer) {
+  ASSERT_EQ(Qzh2ZdrSetPos(1300, 2, 2, &flag, &rec), 1);
+  const char* const staleInputs[] = {"71023 4444\r", "71023 4444\r71023 55", "71\r71023 4444\r"};
+  constexpr int kRounds = 40;
+  int dropped = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string stale = staleInputs[round % std::size(staleInputs)];
+    ASSERT_TRUE(stand.sim().EmitNow(stale)) << round;
+    EXPECT_EQ(Qzh2ZdrGetPos(2, 2, &flag, &rec), 1300) << "round " << round << ": " << stale;
+    ExpectNoError();
+    dropped += static_cast<int>(std::count(stale.begin(), stale.end(), '\r')) + (stale.back() == '\r' ? 0 : 1);
+  }
+  const std::string log = Log();
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("D: "); at != std::string::npos; at = log.find("D: ", at + 1)) ++lines;
+  EXPECT_EQ(lines, static_cast<std::size_t>(dropped)) << log;
 }
 
 // Stand type 3 counts relative positions downwards from the zero position.

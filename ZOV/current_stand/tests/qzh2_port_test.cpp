@@ -205,6 +205,31 @@ TEST_F(PortLayerTest, LinesReceivedBeforeACommandAreDroppedAndLoggedMessagesStil
   EXPECT_EQ(log.find("D: $"), std::string::npos) << log;
 }
 
+// Taken in by the query's thread when the reader has not read it yet: the
+// stale line is dropped, the messages still reach the handler on the
+// reader's thread, in the order they came.
+TEST_F(PortLayerTest, MessagesOnTheLineWhenACommandGoesOutStillArriveInOrder) {
+  ASSERT_EQ(Open(), 1) << record.text;
+  qzh2::Qzh2PortRecord& port = *ports.current();
+  Messages messages;
+  qzh2::PortLayer::SetMessageHandler(&port, &messages, &Messages::Collect);
+  ASSERT_EQ(Send("71022", " 1300", nullptr), 1);
+  constexpr int kRounds = 20;
+  Lines expected;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string message = "$72023 " + std::to_string(round);
+    expected.push_back(message);
+    ASSERT_TRUE(stand.sim().EmitNow("71023 4444\r" + message + "\r")) << round;
+    std::string reply;
+    EXPECT_EQ(Send("71023", nullptr, &reply), 1) << round;
+    EXPECT_EQ(reply, " 1300") << round;
+  }
+  EXPECT_EQ(messages.WaitFor(kRounds), expected);
+  for (const std::thread::id thread : messages.Threads()) EXPECT_NE(thread, std::this_thread::get_id());
+  EXPECT_EQ(flag, 0u) << record.text;
+  EXPECT_EQ(Close(), 1);
+}
+
 TEST_F(PortLayerTest, AnAxisAnsweredBeforeTheOtherWasSentIsStillCollected) {
   ASSERT_EQ(Open(), 1) << record.text;
   qzh2::Qzh2PortRecord& port = *ports.current();

@@ -16,7 +16,10 @@
 //                       StopBOQZDriveMove and BreakBOQ 1/512
 //   reply               shorter than 6 characters (no reply) 2/800 with
 //                       the unit's name; "250" with 1, 2 or 3 3/17, with 4
-//                       2/803 ("250" with other data or none is a reply)
+//                       2/803 ("250" with other data or none is a reply);
+//                       replies of another unit or command are passed
+//                       over until the read's time-out; data that is no
+//                       number where one is read 1/523 with the data
 // A failed write of a focus move closes the port.
 #pragma once
 

@@ -54,7 +54,7 @@ std::int32_t GetBOQZDrivePos(std::int32_t mode, std::int32_t typeId, std::uint32
   const Caller caller(typeId, err, rec);
   if (RefuseMode(mode, caller)) return 0;
   const std::optional<std::string> data = boq::Query(boq::kFocusUnit, kPosition, {}, caller);
-  return data ? boq::DataNumber(*data) : 0;
+  return data ? boq::DataNumber(*data, caller).value_or(0) : 0;
 }
 
 std::int32_t GetBOQZDriveError(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -113,12 +113,13 @@ std::int32_t GetBOQZDriveLowerThreshold(std::int32_t typeId, std::uint32_t* err,
   const Caller caller(typeId, err, rec);
   const std::optional<std::string> data = boq::Query(boq::kFocusUnit, kLowerThreshold, {}, caller);
   if (!data) return 0;
-  const std::int32_t threshold = boq::DataNumber(*data);
-  if (threshold == kThresholdNotSet) {
+  const std::optional<std::int32_t> threshold = boq::DataNumber(*data, caller);
+  if (!threshold) return 0;
+  if (*threshold == kThresholdNotSet) {
     caller.Fail(qz::kClassStand, qz::kErrNoLowerThreshold);
     return 0;
   }
-  return threshold;
+  return *threshold;
 }
 
 std::int32_t GetBOQZDriveUpperThreshold(std::int32_t, std::uint32_t*, ErrorRecord*) { return 0; }
@@ -138,9 +139,8 @@ std::int32_t InitializeBOQ(std::int32_t typeId, std::uint32_t* err, ErrorRecord*
   for (std::int32_t round = 0; round < kRounds; ++round) {
     plat::Sleep(kMovingPollMs);
     if (!boq::Serial().Send(boq::kFocusUnit, kState, {})) continue;
-    std::string received;
-    boq::Serial().Receive(&received, boq::kReplySize);
-    const boq::ParsedReply reply = boq::ParseReply(received);
+    const boq::ParsedReply reply =
+        boq::ParseReply(boq::ReceiveAnswer(boq::AskedCommand{boq::kFocusUnit, kState}, boq::kReplySize));
     if (reply.result != boq::kReplyOk || reply.data != kMoving) break;
   }
   return Send(kStoreUpperThreshold, {}, caller) ? 1 : 0;

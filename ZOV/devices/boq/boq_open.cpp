@@ -3,6 +3,9 @@
 #include <ctime>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "ZOV/devices/boq/boq.h"
@@ -10,6 +13,7 @@
 #include "ZOV/devices/boq/boq_settings.h"
 #include "ZOV/older_server_scaffold/older_stand.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -21,14 +25,30 @@ constexpr char kZoomComponent[] = "Tubeoptic";
 constexpr char kFocusIdentity[] = "ORVIA BOQ";
 constexpr char kZoomIdentity[] = "ORVIA XJ";
 
-// The log's file name, formed at the first open with logging in this
-// process and kept for later ones.
-const std::string& LogName() {
-  static const std::string name = [] {
+constexpr int kMaxLogVariants = 100;  // processes whose first logged open falls into one second
+
+// The log's file name, chosen at the first open with logging in this
+// process and kept for later ones: the first name of that second that no
+// file in the directory has (the file is made, so that no other process
+// takes it); "" when none could be made (a link is never followed).
+const std::string& LogName(const std::string& directory) {
+  static const std::string name = [&directory] {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    return boq::TrafficLogName(local);
+    for (int variant = 1; variant <= kMaxLogVariants; ++variant) {
+      const std::string candidate = boq::TrafficLogName(local, variant);
+      const std::string file = plat::MapPath(boq::UnderRoot(directory, candidate));
+      if (file.empty()) break;
+      const int fd = plat::CreateNewFile(file, plat::kSharedFileMode);
+      if (fd >= 0) {
+        ::close(fd);
+        return candidate;
+      }
+      struct stat seen {};
+      if (::lstat(file.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) break;
+    }
+    return std::string();
   }();
   return name;
 }
@@ -38,7 +58,9 @@ const std::string& LogName() {
 void OpenTrafficLog(const std::string& root) {
   const std::string directory = boq::UnderRoot(root, boq::kLogDirectory);
   if (!plat::MakeDirectory(directory)) return;
-  const std::string file = plat::MapPath(boq::UnderRoot(directory, LogName()));
+  const std::string& name = LogName(directory);
+  if (name.empty()) return;
+  const std::string file = plat::MapPath(boq::UnderRoot(directory, name));
   if (!file.empty()) Serial().OpenLog(file);
 }
 
@@ -46,9 +68,8 @@ void OpenTrafficLog(const std::string& root) {
 // Nothing is reported: a unit that does not answer is just not there.
 bool Present(std::int32_t unit, const char* who) {
   if (!Serial().Send(unit, qzcmd::stereo::motor_unit::kIdentity, {})) return false;
-  std::string received;
-  Serial().Receive(&received, boq::kReplySize);
-  const boq::ParsedReply reply = boq::ParseReply(received);
+  const boq::ParsedReply reply = boq::ParseReply(
+      boq::ReceiveAnswer(boq::AskedCommand{unit, qzcmd::stereo::motor_unit::kIdentity}, boq::kReplySize));
   return reply.result == boq::kReplyOk && reply.data.find(who) != std::string::npos;
 }
 

@@ -1,5 +1,8 @@
 #include "ZOV/devices/boq/boq_server.h"
 
+#include <chrono>
+#include <string_view>
+
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/stand_link/stand_codec.h"
 
@@ -48,10 +51,27 @@ bool SendCommand(std::int32_t unit, std::int32_t command, std::initializer_list<
   return true;
 }
 
-std::optional<std::string> ReadReply(std::int32_t unit, std::size_t size, const Caller& caller) {
-  std::string received;
-  Serial().Receive(&received, size);  // a failed read is a reply too short
-  ParsedReply reply = ParseReply(received);
+std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size) {
+  const auto deadline = Serial().ReadDeadline(size);
+  for (;;) {
+    std::string received;
+    if (!Serial().ReceiveUntil(&received, size, deadline) || received.empty()) return {};
+    if (asked.unit == 0) return received;
+    std::string_view rest = received;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\r');
+      const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
+      const std::string_view line = rest.substr(0, length);
+      rest.remove_prefix(length);
+      if (Answers(line, asked)) return std::string(line);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return {};
+  }
+}
+
+std::optional<std::string> ReadReply(std::int32_t unit, const AskedCommand& asked, std::size_t size,
+                                     const Caller& caller) {
+  ParsedReply reply = ParseReply(ReceiveAnswer(asked, size));  // a failed read is a reply too short
   if (reply.result != kReplyOk) {
     ReportReply(reply.result, unit, caller);
     return std::nullopt;
@@ -63,7 +83,7 @@ std::optional<std::string> Query(std::int32_t unit, std::int32_t command,
                                  std::initializer_list<std::int64_t> parameters, const Caller& caller,
                                  const Reporting& rules, std::size_t size) {
   if (!SendCommand(unit, command, parameters, caller, rules)) return std::nullopt;
-  return ReadReply(unit, size, caller);
+  return ReadReply(unit, AskedCommand{unit, command}, size, caller);
 }
 
 std::int32_t NotImplemented(const Caller& caller, std::int32_t result) {
@@ -71,6 +91,10 @@ std::int32_t NotImplemented(const Caller& caller, std::int32_t result) {
   return result;
 }
 
-std::int32_t DataNumber(const std::string& data) { return qzlink::LeadingNumber(data).value_or(0); }
+std::optional<std::int32_t> DataNumber(const std::string& data, const Caller& caller) {
+  const std::optional<std::int32_t> number = qzlink::LeadingNumber(data);
+  if (!number) caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
+  return number;
+}
 
 }  // namespace boq

@@ -56,9 +56,15 @@ void ReportWriteFault(std::int32_t unit, const Caller& caller, const Reporting& 
 // Sends the unit's command; false with the error reported.
 bool SendCommand(std::int32_t unit, std::int32_t command, std::initializer_list<std::int64_t> parameters,
                  const Caller& caller, const Reporting& rules = {});
-// Reads one reply of up to size bytes and parses it; a parse result other
-// than a reply is reported with the unit's name; nullopt then.
-std::optional<std::string> ReadReply(std::int32_t unit, std::size_t size, const Caller& caller);
+// Reads replies of up to size bytes until one answers the command asked
+// (unit_line.h's Answers) or the read's time-out passed: that line, with
+// its CR; "" when none came. Other replies are passed over (their "R:"
+// lines stay in the log).
+std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size);
+// The answer to the command asked, parsed; a parse result other than a
+// reply is reported with the unit's name (unit), nullopt then.
+std::optional<std::string> ReadReply(std::int32_t unit, const AskedCommand& asked, std::size_t size,
+                                     const Caller& caller);
 // Sends the unit's command and reads its reply; nullopt with the error
 // reported.
 std::optional<std::string> Query(std::int32_t unit, std::int32_t command,
@@ -66,7 +72,8 @@ std::optional<std::string> Query(std::int32_t unit, std::int32_t command,
                                  const Reporting& rules = {}, std::size_t size = kReplySize);
 // Error 3/28 ("Function not implemented."); result.
 std::int32_t NotImplemented(const Caller& caller, std::int32_t result);
-// The reply's data read as a decimal number (0 without one).
-std::int32_t DataNumber(const std::string& data);
+// The reply's data read as a decimal number; data that does not begin
+// with one is error 1/523 with the data, nullopt.
+std::optional<std::int32_t> DataNumber(const std::string& data, const Caller& caller);
 
 }  // namespace boq

@@ -46,14 +46,15 @@ std::optional<std::int32_t> ZoomLimit(std::int32_t command, const Caller& caller
   const std::optional<std::string> data =
       boq::Query(boq::kZoomUnit, command, {}, caller, {}, boq::kLimitReplySize);
   if (!data) return std::nullopt;
-  return boq::DataNumber(*data);
+  return boq::DataNumber(*data, caller);
 }
 
 }  // namespace
 
 std::int32_t BoqTopGetPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> data = boq::Query(boq::kZoomUnit, kPosition, {}, Caller(typeId, err, rec));
-  return data ? boq::DataNumber(*data) : 0;
+  const Caller caller(typeId, err, rec);
+  const std::optional<std::string> data = boq::Query(boq::kZoomUnit, kPosition, {}, caller);
+  return data ? boq::DataNumber(*data, caller).value_or(0) : 0;
 }
 
 std::int32_t Boq2TopSetPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -96,7 +97,9 @@ std::int32_t ByPassBOQ(const char* command, const char* params, char* answer, st
     return 0;
   }
   if (answer == nullptr) return 0;
-  const std::optional<std::string> data = boq::ReadReply(unit, boq::kReplySize, caller);
+  // Nothing written: whatever comes is the answer.
+  const boq::AskedCommand asked = line != " " ? boq::AskedBy(line) : boq::AskedCommand{};
+  const std::optional<std::string> data = boq::ReadReply(unit, asked, boq::kReplySize, caller);
   if (!data) return 0;
   const std::size_t n = std::min(data->size(), kPassThroughAnswer);
   std::memcpy(answer, data->data(), n);

@@ -94,15 +94,19 @@ bool CSerial::Send(std::int32_t unit, std::int32_t command, std::initializer_lis
   }
 }
 
-bool CSerial::Receive(std::string* received, std::size_t size) {
+bool CSerial::Receive(std::string* received, std::size_t size) { return ReceiveUntil(received, size, ReadDeadline(size)); }
+
+Clock::time_point CSerial::ReadDeadline(std::size_t size) const {
+  return Clock::now() + std::chrono::milliseconds(NonNegative(timeoutMs_) + std::uint64_t{kMsPerByte} * size);
+}
+
+bool CSerial::ReceiveUntil(std::string* received, std::size_t size, Clock::time_point deadline) {
   try {
     received->clear();
     if (!port_) {
       Log('!', kReadFailed);
       return false;
     }
-    const auto deadline =
-        Clock::now() + std::chrono::milliseconds(NonNegative(timeoutMs_) + std::uint64_t{kMsPerByte} * size);
     while (received->size() < size) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) break;

@@ -11,6 +11,7 @@
 // Input nobody read when a command goes out is dropped: "D:" lines.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -50,6 +51,10 @@ class CSerial {
   // Reads up to size bytes into received (cleared first; logged); false
   // when the read failed.
   bool Receive(std::string* received, std::size_t size);
+  // When a read of size bytes started now ends at the latest.
+  std::chrono::steady_clock::time_point ReadDeadline(std::size_t size) const;
+  // As Receive, ending at the deadline at the latest.
+  bool ReceiveUntil(std::string* received, std::size_t size, std::chrono::steady_clock::time_point deadline);
 
   // Creates the traffic log anew at that file-system path; false when it
   // cannot be created (the port is used without a log).

@@ -1,6 +1,7 @@
 #include "ZOV/devices/boq/unit_line.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 
@@ -24,7 +25,50 @@ std::size_t SkipWord(std::string_view text, std::size_t at, std::size_t most) {
   return at;
 }
 
+// A word of decimal digits as a number; none for another word or one too long.
+std::optional<std::int32_t> WordNumber(std::string_view word) {
+  if (word.empty() || word.size() > 9) return std::nullopt;
+  std::int32_t value = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The first two words of a line, behind leading blanks.
+std::pair<std::string_view, std::string_view> FirstWords(std::string_view line) {
+  const std::size_t firstStart = SkipBlanks(line, 0);
+  const std::size_t firstEnd = SkipWord(line, firstStart, line.size());
+  const std::size_t secondStart = SkipBlanks(line, firstEnd);
+  const std::size_t secondEnd = SkipWord(line, secondStart, line.size());
+  return {line.substr(firstStart, firstEnd - firstStart), line.substr(secondStart, secondEnd - secondStart)};
+}
+
 }  // namespace
+
+AskedCommand AskedBy(std::string_view line) {
+  AskedCommand asked;
+  const auto [first, second] = FirstWords(line.substr(0, line.find('\r')));
+  if (first.size() > kUnitWidth) {
+    const std::optional<std::int32_t> unit = WordNumber(first.substr(0, kUnitWidth));
+    if (!unit) return asked;
+    asked.unit = *unit;
+    asked.command = WordNumber(first.substr(kUnitWidth));
+    return asked;
+  }
+  asked.unit = WordNumber(first).value_or(0);
+  if (asked.unit != 0) asked.command = WordNumber(second);
+  return asked;
+}
+
+bool Answers(std::string_view line, const AskedCommand& asked) {
+  if (asked.unit == 0) return true;
+  const auto [unit, command] = FirstWords(line.substr(0, line.find('\r')));
+  if (unit.size() > kUnitWidth || WordNumber(unit) != asked.unit) return false;
+  if (command == kErrorCommand || !asked.command) return true;
+  return WordNumber(command) == asked.command;
+}
 
 const char* UnitName(std::int32_t unit) {
   if (unit == kFocusUnit) return kFocusName;
@@ -88,11 +132,13 @@ std::string LogLine(char kind, std::string_view text) {
   return line;
 }
 
-std::string TrafficLogName(const std::tm& local) {
+std::string TrafficLogName(const std::tm& local, int variant) {
   char name[64];
-  std::snprintf(name, sizeof name, "BOQ %04i.%02i.%02i (%02i.%02i.%02i).LOG", local.tm_year + 1900, local.tm_mon + 1,
+  std::snprintf(name, sizeof name, "BOQ %04i.%02i.%02i (%02i.%02i.%02i)", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  return name;
+  std::string text = name;
+  if (variant > 1) text += " (" + std::to_string(variant) + ")";
+  return text + ".LOG";
 }
 
 }  // namespace boq

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,21 @@ const char* UnitName(std::int32_t unit);
 // The unit a pass-through command addresses: its first two digits (0 when
 // it has none).
 std::int32_t UnitOfCommand(std::string_view command);
+
+// The command a line written to the units asks: its unit (0 when it names
+// none) and its command number (none when it cannot be told). The first
+// word is the unit and the second the command ("70 32"), or the first word
+// holds both ("70032": unit 70, command 32).
+struct AskedCommand {
+  std::int32_t unit = 0;
+  std::optional<std::int32_t> command;
+};
+AskedCommand AskedBy(std::string_view line);
+// Whether a reply line is the answer to the command asked: its first word
+// is the unit and its second the command, or "250" (the unit's error
+// reply), both compared as numbers. Any line answers a command of unit 0,
+// any command of the unit one without a command number.
+bool Answers(std::string_view line, const AskedCommand& asked);
 
 // "unit command" ("%i %02i"), then " p" for each of at most three
 // parameters (none with more than three); without the CR.
@@ -57,7 +73,8 @@ void ReportReply(ReplyResult result, std::int32_t unit, const qzlink::Caller& ca
 // Traffic log: "W: \"line\"\r\n", "R: \"bytes\"\r\n", "!: \"text\"\r\n", and
 // "D: \"line\"\r\n" for a line dropped unread before a command.
 std::string LogLine(char kind, std::string_view text);
-// "BOQ 2003.12.06 (14.03.22).LOG" for that local time.
-std::string TrafficLogName(const std::tm& local);
+// "BOQ 2003.12.06 (14.03.22).LOG" for that local time; variant n > 1 has
+// " (n)" after the time: "BOQ 2003.12.06 (14.03.22) (2).LOG".
+std::string TrafficLogName(const std::tm& local, int variant = 1);
 
 }  // namespace boq

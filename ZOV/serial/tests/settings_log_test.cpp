@@ -173,26 +173,40 @@ TEST_F(QzcomTrafficLogTest, ADeviceTagLongerThanTheRecordFieldNamesTheFile) {
   EXPECT_EQ(files[0].filename().string().rfind(tag + " ", 0), 0u) << files[0];
 }
 
-TEST_F(QzcomTrafficLogTest, ReopeningWithinTheSameSecondTruncatesTheLog) {
+// The log's name at a given time, as the library forms it.
+std::string LogNameAt(const std::string& tag, std::time_t t) {
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  char stamp[64];
+  const std::size_t n = std::strftime(stamp, sizeof stamp, " %Y.%m.%d (%H.%M.%S) ", &local);
+  return tag + std::string(stamp, n) + ".LOG";
+}
+
+// Two opens within one second: the second takes the next free name, and
+// the first's log keeps what it wrote.
+TEST_F(QzcomTrafficLogTest, TwoOpensWithinOneSecondKeepBothLogs) {
   MapPort(8);
   const std::string data = WriteDataFile("LogDataTraffic=1\n");
   // Retried when the two opens fall into different seconds.
   for (int attempt = 0; attempt < 5; ++attempt) {
     for (const fs::path& file : LogFiles()) fs::remove(file);
+    const std::time_t start = std::time(nullptr);
     const std::int32_t first = Open("COM8", data);
     ASSERT_GT(first, 0);
     EXPECT_EQ(QzComWriteMsg(first, "first open", 1), 2);
     Close(first);
-    const auto written = LogFiles();
-    ASSERT_EQ(written.size(), 1u);
-    ASSERT_EQ(ReadFile(written[0].string()), "first open\r\n") << "the first open left text to truncate";
     const std::int32_t second = Open("COM8", data);
     ASSERT_GT(second, 0);
     EXPECT_EQ(QzComIsProtocolOn(second), 1);
-    const auto files = LogFiles();
+    EXPECT_EQ(QzComWriteMsg(second, "second open", 1), 2);
     Close(second);
-    if (files.size() != 1) continue;
-    EXPECT_EQ(ReadFile(files[0].string()), "");
+    if (std::time(nullptr) != start) continue;
+    const std::string name = LogNameAt("QZVUD", start);
+    const std::string variant = name.substr(0, name.size() - 4) + "(2) .LOG";
+    const fs::path dir = fs::path(kit_.root()) / "LOG";
+    ASSERT_EQ(LogFiles().size(), 2u);
+    EXPECT_EQ(ReadFile((dir / name).string()), "first open\r\n");
+    EXPECT_EQ(ReadFile((dir / variant).string()), "second open\r\n");
     return;
   }
   FAIL() << "no two opens within one second";
@@ -214,15 +228,6 @@ TEST_F(QzcomTrafficLogTest, LogThatCannotBeMadeSwitchesLoggingOff) {
     Close(id);
   }
   EXPECT_FALSE(fs::exists(missingParent)) << "no directories are made above the root";
-}
-
-// The log's name at a given time, as the library forms it.
-std::string LogNameAt(const std::string& tag, std::time_t t) {
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  char stamp[64];
-  const std::size_t n = std::strftime(stamp, sizeof stamp, " %Y.%m.%d (%H.%M.%S) ", &local);
-  return tag + std::string(stamp, n) + ".LOG";
 }
 
 // A link planted at the log's name is never opened: the port goes on

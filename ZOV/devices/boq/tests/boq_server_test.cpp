@@ -5,6 +5,7 @@
 // and the server map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "ZOV/devices/boq/tests/boq_unit.h"
 #include "ZOV/devices/boq/unit_line.h"
 #include "logical_microscope/conformance/server_conformance.h"
+#include "platform/testsupport/library_copy.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace {
@@ -284,6 +286,63 @@ TEST_F(BoqTest, AMissingReplyIsNoHardwareOfTheUnitAsked) {
   unit.sim().Inject(qzsim::Fault::Replace("60 3\r").For("60032"));
   EXPECT_EQ(SERVER_EXPORT(unit, BoqTopGetPos)(7, &flag, &record), 0);
   ExpectError(qz::kClassStand, qz::kErrNoHardware, "No hardware present for component Orvia Motor Zoom.");
+}
+
+// A reply of another unit or another command is passed over: before the
+// query's own reply, or in its place until the read's time-out (no
+// hardware). Data that is no number where one is read is erroneous data.
+TEST_F(BoqTest, OnlyTheAskedUnitsReplyToTheAskedCommandIsTheAnswerAndItsNumberMustBeOne) {
+  Open();
+  auto focusPos = SERVER_EXPORT(unit, GetBOQZDrivePos);
+  auto zoomPos = SERVER_EXPORT(unit, BoqTopGetPos);
+  auto lowerThreshold = SERVER_EXPORT(unit, GetBOQZDriveLowerThreshold);
+  const std::function<std::int32_t()> readFocus = [&] { return focusPos(1, 2, &flag, &record); };
+  const std::function<std::int32_t()> readZoom = [&] { return zoomPos(7, &flag, &record); };
+  const std::function<std::int32_t()> readThreshold = [&] { return lowerThreshold(2, &flag, &record); };
+  const std::string noFocus = "No hardware present for component Orvia Motor Focus.";
+  struct Case {
+    const char* what;
+    qzsim::Fault fault;
+    const std::function<std::int32_t()>& read;
+    std::int32_t result;
+    std::int32_t errClass, number;  // 0: no error
+    std::string text;
+  };
+  const Case cases[] = {
+      {"the zoom's reply first", qzsim::Fault::Precede("60 32 555\r").For("70032"), readFocus, 20000, 0, 0, ""},
+      {"another command's reply first", qzsim::Fault::Precede("70 39 7\r").For("70032"), readFocus, 20000, 0, 0, ""},
+      {"a hand unit's reply first", qzsim::Fault::Precede("71 32 9\r").For("70032"), readFocus, 20000, 0, 0, ""},
+      {"the zoom's reply alone", qzsim::Fault::Replace("60 32 555\r").For("70032"), readFocus, 0,
+       qz::kClassStand, qz::kErrNoHardware, noFocus},
+      {"the focus's reply to the zoom", qzsim::Fault::Replace("70 32 555\r").For("60032"), readZoom, 0,
+       qz::kClassStand, qz::kErrNoHardware, "No hardware present for component Orvia Motor Zoom."},
+      {"another command's reply alone", qzsim::Fault::Replace("70 33 555\r").For("70032"), readFocus, 0,
+       qz::kClassStand, qz::kErrNoHardware, noFocus},
+      {"a garbled line", qzsim::Fault::Garbage().For("70032"), readFocus, 0, qz::kClassStand, qz::kErrNoHardware,
+       noFocus},
+      {"a position that is no number", qzsim::Fault::Replace("70 32 x1\r").For("70032"), readFocus, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: x1"},
+      {"a zoom position that is no number", qzsim::Fault::Replace("60 32 ?\r").For("60032"), readZoom, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: ?"},
+      {"a threshold that is no number", qzsim::Fault::Replace("70 39 -\r").For("70039"), readThreshold, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: -"},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    unit.sim().Inject(c.fault);
+    EXPECT_EQ(c.read(), c.result) << c.what;
+    if (c.number == 0) {
+      EXPECT_EQ(flag, 0u) << c.what << ": " << record.text;
+    } else {
+      ExpectError(c.errClass, c.number, c.text);
+    }
+  }
+  // The zoom's limits: no number, no move.
+  Clear();
+  unit.sim().Inject(qzsim::Fault::Replace("60 38 high\r").For("60038"));
+  EXPECT_EQ(SERVER_EXPORT(unit, Boq2TopSetPos)(2000, 7, &flag, &record), 0);
+  ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: high");
+  EXPECT_EQ(unit.HostLines(), Lines{"60 38"});
 }
 
 TEST_F(BoqTest, TheZoomMovesOnlyWithinItsLimits) {
@@ -595,6 +654,44 @@ TEST(BoqTrafficLog, OneFilePerProcessRewrittenAtEachOpen) {
   EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(path).rfind("W: \"70 01\"\r\n", 0), 0u);
   EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(path).find("70 32"), std::string::npos) << "written anew";
   close(7, &flag, &record);
+}
+
+// Two processes whose first logged opens fall into one second (two copies
+// of the library, one after the other on the port): the later takes the
+// next free name, the earlier's log keeps what it wrote.
+TEST(BoqTrafficLog, TwoProcessesOpeningInOneSecondKeepBothLogs) {
+  BoqUnit unit(boqtest::WithSettings("Timeout=50\nLogDataTraffic=1\n"));
+  ASSERT_TRUE(unit.running());
+  // Retried when the two opens fall into different seconds.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::filesystem::remove_all(std::filesystem::path(unit.root()) / "LOG");
+    const qztest::LibraryCopy first(unit.root() + "/first" + std::to_string(attempt), "Boq.so");
+    const qztest::LibraryCopy second(unit.root() + "/second" + std::to_string(attempt), "Boq.so");
+    ASSERT_TRUE(first.loaded() && second.loaded()) << first.error() << second.error();
+    std::uint32_t flag = 0;
+    ErrorRecord record{};
+    const std::time_t start = std::time(nullptr);
+    for (const qztest::LibraryCopy* copy : {&first, &second}) {
+      ASSERT_EQ(copy->Export<decltype(OpenBOQ)>("OpenBOQ")("Focus", 2, &flag, &record), 1) << record.text;
+      copy->Export<decltype(CloseBOQ)>("CloseBOQ")(2, &flag, &record);
+    }
+    if (std::time(nullptr) != start) continue;
+    std::tm local{};
+    ::localtime_r(&start, &local);
+    const std::string name = boq::TrafficLogName(local);
+    const std::string variant = name.substr(0, name.size() - 4) + " (2).LOG";
+    std::vector<std::string> files = LogFiles(unit.root());
+    std::vector<std::string> expected{name, variant};
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(files, expected);
+    for (const std::string& file : files) {
+      EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(unit.root() + "/LOG/" + file).rfind("W: \"70 01\"\r\n", 0), 0u)
+          << file;
+    }
+    return;
+  }
+  FAIL() << "no two opens within one second";
 }
 
 TEST(BoqTrafficLog, WhatCameBeforeAQueryIsDroppedAndLogged) {

@@ -20,6 +20,26 @@ TEST(BoqLine, CommandLines) {
   EXPECT_EQ(boq::CommandText(70, 33, {2147483648LL}), "70 33 2147483648");
 }
 
+// Which command a written line asks, and which replies answer it: the
+// pass-through writes five-digit commands as they are.
+TEST(BoqLine, TheAnswerIsTheAskedUnitsReplyToTheAskedCommand) {
+  struct Case {
+    std::string written;
+    std::string reply;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"70 32", "70 32 20000\r", true},     {"70 32", "70 250 2\r", true},      {"70 32", "60 32 555\r", false},
+      {"70 32", "70 33 1000\r", false},     {"70 32", "70 3\r", false},         {"70 32", "\x9f\xe3\xb4", false},
+      {"70 01", "70 1 ORVIA BOQ\r", true},  {"71040 1234", "71 40 1234\r", true}, {"71040 1234", "71 4 1234\r", false},
+      {"71 45", "71 45 1234\r", true},      {"71045 ", "61 45 1\r", false},      {"71045 ", "710 45 1\r", false},
+      {"71 x", "71 45 1\r", true},          {"x 45", "60 45 1\r", true},         {" ", "60 30 2000\r", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(boq::Answers(c.reply, boq::AskedBy(c.written)), c.answers) << c.written << " / " << c.reply;
+  }
+}
+
 TEST(BoqLine, RepliesAndErrorReplies) {
   struct Case {
     std::string received;
@@ -113,6 +133,7 @@ TEST(BoqLine, LogLinesAndFileName) {
   december.tm_min = 3;
   december.tm_sec = 22;
   EXPECT_EQ(boq::TrafficLogName(december), "BOQ 2003.12.06 (14.03.22).LOG");
+  EXPECT_EQ(boq::TrafficLogName(december, 2), "BOQ 2003.12.06 (14.03.22) (2).LOG");
   std::tm january{};
   january.tm_year = 2024 - 1900;
   january.tm_mday = 1;
