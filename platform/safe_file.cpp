@@ -303,7 +303,8 @@ bool CopyFile(const std::string& from, const std::string& to, bool replace, mode
     ::close(in);
     return false;
   }
-  const mode_t wanted = mode == kSourceMode ? (st.st_mode & 0777) : mode;
+  // Never more than a new file of the kit gets, whatever the source allows.
+  const mode_t wanted = mode == kSourceMode ? (st.st_mode & kSharedFileMode) : mode;
   ReplacingFile replacing;
   int out = -1;
   if (replace) {
@@ -347,6 +348,13 @@ bool CopyFile(const std::string& from, const std::string& to, bool replace, mode
   if (!ok && known && ::lstat(to.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
     ::unlink(to.c_str());
   return ok;
+}
+
+bool MakeFolder(const std::string& path, mode_t mode) {
+  if (path.empty()) return false;
+  if (::mkdir(path.c_str(), mode & kSharedFolderMode) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace plat

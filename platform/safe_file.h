@@ -18,6 +18,13 @@ namespace plat {
 
 inline constexpr mode_t kSharedFileMode = 0644;   // logs, kit data
 inline constexpr mode_t kPrivateFileMode = 0600;  // a user's own settings, lock files
+inline constexpr mode_t kSharedFolderMode = 0755;
+inline constexpr mode_t kPrivateFolderMode = 0700;
+
+// Creates the folder at path (one level: its parent must exist) with mode
+// (kSharedFolderMode or kPrivateFolderMode; the umask may take more). True
+// when it was made now or a folder is there already.
+bool MakeFolder(const std::string& path, mode_t mode = kSharedFolderMode);
 
 // A whole file written beside its target and renamed over it by Commit.
 // Nothing is written through a link: a link at the target is replaced.
@@ -93,7 +100,8 @@ int CreateNewFile(const std::string& path, mode_t mode, std::string* error = nul
 // Copies the regular file from onto to: with replace, to is replaced as by
 // WriteWholeFile (a file of this user there keeps its permissions);
 // without, to is created new as by CreateNewFile. A new copy gets mode, or
-// with kSourceMode the source's permission bits. False with *error; to then
+// with kSourceMode the source's read and write bits for the owner and
+// reading for others, at most kSharedFileMode. False with *error; to then
 // keeps what it had.
 inline constexpr mode_t kSourceMode = static_cast<mode_t>(-1);
 bool CopyFile(const std::string& from, const std::string& to, bool replace, mode_t mode,
