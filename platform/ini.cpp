@@ -136,6 +136,7 @@ LineMeaning Classify(std::string_view line) {
 
 // ---- reading and the cache -------------------------------------------------
 
+// False for a file larger than any INI file: it is not read on.
 bool ReadAll(int fd, std::string& out) {
   out.clear();
   char buf[65536];
@@ -146,6 +147,7 @@ bool ReadAll(int fd, std::string& out) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (out.size() + static_cast<std::size_t>(n) > kMaxFileSize) return false;
     out.append(buf, static_cast<std::size_t>(n));
   }
 }

@@ -38,6 +38,10 @@ struct Document {
 
 Document Parse(std::string_view text);
 
+// No INI file is larger: a larger one is neither read (reads give the
+// defaults) nor written.
+inline constexpr std::size_t kMaxFileSize = 16u << 20;
+
 // The parsed file, from the per-process cache when the file's inode, size
 // and modification time are unchanged (for a file changed moments before,
 // when its bytes are too). nullptr when it cannot be read.

@@ -58,6 +58,10 @@ bool ReadLines(const char* path, std::vector<FileLine>& lines) {
       ok = false;
       break;
     }
+    if (text.size() + static_cast<std::size_t>(n) > ini::kMaxFileSize) {
+      ok = false;
+      break;
+    }
     text.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);

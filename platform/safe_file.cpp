@@ -357,4 +357,71 @@ bool MakeFolder(const std::string& path, mode_t mode) {
   return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+int OpenRegularFile(const std::string& path, std::uint64_t limit, FileRead* why, std::uint64_t* size) {
+  FileRead result = FileRead::kFailed;
+  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) {
+    result = errno == ENOENT || errno == ENOTDIR || path.empty() ? FileRead::kMissing : FileRead::kFailed;
+  } else if (::fstat(fd, &st) != 0) {
+    result = FileRead::kFailed;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = FileRead::kNotAFile;
+  } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    result = FileRead::kTooLarge;
+  } else {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+      if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
+      if (why != nullptr) *why = FileRead::kRead;
+      return fd;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  if (why != nullptr) *why = result;
+  return -1;
+}
+
+FileRead ReadRegularFile(const std::string& path, std::uint64_t limit, std::string* bytes) {
+  FileRead why = FileRead::kFailed;
+  const int fd = OpenRegularFile(path, limit, &why);
+  if (fd < 0) return why;
+  // A file that grows while it is read is cut off past the limit, not read on.
+  std::string content;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = FileRead::kFailed;
+      break;
+    }
+    if (got == 0) break;
+    if (content.size() + static_cast<std::size_t>(got) > limit) {
+      why = FileRead::kTooLarge;
+      break;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (why == FileRead::kRead) *bytes = std::move(content);
+  return why;
+}
+
+std::string FileReadError(const std::string& path, FileRead why) {
+  switch (why) {
+    case FileRead::kRead:
+      return {};
+    case FileRead::kMissing:
+      return path + ": no such file";
+    case FileRead::kNotAFile:
+      return path + ": not a regular file";
+    case FileRead::kTooLarge:
+      return path + ": too large";
+    case FileRead::kFailed:
+      break;
+  }
+  return path + ": cannot be read";
+}
+
 }  // namespace plat

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,21 @@ int CreateTemporaryFor(const std::string& target, mode_t mode, std::string* temp
 // Removes the temporary files of target that no writer holds. Other
 // files, links and temporary files of live writers stay.
 void RemoveAbandonedTemporaries(const std::string& target);
+
+// Reading a kit or user file of a fixed name: only a regular file is read
+// (a pipe or a device there is neither waited for nor read), and at most
+// the size its format can need.
+enum class FileRead { kRead, kMissing, kNotAFile, kTooLarge, kFailed };
+
+// Opens path for reading (close-on-exec, blocking reads) when it is a
+// regular file, following a link, of at most limit bytes; -1 with *why
+// otherwise. *size gets its size.
+int OpenRegularFile(const std::string& path, std::uint64_t limit, FileRead* why = nullptr,
+                    std::uint64_t* size = nullptr);
+// The bytes of such a file; *bytes is left alone unless kRead.
+FileRead ReadRegularFile(const std::string& path, std::uint64_t limit, std::string* bytes);
+// "<path>: <what>" for a read that failed.
+std::string FileReadError(const std::string& path, FileRead why);
 
 // Creates path as a new file for writing (close-on-exec); -1 with *error
 // when anything, a link included, is already there.
