@@ -40,26 +40,16 @@ std::string LogicalConfigurationPath() {
   return KitPath("\\" + file);
 }
 
+// As large as an INI file may be.
+constexpr std::uint64_t kMaxKitFileSize = 16u << 20;
+
 std::optional<std::string> ReadWholeFile(const std::string& kitPath) {
   if (kitPath.empty()) return std::nullopt;
-  const std::string path = plat::MapPath(kitPath);
-  // A regular file only: a pipe or device could block or never end.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::optional<std::string> bytes;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string content(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < content.size()) {
-      const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (done == content.size()) bytes = std::move(content);
-  }
-  ::close(fd);
+  // A regular file only, of a size a kit file can have: a pipe or device
+  // could block or never end, a huge file exhaust the memory.
+  std::string bytes;
+  if (plat::ReadRegularFile(plat::MapPath(kitPath), kMaxKitFileSize, &bytes) != plat::FileRead::kRead)
+    return std::nullopt;
   return bytes;
 }
 

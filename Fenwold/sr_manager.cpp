@@ -5,6 +5,7 @@
 #include "Fenwold/sr_objects.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 
 namespace fenwold {
 
@@ -24,7 +25,7 @@ std::string SaveFolder() {
   if (mapped.empty()) throw CLError("No save folder available!", kResultFailed);
   if (::stat(mapped.c_str(), &st) == 0) {
     if (!S_ISDIR(st.st_mode)) throw CLError("Save folder is no directory!", kResultFailed);
-  } else if (::mkdir(mapped.c_str(), 0777) != 0) {
+  } else if (!plat::MakeFolder(mapped)) {
     throw CLError("Creation of save folder not possible!", kResultFailed);
   }
   return folder;

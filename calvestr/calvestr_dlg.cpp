@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <system_error>
 
 #include "calvestr/calvestr_strings.h"
 #include "platform/ini.h"
@@ -52,14 +49,13 @@ bool CopyKitFile(const std::string& from, const std::string& to) {
   return plat::CopyFile(source, target, true, plat::kSourceMode);
 }
 
-// The bytes of a file by kit path; nothing when it cannot be read.
+// The bytes of a regular file by kit path, as large as an INI file may be;
+// nothing when it cannot be read.
 std::optional<std::string> KitFileBytes(const std::string& kitPath) {
-  const std::string path = plat::MapPath(kitPath);
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  constexpr std::uint64_t kMaxKitFileSize = 16u << 20;
+  std::string bytes;
+  if (plat::ReadRegularFile(plat::MapPath(kitPath), kMaxKitFileSize, &bytes) != plat::FileRead::kRead)
+    return std::nullopt;
   return bytes;
 }
 

@@ -1,10 +1,13 @@
 #include "calvestr/com_settings_dlg.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "calvestr/calvestr_strings.h"
@@ -17,23 +20,39 @@ namespace calvestr {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool IsLogFile(const fs::directory_entry& entry) {
-  std::error_code ec;
-  if (!entry.is_regular_file(ec)) return false;
-  return plat::EqualsNoCase(entry.path().extension().string(), ".log");
+// The log folder itself, never a link to one: -1 when there is none.
+int OpenLogFolder(const std::string& folderKitPath) {
+  const std::string folder = plat::MapPath(folderKitPath);
+  if (folder.empty()) return -1;
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// The "*.LOG" files of a folder (file-system paths).
-std::vector<fs::path> LogFiles(const std::string& folderKitPath) {
-  std::vector<fs::path> files;
-  const std::string folder = plat::MapPath(folderKitPath);
-  std::error_code ec;
-  if (folder.empty() || !fs::is_directory(folder, ec)) return files;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (IsLogFile(*it)) files.push_back(it->path());
+// The names of the regular "*.LOG" files in the folder (no links).
+std::vector<std::string> LogFiles(int folder) {
+  std::vector<std::string> files;
+  const int listed = ::dup(folder);
+  DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (dir == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return files;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    struct stat st {};
+    if (name.size() > 4 && plat::EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".log") &&
+        ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      files.push_back(name);
+  }
+  ::closedir(dir);
   return files;
+}
+
+bool HasLogFiles(const std::string& folderKitPath) {
+  const int folder = OpenLogFolder(folderKitPath);
+  if (folder < 0) return false;
+  const bool any = !LogFiles(folder).empty();
+  ::close(folder);
+  return any;
 }
 
 }  // namespace
@@ -58,7 +77,7 @@ CComSettingsDlg::CComSettingsDlg(qz::KyrApi& kyr, qzui::Services& ui, std::strin
 
   const std::string root = Root(260);
   if (!root.empty()) logFolder_ = JoinKitPath(root, "LOG");
-  logFilesPresent_ = !logFolder_.empty() && !LogFiles(logFolder_).empty();
+  logFilesPresent_ = !logFolder_.empty() && HasLogFiles(logFolder_);
 }
 
 std::string CComSettingsDlg::Root(std::int32_t size) const {
@@ -138,10 +157,18 @@ void CComSettingsDlg::OnSliderWheel() { TakeSliderPosition(); }
 void CComSettingsDlg::OnDeleteAll() {
   {
     qzui::ScopedWaitCursor wait(ui_.waitCursor);
-    std::error_code ec;
-    for (const fs::path& file : LogFiles(logFolder_)) fs::remove(file, ec);
-    const std::string folder = plat::MapPath(logFolder_);
-    if (!folder.empty()) fs::remove(folder, ec);  // fails while other files remain
+    // Only regular files inside the kit's own folder: a link there, or a
+    // LOG that is a link, is neither followed nor removed.
+    if (const int folder = OpenLogFolder(logFolder_); folder >= 0) {
+      for (const std::string& name : LogFiles(folder)) {
+        struct stat st {};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+          ::unlinkat(folder, name.c_str(), 0);
+      }
+      ::close(folder);
+      // Fails while other files remain, and for a link put there meanwhile.
+      ::rmdir(plat::MapPath(logFolder_).c_str());
+    }
   }
   logFilesPresent_ = false;
   view_.Enable(comctl::kDeleteAll, false);

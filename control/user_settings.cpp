@@ -1,7 +1,5 @@
 #include "control/user_settings.h"
 
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <variant>
 
@@ -164,11 +162,16 @@ bool CMICINIdata::Deserialize(const std::vector<std::uint8_t>& image) {
   return true;
 }
 
+// The settings are a few numbers and names: a larger file is no settings file.
+constexpr std::uint64_t kMaxSettingsFileSize = 1 << 20;
+
 int CMICINIdata::Load() {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return 0;
-  const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.bad() && Deserialize(image)) return 1;
+  // A pipe or a device at the name is neither waited for nor read.
+  std::string bytes;
+  const plat::FileRead read = plat::ReadRegularFile(path_, kMaxSettingsFileSize, &bytes);
+  if (read == plat::FileRead::kMissing || read == plat::FileRead::kFailed) return 0;
+  const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+  if (read == plat::FileRead::kRead && Deserialize(image)) return 1;
   qzui::MessageRequest box;
   box.text = ui_.strings.Text(text::kUserSettingsDamaged);
   box.icon = qzui::MessageIcon::Warning;

@@ -1,8 +1,11 @@
 #include "firmware_update/journal_entry.h"
 
+#include <unistd.h>
+
 #include <chrono>
 
 #include "firmware_update/text_paths.h"
+#include "platform/safe_file.h"
 
 namespace jorvekt {
 
@@ -34,15 +37,19 @@ bool FileOutputStream::Close() {
   return state_ == kGood;
 }
 
+// Far more than a journal of many years holds.
+constexpr std::uint64_t kMaxInputFileSize = 16 << 20;
+
 FileInputStream::FileInputStream(const std::string& kitPath) {
-  const std::string path = FileSystemPath(kitPath);
-  if (!path.empty()) file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) return;
-  if (std::fseek(file_, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file_);
-    size_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  // A regular file only: a pipe or a device there is neither waited for nor read.
+  const int fd = plat::OpenRegularFile(FileSystemPath(kitPath), kMaxInputFileSize, nullptr, &size_);
+  if (fd < 0) return;
+  file_ = ::fdopen(fd, "rb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    size_ = 0;
+    return;
   }
-  std::fseek(file_, 0, SEEK_SET);
   state_ = kGood;
 }
 

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 
 namespace jorvekt {
 
@@ -32,7 +33,7 @@ bool MakeOneDirectory(const std::string& path) {
   if (IsDirectory(path)) return true;
   const std::string fsPath = FileSystemPath(path);
   if (fsPath.empty()) return false;
-  return ::mkdir(fsPath.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path));
+  return plat::MakeFolder(fsPath);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "firmware_update/xml_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
 
 #include "firmware_update/text_paths.h"
+#include "platform/safe_file.h"
 
 namespace jorvekt {
 
@@ -121,9 +124,13 @@ const TagTable::Entry kConfigTags[] = {
 
 // ---- sources
 
+// Far more than a package or configuration document holds.
+constexpr std::uint64_t kMaxDocumentSize = 64u << 20;
+
 FileSource::FileSource(const std::string& kitPath) {
-  const std::string path = FileSystemPath(kitPath);
-  if (!path.empty()) file_ = std::fopen(path.c_str(), "rb");
+  // A regular file only: a pipe or a device there is neither waited for nor read.
+  const int fd = plat::OpenRegularFile(FileSystemPath(kitPath), kMaxDocumentSize);
+  if (fd >= 0 && (file_ = ::fdopen(fd, "rb")) == nullptr) ::close(fd);
 }
 
 FileSource::~FileSource() {

@@ -192,6 +192,13 @@ KyrHandle* OpenLogicalMicroscope(const SlotTable& slotOps, std::uint32_t* err) {
     DeleteRecord(handle);
     return nullptr;
   }
+  // Another user holds the shared state's name: this process would not see
+  // the others' state. Said once; the process then keeps its state alone.
+  if (const std::string problem = TakeSharedStateProblem(); !problem.empty()) {
+    DeleteRecord(handle);
+    Fail(err, kTypeStand, kErrObjectExists, problem.c_str());
+    return nullptr;
+  }
 
   for (int i = 0; i < kSlotCount; ++i) {
     ComponentSlot& slot = handle->slots[i];

@@ -368,6 +368,9 @@ SharedState& Shared();
 // call it after isolating their environment; blocks attached before stay
 // mapped for references still held.
 void DetachSharedState();
+// Attaches; when another user's block or runtime directory kept this
+// process from sharing the state, names it and its owner, once.
+std::string TakeSharedStateProblem();
 
 // Whole-word access; use these for every field.
 std::int32_t Load(std::int32_t& field);

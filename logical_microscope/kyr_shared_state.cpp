@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "logical_microscope/kyr_internal.h"
@@ -63,6 +65,8 @@ struct Blocks {
   std::mutex mutex;
   std::vector<std::unique_ptr<plat::SharedBlock>> open;
   std::vector<std::unique_ptr<SharedState>> local;  // when shared memory is unavailable
+  // Why the block could not be shared, until the next open reports it.
+  std::string unreported;
 };
 
 Blocks& TheBlocks() {
@@ -81,10 +85,12 @@ __attribute__((destructor)) void LeaveSharedBlocks() {
 }
 
 SharedState* Attach(Blocks& b) {
-  if (auto block = plat::SharedBlock::Open(kBlockName, sizeof(SharedState), InitialValues)) {
+  std::string problem;
+  if (auto block = plat::SharedBlock::Open(kBlockName, sizeof(SharedState), InitialValues, &problem)) {
     b.open.push_back(std::move(block));
     return static_cast<SharedState*>(b.open.back()->data());
   }
+  b.unreported = std::move(problem);
   // No shared memory: this process keeps the state alone.
   b.local.push_back(std::make_unique<SharedState>());
   InitialValues(b.local.back().get(), sizeof(SharedState));
@@ -99,6 +105,12 @@ SharedState& Shared() {
   std::lock_guard<std::mutex> lock(b.mutex);
   if (g_current.load(std::memory_order_relaxed) == nullptr) g_current.store(Attach(b), std::memory_order_release);
   return *g_current.load(std::memory_order_relaxed);
+}
+
+std::string TakeSharedStateProblem() {
+  Shared();
+  std::lock_guard<std::mutex> lock(TheBlocks().mutex);
+  return std::exchange(TheBlocks().unreported, std::string());
 }
 
 void DetachSharedState() {

@@ -136,6 +136,7 @@ LineMeaning Classify(std::string_view line) {
 
 // ---- reading and the cache -------------------------------------------------
 
+// False for a file larger than any INI file: it is not read on.
 bool ReadAll(int fd, std::string& out) {
   out.clear();
   char buf[65536];
@@ -146,6 +147,7 @@ bool ReadAll(int fd, std::string& out) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (out.size() + static_cast<std::size_t>(n) > kMaxFileSize) return false;
     out.append(buf, static_cast<std::size_t>(n));
   }
 }
@@ -214,12 +216,12 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of(std::string_view(
 
 bool TextsAcceptable(Edit edit, std::string_view section, std::string_view key, std::string_view value) {
   if (HasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
-  if (edit == Edit::kSetKey || edit == Edit::kDeleteKey) {
+  if (edit == Edit::kSetKey || edit == Edit::kDeleteKey || edit == Edit::kSetElement) {
     if (HasLineBreak(key) || key.find('=') != std::string_view::npos) return false;
     // Such a line would read as a section header or a comment.
     if (!key.empty() && (key.front() == '[' || key.front() == ';')) return false;
   }
-  if (edit == Edit::kSetKey && HasLineBreak(value)) return false;
+  if ((edit == Edit::kSetKey || edit == Edit::kSetElement) && HasLineBreak(value)) return false;
   return true;
 }
 
@@ -228,6 +230,7 @@ struct EditOp {
   std::string section;  // trimmed
   std::string key;      // trimmed
   std::string value;
+  int element = 0;  // kSetElement: the element's number, from 1
 
   bool Creates() const { return edit == Edit::kSetKey || edit == Edit::kAddSection; }
 };
@@ -242,7 +245,8 @@ class EditableText {
       lines_.push_back(Make(std::string(text.substr(l.offset, l.length)), static_cast<std::uint8_t>(l.endLength)));
   }
 
-  void Apply(const EditOp& op) {
+  // False when an element edit found no such element (nothing changed).
+  bool Apply(const EditOp& op) {
     const std::string section = Folded(op.section);
     const std::size_t begin = FirstHeader(section);
     const bool found = begin < lines_.size();
@@ -267,7 +271,10 @@ class EditableText {
       case Edit::kSetKey:
         SetKey(op, found ? begin : lines_.size());
         break;
+      case Edit::kSetElement:
+        return found && SetElement(op, begin);
     }
+    return true;
   }
 
   std::string Text() const {
@@ -387,6 +394,31 @@ class EditableText {
     if (after.end == 0) after.end = EndFor(after, newline);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAfter) + 1, Make(keyLine, newline));
     if (hintIndex_ != kNoHint && hintIndex_ > insertAfter) ++hintIndex_;
+  }
+
+  // The key's value as the readers see it, with element op.element
+  // replaced, written as SetKey writes it. False when there is none.
+  bool SetElement(const EditOp& op, std::size_t header) {
+    const std::string key = Folded(op.key);
+    const std::size_t end = SpanEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+      const Line& line = lines_[i];
+      if (line.kind != LineMeaning::kKey || line.folded != key) continue;
+      const std::string value(Unquote(Trim(std::string_view(line.text).substr(line.valueStart))));
+      if (value.empty() || op.element < 1) return false;
+      std::size_t begin = 0;
+      for (int n = 2; n <= op.element; ++n) {
+        const std::size_t comma = value.find(',', begin);
+        if (comma == std::string::npos) return false;
+        begin = comma + 1;
+      }
+      const std::size_t after = value.find(',', begin);
+      EditOp set{Edit::kSetKey, op.section, op.key, value.substr(0, begin) + op.value};
+      if (after != std::string::npos) set.value += value.substr(after);
+      SetKey(set, header);
+      return true;
+    }
+    return false;
   }
 
   static constexpr std::size_t kNoHint = SIZE_MAX;
@@ -558,13 +590,14 @@ bool ReplaceFile(const std::string& path, const LockedFile& f, std::string_view 
 
 // Applies the edits to the file under its lock, after reading it afresh,
 // and replaces it once. False when the file cannot be written; it then
-// stays as it was.
+// stays as it was. *allApplied: whether every element edit found its element.
 bool WriteEdits(const std::string& path, const std::vector<EditOp>& ops, const std::string* readBefore = nullptr,
-                const EditableText* applied = nullptr) {
+                const EditableText* applied = nullptr, bool* allApplied = nullptr) {
   bool creates = false;
   for (const EditOp& op : ops) creates = creates || op.Creates();
   LockedFile f;
   const Locked locked = OpenLocked(path, creates, &f);
+  if (allApplied != nullptr) *allApplied = locked != Locked::kMissing;
   if (locked == Locked::kMissing) return true;  // nothing to delete
   bool ok = false;
   if (locked == Locked::kHeld && MayReplace(path, f)) {
@@ -575,7 +608,9 @@ bool WriteEdits(const std::string& path, const std::vector<EditOp>& ops, const s
       updated = applied->Text();  // nobody wrote meanwhile: the edits are applied already
     } else {
       EditableText edited(f.text);
-      for (const EditOp& op : ops) edited.Apply(op);
+      bool all = true;
+      for (const EditOp& op : ops) all = edited.Apply(op) && all;
+      if (allApplied != nullptr) *allApplied = all;
       updated = edited.Text();
     }
     ok = updated == f.text || ReplaceFile(path, f, updated);
@@ -711,7 +746,10 @@ void Remember(const char* kitPath, const PendingFile* f) {
   tBatch.byKitPath.emplace(kitPath, static_cast<std::size_t>(f - tBatch.files.data()));
 }
 
-bool Defer(const char* kitPath, Edit edit, std::string_view section, std::string_view key, std::string_view value) {
+// *applied: whether an element edit found its element.
+bool Defer(const char* kitPath, Edit edit, std::string_view section, std::string_view key, std::string_view value,
+           int element = 0, bool* applied = nullptr) {
+  if (applied != nullptr) *applied = false;
   PendingFile* f = PendingOfKitPath(kitPath);
   std::string mappedPath;
   if (f == nullptr) {
@@ -721,7 +759,7 @@ bool Defer(const char* kitPath, Edit edit, std::string_view section, std::string
   section = Trim(section);
   key = Trim(key);
   if (!TextsAcceptable(edit, section, key, value)) return false;
-  EditOp op{edit, std::string(section), std::string(key), std::string(value)};
+  EditOp op{edit, std::string(section), std::string(key), std::string(value), element};
   if (f == nullptr) {
     const std::string& path = mappedPath;
     f = FindPending(path);
@@ -745,12 +783,17 @@ bool Defer(const char* kitPath, Edit edit, std::string_view section, std::string
   if (!f->dirWritable) {
     // Only a write that changes nothing can succeed.
     const std::string before = f->text.Text();
-    f->text.Apply(op);
-    if (f->text.Text() == before) return true;
+    const bool done = f->text.Apply(op);
+    if (f->text.Text() == before) {
+      if (applied != nullptr) *applied = done;
+      return true;
+    }
     f->text = EditableText(before);
     return false;
   }
-  f->text.Apply(op);
+  const bool done = f->text.Apply(op);
+  if (applied != nullptr) *applied = done;
+  if (!done) return true;
   f->ops.push_back(std::move(op));
   f->doc.reset();
   return true;
@@ -877,17 +920,55 @@ bool Modify(const std::string& mappedPath, Edit edit, std::string_view section, 
 
 bool WriteBatched(const std::string& mappedPath) { return WritePendingOf(mappedPath); }
 
-bool ReplaceBytes(const std::string& mappedPath, std::uint64_t offset, std::string_view bytes) {
+ElementWrite ModifyElement(const std::string& mappedPath, std::string_view section, std::string_view key, int n,
+                           std::string_view element) {
+  section = Trim(section);
+  key = Trim(key);
+  if (!TextsAcceptable(Edit::kSetElement, section, key, element)) return ElementWrite::kFailed;
+  WritePendingOf(mappedPath);
+  bool applied = false;
+  const bool ok = WriteEdits(mappedPath, {EditOp{Edit::kSetElement, std::string(section), std::string(key),
+                                                 std::string(element), n}},
+                             nullptr, nullptr, &applied);
+  Invalidate(mappedPath);
+  if (!ok) return ElementWrite::kFailed;
+  return applied ? ElementWrite::kWritten : ElementWrite::kNoElement;
+}
+
+bool RewriteBytes(const std::string& mappedPath, const ByteEdit& edit) {
   WritePendingOf(mappedPath);
   LockedFile f;
   bool ok = false;
-  if (OpenLocked(mappedPath, false, &f) == Locked::kHeld && f.found && MayReplace(mappedPath, f) &&
+  std::uint64_t offset = 0;
+  std::string bytes;
+  if (OpenLocked(mappedPath, false, &f) == Locked::kHeld && f.found && edit(f.text, &offset, &bytes) &&
       offset <= f.text.size() && bytes.size() <= f.text.size() - offset) {
-    RemoveAbandonedTemporaries(mappedPath);
-    std::string updated = f.text;
-    updated.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
-    ok = updated == f.text || ReplaceFile(mappedPath, f, updated);
+    if (f.kind == LockedFile::kRegular && f.st.st_nlink == 1) {
+      // The file we hold the lock of, written where it is.
+      const int fd = ::open(mappedPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      struct stat st {};
+      ok = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == f.st.st_dev && st.st_ino == f.st.st_ino;
+      std::string_view rest = bytes;
+      auto at = static_cast<off_t>(offset);
+      while (ok && !rest.empty()) {
+        const ssize_t n = ::pwrite(fd, rest.data(), rest.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) {
+          rest.remove_prefix(static_cast<std::size_t>(n));
+          at += n;
+        }
+      }
+      if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    } else if (MayReplace(mappedPath, f)) {
+      // A link or a file with further names is not written through.
+      RemoveAbandonedTemporaries(mappedPath);
+      std::string updated = f.text;
+      updated.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
+      ok = updated == f.text || ReplaceFile(mappedPath, f, updated);
+    }
   }
+  // Same length and possibly the same file time: drop the cached copy.
   Invalidate(mappedPath);
   return ok;
 }
@@ -1001,6 +1082,19 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   const std::string mapped = MapPath(path);
   if (mapped.empty()) return false;
   return ini::Modify(mapped, edit, section, keyText, valueText);
+}
+
+ElementWrite WritePrivateProfileElement(const char* section, const char* key, int n, const char* element,
+                                        const char* path) {
+  if (section == nullptr || key == nullptr || element == nullptr || path == nullptr) return ElementWrite::kFailed;
+  if (ini::tBatch.depth > 0) {
+    bool applied = false;
+    if (!ini::Defer(path, ini::Edit::kSetElement, section, key, element, n, &applied)) return ElementWrite::kFailed;
+    return applied ? ElementWrite::kWritten : ElementWrite::kNoElement;
+  }
+  const std::string mapped = MapPath(path);
+  if (mapped.empty()) return ElementWrite::kFailed;
+  return ini::ModifyElement(mapped, section, key, n, element);
 }
 
 ProfileWriteBatch::ProfileWriteBatch() : generation_(ini::tBatch.generation) { ++ini::tBatch.depth; }

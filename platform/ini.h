@@ -36,6 +36,16 @@ std::shared_ptr<const ini::Document> ReadProfileDocument(const char* path);
 // or NUL.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);
 
+// Sets element n (from 1; elements are separated by commas) of the key's
+// value and writes the whole value as WritePrivateProfileString does, in a
+// batch too. The value is read under the same lock as the write (in a
+// batch: at the commit, as it then stands), so concurrent writers of other
+// elements lose nothing. kNoElement when the key is missing, its value
+// empty or without element n: nothing is written.
+enum class ElementWrite { kWritten, kNoElement, kFailed };
+ElementWrite WritePrivateProfileElement(const char* section, const char* key, int n, const char* element,
+                                        const char* path);
+
 // While a batch lives, this thread's profile writes are gathered in memory
 // and each file is written once, when the batch commits: under the file's
 // lock, read afresh, every gathered write applied in order (so other

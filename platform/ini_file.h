@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/ini.h"
 
 namespace plat::ini {
 
@@ -35,6 +38,10 @@ struct Document {
 
 Document Parse(std::string_view text);
 
+// No INI file is larger: a larger one is neither read (reads give the
+// defaults) nor written.
+inline constexpr std::size_t kMaxFileSize = 16u << 20;
+
 // The parsed file, from the per-process cache when the file's inode, size
 // and modification time are unchanged (for a file changed moments before,
 // when its bytes are too). nullptr when it cannot be read.
@@ -45,7 +52,7 @@ std::shared_ptr<const Document> LoadUncached(const std::string& path);
 // Drops the cached copy of a file this process has just changed.
 void Invalidate(const std::string& path);
 
-enum class Edit { kSetKey, kDeleteKey, kDeleteSection, kAddSection };
+enum class Edit { kSetKey, kDeleteKey, kDeleteSection, kAddSection, kSetElement };
 
 // Writes what this thread's profile write batch holds for the file now, so
 // that access other than the profile functions finds it. True when it wrote.
@@ -60,10 +67,21 @@ bool WriteBatched(const std::string& mappedPath);
 bool Modify(const std::string& path, Edit edit, std::string_view section, std::string_view key = {},
             std::string_view value = {});
 
-// Overwrites bytes at offset without changing the length, as Modify writes:
-// under the lock, in a new file that replaces the old one (a link at the
-// path included). For files that are not written in place. False when the
-// file is missing, cannot be written or the range passes its end.
-bool ReplaceBytes(const std::string& path, std::uint64_t offset, std::string_view bytes);
+// Sets element n (from 1, separated by commas) of the key's value, the
+// value as read under the same lock as the write; the rest as Modify.
+// kNoElement when the key is missing, its value empty or without element
+// n: the file then stays as it was.
+ElementWrite ModifyElement(const std::string& path, std::string_view section, std::string_view key, int n,
+                             std::string_view element);
+
+// Overwrites bytes without changing the file's length, holding the file's
+// lock from the read to the write: edit gets the file's text as it is then
+// and sets the offset and the bytes, or returns false to leave it. A
+// regular file with one name is written in place; a link, or a file with
+// further names, is replaced as Modify replaces it, the file it named stays.
+// False when the file is missing, cannot be written, edit declines or the
+// range passes the end.
+using ByteEdit = std::function<bool(std::string_view text, std::uint64_t* offset, std::string* bytes)>;
+bool RewriteBytes(const std::string& path, const ByteEdit& edit);
 
 }  // namespace plat::ini

@@ -57,7 +57,7 @@ bool LockFileBlocking(int fd) {
 
 }  // namespace
 
-std::string RuntimeDirectory() {
+std::string RuntimeDirectoryPath() {
   std::string dir;
   if (const char* v = std::getenv("QZ_LOCK_DIR"); v && *v) {
     dir = v;
@@ -67,6 +67,11 @@ std::string RuntimeDirectory() {
     dir = "/tmp/qzkit-" + std::to_string(getuid());
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+std::string RuntimeDirectory() {
+  const std::string dir = RuntimeDirectoryPath();
   if (!MakeDirectories(dir) || !IsPrivateDirectory(dir)) return {};
   return dir;
 }

@@ -40,7 +40,10 @@ class NamedMutex {
   std::atomic<std::thread::id> owner_;
 };
 
-// The per-user runtime directory, created with mode 0700 on first use.
+// The per-user runtime directory, created with mode 0700 on first use;
+// empty when it cannot be (one there is not this user's own).
 std::string RuntimeDirectory();
+// Its path, whether or not it can be used.
+std::string RuntimeDirectoryPath();
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ini_file.h"
+#include "platform/safe_file.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -116,7 +117,7 @@ bool MakeDirectory(std::string_view kitPath) {
   if (path.empty()) return false;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+  return MakeFolder(path);
 }
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ini_file.h"
+#include "platform/safe_file.h"
 #include "platform/text.h"
 
 namespace plat::reg {
@@ -81,7 +82,7 @@ void MakeDirectories(const std::string& dir) {
   struct stat st;
   if (dir.empty() || ::stat(dir.c_str(), &st) == 0) return;
   MakeDirectories(Directory(dir));
-  ::mkdir(dir.c_str(), 0777);
+  MakeFolder(dir);
 }
 
 // The parsed registry file; *status tells why there is none.

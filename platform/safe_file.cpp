@@ -303,7 +303,8 @@ bool CopyFile(const std::string& from, const std::string& to, bool replace, mode
     ::close(in);
     return false;
   }
-  const mode_t wanted = mode == kSourceMode ? (st.st_mode & 0777) : mode;
+  // Never more than a new file of the kit gets, whatever the source allows.
+  const mode_t wanted = mode == kSourceMode ? (st.st_mode & kSharedFileMode) : mode;
   ReplacingFile replacing;
   int out = -1;
   if (replace) {
@@ -347,6 +348,80 @@ bool CopyFile(const std::string& from, const std::string& to, bool replace, mode
   if (!ok && known && ::lstat(to.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
     ::unlink(to.c_str());
   return ok;
+}
+
+bool MakeFolder(const std::string& path, mode_t mode) {
+  if (path.empty()) return false;
+  if (::mkdir(path.c_str(), mode & kSharedFolderMode) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int OpenRegularFile(const std::string& path, std::uint64_t limit, FileRead* why, std::uint64_t* size) {
+  FileRead result = FileRead::kFailed;
+  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) {
+    result = errno == ENOENT || errno == ENOTDIR || path.empty() ? FileRead::kMissing : FileRead::kFailed;
+  } else if (::fstat(fd, &st) != 0) {
+    result = FileRead::kFailed;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = FileRead::kNotAFile;
+  } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    result = FileRead::kTooLarge;
+  } else {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+      if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
+      if (why != nullptr) *why = FileRead::kRead;
+      return fd;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  if (why != nullptr) *why = result;
+  return -1;
+}
+
+FileRead ReadRegularFile(const std::string& path, std::uint64_t limit, std::string* bytes) {
+  FileRead why = FileRead::kFailed;
+  const int fd = OpenRegularFile(path, limit, &why);
+  if (fd < 0) return why;
+  // A file that grows while it is read is cut off past the limit, not read on.
+  std::string content;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = FileRead::kFailed;
+      break;
+    }
+    if (got == 0) break;
+    if (content.size() + static_cast<std::size_t>(got) > limit) {
+      why = FileRead::kTooLarge;
+      break;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (why == FileRead::kRead) *bytes = std::move(content);
+  return why;
+}
+
+std::string FileReadError(const std::string& path, FileRead why) {
+  switch (why) {
+    case FileRead::kRead:
+      return {};
+    case FileRead::kMissing:
+      return path + ": no such file";
+    case FileRead::kNotAFile:
+      return path + ": not a regular file";
+    case FileRead::kTooLarge:
+      return path + ": too large";
+    case FileRead::kFailed:
+      break;
+  }
+  return path + ": cannot be read";
 }
 
 }  // namespace plat

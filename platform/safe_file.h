@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ namespace plat {
 
 inline constexpr mode_t kSharedFileMode = 0644;   // logs, kit data
 inline constexpr mode_t kPrivateFileMode = 0600;  // a user's own settings, lock files
+inline constexpr mode_t kSharedFolderMode = 0755;
+inline constexpr mode_t kPrivateFolderMode = 0700;
+
+// Creates the folder at path (one level: its parent must exist) with mode
+// (kSharedFolderMode or kPrivateFolderMode; the umask may take more). True
+// when it was made now or a folder is there already.
+bool MakeFolder(const std::string& path, mode_t mode = kSharedFolderMode);
 
 // A whole file written beside its target and renamed over it by Commit.
 // Nothing is written through a link: a link at the target is replaced.
@@ -86,6 +94,21 @@ int CreateTemporaryFor(const std::string& target, mode_t mode, std::string* temp
 // files, links and temporary files of live writers stay.
 void RemoveAbandonedTemporaries(const std::string& target);
 
+// Reading a kit or user file of a fixed name: only a regular file is read
+// (a pipe or a device there is neither waited for nor read), and at most
+// the size its format can need.
+enum class FileRead { kRead, kMissing, kNotAFile, kTooLarge, kFailed };
+
+// Opens path for reading (close-on-exec, blocking reads) when it is a
+// regular file, following a link, of at most limit bytes; -1 with *why
+// otherwise. *size gets its size.
+int OpenRegularFile(const std::string& path, std::uint64_t limit, FileRead* why = nullptr,
+                    std::uint64_t* size = nullptr);
+// The bytes of such a file; *bytes is left alone unless kRead.
+FileRead ReadRegularFile(const std::string& path, std::uint64_t limit, std::string* bytes);
+// "<path>: <what>" for a read that failed.
+std::string FileReadError(const std::string& path, FileRead why);
+
 // Creates path as a new file for writing (close-on-exec); -1 with *error
 // when anything, a link included, is already there.
 int CreateNewFile(const std::string& path, mode_t mode, std::string* error = nullptr);
@@ -93,7 +116,8 @@ int CreateNewFile(const std::string& path, mode_t mode, std::string* error = nul
 // Copies the regular file from onto to: with replace, to is replaced as by
 // WriteWholeFile (a file of this user there keeps its permissions);
 // without, to is created new as by CreateNewFile. A new copy gets mode, or
-// with kSourceMode the source's permission bits. False with *error; to then
+// with kSourceMode the source's read and write bits for the owner and
+// reading for others, at most kSharedFileMode. False with *error; to then
 // keeps what it had.
 inline constexpr mode_t kSourceMode = static_cast<mode_t>(-1);
 bool CopyFile(const std::string& from, const std::string& to, bool replace, mode_t mode,

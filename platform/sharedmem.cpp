@@ -1,6 +1,7 @@
 #include "platform/sharedmem.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -42,6 +43,23 @@ bool Flock(int fd, int operation) {
   return true;
 }
 
+// "<path> of user <name> (uid <n>)" when another user owns what is at
+// path, else empty.
+std::string OwnedByAnother(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid()) return {};
+  std::string owner = "uid " + std::to_string(st.st_uid);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(st.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    owner = std::string(found->pw_name) + " (" + owner + ")";
+  return path + " of user " + owner;
+}
+
+// Where the system shows a shared memory object.
+std::string ShmPath(const std::string& shmName) { return "/dev/shm" + shmName; }
+
 // Closes a descriptor when the scope ends.
 struct FdCloser {
   int fd;
@@ -52,9 +70,15 @@ struct FdCloser {
 
 }  // namespace
 
-std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& name, std::size_t size, Initialiser init) {
+std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& name, std::size_t size, Initialiser init,
+                                               std::string* problem) {
+  if (problem != nullptr) problem->clear();
+  if (name.empty() || size == 0 || name.find('/') != std::string::npos) return nullptr;
   const std::string dir = RuntimeDirectory();
-  if (dir.empty() || name.empty() || size == 0 || name.find('/') != std::string::npos) return nullptr;
+  if (dir.empty()) {
+    if (problem != nullptr) *problem = OwnedByAnother(RuntimeDirectoryPath());
+    return nullptr;
+  }
   std::unique_ptr<SharedBlock> block(new SharedBlock());
   block->shmName_ = ShmName(name);
   const std::string base = dir + "/shm" + block->shmName_.substr(1);
@@ -75,7 +99,12 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& name, std::siz
 
   const int flags = firstUser ? (O_RDWR | O_CREAT | O_EXCL) : O_RDWR;
   FdCloser shm{shm_open(block->shmName_.c_str(), flags | O_CLOEXEC, 0600)};
-  if (shm.fd < 0) return nullptr;
+  // A block of that name that another user made is not ours to use or remove.
+  struct stat owner {};
+  if (shm.fd < 0 || fstat(shm.fd, &owner) != 0 || owner.st_uid != geteuid()) {
+    if (problem != nullptr) *problem = OwnedByAnother(ShmPath(block->shmName_));
+    return nullptr;
+  }
   if (firstUser) {
     if (ftruncate(shm.fd, static_cast<off_t>(size)) != 0) {
       shm_unlink(block->shmName_.c_str());

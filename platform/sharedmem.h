@@ -20,7 +20,12 @@ class SharedBlock {
   // unless $QZ_SHM_PREFIX overrides the prefix (tests). nullptr on failure,
   // also when the existing block is smaller than size. init runs once, in
   // the first user, on zero-filled memory, before any other user maps it.
-  static std::unique_ptr<SharedBlock> Open(const std::string& name, std::size_t size, Initialiser init);
+  // *problem (when given) names what made the block unusable when another
+  // user holds it: the object of that name, or the runtime directory, and
+  // its owner ("/dev/shm/qz-X-1000 of user bob (uid 1001)"); empty for
+  // other failures.
+  static std::unique_ptr<SharedBlock> Open(const std::string& name, std::size_t size, Initialiser init,
+                                           std::string* problem = nullptr);
   ~SharedBlock();
   // Ends this process's use of the block: it is removed when no other
   // process uses it, while this process's mapping stays valid until the

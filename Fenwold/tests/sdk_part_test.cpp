@@ -1,6 +1,7 @@
 // The configuration part on a copy of the demo kit: what it reads, a save
 // and restore through the stored object, and the restore's failures.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,13 @@ TEST_F(SdkPartTest, ReadFailures) {
          fs::create_directory(root / "mic/fluochr.dat");
        }},
       {"turret data missing", [](const fs::path& root) { fs::remove(root / "mic/turret_kev2.dat"); }},
+      {"a pipe for the fluorochrome list",
+       [](const fs::path& root) {
+         fs::remove(root / "mic/fluochr.dat");
+         ::mkfifo((root / "mic/fluochr.dat").c_str(), 0600);
+       }},
+      {"a fluorochrome list larger than any",
+       [](const fs::path& root) { fs::resize_file(root / "mic/fluochr.dat", 64 << 20); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

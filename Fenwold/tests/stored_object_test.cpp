@@ -191,11 +191,15 @@ TEST_F(StoredObject, ManagerHandsOutNewObjectsAndTheSaveFolder) {
   EXPECT_EQ(other->GetSRInfo(info.put(), error.get()), 1);  // independent
 
   Variant folder{std::string_view("old text")};
-  ASSERT_EQ(manager_->GetGlobalObjectSavePath(folder.get(), error.get()), 0);
+  {
+    qztest::ScopedUmask open(0);  // the folder is not opened to others all the same
+    ASSERT_EQ(manager_->GetGlobalObjectSavePath(folder.get(), error.get()), 0);
+  }
   EXPECT_EQ(folder.AsText(), kit_.root() + "\\Data");
   struct stat st {};
   ASSERT_EQ(::stat((kit_.root() + "/Data").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
   EXPECT_EQ(manager_->GetGlobalObjectSavePath(folder.get(), error.get()), 0);  // exists now
 
   ASSERT_EQ(::rmdir((kit_.root() + "/Data").c_str()), 0);

@@ -63,11 +63,9 @@ struct KeyLine {
 // The line of key in the first section named exactly section (file order)
 // that holds it. Keys compare exactly (text before "=", trimmed) and
 // case-sensitively; lines are read whole whatever their length.
-std::optional<KeyLine> FindKeyLine(const char* section, const char* key, const char* path) {
-  std::vector<plat::FileLine> lines;
-  if (!plat::ReadLines(path, lines)) return std::nullopt;
+std::optional<KeyLine> FindKeyLine(const char* section, const char* key, const std::vector<plat::FileLine>& lines) {
   bool inSection = false;
-  for (plat::FileLine& line : lines) {
+  for (const plat::FileLine& line : lines) {
     if (IsHeaderLine(line.text)) {
       inSection = IsHeaderOf(line.text, section);
       continue;
@@ -76,7 +74,7 @@ std::optional<KeyLine> FindKeyLine(const char* section, const char* key, const c
     std::size_t equals = line.text.find('=');
     if (equals == std::string::npos) continue;
     if (TrimBlanks(std::string_view(line.text).substr(0, equals)) == key) {
-      return KeyLine{std::move(line), equals};
+      return KeyLine{line, equals};
     }
   }
   return std::nullopt;
@@ -85,20 +83,6 @@ std::optional<KeyLine> FindKeyLine(const char* section, const char* key, const c
 bool FileMissing(const char* path) { return ExistFile(path) == 0; }
 
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
-
-// The whole value of a key, however long; nullopt when the key is missing
-// or its value empty.
-std::optional<std::string> ReadWholeValue(const char* section, const char* key, const char* path) {
-  std::vector<char> buffer(kReadSize);
-  for (;;) {
-    std::uint32_t length = plat::GetPrivateProfileString(section, key, "", buffer.data(),
-                                                         static_cast<std::uint32_t>(buffer.size()), path);
-    if (length == 0) return std::nullopt;
-    if (length + 1 < buffer.size()) return std::string(buffer.data(), length);
-    if (buffer.size() >= (1u << 24)) return std::nullopt;  // no sane value is this long
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 // Key of an array element: "%Pos" with index 3 is "Pos3"; the rest after
 // "%" is limited to room characters. Other keys stay unchanged.
@@ -121,10 +105,27 @@ std::int32_t ReadArrayElement(const char* section, const char* key, std::int32_t
   return plat::ParseInt32(std::string(*token).c_str(), nullptr, 0);
 }
 
-// Overwrites the value field of a key line from byte column start on.
-bool OverwriteInLine(const char* path, const KeyLine& found, std::size_t start, std::string_view bytes) {
-  std::uint64_t offset = found.line.offset + found.equals + 1 + start;
-  return plat::OverwriteBytes(path, offset, bytes);
+// The bytes that rewrite the value field of a key line from byte column
+// start on, or nullopt to leave the file.
+struct FieldWrite {
+  std::size_t start = 0;
+  std::string bytes;
+};
+using FieldEdit = std::optional<FieldWrite> (*)(std::string_view value, const void* context);
+
+// Finds the key's line and writes the field edit gives, holding the file's
+// lock from the read to the write so that no other writer comes between.
+bool RewriteKeyLine(const char* section, const char* key, const char* path, FieldEdit edit, const void* context) {
+  return plat::RewriteLines(path, [&](const std::vector<plat::FileLine>& lines, std::uint64_t* offset,
+                                      std::string* bytes) {
+    const std::optional<KeyLine> found = FindKeyLine(section, key, lines);
+    if (!found) return false;
+    std::optional<FieldWrite> field = edit(std::string_view(found->line.text).substr(found->equals + 1), context);
+    if (!field) return false;
+    *offset = found->line.offset + found->equals + 1 + field->start;
+    *bytes = std::move(field->bytes);
+    return true;
+  });
 }
 
 std::string RightAligned(std::string_view text, std::size_t width) {
@@ -272,7 +273,9 @@ QZ_EXPORT std::int32_t QZAPI TestNoneString(const char* text) {
 
 QZ_EXPORT std::int32_t QZAPI GetNamedStringPos(const char* section, const char* key, const char* path) {
   if (section == nullptr || key == nullptr || FileMissing(path)) return 0;
-  std::optional<KeyLine> found = FindKeyLine(section, key, path);
+  std::vector<plat::FileLine> lines;
+  if (!plat::ReadLines(path, lines)) return 0;
+  std::optional<KeyLine> found = FindKeyLine(section, key, lines);
   if (!found || found->line.offset > static_cast<std::uint64_t>(INT32_MAX)) return 0;
   return static_cast<std::int32_t>(found->line.offset);
 }
@@ -281,13 +284,13 @@ QZ_EXPORT std::int32_t QZAPI RplNamedString(const char* section, const char* key
                                             const char* path) {
   if (section == nullptr || key == nullptr || value == nullptr || HasLineBreak(value)) return 0;
   if (FileMissing(path)) return 0;
-  std::optional<KeyLine> found = FindKeyLine(section, key, path);
-  if (!found) return 0;
-  // The room runs from after "=" to the line end (or the end of the file).
-  std::size_t room = found->line.text.size() - found->equals - 1;
-  std::size_t length = std::strlen(value);
-  if (length > room) return 0;
-  return OverwriteInLine(path, *found, 0, RightAligned(value, room)) ? 1 : 0;
+  const FieldEdit edit = [](std::string_view field, const void* context) -> std::optional<FieldWrite> {
+    // The room runs from after "=" to the line end (or the end of the file).
+    const std::string_view text(static_cast<const char*>(context));
+    if (text.size() > field.size()) return std::nullopt;
+    return FieldWrite{0, RightAligned(text, field.size())};
+  };
+  return RewriteKeyLine(section, key, path, edit, value) ? 1 : 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI RplNamedInt(const char* section, const char* key, std::int32_t value,
@@ -304,27 +307,38 @@ QZ_EXPORT std::int32_t QZAPI LcvRplNamedInt(const char* section, const char* key
   return RplNamedString(section, key, text, path);
 }
 
+namespace {
+
+struct TokenWrite {
+  std::int32_t n;
+  const char* token;
+};
+
+// The field of token n: the token and the blanks before it, less one
+// separator, the new token right-aligned in it.
+std::optional<FieldWrite> TokenField(std::string_view value, const void* context) {
+  const auto& write = *static_cast<const TokenWrite*>(context);
+  std::string_view trimmed = TrimBlanks(value);
+  if (!trimmed.empty() && trimmed.front() == ';') return std::nullopt;  // a comment value has no tokens
+  const std::optional<std::string_view> target = plat::NthToken(value, write.n, kTokenSeparators);
+  if (!target) return std::nullopt;
+  const auto endOf = [&](std::string_view token) {
+    return static_cast<std::size_t>(token.data() - value.data()) + token.size();
+  };
+  const std::size_t fieldStart = write.n > 1 ? endOf(*plat::NthToken(value, write.n - 1, kTokenSeparators)) + 1 : 0;
+  const std::size_t fieldWidth = endOf(*target) - fieldStart;
+  if (std::strlen(write.token) > fieldWidth) return std::nullopt;
+  return FieldWrite{fieldStart, RightAligned(write.token, fieldWidth)};
+}
+
+}  // namespace
+
 QZ_EXPORT std::int32_t QZAPI RplNamedSubstringString(const char* section, const char* key, std::int32_t n,
                                                      const char* token, const char* path) {
   if (section == nullptr || key == nullptr || token == nullptr || HasLineBreak(token)) return 0;
   if (FileMissing(path)) return 0;
-  std::optional<KeyLine> found = FindKeyLine(section, key, path);
-  if (!found) return 0;
-  // The value as it stands in the line: the bytes between "=" and the line end.
-  std::string_view value = std::string_view(found->line.text).substr(found->equals + 1);
-  std::string_view trimmed = TrimBlanks(value);
-  if (!trimmed.empty() && trimmed.front() == ';') return 0;  // a comment value has no tokens
-
-  const std::optional<std::string_view> target = plat::NthToken(value, n, kTokenSeparators);
-  if (!target) return 0;
-  // The field: the token and the blanks before it, less one separator.
-  const auto endOf = [&](std::string_view token) {
-    return static_cast<std::size_t>(token.data() - value.data()) + token.size();
-  };
-  const std::size_t fieldStart = n > 1 ? endOf(*plat::NthToken(value, n - 1, kTokenSeparators)) + 1 : 0;
-  const std::size_t fieldWidth = endOf(*target) - fieldStart;
-  if (std::strlen(token) > fieldWidth) return 0;
-  return OverwriteInLine(path, *found, fieldStart, RightAligned(token, fieldWidth)) ? 1 : 0;
+  const TokenWrite write{n, token};
+  return RewriteKeyLine(section, key, path, TokenField, &write) ? 1 : 0;
 }
 
 QZ_EXPORT std::int32_t QZAPI RplNamedData(const char* section, const char* key, std::int32_t n, const char* element,
@@ -334,30 +348,20 @@ QZ_EXPORT std::int32_t QZAPI RplNamedData(const char* section, const char* key, 
     SetError(errFlag, module, qz::kClassConfig, qz::kErrFileNotFound, path, nullptr, nullptr, rec);
     return 0;
   }
-  std::optional<std::string> value;
-  if (section != nullptr && key != nullptr) value = ReadWholeValue(section, key, path);
-  // Element n starts after the (n-1)-th comma and ends at the next comma.
-  std::size_t begin = 0;
-  bool found = value.has_value() && n >= 1;
-  for (std::int32_t i = 2; found && i <= n; ++i) {
-    std::size_t comma = value->find(',', begin);
-    if (comma == std::string::npos) {
-      found = false;
+  // The value is read and written under one lock: writers of other
+  // elements of the same key lose nothing.
+  plat::ElementWrite written = plat::ElementWrite::kNoElement;
+  if (section != nullptr && key != nullptr && n >= 1)
+    written = plat::WritePrivateProfileElement(section, key, n, element != nullptr ? element : "", path);
+  switch (written) {
+    case plat::ElementWrite::kWritten:
+      return 1;
+    case plat::ElementWrite::kNoElement:
+      SetError(errFlag, module, qz::kClassConfig, qz::kErrNoEntry, OrEmpty(key), OrEmpty(section), path, rec);
+      return 0;
+    case plat::ElementWrite::kFailed:
       break;
-    }
-    begin = comma + 1;
   }
-  if (!found) {
-    SetError(errFlag, module, qz::kClassConfig, qz::kErrNoEntry, OrEmpty(key), OrEmpty(section), path, rec);
-    return 0;
-  }
-  std::size_t end = value->find(',', begin);
-  std::string rebuilt = value->substr(0, begin);
-  rebuilt += element != nullptr ? element : "";
-  if (end != std::string::npos) rebuilt += value->substr(end);
-  if (!plat::WritePrivateProfileString(section, key, rebuilt.c_str(), path)) {
-    SetError(errFlag, module, qz::kClassConfig, qz::kErrWriteFailed, path, nullptr, nullptr, rec);
-    return 0;
-  }
-  return 1;
+  SetError(errFlag, module, qz::kClassConfig, qz::kErrWriteFailed, path, nullptr, nullptr, rec);
+  return 0;
 }

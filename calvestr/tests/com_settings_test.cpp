@@ -151,6 +151,42 @@ TEST(ComSettings, DeleteAllRemovesTheLogsAndAnEmptiedFolder) {
   EXPECT_EQ(ReadText(other.root + "/LOG/notes.txt"), "keep");
 }
 
+// Delete All removes regular files of the kit's own LOG folder only: a LOG
+// that is a link to another folder, and links inside LOG, are neither
+// followed nor removed.
+TEST(ComSettings, DeleteAllFollowsNoLink) {
+  struct Case {
+    const char* name;
+    bool logIsLink;
+  } cases[] = {{"LOG a link to another folder", true}, {"links inside LOG", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComRig rig;
+    rig.kit.WriteFile("elsewhere/a.LOG", "theirs");
+    rig.kit.WriteFile("elsewhere/b.log", "theirs");
+    const std::string elsewhere = rig.root + "/elsewhere";
+    const std::string log = rig.root + "/LOG";
+    if (c.logIsLink) {
+      fs::create_directory_symlink(elsewhere, log);
+    } else {
+      rig.kit.WriteFile("LOG/own.LOG", "W: x\n");
+      fs::create_symlink(elsewhere + "/a.LOG", log + "/link.LOG");
+      fs::create_directory_symlink(elsewhere, log + "/folder.log");
+    }
+    CComSettingsDlg& dlg = rig.Open();
+    EXPECT_EQ(dlg.view().IsEnabled(comctl::kDeleteAll), !c.logIsLink);
+    dlg.OnDeleteAll();
+    EXPECT_EQ(ReadText(elsewhere + "/a.LOG"), "theirs");
+    EXPECT_EQ(ReadText(elsewhere + "/b.log"), "theirs");
+    EXPECT_TRUE(fs::is_symlink(c.logIsLink ? log : log + "/link.LOG"));
+    if (!c.logIsLink) {
+      EXPECT_TRUE(fs::is_symlink(log + "/folder.log"));
+      EXPECT_FALSE(fs::exists(log + "/own.LOG"));
+    }
+    EXPECT_FALSE(dlg.view().IsEnabled(comctl::kDeleteAll));
+  }
+}
+
 TEST(ComSettings, WithoutLogsDeleteAllStartsDisabled) {
   ComRig rig;
   CComSettingsDlg& dlg = rig.Open();

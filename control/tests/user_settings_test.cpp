@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "control/tests/control_test_support.h"
+#include "platform/testsupport/child_process.h"
 #include "platform/testsupport/planted_link.h"
 #include "platform/testsupport/temp_dir.h"
 #include "platform/testsupport/test_env.h"
@@ -154,6 +158,37 @@ TEST_F(SettingsTest, DamagedFilesShowMessage108AndKeepWhatWasRead) {
       EXPECT_EQ(loaded.lamp1ColourIndex, 2);
       EXPECT_EQ(loaded.autofocusAfterStageMove, 0);
     }
+  }
+}
+
+// What is planted at the name is not waited for and not read without end:
+// a pipe, a link to an endless device and a file larger than settings can
+// be are reported as damaged, promptly (the child has a generous alarm).
+TEST_F(SettingsTest, APipeADeviceOrAHugeFileAtTheNameIsDamageNotAWait) {
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;
+  } cases[] = {
+      {"pipe", [&] { return ::mkfifo(path.c_str(), 0600) == 0; }},
+      {"link to /dev/zero", [&] { return ::symlink("/dev/zero", path.c_str()) == 0; }},
+      {"huge file",
+       [&] {
+         WriteFile(path, DefaultImage());
+         return ::truncate(path.c_str(), 4 << 20) == 0;  // defaults, then zeros: empty texts
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(path.c_str());
+    ASSERT_TRUE(c.plant());
+    const int status = qztest::RunInChild([&] {
+      ::alarm(20);
+      rig.boxes().clear();
+      CMICINIdata loaded(rig.ui, path);
+      if (loaded.Load() != 0) return 1;
+      return rig.boxes().size() == 1 ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
   }
 }
 

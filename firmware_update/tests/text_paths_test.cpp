@@ -58,8 +58,12 @@ TEST(TextPathsTest, PathThatDoesNotFitIsAFailure) {
 }
 
 TEST_F(InTempDir, CreateDirectoryPathMakesEveryLevel) {
-  EXPECT_TRUE(CreateDirectoryPath("A\\B\\C"));
+  {
+    qztest::ScopedUmask open(0);  // the folders are not opened to others all the same
+    EXPECT_TRUE(CreateDirectoryPath("A\\B\\C"));
+  }
   EXPECT_TRUE(fs::is_directory(dir_.Path("A/B/C")));
+  for (const char* level : {"A", "A/B", "A/B/C"}) EXPECT_EQ(qztest::PermissionsOf(dir_.Path(level)), 0755) << level;
   EXPECT_TRUE(CreateDirectoryPath("A\\B\\C"));  // already there
   EXPECT_TRUE(CreateDirectoryPath((dir_.path() + "\\D\\E").c_str()));
   EXPECT_TRUE(fs::is_directory(dir_.Path("D/E")));

@@ -1,7 +1,11 @@
 // The machine-wide state block: layout, initial values, other processes.
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -91,6 +95,62 @@ TEST_F(SharedStateTest, TheLastProcessToGoRemovesTheBlock) {
   EXPECT_TRUE(std::filesystem::exists(object)) << "this process still uses it";
   EXPECT_EQ(KyrGetStandTimeout(h, &err), 4321);
   KyrClo(h, &err);
+}
+
+// Another user made the block's name, or the runtime directory, first: the
+// first open says so in its error record, naming it and its owner, instead
+// of keeping the state privately without a word; a later open goes on with
+// the state kept privately. Root plays both users.
+TEST_F(SharedStateTest, AnotherUsersBlockIsReportedByTheFirstOpen) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  WriteKit("");
+  constexpr uid_t kUser = 54321;
+  constexpr uid_t kOther = 54322;
+  namespace fs = std::filesystem;
+  ASSERT_EQ(::lchown(env.dir().path().c_str(), kUser, kUser), 0);
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(env.dir().path()))
+    ASSERT_EQ(::lchown(e.path().c_str(), kUser, kUser), 0) << e.path();
+  const std::string lockDir = env.lockDir();
+  if (::mkdir(lockDir.c_str(), 0700) != 0) {
+    ASSERT_EQ(errno, EEXIST);
+  }
+  const std::string block = "/dev/shm" + env.shmPrefix() + "QZ_KYR-" + std::to_string(kUser);
+  const struct {
+    const char* what;
+    std::string planted;
+  } cases[] = {{"block", block}, {"runtime directory", lockDir}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool blockCase = c.planted == block;
+    ASSERT_EQ(::chown(lockDir.c_str(), blockCase ? kUser : kOther, blockCase ? kUser : kOther), 0);
+    if (blockCase) {
+      const int fd = ::open(block.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::ftruncate(fd, sizeof(kyr::SharedState)), 0);
+      EXPECT_EQ(::fchown(fd, kOther, kOther), 0);
+      ::close(fd);
+    }
+    const qztest::ChildOutcome child = qztest::RunInChildWithText([](std::string& text) {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 ||
+          ::setresuid(kUser, kUser, kUser) != 0)
+        return 10;
+      kyr::DetachSharedState();
+      std::uint32_t e = 0;
+      KyrHandle* h = KyrOpn(&e);
+      text = LastError().text;
+      if (h != nullptr || e != 1) return 1;
+      KyrHandle* again = KyrOpn(&e);
+      if (again == nullptr || e != 0) return 2;
+      KyrClo(again, &e);
+      return 0;
+    });
+    EXPECT_EQ(child.status, 0) << child.text;
+    EXPECT_THAT(child.text, ::testing::HasSubstr(c.planted + " of user "));
+    EXPECT_THAT(child.text, ::testing::HasSubstr("uid " + std::to_string(kOther)));
+    EXPECT_THAT(child.text, ::testing::EndsWith("exists already."));
+    if (blockCase) ::unlink(block.c_str());
+  }
+  ASSERT_EQ(::chown(lockDir.c_str(), 0, 0), 0);
 }
 
 }  // namespace

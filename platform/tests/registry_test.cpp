@@ -100,6 +100,34 @@ TEST_F(Registry, MissingFileHasNoKeys) {
   EXPECT_EQ(key, nullptr);
 }
 
+// Only a regular file of a size a registry file can have is read: a pipe
+// is not waited for, a link to an endless device or a huge file is refused
+// (access denied), and none of them is written.
+TEST_F(Registry, APipeADeviceOrAHugeFileIsNoRegistry) {
+  const struct {
+    const char* what;
+    std::function<bool()> plant;
+  } cases[] = {
+      {"pipe", [&] { return ::mkfifo(file_.c_str(), 0600) == 0; }},
+      {"link to /dev/zero", [&] { return ::symlink("/dev/zero", file_.c_str()) == 0; }},
+      {"huge file",
+       [&] {
+         WriteFile(file_, kHandWritten);
+         return ::truncate(file_.c_str(), 20 << 20) == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(file_.c_str());
+    ASSERT_TRUE(c.plant());
+    HKey key = nullptr;
+    EXPECT_EQ(OpenKey(kLocalMachine, kSdk, kRead, &key), kAccessDenied);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_NE(CreateKey(kLocalMachine, "SOFTWARE\\Other", &key), kOk);
+    if (key != nullptr) CloseKey(key);
+  }
+}
+
 TEST_F(Registry, QueriesNeverTruncate) {
   WriteFile(file_, kHandWritten);
   HKey key = Open(std::string(kSdk) + "\\1.0\\Ini");

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace {
@@ -344,6 +346,63 @@ TEST(SafeFileNew, ExistingNamesAndLinksAreNeverWritten) {
   ASSERT_GE(fd, 0);
   ::close(fd);
   EXPECT_EQ(PermissionsOf(dir.Path("fresh")), 0600);
+}
+
+// ---- folders and copies: modes whatever the umask ---------------------------
+
+// Folders the kit makes are 0755 at most and copies 0644 at most, even
+// with umask 000 and a source others may write.
+TEST(SafeFileModes, FoldersAndCopiesAreNeverOpenToOthersWhateverTheUmask) {
+  ScopedUmask open(000);
+  qztest::TestEnv env;
+  const TempDir& dir = env.dir();
+  const struct {
+    const char* name;
+    std::function<bool()> make;
+    std::string made;
+    mode_t mode;
+  } folders[] = {
+      {"MakeFolder", [&] { return plat::MakeFolder(dir.Path("shared")); }, dir.Path("shared"), 0755},
+      {"private MakeFolder", [&] { return plat::MakeFolder(dir.Path("own"), plat::kPrivateFolderMode); },
+       dir.Path("own"), 0700},
+      {"kit path folder", [&] { return plat::MakeDirectory(dir.path() + "\\LOG"); }, dir.Path("LOG"), 0755},
+      {"registry file's folders",
+       [&] {
+         qztest::ScopedEnv file("QZ_REGISTRY", dir.Path("a/b/registry.ini").c_str());
+         plat::reg::HKey key = nullptr;
+         const bool made = plat::reg::CreateKey(plat::reg::kLocalMachine, "SOFTWARE\\Test", &key) == plat::reg::kOk &&
+                           plat::reg::SetValue(key, "v", plat::reg::kTypeString, "x", 2) == plat::reg::kOk;
+         if (key != nullptr) plat::reg::CloseKey(key);
+         return made && PermissionsOf(dir.Path("a")) == 0755;
+       },
+       dir.Path("a/b"), 0755},
+  };
+  for (const auto& f : folders) {
+    SCOPED_TRACE(f.name);
+    EXPECT_TRUE(f.make());
+    EXPECT_EQ(PermissionsOf(f.made), f.mode);
+  }
+  EXPECT_TRUE(plat::MakeFolder(dir.Path("shared")));  // there already
+  WriteFile(dir.Path("plain"), "");
+  EXPECT_FALSE(plat::MakeFolder(dir.Path("plain")));
+
+  const struct {
+    mode_t source;
+    bool replace;
+    mode_t copy;
+  } copies[] = {{0666, true, 0644}, {0666, false, 0644}, {0777, true, 0644}, {0600, true, 0600}, {0640, false, 0640}};
+  int n = 0;
+  for (const auto& c : copies) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.source << (c.replace ? " replacing" : " new"));
+    const std::string from = dir.Path("from" + std::to_string(n));
+    const std::string to = dir.Path("to" + std::to_string(n++));
+    WriteFile(from, "data");
+    ASSERT_EQ(::chmod(from.c_str(), c.source), 0);
+    std::string error;
+    ASSERT_TRUE(plat::CopyFile(from, to, c.replace, plat::kSourceMode, &error)) << error;
+    EXPECT_EQ(PermissionsOf(to), c.copy);
+    EXPECT_EQ(ReadFile(to), "data");
+  }
 }
 
 }  // namespace

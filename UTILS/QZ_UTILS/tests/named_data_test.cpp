@@ -2,14 +2,25 @@
 // on LF and CRLF files.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/ini.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace {
@@ -417,6 +428,254 @@ TEST_F(NamedData, RplNamedDataReportsErrorsAndWritesNothing) {
     EXPECT_NE(std::strstr(rec.text, path.c_str()), nullptr) << rec.text;
     if (!c.fileMissing) {
       EXPECT_EQ(Slurp(path), text);
+    }
+  }
+}
+
+// ---- writers of one file in several processes ------------------------------
+
+std::string Field(const std::string& text, std::size_t width) {
+  return std::string(width - text.size(), ' ') + text;
+}
+
+// Every kind of writer of one file works in its own process: the in-place
+// writers on their own keys (a string, an int, a long, one token each of a
+// shared key), the element writer on its own element of a shared key, the
+// profile writer on its own new keys and one key it rewrites, and write
+// batches; some of them are killed on the way. Each writer reports each
+// write it saw succeed. Afterwards every acknowledged value is there (a
+// killed writer's next one at most), and every line of the file is one of
+// the lines the writers could have left: no garbled line, no lost header.
+TEST_F(NamedData, WritersOfEveryKindInSeveralProcessesLoseNothing) {
+  enum Kind { kString, kInt, kLong, kToken, kElement, kProfile, kBatch };
+  struct Writer {
+    Kind kind;
+    int own;  // the key's number, the token's or the element's
+    bool killed;
+  };
+  const Writer writers[] = {
+      {kString, 0, false}, {kString, 1, true},  {kInt, 0, false},     {kInt, 1, false},    {kLong, 0, false},
+      {kLong, 1, true},    {kToken, 1, false},  {kToken, 2, true},    {kToken, 3, false},  {kToken, 4, false},
+      {kElement, 1, false}, {kElement, 2, false}, {kElement, 3, true}, {kElement, 4, false}, {kProfile, 0, false},
+      {kProfile, 1, false}, {kProfile, 2, true}, {kBatch, 0, false},  {kBatch, 1, true},
+  };
+  constexpr int kRounds = 24;
+  constexpr int kBatchKeys = 5;
+  constexpr std::size_t kWidth = 8;
+  const std::string path = Write("shared.dat",
+                                 "[A]\n"
+                                 "a0=0\na1=0\na2=0\n"
+                                 "[B]\n"
+                                 "s0=" + Field("0", kWidth) + "\ns1=" + Field("0", kWidth) + "\n"
+                                 "i0=" + Field("0", kWidth) + "\ni1=" + Field("0", kWidth) + "\n"
+                                 "l0=" + Field("0", kWidth) + "\nl1=" + Field("0", kWidth) + "\n"
+                                 "t=   0    0    0    0\n"
+                                 "d=0,0,0,0\n"
+                                 "[P]\n"
+                                 "[Q]\n"
+                                 "[Z]\n"
+                                 "z=end\n");
+  const char* file = path.c_str();
+  auto write = [file](const Writer& w, int round) -> bool {
+    const std::string value = std::to_string(round);
+    const std::string own = std::to_string(w.own);
+    switch (w.kind) {
+      case kString:
+        return RplNamedString("B", ("s" + own).c_str(), ("v" + value).c_str(), file) == 1;
+      case kInt:
+        return RplNamedInt("B", ("i" + own).c_str(), round, file) == 1;
+      case kLong:
+        return LcvRplNamedInt("B", ("l" + own).c_str(), round, file) == 1;
+      case kToken:
+        return RplNamedSubstringString("B", "t", w.own, value.c_str(), file) == 1;
+      case kElement: {
+        std::uint32_t flag = 0;
+        ErrorRecord rec{};
+        return RplNamedData("B", "d", w.own, value.c_str(), file, 4, &flag, &rec) == 1;
+      }
+      case kProfile:
+        return plat::WritePrivateProfileString("A", ("a" + own).c_str(), value.c_str(), file) &&
+               plat::WritePrivateProfileString("P", ("p" + own + "_" + value).c_str(), value.c_str(), file);
+      case kBatch: {
+        plat::ProfileWriteBatch batch;
+        for (int k = 0; k < kBatchKeys; ++k) {
+          const std::string key = "q" + own + "_" + value + "_" + std::to_string(k);
+          if (!plat::WritePrivateProfileString("Q", key.c_str(), value.c_str(), file)) return false;
+        }
+        return batch.Commit();
+      }
+    }
+    return false;
+  };
+
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> pids;
+  std::vector<int> reports;
+  for (const Writer& w : writers) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      ::close(fds[0]);
+      char c;
+      if (::read(start[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
+      for (int round = 1; round <= kRounds; ++round) {
+        if (!write(w, round)) _exit(1);
+        const char done = static_cast<char>(round);
+        if (::write(fds[1], &done, 1) != 1) _exit(2);
+      }
+      _exit(0);
+    }
+    ::close(fds[1]);
+    pids.push_back(pid);
+    reports.push_back(fds[0]);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+
+  const std::size_t count = std::size(writers);
+  std::vector<int> acknowledged(count, 0);
+  auto readReports = [&](std::size_t i, int atLeast) {
+    char round = 0;
+    while (acknowledged[i] < atLeast && ::read(reports[i], &round, 1) == 1) acknowledged[i] = round;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!writers[i].killed) continue;
+    readReports(i, 2 + static_cast<int>(i % 5));
+    std::this_thread::sleep_for(std::chrono::microseconds(300 * (i % 4)));
+    ::kill(pids[i], SIGKILL);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pids[i], &status, 0), pids[i]);
+    if (!writers[i].killed) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << i;
+    }
+    readReports(i, kRounds);
+    ::close(reports[i]);
+  }
+
+  // A value a writer left: its last acknowledged one, or for a killed
+  // writer possibly the one it was writing.
+  auto acceptable = [&](std::size_t i, int value) {
+    return value == acknowledged[i] || (writers[i].killed && value == acknowledged[i] + 1);
+  };
+  std::map<std::string, std::size_t> writerOf;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string own = std::to_string(writers[i].own);
+    switch (writers[i].kind) {
+      case kString: writerOf["s" + own] = i; break;
+      case kInt: writerOf["i" + own] = i; break;
+      case kLong: writerOf["l" + own] = i; break;
+      case kToken: writerOf["t" + own] = i; break;
+      case kElement: writerOf["d" + own] = i; break;
+      case kProfile: writerOf["a" + own] = i; writerOf["p" + own] = i; break;
+      case kBatch: writerOf["q" + own] = i; break;
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (!writers[i].killed) {
+      EXPECT_EQ(acknowledged[i], kRounds) << "writer " << i;
+    }
+
+  // Every line, section by section.
+  std::istringstream text(Slurp(path));
+  std::string line;
+  std::string section;
+  std::vector<std::string> headers;
+  std::map<std::string, int> seen;  // key: how often
+  std::map<std::size_t, std::set<int>> added;  // writer: rounds of its new keys
+  auto number = [](std::string s, int* out) {
+    s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+    if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    *out = std::stoi(s);
+    return true;
+  };
+  while (std::getline(text, line)) {
+    SCOPED_TRACE("line \"" + line + "\"");
+    if (!line.empty() && line.front() == '[') {
+      section = line;
+      headers.push_back(line);
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    ASSERT_NE(eq, std::string::npos);
+    const std::string key = line.substr(0, eq);
+    const std::string value = line.substr(eq + 1);
+    ++seen[key];
+    int v = -1;
+    if (section == "[A]") {
+      ASSERT_TRUE(writerOf.count(key) && number(value, &v));
+      EXPECT_TRUE(acceptable(writerOf[key], v)) << v;
+    } else if (section == "[B]" && key == "t") {
+      ASSERT_EQ(value.size(), 19u);
+      for (int n = 1; n <= 4; ++n) {
+        const std::string token = value.substr(static_cast<std::size_t>(5 * (n - 1)), 4);
+        ASSERT_TRUE(number(token, &v));
+        EXPECT_EQ(token, Field(std::to_string(v), 4));
+        EXPECT_TRUE(acceptable(writerOf["t" + std::to_string(n)], v)) << "token " << n;
+        if (n < 4) {
+          EXPECT_EQ(value[static_cast<std::size_t>(5 * n - 1)], ' ');
+        }
+      }
+    } else if (section == "[B]" && key == "d") {
+      std::istringstream elements(value);
+      std::string element;
+      int n = 0;
+      while (std::getline(elements, element, ',')) {
+        ++n;
+        ASSERT_TRUE(n <= 4 && number(element, &v));
+        EXPECT_TRUE(acceptable(writerOf["d" + std::to_string(n)], v)) << "element " << n;
+      }
+      EXPECT_EQ(n, 4);
+    } else if (section == "[B]") {
+      ASSERT_TRUE(writerOf.count(key) != 0);
+      ASSERT_EQ(value.size(), kWidth);
+      std::string shown = value.substr(std::min(value.size(), value.find_first_not_of(' ')));
+      EXPECT_EQ(value, Field(shown, kWidth));
+      if (key[0] == 's') {
+        if (shown != "0") {
+          ASSERT_EQ(shown[0], 'v');
+          shown.erase(0, 1);
+        }
+      }
+      ASSERT_TRUE(number(shown, &v));
+      EXPECT_TRUE(acceptable(writerOf[key], v)) << v;
+    } else if (section == "[P]" || section == "[Q]") {
+      // p<own>_<round>=<round>, q<own>_<round>_<k>=<round>
+      const std::size_t bar = key.find('_');
+      ASSERT_NE(bar, std::string::npos);
+      ASSERT_TRUE(writerOf.count(key.substr(0, bar)) != 0);
+      const std::size_t i = writerOf[key.substr(0, bar)];
+      ASSERT_TRUE(number(value, &v));
+      const std::string rest = key.substr(bar + 1);
+      EXPECT_EQ(rest.substr(0, rest.find('_')), value);
+      EXPECT_EQ(section, key[0] == 'p' ? "[P]" : "[Q]");
+      added[i].insert(v);
+    } else {
+      EXPECT_EQ(line, "z=end");
+    }
+  }
+  EXPECT_EQ(headers, (std::vector<std::string>{"[A]", "[B]", "[P]", "[Q]", "[Z]"}));
+  for (const auto& [key, times] : seen) EXPECT_EQ(times, 1) << key;
+  for (const char* key : {"a0", "a1", "a2", "s0", "s1", "i0", "i1", "l0", "l1", "t", "d", "z"})
+    EXPECT_EQ(seen[key], 1) << key;
+  // The new keys: every acknowledged round whole (a batch with all its keys).
+  for (std::size_t i = 0; i < count; ++i) {
+    if (writers[i].kind != kProfile && writers[i].kind != kBatch) continue;
+    SCOPED_TRACE("writer " + std::to_string(i));
+    for (int round = 1; round <= acknowledged[i]; ++round) EXPECT_EQ(added[i].count(round), 1u) << round;
+    for (int round : added[i]) EXPECT_TRUE(round <= acknowledged[i] || acceptable(i, round)) << round;
+    if (writers[i].kind != kBatch) continue;
+    for (int round : added[i]) {
+      int keys = 0;
+      for (int k = 0; k < kBatchKeys; ++k)
+        keys += seen.count("q" + std::to_string(writers[i].own) + "_" + std::to_string(round) + "_" +
+                           std::to_string(k)) != 0;
+      EXPECT_EQ(keys, kBatchKeys) << "batch " << round;
     }
   }
 }

@@ -5,6 +5,8 @@
 #include "firmware_update/app/jorvekt_program.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -166,6 +168,31 @@ TEST_F(ProgramStartTest, UnreadableJournalIsKeptAside) {
   FileInputStream stream(JournalFile());
   EXPECT_TRUE(reread.Load(stream));
   EXPECT_EQ(reread.GetCount(), 2u);
+}
+
+// A pipe or a link to an endless device at the journal's name is put aside
+// as an unreadable journal at once, not waited for or read without end
+// (the child has a generous alarm).
+TEST_F(ProgramStartTest, APipeOrADeviceAtTheJournalsNameIsPutAside) {
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "pipe" : "link to /dev/zero");
+    fs::remove_all(kit_.root() + "/LOG");
+    fs::create_directories(kit_.root() + "/LOG");
+    const std::string file = JournalFile();
+    ASSERT_EQ(pipe ? ::mkfifo(file.c_str(), 0600) : ::symlink("/dev/zero", file.c_str()), 0);
+    const int status = qztest::RunInChild([&] {
+      ::alarm(20);
+      if (!Make().InitInstance({})) return 1;
+      const std::size_t entries = program_->journal().GetCount();
+      program_->ExitInstance();
+      program_.reset();
+      return entries == 2 ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(fs::is_fifo(fs::symlink_status(file + ".bad")), pipe);
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(file + ".bad")), !pipe);
+  }
 }
 
 TEST_F(ProgramStartTest, StatusTimerFollowsTheStand) {
