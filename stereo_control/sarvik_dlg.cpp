@@ -211,6 +211,13 @@ void CSarvikDlg::ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool))
   // Marked before the box: the timer runs on while it is shown.
   failing = true;
   (this->*enablePart)(false);
+  // A button held when its part went away is up: nothing moves on when
+  // the part comes back.
+  const bool focus = &failing == &focusFailing_;
+  for (qzui::ControlId id : {focus ? ctl::kFocusPlus : ctl::kZoomPlus, focus ? ctl::kFocusMinus : ctl::kZoomMinus}) {
+    pressed_[id] = false;
+    pressNotSeen_[id] = false;
+  }
   if (standAnswered) ShowLastError();
 }
 
@@ -331,6 +338,7 @@ bool CSarvikDlg::HeldOrTapped(qzui::ControlId id) {
 }
 
 void CSarvikDlg::SetPressed(qzui::ControlId button, bool pressed) {
+  if (pressed && !view_.IsEnabled(button)) return;  // as a disabled button takes no press
   pressed_[button] = pressed;
   if (pressed) pressNotSeen_[button] = true;
 }

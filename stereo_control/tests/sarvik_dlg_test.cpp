@@ -207,6 +207,7 @@ TEST(SarvikDialog, AFocusThatStopsAnsweringIsShownOncePerEpisodeAndNeverAsAValue
   rig.view().UserClick(1015);  // slot 2
   FocusAnswers(rig, false);
   rig.units.sent.clear();
+  rig.dlg().SetPressed(ctl::kFocusMinus, true);  // held as the focus goes away
   for (int tick = 0; tick < 3; ++tick) rig.Tick();
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u) << "once for the episode";
   EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Focus Error");
@@ -226,13 +227,14 @@ TEST(SarvikDialog, AFocusThatStopsAnsweringIsShownOncePerEpisodeAndNeverAsAValue
   EXPECT_EQ(rig.kyr.CallCount("ZdrSetUpperThreshold"), 0);
   rig.dlg().SetPressed(ctl::kFocusPlus, true);
   rig.Tick();
-  rig.dlg().SetPressed(ctl::kFocusPlus, false);
   EXPECT_EQ(rig.kyr.CallCount("ZdrMoveConst"), 0) << "no move while the focus does not answer";
   EXPECT_EQ(rig.recorded.messages.shown.size(), 1u);
 
   rig.focusPos = 2222;
   FocusAnswers(rig, true);
   rig.Tick();
+  rig.Tick();
+  EXPECT_EQ(rig.kyr.CallCount("ZdrMoveConst"), 0) << "nothing held over from the episode";
   EXPECT_FALSE(rig.dlg().focusReadFailing());
   EXPECT_EQ(rig.view().Text(ctl::kFocusText), "2222");
   EXPECT_EQ(EnabledCount(rig.view(), kFocusControls), 9);
