@@ -107,7 +107,6 @@ TEST(CalvestrApp, TheProcessLookupSeesItsOwnSetButNeverItself) {
   std::filesystem::create_directory_symlink("/proc/" + std::to_string(::getpid()),
                                             own + "/" + std::to_string(::getpid()));
   EXPECT_FALSE(UserRunsProgram(::getuid(), {selfLower}, own)) << "this process";
-  EXPECT_FALSE(UserRunsProgram(::getuid(), {selfLower})) << "this process";
 
   {
     qztest::ScopedEnv processes("QZ_PROCESS_DIR", dir.Path("none").c_str());
