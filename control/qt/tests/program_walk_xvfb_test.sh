@@ -19,8 +19,9 @@
 #              Help, Setup's question; Cancel.
 #   sarvik     the simulated stereo stand: the window; a focus and a zoom
 #              memory stored, a pre-set magnification chosen and gone to,
-#              the open lists, the objective stored; the line stopped: one
-#              box, the controls disabled.
+#              the open lists, the objective stored, a memory chosen with
+#              the arrow key; the line stopped: one box, the controls
+#              disabled.
 #   fenwoldui  the simulated current stand: the main window and its File
 #              menu; a save with its storage dialog, the password changed,
 #              a restore and a delete with the password asked, the import
@@ -327,6 +328,15 @@ walk_sarvik() {
   xs_click "$main" 441 247  # Zoom Store
   changes "$main" before "Zoom Memory's Store" "$zoom1"
   look "$main" Stored
+  # The arrow key checks the next focus memory (a radio button of the
+  # memories' group), and Store fills that one.
+  local focus2=22,204,120,22
+  xs_click "$main" 30 189  # focus memory 1
+  xs_key "$main" Down
+  picture "$main" before "$focus2"
+  xs_click "$main" 191 193  # Focus Store
+  changes "$main" before "Down, then Focus Memory's Store" "$focus2"
+  look "$main" StoredByKeyboard
   # A pre-set magnification: the list open, the last entry, Go.
   xs_click "$main" 362 96
   look_popup PresetList
