@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -79,16 +80,19 @@ bool CCalvestrApp::LoadLanguageResources() {
 }
 
 bool KitProgramRunning() {
-  static const std::set<std::string> kPrograms{"pelvoran", "sarvik", "sundrell", "fenwoldui", "jorvekt"};
-  return UserRunsProgram(::getuid(), kPrograms);
+  static const std::set<std::string> kPrograms{"pelvoran", "sarvik", "sundrell", "fenwoldui", "jorvekt", "calvestr"};
+  const char* processDir = std::getenv("QZ_PROCESS_DIR");
+  return UserRunsProgram(::getuid(), kPrograms, processDir != nullptr && *processDir != '\0' ? processDir : "/proc");
 }
 
-bool UserRunsProgram(uid_t user, const std::set<std::string>& programs) {
+bool UserRunsProgram(uid_t user, const std::set<std::string>& programs, const std::string& processDir) {
   namespace fs = std::filesystem;
+  const std::string self = std::to_string(::getpid());
   std::error_code ec;
-  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(processDir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string pid = it->path().filename().string();
     if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    if (pid == self) continue;
     if (RealUserOf(it->path()) != std::optional<uid_t>(user)) continue;
     std::error_code linkError;
     const fs::path exe = fs::read_symlink(it->path() / "exe", linkError);

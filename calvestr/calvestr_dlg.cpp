@@ -59,6 +59,37 @@ std::optional<std::string> KitFileBytes(const std::string& kitPath) {
   return bytes;
 }
 
+// A directory or a file by kit path.
+bool KitDirectory(const std::string& kitPath) {
+  const std::string path = plat::MapPath(kitPath);
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+bool KitFile(const std::string& kitPath) {
+  const std::string path = plat::MapPath(kitPath);
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec) && plat::FileReadable(kitPath);
+}
+
+bool KitPathExists(const std::string& kitPath) {
+  const std::string path = plat::MapPath(kitPath);
+  std::error_code ec;
+  return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// The name of the lock an editor holds on a kit: from the real path of the
+// kit's backup, so that every way of naming the kit finds the same lock.
+std::string KitLockName(const std::string& backupKitPath) {
+  const std::string mapped = plat::MapPath(backupKitPath);
+  std::error_code ec;
+  std::string path = std::filesystem::weakly_canonical(mapped, ec).string();
+  if (ec || path.empty()) path = mapped;
+  std::string name = "calvestr" + path;
+  if (name.size() > 200) name = "calvestr-" + std::to_string(std::hash<std::string>{}(path));
+  return name;
+}
+
 bool Executable(const std::string& fileSystemPath) {
   return !fileSystemPath.empty() && std::filesystem::is_regular_file(fileSystemPath) &&
          ::access(fileSystemPath.c_str(), X_OK) == 0;
@@ -155,6 +186,14 @@ int CCalvestrDlg::OnInitDialog() {
     startupFailed_ = true;
     return 1;
   }
+  if (!TakeKitLock()) {
+    // Its backup is the other editor's: this one neither copies nor writes.
+    ShowFileError(text::kKitBeingEdited, root_);
+    logical_ = ProfileFile();
+    startupFailed_ = true;
+    End(DialogEnd::Cancel);
+    return 1;
+  }
   if (env_.kitProgramRunning && env_.kitProgramRunning()) ShowMessage(text::kCloseApplications, qzui::MessageIcon::Warning);
 
   for (const std::string& key : physical_.Keys("Stand")) {
@@ -176,7 +215,14 @@ bool CCalvestrDlg::InitPaths() {
   char buffer[kRootSize] = {};
   kyr_.GetOrviaRootDir(buffer, sizeof(buffer));
   root_ = UsableRoot(BufferText(buffer, sizeof(buffer)));
-  if (root_.empty()) return false;
+  if (root_.empty()) {
+    ShowMessage(text::kNoKitRoot, qzui::MessageIcon::Error);
+    return false;
+  }
+  if (!KitDirectory(root_)) {
+    ShowFileError(text::kKitRootMissing, root_);
+    return false;
+  }
 
   char logicalName[kRootSize] = {};
   char physicalName[kRootSize] = {};
@@ -188,8 +234,17 @@ bool CCalvestrDlg::InitPaths() {
     ShowMessage(text::kFileOpenError, qzui::MessageIcon::Warning);
     return false;
   }
-  logical_ = ProfileFile(JoinKitPath(root_, logical));
-  physical_ = ProfileFile(JoinKitPath(root_, physical));
+  const std::string logicalPath = JoinKitPath(root_, logical);
+  const std::string physicalPath = JoinKitPath(root_, physical);
+  // The physical file offers every choice; a logical file may still be
+  // missing (Save! makes it), but not be something else.
+  for (const std::string& path : {physicalPath, logicalPath}) {
+    if (KitFile(path) || (path == logicalPath && !KitPathExists(path))) continue;
+    ShowFileError(text::kConfigurationUnreadable, path);
+    return false;
+  }
+  logical_ = ProfileFile(logicalPath);
+  physical_ = ProfileFile(physicalPath);
 
   char lang[kLanguageSize] = {};
   kyr_.GetOrviaLang(lang, sizeof(lang));
@@ -200,6 +255,15 @@ bool CCalvestrDlg::InitPaths() {
   if (!plat::FileReadable(helpFile_)) helpFile_ = JoinKitPath(root_, "mic\\confeng.hlp");
   backupPath_ = JoinKitPath(root_, "mic\\kyr.bak");
   return true;
+}
+
+bool CCalvestrDlg::TakeKitLock() {
+  kitLock_ = plat::NamedMutex::Create(KitLockName(backupPath_));
+  // Without a lock directory nothing can be excluded; the editor runs.
+  if (kitLock_ == nullptr) return true;
+  if (kitLock_->Lock(0)) return true;
+  kitLock_.reset();
+  return false;
 }
 
 void CCalvestrDlg::LoadStand() {
@@ -355,7 +419,7 @@ void CCalvestrDlg::OnCancel() {
     qzui::MessageRequest ask;
     ask.owner = kDialogId;
     ask.caption = kMessageCaption;
-    ask.text = FormatText(Text(text::kBackupNotRestored), logical_.path());
+    ask.text = FormatText(Text(text::kBackupNotRestored), plat::ShownPath(logical_.path()));
     ask.buttons = qzui::MessageButtons::YesNo;
     ask.icon = qzui::MessageIcon::Error;
     if (ui_.messages.Show(ask) != qzui::MessageResult::Yes) return;
@@ -399,7 +463,7 @@ void CCalvestrDlg::ShowFileError(std::int32_t textId, const std::string& kitPath
   qzui::MessageRequest box;
   box.owner = kDialogId;
   box.caption = kMessageCaption;
-  box.text = FormatText(Text(textId), kitPath);
+  box.text = FormatText(Text(textId), plat::ShownPath(kitPath));
   box.icon = qzui::MessageIcon::Error;
   ui_.messages.Show(box);
 }

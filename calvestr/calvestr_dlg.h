@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app_common/version/program_version.h"
 #include "calvestr/config_text.h"
 #include "calvestr/serial_ports.h"
+#include "platform/namedmutex.h"
 
 namespace calvestr {
 
@@ -119,7 +121,8 @@ class CCalvestrDlg {
   const qzui::ControlView& view() const { return view_; }
   const std::string& title() const { return title_; }
   // True when the kit's root or configuration files were not found (the
-  // dialog then stays open with empty lists).
+  // dialog then stays open with empty lists) or another editor edits the
+  // kit (the dialog then ends at once).
   bool startupFailed() const { return startupFailed_; }
 
   // Start-up: texts, paths, lists, the stand and every row, the language,
@@ -180,7 +183,11 @@ class CCalvestrDlg {
   void SetStaticTexts();
   void OnNotify(const qzui::Notification& n);
   ComponentRow* RowOfControl(qzui::ControlId id);
+  // Root and configuration files; a missing one is named in a message.
   bool InitPaths();
+  // One editor per kit: the lock on the kit's backup, held while the
+  // dialog lives; false when another editor holds it.
+  bool TakeKitLock();
   void LoadStand();
   void SelectLanguage();
   void MakeBackup();
@@ -225,6 +232,7 @@ class CCalvestrDlg {
   std::string helpFile_;
   std::string backupPath_;
   bool backupMade_ = false;
+  std::unique_ptr<plat::NamedMutex> kitLock_;
   bool startupFailed_ = false;
   std::string language_ = "ENG";
   std::string standKey_;

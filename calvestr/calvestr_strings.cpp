@@ -51,6 +51,12 @@ CalvestrStringTable::CalvestrStringTable()
           {text::kBackupNotMade,
            "The backup copy %s could not be made. Cancel cannot undo what a test or Save! writes."},
           {text::kBackupNotRestored, "The file %s could not be restored from its backup copy.\n\nClose anyway?"},
+          {text::kNoKitRoot, "No kit is set up: the kit's root directory is not configured."},
+          {text::kKitRootMissing, "The kit's root directory %s does not exist."},
+          {text::kConfigurationUnreadable, "The configuration file %s cannot be read."},
+          {text::kKitBeingEdited,
+           "The configuration of the kit %s is being edited in another Configuration Editor. Close that one "
+           "first."},
       }) {}
 
 std::vector<std::string> BuiltInLanguageList() { return {"German", "English", "French", "Spanish", "Italian"}; }

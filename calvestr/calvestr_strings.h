@@ -55,6 +55,10 @@ inline constexpr std::int32_t kNotInstalled = 307;
 inline constexpr std::int32_t kFileNotWritten = 310;
 inline constexpr std::int32_t kBackupNotMade = 311;
 inline constexpr std::int32_t kBackupNotRestored = 312;
+inline constexpr std::int32_t kNoKitRoot = 313;
+inline constexpr std::int32_t kKitRootMissing = 314;
+inline constexpr std::int32_t kConfigurationUnreadable = 315;
+inline constexpr std::int32_t kKitBeingEdited = 316;
 }  // namespace text
 
 class CalvestrStringTable : public qzui::BuiltInStringTable {

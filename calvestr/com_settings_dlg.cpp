@@ -187,7 +187,7 @@ void CComSettingsDlg::OnOK() {
     // Reported with the file's path; the dialog stays open with the choices.
     qzui::MessageRequest box;
     box.caption = "COM Settings";
-    box.text = FormatText(ui_.strings.Text(text::kFileNotWritten), file);
+    box.text = FormatText(ui_.strings.Text(text::kFileNotWritten), plat::ShownPath(file));
     box.icon = qzui::MessageIcon::Error;
     ui_.messages.Show(box);
     return;
@@ -198,6 +198,8 @@ void CComSettingsDlg::OnOK() {
 void CComSettingsDlg::OnCancel() { End(); }
 
 void CComSettingsDlg::OnNotify(const qzui::Notification& n) {
+  // However the slider moved (keys, mouse, wheel), the rate follows it.
+  if (n.code == qzui::NotifyCode::Scroll && n.id == comctl::kSlider) return TakeSliderPosition();
   if (n.code != qzui::NotifyCode::Clicked) return;
   switch (n.id) {
     case comctl::kLogBox:

@@ -103,6 +103,17 @@ bool FileReadable(std::string_view kitPath) {
   return regular;
 }
 
+std::string ShownPath(std::string_view kitPath) {
+  std::string shown;
+  shown.reserve(kitPath.size());
+  for (char c : kitPath) {
+    if (c == '\\') c = '/';
+    if (c == '/' && !shown.empty() && shown.back() == '/') continue;
+    shown += c;
+  }
+  return shown;
+}
+
 std::string JoinKitPath(std::string_view directory, std::string_view name) {
   while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/')) directory.remove_suffix(1);
   while (!name.empty() && (name.front() == '\\' || name.front() == '/')) name.remove_prefix(1);

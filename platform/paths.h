@@ -20,6 +20,10 @@ std::string MapPath(std::string_view kitPath);
 // this names an existing file, MapPath gives the same path.
 std::string SlashPath(std::string_view kitPath);
 
+// A kit path as the user reads it in a message: the platform's separator
+// throughout (runs of separators as one), everything else as written.
+std::string ShownPath(std::string_view kitPath);
+
 // A directory and a name below it joined by exactly one backslash, whatever
 // separators the directory ends with and the name begins with.
 std::string JoinKitPath(std::string_view directory, std::string_view name);

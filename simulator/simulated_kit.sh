@@ -283,6 +283,10 @@ older_stand_kit() {
 # The stereo line: focus and zoom served by Boq; the stand's name tells the
 # control program to hand it over to the stereo control.
 stereo_kit() {
+  # The objective data stay, under the entry the configuration editor
+  # writes for this stand ("Lens2"); the entries belong to the stand's name.
+  sed 's|^Description=Objectives of the demo nosepiece|Description=Objectives of the stereo microscope|' \
+    "$kit/mic/lens_kev2.dat" >"$kit/mic/lens.dat"
   rm -f "$kit"/mic/*_kev2.dat
   cat >"$kit/kyr.ini" <<'EOF'
 ; Logical configuration of the stereo microscope on the simulated line:
@@ -292,6 +296,7 @@ Stand=XJSTAND COM1
 
 [Configuration]
 Focus=BOQFOCUS COM1 1
+Lens=Lens2 None 0
 Tubeoptic=BOQZOOM COM1 1
 
 [OpticalPath]
@@ -308,10 +313,12 @@ XJSTAND=XJ-SERIES Y
 
 [Focus]
 NONE=None None N
-BOQFOCUS=XJ MotorFocus M BoqServer FocusGlobal FocusOper
+BOQFOCUS=XJ-SERIES MotorFocus M BoqServer FocusGlobal FocusOper
+[Lens]
+Lens2=XJ-SERIES Objectives N LensServer LensGlobal LensOper
 [Tubeoptic]
 NONE=None None N
-BOQZOOM=XJ MotorZoom M BoqServer TubeopticGlobal TubeopticOper
+BOQZOOM=XJ-SERIES MotorZoom M BoqServer TubeopticGlobal TubeopticOper
 
 [BoqServer]
 Server=Boq.dll
@@ -319,6 +326,14 @@ ServerApi=mic\boq.api
 ServerData=mic\boq.dat
 GlobalData=mic\boq.dat
 OperData=mic\boq.dat
+NextLayer=None
+
+[LensServer]
+Server=Boq.dll
+ServerApi=mic\boq.api
+ServerData=mic\lens.dat
+GlobalData=mic\lens.dat
+OperData=mic\lens.dat
 NextLayer=None
 EOF
   # The focus in micrometres, one count each; the zoom's positions are its

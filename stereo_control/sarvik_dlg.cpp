@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "app_common/kyr_api/error_titles.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr std::int32_t kDescriptionSize = 30;
 constexpr std::size_t kMessageSize = 259;
 constexpr int kTurretSource = 2;
+// The result of a unit exchange that failed (the stand did not answer).
+constexpr int kExchangeFailed = -3;
 
 struct Objective {
   double magnification;
@@ -170,8 +173,58 @@ void CSarvikDlg::OnNotify(const qzui::Notification& n) {
   }
 }
 
-void CSarvikDlg::Disable(std::initializer_list<qzui::ControlId> ids) {
-  for (qzui::ControlId id : ids) view_.Enable(id, false);
+void CSarvikDlg::Disable(std::initializer_list<qzui::ControlId> ids) { EnableAll(ids, false); }
+
+void CSarvikDlg::EnableAll(std::initializer_list<qzui::ControlId> ids, bool enabled) {
+  for (qzui::ControlId id : ids) view_.Enable(id, enabled);
+}
+
+void CSarvikDlg::EnableFocusPart(bool enabled) {
+  if (focusEnabled_) {
+    EnableAll({ctl::kFocusGroup, ctl::kFocusText, ctl::kFocusUnit, ctl::kInitialise, ctl::kFocusMinus,
+               ctl::kFocusPlus, ctl::kUpper, ctl::kLower, ctl::kThresholdsLabel},
+              enabled);
+  }
+  if (focusHandOpen_) {
+    EnableAll({ctl::kFocusMemoryGroup, ctl::kFocusStore, ctl::kFocusGo}, enabled);
+    for (qzui::ControlId id : focusMemories_.ids) view_.Enable(id, enabled);
+  }
+}
+
+void CSarvikDlg::EnableZoomPart(bool enabled) {
+  if (zoomEnabled_) {
+    EnableAll({ctl::kZoomGroup, ctl::kZoomText, ctl::kPresetLabel, ctl::kPresetGo, ctl::kPresetList,
+               ctl::kZoomMinus, ctl::kZoomPlus, ctl::kZoomUnit, ctl::kObjectivesLabel, ctl::kObjective1List,
+               ctl::kObjective1Radio, ctl::kObjectiveStore, ctl::kObjective1Label},
+              enabled);
+    if (turretTwoPositions_) EnableAll({ctl::kObjective2List, ctl::kObjective2Radio, ctl::kObjective2Label}, enabled);
+  }
+  if (zoomHandOpen_) {
+    EnableAll({ctl::kZoomMemoryGroup, ctl::kZoomStore, ctl::kZoomGo}, enabled);
+    for (qzui::ControlId id : zoomMemories_.ids) view_.Enable(id, enabled);
+  }
+}
+
+void CSarvikDlg::ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool)) {
+  if (failing) return;
+  const bool standAnswered = !focusFailing_ && !zoomFailing_;
+  // Marked before the box: the timer runs on while it is shown.
+  failing = true;
+  (this->*enablePart)(false);
+  // A button held when its part went away is up: nothing moves on when
+  // the part comes back.
+  const bool focus = &failing == &focusFailing_;
+  for (qzui::ControlId id : {focus ? ctl::kFocusPlus : ctl::kZoomPlus, focus ? ctl::kFocusMinus : ctl::kZoomMinus}) {
+    pressed_[id] = false;
+    pressNotSeen_[id] = false;
+  }
+  if (standAnswered) ShowLastError();
+}
+
+void CSarvikDlg::ReadWorked(bool& failing, void (CSarvikDlg::*enablePart)(bool)) {
+  if (!failing) return;
+  failing = false;
+  (this->*enablePart)(true);
 }
 
 void CSarvikDlg::DisableFocusControls() {
@@ -279,7 +332,16 @@ bool CSarvikDlg::Pressed(qzui::ControlId id) const {
   return it != pressed_.end() && it->second;
 }
 
-void CSarvikDlg::SetPressed(qzui::ControlId button, bool pressed) { pressed_[button] = pressed; }
+bool CSarvikDlg::HeldOrTapped(qzui::ControlId id) {
+  const bool tapped = std::exchange(pressNotSeen_[id], false);
+  return Pressed(id) || tapped;
+}
+
+void CSarvikDlg::SetPressed(qzui::ControlId button, bool pressed) {
+  if (pressed && !view_.IsEnabled(button)) return;  // as a disabled button takes no press
+  pressed_[button] = pressed;
+  if (pressed) pressNotSeen_[button] = true;
+}
 
 void CSarvikDlg::CountTick(HeldButton& button, bool pressed) {
   if (!pressed) {
@@ -292,10 +354,17 @@ void CSarvikDlg::CountTick(HeldButton& button, bool pressed) {
 
 void CSarvikDlg::TickFocus() {
   const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
-  view_.SetText(ctl::kFocusText, std::to_string(position));
+  if (err_ != 0) {
+    view_.SetText(ctl::kFocusText, kNoReading);
+    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+  } else {
+    ReadWorked(focusFailing_, &CSarvikDlg::EnableFocusPart);
+    view_.SetText(ctl::kFocusText, std::to_string(position));
+  }
   for (HeldButton* button : {&focusPlus_, &focusMinus_}) {
     const int sign = button == &focusPlus_ ? 1 : -1;
-    CountTick(*button, Pressed(button->id));
+    // No move starts while the focus does not answer.
+    CountTick(*button, HeldOrTapped(button->id) && !focusFailing_);
     if (button->ticks == 1) kyr_.ZdrMoveConst(focus_, sign * 100, &err_);
     if (button->ticks == 10) kyr_.ZdrMoveConst(focus_, sign * 1000, &err_);
   }
@@ -309,9 +378,15 @@ void CSarvikDlg::TickFocus() {
 void CSarvikDlg::TickZoom() {
   int result = -1;
   const int position = zoom_.GetPos(&result);
-  view_.SetText(ctl::kZoomText, Format("%.3f", static_cast<unsigned int>(position) * 0.001));
+  if (result != 0) {
+    view_.SetText(ctl::kZoomText, kNoReading);
+    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart);
+  } else {
+    ReadWorked(zoomFailing_, &CSarvikDlg::EnableZoomPart);
+    view_.SetText(ctl::kZoomText, Format("%.3f", static_cast<unsigned int>(position) * 0.001));
+  }
   for (HeldButton* button : {&zoomPlus_, &zoomMinus_}) {
-    CountTick(*button, Pressed(button->id));
+    CountTick(*button, HeldOrTapped(button->id) && !zoomFailing_);
     if (button->ticks == 1) zoom_.Move(button == &zoomPlus_ ? 1 : -1, &result);
   }
   if ((zoomPlus_.moving && zoomPlus_.ticks == 0) || (zoomMinus_.moving && zoomMinus_.ticks == 0)) {
@@ -337,11 +412,13 @@ void CSarvikDlg::OnInitialize() {
 
 void CSarvikDlg::OnUpperThreshold() {
   const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
+  if (err_ != 0) return ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
   kyr_.ZdrSetUpperThreshold(focus_, position, &err_);
 }
 
 void CSarvikDlg::OnLowerThreshold() {
   const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
+  if (err_ != 0) return ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
   kyr_.ZdrSetLowThreshold(focus_, position, &err_);
 }
 
@@ -350,7 +427,12 @@ int CSarvikDlg::CheckedSlot(const qzui::RadioGroup& memories) const {
 }
 
 void CSarvikDlg::OnFocusStore() {
-  const std::int32_t position = focus_ != nullptr ? kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_) : 0;
+  std::int32_t position = 0;
+  if (focus_ != nullptr) {
+    position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
+    // A failed read is no position: nothing is stored.
+    if (err_ != 0) return ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+  }
   const int slot = CheckedSlot(focusMemories_);
   if (slot == 0) return;
   view_.SetText(focusMemories_.ids[static_cast<std::size_t>(slot - 1)], Micrometres(position));
@@ -363,6 +445,7 @@ void CSarvikDlg::OnFocusGo() {
   if (slot == 0) return;
   int result = -1;
   const std::int32_t position = focusHand_->ReportPos(static_cast<unsigned>(slot), &result);
+  if (result == kExchangeFailed) return ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
   if (result != 0 || focus_ == nullptr) return;
   kyr_.ZdrSetPos(focus_, position, ZDR_POS_RELATIVE_TO_UPPER, &err_);
   ReportKyrError();
@@ -371,6 +454,7 @@ void CSarvikDlg::OnFocusGo() {
 void CSarvikDlg::OnZoomStore() {
   int result = -1;
   const int position = zoom_.GetPos(&result);
+  if (result != 0) return ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart);
   const int slot = CheckedSlot(zoomMemories_);
   if (slot == 0) return;
   view_.SetText(zoomMemories_.ids[static_cast<std::size_t>(slot - 1)], ZoomFactor(position));
@@ -382,6 +466,7 @@ void CSarvikDlg::OnZoomGo() {
   if (slot == 0) return;
   int result = -1;
   const std::int32_t position = zoomHand_->ReportPos(static_cast<unsigned>(slot), &result);
+  if (result == kExchangeFailed) return ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart);
   if (result != 0) return;
   zoom_.SetPos(static_cast<unsigned int>(position), &result);
 }
@@ -509,6 +594,10 @@ void CSarvikDlg::OnObjectiveStore() {
 
 void CSarvikDlg::ReportKyrError() {
   if (err_ == 0) return;
+  ShowLastError();
+}
+
+void CSarvikDlg::ShowLastError() {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
   const char* className = qz::ErrorClassName(record.errClass);

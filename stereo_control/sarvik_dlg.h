@@ -3,7 +3,10 @@
 // zoom with five memories in the zoom hand unit and a list of pre-set
 // magnifications, and one or two objectives whose magnifications are kept
 // in the turret's lens data and handed to the zoom unit. A 500 ms timer
-// shows the positions and runs the held + and - buttons.
+// shows the positions and runs the held + and - buttons. A part whose
+// position read fails shows no value and has its controls disabled until a
+// read works again; one box tells of it per episode of the stand not
+// answering.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +76,8 @@ class CSarvikDlg {
   static constexpr std::uint32_t kTimerMs = 500;
   static constexpr const char* kCaption = "Stereo Microscope Control";
   static constexpr const char* kNoPosition = "       -";
+  // The position text while its read fails.
+  static constexpr const char* kNoReading = "-";
 
   CSarvikDlg(qz::KyrApi& kyr, qzui::Services& ui);
   ~CSarvikDlg();
@@ -84,7 +89,9 @@ class CSarvikDlg {
 
   int OnInitDialog();
   void OnTimer();
-  // The binding reports when a + or - button goes down and comes up.
+  // The binding reports when a + or - button goes down and comes up. A
+  // press counts at the next tick even when the button is up again by then
+  // (a tap moves until the tick after it), for focus and zoom alike.
   void SetPressed(qzui::ControlId button, bool pressed);
 
   void OnInitialize();
@@ -117,6 +124,9 @@ class CSarvikDlg {
   bool focusHandUnitOpen() const { return focusHandOpen_; }
   bool zoomHandUnitOpen() const { return zoomHandOpen_; }
   KyrHandle* microscope() const { return microscope_; }
+  // Whether the last position read of the part failed.
+  bool focusReadFailing() const { return focusFailing_; }
+  bool zoomReadFailing() const { return zoomFailing_; }
 
  private:
   struct HeldButton {
@@ -132,6 +142,17 @@ class CSarvikDlg {
   void DisableZoomControls();
   void DisableZoomMemory();
   void Disable(std::initializer_list<qzui::ControlId> ids);
+  void EnableAll(std::initializer_list<qzui::ControlId> ids, bool enabled);
+  // The controls of a part that need the stand, as start-up left them
+  // enabled, on or off.
+  void EnableFocusPart(bool enabled);
+  void EnableZoomPart(bool enabled);
+  // A part's read failed or worked: the first failure while the stand
+  // answered shows the last error; the part's controls follow.
+  void ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool));
+  void ReadWorked(bool& failing, void (CSarvikDlg::*enablePart)(bool));
+  // Shows the last error of the logical microscope.
+  void ShowLastError();
   void TickFocus();
   void TickZoom();
   // One timer tick of a + or - button: counts while held, 0 when released.
@@ -140,6 +161,8 @@ class CSarvikDlg {
   double SelectedMagnification(qzui::ControlId list) const;
   void SelectObjectiveEntry(qzui::ControlId list, double magnification);
   bool Pressed(qzui::ControlId id) const;
+  // Held now, or pressed since the last tick (the press is then seen).
+  bool HeldOrTapped(qzui::ControlId id);
 
   qz::KyrApi& kyr_;
   qzui::Services& ui_;
@@ -167,6 +190,9 @@ class CSarvikDlg {
   HeldButton zoomPlus_{ctl::kZoomPlus};
   HeldButton zoomMinus_{ctl::kZoomMinus};
   std::map<qzui::ControlId, bool> pressed_;
+  std::map<qzui::ControlId, bool> pressNotSeen_;  // pressed since the last tick
+  bool focusFailing_ = false;
+  bool zoomFailing_ = false;
 };
 
 }  // namespace sarvik

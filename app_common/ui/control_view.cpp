@@ -51,6 +51,8 @@ void ControlView::Changed(ControlId id, Aspect aspect) {
 
 void ControlView::DeclareRadioGroup(const std::vector<ControlId>& ids) {
   for (ControlId id : ids) radioGroups_[id] = ids;
+  // The binding groups the widgets anew.
+  for (ControlId id : ids) Changed(id, Aspect::Checked);
 }
 
 const std::vector<ControlId>* ControlView::RadioGroupOf(ControlId id) const {

@@ -1,5 +1,7 @@
 // Calvestr: the configuration editor. Exit status 1 when the kit's root or
-// configuration files were not found at start-up, else 0.
+// configuration files were not found at start-up (the window stays until it
+// is closed) or another editor edits the kit (the window never shows), else
+// 0.
 #include <QApplication>
 
 #include "app_common/kyr_api/production_kyr_api.h"
@@ -19,6 +21,6 @@ int main(int argc, char** argv) {
   calvestr::CalvestrEnvironment environment{nullptr, calvestr::KitProgramRunning, calvestr::ProgramDirectory(),
                                             calvestr::BuiltProgramVersion(), calvestrApp.languageList()};
   calvestr::CalvestrWindow window(kyr, ui, services.windows, std::move(environment));
-  window.exec();
+  if (window.model().ended() == calvestr::DialogEnd::Open) window.exec();
   return window.model().startupFailed() ? qzapp::kExitStartupFailed : qzapp::kExitNormal;
 }

@@ -14,6 +14,7 @@
 #include "calvestr/about_box.h"
 #include "calvestr/tests/calvestr_test_support.h"
 #include "platform/testsupport/temp_dir.h"
+#include "platform/testsupport/test_env.h"
 
 namespace {
 
@@ -72,6 +73,64 @@ TEST(CalvestrApp, OnlyTheUsersOwnProgramsCount) {
   EXPECT_TRUE(UserRunsProgram(::getuid(), programs));
   stop(mine);
   EXPECT_FALSE(UserRunsProgram(::getuid(), programs));
+}
+
+// The lookup sees the processes of the directory it is given (a test's own
+// set), never this process itself.
+TEST(CalvestrApp, TheProcessLookupSeesItsOwnSetButNeverItself) {
+  qztest::TempDir dir;
+  const std::string name = "QzProbe" + std::to_string(::getpid());
+  const std::string program = dir.Path(name);
+  std::filesystem::copy_file("/bin/sleep", program);
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(program.c_str(), name.c_str(), "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 500 && !UserRunsProgram(::getuid(), {lower}); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(UserRunsProgram(::getuid(), {lower})) << "the machine's processes";
+
+  const std::string own = dir.Path("own");
+  std::filesystem::create_directory(own);
+  EXPECT_FALSE(UserRunsProgram(::getuid(), {lower}, own)) << "a program outside the set";
+  std::filesystem::create_directory_symlink("/proc/" + std::to_string(pid), own + "/" + std::to_string(pid));
+  EXPECT_TRUE(UserRunsProgram(::getuid(), {lower}, own)) << "a program of the set";
+
+  const std::string self =
+      std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  std::string selfLower = self;
+  for (char& c : selfLower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::filesystem::create_directory_symlink("/proc/" + std::to_string(::getpid()),
+                                            own + "/" + std::to_string(::getpid()));
+  EXPECT_FALSE(UserRunsProgram(::getuid(), {selfLower}, own)) << "this process";
+
+  {
+    qztest::ScopedEnv processes("QZ_PROCESS_DIR", dir.Path("none").c_str());
+    EXPECT_FALSE(KitProgramRunning()) << "nothing runs in an empty set";
+  }
+  // Another editor counts among the kit's programs.
+  const std::string editor = dir.Path("calvestr");
+  std::filesystem::copy_file("/bin/sleep", editor);
+  ASSERT_EQ(::chmod(editor.c_str(), 0755), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    ::execl(editor.c_str(), "calvestr", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::filesystem::create_directory_symlink("/proc/" + std::to_string(other), own + "/" + std::to_string(other));
+  {
+    qztest::ScopedEnv processes("QZ_PROCESS_DIR", own.c_str());
+    for (int i = 0; i < 500 && !KitProgramRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(KitProgramRunning()) << "another Calvestr";
+  }
+  for (pid_t child : {pid, other}) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
 }
 
 TEST(CalvestrApp, ModulePathsOnlyForKnownCodes) {

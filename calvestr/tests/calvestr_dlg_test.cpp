@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "calvestr/tests/calvestr_test_support.h"
+#include "platform/paths.h"
 #include "platform/testsupport/child_process.h"
 #include "platform/testsupport/planted_link.h"
 
@@ -209,7 +212,7 @@ class UnwritableKitFile {
 };
 
 std::string NotWritten(const CalvestrRig& rig, const std::string& relative) {
-  return "The file " + rig.root + "\\" + relative + " could not be written. The changes are not saved.";
+  return "The file " + rig.root + "/" + relative + " could not be written. The changes are not saved.";
 }
 
 TEST(CalvestrDialog, SaveOnAFileItCannotWriteSaysSoAndKeepsTheDialogAndItsEdits) {
@@ -256,7 +259,7 @@ TEST(CalvestrDialog, ABackupThatCannotBeMadeIsReportedAtStartUp) {
   rig.Open();
   EXPECT_FALSE(rig.dlg().backupMade());
   EXPECT_EQ(rig.Texts(), std::vector<std::string>{"The backup copy " + rig.root +
-                                                  "\\mic\\kyr.bak could not be made. Cancel cannot undo what a "
+                                                  "/mic/kyr.bak could not be made. Cancel cannot undo what a "
                                                   "test or Save! writes."});
   EXPECT_EQ(rig.Selected(ctl::kStandList), "KEV") << "the dialog works on";
 }
@@ -269,7 +272,7 @@ TEST(CalvestrDialog, CancelThatCannotPutTheBackupBackAsksBeforeItCloses) {
   rig.view().UserClick(kComponentRows[kRowLamp1].testButton);  // writes the file
   rig.recorded.messages.shown.clear();
   UnwritableKitFile unwritable(rig.root, "kyr.ini");
-  const std::string ask = "The file " + rig.root + "\\kyr.ini could not be restored from its backup copy.\n\nClose anyway?";
+  const std::string ask = "The file " + rig.root + "/kyr.ini could not be restored from its backup copy.\n\nClose anyway?";
   rig.recorded.messages.answers = {MessageResult::No};
   rig.view().UserClick(ctl::kCancel);
   EXPECT_EQ(rig.dlg().ended(), DialogEnd::Open);
@@ -320,7 +323,7 @@ TEST(CalvestrDialog, ReadOnlyConfigurationReportsTheBackupAndTheSaveAndChangesNo
     ::chmod(root.c_str(), 0755);
     ::chmod((root + "/mic").c_str(), 0755);
     EXPECT_EQ(outcome.status, 0);
-    const std::string backup = "The backup copy " + root + "\\mic\\kyr.bak could not be made. Cancel cannot undo "
+    const std::string backup = "The backup copy " + root + "/mic/kyr.bak could not be made. Cancel cannot undo "
                                "what a test or Save! writes.|";
     EXPECT_EQ(outcome.text, (c.micWritable ? "" : backup) + NotWritten(rig, "kyr.ini") + "|");
     EXPECT_EQ(rig.Logical(), before);
@@ -328,26 +331,106 @@ TEST(CalvestrDialog, ReadOnlyConfigurationReportsTheBackupAndTheSaveAndChangesNo
   }
 }
 
-TEST(CalvestrDialog, MissingPathsLeaveTheListsEmptyAndWriteNothing) {
-  for (const char* root : {"0", "None", ""}) {
+// Without its kit the editor says what is missing at start, shows empty
+// lists, writes nothing and ends with status 1.
+TEST(CalvestrDialog, AMissingKitIsNamedAtStartAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(CalvestrRig&)> arrange;
+    std::function<std::string(const CalvestrRig&)> message;
+  };
+  const Case cases[] = {
+      {"no root (0)", [](CalvestrRig& rig) { rig.kyr.On("GetOrviaRootDir").Default(Result(1).Text("dst", "0")); },
+       [](const CalvestrRig&) { return "No kit is set up: the kit's root directory is not configured."; }},
+      {"no root (None)",
+       [](CalvestrRig& rig) { rig.kyr.On("GetOrviaRootDir").Default(Result(1).Text("dst", "None")); },
+       [](const CalvestrRig&) { return "No kit is set up: the kit's root directory is not configured."; }},
+      {"no root (empty)", [](CalvestrRig& rig) { rig.kyr.On("GetOrviaRootDir").Default(Result(1).Text("dst", "")); },
+       [](const CalvestrRig&) { return "No kit is set up: the kit's root directory is not configured."; }},
+      {"a root that does not exist",
+       [](CalvestrRig& rig) {
+         rig.kyr.On("GetOrviaRootDir").Default(Result(1).Text("dst", rig.root + "/gone\\"));
+       },
+       [](const CalvestrRig& rig) { return "The kit's root directory " + rig.root + "/gone/ does not exist."; }},
+      {"no physical file name",
+       [](CalvestrRig& rig) { rig.kyr.On("GetOrviaPhyConfFile").Default(Result(1).Text("dst", "None")); },
+       [](const CalvestrRig&) { return "File open error!"; }},
+      {"a physical file that is not there",
+       [](CalvestrRig& rig) { std::filesystem::remove(rig.root + "/phys.ini"); },
+       [](const CalvestrRig& rig) { return "The configuration file " + rig.root + "/phys.ini cannot be read."; }},
+      {"a folder for the logical file",
+       [](CalvestrRig& rig) {
+         std::filesystem::remove(rig.root + "/kyr.ini");
+         std::filesystem::create_directory(rig.root + "/kyr.ini");
+       },
+       [](const CalvestrRig& rig) { return "The configuration file " + rig.root + "/kyr.ini cannot be read."; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     CalvestrRig rig;
-    rig.kyr.On("GetOrviaRootDir").Default(Result(1).Text("dst", root));
+    c.arrange(rig);
+    const std::string before = rig.Logical();
     rig.Open();
-    EXPECT_TRUE(rig.Texts().empty()) << "no message for a missing root";
+    EXPECT_EQ(rig.Texts(), std::vector<std::string>{c.message(rig)});
+    EXPECT_EQ(rig.recorded.messages.shown.at(0).icon, c.message(rig) == "File open error!"
+                                                          ? qzui::MessageIcon::Warning
+                                                          : qzui::MessageIcon::Error);
     EXPECT_EQ(rig.view().Count(ctl::kStandList), 0);
     EXPECT_TRUE(rig.dlg().startupFailed()) << "the program ends with status 1";
+    EXPECT_EQ(rig.dlg().ended(), DialogEnd::Open) << "the empty dialog stays until it is closed";
     rig.dlg().OnOK();
     EXPECT_EQ(rig.kyr.CallCount("SetOrviaLang"), 0);
+    EXPECT_EQ(rig.Logical(), before);
+    EXPECT_FALSE(std::filesystem::exists(rig.root + "/mic/kyr.bak"));
   }
+  // A logical file that is not there yet is made by Save!.
+  CalvestrRig fresh;
+  std::filesystem::remove(fresh.root + "/kyr.ini");
+  fresh.Open();
+  EXPECT_TRUE(fresh.Texts().empty());
+  EXPECT_FALSE(fresh.dlg().startupFailed());
+}
+
+// One editor per kit: a second one on the same kit (however its root is
+// written) says so and ends at once, before it copies or writes anything;
+// the first one's Cancel still puts back the file of its start.
+TEST(CalvestrDialog, ASecondEditorOnTheSameKitIsRefusedAndLeavesTheBackup) {
   CalvestrRig rig;
-  const std::string before = rig.Logical();
-  rig.kyr.On("GetOrviaPhyConfFile").Default(Result(1).Text("dst", "None"));
+  const std::string original = rig.Logical();
   rig.Open();
-  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"File open error!"}));
-  EXPECT_EQ(rig.view().Count(ctl::kStandList), 0);
-  EXPECT_TRUE(rig.dlg().startupFailed());
-  rig.dlg().OnOK();
-  EXPECT_EQ(rig.Logical(), before);
+  rig.view().UserClick(kComponentRows[kRowStage].connectBox);
+  rig.view().UserClick(kComponentRows[kRowLamp1].testButton);  // writes the edit
+  ASSERT_NE(rig.Logical(), original);
+  for (const std::string& root : {rig.root, rig.root + "\\", rig.root + "/./"}) {
+    SCOPED_TRACE(root);
+    qzui::testing::RecordingServices recorded;
+    qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
+                      recorded.processes, recorded.clock, rig.strings,    recorded.timers};
+    qz::testing::FakeKyrApi kyr;
+    kyr.On("GetOrviaRootDir").Default(Result(1).Text("dst", root));
+    kyr.On("GetOrviaLogConfFile").Default(Result(1).Text("dst", "kyr.ini"));
+    kyr.On("GetOrviaPhyConfFile").Default(Result(1).Text("dst", "phys.ini"));
+    std::optional<DialogEnd> ended;
+    CCalvestrDlg second(kyr, ui, rig.windows, rig.environment);
+    second.onEnd = [&ended](DialogEnd how) { ended = how; };
+    second.OnInitDialog();
+    ASSERT_EQ(recorded.messages.shown.size(), 1u);
+    EXPECT_EQ(recorded.messages.shown[0].text,
+              "The configuration of the kit " + plat::ShownPath(root) +
+                  " is being edited in another Configuration Editor. Close that one first.");
+    EXPECT_EQ(ended, DialogEnd::Cancel);
+    EXPECT_TRUE(second.startupFailed());
+    second.OnOK();
+    EXPECT_EQ(calvestr::testing::ReadText(rig.root + "/mic/kyr.bak"), original) << "the first editor's backup stays";
+  }
+  rig.view().UserClick(ctl::kCancel);
+  EXPECT_EQ(rig.Logical(), original);
+  rig.dialog.reset();
+  // Once the first one is gone, the next one edits the kit.
+  rig.recorded.messages.shown.clear();
+  rig.Open();
+  EXPECT_TRUE(rig.Texts().empty());
+  EXPECT_EQ(rig.dlg().ended(), DialogEnd::Open);
 }
 
 TEST(CalvestrDialog, RunningKitProgramsAreNamedBeforeLoading) {

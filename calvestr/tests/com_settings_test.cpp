@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app_common/ui/scroll_models.h"
 #include "calvestr/tests/calvestr_test_support.h"
@@ -56,7 +57,7 @@ TEST(ComSettings, OkOnADataFileItCannotWriteSaysSoAndStaysOpen) {
   EXPECT_FALSE(dlg.ended());
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
   EXPECT_EQ(rig.recorded.messages.shown[0].text,
-            "The file " + rig.root + "\\mic\\kev.dat could not be written. The changes are not saved.");
+            "The file " + rig.root + "/mic/kev.dat could not be written. The changes are not saved.");
   EXPECT_EQ(dlg.view().Check(comctl::kLogBox), 0);
   fs::remove(file);
   fs::rename(file + ".aside", file);
@@ -65,36 +66,52 @@ TEST(ComSettings, OkOnADataFileItCannotWriteSaysSoAndStaysOpen) {
   EXPECT_EQ(rig.Data(), "[InputOutputOperData]\nServerOprBaudrate=9600\nLogDataTraffic=0\n");
 }
 
-TEST(ComSettings, OnlyTheMouseAndTheWheelTakeANewBaudRate) {
+// Keys, a drag and the wheel all move the slider: the rate shown and the
+// rate OK writes follow it each time (9600 is position 4).
+TEST(ComSettings, EveryWayTheSliderMovesTakesTheNewBaudRate) {
+  struct Case {
+    const char* how;
+    std::function<void(qzui::ControlView&)> move;
+    const char* rate;
+  };
+  const Case cases[] = {
+      {"line down (Down, Right)",
+       [](qzui::ControlView& v) { qzui::UserTrackbar(v, comctl::kSlider, qzui::TrackbarAction::LineDown); }, "19200"},
+      {"line up (Up, Left)",
+       [](qzui::ControlView& v) { qzui::UserTrackbar(v, comctl::kSlider, qzui::TrackbarAction::LineUp); }, "7200"},
+      {"page up", [](qzui::ControlView& v) { qzui::UserTrackbar(v, comctl::kSlider, qzui::TrackbarAction::PageUp); },
+       "2400"},
+      {"page down",
+       [](qzui::ControlView& v) { qzui::UserTrackbar(v, comctl::kSlider, qzui::TrackbarAction::PageDown); }, "115200"},
+      {"Home", [](qzui::ControlView& v) { qzui::UserTrackbar(v, comctl::kSlider, qzui::TrackbarAction::Top); },
+       "2400"},
+      {"End", [](qzui::ControlView& v) { qzui::UserTrackbar(v, comctl::kSlider, qzui::TrackbarAction::Bottom); },
+       "115200"},
+      {"a drag", [](qzui::ControlView& v) { qzui::UserTrackbarDrag(v, comctl::kSlider, {6, 7}); }, "57600"},
+      {"the wheel away", [](qzui::ControlView& v) { qzui::UserWheel(v, comctl::kSlider, 120); }, "19200"},
+      {"the wheel back", [](qzui::ControlView& v) { qzui::UserWheel(v, comctl::kSlider, -120); }, "7200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ComRig rig;
+    CComSettingsDlg& dlg = rig.Open();
+    c.move(dlg.view());
+    EXPECT_EQ(dlg.view().Text(comctl::kBaudText), std::string(c.rate) + " Baud");
+    dlg.view().UserClick(comctl::kOk);
+    EXPECT_EQ(rig.Data(), "[InputOutputOperData]\nServerOprBaudrate=" + std::string(c.rate) + "\nLogDataTraffic=1\n");
+  }
+  // The model's own notices of a released mouse and a wheel step take the
+  // same position again.
   ComRig rig;
   CComSettingsDlg& dlg = rig.Open();
-  qzui::UserTrackbar(dlg.view(), comctl::kSlider, qzui::TrackbarAction::LineDown);
-  EXPECT_EQ(dlg.view().Pos(comctl::kSlider), 5);
-  EXPECT_EQ(dlg.baudRate(), 9600) << "the keyboard alone takes nothing";
-  qzui::UserTrackbarDrag(dlg.view(), comctl::kSlider, {6, 7});
+  qzui::UserWheel(dlg.view(), comctl::kSlider, 120);
+  dlg.OnSliderWheel();
   dlg.OnSliderCaptureReleased();
-  EXPECT_EQ(dlg.baudRate(), 57600);
-  EXPECT_EQ(dlg.view().Text(comctl::kBaudText), "57600 Baud");
-  qzui::UserWheel(dlg.view(), comctl::kSlider, 120);
-  dlg.OnSliderWheel();
-  EXPECT_EQ(dlg.baudRate(), 115200);
-  qzui::UserWheel(dlg.view(), comctl::kSlider, 120);
-  dlg.OnSliderWheel();
-  EXPECT_EQ(dlg.baudRate(), 115200) << "kept within the range";
-  qzui::UserWheel(dlg.view(), comctl::kSlider, -120);
-  dlg.OnSliderWheel();
-  EXPECT_EQ(dlg.baudRate(), 57600);
+  EXPECT_EQ(dlg.baudRate(), 19200);
   dlg.view().UserClick(comctl::kLogBox);
   EXPECT_EQ(dlg.logFlag(), 0);
   dlg.view().UserClick(comctl::kCancel);
   EXPECT_EQ(rig.Data(), "[InputOutputOperData]\nServerOprBaudrate=9600\nLogDataTraffic=1\n") << "Cancel writes nothing";
-
-  ComRig again;
-  CComSettingsDlg& second = again.Open();
-  qzui::UserWheel(second.view(), comctl::kSlider, -120);
-  second.OnSliderWheel();
-  second.view().UserClick(comctl::kOk);
-  EXPECT_EQ(again.Data(), "[InputOutputOperData]\nServerOprBaudrate=7200\nLogDataTraffic=1\n");
 }
 
 TEST(ComSettings, ABaudRateOutsideTheTableIsKeptUnlessTheSliderMoves) {

@@ -102,3 +102,17 @@ TEST(JoinKitPath, JoinsWithExactlyOneBackslash) {
     EXPECT_EQ(plat::JoinKitPath(c.directory, c.name), c.joined);
   }
 }
+
+TEST(ShownPath, ThePlatformSeparatorThroughout) {
+  struct Case {
+    const char* kitPath;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"/home/u/kits/demo\\kyr.ini", "/home/u/kits/demo/kyr.ini"},
+                        Case{"/home/u/kits/demo/\\mic\\kyr.bak", "/home/u/kits/demo/mic/kyr.bak"},
+                        Case{"C:\\Orvia\\\\mic\\boq.dat", "C:/Orvia/mic/boq.dat"}, Case{"kyr.ini", "kyr.ini"},
+                        Case{"", ""}}) {
+    SCOPED_TRACE(c.kitPath);
+    EXPECT_EQ(plat::ShownPath(c.kitPath), c.shown);
+  }
+}

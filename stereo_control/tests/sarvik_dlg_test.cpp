@@ -166,7 +166,117 @@ TEST(SarvikDialog, AHeldZoomButtonMovesOnceAndStopsWhenReleased) {
   EXPECT_EQ(rig.view().Text(ctl::kZoomText), "2.345");
   rig.units.failing = {60032};
   rig.Tick();
-  EXPECT_EQ(rig.view().Text(ctl::kZoomText), "0.000") << "a failed read shows zero";
+  EXPECT_EQ(rig.view().Text(ctl::kZoomText), "-") << "a failed read shows no value";
+}
+
+// The focus drive's position read works, or fails as on a line that is gone.
+void FocusAnswers(SarvikRig& rig, bool answers) {
+  rig.kyr.On("ZdrGetPos").Handle([&rig, answers](const qz::testing::FakeCall&) {
+    return answers ? Result(rig.focusPos) : Failure(2, 1, 514, "No connection possible with device.");
+  });
+}
+
+// A tap shorter than a tick counts at the next tick and stops at the one
+// after: focus and zoom alike.
+TEST(SarvikDialog, ATapBetweenTwoTicksMovesFocusAndZoomAlike) {
+  SarvikRig rig;
+  rig.Open();
+  rig.kyr.ClearCalls();
+  rig.units.sent.clear();
+  for (qzui::ControlId button : {ctl::kFocusPlus, ctl::kZoomPlus}) {
+    rig.dlg().SetPressed(button, true);
+    rig.dlg().SetPressed(button, false);
+  }
+  rig.Tick();
+  EXPECT_EQ(rig.Calls("ZdrMoveConst"), (std::vector<std::string>{"0x10200 100"}));
+  EXPECT_EQ(rig.units.sent, (std::vector<std::string>{"60032", "60010"}));
+  rig.Tick();
+  EXPECT_EQ(rig.kyr.CallCount("ZdrStopMoveConst"), 1);
+  EXPECT_EQ(rig.units.sent, (std::vector<std::string>{"60032", "60010", "60032", "60012"}));
+  rig.Tick();
+  EXPECT_EQ(rig.kyr.CallCount("ZdrMoveConst"), 1) << "one tap, one move";
+  EXPECT_EQ(rig.kyr.CallCount("ZdrStopMoveConst"), 1);
+}
+
+// The focus stops answering: one box for the episode, no value shown, no
+// position stored, the focus part disabled; the zoom goes on. Once the
+// focus answers again all comes back, and a new episode has a box again.
+TEST(SarvikDialog, AFocusThatStopsAnsweringIsShownOncePerEpisodeAndNeverAsAValue) {
+  SarvikRig rig;
+  rig.Open();
+  rig.view().UserClick(1015);  // slot 2
+  FocusAnswers(rig, false);
+  rig.units.sent.clear();
+  rig.dlg().SetPressed(ctl::kFocusMinus, true);  // held as the focus goes away
+  for (int tick = 0; tick < 3; ++tick) rig.Tick();
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u) << "once for the episode";
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Focus Error");
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Communication Error\nNo connection possible with device.");
+  EXPECT_EQ(rig.view().Text(ctl::kFocusText), "-");
+  EXPECT_TRUE(rig.dlg().focusReadFailing());
+  EXPECT_EQ(EnabledCount(rig.view(), kFocusControls), 0);
+  EXPECT_EQ(EnabledCount(rig.view(), kFocusMemory), 0);
+  EXPECT_EQ(EnabledCount(rig.view(), kZoomControls), 13) << "the zoom answers";
+  EXPECT_EQ(rig.view().Text(ctl::kZoomText), "1.000");
+
+  // Store while failing (as the model is asked, whatever the buttons show).
+  rig.dlg().OnFocusStore();
+  rig.dlg().OnUpperThreshold();
+  EXPECT_EQ(rig.view().Text(1015), "       -");
+  for (const std::string& line : rig.units.sent) EXPECT_NE(line.rfind("7104", 0), 0u) << line;
+  EXPECT_EQ(rig.kyr.CallCount("ZdrSetUpperThreshold"), 0);
+  rig.dlg().SetPressed(ctl::kFocusPlus, true);
+  rig.Tick();
+  EXPECT_EQ(rig.kyr.CallCount("ZdrMoveConst"), 0) << "no move while the focus does not answer";
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 1u);
+
+  rig.focusPos = 2222;
+  FocusAnswers(rig, true);
+  rig.Tick();
+  rig.Tick();
+  EXPECT_EQ(rig.kyr.CallCount("ZdrMoveConst"), 0) << "nothing held over from the episode";
+  EXPECT_FALSE(rig.dlg().focusReadFailing());
+  EXPECT_EQ(rig.view().Text(ctl::kFocusText), "2222");
+  EXPECT_EQ(EnabledCount(rig.view(), kFocusControls), 9);
+  EXPECT_EQ(EnabledCount(rig.view(), kFocusMemory), 8);
+  rig.dlg().OnFocusStore();
+  EXPECT_EQ(rig.units.sent.back(), "71041 2222");
+
+  FocusAnswers(rig, false);
+  rig.Tick();
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 2u) << "a new episode";
+}
+
+// The whole line gone: one box, neither part shows a value or stores one,
+// and Go says so instead of doing nothing.
+TEST(SarvikDialog, ALineThatStopsAnsweringDisablesBothPartsWithOneBox) {
+  SarvikRig rig;
+  rig.Open();
+  FocusAnswers(rig, false);
+  rig.units.failing = {60032, 71045, 61045, 71041, 61041};
+  rig.view().UserClick(ctl::kZoomGo);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u) << "Go tells that the stand does not answer";
+  rig.Tick();
+  rig.Tick();
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.view().Text(ctl::kFocusText), "-");
+  EXPECT_EQ(rig.view().Text(ctl::kZoomText), "-");
+  EXPECT_TRUE(rig.dlg().zoomReadFailing());
+  EXPECT_EQ(EnabledCount(rig.view(), kFocusControls) + EnabledCount(rig.view(), kZoomControls) +
+                EnabledCount(rig.view(), kFocusMemory) + EnabledCount(rig.view(), kZoomMemory),
+            0);
+  rig.units.sent.clear();
+  rig.dlg().OnZoomStore();
+  EXPECT_EQ(rig.units.sent, (std::vector<std::string>{"60032"})) << "a failed read is not stored";
+  EXPECT_EQ(rig.view().Text(1023), "       -");
+
+  FocusAnswers(rig, true);
+  rig.units.failing.clear();
+  rig.Tick();
+  EXPECT_EQ(rig.view().Text(ctl::kZoomText), "1.000");
+  EXPECT_EQ(EnabledCount(rig.view(), kZoomControls), 13);
+  EXPECT_EQ(EnabledCount(rig.view(), kZoomMemory), 8);
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 1u);
 }
 
 TEST(SarvikDialog, FocusMemoriesStoreAndGo) {

@@ -65,4 +65,47 @@ TEST_F(SarvikOnBoqTest, TheStereoControlMovesFocusAndZoomThroughBoq) {
   EXPECT_EQ(Sent({"70 12"}), Lines{"70 12"});
 }
 
+// The stereo line stops answering while the program runs: one box, no
+// value shown or stored, the controls disabled; when the line answers
+// again, the values and the controls come back.
+TEST_F(SarvikOnBoqTest, AStereoLineThatStopsAnsweringIsShownOnceAndNothingFailedIsStored) {
+  ASSERT_TRUE(stand.sim().SetValue(71, "slot1", 1500));
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  qzui::Services ui = recorded.view();
+  sarvik::CSarvikDlg dialog(kyr, ui);
+  ASSERT_EQ(dialog.OnInitDialog(), 1);
+  ASSERT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
+  const auto tick = [&] { return recorded.timers.Fire(sarvik::CSarvikDlg::kDialogId, sarvik::CSarvikDlg::kTimerId); };
+  ASSERT_TRUE(tick());
+  const std::string focusText = dialog.view().Text(sarvik::ctl::kFocusText);
+  const std::string zoomText = dialog.view().Text(sarvik::ctl::kZoomText);
+  ASSERT_NE(focusText, "-");
+  ASSERT_EQ(zoomText, "1.000");
+
+  stand.sim().SetSilent(true);
+  for (int i = 0; i < 3; ++i) tick();
+  ASSERT_EQ(recorded.messages.shown.size(), 1u) << "one box for the line";
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusText), "-");
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomText), "-");
+  for (qzui::ControlId id : {sarvik::ctl::kFocusPlus, sarvik::ctl::kFocusStore, sarvik::ctl::kFocusGo,
+                             sarvik::ctl::kZoomPlus, sarvik::ctl::kZoomStore, sarvik::ctl::kPresetGo,
+                             sarvik::ctl::kObjectiveStore}) {
+    EXPECT_FALSE(dialog.view().IsEnabled(id)) << id;
+  }
+  dialog.OnFocusStore();  // memory 1 is checked
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusMemory1), "1500 \xC2\xB5m");
+  EXPECT_EQ(recorded.messages.shown.size(), 1u);
+
+  stand.sim().SetSilent(false);
+  tick();
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusText), focusText);
+  EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomText), zoomText);
+  EXPECT_TRUE(dialog.view().IsEnabled(sarvik::ctl::kFocusStore));
+  EXPECT_TRUE(dialog.view().IsEnabled(sarvik::ctl::kZoomPlus));
+  EXPECT_EQ(stand.sim().Value(71, "slot1"), 1500) << "nothing failed was stored";
+  EXPECT_EQ(recorded.messages.shown.size(), 1u);
+  dialog.DestroyWindow();
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app_common/ui/qt/control_binding.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -18,6 +19,7 @@
 #include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/window_placement.h"
+#include "app_common/ui/scroll_codes.h"
 
 namespace qzui {
 
@@ -57,6 +59,7 @@ void ControlBinding::Bind(ControlId id, QWidget* w) {
   if (QWidget* old = Widget(id); old != nullptr && old != w) {
     old->disconnect(this);
     old->removeEventFilter(this);
+    if (auto* r = qobject_cast<QRadioButton*>(old); r != nullptr && r->group() != nullptr) r->group()->removeButton(r);
   }
   if (!view_.Has(id)) {
     view_.Declare(id, KindOfWidget(w));
@@ -65,8 +68,8 @@ void ControlBinding::Bind(ControlId id, QWidget* w) {
   widgets_[id] = w;
   SetControlId(w, id);
   // Qt would make the radio buttons of one parent one group; the view's
-  // groups decide instead (RadioClicked).
-  if (auto* r = qobject_cast<QRadioButton*>(w)) r->setAutoExclusive(false);
+  // groups decide instead.
+  if (auto* r = qobject_cast<QRadioButton*>(w)) JoinRadioGroup(id, r);
   for (Aspect a : {Aspect::Text, Aspect::Enabled, Aspect::Visible, Aspect::Checked, Aspect::Items, Aspect::Scroll,
                    Aspect::Selection}) {
     Push(id, w, a);
@@ -144,11 +147,17 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
       if (auto* c = qobject_cast<QCheckBox*>(w)) {
         c->setCheckState(s.checked == 2 ? Qt::PartiallyChecked : s.checked == 1 ? Qt::Checked : Qt::Unchecked);
       } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
-        // Exclusive buttons would refuse to uncheck the checked one.
+        if (auto* r = qobject_cast<QRadioButton*>(w)) JoinRadioGroup(id, r);
+        // Exclusive buttons would refuse to uncheck the checked one and
+        // uncheck the others: the view's state is shown as it is.
+        QButtonGroup* group = b->group();
+        const bool groupExclusive = group != nullptr && group->exclusive();
+        if (groupExclusive) group->setExclusive(false);
         const bool exclusive = b->autoExclusive();
         b->setAutoExclusive(false);
         b->setChecked(s.checked == 1);
         b->setAutoExclusive(exclusive);
+        if (groupExclusive) group->setExclusive(true);
       }
       return;
     case Aspect::Items:
@@ -193,10 +202,27 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
   }
 }
 
+void ControlBinding::JoinRadioGroup(ControlId id, QRadioButton* r) {
+  const std::vector<ControlId>* declared = view_.RadioGroupOf(id);
+  const std::pair<ControlId, const QObject*> key =
+      declared != nullptr && !declared->empty() ? std::make_pair(declared->front(), static_cast<const QObject*>(nullptr))
+                                                : std::make_pair(ControlId{0}, static_cast<const QObject*>(r->parentWidget()));
+  QButtonGroup*& group = radioGroups_[key];
+  if (group == nullptr) {
+    group = new QButtonGroup(this);
+    group->setExclusive(true);
+  }
+  if (r->group() == group) return;
+  if (r->group() != nullptr) r->group()->removeButton(r);
+  r->setAutoExclusive(true);  // a radio button's own; the group decides which are exclusive together
+  group->addButton(r);
+}
+
 // A click checks the radio button (also one already checked) and unchecks the
 // others of its group: the group the view declares, else the bound radio
 // buttons of the same parent that have none.
 void ControlBinding::RadioClicked(ControlId id, QRadioButton* r) {
+  JoinRadioGroup(id, r);
   if (view_.RadioGroupOf(id) == nullptr) {
     for (const auto& [other, w] : widgets_) {
       auto* o = qobject_cast<QRadioButton*>(w.data());
@@ -240,6 +266,14 @@ void ControlBinding::Connect(ControlId id, QWidget* w) {
     connect(lw, &QListWidget::itemDoubleClicked, this, [this, id] { view_.UserDoubleClick(id); });
   } else if (auto* t = qobject_cast<Trackbar*>(w)) {
     connect(t, &Trackbar::userScroll, this, [this, id](int code, int pos) { view_.UserScroll(id, code, pos); });
+    // The trackbar's own steps and the view's values come with the signal
+    // blocked; a value that changes otherwise (an assistive tool, a
+    // style's action) is a move the page hears of like a thumb's.
+    connect(t, &QAbstractSlider::valueChanged, this, [this, id](int pos) {
+      if (pos == view_.Pos(id)) return;
+      view_.UserScroll(id, kSbThumbPosition, pos);
+      view_.UserScroll(id, kSbEndScroll, pos);
+    });
   } else if (auto* sp = qobject_cast<SpinButton*>(w)) {
     connect(sp, &SpinButton::userScroll, this, [this, id](int code, int pos) { view_.UserScroll(id, code, pos); });
   } else if (auto* row = qobject_cast<TabRow*>(w)) {

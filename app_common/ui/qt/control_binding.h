@@ -5,11 +5,14 @@
 //   check box, radio   clicked (state stored)    -> Clicked
 // Radio buttons are grouped by the view's declared groups, whatever their
 // parent widget; a radio without one groups with the ungrouped radios of
-// its parent.
+// its parent. Each group is a QButtonGroup of its own, so the buttons keep
+// their role and their arrow keys (which check the next one, a click).
 //   line edit          textEdited / focus out    -> EditChanged / KillFocus
 //   combo box          activated, text typed     -> SelectionChanged / EditChanged
 //   list widget        row changed by the user   -> SelectionChanged, DoubleClicked
 //   Trackbar, SpinButton  userScroll             -> Scroll (code, position)
+//   Trackbar value changed another way (an assistive tool sets it)
+//                                                -> Scroll thumb-position, end-scroll
 //   TabRow             userSelected              -> SelectionChanged
 // QLabel and QGroupBox show the text; QProgressBar the range and position.
 #pragma once
@@ -18,9 +21,11 @@
 #include <QPointer>
 #include <QWidget>
 
+class QButtonGroup;
 class QRadioButton;
 
 #include <map>
+#include <utility>
 
 #include "app_common/ui/control_view.h"
 
@@ -47,10 +52,16 @@ class ControlBinding : public QObject, private ControlObserver {
   void Pull(ControlId id, QWidget* w);
   void Connect(ControlId id, QWidget* w);
   void RadioClicked(ControlId id, QRadioButton* r);
+  // Puts the radio button into the button group of its view group (or of
+  // its parent's ungrouped radios).
+  void JoinRadioGroup(ControlId id, QRadioButton* r);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   ControlView& view_;
   std::map<ControlId, QPointer<QWidget>> widgets_;
+  // Button groups by the first id of a view group, or by the parent of
+  // ungrouped radios (id 0).
+  std::map<std::pair<ControlId, const QObject*>, QButtonGroup*> radioGroups_;
 };
 
 // The view kind a widget stands for.

@@ -10,7 +10,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <vector>
 
 #include "platform/paths.h"
@@ -105,10 +104,7 @@ namespace {
 // A kit path as the file system names it, with '/' throughout.
 std::string FilePath(const std::string& kitPath) {
   const std::string mapped = plat::MapPath(kitPath);
-  if (!mapped.empty()) return mapped;
-  std::string slashed = kitPath;
-  std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  return slashed;
+  return mapped.empty() ? plat::ShownPath(kitPath) : mapped;
 }
 
 }  // namespace

@@ -11,13 +11,17 @@
 #              page with the component windows beside the sheet; Finish.
 #              Started again with /AUTO: a page's setting changed, Cancel,
 #              the restore question, the restore dialog and its end box.
-#   calvestr   the demo kit: the main dialog, the open stand list, the
-#              serial settings, About, a component's test that works and one
-#              that fails (hardware mode without the stand), Help, Setup's
-#              question; Cancel.
+#   calvestr   the demo kit (a kit program running outside the session brings
+#              no notice): the main dialog, a second editor on the kit
+#              refused, the open stand list, the serial settings (the speed
+#              moved with the End key), About, a component's test that
+#              works and one that fails (hardware mode without the stand),
+#              Help, Setup's question; Cancel.
 #   sarvik     the simulated stereo stand: the window; a focus and a zoom
 #              memory stored, a pre-set magnification chosen and gone to,
-#              the open lists, the objective stored.
+#              the open lists, the objective stored, a memory chosen with
+#              the arrow key; the line stopped: one box, the controls
+#              disabled.
 #   fenwoldui  the simulated current stand: the main window and its File
 #              menu; a save with its storage dialog, the password changed,
 #              a restore and a delete with the password asked, the import
@@ -222,21 +226,30 @@ walk_sundrell() {
 
 walk_calvestr() {
   xs_demo_kit
+  # A kit program of this user outside the session is none of its business:
+  # no notice.
+  cp /bin/sleep "$xs_work/pelvoran"
+  "$xs_work/pelvoran" 300 &
+  local outside=$!
   xs_run calvestr
   local pid=$xs_pid main="Orvia Microscope Configuration Tool  [" i
-  # A kit program of this user running elsewhere on the machine brings a
-  # notice first.
-  for i in $(seq 300); do
-    xs_shown "$main" && break
-    if XS_EXACT=1 xs_shown Calvestr; then
-      XS_EXACT=1 look Calvestr RunningNotice
-      XS_EXACT=1 xs_key Calvestr Return
-      break
-    fi
-    sleep 0.1
-  done
   xs_window "$main"
+  kill "$outside"
+  wait "$outside" 2>/dev/null || true
+  XS_EXACT=1 xs_shown Calvestr && xs_fail "a box beside the editor: a notice for a program outside the session?"
   look "$main" Main
+  # A second editor on the same kit says so and ends; the first one's
+  # backup stays.
+  local backup
+  backup=$(cat "$xs_kit/mic/kyr.bak")
+  xs_run calvestr
+  local second=$xs_pid
+  XS_EXACT=1 xs_window Calvestr
+  XS_EXACT=1 look Calvestr SecondEditor
+  XS_EXACT=1 xs_key Calvestr Return
+  ends "$second" 1
+  [[ $(cat "$xs_kit/mic/kyr.bak") == "$backup" ]] || xs_fail "the second editor changed the backup"
+  xs_alive "$pid" || xs_fail "the first editor ended"
   # The stand list open.
   xs_click "$main" 273 21
   look_popup StandList
@@ -246,6 +259,18 @@ walk_calvestr() {
   look "COM Settings" ComSettings
   xs_key "COM Settings" Escape
   xs_gone "COM Settings"
+  # The speed moved with the keyboard alone is shown and saved.
+  xs_click "$main" 496 21
+  xs_window "COM Settings"
+  xs_click "COM Settings" 165 44  # the slider's thumb at 9600: it takes the keys
+  picture "COM Settings" before 110,66,110,20
+  xs_key "COM Settings" Home
+  changes "COM Settings" before "Home on the speed slider" 110,66,110,20
+  look "COM Settings" ComSettingsByKeyboard
+  xs_key "COM Settings" Return
+  xs_gone "COM Settings"
+  grep -q '^ServerOprBaudrate=2400' "$xs_kit/mic/stand_kev2.dat" ||
+    xs_fail "OK did not save the speed chosen with the keyboard: $(grep -i baud "$xs_kit/mic/stand_kev2.dat")"
   # Info...: About.
   xs_click "$main" 388 525
   XS_EXACT=1 look Orvia About
@@ -303,6 +328,15 @@ walk_sarvik() {
   xs_click "$main" 441 247  # Zoom Store
   changes "$main" before "Zoom Memory's Store" "$zoom1"
   look "$main" Stored
+  # The arrow key checks the next focus memory (a radio button of the
+  # memories' group), and Store fills that one.
+  local focus2=22,204,120,22
+  xs_click "$main" 30 189  # focus memory 1
+  xs_key "$main" Down
+  picture "$main" before "$focus2"
+  xs_click "$main" 191 193  # Focus Store
+  changes "$main" before "Down, then Focus Memory's Store" "$focus2"
+  look "$main" StoredByKeyboard
   # A pre-set magnification: the list open, the last entry, Go.
   xs_click "$main" 362 96
   look_popup PresetList
@@ -324,7 +358,32 @@ walk_sarvik() {
   xs_click "$main" 362 96
   look_popup PresetListForTheObjective
   xs_key "$main" Escape
+  # The stereo line's simulator ends: one box for it, then no values and
+  # the controls that need the stand disabled, and no box more.
+  picture "$main" before "$zoom"
+  xs_stop_stand
+  local box= i
+  for i in $(seq 100); do
+    box=$(others "$main" | head -n1)
+    [[ -n $box ]] && break
+    sleep 0.1
+  done
+  [[ -n $box ]] || xs_fail "no box when the stereo line stopped"
+  look_screen LineStopped
+  xs_key "$box" Return
+  xs_gone "$box"
+  changes "$main" before "the stopped line" "$zoom"
+  sleep 2
+  [[ -z $(others "$main") ]] || xs_fail "a second box for the stopped line: $(others "$main")"
+  look "$main" LineStoppedDisabled
   xs_close "$main"
+  # Closing the microscope on the stopped line may say that it failed.
+  for i in $(seq 50); do
+    xs_alive "$pid" || break
+    box=$(others "$main" | head -n1)
+    if [[ -n $box ]]; then xs_key "$box" Return; fi
+    sleep 0.2
+  done
   XS_EXACT=0
   ends "$pid" 0
 }

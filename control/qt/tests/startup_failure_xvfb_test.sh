@@ -65,22 +65,14 @@ fails() {
 }
 
 # ends <name> <main window> <program> [arguments]: a good start, closed
-# through the close box, ends with status 0. $notice names a box the
-# program may show first for what runs beside it on this machine (it is
-# answered).
+# through the close box, ends with status 0; no box beside the window
+# (what runs outside the session is none of its business).
 ends() {
-  local name=$1 main=$2 program=$3 i
+  local name=$1 main=$2 program=$3
   shift 3
   xs_failure_shot="$name.GoodStart.Failed"
   local started=$SECONDS
   xs_run "$program" "$@"
-  for i in $(seq 600); do
-    xs_shown "$main" && break
-    if [[ -n ${notice:-} ]] && XS_EXACT=1 xs_shown "$notice"; then
-      XS_EXACT=1 xs_key "$notice" Return
-    fi
-    sleep 0.1
-  done
   xs_window "$main" 60000
   local shown
   shown=$(others "$main")
@@ -109,12 +101,23 @@ xs_demo_kit
 fails Fenwoldui "Orvia Save & Restore" - closes fenwoldui
 "$xs_build/bin/qzreg" set "$ini" PhyConfFile None >/dev/null
 fails Calvestr Calvestr "Orvia Microscope Configuration Tool" stays calvestr
+"$xs_build/bin/qzreg" set "$ini" PhyConfFile phys.ini >/dev/null
+# Calvestr without its kit: no root, a root that is not there, a folder
+# where the logical configuration file belongs.
+"$xs_build/bin/qzreg" set "$ini" OrviaRoot None >/dev/null
+fails Calvestr.NoRoot Calvestr "Orvia Microscope Configuration Tool" stays calvestr
+"$xs_build/bin/qzreg" set "$ini" OrviaRoot "$xs_work/no-kit" >/dev/null
+fails Calvestr.RootMissing Calvestr "Orvia Microscope Configuration Tool" stays calvestr
+mkdir -p "$xs_work/folder-kit/kyr.ini"
+cp "$xs_kit/phys.ini" "$xs_work/folder-kit/"
+"$xs_build/bin/qzreg" set "$ini" OrviaRoot "$xs_work/folder-kit" >/dev/null
+fails Calvestr.LogicalFileAFolder Calvestr "Orvia Microscope Configuration Tool" stays calvestr
+"$xs_build/bin/qzreg" set "$ini" OrviaRoot "$xs_kit" >/dev/null
 
 # Good starts.
-"$xs_build/bin/qzreg" set "$ini" PhyConfFile phys.ini >/dev/null
 "$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
 ends Sundrell Sundrell sundrell
 ends Sarvik "Stereo Microscope Control" sarvik
-notice=Calvestr ends Calvestr "Orvia Microscope Configuration Tool" calvestr
+ends Calvestr "Orvia Microscope Configuration Tool" calvestr
 ends Fenwoldui "Save & Restore" fenwoldui
 ends Jorvekt "firmware.dld - Orvia Firmware Update" jorvekt

@@ -23,8 +23,9 @@
 #
 # Window titles are prefixes; XS_EXACT=1 makes them exact. Everything is
 # private to the session: the X server, the kit copy, the registry
-# stand-in (QZ_REGISTRY), the shared state (QZ_SHM_PREFIX) and the lock
-# files (QZ_LOCK_DIR). At exit the processes the session started are
+# stand-in (QZ_REGISTRY), the shared state (QZ_SHM_PREFIX), the lock
+# files (QZ_LOCK_DIR) and the processes a program asks about
+# (QZ_PROCESS_DIR: the session's own, as /proc shows them). At exit the processes the session started are
 # stopped by their ids and the work directory is removed (XS_KEEP=1 keeps
 # it). Failures end the calling script with a message, the list of the
 # windows shown and a picture of the screen (xs_fail; the picture goes to
@@ -77,8 +78,12 @@ xs_cleanup() {
   fi
 }
 
-# Remembers a process of the session for the clean-up.
-xs_adopt() { xs_pids+=("$1"); }
+# Remembers a process of the session for the clean-up; it is one of the
+# processes the session's programs see.
+xs_adopt() {
+  xs_pids+=("$1")
+  if [[ -n ${QZ_PROCESS_DIR:-} ]]; then ln -sfn "/proc/$1" "$QZ_PROCESS_DIR/$1"; fi
+}
 
 xs_start() {
   xs_build=$(cd "${1:-$xs_top/build}" && pwd)
@@ -106,6 +111,8 @@ xs_start() {
   export DISPLAY=":$(head -n1 "$xs_work/display")"
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
   export QZ_REGISTRY="$xs_work/registry.ini" QZ_SHM_PREFIX="/qzxs$$-" QZ_LOCK_DIR="$xs_work/locks"
+  export QZ_PROCESS_DIR="$xs_work/processes"
+  mkdir -p "$QZ_PROCESS_DIR"
   # No session message bus: the programs need none here, and Qt's attempt
   # to reach one may still run when a program ends at once (what it holds
   # then shows as a leak in the sanitized runs).

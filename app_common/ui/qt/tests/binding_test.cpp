@@ -3,8 +3,10 @@
 // notifications with the new state already stored.
 #include <gmock/gmock.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +190,41 @@ TEST_F(BindingTest, VerticalTrackbarKeysStepTowardsTheMinimumAtTheTop) {
   EXPECT_LT(vertical->ThumbRect().top(), at69);
 }
 
+// Every key that moves the thumb, and a value set by an assistive tool,
+// reaches the view with its notifications.
+TEST_F(BindingTest, EveryWayATrackbarsValueChangesReachesTheView) {
+  struct Case {
+    Qt::Key key;
+    int code;
+    int pos;
+  };
+  for (const Case& c : {Case{Qt::Key_Home, kSbTop, 0}, Case{Qt::Key_End, kSbBottom, 100},
+                        Case{Qt::Key_PageUp, kSbPageUp, 30}, Case{Qt::Key_PageDown, kSbPageDown, 70},
+                        Case{Qt::Key_Left, kSbLineUp, 49}, Case{Qt::Key_Right, kSbLineDown, 51}}) {
+    SCOPED_TRACE(c.key);
+    view.SetPos(kHorizontal, 50);
+    got.clear();
+    horizontal->setFocus();
+    QTest::keyClick(horizontal, c.key);
+    EXPECT_EQ(view.Pos(kHorizontal), c.pos);
+    EXPECT_EQ(horizontal->value(), c.pos);
+    EXPECT_THAT(got, ElementsAre(Event{kHorizontal, NotifyCode::Scroll, c.code, 0},
+                                 Event{kHorizontal, NotifyCode::Scroll, kSbEndScroll, 0}));
+  }
+  view.SetPos(kHorizontal, 10);
+  got.clear();
+  QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(horizontal);
+  ASSERT_NE(slider, nullptr);
+  ASSERT_NE(slider->valueInterface(), nullptr);
+  slider->valueInterface()->setCurrentValue(40);
+  EXPECT_EQ(view.Pos(kHorizontal), 40);
+  EXPECT_THAT(got, ElementsAre(Event{kHorizontal, NotifyCode::Scroll, kSbThumbPosition, 40},
+                               Event{kHorizontal, NotifyCode::Scroll, kSbEndScroll, 0}));
+  got.clear();
+  view.SetPos(kHorizontal, 60);
+  EXPECT_THAT(got, IsEmpty()) << "a value set by code stays unreported";
+}
+
 TEST_F(BindingTest, AClickBesideTheThumbStepsAPage) {
   view.SetPos(kHorizontal, 0);
   QTest::mouseClick(horizontal, Qt::LeftButton, {}, QPoint(horizontal->width() - 5, horizontal->height() / 2));
@@ -325,6 +362,70 @@ TEST(RadioGroups, TheViewsGroupsDecideWhateverTheParent) {
   EXPECT_EQ(CheckedIndex(view, RadioGroup{units}), 1);
   EXPECT_EQ(CheckedIndex(view, RadioGroup{colours}), 2);
   EXPECT_THAT(clicked, ElementsAre(12, 23, 23, 31, 32));
+  qzui::testing::SaveScreenshot(&page);
+}
+
+// Radio buttons are announced as radio buttons, and the arrow keys check
+// the next one of the view's group, also across parents, as a click does.
+TEST(RadioGroups, ButtonsKeepTheirRoleAndTheirArrowKeys) {
+  qzui::testing::EnsureApplication();
+  QWidget page;
+  page.resize(320, 240);
+  auto* upper = new QGroupBox("Upper", &page);
+  upper->setGeometry(4, 4, 300, 80);
+  auto* lower = new QGroupBox("Lower", &page);
+  lower->setGeometry(4, 90, 300, 140);
+  ControlView view;
+  const std::vector<ControlId> memories{11, 12, 13}, objectives{21, 22}, loose{31, 32};
+  std::map<ControlId, QRadioButton*> radios;
+  auto place = [&](ControlId id, QWidget* parent, int x, int y) {
+    auto* r = new QRadioButton(QString::number(id), parent);
+    r->setGeometry(x, y, 100, 20);
+    SetControlId(r, id);
+    radios[id] = r;
+  };
+  place(11, upper, 8, 20);
+  place(12, upper, 8, 44);
+  place(21, upper, 150, 20);
+  place(22, upper, 150, 44);
+  place(13, lower, 8, 20);
+  place(31, lower, 150, 20);
+  place(32, lower, 150, 44);
+  ControlBinding binding(view);
+  binding.BindChildren(&page);
+  // Groups declared after the binding count as well.
+  view.DeclareRadioGroup(memories);
+  view.DeclareRadioGroup(objectives);
+  std::vector<ControlId> clicked;
+  view.SetHandler([&](const Notification& n) { clicked.push_back(n.id); });
+  CheckIndex(view, RadioGroup{memories}, 0);
+  CheckIndex(view, RadioGroup{objectives}, 0);
+  view.SetCheck(31, 1);
+  page.show();
+  page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+
+  for (const auto& [id, r] : radios) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(r);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::RadioButton) << id;
+  }
+
+  radios[11]->setFocus();
+  QTest::keyClick(radios[11], Qt::Key_Down);
+  EXPECT_EQ(CheckedIndex(view, RadioGroup{memories}), 1);
+  QTest::keyClick(radios[12], Qt::Key_Down);
+  EXPECT_EQ(CheckedIndex(view, RadioGroup{memories}), 2) << "into the other group box";
+  EXPECT_TRUE(radios[13]->hasFocus());
+  EXPECT_EQ(CheckedIndex(view, RadioGroup{objectives}), 0) << "another group stays";
+  EXPECT_EQ(view.Check(31), 1);
+  for (const auto& [id, r] : radios) EXPECT_EQ(r->isChecked(), view.Check(id) == 1) << id;
+  EXPECT_THAT(clicked, ElementsAre(12, 13));
+
+  // The view may leave a group without a checked button.
+  view.SetCheck(13, 0);
+  EXPECT_FALSE(radios[13]->isChecked());
+  EXPECT_EQ(CheckedIndex(view, RadioGroup{memories}), -1);
   qzui::testing::SaveScreenshot(&page);
 }
 

@@ -1,0 +1,95 @@
+// The editor on every kit the simulator's kit script makes: Save! without an
+// edit leaves the kit as it was for the logical microscope (it opens as
+// before, with the components it configured), and every configured row
+// shows its device.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calvestr/tests/calvestr_test_support.h"
+#include "platform/testsupport/scripted_kit.h"
+
+namespace {
+
+using namespace calvestr;
+
+const std::string kScript = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh";
+
+std::vector<std::string> Stands() {
+  std::vector<std::string> stands;
+  FILE* list = ::popen((kScript + " --stands").c_str(), "r");
+  if (list == nullptr) return stands;
+  char line[128];
+  while (std::fgets(line, sizeof(line), list) != nullptr) {
+    std::string stand(line);
+    while (!stand.empty() && (stand.back() == '\n' || stand.back() == '\r')) stand.pop_back();
+    if (!stand.empty()) stands.push_back(stand);
+  }
+  ::pclose(list);
+  return stands;
+}
+
+// The components that [Configuration] gives a device.
+std::vector<std::string> Configured(qz::KyrApi& kyr) {
+  std::vector<std::string> names;
+  for (const char* name : {"Lamp1", "Lamp2", "Focus", "Turret", "Turret2", "Lens", "Stage", "Tube", "Tubeoptic",
+                           "Fluomod", "Trdiamod", "Photo", "ICTurret", "Autofocus"}) {
+    if (kyr.GetKyrServerEnabled(name) == 1) names.push_back(name);
+  }
+  return names;
+}
+
+// "opens", or the error that the open of the whole microscope reports.
+std::string OpenResult(qz::KyrApi& kyr) {
+  std::uint32_t err = 0;
+  KyrHandle* mic = kyr.KyrOpn(&err);
+  if (mic != nullptr) {
+    kyr.KyrClo(mic, &err);
+    return "opens";
+  }
+  ErrorRecord record{};
+  kyr.KyrGetLastError(&record);
+  return std::string("fails: ") + record.text;
+}
+
+TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
+  const std::vector<std::string> stands = Stands();
+  ASSERT_GE(stands.size(), 2u) << "the kit script lists its stands";
+  for (const std::string& stand : stands) {
+    SCOPED_TRACE(stand);
+    qztest::TestEnv env;
+    const std::string root = env.dir().Path("kit-" + stand);
+    qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
+    ASSERT_TRUE(simulated.ok()) << simulated.error();
+
+    qz::ProductionKyrApi kyr;
+    const std::vector<std::string> before = Configured(kyr);
+    const std::string opened = OpenResult(kyr);
+    qzui::testing::RecordingServices recorded;
+    CalvestrStringTable strings;
+    qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
+                      recorded.processes, recorded.clock, strings,       recorded.timers};
+    calvestr::testing::ChosenPorts probe{{"COM1", "COM2"}};
+    calvestr::testing::RecordingWindows windows;
+    CCalvestrDlg dlg{kyr, ui, windows, CalvestrEnvironment{&probe, nullptr, "", {}, {}}};
+    dlg.OnInitDialog();
+    for (int i = 0; i < kRowCount; ++i) {
+      const ComponentRow& row = dlg.row(i);
+      if (row.serverKey == kNone || i == kRowLamp2) continue;
+      EXPECT_NE(row.deviceName, "") << row.spec->name << " names the device of " << row.serverKey;
+      EXPECT_GE(dlg.view().CurSel(row.spec->serverList), 0) << row.spec->name << " shows its device";
+    }
+    dlg.OnOK();
+    EXPECT_EQ(dlg.ended(), DialogEnd::Ok);
+    EXPECT_TRUE(recorded.messages.shown.empty());
+
+    EXPECT_EQ(Configured(kyr), before) << calvestr::testing::ReadText(root + "/kyr.ini");
+    EXPECT_EQ(OpenResult(kyr), opened) << calvestr::testing::ReadText(root + "/kyr.ini");
+  }
+}
+
+}  // namespace
