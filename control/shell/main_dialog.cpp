@@ -402,9 +402,8 @@ void CTest1Dlg::OnPcoButton() {
   const std::string caption = host_.WindowText();
   host_.SetWindowText(kLoadingCaption);
   host_.EnableWindow(false);
-  engine.SetComeFromPP2(true);
+  // The preferred methods stored in the stand stay: showing only reads.
   engine.SetDialogVisible(true);
-  engine.MicResetAllPreferredMethods();
   engine.LoadFromMicroscopeOneTime();
   engine.SetDataLoaded(true);
   host_.SetWindowText(caption);
