@@ -389,15 +389,40 @@ TEST_F(ListPagesTest, AddingChipsAndAdaptersWithTheDuplicateCheck) {
   EXPECT_EQ(rig.setupData.chipNames.back(), "ABCD");
   EXPECT_EQ(Items(v, 367), std::vector<std::string>{"ABCD"});
   rig.Clear();
-  AddChip("ABC", "1", "1");
-  AddChip("abc", "1", "1");
+  // Refused with the reason; the form keeps what was typed.
+  struct Refused {
+    const char* name;
+    const char* x;
+    const char* y;
+    const char* reason;
+  };
+  const Refused refused[] = {
+      {"ABCD", "1", "1", "\"ABCD\" is already in the list."},
+      {"abcd", "1", "1", "\"ABCD\" is already in the list."},
+      {"ABC", "1", "1", "\"ABC\" is the beginning of the listed name \"ABCD\": the list cannot hold both."},
+      {"Zero", "0", "4", "X and Y must be sizes in mm greater than 0."},
+      {"Minus", "2", "-1", "X and Y must be sizes in mm greater than 0."},
+      {"Text", "wide", "4", "X and Y must be sizes in mm greater than 0."},
+      {"  ", "1", "1", "Please enter a name."},
+      {"Sixteen letters!", "1", "1", "The name \"Sixteen letters!\" is too long: at most 15 characters."},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    const int before = rig.Reports();
+    AddChip(r.name, r.x, r.y);
+    ASSERT_EQ(rig.Reports(), before + 1);
+    EXPECT_EQ(rig.recorded.messages.shown.back().text, r.reason);
+    EXPECT_TRUE(sheet.chipPage().createMode());
+    EXPECT_EQ(v.Text(tubeids::kName), r.name);
+    EXPECT_EQ(v.Text(tubeids::kChipX), r.x);
+    EXPECT_EQ(v.Text(tubeids::kChipY), r.y);
+    v.UserClick(1219);  // Clear
+  }
   EXPECT_EQ(rig.kyr.CallCount("TubCreateNewChip"), 0);
-  EXPECT_EQ(rig.Reports(), 0);
+  // Fifteen characters are taken; blanks around the name are not part of it.
+  AddChip(" Fifteen letters ", "1", "1");
+  EXPECT_EQ(rig.setupData.chipNames.back(), "Fifteen letters");
   EXPECT_FALSE(sheet.chipPage().createMode());
-  AddChip("Zero", "0", "4");  // refused, create mode stays
-  EXPECT_EQ(v.Text(tubeids::kChipX), "");
-  EXPECT_TRUE(sheet.chipPage().createMode());
-  EXPECT_EQ(rig.kyr.CallCount("TubCreateNewChip"), 0);
 
   sheet.sheet().SetActivePage(&sheet.adapterPage());
   auto& a = sheet.adapterPage().view();
@@ -407,6 +432,20 @@ TEST_F(ListPagesTest, AddingChipsAndAdaptersWithTheDuplicateCheck) {
   a.UserClick(1222);
   EXPECT_EQ((rig.tubeData[{"Half", "ConstAdapterMag"}]), ".50");
   EXPECT_EQ(rig.setupData.constAdapterNames.back(), "Half");
+}
+
+// A chip whose sizes cannot be written is reported and taken out again.
+TEST_F(ListPagesTest, AChipWithoutItsSizesIsNotLeftBehind) {
+  sheet.sheet().SetActivePage(&sheet.chipPage());
+  rig.kyr.On("TubSetChipData").Handle([](const FakeCall&) { return Failure(6, 3, 36, "Could not write"); });
+  AddChip("Half", "2", "3");
+  const auto deleted = rig.kyr.CallsTo("TubDeleteChip");
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].Arg("name"), "Half");
+  EXPECT_EQ(rig.Reports(), 1);
+  EXPECT_EQ(rig.setupData.chipNames, std::vector<std::string>{"     not defined     "});
+  EXPECT_TRUE(sheet.chipPage().createMode());
+  EXPECT_EQ(sheet.chipPage().view().Text(tubeids::kName), "Half");
 }
 
 TEST_F(ListPagesTest, NamesThatWouldBreakTheDataFilesAreRefused) {
