@@ -335,6 +335,7 @@ class CGYVptm : public TubePage {
 
  private:
   int StoredChanger() const;
+  int ChangerInForce() const;
   int chipChanged_ = 0;
   int changer_ = -1;
   int adapter_ = -1;

@@ -711,11 +711,59 @@ TEST_F(GyvTest, PhotoTvModuleRecordedAndChosen) {
   ASSERT_GE(gyv.sheet().GetPageIndex(&gyv.ptmPage()), 0);
 }
 
+// The logical microscope's manual factor, set by TubSetMagFactor.
+void ServeMagFactor(TubeRig& rig, double& factor) {
+  rig.kyr.On("TubGetMagFactor").Handle([&factor](const FakeCall&) { return Result(factor); });
+  rig.kyr.On("TubSetMagFactor").Handle([&factor](const FakeCall& call) {
+    const int position = call.IntArg("position");
+    factor = position == 1 ? 2.5 : position == 2 ? 3.2 : 1.0;
+    return Result(position);
+  });
+}
+
+// The page shows the changer the logical microscope computes with, as the
+// Information dialog does, whatever the user settings remember.
+TEST_F(GyvTest, PhotoTvPageShowsTheChangerInForce) {
+  struct Case {
+    double factor;
+    int remembered;
+    int checked;  // control id, 0 for none
+  };
+  for (const Case& c : {Case{2.5, 1, 343}, Case{3.2, 0, 1036}, Case{1.0, 0, 0}}) {
+    SCOPED_TRACE(c.factor);
+    TubeRig r;
+    r.ServeTubeData();
+    r.session.tubeCode = 3;
+    r.setupData.constAdapterNames = {"     not defined     "};
+    r.setupData.chipNames = {"     not defined     "};
+    r.setupData.exits[0].topType = "PhotoTVModule";
+    r.setupData.exits[0].present = 1;
+    r.setupData.exits[0].magnificationText = "0.25";
+    r.settings.photoTvChangerIndex = c.remembered;
+    double factor = c.factor;
+    ServeMagFactor(r, factor);
+    CTUBEsheet s;
+    s.SetLinks(r.Links());
+    s.InitSheet();
+    s.Create();
+    CGYVptm& ptm = s.ptmPage();
+    s.sheet().SetActivePage(&ptm);
+    EXPECT_EQ(ptm.view().Check(343), c.checked == 343 ? 1 : 0);
+    EXPECT_EQ(ptm.view().Check(1036), c.checked == 1036 ? 1 : 0);
+    r.Clear();
+    s.sheet().SetActivePage(&s.gyvSetupPage());
+    EXPECT_TRUE(r.Calls({"TubSetMagFactor", "TubSetExitData"}).empty()) << "looking writes nothing";
+    EXPECT_DOUBLE_EQ(factor, c.factor);
+  }
+}
+
 TEST_F(GyvTest, PhotoTvPageWritesOnlyWhatChanged) {
   rig.setupData.exits[0].topType = "PhotoTVModule";
   rig.setupData.exits[0].present = 1;
   rig.setupData.exits[0].magnificationText = "0.25";
   rig.settings.photoTvChangerIndex = 0;
+  double factor = 2.5;
+  ServeMagFactor(rig, factor);
   Open();
   CGYVptm& ptm = sheet.ptmPage();
   auto& v = ptm.view();
