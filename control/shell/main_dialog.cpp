@@ -279,7 +279,7 @@ void CTest1Dlg::AttachButtons() {
       {mainids::kTransmittedLightButton, "TRD", ujo2 ? condenser_ != nullptr : transmittedLight_ != nullptr},
       {mainids::kTubeButton, "TUBE", tube_ != nullptr},
       {mainids::kAutofocusButton, "AF", autofocus_ != nullptr},
-      {mainids::kDicButton, "DIC", true},
+      {mainids::kDicButton, "DIC", false},  // no command on any stand
       {mainids::kPcoButton, "PCO", procedure_ != nullptr},
   };
   for (const Button& b : buttons) {
