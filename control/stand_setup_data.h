@@ -103,6 +103,7 @@ class CStandSetupData {
   void CreateTubeExits();
   void CreateExitIfMissing(const std::string& exitName);
   int LoadTubeExits();
+  void FindVisualExit();
   void WriteTubeExitData(int kind);
   void LoadChipNames();
   void LoadConstAdapterNames();
@@ -114,6 +115,9 @@ class CStandSetupData {
   void LoadTop();
 
   std::vector<TubeExitRecord> exits = std::vector<TubeExitRecord>(5);
+  // The kit's visual exit: its first exit of type "VisualExit", whatever
+  // program named it; "VIS_EXIT" (made on the first write) without one.
+  std::string visualExitName = "VIS_EXIT";
   std::vector<std::string> cubeNames;
   std::vector<std::string> aliasNames;
   std::vector<std::int32_t> cubeKinds;

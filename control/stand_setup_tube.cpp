@@ -66,6 +66,7 @@ int CStandSetupData::LoadTubeExits() {
   const std::int32_t count = kyr_.TubGetAllExits(session_.tube, list, sizeof(list), &err);
   session_.ReportIfFailed(err);
   if (count == 0) CreateTubeExits();
+  FindVisualExit();
 
   exits[1].present = 0;
   exits[0].present = 0;
@@ -77,7 +78,7 @@ int CStandSetupData::LoadTubeExits() {
     ReadExitRecord(exits[3], "GYVMOT_PORT1", false);
     if (exits[4].present) ReadExitRecord(exits[4], "GYVMOT_PORT2", false);
   }
-  ReadExitRecord(exits[1], "VIS_EXIT", false);
+  ReadExitRecord(exits[1], visualExitName, false);
   exits[1].present = 1;
   if (code == 1) {
     ReadExitRecord(exits[0], "WUK_TOP_EXIT", false);
@@ -108,6 +109,22 @@ int CStandSetupData::LoadTubeExits() {
     }
   }
   return 1;
+}
+
+void CStandSetupData::FindVisualExit() {
+  visualExitName = "VIS_EXIT";
+  char list[256] = {};
+  std::uint32_t err = 0;
+  if (kyr_.TubGetAllExits(session_.tube, list, sizeof(list), &err) <= 0) return;
+  for (const std::string& name : SplitNames(std::string(list, strnlen(list, sizeof(list))), ",")) {
+    char type[100] = {};
+    std::uint32_t typeErr = 0;
+    kyr_.TubGetExitData(session_.tube, name.c_str(), "TubeExitType", type, sizeof(type), &typeErr);
+    if (typeErr == 0 && std::string(type, strnlen(type, sizeof(type))) == "VisualExit") {
+      visualExitName = name;
+      return;
+    }
+  }
 }
 
 void CStandSetupData::CreateTubeExits() {
@@ -157,10 +174,11 @@ void CStandSetupData::WriteTubeExitData(int kind) {
   TubeExitRecord& record = exits[static_cast<std::size_t>(target->record)];
   if (kind == 4 || kind == 5) record.topType = "SwitchableEyepieceTube";
   SaveWrites writes(*this, qz::server::kTypeTube);
-  CreateExitIfMissing(target->exitName);
+  const std::string exitName = kind == 1 ? visualExitName : std::string(target->exitName);
+  CreateExitIfMissing(exitName);
   std::uint32_t err = 0;
   const auto set = [&](const char* key, const std::string& value) {
-    kyr_.TubSetExitData(session_.tube, target->exitName, key, value.c_str(), &err);
+    kyr_.TubSetExitData(session_.tube, exitName.c_str(), key, value.c_str(), &err);
   };
   if (!((target->record == 0 || target->record == 2) && record.present == 0)) {
     set("TopType", record.topType);

@@ -81,6 +81,10 @@ bool StandBase::CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module
   return failures.empty();
 }
 
+void StandBase::ReportWriteFailure(const std::string& file, std::int32_t module) {
+  ShowError(qz::WriteFailureRecord(kyr_, file, module), module);
+}
+
 void StandBase::ShowError(const ErrorRecord& record, std::int32_t module) {
   ++reportedErrors;
   qzui::MessageRequest box;

@@ -52,6 +52,8 @@ class StandBase : public qz::Ujo2Owner {
   // written is reported as the library reports a failed write, under the
   // module's caption. True when every file was written.
   bool CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module);
+  // Reports that file could not be written, as CommitWrites does.
+  void ReportWriteFailure(const std::string& file, std::int32_t module);
 
   // Stand predicates.
   bool IsHu2Stand() const { return standType == qzsetup::kStandHu2; }

@@ -1,8 +1,13 @@
 // The stand model: opening, identifying the stand, loading the components.
 #include "wizard/stand_model.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "app_common/setup_data/stand_types.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 #include "wizard/buffer_text.h"
 #include "wizard/wizard_strings.h"
 
@@ -19,6 +24,23 @@ constexpr std::int32_t kRootSize = 256;
 constexpr std::int32_t kStandNameSize = 255;
 constexpr std::int32_t kFirmwareSize = 50;
 constexpr std::int32_t kStageVersionSize = 255;
+constexpr std::int32_t kDataFileSize = 512;
+
+// The components whose data files a restore may put back.
+constexpr const char* kKeptSlots[] = {"Turret", "Lens", "Focus", "Fluomod", "ICTurret", "Tube"};
+
+// The bytes of a regular file; false for anything else or a failed read.
+bool ReadBytes(const std::string& path, std::string* bytes) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return false;
+  *bytes = std::move(text).str();
+  return true;
+}
 
 }  // namespace
 
@@ -41,6 +63,7 @@ bool CStand::Init() {
   DetermineStandType();
   BuildLists();
   if (standType == kStandKev || standType == kStandNewerOska || IsGeneration2Stand()) LoadUserSettings();
+  KeepDataFiles();
   LoadComponents();
   changeFlags.fill(0);
   PrepareNosepiece();
@@ -48,6 +71,32 @@ bool CStand::Init() {
   ShowProgress(text::kInitializingCompleted, 100);
   firstLoad = 0;
   return true;
+}
+
+void CStand::KeepDataFiles() {
+  keptDataFiles.clear();
+  for (const char* slot : kKeptSlots) {
+    char file[kDataFileSize] = {};
+    if (kyr_.GetZovServerData(slot, file, kDataFileSize) <= 0) continue;
+    const std::string path = plat::MapPath(BufferText(file, sizeof file));
+    if (path.empty()) continue;
+    KeptDataFile kept{slot, path, {}};
+    if (ReadBytes(path, &kept.bytes)) keptDataFiles.push_back(std::move(kept));
+  }
+}
+
+bool CStand::PutBackDataFile(const char* slot, std::int32_t module) {
+  bool written = true;
+  for (const KeptDataFile& kept : keptDataFiles) {
+    if (kept.slot != slot) continue;
+    std::string now;
+    if (ReadBytes(kept.path, &now) && now == kept.bytes) continue;
+    if (!plat::WriteWholeFile(kept.path, kept.bytes, plat::kSharedFileMode)) {
+      ReportWriteFailure(kept.path, module);
+      written = false;
+    }
+  }
+  return written;
 }
 
 void CStand::BuildPaths() {

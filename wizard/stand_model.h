@@ -43,6 +43,13 @@ inline constexpr int kChangedTubeExits = 6;
 inline constexpr int kChangedIcTurret = 8;
 inline constexpr int kChangeFlagCount = 9;
 
+// A component's data file as the run found it.
+struct KeptDataFile {
+  std::string slot;  // component slot, e.g. "Tube"
+  std::string path;  // the file's path on disk
+  std::string bytes;
+};
+
 // The three user settings: Z-drive button side, nosepiece button side,
 // hand-wheel direction.
 using UserSettings = std::array<int, 3>;
@@ -63,6 +70,10 @@ class CStand : public StandBase {
                             qzui::ControlId combo);
   bool ReadAutofocusOperData();
   bool WriteAutofocusOperData();
+  // Writes the kept bytes back to the data file of slot where it no longer
+  // holds them; a file that cannot be written is reported under module's
+  // caption. False when that happened.
+  bool PutBackDataFile(const char* slot, std::int32_t module);
   // The text of string id and the percentage, to the main dialog while it is
   // shown.
   void ShowProgress(std::int32_t stringId, int percent);
@@ -100,6 +111,8 @@ class CStand : public StandBase {
   CStage stage;
   CICTurret icTurret;
   std::array<int, kChangeFlagCount> changeFlags{};
+  // The data files the restore puts back, read before the components load.
+  std::vector<KeptDataFile> keptDataFiles;
   WizardMainDialog* mainDialog = nullptr;
 
  private:
@@ -113,6 +126,7 @@ class CStand : public StandBase {
   void LoadOrviaFilterNames();
   void LoadUserSettings();
   void LoadComponents();
+  void KeepDataFiles();
   void PrepareNosepiece();
   // The path of the autofocus server's data file; empty when there is none.
   std::string AutofocusDataFile();

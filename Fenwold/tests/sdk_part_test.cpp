@@ -130,10 +130,10 @@ TEST_F(SdkPartTest, ReadsTheDemoKitsConfiguration) {
   EXPECT_EQ(sdk->logicalConfiguration, ReadFile(Kit("kyr.ini")));
   EXPECT_EQ(sdk->fluorochromes, ReadFile(Kit("mic/fluochr.dat")));
 
-  // O2=2,2,731005,7,1,1,45000,3,1,30,45,1,80,0,0
+  // O2=2,2,731005,7,2,1,45000,3,1,30,45,1,80,0,0
   ASSERT_EQ(sdk->turretRecords.size(), 6u);
   EXPECT_EQ(sdk->turretRecords[1]->values,
-            (std::array<std::int32_t, 13>{731005, 7, 1, 1, 45000, 3, 1, 30, 45, 1, 80, 0, 0}));
+            (std::array<std::int32_t, 13>{731005, 7, 2, 1, 45000, 3, 1, 30, 45, 1, 80, 0, 0}));
   ASSERT_EQ(sdk->fluorescenceRecords.size(), 8u);
   EXPECT_EQ(sdk->fluorescenceRecords[0]->name, "R01");
   EXPECT_EQ(sdk->fluorescenceRecords[0]->description, "DAPI nuclei");

@@ -265,14 +265,20 @@ void ProcedureMethodTab::OnShowWindow(bool show) {
   e.SetWaitCursor(1);
   const int ob = e.GetSelectedObjective();
   if (!e.IsTurretDemoMode()) {
-    if (!e.IsMethodAllowed(ob, m)) {
+    if (m == kMethodBF && !e.IsMethodAllowed(ob, m)) {
       e.MicSetCapability(ob, m, 1);
       e.SetMethodAllowed(ob, m, true);
     }
-    e.MicSetMethod(m);
-    e.SetSelectedMethod(m);
-    LoadListValues();
-    InsertDataToComponents(ob, m);
+    // Another method that the objective does not allow is only shown: it
+    // becomes allowed by the Enable button, not by being looked at.
+    if (e.IsMethodAllowed(ob, m)) {
+      e.MicSetMethod(m);
+      e.SetSelectedMethod(m);
+      LoadListValues();
+      InsertDataToComponents(ob, m);
+    } else {
+      LoadListValues();
+    }
   }
   if (activeTab_ != nullptr) *activeTab_ = m;
   if (m == kMethodBF) {
@@ -434,6 +440,8 @@ void ProcedureMethodTab::OnAbleToMakeMethod() {
     e.SetMethodAllowed(ob, m, true);
     e.MicSetCapability(ob, m, 1);
     if (family_.setsBasisOnEnable) e.SetBasisSettings(ob, m);
+    e.MicSetMethod(m);
+    e.SetSelectedMethod(m);
     InsertDataToComponents(e.GetSelectedObjective(), m);
   }
   editFree_ = false;

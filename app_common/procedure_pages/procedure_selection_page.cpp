@@ -136,7 +136,10 @@ void CUJO2ProcedureSwitchPPage1::UpdateMethodLeds() {
     else
       decor_.SetLed(MethodLed(m), qzui::LED_YELLOW, qzui::LED_OFF);
   }
-  if (IsMethod(current)) tabControl_.SelectTab(current - 1);
+  // The stand's method comes to the front when it changes; a tab the user
+  // shows without switching the stand stays.
+  if (IsMethod(current) && current != shownStandMethod_) tabControl_.SelectTab(current - 1);
+  shownStandMethod_ = current;
 }
 
 void CUJO2ProcedureSwitchPPage1::OnSelchangeObjectiveCombobox() {

@@ -142,6 +142,7 @@ class CUJO2ProcedureSwitchPPage1 : public SheetPage {
   int* activePage_ = nullptr;
   int* activeTab_ = nullptr;
   std::int32_t timerId_ = 0;
+  int shownStandMethod_ = 0;  // the stand's method at the last refresh
   CUJO2ProcedureSwitchPP1_Tab1 tab1_;
   CUJO2ProcedureSwitchPP1_Tab2 tab2_;
   CUJO2ProcedureSwitchPP1_Tab3 tab3_;

@@ -279,7 +279,7 @@ void CTest1Dlg::AttachButtons() {
       {mainids::kTransmittedLightButton, "TRD", ujo2 ? condenser_ != nullptr : transmittedLight_ != nullptr},
       {mainids::kTubeButton, "TUBE", tube_ != nullptr},
       {mainids::kAutofocusButton, "AF", autofocus_ != nullptr},
-      {mainids::kDicButton, "DIC", true},
+      {mainids::kDicButton, "DIC", false},  // no command on any stand
       {mainids::kPcoButton, "PCO", procedure_ != nullptr},
   };
   for (const Button& b : buttons) {
@@ -402,9 +402,8 @@ void CTest1Dlg::OnPcoButton() {
   const std::string caption = host_.WindowText();
   host_.SetWindowText(kLoadingCaption);
   host_.EnableWindow(false);
-  engine.SetComeFromPP2(true);
+  // The preferred methods stored in the stand stay: showing only reads.
   engine.SetDialogVisible(true);
-  engine.MicResetAllPreferredMethods();
   engine.LoadFromMicroscopeOneTime();
   engine.SetDataLoaded(true);
   host_.SetWindowText(caption);

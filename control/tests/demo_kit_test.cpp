@@ -63,7 +63,7 @@ TEST_F(DemoKitTest, ConnectsIdentifiesAndLoadsTheSetupDataWithoutAnError) {
   EXPECT_GT(data.holeCount, 0);
   EXPECT_EQ(data.objectives.size(), static_cast<std::size_t>(data.holeCount));
   EXPECT_EQ(data.positionNames.size(), static_cast<std::size_t>(session.fluorescencePositions));
-  EXPECT_EQ(data.exits[1].exitName, "VIS_EXIT");
+  EXPECT_EQ(data.exits[1].exitName, "Eyepieces") << "the demo tube's visual exit";
   EXPECT_EQ(data.fluorochromeListPath, root + "\\mic\\fluochr.dat");
   std::uint32_t err = 0;
   EXPECT_EQ(production.KyrGetStandAckMode(session.stand, &err), 1) << "the connection leaves acknowledge on";

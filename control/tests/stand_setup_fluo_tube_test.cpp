@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "control/stand_setup_data.h"
 #include "control/tests/control_test_support.h"
@@ -181,6 +182,7 @@ struct TubeRig : pelvoran::testing::ControlRig {
   std::vector<std::string> ReadExits() {
     std::vector<std::string> names;
     for (const FakeCall& c : kyr.CallsTo("TubGetExitData")) {
+      if (c.Arg("field") == "TubeExitType") continue;  // the search for the visual exit
       if (names.empty() || names.back() != c.Arg("name")) names.push_back(c.Arg("name"));
     }
     return names;
@@ -209,6 +211,33 @@ TEST(TubeExits, TubeCodeTwoReadsTheVisualAndLeftExits) {
   rig.kyr.ClearCalls();
   rig.data.WriteTubeExitData(3);
   EXPECT_TRUE(rig.kyr.calls().empty()) << "kind 3 names no exit of this tube";
+}
+
+// The kit's visual exit is the exit of type "VisualExit", whatever program
+// named it: it is read and written, and no second one is made.
+TEST(TubeExits, TheVisualExitIsFoundByItsTypeAndNoOtherIsMade) {
+  TubeRig rig(3);
+  auto visual = Exit("NoTop", "NoAdapter", "VIS_12.5X");
+  visual["TubeExitType"] = "VisualExit";
+  visual["Magnification"] = "12.5";
+  auto camera = Exit("PhotoTVModule");
+  camera["TubeExitType"] = "StandardTvExit";
+  rig.exits = {{"Eyepieces", visual}, {"GYV_TOP_EXIT", camera}};
+  rig.kyr.On("TubCreateNewExit").Handle([&rig](const FakeCall& call) {
+    rig.exits[call.Arg("name")] = {};
+    return Result(1);
+  });
+  rig.data.LoadTubeExits();
+  EXPECT_EQ(rig.data.visualExitName, "Eyepieces");
+  EXPECT_EQ(rig.data.exits[1].exitName, "Eyepieces");
+  EXPECT_EQ(rig.data.exits[1].magnificationText, "12.5");
+  rig.data.exits[1].magnificationText = "16.0";
+  rig.data.WriteTubeExitData(1);
+  EXPECT_EQ(rig.kyr.CallCount("TubCreateNewExit"), 0);
+  std::set<std::string> written;
+  for (const FakeCall& c : rig.kyr.CallsTo("TubSetExitData")) written.insert(c.Arg("name"));
+  EXPECT_EQ(written, std::set<std::string>{"Eyepieces"});
+  EXPECT_EQ(rig.exits.count("VIS_EXIT"), 0u);
 }
 
 TEST(TubeExits, TubeCodeThirtyCreatesTheVisualExitAndWritesTheTopExitTypeFirst) {

@@ -282,6 +282,9 @@ WizardSheetWindow::WizardSheetWindow(CWizSheet& sheet, InvertedStandPages& inver
   setWindowIcon(DrawProgramIcon());
   setModal(true);
   auto* layout = new QVBoxLayout(this);
+  // The frame has the size its pages need and no other: it is not resized
+  // by hand (no resize handle cut along its bottom edge).
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   stack_ = new QStackedWidget(this);
   stack_->setMinimumSize(Dlu(0, 0, 320, 190).size());
   layout->addWidget(stack_, 1);

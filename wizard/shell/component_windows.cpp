@@ -385,6 +385,7 @@ void CTransLightControlDlg::OnTimer() {
 std::string CTransLightControlDlg::NumericalApertureText(int aperture) {
   CStand& s = *links_.stand;
   double na = 0.0;
+  if (s.IsUjo2Stand()) return std::to_string(aperture);
   if (s.trdiamodHandle != nullptr) {
     na = s.call()(&KyrApi::TrdGetNumAp, s.trdiamodHandle, aperture, topLensSelection_ == 0 ? topLensType_ : 0).value;
   }
@@ -403,10 +404,19 @@ void CTransLightControlDlg::ShowAperture(int aperture) {
   view_.SetPos(tlctl::kAperture, tlctl::kApertureMax - aperture);
 }
 
+// The inverted research stand's condenser has no field diaphragm, top lens
+// or aperture table in this module (the library refuses them): its window
+// shows the aperture alone and leaves the rest disabled.
 void CTransLightControlDlg::Refresh() {
   CStand& s = *links_.stand;
   if (s.trdiamodHandle == nullptr) return;
   const qz::KyrCaller& call = s.call();
+  if (s.IsUjo2Stand()) {
+    for (qzui::ControlId id : {tlctl::kField, tlctl::kFieldText, tlctl::kIn, tlctl::kOut}) view_.Enable(id, false);
+    const qz::Called<std::int32_t> aperture = call(&KyrApi::TrdGetApertureDiaPos, s.trdiamodHandle);
+    if (aperture) ShowAperture(aperture.value);
+    return;
+  }
   const qz::Called<std::int32_t> field = call(&KyrApi::TrdGetFieldDiaPos, s.trdiamodHandle);
   if (!field) return;
   const qz::Called<std::int32_t> aperture = call(&KyrApi::TrdGetApertureDiaPos, s.trdiamodHandle);
@@ -440,7 +450,7 @@ void CTransLightControlDlg::SetValues(int aperture, int field, int topLens) {
   CStand& s = *links_.stand;
   if (s.trdiamodHandle != nullptr) {
     s.call()(&KyrApi::TrdSetApertureDiaPos, s.trdiamodHandle, aperture);
-    s.call()(&KyrApi::TrdSetFieldDiaPos, s.trdiamodHandle, field);
+    if (!s.IsUjo2Stand()) s.call()(&KyrApi::TrdSetFieldDiaPos, s.trdiamodHandle, field);
   }
   ShowField(field);
   ShowAperture(aperture);

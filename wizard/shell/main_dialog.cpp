@@ -172,8 +172,15 @@ void CSundrellDlg::UpdateXjZoomMagnification() {
   constexpr std::int32_t kField = 261;
 
   if (stand_.tubeHandle != nullptr) {
+    // The visual exit by its type, whatever its name.
+    std::string visualExit = "VIS_EXIT";
+    for (const CTubeExit& e : stand_.tube.exitRecords)
+      if (e.inUse != 0 && e.exitType == "VisualExit") {
+        visualExit = e.name;
+        break;
+      }
     char visual[kField] = {};
-    if (call(&qz::KyrApi::TubGetExitData, stand_.tubeHandle, "VIS_EXIT", "Magnification", visual, kField))
+    if (call(&qz::KyrApi::TubGetExitData, stand_.tubeHandle, visualExit.c_str(), "Magnification", visual, kField))
       send(setup_zoom::kTubeMagnification, thousandths(std::atof(visual)));
     char top[kField] = {};
     if (call(&qz::KyrApi::TubGetExitData, stand_.tubeHandle, "GYV_TOP_EXIT", "Magnification", top, kField)) {

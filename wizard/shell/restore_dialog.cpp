@@ -1,5 +1,7 @@
 #include "wizard/shell/restore_dialog.h"
 
+#include <algorithm>
+
 #include "app_common/setup_data/stand_types.h"
 #include "wizard/stand_model.h"
 #include "wizard/wizard_strings.h"
@@ -54,6 +56,8 @@ void CRestoreSettingsDlg::RestoreObjectives() {
   for (int n = 1; n <= s.turret.positionCount && n <= static_cast<int>(s.turret.loadedList.size()); ++n) {
     if (CObjective* kept = s.turret.loadedList[static_cast<std::size_t>(n - 1)]) kept->Save(n);
   }
+  s.PutBackDataFile("Turret", qz::server::kTypeTurret);
+  s.PutBackDataFile("Lens", qz::server::kTypeLens);
 }
 
 void CRestoreSettingsDlg::RestoreFocusThresholds() {
@@ -68,6 +72,7 @@ void CRestoreSettingsDlg::RestoreFocusThresholds() {
   s.ReportIfFailed(err);
   s.kyr().ZdrSetUpperThreshold(s.focusHandle, s.fDrive.upperThreshold, &err);
   s.ReportIfFailed(err);
+  s.PutBackDataFile("Focus", qz::server::kTypeFocus);
 }
 
 void CRestoreSettingsDlg::RestoreFilterCubes() {
@@ -76,11 +81,22 @@ void CRestoreSettingsDlg::RestoreFilterCubes() {
   for (int n = 1; n <= s.fluoModule.positionCount; ++n) {
     if (CFiltercube* kept = s.fluoModule.LoadedCube(n - 1)) kept->Save(n);
   }
+  s.PutBackDataFile("Fluomod", qz::server::kTypeFluomod);
 }
 
+// The exits live in the tube's data file alone: the file as the run found
+// it is put back whole. Without a kept file the exits are deleted and the
+// kept ones made anew, each created before its fields are written.
 void CRestoreSettingsDlg::RestoreTubeExits() {
   CStand& s = *stand_;
   CTube& tube = s.tube;
+  const bool kept = std::any_of(s.keptDataFiles.begin(), s.keptDataFiles.end(),
+                                [](const KeptDataFile& f) { return f.slot == "Tube"; });
+  if (kept) {
+    s.PutBackDataFile("Tube", qz::server::kTypeTube);
+    Progress(80);
+    return;
+  }
   for (std::size_t i = 0; i < kMaxTubeExits; ++i) {
     const CTubeExit* e = tube.currentExits[i];
     if (e == nullptr || !NamedExit(e->name) || s.tubeHandle == nullptr) continue;
@@ -90,8 +106,10 @@ void CRestoreSettingsDlg::RestoreTubeExits() {
   }
   Progress(80);
   for (std::size_t i = 0; i < kMaxTubeExits; ++i) {
-    CTubeExit* kept = tube.loadedExitList[i];
-    if (kept != nullptr && NamedExit(kept->name)) kept->Save();
+    CTubeExit* record = tube.loadedExitList[i];
+    if (record == nullptr || !NamedExit(record->name) || s.tubeHandle == nullptr) continue;
+    s.call()(&qz::KyrApi::TubCreateNewExit, s.tubeHandle, record->name.c_str());
+    record->Save();
   }
 }
 
@@ -109,7 +127,10 @@ void CRestoreSettingsDlg::OnContinue() {
   Progress(40);
   RestoreFocusThresholds();
   Progress(50);
-  if (s.changeFlags[kChangedIcTurret] != 0) s.icTurret.RestoreOriginal();
+  if (s.changeFlags[kChangedIcTurret] != 0) {
+    s.icTurret.RestoreOriginal();
+    s.PutBackDataFile("ICTurret", qz::server::kTypeICTurret);
+  }
   Progress(60);
   RestoreFilterCubes();
   Progress(70);

@@ -164,7 +164,8 @@ void CWizSheet::AddTubePages() {
     if (type == kTubeGyvMotWox) ports[1] = -1;
     if (type == kTubeGyvMotUjo2 && !s.tube.IsSecondPortValid()) ports[1] = -1;
     pageGyvPort.SetExitIndexes(ports[0], ports[1]);
-    AddPage(&pageGyvPort);
+    // Shown only for a port there is: an empty page selects nothing.
+    if (ports[0] >= 0) AddPage(&pageGyvPort);
   }
 
   FramePage& camera = s.standType == kStandGyv ? static_cast<FramePage&>(pageY3kjExit) : page11;

@@ -87,6 +87,22 @@ TEST_F(WizardDemoKitTest, OpensIdentifiesAndLoadsEveryComponentWithoutAnError) {
   EXPECT_EQ(stand.stage.dawmic, 0);
 }
 
+// Each objective's phase code is the one of its lens's phase ring.
+TEST_F(WizardDemoKitTest, EveryObjectiveHasThePhaseOfItsLens) {
+  ASSERT_TRUE(stand.Init()) << Boxes();
+  const std::map<std::string, int> codes{{"PH0", 1}, {"PH1", 2}, {"PH2", 3}, {"PH3", 4}};
+  for (int i = 0; i < stand.turret.positionCount; ++i) {
+    const sundrell::CObjective& o = *stand.turret.currentList[static_cast<std::size_t>(i)];
+    SCOPED_TRACE(o.name);
+    char phase[32] = {};
+    std::uint32_t err = 0;
+    production.LenGetData(stand.lensHandle, std::to_string(o.lens).c_str(), "Phase", phase, sizeof phase, &err);
+    ASSERT_EQ(err, 0u);
+    const auto code = codes.find(phase);
+    EXPECT_EQ(o.phase, code == codes.end() ? 0 : code->second) << phase;
+  }
+}
+
 TEST_F(WizardDemoKitTest, AnEditedObjectiveReadsBackAfterAReload) {
   ASSERT_TRUE(stand.Init()) << Boxes();
   const auto before = FileContents(root);

@@ -185,7 +185,9 @@ TEST(StandInit, ExtendedAutofocusNeedsTheEnabledComponentAndTheExtendedVariant) 
       ASSERT_TRUE(rig.stand.Init());
       EXPECT_EQ(rig.stand.extendedAutofocus, enabled && extended ? 1 : 0);
       EXPECT_EQ(rig.kyr.CallCount("af_IsExtended"), enabled);
-      EXPECT_EQ(rig.kyr.CallCount("GetZovServerData"), enabled && extended ? 1 : 0) << "autofocus data read";
+      int autofocusReads = 0;
+      for (const FakeCall& c : rig.kyr.CallsTo("GetZovServerData")) autofocusReads += c.Arg("comp") == "Autofocus";
+      EXPECT_EQ(autofocusReads, enabled && extended ? 1 : 0) << "autofocus data read";
     }
   }
 }

@@ -77,7 +77,7 @@ TEST_F(SimulatedKitTest, TheKitRunsOnTheSimulatedStandWithEventsAndATrafficLog) 
 // The simplest older stand sets its lamp with the stand-level command,
 // which takes 0..51: the kit's lamp table ends there, so the whole slider
 // range reaches the stand.
-TEST(SimulatedOlderKitTest, TheKemLampTableEndsWhereTheStandDoes) {
+TEST(SimulatedOlderStandKit, TheKemLampTableEndsWhereTheStandDoes) {
   qztest::TestEnv env;
   const std::string kit = env.dir().Path("kit-sim-kem");
   qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit,
@@ -102,6 +102,35 @@ TEST(SimulatedOlderKitTest, TheKemLampTableEndsWhereTheStandDoes) {
   const std::string transcript = ReadFile(kit + "/LOG/qzstandsim.transcript");
   EXPECT_NE(transcript.find("host> \"5000651\\r\""), std::string::npos);
   EXPECT_NE(transcript.find("host> \"5000626\\r\""), std::string::npos);
+}
+
+// On the older stands the objective records come from the stand and the
+// lens numbers from the kit's nosepiece data: both name the same objectives.
+TEST(SimulatedOlderStandKit, TheStandsObjectiveRecordsAreTheKits) {
+  for (const char* stand : {"kev", "oska"}) {
+    SCOPED_TRACE(stand);
+    qztest::TestEnv env;
+    qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT,
+                                  env.dir().Path("kit-sim"), stand};
+    ASSERT_TRUE(simulated.ok()) << simulated.error();
+    std::uint32_t err = 0;
+    KyrHandle* h = KyrOpn(&err);
+    ASSERT_NE(h, nullptr);
+    auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
+    ASSERT_NE(turret, nullptr);
+    const std::int32_t holes = TurGetUpperLimit(turret, &err);
+    ASSERT_GT(holes, 0);
+    for (std::int32_t hole = 1; hole <= holes; ++hole) {
+      for (const char* key : {"Mag", "Phase", "DIM"}) {
+        std::int32_t inStand = -1;
+        std::int32_t inKit = -1;
+        TurGetLensPosData(turret, 2, hole, key, &inStand, &err);
+        TurGetLensPosData(turret, 1, hole, key, &inKit, &err);
+        EXPECT_EQ(inStand, inKit) << "hole " << hole << " " << key;
+      }
+    }
+    KyrClo(h, &err);
+  }
 }
 
 }  // namespace

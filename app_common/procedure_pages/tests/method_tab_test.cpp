@@ -30,8 +30,12 @@ class MethodTabTest : public PageTest {
     return *tab;
   }
   // Shown as a user's pick of the tab (the brightfield tab's first showing
-  // at set-up loads nothing).
+  // at set-up loads nothing), the method allowed for the selected objective.
   ProcedureMethodTab& Shown(const qz::MethodTabFamily& family) {
+    e().SetMethodAllowed(e().GetSelectedObjective(), family.method, true);
+    return ShownAsItIs(family);
+  }
+  ProcedureMethodTab& ShownAsItIs(const qz::MethodTabFamily& family) {
     ProcedureMethodTab& t = Make(family);
     if (!family.loadsOnFirstShow) t.OnShowWindow(true);
     kyr().ClearCalls();
@@ -97,38 +101,52 @@ TEST_F(MethodTabTest, FamilyTableAtInitialisation) {
   EXPECT_TRUE(ByPassCommands(kyr()).empty()) << "initialisation reaches no stand";
 }
 
-TEST_F(MethodTabTest, ShowingMakesTheMethodAllowedSwitchesTheStandAndLoadsTheTab) {
-  Hardware();
-  e().SetSelectedObjective(3);
-  e().SetCondensorData(3, kMethodDF, "DF", 4, 100, 1);
-  e().SetLampValue(3, kMethodDF, 700);
-  e().SetFilterCube(3, kMethodDF, 2, "FITC");
-  ASSERT_FALSE(e().IsMethodAllowed(3, kMethodDF));
-  ProcedureMethodTab& t = Shown(qz::kDarkfieldTab);
+// Showing a method's tab switches the stand to it only when the objective
+// allows it; it never stores the method as allowed. Enable does, and then
+// switches and loads.
+TEST_F(MethodTabTest, ShowingSwitchesAnAllowedMethodAndStoresNothingEnableAllowsIt) {
+  for (bool allowed : {true, false}) {
+    SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+    Hardware();
+    e().SetSelectedObjective(3);
+    e().SetCondensorData(3, kMethodDF, "DF", 4, 100, 1);
+    e().SetLampValue(3, kMethodDF, 700);
+    e().SetFilterCube(3, kMethodDF, 2, "FITC");
+    e().SetMethodAllowed(3, kMethodDF, allowed);
+    ProcedureMethodTab& t = ShownAsItIs(qz::kDarkfieldTab);
 
-  EXPECT_TRUE(e().IsMethodAllowed(3, kMethodDF));
-  EXPECT_EQ(CommandsStarting(kyr(), "82031 3 4 "), (std::vector<std::string>{"82031 3 4 0000000000000101"}));
-  EXPECT_EQ(CommandsStarting(kyr(), "82035"), (std::vector<std::string>{"82035 2"}));
-  EXPECT_EQ(e().GetSelectedMethod(), kMethodDF);
-  EXPECT_EQ(activeTab, kMethodDF);
-  EXPECT_EQ(enableCell, 1);
-  EXPECT_EQ(t.view().Check(tc::kEnableDF), 1);
-  EXPECT_EQ(t.view().Text(tc::kEnableDF), "Disable");
-  EXPECT_EQ(t.view().Pos(tc::kLampSlider), 700);
-  EXPECT_EQ(t.view().CurSel(tc::kCondenserDisc), 3);
-  EXPECT_EQ(t.view().ItemText(tc::kCondenserDisc, 0), "BF") << "hole 1 is always listed as BF";
-  EXPECT_EQ(t.view().CurSel(tc::kFilterCube), 1);
-  EXPECT_EQ(t.view().Check(tc::kPolariserOn), 1);
-  EXPECT_EQ(t.decor().Picture(qz::kDarkfieldTab.condenserPicture), 447) << "hole 4, polariser in";
-  EXPECT_EQ(t.view().Text(tc::kApertureLabel), "FIXED") << "darkfield keeps its fixed aperture";
-  EXPECT_EQ(kit.services.waitCursor.depth, 0);
-  EXPECT_EQ(kit.services.waitCursor.begun, 1);
+    EXPECT_EQ(e().IsMethodAllowed(3, kMethodDF), allowed);
+    EXPECT_TRUE(CommandsStarting(kyr(), "82031").empty()) << "nothing stored in the stand's table";
+    EXPECT_EQ(CommandsStarting(kyr(), "82035"), allowed ? std::vector<std::string>{"82035 2"} : std::vector<std::string>{});
+    EXPECT_EQ(kyr().CallCount("LmpSetBrightness"), allowed ? 1 : 0);
+    EXPECT_EQ(activeTab, kMethodDF);
+    EXPECT_EQ(enableCell, allowed ? 1 : 0);
+    EXPECT_EQ(t.view().Check(tc::kEnableDF), allowed ? 1 : 0);
+    EXPECT_EQ(t.view().Text(tc::kEnableDF), allowed ? "Disable" : "Enable");
+    EXPECT_EQ(t.view().ItemText(tc::kCondenserDisc, 0), "BF") << "hole 1 is always listed as BF";
+    EXPECT_EQ(kit.services.waitCursor.depth, 0);
+    if (!allowed) {
+      kyr().ClearCalls();
+      t.view().UserClick(tc::kEnableDF);
+      EXPECT_TRUE(e().IsMethodAllowed(3, kMethodDF));
+      EXPECT_EQ(CommandsStarting(kyr(), "82031 3 4 "), (std::vector<std::string>{"82031 3 4 0000000000000101"}));
+      EXPECT_EQ(CommandsStarting(kyr(), "82035"), (std::vector<std::string>{"82035 2"}));
+      EXPECT_EQ(t.view().Text(tc::kEnableDF), "Disable");
+    }
+    EXPECT_EQ(e().GetSelectedMethod(), kMethodDF);
+    EXPECT_EQ(t.view().Pos(tc::kLampSlider), 700);
+    EXPECT_EQ(t.view().CurSel(tc::kCondenserDisc), 3);
+    EXPECT_EQ(t.view().CurSel(tc::kFilterCube), 1);
+    EXPECT_EQ(t.view().Check(tc::kPolariserOn), 1);
+    EXPECT_EQ(t.decor().Picture(qz::kDarkfieldTab.condenserPicture), 447) << "hole 4, polariser in";
+    EXPECT_EQ(t.view().Text(tc::kApertureLabel), "FIXED") << "darkfield keeps its fixed aperture";
+  }
 }
 
 TEST_F(MethodTabTest, InDemoModeShowingChangesNeitherTheStandNorTheControls) {
   kyr().On("TurGetHardwareMode").Returns(0);
   e().SetLampValue(3, kMethodPH, 900);
-  ProcedureMethodTab& t = Shown(qz::kPhaseContrastTab);
+  ProcedureMethodTab& t = ShownAsItIs(qz::kPhaseContrastTab);
   EXPECT_TRUE(ByPassCommands(kyr()).empty());
   EXPECT_FALSE(e().IsMethodAllowed(3, kMethodPH));
   EXPECT_EQ(t.view().Pos(tc::kLampSlider), 500);

@@ -80,9 +80,9 @@ TEST_F(ProcedureSelectionTest, LedsFollowTheAllowedMethodsAndTheStandsMethodCome
   const Row rows[] = {
       {4, {LED_YELLOW, LED_ON}, {LED_GREEN, LED_ON}, {LED_YELLOW, LED_OFF}, {LED_YELLOW, LED_ON}, 1},
       {2, {LED_YELLOW, LED_ON}, {LED_YELLOW, LED_ON}, {LED_YELLOW, LED_OFF}, {LED_YELLOW, LED_ON}, 2},
-      // Showing the phase-contrast tab allowed phase contrast.
-      {8, {LED_YELLOW, LED_ON}, {LED_YELLOW, LED_ON}, {LED_YELLOW, LED_ON}, {LED_GREEN, LED_ON}, 3},
-      {16, {LED_GREEN, LED_ON}, {LED_YELLOW, LED_ON}, {LED_YELLOW, LED_ON}, {LED_YELLOW, LED_ON}, 0},
+      // Showing the phase-contrast tab does not allow phase contrast.
+      {8, {LED_YELLOW, LED_ON}, {LED_YELLOW, LED_ON}, {LED_YELLOW, LED_OFF}, {LED_GREEN, LED_ON}, 3},
+      {16, {LED_GREEN, LED_ON}, {LED_YELLOW, LED_ON}, {LED_YELLOW, LED_OFF}, {LED_YELLOW, LED_ON}, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.mask);
@@ -97,6 +97,11 @@ TEST_F(ProcedureSelectionTest, LedsFollowTheAllowedMethodsAndTheStandsMethodCome
     EXPECT_EQ(page1().tabControl().Selection(), r.tab);
     EXPECT_EQ(sheet.activeTab(), r.tab + 1) << "the tab's showing ran";
   }
+  EXPECT_FALSE(e().IsMethodAllowed(3, kMethodPH));
+  // A tab the user shows stays in front while the stand keeps its method.
+  page1().tabControl().SelectTab(2);
+  Tick();
+  EXPECT_EQ(page1().tabControl().Selection(), 2);
 
   page1().view().SetCurSel(p1::kObjectiveCombo, -1);
   Tick();

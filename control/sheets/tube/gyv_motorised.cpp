@@ -1,4 +1,5 @@
 // The motorised GYV tube's main setup page and the photo-TV module page.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -191,6 +192,20 @@ int CGYVptm::StoredChanger() const {
   return index == 0 || index == 1 ? index : 0;
 }
 
+// The changer the logical microscope computes with (the kit's manual
+// factor, which the Information dialog uses too): 0 for 2.5 x, 1 for 3.2 x,
+// -1 (nothing selected) without one.
+int CGYVptm::ChangerInForce() const {
+  CMicSession* s = session();
+  if (s == nullptr || s->tube == nullptr) return -1;
+  std::uint32_t err = 0;
+  const double factor = s->kyr().TubGetMagFactor(s->tube, &err);
+  if (err != 0) return -1;
+  if (std::fabs(factor - 2.5) < 1e-6) return 0;
+  if (std::fabs(factor - 3.2) < 1e-6) return 1;
+  return -1;
+}
+
 void CGYVptm::OnSetActive() {
   using namespace tubeids;
   chipChanged_ = 0;
@@ -199,7 +214,7 @@ void CGYVptm::OnSetActive() {
   if (d == nullptr) return;
   for (const std::string& chip : d->chipNames) view_.AddString(kPtmChipList, chip);
   view_.SetCurSel(kPtmChipList, -1);
-  changer_ = StoredChanger();
+  changer_ = ChangerInForce();
   const TubeExitRecord& top = d->exits[0];
   adapter_ = top.magnificationText == "0.37" ? 1 : 0;
   int chip = view_.FindString(kPtmChipList, -1, top.tvCameraChipName);
@@ -218,7 +233,7 @@ bool CGYVptm::OnKillActive() {
   const int oldAdapter = adapter_;
   changer_ = RadioValue(kChangers);
   adapter_ = RadioValue(kAdapters);
-  if (changer_ != oldChanger) {
+  if (changer_ != oldChanger && changer_ >= 0) {
     if (links_.userSettings != nullptr) links_.userSettings->photoTvChangerIndex = changer_;
     std::uint32_t err = 0;
     if (s->tube != nullptr) s->kyr().TubSetMagFactor(s->tube, changer_ + 1, &err);

@@ -233,7 +233,7 @@ void CTubeInfoDlg::ComputeMagnifications() {
     magInvalid_[exit] = invalid;
     magnification_[exit] = base * m;
   };
-  measure(kVisual, "VIS_EXIT");
+  measure(kVisual, data->visualExitName.c_str());
   const char* first = code == 1 ? "WUK_TOP_EXIT" : gyv ? "GYV_TOP_EXIT" : nullptr;
   const char* second = code == 1 ? "WUK_LEFT_EXIT"
                        : code == 2 ? "HO_LEFT_EXIT"

@@ -7,6 +7,7 @@
 #include "app_common/setup_data/tube_values.h"
 #include "control/sheets/tube/tube_sheet.h"
 #include "control/stand_setup_data.h"
+#include "platform/text.h"
 
 namespace pelvoran {
 
@@ -373,50 +374,62 @@ bool CATUBElistPage::AddEntry(const std::string& name, const std::string& a, con
   } else {
     kyr.TubSetConstAdapterData(s.tube, name.c_str(), "ConstAdapterMag", a.c_str(), &err);
   }
-  if (err != 0) return false;
+  if (s.ReportIfFailed(err)) {
+    // An entry without its values is not left behind.
+    std::uint32_t ignored = 0;
+    if (chips_) kyr.TubDeleteChip(s.tube, name.c_str(), &ignored);
+    else kyr.TubDeleteConstAdapter(s.tube, name.c_str(), &ignored);
+    return false;
+  }
   Names().push_back(name);
   return true;
 }
 
+void CATUBElistPage::Refuse(const std::string& reason) {
+  qzui::MessageRequest box;
+  box.text = reason;
+  box.caption = Text(107);
+  box.icon = qzui::MessageIcon::Warning;
+  session()->ui().messages.Show(box);
+}
+
+// A refused entry keeps the form as typed, with the reason in a box.
 void CATUBElistPage::OnAdd() {
   using namespace tubeids;
   if (data() == nullptr || session() == nullptr) return;
-  const std::string name = view_.Text(kName).substr(0, 15);
+  std::string name = view_.Text(kName);
+  const std::size_t first = name.find_first_not_of(' ');
+  name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
   const std::string fault = NameFault(name);
-  if (!fault.empty()) {
-    qzui::MessageRequest box;
-    box.text = fault;
-    box.caption = Text(107);
-    session()->ui().messages.Show(box);
-    return;
-  }
+  if (!fault.empty()) return Refuse(fault);
+  if (name.empty()) return Refuse("Please enter a name.");
+  if (name.size() > kMaxListName)
+    return Refuse("The name \"" + name + "\" is too long: at most " + std::to_string(kMaxListName) +
+                  " characters.");
   std::string a, b;
   if (chips_) {
     const double x = std::atof(view_.Text(kChipX).c_str());
     const double y = std::atof(view_.Text(kChipY).c_str());
-    if (x <= 0 || y <= 0) {
-      view_.SetText(kChipX, "");
-      view_.SetText(kChipY, "");
-      return;
-    }
+    if (!(x > 0) || !(y > 0)) return Refuse("X and Y must be sizes in mm greater than 0.");
     a = qzsetup::FormatTwoDecimals(x);
     b = qzsetup::FormatTwoDecimals(y);
   } else {
     const double m = std::atof(view_.Text(kAdapterMag).c_str());
-    if (m <= 0) {
-      view_.SetText(kAdapterMag, "");
-      return;
-    }
+    if (!(m > 0)) return Refuse("The magnification must be a number greater than 0.");
     a = qzsetup::FormatTwoDecimals(m);
   }
-  if (view_.FindString(listId(), -1, name) < 0) {
-    for (qzui::ControlId id : Edits())
-      if (id != kName) view_.SetText(id, id == kChipY ? b : a);
-    if (AddEntry(name, a, b)) {
-      Fill();
-      view_.SetCurSel(listId(), -1);
-    }
+  const int listed = view_.FindString(listId(), -1, name);
+  if (listed >= 0) {
+    const std::string other = view_.ItemText(listId(), listed);
+    if (plat::EqualsNoCase(other, name)) return Refuse("\"" + other + "\" is already in the list.");
+    return Refuse("\"" + name + "\" is the beginning of the listed name \"" + other +
+                  "\": the list cannot hold both.");
   }
+  for (qzui::ControlId id : Edits())
+    if (id != kName) view_.SetText(id, id == kChipY ? b : a);
+  if (!AddEntry(name, a, b)) return;
+  Fill();
+  view_.SetCurSel(listId(), -1);
   ResetInputs();
 }
 

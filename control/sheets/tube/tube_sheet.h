@@ -229,6 +229,8 @@ class CATUBEsettop : public CATUBEcameraExit {
 // The adapter list (dialog 394) and chip list (201) pages.
 class CATUBElistPage : public TubePage {
  public:
+  // The longest name of an adapter or a chip.
+  static constexpr std::size_t kMaxListName = 15;
   CATUBElistPage(bool chips);
   void OnSetActive() override;
   void OnCreate();
@@ -248,6 +250,7 @@ class CATUBElistPage : public TubePage {
   void Fill();
   void ResetInputs();
   bool AddEntry(const std::string& name, const std::string& a, const std::string& b);
+  void Refuse(const std::string& reason);
   bool chips_;
   bool createMode_ = false;
 };
@@ -332,6 +335,7 @@ class CGYVptm : public TubePage {
 
  private:
   int StoredChanger() const;
+  int ChangerInForce() const;
   int chipChanged_ = 0;
   int changer_ = -1;
   int adapter_ = -1;

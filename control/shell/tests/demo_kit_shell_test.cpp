@@ -52,9 +52,9 @@ TEST_F(DemoKitShellTest, StartsPollsWithEverySheetShownAndClosesTheMicroscopeOnc
   EXPECT_EQ(dlg->view().Text(mainids::kGroup), "Microscope control - KEV2");
   for (qzui::ControlId id :
        {mainids::kFocusButton, mainids::kLampButton, mainids::kNosepieceButton, mainids::kFluorescenceButton,
-        mainids::kStageButton, mainids::kTubeOpticButton, mainids::kTransmittedLightButton, mainids::kTubeButton,
-        mainids::kDicButton})
+        mainids::kStageButton, mainids::kTubeOpticButton, mainids::kTransmittedLightButton, mainids::kTubeButton})
     EXPECT_TRUE(dlg->view().IsEnabled(id)) << id;
+  EXPECT_FALSE(dlg->view().IsEnabled(mainids::kDicButton)) << "the DIC button has no command";
   EXPECT_FALSE(dlg->view().IsEnabled(mainids::kAutofocusButton)) << "no autofocus sheet yet";
   EXPECT_FALSE(dlg->view().IsEnabled(mainids::kPcoButton));
   EXPECT_EQ(dlg->focusSheet()->sheet().Title(), "Focus Drive - Demo Mode");

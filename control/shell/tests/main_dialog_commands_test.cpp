@@ -93,6 +93,8 @@ TEST_F(CommandsTest, OnTheInvertedStandTrdTogglesTheCondenserSheetAfterReadingIt
   EXPECT_EQ(rig.dlg->condenserSheetShown, 0);
 }
 
+// Showing the sheet reads the stand's procedure data and clears none of the
+// preferred methods stored there.
 TEST_F(CommandsTest, PcoLoadsTheProceduresUnderALoadingCaptionAndLeavesTheMainWindowDisabled) {
   Start("UJO2");
   const std::string title = rig.host.text;
@@ -100,8 +102,8 @@ TEST_F(CommandsTest, PcoLoadsTheProceduresUnderALoadingCaptionAndLeavesTheMainWi
   Click(mainids::kPcoButton);
   EXPECT_EQ(rig.TakeLog(),
             (Log{"engine.MicSetDialogActive 1", "engine.MicSetManualControl 0", "host.EnableWindow 0",
-                 "engine.SetComeFromPP2 1", "engine.SetDialogVisible 1", "engine.MicResetAllPreferredMethods",
-                 "engine.LoadFromMicroscopeOneTime", "engine.SetDataLoaded 1", "pco.Show"}));
+                 "engine.SetDialogVisible 1", "engine.LoadFromMicroscopeOneTime", "engine.SetDataLoaded 1",
+                 "pco.Show"}));
   EXPECT_EQ(rig.host.captions, (std::vector<std::string>{"  Loading data from microscope ... ", title}));
   EXPECT_FALSE(rig.host.enabled);
   EXPECT_EQ(rig.dlg->procedureSheetShown, 1);

@@ -247,6 +247,9 @@ TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
       ASSERT_EQ(sheet.GetActivePage(), page) << name;
       ExpectSaved(&sheetWindow, name);
       EXPECT_THAT(qzui::testing::ClippedTexts(&sheetWindow), ::testing::IsEmpty()) << name;
+      // Sized to its pages and not by hand: no resize handle along its edge.
+      EXPECT_EQ(sheetWindow.minimumSize(), sheetWindow.maximumSize()) << name;
+      EXPECT_EQ(sheetWindow.size(), sheetWindow.maximumSize()) << name;
       shots.push_back(name);
     };
     goTo(&pages.reset, "Sundrell.ResetPage");

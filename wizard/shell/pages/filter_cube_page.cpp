@@ -75,8 +75,9 @@ void CWizPage7::LoadCube() {
   }
   SetPicture(cubectl::kIcon, kNumberIconFirst + cube_);
   CFiltercube* cube = s.fluoModule.Cube(cube_ - 1);
-  if (cube == nullptr || cube->name.empty()) return;
-  int sel = view_.FindStringExact(cubectl::kDesignation, -1, cube->name);
+  if (cube == nullptr) return;
+  // A position without a cube shows no cube, not the one shown before.
+  int sel = cube->name.empty() ? -1 : view_.FindStringExact(cubectl::kDesignation, -1, cube->name);
   view_.SetCurSel(cubectl::kDesignation, sel < 0 ? 0 : sel);
   FillDescriptions(*cube);
 }

@@ -47,8 +47,9 @@ bool CWizPage10::OnSetActive() {
   if (tube.tubeType == kTubeGyvMotUjo2) picture = kTubeBitmapMotorised;
   SetPicture(topctl::kPicture, picture);
   if (selection_ < 0) {
-    const int cameras = tube.GetNumberOfCameraExits();
+    // The kit's camera exits decide; a camera mount of the kit is none.
     const std::vector<int> indexes = CameraExitIndexes(tube);
+    const int cameras = static_cast<int>(indexes.size());
     int preselect = cameras;
     if (cameras == 1 && !indexes.empty() && tube.GetExitTop(indexes[0]) == "PhotoTVModule") preselect = 3;
     selection_ = preselect < static_cast<int>(tops.size()) ? preselect : -1;

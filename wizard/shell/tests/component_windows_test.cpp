@@ -186,8 +186,8 @@ TEST(ZDriveWindow, PolledOnlyWithHardwareWhileShown) {
 // ---- transmitted light ----
 
 struct TlRig : ShellRig {
-  void Make(int hardware) {
-    SetStand(1, {"Trdiamod"});
+  void Make(int hardware, int standType = 1) {
+    SetStand(standType, {"Trdiamod"});
     kyr.On("TrdGetHardwareMode").Returns(hardware);
     kyr.On("TrdGetTopLensType").Returns(2);
     kyr.On("TrdGetFieldDiaPos").Returns(40);
@@ -219,6 +219,24 @@ TEST(TransLightWindow, RefreshShowsDiaphragmsUpsideDownAndTheAperture) {
   EXPECT_EQ(rig.recorded.timers.Interval(132, tlctl::kTimer), 500u);
   rig.window->Hide();
   EXPECT_FALSE(rig.recorded.timers.IsSet(132, tlctl::kTimer));
+}
+
+// The inverted research stand's module has no field diaphragm, top lens or
+// aperture table: the window neither asks for them nor shows a box.
+TEST(TransLightWindow, OnTheInvertedResearchStandOnlyTheApertureIsRead) {
+  TlRig rig;
+  for (const char* refused : {"TrdGetFieldDiaPos", "TrdGetTopLensPos", "TrdGetNumAp", "TrdSetFieldDiaPos"})
+    rig.kyr.On(refused).Default(Failure(5, 3, 28, "Function not implemented."));
+  rig.Make(1, 302);
+  rig.window->Show();
+  const qzui::ControlView& v = rig.window->view();
+  EXPECT_EQ(v.Pos(tlctl::kAperture), 60);
+  EXPECT_EQ(v.Text(tlctl::kApertureText), "30");
+  rig.window->SetValues(20, 60, sundrell::kTopLensStoredIn);
+  EXPECT_TRUE(rig.boxes().empty());
+  EXPECT_FALSE(v.IsEnabled(tlctl::kField));
+  EXPECT_FALSE(v.IsEnabled(tlctl::kIn));
+  EXPECT_EQ(rig.kyr.CallCount("TrdGetFieldDiaPos") + rig.kyr.CallCount("TrdGetTopLensPos"), 0);
 }
 
 TEST(TransLightWindow, SlidersAndTopLensButtonsDriveTheModule) {

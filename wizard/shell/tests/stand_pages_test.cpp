@@ -404,6 +404,30 @@ TEST(FilterCubePage, TurnsEachCubeToTheOpeningAndSavesOnlyChangedCubes) {
   EXPECT_EQ(page.OnWizardBack(), 0);
 }
 
+// A position without a cube shows no designation and no description, not
+// those of the cube before it.
+TEST(FilterCubePage, AnEmptyPositionShowsNoCube) {
+  for (const char* empty : {"", "Undefined"}) {
+    SCOPED_TRACE(std::string("name \"") + empty + "\"");
+    CubeRig rig(1);
+    rig.stand.fluoModule.cubeRecords[1].name = empty;
+    rig.stand.fluoModule.cubeRecords[1].description = "Empty position";
+    sundrell::CWizPage7& page = rig.sheet.page7;
+    page.OnInitDialog();
+    page.OnSetActive();
+    ASSERT_EQ(page.view().ItemText(sundrell::cubectl::kDesignation, page.view().CurSel(sundrell::cubectl::kDesignation)),
+              "FITC");
+    EXPECT_EQ(page.OnWizardNext(), -1);
+    EXPECT_EQ(page.view().CurSel(sundrell::cubectl::kDesignation), 0);
+    EXPECT_EQ(page.view().ItemText(sundrell::cubectl::kDesignation, 0), "Undefined");
+    EXPECT_EQ(page.view().Count(sundrell::cubectl::kDescription), 1) << "no list of another cube's descriptions";
+    const int description = page.view().CurSel(sundrell::cubectl::kDescription);
+    if (description >= 0) {
+      EXPECT_NE(page.view().ItemText(sundrell::cubectl::kDescription, description), "GFP");
+    }
+  }
+}
+
 TEST(TubeOpticPage, ShowsTheExistingPositionsAndWritesEachNewClick) {
   ShellRig rig;
   rig.SetStand(1, {"Tubeoptic"});

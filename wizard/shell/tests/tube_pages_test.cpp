@@ -160,6 +160,30 @@ TEST(TopPage, PreselectionAndNextWithoutChangeRebuildsOnly) {
   EXPECT_EQ(rig.stand.changeFlags[sundrell::kChangedTubeExits], 1);
 }
 
+// The top preselected is the one the kit's camera exits stand for; a camera
+// mount that the wizard does not treat as an exit counts for nothing.
+TEST(TopPage, ThePreselectionComesFromTheKitsCameraExits) {
+  struct Case {
+    const char* what;
+    std::vector<ExitSpec> exits;
+    int loaded;  // exits listed by the kit, a mount included
+    int selection;
+  };
+  const std::vector<Case> cases{
+      {"visual exit and a camera mount", {{"VIS_EXIT", "VisualExit"}}, 2, 0},
+      {"one camera exit", {{"VIS_EXIT", "VisualExit"}, {"A", "StandardTvExit"}}, 2, 1},
+      {"two camera exits", {{"VIS_EXIT", "VisualExit"}, {"A", "StandardTvExit"}, {"B", "StandardTvExit"}}, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TubeRig rig(1, sundrell::kTubeGyv, c.exits);
+    rig.stand.tube.loadedExits = c.loaded;
+    rig.sheet.AddPage(&rig.sheet.page10);
+    rig.sheet.page10.OnSetActive();
+    EXPECT_EQ(rig.sheet.page10.selection(), c.selection);
+  }
+}
+
 // ---- the visual exit ----
 
 TEST(VisualExitPage, EyepiecesByTubeTypeAndTheKeyInBothFields) {

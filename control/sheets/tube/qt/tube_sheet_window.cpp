@@ -97,7 +97,8 @@ QWidget* ListPage(CATUBElistPage& model) {
   Place<QGroupBox>(page, 0, QRect(218, 4, 244, 200),
                    model.chips() ? "Create a new TV camera chip" : "Create a new mount");
   Place<QLabel>(page, 0, QRect(230, 28, 100, 22), "Name:");
-  Place<QLineEdit>(page, kName, QRect(330, 26, 120, 26))->setMaxLength(15);
+  // Longer names are refused with a message rather than cut.
+  Place<QLineEdit>(page, kName, QRect(330, 26, 120, 26))->setMaxLength(64);
   if (model.chips()) {
     Place<QLabel>(page, 0, QRect(230, 62, 100, 22), "X (mm) :");
     Place<QLineEdit>(page, kChipX, QRect(330, 60, 80, 26));

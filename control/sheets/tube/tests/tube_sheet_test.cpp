@@ -389,15 +389,40 @@ TEST_F(ListPagesTest, AddingChipsAndAdaptersWithTheDuplicateCheck) {
   EXPECT_EQ(rig.setupData.chipNames.back(), "ABCD");
   EXPECT_EQ(Items(v, 367), std::vector<std::string>{"ABCD"});
   rig.Clear();
-  AddChip("ABC", "1", "1");
-  AddChip("abc", "1", "1");
+  // Refused with the reason; the form keeps what was typed.
+  struct Refused {
+    const char* name;
+    const char* x;
+    const char* y;
+    const char* reason;
+  };
+  const Refused refused[] = {
+      {"ABCD", "1", "1", "\"ABCD\" is already in the list."},
+      {"abcd", "1", "1", "\"ABCD\" is already in the list."},
+      {"ABC", "1", "1", "\"ABC\" is the beginning of the listed name \"ABCD\": the list cannot hold both."},
+      {"Zero", "0", "4", "X and Y must be sizes in mm greater than 0."},
+      {"Minus", "2", "-1", "X and Y must be sizes in mm greater than 0."},
+      {"Text", "wide", "4", "X and Y must be sizes in mm greater than 0."},
+      {"  ", "1", "1", "Please enter a name."},
+      {"Sixteen letters!", "1", "1", "The name \"Sixteen letters!\" is too long: at most 15 characters."},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    const int before = rig.Reports();
+    AddChip(r.name, r.x, r.y);
+    ASSERT_EQ(rig.Reports(), before + 1);
+    EXPECT_EQ(rig.recorded.messages.shown.back().text, r.reason);
+    EXPECT_TRUE(sheet.chipPage().createMode());
+    EXPECT_EQ(v.Text(tubeids::kName), r.name);
+    EXPECT_EQ(v.Text(tubeids::kChipX), r.x);
+    EXPECT_EQ(v.Text(tubeids::kChipY), r.y);
+    v.UserClick(1219);  // Clear
+  }
   EXPECT_EQ(rig.kyr.CallCount("TubCreateNewChip"), 0);
-  EXPECT_EQ(rig.Reports(), 0);
+  // Fifteen characters are taken; blanks around the name are not part of it.
+  AddChip(" Fifteen letters ", "1", "1");
+  EXPECT_EQ(rig.setupData.chipNames.back(), "Fifteen letters");
   EXPECT_FALSE(sheet.chipPage().createMode());
-  AddChip("Zero", "0", "4");  // refused, create mode stays
-  EXPECT_EQ(v.Text(tubeids::kChipX), "");
-  EXPECT_TRUE(sheet.chipPage().createMode());
-  EXPECT_EQ(rig.kyr.CallCount("TubCreateNewChip"), 0);
 
   sheet.sheet().SetActivePage(&sheet.adapterPage());
   auto& a = sheet.adapterPage().view();
@@ -407,6 +432,20 @@ TEST_F(ListPagesTest, AddingChipsAndAdaptersWithTheDuplicateCheck) {
   a.UserClick(1222);
   EXPECT_EQ((rig.tubeData[{"Half", "ConstAdapterMag"}]), ".50");
   EXPECT_EQ(rig.setupData.constAdapterNames.back(), "Half");
+}
+
+// A chip whose sizes cannot be written is reported and taken out again.
+TEST_F(ListPagesTest, AChipWithoutItsSizesIsNotLeftBehind) {
+  sheet.sheet().SetActivePage(&sheet.chipPage());
+  rig.kyr.On("TubSetChipData").Handle([](const FakeCall&) { return Failure(6, 3, 36, "Could not write"); });
+  AddChip("Half", "2", "3");
+  const auto deleted = rig.kyr.CallsTo("TubDeleteChip");
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].Arg("name"), "Half");
+  EXPECT_EQ(rig.Reports(), 1);
+  EXPECT_EQ(rig.setupData.chipNames, std::vector<std::string>{"     not defined     "});
+  EXPECT_TRUE(sheet.chipPage().createMode());
+  EXPECT_EQ(sheet.chipPage().view().Text(tubeids::kName), "Half");
 }
 
 TEST_F(ListPagesTest, NamesThatWouldBreakTheDataFilesAreRefused) {
@@ -672,11 +711,59 @@ TEST_F(GyvTest, PhotoTvModuleRecordedAndChosen) {
   ASSERT_GE(gyv.sheet().GetPageIndex(&gyv.ptmPage()), 0);
 }
 
+// The logical microscope's manual factor, set by TubSetMagFactor.
+void ServeMagFactor(TubeRig& rig, double& factor) {
+  rig.kyr.On("TubGetMagFactor").Handle([&factor](const FakeCall&) { return Result(factor); });
+  rig.kyr.On("TubSetMagFactor").Handle([&factor](const FakeCall& call) {
+    const int position = call.IntArg("position");
+    factor = position == 1 ? 2.5 : position == 2 ? 3.2 : 1.0;
+    return Result(position);
+  });
+}
+
+// The page shows the changer the logical microscope computes with, as the
+// Information dialog does, whatever the user settings remember.
+TEST_F(GyvTest, PhotoTvPageShowsTheChangerInForce) {
+  struct Case {
+    double factor;
+    int remembered;
+    int checked;  // control id, 0 for none
+  };
+  for (const Case& c : {Case{2.5, 1, 343}, Case{3.2, 0, 1036}, Case{1.0, 0, 0}}) {
+    SCOPED_TRACE(c.factor);
+    TubeRig r;
+    r.ServeTubeData();
+    r.session.tubeCode = 3;
+    r.setupData.constAdapterNames = {"     not defined     "};
+    r.setupData.chipNames = {"     not defined     "};
+    r.setupData.exits[0].topType = "PhotoTVModule";
+    r.setupData.exits[0].present = 1;
+    r.setupData.exits[0].magnificationText = "0.25";
+    r.settings.photoTvChangerIndex = c.remembered;
+    double factor = c.factor;
+    ServeMagFactor(r, factor);
+    CTUBEsheet s;
+    s.SetLinks(r.Links());
+    s.InitSheet();
+    s.Create();
+    CGYVptm& ptm = s.ptmPage();
+    s.sheet().SetActivePage(&ptm);
+    EXPECT_EQ(ptm.view().Check(343), c.checked == 343 ? 1 : 0);
+    EXPECT_EQ(ptm.view().Check(1036), c.checked == 1036 ? 1 : 0);
+    r.Clear();
+    s.sheet().SetActivePage(&s.gyvSetupPage());
+    EXPECT_TRUE(r.Calls({"TubSetMagFactor", "TubSetExitData"}).empty()) << "looking writes nothing";
+    EXPECT_DOUBLE_EQ(factor, c.factor);
+  }
+}
+
 TEST_F(GyvTest, PhotoTvPageWritesOnlyWhatChanged) {
   rig.setupData.exits[0].topType = "PhotoTVModule";
   rig.setupData.exits[0].present = 1;
   rig.setupData.exits[0].magnificationText = "0.25";
   rig.settings.photoTvChangerIndex = 0;
+  double factor = 2.5;
+  ServeMagFactor(rig, factor);
   Open();
   CGYVptm& ptm = sheet.ptmPage();
   auto& v = ptm.view();

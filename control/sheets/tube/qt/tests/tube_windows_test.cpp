@@ -64,7 +64,7 @@ TEST_F(TubeWindowsTest, InformationButtonShowsTheExitRows) {
   EXPECT_EQ(model.informationDlgShown, 1);
   ASSERT_GE(info->list()->rowCount(), 1);
   EXPECT_EQ(info->list()->rowCount(), static_cast<int>(info->rows().size()));
-  EXPECT_EQ(info->list()->item(0, 0)->text().toStdString(), "VIS_EXIT");
+  EXPECT_EQ(info->list()->item(0, 0)->text().toStdString(), "Eyepieces") << "the demo tube's visual exit";
   EXPECT_NE(info->list()->item(0, 1)->text().toStdString(), "");
   QCoreApplication::processEvents();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(info->window(), "Pelvoran.Information").isEmpty());
