@@ -64,6 +64,61 @@ TEST_F(LearnPagesTest, ParfocalityOrderAndSkippingEmptyHoles) {
   EXPECT_EQ(parf.ShownHole(), 0);
 }
 
+// Showing a page moves the focus drive only after a box has said so, and a
+// page shown with the current objective does not turn the nosepiece onto it.
+TEST(LearnPagesFocusMoves, ShowingAPageMovesOnlyAfterSayingSo) {
+  enum Page { Objectives, Parfocality, Home, Koehler };
+  struct Case {
+    const char* what;
+    int stand;
+    Page page;
+    qzui::MessageResult answer;
+    int focusMoves;  // ZdrSetPos calls
+    int turns;       // TurSetPos calls
+  };
+  const Case cases[] = {
+      {"objectives on stand 91: lowered after the notice", 91, Objectives, qzui::MessageResult::Ok, 1, 0},
+      {"parfocality cancelled: stays on the current objective", 102, Parfocality, qzui::MessageResult::Cancel, 0, 0},
+      {"home position confirmed: to the zero position", 91, Home, qzui::MessageResult::Ok, 1, 0},
+      {"home position cancelled: the focus stays", 91, Home, qzui::MessageResult::Cancel, 0, 0},
+      {"Koehler cancelled: stays on the current objective", 102, Koehler, qzui::MessageResult::Cancel, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MotionRig rig;
+    rig.session.standType = c.stand;
+    rig.session.standName = c.stand == 91 ? "PGYV" : "KEV2";
+    rig.session.transmittedLight = FakeKyrApi::Handle<TrdHandle>(8);
+    for (int h = 1; h <= 3; ++h) {
+      rig.standData[{h, "Mag"}] = 5 + 2 * h;
+      rig.standData[{h, "DIM"}] = 1;
+    }
+    rig.ServeObjectiveData();
+    rig.kyr.On("TurGetUpperLimit").Returns(3);
+    rig.kyr.On("TurGetPos").Returns(2);
+    rig.kyr.On("TurGetImmDryMode").Returns(1);
+    rig.setupData.FillChoiceLists();
+    rig.setupData.LoadObjectiveData();
+    CTURsheet sheet;
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    rig.Clear();
+    std::vector<int> movesBeforeBox;
+    rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) {
+      movesBeforeBox.push_back(rig.kyr.CallCount("ZdrSetPos"));
+    };
+    rig.recorded.messages.defaultAnswer = c.answer;
+    qzui::PropertyPage* pages[] = {&sheet.setupPage(), &sheet.parfocalityPage(), &sheet.homePage(),
+                                   &sheet.koehlerPage()};
+    sheet.sheet().SetActivePage(pages[c.page]);
+    EXPECT_EQ(rig.kyr.CallCount("ZdrSetPos"), c.focusMoves);
+    EXPECT_EQ(rig.kyr.CallCount("TurSetPos"), c.turns);
+    ASSERT_FALSE(movesBeforeBox.empty()) << "a box before anything moves";
+    EXPECT_EQ(movesBeforeBox.front(), 0);
+  }
+}
+
 // The nosepiece reports more holes than the learn order holds: stepping
 // stays inside the order.
 TEST_F(LearnPagesTest, SteppingIsBoundedByTheLearnOrder) {
