@@ -85,6 +85,12 @@ class CMicSession {
   int ReportKyrError();
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
+  // The last error fetched by ReportKyrError came from a line on which the
+  // stand no longer answers (port error, time-out, no connection).
+  bool LastErrorWasLineLost() const { return lastErrorLineLost_; }
+  // Drops the process's last error after a failure left unreported, so
+  // that a later report does not show it under another component.
+  void DiscardLastError();
   // Calls of the facade, each with its own flag and a failure reported by
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }
@@ -159,6 +165,7 @@ class CMicSession {
   StartupProgress* progress_ = nullptr;
   PollingSwitch* polling_ = nullptr;
   ReportGate* gate_ = nullptr;
+  bool lastErrorLineLost_ = false;
 };
 
 // The acknowledge bracket on the connection's stand, failures reported by
