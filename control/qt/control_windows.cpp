@@ -135,13 +135,13 @@ AboutWindow::AboutWindow(const std::string& fourPartVersion, QWidget* parent)
   picture_ = picture;
   Place<QLabel>(this, aboutids::kVersion, 96, 16, 300, 18);
   Place<QLabel>(this, 0, 96, 38, 300, 18, "Copyright Orvia Optics GmbH");
-  Place<QLabel>(this, 0, 96, 60, 352, 18, "For Win95/Win98/WinME  and  WinNT/Win2000/WinXP");
+  Place<QLabel>(this, 0, 96, 60, 352, 18, "For Linux");
   auto* frame = Place<QGroupBox>(this, 0, 12, 92, 436, 112);
   frame->setAttribute(Qt::WA_TransparentForMouseEvents);
   creditsArea_ = Place<QLabel>(this, aboutids::kCredits, 16, 100, 428, 100);
   Place<QLabel>(this, aboutids::kUpdateHeading, 24, 104, 370, 18, "For SDK and firmware updates please check:");
   Place<QLabel>(this, aboutids::kUpdateServer, 24, 126, 410, 18,
-                "File server of Orvia Optics GmbH (ask your service contact for access)");
+                "File server of Orvia Optics GmbH (login from your service contact)");
   Place<QLabel>(this, aboutids::kUpdateWeb, 24, 148, 370, 18, "Web site of Orvia Optics GmbH");
   Place<QLabel>(this, aboutids::kUpdateDirectory, 24, 170, 370, 18, "Directory: Microscopy");
   auto* ok = Place<QPushButton>(this, 0, 370, 214, 78, 26, "OK");

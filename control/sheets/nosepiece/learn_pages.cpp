@@ -384,6 +384,8 @@ void CTURparf::OnLearn() {
   view_.Show(kSuccessText, true);
   view_.Show(kSuccessMark, true);
   referenceSet_ = 1;
+  // The page says at once that the reference is set.
+  BeforeShow();
 }
 
 void CTURparf::OnDeleteAll() {

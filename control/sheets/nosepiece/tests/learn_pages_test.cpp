@@ -119,6 +119,21 @@ TEST(LearnPagesFocusMoves, ShowingAPageMovesOnlyAfterSayingSo) {
   }
 }
 
+// After the reference is learned the page says so: the red reference hint
+// goes and the button reads Learn beside "Successfully changed".
+TEST_F(LearnPagesTest, TheReferenceHintGoesOnceTheReferenceIsSet) {
+  Start(102);
+  CTURparf& parf = sheet.parfocalityPage();
+  Activate(parf, true);
+  ASSERT_TRUE(parf.view().IsVisible(learnids::kReferenceText));
+  ASSERT_EQ(parf.view().Text(learnids::kLearn), "Set Reference");
+  parf.OnLearn();
+  EXPECT_TRUE(parf.view().IsVisible(learnids::kSuccessText));
+  EXPECT_FALSE(parf.view().IsVisible(learnids::kReferenceText));
+  EXPECT_EQ(parf.view().Text(learnids::kLearn), "Learn");
+  EXPECT_EQ(parf.view().Text(learnids::kInstruction).rfind("Please adjust the focus position", 0), 0u);
+}
+
 // The nosepiece reports more holes than the learn order holds: stepping
 // stays inside the order.
 TEST_F(LearnPagesTest, SteppingIsBoundedByTheLearnOrder) {
