@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "app_common/resources/toolkit_resources.h"
 
@@ -72,6 +74,10 @@ void WindowFollower::VisibilityChanged(bool visible) {
 
 // ---- Start-up progress window ---------------------------------------------------
 
+namespace {
+constexpr qint64 kExposeWaitMs = 1000;
+}  // namespace
+
 StartupProgressWindow::StartupProgressWindow(CStartupProgressDlg& model, QWidget* parent)
     : CBackgroundDialog(parent), model_(model) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -102,8 +108,18 @@ StartupProgressWindow::StartupProgressWindow(CStartupProgressDlg& model, QWidget
 
   binding_ = std::make_unique<qzui::ControlBinding>(model_.view());
   binding_->BindChildren(this);
+  setWindowTitle("Pelvoran start-up");
   model_.SetRepaintHandler([this] {
-    if (isVisible()) repaint();
+    if (!isVisible()) return;
+    // A window just shown is drawn only once the window system has mapped
+    // and exposed it: that is waited for (briefly), so that the window is
+    // painted before the slow steps of the start-up block the program.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() != nullptr && !windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   });
   follower_ = std::make_unique<WindowFollower>(model_.window(), this);
 }
