@@ -473,7 +473,7 @@ void CZcontrol::OnInitialize() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   if (s.stand == nullptr || s.focus == nullptr) return;
   CStandTimeoutGuard timeout(kyr(), s.stand, 60000);
-  s.call().Quiet(&qz::KyrApi::ZdrInitialize, s.focus);
+  s.call()(&qz::KyrApi::ZdrInitialize, s.focus);
 }
 
 void CZcontrol::OnStepWidth() {

@@ -130,7 +130,7 @@ TEST(FocusPageCalls, Initialize) {
   };
   Check("stand 102", 102, handles, act, {"KyrGetStandTimeout", "KyrSetStandTimeout 60000", "ZdrInitialize"});
   Check("the initialisation fails", 102, Both(handles, Failing({"ZdrInitialize"})), act,
-        {"KyrGetStandTimeout", "KyrSetStandTimeout 60000", "ZdrInitialize"});
+        {"KyrGetStandTimeout", "KyrSetStandTimeout 60000", "ZdrInitialize", "KyrGetLastError"});
 }
 
 TEST(FocusPageCalls, SaveThreshold) {

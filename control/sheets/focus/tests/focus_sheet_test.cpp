@@ -332,6 +332,11 @@ TEST(FocusCommandsOnALostStand, EveryFailingCommandSaysSo) {
     rig.kyr.On("ZdrSetOffs").Default(lost);
     v.UserScroll(focusids::kSlider, qzui::kSbLineUp, centre);
     EXPECT_EQ(rig.recorded.messages.shown.size(), 2u) << "again after a move that succeeded";
+
+    rig.recorded.messages.shown.clear();
+    rig.kyr.On("ZdrInitialize").Default(lost);
+    sheet.controlPage().OnInitialize();
+    EXPECT_EQ(rig.recorded.messages.shown.size(), 1u) << "Initialize";
   }
 }
 
