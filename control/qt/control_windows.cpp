@@ -114,12 +114,14 @@ StartupProgressWindow::StartupProgressWindow(CStartupProgressDlg& model, QWidget
     // A window just shown is drawn only once the window system has mapped
     // and exposed it: that is waited for (briefly), so that the window is
     // painted before the slow steps of the start-up block the program.
+    // Only the window system's events are taken meanwhile: no input and no
+    // timers (nothing of the program runs ahead of its start-up).
+    constexpr auto kOnlyWindowEvents = QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers;
     QElapsedTimer waited;
     waited.start();
     while (windowHandle() != nullptr && !windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs)
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+      QCoreApplication::processEvents(kOnlyWindowEvents, 20);
     repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   });
   follower_ = std::make_unique<WindowFollower>(model_.window(), this);
 }
