@@ -9,6 +9,7 @@
 #include "app_common/kyr_api/error_titles.h"
 #include "app_common/setup_data/stand_types.h"
 #include "control/control_strings.h"
+#include "platform/qzdefs.h"
 #include "platform/serial/serialport.h"
 #include "platform/text.h"
 
@@ -340,8 +341,21 @@ void CMicSession::AskToLowerFocus() {
   if (progress_ != nullptr) progress_->Show();
 }
 
+void CMicSession::ReadStageTravel() {
+  std::uint32_t err = 0;
+  const std::int64_t low = kyr_.StgGetLowLimit(stage, &err);
+  if (err != 0) return DiscardLastError();
+  const std::int64_t high = kyr_.StgGetUpperLimit(stage, &err);
+  if (err != 0) return DiscardLastError();
+  stageTravelLowX = qz::ValuePairFirst(low);
+  stageTravelLowY = qz::ValuePairSecond(low);
+  stageTravelHighX = qz::ValuePairFirst(high);
+  stageTravelHighY = qz::ValuePairSecond(high);
+}
+
 int CMicSession::InitStage() {
   std::uint32_t err = 0;
+  ReadStageTravel();
   stageSpeed = 30000;
   if (stageType == 122) {
     stageSpeed = 244942;
@@ -465,6 +479,7 @@ bool CMicSession::RunReferenceRun() {
 
 int CMicSession::InitStageSimple() {
   std::uint32_t err = 0;
+  ReadStageTravel();
   stageSpeed = 30000;
   bool needsReference = false;
   if (stageHardwareMode != 0) {

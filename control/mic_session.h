@@ -139,6 +139,10 @@ class CMicSession {
   std::string tubeDescription;
   int tubeCode = 0;
   int stageHardwareMode = 0;
+  // The stage's travel in its position unit, as its unit tables give it
+  // (their logical limits before the program sets its own): low and high
+  // corner; all 0 when unknown.
+  int stageTravelLowX = 0, stageTravelLowY = 0, stageTravelHighX = 0, stageTravelHighY = 0;
   std::string stageDescription;
   int stageType = 0;
   int zUpperLimit = 0;
@@ -157,6 +161,7 @@ class CMicSession {
   void AskToLowerFocus();
   bool RunReferenceRun();
   void CheckStoredRanges(std::int32_t rangeX, std::int32_t rangeY);
+  void ReadStageTravel();
 
   qz::KyrApi& kyr_;
   qzui::Services& ui_;

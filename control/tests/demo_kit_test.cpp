@@ -81,6 +81,11 @@ TEST_F(DemoKitTest, SavedStagePointsLieInsideTheTravelAndAreReached) {
   const double travelY = production.StgMicronsFromControl(session.stage, 2, countsY, &err);
   EXPECT_EQ(travelX, 130000.0);
   EXPECT_EQ(travelY, 85000.0);
+  // The connection keeps the travel of the stage's unit tables for the map.
+  EXPECT_EQ(session.stageTravelLowX, 0);
+  EXPECT_EQ(session.stageTravelLowY, 0);
+  EXPECT_EQ(session.stageTravelHighX, 130000);
+  EXPECT_EQ(session.stageTravelHighY, 85000);
   for (std::int32_t n : {0, 1}) {
     SCOPED_TRACE("point " + std::to_string(n));
     std::int32_t x = -1, y = -1;

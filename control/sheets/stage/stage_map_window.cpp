@@ -58,17 +58,11 @@ int CStageMapWnd::OnCreate(const qzui::Rect& client) {
     geometry_->AddNamedPoint(sx, sy, "Start");
   }
 
-  // The region map shows the stage's travel: its saved range in motor
-  // counts through the axes' calibration, in micrometres as its positions.
-  StagePoint travelLow{0, 0}, travelHigh{0, 0};
-  if (mode_ == Mode::Region) {
-    std::int32_t countsX = 0, countsY = 0;
-    if (call.Quiet(&qz::KyrApi::StgLoadRange, stage, &countsX, &countsY) && countsX > 0 && countsY > 0) {
-      travelHigh.x = static_cast<int>(call.Quiet(&qz::KyrApi::StgMicronsFromControl, stage, 1, countsX).value);
-      travelHigh.y = static_cast<int>(call.Quiet(&qz::KyrApi::StgMicronsFromControl, stage, 2, countsY).value);
-    }
-  }
-  const bool travelKnown = travelHigh.x > 0 && travelHigh.y > 0;
+  // The region map shows the stage's travel as its unit tables give it, in
+  // the unit of its positions (the thresholds are motor counts).
+  const StagePoint travelLow{session_->stageTravelLowX, session_->stageTravelLowY};
+  const StagePoint travelHigh{session_->stageTravelHighX, session_->stageTravelHighY};
+  const bool travelKnown = mode_ == Mode::Region && travelLow.x < travelHigh.x && travelLow.y < travelHigh.y;
 
   const bool hardware = HasHardware();
   if (hardware) {

@@ -106,8 +106,7 @@ TEST(StageMapCalls, Create) {
         {"StgGetHardwareMode", "StgGetLowerThresholdXY", "StgGetUpperThresholdXY", "StgGetPosX", "StgGetPosY",
          "StgSetAckMode 0"});
   Check("demo region", kDemoRegion, false, nullptr, act,
-        {"StgLoadRange", "StgMicronsFromControl 1 100000", "StgMicronsFromControl 2 50000", "StgGetHardwareMode",
-         "StgSetPosXY 10000 10000", "StgGetPosX", "StgGetPosY"});
+        {"StgGetHardwareMode", "StgSetPosXY 10000 10000", "StgGetPosX", "StgGetPosY"});
   Check("positioning, calls fail", kPositioning, false,
         Failing({"StgGetSavedPoint", "StgGetHardwareMode", "StgGetPosX"}), act,
         {"StgGetSavedPoint 0", "StgGetSavedPoint 1", "StgGetHardwareMode", "StgSetPosXY 10000 10000", "StgGetPosX",
@@ -117,10 +116,7 @@ TEST(StageMapCalls, Create) {
         {"StgGetHardwareMode", "StgGetLowerThresholdXY", "StgGetUpperThresholdXY", "StgGetPosX", "StgGetPosY",
          "StgSetAckMode 0"});
   Check("demo region, the move fails", kDemoRegion, false, Failing({"StgSetPosXY"}), act,
-        {"StgLoadRange", "StgMicronsFromControl 1 100000", "StgMicronsFromControl 2 50000", "StgGetHardwareMode",
-         "StgSetPosXY 10000 10000", "StgGetPosX", "StgGetPosY"});
-  Check("demo region without a saved range", kDemoRegion, false, Failing({"StgLoadRange"}), act,
-        {"StgLoadRange", "StgGetHardwareMode", "StgSetPosXY 10000 10000", "StgGetPosX", "StgGetPosY"});
+        {"StgGetHardwareMode", "StgSetPosXY 10000 10000", "StgGetPosX", "StgGetPosY"});
 }
 
 TEST(StageMapCalls, UpdatePosition) {

@@ -27,6 +27,8 @@ struct MapRig : SheetRig {
 
 TEST(StageMapWindow, DemoStageGetsItsTravelAndIsSentToItsStartPoint) {
   MapRig rig(0);
+  rig.session.stageTravelHighX = 100000;
+  rig.session.stageTravelHighY = 50000;
   ASSERT_EQ(rig.map.OnCreate({0, 0, 220, 150}), 0);
   EXPECT_EQ(rig.map.mode(), CStageMapWnd::Mode::Region);
   EXPECT_EQ(rig.map.upper(), (StagePoint{100000, 50000})) << "the travel of the stage's unit table";
@@ -38,16 +40,16 @@ TEST(StageMapWindow, DemoStageGetsItsTravelAndIsSentToItsStartPoint) {
   EXPECT_EQ(moves[0].IntArg("y"), 10000);
 }
 
-// The map spans the travel of the stage's unit table in position units,
-// with or without hardware (the thresholds are in motor counts), and a
-// double click drives to the point clicked.
+// The map spans the stage's travel as its unit tables give it, in position
+// units, with or without hardware (the thresholds are in motor counts), and
+// a double click drives to the point clicked.
 TEST(StageMapWindow, MapSpansTheTravelAndADoubleClickGoesWhereClicked) {
   for (int hardware : {0, 1}) {
     for (int stand : {102, 3}) {
       SCOPED_TRACE("hardware " + std::to_string(hardware) + " stand " + std::to_string(stand));
       MapRig rig(hardware, stand);
-      rig.stage.upperX = 130000;
-      rig.stage.upperY = 85000;
+      rig.session.stageTravelHighX = rig.stage.upperX = 130000;
+      rig.session.stageTravelHighY = rig.stage.upperY = 85000;
       rig.stage.countsPerUnit = 4;
       rig.map.OnCreate({0, 0, 260, 170});
       EXPECT_EQ(rig.map.upper(), (StagePoint{130000, 85000}));

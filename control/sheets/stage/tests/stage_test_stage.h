@@ -17,14 +17,8 @@ struct ScriptedStage {
       }
       return Result(1);
     });
-    // The travel in micrometres; the saved range and the thresholds in
+    // The travel (lowerX..upperX) in position units, the thresholds in
     // motor counts.
-    kyr.On("StgLoadRange").Handle([this](const FakeCall&) {
-      return Result(1).Out("x", (upperX - lowerX) * countsPerUnit).Out("y", (upperY - lowerY) * countsPerUnit);
-    });
-    kyr.On("StgMicronsFromControl").Handle([this](const FakeCall& c) {
-      return Result(static_cast<double>(c.IntArg("value")) / countsPerUnit);
-    });
     kyr.On("StgGetLowerThresholdXY").Handle([this](const FakeCall&) {
       return Result(1).Out("x", lowerX * countsPerUnit).Out("y", lowerY * countsPerUnit);
     });
