@@ -28,6 +28,7 @@ std::string Text(qzui::Services& ui, std::int32_t id) {
       {aftext::kNoLiveVideo, "Live video needs the frame-grabber autofocus with its video window; this autofocus "
                              "has none."},
       {aftext::kNoOptions, "The focus-score server has no options to set."},
+      {aftext::kRangeNotTaken, "The autofocus did not take %s %d for the objective in the light path."},
       {text::kAutofocusTitle, "Autofocus"}};
   return TextOr(ui.strings, id, kEnglish);
 }
@@ -514,8 +515,30 @@ bool CAFsetup::ApplySettings() {
   } else {
     nearValue = InRangeOr(nearValue, kNearMin, kNearMax, kNearDefault);
     farValue = InRangeOr(farValue, kFarMin, kFarMax, kFarDefault);
-    if (nearChanged) s.kyr().af_SetShortRange(nearValue * 10);
-    if (farChanged) s.kyr().af_SetFarRange(farValue * 10);
+    // A range the autofocus did not take (it reads back otherwise) is said.
+    const auto tell = [&](qzui::ControlId label, int value) {
+      std::string text = Text(s.ui(), aftext::kRangeNotTaken);
+      std::string name = view_.Text(label);
+      while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+      for (const std::string& part : {name, std::to_string(value)}) {
+        const std::size_t at = text.find('%');
+        if (at == std::string::npos || at + 1 >= text.size()) break;
+        text.replace(at, 2, part);
+      }
+      qzui::MessageRequest box;
+      box.text = text;
+      box.caption = Text(s.ui(), text::kAutofocusTitle);
+      box.icon = qzui::MessageIcon::Warning;
+      s.ui().messages.Show(box);
+    };
+    if (nearChanged) {
+      s.kyr().af_SetShortRange(nearValue * 10);
+      if (s.kyr().af_GetShortRange() != nearValue * 10) tell(kNearLabel, nearValue);
+    }
+    if (farChanged) {
+      s.kyr().af_SetFarRange(farValue * 10);
+      if (s.kyr().af_GetFarRange() != farValue * 10) tell(kFarLabel, farValue);
+    }
     settings.autofocusAfterObjectiveChange = view_.Check(kAfterObjective) != 0 ? 1 : 0;
     settings.autofocusAfterStageMove = view_.Check(kAfterStage) != 0 ? 1 : 0;
   }

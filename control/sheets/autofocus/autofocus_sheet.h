@@ -62,6 +62,7 @@ inline constexpr std::int32_t kFarRange = 1341;
 inline constexpr std::int32_t kRangeRefused = 414;
 inline constexpr std::int32_t kNoLiveVideo = 415;
 inline constexpr std::int32_t kNoOptions = 416;
+inline constexpr std::int32_t kRangeNotTaken = 417;
 }  // namespace aftext
 
 // af_Control codes.

@@ -320,6 +320,34 @@ TEST(AutofocusSheet, ATypedRangeOutsideItsLimitsIsRefusedWithTheLimits) {
   }
 }
 
+// A range the autofocus does not take (it reads back another) is said, not
+// shown again as if nothing had been typed.
+TEST(AutofocusSheet, ARangeTheAutofocusDoesNotTakeIsSaid) {
+  for (bool takes : {false, true}) {
+    SCOPED_TRACE(takes);
+    AfRig rig;
+    std::int32_t nearRange = 500;
+    rig.akyr.On("af_GetShortRange").Handle([&](const FakeCall&) { return Result(nearRange); });
+    rig.akyr.On("af_SetShortRange").Handle([&](const FakeCall& c) {
+      if (takes) nearRange = static_cast<std::int32_t>(c.IntArg("range"));
+      return Result(takes ? 1 : 0);
+    });
+    rig.Open();
+    rig.sheet.sheet().SetActivePage(1);
+    rig.setup().UserEdit(afctl::kNearEdit, "150");
+    rig.sheet.sheet().SetActivePage(0);
+    EXPECT_EQ(rig.akyr.CallsTo("af_SetShortRange").back().IntArg("range"), 1500);
+    if (takes) {
+      EXPECT_TRUE(rig.recorded.messages.shown.empty());
+    } else {
+      ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+      EXPECT_NE(rig.recorded.messages.shown[0].text.find("did not take Near range (\xC2\xB5m) 150"),
+                std::string::npos)
+          << rig.recorded.messages.shown[0].text;
+    }
+  }
+}
+
 // On the plain autofocus the frame-grabber page's live video and options
 // cannot work: both are disabled and say why.
 TEST(AutofocusSheet, WhatCannotWorkOnTheFrameGrabberPageIsDisabledWithItsReason) {
