@@ -199,6 +199,26 @@ TEST_F(LearnPagesTest, HomePositionStoresTheDistanceBelowTheUpperThreshold) {
   EXPECT_EQ(rig.setupData.objectives[static_cast<std::size_t>(home.ShownHole())].focLow, 0);
 }
 
+// Each learn notice names the order its sequence runs in: the parfocality
+// order from higher to lower magnification, the Koehler order from lower to
+// higher (10x before 40x here).
+TEST_F(LearnPagesTest, TheLearnNoticesNameTheOrderOfTheirSequence) {
+  Start(1);
+  rig.recorded.messages.answers.push_back(qzui::MessageResult::Ok);
+  sheet.sheet().SetActivePage(&sheet.koehlerPage());
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_NE(rig.recorded.messages.shown[0].text.find("(From lower to higher magnification)"), std::string::npos)
+      << rig.recorded.messages.shown[0].text;
+  EXPECT_EQ(rig.setupData.koehlerLearnOrder, (std::vector<std::int16_t>{3, 0, 1, 2})) << "rising magnification";
+  EXPECT_EQ(sheet.koehlerPage().ShownHole(), 0) << "the first objective: 10x";
+  sheet.sheet().SetActivePage(0);
+  rig.recorded.messages.shown.clear();
+  rig.recorded.messages.answers.push_back(qzui::MessageResult::Ok);
+  sheet.sheet().SetActivePage(&sheet.parfocalityPage());
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_NE(rig.recorded.messages.shown[0].text.find("(From higher to lower magnification)"), std::string::npos);
+}
+
 TEST_F(LearnPagesTest, KoehlerLearnsTheDiaphragmsAndSetsThemInDemoMode) {
   rig.kyr.On("TrdGetHardwareMode").Returns(0);
   Start(102);
