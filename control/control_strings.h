@@ -42,6 +42,8 @@ inline constexpr std::int32_t kCaptionTransmittedLight = qz::captionid::kTransmi
 inline constexpr std::int32_t kCaptionNotLocalizable = qz::captionid::kNotLocalizable;
 inline constexpr std::int32_t kCaptionNosepiece = qz::captionid::kNosepiece;
 inline constexpr std::int32_t kCaptionIcTurret = 59224;
+// A line on which the stand no longer answers.
+inline constexpr std::int32_t kStandDoesNotAnswer = 413;
 // Stand setup data.
 inline constexpr std::int32_t kNotDefined = 59149;
 inline constexpr std::int32_t kUnknown = 59150;

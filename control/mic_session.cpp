@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
+#include <map>
 
 #include "app_common/kyr_api/error_titles.h"
 #include "app_common/setup_data/stand_types.h"
 #include "control/control_strings.h"
+#include "platform/qzdefs.h"
+#include "platform/serial/serialport.h"
 #include "platform/text.h"
 
 namespace pelvoran {
@@ -16,6 +20,41 @@ namespace {
 using plat::Contains;
 
 std::string BufferText(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
+
+// Port and protocol errors of a line on which the device no longer answers.
+bool IsLineLost(const ErrorRecord& record) {
+  if (record.errClass != 1) return false;
+  switch (record.number) {
+    case 502:  // port error
+    case 503:  // timed out
+    case 513:  // not connected with the PC
+    case 514:  // no connection possible
+      return true;
+    default: return false;
+  }
+}
+
+const std::map<std::int32_t, std::string>& LineLostTexts() {
+  static const std::map<std::int32_t, std::string> kEnglish{
+      {text::kStandDoesNotAnswer,
+       "The microscope does not answer. Check its cable and power; once it answers again, close this program and "
+       "start it again."}};
+  return kEnglish;
+}
+
+// "Cannot open port COM1." with the device the port name maps to:
+// "Cannot open port COM1 (/dev/ttyS0).".
+std::string WithPortDevice(const std::string& text) {
+  for (std::size_t at = text.find("COM"); at != std::string::npos; at = text.find("COM", at + 3)) {
+    std::size_t end = at + 3;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
+    if (end == at + 3) continue;
+    const std::string device = plat::serial::DevicePathOf(text.substr(at, end - at));
+    if (device.empty()) return text;
+    return text.substr(0, end) + " (" + device + ")" + text.substr(end);
+  }
+  return text;
+}
 
 constexpr std::int32_t kNoneStoredRange = -1;
 constexpr std::int32_t kDefaultRangeX = 720000;
@@ -81,6 +120,7 @@ int CMicSession::ReportKyrError() {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
   const std::string caption = ui_.strings.Text(ModuleCaptionId(record.module));
+  lastErrorLineLost_ = IsLineLost(record);
   if (record.number == 37 && record.errClass == 3) return 1;
   if (gate_ != nullptr && !gate_->Admit(record)) return 1;
   if (record.number == 817 && record.module == 9) {
@@ -91,11 +131,18 @@ int CMicSession::ReportKyrError() {
   if (polling_ != nullptr) polling_->SetPollingEnabled(false);
   qzui::MessageRequest box;
   box.text = BufferText(record.text, sizeof(record.text));
+  if (record.errClass == 1 && record.number == 501) box.text = WithPortDevice(box.text);
+  if (lastErrorLineLost_) box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, LineLostTexts());
   box.caption = caption;
   ui_.messages.Show(box);
   if (polling_ != nullptr) polling_->SetPollingEnabled(true);
   if (progress_ != nullptr) progress_->Show();
   return 1;
+}
+
+void CMicSession::DiscardLastError() {
+  ErrorRecord record{};
+  kyr_.KyrGetLastError(&record);
 }
 
 bool CMicSession::ReportIfFailed(std::uint32_t err) {
@@ -294,8 +341,21 @@ void CMicSession::AskToLowerFocus() {
   if (progress_ != nullptr) progress_->Show();
 }
 
+void CMicSession::ReadStageTravel() {
+  std::uint32_t err = 0;
+  const std::int64_t low = kyr_.StgGetLowLimit(stage, &err);
+  if (err != 0) return DiscardLastError();
+  const std::int64_t high = kyr_.StgGetUpperLimit(stage, &err);
+  if (err != 0) return DiscardLastError();
+  stageTravelLowX = qz::ValuePairFirst(low);
+  stageTravelLowY = qz::ValuePairSecond(low);
+  stageTravelHighX = qz::ValuePairFirst(high);
+  stageTravelHighY = qz::ValuePairSecond(high);
+}
+
 int CMicSession::InitStage() {
   std::uint32_t err = 0;
+  ReadStageTravel();
   stageSpeed = 30000;
   if (stageType == 122) {
     stageSpeed = 244942;
@@ -419,6 +479,7 @@ bool CMicSession::RunReferenceRun() {
 
 int CMicSession::InitStageSimple() {
   std::uint32_t err = 0;
+  ReadStageTravel();
   stageSpeed = 30000;
   bool needsReference = false;
   if (stageHardwareMode != 0) {

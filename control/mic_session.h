@@ -85,6 +85,12 @@ class CMicSession {
   int ReportKyrError();
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
+  // The last error fetched by ReportKyrError came from a line on which the
+  // stand no longer answers (port error, time-out, no connection).
+  bool LastErrorWasLineLost() const { return lastErrorLineLost_; }
+  // Drops the process's last error after a failure left unreported, so
+  // that a later report does not show it under another component.
+  void DiscardLastError();
   // Calls of the facade, each with its own flag and a failure reported by
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }
@@ -133,6 +139,10 @@ class CMicSession {
   std::string tubeDescription;
   int tubeCode = 0;
   int stageHardwareMode = 0;
+  // The stage's travel in its position unit, as its unit tables give it
+  // (their logical limits before the program sets its own): low and high
+  // corner; all 0 when unknown.
+  int stageTravelLowX = 0, stageTravelLowY = 0, stageTravelHighX = 0, stageTravelHighY = 0;
   std::string stageDescription;
   int stageType = 0;
   int zUpperLimit = 0;
@@ -151,6 +161,7 @@ class CMicSession {
   void AskToLowerFocus();
   bool RunReferenceRun();
   void CheckStoredRanges(std::int32_t rangeX, std::int32_t rangeY);
+  void ReadStageTravel();
 
   qz::KyrApi& kyr_;
   qzui::Services& ui_;
@@ -159,6 +170,7 @@ class CMicSession {
   StartupProgress* progress_ = nullptr;
   PollingSwitch* polling_ = nullptr;
   ReportGate* gate_ = nullptr;
+  bool lastErrorLineLost_ = false;
 };
 
 // The acknowledge bracket on the connection's stand, failures reported by

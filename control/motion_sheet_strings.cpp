@@ -38,6 +38,11 @@ const std::map<std::int32_t, std::string>& MotionSheetTexts() {
             "the objective you want to learn."},
       {1342, "The microscope will now switch to the first objective of the calculated learn sequence.\n(From higher "
              "to lower magnification)"},
+      {407, "The focus drive will now be lowered, so that objectives can be changed safely on this page."},
+      {408, "The focus drive will now move to its zero position (the upper threshold) and stay there while the "
+            "home positions are learned.\n\nPress Cancel to leave the focus drive where it is."},
+      {409, "The microscope will now switch to the first objective of the calculated learn sequence.\n(From lower "
+            "to higher magnification)"},
       {59230, "Error "},
       {59231, "The Autofocus system could not found the focus. \nPlease go back to the manual setup mode and adjust "
               "the focus."},

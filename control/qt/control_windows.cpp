@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "app_common/resources/toolkit_resources.h"
 
@@ -72,6 +74,10 @@ void WindowFollower::VisibilityChanged(bool visible) {
 
 // ---- Start-up progress window ---------------------------------------------------
 
+namespace {
+constexpr qint64 kExposeWaitMs = 1000;
+}  // namespace
+
 StartupProgressWindow::StartupProgressWindow(CStartupProgressDlg& model, QWidget* parent)
     : CBackgroundDialog(parent), model_(model) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -102,8 +108,20 @@ StartupProgressWindow::StartupProgressWindow(CStartupProgressDlg& model, QWidget
 
   binding_ = std::make_unique<qzui::ControlBinding>(model_.view());
   binding_->BindChildren(this);
+  setWindowTitle("Pelvoran start-up");
   model_.SetRepaintHandler([this] {
-    if (isVisible()) repaint();
+    if (!isVisible()) return;
+    // A window just shown is drawn only once the window system has mapped
+    // and exposed it: that is waited for (briefly), so that the window is
+    // painted before the slow steps of the start-up block the program.
+    // Only the window system's events are taken meanwhile: no input and no
+    // timers (nothing of the program runs ahead of its start-up).
+    constexpr auto kOnlyWindowEvents = QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers;
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() != nullptr && !windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs)
+      QCoreApplication::processEvents(kOnlyWindowEvents, 20);
+    repaint();
   });
   follower_ = std::make_unique<WindowFollower>(model_.window(), this);
 }
@@ -135,13 +153,13 @@ AboutWindow::AboutWindow(const std::string& fourPartVersion, QWidget* parent)
   picture_ = picture;
   Place<QLabel>(this, aboutids::kVersion, 96, 16, 300, 18);
   Place<QLabel>(this, 0, 96, 38, 300, 18, "Copyright Orvia Optics GmbH");
-  Place<QLabel>(this, 0, 96, 60, 352, 18, "For Win95/Win98/WinME  and  WinNT/Win2000/WinXP");
+  Place<QLabel>(this, 0, 96, 60, 352, 18, "For Linux");
   auto* frame = Place<QGroupBox>(this, 0, 12, 92, 436, 112);
   frame->setAttribute(Qt::WA_TransparentForMouseEvents);
   creditsArea_ = Place<QLabel>(this, aboutids::kCredits, 16, 100, 428, 100);
   Place<QLabel>(this, aboutids::kUpdateHeading, 24, 104, 370, 18, "For SDK and firmware updates please check:");
   Place<QLabel>(this, aboutids::kUpdateServer, 24, 126, 410, 18,
-                "File server of Orvia Optics GmbH (ask your service contact for access)");
+                "File server of Orvia Optics GmbH (login from your service contact)");
   Place<QLabel>(this, aboutids::kUpdateWeb, 24, 148, 370, 18, "Web site of Orvia Optics GmbH");
   Place<QLabel>(this, aboutids::kUpdateDirectory, 24, 170, 370, 18, "Directory: Microscopy");
   auto* ok = Place<QPushButton>(this, 0, 370, 214, 78, 26, "OK");

@@ -26,6 +26,11 @@ CAboutDlg::CAboutDlg(std::string fourPartVersion) : fourPartVersion_(std::move(f
   for (qzui::ControlId id : {aboutids::kPicture, aboutids::kUpdateHeading, aboutids::kUpdateServer,
                              aboutids::kUpdateWeb, aboutids::kUpdateDirectory, aboutids::kCredits})
     view_.Declare(id, qzui::ControlKind::Static);
+  // The window shows the model's texts.
+  view_.SetText(aboutids::kUpdateHeading, "For SDK and firmware updates please check:");
+  view_.SetText(aboutids::kUpdateServer, "File server of Orvia Optics GmbH (login from your service contact)");
+  view_.SetText(aboutids::kUpdateWeb, "Web site of Orvia Optics GmbH");
+  view_.SetText(aboutids::kUpdateDirectory, "Directory: Microscopy");
 }
 
 void CAboutDlg::OnInitDialog() {

@@ -142,12 +142,13 @@ void CTest1Dlg::PollFocus() {
   StepRun run(*this, kPollFocus);
   std::uint32_t err = 0;
   const std::int32_t hardwareError = kyr_.ZdrGetHrdwError(session_.focus, &err);
+  if (err != 0) session_.DiscardLastError();
   if (hardwareError == 808 || hardwareError == 809 || hardwareError == 801) focus_->UpdateThresholdControls();
   if (closing_ || focus_ == nullptr || focusSheetShown == 0) return;
   std::int32_t position = 0, upper = 0, lower = 0, stepWidth = 0;
   err = 0;
   kyr_.ZdrGetChg(session_.focus, &position, &upper, &lower, &stepWidth, &err);
-  if (err != 0) return;
+  if (err != 0) return session_.DiscardLastError();
   if (Changed(position)) {
     focus_->UpdatePosition(0);
     if (session_.IsMotorizedStand()) {
@@ -165,7 +166,8 @@ void CTest1Dlg::PollIcTurret() {
   std::int32_t flag = 0;
   std::uint32_t err = 0;
   kyr_.IctGetChg(session_.icTurret, &flag, &err);
-  if (err != 0 || !Changed(flag) || nosepiece_ == nullptr) return;
+  if (err != 0) return session_.DiscardLastError();
+  if (!Changed(flag) || nosepiece_ == nullptr) return;
   nosepiece_->ShowIcPrismForObjective();
   if (!closing_ && nosepiece_ != nullptr) nosepiece_->OnIcTurretChanged();
 }
@@ -175,9 +177,11 @@ void CTest1Dlg::PollNosepiece() {
   NosepieceChanges changes;
   std::uint32_t err = 0;
   kyr_.TurGetChg(session_.turret, &changes.position, &changes.immersion, &changes.identity, &err);
+  if (err != 0) session_.DiscardLastError();
   err = 0;
   const std::int32_t position = kyr_.TurGetPos(session_.turret, &err);
   if (err != 0 && position < 1) {
+    session_.DiscardLastError();
     // The second read comes 2 s later from a timer; the rest of the tick
     // waits for it, the window does not.
     pendingChanges_ = changes;
@@ -205,7 +209,15 @@ void CTest1Dlg::OnNosepieceRetry() {
 
 void CTest1Dlg::FinishNosepiecePoll(const NosepieceChanges& changes, std::int32_t position, std::uint32_t err) {
   StepRun run(*this, kPollNosepiece);
-  if (position < 1) {
+  const bool reported = err != 0;
+  if (reported) {
+    session_.ReportKyrError();
+    if (closing_) return;
+  }
+  // A stand that no longer answers at all has not lost its nosepiece.
+  if (reported && session_.LastErrorWasLineLost()) {
+    nosepieceMissingCount = 0;
+  } else if (position < 1) {
     ++nosepieceMissingCount;
     if (nosepieceMissingCount > kNosepieceMissingLimit) {
       SuspendPolling();
@@ -238,8 +250,6 @@ void CTest1Dlg::FinishNosepiecePoll(const NosepieceChanges& changes, std::int32_
         ResumePolling();
       }
     }
-  } else {
-    session_.ReportKyrError();
   }
   lastNosepiecePosition = position;
 }

@@ -69,6 +69,37 @@ TEST_F(DemoKitTest, ConnectsIdentifiesAndLoadsTheSetupDataWithoutAnError) {
   EXPECT_EQ(production.KyrGetStandAckMode(session.stand, &err), 1) << "the connection leaves acknowledge on";
 }
 
+// The saved points are read and written in the stage's position unit: the
+// kit's load and start positions lie inside its travel (the saved range in
+// motor counts, through the axes' calibration) and the stage gets there.
+TEST_F(DemoKitTest, SavedStagePointsLieInsideTheTravelAndAreReached) {
+  ASSERT_EQ(session.Open(), 1) << Boxes();
+  std::uint32_t err = 0;
+  std::int32_t countsX = 0, countsY = 0;
+  ASSERT_EQ(production.StgLoadRange(session.stage, &countsX, &countsY, &err), 1);
+  const double travelX = production.StgMicronsFromControl(session.stage, 1, countsX, &err);
+  const double travelY = production.StgMicronsFromControl(session.stage, 2, countsY, &err);
+  EXPECT_EQ(travelX, 130000.0);
+  EXPECT_EQ(travelY, 85000.0);
+  // The connection keeps the travel of the stage's unit tables for the map.
+  EXPECT_EQ(session.stageTravelLowX, 0);
+  EXPECT_EQ(session.stageTravelLowY, 0);
+  EXPECT_EQ(session.stageTravelHighX, 130000);
+  EXPECT_EQ(session.stageTravelHighY, 85000);
+  for (std::int32_t n : {0, 1}) {
+    SCOPED_TRACE("point " + std::to_string(n));
+    std::int32_t x = -1, y = -1;
+    ASSERT_EQ(production.StgGetSavedPoint(session.stage, n, &x, &y, &err), 1);
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x, travelX);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y, travelY);
+    production.StgSetPosXY(session.stage, x, y, &err);
+    EXPECT_EQ(production.StgGetPosX(session.stage, &err), x);
+    EXPECT_EQ(production.StgGetPosY(session.stage, &err), y);
+  }
+}
+
 TEST_F(DemoKitTest, SavedObjectiveDataReadsBackAfterAReload) {
   ASSERT_EQ(session.Open(), 1) << Boxes();
   pelvoran::CStandSetupData data(session);

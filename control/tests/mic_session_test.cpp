@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "control/tests/control_test_support.h"
 
 namespace {
@@ -109,6 +113,49 @@ TEST(ReportKyrError, RoutesEachRecordToItsCaptionBeepOrSilence) {
       EXPECT_EQ(rig.polling.changes, (std::vector<bool>{false, true})) << "polling paused around the box";
     }
     EXPECT_EQ(rig.recorded.beeper.beeps.size(), c.beep ? 1u : 0u);
+  }
+}
+
+// A port that cannot be opened is named with its device; a line on which
+// the stand no longer answers is said so, with what to do.
+TEST(ReportKyrError, PortErrorsNameTheDeviceAndALostLineSaysWhatToDo) {
+  const char* const before = std::getenv("QZ_COMPORT_7");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("QZ_COMPORT_7", "/dev/pts/77", 1);
+  struct Case {
+    std::int32_t errClass, number;
+    const char* text;
+    const char* shown;  // the box's text up to the added lines
+    bool lineLost;
+  };
+  const Case cases[] = {
+      {1, 501, "Cannot open port COM7.", "Cannot open port COM7 (/dev/pts/77).", false},
+      {1, 501, "Cannot open port LPT1.", "Cannot open port LPT1.", false},
+      {1, 502, "Device QZKEV2 reports port error 5.", "Device QZKEV2 reports port error 5.", true},
+      {1, 503, "Device QZKEV2 timed out.", "Device QZKEV2 timed out.", true},
+      {1, 514, "No connection possible with device QZKEV2.", "No connection possible with device QZKEV2.", true},
+      {1, 509, "Command has illegal parameters.", "Command has illegal parameters.", false},
+      {2, 803, "a stand error", "a stand error", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ControlRig rig;
+    ErrorRecord record{2, c.errClass, c.number, ""};
+    std::snprintf(record.text, sizeof record.text, "%s", c.text);
+    rig.kyr.SetPendingError(record);
+    rig.session.ReportKyrError();
+    ASSERT_EQ(rig.boxes().size(), 1u);
+    const std::string& text = rig.boxes()[0].text;
+    EXPECT_EQ(text.substr(0, std::strlen(c.shown)), c.shown);
+    EXPECT_EQ(text.size() > std::strlen(c.shown), c.lineLost) << text;
+    EXPECT_EQ(text.find("does not answer") != std::string::npos, c.lineLost) << text;
+    EXPECT_EQ(rig.session.LastErrorWasLineLost(), c.lineLost);
+    EXPECT_EQ(rig.boxes()[0].caption, "Focus");
+  }
+  if (before != nullptr) {
+    setenv("QZ_COMPORT_7", saved.c_str(), 1);
+  } else {
+    unsetenv("QZ_COMPORT_7");
   }
 }
 

@@ -164,6 +164,24 @@ TEST_F(ControlWindowsTest, AboutBoxStartsItsCreditsOnCtrlShiftDoubleClickOnThePi
   EXPECT_TRUE(about.credits()->Model().IsScrolling()) << "the credits keep running";
 }
 
+// The About box shows its update lines (not an empty panel) and no line
+// about another system.
+TEST_F(ControlWindowsTest, AboutBoxShowsItsUpdateLinesAndNoForeignSystem) {
+  AboutWindow about("1.0.0.0");
+  about.show();
+  for (qzui::ControlId id :
+       {aboutids::kUpdateHeading, aboutids::kUpdateServer, aboutids::kUpdateWeb, aboutids::kUpdateDirectory}) {
+    auto* line = qobject_cast<QLabel*>(qzui::FindControl(&about, id));
+    ASSERT_NE(line, nullptr) << id;
+    EXPECT_TRUE(line->isVisible()) << id;
+    EXPECT_FALSE(line->text().isEmpty()) << id;
+  }
+  EXPECT_EQ(qobject_cast<QLabel*>(qzui::FindControl(&about, aboutids::kUpdateHeading))->text(),
+            "For SDK and firmware updates please check:");
+  for (QLabel* label : about.findChildren<QLabel*>())
+    EXPECT_FALSE(label->text().contains("Win")) << label->text().toStdString();
+}
+
 TEST_F(ControlWindowsTest, AboutBoxKeyState) {
   EXPECT_EQ(AboutWindow::KeyState(Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier), 13);
   EXPECT_EQ(AboutWindow::KeyState(Qt::LeftButton | Qt::RightButton, Qt::NoModifier), 3);

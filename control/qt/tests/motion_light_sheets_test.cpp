@@ -82,12 +82,13 @@ TEST_F(MotionLightSheetsTest, StageSheetDrivesTheDemoStage) {
   EXPECT_EQ(title.rfind("Stage module", 0), 0u) << title;
   CStageMapWnd& map = stage->controlPage().map();
   ASSERT_TRUE(map.IsCreated());
-  // A double click in the middle of the map sends the stage there.
+  // A double click in the middle of the map sends the stage to the middle of
+  // its 130 x 85 mm travel.
   auto* mapWidget = qzui::FindControl(stage->window(), stagectl::kMapFrame);
   ASSERT_NE(mapWidget, nullptr);
   QTest::mouseDClick(mapWidget, Qt::LeftButton, Qt::NoModifier, mapWidget->rect().center());
-  EXPECT_NEAR(map.target().x, 360000, 4000);
-  EXPECT_NEAR(map.target().y, 160000, 2500);
+  EXPECT_NEAR(map.target().x, 65000, 1000);
+  EXPECT_NEAR(map.target().y, 42500, 1000);
   for (int i = 0; i < 8; ++i) model.OnTimer();
   EXPECT_FALSE(map.targetPending()) << "the map follows the stage again";
   EXPECT_EQ(Boxes(), "");

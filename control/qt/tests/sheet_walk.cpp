@@ -85,17 +85,23 @@ const std::map<std::string, std::vector<std::string>>& Prescribed() {
   // Koehler page) the move to its first objective.
   static const std::string kReference = "box : Before learning the parfocality for all objectives";
   static const std::string kSequence = "box : The microscope will now switch to the first objective of the calculated";
+  // The objective setup page lowers a focus drive with hardware, and the
+  // home position page moves it to its zero position: each says so first.
+  static const std::string kLowered = "Nosepiece/Objectives|box : The focus drive will now be lowered";
+  static const std::string kHome = "Nosepiece/Homeposition|box : The focus drive will now move to its zero position";
   static const std::map<std::string, std::vector<std::string>> prescribed{
-      {"qzkev2", {"Nosepiece/Parfocality|" + kReference, "Nosepiece/KoehlerIllumination|" + kSequence}},
-      {"qzhu2", {"Nosepiece/Parfocality|" + kReference, "Nosepiece/KoehlerIllumination|" + kSequence}},
+      {"qzkev2", {"Nosepiece/Parfocality|" + kReference, "Nosepiece/KoehlerIllumination|" + kSequence, kLowered}},
+      {"qzhu2", {"Nosepiece/Parfocality|" + kReference, "Nosepiece/KoehlerIllumination|" + kSequence, kLowered}},
       // Closing the condenser sheet asks whether to save the settings in
       // the stand.
       {"revar2",
        {"Nosepiece/Parfocality|" + kReference,
-        "TransmittedLight/close|box : Would you like to save your condensor settings within the microscope?"}},
-      {"qzpgyv", {"Nosepiece/ParfocalityBrightness|" + kReference}},
-      {"qzpe", {"Nosepiece/ParfocalityBrightnessAperture|" + kReference}},
-      {"kev", {"Nosepiece/Parfocality|" + kSequence, "Nosepiece/KoehlerIllumination|" + kSequence}},
+        "TransmittedLight/close|box : Would you like to save your condensor settings within the microscope?",
+        kLowered}},
+      {"qzpgyv", {"Nosepiece/ParfocalityBrightness|" + kReference, kLowered, kHome}},
+      {"qzpe", {"Nosepiece/ParfocalityBrightnessAperture|" + kReference, kLowered}},
+      {"kev", {"Nosepiece/Parfocality|" + kSequence, "Nosepiece/KoehlerIllumination|" + kSequence, kLowered}},
+      {"oska", {kLowered}},
       // The simplest stand's server has no immersion/dry mode: the objective
       // data's load reports it (at start-up and on the objectives page).
       {"kem",

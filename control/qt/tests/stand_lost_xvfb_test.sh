@@ -5,6 +5,8 @@
 # - after OK no further box comes while the stand stays away, and the
 #   window answers at once all the while (the nosepiece's 2 s wait does not
 #   freeze it);
+# - a focus command then says that it failed, under the focus drive's
+#   caption;
 # - Exit then ends the program with status 0.
 #   control/qt/tests/stand_lost_xvfb_test.sh [build directory]
 # Screenshots: <build>/screenshots/Pelvoran.StandLost.*.png
@@ -57,6 +59,20 @@ for round in $(seq 10); do
   sleep 0.5
 done
 xs_screen Pelvoran.StandLost.AfterOk.png
+
+# A focus command with the stand away says that it failed, under the focus
+# drive's caption (not an earlier error of another component).
+xs_click "Focus Drive" 160 356  # "Go to Lower Threshold"
+XS_EXACT=1
+xs_window Focus 15000
+xs_screen Pelvoran.StandLost.FocusCommand.png
+[[ $(xs_count Nosepiece) == 0 ]] || xs_fail "a focus command's failure came under the nosepiece's caption"
+for i in $(seq 5); do
+  xs_shown Focus || break
+  xs_key Focus Return
+  sleep 0.3
+done
+XS_EXACT=0
 
 xs_click "$main" 42 153  # "Exit"
 xs_wait_exit "$xs_pid" 10

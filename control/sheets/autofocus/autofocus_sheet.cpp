@@ -24,6 +24,11 @@ std::string Text(qzui::Services& ui, std::int32_t id) {
       {aftext::kSetSensitivity, "Please set the AF sensitivity."},
       {aftext::kNearRange, "Near range:"},
       {aftext::kFarRange, "Far range:"},
+      {aftext::kRangeRefused, "%s must lie between %d and %d. It was not changed."},
+      {aftext::kNoLiveVideo, "Live video needs the frame-grabber autofocus with its video window; this autofocus "
+                             "has none."},
+      {aftext::kNoOptions, "The focus-score server has no options to set."},
+      {aftext::kRangeNotTaken, "The autofocus did not take %s %d for the objective in the light path."},
       {text::kAutofocusTitle, "Autofocus"}};
   return TextOr(ui.strings, id, kEnglish);
 }
@@ -462,15 +467,42 @@ int CAFsetup::EditValue(qzui::ControlId edit, qzui::ControlId spin) const {
   return static_cast<int>(value);
 }
 
-void CAFsetup::ApplySettings() {
+bool CAFsetup::ApplySettings() {
   using namespace afctl;
-  if (!initialised_) return;
+  if (!initialised_) return true;
   CMicSession& s = *sheet_.links().session;
   CMICINIdata& settings = *sheet_.links().userSettings;
   const int nearEntered = EditValue(kNearEdit, kNearSpin);
   const int farEntered = EditValue(kFarEdit, kFarSpin);
   const bool nearChanged = nearEntered != shownNear_;
   const bool farChanged = farEntered != shownFar_;
+  const bool grabber = sheet_.extended_ == 1;
+  struct Limits {
+    bool changed;
+    int value, low, high;
+    qzui::ControlId label;
+  };
+  for (const Limits& l : {Limits{nearChanged, nearEntered, grabber ? kGrabberMin : kNearMin,
+                                 grabber ? kGrabberMax : kNearMax, kNearLabel},
+                          Limits{farChanged, farEntered, grabber ? kGrabberMin : kFarMin,
+                                 grabber ? kGrabberMax : kFarMax, kFarLabel}}) {
+    if (!l.changed || (l.value >= l.low && l.value <= l.high)) continue;
+    std::string label = view_.Text(l.label);
+    while (!label.empty() && (label.back() == ' ' || label.back() == ':')) label.pop_back();
+    // "%s must lie between %d and %d. ..."
+    std::string text = Text(s.ui(), aftext::kRangeRefused);
+    for (const std::string& part : {label, std::to_string(l.low), std::to_string(l.high)}) {
+      const std::size_t at = text.find('%');
+      if (at == std::string::npos || at + 1 >= text.size()) break;
+      text.replace(at, 2, part);
+    }
+    qzui::MessageRequest box;
+    box.text = text;
+    box.caption = Text(s.ui(), text::kAutofocusTitle);
+    box.icon = qzui::MessageIcon::Warning;
+    s.ui().messages.Show(box);
+    return false;
+  }
   int nearValue = nearEntered;
   int farValue = farEntered;
   if (sheet_.extended_ == 1) {
@@ -483,20 +515,44 @@ void CAFsetup::ApplySettings() {
   } else {
     nearValue = InRangeOr(nearValue, kNearMin, kNearMax, kNearDefault);
     farValue = InRangeOr(farValue, kFarMin, kFarMax, kFarDefault);
-    if (nearChanged) s.kyr().af_SetShortRange(nearValue * 10);
-    if (farChanged) s.kyr().af_SetFarRange(farValue * 10);
+    // A range the autofocus did not take (it reads back otherwise) is said.
+    const auto tell = [&](qzui::ControlId label, int value) {
+      std::string text = Text(s.ui(), aftext::kRangeNotTaken);
+      std::string name = view_.Text(label);
+      while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+      for (const std::string& part : {name, std::to_string(value)}) {
+        const std::size_t at = text.find('%');
+        if (at == std::string::npos || at + 1 >= text.size()) break;
+        text.replace(at, 2, part);
+      }
+      qzui::MessageRequest box;
+      box.text = text;
+      box.caption = Text(s.ui(), text::kAutofocusTitle);
+      box.icon = qzui::MessageIcon::Warning;
+      s.ui().messages.Show(box);
+    };
+    if (nearChanged) {
+      s.kyr().af_SetShortRange(nearValue * 10);
+      if (s.kyr().af_GetShortRange() != nearValue * 10) tell(kNearLabel, nearValue);
+    }
+    if (farChanged) {
+      s.kyr().af_SetFarRange(farValue * 10);
+      if (s.kyr().af_GetFarRange() != farValue * 10) tell(kFarLabel, farValue);
+    }
     settings.autofocusAfterObjectiveChange = view_.Check(kAfterObjective) != 0 ? 1 : 0;
     settings.autofocusAfterStageMove = view_.Check(kAfterStage) != 0 ? 1 : 0;
   }
   shownNear_ = nearEntered;
   shownFar_ = farEntered;
   settings.Save();
+  return true;
 }
 
 bool CAFsetup::OnKillActive() {
-  sheet_.setupActive = 0;
   qzui::ScopedWaitCursor wait(sheet_.links().session->ui().waitCursor);
-  ApplySettings();
+  // A refused range keeps the page, so that the user can mend it.
+  if (!ApplySettings()) return false;
+  sheet_.setupActive = 0;
   return true;
 }
 
@@ -528,8 +584,22 @@ void CAFMatroxSetup::LoadFromSheet() {
   view_.SetCheck(afctl::kLiveVideo, live_);
 }
 
+std::string CAFMatroxSetup::LiveVideoUnavailableReason() const {
+  if (sheet_.extended_ == 1 && sheet_.videoReady_ == 1 && sheet_.video_ != nullptr) return std::string();
+  return Text(sheet_.links().session->ui(), aftext::kNoLiveVideo);
+}
+
+std::string CAFMatroxSetup::OptionsUnavailableReason() const {
+  return Text(sheet_.links().session->ui(), aftext::kNoOptions);
+}
+
 void CAFMatroxSetup::UpdateControls() {
   view_.Enable(afctl::kTriggerAf, sheet_.extended_ == 1 && sheet_.triggerAvailable_ == 1);
+  // What cannot work here is disabled; the reasons are the tool tips.
+  const bool live = LiveVideoUnavailableReason().empty();
+  view_.Enable(afctl::kLiveVideo, live);
+  if (!live) view_.SetCheck(afctl::kLiveVideo, 0);
+  view_.Enable(afctl::kOptions, false);
 }
 
 void CAFMatroxSetup::OnInitDialog() {

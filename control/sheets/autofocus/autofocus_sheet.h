@@ -59,6 +59,10 @@ inline constexpr std::int32_t kSensitivity = 1013;
 inline constexpr std::int32_t kSetSensitivity = 1337;
 inline constexpr std::int32_t kNearRange = 1340;
 inline constexpr std::int32_t kFarRange = 1341;
+inline constexpr std::int32_t kRangeRefused = 414;
+inline constexpr std::int32_t kNoLiveVideo = 415;
+inline constexpr std::int32_t kNoOptions = 416;
+inline constexpr std::int32_t kRangeNotTaken = 417;
 }  // namespace aftext
 
 // af_Control codes.
@@ -137,7 +141,10 @@ class CAFsetup : public qzui::PropertyPage {
   void OnSetActive() override;
   bool OnKillActive() override;
   void ShowRangesForObjective();
-  void ApplySettings();
+  // Writes the ranges the user changed and the start flags; false (with a
+  // message giving the limits, nothing written) for a typed range outside
+  // its limits.
+  bool ApplySettings();
   void EnableSensitivityControls(int enable);
   qzui::ControlView& view() { return view_; }
 
@@ -167,6 +174,10 @@ class CAFMatroxSetup : public qzui::PropertyPage {
   void StoreToSheet();
   void OnLiveVideo();
   qzui::ControlView& view() { return view_; }
+  // Why live video or the options cannot work here; empty when they can
+  // (the window side shows it as the control's tool tip).
+  std::string LiveVideoUnavailableReason() const;
+  std::string OptionsUnavailableReason() const;
 
  private:
   void OnNotify(const qzui::Notification& n);

@@ -251,20 +251,26 @@ void CZcontrol::UpdatePosition(int recentre) {
 void CZcontrol::MoveRelative(int delta, bool send) {
   lastSliderPos_ = view_.Pos(kSlider);
   const qz::KyrCaller& call = session().call();
-  if (send) call.Quiet(&qz::KyrApi::ZdrSetOffs, session().focus, delta, 0);
+  if (send) {
+    // A failing jog is reported once, until a move succeeds again.
+    const bool failed = call.Quiet(&qz::KyrApi::ZdrSetOffs, session().focus, delta, 0).failed;
+    if (failed && !jogFailureShown_) session().ReportKyrError();
+    jogFailureShown_ = failed;
+  }
   const qz::Called<std::int32_t> pos = call.Quiet(&qz::KyrApi::ZdrGetPos, session().focus, ZDR_POS_RELATIVE_TO_UPPER);
   if (pos) position_ = pos.value;
   Redraw();
 }
 
 void CZcontrol::Redraw() {
-  double converted = 0.0;
-  if (Motorised()) {
-    const std::int64_t cal = session().call().Quiet(&qz::KyrApi::ZdrGetCal, session().focus).value;
-    const KyrCalPair pair{qz::ValuePairFirst(cal), qz::ValuePairSecond(cal)};
-    converted = kyr().LcvToDouble(position_, &pair);
-  }
-  displayText_ = FocusDisplayText(position_, Motorised(), converted);
+  // The position in the drive's unit table (hundredths or tenths of a
+  // micrometre, as the kit's table says); tenths where the table gives no
+  // factor.
+  const std::int64_t cal = session().call().Quiet(&qz::KyrApi::ZdrGetCal, session().focus).value;
+  const KyrCalPair pair{qz::ValuePairFirst(cal), qz::ValuePairSecond(cal)};
+  const bool byTable = Motorised() || pair.first > 0;
+  const double converted = byTable ? kyr().LcvToDouble(position_, &pair) : 0.0;
+  displayText_ = FocusDisplayText(position_, byTable, converted);
   if (onDisplayChanged) onDisplayChanged();
 }
 
@@ -428,11 +434,15 @@ void CZcontrol::OnGoToLowerThreshold() {
     AckModeBracket bracket(s, 1);
     // The reads' failures pass unreported; a failed move is reported once
     // the units, where they were switched, are back.
+    // Where a failed read leaves nothing to move to, the read's failure is
+    // what the user is told.
     std::uint32_t err = 0;
     const std::int32_t lower = k.ZdrGetLowThreshold(s.focus, &err);
+    if (err != 0 && Motorised() && Stand() != qzsetup::kStandGyv) s.ReportKyrError();
     err = 0;
     if (Stand() == qzsetup::kStandGyv) {
       const std::int32_t upper = k.ZdrGetUpperThreshold(s.focus, &err);
+      if (err != 0) s.ReportKyrError();
       err = 0;
       if (upper != kMotorisedScaleLimit) k.ZdrSetPos(s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER, &err);
     } else if (Motorised()) {
@@ -463,7 +473,7 @@ void CZcontrol::OnInitialize() {
   qzui::ScopedWaitCursor wait(ui().waitCursor);
   if (s.stand == nullptr || s.focus == nullptr) return;
   CStandTimeoutGuard timeout(kyr(), s.stand, 60000);
-  s.call().Quiet(&qz::KyrApi::ZdrInitialize, s.focus);
+  s.call()(&qz::KyrApi::ZdrInitialize, s.focus);
 }
 
 void CZcontrol::OnStepWidth() {

@@ -314,6 +314,7 @@ class CZcontrol : public qzui::PropertyPage {
   qzui::ColorRef colour_ = qzui::Rgb(0, 255, 0);
   bool active_ = false;
   std::string displayText_ = ".0 ";
+  bool jogFailureShown_ = false;
   std::unique_ptr<CZUpButton> up_;
   std::unique_ptr<CZDownButton> down_;
   std::unique_ptr<CZCommandButton> upCommand_;

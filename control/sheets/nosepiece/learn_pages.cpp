@@ -20,6 +20,8 @@ constexpr std::int32_t kTextDry = 59199;
 constexpr std::int32_t kTextImmersion = 59200;
 constexpr std::int32_t kTextReferenceBox = 406;
 constexpr std::int32_t kTextLearnSequenceBox = 1342;
+// The Koehler order runs from lower to higher magnification.
+constexpr std::int32_t kTextKoehlerSequenceBox = 409;
 constexpr std::int32_t kTextHomeInstruction = 402;
 constexpr std::int32_t kTextAutofocusAdjust = 59233;
 constexpr std::int32_t kTextAdjustLearn = 59232;
@@ -50,6 +52,15 @@ void Declare(qzui::ControlView& view, qzui::ControlId id, qzui::ControlKind kind
 }
 
 }  // namespace
+
+bool AnnounceFocusMove(CMicSession& s, std::int32_t textId, bool mayCancel) {
+  if (s.focus == nullptr || s.call().Quiet(&qz::KyrApi::ZdrGetHardwareMode, s.focus).value == 0) return true;
+  qzui::MessageRequest box;
+  box.text = s.ui().strings.Text(textId);
+  box.buttons = mayCancel ? qzui::MessageButtons::OkCancel : qzui::MessageButtons::Ok;
+  box.icon = qzui::MessageIcon::Information;
+  return s.ui().messages.Show(box) == qzui::MessageResult::Ok || !mayCancel;
+}
 
 // ---- Common --------------------------------------------------------------------------
 
@@ -140,7 +151,7 @@ void CLearnPage::OnBack() {
   ShowObjective();
 }
 
-void CLearnPage::ShowObjective() {
+void CLearnPage::ShowObjective(bool onActivation) {
   const int h = ShownHole();
   if (h < 0 || h >= static_cast<int>(data().objectives.size())) return;
   BeforeShow();
@@ -163,7 +174,10 @@ void CLearnPage::ShowObjective() {
       lowered = true;
     }
   }
-  if (control_ != nullptr && (TurnsEmptyObjectives() || r.mag > 0)) control_->ChangeObjective(h + 1);
+  bool turn = control_ != nullptr && (TurnsEmptyObjectives() || r.mag > 0);
+  if (turn && onActivation && s.turret != nullptr && call.Quiet(&qz::KyrApi::TurGetPos, s.turret).value == h + 1)
+    turn = false;
+  if (turn) control_->ChangeObjective(h + 1);
   AfterTurn(r);
   if (lowered && s.focus != nullptr) call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
   AfterShow();
@@ -261,7 +275,7 @@ void CTURparf::OnSetActive() {
   learnIndex_ = ok ? 0 : IndexOfCurrentObjective();
   UpdateNavigation();
   ModeControls();
-  ShowObjective();
+  ShowObjective(true);
 }
 
 bool CTURparf::OnKillActive() {
@@ -370,6 +384,8 @@ void CTURparf::OnLearn() {
   view_.Show(kSuccessText, true);
   view_.Show(kSuccessMark, true);
   referenceSet_ = 1;
+  // The page says at once that the reference is set.
+  BeforeShow();
 }
 
 void CTURparf::OnDeleteAll() {
@@ -514,8 +530,9 @@ void CTURhome::OnSetActive() {
   for (qzui::ControlId id : {kBack, kNext, kHelp, kLearn}) view_.Show(id, true);
   learnIndex_ = IndexOfCurrentObjective();
   UpdateNavigation();
-  if (s.focus != nullptr) call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
-  ShowObjective();
+  if (s.focus != nullptr && AnnounceFocusMove(s, kTextHomeFocusNotice, true))
+    call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
+  ShowObjective(true);
 }
 
 void CTURhome::OnLearn() {
@@ -584,7 +601,7 @@ void CTURkoehler::OnSetActive() {
   learnIndex_ = 0;
   holeCount_ = s.call().Quiet(&qz::KyrApi::TurGetUpperLimit, s.turret).value;
   qzui::MessageRequest box;
-  box.text = s.ui().strings.Text(kTextLearnSequenceBox);
+  box.text = s.ui().strings.Text(kTextKoehlerSequenceBox);
   box.buttons = qzui::MessageButtons::OkCancel;
   box.icon = qzui::MessageIcon::Question;
   if (s.ui().messages.Show(box) == qzui::MessageResult::Ok) {
@@ -604,7 +621,7 @@ void CTURkoehler::OnSetActive() {
   UpdateNavigation();
   HideSuccessMarks();
   qzui::ScopedWaitCursor wait(s.ui().waitCursor);
-  ShowObjective();
+  ShowObjective(true);
 }
 
 bool CTURkoehler::OnKillActive() {

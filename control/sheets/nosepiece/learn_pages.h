@@ -59,6 +59,13 @@ inline constexpr qzui::WindowId kKoehlerDialog = 292;
 inline constexpr qzui::WindowId kHomeHelpContext = 774;
 
 // The common state and stepping of the three learn pages.
+// Before a page moves the focus drive of its own accord: tells the user
+// (with Cancel where the move may be left out); true when it may move. No
+// box for a focus drive without hardware.
+bool AnnounceFocusMove(CMicSession& session, std::int32_t textId, bool mayCancel);
+inline constexpr std::int32_t kTextLowerFocusNotice = 407;
+inline constexpr std::int32_t kTextHomeFocusNotice = 408;
+
 class CLearnPage : public qzui::PropertyPage {
  public:
   CLearnPage();
@@ -94,7 +101,9 @@ class CLearnPage : public qzui::PropertyPage {
   virtual void HideSuccessMarks() = 0;
 
   void UpdateNavigation();
-  void ShowObjective();
+  // On activation an objective already in the light path is not turned in
+  // again.
+  void ShowObjective(bool onActivation = false);
   int OrderLength() const { return static_cast<int>(Order().size()); }
   // Mag of the objective at a learn index (0 outside the order or records).
   int MagAt(int index) const;

@@ -8,6 +8,7 @@
 #include "app_common/procedures/lamp_focus_helpers.h"
 #include "app_common/setup_data/objective_values.h"
 #include "app_common/setup_data/stand_types.h"
+#include "control/sheets/nosepiece/learn_pages.h"
 #include "control/shell/main_dialog.h"
 #include "control/stand_setup_data.h"
 #include "platform/text.h"
@@ -66,6 +67,10 @@ bool CTURsetup::Is(std::initializer_list<int> codes) const {
 }
 bool CTURsetup::HasIcPrism() const {
   return Is({qzsetup::kStandNewerOska, qzsetup::kStandUjo2}) && links_.session->icTurret != nullptr;
+}
+
+bool CTURsetup::ChangeObjectiveOffered() const {
+  return hardware_ && (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || Motorised());
 }
 
 ObjectiveRecord* CTURsetup::Selected() {
@@ -155,6 +160,8 @@ void CTURsetup::OnSetActive() {
   qz::KyrApi& k = s.kyr();
   active_ = true;
   std::uint32_t err = 0;
+  const bool retracts = !Motorised() && Is({qzsetup::kStandKev, qzsetup::kStandNewerOska}) && control_ != nullptr;
+  if (retracts || (Motorised() && s.turret != nullptr)) AnnounceFocusMove(s, kTextLowerFocusNotice, false);
   if (Motorised() && Stand() != qzsetup::kStandGyv) {
     savedImmDry_ = k.TurGetImmDryMode(s.turret, &err);
     err = 0;
@@ -164,7 +171,7 @@ void CTURsetup::OnSetActive() {
     k.TurGetLensPosData(s.turret, 2, savedPosition_, "DIM", &d, &err);
     if (savedImmDry_ == 0 && d == 1) savedImmDry_ = 1;
     else if (savedImmDry_ == 1 && d == 0) savedImmDry_ = 0;
-  } else if (Is({qzsetup::kStandKev, qzsetup::kStandNewerOska}) && control_ != nullptr) {
+  } else if (retracts) {
     control_->LowerFocusByRetract();
     loweredHere_ = 1;
     savedRetract_ = control_->retractDistance();
@@ -199,8 +206,7 @@ void CTURsetup::OnSetActive() {
   DisableEditors();
   FillIcCodes();
   RebuildRows();
-  if (hardware_ && (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || Motorised()))
-    SelectCurrentObjective();
+  if (ChangeObjectiveOffered()) SelectCurrentObjective();
 }
 
 void CTURsetup::RebuildRows() {
@@ -346,7 +352,9 @@ void CTURsetup::OnSelectRow(int row) {
     images_[static_cast<std::size_t>(selected_)] = 1;
     view_.SetItemImage(kList, selected_, 1);
     view_.SetCurSel(kList, selected_);
-    if (links_.userSettings != nullptr && links_.userSettings->changeObjectiveCheck == 1 && control_ != nullptr)
+    // Elsewhere the box stays unchecked, so the setting is not in force.
+    if (ChangeObjectiveOffered() && links_.userSettings != nullptr &&
+        links_.userSettings->changeObjectiveCheck == 1 && control_ != nullptr)
       control_->ChangeObjective(selected_ + 1);
     view_.SetText(kGroup, s.ui().strings.Text(kModifyObjective) + std::to_string(selected_ + 1));
     ShowRecord(selected_);
@@ -572,16 +580,14 @@ void CTURsetup::OnChangeObjectiveCheck() {
   if (settings == nullptr) return;
   settings->changeObjectiveCheck = view_.Check(kChangeObjective) != 0 ? 1 : 0;
   settings->Save();
-  if (hardware_ && (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || Motorised()) &&
-      settings->changeObjectiveCheck == 1)
+  if (ChangeObjectiveOffered() && settings->changeObjectiveCheck == 1)
     SelectCurrentObjective();
 }
 
 void CTURsetup::OnDiscard() {
   DisableEditors();
   RebuildRows();
-  if (hardware_ && (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) || Motorised()))
-    SelectCurrentObjective();
+  if (ChangeObjectiveOffered()) SelectCurrentObjective();
 }
 
 void CTURsetup::SelectCurrentObjective() {

@@ -88,6 +88,8 @@ class CTURsetup : public qzui::PropertyPage {
   bool Motorised() const;
   bool Is(std::initializer_list<int> codes) const;
   bool HasIcPrism() const;
+  // The stand and mode where the check box shows the user setting.
+  bool ChangeObjectiveOffered() const;
   void FillIcCodes();
   void BuildColumns();
   void RebuildRows();

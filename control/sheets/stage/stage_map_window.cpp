@@ -58,12 +58,24 @@ int CStageMapWnd::OnCreate(const qzui::Rect& client) {
     geometry_->AddNamedPoint(sx, sy, "Start");
   }
 
+  // The region map shows the stage's travel as its unit tables give it, in
+  // the unit of its positions (the thresholds are motor counts).
+  const StagePoint travelLow{session_->stageTravelLowX, session_->stageTravelLowY};
+  const StagePoint travelHigh{session_->stageTravelHighX, session_->stageTravelHighY};
+  const bool travelKnown = mode_ == Mode::Region && travelLow.x < travelHigh.x && travelLow.y < travelHigh.y;
+
   const bool hardware = HasHardware();
   if (hardware) {
     std::int32_t lx = 0, ly = 0, ux = 0, uy = 0;
     call.Quiet(&qz::KyrApi::StgGetLowerThresholdXY, stage, &lx, &ly);
     call.Quiet(&qz::KyrApi::StgGetUpperThresholdXY, stage, &ux, &uy);
     if (geometry_) geometry_->SetRange(lx, ly, ux, uy);
+    if (travelKnown) {
+      lx = travelLow.x;
+      ly = travelLow.y;
+      ux = travelHigh.x;
+      uy = travelHigh.y;
+    }
     upperX_ = ux;
     upperY_ = uy;
     lowerX_ = lx;
@@ -81,9 +93,10 @@ int CStageMapWnd::OnCreate(const qzui::Rect& client) {
       if (upperY_ < lowerY_ && ly < uy) std::swap(upperY_, lowerY_);
     }
   } else {
-    upperX_ = kDemoStageUpperX;
-    upperY_ = kDemoStageUpperY;
-    lowerX_ = lowerY_ = 0;
+    upperX_ = travelKnown ? travelHigh.x : kDemoStageUpperX;
+    upperY_ = travelKnown ? travelHigh.y : kDemoStageUpperY;
+    lowerX_ = travelKnown ? travelLow.x : 0;
+    lowerY_ = travelKnown ? travelLow.y : 0;
     orientation_ = 1;
     if (geometry_) geometry_->SetRange(0, 0, kDemoStageUpperX, kDemoStageUpperY);
     call.Quiet(&qz::KyrApi::StgSetPosXY, stage, 10000, 10000);

@@ -19,6 +19,9 @@ std::string Text(qzui::Services& ui, std::int32_t id) {
       {stagetext::kScanUpperLeft, "Adjust stage to the upper left corner"},
       {stagetext::kScanThenOk, "of the desired region. Then press OK !"},
       {stagetext::kScanLowerRight, "Adjust stage to the lower right corner"},
+      {stagetext::kScanRegionNoSize,
+       "This region has no size: both corners lie on one line.\nMove the stage to the lower right corner of the "
+       "region, then press OK."},
       {stagetext::kInitialisationCaption, "Stage initialisation"},
       {stagetext::kReinitialise,
        "You must now reinitialise your stage controller.\n Please close the application and restart \n(switch OFF "
@@ -79,6 +82,13 @@ void CScanRegionDlg::OnOK() {
     view_.SetText(stagectl::kScanLine1, Text(session_.ui(), stagetext::kScanLowerRight));
     view_.SetText(stagectl::kScanLine2, Text(session_.ui(), stagetext::kScanThenOk));
     step_ = 1;
+    return;
+  }
+  if (here.x == first_.x || here.y == first_.y) {
+    qzui::MessageRequest box;
+    box.text = Text(session_.ui(), stagetext::kScanRegionNoSize);
+    box.icon = qzui::MessageIcon::Warning;
+    session_.ui().messages.Show(box);
     return;
   }
   second_ = here;

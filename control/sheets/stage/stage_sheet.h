@@ -50,6 +50,7 @@ namespace stagetext {
 inline constexpr std::int32_t kScanUpperLeft = 59145;
 inline constexpr std::int32_t kScanThenOk = 59146;
 inline constexpr std::int32_t kScanLowerRight = 59147;
+inline constexpr std::int32_t kScanRegionNoSize = 411;
 inline constexpr std::int32_t kInitialisationCaption = 59228;
 inline constexpr std::int32_t kReinitialise = 59229;
 }  // namespace stagetext

@@ -167,8 +167,9 @@ TEST_F(NosepieceTest, AStandThatStopsAnsweringIsReportedOncePerEpisode) {
   EXPECT_EQ(rig.recorded.messages.shown.back().text, "nosepiece not answering");
 }
 
-// With the stand gone for good, the 31st poll still brings the nosepiece
-// dialogs, and a nosepiece that does not come back closes the program.
+// A nosepiece that stays unreadable (an error of the stand, its line still
+// answering) brings the nosepiece dialogs on the 31st poll, and a nosepiece
+// that does not come back closes the program.
 TEST_F(NosepieceTest, ALostStandBringsTheMissingNosepieceDialogsOnThe31stPoll) {
   rig.kyr.On("TurGetPos").Default(Result(-1).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."));
   rig.kyr.On("TurGetID").Default(Result(0).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."));
@@ -185,6 +186,47 @@ TEST_F(NosepieceTest, ALostStandBringsTheMissingNosepieceDialogsOnThe31stPoll) {
   EXPECT_EQ(rig.recorded.messages.shown[2].modality, qzui::MessageModality::System);
   EXPECT_TRUE(rig.dlg->closing());
   EXPECT_EQ(rig.host.ended, 1);
+}
+
+// A stand whose line no longer answers has not lost its nosepiece: no
+// nosepiece dialog however long it stays away, one box that says what to do.
+TEST_F(NosepieceTest, ALostLineAsksForNoNosepieceAndSaysToStartAgain) {
+  struct Case {
+    int number;
+    const char* text;
+  };
+  for (const Case& c : {Case{502, "Device QZKEV2 reports port error 5."}, Case{503, "Device QZKEV2 timed out."},
+                        Case{514, "No connection possible with device QZKEV2."}}) {
+    SCOPED_TRACE(c.text);
+    Reset();
+    rig.kyr.On("TurGetPos").Default(Result(-1).Fails(3, 1, c.number, c.text));
+    rig.kyr.On("TurGetID").Default(Result(0).Fails(3, 1, c.number, c.text));
+    for (int i = 0; i < 40; ++i) {
+      rig.Tick();
+      rig.FireNosepieceRetry();
+    }
+    ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+    const std::string text = rig.recorded.messages.shown[0].text;
+    EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+    EXPECT_NE(text.find("does not answer"), std::string::npos) << text;
+    EXPECT_NE(text.find("start it again"), std::string::npos) << text;
+    EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Nosepiece");
+    EXPECT_FALSE(rig.dlg->closing());
+    EXPECT_EQ(rig.kyr.CallCount("KyrReopnComponent"), 0);
+    rig.kyr.On("TurGetPos").Default(Result(2));
+    rig.Tick();
+  }
+}
+
+// A failed poll read that is not shown leaves no error behind: a failure of
+// the user's next command without an error record of its own is not shown
+// under the nosepiece's caption.
+TEST_F(NosepieceTest, AnUnshownPollFailureLeavesNoErrorForTheNextReport) {
+  rig.kyr.On("TurGetChg").Default(Result(0).Fails(3, 1, 503, "Device QZKEV2 timed out."));
+  rig.Tick();
+  ErrorRecord left{};
+  rig.kyr.KyrGetLastError(&left);
+  EXPECT_EQ(left.number, 0) << left.text;
 }
 
 // The nosepiece dialogs are not polling: their failures are shown even when

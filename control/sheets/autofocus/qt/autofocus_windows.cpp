@@ -93,8 +93,10 @@ AfFrameGrabberPageWidget::AfFrameGrabberPageWidget(CAFMatroxSetup& page, QWidget
   PlaceControl<QGroupBox>(this, 0, 6, 4, 348, 80, "Autofocus method");
   PlaceControl<QRadioButton>(this, kStandardAf, 16, 26, 320, 20);
   PlaceControl<QRadioButton>(this, kTriggerAf, 16, 52, 320, 20);
-  PlaceControl<QCheckBox>(this, kLiveVideo, 16, 100, 320, 20);
-  PlaceControl<QPushButton>(this, kOptions, 16, 134, 100, 26);
+  auto* live = PlaceControl<QCheckBox>(this, kLiveVideo, 16, 100, 320, 20);
+  auto* options = PlaceControl<QPushButton>(this, kOptions, 16, 134, 100, 26);
+  live->setToolTip(QString::fromStdString(page.LiveVideoUnavailableReason()));
+  options->setToolTip(QString::fromStdString(page.OptionsUnavailableReason()));
   Bind(page.view());
 }
 

@@ -278,15 +278,90 @@ TEST(AutofocusSheet, SetupPageShowsAndStoresRangesInMicrometres) {
   rig.setup().UserScroll(afctl::kSensitivitySlider, qzui::kSbThumbTrack, 8);
   EXPECT_EQ(rig.akyr.CallsTo("af_SetSensitivity").back().IntArg("sensitivity"), 1);
   EXPECT_EQ(rig.setup().Text(afctl::kSensitivityEdit), "1");
-  rig.setup().UserEdit(afctl::kNearEdit, "3");
+  rig.setup().UserEdit(afctl::kNearEdit, "30");
   rig.setup().UserEdit(afctl::kFarEdit, "2500");
   rig.setup().UserClick(afctl::kAfterObjective);
   rig.sheet.sheet().SetActivePage(0);
   EXPECT_FALSE(rig.sheet.IsSetupPageActive());
-  EXPECT_EQ(rig.akyr.CallsTo("af_SetShortRange").back().IntArg("range"), 1000);
+  EXPECT_EQ(rig.akyr.CallsTo("af_SetShortRange").back().IntArg("range"), 300);
   EXPECT_EQ(rig.akyr.CallsTo("af_SetFarRange").back().IntArg("range"), 25000);
   EXPECT_EQ(rig.settings.autofocusAfterObjectiveChange, 1);
   EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
+}
+
+// A range typed outside its limits is refused with the limits: nothing is
+// written, the page stays for the user to mend it.
+TEST(AutofocusSheet, ATypedRangeOutsideItsLimitsIsRefusedWithTheLimits) {
+  struct Case {
+    bool extended;
+    qzui::ControlId edit;
+    const char* typed;
+    const char* limits;
+  };
+  for (const Case& c : {Case{false, afctl::kNearEdit, "3", "between 5 and 1000"},
+                        Case{false, afctl::kNearEdit, "1500", "between 5 and 1000"},
+                        Case{false, afctl::kFarEdit, "20000", "between 25 and 10000"},
+                        Case{true, afctl::kNearEdit, "250", "between 5 and 200"}}) {
+    SCOPED_TRACE(c.typed);
+    AfRig rig(c.extended);
+    rig.Open();
+    rig.sheet.sheet().SetActivePage(1);
+    rig.setup().UserEdit(c.edit, c.typed);
+    rig.akyr.ClearCalls();
+    rig.sheet.sheet().SetActivePage(0);
+    EXPECT_TRUE(rig.sheet.IsSetupPageActive()) << "the page stays";
+    ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+    EXPECT_NE(rig.recorded.messages.shown[0].text.find(c.limits), std::string::npos)
+        << rig.recorded.messages.shown[0].text;
+    EXPECT_EQ(rig.akyr.CallCount("af_SetShortRange") + rig.akyr.CallCount("af_SetFarRange"), 0);
+    for (const auto& call : rig.akyr.CallsTo("af_Control"))
+      EXPECT_TRUE(call.IntArg("command") != afcode::kSetNear && call.IntArg("command") != afcode::kSetFar);
+    EXPECT_EQ(rig.setup().Text(c.edit), c.typed) << "the typed value stays to be mended";
+  }
+}
+
+// A range the autofocus does not take (it reads back another) is said, not
+// shown again as if nothing had been typed.
+TEST(AutofocusSheet, ARangeTheAutofocusDoesNotTakeIsSaid) {
+  for (bool takes : {false, true}) {
+    SCOPED_TRACE(takes);
+    AfRig rig;
+    std::int32_t nearRange = 500;
+    rig.akyr.On("af_GetShortRange").Handle([&](const FakeCall&) { return Result(nearRange); });
+    rig.akyr.On("af_SetShortRange").Handle([&](const FakeCall& c) {
+      if (takes) nearRange = static_cast<std::int32_t>(c.IntArg("range"));
+      return Result(takes ? 1 : 0);
+    });
+    rig.Open();
+    rig.sheet.sheet().SetActivePage(1);
+    rig.setup().UserEdit(afctl::kNearEdit, "150");
+    rig.sheet.sheet().SetActivePage(0);
+    EXPECT_EQ(rig.akyr.CallsTo("af_SetShortRange").back().IntArg("range"), 1500);
+    if (takes) {
+      EXPECT_TRUE(rig.recorded.messages.shown.empty());
+    } else {
+      ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+      EXPECT_NE(rig.recorded.messages.shown[0].text.find("did not take Near range (\xC2\xB5m) 150"),
+                std::string::npos)
+          << rig.recorded.messages.shown[0].text;
+    }
+  }
+}
+
+// On the plain autofocus the frame-grabber page's live video and options
+// cannot work: both are disabled and say why.
+TEST(AutofocusSheet, WhatCannotWorkOnTheFrameGrabberPageIsDisabledWithItsReason) {
+  for (bool extended : {false, true}) {
+    SCOPED_TRACE(extended);
+    AfRig rig(extended);
+    rig.Open();
+    rig.sheet.sheet().SetActivePage(2);
+    CAFMatroxSetup& page = rig.sheet.frameGrabberPage();
+    EXPECT_EQ(page.view().IsEnabled(afctl::kLiveVideo), extended);
+    EXPECT_EQ(page.LiveVideoUnavailableReason().empty(), extended);
+    EXPECT_FALSE(page.view().IsEnabled(afctl::kOptions)) << "the options have no action";
+    EXPECT_FALSE(page.OptionsUnavailableReason().empty());
+  }
 }
 
 // The page shows the ranges in whole micrometres and out-of-range values as

@@ -68,7 +68,7 @@ TEST(FocusPageCalls, ControlSetActive) {
   const Act act = [](CZsheet& s) { s.controlPage().OnSetActive(); };
   Check("plain stand 1", 1, nullptr, act,
         {"ZdrGetHardwareMode 0x10200", "ZdrGetStepWidth", "ZdrSetStepWidth 2", "ZdrGetPos 1", "ZdrGetPos 1",
-         "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
+         "ZdrGetCal", "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
   Check("motorised stand 102", 102, nullptr, act,
         {"ZdrGetHardwareMode 0x10200", "TurGetPos", "TurGetLensPosData 2 2 Step", "TurGetPos",
          "TurSetLensPosData 2 2 Step 3", "ZdrGetPos 1", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}",
@@ -76,7 +76,7 @@ TEST(FocusPageCalls, ControlSetActive) {
   Check("plain stand 1, calls fail", 1,
         Failing({"ZdrGetPos", "ZdrGetStepWidth", "ZdrSetStepWidth", "ZdrGetUpperThreshold", "ZdrGetCal"}), act,
         {"ZdrGetHardwareMode 0x10200", "ZdrGetStepWidth", "KyrGetLastError", "ZdrSetStepWidth 2", "KyrGetLastError",
-         "ZdrGetPos 1", "KyrGetLastError", "ZdrGetPos 1", "ZdrGetUpperThreshold", "ZdrGetLowThreshold",
+         "ZdrGetPos 1", "KyrGetLastError", "ZdrGetPos 1", "ZdrGetCal", "ZdrGetUpperThreshold", "ZdrGetLowThreshold",
          "ZdrGetHardwareMode 0x10200"});
   Check("motorised stand 102, calls fail", 102,
         Failing({"ZdrGetPos", "TurGetPos", "ZdrGetLowThreshold", "TurSetLensPosData"}), act,
@@ -95,16 +95,18 @@ TEST(FocusPageCalls, ControlSetActive) {
 
 TEST(FocusPageCalls, Slider) {
   const Act act = [](CZsheet& s) { s.controlPage().OnVScroll(qzui::kSbPageUp); };
-  Check("a page up", 1, nullptr, act, {"ZdrSetOffs 100 0", "ZdrGetPos 1"});
-  Check("calls fail", 1, Failing({"ZdrSetOffs", "ZdrGetPos"}), act, {"ZdrSetOffs 100 0", "ZdrGetPos 1"});
+  Check("a page up", 1, nullptr, act, {"ZdrSetOffs 100 0", "ZdrGetPos 1", "ZdrGetCal"});
+  Check("calls fail", 1, Failing({"ZdrSetOffs", "ZdrGetPos"}), act,
+        {"ZdrSetOffs 100 0", "KyrGetLastError", "ZdrGetPos 1", "ZdrGetCal"});
 }
 
 TEST(FocusPageCalls, RefreshAll) {
   const Act act = [](CZsheet& s) { s.controlPage().RefreshAll(); };
   Check("stand 6", 6, nullptr, act,
-        {"ZdrGetPos 1", "ZdrGetPos 1", "ZdrSetStepWidth 2", "ZdrGetStepWidth", "ZdrSetStepWidth 2"});
+        {"ZdrGetPos 1", "ZdrGetPos 1", "ZdrGetCal", "ZdrSetStepWidth 2", "ZdrGetStepWidth", "ZdrSetStepWidth 2"});
   Check("stand 6, the position read fails", 6, Failing({"ZdrGetPos"}), act,
-        {"ZdrGetPos 1", "KyrGetLastError", "ZdrGetPos 1", "ZdrSetStepWidth 2", "ZdrGetStepWidth", "ZdrSetStepWidth 2"});
+        {"ZdrGetPos 1", "KyrGetLastError", "ZdrGetPos 1", "ZdrGetCal", "ZdrSetStepWidth 2", "ZdrGetStepWidth",
+         "ZdrSetStepWidth 2"});
   Check("stand 102, the position read fails", 102, Failing({"ZdrGetPos"}), act,
         {"ZdrGetPos 1", "TurGetPos", "TurGetLensPosData 2 2 Step", "TurGetPos", "TurSetLensPosData 2 2 Step 3",
          "TurGetPos", "TurGetLensPosData 2 2 Step", "TurGetPos", "TurSetLensPosData 2 2 Step 3"});
@@ -128,7 +130,7 @@ TEST(FocusPageCalls, Initialize) {
   };
   Check("stand 102", 102, handles, act, {"KyrGetStandTimeout", "KyrSetStandTimeout 60000", "ZdrInitialize"});
   Check("the initialisation fails", 102, Both(handles, Failing({"ZdrInitialize"})), act,
-        {"KyrGetStandTimeout", "KyrSetStandTimeout 60000", "ZdrInitialize"});
+        {"KyrGetStandTimeout", "KyrSetStandTimeout 60000", "ZdrInitialize", "KyrGetLastError"});
 }
 
 TEST(FocusPageCalls, SaveThreshold) {

@@ -26,6 +26,31 @@ TEST(FocusDisplay, TenthsOnPlainStandsAndOneDecimalOnMotorisedOnes) {
   }
 }
 
+// The same counts read the same on every stand family, in the unit the
+// kit's focus table gives (factor 100: hundredths of a micrometre).
+TEST(FocusDisplay, FollowsTheUnitTableOnEveryStandFamily) {
+  struct Table {
+    std::int32_t factor;
+    std::int32_t position;
+  };
+  for (int stand : {0, 1, 2, 3, 6, 11, 20, 91, 102, 112, 302}) {
+    for (const Table& t : {Table{100, -200000}, Table{10, -20000}}) {
+      SCOPED_TRACE("stand " + std::to_string(stand) + " factor " + std::to_string(t.factor));
+      MotionRig rig;
+      rig.kyr.PassThrough(rig.production, qz::testing::kPureHelperFunctions);
+      rig.session.standType = stand;
+      rig.kyr.On("ZdrGetCal").Returns(static_cast<std::int64_t>(t.factor) | (std::int64_t{1} << 32));
+      rig.kyr.On("ZdrGetPos").Returns(t.position);
+      CZsheet sheet;
+      sheet.SetLinks(rig.Links());
+      sheet.InitSheet();
+      sheet.Create();
+      sheet.controlPage().UpdatePosition(0);
+      EXPECT_EQ(sheet.controlPage().displayText(), "-2000.0 ");
+    }
+  }
+}
+
 TEST(FocusStepSizes, TableByStandKindAndIndexesOutsideTheTableChangeNothing) {
   const int expected[2][5][2] = {{{1, 10}, {1, 10}, {10, 100}, {20, 200}, {250, 2500}},
                                  {{1, 100}, {1, 100}, {10, 1000}, {100, 6000}, {1000, 12000}}};
@@ -272,6 +297,47 @@ TEST_F(FocusSheetTest, SliderJogsByPageStepsAndTheWheelMovesOneStep) {
   v.UserScroll(focusids::kSlider, qzui::kSbThumbTrack, 0);
   EXPECT_EQ(v.Pos(focusids::kSlider), page().range() / 2);
   EXPECT_EQ(cursorMoves, 1);
+}
+
+// With the stand gone the commands that did nothing say so: "Go to Lower
+// Threshold" whose threshold cannot be read, and the jog slider (once until
+// a move succeeds again).
+TEST(FocusCommandsOnALostStand, EveryFailingCommandSaysSo) {
+  const auto lost = qz::testing::Failure(2, 1, 503, "Device QZKEV2 timed out.");
+  for (int stand : {102, 91, 1}) {
+    SCOPED_TRACE(stand);
+    MotionRig rig;
+    rig.session.standType = stand;
+    CZsheet sheet;
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    rig.recorded.messages.shown.clear();
+    for (const char* f : {"ZdrGetLowThreshold", "ZdrGetUpperThreshold", "ZdrSetPos", "KyrSetStandAckMode"})
+      rig.kyr.On(f).Default(lost);
+    sheet.controlPage().OnGoToLowerThreshold();
+    EXPECT_GE(rig.recorded.messages.shown.size(), 1u) << "Go to Lower Threshold";
+    for (const auto& box : rig.recorded.messages.shown) EXPECT_EQ(box.text.rfind("Device QZKEV2 timed out.", 0), 0u);
+
+    rig.recorded.messages.shown.clear();
+    rig.kyr.On("ZdrSetOffs").Default(lost);
+    qzui::ControlView& v = sheet.controlPage().view();
+    const int centre = v.Pos(focusids::kSlider);
+    v.UserScroll(focusids::kSlider, qzui::kSbLineUp, centre);
+    v.UserScroll(focusids::kSlider, qzui::kSbLineDown, centre);
+    v.UserScroll(focusids::kSlider, qzui::kSbPageUp, centre);
+    EXPECT_EQ(rig.recorded.messages.shown.size(), 1u) << "the jog slider";
+    rig.kyr.On("ZdrSetOffs").Default(qz::testing::Result(1));
+    v.UserScroll(focusids::kSlider, qzui::kSbLineUp, centre);
+    rig.kyr.On("ZdrSetOffs").Default(lost);
+    v.UserScroll(focusids::kSlider, qzui::kSbLineUp, centre);
+    EXPECT_EQ(rig.recorded.messages.shown.size(), 2u) << "again after a move that succeeded";
+
+    rig.recorded.messages.shown.clear();
+    rig.kyr.On("ZdrInitialize").Default(lost);
+    sheet.controlPage().OnInitialize();
+    EXPECT_EQ(rig.recorded.messages.shown.size(), 1u) << "Initialize";
+  }
 }
 
 TEST_F(FocusSheetTest, StandNinetyOneJogsTheOtherWay) {

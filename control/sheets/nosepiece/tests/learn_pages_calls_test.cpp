@@ -82,11 +82,12 @@ TEST(LearnPageCalls, ParfocalitySetActive) {
   Check("stand 91", 91, nullptr, act,
         {"TurSetOperMode 2", "TurGetUpperLimit", "TurGetUpperLimit", "TurGetUpperLimit", "TurGetImmDryMode",
          "TurSetImmDryMode 0", "ZdrGetLowThreshold", "ZdrSelectUnits Control", "ZdrSetPos 1000 2",
-         "ZdrSelectUnits Microns", "TurGetPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 3",
-         "KyrSetStandAckMode 1", "ZdrSetPos 0 1"});
+         "ZdrSelectUnits Microns", "TurGetPos", "TurGetPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
+         "TurSetPos 3", "KyrSetStandAckMode 1", "ZdrSetPos 0 1"});
+  // Without a box the page shows the objective in the light path and does
+  // not turn the nosepiece onto it again.
   Check("stand 6", 6, nullptr, act,
-        {"TurGetUpperLimit", "TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "TurGetImmDryMode", "TurGetPos",
-         "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 1", "KyrSetStandAckMode 1"});
+        {"TurGetUpperLimit", "TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "TurGetImmDryMode", "TurGetPos"});
   // The third hole count read is the page's own (the first two build the
   // learn orders).
   const Script holeCountFails = [](MotionRig& r, CTURsheet&) {
@@ -94,11 +95,11 @@ TEST(LearnPageCalls, ParfocalitySetActive) {
   };
   Check("calls fail", 91, Both(holeCountFails, Failing({"TurSetOperMode", "TurGetImmDryMode"})), act,
         {"TurSetOperMode 2", "KyrGetLastError", "TurGetUpperLimit", "TurGetUpperLimit", "TurGetUpperLimit",
-         "TurGetImmDryMode", "TurGetPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 3",
+         "TurGetImmDryMode", "TurGetPos", "TurGetPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 3",
          "KyrSetStandAckMode 1"});
   Check("the position read fails", 6, Failing({"TurGetPos"}), act,
         {"TurGetUpperLimit", "TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "TurGetImmDryMode", "TurGetPos",
-         "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 2", "KyrSetStandAckMode 1"});
+         "TurGetPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 2", "KyrSetStandAckMode 1"});
 }
 
 TEST(LearnPageCalls, ParfocalityKillActive) {
@@ -193,11 +194,15 @@ TEST(LearnPageCalls, ParfocalityAutomaticRun) {
 
 TEST(LearnPageCalls, HomeSetActive) {
   const Act act = [](CTURsheet& s) { s.homePage().OnSetActive(); };
+  // The box before the move to the zero position asks the focus drive
+  // whether it has hardware; the objective in the light path is not turned
+  // in again.
   Check("stand 91", 91, Showing(Home), act,
-        {"TurSetOperMode 2", "TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "ZdrSetPos 0 1", "TurGetPos",
-         "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 1", "KyrSetStandAckMode 1"});
+        {"TurSetOperMode 2", "TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "ZdrGetHardwareMode 0x10200",
+         "ZdrSetPos 0 1", "TurGetPos"});
   Check("calls fail", 91, Both(Showing(Home), Failing({"TurSetOperMode", "TurGetUpperLimit", "ZdrSetPos"})), act,
-        {"TurSetOperMode 2", "KyrGetLastError", "TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "ZdrSetPos 0 1"});
+        {"TurSetOperMode 2", "KyrGetLastError", "TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos",
+         "ZdrGetHardwareMode 0x10200", "ZdrSetPos 0 1"});
 }
 
 TEST(LearnPageCalls, HomeLearnAndNext) {
@@ -226,9 +231,8 @@ TEST(LearnPageCalls, KoehlerSetActive) {
     r.recorded.messages.answers.push_back(qzui::MessageResult::Cancel);
   };
   Check("stand 102 in demo mode", 102, demo, act,
-        {"TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "TurGetImmDryMode", "TurGetPos", "KyrGetStandAckMode",
-         "KyrSetStandAckMode 1", "TurSetPos 1", "KyrSetStandAckMode 1", "TrdGetHardwareMode 0x10800",
-         "TrdSetApertureDiaPos 0", "TrdSetFieldDiaPos 0", "TrdSetTopLensPos 2"});
+        {"TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "TurGetImmDryMode", "TurGetPos",
+         "TrdGetHardwareMode 0x10800", "TrdSetApertureDiaPos 0", "TrdSetFieldDiaPos 0", "TrdSetTopLensPos 2"});
   // The second hole count read is the page's own (the first builds the
   // learn order).
   const Script holeCountFails = [](MotionRig& r, CTURsheet&) {
@@ -236,17 +240,17 @@ TEST(LearnPageCalls, KoehlerSetActive) {
   };
   Check("calls fail", 102,
         Both(Both(demo, holeCountFails), Failing({"TurGetPos", "TrdSetApertureDiaPos", "TrdSetFieldDiaPos"})), act,
-        {"TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "TurGetImmDryMode", "TurGetPos", "KyrGetStandAckMode",
-         "KyrSetStandAckMode 1", "TurSetPos 4", "KyrSetStandAckMode 1", "TrdGetHardwareMode 0x10800",
-         "TrdSetApertureDiaPos 0", "TrdSetFieldDiaPos 0", "TrdSetTopLensPos 2"});
+        {"TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "TurGetImmDryMode", "TurGetPos", "TurGetPos",
+         "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 4", "KyrSetStandAckMode 1",
+         "TrdGetHardwareMode 0x10800", "TrdSetApertureDiaPos 0", "TrdSetFieldDiaPos 0", "TrdSetTopLensPos 2"});
   Check("a unit with hardware", 102,
         [](MotionRig& r, CTURsheet&) {
           r.kyr.On("TrdGetHardwareMode").Returns(1);
           r.recorded.messages.answers.push_back(qzui::MessageResult::Cancel);
         },
         act,
-        {"TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "TurGetImmDryMode", "TurGetPos", "KyrGetStandAckMode",
-         "KyrSetStandAckMode 1", "TurSetPos 1", "KyrSetStandAckMode 1", "TrdGetHardwareMode 0x10800"});
+        {"TurGetUpperLimit", "TurGetUpperLimit", "TurGetPos", "TurGetImmDryMode", "TurGetPos",
+         "TrdGetHardwareMode 0x10800"});
 }
 
 TEST(LearnPageCalls, KoehlerLearn) {

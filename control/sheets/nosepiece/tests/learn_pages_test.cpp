@@ -64,6 +64,76 @@ TEST_F(LearnPagesTest, ParfocalityOrderAndSkippingEmptyHoles) {
   EXPECT_EQ(parf.ShownHole(), 0);
 }
 
+// Showing a page moves the focus drive only after a box has said so, and a
+// page shown with the current objective does not turn the nosepiece onto it.
+TEST(LearnPagesFocusMoves, ShowingAPageMovesOnlyAfterSayingSo) {
+  enum Page { Objectives, Parfocality, Home, Koehler };
+  struct Case {
+    const char* what;
+    int stand;
+    Page page;
+    qzui::MessageResult answer;
+    int focusMoves;  // ZdrSetPos calls
+    int turns;       // TurSetPos calls
+  };
+  const Case cases[] = {
+      {"objectives on stand 91: lowered after the notice", 91, Objectives, qzui::MessageResult::Ok, 1, 0},
+      {"parfocality cancelled: stays on the current objective", 102, Parfocality, qzui::MessageResult::Cancel, 0, 0},
+      {"home position confirmed: to the zero position", 91, Home, qzui::MessageResult::Ok, 1, 0},
+      {"home position cancelled: the focus stays", 91, Home, qzui::MessageResult::Cancel, 0, 0},
+      {"Koehler cancelled: stays on the current objective", 102, Koehler, qzui::MessageResult::Cancel, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MotionRig rig;
+    rig.session.standType = c.stand;
+    rig.session.standName = c.stand == 91 ? "PGYV" : "KEV2";
+    rig.session.transmittedLight = FakeKyrApi::Handle<TrdHandle>(8);
+    for (int h = 1; h <= 3; ++h) {
+      rig.standData[{h, "Mag"}] = 5 + 2 * h;
+      rig.standData[{h, "DIM"}] = 1;
+    }
+    rig.ServeObjectiveData();
+    rig.kyr.On("TurGetUpperLimit").Returns(3);
+    rig.kyr.On("TurGetPos").Returns(2);
+    rig.kyr.On("TurGetImmDryMode").Returns(1);
+    rig.setupData.FillChoiceLists();
+    rig.setupData.LoadObjectiveData();
+    CTURsheet sheet;
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    rig.Clear();
+    std::vector<int> movesBeforeBox;
+    rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) {
+      movesBeforeBox.push_back(rig.kyr.CallCount("ZdrSetPos"));
+    };
+    rig.recorded.messages.defaultAnswer = c.answer;
+    qzui::PropertyPage* pages[] = {&sheet.setupPage(), &sheet.parfocalityPage(), &sheet.homePage(),
+                                   &sheet.koehlerPage()};
+    sheet.sheet().SetActivePage(pages[c.page]);
+    EXPECT_EQ(rig.kyr.CallCount("ZdrSetPos"), c.focusMoves);
+    EXPECT_EQ(rig.kyr.CallCount("TurSetPos"), c.turns);
+    ASSERT_FALSE(movesBeforeBox.empty()) << "a box before anything moves";
+    EXPECT_EQ(movesBeforeBox.front(), 0);
+  }
+}
+
+// After the reference is learned the page says so: the red reference hint
+// goes and the button reads Learn beside "Successfully changed".
+TEST_F(LearnPagesTest, TheReferenceHintGoesOnceTheReferenceIsSet) {
+  Start(102);
+  CTURparf& parf = sheet.parfocalityPage();
+  Activate(parf, true);
+  ASSERT_TRUE(parf.view().IsVisible(learnids::kReferenceText));
+  ASSERT_EQ(parf.view().Text(learnids::kLearn), "Set Reference");
+  parf.OnLearn();
+  EXPECT_TRUE(parf.view().IsVisible(learnids::kSuccessText));
+  EXPECT_FALSE(parf.view().IsVisible(learnids::kReferenceText));
+  EXPECT_EQ(parf.view().Text(learnids::kLearn), "Learn");
+  EXPECT_EQ(parf.view().Text(learnids::kInstruction).rfind("Please adjust the focus position", 0), 0u);
+}
+
 // The nosepiece reports more holes than the learn order holds: stepping
 // stays inside the order.
 TEST_F(LearnPagesTest, SteppingIsBoundedByTheLearnOrder) {
@@ -139,6 +209,26 @@ TEST_F(LearnPagesTest, TheHomePageKeepsTheAutomaticRunsButtonsHidden) {
     EXPECT_FALSE(home.view().IsVisible(id)) << id;
     EXPECT_FALSE(home.view().Text(id).empty()) << id;
   }
+}
+
+// Each learn notice names the order its sequence runs in: the parfocality
+// order from higher to lower magnification, the Koehler order from lower to
+// higher (10x before 40x here).
+TEST_F(LearnPagesTest, TheLearnNoticesNameTheOrderOfTheirSequence) {
+  Start(1);
+  rig.recorded.messages.answers.push_back(qzui::MessageResult::Ok);
+  sheet.sheet().SetActivePage(&sheet.koehlerPage());
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_NE(rig.recorded.messages.shown[0].text.find("(From lower to higher magnification)"), std::string::npos)
+      << rig.recorded.messages.shown[0].text;
+  EXPECT_EQ(rig.setupData.koehlerLearnOrder, (std::vector<std::int16_t>{3, 0, 1, 2})) << "rising magnification";
+  EXPECT_EQ(sheet.koehlerPage().ShownHole(), 0) << "the first objective: 10x";
+  sheet.sheet().SetActivePage(0);
+  rig.recorded.messages.shown.clear();
+  rig.recorded.messages.answers.push_back(qzui::MessageResult::Ok);
+  sheet.sheet().SetActivePage(&sheet.parfocalityPage());
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_NE(rig.recorded.messages.shown[0].text.find("(From higher to lower magnification)"), std::string::npos);
 }
 
 TEST_F(LearnPagesTest, KoehlerLearnsTheDiaphragmsAndSetsThemInDemoMode) {

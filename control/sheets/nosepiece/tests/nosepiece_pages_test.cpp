@@ -137,6 +137,46 @@ TEST_F(ObjectiveSetupTest, ActivationPutsTheNosepieceInLearnModeAndLowersTheFocu
   EXPECT_TRUE(sheet.IsSetupPageActive());
 }
 
+// The user setting behind "Change objective" defaults to 1; in demo mode
+// the box is unchecked and greyed, and a row does not turn the nosepiece.
+TEST_F(ObjectiveSetupTest, ARowTurnsTheNosepieceOnlyWhenTheCheckBoxShowsTheSettingOn) {
+  struct Case {
+    int stand, hardware;
+    bool untick;  // the user unticks the box
+    bool enabled, checked, turns;
+  };
+  for (const Case& c : {Case{102, 0, false, false, false, false}, Case{1, 0, false, false, false, false},
+                        Case{91, 0, false, false, false, false}, Case{102, 1, false, true, true, true},
+                        Case{102, 1, true, true, false, false}, Case{1, 1, false, true, true, true}}) {
+    SCOPED_TRACE("stand " + std::to_string(c.stand) + " hardware " + std::to_string(c.hardware) +
+                 (c.untick ? " unticked" : ""));
+    MotionRig r;
+    ASSERT_EQ(r.settings.changeObjectiveCheck, 1);
+    r.kyr.On("TurGetHardwareMode").Returns(c.hardware);
+    r.session.standType = c.stand;
+    r.standData[{1, "Mag"}] = 7;
+    r.standData[{2, "Mag"}] = 12;
+    r.standData[{3, "Mag"}] = 14;
+    r.ServeObjectiveData();
+    r.kyr.On("TurGetUpperLimit").Returns(3);
+    r.kyr.On("TurGetPos").Returns(1);
+    r.setupData.FillChoiceLists();
+    r.setupData.LoadObjectiveData();
+    CTURsheet s;
+    s.SetLinks(r.Links());
+    s.InitSheet();
+    s.Create();
+    s.sheet().SetActivePage(&s.setupPage());
+    qzui::ControlView& v = s.setupPage().view();
+    if (c.untick) v.UserClick(setupids::kChangeObjective);
+    r.Clear();
+    EXPECT_EQ(v.IsEnabled(setupids::kChangeObjective), c.enabled);
+    EXPECT_EQ(v.Check(setupids::kChangeObjective) != 0, c.checked) << "the box shows the setting in force";
+    s.setupPage().OnSelectRow(2);
+    EXPECT_EQ(r.kyr.CallCount("TurSetPos") > 0, c.turns);
+  }
+}
+
 TEST_F(ObjectiveSetupTest, ChoosingAnOrderNumberTakesTheLensLibrarysData) {
   rig.session.lens = FakeKyrApi::Handle<LenHandle>(7);
   rig.kyr.On("LenGetAllNamesPerMag").Default(Result(1).Text("buf", "440001 440002"));

@@ -25,17 +25,42 @@ struct MapRig : SheetRig {
   int deleteTrack = 0;
 };
 
-TEST(StageMapWindow, DemoStageGetsTheDemoRangeAndIsSentToItsStartPoint) {
+TEST(StageMapWindow, DemoStageGetsItsTravelAndIsSentToItsStartPoint) {
   MapRig rig(0);
+  rig.session.stageTravelHighX = 100000;
+  rig.session.stageTravelHighY = 50000;
   ASSERT_EQ(rig.map.OnCreate({0, 0, 220, 150}), 0);
   EXPECT_EQ(rig.map.mode(), CStageMapWnd::Mode::Region);
-  EXPECT_EQ(rig.map.upper(), (StagePoint{720000, 320000}));
+  EXPECT_EQ(rig.map.upper(), (StagePoint{100000, 50000})) << "the travel of the stage's unit table";
   EXPECT_EQ(rig.map.lower(), (StagePoint{0, 0}));
   EXPECT_EQ(rig.map.orientation(), 1);
   const auto moves = rig.kyr.CallsTo("StgSetPosXY");
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_EQ(moves[0].IntArg("x"), 10000);
   EXPECT_EQ(moves[0].IntArg("y"), 10000);
+}
+
+// The map spans the stage's travel as its unit tables give it, in position
+// units, with or without hardware (the thresholds are in motor counts), and
+// a double click drives to the point clicked.
+TEST(StageMapWindow, MapSpansTheTravelAndADoubleClickGoesWhereClicked) {
+  for (int hardware : {0, 1}) {
+    for (int stand : {102, 3}) {
+      SCOPED_TRACE("hardware " + std::to_string(hardware) + " stand " + std::to_string(stand));
+      MapRig rig(hardware, stand);
+      rig.session.stageTravelHighX = rig.stage.upperX = 130000;
+      rig.session.stageTravelHighY = rig.stage.upperY = 85000;
+      rig.stage.countsPerUnit = 4;
+      rig.map.OnCreate({0, 0, 260, 170});
+      EXPECT_EQ(rig.map.upper(), (StagePoint{130000, 85000}));
+      EXPECT_EQ(rig.map.lower(), (StagePoint{0, 0}));
+      rig.map.OnLButtonDblClk({130, 85});
+      EXPECT_EQ(rig.stage.x, 65000);
+      EXPECT_EQ(rig.stage.y, 42500);
+      rig.map.UpdatePosition();
+      EXPECT_EQ(rig.map.caret(), (qzui::Point{125, 80})) << "the caret (9 x 9, drawn from its corner) on the click";
+    }
+  }
 }
 
 TEST(StageMapWindow, StoredScanRegionReplacesTheTravelRange) {

@@ -156,6 +156,36 @@ TEST(StageSheet, ScanRegionOrientationComesFromTheCornersOrder) {
   }
 }
 
+// A region without width or height is refused with a message; the dialog
+// waits for another second corner and the stored region stays.
+TEST(StageSheet, ScanRegionOfNoSizeIsRefused) {
+  for (const StagePoint second : {StagePoint{1000, 4000}, StagePoint{5000, 1000}, StagePoint{1000, 1000}}) {
+    StageSheetRig rig;
+    rig.Open();
+    rig.settings.scanRegionWidth = 0;
+    rig.runner.scan = [&](CScanRegionDlg& d) {
+      rig.stage.x = 1000;
+      rig.stage.y = 1000;
+      d.OnOK();
+      rig.stage.x = second.x;
+      rig.stage.y = second.y;
+      d.OnOK();
+      EXPECT_EQ(d.result(), 0) << "still open";
+      EXPECT_EQ(d.step(), 1);
+      ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+      EXPECT_NE(rig.recorded.messages.shown[0].text.find("no size"), std::string::npos)
+          << rig.recorded.messages.shown[0].text;
+      rig.stage.x = 5000;
+      rig.stage.y = 4000;
+      d.OnOK();
+      EXPECT_EQ(d.result(), 1);
+    };
+    rig.sheet.setupPage().OnScanRegion();
+    EXPECT_EQ(rig.settings.scanRegionWidth, 4000);
+    EXPECT_EQ(rig.settings.scanRegionHeight, 3000);
+  }
+}
+
 TEST(StageSheet, ScanOnThePositioningStageLiftsTheLimitsAndLeavesThemLiftedOnCancel) {
   StageSheetRig rig(1, 302, 122);
   rig.Open();

@@ -17,17 +17,20 @@ struct ScriptedStage {
       }
       return Result(1);
     });
+    // The travel (lowerX..upperX) in position units, the thresholds in
+    // motor counts.
     kyr.On("StgGetLowerThresholdXY").Handle([this](const FakeCall&) {
-      return Result(1).Out("x", lowerX).Out("y", lowerY);
+      return Result(1).Out("x", lowerX * countsPerUnit).Out("y", lowerY * countsPerUnit);
     });
     kyr.On("StgGetUpperThresholdXY").Handle([this](const FakeCall&) {
-      return Result(1).Out("x", upperX).Out("y", upperY);
+      return Result(1).Out("x", upperX * countsPerUnit).Out("y", upperY * countsPerUnit);
     });
     kyr.On("StgGetSavedPoint").Handle([this](const FakeCall& c) {
       return c.IntArg("n") == 0 ? Result(1).Out("x", loadX).Out("y", loadY) : Result(1).Out("x", startX).Out("y", startY);
     });
   }
   int x = 0, y = 0;
+  int countsPerUnit = 1;
   bool followMoves = true;
   int lowerX = 0, lowerY = 0, upperX = 100000, upperY = 50000;
   int loadX = 1000, loadY = 2000, startX = 3000, startY = 4000;
