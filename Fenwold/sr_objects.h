@@ -10,6 +10,7 @@
 #include "Fenwold/archive.h"
 #include "Fenwold/fenwold.h"
 #include "Fenwold/info_record.h"
+#include "Fenwold/kit_files.h"
 #include "Fenwold/microscope.h"
 #include "Fenwold/sdk_data.h"
 
@@ -51,6 +52,8 @@ class CSRInfo final : public FreeThreadedObject<ISRInfo> {
   bool PasswordAccepted(std::int64_t index, std::string_view password) const;
   void SetStorageClassAll(const std::string& text);
   void SetStorageTypeAll(const std::string& text);
+  // The storage class of the newest item; empty without items.
+  std::string NewestStorageClass() const;
   void Serialize(Archive& ar) { record_.Serialize(ar); }
 
  private:
@@ -88,7 +91,12 @@ class CSRSdk final : public FreeThreadedObject<ISRSdk> {
   // Used by the stored object; failures are CLErrors. The handle is not
   // used: the components are opened without server.
   void LoadFromSystem(std::intptr_t handle);
-  void SaveToSystem(std::intptr_t handle);
+  // What a write can be checked for before anything is written: a stored
+  // configuration whose components (turret, fluorescence, tube) open as
+  // the write will open them.
+  void CheckBeforeWriting() const;
+  // Every kit file is kept in the backup before it is written.
+  void SaveToSystem(std::intptr_t handle, KitFileBackup& backup);
   void Serialize(Archive& ar);
   const CSdk* sdk() const { return sdk_.get(); }
 

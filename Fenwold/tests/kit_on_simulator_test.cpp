@@ -128,4 +128,35 @@ TEST_F(KitOnSimulator, ConfigurationAndStandComeBackAsSaved) {
   EXPECT_EQ(PartsAfterInfo(SaveSystem("again.QZS")), PartsAfterInfo(saved));
 }
 
+// A state of stand and configuration cut right at the end of a part (the
+// info part, the configuration part) lacks a part its kind names: it is
+// damaged, and nothing of it reaches the kit or the stand.
+TEST_F(KitOnSimulator, AStateCutAtAPartsEndIsDamagedAndRestoresNothing) {
+  ASSERT_TRUE(stand_.sim().SetValue(71, "upper", 550000));
+  const std::string saved = SaveSystem("lab.QZS");
+  const std::size_t tagBytes = Tag("").size();  // the tag's version stamp and length before its text
+  const std::size_t sdk = saved.find(kSdkTag);
+  const std::size_t mic = saved.find(kMicTag);
+  ASSERT_NE(sdk, std::string::npos);
+  ASSERT_NE(mic, std::string::npos);
+  ASSERT_LT(sdk, mic);
+  const std::string logical = KitFile("kyr.ini");
+  WriteFile(stand_.root() + "/kyr.ini", logical + "\r\n; edited\r\n");
+  ASSERT_TRUE(stand_.sim().SetValue(71, "upper", 450000));
+  for (const std::size_t cut : {sdk - tagBytes, mic - tagBytes}) {
+    SCOPED_TRACE(cut);
+    const std::string path = stand_.root() + "/cut.QZS";
+    WriteFile(path, saved.substr(0, cut));
+    ComPtr<ISRObject> object = NewObject();
+    Variant file{std::string_view(path)};
+    Variant none{std::string_view("")};
+    Variant error;
+    EXPECT_EQ(object->LoadFromFile(file.get(), none.get(), error.get()), kResultFailed);
+    Variant handle;
+    object->SaveToSystem(handle.get(), none.get(), error.get());  // an empty object writes nothing
+    EXPECT_EQ(KitFile("kyr.ini"), logical + "\r\n; edited\r\n");
+    EXPECT_EQ(stand_.sim().Value(71, "upper"), 450000);
+  }
+}
+
 }  // namespace

@@ -45,7 +45,8 @@ class ModuleList : public ::testing::Test {
 
 TEST_F(ModuleList, FillShowsEachFilesNewestItem) {
   kit.SaveFile("plain.QZS", InfoPart({MakeItem({{&Item::comment, "first"}, {&Item::storageClass, "MIC"},
-                                                {&Item::storageType, "KEV2"}})}));
+                                                {&Item::storageType, "KEV2"}})}) +
+                                MicPart("KEV2"));
   kit.SaveFile("locked.qzs", InfoPart({MakeItem({{&Item::digest, kSecretDigest}, {&Item::storageVersion, "3"},
                                                  {&Item::user, "bea"}}),
                                        MakeItem({{&Item::comment, "older"}})}));

@@ -43,15 +43,19 @@ class WindowTest : public ::testing::Test {
     kit.Prepare();
     kit.SaveFile("A before service.QZS",
                  InfoPart({MakeItem({{&Item::storageClass, "MIC"}, {&Item::storageType, "KEV2"},
-                                     {&Item::comment, "stand before the service visit"}})}));
+                                     {&Item::comment, "stand before the service visit"}})}) +
+                     MicPart("KEV2"));
     kit.SaveFile("B lab PC.QZS", InfoPart({MakeItem({{&Item::storageClass, "SDK PC Site"},
                                                      {&Item::digest, kSecretDigest},
                                                      {&Item::user, "bea"},
                                                      {&Item::date, "11/02/2004"},
-                                                     {&Item::comment, "configuration only"}})}));
-    kit.SaveFile("C everything.QZS", InfoPart({MakeItem({{&Item::storageVersion, "2"},
+                                                     {&Item::comment, "configuration only"}})}) +
+                                         SdkPart());
+    kit.SaveFile("C everything.QZS", InfoPart({MakeItem({{&Item::storageClass, "SDK"},
+                                                         {&Item::storageVersion, "2"},
                                                          {&Item::storageType, "KEV2"},
-                                                         {&Item::time, "09:12:44"}})}));
+                                                         {&Item::time, "09:12:44"}})}) +
+                                         SdkPart() + MicPart("KEV2"));
     kyr.On("KyrDownloadOpen").Returns(static_cast<const void*>(&kStand));
   }
   std::unique_ptr<FenwolduiMainWindow> MakeWindow(bool expert) {
@@ -108,9 +112,14 @@ TEST_F(WindowTest, ListsTheSavedStates) {
   kyr.On("KyrDownloadOpen").Returns(static_cast<const void*>(&kStand));
   view->poller().ProbeOnce();
 
-  // A restore shows its outcome in the row.
+  // A restore shows its outcome in the row: no stand answers here, so the
+  // stand's serial number differs, and the user stops.
+  ui.recorded.messages.answers = {qzui::MessageResult::No};
   window->RunCommand(kCmdRestore);
-  EXPECT_EQ(list->currentItem()->text(kColStatus), "Restore successful");
+  EXPECT_EQ(list->currentItem()->text(kColStatus), "Restore cancelled");
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre("Microscope serial number is different.\nContinue restore?",
+                                                 "Restore cancelled"));
+  ui.recorded.messages.shown.clear();
   // The header sorts: the first click descending.
   list->header()->sectionClicked(kColFileName);
   EXPECT_EQ(list->topLevelItem(0)->text(kColFileName), "C everything.QZS");
