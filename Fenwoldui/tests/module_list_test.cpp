@@ -76,15 +76,21 @@ TEST_F(ModuleList, EmptyFolderAndDamagedFiles) {
   kit.SaveFile("empty.QZS", "");
   fs::create_directories(kit.root() + "/Data/unopenable.QZS");
   kit.SaveFile("cut.QZS", InfoPart({{}}) + SdkPart("[MicStand]\r\n").substr(0, 50));
+  // Cut right after its info part: the configuration its kind names is missing.
+  kit.SaveFile("cut at a part.QZS", InfoPart({MakeItem({{&Item::storageClass, "SDK PC Site"}})}));
   kit.SaveFile("fine.QZS", InfoPart({{}}));
   EXPECT_THAT(list.InsertDataItems(manager),
-              ElementsAre("cut.QZS: the file ends early or its lengths do not match its contents. It is listed, but "
+              ElementsAre("cut at a part.QZS: the file ends early or its lengths do not match its contents. It is "
+                          "listed, but it cannot be restored.",
+                          "cut.QZS: the file ends early or its lengths do not match its contents. It is listed, but "
                           "it cannot be restored.",
                           "empty.QZS: the file is empty. It is not listed.",
                           "junk.QZS: the file is damaged or is not a saved state. It is not listed.",
                           "unopenable.QZS: the file cannot be opened. It is not listed."));
   EXPECT_EQ(list.saveFolder(), kit.SaveFolder());
-  EXPECT_THAT(Titles(), UnorderedElementsAre("cut.QZS", "fine.QZS"));
+  EXPECT_THAT(Titles(), UnorderedElementsAre("cut.QZS", "cut at a part.QZS", "fine.QZS"));
+  EXPECT_TRUE(list.Row(RowOf("cut at a part.QZS")).damaged);
+  EXPECT_EQ(list.ColumnText(RowOf("cut at a part.QZS"), kColStatus), "Damaged file");
   EXPECT_TRUE(list.Row(RowOf("cut.QZS")).damaged);
   EXPECT_EQ(list.ColumnText(RowOf("cut.QZS"), kColStatus), "Damaged file");
   EXPECT_EQ(list.Row(RowOf("cut.QZS")).image, kImageFailure);
