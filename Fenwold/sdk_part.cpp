@@ -2,7 +2,6 @@
 // its two files and through the turret, fluorescence and tube components
 // opened without server (so their data files are read and written), and
 // written back the same way.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,10 +16,10 @@
 #include "Fenwold/sr_objects.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "logical_microscope/qz_kyr.h"
-#include "platform/paths.h"
-#include "platform/safe_file.h"
 #include "platform/ini.h"
 #include "platform/message_hook.h"
+#include "platform/paths.h"
+#include "platform/safe_file.h"
 #include "platform/text.h"
 
 namespace fenwold {

@@ -198,7 +198,8 @@ bool HoldsWhatItsKindNames(const std::string& storageClass, bool mic, bool sdk) 
 
 // A saved-state file is taken whole or not at all: its parts must end
 // exactly where the data ends, every length must fit the bytes that follow
-// it, and it must hold at least one part of this module. Nothing of a file
+// it, it must hold at least one part of this module and every part its kind
+// names. Nothing of a file
 // that fails is kept, so nothing of it can be written to the system.
 std::vector<CSRObject::CPartEntry> CSRObject::ReadParts(Archive& ar, bool headerOnly) {
   std::vector<CPartEntry> parts;

@@ -48,7 +48,7 @@ qzui::BuiltInStringTable MakeFenwolduiStrings() {
        "The restore of %s failed part-way: the stand stopped answering or refused a command while its modules "
        "were written."},
       {kIdsWrittenModules, "Written to the stand: modules %s."},
-      {kIdsStoppedInModule, "Partly written: module %s."},
+      {kIdsStoppedInModule, "Stopped in: module %s (its values may be written in part)."},
       {kIdsOtherModulesNotWritten, "The saved state's other modules were not written."},
       {kIdsConfigurationPutBack, "The configuration files of this PC were put back as they were."},
       {kIdsRestoreAgain, "Restore the saved state again once the stand answers."},

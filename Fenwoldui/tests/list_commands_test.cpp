@@ -194,13 +194,18 @@ TEST_F(ListCommands, ARestoreStoppedPartWaySaysWhatWasWritten) {
   } cases[] = {
       {"lost in the focus module", "85 77", 71, true, "Restore failed part-way",
        "The restore of one.QZS failed part-way: the stand stopped answering or refused a command while its modules "
-       "were written.\n\nWritten to the stand: modules 85, 77.\nPartly written: module 71.\nThe saved state's other "
-       "modules were not written.\nThe configuration files of this PC were put back as they were.\n\nRestore the "
-       "saved state again once the stand answers."},
+       "were written.\n\n"
+       "Written to the stand: modules 85, 77.\n"
+       "Stopped in: module 71 (its values may be written in part).\n"
+       "The saved state's other modules were not written.\n"
+       "The configuration files of this PC were put back as they were.\n\n"
+       "Restore the saved state again once the stand answers."},
       {"lost at the first module, no configuration part", "", 85, false, "Restore failed part-way",
        "The restore of one.QZS failed part-way: the stand stopped answering or refused a command while its modules "
-       "were written.\n\nPartly written: module 85.\nThe saved state's other modules were not written.\n\nRestore the "
-       "saved state again once the stand answers."},
+       "were written.\n\n"
+       "Stopped in: module 85 (its values may be written in part).\n"
+       "The saved state's other modules were not written.\n\n"
+       "Restore the saved state again once the stand answers."},
       {"nothing written to the stand", "", 0, true, "Save to system failed", "Save to system failed"},
   };
   for (const Case& c : cases) {
