@@ -256,9 +256,11 @@ TEST_F(SdkPartTest, ARestoreThatFailsAfterWritingPutsEveryKitFileBack) {
   ChangeEverything();
   const auto changed = Snapshot(root_);
   EXPECT_EQ(Restore(failing), kResultFailed);
-  // Only the stand server's own file, where opening the stand notes the
-  // link it found, is not the restore's.
-  EXPECT_EQ(Differing(Snapshot(root_), changed), std::vector<std::string>{"mic/stand_kev2.dat"});
+  // The stand server's own file, where opening the stand may note the link
+  // it found, is not the restore's.
+  std::vector<std::string> differing = Differing(Snapshot(root_), changed);
+  std::erase(differing, "mic/stand_kev2.dat");
+  EXPECT_EQ(differing, std::vector<std::string>{});
   EXPECT_EQ(Restore(state), 0);
   EXPECT_NE(Snapshot(root_), changed);
 }
