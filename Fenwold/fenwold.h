@@ -132,6 +132,20 @@ struct ISRMic : plat::com::IDispatch {
   ~ISRMic() = default;
 };
 
+// What the last restore wrote of a microscope part to the stand, asked
+// for after a restore that failed part-way; the microscope part's second
+// interface.
+struct ISRMicWriteReport : plat::com::IDispatch {
+  static constexpr IID kIid = MakeGuid("{6E0C2A51-3B7D-4F1E-9C84-2D5A7B90E3C6}");
+  // pWritten: the numbers (70 to 96) of the modules written whole, in the
+  // order written, separated by blanks; pStoppedIn: the module whose write
+  // failed, 0 when none did. Both empty (0) before any write.
+  virtual HRESULT GetLastWrite(VARIANT* pWritten, VARIANT* pStoppedIn, VARIANT* pError) = 0;
+
+ protected:
+  ~ISRMicWriteReport() = default;
+};
+
 // The kit's configuration data: the logical configuration file (the one
 // the kit is configured with), "\MIC\FLUOCHR.DAT", and the turret,
 // filter-cube and tube data of the components' data files.

@@ -45,11 +45,15 @@ constexpr std::uint64_t kMaxKitFileSize = 16u << 20;
 
 std::optional<std::string> ReadWholeFile(const std::string& kitPath) {
   if (kitPath.empty()) return std::nullopt;
+  return ReadWholeHostFile(plat::MapPath(kitPath));
+}
+
+std::optional<std::string> ReadWholeHostFile(const std::string& path) {
+  if (path.empty()) return std::nullopt;
   // A regular file only, of a size a kit file can have: a pipe or device
   // could block or never end, a huge file exhaust the memory.
   std::string bytes;
-  if (plat::ReadRegularFile(plat::MapPath(kitPath), kMaxKitFileSize, &bytes) != plat::FileRead::kRead)
-    return std::nullopt;
+  if (plat::ReadRegularFile(path, kMaxKitFileSize, &bytes) != plat::FileRead::kRead) return std::nullopt;
   return bytes;
 }
 
@@ -72,6 +76,35 @@ WriteOutcome ReplaceWholeFile(const std::string& kitPath, std::string_view bytes
     return WriteOutcome::kWriteFailed;
   }
   return WriteOutcome::kWritten;
+}
+
+bool KitFileBackup::Keep(const std::string& path) {
+  if (path.empty()) return false;
+  for (const Kept& k : kept_)
+    if (k.path == path) return true;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return false;
+    kept_.push_back({path, std::nullopt});
+    return true;
+  }
+  std::optional<std::string> bytes = ReadWholeHostFile(path);
+  if (!bytes) return false;
+  kept_.push_back({path, std::move(bytes)});
+  return true;
+}
+
+bool KitFileBackup::PutBack() {
+  bool all = true;
+  for (auto k = kept_.rbegin(); k != kept_.rend(); ++k) {
+    if (k->bytes) {
+      all = plat::WriteWholeFile(k->path, *k->bytes, plat::kSharedFileMode) && all;
+    } else if (::unlink(k->path.c_str()) != 0 && errno != ENOENT) {
+      all = false;
+    }
+  }
+  kept_.clear();
+  return all;
 }
 
 }  // namespace fenwold

@@ -144,6 +144,8 @@ std::int32_t CQZMicrosope::ReadFromSystem() {
 }
 
 std::int32_t CQZMicrosope::WriteToSystem() {
+  writtenModules.clear();
+  stoppedInModule = 0;
   try {
     if (handle_ == 0) throw CLError(kNoHandle, kResultFailed);
     std::string name;
@@ -151,9 +153,13 @@ std::int32_t CQZMicrosope::WriteToSystem() {
     ReadModuleList(name, numbers);
     if (name != standName) throw CLError("Wrong microscope in archive!", kResultFailed);
     for (auto module = modules.rbegin(); module != modules.rend(); ++module) {
-      if (std::find(numbers.begin(), numbers.end(), (*module)->GetModulNumber()) == numbers.end()) continue;
+      const std::int32_t number = (*module)->GetModulNumber();
+      if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) continue;
+      stoppedInModule = number;
       (*module)->SetMicroscope(this);
       (*module)->WriteModuleData();
+      writtenModules.push_back(number);
+      stoppedInModule = 0;
     }
     return 1;
   } catch (...) {

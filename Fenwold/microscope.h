@@ -106,6 +106,11 @@ class CQZMicrosope final : public ArchiveObject {
 
   std::string standName;
   ObjectArray<CModulBase> modules;
+  // What the last WriteToSystem reached: the numbers of the modules written
+  // whole, in the order written, and the module whose write failed (0:
+  // none).
+  std::vector<std::int32_t> writtenModules;
+  std::int32_t stoppedInModule = 0;
 
  private:
   // The first stored master module's serial number; false when no master

@@ -11,6 +11,8 @@
 
 namespace fenwold {
 
+class KitFileBackup;
+
 // Lens-position data of one turret position, in the order of kKeys.
 class CSdkTurretObj final : public ArchiveObject, public CVersionStamp {
  public:
@@ -89,9 +91,10 @@ class CSdk final : public ArchiveObject, public CVersionStamp {
   // Single values that cannot be read are kept as 0 or empty.
   bool ReadFromSystem();
   // Writes the fluorochrome list and the records back through the
-  // components whose handles are set; false when the list cannot be
-  // written. Single writes that fail are passed over.
-  bool WriteToSystem() const;
+  // components whose handles are set; false when the list or a data file
+  // cannot be written. Single writes that fail are passed over. Every file
+  // is kept in the backup before it is written.
+  bool WriteToSystem(KitFileBackup& backup) const;
 
   // The components opened for one read or write; nullptr when not opened.
   TurHandle* turret = nullptr;

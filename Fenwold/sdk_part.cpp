@@ -2,6 +2,9 @@
 // its two files and through the turret, fluorescence and tube components
 // opened without server (so their data files are read and written), and
 // written back the same way.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -11,9 +14,12 @@
 #include "Fenwold/kit_files.h"
 #include "Fenwold/method_frame.h"
 #include "Fenwold/sr_objects.h"
+#include "UTILS/QZ_UTILS/qz_utils.h"
 #include "logical_microscope/qz_kyr.h"
 #include "platform/ini.h"
 #include "platform/message_hook.h"
+#include "platform/paths.h"
+#include "platform/safe_file.h"
 #include "platform/text.h"
 
 namespace fenwold {
@@ -21,6 +27,8 @@ namespace fenwold {
 namespace {
 
 const char kFluorochromeFile[] = "\\MIC\\FLUOCHR.DAT";
+const char kWriteFailed[] = "Write SDK Data failed !";
+constexpr std::int32_t kNameRoom = 260;
 constexpr std::int32_t kTextRoom = 128;
 // A tube list: ten names of the longest length the library reads, each
 // with its separator.
@@ -92,6 +100,58 @@ class LentHandles {
 
  private:
   CSdk& sdk_;
+};
+
+// A logical configuration that stands in for the kit's in this process
+// while it lives: written to a temporary file beside the kit's and named
+// in its place; then the kit's name again and the file removed.
+class StandInConfiguration {
+ public:
+  // Nothing stands in when the kit names no logical configuration (no
+  // component is then opened) or the file cannot be written.
+  explicit StandInConfiguration(const std::string& bytes) {
+    char name[kNameRoom] = {};
+    GetOrviaLogConfFile(name, sizeof name);
+    previous_.assign(name, strnlen(name, sizeof name));
+    if (previous_.empty() || previous_ == "None") {
+      unnamed_ = true;
+      return;
+    }
+    const std::string target = plat::MapPath(LogicalConfigurationPath());
+    if (target.empty()) return;
+    fd_ = plat::CreateTemporaryFor(target, plat::kPrivateFileMode, &temporary_);
+    if (fd_ < 0) return;
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+    // The same folder below the root as the kit's own file.
+    const std::size_t separator = previous_.find_last_of("\\/");
+    const std::string folder = separator == std::string::npos ? std::string() : previous_.substr(0, separator + 1);
+    const std::size_t slash = temporary_.find_last_of('/');
+    active_ = KVTSDKChangeLogConfFile((folder + temporary_.substr(slash + 1)).c_str()) != 0;
+  }
+  ~StandInConfiguration() {
+    if (active_) KVTSDKChangeLogConfFile(previous_.c_str());
+    if (fd_ >= 0) {
+      ::unlink(temporary_.c_str());
+      ::close(fd_);
+    }
+  }
+  StandInConfiguration(const StandInConfiguration&) = delete;
+  StandInConfiguration& operator=(const StandInConfiguration&) = delete;
+
+  bool unnamed() const { return unnamed_; }
+  bool active() const { return active_; }
+
+ private:
+  std::string previous_;
+  std::string temporary_;
+  int fd_ = -1;
+  bool unnamed_ = false;
+  bool active_ = false;
 };
 
 // A text the library reads into a buffer of kTextRoom; empty on failure.
@@ -252,7 +312,7 @@ bool CSdk::ReadFromSystem() {
   return true;
 }
 
-bool CSdk::WriteToSystem() const {
+bool CSdk::WriteToSystem(KitFileBackup& backup) const {
   std::string systemError;
   switch (ReplaceWholeFile(KitPath(kFluorochromeFile), fluorochromes, &systemError)) {
     case WriteOutcome::kWritten:
@@ -268,7 +328,9 @@ bool CSdk::WriteToSystem() const {
   if (turret != nullptr) WriteTurret(turret, turretRecords);
   if (fluorescence != nullptr) WriteFluorescence(fluorescence, fluorescenceRecords);
   if (tube != nullptr) WriteTube(tube, *this);
-  return writes.Commit();
+  bool kept = true;
+  for (const std::string& file : writes.PendingFiles()) kept = backup.Keep(file) && kept;
+  return writes.Commit() && kept;
 }
 
 // ---- CSRSdk -----------------------------------------------------------------------------------
@@ -289,21 +351,33 @@ void CSRSdk::LoadFromSystem(std::intptr_t) {
   if (!read) throw CLError("Read SDK Data failed !", kResultFailed);
 }
 
-void CSRSdk::SaveToSystem(std::intptr_t) {
+void CSRSdk::CheckBeforeWriting() const {
   if (!sdk_) throw CLError("No SDK object available!", kResultFailed);
+  const StandInConfiguration saved(sdk_->logicalConfiguration);
+  if (saved.unnamed()) return;
+  if (!saved.active()) throw CLError(kWriteFailed, kResultFailed);
+  const SdkComponents components;
+}
+
+void CSRSdk::SaveToSystem(std::intptr_t, KitFileBackup& backup) {
+  if (!sdk_) throw CLError("No SDK object available!", kResultFailed);
+  // Nothing is written that could not be put back.
+  const std::string logical = LogicalConfigurationPath();
+  if (!backup.Keep(plat::MapPath(logical)) || !backup.Keep(plat::MapPath(KitPath(kFluorochromeFile))))
+    throw CLError(kWriteFailed, kResultFailed);
   // The logical configuration goes first: it decides which components the
-  // rest of the write reaches. A failure fails the part once the rest ran.
-  const bool logicalWritten =
-      ReplaceWholeFile(LogicalConfigurationPath(), sdk_->logicalConfiguration, nullptr) == WriteOutcome::kWritten;
+  // rest of the write reaches.
+  if (ReplaceWholeFile(logical, sdk_->logicalConfiguration, nullptr) != WriteOutcome::kWritten)
+    throw CLError(kWriteFailed, kResultFailed);
   bool written = true;
   {
     SdkComponents components;
     if (components.any()) {
       LentHandles lent(components, *sdk_);
-      written = sdk_->WriteToSystem();
+      written = sdk_->WriteToSystem(backup);
     }
   }
-  if (!written || !logicalWritten) throw CLError("Write SDK Data failed !", kResultFailed);
+  if (!written) throw CLError(kWriteFailed, kResultFailed);
 }
 
 void CSRSdk::Serialize(Archive& ar) {

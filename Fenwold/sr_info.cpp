@@ -35,6 +35,10 @@ void CSRInfo::SetStorageClassAll(const std::string& text) {
   for (const std::unique_ptr<CObjectInfoItem>& item : record_.items) item->storageClass = text;
 }
 
+std::string CSRInfo::NewestStorageClass() const {
+  return record_.items.empty() ? std::string() : record_.items.front()->storageClass;
+}
+
 void CSRInfo::SetStorageTypeAll(const std::string& text) {
   for (const std::unique_ptr<CObjectInfoItem>& item : record_.items) item->storageType = text;
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "Fenwold/answer_text.h"
 #include "Fenwold/method_frame.h"
 #include "Fenwold/parts.h"
@@ -157,11 +159,21 @@ HRESULT CSRObject::SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* 
     const std::intptr_t handle = HandleArgument(pMicHandle);
     const std::string password = TextArgument(pPasswd);
     CheckPasswords(password);
-    for (const CPartEntry& entry : parts_) {
-      if (IsPart(entry.classText, SRMic::kClsid))
-        ImplOf<CSRMic>(entry.part).SaveToSystem(handle);
-      else if (IsPart(entry.classText, SRSdk::kClsid))
-        ImplOf<CSRSdk>(entry.part).SaveToSystem(handle);
+    for (const CPartEntry& entry : parts_)
+      if (IsPart(entry.classText, SRSdk::kClsid)) ImplOf<CSRSdk>(entry.part).CheckBeforeWriting();
+    // A failure after a write puts every kit file written back as it was;
+    // the stand keeps what was written to it.
+    KitFileBackup backup;
+    try {
+      for (const CPartEntry& entry : parts_) {
+        if (IsPart(entry.classText, SRMic::kClsid))
+          ImplOf<CSRMic>(entry.part).SaveToSystem(handle);
+        else if (IsPart(entry.classText, SRSdk::kClsid))
+          ImplOf<CSRSdk>(entry.part).SaveToSystem(handle, backup);
+      }
+    } catch (...) {
+      backup.PutBack();
+      throw;
     }
   });
   return ReportCode(pError, code);
@@ -169,9 +181,25 @@ HRESULT CSRObject::SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* 
 
 // ---- saved-state files ---------------------------------------------------------------
 
+namespace {
+
+// The kind a file's info part names must find its parts: "MIC" the stand,
+// "SDK PC Site" the configuration, "SDK" both. A file cut right after a
+// part would otherwise restore less than it says it holds.
+bool HoldsWhatItsKindNames(const std::string& storageClass, bool mic, bool sdk) {
+  const std::string kind = Trimmed(plat::Upper(storageClass));
+  if (kind == "MIC") return mic;
+  if (kind == "SDK PC SITE") return sdk;
+  if (kind == "SDK") return mic && sdk;
+  return true;
+}
+
+}  // namespace
+
 // A saved-state file is taken whole or not at all: its parts must end
 // exactly where the data ends, every length must fit the bytes that follow
-// it, and it must hold at least one part of this module. Nothing of a file
+// it, it must hold at least one part of this module and every part its kind
+// names. Nothing of a file
 // that fails is kept, so nothing of it can be written to the system.
 std::vector<CSRObject::CPartEntry> CSRObject::ReadParts(Archive& ar, bool headerOnly) {
   std::vector<CPartEntry> parts;
@@ -198,6 +226,17 @@ std::vector<CSRObject::CPartEntry> CSRObject::ReadParts(Archive& ar, bool header
     // A tag of any other class has no data of its own: the next tag follows.
   } while (!headerOnly && !ar.AtEnd());
   if (parts.empty()) throw CLError(kNoParts, kResultFailed);
+  if (headerOnly) return parts;
+  const auto holds = [&](const CLSID& partClass) {
+    return std::any_of(parts.begin(), parts.end(), [&](const CPartEntry& e) { return IsPart(e.classText, partClass); });
+  };
+  for (const CPartEntry& entry : parts) {
+    if (!IsPart(entry.classText, SRInfo::kClsid)) continue;
+    if (!HoldsWhatItsKindNames(ImplOf<CSRInfo>(entry.part).NewestStorageClass(), holds(SRMic::kClsid),
+                               holds(SRSdk::kClsid)))
+      throw CLError(kNoParts, kResultFailed);
+    break;
+  }
   return parts;
 }
 

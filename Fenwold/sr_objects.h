@@ -10,6 +10,7 @@
 #include "Fenwold/archive.h"
 #include "Fenwold/fenwold.h"
 #include "Fenwold/info_record.h"
+#include "Fenwold/kit_files.h"
 #include "Fenwold/microscope.h"
 #include "Fenwold/sdk_data.h"
 
@@ -51,6 +52,8 @@ class CSRInfo final : public FreeThreadedObject<ISRInfo> {
   bool PasswordAccepted(std::int64_t index, std::string_view password) const;
   void SetStorageClassAll(const std::string& text);
   void SetStorageTypeAll(const std::string& text);
+  // The storage class of the newest item; empty without items.
+  std::string NewestStorageClass() const;
   void Serialize(Archive& ar) { record_.Serialize(ar); }
 
  private:
@@ -61,10 +64,28 @@ class CSRInfo final : public FreeThreadedObject<ISRInfo> {
   CObjectInfoContainer record_;
 };
 
-class CSRMic final : public FreeThreadedObject<ISRMic> {
+class CSRMic final : public FreeThreadedObject<ISRMic>, public ISRMicWriteReport {
  public:
   explicit CSRMic(ServerModule& module) : FreeThreadedObject(module) {}
   HRESULT VerifySerialNumber(VARIANT* pvarMicHandle, VARIANT* pvarNumberIsEqual, VARIANT* pError) override;
+  HRESULT GetLastWrite(VARIANT* pWritten, VARIANT* pStoppedIn, VARIANT* pError) override;
+
+  // One object behind both interfaces.
+  HRESULT QueryInterface(const IID& iid, void** object) override;
+  plat::com::ULONG AddRef() override { return FreeThreadedObject::AddRef(); }
+  plat::com::ULONG Release() override { return FreeThreadedObject::Release(); }
+  HRESULT GetTypeInfoCount(std::uint32_t* count) override { return FreeThreadedObject::GetTypeInfoCount(count); }
+  HRESULT GetTypeInfo(std::uint32_t index, std::uint32_t locale, void** typeInfo) override {
+    return FreeThreadedObject::GetTypeInfo(index, locale, typeInfo);
+  }
+  HRESULT GetIDsOfNames(const IID& iid, plat::com::OLECHAR** names, std::uint32_t count, std::uint32_t locale,
+                        std::int32_t* ids) override {
+    return FreeThreadedObject::GetIDsOfNames(iid, names, count, locale, ids);
+  }
+  HRESULT Invoke(std::int32_t id, const IID& iid, std::uint32_t locale, std::uint16_t flags, void* params,
+                 VARIANT* result, void* exception, std::uint32_t* argument) override {
+    return FreeThreadedObject::Invoke(id, iid, locale, flags, params, result, exception, argument);
+  }
 
   // Used by the stored object; failures are CLErrors. Without a handle
   // (0) a download handle is opened for the call.
@@ -88,7 +109,12 @@ class CSRSdk final : public FreeThreadedObject<ISRSdk> {
   // Used by the stored object; failures are CLErrors. The handle is not
   // used: the components are opened without server.
   void LoadFromSystem(std::intptr_t handle);
-  void SaveToSystem(std::intptr_t handle);
+  // What a write can be checked for before anything is written: a stored
+  // configuration whose components (turret, fluorescence, tube) open as
+  // the write will open them.
+  void CheckBeforeWriting() const;
+  // Every kit file is kept in the backup before it is written.
+  void SaveToSystem(std::intptr_t handle, KitFileBackup& backup);
   void Serialize(Archive& ar);
   const CSdk* sdk() const { return sdk_.get(); }
 

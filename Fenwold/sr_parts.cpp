@@ -94,6 +94,30 @@ void CSRMic::Serialize(Archive& ar) {
   microscope_->Serialize(ar);
 }
 
+HRESULT CSRMic::QueryInterface(const IID& iid, void** object) {
+  if (object != nullptr && iid == ISRMicWriteReport::kIid) {
+    *object = static_cast<ISRMicWriteReport*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return FreeThreadedObject::QueryInterface(iid, object);
+}
+
+HRESULT CSRMic::GetLastWrite(VARIANT* pWritten, VARIANT* pStoppedIn, VARIANT* pError) {
+  const std::int32_t code = RunMethod([&] {
+    std::string written;
+    std::int32_t stoppedIn = 0;
+    if (microscope_) {
+      for (std::int32_t number : microscope_->writtenModules)
+        written += (written.empty() ? "" : " ") + std::to_string(number);
+      stoppedIn = microscope_->stoppedInModule;
+    }
+    SetTextResult(pWritten, written);
+    SetIntegerResult(pStoppedIn, stoppedIn);
+  });
+  return ReportCode(pError, code);
+}
+
 std::string CSRMic::GetStandName() const { return microscope_ ? microscope_->standName : std::string(); }
 
 HRESULT CSRMic::VerifySerialNumber(VARIANT* pvarMicHandle, VARIANT* pvarNumberIsEqual, VARIANT* pError) {

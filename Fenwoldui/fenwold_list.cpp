@@ -212,7 +212,10 @@ std::vector<std::string> CFenwoldList::InsertDataItems(ManagerPtr manager) {
 int CFenwoldList::InsertDataItem(ManagerPtr manager, const std::string& path) {
   if (!manager) throw CLError("CFenwoldList::InsertDataItems(...) Invalidate parameter <pManager> !", 1);
   const std::string name = FileName(path);
-  auto fail = [&](std::int32_t id) { throw CLError(WithValue(Text(id), name), 1); };
+  auto fail = [&](std::int32_t id) {
+    lastInsertFailure_ = id;
+    throw CLError(WithValue(Text(id), name), 1);
+  };
   auto notASavedState = [&] { fail(IsEmptyKitFile(path) ? kIdsFileEmpty : kIdsFileNotASavedState); };
   ComPtr<ISRObject> object;
   {
@@ -298,18 +301,31 @@ void CFenwoldList::LoadFailed(const RowRecord& row, std::int32_t code) const {
   throw CLError(Text(kIdsLoadFromFileFailed), code);
 }
 
+void CFenwoldList::Tell(const std::string& text, qzui::MessageIcon icon) {
+  qzui::MessageRequest request;
+  request.text = text;
+  request.caption = Text(kIdsAppName);
+  request.icon = icon;
+  services_.messages.Show(request);
+}
+
 void CFenwoldList::ImportFile(ManagerPtr manager, const std::string& path) {
   const std::size_t separator = LastSeparator(path);
   const std::string fileFolder = separator == std::string::npos ? std::string() : path.substr(0, separator);
-  if (!manager) return;
+  const std::string from = plat::MapPath(path);
+  const std::string shown = from.empty() ? path : from;
+  auto refuse = [&](const std::string& reason) {
+    Tell(WithValues(Text(kIdsImportRefused), {shown, reason}), qzui::MessageIcon::Warning);
+  };
   Variant folderValue;
   Variant error;
   std::string saveFolder;
   try {
-    if (ErrorValue(manager->GetGlobalObjectSavePath(folderValue.get(), error.get()), error) != 0) return;
+    if (!manager || ErrorValue(manager->GetGlobalObjectSavePath(folderValue.get(), error.get()), error) != 0)
+      return refuse(Text(kIdsImportNoSaveFolder));
     saveFolder = folderValue.AsText();
   } catch (const com::ComError&) {
-    return;
+    return refuse(Text(kIdsImportNoSaveFolder));
   }
   while (!saveFolder.empty() && saveFolder.back() == '\\') saveFolder.pop_back();
   if (ComparableFolder(fileFolder) == ComparableFolder(saveFolder)) return;
@@ -319,16 +335,32 @@ void CFenwoldList::ImportFile(ManagerPtr manager, const std::string& path) {
   std::string target = plat::JoinKitPath(saveFolder, name + ".QZS");
   for (long n = 1; KitFileExists(target); ++n) target = plat::JoinKitPath(saveFolder, name + "_#" + std::to_string(n) + ".QZS");
 
-  const std::string from = plat::MapPath(path);
   const std::string to = plat::SlashPath(target);
   // A new file renamed into place: a link at the name is replaced, never
   // written through.
-  plat::CopyFile(from, to, true, plat::kSourceMode);
+  std::string copyError;
+  if (!plat::CopyFile(from, to, true, plat::kSourceMode, &copyError)) {
+    // "<path>: <reason>": the reason is what the user needs beside the folder.
+    const std::size_t colon = copyError.rfind(": ");
+    const std::string reason = colon == std::string::npos ? copyError : copyError.substr(colon + 2);
+    const std::string folder = plat::MapPath(saveFolder);
+    return refuse(WithValues(Text(kIdsImportNotCopied), {folder.empty() ? saveFolder : folder, reason}));
+  }
+  lastInsertFailure_ = 0;
   try {
     InsertDataItem(manager, target);
+    return;
   } catch (...) {
     RemoveKitFile(target);
   }
+  std::int32_t reason = kIdsImportNotRead;
+  switch (lastInsertFailure_) {
+    case kIdsFileEmpty: reason = kIdsImportEmpty; break;
+    case kIdsFileCannotBeOpened: reason = kIdsImportCannotBeOpened; break;
+    case kIdsFileNotASavedState: reason = kIdsImportNotASavedState; break;
+    default: break;
+  }
+  refuse(Text(reason));
 }
 
 void CFenwoldList::StartOperation(RowRecord& row) {
@@ -361,6 +393,15 @@ bool CFenwoldList::AskPassword(const RowRecord& row, std::string* password) {
 void CFenwoldList::DeleteSelected() {
   if (selection_ < 0) return;
   const int index = selection_;
+  {
+    qzui::MessageRequest question;
+    question.text = WithValue(Text(kIdsDeleteQuestion), ColumnText(index, kColFileName));
+    question.caption = Text(kIdsAppName);
+    question.buttons = qzui::MessageButtons::YesNo;
+    question.icon = qzui::MessageIcon::Question;
+    question.defaultButton = 1;  // No
+    if (services_.messages.Show(question) != qzui::MessageResult::Yes) return;
+  }
   std::string password;
   if (!AskPassword(rows_[static_cast<std::size_t>(index)], &password)) return;
   qzui::ScopedWaitCursor wait(services_.waitCursor);
@@ -381,7 +422,10 @@ void CFenwoldList::DeleteSelected() {
     selection_ = rows_.empty() ? -1 : std::max(index - 1, 0);
     Changed();
   } catch (const CLError& e) {
-    Fail(row, e.code() == fenwold::kResultWrongPassword ? Text(kIdsWrongPassword) : e.message());
+    const bool wrongPassword = e.code() == fenwold::kResultWrongPassword;
+    Fail(row, wrongPassword ? Text(kIdsWrongPassword) : e.message());
+    if (wrongPassword)
+      Tell(WithValue(Text(kIdsDeleteWrongPassword), ColumnText(index, kColFileName)), qzui::MessageIcon::Warning);
   } catch (...) {
     Fail(row, Text(kIdsRestoreFailed));
   }
@@ -420,8 +464,12 @@ void CFenwoldList::RestoreSelected() {
     Variant handle(kNoDownloadHandle);
     Variant passwd = TextArg(password);
     Variant error;
-    if (const std::int32_t code = ErrorValue(object->SaveToSystem(handle.get(), passwd.get(), error.get()), error); code != 0)
+    if (const std::int32_t code = ErrorValue(object->SaveToSystem(handle.get(), passwd.get(), error.get()), error);
+        code != 0) {
+      if (std::string partWay = PartWayText(object, row); !partWay.empty())
+        throw CLError(Text(kIdsRestoreFailedPartWay), code, std::move(partWay));
       throw CLError(Text(kIdsSaveToSystemFailed), code);
+    }
     Succeed(row, Text(kIdsRestoreSuccessful));
     return;
   } catch (const CLError& e) {
@@ -435,6 +483,37 @@ void CFenwoldList::RestoreSelected() {
   request.text = box;
   request.caption = Text(kIdsAppName);
   services_.messages.Show(request);
+}
+
+std::string CFenwoldList::PartWayText(ComPtr<ISRObject>& object, const RowRecord& row) const {
+  try {
+    ComPtr<ISRMic> mic;
+    Variant micError;
+    if (ErrorValue(object->GetSRMic(mic.put(), micError.get()), micError) != 0 || !mic) return {};
+    ComPtr<fenwold::ISRMicWriteReport> report;
+    if (com::Failed(mic->QueryInterface(fenwold::ISRMicWriteReport::kIid, report.put_void())) || !report) return {};
+    Variant written;
+    Variant stoppedIn;
+    Variant error;
+    if (ErrorValue(report->GetLastWrite(written.get(), stoppedIn.get(), error.get()), error) != 0) return {};
+    const std::string numbers = written.AsText();
+    std::string modules;
+    for (const std::string_view number : plat::Tokens(numbers, " "))
+      modules += (modules.empty() ? "" : ", ") + std::string(number);
+    const std::int32_t stopped = stoppedIn.AsInt32();
+    if (modules.empty() && stopped == 0) return {};
+    std::string text = WithValue(Text(kIdsRestorePartWay), FileName(row.path)) + "\n";
+    if (!modules.empty()) text += "\n" + WithValue(Text(kIdsWrittenModules), modules);
+    if (stopped != 0) text += "\n" + WithValue(Text(kIdsStoppedInModule), std::to_string(stopped));
+    text += "\n" + Text(kIdsOtherModulesNotWritten);
+    ComPtr<fenwold::ISRSdk> sdk;
+    Variant sdkError;
+    if (ErrorValue(object->GetSRSdk(sdk.put(), sdkError.get()), sdkError) == 0 && sdk)
+      text += "\n" + Text(kIdsConfigurationPutBack);
+    return text + "\n\n" + Text(kIdsRestoreAgain);
+  } catch (const com::ComError&) {
+    return {};
+  }
 }
 
 void CFenwoldList::ChangePassword(ManagerPtr manager, const std::string& oldPassword, const std::string& newPassword) {

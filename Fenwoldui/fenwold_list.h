@@ -97,7 +97,10 @@ class CFenwoldList {
   int InsertDataItem(ManagerPtr manager, const std::string& path);
   // The save folder of the last fill (a kit path).
   const std::string& saveFolder() const { return saveFolder_; }
+  // Copies the file into the save folder and lists it; a file that cannot
+  // be copied or listed is named in a message box with the reason.
   void ImportFile(ManagerPtr manager, const std::string& path);
+  // Asks before it deletes; says when the password is wrong.
   void DeleteSelected();
   // Called while the view holds the save lock.
   void RestoreSelected();
@@ -149,6 +152,10 @@ class CFenwoldList {
   bool HeaderAcceptsPassword(const ManagerPtr& manager, const std::string& path, const std::string& password) const;
   // Raises the CLError of a failed load of the row's file.
   [[noreturn]] void LoadFailed(const RowRecord& row, std::int32_t code) const;
+  // After a failed write to the system: the text saying what of the object
+  // was written, when its stand part was written part-way; empty otherwise.
+  std::string PartWayText(plat::com::ComPtr<fenwold::ISRObject>& object, const RowRecord& row) const;
+  void Tell(const std::string& text, qzui::MessageIcon icon = qzui::MessageIcon::None);
 
   qzui::Services services_;
   FenwoldDialogs& dialogs_;
@@ -161,6 +168,7 @@ class CFenwoldList {
   int baseUnitX_ = 6;
   int selection_ = -1;
   int sortKey_ = -1;
+  std::int32_t lastInsertFailure_ = 0;  // the string id of the last InsertDataItem failure
   std::function<void()> onChanged_;
 };
 

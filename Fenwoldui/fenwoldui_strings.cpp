@@ -43,6 +43,26 @@ qzui::BuiltInStringTable MakeFenwolduiStrings() {
       {kIdsFileDamagedButListed,
        "%s: the file ends early or its lengths do not match its contents. It is listed, but it cannot be restored."},
       {kIdsFileNotRead, "%s: the save-and-restore module could not read the file. It is not listed."},
+      {kIdsRestoreFailedPartWay, "Restore failed part-way"},
+      {kIdsRestorePartWay,
+       "The restore of %s failed part-way: the stand stopped answering or refused a command while its modules "
+       "were written."},
+      {kIdsWrittenModules, "Written to the stand: modules %s."},
+      {kIdsStoppedInModule, "Stopped in: module %s (its values may be written in part)."},
+      {kIdsOtherModulesNotWritten, "The saved state's other modules were not written."},
+      {kIdsConfigurationPutBack, "The configuration files of this PC were put back as they were."},
+      {kIdsRestoreAgain, "Restore the saved state again once the stand answers."},
+      {kIdsDeleteQuestion, "Delete the saved state %s?\n\nIts file is removed from the save folder."},
+      {kIdsDeleteWrongPassword, "The password is wrong. The saved state %s was not deleted."},
+      {kIdsImportRefused, "The file %s was not imported: %s."},
+      {kIdsImportEmpty, "the file is empty"},
+      {kIdsImportCannotBeOpened, "the file cannot be opened"},
+      {kIdsImportNotASavedState, "the file is damaged or is not a saved state"},
+      {kIdsImportNotRead, "the save-and-restore module could not read the file"},
+      {kIdsImportNotCopied, "it could not be copied into the save folder %s (%s)"},
+      {kIdsImportNoSaveFolder, "the save folder is not available"},
+      {kIdsNotRegistered,
+       "FenwoldLib::SRManager is not registered! Please use the command '%s %s' for registration!"},
       {kIdsCmdRestore, "Restore current system\nRestore"},
       {kIdsCmdDelete, "Delete selected object\nDelete"},
       {kIdsCmdPassword, "Change Password\nPassword"},
@@ -56,6 +76,18 @@ std::string WithValue(const std::string& pattern, const std::string& value) {
   std::string text = pattern;
   const std::size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+std::string WithValues(const std::string& pattern, std::initializer_list<std::string> values) {
+  std::string text = pattern;
+  std::size_t from = 0;
+  for (const std::string& value : values) {
+    const std::size_t at = text.find("%s", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, value);
+    from = at + value.size();
+  }
   return text;
 }
 

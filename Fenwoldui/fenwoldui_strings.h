@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "app_common/ui/string_tables.h"
@@ -45,6 +46,23 @@ enum StringId : std::int32_t {
   kIdsFileNotASavedState = 163,
   kIdsFileDamagedButListed = 164,
   kIdsFileNotRead = 165,
+  kIdsRestoreFailedPartWay = 166,
+  kIdsRestorePartWay = 167,
+  kIdsWrittenModules = 168,
+  kIdsStoppedInModule = 169,
+  kIdsOtherModulesNotWritten = 170,
+  kIdsConfigurationPutBack = 171,
+  kIdsRestoreAgain = 172,
+  kIdsDeleteQuestion = 173,
+  kIdsDeleteWrongPassword = 174,
+  kIdsImportRefused = 175,
+  kIdsImportEmpty = 176,
+  kIdsImportCannotBeOpened = 177,
+  kIdsImportNotASavedState = 178,
+  kIdsImportNotRead = 179,
+  kIdsImportNotCopied = 180,
+  kIdsImportNoSaveFolder = 181,
+  kIdsNotRegistered = 182,
   kIdsCmdRestore = 32775,
   kIdsCmdDelete = 32777,
   kIdsCmdPassword = 32778,
@@ -57,5 +75,7 @@ qzui::BuiltInStringTable MakeFenwolduiStrings();
 
 // The text with its "%s" replaced by the value.
 std::string WithValue(const std::string& pattern, const std::string& value);
+// The text with its "%s" replaced by the values in turn.
+std::string WithValues(const std::string& pattern, std::initializer_list<std::string> values);
 
 }  // namespace fenwoldui

@@ -1,5 +1,7 @@
 #include "Fenwoldui/fenwoldui_view.h"
 
+#include <filesystem>
+
 #include "Fenwoldui/fenwoldui_error.h"
 #include "Fenwoldui/fenwoldui_strings.h"
 #include "platform/paths.h"
@@ -19,6 +21,13 @@ constexpr std::int32_t kNoDownloadHandle = 0;
 com::HRESULT CreateSavedStateManager(ManagerPtr* manager) {
   return manager->CreateInstance(fenwold::SRManager::kClsid, nullptr,
                                  com::CLSCTX_INPROC_SERVER | com::CLSCTX_INPROC_HANDLER | com::CLSCTX_LOCAL_SERVER);
+}
+
+std::string NotRegisteredText(const qzui::StringTable& strings) {
+  std::error_code failed;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+  const std::string folder = failed ? std::string(".") : program.parent_path().string();
+  return WithValues(strings.Text(kIdsNotRegistered), {folder + "/qzregsvr", folder + "/Fenwold.so"});
 }
 
 FrameChoice ChooseFrame(ScreenSettings& settings, const qzui::StringTable& strings) {
@@ -62,15 +71,20 @@ bool CFenwolduiView::CreateParts(bool startPoller) {
     const com::HRESULT hr = factory_ ? factory_(&manager_) : com::E_FAIL;
     if (hr != com::S_OK || !manager_) {
       manager_.reset();
-      throw CLError(kNotRegistered, 1);
+      throw CLError(NotRegisteredText(services_.strings), 1);
     }
     const std::vector<std::string> damaged = list_.InsertDataItems(manager_);
     if (!damaged.empty()) {
       const std::string mapped = plat::MapPath(list_.saveFolder());
-      std::string text =
+      const std::string intro =
           WithValue(services_.strings.Text(kIdsDamagedFilesIntro), mapped.empty() ? list_.saveFolder() : mapped);
-      for (const std::string& line : damaged) text += "\n\n" + line;
-      Report(text);
+      if (damagedReporter_) {
+        damagedReporter_(intro, damaged);
+      } else {
+        std::string text = intro;
+        for (const std::string& line : damaged) text += "\n\n" + line;
+        Report(text);
+      }
     }
   } catch (const CLError& e) {
     Report(e.message());

@@ -34,8 +34,13 @@ enum Command : int {
 inline constexpr int kFrameNormal = 128;
 inline constexpr int kFrameExpert = 157;
 
-inline constexpr char kNotRegistered[] =
-    "FenwoldLib::SRManager is not registed! Please use command 'REGSVR32 FENWOLD.DLL' for registration!";
+// The message when the manager cannot be made: it names the kit's
+// registration tool and the module's file, both beside this program.
+std::string NotRegisteredText(const qzui::StringTable& strings);
+
+// Shows the start-up's list of damaged files: the intro and one line per
+// file.
+using DamagedFilesReporter = std::function<void(const std::string& intro, const std::vector<std::string>& lines)>;
 
 // Makes the manager; anything but S_OK with a manager counts as failure.
 using ManagerFactory = std::function<plat::com::HRESULT(ManagerPtr* manager)>;
@@ -68,6 +73,8 @@ class CFenwolduiView {
   bool Create();
   // Create without starting the poller (tests that step the probe).
   bool CreateWithoutPoller();
+  // Where Create names the damaged files; without one, a message box.
+  void SetDamagedFilesReporter(DamagedFilesReporter reporter) { damagedReporter_ = std::move(reporter); }
 
   // Toolbar and menu state; the context menu enables by the selection only.
   bool IsCommandEnabled(int command) const;
@@ -94,6 +101,7 @@ class CFenwolduiView {
   qzui::Services services_;
   FenwoldDialogs& dialogs_;
   ManagerFactory factory_;
+  DamagedFilesReporter damagedReporter_;
   std::mutex saveLock_;
   std::atomic<int> available_{0};
   ManagerPtr manager_;

@@ -63,6 +63,7 @@ CStorageInfoDlg::CStorageInfoDlg(std::time_t now) : date(FormatDate(now)) { Decl
 void CStorageInfoDlg::Declare() {
   for (ControlId id : {kStorageSystem, kHostName, kUserName, kPassword, kConfirm, kFileName, kDate, kComment})
     view_.Declare(id, qzui::ControlKind::Edit);
+  view_.Declare(kRefusal, qzui::ControlKind::Static);
 }
 
 void CStorageInfoDlg::Exchange(qzui::ExchangeDirection direction) {
@@ -126,28 +127,39 @@ bool CStorageInfoDlg::IsPlainFileName(const std::string& name) {
   return std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
-void CStorageInfoDlg::Refuse(ControlId id, bool selectAll) {
+void CStorageInfoDlg::Refuse(ControlId id, bool selectAll, const std::string& why) {
   focus_ = id;
   selectedAll_ = selectAll ? id : 0;
+  view_.SetText(kRefusal, why);
 }
 
 bool CStorageInfoDlg::OnOK() {
   focus_ = 0;
   selectedAll_ = 0;
+  view_.SetText(kRefusal, "");
   FromControls();
   if (userName.empty()) {
-    Refuse(kUserName, false);
+    Refuse(kUserName, false, "Enter a user name.");
     return false;
   }
   if (password != confirmation) {
-    Refuse(kPassword, true);
     confirmation.clear();
     ToControls();
+    Refuse(kPassword, true, "The password and its confirmation differ: type the password again and confirm it.");
     return false;
   }
-  if (fileName.empty() || !IsPlainFileName(fileName) ||
-      KitFileExists(plat::JoinKitPath(saveFolder, fileName + ".QZS"))) {
-    Refuse(kFileName, true);
+  if (fileName.empty()) {
+    Refuse(kFileName, true, "Enter a file name.");
+    return false;
+  }
+  if (!IsPlainFileName(fileName)) {
+    Refuse(kFileName, true,
+           "A file name may not hold \"\\\", \"/\", \":\", \"..\" or control characters: it names a file of the "
+           "save folder.");
+    return false;
+  }
+  if (KitFileExists(plat::JoinKitPath(saveFolder, fileName + ".QZS"))) {
+    Refuse(kFileName, true, "A saved state named \"" + fileName + "\" exists already: choose another name.");
     return false;
   }
   return true;

@@ -28,6 +28,7 @@ class CStorageInfoDlg {
     kFileName = 1005,
     kDate = 1006,
     kComment = 1007,
+    kRefusal = 1009,  // why OK did not close the dialog
   };
 
   // User and host name of the system, the local time as the date.
@@ -53,6 +54,8 @@ class CStorageInfoDlg {
   qzui::ControlView& view() { return view_; }
   ControlId focus() const { return focus_; }
   ControlId selectedAll() const { return selectedAll_; }
+  // Why the last OK was refused; empty when it was not.
+  std::string refusal() const { return view_.Text(kRefusal); }
 
   std::string storageSystem;
   std::string hostName;
@@ -67,7 +70,7 @@ class CStorageInfoDlg {
  private:
   void Declare();
   void Exchange(qzui::ExchangeDirection direction);
-  void Refuse(ControlId id, bool selectAll);
+  void Refuse(ControlId id, bool selectAll, const std::string& why);
 
   qzui::ControlView view_;
   ControlId focus_ = 0;

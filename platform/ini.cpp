@@ -1105,6 +1105,13 @@ ProfileWriteBatch::~ProfileWriteBatch() {
   --ini::tBatch.depth;
 }
 
+std::vector<std::string> ProfileWriteBatch::PendingFiles() const {
+  std::vector<std::string> paths;
+  for (const ini::PendingFile& f : ini::tBatch.files)
+    if (!f.ops.empty()) paths.push_back(f.path);
+  return paths;
+}
+
 bool ProfileWriteBatch::Commit() {
   ini::WriteAllPending();
   failed_ = std::move(ini::tBatch.failed);

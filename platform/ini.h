@@ -71,6 +71,9 @@ class ProfileWriteBatch {
   // The files, as their first writer named them, that failed since the
   // previous Commit.
   const std::vector<std::string>& FailedFiles() const { return failed_; }
+  // The files (file-system paths) that the next Commit will write, in the
+  // order of their first write; they still hold what they held before.
+  std::vector<std::string> PendingFiles() const;
 
  private:
   unsigned generation_;

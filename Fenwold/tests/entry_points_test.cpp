@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "Fenwold/tests/fenwold_client.h"
 #include "platform/namedmutex.h"
@@ -11,6 +12,15 @@
 namespace {
 
 using namespace fenwold_client;
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> Files(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), root).string()] = fenwold_client::ReadFile(entry.path().string());
+  return files;
+}
 
 class EntryPoints : public ClientTest {
  protected:
@@ -105,8 +115,13 @@ TEST_F(EntryPoints, SaveAndRestoreTheDemoKitsConfiguration) {
   // A damaged copy fails at loading and writes nothing.
   const std::size_t length = saved.find(kSdkTag) + kSdkTag.size() + 4;
   ASSERT_EQ(saved.substr(length, 4), Dword(static_cast<std::uint32_t>(kyr.size())));
+  // Cut right after its info part (before the configuration part's tag:
+  // version stamp, length, text), it lacks the part its kind names.
+  const std::string infoOnly = saved.substr(0, saved.find(kSdkTag) - Tag("").size());
+  ASSERT_EQ(infoOnly.substr(infoOnly.size() - 4), Dword(0)) << "the info part's last version stamp";
   for (const std::string& damaged : {saved.substr(0, saved.size() / 2),
-                                     saved.substr(0, length) + Dword(16) + saved.substr(length + 4)}) {
+                                     saved.substr(0, length) + Dword(16) + saved.substr(length + 4), infoOnly}) {
+    SCOPED_TRACE(damaged.size());
     WriteFile(Path("damaged.qzs"), damaged);
     EXPECT_EQ(lib_.saveFileToSystem(Path("damaged.qzs").c_str()), -3);
     EXPECT_EQ(Log(), "FAILED: /r obj->LoadFromFile(&varFileName,&varPassWord ,&varError)");
@@ -114,6 +129,48 @@ TEST_F(EntryPoints, SaveAndRestoreTheDemoKitsConfiguration) {
   }
   EXPECT_EQ(lib_.saveFileToSystem(target.c_str()), 0);
   EXPECT_FALSE(LogExists());
+  EXPECT_EQ(fenwold_client::ReadFile(root + "/kyr.ini"), kyr);
+}
+
+// A restore that fails writes no kit file, or puts back every one it wrote;
+// its code stays that of the failed step.
+TEST_F(EntryPoints, AFailedRestoreLeavesEveryKitFileAsItWas) {
+  const std::string root = Path("demo");
+  std::filesystem::copy(std::string(QZ_SOURCE_DIR) + "/kit", root, std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+  const std::string kyr = fenwold_client::ReadFile(root + "/kyr.ini");
+  const std::string target = Path("sdk.qzs");
+  ASSERT_EQ(lib_.saveSdkSystemToFile(target.c_str()), 0);
+  const std::string saved = fenwold_client::ReadFile(target);
+  std::string unopenable = saved;
+  const std::size_t turret = unopenable.find("Turret=NOSE6 ");
+  ASSERT_NE(turret, std::string::npos);
+  unopenable.replace(turret, 12, "Turret=NOSE9");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a component of its configuration cannot be opened", unopenable},
+      {"its stand part fails after its configuration was written", saved + MicPart("NO SUCH STAND")},
+  };
+  WriteFile(root + "/kyr.ini", kyr + "; changed\n");
+  WriteFile(root + "/mic/fluochr.dat", "[R01]\nNoE=0\n");
+  // The stand server's own file, where opening the stand notes the link it
+  // found, is not the restore's.
+  auto kitFiles = [&] {
+    std::map<std::string, std::string> files = Files(root);
+    files.erase("mic/stand_kev2.dat");
+    return files;
+  };
+  const auto before = kitFiles();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(lib_.saveFileToSystem(File("failing.qzs", c.bytes).c_str()), -4);
+    EXPECT_EQ(Log(), "FAILED: /r obj->SaveToSystem(&varMicHandle,&varPassWord ,&varError)");
+    EXPECT_EQ(kitFiles(), before);
+  }
+  EXPECT_EQ(lib_.saveFileToSystem(target.c_str()), 0);
   EXPECT_EQ(fenwold_client::ReadFile(root + "/kyr.ini"), kyr);
 }
 

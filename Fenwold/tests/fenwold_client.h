@@ -104,7 +104,7 @@ struct Item {
   std::string date = "03/15/2004";
   std::string time = "14:05:09";
   std::string comment;
-  std::string storageClass = "SDK";
+  std::string storageClass;  // no kind: no part is required beside the info part
   std::string storageVersion;
   std::string storageType;
 };

@@ -128,4 +128,68 @@ TEST_F(KitOnSimulator, ConfigurationAndStandComeBackAsSaved) {
   EXPECT_EQ(PartsAfterInfo(SaveSystem("again.QZS")), PartsAfterInfo(saved));
 }
 
+// A state of stand and configuration cut right at the end of a part (the
+// info part, the configuration part) lacks a part its kind names: it is
+// damaged, and nothing of it reaches the kit or the stand.
+TEST_F(KitOnSimulator, AStateCutAtAPartsEndIsDamagedAndRestoresNothing) {
+  ASSERT_TRUE(stand_.sim().SetValue(71, "upper", 550000));
+  const std::string saved = SaveSystem("lab.QZS");
+  const std::size_t tagBytes = Tag("").size();  // the tag's version stamp and length before its text
+  const std::size_t sdk = saved.find(kSdkTag);
+  const std::size_t mic = saved.find(kMicTag);
+  ASSERT_NE(sdk, std::string::npos);
+  ASSERT_NE(mic, std::string::npos);
+  ASSERT_LT(sdk, mic);
+  const std::string logical = KitFile("kyr.ini");
+  WriteFile(stand_.root() + "/kyr.ini", logical + "\r\n; edited\r\n");
+  ASSERT_TRUE(stand_.sim().SetValue(71, "upper", 450000));
+  for (const std::size_t cut : {sdk - tagBytes, mic - tagBytes}) {
+    SCOPED_TRACE(cut);
+    const std::string path = stand_.root() + "/cut.QZS";
+    WriteFile(path, saved.substr(0, cut));
+    ComPtr<ISRObject> object = NewObject();
+    Variant file{std::string_view(path)};
+    Variant none{std::string_view("")};
+    Variant error;
+    EXPECT_EQ(object->LoadFromFile(file.get(), none.get(), error.get()), kResultFailed);
+    Variant handle;
+    object->SaveToSystem(handle.get(), none.get(), error.get());  // an empty object writes nothing
+    EXPECT_EQ(KitFile("kyr.ini"), logical + "\r\n; edited\r\n");
+    EXPECT_EQ(stand_.sim().Value(71, "upper"), 450000);
+  }
+}
+
+// The stand stops answering while the focus module is written: the
+// restore fails, its stand part says which modules were written whole and
+// where it stopped, and the configuration files are put back.
+TEST_F(KitOnSimulator, AStandLostPartWaySaysWhatWasWritten) {
+  const std::string logical = KitFile("kyr.ini");
+  SaveSystem("lab.QZS");
+  WriteFile(stand_.root() + "/kyr.ini", logical + "\r\n; edited\r\n");
+  ComPtr<ISRObject> object = NewObject();
+  Variant file{std::string_view(stand_.root() + "/lab.QZS")};
+  Variant none{std::string_view("")};
+  Variant error;
+  ASSERT_EQ(object->LoadFromFile(file.get(), none.get(), error.get()), 0);
+  qzsim::Fault lost = qzsim::Fault::Swallow();
+  lost.code = "71029";  // the focus module reads its upper limit
+  stand_.sim().Inject(lost);
+  Variant handle;
+  EXPECT_EQ(object->SaveToSystem(handle.get(), none.get(), error.get()), kResultFailed);
+  EXPECT_EQ(KitFile("kyr.ini"), logical + "\r\n; edited\r\n") << "the configuration is put back";
+
+  ComPtr<ISRMic> mic;
+  ASSERT_EQ(object->GetSRMic(mic.put(), error.get()), 0);
+  ComPtr<ISRMicWriteReport> report;
+  ASSERT_EQ(mic->QueryInterface(ISRMicWriteReport::kIid, report.put_void()), S_OK);
+  Variant written;
+  Variant stoppedIn;
+  ASSERT_EQ(report->GetLastWrite(written.get(), stoppedIn.get(), error.get()), 0);
+  EXPECT_EQ(stoppedIn.AsInt32(), 71);
+  const std::string modules = written.AsText();
+  EXPECT_FALSE(modules.empty()) << "the modules after the focus module were written first";
+  for (const char* notWritten : {" 70 ", " 71 "})
+    EXPECT_EQ((" " + modules + " ").find(notWritten), std::string::npos) << modules;
+}
+
 }  // namespace

@@ -334,6 +334,44 @@ TEST_F(MicroscopePartTest, WriteBackAndItsFailures) {
   EXPECT_EQ(stand.lines.size(), 0u);
 }
 
+// After a write the part tells which modules reached the stand whole and
+// in which one the stand stopped answering.
+TEST_F(MicroscopePartTest, TheLastWriteSaysWhichModulesWereWritten) {
+  ComPtr<ISRMicWriteReport> report;
+  ASSERT_EQ(part_->QueryInterface(ISRMicWriteReport::kIid, report.put_void()), S_OK);
+  ComPtr<ISRMic> same;
+  ASSERT_EQ(report->QueryInterface(ISRMic::kIid, same.put_void()), S_OK);
+  EXPECT_EQ(same.get(), part_.get()) << "one object behind both interfaces";
+  auto lastWrite = [&] {
+    Variant written{std::string_view("old")};
+    Variant stoppedIn;
+    Variant error;
+    EXPECT_EQ(report->GetLastWrite(written.get(), stoppedIn.get(), error.get()), 0);
+    return written.AsText() + " / " + std::to_string(stoppedIn.AsInt32());
+  };
+  EXPECT_EQ(lastWrite(), " / 0") << "no write yet";
+  impl_->LoadFromSystem(0);
+  stand.Acknowledge("85025 ");
+  struct Case {
+    const char* what;
+    const char* failing;  // a command the stand does not answer; nullptr: none
+    const char* report;
+  };
+  const Case cases[] = {
+      {"every module written", nullptr, "85 77 71 70 / 0"},
+      {"stand lost in the focus module", "71028", "85 77 / 71"},
+      {"stand lost at the first module", "85025 1 H", "85 77 71 70 / 0"},  // the IC prism passes over its errors
+      {"another stand: nothing written", "70001", " / 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.failing != nullptr) stand.Fail(c.failing);
+    Raised([&] { impl_->SaveToSystem(kCallerHandle); });
+    EXPECT_EQ(lastWrite(), c.report);
+    if (c.failing != nullptr) stand.Forget(c.failing);
+  }
+}
+
 TEST_F(MicroscopePartTest, VerifySerialNumberTakesIntegerHandlesOnly) {
   Variant equal;
   Variant error;

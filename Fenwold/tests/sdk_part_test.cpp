@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "Fenwold/fenwold.h"
 #include "Fenwold/server.h"
@@ -33,6 +34,17 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root))
     if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
   return files;
+}
+
+// The files in which two snapshots differ.
+std::vector<std::string> Differing(const std::map<std::string, std::string>& a,
+                                   const std::map<std::string, std::string>& b) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) names.push_back(name);
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) names.push_back(name);
+  return names;
 }
 
 class SdkPartTest : public ::testing::Test {
@@ -213,14 +225,16 @@ TEST_F(SdkPartTest, ARestoreReplacesEachComponentsDataFileOnce) {
   EXPECT_EQ(Snapshot(root_), before);
 }
 
-TEST_F(SdkPartTest, AFailedWriteOfTheLogicalConfigurationLeavesItAndTheRestStillRuns) {
+// The logical configuration is written first; when it cannot be, nothing
+// else is written either.
+TEST_F(SdkPartTest, AFailedWriteOfTheLogicalConfigurationWritesNothing) {
   const std::string original = ReadFile(Kit("kyr.ini"));
   WriteFile(Kit("kyr.ini"), original + ";" + std::string(20000, 'x') + "\n");
   const std::string state = SaveState("big.qzs");
   WriteFile(Kit("kyr.ini"), original);
-  const auto before = Snapshot(root_);
   ChangeEverything();
   WriteFile(Kit("kyr.ini"), original);
+  const auto before = Snapshot(root_);
 
   const int status = qztest::RunInChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -231,7 +245,25 @@ TEST_F(SdkPartTest, AFailedWriteOfTheLogicalConfigurationLeavesItAndTheRestStill
   EXPECT_EQ(status, kResultFailed);
   const auto after = Snapshot(root_);
   EXPECT_EQ(after.at("kyr.ini"), original) << "the old file stays whole";
-  EXPECT_EQ(after, before) << "the other data were restored all the same";
+  EXPECT_EQ(after, before) << "no other file written";
+}
+
+// The configuration part is written, then the stand part fails: every kit
+// file written (the two files and the components' data files) is put back.
+TEST_F(SdkPartTest, ARestoreThatFailsAfterWritingPutsEveryKitFileBack) {
+  const std::string state = SaveState("kit.qzs");
+  const std::string failing = env_.dir().Path("failing.qzs");
+  WriteFile(failing, ReadFile(state) + fenwold_client::MicPart("NO SUCH STAND"));
+  ChangeEverything();
+  const auto changed = Snapshot(root_);
+  EXPECT_EQ(Restore(failing), kResultFailed);
+  // The stand server's own file, where opening the stand may note the link
+  // it found, is not the restore's.
+  std::vector<std::string> differing = Differing(Snapshot(root_), changed);
+  std::erase(differing, "mic/stand_kev2.dat");
+  EXPECT_EQ(differing, std::vector<std::string>{});
+  EXPECT_EQ(Restore(state), 0);
+  EXPECT_NE(Snapshot(root_), changed);
 }
 
 TEST_F(SdkPartTest, WithoutComponentsOnlyTheTwoFilesAreKeptAndTheLogicalOneRestored) {
@@ -286,6 +318,7 @@ TEST_F(SdkPartTest, ADamagedSavedStateRestoresNothing) {
   };
   const Case cases[] = {
       {"cut short", bytes.substr(0, 2000)},
+      {"cut right after the info part", bytes.substr(0, tag - 5)},
       {"cut inside the last record", bytes.substr(0, bytes.size() - 1)},
       {"logical configuration 0x7FFFFFFF long", withLength(firstLength, 0x7FFFFFFF)},
       {"logical configuration 16 bytes long", withLength(firstLength, 16)},

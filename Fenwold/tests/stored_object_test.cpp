@@ -228,6 +228,9 @@ TEST_F(StoredObject, LoadsFilesPartByPart) {
     std::string parts;
   };
   const std::string info = InfoPart({{}});
+  const auto kind = [](const std::string& storageClass, const std::string& digest = "") {
+    return InfoPart({MakeItem({{&Item::storageClass, storageClass}, {&Item::digest, digest}})});
+  };
   const Case cases[] = {
       {"empty file", "", "", 1, ""},
       {"info part", info, "", 0, "i"},
@@ -246,6 +249,19 @@ TEST_F(StoredObject, LoadsFilesPartByPart) {
       {"damage after a locked part", InfoPart({MakeItem({{&Item::digest, locked}})}) + SdkPart().substr(0, 9), "", 1,
        ""},
       {"ends after a part", info + MicPart("X"), "", 0, "im"},
+      // A file whose kind names a part it lacks was cut right after a part.
+      {"stand state whole", kind("MIC") + MicPart("X"), "", 0, "im"},
+      {"stand state without its stand part", kind("MIC"), "", 1, ""},
+      {"stand state with a configuration part only", kind("MIC") + SdkPart(), "", 1, ""},
+      {"configuration whole", kind("SDK PC Site") + SdkPart(), "", 0, "is"},
+      {"configuration cut after the info part", kind("SDK PC Site"), "", 1, ""},
+      {"kind in other letters and blanks", kind(" sdk pc site ") + SdkPart(), "", 0, "is"},
+      {"both whole", kind("SDK") + SdkPart() + MicPart("X"), "", 0, "ims"},
+      {"both cut after the info part", kind("SDK"), "", 1, ""},
+      {"both cut after the configuration part", kind("SDK") + SdkPart(), "", 1, ""},
+      {"both without the configuration part", kind("SDK") + MicPart("X"), "", 1, ""},
+      {"missing part checked before the password", kind("SDK", locked), "", 1, ""},
+      {"unknown kind requires nothing", kind("STAND 2"), "", 0, "i"},
       {"tag of no class", info + Tag("not a class id at all, really not one"), "", 27, ""},
       {"short tag", info + Tag("{5A1BCF44-4A93}"), "", 27, ""},
       {"lower-case tag has no data", Tag("{5a1bcf44-4a93-4bad-b994-e197ae2bb0da}") + info, "", 0, "i"},
@@ -283,7 +299,7 @@ TEST_F(StoredObject, TextsReadFromFilesAndWideTexts) {
   std::string bytes = Tag(kInfoTag) + Word(1) + NewClass("CObjectInfoItem") + Dword(0) + wideHost;
   for (const char* field : {"user", "", "01/02/2003", "04:05:06", "\xE9t\xE9", "SDK", "2.1", "DM-LA"})
     bytes += ShortText(field);
-  ASSERT_EQ(LoadFile(File("wide.qzs", bytes + Dword(0))), 0);
+  ASSERT_EQ(LoadFile(File("wide.qzs", bytes + Dword(0) + SdkPart() + MicPart("DM-LA"))), 0);
   ComPtr<ISRInfo> info = Info();
   ASSERT_TRUE(info);
   Variant index(0);
@@ -461,7 +477,9 @@ TEST_F(StoredObject, RestoringChecksEveryPasswordFirst) {
 }
 
 TEST_F(StoredObject, InfoRecordMethods) {
-  ASSERT_EQ(LoadFile(File("info.qzs", InfoPart({MakeItem({{&Item::storageVersion, "7"}})}))), 0);
+  ASSERT_EQ(LoadFile(File("info.qzs", InfoPart({MakeItem({{&Item::storageVersion, "7"}, {&Item::storageClass, "SDK"}})}) +
+                                           SdkPart() + MicPart("X"))),
+            0);
   ComPtr<ISRInfo> info = Info();
   ASSERT_TRUE(info);
   Variant error;

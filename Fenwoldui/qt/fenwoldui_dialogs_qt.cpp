@@ -1,9 +1,15 @@
 #include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -77,6 +83,13 @@ StorageInfoWindow::StorageInfoWindow(CStorageInfoDlg& model, QWidget* parent)
   AddField(5, "File name:", CStorageInfoDlg::kFileName);
   AddField(6, "Date:", CStorageInfoDlg::kDate);
   AddField(7, "Comment:", CStorageInfoDlg::kComment);
+  // Why OK did not close the dialog.
+  auto* refusal = new QLabel(this);
+  refusal->setWordWrap(true);
+  refusal->setMaximumWidth(360);
+  refusal->setStyleSheet("color: #b00000");
+  qzui::SetControlId(refusal, CStorageInfoDlg::kRefusal);
+  static_cast<QVBoxLayout*>(layout())->addWidget(refusal);
   Finish();
 }
 
@@ -100,6 +113,44 @@ ChangePasswordWindow::ChangePasswordWindow(CChangePasswordDlg& model, QWidget* p
   AddField(1, "New Password:", CChangePasswordDlg::kNewPassword, true);
   AddField(2, "Confirm New Password:", CChangePasswordDlg::kConfirm, true);
   Finish();
+}
+
+DamagedFilesWindow::DamagedFilesWindow(const std::string& caption, const std::string& intro,
+                                       const std::vector<std::string>& lines, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(QString::fromStdString(caption));
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  auto* icon = new QLabel(this);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+  top->addWidget(icon, 0, Qt::AlignTop);
+  auto* text = new QLabel(QString::fromStdString(intro), this);
+  text->setWordWrap(true);
+  top->addWidget(text, 1);
+  layout->addLayout(top);
+  list_ = new QListWidget(this);
+  list_->setWordWrap(true);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  for (const std::string& line : lines) list_->addItem(QString::fromStdString(line));
+  layout->addWidget(list_, 1);
+  auto* ok = new QPushButton("OK", this);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  layout->addWidget(ok, 0, Qt::AlignRight);
+  // As wide as a line wants but at most two thirds of the screen; as tall
+  // as the list wants but at most two thirds of it: the list scrolls.
+  const QScreen* shown = parent != nullptr && parent->screen() != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  const QRect room = shown != nullptr ? shown->availableGeometry() : QRect(0, 0, 800, 600);
+  int wanted = 0;
+  for (int i = 0; i < list_->count(); ++i)
+    wanted = std::max(wanted, list_->fontMetrics().horizontalAdvance(list_->item(i)->text()));
+  const int width = std::clamp(wanted + 60, 420, room.width() * 2 / 3);
+  list_->setMinimumHeight(list_->fontMetrics().height() * 4);
+  resize(width, std::min(sizeHint().height() + list_->fontMetrics().height() * 2 * static_cast<int>(lines.size()),
+                         room.height() * 2 / 3));
+  setMaximumSize(room.size());
 }
 
 AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {

@@ -5,9 +5,12 @@
 
 #include <QDialog>
 #include <QGridLayout>
+#include <QListWidget>
 #include <QPointer>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "Fenwoldui/storage_dialogs.h"
 #include "app_common/ui/qt/control_binding.h"
@@ -49,6 +52,18 @@ class PasswordWindow : public ModelDialog {
 class ChangePasswordWindow : public ModelDialog {
  public:
   ChangePasswordWindow(CChangePasswordDlg& model, QWidget* parent = nullptr);
+};
+
+// The start-up's list of damaged files: the intro above a scrolling list,
+// one entry a file, and OK; never taller or wider than the screen allows.
+class DamagedFilesWindow : public QDialog {
+ public:
+  DamagedFilesWindow(const std::string& caption, const std::string& intro, const std::vector<std::string>& lines,
+                     QWidget* parent = nullptr);
+  QListWidget* list() const { return list_; }
+
+ private:
+  QListWidget* list_ = nullptr;
 };
 
 class AboutWindow : public QDialog {

@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
   int result = qzapp::kExitStartupFailed;
   {
     fenwoldui::CFenwolduiView view(kyr, services.view(), dialogs, settings);
+    view.SetDamagedFilesReporter([&](const std::string& intro, const std::vector<std::string>& lines) {
+      fenwoldui::DamagedFilesWindow window(strings.Text(fenwoldui::kIdsAppName), intro, lines);
+      window.exec();
+    });
     if (view.Create()) {
       fenwoldui::FenwolduiMainWindow window(view, frame, settings, toolbar);
       services.windows.Register(frame.resourceId, &window);

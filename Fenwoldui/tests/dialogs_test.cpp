@@ -53,9 +53,11 @@ TEST_F(StorageInfo, InitialisationProposesAFreeName) {
 
 TEST_F(StorageInfo, OkChecksUserPasswordAndFileName) {
   std::ofstream(folder + "/taken.QZS") << "x";
+  EXPECT_EQ(dialog.refusal(), "");
   Type(CStorageInfoDlg::kUserName, "");
   EXPECT_FALSE(dialog.OnOK());
   EXPECT_EQ(dialog.focus(), CStorageInfoDlg::kUserName);
+  EXPECT_EQ(dialog.refusal(), "Enter a user name.");
 
   Type(CStorageInfoDlg::kUserName, "anna");
   Type(CStorageInfoDlg::kPassword, "one");
@@ -65,20 +67,43 @@ TEST_F(StorageInfo, OkChecksUserPasswordAndFileName) {
   EXPECT_EQ(dialog.selectedAll(), CStorageInfoDlg::kPassword);
   EXPECT_EQ(dialog.view().Text(CStorageInfoDlg::kConfirm), "") << "the confirmation is emptied";
   EXPECT_EQ(dialog.view().Text(CStorageInfoDlg::kPassword), "one");
+  EXPECT_EQ(dialog.refusal(), "The password and its confirmation differ: type the password again and confirm it.");
 
   Type(CStorageInfoDlg::kConfirm, "one");
-  // Names the save folder cannot take, or already has, are refused alike.
-  for (const char* name : {"", "taken", "TAKEN", "..\\up", "a\\b", "a/b", "c:x", "..", "tab\there", "bell\x7f"}) {
-    SCOPED_TRACE(name);
-    Type(CStorageInfoDlg::kFileName, name);
+  // Names the save folder cannot take, or already has, are refused alike,
+  // each saying why.
+  const std::string notPlain =
+      "A file name may not hold \"\\\", \"/\", \":\", \"..\" or control characters: it names a file of the save "
+      "folder.";
+  struct Refused {
+    const char* name;
+    std::string why;
+  };
+  const Refused refused[] = {
+      {"", "Enter a file name."},
+      {"taken", "A saved state named \"taken\" exists already: choose another name."},
+      {"TAKEN", "A saved state named \"TAKEN\" exists already: choose another name."},
+      {"..\\up", notPlain},
+      {"a\\b", notPlain},
+      {"a/b", notPlain},
+      {"c:x", notPlain},
+      {"..", notPlain},
+      {"tab\there", notPlain},
+      {"bell\x7f", notPlain},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    Type(CStorageInfoDlg::kFileName, r.name);
     EXPECT_FALSE(dialog.OnOK());
     EXPECT_EQ(dialog.focus(), CStorageInfoDlg::kFileName);
     EXPECT_EQ(dialog.selectedAll(), CStorageInfoDlg::kFileName);
-    EXPECT_EQ(dialog.view().Text(CStorageInfoDlg::kFileName), name) << "the field keeps what was typed";
+    EXPECT_EQ(dialog.view().Text(CStorageInfoDlg::kFileName), r.name) << "the field keeps what was typed";
+    EXPECT_EQ(dialog.refusal(), r.why);
   }
   for (const char* name : {"state 1", "a.b", "Übersicht"}) {
     Type(CStorageInfoDlg::kFileName, name);
     EXPECT_TRUE(dialog.OnOK()) << name;
+    EXPECT_EQ(dialog.refusal(), "") << "an accepted entry leaves no reason standing";
   }
   Type(CStorageInfoDlg::kComment, "note");
   Type(CStorageInfoDlg::kPassword, "");

@@ -23,7 +23,13 @@ struct ModuleScript {
   std::string password;  // with hasPassword: the one VerifyPasswd accepts (none when empty)
   std::int32_t infoCount = 1;
   bool hasMic = false;
+  bool hasSdk = false;
   bool serialEqual = true;
+  // The microscope part's report of its last write; without
+  // hasWriteReport the part has no such interface.
+  bool hasWriteReport = false;
+  std::string writtenModules;
+  std::int32_t stoppedInModule = 0;
   std::string unreadable;  // header loads of paths that contain it fail
 
   com::HRESULT Code(const std::string& method) const {
@@ -132,9 +138,30 @@ class FakeInfo : public Counted<fenwold::ISRInfo> {
   }
 };
 
+class FakeWriteReport : public Counted<fenwold::ISRMicWriteReport> {
+ public:
+  using Counted::Counted;
+  com::HRESULT GetLastWrite(com::VARIANT* written, com::VARIANT* stoppedIn, com::VARIANT* e) override {
+    SetText(written, script.writtenModules);
+    com::VariantClear(stoppedIn);
+    stoppedIn->vt = com::VT_I4;
+    stoppedIn->lVal = script.stoppedInModule;
+    return script.Report("GetLastWrite", "GetLastWrite", e);
+  }
+};
+
 class FakeMic : public Counted<fenwold::ISRMic> {
  public:
   using Counted::Counted;
+  com::HRESULT QueryInterface(const com::IID& iid, void** object) override {
+    if (iid == fenwold::ISRMicWriteReport::kIid && script.hasWriteReport) {
+      auto* report = new FakeWriteReport(script);
+      report->AddRef();
+      *object = static_cast<fenwold::ISRMicWriteReport*>(report);
+      return com::S_OK;
+    }
+    return Counted::QueryInterface(iid, object);
+  }
   com::HRESULT VerifySerialNumber(com::VARIANT* h, com::VARIANT* equal, com::VARIANT* e) override {
     com::VariantClear(equal);
     equal->vt = com::VT_BOOL;
@@ -190,7 +217,12 @@ class FakeObject : public Counted<fenwold::ISRObject> {
   }
   com::HRESULT GetSRSdk(fenwold::ISRSdk** sdk, com::VARIANT* e) override {
     *sdk = nullptr;
-    return script.Report("GetSRSdk", "GetSRSdk", e);
+    const com::HRESULT hr = script.Report("GetSRSdk", "GetSRSdk", e);
+    if (hr == 0 && script.hasSdk) {
+      *sdk = new Counted<fenwold::ISRSdk>(script);
+      (*sdk)->AddRef();
+    }
+    return hr;
   }
 };
 

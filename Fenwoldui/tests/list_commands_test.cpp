@@ -176,11 +176,72 @@ TEST_F(ListCommands, RestoreFailuresShowStatusAndBox) {
   EXPECT_THAT(ui.Boxes(), IsEmpty());
 }
 
+// A restore the stand stopped while its modules were written says that it
+// failed part-way and what was written; one that wrote nothing to the
+// stand keeps its plain failure.
+TEST_F(ListCommands, ARestoreStoppedPartWaySaysWhatWasWritten) {
+  AddRow();
+  script.hasMic = true;
+  script.hasSdk = true;
+  script.hasWriteReport = true;
+  script.codes = {{"SaveToSystem", 1}};
+  struct Case {
+    const char* what;
+    std::string written;
+    std::int32_t stoppedIn;
+    bool sdk;
+    std::string status, box;
+  } cases[] = {
+      {"lost in the focus module", "85 77", 71, true, "Restore failed part-way",
+       "The restore of one.QZS failed part-way: the stand stopped answering or refused a command while its modules "
+       "were written.\n\n"
+       "Written to the stand: modules 85, 77.\n"
+       "Stopped in: module 71 (its values may be written in part).\n"
+       "The saved state's other modules were not written.\n"
+       "The configuration files of this PC were put back as they were.\n\n"
+       "Restore the saved state again once the stand answers."},
+      {"lost at the first module, no configuration part", "", 85, false, "Restore failed part-way",
+       "The restore of one.QZS failed part-way: the stand stopped answering or refused a command while its modules "
+       "were written.\n\n"
+       "Stopped in: module 85 (its values may be written in part).\n"
+       "The saved state's other modules were not written.\n\n"
+       "Restore the saved state again once the stand answers."},
+      {"nothing written to the stand", "", 0, true, "Save to system failed", "Save to system failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    script.writtenModules = c.written;
+    script.stoppedInModule = c.stoppedIn;
+    script.hasSdk = c.sdk;
+    ui.recorded.messages.shown.clear();
+    list.RestoreSelected();
+    EXPECT_EQ(row().status, c.status);
+    EXPECT_EQ(row().image, kImageFailure);
+    EXPECT_THAT(ui.Boxes(), ElementsAre(c.box));
+  }
+  // A module without the report keeps the plain failure.
+  script.hasWriteReport = false;
+  script.writtenModules = "85";
+  ui.recorded.messages.shown.clear();
+  list.RestoreSelected();
+  EXPECT_EQ(row().status, "Save to system failed");
+}
+
 TEST_F(ListCommands, DeleteRemovesFileAndRowOrShowsWhyNot) {
   AddRow("/k\\Data\\a.QZS");
   AddRow("/k\\Data\\b.QZS");
   AddRow("/k\\Data\\c.QZS");
   list.Select(1);
+  // Delete asks first; No keeps the file and asks for nothing more.
+  ui.recorded.messages.answers = {qzui::MessageResult::No};
+  list.DeleteSelected();
+  EXPECT_THAT(script.calls, IsEmpty());
+  EXPECT_EQ(list.RowCount(), 3);
+  EXPECT_THAT(ui.Boxes(), ElementsAre("Delete the saved state b.QZS?\n\nIts file is removed from the save folder."));
+  EXPECT_EQ(ui.recorded.messages.shown.back().buttons, qzui::MessageButtons::YesNo);
+  EXPECT_EQ(ui.recorded.messages.shown.back().defaultButton, 1) << "No is the default";
+  ui.recorded.messages.shown.clear();
+  ui.recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
   list.DeleteSelected();
   EXPECT_THAT(script.calls, ElementsAre("GetSRObject", "LoadFromFile /k\\Data\\b.QZS "));
   ASSERT_EQ(list.RowCount(), 2);
@@ -198,12 +259,16 @@ TEST_F(ListCommands, DeleteRemovesFileAndRowOrShowsWhyNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     script.codes = c.codes;
+    ui.recorded.messages.shown.clear();
     list.DeleteSelected();
     EXPECT_EQ(list.RowCount(), 2);
     EXPECT_EQ(list.Row(0).status, c.status);
     EXPECT_EQ(list.Row(0).image, kImageFailure);
+    // A wrong password is said in a box as well.
+    std::vector<std::string> boxes{"Delete the saved state a.QZS?\n\nIts file is removed from the save folder."};
+    if (c.status == "Wrong password") boxes.push_back("The password is wrong. The saved state a.QZS was not deleted.");
+    EXPECT_EQ(ui.Boxes(), boxes);
   }
-  EXPECT_THAT(ui.Boxes(), IsEmpty());
   script.codes.clear();
   list.DeleteSelected();
   EXPECT_EQ(list.RowCount(), 1);

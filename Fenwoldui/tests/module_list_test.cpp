@@ -3,6 +3,9 @@
 // with the module's own password checks.
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "Fenwoldui/tests/fenwoldui_test_support.h"
@@ -22,6 +25,7 @@ class ModuleList : public ::testing::Test {
     kit.Prepare();
     ASSERT_EQ(CreateSavedStateManager(&manager), plat::com::S_OK);
     list.SetManagerSource([this] { return manager; });
+    ui.recorded.messages.defaultAnswer = qzui::MessageResult::Yes;  // Delete's question
   }
   std::vector<std::string> Titles() const {
     std::vector<std::string> titles;
@@ -45,7 +49,8 @@ class ModuleList : public ::testing::Test {
 
 TEST_F(ModuleList, FillShowsEachFilesNewestItem) {
   kit.SaveFile("plain.QZS", InfoPart({MakeItem({{&Item::comment, "first"}, {&Item::storageClass, "MIC"},
-                                                {&Item::storageType, "KEV2"}})}));
+                                                {&Item::storageType, "KEV2"}})}) +
+                                MicPart("KEV2"));
   kit.SaveFile("locked.qzs", InfoPart({MakeItem({{&Item::digest, kSecretDigest}, {&Item::storageVersion, "3"},
                                                  {&Item::user, "bea"}}),
                                        MakeItem({{&Item::comment, "older"}})}));
@@ -75,15 +80,21 @@ TEST_F(ModuleList, EmptyFolderAndDamagedFiles) {
   kit.SaveFile("empty.QZS", "");
   fs::create_directories(kit.root() + "/Data/unopenable.QZS");
   kit.SaveFile("cut.QZS", InfoPart({{}}) + SdkPart("[MicStand]\r\n").substr(0, 50));
+  // Cut right after its info part: the configuration its kind names is missing.
+  kit.SaveFile("cut at a part.QZS", InfoPart({MakeItem({{&Item::storageClass, "SDK PC Site"}})}));
   kit.SaveFile("fine.QZS", InfoPart({{}}));
   EXPECT_THAT(list.InsertDataItems(manager),
-              ElementsAre("cut.QZS: the file ends early or its lengths do not match its contents. It is listed, but "
+              ElementsAre("cut at a part.QZS: the file ends early or its lengths do not match its contents. It is "
+                          "listed, but it cannot be restored.",
+                          "cut.QZS: the file ends early or its lengths do not match its contents. It is listed, but "
                           "it cannot be restored.",
                           "empty.QZS: the file is empty. It is not listed.",
                           "junk.QZS: the file is damaged or is not a saved state. It is not listed.",
                           "unopenable.QZS: the file cannot be opened. It is not listed."));
   EXPECT_EQ(list.saveFolder(), kit.SaveFolder());
-  EXPECT_THAT(Titles(), UnorderedElementsAre("cut.QZS", "fine.QZS"));
+  EXPECT_THAT(Titles(), UnorderedElementsAre("cut.QZS", "cut at a part.QZS", "fine.QZS"));
+  EXPECT_TRUE(list.Row(RowOf("cut at a part.QZS")).damaged);
+  EXPECT_EQ(list.ColumnText(RowOf("cut at a part.QZS"), kColStatus), "Damaged file");
   EXPECT_TRUE(list.Row(RowOf("cut.QZS")).damaged);
   EXPECT_EQ(list.ColumnText(RowOf("cut.QZS"), kColStatus), "Damaged file");
   EXPECT_EQ(list.Row(RowOf("cut.QZS")).image, kImageFailure);
@@ -147,12 +158,68 @@ TEST_F(ModuleList, ImportCopiesUnderAFreeName) {
   list.ImportFile(manager, kit.SaveFolder() + "\\A3.QZS");
   EXPECT_EQ(list.RowCount(), 2);
 
-  // Not a saved state: the copy goes again, nothing is shown.
-  fenwold_client::WriteFile(elsewhere + "/junk.QZS", "junk");
-  list.ImportFile(manager, elsewhere + "/junk.QZS");
-  EXPECT_FALSE(InData("junk.QZS"));
-  EXPECT_EQ(list.RowCount(), 2);
   EXPECT_THAT(ui.Boxes(), IsEmpty());
+}
+
+// An import that fails says which file and why; the copy goes again.
+TEST_F(ModuleList, ImportSaysWhichFileItRefusedAndWhy) {
+  const std::string elsewhere = kit.env().dir().Path("elsewhere");
+  fs::create_directories(elsewhere);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"junk.QZS", "junk", "the file is damaged or is not a saved state"},
+      {"notes.txt", "[Notes]\nA=1\n", "the file is damaged or is not a saved state"},
+      {"empty.QZS", "", "the file is empty"},
+      {"cut.QZS", InfoPart({MakeItem({{&Item::storageClass, "MIC"}})}) + MicPart("KEV2").substr(0, 30),
+       nullptr},  // listed, marked as damaged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.recorded.messages.shown.clear();
+    fenwold_client::WriteFile(elsewhere + "/" + c.name, c.bytes);
+    list.ImportFile(manager, elsewhere + "/" + c.name);
+    if (c.why == nullptr) {
+      EXPECT_THAT(ui.Boxes(), IsEmpty());
+      continue;
+    }
+    EXPECT_THAT(ui.Boxes(),
+                ElementsAre("The file " + elsewhere + "/" + c.name + " was not imported: " + c.why + "."));
+    EXPECT_EQ(ui.recorded.messages.shown.back().icon, qzui::MessageIcon::Warning);
+    EXPECT_THAT(Titles(), ::testing::Not(::testing::Contains(fs::path(c.name).stem().string() + ".QZS")));
+  }
+  EXPECT_THAT(Titles(), ElementsAre("cut.QZS"));
+  EXPECT_FALSE(InData("junk.QZS"));
+
+  // A save folder that cannot take the copy: a file too large for the
+  // process's limit, in a child.
+  fenwold_client::WriteFile(elsewhere + "/big.QZS", InfoPart({MakeItem({{&Item::comment, std::string(9000, 'c')}})}));
+  const std::string folder = kit.root() + "/Data";
+  const int told = qztest::RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+    ui.recorded.messages.shown.clear();
+    list.ImportFile(manager, elsewhere + "/big.QZS");
+    const std::vector<std::string> boxes = ui.Boxes();
+    return boxes == std::vector<std::string>{"The file " + elsewhere + "/big.QZS was not imported: it could not be "
+                                             "copied into the save folder " + folder + " (File too large)."}
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(told, 0);
+  EXPECT_FALSE(InData("big.QZS"));
+
+  // No save folder at all: the module cannot give it.
+  fs::remove_all(folder);
+  fenwold_client::WriteFile(folder, "a file where the save folder belongs");
+  ui.recorded.messages.shown.clear();
+  list.ImportFile(manager, elsewhere + "/big.QZS");
+  EXPECT_THAT(ui.Boxes(), ElementsAre("The file " + elsewhere + "/big.QZS was not imported: the save folder is not "
+                                      "available."));
 }
 
 // An import never writes through a link at the name it copies to: a
@@ -190,6 +257,8 @@ TEST_F(ModuleList, DeleteNeedsTheRightPassword) {
   list.DeleteSelected();
   EXPECT_TRUE(InData("locked.QZS"));
   EXPECT_EQ(list.Row(RowOf("locked.QZS")).status, "Wrong password");
+  EXPECT_THAT(ui.Boxes(), ElementsAre("Delete the saved state locked.QZS?\n\nIts file is removed from the save folder.",
+                                      "The password is wrong. The saved state locked.QZS was not deleted."));
 
   dialogs.passwords = {"secret"};
   list.DeleteSelected();

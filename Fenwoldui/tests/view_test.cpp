@@ -64,7 +64,10 @@ TEST_F(ViewTest, ManagerThatCannotBeMadeEndsTheProgram) {
     ui.recorded.messages.shown.clear();
     auto view = MakeView([hr](ManagerPtr*) { return hr; });
     EXPECT_FALSE(view->Create());
-    EXPECT_THAT(ui.Boxes(), ElementsAre(kNotRegistered));
+    // The kit's registration tool and the module's file, beside the program.
+    EXPECT_THAT(ui.Boxes(), ElementsAre("FenwoldLib::SRManager is not registered! Please use the command '" +
+                                        std::string(QZ_BIN_DIR) + "/qzregsvr " + QZ_BIN_DIR +
+                                        "/Fenwold.so' for registration!"));
     EXPECT_FALSE(view->poller().running());
   }
 }
@@ -80,6 +83,21 @@ TEST_F(ViewTest, UnreadableFilesAreReportedOnceAndSkipped) {
   EXPECT_EQ(view->list().ColumnText(0, kColFileName), "good.QZS");
   EXPECT_THAT(ui.Boxes(), ElementsAre("Some files in the save folder " + kit.root() + "/Data are damaged:\n\n"
                                       "bad.qzs: the file is empty. It is not listed."));
+
+  // The program's own list window, where one is given, gets the intro and
+  // one line a file instead of the box.
+  ui.recorded.messages.shown.clear();
+  std::string intro;
+  std::vector<std::string> lines;
+  auto listed = MakeView(Factory());
+  listed->SetDamagedFilesReporter([&](const std::string& i, const std::vector<std::string>& l) {
+    intro = i;
+    lines = l;
+  });
+  ASSERT_TRUE(listed->CreateWithoutPoller());
+  EXPECT_EQ(intro, "Some files in the save folder " + kit.root() + "/Data are damaged:");
+  EXPECT_THAT(lines, ElementsAre("bad.qzs: the file is empty. It is not listed."));
+  EXPECT_THAT(ui.Boxes(), IsEmpty());
 
   // A save folder the module cannot give still ends the program.
   ui.recorded.messages.shown.clear();

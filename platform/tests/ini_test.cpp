@@ -864,6 +864,24 @@ TEST(IniWriteBatch, WritesTheFileOnceAtTheCommitOthersSeeItThen) {
   EXPECT_EQ(DirNames(dir.path()), std::vector<std::string>{"table.ver"});
 }
 
+// A writer that must be able to undo a batch keeps the files it names
+// before the commit: each once, a new one too, none that only a write
+// without effect reached.
+TEST(IniWriteBatch, NamesTheFilesItWillWrite) {
+  qztest::TempDir dir;
+  WriteFile(dir.Path("a.ini"), "[S]\nK=1\n");
+  WriteFile(dir.Path("b.ini"), "[S]\nK=1\n");
+  plat::ProfileWriteBatch batch;
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "2", dir.Path("b.ini").c_str()));
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "L", "3", dir.Path("new.ini").c_str()));
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "4", dir.Path("b.ini").c_str()));
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "Gone", nullptr, dir.Path("missing.ini").c_str()));
+  EXPECT_EQ(batch.PendingFiles(), (std::vector<std::string>{dir.Path("b.ini"), dir.Path("new.ini")}));
+  EXPECT_EQ(ReadFile(dir.Path("b.ini")), "[S]\nK=1\n");
+  ASSERT_TRUE(batch.Commit());
+  EXPECT_TRUE(batch.PendingFiles().empty());
+}
+
 TEST(IniWriteBatch, KeysOtherWritersWroteMeanwhileSurvive) {
   qztest::TempDir dir;
   const std::string path = dir.Path("shared.ini");

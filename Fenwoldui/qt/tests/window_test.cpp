@@ -13,6 +13,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -43,15 +46,19 @@ class WindowTest : public ::testing::Test {
     kit.Prepare();
     kit.SaveFile("A before service.QZS",
                  InfoPart({MakeItem({{&Item::storageClass, "MIC"}, {&Item::storageType, "KEV2"},
-                                     {&Item::comment, "stand before the service visit"}})}));
+                                     {&Item::comment, "stand before the service visit"}})}) +
+                     MicPart("KEV2"));
     kit.SaveFile("B lab PC.QZS", InfoPart({MakeItem({{&Item::storageClass, "SDK PC Site"},
                                                      {&Item::digest, kSecretDigest},
                                                      {&Item::user, "bea"},
                                                      {&Item::date, "11/02/2004"},
-                                                     {&Item::comment, "configuration only"}})}));
-    kit.SaveFile("C everything.QZS", InfoPart({MakeItem({{&Item::storageVersion, "2"},
+                                                     {&Item::comment, "configuration only"}})}) +
+                                         SdkPart());
+    kit.SaveFile("C everything.QZS", InfoPart({MakeItem({{&Item::storageClass, "SDK"},
+                                                         {&Item::storageVersion, "2"},
                                                          {&Item::storageType, "KEV2"},
-                                                         {&Item::time, "09:12:44"}})}));
+                                                         {&Item::time, "09:12:44"}})}) +
+                                         SdkPart() + MicPart("KEV2"));
     kyr.On("KyrDownloadOpen").Returns(static_cast<const void*>(&kStand));
   }
   std::unique_ptr<FenwolduiMainWindow> MakeWindow(bool expert) {
@@ -108,9 +115,14 @@ TEST_F(WindowTest, ListsTheSavedStates) {
   kyr.On("KyrDownloadOpen").Returns(static_cast<const void*>(&kStand));
   view->poller().ProbeOnce();
 
-  // A restore shows its outcome in the row.
+  // A restore shows its outcome in the row: no stand answers here, so the
+  // stand's serial number differs, and the user stops.
+  ui.recorded.messages.answers = {qzui::MessageResult::No};
   window->RunCommand(kCmdRestore);
-  EXPECT_EQ(list->currentItem()->text(kColStatus), "Restore successful");
+  EXPECT_EQ(list->currentItem()->text(kColStatus), "Restore cancelled");
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre("Microscope serial number is different.\nContinue restore?",
+                                                 "Restore cancelled"));
+  ui.recorded.messages.shown.clear();
   // The header sorts: the first click descending.
   list->header()->sectionClicked(kColFileName);
   EXPECT_EQ(list->topLevelItem(0)->text(kColFileName), "C everything.QZS");
@@ -244,19 +256,49 @@ TEST_F(WindowTest, StorageInfoRefusesTakenAndUnsafeNames) {
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
 
   window.show();
-  for (const char* typed : {"A before service", "..\\escape"}) {
-    name->setText(typed);
+  auto* why = qobject_cast<QLabel*>(qzui::FindControl(&window, CStorageInfoDlg::kRefusal));
+  ASSERT_NE(why, nullptr);
+  EXPECT_EQ(why->text(), "");
+  struct Refused {
+    const char* typed;
+    const char* why;
+  };
+  for (const Refused& r : {Refused{"A before service", "exists already"}, Refused{"..\\escape", "may not hold"}}) {
+    name->setText(r.typed);
     emit name->textEdited(name->text());
     window.PressOk();
-    EXPECT_EQ(window.result(), 0) << typed;
-    EXPECT_TRUE(window.isVisible()) << typed;
-    EXPECT_EQ(name->selectedText(), QString(typed)) << "the whole name is selected";
+    EXPECT_EQ(window.result(), 0) << r.typed;
+    EXPECT_TRUE(window.isVisible()) << r.typed;
+    EXPECT_EQ(name->selectedText(), QString(r.typed)) << "the whole name is selected";
+    EXPECT_TRUE(why->text().contains(r.why)) << why->text().toStdString();
+    EXPECT_TRUE(why->isVisible());
   }
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(&window, "fenwoldui_storage_info_refused").isEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
   name->setText("fresh");
   emit name->textEdited(name->text());
   window.PressOk();
   EXPECT_EQ(window.result(), QDialog::Accepted);
   EXPECT_EQ(model.fileName, "fresh");
+}
+
+// Many damaged files at start-up: the box stays inside the screen and its
+// list scrolls.
+TEST_F(WindowTest, DamagedFilesAreListedInsideTheScreen) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 45; ++i) lines.push_back("empty " + std::to_string(i) + ".QZS: the file is empty. It is not listed.");
+  for (int i = 0; i < 7; ++i)
+    lines.push_back("cut " + std::to_string(i) +
+                    ".QZS: the file ends early or its lengths do not match its contents. It is listed, but it cannot "
+                    "be restored.");
+  DamagedFilesWindow box("Orvia Save & Restore", "Some files in the save folder /kit/Data are damaged:", lines);
+  box.show();
+  QCoreApplication::processEvents();
+  const QRect screen = box.screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(box.frameGeometry())) << box.frameGeometry().height() << " in " << screen.height();
+  EXPECT_EQ(box.list()->count(), 52);
+  EXPECT_GT(box.list()->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(&box, "fenwoldui_damaged_files").isEmpty());
 }
 
 TEST_F(WindowTest, ChangePasswordClearsOnlyTheConfirmation) {
@@ -320,11 +362,14 @@ TEST(DemoKitWindow, SaveAndRestoreRoundTrip) {
   EXPECT_EQ(window.list()->topLevelItem(0)->text(kColStatus), "Restore successful");
   EXPECT_EQ(ReadFile(root + "/kyr.ini"), logical);
 
-  // Delete from the context menu removes the file.
+  // Delete from the context menu removes the file once the user agrees.
+  EXPECT_THAT(ui.Boxes(), IsEmpty());
+  ui.recorded.messages.answers = {qzui::MessageResult::Yes};
   window.RunContextCommand(kCmdDelete);
   EXPECT_EQ(window.list()->topLevelItemCount(), 0);
   EXPECT_FALSE(fs::exists(root + "/Data/round trip.QZS"));
-  EXPECT_THAT(ui.Boxes(), IsEmpty());
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre("Delete the saved state round trip.QZS?\n\nIts file is removed from the save "
+                                      "folder."));
 }
 
 }  // namespace

@@ -23,9 +23,12 @@
 #              the arrow key; the line stopped: one box, the controls
 #              disabled.
 #   fenwoldui  the simulated current stand: the main window and its File
-#              menu; a save with its storage dialog, the password changed,
-#              a restore and a delete with the password asked, the import
-#              dialog, About.
+#              menu; a save with its storage dialog (first refused: the
+#              passwords differ), the password changed, a restore with the
+#              password asked, the import of a file that is no saved state,
+#              About, a delete asked first, refused for a wrong password,
+#              then done. Started again with 45 empty and 7 cut saved
+#              states: the list of damaged files.
 #   jorvekt    the simulated current stand and a firmware package: the
 #              main window, the question on out-of-date modules, the start
 #              dialog, the open dialog, About.
@@ -414,10 +417,20 @@ walk_fenwoldui() {
     xs_key "$main" Escape
   done
   XS_EXACT=1 look "Storage Info" StorageInfo
+  # Passwords that differ: the dialog stays and says why; the password
+  # (selected) cleared, the save goes without one.
+  local key
+  for key in Tab a Tab b Return; do XS_EXACT=1 xs_key "Storage Info" "$key"; done
+  XS_EXACT=1 look "Storage Info" StorageInfoRefused
+  XS_EXACT=1 xs_key "Storage Info" BackSpace
   XS_EXACT=1 xs_key "Storage Info" Return
   XS_EXACT=1 xs_gone "Storage Info"
   changes "$main" before "Saving" "$row"
   look "$main" Saved
+  local saved
+  saved=$(find "$xs_kit/Data" -iname '*.qzs' | head -n 1)
+  [[ -n $saved ]] || xs_fail "no saved state in $xs_kit/Data"
+  cp "$saved" "$xs_work/saved.qzs"
   # Edit, Password: the new password "ab" typed twice.
   picture "$main" before "$password"
   xs_key "$main" alt+e
@@ -425,7 +438,6 @@ walk_fenwoldui() {
   xs_key "$main" Down
   xs_key "$main" Return
   XS_EXACT=1 look "Change Password" ChangePassword
-  local key
   for key in Tab a b Tab a b Return; do XS_EXACT=1 xs_key "Change Password" "$key"; done
   XS_EXACT=1 xs_gone "Change Password"
   changes "$main" before "Changing the password" "$password"
@@ -437,27 +449,58 @@ walk_fenwoldui() {
   for key in a b Return; do XS_EXACT=1 xs_key Password "$key"; done
   XS_EXACT=1 xs_gone Password
   changes "$main" before "Restore" "$row"
-  # Import (File): the file dialog (once the restore is done).
+  # Import (File): the file dialog (once the restore is done); a file that
+  # is no saved state is refused, naming it and why.
+  printf '[Notes]\nA=1\n' >"$xs_work/notes"
   xs_key "$main" alt+f
   xs_key "$main" Return
   XS_EXACT=1 look Import Import
-  XS_EXACT=1 xs_key Import Escape
+  for key in n o t e s Return; do XS_EXACT=1 xs_key Import "$key"; done
   XS_EXACT=1 xs_gone Import
+  XS_EXACT=1 look "Orvia Save & Restore" ImportRefused
+  XS_EXACT=1 xs_key "Orvia Save & Restore" Return
+  XS_EXACT=1 xs_gone "Orvia Save & Restore"
   look "$main" Restored
   # About (toolbar).
   xs_click "$main" 145 33
   XS_EXACT=1 look "About Save & Restore" About
   XS_EXACT=1 xs_key "About Save & Restore" Return
   XS_EXACT=1 xs_gone "About Save & Restore"
-  # Edit, Delete: the password asked, the row goes.
+  # Edit, Delete: asked first, then the password; a wrong one is said and
+  # the row stays, the right one deletes it.
+  xs_key "$main" alt+e
+  xs_key "$main" Return
+  XS_EXACT=1 look "Orvia Save & Restore" DeleteQuestion
+  XS_EXACT=1 xs_key "Orvia Save & Restore" alt+y
+  XS_EXACT=1 look Password DeletePassword
+  for key in x Return; do XS_EXACT=1 xs_key Password "$key"; done
+  XS_EXACT=1 xs_gone Password
+  XS_EXACT=1 look "Orvia Save & Restore" DeleteWrongPassword
+  XS_EXACT=1 xs_key "Orvia Save & Restore" Return
+  XS_EXACT=1 xs_gone "Orvia Save & Restore"
   picture "$main" before "$row"
   xs_key "$main" alt+e
   xs_key "$main" Return
-  XS_EXACT=1 look Password DeletePassword
+  XS_EXACT=1 xs_key "Orvia Save & Restore" alt+y
+  XS_EXACT=1 xs_window Password
   for key in a b Return; do XS_EXACT=1 xs_key Password "$key"; done
   XS_EXACT=1 xs_gone Password
   changes "$main" before "Delete" "$row"
   look "$main" Deleted
+  xs_close "$main"
+  ends "$pid" 0
+
+  # Started again with 45 empty and 7 cut saved states: one list of them,
+  # inside the screen, then the window with the cut ones marked.
+  local i
+  for i in $(seq 45); do : >"$xs_kit/Data/empty $i.QZS"; done
+  for i in $(seq 7); do head -c 300 "$xs_work/saved.qzs" >"$xs_kit/Data/cut $i.QZS"; done
+  xs_run fenwoldui
+  pid=$xs_pid
+  XS_EXACT=1 look "Orvia Save & Restore" DamagedFiles
+  XS_EXACT=1 xs_key "Orvia Save & Restore" Return
+  xs_window "$main"
+  look "$main" DamagedFilesListed
   xs_close "$main"
   ends "$pid" 0
 }
