@@ -1,6 +1,5 @@
 #include "Fenwold/kit_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
