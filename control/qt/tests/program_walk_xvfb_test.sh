@@ -507,35 +507,15 @@ walk_fenwoldui() {
 
 # ---- Jorvekt -----------------------------------------------------------------
 
-# hex_file <path> <text>...: Intel HEX data records of the texts and the end record.
-hex_file() {
-  local path=$1 address=0 text line sum i byte
-  shift
-  : >"$path"
-  for text in "$@"; do
-    printf -v line ':%02X%04X00' "${#text}" "$address"
-    sum=$((${#text} + (address >> 8) + (address & 255)))
-    for ((i = 0; i < ${#text}; i++)); do
-      printf -v byte '%d' "'${text:i:1}"
-      printf -v line '%s%02X' "$line" "$byte"
-      sum=$((sum + byte))
-    done
-    printf -v line '%s%02X' "$line" $(((256 - (sum & 255)) & 255))
-    printf '%s\r\n' "$line" >>"$path"
-    address=$((address + ${#text}))
-  done
-  printf ':00000001FF\r\n' >>"$path"
-}
-
 # A firmware package for the simulated stand: a newer focus firmware, the
 # lamp's as it is, and a note.
 firmware_package() {
   local dir=$1 module
   mkdir -p "$dir"
-  hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware"
-  hex_file "$dir/focussum.hex" "focus sum"
-  hex_file "$dir/lamp0.hex" "LAMP V1.0"
-  hex_file "$dir/lampsum.hex" "lamp sum"
+  xs_hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware"
+  xs_hex_file "$dir/focussum.hex" "focus sum"
+  xs_hex_file "$dir/lamp0.hex" "LAMP V1.0"
+  xs_hex_file "$dir/lampsum.hex" "lamp sum"
   module='<module name="%s" %s><hex-records><bank id="0" file="%s0.hex"/><checksum file="%ssum.hex"/></hex-records>%s</module>'
   {
     printf '<firmware version="1.4"><package version="P-9"><configure><save-and-restore enabled="yes"/></configure>'

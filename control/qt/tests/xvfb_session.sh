@@ -285,6 +285,26 @@ xs_wait_exit() {
   fi
 }
 
+# xs_hex_file <path> <text>...: Intel HEX data records of the texts and the end record.
+xs_hex_file() {
+  local path=$1 address=0 text line sum i byte
+  shift
+  : >"$path"
+  for text in "$@"; do
+    printf -v line ':%02X%04X00' "${#text}" "$address"
+    sum=$((${#text} + (address >> 8) + (address & 255)))
+    for ((i = 0; i < ${#text}; i++)); do
+      printf -v byte '%d' "'${text:i:1}"
+      printf -v line '%s%02X' "$line" "$byte"
+      sum=$((sum + byte))
+    done
+    printf -v line '%s%02X' "$line" $(((256 - (sum & 255)) & 255))
+    printf '%s\r\n' "$line" >>"$path"
+    address=$((address + ${#text}))
+  done
+  printf ':00000001FF\r\n' >>"$path"
+}
+
 # Run as a program: the command in a session of its own.
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   set -euo pipefail

@@ -24,33 +24,13 @@ main="firmware.dld - Orvia Firmware Update"
 
 look() { xs_look "$1" "Jorvekt.Failures.$2.png"; }
 
-# hex_file <path> <text>...: Intel HEX data records of the texts and the end record.
-hex_file() {
-  local path=$1 address=0 text line sum i byte
-  shift
-  : >"$path"
-  for text in "$@"; do
-    printf -v line ':%02X%04X00' "${#text}" "$address"
-    sum=$((${#text} + (address >> 8) + (address & 255)))
-    for ((i = 0; i < ${#text}; i++)); do
-      printf -v byte '%d' "'${text:i:1}"
-      printf -v line '%s%02X' "$line" "$byte"
-      sum=$((sum + byte))
-    done
-    printf -v line '%s%02X' "$line" $(((256 - (sum & 255)) & 255))
-    printf '%s\r\n' "$line" >>"$path"
-    address=$((address + ${#text}))
-  done
-  printf ':00000001FF\r\n' >>"$path"
-}
-
 # A package for the simulated stand: a newer focus firmware, the settings
 # saved and restored around the update.
 firmware_package() {
   local dir=$1
   mkdir -p "$dir"
-  hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware"
-  hex_file "$dir/focussum.hex" "focus sum"
+  xs_hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware"
+  xs_hex_file "$dir/focussum.hex" "focus sum"
   {
     printf '<firmware version="1.4"><package version="P-9"><configure master-id="70" popup-note="no">'
     printf '<save-and-restore enabled="yes"/></configure>'
@@ -126,7 +106,7 @@ if grep -q '7[0-9]009' "$xs_work/loader.transcript"; then xs_fail "a bank was se
 # ---- a record longer than the stand's command line
 xs_simulated_kit
 long=$(printf 'f%.0s' $(seq 200))
-hex_file "$xs_work/package/focus0.hex" "FOCUS V1.50 firmware" "$long"
+xs_hex_file "$xs_work/package/focus0.hex" "FOCUS V1.50 firmware" "$long"
 transcript="$xs_kit/LOG/qzstandsim.transcript"
 xs_run jorvekt "$xs_work/package/firmware.dld"
 pid=$xs_pid
@@ -148,7 +128,7 @@ grep -q -F 'focus0.hex", line 2: the record line has 411 characters' "$xs_work/h
 if grep -q '71009 0 1' "$transcript"; then xs_fail "the focus bank was erased"; fi
 
 # ---- the next update: the saved settings named, a fresh backup chosen
-hex_file "$xs_work/package/focus0.hex" "FOCUS V1.50 firmware"
+xs_hex_file "$xs_work/package/focus0.hex" "FOCUS V1.50 firmware"
 xs_key "$main" ctrl+u
 xs_window "Orvia Microscope Firmware Update"
 xs_key "Orvia Microscope Firmware Update" Return
