@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "control/control_strings.h"
 #include "control/mic_session.h"
@@ -50,6 +52,26 @@ constexpr int kFarMin = 25, kFarMax = 10000, kFarDefault = 1000;
 constexpr int kGrabberMin = 5, kGrabberMax = 200, kGrabberNearDefault = 10, kGrabberFarDefault = 25;
 
 int InRangeOr(int value, int low, int high, int fallback) { return value < low || value > high ? fallback : value; }
+
+// A warning under the autofocus title: the text of id with its fields
+// filled in order by the range's name (its label without the colon) and
+// the values.
+void WarnAboutRange(qzui::Services& ui, std::int32_t id, std::string name, const std::vector<std::string>& values) {
+  while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+  std::string text = Text(ui, id);
+  std::vector<std::string> parts{name};
+  parts.insert(parts.end(), values.begin(), values.end());
+  for (const std::string& part : parts) {
+    const std::size_t at = text.find('%');
+    if (at == std::string::npos || at + 1 >= text.size()) break;
+    text.replace(at, 2, part);
+  }
+  qzui::MessageRequest box;
+  box.text = text;
+  box.caption = Text(ui, text::kAutofocusTitle);
+  box.icon = qzui::MessageIcon::Warning;
+  ui.messages.Show(box);
+}
 
 }  // namespace
 
@@ -487,20 +509,8 @@ bool CAFsetup::ApplySettings() {
                           Limits{farChanged, farEntered, grabber ? kGrabberMin : kFarMin,
                                  grabber ? kGrabberMax : kFarMax, kFarLabel}}) {
     if (!l.changed || (l.value >= l.low && l.value <= l.high)) continue;
-    std::string label = view_.Text(l.label);
-    while (!label.empty() && (label.back() == ' ' || label.back() == ':')) label.pop_back();
     // "%s must lie between %d and %d. ..."
-    std::string text = Text(s.ui(), aftext::kRangeRefused);
-    for (const std::string& part : {label, std::to_string(l.low), std::to_string(l.high)}) {
-      const std::size_t at = text.find('%');
-      if (at == std::string::npos || at + 1 >= text.size()) break;
-      text.replace(at, 2, part);
-    }
-    qzui::MessageRequest box;
-    box.text = text;
-    box.caption = Text(s.ui(), text::kAutofocusTitle);
-    box.icon = qzui::MessageIcon::Warning;
-    s.ui().messages.Show(box);
+    WarnAboutRange(s.ui(), aftext::kRangeRefused, view_.Text(l.label), {std::to_string(l.low), std::to_string(l.high)});
     return false;
   }
   int nearValue = nearEntered;
@@ -517,19 +527,7 @@ bool CAFsetup::ApplySettings() {
     farValue = InRangeOr(farValue, kFarMin, kFarMax, kFarDefault);
     // A range the autofocus did not take (it reads back otherwise) is said.
     const auto tell = [&](qzui::ControlId label, int value) {
-      std::string text = Text(s.ui(), aftext::kRangeNotTaken);
-      std::string name = view_.Text(label);
-      while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
-      for (const std::string& part : {name, std::to_string(value)}) {
-        const std::size_t at = text.find('%');
-        if (at == std::string::npos || at + 1 >= text.size()) break;
-        text.replace(at, 2, part);
-      }
-      qzui::MessageRequest box;
-      box.text = text;
-      box.caption = Text(s.ui(), text::kAutofocusTitle);
-      box.icon = qzui::MessageIcon::Warning;
-      s.ui().messages.Show(box);
+      WarnAboutRange(s.ui(), aftext::kRangeNotTaken, view_.Text(label), {std::to_string(value)});
     };
     if (nearChanged) {
       s.kyr().af_SetShortRange(nearValue * 10);
