@@ -29,17 +29,35 @@ struct AppRig : calvestr::testing::CalvestrRig {
   void Language(const std::string& code) { kyr.On("GetOrviaLang").Default(Result(1).Text("dst", code)); }
 };
 
+// The name as the running-program lookup compares it.
+std::string Lowered(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// /bin/sleep copied into dir under a name of this test process's own.
+struct ProbeProgram {
+  explicit ProbeProgram(const qztest::TempDir& dir)
+      : name("QzProbe" + std::to_string(::getpid())), path(dir.Path(name)), lowered(Lowered(name)) {
+    std::filesystem::copy_file("/bin/sleep", path);
+    made = ::chmod(path.c_str(), 0755) == 0;
+  }
+  std::string name;
+  std::string path;
+  std::string lowered;
+  bool made = false;
+};
+
 // A copy of a program under a name of our own, started for this user or
 // (as root) for user 65534: only this user's process counts.
 TEST(CalvestrApp, OnlyTheUsersOwnProgramsCount) {
   qztest::TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-  const std::string name = "QzProbe" + std::to_string(::getpid());
-  const std::string program = dir.Path(name);
-  std::filesystem::copy_file("/bin/sleep", program);
-  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-  std::string lower = name;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const ProbeProgram probe(dir);
+  ASSERT_TRUE(probe.made);
+  const std::string& name = probe.name;
+  const std::string& program = probe.path;
+  const std::string& lower = probe.lowered;
   const std::set<std::string> programs{lower};
 
   auto start = [&](bool otherUser) {
@@ -79,12 +97,11 @@ TEST(CalvestrApp, OnlyTheUsersOwnProgramsCount) {
 // set), never this process itself.
 TEST(CalvestrApp, TheProcessLookupSeesItsOwnSetButNeverItself) {
   qztest::TempDir dir;
-  const std::string name = "QzProbe" + std::to_string(::getpid());
-  const std::string program = dir.Path(name);
-  std::filesystem::copy_file("/bin/sleep", program);
-  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-  std::string lower = name;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const ProbeProgram probe(dir);
+  ASSERT_TRUE(probe.made);
+  const std::string& name = probe.name;
+  const std::string& program = probe.path;
+  const std::string& lower = probe.lowered;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::execl(program.c_str(), name.c_str(), "30", static_cast<char*>(nullptr));
@@ -102,8 +119,7 @@ TEST(CalvestrApp, TheProcessLookupSeesItsOwnSetButNeverItself) {
 
   const std::string self =
       std::filesystem::read_symlink("/proc/self/exe").filename().string();
-  std::string selfLower = self;
-  for (char& c : selfLower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string selfLower = Lowered(self);
   std::filesystem::create_directory_symlink("/proc/" + std::to_string(::getpid()),
                                             own + "/" + std::to_string(::getpid()));
   EXPECT_FALSE(UserRunsProgram(::getuid(), {selfLower}, own)) << "this process";

@@ -185,4 +185,17 @@ struct CalvestrRig {
   std::optional<CCalvestrDlg> dialog;
 };
 
+// The editor's dialog over the real logical microscope (a kit the test
+// sets up), with recorded services and windows and COM1 and COM2 to offer.
+struct EditorOnARealKit {
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  CalvestrStringTable strings;
+  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
+                    recorded.processes, recorded.clock, strings,       recorded.timers};
+  ChosenPorts probe{{"COM1", "COM2"}};
+  RecordingWindows windows;
+  CCalvestrDlg dlg{kyr, ui, windows, CalvestrEnvironment{&probe, nullptr, "", {}, {}}};
+};
+
 }  // namespace calvestr::testing

@@ -13,7 +13,7 @@ using namespace calvestr;
 using calvestr::testing::ReadText;
 namespace fs = std::filesystem;
 
-class CalvestrDemoKit : public ::testing::Test {
+class CalvestrDemoKit : public ::testing::Test, protected calvestr::testing::EditorOnARealKit {
  protected:
   void SetUp() override {
     fs::copy(QZ_DEMO_KIT_DIR, root, fs::copy_options::recursive);
@@ -30,14 +30,6 @@ class CalvestrDemoKit : public ::testing::Test {
 
   qztest::TestEnv env;
   std::string root = env.dir().Path("kit");
-  qz::ProductionKyrApi kyr;
-  qzui::testing::RecordingServices recorded;
-  CalvestrStringTable strings;
-  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
-                    recorded.processes, recorded.clock, strings,       recorded.timers};
-  calvestr::testing::ChosenPorts probe{{"COM1", "COM2"}};
-  calvestr::testing::RecordingWindows windows;
-  CCalvestrDlg dlg{kyr, ui, windows, CalvestrEnvironment{&probe, nullptr, "", {}, {}}};
 };
 
 TEST_F(CalvestrDemoKit, LoadsTheDemoStandAndItsRows) {

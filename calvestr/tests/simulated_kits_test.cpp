@@ -4,7 +4,6 @@
 // shows its device.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,20 +17,6 @@ namespace {
 using namespace calvestr;
 
 const std::string kScript = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh";
-
-std::vector<std::string> Stands() {
-  std::vector<std::string> stands;
-  FILE* list = ::popen((kScript + " --stands").c_str(), "r");
-  if (list == nullptr) return stands;
-  char line[128];
-  while (std::fgets(line, sizeof(line), list) != nullptr) {
-    std::string stand(line);
-    while (!stand.empty() && (stand.back() == '\n' || stand.back() == '\r')) stand.pop_back();
-    if (!stand.empty()) stands.push_back(stand);
-  }
-  ::pclose(list);
-  return stands;
-}
 
 // The components that [Configuration] gives a device.
 std::vector<std::string> Configured(qz::KyrApi& kyr) {
@@ -57,7 +42,7 @@ std::string OpenResult(qz::KyrApi& kyr) {
 }
 
 TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
-  const std::vector<std::string> stands = Stands();
+  const std::vector<std::string> stands = qztest::ScriptedKit::Stands(kScript);
   ASSERT_GE(stands.size(), 2u) << "the kit script lists its stands";
   for (const std::string& stand : stands) {
     SCOPED_TRACE(stand);
@@ -66,16 +51,11 @@ TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
     qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
     ASSERT_TRUE(simulated.ok()) << simulated.error();
 
-    qz::ProductionKyrApi kyr;
+    calvestr::testing::EditorOnARealKit editor;
+    qz::KyrApi& kyr = editor.kyr;
+    CCalvestrDlg& dlg = editor.dlg;
     const std::vector<std::string> before = Configured(kyr);
     const std::string opened = OpenResult(kyr);
-    qzui::testing::RecordingServices recorded;
-    CalvestrStringTable strings;
-    qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
-                      recorded.processes, recorded.clock, strings,       recorded.timers};
-    calvestr::testing::ChosenPorts probe{{"COM1", "COM2"}};
-    calvestr::testing::RecordingWindows windows;
-    CCalvestrDlg dlg{kyr, ui, windows, CalvestrEnvironment{&probe, nullptr, "", {}, {}}};
     dlg.OnInitDialog();
     for (int i = 0; i < kRowCount; ++i) {
       const ComponentRow& row = dlg.row(i);
@@ -85,7 +65,7 @@ TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
     }
     dlg.OnOK();
     EXPECT_EQ(dlg.ended(), DialogEnd::Ok);
-    EXPECT_TRUE(recorded.messages.shown.empty());
+    EXPECT_TRUE(editor.recorded.messages.shown.empty());
 
     EXPECT_EQ(Configured(kyr), before) << calvestr::testing::ReadText(root + "/kyr.ini");
     EXPECT_EQ(OpenResult(kyr), opened) << calvestr::testing::ReadText(root + "/kyr.ini");

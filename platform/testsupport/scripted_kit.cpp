@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,20 @@ std::string ReadFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<std::string> ScriptedKit::Stands(const std::string& script) {
+  std::vector<std::string> stands;
+  FILE* list = ::popen((script + " --stands").c_str(), "r");
+  if (list == nullptr) return stands;
+  char line[128];
+  while (std::fgets(line, sizeof line, list) != nullptr) {
+    std::string stand(line);
+    while (!stand.empty() && (stand.back() == '\n' || stand.back() == '\r')) stand.pop_back();
+    if (!stand.empty()) stands.push_back(stand);
+  }
+  ::pclose(list);
+  return stands;
+}
 
 ScriptedKit::ScriptedKit(const std::string& script, const std::string& binaryParent, const std::string& kit,
                          const std::string& stand)

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/testsupport/test_env.h"
 
@@ -18,6 +19,9 @@ class ScriptedKit {
   ~ScriptedKit();
   ScriptedKit(const ScriptedKit&) = delete;
   ScriptedKit& operator=(const ScriptedKit&) = delete;
+
+  // The stands the script makes kits for ("<script> --stands"), in its order.
+  static std::vector<std::string> Stands(const std::string& script);
 
   // Whether the kit, its simulator, COM1 and the registry are ready; the
   // script's output or what is missing when not.

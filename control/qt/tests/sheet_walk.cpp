@@ -63,18 +63,7 @@ std::string ReadFile(const fs::path& path) {
 
 // The stands simulated_kit.sh makes kits for.
 std::vector<std::string> KitStands() {
-  std::vector<std::string> stands;
-  const std::string command = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh --stands";
-  if (FILE* out = popen(command.c_str(), "r")) {
-    char line[128];
-    while (std::fgets(line, sizeof line, out) != nullptr) {
-      std::string stand(line);
-      while (!stand.empty() && (stand.back() == '\n' || stand.back() == '\r')) stand.pop_back();
-      if (!stand.empty()) stands.push_back(stand);
-    }
-    pclose(out);
-  }
-  return stands;
+  return qztest::ScriptedKit::Stands(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh");
 }
 
 // Message boxes and modal windows the program shows by design on a stand:
