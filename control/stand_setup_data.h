@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app_common/setup_data/objective_record.h"
 #include "control/mic_session.h"
 #include "logical_microscope/server_contract.h"
 #include "platform/ini.h"
@@ -37,6 +38,8 @@ struct ObjectiveRecord {
   int lmpSet = 0;
   int focDip = 0;
   int focLow = 0;
+  // The user chose another objective number or none since the load.
+  int lensChanged = 0;
 };
 
 // Kind of a cube-list entry.
@@ -59,10 +62,6 @@ struct TubeExitRecord {
   double chipYSize = 0.0;
   int present = 0;
 };
-
-// True when the stand name is one for which the logical microscope stores
-// the lamp setting, focus lowering and dip distance per objective.
-bool StoresMotorisedObjectiveData(const std::string& standName);
 
 class CStandSetupData {
  public:
@@ -136,6 +135,9 @@ class CStandSetupData {
   std::vector<std::string> icPrismLetters;
   std::vector<std::string> dipDistanceNames;
   int topKind = 0;
+  // Where the objective records were read from (1 data file, 2 stand):
+  // the pages save them there.
+  int objectiveSource = 1;
   int currentHole = 0;
   int holeCount = 0;
   int immDryMode = 0;
@@ -168,8 +170,7 @@ class CStandSetupData {
   std::string Text(std::int32_t id) const;
   std::vector<std::string> SplitNames(const std::string& list, const char* delimiters);
   bool TubeIsGyvFamily() const;
-  int ObjectiveSource() const;
-  bool WriteObjectiveKey(int hole, int source, const char* key, int value);
+  qzsetup::ObjectiveStand ObjectiveStand() const;
 
   // Filter cubes.
   int LoadCubeList(int makerBufferSize, bool allUserCubes);

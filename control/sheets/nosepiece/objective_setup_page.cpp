@@ -431,6 +431,7 @@ void CTURsetup::OnMagnification() {
   if (old == 0 && m != 0) r->parf = NeighbourParf(selected_);
   r->description.clear();
   r->lens = -1;
+  r->lensChanged = 1;
   Changed();
   if (Motorised() && Stand() != qzsetup::kStandGyv && view_.IsVisible(kStep)) {
     view_.SetCurSel(kStep, StepPresetForMagnification(m));
@@ -447,6 +448,7 @@ void CTURsetup::OnOrderNumberChosen() {
   r->description = view_.ItemText(kDescription, k);
   const std::string number = view_.ItemText(kOrderNumber, k);
   r->lens = std::atoi(number.c_str());
+  r->lensChanged = 1;
   Changed();
   ApplyLensData(number);
 }
@@ -459,6 +461,7 @@ void CTURsetup::OnDescriptionChosen() {
   r->description = view_.ItemText(kDescription, k);
   const std::string number = view_.ItemText(kOrderNumber, k);
   r->lens = std::atoi(number.c_str());
+  r->lensChanged = 1;
   Changed();
   ApplyLensData(number);
 }
@@ -664,7 +667,7 @@ void CTURsetup::WriteChangedRecords() {
     ObjectiveRecord& r = data->objectives[static_cast<std::size_t>(i)];
     if (r.changed == 0) continue;
     if (Stand() == qzsetup::kStandGyv) r.dim = 0;
-    data->SaveObjectiveData(i, 2);
+    data->SaveObjectiveData(i, data->objectiveSource);
     r.changed = 0;
   }
 }

@@ -116,6 +116,18 @@ TEST_F(ObjectiveSetupTest, LeavingWritesChangedRecordsAndRestoresTheNosepiece) {
   EXPECT_EQ(rig.Calls({"TurSetImmDryMode", "TurSetPos"}), (Lines{"TurSetImmDryMode 1", "TurSetPos 2"}));
 }
 
+// Another magnification drops the objective number of the old one: the
+// saved record holds none (-1), not the old magnification's number.
+TEST_F(ObjectiveSetupTest, AnotherMagnificationStoresNoObjectiveNumberOfTheOldOne) {
+  Start(102);
+  rig.setupData.objectives[1].lens = 731007;  // a 40x objective
+  page().OnSelectRow(1);
+  page().view().UserSelect(setupids::kMagnification, 9);
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ((rig.standData[{2, "Mag"}]), 9);
+  EXPECT_EQ((rig.standData[{2, "Lens"}]), -1);
+}
+
 TEST_F(ObjectiveSetupTest, FailedSaveStillClearsTheChangedMark) {
   Start(102);
   page().OnSelectRow(0);
