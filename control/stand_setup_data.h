@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ class CStandSetupData {
   int LoadTubeExits();
   void FindVisualExit();
   void WriteTubeExitData(int kind);
+  // The exits of the tube whose data name the camera chip (chip) or the
+  // constant adapter; nullopt (reported) when the exits cannot be listed.
+  std::optional<std::vector<std::string>> ExitsNaming(bool chip, const std::string& name);
   void LoadChipNames();
   void LoadConstAdapterNames();
   double GetChipXSize(const std::string& chipName);

@@ -2,6 +2,7 @@
 // and the tube optic.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "app_common/setup_data/tube_values.h"
 #include "control/control_strings.h"
@@ -201,6 +202,23 @@ std::vector<std::string> CStandSetupData::LoadNameList(bool chips) {
   for (std::string& name : SplitNames(std::string(list, strnlen(list, sizeof(list))), ","))
     names.push_back(std::move(name));
   return names;
+}
+
+std::optional<std::vector<std::string>> CStandSetupData::ExitsNaming(bool chip, const std::string& name) {
+  std::vector<std::string> users;
+  if (session_.tube == nullptr) return users;
+  char list[512] = {};
+  std::uint32_t err = 0;
+  kyr_.TubGetAllExits(session_.tube, list, sizeof(list), &err);
+  if (session_.ReportIfFailed(err)) return std::nullopt;
+  for (const std::string& exit : SplitNames(std::string(list, strnlen(list, sizeof(list))), ",")) {
+    char value[100] = {};
+    std::uint32_t readErr = 0;
+    kyr_.TubGetExitData(session_.tube, exit.c_str(), chip ? "TVCameraChipName" : "ConstantAdapterName", value,
+                        sizeof(value), &readErr);
+    if (readErr == 0 && std::string(value, strnlen(value, sizeof(value))) == name) users.push_back(exit);
+  }
+  return users;
 }
 
 void CStandSetupData::LoadChipNames() { chipNames = LoadNameList(true); }

@@ -380,6 +380,7 @@ void CFLOsheet::InitSheet() {
   listLinks.session = nullptr;
   listLinks.mainDialog = links().mainDialog;
   extensions_.SetLinks(listLinks);
+  extensions_.SetMessages(&session->ui().messages);
   std::uint32_t err = 0;
   hardwareMode_ = session->kyr().FloGetHardwareMode(session->fluorescence, &err);
   if (err != 0) session->ReportKyrError();

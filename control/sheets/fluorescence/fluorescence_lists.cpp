@@ -6,6 +6,7 @@
 #include <set>
 
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
+#include "control/shell/deletion_question.h"
 #include "control/stand_setup_data.h"
 #include "platform/ini.h"
 
@@ -426,13 +427,7 @@ void CFLOcube::OnDeleteFromList() {
   }
   std::string question = "Delete the filtercube " + name + " from the list?";
   if (holderCount > 0) question += "\n" + where + " will be left without a filtercube.";
-  qzui::MessageRequest box;
-  box.text = question;
-  box.caption = "Delete filtercube";
-  box.buttons = qzui::MessageButtons::YesNo;
-  box.icon = qzui::MessageIcon::Question;
-  box.defaultButton = 1;
-  if (session()->ui().messages.Show(box) != qzui::MessageResult::Yes) return;
+  if (!AskBeforeDeleting(session()->ui().messages, question, "Delete filtercube")) return;
   wait.Begin();
   if (scheme == 1) {
     if (d->DeleteUserFilterCube(name) != 0) {
@@ -561,7 +556,12 @@ void CFLOextensions::OnDeleteFromList() {
   using namespace floids;
   const int line = view_.CurSel(kCubeList);
   const int sel = view_.CurSel(kCubeBox);
-  if (line < 0 || sel < 0) return;
+  if (line < 0 || sel < 0 || messages_ == nullptr) return;
+  const std::string cube = view_.ItemText(kCubeBox, sel);
+  if (!AskBeforeDeleting(*messages_,
+                         "Delete " + view_.ItemText(kCubeList, line) + " from the list of the filtercube " + cube + "?",
+                         "Delete fluorochrome"))
+    return;
   view_.DeleteString(kCubeList, line);
   view_.SetCurSel(kCubeList, -1);
   RewriteFluorochromeList(view_.ItemText(kCubeBox, sel));

@@ -241,9 +241,12 @@ class CFLOextensions : public FluoPage {
   void OnSelchangeCubeBox();
   void OnAddToList();
   void OnDeleteFromList();
+  // Where the page asks before it deletes (the page has no connection).
+  void SetMessages(qzui::MessageBoxes* messages) { messages_ = messages; }
 
  private:
   std::string Path() const;
+  qzui::MessageBoxes* messages_ = nullptr;
 };
 
 class CFLOsheet : public FluorescenceSheetHooks {

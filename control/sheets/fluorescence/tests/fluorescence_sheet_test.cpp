@@ -649,7 +649,17 @@ TEST(Fluorochromes, AddDeleteAndReadRoundTrip) {
   EXPECT_EQ(Items(v, floids::kCubeList), (std::vector<std::string>{"DAPI", "FITC", "TRITC"}));
   EXPECT_EQ(rig.setupData.fluorochromeListChanged, 1);
 
+  // A deletion is asked first: No keeps the entry, Yes deletes it.
   v.UserSelect(floids::kCubeList, 1);  // FITC
+  rig.recorded.messages.answers = {qzui::MessageResult::No};
+  v.UserClick(floids::kDelete);
+  ASSERT_FALSE(rig.recorded.messages.shown.empty());
+  EXPECT_EQ(rig.recorded.messages.shown.back().text, "Delete FITC from the list of the filtercube AB1?");
+  EXPECT_EQ(rig.recorded.messages.shown.back().buttons, qzui::MessageButtons::YesNo);
+  EXPECT_EQ(rig.recorded.messages.shown.back().defaultButton, 1) << "No is the default";
+  EXPECT_EQ(ReadFluorochromes(path, "AB1"), (std::vector<std::string>{"TRITC", "DAPI", "FITC"}));
+  EXPECT_EQ(Items(v, floids::kCubeList), (std::vector<std::string>{"DAPI", "FITC", "TRITC"}));
+  rig.recorded.messages.answers = {qzui::MessageResult::Yes};
   v.UserClick(floids::kDelete);
   EXPECT_EQ(ReadFluorochromes(path, "AB1"), (std::vector<std::string>{"DAPI", "TRITC"}));
   char e3[16] = "x";
