@@ -25,6 +25,7 @@ const std::map<std::int32_t, std::string>& EnglishTexts() {
       {text::kInformationCaption, "Information"},
       {text::kUserSettingsDamaged,
        "The user settings file is damaged ! Pelvoran will now use the  standard settings."},
+      {text::kUserSettingsNotWritten, "Pelvoran could not write its user settings into the file"},
       {text::kCaptionLogicalMicroscope, "Logical microscope"},
       {text::kCaptionLamp, "Lamp"},
       {text::kCaptionFocus, "Focus"},

@@ -29,6 +29,7 @@ inline constexpr std::int32_t kLowerFocusForStage = 102;
 inline constexpr std::int32_t kInformationCaption = 130;
 // User settings.
 inline constexpr std::int32_t kUserSettingsDamaged = 108;
+inline constexpr std::int32_t kUserSettingsNotWritten = 430;
 // Error captions per module.
 inline constexpr std::int32_t kCaptionLogicalMicroscope = qz::captionid::kLogicalMicroscope;
 inline constexpr std::int32_t kCaptionLamp = qz::captionid::kLamp;

@@ -31,13 +31,39 @@ CStandSetupData::CStandSetupData(CMicSession& session) : session_(session), kyr_
 
 std::string CStandSetupData::Text(std::int32_t id) const { return session_.ui().strings.Text(id); }
 
-void CStandSetupData::CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module) {
-  for (const ErrorRecord& record : qz::CommitWriteBatch(kyr_, batch, module)) {
-    qzui::MessageRequest box;
-    box.text = std::string(record.text, strnlen(record.text, sizeof(record.text)));
-    box.caption = Text(ModuleCaptionId(module));
-    session_.ui().messages.Show(box);
+CStandSetupData::SaveWrites::SaveWrites(CStandSetupData& data, std::int32_t module)
+    : data_(data), module_(module), call_(data.kyr_, [this] { Failure(); }) {}
+
+void CStandSetupData::SaveWrites::Failure() {
+  if (!failed_) {
+    data_.session_.ReportKyrError();
+  } else {
+    data_.session_.DiscardLastError();
   }
+  failed_ = true;
+}
+
+bool CStandSetupData::SaveWrites::Failed(std::uint32_t err) {
+  if (err == 0) return false;
+  Failure();
+  return true;
+}
+
+bool CStandSetupData::SaveWrites::Finish() {
+  if (finished_) return !failed_;
+  finished_ = true;
+  if (batch_.Commit()) return !failed_;
+  if (!failed_) data_.ReportNotWritten(batch_.FailedFiles().front(), module_);
+  failed_ = true;
+  return false;
+}
+
+void CStandSetupData::ReportNotWritten(const std::string& file, std::int32_t module) {
+  const ErrorRecord record = qz::WriteFailureRecord(kyr_, file, module);
+  qzui::MessageRequest box;
+  box.text = std::string(record.text, strnlen(record.text, sizeof(record.text)));
+  box.caption = Text(ModuleCaptionId(module));
+  session_.ui().messages.Show(box);
 }
 
 std::vector<std::string> CStandSetupData::SplitNames(const std::string& list, const char* delimiters) {
@@ -103,10 +129,22 @@ void CStandSetupData::LoadObjectiveData() {
   kyr_.TurSelectUnits(turret, qzsetup::ObjectiveDataSource(ObjectiveStand()) == 2 ? "Control" : "HoleID", &err);
   session_.ReportIfFailed(err);
 
+  objectives.resize(static_cast<std::size_t>(std::max(holeCount, 0)));
+  for (int h = 1; h <= holeCount; ++h) LoadObjectiveRecord(h);
+
+  const std::int32_t position = kyr_.TurGetPos(turret, &err);
+  if (session_.ReportIfFailed(err) || position < 1 || position > holeCount) return;
+  currentMagnification = magnifications[static_cast<std::size_t>(objectives[position - 1].mag)].value;
+  currentHole = position;
+}
+
+void CStandSetupData::LoadObjectiveRecord(int h) {
+  TurHandle* turret = session_.turret;
+  if (turret == nullptr || h < 1 || h > static_cast<int>(objectives.size())) return;
+  const int source = objectiveSource;
   const bool motorised = session_.IsMotorizedStand() != 0;
   const int type = session_.standType;
-  objectives.resize(static_cast<std::size_t>(std::max(holeCount, 0)));
-  for (int h = 1; h <= holeCount; ++h) {
+  {
     ObjectiveRecord& r = objectives[static_cast<std::size_t>(h - 1)];
     std::int32_t value = 0;
     const auto read = [&](const char* key, bool report) {
@@ -184,11 +222,6 @@ void CStandSetupData::LoadObjectiveData() {
     r.changed = 0;
     r.lensChanged = 0;
   }
-
-  const std::int32_t position = kyr_.TurGetPos(turret, &err);
-  if (session_.ReportIfFailed(err) || position < 1 || position > holeCount) return;
-  currentMagnification = magnifications[static_cast<std::size_t>(objectives[position - 1].mag)].value;
-  currentHole = position;
 }
 
 namespace {
@@ -229,12 +262,18 @@ int CStandSetupData::SaveObjectiveData(int index, int source) {
   if (index < 0 || static_cast<std::size_t>(index) >= objectives.size() || source < 1 || source > 2) return 0;
   if (session_.turret == nullptr) return 0;
   ObjectiveRecord& r = objectives[static_cast<std::size_t>(index)];
-  SaveWrites writes(*this, qz::server::kTypeTurret);
-  AckModeBracket bracket(session_);
-  qzsetup::ObjectiveSettings settings = SettingsOf(r);
-  const bool written =
-      qzsetup::WriteObjectiveRecord(session_.call(), session_.turret, source, index + 1, settings, ObjectiveStand());
-  TakeWritten(settings, r);
+  bool written = false;
+  {
+    SaveWrites writes(*this, qz::server::kTypeTurret);
+    AckModeBracket bracket(session_);
+    qzsetup::ObjectiveSettings settings = SettingsOf(r);
+    written =
+        qzsetup::WriteObjectiveRecord(writes.call(), session_.turret, source, index + 1, settings, ObjectiveStand());
+    TakeWritten(settings, r);
+    written = writes.Finish() && written;
+  }
+  // A record the data file did not take is shown as the file holds it.
+  if (!written && source == 1) LoadObjectiveRecord(index + 1);
   if (written) r.lensChanged = 0;
   return written ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "control/user_settings.h"
 
+#include <filesystem>
 #include <string_view>
 #include <variant>
 
@@ -187,10 +188,22 @@ void CMICINIdata::SaveIfModified() {
 
 // A new file renamed over the old one: a link planted at the name is
 // replaced, never written through. The settings are the user's own: 0600.
+// A file that cannot be written is said once, until a save succeeds again.
 int CMICINIdata::Save() {
   const std::vector<std::uint8_t> image = Serialize();
   const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-  return plat::WriteWholeFile(path_, bytes, plat::kPrivateFileMode) ? 1 : 0;
+  if (plat::WriteWholeFile(path_, bytes, plat::kPrivateFileMode)) {
+    notWrittenShown_ = false;
+    return 1;
+  }
+  if (!notWrittenShown_) {
+    notWrittenShown_ = true;
+    qzui::MessageRequest box;
+    box.text = ui_.strings.Text(text::kUserSettingsNotWritten) + " " + std::filesystem::absolute(path_).string() + ".";
+    box.icon = qzui::MessageIcon::Warning;
+    ui_.messages.Show(box);
+  }
+  return 0;
 }
 
 }  // namespace pelvoran

@@ -23,7 +23,8 @@ class CMICINIdata {
   // 1 when the file was read completely; 0 when it is missing (silently) or
   // damaged (message 108; the values read before the damage are kept).
   int Load();
-  // 1 when the file was written, 0 when it cannot be created.
+  // 1 when the file was written, 0 when it cannot be created (said in a
+  // box, naming the file, once until a save succeeds again).
   int Save();
   // Saves when modified, and clears modified.
   void SaveIfModified();
@@ -79,6 +80,7 @@ class CMICINIdata {
  private:
   qzui::Services& ui_;
   std::string path_;
+  bool notWrittenShown_ = false;
 };
 
 }  // namespace pelvoran

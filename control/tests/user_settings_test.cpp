@@ -192,10 +192,24 @@ TEST_F(SettingsTest, APipeADeviceOrAHugeFileAtTheNameIsDamageNotAWait) {
   }
 }
 
-TEST_F(SettingsTest, AFileThatCannotBeCreatedIsNotSaved) {
-  CMICINIdata nowhere(rig.ui, dir.Path("missing-dir/micini.dat"));
+// Not saved, and said in a box naming the file: once, until a save
+// succeeds again.
+TEST_F(SettingsTest, AFileThatCannotBeCreatedIsNotSavedAndSaidOnce) {
+  const std::string missing = dir.Path("missing-dir");
+  CMICINIdata nowhere(rig.ui, missing + "/micini.dat");
   nowhere.SetDefaults();
   EXPECT_EQ(nowhere.Save(), 0);
+  EXPECT_EQ(nowhere.Save(), 0);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text,
+            "Pelvoran could not write its user settings into the file " + missing + "/micini.dat.");
+  ASSERT_EQ(::mkdir(missing.c_str(), 0700), 0);
+  EXPECT_EQ(nowhere.Save(), 1);
+  ASSERT_EQ(::rmdir(missing.c_str()), -1);  // holds the file now
+  ASSERT_EQ(::unlink((missing + "/micini.dat").c_str()), 0);
+  ASSERT_EQ(::rmdir(missing.c_str()), 0);
+  EXPECT_EQ(nowhere.Save(), 0);
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 2u) << "said again after a save that worked";
 }
 
 // The default name, in the working directory, with a link planted there by

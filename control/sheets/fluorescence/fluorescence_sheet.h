@@ -246,6 +246,7 @@ class CFLOextensions : public FluoPage {
 
  private:
   std::string Path() const;
+  bool WriteFluorochromes(const std::function<bool(const char* path)>& writes);
   qzui::MessageBoxes* messages_ = nullptr;
 };
 

@@ -384,12 +384,20 @@ bool CStageSetup::OnKillActive() {
   return true;
 }
 
+// A point the stage's data file does not take is said, and the settings
+// keep the point stored before.
 void CStageSetup::SavePoint(int point) {
   CMicSession& s = *links_.session;
   CMICINIdata& settings = *links_.userSettings;
-  std::uint32_t err = 0;
-  const int x = s.kyr().StgGetPosX(s.stage, &err);
-  const int y = s.kyr().StgGetPosY(s.stage, &err);
+  const qz::Called<std::int32_t> x = s.call()(&qz::KyrApi::StgGetPosX, s.stage);
+  if (!x) return;
+  const qz::Called<std::int32_t> y = s.call()(&qz::KyrApi::StgGetPosY, s.stage);
+  if (!y || !s.call()(&qz::KyrApi::StgSavePoint, s.stage, point, x.value, y.value)) return;
+  SetPoint(settings, point, x.value, y.value);
+  settings.Save();
+}
+
+void CStageSetup::SetPoint(CMICINIdata& settings, int point, int x, int y) {
   if (point == 1) {
     settings.startPositionX = x;
     settings.startPositionY = y;
@@ -397,8 +405,6 @@ void CStageSetup::SavePoint(int point) {
     settings.loadPositionX = x;
     settings.loadPositionY = y;
   }
-  s.kyr().StgSavePoint(s.stage, point, x, y, &err);
-  settings.Save();
 }
 
 void CStageSetup::OnScanRegion() {

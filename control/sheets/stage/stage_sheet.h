@@ -181,6 +181,7 @@ class CStageSetup : public qzui::PropertyPage {
  private:
   void OnNotify(const qzui::Notification& n);
   void SavePoint(int point);
+  static void SetPoint(CMICINIdata& settings, int point, int x, int y);
 
   SheetLinks links_;
   CStageViewSink* sink_ = nullptr;

@@ -64,7 +64,11 @@ void CATUBEsetvis::SelectEyepiece(int n) {
   TubeExitRecord& record = d->exits[1];
   record.magnificationText = *value;
   record.constantAdapterName = *eyepieces_.GetKey(n);
-  d->WriteTubeExitData(1);
+  // Not written: the page shows the eyepiece the kit holds.
+  if (!d->WriteTubeExitData(1)) {
+    selected_ = eyepieces_.FindValue(record.magnificationText.c_str());
+    SetRadio(Ids(tubeids::kVisualEyepieces), selected_);
+  }
   UpdateInformation();
 }
 

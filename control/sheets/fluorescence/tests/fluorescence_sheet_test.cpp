@@ -1,10 +1,15 @@
 // The fluorescence sheet and its pages on the fake logical microscope.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <fstream>
 #include <map>
 
+#include "platform/testsupport/child_process.h"
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
 #include "control/sheets/tube/tests/tube_test_rig.h"
 #include "platform/ini.h"
@@ -622,6 +627,51 @@ TEST_F(CubeListTest, ANewCubeIsWrittenWholeOrNotAtAll) {
 }
 
 // ---- Fluorochrome lists ------------------------------------------------------------------
+
+// A list file that cannot be written (a full disk: a file-size limit it
+// does not fit, in a child process): an entry added or deleted is said not
+// stored, naming the file, and the list shows what the file holds.
+TEST(Fluorochromes, AChangeTheFileDoesNotTakeIsSaidAndTheStoredListShown) {
+  const qztest::ChildOutcome outcome = qztest::RunInChildWithText([](std::string& text) {
+    FluoRig rig(4);
+    rig.kyr.PassThrough(rig.production, {"SetError"});
+    rig.settings.expertMode = 1;
+    const std::string path = rig.setupData.fluorochromeListPath;
+    plat::WritePrivateProfileString("AB1", "NoE", "3", path.c_str());
+    for (const char* key : {"E1", "E2", "E3"}) plat::WritePrivateProfileString("AB1", key, "DAPI", path.c_str());
+    CFLOsheet sheet;
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    CFLOextensions& page = sheet.fluorochromePage();
+    sheet.sheet().SetActivePage(&page);
+    auto& v = page.view();
+    v.UserSelect(floids::kCubeBox, v.FindStringExact(floids::kCubeBox, -1, "AB1"));
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit full{24, 24};  // what the file holds does not fit
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    v.UserEdit(floids::kAlias, "FITC");
+    v.UserClick(floids::kAdd);
+    v.UserSelect(floids::kCubeList, 0);
+    rig.recorded.messages.answers = {qzui::MessageResult::Yes};
+    v.UserClick(floids::kDelete);
+    for (const auto& box : rig.recorded.messages.shown) text += box.caption + ": " + box.text + "\n";
+    for (const std::string& item : Items(v, floids::kCubeList)) text += "listed " + item + "\n";
+    for (const std::string& item : ReadFluorochromes(path, "AB1")) text += "stored " + item + "\n";
+    return 0;
+  });
+  ASSERT_EQ(outcome.status, 0);
+  const std::string notWritten = "Fluorescence module: Could not  write data into file ";
+  const std::size_t first = outcome.text.find(notWritten);
+  ASSERT_NE(first, std::string::npos) << outcome.text;
+  EXPECT_NE(outcome.text.find("fluochr.dat.\n", first), std::string::npos) << outcome.text;
+  EXPECT_NE(outcome.text.find(notWritten, first + 1), std::string::npos) << "the delete too:\n" << outcome.text;
+  EXPECT_NE(outcome.text.find("Delete fluorochrome: Delete DAPI from the list of the filtercube AB1?"), std::string::npos);
+  EXPECT_NE(outcome.text.find("listed DAPI\nlisted DAPI\nlisted DAPI\nstored DAPI\nstored DAPI\nstored DAPI\n"),
+            std::string::npos)
+      << outcome.text;
+  EXPECT_EQ(outcome.text.find("FITC"), std::string::npos) << outcome.text;
+}
 
 TEST(Fluorochromes, AddDeleteAndReadRoundTrip) {
   FluoRig rig(4);

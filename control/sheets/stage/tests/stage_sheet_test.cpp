@@ -238,6 +238,15 @@ TEST(StageSheet, SavePointsGoToTheSettingsAndTheStage) {
   rig.setup().UserClick(stagectl::kSaveLoad);
   EXPECT_EQ(rig.settings.loadPositionY, 5678);
   EXPECT_EQ(rig.kyr.CallsTo("StgSavePoint")[1].IntArg("n"), 0);
+
+  // A point the stage's data file does not take is said, and the settings
+  // keep the point stored before.
+  rig.kyr.On("StgSavePoint").Default(Failure(5, 3, 36, "Could not  write data into file stage.dat."));
+  rig.stage.x = 99;
+  rig.setup().UserClick(stagectl::kSaveStart);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Could not  write data into file stage.dat.");
+  EXPECT_EQ(rig.settings.startPositionX, 1234);
 }
 
 TEST(StageSheet, PropertiesDialogMapsMotorTypeAndPitch) {
