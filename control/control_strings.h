@@ -56,6 +56,7 @@ inline constexpr std::int32_t kFilterFileDamaged = 117;
 // Main dialog.
 inline constexpr std::int32_t kAboutCommand = 101;
 inline constexpr std::int32_t kServerNotInitialised = 109;
+inline constexpr std::int32_t kNoComponentsConfigured = 431;
 inline constexpr std::int32_t kMicroscopeControl = 110;
 inline constexpr std::int32_t kLoadingUserData = 59212;
 inline constexpr std::int32_t kLoadingStandSetupData = 59213;

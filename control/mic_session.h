@@ -95,6 +95,8 @@ class CMicSession {
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }
 
+  // The logical microscope gave a handle of at least one component.
+  bool HasComponents() const;
   int IsMotorizedStand() const;
   int IsGeneration2Stand() const;
   int IsKev2Stand() const { return standType == qzsetup::kStandKev2; }

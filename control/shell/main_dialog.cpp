@@ -1,8 +1,12 @@
 #include "control/shell/main_dialog.h"
 
+#include <cstring>
+
+
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/setup_data/stand_types.h"
 #include "control/control_strings.h"
+#include "platform/paths.h"
 
 namespace pelvoran {
 
@@ -91,6 +95,7 @@ int CTest1Dlg::OnInitDialog() {
 
   if (session_.Open() == 0) return FailStartup();
   if (session_.stand == nullptr) return 1;
+  if (!session_.HasComponents()) return FailStartup(NoComponentsText());
 
   progress_.SetPercentage(60);
   progress_.SetMessage(progressids::kMessage, ui_.strings.Text(text::kLoadingStandSetupData));
@@ -117,11 +122,26 @@ int CTest1Dlg::OnInitDialog() {
   return 1;
 }
 
-int CTest1Dlg::FailStartup() {
+// A configuration that opens but configures no component: the file named,
+// and where a configuration is made.
+std::string CTest1Dlg::NoComponentsText() {
+  char root[260] = {};
+  char file[260] = {};
+  kyr_.GetOrviaRootDir(root, sizeof root);
+  kyr_.GetOrviaLogConfFile(file, sizeof file);
+  const std::string path = plat::JoinKitPath(std::string(root, strnlen(root, sizeof root)),
+                                             std::string(file, strnlen(file, sizeof file)));
+  std::string text = ui_.strings.Text(text::kNoComponentsConfigured);
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, plat::ShownPath(path));
+  return text;
+}
+
+int CTest1Dlg::FailStartup(const std::string& reason) {
   startupFailed_ = true;
   progress_.Hide();
   qzui::MessageRequest box;
-  box.text = ui_.strings.Text(text::kServerNotInitialised);
+  box.text = reason.empty() ? ui_.strings.Text(text::kServerNotInitialised) : reason;
   box.caption = "ERROR";
   box.modality = qzui::MessageModality::Task;
   box.icon = qzui::MessageIcon::Error;

@@ -289,7 +289,10 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   };
 
   // Start-up.
-  int FailStartup();
+  // The start-up failed: the box (reason, or the logical microscope's
+  // message 109), then the program ends with status 1.
+  int FailStartup(const std::string& reason = std::string());
+  std::string NoComponentsText();
   SheetLinks Links(bool withSetupData);
   void BuildMainSetupDialog();
   void BuildInformationDialog();

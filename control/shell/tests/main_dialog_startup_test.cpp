@@ -199,4 +199,28 @@ TEST(MainDialogStartup, WithoutALogicalMicroscopeItShowsTheFatalBoxAndCloses) {
   EXPECT_EQ(rig.host.ended, 1) << "the queued second close does nothing";
 }
 
+// A logical configuration that opens but has no component (a kyr.ini cut
+// to its comments): the box names the file and what to do, the
+// microscope is closed again and the program ends with status 1.
+TEST(MainDialogStartup, AConfigurationWithoutComponentsIsSaidAndEndsTheProgram) {
+  ShellRig rig;
+  StandScript none;
+  none.components.clear();
+  rig.Script(none);
+  rig.kyr.On("GetOrviaRootDir").Default(Result(1).Text("dst", "/kits/demo"));
+  rig.kyr.On("GetOrviaLogConfFile").Default(Result(1).Text("dst", "kyr.ini"));
+  EXPECT_EQ(rig.dlg->OnInitDialog(), 0);
+  EXPECT_TRUE(rig.dlg->startupFailed()) << "the program ends with status 1";
+  const auto& boxes = rig.recorded.messages.shown;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "ERROR");
+  EXPECT_EQ(boxes[0].text,
+            "The configuration /kits/demo/kyr.ini has no components of the microscope.\nSet the microscope up with "
+            "the setup wizard Sundrell, or choose its components with the configuration editor Calvestr.\n\n"
+            "....Shutdown application.");
+  EXPECT_TRUE(Made(rig.log).empty());
+  EXPECT_EQ(rig.host.ended, 1);
+  EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1) << "the logical microscope closed again";
+}
+
 }  // namespace
