@@ -55,7 +55,8 @@ class StandSetupProcedureData : public qz::ProcedureSetupData {
 class Ujo2ProcedureEngine : public qzproc::ProcedureEngine {
  public:
   // Links the engine and its direct remote link to the connection and the
-  // stand setup data (the user settings are kept by the sheets only).
+  // stand setup data; the user settings keep whether the stand's manual
+  // controls are off.
   void SetContext(const qzproc::ProcedureContext& context) override;
   void LoadFromMicroscopeOneTime() override { engine_.LoadFromMicroscopeOneTime(); }
   void MicResetAllPreferredMethods() override { engine_.MicResetAllPreferredMethods(); }

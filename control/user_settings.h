@@ -76,6 +76,10 @@ class CMICINIdata {
   // dark, and the nosepiece they belong to; empty when none are kept.
   std::int32_t keptLampNosepiece = -1;
   std::vector<std::int32_t> keptLampValues;
+  // 1 while the program holds the stand's manual controls switched off (the
+  // inverted stand's procedure sheet): a program that ended without giving
+  // them back finds it at its next start.
+  std::int32_t standManualControlOff = 0;
 
  private:
   qzui::Services& ui_;

@@ -409,6 +409,7 @@ void CUJO2VerfahrensUmschaltung::MicSetDialogActive(bool active) {
 
 void CUJO2VerfahrensUmschaltung::MicSetManualControl(int on) {
   if (owner_ == nullptr || (on != 0 && on != 1)) return;
+  if (on == 0 && manualControlNote_) manualControlNote_(false);
   KyrApi& kyr = Kyr();
   std::uint32_t err = 0;
   if (owner_->Stand() != nullptr) {
@@ -428,6 +429,7 @@ void CUJO2VerfahrensUmschaltung::MicSetManualControl(int on) {
   };
   sendManual(1);
   if (on == 0) sendManual(0);
+  if (on == 1 && manualControlNote_) manualControlNote_(true);
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetDefaultValues() {

@@ -238,6 +238,10 @@ void CTest1Dlg::BuildSheets() {
       condenser_->Create();
     }
     if (inverted_.engine != nullptr) inverted_.engine->SetContext(context);
+    // A program that ended with the stand's manual controls off (the
+    // procedure sheet open) left the stand's own buttons dead: back on.
+    if (inverted_.engine != nullptr && settings_.standManualControlOff != 0)
+      inverted_.engine->MicSetManualControl(true);
     if ((procedure_ = factory_.MakeProcedureSheet())) {
       procedure_->SetLinks(Links(true));
       procedure_->SetOwnerCloseHandler([this] { procedureSheetShown = 0; });
@@ -536,6 +540,8 @@ void CTest1Dlg::OnCancel() {
   pollingEnabled = 0;
   if (autofocusOpen && autofocus_ != nullptr) autofocus_->CloseAutofocus();
   if (lamp_ != nullptr) lamp_->OnProgramClosing();
+  if (inverted_.engine != nullptr && procedure_ != nullptr && settings_.standManualControlOff != 0)
+    inverted_.engine->MicSetManualControl(true);
   Retire(autofocus_);
   Retire(fluorescence_);
   Retire(nosepiece_);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "control/shell/tests/shell_test_support.h"
+#include "control/user_settings.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ TEST(MainDialogStartup, BuildsTheSheetsTheStandHasInCreationOrderAndEnablesTheir
       {"stand type 2 does not", {"KEM", {"Focus"}, true}, 1, {"info", "zdr"}, {kFocusButton}},
       {"stand type 3 has no fluorescence sheet", {"OSKA", {"Fluomod", "Lamp1"}, true}, 1, {"info", "l1"},
        {kLampButton}},
-      {"no component at all", {"KEV2", {}, true}, 1, {"info"}, {}},
-  };
+  };  // no component at all: AConfigurationWithoutComponentsIsSaidAndEndsTheProgram
   for (const Case& c : cases) {
     ShellRig rig;
     rig.factory.autofocusOpens = c.autofocusOpens;
@@ -197,6 +197,24 @@ TEST(MainDialogStartup, WithoutALogicalMicroscopeItShowsTheFatalBoxAndCloses) {
 
   rig.host.DeliverPostedCloses();
   EXPECT_EQ(rig.host.ended, 1) << "the queued second close does nothing";
+}
+
+// A program that ended with the procedure sheet open left the inverted
+// stand's manual controls off (the user settings say so): the start gives
+// them back, and only then.
+TEST(MainDialogStartup, ManualControlsLeftOffAreGivenBackAtStart) {
+  for (int off : {0, 1}) {
+    SCOPED_TRACE(off);
+    ShellRig rig;
+    {
+      CMICINIdata left(rig.ui, rig.dir.Path("micini.dat"));
+      left.SetDefaults();
+      left.standManualControlOff = off;
+      ASSERT_EQ(left.Save(), 1);
+    }
+    ASSERT_EQ(rig.Start(StandScript{"UJO2", StandScript{}.components, true}), 1);
+    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "engine.MicSetManualControl 1"), off);
+  }
 }
 
 // A logical configuration that opens but has no component (a kyr.ini cut
