@@ -32,6 +32,7 @@ class MicSessionUjo2Owner : public qz::Ujo2Owner {
   StgHandle* Stage() override { return session_.stage; }
   bool IsUjo2Stand() override { return session_.IsUjo2Stand() != 0; }
   int ReportKyrError() override { return session_.ReportKyrError(); }
+  int ReportKyrErrorOf(std::int32_t module) override { return session_.ReportKyrErrorOf(module); }
 
  private:
   CMicSession& session_;

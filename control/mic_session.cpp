@@ -127,9 +127,12 @@ int CMicSession::IsGeneration2Stand() const {
   return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandHu2 || standType == qzsetup::kStandUjo2;
 }
 
-int CMicSession::ReportKyrError() {
+int CMicSession::ReportKyrError() { return ReportKyrErrorOf(0); }
+
+int CMicSession::ReportKyrErrorOf(std::int32_t module) {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
+  if (module != 0) record.module = module;
   const std::string caption = ui_.strings.Text(ModuleCaptionId(record.module));
   lastErrorLineLost_ = IsLineLost(record);
   if (record.number == 37 && record.errClass == 3) return 1;

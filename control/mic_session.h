@@ -83,6 +83,9 @@ class CMicSession {
   // caption (unless the report gate holds it back); call it right after
   // the failing call.
   int ReportKyrError();
+  // The same for a call that served one component (type id module; 0: the
+  // record's module): shown under that component's caption.
+  int ReportKyrErrorOf(std::int32_t module);
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
   // The last error fetched by ReportKyrError came from a line on which the

@@ -10,6 +10,7 @@
 
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "app_common/procedures/procedure_engine.h"
+#include "logical_microscope/server_contract.h"
 #include "platform/qzdefs.h"
 #include "platform/text.h"
 
@@ -41,10 +42,12 @@ void CUJO2VerfahrensUmschaltung::MicSetICDiscFinePos(int) {
 
 void CUJO2VerfahrensUmschaltung::MicSetFilterCube(int hole) {
   if (owner_ == nullptr || owner_->Fluomod() == nullptr) return;
-  WithAckMode([&] {
-    std::uint32_t err = 0;
-    Kyr().FloSetPos(owner_->Fluomod(), hole, &err);
-  });
+  WithAckMode(
+      [&] {
+        std::uint32_t err = 0;
+        Kyr().FloSetPos(owner_->Fluomod(), hole, &err);
+      },
+      qz::server::kTypeFluomod);
   WriteTableItem(&CUJO2DirectRemote::MicSetFluoCube, &CUJO2VerfahrensUmschaltung::GetFilterCubeHole);
 }
 
@@ -52,11 +55,13 @@ void CUJO2VerfahrensUmschaltung::MicApertureDiaValue(int position) {
   if (owner_ == nullptr || owner_->Trdiamod() == nullptr) return;
   position = std::max(position, MicGetApertureDiaMinPos());
   position = std::min(position, MicGetApertureDiaMaxPos());
-  WithAckMode([&] {
-    std::uint32_t err = 0;
-    Kyr().TrdSetApertureDiaPos(owner_->Trdiamod(), position, &err);
-    if (err != 0) Report();
-  });
+  WithAckMode(
+      [&] {
+        std::uint32_t err = 0;
+        Kyr().TrdSetApertureDiaPos(owner_->Trdiamod(), position, &err);
+        if (err != 0) Report();
+      },
+      qz::server::kTypeTrdiamod);
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetLampValue(int) {
@@ -86,11 +91,13 @@ void CUJO2VerfahrensUmschaltung::MicSetLampValue(int) {
 
 void CUJO2VerfahrensUmschaltung::MicSetObjective(int ob) {
   if (owner_ == nullptr || owner_->Turret() == nullptr) return;
-  WithAckMode([&] {
-    std::uint32_t err = 0;
-    Kyr().TurSetPos(owner_->Turret(), std::clamp(ob, 1, kObjectiveCount), &err);
-    if (err != 0) Report();
-  });
+  WithAckMode(
+      [&] {
+        std::uint32_t err = 0;
+        Kyr().TurSetPos(owner_->Turret(), std::clamp(ob, 1, kObjectiveCount), &err);
+        if (err != 0) Report();
+      },
+      qz::server::kTypeTurret);
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetPreferredMethod(int ob, int m, bool on) {

@@ -232,8 +232,11 @@ class CUJO2VerfahrensUmschaltung {
   std::function<void(bool on)> manualControlNote_;
   KyrApi& Kyr() { return owner_->Kyr(); }
   void Report() { owner_->ReportKyrError(); }
+  // A failure of a call that served the component (type id module).
+  void Report(std::int32_t module) { owner_->ReportKyrErrorOf(module); }
   // Runs work with the stand in acknowledge mode 1 and restores the mode.
-  void WithAckMode(const std::function<void()>& work);
+  // (the bracket's failures shown as the component's, type id module)
+  void WithAckMode(const std::function<void()>& work, std::int32_t module);
   // A method-table write of the selected objective with the values of its
   // four methods.
   using TableWrite = std::string (CUJO2DirectRemote::*)(int, int, int, int, int);

@@ -5,6 +5,7 @@
 
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/setup_data/stand_types.h"
+#include "app_common/ui/user_action.h"
 #include "control/control_strings.h"
 #include "platform/paths.h"
 
@@ -45,9 +46,12 @@ CTest1Dlg::CTest1Dlg(MainDialogEnvironment env)
       factory_(env.sheets),
       app_(env.app),
       inverted_(std::move(env.inverted)),
+      sheetTimers_(env.ui.timers, *this),
+      sheetUi_{env.ui.messages, env.ui.beeper, env.ui.help, env.ui.waitCursor, env.ui.processes, env.ui.clock,
+               env.ui.strings, sheetTimers_},
       progress_(env.ui, Version(env.app, 1)),
       settings_(env.ui, env.userSettingsPath),
-      session_(env.kyr, env.ui, *this),
+      session_(env.kyr, sheetUi_, *this),
       setupData_(session_) {
   for (qzui::ControlId id :
        {mainids::kFocusButton, mainids::kLampButton, mainids::kNosepieceButton, mainids::kFluorescenceButton,
@@ -64,6 +68,7 @@ CTest1Dlg::CTest1Dlg(MainDialogEnvironment env)
 }
 
 CTest1Dlg::~CTest1Dlg() {
+  if (actionScopeSet_) qzui::SetUserActionScope({});
   for (auto& sheet : retired_) sheet.reset();
 }
 
@@ -119,6 +124,12 @@ int CTest1Dlg::OnInitDialog() {
   progress_.SetPercentage(100);
   progress_.window().Destroy();
   session_.SetProgressWindow(nullptr);
+  // Each user action is an episode of its own.
+  qzui::SetUserActionScope([this](const std::function<void()>& action) {
+    ActionRun run(*this);
+    action();
+  });
+  actionScopeSet_ = true;
   return 1;
 }
 
@@ -537,6 +548,8 @@ void CTest1Dlg::ForgetHandles() {
 void CTest1Dlg::OnCancel() {
   if (closing_) return;
   closing_ = true;
+  if (actionScopeSet_) qzui::SetUserActionScope({});
+  actionScopeSet_ = false;
   pollingEnabled = 0;
   if (autofocusOpen && autofocus_ != nullptr) autofocus_->CloseAutofocus();
   if (lamp_ != nullptr) lamp_->OnProgramClosing();
