@@ -30,6 +30,7 @@ class MicSessionUjo2Owner : public qz::Ujo2Owner {
   IctHandle* ICTurret() override { return session_.icTurret; }
   FloHandle* Fluomod() override { return session_.fluorescence; }
   StgHandle* Stage() override { return session_.stage; }
+  ZdrHandle* Focus() override { return session_.focus; }
   bool IsUjo2Stand() override { return session_.IsUjo2Stand() != 0; }
   int ReportKyrError() override { return session_.ReportKyrError(); }
   int ReportKyrErrorOf(std::int32_t module) override { return session_.ReportKyrErrorOf(module); }

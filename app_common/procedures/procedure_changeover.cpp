@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "app_common/procedures/lamp_focus_helpers.h"
 #include "app_common/procedures/procedure_engine.h"
 #include "logical_microscope/server_contract.h"
 #include "platform/qzdefs.h"
@@ -89,8 +90,16 @@ void CUJO2VerfahrensUmschaltung::MicSetLampValue(int) {
   if (err != 0) Report();
 }
 
+// Another objective turned in: the focus goes to its safe position first,
+// as the control program's nosepiece pages lower it on the motorised stands.
 void CUJO2VerfahrensUmschaltung::MicSetObjective(int ob) {
   if (owner_ == nullptr || owner_->Turret() == nullptr) return;
+  ZdrHandle* focus = owner_->Focus();
+  if (focus != nullptr && std::clamp(ob, 1, kObjectiveCount) != MicGetObjective()) {
+    int failed = 0;
+    LowerFocusToSafePosition(Kyr(), focus, &failed);
+    if (failed != 0) Report(qz::server::kTypeFocus);
+  }
   WithAckMode(
       [&] {
         std::uint32_t err = 0;

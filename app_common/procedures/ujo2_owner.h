@@ -26,6 +26,9 @@ class Ujo2Owner {
   virtual IctHandle* ICTurret() = 0;
   virtual FloHandle* Fluomod() = 0;
   virtual StgHandle* Stage() = 0;
+  // The focus drive the engine lowers to its safe position before it turns
+  // another objective in; null: the engine leaves the focus alone.
+  virtual ZdrHandle* Focus() { return nullptr; }
 
   // The stand is the inverted stand UJO2 (stand type code 302).
   virtual bool IsUjo2Stand() = 0;

@@ -118,6 +118,24 @@ TEST_F(ChangeoverTest, ObjectiveIsClampedToTheSixHoles) {
   EXPECT_TRUE(kyr().calls().empty());
 }
 
+// Another objective is turned in with the focus at its safe position first
+// (the lower threshold); the objective already in the light path moves
+// nothing.
+TEST_F(ChangeoverTest, AnotherObjectiveIsTurnedInWithTheFocusLowered) {
+  owner().focus = FakeKyrApi::Handle<ZdrHandle>(2);
+  kyr().On("TurGetPos").Returns(1);
+  kyr().On("ZdrGetLowThreshold").Returns(500);
+  e().MicSetObjective(3);
+  std::vector<std::string> order;
+  for (const FakeCall& call : kyr().calls())
+    if (call.function == "ZdrSetPos" || call.function == "TurSetPos") order.push_back(call.function);
+  EXPECT_EQ(order, (std::vector<std::string>{"ZdrSetPos", "TurSetPos"}));
+  EXPECT_EQ(kyr().CallsTo("ZdrSetPos")[0].IntArg("position"), 500);
+  kyr().ClearCalls();
+  e().MicSetObjective(1);
+  EXPECT_EQ(kyr().CallCount("ZdrSetPos"), 0) << "the objective in the light path";
+}
+
 TEST_F(ChangeoverTest, PreferredMethodTestPutsObjectiveAndMethodInTheLightPath) {
   kyr().On("KyrByPass").Handle([](const FakeCall& call) {
     return call.Arg("command") == "82036" ? Result(1).Text("answer", " 0") : Result(1);

@@ -641,7 +641,20 @@ bool CTURsetup::OnKillActive() {
   if (Motorised() && Stand() != qzsetup::kStandGyv) {
     const ObjectiveRecord* r = Selected();
     err = 0;
-    if (r != nullptr && r->mag != 0) {
+    // The mode follows the objective in the light path: a row chosen but not
+    // turned in (demo mode, "Change objective" off) leaves the mode of the
+    // objective that is there.
+    const std::int32_t inLightPath = k.TurGetPos(s.turret, &err);
+    err = 0;
+    const CStandSetupData* data = links_.setupData;
+    const ObjectiveRecord* there =
+        data != nullptr && inLightPath >= 1 && inLightPath <= static_cast<int>(data->objectives.size())
+            ? &data->objectives[static_cast<std::size_t>(inLightPath - 1)]
+            : nullptr;
+    if (r != nullptr && r->mag != 0 && inLightPath != selected_ + 1) {
+      const int dim = there != nullptr && there->mag != 0 ? there->dim : -1;
+      k.TurSetImmDryMode(s.turret, dim == 0 || dim == 1 ? dim : savedImmDry_, &err);
+    } else if (r != nullptr && r->mag != 0) {
       if (r->dim == 0) k.TurSetImmDryMode(s.turret, 0, &err);
       if (r->dim == 1) k.TurSetImmDryMode(s.turret, 1, &err);
     } else {
