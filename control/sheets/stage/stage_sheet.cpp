@@ -134,19 +134,27 @@ void CStagePropertiesDlg::OnInitDialog() {
   view_.SetCurSel(stagectl::kPitch, pitch == 1 ? 0 : pitch == 2 ? 1 : pitch == 4 ? 2 : -1);
 }
 
-void CStagePropertiesDlg::OnApply() {
+// A controller that does not take the properties says why, the dialog
+// shows what the controller holds and stays open: no restart is asked for
+// what was not set.
+bool CStagePropertiesDlg::OnApply() {
   qzui::ScopedWaitCursor wait(session_.ui().waitCursor);
   const int motor = view_.CurSel(stagectl::kMotorType) + 1;
   const int entry = view_.CurSel(stagectl::kPitch);
   const int pitch = entry == 1 ? 2 : entry == 2 ? 4 : 1;
   std::uint32_t err = 0;
   session_.kyr().StgSetFactor(session_.stage, motor, pitch, &err);
+  if (session_.ReportIfFailed(err)) {
+    OnInitDialog();
+    return false;
+  }
   qzui::MessageRequest box;
   box.text = Text(session_.ui(), stagetext::kReinitialise);
   box.caption = Text(session_.ui(), stagetext::kInitialisationCaption);
   box.icon = qzui::MessageIcon::Information;
   session_.ui().messages.Show(box);
   result_ = 1;
+  return true;
 }
 
 // ---- Control page -----------------------------------------------------------------------------

@@ -97,7 +97,8 @@ class CStagePropertiesDlg {
  public:
   explicit CStagePropertiesDlg(CMicSession& session);
   void OnInitDialog();
-  void OnApply();
+  // True when the properties were set (the dialog then ends).
+  bool OnApply();
   void OnCancel() { result_ = 2; }
   int result() const { return result_; }
   qzui::ControlView& view() { return view_; }

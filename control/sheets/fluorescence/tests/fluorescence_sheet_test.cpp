@@ -201,6 +201,28 @@ TEST(FluorescenceControl, MovesLastPositionAndRefreshCodes) {
   EXPECT_EQ(rig.Reports(), before);
 }
 
+// A change that fails (the stand lost) leaves the tabs on the position and
+// the shutter the module last told, not on the user's click.
+TEST(FluorescenceControl, AChangeThatFailsShowsWhereTheTurretIs) {
+  FluoRig rig(4);
+  rig.position = 4;  // D
+  CFLOsheet sheet;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  CFLOcontrol& page = sheet.controlPage();
+  auto& v = page.view();
+  ASSERT_EQ(v.CurSel(floids::kCubeTabs), 3);
+  ASSERT_EQ(v.CurSel(floids::kShutterTabs), 1);
+  for (const char* f : {"FloSetPos", "FloGetPos", "FloSetShutterPos", "FloGetShutterPos"})
+    rig.kyr.On(f).Handle([](const FakeCall&) { return Failure(8, 1, 505, "port error 5").Returns(-1); });
+  v.UserSelect(floids::kCubeTabs, 0);  // A
+  EXPECT_EQ(v.CurSel(floids::kCubeTabs), 3) << "D, where the turret is";
+  v.UserSelect(floids::kShutterTabs, 0);
+  EXPECT_EQ(v.CurSel(floids::kShutterTabs), 1) << "the shutter as the module last told";
+  EXPECT_GE(rig.Reports(), 1);
+}
+
 TEST(FluorescenceControl, LastPositionTogglesBetweenTheLastTwo) {
   FluoRig rig(8);
   rig.session.standType = 102;

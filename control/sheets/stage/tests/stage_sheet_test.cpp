@@ -266,6 +266,22 @@ TEST(StageSheet, PropertiesDialogMapsMotorTypeAndPitch) {
   EXPECT_EQ(set[0].IntArg("y"), 2);
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
   EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Stage initialisation");
+  // A controller that does not take them: its error, not the restart
+  // notice; the dialog stays with what the controller holds.
+  rig.recorded.messages.shown.clear();
+  rig.kyr.On("StgSetFactor").Default(Failure(5, 3, 28, "Function not implemented."));
+  bool ended = true;
+  rig.runner.properties = [&](CStagePropertiesDlg& d) {
+    d.view().UserSelect(stagectl::kPitch, 0);
+    ended = d.OnApply();
+    EXPECT_EQ(d.view().CurSel(stagectl::kPitch), 2) << "as the controller holds it";
+    EXPECT_EQ(d.result(), 0);
+  };
+  rig.sheet.setupPage().OnStageProperties();
+  EXPECT_FALSE(ended);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Function not implemented.");
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Stage");
   // A failing version read disables the button.
   StageSheetRig broken;
   broken.kyr.On("StgGetVersion").Default(Failure(4, 3, 12));
