@@ -70,12 +70,18 @@ void CScanRegionDlg::OnInitDialog() {
   }
 }
 
+void CScanRegionDlg::OnCancel() {
+  if (step_ == 1) map_.SetLowerCorner(mapLowerCorner_.x, mapLowerCorner_.y);
+  result_ = 2;
+}
+
 void CScanRegionDlg::OnOK() {
   qz::KyrApi& kyr = session_.kyr();
   std::uint32_t err = 0;
   const StagePoint here{kyr.StgGetPosX(session_.stage, &err), kyr.StgGetPosY(session_.stage, &err)};
   if (step_ == 0) {
     first_ = here;
+    mapLowerCorner_ = map_.lowerCorner();
     map_.SetLowerCorner(first_.x, first_.y);
     bitmap_ = session_.IsDawStage() && session_.IsUjo2Stand() ? "8013" : "SCANRD";
     pressed_ = true;

@@ -186,6 +186,25 @@ TEST(StageSheet, ScanRegionOfNoSizeIsRefused) {
   }
 }
 
+// Cancel after the first corner leaves the map's region as it was: the
+// travel, not the travel from the corner taken on.
+TEST(StageSheet, ACancelledScanLeavesTheMapsRegion) {
+  StageSheetRig rig;
+  rig.Open();
+  CStageMapWnd& map = rig.sheet.controlPage().map();
+  const StagePoint before = map.lowerCorner();
+  rig.runner.scan = [&](CScanRegionDlg& d) {
+    rig.stage.x = before.x + 10182;
+    rig.stage.y = before.y + 12500;
+    d.OnOK();
+    EXPECT_EQ(map.lowerCorner().x, before.x + 10182) << "the first corner while the scan runs";
+    d.OnCancel();
+  };
+  rig.sheet.setupPage().OnScanRegion();
+  EXPECT_EQ(map.lowerCorner().x, before.x);
+  EXPECT_EQ(map.lowerCorner().y, before.y);
+}
+
 TEST(StageSheet, ScanOnThePositioningStageLiftsTheLimitsAndLeavesThemLiftedOnCancel) {
   StageSheetRig rig(1, 302, 122);
   rig.Open();
