@@ -171,13 +171,14 @@ bool LoadFilterNames(ServerState& server, const qzlink::Caller& caller) {
 std::optional<std::int32_t> ReadDiaphragmPosition(std::string_view code, const qzlink::Caller& caller) {
   std::string reply;
   if (!Ask(code, nullptr, &reply, caller)) return std::nullopt;
-  return qzlink::LeadingNumber(reply).value_or(-1);
+  return qzlink::NumberOrEmpty(reply, -1, caller);
 }
 
 std::optional<std::int32_t> ReadTopLens(const qzlink::Caller& caller) {
   std::string reply;
   if (!Ask(qzcmd::top_lens::kPosition, nullptr, &reply, caller)) return std::nullopt;
-  const std::optional<std::int32_t> stand = qzlink::LeadingNumber(reply);
+  const std::optional<std::int32_t> stand = qzlink::NumberOrEmpty(reply, -1, caller);
+  if (!stand) return std::nullopt;
   return stand == 1 ? 1 : stand == 0 ? 2 : -1;
 }
 

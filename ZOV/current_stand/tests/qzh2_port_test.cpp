@@ -82,6 +82,15 @@ TEST_F(PortLayerTest, BaudSwitchAtOpenAndBackAtTheLastClose) {
   EXPECT_EQ(flag, 0u) << record.text;
 }
 
+// A rate the stand does not take is named as the settings give it.
+TEST_F(PortLayerTest, ARateTheStandRefusesIsNamedAsTheSettingsGiveIt) {
+  EXPECT_EQ(Open("Timeout=300\nServerIniBaudrate=9600\nServerOprBaudrate=12345\n"), 0);
+  EXPECT_EQ(stand.HostLines(), (Lines{"  ", "70001", "70022 123 0"}));
+  EXPECT_EQ(record.number, 516);
+  EXPECT_STREQ(record.text, "Device QZKEV2 does not understande baud rate 12345.");
+  EXPECT_EQ(stand.sim().deviceBaud(), 9600u);
+}
+
 class StandAtOperationalRateTest : public PortLayerTest {
  protected:
   StandAtOperationalRateTest()

@@ -84,6 +84,35 @@ TEST(QzvudOpenTest, TheFirstOpenIdentifiesTheControllerAndReadsItsStatus) {
   close(kStage, &flag, &record);
 }
 
+// Positions, speeds, ramp and ranges: a number with junk behind its digits
+// or beyond 32 bits is erroneous data, and the read fails.
+TEST_F(QzvudTest, ANumberWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
+  auto getSpeed = SERVER_EXPORT(unit, QzvudGetSpeed);
+  auto getRamp = SERVER_EXPORT(unit, QzvudGetRamp);
+  auto getRange = SERVER_EXPORT(unit, QzvudGetRange);
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  const std::int64_t failedPair = qz::MakeValuePair(-1, -1);
+  const struct {
+    const char* reply;
+    std::function<std::int64_t()> read;
+    std::int64_t failed;
+  } cases[] = {
+      {"100161200x", [&] { return getPosition(kStage, &flag, &record); }, failedPair},
+      {"100173000000000", [&] { return getPosition(kStage, &flag, &record); }, failedPair},
+      {"100391e3", [&] { return getSpeed(&x, &y, kStage, &flag, &record); }, 0},
+      {"100330x10", [&] { return getRamp(kStage, &flag, &record); }, -1},
+      {"1004799999999999", [&] { return getRange(&x, &y, kStage, &flag, &record); }, 0},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    const std::string reply = c.reply;
+    unit.sim().Inject(qzsim::Fault::Replace(reply + "\r").For(reply.substr(0, 5)));
+    EXPECT_EQ(c.read(), c.failed) << reply;
+    ExpectError(qz::kClassPort, qz::kErrBadData, reply);
+  }
+}
+
 TEST_F(QzvudTest, EveryCommandSendsItsLinesOrIsRefused) {
   auto offsets = SERVER_EXPORT(unit, SetQzvudStagePositionXYOffs);
   auto error = SERVER_EXPORT(unit, GetQzvudError);

@@ -452,6 +452,46 @@ TEST_F(QzwuTest, AnswersOfTheirOwnForm) {
   EXPECT_EQ(defSens(1, 1.5, kPhoto, &flag, &record), -1.0);
 }
 
+// Every number read from the photo unit's answers is a whole number that
+// fits 32 bits: junk behind the digits or a number too large is erroneous
+// data, and the read gives its failure value.
+TEST_F(QzwuTest, ANumberWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
+  auto status = SERVER_EXPORT(unit, QzwuStatus);
+  auto statCam = SERVER_EXPORT(unit, QzwuStatCam);
+  auto timeStat = SERVER_EXPORT(unit, QzwuTimeStat);
+  auto posShutter = SERVER_EXPORT(unit, QzwuPosShutter);
+  auto sysRecall = SERVER_EXPORT(unit, QzwuSysRecall);
+  auto alignSpot = SERVER_EXPORT(unit, QzwuAlignSpot);
+  auto filmRecall = SERVER_EXPORT(unit, QzwuFilmRecall);
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t value = 0;
+  std::int32_t sensitivity = 0;
+  char name[21] = {};
+  const struct {
+    const char* reply;
+    std::function<std::int32_t()> read;
+    std::int32_t failed;
+  } cases[] = {
+      {"110235x", [&] { return status(kPhoto, &flag, &record); }, -1},
+      {"110233000000000", [&] { return status(kPhoto, &flag, &record); }, -1},
+      {"110071e3", [&] { return statCam(kPhoto, &flag, &record); }, -1},
+      {"1102112x", [&] { return timeStat(kPhoto, &flag, &record); }, -3},
+      {"110310x10", [&] { return posShutter(0, 0, kPhoto, &flag, &record); }, -1},
+      {"11053x99999999999", [&] { return sysRecall('x', kPhoto, &flag, &record); }, -128},
+      {"110510012x345", [&] { return alignSpot(&x, &y, kPhoto, &flag, &record); }, 0},
+      {"11051001299999999999", [&] { return alignSpot(&x, &y, kPhoto, &flag, &record); }, 0},
+      {"11068 12 4x 09 FILM", [&] { return filmRecall(12, &value, &sensitivity, name, kPhoto, &flag, &record); }, 0},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    const std::string reply = c.reply;
+    unit.sim().Inject(qzsim::Fault::Replace(reply + "\r").For(reply.substr(0, 5)));
+    EXPECT_EQ(c.read(), c.failed) << reply;
+    ExpectError(qz::kClassPort, qz::kErrBadData, reply);
+  }
+}
+
 TEST_F(QzwuTest, TheBaudRateIsTheUnitsToSwitch) {
   auto baudrate = SERVER_EXPORT(unit, QzwuBaudrate);
   EXPECT_EQ(baudrate(192, kPhoto, &flag, &record), 1) << record.text;

@@ -326,6 +326,17 @@ TEST_F(BoqTest, OnlyTheAskedUnitsReplyToTheAskedCommandIsTheAnswerAndItsNumberMu
        qz::kClassPort, qz::kErrBadData, "Erroneous data received: ?"},
       {"a threshold that is no number", qzsim::Fault::Replace("70 39 -\r").For("70039"), readThreshold, 0,
        qz::kClassPort, qz::kErrBadData, "Erroneous data received: -"},
+      // Digits with junk behind them, and numbers too large for 32 bits.
+      {"a position with junk", qzsim::Fault::Replace("70 32 12x\r").For("70032"), readFocus, 0, qz::kClassPort,
+       qz::kErrBadData, "Erroneous data received: 12x"},
+      {"a position in exponent form", qzsim::Fault::Replace("70 32 1e3\r").For("70032"), readFocus, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: 1e3"},
+      {"a position too large", qzsim::Fault::Replace("70 32 99999999999\r").For("70032"), readFocus, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: 99999999999"},
+      {"a zoom position too large", qzsim::Fault::Replace("60 32 3000000000\r").For("60032"), readZoom, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: 3000000000"},
+      {"a threshold in hexadecimal", qzsim::Fault::Replace("70 39 0x10\r").For("70039"), readThreshold, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: 0x10"},
   };
   for (const Case& c : cases) {
     Clear();
@@ -342,6 +353,11 @@ TEST_F(BoqTest, OnlyTheAskedUnitsReplyToTheAskedCommandIsTheAnswerAndItsNumberMu
   unit.sim().Inject(qzsim::Fault::Replace("60 38 high\r").For("60038"));
   EXPECT_EQ(SERVER_EXPORT(unit, Boq2TopSetPos)(2000, 7, &flag, &record), 0);
   ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: high");
+  EXPECT_EQ(unit.HostLines(), Lines{"60 38"});
+  Clear();
+  unit.sim().Inject(qzsim::Fault::Replace("60 38 8000x\r").For("60038"));
+  EXPECT_EQ(SERVER_EXPORT(unit, Boq2TopSetPos)(2000, 7, &flag, &record), 0);
+  ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: 8000x");
   EXPECT_EQ(unit.HostLines(), Lines{"60 38"});
 }
 

@@ -198,6 +198,36 @@ TEST_F(KemTest, CommandLinesCarryTheirParameterRightAfterTheCode) {
   CloseAll();
 }
 
+// The number of a reply is its whole data: digits with junk behind them,
+// or a number beyond 32 bits, are erroneous data; an empty reply is 0.
+TEST_F(KemTest, ANumberReplyWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
+  OpenAll();
+  auto lamp = KEM_EXPORT(kem, GetKemLamp);
+  auto focus = KEM_EXPORT(kem, GetKemZDrivePos);
+  auto lens = KEM_EXPORT(kem, GetKemActiveLens);
+  const struct {
+    const char* code;
+    std::function<std::int32_t()> read;
+  } reads[] = {
+      {"50009", [&] { return lamp(1, &flag, &record); }},
+      {"50008", [&] { return focus(1, 2, &flag, &record); }},
+      {"50010", [&] { return lens(3, &flag, &record); }},
+  };
+  for (const auto& r : reads) {
+    for (const std::string data : {"12x", "1e3", "0x10", "3000000000", "99999999999"}) {
+      Clear();
+      kem.sim().Inject(qzsim::Fault::Replace(r.code + data + "\r").For(r.code));
+      EXPECT_EQ(r.read(), -1) << r.code << data;
+      ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: " + data);
+    }
+    Clear();
+    kem.sim().Inject(qzsim::Fault::Replace(std::string(r.code) + "\r").For(r.code));
+    EXPECT_EQ(r.read(), 0) << r.code;
+    EXPECT_EQ(flag, 0u) << r.code << ": " << record.text;
+  }
+  CloseAll();
+}
+
 TEST_F(KemTest, ChangeBitsStayUntilTheirComponentPolls) {
   OpenAll();
   // A focus change read by the lamp's poll waits for the focus poll.

@@ -179,6 +179,29 @@ TEST_F(KevTest, EveryPollKeepsTheOtherUnitsFlags) {
   EXPECT_EQ(kev.HostLines(), (Lines{"6500230", "50028", "50027"})) << "no \"63011\" after a turret change either";
 }
 
+// The diaphragms' positions: junk behind the digits, or a number beyond
+// 32 bits, is erroneous data.
+TEST_F(KevTest, ADiaphragmReplyWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
+  Open({"Trdiamod"});
+  auto field = KEV_EXPORT(kev, GetKevFieldDiaPos);
+  auto aperture = KEV_EXPORT(kev, GetKevApertureDiaPos);
+  const struct {
+    const char* code;
+    std::function<std::int32_t()> read;
+  } reads[] = {
+      {"65010", [&] { return field(9, &flag, &record); }},
+      {"64010", [&] { return aperture(9, &flag, &record); }},
+  };
+  for (const auto& r : reads) {
+    for (const std::string data : {"12x", "0x10", "3000000000"}) {
+      Clear();
+      kev.sim().Inject(qzsim::Fault::Replace(r.code + data + "\r").For(r.code));
+      EXPECT_EQ(r.read(), -1) << r.code << data;
+      ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: " + data);
+    }
+  }
+}
+
 TEST_F(KevTest, TransmittedLight) {
   Open({"Trdiamod", "Turret"});
   std::uint32_t* f = &flag;

@@ -148,6 +148,35 @@ TEST_F(OskaTest, AtTwoFourTheLampHasItsOwnCommands) {
   EXPECT_EQ(flag, 0u) << record.text;
 }
 
+// A number reply with junk behind its digits, or beyond 32 bits, is
+// erroneous data for every unit's read.
+TEST_F(OskaTest, ANumberReplyWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
+  OpenAll();
+  auto lamp = OSKA_EXPORT(oska, GetOskaLamp);
+  auto focus = OSKA_EXPORT(oska, GetOskaZDrivePos);
+  auto lens = OSKA_EXPORT(oska, GetOskaActiveLens);
+  auto block = OSKA_EXPORT(oska, GetOskaFilterblock);
+  auto prism = OSKA_EXPORT(oska, GetOskaICTurretPos);
+  const struct {
+    const char* code;
+    std::function<std::int32_t()> read;
+  } reads[] = {
+      {"68010", [&] { return lamp(1, &flag, &record); }},
+      {"60010", [&] { return focus(2, 2, &flag, &record); }},
+      {"63010", [&] { return lens(3, &flag, &record); }},
+      {"67010", [&] { return block(8, &flag, &record); }},
+      {"66010", [&] { return prism(12, &flag, &record); }},
+  };
+  for (const auto& r : reads) {
+    for (const std::string data : {"12x", "1e3", "3000000000", "99999999999"}) {
+      Clear();
+      oska.sim().Inject(qzsim::Fault::Replace(r.code + data + "\r").For(r.code));
+      EXPECT_EQ(r.read(), -1) << r.code << data;
+      ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: " + data);
+    }
+  }
+}
+
 TEST_F(OskaTest, CommandsAndReplies) {
   OpenAll();
   std::uint32_t* f = &flag;
