@@ -17,6 +17,7 @@
 #include "ZOV/current_stand/qzh2_port.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
 #include "ZOV/stand_link/stand_link.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -212,6 +213,35 @@ TEST_F(PortLayerTest, LinesReceivedBeforeACommandAreDroppedAndLoggedMessagesStil
   }
   EXPECT_NE(log.find("D: 71023 4444\r\nD: 71023 44\nW: 71023\r\nR: 44\r"), std::string::npos) << log;
   EXPECT_EQ(log.find("D: $"), std::string::npos) << log;
+}
+
+// A stand that floods its line with messages: the traffic log grows to its
+// limit, ends with a line saying so, and takes nothing after it.
+TEST_F(PortLayerTest, AFloodedTrafficLogStopsAtItsLimitWithALastLineSayingSo) {
+  ASSERT_EQ(Open("Timeout=500\nLogDataTraffic=1\n"), 1) << record.text;
+  const std::string message = "$71023 400000\r";
+  std::string flood;
+  flood.reserve(plat::kTrafficLogLimit + plat::kTrafficLogLimit / 8);
+  while (flood.size() < plat::kTrafficLogLimit + plat::kTrafficLogLimit / 16) flood += message;
+  stand.sim().EmitRaw(std::move(flood));
+  const std::string stop = plat::LogLimitText(plat::kTrafficLogLimit) + "\r\n";
+  std::string logPath;
+  for (const auto& entry : std::filesystem::directory_iterator(stand.root() + "/LOG")) logPath = entry.path();
+  ASSERT_FALSE(logPath.empty());
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  auto stopped = [&] {
+    const std::string log = SimulatedStand::ReadFile(logPath);
+    return log.size() >= stop.size() && log.compare(log.size() - stop.size(), stop.size(), stop) == 0;
+  };
+  while (!stopped() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(stopped()) << std::filesystem::file_size(logPath) << " bytes";
+  std::string reply;
+  EXPECT_EQ(Send("70002", nullptr, &reply), 1) << record.text;
+  EXPECT_EQ(Close(), 1);
+  const std::string log = SimulatedStand::ReadFile(logPath);
+  EXPECT_LE(log.size(), plat::kTrafficLogLimit + stop.size());
+  EXPECT_EQ(log.substr(log.size() - stop.size()), stop) << "nothing after the last line";
+  EXPECT_EQ(log.find("W: 70002"), std::string::npos);
 }
 
 // Taken in by the query's thread when the reader has not read it yet: the

@@ -21,6 +21,7 @@
 #include "ZOV/devices/boq/tests/boq_unit.h"
 #include "ZOV/devices/boq/unit_line.h"
 #include "logical_microscope/conformance/server_conformance.h"
+#include "platform/safe_file.h"
 #include "platform/testsupport/library_copy.h"
 #include "platform/testsupport/qz_testsupport.h"
 
@@ -670,6 +671,40 @@ TEST(BoqTrafficLog, OneFilePerProcessRewrittenAtEachOpen) {
   EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(path).rfind("W: \"70 01\"\r\n", 0), 0u);
   EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(path).find("70 32"), std::string::npos) << "written anew";
   close(7, &flag, &record);
+}
+
+// A line flooded with replies of another unit: the log grows to its limit,
+// ends with a "!:" line saying so and takes nothing after it.
+TEST(BoqTrafficLog, AFloodedLogStopsAtItsLimitWithALastLineSayingSo) {
+  BoqUnit unit(boqtest::WithSettings("Timeout=300\nLogDataTraffic=1\n"));
+  ASSERT_TRUE(unit.running());
+  std::uint32_t flag = 0;
+  ErrorRecord record{};
+  auto open = SERVER_EXPORT(unit, OpenBOQ);
+  auto close = SERVER_EXPORT(unit, CloseBOQ);
+  auto getPos = SERVER_EXPORT(unit, GetBOQZDrivePos);
+  ASSERT_EQ(open("Focus", 2, &flag, &record), 1) << record.text;
+  std::string flood;
+  const std::string reply = "60 32 555\r";
+  while (flood.size() < (std::size_t{1} << 20)) flood += reply;
+  const std::vector<std::string> files = LogFiles(unit.root());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string path = unit.root() + "/LOG/" + files[0];
+  const std::string stop = "!: \"" + plat::LogLimitText(plat::kTrafficLogLimit) + "\"\r\n";
+  auto stopped = [&] {
+    const std::string log = qzh2test::SimulatedStand::ReadFile(path);
+    return log.size() >= stop.size() && log.compare(log.size() - stop.size(), stop.size(), stop) == 0;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!stopped() && std::chrono::steady_clock::now() < deadline) {
+    unit.sim().EmitRaw(flood);
+    getPos(1, 2, &flag, &record);
+  }
+  ASSERT_TRUE(stopped()) << std::filesystem::file_size(path) << " bytes";
+  close(2, &flag, &record);
+  const std::string log = qzh2test::SimulatedStand::ReadFile(path);
+  EXPECT_LE(log.size(), plat::kTrafficLogLimit + stop.size());
+  EXPECT_EQ(log.substr(log.size() - stop.size()), stop) << "nothing after the last line, not the close's stop";
 }
 
 // Two processes whose first logged opens fall into one second (two copies
