@@ -72,11 +72,6 @@ TEST_F(SarvikWindowOnBoqTest, LettingGoStopsTheFocusAtOnceAndAgainWhenTheLineIsB
   ASSERT_TRUE(QTest::qWaitFor([&] { return HostSent("70 11"); }, 5000)) << "the move starts";
   stand.sim().SetSilent(true);
   stand.sim().ClearTranscript();
-  const Clock::time_point released = Clock::now();
-  QTest::mouseRelease(minus, Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return HostSent("70 12"); }, 2000)) << "sent when let go";
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released).count(), 300)
-      << "at once, though the line does not answer";
 
   bool boxUpAtResume = false;
   std::optional<Clock::time_point> resumed;
@@ -99,11 +94,19 @@ TEST_F(SarvikWindowOnBoqTest, LettingGoStopsTheFocusAtOnceAndAgainWhenTheLineIsB
     positionAtStop = stand.sim().Value(70, "pos");
   });
   watch.start(20);
-  // Then the box is closed.
-  QTimer::singleShot(8000, [&] {
+  // Then the box is closed, and any box after it.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
     if (QWidget* box = QApplication::activeModalWidget()) box->close();
   });
-  QTest::qWait(9000);
+  QTimer::singleShot(8000, [&] { closer.start(100); });
+
+  const Clock::time_point released = Clock::now();
+  QTest::mouseRelease(minus, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return HostSent("70 12"); }, 2000)) << "sent when let go";
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released).count(), 300)
+      << "at once, though the line does not answer";
+  QTest::qWait(static_cast<int>(9000 - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released).count()));
   watch.stop();
 
   EXPECT_TRUE(boxUpAtResume) << "the error box of the silent line";
@@ -116,6 +119,7 @@ TEST_F(SarvikWindowOnBoqTest, LettingGoStopsTheFocusAtOnceAndAgainWhenTheLineIsB
   EXPECT_GT(*positionAtStop, 0) << "stopped short of the lower end";
   EXPECT_EQ(stand.sim().Value(70, "pos"), positionAtStop) << "and it stays there";
   window.reject();
+  closer.stop();
 }
 
 }  // namespace
