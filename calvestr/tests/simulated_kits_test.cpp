@@ -4,6 +4,7 @@
 // shows its device.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,7 +42,9 @@ std::string OpenResult(qz::KyrApi& kyr) {
   return std::string("fails: ") + record.text;
 }
 
-TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
+// Runs the check on the kit the kit script makes for each of its stands,
+// each in an environment of its own, with the kit's root.
+void OnEverySimulatedKit(const std::function<void(const std::string& root)>& check) {
   const std::vector<std::string> stands = qztest::ScriptedKit::Stands(kScript);
   ASSERT_GE(stands.size(), 2u) << "the kit script lists its stands";
   for (const std::string& stand : stands) {
@@ -50,7 +53,12 @@ TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
     const std::string root = env.dir().Path("kit-" + stand);
     qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
     ASSERT_TRUE(simulated.ok()) << simulated.error();
+    check(root);
+  }
+}
 
+TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
+  OnEverySimulatedKit([](const std::string& root) {
     calvestr::testing::EditorOnARealKit editor;
     qz::KyrApi& kyr = editor.kyr;
     CCalvestrDlg& dlg = editor.dlg;
@@ -69,7 +77,7 @@ TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
 
     EXPECT_EQ(Configured(kyr), before) << calvestr::testing::ReadText(root + "/kyr.ini");
     EXPECT_EQ(OpenResult(kyr), opened) << calvestr::testing::ReadText(root + "/kyr.ini");
-  }
+  });
 }
 
 // On every simulated kit (its stand on COM1, the PC without COM2): a row
@@ -78,12 +86,7 @@ TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
 // set to None it is saved, and the kit opens as before.
 TEST(CalvestrOnSimulatedKits, ARowOnAPortThePcLacksIsNotSavedConnectedAndTheKitStillOpens) {
   int refused = 0;
-  for (const std::string& stand : qztest::ScriptedKit::Stands(kScript)) {
-    SCOPED_TRACE(stand);
-    qztest::TestEnv env;
-    const std::string root = env.dir().Path("kit-" + stand);
-    qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
-    ASSERT_TRUE(simulated.ok()) << simulated.error();
+  OnEverySimulatedKit([&refused](const std::string& root) {
     calvestr::testing::EditorOnARealKit editor;
     editor.probe.ports = {"COM1"};
     CCalvestrDlg& dlg = editor.dlg;
@@ -114,7 +117,7 @@ TEST(CalvestrOnSimulatedKits, ARowOnAPortThePcLacksIsNotSavedConnectedAndTheKitS
     EXPECT_EQ(dlg.ended(), DialogEnd::Ok);
     EXPECT_TRUE(editor.recorded.messages.shown.empty()) << editor.recorded.messages.shown.front().text;
     EXPECT_EQ(OpenResult(editor.kyr), opened) << calvestr::testing::ReadText(root + "/kyr.ini");
-  }
+  });
   EXPECT_GT(refused, 0) << "some kit keeps a port the PC lacks";
 }
 

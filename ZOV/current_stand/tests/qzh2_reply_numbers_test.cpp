@@ -4,18 +4,24 @@
 // begin with, nor is a number too large for 32 bits saturated.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/current_stand/tests/qzh2_fixture.h"
+#include "ZOV/server_test_rigs/reply_numbers.h"
 
 namespace {
 
 using qzh2test::Qzh2Test;
 
-// Replies whose number field is no whole number of 32 bits.
-constexpr const char* kBadNumbers[] = {" 12x", " 1e3", " 0x10", " 3000000000", " 99999999999", " -2147483649"};
+// What the stand may answer where a number belongs: no whole number of 32
+// bits, behind the answer's blank.
+std::vector<std::string> BadNumbers() {
+  std::vector<std::string> texts = qzservertest::kNoWholeNumbers;
+  texts.push_back("-2147483649");
+  return texts;
+}
 
 class Qzh2ReplyNumbersTest : public Qzh2Test {
  protected:
@@ -27,26 +33,15 @@ class Qzh2ReplyNumbersTest : public Qzh2Test {
     }
     Sent();
   }
-
   // The reply of code is replaced by code + data for the next exchange.
   void Reply(const std::string& code, const std::string& data) {
     stand.sim().Inject(qzsim::Fault::Replace(code + data + "\r").For(code));
   }
-  void ExpectBadData(const std::string& data, const std::string& what) {
-    EXPECT_EQ(flag, 1u) << what << data;
-    EXPECT_EQ(rec.errClass, qz::kClassPort) << what << data;
-    EXPECT_EQ(rec.number, qz::kErrBadData) << what << data;
-    EXPECT_NE(std::string(rec.text).find(data.substr(1)), std::string::npos) << what << rec.text;
-  }
 };
 
 TEST_F(Qzh2ReplyNumbersTest, AFocusPositionWithJunkOrTooLargeIsErroneousData) {
-  for (const char* data : kBadNumbers) {
-    Clear();
-    Reply("71023", data);
-    Qzh2ZdrGetPos(2, 2, &flag, &rec);
-    ExpectBadData(data, "71023");
-  }
+  qzservertest::ExpectNoNumberIsErroneousData(stand.sim(), {{"71023", [&] { return Qzh2ZdrGetPos(2, 2, &flag, &rec); }, {}}},
+                                              " ", BadNumbers(), flag, rec);
   // A field after the number is another field: the number stands.
   Clear();
   Reply("71023", " 12 7");
@@ -58,41 +53,32 @@ TEST_F(Qzh2ReplyNumbersTest, AFocusPositionWithJunkOrTooLargeIsErroneousData) {
 TEST_F(Qzh2ReplyNumbersTest, EveryNumberReadIsAWholeNumberThatFits) {
   std::int32_t first = 0;
   std::int32_t second = 0;
-  const struct {
-    const char* code;
-    std::function<void()> read;
-  } reads[] = {
-      {"77021", [&] { Qzh2LmpGet(1, &flag, &rec); }},
-      {"71023", [&] { Qzh2ZdrGetPos(1, 2, &flag, &rec); }},
-      {"71028", [&] { Qzh2ZdrGetLowerThreshold(2, &flag, &rec); }},
-      {"71029", [&] { Qzh2ZdrGetUpperThreshold(2, &flag, &rec); }},
-      {"71031", [&] { Qzh2ZdrGetRamp(2, &flag, &rec); }},
-      {"71033", [&] { Qzh2ZdrGetMaxSpeed(2, &flag, &rec); }},
-      {"71006", [&] { Qzh2GetManualControl(2, &flag, &rec); }},
-      {"76023", [&] { Qzh2TurGetActiveLens(3, &flag, &rec); }},
-      {"76026", [&] { Qzh2TurGetMode(3, &flag, &rec); }},
-      {"72023", [&] { Qzh2StgGetPosition(5, &flag, &rec); }},
-      {"73023", [&] { Qzh2StgGetPosition(5, &flag, &rec); }},
-      {"84023", [&] { Qzh2GetApertureDiaPos(9, &flag, &rec); }},
-      {"83023", [&] { Qzh2GetFieldDiaPos(9, &flag, &rec); }},
-      {"81023", [&] { Qzh2GetTopLensPos(9, &flag, &rec); }},
-      {"84029", [&] { Qzh2TrdGetMinMax(1, &first, &second, 9, &flag, &rec); }},
-      {"84030", [&] { Qzh2TrdGetMinMax(1, &first, &second, 9, &flag, &rec); }},
-      {"85026", [&] { Qzh2IctGetMinMax(1, &first, &second, 12, &flag, &rec); }},
+  const std::vector<qzservertest::NumberRead> reads{
+      {"77021", [&] { return Qzh2LmpGet(1, &flag, &rec); }, {}},
+      {"71023", [&] { return Qzh2ZdrGetPos(1, 2, &flag, &rec); }, {}},
+      {"71028", [&] { return Qzh2ZdrGetLowerThreshold(2, &flag, &rec); }, {}},
+      {"71029", [&] { return Qzh2ZdrGetUpperThreshold(2, &flag, &rec); }, {}},
+      {"71031", [&] { return Qzh2ZdrGetRamp(2, &flag, &rec); }, -1},
+      {"71033", [&] { return Qzh2ZdrGetMaxSpeed(2, &flag, &rec); }, -1},
+      {"71006", [&] { return Qzh2GetManualControl(2, &flag, &rec); }, -1},
+      {"76023", [&] { return Qzh2TurGetActiveLens(3, &flag, &rec); }, {}},
+      {"76026", [&] { return Qzh2TurGetMode(3, &flag, &rec); }, -1},
+      {"72023", [&] { return Qzh2StgGetPosition(5, &flag, &rec); }, {}},
+      {"73023", [&] { return Qzh2StgGetPosition(5, &flag, &rec); }, {}},
+      {"84023", [&] { return Qzh2GetApertureDiaPos(9, &flag, &rec); }, -1},
+      {"83023", [&] { return Qzh2GetFieldDiaPos(9, &flag, &rec); }, -1},
+      {"81023", [&] { return Qzh2GetTopLensPos(9, &flag, &rec); }, -1},
+      {"84029", [&] { return Qzh2TrdGetMinMax(1, &first, &second, 9, &flag, &rec); }, -1},
+      {"84030", [&] { return Qzh2TrdGetMinMax(1, &first, &second, 9, &flag, &rec); }, -1},
+      {"85026", [&] { return Qzh2IctGetMinMax(1, &first, &second, 12, &flag, &rec); }, -1},
   };
-  for (const auto& r : reads) {
-    for (const char* data : kBadNumbers) {
-      Clear();
-      Reply(r.code, data);
-      r.read();
-      ExpectBadData(data, r.code);
-    }
-  }
+  qzservertest::ExpectNoNumberIsErroneousData(stand.sim(), reads, " ", BadNumbers(), flag, rec);
   // The number of nosepiece positions is the answer's second field.
   Clear();
   Reply("76031", " 1 6x");
   Qzh2TurGetMaxHoles(3, &flag, &rec);
-  ExpectBadData(" 6x", "76031");
+  EXPECT_EQ(rec.number, qz::kErrBadData);
+  EXPECT_STREQ(rec.text, "Erroneous data received:  1 6x");
 }
 
 // An empty answer is none of these: the diaphragm gives -1, as before.

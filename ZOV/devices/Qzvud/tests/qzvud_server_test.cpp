@@ -13,6 +13,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/Qzvud/qzvud.h"
+#include "ZOV/server_test_rigs/reply_numbers.h"
 #include "ZOV/server_test_rigs/unit_server.h"
 #include "logical_microscope/conformance/server_conformance.h"
 #include "platform/qzdefs.h"
@@ -93,24 +94,13 @@ TEST_F(QzvudTest, ANumberWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
   std::int32_t x = 0;
   std::int32_t y = 0;
   const std::int64_t failedPair = qz::MakeValuePair(-1, -1);
-  const struct {
-    const char* reply;
-    std::function<std::int64_t()> read;
-    std::int64_t failed;
-  } cases[] = {
-      {"100161200x", [&] { return getPosition(kStage, &flag, &record); }, failedPair},
-      {"100173000000000", [&] { return getPosition(kStage, &flag, &record); }, failedPair},
-      {"100391e3", [&] { return getSpeed(&x, &y, kStage, &flag, &record); }, 0},
-      {"100330x10", [&] { return getRamp(kStage, &flag, &record); }, -1},
-      {"1004799999999999", [&] { return getRange(&x, &y, kStage, &flag, &record); }, 0},
-  };
-  for (const auto& c : cases) {
-    Clear();
-    const std::string reply = c.reply;
-    unit.sim().Inject(qzsim::Fault::Replace(reply + "\r").For(reply.substr(0, 5)));
-    EXPECT_EQ(c.read(), c.failed) << reply;
-    ExpectError(qz::kClassPort, qz::kErrBadData, reply);
-  }
+  qzservertest::ExpectNoNumberIsErroneousData(unit.sim(),
+                                              {{"10016", [&] { return getPosition(kStage, &flag, &record); }, failedPair},
+                                               {"10017", [&] { return getPosition(kStage, &flag, &record); }, failedPair},
+                                               {"10039", [&] { return getSpeed(&x, &y, kStage, &flag, &record); }, 0},
+                                               {"10033", [&] { return getRamp(kStage, &flag, &record); }, -1},
+                                               {"10047", [&] { return getRange(&x, &y, kStage, &flag, &record); }, 0}},
+                                              "", qzservertest::kNoWholeNumbers, flag, record);
 }
 
 TEST_F(QzvudTest, EveryCommandSendsItsLinesOrIsRefused) {

@@ -14,6 +14,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/Qzwu/qzwu.h"
+#include "ZOV/server_test_rigs/reply_numbers.h"
 #include "ZOV/server_test_rigs/unit_server.h"
 #include "logical_microscope/conformance/server_conformance.h"
 #include "platform/dynload.h"
@@ -454,7 +455,9 @@ TEST_F(QzwuTest, AnswersOfTheirOwnForm) {
 
 // Every number read from the photo unit's answers is a whole number that
 // fits 32 bits: junk behind the digits or a number too large is erroneous
-// data, and the read gives its failure value.
+// data, and the read gives its failure value. Where the number stands in
+// the answer: the whole data, behind its first character, behind the spot's
+// four X characters, behind the film's slot.
 TEST_F(QzwuTest, ANumberWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
   auto status = SERVER_EXPORT(unit, QzwuStatus);
   auto statCam = SERVER_EXPORT(unit, QzwuStatCam);
@@ -468,28 +471,22 @@ TEST_F(QzwuTest, ANumberWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
   std::int32_t value = 0;
   std::int32_t sensitivity = 0;
   char name[21] = {};
-  const struct {
-    const char* reply;
-    std::function<std::int32_t()> read;
-    std::int32_t failed;
-  } cases[] = {
-      {"110235x", [&] { return status(kPhoto, &flag, &record); }, -1},
-      {"110233000000000", [&] { return status(kPhoto, &flag, &record); }, -1},
-      {"110071e3", [&] { return statCam(kPhoto, &flag, &record); }, -1},
-      {"1102112x", [&] { return timeStat(kPhoto, &flag, &record); }, -3},
-      {"110310x10", [&] { return posShutter(0, 0, kPhoto, &flag, &record); }, -1},
-      {"11053x99999999999", [&] { return sysRecall('x', kPhoto, &flag, &record); }, -128},
-      {"110510012x345", [&] { return alignSpot(&x, &y, kPhoto, &flag, &record); }, 0},
-      {"11051001299999999999", [&] { return alignSpot(&x, &y, kPhoto, &flag, &record); }, 0},
-      {"11068 12 4x 09 FILM", [&] { return filmRecall(12, &value, &sensitivity, name, kPhoto, &flag, &record); }, 0},
-  };
-  for (const auto& c : cases) {
-    Clear();
-    const std::string reply = c.reply;
-    unit.sim().Inject(qzsim::Fault::Replace(reply + "\r").For(reply.substr(0, 5)));
-    EXPECT_EQ(c.read(), c.failed) << reply;
-    ExpectError(qz::kClassPort, qz::kErrBadData, reply);
-  }
+  using qzservertest::ExpectNoNumberIsErroneousData;
+  using qzservertest::kNoWholeNumbers;
+  ExpectNoNumberIsErroneousData(unit.sim(),
+                                {{"11023", [&] { return status(kPhoto, &flag, &record); }, -1},
+                                 {"11007", [&] { return statCam(kPhoto, &flag, &record); }, -1},
+                                 {"11021", [&] { return timeStat(kPhoto, &flag, &record); }, -3}},
+                                "", kNoWholeNumbers, flag, record);
+  ExpectNoNumberIsErroneousData(unit.sim(), {{"11031", [&] { return posShutter(0, 0, kPhoto, &flag, &record); }, -1}},
+                                "0", kNoWholeNumbers, flag, record);
+  ExpectNoNumberIsErroneousData(unit.sim(), {{"11053", [&] { return sysRecall('x', kPhoto, &flag, &record); }, -128}},
+                                "x", kNoWholeNumbers, flag, record);
+  ExpectNoNumberIsErroneousData(unit.sim(), {{"11051", [&] { return alignSpot(&x, &y, kPhoto, &flag, &record); }, 0}},
+                                "0012", kNoWholeNumbers, flag, record);
+  ExpectNoNumberIsErroneousData(
+      unit.sim(), {{"11068", [&] { return filmRecall(12, &value, &sensitivity, name, kPhoto, &flag, &record); }, 0}},
+      " 12 ", kNoWholeNumbers, flag, record);
 }
 
 TEST_F(QzwuTest, TheBaudRateIsTheUnitsToSwitch) {

@@ -639,15 +639,25 @@ std::vector<std::string> LogFiles(const std::string& root) {
   return files;
 }
 
-TEST(BoqTrafficLog, OneFilePerProcessRewrittenAtEachOpen) {
-  BoqUnit unit(boqtest::WithSettings("Timeout=50\nLogDataTraffic=1\n"));
-  ASSERT_TRUE(unit.running());
+// Boq with its traffic log on, its exports and the caller's flag and record.
+struct LoggedBoq {
+  explicit LoggedBoq(const std::string& timeout)
+      : unit(boqtest::WithSettings("Timeout=" + timeout + "\nLogDataTraffic=1\n")) {}
+  // Opens the focus; false when the line or the open failed.
+  bool OpenFocus() { return unit.running() && open("Focus", 2, &flag, &record) == 1; }
+
+  BoqUnit unit;
   std::uint32_t flag = 0;
   ErrorRecord record{};
-  auto open = SERVER_EXPORT(unit, OpenBOQ);
-  auto close = SERVER_EXPORT(unit, CloseBOQ);
-  auto getPos = SERVER_EXPORT(unit, GetBOQZDrivePos);
-  ASSERT_EQ(open("Focus", 2, &flag, &record), 1) << record.text;
+  decltype(&OpenBOQ) open = SERVER_EXPORT(unit, OpenBOQ);
+  decltype(&CloseBOQ) close = SERVER_EXPORT(unit, CloseBOQ);
+  decltype(&GetBOQZDrivePos) getPos = SERVER_EXPORT(unit, GetBOQZDrivePos);
+};
+
+TEST(BoqTrafficLog, OneFilePerProcessRewrittenAtEachOpen) {
+  LoggedBoq boq("50");
+  auto& [unit, flag, record, open, close, getPos] = boq;
+  ASSERT_TRUE(boq.OpenFocus()) << record.text;
   EXPECT_EQ(getPos(1, 2, &flag, &record), 20000);
   close(2, &flag, &record);
   const std::vector<std::string> files = LogFiles(unit.root());
@@ -676,14 +686,9 @@ TEST(BoqTrafficLog, OneFilePerProcessRewrittenAtEachOpen) {
 // A line flooded with replies of another unit: the log grows to its limit,
 // ends with a "!:" line saying so and takes nothing after it.
 TEST(BoqTrafficLog, AFloodedLogStopsAtItsLimitWithALastLineSayingSo) {
-  BoqUnit unit(boqtest::WithSettings("Timeout=300\nLogDataTraffic=1\n"));
-  ASSERT_TRUE(unit.running());
-  std::uint32_t flag = 0;
-  ErrorRecord record{};
-  auto open = SERVER_EXPORT(unit, OpenBOQ);
-  auto close = SERVER_EXPORT(unit, CloseBOQ);
-  auto getPos = SERVER_EXPORT(unit, GetBOQZDrivePos);
-  ASSERT_EQ(open("Focus", 2, &flag, &record), 1) << record.text;
+  LoggedBoq boq("300");
+  auto& [unit, flag, record, open, close, getPos] = boq;
+  ASSERT_TRUE(boq.OpenFocus()) << record.text;
   std::string flood;
   const std::string reply = "60 32 555\r";
   while (flood.size() < (std::size_t{1} << 20)) flood += reply;

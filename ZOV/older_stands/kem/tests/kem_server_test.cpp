@@ -13,6 +13,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/older_stands/kem/tests/kem_stand.h"
+#include "ZOV/server_test_rigs/reply_numbers.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
@@ -205,23 +206,15 @@ TEST_F(KemTest, ANumberReplyWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
   auto lamp = KEM_EXPORT(kem, GetKemLamp);
   auto focus = KEM_EXPORT(kem, GetKemZDrivePos);
   auto lens = KEM_EXPORT(kem, GetKemActiveLens);
-  const struct {
-    const char* code;
-    std::function<std::int32_t()> read;
-  } reads[] = {
-      {"50009", [&] { return lamp(1, &flag, &record); }},
-      {"50008", [&] { return focus(1, 2, &flag, &record); }},
-      {"50010", [&] { return lens(3, &flag, &record); }},
+  const std::vector<qzservertest::NumberRead> reads{
+      {"50009", [&] { return lamp(1, &flag, &record); }, -1},
+      {"50008", [&] { return focus(1, 2, &flag, &record); }, -1},
+      {"50010", [&] { return lens(3, &flag, &record); }, -1},
   };
+  qzservertest::ExpectNoNumberIsErroneousData(kem.sim(), reads, "", qzservertest::kNoWholeNumbers, flag, record);
   for (const auto& r : reads) {
-    for (const std::string data : {"12x", "1e3", "0x10", "3000000000", "99999999999"}) {
-      Clear();
-      kem.sim().Inject(qzsim::Fault::Replace(r.code + data + "\r").For(r.code));
-      EXPECT_EQ(r.read(), -1) << r.code << data;
-      ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: " + data);
-    }
     Clear();
-    kem.sim().Inject(qzsim::Fault::Replace(std::string(r.code) + "\r").For(r.code));
+    kem.sim().Inject(qzsim::Fault::Replace(r.code + "\r").For(r.code));
     EXPECT_EQ(r.read(), 0) << r.code;
     EXPECT_EQ(flag, 0u) << r.code << ": " << record.text;
   }

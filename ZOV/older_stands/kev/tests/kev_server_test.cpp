@@ -14,6 +14,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_stands/kev/tests/kev_stand.h"
 #include "ZOV/server_test_rigs/older_stand_server_test.h"
+#include "ZOV/server_test_rigs/reply_numbers.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
@@ -185,21 +186,11 @@ TEST_F(KevTest, ADiaphragmReplyWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
   Open({"Trdiamod"});
   auto field = KEV_EXPORT(kev, GetKevFieldDiaPos);
   auto aperture = KEV_EXPORT(kev, GetKevApertureDiaPos);
-  const struct {
-    const char* code;
-    std::function<std::int32_t()> read;
-  } reads[] = {
-      {"65010", [&] { return field(9, &flag, &record); }},
-      {"64010", [&] { return aperture(9, &flag, &record); }},
+  const std::vector<qzservertest::NumberRead> reads{
+      {"65010", [&] { return field(9, &flag, &record); }, -1},
+      {"64010", [&] { return aperture(9, &flag, &record); }, -1},
   };
-  for (const auto& r : reads) {
-    for (const std::string data : {"12x", "0x10", "3000000000"}) {
-      Clear();
-      kev.sim().Inject(qzsim::Fault::Replace(r.code + data + "\r").For(r.code));
-      EXPECT_EQ(r.read(), -1) << r.code << data;
-      ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: " + data);
-    }
-  }
+  qzservertest::ExpectNoNumberIsErroneousData(kev.sim(), reads, "", qzservertest::kNoWholeNumbers, flag, record);
 }
 
 TEST_F(KevTest, TransmittedLight) {

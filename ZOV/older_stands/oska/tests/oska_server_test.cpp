@@ -13,6 +13,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_stands/oska/tests/oska_stand.h"
 #include "ZOV/server_test_rigs/older_stand_server_test.h"
+#include "ZOV/server_test_rigs/reply_numbers.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
@@ -157,24 +158,14 @@ TEST_F(OskaTest, ANumberReplyWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
   auto lens = OSKA_EXPORT(oska, GetOskaActiveLens);
   auto block = OSKA_EXPORT(oska, GetOskaFilterblock);
   auto prism = OSKA_EXPORT(oska, GetOskaICTurretPos);
-  const struct {
-    const char* code;
-    std::function<std::int32_t()> read;
-  } reads[] = {
-      {"68010", [&] { return lamp(1, &flag, &record); }},
-      {"60010", [&] { return focus(2, 2, &flag, &record); }},
-      {"63010", [&] { return lens(3, &flag, &record); }},
-      {"67010", [&] { return block(8, &flag, &record); }},
-      {"66010", [&] { return prism(12, &flag, &record); }},
+  const std::vector<qzservertest::NumberRead> reads{
+      {"68010", [&] { return lamp(1, &flag, &record); }, -1},
+      {"60010", [&] { return focus(2, 2, &flag, &record); }, -1},
+      {"63010", [&] { return lens(3, &flag, &record); }, -1},
+      {"67010", [&] { return block(8, &flag, &record); }, -1},
+      {"66010", [&] { return prism(12, &flag, &record); }, -1},
   };
-  for (const auto& r : reads) {
-    for (const std::string data : {"12x", "1e3", "3000000000", "99999999999"}) {
-      Clear();
-      oska.sim().Inject(qzsim::Fault::Replace(r.code + data + "\r").For(r.code));
-      EXPECT_EQ(r.read(), -1) << r.code << data;
-      ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: " + data);
-    }
-  }
+  qzservertest::ExpectNoNumberIsErroneousData(oska.sim(), reads, "", qzservertest::kNoWholeNumbers, flag, record);
 }
 
 TEST_F(OskaTest, CommandsAndReplies) {
