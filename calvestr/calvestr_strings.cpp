@@ -60,7 +60,7 @@ CalvestrStringTable::CalvestrStringTable()
           {text::kProgramsRunning, "Running now: %s"},
           {text::kNoUsablePort,
            "%s is set to Connect!, but its port %s cannot be used on this PC: the PC has no such port, or the "
-           "stand or another component holds it. Choose another port or clear Connect!. Nothing is saved."},
+           "stand or another component holds it.\n\nNothing is saved: choose another port or clear Connect! first."},
       }) {}
 
 std::vector<std::string> BuiltInLanguageList() { return {"German", "English", "French", "Spanish", "Italian"}; }

@@ -93,11 +93,12 @@ void ExposureProgram(std::string_view data) {
 }
 
 void TubeStatus(std::string_view data) {
-  wuk28::StatusWord(data);
+  if (wuk28::StatusWord(data)) FUZZ_CHECK(qzlink::Fields(data).size() <= 1);
   const std::optional<std::int32_t> position = wuk28::SwitchPosition(data);
   FUZZ_CHECK(position.has_value() == (data.size() >= 4 && data[3] >= '0' && data[3] <= '9'));
   if (position) FUZZ_CHECK(*position == data[3] - '0');
-  FUZZ_CHECK(wuk28::SecondAxisPosition(data).has_value() == (data.size() >= 5));
+  FUZZ_CHECK(wuk28::SecondAxisPosition(data).has_value() ==
+             (data.size() >= 5 && qzlink::LeadingNumber(data.substr(4)).has_value()));
 }
 
 void StereoReply(std::string_view data) {

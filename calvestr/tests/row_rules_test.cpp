@@ -327,7 +327,7 @@ std::string LogicalWith(const std::vector<std::pair<std::string, std::string>>& 
 
 constexpr const char* kNotSaved =
     " is set to Connect!, but its port %s cannot be used on this PC: the PC has no such port, or the stand or "
-    "another component holds it. Choose another port or clear Connect!. Nothing is saved.";
+    "another component holds it.\n\nNothing is saved: choose another port or clear Connect! first.";
 
 std::string NotSaved(const std::string& row, const std::string& port) {
   std::string text = row + kNotSaved;
