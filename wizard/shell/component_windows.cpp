@@ -328,6 +328,8 @@ CTransLightControlDlg::CTransLightControlDlg(const ComponentWindowLinks& links)
     : ComponentWindow(132, "Transm. Light Control", kTransLightSize), links_(links) {
   view_.Declare(tlctl::kAperture, qzui::ControlKind::Trackbar);
   view_.Declare(tlctl::kField, qzui::ControlKind::Trackbar);
+  view_.SetFillFromMax(tlctl::kAperture, true);
+  view_.SetFillFromMax(tlctl::kField, true);
   view_.Declare(tlctl::kApertureText, qzui::ControlKind::Static);
   view_.Declare(tlctl::kFieldText, qzui::ControlKind::Static);
   view_.Declare(tlctl::kIn, qzui::ControlKind::RadioButton);
@@ -486,6 +488,7 @@ void CTransLightControlDlg::OnNotify(const qzui::Notification& n) {
 CLampControlDlg::CLampControlDlg(const ComponentWindowLinks& links)
     : ComponentWindow(168, "Lamp", kLampSize), links_(links) {
   view_.Declare(lampctl::kSlider, qzui::ControlKind::Trackbar);
+  view_.SetFillFromMax(lampctl::kSlider, true);  // the brightest at the top
   view_.Declare(lampctl::kVoltage, qzui::ControlKind::Static);
 }
 
@@ -494,7 +497,11 @@ void CLampControlDlg::SetStand(CStand* stand) {
   lamp_ = stand != nullptr ? stand->lamp1Handle : nullptr;
 }
 
-void CLampControlDlg::OnInitDialog() { view_.SetRange(lampctl::kSlider, 0, lampctl::kSliderMax); }
+void CLampControlDlg::OnInitDialog() {
+  view_.SetRange(lampctl::kSlider, 0, lampctl::kSliderMax);
+  view_.SetLineSize(lampctl::kSlider, lampctl::kSliderMax / 100);
+  view_.SetPageSize(lampctl::kSlider, lampctl::kSliderMax / 10);
+}
 
 void CLampControlDlg::StopTimer() {
   if (!timerRunning_) return;
@@ -562,10 +569,12 @@ void CLampControlDlg::Refresh() {
   std::snprintf(text, sizeof text, "%.1lf V", s.kyr().LcvToDouble(brightness.value, &pair));
   view_.SetText(lampctl::kVoltage, text);
   view_.SetPos(lampctl::kSlider, SliderPosition(brightness.value, low.value, high.value));
+  shownPos_ = view_.Pos(lampctl::kSlider);
 }
 
 void CLampControlDlg::OnSlider(int position) {
-  if (lamp_ == nullptr) return;
+  if (lamp_ == nullptr || shownPos_ == position) return;
+  shownPos_ = position;
   CStand& s = *stand_;
   auto* lamp = static_cast<LmpHandle*>(lamp_);
   const qz::KyrCaller& call = s.call();
@@ -576,6 +585,7 @@ void CLampControlDlg::OnSlider(int position) {
   // Equal limits leave nothing to set.
   if (high.value == low.value) {
     view_.SetPos(lampctl::kSlider, lampctl::kSliderMax);
+    shownPos_ = lampctl::kSliderMax;
     return;
   }
   const long long fraction = lampctl::kSliderMax - position;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app_common/ui/control_view.h"
@@ -218,6 +219,9 @@ class CLampControlDlg : public ComponentWindow {
   void* lamp_ = nullptr;
   int errorCount_ = 0;
   bool timerRunning_ = false;
+  // The slider position last sent or read: a scroll message that leaves it
+  // sends nothing.
+  std::optional<int> shownPos_;
 };
 
 }  // namespace sundrell

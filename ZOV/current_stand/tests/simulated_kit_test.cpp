@@ -104,33 +104,47 @@ TEST(SimulatedOlderStandKit, TheKemLampTableEndsWhereTheStandDoes) {
   EXPECT_NE(transcript.find("host> \"5000626\\r\""), std::string::npos);
 }
 
-// On the older stands the objective records come from the stand and the
-// lens numbers from the kit's nosepiece data: both name the same objectives.
-TEST(SimulatedOlderStandKit, TheStandsObjectiveRecordsAreTheKits) {
-  for (const char* stand : {"kev", "oska"}) {
-    SCOPED_TRACE(stand);
-    qztest::TestEnv env;
-    qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT,
-                                  env.dir().Path("kit-sim"), stand};
-    ASSERT_TRUE(simulated.ok()) << simulated.error();
-    std::uint32_t err = 0;
-    KyrHandle* h = KyrOpn(&err);
-    ASSERT_NE(h, nullptr);
-    auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
-    ASSERT_NE(turret, nullptr);
-    const std::int32_t holes = TurGetUpperLimit(turret, &err);
-    ASSERT_GT(holes, 0);
-    for (std::int32_t hole = 1; hole <= holes; ++hole) {
-      for (const char* key : {"Mag", "Phase", "DIM"}) {
-        std::int32_t inStand = -1;
-        std::int32_t inKit = -1;
-        TurGetLensPosData(turret, 2, hole, key, &inStand, &err);
-        TurGetLensPosData(turret, 1, hole, key, &inKit, &err);
-        EXPECT_EQ(inStand, inKit) << "hole " << hole << " " << key;
-      }
-    }
+// On every simulated stand with a nosepiece the objective records come
+// from the stand and the lens numbers from the kit's nosepiece data: both
+// name the same objectives, so what the programs show on a simulated stand
+// is their own doing.
+class SimulatedStandObjectives : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SimulatedStandObjectives, TheStandsObjectiveRecordsAreTheKits) {
+  qztest::TestEnv env;
+  qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT,
+                                env.dir().Path("kit-sim"), GetParam()};
+  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  std::uint32_t err = 0;
+  KyrHandle* h = KyrOpn(&err);
+  ErrorRecord record{};
+  if (h == nullptr) KyrGetLastError(&record);
+  ASSERT_NE(h, nullptr) << record.text;
+  if (KyrIsStandComponent(h, "Turret", &err) != 1) {
     KyrClo(h, &err);
+    GTEST_SKIP() << "the stand serves no nosepiece";
   }
+  auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
+  ASSERT_NE(turret, nullptr);
+  const std::int32_t holes = TurGetUpperLimit(turret, &err);
+  ASSERT_GT(holes, 0);
+  for (std::int32_t hole = 1; hole <= holes; ++hole) {
+    for (const char* key : {"Mag", "Phase", "DIM", "ICPrism", "ApertDia", "FieldDia", "ConTop", "Step"}) {
+      std::int32_t inStand = -1;
+      std::int32_t inKit = -1;
+      err = 0;
+      TurGetLensPosData(turret, 2, hole, key, &inStand, &err);
+      if (err != 0) continue;  // a record the stand does not keep
+      TurGetLensPosData(turret, 1, hole, key, &inKit, &err);
+      EXPECT_EQ(inStand, inKit) << "hole " << hole << " " << key;
+    }
+  }
+  KyrClo(h, &err);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandObjectives,
+                         ::testing::ValuesIn(qztest::ScriptedKit::Stands(std::string(QZ_SOURCE_DIR) +
+                                                                         "/simulator/simulated_kit.sh")),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

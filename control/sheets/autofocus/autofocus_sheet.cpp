@@ -378,6 +378,7 @@ CAFsetup::CAFsetup(CAFsheet& sheet) : sheet_(sheet) {
   view_.Declare(kFarEdit, qzui::ControlKind::Edit);
   view_.Declare(kSensitivityEdit, qzui::ControlKind::Edit);
   view_.Declare(kSensitivitySlider, qzui::ControlKind::Trackbar);
+  view_.SetFillFromMax(kSensitivitySlider, true);  // the highest sensitivity at the top
   for (qzui::ControlId id : {kAfterStageText, kMaxLabel, kMinLabel, kSensitivityGroup, kRangeGroup, kRangeHint,
                              kNearLabel, kFarLabel})
     view_.Declare(id, qzui::ControlKind::Static);

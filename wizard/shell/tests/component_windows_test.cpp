@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app_common/ui/scroll_models.h"
 #include "wizard/shell/component_windows.h"
 #include "wizard/shell/tests/shell_test_support.h"
 
@@ -334,6 +335,30 @@ TEST(LampWindow, ShownWithHardwareSelectsVoltsRefreshesAndPolls) {
   EXPECT_EQ(rig.recorded.timers.Interval(168, lampctl::kTimer), 500u);
   rig.window->view().UserScroll(lampctl::kSlider, 5, 250);
   EXPECT_EQ(rig.Calls("LmpSetBrightness"), (std::vector<std::string>{"9000"}));
+}
+
+// A key step sends once (its end-scroll sends nothing); a page is a tenth
+// of the slider, and the groove is filled from the bottom (the brightest
+// setting is at the top).
+TEST(LampWindow, KeyStepsSendOnceAndPageByATenth) {
+  LampRig rig;
+  rig.Make(1, 0, 12000);
+  std::int64_t brightness = 6000;
+  rig.kyr.On("LmpSetBrightness").Handle([&](const FakeCall& c) {
+    brightness = c.IntArg("brightness");
+    return Result(1);
+  });
+  rig.kyr.On("LmpGetBrightness").Handle([&](const FakeCall&) { return Result(brightness); });
+  rig.window->Show();
+  const qzui::ScrollState& scroll = rig.window->view().State(lampctl::kSlider).scroll;
+  EXPECT_TRUE(scroll.fillFromMax);
+  EXPECT_EQ(scroll.page, 100);
+  EXPECT_EQ(scroll.line, 10);
+  qzui::UserTrackbar(rig.window->view(), lampctl::kSlider, qzui::TrackbarAction::PageUp);
+  EXPECT_EQ(rig.Calls("LmpSetBrightness"), (std::vector<std::string>{"7200"}));
+  rig.kyr.ClearCalls();
+  qzui::UserTrackbar(rig.window->view(), lampctl::kSlider, qzui::TrackbarAction::LineDown);
+  EXPECT_EQ(rig.Calls("LmpSetBrightness"), (std::vector<std::string>{"7080"}));
 }
 
 TEST(LampWindow, EqualLimitsSendNothingAndTheSliderSitsAt1000) {
