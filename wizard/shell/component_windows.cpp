@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app_common/procedures/lamp_focus_helpers.h"
+#include "app_common/setup_data/focus_steps.h"
 #include "app_common/setup_data/stand_types.h"
 #include "platform/qzdefs.h"
 #include "wizard/stand_model.h"
@@ -67,11 +69,8 @@ CZDriveControlDlg::CZDriveControlDlg(const ComponentWindowLinks& links)
     : ComponentWindow(131, "Z-Drive Control", kZDriveSize), links_(links) {
   view_.Declare(zctl::kSlider, qzui::ControlKind::Trackbar);
   std::vector<qzui::ControlId> radios;
-  static const char* kLabels[] = {"S0 (0.05\xC2\xB5m)", "S1 (0.1\xC2\xB5m)", "S2 (0.7\xC2\xB5m)", "S3 (1.5\xC2\xB5m)",
-                                  "SC (15\xC2\xB5m)"};
   for (int i = 0; i < 5; ++i) {
     view_.Declare(zctl::kStepFirst + i, qzui::ControlKind::RadioButton);
-    view_.SetText(zctl::kStepFirst + i, kLabels[i]);
     radios.push_back(zctl::kStepFirst + i);
   }
   view_.DeclareRadioGroup(radios);
@@ -97,9 +96,12 @@ void CZDriveControlDlg::OnInitDialog() {
     view_.Show(zctl::kLowerThreshold, false);
     view_.Show(zctl::kReference, false);
   }
-  if (s.IsMotorizedStand()) {
-    static const char* kMotorized[] = {"S0 (63-150x)", "S1 (40-50x)", "S2 (20-25x)", "S3 (10-16x)", "SC (1.6-5x)"};
-    for (int i = 0; i < 5; ++i) view_.SetText(zctl::kStepFirst + i, kMotorized[i]);
+  // The labels name what a step moves (SetSteps).
+  const qzsetup::FocusStepTable& steps = qzsetup::FocusSteps(t, s.IsMotorizedStand());
+  for (int i = 0; i < 5; ++i) {
+    view_.SetText(zctl::kStepFirst + i, qzsetup::FocusStepLabel(i, steps[static_cast<std::size_t>(i)],
+                                                                s.IsMotorizedStand(),
+                                                                qzsetup::FocusStepLabelStyle::Wizard));
   }
   lastPosition_ = GetRelativePosition();
 }
@@ -112,16 +114,13 @@ int CZDriveControlDlg::CurrentObjective() {
 }
 
 void CZDriveControlDlg::SetSteps(int index) {
-  if (links_.stand->IsMotorizedStand()) {
-    static const int kLine[] = {1, 1, 10, 100, 1000};
-    static const int kPage[] = {100, 100, 1000, 6000, 12000};
-    lineStep_ = kLine[index];
-    pageStep_ = kPage[index];
-  } else {
-    static const int kLine[] = {1, 1, 7, 15, 150};
-    lineStep_ = kLine[index];
-    pageStep_ = 10 * lineStep_;
-  }
+  CStand& s = *links_.stand;
+  if (s.focusHandle == nullptr) return;
+  const qzsetup::FocusStep& step =
+      qzsetup::FocusSteps(s.standType, s.IsMotorizedStand())[static_cast<std::size_t>(index)];
+  std::uint32_t err = 0;
+  lineStep_ = qz::FocusMicronsToUnits(s.kyr(), s.focusHandle, step.lineMicrons, &err);
+  pageStep_ = qz::FocusMicronsToUnits(s.kyr(), s.focusHandle, step.pageMicrons, &err);
 }
 
 void CZDriveControlDlg::LoadStepWidth() {
@@ -160,9 +159,7 @@ void CZDriveControlDlg::OnStepWidth(int index) {
     if (objective > 0) s.call()(&KyrApi::TurSetLensPosData, s.turretHandle, 2, objective, "Step", index);
     return;
   }
-  static const int kLine[] = {1, 1, 7, 15, 150};
-  lineStep_ = kLine[index];
-  pageStep_ = 10 * lineStep_;
+  SetSteps(index);
 }
 
 bool CZDriveControlDlg::ResetThumbAtEnd() {
