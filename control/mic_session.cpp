@@ -121,7 +121,8 @@ int CMicSession::ReportKyrError() {
   kyr_.KyrGetLastError(&record);
   const std::string caption = ui_.strings.Text(ModuleCaptionId(record.module));
   lastErrorLineLost_ = IsLineLost(record);
-  if (record.number == 37 && record.errClass == 3) return 1;
+  lastErrorNotConfigured_ = record.number == 37 && record.errClass == 3;
+  if (lastErrorNotConfigured_) return 1;
   if (gate_ != nullptr && !gate_->Admit(record)) return 1;
   if (record.number == 817 && record.module == 9) {
     ui_.beeper.Beep(qzui::BeepKind::Default);
@@ -159,7 +160,7 @@ template <class Handle>
 Handle* CMicSession::ComponentHandle(const char* slot, std::int32_t messageId, std::uint32_t& err) {
   if (messageId != 0) ShowProgressMessage(messageId);
   void* handle = kyr_.KyrGetComponentHandle(stand, slot, &err);
-  ReportIfFailed(err);
+  if (ReportIfFailed(err) && lastErrorNotConfigured_) unconfiguredSlots.insert(slot);
   return static_cast<Handle*>(handle);
 }
 

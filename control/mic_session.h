@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "app_common/kyr_api/ack_mode_bracket.h"
@@ -95,6 +96,10 @@ class CMicSession {
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }
 
+  // Whether the kit configures the component slot ("Tubeoptic", ...): a
+  // slot without a handle that is configured failed to open.
+  bool IsConfigured(const std::string& slot) const { return unconfiguredSlots.count(slot) == 0; }
+
   int IsMotorizedStand() const;
   int IsGeneration2Stand() const;
   int IsKev2Stand() const { return standType == qzsetup::kStandKev2; }
@@ -128,6 +133,8 @@ class CMicSession {
   FloHandle* fluorescence = nullptr;
   IctHandle* icTurret = nullptr;
 
+  // The slots the kit does not configure, found when the handles were asked.
+  std::set<std::string> unconfiguredSlots;
   std::string standName;
   int standType = 0;
   int ledLamp = 0;
@@ -171,6 +178,7 @@ class CMicSession {
   PollingSwitch* polling_ = nullptr;
   ReportGate* gate_ = nullptr;
   bool lastErrorLineLost_ = false;
+  bool lastErrorNotConfigured_ = false;
 };
 
 // The acknowledge bracket on the connection's stand, failures reported by
