@@ -49,6 +49,12 @@ void ComponentWindow::Hide() {
   if (changed_) changed_();
 }
 
+void ComponentWindow::WidenTo(int width) {
+  if (width <= rect_.width) return;
+  rect_.width = width;
+  if (changed_) changed_();
+}
+
 void ComponentWindow::MoveTo(int left, int top) {
   rect_.left = left;
   rect_.top = top;

@@ -42,6 +42,9 @@ class ComponentWindow {
   void Hide();
   bool IsVisible() const { return visible_; }
   void MoveTo(int left, int top);
+  // The window side makes the window as wide as its title needs; the sheet
+  // places it by the width it then has.
+  void WidenTo(int width);
   const WindowRect& rect() const { return rect_; }
   std::int32_t templateId() const { return templateId_; }
   const std::string& title() const { return title_; }
