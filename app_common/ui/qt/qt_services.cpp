@@ -68,8 +68,10 @@ void MakeRoomForTheCaption(QMessageBox& box) {
 MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
   std::string caption = request.caption;
   if (caption.empty() && strings_ != nullptr) caption = strings_->Text(kProgramTitleString);
-  QMessageBox box(IconOf(request.icon), QString::fromStdString(caption), QString::fromStdString(request.text),
-                  QMessageBox::NoButton, windows_.Find(request.owner));
+  // Every program's box shows the kit paths in its text as the platform writes them.
+  QMessageBox box(IconOf(request.icon), QString::fromStdString(caption),
+                  QString::fromStdString(plat::ShownText(request.text)), QMessageBox::NoButton,
+                  windows_.Find(request.owner));
   box.setWindowModality(Qt::ApplicationModal);
   const ButtonSet set = ButtonsOf(request.buttons);
   for (const auto& [button, result] : set.buttons) box.addButton(button);
