@@ -281,7 +281,9 @@ TEST(Open, NoLogicalMicroscopeReportsAndFails) {
   rig.kyr.On("KyrOpn").Then(Failure(10, 3, 18, "No configuration"));
   EXPECT_EQ(rig.session.Open(), 0);
   ASSERT_EQ(rig.boxes().size(), 1u);
-  EXPECT_EQ(rig.boxes()[0].text, "No configuration");
+  EXPECT_EQ(rig.boxes()[0].caption, "Connection to the stand");
+  EXPECT_EQ(rig.boxes()[0].text,
+            "No configuration\n\nCheck the kit's configuration: the setup wizard and the configuration editor set it up.");
   EXPECT_EQ(rig.kyr.CallCount("KyrGetComponentHandle"), 0);
 }
 
