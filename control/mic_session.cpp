@@ -147,7 +147,9 @@ int CMicSession::Report(std::int32_t captionId, std::int32_t hintId) {
   qzui::MessageRequest box;
   box.text = BufferText(record.text, sizeof(record.text));
   if (record.errClass == 1 && record.number == 501) box.text = WithPortDevice(box.text);
-  if (lastErrorLineLost_) box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, ConnectionTexts());
+  // A hint of the caller's says what to do in its place.
+  if (lastErrorLineLost_ && hintId == 0)
+    box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, ConnectionTexts());
   if (hintId == text::kConnectionHint && record.errClass != qz::kClassPort) hintId = text::kConfigurationHint;
   if (hintId != 0) box.text += "\n\n" + TextOr(ui_.strings, hintId, ConnectionTexts());
   box.caption = caption;
