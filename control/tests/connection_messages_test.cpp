@@ -17,24 +17,12 @@ using namespace pelvoran;
 
 class ConnectionMessages : public ::testing::Test {
  protected:
-  void TearDown() override {
-    std::uint32_t err = 0;
-    if (session.stand != nullptr) production.KyrClo(session.stand, &err);
-  }
-  std::string Boxes() const {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += "[" + box.caption + "] " + box.text + "\n";
-    return all;
-  }
+  std::string Boxes() const { return real.Boxes(); }
 
   qztest::TestEnv env;
-  qz::ProductionKyrApi production;
-  qzui::testing::RecordingServices recorded;
-  ControlStringTable strings;
-  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
-                    recorded.processes, recorded.clock, strings,       recorded.timers};
-  pelvoran::testing::RecordingDialogs dialogs;
-  CMicSession session{production, ui, dialogs};
+  pelvoran::testing::RealKitRig real;
+  CMicSession& session = real.session;
+  qzui::testing::RecordingServices& recorded = real.recorded;
 };
 
 // The kit of the older upright stand (KEV) on COM1, its stand replaced or

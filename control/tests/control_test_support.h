@@ -53,4 +53,30 @@ struct ControlRig {
   std::vector<qzui::MessageRequest>& boxes() { return recorded.messages.shown; }
 };
 
+// The connection on the real logical microscope (on the kit the registry
+// names), with recorded services; the stand is closed at the end.
+struct RealKitRig {
+  RealKitRig() = default;
+  RealKitRig(const RealKitRig&) = delete;
+  RealKitRig& operator=(const RealKitRig&) = delete;
+  ~RealKitRig() {
+    std::uint32_t err = 0;
+    if (session.stand != nullptr) production.KyrClo(session.stand, &err);
+  }
+  // The boxes shown so far, "[caption] text" a line.
+  std::string Boxes() const {
+    std::string all;
+    for (const auto& box : recorded.messages.shown) all += "[" + box.caption + "] " + box.text + "\n";
+    return all;
+  }
+
+  qz::ProductionKyrApi production;
+  qzui::testing::RecordingServices recorded;
+  ControlStringTable strings;
+  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
+                    recorded.processes, recorded.clock, strings,       recorded.timers};
+  RecordingDialogs dialogs;
+  CMicSession session{production, ui, dialogs};
+};
+
 }  // namespace pelvoran::testing

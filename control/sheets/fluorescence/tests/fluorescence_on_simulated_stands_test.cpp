@@ -4,13 +4,9 @@
 
 #include <string>
 
-#include "app_common/kyr_api/production_kyr_api.h"
-#include "app_common/ui/testing/recording_services.h"
-#include "control/control_strings.h"
-#include "control/mic_session.h"
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
-#include "control/sheets/testing/session_rig.h"
 #include "control/stand_setup_data.h"
+#include "control/tests/control_test_support.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace {
@@ -19,26 +15,14 @@ using namespace pelvoran;
 
 class FluorescenceOnSimulatedStand : public ::testing::TestWithParam<std::string> {
  protected:
-  void TearDown() override {
-    std::uint32_t err = 0;
-    if (session.stand != nullptr) production.KyrClo(session.stand, &err);
-  }
-  std::string Boxes() const {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += "[" + box.caption + "] " + box.text + "\n";
-    return all;
-  }
+  std::string Boxes() const { return real.Boxes(); }
 
   qztest::TestEnv env;
   qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT,
                                 env.dir().Path("kit-sim"), GetParam()};
-  qz::ProductionKyrApi production;
-  qzui::testing::RecordingServices recorded;
-  ControlStringTable strings;
-  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
-                    recorded.processes, recorded.clock, strings,       recorded.timers};
-  pelvoran::testing::NoDialogs dialogs;
-  CMicSession session{production, ui, dialogs};
+  pelvoran::testing::RealKitRig real;
+  CMicSession& session = real.session;
+  qzui::testing::RecordingServices& recorded = real.recorded;
   CStandSetupData data{session};
 };
 

@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/scroll_models.h"
-#include "app_common/ui/testing/recording_services.h"
-#include "control/control_strings.h"
-#include "control/mic_session.h"
 #include "control/sheets/focus/focus_sheet.h"
-#include "control/sheets/testing/session_rig.h"
 #include "control/stand_setup_data.h"
+#include "control/tests/control_test_support.h"
 #include "control/user_settings.h"
 #include "platform/testsupport/qz_testsupport.h"
 
@@ -46,14 +42,9 @@ class FocusOnSimulatedStand : public ::testing::TestWithParam<std::string> {
   const std::string kit = env.dir().Path("kit-sim");
   qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit,
                                 GetParam()};
-  qz::ProductionKyrApi production;
-  qzui::testing::RecordingServices recorded;
-  ControlStringTable strings;
-  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
-                    recorded.processes, recorded.clock, strings,       recorded.timers};
-  pelvoran::testing::NoDialogs dialogs;
-  CMicSession session{production, ui, dialogs};
-  CMICINIdata settings{ui, env.dir().Path("micini.dat")};
+  pelvoran::testing::RealKitRig real;
+  CMicSession& session = real.session;
+  CMICINIdata settings{real.ui, env.dir().Path("micini.dat")};
   CStandSetupData setupData{session};
 };
 
@@ -83,9 +74,7 @@ TEST_P(FocusOnSimulatedStand, EachStepMovesByItsLabelAndTheChoiceSendsNothing) {
     for (std::size_t i = before; i < sent.size(); ++i) moved = moved || sent[i] == move;
     EXPECT_TRUE(moved) << "no \"" << move << "\" sent";
   }
-  EXPECT_TRUE(recorded.messages.shown.empty());
-  std::uint32_t err = 0;
-  production.KyrClo(session.stand, &err);
+  EXPECT_EQ(real.Boxes(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(CurrentStands, FocusOnSimulatedStand, ::testing::Values("qz4000", "qz5000", "qz6000"),

@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app_common/kyr_api/production_kyr_api.h"
-#include "app_common/ui/testing/recording_services.h"
-#include "control/control_strings.h"
-#include "control/mic_session.h"
-#include "control/sheets/testing/session_rig.h"
 #include "control/sheets/tube/tube_dialogs.h"
 #include "control/stand_setup_data.h"
+#include "control/tests/control_test_support.h"
 #include "control/user_settings.h"
 #include "platform/testsupport/qz_testsupport.h"
 #include "platform/testsupport/temp_kit.h"
@@ -32,15 +28,7 @@ class InformationOnAKit : public ::testing::Test {
     info.InitList();
     info.UpdateValues();
   }
-  void TearDown() override {
-    std::uint32_t err = 0;
-    if (session.stand != nullptr) production.KyrClo(session.stand, &err);
-  }
-  std::string Boxes() const {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
-    return all;
-  }
+  std::string Boxes() const { return real.Boxes(); }
   std::vector<std::string> Column(int c) const {
     std::vector<std::string> cells;
     for (const auto& row : info.rows()) cells.push_back(row[static_cast<std::size_t>(c)]);
@@ -48,14 +36,9 @@ class InformationOnAKit : public ::testing::Test {
   }
 
   qztest::TestEnv env;
-  qz::ProductionKyrApi production;
-  qzui::testing::RecordingServices recorded;
-  ControlStringTable strings;
-  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
-                    recorded.processes, recorded.clock, strings,       recorded.timers};
-  pelvoran::testing::NoDialogs dialogs;
-  CMicSession session{production, ui, dialogs};
-  CMICINIdata settings{ui, env.dir().Path("micini.dat")};
+  pelvoran::testing::RealKitRig real;
+  CMicSession& session = real.session;
+  CMICINIdata settings{real.ui, env.dir().Path("micini.dat")};
   CStandSetupData data{session};
   CTubeInfoDlg info;
 };
