@@ -150,7 +150,7 @@ int SheetLeftForRow(int sheetLeft, int sheetWidth, int before, int after, int av
 // keep room for their captions.
 ComponentWindowWidget::ComponentWindowWidget(ComponentWindow& model, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      model_(model) {
+      model_(model), laidOutWidth_(model.rect().width) {
   setWindowTitle(QString::fromStdString(model.title()));
   model.WidenTo(qzui::TitleBarWidth(this));
   setFixedSize(model.rect().width, model.rect().height);
@@ -160,6 +160,10 @@ ComponentWindowWidget::ComponentWindowWidget(ComponentWindow& model, QWidget* pa
 ComponentWindowWidget::~ComponentWindowWidget() { model_.SetOnChanged({}); }
 
 void ComponentWindowWidget::BindControls() {
+  // A window widened for its title keeps its controls in the middle.
+  const QPoint shift((width() - laidOutWidth_) / 2, 0);
+  if (shift.x() > 0)
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->move(child->pos() + shift);
   binding_ = std::make_unique<qzui::ControlBinding>(model_.view(), this);
   binding_->BindChildren(this);
   Follow();
