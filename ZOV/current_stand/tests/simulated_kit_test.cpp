@@ -3,6 +3,7 @@
 // starts, every component in hardware mode, with events and a traffic log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "logical_microscope/qz_kyr.h"
 #include "platform/testsupport/qz_testsupport.h"
@@ -120,10 +122,7 @@ TEST_P(SimulatedStandObjectives, TheStandsObjectiveRecordsAreTheKits) {
   ErrorRecord record{};
   if (h == nullptr) KyrGetLastError(&record);
   ASSERT_NE(h, nullptr) << record.text;
-  if (KyrIsStandComponent(h, "Turret", &err) != 1) {
-    KyrClo(h, &err);
-    GTEST_SKIP() << "the stand serves no nosepiece";
-  }
+  ASSERT_EQ(KyrIsStandComponent(h, "Turret", &err), 1) << "the stand serves the nosepiece";
   auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
   ASSERT_NE(turret, nullptr);
   const std::int32_t holes = TurGetUpperLimit(turret, &err);
@@ -142,9 +141,16 @@ TEST_P(SimulatedStandObjectives, TheStandsObjectiveRecordsAreTheKits) {
   KyrClo(h, &err);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandObjectives,
-                         ::testing::ValuesIn(qztest::ScriptedKit::Stands(std::string(QZ_SOURCE_DIR) +
-                                                                         "/simulator/simulated_kit.sh")),
+// Every stand the kit script makes a kit for, but the stereo line, which
+// has no nosepiece.
+std::vector<std::string> StandsWithANosepiece() {
+  std::vector<std::string> stands =
+      qztest::ScriptedKit::Stands(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh");
+  stands.erase(std::remove(stands.begin(), stands.end(), "boq"), stands.end());
+  return stands;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandObjectives, ::testing::ValuesIn(StandsWithANosepiece()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
