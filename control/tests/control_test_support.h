@@ -3,6 +3,7 @@
 // window, the polling switch and the connection's dialogs.
 #pragma once
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,23 @@ struct ControlRig {
 
   std::vector<qzui::MessageRequest>& boxes() { return recorded.messages.shown; }
 };
+
+// The lines a program sent in a simulated stand's transcript file
+// (qzstandsim's "host>" lines), each without its CR, in order.
+inline std::vector<std::string> TranscriptHostLines(const std::string& transcript) {
+  std::ifstream in(transcript);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t at = line.find("host> \"");
+    if (at == std::string::npos) continue;
+    std::string bytes = line.substr(at + 7);
+    const std::size_t end = bytes.find("\\r\"");
+    if (end != std::string::npos) bytes.resize(end);
+    lines.push_back(bytes);
+  }
+  return lines;
+}
 
 // The connection on the real logical microscope (on the kit the registry
 // names), with recorded services; the stand is closed at the end.

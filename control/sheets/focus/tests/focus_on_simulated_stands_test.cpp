@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,21 +18,7 @@ namespace {
 
 using namespace pelvoran;
 
-// The lines the program sent, in order.
-std::vector<std::string> HostLines(const std::string& transcript) {
-  std::ifstream in(transcript);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t at = line.find("host> \"");
-    if (at == std::string::npos) continue;
-    std::string bytes = line.substr(at + 7);
-    const std::size_t end = bytes.find("\\r\"");
-    if (end != std::string::npos) bytes.resize(end);
-    lines.push_back(bytes);
-  }
-  return lines;
-}
+using pelvoran::testing::TranscriptHostLines;
 
 class FocusOnSimulatedStand : public ::testing::TestWithParam<std::string> {
  protected:
@@ -63,11 +47,11 @@ TEST_P(FocusOnSimulatedStand, EachStepMovesByItsLabelAndTheChoiceSendsNothing) {
   for (qzui::ControlId radio : {focusids::kS1, focusids::kS2, focusids::kS3}) {
     const std::string label = v.Text(radio);
     SCOPED_TRACE(label);
-    const std::size_t before = HostLines(transcript).size();
+    const std::size_t before = TranscriptHostLines(transcript).size();
     v.UserClick(radio);
-    EXPECT_EQ(HostLines(transcript).size(), before) << "the choice alone";
+    EXPECT_EQ(TranscriptHostLines(transcript).size(), before) << "the choice alone";
     sheet.controlPage().OnVScroll(qzui::kSbLineUp);
-    const std::vector<std::string> sent = HostLines(transcript);
+    const std::vector<std::string> sent = TranscriptHostLines(transcript);
     const double microns = std::atof(label.c_str() + label.find('(') + 1);
     const std::string move = "71024 " + std::to_string(static_cast<int>(microns * 100 + 0.5));
     bool moved = false;

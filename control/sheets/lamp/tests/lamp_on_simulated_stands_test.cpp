@@ -2,7 +2,6 @@
 // sent for each key step of the brightness slider (its transcript).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,13 +17,9 @@ using namespace pelvoran;
 
 // The brightness lines the program sent ("77020 ...").
 std::vector<std::string> BrightnessLines(const std::string& transcript) {
-  std::ifstream in(transcript);
   std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t at = line.find("host> \"77020 ");
-    if (at != std::string::npos) lines.push_back(line.substr(at + 7, line.find("\\r\"") - at - 7));
-  }
+  for (const std::string& line : pelvoran::testing::TranscriptHostLines(transcript))
+    if (line.rfind("77020 ", 0) == 0) lines.push_back(line);
   return lines;
 }
 
