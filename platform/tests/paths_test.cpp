@@ -105,8 +105,6 @@ TEST(JoinKitPath, JoinsWithExactlyOneBackslash) {
 
 // Every path in a message as ShownPath shows it; the rest of the text,
 // slashes without a backslash among them too, as written.
-// Every path in a message as ShownPath shows it; the rest of the text,
-// slashes without a backslash among them too, as written.
 TEST(ShownText, EveryPathInAMessageWithThePlatformSeparator) {
   struct Case {
     const char* text;
