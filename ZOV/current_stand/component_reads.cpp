@@ -1,6 +1,7 @@
 #include "ZOV/current_stand/component_reads.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
@@ -147,8 +148,9 @@ std::optional<std::int32_t> ReadFilterEntry(std::int32_t index, FilterName* entr
     caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
     return std::nullopt;
   }
+  // The last entry's number is counted on from (+1).
   const std::optional<std::int32_t> last = qzlink::LeadingNumber(fields[0]);
-  if (!last || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
+  if (!last || *last == INT32_MAX || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
     caller.Fail(qz::kClassConfig, qz::kErrLogical);
     return std::nullopt;
   }
