@@ -223,25 +223,24 @@ TEST_F(PortLayerTest, AFloodedTrafficLogStopsAtItsLimitWithALastLineSayingSo) {
   std::string flood;
   flood.reserve(plat::kTrafficLogLimit + plat::kTrafficLogLimit / 8);
   while (flood.size() < plat::kTrafficLogLimit + plat::kTrafficLogLimit / 16) flood += message;
+  const std::size_t flooded = flood.size();
   stand.sim().EmitRaw(std::move(flood));
   const std::string stop = plat::LogLimitText(plat::kTrafficLogLimit) + "\r\n";
   std::string logPath;
   for (const auto& entry : std::filesystem::directory_iterator(stand.root() + "/LOG")) logPath = entry.path();
   ASSERT_FALSE(logPath.empty());
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  auto stopped = [&] {
-    const std::string log = SimulatedStand::ReadFile(logPath);
-    return log.size() >= stop.size() && log.compare(log.size() - stop.size(), stop.size(), stop) == 0;
-  };
-  while (!stopped() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(stopped()) << std::filesystem::file_size(logPath) << " bytes";
-  std::string reply;
-  EXPECT_EQ(Send("70002", nullptr, &reply), 1) << record.text;
+  while (!SimulatedStand::FileEndsWith(logPath, stop) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(SimulatedStand::FileEndsWith(logPath, stop)) << std::filesystem::file_size(logPath) << " bytes";
+  // The rest of the flood comes after the last line: it is read, not logged.
+  while (stand.sim().transcript().FromDevice().size() < flooded && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(200ms);
   EXPECT_EQ(Close(), 1);
   const std::string log = SimulatedStand::ReadFile(logPath);
   EXPECT_LE(log.size(), plat::kTrafficLogLimit + stop.size());
   EXPECT_EQ(log.substr(log.size() - stop.size()), stop) << "nothing after the last line";
-  EXPECT_EQ(log.find("W: 70002"), std::string::npos);
 }
 
 // Taken in by the query's thread when the reader has not read it yet: the

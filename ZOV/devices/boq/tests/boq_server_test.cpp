@@ -683,29 +683,28 @@ TEST(BoqTrafficLog, OneFilePerProcessRewrittenAtEachOpen) {
   close(7, &flag, &record);
 }
 
-// A line flooded with replies of another unit: the log grows to its limit,
-// ends with a "!:" line saying so and takes nothing after it.
+// A line flooded with replies of another unit, dropped before each command
+// (a "D:" line each): the log grows to its limit, ends with a "!:" line
+// saying so and takes nothing after it.
 TEST(BoqTrafficLog, AFloodedLogStopsAtItsLimitWithALastLineSayingSo) {
   LoggedBoq boq("300");
   auto& [unit, flag, record, open, close, getPos] = boq;
   ASSERT_TRUE(boq.OpenFocus()) << record.text;
+  auto setLower = SERVER_EXPORT(unit, SetBOQZDriveLowerThreshold);
   std::string flood;
   const std::string reply = "60 32 555\r";
-  while (flood.size() < (std::size_t{1} << 20)) flood += reply;
+  while (flood.size() + reply.size() <= 4000) flood += reply;  // what the line holds unread
   const std::vector<std::string> files = LogFiles(unit.root());
   ASSERT_EQ(files.size(), 1u);
   const std::string path = unit.root() + "/LOG/" + files[0];
   const std::string stop = "!: \"" + plat::LogLimitText(plat::kTrafficLogLimit) + "\"\r\n";
-  auto stopped = [&] {
-    const std::string log = qzh2test::SimulatedStand::ReadFile(path);
-    return log.size() >= stop.size() && log.compare(log.size() - stop.size(), stop.size(), stop) == 0;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (!stopped() && std::chrono::steady_clock::now() < deadline) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!qzh2test::SimulatedStand::FileEndsWith(path, stop) && std::chrono::steady_clock::now() < deadline) {
     unit.sim().EmitRaw(flood);
-    getPos(1, 2, &flag, &record);
+    ASSERT_TRUE(unit.sim().WaitHostUnread(flood.size(), std::chrono::seconds(10)));
+    setLower(100, 2, &flag, &record);
   }
-  ASSERT_TRUE(stopped()) << std::filesystem::file_size(path) << " bytes";
+  ASSERT_TRUE(qzh2test::SimulatedStand::FileEndsWith(path, stop)) << std::filesystem::file_size(path) << " bytes";
   close(2, &flag, &record);
   const std::string log = qzh2test::SimulatedStand::ReadFile(path);
   EXPECT_LE(log.size(), plat::kTrafficLogLimit + stop.size());
