@@ -254,6 +254,7 @@ TEST_F(WindowTest, StorageInfoRefusesTakenAndUnsafeNames) {
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window, "fenwoldui_storage_info").isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 
   window.show();
   auto* why = qobject_cast<QLabel*>(qzui::FindControl(&window, CStorageInfoDlg::kRefusal));
@@ -275,6 +276,7 @@ TEST_F(WindowTest, StorageInfoRefusesTakenAndUnsafeNames) {
   }
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window, "fenwoldui_storage_info_refused").isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
   name->setText("fresh");
   emit name->textEdited(name->text());
   window.PressOk();

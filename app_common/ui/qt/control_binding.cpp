@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/window_placement.h"
@@ -39,6 +40,7 @@ ControlKind KindOfWidget(const QWidget* w) {
 }
 
 ControlBinding::ControlBinding(ControlView& view, QObject* parent) : QObject(parent), view_(view) {
+  InstallAccessibleInterfaces();
   view_.AddObserver(this);
 }
 
@@ -67,6 +69,7 @@ void ControlBinding::Bind(ControlId id, QWidget* w) {
   }
   widgets_[id] = w;
   SetControlId(w, id);
+  NameControlsBy(w->parentWidget());
   // Qt would make the radio buttons of one parent one group; the view's
   // groups decide instead.
   if (auto* r = qobject_cast<QRadioButton*>(w)) JoinRadioGroup(id, r);
@@ -136,8 +139,10 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
         if (e->text() != text) e->setText(text);
       } else if (auto* l = qobject_cast<QLabel*>(w)) {
         if (l->text() != text) l->setText(text);
+        NameControlsBy(l->parentWidget());
       } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
         if (g->title() != text) g->setTitle(text);
+        NameControlsBy(g->parentWidget());
       } else if (auto* cb = qobject_cast<QComboBox*>(w); cb && cb->isEditable()) {
         if (cb->currentText() != text) cb->setEditText(text);
       }

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "app_common/ui/services.h"
 
@@ -122,10 +123,13 @@ class QtTimers : public Timers {
 };
 
 // One of each service; the string table is the program's. While it exists
-// the program's windows are kept inside the screen (WindowPlacement).
+// the program's windows are kept inside the screen (WindowPlacement); its
+// controls are described to assistive tools (accessibility.h).
 struct QtServices {
   explicit QtServices(const StringTable& strings)
-      : messages(windows, &strings), help({}, {}, &messages), strings(strings) {}
+      : messages(windows, &strings), help({}, {}, &messages), strings(strings) {
+    InstallAccessibleInterfaces();
+  }
   Services view() { return Services{messages, beeper, help, waitCursor, processes, clock, strings, timers}; }
 
   WindowPlacement placement;

@@ -76,6 +76,7 @@ TEST_F(CalvestrWindowTest, MainDialog) {
   EXPECT_FALSE(Control<QWidget>(&window, kComponentRows[kRowLamp2].serverList)->isVisibleTo(&window));
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 
   // The stand without a port: the COM settings button shows its disabled picture.
   auto* standPort = Control<QComboBox>(&window, ctl::kStandPortList);
@@ -105,6 +106,7 @@ TEST_F(CalvestrWindowTest, SerialSettingsDialog) {
   EXPECT_EQ(Control<QLabel>(&window, comctl::kBaudText)->text(), "19200 Baud");
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 }
 
 TEST_F(CalvestrWindowTest, AboutBox) {
@@ -113,6 +115,7 @@ TEST_F(CalvestrWindowTest, AboutBox) {
   EXPECT_EQ(Control<QLabel>(&window, aboutctl::kVersionLine)->text(), "C A L V E S T R  Version 1.0.0.3");
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 }
 
 }  // namespace

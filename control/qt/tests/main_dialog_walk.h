@@ -165,6 +165,8 @@ class MainDialogWalk {
     if (!path.isEmpty()) screenshots_.push_back(path.toStdString());
     // Every text whole in its control.
     for (const std::string& text : qzui::testing::ClippedTexts(window)) events_.push_back({where_, "clipped " + text});
+    for (const std::string& fault : qzui::testing::AccessibilityFaults(window))
+      events_.push_back({where_, "unusable by assistive tools: " + fault});
   }
 
   // A modal window (not the main dialog) is noted, saved and closed.

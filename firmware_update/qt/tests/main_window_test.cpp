@@ -188,6 +188,7 @@ TEST_F(WindowTest, StartDialogShowsTheModelsChoices) {
   EXPECT_EQ(qzui::CheckedIndex(model.view(), model.choices()), kChoiceAll);
   EXPECT_FALSE(SaveScreenshot(&dialog).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&dialog), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&dialog), ::testing::IsEmpty());
 
   StartUpdateDialog withNotes(false, true, [&] { notesAsked = true; });
   StartDialogWindow second(withNotes);
@@ -219,6 +220,7 @@ TEST_F(WindowTest, AboutDialogTexts) {
   EXPECT_EQ(qobject_cast<QLabel*>(qzui::FindControl(&about, 306))->text(), "");
   EXPECT_FALSE(SaveScreenshot(&about).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&about), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&about), ::testing::IsEmpty());
 }
 
 TEST(WindowServices, TasksRunOnTheWindowThreadUntilItsContextIsGone) {

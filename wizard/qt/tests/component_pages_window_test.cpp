@@ -25,6 +25,7 @@ namespace {
 void ExpectSaved(QWidget* widget, const std::string& name) {
   EXPECT_FALSE(qzui::testing::SaveScreenshot(widget, name.c_str()).isEmpty()) << name;
   EXPECT_THAT(qzui::testing::ClippedTexts(widget), ::testing::IsEmpty()) << name;
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(widget), ::testing::IsEmpty()) << name;
 }
 
 class DemoKitPages : public wiztest::DemoKitRig {

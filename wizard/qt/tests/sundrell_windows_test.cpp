@@ -36,6 +36,7 @@ class SundrellWindows : public wiztest::DemoKitRig {
   static void ExpectSaved(QWidget* widget, const char* name) {
     EXPECT_FALSE(qzui::testing::SaveScreenshot(widget, name).isEmpty()) << name;
     EXPECT_THAT(qzui::testing::ClippedTexts(widget), ::testing::IsEmpty()) << name;
+    EXPECT_THAT(qzui::testing::AccessibilityFaults(widget), ::testing::IsEmpty()) << name;
   }
 };
 
@@ -202,6 +203,7 @@ TEST_F(SundrellWindows, RestoreDialog) {
   sundrell::qt::RestoreWindow window(model, nullptr);
   EXPECT_EQ(window.windowTitle(), "Restore Original Settings");
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
   ExpectSaved(&window, "Sundrell.RestoreDialog");
 }
 
@@ -247,6 +249,7 @@ TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
       ASSERT_EQ(sheet.GetActivePage(), page) << name;
       ExpectSaved(&sheetWindow, name);
       EXPECT_THAT(qzui::testing::ClippedTexts(&sheetWindow), ::testing::IsEmpty()) << name;
+      EXPECT_THAT(qzui::testing::AccessibilityFaults(&sheetWindow), ::testing::IsEmpty()) << name;
       // Sized to its pages and not by hand: no resize handle along its edge.
       EXPECT_EQ(sheetWindow.minimumSize(), sheetWindow.maximumSize()) << name;
       EXPECT_EQ(sheetWindow.size(), sheetWindow.maximumSize()) << name;

@@ -14,7 +14,8 @@ class QStatusBar;
 namespace qzui::testing {
 
 // The test program's QApplication, made on first use (on the offscreen
-// platform when QT_QPA_PLATFORM is not set). Call it before making widgets.
+// platform when QT_QPA_PLATFORM is not set), with the toolkit's accessible
+// interfaces. Call it before making widgets.
 void EnsureApplication();
 
 // Saves what the widget shows as <build>/screenshots/<name>.png and returns
@@ -38,6 +39,21 @@ std::vector<std::string> ClippedTexts(QWidget* window);
 // and tool buttons with neither caption nor picture, combo box items wider
 // than the combo's field, and tabs that are cut or lie outside their bar.
 std::vector<std::string> CutControls(QWidget* window);
+
+// What an assistive tool finds wanting in a window, walked through Qt's
+// accessibility interface (the shown parts only): controls (buttons, check
+// boxes, radio buttons, tabs, sliders, spin and combo boxes, edits, lists,
+// progress bars, indicators) without a name; names of controls with line
+// breaks, control characters, blanks at either end or doubled blanks (texts
+// and groups: control characters but line breaks);
+// owner-drawn widgets announced as a bare client area; tab rows whose tabs
+// are not announced as tabs; sliders and spin controls without a value.
+// One line each: "<role> <name or class>: <fault>".
+std::vector<std::string> AccessibilityFaults(QWidget* window);
+
+// The window's accessible tree, one node a line, indented by depth:
+// "<role> \"<name>\" [= <value>]" (for a test's message).
+std::string AccessibleTree(QWidget* window);
 
 // What a status bar shows: its message (a prompt), else its idle text
 // (SetIdleText) while that is visible, else "".

@@ -95,6 +95,7 @@ ObjectiveSetupPageWidget::ObjectiveSetupPageWidget(CTURsetup& page, QWidget* par
   setMinimumSize(640, 440);
   table_ = new QTableWidget(this);
   table_->setGeometry(8, 8, 624, 200);
+  table_->setAccessibleName("Objectives");
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
