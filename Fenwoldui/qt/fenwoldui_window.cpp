@@ -147,6 +147,7 @@ void FenwolduiMainWindow::BuildMenusAndToolbar(bool expert) {
 
 void FenwolduiMainWindow::BuildList() {
   list_ = new QTreeWidget(this);
+  list_->setAccessibleName("Saved states");
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   list_->setAllColumnsShowFocus(true);

@@ -326,6 +326,29 @@ TEST_F(WindowTest, ChangePasswordClearsOnlyTheConfirmation) {
   EXPECT_EQ(line->text(), "Save & Restore Version [1.0.0.0]");
 }
 
+// Each window's controls have names, roles and values for assistive tools.
+TEST_F(WindowTest, EveryWindowIsUsableByAssistiveTools) {
+  for (bool expert : {false, true}) {
+    auto window = MakeWindow(expert);
+    window->show();
+    EXPECT_THAT(qzui::testing::AccessibilityFaults(window.get()), ::testing::IsEmpty()) << expert;
+  }
+  CStorageInfoDlg storage;
+  storage.saveFolder = kit.SaveFolder();
+  CPasswordDlg password;
+  CChangePasswordDlg change;
+  StorageInfoWindow storageWindow(storage);
+  PasswordWindow passwordWindow(password);
+  ChangePasswordWindow changeWindow(change);
+  DamagedFilesWindow damaged("Orvia Save & Restore", "Some files in the save folder /kit/Data are damaged:",
+                             {"cut.QZS: the file ends early."});
+  AboutWindow about;
+  for (QWidget* w : std::initializer_list<QWidget*>{&storageWindow, &passwordWindow, &changeWindow, &damaged, &about}) {
+    w->show();
+    EXPECT_THAT(qzui::testing::AccessibilityFaults(w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
+  }
+}
+
 // Saving the kit's configuration and restoring it from the window's
 // commands, on a copy of the demo kit.
 TEST(DemoKitWindow, SaveAndRestoreRoundTrip) {

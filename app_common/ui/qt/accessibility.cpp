@@ -80,12 +80,28 @@ struct NameSource {
   bool button;
 };
 
+// The group box drawn around a widget by its parent: the smallest sibling
+// frame that holds it (null when none does).
+const QGroupBox* FrameAround(const QWidget* w) {
+  const QWidget* parent = w->parentWidget();
+  if (parent == nullptr) return nullptr;
+  const QGroupBox* frame = nullptr;
+  for (const QGroupBox* group : parent->findChildren<const QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+    const QRect g = group->geometry();
+    if (group == w || group->isHidden() || !g.contains(w->geometry())) continue;
+    if (frame == nullptr || g.width() * g.height() < frame->width() * frame->height()) frame = group;
+  }
+  return frame;
+}
+
+// Siblings that may name the control: those in the same frame as it.
 std::vector<NameSource> SiblingNames(const QWidget* control) {
   std::vector<NameSource> sources;
   const QWidget* parent = control->parentWidget();
   if (parent == nullptr) return sources;
+  const QGroupBox* frame = FrameAround(control);
   for (const QWidget* w : parent->findChildren<const QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (w == control || w->isHidden()) continue;
+    if (w == control || w->isHidden() || FrameAround(w) != frame) continue;
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
       if (!label->pixmap().isNull() || label->textFormat() == Qt::RichText) continue;
       const QString text = CleanName(label->text());
@@ -99,10 +115,12 @@ std::vector<NameSource> SiblingNames(const QWidget* control) {
 }
 
 // The label beside it: on its left or right in its row, or just above it
-// (the nearest; the left before the right; a button's caption only on its
-// left). `above` tells which it was.
+// (a button's: or just below it, as under a picture; the nearest; the left
+// before the right; the caption of a radio button or check box only on its
+// left). `above` tells whether it was above.
 QString LabelBeside(const QWidget* control, const std::vector<NameSource>& sources, bool* above) {
   const QRect r = control->geometry();
+  const bool button = qobject_cast<const QAbstractButton*>(control) != nullptr;
   int best = INT_MAX;
   QString name;
   for (const NameSource& source : sources) {
@@ -121,6 +139,8 @@ QString LabelBeside(const QWidget* control, const std::vector<NameSource>& sourc
     } else if (OverlapsColumn(l, r) && l.bottom() < r.top() && r.top() - l.bottom() <= kAboveGap) {
       gap = r.top() - l.bottom();
       over = true;
+    } else if (button && OverlapsColumn(l, r) && l.top() > r.bottom() && l.top() - r.bottom() <= kAboveGap) {
+      gap = l.top() - r.bottom() + 1;
     }
     if (gap <= kBesideGap && gap < best) {
       best = gap;
@@ -132,9 +152,13 @@ QString LabelBeside(const QWidget* control, const std::vector<NameSource>& sourc
 }
 
 // In a grid: the label that heads its row (the nearest on its left, a
-// number too) and the one that heads its column (the nearest above it).
+// number too) and the one that heads its column (the nearest above it). A
+// control of a row's height only.
+constexpr int kRowHeight = 40;
+
 QString RowAndColumn(const QWidget* control, const std::vector<NameSource>& sources) {
   const QRect r = control->geometry();
+  if (r.height() > kRowHeight) return QString();
   QString row, column;
   int rowGap = INT_MAX, columnGap = INT_MAX;
   for (const NameSource& source : sources) {
@@ -226,21 +250,9 @@ QString LabelInLayout(const QLayout* layout, const QWidget* control) {
 
 // The group box around it: its parent, or a sibling whose frame holds it.
 QString GroupTitle(const QWidget* control) {
-  const QWidget* parent = control->parentWidget();
-  if (const auto* group = qobject_cast<const QGroupBox*>(parent)) return CleanName(group->title());
-  if (parent == nullptr) return QString();
-  QString title;
-  int area = INT_MAX;
-  for (const QGroupBox* group : parent->findChildren<const QGroupBox*>(Qt::FindDirectChildrenOnly)) {
-    const QRect g = group->geometry();
-    if (group == control || group->isHidden() || !g.contains(control->geometry())) continue;
-    const QString text = CleanName(group->title());
-    if (!text.isEmpty() && g.width() * g.height() < area) {
-      area = g.width() * g.height();
-      title = text;
-    }
-  }
-  return title;
+  if (const auto* group = qobject_cast<const QGroupBox*>(control->parentWidget())) return CleanName(group->title());
+  const QGroupBox* frame = FrameAround(control);
+  return frame != nullptr ? CleanName(frame->title()) : QString();
 }
 
 QString TooltipName(const QWidget* control) { return CleanName(control->toolTip()); }
@@ -672,12 +684,13 @@ void NameControlsBy(QWidget* parent) {
     const bool qtControl = qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QAbstractItemView*>(w) != nullptr || qobject_cast<QProgressBar*>(w) != nullptr ||
                            qobject_cast<QAbstractSpinBox*>(w) != nullptr;
     if (!qtControl) continue;
-    const bool ours = w->property(kNamedProperty).toBool();
+    // A name set by anyone else stays.
+    const bool ours = w->property(kNamedProperty).toString() == w->accessibleName();
     if (!w->accessibleName().isEmpty() && !ours) continue;
     const QString name = TooltipName(w).isEmpty() ? NameFromSurroundings(w) : TooltipName(w);
     if (name == w->accessibleName()) continue;
     w->setAccessibleName(name);
-    w->setProperty(kNamedProperty, !name.isEmpty());
+    w->setProperty(kNamedProperty, name);
   }
 }
 

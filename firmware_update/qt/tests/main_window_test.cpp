@@ -115,6 +115,8 @@ TEST_F(WindowTest, PackageWithStandReading) {
   window_widget_->RefreshAll();
   EXPECT_TRUE(list->topLevelItem(1)->isSelected());
   EXPECT_FALSE(SaveScreenshot(window_widget_.get()).isEmpty());
+  window_widget_->show();
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(window_widget_.get()), ::testing::IsEmpty());
 }
 
 TEST_F(WindowTest, DuringAnUpdate) {
@@ -254,6 +256,7 @@ TEST(WindowServices, ANoteShownFromAModalDialogIsNotBlockedByIt) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible() && w->windowTitle() == "Firmware Notes.txt") noteWindow = w;
     if (noteWindow != nullptr) {
+      EXPECT_THAT(qzui::testing::AccessibilityFaults(noteWindow), ::testing::IsEmpty());
       for (QPushButton* button : noteWindow->findChildren<QPushButton*>()) {
         if (button->text() != "Close") continue;
         // Through the window system, as a user's click comes.

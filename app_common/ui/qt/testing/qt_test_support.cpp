@@ -370,7 +370,10 @@ class AccessibleWalk {
 
   void Check(QAccessibleInterface* node, QWidget* widget, QAccessible::Role role, const QString& name) {
     const bool control = IsControlRole(role);
-    if (control && name.trimmed().isEmpty()) Fault(role, name, widget, "no name");
+    // The kit's own displays (figures, LEDs, animations) say what they show.
+    const bool display = widget != nullptr && OwnClass(widget) &&
+                         (role == QAccessible::StaticText || role == QAccessible::Animation);
+    if ((control || display) && name.trimmed().isEmpty()) Fault(role, name, widget, "no name");
     // Qt's own combo box is named by its line (on Linux).
     if (role == QAccessible::ComboBox && widget != nullptr && !name.isEmpty() &&
         name == node->text(QAccessible::Value) && AccessibleNameOf(widget) != name)

@@ -23,6 +23,7 @@ NosepieceControlPageWidget::NosepieceControlPageWidget(CTURno1& page, QWidget* p
   using namespace turids;
   setMinimumSize(480, 330);
   tabs_ = Place<qzui::TabRow>(this, kObjectiveTabs, QRect(8, 8, 464, 30));
+  tabs_->setAccessibleName("Objectives");
   tabs_->installEventFilter(this);
   auto* description = Place<QLabel>(this, kDescription, QRect(12, 44, 456, 22));
   description->setAlignment(Qt::AlignCenter);
