@@ -257,6 +257,30 @@ QString GroupTitle(const QWidget* control) {
 
 QString TooltipName(const QWidget* control) { return CleanName(control->toolTip()); }
 
+// ---- Text shown -------------------------------------------------------------------
+
+// What a control shows as a read-only text, for a tool that reads texts.
+class ShownTextInterface : public QAccessibleTextInterface {
+ public:
+  virtual QString Shown() const = 0;
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override { return Shown().mid(start, end - start); }
+  int characterCount() const override { return static_cast<int>(Shown().size()); }
+  QRect characterRect(int) const override { return QRect(); }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* start, int* end) const override {
+    *start = *end = 0;
+    return QString();
+  }
+};
+
 // ---- Buttons ----------------------------------------------------------------------
 
 bool InTabRow(const QAbstractButton* button) { return qobject_cast<const TabRow*>(button->parentWidget()) != nullptr; }
@@ -402,16 +426,23 @@ class SpinInterface : public QAccessibleWidget, public QAccessibleValueInterface
 
 // ---- Combo boxes -----------------------------------------------------------------------
 // Qt names a combo box by its current line on Linux: the name here is the
-// control's, the line its value. Children as Qt's: the list, then the edit.
+// control's, the line its value and its text. Children as Qt's: the list,
+// then the edit.
 
-class ComboInterface : public QAccessibleWidget {
+class ComboInterface : public QAccessibleWidget, public ShownTextInterface {
  public:
   explicit ComboInterface(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
   QComboBox* combo() const { return static_cast<QComboBox*>(object()); }
 
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+  QString Shown() const override { return combo()->isEditable() ? combo()->lineEdit()->text() : combo()->currentText(); }
+  QString text(int start, int end) const override { return ShownTextInterface::text(start, end); }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return AccessibleNameOf(combo());
-    if (t == QAccessible::Value) return combo()->isEditable() ? combo()->lineEdit()->text() : combo()->currentText();
+    if (t == QAccessible::Value) return Shown();
     return QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override {
@@ -552,11 +583,15 @@ QString LedValue(const LedSetting& led) {
   return QString("%1, %2").arg(colour, led.state == LED_ON ? "on" : "off");
 }
 
-// A widget of a role with the toolkit's name, and a value text.
+// A widget of a role with the toolkit's name, and a value text. A picture
+// goes by its own name or tooltip only: what is beside it names something
+// else.
 class OwnerDrawnInterface : public QAccessibleWidget {
  public:
   OwnerDrawnInterface(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
   QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && role() == QAccessible::Graphic)
+      return CleanName(widget()->accessibleName().isEmpty() ? widget()->toolTip() : widget()->accessibleName());
     if (t == QAccessible::Name) return AccessibleNameOf(widget());
     if (t == QAccessible::Value) {
       if (const auto* led = qobject_cast<const CLedStatic*>(widget())) return LedValue(led->Led());
@@ -567,31 +602,16 @@ class OwnerDrawnInterface : public QAccessibleWidget {
 };
 
 // The figures also as text, so that a tool reads what they show.
-class FiguresInterface : public OwnerDrawnInterface, public QAccessibleTextInterface {
+class FiguresInterface : public OwnerDrawnInterface, public ShownTextInterface {
  public:
   explicit FiguresInterface(CSevenSegmentDisplay* w) : OwnerDrawnInterface(w, QAccessible::StaticText) {}
   void* interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     return OwnerDrawnInterface::interface_cast(t);
   }
-  QString Shown() const { return static_cast<const CSevenSegmentDisplay*>(widget())->Shown(); }
-  void selection(int, int* start, int* end) const override { *start = *end = 0; }
-  int selectionCount() const override { return 0; }
-  void addSelection(int, int) override {}
-  void removeSelection(int) override {}
-  void setSelection(int, int, int) override {}
-  int cursorPosition() const override { return 0; }
-  void setCursorPosition(int) override {}
-  QString text(int start, int end) const override { return Shown().mid(start, end - start); }
+  QString Shown() const override { return static_cast<const CSevenSegmentDisplay*>(widget())->Shown(); }
+  QString text(int start, int end) const override { return ShownTextInterface::text(start, end); }
   QString text(QAccessible::Text t) const override { return OwnerDrawnInterface::text(t); }
-  int characterCount() const override { return static_cast<int>(Shown().size()); }
-  QRect characterRect(int) const override { return QRect(); }
-  int offsetAtPoint(const QPoint&) const override { return -1; }
-  void scrollToSubstring(int, int) override {}
-  QString attributes(int, int* start, int* end) const override {
-    *start = *end = 0;
-    return QString();
-  }
 };
 
 // ---- The factory -------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #   xs_stop_stand                     # end the simulated stand (its line goes away)
 #   xs_hang_stand                     # or stop it (SIGSTOP): the line stays, nothing answers
 #   xs_wait_exit "$xs_pid" 20         # wait for a program to end; its status in $xs_status
+#   xs_firmware_package "$xs_work/p"  # a firmware package for the simulated stand (p/firmware.dld)
 #
 # Window titles are prefixes; XS_EXACT=1 makes them exact. Everything is
 # private to the session: the X server, the kit copy, the registry
@@ -341,6 +342,28 @@ xs_hex_file() {
     address=$((address + ${#text}))
   done
   printf ':00000001FF\r\n' >>"$path"
+}
+
+# xs_firmware_package <dir>: a firmware package for the simulated stand in
+# <dir>/firmware.dld: a newer focus firmware (V1.50), the lamp's as it is,
+# and a note.
+xs_firmware_package() {
+  local dir=$1 module
+  mkdir -p "$dir"
+  xs_hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware"
+  xs_hex_file "$dir/focussum.hex" "focus sum"
+  xs_hex_file "$dir/lamp0.hex" "LAMP V1.0"
+  xs_hex_file "$dir/lampsum.hex" "lamp sum"
+  module='<module name="%s" %s><hex-records><bank id="0" file="%s0.hex"/><checksum file="%ssum.hex"/></hex-records>%s</module>'
+  {
+    printf '<firmware version="1.4"><package version="P-9"><configure><save-and-restore enabled="yes"/></configure>'
+    printf '<note>The focus firmware V1.50 moves more smoothly.</note>'
+    # shellcheck disable=SC2059
+    printf "$module" FOCUS 'id="71" version="V1.50" priority="5"' focus focus '<description>Focus drive</description>'
+    # shellcheck disable=SC2059
+    printf "$module" LAMP 'id="77" version="V1.0" priority="5"' lamp lamp ''
+    printf '</package></firmware>'
+  } >"$dir/firmware.dld"
 }
 
 # Run as a program: the command in a session of its own.

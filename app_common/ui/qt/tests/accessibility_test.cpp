@@ -108,6 +108,8 @@ TEST_F(AccessibilityTest, ControlsAreNamedByCaptionTooltipOrTheLabelBeside) {
   EXPECT_EQ(Name(spin), "Chip type") << "a spin control goes by the field it steps";
   EXPECT_EQ(Name(flap), "Dark flap");
   EXPECT_EQ(Of(flap)->text(QAccessible::Value), "Open") << "a combo box's line is its value, not its name";
+  ASSERT_NE(Of(flap)->textInterface(), nullptr);
+  EXPECT_EQ(Of(flap)->textInterface()->text(0, 4), "Open");
   EXPECT_EQ(Name(named), "Lower");
   EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), IsEmpty());
 }
@@ -296,6 +298,10 @@ TEST_F(AccessibilityTest, IndicatorsPicturesAndFiguresSayWhatTheyShow) {
   EXPECT_EQ(Of(led)->text(QAccessible::Value), "disabled");
   EXPECT_EQ(Of(picture)->role(), QAccessible::Graphic);
   EXPECT_EQ(Name(picture), "Filter cube");
+  auto* beside = new CTransparentBitmap(&window);
+  beside->setGeometry(100, 10, 16, 16);
+  At<QLabel>(&window, 120, 10, 60, 20, "Zoom");
+  EXPECT_EQ(Name(beside), "") << "a picture is not named by the label beside it";
   EXPECT_EQ(Of(figures)->role(), QAccessible::StaticText);
   EXPECT_EQ(Name(figures), "Focus position");
   EXPECT_EQ(Of(figures)->text(QAccessible::Value), "-12.5");
