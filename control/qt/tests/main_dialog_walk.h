@@ -2,7 +2,7 @@
 // enabled component button (and Information and Main setup), lets the
 // polling run, clicks through every page of the window that opened, saves
 // each as a screenshot (noting every text that does not fit its control)
-// and closes it again. Message boxes come from a
+// and closes it again with Escape. Message boxes come from a
 // recorder; a modal window that opens on the way is noted, saved and
 // closed, so that the walk never waits for a user.
 #pragma once
@@ -111,9 +111,18 @@ class MainDialogWalk {
         Save(window, name);
         WalkPages(window, name, settleMs);
       }
+      // Escape closes a window as its close box does.
       where_ = std::string(button.name) + "/close";
-      for (QWidget* window : shown)
-        if (window->isVisible()) window->close();
+      for (QWidget* window : shown) {
+        if (!window->isVisible()) continue;
+        QWidget* focus = window->focusWidget() != nullptr ? window->focusWidget() : window;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        Settle(settleMs / 4);
+        if (window->isVisible()) {
+          events_.push_back({where_, "Escape left \"" + window->windowTitle().toStdString() + "\" open"});
+          window->close();
+        }
+      }
       Settle(settleMs / 2);
       Take(where_);
     }

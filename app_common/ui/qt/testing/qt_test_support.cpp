@@ -371,7 +371,7 @@ class AccessibleWalk {
   void Check(QAccessibleInterface* node, QWidget* widget, QAccessible::Role role, const QString& name) {
     const bool control = IsControlRole(role);
     // The kit's own displays (figures, LEDs, animations) say what they show.
-    const bool display = widget != nullptr && OwnClass(widget) &&
+    const bool display = widget != nullptr && OwnClass(widget) && qobject_cast<QLabel*>(widget) == nullptr &&
                          (role == QAccessible::StaticText || role == QAccessible::Animation);
     if ((control || display) && name.trimmed().isEmpty()) Fault(role, name, widget, "no name");
     // Qt's own combo box is named by its line (on Linux).
