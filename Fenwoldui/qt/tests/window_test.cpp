@@ -196,13 +196,16 @@ TEST_F(WindowTest, NormalMenuHasOneSaveEntryAndTheDelKey) {
   auto normal = MakeWindow(false);
   EXPECT_EQ(normal->windowTitle(), "Save & Restore [1.0.0]");
   ASSERT_EQ(normal->saveActions().size(), 1u);
-  EXPECT_EQ(normal->saveActions()[0]->text(), "SDK");
+  EXPECT_EQ(normal->saveActions()[0]->text(), "&SDK");
+  EXPECT_EQ(normal->commandAction(kCmdImport)->text(), "&Import");
   EXPECT_EQ(normal->commandAction(kCmdDelete)->shortcut(), QKeySequence(Qt::Key_Delete));
   EXPECT_EQ(normal->commandAction(kCmdSaveMic), nullptr);
+  EXPECT_THAT(qzui::testing::MenuEntriesWithoutKeys(normal.get()), ::testing::IsEmpty());
   normal.reset();
   view.reset();
   auto expert = MakeWindow(true);
   EXPECT_TRUE(expert->commandAction(kCmdDelete)->shortcut().isEmpty()) << "no accelerators in expert mode";
+  EXPECT_THAT(qzui::testing::MenuEntriesWithoutKeys(expert.get()), ::testing::IsEmpty());
 }
 
 TEST_F(WindowTest, PlacementAndColumnWidthsAreKept) {

@@ -648,7 +648,9 @@ void InstallAccessibleInterfaces() {
 QString CleanName(const QString& text) {
   QString out;
   out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
+  // A menu command's text: its shortcut after a tab is no part of its name.
+  const qsizetype end = text.contains('\t') && !text.startsWith('\t') ? text.indexOf('\t') : text.size();
+  for (qsizetype i = 0; i < end; ++i) {
     if (text[i] == '&') {
       if (i + 1 < text.size() && text[i + 1] == '&') out += text[++i];
       continue;

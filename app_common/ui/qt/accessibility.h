@@ -39,8 +39,8 @@ namespace qzui {
 // Installs the toolkit's accessible interfaces (once; safe to call often).
 void InstallAccessibleInterfaces();
 
-// A text as a name: '&' markers out, whitespace simplified, a colon at the
-// end dropped.
+// A text as a name: '&' markers out, a menu command's shortcut (after a
+// tab) dropped, whitespace simplified, a colon at the end dropped.
 QString CleanName(const QString& text);
 
 // The name an assistive tool announces for the control (see above).

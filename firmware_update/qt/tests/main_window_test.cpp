@@ -117,6 +117,7 @@ TEST_F(WindowTest, PackageWithStandReading) {
   EXPECT_FALSE(SaveScreenshot(window_widget_.get()).isEmpty());
   window_widget_->show();
   EXPECT_THAT(qzui::testing::AccessibilityFaults(window_widget_.get()), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::MenuEntriesWithoutKeys(window_widget_.get()), ::testing::IsEmpty());
 }
 
 TEST_F(WindowTest, DuringAnUpdate) {

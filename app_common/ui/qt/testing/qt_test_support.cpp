@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +15,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/hot_tab_ctrl.h"
@@ -417,6 +420,47 @@ class AccessibleWalk {
 };
 
 }  // namespace
+
+namespace {
+
+// The mnemonic letter of a menu text (lower case), or a null character.
+QChar MnemonicOf(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return text[i + 1].toLower();
+  }
+  return QChar();
+}
+
+void CheckMenuEntries(const QString& where, const QList<QAction*>& actions, std::vector<std::string>& faults) {
+  std::map<QChar, QString> used;
+  for (QAction* action : actions) {
+    if (action->isSeparator() || !action->isVisible()) continue;
+    const QString text = action->text();
+    const QString shown = QString(text).remove('&').section('\t', 0, 0);
+    const QChar key = MnemonicOf(text);
+    if (key.isNull()) {
+      faults.push_back((where + " > " + shown + ": no mnemonic").toStdString());
+    } else if (used.count(key) != 0) {
+      faults.push_back((where + " > " + shown + ": its key " + key + " is " + used[key] + "'s too").toStdString());
+    } else {
+      used[key] = shown;
+    }
+    if (action->menu() != nullptr) CheckMenuEntries(where + " > " + shown, action->menu()->actions(), faults);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> MenuEntriesWithoutKeys(QWidget* window) {
+  std::vector<std::string> faults;
+  for (QMenuBar* bar : window->findChildren<QMenuBar*>()) CheckMenuEntries("menu bar", bar->actions(), faults);
+  return faults;
+}
 
 std::vector<std::string> AccessibilityFaults(QWidget* window) {
   window->ensurePolished();

@@ -55,6 +55,12 @@ std::vector<std::string> AccessibilityFaults(QWidget* window);
 // "<role> \"<name>\" [= <value>]" (for a test's message).
 std::string AccessibleTree(QWidget* window);
 
+// Entries of the window's menu bar and its menus (and the menus below
+// them) a user cannot reach by a key: without a mnemonic ("&F"), or with a
+// letter that another entry of the same menu uses. One line each:
+// "<menu> > <entry>: <fault>". Separators and hidden entries aside.
+std::vector<std::string> MenuEntriesWithoutKeys(QWidget* window);
+
 // What a status bar shows: its message (a prompt), else its idle text
 // (SetIdleText) while that is visible, else "".
 QString StatusText(QStatusBar* bar);
