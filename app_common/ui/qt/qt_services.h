@@ -53,6 +53,11 @@ class QtBeeper : public Beeper {
   void Beep(BeepKind kind) override;
 };
 
+// The HTML pages that stand for a help file of the kit, as file-system paths
+// in the order they are looked for: beside it, with its name and ".html" or
+// ".htm" (mic\MicEng.HLP: <root>/mic/MicEng.html, <root>/mic/MicEng.htm).
+std::vector<std::string> HelpPagesFor(const std::string& helpFile);
+
 // Windows help files cannot be shown here. A request opens the HTML page
 // beside the help file (same name, ".html" or ".htm"; the context id as
 // the fragment) when there is one. Otherwise, and when the page cannot be

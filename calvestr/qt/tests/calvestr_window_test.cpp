@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -16,6 +17,7 @@
 
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/testing/recording_services.h"
 #include "calvestr/qt/calvestr_windows.h"
 #include "platform/ini.h"
 #include "platform/testsupport/temp_kit.h"
@@ -86,6 +88,18 @@ TEST_F(CalvestrWindowTest, MainDialog) {
   EXPECT_FALSE(comButton->isEnabled());
   EXPECT_NE(comButton->CurrentBitmap(), enabledPicture);
   EXPECT_EQ(comButton->CurrentBitmap().size(), enabledPicture.size());
+}
+
+// Help finds its topic in the help the kit ships.
+TEST_F(CalvestrWindowTest, HelpFindsItsTopic) {
+  qzui::testing::RecordingHelp help;
+  qzui::Services withHelp{services.messages, services.beeper,  help,    services.waitCursor,
+                          services.processes, services.clock,  strings, services.timers};
+  CalvestrWindow window(kyr, withHelp, services.windows,
+                        CalvestrEnvironment{&probe, nullptr, "", qzapp::ProgramVersion{true, 1, 0, 0, 0}, {}});
+  QTest::mouseClick(Control<QPushButton>(&window, ctl::kHelp), Qt::LeftButton);
+  ASSERT_EQ(help.requests.size(), 1u);
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(help.requests), ::testing::IsEmpty());
 }
 
 TEST_F(CalvestrWindowTest, SerialSettingsDialog) {

@@ -253,6 +253,8 @@ TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
       // Sized to its pages and not by hand: no resize handle along its edge.
       EXPECT_EQ(sheetWindow.minimumSize(), sheetWindow.maximumSize()) << name;
       EXPECT_EQ(sheetWindow.size(), sheetWindow.maximumSize()) << name;
+      for (QPushButton* button : sheetWindow.findChildren<QPushButton*>())
+        if (button->text() == "Help" && button->isVisible()) button->click();
       shots.push_back(name);
     };
     goTo(&pages.reset, "Sundrell.ResetPage");
@@ -273,6 +275,8 @@ TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
   model.OnShowWindow(true);
   model.OnStart();
   EXPECT_EQ(shots.size(), 4u);
+  EXPECT_EQ(recorded.help.requests.size(), 4u) << "Help on each page";
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(recorded.help.requests), ::testing::IsEmpty());
   EXPECT_EQ(model.stand().standType, 302);
   // Only the procedure page's note was shown.
   ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();

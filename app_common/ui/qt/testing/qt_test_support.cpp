@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,6 +36,7 @@
 #include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/hot_tab_ctrl.h"
 #include "app_common/ui/qt/owner_drawn.h"
+#include "app_common/ui/qt/qt_services.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/leak_check.h"
 
@@ -474,6 +477,28 @@ std::string AccessibleTree(QWidget* window) {
   AccessibleWalk walk(window);
   walk.Visit(QAccessible::queryAccessibleInterface(window), 0);
   return walk.tree_.toStdString();
+}
+
+std::vector<std::string> MissingHelpTopics(const std::vector<std::pair<std::string, std::int32_t>>& requests) {
+  std::vector<std::string> missing;
+  for (const auto& [file, context] : requests) {
+    QString page;
+    for (const std::string& candidate : HelpPagesFor(file)) {
+      if (!QFileInfo(QString::fromStdString(candidate)).isFile()) continue;
+      page = QString::fromStdString(candidate);
+      break;
+    }
+    if (page.isEmpty()) {
+      missing.push_back("no help page for " + file);
+      continue;
+    }
+    if (context < 0) continue;
+    QFile in(page);
+    const QString text = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    if (!text.contains(QString("id=\"%1\"").arg(context)))
+      missing.push_back(page.toStdString() + ": no topic " + std::to_string(context));
+  }
+  return missing;
 }
 
 QString StatusText(QStatusBar* bar) {

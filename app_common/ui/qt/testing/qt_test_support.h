@@ -6,7 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QStatusBar;
@@ -60,6 +62,11 @@ std::string AccessibleTree(QWidget* window);
 // letter that another entry of the same menu uses. One line each:
 // "<menu> > <entry>: <fault>". Separators and hidden entries aside.
 std::vector<std::string> MenuEntriesWithoutKeys(QWidget* window);
+
+// The help requests (help file, context; -1: the contents) whose page the
+// kit does not ship: no HTML page beside the help file (HelpPagesFor), or
+// none with an element whose id is the context. One line each.
+std::vector<std::string> MissingHelpTopics(const std::vector<std::pair<std::string, std::int32_t>>& requests);
 
 // What a status bar shows: its message (a prompt), else its idle text
 // (SetIdleText) while that is visible, else "".
