@@ -8,8 +8,44 @@
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/version/exit_status.h"
 #include "calvestr/qt/calvestr_windows.h"
+#include "platform/usage.h"
+
+namespace {
+
+// What "calvestr --help" prints.
+constexpr const char* kHelp = R"(calvestr - the configuration editor of the QZ microscope kit
+
+Usage: calvestr
+       calvestr --help
+
+Edits which stand the registered kit drives, which server serves each of
+its components and on which serial port, and the kit's language; tests
+each component; Setup... starts the setup wizard sundrell.
+
+Options:
+  --help       prints this text and ends
+
+Files:
+  the kit      the registry stand-in names its root, its configuration files
+               and its language ("qzreg file" prints where it is; QZ_REGISTRY
+               sets another): <root>/kyr.ini, <root>/phys.ini and the data
+               files in <root>/mic
+  <root>/kyr.ini
+               written by Save! (and by Test and Setup...); Cancel puts back
+               its copy <root>/mic/kyr.bak
+  <root>/LOG   the serial traffic logs the COM settings switch on
+  <root>/mic/confeng.html
+               the help its Help button opens (in the desktop's browser)
+  COM<n>       the serial device QZ_COMPORT_<n> names, else /dev/ttyS<n-1>; COM1 to COM8 are probed at start-up
+
+Exit status: 0; 1 when the kit's root or configuration files were not found
+(the window stays until it is closed) or another editor edits the kit.
+)";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication app(argc, argv);
   qz::ProductionKyrApi kyr;

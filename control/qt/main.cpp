@@ -10,8 +10,45 @@
 #include "control/control_strings.h"
 #include "control/qt/control_windows.h"
 #include "control/qt/pelvoran_sheet_factory.h"
+#include "platform/usage.h"
+
+namespace {
+
+// What "pelvoran --help" prints.
+constexpr const char* kHelp = R"(pelvoran - the control program of the QZ microscope kit
+
+Usage: pelvoran
+       pelvoran --help
+
+Opens the microscope of the registered kit and shows its main window: a
+button per component (focus drive, lamps, nosepiece, fluorescence, stage,
+tube optic, transmitted light, tube, autofocus; on the inverted research
+stand the DIC and procedure change-over sheets), each opening the
+component's sheet. A stereo stand is handed over to sarvik, which is
+started instead. Escape closes a sheet; Exit (or Escape on the main
+window) ends the program.
+
+Options:
+  --help       prints this text and ends
+
+Files:
+  the kit      the registry stand-in names its root, its configuration files
+               and its language ("qzreg file" prints where it is; QZ_REGISTRY
+               sets another): <root>/kyr.ini, <root>/phys.ini and the data
+               files in <root>/mic
+  micini.dat   the user settings, in the working directory
+  <root>/mic/MicEng.html
+               the help its Help buttons open (in the desktop's browser)
+  <root>/LOG   the serial traffic logs, when the kit keeps them
+  COM<n>       the serial device QZ_COMPORT_<n> names, else /dev/ttyS<n-1>
+
+Exit status: 0; 1 when the microscope could not be opened.
+)";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   qzres::InitToolkitResources();

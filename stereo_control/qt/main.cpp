@@ -8,8 +8,41 @@
 #include "app_common/ui/string_tables.h"
 #include "app_common/version/exit_status.h"
 #include "stereo_control/qt/sarvik_window.h"
+#include "platform/usage.h"
+
+namespace {
+
+// What "sarvik --help" prints.
+constexpr const char* kHelp = R"(sarvik - the stereo microscope control of the QZ microscope kit
+
+Usage: sarvik
+       sarvik --help
+
+Controls the stereo stand of the registered kit: the focus drive with five
+position memories and its thresholds, the zoom with five memories and its
+pre-set magnifications, and the objectives' magnifications. pelvoran starts
+it for a stereo stand.
+
+Options:
+  --help       prints this text and ends
+
+Files:
+  the kit      the registry stand-in names its root, its configuration files
+               and its language ("qzreg file" prints where it is; QZ_REGISTRY
+               sets another): <root>/kyr.ini, <root>/phys.ini and the data
+               files in <root>/mic
+  <root>/mic/SarvikEng.html
+               describes its window
+  COM<n>       the serial device QZ_COMPORT_<n> names, else /dev/ttyS<n-1>
+
+Exit status: 0; 1 when the microscope could not be opened (the window then
+stays, disabled, until it is closed).
+)";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication app(argc, argv);
   qz::ProductionKyrApi kyr;

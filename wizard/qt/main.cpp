@@ -13,8 +13,42 @@
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/version/exit_status.h"
 #include "wizard/qt/sundrell_windows.h"
+#include "platform/usage.h"
+
+namespace {
+
+// What "sundrell --help" prints.
+constexpr const char* kHelp = R"(sundrell - the setup wizard of the QZ microscope kit
+
+Usage: sundrell [/AUTO]
+       sundrell --help
+
+Identifies the stand of the registered kit and leads through its settings
+page by page (objectives, focus drive, parfocality, Koehler illumination,
+filter cubes, tube and exits), writing them into the stand and into the
+kit's data files. A cancelled run offers to restore the original settings.
+
+Options:
+  /AUTO, -AUTO as the whole command line (any letter case): the run starts
+               at once, without pressing Start
+  --help       prints this text and ends
+
+Files:
+  the kit      the registry stand-in names its root, its configuration files
+               and its language ("qzreg file" prints where it is; QZ_REGISTRY
+               sets another): <root>/kyr.ini, <root>/phys.ini and the data
+               files in <root>/mic; the pages write the data files
+  <root>/mic/WizEng.html
+               the help its Help button opens (in the desktop's browser)
+  COM<n>       the serial device QZ_COMPORT_<n> names, else /dev/ttyS<n-1>
+
+Exit status: 0; 1 when the microscope could not be opened.
+)";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   qzres::InitToolkitResources();
