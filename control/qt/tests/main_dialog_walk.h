@@ -189,6 +189,9 @@ class MainDialogWalk {
     if (!path.isEmpty()) screenshots_.push_back(path.toStdString());
     // Every text whole in its control.
     for (const std::string& text : qzui::testing::ClippedTexts(window)) events_.push_back({where_, "clipped " + text});
+    // And its title whole in the window manager's title bar.
+    if (const std::string cut = qzui::testing::CutTitle(window->window()); !cut.empty())
+      events_.push_back({where_, "clipped " + cut});
     for (const std::string& fault : qzui::testing::AccessibilityFaults(window))
       events_.push_back({where_, "unusable by assistive tools: " + fault});
   }

@@ -39,6 +39,7 @@
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/leak_check.h"
+#include "app_common/ui/qt/window_placement.h"
 
 namespace qzui::testing {
 
@@ -165,6 +166,13 @@ std::vector<std::string> ClippedTexts(QWidget* window) {
   }
   for (const std::string& fault : CutControls(window)) clipped.push_back(fault);
   return clipped;
+}
+
+std::string CutTitle(QWidget* window) {
+  if (!window->isWindow() || window->windowTitle().isEmpty() ||
+      window->windowFlags().testFlag(Qt::FramelessWindowHint) || window->width() >= TitleBarWidth(window))
+    return {};
+  return "window title " + Line(window->windowTitle(), QSize(TitleBarWidth(window), 0), QSize(window->width(), 0));
 }
 
 namespace {
