@@ -29,7 +29,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -477,7 +476,6 @@ std::vector<std::string> AccessibilityFaults(QWidget* window) {
   window->ensurePolished();
   AccessibleWalk walk(window);
   walk.Visit(QAccessible::queryAccessibleInterface(window), 0);
-  if (std::getenv("QZ_A11Y_TREE") != nullptr) std::fprintf(stderr, "%s\n", walk.tree_.toStdString().c_str());
   return walk.faults;
 }
 

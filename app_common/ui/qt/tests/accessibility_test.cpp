@@ -111,7 +111,7 @@ TEST_F(AccessibilityTest, ControlsAreNamedByCaptionTooltipOrTheLabelBeside) {
   ASSERT_NE(Of(flap)->textInterface(), nullptr);
   EXPECT_EQ(Of(flap)->textInterface()->text(0, 4), "Open");
   EXPECT_EQ(Name(named), "Lower");
-  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), IsEmpty()) << qzui::testing::AccessibleTree(&window);
 }
 
 TEST_F(AccessibilityTest, ControlsOfAGridAreNamedByTheirRowAndColumn) {
@@ -311,7 +311,7 @@ TEST_F(AccessibilityTest, IndicatorsPicturesAndFiguresSayWhatTheyShow) {
   EXPECT_EQ(Of(figures)->text(QAccessible::Value), "7");
   EXPECT_EQ(Of(area)->role(), QAccessible::Graphic);
   EXPECT_EQ(Name(area), "Stage map");
-  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), IsEmpty()) << qzui::testing::AccessibleTree(&window);
 }
 
 // The window check of the tests finds what a tool would miss.
