@@ -24,7 +24,8 @@ check() {
   [[ $status == 0 ]] || fail "$program --help: status $status: $(head -c 300 "$work/err")"
   [[ ! -s $work/err ]] || fail "$program --help wrote to standard error: $(head -c 300 "$work/err")"
   head -n1 "$work/out" | grep -q "^$program - " || fail "$program --help does not begin with what it is"
-  for line in "Usage: $program" "$@"; do
+  grep -q -i -F "usage: $program" "$work/out" || fail "$program --help gives no usage"
+  for line in "$@"; do
     grep -q -F -- "$line" "$work/out" || fail "$program --help does not say \"$line\""
   done
 }
@@ -37,6 +38,7 @@ check fenwoldui "qzregsvr build/bin/Fenwold.so" "/Data/*.QZS" "Exit status:"
 check jorvekt "[<package.dld>] [/plenx]" "firmware/firmware.dld" "jorvekt.lbo" "Exit status:"
 check qzregsvr "qzregsvr /u <library>" "SOFTWARE\\Classes" "Exit status:"
 check qzreg "qzreg set <key path> <value name> <text>" "Exit status:"
+check qzstandsim "--profile <name|file.ini>" "QZ_COMPORT_<n>"
 
 # Without --help a window program needs the display it does not have.
 # (A shell of its own waits for it: its end by a signal is not reported here.)
