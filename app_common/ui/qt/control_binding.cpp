@@ -138,10 +138,12 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
       } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
         if (e->text() != text) e->setText(text);
       } else if (auto* l = qobject_cast<QLabel*>(w)) {
-        if (l->text() != text) l->setText(text);
-        NameControlsBy(l->parentWidget());
+        if (l->text() == text) return;
+        l->setText(text);
+        NameControlsBy(l->parentWidget());  // a label names the controls beside it
       } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-        if (g->title() != text) g->setTitle(text);
+        if (g->title() == text) return;
+        g->setTitle(text);
         NameControlsBy(g->parentWidget());
       } else if (auto* cb = qobject_cast<QComboBox*>(w); cb && cb->isEditable()) {
         if (cb->currentText() != text) cb->setEditText(text);
