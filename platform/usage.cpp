@@ -11,10 +11,15 @@ bool AsksForHelp(int argc, const char* const* argv) {
   return false;
 }
 
-int PrintHelp(const char* text) {
-  const std::size_t length = std::strlen(text);
-  std::fputs(text, stdout);
-  if (length == 0 || text[length - 1] != '\n') std::fputc('\n', stdout);
+int PrintHelp(std::initializer_list<const char*> parts) {
+  bool lineEnded = true;
+  for (const char* part : parts) {
+    const std::size_t length = std::strlen(part);
+    if (length == 0) continue;
+    std::fputs(part, stdout);
+    lineEnded = part[length - 1] == '\n';
+  }
+  if (!lineEnded) std::fputc('\n', stdout);
   std::fflush(stdout);
   return 0;
 }

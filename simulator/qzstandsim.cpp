@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   if (plat::AsksForHelp(argc, argv)) {
     std::fputs(kAbout, stdout);
     Usage(stdout);
-    return plat::PrintHelp(kFiles);
+    return plat::PrintHelp({kFiles});
   }
   std::string profileName;
   int port = 1;

@@ -12,13 +12,14 @@
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/version/exit_status.h"
+#include "app_common/version/program_help.h"
 #include "platform/com/com.h"
 #include "platform/usage.h"
 
 namespace {
 
-// What "fenwoldui --help" prints.
-constexpr const char* kHelp = R"(fenwoldui - save and restore of the QZ microscope kit
+// What "fenwoldui --help" prints: the parts around the kit's files and serial ports.
+constexpr const char* kHelpAbout = R"(fenwoldui - save and restore of the QZ microscope kit
 
 Usage: fenwoldui
        fenwoldui --help
@@ -32,26 +33,24 @@ Options:
   --help       prints this text and ends
 
 Files:
-  the kit      the registry stand-in names its root, its configuration files
-               and its language ("qzreg file" prints where it is; QZ_REGISTRY
-               sets another): <root>/kyr.ini, <root>/phys.ini and the data
-               files in <root>/mic
-  <root>/Data/*.QZS
+)";
+constexpr const char* kHelpFiles = R"(  <root>/Data/*.QZS
                the saved states
   the registry stand-in also holds the module's registration and the
                window's settings (Software\Orvia Optics GmbH\Orvia Save &
                Restore, section Screen; ExpertMenu=1 gives the expert menu)
   <root>/mic/FenwolduiEng.html
                describes its window
-  COM<n>       the serial device QZ_COMPORT_<n> names, else /dev/ttyS<n-1>
-
+)";
+constexpr const char* kHelpEnd = R"(
 Exit status: 0; 1 when the module is not registered or not usable.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
+  if (plat::AsksForHelp(argc, argv))
+    return plat::PrintHelp({kHelpAbout, qzapp::kKitFilesHelp, kHelpFiles, qzapp::kSerialPortsHelp, kHelpEnd});
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   const qzui::BuiltInStringTable strings = fenwoldui::MakeFenwolduiStrings();

@@ -7,13 +7,14 @@
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/version/exit_status.h"
+#include "app_common/version/program_help.h"
 #include "calvestr/qt/calvestr_windows.h"
 #include "platform/usage.h"
 
 namespace {
 
-// What "calvestr --help" prints.
-constexpr const char* kHelp = R"(calvestr - the configuration editor of the QZ microscope kit
+// What "calvestr --help" prints: the parts around the kit's files and serial ports.
+constexpr const char* kHelpAbout = R"(calvestr - the configuration editor of the QZ microscope kit
 
 Usage: calvestr
        calvestr --help
@@ -26,17 +27,15 @@ Options:
   --help       prints this text and ends
 
 Files:
-  the kit      the registry stand-in names its root, its configuration files
-               and its language ("qzreg file" prints where it is; QZ_REGISTRY
-               sets another): <root>/kyr.ini, <root>/phys.ini and the data
-               files in <root>/mic
-  <root>/kyr.ini
+)";
+constexpr const char* kHelpFiles = R"(  <root>/kyr.ini
                written by Save! (and by Test and Setup...); Cancel puts back
                its copy <root>/mic/kyr.bak
   <root>/LOG   the serial traffic logs the COM settings switch on
   <root>/mic/confeng.html
                the help its Help button opens (in the desktop's browser)
-  COM<n>       the serial device QZ_COMPORT_<n> names, else /dev/ttyS<n-1>; COM1 to COM8 are probed at start-up
+)";
+constexpr const char* kHelpEnd = R"(               COM1 to COM8 are probed at start-up
 
 Exit status: 0; 1 when the kit's root or configuration files were not found
 (the window stays until it is closed) or another editor edits the kit.
@@ -45,7 +44,8 @@ Exit status: 0; 1 when the kit's root or configuration files were not found
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
+  if (plat::AsksForHelp(argc, argv))
+    return plat::PrintHelp({kHelpAbout, qzapp::kKitFilesHelp, kHelpFiles, qzapp::kSerialPortsHelp, kHelpEnd});
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication app(argc, argv);
   qz::ProductionKyrApi kyr;

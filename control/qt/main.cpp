@@ -7,6 +7,7 @@
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/version/exit_status.h"
+#include "app_common/version/program_help.h"
 #include "control/control_strings.h"
 #include "control/qt/control_windows.h"
 #include "control/qt/pelvoran_sheet_factory.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-// What "pelvoran --help" prints.
-constexpr const char* kHelp = R"(pelvoran - the control program of the QZ microscope kit
+// What "pelvoran --help" prints: the parts around the kit's files and serial ports.
+constexpr const char* kHelpAbout = R"(pelvoran - the control program of the QZ microscope kit
 
 Usage: pelvoran
        pelvoran --help
@@ -32,23 +33,21 @@ Options:
   --help       prints this text and ends
 
 Files:
-  the kit      the registry stand-in names its root, its configuration files
-               and its language ("qzreg file" prints where it is; QZ_REGISTRY
-               sets another): <root>/kyr.ini, <root>/phys.ini and the data
-               files in <root>/mic
-  micini.dat   the user settings, in the working directory
+)";
+constexpr const char* kHelpFiles = R"(  micini.dat   the user settings, in the working directory
   <root>/mic/MicEng.html
                the help its Help buttons open (in the desktop's browser)
   <root>/LOG   the serial traffic logs, when the kit keeps them
-  COM<n>       the serial device QZ_COMPORT_<n> names, else /dev/ttyS<n-1>
-
+)";
+constexpr const char* kHelpEnd = R"(
 Exit status: 0; 1 when the microscope could not be opened.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
+  if (plat::AsksForHelp(argc, argv))
+    return plat::PrintHelp({kHelpAbout, qzapp::kKitFilesHelp, kHelpFiles, qzapp::kSerialPortsHelp, kHelpEnd});
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   qzres::InitToolkitResources();

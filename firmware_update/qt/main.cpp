@@ -12,6 +12,7 @@
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/version/exit_status.h"
+#include "app_common/version/program_help.h"
 #include "firmware_update/app/jorvekt_strings.h"
 #include "firmware_update/links/fenwold_saved_states.h"
 #include "firmware_update/links/kyr_stand_link.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-// What "jorvekt --help" prints.
-constexpr const char* kHelp = R"(jorvekt - the firmware updater of the QZ microscope kit
+// What "jorvekt --help" prints: the parts around the kit's files and serial ports.
+constexpr const char* kHelpAbout = R"(jorvekt - the firmware updater of the QZ microscope kit
 
 Usage: jorvekt [<package.dld>] [/plenx]
        jorvekt --help
@@ -41,11 +42,8 @@ Arguments:
   --help       prints this text and ends
 
 Files:
-  the kit      the registry stand-in names its root, its configuration files
-               and its language ("qzreg file" prints where it is; QZ_REGISTRY
-               sets another): <root>/kyr.ini, <root>/phys.ini and the data
-               files in <root>/mic
-  jorvekt.lbo, histlog.txt
+)";
+constexpr const char* kHelpFiles = R"(  jorvekt.lbo, histlog.txt
                the update journal and the history of the stand's commands,
                in the working directory
   jorvekt-config.xml
@@ -54,15 +52,16 @@ Files:
   <root>/Data  the saved states of the configuration backup
   <root>/mic/JorvektEng.html
                describes its window
-  COM<n>       the serial device QZ_COMPORT_<n> names, else /dev/ttyS<n-1>
-
+)";
+constexpr const char* kHelpEnd = R"(
 Exit status: 0; 1 when the start-up fails (its first package is refused).
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
+  if (plat::AsksForHelp(argc, argv))
+    return plat::PrintHelp({kHelpAbout, qzapp::kKitFilesHelp, kHelpFiles, qzapp::kSerialPortsHelp, kHelpEnd});
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   jorvekt::InitJorvektResources();

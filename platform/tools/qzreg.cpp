@@ -87,7 +87,7 @@ int SetValue(const char* keyPath, const char* name, const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
+  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp({kHelp});
   if (argc == 2 && std::strcmp(argv[1], "file") == 0) {
     std::printf("%s\n", plat::reg::RegistryFilePath().c_str());
     return 0;

@@ -9,13 +9,9 @@ set -euo pipefail
 src=$1
 build=$2
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# The simulated stand of the kit being looked at ends with the test.
+stand_pid=
+trap 'if [[ -n $stand_pid ]]; then kill "$stand_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 failed=0
 fail() {
   echo "FAIL: $*" >&2
@@ -35,7 +31,7 @@ grep -q '^cp:' "$work/out" && fail "a bare cp message: $(cat "$work/out")"
 for stand in $("$script" --stands); do
   kit="$work/$stand"
   "$script" "$build" "$kit" "$stand" >"$work/$stand.out" 2>&1 || { fail "$stand: $(cat "$work/$stand.out")"; continue; }
-  pids+=("$(cat "$kit/simulator.pid")")
+  stand_pid=$(cat "$kit/simulator.pid")
   grep -q "^# A kit on the simulated stand $stand\$" "$kit/README.md" || fail "$stand: the README is not the kit's own"
   grep -q 'every component in demo mode' "$kit/README.md" && fail "$stand: the README says every component is in demo mode"
   grep -q '](\.\./' "$kit/README.md" && fail "$stand: the README links outside the kit"
@@ -49,6 +45,7 @@ for stand in $("$script" --stands); do
     [[ -n $section ]] || { fail "$stand: $(basename "$data") names no section"; continue; }
     grep -q "^\[$section\]" "$kit/phys.ini" || fail "$stand: $(basename "$data") names section $section, which phys.ini lacks"
   done
-  kill "${pids[-1]}" 2>/dev/null || true
+  kill "$stand_pid" 2>/dev/null || true
+  stand_pid=
 done
 exit $failed

@@ -7,13 +7,14 @@
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/string_tables.h"
 #include "app_common/version/exit_status.h"
-#include "stereo_control/qt/sarvik_window.h"
+#include "app_common/version/program_help.h"
 #include "platform/usage.h"
+#include "stereo_control/qt/sarvik_window.h"
 
 namespace {
 
-// What "sarvik --help" prints.
-constexpr const char* kHelp = R"(sarvik - the stereo microscope control of the QZ microscope kit
+// What "sarvik --help" prints: the parts around the kit's files and serial ports.
+constexpr const char* kHelpAbout = R"(sarvik - the stereo microscope control of the QZ microscope kit
 
 Usage: sarvik
        sarvik --help
@@ -27,14 +28,11 @@ Options:
   --help       prints this text and ends
 
 Files:
-  the kit      the registry stand-in names its root, its configuration files
-               and its language ("qzreg file" prints where it is; QZ_REGISTRY
-               sets another): <root>/kyr.ini, <root>/phys.ini and the data
-               files in <root>/mic
-  <root>/mic/SarvikEng.html
+)";
+constexpr const char* kHelpFiles = R"(  <root>/mic/SarvikEng.html
                describes its window
-  COM<n>       the serial device QZ_COMPORT_<n> names, else /dev/ttyS<n-1>
-
+)";
+constexpr const char* kHelpEnd = R"(
 Exit status: 0; 1 when the microscope could not be opened (the window then
 stays, disabled, until it is closed).
 )";
@@ -42,7 +40,8 @@ stays, disabled, until it is closed).
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
+  if (plat::AsksForHelp(argc, argv))
+    return plat::PrintHelp({kHelpAbout, qzapp::kKitFilesHelp, kHelpFiles, qzapp::kSerialPortsHelp, kHelpEnd});
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication app(argc, argv);
   qz::ProductionKyrApi kyr;

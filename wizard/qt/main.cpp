@@ -12,13 +12,14 @@
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/version/exit_status.h"
-#include "wizard/qt/sundrell_windows.h"
+#include "app_common/version/program_help.h"
 #include "platform/usage.h"
+#include "wizard/qt/sundrell_windows.h"
 
 namespace {
 
-// What "sundrell --help" prints.
-constexpr const char* kHelp = R"(sundrell - the setup wizard of the QZ microscope kit
+// What "sundrell --help" prints: the parts around the kit's files and serial ports.
+constexpr const char* kHelpAbout = R"(sundrell - the setup wizard of the QZ microscope kit
 
 Usage: sundrell [/AUTO]
        sundrell --help
@@ -34,21 +35,20 @@ Options:
   --help       prints this text and ends
 
 Files:
-  the kit      the registry stand-in names its root, its configuration files
-               and its language ("qzreg file" prints where it is; QZ_REGISTRY
-               sets another): <root>/kyr.ini, <root>/phys.ini and the data
-               files in <root>/mic; the pages write the data files
+)";
+constexpr const char* kHelpFiles = R"(               (the pages write the data files)
   <root>/mic/WizEng.html
                the help its Help button opens (in the desktop's browser)
-  COM<n>       the serial device QZ_COMPORT_<n> names, else /dev/ttyS<n-1>
-
+)";
+constexpr const char* kHelpEnd = R"(
 Exit status: 0; 1 when the microscope could not be opened.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
+  if (plat::AsksForHelp(argc, argv))
+    return plat::PrintHelp({kHelpAbout, qzapp::kKitFilesHelp, kHelpFiles, qzapp::kSerialPortsHelp, kHelpEnd});
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   qzres::InitToolkitResources();

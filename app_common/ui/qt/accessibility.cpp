@@ -381,47 +381,40 @@ class ButtonInterface : public QAccessibleWidget {
 
 // ---- Sliders and spin controls -------------------------------------------------------
 
-class TrackbarInterface : public QAccessibleWidget, public QAccessibleValueInterface {
- public:
-  explicit TrackbarInterface(Trackbar* trackbar) : QAccessibleWidget(trackbar, QAccessible::Slider) {}
-  Trackbar* trackbar() const { return static_cast<Trackbar*>(object()); }
-
-  void* interface_cast(QAccessible::InterfaceType t) override {
-    if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-    return QAccessibleWidget::interface_cast(t);
-  }
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return AccessibleNameOf(trackbar());
-    if (t == QAccessible::Value) return QString::number(trackbar()->value());
-    return QAccessibleWidget::text(t);
-  }
-  QVariant currentValue() const override { return trackbar()->value(); }
-  // A value set by a tool is a move of the thumb (the binding reports it).
-  void setCurrentValue(const QVariant& value) override { trackbar()->setValue(value.toInt()); }
-  QVariant maximumValue() const override { return trackbar()->maximum(); }
-  QVariant minimumValue() const override { return trackbar()->minimum(); }
-  QVariant minimumStepSize() const override { return trackbar()->singleStep(); }
+// A trackbar's and a spin control's position as seen by a tool.
+struct Position {
+  int value, min, max, step;
 };
 
-class SpinInterface : public QAccessibleWidget, public QAccessibleValueInterface {
+Position PositionOf(const Trackbar* t) { return {t->value(), t->minimum(), t->maximum(), t->singleStep()}; }
+Position PositionOf(const SpinButton* s) {
+  const ScrollState st = s->State();
+  return {st.pos, std::min(st.min, st.max), std::max(st.min, st.max), 1};
+}
+// A value set by a tool is a move of the user's (the page hears of it).
+void MoveTo(Trackbar* t, int value) { t->setValue(value); }
+void MoveTo(SpinButton* s, int value) { s->SetByUser(value); }
+
+template <class Control>
+class PositionInterface : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
-  explicit SpinInterface(SpinButton* spin) : QAccessibleWidget(spin, QAccessible::SpinBox) {}
-  SpinButton* spin() const { return static_cast<SpinButton*>(object()); }
+  PositionInterface(Control* control, QAccessible::Role role) : QAccessibleWidget(control, role) {}
+  Control* control() const { return static_cast<Control*>(object()); }
 
   void* interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
     return QAccessibleWidget::interface_cast(t);
   }
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return AccessibleNameOf(spin());
-    if (t == QAccessible::Value) return QString::number(spin()->State().pos);
+    if (t == QAccessible::Name) return AccessibleNameOf(control());
+    if (t == QAccessible::Value) return QString::number(PositionOf(control()).value);
     return QAccessibleWidget::text(t);
   }
-  QVariant currentValue() const override { return spin()->State().pos; }
-  void setCurrentValue(const QVariant& value) override { spin()->SetByUser(value.toInt()); }
-  QVariant maximumValue() const override { return std::max(spin()->State().min, spin()->State().max); }
-  QVariant minimumValue() const override { return std::min(spin()->State().min, spin()->State().max); }
-  QVariant minimumStepSize() const override { return 1; }
+  QVariant currentValue() const override { return PositionOf(control()).value; }
+  void setCurrentValue(const QVariant& value) override { MoveTo(control(), value.toInt()); }
+  QVariant maximumValue() const override { return PositionOf(control()).max; }
+  QVariant minimumValue() const override { return PositionOf(control()).min; }
+  QVariant minimumStepSize() const override { return PositionOf(control()).step; }
 };
 
 // ---- Combo boxes -----------------------------------------------------------------------
@@ -622,9 +615,9 @@ QAccessibleInterface* ToolkitInterface(const QString&, QObject* object) {
   const QVariant role = w->property(kRoleProperty);
   if (role.isValid()) return new OwnerDrawnInterface(w, static_cast<QAccessible::Role>(role.toInt()));
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return new ButtonInterface(b);
-  if (auto* t = qobject_cast<Trackbar*>(w)) return new TrackbarInterface(t);
+  if (auto* t = qobject_cast<Trackbar*>(w)) return new PositionInterface<Trackbar>(t, QAccessible::Slider);
   if (auto* c = qobject_cast<QComboBox*>(w)) return new ComboInterface(c);
-  if (auto* s = qobject_cast<SpinButton*>(w)) return new SpinInterface(s);
+  if (auto* s = qobject_cast<SpinButton*>(w)) return new PositionInterface<SpinButton>(s, QAccessible::SpinBox);
   if (qobject_cast<TabRow*>(w) != nullptr) return new TabListInterface(w);
   if (auto* h = qobject_cast<CHotTabCtrl*>(w)) return new HotTabInterface(h);
   if (qobject_cast<CLedStatic*>(w) != nullptr) return new OwnerDrawnInterface(w, QAccessible::Indicator);

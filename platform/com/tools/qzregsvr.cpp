@@ -39,7 +39,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp(kHelp);
+  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp({kHelp});
   const bool unregister = argc == 3 && (std::strcmp(argv[1], "/u") == 0 || std::strcmp(argv[1], "/U") == 0);
   if (argc != 2 && !unregister) return Usage();
   const char* library = argv[argc - 1];
