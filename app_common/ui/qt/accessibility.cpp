@@ -37,6 +37,7 @@ namespace {
 
 constexpr const char* kRoleProperty = "qzAccessibleRole";
 constexpr const char* kNamedProperty = "qzNamedBySurroundings";
+constexpr const char* kOneOfAGroupProperty = "qzOneOfAGroup";
 // How far a label may lie from the control it names.
 constexpr int kBesideGap = 40;
 constexpr int kAboveGap = 24;
@@ -372,7 +373,8 @@ class ButtonInterface : public QAccessibleWidget {
       return t->popupMode() == QToolButton::InstantPopup ? QAccessible::ButtonMenu : QAccessible::ButtonDropDown;
     if (HasMenu(b)) return QAccessible::ButtonMenu;
     if (b->isCheckable()) {
-      const bool exclusive = b->autoExclusive() || (b->group() != nullptr && b->group()->exclusive());
+      const bool exclusive = b->autoExclusive() || (b->group() != nullptr && b->group()->exclusive()) ||
+                             b->property(kOneOfAGroupProperty).toBool();
       return exclusive ? QAccessible::RadioButton : QAccessible::CheckBox;
     }
     return QAccessible::Button;
@@ -708,6 +710,8 @@ void NameControlsBy(QWidget* parent) {
     w->setProperty(kNamedProperty, name);
   }
 }
+
+void SetOneOfAGroup(QWidget* button, bool oneOfAGroup) { button->setProperty(kOneOfAGroupProperty, oneOfAGroup); }
 
 void SetAccessibleRole(QWidget* widget, QAccessible::Role role) {
   InstallAccessibleInterfaces();

@@ -2,7 +2,8 @@
 // toolkit's controls and of the dialogs built on it. Every button, slider,
 // spin control, tab row, hot-tracking tab control, LED, picture and
 // seven-segment display is announced with its role, its name and its value:
-//   buttons        push button, check box or radio button (a button of a
+//   buttons        push button, check box or radio button (a push-like
+//                  button of a radio group too; a button of a
 //                  tab row: a tab, selected when checked); "press" and
 //                  "toggle" click it, so the page hears of it as of a click
 //   Trackbar       slider, its position the value (setting it is a move)
@@ -56,6 +57,11 @@ QString NameFromSurroundings(const QWidget* control);
 // take the one their surroundings give; names taken so are worked out again
 // on every call (the binding calls it when a label's text changes).
 void NameControlsBy(QWidget* parent);
+
+// A push-like button that is one of a group of which one is chosen (a radio
+// group of the page's view): announced as a radio button. The binding marks
+// the buttons of its view's groups.
+void SetOneOfAGroup(QWidget* button, bool oneOfAGroup);
 
 // Gives an owner-drawn widget of a program a role for assistive tools (the
 // toolkit's own widgets have theirs). Its name follows the rules above.

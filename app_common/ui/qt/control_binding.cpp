@@ -155,6 +155,8 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
         c->setCheckState(s.checked == 2 ? Qt::PartiallyChecked : s.checked == 1 ? Qt::Checked : Qt::Unchecked);
       } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
         if (auto* r = qobject_cast<QRadioButton*>(w)) JoinRadioGroup(id, r);
+        // A push-like button of a radio group is announced as one of it.
+        if (qobject_cast<QRadioButton*>(w) == nullptr) SetOneOfAGroup(b, view_.RadioGroupOf(id) != nullptr);
         // Exclusive buttons would refuse to uncheck the checked one and
         // uncheck the others: the view's state is shown as it is.
         QButtonGroup* group = b->group();

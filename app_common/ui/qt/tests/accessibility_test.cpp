@@ -210,6 +210,29 @@ TEST_F(AccessibilityTest, TabRowItemsAreTabsAndPressingOneSelectsItForThePage) {
   EXPECT_FALSE(list->child(0)->state().selected);
 }
 
+// Push-like buttons of which one is chosen are radio buttons; one that only
+// turns something on or off is a check box.
+TEST_F(AccessibilityTest, PushLikeButtonsOfARadioGroupAreRadioButtons) {
+  ControlView view;
+  ControlBinding binding(view);
+  std::vector<QPushButton*> lenses;
+  for (const char* caption : {"NA 0.90 R1", "NA 1.40 Oil"}) {
+    lenses.push_back(At<QPushButton>(&window, 10, 10 + 30 * static_cast<int>(lenses.size()), 120, 26, caption));
+    lenses.back()->setCheckable(true);
+  }
+  auto* trace = At<QPushButton>(&window, 10, 80, 120, 26, "Trace");
+  trace->setCheckable(true);
+  binding.Bind(1, lenses[0]);
+  binding.Bind(2, lenses[1]);
+  binding.Bind(3, trace);
+  view.DeclareRadioGroup({1, 2});
+  view.SetCheck(2, 1);
+  EXPECT_EQ(Of(lenses[0])->role(), QAccessible::RadioButton);
+  EXPECT_EQ(Of(lenses[1])->role(), QAccessible::RadioButton);
+  EXPECT_TRUE(Of(lenses[1])->state().checked);
+  EXPECT_EQ(Of(trace)->role(), QAccessible::CheckBox);
+}
+
 TEST_F(AccessibilityTest, HotTabsAreTabsOfTheirControlAndPressingOneSelectsIt) {
   auto* tabs = new CHotTabCtrl(&window);
   tabs->setGeometry(10, 10, 500, 300);
