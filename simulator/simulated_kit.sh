@@ -18,7 +18,9 @@
 # unless the demo kit or this script is newer or it was made for another
 # stand; then it is made again.
 # qzstandsim then plays the stand on a pseudo-terminal in the background,
-# its bytes logged to <kit>/LOG/qzstandsim.transcript. Written into the kit:
+# its bytes logged to <kit>/LOG/qzstandsim.transcript; with QZ_SIM_LINE_TIME=1
+# in the environment the bytes take their time on the line (qzstandsim
+# --line-time), as on a real stand. Written into the kit:
 # simulator.env (the QZ_COMPORT_1 setting, to source in the shell that runs
 # the kit) and simulator.pid. Stop the stand with
 #   kill "$(cat <kit>/simulator.pid)"
@@ -401,7 +403,10 @@ mkdir -p "$kit/LOG"
 
 # ---- the stand
 
-"$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" >"$kit/simulator.out" 2>&1 &
+line_time=()
+if [[ ${QZ_SIM_LINE_TIME:-0} == 1 ]]; then line_time=(--line-time); fi
+"$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" "${line_time[@]}" \
+  >"$kit/simulator.out" 2>&1 &
 pid=$!
 echo "$pid" >"$kit/simulator.pid"
 for _ in $(seq 100); do

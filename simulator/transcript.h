@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ class Transcript {
   // One file line: seconds, "host>" or "dev>", the bytes quoted with C escapes.
   static std::string FormatLine(const TranscriptEntry& entry);
   static std::string Escaped(std::string_view bytes);
+  // A file line read back (its newline may be missing); nullopt for a line
+  // FormatLine did not make.
+  static std::optional<TranscriptEntry> ParseLine(std::string_view line);
 
  private:
   std::string Joined(TranscriptEntry::Direction direction) const;
