@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 namespace qzsim {
 
@@ -185,6 +186,18 @@ std::optional<TranscriptEntry> Transcript::ParseLine(std::string_view line) {
   entry.time = std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6 + 0.5));
   entry.bytes = std::move(*bytes);
   return entry;
+}
+
+std::vector<TranscriptEntry> TranscriptFileReader::Take() {
+  std::vector<TranscriptEntry> entries;
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return entries;
+  in.seekg(static_cast<std::streamoff>(offset_));
+  for (std::string line; std::getline(in, line) && !in.eof();) {
+    offset_ += line.size() + 1;
+    if (std::optional<TranscriptEntry> entry = Transcript::ParseLine(line)) entries.push_back(std::move(*entry));
+  }
+  return entries;
 }
 
 }  // namespace qzsim

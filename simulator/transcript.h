@@ -62,4 +62,17 @@ class Transcript {
   bool keep_;
 };
 
+// A transcript file read as it grows (by another process, say): each Take
+// gives the entries written since the last one; a line still being
+// written waits for the next.
+class TranscriptFileReader {
+ public:
+  explicit TranscriptFileReader(std::string path) : path_(std::move(path)) {}
+  std::vector<TranscriptEntry> Take();
+
+ private:
+  std::string path_;
+  std::size_t offset_ = 0;
+};
+
 }  // namespace qzsim

@@ -338,6 +338,29 @@ TEST(SimulatorTest, TranscriptLinesReadBackAsTheyWereWritten) {
   }
 }
 
+TEST(SimulatorTest, ATranscriptFileIsReadAsItGrows) {
+  qztest::TempDir dir;
+  const std::string path = dir.path() + "/transcript.log";
+  qzsim::TranscriptFileReader reader(path);
+  EXPECT_TRUE(reader.Take().empty()) << "no file yet";
+  qzsim::Transcript transcript(path, false);
+  transcript.Record(TranscriptEntry::Direction::kFromHost, "71023\r");
+  transcript.Record(TranscriptEntry::Direction::kFromDevice, "71023 5\r");
+  std::vector<TranscriptEntry> taken = reader.Take();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].bytes, "71023\r");
+  EXPECT_EQ(taken[1].bytes, "71023 5\r");
+  EXPECT_TRUE(reader.Take().empty());
+  // A line cut short is taken once it is whole.
+  std::ofstream out(path, std::ios::app);
+  out << "    1.000000 host> \"7702" << std::flush;
+  EXPECT_TRUE(reader.Take().empty());
+  out << "1\\r\"\n" << std::flush;
+  taken = reader.Take();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].bytes, "77021\r");
+}
+
 TEST(SimulatorTest, StopsCleanlyWithWorkPending) {
   qzsim::ManualClock clock;
   qzsim::SimulatorOptions options;

@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -50,24 +49,15 @@ constexpr double kTickSeconds = 0.25;
 // The bytes the simulated stand's transcript file gained since the last look.
 class TranscriptTail {
  public:
-  explicit TranscriptTail(std::string path) : path_(std::move(path)) {}
+  explicit TranscriptTail(std::string path) : reader_(std::move(path)) {}
   std::size_t TakeBytes() {
-    std::ifstream in(path_, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset_));
     std::size_t bytes = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-      if (in.eof()) break;  // a line still being written: next time
-      offset_ += line.size() + 1;
-      if (const std::optional<qzsim::TranscriptEntry> entry = qzsim::Transcript::ParseLine(line))
-        bytes += entry->bytes.size();
-    }
+    for (const qzsim::TranscriptEntry& entry : reader_.Take()) bytes += entry.bytes.size();
     return bytes;
   }
 
  private:
-  std::string path_;
-  std::size_t offset_ = 0;
+  qzsim::TranscriptFileReader reader_;
 };
 
 // Window timers that measure every tick of the polling timer.
