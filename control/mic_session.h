@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app_common/kyr_api/ack_mode_bracket.h"
@@ -148,6 +149,11 @@ class CMicSession {
   int zUpperLimit = 0;
   int zLowerLimit = 0;
   int motorizedPortSwitcher = 0;
+  // The nosepiece position the main dialog's polling read in the tick that
+  // runs now: the refreshes it calls afterwards take it from here rather
+  // than ask the stand again. Empty outside a tick, before that read, and
+  // once dialog work in the tick may have changed the nosepiece.
+  std::optional<std::int32_t> polledNosepiecePosition;
 
   static constexpr std::int32_t kStageNormalTimeout = 40000;
 
