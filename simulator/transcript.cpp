@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/text.h"
+
 namespace qzsim {
 
 Transcript::Transcript(const std::string& path, bool keep) : keep_(keep) {
@@ -113,13 +115,6 @@ std::string Transcript::FormatLine(const TranscriptEntry& entry) {
 
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The bytes of an escaped text (Escaped), up to its closing quote; nullopt
 // when it has none or holds an escape Escaped does not make.
 std::optional<std::string> Unescaped(std::string_view text) {
@@ -148,8 +143,8 @@ std::optional<std::string> Unescaped(std::string_view text) {
         break;
       case 'x': {
         if (i + 2 >= text.size()) return std::nullopt;
-        const int high = HexDigit(text[i + 1]);
-        const int low = HexDigit(text[i + 2]);
+        const int high = plat::HexDigitValue(text[i + 1]);
+        const int low = plat::HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         bytes += static_cast<char>(high * 16 + low);
         i += 2;
