@@ -2,7 +2,7 @@
 // interrupted.
 //
 //   qzstandsim --profile <name|path.ini> [--port COMn] [--transcript FILE]
-//              [--loader] [--motion-scale F]
+//              [--loader] [--motion-scale F] [--line-time]
 //   qzstandsim --list
 #include <csignal>
 #include <cstdio>
@@ -18,6 +18,7 @@ namespace {
 void Usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--loader] [--motion-scale F]\n"
+      "                  [--line-time]\n"
       "       qzstandsim --list\n",
       to);
 }
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
       options.motionScale = std::atof(argv[++i]);
     } else if (arg == "--loader") {
       options.loader = true;
+    } else if (arg == "--line-time") {
+      options.lineTime = true;
     } else {
       Usage();
       return 2;
@@ -110,8 +113,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const qzsim::Profile& profile = simulator->profile();
-  std::printf("qzstandsim: %s (%s dialect, %u baud%s) on %s\n", profile.name.c_str(), DialectName(profile.dialect),
-              simulator->deviceBaud(), options.loader ? ", loader" : "", simulator->slavePath().c_str());
+  std::printf("qzstandsim: %s (%s dialect, %u baud%s%s) on %s\n", profile.name.c_str(), DialectName(profile.dialect),
+              simulator->deviceBaud(), options.loader ? ", loader" : "",
+              simulator->takesLineTime() ? ", taking the line's time" : "", simulator->slavePath().c_str());
   std::printf("%s\n", simulator->ComPortSetting(port).c_str());
   std::fflush(stdout);
 
