@@ -61,6 +61,7 @@ TEST_F(SarvikWindowTest, MainDialog) {
   EXPECT_EQ(Control<QLabel>(&window, ctl::kZoomText)->text(), "1.000");
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 
   window.reject();
   EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);
@@ -90,6 +91,7 @@ TEST_F(SarvikWindowTest, PresetListWithoutAndWithAnObjective) {
   presets->showPopup();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
   presets->hidePopup();
 }
 
@@ -101,6 +103,7 @@ TEST_F(SarvikWindowTest, WithoutStereoUnits) {
   EXPECT_FALSE(Control<QPushButton>(&window, ctl::kObjectiveStore)->isEnabled());
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 }
 
 }  // namespace
