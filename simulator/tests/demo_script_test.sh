@@ -12,7 +12,10 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Only a simulator of this run: an id of one that has ended may be another's now.
+  for pid in "${pids[@]}"; do
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "qzstandsim.*$tree/" && kill "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
   rm -f /dev/shm/qzdemotest$$-*
 }
