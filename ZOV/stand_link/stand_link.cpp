@@ -1,6 +1,7 @@
 #include "ZOV/stand_link/stand_link.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
@@ -29,6 +30,23 @@ std::string FoundText(std::string_view text) {
   return std::string(text.substr(0, kMaxCommandLine));
 }
 
+// The unit whose probe answer this is ("70999\r": "70"), "" for another answer.
+std::string ProbeUnit(std::string_view answer) {
+  while (!answer.empty() && (answer.back() == '\r' || answer.back() == '\n')) answer.remove_suffix(1);
+  if (answer.size() != kCodeLength || answer.substr(2) != "999") return {};
+  if (std::isdigit(static_cast<unsigned char>(answer[0])) == 0 || std::isdigit(static_cast<unsigned char>(answer[1])) == 0)
+    return {};
+  return std::string(answer.substr(0, 2));
+}
+
+// What answers a probe as that unit, in the words of a message.
+std::string AnsweringDevice(const std::string& unit) {
+  if (unit == "70") return "a stand of the current generation (master unit 70)";
+  if (unit == "20") return "a current stand answering as unit 20";
+  if (unit == "50") return "an older stand (master unit 50)";
+  return "unit " + unit;
+}
+
 // Whether a line answers an axis command: the code itself, or the code
 // with 1, 2 or 3 as its third digit (the axis's error lines).
 bool AnswersAxis(std::string_view line, std::string_view code) {
@@ -48,6 +66,20 @@ void Caller::Fail(std::int32_t errClass, std::int32_t number, const char* insert
 void Caller::Clear() const {
   *flag_ = 0;
   if (record_ != nullptr) *record_ = ErrorRecord{};
+}
+
+std::optional<std::int32_t> NumberOrBadData(std::optional<std::int32_t> number, std::string_view data,
+                                            const Caller& caller) {
+  if (!number) caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(data).c_str());
+  return number;
+}
+
+std::optional<std::int32_t> RequiredNumber(std::string_view data, const Caller& caller) {
+  return NumberOrBadData(LeadingNumber(data), data, caller);
+}
+
+std::optional<std::int32_t> NumberOrEmpty(std::string_view data, std::int32_t empty, const Caller& caller) {
+  return NumberOrBadData(LeadingNumberOr(data, empty), data, caller);
 }
 
 std::int32_t StandLink::Open(const std::string& serverPath, const std::string& dataFile, const std::string& portName,
@@ -248,7 +280,7 @@ std::int32_t StandLink::ProbeCheckAndSwitch(const DeviceTag& device, const Calle
   if (!baudSwitchDue) return 1;
   const std::string parameter = BaudParameter(device, operational, port_.Handshake());
   if (Send(device.baudCommand, parameter.c_str(), nullptr, caller) < 0) {
-    caller.Fail(qz::kClassPort, qz::kErrBaudRate, tag_.c_str(), std::to_string(operational / 100).c_str());
+    caller.Fail(qz::kClassPort, qz::kErrBaudRate, tag_.c_str(), std::to_string(operational).c_str());
     return 0;
   }
   if (port_.AckMode() == 0) plat::Sleep(kBaudSwitchSettleMs);
@@ -261,7 +293,14 @@ std::int32_t StandLink::ProbeCheckAndSwitch(const DeviceTag& device, const Calle
 
 bool StandLink::CheckIdentity(const DeviceTag& device, const std::string& probeAnswer, const Caller& caller) {
   std::string found = probeAnswer;
-  if (device.check != IdentityCheck::kProbeContains && Send(device.query, nullptr, &found, caller) < 0) return false;
+  if (device.check != IdentityCheck::kProbeContains && Send(device.query, nullptr, &found, caller) < 0) {
+    // Another stand's master unit answered the probe: say which, and which
+    // device the kit expects, instead of the query's error line alone.
+    const std::string unit = ProbeUnit(probeAnswer);
+    if (!unit.empty() && device.query.substr(0, 2) != unit)
+      caller.Fail(qz::kClassPort, qz::kErrWrongDevice, tag_.c_str(), AnsweringDevice(unit).c_str());
+    return false;
+  }
   if (!IdentityMatches(device, found)) {
     caller.Fail(qz::kClassPort, qz::kErrWrongDevice, tag_.c_str(), FoundText(found).c_str());
     return false;

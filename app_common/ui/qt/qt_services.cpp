@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "app_common/ui/qt/window_placement.h"
 #include "platform/paths.h"
 
 namespace qzui {
@@ -52,15 +53,10 @@ QMessageBox::Icon IconOf(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-// The window manager draws the caption in bold beside the window's icon
-// and its buttons: a box made only as wide as its text gets its caption
-// cut. It is made wide enough for both.
-constexpr int kCaptionBarExtras = 120;
-
+// A box made only as wide as its text gets its caption cut: it is made
+// wide enough for both.
 void MakeRoomForTheCaption(QMessageBox& box) {
-  QFont bold = box.font();
-  bold.setBold(true);
-  const int need = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kCaptionBarExtras;
+  const int need = TitleBarWidth(&box);
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   if (grid == nullptr) return;
   grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
@@ -72,8 +68,10 @@ void MakeRoomForTheCaption(QMessageBox& box) {
 MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
   std::string caption = request.caption;
   if (caption.empty() && strings_ != nullptr) caption = strings_->Text(kProgramTitleString);
-  QMessageBox box(IconOf(request.icon), QString::fromStdString(caption), QString::fromStdString(request.text),
-                  QMessageBox::NoButton, windows_.Find(request.owner));
+  // Every program's box shows the kit paths in its text as the platform writes them.
+  QMessageBox box(IconOf(request.icon), QString::fromStdString(caption),
+                  QString::fromStdString(plat::ShownText(request.text)), QMessageBox::NoButton,
+                  windows_.Find(request.owner));
   box.setWindowModality(Qt::ApplicationModal);
   const ButtonSet set = ButtonsOf(request.buttons);
   for (const auto& [button, result] : set.buttons) box.addButton(button);
@@ -109,17 +107,19 @@ std::string FilePath(const std::string& kitPath) {
 
 }  // namespace
 
-void QtHelp::Request(const std::string& helpFile, const QString& fragment, const std::string& what) {
-  log_("help: " + FilePath(helpFile) + " " + what);
-  if (helpFile.empty()) return Tell("The help cannot be shown: no help file is known.");
+std::vector<std::string> HelpPagesFor(const std::string& helpFile) {
   const std::size_t dot = helpFile.find_last_of('.');
   const std::size_t slash = helpFile.find_last_of("\\/");
   const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? helpFile.substr(0, dot)
                                                                                                    : helpFile;
-  std::vector<std::string> looked;
-  for (const char* ext : {".html", ".htm"}) {
-    const std::string page = FilePath(stem + ext);
-    looked.push_back(page);
+  return {FilePath(stem + ".html"), FilePath(stem + ".htm")};
+}
+
+void QtHelp::Request(const std::string& helpFile, const QString& fragment, const std::string& what) {
+  log_("help: " + FilePath(helpFile) + " " + what);
+  if (helpFile.empty()) return Tell("The help cannot be shown: no help file is known.");
+  const std::vector<std::string> looked = HelpPagesFor(helpFile);
+  for (const std::string& page : looked) {
     if (!plat::FileReadable(page)) continue;
     QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(page)).absoluteFilePath());
     if (!fragment.isEmpty()) url.setFragment(fragment);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -11,8 +12,10 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <optional>
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/qt_basics.h"
 
 namespace qzui {
@@ -42,6 +45,7 @@ std::vector<ScrollEvent> WithoutEnd(std::vector<ScrollEvent> events) {
 }  // namespace
 
 Trackbar::Trackbar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {
+  InstallAccessibleInterfaces();
   setInvertedAppearance(orientation == Qt::Vertical);
   setFocusPolicy(Qt::StrongFocus);
   setRange(0, 100);
@@ -69,6 +73,7 @@ void Trackbar::SetState(const ScrollState& s) {
   setSingleStep(s.line);
   setPageStep(s.page);
   if (tickInterval() != s.ticFreq) setTickInterval(s.ticFreq);  // repaints even when unchanged
+  if (fillFromMax_ != s.fillFromMax) SetFillFromMax(s.fillFromMax);
   // The slider repaints itself for the rest; an unchanged state paints nothing.
   if (selStart_ != s.selStart || selEnd_ != s.selEnd) {
     selStart_ = s.selStart;
@@ -86,6 +91,26 @@ void Trackbar::SetTickSides(TickSides sides) {
     case TickSides::None: setTickPosition(QSlider::NoTicks); break;
   }
   update();
+}
+
+void Trackbar::SetFillFromMax(bool fromMax) {
+  fillFromMax_ = fromMax;
+  update();
+}
+
+void Trackbar::paintEvent(QPaintEvent* e) {
+  if (!fillFromMax_) return QSlider::paintEvent(e);
+  // The style fills from the minimum end: drawn mirrored, with the thumb
+  // at the mirrored position, it stands where it is and fills the other end.
+  QPainter painter(this);
+  QStyleOptionSlider opt;
+  initStyleOption(&opt);
+  opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+  if (tickPosition() != QSlider::NoTicks) opt.subControls |= QStyle::SC_SliderTickmarks;
+  opt.upsideDown = !opt.upsideDown;
+  opt.sliderPosition = minimum() + maximum() - opt.sliderPosition;
+  opt.sliderValue = minimum() + maximum() - opt.sliderValue;
+  style()->drawComplexControl(QStyle::CC_Slider, &opt, &painter, this);
 }
 
 void Trackbar::SetSelection(int start, int end) {
@@ -195,6 +220,7 @@ void Trackbar::wheelEvent(QWheelEvent* e) {
 }
 
 SpinButton::SpinButton(QWidget* parent) : QWidget(parent) {
+  InstallAccessibleInterfaces();
   state_.min = 100;
   state_.max = 0;
   state_.pos = 0;
@@ -203,8 +229,10 @@ SpinButton::SpinButton(QWidget* parent) : QWidget(parent) {
   layout->setSpacing(0);
   up_ = new QToolButton(this);
   up_->setArrowType(Qt::UpArrow);
+  up_->setAccessibleName("Up");
   down_ = new QToolButton(this);
   down_->setArrowType(Qt::DownArrow);
+  down_->setAccessibleName("Down");
   for (QToolButton* b : {up_, down_}) {
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(b);
@@ -215,6 +243,12 @@ SpinButton::SpinButton(QWidget* parent) : QWidget(parent) {
   connect(down_, &QToolButton::pressed, this, [this] { Press(false); });
   connect(up_, &QToolButton::released, this, &SpinButton::Release);
   connect(down_, &QToolButton::released, this, &SpinButton::Release);
+}
+
+void SpinButton::SetByUser(int pos) {
+  state_.pos = std::clamp(pos, std::min(state_.min, state_.max), std::max(state_.min, state_.max));
+  emit userScroll(kSbThumbPosition, state_.pos);
+  emit userScroll(kSbEndScroll, state_.pos);
 }
 
 void SpinButton::Press(bool up) {
@@ -237,6 +271,7 @@ void SpinButton::Release() {
 }
 
 TabRow::TabRow(QWidget* parent) : QWidget(parent) {
+  InstallAccessibleInterfaces();
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(1);

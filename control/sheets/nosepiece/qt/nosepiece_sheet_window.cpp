@@ -23,6 +23,7 @@ NosepieceControlPageWidget::NosepieceControlPageWidget(CTURno1& page, QWidget* p
   using namespace turids;
   setMinimumSize(480, 330);
   tabs_ = Place<qzui::TabRow>(this, kObjectiveTabs, QRect(8, 8, 464, 30));
+  tabs_->setAccessibleName("Objectives");
   tabs_->installEventFilter(this);
   auto* description = Place<QLabel>(this, kDescription, QRect(12, 44, 456, 22));
   description->setAlignment(Qt::AlignCenter);
@@ -39,6 +40,8 @@ NosepieceControlPageWidget::NosepieceControlPageWidget(CTURno1& page, QWidget* p
   }
   Place<QLabel>(this, kHigherLabel, QRect(68, 100, 150, 20));
   Place<QLabel>(this, kLowerLabel, QRect(68, 150, 150, 20));
+  // Where the magnification buttons are on stands the program turns.
+  Place<QLabel>(this, kHandTurnedNote, QRect(12, 78, 216, 112))->setWordWrap(true);
   Place<QPushButton>(this, kLast, QRect(8, 202, 220, 28))->setAutoDefault(false);
 
   Place<QGroupBox>(this, kModeGroup, QRect(240, 74, 232, 120));
@@ -95,6 +98,7 @@ ObjectiveSetupPageWidget::ObjectiveSetupPageWidget(CTURsetup& page, QWidget* par
   setMinimumSize(640, 440);
   table_ = new QTableWidget(this);
   table_->setGeometry(8, 8, 624, 200);
+  table_->setAccessibleName("Objectives");
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
