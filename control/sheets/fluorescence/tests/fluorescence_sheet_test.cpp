@@ -650,6 +650,17 @@ TEST_F(CubeListTest, ANewCubeIsWrittenWholeOrNotAtAll) {
 
 // ---- Fluorochrome lists ------------------------------------------------------------------
 
+// The sheet in expert mode with its fluorochrome page shown.
+CFLOextensions& ShowFluorochromes(FluoRig& rig, CFLOsheet& sheet) {
+  rig.settings.expertMode = 1;
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  CFLOextensions& page = sheet.fluorochromePage();
+  sheet.sheet().SetActivePage(&page);
+  return page;
+}
+
 // A list file that cannot be written (a full disk: a file-size limit it
 // does not fit, in a child process): an entry added or deleted is said not
 // stored, naming the file, and the list shows what the file holds.
@@ -657,17 +668,11 @@ TEST(Fluorochromes, AChangeTheFileDoesNotTakeIsSaidAndTheStoredListShown) {
   const qztest::ChildOutcome outcome = qztest::RunInChildWithText([](std::string& text) {
     FluoRig rig(4);
     rig.kyr.PassThrough(rig.production, {"SetError"});
-    rig.settings.expertMode = 1;
     const std::string path = rig.setupData.fluorochromeListPath;
     plat::WritePrivateProfileString("AB1", "NoE", "3", path.c_str());
     for (const char* key : {"E1", "E2", "E3"}) plat::WritePrivateProfileString("AB1", key, "DAPI", path.c_str());
     CFLOsheet sheet;
-    sheet.SetLinks(rig.Links());
-    sheet.InitSheet();
-    sheet.Create();
-    CFLOextensions& page = sheet.fluorochromePage();
-    sheet.sheet().SetActivePage(&page);
-    auto& v = page.view();
+    auto& v = ShowFluorochromes(rig, sheet).view();
     v.UserSelect(floids::kCubeBox, v.FindStringExact(floids::kCubeBox, -1, "AB1"));
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit full{24, 24};  // what the file holds does not fit
@@ -697,14 +702,9 @@ TEST(Fluorochromes, AChangeTheFileDoesNotTakeIsSaidAndTheStoredListShown) {
 
 TEST(Fluorochromes, AddDeleteAndReadRoundTrip) {
   FluoRig rig(4);
-  rig.settings.expertMode = 1;
   const std::string path = rig.setupData.fluorochromeListPath;
   CFLOsheet sheet;
-  sheet.SetLinks(rig.Links());
-  sheet.InitSheet();
-  sheet.Create();
-  CFLOextensions& page = sheet.fluorochromePage();
-  sheet.sheet().SetActivePage(&page);
+  CFLOextensions& page = ShowFluorochromes(rig, sheet);
   auto& v = page.view();
   v.UserEdit(floids::kAlias, "BFP");
   v.UserClick(floids::kAdd);  // no cube chosen: only empties the edit
