@@ -163,13 +163,18 @@ TEST(FluorescenceControl, TabLabelsWithAliasDescriptionPrefixAndBlanks) {
   EXPECT_EQ(small.controlPage().history().Current(), 3);
 }
 
-TEST(FluorescenceControl, MovesLastPositionAndRefreshCodes) {
-  FluoRig rig(4);
-  CFLOsheet sheet;
+// The sheet made on the rig, its control page of 4 positions shown.
+CFLOcontrol& ShowControl(FluoRig& rig, CFLOsheet& sheet) {
   sheet.SetLinks(rig.Links());
   sheet.InitSheet();
   sheet.Create();
-  CFLOcontrol& page = sheet.controlPage();
+  return sheet.controlPage();
+}
+
+TEST(FluorescenceControl, MovesLastPositionAndRefreshCodes) {
+  FluoRig rig(4);
+  CFLOsheet sheet;
+  CFLOcontrol& page = ShowControl(rig, sheet);
   auto& v = page.view();
   for (int tab : {1, 3, 1}) v.UserSelect(floids::kCubeTabs, tab);  // positions 2, 4, 2
   EXPECT_EQ(rig.position, 2);
@@ -207,11 +212,7 @@ TEST(FluorescenceControl, AChangeThatFailsShowsWhereTheTurretIs) {
   FluoRig rig(4);
   rig.position = 4;  // D
   CFLOsheet sheet;
-  sheet.SetLinks(rig.Links());
-  sheet.InitSheet();
-  sheet.Create();
-  CFLOcontrol& page = sheet.controlPage();
-  auto& v = page.view();
+  auto& v = ShowControl(rig, sheet).view();
   ASSERT_EQ(v.CurSel(floids::kCubeTabs), 3);
   ASSERT_EQ(v.CurSel(floids::kShutterTabs), 1);
   for (const char* f : {"FloSetPos", "FloGetPos", "FloSetShutterPos", "FloGetShutterPos"})
