@@ -90,15 +90,28 @@ void CUJO2VerfahrensUmschaltung::MicSetLampValue(int) {
   if (err != 0) Report();
 }
 
-// Another objective turned in: the focus goes to its safe position first,
-// as the control program's nosepiece pages lower it on the motorised stands.
+// An objective of the other kind (dry or immersion) turned in: the
+// nosepiece's dry/immersion mode follows it and the focus goes to its safe
+// position first, as the control program's nosepiece pages do on the
+// motorised stands.
 void CUJO2VerfahrensUmschaltung::MicSetObjective(int ob) {
   if (owner_ == nullptr || owner_->Turret() == nullptr) return;
   ZdrHandle* focus = owner_->Focus();
-  if (focus != nullptr && std::clamp(ob, 1, kObjectiveCount) != MicGetObjective()) {
-    int failed = 0;
-    LowerFocusToSafePosition(Kyr(), focus, &failed);
-    if (failed != 0) Report(qz::server::kTypeFocus);
+  const int target = std::clamp(ob, 1, kObjectiveCount);
+  if (focus != nullptr && target != MicGetObjective()) {
+    TurHandle* turret = owner_->Turret();
+    std::uint32_t err = 0;
+    const std::int32_t mode = Kyr().TurGetImmDryMode(turret, &err);
+    std::int32_t dim = -1;
+    err = 0;
+    Kyr().TurGetLensPosData(turret, 2, target, "DIM", &dim, &err);
+    if (err == 0 && ((mode == 1 && dim == 0) || (mode == 0 && dim == 1))) {
+      Kyr().TurSetImmDryMode(turret, dim, &err);
+      if (err != 0) Report();
+      int failed = 0;
+      LowerFocusToSafePosition(Kyr(), focus, &failed);
+      if (failed != 0) Report(qz::server::kTypeFocus);
+    }
   }
   WithAckMode(
       [&] {
