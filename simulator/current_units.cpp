@@ -427,6 +427,14 @@ class Nosepiece : public CurrentUnit {
  private:
   using Key = std::tuple<int, int, int>;  // turret type, position, setting
 
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    for (const auto& [key, value] : settings_) {
+      const auto& [type, pos, setting] = key;
+      lines.push_back("objective." + std::to_string(type) + "." + std::to_string(pos) + "." +
+                      std::to_string(setting) + "=" + value);
+    }
+  }
+
   void LoadObjectives() {
     static const char* kDefaults[] = {"4,--,D,-,4,6,0,0,1",     "10,PH1,D,A,6,8,1,0,1",   "20,PH1,D,B,8,10,1,0,1",
                                       "40,PH2,D,C,10,12,1,0,1", "63,PH3,I,D,12,14,1,0,1", "100,--,I,E,14,16,1,0,1"};
@@ -553,6 +561,12 @@ class Fluorescence : public CurrentUnit {
     std::string name;
     int type = 0;
   };
+
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    for (std::size_t i = 0; i < filters_.size(); ++i) lines.push_back("filter." + std::to_string(i) + "=" + Entry(static_cast<std::int64_t>(i)));
+    for (std::size_t pos = 1; pos <= cube_.size(); ++pos)
+      lines.push_back("cube." + std::to_string(pos) + "=" + std::to_string(cube_[pos - 1]));
+  }
 
   void AddFilterBlock() {
     AddMoveTo(22, axis_);
@@ -764,6 +778,13 @@ class Condenser : public PositionUnit {
  private:
   static bool ValidGroup(std::int64_t group) { return group == 4 || InRange(group, 11, 17); }
 
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    for (const auto& [pos, name] : names_) lines.push_back("name." + std::to_string(pos) + "=" + name);
+    for (const auto& [address, value] : groups_)
+      lines.push_back("settings." + std::to_string(address.first) + "." + std::to_string(address.second) + "=" + value);
+    for (const auto& [pos, code] : codes_) lines.push_back("code." + std::to_string(pos) + "=" + std::to_string(code));
+  }
+
   Reply WriteSettings(const WireCommand& command) {
     if (command.args.size() < 3) return Illegal();
     const std::optional<std::int64_t> pos = IntArg(command, 0);
@@ -834,6 +855,10 @@ class IcTurret : public CurrentUnit {
   }
 
  private:
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    for (const auto& [pos, prism] : prism_) lines.push_back("prism." + std::to_string(pos) + "=" + prism);
+  }
+
   Axis& axis_;
   Axis& fine_;
   std::map<std::int64_t, std::string> prism_;
@@ -888,6 +913,8 @@ class Display : public CurrentUnit {
   }
 
  private:
+  void AddStoredData(std::vector<std::string>& lines) const override { lines.push_back("text=" + text_); }
+
   std::string text_;
 };
 

@@ -18,7 +18,8 @@
 # unless the demo kit or this script is newer or it was made for another
 # stand; then it is made again.
 # qzstandsim then plays the stand on a pseudo-terminal in the background,
-# its bytes logged to <kit>/LOG/qzstandsim.transcript. Written into the kit:
+# its bytes logged to <kit>/LOG/qzstandsim.transcript (SIGUSR1 to it writes
+# what every unit holds into <kit>/LOG/qzstandsim.state). Written into the kit:
 # simulator.env (the QZ_COMPORT_1 setting, to source in the shell that runs
 # the kit) and simulator.pid. Stop the stand with
 #   kill "$(cat <kit>/simulator.pid)"
@@ -401,7 +402,8 @@ mkdir -p "$kit/LOG"
 
 # ---- the stand
 
-"$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" >"$kit/simulator.out" 2>&1 &
+"$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" --state "$kit/LOG/qzstandsim.state" \
+  >"$kit/simulator.out" 2>&1 &
 pid=$!
 echo "$pid" >"$kit/simulator.pid"
 for _ in $(seq 100); do
