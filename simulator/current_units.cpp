@@ -757,9 +757,7 @@ class Condenser : public PositionUnit {
       const auto address = IntArgs(command, 2);
       if (!address || !InRange((*address)[0], 1, 9) || !ValidGroup((*address)[1])) return Illegal();
       const auto found = groups_.find({(*address)[0], (*address)[1]});
-      const std::string value = found != groups_.end() ? found->second
-                                : (*address)[1] == 4   ? std::string("0000000000000001")
-                                                       : std::string("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+      const std::string value = found != groups_.end() ? found->second : DefaultSettings((*address)[1]);
       return Reply::Data(Field((*address)[0]) + Field((*address)[1]) + " " + value);
     });
     Add(38, CommandKind::kSet, [this](const WireCommand& command) {
@@ -778,11 +776,20 @@ class Condenser : public PositionUnit {
  private:
   static bool ValidGroup(std::int64_t group) { return group == 4 || InRange(group, 11, 17); }
 
+  // Settings and codes never written read as their defaults: only the
+  // others are listed.
   void AddStoredData(std::vector<std::string>& lines) const override {
     for (const auto& [pos, name] : names_) lines.push_back("name." + std::to_string(pos) + "=" + name);
-    for (const auto& [address, value] : groups_)
+    for (const auto& [address, value] : groups_) {
+      if (value == DefaultSettings(address.second)) continue;
       lines.push_back("settings." + std::to_string(address.first) + "." + std::to_string(address.second) + "=" + value);
-    for (const auto& [pos, code] : codes_) lines.push_back("code." + std::to_string(pos) + "=" + std::to_string(code));
+    }
+    for (const auto& [pos, code] : codes_)
+      if (code != 0) lines.push_back("code." + std::to_string(pos) + "=" + std::to_string(code));
+  }
+
+  static std::string DefaultSettings(std::int64_t group) {
+    return group == 4 ? std::string("0000000000000001") : std::string("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
   }
 
   Reply WriteSettings(const WireCommand& command) {

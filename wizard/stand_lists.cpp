@@ -147,7 +147,7 @@ bool CStand::WriteAutofocusOperData() {
   plat::WritePrivateProfileString(kAutofocusSection, "DigitizerNumber", afDigitizerNumber.c_str(), file.c_str());
   plat::WritePrivateProfileString(kAutofocusSection, "SystemNumber", afDigitizerNumber.c_str(), file.c_str());
   plat::WritePrivateProfileString(kAutofocusSection, "VideoFormat", afVideoFormat.c_str(), file.c_str());
-  CommitWrites(writes, qz::server::kTypeAutofocus);
+  if (CommitWrites(writes, qz::server::kTypeAutofocus)) autofocusWritten = true;
   return true;
 }
 

@@ -2,7 +2,8 @@
 """Generates the KyrApi facade from the exported headers of QZ_KYR and QZ_UTILS.
 
 Every QZ_EXPORT declaration becomes one pure virtual of KyrApi, one
-forwarding override of ProductionKyrApi and one override of FakeKyrApi that
+forwarding override of ProductionKyrApi, one of ForwardingKyrApi (which
+passes the call on to another KyrApi) and one override of FakeKyrApi that
 hands its arguments to the fake's generic call mechanism.
 
   generate_kyr_api.py <source root>           rewrite the generated files
@@ -135,6 +136,44 @@ def gen_production_source(exports):
     return "".join(out)
 
 
+def gen_forwarding_header(exports):
+    out = [BANNER, """// ForwardingKyrApi: KyrApi passing every call on to another KyrApi; a class
+// that watches some calls derives from it and overrides those.
+#pragma once
+
+#include "app_common/kyr_api/kyr_api.h"
+
+namespace qz {
+
+class ForwardingKyrApi : public KyrApi {
+ public:
+  explicit ForwardingKyrApi(KyrApi& next) : next_(next) {}
+
+"""]
+    for e in exports:
+        out.append(f"  {e.ret} {e.name}({e.signature()}) override;\n")
+    out.append("""
+ protected:
+  KyrApi& next() { return next_; }
+
+ private:
+  KyrApi& next_;
+};
+
+}  // namespace qz
+""")
+    return "".join(out)
+
+
+def gen_forwarding_source(exports):
+    out = [BANNER, '#include "app_common/kyr_api/forwarding_kyr_api.h"\n\nnamespace qz {\n\n']
+    for e in exports:
+        ret = "" if e.ret == "void" else "return "
+        out.append(f"{e.ret} ForwardingKyrApi::{e.name}({e.signature()}) {{ {ret}next_.{e.name}({e.arg_names()}); }}\n")
+    out.append("\n}  // namespace qz\n")
+    return "".join(out)
+
+
 def gen_fake_declarations(exports):
     out = [BANNER, "// Included inside the body of class FakeKyrApi.\n"]
     for e in exports:
@@ -170,6 +209,8 @@ def outputs(exports):
         "kyr_api.h": gen_interface(exports),
         "production_kyr_api.h": gen_production_header(exports),
         "production_kyr_api.cpp": gen_production_source(exports),
+        "forwarding_kyr_api.h": gen_forwarding_header(exports),
+        "forwarding_kyr_api.cpp": gen_forwarding_source(exports),
         "testing/fake_kyr_api_overrides.inc": gen_fake_declarations(exports),
         "testing/fake_kyr_api_overrides.cpp": gen_fake_source(exports),
     }

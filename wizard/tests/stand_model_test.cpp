@@ -185,9 +185,11 @@ TEST(StandInit, ExtendedAutofocusNeedsTheEnabledComponentAndTheExtendedVariant) 
       ASSERT_TRUE(rig.stand.Init());
       EXPECT_EQ(rig.stand.extendedAutofocus, enabled && extended ? 1 : 0);
       EXPECT_EQ(rig.kyr.CallCount("af_IsExtended"), enabled);
+      // Once for the data files kept for a restore, once more for the
+      // autofocus settings.
       int autofocusReads = 0;
       for (const FakeCall& c : rig.kyr.CallsTo("GetZovServerData")) autofocusReads += c.Arg("comp") == "Autofocus";
-      EXPECT_EQ(autofocusReads, enabled && extended ? 1 : 0) << "autofocus data read";
+      EXPECT_EQ(autofocusReads, enabled && extended ? 2 : 1) << "autofocus data read";
     }
   }
 }

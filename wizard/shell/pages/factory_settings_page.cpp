@@ -45,7 +45,18 @@ bool CWizPageFactorySettings::OnKillActive() {
 }
 
 void CWizPageFactorySettings::OnCommand(const Notification& n) {
-  if (n.id == factoryctl::kReset && n.code == NotifyCode::Clicked) ResetMicroscope();
+  if (n.id == factoryctl::kReset && n.code == NotifyCode::Clicked) OnResetClicked();
+}
+
+void CWizPageFactorySettings::OnResetClicked() {
+  qzui::MessageRequest box;
+  box.caption = caption();
+  box.text = kConfirmation;
+  box.buttons = qzui::MessageButtons::YesNo;
+  box.icon = qzui::MessageIcon::Warning;
+  box.defaultButton = 1;  // No
+  if (stand_->ui().messages.Show(box) != qzui::MessageResult::Yes) return;
+  ResetMicroscope();
 }
 
 bool CWizPageFactorySettings::ResetMicroscope() {
@@ -93,6 +104,8 @@ bool CWizPageFactorySettings::ResetMicroscope() {
       err = 0;
       k.KyrSetStandTimeout(s.micHandle, timeout, &err);
       Failed(err);
+      // What the stand held before: for a restore.
+      s.NoteFactoryReset();
       s.Init();
     }
     Busy(false);

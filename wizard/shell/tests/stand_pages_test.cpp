@@ -56,6 +56,7 @@ TEST(FactorySettingsPage, ResetSendsTheCommandsOfTheUnitsPresentAndReloads) {
     EXPECT_TRUE(page.IsBold(sundrell::factoryctl::kAttention));
     page.OnSetActive();
     EXPECT_TRUE(page.view().IsEnabled(sundrell::factoryctl::kReset));
+    rig.recorded.messages.answers = {qzui::MessageResult::Yes};
     page.view().UserClick(sundrell::factoryctl::kReset);
 
     Lines sent;
@@ -69,6 +70,61 @@ TEST(FactorySettingsPage, ResetSendsTheCommandsOfTheUnitsPresentAndReloads) {
     EXPECT_EQ(rig.kyr.CallCount("KyrOpn"), c.timeoutSet ? 1 : 0);
     EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
   }
+}
+
+// The reset erases what the stand stores: the button asks first, with No
+// the default, and only Yes resets.
+TEST(FactorySettingsPage, TheResetAsksFirstAndOnlyYesResets) {
+  for (const qzui::MessageResult answer :
+       {qzui::MessageResult::No, qzui::MessageResult::Cancel, qzui::MessageResult::Yes}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    ShellRig rig;
+    rig.Open("KEV2 stand");
+    rig.stand.turret.positionCount = 2;
+    rig.kyr.On("KyrByPass").Handle([](const FakeCall& call) {
+      return call.Arg("command") == "70001" ? Result(1).Text("answer", "71 76") : Result(1);
+    });
+    sundrell::CWizPageFactorySettings& page = rig.sheet.pageFactory;
+    page.OnInitDialog();
+    page.OnSetActive();
+    rig.recorded.messages.answers = {answer};
+    page.view().UserClick(sundrell::factoryctl::kReset);
+    ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+    const qzui::MessageRequest& box = rig.recorded.messages.shown[0];
+    EXPECT_EQ(box.buttons, qzui::MessageButtons::YesNo);
+    EXPECT_EQ(box.defaultButton, 1) << "No is the default";
+    EXPECT_NE(box.text.find("will be lost"), std::string::npos) << box.text;
+    const bool reset = answer == qzui::MessageResult::Yes;
+    EXPECT_EQ(rig.kyr.CallCount("KyrByPass"), reset ? 4 : 0) << "70001, 71018, 76018, 71020";
+    EXPECT_EQ(rig.kyr.CallCount("TurSetLensPosData") > 0, reset);
+    EXPECT_EQ(rig.stand.HasRestorableChanges(), reset) << "a reset is for a restore to undo";
+  }
+}
+
+// A reset loads the model again; what a restore writes back stays what the
+// first load read, and the changes noted before the reset stay noted.
+TEST(FactorySettingsPage, AfterTheResetTheRestoreKeepsWhatTheFirstLoadRead) {
+  ShellRig rig;
+  rig.ScriptObjectives({{1, {{"Lens", 731003}, {"Mag", 7}, {"Parf", 30000}}}});
+  rig.kyr.On("TurGetUpperLimit").Returns(1);
+  rig.kyr.On("ZdrGetLowThreshold").Returns(1200);
+  rig.Open("KEV2 stand");
+  rig.stand.changeFlags[sundrell::kChangedTubeExits] = 1;
+  ASSERT_EQ(rig.stand.turret.loadedObjectives[0].parfocality, 30000);
+  // The reset leaves the stand with other values.
+  rig.ScriptObjectives({{1, {{"Lens", -1}, {"Mag", 0}, {"Parf", 0}}}});
+  rig.kyr.On("ZdrGetLowThreshold").Returns(0);
+  rig.kyr.On("KyrByPass").Handle([](const FakeCall& call) {
+    return call.Arg("command") == "70001" ? Result(1).Text("answer", "71 76") : Result(1);
+  });
+  ASSERT_TRUE(rig.sheet.pageFactory.ResetMicroscope());
+  EXPECT_EQ(rig.stand.turret.objectives[0].parfocality, 0) << "the pages show the reset values";
+  EXPECT_EQ(rig.stand.turret.loadedObjectives[0].parfocality, 30000);
+  EXPECT_EQ(rig.stand.turret.loadedObjectives[0].magIndex, 7);
+  EXPECT_EQ(rig.stand.fDrive.lowerThreshold, 1200);
+  EXPECT_EQ(rig.stand.changeFlags[sundrell::kChangedTubeExits], 1);
+  EXPECT_EQ(rig.stand.changeFlags[sundrell::kChangedObjectives], 1);
+  EXPECT_EQ(rig.stand.changeFlags[sundrell::kChangedFocusThresholds], 1);
 }
 
 TEST(LastPage, BackFromItGivesNextAgainForAPageThatSetsNoButtons) {

@@ -1,0 +1,506 @@
+#include "wizard/write_journal.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "wizard/buffer_text.h"
+
+namespace sundrell {
+
+namespace {
+
+constexpr std::int32_t kTextSize = 261;
+constexpr std::int32_t kAnswerSize = 256;
+// Error class of the port and the protocol: the stand did not answer.
+constexpr std::int32_t kPortClass = 1;
+
+std::string Key(const char* function, const void* handle, const std::string& item = std::string()) {
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", handle);
+  return std::string(function) + " " + address + (item.empty() ? "" : " " + item);
+}
+
+std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+
+// A raw stand command that stores a setting, the command that reads it and
+// how many of its parameters address the setting; the read's answer either
+// repeats the address before the value or holds the value alone.
+struct RawSetting {
+  const char* set;
+  const char* read;
+  std::size_t addressWords;
+  bool answerHasAddress;
+  const char* what;
+};
+
+constexpr std::array<RawSetting, 5> kRawSettings{{
+    {"82031", "82032", 2, true, "the stand's procedure data"},
+    {"82038", "82039", 1, false, "the stand's preferred contrast method"},
+    {"82033", "82034", 0, false, "the stand's contrast methods"},
+    {"82044", "82045", 0, false, "the stand's procedure dialog switch"},
+    {"82028", "82027", 1, false, "the name of a condenser disc position"},
+}};
+
+// The blank-separated words of text.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    words.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string StandWriteJournal::TakeErrorText() {
+  ErrorRecord record{};
+  KyrGetLastError(&record);
+  return BufferText(record.text, sizeof record.text);
+}
+
+bool StandWriteJournal::KeepBefore(const std::string& key, const std::string& what,
+                                   const std::function<PutBackCall(std::uint32_t* err)>& read, std::uint32_t* err) {
+  if (puttingBack_ || paused_) return true;
+  if (const auto known = keys_.find(key); known != keys_.end()) {
+    last_ = known->second;
+    return true;
+  }
+  std::uint32_t readErr = 0;
+  PutBackCall putBack = read(&readErr);
+  if (readErr == 0) {
+    last_ = kept_.size();
+    keys_[key] = last_;
+    kept_.push_back({key, what, std::move(putBack), {}});
+    return true;
+  }
+  ErrorRecord record{};
+  next().KyrGetLastError(&record);
+  if (record.errClass == kPortClass) {
+    // The stand does not answer: the write would wait as long again. The
+    // read's failure is the write's, for the caller to report.
+    pending_ = record;
+    if (err != nullptr) *err = 1;
+    return false;
+  }
+  last_ = kept_.size();
+  keys_[key] = last_;
+  kept_.push_back({key, what, {}, BufferText(record.text, sizeof record.text)});
+  return true;
+}
+
+std::int32_t StandWriteJournal::KyrGetLastError(ErrorRecord* record) {
+  if (!pending_) return next().KyrGetLastError(record);
+  if (record != nullptr) *record = *pending_;
+  pending_.reset();
+  return 0;
+}
+
+void StandWriteJournal::Noted(const std::uint32_t* err, bool counts) {
+  const std::size_t entry = last_;
+  last_ = kept_.size();
+  if (puttingBack_ || paused_ || (err != nullptr && *err != 0)) return;
+  if (counting_ && counts) changed_ = true;
+  if (entry < kept_.size()) kept_[entry].written = true;
+}
+
+std::vector<StandWriteJournal::Failure> StandWriteJournal::PutBack() {
+  std::vector<Failure> failures;
+  puttingBack_ = true;
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+    if (!it->written) continue;
+    if (!it->putBack) {
+      failures.push_back({it->what, "it could not be read before it was changed (" + it->why + ")"});
+      continue;
+    }
+    std::uint32_t err = 0;
+    it->putBack(&err);
+    if (err != 0) failures.push_back({it->what, TakeErrorText()});
+  }
+  puttingBack_ = false;
+  Clear();
+  return failures;
+}
+
+void StandWriteJournal::Rebind(const void* before, void* now) {
+  for (auto& [old, current] : rebound_)
+    if (current == before) current = now;
+  rebound_[before] = now;
+}
+
+void* StandWriteJournal::Resolve(const void* handle) const {
+  const auto found = rebound_.find(handle);
+  return found != rebound_.end() ? found->second : const_cast<void*>(handle);
+}
+
+void StandWriteJournal::Clear() {
+  kept_.clear();
+  keys_.clear();
+  last_ = 0;
+  changed_ = false;
+}
+
+// ---- the stand
+
+std::int32_t StandWriteJournal::KyrSetStandUserSettings(KyrHandle* handle, std::int32_t setting, std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("KyrSetStandUserSettings", handle), "the stand's user settings",
+                               [this, handle](std::uint32_t* e) -> PutBackCall {
+                                 const std::int32_t old = next().KyrGetStandUserSettings(handle, e);
+                                 return [this, handle, old](std::uint32_t* w) {
+                                   next().KyrSetStandUserSettings(Now(handle), old, w);
+                                 };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().KyrSetStandUserSettings(handle, setting, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::KyrSetAllTLMethods(KyrHandle* handle, std::int32_t methods, std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("KyrSetAllTLMethods", handle), "the stand's contrast methods",
+                               [this, handle](std::uint32_t* e) -> PutBackCall {
+                                 std::int32_t old = 0;
+                                 next().KyrGetAllTLMethods(handle, &old, e);
+                                 return [this, handle, old](std::uint32_t* w) {
+                                   next().KyrSetAllTLMethods(Now(handle), old, w);
+                                 };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().KyrSetAllTLMethods(handle, methods, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::KyrByPass(KyrHandle* handle, const char* command, const char* params, char* answer,
+                                          std::uint32_t* err) {
+  const std::string line = Text(command) + Text(params);
+  const std::string code = line.substr(0, std::min<std::size_t>(line.size(), 5));
+  const RawSetting* setting = nullptr;
+  for (const RawSetting& s : kRawSettings)
+    if (code == s.set) setting = &s;
+  if (setting == nullptr) return next().KyrByPass(handle, command, params, answer, err);
+
+  const std::vector<std::string> words = Words(line.substr(code.size()));
+  std::string address;
+  for (std::size_t i = 0; i < setting->addressWords && i < words.size(); ++i) address += " " + words[i];
+  const bool keep = KeepBefore(
+      Key("KyrByPass", handle, code + address), setting->what,
+      [this, handle, setting, address](std::uint32_t* e) -> PutBackCall {
+        char old[kAnswerSize] = {};
+        next().KyrByPass(handle, setting->read, address.empty() ? nullptr : address.c_str(), old, e);
+        std::string value = BufferText(old, sizeof old);
+        if (!setting->answerHasAddress) value = address + value;
+        const std::string set = setting->set;
+        return [this, handle, set, value](std::uint32_t* w) {
+          char ignored[kAnswerSize] = {};
+          next().KyrByPass(Now(handle), set.c_str(), value.c_str(), ignored, w);
+        };
+      },
+      err);
+  if (!keep) return 0;
+  const std::int32_t result = next().KyrByPass(handle, command, params, answer, err);
+  Noted(err);
+  return result;
+}
+
+// ---- focus drive
+
+std::int32_t StandWriteJournal::ZdrSelectUnits(ZdrHandle* zdr, const char* unit, std::uint32_t* err) {
+  const std::int32_t result = next().ZdrSelectUnits(zdr, unit, err);
+  if (err == nullptr || *err == 0) units_[zdr] = Text(unit);
+  return result;
+}
+
+// A threshold is kept with the unit it was read in and put back in it.
+StandWriteJournal::PutBackCall StandWriteJournal::KeepThreshold(ZdrHandle* zdr, ThresholdGet get, ThresholdSet set,
+                                                                std::uint32_t* err) {
+  const std::int32_t old = (next().*get)(zdr, err);
+  const std::string unit = units_[zdr];
+  return [this, zdr, unit, old, set](std::uint32_t* w) {
+    ZdrHandle* focus = Now(zdr);
+    char now[64] = {};
+    std::uint32_t read = 0;
+    next().ZdrGetUnits(focus, now, sizeof now, &read);
+    std::uint32_t ignored = 0;
+    if (!unit.empty()) next().ZdrSelectUnits(focus, unit.c_str(), &ignored);
+    (next().*set)(focus, old, w);
+    if (read == 0 && now[0] != '\0') next().ZdrSelectUnits(focus, now, &ignored);
+  };
+}
+
+std::int32_t StandWriteJournal::ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("ZdrSetLowThreshold", zdr), "the focus drive's lower threshold",
+                               [this, zdr](std::uint32_t* e) {
+                                 return KeepThreshold(zdr, &qz::KyrApi::ZdrGetLowThreshold,
+                                                      &qz::KyrApi::ZdrSetLowThreshold, e);
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().ZdrSetLowThreshold(zdr, threshold, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::ZdrSetUpperThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("ZdrSetUpperThreshold", zdr), "the focus drive's upper threshold",
+                               [this, zdr](std::uint32_t* e) {
+                                 return KeepThreshold(zdr, &qz::KyrApi::ZdrGetUpperThreshold,
+                                                      &qz::KyrApi::ZdrSetUpperThreshold, e);
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().ZdrSetUpperThreshold(zdr, threshold, err);
+  Noted(err);
+  return result;
+}
+
+// ---- nosepiece
+
+std::int32_t StandWriteJournal::TurSetOperMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("TurSetOperMode", tur), "the nosepiece's operating mode",
+                               [this, tur](std::uint32_t* e) -> PutBackCall {
+                                 const std::int32_t old = next().TurGetOperMode(tur, e);
+                                 return [this, tur, old](std::uint32_t* w) { next().TurSetOperMode(Now(tur), old, w); };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().TurSetOperMode(tur, mode, err);
+  Noted(err, false);
+  return result;
+}
+
+std::int32_t StandWriteJournal::TurSetImmDryMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("TurSetImmDryMode", tur), "the nosepiece's immersion mode",
+                               [this, tur](std::uint32_t* e) -> PutBackCall {
+                                 const std::int32_t old = next().TurGetImmDryMode(tur, e);
+                                 return [this, tur, old](std::uint32_t* w) { next().TurSetImmDryMode(Now(tur), old, w); };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().TurSetImmDryMode(tur, mode, err);
+  Noted(err, false);
+  return result;
+}
+
+std::int32_t StandWriteJournal::TurSetLensPosData(TurHandle* tur, std::int32_t source, std::int32_t position,
+                                                  const char* key, std::int32_t value, std::uint32_t* err) {
+  const std::string name = Text(key);
+  const std::string item = std::to_string(source) + " " + std::to_string(position) + " " + name;
+  const std::string what = "\"" + name + "\" of objective " + std::to_string(position) +
+                           (source == 2 ? " on the stand" : " in the nosepiece's data");
+  const bool keep = KeepBefore(Key("TurSetLensPosData", tur, item), what,
+                               [this, tur, source, position, name](std::uint32_t* e) -> PutBackCall {
+                                 std::int32_t old = 0;
+                                 next().TurGetLensPosData(tur, source, position, name.c_str(), &old, e);
+                                 return [this, tur, source, position, name, old](std::uint32_t* w) {
+                                   next().TurSetLensPosData(Now(tur), source, position, name.c_str(), old, w);
+                                 };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().TurSetLensPosData(tur, source, position, key, value, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::TurSetLensPosDataCM(TurHandle* tur, std::int32_t source, std::int32_t position,
+                                                    const char* key, std::int32_t v1, std::int32_t v2,
+                                                    std::int32_t v3, std::int32_t v4, std::int32_t v5,
+                                                    std::uint32_t* err) {
+  const std::string name = Text(key);
+  const std::string item = std::to_string(source) + " " + std::to_string(position) + " " + name;
+  const bool keep = KeepBefore(
+      Key("TurSetLensPosDataCM", tur, item),
+      "\"" + name + "\" of the contrast methods of objective " + std::to_string(position),
+      [this, tur, source, position, name](std::uint32_t* e) -> PutBackCall {
+        std::array<std::int32_t, 5> old{};
+        next().TurGetLensPosDataCM(tur, source, position, name.c_str(), &old[0], &old[1], &old[2], &old[3], &old[4],
+                                   e);
+        return [this, tur, source, position, name, old](std::uint32_t* w) {
+          next().TurSetLensPosDataCM(Now(tur), source, position, name.c_str(), old[0], old[1], old[2], old[3], old[4], w);
+        };
+      },
+      err);
+  if (!keep) return 0;
+  const std::int32_t result = next().TurSetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err);
+  Noted(err);
+  return result;
+}
+
+// ---- IC turret, stage, tube, tube optic
+
+std::int32_t StandWriteJournal::IctSetPosData(IctHandle* ict, std::int32_t source, std::int32_t position,
+                                              std::int32_t code, std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("IctSetPosData", ict, std::to_string(source) + " " + std::to_string(position)),
+                               "the prism of IC turret position " + std::to_string(position),
+                               [this, ict, source, position](std::uint32_t* e) -> PutBackCall {
+                                 std::int32_t old = 0;
+                                 next().IctGetPosData(ict, source, position, &old, e);
+                                 return [this, ict, source, position, old](std::uint32_t* w) {
+                                   next().IctSetPosData(Now(ict), source, position, old, w);
+                                 };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().IctSetPosData(ict, source, position, code, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::StgSetSpeed(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("StgSetSpeed", handle), "the stage's speed",
+                               [this, handle](std::uint32_t* e) -> PutBackCall {
+                                 std::int32_t oldX = 0;
+                                 std::int32_t oldY = 0;
+                                 next().StgGetSpeed(handle, &oldX, &oldY, e);
+                                 return [this, handle, oldX, oldY](std::uint32_t* w) {
+                                   next().StgSetSpeed(Now(handle), oldX, oldY, w);
+                                 };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().StgSetSpeed(handle, x, y, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::StgSetFactor(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("StgSetFactor", handle), "the stage's motor type and spindle pitch",
+                               [this, handle](std::uint32_t* e) -> PutBackCall {
+                                 std::int32_t oldX = 0;
+                                 std::int32_t oldY = 0;
+                                 next().StgGetFactor(handle, &oldX, &oldY, e);
+                                 return [this, handle, oldX, oldY](std::uint32_t* w) {
+                                   next().StgSetFactor(Now(handle), oldX, oldY, w);
+                                 };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().StgSetFactor(handle, x, y, err);
+  Noted(err);
+  return result;
+}
+
+// The tube's magnification factor and exits live in the tube's data file,
+// which the restore puts back whole: noted, not kept.
+std::int32_t StandWriteJournal::TubSetMagFactor(TubHandle* handle, std::int32_t position, std::uint32_t* err) {
+  const std::int32_t result = next().TubSetMagFactor(handle, position, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::TubSetExitData(TubHandle* handle, const char* exit, const char* field,
+                                               const char* value, std::uint32_t* err) {
+  const std::int32_t result = next().TubSetExitData(handle, exit, field, value, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::TubCreateNewExit(TubHandle* handle, const char* exit, std::uint32_t* err) {
+  const std::int32_t result = next().TubCreateNewExit(handle, exit, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::TubDeleteExit(TubHandle* handle, const char* exit, std::uint32_t* err) {
+  const std::int32_t result = next().TubDeleteExit(handle, exit, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::TopSetCurrentPos(TopHandle* handle, std::int32_t position, std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("TopSetCurrentPos", handle), "the tube optic's position",
+                               [this, handle](std::uint32_t* e) -> PutBackCall {
+                                 const std::int32_t old = next().TopGetCurrentPos(handle, e);
+                                 return [this, handle, old](std::uint32_t* w) {
+                                   next().TopSetCurrentPos(Now(handle), old, w);
+                                 };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().TopSetCurrentPos(handle, position, err);
+  Noted(err);
+  return result;
+}
+
+// ---- fluorescence, transmitted light
+
+std::int32_t StandWriteJournal::FloSetPosName(FloHandle* flo, std::int32_t source, std::int32_t pos, const char* name,
+                                              std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("FloSetPosName", flo, std::to_string(source) + " " + std::to_string(pos)),
+                               "the name of filter cube " + std::to_string(pos),
+                               [this, flo, source, pos](std::uint32_t* e) -> PutBackCall {
+                                 char old[kTextSize] = {};
+                                 next().FloGetPosName(flo, source, pos, old, sizeof old, e);
+                                 const std::string text = BufferText(old, sizeof old);
+                                 return [this, flo, source, pos, text](std::uint32_t* w) {
+                                   next().FloSetPosName(Now(flo), source, pos, text.c_str(), w);
+                                 };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().FloSetPosName(flo, source, pos, name, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::FloSetPosDescription(FloHandle* flo, std::int32_t pos, const char* text,
+                                                     std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("FloSetPosDescription", flo, std::to_string(pos)),
+                               "the description of filter cube " + std::to_string(pos),
+                               [this, flo, pos](std::uint32_t* e) -> PutBackCall {
+                                 char old[kTextSize] = {};
+                                 next().FloGetPosDescription(flo, pos, old, sizeof old, e);
+                                 const std::string kept = BufferText(old, sizeof old);
+                                 return [this, flo, pos, kept](std::uint32_t* w) {
+                                   next().FloSetPosDescription(Now(flo), pos, kept.c_str(), w);
+                                 };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().FloSetPosDescription(flo, pos, text, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::TrdSetTopLensType(TrdHandle* trd, std::int32_t type, std::uint32_t* err) {
+  const bool keep = KeepBefore(Key("TrdSetTopLensType", trd), "the condenser's top lens",
+                               [this, trd](std::uint32_t* e) -> PutBackCall {
+                                 const std::int32_t old = next().TrdGetTopLensType(trd, e);
+                                 return [this, trd, old](std::uint32_t* w) { next().TrdSetTopLensType(Now(trd), old, w); };
+                               },
+                               err);
+  if (!keep) return 0;
+  const std::int32_t result = next().TrdSetTopLensType(trd, type, err);
+  Noted(err);
+  return result;
+}
+
+std::int32_t StandWriteJournal::TrdSetCondDiskPosFiltername(TrdHandle* trd, std::int32_t source, std::int32_t pos,
+                                                            const char* name, std::uint32_t* err) {
+  const bool keep = KeepBefore(
+      Key("TrdSetCondDiskPosFiltername", trd, std::to_string(source) + " " + std::to_string(pos)),
+      "the name of condenser disc position " + std::to_string(pos) + (source == 2 ? " on the stand" : ""),
+      [this, trd, source, pos](std::uint32_t* e) -> PutBackCall {
+        char old[kTextSize] = {};
+        next().TrdGetCondDiskPosFiltername(trd, source, pos, old, sizeof old, e);
+        const std::string text = BufferText(old, sizeof old);
+        return [this, trd, source, pos, text](std::uint32_t* w) {
+          next().TrdSetCondDiskPosFiltername(Now(trd), source, pos, text.c_str(), w);
+        };
+      },
+      err);
+  if (!keep) return 0;
+  const std::int32_t result = next().TrdSetCondDiskPosFiltername(trd, source, pos, name, err);
+  Noted(err);
+  return result;
+}
+
+}  // namespace sundrell
