@@ -202,7 +202,10 @@ void CTurret::Load() {
 
   LoadPositions(objectives, currentList);
   if ((type == kStandKev || type == kStandNewerOska) && RepairParfocality()) LoadPositions(objectives, currentList);
-  LoadPositions(loadedObjectives, loadedList);
+  // The records as loaded are a copy: each position is read once.
+  loadedObjectives = objectives;
+  loadedList.assign(currentList.size(), nullptr);
+  for (std::size_t i = 0; i < loadedList.size(); ++i) loadedList[i] = &loadedObjectives[i];
   BuildObjectiveOrderAscending();
   BuildObjectiveOrderDescending();
 }

@@ -80,10 +80,8 @@ class StandBase : public qz::Ujo2Owner {
   int ObjectiveDataSource() const;
 
   // What a model asks of the other models: the nosepiece's hardware mode (a
-  // position is written inside the acknowledge bracket when it is set) and
-  // the fluorescence module's position count (where the cube names are).
+  // position is written inside the acknowledge bracket when it is set).
   virtual int NosepieceHardwareMode() const = 0;
-  virtual int FilterCubePositionCount() const = 0;
 
   // String id of the error caption of a record's module.
   static std::int32_t ModuleCaptionId(std::int32_t module);

@@ -62,6 +62,7 @@ void CStand::LoadOrviaFilterNames() {
   std::uint32_t err = 0;
   const std::int32_t advanced = kyr_.FloAdvancedOrviaFilterNameHandling(fluomodHandle, &err);
   ReportIfFailed(err);
+  fluoModule.advancedNaming = advanced != 0 ? 1 : 0;
   const std::int32_t table = advanced != 0 ? 5 : 4;
   char buffer[kFilterNamesSize] = {};
   const std::int32_t count = kyr_.FloGetAllOrviaNames(fluomodHandle, buffer, kFilterNamesSize, table, &err);

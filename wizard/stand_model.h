@@ -101,7 +101,6 @@ class CStand : public StandBase {
 
   // StandBase
   int NosepieceHardwareMode() const override { return turret.hardwareMode; }
-  int FilterCubePositionCount() const override { return fluoModule.positionCount; }
 
   std::string micFolder;
   std::string listFile;

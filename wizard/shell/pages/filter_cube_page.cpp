@@ -76,8 +76,10 @@ void CWizPage7::LoadCube() {
   SetPicture(cubectl::kIcon, kNumberIconFirst + cube_);
   CFiltercube* cube = s.fluoModule.Cube(cube_ - 1);
   if (cube == nullptr) return;
-  // A position without a cube shows no cube, not the one shown before.
+  // A position without a cube shows no cube, not the one shown before; a
+  // name the lists lack is shown as it is, not as another one.
   int sel = cube->name.empty() ? -1 : view_.FindStringExact(cubectl::kDesignation, -1, cube->name);
+  if (sel < 0 && !cube->name.empty()) sel = view_.AddString(cubectl::kDesignation, cube->name);
   view_.SetCurSel(cubectl::kDesignation, sel < 0 ? 0 : sel);
   FillDescriptions(*cube);
 }

@@ -412,11 +412,13 @@ struct CubeRig : ShellRig {
     std::ofstream(dir.Path("fluochr.dat")) << "[FITC]\nNoE=2\nE1=GFP\nE2=FITC green\n";
     stand.listFile = dir.Path("fluochr.dat");
     stand.orviaFilterNames = {"Undefined", "FITC", "DAPI", "Bad\x01name"};
+    kyr.On("FloGetAllOrviaNames").Default(Result(3).Text("buf", "--,FITC,DAPI,"));
     stand.fluoModule.positionCount = 4;
     stand.fluoModule.currentCubes.clear();
     for (int i = 0; i < 4; ++i) {
       sundrell::CFiltercube& c = stand.fluoModule.cubeRecords[static_cast<std::size_t>(i)];
       c.stand = &stand;
+      c.module = &stand.fluoModule;
       c.name = i == 0 ? "FITC" : "Undefined";
       c.description = i == 0 ? "GFP" : "Undefined";
       stand.fluoModule.currentCubes.push_back(&c);
@@ -426,6 +428,7 @@ struct CubeRig : ShellRig {
 
 TEST(FilterCubePage, TurnsEachCubeToTheOpeningAndSavesOnlyChangedCubes) {
   CubeRig rig(102);
+  rig.stand.fluoModule.hardwareMode = 1;
   rig.kyr.On("FloGetShutterPos").Returns(0);
   rig.kyr.On("FloGetPos").Returns(3);
   sundrell::CWizPage7& page = rig.sheet.page7;
@@ -455,7 +458,7 @@ TEST(FilterCubePage, TurnsEachCubeToTheOpeningAndSavesOnlyChangedCubes) {
   page.view().UserSelect(sundrell::cubectl::kDesignation, 0);
   EXPECT_EQ(rig.stand.fluoModule.Cube(1)->name, "-");
   EXPECT_EQ(page.OnWizardBack(), -1);
-  EXPECT_EQ(rig.Calls("FloSetPosName"), (Lines{"2 2 --"}));
+  EXPECT_EQ(rig.Calls("FloSetPosName"), (Lines{"2 2 --", "1 2 --"})) << "the stand, and the data file's record";
   EXPECT_EQ(rig.stand.changeFlags[sundrell::kChangedFilterCubes], 1);
   EXPECT_EQ(page.OnWizardBack(), 0);
 }
@@ -482,6 +485,23 @@ TEST(FilterCubePage, AnEmptyPositionShowsNoCube) {
       EXPECT_NE(page.view().ItemText(sundrell::cubectl::kDescription, description), "GFP");
     }
   }
+}
+
+// A cube the stand names but the lists lack shows its own name, not the
+// list's first entry, and leaving it unchanged writes nothing.
+TEST(FilterCubePage, ACubeNameTheListsLackIsShownAsItIs) {
+  CubeRig rig(6);
+  rig.stand.fluoModule.cubeRecords[0].name = "BLU";
+  rig.stand.fluoModule.cubeRecords[0].description = "Undefined";
+  sundrell::CWizPage7& page = rig.sheet.page7;
+  page.OnInitDialog();
+  page.OnSetActive();
+  ASSERT_GE(page.view().CurSel(sundrell::cubectl::kDesignation), 0);
+  EXPECT_EQ(page.view().ItemText(sundrell::cubectl::kDesignation, page.view().CurSel(sundrell::cubectl::kDesignation)),
+            "BLU");
+  EXPECT_EQ(page.OnWizardNext(), -1);
+  EXPECT_TRUE(rig.Calls("FloSetPosName").empty());
+  EXPECT_EQ(rig.stand.fluoModule.Cube(0)->name, "BLU");
 }
 
 TEST(TubeOpticPage, ShowsTheExistingPositionsAndWritesEachNewClick) {
