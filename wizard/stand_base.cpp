@@ -65,6 +65,11 @@ int StandBase::ReportKyrError() {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
   if (record.number == 37) return 1;
+  if (qz::IsLineLost(record)) {
+    if (!LineLostFirstOfEpisode()) return 1;
+    ShowError(record, record.module, Text(text::kStandDoesNotAnswer));
+    return 1;
+  }
   ShowError(record, record.module);
   return 1;
 }
@@ -85,10 +90,11 @@ void StandBase::ReportWriteFailure(const std::string& file, std::int32_t module)
   ShowError(qz::WriteFailureRecord(kyr_, file, module), module);
 }
 
-void StandBase::ShowError(const ErrorRecord& record, std::int32_t module) {
+void StandBase::ShowError(const ErrorRecord& record, std::int32_t module, const std::string& advice) {
   ++reportedErrors;
   qzui::MessageRequest box;
   box.text = BufferText(record.text, sizeof(record.text));
+  if (!advice.empty()) box.text += "\n\n" + advice;
   box.caption = Text(ModuleCaptionId(module));
   ui_.messages.Show(box);
 }

@@ -41,7 +41,8 @@ class StandBase : public qz::Ujo2Owner {
   StandBase& operator=(const StandBase&) = delete;
 
   // Takes the pending error record and shows it under the module's caption
-  // (nothing for error 37). Returns 1.
+  // (nothing for error 37). A line that no longer answers is shown once per
+  // episode (LineLostFirstOfEpisode), saying so and what to do. Returns 1.
   int ReportKyrError() override;
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
@@ -82,6 +83,10 @@ class StandBase : public qz::Ujo2Owner {
   // What a model asks of the other models: the nosepiece's hardware mode (a
   // position is written inside the acknowledge bracket when it is set).
   virtual int NosepieceHardwareMode() const = 0;
+
+  // A failure of a line that no longer answers: true when it is the first
+  // of its episode, the one to show (every failure is without an episode).
+  virtual bool LineLostFirstOfEpisode() { return true; }
 
   // String id of the error caption of a record's module.
   static std::int32_t ModuleCaptionId(std::int32_t module);
@@ -128,8 +133,9 @@ class StandBase : public qz::Ujo2Owner {
   qzui::Services& ui_;
 
  private:
-  // A box with the record's text, captioned with module's name; counted.
-  void ShowError(const ErrorRecord& record, std::int32_t module);
+  // A box with the record's text (and the advice after it), captioned with
+  // module's name; counted.
+  void ShowError(const ErrorRecord& record, std::int32_t module, const std::string& advice = std::string());
 
   qz::KyrCaller call_{kyr_, [this] { ReportKyrError(); }};
 };

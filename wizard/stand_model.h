@@ -101,6 +101,7 @@ class CStand : public StandBase {
 
   // StandBase
   int NosepieceHardwareMode() const override { return turret.hardwareMode; }
+  bool LineLostFirstOfEpisode() override { return writeJournal == nullptr || writeJournal->NoteLineLost(); }
 
   std::string micFolder;
   std::string listFile;

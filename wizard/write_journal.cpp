@@ -14,6 +14,9 @@ constexpr std::int32_t kTextSize = 261;
 constexpr std::int32_t kAnswerSize = 256;
 // Error class of the port and the protocol: the stand did not answer.
 constexpr std::int32_t kPortClass = 1;
+// The source of data that a component keeps in its data file: such a write
+// is noted, not kept (the restore puts the file back whole).
+constexpr std::int32_t kDataFile = 1;
 
 std::string Key(const char* function, const void* handle, const std::string& item = std::string()) {
   char address[32];
@@ -64,7 +67,7 @@ std::string StandWriteJournal::TakeErrorText() {
   return BufferText(record.text, sizeof record.text);
 }
 
-bool StandWriteJournal::KeepBefore(const std::string& key, const std::string& what,
+bool StandWriteJournal::KeepBefore(const void* handle, const std::string& key, const std::string& what,
                                    const std::function<PutBackCall(std::uint32_t* err)>& read, std::uint32_t* err) {
   if (puttingBack_ || paused_) return true;
   if (const auto known = keys_.find(key); known != keys_.end()) {
@@ -85,6 +88,7 @@ bool StandWriteJournal::KeepBefore(const std::string& key, const std::string& wh
     // The stand does not answer: the write would wait as long again. The
     // read's failure is the write's, for the caller to report.
     pending_ = record;
+    lastFailed_ = handle;
     if (err != nullptr) *err = 1;
     return false;
   }
@@ -101,7 +105,22 @@ std::int32_t StandWriteJournal::KyrGetLastError(ErrorRecord* record) {
   return 0;
 }
 
-void StandWriteJournal::Noted(const std::uint32_t* err, bool counts) {
+void StandWriteJournal::Returned(const void* handle, const std::uint32_t* err) {
+  if (err != nullptr && *err != 0) {
+    lastFailed_ = handle;
+  } else if (lostLine_.count(handle) != 0) {
+    lostLine_.clear();  // it answers again
+  }
+}
+
+bool StandWriteJournal::NoteLineLost() {
+  const bool first = lostLine_.empty();
+  lostLine_.insert(lastFailed_);
+  return first;
+}
+
+void StandWriteJournal::Noted(const void* handle, const std::uint32_t* err, bool counts) {
+  Returned(handle, err);
   const std::size_t entry = last_;
   last_ = kept_.size();
   if (puttingBack_ || paused_ || (err != nullptr && *err != 0)) return;
@@ -148,7 +167,7 @@ void StandWriteJournal::Clear() {
 // ---- the stand
 
 std::int32_t StandWriteJournal::KyrSetStandUserSettings(KyrHandle* handle, std::int32_t setting, std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("KyrSetStandUserSettings", handle), "the stand's user settings",
+  const bool keep = KeepBefore(handle, Key("KyrSetStandUserSettings", handle), "the stand's user settings",
                                [this, handle](std::uint32_t* e) -> PutBackCall {
                                  const std::int32_t old = next().KyrGetStandUserSettings(handle, e);
                                  return [this, handle, old](std::uint32_t* w) {
@@ -158,12 +177,12 @@ std::int32_t StandWriteJournal::KyrSetStandUserSettings(KyrHandle* handle, std::
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().KyrSetStandUserSettings(handle, setting, err);
-  Noted(err);
+  Noted(handle, err);
   return result;
 }
 
 std::int32_t StandWriteJournal::KyrSetAllTLMethods(KyrHandle* handle, std::int32_t methods, std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("KyrSetAllTLMethods", handle), "the stand's contrast methods",
+  const bool keep = KeepBefore(handle, Key("KyrSetAllTLMethods", handle), "the stand's contrast methods",
                                [this, handle](std::uint32_t* e) -> PutBackCall {
                                  std::int32_t old = 0;
                                  next().KyrGetAllTLMethods(handle, &old, e);
@@ -174,7 +193,7 @@ std::int32_t StandWriteJournal::KyrSetAllTLMethods(KyrHandle* handle, std::int32
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().KyrSetAllTLMethods(handle, methods, err);
-  Noted(err);
+  Noted(handle, err);
   return result;
 }
 
@@ -185,13 +204,12 @@ std::int32_t StandWriteJournal::KyrByPass(KyrHandle* handle, const char* command
   const RawSetting* setting = nullptr;
   for (const RawSetting& s : kRawSettings)
     if (code == s.set) setting = &s;
-  if (setting == nullptr) return next().KyrByPass(handle, command, params, answer, err);
+  if (setting == nullptr) return ForwardingKyrApi::KyrByPass(handle, command, params, answer, err);
 
   const std::vector<std::string> words = Words(line.substr(code.size()));
   std::string address;
   for (std::size_t i = 0; i < setting->addressWords && i < words.size(); ++i) address += " " + words[i];
-  const bool keep = KeepBefore(
-      Key("KyrByPass", handle, code + address), setting->what,
+  const bool keep = KeepBefore(handle, Key("KyrByPass", handle, code + address), setting->what,
       [this, handle, setting, address](std::uint32_t* e) -> PutBackCall {
         char old[kAnswerSize] = {};
         next().KyrByPass(handle, setting->read, address.empty() ? nullptr : address.c_str(), old, e);
@@ -206,14 +224,14 @@ std::int32_t StandWriteJournal::KyrByPass(KyrHandle* handle, const char* command
       err);
   if (!keep) return 0;
   const std::int32_t result = next().KyrByPass(handle, command, params, answer, err);
-  Noted(err);
+  Noted(handle, err);
   return result;
 }
 
 // ---- focus drive
 
 std::int32_t StandWriteJournal::ZdrSelectUnits(ZdrHandle* zdr, const char* unit, std::uint32_t* err) {
-  const std::int32_t result = next().ZdrSelectUnits(zdr, unit, err);
+  const std::int32_t result = ForwardingKyrApi::ZdrSelectUnits(zdr, unit, err);
   if (err == nullptr || *err == 0) units_[zdr] = Text(unit);
   return result;
 }
@@ -236,7 +254,7 @@ StandWriteJournal::PutBackCall StandWriteJournal::KeepThreshold(ZdrHandle* zdr, 
 }
 
 std::int32_t StandWriteJournal::ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("ZdrSetLowThreshold", zdr), "the focus drive's lower threshold",
+  const bool keep = KeepBefore(zdr, Key("ZdrSetLowThreshold", zdr), "the focus drive's lower threshold",
                                [this, zdr](std::uint32_t* e) {
                                  return KeepThreshold(zdr, &qz::KyrApi::ZdrGetLowThreshold,
                                                       &qz::KyrApi::ZdrSetLowThreshold, e);
@@ -244,12 +262,12 @@ std::int32_t StandWriteJournal::ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t 
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().ZdrSetLowThreshold(zdr, threshold, err);
-  Noted(err);
+  Noted(zdr, err);
   return result;
 }
 
 std::int32_t StandWriteJournal::ZdrSetUpperThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("ZdrSetUpperThreshold", zdr), "the focus drive's upper threshold",
+  const bool keep = KeepBefore(zdr, Key("ZdrSetUpperThreshold", zdr), "the focus drive's upper threshold",
                                [this, zdr](std::uint32_t* e) {
                                  return KeepThreshold(zdr, &qz::KyrApi::ZdrGetUpperThreshold,
                                                       &qz::KyrApi::ZdrSetUpperThreshold, e);
@@ -257,14 +275,14 @@ std::int32_t StandWriteJournal::ZdrSetUpperThreshold(ZdrHandle* zdr, std::int32_
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().ZdrSetUpperThreshold(zdr, threshold, err);
-  Noted(err);
+  Noted(zdr, err);
   return result;
 }
 
 // ---- nosepiece
 
 std::int32_t StandWriteJournal::TurSetOperMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("TurSetOperMode", tur), "the nosepiece's operating mode",
+  const bool keep = KeepBefore(tur, Key("TurSetOperMode", tur), "the nosepiece's operating mode",
                                [this, tur](std::uint32_t* e) -> PutBackCall {
                                  const std::int32_t old = next().TurGetOperMode(tur, e);
                                  return [this, tur, old](std::uint32_t* w) { next().TurSetOperMode(Now(tur), old, w); };
@@ -272,12 +290,12 @@ std::int32_t StandWriteJournal::TurSetOperMode(TurHandle* tur, std::int32_t mode
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().TurSetOperMode(tur, mode, err);
-  Noted(err, false);
+  Noted(tur, err, false);
   return result;
 }
 
 std::int32_t StandWriteJournal::TurSetImmDryMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("TurSetImmDryMode", tur), "the nosepiece's immersion mode",
+  const bool keep = KeepBefore(tur, Key("TurSetImmDryMode", tur), "the nosepiece's immersion mode",
                                [this, tur](std::uint32_t* e) -> PutBackCall {
                                  const std::int32_t old = next().TurGetImmDryMode(tur, e);
                                  return [this, tur, old](std::uint32_t* w) { next().TurSetImmDryMode(Now(tur), old, w); };
@@ -285,7 +303,7 @@ std::int32_t StandWriteJournal::TurSetImmDryMode(TurHandle* tur, std::int32_t mo
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().TurSetImmDryMode(tur, mode, err);
-  Noted(err, false);
+  Noted(tur, err, false);
   return result;
 }
 
@@ -295,7 +313,7 @@ std::int32_t StandWriteJournal::TurSetLensPosData(TurHandle* tur, std::int32_t s
   const std::string item = std::to_string(source) + " " + std::to_string(position) + " " + name;
   const std::string what = "\"" + name + "\" of objective " + std::to_string(position) +
                            (source == 2 ? " on the stand" : " in the nosepiece's data");
-  const bool keep = KeepBefore(Key("TurSetLensPosData", tur, item), what,
+  const bool keep = source == kDataFile || KeepBefore(tur, Key("TurSetLensPosData", tur, item), what,
                                [this, tur, source, position, name](std::uint32_t* e) -> PutBackCall {
                                  std::int32_t old = 0;
                                  next().TurGetLensPosData(tur, source, position, name.c_str(), &old, e);
@@ -306,7 +324,7 @@ std::int32_t StandWriteJournal::TurSetLensPosData(TurHandle* tur, std::int32_t s
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().TurSetLensPosData(tur, source, position, key, value, err);
-  Noted(err);
+  Noted(tur, err);
   return result;
 }
 
@@ -316,8 +334,7 @@ std::int32_t StandWriteJournal::TurSetLensPosDataCM(TurHandle* tur, std::int32_t
                                                     std::uint32_t* err) {
   const std::string name = Text(key);
   const std::string item = std::to_string(source) + " " + std::to_string(position) + " " + name;
-  const bool keep = KeepBefore(
-      Key("TurSetLensPosDataCM", tur, item),
+  const bool keep = source == kDataFile || KeepBefore(tur, Key("TurSetLensPosDataCM", tur, item),
       "\"" + name + "\" of the contrast methods of objective " + std::to_string(position),
       [this, tur, source, position, name](std::uint32_t* e) -> PutBackCall {
         std::array<std::int32_t, 5> old{};
@@ -330,7 +347,7 @@ std::int32_t StandWriteJournal::TurSetLensPosDataCM(TurHandle* tur, std::int32_t
       err);
   if (!keep) return 0;
   const std::int32_t result = next().TurSetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err);
-  Noted(err);
+  Noted(tur, err);
   return result;
 }
 
@@ -338,7 +355,7 @@ std::int32_t StandWriteJournal::TurSetLensPosDataCM(TurHandle* tur, std::int32_t
 
 std::int32_t StandWriteJournal::IctSetPosData(IctHandle* ict, std::int32_t source, std::int32_t position,
                                               std::int32_t code, std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("IctSetPosData", ict, std::to_string(source) + " " + std::to_string(position)),
+  const bool keep = source == kDataFile || KeepBefore(ict, Key("IctSetPosData", ict, std::to_string(source) + " " + std::to_string(position)),
                                "the prism of IC turret position " + std::to_string(position),
                                [this, ict, source, position](std::uint32_t* e) -> PutBackCall {
                                  std::int32_t old = 0;
@@ -350,12 +367,12 @@ std::int32_t StandWriteJournal::IctSetPosData(IctHandle* ict, std::int32_t sourc
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().IctSetPosData(ict, source, position, code, err);
-  Noted(err);
+  Noted(ict, err);
   return result;
 }
 
 std::int32_t StandWriteJournal::StgSetSpeed(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("StgSetSpeed", handle), "the stage's speed",
+  const bool keep = KeepBefore(handle, Key("StgSetSpeed", handle), "the stage's speed",
                                [this, handle](std::uint32_t* e) -> PutBackCall {
                                  std::int32_t oldX = 0;
                                  std::int32_t oldY = 0;
@@ -367,12 +384,12 @@ std::int32_t StandWriteJournal::StgSetSpeed(StgHandle* handle, std::int32_t x, s
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().StgSetSpeed(handle, x, y, err);
-  Noted(err);
+  Noted(handle, err);
   return result;
 }
 
 std::int32_t StandWriteJournal::StgSetFactor(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("StgSetFactor", handle), "the stage's motor type and spindle pitch",
+  const bool keep = KeepBefore(handle, Key("StgSetFactor", handle), "the stage's motor type and spindle pitch",
                                [this, handle](std::uint32_t* e) -> PutBackCall {
                                  std::int32_t oldX = 0;
                                  std::int32_t oldY = 0;
@@ -384,7 +401,7 @@ std::int32_t StandWriteJournal::StgSetFactor(StgHandle* handle, std::int32_t x, 
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().StgSetFactor(handle, x, y, err);
-  Noted(err);
+  Noted(handle, err);
   return result;
 }
 
@@ -392,31 +409,31 @@ std::int32_t StandWriteJournal::StgSetFactor(StgHandle* handle, std::int32_t x, 
 // which the restore puts back whole: noted, not kept.
 std::int32_t StandWriteJournal::TubSetMagFactor(TubHandle* handle, std::int32_t position, std::uint32_t* err) {
   const std::int32_t result = next().TubSetMagFactor(handle, position, err);
-  Noted(err);
+  Noted(handle, err);
   return result;
 }
 
 std::int32_t StandWriteJournal::TubSetExitData(TubHandle* handle, const char* exit, const char* field,
                                                const char* value, std::uint32_t* err) {
   const std::int32_t result = next().TubSetExitData(handle, exit, field, value, err);
-  Noted(err);
+  Noted(handle, err);
   return result;
 }
 
 std::int32_t StandWriteJournal::TubCreateNewExit(TubHandle* handle, const char* exit, std::uint32_t* err) {
   const std::int32_t result = next().TubCreateNewExit(handle, exit, err);
-  Noted(err);
+  Noted(handle, err);
   return result;
 }
 
 std::int32_t StandWriteJournal::TubDeleteExit(TubHandle* handle, const char* exit, std::uint32_t* err) {
   const std::int32_t result = next().TubDeleteExit(handle, exit, err);
-  Noted(err);
+  Noted(handle, err);
   return result;
 }
 
 std::int32_t StandWriteJournal::TopSetCurrentPos(TopHandle* handle, std::int32_t position, std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("TopSetCurrentPos", handle), "the tube optic's position",
+  const bool keep = KeepBefore(handle, Key("TopSetCurrentPos", handle), "the tube optic's position",
                                [this, handle](std::uint32_t* e) -> PutBackCall {
                                  const std::int32_t old = next().TopGetCurrentPos(handle, e);
                                  return [this, handle, old](std::uint32_t* w) {
@@ -426,7 +443,7 @@ std::int32_t StandWriteJournal::TopSetCurrentPos(TopHandle* handle, std::int32_t
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().TopSetCurrentPos(handle, position, err);
-  Noted(err);
+  Noted(handle, err);
   return result;
 }
 
@@ -434,7 +451,7 @@ std::int32_t StandWriteJournal::TopSetCurrentPos(TopHandle* handle, std::int32_t
 
 std::int32_t StandWriteJournal::FloSetPosName(FloHandle* flo, std::int32_t source, std::int32_t pos, const char* name,
                                               std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("FloSetPosName", flo, std::to_string(source) + " " + std::to_string(pos)),
+  const bool keep = source == kDataFile || KeepBefore(flo, Key("FloSetPosName", flo, std::to_string(source) + " " + std::to_string(pos)),
                                "the name of filter cube " + std::to_string(pos),
                                [this, flo, source, pos](std::uint32_t* e) -> PutBackCall {
                                  char old[kTextSize] = {};
@@ -447,13 +464,13 @@ std::int32_t StandWriteJournal::FloSetPosName(FloHandle* flo, std::int32_t sourc
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().FloSetPosName(flo, source, pos, name, err);
-  Noted(err);
+  Noted(flo, err);
   return result;
 }
 
 std::int32_t StandWriteJournal::FloSetPosDescription(FloHandle* flo, std::int32_t pos, const char* text,
                                                      std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("FloSetPosDescription", flo, std::to_string(pos)),
+  const bool keep = KeepBefore(flo, Key("FloSetPosDescription", flo, std::to_string(pos)),
                                "the description of filter cube " + std::to_string(pos),
                                [this, flo, pos](std::uint32_t* e) -> PutBackCall {
                                  char old[kTextSize] = {};
@@ -466,12 +483,12 @@ std::int32_t StandWriteJournal::FloSetPosDescription(FloHandle* flo, std::int32_
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().FloSetPosDescription(flo, pos, text, err);
-  Noted(err);
+  Noted(flo, err);
   return result;
 }
 
 std::int32_t StandWriteJournal::TrdSetTopLensType(TrdHandle* trd, std::int32_t type, std::uint32_t* err) {
-  const bool keep = KeepBefore(Key("TrdSetTopLensType", trd), "the condenser's top lens",
+  const bool keep = KeepBefore(trd, Key("TrdSetTopLensType", trd), "the condenser's top lens",
                                [this, trd](std::uint32_t* e) -> PutBackCall {
                                  const std::int32_t old = next().TrdGetTopLensType(trd, e);
                                  return [this, trd, old](std::uint32_t* w) { next().TrdSetTopLensType(Now(trd), old, w); };
@@ -479,14 +496,13 @@ std::int32_t StandWriteJournal::TrdSetTopLensType(TrdHandle* trd, std::int32_t t
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().TrdSetTopLensType(trd, type, err);
-  Noted(err);
+  Noted(trd, err);
   return result;
 }
 
 std::int32_t StandWriteJournal::TrdSetCondDiskPosFiltername(TrdHandle* trd, std::int32_t source, std::int32_t pos,
                                                             const char* name, std::uint32_t* err) {
-  const bool keep = KeepBefore(
-      Key("TrdSetCondDiskPosFiltername", trd, std::to_string(source) + " " + std::to_string(pos)),
+  const bool keep = source == kDataFile || KeepBefore(trd, Key("TrdSetCondDiskPosFiltername", trd, std::to_string(source) + " " + std::to_string(pos)),
       "the name of condenser disc position " + std::to_string(pos) + (source == 2 ? " on the stand" : ""),
       [this, trd, source, pos](std::uint32_t* e) -> PutBackCall {
         char old[kTextSize] = {};
@@ -499,7 +515,7 @@ std::int32_t StandWriteJournal::TrdSetCondDiskPosFiltername(TrdHandle* trd, std:
       err);
   if (!keep) return 0;
   const std::int32_t result = next().TrdSetCondDiskPosFiltername(trd, source, pos, name, err);
-  Noted(err);
+  Noted(trd, err);
   return result;
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
 
   // A record the journal holds back comes first.
   std::int32_t KyrGetLastError(ErrorRecord* record) override;
+
+  // A line that no longer answers makes one episode: from the failure of a
+  // call until a call on one of the components that failed so succeeds
+  // again. The component of the call that failed last joins the episode;
+  // true when it is the episode's first failure.
+  bool NoteLineLost();
 
   // ---- writes of settings
   std::int32_t KyrSetStandUserSettings(KyrHandle* handle, std::int32_t setting, std::uint32_t* err) override;
@@ -100,11 +107,13 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   // reads its value and gives the call that writes it back (empty when the
   // read failed; its error record is taken). False when the stand did not
   // answer the read: the write is then left out, failing as the read did.
-  bool KeepBefore(const std::string& key, const std::string& what,
+  bool KeepBefore(const void* handle, const std::string& key, const std::string& what,
                   const std::function<PutBackCall(std::uint32_t* err)>& read, std::uint32_t* err);
-  // After a write of the setting last kept or met: a success counts as a
-  // change while counting, unless it only switched an operating mode.
-  void Noted(const std::uint32_t* err, bool counts = true);
+  // After a write of the setting last kept or met on the component of
+  // handle: a success counts as a change while counting, unless it only
+  // switched an operating mode.
+  void Noted(const void* handle, const std::uint32_t* err, bool counts = true);
+  void Returned(const void* handle, const std::uint32_t* err) override;
   std::string TakeErrorText();
   using ThresholdGet = std::int32_t (qz::KyrApi::*)(ZdrHandle*, std::uint32_t*);
   using ThresholdSet = std::int32_t (qz::KyrApi::*)(ZdrHandle*, std::int32_t, std::uint32_t*);
@@ -121,7 +130,9 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   std::size_t last_ = 0;                      // the entry of the write in hand
   std::optional<ErrorRecord> pending_;         // a read's failure given as a write's
   std::map<const void*, std::string> units_;
-  std::map<const void*, void*> rebound_;  // the unit selected per focus drive, as far as seen
+  std::map<const void*, void*> rebound_;
+  const void* lastFailed_ = nullptr;
+  std::set<const void*> lostLine_;  // components of the episode  // the unit selected per focus drive, as far as seen
   bool counting_ = false;
   bool changed_ = false;
   bool puttingBack_ = false;

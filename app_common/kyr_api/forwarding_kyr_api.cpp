@@ -5,338 +5,1560 @@ namespace qz {
 
 KyrHandle* ForwardingKyrApi::KyrOpn(std::uint32_t* err) { return next_.KyrOpn(err); }
 KyrHandle* ForwardingKyrApi::KyrPrivateOpn(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang, std::uint32_t* err) { return next_.KyrPrivateOpn(root, logConfFile, phyConfFile, lang, err); }
-void ForwardingKyrApi::KyrClo(KyrHandle* handle, std::uint32_t* err) { next_.KyrClo(handle, err); }
+void ForwardingKyrApi::KyrClo(KyrHandle* handle, std::uint32_t* err) {
+  next_.KyrClo(handle, err);
+  Returned(handle, err);
+}
 void ForwardingKyrApi::KyrClearUp(std::uint32_t* err) { next_.KyrClearUp(err); }
-void* ForwardingKyrApi::KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) { return next_.KyrGetComponentHandle(handle, name, err); }
-void* ForwardingKyrApi::KyrReopnComponent(KyrHandle* handle, const char* name, std::uint32_t* err) { return next_.KyrReopnComponent(handle, name, err); }
-std::int32_t ForwardingKyrApi::KyrIsStandComponent(KyrHandle* handle, const char* name, std::uint32_t* err) { return next_.KyrIsStandComponent(handle, name, err); }
-std::int32_t ForwardingKyrApi::KyrGetStandName(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.KyrGetStandName(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::KyrGetPortName(KyrHandle* handle, const char* name, char* buf, std::int32_t size, std::uint32_t* err) { return next_.KyrGetPortName(handle, name, buf, size, err); }
-std::int32_t ForwardingKyrApi::KyrGetImagePaths(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.KyrGetImagePaths(handle, buf, size, err); }
+void* ForwardingKyrApi::KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.KyrGetComponentHandle(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+void* ForwardingKyrApi::KyrReopnComponent(KyrHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.KyrReopnComponent(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrIsStandComponent(KyrHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.KyrIsStandComponent(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetStandName(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.KyrGetStandName(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetPortName(KyrHandle* handle, const char* name, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.KyrGetPortName(handle, name, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetImagePaths(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.KyrGetImagePaths(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
 std::int32_t ForwardingKyrApi::KyrGetLastError(ErrorRecord* record) { return next_.KyrGetLastError(record); }
-std::int32_t ForwardingKyrApi::KyrSetStandManualControl(KyrHandle* handle, std::int32_t on, std::uint32_t* err) { return next_.KyrSetStandManualControl(handle, on, err); }
-std::int32_t ForwardingKyrApi::KyrSetStandAckMode(KyrHandle* handle, std::int32_t mode, std::uint32_t* err) { return next_.KyrSetStandAckMode(handle, mode, err); }
-std::int32_t ForwardingKyrApi::KyrGetStandAckMode(KyrHandle* handle, std::uint32_t* err) { return next_.KyrGetStandAckMode(handle, err); }
-std::int32_t ForwardingKyrApi::KyrSetStandTimeout(KyrHandle* handle, std::int32_t timeout, std::uint32_t* err) { return next_.KyrSetStandTimeout(handle, timeout, err); }
-std::int32_t ForwardingKyrApi::KyrGetStandTimeout(KyrHandle* handle, std::uint32_t* err) { return next_.KyrGetStandTimeout(handle, err); }
-std::int32_t ForwardingKyrApi::KyrSetStandUserSettings(KyrHandle* handle, std::int32_t setting, std::uint32_t* err) { return next_.KyrSetStandUserSettings(handle, setting, err); }
-std::int32_t ForwardingKyrApi::KyrGetStandUserSettings(KyrHandle* handle, std::uint32_t* err) { return next_.KyrGetStandUserSettings(handle, err); }
-std::int32_t ForwardingKyrApi::KyrByPass(KyrHandle* handle, const char* command, const char* params, char* answer, std::uint32_t* err) { return next_.KyrByPass(handle, command, params, answer, err); }
-std::int32_t ForwardingKyrApi::KyrByPassEx(KyrHandle* handle, const char* command, const char* params, char* answer, std::int32_t size, std::uint32_t* err) { return next_.KyrByPassEx(handle, command, params, answer, size, err); }
-std::int32_t ForwardingKyrApi::KyrGetStandEpromVersion(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.KyrGetStandEpromVersion(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::KyrGetChg(KyrHandle* handle, std::int32_t* flag, std::uint32_t* err) { return next_.KyrGetChg(handle, flag, err); }
-std::int32_t ForwardingKyrApi::KyrGetDescription(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.KyrGetDescription(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::KyrGetStandManualControl(KyrHandle* handle, std::uint32_t* err) { return next_.KyrGetStandManualControl(handle, err); }
-std::int32_t ForwardingKyrApi::KyrInitialize(KyrHandle* handle, std::uint32_t* err) { return next_.KyrInitialize(handle, err); }
-std::int32_t ForwardingKyrApi::KyrBreak(KyrHandle* handle, std::uint32_t* err) { return next_.KyrBreak(handle, err); }
-std::int32_t ForwardingKyrApi::KyrSetAllTLMethods(KyrHandle* handle, std::int32_t methods, std::uint32_t* err) { return next_.KyrSetAllTLMethods(handle, methods, err); }
-std::int32_t ForwardingKyrApi::KyrGetAllTLMethods(KyrHandle* handle, std::int32_t* methods, std::uint32_t* err) { return next_.KyrGetAllTLMethods(handle, methods, err); }
-std::int32_t ForwardingKyrApi::KyrSetCurrentTLMethod(KyrHandle* handle, std::int32_t method, std::uint32_t* err) { return next_.KyrSetCurrentTLMethod(handle, method, err); }
-std::int32_t ForwardingKyrApi::KyrGetCurrentTLMethod(KyrHandle* handle, std::int32_t* method, std::uint32_t* err) { return next_.KyrGetCurrentTLMethod(handle, method, err); }
+std::int32_t ForwardingKyrApi::KyrSetStandManualControl(KyrHandle* handle, std::int32_t on, std::uint32_t* err) {
+  const auto result = next_.KyrSetStandManualControl(handle, on, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrSetStandAckMode(KyrHandle* handle, std::int32_t mode, std::uint32_t* err) {
+  const auto result = next_.KyrSetStandAckMode(handle, mode, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetStandAckMode(KyrHandle* handle, std::uint32_t* err) {
+  const auto result = next_.KyrGetStandAckMode(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrSetStandTimeout(KyrHandle* handle, std::int32_t timeout, std::uint32_t* err) {
+  const auto result = next_.KyrSetStandTimeout(handle, timeout, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetStandTimeout(KyrHandle* handle, std::uint32_t* err) {
+  const auto result = next_.KyrGetStandTimeout(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrSetStandUserSettings(KyrHandle* handle, std::int32_t setting, std::uint32_t* err) {
+  const auto result = next_.KyrSetStandUserSettings(handle, setting, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetStandUserSettings(KyrHandle* handle, std::uint32_t* err) {
+  const auto result = next_.KyrGetStandUserSettings(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrByPass(KyrHandle* handle, const char* command, const char* params, char* answer, std::uint32_t* err) {
+  const auto result = next_.KyrByPass(handle, command, params, answer, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrByPassEx(KyrHandle* handle, const char* command, const char* params, char* answer, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.KyrByPassEx(handle, command, params, answer, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetStandEpromVersion(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.KyrGetStandEpromVersion(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetChg(KyrHandle* handle, std::int32_t* flag, std::uint32_t* err) {
+  const auto result = next_.KyrGetChg(handle, flag, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetDescription(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.KyrGetDescription(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetStandManualControl(KyrHandle* handle, std::uint32_t* err) {
+  const auto result = next_.KyrGetStandManualControl(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrInitialize(KyrHandle* handle, std::uint32_t* err) {
+  const auto result = next_.KyrInitialize(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrBreak(KyrHandle* handle, std::uint32_t* err) {
+  const auto result = next_.KyrBreak(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrSetAllTLMethods(KyrHandle* handle, std::int32_t methods, std::uint32_t* err) {
+  const auto result = next_.KyrSetAllTLMethods(handle, methods, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetAllTLMethods(KyrHandle* handle, std::int32_t* methods, std::uint32_t* err) {
+  const auto result = next_.KyrGetAllTLMethods(handle, methods, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrSetCurrentTLMethod(KyrHandle* handle, std::int32_t method, std::uint32_t* err) {
+  const auto result = next_.KyrSetCurrentTLMethod(handle, method, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::KyrGetCurrentTLMethod(KyrHandle* handle, std::int32_t* method, std::uint32_t* err) {
+  const auto result = next_.KyrGetCurrentTLMethod(handle, method, err);
+  Returned(handle, err);
+  return result;
+}
 KyrDownloadHandle* ForwardingKyrApi::KyrDownloadOpen(std::uint32_t* err) { return next_.KyrDownloadOpen(err); }
 KyrDownloadHandle* ForwardingKyrApi::KyrPrivateDownloadOpen(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang, std::uint32_t* err) { return next_.KyrPrivateDownloadOpen(root, logConfFile, phyConfFile, lang, err); }
-std::int32_t ForwardingKyrApi::KyrDownloadClose(KyrDownloadHandle* handle, std::uint32_t* err) { return next_.KyrDownloadClose(handle, err); }
-KyrEvtObject* ForwardingKyrApi::KyrGetEventHandle(KyrHandle* handle, std::uint32_t* err) { return next_.KyrGetEventHandle(handle, err); }
+std::int32_t ForwardingKyrApi::KyrDownloadClose(KyrDownloadHandle* handle, std::uint32_t* err) {
+  const auto result = next_.KyrDownloadClose(handle, err);
+  Returned(handle, err);
+  return result;
+}
+KyrEvtObject* ForwardingKyrApi::KyrGetEventHandle(KyrHandle* handle, std::uint32_t* err) {
+  const auto result = next_.KyrGetEventHandle(handle, err);
+  Returned(handle, err);
+  return result;
+}
 std::int32_t ForwardingKyrApi::KyrEvtSubscribe(KyrEvtObject* object, std::int32_t eventId, KyrEvtCallback callback, void* user, std::int32_t reserved) { return next_.KyrEvtSubscribe(object, eventId, callback, user, reserved); }
 std::int32_t ForwardingKyrApi::KyrEvtUnsubscribe(KyrEvtObject* object, std::int32_t eventId, std::int32_t reserved) { return next_.KyrEvtUnsubscribe(object, eventId, reserved); }
 std::int32_t ForwardingKyrApi::KyrEvtSetEvent(KyrEvtObject* object, std::int32_t eventId, std::int32_t value) { return next_.KyrEvtSetEvent(object, eventId, value); }
 std::int32_t ForwardingKyrApi::KyrEvtGetData(const KyrEvtRecord* record, std::int32_t* value) { return next_.KyrEvtGetData(record, value); }
-std::int32_t ForwardingKyrApi::ZdrGetHardwareMode(void* component, std::uint32_t* err) { return next_.ZdrGetHardwareMode(component, err); }
-std::int32_t ForwardingKyrApi::LenGetHardwareMode(void* component, std::uint32_t* err) { return next_.LenGetHardwareMode(component, err); }
-std::int32_t ForwardingKyrApi::LmpGetHardwareMode(void* component, std::uint32_t* err) { return next_.LmpGetHardwareMode(component, err); }
-std::int32_t ForwardingKyrApi::StgGetHardwareMode(void* component, std::uint32_t* err) { return next_.StgGetHardwareMode(component, err); }
-std::int32_t ForwardingKyrApi::TopGetHardwareMode(void* component, std::uint32_t* err) { return next_.TopGetHardwareMode(component, err); }
-std::int32_t ForwardingKyrApi::TubGetHardwareMode(void* component, std::uint32_t* err) { return next_.TubGetHardwareMode(component, err); }
-std::int32_t ForwardingKyrApi::TurGetHardwareMode(void* component, std::uint32_t* err) { return next_.TurGetHardwareMode(component, err); }
-std::int32_t ForwardingKyrApi::FloGetHardwareMode(void* component, std::uint32_t* err) { return next_.FloGetHardwareMode(component, err); }
-std::int32_t ForwardingKyrApi::TrdGetHardwareMode(void* component, std::uint32_t* err) { return next_.TrdGetHardwareMode(component, err); }
-std::int32_t ForwardingKyrApi::PhoGetHardwareMode(void* component, std::uint32_t* err) { return next_.PhoGetHardwareMode(component, err); }
-std::int32_t ForwardingKyrApi::IctGetHardwareMode(void* component, std::uint32_t* err) { return next_.IctGetHardwareMode(component, err); }
+std::int32_t ForwardingKyrApi::ZdrGetHardwareMode(void* component, std::uint32_t* err) {
+  const auto result = next_.ZdrGetHardwareMode(component, err);
+  Returned(component, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::LenGetHardwareMode(void* component, std::uint32_t* err) {
+  const auto result = next_.LenGetHardwareMode(component, err);
+  Returned(component, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::LmpGetHardwareMode(void* component, std::uint32_t* err) {
+  const auto result = next_.LmpGetHardwareMode(component, err);
+  Returned(component, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetHardwareMode(void* component, std::uint32_t* err) {
+  const auto result = next_.StgGetHardwareMode(component, err);
+  Returned(component, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TopGetHardwareMode(void* component, std::uint32_t* err) {
+  const auto result = next_.TopGetHardwareMode(component, err);
+  Returned(component, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetHardwareMode(void* component, std::uint32_t* err) {
+  const auto result = next_.TubGetHardwareMode(component, err);
+  Returned(component, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetHardwareMode(void* component, std::uint32_t* err) {
+  const auto result = next_.TurGetHardwareMode(component, err);
+  Returned(component, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetHardwareMode(void* component, std::uint32_t* err) {
+  const auto result = next_.FloGetHardwareMode(component, err);
+  Returned(component, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetHardwareMode(void* component, std::uint32_t* err) {
+  const auto result = next_.TrdGetHardwareMode(component, err);
+  Returned(component, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoGetHardwareMode(void* component, std::uint32_t* err) {
+  const auto result = next_.PhoGetHardwareMode(component, err);
+  Returned(component, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::IctGetHardwareMode(void* component, std::uint32_t* err) {
+  const auto result = next_.IctGetHardwareMode(component, err);
+  Returned(component, err);
+  return result;
+}
 LmpHandle* ForwardingKyrApi::LmpOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.LmpOpn(name, mode, err); }
-void ForwardingKyrApi::LmpClo(LmpHandle* lamp, std::uint32_t* err) { next_.LmpClo(lamp, err); }
-char* ForwardingKyrApi::LmpGetDescription(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) { return next_.LmpGetDescription(lamp, buf, size, err); }
-std::int32_t ForwardingKyrApi::LmpGetBrightness(LmpHandle* lamp, std::uint32_t* err) { return next_.LmpGetBrightness(lamp, err); }
-std::int32_t ForwardingKyrApi::LmpSetBrightness(LmpHandle* lamp, std::int32_t brightness, std::uint32_t* err) { return next_.LmpSetBrightness(lamp, brightness, err); }
-std::int32_t ForwardingKyrApi::LmpGetLowLimit(LmpHandle* lamp, std::uint32_t* err) { return next_.LmpGetLowLimit(lamp, err); }
-std::int32_t ForwardingKyrApi::LmpGetUpperLimit(LmpHandle* lamp, std::uint32_t* err) { return next_.LmpGetUpperLimit(lamp, err); }
-char* ForwardingKyrApi::LmpGetAllUnits(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) { return next_.LmpGetAllUnits(lamp, buf, size, err); }
-char* ForwardingKyrApi::LmpGetUnits(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) { return next_.LmpGetUnits(lamp, buf, size, err); }
-std::int64_t ForwardingKyrApi::LmpGetCal(LmpHandle* lamp, std::uint32_t* err) { return next_.LmpGetCal(lamp, err); }
-std::int32_t ForwardingKyrApi::LmpSelectUnits(LmpHandle* lamp, const char* unit, std::uint32_t* err) { return next_.LmpSelectUnits(lamp, unit, err); }
-std::int32_t ForwardingKyrApi::LmpGetHrdwError(LmpHandle* lamp, std::uint32_t* err) { return next_.LmpGetHrdwError(lamp, err); }
-std::int32_t ForwardingKyrApi::LmpGetChg(LmpHandle* lamp, std::int32_t* flag, std::uint32_t* err) { return next_.LmpGetChg(lamp, flag, err); }
-char* ForwardingKyrApi::LmpBinToAsc(LmpHandle* lamp, char* buf, std::int32_t size, std::int32_t brightness, std::int32_t decimals, std::uint32_t* err) { return next_.LmpBinToAsc(lamp, buf, size, brightness, decimals, err); }
-void ForwardingKyrApi::LmpGetVersion(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) { next_.LmpGetVersion(lamp, buf, size, err); }
-void ForwardingKyrApi::LmpGetState(LmpHandle* lamp, std::int32_t* state, std::uint32_t* err) { next_.LmpGetState(lamp, state, err); }
-std::int32_t ForwardingKyrApi::LmpSetManualControl(LmpHandle* lamp, std::int32_t on, std::uint32_t* err) { return next_.LmpSetManualControl(lamp, on, err); }
-std::int32_t ForwardingKyrApi::LmpGetManualControl(LmpHandle* lamp, std::uint32_t* err) { return next_.LmpGetManualControl(lamp, err); }
+void ForwardingKyrApi::LmpClo(LmpHandle* lamp, std::uint32_t* err) {
+  next_.LmpClo(lamp, err);
+  Returned(lamp, err);
+}
+char* ForwardingKyrApi::LmpGetDescription(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.LmpGetDescription(lamp, buf, size, err);
+  Returned(lamp, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::LmpGetBrightness(LmpHandle* lamp, std::uint32_t* err) {
+  const auto result = next_.LmpGetBrightness(lamp, err);
+  Returned(lamp, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::LmpSetBrightness(LmpHandle* lamp, std::int32_t brightness, std::uint32_t* err) {
+  const auto result = next_.LmpSetBrightness(lamp, brightness, err);
+  Returned(lamp, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::LmpGetLowLimit(LmpHandle* lamp, std::uint32_t* err) {
+  const auto result = next_.LmpGetLowLimit(lamp, err);
+  Returned(lamp, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::LmpGetUpperLimit(LmpHandle* lamp, std::uint32_t* err) {
+  const auto result = next_.LmpGetUpperLimit(lamp, err);
+  Returned(lamp, err);
+  return result;
+}
+char* ForwardingKyrApi::LmpGetAllUnits(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.LmpGetAllUnits(lamp, buf, size, err);
+  Returned(lamp, err);
+  return result;
+}
+char* ForwardingKyrApi::LmpGetUnits(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.LmpGetUnits(lamp, buf, size, err);
+  Returned(lamp, err);
+  return result;
+}
+std::int64_t ForwardingKyrApi::LmpGetCal(LmpHandle* lamp, std::uint32_t* err) {
+  const auto result = next_.LmpGetCal(lamp, err);
+  Returned(lamp, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::LmpSelectUnits(LmpHandle* lamp, const char* unit, std::uint32_t* err) {
+  const auto result = next_.LmpSelectUnits(lamp, unit, err);
+  Returned(lamp, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::LmpGetHrdwError(LmpHandle* lamp, std::uint32_t* err) {
+  const auto result = next_.LmpGetHrdwError(lamp, err);
+  Returned(lamp, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::LmpGetChg(LmpHandle* lamp, std::int32_t* flag, std::uint32_t* err) {
+  const auto result = next_.LmpGetChg(lamp, flag, err);
+  Returned(lamp, err);
+  return result;
+}
+char* ForwardingKyrApi::LmpBinToAsc(LmpHandle* lamp, char* buf, std::int32_t size, std::int32_t brightness, std::int32_t decimals, std::uint32_t* err) {
+  const auto result = next_.LmpBinToAsc(lamp, buf, size, brightness, decimals, err);
+  Returned(lamp, err);
+  return result;
+}
+void ForwardingKyrApi::LmpGetVersion(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
+  next_.LmpGetVersion(lamp, buf, size, err);
+  Returned(lamp, err);
+}
+void ForwardingKyrApi::LmpGetState(LmpHandle* lamp, std::int32_t* state, std::uint32_t* err) {
+  next_.LmpGetState(lamp, state, err);
+  Returned(lamp, err);
+}
+std::int32_t ForwardingKyrApi::LmpSetManualControl(LmpHandle* lamp, std::int32_t on, std::uint32_t* err) {
+  const auto result = next_.LmpSetManualControl(lamp, on, err);
+  Returned(lamp, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::LmpGetManualControl(LmpHandle* lamp, std::uint32_t* err) {
+  const auto result = next_.LmpGetManualControl(lamp, err);
+  Returned(lamp, err);
+  return result;
+}
 LenHandle* ForwardingKyrApi::LenOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.LenOpn(name, mode, err); }
-void ForwardingKyrApi::LenClo(LenHandle* lens, std::uint32_t* err) { next_.LenClo(lens, err); }
-char* ForwardingKyrApi::LenGetData(LenHandle* lens, const char* objective, const char* column, char* buf, std::int32_t size, std::uint32_t* err) { return next_.LenGetData(lens, objective, column, buf, size, err); }
-char* ForwardingKyrApi::LenGetOrderName(LenHandle* lens, char* buf, std::int32_t size, const char* objective, std::uint32_t* err) { return next_.LenGetOrderName(lens, buf, size, objective, err); }
-char* ForwardingKyrApi::LenGetDescription(LenHandle* lens, char* buf, std::int32_t size, const char* objective, std::uint32_t* err) { return next_.LenGetDescription(lens, buf, size, objective, err); }
-char* ForwardingKyrApi::LenGetUnits(LenHandle* lens, const char* column, char* buf, std::int32_t size, std::uint32_t* err) { return next_.LenGetUnits(lens, column, buf, size, err); }
-char* ForwardingKyrApi::LenGetUnitFactor(LenHandle* lens, const char* column, char* buf, std::int32_t size, std::uint32_t* err) { return next_.LenGetUnitFactor(lens, column, buf, size, err); }
-std::int32_t ForwardingKyrApi::LenGetAllNamesPerMag(LenHandle* lens, std::int32_t type, char* buf, std::int32_t size, std::uint32_t* err) { return next_.LenGetAllNamesPerMag(lens, type, buf, size, err); }
+void ForwardingKyrApi::LenClo(LenHandle* lens, std::uint32_t* err) {
+  next_.LenClo(lens, err);
+  Returned(lens, err);
+}
+char* ForwardingKyrApi::LenGetData(LenHandle* lens, const char* objective, const char* column, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.LenGetData(lens, objective, column, buf, size, err);
+  Returned(lens, err);
+  return result;
+}
+char* ForwardingKyrApi::LenGetOrderName(LenHandle* lens, char* buf, std::int32_t size, const char* objective, std::uint32_t* err) {
+  const auto result = next_.LenGetOrderName(lens, buf, size, objective, err);
+  Returned(lens, err);
+  return result;
+}
+char* ForwardingKyrApi::LenGetDescription(LenHandle* lens, char* buf, std::int32_t size, const char* objective, std::uint32_t* err) {
+  const auto result = next_.LenGetDescription(lens, buf, size, objective, err);
+  Returned(lens, err);
+  return result;
+}
+char* ForwardingKyrApi::LenGetUnits(LenHandle* lens, const char* column, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.LenGetUnits(lens, column, buf, size, err);
+  Returned(lens, err);
+  return result;
+}
+char* ForwardingKyrApi::LenGetUnitFactor(LenHandle* lens, const char* column, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.LenGetUnitFactor(lens, column, buf, size, err);
+  Returned(lens, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::LenGetAllNamesPerMag(LenHandle* lens, std::int32_t type, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.LenGetAllNamesPerMag(lens, type, buf, size, err);
+  Returned(lens, err);
+  return result;
+}
 double ForwardingKyrApi::LcvToDouble(std::int32_t value, const KyrCalPair* pair) { return next_.LcvToDouble(value, pair); }
 std::int32_t ForwardingKyrApi::LcvFromDouble(double value, const KyrCalPair* pair) { return next_.LcvFromDouble(value, pair); }
 ZdrHandle* ForwardingKyrApi::ZdrOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.ZdrOpn(name, mode, err); }
-void ForwardingKyrApi::ZdrClo(ZdrHandle* zdr, std::uint32_t* err) { next_.ZdrClo(zdr, err); }
-char* ForwardingKyrApi::ZdrGetDescription(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) { return next_.ZdrGetDescription(zdr, buf, size, err); }
-std::int32_t ForwardingKyrApi::ZdrGetAllPosModes(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrGetAllPosModes(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrGetPos(ZdrHandle* zdr, std::int32_t type, std::uint32_t* err) { return next_.ZdrGetPos(zdr, type, err); }
-std::int32_t ForwardingKyrApi::ZdrSetPos(ZdrHandle* zdr, std::int32_t position, std::int32_t type, std::uint32_t* err) { return next_.ZdrSetPos(zdr, position, type, err); }
-std::int32_t ForwardingKyrApi::ZdrSetOffs(ZdrHandle* zdr, std::int32_t offset, std::int32_t passThrough, std::uint32_t* err) { return next_.ZdrSetOffs(zdr, offset, passThrough, err); }
-std::int32_t ForwardingKyrApi::ZdrIsMoving(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrIsMoving(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrGetLowLimit(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrGetLowLimit(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrSetLowLimit(ZdrHandle* zdr, std::int32_t limit, std::uint32_t* err) { return next_.ZdrSetLowLimit(zdr, limit, err); }
-std::int32_t ForwardingKyrApi::ZdrGetUpperLimit(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrGetUpperLimit(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrSetUpperLimit(ZdrHandle* zdr, std::int32_t limit, std::uint32_t* err) { return next_.ZdrSetUpperLimit(zdr, limit, err); }
-char* ForwardingKyrApi::ZdrGetAllUnits(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) { return next_.ZdrGetAllUnits(zdr, buf, size, err); }
-char* ForwardingKyrApi::ZdrGetUnits(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) { return next_.ZdrGetUnits(zdr, buf, size, err); }
-std::int64_t ForwardingKyrApi::ZdrGetCal(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrGetCal(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrSelectUnits(ZdrHandle* zdr, const char* unit, std::uint32_t* err) { return next_.ZdrSelectUnits(zdr, unit, err); }
-std::int32_t ForwardingKyrApi::ZdrGetHrdwError(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrGetHrdwError(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrGetChg(ZdrHandle* zdr, std::int32_t* position, std::int32_t* upperThreshold, std::int32_t* lowerThreshold, std::int32_t* stepWidth, std::uint32_t* err) { return next_.ZdrGetChg(zdr, position, upperThreshold, lowerThreshold, stepWidth, err); }
-char* ForwardingKyrApi::ZdrLogPosToAsc(ZdrHandle* zdr, char* buf, std::int32_t size, std::int32_t value, std::int32_t decimals, const char* unit, std::uint32_t* err) { return next_.ZdrLogPosToAsc(zdr, buf, size, value, decimals, unit, err); }
-std::int32_t ForwardingKyrApi::ZdrMoveConst(ZdrHandle* zdr, std::int32_t speed, std::uint32_t* err) { return next_.ZdrMoveConst(zdr, speed, err); }
-void ForwardingKyrApi::ZdrStopMoveConst(ZdrHandle* zdr, std::uint32_t* err) { next_.ZdrStopMoveConst(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrGetLowThreshold(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrGetLowThreshold(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrGetUpperThreshold(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrGetUpperThreshold(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) { return next_.ZdrSetLowThreshold(zdr, threshold, err); }
-std::int32_t ForwardingKyrApi::ZdrSetUpperThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) { return next_.ZdrSetUpperThreshold(zdr, threshold, err); }
-std::int32_t ForwardingKyrApi::ZdrSetStepWidth(ZdrHandle* zdr, std::int32_t width, std::uint32_t* err) { return next_.ZdrSetStepWidth(zdr, width, err); }
-std::int32_t ForwardingKyrApi::ZdrGetStepWidth(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrGetStepWidth(zdr, err); }
-void ForwardingKyrApi::ZdrGetVersion(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) { next_.ZdrGetVersion(zdr, buf, size, err); }
-void ForwardingKyrApi::ZdrGetState(ZdrHandle* zdr, std::int32_t* s1, std::int32_t* s2, std::int32_t* s3, std::int32_t* s4, std::int32_t* s5, std::uint32_t* err) { next_.ZdrGetState(zdr, s1, s2, s3, s4, s5, err); }
-std::int32_t ForwardingKyrApi::ZdrSetManualControl(ZdrHandle* zdr, std::int32_t on, std::uint32_t* err) { return next_.ZdrSetManualControl(zdr, on, err); }
-std::int32_t ForwardingKyrApi::ZdrGetManualControl(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrGetManualControl(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrSetRamp(ZdrHandle* zdr, std::int32_t ramp, std::uint32_t* err) { return next_.ZdrSetRamp(zdr, ramp, err); }
-std::int32_t ForwardingKyrApi::ZdrGetRamp(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrGetRamp(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrSetMaxSpeed(ZdrHandle* zdr, std::int32_t speed, std::uint32_t* err) { return next_.ZdrSetMaxSpeed(zdr, speed, err); }
-std::int32_t ForwardingKyrApi::ZdrGetMaxSpeed(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrGetMaxSpeed(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrInitialize(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrInitialize(zdr, err); }
-std::int32_t ForwardingKyrApi::ZdrBreak(ZdrHandle* zdr, std::uint32_t* err) { return next_.ZdrBreak(zdr, err); }
-double ForwardingKyrApi::ZdrMicronsFromControl(ZdrHandle* zdr, std::int32_t control, std::uint32_t* err) { return next_.ZdrMicronsFromControl(zdr, control, err); }
-std::int32_t ForwardingKyrApi::ZdrControlFromMicrons(ZdrHandle* zdr, double microns, std::uint32_t* err) { return next_.ZdrControlFromMicrons(zdr, microns, err); }
-double ForwardingKyrApi::ZdrSpeedFromCounts(ZdrHandle* zdr, std::int32_t counts, std::uint32_t* err) { return next_.ZdrSpeedFromCounts(zdr, counts, err); }
-std::int32_t ForwardingKyrApi::ZdrCountsFromSpeed(ZdrHandle* zdr, double speed, std::uint32_t* err) { return next_.ZdrCountsFromSpeed(zdr, speed, err); }
-std::int32_t ForwardingKyrApi::ZdrGetMaximumAdmissableSpeed(ZdrHandle* zdr, std::int32_t* maxCounts, std::uint32_t* err) { return next_.ZdrGetMaximumAdmissableSpeed(zdr, maxCounts, err); }
+void ForwardingKyrApi::ZdrClo(ZdrHandle* zdr, std::uint32_t* err) {
+  next_.ZdrClo(zdr, err);
+  Returned(zdr, err);
+}
+char* ForwardingKyrApi::ZdrGetDescription(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.ZdrGetDescription(zdr, buf, size, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetAllPosModes(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrGetAllPosModes(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetPos(ZdrHandle* zdr, std::int32_t type, std::uint32_t* err) {
+  const auto result = next_.ZdrGetPos(zdr, type, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrSetPos(ZdrHandle* zdr, std::int32_t position, std::int32_t type, std::uint32_t* err) {
+  const auto result = next_.ZdrSetPos(zdr, position, type, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrSetOffs(ZdrHandle* zdr, std::int32_t offset, std::int32_t passThrough, std::uint32_t* err) {
+  const auto result = next_.ZdrSetOffs(zdr, offset, passThrough, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrIsMoving(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrIsMoving(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetLowLimit(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrGetLowLimit(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrSetLowLimit(ZdrHandle* zdr, std::int32_t limit, std::uint32_t* err) {
+  const auto result = next_.ZdrSetLowLimit(zdr, limit, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetUpperLimit(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrGetUpperLimit(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrSetUpperLimit(ZdrHandle* zdr, std::int32_t limit, std::uint32_t* err) {
+  const auto result = next_.ZdrSetUpperLimit(zdr, limit, err);
+  Returned(zdr, err);
+  return result;
+}
+char* ForwardingKyrApi::ZdrGetAllUnits(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.ZdrGetAllUnits(zdr, buf, size, err);
+  Returned(zdr, err);
+  return result;
+}
+char* ForwardingKyrApi::ZdrGetUnits(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.ZdrGetUnits(zdr, buf, size, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int64_t ForwardingKyrApi::ZdrGetCal(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrGetCal(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrSelectUnits(ZdrHandle* zdr, const char* unit, std::uint32_t* err) {
+  const auto result = next_.ZdrSelectUnits(zdr, unit, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetHrdwError(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrGetHrdwError(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetChg(ZdrHandle* zdr, std::int32_t* position, std::int32_t* upperThreshold, std::int32_t* lowerThreshold, std::int32_t* stepWidth, std::uint32_t* err) {
+  const auto result = next_.ZdrGetChg(zdr, position, upperThreshold, lowerThreshold, stepWidth, err);
+  Returned(zdr, err);
+  return result;
+}
+char* ForwardingKyrApi::ZdrLogPosToAsc(ZdrHandle* zdr, char* buf, std::int32_t size, std::int32_t value, std::int32_t decimals, const char* unit, std::uint32_t* err) {
+  const auto result = next_.ZdrLogPosToAsc(zdr, buf, size, value, decimals, unit, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrMoveConst(ZdrHandle* zdr, std::int32_t speed, std::uint32_t* err) {
+  const auto result = next_.ZdrMoveConst(zdr, speed, err);
+  Returned(zdr, err);
+  return result;
+}
+void ForwardingKyrApi::ZdrStopMoveConst(ZdrHandle* zdr, std::uint32_t* err) {
+  next_.ZdrStopMoveConst(zdr, err);
+  Returned(zdr, err);
+}
+std::int32_t ForwardingKyrApi::ZdrGetLowThreshold(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrGetLowThreshold(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetUpperThreshold(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrGetUpperThreshold(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
+  const auto result = next_.ZdrSetLowThreshold(zdr, threshold, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrSetUpperThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
+  const auto result = next_.ZdrSetUpperThreshold(zdr, threshold, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrSetStepWidth(ZdrHandle* zdr, std::int32_t width, std::uint32_t* err) {
+  const auto result = next_.ZdrSetStepWidth(zdr, width, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetStepWidth(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrGetStepWidth(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+void ForwardingKyrApi::ZdrGetVersion(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
+  next_.ZdrGetVersion(zdr, buf, size, err);
+  Returned(zdr, err);
+}
+void ForwardingKyrApi::ZdrGetState(ZdrHandle* zdr, std::int32_t* s1, std::int32_t* s2, std::int32_t* s3, std::int32_t* s4, std::int32_t* s5, std::uint32_t* err) {
+  next_.ZdrGetState(zdr, s1, s2, s3, s4, s5, err);
+  Returned(zdr, err);
+}
+std::int32_t ForwardingKyrApi::ZdrSetManualControl(ZdrHandle* zdr, std::int32_t on, std::uint32_t* err) {
+  const auto result = next_.ZdrSetManualControl(zdr, on, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetManualControl(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrGetManualControl(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrSetRamp(ZdrHandle* zdr, std::int32_t ramp, std::uint32_t* err) {
+  const auto result = next_.ZdrSetRamp(zdr, ramp, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetRamp(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrGetRamp(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrSetMaxSpeed(ZdrHandle* zdr, std::int32_t speed, std::uint32_t* err) {
+  const auto result = next_.ZdrSetMaxSpeed(zdr, speed, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetMaxSpeed(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrGetMaxSpeed(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrInitialize(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrInitialize(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrBreak(ZdrHandle* zdr, std::uint32_t* err) {
+  const auto result = next_.ZdrBreak(zdr, err);
+  Returned(zdr, err);
+  return result;
+}
+double ForwardingKyrApi::ZdrMicronsFromControl(ZdrHandle* zdr, std::int32_t control, std::uint32_t* err) {
+  const auto result = next_.ZdrMicronsFromControl(zdr, control, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrControlFromMicrons(ZdrHandle* zdr, double microns, std::uint32_t* err) {
+  const auto result = next_.ZdrControlFromMicrons(zdr, microns, err);
+  Returned(zdr, err);
+  return result;
+}
+double ForwardingKyrApi::ZdrSpeedFromCounts(ZdrHandle* zdr, std::int32_t counts, std::uint32_t* err) {
+  const auto result = next_.ZdrSpeedFromCounts(zdr, counts, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrCountsFromSpeed(ZdrHandle* zdr, double speed, std::uint32_t* err) {
+  const auto result = next_.ZdrCountsFromSpeed(zdr, speed, err);
+  Returned(zdr, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::ZdrGetMaximumAdmissableSpeed(ZdrHandle* zdr, std::int32_t* maxCounts, std::uint32_t* err) {
+  const auto result = next_.ZdrGetMaximumAdmissableSpeed(zdr, maxCounts, err);
+  Returned(zdr, err);
+  return result;
+}
 std::int32_t ForwardingKyrApi::TurGetOpnParams(char* name, std::int32_t size, std::int32_t* mode) { return next_.TurGetOpnParams(name, size, mode); }
 TurHandle* ForwardingKyrApi::TurOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.TurOpn(name, mode, err); }
-void ForwardingKyrApi::TurClo(TurHandle* tur, std::uint32_t* err) { next_.TurClo(tur, err); }
-char* ForwardingKyrApi::TurGetDescription(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TurGetDescription(tur, buf, size, err); }
-char* ForwardingKyrApi::TurGetLens(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TurGetLens(tur, buf, size, err); }
-std::int32_t ForwardingKyrApi::TurSetLens(TurHandle* tur, const char* lens, std::uint32_t* err) { return next_.TurSetLens(tur, lens, err); }
-std::int32_t ForwardingKyrApi::TurGetPos(TurHandle* tur, std::uint32_t* err) { return next_.TurGetPos(tur, err); }
-std::int32_t ForwardingKyrApi::TurSetPos(TurHandle* tur, std::int32_t position, std::uint32_t* err) { return next_.TurSetPos(tur, position, err); }
-std::int32_t ForwardingKyrApi::TurGetLowLimit(TurHandle* tur, std::uint32_t* err) { return next_.TurGetLowLimit(tur, err); }
-std::int32_t ForwardingKyrApi::TurGetUpperLimit(TurHandle* tur, std::uint32_t* err) { return next_.TurGetUpperLimit(tur, err); }
-char* ForwardingKyrApi::TurGetUnits(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TurGetUnits(tur, buf, size, err); }
-std::int32_t ForwardingKyrApi::TurSelectUnits(TurHandle* tur, const char* unit, std::uint32_t* err) { return next_.TurSelectUnits(tur, unit, err); }
-char* ForwardingKyrApi::TurGetAllUnits(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TurGetAllUnits(tur, buf, size, err); }
-std::int32_t ForwardingKyrApi::TurGetID(TurHandle* tur, std::uint32_t* err) { return next_.TurGetID(tur, err); }
-std::int32_t ForwardingKyrApi::TurGetHrdwError(TurHandle* tur, std::uint32_t* err) { return next_.TurGetHrdwError(tur, err); }
-std::int32_t ForwardingKyrApi::TurGetChg(TurHandle* tur, std::int32_t* position, std::int32_t* immDry, std::int32_t* turretId, std::uint32_t* err) { return next_.TurGetChg(tur, position, immDry, turretId, err); }
-std::int32_t ForwardingKyrApi::TurGetOperMode(TurHandle* tur, std::uint32_t* err) { return next_.TurGetOperMode(tur, err); }
-std::int32_t ForwardingKyrApi::TurSetOperMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) { return next_.TurSetOperMode(tur, mode, err); }
-std::int32_t ForwardingKyrApi::TurSetPosRel(TurHandle* tur, std::int32_t count, std::uint32_t* err) { return next_.TurSetPosRel(tur, count, err); }
-std::int32_t ForwardingKyrApi::TurSetImmDryMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) { return next_.TurSetImmDryMode(tur, mode, err); }
-std::int32_t ForwardingKyrApi::TurGetImmDryMode(TurHandle* tur, std::uint32_t* err) { return next_.TurGetImmDryMode(tur, err); }
-void ForwardingKyrApi::TurGetVersion(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) { next_.TurGetVersion(tur, buf, size, err); }
-void ForwardingKyrApi::TurGetState(TurHandle* tur, std::int32_t* s1, std::int32_t* s2, std::int32_t* s3, std::int32_t* s4, std::uint32_t* err) { next_.TurGetState(tur, s1, s2, s3, s4, err); }
-std::int32_t ForwardingKyrApi::TurSetManualControl(TurHandle* tur, std::int32_t on, std::uint32_t* err) { return next_.TurSetManualControl(tur, on, err); }
-std::int32_t ForwardingKyrApi::TurGetManualControl(TurHandle* tur, std::uint32_t* err) { return next_.TurGetManualControl(tur, err); }
-std::int32_t ForwardingKyrApi::TurInitialize(TurHandle* tur, std::uint32_t* err) { return next_.TurInitialize(tur, err); }
-std::int32_t ForwardingKyrApi::TurBreak(TurHandle* tur, std::uint32_t* err) { return next_.TurBreak(tur, err); }
-std::int32_t ForwardingKyrApi::TurSetLensPosData(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t value, std::uint32_t* err) { return next_.TurSetLensPosData(tur, source, position, key, value, err); }
-std::int32_t ForwardingKyrApi::TurGetLensPosData(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t* value, std::uint32_t* err) { return next_.TurGetLensPosData(tur, source, position, key, value, err); }
-std::int32_t ForwardingKyrApi::TurSetLensPosDataCM(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::int32_t v4, std::int32_t v5, std::uint32_t* err) { return next_.TurSetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err); }
-std::int32_t ForwardingKyrApi::TurGetLensPosDataCM(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3, std::int32_t* v4, std::int32_t* v5, std::uint32_t* err) { return next_.TurGetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err); }
+void ForwardingKyrApi::TurClo(TurHandle* tur, std::uint32_t* err) {
+  next_.TurClo(tur, err);
+  Returned(tur, err);
+}
+char* ForwardingKyrApi::TurGetDescription(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TurGetDescription(tur, buf, size, err);
+  Returned(tur, err);
+  return result;
+}
+char* ForwardingKyrApi::TurGetLens(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TurGetLens(tur, buf, size, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurSetLens(TurHandle* tur, const char* lens, std::uint32_t* err) {
+  const auto result = next_.TurSetLens(tur, lens, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetPos(TurHandle* tur, std::uint32_t* err) {
+  const auto result = next_.TurGetPos(tur, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurSetPos(TurHandle* tur, std::int32_t position, std::uint32_t* err) {
+  const auto result = next_.TurSetPos(tur, position, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetLowLimit(TurHandle* tur, std::uint32_t* err) {
+  const auto result = next_.TurGetLowLimit(tur, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetUpperLimit(TurHandle* tur, std::uint32_t* err) {
+  const auto result = next_.TurGetUpperLimit(tur, err);
+  Returned(tur, err);
+  return result;
+}
+char* ForwardingKyrApi::TurGetUnits(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TurGetUnits(tur, buf, size, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurSelectUnits(TurHandle* tur, const char* unit, std::uint32_t* err) {
+  const auto result = next_.TurSelectUnits(tur, unit, err);
+  Returned(tur, err);
+  return result;
+}
+char* ForwardingKyrApi::TurGetAllUnits(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TurGetAllUnits(tur, buf, size, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetID(TurHandle* tur, std::uint32_t* err) {
+  const auto result = next_.TurGetID(tur, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetHrdwError(TurHandle* tur, std::uint32_t* err) {
+  const auto result = next_.TurGetHrdwError(tur, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetChg(TurHandle* tur, std::int32_t* position, std::int32_t* immDry, std::int32_t* turretId, std::uint32_t* err) {
+  const auto result = next_.TurGetChg(tur, position, immDry, turretId, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetOperMode(TurHandle* tur, std::uint32_t* err) {
+  const auto result = next_.TurGetOperMode(tur, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurSetOperMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
+  const auto result = next_.TurSetOperMode(tur, mode, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurSetPosRel(TurHandle* tur, std::int32_t count, std::uint32_t* err) {
+  const auto result = next_.TurSetPosRel(tur, count, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurSetImmDryMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
+  const auto result = next_.TurSetImmDryMode(tur, mode, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetImmDryMode(TurHandle* tur, std::uint32_t* err) {
+  const auto result = next_.TurGetImmDryMode(tur, err);
+  Returned(tur, err);
+  return result;
+}
+void ForwardingKyrApi::TurGetVersion(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) {
+  next_.TurGetVersion(tur, buf, size, err);
+  Returned(tur, err);
+}
+void ForwardingKyrApi::TurGetState(TurHandle* tur, std::int32_t* s1, std::int32_t* s2, std::int32_t* s3, std::int32_t* s4, std::uint32_t* err) {
+  next_.TurGetState(tur, s1, s2, s3, s4, err);
+  Returned(tur, err);
+}
+std::int32_t ForwardingKyrApi::TurSetManualControl(TurHandle* tur, std::int32_t on, std::uint32_t* err) {
+  const auto result = next_.TurSetManualControl(tur, on, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetManualControl(TurHandle* tur, std::uint32_t* err) {
+  const auto result = next_.TurGetManualControl(tur, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurInitialize(TurHandle* tur, std::uint32_t* err) {
+  const auto result = next_.TurInitialize(tur, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurBreak(TurHandle* tur, std::uint32_t* err) {
+  const auto result = next_.TurBreak(tur, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurSetLensPosData(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.TurSetLensPosData(tur, source, position, key, value, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetLensPosData(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t* value, std::uint32_t* err) {
+  const auto result = next_.TurGetLensPosData(tur, source, position, key, value, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurSetLensPosDataCM(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::int32_t v4, std::int32_t v5, std::uint32_t* err) {
+  const auto result = next_.TurSetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err);
+  Returned(tur, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TurGetLensPosDataCM(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3, std::int32_t* v4, std::int32_t* v5, std::uint32_t* err) {
+  const auto result = next_.TurGetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err);
+  Returned(tur, err);
+  return result;
+}
 IctHandle* ForwardingKyrApi::IctOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.IctOpn(name, mode, err); }
-void ForwardingKyrApi::IctClo(IctHandle* ict, std::uint32_t* err) { next_.IctClo(ict, err); }
-char* ForwardingKyrApi::IctGetDescription(IctHandle* ict, char* buf, std::int32_t size, std::uint32_t* err) { return next_.IctGetDescription(ict, buf, size, err); }
-std::int32_t ForwardingKyrApi::IctGetMaxPos(IctHandle* ict, std::uint32_t* err) { return next_.IctGetMaxPos(ict, err); }
-std::int32_t ForwardingKyrApi::IctGetPos(IctHandle* ict, std::uint32_t* err) { return next_.IctGetPos(ict, err); }
-std::int32_t ForwardingKyrApi::IctSetPosData(IctHandle* ict, std::int32_t source, std::int32_t position, std::int32_t code, std::uint32_t* err) { return next_.IctSetPosData(ict, source, position, code, err); }
-std::int32_t ForwardingKyrApi::IctGetPosData(IctHandle* ict, std::int32_t source, std::int32_t position, std::int32_t* code, std::uint32_t* err) { return next_.IctGetPosData(ict, source, position, code, err); }
-std::int32_t ForwardingKyrApi::IctGetHrdwError(IctHandle* ict, std::uint32_t* err) { return next_.IctGetHrdwError(ict, err); }
-std::int32_t ForwardingKyrApi::IctGetChg(IctHandle* ict, std::int32_t* flag, std::uint32_t* err) { return next_.IctGetChg(ict, flag, err); }
-void ForwardingKyrApi::IctGetVersion(IctHandle* ict, char* buf, std::int32_t size, std::uint32_t* err) { next_.IctGetVersion(ict, buf, size, err); }
-std::int32_t ForwardingKyrApi::IctSetManualControl(IctHandle* ict, std::int32_t on, std::uint32_t* err) { return next_.IctSetManualControl(ict, on, err); }
-std::int32_t ForwardingKyrApi::IctGetManualControl(IctHandle* ict, std::uint32_t* err) { return next_.IctGetManualControl(ict, err); }
-std::int32_t ForwardingKyrApi::IctSetPos(IctHandle* ict, std::int32_t position, std::uint32_t* err) { return next_.IctSetPos(ict, position, err); }
-std::int32_t ForwardingKyrApi::IctGetFinePos(IctHandle* ict, std::uint32_t* err) { return next_.IctGetFinePos(ict, err); }
-std::int32_t ForwardingKyrApi::IctSetFinePos(IctHandle* ict, std::int32_t position, std::uint32_t* err) { return next_.IctSetFinePos(ict, position, err); }
+void ForwardingKyrApi::IctClo(IctHandle* ict, std::uint32_t* err) {
+  next_.IctClo(ict, err);
+  Returned(ict, err);
+}
+char* ForwardingKyrApi::IctGetDescription(IctHandle* ict, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.IctGetDescription(ict, buf, size, err);
+  Returned(ict, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::IctGetMaxPos(IctHandle* ict, std::uint32_t* err) {
+  const auto result = next_.IctGetMaxPos(ict, err);
+  Returned(ict, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::IctGetPos(IctHandle* ict, std::uint32_t* err) {
+  const auto result = next_.IctGetPos(ict, err);
+  Returned(ict, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::IctSetPosData(IctHandle* ict, std::int32_t source, std::int32_t position, std::int32_t code, std::uint32_t* err) {
+  const auto result = next_.IctSetPosData(ict, source, position, code, err);
+  Returned(ict, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::IctGetPosData(IctHandle* ict, std::int32_t source, std::int32_t position, std::int32_t* code, std::uint32_t* err) {
+  const auto result = next_.IctGetPosData(ict, source, position, code, err);
+  Returned(ict, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::IctGetHrdwError(IctHandle* ict, std::uint32_t* err) {
+  const auto result = next_.IctGetHrdwError(ict, err);
+  Returned(ict, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::IctGetChg(IctHandle* ict, std::int32_t* flag, std::uint32_t* err) {
+  const auto result = next_.IctGetChg(ict, flag, err);
+  Returned(ict, err);
+  return result;
+}
+void ForwardingKyrApi::IctGetVersion(IctHandle* ict, char* buf, std::int32_t size, std::uint32_t* err) {
+  next_.IctGetVersion(ict, buf, size, err);
+  Returned(ict, err);
+}
+std::int32_t ForwardingKyrApi::IctSetManualControl(IctHandle* ict, std::int32_t on, std::uint32_t* err) {
+  const auto result = next_.IctSetManualControl(ict, on, err);
+  Returned(ict, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::IctGetManualControl(IctHandle* ict, std::uint32_t* err) {
+  const auto result = next_.IctGetManualControl(ict, err);
+  Returned(ict, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::IctSetPos(IctHandle* ict, std::int32_t position, std::uint32_t* err) {
+  const auto result = next_.IctSetPos(ict, position, err);
+  Returned(ict, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::IctGetFinePos(IctHandle* ict, std::uint32_t* err) {
+  const auto result = next_.IctGetFinePos(ict, err);
+  Returned(ict, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::IctSetFinePos(IctHandle* ict, std::int32_t position, std::uint32_t* err) {
+  const auto result = next_.IctSetFinePos(ict, position, err);
+  Returned(ict, err);
+  return result;
+}
 StgHandle* ForwardingKyrApi::StgOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.StgOpn(name, mode, err); }
-void ForwardingKyrApi::StgClo(StgHandle* handle, std::uint32_t* err) { next_.StgClo(handle, err); }
-char* ForwardingKyrApi::StgGetDescription(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.StgGetDescription(handle, buf, size, err); }
-std::int64_t ForwardingKyrApi::StgGetPos(StgHandle* handle, std::uint32_t* err) { return next_.StgGetPos(handle, err); }
-std::int32_t ForwardingKyrApi::StgGetPosX(StgHandle* handle, std::uint32_t* err) { return next_.StgGetPosX(handle, err); }
-std::int32_t ForwardingKyrApi::StgGetPosY(StgHandle* handle, std::uint32_t* err) { return next_.StgGetPosY(handle, err); }
-std::int64_t ForwardingKyrApi::StgSetPos(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) { return next_.StgSetPos(handle, x, y, err); }
-std::int64_t ForwardingKyrApi::StgSetPosXY(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) { return next_.StgSetPosXY(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgSetPosXYOffs(StgHandle* handle, std::int32_t dx, std::int32_t dy, std::uint32_t* err) { return next_.StgSetPosXYOffs(handle, dx, dy, err); }
-std::int64_t ForwardingKyrApi::StgGetLowLimit(StgHandle* handle, std::uint32_t* err) { return next_.StgGetLowLimit(handle, err); }
-std::int64_t ForwardingKyrApi::StgSetLowLimit(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) { return next_.StgSetLowLimit(handle, x, y, err); }
-std::int64_t ForwardingKyrApi::StgGetUpperLimit(StgHandle* handle, std::uint32_t* err) { return next_.StgGetUpperLimit(handle, err); }
-std::int64_t ForwardingKyrApi::StgSetUpperLimit(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) { return next_.StgSetUpperLimit(handle, x, y, err); }
-char* ForwardingKyrApi::StgGetAllUnits(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.StgGetAllUnits(handle, buf, size, err); }
-char* ForwardingKyrApi::StgGetUnits(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.StgGetUnits(handle, buf, size, err); }
-std::int64_t ForwardingKyrApi::StgGetCal(StgHandle* handle, std::uint32_t* err) { return next_.StgGetCal(handle, err); }
-std::int32_t ForwardingKyrApi::StgSelectUnits(StgHandle* handle, const char* name, std::uint32_t* err) { return next_.StgSelectUnits(handle, name, err); }
-std::int32_t ForwardingKyrApi::StgGetHrdwError(StgHandle* handle, std::uint32_t* err) { return next_.StgGetHrdwError(handle, err); }
-std::int32_t ForwardingKyrApi::StgGetChg(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::int32_t* third, std::uint32_t* err) { return next_.StgGetChg(handle, x, y, third, err); }
-char* ForwardingKyrApi::StgLogPosToAscX(StgHandle* handle, char* buf, std::int32_t size, std::int32_t value, std::int32_t decimals, const char* unit, std::uint32_t* err) { return next_.StgLogPosToAscX(handle, buf, size, value, decimals, unit, err); }
-char* ForwardingKyrApi::StgLogPosToAscY(StgHandle* handle, char* buf, std::int32_t size, std::int32_t value, std::int32_t decimals, const char* unit, std::uint32_t* err) { return next_.StgLogPosToAscY(handle, buf, size, value, decimals, unit, err); }
-std::int32_t ForwardingKyrApi::StgSetSpeed(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) { return next_.StgSetSpeed(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgGetSpeed(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) { return next_.StgGetSpeed(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgBreak(StgHandle* handle, std::uint32_t* err) { return next_.StgBreak(handle, err); }
-std::int32_t ForwardingKyrApi::StgSetLowerThresholdXY(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) { return next_.StgSetLowerThresholdXY(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgSetUpperThresholdXY(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) { return next_.StgSetUpperThresholdXY(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgGetLowerThresholdXY(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) { return next_.StgGetLowerThresholdXY(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgGetUpperThresholdXY(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) { return next_.StgGetUpperThresholdXY(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgSetManualControl(StgHandle* handle, std::int32_t on, std::uint32_t* err) { return next_.StgSetManualControl(handle, on, err); }
-std::int32_t ForwardingKyrApi::StgGetManualControl(StgHandle* handle, std::uint32_t* err) { return next_.StgGetManualControl(handle, err); }
-std::int32_t ForwardingKyrApi::StgSetAckMode(StgHandle* handle, std::int32_t mode, std::uint32_t* err) { return next_.StgSetAckMode(handle, mode, err); }
-std::int32_t ForwardingKyrApi::StgGetAckMode(StgHandle* handle, std::uint32_t* err) { return next_.StgGetAckMode(handle, err); }
-std::int32_t ForwardingKyrApi::StgGetControlUnit(StgHandle* handle, std::uint32_t* err) { return next_.StgGetControlUnit(handle, err); }
-std::int32_t ForwardingKyrApi::StgInit(StgHandle* handle, std::int32_t value, std::uint32_t* err) { return next_.StgInit(handle, value, err); }
-std::int32_t ForwardingKyrApi::StgSetTimeout(StgHandle* handle, std::int32_t timeout, std::uint32_t* err) { return next_.StgSetTimeout(handle, timeout, err); }
-std::int32_t ForwardingKyrApi::StgGetTimeout(StgHandle* handle, std::uint32_t* err) { return next_.StgGetTimeout(handle, err); }
-std::int32_t ForwardingKyrApi::StgSetRamp(StgHandle* handle, std::int32_t ramp, std::uint32_t* err) { return next_.StgSetRamp(handle, ramp, err); }
-std::int32_t ForwardingKyrApi::StgGetRamp(StgHandle* handle, std::uint32_t* err) { return next_.StgGetRamp(handle, err); }
-std::int32_t ForwardingKyrApi::StgSetRange(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) { return next_.StgSetRange(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgGetRange(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) { return next_.StgGetRange(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgSetFactor(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) { return next_.StgSetFactor(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgGetFactor(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) { return next_.StgGetFactor(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgGetVersion(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.StgGetVersion(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::StgGetOrigin(StgHandle* handle, std::uint32_t* err) { return next_.StgGetOrigin(handle, err); }
-void ForwardingKyrApi::StgGetState(StgHandle* handle, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3, std::int32_t* v4, std::int32_t* v5, std::int32_t* v6, std::int32_t* v7, std::int32_t* v8, std::int32_t* v9, std::int32_t* v10, std::uint32_t* err) { next_.StgGetState(handle, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, err); }
-std::int32_t ForwardingKyrApi::StgGetNoOfFootswitches(StgHandle* handle, std::uint32_t* err) { return next_.StgGetNoOfFootswitches(handle, err); }
-std::int32_t ForwardingKyrApi::StgGetFootswitchState(StgHandle* handle, std::int32_t n, std::uint32_t* err) { return next_.StgGetFootswitchState(handle, n, err); }
-std::int32_t ForwardingKyrApi::StgResetFootswitch(StgHandle* handle, std::int32_t n, std::uint32_t* err) { return next_.StgResetFootswitch(handle, n, err); }
-double ForwardingKyrApi::StgMicronsFromControl(StgHandle* handle, std::int32_t axis, std::int32_t value, std::uint32_t* err) { return next_.StgMicronsFromControl(handle, axis, value, err); }
-std::int32_t ForwardingKyrApi::StgControlFromMicrons(StgHandle* handle, std::int32_t axis, double microns, std::uint32_t* err) { return next_.StgControlFromMicrons(handle, axis, microns, err); }
-double ForwardingKyrApi::StgSpeedFromCounts(StgHandle* handle, std::int32_t axis, std::int32_t counts, std::uint32_t* err) { return next_.StgSpeedFromCounts(handle, axis, counts, err); }
-std::int32_t ForwardingKyrApi::StgCountsFromSpeed(StgHandle* handle, std::int32_t axis, double speed, std::uint32_t* err) { return next_.StgCountsFromSpeed(handle, axis, speed, err); }
-std::int32_t ForwardingKyrApi::StgGetMaximumAdmissableSpeed(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) { return next_.StgGetMaximumAdmissableSpeed(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgSetDynamics(StgHandle* handle, std::int32_t curve, std::int32_t part, std::int32_t* values, std::int32_t count, std::int32_t target, std::uint32_t* err) { return next_.StgSetDynamics(handle, curve, part, values, count, target, err); }
-std::int32_t ForwardingKyrApi::StgGetDynamics(StgHandle* handle, std::int32_t curve, std::int32_t part, std::int32_t* values, std::int32_t count, std::int32_t target, std::uint32_t* err) { return next_.StgGetDynamics(handle, curve, part, values, count, target, err); }
-std::int32_t ForwardingKyrApi::StgCreateNewDynCurve(StgHandle* handle, const char* name, std::uint32_t* err) { return next_.StgCreateNewDynCurve(handle, name, err); }
-std::int32_t ForwardingKyrApi::StgDeleteDynCurve(StgHandle* handle, const char* name, std::uint32_t* err) { return next_.StgDeleteDynCurve(handle, name, err); }
-std::int32_t ForwardingKyrApi::StgGetAllDynCurves(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.StgGetAllDynCurves(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::StgSetDynCurveData(StgHandle* handle, const char* name, const char* field, const std::int32_t* values, std::int32_t count, std::uint32_t* err) { return next_.StgSetDynCurveData(handle, name, field, values, count, err); }
-std::int32_t ForwardingKyrApi::StgGetDynCurveData(StgHandle* handle, const char* name, const char* field, std::int32_t* values, std::int32_t count, std::uint32_t* err) { return next_.StgGetDynCurveData(handle, name, field, values, count, err); }
-std::int32_t ForwardingKyrApi::StgLoadRange(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) { return next_.StgLoadRange(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgSaveRange(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) { return next_.StgSaveRange(handle, x, y, err); }
-std::int32_t ForwardingKyrApi::StgGetSavedPoint(StgHandle* handle, std::int32_t n, std::int32_t* x, std::int32_t* y, std::uint32_t* err) { return next_.StgGetSavedPoint(handle, n, x, y, err); }
-std::int32_t ForwardingKyrApi::StgSavePoint(StgHandle* handle, std::int32_t n, std::int32_t x, std::int32_t y, std::uint32_t* err) { return next_.StgSavePoint(handle, n, x, y, err); }
+void ForwardingKyrApi::StgClo(StgHandle* handle, std::uint32_t* err) {
+  next_.StgClo(handle, err);
+  Returned(handle, err);
+}
+char* ForwardingKyrApi::StgGetDescription(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.StgGetDescription(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int64_t ForwardingKyrApi::StgGetPos(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetPos(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetPosX(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetPosX(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetPosY(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetPosY(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int64_t ForwardingKyrApi::StgSetPos(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const auto result = next_.StgSetPos(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int64_t ForwardingKyrApi::StgSetPosXY(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const auto result = next_.StgSetPosXY(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetPosXYOffs(StgHandle* handle, std::int32_t dx, std::int32_t dy, std::uint32_t* err) {
+  const auto result = next_.StgSetPosXYOffs(handle, dx, dy, err);
+  Returned(handle, err);
+  return result;
+}
+std::int64_t ForwardingKyrApi::StgGetLowLimit(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetLowLimit(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int64_t ForwardingKyrApi::StgSetLowLimit(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const auto result = next_.StgSetLowLimit(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int64_t ForwardingKyrApi::StgGetUpperLimit(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetUpperLimit(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int64_t ForwardingKyrApi::StgSetUpperLimit(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const auto result = next_.StgSetUpperLimit(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+char* ForwardingKyrApi::StgGetAllUnits(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.StgGetAllUnits(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+char* ForwardingKyrApi::StgGetUnits(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.StgGetUnits(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int64_t ForwardingKyrApi::StgGetCal(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetCal(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSelectUnits(StgHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.StgSelectUnits(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetHrdwError(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetHrdwError(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetChg(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::int32_t* third, std::uint32_t* err) {
+  const auto result = next_.StgGetChg(handle, x, y, third, err);
+  Returned(handle, err);
+  return result;
+}
+char* ForwardingKyrApi::StgLogPosToAscX(StgHandle* handle, char* buf, std::int32_t size, std::int32_t value, std::int32_t decimals, const char* unit, std::uint32_t* err) {
+  const auto result = next_.StgLogPosToAscX(handle, buf, size, value, decimals, unit, err);
+  Returned(handle, err);
+  return result;
+}
+char* ForwardingKyrApi::StgLogPosToAscY(StgHandle* handle, char* buf, std::int32_t size, std::int32_t value, std::int32_t decimals, const char* unit, std::uint32_t* err) {
+  const auto result = next_.StgLogPosToAscY(handle, buf, size, value, decimals, unit, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetSpeed(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const auto result = next_.StgSetSpeed(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetSpeed(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
+  const auto result = next_.StgGetSpeed(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgBreak(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgBreak(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetLowerThresholdXY(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const auto result = next_.StgSetLowerThresholdXY(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetUpperThresholdXY(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const auto result = next_.StgSetUpperThresholdXY(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetLowerThresholdXY(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
+  const auto result = next_.StgGetLowerThresholdXY(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetUpperThresholdXY(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
+  const auto result = next_.StgGetUpperThresholdXY(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetManualControl(StgHandle* handle, std::int32_t on, std::uint32_t* err) {
+  const auto result = next_.StgSetManualControl(handle, on, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetManualControl(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetManualControl(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetAckMode(StgHandle* handle, std::int32_t mode, std::uint32_t* err) {
+  const auto result = next_.StgSetAckMode(handle, mode, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetAckMode(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetAckMode(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetControlUnit(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetControlUnit(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgInit(StgHandle* handle, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.StgInit(handle, value, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetTimeout(StgHandle* handle, std::int32_t timeout, std::uint32_t* err) {
+  const auto result = next_.StgSetTimeout(handle, timeout, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetTimeout(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetTimeout(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetRamp(StgHandle* handle, std::int32_t ramp, std::uint32_t* err) {
+  const auto result = next_.StgSetRamp(handle, ramp, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetRamp(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetRamp(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetRange(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const auto result = next_.StgSetRange(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetRange(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
+  const auto result = next_.StgGetRange(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetFactor(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const auto result = next_.StgSetFactor(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetFactor(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
+  const auto result = next_.StgGetFactor(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetVersion(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.StgGetVersion(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetOrigin(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetOrigin(handle, err);
+  Returned(handle, err);
+  return result;
+}
+void ForwardingKyrApi::StgGetState(StgHandle* handle, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3, std::int32_t* v4, std::int32_t* v5, std::int32_t* v6, std::int32_t* v7, std::int32_t* v8, std::int32_t* v9, std::int32_t* v10, std::uint32_t* err) {
+  next_.StgGetState(handle, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, err);
+  Returned(handle, err);
+}
+std::int32_t ForwardingKyrApi::StgGetNoOfFootswitches(StgHandle* handle, std::uint32_t* err) {
+  const auto result = next_.StgGetNoOfFootswitches(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetFootswitchState(StgHandle* handle, std::int32_t n, std::uint32_t* err) {
+  const auto result = next_.StgGetFootswitchState(handle, n, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgResetFootswitch(StgHandle* handle, std::int32_t n, std::uint32_t* err) {
+  const auto result = next_.StgResetFootswitch(handle, n, err);
+  Returned(handle, err);
+  return result;
+}
+double ForwardingKyrApi::StgMicronsFromControl(StgHandle* handle, std::int32_t axis, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.StgMicronsFromControl(handle, axis, value, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgControlFromMicrons(StgHandle* handle, std::int32_t axis, double microns, std::uint32_t* err) {
+  const auto result = next_.StgControlFromMicrons(handle, axis, microns, err);
+  Returned(handle, err);
+  return result;
+}
+double ForwardingKyrApi::StgSpeedFromCounts(StgHandle* handle, std::int32_t axis, std::int32_t counts, std::uint32_t* err) {
+  const auto result = next_.StgSpeedFromCounts(handle, axis, counts, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgCountsFromSpeed(StgHandle* handle, std::int32_t axis, double speed, std::uint32_t* err) {
+  const auto result = next_.StgCountsFromSpeed(handle, axis, speed, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetMaximumAdmissableSpeed(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
+  const auto result = next_.StgGetMaximumAdmissableSpeed(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetDynamics(StgHandle* handle, std::int32_t curve, std::int32_t part, std::int32_t* values, std::int32_t count, std::int32_t target, std::uint32_t* err) {
+  const auto result = next_.StgSetDynamics(handle, curve, part, values, count, target, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetDynamics(StgHandle* handle, std::int32_t curve, std::int32_t part, std::int32_t* values, std::int32_t count, std::int32_t target, std::uint32_t* err) {
+  const auto result = next_.StgGetDynamics(handle, curve, part, values, count, target, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgCreateNewDynCurve(StgHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.StgCreateNewDynCurve(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgDeleteDynCurve(StgHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.StgDeleteDynCurve(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetAllDynCurves(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.StgGetAllDynCurves(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSetDynCurveData(StgHandle* handle, const char* name, const char* field, const std::int32_t* values, std::int32_t count, std::uint32_t* err) {
+  const auto result = next_.StgSetDynCurveData(handle, name, field, values, count, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetDynCurveData(StgHandle* handle, const char* name, const char* field, std::int32_t* values, std::int32_t count, std::uint32_t* err) {
+  const auto result = next_.StgGetDynCurveData(handle, name, field, values, count, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgLoadRange(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
+  const auto result = next_.StgLoadRange(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSaveRange(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const auto result = next_.StgSaveRange(handle, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgGetSavedPoint(StgHandle* handle, std::int32_t n, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
+  const auto result = next_.StgGetSavedPoint(handle, n, x, y, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::StgSavePoint(StgHandle* handle, std::int32_t n, std::int32_t x, std::int32_t y, std::uint32_t* err) {
+  const auto result = next_.StgSavePoint(handle, n, x, y, err);
+  Returned(handle, err);
+  return result;
+}
 TubHandle* ForwardingKyrApi::TubOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.TubOpn(name, mode, err); }
-void ForwardingKyrApi::TubClo(TubHandle* handle, std::uint32_t* err) { next_.TubClo(handle, err); }
-char* ForwardingKyrApi::TubGetDescription(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TubGetDescription(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::TubIsOverlayAvailable(TubHandle* handle, std::uint32_t* err) { return next_.TubIsOverlayAvailable(handle, err); }
-double ForwardingKyrApi::TubGetMagFactor(TubHandle* handle, std::uint32_t* err) { return next_.TubGetMagFactor(handle, err); }
-std::int32_t ForwardingKyrApi::TubSetMagFactor(TubHandle* handle, std::int32_t position, std::uint32_t* err) { return next_.TubSetMagFactor(handle, position, err); }
-std::int32_t ForwardingKyrApi::TubExistsAutoFuncs(TubHandle* handle, std::uint32_t* err) { return next_.TubExistsAutoFuncs(handle, err); }
-std::int32_t ForwardingKyrApi::TubGetZoomPos(TubHandle* handle, std::uint32_t* err) { return next_.TubGetZoomPos(handle, err); }
-std::int32_t ForwardingKyrApi::TubSetZoomPos(TubHandle* handle, std::int32_t position, std::uint32_t* err) { return next_.TubSetZoomPos(handle, position, err); }
-std::int32_t ForwardingKyrApi::TubStartZoom(TubHandle* handle, std::int32_t direction, std::uint32_t* err) { return next_.TubStartZoom(handle, direction, err); }
-std::int32_t ForwardingKyrApi::TubStopZoom(TubHandle* handle, std::uint32_t* err) { return next_.TubStopZoom(handle, err); }
-std::int32_t ForwardingKyrApi::TubSetOpticalPath(TubHandle* handle, const char* entry, const char* exit, std::int32_t write, std::uint32_t* err) { return next_.TubSetOpticalPath(handle, entry, exit, write, err); }
-std::int32_t ForwardingKyrApi::TubGetOpticalPath(TubHandle* handle, char* entry, std::int32_t entrySize, char* exit, std::int32_t exitSize, std::uint32_t* err) { return next_.TubGetOpticalPath(handle, entry, entrySize, exit, exitSize, err); }
-double ForwardingKyrApi::TubGetMag(TubHandle* handle, std::uint32_t* err) { return next_.TubGetMag(handle, err); }
-std::int32_t ForwardingKyrApi::TubGetBeamSplitterPos(TubHandle* handle, std::uint32_t* err) { return next_.TubGetBeamSplitterPos(handle, err); }
-std::int32_t ForwardingKyrApi::TubSetBeamSplitterPos(TubHandle* handle, std::int32_t position, std::uint32_t* err) { return next_.TubSetBeamSplitterPos(handle, position, err); }
-std::int32_t ForwardingKyrApi::TubGetPrismPos(TubHandle* handle, std::int32_t prism, std::uint32_t* err) { return next_.TubGetPrismPos(handle, prism, err); }
-std::int32_t ForwardingKyrApi::TubSetPrismPos(TubHandle* handle, std::int32_t prism, std::int32_t port, std::uint32_t* err) { return next_.TubSetPrismPos(handle, prism, port, err); }
-std::int32_t ForwardingKyrApi::TubIsValidPortNo(TubHandle* handle, std::int32_t prism, std::int32_t port, std::uint32_t* err) { return next_.TubIsValidPortNo(handle, prism, port, err); }
-std::int32_t ForwardingKyrApi::TubGetVersion(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TubGetVersion(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::TubSetSensorMode(TubHandle* handle, std::int32_t mode, std::uint32_t* err) { return next_.TubSetSensorMode(handle, mode, err); }
-std::int32_t ForwardingKyrApi::TubGetSensorMode(TubHandle* handle, std::uint32_t* err) { return next_.TubGetSensorMode(handle, err); }
-std::int32_t ForwardingKyrApi::TubGetAllExitsTypeAndTop(TubHandle* handle, const char* tubeType, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TubGetAllExitsTypeAndTop(handle, tubeType, buf, size, err); }
-std::int32_t ForwardingKyrApi::TubCreateNewExit(TubHandle* handle, const char* name, std::uint32_t* err) { return next_.TubCreateNewExit(handle, name, err); }
-std::int32_t ForwardingKyrApi::TubDeleteExit(TubHandle* handle, const char* name, std::uint32_t* err) { return next_.TubDeleteExit(handle, name, err); }
-std::int32_t ForwardingKyrApi::TubGetAllExits(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TubGetAllExits(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::TubSetExitData(TubHandle* handle, const char* name, const char* field, const char* value, std::uint32_t* err) { return next_.TubSetExitData(handle, name, field, value, err); }
-std::int32_t ForwardingKyrApi::TubGetExitData(TubHandle* handle, const char* name, const char* field, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TubGetExitData(handle, name, field, buf, size, err); }
-std::int32_t ForwardingKyrApi::TubCreateNewConstAdapter(TubHandle* handle, const char* name, std::uint32_t* err) { return next_.TubCreateNewConstAdapter(handle, name, err); }
-std::int32_t ForwardingKyrApi::TubDeleteConstAdapter(TubHandle* handle, const char* name, std::uint32_t* err) { return next_.TubDeleteConstAdapter(handle, name, err); }
-std::int32_t ForwardingKyrApi::TubGetAllConstAdapters(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TubGetAllConstAdapters(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::TubSetConstAdapterData(TubHandle* handle, const char* name, const char* field, const char* value, std::uint32_t* err) { return next_.TubSetConstAdapterData(handle, name, field, value, err); }
-std::int32_t ForwardingKyrApi::TubGetConstAdapterData(TubHandle* handle, const char* name, const char* field, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TubGetConstAdapterData(handle, name, field, buf, size, err); }
-std::int32_t ForwardingKyrApi::TubCreateNewChip(TubHandle* handle, const char* name, std::uint32_t* err) { return next_.TubCreateNewChip(handle, name, err); }
-std::int32_t ForwardingKyrApi::TubDeleteChip(TubHandle* handle, const char* name, std::uint32_t* err) { return next_.TubDeleteChip(handle, name, err); }
-std::int32_t ForwardingKyrApi::TubGetAllChips(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TubGetAllChips(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::TubSetChipData(TubHandle* handle, const char* name, const char* field, const char* value, std::uint32_t* err) { return next_.TubSetChipData(handle, name, field, value, err); }
-std::int32_t ForwardingKyrApi::TubGetChipData(TubHandle* handle, const char* name, const char* field, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TubGetChipData(handle, name, field, buf, size, err); }
+void ForwardingKyrApi::TubClo(TubHandle* handle, std::uint32_t* err) {
+  next_.TubClo(handle, err);
+  Returned(handle, err);
+}
+char* ForwardingKyrApi::TubGetDescription(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TubGetDescription(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubIsOverlayAvailable(TubHandle* handle, std::uint32_t* err) {
+  const auto result = next_.TubIsOverlayAvailable(handle, err);
+  Returned(handle, err);
+  return result;
+}
+double ForwardingKyrApi::TubGetMagFactor(TubHandle* handle, std::uint32_t* err) {
+  const auto result = next_.TubGetMagFactor(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubSetMagFactor(TubHandle* handle, std::int32_t position, std::uint32_t* err) {
+  const auto result = next_.TubSetMagFactor(handle, position, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubExistsAutoFuncs(TubHandle* handle, std::uint32_t* err) {
+  const auto result = next_.TubExistsAutoFuncs(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetZoomPos(TubHandle* handle, std::uint32_t* err) {
+  const auto result = next_.TubGetZoomPos(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubSetZoomPos(TubHandle* handle, std::int32_t position, std::uint32_t* err) {
+  const auto result = next_.TubSetZoomPos(handle, position, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubStartZoom(TubHandle* handle, std::int32_t direction, std::uint32_t* err) {
+  const auto result = next_.TubStartZoom(handle, direction, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubStopZoom(TubHandle* handle, std::uint32_t* err) {
+  const auto result = next_.TubStopZoom(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubSetOpticalPath(TubHandle* handle, const char* entry, const char* exit, std::int32_t write, std::uint32_t* err) {
+  const auto result = next_.TubSetOpticalPath(handle, entry, exit, write, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetOpticalPath(TubHandle* handle, char* entry, std::int32_t entrySize, char* exit, std::int32_t exitSize, std::uint32_t* err) {
+  const auto result = next_.TubGetOpticalPath(handle, entry, entrySize, exit, exitSize, err);
+  Returned(handle, err);
+  return result;
+}
+double ForwardingKyrApi::TubGetMag(TubHandle* handle, std::uint32_t* err) {
+  const auto result = next_.TubGetMag(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetBeamSplitterPos(TubHandle* handle, std::uint32_t* err) {
+  const auto result = next_.TubGetBeamSplitterPos(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubSetBeamSplitterPos(TubHandle* handle, std::int32_t position, std::uint32_t* err) {
+  const auto result = next_.TubSetBeamSplitterPos(handle, position, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetPrismPos(TubHandle* handle, std::int32_t prism, std::uint32_t* err) {
+  const auto result = next_.TubGetPrismPos(handle, prism, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubSetPrismPos(TubHandle* handle, std::int32_t prism, std::int32_t port, std::uint32_t* err) {
+  const auto result = next_.TubSetPrismPos(handle, prism, port, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubIsValidPortNo(TubHandle* handle, std::int32_t prism, std::int32_t port, std::uint32_t* err) {
+  const auto result = next_.TubIsValidPortNo(handle, prism, port, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetVersion(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TubGetVersion(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubSetSensorMode(TubHandle* handle, std::int32_t mode, std::uint32_t* err) {
+  const auto result = next_.TubSetSensorMode(handle, mode, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetSensorMode(TubHandle* handle, std::uint32_t* err) {
+  const auto result = next_.TubGetSensorMode(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetAllExitsTypeAndTop(TubHandle* handle, const char* tubeType, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TubGetAllExitsTypeAndTop(handle, tubeType, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubCreateNewExit(TubHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.TubCreateNewExit(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubDeleteExit(TubHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.TubDeleteExit(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetAllExits(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TubGetAllExits(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubSetExitData(TubHandle* handle, const char* name, const char* field, const char* value, std::uint32_t* err) {
+  const auto result = next_.TubSetExitData(handle, name, field, value, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetExitData(TubHandle* handle, const char* name, const char* field, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TubGetExitData(handle, name, field, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubCreateNewConstAdapter(TubHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.TubCreateNewConstAdapter(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubDeleteConstAdapter(TubHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.TubDeleteConstAdapter(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetAllConstAdapters(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TubGetAllConstAdapters(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubSetConstAdapterData(TubHandle* handle, const char* name, const char* field, const char* value, std::uint32_t* err) {
+  const auto result = next_.TubSetConstAdapterData(handle, name, field, value, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetConstAdapterData(TubHandle* handle, const char* name, const char* field, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TubGetConstAdapterData(handle, name, field, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubCreateNewChip(TubHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.TubCreateNewChip(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubDeleteChip(TubHandle* handle, const char* name, std::uint32_t* err) {
+  const auto result = next_.TubDeleteChip(handle, name, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetAllChips(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TubGetAllChips(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubSetChipData(TubHandle* handle, const char* name, const char* field, const char* value, std::uint32_t* err) {
+  const auto result = next_.TubSetChipData(handle, name, field, value, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TubGetChipData(TubHandle* handle, const char* name, const char* field, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TubGetChipData(handle, name, field, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
 TopHandle* ForwardingKyrApi::TopOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.TopOpn(name, mode, err); }
-void ForwardingKyrApi::TopClo(TopHandle* handle, std::uint32_t* err) { next_.TopClo(handle, err); }
-char* ForwardingKyrApi::TopGetDescription(TopHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TopGetDescription(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::TopGetNoOfPositions(TopHandle* handle, std::uint32_t* err) { return next_.TopGetNoOfPositions(handle, err); }
-double ForwardingKyrApi::TopGetMag(TopHandle* handle, std::int32_t position, std::uint32_t* err) { return next_.TopGetMag(handle, position, err); }
-double ForwardingKyrApi::TopGetCurrentMag(TopHandle* handle, std::uint32_t* err) { return next_.TopGetCurrentMag(handle, err); }
-std::int32_t ForwardingKyrApi::TopGetCurrentPos(TopHandle* handle, std::uint32_t* err) { return next_.TopGetCurrentPos(handle, err); }
-std::int32_t ForwardingKyrApi::TopSetCurrentPos(TopHandle* handle, std::int32_t position, std::uint32_t* err) { return next_.TopSetCurrentPos(handle, position, err); }
-std::int32_t ForwardingKyrApi::TopGetVersion(TopHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TopGetVersion(handle, buf, size, err); }
-std::int32_t ForwardingKyrApi::TopGetPositionType(TopHandle* handle, std::int32_t position, std::uint32_t* err) { return next_.TopGetPositionType(handle, position, err); }
+void ForwardingKyrApi::TopClo(TopHandle* handle, std::uint32_t* err) {
+  next_.TopClo(handle, err);
+  Returned(handle, err);
+}
+char* ForwardingKyrApi::TopGetDescription(TopHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TopGetDescription(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TopGetNoOfPositions(TopHandle* handle, std::uint32_t* err) {
+  const auto result = next_.TopGetNoOfPositions(handle, err);
+  Returned(handle, err);
+  return result;
+}
+double ForwardingKyrApi::TopGetMag(TopHandle* handle, std::int32_t position, std::uint32_t* err) {
+  const auto result = next_.TopGetMag(handle, position, err);
+  Returned(handle, err);
+  return result;
+}
+double ForwardingKyrApi::TopGetCurrentMag(TopHandle* handle, std::uint32_t* err) {
+  const auto result = next_.TopGetCurrentMag(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TopGetCurrentPos(TopHandle* handle, std::uint32_t* err) {
+  const auto result = next_.TopGetCurrentPos(handle, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TopSetCurrentPos(TopHandle* handle, std::int32_t position, std::uint32_t* err) {
+  const auto result = next_.TopSetCurrentPos(handle, position, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TopGetVersion(TopHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TopGetVersion(handle, buf, size, err);
+  Returned(handle, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TopGetPositionType(TopHandle* handle, std::int32_t position, std::uint32_t* err) {
+  const auto result = next_.TopGetPositionType(handle, position, err);
+  Returned(handle, err);
+  return result;
+}
 FloHandle* ForwardingKyrApi::FloOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.FloOpn(name, mode, err); }
-std::int32_t ForwardingKyrApi::FloClo(FloHandle* flo, std::uint32_t* err) { return next_.FloClo(flo, err); }
-char* ForwardingKyrApi::FloGetDescription(FloHandle* flo, char* buf, std::int32_t size, std::uint32_t* err) { return next_.FloGetDescription(flo, buf, size, err); }
-std::int32_t ForwardingKyrApi::FloGetMaxFiltercubes(FloHandle* flo, std::uint32_t* err) { return next_.FloGetMaxFiltercubes(flo, err); }
-std::int32_t ForwardingKyrApi::FloGetPos(FloHandle* flo, std::uint32_t* err) { return next_.FloGetPos(flo, err); }
-std::int32_t ForwardingKyrApi::FloSetPos(FloHandle* flo, std::int32_t pos, std::uint32_t* err) { return next_.FloSetPos(flo, pos, err); }
-std::int32_t ForwardingKyrApi::FloGetShutterPos(FloHandle* flo, std::uint32_t* err) { return next_.FloGetShutterPos(flo, err); }
-std::int32_t ForwardingKyrApi::FloSetShutterPos(FloHandle* flo, std::int32_t pos, std::uint32_t* err) { return next_.FloSetShutterPos(flo, pos, err); }
-std::int32_t ForwardingKyrApi::FloGetAllOrviaNames(FloHandle* flo, char* buf, std::int32_t size, std::int32_t listType, std::uint32_t* err) { return next_.FloGetAllOrviaNames(flo, buf, size, listType, err); }
-std::int32_t ForwardingKyrApi::FloSetUserDefinedData(FloHandle* flo, const char* filter, const char* field, const char* value, std::uint32_t* err) { return next_.FloSetUserDefinedData(flo, filter, field, value, err); }
-std::int32_t ForwardingKyrApi::FloGetData(FloHandle* flo, const char* filter, const char* field, char* buf, std::int32_t size, std::uint32_t* err) { return next_.FloGetData(flo, filter, field, buf, size, err); }
-std::int32_t ForwardingKyrApi::FloSetPosName(FloHandle* flo, std::int32_t source, std::int32_t pos, const char* name, std::uint32_t* err) { return next_.FloSetPosName(flo, source, pos, name, err); }
-std::int32_t ForwardingKyrApi::FloGetPosName(FloHandle* flo, std::int32_t source, std::int32_t pos, char* buf, std::int32_t size, std::uint32_t* err) { return next_.FloGetPosName(flo, source, pos, buf, size, err); }
-std::int32_t ForwardingKyrApi::FloSetPosDescription(FloHandle* flo, std::int32_t pos, const char* text, std::uint32_t* err) { return next_.FloSetPosDescription(flo, pos, text, err); }
-std::int32_t ForwardingKyrApi::FloGetPosDescription(FloHandle* flo, std::int32_t pos, char* buf, std::int32_t size, std::uint32_t* err) { return next_.FloGetPosDescription(flo, pos, buf, size, err); }
-std::int32_t ForwardingKyrApi::FloGetHrdwError(FloHandle* flo, std::uint32_t* err) { return next_.FloGetHrdwError(flo, err); }
-std::int32_t ForwardingKyrApi::FloGetChg(FloHandle* flo, std::int32_t* cubeChg, std::int32_t* shutterChg, std::uint32_t* err) { return next_.FloGetChg(flo, cubeChg, shutterChg, err); }
-std::int32_t ForwardingKyrApi::FloAdvancedOrviaFilterNameHandling(FloHandle* flo, std::uint32_t* err) { return next_.FloAdvancedOrviaFilterNameHandling(flo, err); }
-std::int32_t ForwardingKyrApi::FloGetOrviaFilterNameAndType(FloHandle* flo, std::int32_t index, char* buf, std::int32_t size, std::int32_t* type, std::uint32_t* err) { return next_.FloGetOrviaFilterNameAndType(flo, index, buf, size, type, err); }
-std::int32_t ForwardingKyrApi::FloSetOrviaFilterNameAndType(FloHandle* flo, std::int32_t index, const char* name, std::int32_t type, std::uint32_t* err) { return next_.FloSetOrviaFilterNameAndType(flo, index, name, type, err); }
-void ForwardingKyrApi::FloGetVersion(FloHandle* flo, char* buf, std::int32_t size, std::uint32_t* err) { next_.FloGetVersion(flo, buf, size, err); }
-std::int32_t ForwardingKyrApi::FloSetManualControl(FloHandle* flo, std::int32_t on, std::uint32_t* err) { return next_.FloSetManualControl(flo, on, err); }
-std::int32_t ForwardingKyrApi::FloGetManualControl(FloHandle* flo, std::uint32_t* err) { return next_.FloGetManualControl(flo, err); }
-void ForwardingKyrApi::FloGetState(FloHandle* flo, std::int32_t* state, char* text, std::int32_t size, std::int32_t* value, std::uint32_t* err) { next_.FloGetState(flo, state, text, size, value, err); }
-std::int32_t ForwardingKyrApi::FloGetShutterMode(FloHandle* flo, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::uint32_t* err) { return next_.FloGetShutterMode(flo, a, b, c, err); }
+std::int32_t ForwardingKyrApi::FloClo(FloHandle* flo, std::uint32_t* err) {
+  const auto result = next_.FloClo(flo, err);
+  Returned(flo, err);
+  return result;
+}
+char* ForwardingKyrApi::FloGetDescription(FloHandle* flo, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.FloGetDescription(flo, buf, size, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetMaxFiltercubes(FloHandle* flo, std::uint32_t* err) {
+  const auto result = next_.FloGetMaxFiltercubes(flo, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetPos(FloHandle* flo, std::uint32_t* err) {
+  const auto result = next_.FloGetPos(flo, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloSetPos(FloHandle* flo, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.FloSetPos(flo, pos, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetShutterPos(FloHandle* flo, std::uint32_t* err) {
+  const auto result = next_.FloGetShutterPos(flo, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloSetShutterPos(FloHandle* flo, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.FloSetShutterPos(flo, pos, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetAllOrviaNames(FloHandle* flo, char* buf, std::int32_t size, std::int32_t listType, std::uint32_t* err) {
+  const auto result = next_.FloGetAllOrviaNames(flo, buf, size, listType, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloSetUserDefinedData(FloHandle* flo, const char* filter, const char* field, const char* value, std::uint32_t* err) {
+  const auto result = next_.FloSetUserDefinedData(flo, filter, field, value, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetData(FloHandle* flo, const char* filter, const char* field, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.FloGetData(flo, filter, field, buf, size, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloSetPosName(FloHandle* flo, std::int32_t source, std::int32_t pos, const char* name, std::uint32_t* err) {
+  const auto result = next_.FloSetPosName(flo, source, pos, name, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetPosName(FloHandle* flo, std::int32_t source, std::int32_t pos, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.FloGetPosName(flo, source, pos, buf, size, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloSetPosDescription(FloHandle* flo, std::int32_t pos, const char* text, std::uint32_t* err) {
+  const auto result = next_.FloSetPosDescription(flo, pos, text, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetPosDescription(FloHandle* flo, std::int32_t pos, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.FloGetPosDescription(flo, pos, buf, size, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetHrdwError(FloHandle* flo, std::uint32_t* err) {
+  const auto result = next_.FloGetHrdwError(flo, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetChg(FloHandle* flo, std::int32_t* cubeChg, std::int32_t* shutterChg, std::uint32_t* err) {
+  const auto result = next_.FloGetChg(flo, cubeChg, shutterChg, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloAdvancedOrviaFilterNameHandling(FloHandle* flo, std::uint32_t* err) {
+  const auto result = next_.FloAdvancedOrviaFilterNameHandling(flo, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetOrviaFilterNameAndType(FloHandle* flo, std::int32_t index, char* buf, std::int32_t size, std::int32_t* type, std::uint32_t* err) {
+  const auto result = next_.FloGetOrviaFilterNameAndType(flo, index, buf, size, type, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloSetOrviaFilterNameAndType(FloHandle* flo, std::int32_t index, const char* name, std::int32_t type, std::uint32_t* err) {
+  const auto result = next_.FloSetOrviaFilterNameAndType(flo, index, name, type, err);
+  Returned(flo, err);
+  return result;
+}
+void ForwardingKyrApi::FloGetVersion(FloHandle* flo, char* buf, std::int32_t size, std::uint32_t* err) {
+  next_.FloGetVersion(flo, buf, size, err);
+  Returned(flo, err);
+}
+std::int32_t ForwardingKyrApi::FloSetManualControl(FloHandle* flo, std::int32_t on, std::uint32_t* err) {
+  const auto result = next_.FloSetManualControl(flo, on, err);
+  Returned(flo, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::FloGetManualControl(FloHandle* flo, std::uint32_t* err) {
+  const auto result = next_.FloGetManualControl(flo, err);
+  Returned(flo, err);
+  return result;
+}
+void ForwardingKyrApi::FloGetState(FloHandle* flo, std::int32_t* state, char* text, std::int32_t size, std::int32_t* value, std::uint32_t* err) {
+  next_.FloGetState(flo, state, text, size, value, err);
+  Returned(flo, err);
+}
+std::int32_t ForwardingKyrApi::FloGetShutterMode(FloHandle* flo, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::uint32_t* err) {
+  const auto result = next_.FloGetShutterMode(flo, a, b, c, err);
+  Returned(flo, err);
+  return result;
+}
 TrdHandle* ForwardingKyrApi::TrdOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.TrdOpn(name, mode, err); }
-std::int32_t ForwardingKyrApi::TrdClo(TrdHandle* trd, std::uint32_t* err) { return next_.TrdClo(trd, err); }
-char* ForwardingKyrApi::TrdGetDescription(TrdHandle* trd, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TrdGetDescription(trd, buf, size, err); }
-std::int32_t ForwardingKyrApi::TrdGetFieldDiaPos(TrdHandle* trd, std::uint32_t* err) { return next_.TrdGetFieldDiaPos(trd, err); }
-std::int32_t ForwardingKyrApi::TrdSetFieldDiaPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) { return next_.TrdSetFieldDiaPos(trd, pos, err); }
-std::int32_t ForwardingKyrApi::TrdGetApertureDiaPos(TrdHandle* trd, std::uint32_t* err) { return next_.TrdGetApertureDiaPos(trd, err); }
-std::int32_t ForwardingKyrApi::TrdSetApertureDiaPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) { return next_.TrdSetApertureDiaPos(trd, pos, err); }
-std::int32_t ForwardingKyrApi::TrdGetTopLensPos(TrdHandle* trd, std::uint32_t* err) { return next_.TrdGetTopLensPos(trd, err); }
-std::int32_t ForwardingKyrApi::TrdSetTopLensPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) { return next_.TrdSetTopLensPos(trd, pos, err); }
-std::int32_t ForwardingKyrApi::TrdGetTopLensType(TrdHandle* trd, std::uint32_t* err) { return next_.TrdGetTopLensType(trd, err); }
-std::int32_t ForwardingKyrApi::TrdSetTopLensType(TrdHandle* trd, std::int32_t type, std::uint32_t* err) { return next_.TrdSetTopLensType(trd, type, err); }
-std::int32_t ForwardingKyrApi::TrdGetData(TrdHandle* trd, std::int32_t pos, std::int32_t element, std::uint32_t* err) { return next_.TrdGetData(trd, pos, element, err); }
-std::int32_t ForwardingKyrApi::TrdSetData(TrdHandle* trd, std::int32_t pos, std::int32_t element, std::int32_t value, std::uint32_t* err) { return next_.TrdSetData(trd, pos, element, value, err); }
-double ForwardingKyrApi::TrdGetNumAp(TrdHandle* trd, std::int32_t index, std::int32_t condenserType, std::uint32_t* err) { return next_.TrdGetNumAp(trd, index, condenserType, err); }
-std::int32_t ForwardingKyrApi::TrdGetHrdwError(TrdHandle* trd, std::uint32_t* err) { return next_.TrdGetHrdwError(trd, err); }
-std::int32_t ForwardingKyrApi::TrdGetChg(TrdHandle* trd, std::int32_t* apertureChg, std::int32_t* fieldChg, std::int32_t* topLensChg, std::uint32_t* err) { return next_.TrdGetChg(trd, apertureChg, fieldChg, topLensChg, err); }
-void ForwardingKyrApi::TrdGetVersion(TrdHandle* trd, char* buf, std::int32_t size, std::uint32_t* err) { next_.TrdGetVersion(trd, buf, size, err); }
-std::int32_t ForwardingKyrApi::TrdSetManualControl(TrdHandle* trd, std::int32_t on, std::uint32_t* err) { return next_.TrdSetManualControl(trd, on, err); }
-std::int32_t ForwardingKyrApi::TrdGetManualControl(TrdHandle* trd, std::uint32_t* err) { return next_.TrdGetManualControl(trd, err); }
-void ForwardingKyrApi::TrdGetState(TrdHandle* trd, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3, std::int32_t* v4, std::int32_t* v5, std::int32_t* v6, std::int32_t* v7, std::uint32_t* err) { next_.TrdGetState(trd, v1, v2, v3, v4, v5, v6, v7, err); }
-std::int32_t ForwardingKyrApi::TrdInitFieldDia(TrdHandle* trd, std::int32_t value, std::uint32_t* err) { return next_.TrdInitFieldDia(trd, value, err); }
-std::int32_t ForwardingKyrApi::TrdStoreOffsetFieldDia(TrdHandle* trd, std::uint32_t* err) { return next_.TrdStoreOffsetFieldDia(trd, err); }
-std::int32_t ForwardingKyrApi::TrdInitApertureDia(TrdHandle* trd, std::int32_t value, std::uint32_t* err) { return next_.TrdInitApertureDia(trd, value, err); }
-std::int32_t ForwardingKyrApi::TrdStoreOffsetApertureDia(TrdHandle* trd, std::uint32_t* err) { return next_.TrdStoreOffsetApertureDia(trd, err); }
-std::int32_t ForwardingKyrApi::TrdGetApertureDiaMinMaxPos(TrdHandle* trd, std::int32_t* first, std::int32_t* second, std::uint32_t* err) { return next_.TrdGetApertureDiaMinMaxPos(trd, first, second, err); }
-std::int32_t ForwardingKyrApi::TrdGetCondDiskMinMaxPos(TrdHandle* trd, std::int32_t* lower, std::int32_t* upper, std::uint32_t* err) { return next_.TrdGetCondDiskMinMaxPos(trd, lower, upper, err); }
-std::int32_t ForwardingKyrApi::TrdGetCondDiskPos(TrdHandle* trd, std::int32_t unused, std::uint32_t* err) { return next_.TrdGetCondDiskPos(trd, unused, err); }
-std::int32_t ForwardingKyrApi::TrdSetCondDiskPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) { return next_.TrdSetCondDiskPos(trd, pos, err); }
-std::int32_t ForwardingKyrApi::TrdGetCondDiskPosFiltername(TrdHandle* trd, std::int32_t source, std::int32_t pos, char* buf, std::int32_t size, std::uint32_t* err) { return next_.TrdGetCondDiskPosFiltername(trd, source, pos, buf, size, err); }
-std::int32_t ForwardingKyrApi::TrdSetCondDiskPosFiltername(TrdHandle* trd, std::int32_t source, std::int32_t pos, const char* name, std::uint32_t* err) { return next_.TrdSetCondDiskPosFiltername(trd, source, pos, name, err); }
-std::int32_t ForwardingKyrApi::TrdGetPolarizerPos(TrdHandle* trd, std::uint32_t* err) { return next_.TrdGetPolarizerPos(trd, err); }
-std::int32_t ForwardingKyrApi::TrdSetPolarizerPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) { return next_.TrdSetPolarizerPos(trd, pos, err); }
+std::int32_t ForwardingKyrApi::TrdClo(TrdHandle* trd, std::uint32_t* err) {
+  const auto result = next_.TrdClo(trd, err);
+  Returned(trd, err);
+  return result;
+}
+char* ForwardingKyrApi::TrdGetDescription(TrdHandle* trd, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TrdGetDescription(trd, buf, size, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetFieldDiaPos(TrdHandle* trd, std::uint32_t* err) {
+  const auto result = next_.TrdGetFieldDiaPos(trd, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdSetFieldDiaPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.TrdSetFieldDiaPos(trd, pos, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetApertureDiaPos(TrdHandle* trd, std::uint32_t* err) {
+  const auto result = next_.TrdGetApertureDiaPos(trd, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdSetApertureDiaPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.TrdSetApertureDiaPos(trd, pos, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetTopLensPos(TrdHandle* trd, std::uint32_t* err) {
+  const auto result = next_.TrdGetTopLensPos(trd, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdSetTopLensPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.TrdSetTopLensPos(trd, pos, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetTopLensType(TrdHandle* trd, std::uint32_t* err) {
+  const auto result = next_.TrdGetTopLensType(trd, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdSetTopLensType(TrdHandle* trd, std::int32_t type, std::uint32_t* err) {
+  const auto result = next_.TrdSetTopLensType(trd, type, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetData(TrdHandle* trd, std::int32_t pos, std::int32_t element, std::uint32_t* err) {
+  const auto result = next_.TrdGetData(trd, pos, element, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdSetData(TrdHandle* trd, std::int32_t pos, std::int32_t element, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.TrdSetData(trd, pos, element, value, err);
+  Returned(trd, err);
+  return result;
+}
+double ForwardingKyrApi::TrdGetNumAp(TrdHandle* trd, std::int32_t index, std::int32_t condenserType, std::uint32_t* err) {
+  const auto result = next_.TrdGetNumAp(trd, index, condenserType, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetHrdwError(TrdHandle* trd, std::uint32_t* err) {
+  const auto result = next_.TrdGetHrdwError(trd, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetChg(TrdHandle* trd, std::int32_t* apertureChg, std::int32_t* fieldChg, std::int32_t* topLensChg, std::uint32_t* err) {
+  const auto result = next_.TrdGetChg(trd, apertureChg, fieldChg, topLensChg, err);
+  Returned(trd, err);
+  return result;
+}
+void ForwardingKyrApi::TrdGetVersion(TrdHandle* trd, char* buf, std::int32_t size, std::uint32_t* err) {
+  next_.TrdGetVersion(trd, buf, size, err);
+  Returned(trd, err);
+}
+std::int32_t ForwardingKyrApi::TrdSetManualControl(TrdHandle* trd, std::int32_t on, std::uint32_t* err) {
+  const auto result = next_.TrdSetManualControl(trd, on, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetManualControl(TrdHandle* trd, std::uint32_t* err) {
+  const auto result = next_.TrdGetManualControl(trd, err);
+  Returned(trd, err);
+  return result;
+}
+void ForwardingKyrApi::TrdGetState(TrdHandle* trd, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3, std::int32_t* v4, std::int32_t* v5, std::int32_t* v6, std::int32_t* v7, std::uint32_t* err) {
+  next_.TrdGetState(trd, v1, v2, v3, v4, v5, v6, v7, err);
+  Returned(trd, err);
+}
+std::int32_t ForwardingKyrApi::TrdInitFieldDia(TrdHandle* trd, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.TrdInitFieldDia(trd, value, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdStoreOffsetFieldDia(TrdHandle* trd, std::uint32_t* err) {
+  const auto result = next_.TrdStoreOffsetFieldDia(trd, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdInitApertureDia(TrdHandle* trd, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.TrdInitApertureDia(trd, value, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdStoreOffsetApertureDia(TrdHandle* trd, std::uint32_t* err) {
+  const auto result = next_.TrdStoreOffsetApertureDia(trd, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetApertureDiaMinMaxPos(TrdHandle* trd, std::int32_t* first, std::int32_t* second, std::uint32_t* err) {
+  const auto result = next_.TrdGetApertureDiaMinMaxPos(trd, first, second, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetCondDiskMinMaxPos(TrdHandle* trd, std::int32_t* lower, std::int32_t* upper, std::uint32_t* err) {
+  const auto result = next_.TrdGetCondDiskMinMaxPos(trd, lower, upper, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetCondDiskPos(TrdHandle* trd, std::int32_t unused, std::uint32_t* err) {
+  const auto result = next_.TrdGetCondDiskPos(trd, unused, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdSetCondDiskPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.TrdSetCondDiskPos(trd, pos, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetCondDiskPosFiltername(TrdHandle* trd, std::int32_t source, std::int32_t pos, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.TrdGetCondDiskPosFiltername(trd, source, pos, buf, size, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdSetCondDiskPosFiltername(TrdHandle* trd, std::int32_t source, std::int32_t pos, const char* name, std::uint32_t* err) {
+  const auto result = next_.TrdSetCondDiskPosFiltername(trd, source, pos, name, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdGetPolarizerPos(TrdHandle* trd, std::uint32_t* err) {
+  const auto result = next_.TrdGetPolarizerPos(trd, err);
+  Returned(trd, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::TrdSetPolarizerPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.TrdSetPolarizerPos(trd, pos, err);
+  Returned(trd, err);
+  return result;
+}
 std::int32_t ForwardingKyrApi::af_Open(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur, ErrorRecord* rec) { return next_.af_Open(kyr, zdr, tur, rec); }
 std::int32_t ForwardingKyrApi::af_OpenEx(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur, std::int32_t user, ErrorRecord* rec) { return next_.af_OpenEx(kyr, zdr, tur, user, rec); }
 std::int32_t ForwardingKyrApi::af_Close() { return next_.af_Close(); }
@@ -363,77 +1585,359 @@ std::int32_t ForwardingKyrApi::af_GetSpeed() { return next_.af_GetSpeed(); }
 std::int32_t ForwardingKyrApi::af_GetNumberOfData() { return next_.af_GetNumberOfData(); }
 std::int64_t ForwardingKyrApi::af_GetData(std::int32_t n) { return next_.af_GetData(n); }
 PhoHandle* ForwardingKyrApi::PhoOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.PhoOpn(name, mode, err); }
-void ForwardingKyrApi::PhoClo(PhoHandle* pho, std::uint32_t* err) { next_.PhoClo(pho, err); }
-char* ForwardingKyrApi::PhoGetDescription(PhoHandle* pho, char* buf, std::int32_t size, std::uint32_t* err) { return next_.PhoGetDescription(pho, buf, size, err); }
-std::int32_t ForwardingKyrApi::PhoVoskIni(PhoHandle* pho, std::uint32_t* err) { return next_.PhoVoskIni(pho, err); }
-std::int32_t ForwardingKyrApi::PhoDataCor(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoDataCor(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoDataCtl(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoDataCtl(pho, value, err); }
-void ForwardingKyrApi::PhoWind(PhoHandle* pho, std::int32_t windMode, std::uint32_t* err) { next_.PhoWind(pho, windMode, err); }
-std::int32_t ForwardingKyrApi::PhoData8(PhoHandle* pho, const char* text, std::uint32_t* err) { return next_.PhoData8(pho, text, err); }
-std::int32_t ForwardingKyrApi::PhoData32(PhoHandle* pho, const char* text, std::uint32_t* err) { return next_.PhoData32(pho, text, err); }
-std::int32_t ForwardingKyrApi::PhoStatCam(PhoHandle* pho, std::uint32_t* err) { return next_.PhoStatCam(pho, err); }
-std::int32_t ForwardingKyrApi::PhoAsaStat(PhoHandle* pho, std::uint32_t* err) { return next_.PhoAsaStat(pho, err); }
-std::int32_t ForwardingKyrApi::PhoRewindMode(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoRewindMode(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoDefBelst(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoDefBelst(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoDefMfb(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoDefMfb(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoAnzMfb(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoAnzMfb(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoDefTime(PhoHandle* pho, std::int32_t time, std::uint32_t* err) { return next_.PhoDefTime(pho, time, err); }
-std::int32_t ForwardingKyrApi::PhoStartExpo(PhoHandle* pho, std::uint32_t* err) { return next_.PhoStartExpo(pho, err); }
-std::int32_t ForwardingKyrApi::PhoPostExpo(PhoHandle* pho, std::uint32_t* err) { return next_.PhoPostExpo(pho, err); }
-std::int32_t ForwardingKyrApi::PhoPreExpo(PhoHandle* pho, std::uint32_t* err) { return next_.PhoPreExpo(pho, err); }
-std::int32_t ForwardingKyrApi::PhoStopExpo(PhoHandle* pho, std::uint32_t* err) { return next_.PhoStopExpo(pho, err); }
-std::int32_t ForwardingKyrApi::PhoContiMess(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoContiMess(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoTimeStat(PhoHandle* pho, std::uint32_t* err) { return next_.PhoTimeStat(pho, err); }
-std::int32_t ForwardingKyrApi::PhoStatus(PhoHandle* pho, std::uint32_t* err) { return next_.PhoStatus(pho, err); }
-std::int32_t ForwardingKyrApi::PhoPosPrism(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) { return next_.PhoPosPrism(pho, pos, err); }
-std::int32_t ForwardingKyrApi::PhoPosShutter(PhoHandle* pho, std::int32_t pos, std::int32_t value, std::uint32_t* err) { return next_.PhoPosShutter(pho, pos, value, err); }
-std::int32_t ForwardingKyrApi::PhoSetLED(PhoHandle* pho, std::int32_t led, std::int32_t value, std::uint32_t* err) { return next_.PhoSetLED(pho, led, value, err); }
-std::int32_t ForwardingKyrApi::PhoPhotoInt(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoPhotoInt(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoSet3200(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoSet3200(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoLFMirror(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoLFMirror(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoHardStatus(PhoHandle* pho, std::uint32_t* err) { return next_.PhoHardStatus(pho, err); }
-std::int32_t ForwardingKyrApi::PhoDefCor(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoDefCor(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoDefFrame(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoDefFrame(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoDefAsa(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoDefAsa(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoDefSsf(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoDefSsf(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoDefProg(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoDefProg(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoAlignSpot(PhoHandle* pho, std::int32_t* x, std::int32_t* y, std::uint32_t* err) { return next_.PhoAlignSpot(pho, x, y, err); }
-std::int32_t ForwardingKyrApi::PhoSysStore(PhoHandle* pho, std::int32_t axis, std::int32_t value, std::uint32_t* err) { return next_.PhoSysStore(pho, axis, value, err); }
-std::int32_t ForwardingKyrApi::PhoSysRecall(PhoHandle* pho, std::int32_t axis, std::uint32_t* err) { return next_.PhoSysRecall(pho, axis, err); }
-double ForwardingKyrApi::PhoDefSens(PhoHandle* pho, std::int32_t kind, double value, std::uint32_t* err) { return next_.PhoDefSens(pho, kind, value, err); }
-std::int32_t ForwardingKyrApi::PhoSetCode(PhoHandle* pho, std::int32_t code, std::uint32_t* err) { return next_.PhoSetCode(pho, code, err); }
-std::int32_t ForwardingKyrApi::PhoComTest(PhoHandle* pho, const char* text, std::uint32_t* err) { return next_.PhoComTest(pho, text, err); }
-std::int32_t ForwardingKyrApi::PhoBaudrate(PhoHandle* pho, std::int32_t baudBy100, std::uint32_t* err) { return next_.PhoBaudrate(pho, baudBy100, err); }
-std::int32_t ForwardingKyrApi::PhoEpromChk(PhoHandle* pho, char* buf, std::int32_t size, std::uint32_t* err) { return next_.PhoEpromChk(pho, buf, size, err); }
-std::int32_t ForwardingKyrApi::PhoGetCode(PhoHandle* pho, std::uint32_t* err) { return next_.PhoGetCode(pho, err); }
-std::int32_t ForwardingKyrApi::PhoPCStore(PhoHandle* pho, const char* name, const char* field, std::int32_t n1, std::int32_t n2, std::int32_t n3, std::int32_t n4, std::int32_t n5, std::int32_t n6, std::int32_t n7, std::int32_t n8, std::int32_t n9, std::int32_t n10, std::int32_t n11, std::int32_t n12, std::int32_t n13, std::int32_t n14, std::int32_t n15, std::int32_t n16, std::int32_t n17, std::int32_t n18, std::int32_t n19, std::int32_t n20, std::int32_t n21, std::int32_t n22, std::int32_t n23, std::int32_t n24, std::int32_t n25, std::int32_t n26, std::uint32_t* err) { return next_.PhoPCStore(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, err); }
-std::int32_t ForwardingKyrApi::PhoPCRecall(PhoHandle* pho, char* name, char* field, std::int32_t* n1, std::int32_t* n2, std::int32_t* n3, std::int32_t* n4, std::int32_t* n5, std::int32_t* n6, std::int32_t* n7, std::int32_t* n8, std::int32_t* n9, std::int32_t* n10, std::int32_t* n11, std::int32_t* n12, std::int32_t* n13, std::int32_t* n14, std::int32_t* n15, std::int32_t* n16, std::int32_t* n17, std::int32_t* n18, std::int32_t* n19, std::int32_t* n20, std::int32_t* n21, std::int32_t* n22, std::int32_t* n23, std::int32_t* n24, std::int32_t* n25, std::int32_t* n26, std::uint32_t* err) { return next_.PhoPCRecall(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, err); }
-std::int32_t ForwardingKyrApi::PhoEpromSens(PhoHandle* pho, char* buf, std::int32_t size, std::uint32_t* err) { return next_.PhoEpromSens(pho, buf, size, err); }
-std::int32_t ForwardingKyrApi::PhoFilmStore(PhoHandle* pho, std::int32_t slot, std::int32_t value, std::int32_t sensitivity, const char* name, std::uint32_t* err) { return next_.PhoFilmStore(pho, slot, value, sensitivity, name, err); }
-std::int32_t ForwardingKyrApi::PhoFilmRecall(PhoHandle* pho, std::int32_t slot, std::int32_t* value, std::int32_t* sensitivity, char* name, std::uint32_t* err) { return next_.PhoFilmRecall(pho, slot, value, sensitivity, name, err); }
-std::int32_t ForwardingKyrApi::PhoMessPrg(PhoHandle* pho, std::uint32_t* err) { return next_.PhoMessPrg(pho, err); }
-std::int32_t ForwardingKyrApi::PhoPCStore2(PhoHandle* pho, const char* name, const char* field, std::int32_t n1, std::int32_t n2, std::int32_t n3, std::int32_t n4, std::int32_t n5, std::int32_t n6, std::int32_t n7, std::int32_t n8, std::int32_t n9, std::int32_t n10, std::int32_t n11, std::int32_t n12, std::int32_t n13, std::int32_t n14, std::int32_t n15, std::int32_t n16, std::int32_t n17, std::int32_t n18, std::int32_t n19, std::int32_t n20, std::int32_t n21, std::int32_t n22, std::int32_t n23, std::int32_t n24, std::int32_t n25, std::int32_t n26, std::int32_t n27, std::int32_t n28, std::int32_t n29, std::int32_t n30, std::int32_t n31, std::int32_t n32, std::int32_t n33, std::int32_t n34, std::int32_t n35, std::uint32_t* err) { return next_.PhoPCStore2(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, n27, n28, n29, n30, n31, n32, n33, n34, n35, err); }
-std::int32_t ForwardingKyrApi::PhoPCRecall2(PhoHandle* pho, char* name, char* field, std::int32_t* n1, std::int32_t* n2, std::int32_t* n3, std::int32_t* n4, std::int32_t* n5, std::int32_t* n6, std::int32_t* n7, std::int32_t* n8, std::int32_t* n9, std::int32_t* n10, std::int32_t* n11, std::int32_t* n12, std::int32_t* n13, std::int32_t* n14, std::int32_t* n15, std::int32_t* n16, std::int32_t* n17, std::int32_t* n18, std::int32_t* n19, std::int32_t* n20, std::int32_t* n21, std::int32_t* n22, std::int32_t* n23, std::int32_t* n24, std::int32_t* n25, std::int32_t* n26, std::int32_t* n27, std::int32_t* n28, std::int32_t* n29, std::int32_t* n30, std::int32_t* n31, std::int32_t* n32, std::int32_t* n33, std::int32_t* n34, std::int32_t* n35, std::uint32_t* err) { return next_.PhoPCRecall2(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, n27, n28, n29, n30, n31, n32, n33, n34, n35, err); }
-std::int32_t ForwardingKyrApi::PhoKalZoom(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoKalZoom(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoKalSpot(PhoHandle* pho, std::uint32_t* err) { return next_.PhoKalSpot(pho, err); }
-std::int32_t ForwardingKyrApi::PhoSevU(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoSevU(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoDefRef(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoDefRef(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoStatCamO(PhoHandle* pho, std::uint32_t* err) { return next_.PhoStatCamO(pho, err); }
-std::int32_t ForwardingKyrApi::PhoPosSevFilm(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) { return next_.PhoPosSevFilm(pho, pos, err); }
-std::int32_t ForwardingKyrApi::PhoPosFb1(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) { return next_.PhoPosFb1(pho, pos, err); }
-std::int32_t ForwardingKyrApi::PhoPosFb2(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) { return next_.PhoPosFb2(pho, pos, err); }
-std::int32_t ForwardingKyrApi::PhoPosMb1(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) { return next_.PhoPosMb1(pho, pos, err); }
-std::int32_t ForwardingKyrApi::PhoPosMb2(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) { return next_.PhoPosMb2(pho, pos, err); }
-std::int32_t ForwardingKyrApi::PhoFbTst(PhoHandle* pho, std::uint32_t* err) { return next_.PhoFbTst(pho, err); }
-std::int32_t ForwardingKyrApi::PhoMbTst(PhoHandle* pho, std::uint32_t* err) { return next_.PhoMbTst(pho, err); }
-std::int32_t ForwardingKyrApi::PhoBlenStat(PhoHandle* pho, std::uint32_t* err) { return next_.PhoBlenStat(pho, err); }
-double ForwardingKyrApi::PhoPcMess(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoPcMess(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoBlenden(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoBlenden(pho, value, err); }
-std::int32_t ForwardingKyrApi::PhoMessPrg1(PhoHandle* pho, std::uint32_t* err) { return next_.PhoMessPrg1(pho, err); }
-std::int32_t ForwardingKyrApi::PhoMessPrg2(PhoHandle* pho, std::uint32_t* err) { return next_.PhoMessPrg2(pho, err); }
-std::int32_t ForwardingKyrApi::PhoPhotoRef(PhoHandle* pho, std::uint32_t* err) { return next_.PhoPhotoRef(pho, err); }
-std::int32_t ForwardingKyrApi::PhoDefLamp(PhoHandle* pho, std::int32_t value, std::uint32_t* err) { return next_.PhoDefLamp(pho, value, err); }
-double ForwardingKyrApi::KyrGetMagn(KyrHandle* handle, const char* pathName, std::uint32_t* err) { return next_.KyrGetMagn(handle, pathName, err); }
+void ForwardingKyrApi::PhoClo(PhoHandle* pho, std::uint32_t* err) {
+  next_.PhoClo(pho, err);
+  Returned(pho, err);
+}
+char* ForwardingKyrApi::PhoGetDescription(PhoHandle* pho, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.PhoGetDescription(pho, buf, size, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoVoskIni(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoVoskIni(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDataCor(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoDataCor(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDataCtl(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoDataCtl(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+void ForwardingKyrApi::PhoWind(PhoHandle* pho, std::int32_t windMode, std::uint32_t* err) {
+  next_.PhoWind(pho, windMode, err);
+  Returned(pho, err);
+}
+std::int32_t ForwardingKyrApi::PhoData8(PhoHandle* pho, const char* text, std::uint32_t* err) {
+  const auto result = next_.PhoData8(pho, text, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoData32(PhoHandle* pho, const char* text, std::uint32_t* err) {
+  const auto result = next_.PhoData32(pho, text, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoStatCam(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoStatCam(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoAsaStat(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoAsaStat(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoRewindMode(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoRewindMode(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDefBelst(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoDefBelst(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDefMfb(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoDefMfb(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoAnzMfb(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoAnzMfb(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDefTime(PhoHandle* pho, std::int32_t time, std::uint32_t* err) {
+  const auto result = next_.PhoDefTime(pho, time, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoStartExpo(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoStartExpo(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPostExpo(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoPostExpo(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPreExpo(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoPreExpo(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoStopExpo(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoStopExpo(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoContiMess(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoContiMess(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoTimeStat(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoTimeStat(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoStatus(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoStatus(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPosPrism(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.PhoPosPrism(pho, pos, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPosShutter(PhoHandle* pho, std::int32_t pos, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoPosShutter(pho, pos, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoSetLED(PhoHandle* pho, std::int32_t led, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoSetLED(pho, led, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPhotoInt(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoPhotoInt(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoSet3200(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoSet3200(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoLFMirror(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoLFMirror(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoHardStatus(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoHardStatus(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDefCor(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoDefCor(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDefFrame(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoDefFrame(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDefAsa(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoDefAsa(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDefSsf(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoDefSsf(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDefProg(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoDefProg(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoAlignSpot(PhoHandle* pho, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
+  const auto result = next_.PhoAlignSpot(pho, x, y, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoSysStore(PhoHandle* pho, std::int32_t axis, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoSysStore(pho, axis, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoSysRecall(PhoHandle* pho, std::int32_t axis, std::uint32_t* err) {
+  const auto result = next_.PhoSysRecall(pho, axis, err);
+  Returned(pho, err);
+  return result;
+}
+double ForwardingKyrApi::PhoDefSens(PhoHandle* pho, std::int32_t kind, double value, std::uint32_t* err) {
+  const auto result = next_.PhoDefSens(pho, kind, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoSetCode(PhoHandle* pho, std::int32_t code, std::uint32_t* err) {
+  const auto result = next_.PhoSetCode(pho, code, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoComTest(PhoHandle* pho, const char* text, std::uint32_t* err) {
+  const auto result = next_.PhoComTest(pho, text, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoBaudrate(PhoHandle* pho, std::int32_t baudBy100, std::uint32_t* err) {
+  const auto result = next_.PhoBaudrate(pho, baudBy100, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoEpromChk(PhoHandle* pho, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.PhoEpromChk(pho, buf, size, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoGetCode(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoGetCode(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPCStore(PhoHandle* pho, const char* name, const char* field, std::int32_t n1, std::int32_t n2, std::int32_t n3, std::int32_t n4, std::int32_t n5, std::int32_t n6, std::int32_t n7, std::int32_t n8, std::int32_t n9, std::int32_t n10, std::int32_t n11, std::int32_t n12, std::int32_t n13, std::int32_t n14, std::int32_t n15, std::int32_t n16, std::int32_t n17, std::int32_t n18, std::int32_t n19, std::int32_t n20, std::int32_t n21, std::int32_t n22, std::int32_t n23, std::int32_t n24, std::int32_t n25, std::int32_t n26, std::uint32_t* err) {
+  const auto result = next_.PhoPCStore(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPCRecall(PhoHandle* pho, char* name, char* field, std::int32_t* n1, std::int32_t* n2, std::int32_t* n3, std::int32_t* n4, std::int32_t* n5, std::int32_t* n6, std::int32_t* n7, std::int32_t* n8, std::int32_t* n9, std::int32_t* n10, std::int32_t* n11, std::int32_t* n12, std::int32_t* n13, std::int32_t* n14, std::int32_t* n15, std::int32_t* n16, std::int32_t* n17, std::int32_t* n18, std::int32_t* n19, std::int32_t* n20, std::int32_t* n21, std::int32_t* n22, std::int32_t* n23, std::int32_t* n24, std::int32_t* n25, std::int32_t* n26, std::uint32_t* err) {
+  const auto result = next_.PhoPCRecall(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoEpromSens(PhoHandle* pho, char* buf, std::int32_t size, std::uint32_t* err) {
+  const auto result = next_.PhoEpromSens(pho, buf, size, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoFilmStore(PhoHandle* pho, std::int32_t slot, std::int32_t value, std::int32_t sensitivity, const char* name, std::uint32_t* err) {
+  const auto result = next_.PhoFilmStore(pho, slot, value, sensitivity, name, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoFilmRecall(PhoHandle* pho, std::int32_t slot, std::int32_t* value, std::int32_t* sensitivity, char* name, std::uint32_t* err) {
+  const auto result = next_.PhoFilmRecall(pho, slot, value, sensitivity, name, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoMessPrg(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoMessPrg(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPCStore2(PhoHandle* pho, const char* name, const char* field, std::int32_t n1, std::int32_t n2, std::int32_t n3, std::int32_t n4, std::int32_t n5, std::int32_t n6, std::int32_t n7, std::int32_t n8, std::int32_t n9, std::int32_t n10, std::int32_t n11, std::int32_t n12, std::int32_t n13, std::int32_t n14, std::int32_t n15, std::int32_t n16, std::int32_t n17, std::int32_t n18, std::int32_t n19, std::int32_t n20, std::int32_t n21, std::int32_t n22, std::int32_t n23, std::int32_t n24, std::int32_t n25, std::int32_t n26, std::int32_t n27, std::int32_t n28, std::int32_t n29, std::int32_t n30, std::int32_t n31, std::int32_t n32, std::int32_t n33, std::int32_t n34, std::int32_t n35, std::uint32_t* err) {
+  const auto result = next_.PhoPCStore2(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, n27, n28, n29, n30, n31, n32, n33, n34, n35, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPCRecall2(PhoHandle* pho, char* name, char* field, std::int32_t* n1, std::int32_t* n2, std::int32_t* n3, std::int32_t* n4, std::int32_t* n5, std::int32_t* n6, std::int32_t* n7, std::int32_t* n8, std::int32_t* n9, std::int32_t* n10, std::int32_t* n11, std::int32_t* n12, std::int32_t* n13, std::int32_t* n14, std::int32_t* n15, std::int32_t* n16, std::int32_t* n17, std::int32_t* n18, std::int32_t* n19, std::int32_t* n20, std::int32_t* n21, std::int32_t* n22, std::int32_t* n23, std::int32_t* n24, std::int32_t* n25, std::int32_t* n26, std::int32_t* n27, std::int32_t* n28, std::int32_t* n29, std::int32_t* n30, std::int32_t* n31, std::int32_t* n32, std::int32_t* n33, std::int32_t* n34, std::int32_t* n35, std::uint32_t* err) {
+  const auto result = next_.PhoPCRecall2(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, n27, n28, n29, n30, n31, n32, n33, n34, n35, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoKalZoom(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoKalZoom(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoKalSpot(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoKalSpot(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoSevU(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoSevU(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDefRef(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoDefRef(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoStatCamO(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoStatCamO(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPosSevFilm(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.PhoPosSevFilm(pho, pos, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPosFb1(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.PhoPosFb1(pho, pos, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPosFb2(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.PhoPosFb2(pho, pos, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPosMb1(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.PhoPosMb1(pho, pos, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPosMb2(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
+  const auto result = next_.PhoPosMb2(pho, pos, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoFbTst(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoFbTst(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoMbTst(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoMbTst(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoBlenStat(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoBlenStat(pho, err);
+  Returned(pho, err);
+  return result;
+}
+double ForwardingKyrApi::PhoPcMess(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoPcMess(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoBlenden(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoBlenden(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoMessPrg1(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoMessPrg1(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoMessPrg2(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoMessPrg2(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoPhotoRef(PhoHandle* pho, std::uint32_t* err) {
+  const auto result = next_.PhoPhotoRef(pho, err);
+  Returned(pho, err);
+  return result;
+}
+std::int32_t ForwardingKyrApi::PhoDefLamp(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
+  const auto result = next_.PhoDefLamp(pho, value, err);
+  Returned(pho, err);
+  return result;
+}
+double ForwardingKyrApi::KyrGetMagn(KyrHandle* handle, const char* pathName, std::uint32_t* err) {
+  const auto result = next_.KyrGetMagn(handle, pathName, err);
+  Returned(handle, err);
+  return result;
+}
 std::int32_t ForwardingKyrApi::GetOrviaRootDir(char* dst, std::int32_t len) { return next_.GetOrviaRootDir(dst, len); }
 std::int32_t ForwardingKyrApi::GetOrviaLang(char* dst, std::int32_t len) { return next_.GetOrviaLang(dst, len); }
 std::int32_t ForwardingKyrApi::GetOrviaFirstSetup(char* dst, std::int32_t len) { return next_.GetOrviaFirstSetup(dst, len); }

@@ -136,10 +136,23 @@ def gen_production_source(exports):
     return "".join(out)
 
 
+def handle_call(e):
+    """The handle and error flag of a call on a component or the stand, or None."""
+    if not e.params or not e.params[-1].type.replace(" ", "").endswith("uint32_t*"):
+        return None
+    first = e.params[0]
+    if first.type == "void*" or re.match(r"^\w*Handle\*$", first.type.replace(" ", "")):
+        return first.name, e.params[-1].name
+    return None
+
+
 def gen_forwarding_header(exports):
     out = [BANNER, """// ForwardingKyrApi: KyrApi passing every call on to another KyrApi; a class
-// that watches some calls derives from it and overrides those.
+// that watches some calls derives from it and overrides those. Returned
+// sees every call on a component or the stand (its handle first) come back.
 #pragma once
+
+#include <cstdint>
 
 #include "app_common/kyr_api/kyr_api.h"
 
@@ -155,6 +168,8 @@ class ForwardingKyrApi : public KyrApi {
     out.append("""
  protected:
   KyrApi& next() { return next_; }
+  // After a call on the component or stand of handle, with its error flag.
+  virtual void Returned(const void* handle, const std::uint32_t* err) {}
 
  private:
   KyrApi& next_;
@@ -169,7 +184,18 @@ def gen_forwarding_source(exports):
     out = [BANNER, '#include "app_common/kyr_api/forwarding_kyr_api.h"\n\nnamespace qz {\n\n']
     for e in exports:
         ret = "" if e.ret == "void" else "return "
-        out.append(f"{e.ret} ForwardingKyrApi::{e.name}({e.signature()}) {{ {ret}next_.{e.name}({e.arg_names()}); }}\n")
+        watched = handle_call(e)
+        if watched is None:
+            out.append(f"{e.ret} ForwardingKyrApi::{e.name}({e.signature()}) {{ {ret}next_.{e.name}({e.arg_names()}); }}\n")
+        elif e.ret == "void":
+            out.append(f"{e.ret} ForwardingKyrApi::{e.name}({e.signature()}) {{\n"
+                       f"  next_.{e.name}({e.arg_names()});\n"
+                       f"  Returned({watched[0]}, {watched[1]});\n}}\n")
+        else:
+            out.append(f"{e.ret} ForwardingKyrApi::{e.name}({e.signature()}) {{\n"
+                       f"  const auto result = next_.{e.name}({e.arg_names()});\n"
+                       f"  Returned({watched[0]}, {watched[1]});\n"
+                       f"  return result;\n}}\n")
     out.append("\n}  // namespace qz\n")
     return "".join(out)
 

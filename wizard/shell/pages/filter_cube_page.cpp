@@ -36,13 +36,12 @@ void CWizPage7::OnInitDialog() {
   for (const std::string& name : stand_->orviaFilterNames) view_.AddString(cubectl::kDesignation, name);
 }
 
+// The cube is loaded once the page shows: a failure to turn it in is shown
+// over this page, under its title.
 bool CWizPage7::OnSetActive() {
   titlePending_ = 1;
   changed_ = 0;
   FramePage::OnSetActive();
-  Busy(true);
-  LoadCube();
-  Busy(false);
   return true;
 }
 
@@ -53,7 +52,9 @@ void CWizPage7::SetTitle() {
 void CWizPage7::OnShowWindow(bool show) {
   if (!show || titlePending_ == 0) return;
   SetTitle();
+  Busy(true);
   LoadCube();
+  Busy(false);
   titlePending_ = 0;
 }
 

@@ -434,6 +434,7 @@ TEST(FilterCubePage, TurnsEachCubeToTheOpeningAndSavesOnlyChangedCubes) {
   sundrell::CWizPage7& page = rig.sheet.page7;
   page.OnInitDialog();
   page.OnSetActive();
+  page.OnShowWindow(true);
   EXPECT_EQ(rig.Calls("FloSetShutterPos"), (Lines{"1"}));
   EXPECT_EQ(rig.Calls("FloSetPos"), (Lines{"3"}));
   EXPECT_TRUE(rig.boxes().empty());
@@ -474,6 +475,8 @@ TEST(FilterCubePage, AnEmptyPositionShowsNoCube) {
     sundrell::CWizPage7& page = rig.sheet.page7;
     page.OnInitDialog();
     page.OnSetActive();
+  page.OnShowWindow(true);
+    page.OnShowWindow(true);
     ASSERT_EQ(page.view().ItemText(sundrell::cubectl::kDesignation, page.view().CurSel(sundrell::cubectl::kDesignation)),
               "FITC");
     EXPECT_EQ(page.OnWizardNext(), -1);
@@ -496,6 +499,7 @@ TEST(FilterCubePage, ACubeNameTheListsLackIsShownAsItIs) {
   sundrell::CWizPage7& page = rig.sheet.page7;
   page.OnInitDialog();
   page.OnSetActive();
+  page.OnShowWindow(true);
   ASSERT_GE(page.view().CurSel(sundrell::cubectl::kDesignation), 0);
   EXPECT_EQ(page.view().ItemText(sundrell::cubectl::kDesignation, page.view().CurSel(sundrell::cubectl::kDesignation)),
             "BLU");
