@@ -64,14 +64,21 @@ std::int32_t StandBase::ModuleCaptionId(std::int32_t module) {
 int StandBase::ReportKyrError() {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
-  if (record.number == 37) return 1;
+  ReportRecord(record);
+  return 1;
+}
+
+void StandBase::ReportRecord(const ErrorRecord& record) {
+  if (record.number == 37) return;
   if (qz::IsLineLost(record)) {
-    if (!LineLostFirstOfEpisode()) return 1;
-    ShowError(record, record.module, Text(text::kStandDoesNotAnswer));
-    return 1;
+    if (LineLostFirstOfEpisode()) ShowError(record, record.module, Text(text::kStandDoesNotAnswer));
+    return;
   }
   ShowError(record, record.module);
-  return 1;
+}
+
+bool StandBase::IsNotFitted(const ErrorRecord& record) {
+  return record.number == qz::kErrNoFunctionUnit || record.number == qz::kErrNotImplemented;
 }
 
 bool StandBase::ReportIfFailed(std::uint32_t err) {

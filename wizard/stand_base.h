@@ -46,6 +46,12 @@ class StandBase : public qz::Ujo2Owner {
   int ReportKyrError() override;
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
+  // Shows a record taken from the library as ReportKyrError shows the
+  // pending one.
+  void ReportRecord(const ErrorRecord& record);
+  // The component lacks the unit or function asked for (the stand has no
+  // such unit, the server no such function): no fault to show.
+  static bool IsNotFitted(const ErrorRecord& record);
   // Calls of the facade, each with its own flag and a failure reported by
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }

@@ -79,7 +79,8 @@ bool StandWriteJournal::KeepBefore(const void* handle, const std::string& key, c
   if (readErr == 0) {
     last_ = kept_.size();
     keys_[key] = last_;
-    kept_.push_back({key, what, std::move(putBack), {}});
+    std::string why = putBack ? std::string() : std::string("not reported");
+    kept_.push_back({key, what, std::move(putBack), std::move(why)});
     return true;
   }
   ErrorRecord record{};
@@ -393,7 +394,8 @@ std::int32_t StandWriteJournal::StgSetFactor(StgHandle* handle, std::int32_t x, 
                                [this, handle](std::uint32_t* e) -> PutBackCall {
                                  std::int32_t oldX = 0;
                                  std::int32_t oldY = 0;
-                                 next().StgGetFactor(handle, &oldX, &oldY, e);
+                                 // 0: the stage does not report its factor.
+                                 if (next().StgGetFactor(handle, &oldX, &oldY, e) == 0) return PutBackCall{};
                                  return [this, handle, oldX, oldY](std::uint32_t* w) {
                                    next().StgSetFactor(Now(handle), oldX, oldY, w);
                                  };

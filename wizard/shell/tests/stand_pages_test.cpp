@@ -389,6 +389,33 @@ TEST(StagePage, SpeedTableAndOnlyAChangedChoiceIsWritten) {
   EXPECT_EQ(page.view().Text(sundrell::stagectl::kSpeed), "7.5 mm/s");
 }
 
+// A stage that does not report its factor (the current stands' answer 0,
+// or a stand that no longer answers) shows no motor type or pitch and says
+// so; a factor is written once both are chosen, and the speed shown is that
+// of a factor the stage took.
+TEST(StagePage, AStageThatDoesNotReportItsFactorShowsNoChoiceAndSaysSo) {
+  for (const FakeOutcome& notRead :
+       {Result(0).Out("x", 400).Out("y", -1), Failure(5, 1, 502, "Device QZ5000 reports port error 5.")}) {
+    ShellRig rig;
+    rig.SetStand(102, {"Stage"});
+    rig.kyr.On("StgGetFactor").Default(notRead);
+    sundrell::CWizPage13& page = rig.sheet.page13;
+    page.OnInitDialog();
+    page.OnSetActive();
+    EXPECT_EQ(page.view().CurSel(sundrell::stagectl::kMotor), -1);
+    EXPECT_EQ(page.view().CurSel(sundrell::stagectl::kPitch), -1);
+    EXPECT_EQ(page.view().Text(sundrell::stagectl::kSpeed), "not reported by the stage");
+    page.view().UserSelect(sundrell::stagectl::kMotor, 1);
+    EXPECT_TRUE(rig.Calls("StgSetFactor").empty()) << "no pitch made up";
+    EXPECT_EQ(page.view().Text(sundrell::stagectl::kSpeed), "(choose the motor type and the pitch)");
+    rig.kyr.On("StgSetFactor").Default(Failure(5, 3, 28, "Function not implemented."));
+    page.view().UserSelect(sundrell::stagectl::kPitch, 0);
+    EXPECT_EQ(rig.Calls("StgSetFactor"), (Lines{"2 1"}));
+    EXPECT_EQ(page.view().Text(sundrell::stagectl::kSpeed), "not taken by the stage");
+    EXPECT_TRUE(rig.boxes().empty());
+  }
+}
+
 // ---- filter cubes and tube optic ----
 
 TEST(FilterCubePage, LoadingPositionsPerModuleAndStand) {
