@@ -90,21 +90,24 @@ bool CFiltercube::WriteName(int source, const std::string& written) {
   return !stand->ReportIfFailed(err);
 }
 
-void CFiltercube::Save(int position) {
-  if (stand == nullptr || stand->fluomodHandle == nullptr) return;
+bool CFiltercube::Save(int position) {
+  if (stand == nullptr || stand->fluomodHandle == nullptr) return false;
   qz::KyrApi& kyr = stand->kyr();
   FloHandle* flo = stand->fluomodHandle;
+  SaveBatch save(*stand, qz::server::kTypeFluomod);
   position_ = position;
   // An unnamed position gets the mark of the stand's own names.
   const bool undefined = name == "Undefined" || IsUndefinedMark(name) || name.empty();
   const bool standNames = (module != nullptr && module->advancedNaming != 0) || stand->IsGeneration2Stand();
   const std::string written = undefined ? std::string(standNames ? "--" : "-") : name;
   const bool onStand = module != nullptr && module->NameSource() == 2;
-  if (!onStand || WriteName(2, written)) WriteName(1, written);
+  bool done = !onStand || WriteName(2, written);
+  if (done) done = WriteName(1, written);
   const std::string text = description.find("Undefined") != std::string::npos ? std::string() : description;
   std::uint32_t err = 0;
   kyr.FloSetPosDescription(flo, position, text.c_str(), &err);
-  stand->ReportIfFailed(err);
+  if (stand->ReportIfFailed(err)) done = false;
+  return save.Commit() && done;
 }
 
 // ---------------------------------------------------------------- CFluoModule
@@ -188,25 +191,26 @@ void CICTurret::Load() {
   }
 }
 
-void CICTurret::Save() { Write(codes); }
+bool CICTurret::Save() { return Write(codes); }
 
 void CICTurret::RestoreOriginal() { Write(loadedCodes); }
 
 // Every position the turret reports and the model holds a code for.
-void CICTurret::Write(const std::vector<std::uint16_t>& values) {
-  if (stand == nullptr || stand->icTurretHandle == nullptr) return;
+bool CICTurret::Write(const std::vector<std::uint16_t>& values) {
+  if (stand == nullptr || stand->icTurretHandle == nullptr) return false;
   qz::KyrApi& kyr = stand->kyr();
   IctHandle* ict = stand->icTurretHandle;
-  plat::ProfileWriteBatch writes;
+  SaveBatch save(*stand, qz::server::kTypeICTurret);
+  bool written = true;
   std::uint32_t err = 0;
   const std::int32_t positions = kyr.IctGetMaxPos(ict, &err);
-  stand->ReportIfFailed(err);
+  if (stand->ReportIfFailed(err)) written = false;
   const int source = hardwareMode != 0 ? 2 : 1;
   for (std::int32_t p = 1; p <= positions && p <= static_cast<std::int32_t>(values.size()); ++p) {
     kyr.IctSetPosData(ict, source, p, values[static_cast<std::size_t>(p - 1)], &err);
-    stand->ReportIfFailed(err);
+    if (stand->ReportIfFailed(err)) written = false;
   }
-  stand->CommitWrites(writes, qz::server::kTypeICTurret);
+  return save.Commit() && written;
 }
 
 }  // namespace sundrell

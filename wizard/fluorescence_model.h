@@ -24,7 +24,7 @@ class CFiltercube {
   // The name where the module keeps it, also into the data file when that
   // is the stand, so that the position's record there is whole, and the
   // description.
-  void Save(int position);
+  bool Save(int position);
 
   StandBase* stand = nullptr;
   const CFluoModule* module = nullptr;
@@ -73,7 +73,7 @@ class CICTurret {
   CICTurret();
 
   void Load();
-  void Save();
+  bool Save();
   void RestoreOriginal();
   // The prism name of a code 0..7; nullptr outside.
   const std::string* PrismName(int code) const;
@@ -86,7 +86,7 @@ class CICTurret {
   int positionCount = 0;
 
  private:
-  void Write(const std::vector<std::uint16_t>& values);
+  bool Write(const std::vector<std::uint16_t>& values);
 };
 
 }  // namespace sundrell

@@ -131,7 +131,7 @@ bool CObjective::Save(int position) {
   if (stand == nullptr) return false;
   const int type = stand->standType;
   int failures = 0;
-  plat::ProfileWriteBatch writes;
+  SaveBatch save(*stand, qz::server::kTypeTurret);
   std::optional<qz::AckModeBracket> bracket;
   if (stand->NosepieceHardwareMode() != 0)
     bracket.emplace(
@@ -165,7 +165,7 @@ bool CObjective::Save(int position) {
     }
   }
   bracket.reset();
-  if (!stand->CommitWrites(writes, qz::server::kTypeTurret)) ++failures;
+  if (!save.Commit()) ++failures;
   return failures == 0;
 }
 

@@ -34,6 +34,27 @@ struct MagnificationEntry {
 };
 
 
+// One save of a component: the data file writes it makes are gathered and
+// written together by Commit; a save whose files could not be written
+// changed nothing, and the journal forgets its writes. A save inside
+// another is written with it: the outer save's Commit decides.
+class SaveBatch {
+ public:
+  SaveBatch(class StandBase& stand, std::int32_t module);
+  ~SaveBatch();
+  SaveBatch(const SaveBatch&) = delete;
+  SaveBatch& operator=(const SaveBatch&) = delete;
+  // True when every file was written (or the outer save writes them); else
+  // one message names them.
+  bool Commit();
+
+ private:
+  class StandBase& stand_;
+  std::int32_t module_;
+  std::size_t mark_;
+  plat::ProfileWriteBatch batch_;
+};
+
 class StandBase : public qz::Ujo2Owner {
  public:
   StandBase(qz::KyrApi& kyr, qzui::Services& ui);
@@ -55,9 +76,10 @@ class StandBase : public qz::Ujo2Owner {
   // Calls of the facade, each with its own flag and a failure reported by
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }
-  // Writes the data files a save's batch gathered; one that cannot be
-  // written is reported as the library reports a failed write, under the
-  // module's caption. True when every file was written.
+  // Writes the data files a save's batch gathered; the files that cannot be
+  // written, with those a failed write of the save named before, are
+  // reported in one message, each as the library reports a failed write,
+  // under the module's caption. True when every file was written.
   bool CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module);
   // Reports that file could not be written, as CommitWrites does.
   void ReportWriteFailure(const std::string& file, std::int32_t module);
@@ -93,6 +115,10 @@ class StandBase : public qz::Ujo2Owner {
   // A failure of a line that no longer answers: true when it is the first
   // of its episode, the one to show (every failure is without an episode).
   virtual bool LineLostFirstOfEpisode() { return true; }
+  // The program's journal of writes: how many were noted, and the ones
+  // after a mark forgotten (none without a journal).
+  virtual std::size_t NotedWrites() const { return 0; }
+  virtual void ForgetWritesSince(std::size_t mark) {}
 
   // String id of the error caption of a record's module.
   static std::int32_t ModuleCaptionId(std::int32_t module);
@@ -102,6 +128,10 @@ class StandBase : public qz::Ujo2Owner {
   std::vector<std::string> SplitNames(const std::string& list, const char* delimiters);
 
   qz::KyrApi& kyr() { return kyr_; }
+  // Saves open now (SaveBatch), and the files their writes could not write
+  // so far (one message at the end of the save).
+  int openSaves = 0;
+  std::vector<std::string> unwrittenFiles;
   qzui::Services& ui() { return ui_; }
   std::string Text(std::int32_t id) const { return ui_.strings.Text(id); }
 
@@ -141,7 +171,8 @@ class StandBase : public qz::Ujo2Owner {
  private:
   // A box with the record's text (and the advice after it), captioned with
   // module's name; counted.
-  void ShowError(const ErrorRecord& record, std::int32_t module, const std::string& advice = std::string());
+  void ShowError(const ErrorRecord& record, std::int32_t module, const std::string& advice = std::string(),
+                 const std::string& text = std::string());
 
   qz::KyrCaller call_{kyr_, [this] { ReportKyrError(); }};
 };

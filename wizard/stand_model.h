@@ -65,7 +65,8 @@ class CStand : public StandBase {
   // restore; a later one (after the factory reset) keeps those of the first.
   bool Init();
   void Close();
-  void SaveUserSettings();
+  // True when the stand took them.
+  bool SaveUserSettings();
   // Fills the combo from the list file's section listName, "Undefined"
   // first; the index to select, or -1 when currentValue was neither found
   // nor an undefined word.
@@ -102,6 +103,10 @@ class CStand : public StandBase {
   // StandBase
   int NosepieceHardwareMode() const override { return turret.hardwareMode; }
   bool LineLostFirstOfEpisode() override { return writeJournal == nullptr || writeJournal->NoteLineLost(); }
+  std::size_t NotedWrites() const override { return writeJournal != nullptr ? writeJournal->NotedCount() : 0; }
+  void ForgetWritesSince(std::size_t mark) override {
+    if (writeJournal != nullptr) writeJournal->UndoSince(mark);
+  }
 
   std::string micFolder;
   std::string listFile;
@@ -129,6 +134,7 @@ class CStand : public StandBase {
   StandWriteJournal* writeJournal = nullptr;
   bool factoryReset = false;
   bool autofocusWritten = false;
+  bool autofocusWriteFailed = false;  // the last write of the autofocus settings
   WizardMainDialog* mainDialog = nullptr;
 
  private:

@@ -125,8 +125,18 @@ void StandWriteJournal::Noted(const void* handle, const std::uint32_t* err, bool
   const std::size_t entry = last_;
   last_ = kept_.size();
   if (puttingBack_ || paused_ || (err != nullptr && *err != 0)) return;
+  notes_.push_back({entry, entry < kept_.size() && kept_[entry].written, changed_});
   if (counting_ && counts) changed_ = true;
   if (entry < kept_.size()) kept_[entry].written = true;
+}
+
+void StandWriteJournal::UndoSince(std::size_t mark) {
+  while (notes_.size() > mark) {
+    const Note& note = notes_.back();
+    if (note.entry < kept_.size()) kept_[note.entry].written = note.entryWasWritten;
+    changed_ = note.wasChanged;
+    notes_.pop_back();
+  }
 }
 
 std::vector<StandWriteJournal::Failure> StandWriteJournal::PutBack() {
@@ -160,6 +170,7 @@ void* StandWriteJournal::Resolve(const void* handle) const {
 
 void StandWriteJournal::Clear() {
   kept_.clear();
+  notes_.clear();
   keys_.clear();
   last_ = 0;
   changed_ = false;

@@ -50,6 +50,10 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   void Rebind(const void* before, void* now);
   // How many settings are kept.
   std::size_t KeptCount() const { return kept_.size(); }
+  // How many writes were noted so far; UndoSince forgets the ones noted
+  // after mark (a save whose files could not be written changed nothing).
+  std::size_t NotedCount() const { return notes_.size(); }
+  void UndoSince(std::size_t mark);
 
   // A record the journal holds back comes first.
   std::int32_t KyrGetLastError(ErrorRecord* record) override;
@@ -125,7 +129,15 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
     return static_cast<Handle*>(Resolve(handle));
   }
 
+  // A noted write and what it changed, to be undone.
+  struct Note {
+    std::size_t entry;  // into kept_, or kept_.size() at the time for none
+    bool entryWasWritten;
+    bool wasChanged;
+  };
+
   std::vector<Kept> kept_;
+  std::vector<Note> notes_;
   std::map<std::string, std::size_t> keys_;  // index into kept_
   std::size_t last_ = 0;                      // the entry of the write in hand
   std::optional<ErrorRecord> pending_;         // a read's failure given as a write's

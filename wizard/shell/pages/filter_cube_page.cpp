@@ -122,16 +122,22 @@ void CWizPage7::OnCommand(const Notification& n) {
   }
 }
 
-void CWizPage7::SaveIfChanged() {
-  if (changed_ == 0) return;
+// A cube whose save failed stays shown.
+bool CWizPage7::SaveIfChanged() {
+  if (changed_ == 0) return true;
+  CFiltercube* cube = stand_->fluoModule.Cube(cube_ - 1);
+  if (cube != nullptr && !cube->Save(cube_)) return false;
   stand_->changeFlags[kChangedFilterCubes] = 1;
-  if (CFiltercube* cube = stand_->fluoModule.Cube(cube_ - 1)) cube->Save(cube_);
   changed_ = 0;
+  return true;
 }
 
 std::int32_t CWizPage7::OnWizardNext() {
   Busy(true);
-  SaveIfChanged();
+  if (!SaveIfChanged()) {
+    Busy(false);
+    return -1;
+  }
   std::int32_t result = 0;
   if (cube_ < stand_->fluoModule.positionCount) {
     ++cube_;
@@ -144,7 +150,7 @@ std::int32_t CWizPage7::OnWizardNext() {
 }
 
 std::int32_t CWizPage7::OnWizardBack() {
-  SaveIfChanged();
+  if (!SaveIfChanged()) return -1;
   if (cube_ <= 1) return 0;
   --cube_;
   SetTitle();

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/testsupport/child_process.h"
+#include "wizard/shell/pages/objective_properties_page.h"
 #include "wizard/shell/pages/visual_exit_page.h"
 #include "wizard/shell/tests/demo_kit_rig.h"
 
@@ -171,6 +176,62 @@ TEST_F(DemoKitRun, ARestoreThatCannotWriteTheTubeFileSaysSo) {
   EXPECT_TRUE(dialog->restoreDialog().ended());
   EXPECT_EQ(dialog->restoreDialog().view().Text(sundrell::restorectl::kText), "Restore was completed with errors.");
   EXPECT_NE(Boxes().find("tube_kev2.dat"), std::string::npos) << Boxes();
+}
+
+// Every folder and file below root: readable by all, written by none.
+void MakeReadOnly(const std::string& root) {
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    ::chmod(entry.path().c_str(), entry.is_directory() ? 0555 : 0444);
+  ::chmod(root.c_str(), 0555);
+}
+
+// On a kit that its user may not write (run as another user than root,
+// who writes anyway): an edited objective that cannot be saved gives one
+// message naming every file not written and stays shown; Cancel then asks
+// nothing (nothing changed) and no restore writes anything.
+TEST_F(DemoKitRun, OnAReadOnlyKitAFailedSaveIsOneMessageAndThePageStays) {
+  const std::map<std::string, std::string> before = KitFiles(root);
+  ::chmod(testEnv.dir().path().c_str(), 0777);
+  ::chmod(testEnv.lockDir().c_str(), 0777);
+  ::chmod(testEnv.registryFile().c_str(), 0644);
+  MakeReadOnly(root);
+  const qztest::ChildOutcome outcome = qztest::RunInChildWithText([&](std::string& text) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+    std::size_t boxesOnLeaving = 0;
+    std::string stayedOn;
+    dialog->sheet().SetModalLoop([&](sundrell::WizardFrame& frame) {
+      auto& sheet = static_cast<sundrell::CWizSheet&>(frame);
+      for (int step = 0; step < 10 && !sheet.HasEnded(); ++step) {
+        sheet.DeliverPosted();
+        auto* page = dynamic_cast<sundrell::CWizPage3*>(sheet.GetActivePage());
+        if (page == nullptr) {
+          sheet.PressNext();
+          continue;
+        }
+        const std::size_t shown = recorded.messages.shown.size();
+        page->view().UserSelect(sundrell::objctl::kMagnification, 3);
+        sheet.PressNext();
+        boxesOnLeaving = recorded.messages.shown.size() - shown;
+        stayedOn = sheet.Title();
+        sheet.PressCancel();
+      }
+    });
+    dialog->OnShowWindow(true);
+    dialog->OnStart();
+    text = std::to_string(boxesOnLeaving) + "|" + stayedOn + "|" + Boxes();
+    return 0;
+  });
+  ASSERT_EQ(outcome.status, 0) << outcome.text;
+  const std::size_t first = outcome.text.find('|');
+  const std::size_t second = outcome.text.find('|', first + 1);
+  EXPECT_EQ(outcome.text.substr(0, first), "1") << outcome.text;
+  EXPECT_EQ(outcome.text.substr(first + 1, second - first - 1), "Setup  -  Properties for Objective No. 1")
+      << "the page whose save failed stays";
+  const std::string boxes = outcome.text.substr(second + 1);
+  EXPECT_NE(boxes.find("turret_kev2.dat"), std::string::npos) << boxes;
+  EXPECT_EQ(boxes.find("SETUP interrupted"), std::string::npos) << boxes;
+  EXPECT_EQ(KitFiles(root), before);
 }
 
 // The demo kit's run has 29 pages; a case beyond cancels on the last page.
