@@ -234,6 +234,27 @@ TEST_F(DemoKitRun, OnAReadOnlyKitAFailedSaveIsOneMessageAndThePageStays) {
   EXPECT_EQ(KitFiles(root), before);
 }
 
+// A component data file larger than any the kit can need (a sparse one of
+// 2 GB) is not read into memory: its name is given, and a restore leaves it.
+TEST_F(DemoKitRun, ADataFileLargerThanTheKitsLimitIsRefusedByName) {
+  const std::filesystem::path lens = std::filesystem::path(root) / "mic" / "lens_kev2.dat";
+  std::filesystem::resize_file(lens, std::uintmax_t{2} << 30);
+  recorded.messages.answers = {qzui::MessageResult::Yes};
+  dialog->sheet().SetModalLoop([&](sundrell::WizardFrame& frame) {
+    auto& sheet = static_cast<sundrell::CWizSheet&>(frame);
+    sheet.stand()->changeFlags[sundrell::kChangedObjectives] = 1;
+    sheet.PressCancel();
+  });
+  dialog->OnShowWindow(true);
+  dialog->OnStart();
+  std::size_t named = 0;
+  for (const auto& box : recorded.messages.shown)
+    if (box.text.find(lens.string()) != std::string::npos) ++named;
+  EXPECT_EQ(named, 1u) << Boxes();
+  for (const sundrell::KeptDataFile& kept : dialog->stand().keptDataFiles) EXPECT_NE(kept.path, lens.string());
+  EXPECT_EQ(std::filesystem::file_size(lens), std::uintmax_t{2} << 30) << "left as it is";
+}
+
 // The demo kit's run has 29 pages; a case beyond cancels on the last page.
 INSTANTIATE_TEST_SUITE_P(EveryPage, DemoKitCancel, ::testing::Range(0, 30));
 
