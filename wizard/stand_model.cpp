@@ -141,12 +141,11 @@ bool CStand::HasRestorableChanges() const {
   return factoryReset || autofocusWritten || (writeJournal != nullptr && writeJournal->HasChanges());
 }
 
-void CStand::NoteFactoryReset() {
+void CStand::NoteFactoryReset(bool focus, bool nosepiece, bool fluorescence) {
   factoryReset = true;
-  // The reset units' stored data: what the first load read goes back.
-  changeFlags[kChangedObjectives] = 1;
-  changeFlags[kChangedFocusThresholds] = 1;
-  changeFlags[kChangedFilterCubes] = 1;
+  if (focus) changeFlags[kChangedFocusThresholds] = 1;
+  if (nosepiece) changeFlags[kChangedObjectives] = 1;
+  if (fluorescence) changeFlags[kChangedFilterCubes] = 1;
 }
 
 void CStand::KeepDataFiles() {

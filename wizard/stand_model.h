@@ -85,9 +85,9 @@ class CStand : public StandBase {
   // Something of the stand or the kit was written since the model opened
   // (a page's group flag, a noted write, the factory reset).
   bool HasRestorableChanges() const;
-  // The stand's stored data were reset to the factory's: what the first
-  // load read is to be written back by a restore.
-  void NoteFactoryReset();
+  // The stored data of the stand's units reset to the factory's: what the
+  // first load read of them is to be written back by a restore.
+  void NoteFactoryReset(bool focus, bool nosepiece, bool fluorescence);
   // The text of string id and the percentage, to the main dialog while it is
   // shown.
   void ShowProgress(std::int32_t stringId, int percent);

@@ -72,9 +72,10 @@ void CRestoreSettingsDlg::RestoreFocusThresholds() {
   s.ReportIfFailed(err);
 }
 
+// Names the module keeps in its data file go back with the file, whole.
 void CRestoreSettingsDlg::RestoreFilterCubes() {
   CStand& s = *stand_;
-  if (s.changeFlags[kChangedFilterCubes] == 0) return;
+  if (s.changeFlags[kChangedFilterCubes] == 0 || s.fluoModule.NameSource() != 2) return;
   for (int n = 1; n <= s.fluoModule.positionCount; ++n) {
     if (CFiltercube* kept = s.fluoModule.LoadedCube(n - 1)) kept->Save(n);
   }

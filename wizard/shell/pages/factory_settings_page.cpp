@@ -1,5 +1,6 @@
 #include "wizard/shell/pages/factory_settings_page.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ bool CWizPageFactorySettings::ResetMicroscope() {
     if (ok) {
       done = true;
       const std::vector<std::string> units = s.SplitNames(BufferText(answer, sizeof answer), " ");
+      std::set<std::string> reset;
       for (const char* command : {qzcmd::focus::kResetToFactorySettings, qzcmd::nosepiece::kResetToFactorySettings,
                                   qzcmd::fluorescence::kResetToFactorySettings, qzcmd::focus::kInitialise}) {
         bool present = false;
@@ -100,12 +102,15 @@ bool CWizPageFactorySettings::ResetMicroscope() {
         err = 0;
         k.KyrByPass(s.micHandle, command, "", nullptr, &err);
         if (Failed(err)) done = false;
+        reset.insert(command);
       }
       err = 0;
       k.KyrSetStandTimeout(s.micHandle, timeout, &err);
       Failed(err);
-      // What the stand held before: for a restore.
-      s.NoteFactoryReset();
+      // What the reset units held before: for a restore.
+      s.NoteFactoryReset(reset.count(qzcmd::focus::kResetToFactorySettings) != 0,
+                         reset.count(qzcmd::nosepiece::kResetToFactorySettings) != 0,
+                         reset.count(qzcmd::fluorescence::kResetToFactorySettings) != 0);
       s.Init();
     }
     Busy(false);

@@ -44,7 +44,9 @@ inline std::map<std::string, std::string> KitFiles(const std::string& root) {
 }
 
 // The files that differ between two pictures of a kit, with the lines that
-// changed ("-" before, "+" after).
+// changed ("-" before, "+" after). The port handle the serial layer records
+// in a port's settings as it opens and closes the port ("CID=") is none of
+// what a program writes.
 inline std::string KitDifferences(const std::map<std::string, std::string>& before,
                                   const std::map<std::string, std::string>& after) {
   auto lines = [](const std::string& text) {
@@ -52,7 +54,8 @@ inline std::string KitDifferences(const std::map<std::string, std::string>& befo
     std::size_t at = 0;
     while (at < text.size()) {
       const std::size_t end = std::min(text.find('\n', at), text.size());
-      all.push_back(text.substr(at, end - at));
+      const std::string line = text.substr(at, end - at);
+      if (line.rfind("CID=", 0) != 0) all.push_back(line);
       at = end + 1;
     }
     return all;
@@ -63,10 +66,10 @@ inline std::string KitDifferences(const std::map<std::string, std::string>& befo
   for (const auto& [name, unused] : both) {
     const auto b = before.find(name);
     const auto a = after.find(name);
-    if (b != before.end() && a != after.end() && b->second == a->second) continue;
-    report += name + (b == before.end() ? " (new)" : a == after.end() ? " (gone)" : "") + ":\n";
     const std::vector<std::string> old = b != before.end() ? lines(b->second) : std::vector<std::string>{};
     const std::vector<std::string> now = a != after.end() ? lines(a->second) : std::vector<std::string>{};
+    if (b != before.end() && a != after.end() && old == now) continue;
+    report += name + (b == before.end() ? " (new)" : a == after.end() ? " (gone)" : "") + ":\n";
     for (const std::string& line : old)
       if (std::find(now.begin(), now.end(), line) == now.end()) report += "  -" + line + "\n";
     for (const std::string& line : now)
