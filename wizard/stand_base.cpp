@@ -78,11 +78,17 @@ void StandBase::ReportRecord(const ErrorRecord& record) {
       unwrittenFiles.push_back(text);
     return;
   }
-  if (qz::IsLineLost(record)) {
+  // A unit the stand no longer finds is the same fault as a line that does
+  // not answer: one episode.
+  if (IsLineFault(record)) {
     if (LineLostFirstOfEpisode()) ShowError(record, record.module, Text(text::kStandDoesNotAnswer));
     return;
   }
   ShowError(record, record.module);
+}
+
+bool StandBase::IsLineFault(const ErrorRecord& record) {
+  return qz::IsLineLost(record) || record.number == qz::kErrNoHardware;
 }
 
 bool StandBase::IsNotFitted(const ErrorRecord& record) {

@@ -73,6 +73,8 @@ class StandBase : public qz::Ujo2Owner {
   // The component lacks the unit or function asked for (the stand has no
   // such unit, the server no such function): no fault to show.
   static bool IsNotFitted(const ErrorRecord& record);
+  // The line does not answer, or the stand no longer finds the unit.
+  static bool IsLineFault(const ErrorRecord& record);
   // Calls of the facade, each with its own flag and a failure reported by
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }

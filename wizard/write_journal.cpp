@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "wizard/buffer_text.h"
+#include "wizard/stand_base.h"
 
 namespace sundrell {
 
@@ -89,7 +90,7 @@ bool StandWriteJournal::KeepBefore(const void* handle, const std::string& key, c
     // The stand does not answer: the write would wait as long again. The
     // read's failure is the write's, for the caller to report.
     pending_ = record;
-    lastFailed_ = handle;
+    lastFailed_ = Call{handle, key.substr(0, key.find(' '))};
     if (err != nullptr) *err = 1;
     return false;
   }
@@ -106,22 +107,37 @@ std::int32_t StandWriteJournal::KyrGetLastError(ErrorRecord* record) {
   return 0;
 }
 
-void StandWriteJournal::Returned(const void* handle, const std::uint32_t* err) {
+// A failure's record is taken at once (and handed out by KyrGetLastError),
+// so that a lost line is seen whether or not the caller reports it.
+void StandWriteJournal::Returned(const void* handle, const char* function, const std::uint32_t* err) {
+  const Call call{handle, function};
   if (err != nullptr && *err != 0) {
-    lastFailed_ = handle;
-  } else if (lostLine_.count(handle) != 0) {
-    lostLine_.clear();  // it answers again
+    ErrorRecord record{};
+    next().KyrGetLastError(&record);
+    pending_ = record;
+    lastFailed_ = call;
+    if (StandBase::IsLineFault(record)) lostLine_.insert(call);
+  } else if (lostLine_.count(call) != 0) {
+    // It answers again: the episode is over.
+    lostLine_.clear();
+    lineLostShown_ = false;
   }
 }
 
 bool StandWriteJournal::NoteLineLost() {
-  const bool first = lostLine_.empty();
   lostLine_.insert(lastFailed_);
+  const bool first = !lineLostShown_;
+  lineLostShown_ = true;
   return first;
 }
 
-void StandWriteJournal::Noted(const void* handle, const std::uint32_t* err, bool counts) {
-  Returned(handle, err);
+KyrHandle* StandWriteJournal::KyrOpn(std::uint32_t* err) {
+  pending_.reset();
+  return ForwardingKyrApi::KyrOpn(err);
+}
+
+void StandWriteJournal::Noted(const void* handle, const char* function, const std::uint32_t* err, bool counts) {
+  Returned(handle, function, err);
   const std::size_t entry = last_;
   last_ = kept_.size();
   if (puttingBack_ || paused_ || (err != nullptr && *err != 0)) return;
@@ -189,7 +205,7 @@ std::int32_t StandWriteJournal::KyrSetStandUserSettings(KyrHandle* handle, std::
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().KyrSetStandUserSettings(handle, setting, err);
-  Noted(handle, err);
+  Noted(handle, "KyrSetStandUserSettings", err);
   return result;
 }
 
@@ -205,7 +221,7 @@ std::int32_t StandWriteJournal::KyrSetAllTLMethods(KyrHandle* handle, std::int32
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().KyrSetAllTLMethods(handle, methods, err);
-  Noted(handle, err);
+  Noted(handle, "KyrSetAllTLMethods", err);
   return result;
 }
 
@@ -236,7 +252,7 @@ std::int32_t StandWriteJournal::KyrByPass(KyrHandle* handle, const char* command
       err);
   if (!keep) return 0;
   const std::int32_t result = next().KyrByPass(handle, command, params, answer, err);
-  Noted(handle, err);
+  Noted(handle, "KyrByPass", err);
   return result;
 }
 
@@ -274,7 +290,7 @@ std::int32_t StandWriteJournal::ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t 
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().ZdrSetLowThreshold(zdr, threshold, err);
-  Noted(zdr, err);
+  Noted(zdr, "ZdrSetLowThreshold", err);
   return result;
 }
 
@@ -287,7 +303,7 @@ std::int32_t StandWriteJournal::ZdrSetUpperThreshold(ZdrHandle* zdr, std::int32_
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().ZdrSetUpperThreshold(zdr, threshold, err);
-  Noted(zdr, err);
+  Noted(zdr, "ZdrSetUpperThreshold", err);
   return result;
 }
 
@@ -302,7 +318,7 @@ std::int32_t StandWriteJournal::TurSetOperMode(TurHandle* tur, std::int32_t mode
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().TurSetOperMode(tur, mode, err);
-  Noted(tur, err, false);
+  Noted(tur, "TurSetOperMode", err, false);
   return result;
 }
 
@@ -315,7 +331,7 @@ std::int32_t StandWriteJournal::TurSetImmDryMode(TurHandle* tur, std::int32_t mo
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().TurSetImmDryMode(tur, mode, err);
-  Noted(tur, err, false);
+  Noted(tur, "TurSetImmDryMode", err, false);
   return result;
 }
 
@@ -336,7 +352,7 @@ std::int32_t StandWriteJournal::TurSetLensPosData(TurHandle* tur, std::int32_t s
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().TurSetLensPosData(tur, source, position, key, value, err);
-  Noted(tur, err);
+  Noted(tur, "TurSetLensPosData", err);
   return result;
 }
 
@@ -359,7 +375,7 @@ std::int32_t StandWriteJournal::TurSetLensPosDataCM(TurHandle* tur, std::int32_t
       err);
   if (!keep) return 0;
   const std::int32_t result = next().TurSetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err);
-  Noted(tur, err);
+  Noted(tur, "TurSetLensPosDataCM", err);
   return result;
 }
 
@@ -379,7 +395,7 @@ std::int32_t StandWriteJournal::IctSetPosData(IctHandle* ict, std::int32_t sourc
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().IctSetPosData(ict, source, position, code, err);
-  Noted(ict, err);
+  Noted(ict, "IctSetPosData", err);
   return result;
 }
 
@@ -396,7 +412,7 @@ std::int32_t StandWriteJournal::StgSetSpeed(StgHandle* handle, std::int32_t x, s
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().StgSetSpeed(handle, x, y, err);
-  Noted(handle, err);
+  Noted(handle, "StgSetSpeed", err);
   return result;
 }
 
@@ -414,7 +430,7 @@ std::int32_t StandWriteJournal::StgSetFactor(StgHandle* handle, std::int32_t x, 
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().StgSetFactor(handle, x, y, err);
-  Noted(handle, err);
+  Noted(handle, "StgSetFactor", err);
   return result;
 }
 
@@ -422,26 +438,26 @@ std::int32_t StandWriteJournal::StgSetFactor(StgHandle* handle, std::int32_t x, 
 // which the restore puts back whole: noted, not kept.
 std::int32_t StandWriteJournal::TubSetMagFactor(TubHandle* handle, std::int32_t position, std::uint32_t* err) {
   const std::int32_t result = next().TubSetMagFactor(handle, position, err);
-  Noted(handle, err);
+  Noted(handle, "TubSetMagFactor", err);
   return result;
 }
 
 std::int32_t StandWriteJournal::TubSetExitData(TubHandle* handle, const char* exit, const char* field,
                                                const char* value, std::uint32_t* err) {
   const std::int32_t result = next().TubSetExitData(handle, exit, field, value, err);
-  Noted(handle, err);
+  Noted(handle, "TubSetExitData", err);
   return result;
 }
 
 std::int32_t StandWriteJournal::TubCreateNewExit(TubHandle* handle, const char* exit, std::uint32_t* err) {
   const std::int32_t result = next().TubCreateNewExit(handle, exit, err);
-  Noted(handle, err);
+  Noted(handle, "TubCreateNewExit", err);
   return result;
 }
 
 std::int32_t StandWriteJournal::TubDeleteExit(TubHandle* handle, const char* exit, std::uint32_t* err) {
   const std::int32_t result = next().TubDeleteExit(handle, exit, err);
-  Noted(handle, err);
+  Noted(handle, "TubDeleteExit", err);
   return result;
 }
 
@@ -456,7 +472,7 @@ std::int32_t StandWriteJournal::TopSetCurrentPos(TopHandle* handle, std::int32_t
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().TopSetCurrentPos(handle, position, err);
-  Noted(handle, err);
+  Noted(handle, "TopSetCurrentPos", err);
   return result;
 }
 
@@ -477,7 +493,7 @@ std::int32_t StandWriteJournal::FloSetPosName(FloHandle* flo, std::int32_t sourc
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().FloSetPosName(flo, source, pos, name, err);
-  Noted(flo, err);
+  Noted(flo, "FloSetPosName", err);
   return result;
 }
 
@@ -496,7 +512,7 @@ std::int32_t StandWriteJournal::FloSetPosDescription(FloHandle* flo, std::int32_
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().FloSetPosDescription(flo, pos, text, err);
-  Noted(flo, err);
+  Noted(flo, "FloSetPosDescription", err);
   return result;
 }
 
@@ -509,7 +525,7 @@ std::int32_t StandWriteJournal::TrdSetTopLensType(TrdHandle* trd, std::int32_t t
                                err);
   if (!keep) return 0;
   const std::int32_t result = next().TrdSetTopLensType(trd, type, err);
-  Noted(trd, err);
+  Noted(trd, "TrdSetTopLensType", err);
   return result;
 }
 
@@ -528,7 +544,7 @@ std::int32_t StandWriteJournal::TrdSetCondDiskPosFiltername(TrdHandle* trd, std:
       err);
   if (!keep) return 0;
   const std::int32_t result = next().TrdSetCondDiskPosFiltername(trd, source, pos, name, err);
-  Noted(trd, err);
+  Noted(trd, "TrdSetCondDiskPosFiltername", err);
   return result;
 }
 

@@ -55,13 +55,14 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   std::size_t NotedCount() const { return notes_.size(); }
   void UndoSince(std::size_t mark);
 
-  // A record the journal holds back comes first.
+  // The record of the last failure the journal saw comes first.
   std::int32_t KyrGetLastError(ErrorRecord* record) override;
+  KyrHandle* KyrOpn(std::uint32_t* err) override;
 
   // A line that no longer answers makes one episode: from the failure of a
-  // call until a call on one of the components that failed so succeeds
-  // again. The component of the call that failed last joins the episode;
-  // true when it is the episode's first failure.
+  // call until a call that failed so (the same function on the same
+  // component) succeeds again. The call that failed last joins the
+  // episode; true when it is the episode's first failure.
   bool NoteLineLost();
 
   // ---- writes of settings
@@ -116,8 +117,8 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   // After a write of the setting last kept or met on the component of
   // handle: a success counts as a change while counting, unless it only
   // switched an operating mode.
-  void Noted(const void* handle, const std::uint32_t* err, bool counts = true);
-  void Returned(const void* handle, const std::uint32_t* err) override;
+  void Noted(const void* handle, const char* function, const std::uint32_t* err, bool counts = true);
+  void Returned(const void* handle, const char* function, const std::uint32_t* err) override;
   std::string TakeErrorText();
   using ThresholdGet = std::int32_t (qz::KyrApi::*)(ZdrHandle*, std::uint32_t*);
   using ThresholdSet = std::int32_t (qz::KyrApi::*)(ZdrHandle*, std::int32_t, std::uint32_t*);
@@ -143,8 +144,11 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   std::optional<ErrorRecord> pending_;         // a read's failure given as a write's
   std::map<const void*, std::string> units_;
   std::map<const void*, void*> rebound_;
-  const void* lastFailed_ = nullptr;
-  std::set<const void*> lostLine_;  // components of the episode  // the unit selected per focus drive, as far as seen
+  // A call: the component's handle and the function.
+  using Call = std::pair<const void*, std::string>;
+  Call lastFailed_;
+  std::set<Call> lostLine_;  // the calls of the episode
+  bool lineLostShown_ = false;  // the unit selected per focus drive, as far as seen
   bool counting_ = false;
   bool changed_ = false;
   bool puttingBack_ = false;

@@ -7,145 +7,145 @@ KyrHandle* ForwardingKyrApi::KyrOpn(std::uint32_t* err) { return next_.KyrOpn(er
 KyrHandle* ForwardingKyrApi::KyrPrivateOpn(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang, std::uint32_t* err) { return next_.KyrPrivateOpn(root, logConfFile, phyConfFile, lang, err); }
 void ForwardingKyrApi::KyrClo(KyrHandle* handle, std::uint32_t* err) {
   next_.KyrClo(handle, err);
-  Returned(handle, err);
+  Returned(handle, "KyrClo", err);
 }
 void ForwardingKyrApi::KyrClearUp(std::uint32_t* err) { next_.KyrClearUp(err); }
 void* ForwardingKyrApi::KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.KyrGetComponentHandle(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetComponentHandle", err);
   return result;
 }
 void* ForwardingKyrApi::KyrReopnComponent(KyrHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.KyrReopnComponent(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "KyrReopnComponent", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrIsStandComponent(KyrHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.KyrIsStandComponent(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "KyrIsStandComponent", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetStandName(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.KyrGetStandName(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetStandName", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetPortName(KyrHandle* handle, const char* name, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.KyrGetPortName(handle, name, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetPortName", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetImagePaths(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.KyrGetImagePaths(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetImagePaths", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetLastError(ErrorRecord* record) { return next_.KyrGetLastError(record); }
 std::int32_t ForwardingKyrApi::KyrSetStandManualControl(KyrHandle* handle, std::int32_t on, std::uint32_t* err) {
   const auto result = next_.KyrSetStandManualControl(handle, on, err);
-  Returned(handle, err);
+  Returned(handle, "KyrSetStandManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrSetStandAckMode(KyrHandle* handle, std::int32_t mode, std::uint32_t* err) {
   const auto result = next_.KyrSetStandAckMode(handle, mode, err);
-  Returned(handle, err);
+  Returned(handle, "KyrSetStandAckMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetStandAckMode(KyrHandle* handle, std::uint32_t* err) {
   const auto result = next_.KyrGetStandAckMode(handle, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetStandAckMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrSetStandTimeout(KyrHandle* handle, std::int32_t timeout, std::uint32_t* err) {
   const auto result = next_.KyrSetStandTimeout(handle, timeout, err);
-  Returned(handle, err);
+  Returned(handle, "KyrSetStandTimeout", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetStandTimeout(KyrHandle* handle, std::uint32_t* err) {
   const auto result = next_.KyrGetStandTimeout(handle, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetStandTimeout", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrSetStandUserSettings(KyrHandle* handle, std::int32_t setting, std::uint32_t* err) {
   const auto result = next_.KyrSetStandUserSettings(handle, setting, err);
-  Returned(handle, err);
+  Returned(handle, "KyrSetStandUserSettings", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetStandUserSettings(KyrHandle* handle, std::uint32_t* err) {
   const auto result = next_.KyrGetStandUserSettings(handle, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetStandUserSettings", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrByPass(KyrHandle* handle, const char* command, const char* params, char* answer, std::uint32_t* err) {
   const auto result = next_.KyrByPass(handle, command, params, answer, err);
-  Returned(handle, err);
+  Returned(handle, "KyrByPass", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrByPassEx(KyrHandle* handle, const char* command, const char* params, char* answer, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.KyrByPassEx(handle, command, params, answer, size, err);
-  Returned(handle, err);
+  Returned(handle, "KyrByPassEx", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetStandEpromVersion(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.KyrGetStandEpromVersion(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetStandEpromVersion", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetChg(KyrHandle* handle, std::int32_t* flag, std::uint32_t* err) {
   const auto result = next_.KyrGetChg(handle, flag, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetChg", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetDescription(KyrHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.KyrGetDescription(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetDescription", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetStandManualControl(KyrHandle* handle, std::uint32_t* err) {
   const auto result = next_.KyrGetStandManualControl(handle, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetStandManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrInitialize(KyrHandle* handle, std::uint32_t* err) {
   const auto result = next_.KyrInitialize(handle, err);
-  Returned(handle, err);
+  Returned(handle, "KyrInitialize", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrBreak(KyrHandle* handle, std::uint32_t* err) {
   const auto result = next_.KyrBreak(handle, err);
-  Returned(handle, err);
+  Returned(handle, "KyrBreak", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrSetAllTLMethods(KyrHandle* handle, std::int32_t methods, std::uint32_t* err) {
   const auto result = next_.KyrSetAllTLMethods(handle, methods, err);
-  Returned(handle, err);
+  Returned(handle, "KyrSetAllTLMethods", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetAllTLMethods(KyrHandle* handle, std::int32_t* methods, std::uint32_t* err) {
   const auto result = next_.KyrGetAllTLMethods(handle, methods, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetAllTLMethods", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrSetCurrentTLMethod(KyrHandle* handle, std::int32_t method, std::uint32_t* err) {
   const auto result = next_.KyrSetCurrentTLMethod(handle, method, err);
-  Returned(handle, err);
+  Returned(handle, "KyrSetCurrentTLMethod", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrGetCurrentTLMethod(KyrHandle* handle, std::int32_t* method, std::uint32_t* err) {
   const auto result = next_.KyrGetCurrentTLMethod(handle, method, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetCurrentTLMethod", err);
   return result;
 }
 KyrDownloadHandle* ForwardingKyrApi::KyrDownloadOpen(std::uint32_t* err) { return next_.KyrDownloadOpen(err); }
 KyrDownloadHandle* ForwardingKyrApi::KyrPrivateDownloadOpen(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang, std::uint32_t* err) { return next_.KyrPrivateDownloadOpen(root, logConfFile, phyConfFile, lang, err); }
 std::int32_t ForwardingKyrApi::KyrDownloadClose(KyrDownloadHandle* handle, std::uint32_t* err) {
   const auto result = next_.KyrDownloadClose(handle, err);
-  Returned(handle, err);
+  Returned(handle, "KyrDownloadClose", err);
   return result;
 }
 KyrEvtObject* ForwardingKyrApi::KyrGetEventHandle(KyrHandle* handle, std::uint32_t* err) {
   const auto result = next_.KyrGetEventHandle(handle, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetEventHandle", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::KyrEvtSubscribe(KyrEvtObject* object, std::int32_t eventId, KyrEvtCallback callback, void* user, std::int32_t reserved) { return next_.KyrEvtSubscribe(object, eventId, callback, user, reserved); }
@@ -154,175 +154,175 @@ std::int32_t ForwardingKyrApi::KyrEvtSetEvent(KyrEvtObject* object, std::int32_t
 std::int32_t ForwardingKyrApi::KyrEvtGetData(const KyrEvtRecord* record, std::int32_t* value) { return next_.KyrEvtGetData(record, value); }
 std::int32_t ForwardingKyrApi::ZdrGetHardwareMode(void* component, std::uint32_t* err) {
   const auto result = next_.ZdrGetHardwareMode(component, err);
-  Returned(component, err);
+  Returned(component, "ZdrGetHardwareMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::LenGetHardwareMode(void* component, std::uint32_t* err) {
   const auto result = next_.LenGetHardwareMode(component, err);
-  Returned(component, err);
+  Returned(component, "LenGetHardwareMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::LmpGetHardwareMode(void* component, std::uint32_t* err) {
   const auto result = next_.LmpGetHardwareMode(component, err);
-  Returned(component, err);
+  Returned(component, "LmpGetHardwareMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetHardwareMode(void* component, std::uint32_t* err) {
   const auto result = next_.StgGetHardwareMode(component, err);
-  Returned(component, err);
+  Returned(component, "StgGetHardwareMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TopGetHardwareMode(void* component, std::uint32_t* err) {
   const auto result = next_.TopGetHardwareMode(component, err);
-  Returned(component, err);
+  Returned(component, "TopGetHardwareMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetHardwareMode(void* component, std::uint32_t* err) {
   const auto result = next_.TubGetHardwareMode(component, err);
-  Returned(component, err);
+  Returned(component, "TubGetHardwareMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetHardwareMode(void* component, std::uint32_t* err) {
   const auto result = next_.TurGetHardwareMode(component, err);
-  Returned(component, err);
+  Returned(component, "TurGetHardwareMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetHardwareMode(void* component, std::uint32_t* err) {
   const auto result = next_.FloGetHardwareMode(component, err);
-  Returned(component, err);
+  Returned(component, "FloGetHardwareMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetHardwareMode(void* component, std::uint32_t* err) {
   const auto result = next_.TrdGetHardwareMode(component, err);
-  Returned(component, err);
+  Returned(component, "TrdGetHardwareMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoGetHardwareMode(void* component, std::uint32_t* err) {
   const auto result = next_.PhoGetHardwareMode(component, err);
-  Returned(component, err);
+  Returned(component, "PhoGetHardwareMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::IctGetHardwareMode(void* component, std::uint32_t* err) {
   const auto result = next_.IctGetHardwareMode(component, err);
-  Returned(component, err);
+  Returned(component, "IctGetHardwareMode", err);
   return result;
 }
 LmpHandle* ForwardingKyrApi::LmpOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.LmpOpn(name, mode, err); }
 void ForwardingKyrApi::LmpClo(LmpHandle* lamp, std::uint32_t* err) {
   next_.LmpClo(lamp, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpClo", err);
 }
 char* ForwardingKyrApi::LmpGetDescription(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.LmpGetDescription(lamp, buf, size, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetDescription", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::LmpGetBrightness(LmpHandle* lamp, std::uint32_t* err) {
   const auto result = next_.LmpGetBrightness(lamp, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetBrightness", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::LmpSetBrightness(LmpHandle* lamp, std::int32_t brightness, std::uint32_t* err) {
   const auto result = next_.LmpSetBrightness(lamp, brightness, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpSetBrightness", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::LmpGetLowLimit(LmpHandle* lamp, std::uint32_t* err) {
   const auto result = next_.LmpGetLowLimit(lamp, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetLowLimit", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::LmpGetUpperLimit(LmpHandle* lamp, std::uint32_t* err) {
   const auto result = next_.LmpGetUpperLimit(lamp, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetUpperLimit", err);
   return result;
 }
 char* ForwardingKyrApi::LmpGetAllUnits(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.LmpGetAllUnits(lamp, buf, size, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetAllUnits", err);
   return result;
 }
 char* ForwardingKyrApi::LmpGetUnits(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.LmpGetUnits(lamp, buf, size, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetUnits", err);
   return result;
 }
 std::int64_t ForwardingKyrApi::LmpGetCal(LmpHandle* lamp, std::uint32_t* err) {
   const auto result = next_.LmpGetCal(lamp, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetCal", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::LmpSelectUnits(LmpHandle* lamp, const char* unit, std::uint32_t* err) {
   const auto result = next_.LmpSelectUnits(lamp, unit, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpSelectUnits", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::LmpGetHrdwError(LmpHandle* lamp, std::uint32_t* err) {
   const auto result = next_.LmpGetHrdwError(lamp, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetHrdwError", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::LmpGetChg(LmpHandle* lamp, std::int32_t* flag, std::uint32_t* err) {
   const auto result = next_.LmpGetChg(lamp, flag, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetChg", err);
   return result;
 }
 char* ForwardingKyrApi::LmpBinToAsc(LmpHandle* lamp, char* buf, std::int32_t size, std::int32_t brightness, std::int32_t decimals, std::uint32_t* err) {
   const auto result = next_.LmpBinToAsc(lamp, buf, size, brightness, decimals, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpBinToAsc", err);
   return result;
 }
 void ForwardingKyrApi::LmpGetVersion(LmpHandle* lamp, char* buf, std::int32_t size, std::uint32_t* err) {
   next_.LmpGetVersion(lamp, buf, size, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetVersion", err);
 }
 void ForwardingKyrApi::LmpGetState(LmpHandle* lamp, std::int32_t* state, std::uint32_t* err) {
   next_.LmpGetState(lamp, state, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetState", err);
 }
 std::int32_t ForwardingKyrApi::LmpSetManualControl(LmpHandle* lamp, std::int32_t on, std::uint32_t* err) {
   const auto result = next_.LmpSetManualControl(lamp, on, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpSetManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::LmpGetManualControl(LmpHandle* lamp, std::uint32_t* err) {
   const auto result = next_.LmpGetManualControl(lamp, err);
-  Returned(lamp, err);
+  Returned(lamp, "LmpGetManualControl", err);
   return result;
 }
 LenHandle* ForwardingKyrApi::LenOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.LenOpn(name, mode, err); }
 void ForwardingKyrApi::LenClo(LenHandle* lens, std::uint32_t* err) {
   next_.LenClo(lens, err);
-  Returned(lens, err);
+  Returned(lens, "LenClo", err);
 }
 char* ForwardingKyrApi::LenGetData(LenHandle* lens, const char* objective, const char* column, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.LenGetData(lens, objective, column, buf, size, err);
-  Returned(lens, err);
+  Returned(lens, "LenGetData", err);
   return result;
 }
 char* ForwardingKyrApi::LenGetOrderName(LenHandle* lens, char* buf, std::int32_t size, const char* objective, std::uint32_t* err) {
   const auto result = next_.LenGetOrderName(lens, buf, size, objective, err);
-  Returned(lens, err);
+  Returned(lens, "LenGetOrderName", err);
   return result;
 }
 char* ForwardingKyrApi::LenGetDescription(LenHandle* lens, char* buf, std::int32_t size, const char* objective, std::uint32_t* err) {
   const auto result = next_.LenGetDescription(lens, buf, size, objective, err);
-  Returned(lens, err);
+  Returned(lens, "LenGetDescription", err);
   return result;
 }
 char* ForwardingKyrApi::LenGetUnits(LenHandle* lens, const char* column, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.LenGetUnits(lens, column, buf, size, err);
-  Returned(lens, err);
+  Returned(lens, "LenGetUnits", err);
   return result;
 }
 char* ForwardingKyrApi::LenGetUnitFactor(LenHandle* lens, const char* column, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.LenGetUnitFactor(lens, column, buf, size, err);
-  Returned(lens, err);
+  Returned(lens, "LenGetUnitFactor", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::LenGetAllNamesPerMag(LenHandle* lens, std::int32_t type, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.LenGetAllNamesPerMag(lens, type, buf, size, err);
-  Returned(lens, err);
+  Returned(lens, "LenGetAllNamesPerMag", err);
   return result;
 }
 double ForwardingKyrApi::LcvToDouble(std::int32_t value, const KyrCalPair* pair) { return next_.LcvToDouble(value, pair); }
@@ -330,1233 +330,1233 @@ std::int32_t ForwardingKyrApi::LcvFromDouble(double value, const KyrCalPair* pai
 ZdrHandle* ForwardingKyrApi::ZdrOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.ZdrOpn(name, mode, err); }
 void ForwardingKyrApi::ZdrClo(ZdrHandle* zdr, std::uint32_t* err) {
   next_.ZdrClo(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrClo", err);
 }
 char* ForwardingKyrApi::ZdrGetDescription(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.ZdrGetDescription(zdr, buf, size, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetDescription", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetAllPosModes(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrGetAllPosModes(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetAllPosModes", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetPos(ZdrHandle* zdr, std::int32_t type, std::uint32_t* err) {
   const auto result = next_.ZdrGetPos(zdr, type, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrSetPos(ZdrHandle* zdr, std::int32_t position, std::int32_t type, std::uint32_t* err) {
   const auto result = next_.ZdrSetPos(zdr, position, type, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSetPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrSetOffs(ZdrHandle* zdr, std::int32_t offset, std::int32_t passThrough, std::uint32_t* err) {
   const auto result = next_.ZdrSetOffs(zdr, offset, passThrough, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSetOffs", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrIsMoving(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrIsMoving(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrIsMoving", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetLowLimit(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrGetLowLimit(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetLowLimit", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrSetLowLimit(ZdrHandle* zdr, std::int32_t limit, std::uint32_t* err) {
   const auto result = next_.ZdrSetLowLimit(zdr, limit, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSetLowLimit", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetUpperLimit(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrGetUpperLimit(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetUpperLimit", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrSetUpperLimit(ZdrHandle* zdr, std::int32_t limit, std::uint32_t* err) {
   const auto result = next_.ZdrSetUpperLimit(zdr, limit, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSetUpperLimit", err);
   return result;
 }
 char* ForwardingKyrApi::ZdrGetAllUnits(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.ZdrGetAllUnits(zdr, buf, size, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetAllUnits", err);
   return result;
 }
 char* ForwardingKyrApi::ZdrGetUnits(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.ZdrGetUnits(zdr, buf, size, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetUnits", err);
   return result;
 }
 std::int64_t ForwardingKyrApi::ZdrGetCal(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrGetCal(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetCal", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrSelectUnits(ZdrHandle* zdr, const char* unit, std::uint32_t* err) {
   const auto result = next_.ZdrSelectUnits(zdr, unit, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSelectUnits", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetHrdwError(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrGetHrdwError(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetHrdwError", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetChg(ZdrHandle* zdr, std::int32_t* position, std::int32_t* upperThreshold, std::int32_t* lowerThreshold, std::int32_t* stepWidth, std::uint32_t* err) {
   const auto result = next_.ZdrGetChg(zdr, position, upperThreshold, lowerThreshold, stepWidth, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetChg", err);
   return result;
 }
 char* ForwardingKyrApi::ZdrLogPosToAsc(ZdrHandle* zdr, char* buf, std::int32_t size, std::int32_t value, std::int32_t decimals, const char* unit, std::uint32_t* err) {
   const auto result = next_.ZdrLogPosToAsc(zdr, buf, size, value, decimals, unit, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrLogPosToAsc", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrMoveConst(ZdrHandle* zdr, std::int32_t speed, std::uint32_t* err) {
   const auto result = next_.ZdrMoveConst(zdr, speed, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrMoveConst", err);
   return result;
 }
 void ForwardingKyrApi::ZdrStopMoveConst(ZdrHandle* zdr, std::uint32_t* err) {
   next_.ZdrStopMoveConst(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrStopMoveConst", err);
 }
 std::int32_t ForwardingKyrApi::ZdrGetLowThreshold(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrGetLowThreshold(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetLowThreshold", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetUpperThreshold(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrGetUpperThreshold(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetUpperThreshold", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
   const auto result = next_.ZdrSetLowThreshold(zdr, threshold, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSetLowThreshold", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrSetUpperThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
   const auto result = next_.ZdrSetUpperThreshold(zdr, threshold, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSetUpperThreshold", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrSetStepWidth(ZdrHandle* zdr, std::int32_t width, std::uint32_t* err) {
   const auto result = next_.ZdrSetStepWidth(zdr, width, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSetStepWidth", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetStepWidth(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrGetStepWidth(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetStepWidth", err);
   return result;
 }
 void ForwardingKyrApi::ZdrGetVersion(ZdrHandle* zdr, char* buf, std::int32_t size, std::uint32_t* err) {
   next_.ZdrGetVersion(zdr, buf, size, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetVersion", err);
 }
 void ForwardingKyrApi::ZdrGetState(ZdrHandle* zdr, std::int32_t* s1, std::int32_t* s2, std::int32_t* s3, std::int32_t* s4, std::int32_t* s5, std::uint32_t* err) {
   next_.ZdrGetState(zdr, s1, s2, s3, s4, s5, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetState", err);
 }
 std::int32_t ForwardingKyrApi::ZdrSetManualControl(ZdrHandle* zdr, std::int32_t on, std::uint32_t* err) {
   const auto result = next_.ZdrSetManualControl(zdr, on, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSetManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetManualControl(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrGetManualControl(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrSetRamp(ZdrHandle* zdr, std::int32_t ramp, std::uint32_t* err) {
   const auto result = next_.ZdrSetRamp(zdr, ramp, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSetRamp", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetRamp(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrGetRamp(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetRamp", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrSetMaxSpeed(ZdrHandle* zdr, std::int32_t speed, std::uint32_t* err) {
   const auto result = next_.ZdrSetMaxSpeed(zdr, speed, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSetMaxSpeed", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetMaxSpeed(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrGetMaxSpeed(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetMaxSpeed", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrInitialize(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrInitialize(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrInitialize", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrBreak(ZdrHandle* zdr, std::uint32_t* err) {
   const auto result = next_.ZdrBreak(zdr, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrBreak", err);
   return result;
 }
 double ForwardingKyrApi::ZdrMicronsFromControl(ZdrHandle* zdr, std::int32_t control, std::uint32_t* err) {
   const auto result = next_.ZdrMicronsFromControl(zdr, control, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrMicronsFromControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrControlFromMicrons(ZdrHandle* zdr, double microns, std::uint32_t* err) {
   const auto result = next_.ZdrControlFromMicrons(zdr, microns, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrControlFromMicrons", err);
   return result;
 }
 double ForwardingKyrApi::ZdrSpeedFromCounts(ZdrHandle* zdr, std::int32_t counts, std::uint32_t* err) {
   const auto result = next_.ZdrSpeedFromCounts(zdr, counts, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrSpeedFromCounts", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrCountsFromSpeed(ZdrHandle* zdr, double speed, std::uint32_t* err) {
   const auto result = next_.ZdrCountsFromSpeed(zdr, speed, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrCountsFromSpeed", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::ZdrGetMaximumAdmissableSpeed(ZdrHandle* zdr, std::int32_t* maxCounts, std::uint32_t* err) {
   const auto result = next_.ZdrGetMaximumAdmissableSpeed(zdr, maxCounts, err);
-  Returned(zdr, err);
+  Returned(zdr, "ZdrGetMaximumAdmissableSpeed", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetOpnParams(char* name, std::int32_t size, std::int32_t* mode) { return next_.TurGetOpnParams(name, size, mode); }
 TurHandle* ForwardingKyrApi::TurOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.TurOpn(name, mode, err); }
 void ForwardingKyrApi::TurClo(TurHandle* tur, std::uint32_t* err) {
   next_.TurClo(tur, err);
-  Returned(tur, err);
+  Returned(tur, "TurClo", err);
 }
 char* ForwardingKyrApi::TurGetDescription(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TurGetDescription(tur, buf, size, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetDescription", err);
   return result;
 }
 char* ForwardingKyrApi::TurGetLens(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TurGetLens(tur, buf, size, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetLens", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurSetLens(TurHandle* tur, const char* lens, std::uint32_t* err) {
   const auto result = next_.TurSetLens(tur, lens, err);
-  Returned(tur, err);
+  Returned(tur, "TurSetLens", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetPos(TurHandle* tur, std::uint32_t* err) {
   const auto result = next_.TurGetPos(tur, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurSetPos(TurHandle* tur, std::int32_t position, std::uint32_t* err) {
   const auto result = next_.TurSetPos(tur, position, err);
-  Returned(tur, err);
+  Returned(tur, "TurSetPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetLowLimit(TurHandle* tur, std::uint32_t* err) {
   const auto result = next_.TurGetLowLimit(tur, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetLowLimit", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetUpperLimit(TurHandle* tur, std::uint32_t* err) {
   const auto result = next_.TurGetUpperLimit(tur, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetUpperLimit", err);
   return result;
 }
 char* ForwardingKyrApi::TurGetUnits(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TurGetUnits(tur, buf, size, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetUnits", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurSelectUnits(TurHandle* tur, const char* unit, std::uint32_t* err) {
   const auto result = next_.TurSelectUnits(tur, unit, err);
-  Returned(tur, err);
+  Returned(tur, "TurSelectUnits", err);
   return result;
 }
 char* ForwardingKyrApi::TurGetAllUnits(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TurGetAllUnits(tur, buf, size, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetAllUnits", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetID(TurHandle* tur, std::uint32_t* err) {
   const auto result = next_.TurGetID(tur, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetID", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetHrdwError(TurHandle* tur, std::uint32_t* err) {
   const auto result = next_.TurGetHrdwError(tur, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetHrdwError", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetChg(TurHandle* tur, std::int32_t* position, std::int32_t* immDry, std::int32_t* turretId, std::uint32_t* err) {
   const auto result = next_.TurGetChg(tur, position, immDry, turretId, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetChg", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetOperMode(TurHandle* tur, std::uint32_t* err) {
   const auto result = next_.TurGetOperMode(tur, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetOperMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurSetOperMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
   const auto result = next_.TurSetOperMode(tur, mode, err);
-  Returned(tur, err);
+  Returned(tur, "TurSetOperMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurSetPosRel(TurHandle* tur, std::int32_t count, std::uint32_t* err) {
   const auto result = next_.TurSetPosRel(tur, count, err);
-  Returned(tur, err);
+  Returned(tur, "TurSetPosRel", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurSetImmDryMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
   const auto result = next_.TurSetImmDryMode(tur, mode, err);
-  Returned(tur, err);
+  Returned(tur, "TurSetImmDryMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetImmDryMode(TurHandle* tur, std::uint32_t* err) {
   const auto result = next_.TurGetImmDryMode(tur, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetImmDryMode", err);
   return result;
 }
 void ForwardingKyrApi::TurGetVersion(TurHandle* tur, char* buf, std::int32_t size, std::uint32_t* err) {
   next_.TurGetVersion(tur, buf, size, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetVersion", err);
 }
 void ForwardingKyrApi::TurGetState(TurHandle* tur, std::int32_t* s1, std::int32_t* s2, std::int32_t* s3, std::int32_t* s4, std::uint32_t* err) {
   next_.TurGetState(tur, s1, s2, s3, s4, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetState", err);
 }
 std::int32_t ForwardingKyrApi::TurSetManualControl(TurHandle* tur, std::int32_t on, std::uint32_t* err) {
   const auto result = next_.TurSetManualControl(tur, on, err);
-  Returned(tur, err);
+  Returned(tur, "TurSetManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetManualControl(TurHandle* tur, std::uint32_t* err) {
   const auto result = next_.TurGetManualControl(tur, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurInitialize(TurHandle* tur, std::uint32_t* err) {
   const auto result = next_.TurInitialize(tur, err);
-  Returned(tur, err);
+  Returned(tur, "TurInitialize", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurBreak(TurHandle* tur, std::uint32_t* err) {
   const auto result = next_.TurBreak(tur, err);
-  Returned(tur, err);
+  Returned(tur, "TurBreak", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurSetLensPosData(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.TurSetLensPosData(tur, source, position, key, value, err);
-  Returned(tur, err);
+  Returned(tur, "TurSetLensPosData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetLensPosData(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t* value, std::uint32_t* err) {
   const auto result = next_.TurGetLensPosData(tur, source, position, key, value, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetLensPosData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurSetLensPosDataCM(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::int32_t v4, std::int32_t v5, std::uint32_t* err) {
   const auto result = next_.TurSetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err);
-  Returned(tur, err);
+  Returned(tur, "TurSetLensPosDataCM", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TurGetLensPosDataCM(TurHandle* tur, std::int32_t source, std::int32_t position, const char* key, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3, std::int32_t* v4, std::int32_t* v5, std::uint32_t* err) {
   const auto result = next_.TurGetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err);
-  Returned(tur, err);
+  Returned(tur, "TurGetLensPosDataCM", err);
   return result;
 }
 IctHandle* ForwardingKyrApi::IctOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.IctOpn(name, mode, err); }
 void ForwardingKyrApi::IctClo(IctHandle* ict, std::uint32_t* err) {
   next_.IctClo(ict, err);
-  Returned(ict, err);
+  Returned(ict, "IctClo", err);
 }
 char* ForwardingKyrApi::IctGetDescription(IctHandle* ict, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.IctGetDescription(ict, buf, size, err);
-  Returned(ict, err);
+  Returned(ict, "IctGetDescription", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::IctGetMaxPos(IctHandle* ict, std::uint32_t* err) {
   const auto result = next_.IctGetMaxPos(ict, err);
-  Returned(ict, err);
+  Returned(ict, "IctGetMaxPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::IctGetPos(IctHandle* ict, std::uint32_t* err) {
   const auto result = next_.IctGetPos(ict, err);
-  Returned(ict, err);
+  Returned(ict, "IctGetPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::IctSetPosData(IctHandle* ict, std::int32_t source, std::int32_t position, std::int32_t code, std::uint32_t* err) {
   const auto result = next_.IctSetPosData(ict, source, position, code, err);
-  Returned(ict, err);
+  Returned(ict, "IctSetPosData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::IctGetPosData(IctHandle* ict, std::int32_t source, std::int32_t position, std::int32_t* code, std::uint32_t* err) {
   const auto result = next_.IctGetPosData(ict, source, position, code, err);
-  Returned(ict, err);
+  Returned(ict, "IctGetPosData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::IctGetHrdwError(IctHandle* ict, std::uint32_t* err) {
   const auto result = next_.IctGetHrdwError(ict, err);
-  Returned(ict, err);
+  Returned(ict, "IctGetHrdwError", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::IctGetChg(IctHandle* ict, std::int32_t* flag, std::uint32_t* err) {
   const auto result = next_.IctGetChg(ict, flag, err);
-  Returned(ict, err);
+  Returned(ict, "IctGetChg", err);
   return result;
 }
 void ForwardingKyrApi::IctGetVersion(IctHandle* ict, char* buf, std::int32_t size, std::uint32_t* err) {
   next_.IctGetVersion(ict, buf, size, err);
-  Returned(ict, err);
+  Returned(ict, "IctGetVersion", err);
 }
 std::int32_t ForwardingKyrApi::IctSetManualControl(IctHandle* ict, std::int32_t on, std::uint32_t* err) {
   const auto result = next_.IctSetManualControl(ict, on, err);
-  Returned(ict, err);
+  Returned(ict, "IctSetManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::IctGetManualControl(IctHandle* ict, std::uint32_t* err) {
   const auto result = next_.IctGetManualControl(ict, err);
-  Returned(ict, err);
+  Returned(ict, "IctGetManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::IctSetPos(IctHandle* ict, std::int32_t position, std::uint32_t* err) {
   const auto result = next_.IctSetPos(ict, position, err);
-  Returned(ict, err);
+  Returned(ict, "IctSetPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::IctGetFinePos(IctHandle* ict, std::uint32_t* err) {
   const auto result = next_.IctGetFinePos(ict, err);
-  Returned(ict, err);
+  Returned(ict, "IctGetFinePos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::IctSetFinePos(IctHandle* ict, std::int32_t position, std::uint32_t* err) {
   const auto result = next_.IctSetFinePos(ict, position, err);
-  Returned(ict, err);
+  Returned(ict, "IctSetFinePos", err);
   return result;
 }
 StgHandle* ForwardingKyrApi::StgOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.StgOpn(name, mode, err); }
 void ForwardingKyrApi::StgClo(StgHandle* handle, std::uint32_t* err) {
   next_.StgClo(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgClo", err);
 }
 char* ForwardingKyrApi::StgGetDescription(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.StgGetDescription(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetDescription", err);
   return result;
 }
 std::int64_t ForwardingKyrApi::StgGetPos(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetPos(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetPosX(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetPosX(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetPosX", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetPosY(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetPosY(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetPosY", err);
   return result;
 }
 std::int64_t ForwardingKyrApi::StgSetPos(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   const auto result = next_.StgSetPos(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetPos", err);
   return result;
 }
 std::int64_t ForwardingKyrApi::StgSetPosXY(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   const auto result = next_.StgSetPosXY(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetPosXY", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetPosXYOffs(StgHandle* handle, std::int32_t dx, std::int32_t dy, std::uint32_t* err) {
   const auto result = next_.StgSetPosXYOffs(handle, dx, dy, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetPosXYOffs", err);
   return result;
 }
 std::int64_t ForwardingKyrApi::StgGetLowLimit(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetLowLimit(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetLowLimit", err);
   return result;
 }
 std::int64_t ForwardingKyrApi::StgSetLowLimit(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   const auto result = next_.StgSetLowLimit(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetLowLimit", err);
   return result;
 }
 std::int64_t ForwardingKyrApi::StgGetUpperLimit(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetUpperLimit(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetUpperLimit", err);
   return result;
 }
 std::int64_t ForwardingKyrApi::StgSetUpperLimit(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   const auto result = next_.StgSetUpperLimit(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetUpperLimit", err);
   return result;
 }
 char* ForwardingKyrApi::StgGetAllUnits(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.StgGetAllUnits(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetAllUnits", err);
   return result;
 }
 char* ForwardingKyrApi::StgGetUnits(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.StgGetUnits(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetUnits", err);
   return result;
 }
 std::int64_t ForwardingKyrApi::StgGetCal(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetCal(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetCal", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSelectUnits(StgHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.StgSelectUnits(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "StgSelectUnits", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetHrdwError(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetHrdwError(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetHrdwError", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetChg(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::int32_t* third, std::uint32_t* err) {
   const auto result = next_.StgGetChg(handle, x, y, third, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetChg", err);
   return result;
 }
 char* ForwardingKyrApi::StgLogPosToAscX(StgHandle* handle, char* buf, std::int32_t size, std::int32_t value, std::int32_t decimals, const char* unit, std::uint32_t* err) {
   const auto result = next_.StgLogPosToAscX(handle, buf, size, value, decimals, unit, err);
-  Returned(handle, err);
+  Returned(handle, "StgLogPosToAscX", err);
   return result;
 }
 char* ForwardingKyrApi::StgLogPosToAscY(StgHandle* handle, char* buf, std::int32_t size, std::int32_t value, std::int32_t decimals, const char* unit, std::uint32_t* err) {
   const auto result = next_.StgLogPosToAscY(handle, buf, size, value, decimals, unit, err);
-  Returned(handle, err);
+  Returned(handle, "StgLogPosToAscY", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetSpeed(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   const auto result = next_.StgSetSpeed(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetSpeed", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetSpeed(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   const auto result = next_.StgGetSpeed(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetSpeed", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgBreak(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgBreak(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgBreak", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetLowerThresholdXY(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   const auto result = next_.StgSetLowerThresholdXY(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetLowerThresholdXY", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetUpperThresholdXY(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   const auto result = next_.StgSetUpperThresholdXY(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetUpperThresholdXY", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetLowerThresholdXY(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   const auto result = next_.StgGetLowerThresholdXY(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetLowerThresholdXY", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetUpperThresholdXY(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   const auto result = next_.StgGetUpperThresholdXY(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetUpperThresholdXY", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetManualControl(StgHandle* handle, std::int32_t on, std::uint32_t* err) {
   const auto result = next_.StgSetManualControl(handle, on, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetManualControl(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetManualControl(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetAckMode(StgHandle* handle, std::int32_t mode, std::uint32_t* err) {
   const auto result = next_.StgSetAckMode(handle, mode, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetAckMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetAckMode(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetAckMode(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetAckMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetControlUnit(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetControlUnit(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetControlUnit", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgInit(StgHandle* handle, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.StgInit(handle, value, err);
-  Returned(handle, err);
+  Returned(handle, "StgInit", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetTimeout(StgHandle* handle, std::int32_t timeout, std::uint32_t* err) {
   const auto result = next_.StgSetTimeout(handle, timeout, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetTimeout", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetTimeout(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetTimeout(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetTimeout", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetRamp(StgHandle* handle, std::int32_t ramp, std::uint32_t* err) {
   const auto result = next_.StgSetRamp(handle, ramp, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetRamp", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetRamp(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetRamp(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetRamp", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetRange(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   const auto result = next_.StgSetRange(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetRange", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetRange(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   const auto result = next_.StgGetRange(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetRange", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetFactor(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   const auto result = next_.StgSetFactor(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetFactor", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetFactor(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   const auto result = next_.StgGetFactor(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetFactor", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetVersion(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.StgGetVersion(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetVersion", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetOrigin(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetOrigin(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetOrigin", err);
   return result;
 }
 void ForwardingKyrApi::StgGetState(StgHandle* handle, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3, std::int32_t* v4, std::int32_t* v5, std::int32_t* v6, std::int32_t* v7, std::int32_t* v8, std::int32_t* v9, std::int32_t* v10, std::uint32_t* err) {
   next_.StgGetState(handle, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetState", err);
 }
 std::int32_t ForwardingKyrApi::StgGetNoOfFootswitches(StgHandle* handle, std::uint32_t* err) {
   const auto result = next_.StgGetNoOfFootswitches(handle, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetNoOfFootswitches", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetFootswitchState(StgHandle* handle, std::int32_t n, std::uint32_t* err) {
   const auto result = next_.StgGetFootswitchState(handle, n, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetFootswitchState", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgResetFootswitch(StgHandle* handle, std::int32_t n, std::uint32_t* err) {
   const auto result = next_.StgResetFootswitch(handle, n, err);
-  Returned(handle, err);
+  Returned(handle, "StgResetFootswitch", err);
   return result;
 }
 double ForwardingKyrApi::StgMicronsFromControl(StgHandle* handle, std::int32_t axis, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.StgMicronsFromControl(handle, axis, value, err);
-  Returned(handle, err);
+  Returned(handle, "StgMicronsFromControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgControlFromMicrons(StgHandle* handle, std::int32_t axis, double microns, std::uint32_t* err) {
   const auto result = next_.StgControlFromMicrons(handle, axis, microns, err);
-  Returned(handle, err);
+  Returned(handle, "StgControlFromMicrons", err);
   return result;
 }
 double ForwardingKyrApi::StgSpeedFromCounts(StgHandle* handle, std::int32_t axis, std::int32_t counts, std::uint32_t* err) {
   const auto result = next_.StgSpeedFromCounts(handle, axis, counts, err);
-  Returned(handle, err);
+  Returned(handle, "StgSpeedFromCounts", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgCountsFromSpeed(StgHandle* handle, std::int32_t axis, double speed, std::uint32_t* err) {
   const auto result = next_.StgCountsFromSpeed(handle, axis, speed, err);
-  Returned(handle, err);
+  Returned(handle, "StgCountsFromSpeed", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetMaximumAdmissableSpeed(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   const auto result = next_.StgGetMaximumAdmissableSpeed(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetMaximumAdmissableSpeed", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetDynamics(StgHandle* handle, std::int32_t curve, std::int32_t part, std::int32_t* values, std::int32_t count, std::int32_t target, std::uint32_t* err) {
   const auto result = next_.StgSetDynamics(handle, curve, part, values, count, target, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetDynamics", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetDynamics(StgHandle* handle, std::int32_t curve, std::int32_t part, std::int32_t* values, std::int32_t count, std::int32_t target, std::uint32_t* err) {
   const auto result = next_.StgGetDynamics(handle, curve, part, values, count, target, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetDynamics", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgCreateNewDynCurve(StgHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.StgCreateNewDynCurve(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "StgCreateNewDynCurve", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgDeleteDynCurve(StgHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.StgDeleteDynCurve(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "StgDeleteDynCurve", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetAllDynCurves(StgHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.StgGetAllDynCurves(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetAllDynCurves", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSetDynCurveData(StgHandle* handle, const char* name, const char* field, const std::int32_t* values, std::int32_t count, std::uint32_t* err) {
   const auto result = next_.StgSetDynCurveData(handle, name, field, values, count, err);
-  Returned(handle, err);
+  Returned(handle, "StgSetDynCurveData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetDynCurveData(StgHandle* handle, const char* name, const char* field, std::int32_t* values, std::int32_t count, std::uint32_t* err) {
   const auto result = next_.StgGetDynCurveData(handle, name, field, values, count, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetDynCurveData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgLoadRange(StgHandle* handle, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   const auto result = next_.StgLoadRange(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgLoadRange", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSaveRange(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   const auto result = next_.StgSaveRange(handle, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgSaveRange", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgGetSavedPoint(StgHandle* handle, std::int32_t n, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   const auto result = next_.StgGetSavedPoint(handle, n, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgGetSavedPoint", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::StgSavePoint(StgHandle* handle, std::int32_t n, std::int32_t x, std::int32_t y, std::uint32_t* err) {
   const auto result = next_.StgSavePoint(handle, n, x, y, err);
-  Returned(handle, err);
+  Returned(handle, "StgSavePoint", err);
   return result;
 }
 TubHandle* ForwardingKyrApi::TubOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.TubOpn(name, mode, err); }
 void ForwardingKyrApi::TubClo(TubHandle* handle, std::uint32_t* err) {
   next_.TubClo(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TubClo", err);
 }
 char* ForwardingKyrApi::TubGetDescription(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TubGetDescription(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetDescription", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubIsOverlayAvailable(TubHandle* handle, std::uint32_t* err) {
   const auto result = next_.TubIsOverlayAvailable(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TubIsOverlayAvailable", err);
   return result;
 }
 double ForwardingKyrApi::TubGetMagFactor(TubHandle* handle, std::uint32_t* err) {
   const auto result = next_.TubGetMagFactor(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetMagFactor", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubSetMagFactor(TubHandle* handle, std::int32_t position, std::uint32_t* err) {
   const auto result = next_.TubSetMagFactor(handle, position, err);
-  Returned(handle, err);
+  Returned(handle, "TubSetMagFactor", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubExistsAutoFuncs(TubHandle* handle, std::uint32_t* err) {
   const auto result = next_.TubExistsAutoFuncs(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TubExistsAutoFuncs", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetZoomPos(TubHandle* handle, std::uint32_t* err) {
   const auto result = next_.TubGetZoomPos(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetZoomPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubSetZoomPos(TubHandle* handle, std::int32_t position, std::uint32_t* err) {
   const auto result = next_.TubSetZoomPos(handle, position, err);
-  Returned(handle, err);
+  Returned(handle, "TubSetZoomPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubStartZoom(TubHandle* handle, std::int32_t direction, std::uint32_t* err) {
   const auto result = next_.TubStartZoom(handle, direction, err);
-  Returned(handle, err);
+  Returned(handle, "TubStartZoom", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubStopZoom(TubHandle* handle, std::uint32_t* err) {
   const auto result = next_.TubStopZoom(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TubStopZoom", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubSetOpticalPath(TubHandle* handle, const char* entry, const char* exit, std::int32_t write, std::uint32_t* err) {
   const auto result = next_.TubSetOpticalPath(handle, entry, exit, write, err);
-  Returned(handle, err);
+  Returned(handle, "TubSetOpticalPath", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetOpticalPath(TubHandle* handle, char* entry, std::int32_t entrySize, char* exit, std::int32_t exitSize, std::uint32_t* err) {
   const auto result = next_.TubGetOpticalPath(handle, entry, entrySize, exit, exitSize, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetOpticalPath", err);
   return result;
 }
 double ForwardingKyrApi::TubGetMag(TubHandle* handle, std::uint32_t* err) {
   const auto result = next_.TubGetMag(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetMag", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetBeamSplitterPos(TubHandle* handle, std::uint32_t* err) {
   const auto result = next_.TubGetBeamSplitterPos(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetBeamSplitterPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubSetBeamSplitterPos(TubHandle* handle, std::int32_t position, std::uint32_t* err) {
   const auto result = next_.TubSetBeamSplitterPos(handle, position, err);
-  Returned(handle, err);
+  Returned(handle, "TubSetBeamSplitterPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetPrismPos(TubHandle* handle, std::int32_t prism, std::uint32_t* err) {
   const auto result = next_.TubGetPrismPos(handle, prism, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetPrismPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubSetPrismPos(TubHandle* handle, std::int32_t prism, std::int32_t port, std::uint32_t* err) {
   const auto result = next_.TubSetPrismPos(handle, prism, port, err);
-  Returned(handle, err);
+  Returned(handle, "TubSetPrismPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubIsValidPortNo(TubHandle* handle, std::int32_t prism, std::int32_t port, std::uint32_t* err) {
   const auto result = next_.TubIsValidPortNo(handle, prism, port, err);
-  Returned(handle, err);
+  Returned(handle, "TubIsValidPortNo", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetVersion(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TubGetVersion(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetVersion", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubSetSensorMode(TubHandle* handle, std::int32_t mode, std::uint32_t* err) {
   const auto result = next_.TubSetSensorMode(handle, mode, err);
-  Returned(handle, err);
+  Returned(handle, "TubSetSensorMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetSensorMode(TubHandle* handle, std::uint32_t* err) {
   const auto result = next_.TubGetSensorMode(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetSensorMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetAllExitsTypeAndTop(TubHandle* handle, const char* tubeType, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TubGetAllExitsTypeAndTop(handle, tubeType, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetAllExitsTypeAndTop", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubCreateNewExit(TubHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.TubCreateNewExit(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "TubCreateNewExit", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubDeleteExit(TubHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.TubDeleteExit(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "TubDeleteExit", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetAllExits(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TubGetAllExits(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetAllExits", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubSetExitData(TubHandle* handle, const char* name, const char* field, const char* value, std::uint32_t* err) {
   const auto result = next_.TubSetExitData(handle, name, field, value, err);
-  Returned(handle, err);
+  Returned(handle, "TubSetExitData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetExitData(TubHandle* handle, const char* name, const char* field, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TubGetExitData(handle, name, field, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetExitData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubCreateNewConstAdapter(TubHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.TubCreateNewConstAdapter(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "TubCreateNewConstAdapter", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubDeleteConstAdapter(TubHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.TubDeleteConstAdapter(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "TubDeleteConstAdapter", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetAllConstAdapters(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TubGetAllConstAdapters(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetAllConstAdapters", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubSetConstAdapterData(TubHandle* handle, const char* name, const char* field, const char* value, std::uint32_t* err) {
   const auto result = next_.TubSetConstAdapterData(handle, name, field, value, err);
-  Returned(handle, err);
+  Returned(handle, "TubSetConstAdapterData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetConstAdapterData(TubHandle* handle, const char* name, const char* field, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TubGetConstAdapterData(handle, name, field, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetConstAdapterData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubCreateNewChip(TubHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.TubCreateNewChip(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "TubCreateNewChip", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubDeleteChip(TubHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.TubDeleteChip(handle, name, err);
-  Returned(handle, err);
+  Returned(handle, "TubDeleteChip", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetAllChips(TubHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TubGetAllChips(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetAllChips", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubSetChipData(TubHandle* handle, const char* name, const char* field, const char* value, std::uint32_t* err) {
   const auto result = next_.TubSetChipData(handle, name, field, value, err);
-  Returned(handle, err);
+  Returned(handle, "TubSetChipData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TubGetChipData(TubHandle* handle, const char* name, const char* field, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TubGetChipData(handle, name, field, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "TubGetChipData", err);
   return result;
 }
 TopHandle* ForwardingKyrApi::TopOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.TopOpn(name, mode, err); }
 void ForwardingKyrApi::TopClo(TopHandle* handle, std::uint32_t* err) {
   next_.TopClo(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TopClo", err);
 }
 char* ForwardingKyrApi::TopGetDescription(TopHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TopGetDescription(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "TopGetDescription", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TopGetNoOfPositions(TopHandle* handle, std::uint32_t* err) {
   const auto result = next_.TopGetNoOfPositions(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TopGetNoOfPositions", err);
   return result;
 }
 double ForwardingKyrApi::TopGetMag(TopHandle* handle, std::int32_t position, std::uint32_t* err) {
   const auto result = next_.TopGetMag(handle, position, err);
-  Returned(handle, err);
+  Returned(handle, "TopGetMag", err);
   return result;
 }
 double ForwardingKyrApi::TopGetCurrentMag(TopHandle* handle, std::uint32_t* err) {
   const auto result = next_.TopGetCurrentMag(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TopGetCurrentMag", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TopGetCurrentPos(TopHandle* handle, std::uint32_t* err) {
   const auto result = next_.TopGetCurrentPos(handle, err);
-  Returned(handle, err);
+  Returned(handle, "TopGetCurrentPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TopSetCurrentPos(TopHandle* handle, std::int32_t position, std::uint32_t* err) {
   const auto result = next_.TopSetCurrentPos(handle, position, err);
-  Returned(handle, err);
+  Returned(handle, "TopSetCurrentPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TopGetVersion(TopHandle* handle, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TopGetVersion(handle, buf, size, err);
-  Returned(handle, err);
+  Returned(handle, "TopGetVersion", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TopGetPositionType(TopHandle* handle, std::int32_t position, std::uint32_t* err) {
   const auto result = next_.TopGetPositionType(handle, position, err);
-  Returned(handle, err);
+  Returned(handle, "TopGetPositionType", err);
   return result;
 }
 FloHandle* ForwardingKyrApi::FloOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.FloOpn(name, mode, err); }
 std::int32_t ForwardingKyrApi::FloClo(FloHandle* flo, std::uint32_t* err) {
   const auto result = next_.FloClo(flo, err);
-  Returned(flo, err);
+  Returned(flo, "FloClo", err);
   return result;
 }
 char* ForwardingKyrApi::FloGetDescription(FloHandle* flo, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.FloGetDescription(flo, buf, size, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetDescription", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetMaxFiltercubes(FloHandle* flo, std::uint32_t* err) {
   const auto result = next_.FloGetMaxFiltercubes(flo, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetMaxFiltercubes", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetPos(FloHandle* flo, std::uint32_t* err) {
   const auto result = next_.FloGetPos(flo, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloSetPos(FloHandle* flo, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.FloSetPos(flo, pos, err);
-  Returned(flo, err);
+  Returned(flo, "FloSetPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetShutterPos(FloHandle* flo, std::uint32_t* err) {
   const auto result = next_.FloGetShutterPos(flo, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetShutterPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloSetShutterPos(FloHandle* flo, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.FloSetShutterPos(flo, pos, err);
-  Returned(flo, err);
+  Returned(flo, "FloSetShutterPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetAllOrviaNames(FloHandle* flo, char* buf, std::int32_t size, std::int32_t listType, std::uint32_t* err) {
   const auto result = next_.FloGetAllOrviaNames(flo, buf, size, listType, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetAllOrviaNames", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloSetUserDefinedData(FloHandle* flo, const char* filter, const char* field, const char* value, std::uint32_t* err) {
   const auto result = next_.FloSetUserDefinedData(flo, filter, field, value, err);
-  Returned(flo, err);
+  Returned(flo, "FloSetUserDefinedData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetData(FloHandle* flo, const char* filter, const char* field, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.FloGetData(flo, filter, field, buf, size, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloSetPosName(FloHandle* flo, std::int32_t source, std::int32_t pos, const char* name, std::uint32_t* err) {
   const auto result = next_.FloSetPosName(flo, source, pos, name, err);
-  Returned(flo, err);
+  Returned(flo, "FloSetPosName", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetPosName(FloHandle* flo, std::int32_t source, std::int32_t pos, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.FloGetPosName(flo, source, pos, buf, size, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetPosName", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloSetPosDescription(FloHandle* flo, std::int32_t pos, const char* text, std::uint32_t* err) {
   const auto result = next_.FloSetPosDescription(flo, pos, text, err);
-  Returned(flo, err);
+  Returned(flo, "FloSetPosDescription", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetPosDescription(FloHandle* flo, std::int32_t pos, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.FloGetPosDescription(flo, pos, buf, size, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetPosDescription", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetHrdwError(FloHandle* flo, std::uint32_t* err) {
   const auto result = next_.FloGetHrdwError(flo, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetHrdwError", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetChg(FloHandle* flo, std::int32_t* cubeChg, std::int32_t* shutterChg, std::uint32_t* err) {
   const auto result = next_.FloGetChg(flo, cubeChg, shutterChg, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetChg", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloAdvancedOrviaFilterNameHandling(FloHandle* flo, std::uint32_t* err) {
   const auto result = next_.FloAdvancedOrviaFilterNameHandling(flo, err);
-  Returned(flo, err);
+  Returned(flo, "FloAdvancedOrviaFilterNameHandling", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetOrviaFilterNameAndType(FloHandle* flo, std::int32_t index, char* buf, std::int32_t size, std::int32_t* type, std::uint32_t* err) {
   const auto result = next_.FloGetOrviaFilterNameAndType(flo, index, buf, size, type, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetOrviaFilterNameAndType", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloSetOrviaFilterNameAndType(FloHandle* flo, std::int32_t index, const char* name, std::int32_t type, std::uint32_t* err) {
   const auto result = next_.FloSetOrviaFilterNameAndType(flo, index, name, type, err);
-  Returned(flo, err);
+  Returned(flo, "FloSetOrviaFilterNameAndType", err);
   return result;
 }
 void ForwardingKyrApi::FloGetVersion(FloHandle* flo, char* buf, std::int32_t size, std::uint32_t* err) {
   next_.FloGetVersion(flo, buf, size, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetVersion", err);
 }
 std::int32_t ForwardingKyrApi::FloSetManualControl(FloHandle* flo, std::int32_t on, std::uint32_t* err) {
   const auto result = next_.FloSetManualControl(flo, on, err);
-  Returned(flo, err);
+  Returned(flo, "FloSetManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::FloGetManualControl(FloHandle* flo, std::uint32_t* err) {
   const auto result = next_.FloGetManualControl(flo, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetManualControl", err);
   return result;
 }
 void ForwardingKyrApi::FloGetState(FloHandle* flo, std::int32_t* state, char* text, std::int32_t size, std::int32_t* value, std::uint32_t* err) {
   next_.FloGetState(flo, state, text, size, value, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetState", err);
 }
 std::int32_t ForwardingKyrApi::FloGetShutterMode(FloHandle* flo, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::uint32_t* err) {
   const auto result = next_.FloGetShutterMode(flo, a, b, c, err);
-  Returned(flo, err);
+  Returned(flo, "FloGetShutterMode", err);
   return result;
 }
 TrdHandle* ForwardingKyrApi::TrdOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.TrdOpn(name, mode, err); }
 std::int32_t ForwardingKyrApi::TrdClo(TrdHandle* trd, std::uint32_t* err) {
   const auto result = next_.TrdClo(trd, err);
-  Returned(trd, err);
+  Returned(trd, "TrdClo", err);
   return result;
 }
 char* ForwardingKyrApi::TrdGetDescription(TrdHandle* trd, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TrdGetDescription(trd, buf, size, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetDescription", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetFieldDiaPos(TrdHandle* trd, std::uint32_t* err) {
   const auto result = next_.TrdGetFieldDiaPos(trd, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetFieldDiaPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdSetFieldDiaPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.TrdSetFieldDiaPos(trd, pos, err);
-  Returned(trd, err);
+  Returned(trd, "TrdSetFieldDiaPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetApertureDiaPos(TrdHandle* trd, std::uint32_t* err) {
   const auto result = next_.TrdGetApertureDiaPos(trd, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetApertureDiaPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdSetApertureDiaPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.TrdSetApertureDiaPos(trd, pos, err);
-  Returned(trd, err);
+  Returned(trd, "TrdSetApertureDiaPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetTopLensPos(TrdHandle* trd, std::uint32_t* err) {
   const auto result = next_.TrdGetTopLensPos(trd, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetTopLensPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdSetTopLensPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.TrdSetTopLensPos(trd, pos, err);
-  Returned(trd, err);
+  Returned(trd, "TrdSetTopLensPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetTopLensType(TrdHandle* trd, std::uint32_t* err) {
   const auto result = next_.TrdGetTopLensType(trd, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetTopLensType", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdSetTopLensType(TrdHandle* trd, std::int32_t type, std::uint32_t* err) {
   const auto result = next_.TrdSetTopLensType(trd, type, err);
-  Returned(trd, err);
+  Returned(trd, "TrdSetTopLensType", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetData(TrdHandle* trd, std::int32_t pos, std::int32_t element, std::uint32_t* err) {
   const auto result = next_.TrdGetData(trd, pos, element, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetData", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdSetData(TrdHandle* trd, std::int32_t pos, std::int32_t element, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.TrdSetData(trd, pos, element, value, err);
-  Returned(trd, err);
+  Returned(trd, "TrdSetData", err);
   return result;
 }
 double ForwardingKyrApi::TrdGetNumAp(TrdHandle* trd, std::int32_t index, std::int32_t condenserType, std::uint32_t* err) {
   const auto result = next_.TrdGetNumAp(trd, index, condenserType, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetNumAp", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetHrdwError(TrdHandle* trd, std::uint32_t* err) {
   const auto result = next_.TrdGetHrdwError(trd, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetHrdwError", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetChg(TrdHandle* trd, std::int32_t* apertureChg, std::int32_t* fieldChg, std::int32_t* topLensChg, std::uint32_t* err) {
   const auto result = next_.TrdGetChg(trd, apertureChg, fieldChg, topLensChg, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetChg", err);
   return result;
 }
 void ForwardingKyrApi::TrdGetVersion(TrdHandle* trd, char* buf, std::int32_t size, std::uint32_t* err) {
   next_.TrdGetVersion(trd, buf, size, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetVersion", err);
 }
 std::int32_t ForwardingKyrApi::TrdSetManualControl(TrdHandle* trd, std::int32_t on, std::uint32_t* err) {
   const auto result = next_.TrdSetManualControl(trd, on, err);
-  Returned(trd, err);
+  Returned(trd, "TrdSetManualControl", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetManualControl(TrdHandle* trd, std::uint32_t* err) {
   const auto result = next_.TrdGetManualControl(trd, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetManualControl", err);
   return result;
 }
 void ForwardingKyrApi::TrdGetState(TrdHandle* trd, std::int32_t* v1, std::int32_t* v2, std::int32_t* v3, std::int32_t* v4, std::int32_t* v5, std::int32_t* v6, std::int32_t* v7, std::uint32_t* err) {
   next_.TrdGetState(trd, v1, v2, v3, v4, v5, v6, v7, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetState", err);
 }
 std::int32_t ForwardingKyrApi::TrdInitFieldDia(TrdHandle* trd, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.TrdInitFieldDia(trd, value, err);
-  Returned(trd, err);
+  Returned(trd, "TrdInitFieldDia", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdStoreOffsetFieldDia(TrdHandle* trd, std::uint32_t* err) {
   const auto result = next_.TrdStoreOffsetFieldDia(trd, err);
-  Returned(trd, err);
+  Returned(trd, "TrdStoreOffsetFieldDia", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdInitApertureDia(TrdHandle* trd, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.TrdInitApertureDia(trd, value, err);
-  Returned(trd, err);
+  Returned(trd, "TrdInitApertureDia", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdStoreOffsetApertureDia(TrdHandle* trd, std::uint32_t* err) {
   const auto result = next_.TrdStoreOffsetApertureDia(trd, err);
-  Returned(trd, err);
+  Returned(trd, "TrdStoreOffsetApertureDia", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetApertureDiaMinMaxPos(TrdHandle* trd, std::int32_t* first, std::int32_t* second, std::uint32_t* err) {
   const auto result = next_.TrdGetApertureDiaMinMaxPos(trd, first, second, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetApertureDiaMinMaxPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetCondDiskMinMaxPos(TrdHandle* trd, std::int32_t* lower, std::int32_t* upper, std::uint32_t* err) {
   const auto result = next_.TrdGetCondDiskMinMaxPos(trd, lower, upper, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetCondDiskMinMaxPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetCondDiskPos(TrdHandle* trd, std::int32_t unused, std::uint32_t* err) {
   const auto result = next_.TrdGetCondDiskPos(trd, unused, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetCondDiskPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdSetCondDiskPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.TrdSetCondDiskPos(trd, pos, err);
-  Returned(trd, err);
+  Returned(trd, "TrdSetCondDiskPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetCondDiskPosFiltername(TrdHandle* trd, std::int32_t source, std::int32_t pos, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.TrdGetCondDiskPosFiltername(trd, source, pos, buf, size, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetCondDiskPosFiltername", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdSetCondDiskPosFiltername(TrdHandle* trd, std::int32_t source, std::int32_t pos, const char* name, std::uint32_t* err) {
   const auto result = next_.TrdSetCondDiskPosFiltername(trd, source, pos, name, err);
-  Returned(trd, err);
+  Returned(trd, "TrdSetCondDiskPosFiltername", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdGetPolarizerPos(TrdHandle* trd, std::uint32_t* err) {
   const auto result = next_.TrdGetPolarizerPos(trd, err);
-  Returned(trd, err);
+  Returned(trd, "TrdGetPolarizerPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::TrdSetPolarizerPos(TrdHandle* trd, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.TrdSetPolarizerPos(trd, pos, err);
-  Returned(trd, err);
+  Returned(trd, "TrdSetPolarizerPos", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::af_Open(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur, ErrorRecord* rec) { return next_.af_Open(kyr, zdr, tur, rec); }
@@ -1587,355 +1587,355 @@ std::int64_t ForwardingKyrApi::af_GetData(std::int32_t n) { return next_.af_GetD
 PhoHandle* ForwardingKyrApi::PhoOpn(const char* name, std::int32_t mode, std::uint32_t* err) { return next_.PhoOpn(name, mode, err); }
 void ForwardingKyrApi::PhoClo(PhoHandle* pho, std::uint32_t* err) {
   next_.PhoClo(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoClo", err);
 }
 char* ForwardingKyrApi::PhoGetDescription(PhoHandle* pho, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.PhoGetDescription(pho, buf, size, err);
-  Returned(pho, err);
+  Returned(pho, "PhoGetDescription", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoVoskIni(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoVoskIni(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoVoskIni", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDataCor(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoDataCor(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDataCor", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDataCtl(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoDataCtl(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDataCtl", err);
   return result;
 }
 void ForwardingKyrApi::PhoWind(PhoHandle* pho, std::int32_t windMode, std::uint32_t* err) {
   next_.PhoWind(pho, windMode, err);
-  Returned(pho, err);
+  Returned(pho, "PhoWind", err);
 }
 std::int32_t ForwardingKyrApi::PhoData8(PhoHandle* pho, const char* text, std::uint32_t* err) {
   const auto result = next_.PhoData8(pho, text, err);
-  Returned(pho, err);
+  Returned(pho, "PhoData8", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoData32(PhoHandle* pho, const char* text, std::uint32_t* err) {
   const auto result = next_.PhoData32(pho, text, err);
-  Returned(pho, err);
+  Returned(pho, "PhoData32", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoStatCam(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoStatCam(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoStatCam", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoAsaStat(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoAsaStat(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoAsaStat", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoRewindMode(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoRewindMode(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoRewindMode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDefBelst(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoDefBelst(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDefBelst", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDefMfb(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoDefMfb(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDefMfb", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoAnzMfb(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoAnzMfb(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoAnzMfb", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDefTime(PhoHandle* pho, std::int32_t time, std::uint32_t* err) {
   const auto result = next_.PhoDefTime(pho, time, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDefTime", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoStartExpo(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoStartExpo(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoStartExpo", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPostExpo(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoPostExpo(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPostExpo", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPreExpo(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoPreExpo(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPreExpo", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoStopExpo(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoStopExpo(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoStopExpo", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoContiMess(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoContiMess(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoContiMess", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoTimeStat(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoTimeStat(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoTimeStat", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoStatus(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoStatus(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoStatus", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPosPrism(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.PhoPosPrism(pho, pos, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPosPrism", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPosShutter(PhoHandle* pho, std::int32_t pos, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoPosShutter(pho, pos, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPosShutter", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoSetLED(PhoHandle* pho, std::int32_t led, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoSetLED(pho, led, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoSetLED", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPhotoInt(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoPhotoInt(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPhotoInt", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoSet3200(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoSet3200(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoSet3200", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoLFMirror(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoLFMirror(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoLFMirror", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoHardStatus(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoHardStatus(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoHardStatus", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDefCor(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoDefCor(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDefCor", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDefFrame(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoDefFrame(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDefFrame", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDefAsa(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoDefAsa(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDefAsa", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDefSsf(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoDefSsf(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDefSsf", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDefProg(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoDefProg(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDefProg", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoAlignSpot(PhoHandle* pho, std::int32_t* x, std::int32_t* y, std::uint32_t* err) {
   const auto result = next_.PhoAlignSpot(pho, x, y, err);
-  Returned(pho, err);
+  Returned(pho, "PhoAlignSpot", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoSysStore(PhoHandle* pho, std::int32_t axis, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoSysStore(pho, axis, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoSysStore", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoSysRecall(PhoHandle* pho, std::int32_t axis, std::uint32_t* err) {
   const auto result = next_.PhoSysRecall(pho, axis, err);
-  Returned(pho, err);
+  Returned(pho, "PhoSysRecall", err);
   return result;
 }
 double ForwardingKyrApi::PhoDefSens(PhoHandle* pho, std::int32_t kind, double value, std::uint32_t* err) {
   const auto result = next_.PhoDefSens(pho, kind, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDefSens", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoSetCode(PhoHandle* pho, std::int32_t code, std::uint32_t* err) {
   const auto result = next_.PhoSetCode(pho, code, err);
-  Returned(pho, err);
+  Returned(pho, "PhoSetCode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoComTest(PhoHandle* pho, const char* text, std::uint32_t* err) {
   const auto result = next_.PhoComTest(pho, text, err);
-  Returned(pho, err);
+  Returned(pho, "PhoComTest", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoBaudrate(PhoHandle* pho, std::int32_t baudBy100, std::uint32_t* err) {
   const auto result = next_.PhoBaudrate(pho, baudBy100, err);
-  Returned(pho, err);
+  Returned(pho, "PhoBaudrate", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoEpromChk(PhoHandle* pho, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.PhoEpromChk(pho, buf, size, err);
-  Returned(pho, err);
+  Returned(pho, "PhoEpromChk", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoGetCode(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoGetCode(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoGetCode", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPCStore(PhoHandle* pho, const char* name, const char* field, std::int32_t n1, std::int32_t n2, std::int32_t n3, std::int32_t n4, std::int32_t n5, std::int32_t n6, std::int32_t n7, std::int32_t n8, std::int32_t n9, std::int32_t n10, std::int32_t n11, std::int32_t n12, std::int32_t n13, std::int32_t n14, std::int32_t n15, std::int32_t n16, std::int32_t n17, std::int32_t n18, std::int32_t n19, std::int32_t n20, std::int32_t n21, std::int32_t n22, std::int32_t n23, std::int32_t n24, std::int32_t n25, std::int32_t n26, std::uint32_t* err) {
   const auto result = next_.PhoPCStore(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPCStore", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPCRecall(PhoHandle* pho, char* name, char* field, std::int32_t* n1, std::int32_t* n2, std::int32_t* n3, std::int32_t* n4, std::int32_t* n5, std::int32_t* n6, std::int32_t* n7, std::int32_t* n8, std::int32_t* n9, std::int32_t* n10, std::int32_t* n11, std::int32_t* n12, std::int32_t* n13, std::int32_t* n14, std::int32_t* n15, std::int32_t* n16, std::int32_t* n17, std::int32_t* n18, std::int32_t* n19, std::int32_t* n20, std::int32_t* n21, std::int32_t* n22, std::int32_t* n23, std::int32_t* n24, std::int32_t* n25, std::int32_t* n26, std::uint32_t* err) {
   const auto result = next_.PhoPCRecall(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPCRecall", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoEpromSens(PhoHandle* pho, char* buf, std::int32_t size, std::uint32_t* err) {
   const auto result = next_.PhoEpromSens(pho, buf, size, err);
-  Returned(pho, err);
+  Returned(pho, "PhoEpromSens", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoFilmStore(PhoHandle* pho, std::int32_t slot, std::int32_t value, std::int32_t sensitivity, const char* name, std::uint32_t* err) {
   const auto result = next_.PhoFilmStore(pho, slot, value, sensitivity, name, err);
-  Returned(pho, err);
+  Returned(pho, "PhoFilmStore", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoFilmRecall(PhoHandle* pho, std::int32_t slot, std::int32_t* value, std::int32_t* sensitivity, char* name, std::uint32_t* err) {
   const auto result = next_.PhoFilmRecall(pho, slot, value, sensitivity, name, err);
-  Returned(pho, err);
+  Returned(pho, "PhoFilmRecall", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoMessPrg(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoMessPrg(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoMessPrg", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPCStore2(PhoHandle* pho, const char* name, const char* field, std::int32_t n1, std::int32_t n2, std::int32_t n3, std::int32_t n4, std::int32_t n5, std::int32_t n6, std::int32_t n7, std::int32_t n8, std::int32_t n9, std::int32_t n10, std::int32_t n11, std::int32_t n12, std::int32_t n13, std::int32_t n14, std::int32_t n15, std::int32_t n16, std::int32_t n17, std::int32_t n18, std::int32_t n19, std::int32_t n20, std::int32_t n21, std::int32_t n22, std::int32_t n23, std::int32_t n24, std::int32_t n25, std::int32_t n26, std::int32_t n27, std::int32_t n28, std::int32_t n29, std::int32_t n30, std::int32_t n31, std::int32_t n32, std::int32_t n33, std::int32_t n34, std::int32_t n35, std::uint32_t* err) {
   const auto result = next_.PhoPCStore2(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, n27, n28, n29, n30, n31, n32, n33, n34, n35, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPCStore2", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPCRecall2(PhoHandle* pho, char* name, char* field, std::int32_t* n1, std::int32_t* n2, std::int32_t* n3, std::int32_t* n4, std::int32_t* n5, std::int32_t* n6, std::int32_t* n7, std::int32_t* n8, std::int32_t* n9, std::int32_t* n10, std::int32_t* n11, std::int32_t* n12, std::int32_t* n13, std::int32_t* n14, std::int32_t* n15, std::int32_t* n16, std::int32_t* n17, std::int32_t* n18, std::int32_t* n19, std::int32_t* n20, std::int32_t* n21, std::int32_t* n22, std::int32_t* n23, std::int32_t* n24, std::int32_t* n25, std::int32_t* n26, std::int32_t* n27, std::int32_t* n28, std::int32_t* n29, std::int32_t* n30, std::int32_t* n31, std::int32_t* n32, std::int32_t* n33, std::int32_t* n34, std::int32_t* n35, std::uint32_t* err) {
   const auto result = next_.PhoPCRecall2(pho, name, field, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10, n11, n12, n13, n14, n15, n16, n17, n18, n19, n20, n21, n22, n23, n24, n25, n26, n27, n28, n29, n30, n31, n32, n33, n34, n35, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPCRecall2", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoKalZoom(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoKalZoom(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoKalZoom", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoKalSpot(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoKalSpot(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoKalSpot", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoSevU(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoSevU(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoSevU", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDefRef(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoDefRef(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDefRef", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoStatCamO(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoStatCamO(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoStatCamO", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPosSevFilm(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.PhoPosSevFilm(pho, pos, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPosSevFilm", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPosFb1(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.PhoPosFb1(pho, pos, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPosFb1", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPosFb2(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.PhoPosFb2(pho, pos, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPosFb2", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPosMb1(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.PhoPosMb1(pho, pos, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPosMb1", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPosMb2(PhoHandle* pho, std::int32_t pos, std::uint32_t* err) {
   const auto result = next_.PhoPosMb2(pho, pos, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPosMb2", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoFbTst(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoFbTst(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoFbTst", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoMbTst(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoMbTst(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoMbTst", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoBlenStat(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoBlenStat(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoBlenStat", err);
   return result;
 }
 double ForwardingKyrApi::PhoPcMess(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoPcMess(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPcMess", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoBlenden(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoBlenden(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoBlenden", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoMessPrg1(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoMessPrg1(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoMessPrg1", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoMessPrg2(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoMessPrg2(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoMessPrg2", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoPhotoRef(PhoHandle* pho, std::uint32_t* err) {
   const auto result = next_.PhoPhotoRef(pho, err);
-  Returned(pho, err);
+  Returned(pho, "PhoPhotoRef", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::PhoDefLamp(PhoHandle* pho, std::int32_t value, std::uint32_t* err) {
   const auto result = next_.PhoDefLamp(pho, value, err);
-  Returned(pho, err);
+  Returned(pho, "PhoDefLamp", err);
   return result;
 }
 double ForwardingKyrApi::KyrGetMagn(KyrHandle* handle, const char* pathName, std::uint32_t* err) {
   const auto result = next_.KyrGetMagn(handle, pathName, err);
-  Returned(handle, err);
+  Returned(handle, "KyrGetMagn", err);
   return result;
 }
 std::int32_t ForwardingKyrApi::GetOrviaRootDir(char* dst, std::int32_t len) { return next_.GetOrviaRootDir(dst, len); }

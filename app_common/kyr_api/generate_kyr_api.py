@@ -149,7 +149,8 @@ def handle_call(e):
 def gen_forwarding_header(exports):
     out = [BANNER, """// ForwardingKyrApi: KyrApi passing every call on to another KyrApi; a class
 // that watches some calls derives from it and overrides those. Returned
-// sees every call on a component or the stand (its handle first) come back.
+// sees every call on a component or the stand (its handle first) come back,
+// with the export's name.
 #pragma once
 
 #include <cstdint>
@@ -168,8 +169,9 @@ class ForwardingKyrApi : public KyrApi {
     out.append("""
  protected:
   KyrApi& next() { return next_; }
-  // After a call on the component or stand of handle, with its error flag.
-  virtual void Returned(const void* handle, const std::uint32_t* err) {}
+  // After a call of function on the component or stand of handle, with its
+  // error flag.
+  virtual void Returned(const void* handle, const char* function, const std::uint32_t* err) {}
 
  private:
   KyrApi& next_;
@@ -190,11 +192,11 @@ def gen_forwarding_source(exports):
         elif e.ret == "void":
             out.append(f"{e.ret} ForwardingKyrApi::{e.name}({e.signature()}) {{\n"
                        f"  next_.{e.name}({e.arg_names()});\n"
-                       f"  Returned({watched[0]}, {watched[1]});\n}}\n")
+                       f"  Returned({watched[0]}, \"{e.name}\", {watched[1]});\n}}\n")
         else:
             out.append(f"{e.ret} ForwardingKyrApi::{e.name}({e.signature()}) {{\n"
                        f"  const auto result = next_.{e.name}({e.arg_names()});\n"
-                       f"  Returned({watched[0]}, {watched[1]});\n"
+                       f"  Returned({watched[0]}, \"{e.name}\", {watched[1]});\n"
                        f"  return result;\n}}\n")
     out.append("\n}  // namespace qz\n")
     return "".join(out)

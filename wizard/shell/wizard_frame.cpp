@@ -109,8 +109,9 @@ bool WizardFrame::ActivateFrom(int index, int direction) {
     if (GetPageIndex(page) < 0 || ended_) return ended_;
     if (titlesSet_ == titlesBefore) SetTitle(page->caption());
     active_ = GetPageIndex(page);
-    page->OnShowWindow(true);
+    // Shown first: what its show handler reports stands over it.
     if (events_ != nullptr) events_->ActivePageChanged(page);
+    page->OnShowWindow(true);
     return true;
   }
   return false;
@@ -137,8 +138,8 @@ bool WizardFrame::SetActivePage(int index) {
   if (ActivateFrom(index, direction)) return true;
   active_ = previous;
   if (WizardPage* page = GetActivePage()) {
-    page->OnShowWindow(true);
     if (events_ != nullptr) events_->ActivePageChanged(page);
+    page->OnShowWindow(true);
   }
   return false;
 }

@@ -15,6 +15,7 @@
 #include "wizard/shell/pages/objective_properties_page.h"
 #include "wizard/shell/pages/visual_exit_page.h"
 #include "wizard/shell/tests/demo_kit_rig.h"
+#include "wizard/shell/tests/page_changes.h"
 
 namespace {
 
@@ -99,46 +100,49 @@ std::map<std::string, std::string> KitFiles(const std::string& root) {
   return files;
 }
 
-// Cancelled on the page of the parameter, after choosing 16 x on the visual
-// exit page on the way: the restore leaves every file of the kit as it was.
+// The page of the parameter (each press of Next counts) changed as a user
+// would change it, left with Next, then Cancel: whatever the change wrote
+// into the kit makes the restore question come, and Yes leaves every file of
+// the kit as it was (the learn pages' values, the tube optic's position, the
+// condenser's top lens as well as the objectives and exits).
 class DemoKitCancel : public DemoKitRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DemoKitCancel, TheRestoreLeavesTheWholeKitAsItWas) {
   const std::map<std::string, std::string> before = KitFiles(root);
   ASSERT_FALSE(before.empty());
-  recorded.messages.answers = {qzui::MessageResult::Yes};
-  bool visualExitChanged = false;
-  int pages = 0;
-  std::string cancelledOn;
+  recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
+  std::string changedOn;
+  bool written = false;
   dialog->SetRestoreRunner([](sundrell::CRestoreSettingsDlg& restore) { restore.OnContinue(); });
   dialog->sheet().SetModalLoop([&](sundrell::WizardFrame& frame) {
     auto& sheet = static_cast<sundrell::CWizSheet&>(frame);
-    for (int step = 0; step < 40 && !sheet.HasEnded(); ++step) {
+    for (int step = 0; step < GetParam() && !sheet.HasEnded() && !sheet.FinishShown(); ++step) {
       sheet.DeliverPosted();
-      auto* page = dynamic_cast<sundrell::SundrellPage*>(sheet.GetActivePage());
-      ASSERT_NE(page, nullptr);
-      auto* visual = dynamic_cast<sundrell::CWizPage9*>(page);
-      if (visual != nullptr) visual->view().UserClick(sundrell::visctl::kFirst + 3);  // 16 x
-      if (pages++ == GetParam() || sheet.FinishShown()) {
-        cancelledOn = page->className();
-        sheet.PressCancel();
-      } else {
-        visualExitChanged = visualExitChanged || visual != nullptr;  // written on leaving
-        sheet.PressNext();
-      }
+      sheet.PressNext();
+      sheet.DeliverPosted();
     }
+    auto* page = dynamic_cast<sundrell::SundrellPage*>(sheet.GetActivePage());
+    ASSERT_NE(page, nullptr);
+    changedOn = std::string(page->className()) + " \"" + sheet.Title() + "\"";
+    wiztest::ChangePage(*page);
+    sheet.DeliverPosted();
+    if (!sheet.HasEnded() && !sheet.FinishShown()) sheet.PressNext();
+    written = KitFiles(root) != before;
+    if (!sheet.HasEnded()) sheet.PressCancel();
   });
   dialog->OnShowWindow(true);
   dialog->OnStart();
-  SCOPED_TRACE("cancelled on " + cancelledOn);
+  SCOPED_TRACE("changed on " + changedOn);
   EXPECT_EQ(dialog->sheetResult(), sundrell::kIdCancel);
-  if (visualExitChanged) {
-    EXPECT_TRUE(dialog->restoreDialog().ended());
-    EXPECT_EQ(dialog->restoreDialog().view().Text(sundrell::restorectl::kText), "Restore was completed successfully.");
+  const bool asked = Boxes().find("SETUP interrupted: ") != std::string::npos;
+  if (written) {
+    EXPECT_TRUE(asked) << Boxes();
   }
-  EXPECT_EQ(Boxes(), visualExitChanged ? "SETUP interrupted: " + strings.Text(sundrell::text::kAskRestore) +
-                                             "\nInformation: Restore finished !\n"
-                                       : "");
+  if (asked) {
+    EXPECT_TRUE(dialog->restoreDialog().ended());
+    EXPECT_EQ(dialog->restoreDialog().view().Text(sundrell::restorectl::kText), "Restore was completed successfully.")
+        << Boxes();
+  }
   const std::map<std::string, std::string> after = KitFiles(root);
   for (const auto& [name, bytes] : before) {
     const auto now = after.find(name);

@@ -1,89 +1,19 @@
 // The wizard on a kit of every simulated stand.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <fstream>
 #include <set>
 
-#include "app_common/procedure_pages/condenser_pages.h"
-#include "app_common/procedure_pages/method_tab.h"
-#include "app_common/procedure_pages/procedure_selection_page.h"
-#include "wizard/shell/pages/component_page.h"
-#include "wizard/shell/pages/hosted_page.h"
+#include "wizard/shell/tests/page_changes.h"
 #include "wizard/shell/tests/simulated_kit_rig.h"
 
 namespace {
 
 using wiztest::SimulatedKitRig;
 using wiztest::WizardProgram;
-using qzui::ControlId;
-using qzui::ControlKind;
-using qzui::ControlView;
-
-// One control moved from what it shows: another entry of a list, another
-// button of a radio group, the other state of a check box, another position
-// of a spin or slider; a push button is pressed.
-void Change(ControlView& view, ControlId id, std::vector<ControlId>& groupsDone) {
-  if (!view.Has(id) || !view.IsEnabled(id) || !view.IsVisible(id)) return;
-  switch (view.Kind(id)) {
-    case ControlKind::ComboBox:
-    case ControlKind::ListBox: {
-      const int count = view.Count(id);
-      if (count < 2) return;
-      const int now = view.CurSel(id);
-      int next = (now + 1) % count;
-      for (int i = 0; i < count && view.ItemText(id, next) == view.ItemText(id, now); ++i) next = (next + 1) % count;
-      view.UserSelect(id, next);
-      return;
-    }
-    case ControlKind::RadioButton: {
-      const std::vector<ControlId>* group = view.RadioGroupOf(id);
-      const ControlId first = group != nullptr ? group->front() : id;
-      if (std::find(groupsDone.begin(), groupsDone.end(), first) != groupsDone.end()) return;
-      if (view.Check(id) != 0) return;
-      groupsDone.push_back(first);
-      view.UserClick(id);
-      return;
-    }
-    case ControlKind::CheckBox:
-    case ControlKind::PushButton:
-      view.UserClick(id);
-      return;
-    case ControlKind::Spin:
-    case ControlKind::Trackbar: {
-      const int pos = view.Pos(id);
-      const int to = pos < view.RangeMax(id) ? pos + 1 : pos - 1;
-      view.UserScroll(id, 0, to);
-      return;
-    }
-    default:
-      return;
-  }
-}
-
-void ChangePage(sundrell::SundrellPage& page) {
-  std::vector<ControlId> groups;
-  if (auto* p = dynamic_cast<sundrell::ComponentPage*>(&page)) {
-    // Choices first, then the buttons that act on them.
-    for (bool buttons : {false, true})
-      for (const sundrell::PageControl& c : p->layout())
-        if ((c.kind == ControlKind::PushButton) == buttons) Change(p->view(), c.id, groups);
-    return;
-  }
-  auto* hosted = dynamic_cast<sundrell::HostedPage*>(&page);
-  if (hosted == nullptr) return;
-  qzui::PropertyPage& inner = hosted->page();
-  if (auto* head = dynamic_cast<qz::CUJO2CondensorPPage1*>(&inner)) {
-    for (ControlId id : {qz::headctl::kDry, qz::headctl::kOil, qz::headctl::kR23, qz::headctl::kNone})
-      Change(head->view(), id, groups);
-  } else if (auto* turret = dynamic_cast<qz::CUJO2CondensorPPage2*>(&inner)) {
-    for (int hole = 2; hole <= 6; ++hole) Change(turret->view(), qz::TurretCombo(hole), groups);
-  } else if (auto* procedure = dynamic_cast<qz::CUJO2ProcedureSwitchPPage1*>(&inner)) {
-    Change(procedure->view(), qz::page1ctl::kObjectiveCombo, groups);
-    qz::ProcedureMethodTab& tab = procedure->Tab(1);
-    for (ControlId id : {qz::tabctl::kLampSlider, qz::tabctl::kApertureSlider, qz::tabctl::kCondenserDisc,
-                         qz::tabctl::kPolariserOn, qz::tabctl::kFilterCube})
-      Change(tab.view(), id, groups);
-  }
-}
+using wiztest::ChangePage;
 
 class SimulatedStand : public SimulatedKitRig {};
 
@@ -188,6 +118,76 @@ TEST_P(SimulatedStand, CancelWithTheRestoreLeavesTheKitAndTheStandAsTheyWere) {
     }
   }
   RecordProperty("visits", visits);
+}
+
+// What the window side sees of the sheet: the page shown and the title.
+class ShownPages : public sundrell::WizardFrameEvents {
+ public:
+  explicit ShownPages(const sundrell::WizardFrame& frame) : frame_(frame) {}
+  void PageWindowCreated(sundrell::WizardPage&) override {}
+  void PageWindowDestroyed(sundrell::WizardPage&) override {}
+  void ActivePageChanged(sundrell::WizardPage* page) override {
+    shown = page;
+    titleOfShown = title;
+  }
+  void ButtonsChanged(int) override {}
+  void TitleChanged(const std::string& now) override {
+    title = now;
+    if (shown != nullptr && shown == frame_.GetActivePage()) titleOfShown = now;
+  }
+  void MessagePosted() override {}
+  void Ended(int) override {}
+
+  sundrell::WizardPage* shown = nullptr;
+  std::string title;
+  std::string titleOfShown;
+
+ private:
+  const sundrell::WizardFrame& frame_;
+};
+
+// The stand switched off while the wizard runs: every box that follows
+// (over two pages and Cancel) is one, which says that the stand does not
+// answer and what to do, and it stands under the title of the page shown.
+TEST_P(SimulatedStand, AStandSwitchedOffIsOneBoxThatSaysWhatToDo) {
+  WizardProgram program;
+  ShownPages pages(program.dialog->sheet());
+  std::vector<std::string> titlesAtBoxes;
+  program.recorded.messages.onShow = [&](const qzui::MessageRequest&) {
+    titlesAtBoxes.push_back(pages.title + " | shown: " + pages.titleOfShown);
+  };
+  std::size_t before = 0;
+  program.Run([&](sundrell::CWizSheet& sheet) {
+    sheet.SetWindowEvents(&pages);
+    sheet.DeliverPosted();
+    if (!sheet.FinishShown()) sheet.PressNext();
+    sheet.DeliverPosted();
+    before = program.recorded.messages.shown.size();
+    titlesAtBoxes.clear();
+    std::ifstream pidFile(root + "/simulator.pid");
+    int pid = 0;
+    pidFile >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 2 && !sheet.HasEnded() && !sheet.FinishShown(); ++i) {
+      sheet.PressNext();
+      sheet.DeliverPosted();
+    }
+    sheet.PressCancel();
+    sheet.SetWindowEvents(nullptr);
+  });
+  const std::string doNext = program.strings.Text(sundrell::text::kStandDoesNotAnswer);
+  std::size_t lost = 0;
+  for (std::size_t i = before; i < program.recorded.messages.shown.size(); ++i) {
+    const qzui::MessageRequest& box = program.recorded.messages.shown[i];
+    EXPECT_NE(box.text.find(doNext), std::string::npos) << box.caption << ": " << box.text;
+    lost += box.text.find(doNext) != std::string::npos ? 1 : 0;
+  }
+  EXPECT_LE(lost, 1u) << program.Boxes(before);
+  for (const std::string& titles : titlesAtBoxes) {
+    const std::size_t bar = titles.find(" | shown: ");
+    EXPECT_EQ(titles.substr(0, bar), titles.substr(bar + 10)) << "the title of another page over the page shown";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stands, SimulatedStand, ::testing::ValuesIn(wiztest::SimulatedStands()),
