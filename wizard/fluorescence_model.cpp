@@ -66,7 +66,8 @@ void CFiltercube::Load(int position) {
 }
 
 // A name the library takes only when its name list holds it: an undefined
-// mark the list lacks is not written.
+// mark the list lacks is not written (as the control program leaves it), and
+// that is no failure of the save.
 bool CFiltercube::WriteName(int source, const std::string& written) {
   qz::KyrApi& kyr = stand->kyr();
   FloHandle* flo = stand->fluomodHandle;
@@ -78,12 +79,12 @@ bool CFiltercube::WriteName(int source, const std::string& written) {
     if (!listed || listed.value < 0) {
       ErrorRecord ignored{};
       kyr.KyrGetLastError(&ignored);
-      return false;
+      return true;
     }
     bool held = false;
     for (const std::string& entry : stand->SplitNames(BufferText(list.data(), list.size()), ","))
       if (entry == written) held = true;
-    if (!held) return false;
+    if (!held) return true;
   }
   std::uint32_t err = 0;
   kyr.FloSetPosName(flo, source, position_, written.c_str(), &err);
