@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "app_common/kyr_api/ack_mode_bracket.h"
@@ -95,6 +97,10 @@ class CMicSession {
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }
 
+  // Whether the kit configures the component slot ("Tubeoptic", ...): a
+  // slot without a handle that is configured failed to open.
+  bool IsConfigured(const std::string& slot) const { return unconfiguredSlots.count(slot) == 0; }
+
   int IsMotorizedStand() const;
   int IsGeneration2Stand() const;
   int IsKev2Stand() const { return standType == qzsetup::kStandKev2; }
@@ -128,6 +134,8 @@ class CMicSession {
   FloHandle* fluorescence = nullptr;
   IctHandle* icTurret = nullptr;
 
+  // The slots the kit does not configure, found when the handles were asked.
+  std::set<std::string> unconfiguredSlots;
   std::string standName;
   int standType = 0;
   int ledLamp = 0;
@@ -148,6 +156,11 @@ class CMicSession {
   int zUpperLimit = 0;
   int zLowerLimit = 0;
   int motorizedPortSwitcher = 0;
+  // The nosepiece position the main dialog's polling read in the tick that
+  // runs now: the refreshes it calls afterwards take it from here rather
+  // than ask the stand again. Empty outside a tick, before that read, and
+  // once dialog work in the tick may have changed the nosepiece.
+  std::optional<std::int32_t> polledNosepiecePosition;
 
   static constexpr std::int32_t kStageNormalTimeout = 40000;
 
@@ -162,6 +175,10 @@ class CMicSession {
   bool RunReferenceRun();
   void CheckStoredRanges(std::int32_t rangeX, std::int32_t rangeY);
   void ReadStageTravel();
+  // ReportKyrError under the caption of that string (0: the module's), with
+  // the hint of that string after the text (0: none; the connection's hint
+  // becomes the configuration's for a failure that is not the port's).
+  int Report(std::int32_t captionId, std::int32_t hintId);
 
   qz::KyrApi& kyr_;
   qzui::Services& ui_;
@@ -171,6 +188,7 @@ class CMicSession {
   PollingSwitch* polling_ = nullptr;
   ReportGate* gate_ = nullptr;
   bool lastErrorLineLost_ = false;
+  bool lastErrorNotConfigured_ = false;
 };
 
 // The acknowledge bracket on the connection's stand, failures reported by

@@ -11,6 +11,7 @@
 #include "firmware_update/hex_reader.h"
 #include "firmware_update/journal.h"
 #include "firmware_update/stand_access.h"
+#include "platform/paths.h"
 #include "firmware_update/stand_identity.h"
 #include "firmware_update/text_paths.h"
 
@@ -48,7 +49,7 @@ class Progress {
   // Tells the view why the update fails and keeps it in the history log.
   void Fail(const std::string& reason) {
     const int line = BeginHistoryLine();
-    AppendHistoryText(line, "update failed: " + reason);
+    AppendHistoryText(line, "update failed: " + plat::ShownText(reason));
     EndHistoryLine(line);
     WriteHistoryLog();
     if (view_ != nullptr) view_->SetFailureReason(reason);

@@ -2,7 +2,7 @@
 // interrupted; with --state, SIGUSR1 writes what every unit holds into FILE.
 //
 //   qzstandsim --profile <name|path.ini> [--port COMn] [--transcript FILE]
-//              [--state FILE] [--loader] [--motion-scale F]
+//              [--state FILE] [--loader] [--motion-scale F] [--line-time]
 //   qzstandsim --list
 #include <csignal>
 #include <cstdio>
@@ -18,7 +18,7 @@ namespace {
 void Usage() {
   std::fputs(
       "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--state FILE] [--loader]\n"
-      "                  [--motion-scale F]\n"
+      "                  [--motion-scale F] [--line-time]\n"
       "       qzstandsim --list\n",
       stderr);
 }
@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
       options.motionScale = std::atof(argv[++i]);
     } else if (arg == "--loader") {
       options.loader = true;
+    } else if (arg == "--line-time") {
+      options.lineTime = true;
     } else {
       Usage();
       return 2;
@@ -114,8 +116,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const qzsim::Profile& profile = simulator->profile();
-  std::printf("qzstandsim: %s (%s dialect, %u baud%s) on %s\n", profile.name.c_str(), DialectName(profile.dialect),
-              simulator->deviceBaud(), options.loader ? ", loader" : "", simulator->slavePath().c_str());
+  std::printf("qzstandsim: %s (%s dialect, %u baud%s%s) on %s\n", profile.name.c_str(), DialectName(profile.dialect),
+              simulator->deviceBaud(), options.loader ? ", loader" : "",
+              simulator->takesLineTime() ? ", taking the line's time" : "", simulator->slavePath().c_str());
   std::printf("%s\n", simulator->ComPortSetting(port).c_str());
   std::fflush(stdout);
 

@@ -19,7 +19,9 @@
 # stand; then it is made again.
 # qzstandsim then plays the stand on a pseudo-terminal in the background,
 # its bytes logged to <kit>/LOG/qzstandsim.transcript (SIGUSR1 to it writes
-# what every unit holds into <kit>/LOG/qzstandsim.state). Written into the kit:
+# what every unit holds into <kit>/LOG/qzstandsim.state); with
+# QZ_SIM_LINE_TIME=1 in the environment the bytes take their time on the
+# line (qzstandsim --line-time), as on a real stand. Written into the kit:
 # simulator.env (the QZ_COMPORT_1 setting, to source in the shell that runs
 # the kit) and simulator.pid. Stop the stand with
 #   kill "$(cat <kit>/simulator.pid)"
@@ -110,15 +112,25 @@ motorised_tube() {
   sed -i "s|^Description=.*|Description=$2|; s|^AutoFuncs=0|AutoFuncs=1|" "$1"
 }
 
+# The line rates of a stand's link, for the [InputOutputOperData] section of
+# the data file it takes its settings from ($1: the rate switch command).
+line_rates() {
+  printf '; The line: the stand is addressed at ServerIniBaudrate, switched to\n'
+  printf '; ServerOprBaudrate (%s) when the first component opens and back when the\n' "$1"
+  printf '; last one closes. Set ServerOprBaudrate to the fastest rate the stand\n'
+  printf '; takes (the simulated stands take up to 115200).\n'
+  printf 'ServerIniBaudrate=9600\nServerOprBaudrate=9600\n'
+}
+
 # Switches events on and the stand's traffic log in the data file that the
-# stand's link takes its settings from.
+# stand's link takes its settings from, with the link's line rates.
 events_and_log() {
   if grep -q '^\[Events\]' "$1"; then
     sed -i '/^\[Events\]/,/^\[/ s/^Enabled=No/Enabled=Yes/' "$1"
   else
     printf '\n[Events]\nEnabled=Yes\n' >>"$1"
   fi
-  printf '\n[InputOutputOperData]\nLogDataTraffic=1\n' >>"$1"
+  { printf '\n[InputOutputOperData]\n'; line_rates "$2"; printf 'LogDataTraffic=1\n'; } >>"$1"
 }
 
 # kyr.ini: the demo kit's entries of the components kept (in hardware mode
@@ -220,7 +232,9 @@ current_stand_kit() {
   prune_physical "$stand_id"
   local lower
   lower=$(tr '[:upper:]' '[:lower:]' <<<"$1")
-  events_and_log "$kit/mic/${lower}_${marker}dat"
+  local switch=70022
+  [[ $stand_id == QZGYK ]] && switch=20022
+  events_and_log "$kit/mic/${lower}_${marker}dat" "$switch"
 }
 
 # Kem sets the lamp with the stand-level command, which takes 0..51, not the
@@ -249,7 +263,9 @@ older_stand_kit() {
   lower=$(tr '[:upper:]' '[:lower:]' <<<"$server")
   {
     printf '; Data of the components on the %s line, from the demo kit'"'"'s data files.\n' "$stand_id"
-    printf '[InputOutputOperData]\nTimeout=1000\nLogDataTraffic=1\n\n[Events]\nEnabled=No\n\n'
+    printf '[InputOutputOperData]\nTimeout=1000\n'
+    line_rates 50007
+    printf 'LogDataTraffic=1\n\n[Events]\nEnabled=No\n\n'
     for c in "$@"; do
       case $c in
         Photo) file=photo.dat ;;
@@ -402,7 +418,10 @@ mkdir -p "$kit/LOG"
 
 # ---- the stand
 
-"$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" --state "$kit/LOG/qzstandsim.state" \
+line_time=()
+if [[ ${QZ_SIM_LINE_TIME:-0} == 1 ]]; then line_time=(--line-time); fi
+"$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" \
+  --state "$kit/LOG/qzstandsim.state" "${line_time[@]}" \
   >"$kit/simulator.out" 2>&1 &
 pid=$!
 echo "$pid" >"$kit/simulator.pid"
