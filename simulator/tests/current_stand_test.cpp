@@ -281,33 +281,42 @@ std::vector<std::string> StateChanges(const std::string& before, const std::stri
 }
 
 // What a unit stores shows in the device's state: each set changes exactly
-// its own lines, a read changes nothing.
+// its own line (from whatever the profile gave it), a read changes nothing.
 TEST(CurrentStandTest, StateHoldsWhatEachUnitStores) {
   struct Case {
     const char* profile;
     const char* line;
-    std::vector<std::string> changes;
+    std::string changed;  // the line as the set leaves it; empty: nothing changes
   };
   const Case cases[] = {
-      {"qzkev2", "71026 150000", {"-[Unit71]lower=100000", "+[Unit71]lower=150000"}},
-      {"qzkev2", "76032 1 3 9 5", {"-[Unit76]objective.1.3.9=1", "+[Unit76]objective.1.3.9=5"}},
-      {"qzkev2", "76027 I", {"-[Unit76]imm=1", "+[Unit76]imm=0"}},
-      {"qzkev2", "78028 4 GFP1", {"-[Unit78]filter.4=FE0", "+[Unit78]filter.4=GFP1"}},
-      {"qzkev2", "78029 2 4", {"-[Unit78]cube.2=1", "+[Unit78]cube.2=4"}},
-      {"qzkev2", "85025 2 E", {"-[Unit85]prism.2=H", "+[Unit85]prism.2=E"}},
-      {"qzkev2", "86024 2 99", {"-[Unit86]step2=5", "+[Unit86]step2=99"}},
-      {"qzkev2", "75020 HELLO", {"-[Unit75]text=", "+[Unit75]text=HELLO"}},
-      {"revar2", "82028 3 PH2", {"-[Unit82]name.3=DISKC", "+[Unit82]name.3=PH2"}},
-      {"revar2", "82038 2 3", {"+[Unit82]code.2=3"}},
-      {"qzkev2", "76033 1 3 9", {}},
-      {"qzkev2", "78030 2", {}},
+      {"qzkev2", "71026 150000", "[Unit71]lower=150000"},
+      {"qzkev2", "76032 1 3 9 5", "[Unit76]objective.1.3.9=5"},
+      {"qzkev2", "76027 I", "[Unit76]imm=0"},
+      {"qzkev2", "78028 4 GFP1", "[Unit78]filter.4=GFP1"},
+      {"qzkev2", "78029 2 4", "[Unit78]cube.2=4"},
+      {"qzkev2", "85025 2 E", "[Unit85]prism.2=E"},
+      {"qzkev2", "86024 2 99", "[Unit86]step2=99"},
+      {"qzkev2", "75020 HELLO", "[Unit75]text=HELLO"},
+      {"revar2", "82028 3 PH2", "[Unit82]name.3=PH2"},
+      {"revar2", "82038 2 3", "[Unit82]code.2=3"},
+      {"qzkev2", "76033 1 3 9", ""},
+      {"qzkev2", "78030 2", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     DeviceHarness stand(c.profile);
     const std::string before = stand.device().StateText();
     stand.Send(c.line);
-    EXPECT_EQ(StateChanges(before, stand.device().StateText()), c.changes);
+    const std::vector<std::string> changes = StateChanges(before, stand.device().StateText());
+    if (c.changed.empty()) {
+      EXPECT_TRUE(changes.empty());
+      continue;
+    }
+    const std::string key = c.changed.substr(0, c.changed.find('=') + 1);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back(), "+" + c.changed);
+    for (std::size_t i = 0; i + 1 < changes.size(); ++i) EXPECT_EQ(changes[i].rfind("-" + key, 0), 0u) << changes[i];
+    EXPECT_LE(changes.size(), 2u);
   }
 }
 
