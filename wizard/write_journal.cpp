@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "wizard/buffer_text.h"
 #include "wizard/stand_base.h"
@@ -15,8 +16,7 @@ constexpr std::int32_t kTextSize = 261;
 constexpr std::int32_t kAnswerSize = 256;
 // Error class of the port and the protocol: the stand did not answer.
 constexpr std::int32_t kPortClass = 1;
-// The source of data that a component keeps in its data file: such a write
-// is noted, not kept (the restore puts the file back whole).
+// The source of data that a component keeps in its data file.
 constexpr std::int32_t kDataFile = 1;
 
 std::string Key(const char* function, const void* handle, const std::string& item = std::string()) {
@@ -26,6 +26,11 @@ std::string Key(const char* function, const void* handle, const std::string& ite
 }
 
 std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+
+// A setting of a position of a source ("source position").
+std::string Item(std::int32_t source, std::int32_t position) {
+  return std::to_string(source) + " " + std::to_string(position);
+}
 
 // A raw stand command that stores a setting, the command that reads it and
 // how many of its parameters address the setting; the read's answer either
@@ -69,7 +74,7 @@ std::string StandWriteJournal::TakeErrorText() {
 }
 
 bool StandWriteJournal::KeepBefore(const void* handle, const std::string& key, const std::string& what,
-                                   const std::function<PutBackCall(std::uint32_t* err)>& read, std::uint32_t* err) {
+                                   const ReadCall& read, std::uint32_t* err) {
   if (puttingBack_ || paused_) return true;
   if (const auto known = keys_.find(key); known != keys_.end()) {
     last_ = known->second;
@@ -136,6 +141,20 @@ KyrHandle* StandWriteJournal::KyrOpn(std::uint32_t* err) {
   return ForwardingKyrApi::KyrOpn(err);
 }
 
+StandWriteJournal::ReadCall StandWriteJournal::OnTheStand(std::int32_t source, ReadCall read) {
+  return source == kDataFile ? ReadCall{} : std::move(read);
+}
+
+std::int32_t StandWriteJournal::Journaled(const void* handle, const char* function, const std::string& item,
+                                          const std::string& what, const ReadCall& read,
+                                          const std::function<std::int32_t()>& write, std::uint32_t* err,
+                                          bool counts) {
+  if (read && !KeepBefore(handle, Key(function, handle, item), what, read, err)) return 0;
+  const std::int32_t result = write();
+  Noted(handle, function, err, counts);
+  return result;
+}
+
 void StandWriteJournal::Noted(const void* handle, const char* function, const std::uint32_t* err, bool counts) {
   Returned(handle, function, err);
   const std::size_t entry = last_;
@@ -195,34 +214,26 @@ void StandWriteJournal::Clear() {
 // ---- the stand
 
 std::int32_t StandWriteJournal::KyrSetStandUserSettings(KyrHandle* handle, std::int32_t setting, std::uint32_t* err) {
-  const bool keep = KeepBefore(handle, Key("KyrSetStandUserSettings", handle), "the stand's user settings",
-                               [this, handle](std::uint32_t* e) -> PutBackCall {
-                                 const std::int32_t old = next().KyrGetStandUserSettings(handle, e);
-                                 return [this, handle, old](std::uint32_t* w) {
-                                   next().KyrSetStandUserSettings(Now(handle), old, w);
-                                 };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().KyrSetStandUserSettings(handle, setting, err);
-  Noted(handle, "KyrSetStandUserSettings", err);
-  return result;
+  return Journaled(handle, "KyrSetStandUserSettings", {}, "the stand's user settings",
+      [this, handle](std::uint32_t* e) -> PutBackCall {
+        const std::int32_t old = next().KyrGetStandUserSettings(handle, e);
+        return [this, handle, old](std::uint32_t* w) {
+          next().KyrSetStandUserSettings(Now(handle), old, w);
+        };
+      },
+      [&] { return next().KyrSetStandUserSettings(handle, setting, err); }, err);
 }
 
 std::int32_t StandWriteJournal::KyrSetAllTLMethods(KyrHandle* handle, std::int32_t methods, std::uint32_t* err) {
-  const bool keep = KeepBefore(handle, Key("KyrSetAllTLMethods", handle), "the stand's contrast methods",
-                               [this, handle](std::uint32_t* e) -> PutBackCall {
-                                 std::int32_t old = 0;
-                                 next().KyrGetAllTLMethods(handle, &old, e);
-                                 return [this, handle, old](std::uint32_t* w) {
-                                   next().KyrSetAllTLMethods(Now(handle), old, w);
-                                 };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().KyrSetAllTLMethods(handle, methods, err);
-  Noted(handle, "KyrSetAllTLMethods", err);
-  return result;
+  return Journaled(handle, "KyrSetAllTLMethods", {}, "the stand's contrast methods",
+      [this, handle](std::uint32_t* e) -> PutBackCall {
+        std::int32_t old = 0;
+        next().KyrGetAllTLMethods(handle, &old, e);
+        return [this, handle, old](std::uint32_t* w) {
+          next().KyrSetAllTLMethods(Now(handle), old, w);
+        };
+      },
+      [&] { return next().KyrSetAllTLMethods(handle, methods, err); }, err);
 }
 
 std::int32_t StandWriteJournal::KyrByPass(KyrHandle* handle, const char* command, const char* params, char* answer,
@@ -237,7 +248,7 @@ std::int32_t StandWriteJournal::KyrByPass(KyrHandle* handle, const char* command
   const std::vector<std::string> words = Words(line.substr(code.size()));
   std::string address;
   for (std::size_t i = 0; i < setting->addressWords && i < words.size(); ++i) address += " " + words[i];
-  const bool keep = KeepBefore(handle, Key("KyrByPass", handle, code + address), setting->what,
+  return Journaled(handle, "KyrByPass", code + address, setting->what,
       [this, handle, setting, address](std::uint32_t* e) -> PutBackCall {
         char old[kAnswerSize] = {};
         next().KyrByPass(handle, setting->read, address.empty() ? nullptr : address.c_str(), old, e);
@@ -249,11 +260,7 @@ std::int32_t StandWriteJournal::KyrByPass(KyrHandle* handle, const char* command
           next().KyrByPass(Now(handle), set.c_str(), value.c_str(), ignored, w);
         };
       },
-      err);
-  if (!keep) return 0;
-  const std::int32_t result = next().KyrByPass(handle, command, params, answer, err);
-  Noted(handle, "KyrByPass", err);
-  return result;
+      [&] { return next().KyrByPass(handle, command, params, answer, err); }, err);
 }
 
 // ---- focus drive
@@ -282,78 +289,58 @@ StandWriteJournal::PutBackCall StandWriteJournal::KeepThreshold(ZdrHandle* zdr, 
 }
 
 std::int32_t StandWriteJournal::ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
-  const bool keep = KeepBefore(zdr, Key("ZdrSetLowThreshold", zdr), "the focus drive's lower threshold",
-                               [this, zdr](std::uint32_t* e) {
-                                 return KeepThreshold(zdr, &qz::KyrApi::ZdrGetLowThreshold,
-                                                      &qz::KyrApi::ZdrSetLowThreshold, e);
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().ZdrSetLowThreshold(zdr, threshold, err);
-  Noted(zdr, "ZdrSetLowThreshold", err);
-  return result;
+  return Journaled(zdr, "ZdrSetLowThreshold", {}, "the focus drive's lower threshold",
+      [this, zdr](std::uint32_t* e) {
+        return KeepThreshold(zdr, &qz::KyrApi::ZdrGetLowThreshold,
+                             &qz::KyrApi::ZdrSetLowThreshold, e);
+      },
+      [&] { return next().ZdrSetLowThreshold(zdr, threshold, err); }, err);
 }
 
 std::int32_t StandWriteJournal::ZdrSetUpperThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
-  const bool keep = KeepBefore(zdr, Key("ZdrSetUpperThreshold", zdr), "the focus drive's upper threshold",
-                               [this, zdr](std::uint32_t* e) {
-                                 return KeepThreshold(zdr, &qz::KyrApi::ZdrGetUpperThreshold,
-                                                      &qz::KyrApi::ZdrSetUpperThreshold, e);
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().ZdrSetUpperThreshold(zdr, threshold, err);
-  Noted(zdr, "ZdrSetUpperThreshold", err);
-  return result;
+  return Journaled(zdr, "ZdrSetUpperThreshold", {}, "the focus drive's upper threshold",
+      [this, zdr](std::uint32_t* e) {
+        return KeepThreshold(zdr, &qz::KyrApi::ZdrGetUpperThreshold,
+                             &qz::KyrApi::ZdrSetUpperThreshold, e);
+      },
+      [&] { return next().ZdrSetUpperThreshold(zdr, threshold, err); }, err);
 }
 
 // ---- nosepiece
 
 std::int32_t StandWriteJournal::TurSetOperMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
-  const bool keep = KeepBefore(tur, Key("TurSetOperMode", tur), "the nosepiece's operating mode",
-                               [this, tur](std::uint32_t* e) -> PutBackCall {
-                                 const std::int32_t old = next().TurGetOperMode(tur, e);
-                                 return [this, tur, old](std::uint32_t* w) { next().TurSetOperMode(Now(tur), old, w); };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().TurSetOperMode(tur, mode, err);
-  Noted(tur, "TurSetOperMode", err, false);
-  return result;
+  return Journaled(tur, "TurSetOperMode", {}, "the nosepiece's operating mode",
+      [this, tur](std::uint32_t* e) -> PutBackCall {
+        const std::int32_t old = next().TurGetOperMode(tur, e);
+        return [this, tur, old](std::uint32_t* w) { next().TurSetOperMode(Now(tur), old, w); };
+      },
+      [&] { return next().TurSetOperMode(tur, mode, err); }, err, false);
 }
 
 std::int32_t StandWriteJournal::TurSetImmDryMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
-  const bool keep = KeepBefore(tur, Key("TurSetImmDryMode", tur), "the nosepiece's immersion mode",
-                               [this, tur](std::uint32_t* e) -> PutBackCall {
-                                 const std::int32_t old = next().TurGetImmDryMode(tur, e);
-                                 return [this, tur, old](std::uint32_t* w) { next().TurSetImmDryMode(Now(tur), old, w); };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().TurSetImmDryMode(tur, mode, err);
-  Noted(tur, "TurSetImmDryMode", err, false);
-  return result;
+  return Journaled(tur, "TurSetImmDryMode", {}, "the nosepiece's immersion mode",
+      [this, tur](std::uint32_t* e) -> PutBackCall {
+        const std::int32_t old = next().TurGetImmDryMode(tur, e);
+        return [this, tur, old](std::uint32_t* w) { next().TurSetImmDryMode(Now(tur), old, w); };
+      },
+      [&] { return next().TurSetImmDryMode(tur, mode, err); }, err, false);
 }
 
 std::int32_t StandWriteJournal::TurSetLensPosData(TurHandle* tur, std::int32_t source, std::int32_t position,
                                                   const char* key, std::int32_t value, std::uint32_t* err) {
   const std::string name = Text(key);
-  const std::string item = std::to_string(source) + " " + std::to_string(position) + " " + name;
+  const std::string item = Item(source, position) + " " + name;
   const std::string what = "\"" + name + "\" of objective " + std::to_string(position) +
                            (source == 2 ? " on the stand" : " in the nosepiece's data");
-  const bool keep = source == kDataFile || KeepBefore(tur, Key("TurSetLensPosData", tur, item), what,
-                               [this, tur, source, position, name](std::uint32_t* e) -> PutBackCall {
-                                 std::int32_t old = 0;
-                                 next().TurGetLensPosData(tur, source, position, name.c_str(), &old, e);
-                                 return [this, tur, source, position, name, old](std::uint32_t* w) {
-                                   next().TurSetLensPosData(Now(tur), source, position, name.c_str(), old, w);
-                                 };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().TurSetLensPosData(tur, source, position, key, value, err);
-  Noted(tur, "TurSetLensPosData", err);
-  return result;
+  return Journaled(tur, "TurSetLensPosData", item, what,
+      OnTheStand(source, [this, tur, source, position, name](std::uint32_t* e) -> PutBackCall {
+        std::int32_t old = 0;
+        next().TurGetLensPosData(tur, source, position, name.c_str(), &old, e);
+        return [this, tur, source, position, name, old](std::uint32_t* w) {
+          next().TurSetLensPosData(Now(tur), source, position, name.c_str(), old, w);
+        };
+      }),
+      [&] { return next().TurSetLensPosData(tur, source, position, key, value, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TurSetLensPosDataCM(TurHandle* tur, std::int32_t source, std::int32_t position,
@@ -361,191 +348,152 @@ std::int32_t StandWriteJournal::TurSetLensPosDataCM(TurHandle* tur, std::int32_t
                                                     std::int32_t v3, std::int32_t v4, std::int32_t v5,
                                                     std::uint32_t* err) {
   const std::string name = Text(key);
-  const std::string item = std::to_string(source) + " " + std::to_string(position) + " " + name;
-  const bool keep = source == kDataFile || KeepBefore(tur, Key("TurSetLensPosDataCM", tur, item),
-      "\"" + name + "\" of the contrast methods of objective " + std::to_string(position),
-      [this, tur, source, position, name](std::uint32_t* e) -> PutBackCall {
+  const std::string item = Item(source, position) + " " + name;
+  const std::string what = "\"" + name + "\" of the contrast methods of objective " + std::to_string(position);
+  return Journaled(tur, "TurSetLensPosDataCM", item, what,
+      OnTheStand(source, [this, tur, source, position, name](std::uint32_t* e) -> PutBackCall {
         std::array<std::int32_t, 5> old{};
         next().TurGetLensPosDataCM(tur, source, position, name.c_str(), &old[0], &old[1], &old[2], &old[3], &old[4],
                                    e);
         return [this, tur, source, position, name, old](std::uint32_t* w) {
-          next().TurSetLensPosDataCM(Now(tur), source, position, name.c_str(), old[0], old[1], old[2], old[3], old[4], w);
+          next().TurSetLensPosDataCM(Now(tur), source, position, name.c_str(), old[0], old[1], old[2], old[3], old[4],
+                                     w);
         };
-      },
-      err);
-  if (!keep) return 0;
-  const std::int32_t result = next().TurSetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err);
-  Noted(tur, "TurSetLensPosDataCM", err);
-  return result;
+      }),
+      [&] { return next().TurSetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err); }, err);
 }
 
 // ---- IC turret, stage, tube, tube optic
 
 std::int32_t StandWriteJournal::IctSetPosData(IctHandle* ict, std::int32_t source, std::int32_t position,
                                               std::int32_t code, std::uint32_t* err) {
-  const bool keep = source == kDataFile || KeepBefore(ict, Key("IctSetPosData", ict, std::to_string(source) + " " + std::to_string(position)),
-                               "the prism of IC turret position " + std::to_string(position),
-                               [this, ict, source, position](std::uint32_t* e) -> PutBackCall {
-                                 std::int32_t old = 0;
-                                 next().IctGetPosData(ict, source, position, &old, e);
-                                 return [this, ict, source, position, old](std::uint32_t* w) {
-                                   next().IctSetPosData(Now(ict), source, position, old, w);
-                                 };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().IctSetPosData(ict, source, position, code, err);
-  Noted(ict, "IctSetPosData", err);
-  return result;
+  return Journaled(ict, "IctSetPosData", Item(source, position),
+                   "the prism of IC turret position " + std::to_string(position),
+      OnTheStand(source, [this, ict, source, position](std::uint32_t* e) -> PutBackCall {
+        std::int32_t old = 0;
+        next().IctGetPosData(ict, source, position, &old, e);
+        return [this, ict, source, position, old](std::uint32_t* w) {
+          next().IctSetPosData(Now(ict), source, position, old, w);
+        };
+      }),
+      [&] { return next().IctSetPosData(ict, source, position, code, err); }, err);
 }
 
 std::int32_t StandWriteJournal::StgSetSpeed(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
-  const bool keep = KeepBefore(handle, Key("StgSetSpeed", handle), "the stage's speed",
-                               [this, handle](std::uint32_t* e) -> PutBackCall {
-                                 std::int32_t oldX = 0;
-                                 std::int32_t oldY = 0;
-                                 next().StgGetSpeed(handle, &oldX, &oldY, e);
-                                 return [this, handle, oldX, oldY](std::uint32_t* w) {
-                                   next().StgSetSpeed(Now(handle), oldX, oldY, w);
-                                 };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().StgSetSpeed(handle, x, y, err);
-  Noted(handle, "StgSetSpeed", err);
-  return result;
+  return Journaled(handle, "StgSetSpeed", {}, "the stage's speed",
+      [this, handle](std::uint32_t* e) -> PutBackCall {
+        std::int32_t oldX = 0;
+        std::int32_t oldY = 0;
+        next().StgGetSpeed(handle, &oldX, &oldY, e);
+        return [this, handle, oldX, oldY](std::uint32_t* w) {
+          next().StgSetSpeed(Now(handle), oldX, oldY, w);
+        };
+      },
+      [&] { return next().StgSetSpeed(handle, x, y, err); }, err);
 }
 
 std::int32_t StandWriteJournal::StgSetFactor(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
-  const bool keep = KeepBefore(handle, Key("StgSetFactor", handle), "the stage's motor type and spindle pitch",
-                               [this, handle](std::uint32_t* e) -> PutBackCall {
-                                 std::int32_t oldX = 0;
-                                 std::int32_t oldY = 0;
-                                 // 0: the stage does not report its factor.
-                                 if (next().StgGetFactor(handle, &oldX, &oldY, e) == 0) return PutBackCall{};
-                                 return [this, handle, oldX, oldY](std::uint32_t* w) {
-                                   next().StgSetFactor(Now(handle), oldX, oldY, w);
-                                 };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().StgSetFactor(handle, x, y, err);
-  Noted(handle, "StgSetFactor", err);
-  return result;
+  return Journaled(handle, "StgSetFactor", {}, "the stage's motor type and spindle pitch",
+      [this, handle](std::uint32_t* e) -> PutBackCall {
+        std::int32_t oldX = 0;
+        std::int32_t oldY = 0;
+        // 0: the stage does not report its factor.
+        if (next().StgGetFactor(handle, &oldX, &oldY, e) == 0) return PutBackCall{};
+        return [this, handle, oldX, oldY](std::uint32_t* w) {
+          next().StgSetFactor(Now(handle), oldX, oldY, w);
+        };
+      },
+      [&] { return next().StgSetFactor(handle, x, y, err); }, err);
 }
 
 // The tube's magnification factor and exits live in the tube's data file,
 // which the restore puts back whole: noted, not kept.
 std::int32_t StandWriteJournal::TubSetMagFactor(TubHandle* handle, std::int32_t position, std::uint32_t* err) {
-  const std::int32_t result = next().TubSetMagFactor(handle, position, err);
-  Noted(handle, "TubSetMagFactor", err);
-  return result;
+  return Journaled(handle, "TubSetMagFactor", {}, {}, {},
+                   [&] { return next().TubSetMagFactor(handle, position, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TubSetExitData(TubHandle* handle, const char* exit, const char* field,
                                                const char* value, std::uint32_t* err) {
-  const std::int32_t result = next().TubSetExitData(handle, exit, field, value, err);
-  Noted(handle, "TubSetExitData", err);
-  return result;
+  return Journaled(handle, "TubSetExitData", {}, {}, {},
+                   [&] { return next().TubSetExitData(handle, exit, field, value, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TubCreateNewExit(TubHandle* handle, const char* exit, std::uint32_t* err) {
-  const std::int32_t result = next().TubCreateNewExit(handle, exit, err);
-  Noted(handle, "TubCreateNewExit", err);
-  return result;
+  return Journaled(handle, "TubCreateNewExit", {}, {}, {},
+                   [&] { return next().TubCreateNewExit(handle, exit, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TubDeleteExit(TubHandle* handle, const char* exit, std::uint32_t* err) {
-  const std::int32_t result = next().TubDeleteExit(handle, exit, err);
-  Noted(handle, "TubDeleteExit", err);
-  return result;
+  return Journaled(handle, "TubDeleteExit", {}, {}, {},
+                   [&] { return next().TubDeleteExit(handle, exit, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TopSetCurrentPos(TopHandle* handle, std::int32_t position, std::uint32_t* err) {
-  const bool keep = KeepBefore(handle, Key("TopSetCurrentPos", handle), "the tube optic's position",
-                               [this, handle](std::uint32_t* e) -> PutBackCall {
-                                 const std::int32_t old = next().TopGetCurrentPos(handle, e);
-                                 return [this, handle, old](std::uint32_t* w) {
-                                   next().TopSetCurrentPos(Now(handle), old, w);
-                                 };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().TopSetCurrentPos(handle, position, err);
-  Noted(handle, "TopSetCurrentPos", err);
-  return result;
+  return Journaled(handle, "TopSetCurrentPos", {}, "the tube optic's position",
+      [this, handle](std::uint32_t* e) -> PutBackCall {
+        const std::int32_t old = next().TopGetCurrentPos(handle, e);
+        return [this, handle, old](std::uint32_t* w) {
+          next().TopSetCurrentPos(Now(handle), old, w);
+        };
+      },
+      [&] { return next().TopSetCurrentPos(handle, position, err); }, err);
 }
 
 // ---- fluorescence, transmitted light
 
 std::int32_t StandWriteJournal::FloSetPosName(FloHandle* flo, std::int32_t source, std::int32_t pos, const char* name,
                                               std::uint32_t* err) {
-  const bool keep = source == kDataFile || KeepBefore(flo, Key("FloSetPosName", flo, std::to_string(source) + " " + std::to_string(pos)),
-                               "the name of filter cube " + std::to_string(pos),
-                               [this, flo, source, pos](std::uint32_t* e) -> PutBackCall {
-                                 char old[kTextSize] = {};
-                                 next().FloGetPosName(flo, source, pos, old, sizeof old, e);
-                                 const std::string text = BufferText(old, sizeof old);
-                                 return [this, flo, source, pos, text](std::uint32_t* w) {
-                                   next().FloSetPosName(Now(flo), source, pos, text.c_str(), w);
-                                 };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().FloSetPosName(flo, source, pos, name, err);
-  Noted(flo, "FloSetPosName", err);
-  return result;
+  return Journaled(flo, "FloSetPosName", Item(source, pos), "the name of filter cube " + std::to_string(pos),
+      OnTheStand(source, [this, flo, source, pos](std::uint32_t* e) -> PutBackCall {
+        char old[kTextSize] = {};
+        next().FloGetPosName(flo, source, pos, old, sizeof old, e);
+        const std::string text = BufferText(old, sizeof old);
+        return [this, flo, source, pos, text](std::uint32_t* w) {
+          next().FloSetPosName(Now(flo), source, pos, text.c_str(), w);
+        };
+      }),
+      [&] { return next().FloSetPosName(flo, source, pos, name, err); }, err);
 }
 
 std::int32_t StandWriteJournal::FloSetPosDescription(FloHandle* flo, std::int32_t pos, const char* text,
                                                      std::uint32_t* err) {
-  const bool keep = KeepBefore(flo, Key("FloSetPosDescription", flo, std::to_string(pos)),
-                               "the description of filter cube " + std::to_string(pos),
-                               [this, flo, pos](std::uint32_t* e) -> PutBackCall {
-                                 char old[kTextSize] = {};
-                                 next().FloGetPosDescription(flo, pos, old, sizeof old, e);
-                                 const std::string kept = BufferText(old, sizeof old);
-                                 return [this, flo, pos, kept](std::uint32_t* w) {
-                                   next().FloSetPosDescription(Now(flo), pos, kept.c_str(), w);
-                                 };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().FloSetPosDescription(flo, pos, text, err);
-  Noted(flo, "FloSetPosDescription", err);
-  return result;
+  return Journaled(flo, "FloSetPosDescription", std::to_string(pos),
+                   "the description of filter cube " + std::to_string(pos),
+      [this, flo, pos](std::uint32_t* e) -> PutBackCall {
+        char old[kTextSize] = {};
+        next().FloGetPosDescription(flo, pos, old, sizeof old, e);
+        const std::string kept = BufferText(old, sizeof old);
+        return [this, flo, pos, kept](std::uint32_t* w) {
+          next().FloSetPosDescription(Now(flo), pos, kept.c_str(), w);
+        };
+      },
+      [&] { return next().FloSetPosDescription(flo, pos, text, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TrdSetTopLensType(TrdHandle* trd, std::int32_t type, std::uint32_t* err) {
-  const bool keep = KeepBefore(trd, Key("TrdSetTopLensType", trd), "the condenser's top lens",
-                               [this, trd](std::uint32_t* e) -> PutBackCall {
-                                 const std::int32_t old = next().TrdGetTopLensType(trd, e);
-                                 return [this, trd, old](std::uint32_t* w) { next().TrdSetTopLensType(Now(trd), old, w); };
-                               },
-                               err);
-  if (!keep) return 0;
-  const std::int32_t result = next().TrdSetTopLensType(trd, type, err);
-  Noted(trd, "TrdSetTopLensType", err);
-  return result;
+  return Journaled(trd, "TrdSetTopLensType", {}, "the condenser's top lens",
+      [this, trd](std::uint32_t* e) -> PutBackCall {
+        const std::int32_t old = next().TrdGetTopLensType(trd, e);
+        return [this, trd, old](std::uint32_t* w) { next().TrdSetTopLensType(Now(trd), old, w); };
+      },
+      [&] { return next().TrdSetTopLensType(trd, type, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TrdSetCondDiskPosFiltername(TrdHandle* trd, std::int32_t source, std::int32_t pos,
                                                             const char* name, std::uint32_t* err) {
-  const bool keep = source == kDataFile || KeepBefore(trd, Key("TrdSetCondDiskPosFiltername", trd, std::to_string(source) + " " + std::to_string(pos)),
-      "the name of condenser disc position " + std::to_string(pos) + (source == 2 ? " on the stand" : ""),
-      [this, trd, source, pos](std::uint32_t* e) -> PutBackCall {
+  const std::string what =
+      "the name of condenser disc position " + std::to_string(pos) + (source == 2 ? " on the stand" : "");
+  return Journaled(trd, "TrdSetCondDiskPosFiltername", Item(source, pos), what,
+      OnTheStand(source, [this, trd, source, pos](std::uint32_t* e) -> PutBackCall {
         char old[kTextSize] = {};
         next().TrdGetCondDiskPosFiltername(trd, source, pos, old, sizeof old, e);
         const std::string text = BufferText(old, sizeof old);
         return [this, trd, source, pos, text](std::uint32_t* w) {
           next().TrdSetCondDiskPosFiltername(Now(trd), source, pos, text.c_str(), w);
         };
-      },
-      err);
-  if (!keep) return 0;
-  const std::int32_t result = next().TrdSetCondDiskPosFiltername(trd, source, pos, name, err);
-  Noted(trd, "TrdSetCondDiskPosFiltername", err);
-  return result;
+      }),
+      [&] { return next().TrdSetCondDiskPosFiltername(trd, source, pos, name, err); }, err);
 }
 
 }  // namespace sundrell

@@ -112,8 +112,18 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   // reads its value and gives the call that writes it back (empty when the
   // read failed; its error record is taken). False when the stand did not
   // answer the read: the write is then left out, failing as the read did.
-  bool KeepBefore(const void* handle, const std::string& key, const std::string& what,
-                  const std::function<PutBackCall(std::uint32_t* err)>& read, std::uint32_t* err);
+  using ReadCall = std::function<PutBackCall(std::uint32_t* err)>;
+  bool KeepBefore(const void* handle, const std::string& key, const std::string& what, const ReadCall& read,
+                  std::uint32_t* err);
+  // A write made by write through function on the component of handle:
+  // kept before (the setting item of it, what for the user) as read reads
+  // it, unless read is empty (a setting a data file holds), then noted.
+  std::int32_t Journaled(const void* handle, const char* function, const std::string& item, const std::string& what,
+                         const ReadCall& read, const std::function<std::int32_t()>& write, std::uint32_t* err,
+                         bool counts = true);
+  // read for a setting of source; none for one the component's data file
+  // holds (noted, not kept: the restore puts the file back whole).
+  static ReadCall OnTheStand(std::int32_t source, ReadCall read);
   // After a write of the setting last kept or met on the component of
   // handle: a success counts as a change while counting, unless it only
   // switched an operating mode.

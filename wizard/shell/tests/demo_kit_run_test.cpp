@@ -28,6 +28,16 @@ class DemoKitRun : public wiztest::DemoKitRig {
     dialog->SetCloseWindow([this] { ++closes; });
     dialog->OnInitDialog();
   }
+  // Start, a written objectives change, Cancel.
+  void StartAndCancelAfterAnObjectivesChange() {
+    dialog->sheet().SetModalLoop([](sundrell::WizardFrame& frame) {
+      auto& sheet = static_cast<sundrell::CWizSheet&>(frame);
+      sheet.stand()->changeFlags[sundrell::kChangedObjectives] = 1;
+      sheet.PressCancel();
+    });
+    dialog->OnShowWindow(true);
+    dialog->OnStart();
+  }
 
   std::unique_ptr<sundrell::CSundrellDlg> dialog;
   int closes = 0;
@@ -76,13 +86,7 @@ TEST_F(DemoKitRun, CancelAfterAWrittenChangeRestoresTheObjectives) {
     ++restores;
     restore.OnContinue();
   });
-  dialog->sheet().SetModalLoop([&](sundrell::WizardFrame& frame) {
-    auto& sheet = static_cast<sundrell::CWizSheet&>(frame);
-    sheet.stand()->changeFlags[sundrell::kChangedObjectives] = 1;
-    sheet.PressCancel();
-  });
-  dialog->OnShowWindow(true);
-  dialog->OnStart();
+  StartAndCancelAfterAnObjectivesChange();
   EXPECT_EQ(restores, 1);
   EXPECT_EQ(dialog->restoreDialog().view().Text(sundrell::restorectl::kText), "Restore was completed successfully.");
   EXPECT_EQ(closes, 1);
@@ -244,13 +248,7 @@ TEST_F(DemoKitRun, ADataFileLargerThanTheKitsLimitIsRefusedByName) {
   const std::filesystem::path lens = std::filesystem::path(root) / "mic" / "lens_kev2.dat";
   std::filesystem::resize_file(lens, std::uintmax_t{2} << 30);
   recorded.messages.answers = {qzui::MessageResult::Yes};
-  dialog->sheet().SetModalLoop([&](sundrell::WizardFrame& frame) {
-    auto& sheet = static_cast<sundrell::CWizSheet&>(frame);
-    sheet.stand()->changeFlags[sundrell::kChangedObjectives] = 1;
-    sheet.PressCancel();
-  });
-  dialog->OnShowWindow(true);
-  dialog->OnStart();
+  StartAndCancelAfterAnObjectivesChange();
   std::size_t named = 0;
   for (const auto& box : recorded.messages.shown)
     if (box.text.find(lens.string()) != std::string::npos) ++named;

@@ -43,6 +43,17 @@ inline std::map<std::string, std::string> KitFiles(const std::string& root) {
   return files;
 }
 
+// The lines of old that now lacks ("  -line") and those of now that old
+// lacks ("  +line"), a line each.
+inline std::string LineChanges(const std::vector<std::string>& old, const std::vector<std::string>& now) {
+  std::string report;
+  for (const std::string& line : old)
+    if (std::find(now.begin(), now.end(), line) == now.end()) report += "  -" + line + "\n";
+  for (const std::string& line : now)
+    if (std::find(old.begin(), old.end(), line) == old.end()) report += "  +" + line + "\n";
+  return report;
+}
+
 // The files that differ between two pictures of a kit, with the lines that
 // changed ("-" before, "+" after). The port handle the serial layer records
 // in a port's settings as it opens and closes the port ("CID=") is none of
@@ -70,10 +81,7 @@ inline std::string KitDifferences(const std::map<std::string, std::string>& befo
     const std::vector<std::string> now = a != after.end() ? lines(a->second) : std::vector<std::string>{};
     if (b != before.end() && a != after.end() && old == now) continue;
     report += name + (b == before.end() ? " (new)" : a == after.end() ? " (gone)" : "") + ":\n";
-    for (const std::string& line : old)
-      if (std::find(now.begin(), now.end(), line) == now.end()) report += "  -" + line + "\n";
-    for (const std::string& line : now)
-      if (std::find(old.begin(), old.end(), line) == old.end()) report += "  +" + line + "\n";
+    report += LineChanges(old, now);
   }
   return report;
 }
@@ -101,12 +109,7 @@ std::string StateDifferences(const std::string& before, const std::string& after
   };
   const std::vector<std::string> old = lines(before);
   const std::vector<std::string> now = lines(after);
-  std::string report;
-  for (const std::string& line : old)
-    if (std::find(now.begin(), now.end(), line) == now.end()) report += "  -" + line + "\n";
-  for (const std::string& line : now)
-    if (std::find(old.begin(), old.end(), line) == old.end()) report += "  +" + line + "\n";
-  return report;
+  return LineChanges(old, now);
 }
 
 // One program run on the kit: the services and the main dialog as main()
