@@ -87,8 +87,10 @@ bool CStand::Init() {
   }
   if (writeJournal != nullptr) {
     const std::array<void*, 12> now = Handles();
+    std::vector<StandWriteJournal::Reopened> reopened;
     for (std::size_t i = 0; i < now.size(); ++i)
-      if (before[i] != nullptr && now[i] != nullptr && before[i] != now[i]) writeJournal->Rebind(before[i], now[i]);
+      if (before[i] != nullptr) reopened.emplace_back(before[i], now[i]);
+    writeJournal->Rebind(reopened);
   }
   DetermineStandType();
   BuildLists();

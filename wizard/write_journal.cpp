@@ -1,8 +1,6 @@
 #include "wizard/write_journal.h"
 
 #include <array>
-#include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "wizard/buffer_text.h"
@@ -19,10 +17,8 @@ constexpr std::int32_t kPortClass = 1;
 // The source of data that a component keeps in its data file.
 constexpr std::int32_t kDataFile = 1;
 
-std::string Key(const char* function, const void* handle, const std::string& item = std::string()) {
-  char address[32];
-  std::snprintf(address, sizeof address, "%p", handle);
-  return std::string(function) + " " + address + (item.empty() ? "" : " " + item);
+std::string Key(const char* function, std::size_t component, const std::string& item) {
+  return std::string(function) + " " + std::to_string(component) + (item.empty() ? "" : " " + item);
 }
 
 std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
@@ -86,7 +82,7 @@ bool StandWriteJournal::KeepBefore(const void* handle, const std::string& key, c
     last_ = kept_.size();
     keys_[key] = last_;
     std::string why = putBack ? std::string() : std::string("not reported");
-    kept_.push_back({key, what, std::move(putBack), std::move(why)});
+    kept_.push_back({key, Component(handle), handle, what, std::move(putBack), std::move(why)});
     return true;
   }
   ErrorRecord record{};
@@ -101,7 +97,7 @@ bool StandWriteJournal::KeepBefore(const void* handle, const std::string& key, c
   }
   last_ = kept_.size();
   keys_[key] = last_;
-  kept_.push_back({key, what, {}, BufferText(record.text, sizeof record.text)});
+  kept_.push_back({key, Component(handle), handle, what, {}, BufferText(record.text, sizeof record.text)});
   return true;
 }
 
@@ -149,7 +145,7 @@ std::int32_t StandWriteJournal::Journaled(const void* handle, const char* functi
                                           const std::string& what, const ReadCall& read,
                                           const std::function<std::int32_t()>& write, std::uint32_t* err,
                                           bool counts) {
-  if (read && !KeepBefore(handle, Key(function, handle, item), what, read, err)) return 0;
+  if (read && !KeepBefore(handle, Key(function, Component(handle), item), what, read, err)) return 0;
   const std::int32_t result = write();
   Noted(handle, function, err, counts);
   return result;
@@ -183,24 +179,56 @@ std::vector<StandWriteJournal::Failure> StandWriteJournal::PutBack() {
       failures.push_back({it->what, "it could not be read before it was changed (" + it->why + ")"});
       continue;
     }
+    const auto now = handles_.find(it->component);
+    if (now == handles_.end()) {
+      failures.push_back({it->what, "its unit is no longer open"});
+      continue;
+    }
+    putBackFrom_ = it->handle;
+    putBackTo_ = now->second;
     std::uint32_t err = 0;
     it->putBack(&err);
     if (err != 0) failures.push_back({it->what, TakeErrorText()});
   }
+  putBackFrom_ = nullptr;
+  putBackTo_ = nullptr;
   puttingBack_ = false;
   Clear();
   return failures;
 }
 
-void StandWriteJournal::Rebind(const void* before, void* now) {
-  for (auto& [old, current] : rebound_)
-    if (current == before) current = now;
-  rebound_[before] = now;
+std::size_t StandWriteJournal::Component(const void* handle) {
+  const auto known = components_.find(handle);
+  if (known != components_.end()) return known->second;
+  const std::size_t component = nextComponent_++;
+  components_[handle] = component;
+  handles_[component] = const_cast<void*>(handle);
+  return component;
+}
+
+void StandWriteJournal::Rebind(const std::vector<Reopened>& reopened) {
+  std::vector<std::pair<std::size_t, void*>> moved;
+  for (const auto& [before, now] : reopened) {
+    const auto known = components_.find(before);
+    if (known == components_.end()) continue;
+    moved.emplace_back(known->second, now);
+    handles_.erase(known->second);
+    components_.erase(known);
+  }
+  for (const auto& [component, now] : moved) {
+    if (now == nullptr) continue;
+    // An address met before belongs to this component now.
+    if (const auto stale = components_.find(now); stale != components_.end()) {
+      handles_.erase(stale->second);
+      components_.erase(stale);
+    }
+    components_[now] = component;
+    handles_[component] = now;
+  }
 }
 
 void* StandWriteJournal::Resolve(const void* handle) const {
-  const auto found = rebound_.find(handle);
-  return found != rebound_.end() ? found->second : const_cast<void*>(handle);
+  return handle == putBackFrom_ ? putBackTo_ : const_cast<void*>(handle);
 }
 
 void StandWriteJournal::Clear() {

@@ -45,9 +45,13 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   std::vector<Failure> PutBack();
   // Forgets every kept setting and change.
   void Clear();
-  // A component opened anew: settings kept through the handle before are
-  // put back through the handle now.
-  void Rebind(const void* before, void* now);
+  // The stand opened anew: each component's handle before and its handle
+  // now (null: it is not open now). Settings kept through the handle before
+  // are the same settings through the handle now, and are put back through
+  // it. All pairs are taken at once: a handle now may have the address of
+  // another component's handle before.
+  using Reopened = std::pair<const void*, void*>;
+  void Rebind(const std::vector<Reopened>& reopened);
   // How many settings are kept.
   std::size_t KeptCount() const { return kept_.size(); }
   // How many writes were noted so far; UndoSince forgets the ones noted
@@ -102,6 +106,8 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   using PutBackCall = std::function<void(std::uint32_t* err)>;
   struct Kept {
     std::string key;
+    std::size_t component;  // the identity of the component written
+    const void* handle;     // its handle at the time
     std::string what;
     PutBackCall putBack;  // empty: the value could not be read before the write
     std::string why;      // the read's error when it could not
@@ -133,7 +139,9 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   using ThresholdGet = std::int32_t (qz::KyrApi::*)(ZdrHandle*, std::uint32_t*);
   using ThresholdSet = std::int32_t (qz::KyrApi::*)(ZdrHandle*, std::int32_t, std::uint32_t*);
   PutBackCall KeepThreshold(ZdrHandle* zdr, ThresholdGet get, ThresholdSet set, std::uint32_t* err);
-  // The handle a kept handle stands for now.
+  // The identity of the component of a handle open now.
+  std::size_t Component(const void* handle);
+  // The handle a kept handle stands for now (while putting back).
   void* Resolve(const void* handle) const;
   template <class Handle>
   Handle* Now(Handle* handle) const {
@@ -153,7 +161,11 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   std::size_t last_ = 0;                      // the entry of the write in hand
   std::optional<ErrorRecord> pending_;         // a read's failure given as a write's
   std::map<const void*, std::string> units_;
-  std::map<const void*, void*> rebound_;
+  std::map<const void*, std::size_t> components_;  // handle open now -> identity
+  std::map<std::size_t, void*> handles_;            // identity -> handle open now
+  std::size_t nextComponent_ = 0;
+  const void* putBackFrom_ = nullptr;  // while putting back: the entry's handle
+  void* putBackTo_ = nullptr;          // and its component's handle now
   // A call: the component's handle and the function.
   using Call = std::pair<const void*, std::string>;
   Call lastFailed_;

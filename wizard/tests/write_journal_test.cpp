@@ -160,11 +160,61 @@ TEST(WriteJournal, KeptValuesGoBackThroughTheHandlesOfTheNewOpen) {
   std::uint32_t err = 0;
   journal.TrdSetTopLensType(kCondenser, 1, &err);
   TrdHandle* const reopened = FakeKyrApi::Handle<TrdHandle>(13);
-  journal.Rebind(kCondenser, reopened);
+  journal.Rebind({{kCondenser, reopened}});
   kyr.ClearCalls();
   journal.PutBack();
   ASSERT_EQ(kyr.CallCount("TrdSetTopLensType"), 1);
   EXPECT_EQ(kyr.CallsTo("TrdSetTopLensType")[0].Arg("trd"), FakeKyrApi::Describe(reopened));
+}
+
+// A new open may give one unit the address another unit had before: each
+// setting stays its own unit's, is kept once however often the stand was
+// opened, and goes back through its unit's handle of the last open.
+TEST(WriteJournal, ReopeningsThatReuseAddressesKeepEachSettingOnceOnItsOwnUnit) {
+  FakeKyrApi kyr;
+  kyr.On("TurGetOperMode").Returns(1);
+  kyr.On("ZdrGetLowThreshold").Returns(500);
+  StandWriteJournal journal(kyr);
+  std::uint32_t err = 0;
+  TurHandle* const turret = FakeKyrApi::Handle<TurHandle>(21);
+  ZdrHandle* const focus = FakeKyrApi::Handle<ZdrHandle>(22);
+  journal.TurSetOperMode(turret, 0, &err);
+  journal.ZdrSetLowThreshold(focus, 100, &err);
+  // The focus drive now has the turret's old address.
+  TurHandle* const turretNow = FakeKyrApi::Handle<TurHandle>(23);
+  ZdrHandle* const focusNow = FakeKyrApi::Handle<ZdrHandle>(21);
+  journal.Rebind({{focus, focusNow}, {turret, turretNow}});
+  journal.TurSetOperMode(turretNow, 2, &err);
+  journal.ZdrSetLowThreshold(focusNow, 200, &err);
+  EXPECT_EQ(kyr.CallCount("TurGetOperMode"), 1);
+  EXPECT_EQ(kyr.CallCount("ZdrGetLowThreshold"), 1);
+  // Opened once more, every unit where it was.
+  journal.Rebind({{focusNow, focusNow}, {turretNow, turretNow}});
+  kyr.ClearCalls();
+  EXPECT_TRUE(journal.PutBack().empty());
+  ASSERT_EQ(kyr.CallCount("TurSetOperMode"), 1);
+  EXPECT_EQ(kyr.CallsTo("TurSetOperMode")[0].Arg("tur"), FakeKyrApi::Describe(turretNow));
+  EXPECT_EQ(kyr.CallsTo("TurSetOperMode")[0].Arg("mode"), "1");
+  ASSERT_EQ(kyr.CallCount("ZdrSetLowThreshold"), 1);
+  EXPECT_EQ(kyr.CallsTo("ZdrSetLowThreshold")[0].Arg("zdr"), FakeKyrApi::Describe(focusNow));
+  EXPECT_EQ(kyr.CallsTo("ZdrSetLowThreshold")[0].Arg("threshold"), "500");
+}
+
+// A unit the new open did not open again is not written through the handle
+// it had: its settings are named as not put back.
+TEST(WriteJournal, ASettingOfAUnitNoLongerOpenIsNamedAndNotWritten) {
+  FakeKyrApi kyr;
+  kyr.On("TrdGetTopLensType").Returns(3);
+  StandWriteJournal journal(kyr);
+  std::uint32_t err = 0;
+  journal.TrdSetTopLensType(kCondenser, 1, &err);
+  journal.Rebind({{kCondenser, nullptr}});
+  kyr.ClearCalls();
+  const std::vector<StandWriteJournal::Failure> failures = journal.PutBack();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].what, "the condenser's top lens");
+  EXPECT_EQ(failures[0].why, "its unit is no longer open");
+  EXPECT_EQ(kyr.CallCount("TrdSetTopLensType"), 0);
 }
 
 }  // namespace
