@@ -11,17 +11,26 @@
 #include <fstream>
 #include <string>
 
+#include "platform/usage.h"
 #include "simulator/qz_simulator.h"
 
 namespace {
 
-void Usage() {
+void Usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--state FILE] [--loader]\n"
       "                  [--motion-scale F] [--line-time]\n"
       "       qzstandsim --list\n",
-      stderr);
+      to);
 }
+
+// "qzstandsim --help": what it is before its usage, and what it uses after.
+constexpr const char* kAbout =
+    "qzstandsim - plays one stand or unit of the QZ microscope kit on a pseudo-terminal\n"
+    "until it is interrupted; it prints QZ_COMPORT_<n>=<device> for the kit's programs.\n\n";
+constexpr const char* kFiles =
+    "\nThe profiles (simulator/profiles/*.ini, or $QZ_SIM_PROFILES) name the stands and\n"
+    "units; --list prints them. --transcript writes the bytes of the line to FILE.\n";
 
 // The n of "COMn" (any case) or of a plain number; 0 when neither.
 int PortNumber(const std::string& text) {
@@ -61,6 +70,11 @@ bool WriteState(const qzsim::Simulator& simulator, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv)) {
+    std::fputs(kAbout, stdout);
+    Usage(stdout);
+    return plat::PrintHelp({kFiles});
+  }
   std::string profileName;
   std::string statePath;
   int port = 1;

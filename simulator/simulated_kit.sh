@@ -62,9 +62,15 @@ if [[ ${1:-} == --stands ]]; then
   exit 0
 fi
 
+[[ -d ${1:-$top/build} ]] || { echo "simulated_kit: no build directory ${1:-$top/build}" >&2; exit 2; }
 build=$(cd "${1:-$top/build}" && pwd)
 stand=${3:-qzkev2}
 kit=${2:-$build/kit-sim-$stand}
+# The kit's folder is made, the folder it goes into must be there.
+[[ -d $(dirname "$kit") ]] || {
+  echo "simulated_kit: the folder $(dirname "$kit") for the kit does not exist; make it first (mkdir -p $(dirname "$kit"))" >&2
+  exit 2
+}
 sim="$build/bin/qzstandsim"
 [[ -x $sim ]] || { echo "simulated_kit: $sim is not built" >&2; exit 2; }
 family=$(stand_kit "$stand") || { echo "simulated_kit: no kit for stand '$stand'; stands: $stands" >&2; exit 2; }
@@ -216,6 +222,9 @@ current_stand_kit() {
     sed -i "s|_kev2\.dat|_${marker}dat|g" "$kit/phys.ini"
   fi
   sed -i "s|KEV2|$stand_id|g" "$kit/phys.ini"
+  # The stand's link settings name its download section.
+  sed -i "1,/^\[/ { s|section SKEV2 of phys.ini): the current upright stand|section S$stand_id of phys.ini): the simulated stand $stand| }" \
+    "$kit/mic/stand_${marker}dat"
   reflector "$kit/mic/fluomod_${marker}dat" 8 "$word"
   configure_components "$stand_id" "$@"
   case $stand_id in
@@ -401,6 +410,27 @@ if [[ -f $kit/simulator.pid ]]; then
   fi
   rm -f "$kit/simulator.pid"
 fi
+# The kit's own README (the demo kit's belongs to the source tree).
+kit_readme() {
+  cat >"$kit/README.md" <<README
+# A kit on the simulated stand $stand
+
+Made by \`simulator/simulated_kit.sh\` of the QZ microscope kit from its demo
+kit: the stand $stand and the components it drives are on COM1 in hardware
+mode (mode 1 in \`kyr.ini\`, the logical configuration); the others, the
+objective data among them, stay in demo mode (mode 0). \`phys.ini\` is the
+physical configuration; \`mic/\` holds the data files, the server maps
+(\`*.api\`) and the programs' help (\`mic/MicEng.html\` and the pages it
+links); \`LOG/\` the simulator's transcript and the stand's traffic logs.
+
+The stand is played by \`qzstandsim --profile $stand\` on a pseudo-terminal:
+\`source simulator.env\` in the shell that runs the kit's programs sets
+\`QZ_COMPORT_1\` to it; \`kill \$(cat simulator.pid)\` stops it. With the
+stand's real serial device in \`QZ_COMPORT_1\` instead (for example
+\`/dev/ttyUSB0\`), the kit drives the real stand.
+README
+}
+
 if ((fresh)); then
   rm -rf "$kit"
   cp -r "$demo" "$kit"
@@ -412,6 +442,7 @@ if ((fresh)); then
     older) older_stand_kit $args ;;
     stereo) stereo_kit ;;
   esac
+  kit_readme
   echo "$stand" >"$stamp"
 fi
 mkdir -p "$kit/LOG"

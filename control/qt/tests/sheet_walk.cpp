@@ -8,6 +8,7 @@
 // script passes on). A message box or a modal window that
 // is not prescribed for the stand fails the walk. The stereo stand is
 // handed over to the stereo control, which must start on it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -239,6 +240,9 @@ TEST_P(SheetWalk, OpensEverySheetWithoutAnUnprescribedBox) {
   EXPECT_EQ(unprescribed, "");
   EXPECT_FALSE(opened.empty());
   EXPECT_TRUE(processes.started.empty());
+  // Every Help button finds its topic in the help the kit ships.
+  EXPECT_GE(help.requests.size(), opened.size());
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(help.requests), ::testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stands, SheetWalk, ::testing::ValuesIn(KitStands()),
