@@ -22,19 +22,6 @@ using plat::Contains;
 
 std::string BufferText(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
 
-// Port and protocol errors of a line on which the device no longer answers.
-bool IsLineLost(const ErrorRecord& record) {
-  if (record.errClass != 1) return false;
-  switch (record.number) {
-    case 502:  // port error
-    case 503:  // timed out
-    case 513:  // not connected with the PC
-    case 514:  // no connection possible
-      return true;
-    default: return false;
-  }
-}
-
 const std::map<std::int32_t, std::string>& ConnectionTexts() {
   static const std::map<std::int32_t, std::string> kEnglish{
       {text::kStandDoesNotAnswer,
@@ -147,7 +134,7 @@ int CMicSession::Report(std::int32_t captionId, std::int32_t hintId) {
   kyr_.KyrGetLastError(&record);
   const std::string caption = captionId != 0 ? TextOr(ui_.strings, captionId, ConnectionTexts())
                                              : ui_.strings.Text(ModuleCaptionId(record.module));
-  lastErrorLineLost_ = IsLineLost(record);
+  lastErrorLineLost_ = qz::IsLineLost(record);
   lastErrorNotConfigured_ = record.number == 37 && record.errClass == 3;
   if (lastErrorNotConfigured_) return 1;
   if (gate_ != nullptr && !gate_->Admit(record)) return 1;

@@ -132,7 +132,7 @@ void CObjective::Load(int position) {
 bool CObjective::Save(int position) {
   if (stand == nullptr) return false;
   int failures = 0;
-  plat::ProfileWriteBatch writes;
+  SaveBatch save(*stand, qz::server::kTypeTurret);
   std::optional<qz::AckModeBracket> bracket;
   if (stand->NosepieceHardwareMode() != 0)
     bracket.emplace(
@@ -172,7 +172,7 @@ bool CObjective::Save(int position) {
     dipDepth = record.focDip;
   }
   bracket.reset();
-  if (!stand->CommitWrites(writes, qz::server::kTypeTurret)) ++failures;
+  if (!save.Commit()) ++failures;
   return failures == 0;
 }
 
@@ -209,7 +209,10 @@ void CTurret::Load() {
 
   LoadPositions(objectives, currentList);
   if ((type == kStandKev || type == kStandNewerOska) && RepairParfocality()) LoadPositions(objectives, currentList);
-  LoadPositions(loadedObjectives, loadedList);
+  // The records as loaded are a copy: each position is read once.
+  loadedObjectives = objectives;
+  loadedList.assign(currentList.size(), nullptr);
+  for (std::size_t i = 0; i < loadedList.size(); ++i) loadedList[i] = &loadedObjectives[i];
   BuildObjectiveOrderAscending();
   BuildObjectiveOrderDescending();
 }

@@ -91,6 +91,7 @@ TEST(NosepieceCalls, AnObjectiveLoadedAndSaved) {
   for (const CallCase& c : cases) Check(c, 1, table);
 }
 
+// Each position is read once; the records as loaded are a copy.
 TEST(NosepieceCalls, TheNosepieceLoaded) {
   const ObjectiveTable table{{1, Record(7, 1)}};
   auto load = [](WizardRig& r) { r.stand.turret.Load(); };
@@ -100,17 +101,9 @@ TEST(NosepieceCalls, TheNosepieceLoaded) {
         "LenGetDescription 200 731003", "TurGetLensPosData 2 1 Mag", "TurGetLensPosData 2 1 Phase",
         "TurGetLensPosData 2 1 DIM", "TurGetLensPosData 2 1 Parf", "TurGetLensPosData 2 1 Step",
         "TurGetLensPosData 2 1 ApertDia", "TurGetLensPosData 2 1 FieldDia", "TurGetLensPosData 2 1 ConTop",
-        "TurGetLensPosData 2 1 LmpSet", "TurGetLensPosData 2 1 FocLow", "TurGetLensPosData 2 1 Lens",
-        "LenGetDescription 200 731003", "TurGetLensPosData 2 1 Mag", "TurGetLensPosData 2 1 Phase",
-        "TurGetLensPosData 2 1 DIM", "TurGetLensPosData 2 1 Parf", "TurGetLensPosData 2 1 Step",
-        "TurGetLensPosData 2 1 ApertDia", "TurGetLensPosData 2 1 FieldDia", "TurGetLensPosData 2 1 ConTop",
         "TurGetLensPosData 2 1 LmpSet", "TurGetLensPosData 2 1 FocLow"}},
       {"load, the nosepiece id refused", "KEV2", [](WizardRig& r) { r.kyr.On("TurGetID").Default(Refused()); }, load,
        {"TurSelectUnits Control", "TurGetHardwareMode", "TurGetID", "KyrGetLastError", "TurGetUpperLimit",
-        "TurGetLensPosData 2 1 Lens", "LenGetDescription 200 731003", "TurGetLensPosData 2 1 Mag",
-        "TurGetLensPosData 2 1 Phase", "TurGetLensPosData 2 1 DIM", "TurGetLensPosData 2 1 Parf",
-        "TurGetLensPosData 2 1 Step", "TurGetLensPosData 2 1 ApertDia", "TurGetLensPosData 2 1 FieldDia",
-        "TurGetLensPosData 2 1 ConTop", "TurGetLensPosData 2 1 LmpSet", "TurGetLensPosData 2 1 FocLow",
         "TurGetLensPosData 2 1 Lens", "LenGetDescription 200 731003", "TurGetLensPosData 2 1 Mag",
         "TurGetLensPosData 2 1 Phase", "TurGetLensPosData 2 1 DIM", "TurGetLensPosData 2 1 Parf",
         "TurGetLensPosData 2 1 Step", "TurGetLensPosData 2 1 ApertDia", "TurGetLensPosData 2 1 FieldDia",

@@ -136,11 +136,8 @@ TEST_F(NosepieceTest, FixUpsOnLoadAreWrittenBackWhereTheStandTypeAsksForIt) {
     const std::map<std::string, int> members{{"Mag", o.magIndex},       {"DIM", o.immersion},   {"Parf", o.parfocality},
                                              {"LmpSet", o.lampSetting}, {"FocLow", o.focusLow}, {"FocDip", o.dipDepth}};
     for (const auto& [key, value] : c.expected) EXPECT_EQ(members.at(key), value) << key;
-    // Each record loads twice (current and as loaded).
-    std::vector<std::string> writes = r.Calls("TurSetLensPosData");
-    std::vector<std::string> expected;
-    for (int i = 0; i < 2; ++i) expected.insert(expected.end(), c.writes.begin(), c.writes.end());
-    EXPECT_EQ(writes, expected);
+    // Each record loads once: the records as loaded are a copy.
+    EXPECT_EQ(r.Calls("TurSetLensPosData"), c.writes);
   }
 }
 
