@@ -106,7 +106,7 @@ int CStandSetupData::Load() {
 
 qzsetup::ObjectiveStand CStandSetupData::ObjectiveStand() const {
   return {session_.standType, session_.IsMotorizedStand() != 0,
-          qzsetup::StoresMotorisedObjectiveData(session_.standName)};
+          qzsetup::StoresMotorisedObjectiveData(session_.standName), true};
 }
 
 void CStandSetupData::LoadObjectiveData() {

@@ -49,7 +49,7 @@ bool WriteObjectiveRecord(const qz::KyrCaller& call, TurHandle* turret, int sour
   };
   if ((r.lens > 0 || r.lensChanged) && !write("Lens", r.lens)) return false;
   if (r.mag != -1 && !write("Mag", r.mag)) return false;
-  const bool empty = r.mag == 0;
+  const bool empty = stand.clearsEmptyHole && r.mag == 0;
   if (type != kStandGyv && r.phase != -1 && !write("Phase", r.phase)) return false;
   if (type == kStandGyv) r.dim = 0;
   if (r.dim != -1 && !write("DIM", r.dim)) return false;

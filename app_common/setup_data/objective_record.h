@@ -39,6 +39,11 @@ struct ObjectiveStand {
   // The logical microscope keeps LmpSet, FocLow and FocDip for this stand
   // (StoresMotorisedObjectiveData of its name).
   bool storesMotorisedData = false;
+  // An empty hole (Mag 0) is written with no settings of an objective: 0
+  // for ApertDia, FieldDia, LmpSet, FocLow, FocDip and, on motorised
+  // stands, Parf (the control program's save). The wizard writes a hole's
+  // record as it holds it.
+  bool clearsEmptyHole = false;
 };
 
 // True when the stand name is one for which the logical microscope stores
@@ -54,10 +59,11 @@ int ObjectiveDataSource(const ObjectiveStand& stand);
 // Lens, Mag, Phase (not on stand type 91), DIM (0 on type 91), Parf, Step
 // (not on type 91), ICPrism (types 6 and 302), ApertDia, FieldDia, ConTop,
 // and on motorised stands LmpSet, FocLow and on type 91 FocDip. Each value
-// goes in the logical microscope's range; an empty hole (Mag 0) gets 0 for
-// ApertDia, FieldDia, LmpSet, FocLow, FocDip and, on motorised stands,
-// Parf, in the record too. A failure is reported by the caller's reporter
-// and ends the write, except one of Parf. True when every key was written.
+// goes in the logical microscope's range; with clearsEmptyHole an empty hole
+// (Mag 0) gets 0 for ApertDia, FieldDia, LmpSet, FocLow, FocDip and, on
+// motorised stands, Parf, in the record too. A failure is reported by the
+// caller's reporter and ends the write, except one of Parf. True when every
+// key was written.
 bool WriteObjectiveRecord(const qz::KyrCaller& call, TurHandle* turret, int source, int hole,
                           ObjectiveSettings& record, const ObjectiveStand& stand);
 

@@ -92,17 +92,25 @@ TEST(ObjectiveRecord, EachStandFamilyGetsItsKeysInOrderEachWithItsOwnValue) {
   }
 }
 
-TEST(ObjectiveRecord, AnEmptyHoleKeepsNoSettingsOfAnObjective) {
-  Writer w;
-  qzsetup::ObjectiveSettings record = TenTimesDry();
-  record.mag = 0;
-  record.lens = -1;
-  EXPECT_TRUE(w.Write(record, {qzsetup::kStandKev2, true, true}));
-  EXPECT_EQ(w.Writes(), (Lines{"Mag=0", "Phase=2", "DIM=1", "Parf=0", "Step=3", "ApertDia=0", "FieldDia=0", "ConTop=1",
-                               "LmpSet=0", "FocLow=0"}));
-  EXPECT_EQ(record.parf, 0);
-  EXPECT_EQ(record.apertDia, 0);
-  EXPECT_EQ(record.focLow, 0);
+// The control program's save clears an empty hole's settings; the wizard
+// writes the record as it holds it, so that writing back what it read
+// changes nothing on the stand.
+TEST(ObjectiveRecord, AnEmptyHoleKeepsNoSettingsOfAnObjectiveWhereTheWriterClearsIt) {
+  for (bool clears : {true, false}) {
+    SCOPED_TRACE(clears);
+    Writer w;
+    qzsetup::ObjectiveSettings record = TenTimesDry();
+    record.mag = 0;
+    record.lens = -1;
+    EXPECT_TRUE(w.Write(record, {qzsetup::kStandKev2, true, true, clears}));
+    const Lines cleared{"Mag=0", "Phase=2", "DIM=1", "Parf=0", "Step=3", "ApertDia=0", "FieldDia=0", "ConTop=1",
+                        "LmpSet=0", "FocLow=0"};
+    const Lines asHeld{"Mag=0", "Phase=2", "DIM=1", "Parf=45000", "Step=3", "ApertDia=90", "FieldDia=45",
+                       "ConTop=1", "LmpSet=80", "FocLow=500"};
+    EXPECT_EQ(w.Writes(), clears ? cleared : asHeld);
+    EXPECT_EQ(record.apertDia, clears ? 0 : 95) << "the record keeps its own value";
+    EXPECT_EQ(record.focLow, clears ? 0 : 500);
+  }
 }
 
 TEST(ObjectiveRecord, AClearedObjectiveNumberIsWrittenAsNone) {
