@@ -81,6 +81,7 @@ void JorvektProgram::LoadLanguage() {
 bool JorvektProgram::InitInstance(const std::vector<std::string>& arguments) {
   // Cabinets unpacked by a run that was killed are still there.
   RemoveStaleExtractionFolders();
+  KeepHistoryLogOnDisk(true);
   LoadLanguage();
   recent_.Load();
   document_.SetExpertMode(IsExpertCommandLine(JoinedCommandLine(arguments)));
@@ -96,6 +97,7 @@ void JorvektProgram::ExitInstance() {
   CloseFrame();
   document_.OnCloseDocument();
   WriteExitHistory();
+  KeepHistoryLogOnDisk(false);
 }
 
 bool JorvektProgram::OpenFile(const std::string& path) {

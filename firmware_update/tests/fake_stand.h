@@ -91,6 +91,7 @@ class FakeStand : public StandLink {
                       std::uint32_t* err) override {
     *err = 0;
     calls.push_back({command, params != nullptr ? params : "<NULL>", answer != nullptr, timeout_});
+    if (onCommand) onCommand(calls.back());
     if (handle == nullptr || handle != open_) return Fail(err, 3, 2, "invalid handle");
     if (unbound) return 0;  // a handle without a stand server: 0 and no error
     if (!Answering()) return Fail(err, 1, 503, "Device QZH2 timed out.");
@@ -149,6 +150,8 @@ class FakeStand : public StandLink {
   std::int32_t openErrorNumber = 0;    // their error number (0: refused without error)
   bool failSetTimeout = false;
   bool failGetTimeout = false;
+
+  std::function<void(const Call& call)> onCommand;  // called as each command arrives
 
   std::vector<Call> calls;
   std::vector<std::string> privateOpens;
@@ -314,6 +317,7 @@ class FakeSavedStates : public SavedStateService {
       return Step("restore", handle != nullptr && !owner.failRestore);
     }
     bool Step(const std::string& what, bool ok) {
+      if (owner.onStep) owner.onStep(what);
       owner.log.push_back(what + (ok ? "" : " failed"));
       return ok;
     }
@@ -328,6 +332,7 @@ class FakeSavedStates : public SavedStateService {
   std::string GetGlobalSavePath() override { return savePath; }
 
   std::string savePath;
+  std::function<void(const std::string& step)> onStep;  // called as each step of a client begins
   bool failCreate = false, failOpen = false, failSave = false, failLoad = false, failRestore = false;
   std::vector<std::string> log;
 };

@@ -11,6 +11,8 @@
 #include <functional>
 
 #include "firmware_update/app/program_setup.h"
+#include "firmware_update/app/start_dialog.h"
+#include "firmware_update/stand_identity.h"
 #include "firmware_update/app/tests/program_fixture.h"
 
 namespace jorvekt {
@@ -155,6 +157,54 @@ TEST_F(ProgramStartTest, WithoutAnExistingKitRootNothingIsMadeAndTheUserIsTold) 
     EXPECT_FALSE(fs::exists(Path("gone")));
     EXPECT_FALSE(fs::exists(Path("LOG")));
   }
+}
+
+// Whatever the next run must know is on disk before the next step starts:
+// each journal entry before the stand is sent another command or the saved
+// settings are touched, each history line once its exchange has ended. A
+// run that dies anywhere leaves the journal and the history of what it did.
+TEST_F(ProgramStartTest, AnUpdatesJournalAndHistoryAreOnDiskBeforeEachNextStep) {
+  WritePackage("bin/firmware", StandardModules(), "<configure><save-and-restore enabled=\"yes\"/></configure>");
+  stand_.modules[70].newVersion = "V2.00";
+  rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
+  dialogs_.choice = kChoiceOutOfDate;
+  ASSERT_TRUE(Make().InitInstance({}));
+  const auto onDisk = [&] {
+    CJournal journal;
+    journal.RegisterEntryFactory(kEntryStandIdentity, std::make_unique<StandIdentityEntryFactory>());
+    FileInputStream stream(JournalFile());
+    journal.Load(stream);
+    return test::JournalLines(journal);
+  };
+  std::vector<std::string> journalBehind;
+  std::vector<std::string> historyBehind;
+  std::string previous;
+  stand_.onCommand = [&](const test::FakeStand::Call& call) {
+    if (onDisk() != test::JournalLines(program_->journal())) journalBehind.push_back(call.command);
+    if (!previous.empty() && test::ReadText(Path("histlog.txt")).find(previous) == std::string::npos)
+      historyBehind.push_back(previous);
+    previous = "kyrByPass:" + call.command + call.params + "==> rc:";
+  };
+  backup_.onStep = [&](const std::string& step) {
+    if (onDisk() != test::JournalLines(program_->journal())) journalBehind.push_back(step);
+  };
+  program_->worker().RunRound();  // the reading, then the question and the start
+  window_.RunAll();
+  ASSERT_TRUE(program_->worker().IsJobPending());
+  program_->worker().RunRound();
+  ASSERT_TRUE(stand_.modules[70].accepted);
+  EXPECT_THAT(backup_.log, ::testing::Contains("restore"));
+  EXPECT_THAT(journalBehind, ::testing::IsEmpty());
+  EXPECT_THAT(historyBehind, ::testing::IsEmpty());
+  // The update's end is on disk while the program still runs.
+  const std::vector<std::string> journal = onDisk();
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back(), "199 =1");
+  EXPECT_THAT(journal, ::testing::Contains(::testing::StartsWith("105 ")));
+  EXPECT_THAT(test::ReadText(Path("histlog.txt")), HasSubstr("kyrByPass:71020"));
+  stand_.onCommand = nullptr;
+  backup_.onStep = nullptr;
+  program_->ExitInstance();
 }
 
 TEST_F(ProgramStartTest, UnreadableJournalIsKeptAside) {
