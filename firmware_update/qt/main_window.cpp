@@ -307,7 +307,7 @@ void JorvektMainWindow::ShowAbout() {
 }
 
 void JorvektMainWindow::closeEvent(QCloseEvent* event) {
-  if (!program_.CanClose()) {
+  if (!program_.RequestClose()) {
     event->ignore();
     return;
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,7 +95,7 @@ class FakeStand : public StandLink {
     if (onCommand) onCommand(calls.back());
     if (handle == nullptr || handle != open_) return Fail(err, 3, 2, "invalid handle");
     if (unbound) return 0;  // a handle without a stand server: 0 and no error
-    if (!Answering()) return Fail(err, 1, 503, "Device QZH2 timed out.");
+    if (!Answering()) return Fail(err, 1, silentNumber, silentText.c_str());
     std::string reply;
     if (!Serve(command, params != nullptr ? params : "", reply, answer != nullptr)) return Fail(err, 1, failNumber_, "stand error");
     if (answer != nullptr) std::strcpy(answer, reply.c_str());
@@ -145,6 +146,8 @@ class FakeStand : public StandLink {
   bool unbound = false;                // every bypass returns 0 without an error
   std::int64_t silentUntilSecond = 0;  // with a clock: no answers before this second
   std::int32_t answersLeft = -1;       // answers before the stand falls silent (-1: no limit)
+  std::int32_t silentNumber = 503;     // the error of a silent stand: a time-out, or a line that failed
+  std::string silentText = "Device QZH2 timed out.";
   std::int32_t silentAfterAccepting = -1;  // the stand falls silent after this module's "<id>011"
   std::int32_t openFailures = 0;       // opens that fail
   std::int32_t openErrorNumber = 0;    // their error number (0: refused without error)
@@ -316,6 +319,7 @@ class FakeSavedStates : public SavedStateService {
     bool SaveToSystem(KyrDownloadHandle* handle) override {
       return Step("restore", handle != nullptr && !owner.failRestore);
     }
+    std::string LastFailure() override { return owner.failure; }
     bool Step(const std::string& what, bool ok) {
       if (owner.onStep) owner.onStep(what);
       owner.log.push_back(what + (ok ? "" : " failed"));
@@ -330,10 +334,17 @@ class FakeSavedStates : public SavedStateService {
     return std::make_unique<Client>(*this);
   }
   std::string GetGlobalSavePath() override { return savePath; }
+  std::optional<InterruptedRestore> FindInterruptedRestore() override { return interrupted; }
+  void ClearInterruptedRestore() override {
+    log.push_back("clear interrupted");
+    interrupted.reset();
+  }
 
   std::string savePath;
   std::function<void(const std::string& step)> onStep;  // called as each step of a client begins
   bool failCreate = false, failOpen = false, failSave = false, failLoad = false, failRestore = false;
+  std::string failure;                              // what the module says about a failure
+  std::optional<InterruptedRestore> interrupted;  // a restore left unfinished
   std::vector<std::string> log;
 };
 
@@ -369,6 +380,7 @@ class RecordingProgress : public UpdateProgressView {
   void SetPosition(std::int32_t position) override { events.push_back("Position " + std::to_string(position)); }
   void SetTotal(std::int32_t total) override { events.push_back("Total " + std::to_string(total)); }
   void SetFailureReason(const std::string& reason) override { reasons.push_back(reason); }
+  void AddNotice(const std::string& notice) override { notices.push_back(notice); }
   // The events without file percentages.
   std::vector<std::string> Outline() const {
     std::vector<std::string> out;
@@ -383,6 +395,7 @@ class RecordingProgress : public UpdateProgressView {
   }
   std::vector<std::string> events;
   std::vector<std::string> reasons;
+  std::vector<std::string> notices;
 };
 
 }  // namespace jorvekt::test

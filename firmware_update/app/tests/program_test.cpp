@@ -207,6 +207,86 @@ TEST_F(ProgramStartTest, AnUpdatesJournalAndHistoryAreOnDiskBeforeEachNextStep) 
   program_->ExitInstance();
 }
 
+// A second updater of the same kit, while the first holds the stand:
+// Start Update says that another update holds the microscope (not that
+// the microscope cannot be updated); once the first has ended, it does not.
+TEST_F(ProgramStartTest, ASecondUpdaterSaysThatAnotherUpdateHoldsTheStand) {
+  WritePackage("bin/firmware", StandardModules());
+  ASSERT_TRUE(Make().InitInstance({}));
+  const auto second = [&] {
+    return std::make_unique<JorvektProgram>(ProgramSetting{kyr_, stand_, backup_, strings_, Services(), window_,
+                                                           notes_, dialogs_, recent_, ProgramPath(), &clock_, 1000});
+  };
+  stand_.openFailures = 1000;  // the port is the first one's
+  stand_.openErrorNumber = 501;
+  std::unique_ptr<JorvektProgram> other = second();
+  ASSERT_TRUE(other->InitInstance({}));
+  other->worker().RunRound();
+  window_.RunAll();
+  other->view().OnStartUpdate();
+  EXPECT_THAT(MessageTexts(), ElementsAre(::testing::StartsWith("Another Orvia Firmware Update is running and holds "
+                                                                "the microscope")));
+  other->ExitInstance();
+  other.reset();
+  program_->ExitInstance();
+  program_.reset();
+
+  rec_.messages.shown.clear();
+  other = second();
+  ASSERT_TRUE(other->InitInstance({}));
+  other->worker().RunRound();
+  window_.RunAll();
+  other->view().OnStartUpdate();
+  EXPECT_THAT(MessageTexts(), ElementsAre(::testing::Not(::testing::StartsWith("Another"))));
+  other->ExitInstance();
+}
+
+// Closing the window while an update runs is refused with a message that
+// says why and when it can close.
+TEST_F(ProgramStartTest, ClosingDuringAnUpdateSaysWhyAndWhen) {
+  ASSERT_TRUE(Make().InitInstance({}));
+  EXPECT_TRUE(program_->RequestClose());
+  UpdateJob job;
+  program_->worker().QueueJob(&job, nullptr);
+  EXPECT_FALSE(program_->RequestClose());
+  EXPECT_THAT(MessageTexts(), ElementsAre(::testing::AllOf(HasSubstr("cannot be stopped"),
+                                                           HasSubstr("can be closed once the update has ended"))));
+  program_->worker().RunRound();
+  EXPECT_TRUE(program_->RequestClose());
+  program_->ExitInstance();
+}
+
+// Saved settings whose writing back did not end (the program doing it was
+// killed): the next start says so and offers to write them again; Yes
+// writes them and journals it, No forgets the mark.
+TEST_F(ProgramStartTest, AnInterruptedRestoreIsOfferedAgainAtTheStart) {
+  const std::string saved = kit_.root() + "\\Data\\jorvekt SN-12345 MAIN-STAND.QZS";
+  test::WriteText(kit_.root() + "/Data/jorvekt SN-12345 MAIN-STAND.QZS", "saved state");
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    backup_.interrupted = InterruptedRestore{saved, "2026-03-14 12:05"};
+    backup_.log.clear();
+    rec_.messages.shown.clear();
+    rec_.messages.answers = {yes ? qzui::MessageResult::Yes : qzui::MessageResult::No};
+    ASSERT_TRUE(Make().InitInstance({}));
+    ASSERT_FALSE(MessageTexts().empty());
+    EXPECT_THAT(MessageTexts()[0], ::testing::StartsWith("Writing saved settings back to the microscope did not end"));
+    EXPECT_THAT(MessageTexts()[0], HasSubstr(saved + "\r\nbegun 2026-03-14 12:05"));
+    EXPECT_EQ(program_->worker().IsJobPending(), yes);
+    program_->worker().RunRound();
+    window_.RunAll();
+    if (yes) {
+      EXPECT_THAT(backup_.log, ElementsAre("create", "load " + saved, "restore"));
+      EXPECT_THAT(JournalTexts(program_->journal()), ::testing::Contains("105 " + saved));
+      EXPECT_EQ(MessageTexts().back(), "The saved settings\r\n" + saved + "\r\nwere written back to the microscope.");
+    } else {
+      EXPECT_THAT(backup_.log, ElementsAre("clear interrupted"));
+    }
+    program_->ExitInstance();
+    program_.reset();
+  }
+}
+
 TEST_F(ProgramStartTest, UnreadableJournalIsKeptAside) {
   fs::create_directories(kit_.root() + "/LOG");
   test::WriteText(JournalFile(), "not a journal");

@@ -8,6 +8,8 @@
 #   - killed once the master module's firmware was accepted;
 #   - killed while the focus took its firmware;
 #   - killed once the settings were written back;
+#   - killed while it wrote the settings back: the next start says so and
+#     writes them again;
 #   - the stand in its loader, killed once the master took its firmware:
 #     no backup was taken there, the next run saves the started stand's.
 # The boxes of the next runs are saved as
@@ -183,5 +185,58 @@ xs_close "$main"
 xs_wait_exit "$pid" 30
 after=$(journal | awk -v n="$started" '/^100 /{k++} k>n')
 grep -q '^102 .*(1)\.QZS$' <<<"$after" || xs_fail "no fresh backup after the written-back one: $after"
+
+# ---- killed while it wrote the settings back: the next start offers to
+# write them again
+fresh_kit
+start_update
+mark="$xs_kit/Data/Restoring.ini"
+for _ in $(seq 3000); do
+  [[ -e $mark ]] && break
+  sleep 0.01
+done
+[[ -e $mark ]] || xs_fail "the restore was never seen in progress"
+xs_hang_stand
+kill -KILL "$pid"
+xs_wait_exit "$pid" 30
+kill -CONT "$xs_stand_pid"
+saved=$(saved_file)
+started=$(count '^105 ')
+xs_run jorvekt "$xs_work/package/firmware.dld"
+pid=$xs_pid
+xs_window "$box" 60000
+xs_look "$box" Jorvekt.Kills.RestoreInterrupted.png
+xs_key "$box" alt+y
+wait_journal "^105 " "$((started + 1))"
+xs_window "$box" 60000
+xs_look "$box" Jorvekt.Kills.WrittenAgain.png
+xs_key "$box" Return
+xs_gone "$box"
+xs_close "$main"
+xs_wait_exit "$pid" 30
+[[ $(journal | tail -n 1) == "105 $saved" ]] || xs_fail "the settings were not written again: $(journal | tail -n 3)"
+[[ ! -e $mark ]] || xs_fail "the restore is still marked as running"
+
+# ---- the stand in its loader: no backup taken there; killed once the
+# master took its firmware, the next run saves the started stand's
+firmware_package loader
+fresh_kit loader
+start_update
+kill_at '^119 =1' 1
+journal | grep -q -x '2 Microscope is not saved!' || xs_fail "the loader run claims a backup: $(journal | tr '\n' '|')"
+[[ -z $(ls "$xs_kit/Data" 2>/dev/null) ]] || xs_fail "a backup of the loader was saved: $(ls "$xs_kit/Data")"
+started=$(count '^100 ')
+ended=$(count '^199 ')
+start_update
+wait_journal '^199 ' "$((ended + 1))"
+xs_window "$box" 120000
+xs_look "$box" Jorvekt.Kills.AfterTheLoader.png
+xs_key "$box" Return
+xs_gone "$box"
+xs_close "$main"
+xs_wait_exit "$pid" 30
+after=$(journal | awk -v n="$started" '/^100 /{k++} k>n')
+grep -q '^102 ' <<<"$after" || xs_fail "the started stand's settings were not saved: $after"
+[[ $(tail -n 1 <<<"$after") == "199 =1" ]] || xs_fail "the update after the loader did not end well: $after"
 
 echo "Jorvekt kills: every next run offered the right backup"
