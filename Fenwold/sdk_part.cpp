@@ -120,13 +120,19 @@ class StandInConfiguration {
       return;
     }
     const std::string target = plat::MapPath(LogicalConfigurationPath());
-    if (target.empty()) return;
-    fd_ = plat::CreateTemporaryFor(target, plat::kPrivateFileMode, &temporary_);
+    if (target.empty()) {
+      error_ = "the kit has no root folder";
+      return;
+    }
+    fd_ = plat::CreateTemporaryFor(target, plat::kPrivateFileMode, &temporary_, &error_);
     if (fd_ < 0) return;
     for (std::size_t done = 0; done < bytes.size();) {
       const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
+      if (n <= 0) {
+        error_ = temporary_ + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+        return;
+      }
       done += static_cast<std::size_t>(n);
     }
     // The same folder below the root as the kit's own file.
@@ -147,8 +153,11 @@ class StandInConfiguration {
 
   bool unnamed() const { return unnamed_; }
   bool active() const { return active_; }
+  // Why it is not active: "<file>: <reason>".
+  const std::string& error() const { return error_; }
 
  private:
+  std::string error_;
   std::string previous_;
   std::string temporary_;
   int fd_ = -1;
@@ -514,7 +523,9 @@ void CSRSdk::CheckBeforeWriting() const {
   const StandInConfiguration saved(sdk_->logicalConfiguration);
   if (saved.unnamed()) return;
   if (!saved.active())
-    throw CLError(kWriteFailed, kResultFailed, "the saved configuration could not be set up to be checked");
+    throw CLError(kWriteFailed, kResultFailed,
+                  "the kit's configuration cannot be written (" +
+                      (saved.error().empty() ? std::string("its name could not be changed") : saved.error()) + ")");
   OpenEveryComponent();
 }
 
