@@ -242,11 +242,12 @@ void FenwolduiMainWindow::RefreshCommands() {
 
 // Without a stored placement: the columns narrowed (not below their texts)
 // to fit the screen, the window as wide as they are, and its frame centred
-// inside the screen's free area.
+// inside the screen's free area, clear of its edges.
 void FenwolduiMainWindow::PlaceFirstTime() {
   QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
+  constexpr int kClearance = 16;
+  const QRect area = screen->availableGeometry().adjusted(kClearance, kClearance, -kClearance, -kClearance);
   const QMargins frame = qzui::FrameMargins(this);
   const int chrome = list_->frameWidth() * 2 + list_->verticalScrollBar()->sizeHint().width();
   const int room = area.width() - frame.left() - frame.right() - chrome;
