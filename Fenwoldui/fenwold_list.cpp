@@ -470,18 +470,20 @@ bool CFenwoldList::AskPassword(const RowRecord& row, std::string* password) {
   return true;
 }
 
+bool CFenwoldList::AskFirst(std::int32_t question, int index) {
+  qzui::MessageRequest request;
+  request.text = WithValue(Text(question), ColumnText(index, kColFileName));
+  request.caption = Text(kIdsAppName);
+  request.buttons = qzui::MessageButtons::YesNo;
+  request.icon = qzui::MessageIcon::Question;
+  request.defaultButton = 1;  // No
+  return services_.messages.Show(request) == qzui::MessageResult::Yes;
+}
+
 void CFenwoldList::DeleteSelected() {
   if (selection_ < 0) return;
   const int index = selection_;
-  {
-    qzui::MessageRequest question;
-    question.text = WithValue(Text(kIdsDeleteQuestion), ColumnText(index, kColFileName));
-    question.caption = Text(kIdsAppName);
-    question.buttons = qzui::MessageButtons::YesNo;
-    question.icon = qzui::MessageIcon::Question;
-    question.defaultButton = 1;  // No
-    if (services_.messages.Show(question) != qzui::MessageResult::Yes) return;
-  }
+  if (!AskFirst(kIdsDeleteQuestion, index)) return;
   std::string password;
   if (!AskPassword(rows_[static_cast<std::size_t>(index)], &password)) return;
   qzui::ScopedWaitCursor wait(services_.waitCursor);
@@ -514,15 +516,7 @@ void CFenwoldList::DeleteSelected() {
 void CFenwoldList::RestoreSelected(bool confirm) {
   if (selection_ < 0) return;
   const int index = selection_;
-  if (confirm) {
-    qzui::MessageRequest question;
-    question.text = WithValue(Text(kIdsRestoreQuestion), ColumnText(index, kColFileName));
-    question.caption = Text(kIdsAppName);
-    question.buttons = qzui::MessageButtons::YesNo;
-    question.icon = qzui::MessageIcon::Question;
-    question.defaultButton = 1;  // No
-    if (services_.messages.Show(question) != qzui::MessageResult::Yes) return;
-  }
+  if (confirm && !AskFirst(kIdsRestoreQuestion, index)) return;
   std::string password;
   if (!AskPassword(rows_[static_cast<std::size_t>(index)], &password)) return;
   qzui::ScopedWaitCursor wait(services_.waitCursor);

@@ -163,6 +163,9 @@ class CFenwoldList {
   void Fail(RowRecord& row, const std::string& status);
   void Succeed(RowRecord& row, const std::string& status);
   void StartOperation(RowRecord& row);
+  // Asks the question about the row's saved state (No the default); true
+  // for Yes.
+  bool AskFirst(std::int32_t question, int index);
   // Asks for the row's password when it has one; false when cancelled.
   bool AskPassword(const RowRecord& row, std::string* password);
   std::string Text(std::int32_t id) const { return services_.strings.Text(id); }

@@ -45,6 +45,16 @@ class ModuleListTest : public test::ProgramTest {
     for (int i = 0; i < View().RowCount(); ++i) selected.push_back(View().Row(i).selected);
     return selected;
   }
+  // The out-of-date modules updated as the user starts it when asked: the
+  // reading, the question and the start dialog, then the update.
+  void UpdateOutOfDate() {
+    rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
+    dialogs_.choice = kChoiceOutOfDate;
+    Poll();
+    ASSERT_TRUE(program_->worker().IsJobPending());
+    program_->worker().RunRound();
+    window_.RunAll();
+  }
   // Whether the worker polls again (it was left unpaused): the stand is asked.
   bool PollingResumed() {
     stand_.calls.clear();
@@ -374,12 +384,7 @@ TEST_F(ModuleListTest, UpdateRunsAndReportsInTheListAndTheTitle) {
 TEST_F(ModuleListTest, TheClosingMessageSaysWhatTheUserMustKnow) {
   stand_.modules[70].newVersion = "V1.90";
   Open(StandardModules());
-  rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
-  dialogs_.choice = kChoiceOutOfDate;
-  Poll();
-  ASSERT_TRUE(program_->worker().IsJobPending());
-  program_->worker().RunRound();
-  window_.RunAll();
+  UpdateOutOfDate();
   ASSERT_FALSE(rec_.messages.shown.empty());
   EXPECT_EQ(rec_.messages.shown.back().text,
             "Firmware Update finished successfully!\r\n\r\nStand: after the update the microscope reports the "
@@ -392,12 +397,7 @@ TEST_F(ModuleListTest, TheClosingMessageSaysWhatTheUserMustKnow) {
 TEST_F(ModuleListTest, AFailedUpdateSaysWhyAndGivesTheTitleBack) {
   stand_.modules[70].rejectRecord = 0;
   Open(StandardModules());
-  rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
-  dialogs_.choice = kChoiceOutOfDate;
-  Poll();
-  ASSERT_TRUE(program_->worker().IsJobPending());
-  program_->worker().RunRound();
-  window_.RunAll();
+  UpdateOutOfDate();
   EXPECT_EQ(View().Row(0).texts[kColumnStatus], "updating failed!");
   EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update");
   ASSERT_FALSE(rec_.messages.shown.empty());

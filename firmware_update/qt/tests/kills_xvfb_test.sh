@@ -113,6 +113,20 @@ kill_at() {
   grep -q 'kyrByPass:' "$xs_work/histlog.txt" || xs_fail "the killed run left no history"
 }
 
+# The update's closing box looked at ($1 names its picture) and closed,
+# then the program.
+close_after_update() {
+  xs_window "$box" 120000
+  xs_look "$box" "Jorvekt.Kills.$1.png"
+  xs_key "$box" Return
+  xs_gone "$box"
+  xs_close "$main"
+  xs_wait_exit "$pid" 30
+}
+
+# The journal's lines from the update after the first $1 ones on.
+journal_since() { journal | awk -v n="$1" '/^100 /{k++} k>n'; }
+
 # The next run's update: the earlier backup is offered and written back.
 offered_and_written_back() {
   local shot=$1 saved=$2 started ended
@@ -125,13 +139,9 @@ offered_and_written_back() {
   xs_key "$box" alt+y
   xs_gone "$box"
   wait_journal '^199 ' "$((ended + 1))"
-  xs_window "$box" 120000
-  xs_key "$box" Return
-  xs_gone "$box"
-  xs_close "$main"
-  xs_wait_exit "$pid" 30
+  close_after_update "$shot.Finished"
   local after
-  after=$(journal | awk -v n="$started" '/^100 /{k++} k>n')
+  after=$(journal_since "$started")
   grep -q -x -F "105 $saved" <<<"$after" || xs_fail "the offered backup was not written back: $after"
   if grep -q '^102 ' <<<"$after"; then xs_fail "a fresh backup was saved over the offered one: $after"; fi
   [[ $(tail -n 1 <<<"$after") == "199 =1" ]] || xs_fail "the update did not end well: $after"
@@ -177,13 +187,8 @@ for module in QZKEV2 FOCUS; do  # "... is up to date ... CONTINUE?"
 done
 wait_journal '^100 ' "$((started + 1))"
 wait_journal '^199 ' "$((ended + 1))"
-xs_window "$box" 120000
-xs_look "$box" Jorvekt.Kills.AfterTheWriteBack.png
-xs_key "$box" Return
-xs_gone "$box"
-xs_close "$main"
-xs_wait_exit "$pid" 30
-after=$(journal | awk -v n="$started" '/^100 /{k++} k>n')
+close_after_update AfterTheWriteBack
+after=$(journal_since "$started")
 grep -q '^102 .*(1)\.QZS$' <<<"$after" || xs_fail "no fresh backup after the written-back one: $after"
 
 # ---- killed while it wrote the settings back: the next start offers to
@@ -229,13 +234,8 @@ started=$(count '^100 ')
 ended=$(count '^199 ')
 start_update
 wait_journal '^199 ' "$((ended + 1))"
-xs_window "$box" 120000
-xs_look "$box" Jorvekt.Kills.AfterTheLoader.png
-xs_key "$box" Return
-xs_gone "$box"
-xs_close "$main"
-xs_wait_exit "$pid" 30
-after=$(journal | awk -v n="$started" '/^100 /{k++} k>n')
+close_after_update AfterTheLoader
+after=$(journal_since "$started")
 grep -q '^102 ' <<<"$after" || xs_fail "the started stand's settings were not saved: $after"
 [[ $(tail -n 1 <<<"$after") == "199 =1" ]] || xs_fail "the update after the loader did not end well: $after"
 
