@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/error_titles.h"
 #include "app_common/setup_data/stand_types.h"
 #include "control/control_strings.h"
@@ -34,11 +35,17 @@ bool IsLineLost(const ErrorRecord& record) {
   }
 }
 
-const std::map<std::int32_t, std::string>& LineLostTexts() {
+const std::map<std::int32_t, std::string>& ConnectionTexts() {
   static const std::map<std::int32_t, std::string> kEnglish{
       {text::kStandDoesNotAnswer,
        "The microscope does not answer. Check its cable and power; once it answers again, close this program and "
-       "start it again."}};
+       "start it again."},
+      {text::kConnectionCaption, "Connection to the stand"},
+      {text::kConnectionHint,
+       "Check that the stand is switched on and connected to the port the kit names, and that it is the stand the "
+       "kit is made for (the setup wizard sets the kit up for another stand)."},
+      {text::kConfigurationHint,
+       "Check the kit's configuration: the setup wizard and the configuration editor set it up."}};
   return kEnglish;
 }
 
@@ -49,9 +56,13 @@ std::string WithPortDevice(const std::string& text) {
     std::size_t end = at + 3;
     while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
     if (end == at + 3) continue;
-    const std::string device = plat::serial::DevicePathOf(text.substr(at, end - at));
+    const std::string port = text.substr(at, end - at);
+    const std::string device = plat::serial::DevicePathOf(port);
     if (device.empty()) return text;
-    return text.substr(0, end) + " (" + device + ")" + text.substr(end);
+    // Why the system refuses it, said beside the written text.
+    const std::string reason = plat::serial::OpenFailureReason(port);
+    return text.substr(0, end) + " (" + device + ")" + text.substr(end) +
+           (reason.empty() ? std::string() : " " + device + ": " + reason + ".");
   }
   return text;
 }
@@ -116,12 +127,16 @@ int CMicSession::IsGeneration2Stand() const {
   return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandHu2 || standType == qzsetup::kStandUjo2;
 }
 
-int CMicSession::ReportKyrError() {
+int CMicSession::ReportKyrError() { return Report(0, 0); }
+
+int CMicSession::Report(std::int32_t captionId, std::int32_t hintId) {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
-  const std::string caption = ui_.strings.Text(ModuleCaptionId(record.module));
+  const std::string caption = captionId != 0 ? TextOr(ui_.strings, captionId, ConnectionTexts())
+                                             : ui_.strings.Text(ModuleCaptionId(record.module));
   lastErrorLineLost_ = IsLineLost(record);
-  if (record.number == 37 && record.errClass == 3) return 1;
+  lastErrorNotConfigured_ = record.number == 37 && record.errClass == 3;
+  if (lastErrorNotConfigured_) return 1;
   if (gate_ != nullptr && !gate_->Admit(record)) return 1;
   if (record.number == 817 && record.module == 9) {
     ui_.beeper.Beep(qzui::BeepKind::Default);
@@ -132,7 +147,11 @@ int CMicSession::ReportKyrError() {
   qzui::MessageRequest box;
   box.text = BufferText(record.text, sizeof(record.text));
   if (record.errClass == 1 && record.number == 501) box.text = WithPortDevice(box.text);
-  if (lastErrorLineLost_) box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, LineLostTexts());
+  // A hint of the caller's says what to do in its place.
+  if (lastErrorLineLost_ && hintId == 0)
+    box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, ConnectionTexts());
+  if (hintId == text::kConnectionHint && record.errClass != qz::kClassPort) hintId = text::kConfigurationHint;
+  if (hintId != 0) box.text += "\n\n" + TextOr(ui_.strings, hintId, ConnectionTexts());
   box.caption = caption;
   ui_.messages.Show(box);
   if (polling_ != nullptr) polling_->SetPollingEnabled(true);
@@ -159,7 +178,7 @@ template <class Handle>
 Handle* CMicSession::ComponentHandle(const char* slot, std::int32_t messageId, std::uint32_t& err) {
   if (messageId != 0) ShowProgressMessage(messageId);
   void* handle = kyr_.KyrGetComponentHandle(stand, slot, &err);
-  ReportIfFailed(err);
+  if (ReportIfFailed(err) && lastErrorNotConfigured_) unconfiguredSlots.insert(slot);
   return static_cast<Handle*>(handle);
 }
 
@@ -167,7 +186,9 @@ int CMicSession::Open() {
   std::uint32_t err = 0;
   ShowProgressMessage(text::kInitialisingServer);
   stand = kyr_.KyrOpn(&err);
-  ReportIfFailed(err);
+  // Captioned by what failed: the connection to the stand, whichever
+  // component's open found the fault.
+  if (err != 0) Report(text::kConnectionCaption, text::kConnectionHint);
   if (stand == nullptr) return 0;
   if (progress_ != nullptr) progress_->SetBar(40);
   kyr_.KyrSetStandAckMode(stand, 1, &err);

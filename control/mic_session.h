@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "app_common/kyr_api/ack_mode_bracket.h"
@@ -95,6 +96,10 @@ class CMicSession {
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }
 
+  // Whether the kit configures the component slot ("Tubeoptic", ...): a
+  // slot without a handle that is configured failed to open.
+  bool IsConfigured(const std::string& slot) const { return unconfiguredSlots.count(slot) == 0; }
+
   int IsMotorizedStand() const;
   int IsGeneration2Stand() const;
   int IsKev2Stand() const { return standType == qzsetup::kStandKev2; }
@@ -128,6 +133,8 @@ class CMicSession {
   FloHandle* fluorescence = nullptr;
   IctHandle* icTurret = nullptr;
 
+  // The slots the kit does not configure, found when the handles were asked.
+  std::set<std::string> unconfiguredSlots;
   std::string standName;
   int standType = 0;
   int ledLamp = 0;
@@ -162,6 +169,10 @@ class CMicSession {
   bool RunReferenceRun();
   void CheckStoredRanges(std::int32_t rangeX, std::int32_t rangeY);
   void ReadStageTravel();
+  // ReportKyrError under the caption of that string (0: the module's), with
+  // the hint of that string after the text (0: none; the connection's hint
+  // becomes the configuration's for a failure that is not the port's).
+  int Report(std::int32_t captionId, std::int32_t hintId);
 
   qz::KyrApi& kyr_;
   qzui::Services& ui_;
@@ -171,6 +182,7 @@ class CMicSession {
   PollingSwitch* polling_ = nullptr;
   ReportGate* gate_ = nullptr;
   bool lastErrorLineLost_ = false;
+  bool lastErrorNotConfigured_ = false;
 };
 
 // The acknowledge bracket on the connection's stand, failures reported by

@@ -18,6 +18,8 @@ const std::map<std::int32_t, std::string>& MotionSheetTexts() {
       {59182, "Immersion objectives and"},
       {59183, "Dry objectives and"},
       {59221, "Objectives:"},
+      {59290, "This stand's nosepiece is turned by hand, not by the program: turn it on the microscope. "
+              "The tab shows the objective in the light path."},
       {59259, "Parfocality/Brightness"},
       {59260, "Parfocality/Brightness/Aperture"},
       {59261, "Home position"},

@@ -104,6 +104,9 @@ class CStandSetupData {
   void CreateExitIfMissing(const std::string& exitName);
   int LoadTubeExits();
   void FindVisualExit();
+  void FindTopExit();
+  std::vector<std::string> TubeExitNames();
+  std::string TubeExitType(const std::string& exitName);  // "" when unreadable
   void WriteTubeExitData(int kind);
   void LoadChipNames();
   void LoadConstAdapterNames();
@@ -118,6 +121,10 @@ class CStandSetupData {
   // The kit's visual exit: its first exit of type "VisualExit", whatever
   // program named it; "VIS_EXIT" (made on the first write) without one.
   std::string visualExitName = "VIS_EXIT";
+  // The top exit of a GYV tube: "GYV_TOP_EXIT", or where the kit has none
+  // by that name its first camera exit (of another type than "VisualExit"
+  // and no other exit the programs name).
+  std::string topExitName = "GYV_TOP_EXIT";
   std::vector<std::string> cubeNames;
   std::vector<std::string> aliasNames;
   std::vector<std::int32_t> cubeKinds;

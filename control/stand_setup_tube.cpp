@@ -1,5 +1,6 @@
 // Stand setup data: tube exits, constant adapters, camera chips, IC prisms
 // and the tube optic.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +68,7 @@ int CStandSetupData::LoadTubeExits() {
   session_.ReportIfFailed(err);
   if (count == 0) CreateTubeExits();
   FindVisualExit();
+  FindTopExit();
 
   exits[1].present = 0;
   exits[0].present = 0;
@@ -91,7 +93,7 @@ int CStandSetupData::LoadTubeExits() {
   if (TubeIsGyvFamily()) {
     exits[2].exitName = "GYV_BACK_EXIT";
     TubeExitRecord& top = exits[0];
-    ReadExitRecord(top, "GYV_TOP_EXIT", true);
+    ReadExitRecord(top, topExitName, true);
     top.present = top.topType == "VerticalEyepieceTube" || top.topType == "PhotoTVModule" ||
                           top.topType == "SwitchableEyepieceTube"
                       ? 1
@@ -111,17 +113,41 @@ int CStandSetupData::LoadTubeExits() {
   return 1;
 }
 
-void CStandSetupData::FindVisualExit() {
-  visualExitName = "VIS_EXIT";
+std::vector<std::string> CStandSetupData::TubeExitNames() {
   char list[256] = {};
   std::uint32_t err = 0;
-  if (kyr_.TubGetAllExits(session_.tube, list, sizeof(list), &err) <= 0) return;
-  for (const std::string& name : SplitNames(std::string(list, strnlen(list, sizeof(list))), ",")) {
-    char type[100] = {};
-    std::uint32_t typeErr = 0;
-    kyr_.TubGetExitData(session_.tube, name.c_str(), "TubeExitType", type, sizeof(type), &typeErr);
-    if (typeErr == 0 && std::string(type, strnlen(type, sizeof(type))) == "VisualExit") {
+  if (kyr_.TubGetAllExits(session_.tube, list, sizeof(list), &err) <= 0) return {};
+  return SplitNames(std::string(list, strnlen(list, sizeof(list))), ",");
+}
+
+std::string CStandSetupData::TubeExitType(const std::string& exitName) {
+  char type[100] = {};
+  std::uint32_t err = 0;
+  kyr_.TubGetExitData(session_.tube, exitName.c_str(), "TubeExitType", type, sizeof(type), &err);
+  return err == 0 ? std::string(type, strnlen(type, sizeof(type))) : std::string();
+}
+
+void CStandSetupData::FindVisualExit() {
+  visualExitName = "VIS_EXIT";
+  for (const std::string& name : TubeExitNames()) {
+    if (TubeExitType(name) == "VisualExit") {
       visualExitName = name;
+      return;
+    }
+  }
+}
+
+void CStandSetupData::FindTopExit() {
+  topExitName = "GYV_TOP_EXIT";
+  const std::vector<std::string> names = TubeExitNames();
+  if (std::find(names.begin(), names.end(), topExitName) != names.end()) return;
+  static const char* const kNamed[] = {"VIS_EXIT",     "GYV_BACK_EXIT", "GYVMOT_PORT1", "GYVMOT_PORT2",
+                                       "WUK_TOP_EXIT", "WUK_LEFT_EXIT", "HO_LEFT_EXIT"};
+  for (const std::string& name : names) {
+    if (name == visualExitName || std::find(std::begin(kNamed), std::end(kNamed), name) != std::end(kNamed)) continue;
+    const std::string type = TubeExitType(name);
+    if (!type.empty() && type != "VisualExit") {
+      topExitName = name;
       return;
     }
   }
@@ -174,7 +200,9 @@ void CStandSetupData::WriteTubeExitData(int kind) {
   TubeExitRecord& record = exits[static_cast<std::size_t>(target->record)];
   if (kind == 4 || kind == 5) record.topType = "SwitchableEyepieceTube";
   SaveWrites writes(*this, qz::server::kTypeTube);
-  const std::string exitName = kind == 1 ? visualExitName : std::string(target->exitName);
+  const std::string exitName = kind == 1                            ? visualExitName
+                               : std::string(target->exitName) == "GYV_TOP_EXIT" ? topExitName
+                                                                                 : std::string(target->exitName);
   CreateExitIfMissing(exitName);
   std::uint32_t err = 0;
   const auto set = [&](const char* key, const std::string& value) {

@@ -10,6 +10,7 @@
 #include "firmware_update/journal.h"
 #include "firmware_update/package_language.h"
 #include "firmware_update/stand_identity.h"
+#include "platform/paths.h"
 #include "firmware_update/text_paths.h"
 #include "platform/sync.h"
 
@@ -71,7 +72,7 @@ std::int32_t TracedByPass(CStandSession& session, const char* command, const cha
   AppendHistoryText(line, answer != nullptr ? answer : "<NULL>");
   const ErrorRecord record = err != 0 ? LastError(session.link()) : ErrorRecord{};
   session.NoteCommandError(record);
-  if (err != 0) AppendHistoryText(line, std::string("Error: ") + record.text);
+  if (err != 0) AppendHistoryText(line, "Error: " + plat::ShownText(record.text));
   EndHistoryLine(line);
   return result;
 }

@@ -12,6 +12,7 @@
 #include "firmware_update/journal.h"
 #include "firmware_update/module_record.h"
 #include "firmware_update/stand_access.h"
+#include "platform/paths.h"
 #include "firmware_update/stand_identity.h"
 #include "firmware_update/text_paths.h"
 
@@ -49,7 +50,7 @@ class Progress {
   // Tells the view why the update fails and keeps it in the history log.
   void Fail(const std::string& reason) {
     const int line = BeginHistoryLine();
-    AppendHistoryText(line, "update failed: " + reason);
+    AppendHistoryText(line, "update failed: " + plat::ShownText(reason));
     EndHistoryLine(line);
     WriteHistoryLog();
     if (view_ != nullptr) view_->SetFailureReason(reason);

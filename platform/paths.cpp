@@ -114,6 +114,26 @@ std::string ShownPath(std::string_view kitPath) {
   return shown;
 }
 
+std::string ShownText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '\\' && text[i] != '/') {
+      shown += text[i++];
+      continue;
+    }
+    const std::size_t end = text.find_first_not_of("\\/", i);
+    const std::string_view run = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+    if (run.find('\\') != std::string_view::npos) {
+      shown += '/';
+    } else {
+      shown += run;  // slashes alone, such as in "http://", stay
+    }
+    i += run.size();
+  }
+  return shown;
+}
+
 std::string JoinKitPath(std::string_view directory, std::string_view name) {
   while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/')) directory.remove_suffix(1);
   while (!name.empty() && (name.front() == '\\' || name.front() == '/')) name.remove_prefix(1);

@@ -24,6 +24,11 @@ std::string SlashPath(std::string_view kitPath);
 // throughout (runs of separators as one), everything else as written.
 std::string ShownPath(std::string_view kitPath);
 
+// A message as the user reads it: every kit path in it with the platform's
+// separator, as ShownPath shows one (each run of separators that holds a
+// backslash becomes one separator); everything else as written.
+std::string ShownText(std::string_view text);
+
 // A directory and a name below it joined by exactly one backslash, whatever
 // separators the directory ends with and the name begins with.
 std::string JoinKitPath(std::string_view directory, std::string_view name);

@@ -428,8 +428,11 @@ class Nosepiece : public CurrentUnit {
   using Key = std::tuple<int, int, int>;  // turret type, position, setting
 
   void LoadObjectives() {
-    static const char* kDefaults[] = {"4,--,D,-,4,6,0,0,1",     "10,PH1,D,A,6,8,1,0,1",   "20,PH1,D,B,8,10,1,0,1",
-                                      "40,PH2,D,C,10,12,1,0,1", "63,PH3,I,D,12,14,1,0,1", "100,--,I,E,14,16,1,0,1"};
+    // The objectives of the demo kit's nosepiece, hole by hole, which the
+    // kits on the simulated stands keep.
+    static const char* kDefaults[] = {"5,--,D,-,20,35,0,45000,4",   "10,PH1,D,H,30,45,1,45000,3",
+                                      "20,--,D,A,45,60,1,45000,2",  "40,--,D,B,60,70,1,45000,2",
+                                      "63,--,I,C,80,85,1,45000,1",  "100,--,I,D,90,95,1,45000,1"};
     for (int pos = 1; pos <= positions_; ++pos) {
       const std::string def = pos <= 6 ? kDefaults[pos - 1] : "--,--,D,-,0,0,0,0,1";
       std::vector<std::string> values;

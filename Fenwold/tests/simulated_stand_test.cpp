@@ -87,7 +87,7 @@ TEST(SimulatedStand, ModuleCommandLines) {
   const auto* focus = dynamic_cast<const CModulZ*>(Module(*stand, 71));
   ASSERT_NE(focus, nullptr);
   EXPECT_EQ(focus->lowerLimit, 100000);
-  EXPECT_EQ(focus->upperLimit, 600000);
+  EXPECT_EQ(focus->upperLimit, 600000 - 45000);  // without hole 1's parfocality
   const auto* fluo = dynamic_cast<const CModulFluo*>(Module(*stand, 78));
   ASSERT_NE(fluo, nullptr);
   EXPECT_EQ(fluo->filters.size(), 40u);

@@ -1,6 +1,7 @@
 #include "ZOV/stand_link/stand_link.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
@@ -27,6 +28,23 @@ std::string_view UnterminatedPart(std::string_view answer) {
 std::string FoundText(std::string_view text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
   return std::string(text.substr(0, kMaxCommandLine));
+}
+
+// The unit whose probe answer this is ("70999\r": "70"), "" for another answer.
+std::string ProbeUnit(std::string_view answer) {
+  while (!answer.empty() && (answer.back() == '\r' || answer.back() == '\n')) answer.remove_suffix(1);
+  if (answer.size() != kCodeLength || answer.substr(2) != "999") return {};
+  if (std::isdigit(static_cast<unsigned char>(answer[0])) == 0 || std::isdigit(static_cast<unsigned char>(answer[1])) == 0)
+    return {};
+  return std::string(answer.substr(0, 2));
+}
+
+// What answers a probe as that unit, in the words of a message.
+std::string AnsweringDevice(const std::string& unit) {
+  if (unit == "70") return "a stand of the current generation (master unit 70)";
+  if (unit == "20") return "a current stand answering as unit 20";
+  if (unit == "50") return "an older stand (master unit 50)";
+  return "unit " + unit;
 }
 
 // Whether a line answers an axis command: the code itself, or the code
@@ -261,7 +279,14 @@ std::int32_t StandLink::ProbeCheckAndSwitch(const DeviceTag& device, const Calle
 
 bool StandLink::CheckIdentity(const DeviceTag& device, const std::string& probeAnswer, const Caller& caller) {
   std::string found = probeAnswer;
-  if (device.check != IdentityCheck::kProbeContains && Send(device.query, nullptr, &found, caller) < 0) return false;
+  if (device.check != IdentityCheck::kProbeContains && Send(device.query, nullptr, &found, caller) < 0) {
+    // Another stand's master unit answered the probe: say which, and which
+    // device the kit expects, instead of the query's error line alone.
+    const std::string unit = ProbeUnit(probeAnswer);
+    if (!unit.empty() && device.query.substr(0, 2) != unit)
+      caller.Fail(qz::kClassPort, qz::kErrWrongDevice, tag_.c_str(), AnsweringDevice(unit).c_str());
+    return false;
+  }
   if (!IdentityMatches(device, found)) {
     caller.Fail(qz::kClassPort, qz::kErrWrongDevice, tag_.c_str(), FoundText(found).c_str());
     return false;

@@ -43,6 +43,15 @@ int GetLampBrightnessInControlUnits(KyrApi& kyr, LmpHandle* lamp, int* error) {
   return brightness;
 }
 
+std::int32_t FocusMicronsToUnits(KyrApi& kyr, ZdrHandle* focus, double microns, std::uint32_t* err) {
+  std::uint32_t calErr = 0;
+  const std::int64_t cal = kyr.ZdrGetCal(focus, &calErr);
+  if (err != nullptr) *err = calErr;
+  if (calErr != 0) return 0;
+  const KyrCalPair pair{ValuePairFirst(cal), ValuePairSecond(cal)};
+  return kyr.LcvFromDouble(microns, &pair);
+}
+
 bool LowerFocusToSafePosition(KyrApi& kyr, ZdrHandle* focus, int* error) {
   if (focus == nullptr) return false;
   std::uint32_t err = 0;
@@ -69,13 +78,11 @@ bool LowerFocusToSafePosition(KyrApi& kyr, ZdrHandle* focus, int* error) {
     SetError(error, true);
     return false;
   }
-  const std::int64_t cal = kyr.ZdrGetCal(focus, &err);
+  const std::int32_t offset = FocusMicronsToUnits(kyr, focus, kSafeFocusOffsetMicrons, &err);
   if (err != 0) {
     SetError(error, true);
     return false;
   }
-  const KyrCalPair pair{ValuePairFirst(cal), ValuePairSecond(cal)};
-  const std::int32_t offset = kyr.LcvFromDouble(kSafeFocusOffsetMicrons, &pair);
   kyr.ZdrSetOffs(focus, offset, 0, &err);
   SetError(error, err != 0);
   return err == 0;

@@ -245,6 +245,11 @@ void ControlView::SetTicFreq(ControlId id, int freq) {
   Changed(id, Aspect::Scroll);
 }
 
+void ControlView::SetFillFromMax(ControlId id, bool fromMax) {
+  Mutable(id).scroll.fillFromMax = fromMax;
+  Changed(id, Aspect::Scroll);
+}
+
 void ControlView::AddObserver(ControlObserver* observer) { observers_.push_back(observer); }
 
 void ControlView::RemoveObserver(ControlObserver* observer) {

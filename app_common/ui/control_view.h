@@ -46,6 +46,9 @@ struct ScrollState {
   int selStart = 0;
   int selEnd = 0;
   int ticFreq = 1;
+  // The value grows towards the minimum position (a vertical slider whose
+  // top is the largest value): the groove is filled from the maximum end.
+  bool fillFromMax = false;
 };
 
 struct ControlState {
@@ -151,6 +154,7 @@ class ControlView {
   void SetSelection(ControlId id, int start, int end);
   void ClearSel(ControlId id);
   void SetTicFreq(ControlId id, int freq);
+  void SetFillFromMax(ControlId id, bool fromMax);
 
   // The page model's handler of user notifications.
   void SetHandler(std::function<void(const Notification&)> handler) { handler_ = std::move(handler); }

@@ -3,6 +3,7 @@
 // window, the polling switch and the connection's dialogs.
 #pragma once
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,49 @@ struct ControlRig {
   CMicSession session{kyr, ui, dialogs};
 
   std::vector<qzui::MessageRequest>& boxes() { return recorded.messages.shown; }
+};
+
+// The lines a program sent in a simulated stand's transcript file
+// (qzstandsim's "host>" lines), each without its CR, in order.
+inline std::vector<std::string> TranscriptHostLines(const std::string& transcript) {
+  std::ifstream in(transcript);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t at = line.find("host> \"");
+    if (at == std::string::npos) continue;
+    std::string bytes = line.substr(at + 7);
+    const std::size_t end = bytes.find("\\r\"");
+    if (end != std::string::npos) bytes.resize(end);
+    lines.push_back(bytes);
+  }
+  return lines;
+}
+
+// The connection on the real logical microscope (on the kit the registry
+// names), with recorded services; the stand is closed at the end.
+struct RealKitRig {
+  RealKitRig() = default;
+  RealKitRig(const RealKitRig&) = delete;
+  RealKitRig& operator=(const RealKitRig&) = delete;
+  ~RealKitRig() {
+    std::uint32_t err = 0;
+    if (session.stand != nullptr) production.KyrClo(session.stand, &err);
+  }
+  // The boxes shown so far, "[caption] text" a line.
+  std::string Boxes() const {
+    std::string all;
+    for (const auto& box : recorded.messages.shown) all += "[" + box.caption + "] " + box.text + "\n";
+    return all;
+  }
+
+  qz::ProductionKyrApi production;
+  qzui::testing::RecordingServices recorded;
+  ControlStringTable strings;
+  qzui::Services ui{recorded.messages, recorded.beeper,  recorded.help, recorded.waitCursor,
+                    recorded.processes, recorded.clock, strings,       recorded.timers};
+  RecordingDialogs dialogs;
+  CMicSession session{production, ui, dialogs};
 };
 
 }  // namespace pelvoran::testing

@@ -121,7 +121,7 @@ TEST(ReportKyrError, RoutesEachRecordToItsCaptionBeepOrSilence) {
 TEST(ReportKyrError, PortErrorsNameTheDeviceAndALostLineSaysWhatToDo) {
   const char* const before = std::getenv("QZ_COMPORT_7");
   const std::string saved = before != nullptr ? before : "";
-  setenv("QZ_COMPORT_7", "/dev/pts/77", 1);
+  setenv("QZ_COMPORT_7", "/nonexistent-qz/tty77", 1);  // no such device on any machine
   struct Case {
     std::int32_t errClass, number;
     const char* text;
@@ -129,7 +129,9 @@ TEST(ReportKyrError, PortErrorsNameTheDeviceAndALostLineSaysWhatToDo) {
     bool lineLost;
   };
   const Case cases[] = {
-      {1, 501, "Cannot open port COM7.", "Cannot open port COM7 (/dev/pts/77).", false},
+      // The device and why the system refuses it.
+      {1, 501, "Cannot open port COM7.",
+       "Cannot open port COM7 (/nonexistent-qz/tty77). /nonexistent-qz/tty77: No such file or directory.", false},
       {1, 501, "Cannot open port LPT1.", "Cannot open port LPT1.", false},
       {1, 502, "Device QZKEV2 reports port error 5.", "Device QZKEV2 reports port error 5.", true},
       {1, 503, "Device QZKEV2 timed out.", "Device QZKEV2 timed out.", true},
@@ -281,7 +283,9 @@ TEST(Open, NoLogicalMicroscopeReportsAndFails) {
   rig.kyr.On("KyrOpn").Then(Failure(10, 3, 18, "No configuration"));
   EXPECT_EQ(rig.session.Open(), 0);
   ASSERT_EQ(rig.boxes().size(), 1u);
-  EXPECT_EQ(rig.boxes()[0].text, "No configuration");
+  EXPECT_EQ(rig.boxes()[0].caption, "Connection to the stand");
+  EXPECT_EQ(rig.boxes()[0].text,
+            "No configuration\n\nCheck the kit's configuration: the setup wizard and the configuration editor set it up.");
   EXPECT_EQ(rig.kyr.CallCount("KyrGetComponentHandle"), 0);
 }
 

@@ -97,7 +97,7 @@ class FakeStand : public StandLink {
     if (unbound) return 0;  // a handle without a stand server: 0 and no error
     if (!Answering()) return Fail(err, 1, silentNumber, silentText.c_str());
     std::string reply;
-    if (!Serve(command, params != nullptr ? params : "", reply, answer != nullptr)) return Fail(err, 1, failNumber_, "stand error");
+    if (!Serve(command, params != nullptr ? params : "", reply, answer != nullptr)) return Fail(err, 1, failNumber_, failText.c_str());
     if (answer != nullptr) std::strcpy(answer, reply.c_str());
     return 1;
   }
@@ -144,6 +144,7 @@ class FakeStand : public StandLink {
   bool masterInLoader = false;         // "70001" answers "BIOS MASTER"
   bool answering = true;
   bool unbound = false;                // every bypass returns 0 without an error
+  std::string failText = "stand error";  // the error record's text of a refused command
   std::int64_t silentUntilSecond = 0;  // with a clock: no answers before this second
   std::int32_t answersLeft = -1;       // answers before the stand falls silent (-1: no limit)
   std::int32_t silentNumber = 503;     // the error of a silent stand: a time-out, or a line that failed

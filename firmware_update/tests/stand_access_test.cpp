@@ -141,6 +141,24 @@ TEST_F(StandAccessTest, EveryCommandLeavesATraceLine) {
             "(2):kyrByPass:99002==> rc:0 Focus V2.00b3Error: stand error\n");
 }
 
+// An error text's kit path is written as the platform writes paths.
+TEST_F(StandAccessTest, TheTraceLineOfAnErrorShowsItsPathWithThePlatformSeparator) {
+  qztest::TempDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  ClearHistoryLog();
+  session_->Open();
+  stand_.failText = "File /home/u/kit\\mic\\qzh2.dat could not be found.";
+  char answer[kStandAnswerSize] = {};
+  std::uint32_t err = 0;
+  SendStandCommand(*session_, "99002", "", answer, &err, 0);
+  WriteHistoryLog();
+  ClearHistoryLog();
+  std::filesystem::current_path(previous);
+  const std::string history = test::ReadText(dir.Path("histlog.txt"));
+  EXPECT_NE(history.find("Error: File /home/u/kit/mic/qzh2.dat could not be found."), std::string::npos) << history;
+}
+
 TEST_F(StandAccessTest, RetriesWithPausesAfterFlaggedFailures) {
   session_->Open();
   stand_.answering = false;

@@ -135,6 +135,13 @@ std::unique_ptr<SerialPort> SerialPort::Open(std::string_view portName) {
   return port;
 }
 
+std::string OpenFailureReason(std::string_view portName) {
+  if (SerialPort::Open(portName) != nullptr) return {};
+  const int err = errno;
+  const std::string reason = std::strerror(err);
+  return err == ENOTTY ? "it is no serial device (" + reason + ")" : reason;
+}
+
 SerialPort::SerialPort(int fd, std::string devicePath) : fd_(fd), devicePath_(std::move(devicePath)) {}
 
 SerialPort::~SerialPort() {

@@ -23,6 +23,11 @@ namespace plat::serial {
 // The device path of a port name, or "" when the name is not "COMn".
 std::string DevicePathOf(std::string_view portName);
 
+// Why the port cannot be opened now, as the system gives the reason ("No
+// such file or directory", ...; "it is no serial device (...)" for a device
+// that is no terminal); "" when it opens (it is closed again at once).
+std::string OpenFailureReason(std::string_view portName);
+
 // The termios speed code of a standard rate; false for another rate.
 bool SpeedOf(std::uint32_t baud, speed_t* speed);
 // The rate in bits per second of a termios speed code, 0 for an unknown code.

@@ -103,6 +103,25 @@ TEST(JoinKitPath, JoinsWithExactlyOneBackslash) {
   }
 }
 
+// Every path in a message as ShownPath shows it; the rest of the text,
+// slashes without a backslash among them too, as written.
+TEST(ShownText, EveryPathInAMessageWithThePlatformSeparator) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  for (const Case& c : {
+           Case{"/home/u/kit\\kyr.ini could not be found.", "/home/u/kit/kyr.ini could not be found."},
+           Case{"Cannot read /k/demo/\\mic\\kev.dat or C:\\Orvia\\\\mic\\boq.dat.",
+                "Cannot read /k/demo/mic/kev.dat or C:/Orvia/mic/boq.dat."},
+           Case{"See http://host/a//b and 3/4 of the range.", "See http://host/a//b and 3/4 of the range."},
+           Case{"No path here.", "No path here."}, Case{"\\", "/"}, Case{"", ""}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(plat::ShownText(c.text), c.shown);
+    EXPECT_EQ(plat::ShownText(plat::ShownText(c.text)), c.shown) << "shown twice as once";
+  }
+}
+
 TEST(ShownPath, ThePlatformSeparatorThroughout) {
   struct Case {
     const char* kitPath;

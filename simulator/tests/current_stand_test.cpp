@@ -76,7 +76,7 @@ TEST(CurrentStandTest, AnswersTheModuleCommandsOfASavedState) {
                            {"70024 0", "70024 NONE\r"},
                            {"70024 2", "70024 QZKEV2/UPRIGHT\r"},
                            {"70024 -1", "70124\r"},
-                           {"76033 a 8", "76033 1 1 8 0\r"},
+                           {"76033 a 8", "76033 1 1 8 45000\r"},
                            {"76032 1 4 8 -120", "76032\r"},
                            {"76022 4", ""},
                        });
@@ -187,7 +187,7 @@ TEST(CurrentStandTest, ReportMasksSelectTheDollarMessages) {
   EXPECT_EQ(stand.Send("71027 700000"), "71027\r");  // bit 7 (upper limit) is off
   // The nosepiece: state word at start and end, settings of the new objective.
   EXPECT_EQ(stand.Send("76022 2"), "$76004 1 1 1 1\r");
-  EXPECT_EQ(stand.Advance(30ms), "76022\r$76033 1 2 1 10\r$76033 1 2 9 1\r$76004 1 0 1 1\r");
+  EXPECT_EQ(stand.Advance(30ms), "76022\r$76033 1 2 1 10\r$76033 1 2 9 3\r$76004 1 0 1 1\r");
   EXPECT_EQ(stand.Send("76027 I"), "76027\r$76028 I\r");
   EXPECT_EQ(stand.Send("78025 1"), "78025\r$78023 1 0 1\r");
   // Masks off again.

@@ -103,7 +103,7 @@ TEST(OlderStandTest, PerUnitChangeWordFollowsItsMask) {
 TEST(OlderStandTest, SettingsRecordsAndFilterNames) {
   DeviceHarness kev("kev");
   ExpectReplies(kev, {
-                         {"50037633", "50037633 9 0 1 0 1 0 4 6 0\r"},  // the profile's record
+                         {"50037633", "50037633 9 0 1 45000 2 2 45 60 1\r"},  // the profile's record
                          {"50038633 1 2 3 4 5 6 7 8 9", "50038\r"},
                          {"50037633", "50037633 1 2 3 4 5 6 7 8 9\r"},
                          {"50038633 1 2 3", "50138\r"},

@@ -150,8 +150,9 @@ int SheetLeftForRow(int sheetLeft, int sheetWidth, int before, int after, int av
 // keep room for their captions.
 ComponentWindowWidget::ComponentWindowWidget(ComponentWindow& model, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      model_(model) {
+      model_(model), laidOutWidth_(model.rect().width) {
   setWindowTitle(QString::fromStdString(model.title()));
+  model.WidenTo(qzui::TitleBarWidth(this));
   setFixedSize(model.rect().width, model.rect().height);
   model_.SetOnChanged([this] { Follow(); });
 }
@@ -159,6 +160,10 @@ ComponentWindowWidget::ComponentWindowWidget(ComponentWindow& model, QWidget* pa
 ComponentWindowWidget::~ComponentWindowWidget() { model_.SetOnChanged({}); }
 
 void ComponentWindowWidget::BindControls() {
+  // A window widened for its title keeps its controls in the middle.
+  const QPoint shift((width() - laidOutWidth_) / 2, 0);
+  if (shift.x() > 0)
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->move(child->pos() + shift);
   binding_ = std::make_unique<qzui::ControlBinding>(model_.view(), this);
   binding_->BindChildren(this);
   Follow();
@@ -409,26 +414,43 @@ void WizardSheetWindow::KeepSheetRect() {
 
 // The component windows sit beside the sheet (the lamp window left of it
 // when the transmitted-light window is right of it): the sheet moves so
-// that all of them fit on the screen side by side.
+// that all of them fit on the screen side by side. Where they cannot (the
+// windows are as wide as their titles), the transmitted-light window goes
+// below the Z-drive window.
 void WizardSheetWindow::KeepRowOnScreen() {
   auto frameWidth = [](const QWidget* w) {
     const QMargins m = qzui::FrameMargins(w);
     return w->width() + m.left() + m.right() + 1;
   };
-  const bool lamp = sheet_.lampWindow().IsCreated();
-  const bool transLight = sheet_.transLightWindow().IsCreated();
-  const int before = lamp && transLight ? frameWidth(lamp_) : 0;
-  int after = 0;
-  if (sheet_.zDriveWindow().IsCreated()) after += frameWidth(zDrive_);
-  if (transLight) after += frameWidth(transLight_);
-  if (lamp && !transLight) after += frameWidth(lamp_);
-  if (before == 0 && after == 0) return;
   const QScreen* screen = this->screen();
   if (screen == nullptr) return;
   const QRect available = screen->availableGeometry();
+  const bool lamp = sheet_.lampWindow().IsCreated();
+  const bool transLight = sheet_.transLightWindow().IsCreated();
+  const bool zDrive = sheet_.zDriveWindow().IsCreated();
+  const int before = lamp && transLight ? frameWidth(lamp_) : 0;
+  int after = 0;
+  if (zDrive) after += frameWidth(zDrive_);
+  if (transLight) after += frameWidth(transLight_);
+  if (lamp && !transLight) after += frameWidth(lamp_);
+  if (before == 0 && after == 0) return;
+  const bool stack = zDrive && transLight && before + frameGeometry().width() + after > available.width();
   const QRect frame = frameGeometry();
+  int top = frame.top();
+  if (stack) {
+    after = std::max(frameWidth(zDrive_), frameWidth(transLight_));
+    const QMargins z = qzui::FrameMargins(zDrive_);
+    const QMargins t = qzui::FrameMargins(transLight_);
+    const int zHeight = zDrive_->height() + z.top() + z.bottom();
+    sheet_.SetTransLightBelowZDrive(zHeight + 1);
+    // Both of them below the sheet's top, inside the screen.
+    const int column = zHeight + 1 + transLight_->height() + t.top() + t.bottom();
+    top = std::max(available.top(), std::min(top, available.bottom() + 1 - column));
+  } else {
+    sheet_.SetTransLightBelowZDrive(0);
+  }
   const int left = SheetLeftForRow(frame.left(), frame.width(), before, after, available.left(), available.width());
-  if (left != frame.left()) move(left, frame.top());
+  if (left != frame.left() || top != frame.top()) move(left, top);
 }
 
 void WizardSheetWindow::closeEvent(QCloseEvent* e) {

@@ -59,6 +59,7 @@ class ComponentWindowWidget : public QWidget {
  private:
   void Follow();
   ComponentWindow& model_;
+  int laidOutWidth_;  // the width its controls are placed for
   std::unique_ptr<qzui::ControlBinding> binding_;
 };
 

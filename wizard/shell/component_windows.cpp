@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app_common/procedures/lamp_focus_helpers.h"
+#include "app_common/setup_data/focus_steps.h"
 #include "app_common/setup_data/stand_types.h"
 #include "platform/qzdefs.h"
 #include "wizard/stand_model.h"
@@ -47,6 +49,12 @@ void ComponentWindow::Hide() {
   if (changed_) changed_();
 }
 
+void ComponentWindow::WidenTo(int width) {
+  if (width <= rect_.width) return;
+  rect_.width = width;
+  if (changed_) changed_();
+}
+
 void ComponentWindow::MoveTo(int left, int top) {
   rect_.left = left;
   rect_.top = top;
@@ -67,11 +75,8 @@ CZDriveControlDlg::CZDriveControlDlg(const ComponentWindowLinks& links)
     : ComponentWindow(131, "Z-Drive Control", kZDriveSize), links_(links) {
   view_.Declare(zctl::kSlider, qzui::ControlKind::Trackbar);
   std::vector<qzui::ControlId> radios;
-  static const char* kLabels[] = {"S0 (0.05\xC2\xB5m)", "S1 (0.1\xC2\xB5m)", "S2 (0.7\xC2\xB5m)", "S3 (1.5\xC2\xB5m)",
-                                  "SC (15\xC2\xB5m)"};
   for (int i = 0; i < 5; ++i) {
     view_.Declare(zctl::kStepFirst + i, qzui::ControlKind::RadioButton);
-    view_.SetText(zctl::kStepFirst + i, kLabels[i]);
     radios.push_back(zctl::kStepFirst + i);
   }
   view_.DeclareRadioGroup(radios);
@@ -97,9 +102,12 @@ void CZDriveControlDlg::OnInitDialog() {
     view_.Show(zctl::kLowerThreshold, false);
     view_.Show(zctl::kReference, false);
   }
-  if (s.IsMotorizedStand()) {
-    static const char* kMotorized[] = {"S0 (63-150x)", "S1 (40-50x)", "S2 (20-25x)", "S3 (10-16x)", "SC (1.6-5x)"};
-    for (int i = 0; i < 5; ++i) view_.SetText(zctl::kStepFirst + i, kMotorized[i]);
+  // The labels name what a step moves (SetSteps).
+  const qzsetup::FocusStepTable& steps = qzsetup::FocusSteps(t, s.IsMotorizedStand());
+  for (int i = 0; i < 5; ++i) {
+    view_.SetText(zctl::kStepFirst + i, qzsetup::FocusStepLabel(i, steps[static_cast<std::size_t>(i)],
+                                                                s.IsMotorizedStand(),
+                                                                qzsetup::FocusStepLabelStyle::Wizard));
   }
   lastPosition_ = GetRelativePosition();
 }
@@ -112,16 +120,13 @@ int CZDriveControlDlg::CurrentObjective() {
 }
 
 void CZDriveControlDlg::SetSteps(int index) {
-  if (links_.stand->IsMotorizedStand()) {
-    static const int kLine[] = {1, 1, 10, 100, 1000};
-    static const int kPage[] = {100, 100, 1000, 6000, 12000};
-    lineStep_ = kLine[index];
-    pageStep_ = kPage[index];
-  } else {
-    static const int kLine[] = {1, 1, 7, 15, 150};
-    lineStep_ = kLine[index];
-    pageStep_ = 10 * lineStep_;
-  }
+  CStand& s = *links_.stand;
+  if (s.focusHandle == nullptr) return;
+  const qzsetup::FocusStep& step =
+      qzsetup::FocusSteps(s.standType, s.IsMotorizedStand())[static_cast<std::size_t>(index)];
+  std::uint32_t err = 0;
+  lineStep_ = qz::FocusMicronsToUnits(s.kyr(), s.focusHandle, step.lineMicrons, &err);
+  pageStep_ = qz::FocusMicronsToUnits(s.kyr(), s.focusHandle, step.pageMicrons, &err);
 }
 
 void CZDriveControlDlg::LoadStepWidth() {
@@ -160,9 +165,7 @@ void CZDriveControlDlg::OnStepWidth(int index) {
     if (objective > 0) s.call()(&KyrApi::TurSetLensPosData, s.turretHandle, 2, objective, "Step", index);
     return;
   }
-  static const int kLine[] = {1, 1, 7, 15, 150};
-  lineStep_ = kLine[index];
-  pageStep_ = 10 * lineStep_;
+  SetSteps(index);
 }
 
 bool CZDriveControlDlg::ResetThumbAtEnd() {
@@ -328,6 +331,8 @@ CTransLightControlDlg::CTransLightControlDlg(const ComponentWindowLinks& links)
     : ComponentWindow(132, "Transm. Light Control", kTransLightSize), links_(links) {
   view_.Declare(tlctl::kAperture, qzui::ControlKind::Trackbar);
   view_.Declare(tlctl::kField, qzui::ControlKind::Trackbar);
+  view_.SetFillFromMax(tlctl::kAperture, true);
+  view_.SetFillFromMax(tlctl::kField, true);
   view_.Declare(tlctl::kApertureText, qzui::ControlKind::Static);
   view_.Declare(tlctl::kFieldText, qzui::ControlKind::Static);
   view_.Declare(tlctl::kIn, qzui::ControlKind::RadioButton);
@@ -486,6 +491,7 @@ void CTransLightControlDlg::OnNotify(const qzui::Notification& n) {
 CLampControlDlg::CLampControlDlg(const ComponentWindowLinks& links)
     : ComponentWindow(168, "Lamp", kLampSize), links_(links) {
   view_.Declare(lampctl::kSlider, qzui::ControlKind::Trackbar);
+  view_.SetFillFromMax(lampctl::kSlider, true);  // the brightest at the top
   view_.Declare(lampctl::kVoltage, qzui::ControlKind::Static);
 }
 
@@ -494,7 +500,11 @@ void CLampControlDlg::SetStand(CStand* stand) {
   lamp_ = stand != nullptr ? stand->lamp1Handle : nullptr;
 }
 
-void CLampControlDlg::OnInitDialog() { view_.SetRange(lampctl::kSlider, 0, lampctl::kSliderMax); }
+void CLampControlDlg::OnInitDialog() {
+  view_.SetRange(lampctl::kSlider, 0, lampctl::kSliderMax);
+  view_.SetLineSize(lampctl::kSlider, lampctl::kSliderMax / 100);
+  view_.SetPageSize(lampctl::kSlider, lampctl::kSliderMax / 10);
+}
 
 void CLampControlDlg::StopTimer() {
   if (!timerRunning_) return;
@@ -562,10 +572,12 @@ void CLampControlDlg::Refresh() {
   std::snprintf(text, sizeof text, "%.1lf V", s.kyr().LcvToDouble(brightness.value, &pair));
   view_.SetText(lampctl::kVoltage, text);
   view_.SetPos(lampctl::kSlider, SliderPosition(brightness.value, low.value, high.value));
+  shownPos_ = view_.Pos(lampctl::kSlider);
 }
 
 void CLampControlDlg::OnSlider(int position) {
-  if (lamp_ == nullptr) return;
+  if (lamp_ == nullptr || shownPos_ == position) return;
+  shownPos_ = position;
   CStand& s = *stand_;
   auto* lamp = static_cast<LmpHandle*>(lamp_);
   const qz::KyrCaller& call = s.call();
@@ -576,6 +588,7 @@ void CLampControlDlg::OnSlider(int position) {
   // Equal limits leave nothing to set.
   if (high.value == low.value) {
     view_.SetPos(lampctl::kSlider, lampctl::kSliderMax);
+    shownPos_ = lampctl::kSliderMax;
     return;
   }
   const long long fraction = lampctl::kSliderMax - position;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app_common/ui/control_view.h"
@@ -41,6 +42,9 @@ class ComponentWindow {
   void Hide();
   bool IsVisible() const { return visible_; }
   void MoveTo(int left, int top);
+  // The window side makes the window as wide as its title needs; the sheet
+  // places it by the width it then has.
+  void WidenTo(int width);
   const WindowRect& rect() const { return rect_; }
   std::int32_t templateId() const { return templateId_; }
   const std::string& title() const { return title_; }
@@ -218,6 +222,9 @@ class CLampControlDlg : public ComponentWindow {
   void* lamp_ = nullptr;
   int errorCount_ = 0;
   bool timerRunning_ = false;
+  // The slider position last sent or read: a scroll message that leaves it
+  // sends nothing.
+  std::optional<int> shownPos_;
 };
 
 }  // namespace sundrell

@@ -246,8 +246,12 @@ void CWizSheet::HideZDriveWindow() { zDrive_.Hide(); }
 
 void CWizSheet::ShowTransLightWindow() {
   if (!transLight_.IsCreated()) return;
-  const int left = zDrive_.IsVisible() ? zDrive_.rect().right() + 1 : sheetRect_.right() + 1;
-  transLight_.MoveTo(left, sheetRect_.top);
+  if (zDrive_.IsVisible() && transLightBelow_ > 0) {
+    transLight_.MoveTo(zDrive_.rect().left, zDrive_.rect().top + transLightBelow_);
+  } else {
+    const int left = zDrive_.IsVisible() ? zDrive_.rect().right() + 1 : sheetRect_.right() + 1;
+    transLight_.MoveTo(left, sheetRect_.top);
+  }
   transLight_.Show();
   if (links_.stand->IsGeneration2Stand()) ShowLampWindow(true);
 }

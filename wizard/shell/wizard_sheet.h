@@ -88,6 +88,11 @@ class CWizSheet : public WizardFrame, public PageHost {
   CLampControlDlg& lampWindow() { return lamp_; }
   // The sheet's own place on the screen (kept by the window side).
   void SetSheetRect(const WindowRect& rect) { sheetRect_ = rect; }
+  // Where the screen has no room for the transmitted-light window right of
+  // the Z-drive window, it goes below that window, this far below its top
+  // (its frame's height and a pixel; the window side knows the screen and
+  // the frames). 0 keeps it beside.
+  void SetTransLightBelowZDrive(int offset) { transLightBelow_ = offset; }
   const WindowRect& sheetRect() const { return sheetRect_; }
 
   void StartPolling();
@@ -149,6 +154,7 @@ class CWizSheet : public WizardFrame, public PageHost {
   CTransLightControlDlg transLight_;
   CLampControlDlg lamp_;
   WindowRect sheetRect_{100, 60, 520, 400};
+  int transLightBelow_ = 0;
   std::int32_t timerId_ = 0;
   std::function<void()> closeMainWindow_;
   SundrellPage* resetPage_ = nullptr;

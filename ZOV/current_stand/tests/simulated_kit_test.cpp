@@ -3,6 +3,7 @@
 // starts, every component in hardware mode, with events and a traffic log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "logical_microscope/qz_kyr.h"
 #include "platform/testsupport/qz_testsupport.h"
@@ -104,33 +106,51 @@ TEST(SimulatedOlderStandKit, TheKemLampTableEndsWhereTheStandDoes) {
   EXPECT_NE(transcript.find("host> \"5000626\\r\""), std::string::npos);
 }
 
-// On the older stands the objective records come from the stand and the
-// lens numbers from the kit's nosepiece data: both name the same objectives.
-TEST(SimulatedOlderStandKit, TheStandsObjectiveRecordsAreTheKits) {
-  for (const char* stand : {"kev", "oska"}) {
-    SCOPED_TRACE(stand);
-    qztest::TestEnv env;
-    qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT,
-                                  env.dir().Path("kit-sim"), stand};
-    ASSERT_TRUE(simulated.ok()) << simulated.error();
-    std::uint32_t err = 0;
-    KyrHandle* h = KyrOpn(&err);
-    ASSERT_NE(h, nullptr);
-    auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
-    ASSERT_NE(turret, nullptr);
-    const std::int32_t holes = TurGetUpperLimit(turret, &err);
-    ASSERT_GT(holes, 0);
-    for (std::int32_t hole = 1; hole <= holes; ++hole) {
-      for (const char* key : {"Mag", "Phase", "DIM"}) {
-        std::int32_t inStand = -1;
-        std::int32_t inKit = -1;
-        TurGetLensPosData(turret, 2, hole, key, &inStand, &err);
-        TurGetLensPosData(turret, 1, hole, key, &inKit, &err);
-        EXPECT_EQ(inStand, inKit) << "hole " << hole << " " << key;
-      }
+// On every simulated stand with a nosepiece the objective records come
+// from the stand and the lens numbers from the kit's nosepiece data: both
+// name the same objectives, so what the programs show on a simulated stand
+// is their own doing.
+class SimulatedStandObjectives : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SimulatedStandObjectives, TheStandsObjectiveRecordsAreTheKits) {
+  qztest::TestEnv env;
+  qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT,
+                                env.dir().Path("kit-sim"), GetParam()};
+  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  std::uint32_t err = 0;
+  KyrHandle* h = KyrOpn(&err);
+  ErrorRecord record{};
+  if (h == nullptr) KyrGetLastError(&record);
+  ASSERT_NE(h, nullptr) << record.text;
+  ASSERT_EQ(KyrIsStandComponent(h, "Turret", &err), 1) << "the stand serves the nosepiece";
+  auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
+  ASSERT_NE(turret, nullptr);
+  const std::int32_t holes = TurGetUpperLimit(turret, &err);
+  ASSERT_GT(holes, 0);
+  for (std::int32_t hole = 1; hole <= holes; ++hole) {
+    for (const char* key : {"Mag", "Phase", "DIM", "ICPrism", "ApertDia", "FieldDia", "ConTop", "Step"}) {
+      std::int32_t inStand = -1;
+      std::int32_t inKit = -1;
+      err = 0;
+      TurGetLensPosData(turret, 2, hole, key, &inStand, &err);
+      if (err != 0) continue;  // a record the stand does not keep
+      TurGetLensPosData(turret, 1, hole, key, &inKit, &err);
+      EXPECT_EQ(inStand, inKit) << "hole " << hole << " " << key;
     }
-    KyrClo(h, &err);
   }
+  KyrClo(h, &err);
 }
+
+// Every stand the kit script makes a kit for, but the stereo line, which
+// has no nosepiece.
+std::vector<std::string> StandsWithANosepiece() {
+  std::vector<std::string> stands =
+      qztest::ScriptedKit::Stands(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh");
+  stands.erase(std::remove(stands.begin(), stands.end(), "boq"), stands.end());
+  return stands;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandObjectives, ::testing::ValuesIn(StandsWithANosepiece()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

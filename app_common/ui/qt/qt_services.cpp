@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "app_common/ui/qt/window_placement.h"
 #include "platform/paths.h"
 
 namespace qzui {
@@ -52,15 +53,10 @@ QMessageBox::Icon IconOf(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-// The window manager draws the caption in bold beside the window's icon
-// and its buttons: a box made only as wide as its text gets its caption
-// cut. It is made wide enough for both.
-constexpr int kCaptionBarExtras = 120;
-
+// A box made only as wide as its text gets its caption cut: it is made
+// wide enough for both.
 void MakeRoomForTheCaption(QMessageBox& box) {
-  QFont bold = box.font();
-  bold.setBold(true);
-  const int need = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kCaptionBarExtras;
+  const int need = TitleBarWidth(&box);
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   if (grid == nullptr) return;
   grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
@@ -72,8 +68,10 @@ void MakeRoomForTheCaption(QMessageBox& box) {
 MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
   std::string caption = request.caption;
   if (caption.empty() && strings_ != nullptr) caption = strings_->Text(kProgramTitleString);
-  QMessageBox box(IconOf(request.icon), QString::fromStdString(caption), QString::fromStdString(request.text),
-                  QMessageBox::NoButton, windows_.Find(request.owner));
+  // Every program's box shows the kit paths in its text as the platform writes them.
+  QMessageBox box(IconOf(request.icon), QString::fromStdString(caption),
+                  QString::fromStdString(plat::ShownText(request.text)), QMessageBox::NoButton,
+                  windows_.Find(request.owner));
   box.setWindowModality(Qt::ApplicationModal);
   const ButtonSet set = ButtonsOf(request.buttons);
   for (const auto& [button, result] : set.buttons) box.addButton(button);

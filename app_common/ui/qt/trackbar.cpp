@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -69,6 +70,7 @@ void Trackbar::SetState(const ScrollState& s) {
   setSingleStep(s.line);
   setPageStep(s.page);
   if (tickInterval() != s.ticFreq) setTickInterval(s.ticFreq);  // repaints even when unchanged
+  if (fillFromMax_ != s.fillFromMax) SetFillFromMax(s.fillFromMax);
   // The slider repaints itself for the rest; an unchanged state paints nothing.
   if (selStart_ != s.selStart || selEnd_ != s.selEnd) {
     selStart_ = s.selStart;
@@ -86,6 +88,26 @@ void Trackbar::SetTickSides(TickSides sides) {
     case TickSides::None: setTickPosition(QSlider::NoTicks); break;
   }
   update();
+}
+
+void Trackbar::SetFillFromMax(bool fromMax) {
+  fillFromMax_ = fromMax;
+  update();
+}
+
+void Trackbar::paintEvent(QPaintEvent* e) {
+  if (!fillFromMax_) return QSlider::paintEvent(e);
+  // The style fills from the minimum end: drawn mirrored, with the thumb
+  // at the mirrored position, it stands where it is and fills the other end.
+  QPainter painter(this);
+  QStyleOptionSlider opt;
+  initStyleOption(&opt);
+  opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+  if (tickPosition() != QSlider::NoTicks) opt.subControls |= QStyle::SC_SliderTickmarks;
+  opt.upsideDown = !opt.upsideDown;
+  opt.sliderPosition = minimum() + maximum() - opt.sliderPosition;
+  opt.sliderValue = minimum() + maximum() - opt.sliderValue;
+  style()->drawComplexControl(QStyle::CC_Slider, &opt, &painter, this);
 }
 
 void Trackbar::SetSelection(int start, int end) {

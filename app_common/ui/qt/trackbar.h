@@ -32,6 +32,10 @@ class Trackbar : public QSlider {
   void SetState(const ScrollState& s);  // without notifications
   void SetTickSides(TickSides sides);
   TickSides GetTickSides() const { return ticks_; }
+  // The groove filled from the maximum end to the thumb (for a value that
+  // grows towards the minimum position) instead of from the minimum end.
+  void SetFillFromMax(bool fromMax);
+  bool FillFromMax() const { return fillFromMax_; }
   // The trackbar's selection range (drawn by the colour slider).
   void SetSelection(int start, int end);
   int SelectionStart() const { return selStart_; }
@@ -52,9 +56,11 @@ class Trackbar : public QSlider {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   TickSides ticks_ = TickSides::BottomRight;
+  bool fillFromMax_ = false;
   int selStart_ = 0;
   int selEnd_ = 0;
   bool dragging_ = false;

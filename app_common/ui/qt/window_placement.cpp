@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -31,6 +32,16 @@ QMargins FrameMargins(const QWidget* window) {
     return handle->frameMargins();
   const int caption = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
   return QMargins(4, caption + 4, 4, 4);
+}
+
+// The caption is drawn in bold; icon, buttons and margins take about 120
+// pixels beside it.
+constexpr int kTitleBarExtras = 120;
+
+int TitleBarWidth(const QWidget* window) {
+  QFont bold = window->font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + kTitleBarExtras;
 }
 
 namespace {

@@ -31,6 +31,10 @@ bool KeepInsideScreen(QWidget* window);
 // no frame, and its own size counts.
 void CentreOnScreen(QWidget* window);
 
+// The width a window needs for the window manager to show its whole title:
+// the title in bold, beside the window's icon and its buttons.
+int TitleBarWidth(const QWidget* window);
+
 // A combo box shows its longest line: its list opens at least that wide, a
 // combo box in a layout asks for at least that width and one placed by hand
 // grows to it as far as the room beside it allows (up to the next control

@@ -165,6 +165,9 @@ class MainDialogWalk {
     if (!path.isEmpty()) screenshots_.push_back(path.toStdString());
     // Every text whole in its control.
     for (const std::string& text : qzui::testing::ClippedTexts(window)) events_.push_back({where_, "clipped " + text});
+    // And its title whole in the window manager's title bar.
+    if (const std::string cut = qzui::testing::CutTitle(window->window()); !cut.empty())
+      events_.push_back({where_, "clipped " + cut});
   }
 
   // A modal window (not the main dialog) is noted, saved and closed.

@@ -90,7 +90,7 @@ ini="$sdk\\1.0\\Ini"
 # A stand that does not answer, then a port that cannot be opened.
 xs_simulated_kit
 xs_hang_stand
-fails Pelvoran Lamp "Pelvoran  [" closes pelvoran
+fails Pelvoran "Connection to the stand" "Pelvoran  [" closes pelvoran
 xs_stop_stand
 fails Sundrell Lamp Sundrell closes sundrell /AUTO
 fails Sarvik "Lamp Error" "Stereo Microscope Control" stays sarvik

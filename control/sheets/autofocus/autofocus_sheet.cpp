@@ -31,6 +31,7 @@ std::string Text(qzui::Services& ui, std::int32_t id) {
                              "has none."},
       {aftext::kNoOptions, "The focus-score server has no options to set."},
       {aftext::kRangeNotTaken, "The autofocus did not take %s %d for the objective in the light path."},
+      {aftext::kRangeTaken, "%s takes %d to %d; the autofocus keeps %d."},
       {text::kAutofocusTitle, "Autofocus"}};
   return TextOr(ui.strings, id, kEnglish);
 }
@@ -53,10 +54,9 @@ constexpr int kGrabberMin = 5, kGrabberMax = 200, kGrabberNearDefault = 10, kGra
 
 int InRangeOr(int value, int low, int high, int fallback) { return value < low || value > high ? fallback : value; }
 
-// A warning under the autofocus title: the text of id with its fields
-// filled in order by the range's name (its label without the colon) and
-// the values.
-void WarnAboutRange(qzui::Services& ui, std::int32_t id, std::string name, const std::vector<std::string>& values) {
+// The text of id with its fields filled in order by the range's name (its
+// label without the colon) and the values.
+std::string RangeText(qzui::Services& ui, std::int32_t id, std::string name, const std::vector<std::string>& values) {
   while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
   std::string text = Text(ui, id);
   std::vector<std::string> parts{name};
@@ -66,11 +66,21 @@ void WarnAboutRange(qzui::Services& ui, std::int32_t id, std::string name, const
     if (at == std::string::npos || at + 1 >= text.size()) break;
     text.replace(at, 2, part);
   }
+  return text;
+}
+
+// A warning under the autofocus title.
+void Warn(qzui::Services& ui, const std::string& text) {
   qzui::MessageRequest box;
   box.text = text;
   box.caption = Text(ui, text::kAutofocusTitle);
   box.icon = qzui::MessageIcon::Warning;
   ui.messages.Show(box);
+}
+
+void WarnAboutRange(qzui::Services& ui, std::int32_t id, const std::string& name,
+                    const std::vector<std::string>& values) {
+  Warn(ui, RangeText(ui, id, name, values));
 }
 
 }  // namespace
@@ -378,6 +388,7 @@ CAFsetup::CAFsetup(CAFsheet& sheet) : sheet_(sheet) {
   view_.Declare(kFarEdit, qzui::ControlKind::Edit);
   view_.Declare(kSensitivityEdit, qzui::ControlKind::Edit);
   view_.Declare(kSensitivitySlider, qzui::ControlKind::Trackbar);
+  view_.SetFillFromMax(kSensitivitySlider, true);  // the highest sensitivity at the top
   for (qzui::ControlId id : {kAfterStageText, kMaxLabel, kMinLabel, kSensitivityGroup, kRangeGroup, kRangeHint,
                              kNearLabel, kFarLabel})
     view_.Declare(id, qzui::ControlKind::Static);
@@ -525,17 +536,23 @@ bool CAFsetup::ApplySettings() {
   } else {
     nearValue = InRangeOr(nearValue, kNearMin, kNearMax, kNearDefault);
     farValue = InRangeOr(farValue, kFarMin, kFarMax, kFarDefault);
-    // A range the autofocus did not take (it reads back otherwise) is said.
-    const auto tell = [&](qzui::ControlId label, int value) {
-      WarnAboutRange(s.ui(), aftext::kRangeNotTaken, view_.Text(label), {std::to_string(value)});
+    // A range the autofocus did not take (it reads back otherwise) is said,
+    // with the range it takes and the value it keeps.
+    const auto tell = [&](qzui::ControlId label, int value, int low, int high, int kept) {
+      const std::string name = view_.Text(label);
+      Warn(s.ui(), RangeText(s.ui(), aftext::kRangeNotTaken, name, {std::to_string(value)}) + " " +
+                       RangeText(s.ui(), aftext::kRangeTaken, name,
+                                 {std::to_string(low), std::to_string(high), std::to_string(kept)}));
     };
     if (nearChanged) {
       s.kyr().af_SetShortRange(nearValue * 10);
-      if (s.kyr().af_GetShortRange() != nearValue * 10) tell(kNearLabel, nearValue);
+      const int kept = s.kyr().af_GetShortRange();
+      if (kept != nearValue * 10) tell(kNearLabel, nearValue, kNearMin, kNearMax, kept / 10);
     }
     if (farChanged) {
       s.kyr().af_SetFarRange(farValue * 10);
-      if (s.kyr().af_GetFarRange() != farValue * 10) tell(kFarLabel, farValue);
+      const int kept = s.kyr().af_GetFarRange();
+      if (kept != farValue * 10) tell(kFarLabel, farValue, kFarMin, kFarMax, kept / 10);
     }
     settings.autofocusAfterObjectiveChange = view_.Check(kAfterObjective) != 0 ? 1 : 0;
     settings.autofocusAfterStageMove = view_.Check(kAfterStage) != 0 ? 1 : 0;

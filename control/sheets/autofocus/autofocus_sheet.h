@@ -63,6 +63,7 @@ inline constexpr std::int32_t kRangeRefused = 414;
 inline constexpr std::int32_t kNoLiveVideo = 415;
 inline constexpr std::int32_t kNoOptions = 416;
 inline constexpr std::int32_t kRangeNotTaken = 417;
+inline constexpr std::int32_t kRangeTaken = 418;  // beside 417: the range it takes, the value it keeps
 }  // namespace aftext
 
 // af_Control codes.

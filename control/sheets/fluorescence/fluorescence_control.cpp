@@ -13,6 +13,9 @@ namespace pelvoran {
 
 namespace {
 
+// The technical data of a cube could not all be read.
+constexpr std::int32_t kNoCubeData = 59294;
+
 const std::map<std::int32_t, std::string>& FluoTexts() {
   static const std::map<std::int32_t, std::string> kTexts{
       {59142, "Fluorescence module"},
@@ -31,6 +34,8 @@ const std::map<std::int32_t, std::string>& FluoTexts() {
       {122, "Enabled"},
       {123, "Disabled"},
       {124, "New Filtercube  -  "},
+      {kNoCubeData, "Not all technical data of the filter cube \"%s\" could be read from the kit's filter cube "
+                    "list; the window shows \"-\" for what is missing."},
   };
   return kTexts;
 }
@@ -102,12 +107,21 @@ int CFilterCubeDataDlg::LoadCubeData() {
   }
   qz::KyrApi& kyr = session_->kyr();
   const bool show = !session_->IsGeneration2Stand();
+  // A cube the kit's list does not hold (a name the stand gives) fails every
+  // read: one box for all of them, the first failure's text beside it.
+  ErrorRecord failure{};
+  bool failed = false;
   const auto read = [&](const char* key, std::size_t size, std::int32_t* result) {
     std::vector<char> buf(size, '\0');
     std::uint32_t err = 0;
     const std::int32_t r =
         kyr.FloGetData(session_->fluorescence, name.c_str(), key, buf.data(), static_cast<std::int32_t>(size), &err);
-    if (err != 0 && show) session_->ReportKyrError();
+    if (err != 0) {
+      ErrorRecord record{};
+      kyr.KyrGetLastError(&record);
+      if (!failed) failure = record;
+      failed = true;
+    }
     if (result != nullptr) *result = r;
     return std::string(buf.data(), strnlen(buf.data(), size));
   };
@@ -126,6 +140,15 @@ int CFilterCubeDataDlg::LoadCubeData() {
   const std::string dazzle = read("DazzleProtection", 128, nullptr);
   view_.SetText(floids::kDazzle, FluoText(session_->ui().strings, std::atoi(dazzle.c_str()) != 0 ? 122 : 123));
   wait.End();
+  if (failed && show) {
+    std::string text = FluoText(session_->ui().strings, kNoCubeData);
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, name);
+    qzui::MessageRequest box;
+    box.text = text + "\n\n" + std::string(failure.text, strnlen(failure.text, sizeof failure.text));
+    box.caption = session_->ui().strings.Text(ModuleCaptionId(failure.module));
+    session_->ui().messages.Show(box);
+  }
   return 1;
 }
 

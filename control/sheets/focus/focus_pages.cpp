@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app_common/procedures/lamp_focus_helpers.h"
+#include "app_common/setup_data/focus_steps.h"
 #include "app_common/setup_data/stand_types.h"
 #include "app_common/ui/data_exchange.h"
 #include "app_common/ui/scroll_models.h"
@@ -130,13 +132,15 @@ void CZcontrol::OnInitDialog() {
   }
   SetRadioFromIndex();
 
-  if (motorised) {
-    static const char* const kMagLabels[5] = {" S0  (63 - 150 x)", " S1  (40 - 50 x)", " S2  (20 - 25 x)",
-                                              " S3  (10 - 16 x)", " SC  (1.6 - 5 x)"};
-    for (int i = 0; i < 5; ++i) view_.SetText(StepGroup().ids[static_cast<std::size_t>(i)], kMagLabels[i]);
-  } else if (IsOneOf(stand, {qzsetup::kStandOska, qzsetup::kStandNewerOska, qzsetup::kStandHu})) {
-    view_.SetText(kSC, "SC (12 \xC2\xB5m)");
-  } else if (stand != qzsetup::kStandKev) {
+  // The labels name what a step moves (Steps).
+  const qzsetup::FocusStepTable& steps = Steps();
+  for (int i = 0; i < 5; ++i) {
+    view_.SetText(StepGroup().ids[static_cast<std::size_t>(i)],
+                  qzsetup::FocusStepLabel(i, steps[static_cast<std::size_t>(i)], motorised,
+                                          qzsetup::FocusStepLabelStyle::Control));
+  }
+  if (!motorised && !IsOneOf(stand, {qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska,
+                                     qzsetup::kStandHu})) {
     view_.Show(kS0, false);
     view_.Show(kSC, false);
   }
@@ -299,7 +303,18 @@ void CZcontrol::SetStepWidth() {
   if (!StepSizes(stepIndex_, false, line_, page_)) return;
   view_.SetLineSize(kSlider, line_);
   view_.SetPageSize(kSlider, page_);
-  session().call()(&qz::KyrApi::ZdrSetStepWidth, session().focus, stepIndex_);
+  // A stand whose drive keeps no step width of its own is sent none.
+  if (qzsetup::FocusDriveTakesStepIndex(Stand()))
+    session().call()(&qz::KyrApi::ZdrSetStepWidth, session().focus, stepIndex_);
+}
+
+const qzsetup::FocusStepTable& CZcontrol::Steps() const { return qzsetup::FocusSteps(Stand(), Motorised()); }
+
+int CZcontrol::StepMove(bool page) {
+  if (stepIndex_ < 0 || stepIndex_ > 4) return page ? page_ : line_;
+  const qzsetup::FocusStep& step = Steps()[static_cast<std::size_t>(stepIndex_)];
+  std::uint32_t err = 0;
+  return qz::FocusMicronsToUnits(kyr(), session().focus, page ? step.pageMicrons : step.lineMicrons, &err);
 }
 
 void CZcontrol::ApplyStepWidth() {
@@ -502,7 +517,7 @@ void CZcontrol::OnVScroll(int code) {
     case qzui::kSbPageUp:
     case qzui::kSbPageDown: {
       if (atEnd) CenterSlider(false);
-      const int size = (code == qzui::kSbLineUp || code == qzui::kSbLineDown) ? line_ : page_;
+      const int size = StepMove(code == qzui::kSbPageUp || code == qzui::kSbPageDown);
       const int sign = (code == qzui::kSbLineUp || code == qzui::kSbPageUp) ? 1 : -1;
       MoveRelative(sign * size * s, true);
       return;
@@ -511,8 +526,8 @@ void CZcontrol::OnVScroll(int code) {
     case qzui::kSbThumbPosition: {
       if (atEnd) CenterSlider(true);
       const int d = lastSliderPos_ - view_.Pos(kSlider);
-      if (d < -3) MoveRelative(-page_ * s, true);
-      if (d > 3) MoveRelative(page_ * s, true);
+      if (d < -3) MoveRelative(-StepMove(true) * s, true);
+      if (d > 3) MoveRelative(StepMove(true) * s, true);
       return;
     }
     default: return;

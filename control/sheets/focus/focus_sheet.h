@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app_common/kyr_api/kyr_api.h"
+#include "app_common/setup_data/focus_steps.h"
 #include "app_common/ui/colors.h"
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/property_sheet_model.h"
@@ -95,7 +96,8 @@ class ControlUnitsScope {
 // The text the seven-segment display shows for a position (a blank ends it).
 // Not motorised: tenths of the drive's unit ("1234.5 ", ".7 ", "-2.5 ").
 std::string FocusDisplayText(int position, bool motorised, double converted);
-// Slider line and page size of a step index; false for an index outside 0..4.
+// Slider line and page size of a step index (the thumb's steps, and the
+// speed of the constant-movement buttons); false for an index outside 0..4.
 bool StepSizes(int index, bool motorised, int& line, int& page);
 
 class CZcontrol;
@@ -295,6 +297,11 @@ class CZcontrol : public qzui::PropertyPage {
   void OnCommand(const qzui::Notification& n);
   void InitScale();
   void SetRadioFromIndex();
+  // The step widths of the stand's family, and how far the focus moves for
+  // a line or a page of the current step in the drive's unit (the slider's
+  // own sizes where no step is chosen).
+  const qzsetup::FocusStepTable& Steps() const;
+  int StepMove(bool page);
   void Redraw();
   int Stand() const;
   bool Motorised() const;

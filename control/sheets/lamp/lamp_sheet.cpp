@@ -1,6 +1,8 @@
 #include "control/sheets/lamp/lamp_sheet.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -159,6 +161,7 @@ bool CLRsetup::OnKillActive() {
 CLRcontrol::CLRcontrol() {
   using namespace lampctl;
   view_.Declare(kSlider, qzui::ControlKind::Trackbar);
+  view_.SetFillFromMax(kSlider, true);  // the brightest at the top
   view_.Declare(kModeTabs, qzui::ControlKind::TabRow);
   for (qzui::ControlId id : {kUpperLimit, kLowerLimit, kUnitGroup, kModeGroup})
     view_.Declare(id, qzui::ControlKind::Static);
@@ -199,6 +202,10 @@ void CLRcontrol::ShowLimits() {
   view_.SetText(kLowerLimit, RawZeroStand() ? "0" : FormatValue(min_));
   view_.SetText(kUpperLimit, FormatValue(max_));
   view_.SetRange(kSlider, min_, max_);
+  // Steps in proportion to the lamp's range, whatever unit its table has.
+  const int span = std::abs(max_ - min_);
+  view_.SetLineSize(kSlider, std::max(1, span / 100));
+  view_.SetPageSize(kSlider, std::max(1, span / 10));
 }
 
 void CLRcontrol::OnInitDialog() {
@@ -227,7 +234,6 @@ void CLRcontrol::OnInitDialog() {
       }
     }
     setup_->SelectUnits(settings.lamp1UnitIndex);
-    if (settings.lamp1UnitIndex == 2) view_.SetLineSize(kSlider, 100);
     min_ = setup_->minimum;
     max_ = setup_->maximum;
     factor_ = setup_->factor;
@@ -264,12 +270,12 @@ void CLRcontrol::OnSetActive() {
     factor_ = setup_->factor;
     ShowLimits();
     setup_->unitsChanged = 0;
-    if (links_.userSettings->lamp1UnitIndex == 2) view_.SetLineSize(kSlider, 100);
   }
   std::uint32_t err = 0;
   const int v = s.kyr().LmpGetBrightness(s.lamp1, &err);
   s.ReportIfFailed(err);
   view_.SetPos(kSlider, min_ + max_ - v);
+  shown_ = v;
   DrawValue(FormatValue(v));
 }
 
@@ -288,6 +294,8 @@ void CLRcontrol::OnNotify(const qzui::Notification& n) {
                              ? n.position
                              : view_.Pos(kSlider);
     const int value = min_ + max_ - position;
+    if (shown_ == value) return;
+    shown_ = value;
     DrawValue(FormatValue(value));
     SetLampBrightness(value);
     return;
@@ -321,6 +329,7 @@ void CLRcontrol::OnLampChanged() {
   const int v = s.kyr().LmpGetBrightness(s.lamp1, &err);
   if (s.ReportIfFailed(err)) return;
   view_.SetPos(lampctl::kSlider, min_ + max_ - v);
+  shown_ = v;
   DrawValue(FormatValue(v));
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <vector>
@@ -132,6 +133,9 @@ class CLRcontrol : public qzui::PropertyPage {
   qzui::ControlView view_;
   std::unique_ptr<CTurretLightMemory> memory_;
   int min_ = 0, max_ = 1200, factor_ = 1;
+  // The brightness the slider stands for (last sent or read): a scroll
+  // message that does not change it sends nothing.
+  std::optional<int> shown_;
   qzui::ColorRef colour_ = 0;
   int mode_ = 0;
   std::string valueText_;

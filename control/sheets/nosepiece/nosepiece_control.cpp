@@ -62,7 +62,7 @@ CTURno1::CTURno1() {
         {kLowerLabel, "Lower Magnification"}, {kMagGroup, ""}, {kModeGroup, "Operation mode"},
         {kModeText, "Immersion objectives and"}, {kModeText2, "Combinations objectives:"}, {kIcGroup, "IC Prism"},
         {kIcObjectiveLabel, "Objective:"}, {kIcTurretLabel, "IC turret:"}, {kIcObjective, " H"}, {kIcTurret, " H"},
-        {kIcWarning, ""}, {kChangeOnlyGroup, ""}, {kChangeOnlyFrame, ""},
+        {kIcWarning, ""}, {kChangeOnlyGroup, ""}, {kChangeOnlyFrame, ""}, {kHandTurnedNote, ""},
         {kChangeOnlyWarning,
          "Attention !  In this mode the objective will be changed without lifting the focus drive !"}}) {
     view_.Declare(id, ControlKind::Static);
@@ -133,6 +133,10 @@ void CTURno1::OnInitDialog() {
   }
   if (!Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) && !Motorised())
     view_.Enable(kObjectiveTabs, false);
+  // Tabs the program cannot turn: the user is told why and what to do.
+  const bool byHand = !view_.IsEnabled(kObjectiveTabs);
+  view_.SetText(kHandTurnedNote, byHand ? s.ui().strings.Text(turtext::kTurnedByHand) : "");
+  view_.Show(kHandTurnedNote, byHand);
   if (Is({qzsetup::kStandKev2, qzsetup::kStandUjo2, qzsetup::kStandPe, qzsetup::kStandPej}))
     operMode_ = call.Quiet(&qz::KyrApi::TurGetOperMode, s.turret).value;
   const qzui::ControlId changeOnlyIds[] = {kChangeOnly, kChangeOnlyFrame, kChangeOnlyGroup, kChangeOnlyWarning};

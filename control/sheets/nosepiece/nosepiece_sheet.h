@@ -50,6 +50,7 @@ inline constexpr qzui::ControlId kChangeOnly = 1283;
 inline constexpr qzui::ControlId kChangeOnlyGroup = 1284;
 inline constexpr qzui::ControlId kChangeOnlyFrame = 1285;
 inline constexpr qzui::ControlId kChangeOnlyWarning = 1286;
+inline constexpr qzui::ControlId kHandTurnedNote = 1290;
 inline constexpr qzui::ControlId kHelp = 57670;
 }  // namespace turids
 
@@ -62,6 +63,7 @@ inline constexpr std::int32_t kImmersionObjectives = 59182;
 inline constexpr std::int32_t kDryObjectives = 59183;
 inline constexpr std::int32_t kObjectives = 59221;
 inline constexpr std::int32_t kSelectedPosition = 59222;
+inline constexpr std::int32_t kTurnedByHand = 59290;
 inline constexpr std::int32_t kParfocalityBrightness = 59259;
 inline constexpr std::int32_t kParfocalityBrightnessAperture = 59260;
 inline constexpr std::int32_t kHomePosition = 59261;

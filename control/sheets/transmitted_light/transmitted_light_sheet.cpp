@@ -41,6 +41,9 @@ CTRDcontrol::CTRDcontrol() {
   using namespace trdctl;
   view_.Declare(kApertureSlider, qzui::ControlKind::Trackbar);
   view_.Declare(kFieldSlider, qzui::ControlKind::Trackbar);
+  // Both open wider towards the top.
+  view_.SetFillFromMax(kApertureSlider, true);
+  view_.SetFillFromMax(kFieldSlider, true);
   for (qzui::ControlId id : {kObjectiveLine, kApertureText, kFieldText, kFieldGroup, kTopLensGroup})
     view_.Declare(id, qzui::ControlKind::Static);
   view_.Declare(kTopLensIn, qzui::ControlKind::RadioButton);

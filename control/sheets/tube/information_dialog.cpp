@@ -68,10 +68,16 @@ void CTubeInfoDlg::UpdateTubeAndExits() {
   UpdateTubeLine();
 }
 
+// A component the kit does not configure (no tube optic by design) counts
+// as 1x; one that is configured and has no handle failed.
+bool CTubeInfoDlg::Failed(const void* handle, const char* slot) const {
+  return handle == nullptr && links().session->IsConfigured(slot);
+}
+
 void CTubeInfoDlg::UpdateValues() {
   UpdateTubeLine();
   const CMicSession* session = links().session;
-  if (session == nullptr || session->tubeCode <= 0 || session->tubeOptic == nullptr) return;
+  if (session == nullptr || session->tubeCode <= 0 || Failed(session->tubeOptic, "Tubeoptic")) return;
   ComputeMagnifications();
   ShowMagnifications();
   ComputeObjectFields();
@@ -88,7 +94,7 @@ void CTubeInfoDlg::UpdateTubeLine() {
   if (session == nullptr) return;
   const int code = session->tubeCode;
   const int stand = session->standType;
-  const bool optic = session->tubeOptic != nullptr;
+  const bool optic = !Failed(session->tubeOptic, "Tubeoptic");
   std::string tube;
   switch (code) {
     case 1: tube = "WUK28 "; break;
@@ -118,8 +124,8 @@ void CTubeInfoDlg::UpdateTubeLine() {
     }
   }
   std::string missing;
-  if (session->turret == nullptr) missing += Text(59143) + "|";
-  if (session->tube == nullptr) missing += Text(107) + "|";
+  if (Failed(session->turret, "Turret")) missing += Text(59143) + "|";
+  if (Failed(session->tube, "Tube")) missing += Text(107) + "|";
   if (!optic) missing += Text(121) + "|";
   view_.SetText(infoids::kMissing, missing.empty() ? std::string() : Text(59257) + missing);
   view_.SetText(infoids::kTubeType, tube);
@@ -214,7 +220,10 @@ void CTubeInfoDlg::ComputeMagnifications() {
   CMicSession& session = *links().session;
   CStandSetupData* data = links().setupData;
   if (data == nullptr) return;
-  const double base = data->topMagnification * data->currentMagnification;
+  // Reached without a tube optic only where the kit has none.
+  const double optic = session.tubeOptic == nullptr ? 1.0 : data->topMagnification;
+  const double objective = session.IsConfigured("Turret") ? data->currentMagnification : 1.0;
+  const double base = optic * objective;
   if (!(data->topMagnification > 0)) data->topMagnification = 1.0;
   baseInvalid_ = !(base > 0);
   if (session.tube == nullptr) return;
@@ -234,7 +243,7 @@ void CTubeInfoDlg::ComputeMagnifications() {
     magnification_[exit] = base * m;
   };
   measure(kVisual, data->visualExitName.c_str());
-  const char* first = code == 1 ? "WUK_TOP_EXIT" : gyv ? "GYV_TOP_EXIT" : nullptr;
+  const char* first = code == 1 ? "WUK_TOP_EXIT" : gyv ? data->topExitName.c_str() : nullptr;
   const char* second = code == 1 ? "WUK_LEFT_EXIT"
                        : code == 2 ? "HO_LEFT_EXIT"
                        : gyv && switchable ? "GYV_BACK_EXIT"

@@ -14,6 +14,7 @@ constexpr int kZoomTop = 250;  // slider position p shows the zoom 250 - p
 CATUBEcontrol::CATUBEcontrol() : TubePage(190, 190) {
   using namespace tubeids;
   view_.Declare(kZoomSlider, qzui::ControlKind::Trackbar);
+  view_.SetFillFromMax(kZoomSlider, true);  // the largest zoom at the top
   view_.Declare(kZoomText, qzui::ControlKind::Static);
   view_.Declare(kZoomGroup, qzui::ControlKind::Static);
   view_.Declare(kPrismTabs, qzui::ControlKind::TabRow);

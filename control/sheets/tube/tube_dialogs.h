@@ -96,6 +96,8 @@ class CTubeInfoDlg : public InformationDialogHooks {
   void CreateColumns();
   void FillExitRows();
   void UpdateTubeLine();
+  // No handle for a slot the kit configures.
+  bool Failed(const void* handle, const char* slot) const;
   void ComputeMagnifications();
   void ShowMagnifications();
   void ComputeObjectFields();

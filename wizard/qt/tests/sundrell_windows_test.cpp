@@ -168,11 +168,37 @@ TEST_F(SundrellWindows, TheSheetAndItsComponentWindowsFitSideBySideOnAScreen1024
   model.OnShowWindow(true);
   model.OnStart();
   ASSERT_GT(pages, 20);
-  // Each window with a frame of a few pixels, one pixel between them.
+  // Each window with a frame of a few pixels, one pixel between them. The
+  // windows are as wide as their titles: where the row is wider than the
+  // screen, the transmitted-light window goes below the Z-drive window.
   const int frame = 8;
-  const int row = widest + frame + sheet.lampWindow().rect().width + frame + sheet.zDriveWindow().rect().width + frame +
-                  sheet.transLightWindow().rect().width + frame + 3;
-  EXPECT_LE(row, 1024) << "the sheet is " << widest << " wide on \"" << widestPage << "\"";
+  const int zDrive = sheet.zDriveWindow().rect().width;
+  const int transLight = sheet.transLightWindow().rect().width;
+  const int lamp = sheet.lampWindow().rect().width;
+  const int row = widest + frame + lamp + frame + zDrive + frame + transLight + frame + 3;
+  const int stackedRow = widest + frame + lamp + frame + std::max(zDrive, transLight) + frame + 2;
+  EXPECT_LE(std::min(row, stackedRow), 1024) << "the sheet is " << widest << " wide on \"" << widestPage << "\"";
+  const int column = sheet.zDriveWindow().rect().height + sheet.transLightWindow().rect().height + 2 * (frame + 24) + 1;
+  EXPECT_LE(column, 768);
+}
+
+// The component windows are as wide as the window manager needs for their
+// whole titles ("Z-Drive Control", "Transm. Light Control", "Lamp"), and
+// the sheet places them by those widths.
+TEST_F(SundrellWindows, ComponentWindowsAreAsWideAsTheirTitles) {
+  sundrell::CSundrellDlg model(env);
+  sundrell::qt::MainDialogWindow window(model);
+  sundrell::qt::WizardSheetWindow& sheetWindow = window.sheetWindow();
+  sundrell::CWizSheet& sheet = model.sheet();
+  const std::pair<QWidget*, const sundrell::ComponentWindow*> windows[] = {
+      {sheetWindow.zDriveWindow(), &sheet.zDriveWindow()},
+      {sheetWindow.transLightWindow(), &sheet.transLightWindow()},
+      {sheetWindow.lampWindow(), &sheet.lampWindow()}};
+  for (const auto& [widget, component] : windows) {
+    SCOPED_TRACE(widget->windowTitle().toStdString());
+    EXPECT_EQ(qzui::testing::CutTitle(widget), "");
+    EXPECT_EQ(component->rect().width, widget->width());
+  }
 }
 
 // Where the sheet goes so that the windows beside it stay on the screen.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app_common/ui/scroll_models.h"
 #include "wizard/shell/component_windows.h"
 #include "wizard/shell/tests/shell_test_support.h"
 
@@ -20,6 +21,8 @@ namespace tlctl = sundrell::tlctl;
 namespace lampctl = sundrell::lampctl;
 
 struct ZRig : ShellRig {
+  // The focus drive counts hundredths of a micrometre.
+  ZRig() { kyr.On("ZdrGetCal").Returns(qz::MakeValuePair(100, 1)); }
   // A stand of the type with a focus drive and a nosepiece at position 2
   // whose step datum is 2; the focus drive reports step width 3.
   void Make(int type) {
@@ -42,12 +45,16 @@ TEST(ZDriveWindow, LineAndPageMovesWithTheirSignPerStand) {
     int page;
     std::vector<std::string> moves;  // line up, line down, page up, page down
   };
-  for (const Case& c : {Case{1, 7, 70, {"7 0", "-7 0", "70 0", "-70 0"}},
+  // Step S2 of stand 1: 0.7 um a line, 7 um a page.
+  for (const Case& c : {Case{1, 70, 700, {"70 0", "-70 0", "700 0", "-700 0"}},
                         Case{102, 10, 1000, {"10 0", "-10 0", "1000 0", "-1000 0"}},
                         Case{91, 10, 1000, {"-10 0", "10 0", "-1000 0", "1000 0"}}}) {
     SCOPED_TRACE(c.type);
     ZRig rig;
     rig.Make(c.type);
+    if (c.type == 1) {
+      EXPECT_EQ(rig.window->view().Text(zctl::kStepFirst + 2), "S2 (0.7\xC2\xB5m)");
+    }
     EXPECT_EQ(rig.window->lineStep(), c.line);
     EXPECT_EQ(rig.window->pageStep(), c.page);
     for (int code : {0, 1, 2, 3}) rig.window->OnVScroll(code, 0);
@@ -62,7 +69,7 @@ TEST(ZDriveWindow, DragMovesOneStepFromFourUnitsAwayFromRest) {
     int position;
     std::vector<std::string> moves;
   };
-  for (const Case& c : {Case{1, 2497, {}}, Case{1, 2503, {}}, Case{1, 2496, {"7 0"}}, Case{1, 2504, {"-7 0"}},
+  for (const Case& c : {Case{1, 2497, {}}, Case{1, 2503, {}}, Case{1, 2496, {"70 0"}}, Case{1, 2504, {"-70 0"}},
                         Case{91, 2496, {"-1000 0"}}, Case{91, 2504, {"1000 0"}}}) {
     SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(c.position));
     ZRig rig;
@@ -85,7 +92,7 @@ TEST(ZDriveWindow, ThumbAtAnEndGoesBackToRestAndTheMouseToTheMiddle) {
   rig.window->view().SetPos(zctl::kSlider, zctl::kSliderMax);
   rig.window->OnVScroll(1, 0);
   EXPECT_EQ(rig.window->view().Pos(zctl::kSlider), zctl::kRest);
-  EXPECT_EQ(rig.Moves(), (std::vector<std::string>{"-7 0"}));
+  EXPECT_EQ(rig.Moves(), (std::vector<std::string>{"-70 0"}));
   EXPECT_EQ(rig.cursorCentredOn.size(), 1u);
 }
 
@@ -122,8 +129,8 @@ TEST(ZDriveWindow, StepWidthRadiosWriteTheObjectiveOnlyOnMotorizedStands) {
   kev.Make(1);
   EXPECT_EQ(kev.window->view().Text(zctl::kStepFirst), "S0 (0.05\xC2\xB5m)");
   kev.window->view().UserClick(zctl::kStepFirst + 3);
-  EXPECT_EQ(kev.window->lineStep(), 15);
-  EXPECT_EQ(kev.window->pageStep(), 150);
+  EXPECT_EQ(kev.window->lineStep(), 150);  // 1.5 um in hundredths
+  EXPECT_EQ(kev.window->pageStep(), 1500);
   EXPECT_EQ(kev.kyr.CallCount("TurSetLensPosData"), 0);
 }
 
@@ -336,6 +343,30 @@ TEST(LampWindow, ShownWithHardwareSelectsVoltsRefreshesAndPolls) {
   EXPECT_EQ(rig.Calls("LmpSetBrightness"), (std::vector<std::string>{"9000"}));
 }
 
+// A key step sends once (its end-scroll sends nothing); a page is a tenth
+// of the slider, and the groove is filled from the bottom (the brightest
+// setting is at the top).
+TEST(LampWindow, KeyStepsSendOnceAndPageByATenth) {
+  LampRig rig;
+  rig.Make(1, 0, 12000);
+  std::int64_t brightness = 6000;
+  rig.kyr.On("LmpSetBrightness").Handle([&](const FakeCall& c) {
+    brightness = c.IntArg("brightness");
+    return Result(1);
+  });
+  rig.kyr.On("LmpGetBrightness").Handle([&](const FakeCall&) { return Result(brightness); });
+  rig.window->Show();
+  const qzui::ScrollState& scroll = rig.window->view().State(lampctl::kSlider).scroll;
+  EXPECT_TRUE(scroll.fillFromMax);
+  EXPECT_EQ(scroll.page, 100);
+  EXPECT_EQ(scroll.line, 10);
+  qzui::UserTrackbar(rig.window->view(), lampctl::kSlider, qzui::TrackbarAction::PageUp);
+  EXPECT_EQ(rig.Calls("LmpSetBrightness"), (std::vector<std::string>{"7200"}));
+  rig.kyr.ClearCalls();
+  qzui::UserTrackbar(rig.window->view(), lampctl::kSlider, qzui::TrackbarAction::LineDown);
+  EXPECT_EQ(rig.Calls("LmpSetBrightness"), (std::vector<std::string>{"7080"}));
+}
+
 TEST(LampWindow, EqualLimitsSendNothingAndTheSliderSitsAt1000) {
   LampRig rig;
   rig.Make(1, 700, 700);
@@ -485,21 +516,28 @@ TEST(WindowCalls, ZDriveWindow) {
   auto absolute = [](ZRig& r) { r.window->GetAbsolutePosition(); };
   using Z = WindowCalls<ZRig>;
   const std::pair<int, Z> cases[] = {
-      {1, Z{"made", {}, create, {"ZdrGetStepWidth", "ZdrGetPos 1"}}},
+      {1, Z{"made", {}, create,
+       {"ZdrGetStepWidth", "ZdrGetCal", "LcvFromDouble 0.700000 {10,1}", "ZdrGetCal", "LcvFromDouble 7.000000 {10,1}",
+        "ZdrGetPos 1"}}},
       {1, Z{"made, the step width refused", Refusing<ZRig>("ZdrGetStepWidth"), create,
        {"ZdrGetStepWidth", "KyrGetLastError", "ZdrGetPos 1"}}},
-      {102, Z{"made, motorized", {}, create, {"TurGetPos", "TurGetLensPosData 2 2 Step", "ZdrGetPos 1"}}},
+      {102, Z{"made, motorized", {}, create,
+       {"TurGetPos", "TurGetLensPosData 2 2 Step", "ZdrGetCal", "LcvFromDouble 0.100000 {10,1}", "ZdrGetCal",
+        "LcvFromDouble 10.000000 {10,1}", "ZdrGetPos 1"}}},
       {102, Z{"made, motorized, the objective refused", Refusing<ZRig>("TurGetPos"), create,
        {"TurGetPos", "KyrGetLastError", "ZdrGetPos 1"}}},
-      {102, Z{"step width", {}, click(zctl::kStepFirst + 4), {"TurGetPos", "TurSetLensPosData 2 2 Step 4"}}},
+      {102, Z{"step width", {}, click(zctl::kStepFirst + 4),
+       {"ZdrGetCal", "LcvFromDouble 10.000000 {10,1}", "ZdrGetCal", "LcvFromDouble 120.000000 {10,1}", "TurGetPos",
+        "TurSetLensPosData 2 2 Step 4"}}},
       {102, Z{"step width refused", Refusing<ZRig>("TurSetLensPosData"), click(zctl::kStepFirst + 4),
-       {"TurGetPos", "TurSetLensPosData 2 2 Step 4", "KyrGetLastError"}}},
+       {"ZdrGetCal", "LcvFromDouble 10.000000 {10,1}", "ZdrGetCal", "LcvFromDouble 120.000000 {10,1}", "TurGetPos",
+        "TurSetLensPosData 2 2 Step 4", "KyrGetLastError"}}},
       {1, Z{"line move", {}, lineUp,
-       {"ZdrSetOffs 7 0", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1"}}},
+       {"ZdrSetOffs 70 0", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1"}}},
       {1, Z{"line move refused", Refusing<ZRig>("ZdrSetOffs"), lineUp,
-       {"ZdrSetOffs 7 0", "KyrGetLastError", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1"}}},
+       {"ZdrSetOffs 70 0", "KyrGetLastError", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1"}}},
       {1, Z{"line move, the units refused", Refusing<ZRig>("ZdrSelectUnits"), lineUp,
-       {"ZdrSetOffs 7 0", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "KyrGetLastError"}}},
+       {"ZdrSetOffs 70 0", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "KyrGetLastError"}}},
       {1, Z{"reference point", {}, click(zctl::kReference),
        {"ZdrGetUpperThreshold", "ZdrSetPos 0 1", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1"}}},
       {1, Z{"reference point refused", Refusing<ZRig>("ZdrSetPos"), click(zctl::kReference),
@@ -514,7 +552,8 @@ TEST(WindowCalls, ZDriveWindow) {
       {102, Z{"timer", {}, timer,
        {"ZdrGetChg", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal",
         "LcvToDouble 1234 {10,1}", "ZdrGetStepWidth", "TurGetPos", "TurSetLensPosData 2 2 Step 3", "TurGetPos",
-        "TurGetLensPosData 2 2 Step"}}},
+        "TurGetLensPosData 2 2 Step", "ZdrGetCal", "LcvFromDouble 0.100000 {10,1}", "ZdrGetCal",
+        "LcvFromDouble 10.000000 {10,1}"}}},
       {102, Z{"timer, the changes refused", Refusing<ZRig>("ZdrGetChg"), timer, {"ZdrGetChg", "KyrGetLastError"}}},
       {102, Z{"timer, the step width refused", Refusing<ZRig>("ZdrGetStepWidth"), timer,
        {"ZdrGetChg", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal",

@@ -28,6 +28,7 @@
 
 #include "app_common/ui/qt/hot_tab_ctrl.h"
 #include "app_common/ui/qt/leak_check.h"
+#include "app_common/ui/qt/window_placement.h"
 
 namespace qzui::testing {
 
@@ -151,6 +152,13 @@ std::vector<std::string> ClippedTexts(QWidget* window) {
   }
   for (const std::string& fault : CutControls(window)) clipped.push_back(fault);
   return clipped;
+}
+
+std::string CutTitle(QWidget* window) {
+  if (!window->isWindow() || window->windowTitle().isEmpty() ||
+      window->windowFlags().testFlag(Qt::FramelessWindowHint) || window->width() >= TitleBarWidth(window))
+    return {};
+  return "window title " + Line(window->windowTitle(), QSize(TitleBarWidth(window), 0), QSize(window->width(), 0));
 }
 
 namespace {

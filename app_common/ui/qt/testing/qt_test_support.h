@@ -33,6 +33,11 @@ void ProcessEvents();
 // laid out first; it need not be shown. The faults of CutControls too.
 std::vector<std::string> ClippedTexts(QWidget* window);
 
+// "window title <title>: needs W, has W" when the window (a top-level one)
+// is narrower than the window manager's title bar needs for its whole
+// title (TitleBarWidth); "" when it fits.
+std::string CutTitle(QWidget* window);
+
 // Controls the user cannot reach or read whole: shown controls (and group
 // boxes) that lie partly outside their window or a parent that clips them, push
 // and tool buttons with neither caption nor picture, combo box items wider

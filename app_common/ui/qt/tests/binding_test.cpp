@@ -190,6 +190,37 @@ TEST_F(BindingTest, VerticalTrackbarKeysStepTowardsTheMinimumAtTheTop) {
   EXPECT_LT(vertical->ThumbRect().top(), at69);
 }
 
+// The groove is filled on the value's side: from the minimum end to the
+// thumb, or from the maximum end for a value that grows towards the top.
+TEST_F(BindingTest, TrackbarFillsTheGrooveOnTheValuesSide) {
+  view.SetRange(kVertical, 0, 100);
+  view.SetPos(kVertical, 50);
+  vertical->setFixedHeight(200);
+  auto filled = [&](bool above) {
+    const QImage image = vertical->grab().toImage();
+    const QRect thumb = vertical->ThumbRect();
+    const QColor fill = vertical->palette().color(QPalette::Highlight);
+    int count = 0;
+    const int from = above ? 0 : thumb.bottom() + 1;
+    const int to = above ? thumb.top() : image.height();
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (std::abs(c.hue() - fill.hue()) <= 12 && c.saturation() > 60) ++count;
+      }
+    return count;
+  };
+  EXPECT_GT(filled(true), 0);
+  EXPECT_EQ(filled(false), 0);
+  view.SetFillFromMax(kVertical, true);
+  EXPECT_TRUE(vertical->FillFromMax());
+  EXPECT_EQ(filled(true), 0);
+  EXPECT_GT(filled(false), 0);
+  const int at50 = vertical->ThumbRect().top();
+  view.SetPos(kVertical, 10);
+  EXPECT_LT(vertical->ThumbRect().top(), at50) << "the thumb stays where its position is";
+}
+
 // Every key that moves the thumb, and a value set by an assistive tool,
 // reaches the view with its notifications.
 TEST_F(BindingTest, EveryWayATrackbarsValueChangesReachesTheView) {

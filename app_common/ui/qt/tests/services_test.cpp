@@ -148,6 +148,23 @@ TEST_F(ServicesTest, MessageBoxesWithoutCaptionCarryTheProgramsTitle) {
   EXPECT_EQ(captions, QStringList({"Pelvoran", "Information"}));
 }
 
+// Kit paths in a box's text (error records keep the kit's backslashes)
+// show the platform's separator, whichever program shows the box.
+TEST_F(ServicesTest, AMessageBoxShowsThePathsInItsTextWithThePlatformSeparator) {
+  WindowRegistry windows;
+  QtMessageBoxes boxes(windows);
+  QString text;
+  QTimer::singleShot(0, [&] {
+    if (QMessageBox* box = OpenMessageBox()) {
+      text = box->text();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  boxes.Show(MessageRequest{kNoOwner, "File /home/u/kit\\kyr.ini could not be found.", "Error", MessageButtons::Ok,
+                            MessageIcon::Error});
+  EXPECT_EQ(text, "File /home/u/kit/kyr.ini could not be found.");
+}
+
 // A box with a short text is still wide enough for its caption in bold
 // with the caption bar's icon and buttons beside it.
 TEST_F(ServicesTest, AMessageBoxIsWideEnoughForItsCaption) {

@@ -344,6 +344,10 @@ TEST(AutofocusSheet, ARangeTheAutofocusDoesNotTakeIsSaid) {
       EXPECT_NE(rig.recorded.messages.shown[0].text.find("did not take Near range (\xC2\xB5m) 150"),
                 std::string::npos)
           << rig.recorded.messages.shown[0].text;
+      // The range it takes and what it keeps.
+      EXPECT_NE(rig.recorded.messages.shown[0].text.find("Near range (\xC2\xB5m) takes 5 to 1000; the autofocus keeps 50."),
+                std::string::npos)
+          << rig.recorded.messages.shown[0].text;
     }
   }
 }

@@ -93,11 +93,19 @@ TEST(FocusPageCalls, ControlSetActive) {
          "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
 }
 
+// A page of step S2 (0.7 um) is 7 um: 700 in the drive's hundredths.
 TEST(FocusPageCalls, Slider) {
   const Act act = [](CZsheet& s) { s.controlPage().OnVScroll(qzui::kSbPageUp); };
-  Check("a page up", 1, nullptr, act, {"ZdrSetOffs 100 0", "ZdrGetPos 1", "ZdrGetCal"});
-  Check("calls fail", 1, Failing({"ZdrSetOffs", "ZdrGetPos"}), act,
-        {"ZdrSetOffs 100 0", "KyrGetLastError", "ZdrGetPos 1", "ZdrGetCal"});
+  const Script hundredths = [](MotionRig& rig, CZsheet&) {
+    rig.kyr.On("ZdrGetCal").Returns(qz::MakeValuePair(100, 1));
+    rig.kyr.On("LcvFromDouble").Returns(700);
+  };
+  Check("a page up", 1, hundredths, act,
+        {"ZdrGetCal", "LcvFromDouble 7.000000 {100,1}", "ZdrSetOffs 700 0", "ZdrGetPos 1", "ZdrGetCal",
+         "LcvToDouble 50000 {100,1}"});
+  Check("calls fail", 1, Both(hundredths, Failing({"ZdrSetOffs", "ZdrGetPos"})), act,
+        {"ZdrGetCal", "LcvFromDouble 7.000000 {100,1}", "ZdrSetOffs 700 0", "KyrGetLastError", "ZdrGetPos 1",
+         "ZdrGetCal", "LcvToDouble 50000 {100,1}"});
 }
 
 TEST(FocusPageCalls, RefreshAll) {

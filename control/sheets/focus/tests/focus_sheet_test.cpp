@@ -1,6 +1,10 @@
 // The focus drive sheet's models against the fake logical microscope.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 #include "app_common/ui/scroll_models.h"
 #include "control/sheets/focus/focus_sheet.h"
 #include "control/sheets/testing/motion_test_rig.h"
@@ -47,6 +51,61 @@ TEST(FocusDisplay, FollowsTheUnitTableOnEveryStandFamily) {
       sheet.Create();
       sheet.controlPage().UpdatePosition(0);
       EXPECT_EQ(sheet.controlPage().displayText(), "-2000.0 ");
+    }
+  }
+}
+
+// Every step a stand family shows moves the focus by what its label says,
+// in the drive's unit as the kit's table gives it (hundredths or tenths of
+// a micrometre): a line by the width, a page by ten times it; on motorised
+// stands (labels by magnification) by the stand's steps. The step index
+// goes to the drive only where the drive keeps one.
+TEST(FocusStepWidths, EveryLabelMovesTheFocusByItsWidthOnEveryStandFamily) {
+  const qzui::ControlId radios[5] = {focusids::kS0, focusids::kS1, focusids::kS2, focusids::kS3, focusids::kSC};
+  // The motorised stands' steps in micrometres: a line and a page.
+  const double motorisedLines[5] = {0.01, 0.01, 0.1, 1, 10};
+  const double motorisedPages[5] = {1, 1, 10, 60, 120};
+  for (int stand : {0, 1, 2, 3, 6, 11, 90, 20, 91, 102, 112, 302}) {
+    for (std::int32_t factor : {100, 10}) {
+      SCOPED_TRACE("stand " + std::to_string(stand) + " factor " + std::to_string(factor));
+      MotionRig rig;
+      rig.kyr.PassThrough(rig.production, qz::testing::kPureHelperFunctions);
+      rig.session.standType = stand;
+      rig.kyr.On("ZdrGetCal").Returns(qz::MakeValuePair(factor, 1));
+      CZsheet sheet;
+      sheet.SetLinks(rig.Links());
+      sheet.InitSheet();
+      sheet.Create();
+      qzui::ControlView& v = sheet.controlPage().view();
+      const bool motorised = stand == 20 || stand == 91 || stand == 102 || stand == 112 || stand == 302;
+      int shown = 0;
+      for (int i = 0; i < 5; ++i) {
+        if (!v.IsVisible(radios[i])) continue;
+        ++shown;
+        const std::string label = v.Text(radios[i]);
+        double width = motorisedLines[i];
+        if (!motorised) {
+          const std::size_t open = label.find('(');
+          ASSERT_NE(open, std::string::npos) << label;
+          width = std::atof(label.c_str() + open + 1);
+          EXPECT_NE(label.find("\xC2\xB5m)"), std::string::npos) << label;
+        }
+        rig.kyr.ClearCalls();
+        v.UserClick(radios[i]);
+        const bool sent = rig.kyr.CallCount("ZdrSetStepWidth") > 0;
+        EXPECT_EQ(sent, stand == 1 || stand == 2 || stand == 3 || stand == 6 || stand == 11) << label;
+        for (int code : {qzui::kSbLineUp, qzui::kSbPageDown}) {
+          rig.kyr.ClearCalls();
+          sheet.controlPage().OnVScroll(code);
+          const auto moves = rig.kyr.CallsTo("ZdrSetOffs");
+          ASSERT_EQ(moves.size(), 1u) << label;
+          const bool line = code == qzui::kSbLineUp;
+          const double expected = line ? width : motorised ? motorisedPages[i] : 10 * width;
+          const double moved = std::abs(static_cast<double>(moves[0].IntArg("offset"))) / factor;
+          EXPECT_NEAR(moved, expected, 1.0 / factor) << label << (line ? " a line" : " a page");
+        }
+      }
+      EXPECT_EQ(shown, motorised || stand == 1 || stand == 3 || stand == 6 || stand == 11 ? 5 : 3);
     }
   }
 }
@@ -270,8 +329,10 @@ TEST_F(FocusSheetTest, MoveToAndBreakCommandsGuardTheirHandles) {
 }
 
 TEST_F(FocusSheetTest, SliderJogsByPageStepsAndTheWheelMovesOneStep) {
+  rig.kyr.PassThrough(rig.production, qz::testing::kPureHelperFunctions);
+  rig.kyr.On("ZdrGetCal").Returns(qz::MakeValuePair(100, 1));  // hundredths of a micrometre
   Start(1);
-  page().view().UserClick(focusids::kS3);  // page 200
+  page().view().UserClick(focusids::kS3);  // a page of 15 um: 1500
   rig.Clear();
   qzui::ControlView& v = page().view();
   const int centre = v.Pos(focusids::kSlider);
@@ -280,11 +341,11 @@ TEST_F(FocusSheetTest, SliderJogsByPageStepsAndTheWheelMovesOneStep) {
   v.UserScroll(focusids::kSlider, qzui::kSbThumbTrack, centre - 4);
   v.UserScroll(focusids::kSlider, qzui::kSbThumbTrack, centre - 8);
   v.UserScroll(focusids::kSlider, qzui::kSbThumbTrack, centre - 6);
-  EXPECT_EQ(rig.Calls({"ZdrSetOffs"}), (Lines{"ZdrSetOffs 200 0", "ZdrSetOffs 200 0"}));
+  EXPECT_EQ(rig.Calls({"ZdrSetOffs"}), (Lines{"ZdrSetOffs 1500 0", "ZdrSetOffs 1500 0"}));
   rig.Clear();
   page().slider().OnMouseWheel(-960);
   page().slider().OnMouseWheel(1);
-  EXPECT_EQ(rig.Calls({"ZdrSetOffs"}), (Lines{"ZdrSetOffs -200 0", "ZdrSetOffs 200 0"}));
+  EXPECT_EQ(rig.Calls({"ZdrSetOffs"}), (Lines{"ZdrSetOffs -1500 0", "ZdrSetOffs 1500 0"}));
   rig.Clear();
   page().slider().OnLButtonDown();
   EXPECT_EQ(rig.Calls({"KyrSetStandAckMode"}), (Lines{"KyrSetStandAckMode 0"}));

@@ -31,7 +31,7 @@ struct LampRig : SheetRig {
       return Result(1);
     });
     kyr.On("LmpGetLowLimit").Handle([this](const FakeCall&) { return Result(unit == "Control" ? 0 : 0); });
-    kyr.On("LmpGetUpperLimit").Handle([this](const FakeCall&) { return Result(unit == "Control" ? 255 : 1200); });
+    kyr.On("LmpGetUpperLimit").Handle([this](const FakeCall&) { return Result(unit == "Control" ? 255 : upper); });
     kyr.On("LmpGetCal").Handle([this](const FakeCall&) {
       return Result(qz::MakeValuePair(unit == "Control" ? 1 : factor, 1));
     });
@@ -62,6 +62,7 @@ struct LampRig : SheetRig {
 
   std::string unit = "Volts";
   int factor = 100;
+  int upper = 1200;
   int brightness = 600;
   std::map<int, int> lampSet{{1, 10}, {2, 20}, {3, 30}};
   CLRsheet sheet;
@@ -96,11 +97,11 @@ TEST(LampSheet, UnitWithoutFactorShowsTheRawValue) {
   EXPECT_EQ(rig.sheet.controlPage().FormatValue(600), "600.00");
 }
 
-TEST(LampSheet, SliderTopIsTheMaximumAndEveryScrollSendsOnce) {
+TEST(LampSheet, SliderTopIsTheMaximumAndEveryChangeSendsOnce) {
   LampRig rig;
   rig.Open();
   EXPECT_EQ(rig.control().Pos(lampctl::kSlider), 600);  // 0 + 1200 - 600
-  EXPECT_EQ(rig.control().State(lampctl::kSlider).scroll.line, 10);
+  EXPECT_TRUE(rig.control().State(lampctl::kSlider).scroll.fillFromMax) << "filled from the bottom up to the thumb";
   rig.kyr.ClearCalls();
   rig.control().UserScroll(lampctl::kSlider, qzui::kSbThumbTrack, 0);
   EXPECT_EQ(rig.brightness, 1200);
@@ -108,13 +109,40 @@ TEST(LampSheet, SliderTopIsTheMaximumAndEveryScrollSendsOnce) {
   EXPECT_EQ(rig.brightness, 0);
   rig.control().UserScroll(lampctl::kSlider, qzui::kSbEndScroll, 1200);
   EXPECT_EQ(rig.brightness, 0);
-  EXPECT_EQ(rig.kyr.CallCount("LmpSetBrightness"), 3);
+  EXPECT_EQ(rig.kyr.CallCount("LmpSetBrightness"), 2) << "the end of a scroll changes nothing";
   // Under the acknowledge bracket, the old mode restored.
   const auto modes = rig.kyr.CallsTo("KyrSetStandAckMode");
-  ASSERT_EQ(modes.size(), 6u);
+  ASSERT_EQ(modes.size(), 4u);
   EXPECT_EQ(modes[0].IntArg("mode"), 1);
   EXPECT_EQ(modes[1].IntArg("mode"), 0);
   EXPECT_EQ(rig.sheet.controlPage().valueText(), "0.00 ");
+}
+
+// A key step sends its value once (not again with its end-scroll), and the
+// steps follow the lamp's range: a page is a tenth of it, a line a
+// hundredth, for a lamp in hundredths of a volt and one in tenths.
+TEST(LampSheet, KeyStepsSendOnceAndFollowTheRange) {
+  struct Case {
+    int factor, upper, line, page;
+  };
+  for (const Case& c : {Case{100, 1200, 12, 120}, Case{10, 120, 1, 12}}) {
+    SCOPED_TRACE(c.upper);
+    LampRig rig;
+    rig.factor = c.factor;
+    rig.upper = c.upper;
+    rig.brightness = c.upper * 5 / 12;  // 5 V
+    rig.Open();
+    rig.sheet.sheet().SetActivePage(0);
+    EXPECT_EQ(rig.control().State(lampctl::kSlider).scroll.line, c.line);
+    EXPECT_EQ(rig.control().State(lampctl::kSlider).scroll.page, c.page);
+    rig.kyr.ClearCalls();
+    qzui::UserTrackbar(rig.control(), lampctl::kSlider, qzui::TrackbarAction::PageUp);
+    EXPECT_EQ(rig.brightness, c.upper * 5 / 12 + c.page);
+    EXPECT_EQ(rig.kyr.CallCount("LmpSetBrightness"), 1);
+    qzui::UserTrackbar(rig.control(), lampctl::kSlider, qzui::TrackbarAction::LineDown);
+    EXPECT_EQ(rig.brightness, c.upper * 5 / 12 + c.page - c.line);
+    EXPECT_EQ(rig.kyr.CallCount("LmpSetBrightness"), 2);
+  }
 }
 
 TEST(LampSheet, DigitsUnitTakesEffectOnTheNextActivation) {
@@ -128,7 +156,7 @@ TEST(LampSheet, DigitsUnitTakesEffectOnTheNextActivation) {
   EXPECT_EQ(rig.settings.lamp1UnitIndex, 2);
   EXPECT_EQ(rig.settings.lamp1UnitCaption, " Digits  ");
   EXPECT_EQ(rig.sheet.controlPage().maximum(), 255);
-  EXPECT_EQ(rig.control().State(lampctl::kSlider).scroll.line, 100);
+  EXPECT_EQ(rig.control().State(lampctl::kSlider).scroll.line, 2);
   EXPECT_EQ(rig.control().Text(lampctl::kUnitGroup), " Digits  ");
   EXPECT_EQ(rig.control().Text(lampctl::kUpperLimit), "255");
   EXPECT_TRUE(std::filesystem::exists(rig.dir.Path("micini.dat")));

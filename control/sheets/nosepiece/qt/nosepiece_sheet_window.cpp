@@ -39,6 +39,8 @@ NosepieceControlPageWidget::NosepieceControlPageWidget(CTURno1& page, QWidget* p
   }
   Place<QLabel>(this, kHigherLabel, QRect(68, 100, 150, 20));
   Place<QLabel>(this, kLowerLabel, QRect(68, 150, 150, 20));
+  // Where the magnification buttons are on stands the program turns.
+  Place<QLabel>(this, kHandTurnedNote, QRect(12, 78, 216, 112))->setWordWrap(true);
   Place<QPushButton>(this, kLast, QRect(8, 202, 220, 28))->setAutoDefault(false);
 
   Place<QGroupBox>(this, kModeGroup, QRect(240, 74, 232, 120));

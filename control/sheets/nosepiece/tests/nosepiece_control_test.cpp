@@ -106,6 +106,34 @@ TEST_F(NosepieceTest, TabsFollowTheImmersionModeAndEmptyHolesOnlyOnPlainStands) 
   EXPECT_FALSE(plain.controlPage().view().IsVisible(turids::kHigher));
 }
 
+// Where the program cannot turn the nosepiece (its tabs only show the
+// objective in the light path) the page says that it is turned by hand;
+// on every stand whose nosepiece the program turns it says nothing of it.
+TEST(NosepieceByHand, ThePageSaysTheNosepieceIsTurnedByHandWhereTheTabsCannotTurnIt) {
+  for (int stand : {0, 1, 2, 3, 4, 5, 6, 11, 20, 21, 90, 91, 102, 112, 302}) {
+    SCOPED_TRACE(stand);
+    MotionRig rig;
+    rig.setupData.objectives.resize(3);
+    for (auto& o : rig.setupData.objectives) o.mag = 7;
+    rig.setupData.FillChoiceLists();
+    rig.kyr.On("TurGetUpperLimit").Returns(3);
+    rig.session.standType = stand;
+    CTURsheet sheet;
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    const qzui::ControlView& v = sheet.controlPage().view();
+    const bool byHand = !v.IsEnabled(turids::kObjectiveTabs);
+    EXPECT_EQ(byHand, stand == 0 || stand == 2 || stand == 4 || stand == 5 || stand == 11 || stand == 90 ||
+                          stand == 112);
+    EXPECT_EQ(v.IsVisible(turids::kHandTurnedNote), byHand);
+    if (byHand) {
+      EXPECT_NE(v.Text(turids::kHandTurnedNote).find("turned by hand"), std::string::npos);
+      EXPECT_NE(v.Text(turids::kHandTurnedNote).find("turn it on the microscope"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(NosepieceTest, OneFilledHoleGivesOneTabAndNoMagnificationButtons) {
   rig.setupData.objectives.resize(3);
   rig.setupData.objectives[1].mag = 7;

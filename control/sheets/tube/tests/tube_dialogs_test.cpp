@@ -244,6 +244,39 @@ TEST_F(InformationTest, TubeLinesAndMissingComponents) {
   }
 }
 
+// A component the kit does not configure counts as 1x and is named nowhere
+// as an error; only one that is configured and failed is (the test above).
+TEST_F(InformationTest, AComponentTheKitDoesNotHaveCountsAsOneAndIsNoError) {
+  struct Case {
+    const char* slot;
+    const char* total;
+  };
+  for (const Case& c : {Case{"Tubeoptic", "10.0 x"}, Case{"Turret", "1.25 x"}}) {
+    SCOPED_TRACE(c.slot);
+    TubeRig local;
+    local.session.tubeCode = 3;
+    local.session.standType = 1;
+    local.session.unconfiguredSlots.insert(c.slot);
+    if (std::string(c.slot) == "Tubeoptic") local.session.tubeOptic = nullptr;
+    if (std::string(c.slot) == "Turret") local.session.turret = nullptr;
+    TubeExitRecord& visual = local.setupData.exits[1];
+    visual.present = 1;
+    visual.exitName = "Eyepieces";
+    local.setupData.topMagnification = 1.25;
+    local.setupData.currentMagnification = 10;
+    local.kyr.On("TubGetMag").Returns(1.0);
+    CTubeInfoDlg info;
+    info.Create();
+    info.SetLinks(local.Links());
+    info.InitList();
+    info.UpdateValues();
+    EXPECT_EQ(info.view().Text(infoids::kTubeType), "GYV ");
+    EXPECT_EQ(info.view().Text(infoids::kMissing), "");
+    ASSERT_FALSE(info.rows().empty());
+    EXPECT_EQ(info.rows()[0][1], c.total);
+  }
+}
+
 TEST_F(InformationTest, WoxTubeRowsAndPortCells) {
   rig.session.tubeCode = 103;
   rig.session.standType = 102;

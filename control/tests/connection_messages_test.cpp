@@ -1,0 +1,85 @@
+// The connection's messages when the stand cannot be reached: no stand on
+// the line, a stand of another type answering, a port that is no serial
+// device. Each box says what failed, why, and what the user can do.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "control/tests/control_test_support.h"
+#include "platform/testsupport/qz_testsupport.h"
+#include "simulator/qz_simulator.h"
+
+namespace {
+
+using namespace pelvoran;
+
+class ConnectionMessages : public ::testing::Test {
+ protected:
+  std::string Boxes() const { return real.Boxes(); }
+
+  qztest::TestEnv env;
+  pelvoran::testing::RealKitRig real;
+  CMicSession& session = real.session;
+  qzui::testing::RecordingServices& recorded = real.recorded;
+};
+
+// The kit of the older upright stand (KEV) on COM1, its stand replaced or
+// its port pointed elsewhere.
+class ConnectionOnTheKevKit : public ConnectionMessages {
+ protected:
+  void SetUp() override { ASSERT_TRUE(simulated.ok()) << simulated.error(); }
+  // The boxes of one open of the connection on COM1 at that device.
+  void OpenOn(const std::string& device) {
+    ::setenv("QZ_COMPORT_1", device.c_str(), 1);
+    EXPECT_EQ(session.Open(), 0);
+  }
+  const qzui::MessageRequest& FirstBox() const {
+    static const qzui::MessageRequest kNone;
+    return recorded.messages.shown.empty() ? kNone : recorded.messages.shown.front();
+  }
+
+  qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT,
+                                env.dir().Path("kit-sim"), "kev"};
+};
+
+// No stand: the box is captioned by what failed, names the device, says
+// why the system refuses it and what the user can do.
+TEST_F(ConnectionOnTheKevKit, NoStandIsAFailedConnectionWithTheSystemsReason) {
+  const std::string gone = env.dir().Path("no-stand");
+  OpenOn(gone);
+  ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();
+  EXPECT_EQ(FirstBox().caption, "Connection to the stand");
+  EXPECT_NE(FirstBox().text.find("Cannot open port COM1 (" + gone + ")."), std::string::npos) << FirstBox().text;
+  EXPECT_NE(FirstBox().text.find(gone + ": No such file or directory."), std::string::npos) << FirstBox().text;
+  EXPECT_NE(FirstBox().text.find("Check that the stand is switched on"), std::string::npos) << FirstBox().text;
+}
+
+// A device that is no serial device: said so, with the system's reason.
+TEST_F(ConnectionOnTheKevKit, APortThatIsNoSerialDeviceIsSaidToBeOne) {
+  OpenOn("/dev/null");
+  ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();
+  EXPECT_EQ(FirstBox().caption, "Connection to the stand");
+  EXPECT_NE(FirstBox().text.find("Cannot open port COM1 (/dev/null). /dev/null: it is no serial device ("),
+            std::string::npos)
+      << FirstBox().text;
+}
+
+// A stand of the current generation on the port of an older stand's kit:
+// which one answered, and which the kit expects.
+TEST_F(ConnectionOnTheKevKit, AnotherStandTypeAnsweringIsNamedWithTheOneTheKitExpects) {
+  std::string error;
+  std::unique_ptr<qzsim::Simulator> other = qzsim::Simulator::Start("qz5000", {}, &error);
+  ASSERT_NE(other, nullptr) << error;
+  OpenOn(other->slavePath());
+  ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();
+  EXPECT_EQ(FirstBox().caption, "Connection to the stand");
+  EXPECT_NE(FirstBox().text.find("Device KEV expected, but a stand of the current generation (master unit 70) found."),
+            std::string::npos)
+      << FirstBox().text;
+  // What the stand answered.
+  EXPECT_NE(other->transcript().FromDevice().find("70999\r"), std::string::npos);
+}
+
+}  // namespace
