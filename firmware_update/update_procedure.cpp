@@ -59,7 +59,7 @@ class Progress {
   // the history log.
   void Notice(const std::string& notice) {
     const int line = BeginHistoryLine();
-    AppendHistoryText(line, "update notice: " + notice);
+    AppendHistoryText(line, "update notice: " + plat::ShownText(notice));
     EndHistoryLine(line);
     if (view_ != nullptr) view_->AddNotice(notice);
   }
