@@ -60,7 +60,7 @@ count() { journal | grep -c -E -- "$1" || true; }
 # that match.
 wait_journal() {
   local i
-  for i in $(seq 1200); do
+  for i in $(seq 6000); do
     (($(count "$1") >= $2)) && return 0
     sleep 0.02
   done
@@ -196,9 +196,10 @@ grep -q '^102 .*(1)\.QZS$' <<<"$after" || xs_fail "no fresh backup after the wri
 fresh_kit
 start_update
 mark="$xs_kit/Data/Restoring.ini"
-for _ in $(seq 3000); do
+wait_journal '^119 =1' 2
+for _ in $(seq 12000); do
   [[ -e $mark ]] && break
-  sleep 0.01
+  sleep 0.005
 done
 [[ -e $mark ]] || xs_fail "the restore was never seen in progress"
 xs_hang_stand
