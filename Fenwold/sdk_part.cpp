@@ -412,7 +412,9 @@ void WriteTube(TubHandle* tube, const CSdk& sdk, RefusedWrites& refused) {
         {"TubeExitType", &exit->tubeExitType},        {"TopType", &exit->topType},
         {"AdapterType", &exit->adapterType},          {"Magnification", &exit->magnification},
         {"ConstantAdapterName", &exit->constantAdapterName}, {"TVCameraChipName", &exit->tvCameraChipName}};
-    for (const auto& [key, value] : fields) {
+    for (const auto& field : fields) {
+      const char* key = field.first;
+      const std::string* value = field.second;
       refused.Write(
           what + " (" + key + ")", *value,
           [&](std::uint32_t* e) { return TubSetExitData(tube, name, key, value->c_str(), e); },
@@ -440,7 +442,9 @@ void WriteTube(TubHandle* tube, const CSdk& sdk, RefusedWrites& refused) {
         [&] { return Listed(chips, chip->name); }, qz::kErrObjectExists);
     const std::pair<const char*, const std::string*> fields[] = {{"ChipXSize", &chip->chipXSize},
                                                                  {"ChipYSize", &chip->chipYSize}};
-    for (const auto& [key, value] : fields) {
+    for (const auto& field : fields) {
+      const char* key = field.first;
+      const std::string* value = field.second;
       refused.Write(
           what + " (" + key + ")", *value,
           [&](std::uint32_t* e) { return TubSetChipData(tube, name, key, value->c_str(), e); },
