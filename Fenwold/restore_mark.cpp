@@ -64,9 +64,14 @@ std::string SaveFolder() {
 
 void MarkRestoreInProgress(const std::string& file) {
   const std::string path = MarkPath(SaveFolder());
-  if (plat::WritePrivateProfileString(kSection, "Started", Now().c_str(), path.c_str()) &&
-      plat::WritePrivateProfileString(kSection, "File", file.c_str(), path.c_str()))
-    return;
+  bool written = false;
+  {
+    // Both keys in one write: the mark appears whole or not at all.
+    plat::ProfileWriteBatch batch;
+    written = plat::WritePrivateProfileString(kSection, "File", file.c_str(), path.c_str()) &&
+              plat::WritePrivateProfileString(kSection, "Started", Now().c_str(), path.c_str()) && batch.Commit();
+  }
+  if (written) return;
   ::unlink(path.c_str());
   throw CLError("Restore cannot be marked!", kResultFailed,
                 "the restore could not be marked as running in " + path + ", so nothing was written");
