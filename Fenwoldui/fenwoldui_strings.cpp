@@ -84,6 +84,9 @@ qzui::BuiltInStringTable MakeFenwolduiStrings() {
        "restored again. The kit's configuration files and the microscope may hold some of its values."},
       {kIdsRestoreNotAvailable, "Restore is not available now: %s."},
       {kIdsNoReason, "the save-and-restore module gave no reason"},
+      {kIdsUnnamedRestoreInterrupted,
+       "A restore did not end: the program doing it stopped on the way, and which saved state it restored is not "
+       "known. The kit's configuration files and the microscope may hold some saved values and some others."},
       {kIdsCmdRestore, "Restore current system\nRestore"},
       {kIdsCmdDelete, "Delete selected object\nDelete"},
       {kIdsCmdPassword, "Change Password\nPassword"},

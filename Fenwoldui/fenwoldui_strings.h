@@ -77,6 +77,7 @@ enum StringId : std::int32_t {
   kIdsInterruptedFileGone = 194,
   kIdsRestoreNotAvailable = 195,
   kIdsNoReason = 196,
+  kIdsUnnamedRestoreInterrupted = 197,
   kIdsCmdRestore = 32775,
   kIdsCmdDelete = 32777,
   kIdsCmdPassword = 32778,

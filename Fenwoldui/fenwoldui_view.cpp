@@ -260,7 +260,8 @@ void CFenwolduiView::OfferInterruptedRestore() {
     report->ClearInterruptedRestore(cleared.get());
   };
   if (row < 0) {
-    Report(WithValue(services_.strings.Text(kIdsInterruptedFileGone), name.empty() ? std::string("(none)") : name));
+    Report(name.empty() ? services_.strings.Text(kIdsUnnamedRestoreInterrupted)
+                        : WithValue(services_.strings.Text(kIdsInterruptedFileGone), name));
     forget();
     return;
   }

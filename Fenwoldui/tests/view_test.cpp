@@ -140,6 +140,10 @@ TEST_F(ViewTest, AnInterruptedRestoreIsOfferedAgain) {
        {"A restore of the saved state gone.QZS did not end, and that file is no longer in the save folder: it cannot "
         "be restored again. The kit's configuration files and the microscope may hold some of its values."},
        false},
+      {"no file", "", qzui::MessageResult::Yes,
+       {"A restore did not end: the program doing it stopped on the way, and which saved state it restored is not "
+        "known. The kit's configuration files and the microscope may hold some saved values and some others."},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

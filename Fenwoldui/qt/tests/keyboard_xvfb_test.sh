@@ -30,10 +30,13 @@ ends() {
   [[ $xs_status == 0 ]] || xs_fail "fenwoldui ended with status $xs_status"
 }
 
-# restored <what>: the kit's configuration is the saved one again.
+# restored <what>: the kit's configuration is the saved one again and the
+# restore has ended (its mark is gone; the stand is written after the kit's
+# files).
 restored() {
-  for _ in $(seq 200); do
-    cmp -s "$xs_kit/kyr.ini" "$xs_work/kyr.saved" && return 0
+  local i
+  for i in $(seq 600); do
+    cmp -s "$xs_kit/kyr.ini" "$xs_work/kyr.saved" && [[ ! -e $mark ]] && return 0
     sleep 0.05
   done
   xs_fail "$1 did not bring back the saved configuration"
@@ -41,6 +44,7 @@ restored() {
 
 xs_simulated_kit
 "$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
+mark="$xs_kit/Data/Restoring.ini"
 xs_run fenwoldui
 pid=$xs_pid
 xs_window "$main"
@@ -89,7 +93,6 @@ restored "Edit > Restore"
 
 # ---- killed while it restores: the next start offers the restore again
 printf '; changed once more\n' >>"$xs_kit/kyr.ini"
-mark="$xs_kit/Data/Restoring.ini"
 xs_key "$main" Return
 exact xs_window "$box"
 exact xs_key "$box" alt+y
