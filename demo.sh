@@ -37,6 +37,17 @@ else
   if [[ ! -f $stamp || -n $(find "$top/kit" -newer "$stamp" -print -quit) ]]; then
     rm -rf "$root"
     cp -r "$top/kit" "$root"
+    # The copy's own README (kit/'s belongs to the source tree and its map).
+    cat >"$root/README.md" <<README
+# A copy of the demo kit
+
+Made by ./demo.sh from kit/ of the QZ microscope kit ($top): every component
+in demo mode (mode 0, no server is loaded, no hardware needed). kyr.ini is the
+logical configuration, phys.ini the physical one; mic/ holds the data files,
+the server maps (*.api) and the programs' help (mic/MicEng.html and the pages
+it links). The programs' changes stay in this copy until kit/ is newer; then
+./demo.sh makes it again.
+README
     touch "$stamp"
     echo "Demo kit copied to $root"
   fi

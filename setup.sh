@@ -14,9 +14,10 @@ case $build in --packages-only | /*) ;; *) build="$top/$build" ;; esac
 # hash and cabinet libraries, Xvfb, a window manager and the X test
 # extension's client library for the tests that drive the real programs,
 # clang for the fuzz targets, the locale sources a test builds a
-# decimal-comma locale from.
+# decimal-comma locale from, the message bus and the accessibility bus the
+# tests read the programs' windows through as a screen reader does.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          qt6-base-dev nettle-dev libmspack-dev xvfb xauth openbox libxcb-xtest0-dev locales)
+          qt6-base-dev nettle-dev libmspack-dev xvfb xauth openbox libxcb-xtest0-dev locales dbus at-spi2-core)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then

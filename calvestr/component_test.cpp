@@ -111,7 +111,8 @@ bool CCalvestrDlg::TestComponent(const std::string& name) {
   box.owner = kDialogId;
   box.caption = kMessageCaption;
   box.text = message;
-  box.icon = qzui::MessageIcon::Warning;
+  // A success is news, not a warning.
+  box.icon = qzui::MessageIcon::Information;
   ui_.messages.Show(box);
   return true;
 }

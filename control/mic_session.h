@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -155,6 +156,11 @@ class CMicSession {
   int zUpperLimit = 0;
   int zLowerLimit = 0;
   int motorizedPortSwitcher = 0;
+  // The nosepiece position the main dialog's polling read in the tick that
+  // runs now: the refreshes it calls afterwards take it from here rather
+  // than ask the stand again. Empty outside a tick, before that read, and
+  // once dialog work in the tick may have changed the nosepiece.
+  std::optional<std::int32_t> polledNosepiecePosition;
 
   static constexpr std::int32_t kStageNormalTimeout = 40000;
 

@@ -62,5 +62,7 @@ std::int32_t RoundToInt32(double value);
 std::int32_t ParseInt32(const char* text, const char** end = nullptr, int base = 10);
 // atof/strtod: 0.0 when there is no number.
 double ParseDouble(const char* text, const char** end = nullptr);
+// The value of a hexadecimal digit of either case; -1 for another character.
+int HexDigitValue(char c);
 
 }  // namespace plat

@@ -1,15 +1,10 @@
 #include "simulator/firmware.h"
 
+#include "platform/text.h"
+
 namespace qzsim {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // The bytes of a record line after its colon; nullopt when not all pairs are
 // hexadecimal.
@@ -17,8 +12,8 @@ std::optional<std::string> RecordBytes(std::string_view line) {
   if (line.size() < 11 || line[0] != ':' || (line.size() - 1) % 2 != 0) return std::nullopt;
   std::string bytes;
   for (std::size_t i = 1; i < line.size(); i += 2) {
-    const int high = HexDigit(line[i]);
-    const int low = HexDigit(line[i + 1]);
+    const int high = plat::HexDigitValue(line[i]);
+    const int low = plat::HexDigitValue(line[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     bytes.push_back(static_cast<char>(high * 16 + low));
   }

@@ -122,6 +122,7 @@ std::optional<Profile> ParseProfile(std::string_view text, std::string name, std
     return std::nullopt;
   }
   profile.wrongRate = wrongRate == "garble" ? WrongRate::kGarble : WrongRate::kIgnore;
+  profile.lineTime = profile.stand.Int("LineTime", 0) != 0;
   if (!ReadUnits(document, profile, error)) return std::nullopt;
   return profile;
 }

@@ -7,6 +7,7 @@
 //   WrongRate=ignore    input at another line rate: ignore | garble
 //   Units=70 71 76      the units fitted, in the order they are listed
 //   MoveMs=30           default duration of a motion
+//   LineTime=1          bytes take their time on the line (default 0)
 //   [Unit71]            one section per unit: Model (default by dialect and
 //   Model=focus         number), texts and the model's own keys
 //   Description=FOCUS
@@ -50,6 +51,7 @@ struct Profile {
   int master = 70;
   std::uint32_t baud = 9600;
   WrongRate wrongRate = WrongRate::kIgnore;
+  bool lineTime = false;
   KeySet stand;                        // the [Stand] section
   std::vector<UnitProfile> units;      // the fitted units
   std::map<int, KeySet> unitSections;  // every [UnitNN] section, fitted or not

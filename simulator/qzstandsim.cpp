@@ -2,7 +2,7 @@
 // interrupted.
 //
 //   qzstandsim --profile <name|path.ini> [--port COMn] [--transcript FILE]
-//              [--loader] [--motion-scale F]
+//              [--loader] [--motion-scale F] [--line-time]
 //   qzstandsim --list
 #include <csignal>
 #include <cstdio>
@@ -10,16 +10,26 @@
 #include <cstring>
 #include <string>
 
+#include "platform/usage.h"
 #include "simulator/qz_simulator.h"
 
 namespace {
 
-void Usage() {
+void Usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--loader] [--motion-scale F]\n"
+      "                  [--line-time]\n"
       "       qzstandsim --list\n",
-      stderr);
+      to);
 }
+
+// "qzstandsim --help": what it is before its usage, and what it uses after.
+constexpr const char* kAbout =
+    "qzstandsim - plays one stand or unit of the QZ microscope kit on a pseudo-terminal\n"
+    "until it is interrupted; it prints QZ_COMPORT_<n>=<device> for the kit's programs.\n\n";
+constexpr const char* kFiles =
+    "\nThe profiles (simulator/profiles/*.ini, or $QZ_SIM_PROFILES) name the stands and\n"
+    "units; --list prints them. --transcript writes the bytes of the line to FILE.\n";
 
 // The n of "COMn" (any case) or of a plain number; 0 when neither.
 int PortNumber(const std::string& text) {
@@ -47,6 +57,11 @@ const char* DialectName(qzsim::Dialect dialect) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv)) {
+    std::fputs(kAbout, stdout);
+    Usage(stdout);
+    return plat::PrintHelp({kFiles});
+  }
   std::string profileName;
   int port = 1;
   qzsim::SimulatorOptions options;
@@ -71,6 +86,8 @@ int main(int argc, char** argv) {
       options.motionScale = std::atof(argv[++i]);
     } else if (arg == "--loader") {
       options.loader = true;
+    } else if (arg == "--line-time") {
+      options.lineTime = true;
     } else {
       Usage();
       return 2;
@@ -96,8 +113,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const qzsim::Profile& profile = simulator->profile();
-  std::printf("qzstandsim: %s (%s dialect, %u baud%s) on %s\n", profile.name.c_str(), DialectName(profile.dialect),
-              simulator->deviceBaud(), options.loader ? ", loader" : "", simulator->slavePath().c_str());
+  std::printf("qzstandsim: %s (%s dialect, %u baud%s%s) on %s\n", profile.name.c_str(), DialectName(profile.dialect),
+              simulator->deviceBaud(), options.loader ? ", loader" : "",
+              simulator->takesLineTime() ? ", taking the line's time" : "", simulator->slavePath().c_str());
   std::printf("%s\n", simulator->ComPortSetting(port).c_str());
   std::fflush(stdout);
 

@@ -22,15 +22,14 @@ SimTime SteadyClock::Now() const {
   return std::chrono::duration_cast<SimTime>(std::chrono::steady_clock::now() - start_);
 }
 
-std::optional<std::chrono::milliseconds> SteadyClock::RealWaitUntil(SimTime deadline) const {
+std::optional<std::chrono::microseconds> SteadyClock::RealWaitUntil(SimTime deadline) const {
   const SimTime left = deadline - Now();
-  if (left <= SimTime::zero()) return std::chrono::milliseconds(0);
-  // Rounded up, so a wake-up never comes just before the deadline.
-  return std::chrono::ceil<std::chrono::milliseconds>(left);
+  if (left <= SimTime::zero()) return SimTime::zero();
+  return left;
 }
 
-std::optional<std::chrono::milliseconds> ManualClock::RealWaitUntil(SimTime deadline) const {
-  if (deadline <= Now()) return std::chrono::milliseconds(0);
+std::optional<std::chrono::microseconds> ManualClock::RealWaitUntil(SimTime deadline) const {
+  if (deadline <= Now()) return SimTime::zero();
   return std::nullopt;
 }
 

@@ -19,7 +19,7 @@ class Clock {
   virtual SimTime Now() const = 0;
   // How long the simulator may sleep in real time before `deadline`;
   // nullopt when only a wake-up can bring the deadline nearer.
-  virtual std::optional<std::chrono::milliseconds> RealWaitUntil(SimTime deadline) const = 0;
+  virtual std::optional<std::chrono::microseconds> RealWaitUntil(SimTime deadline) const = 0;
   // Called whenever the time moves on other than by waiting; the id
   // removes it again.
   int AddWaker(std::function<void()> waker);
@@ -38,7 +38,7 @@ class SteadyClock : public Clock {
  public:
   SteadyClock() : start_(std::chrono::steady_clock::now()) {}
   SimTime Now() const override;
-  std::optional<std::chrono::milliseconds> RealWaitUntil(SimTime deadline) const override;
+  std::optional<std::chrono::microseconds> RealWaitUntil(SimTime deadline) const override;
 
  private:
   std::chrono::steady_clock::time_point start_;
@@ -47,7 +47,7 @@ class SteadyClock : public Clock {
 class ManualClock : public Clock {
  public:
   SimTime Now() const override { return SimTime(now_.load()); }
-  std::optional<std::chrono::milliseconds> RealWaitUntil(SimTime deadline) const override;
+  std::optional<std::chrono::microseconds> RealWaitUntil(SimTime deadline) const override;
   void Advance(std::chrono::microseconds by);
 
  private:

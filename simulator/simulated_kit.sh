@@ -18,7 +18,9 @@
 # unless the demo kit or this script is newer or it was made for another
 # stand; then it is made again.
 # qzstandsim then plays the stand on a pseudo-terminal in the background,
-# its bytes logged to <kit>/LOG/qzstandsim.transcript. Written into the kit:
+# its bytes logged to <kit>/LOG/qzstandsim.transcript; with QZ_SIM_LINE_TIME=1
+# in the environment the bytes take their time on the line (qzstandsim
+# --line-time), as on a real stand. Written into the kit:
 # simulator.env (the QZ_COMPORT_1 setting, to source in the shell that runs
 # the kit) and simulator.pid. Stop the stand with
 #   kill "$(cat <kit>/simulator.pid)"
@@ -59,9 +61,15 @@ if [[ ${1:-} == --stands ]]; then
   exit 0
 fi
 
+[[ -d ${1:-$top/build} ]] || { echo "simulated_kit: no build directory ${1:-$top/build}" >&2; exit 2; }
 build=$(cd "${1:-$top/build}" && pwd)
 stand=${3:-qzkev2}
 kit=${2:-$build/kit-sim-$stand}
+# The kit's folder is made, the folder it goes into must be there.
+[[ -d $(dirname "$kit") ]] || {
+  echo "simulated_kit: the folder $(dirname "$kit") for the kit does not exist; make it first (mkdir -p $(dirname "$kit"))" >&2
+  exit 2
+}
 sim="$build/bin/qzstandsim"
 [[ -x $sim ]] || { echo "simulated_kit: $sim is not built" >&2; exit 2; }
 family=$(stand_kit "$stand") || { echo "simulated_kit: no kit for stand '$stand'; stands: $stands" >&2; exit 2; }
@@ -109,15 +117,25 @@ motorised_tube() {
   sed -i "s|^Description=.*|Description=$2|; s|^AutoFuncs=0|AutoFuncs=1|" "$1"
 }
 
+# The line rates of a stand's link, for the [InputOutputOperData] section of
+# the data file it takes its settings from ($1: the rate switch command).
+line_rates() {
+  printf '; The line: the stand is addressed at ServerIniBaudrate, switched to\n'
+  printf '; ServerOprBaudrate (%s) when the first component opens and back when the\n' "$1"
+  printf '; last one closes. Set ServerOprBaudrate to the fastest rate the stand\n'
+  printf '; takes (the simulated stands take up to 115200).\n'
+  printf 'ServerIniBaudrate=9600\nServerOprBaudrate=9600\n'
+}
+
 # Switches events on and the stand's traffic log in the data file that the
-# stand's link takes its settings from.
+# stand's link takes its settings from, with the link's line rates.
 events_and_log() {
   if grep -q '^\[Events\]' "$1"; then
     sed -i '/^\[Events\]/,/^\[/ s/^Enabled=No/Enabled=Yes/' "$1"
   else
     printf '\n[Events]\nEnabled=Yes\n' >>"$1"
   fi
-  printf '\n[InputOutputOperData]\nLogDataTraffic=1\n' >>"$1"
+  { printf '\n[InputOutputOperData]\n'; line_rates "$2"; printf 'LogDataTraffic=1\n'; } >>"$1"
 }
 
 # kyr.ini: the demo kit's entries of the components kept (in hardware mode
@@ -203,6 +221,9 @@ current_stand_kit() {
     sed -i "s|_kev2\.dat|_${marker}dat|g" "$kit/phys.ini"
   fi
   sed -i "s|KEV2|$stand_id|g" "$kit/phys.ini"
+  # The stand's link settings name its download section.
+  sed -i "1,/^\[/ { s|section SKEV2 of phys.ini): the current upright stand|section S$stand_id of phys.ini): the simulated stand $stand| }" \
+    "$kit/mic/stand_${marker}dat"
   reflector "$kit/mic/fluomod_${marker}dat" 8 "$word"
   configure_components "$stand_id" "$@"
   case $stand_id in
@@ -219,7 +240,9 @@ current_stand_kit() {
   prune_physical "$stand_id"
   local lower
   lower=$(tr '[:upper:]' '[:lower:]' <<<"$1")
-  events_and_log "$kit/mic/${lower}_${marker}dat"
+  local switch=70022
+  [[ $stand_id == QZGYK ]] && switch=20022
+  events_and_log "$kit/mic/${lower}_${marker}dat" "$switch"
 }
 
 # Kem sets the lamp with the stand-level command, which takes 0..51, not the
@@ -248,7 +271,9 @@ older_stand_kit() {
   lower=$(tr '[:upper:]' '[:lower:]' <<<"$server")
   {
     printf '; Data of the components on the %s line, from the demo kit'"'"'s data files.\n' "$stand_id"
-    printf '[InputOutputOperData]\nTimeout=1000\nLogDataTraffic=1\n\n[Events]\nEnabled=No\n\n'
+    printf '[InputOutputOperData]\nTimeout=1000\n'
+    line_rates 50007
+    printf 'LogDataTraffic=1\n\n[Events]\nEnabled=No\n\n'
     for c in "$@"; do
       case $c in
         Photo) file=photo.dat ;;
@@ -384,6 +409,27 @@ if [[ -f $kit/simulator.pid ]]; then
   fi
   rm -f "$kit/simulator.pid"
 fi
+# The kit's own README (the demo kit's belongs to the source tree).
+kit_readme() {
+  cat >"$kit/README.md" <<README
+# A kit on the simulated stand $stand
+
+Made by \`simulator/simulated_kit.sh\` of the QZ microscope kit from its demo
+kit: the stand $stand and the components it drives are on COM1 in hardware
+mode (mode 1 in \`kyr.ini\`, the logical configuration); the others, the
+objective data among them, stay in demo mode (mode 0). \`phys.ini\` is the
+physical configuration; \`mic/\` holds the data files, the server maps
+(\`*.api\`) and the programs' help (\`mic/MicEng.html\` and the pages it
+links); \`LOG/\` the simulator's transcript and the stand's traffic logs.
+
+The stand is played by \`qzstandsim --profile $stand\` on a pseudo-terminal:
+\`source simulator.env\` in the shell that runs the kit's programs sets
+\`QZ_COMPORT_1\` to it; \`kill \$(cat simulator.pid)\` stops it. With the
+stand's real serial device in \`QZ_COMPORT_1\` instead (for example
+\`/dev/ttyUSB0\`), the kit drives the real stand.
+README
+}
+
 if ((fresh)); then
   rm -rf "$kit"
   cp -r "$demo" "$kit"
@@ -395,13 +441,17 @@ if ((fresh)); then
     older) older_stand_kit $args ;;
     stereo) stereo_kit ;;
   esac
+  kit_readme
   echo "$stand" >"$stamp"
 fi
 mkdir -p "$kit/LOG"
 
 # ---- the stand
 
-"$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" >"$kit/simulator.out" 2>&1 &
+line_time=()
+if [[ ${QZ_SIM_LINE_TIME:-0} == 1 ]]; then line_time=(--line-time); fi
+"$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" "${line_time[@]}" \
+  >"$kit/simulator.out" 2>&1 &
 pid=$!
 echo "$pid" >"$kit/simulator.pid"
 for _ in $(seq 100); do

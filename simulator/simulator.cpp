@@ -3,19 +3,26 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 
 namespace qzsim {
 
 namespace {
 
 constexpr std::size_t kHandledKept = 64 * 1024;
+constexpr std::int64_t kBitsPerByte = 10;
 
 }  // namespace
+
+SimTime LineTime(std::uint32_t baud, std::size_t bytes) {
+  if (baud == 0) return SimTime::zero();
+  const std::int64_t bits = static_cast<std::int64_t>(bytes) * kBitsPerByte;
+  return SimTime((bits * 1'000'000 + baud - 1) / baud);
+}
 
 std::unique_ptr<Simulator> Simulator::Start(Profile profile, SimulatorOptions options, std::string* error) {
   auto pty = plat::serial::PseudoTerminal::Open();
@@ -57,6 +64,7 @@ std::unique_ptr<Simulator> Simulator::Start(std::string_view profileName, Simula
 
 Simulator::Simulator(Profile profile, SimulatorOptions options, std::unique_ptr<plat::serial::PseudoTerminal> pty)
     : profile_(std::move(profile)),
+      lineTime_(options.lineTime || profile_.lineTime),
       ownClock_(options.clock ? nullptr : std::make_unique<SteadyClock>()),
       clock_(options.clock ? *options.clock : *ownClock_),
       pty_(std::move(pty)),
@@ -88,20 +96,25 @@ void Simulator::Wake() const {
 
 void Simulator::Run() {
   while (!stop_) {
-    int timeout = -1;
+    timespec timeout{};
+    const timespec* wait = nullptr;
     if (const std::optional<SimTime> next = NextDeadline()) {
-      if (const auto wait = clock_.RealWaitUntil(*next))
-        timeout = static_cast<int>(std::min<long long>(wait->count(), INT_MAX));
+      if (const auto left = clock_.RealWaitUntil(*next)) {
+        timeout.tv_sec = static_cast<time_t>(left->count() / 1'000'000);
+        timeout.tv_nsec = static_cast<long>(left->count() % 1'000'000) * 1000;
+        wait = &timeout;
+      }
     }
     pollfd fds[2] = {{pty_->master(), static_cast<short>(POLLIN | (unwritten_.empty() ? 0 : POLLOUT)), 0},
                      {wakeFd_, POLLIN, 0}};
-    if (::poll(fds, 2, timeout) < 0 && errno != EINTR) break;
+    if (::ppoll(fds, 2, wait, nullptr) < 0 && errno != EINTR) break;
     if (fds[1].revents & POLLIN) {
       std::uint64_t count = 0;
       [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
     }
     if (stop_) break;
     if (fds[0].revents & POLLIN) ReadInput();
+    DeliverDue();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       device_.Advance();
@@ -119,21 +132,60 @@ void Simulator::ReadInput() {
     // Read after the bytes: a host sets its rate before it writes.
     const std::uint32_t lineBaud = pty_->LineBaud();
     const std::string_view bytes(chunk, static_cast<std::size_t>(n));
-    transcript_.Record(TranscriptEntry::Direction::kFromHost, bytes);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      device_.Receive(bytes, lineBaud);
-      Schedule(device_.TakeOutput());
+    if (!lineTime_) {
+      Deliver(bytes, lineBaud);
+      continue;
     }
-    // The replies to this input are written before a waiter looks.
-    FlushDue();
-    {
-      std::lock_guard<std::mutex> lock(handledMutex_);
-      handled_.append(bytes);
-      if (handled_.size() > kHandledKept) handled_.erase(0, handled_.size() - kHandledKept);
-    }
-    handledChanged_.notify_all();
+    // The bytes follow those still on the line, at the host's rate.
+    const std::uint32_t rate = lineBaud != 0 ? lineBaud : deviceBaud();
+    const SimTime start = std::max(clock_.Now(), inputFree_);
+    inputFree_ = start + LineTime(rate, bytes.size());
+    arrivals_.push_back(Arrival{start, std::string(bytes), lineBaud});
   }
+}
+
+void Simulator::DeliverDue() {
+  const SimTime now = clock_.Now();
+  while (!arrivals_.empty()) {
+    Arrival& arrival = arrivals_.front();
+    const std::uint32_t rate = arrival.baud != 0 ? arrival.baud : deviceBaud();
+    // Bytes that have arrived: a command is complete only with its last.
+    std::size_t arrived = arrival.delivered;
+    while (arrived < arrival.bytes.size() && arrival.start + LineTime(rate, arrived + 1) <= now) ++arrived;
+    if (arrived > arrival.delivered) {
+      Deliver(std::string_view(arrival.bytes).substr(arrival.delivered, arrived - arrival.delivered), arrival.baud);
+      arrival.delivered = arrived;
+    }
+    if (arrival.delivered < arrival.bytes.size()) return;
+    arrivals_.pop_front();
+  }
+}
+
+// When the next line of the host's bytes (or the last of them) arrives.
+std::optional<SimTime> Simulator::NextArrival() const {
+  if (arrivals_.empty()) return std::nullopt;
+  const Arrival& arrival = arrivals_.front();
+  const std::uint32_t rate = arrival.baud != 0 ? arrival.baud : device_.baud();
+  std::size_t end = arrival.bytes.find('\r', arrival.delivered);
+  end = end == std::string::npos ? arrival.bytes.size() : end + 1;
+  return arrival.start + LineTime(rate, end);
+}
+
+void Simulator::Deliver(std::string_view bytes, std::uint32_t lineBaud) {
+  transcript_.Record(TranscriptEntry::Direction::kFromHost, bytes);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    device_.Receive(bytes, lineBaud);
+    Schedule(device_.TakeOutput());
+  }
+  // The replies to this input are written before a waiter looks.
+  FlushDue();
+  {
+    std::lock_guard<std::mutex> lock(handledMutex_);
+    handled_.append(bytes);
+    if (handled_.size() > kHandledKept) handled_.erase(0, handled_.size() - kHandledKept);
+  }
+  handledChanged_.notify_all();
 }
 
 std::optional<Fault> Simulator::TakeFault(const Output& output) {
@@ -168,14 +220,24 @@ void Simulator::Schedule(std::vector<Output> outputs) {
     }
     bytes = held_ + bytes;
     held_.clear();
-    if (!writes_.empty()) due = std::max(due, writes_.back().due);
     if (fault && fault->splitAt && *fault->splitAt < bytes.size()) {
-      writes_.push_back(Write{due, bytes.substr(0, *fault->splitAt), output.baud});
-      writes_.push_back(Write{due + fault->gap, bytes.substr(*fault->splitAt), output.baud});
+      QueueWrite(due, bytes.substr(0, *fault->splitAt), output.baud);
+      QueueWrite(due + fault->gap, bytes.substr(*fault->splitAt), output.baud);
     } else {
-      writes_.push_back(Write{due, std::move(bytes), output.baud});
+      QueueWrite(due, std::move(bytes), output.baud);
     }
   }
+}
+
+// Writes go out in order; taking the line's time, a write is due when its
+// last byte has reached the host.
+void Simulator::QueueWrite(SimTime due, std::string bytes, std::uint32_t baud) {
+  if (!writes_.empty()) due = std::max(due, writes_.back().due);
+  if (lineTime_) {
+    due = std::max(due, outputFree_) + LineTime(baud, bytes.size());
+    outputFree_ = due;
+  }
+  writes_.push_back(Write{due, std::move(bytes), baud});
 }
 
 bool Simulator::FlushDue() {
@@ -218,6 +280,7 @@ std::optional<SimTime> Simulator::NextDeadline() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::optional<SimTime> next = device_.NextDeadline();
   if (!writes_.empty() && (!next || writes_.front().due < *next)) next = writes_.front().due;
+  if (const std::optional<SimTime> arrival = NextArrival(); arrival && (!next || *arrival < *next)) next = arrival;
   return next;
 }
 
@@ -246,9 +309,7 @@ void Simulator::ClearFaults() {
 void Simulator::EmitRaw(std::string bytes) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    SimTime due = clock_.Now();
-    if (!writes_.empty()) due = std::max(due, writes_.back().due);
-    writes_.push_back(Write{due, std::move(bytes), device_.baud()});
+    QueueWrite(clock_.Now(), std::move(bytes), device_.baud());
   }
   Wake();
 }

@@ -30,7 +30,12 @@ struct SimulatorOptions {
   bool keepTranscript = true;  // also in memory (transcript()); a long-running program turns it off
   double motionScale = 1.0;    // factor on the profile's motion times (0: motions end at once)
   bool loader = false;         // start in the loader of the firmware download
+  bool lineTime = false;       // bytes take their time on the line (also the profile's LineTime=1)
 };
+
+// The time `bytes` bytes take on a serial line at `baud`: 10 bits each
+// (start bit, eight data bits, stop bit).
+SimTime LineTime(std::uint32_t baud, std::size_t bytes);
 
 class Simulator {
  public:
@@ -50,6 +55,10 @@ class Simulator {
   std::string ComPortSetting(int n) const;
   const Profile& profile() const { return profile_; }
   const Transcript& transcript() const { return transcript_; }
+  // Whether bytes take their time on the line: each way, one after the
+  // other at the sender's rate, and a command is handled only once its
+  // last byte arrived.
+  bool takesLineTime() const { return lineTime_; }
 
   // Waits until the device has handled input that contains `text` (the
   // last 64 KiB of input, since the start or the last ClearTranscript).
@@ -89,17 +98,30 @@ class Simulator {
     std::string bytes;
     std::uint32_t baud;
   };
+  // Bytes the host sent, on their way to the device: byte i arrives at
+  // start + LineTime(baud, i + 1).
+  struct Arrival {
+    SimTime start;
+    std::string bytes;
+    std::uint32_t baud;
+    std::size_t delivered = 0;
+  };
 
   Simulator(Profile profile, SimulatorOptions options, std::unique_ptr<plat::serial::PseudoTerminal> pty);
   void Run();
   void ReadInput();
+  void DeliverDue();
+  void Deliver(std::string_view bytes, std::uint32_t lineBaud);
+  std::optional<SimTime> NextArrival() const;
   void Schedule(std::vector<Output> outputs);
+  void QueueWrite(SimTime due, std::string bytes, std::uint32_t baud);
   std::optional<Fault> TakeFault(const Output& output);
   bool FlushDue();
   std::optional<SimTime> NextDeadline() const;
   void Wake() const;
 
   Profile profile_;
+  const bool lineTime_;
   std::unique_ptr<SteadyClock> ownClock_;
   Clock& clock_;
   std::unique_ptr<plat::serial::PseudoTerminal> pty_;
@@ -111,11 +133,15 @@ class Simulator {
   Device device_;
   std::deque<Fault> faults_;
   std::deque<Write> writes_;
+  SimTime outputFree_{0};              // when the device's last queued byte has passed the line
   std::string held_;                   // output merged with the next one
   // Held around writes to the line and around unwritten_, which only the
   // simulator's thread changes.
   std::mutex lineMutex_;
   std::deque<std::string> unwritten_;  // due writes the line did not take yet, one entry per write
+  // Only the simulator's thread uses these.
+  std::deque<Arrival> arrivals_;
+  SimTime inputFree_{0};  // when the host's last byte read has passed the line
 
   mutable std::mutex handledMutex_;
   mutable std::condition_variable handledChanged_;

@@ -1,6 +1,10 @@
 #include "simulator/transcript.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/text.h"
 
 namespace qzsim {
 
@@ -107,6 +111,88 @@ std::string Transcript::FormatLine(const TranscriptEntry& entry) {
   std::snprintf(head, sizeof head, "%12.6f %-5s ", static_cast<double>(entry.time.count()) / 1e6,
                 entry.direction == TranscriptEntry::Direction::kFromHost ? "host>" : "dev>");
   return std::string(head) + "\"" + Escaped(entry.bytes) + "\"\n";
+}
+
+namespace {
+
+// The bytes of an escaped text (Escaped), up to its closing quote; nullopt
+// when it has none or holds an escape Escaped does not make.
+std::optional<std::string> Unescaped(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') return i + 1 == text.size() ? std::optional<std::string>(bytes) : std::nullopt;
+    if (c != '\\') {
+      bytes += c;
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    switch (text[i]) {
+      case 'r':
+        bytes += '\r';
+        break;
+      case 'n':
+        bytes += '\n';
+        break;
+      case 't':
+        bytes += '\t';
+        break;
+      case '"':
+      case '\\':
+        bytes += text[i];
+        break;
+      case 'x': {
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int high = plat::HexDigitValue(text[i + 1]);
+        const int low = plat::HexDigitValue(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TranscriptEntry> Transcript::ParseLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  const std::size_t quote = line.find('"');
+  if (quote == std::string_view::npos) return std::nullopt;
+  const std::string head(line.substr(0, quote));
+  char* end = nullptr;
+  const double seconds = std::strtod(head.c_str(), &end);
+  if (end == head.c_str()) return std::nullopt;
+  const std::string_view direction = std::string_view(head).substr(static_cast<std::size_t>(end - head.c_str()));
+  TranscriptEntry entry{};
+  if (direction == " host> ") {
+    entry.direction = TranscriptEntry::Direction::kFromHost;
+  } else if (direction == " dev>  ") {
+    entry.direction = TranscriptEntry::Direction::kFromDevice;
+  } else {
+    return std::nullopt;
+  }
+  std::optional<std::string> bytes = Unescaped(line.substr(quote + 1));
+  if (!bytes) return std::nullopt;
+  entry.time = std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6 + 0.5));
+  entry.bytes = std::move(*bytes);
+  return entry;
+}
+
+std::vector<TranscriptEntry> TranscriptFileReader::Take() {
+  std::vector<TranscriptEntry> entries;
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return entries;
+  in.seekg(static_cast<std::streamoff>(offset_));
+  for (std::string line; std::getline(in, line) && !in.eof();) {
+    offset_ += line.size() + 1;
+    if (std::optional<TranscriptEntry> entry = Transcript::ParseLine(line)) entries.push_back(std::move(*entry));
+  }
+  return entries;
 }
 
 }  // namespace qzsim

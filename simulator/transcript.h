@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ class Transcript {
   // One file line: seconds, "host>" or "dev>", the bytes quoted with C escapes.
   static std::string FormatLine(const TranscriptEntry& entry);
   static std::string Escaped(std::string_view bytes);
+  // A file line read back (its newline may be missing); nullopt for a line
+  // FormatLine did not make.
+  static std::optional<TranscriptEntry> ParseLine(std::string_view line);
 
  private:
   std::string Joined(TranscriptEntry::Direction direction) const;
@@ -56,6 +60,19 @@ class Transcript {
   std::vector<TranscriptEntry> entries_;
   std::FILE* file_ = nullptr;
   bool keep_;
+};
+
+// A transcript file read as it grows (by another process, say): each Take
+// gives the entries written since the last one; a line still being
+// written waits for the next.
+class TranscriptFileReader {
+ public:
+  explicit TranscriptFileReader(std::string path) : path_(std::move(path)) {}
+  std::vector<TranscriptEntry> Take();
+
+ private:
+  std::string path_;
+  std::size_t offset_ = 0;
 };
 
 }  // namespace qzsim

@@ -129,6 +129,7 @@ DamagedFilesWindow::DamagedFilesWindow(const std::string& caption, const std::st
   top->addWidget(text, 1);
   layout->addLayout(top);
   list_ = new QListWidget(this);
+  list_->setAccessibleName("Damaged files");
   list_->setWordWrap(true);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->setFocusPolicy(Qt::NoFocus);

@@ -82,10 +82,11 @@ QAction* FenwolduiMainWindow::MakeAction(int command, const QString& text, int p
 }
 
 void FenwolduiMainWindow::BuildMenusAndToolbar(bool expert) {
-  QAction* import = MakeAction(kCmdImport, "Import", kToolImport);
+  // Every menu entry has its key (the Edit menu's C, P, t and U are taken).
+  QAction* import = MakeAction(kCmdImport, "&Import", kToolImport);
   QAction* restore = MakeAction(kCmdRestore, "&Restore", kToolRestore);
-  QAction* remove = MakeAction(kCmdDelete, "Delete\tDel", kToolDelete);
-  QAction* password = MakeAction(kCmdPassword, "Password", kToolPassword);
+  QAction* remove = MakeAction(kCmdDelete, "&Delete\tDel", kToolDelete);
+  QAction* password = MakeAction(kCmdPassword, "Pass&word", kToolPassword);
   QAction* about = MakeAction(kCmdAbout, "&About Save Restore...", kToolHelp);
   // Only the normal frame has accelerators.
   if (!expert) remove->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -93,12 +94,12 @@ void FenwolduiMainWindow::BuildMenusAndToolbar(bool expert) {
   QMenu* file = menuBar()->addMenu("&File");
   file->addAction(import);
   file->addSeparator();
-  QMenu* save = file->addMenu("Save");
-  saveActions_.push_back(save->addAction("SDK"));
+  QMenu* save = file->addMenu("&Save");
+  saveActions_.push_back(save->addAction("&SDK"));
   std::vector<int> saveCommands{kCmdSaveSdk};
   if (expert) {
-    saveActions_.push_back(save->addAction("MIC"));
-    saveActions_.push_back(save->addAction("SDK PC Site"));
+    saveActions_.push_back(save->addAction("&MIC"));
+    saveActions_.push_back(save->addAction("SDK &PC Site"));
     saveCommands = {kCmdSaveSdk, kCmdSaveMic, kCmdSaveSdkPcSite};
   }
   for (std::size_t i = 0; i < saveActions_.size(); ++i) {
@@ -153,6 +154,7 @@ void FenwolduiMainWindow::BuildMenusAndToolbar(bool expert) {
 
 void FenwolduiMainWindow::BuildList() {
   list_ = new QTreeWidget(this);
+  list_->setAccessibleName("Saved states");
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   list_->setAllColumnsShowFocus(true);

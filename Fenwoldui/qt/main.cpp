@@ -13,9 +13,45 @@
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/version/exit_status.h"
+#include "app_common/version/program_help.h"
 #include "platform/com/com.h"
+#include "platform/usage.h"
+
+namespace {
+
+// What "fenwoldui --help" prints: the parts around the kit's files and serial ports.
+constexpr const char* kHelpAbout = R"(fenwoldui - save and restore of the QZ microscope kit
+
+Usage: fenwoldui
+       fenwoldui --help
+
+Lists the saved states in the save folder of the registered kit and saves,
+imports, restores and deletes them through the save-and-restore module
+Fenwold.so, which must be registered first: qzregsvr build/bin/Fenwold.so.
+Saving and restoring are offered while the stand answers.
+
+Options:
+  --help       prints this text and ends
+
+Files:
+)";
+constexpr const char* kHelpFiles = R"(  <root>/Data/*.QZS
+               the saved states
+  the registry stand-in also holds the module's registration and the
+               window's settings (Software\Orvia Optics GmbH\Orvia Save &
+               Restore, section Screen; ExpertMenu=1 gives the expert menu)
+  <root>/mic/FenwolduiEng.html
+               describes its window
+)";
+constexpr const char* kHelpEnd = R"(
+Exit status: 0; 1 when the module is not registered or not usable.
+)";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv))
+    return plat::PrintHelp({kHelpAbout, qzapp::kKitFilesHelp, kHelpFiles, qzapp::kSerialPortsHelp, kHelpEnd});
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   const qzui::BuiltInStringTable strings = fenwoldui::MakeFenwolduiStrings();

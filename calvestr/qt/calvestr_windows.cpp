@@ -141,7 +141,7 @@ void CalvestrWindow::BuildControls() {
 
   Place<QLabel>(this, ctl::kStandHead, 120, 14, 60, 20);
   Place<QComboBox>(this, ctl::kStandList, 185, 10, 180, 24);
-  Place<QComboBox>(this, ctl::kStandPortList, 375, 10, 90, 24);
+  Place<QComboBox>(this, ctl::kStandPortList, 375, 10, 90, 24)->setAccessibleName("Stand port");
   Place<QPushButton>(this, ctl::kComSettings, 475, 9, 44, 26);
   Place<QLabel>(this, ctl::kComSettingsLabel, 525, 14, 34, 20);
   auto* comButton = new qzui::CMappedBitmapButton(this);

@@ -39,6 +39,7 @@ TEST(ComponentTest, EachRowOpensAndClosesItsComponentUnderItsOwnName) {
     EXPECT_EQ(rig.kyr.CallsTo(c.open)[0].IntArg("mode"), 1);
     ASSERT_EQ(rig.kyr.CallCount(c.close), 1) << c.name;
     EXPECT_EQ(rig.Texts(), (std::vector<std::string>{std::string("The component ") + c.name + " works properly!"}));
+    EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Information) << c.name << ": a success";
     EXPECT_EQ(rig.recorded.waitCursor.begun, 1);
     EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
   }
@@ -64,7 +65,7 @@ TEST(ComponentTest, ModeZeroAddsTheNoHardwareHint) {
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
   EXPECT_EQ(rig.recorded.messages.shown[0].text,
             "The component Focus works properly!\n\nHint: The test was performed without hardware connection!");
-  EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Warning);
+  EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Information);
 }
 
 TEST(ComponentTest, AFailedOpenShowsTitleClassTextAndTheRecordsText) {
@@ -132,6 +133,7 @@ TEST(ComponentTest, AutofocusOpensAWholeMicroscopeAndClosesEverything) {
     EXPECT_EQ(rig.kyr.CallCount("af_Close"), 1);
     EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);
     EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"The component Autofocus works properly!"}));
+    EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Information);
   }
 }
 

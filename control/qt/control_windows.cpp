@@ -189,6 +189,7 @@ void AboutWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 void AboutWindow::StartCredits() {
   if (credits_ == nullptr) {
     credits_ = new qzui::CAnimatedText(this);
+    credits_->setAccessibleName("Credits");
     credits_->setGeometry(creditsArea_->geometry());
     const CreditsSetup setup = AboutCredits();
     credits_->SetText(setup.text, setup.delimiter);

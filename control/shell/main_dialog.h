@@ -275,7 +275,10 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   // its failures are shown as any other.
   class OutsideStep {
    public:
-    explicit OutsideStep(CTest1Dlg& dlg) : dlg_(dlg), outer_(dlg.activeEpisode_) { dlg_.activeEpisode_ = nullptr; }
+    explicit OutsideStep(CTest1Dlg& dlg) : dlg_(dlg), outer_(dlg.activeEpisode_) {
+      dlg_.activeEpisode_ = nullptr;
+      dlg_.session_.polledNosepiecePosition.reset();
+    }
     ~OutsideStep() { dlg_.activeEpisode_ = outer_; }
     OutsideStep(const OutsideStep&) = delete;
     OutsideStep& operator=(const OutsideStep&) = delete;

@@ -43,11 +43,13 @@ bool CTest1Dlg::Admit(const ErrorRecord& record) {
 
 void CTest1Dlg::BeginTick() {
   for (PollEpisode& e : episodes_) e.ran = false;
+  session_.polledNosepiecePosition.reset();
 }
 
 void CTest1Dlg::EndTick() {
   for (PollEpisode& e : episodes_)
     if (!e.ran) e.errors.clear();
+  session_.polledNosepiecePosition.reset();
 }
 
 // ---- The loop --------------------------------------------------------------------
@@ -209,6 +211,7 @@ void CTest1Dlg::OnNosepieceRetry() {
 
 void CTest1Dlg::FinishNosepiecePoll(const NosepieceChanges& changes, std::int32_t position, std::uint32_t err) {
   StepRun run(*this, kPollNosepiece);
+  if (err == 0) session_.polledNosepiecePosition = position;
   const bool reported = err != 0;
   if (reported) {
     session_.ReportKyrError();

@@ -12,12 +12,56 @@
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/version/exit_status.h"
+#include "app_common/version/program_help.h"
 #include "firmware_update/app/jorvekt_strings.h"
 #include "firmware_update/links/fenwold_saved_states.h"
 #include "firmware_update/links/kyr_stand_link.h"
 #include "firmware_update/qt/jorvekt_qt.h"
+#include "platform/usage.h"
+
+namespace {
+
+// What "jorvekt --help" prints: the parts around the kit's files and serial ports.
+constexpr const char* kHelpAbout = R"(jorvekt - the firmware updater of the QZ microscope kit
+
+Usage: jorvekt [<package.dld>] [/plenx]
+       jorvekt --help
+
+Reads a firmware package, compares its modules with those of the stand of
+the registered kit and loads the chosen ones into the stand; the stand's
+settings and the kit's configuration are saved before and written back
+after (through Fenwold.so, registered with qzregsvr).
+
+Arguments:
+  <package.dld>
+               the package to open; without one firmware/firmware.dld beside
+               the program
+  /plenx       (anywhere, any letter case) expert mode: the package's notes
+               are not shown when it opens, and modules of unknown state may
+               be loaded after a question
+  --help       prints this text and ends
+
+Files:
+)";
+constexpr const char* kHelpFiles = R"(  jorvekt.lbo, histlog.txt
+               the update journal and the history of the stand's commands,
+               in the working directory
+  jorvekt-config.xml
+               the private configuration beside the program, when there is
+               one
+  <root>/Data  the saved states of the configuration backup
+  <root>/mic/JorvektEng.html
+               describes its window
+)";
+constexpr const char* kHelpEnd = R"(
+Exit status: 0; 1 when the start-up fails (its first package is refused).
+)";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv))
+    return plat::PrintHelp({kHelpAbout, qzapp::kKitFilesHelp, kHelpFiles, qzapp::kSerialPortsHelp, kHelpEnd});
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   jorvekt::InitJorvektResources();

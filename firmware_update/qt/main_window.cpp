@@ -174,6 +174,7 @@ void JorvektMainWindow::BuildMenusAndToolbar() {
 
 void JorvektMainWindow::BuildList() {
   list_ = new QTreeWidget(this);
+  list_->setAccessibleName("Modules");
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -42,6 +42,7 @@ void QtNoteViewer::ShowText(const std::string& title, const std::string& text) {
   window->setWindowTitle(QString::fromStdString(title));
   auto* editor = new QPlainTextEdit(window);
   editor->setReadOnly(true);
+  editor->setAccessibleName(QString::fromStdString(title));
   editor->setPlainText(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
   auto* close = new QPushButton(QObject::tr("Close"), window);
   QObject::connect(close, &QPushButton::clicked, window, &QDialog::close);

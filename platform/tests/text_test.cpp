@@ -138,4 +138,11 @@ TEST(NumbersTest, SaturateInsteadOfOverflowing) {
   EXPECT_EQ(plat::RoundToInt32(2.4), 2);
 }
 
+TEST(NumbersTest, HexDigitsOfEitherCase) {
+  const std::string digits = "0123456789abcdefABCDEF";
+  const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
+  for (std::size_t i = 0; i < digits.size(); ++i) EXPECT_EQ(plat::HexDigitValue(digits[i]), values[i]) << digits[i];
+  for (char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0', '\xff'}) EXPECT_EQ(plat::HexDigitValue(c), -1) << int(c);
+}
+
 }  // namespace

@@ -10,8 +10,26 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/usage.h"
 
 namespace {
+
+constexpr const char* kHelp = R"(qzreg - the registry stand-in of the QZ microscope kit from a shell
+
+Usage: qzreg get <key path> <value name>          prints a value
+       qzreg set <key path> <value name> <text>   sets a text value
+       qzreg file                                 prints the file's path
+       qzreg --help
+
+Key paths are written from the machine root with backslashes, as
+  qzreg set 'SOFTWARE\Orvia Optics GmbH\Orvia QZ SDK\1.0\Ini' OrviaRoot /home/me/qzkit
+
+Files:
+  the registry stand-in: $QZ_REGISTRY, else ~/.config/qzkit/registry.ini
+
+Exit status: 0; 1 when a key or value is not there or cannot be written; 2
+for wrong arguments.
+)";
 
 int Usage() {
   std::fprintf(stderr,
@@ -69,6 +87,7 @@ int SetValue(const char* keyPath, const char* name, const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp({kHelp});
   if (argc == 2 && std::strcmp(argv[1], "file") == 0) {
     std::printf("%s\n", plat::reg::RegistryFilePath().c_str());
     return 0;

@@ -12,7 +12,10 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Only a simulator of this run: an id of one that has ended may be another's now.
+  for pid in "${pids[@]}"; do
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "qzstandsim.*$tree/" && kill "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
   rm -f /dev/shm/qzdemotest$$-*
 }
@@ -47,6 +50,10 @@ demo() {
 demo
 [[ $(root) == "$tree/build/kit-demo" ]] || fail "registered root $(root)"
 [[ -f $tree/build/kit-demo/kyr.ini && -f $tree/build/kit-demo/mic/tube_kev2.dat ]] || fail "no copy"
+# The copy says what it is, with no link into the source tree, and has the help.
+grep -q '^# A copy of the demo kit' "$tree/build/kit-demo/README.md" || fail "the copy's README is kit/'s"
+grep -q '](\.\./' "$tree/build/kit-demo/README.md" && fail "the copy's README links outside the kit"
+[[ -f $tree/build/kit-demo/mic/MicEng.html ]] || fail "no help in the copy"
 # A program's change stays in the copy while kit/ is not newer.
 echo "; changed by a program" >>"$tree/build/kit-demo/mic/tube_kev2.dat"
 demo sundrell /auto

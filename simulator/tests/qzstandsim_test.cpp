@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -83,6 +84,27 @@ TEST(QzstandsimTest, ServesAProfileOnThePortItNamesUntilInterrupted) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("host> \"70002\\r\""), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("dev>  \"70002 QZKEV2 V3.2\\r\""), std::string::npos) << text.str();
+}
+
+TEST(QzstandsimTest, TakesTheLinesTimeWhenAsked) {
+  Program program = StartProgram({"--profile", "qzkev2", "--port", "COM5", "--line-time"});
+  const std::string banner = NextLine(program);
+  const std::string setting = NextLine(program);
+  EXPECT_NE(banner.find("qzkev2 (current dialect, 9600 baud, taking the line's time) on /dev/pts/"),
+            std::string::npos)
+      << banner;
+  ASSERT_EQ(setting.rfind("QZ_COMPORT_5=/dev/pts/", 0), 0u) << setting;
+  ::setenv("QZ_COMPORT_5", setting.substr(setting.find('=') + 1).c_str(), 1);
+  auto port = plat::serial::SerialPort::Open("COM5");
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(port->Apply(plat::serial::LineSettings{}));
+  // 6 bytes there and 18 back at 9600 baud: 25 ms.
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(port->Write("70002\r", 6));
+  ASSERT_TRUE(port->WaitForChar('\r', 2000));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::microseconds(24900));
+  port.reset();
+  EXPECT_EQ(Finish(program, SIGTERM), 0);
 }
 
 TEST(QzstandsimTest, ListsProfilesAndRefusesBadArguments) {

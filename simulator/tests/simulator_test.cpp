@@ -19,9 +19,10 @@ using qzsim::Simulator;
 using qzsim::TranscriptEntry;
 using qzsimtest::SimHost;
 
-std::unique_ptr<Simulator> StartOrFail(std::string_view profile, qzsim::SimulatorOptions options = {}) {
+template <typename ProfileOrName>
+std::unique_ptr<Simulator> StartOrFail(ProfileOrName profile, qzsim::SimulatorOptions options = {}) {
   std::string error;
-  std::unique_ptr<Simulator> simulator = Simulator::Start(profile, std::move(options), &error);
+  std::unique_ptr<Simulator> simulator = Simulator::Start(std::move(profile), std::move(options), &error);
   EXPECT_TRUE(simulator != nullptr) << error;
   return simulator;
 }
@@ -209,6 +210,88 @@ TEST(SimulatorTest, ManualClockEndsMotionsWhenTheTestSays) {
   EXPECT_EQ(simulator->transcript().HostLines(), (std::vector<std::string>{"71022 4800", "71004", "71023"}));
 }
 
+// The qzkev2 profile at another power-on rate, with the profile's own
+// line-time key when asked.
+qzsim::Profile Qzkev2At(std::uint32_t baud, bool lineTimeKey) {
+  std::ifstream in(qzsim::ProfileDirectory() + "/qzkev2.ini");
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string ini = text.str();
+  const std::size_t at = ini.find("Baud=9600");
+  EXPECT_NE(at, std::string::npos);
+  ini.replace(at, 9, "Baud=" + std::to_string(baud) + (lineTimeKey ? "\nLineTime=1" : ""));
+  std::string error;
+  std::optional<qzsim::Profile> profile = qzsim::ParseProfile(ini, "qzkev2", &error);
+  EXPECT_TRUE(profile) << error;
+  return profile ? *profile : qzsim::Profile{};
+}
+
+TEST(SimulatorTest, LineTimeIsTenBitsPerByteAtTheRate) {
+  EXPECT_EQ(qzsim::LineTime(9600, 96), 100ms);
+  EXPECT_EQ(qzsim::LineTime(1200, 6), 50ms);
+  EXPECT_EQ(qzsim::LineTime(115200, 1), 87us);  // 86.8, rounded up
+  EXPECT_EQ(qzsim::LineTime(9600, 0), 0us);
+  EXPECT_EQ(qzsim::LineTime(0, 10), 0us);
+}
+
+TEST(SimulatorTest, BytesTakeTheLinesTimeEachWayWhenAsked) {
+  // At 1200 baud "70002\r" takes 50 ms, its reply "70002 QZKEV2 V3.2\r" 150 ms.
+  struct Case {
+    const char* how;
+    bool option;
+    bool profileKey;
+  };
+  const Case kCases[] = {{"the option", true, false}, {"the profile key", false, true}, {"neither", false, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.how);
+    qzsim::SimulatorOptions options;
+    options.lineTime = c.option;
+    auto simulator = StartOrFail(Qzkev2At(1200, c.profileKey), options);
+    ASSERT_TRUE(simulator);
+    const bool timed = c.option || c.profileKey;
+    EXPECT_EQ(simulator->takesLineTime(), timed);
+    SimHost host(*simulator, 30, 1200);
+    const auto sent = std::chrono::steady_clock::now();
+    host.Send("70002\r");
+    // The command is handled only once its last byte arrived.
+    EXPECT_EQ(simulator->WaitHandled("70002\r", 35ms), !timed);
+    EXPECT_EQ(host.ReadLines(), "70002 QZKEV2 V3.2\r");
+    const auto took = std::chrono::steady_clock::now() - sent;
+    if (timed) {
+      EXPECT_GE(took, 199ms);
+      // The reply left the device only after the command had arrived.
+      const std::vector<TranscriptEntry> entries = simulator->transcript().Entries();
+      ASSERT_EQ(entries.size(), 2u);
+      EXPECT_GE(entries[1].time - entries[0].time, 149ms);
+    } else {
+      EXPECT_LT(took, 100ms);
+    }
+  }
+}
+
+TEST(SimulatorTest, TheLinesTimeFollowsTheRateTheLineRunsAt) {
+  qzsim::SimulatorOptions options;
+  options.lineTime = true;
+  auto simulator = StartOrFail(Qzkev2At(1200, false), options);
+  ASSERT_TRUE(simulator);
+  SimHost host(*simulator, 31, 1200);
+  const auto exchange = [&host](const std::string& line) {
+    const auto sent = std::chrono::steady_clock::now();
+    const std::string reply = host.Exchange(line);
+    return std::make_pair(reply, std::chrono::steady_clock::now() - sent);
+  };
+  const auto slow = exchange("70002");
+  EXPECT_EQ(slow.first, "70002 QZKEV2 V3.2\r");
+  EXPECT_GE(slow.second, 199ms);
+  // Acknowledged at the old rate, then both ends at 19200: 12.5 ms.
+  EXPECT_EQ(host.Exchange("70022 192 0"), "70022\r");
+  host.SetBaud(19200);
+  const auto fast = exchange("70002");
+  EXPECT_EQ(fast.first, "70002 QZKEV2 V3.2\r");
+  EXPECT_GE(fast.second, 12ms);
+  EXPECT_LT(fast.second, 100ms);
+}
+
 TEST(SimulatorTest, TranscriptFileLogsEveryByteEachWayWithTimes) {
   qztest::TempDir dir;
   qzsim::SimulatorOptions options;
@@ -227,6 +310,55 @@ TEST(SimulatorTest, TranscriptFileLogsEveryByteEachWayWithTimes) {
   EXPECT_NE(first.find(" host> \"71022 4800\\r\""), std::string::npos) << first;
   EXPECT_NE(second.find(" dev>  \"71022\\r\""), std::string::npos) << second;
   EXPECT_EQ(qzsim::Transcript::Escaped("\x01\"\\\n"), "\\x01\\\"\\\\\\n");
+  // Read back: the same bytes each way.
+  const std::optional<TranscriptEntry> host = qzsim::Transcript::ParseLine(first);
+  const std::optional<TranscriptEntry> device = qzsim::Transcript::ParseLine(second + "\n");
+  ASSERT_TRUE(host && device);
+  EXPECT_EQ(host->direction, TranscriptEntry::Direction::kFromHost);
+  EXPECT_EQ(host->bytes, "71022 4800\r");
+  EXPECT_EQ(device->direction, TranscriptEntry::Direction::kFromDevice);
+  EXPECT_EQ(device->bytes, "71022\r");
+  EXPECT_LE(host->time, device->time);
+}
+
+TEST(SimulatorTest, TranscriptLinesReadBackAsTheyWereWritten) {
+  std::string every;
+  for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+  for (const std::string& bytes : {std::string(), std::string("71023 -5\r"), every}) {
+    const TranscriptEntry entry{TranscriptEntry::Direction::kFromDevice, 12345678us, bytes};
+    const std::optional<TranscriptEntry> back = qzsim::Transcript::ParseLine(qzsim::Transcript::FormatLine(entry));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->direction, entry.direction);
+    EXPECT_EQ(back->time, entry.time);
+    EXPECT_EQ(back->bytes, bytes);
+  }
+  for (const char* bad : {"", "0.5 host> 71023", "0.5 both> \"x\"", "host> \"x\"", "0.5 host> \"x", "0.5 host> \"\\q\"",
+                          "0.5 host> \"\\x4\"", "0.5 host> \"x\" y"}) {
+    EXPECT_FALSE(qzsim::Transcript::ParseLine(bad)) << bad;
+  }
+}
+
+TEST(SimulatorTest, ATranscriptFileIsReadAsItGrows) {
+  qztest::TempDir dir;
+  const std::string path = dir.path() + "/transcript.log";
+  qzsim::TranscriptFileReader reader(path);
+  EXPECT_TRUE(reader.Take().empty()) << "no file yet";
+  qzsim::Transcript transcript(path, false);
+  transcript.Record(TranscriptEntry::Direction::kFromHost, "71023\r");
+  transcript.Record(TranscriptEntry::Direction::kFromDevice, "71023 5\r");
+  std::vector<TranscriptEntry> taken = reader.Take();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].bytes, "71023\r");
+  EXPECT_EQ(taken[1].bytes, "71023 5\r");
+  EXPECT_TRUE(reader.Take().empty());
+  // A line cut short is taken once it is whole.
+  std::ofstream out(path, std::ios::app);
+  out << "    1.000000 host> \"7702" << std::flush;
+  EXPECT_TRUE(reader.Take().empty());
+  out << "1\\r\"\n" << std::flush;
+  taken = reader.Take();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].bytes, "77021\r");
 }
 
 TEST(SimulatorTest, StopsCleanlyWithWorkPending) {

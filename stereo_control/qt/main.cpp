@@ -7,9 +7,41 @@
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/string_tables.h"
 #include "app_common/version/exit_status.h"
+#include "app_common/version/program_help.h"
+#include "platform/usage.h"
 #include "stereo_control/qt/sarvik_window.h"
 
+namespace {
+
+// What "sarvik --help" prints: the parts around the kit's files and serial ports.
+constexpr const char* kHelpAbout = R"(sarvik - the stereo microscope control of the QZ microscope kit
+
+Usage: sarvik
+       sarvik --help
+
+Controls the stereo stand of the registered kit: the focus drive with five
+position memories and its thresholds, the zoom with five memories and its
+pre-set magnifications, and the objectives' magnifications. pelvoran starts
+it for a stereo stand.
+
+Options:
+  --help       prints this text and ends
+
+Files:
+)";
+constexpr const char* kHelpFiles = R"(  <root>/mic/SarvikEng.html
+               describes its window
+)";
+constexpr const char* kHelpEnd = R"(
+Exit status: 0; 1 when the microscope could not be opened (the window then
+stays, disabled, until it is closed).
+)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv))
+    return plat::PrintHelp({kHelpAbout, qzapp::kKitFilesHelp, kHelpFiles, qzapp::kSerialPortsHelp, kHelpEnd});
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication app(argc, argv);
   qz::ProductionKyrApi kyr;

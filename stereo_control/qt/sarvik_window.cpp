@@ -110,11 +110,12 @@ void SarvikWindow::BuildControls() {
   Place<QPushButton>(this, ctl::kPresetGo, 420, 84, 60, 24);
   Place<QLabel>(this, ctl::kObjectivesLabel, 262, 116, 100, 20);
   Place<QLabel>(this, ctl::kObjective1Label, 262, 142, 12, 20);
-  Place<QComboBox>(this, ctl::kObjective1List, 276, 140, 72, 24);
-  Place<QRadioButton>(this, ctl::kObjective1Radio, 352, 142, 20, 20);
+  // The figures "1" and "2" beside them are all they show of their names.
+  Place<QComboBox>(this, ctl::kObjective1List, 276, 140, 72, 24)->setAccessibleName("Objective 1");
+  Place<QRadioButton>(this, ctl::kObjective1Radio, 352, 142, 20, 20)->setAccessibleName("Use objective 1");
   Place<QLabel>(this, ctl::kObjective2Label, 378, 142, 12, 20);
-  Place<QComboBox>(this, ctl::kObjective2List, 392, 140, 72, 24);
-  Place<QRadioButton>(this, ctl::kObjective2Radio, 468, 142, 20, 20);
+  Place<QComboBox>(this, ctl::kObjective2List, 392, 140, 72, 24)->setAccessibleName("Objective 2");
+  Place<QRadioButton>(this, ctl::kObjective2Radio, 468, 142, 20, 20)->setAccessibleName("Use objective 2");
   Place<QPushButton>(this, ctl::kObjectiveStore, 262, 172, 70, 24);
 
   // Zoom memory.

@@ -12,9 +12,43 @@
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/version/exit_status.h"
+#include "app_common/version/program_help.h"
+#include "platform/usage.h"
 #include "wizard/qt/sundrell_windows.h"
 
+namespace {
+
+// What "sundrell --help" prints: the parts around the kit's files and serial ports.
+constexpr const char* kHelpAbout = R"(sundrell - the setup wizard of the QZ microscope kit
+
+Usage: sundrell [/AUTO]
+       sundrell --help
+
+Identifies the stand of the registered kit and leads through its settings
+page by page (objectives, focus drive, parfocality, Koehler illumination,
+filter cubes, tube and exits), writing them into the stand and into the
+kit's data files. A cancelled run offers to restore the original settings.
+
+Options:
+  /AUTO, -AUTO as the whole command line (any letter case): the run starts
+               at once, without pressing Start
+  --help       prints this text and ends
+
+Files:
+)";
+constexpr const char* kHelpFiles = R"(               (the pages write the data files)
+  <root>/mic/WizEng.html
+               the help its Help button opens (in the desktop's browser)
+)";
+constexpr const char* kHelpEnd = R"(
+Exit status: 0; 1 when the microscope could not be opened.
+)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv))
+    return plat::PrintHelp({kHelpAbout, qzapp::kKitFilesHelp, kHelpFiles, qzapp::kSerialPortsHelp, kHelpEnd});
   const qzui::LeakCheckWhenMainEnds leakCheck;
   QApplication application(argc, argv);
   qzres::InitToolkitResources();

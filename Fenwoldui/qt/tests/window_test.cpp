@@ -201,13 +201,16 @@ TEST_F(WindowTest, NormalMenuHasOneSaveEntryAndTheDelKey) {
   auto normal = MakeWindow(false);
   EXPECT_EQ(normal->windowTitle(), "Save & Restore [1.0.0]");
   ASSERT_EQ(normal->saveActions().size(), 1u);
-  EXPECT_EQ(normal->saveActions()[0]->text(), "SDK");
+  EXPECT_EQ(normal->saveActions()[0]->text(), "&SDK");
+  EXPECT_EQ(normal->commandAction(kCmdImport)->text(), "&Import");
   EXPECT_EQ(normal->commandAction(kCmdDelete)->shortcut(), QKeySequence(Qt::Key_Delete));
   EXPECT_EQ(normal->commandAction(kCmdSaveMic), nullptr);
+  EXPECT_THAT(qzui::testing::MenuEntriesWithoutKeys(normal.get()), ::testing::IsEmpty());
   normal.reset();
   view.reset();
   auto expert = MakeWindow(true);
   EXPECT_TRUE(expert->commandAction(kCmdDelete)->shortcut().isEmpty()) << "no accelerators in expert mode";
+  EXPECT_THAT(qzui::testing::MenuEntriesWithoutKeys(expert.get()), ::testing::IsEmpty());
 }
 
 TEST_F(WindowTest, PlacementAndColumnWidthsAreKept) {
@@ -323,6 +326,7 @@ TEST_F(WindowTest, StorageInfoRefusesTakenAndUnsafeNames) {
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window, "fenwoldui_storage_info").isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 
   window.show();
   auto* why = qobject_cast<QLabel*>(qzui::FindControl(&window, CStorageInfoDlg::kRefusal));
@@ -344,6 +348,7 @@ TEST_F(WindowTest, StorageInfoRefusesTakenAndUnsafeNames) {
   }
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window, "fenwoldui_storage_info_refused").isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
   name->setText("fresh");
   emit name->textEdited(name->text());
   window.PressOk();
@@ -391,6 +396,29 @@ TEST_F(WindowTest, ChangePasswordClearsOnlyTheConfirmation) {
   auto* line = qobject_cast<QLabel*>(qzui::FindControl(&about, CAboutDlg::kVersionText));
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->text(), "Save & Restore Version [1.0.0.0]");
+}
+
+// Each window's controls have names, roles and values for assistive tools.
+TEST_F(WindowTest, EveryWindowIsUsableByAssistiveTools) {
+  for (bool expert : {false, true}) {
+    auto window = MakeWindow(expert);
+    window->show();
+    EXPECT_THAT(qzui::testing::AccessibilityFaults(window.get()), ::testing::IsEmpty()) << expert;
+  }
+  CStorageInfoDlg storage;
+  storage.saveFolder = kit.SaveFolder();
+  CPasswordDlg password;
+  CChangePasswordDlg change;
+  StorageInfoWindow storageWindow(storage);
+  PasswordWindow passwordWindow(password);
+  ChangePasswordWindow changeWindow(change);
+  DamagedFilesWindow damaged("Orvia Save & Restore", "Some files in the save folder /kit/Data are damaged:",
+                             {"cut.QZS: the file ends early."});
+  AboutWindow about;
+  for (QWidget* w : std::initializer_list<QWidget*>{&storageWindow, &passwordWindow, &changeWindow, &damaged, &about}) {
+    w->show();
+    EXPECT_THAT(qzui::testing::AccessibilityFaults(w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
+  }
 }
 
 // Saving the kit's configuration and restoring it from the window's

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "logical_microscope/qz_kyr.h"
+#include "platform/ini.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace {
@@ -152,5 +153,55 @@ std::vector<std::string> StandsWithANosepiece() {
 
 INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandObjectives, ::testing::ValuesIn(StandsWithANosepiece()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A lab sets the operating rate where the kit's data files give it
+// (ServerOprBaudrate): the stand is switched to it when the microscope
+// opens and back when it closes, on every stand family's kit.
+TEST(SimulatedKitLineRate, TheStandRunsAtTheOperatingRateItsKitNames) {
+  struct Case {
+    const char* stand;
+    const char* toFast;  // the rate switch at open and at close
+    const char* back;
+  };
+  const Case kCases[] = {{"qzkev2", "70022 1152 0", "70022 96 0"},
+                         {"qzgyk", "20022 1152 0", "20022 96 0"},
+                         {"kem", "500071152", "5000796"},
+                         {"oska", "500071152", "5000796"},
+                         {"kev", "500071152", "5000796"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.stand);
+    qztest::TestEnv env;
+    const std::string kit = env.dir().Path("kit-sim");
+    qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit,
+                                  c.stand};
+    ASSERT_TRUE(simulated.ok()) << simulated.error();
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(kit + "/mic")) {
+      const std::string path = entry.path().string();
+      char rate[16] = {};
+      if (plat::GetPrivateProfileString("InputOutputOperData", "ServerOprBaudrate", "", rate, sizeof rate,
+                                        path.c_str()) == 0)
+        continue;
+      EXPECT_STREQ(rate, "9600") << path;
+      ASSERT_TRUE(plat::WritePrivateProfileString("InputOutputOperData", "ServerOprBaudrate", "115200", path.c_str()));
+      ++files;
+    }
+    EXPECT_GE(files, 1);
+    std::uint32_t err = 0;
+    KyrHandle* h = KyrOpn(&err);
+    ASSERT_NE(h, nullptr);
+    auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
+    ASSERT_NE(turret, nullptr);
+    EXPECT_GT(TurGetPos(turret, &err), 0);
+    EXPECT_EQ(err, 0u);
+    KyrClo(h, &err);
+    const std::string transcript = ReadFile(kit + "/LOG/qzstandsim.transcript");
+    const std::size_t up = transcript.find(std::string("host> \"") + c.toFast + "\\r\"");
+    const std::size_t down = transcript.find(std::string("host> \"") + c.back + "\\r\"");
+    ASSERT_NE(up, std::string::npos) << transcript;
+    ASSERT_NE(down, std::string::npos) << transcript;
+    EXPECT_LT(up, down);
+  }
+}
 
 }  // namespace

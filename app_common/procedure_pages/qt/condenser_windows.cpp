@@ -61,6 +61,7 @@ CondenserTurretPageWidget::CondenserTurretPageWidget(CUJO2CondensorPPage2& page,
     if (h.hole == 1) continue;
     auto* combo = Place<QComboBox>(this, TurretCombo(h.hole), QRect(Dlu(h.comboX, h.comboY, 0, 0).topLeft(), QSize(64, 24)));
     combo->setEditable(true);
+    combo->setAccessibleName(QString("Position %1").arg(h.hole));
   }
   BindControls();
 }
@@ -77,7 +78,8 @@ CondenserCheckPageWidget::CondenserCheckPageWidget(CUJO2CondensorPPage3& page, Q
   } holes[] = {{1, 35, 72, 75, 100},   {2, 39, 182, 78, 156},  {3, 152, 222, 136, 177},
                {4, 233, 157, 181, 139}, {5, 209, 55, 174, 86}, {6, 128, 22, 125, 66}};
   for (const auto& h : holes) {
-    Place<QRadioButton>(this, HoleButton(h.hole), QRect(Dlu(h.buttonX, h.buttonY, 0, 0).topLeft(), QSize(18, 18)));
+    Place<QRadioButton>(this, HoleButton(h.hole), QRect(Dlu(h.buttonX, h.buttonY, 0, 0).topLeft(), QSize(18, 18)))
+        ->setAccessibleName(QString("Position %1").arg(h.hole));
     // As wide as a hole's longest name ("1,85,75"), centred where the
     // picture's hole is.
     auto* label = Place<qzui::CColorLabel>(this, HoleLabel(h.hole), Dlu(h.labelX - 7, h.labelY, 33, 9));

@@ -79,9 +79,7 @@ void MethodTabCtrl::Sync() {
   SelectTab(model_.Selection());
 }
 
-void MethodTabCtrl::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) model_.UserSelect(TabAt(e->position().toPoint()));
-}
+void MethodTabCtrl::UserClickTab(int index) { model_.UserSelect(index); }
 
 // ---- Procedure selection page --------------------------------------------------------------
 
@@ -133,13 +131,14 @@ PreferredObjectivePageWidget::PreferredObjectivePageWidget(CUJO2ProcedureSwitchP
   setMinimumSize(510, 400);
   decor_ = std::make_unique<DecorBinding>(page.decor());
   PlaceText(this, "Select your preferred property objective", QRect(190, 8, 300, 20));
+  const char* names[] = {"BF", "DF", "PH", "DIC"};
   for (int m = kMethodBF; m <= kMethodIC; ++m) {
     const int y = 32 + (m - 1) * 36;
     PlacePushLike(this, TestButton(m), QRect(8, y, 84, 28));
     decor_->Add(kArrowBF + m - 1, Place<qzui::CTransparentBitmap>(this, 0, QRect(98, y + 4, 86, 21)));
-    Place<QComboBox>(this, PreferredCombo(m), QRect(190, y + 2, 250, 26));
+    Place<QComboBox>(this, PreferredCombo(m), QRect(190, y + 2, 250, 26))
+        ->setAccessibleName(QString("Preferred objective for %1").arg(names[m - 1]));
   }
-  const char* names[] = {"BF", "DF", "PH", "DIC"};
   for (int m = kMethodBF; m <= kMethodIC; ++m) {
     const int x = 8 + (m - 1) * 70;
     decor_->Add(MethodLed(m), Place<qzui::CLedStatic>(this, 0, QRect(x, 184, 16, 16)));

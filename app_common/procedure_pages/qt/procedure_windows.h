@@ -39,9 +39,7 @@ class MethodTabCtrl : public qzui::CHotTabCtrl {
   // Follows the model: tabs, colours and the selection.
   void Sync();
   void AttachTab(int index, QWidget* child) { children_[static_cast<std::size_t>(index)] = child; }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override;
+  void UserClickTab(int index) override;
 
  private:
   MethodTabControl& model_;

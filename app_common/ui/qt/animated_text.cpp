@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/qt_basics.h"
 
 namespace qzui {
@@ -47,6 +48,7 @@ class CAnimatedText::Measure : public AnimatedTextMeasure {
 };
 
 CAnimatedText::CAnimatedText(QWidget* parent) : QWidget(parent) {
+  InstallAccessibleInterfaces();
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, &CAnimatedText::Step);
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/window_placement.h"
@@ -39,6 +40,7 @@ ControlKind KindOfWidget(const QWidget* w) {
 }
 
 ControlBinding::ControlBinding(ControlView& view, QObject* parent) : QObject(parent), view_(view) {
+  InstallAccessibleInterfaces();
   view_.AddObserver(this);
 }
 
@@ -67,6 +69,7 @@ void ControlBinding::Bind(ControlId id, QWidget* w) {
   }
   widgets_[id] = w;
   SetControlId(w, id);
+  NameControlsBy(w->parentWidget());
   // Qt would make the radio buttons of one parent one group; the view's
   // groups decide instead.
   if (auto* r = qobject_cast<QRadioButton*>(w)) JoinRadioGroup(id, r);
@@ -135,9 +138,13 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
       } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
         if (e->text() != text) e->setText(text);
       } else if (auto* l = qobject_cast<QLabel*>(w)) {
-        if (l->text() != text) l->setText(text);
+        if (l->text() == text) return;
+        l->setText(text);
+        NameControlsBy(l->parentWidget());  // a label names the controls beside it
       } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-        if (g->title() != text) g->setTitle(text);
+        if (g->title() == text) return;
+        g->setTitle(text);
+        NameControlsBy(g->parentWidget());
       } else if (auto* cb = qobject_cast<QComboBox*>(w); cb && cb->isEditable()) {
         if (cb->currentText() != text) cb->setEditText(text);
       }
@@ -148,6 +155,8 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
         c->setCheckState(s.checked == 2 ? Qt::PartiallyChecked : s.checked == 1 ? Qt::Checked : Qt::Unchecked);
       } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
         if (auto* r = qobject_cast<QRadioButton*>(w)) JoinRadioGroup(id, r);
+        // A push-like button of a radio group is announced as one of it.
+        if (qobject_cast<QRadioButton*>(w) == nullptr) SetOneOfAGroup(b, view_.RadioGroupOf(id) != nullptr);
         // Exclusive buttons would refuse to uncheck the checked one and
         // uncheck the others: the view's state is shown as it is.
         QButtonGroup* group = b->group();

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/qt_basics.h"
 
 namespace qzui {
@@ -20,6 +21,7 @@ constexpr int kEdge = 2;  // the frame's edge height
 }  // namespace
 
 CHotTabCtrl::CHotTabCtrl(QWidget* parent) : QWidget(parent) {
+  InstallAccessibleInterfaces();
   setMouseTracking(true);
   hoverTimer_ = new QTimer(this);
   connect(hoverTimer_, &QTimer::timeout, this, [this] { Apply(model_.TimerTick(TabAt(mouse_))); });
@@ -148,9 +150,12 @@ void CHotTabCtrl::mouseMoveEvent(QMouseEvent* e) {
 void CHotTabCtrl::leaveEvent(QEvent*) { mouse_ = QPoint(-1, -1); }
 
 void CHotTabCtrl::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
+  if (e->button() == Qt::LeftButton) UserClickTab(TabAt(e->position().toPoint()));
+}
+
+void CHotTabCtrl::UserClickTab(int index) {
   HotTabEffects fx;
-  if (model_.UserSelect(TabAt(e->position().toPoint()), fx)) Apply(fx);
+  if (model_.UserSelect(index, fx)) Apply(fx);
 }
 
 }  // namespace qzui

@@ -39,6 +39,10 @@ class CHotTabCtrl : public QWidget {
   void SetSelectedTextColor(ColorRef c);
   const HotTabModel& Model() const { return model_; }
 
+  // The user's click on a tab (with the mouse or through an assistive
+  // tool): selects it unless it is selected or disabled.
+  virtual void UserClickTab(int index);
+
   QRect TabRect(int index) const;
   int TabAt(QPoint p) const;
   QSize sizeHint() const override;

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QWheelEvent>
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/qt_basics.h"
 
 namespace qzui {
@@ -25,7 +26,7 @@ QImage WithMagentaTransparent(const QImage& image) {
 
 // ---- CMappedBitmapButton ----------------------------------------------------
 
-CMappedBitmapButton::CMappedBitmapButton(QWidget* parent) : QAbstractButton(parent) {}
+CMappedBitmapButton::CMappedBitmapButton(QWidget* parent) : QAbstractButton(parent) { InstallAccessibleInterfaces(); }
 
 bool CMappedBitmapButton::LoadBitmaps(int up, int down, int focused, int disabled) {
   const SystemColors sys = SystemColorsFromPalette(palette());
@@ -206,6 +207,7 @@ std::string CColorLabel::GetText() const { return text().toStdString(); }
 // ---- CLedStatic --------------------------------------------------------------
 
 CLedStatic::CLedStatic(QWidget* parent) : QWidget(parent) {
+  InstallAccessibleInterfaces();
   bitmap_ = WithMagentaTransparent(LoadBitmapImage(kLedBitmapId));
 }
 
@@ -222,7 +224,7 @@ void CLedStatic::paintEvent(QPaintEvent*) {
 
 // ---- CTransparentBitmap -----------------------------------------------------
 
-CTransparentBitmap::CTransparentBitmap(QWidget* parent) : QWidget(parent) {}
+CTransparentBitmap::CTransparentBitmap(QWidget* parent) : QWidget(parent) { InstallAccessibleInterfaces(); }
 
 void CTransparentBitmap::SetBitmap(const QImage& bitmap) {
   bitmap_ = WithMagentaTransparent(bitmap);
@@ -246,6 +248,41 @@ void PaintSevenSegments(QPainter& painter, const SevenSegmentDrawing& drawing, C
 }
 
 }  // namespace
+
+CSevenSegmentDisplay::CSevenSegmentDisplay(int size, int cells, QWidget* parent)
+    : QWidget(parent), size_(size), cells_(cells), drawing_(SevenSegmentText(0, 0, size, cells, " ")) {
+  InstallAccessibleInterfaces();
+  resize(sizeHint());
+}
+
+void CSevenSegmentDisplay::SetText(const std::string& text, ColorRef colour) {
+  Show(SevenSegmentText(0, 0, size_, cells_, text), colour);
+}
+
+void CSevenSegmentDisplay::SetNumber(std::int64_t value, ColorRef colour) {
+  Show(SevenSegmentNumber(0, 0, size_, cells_, value), colour);
+}
+
+void CSevenSegmentDisplay::Show(SevenSegmentDrawing drawing, ColorRef colour) {
+  if (drawing.glyphs == drawing_.glyphs && colour == colour_) return;
+  const bool changed = drawing.glyphs != drawing_.glyphs;
+  drawing_ = std::move(drawing);
+  colour_ = colour;
+  update();
+  if (changed) {
+    QAccessibleValueChangeEvent event(this, Shown());
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+QString CSevenSegmentDisplay::Shown() const { return QString::fromStdString(drawing_.glyphs).trimmed(); }
+
+QSize CSevenSegmentDisplay::sizeHint() const { return QSize(cells_ * 2 * size_, 3 * size_); }
+
+void CSevenSegmentDisplay::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintSevenSegments(painter, drawing_, colour_);
+}
 
 void DrawSevenSegmentNumber(QPainter& painter, int left, int top, int size, int cells, std::int64_t value,
                             ColorRef colour) {

@@ -140,6 +140,30 @@ class CTransparentBitmap : public QWidget {
   QImage bitmap_;
 };
 
+// Seven-segment figures as a control of their own: the black box of
+// `cells` cells of the figure size, at the control's top-left corner, with
+// a text or a number in a colour. Repaints when what it shows changes.
+class CSevenSegmentDisplay : public QWidget {
+  Q_OBJECT
+ public:
+  CSevenSegmentDisplay(int size, int cells, QWidget* parent = nullptr);
+  void SetText(const std::string& text, ColorRef colour);
+  void SetNumber(std::int64_t value, ColorRef colour);
+  // The figures shown, as text ("-12.5"; blanks around taken out).
+  QString Shown() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void Show(SevenSegmentDrawing drawing, ColorRef colour);
+  int size_;
+  int cells_;
+  SevenSegmentDrawing drawing_;
+  ColorRef colour_ = 0;
+};
+
 // Seven-segment figures, drawn with a painter (from a paint event: a page
 // keeps the value and repaints).
 void DrawSevenSegmentNumber(QPainter& painter, int left, int top, int size, int cells, std::int64_t value,

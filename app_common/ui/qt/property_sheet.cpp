@@ -1,6 +1,7 @@
 #include "app_common/ui/qt/property_sheet.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -45,6 +46,14 @@ QWidget* PropertySheetWindow::PageWidget(const PropertyPage* page) const {
 void PropertySheetWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
   model_.Close();
+}
+
+void PropertySheetWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void PropertySheetWindow::PageWindowCreated(PropertyPage& page) {

@@ -3,7 +3,8 @@
 // maximise box), created hidden, with a tab per page. The model
 // decides everything (see property_sheet_model.h); this window builds a
 // page's widget when the model makes the page's window, shows the active
-// one, and turns the close box into PropertySheetModel::Close (hide only).
+// one, and turns the close box into PropertySheetModel::Close (hide only);
+// Escape closes it as the close box does, as it closes any dialog.
 #pragma once
 
 #include <QWidget>
@@ -35,6 +36,7 @@ class PropertySheetWindow : public QWidget, private SheetWindowEvents {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void PageWindowCreated(PropertyPage& page) override;

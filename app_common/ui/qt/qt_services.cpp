@@ -107,17 +107,19 @@ std::string FilePath(const std::string& kitPath) {
 
 }  // namespace
 
-void QtHelp::Request(const std::string& helpFile, const QString& fragment, const std::string& what) {
-  log_("help: " + FilePath(helpFile) + " " + what);
-  if (helpFile.empty()) return Tell("The help cannot be shown: no help file is known.");
+std::vector<std::string> HelpPagesFor(const std::string& helpFile) {
   const std::size_t dot = helpFile.find_last_of('.');
   const std::size_t slash = helpFile.find_last_of("\\/");
   const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? helpFile.substr(0, dot)
                                                                                                    : helpFile;
-  std::vector<std::string> looked;
-  for (const char* ext : {".html", ".htm"}) {
-    const std::string page = FilePath(stem + ext);
-    looked.push_back(page);
+  return {FilePath(stem + ".html"), FilePath(stem + ".htm")};
+}
+
+void QtHelp::Request(const std::string& helpFile, const QString& fragment, const std::string& what) {
+  log_("help: " + FilePath(helpFile) + " " + what);
+  if (helpFile.empty()) return Tell("The help cannot be shown: no help file is known.");
+  const std::vector<std::string> looked = HelpPagesFor(helpFile);
+  for (const std::string& page : looked) {
     if (!plat::FileReadable(page)) continue;
     QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(page)).absoluteFilePath());
     if (!fragment.isEmpty()) url.setFragment(fragment);

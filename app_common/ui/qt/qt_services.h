@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "app_common/ui/services.h"
 
@@ -51,6 +52,11 @@ class QtBeeper : public Beeper {
  public:
   void Beep(BeepKind kind) override;
 };
+
+// The HTML pages that stand for a help file of the kit, as file-system paths
+// in the order they are looked for: beside it, with its name and ".html" or
+// ".htm" (mic\MicEng.HLP: <root>/mic/MicEng.html, <root>/mic/MicEng.htm).
+std::vector<std::string> HelpPagesFor(const std::string& helpFile);
 
 // Windows help files cannot be shown here. A request opens the HTML page
 // beside the help file (same name, ".html" or ".htm"; the context id as
@@ -122,10 +128,13 @@ class QtTimers : public Timers {
 };
 
 // One of each service; the string table is the program's. While it exists
-// the program's windows are kept inside the screen (WindowPlacement).
+// the program's windows are kept inside the screen (WindowPlacement); its
+// controls are described to assistive tools (accessibility.h).
 struct QtServices {
   explicit QtServices(const StringTable& strings)
-      : messages(windows, &strings), help({}, {}, &messages), strings(strings) {}
+      : messages(windows, &strings), help({}, {}, &messages), strings(strings) {
+    InstallAccessibleInterfaces();
+  }
   Services view() { return Services{messages, beeper, help, waitCursor, processes, clock, strings, timers}; }
 
   WindowPlacement placement;

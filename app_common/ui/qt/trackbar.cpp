@@ -12,8 +12,10 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <optional>
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/qt_basics.h"
 
 namespace qzui {
@@ -43,6 +45,7 @@ std::vector<ScrollEvent> WithoutEnd(std::vector<ScrollEvent> events) {
 }  // namespace
 
 Trackbar::Trackbar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {
+  InstallAccessibleInterfaces();
   setInvertedAppearance(orientation == Qt::Vertical);
   setFocusPolicy(Qt::StrongFocus);
   setRange(0, 100);
@@ -217,6 +220,7 @@ void Trackbar::wheelEvent(QWheelEvent* e) {
 }
 
 SpinButton::SpinButton(QWidget* parent) : QWidget(parent) {
+  InstallAccessibleInterfaces();
   state_.min = 100;
   state_.max = 0;
   state_.pos = 0;
@@ -225,8 +229,10 @@ SpinButton::SpinButton(QWidget* parent) : QWidget(parent) {
   layout->setSpacing(0);
   up_ = new QToolButton(this);
   up_->setArrowType(Qt::UpArrow);
+  up_->setAccessibleName("Up");
   down_ = new QToolButton(this);
   down_->setArrowType(Qt::DownArrow);
+  down_->setAccessibleName("Down");
   for (QToolButton* b : {up_, down_}) {
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(b);
@@ -237,6 +243,12 @@ SpinButton::SpinButton(QWidget* parent) : QWidget(parent) {
   connect(down_, &QToolButton::pressed, this, [this] { Press(false); });
   connect(up_, &QToolButton::released, this, &SpinButton::Release);
   connect(down_, &QToolButton::released, this, &SpinButton::Release);
+}
+
+void SpinButton::SetByUser(int pos) {
+  state_.pos = std::clamp(pos, std::min(state_.min, state_.max), std::max(state_.min, state_.max));
+  emit userScroll(kSbThumbPosition, state_.pos);
+  emit userScroll(kSbEndScroll, state_.pos);
 }
 
 void SpinButton::Press(bool up) {
@@ -259,6 +271,7 @@ void SpinButton::Release() {
 }
 
 TabRow::TabRow(QWidget* parent) : QWidget(parent) {
+  InstallAccessibleInterfaces();
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(1);

@@ -78,6 +78,9 @@ class SpinButton : public QWidget {
   explicit SpinButton(QWidget* parent = nullptr);
   ScrollState State() const { return state_; }
   void SetState(const ScrollState& s) { state_ = s; }  // without notifications
+  // A position the user sets another way (an assistive tool): reported as
+  // thumb-position and end-scroll.
+  void SetByUser(int pos);
   QToolButton* UpArrow() const { return up_; }
   QToolButton* DownArrow() const { return down_; }
 

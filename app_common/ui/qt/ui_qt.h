@@ -1,6 +1,8 @@
 // The application toolkit's Qt 6 Widgets side (library qz_ui). A page's Qt
 // binding includes this header; its model includes ui_model.h.
 //
+//   accessibility.h    what assistive tools learn of the controls: roles,
+//                      names (caption, tooltip, the label beside), values
 //   qt_basics.h        control ids on widgets (SetControlId, FindControl),
 //                      colours, system colours from the palette, bitmaps
 //                      by id (LoadBitmapImage, MapButtonBitmap, ProgramIcon),
@@ -13,6 +15,7 @@
 //   property_sheet.h   PropertySheetWindow for a PropertySheetModel
 //   owner_drawn.h      CMappedBitmapButton, CWheelSliderCtrl, CColorSlider,
 //                      CColorLabel, CLedStatic, CTransparentBitmap,
+//                      CSevenSegmentDisplay,
 //                      DrawSevenSegmentNumber / DrawSevenSegmentText
 //   hot_tab_ctrl.h     CHotTabCtrl (children per tab, enable flags, hover)
 //   background_dialog.h  CBackgroundDialog, CDibImage
@@ -31,6 +34,7 @@
 // with qz_add_qt_tests_in_dir, which runs them on the offscreen platform.
 #pragma once
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/animated_text.h"
 #include "app_common/ui/qt/background_dialog.h"
 #include "app_common/ui/qt/control_binding.h"

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -16,6 +17,7 @@
 
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/testing/recording_services.h"
 #include "calvestr/qt/calvestr_windows.h"
 #include "platform/ini.h"
 #include "platform/testsupport/temp_kit.h"
@@ -76,6 +78,7 @@ TEST_F(CalvestrWindowTest, MainDialog) {
   EXPECT_FALSE(Control<QWidget>(&window, kComponentRows[kRowLamp2].serverList)->isVisibleTo(&window));
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 
   // The stand without a port: the COM settings button shows its disabled picture.
   auto* standPort = Control<QComboBox>(&window, ctl::kStandPortList);
@@ -85,6 +88,18 @@ TEST_F(CalvestrWindowTest, MainDialog) {
   EXPECT_FALSE(comButton->isEnabled());
   EXPECT_NE(comButton->CurrentBitmap(), enabledPicture);
   EXPECT_EQ(comButton->CurrentBitmap().size(), enabledPicture.size());
+}
+
+// Help finds its topic in the help the kit ships.
+TEST_F(CalvestrWindowTest, HelpFindsItsTopic) {
+  qzui::testing::RecordingHelp help;
+  qzui::Services withHelp{services.messages, services.beeper,  help,    services.waitCursor,
+                          services.processes, services.clock,  strings, services.timers};
+  CalvestrWindow window(kyr, withHelp, services.windows,
+                        CalvestrEnvironment{&probe, nullptr, "", qzapp::ProgramVersion{true, 1, 0, 0, 0}, {}});
+  QTest::mouseClick(Control<QPushButton>(&window, ctl::kHelp), Qt::LeftButton);
+  ASSERT_EQ(help.requests.size(), 1u);
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(help.requests), ::testing::IsEmpty());
 }
 
 TEST_F(CalvestrWindowTest, SerialSettingsDialog) {
@@ -105,6 +120,7 @@ TEST_F(CalvestrWindowTest, SerialSettingsDialog) {
   EXPECT_EQ(Control<QLabel>(&window, comctl::kBaudText)->text(), "19200 Baud");
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 }
 
 TEST_F(CalvestrWindowTest, AboutBox) {
@@ -113,6 +129,7 @@ TEST_F(CalvestrWindowTest, AboutBox) {
   EXPECT_EQ(Control<QLabel>(&window, aboutctl::kVersionLine)->text(), "C A L V E S T R  Version 1.0.0.3");
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // with its bitmap buttons and a stand-in sheet, the start-up progress window,
 // the About box with its credits, the main setup dialog and the stage
 // DIP-switch warning, each saved as a screenshot.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -94,6 +96,11 @@ TEST_F(ControlWindowsTest, MainDialogOnTheDemoKit) {
   EXPECT_EQ(group->title(), "Microscope control - KEV2");
   ASSERT_EQ(window->menuCommands().size(), 1u);
   EXPECT_FALSE(qzui::testing::SaveScreenshot(window.get(), "Pelvoran.MainDialog").isEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(window.get()), ::testing::IsEmpty());
+  // The component buttons are named by what their tooltips say.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(qzui::FindControl(window.get(), mainids::kTransmittedLightButton))
+                ->text(QAccessible::Name),
+            "Transmission light module");
 
   QTest::mouseClick(qzui::FindControl(window.get(), mainids::kFocusButton), Qt::LeftButton);
   auto* focus = dynamic_cast<QtSheet<NullFocusSheet>*>(model.focusSheet());
@@ -136,6 +143,7 @@ TEST_F(ControlWindowsTest, StartupProgressWindowKeepsItsProportionsAndShowsTheSt
   const QImage shot = window.grab().toImage();
   EXPECT_TRUE(HasPicture(shot, window.palette().color(QPalette::Window))) << "the background bitmap is drawn";
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window, "Pelvoran.StartupProgress").isEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
   model.window().Destroy();
   EXPECT_FALSE(window.isVisible());
 }
@@ -158,6 +166,7 @@ TEST_F(ControlWindowsTest, AboutBoxStartsItsCreditsOnCtrlShiftDoubleClickOnThePi
   EXPECT_FALSE(qzui::FindControl(&about, aboutids::kUpdateHeading)->isVisible());
   for (int i = 0; i < 120; ++i) about.credits()->Step();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&about, "Pelvoran.AboutCredits").isEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&about), ::testing::IsEmpty());
 
   QTest::mouseDClick(&about, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, onPicture);
   EXPECT_TRUE(qzui::FindControl(&about, aboutids::kUpdateHeading)->isVisible());
@@ -220,6 +229,7 @@ TEST_F(ControlWindowsTest, StageDipSwitchWarning) {
   EXPECT_FALSE(picture->Bitmap().isNull());
   EXPECT_EQ(warning.windowTitle(), "Warning");
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&warning, "Pelvoran.StageDipSwitchWarning").isEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&warning), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Walks the control program's main dialog as a user would: clicks every
 // enabled component button (and Information and Main setup), lets the
-// polling run, clicks through every page of the window that opened, saves
-// each as a screenshot (noting every text that does not fit its control)
-// and closes it again. Message boxes come from a
+// polling run, clicks through every page of the window that opened (and its
+// Help button, the main dialog's too), saves each as a screenshot (noting
+// every text that does not fit its control and every control an assistive
+// tool cannot use) and closes it again with Escape. Message boxes come from a
 // recorder; a modal window that opens on the way is noted, saved and
 // closed, so that the walk never waits for a user.
 #pragma once
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/testing/recording_services.h"
 #include "control/qt/control_windows.h"
@@ -92,6 +94,7 @@ class MainDialogWalk {
   std::vector<std::string> Run(int settleMs = 600) {
     Take("start-up");
     Save(&main_, "Main");
+    PressHelp(&main_);
     std::vector<std::string> opened;
     for (const WalkButton& button : WalkButtons()) {
       QWidget* control = qzui::FindControl(&main_, button.id);
@@ -111,9 +114,18 @@ class MainDialogWalk {
         Save(window, name);
         WalkPages(window, name, settleMs);
       }
+      // Escape closes a window as its close box does.
       where_ = std::string(button.name) + "/close";
-      for (QWidget* window : shown)
-        if (window->isVisible()) window->close();
+      for (QWidget* window : shown) {
+        if (!window->isVisible()) continue;
+        QWidget* focus = window->focusWidget() != nullptr ? window->focusWidget() : window;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        Settle(settleMs / 4);
+        if (window->isVisible()) {
+          events_.push_back({where_, "Escape left \"" + window->windowTitle().toStdString() + "\" open"});
+          window->close();
+        }
+      }
       Settle(settleMs / 2);
       Take(where_);
     }
@@ -139,6 +151,7 @@ class MainDialogWalk {
     auto* sheet = dynamic_cast<qzui::PropertySheetWindow*>(window);
     if (sheet == nullptr || sheet->Tabs() == nullptr) {
       if (onPage) onPage(name, window);
+      PressHelp(window);
       return;
     }
     QTabBar* tabs = sheet->Tabs();
@@ -155,6 +168,17 @@ class MainDialogWalk {
       if (onPage) onPage(where_, window);
       Take(where_);
       Save(window, name + "." + page);
+      PressHelp(window);
+    }
+  }
+
+  // The window's Help buttons shown ("Help", "?"), each clicked once.
+  void PressHelp(QWidget* window) {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+      const QString caption = qzui::CleanName(button->text());
+      if ((caption != "Help" && caption != "?") || !button->isVisibleTo(window) || !button->isEnabled()) continue;
+      button->click();
+      Take(where_);
     }
   }
 
@@ -168,6 +192,8 @@ class MainDialogWalk {
     // And its title whole in the window manager's title bar.
     if (const std::string cut = qzui::testing::CutTitle(window->window()); !cut.empty())
       events_.push_back({where_, "clipped " + cut});
+    for (const std::string& fault : qzui::testing::AccessibilityFaults(window))
+      events_.push_back({where_, "unusable by assistive tools: " + fault});
   }
 
   // A modal window (not the main dialog) is noted, saved and closed.

@@ -514,31 +514,10 @@ walk_fenwoldui() {
 
 # ---- Jorvekt -----------------------------------------------------------------
 
-# A firmware package for the simulated stand: a newer focus firmware, the
-# lamp's as it is, and a note.
-firmware_package() {
-  local dir=$1 module
-  mkdir -p "$dir"
-  xs_hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware"
-  xs_hex_file "$dir/focussum.hex" "focus sum"
-  xs_hex_file "$dir/lamp0.hex" "LAMP V1.0"
-  xs_hex_file "$dir/lampsum.hex" "lamp sum"
-  module='<module name="%s" %s><hex-records><bank id="0" file="%s0.hex"/><checksum file="%ssum.hex"/></hex-records>%s</module>'
-  {
-    printf '<firmware version="1.4"><package version="P-9"><configure><save-and-restore enabled="yes"/></configure>'
-    printf '<note>The focus firmware V1.50 moves more smoothly.</note>'
-    # shellcheck disable=SC2059
-    printf "$module" FOCUS 'id="71" version="V1.50" priority="5"' focus focus '<description>Focus drive</description>'
-    # shellcheck disable=SC2059
-    printf "$module" LAMP 'id="77" version="V1.0" priority="5"' lamp lamp ''
-    printf '</package></firmware>'
-  } >"$dir/firmware.dld"
-}
-
 walk_jorvekt() {
   xs_simulated_kit
   "$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
-  firmware_package "$xs_work/package"
+  xs_firmware_package "$xs_work/package"
   xs_run jorvekt "$xs_work/package/firmware.dld"
   local pid=$xs_pid main="firmware.dld - Orvia Firmware Update"
   XS_EXACT=1

@@ -3,9 +3,12 @@
 // the program's own objects as its main() makes them, on its windows'
 // event loop, in expert mode; every sheet the main dialog enables is opened
 // from its button, every page clicked and saved as build/screenshots/
-// Sheets.<stand>.<sheet>[.<page>].png. A message box or a modal window that
+// Sheets.<stand>.<sheet>[.<page>].png (Sheets.<stand>.TimedLine.* when the
+// simulated stand takes the line's time, QZ_SIM_LINE_TIME=1, which the kit
+// script passes on). A message box or a modal window that
 // is not prescribed for the stand fails the walk. The stereo stand is
 // handed over to the stereo control, which must start on it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -59,6 +62,13 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// "Sheets.<stand>", and ".TimedLine" after it on a stand that takes the
+// line's time: the start of the walk's screenshot names.
+std::string ShotPrefix(const std::string& stand) {
+  const char* timed = std::getenv("QZ_SIM_LINE_TIME");
+  return "Sheets." + stand + (timed != nullptr && std::string(timed) == "1" ? ".TimedLine" : "");
 }
 
 // The stands simulated_kit.sh makes kits for.
@@ -143,7 +153,7 @@ class SheetWalk : public ::testing::TestWithParam<std::string> {
     sarvik.setWorkingDirectory(QString::fromStdString(env.dir().path()));
     sarvik.start(QString::fromStdString(program), {});
     ASSERT_TRUE(sarvik.waitForStarted(10000)) << program;
-    const std::string shot = std::string(QZ_BIN_PARENT) + "/screenshots/Sheets." + GetParam() + ".Sarvik.png";
+    const std::string shot = std::string(QZ_BIN_PARENT) + "/screenshots/" + ShotPrefix(GetParam()) + ".Sarvik.png";
     const std::string window = std::string(QZ_BIN_PARENT) + "/bin/qz_x11_window \"Stereo Microscope Control\" " +
                                shot + " --close --timeout-ms 30000";
     const int found = std::system(window.c_str());
@@ -194,7 +204,7 @@ TEST_P(SheetWalk, OpensEverySheetWithoutAnUnprescribedBox) {
   app.InitInstance([&] {
     mainDialog = true;
     pelvoran::MainDialogWindow dialog(kyr, services, qt.windows, app, sheets, invertedStand.Objects(), userSettings);
-    MainDialogWalk walk(dialog, boxes, "Sheets." + stand);
+    MainDialogWalk walk(dialog, boxes, ShotPrefix(stand));
     QTimer start;
     start.setSingleShot(true);
     QObject::connect(&start, &QTimer::timeout, [&] {
@@ -230,6 +240,9 @@ TEST_P(SheetWalk, OpensEverySheetWithoutAnUnprescribedBox) {
   EXPECT_EQ(unprescribed, "");
   EXPECT_FALSE(opened.empty());
   EXPECT_TRUE(processes.started.empty());
+  // Every Help button finds its topic in the help the kit ships.
+  EXPECT_GE(help.requests.size(), opened.size());
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(help.requests), ::testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stands, SheetWalk, ::testing::ValuesIn(KitStands()),

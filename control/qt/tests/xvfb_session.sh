@@ -6,6 +6,9 @@
 #   xs_start [build directory]        # Xvfb (-displayfd) and openbox on a display of their own
 #   xs_demo_kit                       # a private copy of the demo kit, registered privately
 #   xs_simulated_kit [stand]          # or: the kit on a simulated stand (qzstandsim; default qzkev2)
+#   xs_atspi                          # a session bus with the accessibility bus: programs started
+#                                     # afterwards show their windows to assistive tools
+#   xs_read "Pelvoran  [" --check     # what a screen reader reads of a window (qz_atspi_tree)
 #   xs_run pelvoran                   # build/bin/<program> [args] in the work directory; pid in $xs_pid
 #   xs_window "Pelvoran  ["           # wait until its window is drawn
 #   xs_shot "Pelvoran  [" main.png    # save a window (into $xs_shots)
@@ -20,6 +23,7 @@
 #   xs_stop_stand                     # end the simulated stand (its line goes away)
 #   xs_hang_stand                     # or stop it (SIGSTOP): the line stays, nothing answers
 #   xs_wait_exit "$xs_pid" 20         # wait for a program to end; its status in $xs_status
+#   xs_firmware_package "$xs_work/p"  # a firmware package for the simulated stand (p/firmware.dld)
 #
 # Window titles are prefixes; XS_EXACT=1 makes them exact. Everything is
 # private to the session: the X server, the kit copy, the registry
@@ -31,7 +35,8 @@
 # windows shown and a picture of the screen (xs_fail; the picture goes to
 # $xs_shots/$xs_failure_shot.png, default Xvfb.Failure). The screen is
 # $XS_SCREEN (default 1024x768).
-# Needs Xvfb, openbox and build/bin/qz_x11_window.
+# Needs Xvfb, openbox and build/bin/qz_x11_window; xs_atspi also dbus-daemon,
+# at-spi2-core and build/bin/qz_atspi_tree.
 #
 # Run as a program, it runs a command (a test program with Qt windows) in
 # a session of its own and exits with the command's status:
@@ -120,6 +125,40 @@ xs_start() {
   openbox --sm-disable >"$xs_work/openbox.log" 2>&1 &
   xs_adopt $!
   "$xs_tool" --wm --timeout-ms 20000 || { cat "$xs_work/openbox.log" >&2; xs_fail "openbox did not start"; }
+}
+
+# A session bus of the session's own with the accessibility bus on it
+# (at-spi2-core's launcher); the programs started afterwards put their
+# windows on it, as they do for a screen reader.
+xs_atspi() {
+  local launcher
+  for launcher in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    [[ -x $launcher ]] && break
+  done
+  [[ -x $launcher ]] || { echo "xvfb: at-spi2-core is not installed (setup.sh installs it)" >&2; exit 2; }
+  command -v dbus-daemon >/dev/null || { echo "xvfb: dbus-daemon is not installed (setup.sh installs it)" >&2; exit 2; }
+  [[ -x $xs_build/bin/qz_atspi_tree ]] || { echo "xvfb: $xs_build/bin/qz_atspi_tree is not built" >&2; exit 2; }
+  dbus-daemon --session --nofork --address="unix:path=$xs_work/session-bus" --print-address=3 \
+    3>"$xs_work/session-bus.address" 2>"$xs_work/dbus.log" &
+  xs_adopt $!
+  local i
+  for i in $(seq 200); do
+    [[ -s $xs_work/session-bus.address ]] && break
+    sleep 0.05
+  done
+  [[ -s $xs_work/session-bus.address ]] || { cat "$xs_work/dbus.log" >&2; xs_fail "the session bus did not start"; }
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$xs_work/session-bus.address")
+  "$launcher" >"$xs_work/atspi.log" 2>&1 &
+  xs_adopt $!
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# Prints what a screen reader reads of a window (qz_atspi_tree; --check: and
+# fails on a control without a name).
+xs_read() {
+  local title=$1
+  shift
+  "$xs_build/bin/qz_atspi_tree" "$title" $(xs_exact) "$@" || xs_fail "\"$title\" is not read whole by assistive tools (see above)"
 }
 
 # Registers the kit at $1 in the session's registry.
@@ -303,6 +342,28 @@ xs_hex_file() {
     address=$((address + ${#text}))
   done
   printf ':00000001FF\r\n' >>"$path"
+}
+
+# xs_firmware_package <dir>: a firmware package for the simulated stand in
+# <dir>/firmware.dld: a newer focus firmware (V1.50), the lamp's as it is,
+# and a note.
+xs_firmware_package() {
+  local dir=$1 module
+  mkdir -p "$dir"
+  xs_hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware"
+  xs_hex_file "$dir/focussum.hex" "focus sum"
+  xs_hex_file "$dir/lamp0.hex" "LAMP V1.0"
+  xs_hex_file "$dir/lampsum.hex" "lamp sum"
+  module='<module name="%s" %s><hex-records><bank id="0" file="%s0.hex"/><checksum file="%ssum.hex"/></hex-records>%s</module>'
+  {
+    printf '<firmware version="1.4"><package version="P-9"><configure><save-and-restore enabled="yes"/></configure>'
+    printf '<note>The focus firmware V1.50 moves more smoothly.</note>'
+    # shellcheck disable=SC2059
+    printf "$module" FOCUS 'id="71" version="V1.50" priority="5"' focus focus '<description>Focus drive</description>'
+    # shellcheck disable=SC2059
+    printf "$module" LAMP 'id="77" version="V1.0" priority="5"' lamp lamp ''
+    printf '</package></firmware>'
+  } >"$dir/firmware.dld"
 }
 
 # Run as a program: the command in a session of its own.

@@ -169,8 +169,10 @@ int CStageMapWnd::UpdatePosition() {
   if (!created_ || session_ == nullptr) return 1;
   const qz::KyrCaller& call = session_->call();
   StgHandle* stage = session_->stage;
-  x_ = call.Quiet(&qz::KyrApi::StgGetPosX, stage).value;
-  y_ = call.Quiet(&qz::KyrApi::StgGetPosY, stage).value;
+  // Both axes in one read: the stand is asked for X and Y once a tick.
+  const std::int64_t position = call.Quiet(&qz::KyrApi::StgGetPos, stage).value;
+  x_ = qz::ValuePairFirst(position);
+  y_ = qz::ValuePairSecond(position);
 
   if (mode_ == Mode::Positioning) {
     bool changed = false;

@@ -158,8 +158,10 @@ void CStagePosWnd::OnTimer() {
   if (stage_ == nullptr) return;
   limits_.Read(kyr_, stage_);
   std::uint32_t err = 0;
-  const int x = kyr_.StgGetPosX(stage_, &err);
-  const int y = kyr_.StgGetPosY(stage_, &err);
+  // Both axes in one read: the stand is asked for X and Y once a tick.
+  const std::int64_t position = kyr_.StgGetPos(stage_, &err);
+  const int x = qz::ValuePairFirst(position);
+  const int y = qz::ValuePairSecond(position);
   if (x < 0 || y < 0) return;
   geometry_->AddTrackPoint(x, y);
   if (geometry_->IsVisible(x, y)) {

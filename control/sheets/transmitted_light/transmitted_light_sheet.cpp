@@ -96,8 +96,14 @@ void CTRDcontrol::ShowObjective() {
   CMicSession& s = *links_.session;
   if (s.turret == nullptr) return;
   std::uint32_t err = 0;
-  const std::int32_t p = s.kyr().TurGetPos(s.turret, &err);
-  s.ReportIfFailed(err);
+  // Refreshed by the polling: the position it read in this tick.
+  std::int32_t p = 0;
+  if (s.polledNosepiecePosition) {
+    p = *s.polledNosepiecePosition;
+  } else {
+    p = s.kyr().TurGetPos(s.turret, &err);
+    s.ReportIfFailed(err);
+  }
   if (p <= 0) return;
   std::int32_t m = 0;
   err = 0;
@@ -215,19 +221,16 @@ void CTRDcontrol::OnSetActive() {
 
 void CTRDcontrol::OnTrdChanged(int code) {
   ShowObjective();
+  // The top lens's refresh reads the aperture too (its numerical aperture
+  // depends on the lens): the aperture is not asked for a second time.
   switch (code) {
     case 1:
     case 3:
       RefreshTopLens();
-      RefreshApertureDiaphragm();
       break;
     case 2:
-      RefreshTopLens();
-      RefreshFieldDiaphragm();
-      break;
     case 4:
       RefreshTopLens();
-      RefreshApertureDiaphragm();
       RefreshFieldDiaphragm();
       break;
     default: break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "control/shell/tests/shell_test_support.h"
 
@@ -198,6 +199,27 @@ TEST_F(PollingTest, StepsRunInTheirFixedOrder) {
                             "zdr.LoadStepWidth", "tur.ShowIcPrismForObjective", "tur.OnIcTurretChanged",
                             "tur.OnImmDryModeChanged 1", "trd.OnTrdChanged 3", "top.RefreshFromHardware",
                             "tube.RefreshFromHardware", "info.UpdateValues"}));
+}
+
+// The nosepiece position the nosepiece step read is handed on to the
+// refreshes that come after it in the same tick, and to nothing else.
+TEST_F(PollingTest, TheNosepiecePositionReadInATickIsHandedOnWithinIt) {
+  StartWith(StandScript{}, {mainids::kTransmittedLightButton, mainids::kStageButton});
+  std::vector<std::optional<std::int32_t>> seen;
+  rig.factory.trd->onTrdChanged = [&](int) { seen.push_back(rig.dlg->session().polledNosepiecePosition); };
+  rig.factory.stage->onUpdate = [&] { seen.push_back(rig.dlg->session().polledNosepiecePosition); };
+  rig.kyr.On("TurGetPos").Returns(4);
+  rig.dlg->lastNosepiecePosition = 4;
+  TickLog();
+  // The stage step comes before the nosepiece's; the transmitted light after it.
+  EXPECT_EQ(seen, (std::vector<std::optional<std::int32_t>>{std::nullopt, 4}));
+  EXPECT_FALSE(rig.dlg->session().polledNosepiecePosition) << "after the tick";
+  EXPECT_EQ(rig.kyr.CallCount("TurGetPos"), 1);
+  // A read that failed hands nothing on.
+  seen.clear();
+  rig.kyr.On("TurGetPos").Then(Result(3).Fails(3, 1, 503));
+  TickLog();
+  EXPECT_EQ(seen, (std::vector<std::optional<std::int32_t>>{std::nullopt, std::nullopt}));
 }
 
 TEST_F(PollingTest, FluorescencePollRunsUnderA200msStandTimeout) {

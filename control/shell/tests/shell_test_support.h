@@ -92,7 +92,11 @@ class FakeStageSheet : public Logged<StageSheetHooks> {
  public:
   using Logged::Logged;
   void InitSheet() override { Note("InitSheet"); }
-  void UpdateMapPosition() override { Note("UpdateMapPosition"); }
+  void UpdateMapPosition() override {
+    Note("UpdateMapPosition");
+    if (onUpdate) onUpdate();
+  }
+  std::function<void()> onUpdate;
 };
 
 class FakeLampSheet : public Logged<LampSheetHooks> {

@@ -115,6 +115,9 @@ TEST_F(WindowTest, PackageWithStandReading) {
   window_widget_->RefreshAll();
   EXPECT_TRUE(list->topLevelItem(1)->isSelected());
   EXPECT_FALSE(SaveScreenshot(window_widget_.get()).isEmpty());
+  window_widget_->show();
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(window_widget_.get()), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::MenuEntriesWithoutKeys(window_widget_.get()), ::testing::IsEmpty());
 }
 
 TEST_F(WindowTest, DuringAnUpdate) {
@@ -188,6 +191,7 @@ TEST_F(WindowTest, StartDialogShowsTheModelsChoices) {
   EXPECT_EQ(qzui::CheckedIndex(model.view(), model.choices()), kChoiceAll);
   EXPECT_FALSE(SaveScreenshot(&dialog).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&dialog), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&dialog), ::testing::IsEmpty());
 
   StartUpdateDialog withNotes(false, true, [&] { notesAsked = true; });
   StartDialogWindow second(withNotes);
@@ -219,6 +223,7 @@ TEST_F(WindowTest, AboutDialogTexts) {
   EXPECT_EQ(qobject_cast<QLabel*>(qzui::FindControl(&about, 306))->text(), "");
   EXPECT_FALSE(SaveScreenshot(&about).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&about), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&about), ::testing::IsEmpty());
 }
 
 TEST(WindowServices, TasksRunOnTheWindowThreadUntilItsContextIsGone) {
@@ -252,6 +257,7 @@ TEST(WindowServices, ANoteShownFromAModalDialogIsNotBlockedByIt) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible() && w->windowTitle() == "Firmware Notes.txt") noteWindow = w;
     if (noteWindow != nullptr) {
+      EXPECT_THAT(qzui::testing::AccessibilityFaults(noteWindow), ::testing::IsEmpty());
       for (QPushButton* button : noteWindow->findChildren<QPushButton*>()) {
         if (button->text() != "Close") continue;
         // Through the window system, as a user's click comes.

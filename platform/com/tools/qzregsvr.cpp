@@ -10,17 +10,36 @@
 
 #include "platform/com/com.h"
 #include "platform/dynload.h"
+#include "platform/usage.h"
 
 namespace {
 
+constexpr const char* kHelp = R"(qzregsvr - registers the classes of an in-process server library
+
+Usage: qzregsvr <library>      registers them (the library's DllRegisterServer)
+       qzregsvr /u <library>   removes them (its DllUnregisterServer)
+       qzregsvr --help
+
+The save-and-restore module is registered so for fenwoldui and jorvekt:
+  qzregsvr build/bin/Fenwold.so
+
+Files:
+  the registry stand-in, below SOFTWARE\Classes ($QZ_REGISTRY, else
+  ~/.config/qzkit/registry.ini; "qzreg file" prints which)
+
+Exit status: 0; 1 when the library cannot be loaded, lacks the entry or the
+entry fails; 2 for wrong arguments.
+)";
+
 int Usage() {
-  std::fprintf(stderr, "usage: qzregsvr [/u] <library>\n");
+  std::fprintf(stderr, "usage: qzregsvr [/u] <library> (qzregsvr --help tells more)\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (plat::AsksForHelp(argc, argv)) return plat::PrintHelp({kHelp});
   const bool unregister = argc == 3 && (std::strcmp(argv[1], "/u") == 0 || std::strcmp(argv[1], "/U") == 0);
   if (argc != 2 && !unregister) return Usage();
   const char* library = argv[argc - 1];

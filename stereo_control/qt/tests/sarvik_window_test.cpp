@@ -61,6 +61,7 @@ TEST_F(SarvikWindowTest, MainDialog) {
   EXPECT_EQ(Control<QLabel>(&window, ctl::kZoomText)->text(), "1.000");
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 
   window.reject();
   EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);
@@ -77,7 +78,12 @@ TEST_F(SarvikWindowTest, PresetListWithoutAndWithAnObjective) {
   ASSERT_EQ(presets->count(), 2);
   EXPECT_EQ(presets->itemText(0), "0.800x");
   EXPECT_EQ(presets->itemText(1), "8.000x");
-  QTest::mouseClick(Control<QPushButton>(&window, ctl::kObjectiveStore), Qt::LeftButton);  // objective 1.00
+  auto* objective1 = Control<QComboBox>(&window, ctl::kObjective1List);
+  EXPECT_EQ(objective1->currentText(), "Empty") << "what the zoom unit holds";
+  while (objective1->currentText() != "1.00" && objective1->currentIndex() + 1 < objective1->count())
+    QTest::keyClick(objective1, Qt::Key_Down);
+  ASSERT_EQ(objective1->currentText(), "1.00");
+  QTest::mouseClick(Control<QPushButton>(&window, ctl::kObjectiveStore), Qt::LeftButton);
   EXPECT_TRUE(Sent("60042 1000"));
   ASSERT_EQ(presets->count(), 13);
   EXPECT_EQ(presets->itemText(11), "8.00x");
@@ -85,6 +91,7 @@ TEST_F(SarvikWindowTest, PresetListWithoutAndWithAnObjective) {
   presets->showPopup();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
   presets->hidePopup();
 }
 
@@ -96,6 +103,7 @@ TEST_F(SarvikWindowTest, WithoutStereoUnits) {
   EXPECT_FALSE(Control<QPushButton>(&window, ctl::kObjectiveStore)->isEnabled());
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ namespace {
 void ExpectSaved(QWidget* widget, const std::string& name) {
   EXPECT_FALSE(qzui::testing::SaveScreenshot(widget, name.c_str()).isEmpty()) << name;
   EXPECT_THAT(qzui::testing::ClippedTexts(widget), ::testing::IsEmpty()) << name;
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(widget), ::testing::IsEmpty()) << name;
+}
+
+// The sheet's Help button, clicked.
+void PressHelp(QWidget* sheetWindow) {
+  for (QPushButton* button : sheetWindow->findChildren<QPushButton*>())
+    if (button->text() == "Help" && button->isVisible() && button->isEnabled()) button->click();
 }
 
 class DemoKitPages : public wiztest::DemoKitRig {
@@ -42,6 +49,7 @@ TEST_F(DemoKitPages, EveryPageOfTheRunIsShownWithItsControls) {
   sundrell::qt::WizardSheetWindow& sheetWindow = window.sheetWindow();
   sundrell::CWizSheet& sheet = model.sheet();
   std::vector<std::string> visited;
+  std::vector<std::string> withoutHelp;
   sheet.SetModalLoop([&](sundrell::WizardFrame&) {
     sheetWindow.show();
     for (int i = 0; i < 60 && !sheet.HasEnded(); ++i) {
@@ -56,6 +64,9 @@ TEST_F(DemoKitPages, EveryPageOfTheRunIsShownWithItsControls) {
           EXPECT_NE(dynamic_cast<sundrell::qt::ComponentPageWidget*>(widget), nullptr) << page->className();
         }
         ExpectSaved(&sheetWindow, std::string("Sundrell.Page.") + page->className());
+        const std::size_t before = recorded.help.requests.size();
+        PressHelp(&sheetWindow);
+        if (recorded.help.requests.size() == before) withoutHelp.push_back(page->className());
       }
       if (sheetWindow.finishButton()->isVisible())
         sheetWindow.finishButton()->click();
@@ -67,10 +78,31 @@ TEST_F(DemoKitPages, EveryPageOfTheRunIsShownWithItsControls) {
   model.OnStart();
   EXPECT_EQ(model.sheetResult(), sundrell::kIdWizFinish);
   EXPECT_EQ(Boxes(), "");
+  // Help on every page finds its topic in the help the kit ships; the stage
+  // properties page has no help of its own.
+  EXPECT_EQ(withoutHelp, std::vector<std::string>{"CWizPage13"});
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(recorded.help.requests), ::testing::IsEmpty());
   // The demo stand (KEV2) with its nosepiece in order: no sequence page.
   EXPECT_EQ(visited, (std::vector<std::string>{"CWizPageFactorySettings", "CWizPage2", "CWizPage3", "CWizPage4",
                                                "CWizPage51", "CWizQZPEparf", "CWizPage13", "CWizPage7", "CWizPage8",
                                                "CWizPage9", "CWizPage10", "CWizPageInfo2"}));
+}
+
+// Every page the wizard may show, on any stand, has its topic in the help
+// the kit ships (the video autofocus page has none of its own).
+TEST_F(DemoKitPages, EveryPageHasItsTopicInTheShippedHelp) {
+  sundrell::CSundrellDlg model(env);
+  sundrell::CWizSheet& s = model.sheet();
+  sundrell::InvertedStandPages& inverted = model.invertedStandPages();
+  const std::vector<sundrell::WizardPage*> pages{
+      &s.page2,      &s.page21,      &s.page3,        &s.page4,         &s.page5,         &s.page51,
+      &s.page6,      &s.page7,       &s.page8,        &s.page9,         &s.page10,        &s.page11,
+      &s.page12,     &s.page13,      &s.pageGyvPort,  &s.pageY3kjExit,  &s.pageGyvParf,   &s.pagePeParf,
+      &s.pageInfo3,  &s.pageFactory, &s.pageInfo2,    &inverted.reset,  &inverted.head,   &inverted.turret,
+      &inverted.procedure};
+  for (sundrell::WizardPage* page : pages) s.ShowHelp(page->HelpContext());
+  EXPECT_EQ(recorded.help.requests.size(), pages.size());
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(recorded.help.requests), ::testing::IsEmpty());
 }
 
 TEST_F(DemoKitPages, StartStateOfThePagesOnTheDemoStand) {

@@ -36,6 +36,7 @@ class SundrellWindows : public wiztest::DemoKitRig {
   static void ExpectSaved(QWidget* widget, const char* name) {
     EXPECT_FALSE(qzui::testing::SaveScreenshot(widget, name).isEmpty()) << name;
     EXPECT_THAT(qzui::testing::ClippedTexts(widget), ::testing::IsEmpty()) << name;
+    EXPECT_THAT(qzui::testing::AccessibilityFaults(widget), ::testing::IsEmpty()) << name;
   }
 };
 
@@ -228,6 +229,7 @@ TEST_F(SundrellWindows, RestoreDialog) {
   sundrell::qt::RestoreWindow window(model, nullptr);
   EXPECT_EQ(window.windowTitle(), "Restore Original Settings");
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
   ExpectSaved(&window, "Sundrell.RestoreDialog");
 }
 
@@ -273,9 +275,12 @@ TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
       ASSERT_EQ(sheet.GetActivePage(), page) << name;
       ExpectSaved(&sheetWindow, name);
       EXPECT_THAT(qzui::testing::ClippedTexts(&sheetWindow), ::testing::IsEmpty()) << name;
+      EXPECT_THAT(qzui::testing::AccessibilityFaults(&sheetWindow), ::testing::IsEmpty()) << name;
       // Sized to its pages and not by hand: no resize handle along its edge.
       EXPECT_EQ(sheetWindow.minimumSize(), sheetWindow.maximumSize()) << name;
       EXPECT_EQ(sheetWindow.size(), sheetWindow.maximumSize()) << name;
+      for (QPushButton* button : sheetWindow.findChildren<QPushButton*>())
+        if (button->text() == "Help" && button->isVisible()) button->click();
       shots.push_back(name);
     };
     goTo(&pages.reset, "Sundrell.ResetPage");
@@ -296,6 +301,8 @@ TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
   model.OnShowWindow(true);
   model.OnStart();
   EXPECT_EQ(shots.size(), 4u);
+  EXPECT_EQ(recorded.help.requests.size(), 4u) << "Help on each page";
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(recorded.help.requests), ::testing::IsEmpty());
   EXPECT_EQ(model.stand().standType, 302);
   // Only the procedure page's note was shown.
   ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();

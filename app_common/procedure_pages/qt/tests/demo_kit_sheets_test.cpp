@@ -161,6 +161,7 @@ TEST_F(DemoKitSheetsTest, BothSheetsOpenAndRender) {
   EXPECT_EQ(condenser.activePage(), 3);
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&condenserWindow, "DemoKit.CondenserCheck").isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&condenserWindow), ::testing::IsEmpty()) << "the check page";
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&condenserWindow), ::testing::IsEmpty()) << "the check page";
 
   // The procedure button.
   engine.MicSetDialogActive(true);
@@ -180,6 +181,7 @@ TEST_F(DemoKitSheetsTest, BothSheetsOpenAndRender) {
   EXPECT_TRUE(engine.IsTurretDemoMode());
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&procedureWindow, "DemoKit.ProcedureSheet").isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&procedureWindow), ::testing::IsEmpty()) << "the procedure page";
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&procedureWindow), ::testing::IsEmpty()) << "the procedure page";
   procedureWindow.Tabs()->setCurrentIndex(1);
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&procedureWindow, "DemoKit.PreferredObjectives").isEmpty());
 

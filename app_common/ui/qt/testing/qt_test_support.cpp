@@ -5,15 +5,20 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,8 +30,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
+#include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/hot_tab_ctrl.h"
+#include "app_common/ui/qt/owner_drawn.h"
+#include "app_common/ui/qt/qt_services.h"
+#include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/window_placement.h"
 
@@ -52,6 +62,9 @@ void EnsureApplication() {
   static char name[] = "qz_ui_test";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);  // lives as long as the test program
+  // As a program's services do once its application is made (a fixture may
+  // make them before).
+  InstallAccessibleInterfaces();
 }
 
 QString SaveScreenshot(QWidget* widget, const QString& name) {
@@ -254,6 +267,244 @@ std::vector<std::string> CutControls(QWidget* window) {
     }
   }
   return faults;
+}
+
+namespace {
+
+QString RoleName(QAccessible::Role role) {
+  switch (role) {
+    case QAccessible::Button: return "button";
+    case QAccessible::CheckBox: return "check box";
+    case QAccessible::RadioButton: return "radio button";
+    case QAccessible::PageTab: return "tab";
+    case QAccessible::PageTabList: return "tab list";
+    case QAccessible::Slider: return "slider";
+    case QAccessible::SpinBox: return "spin box";
+    case QAccessible::ComboBox: return "combo box";
+    case QAccessible::EditableText: return "edit";
+    case QAccessible::List: return "list";
+    case QAccessible::ListItem: return "list item";
+    case QAccessible::Table: return "table";
+    case QAccessible::Tree: return "tree";
+    case QAccessible::ProgressBar: return "progress bar";
+    case QAccessible::Indicator: return "indicator";
+    case QAccessible::StaticText: return "text";
+    case QAccessible::Graphic: return "picture";
+    case QAccessible::Grouping: return "group";
+    case QAccessible::Client: return "client";
+    case QAccessible::Dialog: return "dialog";
+    case QAccessible::Window: return "window";
+    case QAccessible::MenuBar: return "menu bar";
+    case QAccessible::MenuItem: return "menu item";
+    case QAccessible::ToolBar: return "tool bar";
+    case QAccessible::StatusBar: return "status bar";
+    case QAccessible::Animation: return "animation";
+    case QAccessible::ButtonMenu: return "menu button";
+    default: break;
+  }
+  return QString("role %1").arg(int(role));
+}
+
+// Roles of the things a user works or reads a value with: each needs a name.
+bool IsControlRole(QAccessible::Role role) {
+  switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::ProgressBar:
+    case QAccessible::Indicator:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Dial:
+    case QAccessible::MenuItem:
+      return true;
+    default: return false;
+  }
+}
+
+bool HasControlCharacter(const QString& text, bool newlinesAllowed) {
+  for (QChar c : text)
+    if (c.category() == QChar::Other_Control && !(newlinesAllowed && c == '\n')) return true;
+  return false;
+}
+
+// Where Qt's own composite widgets hold their parts (lists, tables, menus,
+// combo boxes): their items are theirs to name.
+bool HoldsItemsOfItsOwn(QAccessible::Role role) {
+  return role == QAccessible::List || role == QAccessible::Table || role == QAccessible::Tree ||
+         role == QAccessible::ComboBox || role == QAccessible::MenuBar || role == QAccessible::ScrollBar ||
+         role == QAccessible::SpinBox || role == QAccessible::Slider;
+}
+
+// A class of the kit's own (not of Qt).
+bool OwnClass(const QObject* o) { return QByteArray(o->metaObject()->className()).front() != 'Q'; }
+
+class AccessibleWalk {
+ public:
+  explicit AccessibleWalk(QWidget* window) : window_(window) {}
+
+  void Visit(QAccessibleInterface* node, int depth) {
+    if (node == nullptr || !node->isValid() || depth > 64) return;
+    QWidget* widget = qobject_cast<QWidget*>(node->object());
+    if (widget != nullptr && widget != window_ &&
+        (!Shown(widget, window_) || (widget->isWindow() && widget != window_) || PartOfACompositeControl(widget, window_)))
+      return;
+    if (widget == nullptr && node->state().invisible) return;
+    const QAccessible::Role role = node->role();
+    const QString name = node->text(QAccessible::Name);
+    const QString value = node->valueInterface() != nullptr ? node->valueInterface()->currentValue().toString()
+                                                           : node->text(QAccessible::Value);
+    tree_ += QString(depth * 2, ' ') + RoleName(role) + " \"" + name + "\"" +
+             (value.isEmpty() ? QString() : " = " + value) +
+             (widget != nullptr ? QString(" (%1)").arg(widget->metaObject()->className()) : QString()) + "\n";
+    Check(node, widget, role, name);
+    if (HoldsItemsOfItsOwn(role) && !(widget != nullptr && OwnClass(widget))) return;
+    for (int i = 0; i < node->childCount(); ++i) Visit(node->child(i), depth + 1);
+  }
+
+  std::vector<std::string> faults;
+  QString tree_;
+
+ private:
+  void Fault(QAccessible::Role role, const QString& name, const QWidget* widget, const QString& what) {
+    const QString who = !name.isEmpty() ? "\"" + name + "\""
+                        : widget != nullptr ? QString::fromLatin1(widget->metaObject()->className())
+                                            : QString("(no object)");
+    faults.push_back((RoleName(role) + " " + who + ": " + what).toStdString());
+  }
+
+  void Check(QAccessibleInterface* node, QWidget* widget, QAccessible::Role role, const QString& name) {
+    const bool control = IsControlRole(role);
+    // The kit's own displays (figures, LEDs, animations) say what they show.
+    const bool display = widget != nullptr && OwnClass(widget) && qobject_cast<QLabel*>(widget) == nullptr &&
+                         (role == QAccessible::StaticText || role == QAccessible::Animation);
+    if ((control || display) && name.trimmed().isEmpty()) Fault(role, name, widget, "no name");
+    // Qt's own combo box is named by its line (on Linux).
+    if (role == QAccessible::ComboBox && widget != nullptr && !name.isEmpty() &&
+        name == node->text(QAccessible::Value) && AccessibleNameOf(widget) != name)
+      Fault(role, name, widget, "named by the line it shows");
+    // A text or a group may keep its blanks and line breaks; a control's
+    // name is read as one short phrase.
+    if (HasControlCharacter(name, !control)) Fault(role, name, widget, "a control character in the name");
+    else if (control && name != name.trimmed()) Fault(role, name, widget, "blanks around the name");
+    else if (control && name != name.simplified()) Fault(role, name, widget, "doubled blanks in the name");
+    if (widget == nullptr) return;
+    if (qobject_cast<TabRow*>(widget) != nullptr || qobject_cast<CHotTabCtrl*>(widget) != nullptr) {
+      if (role != QAccessible::PageTabList) Fault(role, name, widget, "a row of tabs not announced as tabs");
+      int tabs = 0;
+      for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (child == nullptr || child->state().invisible) continue;
+        if (qobject_cast<QAbstractButton*>(child->object()) != nullptr || child->object() == nullptr) {
+          if (child->role() != QAccessible::PageTab)
+            Fault(child->role(), child->text(QAccessible::Name), nullptr, "a tab not announced as a tab");
+          ++tabs;
+        }
+      }
+      const int count = qobject_cast<TabRow*>(widget) != nullptr ? qobject_cast<TabRow*>(widget)->Count()
+                                                                  : qobject_cast<CHotTabCtrl*>(widget)->Model().Count();
+      if (tabs < count) Fault(role, name, widget, QString("%1 of %2 tabs exposed").arg(tabs).arg(count));
+    }
+    if ((qobject_cast<QAbstractSlider*>(widget) != nullptr || qobject_cast<SpinButton*>(widget) != nullptr) &&
+        node->valueInterface() == nullptr)
+      Fault(role, name, widget, "no value");
+    if (qobject_cast<SpinButton*>(widget) != nullptr && role != QAccessible::SpinBox)
+      Fault(role, name, widget, "a spin control not announced as one");
+    if (qobject_cast<CLedStatic*>(widget) != nullptr && role != QAccessible::Indicator)
+      Fault(role, name, widget, "an indicator not announced as one");
+    // An owner-drawn leaf shows something of its own: it says what.
+    if (OwnClass(widget) && node->childCount() == 0 &&
+        (role == QAccessible::Client || role == QAccessible::NoRole || role == QAccessible::Pane))
+      Fault(role, name, widget, "an owner-drawn control announced as a bare area");
+  }
+
+  QWidget* window_;
+};
+
+}  // namespace
+
+namespace {
+
+// The mnemonic letter of a menu text (lower case), or a null character.
+QChar MnemonicOf(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return text[i + 1].toLower();
+  }
+  return QChar();
+}
+
+void CheckMenuEntries(const QString& where, const QList<QAction*>& actions, std::vector<std::string>& faults) {
+  std::map<QChar, QString> used;
+  for (QAction* action : actions) {
+    if (action->isSeparator() || !action->isVisible()) continue;
+    const QString text = action->text();
+    const QString shown = QString(text).remove('&').section('\t', 0, 0);
+    const QChar key = MnemonicOf(text);
+    if (key.isNull()) {
+      faults.push_back((where + " > " + shown + ": no mnemonic").toStdString());
+    } else if (used.count(key) != 0) {
+      faults.push_back((where + " > " + shown + ": its key " + key + " is " + used[key] + "'s too").toStdString());
+    } else {
+      used[key] = shown;
+    }
+    if (action->menu() != nullptr) CheckMenuEntries(where + " > " + shown, action->menu()->actions(), faults);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> MenuEntriesWithoutKeys(QWidget* window) {
+  std::vector<std::string> faults;
+  for (QMenuBar* bar : window->findChildren<QMenuBar*>()) CheckMenuEntries("menu bar", bar->actions(), faults);
+  return faults;
+}
+
+std::vector<std::string> AccessibilityFaults(QWidget* window) {
+  window->ensurePolished();
+  AccessibleWalk walk(window);
+  walk.Visit(QAccessible::queryAccessibleInterface(window), 0);
+  return walk.faults;
+}
+
+std::string AccessibleTree(QWidget* window) {
+  AccessibleWalk walk(window);
+  walk.Visit(QAccessible::queryAccessibleInterface(window), 0);
+  return walk.tree_.toStdString();
+}
+
+std::vector<std::string> MissingHelpTopics(const std::vector<std::pair<std::string, std::int32_t>>& requests) {
+  std::vector<std::string> missing;
+  for (const auto& [file, context] : requests) {
+    QString page;
+    for (const std::string& candidate : HelpPagesFor(file)) {
+      if (!QFileInfo(QString::fromStdString(candidate)).isFile()) continue;
+      page = QString::fromStdString(candidate);
+      break;
+    }
+    if (page.isEmpty()) {
+      missing.push_back("no help page for " + file);
+      continue;
+    }
+    if (context < 0) continue;
+    QFile in(page);
+    const QString text = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    if (!text.contains(QString("id=\"%1\"").arg(context)))
+      missing.push_back(page.toStdString() + ": no topic " + std::to_string(context));
+  }
+  return missing;
 }
 
 QString StatusText(QStatusBar* bar) {

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QStatusBar;
@@ -14,7 +16,8 @@ class QStatusBar;
 namespace qzui::testing {
 
 // The test program's QApplication, made on first use (on the offscreen
-// platform when QT_QPA_PLATFORM is not set). Call it before making widgets.
+// platform when QT_QPA_PLATFORM is not set), with the toolkit's accessible
+// interfaces. Call it before making widgets.
 void EnsureApplication();
 
 // Saves what the widget shows as <build>/screenshots/<name>.png and returns
@@ -43,6 +46,32 @@ std::string CutTitle(QWidget* window);
 // and tool buttons with neither caption nor picture, combo box items wider
 // than the combo's field, and tabs that are cut or lie outside their bar.
 std::vector<std::string> CutControls(QWidget* window);
+
+// What an assistive tool finds wanting in a window, walked through Qt's
+// accessibility interface (the shown parts only): controls (buttons, check
+// boxes, radio buttons, tabs, sliders, spin and combo boxes, edits, lists,
+// progress bars, indicators) without a name; names of controls with line
+// breaks, control characters, blanks at either end or doubled blanks (texts
+// and groups: control characters but line breaks);
+// owner-drawn widgets announced as a bare client area; tab rows whose tabs
+// are not announced as tabs; sliders and spin controls without a value.
+// One line each: "<role> <name or class>: <fault>".
+std::vector<std::string> AccessibilityFaults(QWidget* window);
+
+// The window's accessible tree, one node a line, indented by depth:
+// "<role> \"<name>\" [= <value>]" (for a test's message).
+std::string AccessibleTree(QWidget* window);
+
+// Entries of the window's menu bar and its menus (and the menus below
+// them) a user cannot reach by a key: without a mnemonic ("&F"), or with a
+// letter that another entry of the same menu uses. One line each:
+// "<menu> > <entry>: <fault>". Separators and hidden entries aside.
+std::vector<std::string> MenuEntriesWithoutKeys(QWidget* window);
+
+// The help requests (help file, context; -1: the contents) whose page the
+// kit does not ship: no HTML page beside the help file (HelpPagesFor), or
+// none with an element whose id is the context. One line each.
+std::vector<std::string> MissingHelpTopics(const std::vector<std::pair<std::string, std::int32_t>>& requests);
 
 // What a status bar shows: its message (a prompt), else its idle text
 // (SetIdleText) while that is visible, else "".

@@ -1,6 +1,6 @@
 // The property sheet window: made hidden without a parent, page widgets
 // built when the model makes the page's window, tab clicks go through the
-// model (which may refuse), the close box only hides.
+// model (which may refuse), the close box and Escape only hide.
 #include <gmock/gmock.h>
 
 #include <QCloseEvent>
@@ -126,6 +126,27 @@ TEST_F(PropertySheetWindowTest, CloseBoxOnlyHides) {
   EXPECT_TRUE(log.empty()) << "no kill-active on hiding";
   model.Show();
   EXPECT_TRUE(window->isVisible());
+}
+
+// Escape on the sheet or a control of its page closes it as the close box
+// does; with a modifier it is the page's.
+TEST_F(PropertySheetWindowTest, EscapeClosesTheSheetAsItsCloseBoxDoes) {
+  int closed = 0;
+  model.SetOnClose([&] { ++closed; });
+  model.Create();
+  model.Show();
+  QWidget* page = window->PageWidget(&control);
+  ASSERT_NE(page, nullptr);
+  QTest::keyClick(page, Qt::Key_Escape, Qt::ShiftModifier);
+  EXPECT_TRUE(window->isVisible());
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(model.IsVisible());
+  EXPECT_EQ(closed, 1);
+  model.Show();
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(closed, 2);
 }
 
 TEST_F(PropertySheetWindowTest, RemovedPageLosesItsWidgetAndIsRebuiltWhenAddedAgain) {

@@ -12,6 +12,8 @@ namespace pelvoran {
 
 BusyAnimation::BusyAnimation(QWidget* parent) : QWidget(parent) {
   InitMotionLightPictures();
+  qzui::SetAccessibleRole(this, QAccessible::Animation);
+  setAccessibleName("Autofocus running");
   frames_ = qzui::LoadBitmapImage(kBusyAnimationBitmap);
   timer_.setInterval(60);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] {

@@ -69,7 +69,7 @@ QWidget* CubePage(CFLOcube& model) {
   using namespace floids;
   auto* page = new QWidget;
   page->setMinimumSize(560, 330);
-  Place<QListWidget>(page, kCubeList, QRect(8, 8, 180, 270));
+  Place<QListWidget>(page, kCubeList, QRect(8, 8, 180, 270))->setAccessibleName("Filter cubes");
   Place<QPushButton>(page, kDelete, QRect(8, 286, 180, 28))->setAutoDefault(false);
   Place<QGroupBox>(page, kNewGroup, QRect(198, 4, 354, 250));
   const struct {
@@ -109,7 +109,7 @@ QWidget* FluorochromePage(CFLOextensions& model) {
   Place<QComboBox>(page, kCubeBox, QRect(20, 28, 216, 26));
   Place<QLabel>(page, 0, QRect(262, 8, 280, 20), "List of Fluorochromes for");
   Place<QLabel>(page, kCubeCaption, QRect(262, 28, 280, 20));
-  Place<QListWidget>(page, kCubeList, QRect(262, 52, 280, 200));
+  Place<QListWidget>(page, kCubeList, QRect(262, 52, 280, 200))->setAccessibleName("Fluorochromes");
   Place<QPushButton>(page, kDelete, QRect(262, 258, 140, 28))->setAutoDefault(false);
   Place<QGroupBox>(page, 0, QRect(8, 80, 240, 100), "New Fluorochrome");
   Place<QLineEdit>(page, kAlias, QRect(20, 106, 216, 26))->setMaxLength(25);

@@ -70,12 +70,19 @@ void FocusSliderWidget::wheelEvent(QWheelEvent* e) {
   e->accept();
 }
 
-FocusDisplay::FocusDisplay(CZcontrol& page, QWidget* parent) : QWidget(parent), page_(page) {}
+FocusDisplay::FocusDisplay(CZcontrol& page, QWidget* parent)
+    : QWidget(parent), page_(page), figures_(new qzui::CSevenSegmentDisplay(8, 8, this)) {
+  figures_->move(20, 18);
+  figures_->setAccessibleName("Focus position");
+  Refresh();
+}
+
+void FocusDisplay::Refresh() { figures_->SetText(page_.displayText(), page_.displayColour()); }
 
 void FocusDisplay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
-  qzui::DrawSevenSegmentText(painter, 20, 18, 8, 8, page_.displayText(), page_.displayColour());
+  Refresh();
 }
 
 // ---- Control page -----------------------------------------------------------------
@@ -88,6 +95,7 @@ FocusControlPageWidget::FocusControlPageWidget(CZcontrol& page, QWidget* parent)
   auto* slider = new FocusSliderWidget(page.slider(), this);
   slider->setGeometry(14, 98, 40, 290);
   qzui::SetControlId(slider, kSlider);
+  slider->setAccessibleName("Focus");
 
   auto* stepGroup = Place<QGroupBox>(this, kStepGroup, QRect(66, 96, 170, 160));
   (void)stepGroup;
@@ -135,7 +143,7 @@ FocusControlPageWidget::FocusControlPageWidget(CZcontrol& page, QWidget* parent)
     if (page_.downCommandButton() != nullptr) page_.downCommandButton()->CaptureLost();
   };
 
-  page_.onDisplayChanged = [this] { display_->update(); };
+  page_.onDisplayChanged = [this] { display_->Refresh(); };
   page_.onButtonIcons = [this] { ShowButtonIcons(); };
   page_.moveCursorToSliderCentre = [slider] { QCursor::setPos(slider->mapToGlobal(slider->rect().center())); };
   binding_ = std::make_unique<qzui::ControlBinding>(page_.view());

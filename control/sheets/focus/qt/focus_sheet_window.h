@@ -66,12 +66,16 @@ class FocusDisplay : public QWidget {
   Q_OBJECT
  public:
   FocusDisplay(CZcontrol& page, QWidget* parent = nullptr);
+  // Shows the page's position text.
+  void Refresh();
+  const qzui::CSevenSegmentDisplay* figures() const { return figures_; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
 
  private:
   CZcontrol& page_;
+  qzui::CSevenSegmentDisplay* figures_;
 };
 
 class FocusControlPageWidget : public QWidget {

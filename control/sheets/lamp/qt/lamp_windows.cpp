@@ -1,6 +1,5 @@
 #include "control/sheets/lamp/qt/lamp_windows.h"
 
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -9,10 +8,13 @@ namespace pelvoran {
 LampControlPageWidget::LampControlPageWidget(CLRcontrol& page, QWidget* parent) : BoundPage(parent), page_(page) {
   using namespace lampctl;
   setMinimumSize(376, 250);
-  // The value box (5 cells of 16 x 24) sits in the unit group.
+  // The value box (5 cells of 16 x 24) sits in the unit group, which names it.
   PlaceControl<QGroupBox>(this, kUnitGroup, 8, 2, 112, 56);
+  value_ = new qzui::CSevenSegmentDisplay(kLampValueSegment, kLampValueCells, this);
+  value_->move(kLampValueX, kLampValueY);
   auto* slider = PlaceSliderControl<qzui::CWheelSliderCtrl>(this, kSlider, 264, 20, 44, 190);
   slider->SetTickSides(qzui::TickSides::Both);
+  slider->setAccessibleName("Brightness");
   PlaceControl<QLabel>(this, kUpperLimit, 312, 20, 60, 18);
   PlaceControl<QLabel>(this, kLowerLimit, 312, 192, 60, 18);
   // The mode tabs ("Transmitted Light", "Fluorescence") need their whole
@@ -29,9 +31,7 @@ LampControlPageWidget::~LampControlPageWidget() { page_.onValue = {}; }
 void LampControlPageWidget::paintEvent(QPaintEvent* e) {
   QWidget::paintEvent(e);
   page_.OnPaint();  // reads the brightness again
-  QPainter painter(this);
-  qzui::DrawSevenSegmentText(painter, kLampValueX, kLampValueY, kLampValueSegment, kLampValueCells, page_.valueText(),
-                             page_.displayColour());
+  value_->SetText(page_.valueText(), page_.displayColour());
 }
 
 LampSetupPageWidget::LampSetupPageWidget(CLRsetup& page, QWidget* parent) : BoundPage(parent) {

@@ -18,6 +18,7 @@ class LampControlPageWidget : public BoundPage {
 
  private:
   CLRcontrol& page_;
+  qzui::CSevenSegmentDisplay* value_;
 };
 
 class LampSetupPageWidget : public BoundPage {

@@ -23,6 +23,7 @@ NosepieceControlPageWidget::NosepieceControlPageWidget(CTURno1& page, QWidget* p
   using namespace turids;
   setMinimumSize(480, 330);
   tabs_ = Place<qzui::TabRow>(this, kObjectiveTabs, QRect(8, 8, 464, 30));
+  tabs_->setAccessibleName("Objectives");
   tabs_->installEventFilter(this);
   auto* description = Place<QLabel>(this, kDescription, QRect(12, 44, 456, 22));
   description->setAlignment(Qt::AlignCenter);
@@ -97,6 +98,7 @@ ObjectiveSetupPageWidget::ObjectiveSetupPageWidget(CTURsetup& page, QWidget* par
   setMinimumSize(640, 440);
   table_ = new QTableWidget(this);
   table_->setGeometry(8, 8, 624, 200);
+  table_->setAccessibleName("Objectives");
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -80,6 +80,8 @@ void PaintMapDrawing(QPainter& painter, const MapDrawing& ops, const QColor& win
 
 StageMapWidget::StageMapWidget(CStageMapWnd& map, QWidget* parent) : QWidget(parent), map_(map) {
   setObjectName("dw");
+  qzui::SetAccessibleRole(this, QAccessible::Graphic);
+  setAccessibleName("Stage map");
   map_.onInvalidate = [this] { update(); };
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -129,6 +131,12 @@ StageControlPageWidget::StageControlPageWidget(CStageCtl& page, QWidget* parent)
   PlaceControl<QLabel>(this, 0, 16, 26, 16, 18, "X:");
   PlaceControl<QLabel>(this, 0, 140, 26, 16, 18, "Y:");
   const qzui::Rect f = kStageMapFrame;
+  digitsX_ = new qzui::CSevenSegmentDisplay(kStageDigitSize, kStageDigitCells, this);
+  digitsX_->move(kStageDigitsX.x, kStageDigitsX.y);
+  digitsX_->setAccessibleName("X position");
+  digitsY_ = new qzui::CSevenSegmentDisplay(kStageDigitSize, kStageDigitCells, this);
+  digitsY_->move(kStageDigitsY.x, kStageDigitsY.y);
+  digitsY_->setAccessibleName("Y position");
   auto* map = new StageMapWidget(page_.map(), this);
   map->setGeometry(f.left, f.top, f.Width(), f.Height());
   qzui::SetControlId(map, kMapFrame);
@@ -147,7 +155,8 @@ StageControlPageWidget::StageControlPageWidget(CStageCtl& page, QWidget* parent)
   bold.setBold(true);
   stop->setFont(bold);
   stop->setStyleSheet("color: rgb(200, 0, 0);");
-  page_.map().onDigits = [this] { update(QRect(30, 20, 240, 28)); };
+  page_.map().onDigits = [this] { ShowDigits(); };
+  ShowDigits();
   Bind(page_.view());
 }
 
@@ -155,12 +164,13 @@ StageControlPageWidget::~StageControlPageWidget() { page_.map().onDigits = {}; }
 
 void StageControlPageWidget::paintEvent(QPaintEvent* e) {
   QWidget::paintEvent(e);
-  QPainter painter(this);
+  ShowDigits();
+}
+
+void StageControlPageWidget::ShowDigits() {
   const CStageMapWnd& map = page_.map();
-  qzui::DrawSevenSegmentNumber(painter, kStageDigitsX.x, kStageDigitsX.y, kStageDigitSize, kStageDigitCells,
-                               map.digitsX(), map.digitColour());
-  qzui::DrawSevenSegmentNumber(painter, kStageDigitsY.x, kStageDigitsY.y, kStageDigitSize, kStageDigitCells,
-                               map.digitsY(), map.digitColour());
+  digitsX_->SetNumber(map.digitsX(), map.digitColour());
+  digitsY_->SetNumber(map.digitsY(), map.digitColour());
 }
 
 // ---- Setup page -------------------------------------------------------------------------------

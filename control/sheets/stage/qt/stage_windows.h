@@ -49,7 +49,10 @@ class StageControlPageWidget : public BoundPage {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  void ShowDigits();
   CStageCtl& page_;
+  qzui::CSevenSegmentDisplay* digitsX_;
+  qzui::CSevenSegmentDisplay* digitsY_;
 };
 
 class StageSetupPageWidget : public BoundPage {

@@ -121,10 +121,10 @@ TEST(StageMapCalls, Create) {
 
 TEST(StageMapCalls, UpdatePosition) {
   const Act act = [](MapRig& r) { r.map.UpdatePosition(); };
-  Check("joystick", kJoystick, true, nullptr, act, {"StgGetPosX", "StgGetPosY", "StgGetUpperThresholdXY"});
-  Check("region", kRegion, true, nullptr, act, {"StgGetPosX", "StgGetPosY"});
-  Check("joystick, reads fail", kJoystick, true, Failing({"StgGetPosX", "StgGetUpperThresholdXY"}), act,
-        {"StgGetPosX", "StgGetPosY", "StgGetUpperThresholdXY"});
+  Check("joystick", kJoystick, true, nullptr, act, {"StgGetPos", "StgGetUpperThresholdXY"});
+  Check("region", kRegion, true, nullptr, act, {"StgGetPos"});
+  Check("joystick, reads fail", kJoystick, true, Failing({"StgGetPos", "StgGetUpperThresholdXY"}), act,
+        {"StgGetPos", "StgGetUpperThresholdXY"});
 }
 
 TEST(StageMapCalls, ReloadMarks) {
@@ -147,22 +147,22 @@ TEST(StageMapCalls, DoubleClick) {
   const Act act = [](MapRig& r) { r.map.OnLButtonDblClk({100, 50}); };
   Check("positioning", kPositioning, true, nullptr, act,
         {"host: wait on", "StgSetTimeout 4000000", "host: speed", "StgSetPosXY 50000 25000", "host: wait off",
-         "StgSetTimeout 20000", "StgGetPosX", "StgGetPosY"});
+         "StgSetTimeout 20000", "StgGetPos"});
   Check("positioning, the move fails", kPositioning, true, Failing({"StgSetTimeout", "StgSetPosXY"}), act,
         {"host: wait on", "StgSetTimeout 4000000", "host: speed", "StgSetPosXY 50000 25000", "host: wait off",
-         "KyrGetLastError", "StgSetTimeout 20000", "StgGetPosX", "StgGetPosY"});
+         "KyrGetLastError", "StgSetTimeout 20000", "StgGetPos"});
   Check("joystick", kJoystick, true, nullptr, act, {"StgSetPosXYOffs 10000 -5000"});
   Check("joystick, the move fails", kJoystick, true, Failing({"StgSetPosXYOffs"}), act,
         {"StgSetPosXYOffs 10000 -5000"});
-  Check("region", kRegion, true, nullptr, act, {"host: speed", "StgSetPosXY 50000 25000", "StgGetPosX", "StgGetPosY"});
+  Check("region", kRegion, true, nullptr, act, {"host: speed", "StgSetPosXY 50000 25000", "StgGetPos"});
   Check("region, the move fails", kRegion, true, Failing({"StgSetPosXY"}), act,
-        {"host: speed", "StgSetPosXY 50000 25000", "KyrGetLastError", "StgGetPosX", "StgGetPosY"});
+        {"host: speed", "StgSetPosXY 50000 25000", "KyrGetLastError", "StgGetPos"});
   Check("region on a PE stand", kPeRegion, true, nullptr, act,
         {"host: wait on", "StgSetTimeout 4000000", "host: speed", "StgSetPosXY 50000 25000", "StgSetTimeout 20000",
-         "host: wait off", "StgGetPosX", "StgGetPosY", "StgGetPosX", "StgGetPosY"});
+         "host: wait off", "StgGetPos", "StgGetPos"});
   Check("region on a PE stand, the move fails", kPeRegion, true, Failing({"StgSetTimeout", "StgSetPosXY"}), act,
         {"host: wait on", "StgSetTimeout 4000000", "host: speed", "StgSetPosXY 50000 25000", "KyrGetLastError",
-         "StgSetTimeout 20000", "host: wait off", "StgGetPosX", "StgGetPosY", "StgGetPosX", "StgGetPosY"});
+         "StgSetTimeout 20000", "host: wait off", "StgGetPos", "StgGetPos"});
 }
 
 TEST(StageMapCalls, RightDrag) {

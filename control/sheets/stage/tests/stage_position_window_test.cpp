@@ -67,7 +67,11 @@ TEST(StagePositionWindow, TimerFollowsTheStageAndRecentresWhenItLeavesTheView) {
   rig.window.SetScale(10000);  // view 0..36183 x 0..24122
   rig.stage.x = 1000;
   rig.stage.y = 1000;
+  rig.kyr.ClearCalls();
   ASSERT_TRUE(rig.recorded.timers.Fire(55, kStagePositionTimerId));
+  // Both axes come from one read a tick.
+  EXPECT_EQ(rig.kyr.CallCount("StgGetPos"), 1);
+  EXPECT_EQ(rig.kyr.CallCount("StgGetPosX") + rig.kyr.CallCount("StgGetPosY"), 0);
   EXPECT_EQ(rig.window.geometry().GetOrigin(), (StagePoint{0, 0}));
   EXPECT_EQ(rig.window.geometry().Track().size(), 1u);
   rig.stage.x = 100000;

@@ -10,6 +10,7 @@ struct ScriptedStage {
     kyr.On("StgGetHardwareMode").Returns(hardwareMode);
     kyr.On("StgGetPosX").Handle([this](const FakeCall&) { return Result(x); });
     kyr.On("StgGetPosY").Handle([this](const FakeCall&) { return Result(y); });
+    kyr.On("StgGetPos").Handle([this](const FakeCall&) { return Result(qz::MakeValuePair(x, y)); });
     kyr.On("StgSetPosXY").Handle([this](const FakeCall& c) {
       if (followMoves) {
         x = static_cast<int>(c.IntArg("x"));

@@ -105,13 +105,32 @@ TEST(TransmittedLightSheet, ObjectiveLineNamesTheMagnificationOrAnEmptyHole) {
   EXPECT_EQ(rig.control().Text(trdctl::kObjectiveLine), " Objective on Pos. 3   -   Magnification 150 x");
 }
 
-TEST(TransmittedLightSheet, RefreshCodesAskForWhatChanged) {
+TEST(TransmittedLightSheet, ObjectiveLineTakesThePositionThePollingReadInItsTick) {
+  TrdRig rig;
+  rig.Open();
+  rig.kyr.ClearCalls();
+  rig.session.polledNosepiecePosition = 5;
+  rig.sheet.OnTrdChanged(3);
+  EXPECT_EQ(rig.kyr.CallCount("TurGetPos"), 0);
+  ASSERT_EQ(rig.kyr.CallCount("TurGetLensPosData"), 1);
+  EXPECT_EQ(rig.kyr.CallsTo("TurGetLensPosData")[0].IntArg("position"), 5);
+  EXPECT_EQ(rig.control().Text(trdctl::kObjectiveLine), " Objective on Pos. 5   -   Magnification 10 x");
+  // Outside a tick the page asks itself.
+  rig.session.polledNosepiecePosition.reset();
+  rig.sheet.OnTrdChanged(3);
+  EXPECT_EQ(rig.kyr.CallCount("TurGetPos"), 1);
+  EXPECT_EQ(rig.control().Text(trdctl::kObjectiveLine), " Objective on Pos. 3   -   Magnification 10 x");
+}
+
+TEST(TransmittedLightSheet, RefreshCodesAskForWhatChangedEachOnce) {
   TrdRig rig;
   rig.Open();
   struct Case {
     int code, topLens, aperture, field;
   };
-  for (const Case c : {Case{1, 1, 2, 0}, Case{2, 1, 1, 1}, Case{3, 1, 2, 0}, Case{4, 1, 2, 1}, Case{7, 0, 0, 0}}) {
+  // The aperture is read once (with the top lens, whose numerical aperture
+  // it shows), also for the codes that refresh the aperture itself.
+  for (const Case c : {Case{1, 1, 1, 0}, Case{2, 1, 1, 1}, Case{3, 1, 1, 0}, Case{4, 1, 1, 1}, Case{7, 0, 0, 0}}) {
     rig.kyr.ClearCalls();
     rig.sheet.OnTrdChanged(c.code);
     EXPECT_EQ(rig.kyr.CallCount("TurGetPos"), 1) << c.code;
@@ -125,6 +144,15 @@ TEST(TransmittedLightSheet, RefreshCodesAskForWhatChanged) {
   rig.sheet.OnTrdChanged(4);
   EXPECT_EQ(rig.control().Pos(trdctl::kFieldSlider), 87);
   EXPECT_EQ(rig.control().Check(trdctl::kTopLensOut), 1);
+  // What the one read gave is shown for every code that refreshes it.
+  for (const int code : {1, 3, 4}) {
+    rig.aperture = 74 - code;
+    rig.sheet.OnTrdChanged(code);
+    EXPECT_EQ(rig.control().Pos(trdctl::kApertureSlider), 16 + code) << code;
+  }
+  rig.aperture = 74;
+  rig.sheet.OnTrdChanged(3);
+  EXPECT_EQ(rig.control().Text(trdctl::kApertureText), "0.245");
 }
 
 TEST(TransmittedLightSheet, TopLensTypeOnTheSetupPage) {

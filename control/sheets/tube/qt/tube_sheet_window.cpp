@@ -93,7 +93,8 @@ QWidget* ListPage(CATUBElistPage& model) {
   using namespace tubeids;
   auto* page = new QWidget;
   page->setMinimumSize(470, 300);
-  Place<QListWidget>(page, model.listId(), QRect(8, 8, 200, 250));
+  Place<QListWidget>(page, model.listId(), QRect(8, 8, 200, 250))
+      ->setAccessibleName(model.chips() ? "TV camera chips" : "Mounts");
   Place<QGroupBox>(page, 0, QRect(218, 4, 244, 200),
                    model.chips() ? "Create a new TV camera chip" : "Create a new mount");
   Place<QLabel>(page, 0, QRect(230, 28, 100, 22), "Name:");

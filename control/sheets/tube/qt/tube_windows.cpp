@@ -80,6 +80,7 @@ void QtTubeInfoDlg::Create() {
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->verticalHeader()->hide();
+  list_->setAccessibleName("Components");
   Place<QPushButton>(w, infoids::kHelp, QRect(344, 262, 100, 28), "Help")->setAutoDefault(false);
   Place<QPushButton>(w, infoids::kCancel, QRect(452, 262, 100, 28), "Cancel")->setAutoDefault(false);
   window_->Bind();

@@ -133,6 +133,7 @@ TEST(MotionSheetsOnTheFake, IcTurretPageAndChangeObjectivePrompt) {
   EXPECT_EQ(current->TextColor(), qzui::Rgb(255, 0, 0));
   EXPECT_FALSE(qzui::testing::SaveScreenshot(hu2.promptWindow(), "Pelvoran.ChangeObjectivePrompt").isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(hu2.promptWindow()), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(hu2.promptWindow()), ::testing::IsEmpty());
   hu2.controlPage().HideChangeObjectivePrompt();
   EXPECT_FALSE(hu2.promptWindow()->isVisible());
 }

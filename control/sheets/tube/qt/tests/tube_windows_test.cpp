@@ -177,6 +177,7 @@ TEST(TubeSheetOnTheFake, MotorisedTubePages) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Motorised_Main_Setup").isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(sheet.window()), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(sheet.window()), ::testing::IsEmpty());
   ASSERT_TRUE(sheet.sheet().SetActivePage(&sheet.ptmPage()));
   QCoreApplication::processEvents();
   EXPECT_FALSE(qzui::testing::SaveScreenshot(sheet.window(), "Pelvoran.TubeSheet.Setup_Photo_TV_Module").isEmpty());
