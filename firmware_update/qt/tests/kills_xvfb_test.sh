@@ -35,9 +35,9 @@ firmware_package() {
   mkdir -p "$dir"
   xs_hex_file "$dir/stand0.hex" "QZKEV2 V4.00 master" "master code"
   xs_hex_file "$dir/standsum.hex" "master sum"
-  # Enough records that the focus is caught while it takes them.
+  # More records than the stand that hangs takes (see fresh_kit).
   local code=() i
-  for i in $(seq 400); do code+=("focus code $i"); done
+  for i in $(seq 100); do code+=("focus code $i"); done
   xs_hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware" "${code[@]}"
   xs_hex_file "$dir/focussum.hex" "focus sum"
   {
@@ -67,25 +67,40 @@ wait_journal() {
   xs_fail "the journal never had $2 lines matching $1: $(journal | tr '\n' '|')"
 }
 
-# A fresh kit on a fresh stand (in its loader with "loader").
+# The stand started again (its state afresh) in the kit, with the given
+# qzstandsim arguments after --port COM1.
+restart_stand() {
+  xs_stop_stand
+  "$xs_build/bin/qzstandsim" --port COM1 "$@" >"$xs_work/stand.out" 2>&1 &
+  xs_stand_pid=$!
+  xs_adopt "$xs_stand_pid"
+  local i
+  for i in $(seq 100); do
+    grep -q '^QZ_COMPORT_1=' "$xs_work/stand.out" && break
+    sleep 0.1
+  done
+  grep -q '^QZ_COMPORT_1=' "$xs_work/stand.out" || xs_fail "the simulated stand did not start again: $(cat "$xs_work/stand.out")"
+  export "$(grep '^QZ_COMPORT_1=' "$xs_work/stand.out")"
+}
+
+# A fresh kit on a fresh stand: with "loader" the stand in its loader; with
+# "hangs" a stand that falls silent after the focus's 50th record line, so
+# the update is caught while the focus takes its firmware however late the
+# kill comes (the program tries each line for long).
 fresh_kit() {
   [[ -n ${xs_stand_pid:-} ]] && xs_stop_stand
   rm -rf "$xs_work/simulated-kit"
   xs_simulated_kit
   "$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
-  if [[ ${1:-} == loader ]]; then
-    xs_stop_stand
-    "$xs_build/bin/qzstandsim" --profile qzkev2 --port COM1 --loader \
-      --transcript "$xs_work/loader.transcript" >"$xs_work/loader.out" 2>&1 &
-    xs_stand_pid=$!
-    xs_adopt "$xs_stand_pid"
-    local i
-    for i in $(seq 100); do
-      grep -q '^QZ_COMPORT_1=' "$xs_work/loader.out" && break
-      sleep 0.1
-    done
-    export "$(grep '^QZ_COMPORT_1=' "$xs_work/loader.out")"
-  fi
+  case ${1:-} in
+    loader) restart_stand --profile qzkev2 --loader --transcript "$xs_work/loader.transcript" ;;
+    hangs)
+      mkdir -p "$xs_work/hangs"
+      { cat "$xs_top/simulator/profiles/qzkev2.ini"; printf '\n[Unit71]\nFirmwareHangAfter=50\n'; } \
+        >"$xs_work/hangs/qzkev2.ini"
+      restart_stand --profile "$xs_work/hangs/qzkev2.ini" --transcript "$xs_work/hangs.transcript"
+      ;;
+  esac
 }
 
 # Starts the program; it asks by itself, and the out-of-date modules are
@@ -152,12 +167,16 @@ saved_file() { journal | sed -n 's/^102 //p' | tail -n 1; }
 firmware_package
 # ---- killed at each step before the settings were written back
 for step in saved accepted flashing; do
-  fresh_kit
+  if [[ $step == flashing ]]; then fresh_kit hangs; else fresh_kit; fi
   start_update
   case $step in
     saved) kill_at '^102 ' 1 ;;
     accepted) kill_at '^119 =1' 1 ;;
-    flashing) kill_at '^110 FOCUS' 1 ;;
+    flashing)
+      kill_at '^110 FOCUS' 1
+      (($(count '^119 ') == 1)) || xs_fail "killed while the focus flashed: the focus had ended: $(journal | tr '\n' '|')"
+      restart_stand --profile qzkev2 --transcript "$xs_work/after-hang.transcript"
+      ;;
   esac
   saved=$(saved_file)
   [[ -n $saved ]] || xs_fail "killed at $step: no backup in the journal"
