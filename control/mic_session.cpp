@@ -110,6 +110,17 @@ std::int32_t ModuleCaptionId(std::int32_t module) {
 CMicSession::CMicSession(qz::KyrApi& kyr, qzui::Services& ui, ConnectionDialogs& dialogs)
     : kyr_(kyr), ui_(ui), dialogs_(dialogs) {}
 
+bool CMicSession::HasComponents() const {
+  for (const void* handle : {static_cast<const void*>(turret), static_cast<const void*>(focus),
+                             static_cast<const void*>(stage), static_cast<const void*>(lamp1),
+                             static_cast<const void*>(lamp2), static_cast<const void*>(lens),
+                             static_cast<const void*>(tube), static_cast<const void*>(tubeOptic),
+                             static_cast<const void*>(transmittedLight), static_cast<const void*>(fluorescence),
+                             static_cast<const void*>(icTurret)})
+    if (handle != nullptr) return true;
+  return false;
+}
+
 int CMicSession::IsMotorizedStand() const {
   switch (standType) {
     case qzsetup::kStandGyv:
@@ -128,6 +139,8 @@ int CMicSession::IsGeneration2Stand() const {
 }
 
 int CMicSession::ReportKyrError() { return Report(0, 0); }
+
+int CMicSession::ReportKyrErrorOf(std::int32_t module) { return Report(module != 0 ? ModuleCaptionId(module) : 0, 0); }
 
 int CMicSession::Report(std::int32_t captionId, std::int32_t hintId) {
   ErrorRecord record{};

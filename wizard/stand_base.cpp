@@ -53,8 +53,10 @@ bool StandBase::IsMotorizedStand() const {
   }
 }
 
-int StandBase::ObjectiveDataSource() const {
-  return standType == kStandKev || standType == kStandNewerOska || standType == kStandHu || IsMotorizedStand() ? 2 : 1;
+int StandBase::ObjectiveDataSource() const { return qzsetup::ObjectiveDataSource(ObjectiveStand()); }
+
+qzsetup::ObjectiveStand StandBase::ObjectiveStand() const {
+  return {standType, IsMotorizedStand(), qzsetup::StoresMotorisedObjectiveData(standName)};
 }
 
 std::int32_t StandBase::ModuleCaptionId(std::int32_t module) {

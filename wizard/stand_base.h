@@ -13,6 +13,7 @@
 #include "app_common/kyr_api/kyr_api.h"
 #include "app_common/kyr_api/kyr_call.h"
 #include "app_common/procedures/ujo2_owner.h"
+#include "app_common/setup_data/objective_record.h"
 #include "app_common/setup_data/stand_types.h"
 #include "app_common/ui/services.h"
 #include "logical_microscope/server_contract.h"
@@ -78,6 +79,8 @@ class StandBase : public qz::Ujo2Owner {
   // Source of the objective data: 2 (the stand) on the KEV, newer OSKA, HU and
   // motorized stands, else 1 (the data file).
   int ObjectiveDataSource() const;
+  // What the objective records depend on (the one writer's stand).
+  qzsetup::ObjectiveStand ObjectiveStand() const;
 
   // What a model asks of the other models: the nosepiece's hardware mode (a
   // position is written inside the acknowledge bracket when it is set) and

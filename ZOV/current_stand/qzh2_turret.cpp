@@ -326,6 +326,11 @@ std::int32_t Qzh2TurGetSettings(std::int32_t turret, std::int32_t position, std:
     std::int32_t* const group[5] = {slots[Aperture], slots[Prism], slots[Step], slots[Parf], slots[Dim]};
     return ReadCondenserGroup(position, request + kGroupOfRequest, group, caller) ? 1 : 0;
   }
+  // A record of zeros asks for no setting: every slot says "leave", so a
+  // caller that changes one slot and writes the record back writes that
+  // setting alone, with its own value.
+  if (std::all_of(std::begin(slots), std::end(slots), [](const std::int32_t* slot) { return *slot == 0; }))
+    for (std::int32_t* slot : slots) *slot = kLeave;
   return 1;
 }
 
@@ -361,5 +366,6 @@ std::int32_t Qzh2TurSetSettings(std::int32_t turret, std::int32_t position, std:
   if (field != kLeave) return write(kSettingField, Parameter(field).substr(1));
   if (conTop != kLeave) return write(kSettingConTop, coded("01", conTop));
   if (step != kLeave) return write(kSettingStep, Parameter(step).substr(1));
+  if (parf != kLeave) return write(kSettingParf, Parameter(parf).substr(1));
   return 1;
 }

@@ -75,16 +75,18 @@ TEST(NosepieceCalls, AnObjectiveLoadedAndSaved) {
         "TurSetLensPosData 2 1 DIM 1", "TurSetLensPosData 2 1 Parf 30000", "TurSetLensPosData 2 1 Step 2",
         "TurSetLensPosData 2 1 ApertDia 40", "TurSetLensPosData 2 1 FieldDia 50", "TurSetLensPosData 2 1 ConTop 1",
         "TurSetLensPosData 2 1 LmpSet 120", "TurSetLensPosData 2 1 FocLow 700"}},
+      // The first key refused ends the save with its one report (a refused
+      // Parf does not).
       {"save, a key refused", "KEV2",
        [](WizardRig& r) {
-         r.kyr.On("TurSetLensPosData").Handle(
-             [](const FakeCall& call) { return call.Arg("key") == "Step" ? Refused() : Result(1); });
+         r.kyr.On("TurSetLensPosData").Handle([](const FakeCall& call) {
+           return call.Arg("key") == "Step" || call.Arg("key") == "Parf" ? Refused() : Result(1);
+         });
        },
        save,
        {"TurSetLensPosData 2 1 Lens 731003", "TurSetLensPosData 2 1 Mag 7", "TurSetLensPosData 2 1 Phase 1",
-        "TurSetLensPosData 2 1 DIM 1", "TurSetLensPosData 2 1 Parf 30000", "TurSetLensPosData 2 1 Step 2",
-        "KyrGetLastError", "TurSetLensPosData 2 1 ApertDia 40", "TurSetLensPosData 2 1 FieldDia 50",
-        "TurSetLensPosData 2 1 ConTop 1", "TurSetLensPosData 2 1 LmpSet 120", "TurSetLensPosData 2 1 FocLow 700"}},
+        "TurSetLensPosData 2 1 DIM 1", "TurSetLensPosData 2 1 Parf 30000", "KyrGetLastError",
+        "TurSetLensPosData 2 1 Step 2", "KyrGetLastError"}},
   };
   for (const CallCase& c : cases) Check(c, 1, table);
 }

@@ -203,9 +203,10 @@ TEST_F(NosepieceTest, SaveByStandType) {
     std::vector<std::string> keys;
   };
   const Case cases[] = {
-      {"PGYV",
-       {"Lens", "Mag", "Phase", "DIM 0", "Parf", "ApertDia", "FieldDia", "ConTop", "LmpSet", "FocLow", "FocDip"}},
-      {"PE", {"Lens", "Mag", "Phase", "DIM 1", "Parf", "ApertDia", "FieldDia", "ConTop", "LmpSet", "FocLow"}},
+      // As the control program writes them: no phase ring on PGYV, the
+      // step width on PE.
+      {"PGYV", {"Lens", "Mag", "DIM 0", "Parf", "ApertDia", "FieldDia", "ConTop", "LmpSet", "FocLow", "FocDip"}},
+      {"PE", {"Lens", "Mag", "Phase", "DIM 1", "Parf", "Step", "ApertDia", "FieldDia", "ConTop", "LmpSet", "FocLow"}},
       {"OSKA", {"Lens", "Mag", "Phase", "DIM 1", "Parf", "Step", "ICPrism", "ApertDia", "FieldDia", "ConTop"}},
       {"UJO2",
        {"Lens", "Mag", "Phase", "DIM 1", "Parf", "Step", "ICPrism", "ApertDia", "FieldDia", "ConTop", "LmpSet",

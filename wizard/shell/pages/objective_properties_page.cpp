@@ -215,6 +215,10 @@ void CWizPage3::ChooseMagnification(int entry) {
     FillLensLists(code);
     view_.SetCurSel(kOrderNumber, -1);
     view_.SetCurSel(kType, -1);
+    // The objective number of the old magnification goes with it.
+    o->lens = -1;
+    o->name = "Empty";
+    o->lensChanged = true;
     o->magIndex = code;
     o->magText = stand_->magnifications[static_cast<std::size_t>(code)].text;
     if (stand_->IsMotorizedStand() && stand_->standType != kStandGyv) {
@@ -270,6 +274,7 @@ void CWizPage3::ChooseRow(int row) {
   view_.SetCurSel(kType, row);
   const std::string number = view_.ItemText(kOrderNumber, row);
   o->lens = std::atoi(number.c_str());
+  o->lensChanged = true;
   o->name = view_.ItemText(kType, row);
   ApplyLensData(number);
   changed_ = 1;
