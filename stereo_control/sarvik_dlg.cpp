@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_common/kyr_api/error_titles.h"
+#include "app_common/kyr_api/failed_open.h"
 
 namespace sarvik {
 
@@ -255,7 +256,7 @@ int CSarvikDlg::OnInitDialog() {
   qzui::CheckIndex(view_, zoomMemories_, 0);
 
   microscope_ = kyr_.KyrOpn(&err_);
-  ReportKyrError();
+  if (err_ != 0) ShowLastError(true);
   if (microscope_ == nullptr) {
     DisableFocusControls();
     DisableFocusMemory();
@@ -597,7 +598,7 @@ void CSarvikDlg::ReportKyrError() {
   ShowLastError();
 }
 
-void CSarvikDlg::ShowLastError() {
+void CSarvikDlg::ShowLastError(bool failedOpen) {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
   const char* className = qz::ErrorClassName(record.errClass);
@@ -605,9 +606,13 @@ void CSarvikDlg::ShowLastError() {
                      std::string(record.text, strnlen(record.text, sizeof(record.text)));
   if (text.size() > kMessageSize) text.resize(kMessageSize);
   qzui::MessageRequest box;
+  if (failedOpen) {
+    box = qz::FailedOpenBox(record, text, ui_.strings);
+  } else {
+    box.caption = qz::ErrorModuleTitle(record.module, qz::ModuleTitles::Components);
+    box.text = text;
+  }
   box.owner = kDialogId;
-  box.caption = qz::ErrorModuleTitle(record.module, qz::ModuleTitles::Components);
-  box.text = text;
   box.icon = qzui::MessageIcon::Error;
   ui_.messages.Show(box);
 }

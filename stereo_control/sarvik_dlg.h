@@ -151,8 +151,9 @@ class CSarvikDlg {
   // answered shows the last error; the part's controls follow.
   void ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool));
   void ReadWorked(bool& failing, void (CSarvikDlg::*enablePart)(bool));
-  // Shows the last error of the logical microscope.
-  void ShowLastError();
+  // Shows the last error of the logical microscope; a failed open of it as
+  // every program says it (failed_open.h), else under the module's title.
+  void ShowLastError(bool failedOpen = false);
   void TickFocus();
   void TickZoom();
   // One timer tick of a + or - button: counts while held, 0 when released.

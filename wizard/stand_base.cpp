@@ -6,6 +6,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/error_titles.h"
+#include "app_common/kyr_api/failed_open.h"
 #include "app_common/kyr_api/kyr_tokens.h"
 #include "app_common/kyr_api/write_batch_errors.h"
 #include "app_common/setup_data/stand_types.h"
@@ -67,6 +68,13 @@ int StandBase::ReportKyrError() {
   if (record.number == 37) return 1;
   ShowError(record, record.module);
   return 1;
+}
+
+void StandBase::ReportFailedOpen() {
+  ErrorRecord record{};
+  kyr_.KyrGetLastError(&record);
+  ++reportedErrors;
+  ui_.messages.Show(qz::FailedOpenBox(record, BufferText(record.text, sizeof(record.text)), ui_.strings));
 }
 
 bool StandBase::ReportIfFailed(std::uint32_t err) {

@@ -45,6 +45,9 @@ class StandBase : public qz::Ujo2Owner {
   int ReportKyrError() override;
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
+  // Takes the pending error record of a failed open of the logical
+  // microscope and shows it as every program does (failed_open.h).
+  void ReportFailedOpen();
   // Calls of the facade, each with its own flag and a failure reported by
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "app_common/kyr_api/failed_open.h"
 #include "firmware_update/app/jorvekt_strings.h"
 #include "firmware_update/app/start_dialog.h"
 #include "firmware_update/app/update_progress.h"
@@ -194,8 +196,13 @@ void DownloadListView::OnStartUpdate() {
   if (worker_.IsJobPending()) return;  // the running job keeps its progress object
   PausedPolling paused(worker_);
   const qzui::StringTable& s = services_.strings;
+  if (worker_.IsUpdateUnsupported()) {
+    Message(s.Text(kIdsNotSupported), s.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
+    return;
+  }
   if (!worker_.IsStandConnected()) {
-    Message(s.Text(worker_.IsUpdateUnsupported() ? kIdsNotSupported : kIdsNoMicroscope), s.Text(kIdsAppTitle),
+    // No stand answers: the connection failed, as every program says it.
+    Message(s.Text(kIdsNoMicroscope) + "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, s), qz::FailedOpenCaption(s),
             qzui::MessageIcon::Warning);
     return;
   }
