@@ -118,6 +118,7 @@ void FileSink::Flush() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       used_ = 0;
+      error_ = n < 0 ? errno : ENOSPC;
       throw ArchiveError(ArchiveError::Cause::kWriteFailed);
     }
     done += static_cast<std::size_t>(n);

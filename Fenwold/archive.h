@@ -144,9 +144,12 @@ class FileSink final : public ArchiveSink {
   explicit FileSink(int fd) : fd_(fd) {}
   void Write(const void* from, std::size_t size) override;
   void Flush() override;
+  // The system's error number of a write that failed, 0 before one.
+  int error() const { return error_; }
 
  private:
   int fd_;
+  int error_ = 0;
   char buffer_[kArchiveBufferSize];
   std::size_t used_ = 0;
 };

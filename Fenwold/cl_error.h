@@ -1,6 +1,8 @@
 // The exception that carries a failure inside the module to the method
 // that reports it: a fixed message, the logical microscope's error record
-// (all zero unless a stand command failed) and the result code.
+// (all zero unless a stand command failed), the result code, and what
+// failed and why in words for the user (empty where the message says
+// nothing a user could act on).
 #pragma once
 
 #include <cstddef>
@@ -14,11 +16,13 @@ namespace fenwold {
 
 class CLError : public std::exception {
  public:
-  CLError(std::string message, std::int32_t code);
-  // From the logical microscope's error record: its text is the message.
+  CLError(std::string message, std::int32_t code, std::string reason = {});
+  // From the logical microscope's error record: its text is the message
+  // and the reason.
   CLError(const ErrorRecord& record, std::int32_t code);
 
   const std::string& message() const { return message_; }
+  const std::string& reason() const { return reason_; }
   const ErrorRecord& record() const { return record_; }
   std::int32_t code() const { return code_; }
   const char* what() const noexcept override { return message_.c_str(); }
@@ -27,6 +31,7 @@ class CLError : public std::exception {
 
  private:
   std::string message_;
+  std::string reason_;
   ErrorRecord record_{};
   std::int32_t code_;
 };

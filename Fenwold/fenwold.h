@@ -66,6 +66,27 @@ struct ISRManager : plat::com::IDispatch {
   ~ISRManager() = default;
 };
 
+// The manager's second interface: why its last method failed, and a
+// restore of the system that did not end. A restore (SaveToSystem) marks
+// itself in progress in the save folder before its first write and clears
+// the mark after its last, whatever its outcome; a mark that is still there
+// was left by a program that ended on the way, and the kit's files and the
+// stand may hold some saved and some present values.
+struct ISRManagerReport : plat::com::IDispatch {
+  static constexpr IID kIid = MakeGuid("{17CB41E1-E0FC-46BC-99EB-5CCAF8D4EAB6}");
+  // pText as ISRObjectReport gives it, for the manager's last method.
+  virtual HRESULT GetLastFailure(VARIANT* pText, VARIANT* pError) = 0;
+  // pFileName: the saved-state file of the restore that did not end (empty
+  // when the restored object came from no file; VT_EMPTY when no restore
+  // was left unfinished); pStarted: when it began, "%Y-%m-%d %H:%M" local.
+  virtual HRESULT GetInterruptedRestore(VARIANT* pFileName, VARIANT* pStarted, VARIANT* pError) = 0;
+  // Removes the mark.
+  virtual HRESULT ClearInterruptedRestore(VARIANT* pError) = 0;
+
+ protected:
+  ~ISRManagerReport() = default;
+};
+
 struct ISRObject : plat::com::IDispatch {
   static constexpr IID kIid = MakeGuid("{7F38DCFE-C377-450B-A73E-EC597EEF721B}");
   // The first part of that kind in the list; code 1 and null without one.
@@ -94,6 +115,21 @@ struct ISRObject : plat::com::IDispatch {
 
  protected:
   ~ISRObject() = default;
+};
+
+// Why the stored object's last method failed, in words for the user: the
+// stored object's second interface.
+struct ISRObjectReport : plat::com::IDispatch {
+  static constexpr IID kIid = MakeGuid("{78A41B45-7F46-4A8E-9DC5-AEEA5D623A0E}");
+  // pText: what failed and why, such as the component of a saved
+  // configuration that this kit cannot open, a value the kit refused, the
+  // file that could not be written and the system's reason, or that the
+  // stand runs its firmware loader; empty after a method that succeeded,
+  // and where the module has nothing to add to the result code.
+  virtual HRESULT GetLastFailure(VARIANT* pText, VARIANT* pError) = 0;
+
+ protected:
+  ~ISRObjectReport() = default;
 };
 
 // The info record: items newest first. The setters change item 0; the

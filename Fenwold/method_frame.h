@@ -32,13 +32,16 @@ void ClearResult(VARIANT* result);
 HRESULT ReportCode(VARIANT* pError, std::int32_t code);
 
 // Runs the work: a CLError gives its code, anything else (an archive
-// error of a file reader included) 1.
+// error of a file reader included) 1. With reason, it gets the CLError's
+// reason (empty on success and for other failures).
 template <class Work>
-std::int32_t RunMethod(Work&& work) {
+std::int32_t RunMethod(Work&& work, std::string* reason = nullptr) {
+  if (reason != nullptr) reason->clear();
   try {
     work();
     return kResultOk;
   } catch (const CLError& e) {
+    if (reason != nullptr) *reason = e.reason();
     return e.code();
   } catch (...) {
     return kResultFailed;

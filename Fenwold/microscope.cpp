@@ -123,6 +123,9 @@ std::string CQZMicrosope::SendCommand(std::string_view command, std::string_view
 void CQZMicrosope::ReadModuleList(std::string& name, std::vector<std::int32_t>& numbers) {
   const std::string answer = SendCommand(qzcmd::stand::kDescription);
   if (answer.empty()) return;
+  if (answer.find("BIOS MASTER") != std::string::npos)
+    throw CLError("Microscope runs its firmware loader!", kResultFailed,
+                  "the stand runs its firmware loader, which holds none of the stand's settings");
   const std::vector<std::string_view> tokens = plat::Tokens(answer, " \t");
   const std::string first = tokens.empty() ? std::string() : Trimmed(tokens.front());
   if (first.empty() || first.find('?') != std::string::npos) throw CLError("No mic name available!", kResultFailed);
@@ -146,12 +149,16 @@ std::int32_t CQZMicrosope::ReadFromSystem() {
 std::int32_t CQZMicrosope::WriteToSystem() {
   writtenModules.clear();
   stoppedInModule = 0;
+  writeFailure.clear();
   try {
     if (handle_ == 0) throw CLError(kNoHandle, kResultFailed);
     std::string name;
     std::vector<std::int32_t> numbers;
     ReadModuleList(name, numbers);
-    if (name != standName) throw CLError("Wrong microscope in archive!", kResultFailed);
+    if (name != standName)
+      throw CLError("Wrong microscope in archive!", kResultFailed,
+                    "the settings were saved from the stand " + standName + ", the stand connected is " +
+                        (name.empty() ? std::string("one that gives no name") : name));
     for (auto module = modules.rbegin(); module != modules.rend(); ++module) {
       const std::int32_t number = (*module)->GetModulNumber();
       if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) continue;
@@ -162,6 +169,10 @@ std::int32_t CQZMicrosope::WriteToSystem() {
       stoppedInModule = 0;
     }
     return 1;
+  } catch (const CLError& e) {
+    writeFailure = e.reason().empty() ? e.message() : e.reason();
+    if (stoppedInModule != 0) writeFailure = "module " + std::to_string(stoppedInModule) + ": " + writeFailure;
+    return 0;
   } catch (...) {
     return 0;
   }

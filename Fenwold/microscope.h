@@ -90,7 +90,8 @@ class CQZMicrosope final : public ArchiveObject {
   void Pause(std::uint32_t ms) { link_->Pause(ms); }
 
   // "70001": the stand name (first token) and the module numbers after it.
-  // An empty answer changes nothing.
+  // An empty answer changes nothing. A stand whose master runs its
+  // firmware loader ("BIOS MASTER") raises: it holds none of its settings.
   void ReadModuleList(std::string& name, std::vector<std::int32_t>& numbers);
   // Builds a module object per known number and lets each read itself:
   // 1 when there is at least one. Raises.
@@ -111,6 +112,8 @@ class CQZMicrosope final : public ArchiveObject {
   // none).
   std::vector<std::int32_t> writtenModules;
   std::int32_t stoppedInModule = 0;
+  // Why the last WriteToSystem gave 0, in words for the user.
+  std::string writeFailure;
 
  private:
   // The first stored master module's serial number; false when no master

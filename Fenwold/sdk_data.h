@@ -91,10 +91,13 @@ class CSdk final : public ArchiveObject, public CVersionStamp {
   // Single values that cannot be read are kept as 0 or empty.
   bool ReadFromSystem();
   // Writes the fluorochrome list and the records back through the
-  // components whose handles are set; false when the list or a data file
-  // cannot be written. Single writes that fail are passed over. Every file
-  // is kept in the backup before it is written.
-  bool WriteToSystem(KitFileBackup& backup) const;
+  // components whose handles are set; false, with what failed and why,
+  // when the list or a data file cannot be written or the library refused
+  // a single write (a new exit, adapter or chip of a name already there
+  // excepted: its fields are written over the existing one's). Every
+  // single write is tried. Every file is kept in the backup before it is
+  // written.
+  bool WriteToSystem(KitFileBackup& backup, std::string* why = nullptr) const;
 
   // The components opened for one read or write; nullptr when not opened.
   TurHandle* turret = nullptr;

@@ -4,6 +4,7 @@
 // written back the same way.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -14,6 +15,7 @@
 #include "Fenwold/kit_files.h"
 #include "Fenwold/method_frame.h"
 #include "Fenwold/sr_objects.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "logical_microscope/qz_kyr.h"
 #include "platform/ini.h"
@@ -118,13 +120,19 @@ class StandInConfiguration {
       return;
     }
     const std::string target = plat::MapPath(LogicalConfigurationPath());
-    if (target.empty()) return;
-    fd_ = plat::CreateTemporaryFor(target, plat::kPrivateFileMode, &temporary_);
+    if (target.empty()) {
+      error_ = "the kit has no root folder";
+      return;
+    }
+    fd_ = plat::CreateTemporaryFor(target, plat::kPrivateFileMode, &temporary_, &error_);
     if (fd_ < 0) return;
     for (std::size_t done = 0; done < bytes.size();) {
       const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
+      if (n <= 0) {
+        error_ = temporary_ + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+        return;
+      }
       done += static_cast<std::size_t>(n);
     }
     // The same folder below the root as the kit's own file.
@@ -145,14 +153,76 @@ class StandInConfiguration {
 
   bool unnamed() const { return unnamed_; }
   bool active() const { return active_; }
+  // Why it is not active: "<file>: <reason>".
+  const std::string& error() const { return error_; }
 
  private:
+  std::string error_;
   std::string previous_;
   std::string temporary_;
   int fd_ = -1;
   bool unnamed_ = false;
   bool active_ = false;
 };
+
+// Opens a component in mode 0 and closes it again; the library's error
+// record of a failed open.
+template <class Handle, class Close>
+std::optional<ErrorRecord> OpenAndClose(Handle* (*open)(const char*, std::int32_t, std::uint32_t*), Close close,
+                                        const char* name) {
+  std::uint32_t err = 0;
+  Handle* handle = open(name, 0, &err);
+  std::optional<ErrorRecord> failure;
+  if (handle == nullptr || err != 0) {
+    ErrorRecord record{};
+    KyrGetLastError(&record);
+    failure = record;
+  }
+  std::uint32_t ignored = 0;
+  if (handle != nullptr) close(handle, &ignored);
+  return failure;
+}
+
+// Every component the logical configuration configures, opened as the
+// logical microscope opens it (in its slot's name; the turret as its open
+// parameters name it), but in mode 0: the open reads the component's entry
+// of the physical configuration, its server section and its data files,
+// and loads no server. Raises, naming the component, when one does not
+// open.
+void OpenEveryComponent() {
+  using Check = std::optional<ErrorRecord> (*)(const char*);
+  static const std::pair<const char*, Check> kComponents[] = {
+      {"Lamp1", [](const char* n) { return OpenAndClose(LmpOpn, LmpClo, n); }},
+      {"Lamp2", [](const char* n) { return OpenAndClose(LmpOpn, LmpClo, n); }},
+      {"Focus", [](const char* n) { return OpenAndClose(ZdrOpn, ZdrClo, n); }},
+      {"Turret", [](const char* n) { return OpenAndClose(TurOpn, TurClo, n); }},
+      {"Lens", [](const char* n) { return OpenAndClose(LenOpn, LenClo, n); }},
+      {"Stage", [](const char* n) { return OpenAndClose(StgOpn, StgClo, n); }},
+      {"Tube", [](const char* n) { return OpenAndClose(TubOpn, TubClo, n); }},
+      {"Tubeoptic", [](const char* n) { return OpenAndClose(TopOpn, TopClo, n); }},
+      {"Fluomod", [](const char* n) { return OpenAndClose(FloOpn, FloClo, n); }},
+      {"Trdiamod", [](const char* n) { return OpenAndClose(TrdOpn, TrdClo, n); }},
+      {"Photo", [](const char* n) { return OpenAndClose(PhoOpn, PhoClo, n); }},
+      {"ICTurret", [](const char* n) { return OpenAndClose(IctOpn, IctClo, n); }},
+  };
+  for (const auto& [slot, check] : kComponents) {
+    char name[kTextRoom] = {};
+    std::int32_t mode = 0;
+    if (std::strcmp(slot, "Turret") == 0) {
+      if (TurGetOpnParams(name, sizeof name, &mode) == 0) continue;
+    } else if (GetKyrServerEnabled(slot) != 0) {
+      plat::CopyText(name, sizeof name, slot);
+    } else {
+      continue;
+    }
+    if (const std::optional<ErrorRecord> failure = check(name)) {
+      throw CLError(kWriteFailed, kResultFailed,
+                    std::string("the saved configuration names the component ") + slot +
+                        ", which cannot be opened with this kit's physical configuration: " +
+                        std::string(failure->text, strnlen(failure->text, sizeof failure->text)));
+    }
+  }
+}
 
 // A text the library reads into a buffer of kTextRoom; empty on failure.
 template <class Read>
@@ -252,46 +322,134 @@ bool ReadTube(TubHandle* tube, CSdk& sdk) {
   return true;
 }
 
-void WriteTurret(TurHandle* turret, const ObjectArray<CSdkTurretObj>& records) {
-  std::uint32_t err = 0;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    for (std::size_t k = 0; k < CSdkTurretObj::kKeys.size(); ++k)
-      TurSetLensPosData(turret, kDataFile, static_cast<std::int32_t>(i + 1), CSdkTurretObj::kKeys[k],
-                        records[i]->values[k], &err);
+// The first saved value of a restore that did not reach the kit: what was
+// written and the library's reason. A write the library refuses counts only
+// when the kit does not hold the saved value afterwards: a value that a
+// kit of this stand has no place for was read as nothing when it was saved
+// and is still nothing now. Every write is tried, so that the data files
+// hold what could be written until the restore is undone.
+class RefusedWrites {
+ public:
+  // One single write and how to read its value back (as a read while
+  // saving gives it: empty or 0 when the read fails); expected names an
+  // error that is no refusal.
+  template <class WriteCall, class ReadBack>
+  void Write(const std::string& what, const std::string& saved, WriteCall&& write, ReadBack&& readBack,
+             std::int32_t expected = -1) {
+    std::uint32_t err = 0;
+    const std::int32_t result = write(&err);
+    if (err == 0 && result > 0) return;
+    ErrorRecord record{};
+    if (err != 0) KyrGetLastError(&record);
+    if (err != 0 && record.number == expected) return;
+    if (!first_.empty() || readBack() == saved) return;
+    first_ = what + ": " +
+             (err != 0 ? std::string(record.text, strnlen(record.text, sizeof record.text)) : "it was not taken");
   }
+  const std::string& first() const { return first_; }
+
+ private:
+  std::string first_;
+};
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// "1" when the list holds the name, "" otherwise (as for a created entry).
+template <class List>
+std::string Listed(List&& list, const std::string& name) {
+  const std::optional<std::vector<std::string>> names = ReadNames(list);
+  return names && std::find(names->begin(), names->end(), name) != names->end() ? "1" : "";
 }
 
-void WriteFluorescence(FloHandle* flo, const ObjectArray<CSdkFloObj>& records) {
-  std::uint32_t err = 0;
+void WriteTurret(TurHandle* turret, const ObjectArray<CSdkTurretObj>& records, RefusedWrites& refused) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::int32_t position = static_cast<std::int32_t>(i + 1);
-    FloSetPosName(flo, kDataFile, position, records[i]->name.c_str(), &err);
-    FloSetPosDescription(flo, position, records[i]->description.c_str(), &err);
+    for (std::size_t k = 0; k < CSdkTurretObj::kKeys.size(); ++k) {
+      const char* key = CSdkTurretObj::kKeys[k];
+      const std::int32_t value = records[i]->values[k];
+      refused.Write(
+          "the nosepiece position " + std::to_string(position) + " (" + key + ")", std::to_string(value),
+          [&](std::uint32_t* e) { return TurSetLensPosData(turret, kDataFile, position, key, value, e); },
+          [&] {
+            std::int32_t present = 0;
+            std::uint32_t err = 0;
+            TurGetLensPosData(turret, kDataFile, position, key, &present, &err);
+            return std::to_string(err == 0 ? present : 0);
+          });
+    }
   }
 }
 
-// An entry of the same name is refused by the library; its fields are then
-// written over those of the existing one.
-void WriteTube(TubHandle* tube, const CSdk& sdk) {
-  std::uint32_t err = 0;
+void WriteFluorescence(FloHandle* flo, const ObjectArray<CSdkFloObj>& records, RefusedWrites& refused) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::int32_t position = static_cast<std::int32_t>(i + 1);
+    const std::string what = "the filter cube position " + std::to_string(position);
+    const CSdkFloObj& record = *records[i];
+    refused.Write(
+        what + " (name)", record.name,
+        [&](std::uint32_t* e) { return FloSetPosName(flo, kDataFile, position, record.name.c_str(), e); },
+        [&] { return ReadText([&](char* b, std::int32_t n, std::uint32_t* e) { FloGetPosName(flo, kDataFile, position, b, n, e); }); });
+    refused.Write(
+        what + " (description)", record.description,
+        [&](std::uint32_t* e) { return FloSetPosDescription(flo, position, record.description.c_str(), e); },
+        [&] { return ReadText([&](char* b, std::int32_t n, std::uint32_t* e) { FloGetPosDescription(flo, position, b, n, e); }); });
+  }
+}
+
+// An entry of the same name is refused by the library (that refusal is
+// expected); its fields are then written over those of the existing one.
+void WriteTube(TubHandle* tube, const CSdk& sdk, RefusedWrites& refused) {
+  const auto exits = [&](char* b, std::int32_t n, std::uint32_t* e) { return TubGetAllExits(tube, b, n, e); };
+  const auto adapters = [&](char* b, std::int32_t n, std::uint32_t* e) { return TubGetAllConstAdapters(tube, b, n, e); };
+  const auto chips = [&](char* b, std::int32_t n, std::uint32_t* e) { return TubGetAllChips(tube, b, n, e); };
   for (const std::unique_ptr<CSdkTubeExitObj>& exit : sdk.tubeExitRecords) {
     const char* name = exit->name.c_str();
-    TubCreateNewExit(tube, name, &err);
-    TubSetExitData(tube, name, "TubeExitType", exit->tubeExitType.c_str(), &err);
-    TubSetExitData(tube, name, "TopType", exit->topType.c_str(), &err);
-    TubSetExitData(tube, name, "AdapterType", exit->adapterType.c_str(), &err);
-    TubSetExitData(tube, name, "Magnification", exit->magnification.c_str(), &err);
-    TubSetExitData(tube, name, "ConstantAdapterName", exit->constantAdapterName.c_str(), &err);
-    TubSetExitData(tube, name, "TVCameraChipName", exit->tvCameraChipName.c_str(), &err);
+    const std::string what = "the tube exit " + Quoted(exit->name);
+    refused.Write(
+        what, "1", [&](std::uint32_t* e) { return TubCreateNewExit(tube, name, e); },
+        [&] { return Listed(exits, exit->name); }, qz::kErrObjectExists);
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"TubeExitType", &exit->tubeExitType},        {"TopType", &exit->topType},
+        {"AdapterType", &exit->adapterType},          {"Magnification", &exit->magnification},
+        {"ConstantAdapterName", &exit->constantAdapterName}, {"TVCameraChipName", &exit->tvCameraChipName}};
+    for (const auto& field : fields) {
+      const char* key = field.first;
+      const std::string* value = field.second;
+      refused.Write(
+          what + " (" + key + ")", *value,
+          [&](std::uint32_t* e) { return TubSetExitData(tube, name, key, value->c_str(), e); },
+          [&] { return ReadText([&](char* b, std::int32_t n, std::uint32_t* e) { TubGetExitData(tube, name, key, b, n, e); }); });
+    }
   }
   for (const std::unique_ptr<CSdkTubeAdapterObj>& adapter : sdk.adapterRecords) {
-    TubCreateNewConstAdapter(tube, adapter->name.c_str(), &err);
-    TubSetConstAdapterData(tube, adapter->name.c_str(), "ConstAdapterMag", adapter->constAdapterMag.c_str(), &err);
+    const char* name = adapter->name.c_str();
+    const std::string what = "the constant adapter " + Quoted(adapter->name);
+    refused.Write(
+        what, "1", [&](std::uint32_t* e) { return TubCreateNewConstAdapter(tube, name, e); },
+        [&] { return Listed(adapters, adapter->name); }, qz::kErrObjectExists);
+    refused.Write(
+        what + " (ConstAdapterMag)", adapter->constAdapterMag,
+        [&](std::uint32_t* e) { return TubSetConstAdapterData(tube, name, "ConstAdapterMag", adapter->constAdapterMag.c_str(), e); },
+        [&] {
+          return ReadText([&](char* b, std::int32_t n, std::uint32_t* e) { TubGetConstAdapterData(tube, name, "ConstAdapterMag", b, n, e); });
+        });
   }
   for (const std::unique_ptr<CSdkTubeChipObj>& chip : sdk.chipRecords) {
-    TubCreateNewChip(tube, chip->name.c_str(), &err);
-    TubSetChipData(tube, chip->name.c_str(), "ChipXSize", chip->chipXSize.c_str(), &err);
-    TubSetChipData(tube, chip->name.c_str(), "ChipYSize", chip->chipYSize.c_str(), &err);
+    const char* name = chip->name.c_str();
+    const std::string what = "the camera chip " + Quoted(chip->name);
+    refused.Write(
+        what, "1", [&](std::uint32_t* e) { return TubCreateNewChip(tube, name, e); },
+        [&] { return Listed(chips, chip->name); }, qz::kErrObjectExists);
+    const std::pair<const char*, const std::string*> fields[] = {{"ChipXSize", &chip->chipXSize},
+                                                                 {"ChipYSize", &chip->chipYSize}};
+    for (const auto& field : fields) {
+      const char* key = field.first;
+      const std::string* value = field.second;
+      refused.Write(
+          what + " (" + key + ")", *value,
+          [&](std::uint32_t* e) { return TubSetChipData(tube, name, key, value->c_str(), e); },
+          [&] { return ReadText([&](char* b, std::int32_t n, std::uint32_t* e) { TubGetChipData(tube, name, key, b, n, e); }); });
+    }
   }
 }
 
@@ -312,25 +470,38 @@ bool CSdk::ReadFromSystem() {
   return true;
 }
 
-bool CSdk::WriteToSystem(KitFileBackup& backup) const {
+bool CSdk::WriteToSystem(KitFileBackup& backup, std::string* why) const {
+  const auto fail = [why](const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  const std::string fluorochromeFile = KitPath(kFluorochromeFile);
   std::string systemError;
-  switch (ReplaceWholeFile(KitPath(kFluorochromeFile), fluorochromes, &systemError)) {
+  switch (ReplaceWholeFile(fluorochromeFile, fluorochromes, &systemError)) {
     case WriteOutcome::kWritten:
       break;
     case WriteOutcome::kCannotOpen:
-      return false;
+      return fail("the file " + plat::MapPath(fluorochromeFile) + " cannot be written");
     case WriteOutcome::kWriteFailed:
       plat::ShowMessage("Fenwold", systemError.c_str());
-      return false;
+      return fail("the file " + plat::MapPath(fluorochromeFile) + " could not be written: " + systemError);
   }
   // Each component's data file is written once, when every value is in.
+  RefusedWrites refused;
   plat::ProfileWriteBatch writes;
-  if (turret != nullptr) WriteTurret(turret, turretRecords);
-  if (fluorescence != nullptr) WriteFluorescence(fluorescence, fluorescenceRecords);
-  if (tube != nullptr) WriteTube(tube, *this);
+  if (turret != nullptr) WriteTurret(turret, turretRecords, refused);
+  if (fluorescence != nullptr) WriteFluorescence(fluorescence, fluorescenceRecords, refused);
+  if (tube != nullptr) WriteTube(tube, *this, refused);
   bool kept = true;
   for (const std::string& file : writes.PendingFiles()) kept = backup.Keep(file) && kept;
-  return writes.Commit() && kept;
+  if (!writes.Commit()) {
+    const std::vector<std::string>& failed = writes.FailedFiles();
+    return fail("the data file " + (failed.empty() ? std::string() : plat::MapPath(failed.front()) + " ") +
+                "could not be written");
+  }
+  if (!kept) return fail("a data file could not be kept to be put back");
+  if (!refused.first().empty()) return fail("the kit refused " + refused.first());
+  return true;
 }
 
 // ---- CSRSdk -----------------------------------------------------------------------------------
@@ -355,8 +526,11 @@ void CSRSdk::CheckBeforeWriting() const {
   if (!sdk_) throw CLError("No SDK object available!", kResultFailed);
   const StandInConfiguration saved(sdk_->logicalConfiguration);
   if (saved.unnamed()) return;
-  if (!saved.active()) throw CLError(kWriteFailed, kResultFailed);
-  const SdkComponents components;
+  if (!saved.active())
+    throw CLError(kWriteFailed, kResultFailed,
+                  "the kit's configuration cannot be written (" +
+                      (saved.error().empty() ? std::string("its name could not be changed") : saved.error()) + ")");
+  OpenEveryComponent();
 }
 
 void CSRSdk::SaveToSystem(std::intptr_t, KitFileBackup& backup) {
@@ -370,14 +544,15 @@ void CSRSdk::SaveToSystem(std::intptr_t, KitFileBackup& backup) {
   if (ReplaceWholeFile(logical, sdk_->logicalConfiguration, nullptr) != WriteOutcome::kWritten)
     throw CLError(kWriteFailed, kResultFailed);
   bool written = true;
+  std::string why;
   {
     SdkComponents components;
     if (components.any()) {
       LentHandles lent(components, *sdk_);
-      written = sdk_->WriteToSystem(backup);
+      written = sdk_->WriteToSystem(backup, &why);
     }
   }
-  if (!written) throw CLError(kWriteFailed, kResultFailed);
+  if (!written) throw CLError(kWriteFailed, kResultFailed, why);
 }
 
 void CSRSdk::Serialize(Archive& ar) {

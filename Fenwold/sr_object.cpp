@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "Fenwold/answer_text.h"
 #include "Fenwold/method_frame.h"
 #include "Fenwold/parts.h"
+#include "Fenwold/restore_mark.h"
 #include "Fenwold/server.h"
 #include "Fenwold/sr_objects.h"
 #include "platform/paths.h"
@@ -60,13 +63,16 @@ class OpenedFile {
  public:
   explicit OpenedFile(const std::string& kitPath) {
     const std::string path = plat::MapPath(kitPath);
+    errno = ENOENT;
     if (!path.empty()) fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd_, F_SETFL, 0) != 0)) {
       ::close(fd_);
       fd_ = -1;
+      errno = EINVAL;
     }
-    if (fd_ < 0) throw CLError(kCannotOpenFile, kResultCannotOpenFile);
+    if (fd_ < 0)
+      throw CLError(kCannotOpenFile, kResultCannotOpenFile, (path.empty() ? kitPath : path) + ": " + std::strerror(errno));
   }
   ~OpenedFile() { ::close(fd_); }
   OpenedFile(const OpenedFile&) = delete;
@@ -130,12 +136,14 @@ void CSRObject::FillFromSystem(std::intptr_t handle, const std::string& systemNa
 }
 
 HRESULT CSRObject::LoadFromSystem(VARIANT* pMicHandle, VARIANT* pSystemName, VARIANT* pError) {
-  const std::int32_t code = RunMethod([&] {
-    const std::string systemName = Trimmed(plat::Upper(TextArgument(pSystemName)));
-    const std::intptr_t handle = HandleArgument(pMicHandle);
-    ClearParts();
-    FillFromSystem(handle, systemName);
-  });
+  const std::int32_t code = RunMethod(
+      [&] {
+        const std::string systemName = Trimmed(plat::Upper(TextArgument(pSystemName)));
+        const std::intptr_t handle = HandleArgument(pMicHandle);
+        ClearParts();
+        FillFromSystem(handle, systemName);
+      },
+      &lastFailure_);
   if (code != kResultOk) ClearParts();
   return ReportCode(pError, code);
 }
@@ -147,35 +155,59 @@ void CSRObject::CheckPasswords(std::string_view password) const {
     if (IsPart(entry.classText, SRInfo::kClsid)) {
       const CSRInfo& info = ImplOf<CSRInfo>(entry.part);
       if (!info.PasswordAccepted(std::int64_t{info.InfoCount()} - 1, password))
-        throw CLError(kWrongPassword, kResultWrongPassword);
+        throw CLError(kWrongPassword, kResultWrongPassword, "the password is wrong");
     } else if (!IsPart(entry.classText, SRMic::kClsid) && !IsPart(entry.classText, SRSdk::kClsid)) {
       throw CLError(kUnknownPart, kResultFailed);
     }
   }
 }
 
+namespace {
+
+// Clears the restore mark when the restore ends, whatever its outcome.
+class RestoreRunning {
+ public:
+  explicit RestoreRunning(const std::string& file) { MarkRestoreInProgress(file); }
+  ~RestoreRunning() { ClearRestoreMark(); }
+  RestoreRunning(const RestoreRunning&) = delete;
+  RestoreRunning& operator=(const RestoreRunning&) = delete;
+};
+
+}  // namespace
+
 HRESULT CSRObject::SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* pError) {
-  const std::int32_t code = RunMethod([&] {
-    const std::intptr_t handle = HandleArgument(pMicHandle);
-    const std::string password = TextArgument(pPasswd);
-    CheckPasswords(password);
-    for (const CPartEntry& entry : parts_)
-      if (IsPart(entry.classText, SRSdk::kClsid)) ImplOf<CSRSdk>(entry.part).CheckBeforeWriting();
-    // A failure after a write puts every kit file written back as it was;
-    // the stand keeps what was written to it.
-    KitFileBackup backup;
-    try {
-      for (const CPartEntry& entry : parts_) {
-        if (IsPart(entry.classText, SRMic::kClsid))
-          ImplOf<CSRMic>(entry.part).SaveToSystem(handle);
-        else if (IsPart(entry.classText, SRSdk::kClsid))
-          ImplOf<CSRSdk>(entry.part).SaveToSystem(handle, backup);
-      }
-    } catch (...) {
-      backup.PutBack();
-      throw;
-    }
-  });
+  const std::int32_t code = RunMethod(
+      [&] {
+        const std::intptr_t handle = HandleArgument(pMicHandle);
+        const std::string password = TextArgument(pPasswd);
+        CheckPasswords(password);
+        for (const CPartEntry& entry : parts_)
+          if (IsPart(entry.classText, SRSdk::kClsid)) ImplOf<CSRSdk>(entry.part).CheckBeforeWriting();
+        // From the first write to the last the save folder holds the mark of
+        // a restore in progress: a restore that dies on the way is told to
+        // the next start.
+        const RestoreRunning running(sourceFile_);
+        // A failure after a write puts every kit file written back as it
+        // was; the stand keeps what was written to it.
+        KitFileBackup backup;
+        try {
+          for (const CPartEntry& entry : parts_) {
+            if (IsPart(entry.classText, SRMic::kClsid))
+              ImplOf<CSRMic>(entry.part).SaveToSystem(handle);
+            else if (IsPart(entry.classText, SRSdk::kClsid))
+              ImplOf<CSRSdk>(entry.part).SaveToSystem(handle, backup);
+          }
+        } catch (...) {
+          backup.PutBack();
+          throw;
+        }
+      },
+      &lastFailure_);
+  return ReportCode(pError, code);
+}
+
+HRESULT CSRObject::GetLastFailure(VARIANT* pText, VARIANT* pError) {
+  const std::int32_t code = RunMethod([&] { SetTextResult(pText, lastFailure_); });
   return ReportCode(pError, code);
 }
 
@@ -241,32 +273,39 @@ std::vector<CSRObject::CPartEntry> CSRObject::ReadParts(Archive& ar, bool header
 }
 
 HRESULT CSRObject::LoadFromFile(VARIANT* pFileName, VARIANT* pPasswd, VARIANT* pError) {
-  const std::int32_t code = RunMethod([&] {
-    const std::string fileName = TextArgument(pFileName);
-    const std::string password = TextArgument(pPasswd);
-    ClearParts();
-    {
-      OpenedFile file(fileName);
-      FileSource source(file.fd());
-      Archive ar(source, ArchiveClasses());
-      parts_ = ReadParts(ar, false);
-    }
-    CheckPasswords(password);
-  });
+  sourceFile_.clear();
+  const std::int32_t code = RunMethod(
+      [&] {
+        const std::string fileName = TextArgument(pFileName);
+        const std::string password = TextArgument(pPasswd);
+        ClearParts();
+        {
+          OpenedFile file(fileName);
+          FileSource source(file.fd());
+          Archive ar(source, ArchiveClasses());
+          parts_ = ReadParts(ar, false);
+        }
+        CheckPasswords(password);
+        sourceFile_ = fileName;
+      },
+      &lastFailure_);
   if (code != kResultOk) ClearParts();
   return ReportCode(pError, code);
 }
 
 // Only the first part is read; when it is an info part it must be whole.
 HRESULT CSRObject::LoadHeaderFromFile(VARIANT* pFileName, VARIANT* pError) {
-  const std::int32_t code = RunMethod([&] {
-    const std::string fileName = TextArgument(pFileName);
-    ClearParts();
-    OpenedFile file(fileName);
-    FileSource source(file.fd());
-    Archive ar(source, ArchiveClasses());
-    parts_ = ReadParts(ar, true);
-  });
+  sourceFile_.clear();
+  const std::int32_t code = RunMethod(
+      [&] {
+        const std::string fileName = TextArgument(pFileName);
+        ClearParts();
+        OpenedFile file(fileName);
+        FileSource source(file.fd());
+        Archive ar(source, ArchiveClasses());
+        parts_ = ReadParts(ar, true);
+      },
+      &lastFailure_);
   if (code != kResultOk) ClearParts();
   return ReportCode(pError, code);
 }
@@ -287,17 +326,25 @@ void CSRObject::WriteParts(Archive& ar) const {
 }
 
 HRESULT CSRObject::SaveToFile(VARIANT* pFileName, VARIANT* pError) {
-  const std::int32_t code = RunMethod([&] {
-    const std::string fileName = TextArgument(pFileName);
-    if (parts_.empty()) throw CLError("There are no objects for storeing!", kResultFailed);
-    plat::ReplacingFile file;
-    if (!file.Open(plat::MapPath(fileName), plat::kSharedFileMode)) throw CLError(kCannotOpenFile, kResultCannotOpenFile);
-    FileSink sink(file.fd());
-    Archive ar(sink);
-    WriteParts(ar);
-    ar.Flush();
-    if (!file.Commit()) throw CLError("Write of file failed!", kResultFailed);
-  });
+  const std::int32_t code = RunMethod(
+      [&] {
+        const std::string fileName = TextArgument(pFileName);
+        if (parts_.empty()) throw CLError("There are no objects for storeing!", kResultFailed);
+        const std::string path = plat::MapPath(fileName);
+        plat::ReplacingFile file;
+        if (!file.Open(path, plat::kSharedFileMode))
+          throw CLError(kCannotOpenFile, kResultCannotOpenFile, file.error());
+        FileSink sink(file.fd());
+        try {
+          Archive ar(sink);
+          WriteParts(ar);
+          ar.Flush();
+        } catch (const ArchiveError&) {
+          throw CLError("Write of file failed!", kResultFailed, path + ": " + std::strerror(sink.error()));
+        }
+        if (!file.Commit()) throw CLError("Write of file failed!", kResultFailed, file.error());
+      },
+      &lastFailure_);
   return ReportCode(pError, code);
 }
 

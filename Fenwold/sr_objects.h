@@ -13,6 +13,7 @@
 #include "Fenwold/kit_files.h"
 #include "Fenwold/microscope.h"
 #include "Fenwold/sdk_data.h"
+#include "Fenwold/second_interface.h"
 
 namespace fenwold {
 
@@ -20,11 +21,17 @@ using plat::com::ComPtr;
 using plat::com::FreeThreadedObject;
 using plat::com::ServerModule;
 
-class CSRManager final : public FreeThreadedObject<ISRManager> {
+class CSRManager final : public FreeThreadedObjectWith<ISRManager, ISRManagerReport> {
  public:
-  explicit CSRManager(ServerModule& module) : FreeThreadedObject(module) {}
+  explicit CSRManager(ServerModule& module) : FreeThreadedObjectWith(module) {}
   HRESULT GetSRObject(ISRObject** pSrObject, VARIANT* pError) override;
   HRESULT GetGlobalObjectSavePath(VARIANT* pPathName, VARIANT* pError) override;
+  HRESULT GetLastFailure(VARIANT* pText, VARIANT* pError) override;
+  HRESULT GetInterruptedRestore(VARIANT* pFileName, VARIANT* pStarted, VARIANT* pError) override;
+  HRESULT ClearInterruptedRestore(VARIANT* pError) override;
+
+ private:
+  std::string lastFailure_;
 };
 
 class CSRInfo final : public FreeThreadedObject<ISRInfo> {
@@ -64,28 +71,11 @@ class CSRInfo final : public FreeThreadedObject<ISRInfo> {
   CObjectInfoContainer record_;
 };
 
-class CSRMic final : public FreeThreadedObject<ISRMic>, public ISRMicWriteReport {
+class CSRMic final : public FreeThreadedObjectWith<ISRMic, ISRMicWriteReport> {
  public:
-  explicit CSRMic(ServerModule& module) : FreeThreadedObject(module) {}
+  explicit CSRMic(ServerModule& module) : FreeThreadedObjectWith(module) {}
   HRESULT VerifySerialNumber(VARIANT* pvarMicHandle, VARIANT* pvarNumberIsEqual, VARIANT* pError) override;
   HRESULT GetLastWrite(VARIANT* pWritten, VARIANT* pStoppedIn, VARIANT* pError) override;
-
-  // One object behind both interfaces.
-  HRESULT QueryInterface(const IID& iid, void** object) override;
-  plat::com::ULONG AddRef() override { return FreeThreadedObject::AddRef(); }
-  plat::com::ULONG Release() override { return FreeThreadedObject::Release(); }
-  HRESULT GetTypeInfoCount(std::uint32_t* count) override { return FreeThreadedObject::GetTypeInfoCount(count); }
-  HRESULT GetTypeInfo(std::uint32_t index, std::uint32_t locale, void** typeInfo) override {
-    return FreeThreadedObject::GetTypeInfo(index, locale, typeInfo);
-  }
-  HRESULT GetIDsOfNames(const IID& iid, plat::com::OLECHAR** names, std::uint32_t count, std::uint32_t locale,
-                        std::int32_t* ids) override {
-    return FreeThreadedObject::GetIDsOfNames(iid, names, count, locale, ids);
-  }
-  HRESULT Invoke(std::int32_t id, const IID& iid, std::uint32_t locale, std::uint16_t flags, void* params,
-                 VARIANT* result, void* exception, std::uint32_t* argument) override {
-    return FreeThreadedObject::Invoke(id, iid, locale, flags, params, result, exception, argument);
-  }
 
   // Used by the stored object; failures are CLErrors. Without a handle
   // (0) a download handle is opened for the call.
@@ -109,9 +99,10 @@ class CSRSdk final : public FreeThreadedObject<ISRSdk> {
   // Used by the stored object; failures are CLErrors. The handle is not
   // used: the components are opened without server.
   void LoadFromSystem(std::intptr_t handle);
-  // What a write can be checked for before anything is written: a stored
-  // configuration whose components (turret, fluorescence, tube) open as
-  // the write will open them.
+  // What a write can be checked for before anything is written: every
+  // component the stored configuration configures opens with the kit's
+  // physical configuration as it is (in mode 0, as the write opens the
+  // turret, fluorescence and tube), so the kit opens after the write.
   void CheckBeforeWriting() const;
   // Every kit file is kept in the backup before it is written.
   void SaveToSystem(std::intptr_t handle, KitFileBackup& backup);
@@ -122,9 +113,9 @@ class CSRSdk final : public FreeThreadedObject<ISRSdk> {
   std::unique_ptr<CSdk> sdk_;
 };
 
-class CSRObject final : public FreeThreadedObject<ISRObject> {
+class CSRObject final : public FreeThreadedObjectWith<ISRObject, ISRObjectReport> {
  public:
-  explicit CSRObject(ServerModule& module) : FreeThreadedObject(module) {}
+  explicit CSRObject(ServerModule& module) : FreeThreadedObjectWith(module) {}
   HRESULT GetSRInfo(ISRInfo** pInfo, VARIANT* pError) override;
   HRESULT GetSRMic(ISRMic** pSRMic, VARIANT* pError) override;
   HRESULT LoadFromFile(VARIANT* pFileName, VARIANT* pPasswd, VARIANT* pError) override;
@@ -133,6 +124,7 @@ class CSRObject final : public FreeThreadedObject<ISRObject> {
   HRESULT SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* pError) override;
   HRESULT LoadHeaderFromFile(VARIANT* pFileName, VARIANT* pError) override;
   HRESULT GetSRSdk(ISRSdk** pSRSdk, VARIANT* pError) override;
+  HRESULT GetLastFailure(VARIANT* pText, VARIANT* pError) override;
 
  private:
   // One part: the list holds one reference; the class text (the upper-case
@@ -155,6 +147,8 @@ class CSRObject final : public FreeThreadedObject<ISRObject> {
   void WriteParts(Archive& ar) const;
 
   std::vector<CPartEntry> parts_;
+  std::string sourceFile_;   // the file of the last load from a file, empty otherwise
+  std::string lastFailure_;  // the reason of the last failed method
 };
 
 }  // namespace fenwold

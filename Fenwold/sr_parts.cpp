@@ -1,5 +1,7 @@
 // The microscope part: the stand read module by module through raw stand
 // commands, written back, and its serial number compared.
+#include <cstring>
+
 #include "Fenwold/method_frame.h"
 #include "Fenwold/sr_objects.h"
 
@@ -56,6 +58,13 @@ class HandleInUse {
   CQZMicrosope& mic_;
 };
 
+// Why the stand could not be reached: the library's text of the failed open.
+std::string Unreachable(MicroscopeLink& link) {
+  ErrorRecord record{};
+  link.GetLastError(&record);
+  return "the stand could not be reached: " + std::string(record.text, strnlen(record.text, sizeof record.text));
+}
+
 }  // namespace
 
 void CSRMic::SetLink(MicroscopeLink& link) {
@@ -66,6 +75,7 @@ void CSRMic::SetLink(MicroscopeLink& link) {
 void CSRMic::LoadFromSystem(std::intptr_t handle) {
   microscope_.reset();
   DownloadHandle download(*link_, handle);
+  if (download.get() == 0) throw CLError("Invalidate hMic handle!", kResultFailed, Unreachable(*link_));
   microscope_ = std::make_unique<CQZMicrosope>(download.get(), *link_);
   HandleInUse inUse(*microscope_, download.get());
   microscope_->ReadFromSystem();
@@ -75,14 +85,14 @@ void CSRMic::SaveToSystem(std::intptr_t handle) {
   if (!microscope_) throw CLError("No microscope object available!", kResultFailed);
   microscope_->SetLink(*link_);
   DownloadHandle download(*link_, handle);
-  if (download.openFailed()) throw CLError("Open of logicial microscope failed!", kResultFailed);
+  if (download.openFailed()) throw CLError("Open of logicial microscope failed!", kResultFailed, Unreachable(*link_));
   std::int32_t written = 0;
   {
     HandleInUse inUse(*microscope_, download.get());
     written = microscope_->WriteToSystem();
   }
   if (!download.Close()) throw CLError("Close of logicial microscope failed!", kResultFailed);
-  if (written == 0) throw CLError("Write of microscope data failed!", kResultFailed);
+  if (written == 0) throw CLError("Write of microscope data failed!", kResultFailed, microscope_->writeFailure);
 }
 
 void CSRMic::Serialize(Archive& ar) {
@@ -92,15 +102,6 @@ void CSRMic::Serialize(Archive& ar) {
   }
   if (!microscope_) throw CLError("No microscope object available!", kResultFailed);
   microscope_->Serialize(ar);
-}
-
-HRESULT CSRMic::QueryInterface(const IID& iid, void** object) {
-  if (object != nullptr && iid == ISRMicWriteReport::kIid) {
-    *object = static_cast<ISRMicWriteReport*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return FreeThreadedObject::QueryInterface(iid, object);
 }
 
 HRESULT CSRMic::GetLastWrite(VARIANT* pWritten, VARIANT* pStoppedIn, VARIANT* pError) {

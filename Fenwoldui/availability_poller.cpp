@@ -1,6 +1,7 @@
 #include "Fenwoldui/availability_poller.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace fenwoldui {
 
@@ -8,6 +9,18 @@ std::uint32_t AvailabilityPoller::ProbeOnce() {
   std::lock_guard<std::mutex> lock(saveLock_);
   std::uint32_t err = 0;
   KyrDownloadHandle* handle = kyr_.KyrDownloadOpen(&err);
+  std::string reason;
+  if (handle == nullptr) {
+    ErrorRecord record{};
+    kyr_.KyrGetLastError(&record);
+    reason.assign(record.text, strnlen(record.text, sizeof record.text));
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+    if (reason.empty()) reason = "no stand answered";
+  }
+  {
+    std::lock_guard<std::mutex> reasonLock(reasonLock_);
+    reason_ = reason;
+  }
   if (handle != nullptr) {
     std::uint32_t ignored = 0;
     kyr_.KyrDownloadClose(handle, &ignored);
@@ -16,6 +29,11 @@ std::uint32_t AvailabilityPoller::ProbeOnce() {
   }
   available_.store(0);
   return kUnavailableWaitMs;
+}
+
+std::string AvailabilityPoller::unavailableReason() const {
+  std::lock_guard<std::mutex> lock(reasonLock_);
+  return reason_;
 }
 
 void AvailabilityPoller::Start() {

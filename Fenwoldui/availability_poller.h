@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "app_common/kyr_api/kyr_api.h"
@@ -33,6 +34,9 @@ class AvailabilityPoller {
 
   // One probe; the wait that follows it.
   std::uint32_t ProbeOnce();
+  // Why the last probe found no stand (the logical microscope's text,
+  // without a full stop at its end); empty while one answers.
+  std::string unavailableReason() const;
 
  private:
   void Run();
@@ -40,6 +44,8 @@ class AvailabilityPoller {
   qz::KyrApi& kyr_;
   std::mutex& saveLock_;
   std::atomic<int>& available_;
+  mutable std::mutex reasonLock_;
+  std::string reason_;
   std::mutex stopLock_;
   std::condition_variable wake_;
   bool stop_ = false;

@@ -1,5 +1,7 @@
 #include "Fenwoldui/fenwold_list.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -121,6 +123,37 @@ int ClassImage(const std::string& storageClass) {
   return kImageSdk;
 }
 
+namespace {
+
+template <class Report>
+std::string FailureText(Report* report) {
+  if (report == nullptr) return {};
+  try {
+    Variant text;
+    Variant error;
+    if (ErrorValue(report->GetLastFailure(text.get(), error.get()), error) != 0) return {};
+    std::string said = text.type() == com::VT_EMPTY ? std::string() : text.AsText();
+    while (!said.empty() && (said.back() == '.' || said.back() == ' ')) said.pop_back();
+    return said;
+  } catch (const com::ComError&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+std::string LastFailure(ISRObject& object) {
+  ComPtr<fenwold::ISRObjectReport> report;
+  if (com::Failed(object.QueryInterface(fenwold::ISRObjectReport::kIid, report.put_void()))) return {};
+  return FailureText(report.get());
+}
+
+std::string LastFailure(const ManagerPtr& manager) {
+  ComPtr<fenwold::ISRManagerReport> report;
+  if (!manager || com::Failed(manager->QueryInterface(fenwold::ISRManagerReport::kIid, report.put_void()))) return {};
+  return FailureText(report.get());
+}
+
 std::int32_t ErrorValue(com::HRESULT hr, const Variant& error) {
   com::ThrowIfFailed(hr);
   if (error.type() == com::VT_EMPTY) return hr;
@@ -133,8 +166,10 @@ std::int32_t ErrorValue(com::HRESULT hr, const Variant& error) {
 
 CFenwoldList::CFenwoldList(const qzui::Services& services, FenwoldDialogs& dialogs, ScreenSettings& settings)
     : services_(services), dialogs_(dialogs), settings_(settings) {
-  for (std::size_t c = 0; c < kColumns.size(); ++c)
+  for (std::size_t c = 0; c < kColumns.size(); ++c) {
     widths_[c] = std::max(settings_.GetInt(kColumns[c].setting, -1), -1);
+    stored_[c] = widths_[c] >= 0;
+  }
 }
 
 int CFenwoldList::ColumnWidth(int column) const {
@@ -166,6 +201,36 @@ bool CFenwoldList::FitColumnsToText(const std::function<int(int column, int row)
   return changed;
 }
 
+int CFenwoldList::TotalColumnWidth() const {
+  int total = 0;
+  for (int c = 0; c < kColumnCount; ++c) total += ColumnWidth(c);
+  return total;
+}
+
+bool CFenwoldList::FitDefaultColumnsInto(int room, const std::function<int(int column, int row)>& needed) {
+  const int excess = TotalColumnWidth() - room;
+  if (excess <= 0) return false;
+  std::array<int, kColumnCount> spare{};
+  int spareTotal = 0;
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (stored_[static_cast<std::size_t>(c)]) continue;  // the user's
+    int need = needed(c, -1);
+    for (int r = 0; r < RowCount(); ++r) need = std::max(need, needed(c, r));
+    spare[static_cast<std::size_t>(c)] = std::max(ColumnWidth(c) - need, 0);
+    spareTotal += spare[static_cast<std::size_t>(c)];
+  }
+  if (spareTotal == 0) return false;
+  const int cut = std::min(excess, spareTotal);
+  bool changed = false;
+  for (int c = 0; c < kColumnCount; ++c) {
+    const int share = static_cast<int>(static_cast<long long>(spare[static_cast<std::size_t>(c)]) * cut / spareTotal);
+    if (share == 0) continue;
+    SetColumnWidth(c, ColumnWidth(c) - share);
+    changed = true;
+  }
+  return changed;
+}
+
 void CFenwoldList::Changed() {
   if (onChanged_) onChanged_();
 }
@@ -179,14 +244,19 @@ std::vector<std::string> CFenwoldList::InsertDataItems(ManagerPtr manager) {
   if (!manager) throw CLError("CFenwoldList::InsertDataItems(...) -> Invalidate parameter <pManager> !", 1);
   Variant folderValue;
   Variant error;
-  if (ErrorValue(manager->GetGlobalObjectSavePath(folderValue.get(), error.get()), error) != 0)
-    throw CLError("CFenwoldList::InsertDataItems() -> GetGlobalObjectSavePath() failed!", 1);
+  saveFolderProblem_.clear();
+  std::vector<std::string> damaged;
+  if (ErrorValue(manager->GetGlobalObjectSavePath(folderValue.get(), error.get()), error) != 0) {
+    const std::string why = LastFailure(manager);
+    saveFolderProblem_ = WithValue(Text(kIdsSaveFolderUnavailable), why.empty() ? Text(kIdsNoReason) : why);
+    return damaged;
+  }
   std::string folder = folderValue.AsText();
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
   saveFolder_ = folder;
 
-  std::vector<std::string> damaged;
   const std::string mapped = plat::MapPath(folder);
+  if (::access(mapped.c_str(), W_OK | X_OK) != 0) saveFolderProblem_ = WithValue(Text(kIdsSaveFolderReadOnly), mapped);
   std::error_code failed;
   fs::directory_iterator entries(mapped, failed);
   if (failed) return damaged;
@@ -295,10 +365,20 @@ bool CFenwoldList::HeaderAcceptsPassword(const ManagerPtr& manager, const std::s
   return ErrorValue(info->VerifyPasswd(oldest.get(), passwd.get(), error.get()), error) == 0;
 }
 
-void CFenwoldList::LoadFailed(const RowRecord& row, std::int32_t code) const {
-  if (IsDamagedFileCode(code))
-    throw CLError(Text(kIdsDamagedFile), code, WithValue(Text(kIdsRestoreOfDamagedFile), FileName(row.path)));
-  throw CLError(Text(kIdsLoadFromFileFailed), code);
+void CFenwoldList::LoadFailed(const RowRecord& row, std::int32_t code, const std::string& reason) const {
+  const std::string name = FileName(row.path);
+  if (IsDamagedFileCode(code)) throw CLError(Text(kIdsDamagedFile), code, WithValue(Text(kIdsRestoreOfDamagedFile), name));
+  if (code == fenwold::kResultWrongPassword)
+    throw CLError(Text(kIdsWrongPassword), code, WithValue(Text(kIdsRestoreWrongPassword), name));
+  throw CLError(Text(kIdsLoadFromFileFailed), code,
+                WithValues(Text(kIdsRestoreNotRead), {name, reason.empty() ? Text(kIdsNoReason) : reason}));
+}
+
+int CFenwoldList::RowOfFile(const std::string& path) const {
+  const std::string wanted = plat::MapPath(path);
+  for (int i = 0; i < RowCount(); ++i)
+    if (plat::MapPath(Row(i).path) == wanted) return i;
+  return -1;
 }
 
 void CFenwoldList::Tell(const std::string& text, qzui::MessageIcon icon) {
@@ -390,18 +470,20 @@ bool CFenwoldList::AskPassword(const RowRecord& row, std::string* password) {
   return true;
 }
 
+bool CFenwoldList::AskFirst(std::int32_t question, int index) {
+  qzui::MessageRequest request;
+  request.text = WithValue(Text(question), ColumnText(index, kColFileName));
+  request.caption = Text(kIdsAppName);
+  request.buttons = qzui::MessageButtons::YesNo;
+  request.icon = qzui::MessageIcon::Question;
+  request.defaultButton = 1;  // No
+  return services_.messages.Show(request) == qzui::MessageResult::Yes;
+}
+
 void CFenwoldList::DeleteSelected() {
   if (selection_ < 0) return;
   const int index = selection_;
-  {
-    qzui::MessageRequest question;
-    question.text = WithValue(Text(kIdsDeleteQuestion), ColumnText(index, kColFileName));
-    question.caption = Text(kIdsAppName);
-    question.buttons = qzui::MessageButtons::YesNo;
-    question.icon = qzui::MessageIcon::Question;
-    question.defaultButton = 1;  // No
-    if (services_.messages.Show(question) != qzui::MessageResult::Yes) return;
-  }
+  if (!AskFirst(kIdsDeleteQuestion, index)) return;
   std::string password;
   if (!AskPassword(rows_[static_cast<std::size_t>(index)], &password)) return;
   qzui::ScopedWaitCursor wait(services_.waitCursor);
@@ -413,7 +495,7 @@ void CFenwoldList::DeleteSelected() {
     // A damaged file can still be deleted with the password of its
     // description.
     if (const std::int32_t code = LoadFromFile(*object, row.path, password); code != 0) {
-      if (!IsDamagedFileCode(code)) LoadFailed(row, code);
+      if (!IsDamagedFileCode(code)) LoadFailed(row, code, LastFailure(*object));
       if (!HeaderAcceptsPassword(manager, row.path, password))
         throw CLError(Text(kIdsWrongPassword), fenwold::kResultWrongPassword);
     }
@@ -431,9 +513,10 @@ void CFenwoldList::DeleteSelected() {
   }
 }
 
-void CFenwoldList::RestoreSelected() {
+void CFenwoldList::RestoreSelected(bool confirm) {
   if (selection_ < 0) return;
   const int index = selection_;
+  if (confirm && !AskFirst(kIdsRestoreQuestion, index)) return;
   std::string password;
   if (!AskPassword(rows_[static_cast<std::size_t>(index)], &password)) return;
   qzui::ScopedWaitCursor wait(services_.waitCursor);
@@ -442,7 +525,8 @@ void CFenwoldList::RestoreSelected() {
   std::string box;
   try {
     ComPtr<ISRObject> object = NewObject(managerSource_ ? managerSource_() : ManagerPtr());
-    if (const std::int32_t code = LoadFromFile(*object, row.path, password); code != 0) LoadFailed(row, code);
+    if (const std::int32_t code = LoadFromFile(*object, row.path, password); code != 0)
+      LoadFailed(row, code, LastFailure(*object));
     ComPtr<ISRMic> mic;
     Variant micError;
     if (ErrorValue(object->GetSRMic(mic.put(), micError.get()), micError) == 0 && mic) {
@@ -468,7 +552,12 @@ void CFenwoldList::RestoreSelected() {
         code != 0) {
       if (std::string partWay = PartWayText(object, row); !partWay.empty())
         throw CLError(Text(kIdsRestoreFailedPartWay), code, std::move(partWay));
-      throw CLError(Text(kIdsSaveToSystemFailed), code);
+      const std::string why = LastFailure(*object);
+      throw CLError(code == fenwold::kResultWrongPassword ? Text(kIdsWrongPassword) : Text(kIdsSaveToSystemFailed),
+                    code,
+                    code == fenwold::kResultWrongPassword
+                        ? WithValue(Text(kIdsRestoreWrongPassword), FileName(row.path))
+                        : WithValues(Text(kIdsRestoreNotDone), {FileName(row.path), why.empty() ? Text(kIdsNoReason) : why}));
     }
     Succeed(row, Text(kIdsRestoreSuccessful));
     return;
@@ -522,7 +611,8 @@ void CFenwoldList::ChangePassword(ManagerPtr manager, const std::string& oldPass
   StartOperation(row);
   try {
     ComPtr<ISRObject> object = NewObject(manager);
-    if (const std::int32_t code = LoadFromFile(*object, row.path, oldPassword); code != 0) LoadFailed(row, code);
+    if (const std::int32_t code = LoadFromFile(*object, row.path, oldPassword); code != 0)
+      LoadFailed(row, code, LastFailure(*object));
     ComPtr<ISRInfo> info;
     Variant infoError;
     if (const std::int32_t code = ErrorValue(object->GetSRInfo(info.put(), infoError.get()), infoError); code != 0 || !info)

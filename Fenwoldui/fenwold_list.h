@@ -76,6 +76,13 @@ int ClassImage(const std::string& storageClass);
 // as plat::com::ComError.
 std::int32_t ErrorValue(plat::com::HRESULT hr, const plat::com::Variant& error);
 
+// What the module said about the last failure of the object or the
+// manager (their report interfaces), in words for the user; empty when it
+// said nothing.
+// Both without a full stop at the end, to go inside a sentence.
+std::string LastFailure(fenwold::ISRObject& object);
+std::string LastFailure(const plat::com::ComPtr<fenwold::ISRManager>& manager);
+
 class CFenwoldList {
  public:
   static constexpr int kControlId = 130;
@@ -88,9 +95,13 @@ class CFenwoldList {
   // Fills the list from the save folder. A file whose row cannot be added
   // is skipped; one that is listed but does not load whole is marked as
   // damaged. Returns a line for each such file, naming it and saying why,
-  // in the order of the names. Without a manager or a save folder it raises
-  // CLError.
+  // in the order of the names. Without a manager it raises CLError. A save
+  // folder that is not there (and cannot be made) leaves the list empty,
+  // and one that cannot be written takes no saves: saveFolderProblem says
+  // why.
   std::vector<std::string> InsertDataItems(ManagerPtr manager);
+  // Why no state can be saved into the save folder; empty when one can.
+  const std::string& saveFolderProblem() const { return saveFolderProblem_; }
   // Adds the row of one file, marked as damaged when the file does not
   // load whole; 1, or raises CLError (code 1) with a line naming the file
   // and saying why it is not listed.
@@ -102,8 +113,12 @@ class CFenwoldList {
   void ImportFile(ManagerPtr manager, const std::string& path);
   // Asks before it deletes; says when the password is wrong.
   void DeleteSelected();
-  // Called while the view holds the save lock.
-  void RestoreSelected();
+  // Called while the view holds the save lock. With confirm, asks first
+  // (No is the default).
+  void RestoreSelected(bool confirm = true);
+  // The row of a file (kit paths compared as the file system sees them);
+  // -1 when it is not listed.
+  int RowOfFile(const std::string& path) const;
   void ChangePassword(ManagerPtr manager, const std::string& oldPassword, const std::string& newPassword);
 
   // A click on a column header.
@@ -124,6 +139,13 @@ class CFenwoldList {
   // cell takes, row -1 the header's. A column the user made narrower keeps
   // its width until its texts grow. True when a width changed.
   bool FitColumnsToText(const std::function<int(int column, int row)>& needed);
+  // Narrows the columns whose width the settings did not give (they began
+  // with their default), none below what its header and cells need, so
+  // that all columns together fit into room pixels where they can (the
+  // first placement on a small screen shows every column). True when a
+  // width changed.
+  bool FitDefaultColumnsInto(int room, const std::function<int(int column, int row)>& needed);
+  int TotalColumnWidth() const;
 
   int RowCount() const { return static_cast<int>(rows_.size()); }
   const RowRecord& Row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
@@ -141,6 +163,9 @@ class CFenwoldList {
   void Fail(RowRecord& row, const std::string& status);
   void Succeed(RowRecord& row, const std::string& status);
   void StartOperation(RowRecord& row);
+  // Asks the question about the row's saved state (No the default); true
+  // for Yes.
+  bool AskFirst(std::int32_t question, int index);
   // Asks for the row's password when it has one; false when cancelled.
   bool AskPassword(const RowRecord& row, std::string* password);
   std::string Text(std::int32_t id) const { return services_.strings.Text(id); }
@@ -150,8 +175,9 @@ class CFenwoldList {
   bool LoadsWhole(const ManagerPtr& manager, const std::string& path) const;
   // A damaged file's own password check: its first info part accepts it.
   bool HeaderAcceptsPassword(const ManagerPtr& manager, const std::string& path, const std::string& password) const;
-  // Raises the CLError of a failed load of the row's file.
-  [[noreturn]] void LoadFailed(const RowRecord& row, std::int32_t code) const;
+  // Raises the CLError of a failed load of the row's file, with what the
+  // module said about it.
+  [[noreturn]] void LoadFailed(const RowRecord& row, std::int32_t code, const std::string& reason) const;
   // After a failed write to the system: the text saying what of the object
   // was written, when its stand part was written part-way; empty otherwise.
   std::string PartWayText(plat::com::ComPtr<fenwold::ISRObject>& object, const RowRecord& row) const;
@@ -163,8 +189,10 @@ class CFenwoldList {
   std::function<ManagerPtr()> managerSource_;
   std::vector<RowRecord> rows_;
   std::string saveFolder_;
+  std::string saveFolderProblem_;
   std::array<int, kColumnCount> widths_{};  // -1: the default
   std::array<int, kColumnCount> fitted_{};  // what the texts needed at the last fit
+  std::array<bool, kColumnCount> stored_{};  // the settings gave the width
   int baseUnitX_ = 6;
   int selection_ = -1;
   int sortKey_ = -1;

@@ -63,6 +63,30 @@ qzui::BuiltInStringTable MakeFenwolduiStrings() {
       {kIdsImportNoSaveFolder, "the save folder is not available"},
       {kIdsNotRegistered,
        "FenwoldLib::SRManager is not registered! Please use the command '%s %s' for registration!"},
+      {kIdsRestoreQuestion,
+       "Restore the saved state %s?\n\nThe kit's configuration files and the microscope's settings are replaced "
+       "by the saved ones."},
+      {kIdsRestoreWrongPassword, "The password is wrong. The saved state %s was not restored."},
+      {kIdsRestoreNotDone, "The saved state %s was not restored: %s."},
+      {kIdsRestoreNotRead, "The saved state %s could not be read: %s."},
+      {kIdsSaveNotDone, "Nothing was saved: %s."},
+      {kIdsSaveStateNotRead, "Nothing was saved: the state could not be read (%s)."},
+      {kIdsSaveFolderUnavailable, "the save folder is not available (%s)"},
+      {kIdsStatusSavingOff, "Saving is off: %s."},
+      {kIdsStatusUnreachable, "Saving and Restore are off: the microscope cannot be reached (%s)."},
+      {kIdsSaveFolderReadOnly, "the save folder %s cannot be written"},
+      {kIdsRestoreInterrupted,
+       "The restore of the saved state %s (begun %s) did not end: the program doing it stopped on the way. The "
+       "kit's configuration files and the microscope may hold some of the saved values and some others.\n\n"
+       "Restore it again now?"},
+      {kIdsInterruptedFileGone,
+       "A restore of the saved state %s did not end, and that file is no longer in the save folder: it cannot be "
+       "restored again. The kit's configuration files and the microscope may hold some of its values."},
+      {kIdsRestoreNotAvailable, "Restore is not available now: %s."},
+      {kIdsNoReason, "the save-and-restore module gave no reason"},
+      {kIdsUnnamedRestoreInterrupted,
+       "A restore did not end: the program doing it stopped on the way, and which saved state it restored is not "
+       "known. The kit's configuration files and the microscope may hold some saved values and some others."},
       {kIdsCmdRestore, "Restore current system\nRestore"},
       {kIdsCmdDelete, "Delete selected object\nDelete"},
       {kIdsCmdPassword, "Change Password\nPassword"},

@@ -55,6 +55,14 @@ CFenwolduiView::~CFenwolduiView() {
   manager_.reset();
 }
 
+std::string CFenwolduiView::NotSaved(const std::string& why) const {
+  return WithValue(services_.strings.Text(kIdsSaveNotDone), why);
+}
+
+std::string CFenwolduiView::Reason(const std::string& said) const {
+  return said.empty() ? services_.strings.Text(kIdsNoReason) : said;
+}
+
 void CFenwolduiView::Report(const std::string& text) {
   qzui::MessageRequest request;
   request.text = text;
@@ -101,7 +109,7 @@ bool CFenwolduiView::IsCommandEnabled(int command) const {
   switch (command) {
     case kCmdSaveSdk:
     case kCmdSaveMic:
-    case kCmdSaveSdkPcSite: return available();
+    case kCmdSaveSdkPcSite: return available() && list_.saveFolderProblem().empty();
     case kCmdRestore: return list_.selection() >= 0 && available();
     case kCmdDelete:
     case kCmdPassword: return list_.selection() >= 0;
@@ -135,7 +143,8 @@ void CFenwolduiView::OnSave(int command) {
     Variant folderValue;
     Variant folderError;
     if (ErrorValue(manager_->GetGlobalObjectSavePath(folderValue.get(), folderError.get()), folderError) != 0)
-      throw CLError("No default data path available. Please reinstall Orvia SDK Version!", 1);
+      throw CLError(NotSaved(WithValue(services_.strings.Text(kIdsSaveFolderUnavailable), Reason(LastFailure(manager_)))),
+                    1);
     const std::string folder = folderValue.AsText();
 
     std::string storageSystem = "SDK";
@@ -156,24 +165,24 @@ void CFenwolduiView::OnSave(int command) {
     {
       Variant error;
       if (ErrorValue(manager_->GetSRObject(object.put(), error.get()), error) != 0 || !object)
-        throw CLError("No FenwoldLib::ISRObjectPtr available.", 1);
+        throw CLError(NotSaved("the save-and-restore module made no saved state"), 1);
     }
     {
       Variant handle(kNoDownloadHandle);
       Variant system{std::string_view(systemName)};
       Variant error;
       if (ErrorValue(object->LoadFromSystem(handle.get(), system.get(), error.get()), error) != 0)
-        throw CLError("LoadFromSystem() failed!", 1);
+        throw CLError(WithValue(services_.strings.Text(kIdsSaveStateNotRead), Reason(LastFailure(*object))), 1);
     }
     ComPtr<ISRInfo> info;
     {
       Variant error;
       if (ErrorValue(object->GetSRInfo(info.put(), error.get()), error) != 0 || !info)
-        throw CLError("No FenwoldLib::ISRInfoPtr available.", 1);
+        throw CLError(NotSaved("the saved state has no description to fill in"), 1);
     }
     // A description or password that does not take fails the save: no
     // file without the protection the user asked for.
-    const std::string saveFailed = services_.strings.Text(kIdsSaveToFileFailed);
+    const std::string saveFailed = NotSaved("the module did not take the comment, the user name or the password");
     {
       Variant comment{std::string_view(dialog.comment)};
       Variant error;
@@ -195,7 +204,8 @@ void CFenwolduiView::OnSave(int command) {
     {
       Variant file{std::string_view(path)};
       Variant error;
-      if (ErrorValue(object->SaveToFile(file.get(), error.get()), error) != 0) throw CLError("SaveToFile() failed!", 1);
+      if (ErrorValue(object->SaveToFile(file.get(), error.get()), error) != 0)
+        throw CLError(NotSaved(Reason(LastFailure(*object))), 1);
     }
     list_.InsertDataItem(manager_, path);
   } catch (const CLError& e) {
@@ -204,9 +214,68 @@ void CFenwolduiView::OnSave(int command) {
   }
 }
 
-void CFenwolduiView::OnRestore() {
+void CFenwolduiView::OnRestore(bool confirm) {
   std::lock_guard<std::mutex> lock(saveLock_);
-  list_.RestoreSelected();
+  list_.RestoreSelected(confirm);
+}
+
+void CFenwolduiView::OnRowActivated() {
+  if (list_.selection() < 0) return;
+  if (IsCommandEnabled(kCmdRestore)) {
+    OnRestore();
+    return;
+  }
+  const std::string why = poller_.unavailableReason();
+  Report(WithValue(services_.strings.Text(kIdsRestoreNotAvailable),
+                   "the microscope cannot be reached (" + (why.empty() ? std::string("no stand answered yet") : why) +
+                       ")"));
+}
+
+std::string CFenwolduiView::StatusText() const {
+  if (!available()) {
+    const std::string why = poller_.unavailableReason();
+    return WithValue(services_.strings.Text(kIdsStatusUnreachable), why.empty() ? "no stand answered yet" : why);
+  }
+  if (!list_.saveFolderProblem().empty())
+    return WithValue(services_.strings.Text(kIdsStatusSavingOff), list_.saveFolderProblem());
+  return {};
+}
+
+void CFenwolduiView::OfferInterruptedRestore() {
+  ComPtr<fenwold::ISRManagerReport> report;
+  if (!manager_ || com::Failed(manager_->QueryInterface(fenwold::ISRManagerReport::kIid, report.put_void())))
+    return;
+  Variant file;
+  Variant started;
+  Variant error;
+  if (ErrorValue(report->GetInterruptedRestore(file.get(), started.get(), error.get()), error) != 0 ||
+      file.type() == com::VT_EMPTY)
+    return;
+  const std::string path = file.AsText();
+  const std::string name = path.substr(path.find_last_of("\\/") + 1);
+  const std::string begun = started.type() == com::VT_EMPTY ? std::string() : started.AsText();
+  const int row = list_.RowOfFile(path);
+  const auto forget = [&] {
+    Variant cleared;
+    report->ClearInterruptedRestore(cleared.get());
+  };
+  if (row < 0) {
+    Report(name.empty() ? services_.strings.Text(kIdsUnnamedRestoreInterrupted)
+                        : WithValue(services_.strings.Text(kIdsInterruptedFileGone), name));
+    forget();
+    return;
+  }
+  qzui::MessageRequest question;
+  question.text = WithValues(services_.strings.Text(kIdsRestoreInterrupted), {name, begun});
+  question.caption = services_.strings.Text(kIdsAppName);
+  question.buttons = qzui::MessageButtons::YesNo;
+  question.icon = qzui::MessageIcon::Warning;
+  if (services_.messages.Show(question) != qzui::MessageResult::Yes) {
+    forget();
+    return;
+  }
+  list_.Select(row);
+  OnRestore(false);
 }
 
 void CFenwolduiView::OnChangePassword() {

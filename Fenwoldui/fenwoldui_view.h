@@ -82,7 +82,17 @@ class CFenwolduiView {
   // Save, Restore, Delete and Password (which asks with its dialog).
   void OnCommand(int command);
   void OnSave(int command);
-  void OnRestore();
+  // Restores the selected row (after the question, with confirm).
+  void OnRestore(bool confirm = true);
+  // Enter or a double-click on a row: Restore when it can run now, else a
+  // message saying why it cannot.
+  void OnRowActivated();
+  // What the status bar shows while nothing else is shown: why saving (and
+  // Restore) is off, or empty when all is on.
+  std::string StatusText() const;
+  // A restore that did not end (the module's mark): says so and offers to
+  // run it again (Yes: its row restored; No: the mark forgotten).
+  void OfferInterruptedRestore();
   void OnChangePassword();
   // Import of chosen or dropped files, in their order.
   void ImportFiles(const std::vector<std::string>& paths);
@@ -97,6 +107,10 @@ class CFenwolduiView {
  private:
   bool CreateParts(bool startPoller);
   void Report(const std::string& text);
+  // What the module said, or that it said nothing.
+  std::string Reason(const std::string& said) const;
+  // "Nothing was saved: <why>."
+  std::string NotSaved(const std::string& why) const;
 
   qzui::Services services_;
   FenwoldDialogs& dialogs_;

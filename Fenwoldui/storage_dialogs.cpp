@@ -138,6 +138,9 @@ bool CStorageInfoDlg::OnOK() {
   selectedAll_ = 0;
   view_.SetText(kRefusal, "");
   FromControls();
+  // The extension is the program's to add: "state1.QZS" names state1.
+  if (fileName.size() >= 4 && plat::Upper(fileName.substr(fileName.size() - 4)) == ".QZS")
+    fileName.erase(fileName.size() - 4);
   if (userName.empty()) {
     Refuse(kUserName, false, "Enter a user name.");
     return false;

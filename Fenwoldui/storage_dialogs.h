@@ -38,7 +38,8 @@ class CStorageInfoDlg {
 
   // Disables the read-only fields, proposes a file name, fills the controls.
   void OnInitDialog();
-  // Reads the controls and checks them; true when the dialog closes.
+  // Reads the controls and checks them; true when the dialog closes. A
+  // file name typed with the extension ".QZS" (any case) loses it.
   bool OnOK();
   // Exchanges the fields with the controls.
   void ToControls();

@@ -79,15 +79,17 @@ bool CCalvestrApp::LoadLanguageResources() {
   return true;
 }
 
-bool KitProgramRunning() {
+std::vector<std::string> RunningKitPrograms() {
   static const std::set<std::string> kPrograms{"pelvoran", "sarvik", "sundrell", "fenwoldui", "jorvekt", "calvestr"};
   const char* processDir = std::getenv("QZ_PROCESS_DIR");
-  return UserRunsProgram(::getuid(), kPrograms, processDir != nullptr && *processDir != '\0' ? processDir : "/proc");
+  return ProgramsTheUserRuns(::getuid(), kPrograms, processDir != nullptr && *processDir != '\0' ? processDir : "/proc");
 }
 
-bool UserRunsProgram(uid_t user, const std::set<std::string>& programs, const std::string& processDir) {
+std::vector<std::string> ProgramsTheUserRuns(uid_t user, const std::set<std::string>& programs,
+                                             const std::string& processDir) {
   namespace fs = std::filesystem;
   const std::string self = std::to_string(::getpid());
+  std::set<std::string> found;
   std::error_code ec;
   for (fs::directory_iterator it(processDir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string pid = it->path().filename().string();
@@ -98,10 +100,11 @@ bool UserRunsProgram(uid_t user, const std::set<std::string>& programs, const st
     const fs::path exe = fs::read_symlink(it->path() / "exe", linkError);
     if (linkError) continue;
     const std::string name = exe.filename().string();
-    auto isNamed = [&name](const std::string& program) { return plat::EqualsNoCase(program, name); };
-    if (std::any_of(programs.begin(), programs.end(), isNamed)) return true;
+    for (const std::string& program : programs) {
+      if (plat::EqualsNoCase(program, name)) found.insert(program);
+    }
   }
-  return false;
+  return std::vector<std::string>(found.begin(), found.end());
 }
 
 std::string ProgramDirectory() {

@@ -47,15 +47,17 @@ class CCalvestrApp {
   std::vector<std::string> languageList_;
 };
 
-// True while one of the kit's microscope programs (another Calvestr among
-// them) runs for this user. The processes looked at are the entries of
-// $QZ_PROCESS_DIR when it is set (a test's own processes), else of /proc.
-bool KitProgramRunning();
-// True while a process of the user (by its real user id) other than this
-// one runs a program file of one of the names (given in lower case; letter
-// case is ignored). processDir holds one entry per process, named by its
-// id, as /proc does.
-bool UserRunsProgram(uid_t user, const std::set<std::string>& programs, const std::string& processDir = "/proc");
+// The kit's microscope programs (another Calvestr among them) that run for
+// this user now, by name, each once. The processes looked at are the
+// entries of $QZ_PROCESS_DIR when it is set (a test's own processes), else
+// of /proc.
+std::vector<std::string> RunningKitPrograms();
+// The names (given in lower case; letter case is ignored) of which a
+// process of the user (by its real user id) other than this one runs a
+// program file, in the order of the set. processDir holds one entry per
+// process, named by its id, as /proc does.
+std::vector<std::string> ProgramsTheUserRuns(uid_t user, const std::set<std::string>& programs,
+                                             const std::string& processDir = "/proc");
 // The file-system directory of the running program.
 std::string ProgramDirectory();
 // The version this program was built with.

@@ -90,6 +90,13 @@ std::string KitLockName(const std::string& backupKitPath) {
   return name;
 }
 
+// "a, b, c".
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 bool Executable(const std::string& fileSystemPath) {
   return !fileSystemPath.empty() && std::filesystem::is_regular_file(fileSystemPath) &&
          ::access(fileSystemPath.c_str(), X_OK) == 0;
@@ -194,7 +201,16 @@ int CCalvestrDlg::OnInitDialog() {
     End(DialogEnd::Cancel);
     return 1;
   }
-  if (env_.kitProgramRunning && env_.kitProgramRunning()) ShowMessage(text::kCloseApplications, qzui::MessageIcon::Warning);
+  if (const std::vector<std::string> running = env_.runningKitPrograms ? env_.runningKitPrograms()
+                                                                         : std::vector<std::string>();
+      !running.empty()) {
+    qzui::MessageRequest box;
+    box.owner = kDialogId;
+    box.caption = kMessageCaption;
+    box.text = Text(text::kCloseApplications) + "\n\n" + FormatText(Text(text::kProgramsRunning), Joined(running));
+    box.icon = qzui::MessageIcon::Warning;
+    ui_.messages.Show(box);
+  }
 
   for (const std::string& key : physical_.Keys("Stand")) {
     const std::string name = Token(physical_.Read("Stand", key), 1);
@@ -401,15 +417,30 @@ void CCalvestrDlg::End(DialogEnd how) {
   if (onEnd) onEnd(how);
 }
 
+bool CCalvestrDlg::EveryConnectedRowHasAPort() {
+  for (const ComponentRow& row : rows_) {
+    if (HasUsablePort(row)) continue;
+    const std::string name = row.spec->labelText != 0 ? Text(row.spec->labelText) : row.spec->name;
+    qzui::MessageRequest box;
+    box.owner = kDialogId;
+    box.caption = kMessageCaption;
+    box.text = FormatText(FormatText(Text(text::kNoUsablePort), name), row.port);
+    box.icon = qzui::MessageIcon::Error;
+    ui_.messages.Show(box);
+    return false;
+  }
+  return true;
+}
+
 void CCalvestrDlg::OnOK() {
   if (ended_ != DialogEnd::Open) return;
   // The lists' texts are taken over; a list without a selection keeps the
   // value read, so nothing that was not offered is lost.
   if (view_.CurSel(ctl::kStandList) >= 0) standName_ = SelectedText(ctl::kStandList);
   if (view_.CurSel(ctl::kStandPortList) >= 0) standPort_ = SelectedText(ctl::kStandPortList);
-  // A file that refused the writes was reported: the dialog stays open
-  // with the user's edits.
-  if (!WriteAll(true)) return;
+  // A kit that could not start is not saved; nor is one that a file
+  // refused (reported): the dialog stays open with the user's edits.
+  if (!EveryConnectedRowHasAPort() || !WriteAll(true)) return;
   End(DialogEnd::Ok);
 }
 
@@ -428,7 +459,7 @@ void CCalvestrDlg::OnCancel() {
 }
 
 void CCalvestrDlg::OnSetup() {
-  if (!WriteAll(true)) return;
+  if (!EveryConnectedRowHasAPort() || !WriteAll(true)) return;
   qzui::MessageRequest ask;
   ask.owner = kDialogId;
   ask.caption = kMessageCaption;

@@ -99,7 +99,8 @@ class CalvestrWindows {
 
 struct CalvestrEnvironment {
   PortProbe* probe = nullptr;                // null: the real serial ports
-  std::function<bool()> kitProgramRunning;   // empty: nothing runs
+  // The kit's programs running now (their names); empty: none.
+  std::function<std::vector<std::string>()> runningKitPrograms;
   std::string programDirectory;              // file-system directory of the editor
   qzapp::ProgramVersion version;
   std::vector<std::string> languageList;     // the language list's entries
@@ -164,6 +165,12 @@ class CCalvestrDlg {
   // holds its port, a row of port kind "S" its port. `except` is the row
   // being changed (nullptr: the stand is being changed).
   bool PortFree(const std::string& port, const ComponentRow* except) const;
+  // Whether a row set to Connect! has a port this PC can give it: one that
+  // was found at start-up and that neither the stand nor another row of
+  // port kind "S" set to Connect! holds (the photo unit and the tube of one
+  // QZHO unit share theirs). Rows without Connect!, and those on no port or
+  // the PC bus, need none.
+  bool HasUsablePort(const ComponentRow& row) const;
 
   DialogEnd ended() const { return ended_; }
   // Called once when the dialog ends.
@@ -195,6 +202,9 @@ class CCalvestrDlg {
   void SelectLanguage();
   void MakeBackup();
   void EnableComSettings();
+  // Save! and Setup: false, with the first row named that has no usable
+  // port, when the kit would not start with what they write.
+  bool EveryConnectedRowHasAPort();
   // Writes the stand, every row, the lens entry when asked, each file once,
   // then the language. A file that cannot be written is reported with its
   // path (the language is then left); false then.

@@ -57,6 +57,10 @@ CalvestrStringTable::CalvestrStringTable()
           {text::kKitBeingEdited,
            "The configuration of the kit %s is being edited in another Configuration Editor. Close that one "
            "first."},
+          {text::kProgramsRunning, "Running now: %s"},
+          {text::kNoUsablePort,
+           "%s is set to Connect!, but its port %s cannot be used on this PC: the PC has no such port, or the "
+           "stand or another component holds it.\n\nNothing is saved: choose another port or clear Connect! first."},
       }) {}
 
 std::vector<std::string> BuiltInLanguageList() { return {"German", "English", "French", "Spanish", "Italian"}; }

@@ -59,6 +59,8 @@ inline constexpr std::int32_t kNoKitRoot = 313;
 inline constexpr std::int32_t kKitRootMissing = 314;
 inline constexpr std::int32_t kConfigurationUnreadable = 315;
 inline constexpr std::int32_t kKitBeingEdited = 316;
+inline constexpr std::int32_t kProgramsRunning = 317;
+inline constexpr std::int32_t kNoUsablePort = 318;
 }  // namespace text
 
 class CalvestrStringTable : public qzui::BuiltInStringTable {

@@ -27,6 +27,22 @@ bool CCalvestrDlg::PortFree(const std::string& port, const ComponentRow* except)
   return true;
 }
 
+bool CCalvestrDlg::HasUsablePort(const ComponentRow& row) const {
+  if (view_.Check(row.spec->connectBox) != 1 || row.portKind == "N" || row.portKind == "P") return true;
+  if (!ports_.IsAvailable(row.port)) return false;
+  if (row.portKind != "S") return true;
+  if (standPort_ == row.port) return false;
+  const bool sharedUnit = row.deviceName == kSharedPhotoTubeUnit;
+  for (const ComponentRow& other : rows_) {
+    if (&other == &row || other.portKind != "S" || other.port != row.port) continue;
+    if (view_.Check(other.spec->connectBox) != 1) continue;  // its server does not open the port
+    const bool partner = sharedUnit && other.deviceName == kSharedPhotoTubeUnit &&
+                         (&other == &rows_[kRowPhoto] || &other == &rows_[kRowTube]);
+    if (!partner) return false;
+  }
+  return true;
+}
+
 std::string CCalvestrDlg::FirstFreePort(const ComponentRow* except) const {
   for (int i = 0; i < SerialPortTable::kCount; ++i)
     if (PortFree(ports_.Name(i), except)) return ports_.Name(i);

@@ -25,6 +25,7 @@ const std::map<std::int32_t, std::string>& EnglishTexts() {
       {text::kInformationCaption, "Information"},
       {text::kUserSettingsDamaged,
        "The user settings file is damaged ! Pelvoran will now use the  standard settings."},
+      {text::kUserSettingsNotWritten, "Pelvoran could not write its user settings into the file"},
       {text::kCaptionLogicalMicroscope, "Logical microscope"},
       {text::kCaptionLamp, "Lamp"},
       {text::kCaptionFocus, "Focus"},
@@ -48,6 +49,9 @@ const std::map<std::int32_t, std::string>& EnglishTexts() {
       {text::kServerNotInitialised,
        "MIC could not initialize the logical microscope server.\nPlease proofe your configuration/physical "
        "connections !\n\n....Shutdown application."},
+      {text::kNoComponentsConfigured,
+       "The configuration %s has no components of the microscope.\nSet the microscope up with the setup wizard "
+       "Sundrell, or choose its components with the configuration editor Calvestr.\n\n....Shutdown application."},
       {text::kMicroscopeControl, "Microscope control"},
       {text::kLoadingUserData, "Loading user data"},
       {text::kLoadingStandSetupData, "Loading stand setup data"},

@@ -29,6 +29,7 @@ inline constexpr std::int32_t kLowerFocusForStage = 102;
 inline constexpr std::int32_t kInformationCaption = 130;
 // User settings.
 inline constexpr std::int32_t kUserSettingsDamaged = 108;
+inline constexpr std::int32_t kUserSettingsNotWritten = 430;
 // Error captions per module.
 inline constexpr std::int32_t kCaptionLogicalMicroscope = qz::captionid::kLogicalMicroscope;
 inline constexpr std::int32_t kCaptionLamp = qz::captionid::kLamp;
@@ -55,6 +56,7 @@ inline constexpr std::int32_t kFilterFileDamaged = 117;
 // Main dialog.
 inline constexpr std::int32_t kAboutCommand = 101;
 inline constexpr std::int32_t kServerNotInitialised = 109;
+inline constexpr std::int32_t kNoComponentsConfigured = 431;
 inline constexpr std::int32_t kMicroscopeControl = 110;
 inline constexpr std::int32_t kLoadingUserData = 59212;
 inline constexpr std::int32_t kLoadingStandSetupData = 59213;

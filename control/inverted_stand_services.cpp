@@ -1,5 +1,7 @@
 #include "control/inverted_stand_services.h"
 
+#include "control/user_settings.h"
+
 namespace pelvoran {
 
 std::string StandSetupProcedureData::ObjectiveRecordName(int hole) const {
@@ -32,6 +34,14 @@ void Ujo2ProcedureEngine::SetContext(const qzproc::ProcedureContext& context) {
   engineUi.waitCursor = &ui.waitCursor;
   engineUi.clock = &ui.clock;
   engine_.SetLinks(owner_.get(), policy_.get(), engineUi);
+  // The user settings keep whether the stand's manual controls are off, for
+  // a start after a program that ended without giving them back.
+  CMICINIdata* settings = context.userSettings;
+  engine_.SetManualControlNote([settings](bool on) {
+    if (settings == nullptr || settings->standManualControlOff == (on ? 0 : 1)) return;
+    settings->standManualControlOff = on ? 0 : 1;
+    settings->Save();
+  });
 }
 
 void Ujo2CondenserSettings::SetContext(const qzproc::ProcedureContext& context) {

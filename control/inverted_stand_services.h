@@ -30,8 +30,10 @@ class MicSessionUjo2Owner : public qz::Ujo2Owner {
   IctHandle* ICTurret() override { return session_.icTurret; }
   FloHandle* Fluomod() override { return session_.fluorescence; }
   StgHandle* Stage() override { return session_.stage; }
+  ZdrHandle* Focus() override { return session_.focus; }
   bool IsUjo2Stand() override { return session_.IsUjo2Stand() != 0; }
   int ReportKyrError() override { return session_.ReportKyrError(); }
+  int ReportKyrErrorOf(std::int32_t module) override { return session_.ReportKyrErrorOf(module); }
 
  private:
   CMicSession& session_;
@@ -55,7 +57,8 @@ class StandSetupProcedureData : public qz::ProcedureSetupData {
 class Ujo2ProcedureEngine : public qzproc::ProcedureEngine {
  public:
   // Links the engine and its direct remote link to the connection and the
-  // stand setup data (the user settings are kept by the sheets only).
+  // stand setup data; the user settings keep whether the stand's manual
+  // controls are off.
   void SetContext(const qzproc::ProcedureContext& context) override;
   void LoadFromMicroscopeOneTime() override { engine_.LoadFromMicroscopeOneTime(); }
   void MicResetAllPreferredMethods() override { engine_.MicResetAllPreferredMethods(); }

@@ -20,19 +20,6 @@ using plat::Contains;
 
 std::string BufferText(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
 
-// Port and protocol errors of a line on which the device no longer answers.
-bool IsLineLost(const ErrorRecord& record) {
-  if (record.errClass != 1) return false;
-  switch (record.number) {
-    case 502:  // port error
-    case 503:  // timed out
-    case 513:  // not connected with the PC
-    case 514:  // no connection possible
-      return true;
-    default: return false;
-  }
-}
-
 const std::map<std::int32_t, std::string>& LineLostTexts() {
   static const std::map<std::int32_t, std::string> kEnglish{
       {text::kStandDoesNotAnswer,
@@ -84,6 +71,17 @@ std::int32_t ModuleCaptionId(std::int32_t module) {
 CMicSession::CMicSession(qz::KyrApi& kyr, qzui::Services& ui, ConnectionDialogs& dialogs)
     : kyr_(kyr), ui_(ui), dialogs_(dialogs) {}
 
+bool CMicSession::HasComponents() const {
+  for (const void* handle : {static_cast<const void*>(turret), static_cast<const void*>(focus),
+                             static_cast<const void*>(stage), static_cast<const void*>(lamp1),
+                             static_cast<const void*>(lamp2), static_cast<const void*>(lens),
+                             static_cast<const void*>(tube), static_cast<const void*>(tubeOptic),
+                             static_cast<const void*>(transmittedLight), static_cast<const void*>(fluorescence),
+                             static_cast<const void*>(icTurret)})
+    if (handle != nullptr) return true;
+  return false;
+}
+
 int CMicSession::IsMotorizedStand() const {
   switch (standType) {
     case qzsetup::kStandGyv:
@@ -101,12 +99,14 @@ int CMicSession::IsGeneration2Stand() const {
   return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandHu2 || standType == qzsetup::kStandUjo2;
 }
 
-int CMicSession::ReportKyrError() { return Report(false); }
+int CMicSession::ReportKyrError() { return Report(0, false); }
 
-int CMicSession::Report(bool failedOpen) {
+int CMicSession::ReportKyrErrorOf(std::int32_t module) { return Report(module, false); }
+
+int CMicSession::Report(std::int32_t captionModule, bool failedOpen) {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
-  lastErrorLineLost_ = IsLineLost(record);
+  lastErrorLineLost_ = qz::IsLineLost(record);
   lastErrorNotConfigured_ = record.number == 37 && record.errClass == 3;
   if (lastErrorNotConfigured_) return 1;
   if (gate_ != nullptr && !gate_->Admit(record)) return 1;
@@ -121,7 +121,7 @@ int CMicSession::Report(bool failedOpen) {
   if (failedOpen) {
     box = qz::FailedOpenBox(record, shown, ui_.strings);
   } else {
-    box.caption = ui_.strings.Text(ModuleCaptionId(record.module));
+    box.caption = ui_.strings.Text(ModuleCaptionId(captionModule != 0 ? captionModule : record.module));
     box.text = qz::WithPortDevice(record, shown);
     if (lastErrorLineLost_) box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, LineLostTexts());
   }
@@ -160,7 +160,7 @@ int CMicSession::Open() {
   stand = kyr_.KyrOpn(&err);
   // Captioned by what failed: the connection to the stand, whichever
   // component's open found the fault.
-  if (err != 0) Report(true);
+  if (err != 0) Report(0, true);
   if (stand == nullptr) return 0;
   if (progress_ != nullptr) progress_->SetBar(40);
   kyr_.KyrSetStandAckMode(stand, 1, &err);

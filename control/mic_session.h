@@ -85,6 +85,9 @@ class CMicSession {
   // caption (unless the report gate holds it back); call it right after
   // the failing call.
   int ReportKyrError();
+  // The same for a call that served one component (type id module; 0: the
+  // record's module): shown under that component's caption.
+  int ReportKyrErrorOf(std::int32_t module);
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
   // The last error fetched by ReportKyrError came from a line on which the
@@ -101,6 +104,8 @@ class CMicSession {
   // slot without a handle that is configured failed to open.
   bool IsConfigured(const std::string& slot) const { return unconfiguredSlots.count(slot) == 0; }
 
+  // The logical microscope gave a handle of at least one component.
+  bool HasComponents() const;
   int IsMotorizedStand() const;
   int IsGeneration2Stand() const;
   int IsKev2Stand() const { return standType == qzsetup::kStandKev2; }
@@ -175,9 +180,10 @@ class CMicSession {
   bool RunReferenceRun();
   void CheckStoredRanges(std::int32_t rangeX, std::int32_t rangeY);
   void ReadStageTravel();
-  // ReportKyrError; a failed open of the logical microscope is said as
-  // every program says it (failed_open.h).
-  int Report(bool failedOpen);
+  // ReportKyrError under the caption of that component (0: the record's
+  // module); a failed open of the logical microscope is said as every
+  // program says it (failed_open.h).
+  int Report(std::int32_t captionModule, bool failedOpen);
 
   qz::KyrApi& kyr_;
   qzui::Services& ui_;

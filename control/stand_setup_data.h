@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app_common/setup_data/objective_record.h"
 #include "control/mic_session.h"
 #include "logical_microscope/server_contract.h"
 #include "platform/ini.h"
@@ -37,6 +39,8 @@ struct ObjectiveRecord {
   int lmpSet = 0;
   int focDip = 0;
   int focLow = 0;
+  // The user chose another objective number or none since the load.
+  int lensChanged = 0;
 };
 
 // Kind of a cube-list entry.
@@ -60,15 +64,14 @@ struct TubeExitRecord {
   int present = 0;
 };
 
-// True when the stand name is one for which the logical microscope stores
-// the lamp setting, focus lowering and dip distance per objective.
-bool StoresMotorisedObjectiveData(const std::string& standName);
-
 class CStandSetupData {
  public:
   explicit CStandSetupData(CMicSession& session);
 
   int Load();
+  // The box "Could not write data into file ..." of a file the program
+  // could not write, under the caption of the component (type id module).
+  void ReportNotWritten(const std::string& file, std::int32_t module);
 
   // Objectives.
   void LoadObjectiveData();
@@ -89,32 +92,37 @@ class CStandSetupData {
   int DeleteUserFilterCube(const std::string& name);
   int ResetUserFilterCube(const std::string& name);
   void LoadFluoPositionNames();
-  void SaveFluoPositionNames();
+  bool SaveFluoPositionNames();
   void LoadFluoPositionDescriptions();
-  void SaveFluoPositionDescriptions();
-  // One position (1-based) of the two saves above.
-  void SaveFluoPositionName(int position);
-  void SaveFluoPositionDescription(int position);
+  bool SaveFluoPositionDescriptions();
   // The names and the descriptions of the positions (1-based) given, each
-  // data file written once.
-  void SaveFluoPositions(const std::vector<int>& names, const std::vector<int>& descriptions);
+  // data file written once. False (shown once) when they could not all be
+  // written: they are then read again as the kit holds them.
+  bool SaveFluoPositions(const std::vector<int>& names, const std::vector<int>& descriptions);
 
   // Tube exits, adapters, chips, IC prisms and top.
   void CreateTubeExits();
-  void CreateExitIfMissing(const std::string& exitName);
   int LoadTubeExits();
   void FindVisualExit();
   void FindTopExit();
   std::vector<std::string> TubeExitNames();
   std::string TubeExitType(const std::string& exitName);  // "" when unreadable
-  void WriteTubeExitData(int kind);
+  bool CreateExitIfMissing(const std::string& exitName);
+  // Writes an exit record (by the writer kind of the pages; a kind the tube
+  // has no exit for writes nothing); false (shown once) when the kit did
+  // not take it: the record is then read again.
+  bool WriteTubeExitData(int kind);
+  // The exits of the tube whose data name the camera chip (chip) or the
+  // constant adapter; nullopt (reported) when the exits cannot be listed.
+  std::optional<std::vector<std::string>> ExitsNaming(bool chip, const std::string& name);
   void LoadChipNames();
   void LoadConstAdapterNames();
   double GetChipXSize(const std::string& chipName);
   double GetChipYSize(const std::string& chipName);
   std::string GetConstAdapterMag(int index);
   void LoadIcPrisms();
-  void SaveIcPrisms();
+  // False (shown once) when not written: the codes are then read again.
+  bool SaveIcPrisms();
   void LoadTop();
 
   std::vector<TubeExitRecord> exits = std::vector<TubeExitRecord>(5);
@@ -143,6 +151,9 @@ class CStandSetupData {
   std::vector<std::string> icPrismLetters;
   std::vector<std::string> dipDistanceNames;
   int topKind = 0;
+  // Where the objective records were read from (1 data file, 2 stand):
+  // the pages save them there.
+  int objectiveSource = 1;
   int currentHole = 0;
   int holeCount = 0;
   int immDryMode = 0;
@@ -155,36 +166,52 @@ class CStandSetupData {
   std::string fluorochromeListPath;
 
  private:
-  // One save's profile writes, gathered: at its end each data file is
-  // written once, and one that cannot be is reported as the library
-  // reports a failed write, under the component's caption.
+  // One save's writes: the profile writes gathered, each data file written
+  // once at its end. Of the save's failures (a write refused at once, a file
+  // that could not be written) the first is shown, the others dropped, so a
+  // kit that cannot be written gives one box per save; the library names the
+  // file, and a failed file is shown under the component's caption.
   class SaveWrites {
    public:
-    SaveWrites(CStandSetupData& data, std::int32_t module) : data_(data), module_(module) {}
-    ~SaveWrites() { data_.CommitWrites(batch_, module_); }
+    SaveWrites(CStandSetupData& data, std::int32_t module);
+    ~SaveWrites() { Finish(); }
     SaveWrites(const SaveWrites&) = delete;
     SaveWrites& operator=(const SaveWrites&) = delete;
+    // True when err is set (the failure then shown, when it is the first).
+    bool Failed(std::uint32_t err);
+    // The facade calls of the save, their failures going to Failed.
+    const qz::KyrCaller& call() const { return call_; }
+    // Writes the files gathered; true when the whole save was written.
+    bool Finish();
 
    private:
+    void Failure();
     CStandSetupData& data_;
     std::int32_t module_;
     plat::ProfileWriteBatch batch_;
+    qz::KyrCaller call_;
+    bool failed_ = false;
+    bool finished_ = false;
   };
-  void CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module);
 
   std::string Text(std::int32_t id) const;
   std::vector<std::string> SplitNames(const std::string& list, const char* delimiters);
   bool TubeIsGyvFamily() const;
-  int ObjectiveSource() const;
-  bool WriteObjectiveKey(int hole, int source, const char* key, int value);
+  qzsetup::ObjectiveStand ObjectiveStand() const;
+  // Reads one hole's record (1-based) from where the records are kept.
+  void LoadObjectiveRecord(int hole);
 
   // Filter cubes.
   int LoadCubeList(int makerBufferSize, bool allUserCubes);
   int ReadNameTable(std::int32_t table, std::int32_t bufferSize, std::string& list);
   std::string ReadAlias(const std::string& cube, bool report);
-  bool WritePositionName(int source, int position, const std::string& name);
+  bool WritePositionName(int source, int position, const std::string& name, SaveWrites& writes);
+  // One position (1-based) of a save of names or descriptions.
+  void SaveFluoPositionName(int position, SaveWrites& writes);
+  void SaveFluoPositionDescription(int position, SaveWrites& writes);
 
   // Tube.
+  bool CreateExitIfMissing(const std::string& exitName, SaveWrites& writes);
   void ReadExitRecord(TubeExitRecord& record, const std::string& exitName, bool adapterUndefinedIsNone);
   std::string ReadExitValue(const std::string& exitName, const char* key);
   double ReadChipSize(const std::string& chipName, const char* key);

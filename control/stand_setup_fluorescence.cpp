@@ -181,7 +181,7 @@ void CStandSetupData::LoadFluoPositionNames() {
 
 // The library takes a position name only when its name list holds it; an
 // unnamed position's placeholder is left unwritten when the list lacks it.
-bool CStandSetupData::WritePositionName(int source, int position, const std::string& name) {
+bool CStandSetupData::WritePositionName(int source, int position, const std::string& name, SaveWrites& writes) {
   if (name == "--" || name == "-") {
     std::vector<char> list(4096, '\0');
     std::uint32_t listErr = 0;
@@ -193,30 +193,31 @@ bool CStandSetupData::WritePositionName(int source, int position, const std::str
   }
   std::uint32_t err = 0;
   kyr_.FloSetPosName(session_.fluorescence, source, position, name.c_str(), &err);
-  return !session_.ReportIfFailed(err);
+  return !writes.Failed(err);
 }
 
-void CStandSetupData::SaveFluoPositionNames() {
-  if (session_.fluorescence == nullptr) return;
-  SaveWrites writes(*this, qz::server::kTypeFluomod);
+bool CStandSetupData::SaveFluoPositionNames() {
   const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionNames.size()));
-  for (int p = 1; p <= positions; ++p) SaveFluoPositionName(p);
+  std::vector<int> all;
+  for (int p = 1; p <= positions; ++p) all.push_back(p);
+  return SaveFluoPositions(all, {});
 }
 
-void CStandSetupData::SaveFluoPositionName(int p) {
+void CStandSetupData::SaveFluoPositionName(int p, SaveWrites& writes) {
   FloHandle* flo = session_.fluorescence;
   if (flo == nullptr || p < 1 || p > session_.fluorescencePositions || p > static_cast<int>(positionNames.size()))
     return;
   std::string name = positionNames[static_cast<std::size_t>(p - 1)];
   if (session_.advancedFilterNaming != 0) {
     if (name.empty() || name == "Undefined" || name == " ") name = "--";
-    WritePositionName(2, p, name);
+    WritePositionName(2, p, name, writes);
   } else {
     if (name.empty() || name == "Undefined") name = "-";
-    WritePositionName(1, p, name);
+    WritePositionName(1, p, name, writes);
   }
   std::uint32_t err = 0;
-  if (kyr_.FloGetHardwareMode(flo, &err) != 0 && session_.fluorescencePositions == 4) WritePositionName(2, p, name);
+  if (kyr_.FloGetHardwareMode(flo, &err) != 0 && session_.fluorescencePositions == 4)
+    WritePositionName(2, p, name, writes);
 }
 
 void CStandSetupData::LoadFluoPositionDescriptions() {
@@ -241,28 +242,39 @@ void CStandSetupData::LoadFluoPositionDescriptions() {
   }
 }
 
-void CStandSetupData::SaveFluoPositionDescriptions() {
-  if (session_.fluorescence == nullptr) return;
-  SaveWrites writes(*this, qz::server::kTypeFluomod);
+bool CStandSetupData::SaveFluoPositionDescriptions() {
   const int positions = std::min<int>(session_.fluorescencePositions, static_cast<int>(positionDescriptions.size()));
-  for (int p = 1; p <= positions; ++p) SaveFluoPositionDescription(p);
+  std::vector<int> all;
+  for (int p = 1; p <= positions; ++p) all.push_back(p);
+  return SaveFluoPositions({}, all);
 }
 
-void CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std::vector<int>& descriptions) {
-  if (session_.fluorescence == nullptr) return;
-  SaveWrites writes(*this, qz::server::kTypeFluomod);
-  for (int p : names) SaveFluoPositionName(p);
-  for (int p : descriptions) SaveFluoPositionDescription(p);
+// A save that could not be written leaves the positions as the kit holds
+// them.
+bool CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std::vector<int>& descriptions) {
+  if (session_.fluorescence == nullptr) return false;
+  bool written = true;
+  {
+    SaveWrites writes(*this, qz::server::kTypeFluomod);
+    for (int p : names) SaveFluoPositionName(p, writes);
+    for (int p : descriptions) SaveFluoPositionDescription(p, writes);
+    written = writes.Finish();
+  }
+  if (!written) {
+    if (!names.empty()) LoadFluoPositionNames();
+    if (!descriptions.empty()) LoadFluoPositionDescriptions();
+  }
+  return written;
 }
 
-void CStandSetupData::SaveFluoPositionDescription(int p) {
+void CStandSetupData::SaveFluoPositionDescription(int p, SaveWrites& writes) {
   FloHandle* flo = session_.fluorescence;
   if (flo == nullptr || p < 1 || p > session_.fluorescencePositions ||
       p > static_cast<int>(positionDescriptions.size()))
     return;
   std::uint32_t err = 0;
   kyr_.FloSetPosDescription(flo, p, positionDescriptions[static_cast<std::size_t>(p - 1)].c_str(), &err);
-  session_.ReportIfFailed(err);
+  writes.Failed(err);
 }
 
 }  // namespace pelvoran

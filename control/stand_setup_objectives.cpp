@@ -6,6 +6,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/kyr_tokens.h"
 #include "app_common/kyr_api/write_batch_errors.h"
+#include "app_common/setup_data/objective_record.h"
 #include "app_common/setup_data/objective_values.h"
 #include "app_common/setup_data/stand_types.h"
 #include "control/control_strings.h"
@@ -15,32 +16,9 @@ namespace pelvoran {
 
 namespace {
 
-// Write ranges of the logical microscope's objective data.
-struct WriteRange {
-  const char* key;
-  int low;
-  int high;
-};
-constexpr WriteRange kWriteRanges[] = {
-    {"Mag", 0, 21},     {"Phase", 0, 4},        {"DIM", 0, 2},          {"Parf", 0, 9999999}, {"Step", 0, 4},
-    {"ICPrism", 0, 7},  {"ApertDia", 0, 90},    {"FieldDia", 0, 97},    {"ConTop", 0, 1},
-};
-
-int ClampToWriteRange(const char* key, int value) {
-  for (const WriteRange& r : kWriteRanges)
-    if (std::strcmp(r.key, key) == 0) return std::clamp(value, r.low, r.high);
-  return value;
-}
-
 bool Outside(int value, int low, int high) { return value < low || value > high; }
 
 }  // namespace
-
-bool StoresMotorisedObjectiveData(const std::string& standName) {
-  for (const char* word : {"PGYV", "PE", "KEV2", "UJO2", "HU2"})
-    if (standName.find(word) != std::string::npos) return true;
-  return false;
-}
 
 CStandSetupData::CStandSetupData(CMicSession& session) : session_(session), kyr_(session.kyr()) {
   static const char* const kMagTexts[] = {"1",  "1.25", "1.6", "2.5", "4",  "5",  "10",  "16",
@@ -53,13 +31,39 @@ CStandSetupData::CStandSetupData(CMicSession& session) : session_(session), kyr_
 
 std::string CStandSetupData::Text(std::int32_t id) const { return session_.ui().strings.Text(id); }
 
-void CStandSetupData::CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module) {
-  for (const ErrorRecord& record : qz::CommitWriteBatch(kyr_, batch, module)) {
-    qzui::MessageRequest box;
-    box.text = std::string(record.text, strnlen(record.text, sizeof(record.text)));
-    box.caption = Text(ModuleCaptionId(module));
-    session_.ui().messages.Show(box);
+CStandSetupData::SaveWrites::SaveWrites(CStandSetupData& data, std::int32_t module)
+    : data_(data), module_(module), call_(data.kyr_, [this] { Failure(); }) {}
+
+void CStandSetupData::SaveWrites::Failure() {
+  if (!failed_) {
+    data_.session_.ReportKyrError();
+  } else {
+    data_.session_.DiscardLastError();
   }
+  failed_ = true;
+}
+
+bool CStandSetupData::SaveWrites::Failed(std::uint32_t err) {
+  if (err == 0) return false;
+  Failure();
+  return true;
+}
+
+bool CStandSetupData::SaveWrites::Finish() {
+  if (finished_) return !failed_;
+  finished_ = true;
+  if (batch_.Commit()) return !failed_;
+  if (!failed_) data_.ReportNotWritten(batch_.FailedFiles().front(), module_);
+  failed_ = true;
+  return false;
+}
+
+void CStandSetupData::ReportNotWritten(const std::string& file, std::int32_t module) {
+  const ErrorRecord record = qz::WriteFailureRecord(kyr_, file, module);
+  qzui::MessageRequest box;
+  box.text = std::string(record.text, strnlen(record.text, sizeof(record.text)));
+  box.caption = Text(ModuleCaptionId(module));
+  session_.ui().messages.Show(box);
 }
 
 std::vector<std::string> CStandSetupData::SplitNames(const std::string& list, const char* delimiters) {
@@ -100,12 +104,9 @@ int CStandSetupData::Load() {
   return 1;
 }
 
-int CStandSetupData::ObjectiveSource() const {
-  const int type = session_.standType;
-  return type == qzsetup::kStandKev || type == qzsetup::kStandNewerOska || type == qzsetup::kStandHu ||
-                 session_.IsMotorizedStand()
-             ? 2
-             : 1;
+qzsetup::ObjectiveStand CStandSetupData::ObjectiveStand() const {
+  return {session_.standType, session_.IsMotorizedStand() != 0,
+          qzsetup::StoresMotorisedObjectiveData(session_.standName), true};
 }
 
 void CStandSetupData::LoadObjectiveData() {
@@ -118,19 +119,32 @@ void CStandSetupData::LoadObjectiveData() {
   session_.ReportIfFailed(err);
   const std::int32_t hardware = kyr_.TurGetHardwareMode(turret, &err);
   session_.ReportIfFailed(err);
-  const int source = hardware != 0 ? ObjectiveSource() : 1;
+  const int source = hardware != 0 ? qzsetup::ObjectiveDataSource(ObjectiveStand()) : 1;
+  objectiveSource = source;
 
   currentHole = kyr_.TurGetPos(turret, &err);
   session_.ReportIfFailed(err);
   holeCount = kyr_.TurGetUpperLimit(turret, &err);
   session_.ReportIfFailed(err);
-  kyr_.TurSelectUnits(turret, ObjectiveSource() == 2 ? "Control" : "HoleID", &err);
+  kyr_.TurSelectUnits(turret, qzsetup::ObjectiveDataSource(ObjectiveStand()) == 2 ? "Control" : "HoleID", &err);
   session_.ReportIfFailed(err);
 
+  objectives.resize(static_cast<std::size_t>(std::max(holeCount, 0)));
+  for (int h = 1; h <= holeCount; ++h) LoadObjectiveRecord(h);
+
+  const std::int32_t position = kyr_.TurGetPos(turret, &err);
+  if (session_.ReportIfFailed(err) || position < 1 || position > holeCount) return;
+  currentMagnification = magnifications[static_cast<std::size_t>(objectives[position - 1].mag)].value;
+  currentHole = position;
+}
+
+void CStandSetupData::LoadObjectiveRecord(int h) {
+  TurHandle* turret = session_.turret;
+  if (turret == nullptr || h < 1 || h > static_cast<int>(objectives.size())) return;
+  const int source = objectiveSource;
   const bool motorised = session_.IsMotorizedStand() != 0;
   const int type = session_.standType;
-  objectives.resize(static_cast<std::size_t>(std::max(holeCount, 0)));
-  for (int h = 1; h <= holeCount; ++h) {
+  {
     ObjectiveRecord& r = objectives[static_cast<std::size_t>(h - 1)];
     std::int32_t value = 0;
     const auto read = [&](const char* key, bool report) {
@@ -206,64 +220,69 @@ void CStandSetupData::LoadObjectiveData() {
       }
     }
     r.changed = 0;
+    r.lensChanged = 0;
   }
-
-  const std::int32_t position = kyr_.TurGetPos(turret, &err);
-  if (session_.ReportIfFailed(err) || position < 1 || position > holeCount) return;
-  currentMagnification = magnifications[static_cast<std::size_t>(objectives[position - 1].mag)].value;
-  currentHole = position;
 }
 
-bool CStandSetupData::WriteObjectiveKey(int hole, int source, const char* key, int value) {
-  std::uint32_t err = 0;
-  kyr_.TurSetLensPosData(session_.turret, source, hole, key, ClampToWriteRange(key, value), &err);
-  return !session_.ReportIfFailed(err);
+namespace {
+
+qzsetup::ObjectiveSettings SettingsOf(const ObjectiveRecord& r) {
+  qzsetup::ObjectiveSettings s;
+  s.lens = r.lens;
+  s.lensChanged = r.lensChanged != 0;
+  s.mag = r.mag;
+  s.phase = r.phase;
+  s.dim = r.dim;
+  s.parf = r.parf;
+  s.step = r.step;
+  s.icPrism = r.icPrism;
+  s.apertDia = r.apertDia;
+  s.fieldDia = r.fieldDia;
+  s.conTop = r.conTop;
+  s.lmpSet = r.lmpSet;
+  s.focLow = r.focLow;
+  s.focDip = r.focDip;
+  return s;
 }
+
+// The values the writer set (the zeros of an empty hole).
+void TakeWritten(const qzsetup::ObjectiveSettings& s, ObjectiveRecord& r) {
+  r.dim = s.dim;
+  r.parf = s.parf;
+  r.apertDia = s.apertDia;
+  r.fieldDia = s.fieldDia;
+  r.lmpSet = s.lmpSet;
+  r.focLow = s.focLow;
+  r.focDip = s.focDip;
+}
+
+}  // namespace
 
 int CStandSetupData::SaveObjectiveData(int index, int source) {
   if (index < 0 || static_cast<std::size_t>(index) >= objectives.size() || source < 1 || source > 2) return 0;
   if (session_.turret == nullptr) return 0;
-  const int h = index + 1;
-  const int type = session_.standType;
-  const bool motorised = session_.IsMotorizedStand() != 0;
   ObjectiveRecord& r = objectives[static_cast<std::size_t>(index)];
-  SaveWrites writes(*this, qz::server::kTypeTurret);
-  AckModeBracket bracket(session_);
-
-  if (r.lens > 0 && !WriteObjectiveKey(h, source, "Lens", r.lens)) return 0;
-  const int m = ClampToWriteRange("Mag", r.mag);
-  if (!WriteObjectiveKey(h, source, "Mag", m)) return 0;
-  if (type != qzsetup::kStandGyv && !WriteObjectiveKey(h, source, "Phase", r.phase)) return 0;
-  if (!WriteObjectiveKey(h, source, "DIM", r.dim)) return 0;
-  if (m == 0 && motorised) r.parf = 0;
-  if (r.parf >= 0) WriteObjectiveKey(h, source, "Parf", r.parf);
-  if (type != qzsetup::kStandGyv && r.step != -1 && !WriteObjectiveKey(h, source, "Step", r.step)) return 0;
-  if ((type == qzsetup::kStandNewerOska || type == qzsetup::kStandUjo2) && r.icPrism != -1 &&
-      !WriteObjectiveKey(h, source, "ICPrism", r.icPrism))
-    return 0;
-  if (m == 0) r.apertDia = 0;
-  if (r.apertDia != -1 && !WriteObjectiveKey(h, source, "ApertDia", r.apertDia)) return 0;
-  if (m == 0) r.fieldDia = 0;
-  if (r.fieldDia != -1 && !WriteObjectiveKey(h, source, "FieldDia", r.fieldDia)) return 0;
-  if (r.conTop >= 0 && !WriteObjectiveKey(h, source, "ConTop", r.conTop)) return 0;
-  if (motorised) {
-    const bool stored = StoresMotorisedObjectiveData(session_.standName);
-    const auto motorisedKey = [&](const char* key, int& field) {
-      if (m == 0) field = 0;
-      return field < 0 || !stored || WriteObjectiveKey(h, source, key, field);
-    };
-    if (!motorisedKey("LmpSet", r.lmpSet)) return 0;
-    if (!motorisedKey("FocLow", r.focLow)) return 0;
-    if (type == qzsetup::kStandGyv && !motorisedKey("FocDip", r.focDip)) return 0;
+  bool written = false;
+  {
+    SaveWrites writes(*this, qz::server::kTypeTurret);
+    AckModeBracket bracket(session_);
+    qzsetup::ObjectiveSettings settings = SettingsOf(r);
+    written =
+        qzsetup::WriteObjectiveRecord(writes.call(), session_.turret, source, index + 1, settings, ObjectiveStand());
+    TakeWritten(settings, r);
+    written = writes.Finish() && written;
   }
-  return 1;
+  // A record the data file did not take is shown as the file holds it.
+  if (!written && source == 1) LoadObjectiveRecord(index + 1);
+  if (written) r.lensChanged = 0;
+  return written ? 1 : 0;
 }
 
 void CStandSetupData::ClearObjectiveValue(int hole, const std::string& key) {
   if (session_.turret == nullptr) return;
   const int type = session_.standType;
   const bool motorised = session_.IsMotorizedStand() != 0;
-  const bool stored = StoresMotorisedObjectiveData(session_.standName);
+  const bool stored = qzsetup::StoresMotorisedObjectiveData(session_.standName);
   struct Datum {
     const char* name;
     bool applies;
@@ -287,7 +306,7 @@ void CStandSetupData::ClearObjectiveValue(int hole, const std::string& key) {
   for (const Datum& d : data) {
     if (!d.applies || (key != "All" && key != d.name)) continue;
     std::uint32_t err = 0;
-    kyr_.TurSetLensPosData(session_.turret, 2, hole, d.name, 0, &err);
+    kyr_.TurSetLensPosData(session_.turret, objectiveSource, hole, d.name, 0, &err);
     session_.ReportIfFailed(err);
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "app_common/setup_data/tube_values.h"
 #include "control/control_strings.h"
@@ -182,40 +183,54 @@ void CStandSetupData::CreateTubeExits() {
   }
 }
 
-void CStandSetupData::CreateExitIfMissing(const std::string& exitName) {
-  if (session_.tube == nullptr) return;
+bool CStandSetupData::CreateExitIfMissing(const std::string& exitName, SaveWrites& writes) {
+  if (session_.tube == nullptr) return false;
   char list[256] = {};
   std::uint32_t err = 0;
   kyr_.TubGetAllExits(session_.tube, list, sizeof(list), &err);
-  session_.ReportIfFailed(err);
-  if (std::strstr(list, exitName.c_str()) != nullptr) return;
+  if (writes.Failed(err)) return false;
+  if (std::strstr(list, exitName.c_str()) != nullptr) return true;
   kyr_.TubCreateNewExit(session_.tube, exitName.c_str(), &err);
-  session_.ReportIfFailed(err);
+  return !writes.Failed(err);
 }
 
-void CStandSetupData::WriteTubeExitData(int kind) {
-  if (session_.tube == nullptr) return;
-  const auto target = qzsetup::ExitForWriterKind(kind, session_.tubeCode);
-  if (!target) return;
-  TubeExitRecord& record = exits[static_cast<std::size_t>(target->record)];
-  if (kind == 4 || kind == 5) record.topType = "SwitchableEyepieceTube";
+bool CStandSetupData::CreateExitIfMissing(const std::string& exitName) {
   SaveWrites writes(*this, qz::server::kTypeTube);
+  return CreateExitIfMissing(exitName, writes) && writes.Finish();
+}
+
+// An exit record the kit did not take is read again: the pages show it as
+// the kit holds it.
+bool CStandSetupData::WriteTubeExitData(int kind) {
+  const auto target = qzsetup::ExitForWriterKind(kind, session_.tubeCode);
+  if (session_.tube == nullptr || !target) return true;  // nothing to write
+  TubeExitRecord& record = exits[static_cast<std::size_t>(target->record)];
   const std::string exitName = kind == 1                            ? visualExitName
                                : std::string(target->exitName) == "GYV_TOP_EXIT" ? topExitName
                                                                                  : std::string(target->exitName);
-  CreateExitIfMissing(exitName);
-  std::uint32_t err = 0;
-  const auto set = [&](const char* key, const std::string& value) {
-    kyr_.TubSetExitData(session_.tube, exitName.c_str(), key, value.c_str(), &err);
-  };
-  if (!((target->record == 0 || target->record == 2) && record.present == 0)) {
-    set("TopType", record.topType);
-    set("AdapterType", record.adapterType);
-    set("Magnification", record.magnificationText);
-    set("ConstantAdapterName", record.constantAdapterName);
-    set("TVCameraChipName", record.tvCameraChipName);
+  bool written = false;
+  {
+    SaveWrites writes(*this, qz::server::kTypeTube);
+    if (kind == 4 || kind == 5) record.topType = "SwitchableEyepieceTube";
+    if (CreateExitIfMissing(exitName, writes)) {
+      const auto set = [&](const char* key, const std::string& value) {
+        std::uint32_t err = 0;
+        kyr_.TubSetExitData(session_.tube, exitName.c_str(), key, value.c_str(), &err);
+        writes.Failed(err);
+      };
+      if (!((target->record == 0 || target->record == 2) && record.present == 0)) {
+        set("TopType", record.topType);
+        set("AdapterType", record.adapterType);
+        set("Magnification", record.magnificationText);
+        set("ConstantAdapterName", record.constantAdapterName);
+        set("TVCameraChipName", record.tvCameraChipName);
+      }
+      set("TubeExitType", target->exitType);
+    }
+    written = writes.Finish();
   }
-  set("TubeExitType", target->exitType);
+  if (!written) ReadExitRecord(record, exitName, target->record == 0 || target->record == 2);
+  return written;
 }
 
 std::vector<std::string> CStandSetupData::LoadNameList(bool chips) {
@@ -229,6 +244,23 @@ std::vector<std::string> CStandSetupData::LoadNameList(bool chips) {
   for (std::string& name : SplitNames(std::string(list, strnlen(list, sizeof(list))), ","))
     names.push_back(std::move(name));
   return names;
+}
+
+std::optional<std::vector<std::string>> CStandSetupData::ExitsNaming(bool chip, const std::string& name) {
+  std::vector<std::string> users;
+  if (session_.tube == nullptr) return users;
+  char list[512] = {};
+  std::uint32_t err = 0;
+  kyr_.TubGetAllExits(session_.tube, list, sizeof(list), &err);
+  if (session_.ReportIfFailed(err)) return std::nullopt;
+  for (const std::string& exit : SplitNames(std::string(list, strnlen(list, sizeof(list))), ",")) {
+    char value[100] = {};
+    std::uint32_t readErr = 0;
+    kyr_.TubGetExitData(session_.tube, exit.c_str(), chip ? "TVCameraChipName" : "ConstantAdapterName", value,
+                        sizeof(value), &readErr);
+    if (readErr == 0 && std::string(value, strnlen(value, sizeof(value))) == name) users.push_back(exit);
+  }
+  return users;
 }
 
 void CStandSetupData::LoadChipNames() { chipNames = LoadNameList(true); }
@@ -261,15 +293,21 @@ void CStandSetupData::LoadIcPrisms() {
   }
 }
 
-void CStandSetupData::SaveIcPrisms() {
+bool CStandSetupData::SaveIcPrisms() {
   IctHandle* ict = session_.icTurret;
-  if (ict == nullptr) return;
-  SaveWrites writes(*this, qz::server::kTypeICTurret);
-  for (std::size_t i = 0; i < icPrismCodes.size(); ++i) {
-    std::uint32_t err = 0;
-    kyr_.IctSetPosData(ict, 2, static_cast<std::int32_t>(i + 1), icPrismCodes[i], &err);
-    session_.ReportIfFailed(err);
+  if (ict == nullptr) return false;
+  bool written = false;
+  {
+    SaveWrites writes(*this, qz::server::kTypeICTurret);
+    for (std::size_t i = 0; i < icPrismCodes.size(); ++i) {
+      std::uint32_t err = 0;
+      kyr_.IctSetPosData(ict, 2, static_cast<std::int32_t>(i + 1), icPrismCodes[i], &err);
+      writes.Failed(err);
+    }
+    written = writes.Finish();
   }
+  if (!written) LoadIcPrisms();
+  return written;
 }
 
 void CStandSetupData::LoadTop() {

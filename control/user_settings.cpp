@@ -1,5 +1,6 @@
 #include "control/user_settings.h"
 
+#include <filesystem>
 #include <string_view>
 #include <variant>
 
@@ -99,22 +100,29 @@ class ImageReader {
   std::size_t pos_ = 0;
 };
 
-// The kept lamp values after the stored values; a tail that does not hold
-// them whole is left unread, and none are kept.
-void ReadKeptLampValues(ImageReader& reader, CMICINIdata& settings) {
+// The tail after the stored values: the kept lamp values (nosepiece, count,
+// values; a count of 0 keeps none), then the manual-control mark. A tail
+// that does not hold the lamp values whole is left unread, and none are
+// kept; a missing mark reads as 0.
+void ReadTail(ImageReader& reader, CMICINIdata& settings) {
   settings.keptLampNosepiece = -1;
   settings.keptLampValues.clear();
+  settings.standManualControlOff = 0;
   std::uint32_t id = 0, count = 0;
   if (!reader.Unsigned(4, id) || !reader.Unsigned(4, count)) return;
-  if (count == 0 || count > reader.Left() / 4) return;
+  if (count > reader.Left() / 4) return;
   std::vector<std::int32_t> values;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t v = 0;
     reader.Unsigned(4, v);
     values.push_back(static_cast<std::int32_t>(v));
   }
-  settings.keptLampNosepiece = static_cast<std::int32_t>(id);
-  settings.keptLampValues = std::move(values);
+  if (!values.empty()) {
+    settings.keptLampNosepiece = static_cast<std::int32_t>(id);
+    settings.keptLampValues = std::move(values);
+  }
+  std::uint32_t mark = 0;
+  if (reader.Unsigned(4, mark)) settings.standManualControlOff = mark == 1 ? 1 : 0;
 }
 
 }  // namespace
@@ -137,11 +145,12 @@ std::vector<std::uint8_t> CMICINIdata::Serialize() const {
     else
       PutText(image, this->*std::get<TextField>(s.field));
   }
-  if (!keptLampValues.empty()) {
-    PutUnsigned(image, static_cast<std::uint32_t>(keptLampNosepiece), 4);
+  if (!keptLampValues.empty() || standManualControlOff != 0) {
+    PutUnsigned(image, static_cast<std::uint32_t>(keptLampValues.empty() ? -1 : keptLampNosepiece), 4);
     PutUnsigned(image, static_cast<std::uint32_t>(keptLampValues.size()), 4);
     for (std::int32_t v : keptLampValues) PutUnsigned(image, static_cast<std::uint32_t>(v), 4);
   }
+  if (standManualControlOff != 0) PutUnsigned(image, 1, 4);
   return image;
 }
 
@@ -158,7 +167,7 @@ bool CMICINIdata::Deserialize(const std::vector<std::uint8_t>& image) {
       this->*std::get<TextField>(s.field) = std::move(text);
     }
   }
-  ReadKeptLampValues(reader, *this);
+  ReadTail(reader, *this);
   return true;
 }
 
@@ -187,10 +196,22 @@ void CMICINIdata::SaveIfModified() {
 
 // A new file renamed over the old one: a link planted at the name is
 // replaced, never written through. The settings are the user's own: 0600.
+// A file that cannot be written is said once, until a save succeeds again.
 int CMICINIdata::Save() {
   const std::vector<std::uint8_t> image = Serialize();
   const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-  return plat::WriteWholeFile(path_, bytes, plat::kPrivateFileMode) ? 1 : 0;
+  if (plat::WriteWholeFile(path_, bytes, plat::kPrivateFileMode)) {
+    notWrittenShown_ = false;
+    return 1;
+  }
+  if (!notWrittenShown_) {
+    notWrittenShown_ = true;
+    qzui::MessageRequest box;
+    box.text = ui_.strings.Text(text::kUserSettingsNotWritten) + " " + std::filesystem::absolute(path_).string() + ".";
+    box.icon = qzui::MessageIcon::Warning;
+    ui_.messages.Show(box);
+  }
+  return 0;
 }
 
 }  // namespace pelvoran

@@ -23,7 +23,8 @@ class CMICINIdata {
   // 1 when the file was read completely; 0 when it is missing (silently) or
   // damaged (message 108; the values read before the damage are kept).
   int Load();
-  // 1 when the file was written, 0 when it cannot be created.
+  // 1 when the file was written, 0 when it cannot be created (said in a
+  // box, naming the file, once until a save succeeds again).
   int Save();
   // Saves when modified, and clears modified.
   void SaveIfModified();
@@ -75,10 +76,15 @@ class CMICINIdata {
   // dark, and the nosepiece they belong to; empty when none are kept.
   std::int32_t keptLampNosepiece = -1;
   std::vector<std::int32_t> keptLampValues;
+  // 1 while the program holds the stand's manual controls switched off (the
+  // inverted stand's procedure sheet): a program that ended without giving
+  // them back finds it at its next start.
+  std::int32_t standManualControlOff = 0;
 
  private:
   qzui::Services& ui_;
   std::string path_;
+  bool notWrittenShown_ = false;
 };
 
 }  // namespace pelvoran

@@ -55,13 +55,28 @@ bool HasServed(const CJournal& journal, const JournalEntry* candidate) {
   return false;
 }
 
+constexpr char kNoModule[] = "the save-and-restore module is not available";
+
+// What the client's module said, or that it said nothing.
+std::string FailureOf(SavedStateClient& client, const char* otherwise) {
+  const std::string said = client.LastFailure();
+  return said.empty() ? otherwise : said;
+}
+
 // Saves into a new file; the journal gets codes 103, 101 and 102.
 bool SaveToNewFile(const std::string& name, const StandIdentity& identity, CStandSession& session,
-                   UpdateProgressView* progress, CJournal& journal, SavedStateService* service) {
+                   UpdateProgressView* progress, CJournal& journal, SavedStateService* service, std::string& why) {
   std::unique_ptr<SavedStateClient> client = service != nullptr ? service->CreateClient() : nullptr;
   Begin(progress, kProgressSaving, name.c_str());
-  const bool saved = client && client->Open(session.handle()) && client->SetComment("Firmware Update") &&
-                     client->SaveToFile(name);
+  bool saved = false;
+  if (!client)
+    why = kNoModule;
+  else if (!client->Open(session.handle()))
+    why = FailureOf(*client, "the stand's settings could not be read");
+  else if (!client->SetComment("Firmware Update") || !client->SaveToFile(name))
+    why = FailureOf(*client, "the file could not be written");
+  else
+    saved = true;
   if (saved) {
     journal.AddPlain(kCodeSaved);
     auto entry = std::make_unique<StandIdentityEntry>(kCodeSavedIdentity);
@@ -109,12 +124,18 @@ bool MakeSaveFileName(std::string& name, const StandIdentity& identity, SavedSta
 
 bool SaveMicroscopeConfig(std::string& savedFile, CStandSession& session, UpdateProgressView* progress,
                           CJournal* journal, SavedStateService* service,
-                          const std::optional<std::string>& acceptedReuse) {
+                          const std::optional<std::string>& acceptedReuse, std::string* why) {
   savedFile.clear();
+  if (why != nullptr) why->clear();
   Begin(progress, kProgressSaving, "Saving Microscope Config");
   bool result = false;
+  std::string reason;
   StandIdentity identity;
-  if (ReadStandIdentity(identity, session, 70) && identity.IsValid() && journal != nullptr) {
+  if (!ReadStandIdentity(identity, session, 70) || !identity.IsValid()) {
+    reason = "the stand did not give its identity";
+  } else if (journal == nullptr) {
+    reason = "no journal is kept, so the saved file could not be found again";
+  } else {
     const JournalEntry* reusable = FindSavedConfig(*journal, identity);
     if (reusable != nullptr && acceptedReuse && *acceptedReuse != EntryText(reusable)) reusable = nullptr;
     if (reusable != nullptr) {
@@ -128,26 +149,29 @@ bool SaveMicroscopeConfig(std::string& savedFile, CStandSession& session, Update
       progress->End(true);
     } else {
       std::string name;
-      if (MakeSaveFileName(name, identity, service) &&
-          SaveToNewFile(name, identity, session, progress, *journal, service)) {
+      if (!MakeSaveFileName(name, identity, service)) {
+        reason = "the save-and-restore module gives no folder for saved states";
+      } else if (SaveToNewFile(name, identity, session, progress, *journal, service, reason)) {
         savedFile = name;
         result = true;
       }
     }
   }
+  if (why != nullptr) *why = result ? std::string() : reason;
   Finish(progress, result);
   session.clock().Sleep(kSettleMs);
   return result;
 }
 
 bool RestoreMicroscopeConfig(const std::string& savedFile, CStandSession& session, UpdateProgressView* progress,
-                             CJournal* journal, SavedStateService* service) {
+                             CJournal* journal, SavedStateService* service, std::string* why) {
   Begin(progress, kProgressRestoring, "Restoring Microscope Config");
   bool result = true;
   if (!savedFile.empty()) {
     Begin(progress, kProgressRestoring, savedFile.c_str());
     std::unique_ptr<SavedStateClient> client = service != nullptr ? service->CreateClient() : nullptr;
     result = client && client->LoadFromFile(savedFile) && client->SaveToSystem(session.handle());
+    if (!result && why != nullptr) *why = client ? client->LastFailure() : kNoModule;
     if (journal != nullptr && result) {
       journal->AddEntry(kCodeRestored, "File restored!");
       journal->AddEntry(kCodeRestoredFile, savedFile);

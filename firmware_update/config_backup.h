@@ -31,6 +31,16 @@ class SavedStateClient {
   virtual bool SaveToFile(const std::string& path) = 0;
   virtual bool LoadFromFile(const std::string& path) = 0;
   virtual bool SaveToSystem(KyrDownloadHandle* handle) = 0;
+  // What the module said about the last member that failed, in words for
+  // the user; empty when it said nothing.
+  virtual std::string LastFailure() = 0;
+};
+
+// A restore of saved settings that began and did not end (the program
+// doing it ended on the way): its saved-state file and when it began.
+struct InterruptedRestore {
+  std::string file;
+  std::string started;
 };
 
 // The save-and-restore module as the updater uses it.
@@ -41,20 +51,23 @@ class SavedStateService {
   virtual std::unique_ptr<SavedStateClient> CreateClient() = 0;
   // The folder of saved states; empty when there is none.
   virtual std::string GetGlobalSavePath() = 0;
+  // The restore the module finds marked as begun and not ended, if any.
+  virtual std::optional<InterruptedRestore> FindInterruptedRestore() = 0;
+  virtual void ClearInterruptedRestore() = 0;
 };
 
 // Saves the stand's configuration, or finds the reusable file of this
-// stand; the file name goes into savedFile. False when nothing was saved.
-// With acceptedReuse given, a reusable file is taken only when it is that
-// file (the one the user chose to write back); otherwise the stand's present
-// settings are saved anew.
+// stand; the file name goes into savedFile. False when nothing was saved,
+// with why in words for the user. With acceptedReuse given, a reusable
+// file is taken only when it is that file (the one the user chose to write
+// back); otherwise the stand's present settings are saved anew.
 bool SaveMicroscopeConfig(std::string& savedFile, CStandSession& session, UpdateProgressView* progress,
                           CJournal* journal, SavedStateService* service,
-                          const std::optional<std::string>& acceptedReuse = std::nullopt);
+                          const std::optional<std::string>& acceptedReuse = std::nullopt, std::string* why = nullptr);
 // Writes a saved file back to the stand; an empty name restores nothing
-// and succeeds.
+// and succeeds. On failure, why says what the module reported.
 bool RestoreMicroscopeConfig(const std::string& savedFile, CStandSession& session, UpdateProgressView* progress,
-                             CJournal* journal, SavedStateService* service);
+                             CJournal* journal, SavedStateService* service, std::string* why = nullptr);
 // The entry (code 102) of a saved file of this stand that has not served
 // yet and still exists, or null.
 JournalEntry* FindSavedConfig(const CJournal& journal, const StandIdentity& identity);

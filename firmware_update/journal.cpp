@@ -16,11 +16,25 @@ struct HistoryLog {
   std::mutex mutex;
   std::array<std::string, kHistoryLines> lines;
   long counter = 0;
+  bool keepOnDisk = false;
 };
 
 HistoryLog& History() {
   static HistoryLog* const log = new HistoryLog;  // used until the very end of the process
   return *log;
+}
+
+void WriteHistoryLogLocked(HistoryLog& log) {
+  const long count = std::min(log.counter, kHistoryLines);
+  const long first = log.counter > kHistoryLines ? (log.counter - kHistoryLines) % kHistoryLines : 0;
+  std::string text;
+  for (long i = 0; i < count; ++i) {
+    text += log.lines[(first + i) % kHistoryLines];
+    text += '\n';
+  }
+  // A new file renamed over the old one: a link planted at the name in the
+  // working directory is replaced, never written through.
+  plat::WriteWholeFile(FileSystemPath("histlog.txt"), text, plat::kSharedFileMode);
 }
 
 }  // namespace
@@ -40,25 +54,32 @@ std::uint64_t CJournal::creationTime() const {
   return creationTime_;
 }
 
-void CJournal::AddObject(std::unique_ptr<JournalEntry> entry) {
+bool CJournal::AddObject(std::unique_ptr<JournalEntry> entry) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   entry->index = static_cast<std::int32_t>(entries_.size());
   entries_.push_back(std::move(entry));
+  return diskPath_.empty() || SaveToDisk();
 }
 
 bool CJournal::AddEntry(std::uint32_t code, const std::string& text) {
-  AddObject(std::make_unique<JournalTextEntry>(code, text));
-  return true;
+  return AddObject(std::make_unique<JournalTextEntry>(code, text));
 }
 
 bool CJournal::AddValue(std::uint32_t code, std::uint32_t value) {
-  AddObject(std::make_unique<JournalValueEntry>(code, value));
-  return true;
+  return AddObject(std::make_unique<JournalValueEntry>(code, value));
 }
 
-bool CJournal::AddPlain(std::uint32_t code) {
-  AddObject(std::make_unique<JournalEntry>(code));
-  return true;
+bool CJournal::AddPlain(std::uint32_t code) { return AddObject(std::make_unique<JournalEntry>(code)); }
+
+void CJournal::KeepOnDisk(std::string path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  diskPath_ = std::move(path);
+}
+
+bool CJournal::SaveToDisk() const {
+  FileOutputStream stream(diskPath_);
+  const bool saved = Save(stream);
+  return stream.Close() && saved;
 }
 
 std::size_t CJournal::GetCount() const {
@@ -180,21 +201,22 @@ void AppendHistoryText(int line, const std::string& text) {
 
 void AppendHistoryNumber(int line, long number) { AppendHistoryText(line, std::to_string(number)); }
 
-void EndHistoryLine(int) {}
+void EndHistoryLine(int) {
+  HistoryLog& log = History();
+  std::lock_guard<std::mutex> lock(log.mutex);
+  if (log.keepOnDisk) WriteHistoryLogLocked(log);
+}
+
+void KeepHistoryLogOnDisk(bool on) {
+  HistoryLog& log = History();
+  std::lock_guard<std::mutex> lock(log.mutex);
+  log.keepOnDisk = on;
+}
 
 void WriteHistoryLog() {
   HistoryLog& log = History();
   std::lock_guard<std::mutex> lock(log.mutex);
-  const long count = std::min(log.counter, kHistoryLines);
-  const long first = log.counter > kHistoryLines ? (log.counter - kHistoryLines) % kHistoryLines : 0;
-  std::string text;
-  for (long i = 0; i < count; ++i) {
-    text += log.lines[(first + i) % kHistoryLines];
-    text += '\n';
-  }
-  // A new file renamed over the old one: a link planted at the name in the
-  // working directory is replaced, never written through.
-  plat::WriteWholeFile(FileSystemPath("histlog.txt"), text, plat::kSharedFileMode);
+  WriteHistoryLogLocked(log);
 }
 
 void ClearHistoryLog() {

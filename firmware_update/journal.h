@@ -57,10 +57,18 @@ class CJournal {
   const std::string& fileName() const { return fileName_; }
   std::uint64_t creationTime() const;
 
+  // Each add returns false when the journal is kept on disk and could not
+  // be saved there (the entry stays in memory).
   bool AddEntry(std::uint32_t code, const std::string& text);
   bool AddValue(std::uint32_t code, std::uint32_t value);
   bool AddPlain(std::uint32_t code);
-  void AddObject(std::unique_ptr<JournalEntry> entry);
+  bool AddObject(std::unique_ptr<JournalEntry> entry);
+
+  // From now on every add saves the whole journal to the file (a new file
+  // renamed over it once written to disk) before it returns, so that a run
+  // that dies leaves every entry made before; empty stops that.
+  void KeepOnDisk(std::string path);
+  const std::string& diskPath() const { return diskPath_; }
 
   std::size_t GetCount() const;
   JournalEntry* GetAt(std::size_t index) const;
@@ -80,7 +88,10 @@ class CJournal {
  private:
   std::unique_ptr<JournalEntry> MakeEntry(std::uint32_t kind) const;
 
+  bool SaveToDisk() const;
+
   std::string fileName_;
+  std::string diskPath_;
   std::uint64_t creationTime_;
   std::vector<std::unique_ptr<JournalEntry>> entries_;
   std::map<std::uint32_t, std::unique_ptr<JournalEntryFactory>> factories_;
@@ -95,6 +106,10 @@ void EndHistoryLine(int line);
 // Writes the kept lines, oldest first, to "histlog.txt" in the current
 // directory; nothing happens when it cannot be created.
 void WriteHistoryLog();
+// On: every line that ends (EndHistoryLine) is written to "histlog.txt" at
+// once with the lines before it, so that a run that dies leaves its last
+// exchanges. Off at the start of the process.
+void KeepHistoryLogOnDisk(bool on);
 void ClearHistoryLog();
 
 }  // namespace jorvekt

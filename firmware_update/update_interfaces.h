@@ -45,6 +45,9 @@ class UpdateProgressView {
   virtual void SetTotal(std::int32_t total) = 0;
   // Why the update fails, told before the End that reports the failure.
   virtual void SetFailureReason(const std::string& /*reason*/) {}
+  // What the user must know whatever the outcome (settings not saved, a
+  // version read back that is not the package's), told once each.
+  virtual void AddNotice(const std::string& /*notice*/) {}
 };
 
 class UpdateJob {

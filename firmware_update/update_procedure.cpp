@@ -10,6 +10,7 @@
 #include "firmware_update/firmware_package.h"
 #include "firmware_update/hex_reader.h"
 #include "firmware_update/journal.h"
+#include "firmware_update/module_record.h"
 #include "firmware_update/stand_access.h"
 #include "platform/paths.h"
 #include "firmware_update/stand_identity.h"
@@ -54,6 +55,14 @@ class Progress {
     WriteHistoryLog();
     if (view_ != nullptr) view_->SetFailureReason(reason);
   }
+  // Tells the view what the user must know at the end, and keeps it in
+  // the history log.
+  void Notice(const std::string& notice) {
+    const int line = BeginHistoryLine();
+    AppendHistoryText(line, "update notice: " + plat::ShownText(notice));
+    EndHistoryLine(line);
+    if (view_ != nullptr) view_->AddNotice(notice);
+  }
   UpdateProgressView* view() const { return view_; }
 
  private:
@@ -90,12 +99,28 @@ bool FailModule(CFirmwareModule& module, Progress& progress) {
   return false;
 }
 
-// What the stand said to the last command that failed: no answer, or the
-// module's refusal with the stand's error text.
+// The line to the stand failed (its port gone or faulty, the stand not
+// connected), as opposed to a module that answered with a refusal.
+bool LineFailed(const ErrorRecord& error) {
+  switch (error.number) {
+    case qz::kErrPortOpen:
+    case qz::kErrPortError:
+    case qz::kErrNoCarriageReturn:
+    case qz::kErrNotConnected:
+    case qz::kErrNoConnection:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the stand said to the last command that failed: no answer, a line
+// that failed, or the module's refusal with the stand's error text.
 std::string StandFailure(const CStandSession& session) {
   const ErrorRecord& error = session.lastCommandError();
   if (session.handle() == nullptr) return "there is no connection to the stand";
   if (error.number == qz::kErrTimeout || error.number == 0) return "the stand did not answer";
+  if (LineFailed(error)) return std::string("the stand stopped answering: its line failed (") + error.text + ")";
   return std::string("the module refused it (") + error.text + ")";
 }
 
@@ -340,9 +365,12 @@ class UpdateRun {
              "DLD File Version: Package: " + package_.packageVersion() + " ( Format: " + package_.formatVersion() + ")");
     if (!package_.saveAndRestore()) return;
     session_.Open();
+    std::string why;
     if (!SaveMicroscopeConfig(savedFile_, session_, progress_.view(), journal, package_.backup(),
-                              package_.acceptedBackup())) {
+                              package_.acceptedBackup(), &why)) {
       AddEntry(journal, kCodeWarning, "Microscope is not saved!");
+      progress_.Notice("The microscope's settings were not saved before the update (" + why +
+                       "), so none are written back after it.");
     }
   }
 
@@ -377,6 +405,7 @@ class UpdateRun {
       ++done_;
       if (!success_) break;
       session_.WaitForStand(kStandReturnMs);
+      if (!package_.skipUpdateModule()) CheckVersionReadBack(*module);
       if (package_.setToDefaults()) success_ = SetModuleDefaults(*module, session_, progress_.view());
       if (package_.includeNewModules() && TakeNewModules()) {
         position = 0;
@@ -385,6 +414,25 @@ class UpdateRun {
       ++position;
     }
     return started;
+  }
+
+  // The module's version as the stand reports it after the update; a
+  // version other than the package's is told.
+  void CheckVersionReadBack(const CFirmwareModule& module) {
+    if (module.id() < 0) return;
+    session_.Open();
+    char answer[kStandAnswerSize] = {};
+    std::uint32_t err = 0;
+    SendStandCommand(session_, Command(module.id(), any_module::kVersion).c_str(), nullptr, answer, &err, 0);
+    if (err != 0) return;
+    char* cursor = answer;
+    NextWord(cursor);
+    const char* word = NextWord(cursor);
+    const std::string reported = word != nullptr ? word : "";
+    if (CompareModuleVersions(ParseVersion(module.version().c_str()), ParseVersion(reported.c_str())) == 0) return;
+    progress_.Notice(module.name() + ": after the update the microscope reports the version " +
+                     (reported.empty() ? std::string("(none)") : reported) + ", the package holds " +
+                     module.version() + ".");
   }
 
   // Reads the stand again; modules it brings in are selected. True when a
@@ -420,9 +468,12 @@ class UpdateRun {
     success_ = true;
     if (package_.saveAndRestore()) {
       session_.Open();
-      success_ = RestoreMicroscopeConfig(savedFile_, session_, progress_.view(), package_.journal(), package_.backup());
+      std::string why;
+      success_ =
+          RestoreMicroscopeConfig(savedFile_, session_, progress_.view(), package_.journal(), package_.backup(), &why);
       if (!success_)
-        progress_.Fail("the saved settings could not be written back to the stand from \"" + savedFile_ + "\"");
+        progress_.Fail("the saved settings could not be written back to the stand from \"" + savedFile_ + "\"" +
+                       (why.empty() ? std::string() : ": " + why));
     }
   }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,12 @@ struct Records : qzinv::InvertedStand {
 bool StandError(std::int32_t error) { return error == 0 || (error >= 800 && error < 900); }
 
 void Words(std::string_view data, std::size_t count) {
-  qzolder::ReplyNumber(data);
+  {
+    std::uint32_t flag = 0;
+    ErrorRecord record{};
+    const std::optional<std::int32_t> number = qzlink::RequiredNumber(data, qzlink::Caller(2, &flag, &record));
+    FUZZ_CHECK(number.has_value() == (flag == 0));
+  }
   for (std::size_t position = 0; position <= 12; ++position) {
     for (const char c : {'0', '1', '2', ' '}) {
       FUZZ_CHECK(qzolder::CharacterIs(data, position, c) ==

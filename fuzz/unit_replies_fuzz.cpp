@@ -36,12 +36,13 @@ void PhotoCodec(std::string_view data) {
   const qzphoto::ProgramHead head = qzphoto::ParseProgramHead(data);
   FUZZ_CHECK(head.name.size() <= data.size() && head.field.size() <= data.size());
   FUZZ_CHECK(data.find(head.name) != std::string_view::npos && data.find(head.field) != std::string_view::npos);
-  FUZZ_CHECK(qzphoto::ProgramNumbers(data).size() <= data.size());
+  if (const auto numbers = qzphoto::ProgramNumbers(data)) FUZZ_CHECK(numbers->size() <= data.size());
   const qzphoto::FilmAnswer film = qzphoto::ParseFilmAnswer(data);
   if (film.name) FUZZ_CHECK(film.name->size() <= qzphoto::kFilmNameLength && film.sensitivity);
   if (film.sensitivity) FUZZ_CHECK(film.value && film.slot);
+  if (film.badData) FUZZ_CHECK(!film.name);
   qzphoto::NumberAfterFirst(data);
-  const std::int32_t status = qzphoto::TimeStatus(data);
+  const std::optional<std::int32_t> status = qzphoto::TimeStatus(data);
   if (data.find(" a") != std::string_view::npos) FUZZ_CHECK(status == -2);
   qzphoto::ParseSpotPosition(data);
   if (const std::optional<double> real = qzphoto::LeadingReal(data)) FUZZ_CHECK(std::isfinite(*real));
@@ -64,8 +65,9 @@ void StageCodec(std::string_view data) {
 }
 
 void ExposureProgram(std::string_view data) {
-  const qzho::ExposureProgram program = qzho::ParseProgram(data);
-  FUZZ_CHECK(program.name.size() == qzho::kProgramNameWidth && program.field.size() == qzho::kProgramFieldWidth);
+  if (const std::optional<qzho::ExposureProgram> program = qzho::ParseProgram(data)) {
+    FUZZ_CHECK(program->name.size() == qzho::kProgramNameWidth && program->field.size() == qzho::kProgramFieldWidth);
+  }
 
   // Written and read back: name and field filled with blanks, the same
   // numbers (the first two are written unsigned: they come back when not
@@ -79,7 +81,9 @@ void ExposureProgram(std::string_view data) {
   const std::string_view name = words.empty() ? std::string_view() : words.front();
   const std::string_view field = words.size() < 2 ? std::string_view() : words[1];
   const std::string text = qzho::ProgramText(name, field, numbers);
-  const qzho::ExposureProgram back = qzho::ParseProgram(text);
+  const std::optional<qzho::ExposureProgram> read = qzho::ParseProgram(text);
+  FUZZ_CHECK(read.has_value());
+  const qzho::ExposureProgram& back = *read;
   std::string paddedName(name.substr(0, qzho::kProgramNameWidth));
   paddedName.resize(qzho::kProgramNameWidth, ' ');
   std::string paddedField(field.substr(0, qzho::kProgramFieldWidth));
@@ -89,11 +93,12 @@ void ExposureProgram(std::string_view data) {
 }
 
 void TubeStatus(std::string_view data) {
-  wuk28::StatusWord(data);
+  if (wuk28::StatusWord(data)) FUZZ_CHECK(qzlink::Fields(data).size() <= 1);
   const std::optional<std::int32_t> position = wuk28::SwitchPosition(data);
   FUZZ_CHECK(position.has_value() == (data.size() >= 4 && data[3] >= '0' && data[3] <= '9'));
   if (position) FUZZ_CHECK(*position == data[3] - '0');
-  FUZZ_CHECK(wuk28::SecondAxisPosition(data).has_value() == (data.size() >= 5));
+  FUZZ_CHECK(wuk28::SecondAxisPosition(data).has_value() ==
+             (data.size() >= 5 && qzlink::LeadingNumber(data.substr(4)).has_value()));
 }
 
 void StereoReply(std::string_view data) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ class ScratchSaves : public SavedStateService {
  public:
   std::unique_ptr<SavedStateClient> CreateClient() override { return nullptr; }
   std::string GetGlobalSavePath() override { return qzfuzz::ScratchDir(); }
+  std::optional<InterruptedRestore> FindInterruptedRestore() override { return std::nullopt; }
+  void ClearInterruptedRestore() override {}
 };
 
 void Register(CJournal& journal) {

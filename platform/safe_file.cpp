@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -223,6 +224,34 @@ void ReplacingFile::Discard() {
   temporary_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+std::string LogLimitText(std::uint64_t limit) {
+  return "Log stopped: it has reached its limit of " + std::to_string(limit) + " bytes.";
+}
+
+LimitedLog::LimitedLog(int fd, std::uint64_t limit, std::string stopLine)
+    : fd_(fd), limit_(limit), stopLine_(std::move(stopLine)) {}
+
+LimitedLog::~LimitedLog() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void LimitedLog::Append(std::string_view bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ < 0 || stopped_ || bytes.empty()) return;
+  if (bytes.size() > limit_ - written_) {
+    stopped_ = true;
+    WriteAll(fd_, stopLine_);
+    return;
+  }
+  written_ += bytes.size();
+  WriteAll(fd_, bytes);
+}
+
+bool LimitedLog::stopped() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stopped_;
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode, std::string* error) {

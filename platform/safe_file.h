@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,38 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode
 // with mode. A link, a folder, a device, a pipe or a file with further hard
 // links is refused. -1 with *error when it could not be opened.
 int OpenWithoutLinks(const std::string& path, int flags, mode_t mode, std::string* error = nullptr);
+
+// ---- logs written in place, up to a size limit
+
+// The size every traffic log of the kit's serial layers grows to at most.
+inline constexpr std::uint64_t kTrafficLogLimit = std::uint64_t{16} << 20;
+
+// The text of a log's last line once it has reached its limit.
+std::string LogLimitText(std::uint64_t limit);
+
+// A log file written in place that grows to limit bytes at most: bytes
+// that would take it past the limit are not written, the stop line is
+// written in their place, once, and nothing after it. Appends from several
+// threads are serialised; write failures are ignored.
+class LimitedLog {
+ public:
+  // Takes the open descriptor; the stop line comes with its line end.
+  LimitedLog(int fd, std::uint64_t limit, std::string stopLine);
+  ~LimitedLog();
+  LimitedLog(const LimitedLog&) = delete;
+  LimitedLog& operator=(const LimitedLog&) = delete;
+
+  void Append(std::string_view bytes);
+  bool stopped() const;
+
+ private:
+  mutable std::mutex mutex_;
+  int fd_;
+  std::uint64_t limit_;
+  std::uint64_t written_ = 0;
+  std::string stopLine_;
+  bool stopped_ = false;
+};
 
 // Temporary files of the kit's writers stand beside the file they are to
 // replace, named "." + its name (cut to 200 characters) + ".qztmp-" +

@@ -427,6 +427,14 @@ class Nosepiece : public CurrentUnit {
  private:
   using Key = std::tuple<int, int, int>;  // turret type, position, setting
 
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    for (const auto& [key, value] : settings_) {
+      const auto& [type, pos, setting] = key;
+      lines.push_back("objective." + std::to_string(type) + "." + std::to_string(pos) + "." +
+                      std::to_string(setting) + "=" + value);
+    }
+  }
+
   void LoadObjectives() {
     // The objectives of the demo kit's nosepiece, hole by hole, which the
     // kits on the simulated stands keep.
@@ -556,6 +564,12 @@ class Fluorescence : public CurrentUnit {
     std::string name;
     int type = 0;
   };
+
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    for (std::size_t i = 0; i < filters_.size(); ++i) lines.push_back("filter." + std::to_string(i) + "=" + Entry(static_cast<std::int64_t>(i)));
+    for (std::size_t pos = 1; pos <= cube_.size(); ++pos)
+      lines.push_back("cube." + std::to_string(pos) + "=" + std::to_string(cube_[pos - 1]));
+  }
 
   void AddFilterBlock() {
     AddMoveTo(22, axis_);
@@ -746,9 +760,7 @@ class Condenser : public PositionUnit {
       const auto address = IntArgs(command, 2);
       if (!address || !InRange((*address)[0], 1, 9) || !ValidGroup((*address)[1])) return Illegal();
       const auto found = groups_.find({(*address)[0], (*address)[1]});
-      const std::string value = found != groups_.end() ? found->second
-                                : (*address)[1] == 4   ? std::string("0000000000000001")
-                                                       : std::string("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+      const std::string value = found != groups_.end() ? found->second : DefaultSettings((*address)[1]);
       return Reply::Data(Field((*address)[0]) + Field((*address)[1]) + " " + value);
     });
     Add(38, CommandKind::kSet, [this](const WireCommand& command) {
@@ -766,6 +778,22 @@ class Condenser : public PositionUnit {
 
  private:
   static bool ValidGroup(std::int64_t group) { return group == 4 || InRange(group, 11, 17); }
+
+  // Settings and codes never written read as their defaults: only the
+  // others are listed.
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    for (const auto& [pos, name] : names_) lines.push_back("name." + std::to_string(pos) + "=" + name);
+    for (const auto& [address, value] : groups_) {
+      if (value == DefaultSettings(address.second)) continue;
+      lines.push_back("settings." + std::to_string(address.first) + "." + std::to_string(address.second) + "=" + value);
+    }
+    for (const auto& [pos, code] : codes_)
+      if (code != 0) lines.push_back("code." + std::to_string(pos) + "=" + std::to_string(code));
+  }
+
+  static std::string DefaultSettings(std::int64_t group) {
+    return group == 4 ? std::string("0000000000000001") : std::string("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+  }
 
   Reply WriteSettings(const WireCommand& command) {
     if (command.args.size() < 3) return Illegal();
@@ -837,6 +865,10 @@ class IcTurret : public CurrentUnit {
   }
 
  private:
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    for (const auto& [pos, prism] : prism_) lines.push_back("prism." + std::to_string(pos) + "=" + prism);
+  }
+
   Axis& axis_;
   Axis& fine_;
   std::map<std::int64_t, std::string> prism_;
@@ -891,6 +923,8 @@ class Display : public CurrentUnit {
   }
 
  private:
+  void AddStoredData(std::vector<std::string>& lines) const override { lines.push_back("text=" + text_); }
+
   std::string text_;
 };
 

@@ -1,6 +1,7 @@
 #include "simulator/device.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "simulator/unit_models.h"
@@ -189,6 +190,17 @@ std::optional<std::int64_t> Device::Value(int unit, std::string_view key) const 
   const Unit* found = FindUnit(unit);
   if (!found || !found->Has(key)) return std::nullopt;
   return found->Get(key);
+}
+
+std::string Device::StateText() const {
+  std::string text;
+  for (const Unit* unit : addressable_) {
+    char header[16];
+    std::snprintf(header, sizeof header, "[Unit%02d]\n", unit->number());
+    text += header;
+    for (const std::string& line : unit->State()) text += line + "\n";
+  }
+  return text;
 }
 
 void Device::Changed(Unit& source, std::string_view key, Origin origin) {

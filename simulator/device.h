@@ -63,6 +63,8 @@ class Device : public UnitHost {
   // A change at the device (by hand): false for an unknown unit or quantity.
   bool SetValue(int unit, std::string_view key, std::int64_t value);
   std::optional<std::int64_t> Value(int unit, std::string_view key) const;
+  // Every unit's state (Unit::State), a "[UnitNN]" line before each.
+  std::string StateText() const;
 
   // For the units (UnitHost).
   void Emit(Output::Kind kind, std::string bytes) override;

@@ -490,6 +490,17 @@ class OlderStand : public OlderUnit {
     });
   }
 
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    for (const auto& [key, values] : records_) {
+      std::string line = "record." + key + "=";
+      for (std::size_t i = 0; i < values.size(); ++i) line += (i > 0 ? " " : "") + values[i];
+      lines.push_back(line);
+    }
+    if (!hasFilterNames_) return;
+    for (std::size_t i = 0; i < filterNames_.size(); ++i)
+      lines.push_back("filter." + std::to_string(i) + "=" + filterNames_[i].first + filterNames_[i].second);
+  }
+
   SubUnits subs_;
   std::string unitWord_ = std::string(10, '0');
   std::string unitMask_ = std::string(10, '0');
@@ -684,6 +695,12 @@ class StageController : public OlderUnit {
     if (values.size() != 64 * 3 || values.find_first_not_of("0123456789") != std::string::npos) return Illegal();
     for (std::size_t i = 0; i < 64; ++i) dynamics_[i] = std::stoi(values.substr(i * 3, 3));
     return Reply::Ack();
+  }
+
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    std::string values;
+    for (std::int64_t value : dynamics_) values += (values.empty() ? "" : " ") + std::to_string(value);
+    lines.push_back("dynamics=" + values);
   }
 
   Axis& x_;
@@ -892,6 +909,16 @@ class PhotoUnit : public TableUnit {
     return Reply::Data(found == films_.end() ? std::string(empty) : found->second);
   }
 
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    lines.push_back("text8=" + data8_);
+    lines.push_back("text32=" + data32_);
+    lines.push_back("sensitivity=" + sensitivity_);
+    lines.push_back("spot=" + std::to_string(spot_[0]) + " " + std::to_string(spot_[1]));
+    lines.push_back("program.0=" + program_[0]);
+    lines.push_back("program.1=" + program_[1]);
+    for (const auto& [slot, film] : films_) lines.push_back("film." + std::to_string(slot) + "=" + film);
+  }
+
   std::string data8_;
   std::string data32_;
   std::string sensitivity_ = "1.000";
@@ -933,6 +960,12 @@ class PhotoTvUnit : public TableUnit {
   }
 
  private:
+  void AddStoredData(std::vector<std::string>& lines) const override {
+    lines.push_back("text8=" + data8_);
+    lines.push_back("text32=" + data32_);
+    lines.push_back("program=" + program_);
+  }
+
   Axis& zoom_;
   std::string data8_;
   std::string data32_;

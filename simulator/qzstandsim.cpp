@@ -1,13 +1,14 @@
 // qzstandsim: plays one stand or unit on a pseudo-terminal until
-// interrupted.
+// interrupted; with --state, SIGUSR1 writes what every unit holds into FILE.
 //
 //   qzstandsim --profile <name|path.ini> [--port COMn] [--transcript FILE]
-//              [--loader] [--motion-scale F] [--line-time]
+//              [--state FILE] [--loader] [--motion-scale F] [--line-time]
 //   qzstandsim --list
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "platform/usage.h"
@@ -17,8 +18,8 @@ namespace {
 
 void Usage(std::FILE* to = stderr) {
   std::fputs(
-      "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--loader] [--motion-scale F]\n"
-      "                  [--line-time]\n"
+      "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--state FILE] [--loader]\n"
+      "                  [--motion-scale F] [--line-time]\n"
       "       qzstandsim --list\n",
       to);
 }
@@ -54,6 +55,18 @@ const char* DialectName(qzsim::Dialect dialect) {
   return "";
 }
 
+// The units' state into path, whole or not at all: written beside it, then
+// renamed over it.
+bool WriteState(const qzsim::Simulator& simulator, const std::string& path) {
+  const std::string partial = path + ".part";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out << simulator.StateText();
+    if (!out.flush()) return false;
+  }
+  return std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +76,7 @@ int main(int argc, char** argv) {
     return plat::PrintHelp({kFiles});
   }
   std::string profileName;
+  std::string statePath;
   int port = 1;
   qzsim::SimulatorOptions options;
   options.keepTranscript = false;  // the file has it all
@@ -82,6 +96,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--transcript" && hasValue) {
       options.transcriptPath = argv[++i];
+    } else if (arg == "--state" && hasValue) {
+      statePath = argv[++i];
     } else if (arg == "--motion-scale" && hasValue) {
       options.motionScale = std::atof(argv[++i]);
     } else if (arg == "--loader") {
@@ -104,6 +120,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGHUP);
+  sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   std::string error;
@@ -120,7 +137,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   int received = 0;
-  sigwait(&signals, &received);
+  while (sigwait(&signals, &received) == 0 && received == SIGUSR1) {
+    if (!statePath.empty() && !WriteState(*simulator, statePath))
+      std::fprintf(stderr, "qzstandsim: cannot write the state to %s\n", statePath.c_str());
+  }
   simulator->Stop();
   return 0;
 }

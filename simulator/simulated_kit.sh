@@ -18,9 +18,10 @@
 # unless the demo kit or this script is newer or it was made for another
 # stand; then it is made again.
 # qzstandsim then plays the stand on a pseudo-terminal in the background,
-# its bytes logged to <kit>/LOG/qzstandsim.transcript; with QZ_SIM_LINE_TIME=1
-# in the environment the bytes take their time on the line (qzstandsim
-# --line-time), as on a real stand. Written into the kit:
+# its bytes logged to <kit>/LOG/qzstandsim.transcript (SIGUSR1 to it writes
+# what every unit holds into <kit>/LOG/qzstandsim.state); with
+# QZ_SIM_LINE_TIME=1 in the environment the bytes take their time on the
+# line (qzstandsim --line-time), as on a real stand. Written into the kit:
 # simulator.env (the QZ_COMPORT_1 setting, to source in the shell that runs
 # the kit) and simulator.pid. Stop the stand with
 #   kill "$(cat <kit>/simulator.pid)"
@@ -450,7 +451,8 @@ mkdir -p "$kit/LOG"
 
 line_time=()
 if [[ ${QZ_SIM_LINE_TIME:-0} == 1 ]]; then line_time=(--line-time); fi
-"$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" "${line_time[@]}" \
+"$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" \
+  --state "$kit/LOG/qzstandsim.state" "${line_time[@]}" \
   >"$kit/simulator.out" 2>&1 &
 pid=$!
 echo "$pid" >"$kit/simulator.pid"

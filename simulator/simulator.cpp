@@ -359,6 +359,11 @@ std::optional<std::int64_t> Simulator::Value(int unit, std::string_view key) con
   return device_.Value(unit, key);
 }
 
+std::string Simulator::StateText() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return device_.StateText();
+}
+
 std::uint32_t Simulator::deviceBaud() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return device_.baud();

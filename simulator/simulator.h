@@ -82,6 +82,8 @@ class Simulator {
   // the loader mode.
   bool SetValue(int unit, std::string_view key, std::int64_t value);
   std::optional<std::int64_t> Value(int unit, std::string_view key) const;
+  // What every unit holds now (Device::StateText).
+  std::string StateText() const;
   std::uint32_t deviceBaud() const;
   std::uint32_t lineBaud() const { return pty_->LineBaud(); }
   void SetLoaderMode(bool on);

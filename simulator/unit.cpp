@@ -61,6 +61,15 @@ std::vector<std::string> Unit::QuantityNames() const {
   return names;
 }
 
+std::vector<std::string> Unit::State() const {
+  std::vector<std::string> lines;
+  for (const auto& axis : axes_) lines.push_back(axis->key + "=" + std::to_string(axis->PositionAt(Now())));
+  for (const auto& [key, value] : values_) lines.push_back(key + "=" + std::to_string(value));
+  AddStoredData(lines);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 void Unit::Observe(Unit& source, std::string_view key, Origin origin) {
   if (&source != this) return;
   for (const Binding& binding : bindings_) {

@@ -81,6 +81,10 @@ class Unit {
   // a change of that origin.
   void Put(std::string_view key, std::int64_t value, Origin origin);
   std::vector<std::string> QuantityNames() const;
+  // What the unit holds now, one "key=value" a line, sorted: every quantity
+  // and axis, and what its model keeps besides (objective settings, filter
+  // names, ...).
+  std::vector<std::string> State() const;
   // Every quantity (not the axes) back to the value the unit started with,
   // as new firmware does.
   void ResetSettings();
@@ -89,6 +93,8 @@ class Unit {
   virtual void Observe(Unit& source, std::string_view key, Origin origin);
   // Called when a motion of this unit has ended or was stopped.
   virtual void MotionEnded(Axis& axis) {}
+  // A model's data beyond its quantities, as "key=value" lines.
+  virtual void AddStoredData(std::vector<std::string>& lines) const {}
   void StopMoves();  // stops every motion of the unit
 
  protected:

@@ -21,6 +21,8 @@ constexpr std::size_t kMessageSize = 259;
 constexpr int kTurretSource = 2;
 // The result of a unit exchange that failed (the stand did not answer).
 constexpr int kExchangeFailed = -3;
+// The result of a hand unit's memory that holds no position.
+constexpr int kMemoryEmpty = -5;
 
 struct Objective {
   double magnification;
@@ -212,14 +214,64 @@ void CSarvikDlg::ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool))
   // Marked before the box: the timer runs on while it is shown.
   failing = true;
   (this->*enablePart)(false);
-  // A button held when its part went away is up: nothing moves on when
-  // the part comes back.
+  // A button held when its part went away is up: its move is stopped, and
+  // nothing moves on when the part comes back.
   const bool focus = &failing == &focusFailing_;
-  for (qzui::ControlId id : {focus ? ctl::kFocusPlus : ctl::kZoomPlus, focus ? ctl::kFocusMinus : ctl::kZoomMinus}) {
-    pressed_[id] = false;
-    pressNotSeen_[id] = false;
+  HeldButton& plus = focus ? focusPlus_ : zoomPlus_;
+  HeldButton& minus = focus ? focusMinus_ : zoomMinus_;
+  for (const HeldButton* button : {&plus, &minus}) {
+    pressed_[button->id] = false;
+    pressNotSeen_[button->id] = false;
   }
-  if (standAnswered) ShowLastError();
+  if (plus.moving || minus.moving) focus ? StopFocus() : StopZoom();
+  if (standAnswered) {
+    ErrorRecord record{};
+    kyr_.KyrGetLastError(&record);
+    pendingError_ = record;
+  }
+}
+
+void CSarvikDlg::ShowPendingError() {
+  if (!pendingError_ || boxUp_) return;
+  const ErrorRecord record = *pendingError_;
+  pendingError_.reset();
+  boxUp_ = true;
+  ShowError(record);
+  boxUp_ = false;
+}
+
+void CSarvikDlg::StopFocus() {
+  kyr_.ZdrStopMoveConst(focus_, &err_);
+  focusPlus_.moving = false;
+  focusMinus_.moving = false;
+  focusStop_ = SentStop{true, focusFailing_};
+}
+
+void CSarvikDlg::StopZoom() {
+  int result = -1;
+  zoom_.Stop(&result);
+  zoomPlus_.moving = false;
+  zoomMinus_.moving = false;
+  zoomStop_ = SentStop{true, zoomFailing_};
+}
+
+void CSarvikDlg::ConfirmStop(SentStop& stop, bool readWorked, void (CSarvikDlg::*stopPart)()) {
+  if (!stop.unconfirmed) return;
+  if (!readWorked) {
+    stop.lost = true;
+    return;
+  }
+  if (stop.lost) return (this->*stopPart)();
+  stop.unconfirmed = false;
+}
+
+void CSarvikDlg::TellEmptyMemory(const char* memory, int slot) {
+  qzui::MessageRequest box;
+  box.owner = kDialogId;
+  box.caption = kCaption;
+  box.text = std::string(memory) + " " + std::to_string(slot) + " is empty: no position is stored in it.";
+  box.icon = qzui::MessageIcon::Information;
+  ui_.messages.Show(box);
 }
 
 void CSarvikDlg::ReadWorked(bool& failing, void (CSarvikDlg::*enablePart)(bool)) {
@@ -341,7 +393,16 @@ bool CSarvikDlg::HeldOrTapped(qzui::ControlId id) {
 void CSarvikDlg::SetPressed(qzui::ControlId button, bool pressed) {
   if (pressed && !view_.IsEnabled(button)) return;  // as a disabled button takes no press
   pressed_[button] = pressed;
-  if (pressed) pressNotSeen_[button] = true;
+  if (pressed) {
+    pressNotSeen_[button] = true;
+    return;
+  }
+  // Let go: a move under way stops now, whatever the timer or a box does.
+  if (button == ctl::kFocusPlus || button == ctl::kFocusMinus) {
+    if ((button == ctl::kFocusPlus ? focusPlus_ : focusMinus_).moving) StopFocus();
+  } else if (button == ctl::kZoomPlus || button == ctl::kZoomMinus) {
+    if ((button == ctl::kZoomPlus ? zoomPlus_ : zoomMinus_).moving) StopZoom();
+  }
 }
 
 void CSarvikDlg::CountTick(HeldButton& button, bool pressed) {
@@ -355,13 +416,15 @@ void CSarvikDlg::CountTick(HeldButton& button, bool pressed) {
 
 void CSarvikDlg::TickFocus() {
   const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
-  if (err_ != 0) {
+  const bool read = err_ == 0;
+  if (!read) {
     view_.SetText(ctl::kFocusText, kNoReading);
     ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
   } else {
     ReadWorked(focusFailing_, &CSarvikDlg::EnableFocusPart);
     view_.SetText(ctl::kFocusText, std::to_string(position));
   }
+  ConfirmStop(focusStop_, read, &CSarvikDlg::StopFocus);
   for (HeldButton* button : {&focusPlus_, &focusMinus_}) {
     const int sign = button == &focusPlus_ ? 1 : -1;
     // No move starts while the focus does not answer.
@@ -369,37 +432,36 @@ void CSarvikDlg::TickFocus() {
     if (button->ticks == 1) kyr_.ZdrMoveConst(focus_, sign * 100, &err_);
     if (button->ticks == 10) kyr_.ZdrMoveConst(focus_, sign * 1000, &err_);
   }
-  if ((focusPlus_.moving && focusPlus_.ticks == 0) || (focusMinus_.moving && focusMinus_.ticks == 0)) {
-    kyr_.ZdrStopMoveConst(focus_, &err_);
-    focusPlus_.moving = false;
-    focusMinus_.moving = false;
-  }
+  if ((focusPlus_.moving && focusPlus_.ticks == 0) || (focusMinus_.moving && focusMinus_.ticks == 0)) StopFocus();
 }
 
 void CSarvikDlg::TickZoom() {
   int result = -1;
   const int position = zoom_.GetPos(&result);
-  if (result != 0) {
+  const bool read = result == 0;
+  if (!read) {
     view_.SetText(ctl::kZoomText, kNoReading);
     ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart);
   } else {
     ReadWorked(zoomFailing_, &CSarvikDlg::EnableZoomPart);
     view_.SetText(ctl::kZoomText, Format("%.3f", static_cast<unsigned int>(position) * 0.001));
   }
+  ConfirmStop(zoomStop_, read, &CSarvikDlg::StopZoom);
   for (HeldButton* button : {&zoomPlus_, &zoomMinus_}) {
     CountTick(*button, HeldOrTapped(button->id) && !zoomFailing_);
     if (button->ticks == 1) zoom_.Move(button == &zoomPlus_ ? 1 : -1, &result);
   }
-  if ((zoomPlus_.moving && zoomPlus_.ticks == 0) || (zoomMinus_.moving && zoomMinus_.ticks == 0)) {
-    zoom_.Stop(&result);
-    zoomPlus_.moving = false;
-    zoomMinus_.moving = false;
-  }
+  if ((zoomPlus_.moving && zoomPlus_.ticks == 0) || (zoomMinus_.moving && zoomMinus_.ticks == 0)) StopZoom();
 }
 
 void CSarvikDlg::OnTimer() {
   if (focusEnabled_) TickFocus();
   if (zoomEnabled_) TickZoom();
+  if (!pendingError_ || boxUp_) return;
+  // A timer does not run again while its own call waits for the box: the
+  // timer is started anew, and the box is the last thing of this call.
+  ui_.timers.Set(kDialogId, kTimerId, kTimerMs, [this] { OnTimer(); });
+  ShowPendingError();
 }
 
 void CSarvikDlg::OnInitialize() {
@@ -413,13 +475,19 @@ void CSarvikDlg::OnInitialize() {
 
 void CSarvikDlg::OnUpperThreshold() {
   const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
-  if (err_ != 0) return ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+  if (err_ != 0) {
+    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+    return ShowPendingError();
+  }
   kyr_.ZdrSetUpperThreshold(focus_, position, &err_);
 }
 
 void CSarvikDlg::OnLowerThreshold() {
   const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
-  if (err_ != 0) return ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+  if (err_ != 0) {
+    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+    return ShowPendingError();
+  }
   kyr_.ZdrSetLowThreshold(focus_, position, &err_);
 }
 
@@ -432,7 +500,10 @@ void CSarvikDlg::OnFocusStore() {
   if (focus_ != nullptr) {
     position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
     // A failed read is no position: nothing is stored.
-    if (err_ != 0) return ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+    if (err_ != 0) {
+      ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+      return ShowPendingError();
+    }
   }
   const int slot = CheckedSlot(focusMemories_);
   if (slot == 0) return;
@@ -446,7 +517,11 @@ void CSarvikDlg::OnFocusGo() {
   if (slot == 0) return;
   int result = -1;
   const std::int32_t position = focusHand_->ReportPos(static_cast<unsigned>(slot), &result);
-  if (result == kExchangeFailed) return ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+  if (result == kExchangeFailed) {
+    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+    return ShowPendingError();
+  }
+  if (result == kMemoryEmpty) return TellEmptyMemory("Focus memory", slot);
   if (result != 0 || focus_ == nullptr) return;
   kyr_.ZdrSetPos(focus_, position, ZDR_POS_RELATIVE_TO_UPPER, &err_);
   ReportKyrError();
@@ -455,7 +530,10 @@ void CSarvikDlg::OnFocusGo() {
 void CSarvikDlg::OnZoomStore() {
   int result = -1;
   const int position = zoom_.GetPos(&result);
-  if (result != 0) return ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart);
+  if (result != 0) {
+    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart);
+    return ShowPendingError();
+  }
   const int slot = CheckedSlot(zoomMemories_);
   if (slot == 0) return;
   view_.SetText(zoomMemories_.ids[static_cast<std::size_t>(slot - 1)], ZoomFactor(position));
@@ -467,7 +545,11 @@ void CSarvikDlg::OnZoomGo() {
   if (slot == 0) return;
   int result = -1;
   const std::int32_t position = zoomHand_->ReportPos(static_cast<unsigned>(slot), &result);
-  if (result == kExchangeFailed) return ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart);
+  if (result == kExchangeFailed) {
+    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart);
+    return ShowPendingError();
+  }
+  if (result == kMemoryEmpty) return TellEmptyMemory("Zoom memory", slot);
   if (result != 0) return;
   zoom_.SetPos(static_cast<unsigned int>(position), &result);
 }
@@ -547,12 +629,21 @@ void CSarvikDlg::InitObjectiveCombos() {
   view_.SetCheck(ctl::kObjective2Radio, current == 2 ? 1 : 0);
   view_.SetCheck(ctl::kObjective1Radio, current == 2 ? 0 : 1);
   if (!turretTwoPositions_) {
-    SelectObjectiveEntry(ctl::kObjective1List, GetObjectiveMag(1));
+    SelectObjectiveEntry(ctl::kObjective1List, ObjectiveInUse(1));
     return;
   }
   const int other = current == 2 ? 1 : 2;
-  SelectObjectiveEntry(current == 2 ? ctl::kObjective2List : ctl::kObjective1List, GetObjectiveMag(current == 2 ? 2 : 1));
+  SelectObjectiveEntry(current == 2 ? ctl::kObjective2List : ctl::kObjective1List, ObjectiveInUse(current == 2 ? 2 : 1));
   SelectObjectiveEntry(other == 2 ? ctl::kObjective2List : ctl::kObjective1List, GetObjectiveMag(other));
+}
+
+double CSarvikDlg::ObjectiveInUse(int position) {
+  if (zoomEnabled_) {
+    int result = -1;
+    const int held = zoom_.GetObjective(&result);
+    if (result == 0) return held * 0.001;
+  }
+  return GetObjectiveMag(position);
 }
 
 void CSarvikDlg::OnObjective1Changed() {
@@ -601,6 +692,10 @@ void CSarvikDlg::ReportKyrError() {
 void CSarvikDlg::ShowLastError(bool failedOpen) {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
+  ShowError(record, failedOpen);
+}
+
+void CSarvikDlg::ShowError(const ErrorRecord& record, bool failedOpen) {
   const char* className = qz::ErrorClassName(record.errClass);
   std::string text = (className != nullptr ? std::string(className) + "\n" : std::string()) +
                      std::string(record.text, strnlen(record.text, sizeof(record.text)));

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,13 @@ class CSarvikDlg {
   const qzui::ControlView& view() const { return view_; }
 
   int OnInitDialog();
+  // The timer's work; an error box it brings up is shown last, with the
+  // timer started anew, so that the timer goes on while the box waits.
   void OnTimer();
   // The binding reports when a + or - button goes down and comes up. A
   // press counts at the next tick even when the button is up again by then
-  // (a tap moves until the tick after it), for focus and zoom alike.
+  // (a tap moves until the tick after it), for focus and zoom alike. Letting
+  // go of a button whose move runs stops the move at once.
   void SetPressed(qzui::ControlId button, bool pressed);
 
   void OnInitialize();
@@ -114,6 +118,9 @@ class CSarvikDlg {
   void RefillPresetPositions();
   void InitObjectiveCombos();
   double GetObjectiveMag(int position);
+  // The magnification of the objective in the light path (at that turret
+  // position): what the zoom unit holds, else the position's lens data.
+  double ObjectiveInUse(int position);
   void SetObjectiveMag(int position, double magnification);
   // Shows the last error when the program-wide error flag is set.
   void ReportKyrError();
@@ -134,6 +141,13 @@ class CSarvikDlg {
     int ticks = 0;
     bool moving = false;
   };
+  // The last stop of a part's move until a read shows that the stand
+  // answers after it: when a read fails first, the stop may be lost and is
+  // sent again once the part's reads work.
+  struct SentStop {
+    bool unconfirmed = false;
+    bool lost = false;
+  };
 
   void DeclareControls();
   void OnNotify(const qzui::Notification& n);
@@ -147,13 +161,26 @@ class CSarvikDlg {
   // enabled, on or off.
   void EnableFocusPart(bool enabled);
   void EnableZoomPart(bool enabled);
-  // A part's read failed or worked: the first failure while the stand
-  // answered shows the last error; the part's controls follow.
+  // A part's read failed or worked: the part's controls follow, a move of
+  // the part is stopped (its buttons count as up), and the first failure
+  // while the stand answered takes the last error for a box.
   void ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool));
   void ReadWorked(bool& failing, void (CSarvikDlg::*enablePart)(bool));
-  // Shows the last error of the logical microscope; a failed open of it as
-  // every program says it (failed_open.h), else under the module's title.
+  // Shows the error a failed read took, unless a box is up already.
+  void ShowPendingError();
+  // Shows the last error of the logical microscope (or that record); a
+  // failed open of it as every program says it (failed_open.h), else under
+  // the module's title.
   void ShowLastError(bool failedOpen = false);
+  void ShowError(const ErrorRecord& record, bool failedOpen = false);
+  // Stops a part's move now and notes the stop as not yet confirmed.
+  void StopFocus();
+  void StopZoom();
+  // After a read of the part: a stop a failed read may have lost is sent
+  // again once a read works; a working read confirms the last one.
+  void ConfirmStop(SentStop& stop, bool readWorked, void (CSarvikDlg::*stopPart)());
+  // The memory slot's position is empty: said in a box.
+  void TellEmptyMemory(const char* memory, int slot);
   void TickFocus();
   void TickZoom();
   // One timer tick of a + or - button: counts while held, 0 when released.
@@ -194,6 +221,10 @@ class CSarvikDlg {
   std::map<qzui::ControlId, bool> pressNotSeen_;  // pressed since the last tick
   bool focusFailing_ = false;
   bool zoomFailing_ = false;
+  SentStop focusStop_;
+  SentStop zoomStop_;
+  std::optional<ErrorRecord> pendingError_;  // shown once the handler's work is done
+  bool boxUp_ = false;
 };
 
 }  // namespace sarvik

@@ -13,18 +13,9 @@ namespace {
 
 constexpr std::int32_t kCubeTextSize = 50;
 constexpr std::int32_t kAliasSize = 10;
+constexpr std::int32_t kNameListSize = 4096;
 
-// Where position names are read from and written to: 2 the stand, 1 the
-// data file.
-int LoadSource(StandBase& stand) {
-  const int positions = stand.FilterCubePositionCount();
-  return positions == 4 || (positions == 8 && stand.IsKev2OrHu2Stand()) ? 2 : 1;
-}
-
-int SaveSource(StandBase& stand) {
-  const int positions = stand.FilterCubePositionCount();
-  return positions == 4 || (positions == 8 && stand.IsGeneration2Stand()) ? 2 : 1;
-}
+bool IsUndefinedMark(const std::string& name) { return name == "--" || name == "-"; }
 
 }  // namespace
 
@@ -34,52 +25,99 @@ void CFiltercube::Load(int position) {
   if (stand == nullptr || stand->fluomodHandle == nullptr) return;
   qz::KyrApi& kyr = stand->kyr();
   FloHandle* flo = stand->fluomodHandle;
+  const int source = module != nullptr ? module->NameSource() : 1;
   char text[kCubeTextSize] = {};
   std::uint32_t err = 0;
-  kyr.FloGetPosName(flo, LoadSource(*stand), position, text, kCubeTextSize, &err);
+  kyr.FloGetPosName(flo, source, position, text, kCubeTextSize, &err);
   stand->ReportIfFailed(err);
   name = BufferText(text, sizeof text);
-  if (name == "--" || name == "-") name = "Undefined";
+  if (IsUndefinedMark(name)) name = "Undefined";
   hasAlias = 0;
   aliasName.clear();
   if (name == "Undefined") {
     description = "Undefined";
     return;
   }
+  // Only a filter entry of the lists has an alias: for any other name the
+  // look-up finds none, which is no fault.
   char alias[kAliasSize] = {};
-  kyr.FloGetData(flo, name.c_str(), "AliasName", alias, kAliasSize, &err);
-  if (err != 0 && !stand->IsGeneration2Stand()) stand->ReportKyrError();
-  const std::string aliasText = err == 0 ? BufferText(alias, sizeof alias) : std::string();
-  if (!aliasText.empty() && aliasText != "-") {
-    aliasName = aliasText;
-    hasAlias = 1;
+  if (!stand->call().Quiet(&qz::KyrApi::FloGetData, flo, name.c_str(), "AliasName", alias, kAliasSize)) {
+    ErrorRecord ignored{};
+    kyr.KyrGetLastError(&ignored);
+  } else {
+    const std::string aliasText = BufferText(alias, sizeof alias);
+    if (!aliasText.empty() && aliasText != "-") {
+      aliasName = aliasText;
+      hasAlias = 1;
+    }
   }
   std::memset(text, 0, sizeof text);
   kyr.FloGetPosDescription(flo, position, text, kCubeTextSize, &err);
   stand->ReportIfFailed(err);
   description = BufferText(text, sizeof text);
+  if (source == 2) {
+    // The data file's description is this cube's only when the file names
+    // the same cube at the position.
+    char fileName[kCubeTextSize] = {};
+    const bool read =
+        static_cast<bool>(stand->call().Quiet(&qz::KyrApi::FloGetPosName, flo, 1, position, fileName, kCubeTextSize));
+    if (!read || BufferText(fileName, sizeof fileName) != name) description = "Undefined";
+  }
 }
 
-void CFiltercube::Save(int position) {
-  if (stand == nullptr || stand->fluomodHandle == nullptr) return;
+// A name the library takes only when its name list holds it: an undefined
+// mark the list lacks is not written (as the control program leaves it), and
+// that is no failure of the save.
+bool CFiltercube::WriteName(int source, const std::string& written) {
   qz::KyrApi& kyr = stand->kyr();
   FloHandle* flo = stand->fluomodHandle;
-  // A position loaded as "Undefined" goes back as the stand's own mark.
-  std::string written = name == "Undefined" ? std::string("-") : name;
-  if (stand->IsGeneration2Stand() && written == "-") written = "--";
-  plat::ProfileWriteBatch writes;
+  if (IsUndefinedMark(written)) {
+    std::vector<char> list(kNameListSize, '\0');
+    const std::int32_t table = module != nullptr && module->advancedNaming != 0 ? 5 : 4;
+    const qz::Called<std::int32_t> listed = stand->call().Quiet(&qz::KyrApi::FloGetAllOrviaNames, flo, list.data(),
+                                                                 static_cast<std::int32_t>(list.size()), table);
+    if (!listed || listed.value < 0) {
+      ErrorRecord ignored{};
+      kyr.KyrGetLastError(&ignored);
+      return true;
+    }
+    bool held = false;
+    for (const std::string& entry : stand->SplitNames(BufferText(list.data(), list.size()), ","))
+      if (entry == written) held = true;
+    if (!held) return true;
+  }
   std::uint32_t err = 0;
-  kyr.FloSetPosName(flo, SaveSource(*stand), position, written.c_str(), &err);
-  stand->ReportIfFailed(err);
+  kyr.FloSetPosName(flo, source, position_, written.c_str(), &err);
+  return !stand->ReportIfFailed(err);
+}
+
+bool CFiltercube::Save(int position) {
+  if (stand == nullptr || stand->fluomodHandle == nullptr) return false;
+  qz::KyrApi& kyr = stand->kyr();
+  FloHandle* flo = stand->fluomodHandle;
+  SaveBatch save(*stand, qz::server::kTypeFluomod);
+  position_ = position;
+  // An unnamed position gets the mark of the stand's own names.
+  const bool undefined = name == "Undefined" || IsUndefinedMark(name) || name.empty();
+  const bool standNames = (module != nullptr && module->advancedNaming != 0) || stand->IsGeneration2Stand();
+  const std::string written = undefined ? std::string(standNames ? "--" : "-") : name;
+  const bool onStand = module != nullptr && module->NameSource() == 2;
+  bool done = !onStand || WriteName(2, written);
+  if (done) done = WriteName(1, written);
   const std::string text = description.find("Undefined") != std::string::npos ? std::string() : description;
+  std::uint32_t err = 0;
   kyr.FloSetPosDescription(flo, position, text.c_str(), &err);
-  stand->ReportIfFailed(err);
-  stand->CommitWrites(writes, qz::server::kTypeFluomod);
+  if (stand->ReportIfFailed(err)) done = false;
+  return save.Commit() && done;
 }
 
 // ---------------------------------------------------------------- CFluoModule
 
 CFluoModule::CFluoModule() = default;
+
+int CFluoModule::NameSource() const {
+  return hardwareMode != 0 && (positionCount == 4 || advancedNaming != 0) ? 2 : 1;
+}
 
 void CFluoModule::Load() {
   if (stand == nullptr || stand->fluomodHandle == nullptr) return;
@@ -89,20 +127,25 @@ void CFluoModule::Load() {
   stand->ReportIfFailed(err);
   positionCount = kyr.FloGetMaxFiltercubes(stand->fluomodHandle, &err);
   stand->ReportIfFailed(err);
-  LoadCubes(cubeRecords, currentCubes);
-  LoadCubes(loadedCubeRecords, loadedCubes);
+  LoadCubes();
 }
 
 // Positions 1..4 with four or more positions, 5..8 with exactly eight; the
-// list entries of other positions have no record.
-void CFluoModule::LoadCubes(std::array<CFiltercube, kMaxFilterCubes>& records, std::vector<CFiltercube*>& list) {
-  list.assign(static_cast<std::size_t>(std::max(positionCount, 0)), nullptr);
+// list entries of other positions have no record. The records as loaded
+// are a copy: each position is read once.
+void CFluoModule::LoadCubes() {
+  const std::size_t count = static_cast<std::size_t>(std::max(positionCount, 0));
+  currentCubes.assign(count, nullptr);
+  loadedCubes.assign(count, nullptr);
   const int loaded = positionCount == 8 ? 8 : positionCount >= 4 ? 4 : 0;
   for (int i = 0; i < loaded; ++i) {
-    CFiltercube& record = records[static_cast<std::size_t>(i)];
+    CFiltercube& record = cubeRecords[static_cast<std::size_t>(i)];
     record.stand = stand;
+    record.module = this;
     record.Load(i + 1);
-    list[static_cast<std::size_t>(i)] = &record;
+    currentCubes[static_cast<std::size_t>(i)] = &record;
+    loadedCubeRecords[static_cast<std::size_t>(i)] = record;
+    loadedCubes[static_cast<std::size_t>(i)] = &loadedCubeRecords[static_cast<std::size_t>(i)];
   }
 }
 
@@ -149,25 +192,26 @@ void CICTurret::Load() {
   }
 }
 
-void CICTurret::Save() { Write(codes); }
+bool CICTurret::Save() { return Write(codes); }
 
 void CICTurret::RestoreOriginal() { Write(loadedCodes); }
 
 // Every position the turret reports and the model holds a code for.
-void CICTurret::Write(const std::vector<std::uint16_t>& values) {
-  if (stand == nullptr || stand->icTurretHandle == nullptr) return;
+bool CICTurret::Write(const std::vector<std::uint16_t>& values) {
+  if (stand == nullptr || stand->icTurretHandle == nullptr) return false;
   qz::KyrApi& kyr = stand->kyr();
   IctHandle* ict = stand->icTurretHandle;
-  plat::ProfileWriteBatch writes;
+  SaveBatch save(*stand, qz::server::kTypeICTurret);
+  bool written = true;
   std::uint32_t err = 0;
   const std::int32_t positions = kyr.IctGetMaxPos(ict, &err);
-  stand->ReportIfFailed(err);
+  if (stand->ReportIfFailed(err)) written = false;
   const int source = hardwareMode != 0 ? 2 : 1;
   for (std::int32_t p = 1; p <= positions && p <= static_cast<std::int32_t>(values.size()); ++p) {
     kyr.IctSetPosData(ict, source, p, values[static_cast<std::size_t>(p - 1)], &err);
-    stand->ReportIfFailed(err);
+    if (stand->ReportIfFailed(err)) written = false;
   }
-  stand->CommitWrites(writes, qz::server::kTypeICTurret);
+  return save.Commit() && written;
 }
 
 }  // namespace sundrell

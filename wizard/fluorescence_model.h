@@ -11,24 +11,41 @@
 namespace sundrell {
 
 class StandBase;
+class CFluoModule;
 
 inline constexpr int kMaxFilterCubes = 8;
 
 class CFiltercube {
  public:
+  // The name where the module keeps it, the description the data file
+  // holds for that name ("Undefined" when it holds one for another cube),
+  // the alias of the name's filter entry (none without one).
   void Load(int position);
-  void Save(int position);
+  // The name where the module keeps it, also into the data file when that
+  // is the stand, so that the position's record there is whole, and the
+  // description.
+  bool Save(int position);
 
   StandBase* stand = nullptr;
+  const CFluoModule* module = nullptr;
   std::string description;
   std::string name;
   int hasAlias = 0;
   std::string aliasName;
+
+ private:
+  bool WriteName(int source, const std::string& written);
+  int position_ = 0;
 };
 
 class CFluoModule {
  public:
   CFluoModule();
+
+  // Where the cube names are kept: 2 the stand, when it drives the module
+  // and keeps the names (four positions, or the maker's names with types),
+  // else 1 the data file.
+  int NameSource() const;
 
   void Load();
   // The current / loaded record of list entry index; nullptr for an entry
@@ -41,13 +58,14 @@ class CFluoModule {
   StandBase* stand = nullptr;
   int hardwareMode = 0;
   int positionCount = 0;
+  int advancedNaming = 0;  // the stand keeps the maker's filter names with their types
   std::vector<CFiltercube*> currentCubes;  // one entry per position
   std::vector<CFiltercube*> loadedCubes;   // one entry per position
   std::array<CFiltercube, kMaxFilterCubes> cubeRecords;
   std::array<CFiltercube, kMaxFilterCubes> loadedCubeRecords;
 
  private:
-  void LoadCubes(std::array<CFiltercube, kMaxFilterCubes>& records, std::vector<CFiltercube*>& list);
+  void LoadCubes();
 };
 
 class CICTurret {
@@ -55,7 +73,7 @@ class CICTurret {
   CICTurret();
 
   void Load();
-  void Save();
+  bool Save();
   void RestoreOriginal();
   // The prism name of a code 0..7; nullptr outside.
   const std::string* PrismName(int code) const;
@@ -68,7 +86,7 @@ class CICTurret {
   int positionCount = 0;
 
  private:
-  void Write(const std::vector<std::uint16_t>& values);
+  bool Write(const std::vector<std::uint16_t>& values);
 };
 
 }  // namespace sundrell

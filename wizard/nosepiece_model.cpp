@@ -7,6 +7,7 @@
 #include "app_common/kyr_api/ack_mode_bracket.h"
 #include "app_common/procedures/focus_retract.h"
 #include "app_common/procedures/lamp_focus_helpers.h"
+#include "app_common/setup_data/objective_record.h"
 #include "app_common/setup_data/objective_values.h"
 #include "app_common/setup_data/stand_types.h"
 #include "wizard/buffer_text.h"
@@ -73,6 +74,7 @@ bool CObjective::WriteKey(int position, const char* key, int value) {
 
 void CObjective::Load(int position) {
   if (stand == nullptr || stand->turretHandle == nullptr) return;
+  lensChanged = false;
   const bool motorized = stand->IsMotorizedStand();
   const int type = stand->standType;
 
@@ -129,9 +131,8 @@ void CObjective::Load(int position) {
 
 bool CObjective::Save(int position) {
   if (stand == nullptr) return false;
-  const int type = stand->standType;
   int failures = 0;
-  plat::ProfileWriteBatch writes;
+  SaveBatch save(*stand, qz::server::kTypeTurret);
   std::optional<qz::AckModeBracket> bracket;
   if (stand->NosepieceHardwareMode() != 0)
     bracket.emplace(
@@ -142,30 +143,36 @@ bool CObjective::Save(int position) {
         },
         1, kReported);
   if (stand->turretHandle != nullptr) {
-    auto put = [&](const char* key, int value, bool write) {
-      if (write && !WriteKey(position, key, value)) ++failures;
-    };
-    put("Lens", lens, lens != -1);
-    put("Mag", magIndex, magIndex != -1);
-    put("Phase", phase, phase != -1);
-    if (type == kStandGyv)
-      put("DIM", kDimImmersion, true);
+    qzsetup::ObjectiveSettings record;
+    record.lens = lens;
+    record.lensChanged = lensChanged;
+    record.mag = magIndex;
+    record.phase = phase;
+    record.dim = immersion;
+    record.parf = parfocality;
+    record.step = step;
+    record.icPrism = icPrism;
+    record.apertDia = apertureDia;
+    record.fieldDia = fieldDia;
+    record.conTop = conTop;
+    record.lmpSet = lampSetting;
+    record.focLow = focusLow;
+    record.focDip = dipDepth;
+    if (qzsetup::WriteObjectiveRecord(stand->call(), stand->turretHandle, stand->ObjectiveDataSource(), position,
+                                      record, stand->ObjectiveStand()))
+      lensChanged = false;
     else
-      put("DIM", immersion, immersion != -1);
-    put("Parf", parfocality, parfocality != -1);
-    if (type != kStandGyv && !stand->IsPeStand()) put("Step", step, step != -1);
-    if (type == kStandNewerOska || stand->IsUjo2Stand()) put("ICPrism", icPrism, icPrism != -1);
-    put("ApertDia", apertureDia, apertureDia != -1);
-    put("FieldDia", fieldDia, fieldDia != -1);
-    put("ConTop", conTop, conTop != -1);
-    if (stand->IsMotorizedStand()) {
-      put("LmpSet", lampSetting, lampSetting >= 0);
-      put("FocLow", focusLow, focusLow >= 0);
-      if (type == kStandGyv) put("FocDip", dipDepth, dipDepth >= 0);
-    }
+      ++failures;
+    immersion = record.dim;
+    parfocality = record.parf;
+    apertureDia = record.apertDia;
+    fieldDia = record.fieldDia;
+    lampSetting = record.lmpSet;
+    focusLow = record.focLow;
+    dipDepth = record.focDip;
   }
   bracket.reset();
-  if (!stand->CommitWrites(writes, qz::server::kTypeTurret)) ++failures;
+  if (!save.Commit()) ++failures;
   return failures == 0;
 }
 
@@ -202,7 +209,10 @@ void CTurret::Load() {
 
   LoadPositions(objectives, currentList);
   if ((type == kStandKev || type == kStandNewerOska) && RepairParfocality()) LoadPositions(objectives, currentList);
-  LoadPositions(loadedObjectives, loadedList);
+  // The records as loaded are a copy: each position is read once.
+  loadedObjectives = objectives;
+  loadedList.assign(currentList.size(), nullptr);
+  for (std::size_t i = 0; i < loadedList.size(); ++i) loadedList[i] = &loadedObjectives[i];
   BuildObjectiveOrderAscending();
   BuildObjectiveOrderDescending();
 }

@@ -44,6 +44,8 @@ class CObjective {
   int magIndex = -1;
   std::string magText;
   int lens = -1;
+  // The user chose another objective number or none since the load.
+  bool lensChanged = false;
   int immersion = -1;  // "DIM"
   int phase = -1;
   int step = -1;

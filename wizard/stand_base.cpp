@@ -1,6 +1,7 @@
 // The stand as the component models see it: predicates, error reporting.
 #include "wizard/stand_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -54,8 +55,10 @@ bool StandBase::IsMotorizedStand() const {
   }
 }
 
-int StandBase::ObjectiveDataSource() const {
-  return standType == kStandKev || standType == kStandNewerOska || standType == kStandHu || IsMotorizedStand() ? 2 : 1;
+int StandBase::ObjectiveDataSource() const { return qzsetup::ObjectiveDataSource(ObjectiveStand()); }
+
+qzsetup::ObjectiveStand StandBase::ObjectiveStand() const {
+  return {standType, IsMotorizedStand(), qzsetup::StoresMotorisedObjectiveData(standName)};
 }
 
 std::int32_t StandBase::ModuleCaptionId(std::int32_t module) {
@@ -65,16 +68,43 @@ std::int32_t StandBase::ModuleCaptionId(std::int32_t module) {
 int StandBase::ReportKyrError() {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
-  if (record.number == 37) return 1;
-  ShowError(record, record.module);
+  ReportRecord(record);
   return 1;
 }
 
 void StandBase::ReportFailedOpen() {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
+  // A line that does not answer is one episode, the open's box its first.
+  if (record.number == 37 || (IsLineFault(record) && !LineLostFirstOfEpisode())) return;
   ++reportedErrors;
   ui_.messages.Show(qz::FailedOpenBox(record, BufferText(record.text, sizeof(record.text)), ui_.strings));
+}
+
+void StandBase::ReportRecord(const ErrorRecord& record) {
+  if (record.number == 37) return;
+  // A file a save could not write: named once, in the save's message.
+  if (openSaves > 0 && record.number == qz::kErrWriteFailed) {
+    const std::string text = BufferText(record.text, sizeof record.text);
+    if (std::find(unwrittenFiles.begin(), unwrittenFiles.end(), text) == unwrittenFiles.end())
+      unwrittenFiles.push_back(text);
+    return;
+  }
+  // A unit the stand no longer finds is the same fault as a line that does
+  // not answer: one episode.
+  if (IsLineFault(record)) {
+    if (LineLostFirstOfEpisode()) ShowError(record, record.module, Text(text::kStandDoesNotAnswer));
+    return;
+  }
+  ShowError(record, record.module);
+}
+
+bool StandBase::IsLineFault(const ErrorRecord& record) {
+  return qz::IsLineLost(record) || record.number == qz::kErrNoHardware;
+}
+
+bool StandBase::IsNotFitted(const ErrorRecord& record) {
+  return record.number == qz::kErrNoFunctionUnit || record.number == qz::kErrNotImplemented;
 }
 
 bool StandBase::ReportIfFailed(std::uint32_t err) {
@@ -84,19 +114,45 @@ bool StandBase::ReportIfFailed(std::uint32_t err) {
 }
 
 bool StandBase::CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module) {
-  const std::vector<ErrorRecord> failures = qz::CommitWriteBatch(kyr_, batch, module);
-  for (const ErrorRecord& record : failures) ShowError(record, module);
-  return failures.empty();
+  std::vector<std::string> texts;
+  texts.swap(unwrittenFiles);
+  ErrorRecord first{};
+  for (const ErrorRecord& record : qz::CommitWriteBatch(kyr_, batch, module)) {
+    const std::string text = BufferText(record.text, sizeof record.text);
+    if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
+    first = record;
+  }
+  if (texts.empty()) return true;
+  std::string all;
+  for (const std::string& text : texts) all += (all.empty() ? "" : "\n") + text;
+  ShowError(first, module, std::string(), all);
+  return false;
+}
+
+SaveBatch::SaveBatch(StandBase& stand, std::int32_t module)
+    : stand_(stand), module_(module), mark_(stand.NotedWrites()) {
+  ++stand_.openSaves;
+}
+
+SaveBatch::~SaveBatch() { --stand_.openSaves; }
+
+bool SaveBatch::Commit() {
+  if (stand_.openSaves > 1) return true;
+  if (stand_.CommitWrites(batch_, module_)) return true;
+  stand_.ForgetWritesSince(mark_);
+  return false;
 }
 
 void StandBase::ReportWriteFailure(const std::string& file, std::int32_t module) {
   ShowError(qz::WriteFailureRecord(kyr_, file, module), module);
 }
 
-void StandBase::ShowError(const ErrorRecord& record, std::int32_t module) {
+void StandBase::ShowError(const ErrorRecord& record, std::int32_t module, const std::string& advice,
+                          const std::string& text) {
   ++reportedErrors;
   qzui::MessageRequest box;
-  box.text = BufferText(record.text, sizeof(record.text));
+  box.text = text.empty() ? BufferText(record.text, sizeof(record.text)) : text;
+  if (!advice.empty()) box.text += "\n\n" + advice;
   box.caption = Text(ModuleCaptionId(module));
   ui_.messages.Show(box);
 }

@@ -13,6 +13,7 @@
 #include "app_common/kyr_api/kyr_api.h"
 #include "app_common/kyr_api/kyr_call.h"
 #include "app_common/procedures/ujo2_owner.h"
+#include "app_common/setup_data/objective_record.h"
 #include "app_common/setup_data/stand_types.h"
 #include "app_common/ui/services.h"
 #include "logical_microscope/server_contract.h"
@@ -34,6 +35,27 @@ struct MagnificationEntry {
 };
 
 
+// One save of a component: the data file writes it makes are gathered and
+// written together by Commit; a save whose files could not be written
+// changed nothing, and the journal forgets its writes. A save inside
+// another is written with it: the outer save's Commit decides.
+class SaveBatch {
+ public:
+  SaveBatch(class StandBase& stand, std::int32_t module);
+  ~SaveBatch();
+  SaveBatch(const SaveBatch&) = delete;
+  SaveBatch& operator=(const SaveBatch&) = delete;
+  // True when every file was written (or the outer save writes them); else
+  // one message names them.
+  bool Commit();
+
+ private:
+  class StandBase& stand_;
+  std::int32_t module_;
+  std::size_t mark_;
+  plat::ProfileWriteBatch batch_;
+};
+
 class StandBase : public qz::Ujo2Owner {
  public:
   StandBase(qz::KyrApi& kyr, qzui::Services& ui);
@@ -41,19 +63,30 @@ class StandBase : public qz::Ujo2Owner {
   StandBase& operator=(const StandBase&) = delete;
 
   // Takes the pending error record and shows it under the module's caption
-  // (nothing for error 37). Returns 1.
+  // (nothing for error 37). A line that no longer answers is shown once per
+  // episode (LineLostFirstOfEpisode), saying so and what to do. Returns 1.
   int ReportKyrError() override;
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
   // Takes the pending error record of a failed open of the logical
-  // microscope and shows it as every program does (failed_open.h).
+  // microscope and shows it as every program does (failed_open.h); silent
+  // where ReportKyrError is (error 37, a line lost again in one episode).
   void ReportFailedOpen();
+  // Shows a record taken from the library as ReportKyrError shows the
+  // pending one.
+  void ReportRecord(const ErrorRecord& record);
+  // The component lacks the unit or function asked for (the stand has no
+  // such unit, the server no such function): no fault to show.
+  static bool IsNotFitted(const ErrorRecord& record);
+  // The line does not answer, or the stand no longer finds the unit.
+  static bool IsLineFault(const ErrorRecord& record);
   // Calls of the facade, each with its own flag and a failure reported by
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }
-  // Writes the data files a save's batch gathered; one that cannot be
-  // written is reported as the library reports a failed write, under the
-  // module's caption. True when every file was written.
+  // Writes the data files a save's batch gathered; the files that cannot be
+  // written, with those a failed write of the save named before, are
+  // reported in one message, each as the library reports a failed write,
+  // under the module's caption. True when every file was written.
   bool CommitWrites(plat::ProfileWriteBatch& batch, std::int32_t module);
   // Reports that file could not be written, as CommitWrites does.
   void ReportWriteFailure(const std::string& file, std::int32_t module);
@@ -81,12 +114,20 @@ class StandBase : public qz::Ujo2Owner {
   // Source of the objective data: 2 (the stand) on the KEV, newer OSKA, HU and
   // motorized stands, else 1 (the data file).
   int ObjectiveDataSource() const;
+  // What the objective records depend on (the one writer's stand).
+  qzsetup::ObjectiveStand ObjectiveStand() const;
 
   // What a model asks of the other models: the nosepiece's hardware mode (a
-  // position is written inside the acknowledge bracket when it is set) and
-  // the fluorescence module's position count (where the cube names are).
+  // position is written inside the acknowledge bracket when it is set).
   virtual int NosepieceHardwareMode() const = 0;
-  virtual int FilterCubePositionCount() const = 0;
+
+  // A failure of a line that no longer answers: true when it is the first
+  // of its episode, the one to show (every failure is without an episode).
+  virtual bool LineLostFirstOfEpisode() { return true; }
+  // The program's journal of writes: how many were noted, and the ones
+  // after a mark forgotten (none without a journal).
+  virtual std::size_t NotedWrites() const { return 0; }
+  virtual void ForgetWritesSince(std::size_t mark) {}
 
   // String id of the error caption of a record's module.
   static std::int32_t ModuleCaptionId(std::int32_t module);
@@ -96,6 +137,10 @@ class StandBase : public qz::Ujo2Owner {
   std::vector<std::string> SplitNames(const std::string& list, const char* delimiters);
 
   qz::KyrApi& kyr() { return kyr_; }
+  // Saves open now (SaveBatch), and the files their writes could not write
+  // so far (one message at the end of the save).
+  int openSaves = 0;
+  std::vector<std::string> unwrittenFiles;
   qzui::Services& ui() { return ui_; }
   std::string Text(std::int32_t id) const { return ui_.strings.Text(id); }
 
@@ -133,8 +178,10 @@ class StandBase : public qz::Ujo2Owner {
   qzui::Services& ui_;
 
  private:
-  // A box with the record's text, captioned with module's name; counted.
-  void ShowError(const ErrorRecord& record, std::int32_t module);
+  // A box with the record's text (and the advice after it), captioned with
+  // module's name; counted.
+  void ShowError(const ErrorRecord& record, std::int32_t module, const std::string& advice = std::string(),
+                 const std::string& text = std::string());
 
   qz::KyrCaller call_{kyr_, [this] { ReportKyrError(); }};
 };

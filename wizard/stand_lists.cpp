@@ -62,6 +62,7 @@ void CStand::LoadOrviaFilterNames() {
   std::uint32_t err = 0;
   const std::int32_t advanced = kyr_.FloAdvancedOrviaFilterNameHandling(fluomodHandle, &err);
   ReportIfFailed(err);
+  fluoModule.advancedNaming = advanced != 0 ? 1 : 0;
   const std::int32_t table = advanced != 0 ? 5 : 4;
   char buffer[kFilterNamesSize] = {};
   const std::int32_t count = kyr_.FloGetAllOrviaNames(fluomodHandle, buffer, kFilterNamesSize, table, &err);
@@ -88,14 +89,14 @@ void CStand::LoadUserSettings() {
   loadedUserSettings = userSettings;
 }
 
-void CStand::SaveUserSettings() {
+bool CStand::SaveUserSettings() {
   for (std::int32_t code = 1; code <= 4; ++code) {
     if (kUserSettingsOfCode[code - 1] != userSettings) continue;
     std::uint32_t err = 0;
     kyr_.KyrSetStandUserSettings(micHandle, code, &err);
-    ReportIfFailed(err);
-    return;
+    return !ReportIfFailed(err);
   }
+  return true;
 }
 
 int CStand::FillComboFromListFile(const std::string& listName, const std::string& currentValue, qzui::ControlView& view,
@@ -142,12 +143,13 @@ bool CStand::ReadAutofocusOperData() {
 bool CStand::WriteAutofocusOperData() {
   const std::string file = AutofocusDataFile();
   if (file.empty()) return false;
-  plat::ProfileWriteBatch writes;
+  SaveBatch save(*this, qz::server::kTypeAutofocus);
   plat::WritePrivateProfileString(kAutofocusSection, "SystemType", afSystemType.c_str(), file.c_str());
   plat::WritePrivateProfileString(kAutofocusSection, "DigitizerNumber", afDigitizerNumber.c_str(), file.c_str());
   plat::WritePrivateProfileString(kAutofocusSection, "SystemNumber", afDigitizerNumber.c_str(), file.c_str());
   plat::WritePrivateProfileString(kAutofocusSection, "VideoFormat", afVideoFormat.c_str(), file.c_str());
-  CommitWrites(writes, qz::server::kTypeAutofocus);
+  autofocusWriteFailed = !save.Commit();
+  if (!autofocusWriteFailed) autofocusWritten = true;
   return true;
 }
 

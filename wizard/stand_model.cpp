@@ -1,11 +1,13 @@
 // The stand model: opening, identifying the stand, loading the components.
 #include "wizard/stand_model.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app_common/setup_data/stand_types.h"
+#include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
 #include "wizard/buffer_text.h"
@@ -26,20 +28,39 @@ constexpr std::int32_t kFirmwareSize = 50;
 constexpr std::int32_t kStageVersionSize = 255;
 constexpr std::int32_t kDataFileSize = 512;
 
-// The components whose data files a restore may put back.
-constexpr const char* kKeptSlots[] = {"Turret", "Lens", "Focus", "Fluomod", "ICTurret", "Tube"};
+// The components whose data files a restore puts back, with their module.
+struct KeptSlot {
+  const char* slot;
+  std::int32_t module;
+};
+constexpr KeptSlot kKeptSlots[] = {
+    {"Lamp1", qz::server::kTypeLamp},         {"Lamp2", qz::server::kTypeLamp},
+    {"Focus", qz::server::kTypeFocus},        {"Turret", qz::server::kTypeTurret},
+    {"Lens", qz::server::kTypeLens},          {"Stage", qz::server::kTypeStage},
+    {"Tube", qz::server::kTypeTube},          {"Tubeoptic", qz::server::kTypeTubeoptic},
+    {"Fluomod", qz::server::kTypeFluomod},    {"Trdiamod", qz::server::kTypeTrdiamod},
+    {"Photo", qz::server::kTypePhoto},        {"ICTurret", qz::server::kTypeICTurret},
+    {"Autofocus", qz::server::kTypeAutofocus}};
 
-// The bytes of a regular file; false for anything else or a failed read.
-bool ReadBytes(const std::string& path, std::string* bytes) {
+enum class Read { kDone, kNoFile, kTooLarge };
+
+// The bytes of a regular file of at most the size a data file of the kit
+// can have (the INI layer's limit); nothing else is read.
+Read ReadBytes(const std::string& path, std::string* bytes) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
+  if (!std::filesystem::is_regular_file(path, error)) return Read::kNoFile;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return Read::kNoFile;
+  if (size > plat::ini::kMaxFileSize) return Read::kTooLarge;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  *bytes = std::move(text).str();
-  return true;
+  if (!in) return Read::kNoFile;
+  std::string text(plat::ini::kMaxFileSize + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return Read::kNoFile;
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > plat::ini::kMaxFileSize) return Read::kTooLarge;  // it grew meanwhile
+  *bytes = std::move(text);
+  return Read::kDone;
 }
 
 }  // namespace
@@ -55,34 +76,116 @@ void CStand::ShowProgress(std::int32_t stringId, int percent) {
 }
 
 bool CStand::Init() {
+  const bool first = firstLoad != 0;
+  if (writeJournal != nullptr) writeJournal->CountChanges(false);
+  const std::array<void*, 12> before = Handles();
+  const FirstLoad kept = first ? FirstLoad{} : TakeFirstLoad();
   BuildPaths();
   if (!OpenMicroscope()) {
     if (mainDialog != nullptr) mainDialog->CloseMainWindow();
     return false;
   }
+  if (writeJournal != nullptr) {
+    const std::array<void*, 12> now = Handles();
+    std::vector<StandWriteJournal::Reopened> reopened;
+    for (std::size_t i = 0; i < now.size(); ++i)
+      if (before[i] != nullptr) reopened.emplace_back(before[i], now[i]);
+    writeJournal->Rebind(reopened);
+  }
   DetermineStandType();
   BuildLists();
   if (standType == kStandKev || standType == kStandNewerOska || IsGeneration2Stand()) LoadUserSettings();
-  KeepDataFiles();
+  if (first) KeepDataFiles();
   LoadComponents();
-  changeFlags.fill(0);
+  // The changes of the run so far survive a later load.
+  if (first) {
+    changeFlags.fill(0);
+  } else {
+    KeepFirstLoad(kept);
+  }
   PrepareNosepiece();
   if (extendedAutofocus != 0) ReadAutofocusOperData();
   ShowProgress(text::kInitializingCompleted, 100);
   firstLoad = 0;
+  if (writeJournal != nullptr) writeJournal->CountChanges(true);
   return true;
+}
+
+std::array<void*, 12> CStand::Handles() const {
+  return {micHandle,  turretHandle,     focusHandle,    stageHandle,   lamp1Handle,   lamp2Handle,
+          lensHandle, tubeHandle,       tubeOpticHandle, trdiamodHandle, fluomodHandle, icTurretHandle};
+}
+
+CStand::FirstLoad CStand::TakeFirstLoad() const {
+  FirstLoad first;
+  first.userSettings = loadedUserSettings;
+  first.lowerThreshold = fDrive.lowerThreshold;
+  first.upperThreshold = fDrive.upperThreshold;
+  first.objectives = turret.loadedObjectives;
+  first.cubes = fluoModule.loadedCubeRecords;
+  first.icCodes = icTurret.loadedCodes;
+  return first;
+}
+
+void CStand::KeepFirstLoad(const FirstLoad& first) {
+  loadedUserSettings = first.userSettings;
+  fDrive.lowerThreshold = first.lowerThreshold;
+  fDrive.upperThreshold = first.upperThreshold;
+  turret.loadedObjectives = first.objectives;
+  fluoModule.loadedCubeRecords = first.cubes;
+  icTurret.loadedCodes = first.icCodes;
+}
+
+bool CStand::HasRestorableChanges() const {
+  for (int flag : {kChangedUserSettings, kChangedObjectives, kChangedFocusThresholds, kChangedFilterCubes,
+                   kChangedTubeExits, kChangedIcTurret})
+    if (changeFlags[static_cast<std::size_t>(flag)] != 0) return true;
+  return factoryReset || autofocusWritten || (writeJournal != nullptr && writeJournal->HasChanges());
+}
+
+void CStand::NoteFactoryReset(bool focus, bool nosepiece, bool fluorescence) {
+  factoryReset = true;
+  if (focus) changeFlags[kChangedFocusThresholds] = 1;
+  if (nosepiece) changeFlags[kChangedObjectives] = 1;
+  if (fluorescence) changeFlags[kChangedFilterCubes] = 1;
 }
 
 void CStand::KeepDataFiles() {
   keptDataFiles.clear();
-  for (const char* slot : kKeptSlots) {
+  for (const KeptSlot& slot : kKeptSlots) {
     char file[kDataFileSize] = {};
-    if (kyr_.GetZovServerData(slot, file, kDataFileSize) <= 0) continue;
+    if (kyr_.GetZovServerData(slot.slot, file, kDataFileSize) <= 0) continue;
     const std::string path = plat::MapPath(BufferText(file, sizeof file));
     if (path.empty()) continue;
-    KeptDataFile kept{slot, path, {}};
-    if (ReadBytes(path, &kept.bytes)) keptDataFiles.push_back(std::move(kept));
+    const bool known = std::any_of(keptDataFiles.begin(), keptDataFiles.end(),
+                                   [&path](const KeptDataFile& f) { return f.path == path; });
+    if (known) continue;
+    KeptDataFile kept{slot.slot, path, {}};
+    const Read read = ReadBytes(path, &kept.bytes);
+    if (read == Read::kDone) keptDataFiles.push_back(std::move(kept));
+    if (read == Read::kTooLarge) ReportTooLargeFile(path, slot.module);
   }
+}
+
+void CStand::ReportTooLargeFile(const std::string& path, std::int32_t module) {
+  qzui::MessageRequest box;
+  box.caption = Text(ModuleCaptionId(module));
+  box.text = path + "\n\nThe file is larger than " + std::to_string(plat::ini::kMaxFileSize >> 20) +
+             " MB, more than the data of a component can need: it is not read, and a restore cannot put it back. "
+             "Replace it with the component's data file.";
+  box.icon = qzui::MessageIcon::Warning;
+  ui_.messages.Show(box);
+}
+
+bool CStand::PutBackDataFiles() {
+  bool written = true;
+  for (const KeptDataFile& kept : keptDataFiles) {
+    std::int32_t module = qz::server::kTypeStand;
+    for (const KeptSlot& slot : kKeptSlots)
+      if (kept.slot == slot.slot) module = slot.module;
+    if (!PutBackDataFile(kept.slot.c_str(), module)) written = false;
+  }
+  return written;
 }
 
 bool CStand::PutBackDataFile(const char* slot, std::int32_t module) {
@@ -90,7 +193,7 @@ bool CStand::PutBackDataFile(const char* slot, std::int32_t module) {
   for (const KeptDataFile& kept : keptDataFiles) {
     if (kept.slot != slot) continue;
     std::string now;
-    if (ReadBytes(kept.path, &now) && now == kept.bytes) continue;
+    if (ReadBytes(kept.path, &now) == Read::kDone && now == kept.bytes) continue;
     if (!plat::WriteWholeFile(kept.path, kept.bytes, plat::kSharedFileMode)) {
       ReportWriteFailure(kept.path, module);
       written = false;

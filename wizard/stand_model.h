@@ -19,6 +19,7 @@
 #include "wizard/nosepiece_model.h"
 #include "wizard/stand_base.h"
 #include "wizard/tube_model.h"
+#include "wizard/write_journal.h"
 
 namespace sundrell {
 
@@ -59,10 +60,13 @@ class CStand : public StandBase {
   CStand(qz::KyrApi& kyr, qzui::Services& ui);
 
   // Opens the logical microscope and loads the whole model; FALSE (after
-  // closing the main window) when the microscope cannot be opened.
+  // closing the main window) when the microscope cannot be opened. The
+  // first load keeps the kit's data files and the values as loaded for a
+  // restore; a later one (after the factory reset) keeps those of the first.
   bool Init();
   void Close();
-  void SaveUserSettings();
+  // True when the stand took them.
+  bool SaveUserSettings();
   // Fills the combo from the list file's section listName, "Undefined"
   // first; the index to select, or -1 when currentValue was neither found
   // nor an undefined word.
@@ -74,6 +78,16 @@ class CStand : public StandBase {
   // holds them; a file that cannot be written is reported under module's
   // caption. False when that happened.
   bool PutBackDataFile(const char* slot, std::int32_t module);
+  // Every kept data file, as PutBackDataFile.
+  bool PutBackDataFiles();
+  // The journal of the program's writes (null where a test goes without).
+  void SetWriteJournal(StandWriteJournal* journal) { writeJournal = journal; }
+  // Something of the stand or the kit was written since the model opened
+  // (a page's group flag, a noted write, the factory reset).
+  bool HasRestorableChanges() const;
+  // The stored data of the stand's units reset to the factory's: what the
+  // first load read of them is to be written back by a restore.
+  void NoteFactoryReset(bool focus, bool nosepiece, bool fluorescence);
   // The text of string id and the percentage, to the main dialog while it is
   // shown.
   void ShowProgress(std::int32_t stringId, int percent);
@@ -88,7 +102,11 @@ class CStand : public StandBase {
 
   // StandBase
   int NosepieceHardwareMode() const override { return turret.hardwareMode; }
-  int FilterCubePositionCount() const override { return fluoModule.positionCount; }
+  bool LineLostFirstOfEpisode() override { return writeJournal == nullptr || writeJournal->NoteLineLost(); }
+  std::size_t NotedWrites() const override { return writeJournal != nullptr ? writeJournal->NotedCount() : 0; }
+  void ForgetWritesSince(std::size_t mark) override {
+    if (writeJournal != nullptr) writeJournal->UndoSince(mark);
+  }
 
   std::string micFolder;
   std::string listFile;
@@ -113,6 +131,10 @@ class CStand : public StandBase {
   std::array<int, kChangeFlagCount> changeFlags{};
   // The data files the restore puts back, read before the components load.
   std::vector<KeptDataFile> keptDataFiles;
+  StandWriteJournal* writeJournal = nullptr;
+  bool factoryReset = false;
+  bool autofocusWritten = false;
+  bool autofocusWriteFailed = false;  // the last write of the autofocus settings
   WizardMainDialog* mainDialog = nullptr;
 
  private:
@@ -127,6 +149,20 @@ class CStand : public StandBase {
   void LoadUserSettings();
   void LoadComponents();
   void KeepDataFiles();
+  void ReportTooLargeFile(const std::string& path, std::int32_t module);
+  // The values as loaded by the first load, put back over a later load's.
+  struct FirstLoad {
+    UserSettings userSettings{};
+    int lowerThreshold = 0;
+    int upperThreshold = 0;
+    std::array<CObjective, kMaxNosepiecePositions> objectives;
+    std::array<CFiltercube, kMaxFilterCubes> cubes;
+    std::vector<std::uint16_t> icCodes;
+  };
+  FirstLoad TakeFirstLoad() const;
+  void KeepFirstLoad(const FirstLoad& first);
+  // The component handles, in slot order (the microscope's first).
+  std::array<void*, 12> Handles() const;
   void PrepareNosepiece();
   // The path of the autofocus server's data file; empty when there is none.
   std::string AutofocusDataFile();

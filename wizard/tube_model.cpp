@@ -65,15 +65,16 @@ void CTubeExit::Load(const std::string& exitName) {
   inUse = 1;
 }
 
-void CTubeExit::Save() {
-  if (stand == nullptr || stand->tubeHandle == nullptr) return;
-  plat::ProfileWriteBatch writes;
+bool CTubeExit::Save() {
+  if (stand == nullptr || stand->tubeHandle == nullptr) return false;
+  SaveBatch save(*stand, qz::server::kTypeTube);
+  bool written = true;
   for (auto [key, value] :
        {std::pair{"TubeExitType", &exitType}, std::pair{"TopType", &topType}, std::pair{"AdapterType", &adapterType},
         std::pair{"Magnification", &magnificationText}, std::pair{"ConstantAdapterName", &constantAdapterName},
         std::pair{"TVCameraChipName", &cameraChipName}})
-    stand->call()(&KyrApi::TubSetExitData, stand->tubeHandle, name.c_str(), key, value->c_str());
-  stand->CommitWrites(writes, qz::server::kTypeTube);
+    if (!stand->call()(&KyrApi::TubSetExitData, stand->tubeHandle, name.c_str(), key, value->c_str())) written = false;
+  return save.Commit() && written;
 }
 
 // ---------------------------------------------------------------- CTube
@@ -379,9 +380,9 @@ const std::string* CTop::GetPositionName(int index) const {
   return &positionNames[static_cast<std::size_t>(index)];
 }
 
-void CTop::Save() {
-  if (stand == nullptr || stand->tubeOpticHandle == nullptr) return;
-  stand->call()(&KyrApi::TopSetCurrentPos, stand->tubeOpticHandle, currentPosition);
+bool CTop::Save() {
+  if (stand == nullptr || stand->tubeOpticHandle == nullptr) return false;
+  return static_cast<bool>(stand->call()(&KyrApi::TopSetCurrentPos, stand->tubeOpticHandle, currentPosition));
 }
 
 }  // namespace sundrell

@@ -38,7 +38,7 @@ class CTubeExit {
   // record.
   void Load(const std::string& exitName);
   // Writes the six exit fields under the record's name.
-  void Save();
+  bool Save();
   void MarkFree();
 
   StandBase* stand = nullptr;
@@ -113,7 +113,7 @@ class CTop {
   void Load();
   // The name of position index + 1; nullptr without names or outside.
   const std::string* GetPositionName(int index) const;
-  void Save();
+  bool Save();
 
   StandBase* stand = nullptr;
   int currentPosition = 0;

@@ -4,6 +4,9 @@ namespace sundrell {
 
 SundrellStringTable::SundrellStringTable()
     : qzui::BuiltInStringTable({
+          {text::kStandDoesNotAnswer,
+           "The microscope does not answer. Check its cable and power; once it answers again, go on with the "
+           "setup, or cancel it and start the wizard again."},
           {text::kInsertNosepiece,
            "The Wizard could not detect the nosepiece.\n\nPlease insert the nosepiece into the microscope and "
            "check\nthe current position (must be valid) , then press [OK]  !"},

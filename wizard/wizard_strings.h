@@ -47,6 +47,11 @@ inline constexpr std::int32_t kRestoreFinished = 59256;
 inline constexpr std::int32_t kInformation = 59257;
 inline constexpr std::int32_t kRestoreHadErrors = 59258;
 inline constexpr std::int32_t kProcedurePageNote = 59286;
+// What the wizard says beyond the tables of the original.
+inline constexpr std::int32_t kStandDoesNotAnswer = 59290;
+inline constexpr std::int32_t kStageFactorNotReported = 59291;
+inline constexpr std::int32_t kStageFactorChooseBoth = 59292;
+inline constexpr std::int32_t kStageFactorNotTaken = 59293;
 }  // namespace text
 
 // The English table; an unknown id gives an empty text.

@@ -89,6 +89,16 @@ inline std::int32_t Code(const Variant& error) {
   return error.value().lVal;
 }
 
+// What the object's last method said about its failure (ISRObjectReport).
+inline std::string LastFailure(ISRObject& object) {
+  ComPtr<ISRObjectReport> report;
+  if (Failed(object.QueryInterface(ISRObjectReport::kIid, report.put_void())) || !report) return "<no report>";
+  Variant text;
+  Variant error;
+  if (report->GetLastFailure(text.get(), error.get()) != 0) return "<no text>";
+  return text.AsText();
+}
+
 // ---- saved-state files -------------------------------------------------------------
 
 inline const std::string kInfoTag = "{5A1BCF44-4A93-4BAD-B994-E197AE2BB0DA}";

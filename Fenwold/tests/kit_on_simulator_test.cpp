@@ -10,6 +10,7 @@
 #include "ZOV/server_test_rigs/demo_kit_on_com1.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
 #include "logical_microscope/qz_kyr.h"
+#include "platform/testsupport/child_process.h"
 
 namespace {
 
@@ -83,6 +84,18 @@ class KitOnSimulator : public ::testing::Test {
     return object->SaveToSystem(h.get(), none.get(), error.get());
   }
   std::string KitFile(const std::string& name) const { return ReadFile(stand_.root() + "/" + name); }
+  std::string MarkFile() const { return stand_.root() + "/Data/Restoring.ini"; }
+  // The manager's word on a restore that did not end: its file, or "none".
+  std::string InterruptedRestore() {
+    ComPtr<ISRManagerReport> report;
+    if (Failed(manager_->QueryInterface(ISRManagerReport::kIid, report.put_void())) || !report) return "<no report>";
+    Variant file;
+    Variant started;
+    Variant error;
+    if (report->GetInterruptedRestore(file.get(), started.get(), error.get()) != 0) return "<failed>";
+    if (file.type() == VT_EMPTY) return "none";
+    return file.AsText() + (started.AsText().empty() ? " (no start)" : "");
+  }
 
   qzh2test::SimulatedStand stand_;
   Library lib_;
@@ -190,6 +203,47 @@ TEST_F(KitOnSimulator, AStandLostPartWaySaysWhatWasWritten) {
   EXPECT_FALSE(modules.empty()) << "the modules after the focus module were written first";
   for (const char* notWritten : {" 70 ", " 71 "})
     EXPECT_EQ((" " + modules + " ").find(notWritten), std::string::npos) << modules;
+  EXPECT_EQ(InterruptedRestore(), "none") << "a restore that ended, even failing, leaves no mark";
+}
+
+// A restore killed while it writes (the configuration written, the stand
+// waited for in its focus module) leaves its mark: the manager names the
+// saved state until a restore runs to its end, which brings back the rest.
+TEST_F(KitOnSimulator, ARestoreKilledWhileItWritesIsMarkedUntilOneEnds) {
+  ASSERT_TRUE(stand_.sim().SetValue(71, "upper", 550000));
+  const std::string logical = KitFile("kyr.ini");
+  SaveSystem("lab.QZS");
+  const std::string saved = stand_.root() + "/lab.QZS";
+  WriteFile(stand_.root() + "/kyr.ini", logical + "\r\n; edited\r\n");
+  ASSERT_TRUE(stand_.sim().SetValue(71, "upper", 450000));
+  EXPECT_EQ(InterruptedRestore(), "none");
+
+  qzsim::Fault lost = qzsim::Fault::Swallow();
+  lost.code = "71029";  // the focus module reads its upper limit
+  stand_.sim().Inject(lost);
+  stand_.sim().ClearTranscript();
+  qztest::BlockingChild child([&](qztest::ChildLink& link) {
+    link.Ready("restoring");
+    ComPtr<ISRObject> object = NewObject();
+    Variant file{std::string_view(saved)};
+    Variant none{std::string_view("")};
+    Variant handle;
+    Variant error;
+    if (object->LoadFromFile(file.get(), none.get(), error.get()) != 0) return 2;
+    return static_cast<int>(object->SaveToSystem(handle.get(), none.get(), error.get()));
+  });
+  ASSERT_TRUE(child.WaitReady());
+  ASSERT_TRUE(stand_.sim().WaitHandled("71029", std::chrono::seconds(20)));
+  child.Kill();
+  EXPECT_EQ(KitFile("kyr.ini"), logical) << "the configuration went first";
+  EXPECT_EQ(stand_.sim().Value(71, "upper"), 450000) << "the focus was not written";
+  EXPECT_EQ(InterruptedRestore(), saved);
+
+  stand_.sim().ClearFaults();
+  EXPECT_EQ(RestoreSystem("lab.QZS"), 0);
+  EXPECT_EQ(stand_.sim().Value(71, "upper"), 550000);
+  EXPECT_EQ(InterruptedRestore(), "none");
+  EXPECT_FALSE(std::filesystem::exists(MarkFile()));
 }
 
 }  // namespace

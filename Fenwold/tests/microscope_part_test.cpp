@@ -121,6 +121,9 @@ TEST_F(StandObjectTest, ModuleList) {
       {"", "before", {}, ""},
       {"   ", "before", {}, "No mic name available!"},
       {" QZ?KEV 70", "before", {}, "No mic name available!"},
+      // The master runs its firmware loader: the stand holds none of its settings.
+      {" BIOS MASTER", "before", {}, "Microscope runs its firmware loader!"},
+      {" BIOS MASTER 3", "before", {}, "Microscope runs its firmware loader!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);

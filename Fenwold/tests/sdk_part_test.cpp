@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -264,6 +265,71 @@ TEST_F(SdkPartTest, ARestoreThatFailsAfterWritingPutsEveryKitFileBack) {
   EXPECT_EQ(differing, std::vector<std::string>{});
   EXPECT_EQ(Restore(state), 0);
   EXPECT_NE(Snapshot(root_), changed);
+}
+
+// The saved configuration names a component that the kit no longer has
+// (set to None, its entry gone from the physical configuration): restored,
+// the kit would not open. The restore writes nothing and says which
+// component; every component slot alike.
+TEST_F(SdkPartTest, ARestoreOfAConfigurationTheKitCannotOpenWritesNothingAndNamesTheComponent) {
+  const std::string state = SaveState("kit.qzs");
+  const std::string logical = ReadFile(Kit("kyr.ini"));
+  const std::string physical = ReadFile(Kit("phys.ini"));
+  const std::pair<std::string, std::string> components[] = {
+      {"Lamp1", "HAL100"}, {"Lamp2", "HG100"},       {"Focus", "ZDRIVE"},      {"Turret", "NOSE6"},
+      {"Lens", "OBJECTIVES"}, {"Stage", "STAGE"},    {"Tube", "TUBE"},         {"Tubeoptic", "MAGCHANGER"},
+      {"Fluomod", "REFLECTOR"}, {"Trdiamod", "CONDENSER"}, {"Photo", "PHOTO"}, {"ICTurret", "ICPRISM"}};
+  for (const auto& [slot, entry] : components) {
+    SCOPED_TRACE(slot);
+    std::string kyr = logical;
+    const std::size_t line = kyr.find("\n" + slot + "=") + 1;
+    kyr.replace(line, kyr.find('\n', line) - line, slot + "=None");
+    std::string phys = physical;
+    const std::size_t gone = phys.find("\n" + entry + "=", phys.find("[" + slot + "]")) + 1;
+    phys.erase(gone, phys.find('\n', gone) + 1 - gone);
+    WriteFile(Kit("kyr.ini"), kyr);
+    WriteFile(Kit("phys.ini"), phys);
+    const auto before = Snapshot(root_);
+    ComPtr<ISRObject> object = NewObject();
+    ASSERT_EQ(LoadFile(*object, state), 0);
+    EXPECT_EQ(SaveSystem(*object), kResultFailed);
+    EXPECT_EQ(Snapshot(root_), before) << "nothing written";
+    EXPECT_THAT(fenwold_client::LastFailure(*object),
+                ::testing::HasSubstr("names the component " + slot + ", which cannot be opened"));
+  }
+  WriteFile(Kit("phys.ini"), physical);
+  EXPECT_EQ(Restore(state), 0);
+  EXPECT_EQ(ReadFile(Kit("kyr.ini")), logical);
+}
+
+// A tube entry renamed since the save so that the kit refuses the saved
+// name's values: the restore fails, says which entry and why, and puts the
+// kit back as it was; every tube list alike.
+TEST_F(SdkPartTest, ATubeEntryTheKitRefusesFailsTheRestore) {
+  const std::string state = SaveState("kit.qzs");
+  const std::string tube = ReadFile(Kit("mic/tube_kev2.dat"));
+  const struct {
+    const char* saved;
+    const char* renamed;
+    const char* named;
+  } cases[] = {{"Exit2=Camera,", "Exit2=Camera Left,", "the tube exit \"Camera\""},
+               {"ConAda2=Adapter 1x,", "ConAda2=Adapter 1x B,", "the constant adapter \"Adapter 1x\""},
+               {"Chip1=Chip 1/2,", "Chip1=Chip 1/2 B,", "the camera chip \"Chip 1/2\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    std::string renamed = tube;
+    renamed.replace(renamed.find(c.saved), std::string(c.saved).size(), c.renamed);
+    WriteFile(Kit("mic/tube_kev2.dat"), renamed);
+    WriteFile(Kit("mic/fluochr.dat"), "[R01]\nNoE=0\n");
+    const auto before = Snapshot(root_);
+    ComPtr<ISRObject> object = NewObject();
+    ASSERT_EQ(LoadFile(*object, state), 0);
+    EXPECT_EQ(SaveSystem(*object), kResultFailed);
+    EXPECT_THAT(fenwold_client::LastFailure(*object), ::testing::StartsWith(std::string("the kit refused ") + c.named));
+    EXPECT_EQ(Snapshot(root_), before) << "the kit is put back";
+  }
+  WriteFile(Kit("mic/tube_kev2.dat"), tube);
+  EXPECT_EQ(Restore(state), 0);
 }
 
 TEST_F(SdkPartTest, WithoutComponentsOnlyTheTwoFilesAreKeptAndTheLogicalOneRestored) {

@@ -11,6 +11,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
+#include <QScrollBar>
+#include <QGuiApplication>
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QToolBar>
@@ -20,6 +23,7 @@
 #include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
 #include "Fenwoldui/qt/fenwoldui_pictures.h"
 #include "app_common/ui/qt/qt_basics.h"
+#include "app_common/ui/qt/window_placement.h"
 
 namespace fenwoldui {
 
@@ -34,7 +38,7 @@ FenwolduiMainWindow::FenwolduiMainWindow(CFenwolduiView& view, const FrameChoice
   setWindowTitle(QString::fromStdString(frame.title));
   setWindowIcon(FenwolduiIcon());
   setAcceptDrops(true);
-  resize(760, 320);
+  resize(760, height0());
   askImport_ = [this] {
     return QFileDialog::getOpenFileName(this, Text(kIdsImport), QString(), "Orvia QZS File (*.qzs *.QZS);;All Files (*)",
                                         nullptr, QFileDialog::ReadOnly)
@@ -48,11 +52,12 @@ FenwolduiMainWindow::FenwolduiMainWindow(CFenwolduiView& view, const FrameChoice
     label->setEnabled(false);
     statusBar()->addPermanentWidget(label);
   }
-  RestorePlacement();
+  const bool placed = RestorePlacement();
   view_.list().SetChangeHandler([this] { RefreshRows(); });
   connect(&refresh_, &QTimer::timeout, this, [this] { RefreshCommands(); });
   refresh_.start(kRefreshMs);
   RefreshAll();
+  if (!placed) PlaceFirstTime();
 }
 
 FenwolduiMainWindow::~FenwolduiMainWindow() {
@@ -79,7 +84,7 @@ QAction* FenwolduiMainWindow::MakeAction(int command, const QString& text, int p
 void FenwolduiMainWindow::BuildMenusAndToolbar(bool expert) {
   // Every menu entry has its key (the Edit menu's C, P, t and U are taken).
   QAction* import = MakeAction(kCmdImport, "&Import", kToolImport);
-  QAction* restore = MakeAction(kCmdRestore, "Restore", kToolRestore);
+  QAction* restore = MakeAction(kCmdRestore, "&Restore", kToolRestore);
   QAction* remove = MakeAction(kCmdDelete, "&Delete\tDel", kToolDelete);
   QAction* password = MakeAction(kCmdPassword, "Pass&word", kToolPassword);
   QAction* about = MakeAction(kCmdAbout, "&About Save Restore...", kToolHelp);
@@ -114,6 +119,7 @@ void FenwolduiMainWindow::BuildMenusAndToolbar(bool expert) {
     }
     edit->addAction(inert)->setEnabled(false);
   }
+  edit->addAction(restore);
   edit->addAction(remove);
   edit->addSeparator();
   edit->addAction(password);
@@ -169,6 +175,11 @@ void FenwolduiMainWindow::BuildList() {
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int column) { view_.list().SortByColumn(column); });
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QTreeWidget::customContextMenuRequested, this, &FenwolduiMainWindow::ShowContextMenu);
+  // Enter or a double-click on a row restores it (after its question).
+  connect(list_, &QTreeWidget::itemActivated, this, [this] {
+    view_.OnRowActivated();
+    RefreshAll();
+  });
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
     if (refreshing_) return;
     const QList<QTreeWidgetItem*> selected = list_->selectedItems();
@@ -199,28 +210,60 @@ void FenwolduiMainWindow::RefreshRows() {
   RefreshCommands();
 }
 
-// Columns grow to what their header and cells need as the item delegate
-// and the header draw them.
+// What a header (row -1) or a cell needs, as the header and the item
+// delegate draw them.
+int FenwolduiMainWindow::CellWidth(int column, int row) const {
+  if (row < 0) return list_->header()->sectionSizeHint(column);
+  QStyleOptionViewItem option;
+  option.initFrom(list_);
+  option.font = list_->font();
+  option.decorationSize = list_->iconSize();
+  option.features = QStyleOptionViewItem::HasDisplay;
+  const QModelIndex index = list_->indexFromItem(list_->topLevelItem(row), column);
+  if (index.data(Qt::DecorationRole).isValid()) option.features |= QStyleOptionViewItem::HasDecoration;
+  return list_->itemDelegate()->sizeHint(option, index).width();
+}
+
+// Columns grow to what their header and cells need.
 void FenwolduiMainWindow::FitColumns() {
   StoreColumnWidths();
   CFenwoldList& model = view_.list();
-  const bool changed = model.FitColumnsToText([this](int column, int row) {
-    if (row < 0) return list_->header()->sectionSizeHint(column);
-    QStyleOptionViewItem option;
-    option.initFrom(list_);
-    option.font = list_->font();
-    option.decorationSize = list_->iconSize();
-    option.features = QStyleOptionViewItem::HasDisplay;
-    const QModelIndex index = list_->indexFromItem(list_->topLevelItem(row), column);
-    if (index.data(Qt::DecorationRole).isValid()) option.features |= QStyleOptionViewItem::HasDecoration;
-    return list_->itemDelegate()->sizeHint(option, index).width();
-  });
+  const bool changed = model.FitColumnsToText([this](int column, int row) { return CellWidth(column, row); });
   if (!changed) return;
   for (int c = 0; c < kColumnCount; ++c) list_->setColumnWidth(c, model.ColumnWidth(c));
 }
 
 void FenwolduiMainWindow::RefreshCommands() {
   for (auto& [command, action] : actions_) action->setEnabled(view_.IsCommandEnabled(command));
+  const QString status = QString::fromStdString(view_.StatusText());
+  if (status != shownStatus_) {
+    shownStatus_ = status;
+    qzui::SetIdleText(statusBar(), status.isEmpty() ? Text(kIdsReady) : status);
+  }
+}
+
+// Without a stored placement: the columns narrowed (not below their texts)
+// to fit the screen, the window as wide as they are, and its frame centred
+// inside the screen's free area, clear of its edges.
+void FenwolduiMainWindow::PlaceFirstTime() {
+  QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  constexpr int kClearance = 16;
+  const QRect area = screen->availableGeometry().adjusted(kClearance, kClearance, -kClearance, -kClearance);
+  const QMargins frame = qzui::FrameMargins(this);
+  const int chrome = list_->frameWidth() * 2 + list_->verticalScrollBar()->sizeHint().width();
+  const int room = area.width() - frame.left() - frame.right() - chrome;
+  StoreColumnWidths();
+  CFenwoldList& model = view_.list();
+  if (model.FitDefaultColumnsInto(room, [this](int column, int row) { return CellWidth(column, row); }))
+    for (int c = 0; c < kColumnCount; ++c) list_->setColumnWidth(c, model.ColumnWidth(c));
+  const int width = std::min(model.TotalColumnWidth() + chrome, room + chrome);
+  const int height = std::min(height0(), area.height() - frame.top() - frame.bottom());
+  resize(std::max(width, minimumSizeHint().width()), height);
+  // A window's position is its frame's.
+  const QSize framed = size().grownBy(frame);
+  const QRect centred(area.center() - QPoint(framed.width() / 2, framed.height() / 2), framed);
+  move(qzui::PlaceInside(centred, area).topLeft());
 }
 
 QAction* FenwolduiMainWindow::commandAction(int command) const {
@@ -269,7 +312,7 @@ void FenwolduiMainWindow::ShowContextMenu(const QPoint& position) {
   if (chosen == password) RunContextCommand(kCmdPassword);
 }
 
-void FenwolduiMainWindow::RestorePlacement() {
+bool FenwolduiMainWindow::RestorePlacement() {
   const std::optional<WindowPlacement> placement = ParseWindowPos(settings_.GetString("WindowPos"));
   if (placement) {
     setGeometry(placement->left, placement->top, placement->right - placement->left,
@@ -278,6 +321,7 @@ void FenwolduiMainWindow::RestorePlacement() {
   }
   const QByteArray state = QByteArray::fromBase64(QByteArray::fromStdString(toolbarSettings_.GetString("State")));
   if (!state.isEmpty()) restoreState(state);
+  return placement.has_value();
 }
 
 // A minimised frame keeps the stored placement.

@@ -54,7 +54,11 @@ class FenwolduiMainWindow : public QMainWindow {
   void RefreshRows();
   void FitColumns();
   void ShowContextMenu(const QPoint& position);
-  void RestorePlacement();
+  // True when the settings gave the placement.
+  bool RestorePlacement();
+  void PlaceFirstTime();
+  int CellWidth(int column, int row) const;
+  static int height0() { return 320; }
   void SavePlacement();
   void StoreColumnWidths();
   QAction* MakeAction(int command, const QString& text, int picture);
@@ -71,6 +75,7 @@ class FenwolduiMainWindow : public QMainWindow {
   std::vector<QAction*> saveActions_;
   QTimer refresh_;
   bool refreshing_ = false;
+  QString shownStatus_;
   bool placementSaved_ = false;
 };
 

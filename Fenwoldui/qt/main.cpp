@@ -4,6 +4,7 @@
 // status 1 when the start-up failed (the module not registered or not
 // usable), else 0.
 #include <QApplication>
+#include <QTimer>
 
 #include "Fenwoldui/fenwoldui_strings.h"
 #include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
@@ -79,6 +80,11 @@ int main(int argc, char** argv) {
       services.windows.Register(frame.resourceId, &window);
       dialogs.SetParent(&window);
       window.show();
+      // Once the window is shown: a restore that did not end is told.
+      QTimer::singleShot(0, &window, [&] {
+        view.OfferInterruptedRestore();
+        window.RefreshAll();
+      });
       result = application.exec();
       services.windows.Unregister(frame.resourceId);
     }

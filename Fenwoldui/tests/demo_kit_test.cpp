@@ -2,11 +2,15 @@
 // demo kit, with Fenwold.so and the real logical microscope: the kit's
 // configuration comes back as it was saved.
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "Fenwoldui/tests/fenwoldui_test_support.h"
 #include "app_common/kyr_api/testing/fake_kyr_api.h"
+#include "platform/testsupport/child_process.h"
 
 namespace fenwoldui {
 namespace {
@@ -15,6 +19,34 @@ namespace fs = std::filesystem;
 using ::testing::IsEmpty;
 
 int kStand = 0;
+
+// Every file and folder below path given to the unprivileged user 65534,
+// and the folders opened for others to pass (the kit as another user's).
+void GiveAway(const fs::path& path) {
+  ::chown(path.c_str(), 65534, 65534);
+  if (fs::is_directory(path)) fs::permissions(path, fs::perms(0755));
+  for (const auto& entry : fs::recursive_directory_iterator(path)) {
+    ::chown(entry.path().c_str(), 65534, 65534);
+    if (entry.is_directory()) fs::permissions(entry.path(), fs::perms(0755));
+  }
+}
+
+// Folders that may not be written: mode 0555 (0755 again with writable).
+void SetWritable(const fs::path& root, bool writable) {
+  const fs::perms mode = writable ? fs::perms(0755) : fs::perms(0555);
+  fs::permissions(root, mode);
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_directory()) fs::permissions(entry.path(), mode);
+}
+
+// Runs fn where permission bits count: directly, or for root in a child
+// that has become the unprivileged user 65534.
+qztest::ChildOutcome RunUnprivileged(const std::function<int(std::string& text)>& fn) {
+  return qztest::RunInChildWithText([&](std::string& text) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 200;
+    return fn(text);
+  });
+}
 
 class DemoKit : public ::testing::Test {
  protected:
@@ -68,8 +100,9 @@ TEST_F(DemoKit, SavedConfigurationIsRestored) {
   view.list().Select(0);
   ASSERT_TRUE(view.IsCommandEnabled(kCmdRestore));
   dialogs.passwords = {"pw"};
+  ui.recorded.messages.answers = {qzui::MessageResult::Yes};
   view.OnCommand(kCmdRestore);
-  EXPECT_THAT(ui.Boxes(), IsEmpty());
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre(::testing::StartsWith("Restore the saved state demo state.QZS?")));
   EXPECT_EQ(view.list().Row(0).status, "Restore successful");
   EXPECT_EQ(view.list().Row(0).image, kImageSuccess);
   EXPECT_EQ(fenwold_client::ReadFile(root + "/kyr.ini"), logical);
@@ -114,10 +147,12 @@ TEST_F(DemoKit, ACutSavedStateIsShownAsDamagedAndNotRestored) {
   EXPECT_EQ(view.list().ColumnText(cut, kColStatus), "Damaged file");
   EXPECT_EQ(view.list().ColumnText(1 - cut, kColStatus), "");
   view.list().Select(cut);
+  ui.recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
   view.OnCommand(kCmdRestore);
   EXPECT_EQ(view.list().Row(cut).status, "Damaged file");
   EXPECT_EQ(view.list().Row(cut).image, kImageFailure);
-  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre(::testing::HasSubstr("The saved state cut.QZS is damaged")));
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre(::testing::StartsWith("Restore the saved state cut.QZS?"),
+                                                 ::testing::HasSubstr("The saved state cut.QZS is damaged")));
   EXPECT_EQ(fenwold_client::ReadFile(root + "/kyr.ini"), "[MicStand]\r\nStand=KEV2 COM9\r\n");
 
   // The whole one restores as before.
@@ -125,6 +160,88 @@ TEST_F(DemoKit, ACutSavedStateIsShownAsDamagedAndNotRestored) {
   view.OnCommand(kCmdRestore);
   EXPECT_EQ(view.list().Row(1 - cut).status, "Restore successful");
   EXPECT_NE(fenwold_client::ReadFile(root + "/kyr.ini"), "[MicStand]\r\nStand=KEV2 COM9\r\n");
+}
+
+// A kit that may not be written: the window opens, lists the saved state
+// and offers its restore (which says why it cannot be done), and saving is
+// off with the reason in the status bar; without a save folder (none can be
+// made) it opens with an empty list and says that.
+TEST_F(DemoKit, AReadOnlyKitOpensForListingAndRestoringWithSavingOff) {
+  {
+    CFenwolduiView view(kyr, ui.services, dialogs, settings);
+    ASSERT_TRUE(view.CreateWithoutPoller());
+    view.poller().ProbeOnce();
+    dialogs.storageInfo = [](CStorageInfoDlg& d) {
+      d.view().UserEdit(CStorageInfoDlg::kUserName, "demo");
+      d.view().UserEdit(CStorageInfoDlg::kFileName, "kept");
+      return true;
+    };
+    view.OnCommand(kCmdSaveSdkPcSite);
+    ASSERT_TRUE(fs::exists(root + "/Data/kept.QZS"));
+  }
+  GiveAway(env.dir().path());
+  GiveAway(kit.env().dir().path());
+  const auto open = [&] {
+    return RunUnprivileged([&](std::string& text) {
+      plat::com::CoInitializeEx(nullptr, plat::com::COINIT_MULTITHREADED);
+      CFenwolduiView view(kyr, ui.services, dialogs, settings);
+      if (!view.CreateWithoutPoller()) return 1;
+      view.poller().ProbeOnce();
+      text = view.StatusText() + "|" + std::to_string(view.list().RowCount()) + "|" +
+             (view.IsCommandEnabled(kCmdSaveSdk) ? "save on" : "save off");
+      if (view.list().RowCount() == 0) return 0;
+      view.list().Select(0);
+      text += view.IsCommandEnabled(kCmdRestore) ? "|restore on" : "|restore off";
+      ui.recorded.messages.answers = {qzui::MessageResult::Yes};
+      view.OnCommand(kCmdRestore);
+      text += "|" + (ui.Boxes().empty() ? std::string() : ui.Boxes().back());
+      return 0;
+    });
+  };
+  const std::string logical = fenwold_client::ReadFile(root + "/kyr.ini");
+  SetWritable(root, false);
+  qztest::ChildOutcome outcome = open();
+  EXPECT_EQ(outcome.status, 0) << outcome.text;
+  EXPECT_THAT(outcome.text, ::testing::StartsWith("Saving is off: the save folder " + root +
+                                                  "/Data cannot be written.|1|save off|restore on|The saved state "
+                                                  "kept.QZS was not restored: the kit's configuration cannot be "
+                                                  "written ("));
+  EXPECT_THAT(outcome.text, ::testing::EndsWith("Permission denied)."));
+  EXPECT_EQ(fenwold_client::ReadFile(root + "/kyr.ini"), logical);
+
+  SetWritable(root, true);
+  fs::remove_all(root + "/Data");
+  SetWritable(root, false);
+  outcome = open();
+  EXPECT_EQ(outcome.status, 0) << outcome.text;
+  EXPECT_EQ(outcome.text, "Saving is off: the save folder is not available (the save folder " + root +
+                              "/Data cannot be made: Permission denied).|0|save off");
+  SetWritable(root, true);
+}
+
+// A save that the disk does not take (here a file size limit) says what
+// failed and why, and leaves no file.
+TEST_F(DemoKit, ASaveTheDiskDoesNotTakeSaysWhy) {
+  const qztest::ChildOutcome outcome = qztest::RunInChildWithText([&](std::string& text) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    CFenwolduiView view(kyr, ui.services, dialogs, settings);
+    if (!view.CreateWithoutPoller()) return 1;
+    view.poller().ProbeOnce();
+    dialogs.storageInfo = [](CStorageInfoDlg& d) {
+      d.view().UserEdit(CStorageInfoDlg::kUserName, "demo");
+      d.view().UserEdit(CStorageInfoDlg::kFileName, "full");
+      return true;
+    };
+    const rlimit limit{1024, 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+    view.OnCommand(kCmdSaveSdkPcSite);
+    text = ui.Boxes().empty() ? std::string() : ui.Boxes().back();
+    return 0;
+  });
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_THAT(outcome.text, ::testing::StartsWith("Nothing was saved: " + root + "/Data/full.QZS: "));
+  EXPECT_THAT(outcome.text, ::testing::EndsWith("File too large."));
+  EXPECT_FALSE(fs::exists(root + "/Data/full.QZS"));
 }
 
 }  // namespace

@@ -114,6 +114,27 @@ TEST_F(StorageInfo, OkChecksUserPasswordAndFileName) {
   EXPECT_EQ(dialog.fileName, "Übersicht");
 }
 
+// The extension is the program's to add: a name typed with it (in any
+// case) loses it, so "state1.QZS" saves state1.QZS, and a taken name is
+// found with or without it.
+TEST_F(StorageInfo, ANameTypedWithItsExtensionLosesIt) {
+  std::ofstream(folder + "/taken.QZS") << "x";
+  Type(CStorageInfoDlg::kUserName, "anna");
+  for (const auto& [typed, kept] : {std::pair<const char*, const char*>{"state1.QZS", "state1"},
+                                    {"state2.qzs", "state2"},
+                                    {"state.QZS.bak", "state.QZS.bak"}}) {
+    Type(CStorageInfoDlg::kFileName, typed);
+    EXPECT_TRUE(dialog.OnOK()) << typed;
+    EXPECT_EQ(dialog.fileName, kept);
+  }
+  Type(CStorageInfoDlg::kFileName, "taken.QZS");
+  EXPECT_FALSE(dialog.OnOK());
+  EXPECT_EQ(dialog.refusal(), "A saved state named \"taken\" exists already: choose another name.");
+  Type(CStorageInfoDlg::kFileName, ".QZS");
+  EXPECT_FALSE(dialog.OnOK());
+  EXPECT_EQ(dialog.refusal(), "Enter a file name.");
+}
+
 TEST(ChangePassword, NewPasswordMustMatchItsConfirmation) {
   CChangePasswordDlg dialog;
   dialog.OnInitDialog();

@@ -31,13 +31,17 @@ struct ModuleScript {
   std::string writtenModules;
   std::int32_t stoppedInModule = 0;
   std::string unreadable;  // header loads of paths that contain it fail
+  std::string failure;         // what the objects' and the manager's reports say about a failure
+  bool interrupted = false;    // a restore that did not end is marked
+  std::string interruptedFile;
+  std::string interruptedStarted;
 
   com::HRESULT Code(const std::string& method) const {
     const auto it = codes.find(method);
     return it == codes.end() ? 0 : it->second;
   }
   com::HRESULT Report(const std::string& call, const std::string& method, com::VARIANT* error) {
-    calls.push_back(call);
+    if (!call.empty()) calls.push_back(call);
     const com::HRESULT code = Code(method);
     com::VariantClear(error);
     error->vt = com::VT_I4;
@@ -170,9 +174,54 @@ class FakeMic : public Counted<fenwold::ISRMic> {
   }
 };
 
+class FakeObjectReport : public Counted<fenwold::ISRObjectReport> {
+ public:
+  using Counted::Counted;
+  com::HRESULT GetLastFailure(com::VARIANT* text, com::VARIANT* e) override {
+    SetText(text, script.failure);
+    return script.Report("", "GetLastFailure", e);
+  }
+};
+
+class FakeManagerReport : public Counted<fenwold::ISRManagerReport> {
+ public:
+  using Counted::Counted;
+  com::HRESULT GetLastFailure(com::VARIANT* text, com::VARIANT* e) override {
+    SetText(text, script.failure);
+    return script.Report("", "GetLastFailure", e);
+  }
+  com::HRESULT GetInterruptedRestore(com::VARIANT* file, com::VARIANT* started, com::VARIANT* e) override {
+    com::VariantClear(file);
+    com::VariantClear(started);
+    if (script.interrupted) {
+      SetText(file, script.interruptedFile);
+      SetText(started, script.interruptedStarted);
+    }
+    return script.Report("", "GetInterruptedRestore", e);
+  }
+  com::HRESULT ClearInterruptedRestore(com::VARIANT* e) override {
+    script.interrupted = false;
+    return script.Report("ClearInterruptedRestore", "ClearInterruptedRestore", e);
+  }
+};
+
+// Answers a second interface of the fake's own with a new object.
+template <class Second, class Object>
+bool AnswerSecond(const com::IID& iid, void** object, ModuleScript& script) {
+  if (iid != Second::kIid) return false;
+  auto* second = new Object(script);
+  second->AddRef();
+  *object = static_cast<Second*>(second);
+  return true;
+}
+
 class FakeObject : public Counted<fenwold::ISRObject> {
  public:
   using Counted::Counted;
+  com::HRESULT QueryInterface(const com::IID& iid, void** object) override {
+    if (AnswerSecond<fenwold::ISRObjectReport, FakeObjectReport>(iid, object, script)) return com::S_OK;
+    return Counted::QueryInterface(iid, object);
+  }
   com::HRESULT GetSRInfo(fenwold::ISRInfo** info, com::VARIANT* e) override {
     const com::HRESULT hr = script.Report("GetSRInfo", "GetSRInfo", e);
     *info = nullptr;
@@ -229,6 +278,10 @@ class FakeObject : public Counted<fenwold::ISRObject> {
 class FakeManager : public Counted<fenwold::ISRManager> {
  public:
   using Counted::Counted;
+  com::HRESULT QueryInterface(const com::IID& iid, void** object) override {
+    if (AnswerSecond<fenwold::ISRManagerReport, FakeManagerReport>(iid, object, script)) return com::S_OK;
+    return Counted::QueryInterface(iid, object);
+  }
   com::HRESULT GetSRObject(fenwold::ISRObject** object, com::VARIANT* e) override {
     const com::HRESULT hr = script.Report("GetSRObject", "GetSRObject", e);
     *object = nullptr;

@@ -117,7 +117,7 @@ TEST_F(ListCommands, RestoreAsksForThePasswordAndChecksTheSerialNumber) {
   script.serialEqual = false;
   dialogs.passwords = {"pw"};
   ui.recorded.messages.answers = {qzui::MessageResult::Yes};
-  list.RestoreSelected();
+  list.RestoreSelected(false);
   EXPECT_THAT(script.calls, ElementsAre("GetSRObject", "LoadFromFile /k\\Data\\one.QZS pw", "GetSRMic",
                                         "VerifySerialNumber 0", "SaveToSystem 0 pw"));
   EXPECT_THAT(ui.Boxes(), ElementsAre("Microscope serial number is different.\nContinue restore?"));
@@ -130,16 +130,33 @@ TEST_F(ListCommands, RestoreAsksForThePasswordAndChecksTheSerialNumber) {
   dialogs.passwords = {"pw"};
   ui.recorded.messages.answers = {qzui::MessageResult::No};
   script.calls.clear();
-  list.RestoreSelected();
+  list.RestoreSelected(false);
   EXPECT_EQ(row().status, "Restore cancelled");
   EXPECT_EQ(row().image, kImageFailure);
   EXPECT_THAT(ui.Boxes(), ElementsAre("Microscope serial number is different.\nContinue restore?", "Restore cancelled"));
   EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "SaveToSystem 0 pw"), 0);
 
   script.calls.clear();
-  list.RestoreSelected();
+  list.RestoreSelected(false);
   EXPECT_THAT(script.calls, IsEmpty());
   EXPECT_EQ(row().status, "Restore cancelled") << "a cancelled password leaves the row as it was";
+}
+
+// Restore asks first, naming the saved state, with No as the default; No
+// restores nothing.
+TEST_F(ListCommands, RestoreAsksFirst) {
+  AddRow();
+  ui.recorded.messages.answers = {qzui::MessageResult::No};
+  list.RestoreSelected();
+  EXPECT_THAT(script.calls, IsEmpty());
+  EXPECT_THAT(ui.Boxes(), ElementsAre("Restore the saved state one.QZS?\n\nThe kit's configuration files and the "
+                                      "microscope's settings are replaced by the saved ones."));
+  EXPECT_EQ(ui.recorded.messages.shown.back().buttons, qzui::MessageButtons::YesNo);
+  EXPECT_EQ(ui.recorded.messages.shown.back().defaultButton, 1) << "No is the default";
+  ui.recorded.messages.answers = {qzui::MessageResult::Yes};
+  list.RestoreSelected();
+  EXPECT_THAT(script.calls, ::testing::Contains("SaveToSystem 0 "));
+  EXPECT_EQ(row().status, "Restore successful");
 }
 
 TEST_F(ListCommands, RestoreFailuresShowStatusAndBox) {
@@ -150,20 +167,38 @@ TEST_F(ListCommands, RestoreFailuresShowStatusAndBox) {
   struct Case {
     std::map<std::string, com::HRESULT> codes;
     std::string status, box;
+    std::string failure = "";  // what the module says
   } cases[] = {
-      {{{"LoadFromFile", 86}}, "Wrong password", "Load from file failed"},
-      {{{"LoadFromFile", 110}}, "Load from file failed", "Load from file failed"},
+      {{{"LoadFromFile", 86}}, "Wrong password", "The password is wrong. The saved state one.QZS was not restored."},
+      {{{"LoadFromFile", 110}},
+       "Load from file failed",
+       "The saved state one.QZS could not be read: /k/Data/one.QZS: Permission denied.",
+       "/k/Data/one.QZS: Permission denied"},
+      {{{"LoadFromFile", 110}}, "Load from file failed",
+       "The saved state one.QZS could not be read: the save-and-restore module gave no reason."},
       {{{"LoadFromFile", 1}}, "Damaged file", kDamagedBox},
       {{{"LoadFromFile", 27}}, "Damaged file", kDamagedBox},
-      {{{"SaveToSystem", 1}}, "Save to system failed", "Save to system failed"},
+      {{{"SaveToSystem", 1}},
+       "Save to system failed",
+       "The saved state one.QZS was not restored: the saved configuration names the component Focus, which cannot "
+       "be opened with this kit's physical configuration: File containing data of physical server for component "
+       "Focus is not defined.",
+       "the saved configuration names the component Focus, which cannot be opened with this kit's physical "
+       "configuration: File containing data of physical server for component Focus is not defined."},
+      {{{"SaveToSystem", 1}}, "Save to system failed",
+       "The saved state one.QZS was not restored: the kit refused the tube exit \"Camera\" (TopType): Object does "
+       "not exist.",
+       "the kit refused the tube exit \"Camera\" (TopType): Object does not exist"},
+      {{{"SaveToSystem", 86}}, "Wrong password", "The password is wrong. The saved state one.QZS was not restored."},
       {{{"SaveToSystem", com::E_FAIL}}, "Restore failed", "Restore failed"},
       {{{"GetSRObject", 1}}, "Restore failed", "Restore failed"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(c.box);
     script.codes = c.codes;
+    script.failure = c.failure;
     ui.recorded.messages.shown.clear();
-    list.RestoreSelected();
+    list.RestoreSelected(false);
     EXPECT_EQ(row().status, c.status);
     EXPECT_EQ(row().image, kImageFailure);
     EXPECT_THAT(ui.Boxes(), ElementsAre(c.box));
@@ -171,7 +206,7 @@ TEST_F(ListCommands, RestoreFailuresShowStatusAndBox) {
   // Without a microscope part there is no question.
   script.codes.clear();
   ui.recorded.messages.shown.clear();
-  list.RestoreSelected();
+  list.RestoreSelected(false);
   EXPECT_EQ(row().status, "Restore successful");
   EXPECT_THAT(ui.Boxes(), IsEmpty());
 }
@@ -206,7 +241,8 @@ TEST_F(ListCommands, ARestoreStoppedPartWaySaysWhatWasWritten) {
        "Stopped in: module 85 (its values may be written in part).\n"
        "The saved state's other modules were not written.\n\n"
        "Restore the saved state again once the stand answers."},
-      {"nothing written to the stand", "", 0, true, "Save to system failed", "Save to system failed"},
+      {"nothing written to the stand", "", 0, true, "Save to system failed",
+       "The saved state one.QZS was not restored: the save-and-restore module gave no reason."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,7 +250,7 @@ TEST_F(ListCommands, ARestoreStoppedPartWaySaysWhatWasWritten) {
     script.stoppedInModule = c.stoppedIn;
     script.hasSdk = c.sdk;
     ui.recorded.messages.shown.clear();
-    list.RestoreSelected();
+    list.RestoreSelected(false);
     EXPECT_EQ(row().status, c.status);
     EXPECT_EQ(row().image, kImageFailure);
     EXPECT_THAT(ui.Boxes(), ElementsAre(c.box));
@@ -223,7 +259,7 @@ TEST_F(ListCommands, ARestoreStoppedPartWaySaysWhatWasWritten) {
   script.hasWriteReport = false;
   script.writtenModules = "85";
   ui.recorded.messages.shown.clear();
-  list.RestoreSelected();
+  list.RestoreSelected(false);
   EXPECT_EQ(row().status, "Save to system failed");
 }
 
@@ -413,7 +449,7 @@ TEST_F(ListCommands, ColumnsGrowToTheirTexts) {
   list.Select(0);
   list.SetColumnWidth(kColStatus, 20);
   script.codes = {{"LoadFromFile", 86}};
-  list.RestoreSelected();
+  list.RestoreSelected(false);
   EXPECT_TRUE(fit());
   EXPECT_EQ(list.ColumnWidth(kColStatus), 10 + 7 * 14) << "\"Wrong password\"";
 }

@@ -121,7 +121,7 @@ TEST_F(ModuleList, ADamagedFileIsNotRestored) {
     list.Select(RowOf(name));
     dialogs.passwords = {"secret"};
     ui.recorded.messages.shown.clear();
-    list.RestoreSelected();
+    list.RestoreSelected(false);
     EXPECT_EQ(list.Row(RowOf(name)).status, "Damaged file");
     EXPECT_EQ(list.Row(RowOf(name)).image, kImageFailure);
     EXPECT_THAT(ui.Boxes(), ElementsAre("The saved state " + std::string(name) +
@@ -287,11 +287,11 @@ TEST_F(ModuleList, ChangedPasswordProtectsTheFile) {
   ASSERT_THAT(second.InsertDataItems(manager), IsEmpty());
   EXPECT_EQ(second.ColumnText(0, kColPassword), kPasswordMask);
   dialogs.passwords = {""};
-  second.RestoreSelected();
+  second.RestoreSelected(false);
   EXPECT_EQ(second.Row(0).status, "Wrong password");
-  EXPECT_THAT(ui.Boxes(), ElementsAre("Load from file failed"));
+  EXPECT_THAT(ui.Boxes(), ElementsAre("The password is wrong. The saved state two.QZS was not restored."));
   dialogs.passwords = {"fresh"};
-  second.RestoreSelected();
+  second.RestoreSelected(false);
   EXPECT_EQ(second.Row(0).status, "Restore successful") << "an info record alone restores nothing and succeeds";
 
   second.ChangePassword(manager, "wrong", "x");

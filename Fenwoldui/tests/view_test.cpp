@@ -99,12 +99,84 @@ TEST_F(ViewTest, UnreadableFilesAreReportedOnceAndSkipped) {
   EXPECT_THAT(lines, ElementsAre("bad.qzs: the file is empty. It is not listed."));
   EXPECT_THAT(ui.Boxes(), IsEmpty());
 
-  // A save folder the module cannot give still ends the program.
+  // A save folder the module cannot give (a kit that cannot be written
+  // has none made) opens the window all the same, with saving off and why.
   ui.recorded.messages.shown.clear();
   script.codes["GetGlobalObjectSavePath"] = 1;
+  script.failure = "the save folder /k/Data cannot be made: Read-only file system";
   auto second = MakeView(Factory());
-  EXPECT_FALSE(second->CreateWithoutPoller());
-  EXPECT_THAT(ui.Boxes(), ElementsAre("CFenwoldList::InsertDataItems() -> GetGlobalObjectSavePath() failed!"));
+  EXPECT_TRUE(second->CreateWithoutPoller());
+  EXPECT_THAT(ui.Boxes(), IsEmpty());
+  EXPECT_EQ(second->list().RowCount(), 0);
+  kyr.On("KyrDownloadOpen").Returns(reinterpret_cast<KyrDownloadHandle*>(0x1234));
+  second->poller().ProbeOnce();
+  EXPECT_FALSE(second->IsCommandEnabled(kCmdSaveSdk));
+  EXPECT_EQ(second->StatusText(),
+            "Saving is off: the save folder is not available (the save folder /k/Data cannot be made: Read-only file "
+            "system).");
+}
+
+// A restore that did not end: the start says so, naming the saved state
+// and when it began, and offers to run it again; Yes restores its row (no
+// second question), No forgets the mark, and a file that is gone is said
+// and forgotten.
+TEST_F(ViewTest, AnInterruptedRestoreIsOfferedAgain) {
+  kit.SaveFile("one.QZS", "");
+  const std::string path = kit.SaveFolder() + "\\one.QZS";
+  struct Case {
+    const char* what;
+    std::string file;
+    qzui::MessageResult answer;
+    std::vector<std::string> boxes;
+    bool restored;
+  } cases[] = {
+      {"Yes", path, qzui::MessageResult::Yes,
+       {"The restore of the saved state one.QZS (begun 2026-03-14 12:05) did not end: the program doing it stopped "
+        "on the way. The kit's configuration files and the microscope may hold some of the saved values and some "
+        "others.\n\nRestore it again now?"},
+       true},
+      {"No", path, qzui::MessageResult::No, {}, false},
+      {"gone", kit.SaveFolder() + "\\gone.QZS", qzui::MessageResult::Yes,
+       {"A restore of the saved state gone.QZS did not end, and that file is no longer in the save folder: it cannot "
+        "be restored again. The kit's configuration files and the microscope may hold some of its values."},
+       false},
+      {"no file", "", qzui::MessageResult::Yes,
+       {"A restore did not end: the program doing it stopped on the way, and which saved state it restored is not "
+        "known. The kit's configuration files and the microscope may hold some saved values and some others."},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    script.interrupted = true;
+    script.interruptedFile = c.file;
+    script.interruptedStarted = "2026-03-14 12:05";
+    auto view = MakeView(Factory());
+    ASSERT_TRUE(view->CreateWithoutPoller());
+    script.calls.clear();
+    ui.recorded.messages.shown.clear();
+    ui.recorded.messages.answers = {c.answer};
+    view->OfferInterruptedRestore();
+    if (std::string(c.what) == "No") {
+      EXPECT_THAT(ui.Boxes(), ElementsAre(HasSubstr("did not end")));
+    } else {
+      EXPECT_EQ(ui.Boxes(), c.boxes);
+    }
+    EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "SaveToSystem 0 "), c.restored ? 1 : 0);
+    // A restore that runs ends the module's mark itself; No and a file
+    // that is gone forget it.
+    if (c.restored) {
+      EXPECT_EQ(view->list().Row(0).status, "Restore successful");
+    } else {
+      EXPECT_THAT(script.calls, ::testing::Contains("ClearInterruptedRestore"));
+      EXPECT_FALSE(script.interrupted);
+    }
+  }
+  // Without a mark nothing is asked.
+  auto view = MakeView(Factory());
+  ASSERT_TRUE(view->CreateWithoutPoller());
+  ui.recorded.messages.shown.clear();
+  view->OfferInterruptedRestore();
+  EXPECT_THAT(ui.Boxes(), IsEmpty());
 }
 
 TEST_F(ViewTest, SaveSetsTheInfoAndWritesTheFile) {
@@ -162,19 +234,27 @@ TEST_F(ViewTest, SaveFailuresShowTheirMessage) {
   struct Case {
     const char* method;
     std::string box;
+    std::string failure = "";  // what the module says
   } cases[] = {
-      {"GetGlobalObjectSavePath", "No default data path available. Please reinstall Orvia SDK Version!"},
-      {"GetSRObject", "No FenwoldLib::ISRObjectPtr available."},
-      {"LoadFromSystem", "LoadFromSystem() failed!"},
-      {"GetSRInfo", "No FenwoldLib::ISRInfoPtr available."},
-      {"SetComment", "Save to file failed"},
-      {"SetUserName", "Save to file failed"},
-      {"SetUserPasswd", "Save to file failed"},
-      {"SaveToFile", "SaveToFile() failed!"},
+      {"GetGlobalObjectSavePath", "Nothing was saved: the save folder is not available (the save-and-restore "
+                                  "module gave no reason)."},
+      {"GetSRObject", "Nothing was saved: the save-and-restore module made no saved state."},
+      {"LoadFromSystem",
+       "Nothing was saved: the state could not be read (the stand runs its firmware loader, which holds none of "
+       "the stand's settings).",
+       "the stand runs its firmware loader, which holds none of the stand's settings"},
+      {"GetSRInfo", "Nothing was saved: the saved state has no description to fill in."},
+      {"SetComment", "Nothing was saved: the module did not take the comment, the user name or the password."},
+      {"SetUserName", "Nothing was saved: the module did not take the comment, the user name or the password."},
+      {"SetUserPasswd", "Nothing was saved: the module did not take the comment, the user name or the password."},
+      {"SaveToFile", "Nothing was saved: /k/Data/L0001.QZS: No space left on device.",
+       "/k/Data/L0001.QZS: No space left on device"},
+      {"SaveToFile", "Nothing was saved: the save-and-restore module gave no reason."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.method);
+    SCOPED_TRACE(c.box);
     script.codes = {{c.method, 1}};
+    script.failure = c.failure;
     script.calls.clear();
     ui.recorded.messages.shown.clear();
     view->OnSave(kCmdSaveSdk);

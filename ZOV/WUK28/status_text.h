@@ -10,12 +10,13 @@
 
 namespace wuk28 {
 
-// The text read as a decimal number; 0 when it holds none.
-std::int32_t StatusWord(std::string_view status);
+// The whole text read as a decimal number (0 for an empty text); nullopt
+// when it is no whole number that fits.
+std::optional<std::int32_t> StatusWord(std::string_view status);
 // The fourth character as a digit; nullopt when it is missing or no digit.
 std::optional<std::int32_t> SwitchPosition(std::string_view status);
-// The text from the fifth character on read as a decimal number (0 when it
-// holds none); nullopt when the text is shorter.
+// The text from the fifth character on read as a decimal number; nullopt
+// when the text is shorter or that is no whole number that fits.
 std::optional<std::int32_t> SecondAxisPosition(std::string_view status);
 
 }  // namespace wuk28

@@ -99,13 +99,12 @@ std::int32_t ComTest(const char* text, std::int32_t typeId, std::uint32_t* err, 
 }
 
 std::int32_t Status(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> status = Query(command::kStatus, typeId, err, rec);
-  return status ? wuk28::StatusWord(*status) : kFailed;
+  return StatusField(&wuk28::StatusWord, typeId, err, rec);
 }
 
 std::int32_t ZoomStat(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const std::optional<std::string> zoom = Query(command::kZoomStat, typeId, err, rec);
-  return zoom ? qzolder::ReplyNumber(*zoom) : kFailed;
+  return zoom ? qzlink::NumberOrEmpty(*zoom, 0, Caller(typeId, err, rec)).value_or(kFailed) : kFailed;
 }
 
 std::int32_t GetPos3Tp(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {

@@ -61,7 +61,7 @@ std::int32_t OpenPortRecord(QzComPortRecord& port, const char* serverPath, const
   ReadPortSettings(port);
   if (port.trafficLogOn) {
     port.trafficLog = OpenTrafficLog(port.deviceTag);
-    if (port.trafficLog < 0) port.trafficLogOn = 0;
+    if (!port.trafficLog) port.trafficLogOn = 0;
   }
   port.port = SerialPort::Open(port.portName);
   if (!port.port) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/safe_file.h"
 #include "platform/serial/serialport.h"
 
 namespace qzcom {
@@ -43,7 +44,7 @@ struct QzComPortRecord {
   std::int32_t trafficLogOn = 0;
   std::int32_t inQueueSize = kQueueSize;
   std::int32_t outQueueSize = kQueueSize;
-  int trafficLog = -1;  // open log file, or -1
+  std::unique_ptr<plat::LimitedLog> trafficLog;  // none while no log is open
 
   std::int32_t id() const { return port ? port->fd() : 0; }
 };
@@ -63,9 +64,10 @@ void WritePortId(const QzComPortRecord& rec, std::int32_t id);
 
 // Creates "<root>\LOG\<tag> YYYY.MM.DD (hh.mm.ss) .LOG" as a new file; when
 // a file of that name is there (another open in the same second), the next
-// variant no file has. -1 when the root or the directory is not there, or
-// the name is taken by anything but a file (a link is never followed).
-int OpenTrafficLog(const std::string& deviceTag);
+// variant no file has. None when the root or the directory is not there,
+// or the name is taken by anything but a file (a link is never followed).
+// The log grows to plat::kTrafficLogLimit bytes; then a last line says so.
+std::unique_ptr<plat::LimitedLog> OpenTrafficLog(const std::string& deviceTag);
 // Variant 1 is the plain name; variant n > 1 has " (n)" after the time:
 // "<tag> YYYY.MM.DD (hh.mm.ss) (2) .LOG".
 std::string TrafficLogName(const std::string& deviceTag, std::int64_t unixTime, int variant = 1);

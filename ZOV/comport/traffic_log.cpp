@@ -1,10 +1,8 @@
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "ZOV/comport/comport.h"
 #include "platform/paths.h"
@@ -39,37 +37,34 @@ std::string TrafficLogName(const std::string& deviceTag, std::int64_t unixTime, 
   return name + ".LOG";
 }
 
-int OpenTrafficLog(const std::string& deviceTag) {
+std::unique_ptr<plat::LimitedLog> OpenTrafficLog(const std::string& deviceTag) {
   const std::string root = KitRoot();
-  if (root.empty()) return -1;
+  if (root.empty()) return nullptr;
   const std::string dir = root + "\\LOG";
-  if (!plat::MakeDirectory(dir)) return -1;
+  if (!plat::MakeDirectory(dir)) return nullptr;
   const std::int64_t now = std::time(nullptr);
   // A log another open wrote in the same second is never replaced.
   for (int variant = 1; variant <= kMaxLogVariants; ++variant) {
     const std::string file = plat::MapPath(dir + "\\" + TrafficLogName(deviceTag, now, variant));
-    if (file.empty()) return -1;
+    if (file.empty()) return nullptr;
     const int fd = plat::CreateNewFile(file, plat::kSharedFileMode);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      return std::make_unique<plat::LimitedLog>(fd, plat::kTrafficLogLimit,
+                                                plat::LogLimitText(plat::kTrafficLogLimit) + "\r\n");
+    }
     struct stat seen {};
-    if (::lstat(file.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return -1;
+    if (::lstat(file.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return nullptr;
   }
-  return -1;
+  return nullptr;
 }
 
 void WriteLog(const QzComPortRecord& rec, std::string_view text) {
-  if (rec.trafficLog < 0) return;
-  while (!text.empty()) {
-    const ssize_t n = ::write(rec.trafficLog, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (rec.trafficLog) rec.trafficLog->Append(text);
 }
 
 void LogTransfer(const QzComPortRecord& rec, std::string_view prefix, std::string_view bytes,
                  std::string_view lineEnd, const std::uint32_t* errFlag, const ErrorRecord* errRec) {
-  if (rec.trafficLog < 0) return;
+  if (!rec.trafficLog) return;
   std::string line;
   line.reserve(prefix.size() + bytes.size() + lineEnd.size());
   line.append(prefix).append(bytes).append(lineEnd);
@@ -78,7 +73,7 @@ void LogTransfer(const QzComPortRecord& rec, std::string_view prefix, std::strin
 }
 
 void LogDiscarded(const QzComPortRecord& rec, std::string_view bytes) {
-  if (rec.trafficLog < 0) return;
+  if (!rec.trafficLog) return;
   std::string lines;
   while (!bytes.empty()) {
     const std::size_t end = bytes.find('\r');
@@ -89,9 +84,6 @@ void LogDiscarded(const QzComPortRecord& rec, std::string_view bytes) {
   WriteLog(rec, lines);
 }
 
-void CloseTrafficLog(QzComPortRecord& rec) {
-  if (rec.trafficLog >= 0) ::close(rec.trafficLog);
-  rec.trafficLog = -1;
-}
+void CloseTrafficLog(QzComPortRecord& rec) { rec.trafficLog.reset(); }
 
 }  // namespace qzcom

@@ -1,6 +1,7 @@
 #include "ZOV/current_stand/component_reads.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
@@ -147,8 +148,9 @@ std::optional<std::int32_t> ReadFilterEntry(std::int32_t index, FilterName* entr
     caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
     return std::nullopt;
   }
+  // The last entry's number is counted on from (+1).
   const std::optional<std::int32_t> last = qzlink::LeadingNumber(fields[0]);
-  if (!last || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
+  if (!last || *last == INT32_MAX || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
     caller.Fail(qz::kClassConfig, qz::kErrLogical);
     return std::nullopt;
   }
@@ -171,13 +173,14 @@ bool LoadFilterNames(ServerState& server, const qzlink::Caller& caller) {
 std::optional<std::int32_t> ReadDiaphragmPosition(std::string_view code, const qzlink::Caller& caller) {
   std::string reply;
   if (!Ask(code, nullptr, &reply, caller)) return std::nullopt;
-  return qzlink::LeadingNumber(reply).value_or(-1);
+  return qzlink::NumberOrEmpty(reply, -1, caller);
 }
 
 std::optional<std::int32_t> ReadTopLens(const qzlink::Caller& caller) {
   std::string reply;
   if (!Ask(qzcmd::top_lens::kPosition, nullptr, &reply, caller)) return std::nullopt;
-  const std::optional<std::int32_t> stand = qzlink::LeadingNumber(reply);
+  const std::optional<std::int32_t> stand = qzlink::NumberOrEmpty(reply, -1, caller);
+  if (!stand) return std::nullopt;
   return stand == 1 ? 1 : stand == 0 ? 2 : -1;
 }
 

@@ -4,6 +4,7 @@
 #include "ZOV/current_stand/qzh2_fluomod.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <cstring>
 #include <string>
@@ -158,7 +159,7 @@ std::int32_t Qzh2FloGetMaxFilterNo(std::int32_t typeId, std::uint32_t* err, Erro
   const std::size_t blank = reply.find(' ', 1);
   const std::optional<std::int32_t> last =
       blank == std::string::npos ? std::nullopt : qzlink::LeadingNumber(std::string_view(reply).substr(1, blank - 1));
-  if (reply.empty() || reply[0] != ' ' || !last) {
+  if (reply.empty() || reply[0] != ' ' || !last || *last == INT32_MAX) {
     caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
     return -1;
   }
@@ -190,8 +191,9 @@ std::int32_t Qzh2GetOrviaFilterNameAndType(std::int32_t index, char* buffer, std
     caller.Fail(qz::kClassPort, qz::kErrBadData);
     return 0;
   }
+  // The last entry's number is counted on from (+1).
   const std::optional<std::int32_t> last = qzlink::LeadingNumber(fields[0]);
-  if (!last || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
+  if (!last || *last == INT32_MAX || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
     return qzh2::Refuse(caller, qz::kErrLogical, 0);
   }
   const std::string_view nameAndType = fields[2];

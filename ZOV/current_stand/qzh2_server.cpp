@@ -50,12 +50,6 @@ std::int32_t NotImplemented(const qzlink::Caller& caller, std::int32_t result) {
   return result;
 }
 
-std::optional<std::int32_t> RequiredNumber(std::string_view reply, const qzlink::Caller& caller) {
-  const std::optional<std::int32_t> number = qzlink::LeadingNumber(reply);
-  if (!number) caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(reply).c_str());
-  return number;
-}
-
 std::optional<std::int32_t> AskNumber(std::string_view code, const char* params, const qzlink::Caller& caller) {
   std::string reply;
   if (!Ask(code, params, &reply, caller)) return std::nullopt;
@@ -65,7 +59,8 @@ std::optional<std::int32_t> AskNumber(std::string_view code, const char* params,
 std::optional<std::int32_t> AskLeadingNumber(std::string_view code, const qzlink::Caller& caller) {
   std::string reply;
   if (!Ask(code, nullptr, &reply, caller)) return std::nullopt;
-  return qzlink::LeadingNumber(reply);
+  if (reply.find_first_not_of(' ') == std::string::npos) return std::nullopt;
+  return qzlink::RequiredNumber(reply, caller);
 }
 
 }  // namespace qzh2

@@ -69,13 +69,14 @@ inline std::int32_t SendResult(bool sent) { return sent ? 1 : -1; }
 std::int32_t SetAndMark(std::string_view code, std::int32_t value, CachedItem& item, const qzlink::Caller& caller);
 // Error 3/28 ("Function not implemented."); the result given.
 std::int32_t NotImplemented(const qzlink::Caller& caller, std::int32_t result);
-// The decimal number behind the reply's leading blank; a reply without one
-// is error 1/523 with the reply's data.
-std::optional<std::int32_t> RequiredNumber(std::string_view reply, const qzlink::Caller& caller);
+// The number behind the reply's leading blank; a reply without a whole
+// number that fits is error 1/523 with the reply's data.
+using qzlink::RequiredNumber;
 // Asks and reads the required number of the reply.
 std::optional<std::int32_t> AskNumber(std::string_view code, const char* params, const qzlink::Caller& caller);
 // Asks without parameters and reads the number behind the reply's leading
-// blank; nullopt for a reply without one or a failed exchange.
+// blank; nullopt for a failed exchange, for an empty reply and (error
+// 1/523) for a reply without a whole number that fits.
 std::optional<std::int32_t> AskLeadingNumber(std::string_view code, const qzlink::Caller& caller);
 
 }  // namespace qzh2

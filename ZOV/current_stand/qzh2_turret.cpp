@@ -68,12 +68,6 @@ std::string_view TrimEnd(std::string_view text) {
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
-std::optional<std::int32_t> NumberOf(const std::string& text, const qzlink::Caller& caller) {
-  const std::optional<std::int32_t> number = qzlink::LeadingNumber(text);
-  if (!number) caller.Fail(qz::kClassPort, qz::kErrBadData, text.c_str());
-  return number;
-}
-
 // Reads one objective setting into its slot; false with the error set.
 bool ReadSettingInto(std::int32_t turret, std::int32_t position, std::int32_t setting, std::int32_t* slot,
                      const qzlink::Caller& caller) {
@@ -95,7 +89,7 @@ bool ReadSettingInto(std::int32_t turret, std::int32_t position, std::int32_t se
     }
     case kSettingConTop: *slot = first == '1' ? 1 : 0; return true;
     default: {
-      const std::optional<std::int32_t> number = NumberOf(*value, caller);
+      const std::optional<std::int32_t> number = RequiredNumber(*value, caller);
       if (!number) return false;
       *slot = *number;
       return true;
@@ -123,7 +117,7 @@ bool ReadCondenserSet(std::int32_t position, std::int32_t* parf, const qzlink::C
 bool ReadCondenserCode(std::int32_t position, std::int32_t* parf, const qzlink::Caller& caller) {
   std::string reply;
   if (!Ask(qzcmd::condenser::kPreferredMethod, Parameter(position).c_str(), &reply, caller)) return false;
-  const std::optional<std::int32_t> code = NumberOf(reply, caller);
+  const std::optional<std::int32_t> code = RequiredNumber(reply, caller);
   if (!code) return false;
   if (*code == -1) *parf = -1;
   if (*code >= 0 && *code <= 3) *parf = 1 << *code;
@@ -277,7 +271,7 @@ std::int32_t Qzh2TurGetMode(std::int32_t typeId, std::uint32_t* err, ErrorRecord
   const qzlink::Caller caller(typeId, err, rec);
   std::string reply;
   if (!qzh2::Ask(qzcmd::nosepiece::kMode, nullptr, &reply, caller)) return -1;
-  switch (qzlink::LeadingNumber(reply).value_or(-1)) {
+  switch (qzlink::NumberOrEmpty(reply, -1, caller).value_or(-1)) {
     case 0: return 1;
     case 1: return 0;
     case 2: return 2;
@@ -332,6 +326,11 @@ std::int32_t Qzh2TurGetSettings(std::int32_t turret, std::int32_t position, std:
     std::int32_t* const group[5] = {slots[Aperture], slots[Prism], slots[Step], slots[Parf], slots[Dim]};
     return ReadCondenserGroup(position, request + kGroupOfRequest, group, caller) ? 1 : 0;
   }
+  // A record of zeros asks for no setting: every slot says "leave", so a
+  // caller that changes one slot and writes the record back writes that
+  // setting alone, with its own value.
+  if (std::all_of(std::begin(slots), std::end(slots), [](const std::int32_t* slot) { return *slot == 0; }))
+    for (std::int32_t* slot : slots) *slot = kLeave;
   return 1;
 }
 
@@ -367,5 +366,6 @@ std::int32_t Qzh2TurSetSettings(std::int32_t turret, std::int32_t position, std:
   if (field != kLeave) return write(kSettingField, Parameter(field).substr(1));
   if (conTop != kLeave) return write(kSettingConTop, coded("01", conTop));
   if (step != kLeave) return write(kSettingStep, Parameter(step).substr(1));
+  if (parf != kLeave) return write(kSettingParf, Parameter(parf).substr(1));
   return 1;
 }

@@ -230,7 +230,8 @@ std::int32_t SendToUnits(Command command, const qzlink::Caller& caller) {
 std::optional<std::int32_t> ManualState(std::string_view code, const qzlink::Caller& caller) {
   std::string answer;
   if (!Ask(code, nullptr, &answer, caller)) return std::nullopt;
-  const std::optional<std::int32_t> state = qzlink::LeadingNumber(answer);
+  const std::optional<std::int32_t> state = qzlink::NumberOrEmpty(answer, -1, caller);
+  if (!state) return std::nullopt;
   return state == 0 || state == 1 ? *state : -1;
 }
 

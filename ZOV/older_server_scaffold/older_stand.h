@@ -26,9 +26,6 @@ using qzlink::StandLink;
 
 // ---- replies
 
-// The reply data read as a decimal number (leading blanks skipped); 0 when
-// it holds none.
-std::int32_t ReplyNumber(std::string_view data);
 // Whether character `position` (from 1) of a word is `c`; false when the
 // word is shorter.
 bool CharacterIs(std::string_view word, std::size_t position, char c);

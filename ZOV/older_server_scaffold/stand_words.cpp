@@ -41,8 +41,6 @@ std::int32_t FirstReported(std::string_view word, const WordCharacter (&table)[N
 
 }  // namespace
 
-std::int32_t ReplyNumber(std::string_view data) { return qzlink::LeadingNumber(data).value_or(0); }
-
 bool CharacterIs(std::string_view word, std::size_t position, char c) {
   return position > 0 && qzlink::CharAt(word, position - 1) == c;
 }

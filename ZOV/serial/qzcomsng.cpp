@@ -203,10 +203,9 @@ std::int32_t QzComIsProtocolOn(std::int32_t portId) {
 std::int32_t QzComWriteMsg(std::int32_t portId, const char* text, std::int32_t lineEnd) {
   const QzComPortRecord* port = QzComFindPort(portId);
   if (!port) return 0;
-  qzcom::WriteLog(*port, text ? text : "");
-  if (!lineEnd) return 0;
-  qzcom::WriteLog(*port, "\r\n");
-  return 2;
+  // One piece, so that a full log never ends inside a message.
+  qzcom::WriteLog(*port, std::string(text ? text : "") + (lineEnd ? "\r\n" : ""));
+  return lineEnd ? 2 : 0;
 }
 
 std::int32_t Qzh2EvtSetupPhysChannel(void* /*channel*/) { return 1; }

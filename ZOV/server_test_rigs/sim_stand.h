@@ -125,6 +125,15 @@ class SimulatedStand {
     text << in.rdbuf();
     return text.str();
   }
+  // Whether the file ends with the text (only its end is read).
+  static bool FileEndsWith(const std::string& path, const std::string& text) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in || static_cast<std::size_t>(in.tellg()) < text.size()) return false;
+    in.seekg(-static_cast<std::streamoff>(text.size()), std::ios::end);
+    std::string end(text.size(), '\0');
+    in.read(end.data(), static_cast<std::streamsize>(end.size()));
+    return in && end == text;
+  }
 
  private:
   qztest::TestEnv env_;

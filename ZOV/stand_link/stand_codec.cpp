@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/stand_link/commands/older_stand_commands.h"
@@ -61,6 +62,24 @@ bool SameCharacter(std::string_view a, std::string_view b, std::size_t i) {
   const std::optional<char> x = CharAt(a, i);
   const std::optional<char> y = CharAt(b, i);
   return x && y && *x == *y;
+}
+
+// The whole number of the text's first field, from -2^31 up to highest.
+std::optional<std::int64_t> LeadingWholeNumber(std::string_view text, std::int64_t highest) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return std::nullopt;
+  const bool negative = text[i] == '-';
+  if (text[i] == '-' || text[i] == '+') ++i;
+  const std::size_t end = std::min(text.find(' ', i), text.size());
+  if (i == end) return std::nullopt;
+  const std::int64_t most = negative ? -std::int64_t{std::numeric_limits<std::int32_t>::min()} : highest;
+  std::int64_t magnitude = 0;
+  for (; i < end; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > most) return std::nullopt;
+  }
+  return negative ? -magnitude : magnitude;
 }
 
 }  // namespace
@@ -128,13 +147,20 @@ std::optional<char> CharAt(std::string_view text, std::size_t i) {
 std::vector<std::string_view> Fields(std::string_view data) { return plat::Tokens(data, " "); }
 
 std::optional<std::int32_t> LeadingNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  std::size_t digits = i;
-  if (digits < text.size() && (text[digits] == '-' || text[digits] == '+')) ++digits;
-  if (digits >= text.size() || !std::isdigit(static_cast<unsigned char>(text[digits]))) return std::nullopt;
-  const std::string number(text.substr(i));
-  return plat::ParseInt32(number.c_str());
+  const std::optional<std::int64_t> number = LeadingWholeNumber(text, std::numeric_limits<std::int32_t>::max());
+  if (!number) return std::nullopt;
+  return static_cast<std::int32_t>(*number);
+}
+
+std::optional<std::int32_t> LeadingNumberOr(std::string_view text, std::int32_t empty) {
+  if (text.find_first_not_of(' ') == std::string_view::npos) return empty;
+  return LeadingNumber(text);
+}
+
+std::optional<std::int32_t> Leading32Bits(std::string_view text) {
+  const std::optional<std::int64_t> number = LeadingWholeNumber(text, std::numeric_limits<std::uint32_t>::max());
+  if (!number) return std::nullopt;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(*number));
 }
 
 std::optional<std::int32_t> FieldNumber(std::string_view data, std::size_t field) {

@@ -71,11 +71,20 @@ class AnswerLines {
 std::optional<char> CharAt(std::string_view text, std::size_t i);
 // The blank-separated fields of a reply's data.
 std::vector<std::string_view> Fields(std::string_view data);
-// The decimal number behind the leading blanks: an optional sign and at
-// least one digit (saturated to 32 bits); nullopt when there is none.
+// The whole number of the field the text begins with: after the leading
+// blanks an optional sign and decimal digits, up to a blank or the end of
+// the text. nullopt when there is none, when anything but a blank follows
+// the digits ("12x", "1e3", "0x10") or when it does not fit 32 bits. What
+// follows the blank (the reply's later fields) is not looked at.
 std::optional<std::int32_t> LeadingNumber(std::string_view text);
+// As LeadingNumber, but a text without any field (empty or blanks only)
+// gives `empty`.
+std::optional<std::int32_t> LeadingNumberOr(std::string_view text, std::int32_t empty);
+// As LeadingNumber, for a field that holds 32 bits written signed or
+// unsigned: "4294967295" and "-1" both give -1.
+std::optional<std::int32_t> Leading32Bits(std::string_view text);
 // The number of the given field (from 0), nullopt when it is missing or no
-// number.
+// whole number that fits.
 std::optional<std::int32_t> FieldNumber(std::string_view data, std::size_t field);
 
 // ---- device tags

@@ -104,6 +104,20 @@ void Caller::Clear() const {
   if (record_ != nullptr) *record_ = ErrorRecord{};
 }
 
+std::optional<std::int32_t> NumberOrBadData(std::optional<std::int32_t> number, std::string_view data,
+                                            const Caller& caller) {
+  if (!number) caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(data).c_str());
+  return number;
+}
+
+std::optional<std::int32_t> RequiredNumber(std::string_view data, const Caller& caller) {
+  return NumberOrBadData(LeadingNumber(data), data, caller);
+}
+
+std::optional<std::int32_t> NumberOrEmpty(std::string_view data, std::int32_t empty, const Caller& caller) {
+  return NumberOrBadData(LeadingNumberOr(data, empty), data, caller);
+}
+
 std::int32_t StandLink::Open(const std::string& serverPath, const std::string& dataFile, const std::string& portName,
                              const std::string& deviceTag, const Caller& caller) {
   std::lock_guard<std::recursive_mutex> lock(exchange_);
@@ -302,7 +316,7 @@ std::int32_t StandLink::ProbeCheckAndSwitch(const DeviceTag& device, const Calle
   if (!baudSwitchDue) return 1;
   const std::string parameter = BaudParameter(device, operational, port_.Handshake());
   if (Send(device.baudCommand, parameter.c_str(), nullptr, caller) < 0) {
-    caller.Fail(qz::kClassPort, qz::kErrBaudRate, tag_.c_str(), std::to_string(operational / 100).c_str());
+    caller.Fail(qz::kClassPort, qz::kErrBaudRate, tag_.c_str(), std::to_string(operational).c_str());
     return 0;
   }
   if (port_.AckMode() == 0) plat::Sleep(kBaudSwitchSettleMs);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,5 +108,15 @@ class StandLink {
   // their answers may still be collected.
   std::vector<std::string> unanswered_;
 };
+
+// A number read from a reply's data; none is error 1/523 with the data.
+std::optional<std::int32_t> NumberOrBadData(std::optional<std::int32_t> number, std::string_view data,
+                                            const Caller& caller);
+// The number a reply's data begins with (LeadingNumber of the codec); data
+// without a whole number that fits is error 1/523 with the data, nullopt.
+std::optional<std::int32_t> RequiredNumber(std::string_view data, const Caller& caller);
+// As RequiredNumber, but data without any field (empty or blanks only)
+// gives `empty` without an error.
+std::optional<std::int32_t> NumberOrEmpty(std::string_view data, std::int32_t empty, const Caller& caller);
 
 }  // namespace qzlink

@@ -89,4 +89,17 @@ std::int32_t ModuleCaptionStringId(std::int32_t module, std::int32_t icTurretId)
   }
 }
 
+bool IsLineLost(const ErrorRecord& record) {
+  if (record.errClass != 1) return false;
+  switch (record.number) {
+    case 502:  // port error
+    case 503:  // timed out
+    case 513:  // not connected with the PC
+    case 514:  // no connection possible
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace qz

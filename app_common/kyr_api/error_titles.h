@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "UTILS/QZ_UTILS/qz_utils.h"
+
 namespace qz {
 
 // Which modules have a title: the logical microscope's components 1 to 10
@@ -38,5 +40,9 @@ inline constexpr std::int32_t kNosepiece = 59164;
 // The caption's string id of a record's module; icTurretId for the IC turret
 // (12), kNotLocalizable for a module without a name.
 std::int32_t ModuleCaptionStringId(std::int32_t module, std::int32_t icTurretId);
+
+// A port or protocol error of a line on which the device no longer answers
+// (port error, time-out, not connected, no connection possible).
+bool IsLineLost(const ErrorRecord& record);
 
 }  // namespace qz

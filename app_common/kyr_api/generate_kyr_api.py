@@ -2,7 +2,8 @@
 """Generates the KyrApi facade from the exported headers of QZ_KYR and QZ_UTILS.
 
 Every QZ_EXPORT declaration becomes one pure virtual of KyrApi, one
-forwarding override of ProductionKyrApi and one override of FakeKyrApi that
+forwarding override of ProductionKyrApi, one of ForwardingKyrApi (which
+passes the call on to another KyrApi) and one override of FakeKyrApi that
 hands its arguments to the fake's generic call mechanism.
 
   generate_kyr_api.py <source root>           rewrite the generated files
@@ -135,6 +136,72 @@ def gen_production_source(exports):
     return "".join(out)
 
 
+def handle_call(e):
+    """The handle and error flag of a call on a component or the stand, or None."""
+    if not e.params or not e.params[-1].type.replace(" ", "").endswith("uint32_t*"):
+        return None
+    first = e.params[0]
+    if first.type == "void*" or re.match(r"^\w*Handle\*$", first.type.replace(" ", "")):
+        return first.name, e.params[-1].name
+    return None
+
+
+def gen_forwarding_header(exports):
+    out = [BANNER, """// ForwardingKyrApi: KyrApi passing every call on to another KyrApi; a class
+// that watches some calls derives from it and overrides those. Returned
+// sees every call on a component or the stand (its handle first) come back,
+// with the export's name.
+#pragma once
+
+#include <cstdint>
+
+#include "app_common/kyr_api/kyr_api.h"
+
+namespace qz {
+
+class ForwardingKyrApi : public KyrApi {
+ public:
+  explicit ForwardingKyrApi(KyrApi& next) : next_(next) {}
+
+"""]
+    for e in exports:
+        out.append(f"  {e.ret} {e.name}({e.signature()}) override;\n")
+    out.append("""
+ protected:
+  KyrApi& next() { return next_; }
+  // After a call of function on the component or stand of handle, with its
+  // error flag.
+  virtual void Returned(const void* handle, const char* function, const std::uint32_t* err) {}
+
+ private:
+  KyrApi& next_;
+};
+
+}  // namespace qz
+""")
+    return "".join(out)
+
+
+def gen_forwarding_source(exports):
+    out = [BANNER, '#include "app_common/kyr_api/forwarding_kyr_api.h"\n\nnamespace qz {\n\n']
+    for e in exports:
+        ret = "" if e.ret == "void" else "return "
+        watched = handle_call(e)
+        if watched is None:
+            out.append(f"{e.ret} ForwardingKyrApi::{e.name}({e.signature()}) {{ {ret}next_.{e.name}({e.arg_names()}); }}\n")
+        elif e.ret == "void":
+            out.append(f"{e.ret} ForwardingKyrApi::{e.name}({e.signature()}) {{\n"
+                       f"  next_.{e.name}({e.arg_names()});\n"
+                       f"  Returned({watched[0]}, \"{e.name}\", {watched[1]});\n}}\n")
+        else:
+            out.append(f"{e.ret} ForwardingKyrApi::{e.name}({e.signature()}) {{\n"
+                       f"  const auto result = next_.{e.name}({e.arg_names()});\n"
+                       f"  Returned({watched[0]}, \"{e.name}\", {watched[1]});\n"
+                       f"  return result;\n}}\n")
+    out.append("\n}  // namespace qz\n")
+    return "".join(out)
+
+
 def gen_fake_declarations(exports):
     out = [BANNER, "// Included inside the body of class FakeKyrApi.\n"]
     for e in exports:
@@ -170,6 +237,8 @@ def outputs(exports):
         "kyr_api.h": gen_interface(exports),
         "production_kyr_api.h": gen_production_header(exports),
         "production_kyr_api.cpp": gen_production_source(exports),
+        "forwarding_kyr_api.h": gen_forwarding_header(exports),
+        "forwarding_kyr_api.cpp": gen_forwarding_source(exports),
         "testing/fake_kyr_api_overrides.inc": gen_fake_declarations(exports),
         "testing/fake_kyr_api_overrides.cpp": gen_fake_source(exports),
     }

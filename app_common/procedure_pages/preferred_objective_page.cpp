@@ -1,5 +1,8 @@
 #include "app_common/procedure_pages/preferred_objective_page.h"
 
+#include <array>
+#include <vector>
+
 #include "app_common/procedure_pages/procedure_selection_page.h"
 #include "app_common/ui/data_exchange.h"
 
@@ -218,8 +221,16 @@ void CUJO2ProcedureSwitchPPage2::OnSelchangeCombo(int m) {
     UpdateData();
   }
   const int hole = e.FindObjective(text);
+  // The objectives that held the method before lose it on the stand too, so
+  // that the stand holds the user's one choice.
+  std::vector<int> before;
+  for (int h = 1; h <= kObjectiveCount; ++h)
+    if (e.IsMethodSelected(h, m)) before.push_back(h);
   for (int h = 0; h <= kObjectiveCount; ++h) e.SetMethodSelected(h, m, false);
-  if (!IsPlaceholder(text) && hole != -1) {
+  const bool chosen = !IsPlaceholder(text) && hole != -1;
+  for (int h : before)
+    if (!chosen || h != hole) e.MicResetPreferredObjective(h);
+  if (chosen) {
     e.SetMethodSelected(hole, m, true);
     e.MicSetPreferredMethod(hole, m, true);
     view_.Enable(TestButton(m), true);

@@ -5,6 +5,7 @@
 
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "app_common/procedures/disc_names.h"
+#include "logical_microscope/server_contract.h"
 #include "platform/text.h"
 
 namespace qz {
@@ -179,7 +180,7 @@ int CUJO2CondensorSettings::MicGetCondensorDiscPos() {
   std::array<char, kAnswerSize> answer{};
   std::uint32_t err = 0;
   Kyr().KyrByPass(owner_->Stand(), qzcmd::condenser::kPosition, nullptr, answer.data(), &err);
-  if (err != 0) Report();
+  if (err != 0) Report(qz::server::kTypeTrdiamod);
   answer.back() = '\0';
   return plat::ParseInt32(answer.data());
 }

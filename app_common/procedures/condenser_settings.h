@@ -90,6 +90,7 @@ class CUJO2CondensorSettings {
   CondensorDiscEntry* MutableEntry(int head, int hole);
   KyrApi& Kyr() { return owner_->Kyr(); }
   void Report() { owner_->ReportKyrError(); }
+  void Report(std::int32_t module) { owner_->ReportKyrErrorOf(module); }
   int NameSource();
   // The condenser disc's lowest and highest position; both preset before
   // the read.

@@ -52,16 +52,18 @@ std::string CUJO2DirectRemote::SendToMicroscope(const std::string& command) {
   if (!hardwareAvailable_ || owner_ == nullptr) return {};
   KyrApi& kyr = owner_->Kyr();
   KyrHandle* stand = owner_->Stand();
+  // A failure is shown as the error of the command's component.
+  const std::int32_t module = ModuleOfStandCommand(command);
   std::uint32_t err = 0;
   const std::int32_t mode = kyr.KyrGetStandAckMode(stand, &err);
   kyr.KyrSetStandAckMode(stand, 1, &err);
-  if (err != 0) owner_->ReportKyrError();
+  if (err != 0) owner_->ReportKyrErrorOf(module);
   std::array<char, kAnswerSize> answer{};
   kyr.KyrByPass(stand, command.c_str(), nullptr, answer.data(), &err);
   const bool sent = err == 0;
-  if (!sent) owner_->ReportKyrError();
+  if (!sent) owner_->ReportKyrErrorOf(module);
   kyr.KyrSetStandAckMode(stand, mode, &err);
-  if (err != 0) owner_->ReportKyrError();
+  if (err != 0) owner_->ReportKyrErrorOf(module);
   answer.back() = '\0';
   return sent ? std::string(answer.data()) : std::string();
 }

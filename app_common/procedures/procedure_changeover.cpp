@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "app_common/procedures/lamp_focus_helpers.h"
 #include "app_common/procedures/procedure_engine.h"
+#include "logical_microscope/server_contract.h"
 #include "platform/qzdefs.h"
 #include "platform/text.h"
 
@@ -41,10 +43,12 @@ void CUJO2VerfahrensUmschaltung::MicSetICDiscFinePos(int) {
 
 void CUJO2VerfahrensUmschaltung::MicSetFilterCube(int hole) {
   if (owner_ == nullptr || owner_->Fluomod() == nullptr) return;
-  WithAckMode([&] {
-    std::uint32_t err = 0;
-    Kyr().FloSetPos(owner_->Fluomod(), hole, &err);
-  });
+  WithAckMode(
+      [&] {
+        std::uint32_t err = 0;
+        Kyr().FloSetPos(owner_->Fluomod(), hole, &err);
+      },
+      qz::server::kTypeFluomod);
   WriteTableItem(&CUJO2DirectRemote::MicSetFluoCube, &CUJO2VerfahrensUmschaltung::GetFilterCubeHole);
 }
 
@@ -52,11 +56,13 @@ void CUJO2VerfahrensUmschaltung::MicApertureDiaValue(int position) {
   if (owner_ == nullptr || owner_->Trdiamod() == nullptr) return;
   position = std::max(position, MicGetApertureDiaMinPos());
   position = std::min(position, MicGetApertureDiaMaxPos());
-  WithAckMode([&] {
-    std::uint32_t err = 0;
-    Kyr().TrdSetApertureDiaPos(owner_->Trdiamod(), position, &err);
-    if (err != 0) Report();
-  });
+  WithAckMode(
+      [&] {
+        std::uint32_t err = 0;
+        Kyr().TrdSetApertureDiaPos(owner_->Trdiamod(), position, &err);
+        if (err != 0) Report();
+      },
+      qz::server::kTypeTrdiamod);
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetLampValue(int) {
@@ -84,13 +90,36 @@ void CUJO2VerfahrensUmschaltung::MicSetLampValue(int) {
   if (err != 0) Report();
 }
 
+// An objective of the other kind (dry or immersion) turned in: the
+// nosepiece's dry/immersion mode follows it and the focus goes to its safe
+// position first, as the control program's nosepiece pages do on the
+// motorised stands.
 void CUJO2VerfahrensUmschaltung::MicSetObjective(int ob) {
   if (owner_ == nullptr || owner_->Turret() == nullptr) return;
-  WithAckMode([&] {
+  ZdrHandle* focus = owner_->Focus();
+  const int target = std::clamp(ob, 1, kObjectiveCount);
+  if (focus != nullptr && target != MicGetObjective()) {
+    TurHandle* turret = owner_->Turret();
     std::uint32_t err = 0;
-    Kyr().TurSetPos(owner_->Turret(), std::clamp(ob, 1, kObjectiveCount), &err);
-    if (err != 0) Report();
-  });
+    const std::int32_t mode = Kyr().TurGetImmDryMode(turret, &err);
+    std::int32_t dim = -1;
+    err = 0;
+    Kyr().TurGetLensPosData(turret, 2, target, "DIM", &dim, &err);
+    if (err == 0 && ((mode == 1 && dim == 0) || (mode == 0 && dim == 1))) {
+      Kyr().TurSetImmDryMode(turret, dim, &err);
+      if (err != 0) Report();
+      int failed = 0;
+      LowerFocusToSafePosition(Kyr(), focus, &failed);
+      if (failed != 0) Report(qz::server::kTypeFocus);
+    }
+  }
+  WithAckMode(
+      [&] {
+        std::uint32_t err = 0;
+        Kyr().TurSetPos(owner_->Turret(), std::clamp(ob, 1, kObjectiveCount), &err);
+        if (err != 0) Report();
+      },
+      qz::server::kTypeTurret);
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetPreferredMethod(int ob, int m, bool on) {

@@ -170,6 +170,10 @@ class CUJO2VerfahrensUmschaltung {
   void MicResetAllPreferredMethods();
   void MicSetDialogActive(bool active);
   void MicSetManualControl(int on);
+  // Told (false) before the stand's manual controls are switched off and
+  // (true) after they are switched on again, so that a program can keep the
+  // fact where its next start finds it.
+  void SetManualControlNote(std::function<void(bool on)> note) { manualControlNote_ = std::move(note); }
   void MicSetDefaultValues();
   // The setup wizard's reset: MicSetDefaultValues, then every record 0..6
   // gets description "??", its index as objective number and the wizard's
@@ -225,10 +229,14 @@ class CUJO2VerfahrensUmschaltung {
   const MethodData& Method(int ob, int m) const;
   MethodData* MutableMethod(int ob, int m);
 
+  std::function<void(bool on)> manualControlNote_;
   KyrApi& Kyr() { return owner_->Kyr(); }
   void Report() { owner_->ReportKyrError(); }
+  // A failure of a call that served the component (type id module).
+  void Report(std::int32_t module) { owner_->ReportKyrErrorOf(module); }
   // Runs work with the stand in acknowledge mode 1 and restores the mode.
-  void WithAckMode(const std::function<void()>& work);
+  // (the bracket's failures shown as the component's, type id module)
+  void WithAckMode(const std::function<void()>& work, std::int32_t module);
   // A method-table write of the selected objective with the values of its
   // four methods.
   using TableWrite = std::string (CUJO2DirectRemote::*)(int, int, int, int, int);

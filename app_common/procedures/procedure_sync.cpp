@@ -10,6 +10,7 @@
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "app_common/procedures/disc_names.h"
 #include "app_common/procedures/procedure_engine.h"
+#include "logical_microscope/server_contract.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -71,25 +72,30 @@ bool CUJO2VerfahrensUmschaltung::ICTurretWithServer() {
   return Kyr().IctGetHardwareMode(owner_->ICTurret(), &err) != 0;
 }
 
-void CUJO2VerfahrensUmschaltung::WithAckMode(const std::function<void()>& work) {
+void CUJO2VerfahrensUmschaltung::WithAckMode(const std::function<void()>& work, std::int32_t module) {
   KyrHandle* stand = owner_->Stand();
   std::uint32_t err = 0;
   const std::int32_t mode = Kyr().KyrGetStandAckMode(stand, &err);
   Kyr().KyrSetStandAckMode(stand, 1, &err);
-  if (err != 0) Report();
+  if (err != 0) Report(module);
   work();
   Kyr().KyrSetStandAckMode(stand, mode, &err);
-  if (err != 0) Report();
+  if (err != 0) Report(module);
 }
 
+// A failure is shown as the error of the component the command's unit
+// belongs to.
 void CUJO2VerfahrensUmschaltung::SendStandCommand(const std::string& command) {
   if (owner_ == nullptr) return;
-  WithAckMode([&] {
-    std::array<char, kAnswerSize> answer{};
-    std::uint32_t err = 0;
-    Kyr().KyrByPass(owner_->Stand(), command.c_str(), nullptr, answer.data(), &err);
-    if (err != 0) Report();
-  });
+  const std::int32_t module = ModuleOfStandCommand(command);
+  WithAckMode(
+      [&] {
+        std::array<char, kAnswerSize> answer{};
+        std::uint32_t err = 0;
+        Kyr().KyrByPass(owner_->Stand(), command.c_str(), nullptr, answer.data(), &err);
+        if (err != 0) Report(module);
+      },
+      module);
 }
 
 int CUJO2VerfahrensUmschaltung::MicGetApertureDiaMaxPos() {
@@ -308,7 +314,7 @@ void CUJO2VerfahrensUmschaltung::MicSetMethod(int m) {
   if (owner_ == nullptr) return;
   std::uint32_t err = 0;
   Kyr().KyrSetCurrentTLMethod(owner_->Stand(), MethodBitOfMethod(m), &err);
-  if (err != 0) Report();
+  if (err != 0) Report(qz::server::kTypeTrdiamod);
 }
 
 int CUJO2VerfahrensUmschaltung::MicGetObjective() {
@@ -322,32 +328,38 @@ int CUJO2VerfahrensUmschaltung::MicGetObjective() {
 int CUJO2VerfahrensUmschaltung::MicGetICDiscHole() {
   if (!ICTurretWithServer()) return 4;
   int hole = 0;
-  WithAckMode([&] {
-    std::uint32_t err = 0;
-    hole = Kyr().IctGetPos(owner_->ICTurret(), &err);
-  });
+  WithAckMode(
+      [&] {
+        std::uint32_t err = 0;
+        hole = Kyr().IctGetPos(owner_->ICTurret(), &err);
+      },
+      qz::server::kTypeICTurret);
   return hole;
 }
 
 int CUJO2VerfahrensUmschaltung::MicGetICDiscFinePos() {
   if (!ICTurretWithServer()) return 0;
   int fine = 0;
-  WithAckMode([&] {
-    std::uint32_t err = 0;
-    fine = Kyr().IctGetFinePos(owner_->ICTurret(), &err);
-    if (err != 0) fine = 0;
-  });
+  WithAckMode(
+      [&] {
+        std::uint32_t err = 0;
+        fine = Kyr().IctGetFinePos(owner_->ICTurret(), &err);
+        if (err != 0) fine = 0;
+      },
+      qz::server::kTypeICTurret);
   return fine;
 }
 
 int CUJO2VerfahrensUmschaltung::MicGetFilterCubeHole() {
   if (owner_ == nullptr || owner_->Fluomod() == nullptr) return 1;
   int hole = 0;
-  WithAckMode([&] {
-    std::uint32_t err = 0;
-    hole = Kyr().FloGetPos(owner_->Fluomod(), &err);
-    if (err != 0) Report();
-  });
+  WithAckMode(
+      [&] {
+        std::uint32_t err = 0;
+        hole = Kyr().FloGetPos(owner_->Fluomod(), &err);
+        if (err != 0) Report();
+      },
+      qz::server::kTypeFluomod);
   return hole;
 }
 
@@ -356,7 +368,7 @@ int CUJO2VerfahrensUmschaltung::MicGetMethod() {
   std::int32_t mask = 0;
   std::uint32_t err = 0;
   Kyr().KyrGetCurrentTLMethod(owner_->Stand(), &mask, &err);
-  if (err != 0) Report();
+  if (err != 0) Report(qz::server::kTypeTrdiamod);
   switch (mask) {
     case kMethodBitPH: return kMethodPH;
     case kMethodBitDF: return kMethodDF;
@@ -370,7 +382,7 @@ int CUJO2VerfahrensUmschaltung::MicGetActualMethod() {
   std::array<char, kAnswerSize> answer{};
   std::uint32_t err = 0;
   Kyr().KyrByPass(owner_->Stand(), condenser::kCurrentMethod, nullptr, answer.data(), &err);
-  if (err != 0) Report();
+  if (err != 0) Report(qz::server::kTypeTrdiamod);
   answer.back() = '\0';
   const int m = MethodOfStandCode(plat::ParseInt32(answer.data()));
   return m == -1 ? kMethodBF : m;
@@ -382,7 +394,7 @@ int CUJO2VerfahrensUmschaltung::MicGetPreferredMethod(int ob) {
   std::uint32_t err = 0;
   const std::string command = WithBlank<condenser::kPreferredMethod>::text + std::to_string(ob);
   Kyr().KyrByPass(owner_->Stand(), command.c_str(), nullptr, answer.data(), &err);
-  if (err != 0) Report();
+  if (err != 0) Report(qz::server::kTypeTrdiamod);
   answer.back() = '\0';
   // The answer is " <code>": its second character decides.
   if (std::string_view(answer.data()).size() < 2) return -1;
@@ -409,6 +421,7 @@ void CUJO2VerfahrensUmschaltung::MicSetDialogActive(bool active) {
 
 void CUJO2VerfahrensUmschaltung::MicSetManualControl(int on) {
   if (owner_ == nullptr || (on != 0 && on != 1)) return;
+  if (on == 0 && manualControlNote_) manualControlNote_(false);
   KyrApi& kyr = Kyr();
   std::uint32_t err = 0;
   if (owner_->Stand() != nullptr) {
@@ -428,6 +441,7 @@ void CUJO2VerfahrensUmschaltung::MicSetManualControl(int on) {
   };
   sendManual(1);
   if (on == 0) sendManual(0);
+  if (on == 1 && manualControlNote_) manualControlNote_(true);
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetDefaultValues() {

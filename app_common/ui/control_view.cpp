@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app_common/ui/scroll_codes.h"
+#include "app_common/ui/user_action.h"
 
 namespace qzui {
 
@@ -257,7 +258,7 @@ void ControlView::RemoveObserver(ControlObserver* observer) {
 }
 
 void ControlView::Notify(const Notification& n) {
-  if (handler_) handler_(n);
+  if (handler_) RunUserAction([&] { handler_(n); });
 }
 
 void ControlView::UserClick(ControlId id) {

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   calvestrApp.LoadLanguageResources();
   qzui::QtServices services(strings);
   qzui::Services ui = services.view();
-  calvestr::CalvestrEnvironment environment{nullptr, calvestr::KitProgramRunning, calvestr::ProgramDirectory(),
+  calvestr::CalvestrEnvironment environment{nullptr, calvestr::RunningKitPrograms, calvestr::ProgramDirectory(),
                                             calvestr::BuiltProgramVersion(), calvestrApp.languageList()};
   calvestr::CalvestrWindow window(kyr, ui, services.windows, std::move(environment));
   if (window.model().ended() == calvestr::DialogEnd::Open) window.exec();

@@ -21,6 +21,11 @@ namespace {
 using namespace calvestr;
 using qz::testing::Result;
 
+// Whether the user runs one of the programs.
+bool Runs(uid_t user, const std::set<std::string>& programs, const std::string& processDir = "/proc") {
+  return !ProgramsTheUserRuns(user, programs, processDir).empty();
+}
+
 struct AppRig : calvestr::testing::CalvestrRig {
   void InstallModule(const std::string& as) {
     std::filesystem::create_directories(root + "/mic");
@@ -80,17 +85,17 @@ TEST(CalvestrApp, OnlyTheUsersOwnProgramsCount) {
     ::waitpid(pid, nullptr, 0);
   };
 
-  EXPECT_FALSE(UserRunsProgram(::getuid(), programs));
+  EXPECT_FALSE(Runs(::getuid(), programs));
   if (::geteuid() == 0) {
     const pid_t other = start(true);
-    EXPECT_FALSE(UserRunsProgram(::getuid(), programs)) << "another user's program";
-    EXPECT_TRUE(UserRunsProgram(65534, programs));
+    EXPECT_FALSE(Runs(::getuid(), programs)) << "another user's program";
+    EXPECT_TRUE(Runs(65534, programs));
     stop(other);
   }
   const pid_t mine = start(false);
-  EXPECT_TRUE(UserRunsProgram(::getuid(), programs));
+  EXPECT_TRUE(Runs(::getuid(), programs));
   stop(mine);
-  EXPECT_FALSE(UserRunsProgram(::getuid(), programs));
+  EXPECT_FALSE(Runs(::getuid(), programs));
 }
 
 // The lookup sees the processes of the directory it is given (a test's own
@@ -107,26 +112,26 @@ TEST(CalvestrApp, TheProcessLookupSeesItsOwnSetButNeverItself) {
     ::execl(program.c_str(), name.c_str(), "30", static_cast<char*>(nullptr));
     _exit(127);
   }
-  for (int i = 0; i < 500 && !UserRunsProgram(::getuid(), {lower}); ++i)
+  for (int i = 0; i < 500 && !Runs(::getuid(), {lower}); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(UserRunsProgram(::getuid(), {lower})) << "the machine's processes";
+  ASSERT_TRUE(Runs(::getuid(), {lower})) << "the machine's processes";
 
   const std::string own = dir.Path("own");
   std::filesystem::create_directory(own);
-  EXPECT_FALSE(UserRunsProgram(::getuid(), {lower}, own)) << "a program outside the set";
+  EXPECT_FALSE(Runs(::getuid(), {lower}, own)) << "a program outside the set";
   std::filesystem::create_directory_symlink("/proc/" + std::to_string(pid), own + "/" + std::to_string(pid));
-  EXPECT_TRUE(UserRunsProgram(::getuid(), {lower}, own)) << "a program of the set";
+  EXPECT_TRUE(Runs(::getuid(), {lower}, own)) << "a program of the set";
 
   const std::string self =
       std::filesystem::read_symlink("/proc/self/exe").filename().string();
   const std::string selfLower = Lowered(self);
   std::filesystem::create_directory_symlink("/proc/" + std::to_string(::getpid()),
                                             own + "/" + std::to_string(::getpid()));
-  EXPECT_FALSE(UserRunsProgram(::getuid(), {selfLower}, own)) << "this process";
+  EXPECT_FALSE(Runs(::getuid(), {selfLower}, own)) << "this process";
 
   {
     qztest::ScopedEnv processes("QZ_PROCESS_DIR", dir.Path("none").c_str());
-    EXPECT_FALSE(KitProgramRunning()) << "nothing runs in an empty set";
+    EXPECT_TRUE(RunningKitPrograms().empty()) << "nothing runs in an empty set";
   }
   // Another editor counts among the kit's programs.
   const std::string editor = dir.Path("calvestr");
@@ -140,8 +145,9 @@ TEST(CalvestrApp, TheProcessLookupSeesItsOwnSetButNeverItself) {
   std::filesystem::create_directory_symlink("/proc/" + std::to_string(other), own + "/" + std::to_string(other));
   {
     qztest::ScopedEnv processes("QZ_PROCESS_DIR", own.c_str());
-    for (int i = 0; i < 500 && !KitProgramRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(KitProgramRunning()) << "another Calvestr";
+    for (int i = 0; i < 500 && RunningKitPrograms().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(RunningKitPrograms(), std::vector<std::string>{"calvestr"}) << "another Calvestr, by name";
   }
   for (pid_t child : {pid, other}) {
     ::kill(child, SIGKILL);

@@ -435,10 +435,10 @@ TEST(CalvestrDialog, ASecondEditorOnTheSameKitIsRefusedAndLeavesTheBackup) {
 
 TEST(CalvestrDialog, RunningKitProgramsAreNamedBeforeLoading) {
   CalvestrRig rig;
-  rig.environment.kitProgramRunning = [] { return true; };
+  rig.environment.runningKitPrograms = [] { return std::vector<std::string>{"pelvoran", "sarvik"}; };
   rig.Open();
-  EXPECT_EQ(rig.Texts(),
-            (std::vector<std::string>{"Before continue, please close all running microscope applications."}));
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Before continue, please close all running microscope "
+                                                   "applications.\n\nRunning now: pelvoran, sarvik"}));
   EXPECT_EQ(rig.Selected(ctl::kStandList), "KEV") << "loading goes on";
 }
 

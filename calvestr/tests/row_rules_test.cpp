@@ -307,3 +307,94 @@ TEST(RowRules, ConnectBoxesOfRelatedRowsAreCoupled) {
 }
 
 }  // namespace
+
+namespace {
+
+// kLogical with some of its lines replaced (matched by what they begin with).
+std::string LogicalWith(const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::string text = calvestr::testing::kLogical;
+  for (const auto& [start, line] : lines) {
+    const std::size_t at = text.find("\n" + start);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << start;
+      continue;
+    }
+    const std::size_t end = text.find('\n', at + 1);
+    text.replace(at + 1, end - at - 1, line);
+  }
+  return text;
+}
+
+constexpr const char* kNotSaved =
+    " is set to Connect!, but its port %s cannot be used on this PC: the PC has no such port, or the stand or "
+    "another component holds it.\n\nNothing is saved: choose another port or clear Connect! first.";
+
+std::string NotSaved(const std::string& row, const std::string& port) {
+  std::string text = row + kNotSaved;
+  text.replace(text.find("%s"), 2, port);
+  return text;
+}
+
+}  // namespace
+
+// Save! never writes a kit that could not start: a row set to Connect!
+// needs a port this PC has and that nobody else holds. The first such row
+// is named, nothing is written and the dialog stays open.
+TEST(RowRules, SaveRefusesAConnectedRowWithoutAUsablePortAndNamesIt) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::string refusal;  // empty: saved
+  } cases[] = {
+      {"a port the PC does not have", {{"Photo=", "Photo=WU COM3 1"}}, NotSaved("Photo Module", "COM3")},
+      {"the stand's port", {{"Photo=", "Photo=WU COM1 1"}}, NotSaved("Photo Module", "COM1")},
+      {"a port another row holds", {{"Stage=", "Stage=VUD COM2 1"}, {"Photo=", "Photo=WU COM2 1"}},
+       NotSaved("Stage", "COM2")},
+      {"a device of the stand on a port the PC does not have",
+       {{"Stand=", "Stand=S1 COM5"}, {"Lamp1=", "Lamp1=HAL COM5 1"}}, NotSaved("Lamp", "COM5")},
+      {"the photo unit and the tube of one unit", {{"Tube=", "Tube=TQZHO COM2 1"}, {"Photo=", "Photo=PQZHO COM2 1"}},
+       ""},
+      {"the PC bus", {{"Stage=", "Stage=PCB PCBUS1 1"}}, ""},
+      {"a port the PC does not have without Connect!", {{"Photo=", "Photo=WU COM3 0"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CalvestrRig rig(LogicalWith(c.lines));
+    rig.probe.ports = {"COM1", "COM2"};
+    rig.Open();
+    const std::string before = rig.Logical();
+    rig.view().UserClick(ctl::kOk);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(rig.Texts().empty()) << rig.Texts().front();
+      EXPECT_EQ(rig.dlg().ended(), DialogEnd::Ok);
+      continue;
+    }
+    EXPECT_EQ(rig.Texts(), std::vector<std::string>{c.refusal});
+    EXPECT_EQ(rig.Logical(), before) << "nothing written";
+    EXPECT_EQ(rig.dlg().ended(), DialogEnd::Open);
+    rig.recorded.messages.shown.clear();
+    rig.view().UserClick(ctl::kSetup);
+    EXPECT_EQ(rig.Texts(), std::vector<std::string>{c.refusal}) << "Setup saves too";
+    EXPECT_TRUE(rig.recorded.processes.started.empty()) << "no wizard";
+    EXPECT_EQ(rig.Logical(), before);
+  }
+}
+
+// The user's way out: Connect! ticked on a port the PC lacks, Save!
+// refused; the port set to None (which clears Connect!), Save! writes.
+TEST(RowRules, AConnectedRowIsSavedOnceItsPortIsOneThePcHas) {
+  CalvestrRig rig;  // Photo: QZWU on COM3 in demo mode
+  rig.probe.ports = {"COM1", "COM2"};
+  rig.Open();
+  EXPECT_EQ(rig.Selected(Spec(kRowPhoto).portList), "<none>") << "COM3 is not offered";
+  rig.view().UserClick(Spec(kRowPhoto).connectBox);
+  rig.view().UserClick(ctl::kOk);
+  EXPECT_EQ(rig.Texts(), std::vector<std::string>{NotSaved("Photo Module", "COM3")});
+  EXPECT_EQ(rig.Line("Photo"), "Photo=WU COM3 0");
+  rig.Choose(Spec(kRowPhoto).portList, "COM2");
+  EXPECT_EQ(rig.Texts().size(), 2u) << "COM2 is Stage's";
+  rig.Choose(Spec(kRowPhoto).portList, "None");
+  rig.view().UserClick(ctl::kOk);
+  EXPECT_EQ(rig.dlg().ended(), DialogEnd::Ok);
+  EXPECT_EQ(rig.Line("Photo"), "Photo=            WU               None     0");
+}

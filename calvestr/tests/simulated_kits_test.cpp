@@ -4,6 +4,7 @@
 // shows its device.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,7 +42,9 @@ std::string OpenResult(qz::KyrApi& kyr) {
   return std::string("fails: ") + record.text;
 }
 
-TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
+// Runs the check on the kit the kit script makes for each of its stands,
+// each in an environment of its own, with the kit's root.
+void OnEverySimulatedKit(const std::function<void(const std::string& root)>& check) {
   const std::vector<std::string> stands = qztest::ScriptedKit::Stands(kScript);
   ASSERT_GE(stands.size(), 2u) << "the kit script lists its stands";
   for (const std::string& stand : stands) {
@@ -50,7 +53,12 @@ TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
     const std::string root = env.dir().Path("kit-" + stand);
     qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
     ASSERT_TRUE(simulated.ok()) << simulated.error();
+    check(root);
+  }
+}
 
+TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
+  OnEverySimulatedKit([](const std::string& root) {
     calvestr::testing::EditorOnARealKit editor;
     qz::KyrApi& kyr = editor.kyr;
     CCalvestrDlg& dlg = editor.dlg;
@@ -69,7 +77,48 @@ TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
 
     EXPECT_EQ(Configured(kyr), before) << calvestr::testing::ReadText(root + "/kyr.ini");
     EXPECT_EQ(OpenResult(kyr), opened) << calvestr::testing::ReadText(root + "/kyr.ini");
-  }
+  });
+}
+
+// On every simulated kit (its stand on COM1, the PC without COM2): a row
+// that needs a serial port of its own and keeps one the PC lacks is not
+// saved in hardware mode, and the kit still opens as before; with its port
+// set to None it is saved, and the kit opens as before.
+TEST(CalvestrOnSimulatedKits, ARowOnAPortThePcLacksIsNotSavedConnectedAndTheKitStillOpens) {
+  int refused = 0;
+  OnEverySimulatedKit([&refused](const std::string& root) {
+    calvestr::testing::EditorOnARealKit editor;
+    editor.probe.ports = {"COM1"};
+    CCalvestrDlg& dlg = editor.dlg;
+    const std::string opened = OpenResult(editor.kyr);
+    dlg.OnInitDialog();
+    ASSERT_TRUE(editor.recorded.messages.shown.empty()) << editor.recorded.messages.shown.front().text;
+    const std::string saved = calvestr::testing::ReadText(root + "/kyr.ini");
+    for (int i = 0; i < kRowCount; ++i) {
+      ComponentRow& row = dlg.row(i);
+      if (row.portKind != "S" || row.port == kNone || row.port == "COM1" || i == kRowLamp2) continue;
+      SCOPED_TRACE(row.spec->name);
+      dlg.view().UserClick(row.spec->connectBox);
+      ASSERT_EQ(dlg.view().Check(row.spec->connectBox), 1);
+      dlg.OnOK();
+      ASSERT_EQ(editor.recorded.messages.shown.size(), 1u) << "Save! refused";
+      EXPECT_NE(editor.recorded.messages.shown.back().text.find(" " + row.port + " "), std::string::npos)
+          << editor.recorded.messages.shown.back().text;
+      EXPECT_EQ(dlg.ended(), DialogEnd::Open);
+      EXPECT_EQ(calvestr::testing::ReadText(root + "/kyr.ini"), saved) << "nothing written";
+      EXPECT_EQ(OpenResult(editor.kyr), opened);
+      ++refused;
+      editor.recorded.messages.shown.clear();
+      const int none = dlg.view().FindStringExact(row.spec->portList, -1, kNone);
+      ASSERT_GE(none, 0);
+      dlg.view().UserSelect(row.spec->portList, none);
+    }
+    dlg.OnOK();
+    EXPECT_EQ(dlg.ended(), DialogEnd::Ok);
+    EXPECT_TRUE(editor.recorded.messages.shown.empty()) << editor.recorded.messages.shown.front().text;
+    EXPECT_EQ(OpenResult(editor.kyr), opened) << calvestr::testing::ReadText(root + "/kyr.ini");
+  });
+  EXPECT_GT(refused, 0) << "some kit keeps a port the PC lacks";
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "control/shell/main_dialog.h"
 
+#include <cstring>
+
+
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/setup_data/stand_types.h"
+#include "app_common/ui/user_action.h"
 #include "control/control_strings.h"
+#include "platform/paths.h"
 
 namespace pelvoran {
 
@@ -41,9 +46,12 @@ CTest1Dlg::CTest1Dlg(MainDialogEnvironment env)
       factory_(env.sheets),
       app_(env.app),
       inverted_(std::move(env.inverted)),
+      sheetTimers_(env.ui.timers, *this),
+      sheetUi_{env.ui.messages, env.ui.beeper, env.ui.help, env.ui.waitCursor, env.ui.processes, env.ui.clock,
+               env.ui.strings, sheetTimers_},
       progress_(env.ui, Version(env.app, 1)),
       settings_(env.ui, env.userSettingsPath),
-      session_(env.kyr, env.ui, *this),
+      session_(env.kyr, sheetUi_, *this),
       setupData_(session_) {
   for (qzui::ControlId id :
        {mainids::kFocusButton, mainids::kLampButton, mainids::kNosepieceButton, mainids::kFluorescenceButton,
@@ -60,6 +68,7 @@ CTest1Dlg::CTest1Dlg(MainDialogEnvironment env)
 }
 
 CTest1Dlg::~CTest1Dlg() {
+  if (actionScopeSet_) qzui::SetUserActionScope({});
   for (auto& sheet : retired_) sheet.reset();
 }
 
@@ -91,6 +100,7 @@ int CTest1Dlg::OnInitDialog() {
 
   if (session_.Open() == 0) return FailStartup();
   if (session_.stand == nullptr) return 1;
+  if (!session_.HasComponents()) return FailStartup(NoComponentsText());
 
   progress_.SetPercentage(60);
   progress_.SetMessage(progressids::kMessage, ui_.strings.Text(text::kLoadingStandSetupData));
@@ -114,14 +124,35 @@ int CTest1Dlg::OnInitDialog() {
   progress_.SetPercentage(100);
   progress_.window().Destroy();
   session_.SetProgressWindow(nullptr);
+  // Each user action is an episode of its own.
+  qzui::SetUserActionScope([this](const std::function<void()>& action) {
+    ActionRun run(*this);
+    action();
+  });
+  actionScopeSet_ = true;
   return 1;
 }
 
-int CTest1Dlg::FailStartup() {
+// A configuration that opens but configures no component: the file named,
+// and where a configuration is made.
+std::string CTest1Dlg::NoComponentsText() {
+  char root[260] = {};
+  char file[260] = {};
+  kyr_.GetOrviaRootDir(root, sizeof root);
+  kyr_.GetOrviaLogConfFile(file, sizeof file);
+  const std::string path = plat::JoinKitPath(std::string(root, strnlen(root, sizeof root)),
+                                             std::string(file, strnlen(file, sizeof file)));
+  std::string text = ui_.strings.Text(text::kNoComponentsConfigured);
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, plat::ShownPath(path));
+  return text;
+}
+
+int CTest1Dlg::FailStartup(const std::string& reason) {
   startupFailed_ = true;
   progress_.Hide();
   qzui::MessageRequest box;
-  box.text = ui_.strings.Text(text::kServerNotInitialised);
+  box.text = reason.empty() ? ui_.strings.Text(text::kServerNotInitialised) : reason;
   box.caption = "ERROR";
   box.modality = qzui::MessageModality::Task;
   box.icon = qzui::MessageIcon::Error;
@@ -218,6 +249,10 @@ void CTest1Dlg::BuildSheets() {
       condenser_->Create();
     }
     if (inverted_.engine != nullptr) inverted_.engine->SetContext(context);
+    // A program that ended with the stand's manual controls off (the
+    // procedure sheet open) left the stand's own buttons dead: back on.
+    if (inverted_.engine != nullptr && settings_.standManualControlOff != 0)
+      inverted_.engine->MicSetManualControl(true);
     if ((procedure_ = factory_.MakeProcedureSheet())) {
       procedure_->SetLinks(Links(true));
       procedure_->SetOwnerCloseHandler([this] { procedureSheetShown = 0; });
@@ -513,9 +548,13 @@ void CTest1Dlg::ForgetHandles() {
 void CTest1Dlg::OnCancel() {
   if (closing_) return;
   closing_ = true;
+  if (actionScopeSet_) qzui::SetUserActionScope({});
+  actionScopeSet_ = false;
   pollingEnabled = 0;
   if (autofocusOpen && autofocus_ != nullptr) autofocus_->CloseAutofocus();
   if (lamp_ != nullptr) lamp_->OnProgramClosing();
+  if (inverted_.engine != nullptr && procedure_ != nullptr && settings_.standManualControlOff != 0)
+    inverted_.engine->MicSetManualControl(true);
   Retire(autofocus_);
   Retire(fluorescence_);
   Retire(nosepiece_);

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,7 +258,37 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
     std::vector<FailureKey> errors;
     bool failed = false;  // a failure was reported in the current run
     bool ran = false;     // the step ran in the current tick
+    bool action = false;  // a user action's: its first showing of an error is never held back
   };
+  // A user action (a notification of a control, a tab chosen, a sheet's
+  // close box): an error it reports again is held back until it ends.
+  class ActionRun {
+   public:
+    explicit ActionRun(CTest1Dlg& dlg);
+    ~ActionRun();
+    ActionRun(const ActionRun&) = delete;
+    ActionRun& operator=(const ActionRun&) = delete;
+
+   private:
+    CTest1Dlg& dlg_;
+    PollEpisode* outer_;
+    PollEpisode episode_;
+  };
+  // The window timers of the sheets and dialogs: each tick of a timer is a
+  // run of the timer's episode, as a polling step's is (an error held back
+  // while the timer keeps failing with it).
+  using TimerKey = std::pair<qzui::WindowId, std::int32_t>;
+  class EpisodeTimers : public qzui::Timers {
+   public:
+    EpisodeTimers(qzui::Timers& timers, CTest1Dlg& dlg) : timers_(timers), dlg_(dlg) {}
+    void Set(qzui::WindowId owner, std::int32_t id, std::uint32_t intervalMs, std::function<void()> onTick) override;
+    void Kill(qzui::WindowId owner, std::int32_t id) override;
+
+   private:
+    qzui::Timers& timers_;
+    CTest1Dlg& dlg_;
+  };
+  void RunTimerTick(const TimerKey& key, const std::function<void()>& tick);
   // A step's run: failures reported meanwhile belong to its episode, which
   // ends when the run had none.
   class StepRun {
@@ -292,7 +323,10 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   };
 
   // Start-up.
-  int FailStartup();
+  // The start-up failed: the box (reason, or the logical microscope's
+  // message 109), then the program ends with status 1.
+  int FailStartup(const std::string& reason = std::string());
+  std::string NoComponentsText();
   SheetLinks Links(bool withSetupData);
   void BuildMainSetupDialog();
   void BuildInformationDialog();
@@ -344,6 +378,10 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   InvertedStandObjects inverted_;
 
   qzui::ControlView view_;
+  // The services of the connection and so of every sheet: the program's,
+  // with the window timers run as episodes.
+  EpisodeTimers sheetTimers_;
+  qzui::Services sheetUi_;
   CStartupProgressDlg progress_;
   CMICINIdata settings_;
   CMicSession session_;
@@ -367,7 +405,10 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   bool timerSet_ = false;
   bool closing_ = false;
   bool startupFailed_ = false;
+  bool actionScopeSet_ = false;
   std::array<PollEpisode, kPollStepCount> episodes_{};
+  std::map<TimerKey, PollEpisode> timerEpisodes_;
+  std::vector<const PollEpisode*> actionEpisodes_;  // the user actions running, outermost first
   PollEpisode* activeEpisode_ = nullptr;
   bool nosepieceRetryPending_ = false;
   NosepieceChanges pendingChanges_;

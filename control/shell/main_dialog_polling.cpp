@@ -29,6 +29,43 @@ CTest1Dlg::StepRun::~StepRun() {
   dlg_.activeEpisode_ = outer_;
 }
 
+CTest1Dlg::ActionRun::ActionRun(CTest1Dlg& dlg) : dlg_(dlg), outer_(dlg.activeEpisode_) {
+  episode_.action = true;
+  dlg_.activeEpisode_ = &episode_;
+  dlg_.actionEpisodes_.push_back(&episode_);
+}
+
+CTest1Dlg::ActionRun::~ActionRun() {
+  dlg_.actionEpisodes_.pop_back();
+  dlg_.activeEpisode_ = outer_;
+}
+
+void CTest1Dlg::EpisodeTimers::Set(qzui::WindowId owner, std::int32_t id, std::uint32_t intervalMs,
+                                   std::function<void()> onTick) {
+  timers_.Set(owner, id, intervalMs,
+              [this, key = TimerKey{owner, id}, tick = std::move(onTick)] { dlg_.RunTimerTick(key, tick); });
+}
+
+void CTest1Dlg::EpisodeTimers::Kill(qzui::WindowId owner, std::int32_t id) {
+  timers_.Kill(owner, id);
+  dlg_.timerEpisodes_.erase({owner, id});
+}
+
+void CTest1Dlg::RunTimerTick(const TimerKey& key, const std::function<void()>& tick) {
+  PollEpisode* const outer = activeEpisode_;
+  PollEpisode& episode = timerEpisodes_[key];
+  episode.failed = false;
+  activeEpisode_ = &episode;
+  tick();
+  // The tick may have killed its own timer (and so its episode).
+  const auto it = timerEpisodes_.find(key);
+  if (it != timerEpisodes_.end() && !it->second.failed) it->second.errors.clear();
+  activeEpisode_ = outer;
+}
+
+// An error is shown once per episode: a polling step's or a timer's is held
+// back while any polling step, timer or user action that showed it keeps
+// failing; a user action shows each error once.
 bool CTest1Dlg::Admit(const ErrorRecord& record) {
   if (activeEpisode_ == nullptr) return true;
   activeEpisode_->failed = true;
@@ -36,7 +73,14 @@ bool CTest1Dlg::Admit(const ErrorRecord& record) {
   const auto holds = [&key](const PollEpisode& e) {
     return std::find(e.errors.begin(), e.errors.end(), key) != e.errors.end();
   };
-  const bool shownBefore = std::any_of(episodes_.begin(), episodes_.end(), holds);
+  bool shownBefore = holds(*activeEpisode_);
+  if (!activeEpisode_->action) {
+    shownBefore = shownBefore || std::any_of(episodes_.begin(), episodes_.end(), holds) ||
+                  std::any_of(timerEpisodes_.begin(), timerEpisodes_.end(),
+                              [&](const auto& entry) { return holds(entry.second); }) ||
+                  std::any_of(actionEpisodes_.begin(), actionEpisodes_.end(),
+                              [&](const PollEpisode* e) { return holds(*e); });
+  }
   if (!holds(*activeEpisode_)) activeEpisode_->errors.push_back(std::move(key));
   return !shownBefore;
 }

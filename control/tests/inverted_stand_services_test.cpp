@@ -86,13 +86,22 @@ TEST(InvertedStandServices, ComponentNamesComeFromTheStandSetupData) {
   EXPECT_EQ(e.GetFilterCubeName(4), "Cy5");
 }
 
-TEST(InvertedStandServices, ErrorsGoToTheConnectionsReporter) {
+// A raw stand command that fails is shown as the error of the component
+// its unit belongs to, not of the logical microscope: the procedure
+// dialog's flag ("82044") is the condenser's.
+TEST(InvertedStandServices, ErrorsGoToTheConnectionsReporterUnderTheComponentsCaption) {
   Ujo2Rig rig;
   rig.kyr.On("KyrByPass").Then(Failure(10, 1, 506, "The stand does not answer."));
   rig.procedures.MicSetDialogActive(true);
   ASSERT_EQ(rig.boxes().size(), 1u);
   EXPECT_EQ(rig.boxes()[0].text, "The stand does not answer.");
-  EXPECT_EQ(rig.boxes()[0].caption, "Logical microscope");
+  EXPECT_EQ(rig.boxes()[0].caption, "Transmission light module");
+  EXPECT_EQ(qz::ModuleOfStandCommand("76005 1"), 3);
+  EXPECT_EQ(qz::ModuleOfStandCommand("78005 0"), 8);
+  EXPECT_EQ(qz::ModuleOfStandCommand("85005 0"), 12);
+  EXPECT_EQ(qz::ModuleOfStandCommand("84005 0"), 9);
+  EXPECT_EQ(qz::ModuleOfStandCommand("70001"), 10);
+  EXPECT_EQ(qz::ModuleOfStandCommand(""), 10);
 }
 
 TEST(InvertedStandServices, CondenserTableReadsAndAsksThroughTheConnection) {

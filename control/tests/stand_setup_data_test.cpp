@@ -159,7 +159,7 @@ TEST(Objectives, SaveWritesInOrderClampedToTheLibraryRanges) {
 
 // What the library writes into a data file during a save reaches the file
 // once, at the save's end; a file that cannot be written then is reported
-// as a failed write under the component's caption.
+// as a failed write under the component's caption, and the save failed.
 TEST(Objectives, ADataFileThatCannotBeWrittenAtTheEndOfTheSaveIsReported) {
   SetupRig rig(102, "KEV2");
   rig.data.objectives.resize(1);
@@ -180,7 +180,7 @@ TEST(Objectives, ADataFileThatCannotBeWrittenAtTheEndOfTheSaveIsReported) {
     return Result(1);
   });
   rig.kyr.PassThrough(rig.production, {"SetError"});
-  EXPECT_EQ(rig.data.SaveObjectiveData(0, 2), 1);
+  EXPECT_EQ(rig.data.SaveObjectiveData(0, 2), 0);
   EXPECT_GT(calls, 2);
   ASSERT_EQ(rig.boxes().size(), 1u);
   EXPECT_EQ(rig.boxes()[0].text, "Could not  write data into file " + file + ".");
@@ -226,7 +226,8 @@ TEST(Objectives, SaveRefusesBadArgumentsAndStopsAtAFailureWithTheModeRestored) {
   });
   EXPECT_EQ(rig.data.SaveObjectiveData(0, 2), 0);
   EXPECT_EQ(rig.WrittenKeys().back(), "Step=1") << "goes on after Parf, stops at Step";
-  EXPECT_EQ(rig.boxes().size(), 2u);
+  EXPECT_EQ(rig.boxes().size(), 1u) << "the save's first failure";
+  EXPECT_EQ(rig.boxes()[0].text, "parf");
   EXPECT_EQ(rig.kyr.CallsTo("KyrSetStandAckMode").back().Arg("mode"), "2") << "restored after the failure";
 }
 

@@ -135,6 +135,23 @@ TEST(FluoPositions, SavedPlaceholdersFollowTheSchemeAndTheLibrarysList) {
   }
 }
 
+// A save the module's data file does not take: one box for the whole save,
+// whatever it wrote, and the positions as the kit holds them.
+TEST(FluoPositions, ASaveNotTakenIsSaidOnceAndTheStoredNamesComeBack) {
+  FluoRig rig(8, 0);
+  rig.tables[4] = {"A,B,", 2};
+  for (int p = 1; p <= 8; ++p) rig.positionNames[p] = "A";
+  rig.kyr.On("FloSetPosName").Default(Failure(8, 3, 36, "Could not  write data into file fluomod.dat."));
+  rig.kyr.On("FloSetPosDescription").Default(Failure(8, 3, 36, "Could not  write data into file fluomod.dat."));
+  rig.data.positionNames.assign(8, "B");
+  rig.data.positionDescriptions.assign(8, "new");
+  EXPECT_FALSE(rig.data.SaveFluoPositions({1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3}));
+  ASSERT_EQ(rig.boxes().size(), 1u);
+  EXPECT_EQ(rig.boxes()[0].text, "Could not  write data into file fluomod.dat.");
+  EXPECT_EQ(rig.data.positionNames, std::vector<std::string>(8, "A")) << "read again";
+  EXPECT_NE(rig.data.positionDescriptions[0], "new");
+}
+
 TEST(FluoPositions, DescriptionsNeedTheShortNameToMatch) {
   FluoRig rig(4, 0);
   rig.positionNames = {{1, "GFP"}, {2, "LONGNAME"}, {3, ""}, {4, "B"}};
@@ -331,6 +348,25 @@ TEST(TubeExits, ExitCreationMatchesSubstringsAndUnknownChipsAreSilent) {
   EXPECT_DOUBLE_EQ(rig.data.GetChipXSize("CCD9"), 0.0);
   EXPECT_DOUBLE_EQ(rig.data.GetChipXSize("     not defined     "), 0.0);
   EXPECT_TRUE(rig.boxes().empty());
+}
+
+// An exit record the kit does not take: one box, and the record as the kit
+// holds it.
+TEST(TubeExits, ARecordNotTakenIsSaidOnceAndReadAgain) {
+  TubeRig rig(3);
+  rig.exits = {{"Eyepieces", {{"TubeExitType", "VisualExit"}, {"TopType", "NoTop"}, {"AdapterType", "NoAdapter"},
+                               {"Magnification", "10.0"}, {"ConstantAdapterName", "VIS_10X"},
+                               {"TVCameraChipName", "None"}}}};
+  rig.data.LoadTubeExits();
+  rig.kyr.On("TubSetExitData").Default(Failure(6, 3, 36, "Could not  write data into file tube.dat."));
+  rig.data.exits[1].magnificationText = "16.0";
+  rig.data.exits[1].constantAdapterName = "VIS_16X";
+  EXPECT_FALSE(rig.data.WriteTubeExitData(1));
+  ASSERT_EQ(rig.boxes().size(), 1u);
+  EXPECT_EQ(rig.boxes()[0].text, "Could not  write data into file tube.dat.");
+  EXPECT_EQ(rig.data.exits[1].magnificationText, "10.0");
+  EXPECT_EQ(rig.data.exits[1].constantAdapterName, "VIS_10X");
+  EXPECT_EQ(rig.kyr.CallCount("TubSetExitData"), 6) << "the record's writes, one box";
 }
 
 TEST(TubeLists, AdapterMagnificationsByListIndex) {

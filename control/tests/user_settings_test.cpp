@@ -120,6 +120,39 @@ TEST_F(SettingsTest, KeptLampValuesFollowTheStoredValues) {
   EXPECT_TRUE(rig.boxes().empty());
 }
 
+// The mark that the stand's manual controls are off follows the lamp
+// values (an empty lamp block before it when none are kept); files without
+// it read as 0, and the program before the mark reads them as they were.
+TEST_F(SettingsTest, TheManualControlMarkFollowsTheLampValues) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> lamp;
+    std::vector<std::int32_t> tail;
+  };
+  for (const Case& c : {Case{"alone", {}, {-1, 0, 1}}, Case{"with lamp values", {60, 80}, {77, 2, 60, 80, 1}}}) {
+    settings.SetDefaults();
+    settings.keptLampNosepiece = c.lamp.empty() ? -1 : 77;
+    settings.keptLampValues = c.lamp;
+    settings.standManualControlOff = 1;
+    ASSERT_EQ(settings.Save(), 1);
+    std::vector<std::uint8_t> image = DefaultImage();
+    for (std::int32_t v : c.tail) PutInt(image, v);
+    EXPECT_EQ(ReadFile(path), image) << c.what;
+    CMICINIdata loaded(rig.ui, path);
+    EXPECT_EQ(loaded.Load(), 1);
+    EXPECT_EQ(loaded.standManualControlOff, 1) << c.what;
+    EXPECT_EQ(loaded.keptLampValues, c.lamp) << c.what;
+  }
+  settings.standManualControlOff = 0;
+  settings.keptLampValues.clear();
+  ASSERT_EQ(settings.Save(), 1);
+  EXPECT_EQ(ReadFile(path), DefaultImage()) << "nothing kept: no tail";
+  CMICINIdata loaded(rig.ui, path);
+  loaded.standManualControlOff = 1;
+  EXPECT_EQ(loaded.Load(), 1);
+  EXPECT_EQ(loaded.standManualControlOff, 0);
+}
+
 TEST_F(SettingsTest, AMissingFileLoadsNothingSilently) {
   EXPECT_EQ(settings.Load(), 0);
   EXPECT_TRUE(rig.boxes().empty());
@@ -192,10 +225,24 @@ TEST_F(SettingsTest, APipeADeviceOrAHugeFileAtTheNameIsDamageNotAWait) {
   }
 }
 
-TEST_F(SettingsTest, AFileThatCannotBeCreatedIsNotSaved) {
-  CMICINIdata nowhere(rig.ui, dir.Path("missing-dir/micini.dat"));
+// Not saved, and said in a box naming the file: once, until a save
+// succeeds again.
+TEST_F(SettingsTest, AFileThatCannotBeCreatedIsNotSavedAndSaidOnce) {
+  const std::string missing = dir.Path("missing-dir");
+  CMICINIdata nowhere(rig.ui, missing + "/micini.dat");
   nowhere.SetDefaults();
   EXPECT_EQ(nowhere.Save(), 0);
+  EXPECT_EQ(nowhere.Save(), 0);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text,
+            "Pelvoran could not write its user settings into the file " + missing + "/micini.dat.");
+  ASSERT_EQ(::mkdir(missing.c_str(), 0700), 0);
+  EXPECT_EQ(nowhere.Save(), 1);
+  ASSERT_EQ(::rmdir(missing.c_str()), -1);  // holds the file now
+  ASSERT_EQ(::unlink((missing + "/micini.dat").c_str()), 0);
+  ASSERT_EQ(::rmdir(missing.c_str()), 0);
+  EXPECT_EQ(nowhere.Save(), 0);
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 2u) << "said again after a save that worked";
 }
 
 // The default name, in the working directory, with a link planted there by

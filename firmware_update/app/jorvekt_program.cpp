@@ -81,21 +81,37 @@ void JorvektProgram::LoadLanguage() {
 bool JorvektProgram::InitInstance(const std::vector<std::string>& arguments) {
   // Cabinets unpacked by a run that was killed are still there.
   RemoveStaleExtractionFolders();
+  KeepHistoryLogOnDisk(true);
   LoadLanguage();
   recent_.Load();
   document_.SetExpertMode(IsExpertCommandLine(JoinedCommandLine(arguments)));
   LoadPrivateConfig(*session_, setting_.programPath);
+  runningOnKit_ = plat::NamedMutex::Create("Jorvekt on " + UpdateRoot(*session_));
+  view_.SetAnotherUpdaterRuns(runningOnKit_ && !runningOnKit_->Lock(0));
   frame_.OnCreate();
   view_.OnCreate();
   view_.OnInitialUpdate();
   const std::string file = FileArgument(arguments);
-  return file.empty() ? document_.OnNewDocument(setting_.programPath) : OpenFile(file);
+  if (!(file.empty() ? document_.OnNewDocument(setting_.programPath) : OpenFile(file))) return false;
+  view_.OfferInterruptedRestore();
+  return true;
+}
+
+bool JorvektProgram::RequestClose() {
+  if (CanClose()) return true;
+  qzui::MessageRequest request;
+  request.text = setting_.strings.Text(kIdsCannotCloseDuringUpdate);
+  request.caption = setting_.strings.Text(kIdsAppTitle);
+  request.icon = qzui::MessageIcon::Information;
+  setting_.services.messages.Show(request);
+  return false;
 }
 
 void JorvektProgram::ExitInstance() {
   CloseFrame();
   document_.OnCloseDocument();
   WriteExitHistory();
+  KeepHistoryLogOnDisk(false);
 }
 
 bool JorvektProgram::OpenFile(const std::string& path) {
@@ -104,7 +120,10 @@ bool JorvektProgram::OpenFile(const std::string& path) {
   return true;
 }
 
-void JorvektProgram::CloseFrame() { frame_.OnDestroy(); }
+void JorvektProgram::CloseFrame() {
+  frame_.OnDestroy();
+  runningOnKit_.reset();
+}
 
 JorvektProgram::AboutTexts JorvektProgram::About() const {
   AboutTexts texts;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_common/kyr_api/kyr_api.h"
+#include "platform/namedmutex.h"
 #include "app_common/ui/string_tables.h"
 #include "firmware_update/app/main_frame.h"
 #include "firmware_update/app/module_list.h"
@@ -58,7 +59,8 @@ class JorvektProgram {
 
   // Start-up with the program's arguments: language, expert switch, private
   // configuration, the frame (journal, worker) and the view, then the
-  // package named on the command line or the default one. False when the
+  // package named on the command line or the default one, and the offer to
+  // write back saved settings whose restore did not end. False when the
   // start failed (a named package that cannot be read, after its message).
   bool InitInstance(const std::vector<std::string>& arguments);
   // Closes the frame (when still open) and the document, and writes the
@@ -69,6 +71,9 @@ class JorvektProgram {
   // when refused during an update or when the file cannot be read.
   bool OpenFile(const std::string& path);
   bool CanClose() const { return document_.CanCloseFrame(); }
+  // The user asks to close the window: true when it may close; during an
+  // update a message says why it cannot now and when it can.
+  bool RequestClose();
   // Closes the frame: the journal is saved and the worker stopped.
   void CloseFrame();
 
@@ -94,6 +99,9 @@ class JorvektProgram {
 
   ProgramSetting setting_;
   ComThreadScope comThread_;
+  // Held while this program runs on its kit: a second updater of the kit
+  // finds it held and knows that the stand is held by another update.
+  std::unique_ptr<plat::NamedMutex> runningOnKit_;
   Ref<CStandSession> session_;
   CUpdateWorker worker_;
   CJournal journal_;

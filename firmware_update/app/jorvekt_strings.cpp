@@ -67,6 +67,22 @@ qzui::BuiltInStringTable MakeJorvektStrings() {
        "Nothing is written into a kit folder and the updates are not journalled."},
       {kIdsNothingStartedNoneNewer,
        "Nothing was started: no module of the package is newer than the one on the microscope."},
+      {kIdsPackageForAnotherStand,
+       "Nothing was started: this firmware package is for the %s, and the microscope connected is a %s.\r\n\r\n"
+       "Open the firmware package made for the %s."},
+      {kIdsAnotherUpdater,
+       "Another Orvia Firmware Update is running and holds the microscope, so this one cannot reach "
+       "it.\r\n\r\nLet the update there end and close that window, then start the update here."},
+      {kIdsRestoreInterrupted,
+       "Writing saved settings back to the microscope did not end: the program doing it stopped on the way, "
+       "so the microscope may hold some of the saved settings and some of its own.\r\n\r\n%s\r\nbegun %s\r\n\r\n"
+       "Yes: write these saved settings to the microscope again now.\r\nNo: leave the microscope as it is."},
+      {kIdsCannotCloseDuringUpdate,
+       "The firmware update is running and cannot be stopped: a module left in the middle of its download would "
+       "keep no working firmware.\r\n\r\nThe window can be closed once the update has ended; its progress is "
+       "shown in the list and in the title."},
+      {kIdsRestoredAgain, "The saved settings\r\n%s\r\nwere written back to the microscope."},
+      {kIdsNotRestoredAgain, "The saved settings\r\n%s\r\ncould not be written back to the microscope: %s"},
       {kIdsAppTitle, "Orvia Firmware Update"},
   };
 }

@@ -54,6 +54,12 @@ enum StringId : std::int32_t {
   kIdsReuseBackup = 436,
   kIdsNoKit = 437,
   kIdsNoKitRoot = 438,
+  kIdsPackageForAnotherStand = 439,
+  kIdsAnotherUpdater = 440,
+  kIdsRestoreInterrupted = 441,
+  kIdsCannotCloseDuringUpdate = 442,
+  kIdsRestoredAgain = 443,
+  kIdsNotRestoredAgain = 444,
   kIdsAppTitle = 57344,
 };
 

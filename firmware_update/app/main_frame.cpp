@@ -15,10 +15,12 @@ void MainFrame::OnCreate() {
   if (created_) return;
   created_ = true;
   journalPath_ = PrepareJournalPath(worker_.session(), journal_);
-  if (journalPath_.empty())
+  if (journalPath_.empty()) {
     TellNoKit();
-  else
+  } else {
     LoadJournalFile(journal_, journalPath_);
+    journal_.KeepOnDisk(journalPath_);
+  }
   AddStartEntries(journal_, kyr_);
   services_.timers.Set(kWindowId, kStatusTimer, kStatusTimerMs, [this] { RefreshConnection(); });
   worker_.StartUpdateWorker();
@@ -30,6 +32,7 @@ void MainFrame::OnDestroy() {
   services_.timers.Kill(kWindowId, kStatusTimer);
   if (!journalPath_.empty()) SaveJournalFile(journal_, journalPath_);
   worker_.StopUpdateWorker();
+  journal_.KeepOnDisk({});
 }
 
 void MainFrame::TellNoKit() {

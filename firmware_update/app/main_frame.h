@@ -27,8 +27,8 @@ class MainFrame {
 
   MainFrame(CUpdateWorker& worker, CJournal& journal, qz::KyrApi& kyr, const qzui::Services& services);
 
-  // Loads the journal and adds the start entries, starts the status timer
-  // and the update worker.
+  // Loads the journal, which from then on is saved with every entry added,
+  // adds the start entries, starts the status timer and the update worker.
   void OnCreate();
   // Stops the timer, saves the journal, stops the worker. Once only.
   void OnDestroy();

@@ -27,6 +27,37 @@ class DownloadListView::Listener : public StandVersionListener {
   WindowThread& window_;
 };
 
+// Writes saved settings back to the stand on the worker's thread and tells
+// the outcome on the window thread.
+class DownloadListView::RestoreJob : public UpdateJob {
+ public:
+  RestoreJob(std::string file, CJournal* journal, SavedStateService* service, const qzui::Services& services,
+             WindowThread& window)
+      : file_(std::move(file)), journal_(journal), service_(service), services_(services), window_(window) {}
+  bool Run(CStandSession& session, UpdateProgressView*) override {
+    StandSessionLock lock(session);
+    session.Open();
+    std::string why;
+    const bool restored = RestoreMicroscopeConfig(file_, session, nullptr, journal_, service_, &why);
+    qzui::MessageRequest message;
+    message.caption = services_.strings.Text(kIdsAppTitle);
+    message.text = restored ? FormatText(services_.strings.Text(kIdsRestoredAgain), {file_})
+                            : FormatText(services_.strings.Text(kIdsNotRestoredAgain),
+                                         {file_, why.empty() ? std::string("the module gave no reason") : why});
+    message.icon = restored ? qzui::MessageIcon::Information : qzui::MessageIcon::Error;
+    qzui::MessageBoxes* boxes = &services_.messages;
+    window_.Post([boxes, message] { boxes->Show(message); });
+    return restored;
+  }
+
+ private:
+  std::string file_;
+  CJournal* journal_;
+  SavedStateService* service_;
+  qzui::Services services_;
+  WindowThread& window_;
+};
+
 namespace {
 
 std::string DisplayName(const CFirmwareModule& module) {
@@ -102,6 +133,7 @@ void DownloadListView::ApplyStandReading(const Ref<StandModuleSet>& modules) {
     standIdentity_.Assign(*modules->identity());
   else
     standIdentity_.Clear();
+  standMaster_.clear();
   for (ModuleRow& row : rows_) {
     row.texts[kColumnMicVersion].clear();
     if (row.module) row.module->AttachStandRecord(nullptr);
@@ -109,6 +141,7 @@ void DownloadListView::ApplyStandReading(const Ref<StandModuleSet>& modules) {
   const auto& records = modules->modules();
   for (std::size_t r = 0; r < records.Count(); ++r) {
     const Ref<ModuleRecord> record = Ref<ModuleRecord>::Retain(records.At(r));
+    if (record->id() == document_.package().masterId() && !record->IsBoot()) standMaster_ = record->name();
     std::string text = record->version();
     ModuleRow* target = nullptr;
     for (ModuleRow& row : rows_) {
@@ -196,11 +229,12 @@ void DownloadListView::OnStartUpdate() {
   if (worker_.IsJobPending()) return;  // the running job keeps its progress object
   PausedPolling paused(worker_);
   const qzui::StringTable& s = services_.strings;
-  if (worker_.IsUpdateUnsupported()) {
-    Message(s.Text(kIdsNotSupported), s.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
-    return;
-  }
   if (!worker_.IsStandConnected()) {
+    if (anotherUpdaterRuns_ || worker_.IsUpdateUnsupported()) {
+      Message(s.Text(anotherUpdaterRuns_ ? kIdsAnotherUpdater : kIdsNotSupported), s.Text(kIdsAppTitle),
+              qzui::MessageIcon::Warning);
+      return;
+    }
     // No stand answers: the connection failed, as every program says it.
     Message(s.Text(kIdsNoMicroscope) + "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, s), qz::FailedOpenCaption(s),
             qzui::MessageIcon::Warning);
@@ -242,15 +276,46 @@ void DownloadListView::OnStartUpdate() {
   worker_.QueueJob(&package, progress_.get());
 }
 
-// The choice found no module: says why and what the user can do.
+// The choice found no module: says why and what the user can do. A
+// package whose master module is not the stand's master is for another
+// stand.
 void DownloadListView::TellNothingStarted() {
+  const qzui::StringTable& s = services_.strings;
+  const CFirmwarePackage& package = document_.package();
+  for (std::size_t i = 0; i < package.modules().Count(); ++i) {
+    const CFirmwareModule* module = package.modules().At(i);
+    if (module->id() != package.masterId() || module->verdict() != kVerdictUnknown) continue;
+    if (standMaster_.empty() || standMaster_ == module->name()) break;
+    Message(FormatText(s.Text(kIdsPackageForAnotherStand), {module->name(), standMaster_, standMaster_}),
+            s.Text(kIdsAppTitle), qzui::MessageIcon::Information);
+    return;
+  }
   const bool unknown = std::any_of(rows_.begin(), rows_.end(), [](const ModuleRow& row) {
     return !row.module || row.module->verdict() == kVerdictUnknown;
   });
   const StringId text = !unknown ? kIdsNothingStartedNoneNewer
                         : document_.expertMode() ? kIdsNothingStartedExpert
                                                  : kIdsNothingStartedUnknown;
-  Message(services_.strings.Text(text), services_.strings.Text(kIdsAppTitle), qzui::MessageIcon::Information);
+  Message(s.Text(text), s.Text(kIdsAppTitle), qzui::MessageIcon::Information);
+}
+
+void DownloadListView::OfferInterruptedRestore() {
+  CFirmwarePackage& package = document_.package();
+  SavedStateService* service = package.backup();
+  if (service == nullptr || worker_.IsJobPending()) return;
+  const std::optional<InterruptedRestore> interrupted = service->FindInterruptedRestore();
+  if (!interrupted) return;
+  qzui::MessageRequest question;
+  question.text = FormatText(services_.strings.Text(kIdsRestoreInterrupted), {interrupted->file, interrupted->started});
+  question.caption = services_.strings.Text(kIdsAppTitle);
+  question.buttons = qzui::MessageButtons::YesNo;
+  question.icon = qzui::MessageIcon::Warning;
+  if (services_.messages.Show(question) != qzui::MessageResult::Yes || interrupted->file.empty()) {
+    service->ClearInterruptedRestore();
+    return;
+  }
+  restoreJob_ = std::make_unique<RestoreJob>(interrupted->file, package.journal(), service, services_, window_);
+  worker_.QueueJob(restoreJob_.get(), nullptr);
 }
 
 // A saved file that an earlier update left unrestored is never taken

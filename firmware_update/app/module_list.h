@@ -77,6 +77,12 @@ class DownloadListView : public RowStatusView {
 
   void OnStartUpdate();
   void OnFirmwareNotes();
+  // Another updater of this kit runs (it holds the stand): Start Update
+  // says so when the stand does not answer here.
+  void SetAnotherUpdaterRuns(bool runs) { anotherUpdaterRuns_ = runs; }
+  // A restore of saved settings that did not end: asks whether to write
+  // them to the stand again, and queues that (Yes) or forgets it (No).
+  void OfferInterruptedRestore();
   bool IsCommandEnabled(int command) const;
   void OnCommand(int command);
 
@@ -95,6 +101,7 @@ class DownloadListView : public RowStatusView {
 
  private:
   class Listener;
+  class RestoreJob;
 
   void Changed();
   void TellNothingStarted();
@@ -113,6 +120,9 @@ class DownloadListView : public RowStatusView {
   StartDialogRunner& dialogs_;
   std::vector<ModuleRow> rows_;
   StandIdentity standIdentity_;  // of the last reading; cleared when it had none
+  std::string standMaster_;      // the name the master unit gave at the last reading
+  bool anotherUpdaterRuns_ = false;
+  std::unique_ptr<RestoreJob> restoreJob_;
   std::unique_ptr<Listener> listener_;
   std::unique_ptr<UpdateProgress> progress_;
   mutable std::mutex lock_;

@@ -56,6 +56,10 @@ void UpdateProgress::SetFailureReason(const std::string& reason) {
   if (failureDepth_ < 0) failureReason_ = reason;
 }
 
+void UpdateProgress::AddNotice(const std::string& notice) {
+  if (std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) notices_.push_back(notice);
+}
+
 UpdateProgress::Texts UpdateProgress::Compose(State state) const {
   const qzui::StringTable& s = services_.strings;
   Texts t;
@@ -105,7 +109,7 @@ void UpdateProgress::Redraw(State state) {
   message.caption = services_.strings.Text(kIdsAppTitle);
   if (depth_ == 0 && state == kSucceeded) {
     message.text = services_.strings.Text(kIdsUpdateFinished);
-    message.icon = qzui::MessageIcon::Information;
+    message.icon = notices_.empty() ? qzui::MessageIcon::Information : qzui::MessageIcon::Warning;
   } else if (state == kFailed && failureDepth_ < 0) {
     failureDepth_ = depth_;
     message.text = services_.strings.Text(kIdsUpdateFailed);
@@ -114,6 +118,7 @@ void UpdateProgress::Redraw(State state) {
   } else {
     return;
   }
+  for (const std::string& notice : notices_) message.text += "\r\n\r\n" + notice;
   qzui::MessageBoxes* boxes = &services_.messages;
   window_.Post([boxes, message] { boxes->Show(message); });
 }

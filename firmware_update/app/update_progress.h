@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app_common/ui/services.h"
 #include "firmware_update/app/row_status.h"
@@ -31,6 +32,7 @@ class UpdateProgress : public UpdateProgressView {
   void SetPosition(std::int32_t position) override;
   void SetTotal(std::int32_t total) override;
   void SetFailureReason(const std::string& reason) override;
+  void AddNotice(const std::string& notice) override;
 
   // What the last redraw computed (for tests).
   struct Texts {
@@ -61,6 +63,7 @@ class UpdateProgress : public UpdateProgressView {
   int animation_ = 0;
   int failureDepth_ = -1;
   std::string failureReason_;
+  std::vector<std::string> notices_;  // shown with the closing message
 };
 
 }  // namespace jorvekt

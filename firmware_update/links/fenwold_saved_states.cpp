@@ -71,6 +71,20 @@ class FenwoldClient : public SavedStateClient {
     return Ok(object_->SaveToSystem(mic.get(), password.get(), error.get()));
   }
 
+  std::string LastFailure() override {
+    ComPtr<fenwold::ISRObjectReport> report;
+    if (!com::Succeeded(object_->QueryInterface(fenwold::ISRObjectReport::kIid, report.put_void())) || !report)
+      return {};
+    Variant text;
+    Variant error;
+    if (!Ok(report->GetLastFailure(text.get(), error.get()))) return {};
+    try {
+      return text.AsText();
+    } catch (const com::ComError&) {
+      return {};
+    }
+  }
+
  private:
   ComThreadScope thread_;  // outlives the object below
   ComPtr<ISRObject> object_;
@@ -112,6 +126,38 @@ std::string FenwoldSavedStates::GetGlobalSavePath() {
     return path.AsText();
   } catch (const com::ComError&) {
     return {};
+  }
+}
+
+ComPtr<fenwold::ISRManagerReport> FenwoldSavedStates::ManagerReport() {
+  ComPtr<ISRManager> manager;
+  ComPtr<fenwold::ISRManagerReport> report;
+  if (!com::Succeeded(factory_(&manager)) || !manager) return report;
+  if (!com::Succeeded(manager->QueryInterface(fenwold::ISRManagerReport::kIid, report.put_void()))) report = nullptr;
+  return report;
+}
+
+std::optional<InterruptedRestore> FenwoldSavedStates::FindInterruptedRestore() {
+  ComThreadScope thread;
+  const ComPtr<fenwold::ISRManagerReport> report = ManagerReport();
+  if (!report) return std::nullopt;
+  Variant file;
+  Variant started;
+  Variant error;
+  if (!Ok(report->GetInterruptedRestore(file.get(), started.get(), error.get())) || file.type() == com::VT_EMPTY)
+    return std::nullopt;
+  try {
+    return InterruptedRestore{file.AsText(), started.type() == com::VT_EMPTY ? std::string() : started.AsText()};
+  } catch (const com::ComError&) {
+    return std::nullopt;
+  }
+}
+
+void FenwoldSavedStates::ClearInterruptedRestore() {
+  ComThreadScope thread;
+  if (const ComPtr<fenwold::ISRManagerReport> report = ManagerReport()) {
+    Variant error;
+    report->ClearInterruptedRestore(error.get());
   }
 }
 

@@ -38,8 +38,13 @@ class FenwoldSavedStates : public SavedStateService {
 
   std::unique_ptr<SavedStateClient> CreateClient() override;
   std::string GetGlobalSavePath() override;
+  std::optional<InterruptedRestore> FindInterruptedRestore() override;
+  void ClearInterruptedRestore() override;
 
  private:
+  // The manager's second interface; null when there is none.
+  plat::com::ComPtr<fenwold::ISRManagerReport> ManagerReport();
+
   ManagerFactory factory_;
 };
 

@@ -308,7 +308,7 @@ void JorvektMainWindow::ShowAbout() {
 }
 
 void JorvektMainWindow::closeEvent(QCloseEvent* event) {
-  if (!program_.CanClose()) {
+  if (!program_.RequestClose()) {
     event->ignore();
     return;
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,9 +92,10 @@ class FakeStand : public StandLink {
                       std::uint32_t* err) override {
     *err = 0;
     calls.push_back({command, params != nullptr ? params : "<NULL>", answer != nullptr, timeout_});
+    if (onCommand) onCommand(calls.back());
     if (handle == nullptr || handle != open_) return Fail(err, 3, 2, "invalid handle");
     if (unbound) return 0;  // a handle without a stand server: 0 and no error
-    if (!Answering()) return Fail(err, 1, 503, "Device QZH2 timed out.");
+    if (!Answering()) return Fail(err, 1, silentNumber, silentText.c_str());
     std::string reply;
     if (!Serve(command, params != nullptr ? params : "", reply, answer != nullptr)) return Fail(err, 1, failNumber_, failText.c_str());
     if (answer != nullptr) std::strcpy(answer, reply.c_str());
@@ -145,11 +147,15 @@ class FakeStand : public StandLink {
   std::string failText = "stand error";  // the error record's text of a refused command
   std::int64_t silentUntilSecond = 0;  // with a clock: no answers before this second
   std::int32_t answersLeft = -1;       // answers before the stand falls silent (-1: no limit)
+  std::int32_t silentNumber = 503;     // the error of a silent stand: a time-out, or a line that failed
+  std::string silentText = "Device QZH2 timed out.";
   std::int32_t silentAfterAccepting = -1;  // the stand falls silent after this module's "<id>011"
   std::int32_t openFailures = 0;       // opens that fail
   std::int32_t openErrorNumber = 0;    // their error number (0: refused without error)
   bool failSetTimeout = false;
   bool failGetTimeout = false;
+
+  std::function<void(const Call& call)> onCommand;  // called as each command arrives
 
   std::vector<Call> calls;
   std::vector<std::string> privateOpens;
@@ -314,7 +320,9 @@ class FakeSavedStates : public SavedStateService {
     bool SaveToSystem(KyrDownloadHandle* handle) override {
       return Step("restore", handle != nullptr && !owner.failRestore);
     }
+    std::string LastFailure() override { return owner.failure; }
     bool Step(const std::string& what, bool ok) {
+      if (owner.onStep) owner.onStep(what);
       owner.log.push_back(what + (ok ? "" : " failed"));
       return ok;
     }
@@ -327,9 +335,17 @@ class FakeSavedStates : public SavedStateService {
     return std::make_unique<Client>(*this);
   }
   std::string GetGlobalSavePath() override { return savePath; }
+  std::optional<InterruptedRestore> FindInterruptedRestore() override { return interrupted; }
+  void ClearInterruptedRestore() override {
+    log.push_back("clear interrupted");
+    interrupted.reset();
+  }
 
   std::string savePath;
+  std::function<void(const std::string& step)> onStep;  // called as each step of a client begins
   bool failCreate = false, failOpen = false, failSave = false, failLoad = false, failRestore = false;
+  std::string failure;                              // what the module says about a failure
+  std::optional<InterruptedRestore> interrupted;  // a restore left unfinished
   std::vector<std::string> log;
 };
 
@@ -365,6 +381,7 @@ class RecordingProgress : public UpdateProgressView {
   void SetPosition(std::int32_t position) override { events.push_back("Position " + std::to_string(position)); }
   void SetTotal(std::int32_t total) override { events.push_back("Total " + std::to_string(total)); }
   void SetFailureReason(const std::string& reason) override { reasons.push_back(reason); }
+  void AddNotice(const std::string& notice) override { notices.push_back(notice); }
   // The events without file percentages.
   std::vector<std::string> Outline() const {
     std::vector<std::string> out;
@@ -379,6 +396,7 @@ class RecordingProgress : public UpdateProgressView {
   }
   std::vector<std::string> events;
   std::vector<std::string> reasons;
+  std::vector<std::string> notices;
 };
 
 }  // namespace jorvekt::test

@@ -363,6 +363,35 @@ TEST_F(UpdateTest, StandThatStopsAnsweringDuringADownload) {
   EXPECT_NE(history.find("update failed: Stand: line 3 of Stand0.hex"), std::string::npos);
 }
 
+// The stand's line fails during a download (its port gone): the reason
+// says that the stand stopped answering, not that the module refused.
+TEST_F(UpdateTest, ALineThatFailsDuringADownloadIsToldAsTheStandStoppingToAnswer) {
+  ReadPackage("");
+  AttachStandModules();
+  Select({"Stand"});
+  stand_.answersLeft = 3;
+  stand_.silentNumber = 502;
+  stand_.silentText = "Device QZKEV2 reports port error 5.";
+  EXPECT_FALSE(Run());
+  ASSERT_EQ(progress_.reasons.size(), 1u);
+  EXPECT_EQ(progress_.reasons[0],
+            "Stand: line 3 of Stand0.hex was not accepted after 20 tries: the stand stopped answering: its line "
+            "failed (Device QZKEV2 reports port error 5.)");
+}
+
+// A module whose version after its update is not the package's: the update
+// ends, and the user is told which version the stand reports; a module
+// that reports the package's version is not mentioned.
+TEST_F(UpdateTest, AVersionReadBackThatDiffersFromThePackagesIsTold) {
+  ReadPackage("");
+  AttachStandModules();
+  Select({"Stand", "Focus"});
+  stand_.modules[71].newVersion = "V1.45";
+  EXPECT_TRUE(Run());
+  EXPECT_THAT(progress_.notices,
+              ElementsAre("Focus: after the update the microscope reports the version V1.45, the package holds V1.50."));
+}
+
 TEST_F(UpdateTest, RefusedRecordEndsTheUpdate) {
   ReadPackage("");
   AttachStandModules();
@@ -463,6 +492,23 @@ TEST_F(UpdateTest, FailedSaveDoesNotStopTheUpdate) {
   EXPECT_THAT(Journal(), Contains("2 Microscope is not saved!"));
   EXPECT_THAT(Journal(), Not(Contains("104 File restored!")));
   EXPECT_EQ(stand_.modules[71].version, "V1.50");
+}
+
+// A backup that cannot be saved (the module reads no settings, as from a
+// stand in its loader): the user is told that no settings are written back
+// and why, whatever the update's outcome.
+TEST_F(UpdateTest, SettingsNotSavedAreToldWithTheReason) {
+  ReadPackage("<configure><save-and-restore enabled=\"yes\"/></configure>");
+  AttachStandModules();
+  Select({"Stand"});
+  states_.failOpen = true;
+  states_.failure = "the stand runs its firmware loader, which holds none of the stand's settings";
+  EXPECT_TRUE(Run());
+  EXPECT_THAT(Journal(), Contains("2 Microscope is not saved!"));
+  EXPECT_THAT(progress_.notices,
+              ElementsAre("The microscope's settings were not saved before the update (the stand runs its firmware "
+                          "loader, which holds none of the stand's settings), so none are written back after it."));
+  EXPECT_THAT(states_.log, Not(Contains("restore")));
 }
 
 TEST_F(UpdateTest, FailedRestoreFailsTheUpdate) {

@@ -451,7 +451,7 @@ TEST_F(TubeTest, DemoKitTubeOpensWithoutServer) {
   char entry[32] = {}, exit[32] = {};
   EXPECT_EQ(TubGetOpticalPath(h, entry, sizeof(entry), exit, sizeof(exit), &err), 1);
   EXPECT_STREQ(exit, "Eyepieces");
-  EXPECT_DOUBLE_EQ(TubGetMag(h, &err), 1.0);
+  EXPECT_DOUBLE_EQ(TubGetMag(h, &err), 10.0) << "the demo kit's 10 x eyepieces";
   char buf[128] = {};
   EXPECT_EQ(TubGetAllExitsTypeAndTop(h, h->tubeType, buf, sizeof(buf), &err), 40);
   EXPECT_GT(TubGetAllExits(h, buf, sizeof(buf), &err), 1);

@@ -406,3 +406,29 @@ TEST(SafeFileModes, FoldersAndCopiesAreNeverOpenToOthersWhateverTheUmask) {
 }
 
 }  // namespace
+
+// ---- logs written in place, up to a size limit ---------------------------------
+
+TEST(LimitedLog, GrowsToItsLimitThenEndsWithItsStopLineAndTakesNothingMore) {
+  TempDir dir;
+  const std::string path = dir.Path("traffic.log");
+  {
+    plat::LimitedLog log(plat::OpenWithoutLinks(path, O_WRONLY, 0644), 10, "stopped\r\n");
+    log.Append("12345");
+    log.Append("6789");
+    EXPECT_FALSE(log.stopped());
+    log.Append("ab");  // would make 11 bytes: the stop line in its place
+    EXPECT_TRUE(log.stopped());
+    log.Append("c");
+    log.Append("");
+  }
+  EXPECT_EQ(ReadFile(path), "123456789stopped\r\n");
+  {
+    plat::LimitedLog exact(plat::OpenWithoutLinks(path, O_WRONLY | O_TRUNC, 0644), 4, "stopped\r\n");
+    exact.Append("1234");
+    EXPECT_FALSE(exact.stopped()) << "the limit itself is reached, not passed";
+    exact.Append("5");
+  }
+  EXPECT_EQ(ReadFile(path), "1234stopped\r\n");
+  EXPECT_EQ(plat::LogLimitText(plat::kTrafficLogLimit), "Log stopped: it has reached its limit of 16777216 bytes.");
+}

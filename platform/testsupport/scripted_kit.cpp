@@ -2,10 +2,13 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/testsupport/temp_kit.h"
 
@@ -55,6 +58,19 @@ ScriptedKit::ScriptedKit(const std::string& script, const std::string& binaryPar
   com1_ = std::make_unique<ScopedEnv>("QZ_COMPORT_1",
                                       setting.substr(prefix.size(), setting.find('\n') - prefix.size()).c_str());
   if (!TempKit::SetRegistry(kit.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE")) error_ = "the registry was not set";
+}
+
+std::string ScriptedKit::StandState() const {
+  const std::string path = kit_ + "/LOG/qzstandsim.state";
+  const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  if (pid <= 0 || ::kill(pid, SIGUSR1) != 0) return std::string();
+  for (int i = 0; i < 500; ++i) {
+    if (std::filesystem::exists(path, ignored)) return ReadFile(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::string();
 }
 
 ScriptedKit::~ScriptedKit() {

@@ -28,6 +28,11 @@ class ScriptedKit {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
+  // What every unit of the simulated stand holds now ("[UnitNN]" and
+  // "key=value" lines, written by the simulator on request); empty when it
+  // did not answer within five seconds.
+  std::string StandState() const;
+
  private:
   std::string kit_;
   std::string error_;

@@ -3,6 +3,10 @@
 // the baud model and the loader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "simulator/tests/device_harness.h"
 
 namespace {
@@ -245,6 +249,75 @@ TEST(CurrentStandTest, QzgykStandAnswersAsUnitTwenty) {
   EXPECT_EQ(stand.Send("77021"), "77997\r");  // no lamp control
   EXPECT_EQ(stand.Send("20022 192 0"), "20022\r");
   EXPECT_EQ(stand.device().baud(), 19200u);
+}
+
+// The lines of the device's state that differ between two dumps, each as
+// "-old" or "+new".
+std::vector<std::string> StateChanges(const std::string& before, const std::string& after) {
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> all;
+    std::string unit;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t end = text.find('\n', at);
+      const std::string line = text.substr(at, end - at);
+      at = end == std::string::npos ? text.size() : end + 1;
+      if (!line.empty() && line[0] == '[') {
+        unit = line;
+      } else {
+        all.push_back(unit + line);
+      }
+    }
+    return all;
+  };
+  const std::vector<std::string> a = lines(before);
+  const std::vector<std::string> b = lines(after);
+  std::vector<std::string> changes;
+  for (const std::string& line : a)
+    if (std::find(b.begin(), b.end(), line) == b.end()) changes.push_back("-" + line);
+  for (const std::string& line : b)
+    if (std::find(a.begin(), a.end(), line) == a.end()) changes.push_back("+" + line);
+  return changes;
+}
+
+// What a unit stores shows in the device's state: each set changes exactly
+// its own line (from whatever the profile gave it), a read changes nothing.
+TEST(CurrentStandTest, StateHoldsWhatEachUnitStores) {
+  struct Case {
+    const char* profile;
+    const char* line;
+    std::string changed;  // the line as the set leaves it; empty: nothing changes
+  };
+  const Case cases[] = {
+      {"qzkev2", "71026 150000", "[Unit71]lower=150000"},
+      {"qzkev2", "76032 1 3 9 5", "[Unit76]objective.1.3.9=5"},
+      {"qzkev2", "76027 I", "[Unit76]imm=0"},
+      {"qzkev2", "78028 4 GFP1", "[Unit78]filter.4=GFP1"},
+      {"qzkev2", "78029 2 4", "[Unit78]cube.2=4"},
+      {"qzkev2", "85025 2 E", "[Unit85]prism.2=E"},
+      {"qzkev2", "86024 2 99", "[Unit86]step2=99"},
+      {"qzkev2", "75020 HELLO", "[Unit75]text=HELLO"},
+      {"revar2", "82028 3 PH2", "[Unit82]name.3=PH2"},
+      {"revar2", "82038 2 3", "[Unit82]code.2=3"},
+      {"qzkev2", "76033 1 3 9", ""},
+      {"qzkev2", "78030 2", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DeviceHarness stand(c.profile);
+    const std::string before = stand.device().StateText();
+    stand.Send(c.line);
+    const std::vector<std::string> changes = StateChanges(before, stand.device().StateText());
+    if (c.changed.empty()) {
+      EXPECT_TRUE(changes.empty());
+      continue;
+    }
+    const std::string key = c.changed.substr(0, c.changed.find('=') + 1);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back(), "+" + c.changed);
+    for (std::size_t i = 0; i + 1 < changes.size(); ++i) EXPECT_EQ(changes[i].rfind("-" + key, 0), 0u) << changes[i];
+    EXPECT_LE(changes.size(), 2u);
+  }
 }
 
 }  // namespace

@@ -137,6 +137,27 @@ TEST(OlderStandTest, SettingsRecordsAndFilterNames) {
   EXPECT_EQ(oska.Send("50038671 26"), "50038\r");
 }
 
+// The records and filter names the stand keeps show in its state.
+TEST(OlderStandTest, StateHoldsTheSettingsRecordsAndFilterNames) {
+  DeviceHarness kev("kev");
+  auto has = [&kev](const std::string& line) {
+    return kev.device().StateText().find("\n" + line + "\n") != std::string::npos;
+  };
+  // The record as the stand answers it, in the state.
+  const std::string read = kev.Send("50037633");
+  ASSERT_EQ(read.rfind("50037633 ", 0), 0u) << read;
+  const std::string record = read.substr(9, read.size() - 10);
+  EXPECT_TRUE(has("record.633=" + record)) << kev.device().StateText();
+  EXPECT_TRUE(has("filter.1=B0"));
+  kev.Send("50038633 1 2 3 4 5 6 7 8 9");
+  kev.Send("5004211  A1");
+  EXPECT_TRUE(has("record.633=1 2 3 4 5 6 7 8 9"));
+  EXPECT_TRUE(has("filter.11=A1"));
+  if (record != "1 2 3 4 5 6 7 8 9") {
+    EXPECT_FALSE(has("record.633=" + record));
+  }
+}
+
 TEST(OlderStandTest, EightPositionFluorescenceReportsThroughItsOwnWord) {
   DeviceHarness qzhu("qzhu");
   ExpectReplies(qzhu, {{"12001", "120011\r"}, {"67001", "670010\r"}, {"500360010000000", "50036\r"}});

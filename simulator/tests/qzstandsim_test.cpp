@@ -86,6 +86,45 @@ TEST(QzstandsimTest, ServesAProfileOnThePortItNamesUntilInterrupted) {
   EXPECT_NE(text.str().find("dev>  \"70002 QZKEV2 V3.2\\r\""), std::string::npos) << text.str();
 }
 
+// SIGUSR1 writes what the units hold into the state file, again after
+// every change; the program goes on serving.
+TEST(QzstandsimTest, WritesTheUnitsStateOnRequest) {
+  qztest::TempDir dir;
+  const std::string state = dir.path() + "/units.state";
+  Program program = StartProgram({"--profile", "qzkev2", "--port", "COM5", "--state", state});
+  NextLine(program);
+  const std::string setting = NextLine(program);
+  ASSERT_EQ(setting.rfind("QZ_COMPORT_5=/dev/pts/", 0), 0u) << setting;
+  auto written = [&state, &program]() {
+    std::remove(state.c_str());
+    ::kill(program.pid, SIGUSR1);
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(state);
+      if (in) {
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+      }
+      ::usleep(10000);
+    }
+    return std::string();
+  };
+  const std::string before = written();
+  EXPECT_NE(before.find("[Unit71]\n"), std::string::npos) << before;
+  EXPECT_NE(before.find("\nlower=100000\n"), std::string::npos) << before;
+
+  ::setenv("QZ_COMPORT_5", setting.substr(setting.find('=') + 1).c_str(), 1);
+  auto port = plat::serial::SerialPort::Open("COM5");
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(port->Apply(plat::serial::LineSettings{}));
+  ASSERT_TRUE(port->Write("71026 150000\r", 13));
+  ASSERT_TRUE(port->WaitForChar('\r', 2000));
+  port.reset();
+  const std::string after = written();
+  EXPECT_NE(after.find("\nlower=150000\n"), std::string::npos) << after;
+  EXPECT_EQ(Finish(program, SIGTERM), 0);
+}
+
 TEST(QzstandsimTest, TakesTheLinesTimeWhenAsked) {
   Program program = StartProgram({"--profile", "qzkev2", "--port", "COM5", "--line-time"});
   const std::string banner = NextLine(program);

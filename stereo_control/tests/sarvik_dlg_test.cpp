@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
+
 #include "platform/testsupport/qz_testsupport.h"
 #include "stereo_control/tests/sarvik_test_support.h"
 
@@ -10,6 +14,7 @@ namespace {
 
 using namespace sarvik;
 using sarvik::testing::Failure;
+using sarvik::testing::FakeCall;
 using sarvik::testing::FakeKyrApi;
 using sarvik::testing::FakeOutcome;
 using sarvik::testing::Result;
@@ -162,6 +167,82 @@ TEST(SarvikDialog, AHeldFocusButtonSpeedsUpAtTheTenthTickAndStopsWhenReleased) {
   for (const auto& call : rig.kyr.CallsTo("ZdrGetPos")) EXPECT_EQ(call.IntArg("type"), 1);
 }
 
+// Letting go of a button whose move runs stops it at once, not at the next
+// tick; a stop that a line gone silent may have dropped (a read failed
+// after it) goes out again as soon as the part's reads work, once.
+TEST(SarvikDialog, LettingGoStopsAtOnceAndAStopTheLineMayHaveDroppedGoesOutAgainWhenItAnswers) {
+  const struct {
+    const char* part;
+    qzui::ControlId button;
+    std::function<int(SarvikRig&)> stops;
+    std::function<void(SarvikRig&, bool)> answers;
+  } parts[] = {
+      {"focus", ctl::kFocusMinus, [](SarvikRig& rig) { return rig.kyr.CallCount("ZdrStopMoveConst"); },
+       [](SarvikRig& rig, bool on) {
+         if (on) {
+           rig.kyr.On("ZdrGetPos").Handle([&rig](const FakeCall&) { return Result(rig.focusPos); });
+         } else {
+           rig.kyr.On("ZdrGetPos").Handle([](const FakeCall&) { return Failure(2, 1, 503, "Device timed out."); });
+         }
+       }},
+      {"zoom", ctl::kZoomMinus,
+       [](SarvikRig& rig) { return static_cast<int>(std::count(rig.units.sent.begin(), rig.units.sent.end(), "60012")); },
+       [](SarvikRig& rig, bool on) { rig.units.failing = on ? std::set<int>{} : std::set<int>{60032}; }},
+  };
+  for (const auto& p : parts) {
+    SCOPED_TRACE(p.part);
+    SarvikRig rig;
+    rig.Open();
+    rig.dlg().SetPressed(p.button, true);
+    rig.Tick();  // the move starts
+    rig.Tick();
+    rig.dlg().SetPressed(p.button, false);
+    EXPECT_EQ(p.stops(rig), 1) << "at once";
+    rig.Tick();
+    EXPECT_EQ(p.stops(rig), 1) << "a tick after a stop sends none";
+
+    rig.dlg().SetPressed(p.button, true);
+    rig.Tick();
+    p.answers(rig, false);  // the line goes silent
+    rig.dlg().SetPressed(p.button, false);
+    EXPECT_EQ(p.stops(rig), 2);
+    rig.Tick();  // the read fails: the stop may not have arrived
+    rig.Tick();
+    EXPECT_EQ(p.stops(rig), 2) << "nothing more while the line is silent";
+    EXPECT_EQ(rig.recorded.messages.shown.size(), 1u) << "one box for the silent line";
+    p.answers(rig, true);
+    rig.Tick();
+    EXPECT_EQ(p.stops(rig), 3) << "sent again once the line answers";
+    rig.Tick();
+    rig.Tick();
+    EXPECT_EQ(p.stops(rig), 3) << "once";
+  }
+}
+
+// A held button when its part's read fails: the move is stopped before the
+// error box comes up, and the box is the tick's last work, with the timer
+// started anew so that it runs on while the box waits.
+TEST(SarvikDialog, AFailingReadStopsTheHeldMoveBeforeItsBoxAndTheTimerRunsOnUnderTheBox) {
+  SarvikRig rig;
+  rig.Open();
+  rig.dlg().SetPressed(ctl::kFocusPlus, true);
+  rig.Tick();
+  ASSERT_EQ(rig.kyr.CallCount("ZdrMoveConst"), 1);
+  rig.kyr.On("ZdrGetPos").Handle([](const FakeCall&) { return Failure(2, 1, 503, "Device timed out."); });
+  std::vector<int> stopsWhileUp;
+  std::vector<std::string> zoomReadsWhileUp;
+  rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) {
+    stopsWhileUp.push_back(rig.kyr.CallCount("ZdrStopMoveConst"));
+    zoomReadsWhileUp = rig.units.sent;
+  };
+  rig.units.sent.clear();
+  rig.Tick();
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(stopsWhileUp, std::vector<int>{1}) << "the stop went out before the box";
+  EXPECT_EQ(zoomReadsWhileUp, std::vector<std::string>{"60032"}) << "the zoom's part of the tick was done";
+  EXPECT_TRUE(rig.recorded.timers.IsSet(CSarvikDlg::kDialogId, CSarvikDlg::kTimerId));
+}
+
 TEST(SarvikDialog, AHeldZoomButtonMovesOnceAndStopsWhenReleased) {
   SarvikRig rig;
   rig.Open();
@@ -172,7 +253,8 @@ TEST(SarvikDialog, AHeldZoomButtonMovesOnceAndStopsWhenReleased) {
   rig.dlg().SetPressed(ctl::kZoomMinus, false);
   rig.units.zoomPos = 2345;
   rig.Tick();
-  EXPECT_EQ(rig.units.sent, (std::vector<std::string>{"60032", "60011", "60032", "60032", "60012"}));
+  EXPECT_EQ(rig.units.sent, (std::vector<std::string>{"60032", "60011", "60032", "60012", "60032"}))
+      << "stopped when let go, not at the next tick";
   EXPECT_EQ(rig.view().Text(ctl::kZoomText), "2.345");
   rig.units.failing = {60032};
   rig.Tick();
@@ -304,6 +386,9 @@ TEST(SarvikDialog, FocusMemoriesStoreAndGo) {
   rig.view().UserClick(ctl::kFocusGo);
   EXPECT_EQ(rig.units.sent.back(), "71049");
   EXPECT_EQ(rig.kyr.CallCount("ZdrSetPos"), 1) << "no move for a slot the unit does not know";
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u) << "the empty memory is said";
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Focus memory 5 is empty: no position is stored in it.");
+  rig.recorded.messages.shown.clear();
 
   rig.view().UserClick(1016);
   rig.kyr.On("ZdrSetPos").Default(Failure(2, 2, 803, "Function error in microscope stand."));
@@ -329,6 +414,14 @@ TEST(SarvikDialog, ZoomMemoriesStoreAndGoWithinTheLimits) {
   rig.units.stored[61046] = 9999;  // above the upper limit
   rig.view().UserClick(ctl::kZoomGo);
   EXPECT_EQ(rig.units.sent.back(), "61046");
+  EXPECT_TRUE(rig.recorded.messages.shown.empty());
+
+  rig.view().UserClick(1025);  // slot 3: nothing stored
+  rig.view().UserClick(ctl::kZoomGo);
+  EXPECT_EQ(rig.units.sent.back(), "61047") << "nothing moves";
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Zoom memory 3 is empty: no position is stored in it.");
+  EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Information);
 }
 
 TEST(SarvikDialog, PresetListScalesWithTheUnitsFactorsAndGoRoundsToTheNearest) {
@@ -410,6 +503,7 @@ TEST(SarvikDialog, AOnePositionTurretShowsOneObjectiveList) {
   SarvikRig rig;
   rig.kyr.On("TurGetDescription").Default(FakeOutcome().Text("buf", "Nosepiece"));
   rig.lensMag[1] = 20;  // 0.80
+  rig.units.objective = 800;
   CSarvikDlg& dlg = rig.Open();
   EXPECT_FALSE(dlg.turretTwoPositions());
   for (qzui::ControlId id : {ctl::kObjective2List, ctl::kObjective1Radio, ctl::kObjective2Radio,
@@ -429,13 +523,33 @@ TEST(SarvikDialog, AOnePositionTurretShowsOneObjectiveList) {
 
 TEST(SarvikDialog, AnUnknownLensCodeSelectsTheFirstEntry) {
   SarvikRig rig;
-  rig.lensMag[2] = 5;
+  rig.lensMag[1] = 5;
+  rig.units.objective = 1250;  // no entry either
   rig.kyr.On("TurGetPos").Returns(2);
   rig.Open();
   EXPECT_EQ(rig.view().Check(ctl::kObjective2Radio), 1);
   EXPECT_EQ(rig.view().Check(ctl::kObjective1Radio), 0);
-  EXPECT_EQ(rig.Selected(ctl::kObjective2List), "Empty");
-  EXPECT_EQ(rig.Selected(ctl::kObjective1List), "1.00");
+  EXPECT_EQ(rig.Selected(ctl::kObjective2List), "Empty") << "the zoom unit's 1.25";
+  EXPECT_EQ(rig.Selected(ctl::kObjective1List), "Empty") << "lens code 5";
+}
+
+// A stereo stand without a turret keeps no lens data: the objective shown
+// is the one the zoom unit holds, and storing it again sends nothing.
+TEST(SarvikDialog, TheObjectiveShownIsTheOneTheZoomUnitHolds) {
+  SarvikRig rig;
+  rig.kyr.On("KyrGetComponentHandle").Handle([](const FakeCall& call) {
+    const std::string& name = call.Arg("name");
+    if (name == "Turret") return Failure(10, 3, 37, "Component is not configured.").Returns(nullptr);
+    return Result(FakeKyrApi::Handle(name == "Focus" ? 2 : 3));
+  });
+  rig.units.objective = 1600;
+  rig.Open();
+  EXPECT_FALSE(rig.dlg().turretTwoPositions());
+  EXPECT_EQ(rig.Selected(ctl::kObjective1List), "1.60");
+  rig.units.sent.clear();
+  rig.view().UserClick(ctl::kObjectiveStore);
+  EXPECT_EQ(std::count(rig.units.sent.begin(), rig.units.sent.end(), "60042 0"), 0) << "no Empty written";
+  EXPECT_EQ(rig.units.objective, 1600);
 }
 
 TEST(SarvikDialog, ObjectiveStoreOfTheSecondObjectiveTellsTheZoomAndTheTurret) {

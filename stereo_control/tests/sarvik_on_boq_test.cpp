@@ -108,4 +108,39 @@ TEST_F(SarvikOnBoqTest, AStereoLineThatStopsAnsweringIsShownOnceAndNothingFailed
   dialog.DestroyWindow();
 }
 
+// The objective stored in the zoom unit is what the next start shows (the
+// stand has no turret to keep lens data), and Go on a memory the hand unit
+// holds nothing in says so.
+TEST_F(SarvikOnBoqTest, TheStoredObjectiveIsShownAfterARestartAndAnEmptyMemorySaysSo) {
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  qzui::Services ui = recorded.view();
+  {
+    sarvik::CSarvikDlg first(kyr, ui);
+    ASSERT_EQ(first.OnInitDialog(), 1);
+    first.view().UserSelect(sarvik::ctl::kObjective1List,
+                            first.view().FindStringExact(sarvik::ctl::kObjective1List, -1, "1.60"));
+    first.view().UserClick(sarvik::ctl::kObjectiveStore);
+    EXPECT_EQ(stand.sim().Value(60, "objective"), 1600);
+    first.DestroyWindow();
+  }
+  sarvik::CSarvikDlg second(kyr, ui);
+  stand.sim().ClearTranscript();
+  ASSERT_EQ(second.OnInitDialog(), 1);
+  const sarvik::CSarvikDlg& shown = second;
+  const int selected = shown.view().CurSel(sarvik::ctl::kObjective1List);
+  ASSERT_GE(selected, 0);
+  EXPECT_EQ(shown.view().ItemText(sarvik::ctl::kObjective1List, selected), "1.60") << "what the zoom unit holds";
+  second.view().UserClick(sarvik::ctl::kObjectiveStore);
+  EXPECT_EQ(stand.sim().Value(60, "objective"), 1600) << "not overwritten";
+
+  second.view().UserClick(sarvik::ctl::kFocusMemory1 + 1);  // memory 2: nothing stored
+  stand.sim().ClearTranscript();
+  second.view().UserClick(sarvik::ctl::kFocusGo);
+  EXPECT_EQ(stand.HostLines(), Lines{"71046 "}) << "asked, nothing moved";
+  ASSERT_EQ(recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(recorded.messages.shown[0].text, "Focus memory 2 is empty: no position is stored in it.");
+  second.DestroyWindow();
+}
+
 }  // namespace

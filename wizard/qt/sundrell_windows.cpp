@@ -154,6 +154,9 @@ ComponentWindowWidget::ComponentWindowWidget(ComponentWindow& model, QWidget* pa
   setWindowTitle(QString::fromStdString(model.title()));
   model.WidenTo(qzui::TitleBarWidth(this));
   setFixedSize(model.rect().width, model.rect().height);
+  // Shown beside the sheet, it leaves the keyboard to the sheet (Return is
+  // the sheet's Next).
+  setAttribute(Qt::WA_ShowWithoutActivating);
   model_.SetOnChanged([this] { Follow(); });
 }
 
@@ -301,7 +304,7 @@ WizardSheetWindow::WizardSheetWindow(CWizSheet& sheet, InvertedStandPages& inver
   buttons->addStretch(1);
   back_ = new QPushButton("< &Back", this);
   next_ = new QPushButton("&Next >", this);
-  finish_ = new QPushButton("Finish", this);
+  finish_ = new QPushButton("&Finish", this);
   cancel_ = new QPushButton("Cancel", this);
   help_ = new QPushButton("Help", this);
   for (QPushButton* b : {back_, next_, finish_, cancel_, help_}) {
@@ -354,6 +357,12 @@ QWidget* WizardSheetWindow::MakePageWidget(WizardPage& page) {
 
 void WizardSheetWindow::PageWindowCreated(WizardPage& page) {
   QWidget* widget = MakePageWidget(page);
+  // Return means Next (Finish on the last page) whatever has the focus: no
+  // button of a page takes it.
+  for (QPushButton* button : widget->findChildren<QPushButton*>()) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
   stack_->addWidget(widget);
   widgets_[&page] = widget;
   // Pages laid out by hand: the frame grows to the largest page.
@@ -382,7 +391,27 @@ void WizardSheetWindow::PageWindowDestroyed(WizardPage& page) {
 }
 
 void WizardSheetWindow::ActivePageChanged(WizardPage* page) {
-  if (QWidget* w = PageWidget(page)) stack_->setCurrentWidget(w);
+  QWidget* w = PageWidget(page);
+  if (w == nullptr) return;
+  stack_->setCurrentWidget(w);
+  FocusFirstChoice(w);
+}
+
+// The focus starts on the page's first control that takes a choice, never
+// on one of its buttons (a button may change the stand at once); a page
+// without such a control gives it to Next or Finish.
+void WizardSheetWindow::FocusFirstChoice(QWidget* page) {
+  QWidget* first = page->nextInFocusChain();
+  for (QWidget* w = first; w != nullptr && page->isAncestorOf(w); w = w->nextInFocusChain()) {
+    if (w->isEnabled() && w->isVisibleTo(page) && (w->focusPolicy() & Qt::TabFocus) != 0 &&
+        qobject_cast<QPushButton*>(w) == nullptr) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    if (w->nextInFocusChain() == first) break;
+  }
+  QPushButton* step = finish_->isVisible() ? finish_ : next_;
+  if (step->isEnabled()) step->setFocus(Qt::OtherFocusReason);
 }
 
 void WizardSheetWindow::ButtonsChanged(int flags) {
@@ -392,6 +421,9 @@ void WizardSheetWindow::ButtonsChanged(int flags) {
   next_->setEnabled((flags & kWizNext) != 0);
   finish_->setVisible(finish);
   finish_->setEnabled((flags & kWizFinish) != 0);
+  // The default button: Return presses it.
+  next_->setDefault(!finish);
+  finish_->setDefault(finish);
 }
 
 void WizardSheetWindow::TitleChanged(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }

@@ -134,6 +134,7 @@ class WizardSheetWindow : public QDialog, private WizardFrameEvents {
   void Ended(int result) override;
   void KeepSheetRect();
   void KeepRowOnScreen();
+  void FocusFirstChoice(QWidget* page);
 
   CWizSheet& sheet_;
   InvertedStandPages& inverted_;

@@ -422,16 +422,30 @@ void CTransLightControlDlg::Refresh() {
     if (aperture) ShowAperture(aperture.value);
     return;
   }
-  const qz::Called<std::int32_t> field = call(&KyrApi::TrdGetFieldDiaPos, s.trdiamodHandle);
-  if (!field) return;
-  const qz::Called<std::int32_t> aperture = call(&KyrApi::TrdGetApertureDiaPos, s.trdiamodHandle);
-  if (!aperture) return;
-  const qz::Called<std::int32_t> lens = call(&KyrApi::TrdGetTopLensPos, s.trdiamodHandle);
-  if (!lens) return;
-  if (lens.value == 1) SelectTopLens(0);
-  if (lens.value == 2) SelectTopLens(1);
-  ShowField(field.value);
-  ShowAperture(aperture.value);
+  // Each part on its own: a part the stand does not have is shown as not
+  // reported, the others as the stand reports them.
+  const qz::Called<std::int32_t> field = Read(&KyrApi::TrdGetFieldDiaPos, {tlctl::kField}, tlctl::kFieldText);
+  const qz::Called<std::int32_t> aperture =
+      Read(&KyrApi::TrdGetApertureDiaPos, {tlctl::kAperture}, tlctl::kApertureText);
+  const qz::Called<std::int32_t> lens = Read(&KyrApi::TrdGetTopLensPos, {tlctl::kIn, tlctl::kOut}, 0);
+  if (lens && lens.value == 1) SelectTopLens(0);
+  if (lens && lens.value == 2) SelectTopLens(1);
+  if (field) ShowField(field.value);
+  if (aperture) ShowAperture(aperture.value);
+}
+
+qz::Called<std::int32_t> CTransLightControlDlg::Read(std::int32_t (KyrApi::*get)(TrdHandle*, std::uint32_t*),
+                                                     std::initializer_list<qzui::ControlId> controls,
+                                                     qzui::ControlId text) {
+  CStand& s = *links_.stand;
+  const qz::Called<std::int32_t> read = s.call().Quiet(get, s.trdiamodHandle);
+  for (qzui::ControlId id : controls) view_.Enable(id, static_cast<bool>(read));
+  if (read) return read;
+  ErrorRecord record{};
+  s.kyr().KyrGetLastError(&record);
+  if (!StandBase::IsNotFitted(record)) s.ReportRecord(record);
+  if (text != 0) view_.SetText(text, kNotReported);
+  return read;
 }
 
 void CTransLightControlDlg::OnIn() {

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
+#include "app_common/kyr_api/kyr_call.h"
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/services.h"
 #include "wizard/shell/busy_cursor.h"
@@ -169,6 +171,7 @@ class CTransLightControlDlg : public ComponentWindow {
   // The numerical aperture text of an aperture value with the current
   // top-lens selection.
   std::string NumericalApertureText(int aperture);
+  static constexpr const char* kNotReported = "---";
 
  protected:
   void OnInitDialog() override;
@@ -179,6 +182,10 @@ class CTransLightControlDlg : public ComponentWindow {
   void SelectTopLens(int selection);
   void ShowField(int field);
   void ShowAperture(int aperture);
+  // One part's position; when it cannot be read its controls are disabled
+  // and its text says so (a fault other than a missing unit is reported).
+  qz::Called<std::int32_t> Read(std::int32_t (qz::KyrApi::*get)(TrdHandle*, std::uint32_t*),
+                                std::initializer_list<qzui::ControlId> controls, qzui::ControlId text);
 
   const ComponentWindowLinks& links_;
   int topLensSelection_ = 1;  // 0 In, 1 Out

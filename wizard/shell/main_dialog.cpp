@@ -11,23 +11,20 @@ namespace {
 
 namespace setup_zoom = qzcmd::stereo::zoom::setup;
 
-// The flags whose change makes the restore worth asking for (the IC turret
-// alone does not).
-constexpr int kRestorableFlags[] = {kChangedUserSettings, kChangedObjectives, kChangedFocusThresholds,
-                                    kChangedFilterCubes, kChangedTubeExits};
-
 }  // namespace
 
 CSundrellDlg::CSundrellDlg(const MainDialogEnvironment& env)
     : env_(env),
+      journal_(*env.kyr),
       restore_(*env.ui),
-      stand_(*env.kyr, *env.ui),
+      stand_(journal_, *env.ui),
       links_{nullptr, env.ui, env.timers, env.busy, env.centreCursorOn},
       sheet_(links_, env.app != nullptr ? env.app->helpFilePath() : std::string()),
       policy_(stand_),
       inverted_(std::make_unique<InvertedStandPages>(*env.ui, *env.busy,
                                                      env.app != nullptr ? env.app->helpFilePath() : std::string())) {
   stand_.SetMainDialog(this);
+  stand_.SetWriteJournal(&journal_);
   sheet_.SetCloseMainWindow([this] { CloseMainWindow(); });
   sheet_.SetInvertedStandPages(&inverted_->reset, &inverted_->head, &inverted_->turret, &inverted_->procedure);
   view_.Declare(mainctl::kStart, qzui::ControlKind::PushButton);
@@ -104,12 +101,6 @@ int CSundrellDlg::AskRestoreOriginalSettings() {
   return env_.ui->messages.Show(box) == qzui::MessageResult::Yes ? 1 : 0;
 }
 
-bool CSundrellDlg::AnyRestorableChange() const {
-  for (int flag : kRestorableFlags)
-    if (stand_.changeFlags[static_cast<std::size_t>(flag)] != 0) return true;
-  return false;
-}
-
 int CSundrellDlg::OpenStandModel() {
   if (!stand_.Init()) return 0;
   sheet_.SetStand(&stand_);
@@ -145,7 +136,8 @@ void CSundrellDlg::OnStart() {
     if (sheetResult_ == kIdCancel) {
       sheet_.zDriveWindow().Destroy();
       sheet_.transLightWindow().Destroy();
-      if (AnyRestorableChange() && AskRestoreOriginalSettings() != 0) {
+      // Whatever a page wrote, to the stand or the kit, can be put back.
+      if (stand_.HasRestorableChanges() && AskRestoreOriginalSettings() != 0) {
         restore_.SetStand(&stand_);
         restore_.OnInitDialog();
         if (runRestore_) runRestore_(restore_);

@@ -21,6 +21,7 @@
 #include "wizard/shell/wizard_sheet.h"
 #include "wizard/stand_model.h"
 #include "wizard/wizard_procedures.h"
+#include "wizard/write_journal.h"
 
 namespace sundrell {
 
@@ -96,9 +97,10 @@ class CSundrellDlg : public WizardMainDialog {
  private:
   void OnNotify(const qzui::Notification& n);
   void UpdateData();
-  bool AnyRestorableChange() const;
 
   MainDialogEnvironment env_;
+  // Every call of the run to the logical microscope passes it.
+  StandWriteJournal journal_;
   CRestoreSettingsDlg restore_;
   std::string microscopeText_;
   CStand stand_;

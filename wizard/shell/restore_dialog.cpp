@@ -56,8 +56,6 @@ void CRestoreSettingsDlg::RestoreObjectives() {
   for (int n = 1; n <= s.turret.positionCount && n <= static_cast<int>(s.turret.loadedList.size()); ++n) {
     if (CObjective* kept = s.turret.loadedList[static_cast<std::size_t>(n - 1)]) kept->Save(n);
   }
-  s.PutBackDataFile("Turret", qz::server::kTypeTurret);
-  s.PutBackDataFile("Lens", qz::server::kTypeLens);
 }
 
 void CRestoreSettingsDlg::RestoreFocusThresholds() {
@@ -72,16 +70,15 @@ void CRestoreSettingsDlg::RestoreFocusThresholds() {
   s.ReportIfFailed(err);
   s.kyr().ZdrSetUpperThreshold(s.focusHandle, s.fDrive.upperThreshold, &err);
   s.ReportIfFailed(err);
-  s.PutBackDataFile("Focus", qz::server::kTypeFocus);
 }
 
+// Names the module keeps in its data file go back with the file, whole.
 void CRestoreSettingsDlg::RestoreFilterCubes() {
   CStand& s = *stand_;
-  if (s.changeFlags[kChangedFilterCubes] == 0) return;
+  if (s.changeFlags[kChangedFilterCubes] == 0 || s.fluoModule.NameSource() != 2) return;
   for (int n = 1; n <= s.fluoModule.positionCount; ++n) {
     if (CFiltercube* kept = s.fluoModule.LoadedCube(n - 1)) kept->Save(n);
   }
-  s.PutBackDataFile("Fluomod", qz::server::kTypeFluomod);
 }
 
 // The exits live in the tube's data file alone: the file as the run found
@@ -93,7 +90,7 @@ void CRestoreSettingsDlg::RestoreTubeExits() {
   const bool kept = std::any_of(s.keptDataFiles.begin(), s.keptDataFiles.end(),
                                 [](const KeptDataFile& f) { return f.slot == "Tube"; });
   if (kept) {
-    s.PutBackDataFile("Tube", qz::server::kTypeTube);
+    // Put back with the other data files at the end.
     Progress(80);
     return;
   }
@@ -121,16 +118,15 @@ void CRestoreSettingsDlg::OnContinue() {
   view_.Show(restorectl::kContinue, false);
   view_.Show(restorectl::kProgress, true);
 
+  // The groups' writes are the restore's own, not the run's.
+  if (s.writeJournal != nullptr) s.writeJournal->SetPaused(true);
   RestoreUserSettings();
   Progress(10);
   RestoreObjectives();
   Progress(40);
   RestoreFocusThresholds();
   Progress(50);
-  if (s.changeFlags[kChangedIcTurret] != 0) {
-    s.icTurret.RestoreOriginal();
-    s.PutBackDataFile("ICTurret", qz::server::kTypeICTurret);
-  }
+  if (s.changeFlags[kChangedIcTurret] != 0) s.icTurret.RestoreOriginal();
   Progress(60);
   RestoreFilterCubes();
   Progress(70);
@@ -138,15 +134,28 @@ void CRestoreSettingsDlg::OnContinue() {
     RestoreTubeExits();
   else
     Progress(80);
+  // Every other setting the run wrote goes back as it was before its first
+  // write, then every data file as the run found it, byte for byte.
+  std::vector<StandWriteJournal::Failure> notPutBack;
+  if (s.writeJournal != nullptr) {
+    s.writeJournal->SetPaused(false);
+    notPutBack = s.writeJournal->PutBack();
+  }
+  s.PutBackDataFiles();
   Progress(100);
 
   // A failed call is not a successful restore.
-  const bool failed = s.reportedErrors != errorsBefore;
+  const bool failed = s.reportedErrors != errorsBefore || !notPutBack.empty();
   view_.SetText(restorectl::kText, ui_.strings.Text(failed ? text::kRestoreHadErrors : text::kRestoreSucceeded));
   qzui::MessageRequest box;
   box.text = ui_.strings.Text(text::kRestoreFinished);
-  box.caption = ui_.strings.Text(text::kInformation);
   box.icon = qzui::MessageIcon::Information;
+  if (!notPutBack.empty()) {
+    box.text += "\n\nNot put back:";
+    for (const StandWriteJournal::Failure& f : notPutBack) box.text += "\n- " + f.what + ": " + f.why;
+    box.icon = qzui::MessageIcon::Warning;
+  }
+  box.caption = ui_.strings.Text(text::kInformation);
   box.modality = qzui::MessageModality::Task;
   ui_.messages.Show(box);
   ended_ = true;

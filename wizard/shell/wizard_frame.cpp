@@ -98,16 +98,20 @@ bool WizardFrame::ActivateFrom(int index, int direction) {
       page->OnInitDialog();
     }
     active_ = i;
-    SetTitle(page->caption());
+    // The caption is the page's once it is shown: a box of its activation
+    // still stands over the page before it, under that page's title.
+    const int titlesBefore = titlesSet_;
     if (!page->OnSetActive()) {
       active_ = -1;
       continue;
     }
     // The page may have been removed or the run ended meanwhile.
     if (GetPageIndex(page) < 0 || ended_) return ended_;
+    if (titlesSet_ == titlesBefore) SetTitle(page->caption());
     active_ = GetPageIndex(page);
-    page->OnShowWindow(true);
+    // Shown first: what its show handler reports stands over it.
     if (events_ != nullptr) events_->ActivePageChanged(page);
+    page->OnShowWindow(true);
     return true;
   }
   return false;
@@ -134,8 +138,8 @@ bool WizardFrame::SetActivePage(int index) {
   if (ActivateFrom(index, direction)) return true;
   active_ = previous;
   if (WizardPage* page = GetActivePage()) {
-    page->OnShowWindow(true);
     if (events_ != nullptr) events_->ActivePageChanged(page);
+    page->OnShowWindow(true);
   }
   return false;
 }
@@ -157,6 +161,7 @@ void WizardFrame::DeliverPosted() {
 
 void WizardFrame::SetTitle(const std::string& title) {
   title_ = title;
+  ++titlesSet_;
   if (events_ != nullptr) events_->TitleChanged(title_);
 }
 

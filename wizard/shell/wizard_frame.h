@@ -174,6 +174,7 @@ class WizardFrame {
 
   std::vector<Entry> pages_;
   std::string title_;
+  int titlesSet_ = 0;
   int active_ = -1;
   int startPage_ = 0;
   int buttons_ = kWizBack | kWizNext;

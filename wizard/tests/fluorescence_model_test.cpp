@@ -27,26 +27,66 @@ struct FluoRig : WizardRig {
   std::map<std::string, std::string> aliases;
 };
 
-TEST(FluorescenceModel, NameSourcesByPositionsAndStandType) {
+// The names are where the control program reads them: on the stand when it
+// drives the module and keeps the names (four positions, or the maker's
+// names with their types), else in the data file, whatever the stand type.
+// Each position is read once. A save writes the stand and the data file, so
+// that the file's record of the position is whole.
+TEST(FluorescenceModel, NameSourcesLikeTheControlProgram) {
   struct Case {
     const char* stand;
     int positions;
+    int hardware;
+    int advanced;
     int loadSource;
-    int saveSource;
+    std::vector<std::int64_t> saveSources;
   };
-  const Case cases[] = {{"UJO2", 8, 1, 2}, {"KEV2", 8, 2, 2}, {"HU2", 8, 2, 2},
-                        {"KEV", 8, 1, 1},  {"KEV", 4, 2, 2},  {"UJO2", 4, 2, 2}};
+  const Case cases[] = {{"QZ4000", 8, 1, 1, 2, {2, 1}}, {"HU", 8, 1, 1, 2, {2, 1}},  {"KEV2", 8, 1, 1, 2, {2, 1}},
+                        {"UJO2", 8, 1, 1, 2, {2, 1}},   {"KEV", 8, 1, 0, 1, {1}},     {"KEV", 4, 1, 0, 2, {2, 1}},
+                        {"KEV2", 8, 0, 1, 1, {1}},      {"UJO2", 4, 0, 1, 1, {1}}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.stand) + " " + std::to_string(c.positions));
+    SCOPED_TRACE(std::string(c.stand) + " " + std::to_string(c.positions) + " " + std::to_string(c.hardware) +
+                 std::to_string(c.advanced));
     FluoRig rig(c.stand, c.positions, {"R01", "R02", "R03", "R04", "R05", "R06", "R07", "R08"});
+    rig.kyr.On("FloGetHardwareMode").Returns(c.hardware);
+    rig.kyr.On("FloAdvancedOrviaFilterNameHandling").Returns(c.advanced);
     ASSERT_TRUE(rig.stand.Init());
-    const auto reads = rig.kyr.CallsTo("FloGetPosName");
-    ASSERT_EQ(reads.size(), static_cast<std::size_t>(2 * c.positions)) << "current and as loaded";
-    for (const FakeCall& call : reads) EXPECT_EQ(call.IntArg("source"), c.loadSource);
+    std::vector<std::int64_t> sources;
+    for (const FakeCall& call : rig.kyr.CallsTo("FloGetPosName")) sources.push_back(call.IntArg("source"));
+    std::vector<std::int64_t> expected;
+    for (int p = 0; p < c.positions; ++p) {
+      expected.push_back(c.loadSource);
+      if (c.loadSource == 2) expected.push_back(1);  // whether the file names the same cube
+    }
+    EXPECT_EQ(sources, expected);
     rig.kyr.ClearCalls();
     rig.stand.fluoModule.Cube(0)->Save(1);
-    EXPECT_EQ(rig.kyr.CallsTo("FloSetPosName").at(0).IntArg("source"), c.saveSource);
+    sources.clear();
+    for (const FakeCall& call : rig.kyr.CallsTo("FloSetPosName")) sources.push_back(call.IntArg("source"));
+    EXPECT_EQ(sources, c.saveSources);
   }
+}
+
+// The file's description belongs to the stand's cube only when the file
+// names the same cube there.
+TEST(FluorescenceModel, TheFilesDescriptionOfAnotherCubeIsNoneOfTheStandsCube) {
+  FluoRig rig("QZ4000", 8, {"FA", "FB", "FC", "FD", "FE", "FF", "FG", "FH"});
+  rig.kyr.On("FloGetHardwareMode").Returns(1);
+  rig.kyr.On("FloAdvancedOrviaFilterNameHandling").Returns(1);
+  rig.kyr.On("FloGetPosName").Handle([](const FakeCall& call) {
+    const std::string stand[] = {"FA", "FB", "FC", "FD", "FE", "FF", "FG", "FH"};
+    const std::string file[] = {"FA", "R03", "FC", "R05", "R09", "FF", "FG", ""};
+    const auto p = static_cast<std::size_t>(call.IntArg("pos")) - 1;
+    return Result(1).Text("buf", call.IntArg("source") == 2 ? stand[p] : file[p]);
+  });
+  ASSERT_TRUE(rig.stand.Init());
+  const sundrell::CFluoModule& fluo = rig.stand.fluoModule;
+  EXPECT_EQ(fluo.Cube(0)->description, "cube 1");
+  EXPECT_EQ(fluo.Cube(1)->description, "Undefined");
+  EXPECT_EQ(fluo.Cube(4)->name, "FE");
+  EXPECT_EQ(fluo.Cube(4)->description, "Undefined");
+  EXPECT_EQ(fluo.Cube(5)->description, "cube 6");
+  EXPECT_EQ(fluo.LoadedCube(4)->name, "FE") << "as loaded";
 }
 
 TEST(FluorescenceModel, CubeLoadNamesAliasesAndDescriptions) {
@@ -73,14 +113,18 @@ TEST(FluorescenceModel, CubeLoadNamesAliasesAndDescriptions) {
   EXPECT_TRUE(rig.boxes().empty());
 }
 
-TEST(FluorescenceModel, AFailedAliasReadIsReportedExceptOnGeneration2Stands) {
-  for (const auto& [name, reports] : {std::pair{"KEV", std::size_t{2}}, std::pair{"KEV2", std::size_t{0}}}) {
+// Only a filter entry of the lists has an alias: a cube the lists do not
+// hold has none, and the look-up that finds none shows nothing, on every
+// stand.
+TEST(FluorescenceModel, ACubeWithoutAListEntryHasNoAliasAndNoBox) {
+  for (const char* name : {"KEV", "KEV2", "HU", "OSKA", "QZ4000"}) {
     SCOPED_TRACE(name);
-    FluoRig rig(name, 4, {"R01", "", "", ""});
-    rig.names = {"X99", "-", "-", "-"};
+    FluoRig rig(name, 4, {"X99", "-", "-", "-"});
     ASSERT_TRUE(rig.stand.Init());
-    EXPECT_EQ(rig.boxes().size(), reports) << "current and as loaded";
+    EXPECT_TRUE(rig.boxes().empty());
+    EXPECT_EQ(rig.stand.fluoModule.Cube(0)->name, "X99");
     EXPECT_EQ(rig.stand.fluoModule.Cube(0)->hasAlias, 0);
+    EXPECT_EQ(rig.kyr.pendingError().number, 0) << "no record is left for a later report";
   }
 }
 
@@ -89,26 +133,34 @@ TEST(FluorescenceModel, SaveWritesNameAndDescription) {
     const char* stand;
     std::string name;
     std::string description;
-    std::string writtenName;
+    std::string list;  // the names the library takes
+    std::vector<std::string> writtenNames;
     std::string writtenDescription;
   };
-  const Case cases[] = {{"KEV2", "-", "Undefined", "--", ""},
-                        {"KEV2", "Undefined", "Undefined", "--", ""},  // a position loaded as undefined
-                        {"KEV", "Undefined", "Undefined", "-", ""},
-                        {"KEV", "-", "Undefined cube", "-", ""},
-                        {"KEV2", "R03", "FITC", "R03", "FITC"}};
+  const Case cases[] = {{"KEV2", "-", "Undefined", "R01,--,", {"--"}, ""},
+                        {"KEV2", "Undefined", "Undefined", "R01,--,", {"--"}, ""},  // loaded as undefined
+                        {"KEV", "Undefined", "Undefined", "R01,-,", {"-"}, ""},
+                        {"KEV", "-", "Undefined cube", "R01,-,", {"-"}, ""},
+                        {"KEV", "-", "Undefined", "R01,R02,", {}, ""},  // a mark the library would refuse
+                        {"KEV2", "R03", "FITC", "R01,", {"R03"}, "FITC"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.stand) + " " + c.name + " " + c.description);
     FluoRig rig(c.stand, 8, {"R01", "R02", "R03", "R04", "R05", "R06", "R07", "R08"});
+    rig.kyr.On("FloGetAllOrviaNames").Default(Result(2).Text("buf", c.list));
     ASSERT_TRUE(rig.stand.Init());
     rig.kyr.ClearCalls();
     sundrell::CFiltercube& cube = *rig.stand.fluoModule.Cube(4);
     cube.name = c.name;
     cube.description = c.description;
     cube.Save(5);
-    EXPECT_EQ(rig.kyr.CallsTo("FloSetPosName").at(0).Arg("name"), c.writtenName);
-    EXPECT_EQ(rig.kyr.CallsTo("FloSetPosName").at(0).IntArg("pos"), 5);
+    std::vector<std::string> names;
+    for (const FakeCall& call : rig.kyr.CallsTo("FloSetPosName")) {
+      names.push_back(call.Arg("name"));
+      EXPECT_EQ(call.IntArg("pos"), 5);
+    }
+    EXPECT_EQ(names, c.writtenNames);
     EXPECT_EQ(rig.Calls("FloSetPosDescription"), std::vector<std::string>{"5 " + c.writtenDescription});
+    EXPECT_TRUE(rig.boxes().empty());
   }
 }
 
@@ -137,7 +189,7 @@ TEST(FluorescenceModel, AModuleOfAnotherCountHasEntriesWithoutRecordsThatReadUnd
     }
     EXPECT_EQ(fluo.Cube(positions), nullptr);
     EXPECT_EQ(fluo.CubeName(-1), "Undefined");
-    EXPECT_EQ(rig.kyr.CallCount("FloGetPosName"), 2 * loaded);
+    EXPECT_EQ(rig.kyr.CallCount("FloGetPosName"), loaded) << "each position read once";
   }
 }
 

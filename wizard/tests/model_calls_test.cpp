@@ -75,20 +75,23 @@ TEST(NosepieceCalls, AnObjectiveLoadedAndSaved) {
         "TurSetLensPosData 2 1 DIM 1", "TurSetLensPosData 2 1 Parf 30000", "TurSetLensPosData 2 1 Step 2",
         "TurSetLensPosData 2 1 ApertDia 40", "TurSetLensPosData 2 1 FieldDia 50", "TurSetLensPosData 2 1 ConTop 1",
         "TurSetLensPosData 2 1 LmpSet 120", "TurSetLensPosData 2 1 FocLow 700"}},
+      // The first key refused ends the save with its one report (a refused
+      // Parf does not).
       {"save, a key refused", "KEV2",
        [](WizardRig& r) {
-         r.kyr.On("TurSetLensPosData").Handle(
-             [](const FakeCall& call) { return call.Arg("key") == "Step" ? Refused() : Result(1); });
+         r.kyr.On("TurSetLensPosData").Handle([](const FakeCall& call) {
+           return call.Arg("key") == "Step" || call.Arg("key") == "Parf" ? Refused() : Result(1);
+         });
        },
        save,
        {"TurSetLensPosData 2 1 Lens 731003", "TurSetLensPosData 2 1 Mag 7", "TurSetLensPosData 2 1 Phase 1",
-        "TurSetLensPosData 2 1 DIM 1", "TurSetLensPosData 2 1 Parf 30000", "TurSetLensPosData 2 1 Step 2",
-        "KyrGetLastError", "TurSetLensPosData 2 1 ApertDia 40", "TurSetLensPosData 2 1 FieldDia 50",
-        "TurSetLensPosData 2 1 ConTop 1", "TurSetLensPosData 2 1 LmpSet 120", "TurSetLensPosData 2 1 FocLow 700"}},
+        "TurSetLensPosData 2 1 DIM 1", "TurSetLensPosData 2 1 Parf 30000", "KyrGetLastError",
+        "TurSetLensPosData 2 1 Step 2", "KyrGetLastError"}},
   };
   for (const CallCase& c : cases) Check(c, 1, table);
 }
 
+// Each position is read once; the records as loaded are a copy.
 TEST(NosepieceCalls, TheNosepieceLoaded) {
   const ObjectiveTable table{{1, Record(7, 1)}};
   auto load = [](WizardRig& r) { r.stand.turret.Load(); };
@@ -98,17 +101,9 @@ TEST(NosepieceCalls, TheNosepieceLoaded) {
         "LenGetDescription 200 731003", "TurGetLensPosData 2 1 Mag", "TurGetLensPosData 2 1 Phase",
         "TurGetLensPosData 2 1 DIM", "TurGetLensPosData 2 1 Parf", "TurGetLensPosData 2 1 Step",
         "TurGetLensPosData 2 1 ApertDia", "TurGetLensPosData 2 1 FieldDia", "TurGetLensPosData 2 1 ConTop",
-        "TurGetLensPosData 2 1 LmpSet", "TurGetLensPosData 2 1 FocLow", "TurGetLensPosData 2 1 Lens",
-        "LenGetDescription 200 731003", "TurGetLensPosData 2 1 Mag", "TurGetLensPosData 2 1 Phase",
-        "TurGetLensPosData 2 1 DIM", "TurGetLensPosData 2 1 Parf", "TurGetLensPosData 2 1 Step",
-        "TurGetLensPosData 2 1 ApertDia", "TurGetLensPosData 2 1 FieldDia", "TurGetLensPosData 2 1 ConTop",
         "TurGetLensPosData 2 1 LmpSet", "TurGetLensPosData 2 1 FocLow"}},
       {"load, the nosepiece id refused", "KEV2", [](WizardRig& r) { r.kyr.On("TurGetID").Default(Refused()); }, load,
        {"TurSelectUnits Control", "TurGetHardwareMode", "TurGetID", "KyrGetLastError", "TurGetUpperLimit",
-        "TurGetLensPosData 2 1 Lens", "LenGetDescription 200 731003", "TurGetLensPosData 2 1 Mag",
-        "TurGetLensPosData 2 1 Phase", "TurGetLensPosData 2 1 DIM", "TurGetLensPosData 2 1 Parf",
-        "TurGetLensPosData 2 1 Step", "TurGetLensPosData 2 1 ApertDia", "TurGetLensPosData 2 1 FieldDia",
-        "TurGetLensPosData 2 1 ConTop", "TurGetLensPosData 2 1 LmpSet", "TurGetLensPosData 2 1 FocLow",
         "TurGetLensPosData 2 1 Lens", "LenGetDescription 200 731003", "TurGetLensPosData 2 1 Mag",
         "TurGetLensPosData 2 1 Phase", "TurGetLensPosData 2 1 DIM", "TurGetLensPosData 2 1 Parf",
         "TurGetLensPosData 2 1 Step", "TurGetLensPosData 2 1 ApertDia", "TurGetLensPosData 2 1 FieldDia",

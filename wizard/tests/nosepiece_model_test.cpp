@@ -136,11 +136,8 @@ TEST_F(NosepieceTest, FixUpsOnLoadAreWrittenBackWhereTheStandTypeAsksForIt) {
     const std::map<std::string, int> members{{"Mag", o.magIndex},       {"DIM", o.immersion},   {"Parf", o.parfocality},
                                              {"LmpSet", o.lampSetting}, {"FocLow", o.focusLow}, {"FocDip", o.dipDepth}};
     for (const auto& [key, value] : c.expected) EXPECT_EQ(members.at(key), value) << key;
-    // Each record loads twice (current and as loaded).
-    std::vector<std::string> writes = r.Calls("TurSetLensPosData");
-    std::vector<std::string> expected;
-    for (int i = 0; i < 2; ++i) expected.insert(expected.end(), c.writes.begin(), c.writes.end());
-    EXPECT_EQ(writes, expected);
+    // Each record loads once: the records as loaded are a copy.
+    EXPECT_EQ(r.Calls("TurSetLensPosData"), c.writes);
   }
 }
 
@@ -203,9 +200,10 @@ TEST_F(NosepieceTest, SaveByStandType) {
     std::vector<std::string> keys;
   };
   const Case cases[] = {
-      {"PGYV",
-       {"Lens", "Mag", "Phase", "DIM 0", "Parf", "ApertDia", "FieldDia", "ConTop", "LmpSet", "FocLow", "FocDip"}},
-      {"PE", {"Lens", "Mag", "Phase", "DIM 1", "Parf", "ApertDia", "FieldDia", "ConTop", "LmpSet", "FocLow"}},
+      // As the control program writes them: no phase ring on PGYV, the
+      // step width on PE.
+      {"PGYV", {"Lens", "Mag", "DIM 0", "Parf", "ApertDia", "FieldDia", "ConTop", "LmpSet", "FocLow", "FocDip"}},
+      {"PE", {"Lens", "Mag", "Phase", "DIM 1", "Parf", "Step", "ApertDia", "FieldDia", "ConTop", "LmpSet", "FocLow"}},
       {"OSKA", {"Lens", "Mag", "Phase", "DIM 1", "Parf", "Step", "ICPrism", "ApertDia", "FieldDia", "ConTop"}},
       {"UJO2",
        {"Lens", "Mag", "Phase", "DIM 1", "Parf", "Step", "ICPrism", "ApertDia", "FieldDia", "ConTop", "LmpSet",

@@ -178,7 +178,9 @@ TEST(StandInit, OnlyTheLensOrAStageWithoutVersionIsNotEnough) {
   rig.ScriptStand("KEV2", {"Lens", "Stage"});
   rig.kyr.On("StgGetVersion").Default(Failure(5, 1, 502, "stage does not answer"));
   EXPECT_FALSE(rig.stand.Init());
-  EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Stage: stage does not answer"}) << "error 37 is silent";
+  // A line that does not answer says so and what to do; error 37 is silent.
+  EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Stage: stage does not answer\n\n" +
+                                                     rig.strings.Text(sundrell::text::kStandDoesNotAnswer)});
   EXPECT_EQ(rig.stand.stageHandle, nullptr);
   EXPECT_EQ(rig.dialog.events.back(), "close");
   EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1) << "the failed start leaves no microscope open";
@@ -205,9 +207,11 @@ TEST(StandInit, ExtendedAutofocusNeedsTheEnabledComponentAndTheExtendedVariant) 
       ASSERT_TRUE(rig.stand.Init());
       EXPECT_EQ(rig.stand.extendedAutofocus, enabled && extended ? 1 : 0);
       EXPECT_EQ(rig.kyr.CallCount("af_IsExtended"), enabled);
+      // Once for the data files kept for a restore, once more for the
+      // autofocus settings.
       int autofocusReads = 0;
       for (const FakeCall& c : rig.kyr.CallsTo("GetZovServerData")) autofocusReads += c.Arg("comp") == "Autofocus";
-      EXPECT_EQ(autofocusReads, enabled && extended ? 1 : 0) << "autofocus data read";
+      EXPECT_EQ(autofocusReads, enabled && extended ? 2 : 1) << "autofocus data read";
     }
   }
 }
@@ -309,6 +313,44 @@ TEST(StandCall, AFailedCallIsReportedByTheStandsReporter) {
   EXPECT_EQ(rig.boxes()[0].caption, "Nosepiece");
   EXPECT_EQ(rig.stand.reportedErrors, 1);
   EXPECT_EQ(rig.kyr.CallNames(), (std::vector<std::string>{"TurSetPos", "TurSetPos", "KyrGetLastError"}));
+}
+
+// A stand that no longer answers is one episode: the first failure is shown
+// with what to do, the others of other components are not, until a call on
+// a component that failed so succeeds again; a failure of another kind is
+// shown as ever.
+TEST(StandReportKyrError, ALineThatNoLongerAnswersIsShownOncePerEpisode) {
+  FakeKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  sundrell::SundrellStringTable strings;
+  qzui::Services ui{recorded.messages,  recorded.beeper, recorded.help, recorded.waitCursor,
+                    recorded.processes, recorded.clock,  strings,       recorded.timers};
+  sundrell::StandWriteJournal journal(kyr);
+  sundrell::CStand stand(journal, ui);
+  stand.SetWriteJournal(&journal);
+  FloHandle* flo = FakeKyrApi::Handle<FloHandle>(8);
+  StgHandle* stage = FakeKyrApi::Handle<StgHandle>(5);
+  kyr.On("FloSetPos").Default(Failure(8, 1, 502, "Device QZ5000 reports port error 5."));
+  kyr.On("StgGetFactor").Default(Failure(5, 1, 503, "Device QZ5000 timed out."));
+  kyr.On("FloGetPos").Default(Failure(8, 2, 801, "Filter block blocked"));
+  const qz::KyrCaller& call = stand.call();
+  call(&qz::KyrApi::FloSetPos, flo, 3);
+  call(&qz::KyrApi::FloSetPos, flo, 4);
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  call(&qz::KyrApi::StgGetFactor, stage, &x, &y);
+  call(&qz::KyrApi::FloGetPos, flo);
+  ASSERT_EQ(recorded.messages.shown.size(), 2u);
+  EXPECT_EQ(recorded.messages.shown[0].caption, "Fluorescence module");
+  EXPECT_EQ(recorded.messages.shown[0].text,
+            "Device QZ5000 reports port error 5.\n\n" + strings.Text(sundrell::text::kStandDoesNotAnswer));
+  EXPECT_EQ(recorded.messages.shown[1].text, "Filter block blocked");
+  // The stage answers again: the episode is over.
+  kyr.On("StgGetFactor").Default(Result(1));
+  call(&qz::KyrApi::StgGetFactor, stage, &x, &y);
+  call(&qz::KyrApi::FloSetPos, flo, 5);
+  ASSERT_EQ(recorded.messages.shown.size(), 3u);
+  EXPECT_EQ(recorded.messages.shown[2].text.rfind("Device QZ5000 reports port error 5.", 0), 0u);
 }
 
 // ---- lists

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -27,6 +29,7 @@
 #include "Fenwoldui/tests/fenwoldui_test_support.h"
 #include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/ui/qt/qt_basics.h"
+#include "app_common/ui/qt/window_placement.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 
 namespace fenwoldui {
@@ -117,10 +120,11 @@ TEST_F(WindowTest, ListsTheSavedStates) {
 
   // A restore shows its outcome in the row: no stand answers here, so the
   // stand's serial number differs, and the user stops.
-  ui.recorded.messages.answers = {qzui::MessageResult::No};
+  ui.recorded.messages.answers = {qzui::MessageResult::Yes, qzui::MessageResult::No};
   window->RunCommand(kCmdRestore);
   EXPECT_EQ(list->currentItem()->text(kColStatus), "Restore cancelled");
-  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre("Microscope serial number is different.\nContinue restore?",
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre(::testing::StartsWith("Restore the saved state A before service.QZS?"),
+                                                 "Microscope serial number is different.\nContinue restore?",
                                                  "Restore cancelled"));
   ui.recorded.messages.shown.clear();
   // The header sorts: the first click descending.
@@ -168,11 +172,12 @@ TEST_F(WindowTest, ColumnsShowEveryTextWhole) {
   // A status written later widens its column as well.
   list->setColumnWidth(kColStatus, 30);
   list->setCurrentItem(list->topLevelItem(damaged));
+  ui.recorded.messages.answers = {qzui::MessageResult::Yes};
   window->RunCommand(kCmdRestore);
   EXPECT_EQ(list->topLevelItem(damaged)->text(kColStatus), "Damaged file");
   EXPECT_GE(list->columnWidth(kColStatus), metrics.horizontalAdvance("Damaged file") + margins);
-  ASSERT_EQ(ui.Boxes().size(), 2u);
-  EXPECT_THAT(ui.Boxes()[1], ::testing::HasSubstr("The saved state E damaged.QZS is damaged"));
+  ASSERT_EQ(ui.Boxes().size(), 3u);
+  EXPECT_THAT(ui.Boxes()[2], ::testing::HasSubstr("The saved state E damaged.QZS is damaged"));
 
   window->resize(total + 40, 260);
   EXPECT_FALSE(qzui::testing::SaveScreenshot(window.get(), "fenwoldui_whole_columns").isEmpty());
@@ -242,6 +247,70 @@ TEST_F(WindowTest, PlacementAndColumnWidthsAreKept) {
   auto window = MakeWindow(false);
   EXPECT_NE(window->geometry().topLeft(), QPoint(40, 50));
   EXPECT_EQ(window->list()->columnWidth(kColComment), 222);
+}
+
+// Without a stored placement the window shows every column and lies with
+// its frame inside the screen's free area (the columns narrowed, none
+// below its texts, where the screen is too narrow for their defaults).
+TEST_F(WindowTest, TheFirstPlacementShowsEveryColumnInsideTheScreen) {
+  fs::remove_all(kit.root() + "/Data");
+  fs::create_directories(kit.root() + "/Data");
+  kit.SaveFile("L1A2B.QZS", InfoPart({MakeItem({{&Item::storageClass, "MIC"}, {&Item::storageType, "KEV2"},
+                                              {&Item::comment, "lab"}})}) +
+                                MicPart("KEV2"));
+  auto window = MakeWindow(false);
+  window->show();
+  QCoreApplication::processEvents();
+  QTreeWidget* list = window->list();
+  int total = 0;
+  for (int c = 0; c < kColumnCount; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c)) << "the header is whole";
+    total += list->columnWidth(c);
+  }
+  EXPECT_LE(total, list->viewport()->width()) << "every column, Time, Comment and Status too, is shown";
+  const QRect area = window->screen()->availableGeometry();
+  const QRect framed = window->geometry().marginsAdded(qzui::FrameMargins(window.get()));
+  EXPECT_TRUE(area.contains(framed)) << framed.x() << "," << framed.y() << " " << framed.width() << "x"
+                                     << framed.height() << " in " << area.width() << "x" << area.height();
+}
+
+// Restore is an entry of the Edit menu with a mnemonic, and Enter (or a
+// double-click) on a row restores it after its question; while no stand
+// answers it says why it cannot.
+TEST_F(WindowTest, RestoreIsInTheMenuAndOnEnter) {
+  auto window = MakeWindow(false);
+  window->show();
+  QAction* restore = window->commandAction(kCmdRestore);
+  ASSERT_NE(restore, nullptr);
+  EXPECT_EQ(restore->text(), "&Restore");
+  bool inEdit = false;
+  for (QAction* menu : window->menuBar()->actions())
+    if (menu->text() == "&Edit" && menu->menu() != nullptr) inEdit = menu->menu()->actions().contains(restore);
+  EXPECT_TRUE(inEdit);
+
+  QTreeWidget* list = window->list();
+  QTreeWidgetItem* row = list->topLevelItem(RowOf(list, "A before service.QZS"));
+  list->setCurrentItem(row);
+  // Its question, then the stand's serial number (no stand answers here),
+  // where the user stops.
+  ui.recorded.messages.answers = {qzui::MessageResult::Yes, qzui::MessageResult::No};
+  emit list->itemActivated(row, 0);
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre(::testing::StartsWith("Restore the saved state A before service.QZS?"),
+                                                 "Microscope serial number is different.\nContinue restore?",
+                                                 "Restore cancelled"));
+  row = list->topLevelItem(RowOf(list, "A before service.QZS"));
+  EXPECT_EQ(row->text(kColStatus), "Restore cancelled");
+
+  ui.recorded.messages.shown.clear();
+  kyr.On("KyrDownloadOpen").Default(qz::testing::Failure(100, 1, 501, "Cannot open port COM1."));
+  view->poller().ProbeOnce();
+  emit list->itemActivated(row, 0);
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre("Restore is not available now: the microscope cannot be reached "
+                                                 "(Cannot open port COM1)."));
+  window->RefreshCommands();
+  EXPECT_EQ(qzui::testing::StatusText(window->statusBar()),
+            "Saving and Restore are off: the microscope cannot be reached (Cannot open port COM1).");
 }
 
 TEST_F(WindowTest, StorageInfoRefusesTakenAndUnsafeNames) {
@@ -386,12 +455,14 @@ TEST(DemoKitWindow, SaveAndRestoreRoundTrip) {
 
   WriteFile(root + "/kyr.ini", "[MicStand]\r\nStand=NONE\r\n");
   window.list()->setCurrentItem(window.list()->topLevelItem(0));
+  ui.recorded.messages.answers = {qzui::MessageResult::Yes};
   window.RunCommand(kCmdRestore);
   EXPECT_EQ(window.list()->topLevelItem(0)->text(kColStatus), "Restore successful");
   EXPECT_EQ(ReadFile(root + "/kyr.ini"), logical);
 
   // Delete from the context menu removes the file once the user agrees.
-  EXPECT_THAT(ui.Boxes(), IsEmpty());
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre(::testing::StartsWith("Restore the saved state round trip.QZS?")));
+  ui.recorded.messages.shown.clear();
   ui.recorded.messages.answers = {qzui::MessageResult::Yes};
   window.RunContextCommand(kCmdDelete);
   EXPECT_EQ(window.list()->topLevelItemCount(), 0);

@@ -21,7 +21,7 @@ using wuk28test::Wuk28Unit;
 TEST(Wuk28StatusText, WordSwitchAndSecondAxis) {
   struct Case {
     const char* status;
-    std::int32_t word;
+    std::optional<std::int32_t> word;
     std::optional<std::int32_t> switchPosition;
     std::optional<std::int32_t> secondAxis;
   };
@@ -31,9 +31,10 @@ TEST(Wuk28StatusText, WordSwitchAndSecondAxis) {
       {"00012", 12, 1, 2},
       {"000", 0, std::nullopt, std::nullopt},
       {"", 0, std::nullopt, std::nullopt},
-      {"000x99", 0, std::nullopt, 99},
-      {"0001AB", 1, 1, 0},
-      {"0001-5", 1, 1, -5},
+      {"000x99", std::nullopt, std::nullopt, 99},
+      {"0001AB", std::nullopt, 1, std::nullopt},
+      {"0001-5", std::nullopt, 1, -5},
+      {"0001 5", std::nullopt, 1, 5},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(wuk28::StatusWord(c.status), c.word) << c.status;
@@ -116,21 +117,26 @@ TEST_F(Wuk28Test, SettingsReturnOneEvenWhenTheUnitAnswersWithAnError) {
 }
 
 TEST_F(Wuk28Test, AStatusTextWithoutTheFieldIsErroneousData) {
+  auto status = SERVER_EXPORT(unit, Status);
   auto getPos3Tp = SERVER_EXPORT(unit, GetPos3Tp);
   auto getPosUm = SERVER_EXPORT(unit, GetPosUm);
   const struct {
     const char* status;
+    std::int32_t word;            // -1: erroneous data
     std::int32_t switchPosition;  // -1: erroneous data
     std::int32_t secondAxis;
   } cases[] = {
-      {"000", -1, -1}, {"0001", 1, -1}, {"", -1, -1}, {"000x", -1, -1}, {"00012", 1, 2},
+      {"000", 0, -1, -1}, {"0001", 1, 1, -1}, {"", 0, -1, -1}, {"000x", -1, -1, -1}, {"00012", 12, 1, 2},
+      // Junk behind the digits, and numbers beyond 32 bits, are no number.
+      {"0001x9", -1, 1, -1}, {"00019999999999", -1, 1, -1},
   };
   for (const auto& c : cases) {
     const struct {
       const char* what;
       std::function<std::int32_t()> call;
       std::int32_t result;
-    } reads[] = {{"GetPos3Tp", [&] { return getPos3Tp(6, &flag, &record); }, c.switchPosition},
+    } reads[] = {{"Status", [&] { return status(6, &flag, &record); }, c.word},
+                 {"GetPos3Tp", [&] { return getPos3Tp(6, &flag, &record); }, c.switchPosition},
                  {"GetPosUm", [&] { return getPosUm(6, &flag, &record); }, c.secondAxis}};
     for (const auto& read : reads) {
       Clear();
@@ -147,6 +153,19 @@ TEST_F(Wuk28Test, AStatusTextWithoutTheFieldIsErroneousData) {
                                  .text = "Erroneous data received: " + std::string(c.status),
                                  .context = std::string(read.what) + " of \"" + c.status + "\""});
     }
+  }
+}
+
+TEST_F(Wuk28Test, AZoomPositionWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
+  for (const std::string data : {"12x", "1e3", "3000000000"}) {
+    Clear();
+    unit.sim().Inject(qzsim::Fault::Replace("53053" + data + "\r").For("53053"));
+    EXPECT_EQ(SERVER_EXPORT(unit, ZoomStat)(6, &flag, &record), -1) << data;
+    qztest::ExpectErrorRecord(flag, record,
+                              {.module = 6,
+                               .errClass = qz::kClassPort,
+                               .number = qz::kErrBadData,
+                               .text = "Erroneous data received: " + data});
   }
 }
 

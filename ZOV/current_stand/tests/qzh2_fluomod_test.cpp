@@ -185,6 +185,9 @@ TEST_F(Qzh2FluorescenceTest, MalformedFilterEntries) {
       {"78027 39 1\r", 1, 523, "Erroneous data received: %s"},  // no text inserted
       {"78027 39 2 FB0\r", 3, 16, "Logical error."},
       {"78027 39 1 F\r", 3, 16, "Logical error."},
+      // The last entry's number: a whole number, with room for one more.
+      {"78027 39x 1 FB0\r", 3, 16, "Logical error."},
+      {"78027 2147483647 1 FB0\r", 3, 16, "Logical error."},
   };
   for (const auto& c : cases) {
     Clear();
@@ -196,6 +199,12 @@ TEST_F(Qzh2FluorescenceTest, MalformedFilterEntries) {
   stand.sim().Inject(qzsim::Fault::Replace("78027 39\r").For("78027"));
   EXPECT_EQ(Qzh2FloGetMaxFilterNo(8, &flag, &rec), -1);
   ExpectError(8, 1, 523, "Erroneous data received:  39");
+  for (const char* last : {"39x", "2147483647"}) {
+    Clear();
+    stand.sim().Inject(qzsim::Fault::Replace("78027 " + std::string(last) + " 0 A0\r").For("78027"));
+    EXPECT_EQ(Qzh2FloGetMaxFilterNo(8, &flag, &rec), -1) << last;
+    ExpectError(8, 1, 523, "Erroneous data received:  " + std::string(last) + " 0 A0");
+  }
   Clear();
   EXPECT_EQ(Qzh2GetFluoError(8, &flag, &rec), 0);
   ExpectError(8, 3, 28, "Function not implemented.");

@@ -200,4 +200,25 @@ TEST_F(DemoKitComponentsOnSimulatorTest, FocusNosepieceStageAndCubeThroughTheLog
   EXPECT_EQ(err, 0u) << LastError();
 }
 
+// A focus reply that is no whole number of 32 bits is an error of the
+// logical microscope's call, not a position (saturated, it used to fall
+// outside the unit table and read as 0 without an error). A number that
+// fits but lies outside the unit table still gives 0.
+TEST_F(DemoKitComponentsOnSimulatorTest, AFocusReplyThatIsNoWholeNumberIsAnErrorAndNotZero) {
+  KyrHandle* h = KyrOpn(&err);
+  ASSERT_NE(h, nullptr) << LastError();
+  auto* zdr = Component<ZdrHandle>(h, "Focus");
+  ASSERT_NE(zdr, nullptr) << LastError();
+  for (const char* reply : {"71023 12x", "71023 1e3", "71023 0x10", "71023 3000000000", "71023 99999999999"}) {
+    stand.sim().Inject(qzsim::Fault::Replace(std::string(reply) + "\r").For("71023"));
+    ZdrGetPos(zdr, 2, &err);
+    EXPECT_EQ(err, 1u) << reply;
+    EXPECT_EQ(LastError().substr(0, 8), "2/1/523 ") << reply;
+  }
+  stand.sim().Inject(qzsim::Fault::Replace("71023 2600000\r").For("71023"));
+  EXPECT_EQ(ZdrGetPos(zdr, 2, &err), 0);
+  EXPECT_EQ(err, 0u) << LastError();
+  KyrClo(h, &err);
+}
+
 }  // namespace

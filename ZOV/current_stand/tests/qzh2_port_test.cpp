@@ -17,6 +17,7 @@
 #include "ZOV/current_stand/qzh2_port.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
 #include "ZOV/stand_link/stand_link.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -80,6 +81,15 @@ TEST_F(PortLayerTest, BaudSwitchAtOpenAndBackAtTheLastClose) {
   EXPECT_EQ(stand.HostLines().back(), "70022 96 0");
   EXPECT_EQ(stand.sim().deviceBaud(), 9600u);
   EXPECT_EQ(flag, 0u) << record.text;
+}
+
+// A rate the stand does not take is named as the settings give it.
+TEST_F(PortLayerTest, ARateTheStandRefusesIsNamedAsTheSettingsGiveIt) {
+  EXPECT_EQ(Open("Timeout=300\nServerIniBaudrate=9600\nServerOprBaudrate=12345\n"), 0);
+  EXPECT_EQ(stand.HostLines(), (Lines{"  ", "70001", "70022 123 0"}));
+  EXPECT_EQ(record.number, 516);
+  EXPECT_STREQ(record.text, "Device QZKEV2 does not understande baud rate 12345.");
+  EXPECT_EQ(stand.sim().deviceBaud(), 9600u);
 }
 
 class StandAtOperationalRateTest : public PortLayerTest {
@@ -203,6 +213,34 @@ TEST_F(PortLayerTest, LinesReceivedBeforeACommandAreDroppedAndLoggedMessagesStil
   }
   EXPECT_NE(log.find("D: 71023 4444\r\nD: 71023 44\nW: 71023\r\nR: 44\r"), std::string::npos) << log;
   EXPECT_EQ(log.find("D: $"), std::string::npos) << log;
+}
+
+// A stand that floods its line with messages: the traffic log grows to its
+// limit, ends with a line saying so, and takes nothing after it.
+TEST_F(PortLayerTest, AFloodedTrafficLogStopsAtItsLimitWithALastLineSayingSo) {
+  ASSERT_EQ(Open("Timeout=500\nLogDataTraffic=1\n"), 1) << record.text;
+  const std::string message = "$71023 400000\r";
+  std::string flood;
+  flood.reserve(plat::kTrafficLogLimit + plat::kTrafficLogLimit / 8);
+  while (flood.size() < plat::kTrafficLogLimit + plat::kTrafficLogLimit / 16) flood += message;
+  const std::size_t flooded = flood.size();
+  stand.sim().EmitRaw(std::move(flood));
+  const std::string stop = plat::LogLimitText(plat::kTrafficLogLimit) + "\r\n";
+  std::string logPath;
+  for (const auto& entry : std::filesystem::directory_iterator(stand.root() + "/LOG")) logPath = entry.path();
+  ASSERT_FALSE(logPath.empty());
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!SimulatedStand::FileEndsWith(logPath, stop) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(SimulatedStand::FileEndsWith(logPath, stop)) << std::filesystem::file_size(logPath) << " bytes";
+  // The rest of the flood comes after the last line: it is read, not logged.
+  while (stand.sim().transcript().FromDevice().size() < flooded && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(Close(), 1);
+  const std::string log = SimulatedStand::ReadFile(logPath);
+  EXPECT_LE(log.size(), plat::kTrafficLogLimit + stop.size());
+  EXPECT_EQ(log.substr(log.size() - stop.size()), stop) << "nothing after the last line";
 }
 
 // Taken in by the query's thread when the reader has not read it yet: the

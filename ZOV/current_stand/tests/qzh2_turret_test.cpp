@@ -149,6 +149,15 @@ TEST_F(Qzh2NosepieceTest, EachReadFillsTheOneSlotItAsks) {
   Slots none{0, 0, 0, 14, 0, 0, 0, 0, 0};
   EXPECT_EQ(Get(2, none), 1);
   EXPECT_TRUE(Sent().empty());
+  // A record of zeros asks for nothing: every slot comes back "leave", so
+  // the record written back with one slot changed writes that one alone.
+  Slots zeros{};
+  EXPECT_EQ(Get(2, zeros), 1);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(zeros, (Slots{L, L, L, L, L, L, L, L, L}));
+  zeros[1] = 3;
+  EXPECT_EQ(Set(2, zeros), 1);
+  EXPECT_EQ(Sent(), Lines{"76032 1 2 2 PH2"});
   ExpectNoError();
 }
 
@@ -225,6 +234,7 @@ TEST_F(Qzh2NosepieceTest, EachWriteSendsTheOneSettingItsSlotsChoose) {
       {{L, L, L, 9, 9, L, L, 40, 9}, "76032 1 3 6 40", 7, 1, 40},
       {{L, L, L, 9, 9, L, L, L, 0}, "76032 1 3 7 0", 8, 1, 0},
       {{-20, L, L, 0, 1, L, L, L, L}, "76032 1 3 9 1", 4, 1, 1},
+      {{L, L, L, 25000, L, L, L, L, L}, "76032 1 3 8 25000", 3, 1, 25000},  // Parf, when nothing else is set
   };
   for (const auto& w : writes) {
     EXPECT_EQ(Set(3, w.slots), 1) << w.line;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -334,5 +335,63 @@ TEST(SimulatedKitLineRate, TheStandRunsAtTheOperatingRateItsKitNames) {
     EXPECT_LT(up, down);
   }
 }
+
+// Every stand's objective record, written key by key through the logical
+// microscope into the stand (source 2), keeps the settings not written:
+// each write changes its own setting alone, with its own value, on the
+// current stands whatever their name, and on the older ones. One test per
+// stand of the kit script (a process each: the servers keep their state).
+const std::string kKitScript = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh";
+
+class SimulatedStandKit : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SimulatedStandKit, EachObjectiveSettingWrittenChangesThatSettingAlone) {
+  struct Key {
+    const char* name;
+    std::int32_t (*next)(std::int32_t);
+  };
+  const Key keys[] = {
+      {"Mag", [](std::int32_t v) { return v == 9 ? 12 : 9; }},
+      {"Phase", [](std::int32_t v) { return (v + 1) % 5; }},
+      {"DIM", [](std::int32_t v) { return v == 1 ? 0 : 1; }},
+      {"Parf", [](std::int32_t v) { return v + 111; }},
+      {"Step", [](std::int32_t v) { return (v + 1) % 4; }},
+      {"ApertDia", [](std::int32_t v) { return (v + 7) % 90; }},
+      {"FieldDia", [](std::int32_t v) { return (v + 7) % 97; }},
+      {"ConTop", [](std::int32_t v) { return v == 1 ? 0 : 1; }},
+  };
+  qztest::TestEnv env;
+  qztest::ScriptedKit simulated{kKitScript, QZ_BIN_PARENT, env.dir().Path("kit-sim"), GetParam()};
+  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  std::uint32_t err = 0;
+  KyrHandle* h = KyrOpn(&err);
+  ErrorRecord opened{};
+  if (h == nullptr) KyrGetLastError(&opened);
+  ASSERT_NE(h, nullptr) << opened.text;
+  auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
+  ASSERT_NE(turret, nullptr);
+  TurSelectUnits(turret, "Control", &err);
+  const auto record = [&] {
+    std::map<std::string, std::int32_t> values;
+    for (const Key& key : keys) {
+      std::int32_t value = -1;
+      TurGetLensPosData(turret, 2, 2, key.name, &value, &err);
+      EXPECT_EQ(err, 0u) << key.name;
+      values[key.name] = value;
+    }
+    return values;
+  };
+  std::map<std::string, std::int32_t> expected = record();
+  for (const Key& key : keys) {
+    expected[key.name] = key.next(expected[key.name]);
+    EXPECT_GT(TurSetLensPosData(turret, 2, 2, key.name, expected[key.name], &err), 0) << key.name;
+    EXPECT_EQ(err, 0u) << key.name;
+    EXPECT_EQ(record(), expected) << "after " << key.name;
+  }
+  KyrClo(h, &err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stands, SimulatedStandKit, ::testing::ValuesIn(StandsWithANosepiece()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

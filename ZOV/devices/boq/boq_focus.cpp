@@ -5,6 +5,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/boq/boq.h"
 #include "ZOV/devices/boq/boq_server.h"
+#include "ZOV/stand_link/stand_link.h"
 #include "platform/sync.h"
 
 using boq::Caller;
@@ -54,7 +55,7 @@ std::int32_t GetBOQZDrivePos(std::int32_t mode, std::int32_t typeId, std::uint32
   const Caller caller(typeId, err, rec);
   if (RefuseMode(mode, caller)) return 0;
   const std::optional<std::string> data = boq::Query(boq::kFocusUnit, kPosition, {}, caller);
-  return data ? boq::DataNumber(*data, caller).value_or(0) : 0;
+  return data ? qzlink::RequiredNumber(*data, caller).value_or(0) : 0;
 }
 
 std::int32_t GetBOQZDriveError(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
@@ -113,7 +114,7 @@ std::int32_t GetBOQZDriveLowerThreshold(std::int32_t typeId, std::uint32_t* err,
   const Caller caller(typeId, err, rec);
   const std::optional<std::string> data = boq::Query(boq::kFocusUnit, kLowerThreshold, {}, caller);
   if (!data) return 0;
-  const std::optional<std::int32_t> threshold = boq::DataNumber(*data, caller);
+  const std::optional<std::int32_t> threshold = qzlink::RequiredNumber(*data, caller);
   if (!threshold) return 0;
   if (*threshold == kThresholdNotSet) {
     caller.Fail(qz::kClassStand, qz::kErrNoLowerThreshold);

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "ZOV/stand_link/stand_codec.h"
 
 namespace boq {
 
@@ -89,12 +88,6 @@ std::optional<std::string> Query(std::int32_t unit, std::int32_t command,
 std::int32_t NotImplemented(const Caller& caller, std::int32_t result) {
   caller.Fail(qz::kClassConfig, qz::kErrNotImplemented);
   return result;
-}
-
-std::optional<std::int32_t> DataNumber(const std::string& data, const Caller& caller) {
-  const std::optional<std::int32_t> number = qzlink::LeadingNumber(data);
-  if (!number) caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
-  return number;
 }
 
 }  // namespace boq

@@ -72,8 +72,5 @@ std::optional<std::string> Query(std::int32_t unit, std::int32_t command,
                                  const Reporting& rules = {}, std::size_t size = kReplySize);
 // Error 3/28 ("Function not implemented."); result.
 std::int32_t NotImplemented(const Caller& caller, std::int32_t result);
-// The reply's data read as a decimal number; data that does not begin
-// with one is error 1/523 with the data, nullopt.
-std::optional<std::int32_t> DataNumber(const std::string& data, const Caller& caller);
 
 }  // namespace boq

@@ -7,6 +7,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/boq/boq.h"
 #include "ZOV/devices/boq/boq_server.h"
+#include "ZOV/stand_link/stand_link.h"
 
 using boq::Caller;
 
@@ -46,7 +47,7 @@ std::optional<std::int32_t> ZoomLimit(std::int32_t command, const Caller& caller
   const std::optional<std::string> data =
       boq::Query(boq::kZoomUnit, command, {}, caller, {}, boq::kLimitReplySize);
   if (!data) return std::nullopt;
-  return boq::DataNumber(*data, caller);
+  return qzlink::RequiredNumber(*data, caller);
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ std::optional<std::int32_t> ZoomLimit(std::int32_t command, const Caller& caller
 std::int32_t BoqTopGetPos(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const Caller caller(typeId, err, rec);
   const std::optional<std::string> data = boq::Query(boq::kZoomUnit, kPosition, {}, caller);
-  return data ? boq::DataNumber(*data, caller).value_or(0) : 0;
+  return data ? qzlink::RequiredNumber(*data, caller).value_or(0) : 0;
 }
 
 std::int32_t Boq2TopSetPos(std::int32_t position, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {

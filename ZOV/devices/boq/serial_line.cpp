@@ -1,12 +1,10 @@
 #include "ZOV/devices/boq/serial_line.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <new>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include "ZOV/devices/boq/unit_line.h"
 #include "platform/safe_file.h"
@@ -137,15 +135,17 @@ bool CSerial::ReceiveUntil(std::string* received, std::size_t size, Clock::time_
 }
 
 bool CSerial::OpenLog(const std::string& path) {
-  if (log_ >= 0) ::close(log_);
+  log_.reset();
   // Emptied when it is there; never opened through a link.
-  log_ = plat::OpenWithoutLinks(path, O_WRONLY | O_TRUNC, plat::kSharedFileMode);
-  return log_ >= 0;
+  const int fd = plat::OpenWithoutLinks(path, O_WRONLY | O_TRUNC, plat::kSharedFileMode);
+  if (fd < 0) return false;
+  log_ = std::make_unique<plat::LimitedLog>(fd, plat::kTrafficLogLimit,
+                                            LogLine('!', plat::LogLimitText(plat::kTrafficLogLimit)));
+  return true;
 }
 
 void CSerial::Close() {
-  if (log_ >= 0) ::close(log_);
-  log_ = -1;
+  log_.reset();
   port_.reset();
 }
 
@@ -161,15 +161,7 @@ void CSerial::DiscardUnread() {
 }
 
 void CSerial::Log(char kind, std::string_view text) {
-  if (log_ < 0) return;
-  const std::string line = LogLine(kind, text);
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(log_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (log_) log_->Append(LogLine(kind, text));
 }
 
 }  // namespace boq

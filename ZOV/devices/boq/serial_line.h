@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/safe_file.h"
 #include "platform/serial/serialport.h"
 
 namespace boq {
@@ -57,9 +58,10 @@ class CSerial {
   bool ReceiveUntil(std::string* received, std::size_t size, std::chrono::steady_clock::time_point deadline);
 
   // Creates the traffic log anew at that file-system path; false when it
-  // cannot be created (the port is used without a log).
+  // cannot be created (the port is used without a log). It grows to
+  // plat::kTrafficLogLimit bytes; then a last "!:" line says so.
   bool OpenLog(const std::string& path);
-  bool LogOpen() const { return log_ >= 0; }
+  bool LogOpen() const { return log_ != nullptr; }
   // Closes the log, then the port.
   void Close();
 
@@ -69,7 +71,7 @@ class CSerial {
 
   std::unique_ptr<plat::serial::SerialPort> port_;
   std::int32_t timeoutMs_ = 0;
-  int log_ = -1;
+  std::unique_ptr<plat::LimitedLog> log_;  // grows to plat::kTrafficLogLimit bytes
 };
 
 }  // namespace boq

@@ -29,15 +29,15 @@ std::string ProgramText(std::string_view name, std::string_view field,
   return text;
 }
 
-ExposureProgram ParseProgram(std::string_view answer) {
+std::optional<ExposureProgram> ParseProgram(std::string_view answer) {
   const std::string field = Padded(answer, kProgramAnswerWidth);
   ExposureProgram program;
   program.name = field.substr(0, kProgramNameWidth);
   program.field = field.substr(kFieldStart, kProgramFieldWidth);
   const std::vector<std::string_view> words = qzlink::Fields(std::string_view(field).substr(kNumbersStart));
   for (std::size_t i = 0; i < program.numbers.size() && i < words.size(); ++i) {
-    const std::optional<std::int32_t> number = qzlink::LeadingNumber(words[i]);
-    if (!number) break;
+    const std::optional<std::int32_t> number = qzlink::Leading32Bits(words[i]);
+    if (!number) return std::nullopt;
     program.numbers[i] = *number;
   }
   return program;

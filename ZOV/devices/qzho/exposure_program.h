@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,9 @@ std::string ProgramText(std::string_view name, std::string_view field,
 
 // An answer as a field of 512 characters filled with blanks behind it:
 // the name is characters 1 to 32, the field 34 to 41, and the numbers the
-// blank-separated numbers from character 43 on. Reading stops at the first
-// word that is no number; every number not read is 0.
-ExposureProgram ParseProgram(std::string_view answer);
+// blank-separated numbers from character 43 on, each a whole number of 32
+// bits written signed or unsigned; every number not there is 0. nullopt
+// when a word is no such number.
+std::optional<ExposureProgram> ParseProgram(std::string_view answer);
 
 }  // namespace qzho

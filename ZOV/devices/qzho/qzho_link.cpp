@@ -38,7 +38,7 @@ std::optional<std::string> Query(std::string_view code, std::string_view params,
 
 std::int32_t StatusNumber(std::string_view code, const Caller& caller) {
   const std::optional<std::string> data = Query(code, {}, caller);
-  return data ? qzolder::ReplyNumber(*data) : -1;
+  return data ? qzlink::NumberOrEmpty(*data, 0, caller).value_or(-1) : -1;
 }
 
 }  // namespace qzho

@@ -82,9 +82,15 @@ std::int32_t QzhoPCRecall2(char* name, char* field, std::int32_t* n1, std::int32
                            std::int32_t* n29, std::int32_t* n30, std::int32_t* n31, std::int32_t* n32,
                            std::int32_t* n33, std::int32_t* n34, std::int32_t* n35, std::int32_t typeId,
                            std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> data = qzho::Query(command::kPCRecall, {}, Caller(typeId, err, rec));
+  const Caller caller(typeId, err, rec);
+  const std::optional<std::string> data = qzho::Query(command::kPCRecall, {}, caller);
   if (!data) return 0;
-  const qzho::ExposureProgram program = qzho::ParseProgram(*data);
+  const std::optional<qzho::ExposureProgram> read = qzho::ParseProgram(*data);
+  if (!read) {
+    caller.Fail(qz::kClassPort, qz::kErrBadData, data->c_str());
+    return 0;
+  }
+  const qzho::ExposureProgram& program = *read;
   if (name != nullptr) CopyOut(program.name, name, qzho::kProgramNameWidth + 1);
   if (field != nullptr) CopyOut(program.field, field, qzho::kProgramFieldWidth + 1);
   std::int32_t* const outs[] = {n1,  n2,  n3,  n4,  n5,  n6,  n7,  n8,  n9,  n10, n11, n12,

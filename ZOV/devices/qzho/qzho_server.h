@@ -34,8 +34,8 @@ std::int32_t SendValue(std::string_view code, std::int64_t value, const Caller& 
 std::int32_t SendTextValue(std::string_view code, const char* text, std::string* reply, const Caller& caller);
 // Sends code + params and gives the answer data; nullopt with the error set.
 std::optional<std::string> Query(std::string_view code, std::string_view params, const Caller& caller);
-// The answer data's leading decimal number (0 without one); -1 when the
-// command failed.
+// The answer data's leading decimal number; -1 when the command failed or
+// (error 1/523) the data holds no whole number that fits.
 std::int32_t StatusNumber(std::string_view code, const Caller& caller);
 
 // 1 when the caller's error flag is clear, else 0.

@@ -21,9 +21,6 @@ TEST(OlderStandReplyTest, ShortRepliesGiveNothingTheyDoNotHave) {
   EXPECT_FALSE(qzolder::CharacterIs("01", 3, '0')) << "past the end is not '0'";
   EXPECT_FALSE(qzolder::CharacterIs("", 1, '\0'));
   EXPECT_FALSE(qzolder::CharacterIs("1", 0, '1')) << "characters count from 1";
-  EXPECT_EQ(qzolder::ReplyNumber("  -120"), -120);
-  EXPECT_EQ(qzolder::ReplyNumber(""), 0);
-  EXPECT_EQ(qzolder::ReplyNumber("x12"), 0);
   // The status word's "0" conditions do not hold for characters it lacks.
   EXPECT_EQ(qzolder::StatusWordError("1", qzolder::ErrorView::kFull), qz::kErrTestMode);
   EXPECT_EQ(qzolder::StatusWordError("0", qzolder::ErrorView::kFull), 0);

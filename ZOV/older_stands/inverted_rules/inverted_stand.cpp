@@ -233,7 +233,7 @@ std::int32_t InvertedStand::SetupChanges(std::int32_t* changed, const Caller& ca
 std::optional<std::int32_t> InvertedStand::Number(std::string_view code, const Caller& caller, const char* params) {
   std::string data;
   if (link().Send(code, params, &data, caller) < 0) return std::nullopt;
-  return qzolder::ReplyNumber(data);
+  return qzlink::NumberOrEmpty(data, 0, caller);
 }
 
 std::int32_t InvertedStand::Command(std::string_view code, std::int32_t value, const Caller& caller) {

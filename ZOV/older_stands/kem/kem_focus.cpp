@@ -52,7 +52,7 @@ std::int32_t GetKemZDrivePos(std::int32_t type, std::int32_t typeId, std::uint32
   }
   std::string data;
   if (Link().Send(stand::kFocusPosition, nullptr, &data, caller) < 0) return -1;
-  return qzolder::ReplyNumber(data);
+  return qzlink::NumberOrEmpty(data, 0, caller).value_or(-1);
 }
 
 std::int32_t GetKemZdrError(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {

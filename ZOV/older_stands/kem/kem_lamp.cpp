@@ -21,9 +21,10 @@ std::int32_t SetKemLamp(std::int32_t intensity, std::int32_t typeId, std::uint32
 }
 
 std::int32_t GetKemLamp(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const Caller caller(typeId, err, rec);
   std::string data;
-  if (Link().Send(stand::kLamp, nullptr, &data, Caller(typeId, err, rec)) < 0) return -1;
-  return qzolder::ReplyNumber(data);
+  if (Link().Send(stand::kLamp, nullptr, &data, caller) < 0) return -1;
+  return qzlink::NumberOrEmpty(data, 0, caller).value_or(-1);
 }
 
 std::int32_t GetKemLmpError(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {

@@ -31,7 +31,7 @@ std::int32_t ReadTurretId(const qzlink::Caller& caller) {
   if (Link().Send(stand::kNosepiecePosition, nullptr, &data, caller) < 0) return -1;
   if (qzolder::CharacterIs(data, 1, ' ')) return 0;  // no nosepiece
   if (Link().Send(stand::kNosepieceId, nullptr, &data, caller) < 0) return -1;
-  return qzolder::ReplyNumber(data);
+  return qzlink::NumberOrEmpty(data, 0, caller).value_or(-1);
 }
 
 }  // namespace kem

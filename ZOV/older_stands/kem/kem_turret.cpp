@@ -13,9 +13,10 @@ using qzlink::Caller;
 namespace stand = qzcmd::older::stand;
 
 std::int32_t GetKemActiveLens(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  const Caller caller(typeId, err, rec);
   std::string data;
-  if (Link().Send(stand::kNosepiecePosition, nullptr, &data, Caller(typeId, err, rec)) < 0) return -1;
-  return qzolder::ReplyNumber(data);
+  if (Link().Send(stand::kNosepiecePosition, nullptr, &data, caller) < 0) return -1;
+  return qzlink::NumberOrEmpty(data, 0, caller).value_or(-1);
 }
 
 std::int32_t GetKemTurretID(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {

@@ -279,7 +279,7 @@ std::int32_t UprightStand::SetFilterName(std::int32_t entry, const char* name, s
 std::int32_t UprightStand::Position(std::string_view code, const Caller& caller) {
   std::string data;
   if (link().Send(code, nullptr, &data, caller) < 0 || data.empty()) return -1;
-  return qzolder::ReplyNumber(data);
+  return qzlink::NumberOrEmpty(data, 0, caller).value_or(-1);
 }
 
 std::int32_t UprightStand::FieldDiaphragm(const Caller& caller) {

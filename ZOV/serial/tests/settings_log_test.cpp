@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "ZOV/serial/tests/qzcom_fixture.h"
+#include "platform/safe_file.h"
 
 namespace qzcomtest {
 namespace {
@@ -140,6 +141,29 @@ TEST_F(QzcomTrafficLogTest, LongTransfersAreLoggedWhole) {
   const std::string log = ReadFile(LogFiles().at(0).string());
   Close(id);
   EXPECT_EQ(log, "W: " + command + "\n" + "R: " + answer + "\n" + message + "\r\n");
+}
+
+// A log fed without end grows to its limit, ends with a line saying so and
+// takes nothing after it: no transfer and no message.
+TEST_F(QzcomTrafficLogTest, ALogGrowsToItsLimitAndEndsWithALineSayingSo) {
+  const std::int32_t id = OpenLogged();
+  const std::string message(64 * 1024 - 2, 'm');
+  for (std::uint64_t logged = 0; logged <= plat::kTrafficLogLimit; logged += message.size() + 2) {
+    ASSERT_EQ(QzComWriteMsg(id, message.c_str(), 1), 2);
+  }
+  PtyPeer peer(*pair_, {PeerStep::Answer("70001", "70001 1\r")});
+  ASSERT_EQ(QzComWritePort(id, "70001\r", 6, kModule, &flag_, &rec_), 1);
+  ASSERT_TRUE(peer.WaitDone(2000));
+  char reply[64];
+  ASSERT_EQ(QzComReadPort(id, reply, sizeof reply, '\r', kModule, &flag_, &rec_), 8);
+  EXPECT_EQ(QzComWriteMsg(id, "after the limit", 1), 2);
+  Close(id);
+  const std::string log = ReadFile(LogFiles().at(0).string());
+  const std::string stop = plat::LogLimitText(plat::kTrafficLogLimit) + "\r\n";
+  EXPECT_LE(log.size(), plat::kTrafficLogLimit + stop.size());
+  ASSERT_GE(log.size(), stop.size());
+  EXPECT_EQ(log.substr(log.size() - stop.size()), stop) << "the last line";
+  EXPECT_EQ(log.substr(log.size() - stop.size() - 3, 4), "m\r\nL") << "whole messages before it";
 }
 
 TEST_F(QzcomTrafficLogTest, TheFlushReadsOutAndLogsEveryLineItDrops) {

@@ -61,6 +61,14 @@ TEST_F(SerialClientSimTest, OpensBesideTheServerIdentifiesByTheProbeAndSwitchesT
   EXPECT_EQ(flag, 0u);
 }
 
+TEST_F(SerialClientSimTest, ARateTheStandRefusesIsNamedAsTheSettingsGiveIt) {
+  const std::string refused = stand.WriteDataFile("mic/kem.dat", "Timeout=300\nServerOprBaudrate=4000000\n");
+  EXPECT_EQ(client.Open(stand.root() + "\\Kem.dll", refused, "COM1", "KEM", caller), 0);
+  EXPECT_EQ(stand.HostLines(), (Lines{"  ", "5000740000"}));
+  EXPECT_EQ(record.number, qz::kErrBaudRate);
+  EXPECT_STREQ(record.text, "Device KEM does not understande baud rate 4000000.");
+}
+
 TEST_F(SerialClientSimTest, ASecondLinkOnTheSamePortIsRefusedInSingleInstanceMode) {
   ASSERT_EQ(Open(client), 1) << record.text;
   qzclient::SerialClient second;

@@ -92,13 +92,48 @@ TEST(StandCodecTest, AnswerLinesAreTheCrTerminatedLinesAndKeepACutLineApart) {
   }
 }
 
+// A number field is a whole number that fits 32 bits, or it is no number:
+// digits followed by anything but a blank, or too many of them, are not
+// taken as the value they begin with.
+TEST(StandCodecTest, ANumberFieldIsAWholeNumberThatFits) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> number;
+  } cases[] = {
+      {"123", 123},
+      {"007", 7},
+      {" 12 x", 12},  // the later fields are not looked at
+      {"  -0", 0},
+      {" 2147483647", INT32_MAX},
+      {" -2147483648", INT32_MIN},
+      {" 12x", std::nullopt},
+      {" 1e3", std::nullopt},
+      {" 0x10", std::nullopt},
+      {" 12.5", std::nullopt},
+      {" 5-", std::nullopt},
+      {" --5", std::nullopt},
+      {" - 5", std::nullopt},
+      {" +", std::nullopt},
+      {"\t5", std::nullopt},
+      {" 2147483648", std::nullopt},
+      {" -2147483649", std::nullopt},
+      {" 3000000000", std::nullopt},
+      {" 99999999999", std::nullopt},
+      {" 123456789012345678901234567890", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qzlink::LeadingNumber(c.text), c.number) << "'" << c.text << "'";
+  EXPECT_EQ(qzlink::FieldNumber(" 1 2x 3", 1), std::nullopt);
+  EXPECT_EQ(qzlink::FieldNumber(" 1 2 3x", 1), 2);
+  EXPECT_EQ(qzlink::FieldNumber(" 1 3000000000", 1), std::nullopt);
+}
+
 TEST(StandCodecTest, FieldsOfShortRepliesAreNotSet) {
   const struct {
     const char* text;
     std::optional<std::int32_t> number;
   } numbers[] = {
-      {" 123", 123}, {" -45", -45}, {"+7", 7},          {" 12abc", 12},   {"", std::nullopt},
-      {" ", std::nullopt}, {"abc", std::nullopt}, {" -", std::nullopt}, {" 99999999999", INT32_MAX},
+      {" 123", 123}, {" -45", -45}, {"+7", 7}, {"", std::nullopt},
+      {" ", std::nullopt}, {"abc", std::nullopt}, {" -", std::nullopt},
   };
   for (const auto& c : numbers) EXPECT_EQ(qzlink::LeadingNumber(c.text), c.number) << "'" << c.text << "'";
   EXPECT_EQ(qzlink::FieldNumber(" 1 3 9 5", 3), 5);

@@ -333,13 +333,39 @@ TEST(StandLinkIdentity, AnotherStandIsNamedAsItsIdentitySays) {
   }
 }
 
-TEST_F(StandLinkTest, ABaudSwitchTheDeviceRefusesIs516) {
-  port.operational = 19200;
-  port.onWrite["70001"] = {"70001 QZKEV2\r"};
-  port.onWrite["70022 192 0"] = {"70122\r"};
-  EXPECT_EQ(OpenAs("QZKEV2"), 0);
-  ExpectError(1, 516, "Device QZKEV2 does not understande baud rate 192.");
-  EXPECT_FALSE(port.open);
+// The error names the rate the settings gave, not the switch command's
+// hundreds.
+TEST_F(StandLinkTest, ABaudSwitchTheDeviceRefusesIs516WithTheRateOfTheSettings) {
+  const struct {
+    const char* tag;
+    const char* identity;
+    const char* identityAnswer;
+    std::int32_t rate;
+    const char* command;
+    const char* refusal;
+    const char* text;
+  } cases[] = {
+      {"QZKEV2", "70001", "70001 QZKEV2\r", 19200, "70022 192 0", "70122\r",
+       "Device QZKEV2 does not understande baud rate 19200."},
+      {"QZKEV2", "70001", "70001 QZKEV2\r", 12345, "70022 123 0", "70122\r",
+       "Device QZKEV2 does not understande baud rate 12345."},
+      {"QZKEV2", "70001", "70001 QZKEV2\r", 4000000, "70022 40000 0", "70122\r",
+       "Device QZKEV2 does not understande baud rate 4000000."},
+      {"OSKA", "50026", "50026 OSKA\r", 12345, "50007123", "50107\r",
+       "Device OSKA does not understande baud rate 12345."},
+  };
+  for (const auto& c : cases) {
+    ScriptedBackend backend;
+    backend.operational = c.rate;
+    backend.onWrite[c.identity] = {c.identityAnswer};
+    backend.onWrite[c.command] = {c.refusal};
+    qzlink::StandLink refusing(backend);
+    Clear();
+    EXPECT_EQ(refusing.Open("Qzh2.dll", "x.dat", "COM1", c.tag, qzlink::Caller(1, &flag, &record)), 0) << c.rate;
+    ExpectError(1, 516, c.text);
+    EXPECT_EQ(backend.written.back(), c.command);
+    EXPECT_FALSE(backend.open) << c.rate;
+  }
 }
 
 TEST_F(StandLinkTest, UnknownTagsAreALogicalError) {

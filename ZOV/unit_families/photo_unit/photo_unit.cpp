@@ -65,7 +65,7 @@ std::int32_t PhotoUnit::Act(std::string_view code, const Caller& caller) { retur
 std::int32_t PhotoUnit::Query(std::string_view code, const Caller& caller) {
   std::string data;
   if (!Answered(code, {}, &data, caller)) return kQueryFailed;
-  return qzolder::ReplyNumber(data);
+  return qzlink::NumberOrEmpty(data, 0, caller).value_or(kQueryFailed);
 }
 
 std::int32_t PhotoUnit::SetText(const TextSetting& setting, const char* text, const Caller& caller) {
@@ -82,7 +82,7 @@ std::int32_t PhotoUnit::Wind(std::int32_t mode, const Caller& caller) {
 std::int32_t PhotoUnit::TimeStat(const Caller& caller) {
   std::string data;
   if (!Answered(command::kTimeStat, {}, &data, caller)) return kTimeStatFailed;
-  return TimeStatus(data);
+  return qzlink::NumberOrBadData(TimeStatus(data), data, caller).value_or(kTimeStatFailed);
 }
 
 std::int32_t PhotoUnit::PosPrism(std::int32_t position, const Caller& caller) {
@@ -101,7 +101,7 @@ std::int32_t PhotoUnit::PosShutter(std::int32_t position, std::int32_t value, co
   if (position == kShutterWithValue) params += Digits(value);
   std::string data;
   if (!Answered(command::kPosShutter, params, &data, caller)) return kQueryFailed;
-  return NumberAfterFirst(data);
+  return qzlink::NumberOrBadData(NumberAfterFirst(data), data, caller).value_or(kQueryFailed);
 }
 
 std::int32_t PhotoUnit::SetLED(std::int32_t led, std::int32_t brightness, const Caller& caller) {
@@ -116,13 +116,15 @@ std::int32_t PhotoUnit::Baudrate(std::int32_t hundreds, const Caller& caller) {
 }
 
 std::int32_t PhotoUnit::AlignSpot(std::int32_t* x, std::int32_t* y, const Caller& caller) {
-  SpotPosition spot;
   std::string data;
-  const bool answered = Answered(command::kAlignSpot, {}, &data, caller);
-  if (answered) spot = ParseSpotPosition(data);
-  if (x != nullptr) *x = spot.x;
-  if (y != nullptr) *y = spot.y;
-  return answered ? 1 : 0;
+  std::optional<SpotPosition> spot;
+  if (Answered(command::kAlignSpot, {}, &data, caller)) {
+    spot = ParseSpotPosition(data);
+    if (!spot) caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
+  }
+  if (x != nullptr) *x = spot ? spot->x : 0;
+  if (y != nullptr) *y = spot ? spot->y : 0;
+  return caller.Failed() ? 0 : 1;
 }
 
 std::int32_t PhotoUnit::SysStore(std::int32_t axis, std::int32_t value, const Caller& caller) {
@@ -138,7 +140,7 @@ std::int32_t PhotoUnit::SysRecall(std::int32_t axis, const Caller& caller) {
   }
   std::string data;
   if (!Answered(command::kSysRecall, std::string(1, static_cast<char>(axis)), &data, caller)) return kSysRecallFailed;
-  return NumberAfterFirst(data);
+  return qzlink::NumberOrBadData(NumberAfterFirst(data), data, caller).value_or(kSysRecallFailed);
 }
 
 double PhotoUnit::DefSens(std::int32_t kind, double value, const Caller& caller) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <system_error>
 
 #include "ZOV/stand_link/stand_codec.h"
@@ -27,20 +26,6 @@ std::string_view Part(std::string_view text, std::size_t pos,
                       std::size_t length = std::string_view::npos) {
   if (pos >= text.size()) return {};
   return text.substr(pos, length);
-}
-
-std::int32_t NumberOf(std::string_view text) { return qzlink::LeadingNumber(text).value_or(0); }
-
-// A word that is a whole number of 32 bits, signed or unsigned.
-std::optional<std::int32_t> ProgramNumber(std::string_view word) {
-  std::int64_t value = 0;
-  const char* end = word.data() + word.size();
-  const auto [stop, error] = std::from_chars(word.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::uint32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
 }  // namespace
@@ -96,11 +81,11 @@ ProgramHead ParseProgramHead(std::string_view data) {
   return head;
 }
 
-std::vector<std::int32_t> ProgramNumbers(std::string_view text) {
+std::optional<std::vector<std::int32_t>> ProgramNumbers(std::string_view text) {
   std::vector<std::int32_t> numbers;
   for (std::string_view word : plat::Tokens(text, " ")) {
-    const std::optional<std::int32_t> number = ProgramNumber(word);
-    if (!number) break;
+    const std::optional<std::int32_t> number = qzlink::Leading32Bits(word);
+    if (!number) return std::nullopt;
     numbers.push_back(*number);
   }
   return numbers;
@@ -123,23 +108,30 @@ FilmAnswer ParseFilmAnswer(std::string_view data) {
   std::size_t pos = 0;
   for (std::optional<std::int32_t>* number : numbers) {
     const std::string_view word = plat::NextToken(data, pos, " ");
-    const std::optional<std::int32_t> read = word.empty() ? std::nullopt : qzlink::LeadingNumber(word);
-    if (!read) return film;
-    *number = read;
+    if (word.empty()) return film;
+    *number = qzlink::LeadingNumber(word);
+    if (!*number) {
+      film.badData = true;
+      return film;
+    }
   }
   if (pos < data.size()) film.name = std::string(Part(data, pos + 1, kFilmNameLength));
   return film;
 }
 
-std::int32_t NumberAfterFirst(std::string_view data) { return NumberOf(Part(data, 1)); }
+std::optional<std::int32_t> NumberAfterFirst(std::string_view data) { return qzlink::LeadingNumberOr(Part(data, 1), 0); }
 
-std::int32_t TimeStatus(std::string_view data) {
+std::optional<std::int32_t> TimeStatus(std::string_view data) {
   constexpr std::int32_t kTimeRunning = -2;
-  return data.find(" a") != std::string_view::npos ? kTimeRunning : NumberOf(data);
+  if (data.find(" a") != std::string_view::npos) return kTimeRunning;
+  return qzlink::LeadingNumberOr(data, 0);
 }
 
-SpotPosition ParseSpotPosition(std::string_view data) {
-  return {NumberOf(Part(data, 0, kSpotXLength)), NumberOf(Part(data, kSpotXLength))};
+std::optional<SpotPosition> ParseSpotPosition(std::string_view data) {
+  const std::optional<std::int32_t> x = qzlink::LeadingNumberOr(Part(data, 0, kSpotXLength), 0);
+  const std::optional<std::int32_t> y = qzlink::LeadingNumberOr(Part(data, kSpotXLength), 0);
+  if (!x || !y) return std::nullopt;
+  return SpotPosition{*x, *y};
 }
 
 }  // namespace qzphoto

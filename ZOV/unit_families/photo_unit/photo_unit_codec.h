@@ -59,12 +59,12 @@ std::string ProgramRecallParameter(std::int32_t block);
 struct ProgramHead {
   std::string name;
   std::string field;
-  std::vector<std::int32_t> numbers;
+  std::optional<std::vector<std::int32_t>> numbers;  // nullopt: a word is no number
 };
 ProgramHead ParseProgramHead(std::string_view data);
-// The blank-separated numbers up to the first word that is no number.
-// Numbers stored unsigned read back as the same 32 bits.
-std::vector<std::int32_t> ProgramNumbers(std::string_view text);
+// The blank-separated numbers; nullopt when a word is no whole number of
+// 32 bits. Numbers stored unsigned read back as the same 32 bits.
+std::optional<std::vector<std::int32_t>> ProgramNumbers(std::string_view text);
 
 // Film store (" ss v aa name") and film recall (" ss" and "0" up to 28
 // characters) parameters of "11067" and "11068".
@@ -80,19 +80,24 @@ struct FilmAnswer {
   std::optional<std::int32_t> value;
   std::optional<std::int32_t> sensitivity;
   std::optional<std::string> name;
+  bool badData = false;  // a number field held no whole number that fits
 };
 FilmAnswer ParseFilmAnswer(std::string_view data);
 
-// The number of an answer from its second character on (0 when none).
-std::int32_t NumberAfterFirst(std::string_view data);
+// The number of an answer from its second character on (0 when there is
+// nothing); nullopt when that is no whole number that fits.
+std::optional<std::int32_t> NumberAfterFirst(std::string_view data);
 // The exposure-time status: -2 when the answer holds a blank followed by
-// "a", else its number.
-std::int32_t TimeStatus(std::string_view data);
-// The spot alignment: X from the first four characters, Y from the rest.
+// "a", else its number (0 when there is nothing); nullopt when it is no
+// whole number that fits.
+std::optional<std::int32_t> TimeStatus(std::string_view data);
+// The spot alignment: X from the first four characters, Y from the rest
+// (0 where there is nothing); nullopt when either is no whole number that
+// fits.
 struct SpotPosition {
   std::int32_t x = 0;
   std::int32_t y = 0;
 };
-SpotPosition ParseSpotPosition(std::string_view data);
+std::optional<SpotPosition> ParseSpotPosition(std::string_view data);
 
 }  // namespace qzphoto

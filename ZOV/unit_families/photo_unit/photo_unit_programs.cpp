@@ -28,6 +28,12 @@ void PutNumbers(std::span<const std::int32_t> numbers, std::span<std::int32_t* c
   for (std::size_t i = 0; i < count; ++i) Put(outputs[i], numbers[i]);
 }
 
+// Error 1/523 with the answer's data; 0.
+std::int32_t BadData(const std::string& data, const Caller& caller) {
+  caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
+  return 0;
+}
+
 }  // namespace
 
 std::int32_t PhotoUnit::PCStore(const char* name, const char* field, std::span<const std::int32_t> numbers,
@@ -52,14 +58,16 @@ std::int32_t PhotoUnit::PCRecall(char* name, char* field, std::span<std::int32_t
   std::string data;
   if (!Answered(command::kPCRecall, ProgramRecallParameter(0), &data, caller)) return 0;
   const ProgramHead head = ParseProgramHead(data);
+  if (!head.numbers) return BadData(data, caller);
   plat::CopyText(name, kProgramNameLength + 1, head.name);
   plat::CopyText(field, kProgramFieldLength + 1, head.field);
-  PutNumbers(head.numbers, numbers.first(std::min(numbers.size(), kFirstBlockNumbers)));
+  PutNumbers(*head.numbers, numbers.first(std::min(numbers.size(), kFirstBlockNumbers)));
 
   if (!Answered(command::kPCRecall, ProgramRecallParameter(1), &data, caller)) return 0;
-  const std::vector<std::int32_t> rest =
+  const std::optional<std::vector<std::int32_t>> rest =
       ProgramNumbers(std::string_view(data).substr(std::min(data.size(), kSecondBlockStart)));
-  PutNumbers(rest, numbers.subspan(std::min(numbers.size(), kFirstBlockNumbers)));
+  if (!rest) return BadData(data, caller);
+  PutNumbers(*rest, numbers.subspan(std::min(numbers.size(), kFirstBlockNumbers)));
   return 1;
 }
 
@@ -79,6 +87,7 @@ std::int32_t PhotoUnit::FilmRecall(std::int32_t slot, std::int32_t* value, std::
   std::string data;
   if (!Answered(command::kFilmRecall, FilmRecallParameter(slot), &data, caller)) return 0;
   const FilmAnswer film = ParseFilmAnswer(data);
+  if (film.badData) return BadData(data, caller);
   if (film.slot != slot) {
     caller.Fail(qz::kClassConfig, qz::kErrLogical);
     return 0;

@@ -55,7 +55,7 @@ std::optional<std::int32_t> StageController::PositionAnswer(const char* code, co
     caller.Fail(qz::kClassStand, qz::kErrStageNotInitialized);
     return std::nullopt;
   }
-  return qzolder::ReplyNumber(data);
+  return qzlink::NumberOrEmpty(data, 0, caller);
 }
 
 std::int64_t StageController::MappedPair(std::optional<std::int32_t> x, std::optional<std::int32_t> y) const {
@@ -186,10 +186,12 @@ std::int32_t StageController::GetAxisValues(const AxisCommands& queries, std::in
                                             const Caller& caller) {
   auto hold = link_.Hold();
   std::string data;
-  if (!Answered(queries.x, {}, &data, caller)) return 0;
-  Put(x, qzolder::ReplyNumber(data));
-  if (!Answered(queries.y, {}, &data, caller)) return 0;
-  Put(y, qzolder::ReplyNumber(data));
+  for (const auto& [query, out] : {std::pair{queries.x, x}, std::pair{queries.y, y}}) {
+    if (!Answered(query, {}, &data, caller)) return 0;
+    const std::optional<std::int32_t> value = qzlink::NumberOrEmpty(data, 0, caller);
+    if (!value) return 0;
+    Put(out, *value);
+  }
   return 1;
 }
 
@@ -244,7 +246,9 @@ std::int32_t StageController::GetDynamics(std::int32_t first, std::int32_t secon
   std::string data;
   for (std::size_t i = 0; i < kDynamicsValues; ++i) {
     if (!Answered(command::kDynamicsValue, DynamicsQueryParameter(first, second, i), &data, caller)) return 0;
-    values[i] = qzolder::ReplyNumber(data);
+    const std::optional<std::int32_t> value = qzlink::NumberOrEmpty(data, 0, caller);
+    if (!value) return 0;
+    values[i] = *value;
   }
   return 1;
 }
@@ -264,14 +268,16 @@ std::int32_t StageController::GetRange(std::int32_t* x, std::int32_t* y, const C
   auto hold = link_.Hold();
   std::string rangeX;
   std::string rangeY;
-  if (!Answered(command::kRangeX, {}, &rangeX, caller) || !Answered(command::kRangeY, {}, &rangeY, caller)) {
-    Put(x, kFailed);
-    Put(y, kFailed);
-    return 0;
+  std::optional<std::int32_t> xValue;
+  std::optional<std::int32_t> yValue;
+  if (Answered(command::kRangeX, {}, &rangeX, caller) && Answered(command::kRangeY, {}, &rangeY, caller)) {
+    xValue = qzlink::NumberOrEmpty(rangeX, 0, caller);
+    if (xValue) yValue = qzlink::NumberOrEmpty(rangeY, 0, caller);
   }
-  Put(x, qzolder::ReplyNumber(rangeX));
-  Put(y, qzolder::ReplyNumber(rangeY));
-  return 1;
+  const bool read = xValue && yValue;
+  Put(x, read ? *xValue : kFailed);
+  Put(y, read ? *yValue : kFailed);
+  return read ? 1 : 0;
 }
 
 std::int32_t StageController::SetFactor(std::int32_t x, std::int32_t y, const Caller& caller) {
@@ -308,7 +314,7 @@ std::int32_t StageController::Version(char* buffer, std::int32_t size, const Cal
 std::int32_t StageController::Query(const char* code, const Caller& caller) {
   std::string data;
   if (!Answered(code, {}, &data, caller)) return kFailed;
-  return qzolder::ReplyNumber(data);
+  return qzlink::NumberOrEmpty(data, 0, caller).value_or(kFailed);
 }
 
 std::int32_t StageController::SetCalibration(std::int32_t count, const double* controllerX,

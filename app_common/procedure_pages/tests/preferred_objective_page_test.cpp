@@ -129,7 +129,9 @@ TEST_F(PreferredObjectiveTest, TheSameObjectiveForTwoMethodsClearsTheOtherWithIt
   }
 }
 
-TEST_F(PreferredObjectiveTest, ChoosingNoActionClearsTheMethodAndSendsNothing) {
+// "No action" clears the method on the stand too: the stand holds what the
+// user chose, no preferred objective of before.
+TEST_F(PreferredObjectiveTest, ChoosingNoActionClearsTheMethodOnTheStandToo) {
   e().SetMethodAllowed(2, kMethodPH, true);
   OpenPage2();
   v().UserSelect(qz::PreferredCombo(kMethodPH), 0);
@@ -138,7 +140,28 @@ TEST_F(PreferredObjectiveTest, ChoosingNoActionClearsTheMethodAndSendsNothing) {
   v().UserSelect(qz::PreferredCombo(kMethodPH), 1);
   EXPECT_EQ(PreferredHole(kMethodPH), -1);
   EXPECT_FALSE(v().IsEnabled(p2::kTestPH));
-  EXPECT_TRUE(ByPassCommands(kyr()).empty()) << "the stand keeps the previous preferred objective";
+  EXPECT_EQ(ByPassCommands(kyr()), (std::vector<std::string>{"82038 2 -1"}));
+}
+
+// The stand may hold one method as preferred on several objectives (its own
+// default on every hole, say): a choice leaves it on the chosen one alone,
+// so that the next showing of the sheet shows the choice.
+TEST_F(PreferredObjectiveTest, AChoiceLeavesTheMethodOnTheChosenObjectiveAlone) {
+  for (int hole = 1; hole <= 6; ++hole) {
+    e().SetMethodAllowed(hole, kMethodBF, true);
+    e().SetMethodSelected(hole, kMethodBF, true);
+  }
+  OpenPage2();
+  EXPECT_EQ(v().CurSel(qz::PreferredCombo(kMethodBF)), 5) << "the last of them shows";
+  kyr().ClearCalls();
+  v().UserSelect(qz::PreferredCombo(kMethodBF), 2);
+  std::vector<std::string> cleared;
+  for (const std::string& c : ByPassCommands(kyr()))
+    if (c.size() > 8 && c.compare(c.size() - 3, 3, " -1") == 0 && c.rfind("82038 ", 0) == 0) cleared.push_back(c);
+  EXPECT_EQ(cleared, (std::vector<std::string>{"82038 1 -1", "82038 2 -1", "82038 4 -1", "82038 5 -1",
+                                              "82038 6 -1", "82038 3 -1"}));
+  EXPECT_EQ(CommandsStarting(kyr(), "82038 3 "), (std::vector<std::string>{"82038 3 -1", "82038 3 0"}));
+  EXPECT_EQ(PreferredHole(kMethodBF), 3);
 }
 
 TEST_F(PreferredObjectiveTest, TestMovesToTheSelectedItemsHoleThenSwitchesTheMethod) {

@@ -23,6 +23,7 @@ class FakeUjo2Owner : public Ujo2Owner {
   IctHandle* ICTurret() override { return icTurret; }
   FloHandle* Fluomod() override { return fluo; }
   StgHandle* Stage() override { return stage; }
+  ZdrHandle* Focus() override { return focus; }
   bool IsUjo2Stand() override { return ujo2; }
   int ReportKyrError() override {
     ErrorRecord record{};
@@ -38,6 +39,7 @@ class FakeUjo2Owner : public Ujo2Owner {
   IctHandle* icTurret = FakeKyrApi::Handle<IctHandle>(12);
   FloHandle* fluo = FakeKyrApi::Handle<FloHandle>(8);
   StgHandle* stage = FakeKyrApi::Handle<StgHandle>(5);
+  ZdrHandle* focus = nullptr;  // the engine lowers none unless a test gives one
   bool ujo2 = true;
   std::vector<int> reports;  // error numbers, in order
 

@@ -118,6 +118,34 @@ TEST_F(ChangeoverTest, ObjectiveIsClampedToTheSixHoles) {
   EXPECT_TRUE(kyr().calls().empty());
 }
 
+// An objective of the other kind turned in (immersion after dry): the
+// nosepiece's mode follows it and the focus goes to its safe position (the
+// lower threshold) first; a dry objective after a dry one, or the one in
+// the light path, moves no focus.
+TEST_F(ChangeoverTest, AnObjectiveOfTheOtherKindIsTurnedInWithTheFocusLowered) {
+  owner().focus = FakeKyrApi::Handle<ZdrHandle>(2);
+  kyr().On("TurGetPos").Returns(1);
+  kyr().On("TurGetImmDryMode").Returns(1);  // dry
+  kyr().On("ZdrGetLowThreshold").Returns(500);
+  kyr().On("TurGetLensPosData").Handle([](const FakeCall& call) {
+    return Result(2).Out("value", call.IntArg("position") == 3 ? 0 : 1);  // hole 3: immersion
+  });
+  e().MicSetObjective(3);
+  std::vector<std::string> order;
+  for (const FakeCall& call : kyr().calls())
+    if (call.function == "TurSetImmDryMode" || call.function == "ZdrSetPos" || call.function == "TurSetPos")
+      order.push_back(call.function);
+  EXPECT_EQ(order, (std::vector<std::string>{"TurSetImmDryMode", "ZdrSetPos", "TurSetPos"}));
+  EXPECT_EQ(kyr().CallsTo("TurSetImmDryMode")[0].IntArg("mode"), 0);
+  EXPECT_EQ(kyr().CallsTo("ZdrSetPos")[0].IntArg("position"), 500);
+  for (int ob : {2, 1}) {
+    kyr().ClearCalls();
+    e().MicSetObjective(ob);
+    EXPECT_EQ(kyr().CallCount("ZdrSetPos"), 0) << ob;
+    EXPECT_EQ(kyr().CallCount("TurSetImmDryMode"), 0) << ob;
+  }
+}
+
 TEST_F(ChangeoverTest, PreferredMethodTestPutsObjectiveAndMethodInTheLightPath) {
   kyr().On("KyrByPass").Handle([](const FakeCall& call) {
     return call.Arg("command") == "82036" ? Result(1).Text("answer", " 0") : Result(1);

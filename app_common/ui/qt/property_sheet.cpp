@@ -7,6 +7,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "app_common/ui/user_action.h"
+
 namespace qzui {
 
 PropertySheetWindow::PropertySheetWindow(PropertySheetModel& model)
@@ -24,7 +26,7 @@ PropertySheetWindow::PropertySheetWindow(PropertySheetModel& model)
   setWindowTitle(QString::fromStdString(model_.Title()));
   // Only the user's clicks change the tab bar's index; the model decides.
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
-    model_.SetActivePage(index);
+    RunUserAction([&] { model_.SetActivePage(index); });
     SyncTabs();
   });
   model_.SetWindowEvents(this);
@@ -45,7 +47,7 @@ QWidget* PropertySheetWindow::PageWidget(const PropertyPage* page) const {
 
 void PropertySheetWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  model_.Close();
+  RunUserAction([&] { model_.Close(); });
 }
 
 void PropertySheetWindow::keyPressEvent(QKeyEvent* e) {

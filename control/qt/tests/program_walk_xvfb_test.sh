@@ -24,8 +24,9 @@
 #              disabled.
 #   fenwoldui  the simulated current stand: the main window and its File
 #              menu; a save with its storage dialog (first refused: the
-#              passwords differ), the password changed, a restore with the
-#              password asked, the import of a file that is no saved state,
+#              passwords differ), the password changed, a restore asked
+#              first and with the password asked, the import of a file that
+#              is no saved state,
 #              About, a delete asked first, refused for a wrong password,
 #              then done. Started again with 45 empty and 7 cut saved
 #              states: the list of damaged files.
@@ -398,7 +399,7 @@ walk_fenwoldui() {
   xs_simulated_kit
   "$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
   xs_run fenwoldui
-  local pid=$xs_pid main="Save & Restore [" row=2,70,150,16 password=493,70,130,16
+  local pid=$xs_pid main="Save & Restore [" row=2,70,150,16 password=393,70,100,16
   xs_window "$main"
   look "$main" Main
   # File, Save, SDK: the storage dialog (Save is enabled once the stand is
@@ -432,20 +433,24 @@ walk_fenwoldui() {
   saved=$(find "$xs_kit/Data" -iname '*.qzs' | head -n 1)
   [[ -n $saved ]] || xs_fail "no saved state in $xs_kit/Data"
   cp "$saved" "$xs_work/saved.qzs"
-  # Edit, Password: the new password "ab" typed twice.
+  # Edit, Password (after Restore and Delete): the new password "ab" typed
+  # twice.
   picture "$main" before "$password"
   xs_key "$main" alt+e
   look_popup EditMenu
+  xs_key "$main" Down
   xs_key "$main" Down
   xs_key "$main" Return
   XS_EXACT=1 look "Change Password" ChangePassword
   for key in Tab a b Tab a b Return; do XS_EXACT=1 xs_key "Change Password" "$key"; done
   XS_EXACT=1 xs_gone "Change Password"
   changes "$main" before "Changing the password" "$password"
-  # Restore (toolbar): the password asked; the restore starts by showing the
-  # row's class again.
+  # Restore (toolbar): asked first, then the password; the restore starts
+  # by showing the row's class again.
   picture "$main" before "$row"
   xs_click "$main" 81 33
+  XS_EXACT=1 look "Orvia Save & Restore" RestoreQuestion
+  XS_EXACT=1 xs_key "Orvia Save & Restore" alt+y
   XS_EXACT=1 look Password RestorePassword
   for key in a b Return; do XS_EXACT=1 xs_key Password "$key"; done
   XS_EXACT=1 xs_gone Password
@@ -467,9 +472,10 @@ walk_fenwoldui() {
   XS_EXACT=1 look "About Save & Restore" About
   XS_EXACT=1 xs_key "About Save & Restore" Return
   XS_EXACT=1 xs_gone "About Save & Restore"
-  # Edit, Delete: asked first, then the password; a wrong one is said and
-  # the row stays, the right one deletes it.
+  # Edit, Delete (after Restore): asked first, then the password; a wrong
+  # one is said and the row stays, the right one deletes it.
   xs_key "$main" alt+e
+  xs_key "$main" Down
   xs_key "$main" Return
   XS_EXACT=1 look "Orvia Save & Restore" DeleteQuestion
   XS_EXACT=1 xs_key "Orvia Save & Restore" alt+y
@@ -481,6 +487,7 @@ walk_fenwoldui() {
   XS_EXACT=1 xs_gone "Orvia Save & Restore"
   picture "$main" before "$row"
   xs_key "$main" alt+e
+  xs_key "$main" Down
   xs_key "$main" Return
   XS_EXACT=1 xs_key "Orvia Save & Restore" alt+y
   XS_EXACT=1 xs_window Password

@@ -5,7 +5,8 @@
 # status 1. Started where nothing fails, each ends with status 0 when its
 # window is closed.
 #   control/qt/tests/startup_failure_xvfb_test.sh [build directory]
-# The failing starts: Pelvoran on a stand that does not answer, Sundrell
+# The failing starts: Pelvoran on a stand that does not answer and on a
+# configuration without components, Sundrell
 # (/AUTO) and Sarvik on a port that cannot be opened, Calvestr without its
 # physical configuration file, fenwoldui without the save-and-restore
 # module registered. Screenshots: <build>/screenshots/<Program>.StartupFailure.png
@@ -98,6 +99,11 @@ fails Sarvik "Connection to the stand" "Stereo Microscope Control" stays sarvik
 # The demo kit: the save-and-restore module not yet registered, then a
 # configuration without its physical file.
 xs_demo_kit
+# A logical configuration cut to its comments: no component to control.
+cp "$xs_kit/kyr.ini" "$xs_work/kyr.ini.whole"
+grep '^;' "$xs_work/kyr.ini.whole" >"$xs_kit/kyr.ini"
+fails Pelvoran.NoComponents ERROR "Pelvoran  [" closes pelvoran
+cp "$xs_work/kyr.ini.whole" "$xs_kit/kyr.ini"
 fails Fenwoldui "Orvia Save & Restore" - closes fenwoldui
 "$xs_build/bin/qzreg" set "$ini" PhyConfFile None >/dev/null
 fails Calvestr Calvestr "Orvia Microscope Configuration Tool" stays calvestr

@@ -16,7 +16,7 @@
 //       corner at X,Y of the screen (as a user drags it aside); --key
 //       activates the window and types the keys: Return, Escape, Tab,
 //       space, BackSpace, Delete, Home, End, Left, Up, Right, Down, Page_Up,
-//       Page_Down, F1 or one letter or digit, after modifiers held down
+//       Page_Down, F1, period or one letter or digit, after modifiers held down
 //       ("alt+n", "ctrl+shift+Tab"); --click activates it and clicks the left button at X,Y in
 //       the window (a negative X or Y counts from its right or bottom edge); --close asks it to close through its close box
 //       (WM_DELETE_WINDOW) until it is gone. Keys and clicks go through the
@@ -325,7 +325,7 @@ std::optional<xcb_keysym_t> KeysymOf(const std::string& name) {
       {"Return", 0xff0d}, {"Escape", 0xff1b}, {"Tab", 0xff09},    {"space", 0x20},     {"BackSpace", 0xff08},
       {"Delete", 0xffff}, {"Home", 0xff50},   {"Left", 0xff51},   {"Up", 0xff52},      {"Right", 0xff53},
       {"Down", 0xff54},   {"Page_Up", 0xff55}, {"Page_Down", 0xff56},   {"End", 0xff57},     {"F1", 0xffbe},
-      {"alt", 0xffe9},    {"ctrl", 0xffe3},   {"shift", 0xffe1}};
+      {"period", 0x2e},   {"alt", 0xffe9},    {"ctrl", 0xffe3},   {"shift", 0xffe1}};
   for (const auto& [named, keysym] : kNamed)
     if (name == named) return keysym;
   if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9')))

@@ -20,6 +20,7 @@
 #   xs_close "Pelvoran  ["            # ask a window to close through its close box
 #   xs_gone Nosepiece                 # wait until no such window is shown
 #   xs_shown Nosepiece                # is one shown now? (xs_windows, xs_count: the titles, how many)
+#   xs_stand_state now.state          # what every unit of the simulated stand holds now, into a file
 #   xs_stop_stand                     # end the simulated stand (its line goes away)
 #   xs_hang_stand                     # or stop it (SIGSTOP): the line stays, nothing answers
 #   xs_wait_exit "$xs_pid" 20         # wait for a program to end; its status in $xs_status
@@ -194,6 +195,19 @@ xs_simulated_kit() {
   # shellcheck disable=SC1091
   source "$xs_kit/simulator.env"
   xs_register "$xs_kit"
+}
+
+# Writes what every unit of the simulated stand holds now into $1 (the
+# simulator writes it on SIGUSR1).
+xs_stand_state() {
+  local state="$xs_kit/LOG/qzstandsim.state" i
+  rm -f "$state"
+  kill -USR1 "$xs_stand_pid" || xs_fail "the simulated stand is gone"
+  for i in $(seq 100); do
+    [[ -f $state ]] && { cp "$state" "$1"; return 0; }
+    sleep 0.05
+  done
+  xs_fail "the simulated stand wrote no state"
 }
 
 xs_stop_stand() {

@@ -241,13 +241,17 @@ void CFLOcontrolPage::OnSetActive() {
       const int p = kyr.FloGetPos(s->fluorescence, &err);
       if (err != 0) s->ReportKyrError();
       if (p != -1) {
+        ShowCube(err == 0 ? p : -1);
         view_.SetCurSel(kCubeTabs, p - 1);
         if (!Eight() && p > 0) history_.Push(p);
       }
       err = 0;
       const int shutter = kyr.FloGetShutterPos(s->fluorescence, &err);
       if (err != 0) Report(Eight() || !SecondGeneration());
-      if (shutter != -1) view_.SetCurSel(kShutterTabs, shutter - 1);
+      if (shutter != -1) {
+        ShowShutter(err == 0 ? shutter : -1);
+        view_.SetCurSel(kShutterTabs, shutter - 1);
+      }
       firstActivation_ = 0;
     }
   }
@@ -287,11 +291,16 @@ void CFLOcontrolPage::OnSelchangeCubeTab() {
   }
   err = 0;
   const int r = kyr.FloSetPos(s->fluorescence, t + 1, &err);
-  if ((err != 0 || r == -1) && !SecondGeneration()) s->ReportKyrError();
+  const bool failed = err != 0 || r == -1;
+  if (failed && !SecondGeneration()) s->ReportKyrError();
   CloseBracket(old);
   err = 0;
   p = kyr.FloGetPos(s->fluorescence, &err);
   if (p > 0) history_.Push(p);
+  // The tab shows where the turret is: read back, or as last known when
+  // the change failed and the module cannot tell.
+  if (err == 0 && p > 0) ShowCube(p);
+  else if (failed) ShowCube(knownCube_);
   view_.Enable(kCubeTabs, true);
 }
 
@@ -303,10 +312,13 @@ void CFLOcontrolPage::OnSelchangeShutterTab() {
   const int old = OpenBracket();
   std::uint32_t err = 0;
   const int r = s->kyr().FloSetShutterPos(s->fluorescence, view_.CurSel(kShutterTabs) + 1, &err);
-  if (err != 0 || r == -1) s->ReportKyrError();
+  const bool failed = err != 0 || r == -1;
+  if (failed) s->ReportKyrError();
   CloseBracket(old);
   err = 0;
-  s->kyr().FloGetShutterPos(s->fluorescence, &err);
+  const int shutter = s->kyr().FloGetShutterPos(s->fluorescence, &err);
+  if (err == 0 && (shutter == 1 || shutter == 2)) ShowShutter(shutter);
+  else if (failed) ShowShutter(knownShutter_);
   view_.Enable(kShutterTabs, true);
 }
 
@@ -326,8 +338,10 @@ void CFLOcontrolPage::OnLastPosition() {
   const int old = OpenBracket();
   err = 0;
   const int r = kyr.FloSetPos(s->fluorescence, q, &err);
-  if ((err != 0 || r == -1) && !SecondGeneration()) s->ReportKyrError();
-  view_.SetCurSel(kCubeTabs, q - 1);
+  const bool failed = err != 0 || r == -1;
+  if (failed && !SecondGeneration()) s->ReportKyrError();
+  if (failed) ShowCube(knownCube_);
+  else ShowCube(q);
   CloseBracket(old);
   if (r >= 0) history_.Push(r);
   view_.Enable(kCubeTabs, true);
@@ -346,6 +360,7 @@ void CFLOcontrolPage::OnFluoChanged(int code) {
     const int p = kyr.FloGetPos(s->fluorescence, &err);
     if (Eight() && err != 0 && p != 0) s->ReportKyrError();
     if (p != -1) {
+      if (err == 0) ShowCube(p);
       view_.SetCurSel(kCubeTabs, p - 1);
       history_.Push(p);
     }
@@ -355,9 +370,20 @@ void CFLOcontrolPage::OnFluoChanged(int code) {
     std::uint32_t err = 0;
     const int sp = kyr.FloGetShutterPos(s->fluorescence, &err);
     if (err != 0) Report(Eight() || !SecondGeneration());
-    if (sp == 1) view_.SetCurSel(kShutterTabs, 0);
-    else if (sp == 2) view_.SetCurSel(kShutterTabs, 1);
+    if (sp == 1 || sp == 2) ShowShutter(sp);
   }
+}
+
+void CFLOcontrolPage::ShowCube(int position) {
+  if (position < 1) return;
+  knownCube_ = position;
+  view_.SetCurSel(floids::kCubeTabs, position - 1);
+}
+
+void CFLOcontrolPage::ShowShutter(int position) {
+  if (position < 1) return;
+  knownShutter_ = position;
+  view_.SetCurSel(floids::kShutterTabs, position - 1);
 }
 
 void CFLOcontrolPage::OnDetails() {
@@ -403,6 +429,7 @@ void CFLOsheet::InitSheet() {
   listLinks.session = nullptr;
   listLinks.mainDialog = links().mainDialog;
   extensions_.SetLinks(listLinks);
+  extensions_.SetMessages(&session->ui().messages);
   std::uint32_t err = 0;
   hardwareMode_ = session->kyr().FloGetHardwareMode(session->fluorescence, &err);
   if (err != 0) session->ReportKyrError();

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
+#include "control/shell/deletion_question.h"
 #include "control/stand_setup_data.h"
 #include "platform/ini.h"
 
@@ -426,13 +427,7 @@ void CFLOcube::OnDeleteFromList() {
   }
   std::string question = "Delete the filtercube " + name + " from the list?";
   if (holderCount > 0) question += "\n" + where + " will be left without a filtercube.";
-  qzui::MessageRequest box;
-  box.text = question;
-  box.caption = "Delete filtercube";
-  box.buttons = qzui::MessageButtons::YesNo;
-  box.icon = qzui::MessageIcon::Question;
-  box.defaultButton = 1;
-  if (session()->ui().messages.Show(box) != qzui::MessageResult::Yes) return;
+  if (!AskBeforeDeleting(session()->ui().messages, question, "Delete filtercube")) return;
   wait.Begin();
   if (scheme == 1) {
     if (d->DeleteUserFilterCube(name) != 0) {
@@ -509,27 +504,47 @@ void CFLOextensions::ReadFluorochromeList(const std::string& cube) {
   for (const std::string& entry : ReadFluorochromes(Path(), cube)) view_.AddString(floids::kCubeList, entry);
 }
 
-int CFLOextensions::AddFluorochrome(const std::string& cube, const std::string& text, int n) {
+// The list file's writes of an add or a delete, all or none; one that
+// could not be written is shown, naming the file.
+bool CFLOextensions::WriteFluorochromes(const std::function<bool(const char* path)>& writes) {
   const std::string path = Path();
-  const bool entry = plat::WritePrivateProfileString(cube.c_str(), Key(n + 1).c_str(), text.c_str(), path.c_str());
-  const bool count =
-      entry && plat::WritePrivateProfileString(cube.c_str(), "NoE", std::to_string(n + 1).c_str(), path.c_str());
-  if (!entry || !count) return 0;
+  plat::ProfileWriteBatch batch;
+  const bool taken = writes(path.c_str());
+  if (batch.Commit() && taken) return true;
+  if (data() != nullptr) data()->ReportNotWritten(path, qz::server::kTypeFluomod);
+  return false;
+}
+
+int CFLOextensions::AddFluorochrome(const std::string& cube, const std::string& text, int n) {
+  const bool written = WriteFluorochromes([&](const char* path) {
+    return plat::WritePrivateProfileString(cube.c_str(), Key(n + 1).c_str(), text.c_str(), path) &&
+           plat::WritePrivateProfileString(cube.c_str(), "NoE", std::to_string(n + 1).c_str(), path);
+  });
+  if (!written) return 0;
   if (data() != nullptr) data()->fluorochromeListChanged = 1;
   return 1;
 }
 
 int CFLOextensions::RewriteFluorochromeList(const std::string& cube) {
   using namespace floids;
-  const std::string path = Path();
-  const int old = std::atoi(Profile(path, cube, "NoE", "0", 128).c_str());
+  const int old = std::atoi(Profile(Path(), cube, "NoE", "0", 128).c_str());
   const int m = view_.Count(kCubeList);
-  for (int i = m + 1; i <= old; ++i) plat::WritePrivateProfileString(cube.c_str(), Key(i).c_str(), "", path.c_str());
-  for (int j = 1; j <= m; ++j)
-    plat::WritePrivateProfileString(cube.c_str(), Key(j).c_str(), view_.ItemText(kCubeList, j - 1).c_str(),
-                                    path.c_str());
-  plat::WritePrivateProfileString(cube.c_str(), "NoE", std::to_string(m).c_str(), path.c_str());
-  return 1;
+  const bool written = WriteFluorochromes([&](const char* path) {
+    bool taken = true;
+    for (int i = m + 1; i <= old; ++i)
+      taken = plat::WritePrivateProfileString(cube.c_str(), Key(i).c_str(), "", path) && taken;
+    for (int j = 1; j <= m; ++j)
+      taken = plat::WritePrivateProfileString(cube.c_str(), Key(j).c_str(), view_.ItemText(kCubeList, j - 1).c_str(),
+                                              path) &&
+              taken;
+    return plat::WritePrivateProfileString(cube.c_str(), "NoE", std::to_string(m).c_str(), path) && taken;
+  });
+  if (!written) {
+    // The list as the file holds it.
+    view_.ResetContent(kCubeList);
+    ReadFluorochromeList(cube);
+  }
+  return written ? 1 : 0;
 }
 
 void CFLOextensions::OnSelchangeCubeBox() {
@@ -561,7 +576,12 @@ void CFLOextensions::OnDeleteFromList() {
   using namespace floids;
   const int line = view_.CurSel(kCubeList);
   const int sel = view_.CurSel(kCubeBox);
-  if (line < 0 || sel < 0) return;
+  if (line < 0 || sel < 0 || messages_ == nullptr) return;
+  const std::string cube = view_.ItemText(kCubeBox, sel);
+  if (!AskBeforeDeleting(*messages_,
+                         "Delete " + view_.ItemText(kCubeList, line) + " from the list of the filtercube " + cube + "?",
+                         "Delete fluorochrome"))
+    return;
   view_.DeleteString(kCubeList, line);
   view_.SetCurSel(kCubeList, -1);
   RewriteFluorochromeList(view_.ItemText(kCubeBox, sel));

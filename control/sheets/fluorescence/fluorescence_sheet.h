@@ -143,8 +143,15 @@ class CFLOcontrolPage : public FluoPage {
   int OpenBracket();
   void CloseBracket(int old);
 
+  // The tabs show the cube position and the shutter the module last told
+  // (-1: not told yet); a change that fails goes back to them.
+  void ShowCube(int position);
+  void ShowShutter(int position);
+
   int positions_;
   int firstActivation_ = 0;
+  int knownCube_ = -1;
+  int knownShutter_ = -1;
   bool detailsOpen_ = false;
   std::unique_ptr<CFilterCubeDataDlg> details_;
   CFloPositionHistory history_;
@@ -241,9 +248,13 @@ class CFLOextensions : public FluoPage {
   void OnSelchangeCubeBox();
   void OnAddToList();
   void OnDeleteFromList();
+  // Where the page asks before it deletes (the page has no connection).
+  void SetMessages(qzui::MessageBoxes* messages) { messages_ = messages; }
 
  private:
   std::string Path() const;
+  bool WriteFluorochromes(const std::function<bool(const char* path)>& writes);
+  qzui::MessageBoxes* messages_ = nullptr;
 };
 
 class CFLOsheet : public FluorescenceSheetHooks {

@@ -380,7 +380,7 @@ void CTURparf::OnLearn() {
   if (IsOneOf(Stand(), {qzsetup::kStandPe, qzsetup::kStandPej}) && s.transmittedLight != nullptr)
     r.apertDia = call.Quiet(&qz::KyrApi::TrdGetApertureDiaPos, s.transmittedLight).value;
   view_.Show(kDeletedText, false);
-  data().SaveObjectiveData(h, 2);
+  data().SaveObjectiveData(h, data().objectiveSource);
   view_.Show(kSuccessText, true);
   view_.Show(kSuccessMark, true);
   referenceSet_ = 1;
@@ -549,7 +549,7 @@ void CTURhome::OnLearn() {
     const std::int32_t up = call.Quiet(&qz::KyrApi::ZdrGetUpperThreshold, s.focus).value;
     const int low = up - z;
     data().objectives[static_cast<std::size_t>(h)].focLow = low < 0 ? 0 : low;
-    data().SaveObjectiveData(h, 2);
+    data().SaveObjectiveData(h, data().objectiveSource);
   }
   call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
   if (links_.mainDialog != nullptr) {
@@ -659,7 +659,7 @@ void CTURkoehler::OnLearn() {
   r.conTop = t == 1 ? 1 : 0;
   view_.Show(kKoehlerMark, true);
   view_.Show(kKoehlerText, true);
-  data().SaveObjectiveData(h, 2);
+  data().SaveObjectiveData(h, data().objectiveSource);
 }
 
 }  // namespace pelvoran

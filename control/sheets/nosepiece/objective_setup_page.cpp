@@ -431,6 +431,7 @@ void CTURsetup::OnMagnification() {
   if (old == 0 && m != 0) r->parf = NeighbourParf(selected_);
   r->description.clear();
   r->lens = -1;
+  r->lensChanged = 1;
   Changed();
   if (Motorised() && Stand() != qzsetup::kStandGyv && view_.IsVisible(kStep)) {
     view_.SetCurSel(kStep, StepPresetForMagnification(m));
@@ -447,6 +448,7 @@ void CTURsetup::OnOrderNumberChosen() {
   r->description = view_.ItemText(kDescription, k);
   const std::string number = view_.ItemText(kOrderNumber, k);
   r->lens = std::atoi(number.c_str());
+  r->lensChanged = 1;
   Changed();
   ApplyLensData(number);
 }
@@ -459,6 +461,7 @@ void CTURsetup::OnDescriptionChosen() {
   r->description = view_.ItemText(kDescription, k);
   const std::string number = view_.ItemText(kOrderNumber, k);
   r->lens = std::atoi(number.c_str());
+  r->lensChanged = 1;
   Changed();
   ApplyLensData(number);
 }
@@ -638,7 +641,20 @@ bool CTURsetup::OnKillActive() {
   if (Motorised() && Stand() != qzsetup::kStandGyv) {
     const ObjectiveRecord* r = Selected();
     err = 0;
-    if (r != nullptr && r->mag != 0) {
+    // The mode follows the objective in the light path: a row chosen but not
+    // turned in (demo mode, "Change objective" off) leaves the mode of the
+    // objective that is there.
+    const std::int32_t inLightPath = k.TurGetPos(s.turret, &err);
+    err = 0;
+    const CStandSetupData* data = links_.setupData;
+    const ObjectiveRecord* there =
+        data != nullptr && inLightPath >= 1 && inLightPath <= static_cast<int>(data->objectives.size())
+            ? &data->objectives[static_cast<std::size_t>(inLightPath - 1)]
+            : nullptr;
+    if (r != nullptr && r->mag != 0 && inLightPath != selected_ + 1) {
+      const int dim = there != nullptr && there->mag != 0 ? there->dim : -1;
+      k.TurSetImmDryMode(s.turret, dim == 0 || dim == 1 ? dim : savedImmDry_, &err);
+    } else if (r != nullptr && r->mag != 0) {
       if (r->dim == 0) k.TurSetImmDryMode(s.turret, 0, &err);
       if (r->dim == 1) k.TurSetImmDryMode(s.turret, 1, &err);
     } else {
@@ -664,7 +680,7 @@ void CTURsetup::WriteChangedRecords() {
     ObjectiveRecord& r = data->objectives[static_cast<std::size_t>(i)];
     if (r.changed == 0) continue;
     if (Stand() == qzsetup::kStandGyv) r.dim = 0;
-    data->SaveObjectiveData(i, 2);
+    data->SaveObjectiveData(i, data->objectiveSource);
     r.changed = 0;
   }
 }

@@ -78,6 +78,7 @@ class CStageMapWnd : public CStageViewSink {
   void ShowTrack(int show) override;
 
   // The scan region dialog's corners.
+  StagePoint lowerCorner() const { return {lowerX_, lowerY_}; }
   void SetLowerCorner(int x, int y);
   void SetUpperCornerOrdered(int x, int y);
   void SetOrientation(int orientation) { orientation_ = orientation; }

@@ -70,12 +70,18 @@ void CScanRegionDlg::OnInitDialog() {
   }
 }
 
+void CScanRegionDlg::OnCancel() {
+  if (step_ == 1) map_.SetLowerCorner(mapLowerCorner_.x, mapLowerCorner_.y);
+  result_ = 2;
+}
+
 void CScanRegionDlg::OnOK() {
   qz::KyrApi& kyr = session_.kyr();
   std::uint32_t err = 0;
   const StagePoint here{kyr.StgGetPosX(session_.stage, &err), kyr.StgGetPosY(session_.stage, &err)};
   if (step_ == 0) {
     first_ = here;
+    mapLowerCorner_ = map_.lowerCorner();
     map_.SetLowerCorner(first_.x, first_.y);
     bitmap_ = session_.IsDawStage() && session_.IsUjo2Stand() ? "8013" : "SCANRD";
     pressed_ = true;
@@ -134,19 +140,27 @@ void CStagePropertiesDlg::OnInitDialog() {
   view_.SetCurSel(stagectl::kPitch, pitch == 1 ? 0 : pitch == 2 ? 1 : pitch == 4 ? 2 : -1);
 }
 
-void CStagePropertiesDlg::OnApply() {
+// A controller that does not take the properties says why, the dialog
+// shows what the controller holds and stays open: no restart is asked for
+// what was not set.
+bool CStagePropertiesDlg::OnApply() {
   qzui::ScopedWaitCursor wait(session_.ui().waitCursor);
   const int motor = view_.CurSel(stagectl::kMotorType) + 1;
   const int entry = view_.CurSel(stagectl::kPitch);
   const int pitch = entry == 1 ? 2 : entry == 2 ? 4 : 1;
   std::uint32_t err = 0;
   session_.kyr().StgSetFactor(session_.stage, motor, pitch, &err);
+  if (session_.ReportIfFailed(err)) {
+    OnInitDialog();
+    return false;
+  }
   qzui::MessageRequest box;
   box.text = Text(session_.ui(), stagetext::kReinitialise);
   box.caption = Text(session_.ui(), stagetext::kInitialisationCaption);
   box.icon = qzui::MessageIcon::Information;
   session_.ui().messages.Show(box);
   result_ = 1;
+  return true;
 }
 
 // ---- Control page -----------------------------------------------------------------------------
@@ -384,12 +398,20 @@ bool CStageSetup::OnKillActive() {
   return true;
 }
 
+// A point the stage's data file does not take is said, and the settings
+// keep the point stored before.
 void CStageSetup::SavePoint(int point) {
   CMicSession& s = *links_.session;
   CMICINIdata& settings = *links_.userSettings;
-  std::uint32_t err = 0;
-  const int x = s.kyr().StgGetPosX(s.stage, &err);
-  const int y = s.kyr().StgGetPosY(s.stage, &err);
+  const qz::Called<std::int32_t> x = s.call()(&qz::KyrApi::StgGetPosX, s.stage);
+  if (!x) return;
+  const qz::Called<std::int32_t> y = s.call()(&qz::KyrApi::StgGetPosY, s.stage);
+  if (!y || !s.call()(&qz::KyrApi::StgSavePoint, s.stage, point, x.value, y.value)) return;
+  SetPoint(settings, point, x.value, y.value);
+  settings.Save();
+}
+
+void CStageSetup::SetPoint(CMICINIdata& settings, int point, int x, int y) {
   if (point == 1) {
     settings.startPositionX = x;
     settings.startPositionY = y;
@@ -397,8 +419,6 @@ void CStageSetup::SavePoint(int point) {
     settings.loadPositionX = x;
     settings.loadPositionY = y;
   }
-  s.kyr().StgSavePoint(s.stage, point, x, y, &err);
-  settings.Save();
 }
 
 void CStageSetup::OnScanRegion() {

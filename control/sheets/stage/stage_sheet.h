@@ -71,7 +71,8 @@ class CScanRegionDlg {
   CScanRegionDlg(CMicSession& session, CMICINIdata& settings, CStageMapWnd& map, CStageViewSink* sink);
   void OnInitDialog();
   void OnOK();
-  void OnCancel() { result_ = 2; }
+  // Cancel: the map keeps the region it had before the dialog.
+  void OnCancel();
   // 0 while open, 1 OK, 2 Cancel.
   int result() const { return result_; }
   int step() const { return step_; }
@@ -88,6 +89,7 @@ class CScanRegionDlg {
   qzui::ControlView view_;
   int step_ = 0;
   StagePoint first_, second_;
+  StagePoint mapLowerCorner_;  // the map's before the first corner was taken
   std::string bitmap_;
   bool pressed_ = false;
   int result_ = 0;
@@ -97,7 +99,8 @@ class CStagePropertiesDlg {
  public:
   explicit CStagePropertiesDlg(CMicSession& session);
   void OnInitDialog();
-  void OnApply();
+  // True when the properties were set (the dialog then ends).
+  bool OnApply();
   void OnCancel() { result_ = 2; }
   int result() const { return result_; }
   qzui::ControlView& view() { return view_; }
@@ -181,6 +184,7 @@ class CStageSetup : public qzui::PropertyPage {
  private:
   void OnNotify(const qzui::Notification& n);
   void SavePoint(int point);
+  static void SetPoint(CMICINIdata& settings, int point, int x, int y);
 
   SheetLinks links_;
   CStageViewSink* sink_ = nullptr;

@@ -119,7 +119,10 @@ void CGYVMotSetup::OnEyepiece(int n) {
   TubeExitRecord& visual = d->exits[1];
   if (const std::string* value = eyepieces_.GetValueText(n)) visual.magnificationText = *value;
   if (const std::string* key = eyepieces_.GetKey(n)) visual.constantAdapterName = *key;
-  d->WriteTubeExitData(1);
+  if (!d->WriteTubeExitData(1)) {
+    eyepiece_ = eyepieces_.FindValue(visual.magnificationText.c_str());
+    SetRadio(Ids(tubeids::kGyvEyepieces), eyepiece_);
+  }
   if (CTest1Dlg* main = links_.mainDialog) {
     if (rebuildOnce_) {
       main->ReinitInformationDlg();

@@ -79,7 +79,15 @@ bool CGYVmainPage::ChangeTop(int kind) {
     record.tvCameraChipName = "Undefined";
   };
   reset(top, TopTypeOf(kind));
-  d->WriteTubeExitData(2);
+  if (!d->WriteTubeExitData(2)) {
+    // Not written: the top stays as the kit holds it.
+    top_ = previous;
+    top.present = previous == 0 ? 0 : 1;
+    back.present = previous == 2 ? 1 : 0;
+    SetRadio(TopIds(), top_);
+    InformationRefresh();
+    return false;
+  }
   InformationRefresh();
   if (kind == 2) {
     reset(back, "SwitchableEyepieceTube");
@@ -176,7 +184,10 @@ void CGYVsetup::OnEyepiece(int n) {
   TubeExitRecord& visual = d->exits[1];
   if (const std::string* value = eyepieces_.GetValueText(n)) visual.magnificationText = *value;
   if (const std::string* key = eyepieces_.GetKey(n)) visual.constantAdapterName = *key;
-  d->WriteTubeExitData(1);
+  if (!d->WriteTubeExitData(1)) {
+    eyepiece_ = eyepieces_.FindValue(visual.magnificationText.c_str());
+    SetRadio(Ids(tubeids::kGyvEyepieces), eyepiece_);
+  }
   InformationRefresh();
 }
 

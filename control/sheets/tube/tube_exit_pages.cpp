@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "app_common/setup_data/tube_values.h"
 #include "control/sheets/tube/tube_sheet.h"
+#include "control/shell/deletion_question.h"
 #include "control/stand_setup_data.h"
 #include "platform/text.h"
 
@@ -62,7 +64,11 @@ void CATUBEsetvis::SelectEyepiece(int n) {
   TubeExitRecord& record = d->exits[1];
   record.magnificationText = *value;
   record.constantAdapterName = *eyepieces_.GetKey(n);
-  d->WriteTubeExitData(1);
+  // Not written: the page shows the eyepiece the kit holds.
+  if (!d->WriteTubeExitData(1)) {
+    selected_ = eyepieces_.FindValue(record.magnificationText.c_str());
+    SetRadio(Ids(tubeids::kVisualEyepieces), selected_);
+  }
   UpdateInformation();
 }
 
@@ -433,11 +439,25 @@ void CATUBElistPage::OnAdd() {
   ResetInputs();
 }
 
+// An entry that an exit names is not deleted (the box says which exits);
+// any other deletion is asked first.
 void CATUBElistPage::OnDelete() {
   const int sel = view_.CurSel(listId());
   if (sel < 0 || data() == nullptr || session() == nullptr) return;
   CMicSession& s = *session();
   const std::string name = view_.ItemText(listId(), sel);
+  const char* const what = chips_ ? "camera chip" : "constant adapter";
+  const std::optional<std::vector<std::string>> users = data()->ExitsNaming(chips_, name);
+  if (!users) return;
+  if (!users->empty()) {
+    const char* const exits = users->size() == 1 ? "exit" : "exits";
+    return Refuse(std::string("The ") + what + " \"" + name + "\" is in use at the " + exits + " " +
+                  NamesInProse(*users) + ".\nChoose another " + (chips_ ? "chip" : "adapter") + " for the " + exits +
+                  " first, then delete this one.");
+  }
+  if (!AskBeforeDeleting(s.ui().messages, std::string("Delete the ") + what + " \"" + name + "\" from the list?",
+                         Text(107)))
+    return;
   std::uint32_t err = 0;
   if (chips_) s.kyr().TubDeleteChip(s.tube, name.c_str(), &err);
   else s.kyr().TubDeleteConstAdapter(s.tube, name.c_str(), &err);

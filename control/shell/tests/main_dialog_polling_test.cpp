@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "app_common/ui/user_action.h"
 #include "control/shell/tests/shell_test_support.h"
 
 namespace {
@@ -419,6 +420,41 @@ TEST(StandTimeoutGuard, SetsTheTimeOutForItsLifeAndPutsTheOldOneBack) {
       calls.push_back(call.function == "KyrGetStandTimeout" ? "get" : "set " + call.Arg("timeout"));
     EXPECT_EQ(calls, c.calls) << c.what;
   }
+}
+
+// A sheet's window timer is an episode of its own, as a polling step: an
+// error it keeps failing with is shown once, and again after a tick without
+// it; a user action shows each error once, however often it fails with it.
+TEST_F(PollingTest, WindowTimersAndUserActionsShowAFailureOncePerEpisode) {
+  StartWith(StandScript{}, {});
+  CMicSession& session = rig.dlg->session();
+  bool failing = true;
+  const auto read = [&](const char* text) {
+    rig.kyr.On("TurGetPos").Then(Failure(3, 1, 505, text));
+    session.call()(&qz::KyrApi::TurGetPos, session.turret);
+  };
+  session.ui().timers.Set(777, 1, 250, [&] {
+    if (failing) read("port error 5");
+  });
+  for (int tick = 0; tick < 4; ++tick) ASSERT_TRUE(rig.recorded.timers.Fire(777, 1));
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 1u) << "four failing ticks";
+  failing = false;
+  rig.recorded.timers.Fire(777, 1);
+  failing = true;
+  rig.recorded.timers.Fire(777, 1);
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 2u) << "again after a tick that read cleanly";
+  session.ui().timers.Kill(777, 1);
+
+  rig.recorded.messages.shown.clear();
+  qzui::RunUserAction([&] {
+    for (int i = 0; i < 5; ++i) read("port error 5");
+    read("another error");
+  });
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 2u) << "each error of the action once";
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "port error 5");
+  EXPECT_EQ(rig.recorded.messages.shown[1].text, "another error");
+  qzui::RunUserAction([&] { read("port error 5"); });
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 3u) << "the next action shows it again";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "control/shell/tests/shell_test_support.h"
+#include "control/user_settings.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ TEST(MainDialogStartup, BuildsTheSheetsTheStandHasInCreationOrderAndEnablesTheir
       {"stand type 2 does not", {"KEM", {"Focus"}, true}, 1, {"info", "zdr"}, {kFocusButton}},
       {"stand type 3 has no fluorescence sheet", {"OSKA", {"Fluomod", "Lamp1"}, true}, 1, {"info", "l1"},
        {kLampButton}},
-      {"no component at all", {"KEV2", {}, true}, 1, {"info"}, {}},
-  };
+  };  // no component at all: AConfigurationWithoutComponentsIsSaidAndEndsTheProgram
   for (const Case& c : cases) {
     ShellRig rig;
     rig.factory.autofocusOpens = c.autofocusOpens;
@@ -197,6 +197,48 @@ TEST(MainDialogStartup, WithoutALogicalMicroscopeItShowsTheFatalBoxAndCloses) {
 
   rig.host.DeliverPostedCloses();
   EXPECT_EQ(rig.host.ended, 1) << "the queued second close does nothing";
+}
+
+// A program that ended with the procedure sheet open left the inverted
+// stand's manual controls off (the user settings say so): the start gives
+// them back, and only then.
+TEST(MainDialogStartup, ManualControlsLeftOffAreGivenBackAtStart) {
+  for (int off : {0, 1}) {
+    SCOPED_TRACE(off);
+    ShellRig rig;
+    {
+      CMICINIdata left(rig.ui, rig.dir.Path("micini.dat"));
+      left.SetDefaults();
+      left.standManualControlOff = off;
+      ASSERT_EQ(left.Save(), 1);
+    }
+    ASSERT_EQ(rig.Start(StandScript{"UJO2", StandScript{}.components, true}), 1);
+    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "engine.MicSetManualControl 1"), off);
+  }
+}
+
+// A logical configuration that opens but has no component (a kyr.ini cut
+// to its comments): the box names the file and what to do, the
+// microscope is closed again and the program ends with status 1.
+TEST(MainDialogStartup, AConfigurationWithoutComponentsIsSaidAndEndsTheProgram) {
+  ShellRig rig;
+  StandScript none;
+  none.components.clear();
+  rig.Script(none);
+  rig.kyr.On("GetOrviaRootDir").Default(Result(1).Text("dst", "/kits/demo"));
+  rig.kyr.On("GetOrviaLogConfFile").Default(Result(1).Text("dst", "kyr.ini"));
+  EXPECT_EQ(rig.dlg->OnInitDialog(), 0);
+  EXPECT_TRUE(rig.dlg->startupFailed()) << "the program ends with status 1";
+  const auto& boxes = rig.recorded.messages.shown;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "ERROR");
+  EXPECT_EQ(boxes[0].text,
+            "The configuration /kits/demo/kyr.ini has no components of the microscope.\nSet the microscope up with "
+            "the setup wizard Sundrell, or choose its components with the configuration editor Calvestr.\n\n"
+            "....Shutdown application.");
+  EXPECT_TRUE(Made(rig.log).empty());
+  EXPECT_EQ(rig.host.ended, 1);
+  EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1) << "the logical microscope closed again";
 }
 
 }  // namespace

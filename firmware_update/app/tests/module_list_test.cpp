@@ -45,6 +45,16 @@ class ModuleListTest : public test::ProgramTest {
     for (int i = 0; i < View().RowCount(); ++i) selected.push_back(View().Row(i).selected);
     return selected;
   }
+  // The out-of-date modules updated as the user starts it when asked: the
+  // reading, the question and the start dialog, then the update.
+  void UpdateOutOfDate() {
+    rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
+    dialogs_.choice = kChoiceOutOfDate;
+    Poll();
+    ASSERT_TRUE(program_->worker().IsJobPending());
+    program_->worker().RunRound();
+    window_.RunAll();
+  }
   // Whether the worker polls again (it was left unpaused): the stand is asked.
   bool PollingResumed() {
     stand_.calls.clear();
@@ -152,6 +162,24 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
   EXPECT_EQ(rec_.messages.shown[1].icon, qzui::MessageIcon::Warning);
   EXPECT_EQ(dialogs_.runs, 0);
   EXPECT_TRUE(PollingResumed());
+}
+
+// A package made for another stand: none of its modules is on this stand,
+// and the message says for which stand the package is and which stand is
+// connected, rather than that the modules' state is not known.
+TEST_F(ModuleListTest, APackageForAnotherStandSaysWhichStands) {
+  stand_.modules[70] = test::MakeModule("QZKEV2", "V3.2");
+  stand_.modules[71] = test::MakeModule("FOCUS", "V1.0");
+  Open({{"QZ5000", "id=\"70\" version=\"V4.00\" priority=\"1\"", ""},
+        {"QZ5000FOCUS", "id=\"71\" version=\"V2.00\"", ""}});
+  Poll();
+  EXPECT_THAT(rec_.messages.shown, IsEmpty()) << "nothing out of date to ask about";
+  dialogs_.choice = kChoiceAll;
+  View().OnStartUpdate();
+  EXPECT_FALSE(program_->worker().IsJobPending());
+  EXPECT_THAT(MessageTexts(),
+              ElementsAre("Nothing was started: this firmware package is for the QZ5000, and the microscope "
+                          "connected is a QZKEV2.\r\n\r\nOpen the firmware package made for the QZKEV2."));
 }
 
 struct ChoiceCase {
@@ -358,17 +386,26 @@ TEST_F(ModuleListTest, UpdateRunsAndReportsInTheListAndTheTitle) {
   EXPECT_THAT(Images(), ElementsAre(kImageSameVersion, kImageSameVersion));
 }
 
+// The closing message of an update that ended well carries what the user
+// must know: here the version the stand reports after the update, which is
+// not the package's.
+TEST_F(ModuleListTest, TheClosingMessageSaysWhatTheUserMustKnow) {
+  stand_.modules[70].newVersion = "V1.90";
+  Open(StandardModules());
+  UpdateOutOfDate();
+  ASSERT_FALSE(rec_.messages.shown.empty());
+  EXPECT_EQ(rec_.messages.shown.back().text,
+            "Firmware Update finished successfully!\r\n\r\nStand: after the update the microscope reports the "
+            "version V1.90, the package holds V2.00.");
+  EXPECT_EQ(rec_.messages.shown.back().icon, qzui::MessageIcon::Warning);
+}
+
 // A module that refuses its first record: the row and the message say
 // failed, the message says why, and the title is the file name again.
 TEST_F(ModuleListTest, AFailedUpdateSaysWhyAndGivesTheTitleBack) {
   stand_.modules[70].rejectRecord = 0;
   Open(StandardModules());
-  rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
-  dialogs_.choice = kChoiceOutOfDate;
-  Poll();
-  ASSERT_TRUE(program_->worker().IsJobPending());
-  program_->worker().RunRound();
-  window_.RunAll();
+  UpdateOutOfDate();
   EXPECT_EQ(View().Row(0).texts[kColumnStatus], "updating failed!");
   EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update");
   ASSERT_FALSE(rec_.messages.shown.empty());

@@ -11,6 +11,8 @@
 #include <functional>
 
 #include "firmware_update/app/program_setup.h"
+#include "firmware_update/app/start_dialog.h"
+#include "firmware_update/stand_identity.h"
 #include "firmware_update/app/tests/program_fixture.h"
 
 namespace jorvekt {
@@ -154,6 +156,134 @@ TEST_F(ProgramStartTest, WithoutAnExistingKitRootNothingIsMadeAndTheUserIsTold) 
     EXPECT_FALSE(fs::exists(Path("0"))) << "nothing in the working folder";
     EXPECT_FALSE(fs::exists(Path("gone")));
     EXPECT_FALSE(fs::exists(Path("LOG")));
+  }
+}
+
+// Whatever the next run must know is on disk before the next step starts:
+// each journal entry before the stand is sent another command or the saved
+// settings are touched, each history line once its exchange has ended. A
+// run that dies anywhere leaves the journal and the history of what it did.
+TEST_F(ProgramStartTest, AnUpdatesJournalAndHistoryAreOnDiskBeforeEachNextStep) {
+  WritePackage("bin/firmware", StandardModules(), "<configure><save-and-restore enabled=\"yes\"/></configure>");
+  stand_.modules[70].newVersion = "V2.00";
+  rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
+  dialogs_.choice = kChoiceOutOfDate;
+  ASSERT_TRUE(Make().InitInstance({}));
+  const auto onDisk = [&] {
+    CJournal journal;
+    journal.RegisterEntryFactory(kEntryStandIdentity, std::make_unique<StandIdentityEntryFactory>());
+    FileInputStream stream(JournalFile());
+    journal.Load(stream);
+    return test::JournalLines(journal);
+  };
+  std::vector<std::string> journalBehind;
+  std::vector<std::string> historyBehind;
+  std::string previous;
+  stand_.onCommand = [&](const test::FakeStand::Call& call) {
+    if (onDisk() != test::JournalLines(program_->journal())) journalBehind.push_back(call.command);
+    if (!previous.empty() && test::ReadText(Path("histlog.txt")).find(previous) == std::string::npos)
+      historyBehind.push_back(previous);
+    previous = "kyrByPass:" + call.command + call.params + "==> rc:";
+  };
+  backup_.onStep = [&](const std::string& step) {
+    if (onDisk() != test::JournalLines(program_->journal())) journalBehind.push_back(step);
+  };
+  program_->worker().RunRound();  // the reading, then the question and the start
+  window_.RunAll();
+  ASSERT_TRUE(program_->worker().IsJobPending());
+  program_->worker().RunRound();
+  ASSERT_TRUE(stand_.modules[70].accepted);
+  EXPECT_THAT(backup_.log, ::testing::Contains("restore"));
+  EXPECT_THAT(journalBehind, ::testing::IsEmpty());
+  EXPECT_THAT(historyBehind, ::testing::IsEmpty());
+  // The update's end is on disk while the program still runs.
+  const std::vector<std::string> journal = onDisk();
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back(), "199 =1");
+  EXPECT_THAT(journal, ::testing::Contains(::testing::StartsWith("105 ")));
+  EXPECT_THAT(test::ReadText(Path("histlog.txt")), HasSubstr("kyrByPass:71020"));
+  stand_.onCommand = nullptr;
+  backup_.onStep = nullptr;
+  program_->ExitInstance();
+}
+
+// A second updater of the same kit, while the first holds the stand:
+// Start Update says that another update holds the microscope (not that
+// the microscope cannot be updated); once the first has ended, it does not.
+TEST_F(ProgramStartTest, ASecondUpdaterSaysThatAnotherUpdateHoldsTheStand) {
+  WritePackage("bin/firmware", StandardModules());
+  ASSERT_TRUE(Make().InitInstance({}));
+  const auto second = [&] {
+    return std::make_unique<JorvektProgram>(ProgramSetting{kyr_, stand_, backup_, strings_, Services(), window_,
+                                                           notes_, dialogs_, recent_, ProgramPath(), &clock_, 1000});
+  };
+  stand_.openFailures = 1000;  // the port is the first one's
+  stand_.openErrorNumber = 501;
+  std::unique_ptr<JorvektProgram> other = second();
+  ASSERT_TRUE(other->InitInstance({}));
+  other->worker().RunRound();
+  window_.RunAll();
+  other->view().OnStartUpdate();
+  EXPECT_THAT(MessageTexts(), ElementsAre(::testing::StartsWith("Another Orvia Firmware Update is running and holds "
+                                                                "the microscope")));
+  other->ExitInstance();
+  other.reset();
+  program_->ExitInstance();
+  program_.reset();
+
+  rec_.messages.shown.clear();
+  other = second();
+  ASSERT_TRUE(other->InitInstance({}));
+  other->worker().RunRound();
+  window_.RunAll();
+  other->view().OnStartUpdate();
+  EXPECT_THAT(MessageTexts(), ElementsAre(::testing::Not(::testing::StartsWith("Another"))));
+  other->ExitInstance();
+}
+
+// Closing the window while an update runs is refused with a message that
+// says why and when it can close.
+TEST_F(ProgramStartTest, ClosingDuringAnUpdateSaysWhyAndWhen) {
+  ASSERT_TRUE(Make().InitInstance({}));
+  EXPECT_TRUE(program_->RequestClose());
+  UpdateJob job;
+  program_->worker().QueueJob(&job, nullptr);
+  EXPECT_FALSE(program_->RequestClose());
+  EXPECT_THAT(MessageTexts(), ElementsAre(::testing::AllOf(HasSubstr("cannot be stopped"),
+                                                           HasSubstr("can be closed once the update has ended"))));
+  program_->worker().RunRound();
+  EXPECT_TRUE(program_->RequestClose());
+  program_->ExitInstance();
+}
+
+// Saved settings whose writing back did not end (the program doing it was
+// killed): the next start says so and offers to write them again; Yes
+// writes them and journals it, No forgets the mark.
+TEST_F(ProgramStartTest, AnInterruptedRestoreIsOfferedAgainAtTheStart) {
+  const std::string saved = kit_.root() + "\\Data\\jorvekt SN-12345 MAIN-STAND.QZS";
+  test::WriteText(kit_.root() + "/Data/jorvekt SN-12345 MAIN-STAND.QZS", "saved state");
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    backup_.interrupted = InterruptedRestore{saved, "2026-03-14 12:05"};
+    backup_.log.clear();
+    rec_.messages.shown.clear();
+    rec_.messages.answers = {yes ? qzui::MessageResult::Yes : qzui::MessageResult::No};
+    ASSERT_TRUE(Make().InitInstance({}));
+    ASSERT_FALSE(MessageTexts().empty());
+    EXPECT_THAT(MessageTexts()[0], ::testing::StartsWith("Writing saved settings back to the microscope did not end"));
+    EXPECT_THAT(MessageTexts()[0], HasSubstr(saved + "\r\nbegun 2026-03-14 12:05"));
+    EXPECT_EQ(program_->worker().IsJobPending(), yes);
+    program_->worker().RunRound();
+    window_.RunAll();
+    if (yes) {
+      EXPECT_THAT(backup_.log, ElementsAre("create", "load " + saved, "restore"));
+      EXPECT_THAT(JournalTexts(program_->journal()), ::testing::Contains("105 " + saved));
+      EXPECT_EQ(MessageTexts().back(), "The saved settings\r\n" + saved + "\r\nwere written back to the microscope.");
+    } else {
+      EXPECT_THAT(backup_.log, ElementsAre("clear interrupted"));
+    }
+    program_->ExitInstance();
+    program_.reset();
   }
 }
 

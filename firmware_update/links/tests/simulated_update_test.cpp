@@ -10,6 +10,7 @@
 #include "firmware_update/module_registry.h"
 #include "firmware_update/tests/fake_stand.h"
 #include "firmware_update/update_procedure.h"
+#include "platform/paths.h"
 
 namespace jorvekt {
 namespace {
@@ -203,6 +204,24 @@ TEST_F(StandInItsLoader, TheMasterFirstThenTheModulesTheStartedStandLists) {
   EXPECT_EQ(sim().Firmware(77), std::nullopt) << "the lamp is up to date";
   EXPECT_THAT(progress_.events, ::testing::Contains("Total 2"));
   EXPECT_THAT(Sent("71020"), ElementsAre("71020"));
+}
+
+// The settings to be saved before the update: the loader holds none, so
+// no backup is taken (and none is offered to later updates); the flashing
+// ends well, and the user is told once that no settings are written back.
+TEST_F(StandInItsLoader, NoBackupIsTakenAndTheFlashingIsToldAsDone) {
+  ReadPackage("<configure><save-and-restore enabled=\"yes\"/></configure>"
+              "<aliases><alias-module id=\"70\" name=\"BIOS\" alias=\"QZKEV2\" type=\"boot\"/></aliases>");
+  SelectOutOfDate();
+  ASSERT_TRUE(Run());
+  EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-9 ( Format: 1.4)",
+                                     "2 Microscope is not saved!", "110 QZKEV2 V4.00", "119 =1", "110 FOCUS V1.50",
+                                     "119 =1", "199 =1"));
+  const std::string folder = plat::MapPath(backup_.GetGlobalSavePath());
+  EXPECT_TRUE(std::filesystem::is_empty(folder)) << "no backup of the loader";
+  EXPECT_THAT(progress_.notices, ElementsAre(::testing::HasSubstr("the stand runs its firmware loader")));
+  EXPECT_THAT(progress_.reasons, IsEmpty());
+  EXPECT_EQ(Version(71), " FOCUS V1.50");
 }
 
 // ---- failures

@@ -78,7 +78,12 @@ TEST_F(SarvikWindowTest, PresetListWithoutAndWithAnObjective) {
   ASSERT_EQ(presets->count(), 2);
   EXPECT_EQ(presets->itemText(0), "0.800x");
   EXPECT_EQ(presets->itemText(1), "8.000x");
-  QTest::mouseClick(Control<QPushButton>(&window, ctl::kObjectiveStore), Qt::LeftButton);  // objective 1.00
+  auto* objective1 = Control<QComboBox>(&window, ctl::kObjective1List);
+  EXPECT_EQ(objective1->currentText(), "Empty") << "what the zoom unit holds";
+  while (objective1->currentText() != "1.00" && objective1->currentIndex() + 1 < objective1->count())
+    QTest::keyClick(objective1, Qt::Key_Down);
+  ASSERT_EQ(objective1->currentText(), "1.00");
+  QTest::mouseClick(Control<QPushButton>(&window, ctl::kObjectiveStore), Qt::LeftButton);
   EXPECT_TRUE(Sent("60042 1000"));
   ASSERT_EQ(presets->count(), 13);
   EXPECT_EQ(presets->itemText(11), "8.00x");

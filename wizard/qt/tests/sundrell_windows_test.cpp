@@ -2,8 +2,10 @@
 // sheet on its first page and each component window, saved as screenshots
 // in build/screenshots; the sheet's buttons follow the posted flags and the
 // component windows sit beside the sheet.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QScreen>
 #include <QStackedWidget>
 
@@ -95,6 +97,52 @@ TEST_F(SundrellWindows, SheetOnItsFirstPageAndTheComponentWindows) {
   EXPECT_TRUE(ran);
   EXPECT_EQ(model.sheetResult(), sundrell::kIdWizFinish);
   EXPECT_EQ(Boxes(), "");
+}
+
+// Return on any page is Next, and Finish on the last page, wherever the
+// focus is: on the first page it does not press "Reset Microscope", on
+// which the focus never starts. Finish is the last page's default button.
+TEST_F(SundrellWindows, ReturnIsNextOnEveryPageAndFinishOnTheLast) {
+  sundrell::CSundrellDlg model(env);
+  sundrell::qt::MainDialogWindow window(model);
+  sundrell::qt::WizardSheetWindow& sheetWindow = window.sheetWindow();
+  sundrell::CWizSheet& sheet = model.sheet();
+  std::vector<std::string> titles;
+  sheet.SetModalLoop([&](sundrell::WizardFrame&) {
+    sheetWindow.show();
+    QApplication::setActiveWindow(&sheetWindow);
+    qzui::testing::ProcessEvents();
+    QWidget* reset = qzui::FindControl(sheetWindow.PageWidget(&sheet.pageFactory), sundrell::factoryctl::kReset);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_NE(QApplication::focusWidget(), reset);
+    EXPECT_TRUE(sheetWindow.nextButton()->isDefault());
+    // Even with the focus on the button, Return goes on. (Offscreen, a
+    // shown component window takes the activation; the keys go to the
+    // sheet's own focus widget, as under a window manager.)
+    reset->setFocus();
+    for (int i = 0; i < 40 && !sheetWindow.finishButton()->isVisible(); ++i) {
+      titles.push_back(sheetWindow.windowTitle().toStdString());
+      QWidget* focus = sheetWindow.focusWidget();
+      ASSERT_NE(focus, nullptr) << titles.back();
+      if (i > 0) {
+        EXPECT_FALSE(qobject_cast<QPushButton*>(focus) != nullptr && focus != sheetWindow.nextButton())
+            << titles.back() << ": the focus on a button of the page";
+      }
+      QTest::keyClick(focus, Qt::Key_Return);
+      qzui::testing::ProcessEvents();
+    }
+    ASSERT_TRUE(sheetWindow.finishButton()->isVisible());
+    EXPECT_TRUE(sheetWindow.finishButton()->isDefault());
+    EXPECT_EQ(sheetWindow.finishButton()->text(), "&Finish");
+    QTest::keyClick(sheetWindow.focusWidget() != nullptr ? sheetWindow.focusWidget() : &sheetWindow, Qt::Key_Return);
+  });
+  model.OnShowWindow(true);
+  model.OnStart();
+  EXPECT_EQ(model.sheetResult(), sundrell::kIdWizFinish);
+  ASSERT_GE(titles.size(), 2u);
+  EXPECT_EQ(titles[0], "Reset to Factory Settings");
+  EXPECT_EQ(titles[1], "Setup  -  Manual stand control ");
+  EXPECT_EQ(Boxes(), "") << "no reset question, no reset";
 }
 
 // The component windows sit beside the sheet; beside a sheet at the right

@@ -294,14 +294,15 @@ void CameraExitPage::OnCommand(const Notification& n) {
   }
 }
 
-void CameraExitPage::Save() {
+bool CameraExitPage::Save() {
   using namespace camctl;
   CTubeExit* e = Exit();
-  if (e == nullptr) return;
+  if (e == nullptr) return true;
+  bool saved = true;
   if (IsXjTube()) {
     std::uint32_t err = 0;
     kyr().TubSetMagFactor(stand_->tubeHandle, view_.Check(kCoaxial) != 0 ? 3 : 0, &err);
-    Failed(err);
+    if (Failed(err)) saved = false;
   }
   const std::string chip = ChosenName(kChips);
   if (used_ == 0) {
@@ -345,18 +346,20 @@ void CameraExitPage::Save() {
       e->constantAdapterName = "Undefined";
     }
   }
-  e->Save();
+  return e->Save() && saved;
 }
 
-void CameraExitPage::SaveIfChanged() {
-  if (changed_ == 0) return;
+// An exit whose save failed stays shown.
+bool CameraExitPage::SaveIfChanged() {
+  if (changed_ == 0) return true;
+  if (!Save()) return false;
   stand_->changeFlags[kChangedTubeExits] = 1;
-  Save();
   changed_ = 0;
+  return true;
 }
 
 std::int32_t CameraExitPage::OnWizardNext() {
-  SaveIfChanged();
+  if (!SaveIfChanged()) return -1;
   const int second = exitIndexes()[1];
   if (current_ == exitIndexes()[0] && second >= 0) {
     current_ = second;
@@ -368,7 +371,7 @@ std::int32_t CameraExitPage::OnWizardNext() {
 }
 
 std::int32_t CameraExitPage::OnWizardBack() {
-  SaveIfChanged();
+  if (!SaveIfChanged()) return -1;
   const int first = exitIndexes()[0];
   if (current_ != first && first >= 0) {
     current_ = first;

@@ -69,8 +69,8 @@ class CameraExitPage : public ComponentPage {
   std::string Label() const;
   void SetTitleText();
   void LoadExit();
-  void Save();
-  void SaveIfChanged();
+  bool Save();
+  bool SaveIfChanged();
   void EnableAdapterControls(bool used);
   void SetVarioText(int position);
   // Selects a name of a list (entry 0 when absent).

@@ -1,5 +1,6 @@
 #include "wizard/shell/pages/factory_settings_page.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,18 @@ bool CWizPageFactorySettings::OnKillActive() {
 }
 
 void CWizPageFactorySettings::OnCommand(const Notification& n) {
-  if (n.id == factoryctl::kReset && n.code == NotifyCode::Clicked) ResetMicroscope();
+  if (n.id == factoryctl::kReset && n.code == NotifyCode::Clicked) OnResetClicked();
+}
+
+void CWizPageFactorySettings::OnResetClicked() {
+  qzui::MessageRequest box;
+  box.caption = caption();
+  box.text = kConfirmation;
+  box.buttons = qzui::MessageButtons::YesNo;
+  box.icon = qzui::MessageIcon::Warning;
+  box.defaultButton = 1;  // No
+  if (stand_->ui().messages.Show(box) != qzui::MessageResult::Yes) return;
+  ResetMicroscope();
 }
 
 bool CWizPageFactorySettings::ResetMicroscope() {
@@ -80,6 +92,7 @@ bool CWizPageFactorySettings::ResetMicroscope() {
     if (ok) {
       done = true;
       const std::vector<std::string> units = s.SplitNames(BufferText(answer, sizeof answer), " ");
+      std::set<std::string> reset;
       for (const char* command : {qzcmd::focus::kResetToFactorySettings, qzcmd::nosepiece::kResetToFactorySettings,
                                   qzcmd::fluorescence::kResetToFactorySettings, qzcmd::focus::kInitialise}) {
         bool present = false;
@@ -89,10 +102,15 @@ bool CWizPageFactorySettings::ResetMicroscope() {
         err = 0;
         k.KyrByPass(s.micHandle, command, "", nullptr, &err);
         if (Failed(err)) done = false;
+        reset.insert(command);
       }
       err = 0;
       k.KyrSetStandTimeout(s.micHandle, timeout, &err);
       Failed(err);
+      // What the reset units held before: for a restore.
+      s.NoteFactoryReset(reset.count(qzcmd::focus::kResetToFactorySettings) != 0,
+                         reset.count(qzcmd::nosepiece::kResetToFactorySettings) != 0,
+                         reset.count(qzcmd::fluorescence::kResetToFactorySettings) != 0);
       s.Init();
     }
     Busy(false);

@@ -31,8 +31,14 @@ class CWizPageFactorySettings : public ComponentPage {
   bool OnSetActive() override;
   bool OnKillActive() override;
   std::int32_t HelpContext() const override { return 104; }
-  // Button 1127; true when the reset was done.
+  // Button 1127: asks first (No is the default, the reset erases the data
+  // stored in the stand), then resets on Yes.
+  void OnResetClicked();
+  // The reset itself; true when it was done.
   bool ResetMicroscope();
+  static constexpr const char* kConfirmation =
+      "The reset returns the microscope's motorized units to their factory settings: the data stored in the "
+      "microscope (objectives, focus thresholds, filter cubes) will be lost.\n\nReset the microscope now?";
 
  protected:
   void OnCommand(const qzui::Notification& n) override;

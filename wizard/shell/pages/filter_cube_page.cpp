@@ -36,13 +36,12 @@ void CWizPage7::OnInitDialog() {
   for (const std::string& name : stand_->orviaFilterNames) view_.AddString(cubectl::kDesignation, name);
 }
 
+// The cube is loaded once the page shows: a failure to turn it in is shown
+// over this page, under its title.
 bool CWizPage7::OnSetActive() {
   titlePending_ = 1;
   changed_ = 0;
   FramePage::OnSetActive();
-  Busy(true);
-  LoadCube();
-  Busy(false);
   return true;
 }
 
@@ -53,7 +52,9 @@ void CWizPage7::SetTitle() {
 void CWizPage7::OnShowWindow(bool show) {
   if (!show || titlePending_ == 0) return;
   SetTitle();
+  Busy(true);
   LoadCube();
+  Busy(false);
   titlePending_ = 0;
 }
 
@@ -76,8 +77,10 @@ void CWizPage7::LoadCube() {
   SetPicture(cubectl::kIcon, kNumberIconFirst + cube_);
   CFiltercube* cube = s.fluoModule.Cube(cube_ - 1);
   if (cube == nullptr) return;
-  // A position without a cube shows no cube, not the one shown before.
+  // A position without a cube shows no cube, not the one shown before; a
+  // name the lists lack is shown as it is, not as another one.
   int sel = cube->name.empty() ? -1 : view_.FindStringExact(cubectl::kDesignation, -1, cube->name);
+  if (sel < 0 && !cube->name.empty()) sel = view_.AddString(cubectl::kDesignation, cube->name);
   view_.SetCurSel(cubectl::kDesignation, sel < 0 ? 0 : sel);
   FillDescriptions(*cube);
 }
@@ -119,16 +122,22 @@ void CWizPage7::OnCommand(const Notification& n) {
   }
 }
 
-void CWizPage7::SaveIfChanged() {
-  if (changed_ == 0) return;
+// A cube whose save failed stays shown.
+bool CWizPage7::SaveIfChanged() {
+  if (changed_ == 0) return true;
+  CFiltercube* cube = stand_->fluoModule.Cube(cube_ - 1);
+  if (cube != nullptr && !cube->Save(cube_)) return false;
   stand_->changeFlags[kChangedFilterCubes] = 1;
-  if (CFiltercube* cube = stand_->fluoModule.Cube(cube_ - 1)) cube->Save(cube_);
   changed_ = 0;
+  return true;
 }
 
 std::int32_t CWizPage7::OnWizardNext() {
   Busy(true);
-  SaveIfChanged();
+  if (!SaveIfChanged()) {
+    Busy(false);
+    return -1;
+  }
   std::int32_t result = 0;
   if (cube_ < stand_->fluoModule.positionCount) {
     ++cube_;
@@ -141,7 +150,7 @@ std::int32_t CWizPage7::OnWizardNext() {
 }
 
 std::int32_t CWizPage7::OnWizardBack() {
-  SaveIfChanged();
+  if (!SaveIfChanged()) return -1;
   if (cube_ <= 1) return 0;
   --cube_;
   SetTitle();

@@ -33,7 +33,7 @@ class CWizPage7 : public ComponentPage {
  private:
   void LoadCube();
   void FillDescriptions(const CFiltercube& cube);
-  void SaveIfChanged();
+  bool SaveIfChanged();
   void SetTitle();
   int cube_ = 1;
   int changed_ = 0;

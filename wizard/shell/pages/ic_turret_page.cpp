@@ -57,23 +57,24 @@ void CWizPage21::OnCommand(const Notification& n) {
   changed_ = 1;
 }
 
-void CWizPage21::Save() {
-  if (changed_ == 0) return;
-  stand_->icTurret.Save();
+// True when nothing was to write or it was written; a page whose save
+// failed stays.
+bool CWizPage21::Save() {
+  if (changed_ == 0) return true;
+  if (!stand_->icTurret.Save()) return false;
   stand_->changeFlags[kChangedIcTurret] = 1;
+  changed_ = 0;
+  return true;
 }
 
 std::int32_t CWizPage21::OnWizardNext() {
   Busy(true);
-  Save();
+  const bool saved = Save();
   Busy(false);
-  return 0;
+  return saved ? 0 : -1;
 }
 
-std::int32_t CWizPage21::OnWizardBack() {
-  Save();
-  return 0;
-}
+std::int32_t CWizPage21::OnWizardBack() { return Save() ? 0 : -1; }
 
 bool CWizPage21::OnKillActive() {
   active_ = false;

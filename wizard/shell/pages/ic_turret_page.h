@@ -28,7 +28,7 @@ class CWizPage21 : public ComponentPage {
 
  private:
   void MarkPosition();
-  void Save();
+  bool Save();
   bool active_ = false;
   int changed_ = 0;
 };

@@ -123,18 +123,24 @@ void CWizPage6::OnCommand(const Notification& n) {
   if (n.code == NotifyCode::Clicked && n.id == koehlerctl::kLearn) Learn();
 }
 
-void CWizPage6::SaveIfChanged() {
-  if (changed_ == 0) return;
+// A position whose save failed stays shown.
+bool CWizPage6::SaveIfChanged() {
+  if (changed_ == 0) return true;
+  CObjective* o = stand_->turret.Objective(position_);
+  if (o != nullptr && !o->Save(position_)) return false;
   stand_->changeFlags[kChangedObjectives] = 1;
-  if (CObjective* o = stand_->turret.Objective(position_)) o->Save(position_);
   changed_ = 0;
+  return true;
 }
 
 std::int32_t CWizPage6::OnWizardNext() {
   Busy(true);
+  if (!SaveIfChanged()) {
+    Busy(false);
+    return -1;
+  }
   PageHost* h = host();
   if (position_ >= count_ && h != nullptr) h->HideTransLightWindow();
-  SaveIfChanged();
   std::int32_t result = 0;
   if (position_ < count_) {
     ++position_;
@@ -147,9 +153,9 @@ std::int32_t CWizPage6::OnWizardNext() {
 }
 
 std::int32_t CWizPage6::OnWizardBack() {
+  if (!SaveIfChanged()) return -1;
   PageHost* h = host();
   if (position_ <= 1 && h != nullptr) h->HideTransLightWindow();
-  SaveIfChanged();
   if (position_ <= 1) return 0;
   --position_;
   ShowNumberAndTitle();

@@ -34,7 +34,7 @@ class CWizPage6 : public ComponentPage {
  private:
   void LoadPosition();
   void Learn();
-  void SaveIfChanged();
+  bool SaveIfChanged();
   void ShowNumberAndTitle();
   int changed_ = 0;
   int titlePending_ = 0;

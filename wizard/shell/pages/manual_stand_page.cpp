@@ -68,24 +68,24 @@ void CWizPage2::OnCommand(const Notification& n) {
   }
 }
 
-void CWizPage2::Store(bool busy) {
-  if (modified_ == 0) return;
+// True when nothing was to store or the stand took it; a page whose save
+// failed stays.
+bool CWizPage2::Store(bool busy) {
+  if (modified_ == 0) return true;
   if (busy) Busy(true);
   stand_->userSettings = {view_.CurSel(manualctl::kZSide), view_.CurSel(manualctl::kNosepieceSide),
                           view_.CurSel(manualctl::kHandwheel)};
-  stand_->SaveUserSettings();
-  stand_->changeFlags[kChangedUserSettings] = 1;
+  const bool saved = stand_->SaveUserSettings();
+  if (saved) {
+    stand_->changeFlags[kChangedUserSettings] = 1;
+    modified_ = 0;
+  }
   if (busy) Busy(false);
+  return saved;
 }
 
-std::int32_t CWizPage2::OnWizardNext() {
-  Store(true);
-  return 0;
-}
+std::int32_t CWizPage2::OnWizardNext() { return Store(true) ? 0 : -1; }
 
-std::int32_t CWizPage2::OnWizardBack() {
-  Store(false);
-  return 0;
-}
+std::int32_t CWizPage2::OnWizardBack() { return Store(false) ? 0 : -1; }
 
 }  // namespace sundrell

@@ -29,7 +29,7 @@ class CWizPage2 : public ComponentPage {
   void OnCommand(const qzui::Notification& n) override;
 
  private:
-  void Store(bool busy);
+  bool Store(bool busy);
   int modified_ = 0;
 };
 

@@ -215,6 +215,10 @@ void CWizPage3::ChooseMagnification(int entry) {
     FillLensLists(code);
     view_.SetCurSel(kOrderNumber, -1);
     view_.SetCurSel(kType, -1);
+    // The objective number of the old magnification goes with it.
+    o->lens = -1;
+    o->name = "Empty";
+    o->lensChanged = true;
     o->magIndex = code;
     o->magText = stand_->magnifications[static_cast<std::size_t>(code)].text;
     if (stand_->IsMotorizedStand() && stand_->standType != kStandGyv) {
@@ -270,6 +274,7 @@ void CWizPage3::ChooseRow(int row) {
   view_.SetCurSel(kType, row);
   const std::string number = view_.ItemText(kOrderNumber, row);
   o->lens = std::atoi(number.c_str());
+  o->lensChanged = true;
   o->name = view_.ItemText(kType, row);
   ApplyLensData(number);
   changed_ = 1;
@@ -350,23 +355,31 @@ void CWizPage3::OnCommand(const Notification& n) {
   }
 }
 
-void CWizPage3::SaveCurrent() {
+bool CWizPage3::SaveCurrent() {
   CObjective* o = Current();
-  if (o == nullptr) return;
+  if (o == nullptr) return true;
   if (stand_->standType == kStandGyv)
     o->immersion = 0;
   else if (o->magIndex == 0)
     o->immersion = 2;
-  o->Save(position_);
+  return o->Save(position_);
+}
+
+// An objective whose save failed stays shown.
+bool CWizPage3::SaveIfChanged() {
+  if (changed_ == 0) return true;
+  if (!SaveCurrent()) return false;
+  changed_ = 0;
+  stand_->changeFlags[kChangedObjectives] = 1;
+  return true;
 }
 
 std::int32_t CWizPage3::OnWizardNext() {
   CStand& s = *stand_;
   Busy(true);
-  if (changed_ != 0) {
-    SaveCurrent();
-    changed_ = 0;
-    s.changeFlags[kChangedObjectives] = 1;
+  if (!SaveIfChanged()) {
+    Busy(false);
+    return -1;
   }
   std::int32_t result = 0;
   if (position_ < s.turret.positionCount) {
@@ -393,11 +406,7 @@ std::int32_t CWizPage3::OnWizardNext() {
 }
 
 std::int32_t CWizPage3::OnWizardBack() {
-  if (changed_ != 0) {
-    SaveCurrent();
-    changed_ = 0;
-    stand_->changeFlags[kChangedObjectives] = 1;
-  }
+  if (!SaveIfChanged()) return -1;
   if (position_ <= 1) return 0;
   --position_;
   EngineStep();

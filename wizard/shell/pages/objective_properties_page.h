@@ -62,7 +62,9 @@ class CWizPage3 : public ComponentPage {
   void OrderNumberTyped();
   void ApplyLensData(const std::string& orderNumber);
   std::string LensData(const std::string& orderNumber, const char* key, std::int32_t size);
-  void SaveCurrent();
+  // True when the objective was written (or there is none).
+  bool SaveCurrent();
+  bool SaveIfChanged();
   void EngineStep();
   void SetTitle();
   bool GroupShown() const;

@@ -2,6 +2,7 @@
 
 #include "app_common/setup_data/stand_types.h"
 #include "wizard/stand_model.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 
@@ -44,27 +45,53 @@ void CWizPage13::OnInitDialog() {
   PostButtons(kWizBack | kWizNext);
 }
 
+// What the stage reports is shown; a stage that does not report its factor
+// shows no choice and says so (the library's result 0: not read).
 bool CWizPage13::OnSetActive() {
   using namespace stagectl;
   std::int32_t motor = 0, pitch = 0;
   std::uint32_t err = 0;
-  kyr().StgGetFactor(stand_->stageHandle, &motor, &pitch, &err);
-  view_.SetCurSel(kMotor, motor - 1);
-  view_.SetCurSel(kPitch, pitch == 1 ? 0 : pitch == 4 ? 2 : 1);
-  motorType_ = motor;
-  pitch_ = pitch;
-  view_.SetText(kSpeed, SpeedText(motor, pitch));
+  const std::int32_t read = kyr().StgGetFactor(stand_->stageHandle, &motor, &pitch, &err);
+  if (err != 0) {
+    ErrorRecord ignored{};
+    kyr().KyrGetLastError(&ignored);
+  }
+  if (read != 0 && err == 0) {
+    view_.SetCurSel(kMotor, motor - 1);
+    view_.SetCurSel(kPitch, pitch == 1 ? 0 : pitch == 4 ? 2 : 1);
+    motorType_ = motor;
+    pitch_ = pitch;
+    view_.SetText(kSpeed, SpeedText(motor, pitch));
+  } else {
+    view_.SetCurSel(kMotor, -1);
+    view_.SetCurSel(kPitch, -1);
+    motorType_ = pitch_ = -1;
+    view_.SetText(kSpeed, Str(text::kStageFactorNotReported, kNotReported));
+  }
   if (stand_->standType == kStandGy) view_.Show(kInit, false);
   return true;
 }
 
+// Written once both are chosen; the speed shown is that of a factor the
+// stage took.
 void CWizPage13::Apply() {
   using namespace stagectl;
-  motorType_ = view_.CurSel(kMotor) + 1;
+  const int m = view_.CurSel(kMotor);
   const int p = view_.CurSel(kPitch);
+  if (m < 0 || p < 0) {
+    view_.SetText(kSpeed, Str(text::kStageFactorChooseBoth, kChooseBoth));
+    return;
+  }
+  motorType_ = m + 1;
   pitch_ = p == 1 ? 2 : p == 2 ? 4 : 1;
   std::uint32_t err = 0;
   kyr().StgSetFactor(stand_->stageHandle, motorType_, pitch_, &err);
+  if (err != 0) {
+    ErrorRecord ignored{};
+    kyr().KyrGetLastError(&ignored);
+    view_.SetText(kSpeed, Str(text::kStageFactorNotTaken, kNotTaken));
+    return;
+  }
   view_.SetText(kSpeed, SpeedText(motorType_, pitch_));
 }
 

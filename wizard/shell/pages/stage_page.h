@@ -23,6 +23,9 @@ class CWizPage13 : public ComponentPage {
   void OnHelp() override {}
   // The maximum speed text of a motor type and pitch.
   static std::string SpeedText(int motorType, int pitch);
+  static constexpr const char* kNotReported = "not reported by the stage";
+  static constexpr const char* kChooseBoth = "(choose the motor type and the pitch)";
+  static constexpr const char* kNotTaken = "not taken by the stage";
   int motorType() const { return motorType_; }
   int pitch() const { return pitch_; }
 

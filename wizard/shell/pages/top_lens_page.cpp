@@ -46,24 +46,21 @@ void CWizPage51::OnCommand(const Notification& n) {
   }
 }
 
-void CWizPage51::Store() {
-  if (changed_ == 0) return;
+// True when nothing was to write or it was written; a page whose save
+// failed stays.
+bool CWizPage51::Store() {
+  if (changed_ == 0) return true;
   Busy(true);
   std::uint32_t err = 0;
   kyr().TrdSetTopLensType(stand_->trdiamodHandle, selection_ + 1, &err);
-  Failed(err);
+  const bool saved = !Failed(err);
   Busy(false);
-  changed_ = 0;
+  if (saved) changed_ = 0;
+  return saved;
 }
 
-std::int32_t CWizPage51::OnWizardNext() {
-  Store();
-  return 0;
-}
+std::int32_t CWizPage51::OnWizardNext() { return Store() ? 0 : -1; }
 
-std::int32_t CWizPage51::OnWizardBack() {
-  Store();
-  return 0;
-}
+std::int32_t CWizPage51::OnWizardBack() { return Store() ? 0 : -1; }
 
 }  // namespace sundrell

@@ -25,7 +25,7 @@ class CWizPage51 : public ComponentPage {
   void OnCommand(const qzui::Notification& n) override;
 
  private:
-  void Store();
+  bool Store();
   int changed_ = 0;
   int selection_ = -1;
 };

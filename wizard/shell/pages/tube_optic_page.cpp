@@ -40,7 +40,13 @@ void CWizPage8::OnCommand(const Notification& n) {
   selection_ = n.id - topticctl::kFirst;
   if (selection_ == written_) return;
   stand_->top.currentPosition = selection_ + 1;
-  stand_->top.Save();
+  if (!stand_->top.Save()) {
+    // Not written: the page shows the position in force.
+    selection_ = written_;
+    stand_->top.currentPosition = written_ + 1;
+    for (int i = 0; i < 4; ++i) view_.SetCheck(topticctl::kFirst + i, i == selection_ ? 1 : 0);
+    return;
+  }
   written_ = selection_;
 }
 

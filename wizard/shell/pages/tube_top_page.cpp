@@ -70,23 +70,25 @@ void CWizPage10::OnCommand(const Notification& n) {
     selection_ = n.id - topctl::kFirst;
 }
 
-void CWizPage10::Leave() {
-  if (selection_ == remembered_ || selection_ < 0) return;
+// The top's exits are written as one save: when they could not be, the page
+// stays and a later leave tries again.
+bool CWizPage10::Leave() {
+  if (selection_ == remembered_ || selection_ < 0) return true;
+  SaveBatch save(*stand_, qz::server::kTypeTube);
   ApplyTop(selection_);
+  if (!save.Commit()) return false;
   stand_->changeFlags[kChangedTubeExits] = 1;
   remembered_ = selection_;
+  return true;
 }
 
 std::int32_t CWizPage10::OnWizardNext() {
-  Leave();
+  if (!Leave()) return -1;
   RebuildTubePages();
   return 0;
 }
 
-std::int32_t CWizPage10::OnWizardBack() {
-  Leave();
-  return 0;
-}
+std::int32_t CWizPage10::OnWizardBack() { return Leave() ? 0 : -1; }
 
 void CWizPage10::ApplyTop(int index) {
   if (index < 0 || index > 3) return;

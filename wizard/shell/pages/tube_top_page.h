@@ -29,7 +29,7 @@ class CWizPage10 : public ComponentPage {
   void OnCommand(const qzui::Notification& n) override;
 
  private:
-  void Leave();
+  bool Leave();
   int selection_ = -1;
   int remembered_ = -1;
   int titlePending_ = 0;

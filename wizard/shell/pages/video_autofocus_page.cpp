@@ -62,11 +62,13 @@ void CWizAFMatrox::Store() {
   else if (format > 0)
     stand_->afVideoFormat = view_.ItemText(kFormat, format);
   stand_->WriteAutofocusOperData();
+  stored_ = !stand_->autofocusWriteFailed;
 }
 
+// A page whose settings could not be written stays.
 bool CWizAFMatrox::OnKillActive() {
   if (modified_ != 0) Store();
-  return true;
+  return stored_;
 }
 
 void CWizAFMatrox::OnCommand(const Notification& n) {

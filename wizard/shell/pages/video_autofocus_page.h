@@ -44,6 +44,7 @@ class CWizAFMatrox : public ComponentPage {
  private:
   void Fill();
   void Store();
+  bool stored_ = true;
   void ShowFileControls(bool show);
   void CheckCamera();
 

@@ -78,21 +78,19 @@ void CWizPage9::OnCommand(const Notification& n) {
   changed_ = 1;
 }
 
-void CWizPage9::Save() {
-  if (changed_ == 0) return;
+// True when nothing was to write or it was written; a page whose save
+// failed stays.
+bool CWizPage9::Save() {
+  if (changed_ == 0) return true;
+  CTubeExit* e = Exit();
+  if (e != nullptr && !e->Save()) return false;
   stand_->changeFlags[kChangedTubeExits] = 1;
-  if (CTubeExit* e = Exit()) e->Save();
   changed_ = 0;
+  return true;
 }
 
-std::int32_t CWizPage9::OnWizardNext() {
-  Save();
-  return 0;
-}
+std::int32_t CWizPage9::OnWizardNext() { return Save() ? 0 : -1; }
 
-std::int32_t CWizPage9::OnWizardBack() {
-  Save();
-  return 0;
-}
+std::int32_t CWizPage9::OnWizardBack() { return Save() ? 0 : -1; }
 
 }  // namespace sundrell

@@ -31,7 +31,7 @@ class CWizPage9 : public ComponentPage {
  private:
   CTubeExit* Exit() const;
   void Select();
-  void Save();
+  bool Save();
   int selection_ = -1;
   int changed_ = 0;
   int titlePending_ = 0;

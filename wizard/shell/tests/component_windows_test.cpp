@@ -230,6 +230,30 @@ TEST(TransLightWindow, RefreshShowsDiaphragmsUpsideDownAndTheAperture) {
 
 // The inverted research stand's module has no field diaphragm, top lens or
 // aperture table: the window neither asks for them nor shows a box.
+// A stand without a field diaphragm or top lens (the PE stand drives the
+// aperture alone): those parts are shown as not reported, with no box, and
+// the aperture as the stand reports it; a part that fails otherwise is
+// reported.
+TEST(TransLightWindow, APartTheStandDoesNotHaveIsShownAsNotReported) {
+  TlRig rig;
+  rig.Make(1, 20);
+  rig.kyr.On("TrdGetFieldDiaPos").Default(Failure(9, 1, 507, "Function unit is not available."));
+  rig.kyr.On("TrdGetTopLensPos").Default(Failure(9, 3, 28, "Function not implemented."));
+  rig.window->Show();
+  qzui::ControlView& v = rig.window->view();
+  EXPECT_TRUE(rig.boxes().empty());
+  EXPECT_FALSE(v.IsEnabled(tlctl::kField));
+  EXPECT_EQ(v.Text(tlctl::kFieldText), "---");
+  EXPECT_FALSE(v.IsEnabled(tlctl::kIn));
+  EXPECT_FALSE(v.IsEnabled(tlctl::kOut));
+  EXPECT_TRUE(v.IsEnabled(tlctl::kAperture));
+  EXPECT_EQ(v.Pos(tlctl::kAperture), tlctl::kApertureMax - 30);
+  rig.kyr.On("TrdGetApertureDiaPos").Default(Failure(9, 2, 801, "Aperture blocked"));
+  rig.window->Refresh();
+  EXPECT_EQ(rig.BoxTexts(), (std::vector<std::string>{"Transmission diaphragm module: Aperture blocked"}));
+  EXPECT_EQ(v.Text(tlctl::kApertureText), "---");
+}
+
 TEST(TransLightWindow, OnTheInvertedResearchStandOnlyTheApertureIsRead) {
   TlRig rig;
   for (const char* refused : {"TrdGetFieldDiaPos", "TrdGetTopLensPos", "TrdGetNumAp", "TrdSetFieldDiaPos"})
@@ -604,8 +628,9 @@ TEST(WindowCalls, TransLightWindow) {
       {"shown, the top lens type refused", Refusing<TlRig>("TrdGetTopLensType"), show,
        {"TrdGetTopLensType", "KyrGetLastError", "TrdGetHardwareMode", "TrdGetFieldDiaPos", "TrdGetApertureDiaPos",
         "TrdGetTopLensPos", "TrdGetNumAp 30 1"}},
-      {"shown, the aperture refused", Refusing<TlRig>("TrdGetApertureDiaPos"), show,
-       {"TrdGetTopLensType", "TrdGetHardwareMode", "TrdGetFieldDiaPos", "TrdGetApertureDiaPos", "KyrGetLastError"}},
+      {"shown, the aperture refused: the rest is still read", Refusing<TlRig>("TrdGetApertureDiaPos"), show,
+       {"TrdGetTopLensType", "TrdGetHardwareMode", "TrdGetFieldDiaPos", "TrdGetApertureDiaPos", "KyrGetLastError",
+        "TrdGetTopLensPos"}},
       {"timer", shown, timer,
        {"TrdGetChg", "TrdGetFieldDiaPos", "TrdGetApertureDiaPos", "TrdGetTopLensPos", "TrdGetNumAp 30 2"}},
       {"timer refused", then(shown, "TrdGetChg"), timer, {"TrdGetChg", "KyrGetLastError"}},

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/testsupport/child_process.h"
+#include "wizard/shell/pages/objective_properties_page.h"
 #include "wizard/shell/pages/visual_exit_page.h"
 #include "wizard/shell/tests/demo_kit_rig.h"
+#include "wizard/shell/tests/page_changes.h"
 
 namespace {
 
@@ -21,6 +27,16 @@ class DemoKitRun : public wiztest::DemoKitRig {
     dialog = std::make_unique<sundrell::CSundrellDlg>(env);
     dialog->SetCloseWindow([this] { ++closes; });
     dialog->OnInitDialog();
+  }
+  // Start, a written objectives change, Cancel.
+  void StartAndCancelAfterAnObjectivesChange() {
+    dialog->sheet().SetModalLoop([](sundrell::WizardFrame& frame) {
+      auto& sheet = static_cast<sundrell::CWizSheet&>(frame);
+      sheet.stand()->changeFlags[sundrell::kChangedObjectives] = 1;
+      sheet.PressCancel();
+    });
+    dialog->OnShowWindow(true);
+    dialog->OnStart();
   }
 
   std::unique_ptr<sundrell::CSundrellDlg> dialog;
@@ -70,13 +86,7 @@ TEST_F(DemoKitRun, CancelAfterAWrittenChangeRestoresTheObjectives) {
     ++restores;
     restore.OnContinue();
   });
-  dialog->sheet().SetModalLoop([&](sundrell::WizardFrame& frame) {
-    auto& sheet = static_cast<sundrell::CWizSheet&>(frame);
-    sheet.stand()->changeFlags[sundrell::kChangedObjectives] = 1;
-    sheet.PressCancel();
-  });
-  dialog->OnShowWindow(true);
-  dialog->OnStart();
+  StartAndCancelAfterAnObjectivesChange();
   EXPECT_EQ(restores, 1);
   EXPECT_EQ(dialog->restoreDialog().view().Text(sundrell::restorectl::kText), "Restore was completed successfully.");
   EXPECT_EQ(closes, 1);
@@ -94,46 +104,49 @@ std::map<std::string, std::string> KitFiles(const std::string& root) {
   return files;
 }
 
-// Cancelled on the page of the parameter, after choosing 16 x on the visual
-// exit page on the way: the restore leaves every file of the kit as it was.
+// The page of the parameter (each press of Next counts) changed as a user
+// would change it, left with Next, then Cancel: whatever the change wrote
+// into the kit makes the restore question come, and Yes leaves every file of
+// the kit as it was (the learn pages' values, the tube optic's position, the
+// condenser's top lens as well as the objectives and exits).
 class DemoKitCancel : public DemoKitRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DemoKitCancel, TheRestoreLeavesTheWholeKitAsItWas) {
   const std::map<std::string, std::string> before = KitFiles(root);
   ASSERT_FALSE(before.empty());
-  recorded.messages.answers = {qzui::MessageResult::Yes};
-  bool visualExitChanged = false;
-  int pages = 0;
-  std::string cancelledOn;
+  recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
+  std::string changedOn;
+  bool written = false;
   dialog->SetRestoreRunner([](sundrell::CRestoreSettingsDlg& restore) { restore.OnContinue(); });
   dialog->sheet().SetModalLoop([&](sundrell::WizardFrame& frame) {
     auto& sheet = static_cast<sundrell::CWizSheet&>(frame);
-    for (int step = 0; step < 40 && !sheet.HasEnded(); ++step) {
+    for (int step = 0; step < GetParam() && !sheet.HasEnded() && !sheet.FinishShown(); ++step) {
       sheet.DeliverPosted();
-      auto* page = dynamic_cast<sundrell::SundrellPage*>(sheet.GetActivePage());
-      ASSERT_NE(page, nullptr);
-      auto* visual = dynamic_cast<sundrell::CWizPage9*>(page);
-      if (visual != nullptr) visual->view().UserClick(sundrell::visctl::kFirst + 3);  // 16 x
-      if (pages++ == GetParam() || sheet.FinishShown()) {
-        cancelledOn = page->className();
-        sheet.PressCancel();
-      } else {
-        visualExitChanged = visualExitChanged || visual != nullptr;  // written on leaving
-        sheet.PressNext();
-      }
+      sheet.PressNext();
+      sheet.DeliverPosted();
     }
+    auto* page = dynamic_cast<sundrell::SundrellPage*>(sheet.GetActivePage());
+    ASSERT_NE(page, nullptr);
+    changedOn = std::string(page->className()) + " \"" + sheet.Title() + "\"";
+    wiztest::ChangePage(*page);
+    sheet.DeliverPosted();
+    if (!sheet.HasEnded() && !sheet.FinishShown()) sheet.PressNext();
+    written = KitFiles(root) != before;
+    if (!sheet.HasEnded()) sheet.PressCancel();
   });
   dialog->OnShowWindow(true);
   dialog->OnStart();
-  SCOPED_TRACE("cancelled on " + cancelledOn);
+  SCOPED_TRACE("changed on " + changedOn);
   EXPECT_EQ(dialog->sheetResult(), sundrell::kIdCancel);
-  if (visualExitChanged) {
-    EXPECT_TRUE(dialog->restoreDialog().ended());
-    EXPECT_EQ(dialog->restoreDialog().view().Text(sundrell::restorectl::kText), "Restore was completed successfully.");
+  const bool asked = Boxes().find("SETUP interrupted: ") != std::string::npos;
+  if (written) {
+    EXPECT_TRUE(asked) << Boxes();
   }
-  EXPECT_EQ(Boxes(), visualExitChanged ? "SETUP interrupted: " + strings.Text(sundrell::text::kAskRestore) +
-                                             "\nInformation: Restore finished !\n"
-                                       : "");
+  if (asked) {
+    EXPECT_TRUE(dialog->restoreDialog().ended());
+    EXPECT_EQ(dialog->restoreDialog().view().Text(sundrell::restorectl::kText), "Restore was completed successfully.")
+        << Boxes();
+  }
   const std::map<std::string, std::string> after = KitFiles(root);
   for (const auto& [name, bytes] : before) {
     const auto now = after.find(name);
@@ -171,6 +184,77 @@ TEST_F(DemoKitRun, ARestoreThatCannotWriteTheTubeFileSaysSo) {
   EXPECT_TRUE(dialog->restoreDialog().ended());
   EXPECT_EQ(dialog->restoreDialog().view().Text(sundrell::restorectl::kText), "Restore was completed with errors.");
   EXPECT_NE(Boxes().find("tube_kev2.dat"), std::string::npos) << Boxes();
+}
+
+// Every folder and file below root: readable by all, written by none.
+void MakeReadOnly(const std::string& root) {
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    ::chmod(entry.path().c_str(), entry.is_directory() ? 0555 : 0444);
+  ::chmod(root.c_str(), 0555);
+}
+
+// On a kit that its user may not write (run as another user than root,
+// who writes anyway): an edited objective that cannot be saved gives one
+// message naming every file not written and stays shown; Cancel then asks
+// nothing (nothing changed) and no restore writes anything.
+TEST_F(DemoKitRun, OnAReadOnlyKitAFailedSaveIsOneMessageAndThePageStays) {
+  const std::map<std::string, std::string> before = KitFiles(root);
+  ::chmod(testEnv.dir().path().c_str(), 0777);
+  ::chmod(testEnv.lockDir().c_str(), 0777);
+  ::chmod(testEnv.registryFile().c_str(), 0644);
+  MakeReadOnly(root);
+  const qztest::ChildOutcome outcome = qztest::RunInChildWithText([&](std::string& text) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+    std::size_t boxesOnLeaving = 0;
+    std::string stayedOn;
+    dialog->sheet().SetModalLoop([&](sundrell::WizardFrame& frame) {
+      auto& sheet = static_cast<sundrell::CWizSheet&>(frame);
+      for (int step = 0; step < 10 && !sheet.HasEnded(); ++step) {
+        sheet.DeliverPosted();
+        auto* page = dynamic_cast<sundrell::CWizPage3*>(sheet.GetActivePage());
+        if (page == nullptr) {
+          sheet.PressNext();
+          continue;
+        }
+        const std::size_t shown = recorded.messages.shown.size();
+        page->view().UserSelect(sundrell::objctl::kMagnification, 3);
+        sheet.PressNext();
+        boxesOnLeaving = recorded.messages.shown.size() - shown;
+        stayedOn = sheet.Title();
+        sheet.PressCancel();
+      }
+    });
+    dialog->OnShowWindow(true);
+    dialog->OnStart();
+    text = std::to_string(boxesOnLeaving) + "|" + stayedOn + "|" + Boxes();
+    return 0;
+  });
+  ASSERT_EQ(outcome.status, 0) << outcome.text;
+  const std::size_t first = outcome.text.find('|');
+  const std::size_t second = outcome.text.find('|', first + 1);
+  EXPECT_EQ(outcome.text.substr(0, first), "1") << outcome.text;
+  EXPECT_EQ(outcome.text.substr(first + 1, second - first - 1), "Setup  -  Properties for Objective No. 1")
+      << "the page whose save failed stays";
+  const std::string boxes = outcome.text.substr(second + 1);
+  EXPECT_NE(boxes.find("turret_kev2.dat"), std::string::npos) << boxes;
+  EXPECT_EQ(boxes.find("SETUP interrupted"), std::string::npos) << boxes;
+  EXPECT_EQ(KitFiles(root), before);
+}
+
+// A component data file larger than any the kit can need (a sparse one of
+// 2 GB) is not read into memory: its name is given, and a restore leaves it.
+TEST_F(DemoKitRun, ADataFileLargerThanTheKitsLimitIsRefusedByName) {
+  const std::filesystem::path lens = std::filesystem::path(root) / "mic" / "lens_kev2.dat";
+  std::filesystem::resize_file(lens, std::uintmax_t{2} << 30);
+  recorded.messages.answers = {qzui::MessageResult::Yes};
+  StartAndCancelAfterAnObjectivesChange();
+  std::size_t named = 0;
+  for (const auto& box : recorded.messages.shown)
+    if (box.text.find(lens.string()) != std::string::npos) ++named;
+  EXPECT_EQ(named, 1u) << Boxes();
+  for (const sundrell::KeptDataFile& kept : dialog->stand().keptDataFiles) EXPECT_NE(kept.path, lens.string());
+  EXPECT_EQ(std::filesystem::file_size(lens), std::uintmax_t{2} << 30) << "left as it is";
 }
 
 // The demo kit's run has 29 pages; a case beyond cancels on the last page.

@@ -168,12 +168,13 @@ TEST(MainDialog, CancelOnTheFirstPageWithoutChangesAsksNothingAndCloses) {
   EXPECT_FALSE(rig.dlg->startupFailed());
 }
 
+// Whatever a page wrote can be put back: the IC turret's codes too.
 TEST(MainDialog, RestoreQuestionOnlyForRestorableChanges) {
   for (const auto& [flag, answer, asked, restored] :
        std::vector<std::tuple<int, qzui::MessageResult, bool, int>>{
            {sundrell::kChangedObjectives, qzui::MessageResult::Yes, true, 1},
            {sundrell::kChangedTubeExits, qzui::MessageResult::No, true, 0},
-           {sundrell::kChangedIcTurret, qzui::MessageResult::Yes, false, 0}}) {
+           {sundrell::kChangedIcTurret, qzui::MessageResult::Yes, true, 1}}) {
     MainRig rig;
     rig.ScriptStand("KEV", {"Turret"});
     rig.recorded.messages.answers = {answer};

@@ -130,6 +130,7 @@ TEST(LearnPage, TheFirstPressSetsTheReferenceForTheWholeSequence) {
 
 TEST(LearnPage, ThePeStandLearnsLampAndApertureWithTheObjective) {
   ObjectiveRig rig(20, {{1}, {2}}, {"Turret", "Focus", "Trdiamod", "Lamp1"});
+  rig.stand.standName = "QZPE";  // a stand the library keeps the lamp setting of
   rig.kyr.On("ZdrGetPos").Returns(-1);  // unreadable: no Parf, the rest still
   rig.kyr.On("LmpGetBrightness").Returns(700);
   rig.kyr.On("TrdGetApertureDiaPos").Returns(33);
@@ -265,6 +266,35 @@ TEST(ObjectivePage, AnEmptyPositionClearsTheListsAndSavesDimTwo) {
   page.OnWizardBack();
   EXPECT_EQ(rig.Writes("Mag"), (Lines{"1=0"}));
   EXPECT_EQ(rig.Writes("DIM"), (Lines{"1=2"}));
+}
+
+// Another magnification drops the objective number of the old one: the
+// record saved holds no number of another magnification (-1), on a stand
+// whose records are in the data file as on one that keeps them itself.
+TEST(ObjectivePage, AnotherMagnificationDropsTheOldObjectiveNumber) {
+  for (int type : {0, 1, 102}) {
+    SCOPED_TRACE(type);
+    ObjectiveRig rig(type, {{3}, {1}}, {"Turret", "Focus", "Lens"});
+    rig.stand.lensHandle = FakeHandle<LenHandle>(11);
+    rig.kyr.On("LenGetAllNamesPerMag").Default(Result(1).Text("buf", "731006"));
+    rig.kyr.On("LenGetDescription").Handle([](const FakeCall&) { return Result(0).Text("buf", "Plan 731006"); });
+    CObjective& o = rig.stand.turret.objectives[0];
+    o.lens = 731006;
+    o.name = "Plan 731006";
+    sundrell::CWizPage3& page = rig.sheet.page3;
+    page.OnInitDialog();
+    page.OnSetActive();
+    EXPECT_EQ(page.view().CurSel(sundrell::objctl::kOrderNumber), 0);
+    page.view().UserSelect(sundrell::objctl::kMagnification, 4);  // 40
+    EXPECT_EQ(o.lens, -1);
+    EXPECT_EQ(o.name, "Empty");
+    page.OnWizardNext();
+    EXPECT_EQ(rig.Writes("Lens"), (Lines{"1=-1"}));
+    EXPECT_EQ(rig.Writes("Mag"), (Lines{"1=4"}));
+    const int source = type == 0 ? 1 : 2;
+    for (const FakeCall& call : rig.kyr.CallsTo("TurSetLensPosData"))
+      EXPECT_EQ(call.IntArg("source"), source) << call.Arg("key") << ": where the records are read from";
+  }
 }
 
 TEST(ObjectivePage, AGoodSequenceSkipsTheInformationPageBothWays) {
@@ -497,6 +527,7 @@ TEST(PageCalls, ParfocalityPageLowersAndRaises) {
 TEST(PageCalls, PeLearningPage) {
   auto make = [] {
     auto rig = Make(20, {{1}, {2}}, {"Turret", "Focus", "Trdiamod", "Lamp1"});
+    rig->stand.standName = "QZPE";
     rig->kyr.On("KyrGetStandAckMode").Returns(2);
     rig->kyr.On("ZdrGetPos").Returns(1500);
     rig->kyr.On("TurGetImmDryMode").Returns(0);
@@ -569,8 +600,7 @@ TEST(PageCalls, PeLearningPage) {
         "KyrGetLastError", "TurSetLensPosData 2 2 Parf 1500", "ZdrSelectUnits Control", "ZdrGetPos 2",
         "ZdrSetUpperThreshold 1500", "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits 128",
         "LmpSelectUnits Control", "LmpGetBrightness", "LmpSelectUnits ", "TrdGetApertureDiaPos",
-        "TurSetLensPosData 2 1 Mag 1", "KyrGetLastError", "TurSetLensPosData 2 1 DIM 1",
-        "TurSetLensPosData 2 1 Parf 1500", "TurSetLensPosData 2 1 ApertDia 33", "TurSetLensPosData 2 1 LmpSet 0"}},
+        "TurSetLensPosData 2 1 Mag 1", "KyrGetLastError"}},
   };
   for (const PageCalls& c : cases) CheckCalls(c);
 }

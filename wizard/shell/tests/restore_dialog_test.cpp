@@ -74,6 +74,8 @@ TEST(RestoreDialog, EveryGroupInOrderAndUserSettingsAndThresholdsOnlyOnTheirStan
     RestoreRig rig;
     rig.kyr.On("IctGetMaxPos").Returns(2);
     rig.kyr.On("FloGetMaxFiltercubes").Returns(4);
+    rig.kyr.On("FloGetHardwareMode").Returns(1);  // the stand keeps the names
+    rig.kyr.On("FloGetAllOrviaNames").Default(Result(2).Text("buf", "--,-,"));
     rig.kyr.On("KyrGetStandUserSettings").Returns(3);
     rig.OpenStand(c.stand);
     rig.stand.changeFlags.fill(1);

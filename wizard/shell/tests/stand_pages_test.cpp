@@ -56,6 +56,7 @@ TEST(FactorySettingsPage, ResetSendsTheCommandsOfTheUnitsPresentAndReloads) {
     EXPECT_TRUE(page.IsBold(sundrell::factoryctl::kAttention));
     page.OnSetActive();
     EXPECT_TRUE(page.view().IsEnabled(sundrell::factoryctl::kReset));
+    rig.recorded.messages.answers = {qzui::MessageResult::Yes};
     page.view().UserClick(sundrell::factoryctl::kReset);
 
     Lines sent;
@@ -69,6 +70,61 @@ TEST(FactorySettingsPage, ResetSendsTheCommandsOfTheUnitsPresentAndReloads) {
     EXPECT_EQ(rig.kyr.CallCount("KyrOpn"), c.timeoutSet ? 1 : 0);
     EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
   }
+}
+
+// The reset erases what the stand stores: the button asks first, with No
+// the default, and only Yes resets.
+TEST(FactorySettingsPage, TheResetAsksFirstAndOnlyYesResets) {
+  for (const qzui::MessageResult answer :
+       {qzui::MessageResult::No, qzui::MessageResult::Cancel, qzui::MessageResult::Yes}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    ShellRig rig;
+    rig.Open("KEV2 stand");
+    rig.stand.turret.positionCount = 2;
+    rig.kyr.On("KyrByPass").Handle([](const FakeCall& call) {
+      return call.Arg("command") == "70001" ? Result(1).Text("answer", "71 76") : Result(1);
+    });
+    sundrell::CWizPageFactorySettings& page = rig.sheet.pageFactory;
+    page.OnInitDialog();
+    page.OnSetActive();
+    rig.recorded.messages.answers = {answer};
+    page.view().UserClick(sundrell::factoryctl::kReset);
+    ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+    const qzui::MessageRequest& box = rig.recorded.messages.shown[0];
+    EXPECT_EQ(box.buttons, qzui::MessageButtons::YesNo);
+    EXPECT_EQ(box.defaultButton, 1) << "No is the default";
+    EXPECT_NE(box.text.find("will be lost"), std::string::npos) << box.text;
+    const bool reset = answer == qzui::MessageResult::Yes;
+    EXPECT_EQ(rig.kyr.CallCount("KyrByPass"), reset ? 4 : 0) << "70001, 71018, 76018, 71020";
+    EXPECT_EQ(rig.kyr.CallCount("TurSetLensPosData") > 0, reset);
+    EXPECT_EQ(rig.stand.HasRestorableChanges(), reset) << "a reset is for a restore to undo";
+  }
+}
+
+// A reset loads the model again; what a restore writes back stays what the
+// first load read, and the changes noted before the reset stay noted.
+TEST(FactorySettingsPage, AfterTheResetTheRestoreKeepsWhatTheFirstLoadRead) {
+  ShellRig rig;
+  rig.ScriptObjectives({{1, {{"Lens", 731003}, {"Mag", 7}, {"Parf", 30000}}}});
+  rig.kyr.On("TurGetUpperLimit").Returns(1);
+  rig.kyr.On("ZdrGetLowThreshold").Returns(1200);
+  rig.Open("KEV2 stand");
+  rig.stand.changeFlags[sundrell::kChangedTubeExits] = 1;
+  ASSERT_EQ(rig.stand.turret.loadedObjectives[0].parfocality, 30000);
+  // The reset leaves the stand with other values.
+  rig.ScriptObjectives({{1, {{"Lens", -1}, {"Mag", 0}, {"Parf", 0}}}});
+  rig.kyr.On("ZdrGetLowThreshold").Returns(0);
+  rig.kyr.On("KyrByPass").Handle([](const FakeCall& call) {
+    return call.Arg("command") == "70001" ? Result(1).Text("answer", "71 76") : Result(1);
+  });
+  ASSERT_TRUE(rig.sheet.pageFactory.ResetMicroscope());
+  EXPECT_EQ(rig.stand.turret.objectives[0].parfocality, 0) << "the pages show the reset values";
+  EXPECT_EQ(rig.stand.turret.loadedObjectives[0].parfocality, 30000);
+  EXPECT_EQ(rig.stand.turret.loadedObjectives[0].magIndex, 7);
+  EXPECT_EQ(rig.stand.fDrive.lowerThreshold, 1200);
+  EXPECT_EQ(rig.stand.changeFlags[sundrell::kChangedTubeExits], 1);
+  EXPECT_EQ(rig.stand.changeFlags[sundrell::kChangedObjectives], 1);
+  EXPECT_EQ(rig.stand.changeFlags[sundrell::kChangedFocusThresholds], 1);
 }
 
 TEST(LastPage, BackFromItGivesNextAgainForAPageThatSetsNoButtons) {
@@ -333,6 +389,33 @@ TEST(StagePage, SpeedTableAndOnlyAChangedChoiceIsWritten) {
   EXPECT_EQ(page.view().Text(sundrell::stagectl::kSpeed), "7.5 mm/s");
 }
 
+// A stage that does not report its factor (the current stands' answer 0,
+// or a stand that no longer answers) shows no motor type or pitch and says
+// so; a factor is written once both are chosen, and the speed shown is that
+// of a factor the stage took.
+TEST(StagePage, AStageThatDoesNotReportItsFactorShowsNoChoiceAndSaysSo) {
+  for (const FakeOutcome& notRead :
+       {Result(0).Out("x", 400).Out("y", -1), Failure(5, 1, 502, "Device QZ5000 reports port error 5.")}) {
+    ShellRig rig;
+    rig.SetStand(102, {"Stage"});
+    rig.kyr.On("StgGetFactor").Default(notRead);
+    sundrell::CWizPage13& page = rig.sheet.page13;
+    page.OnInitDialog();
+    page.OnSetActive();
+    EXPECT_EQ(page.view().CurSel(sundrell::stagectl::kMotor), -1);
+    EXPECT_EQ(page.view().CurSel(sundrell::stagectl::kPitch), -1);
+    EXPECT_EQ(page.view().Text(sundrell::stagectl::kSpeed), "not reported by the stage");
+    page.view().UserSelect(sundrell::stagectl::kMotor, 1);
+    EXPECT_TRUE(rig.Calls("StgSetFactor").empty()) << "no pitch made up";
+    EXPECT_EQ(page.view().Text(sundrell::stagectl::kSpeed), "(choose the motor type and the pitch)");
+    rig.kyr.On("StgSetFactor").Default(Failure(5, 3, 28, "Function not implemented."));
+    page.view().UserSelect(sundrell::stagectl::kPitch, 0);
+    EXPECT_EQ(rig.Calls("StgSetFactor"), (Lines{"2 1"}));
+    EXPECT_EQ(page.view().Text(sundrell::stagectl::kSpeed), "not taken by the stage");
+    EXPECT_TRUE(rig.boxes().empty());
+  }
+}
+
 // ---- filter cubes and tube optic ----
 
 TEST(FilterCubePage, LoadingPositionsPerModuleAndStand) {
@@ -356,11 +439,13 @@ struct CubeRig : ShellRig {
     std::ofstream(dir.Path("fluochr.dat")) << "[FITC]\nNoE=2\nE1=GFP\nE2=FITC green\n";
     stand.listFile = dir.Path("fluochr.dat");
     stand.orviaFilterNames = {"Undefined", "FITC", "DAPI", "Bad\x01name"};
+    kyr.On("FloGetAllOrviaNames").Default(Result(3).Text("buf", "--,FITC,DAPI,"));
     stand.fluoModule.positionCount = 4;
     stand.fluoModule.currentCubes.clear();
     for (int i = 0; i < 4; ++i) {
       sundrell::CFiltercube& c = stand.fluoModule.cubeRecords[static_cast<std::size_t>(i)];
       c.stand = &stand;
+      c.module = &stand.fluoModule;
       c.name = i == 0 ? "FITC" : "Undefined";
       c.description = i == 0 ? "GFP" : "Undefined";
       stand.fluoModule.currentCubes.push_back(&c);
@@ -370,11 +455,13 @@ struct CubeRig : ShellRig {
 
 TEST(FilterCubePage, TurnsEachCubeToTheOpeningAndSavesOnlyChangedCubes) {
   CubeRig rig(102);
+  rig.stand.fluoModule.hardwareMode = 1;
   rig.kyr.On("FloGetShutterPos").Returns(0);
   rig.kyr.On("FloGetPos").Returns(3);
   sundrell::CWizPage7& page = rig.sheet.page7;
   page.OnInitDialog();
   page.OnSetActive();
+  page.OnShowWindow(true);
   EXPECT_EQ(rig.Calls("FloSetShutterPos"), (Lines{"1"}));
   EXPECT_EQ(rig.Calls("FloSetPos"), (Lines{"3"}));
   EXPECT_TRUE(rig.boxes().empty());
@@ -399,7 +486,7 @@ TEST(FilterCubePage, TurnsEachCubeToTheOpeningAndSavesOnlyChangedCubes) {
   page.view().UserSelect(sundrell::cubectl::kDesignation, 0);
   EXPECT_EQ(rig.stand.fluoModule.Cube(1)->name, "-");
   EXPECT_EQ(page.OnWizardBack(), -1);
-  EXPECT_EQ(rig.Calls("FloSetPosName"), (Lines{"2 2 --"}));
+  EXPECT_EQ(rig.Calls("FloSetPosName"), (Lines{"2 2 --", "1 2 --"})) << "the stand, and the data file's record";
   EXPECT_EQ(rig.stand.changeFlags[sundrell::kChangedFilterCubes], 1);
   EXPECT_EQ(page.OnWizardBack(), 0);
 }
@@ -415,6 +502,8 @@ TEST(FilterCubePage, AnEmptyPositionShowsNoCube) {
     sundrell::CWizPage7& page = rig.sheet.page7;
     page.OnInitDialog();
     page.OnSetActive();
+  page.OnShowWindow(true);
+    page.OnShowWindow(true);
     ASSERT_EQ(page.view().ItemText(sundrell::cubectl::kDesignation, page.view().CurSel(sundrell::cubectl::kDesignation)),
               "FITC");
     EXPECT_EQ(page.OnWizardNext(), -1);
@@ -426,6 +515,24 @@ TEST(FilterCubePage, AnEmptyPositionShowsNoCube) {
       EXPECT_NE(page.view().ItemText(sundrell::cubectl::kDescription, description), "GFP");
     }
   }
+}
+
+// A cube the stand names but the lists lack shows its own name, not the
+// list's first entry, and leaving it unchanged writes nothing.
+TEST(FilterCubePage, ACubeNameTheListsLackIsShownAsItIs) {
+  CubeRig rig(6);
+  rig.stand.fluoModule.cubeRecords[0].name = "BLU";
+  rig.stand.fluoModule.cubeRecords[0].description = "Undefined";
+  sundrell::CWizPage7& page = rig.sheet.page7;
+  page.OnInitDialog();
+  page.OnSetActive();
+  page.OnShowWindow(true);
+  ASSERT_GE(page.view().CurSel(sundrell::cubectl::kDesignation), 0);
+  EXPECT_EQ(page.view().ItemText(sundrell::cubectl::kDesignation, page.view().CurSel(sundrell::cubectl::kDesignation)),
+            "BLU");
+  EXPECT_EQ(page.OnWizardNext(), -1);
+  EXPECT_TRUE(rig.Calls("FloSetPosName").empty());
+  EXPECT_EQ(rig.stand.fluoModule.Cube(0)->name, "BLU");
 }
 
 TEST(TubeOpticPage, ShowsTheExistingPositionsAndWritesEachNewClick) {

@@ -257,6 +257,20 @@ TEST(WizardFrame, TitleIsThePageCaptionUntilThePageSetsItsOwn) {
   });
 }
 
+// What a page's activation shows (a failure, a question) stands over the
+// page before it, which is still shown: under that page's title.
+TEST(WizardFrame, ThePagesCaptionComesWhenItIsShown) {
+  FrameRig rig;
+  std::string titleWhileActivating;
+  rig.page(1).onSetActive = [&] { titleWhileActivating = rig.frame.Title(); };
+  rig.Run([&](WizardFrame& f) {
+    f.PressNext();
+    EXPECT_EQ(f.Title(), "Page 102");
+    f.PressCancel();
+  });
+  EXPECT_EQ(titleWhileActivating, "Page 101");
+}
+
 TEST(WizardFrame, HelpGoesToTheActivePagesContext) {
   FrameRig rig;
   std::vector<std::int32_t> contexts;

@@ -13,6 +13,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/Qzvud/qzvud.h"
+#include "ZOV/server_test_rigs/reply_numbers.h"
 #include "ZOV/server_test_rigs/unit_server.h"
 #include "logical_microscope/conformance/server_conformance.h"
 #include "platform/qzdefs.h"
@@ -82,6 +83,24 @@ TEST(QzvudOpenTest, TheFirstOpenIdentifiesTheControllerAndReadsItsStatus) {
   EXPECT_EQ(open("Stage", kStage, &flag, &record), 1) << record.text;
   EXPECT_EQ(unit.HostLines(), (Lines{"  ", "10001", "100351", "10018", "  ", "10001", "100351", "10018"}));
   close(kStage, &flag, &record);
+}
+
+// Positions, speeds, ramp and ranges: a number with junk behind its digits
+// or beyond 32 bits is erroneous data, and the read fails.
+TEST_F(QzvudTest, ANumberWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
+  auto getSpeed = SERVER_EXPORT(unit, QzvudGetSpeed);
+  auto getRamp = SERVER_EXPORT(unit, QzvudGetRamp);
+  auto getRange = SERVER_EXPORT(unit, QzvudGetRange);
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  const std::int64_t failedPair = qz::MakeValuePair(-1, -1);
+  qzservertest::ExpectNoNumberIsErroneousData(unit.sim(),
+                                              {{"10016", [&] { return getPosition(kStage, &flag, &record); }, failedPair},
+                                               {"10017", [&] { return getPosition(kStage, &flag, &record); }, failedPair},
+                                               {"10039", [&] { return getSpeed(&x, &y, kStage, &flag, &record); }, 0},
+                                               {"10033", [&] { return getRamp(kStage, &flag, &record); }, -1},
+                                               {"10047", [&] { return getRange(&x, &y, kStage, &flag, &record); }, 0}},
+                                              "", qzservertest::kNoWholeNumbers, flag, record);
 }
 
 TEST_F(QzvudTest, EveryCommandSendsItsLinesOrIsRefused) {

@@ -14,6 +14,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/Qzwu/qzwu.h"
+#include "ZOV/server_test_rigs/reply_numbers.h"
 #include "ZOV/server_test_rigs/unit_server.h"
 #include "logical_microscope/conformance/server_conformance.h"
 #include "platform/dynload.h"
@@ -450,6 +451,42 @@ TEST_F(QzwuTest, AnswersOfTheirOwnForm) {
   EXPECT_EQ(defSens(2, 0.0, kPhoto, &flag, &record), 0.0) << "no number behind the kind";
   unit.sim().Inject(qzsim::Fault::Replace("11154\r").For("11054"));
   EXPECT_EQ(defSens(1, 1.5, kPhoto, &flag, &record), -1.0);
+}
+
+// Every number read from the photo unit's answers is a whole number that
+// fits 32 bits: junk behind the digits or a number too large is erroneous
+// data, and the read gives its failure value. Where the number stands in
+// the answer: the whole data, behind its first character, behind the spot's
+// four X characters, behind the film's slot.
+TEST_F(QzwuTest, ANumberWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
+  auto status = SERVER_EXPORT(unit, QzwuStatus);
+  auto statCam = SERVER_EXPORT(unit, QzwuStatCam);
+  auto timeStat = SERVER_EXPORT(unit, QzwuTimeStat);
+  auto posShutter = SERVER_EXPORT(unit, QzwuPosShutter);
+  auto sysRecall = SERVER_EXPORT(unit, QzwuSysRecall);
+  auto alignSpot = SERVER_EXPORT(unit, QzwuAlignSpot);
+  auto filmRecall = SERVER_EXPORT(unit, QzwuFilmRecall);
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t value = 0;
+  std::int32_t sensitivity = 0;
+  char name[21] = {};
+  using qzservertest::ExpectNoNumberIsErroneousData;
+  using qzservertest::kNoWholeNumbers;
+  ExpectNoNumberIsErroneousData(unit.sim(),
+                                {{"11023", [&] { return status(kPhoto, &flag, &record); }, -1},
+                                 {"11007", [&] { return statCam(kPhoto, &flag, &record); }, -1},
+                                 {"11021", [&] { return timeStat(kPhoto, &flag, &record); }, -3}},
+                                "", kNoWholeNumbers, flag, record);
+  ExpectNoNumberIsErroneousData(unit.sim(), {{"11031", [&] { return posShutter(0, 0, kPhoto, &flag, &record); }, -1}},
+                                "0", kNoWholeNumbers, flag, record);
+  ExpectNoNumberIsErroneousData(unit.sim(), {{"11053", [&] { return sysRecall('x', kPhoto, &flag, &record); }, -128}},
+                                "x", kNoWholeNumbers, flag, record);
+  ExpectNoNumberIsErroneousData(unit.sim(), {{"11051", [&] { return alignSpot(&x, &y, kPhoto, &flag, &record); }, 0}},
+                                "0012", kNoWholeNumbers, flag, record);
+  ExpectNoNumberIsErroneousData(
+      unit.sim(), {{"11068", [&] { return filmRecall(12, &value, &sensitivity, name, kPhoto, &flag, &record); }, 0}},
+      " 12 ", kNoWholeNumbers, flag, record);
 }
 
 TEST_F(QzwuTest, TheBaudRateIsTheUnitsToSwitch) {

@@ -21,6 +21,7 @@
 #include "ZOV/devices/boq/tests/boq_unit.h"
 #include "ZOV/devices/boq/unit_line.h"
 #include "logical_microscope/conformance/server_conformance.h"
+#include "platform/safe_file.h"
 #include "platform/testsupport/library_copy.h"
 #include "platform/testsupport/qz_testsupport.h"
 
@@ -326,6 +327,17 @@ TEST_F(BoqTest, OnlyTheAskedUnitsReplyToTheAskedCommandIsTheAnswerAndItsNumberMu
        qz::kClassPort, qz::kErrBadData, "Erroneous data received: ?"},
       {"a threshold that is no number", qzsim::Fault::Replace("70 39 -\r").For("70039"), readThreshold, 0,
        qz::kClassPort, qz::kErrBadData, "Erroneous data received: -"},
+      // Digits with junk behind them, and numbers too large for 32 bits.
+      {"a position with junk", qzsim::Fault::Replace("70 32 12x\r").For("70032"), readFocus, 0, qz::kClassPort,
+       qz::kErrBadData, "Erroneous data received: 12x"},
+      {"a position in exponent form", qzsim::Fault::Replace("70 32 1e3\r").For("70032"), readFocus, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: 1e3"},
+      {"a position too large", qzsim::Fault::Replace("70 32 99999999999\r").For("70032"), readFocus, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: 99999999999"},
+      {"a zoom position too large", qzsim::Fault::Replace("60 32 3000000000\r").For("60032"), readZoom, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: 3000000000"},
+      {"a threshold in hexadecimal", qzsim::Fault::Replace("70 39 0x10\r").For("70039"), readThreshold, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: 0x10"},
   };
   for (const Case& c : cases) {
     Clear();
@@ -342,6 +354,11 @@ TEST_F(BoqTest, OnlyTheAskedUnitsReplyToTheAskedCommandIsTheAnswerAndItsNumberMu
   unit.sim().Inject(qzsim::Fault::Replace("60 38 high\r").For("60038"));
   EXPECT_EQ(SERVER_EXPORT(unit, Boq2TopSetPos)(2000, 7, &flag, &record), 0);
   ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: high");
+  EXPECT_EQ(unit.HostLines(), Lines{"60 38"});
+  Clear();
+  unit.sim().Inject(qzsim::Fault::Replace("60 38 8000x\r").For("60038"));
+  EXPECT_EQ(SERVER_EXPORT(unit, Boq2TopSetPos)(2000, 7, &flag, &record), 0);
+  ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: 8000x");
   EXPECT_EQ(unit.HostLines(), Lines{"60 38"});
 }
 
@@ -622,15 +639,25 @@ std::vector<std::string> LogFiles(const std::string& root) {
   return files;
 }
 
-TEST(BoqTrafficLog, OneFilePerProcessRewrittenAtEachOpen) {
-  BoqUnit unit(boqtest::WithSettings("Timeout=50\nLogDataTraffic=1\n"));
-  ASSERT_TRUE(unit.running());
+// Boq with its traffic log on, its exports and the caller's flag and record.
+struct LoggedBoq {
+  explicit LoggedBoq(const std::string& timeout)
+      : unit(boqtest::WithSettings("Timeout=" + timeout + "\nLogDataTraffic=1\n")) {}
+  // Opens the focus; false when the line or the open failed.
+  bool OpenFocus() { return unit.running() && open("Focus", 2, &flag, &record) == 1; }
+
+  BoqUnit unit;
   std::uint32_t flag = 0;
   ErrorRecord record{};
-  auto open = SERVER_EXPORT(unit, OpenBOQ);
-  auto close = SERVER_EXPORT(unit, CloseBOQ);
-  auto getPos = SERVER_EXPORT(unit, GetBOQZDrivePos);
-  ASSERT_EQ(open("Focus", 2, &flag, &record), 1) << record.text;
+  decltype(&OpenBOQ) open = SERVER_EXPORT(unit, OpenBOQ);
+  decltype(&CloseBOQ) close = SERVER_EXPORT(unit, CloseBOQ);
+  decltype(&GetBOQZDrivePos) getPos = SERVER_EXPORT(unit, GetBOQZDrivePos);
+};
+
+TEST(BoqTrafficLog, OneFilePerProcessRewrittenAtEachOpen) {
+  LoggedBoq boq("50");
+  auto& [unit, flag, record, open, close, getPos] = boq;
+  ASSERT_TRUE(boq.OpenFocus()) << record.text;
   EXPECT_EQ(getPos(1, 2, &flag, &record), 20000);
   close(2, &flag, &record);
   const std::vector<std::string> files = LogFiles(unit.root());
@@ -654,6 +681,34 @@ TEST(BoqTrafficLog, OneFilePerProcessRewrittenAtEachOpen) {
   EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(path).rfind("W: \"70 01\"\r\n", 0), 0u);
   EXPECT_EQ(qzh2test::SimulatedStand::ReadFile(path).find("70 32"), std::string::npos) << "written anew";
   close(7, &flag, &record);
+}
+
+// A line flooded with replies of another unit, dropped before each command
+// (a "D:" line each): the log grows to its limit, ends with a "!:" line
+// saying so and takes nothing after it.
+TEST(BoqTrafficLog, AFloodedLogStopsAtItsLimitWithALastLineSayingSo) {
+  LoggedBoq boq("300");
+  auto& [unit, flag, record, open, close, getPos] = boq;
+  ASSERT_TRUE(boq.OpenFocus()) << record.text;
+  auto setLower = SERVER_EXPORT(unit, SetBOQZDriveLowerThreshold);
+  std::string flood;
+  const std::string reply = "60 32 555\r";
+  while (flood.size() + reply.size() <= 4000) flood += reply;  // what the line holds unread
+  const std::vector<std::string> files = LogFiles(unit.root());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string path = unit.root() + "/LOG/" + files[0];
+  const std::string stop = "!: \"" + plat::LogLimitText(plat::kTrafficLogLimit) + "\"\r\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!qzh2test::SimulatedStand::FileEndsWith(path, stop) && std::chrono::steady_clock::now() < deadline) {
+    unit.sim().EmitRaw(flood);
+    ASSERT_TRUE(unit.sim().WaitHostUnread(flood.size(), std::chrono::seconds(10)));
+    setLower(100, 2, &flag, &record);
+  }
+  ASSERT_TRUE(qzh2test::SimulatedStand::FileEndsWith(path, stop)) << std::filesystem::file_size(path) << " bytes";
+  close(2, &flag, &record);
+  const std::string log = qzh2test::SimulatedStand::ReadFile(path);
+  EXPECT_LE(log.size(), plat::kTrafficLogLimit + stop.size());
+  EXPECT_EQ(log.substr(log.size() - stop.size()), stop) << "nothing after the last line, not the close's stop";
 }
 
 // Two processes whose first logged opens fall into one second (two copies

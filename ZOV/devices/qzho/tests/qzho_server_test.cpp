@@ -396,9 +396,7 @@ TEST_F(QzhoTest, AnExposureProgramIsStoredAndRecalledByteForByte) {
   EXPECT_EQ(unit.HostLines(), Lines{"51063"});
   EXPECT_EQ(std::string(name, 33), "A" + std::string(31, ' ') + '\0');
   EXPECT_EQ(std::string(field, 9), "B" + std::string(7, ' ') + '\0');
-  auto expected = n;
-  expected[0] = INT32_MAX;  // 4294967295 read back as a signed number: the largest one
-  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got, n) << "4294967295 comes back as the 32 bits it was written from";
 
   // A short answer is read as the blanks behind it: no numbers.
   unit.sim().Inject(qzsim::Fault::Replace("51063NAME\r").For("51063"));
@@ -411,6 +409,24 @@ TEST_F(QzhoTest, AnExposureProgramIsStoredAndRecalledByteForByte) {
   EXPECT_EQ(std::string(name), "NAME" + std::string(28, ' '));
   EXPECT_EQ(std::string(field), std::string(8, ' '));
   EXPECT_EQ(got, (std::array<std::int32_t, 35>{}));
+
+  // A number with junk behind its digits, or beyond 32 bits, is no number:
+  // erroneous data, and the outputs stay as they were.
+  for (const char* bad : {"12x", "4294967296"}) {
+    Clear();
+    unit.sim().Inject(qzsim::Fault::Replace("51063" + program.substr(0, 42) + " 7 " + bad + "\r").For("51063"));
+    got.fill(9);
+    EXPECT_EQ(recall(name, field, &got[0], &got[1], &got[2], &got[3], &got[4], &got[5], &got[6], &got[7], &got[8],
+                     &got[9], &got[10], &got[11], &got[12], &got[13], &got[14], &got[15], &got[16], &got[17],
+                     &got[18], &got[19], &got[20], &got[21], &got[22], &got[23], &got[24], &got[25], &got[26],
+                     &got[27], &got[28], &got[29], &got[30], &got[31], &got[32], &got[33], &got[34], 11, &flag,
+                     &record),
+              0)
+        << bad;
+    ExpectError(qz::kClassPort, qz::kErrBadData);
+    EXPECT_EQ(got[0], 9) << bad;
+  }
+  Clear();
 
   // A failed recall leaves the outputs alone.
   unit.sim().Inject(qzsim::Fault::Replace("51963\r").For("51063"));
@@ -491,7 +507,10 @@ TEST_F(QzhoTest, ShortAnswersGiveNothingBehindTheirEnd) {
   unit.sim().Inject(qzsim::Fault::Replace("51052\r").For("51052"));
   EXPECT_EQ(status(11, &flag, &record), 0);
   unit.sim().Inject(qzsim::Fault::Replace("51052 -7x\r").For("51052"));
-  EXPECT_EQ(status(11, &flag, &record), -7);
+  EXPECT_EQ(status(11, &flag, &record), -1) << "no number";
+  ExpectError(qz::kClassPort, qz::kErrBadData);
+  EXPECT_STREQ(record.text, "Erroneous data received:  -7x");
+  Clear();
   EXPECT_DOUBLE_EQ(pcMess(3, 11, &flag, &record), 0.5);
   unit.sim().Inject(qzsim::Fault::Replace("51064\r").For("51064"));
   EXPECT_DOUBLE_EQ(pcMess(3, 11, &flag, &record), 0.0);

@@ -13,6 +13,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/older_stands/kem/tests/kem_stand.h"
+#include "ZOV/server_test_rigs/reply_numbers.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
@@ -195,6 +196,28 @@ TEST_F(KemTest, CommandLinesCarryTheirParameterRightAfterTheCode) {
   EXPECT_STREQ(text, "30") << "the pass-through's answer data";
   EXPECT_EQ(version(text, 3, 10, f, r), 1);
   EXPECT_STREQ(text, "V1") << "cut to the buffer";
+  CloseAll();
+}
+
+// The number of a reply is its whole data: digits with junk behind them,
+// or a number beyond 32 bits, are erroneous data; an empty reply is 0.
+TEST_F(KemTest, ANumberReplyWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
+  OpenAll();
+  auto lamp = KEM_EXPORT(kem, GetKemLamp);
+  auto focus = KEM_EXPORT(kem, GetKemZDrivePos);
+  auto lens = KEM_EXPORT(kem, GetKemActiveLens);
+  const std::vector<qzservertest::NumberRead> reads{
+      {"50009", [&] { return lamp(1, &flag, &record); }, -1},
+      {"50008", [&] { return focus(1, 2, &flag, &record); }, -1},
+      {"50010", [&] { return lens(3, &flag, &record); }, -1},
+  };
+  qzservertest::ExpectNoNumberIsErroneousData(kem.sim(), reads, "", qzservertest::kNoWholeNumbers, flag, record);
+  for (const auto& r : reads) {
+    Clear();
+    kem.sim().Inject(qzsim::Fault::Replace(r.code + "\r").For(r.code));
+    EXPECT_EQ(r.read(), 0) << r.code;
+    EXPECT_EQ(flag, 0u) << r.code << ": " << record.text;
+  }
   CloseAll();
 }
 

@@ -14,6 +14,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_stands/kev/tests/kev_stand.h"
 #include "ZOV/server_test_rigs/older_stand_server_test.h"
+#include "ZOV/server_test_rigs/reply_numbers.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
@@ -209,6 +210,19 @@ TEST_F(KevTest, EveryPollKeepsTheOtherUnitsFlags) {
   EXPECT_EQ(trdChanges(&trd[0], &trd[1], &trd[2], 9, &flag, &record), 1);
   EXPECT_EQ(trd, (Flags{1, 2, 0}));
   EXPECT_EQ(kev.HostLines(), (Lines{"6500230", "50028", "50027"})) << "no \"63011\" after a turret change either";
+}
+
+// The diaphragms' positions: junk behind the digits, or a number beyond
+// 32 bits, is erroneous data.
+TEST_F(KevTest, ADiaphragmReplyWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
+  Open({"Trdiamod"});
+  auto field = KEV_EXPORT(kev, GetKevFieldDiaPos);
+  auto aperture = KEV_EXPORT(kev, GetKevApertureDiaPos);
+  const std::vector<qzservertest::NumberRead> reads{
+      {"65010", [&] { return field(9, &flag, &record); }, -1},
+      {"64010", [&] { return aperture(9, &flag, &record); }, -1},
+  };
+  qzservertest::ExpectNoNumberIsErroneousData(kev.sim(), reads, "", qzservertest::kNoWholeNumbers, flag, record);
 }
 
 TEST_F(KevTest, TransmittedLight) {

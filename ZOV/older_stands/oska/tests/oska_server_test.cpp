@@ -13,6 +13,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_stands/oska/tests/oska_stand.h"
 #include "ZOV/server_test_rigs/older_stand_server_test.h"
+#include "ZOV/server_test_rigs/reply_numbers.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
@@ -146,6 +147,25 @@ TEST_F(OskaTest, AtTwoFourTheLampHasItsOwnCommands) {
   EXPECT_EQ(getLamp(1, &flag, &record), 12);
   EXPECT_EQ(oska.HostLines(), (Lines{"6800212", "68010"}));
   EXPECT_EQ(flag, 0u) << record.text;
+}
+
+// A number reply with junk behind its digits, or beyond 32 bits, is
+// erroneous data for every unit's read.
+TEST_F(OskaTest, ANumberReplyWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
+  OpenAll();
+  auto lamp = OSKA_EXPORT(oska, GetOskaLamp);
+  auto focus = OSKA_EXPORT(oska, GetOskaZDrivePos);
+  auto lens = OSKA_EXPORT(oska, GetOskaActiveLens);
+  auto block = OSKA_EXPORT(oska, GetOskaFilterblock);
+  auto prism = OSKA_EXPORT(oska, GetOskaICTurretPos);
+  const std::vector<qzservertest::NumberRead> reads{
+      {"68010", [&] { return lamp(1, &flag, &record); }, -1},
+      {"60010", [&] { return focus(2, 2, &flag, &record); }, -1},
+      {"63010", [&] { return lens(3, &flag, &record); }, -1},
+      {"67010", [&] { return block(8, &flag, &record); }, -1},
+      {"66010", [&] { return prism(12, &flag, &record); }, -1},
+  };
+  qzservertest::ExpectNoNumberIsErroneousData(oska.sim(), reads, "", qzservertest::kNoWholeNumbers, flag, record);
 }
 
 TEST_F(OskaTest, CommandsAndReplies) {

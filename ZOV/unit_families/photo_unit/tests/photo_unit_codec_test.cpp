@@ -95,16 +95,17 @@ TEST(PhotoUnitCodecTest, RecalledProgramHeadsGiveWhatTheAnswerHas) {
     const char* what;
     std::string data;
     std::string name, field;
-    Numbers numbers;
+    std::optional<Numbers> numbers;
   };
   const Case cases[] = {
-      {"whole", "0 " + name + " FIELD    100 4294967295", name, "FIELD   ", {100, -1}},
-      {"no numbers", "0 " + name + " FIELD   ", name, "FIELD   ", {}},
-      {"cut in the field", "0 " + name + " FIE", name, "FIE", {}},
-      {"cut in the name", "0 Prog", "Prog", "", {}},
-      {"two characters", "0 ", "", "", {}},
-      {"empty", "", "", "", {}},
-      {"a word that is no number ends them", "0 " + name + " FIELD    5 x 7", name, "FIELD   ", {5}},
+      {"whole", "0 " + name + " FIELD    100 4294967295", name, "FIELD   ", Numbers{100, -1}},
+      {"no numbers", "0 " + name + " FIELD   ", name, "FIELD   ", Numbers{}},
+      {"cut in the field", "0 " + name + " FIE", name, "FIE", Numbers{}},
+      {"cut in the name", "0 Prog", "Prog", "", Numbers{}},
+      {"two characters", "0 ", "", "", Numbers{}},
+      {"empty", "", "", "", Numbers{}},
+      {"a word that is no number", "0 " + name + " FIELD    5 x 7", name, "FIELD   ", std::nullopt},
+      {"a number with junk", "0 " + name + " FIELD    5 7x", name, "FIELD   ", std::nullopt},
   };
   for (const Case& c : cases) {
     const qzphoto::ProgramHead head = qzphoto::ParseProgramHead(c.data);
@@ -112,7 +113,8 @@ TEST(PhotoUnitCodecTest, RecalledProgramHeadsGiveWhatTheAnswerHas) {
     EXPECT_EQ(head.field, c.field) << c.what;
     EXPECT_EQ(head.numbers, c.numbers) << c.what;
   }
-  EXPECT_EQ(qzphoto::ProgramNumbers(" -2147483648  12 4294967296 3"), (Numbers{INT32_MIN, 12}))
+  EXPECT_EQ(qzphoto::ProgramNumbers(" -2147483648  12 4294967295 3"), (Numbers{INT32_MIN, 12, -1, 3}));
+  EXPECT_EQ(qzphoto::ProgramNumbers(" -2147483648  12 4294967296 3"), std::nullopt)
       << "a number beyond 32 bits is no number";
 }
 
@@ -126,6 +128,7 @@ TEST(PhotoUnitCodecTest, FilmParametersAndAnswers) {
     const char* data;
     std::optional<std::int32_t> slot, value, sensitivity;
     std::optional<std::string> name;
+    bool badData = false;
   };
   const Case cases[] = {
       {" 05 3 07 Agfachrome RSX 50", 5, 3, 7, "Agfachrome RSX 50"},
@@ -136,7 +139,9 @@ TEST(PhotoUnitCodecTest, FilmParametersAndAnswers) {
       {"05 3", 5, 3, std::nullopt, std::nullopt},
       {"05", 5, std::nullopt, std::nullopt, std::nullopt},
       {"", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-      {"05 x 07 X", 5, std::nullopt, std::nullopt, std::nullopt},
+      {"05 x 07 X", 5, std::nullopt, std::nullopt, std::nullopt, true},
+      {"05 3 7x X", 5, 3, std::nullopt, std::nullopt, true},
+      {"05 99999999999 07 X", 5, std::nullopt, std::nullopt, std::nullopt, true},
   };
   for (const Case& c : cases) {
     const qzphoto::FilmAnswer film = qzphoto::ParseFilmAnswer(c.data);
@@ -144,25 +149,37 @@ TEST(PhotoUnitCodecTest, FilmParametersAndAnswers) {
     EXPECT_EQ(film.value, c.value) << c.data;
     EXPECT_EQ(film.sensitivity, c.sensitivity) << c.data;
     EXPECT_EQ(film.name, c.name) << c.data;
+    EXPECT_EQ(film.badData, c.badData) << c.data;
   }
 }
 
 TEST(PhotoUnitCodecTest, AnswersWithMoreThanOneValue) {
-  const std::pair<const char*, std::int32_t> afterFirst[] = {{"x-5", -5}, {"3250", 250}, {"20", 0}, {"2", 0}, {"", 0}};
+  const std::pair<const char*, std::optional<std::int32_t>> afterFirst[] = {
+      {"x-5", -5}, {"3250", 250}, {"20", 0}, {"2", 0}, {"", 0}, {"x12y", std::nullopt},
+      {"x3000000000", std::nullopt}};
   for (const auto& [data, number] : afterFirst) EXPECT_EQ(qzphoto::NumberAfterFirst(data), number) << data;
 
-  const std::pair<const char*, std::int32_t> times[] = {{"1250", 1250}, {"12 a", -2}, {" a", -2}, {"a 12", 0}, {"", 0}};
+  const std::pair<const char*, std::optional<std::int32_t>> times[] = {
+      {"1250", 1250}, {"12 a", -2}, {" a", -2}, {"a 12", std::nullopt}, {"", 0}, {"12x", std::nullopt}};
   for (const auto& [data, result] : times) EXPECT_EQ(qzphoto::TimeStatus(data), result) << data;
 
   struct Spot {
     const char* data;
-    std::int32_t x, y;
+    std::optional<std::pair<std::int32_t, std::int32_t>> xy;
   };
-  const Spot spots[] = {{"0012345", 12, 345}, {"-012-0045", -12, -45}, {"0012", 12, 0}, {"12", 12, 0}, {"", 0, 0}};
+  const Spot spots[] = {{"0012345", std::pair{12, 345}},
+                        {"-012-0045", std::pair{-12, -45}},
+                        {"0012", std::pair{12, 0}},
+                        {"12", std::pair{12, 0}},
+                        {"", std::pair{0, 0}},
+                        {"0012x45", std::nullopt},
+                        {"0x12345", std::nullopt}};
   for (const Spot& s : spots) {
-    const qzphoto::SpotPosition spot = qzphoto::ParseSpotPosition(s.data);
-    EXPECT_EQ(spot.x, s.x) << s.data;
-    EXPECT_EQ(spot.y, s.y) << s.data;
+    const std::optional<qzphoto::SpotPosition> spot = qzphoto::ParseSpotPosition(s.data);
+    ASSERT_EQ(spot.has_value(), s.xy.has_value()) << s.data;
+    if (!spot) continue;
+    EXPECT_EQ(spot->x, s.xy->first) << s.data;
+    EXPECT_EQ(spot->y, s.xy->second) << s.data;
   }
 }
 

@@ -1,10 +1,15 @@
 // The fluorescence sheet and its pages on the fake logical microscope.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <fstream>
 #include <map>
 
+#include "platform/testsupport/child_process.h"
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
 #include "control/sheets/tube/tests/tube_test_rig.h"
 #include "platform/ini.h"
@@ -158,13 +163,18 @@ TEST(FluorescenceControl, TabLabelsWithAliasDescriptionPrefixAndBlanks) {
   EXPECT_EQ(small.controlPage().history().Current(), 3);
 }
 
-TEST(FluorescenceControl, MovesLastPositionAndRefreshCodes) {
-  FluoRig rig(4);
-  CFLOsheet sheet;
+// The sheet made on the rig, its control page of 4 positions shown.
+CFLOcontrol& ShowControl(FluoRig& rig, CFLOsheet& sheet) {
   sheet.SetLinks(rig.Links());
   sheet.InitSheet();
   sheet.Create();
-  CFLOcontrol& page = sheet.controlPage();
+  return sheet.controlPage();
+}
+
+TEST(FluorescenceControl, MovesLastPositionAndRefreshCodes) {
+  FluoRig rig(4);
+  CFLOsheet sheet;
+  CFLOcontrol& page = ShowControl(rig, sheet);
   auto& v = page.view();
   for (int tab : {1, 3, 1}) v.UserSelect(floids::kCubeTabs, tab);  // positions 2, 4, 2
   EXPECT_EQ(rig.position, 2);
@@ -194,6 +204,24 @@ TEST(FluorescenceControl, MovesLastPositionAndRefreshCodes) {
   const int before = rig.Reports();
   sheet.OnFluoChanged(1);
   EXPECT_EQ(rig.Reports(), before);
+}
+
+// A change that fails (the stand lost) leaves the tabs on the position and
+// the shutter the module last told, not on the user's click.
+TEST(FluorescenceControl, AChangeThatFailsShowsWhereTheTurretIs) {
+  FluoRig rig(4);
+  rig.position = 4;  // D
+  CFLOsheet sheet;
+  auto& v = ShowControl(rig, sheet).view();
+  ASSERT_EQ(v.CurSel(floids::kCubeTabs), 3);
+  ASSERT_EQ(v.CurSel(floids::kShutterTabs), 1);
+  for (const char* f : {"FloSetPos", "FloGetPos", "FloSetShutterPos", "FloGetShutterPos"})
+    rig.kyr.On(f).Handle([](const FakeCall&) { return Failure(8, 1, 505, "port error 5").Returns(-1); });
+  v.UserSelect(floids::kCubeTabs, 0);  // A
+  EXPECT_EQ(v.CurSel(floids::kCubeTabs), 3) << "D, where the turret is";
+  v.UserSelect(floids::kShutterTabs, 0);
+  EXPECT_EQ(v.CurSel(floids::kShutterTabs), 1) << "the shutter as the module last told";
+  EXPECT_GE(rig.Reports(), 1);
 }
 
 TEST(FluorescenceControl, LastPositionTogglesBetweenTheLastTwo) {
@@ -623,16 +651,61 @@ TEST_F(CubeListTest, ANewCubeIsWrittenWholeOrNotAtAll) {
 
 // ---- Fluorochrome lists ------------------------------------------------------------------
 
-TEST(Fluorochromes, AddDeleteAndReadRoundTrip) {
-  FluoRig rig(4);
+// The sheet in expert mode with its fluorochrome page shown.
+CFLOextensions& ShowFluorochromes(FluoRig& rig, CFLOsheet& sheet) {
   rig.settings.expertMode = 1;
-  const std::string path = rig.setupData.fluorochromeListPath;
-  CFLOsheet sheet;
   sheet.SetLinks(rig.Links());
   sheet.InitSheet();
   sheet.Create();
   CFLOextensions& page = sheet.fluorochromePage();
   sheet.sheet().SetActivePage(&page);
+  return page;
+}
+
+// A list file that cannot be written (a full disk: a file-size limit it
+// does not fit, in a child process): an entry added or deleted is said not
+// stored, naming the file, and the list shows what the file holds.
+TEST(Fluorochromes, AChangeTheFileDoesNotTakeIsSaidAndTheStoredListShown) {
+  const qztest::ChildOutcome outcome = qztest::RunInChildWithText([](std::string& text) {
+    FluoRig rig(4);
+    rig.kyr.PassThrough(rig.production, {"SetError"});
+    const std::string path = rig.setupData.fluorochromeListPath;
+    plat::WritePrivateProfileString("AB1", "NoE", "3", path.c_str());
+    for (const char* key : {"E1", "E2", "E3"}) plat::WritePrivateProfileString("AB1", key, "DAPI", path.c_str());
+    CFLOsheet sheet;
+    auto& v = ShowFluorochromes(rig, sheet).view();
+    v.UserSelect(floids::kCubeBox, v.FindStringExact(floids::kCubeBox, -1, "AB1"));
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit full{24, 24};  // what the file holds does not fit
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    v.UserEdit(floids::kAlias, "FITC");
+    v.UserClick(floids::kAdd);
+    v.UserSelect(floids::kCubeList, 0);
+    rig.recorded.messages.answers = {qzui::MessageResult::Yes};
+    v.UserClick(floids::kDelete);
+    for (const auto& box : rig.recorded.messages.shown) text += box.caption + ": " + box.text + "\n";
+    for (const std::string& item : Items(v, floids::kCubeList)) text += "listed " + item + "\n";
+    for (const std::string& item : ReadFluorochromes(path, "AB1")) text += "stored " + item + "\n";
+    return 0;
+  });
+  ASSERT_EQ(outcome.status, 0);
+  const std::string notWritten = "Fluorescence module: Could not  write data into file ";
+  const std::size_t first = outcome.text.find(notWritten);
+  ASSERT_NE(first, std::string::npos) << outcome.text;
+  EXPECT_NE(outcome.text.find("fluochr.dat.\n", first), std::string::npos) << outcome.text;
+  EXPECT_NE(outcome.text.find(notWritten, first + 1), std::string::npos) << "the delete too:\n" << outcome.text;
+  EXPECT_NE(outcome.text.find("Delete fluorochrome: Delete DAPI from the list of the filtercube AB1?"), std::string::npos);
+  EXPECT_NE(outcome.text.find("listed DAPI\nlisted DAPI\nlisted DAPI\nstored DAPI\nstored DAPI\nstored DAPI\n"),
+            std::string::npos)
+      << outcome.text;
+  EXPECT_EQ(outcome.text.find("FITC"), std::string::npos) << outcome.text;
+}
+
+TEST(Fluorochromes, AddDeleteAndReadRoundTrip) {
+  FluoRig rig(4);
+  const std::string path = rig.setupData.fluorochromeListPath;
+  CFLOsheet sheet;
+  CFLOextensions& page = ShowFluorochromes(rig, sheet);
   auto& v = page.view();
   v.UserEdit(floids::kAlias, "BFP");
   v.UserClick(floids::kAdd);  // no cube chosen: only empties the edit
@@ -649,7 +722,17 @@ TEST(Fluorochromes, AddDeleteAndReadRoundTrip) {
   EXPECT_EQ(Items(v, floids::kCubeList), (std::vector<std::string>{"DAPI", "FITC", "TRITC"}));
   EXPECT_EQ(rig.setupData.fluorochromeListChanged, 1);
 
+  // A deletion is asked first: No keeps the entry, Yes deletes it.
   v.UserSelect(floids::kCubeList, 1);  // FITC
+  rig.recorded.messages.answers = {qzui::MessageResult::No};
+  v.UserClick(floids::kDelete);
+  ASSERT_FALSE(rig.recorded.messages.shown.empty());
+  EXPECT_EQ(rig.recorded.messages.shown.back().text, "Delete FITC from the list of the filtercube AB1?");
+  EXPECT_EQ(rig.recorded.messages.shown.back().buttons, qzui::MessageButtons::YesNo);
+  EXPECT_EQ(rig.recorded.messages.shown.back().defaultButton, 1) << "No is the default";
+  EXPECT_EQ(ReadFluorochromes(path, "AB1"), (std::vector<std::string>{"TRITC", "DAPI", "FITC"}));
+  EXPECT_EQ(Items(v, floids::kCubeList), (std::vector<std::string>{"DAPI", "FITC", "TRITC"}));
+  rig.recorded.messages.answers = {qzui::MessageResult::Yes};
   v.UserClick(floids::kDelete);
   EXPECT_EQ(ReadFluorochromes(path, "AB1"), (std::vector<std::string>{"DAPI", "TRITC"}));
   char e3[16] = "x";

@@ -34,7 +34,12 @@ class ObjectiveSetupTest : public ::testing::Test {
     rig.standData[{3, "FocDip"}] = 100000;
     rig.ServeObjectiveData();
     rig.kyr.On("TurGetUpperLimit").Returns(4);
-    rig.kyr.On("TurGetPos").Returns(2);
+    // The nosepiece goes where it is sent.
+    rig.kyr.On("TurSetPos").Handle([this](const FakeCall& call) {
+      position = static_cast<int>(call.IntArg("position"));
+      return Result(1);
+    });
+    rig.kyr.On("TurGetPos").Handle([this](const FakeCall&) { return Result(position); });
     rig.kyr.On("TurGetImmDryMode").Returns(1);
     rig.kyr.On("TurGetOperMode").Returns(2);
     rig.setupData.FillChoiceLists();
@@ -49,6 +54,7 @@ class ObjectiveSetupTest : public ::testing::Test {
 
   MotionRig rig;
   CTURsheet sheet;
+  int position = 2;
 };
 
 TEST_F(ObjectiveSetupTest, ColumnsAndCellsByStand) {
@@ -108,12 +114,42 @@ TEST_F(ObjectiveSetupTest, LeavingWritesChangedRecordsAndRestoresTheNosepiece) {
       << "the selected immersion objective sets the mode, the nosepiece stays, and the control page puts back "
          "the operation mode it had when it was left";
 
-  // With the empty hole selected the saved mode and position come back.
+  // With the empty hole selected the saved mode and position come back:
+  // the immersion objective of hole 3, where the page found the nosepiece.
   sheet.sheet().SetActivePage(&sheet.setupPage());
   page().OnSelectRow(3);
   rig.Clear();
   sheet.sheet().SetActivePage(0);
-  EXPECT_EQ(rig.Calls({"TurSetImmDryMode", "TurSetPos"}), (Lines{"TurSetImmDryMode 1", "TurSetPos 2"}));
+  EXPECT_EQ(rig.Calls({"TurSetImmDryMode", "TurSetPos"}), (Lines{"TurSetImmDryMode 0", "TurSetPos 3"}));
+}
+
+// A row chosen but not turned in (demo mode: rows do not turn the
+// nosepiece) leaves the mode of the objective in the light path: the 63x
+// immersion objective stays in immersion mode after a dry row was chosen.
+TEST_F(ObjectiveSetupTest, LeavingKeepsTheModeOfTheObjectiveInTheLightPath) {
+  rig.kyr.On("TurGetHardwareMode").Returns(0);
+  position = 3;
+  Start(102);
+  rig.kyr.On("TurGetImmDryMode").Returns(0);
+  sheet.sheet().SetActivePage(0);
+  sheet.sheet().SetActivePage(&sheet.setupPage());
+  page().view().UserSelect(setupids::kList, 0);  // the 10x dry objective
+  rig.Clear();
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ(position, 3) << "nothing turned";
+  EXPECT_EQ(rig.Calls({"TurSetImmDryMode", "TurSetPos"}), (Lines{"TurSetImmDryMode 0"}));
+}
+
+// Another magnification drops the objective number of the old one: the
+// saved record holds none (-1), not the old magnification's number.
+TEST_F(ObjectiveSetupTest, AnotherMagnificationStoresNoObjectiveNumberOfTheOldOne) {
+  Start(102);
+  rig.setupData.objectives[1].lens = 731007;  // a 40x objective
+  page().OnSelectRow(1);
+  page().view().UserSelect(setupids::kMagnification, 9);
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ((rig.standData[{2, "Mag"}]), 9);
+  EXPECT_EQ((rig.standData[{2, "Lens"}]), -1);
 }
 
 TEST_F(ObjectiveSetupTest, FailedSaveStillClearsTheChangedMark) {

@@ -262,8 +262,7 @@ StagePropertiesWindow::StagePropertiesWindow(CStagePropertiesDlg& model, QWidget
 StagePropertiesWindow::~StagePropertiesWindow() = default;
 
 void StagePropertiesWindow::accept() {
-  model_.OnApply();
-  QDialog::accept();
+  if (model_.OnApply()) QDialog::accept();
 }
 
 void StagePropertiesWindow::reject() {

@@ -186,6 +186,25 @@ TEST(StageSheet, ScanRegionOfNoSizeIsRefused) {
   }
 }
 
+// Cancel after the first corner leaves the map's region as it was: the
+// travel, not the travel from the corner taken on.
+TEST(StageSheet, ACancelledScanLeavesTheMapsRegion) {
+  StageSheetRig rig;
+  rig.Open();
+  CStageMapWnd& map = rig.sheet.controlPage().map();
+  const StagePoint before = map.lowerCorner();
+  rig.runner.scan = [&](CScanRegionDlg& d) {
+    rig.stage.x = before.x + 10182;
+    rig.stage.y = before.y + 12500;
+    d.OnOK();
+    EXPECT_EQ(map.lowerCorner().x, before.x + 10182) << "the first corner while the scan runs";
+    d.OnCancel();
+  };
+  rig.sheet.setupPage().OnScanRegion();
+  EXPECT_EQ(map.lowerCorner().x, before.x);
+  EXPECT_EQ(map.lowerCorner().y, before.y);
+}
+
 TEST(StageSheet, ScanOnThePositioningStageLiftsTheLimitsAndLeavesThemLiftedOnCancel) {
   StageSheetRig rig(1, 302, 122);
   rig.Open();
@@ -238,6 +257,15 @@ TEST(StageSheet, SavePointsGoToTheSettingsAndTheStage) {
   rig.setup().UserClick(stagectl::kSaveLoad);
   EXPECT_EQ(rig.settings.loadPositionY, 5678);
   EXPECT_EQ(rig.kyr.CallsTo("StgSavePoint")[1].IntArg("n"), 0);
+
+  // A point the stage's data file does not take is said, and the settings
+  // keep the point stored before.
+  rig.kyr.On("StgSavePoint").Default(Failure(5, 3, 36, "Could not  write data into file stage.dat."));
+  rig.stage.x = 99;
+  rig.setup().UserClick(stagectl::kSaveStart);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Could not  write data into file stage.dat.");
+  EXPECT_EQ(rig.settings.startPositionX, 1234);
 }
 
 TEST(StageSheet, PropertiesDialogMapsMotorTypeAndPitch) {
@@ -257,6 +285,22 @@ TEST(StageSheet, PropertiesDialogMapsMotorTypeAndPitch) {
   EXPECT_EQ(set[0].IntArg("y"), 2);
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
   EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Stage initialisation");
+  // A controller that does not take them: its error, not the restart
+  // notice; the dialog stays with what the controller holds.
+  rig.recorded.messages.shown.clear();
+  rig.kyr.On("StgSetFactor").Default(Failure(5, 3, 28, "Function not implemented."));
+  bool ended = true;
+  rig.runner.properties = [&](CStagePropertiesDlg& d) {
+    d.view().UserSelect(stagectl::kPitch, 0);
+    ended = d.OnApply();
+    EXPECT_EQ(d.view().CurSel(stagectl::kPitch), 2) << "as the controller holds it";
+    EXPECT_EQ(d.result(), 0);
+  };
+  rig.sheet.setupPage().OnStageProperties();
+  EXPECT_FALSE(ended);
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Function not implemented.");
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Stage");
   // A failing version read disables the button.
   StageSheetRig broken;
   broken.kyr.On("StgGetVersion").Default(Failure(4, 3, 12));

@@ -471,7 +471,9 @@ TEST_F(ListPagesTest, DeleteAndCreateButton) {
   EXPECT_EQ(v.Text(tubeids::kName), "Only");
   EXPECT_EQ(v.Text(tubeids::kChipX), "2.00");
   EXPECT_TRUE(v.IsEnabled(382));
+  rig.recorded.messages.answers = {qzui::MessageResult::Yes};
   v.UserClick(382);
+  EXPECT_EQ(rig.recorded.messages.shown.back().text, "Delete the camera chip \"Only\" from the list?");
   EXPECT_EQ(v.Count(367), 0);
   EXPECT_EQ(rig.setupData.chipNames, std::vector<std::string>{"     not defined     "});
   EXPECT_FALSE(v.IsEnabled(382));
@@ -485,9 +487,61 @@ TEST_F(ListPagesTest, DeleteAndCreateButton) {
   rig.kyr.On("TubDeleteChip").Default(Failure(7, 3, 30));
   AddChip("Kept", "2", "3");
   v.UserSelect(367, 0);
+  rig.recorded.messages.answers = {qzui::MessageResult::Yes};
   v.UserClick(382);
   EXPECT_EQ(v.Count(367), 1);
   EXPECT_EQ(rig.setupData.chipNames.back(), "Kept");
+}
+
+// An adapter or chip that an exit names is not deleted: the box says which
+// exits use it. Any other is deleted only when the user says Yes.
+TEST_F(ListPagesTest, AnEntryInUseIsKeptAndAnyDeletionIsAskedFirst) {
+  rig.kyr.On("TubGetAllExits").Default(Result(3).Text("buf", "Eyepieces,Camera,GYVMOT_PORT1,"));
+  for (bool chips : {false, true}) {
+    SCOPED_TRACE(chips ? "chips" : "adapters");
+    CATUBElistPage& page = chips ? static_cast<CATUBElistPage&>(sheet.chipPage()) : sheet.adapterPage();
+    const char* const key = chips ? "TVCameraChipName" : "ConstantAdapterName";
+    const std::string used = chips ? "Chip 2/3" : "Adapter 0.63x";
+    const std::string free = chips ? "Chip 1/2" : "Adapter 1x";
+    (chips ? rig.setupData.chipNames : rig.setupData.constAdapterNames) = {"     not defined     ", used, free};
+    for (const std::string& name : {used, free}) {
+      rig.tubeData[{name, "ConstAdapterMag"}] = "0.63";
+      rig.tubeData[{name, "ChipXSize"}] = "6.4";
+      rig.tubeData[{name, "ChipYSize"}] = "4.8";
+    }
+    rig.tubeData[{"Eyepieces", key}] = "None";
+    rig.tubeData[{"Camera", key}] = used;
+    rig.tubeData[{"GYVMOT_PORT1", key}] = used;
+    sheet.sheet().SetActivePage(&page);
+    auto& v = page.view();
+    rig.recorded.messages.shown.clear();
+    rig.recorded.messages.answers = {qzui::MessageResult::Yes};
+    v.UserSelect(page.listId(), 0);
+    v.UserClick(page.deleteId());
+    ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.recorded.messages.shown[0].text,
+              std::string("The ") + (chips ? "camera chip" : "constant adapter") + " \"" + used +
+                  "\" is in use at the exits Camera and GYVMOT_PORT1.\nChoose another " + (chips ? "chip" : "adapter") +
+                  " for the exits first, then delete this one.");
+    EXPECT_EQ(v.Count(page.listId()), 2) << "kept";
+
+    // Not in use: asked; No keeps it, Yes deletes it.
+    rig.recorded.messages.shown.clear();
+    rig.recorded.messages.answers = {qzui::MessageResult::No};
+    v.UserSelect(page.listId(), 1);
+    v.UserClick(page.deleteId());
+    ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.recorded.messages.shown[0].buttons, qzui::MessageButtons::YesNo);
+    EXPECT_EQ(rig.recorded.messages.shown[0].defaultButton, 1) << "No is the default";
+    EXPECT_EQ(v.Count(page.listId()), 2);
+    rig.recorded.messages.answers = {qzui::MessageResult::Yes};
+    v.UserSelect(page.listId(), 1);
+    v.UserClick(page.deleteId());
+    EXPECT_EQ(v.Count(page.listId()), 1);
+    EXPECT_EQ(v.ItemText(page.listId(), 0), used);
+  }
+  EXPECT_EQ(rig.kyr.CallCount("TubDeleteConstAdapter"), 1);
+  EXPECT_EQ(rig.kyr.CallCount("TubDeleteChip"), 1);
 }
 
 // ---- GYV pages -----------------------------------------------------------------------

@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# Jorvekt run for real under Xvfb with a window manager on the simulated
+# stand and killed (SIGKILL) at each step of an update that saves the
+# stand's settings first and writes them back last; then run again. What the
+# killed run did is on disk (the journal, the history log), and the next
+# update offers the backup that was not written back, or none once it was:
+#   - killed once the backup was saved;
+#   - killed once the master module's firmware was accepted;
+#   - killed while the focus took its firmware;
+#   - killed once the settings were written back;
+#   - killed while it wrote the settings back: the next start says so and
+#     writes them again;
+#   - the stand in its loader, killed once the master took its firmware:
+#     no backup was taken there, the next run saves the started stand's.
+# The boxes of the next runs are saved as
+# <build>/screenshots/Jorvekt.Kills.<box>.png.
+#   firmware_update/qt/tests/kills_xvfb_test.sh [build directory]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../../.." && pwd)
+# shellcheck source=../../../control/qt/tests/xvfb_session.sh
+source "$top/control/qt/tests/xvfb_session.sh"
+xs_start "${1:-}"
+xs_failure_shot=Jorvekt.Kills.Failed
+rm -f "$xs_shots"/Jorvekt.Kills.*.png
+main="firmware.dld - Orvia Firmware Update"
+box="Orvia Firmware Update"
+journal_lines="$xs_build/test-fixtures/jorvekt_journal_lines"
+XS_EXACT=1
+
+# The master and the focus newer than the stand's, the settings saved
+# before and written back after; with "loader" the master also under the
+# name its loader gives.
+firmware_package() {
+  local dir="$xs_work/package"
+  mkdir -p "$dir"
+  xs_hex_file "$dir/stand0.hex" "QZKEV2 V4.00 master" "master code"
+  xs_hex_file "$dir/standsum.hex" "master sum"
+  # More records than the stand that hangs takes (see fresh_kit).
+  local code=() i
+  for i in $(seq 100); do code+=("focus code $i"); done
+  xs_hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware" "${code[@]}"
+  xs_hex_file "$dir/focussum.hex" "focus sum"
+  {
+    printf '<firmware version="1.4"><package version="P-9"><configure master-id="70" popup-note="no">'
+    printf '<save-and-restore enabled="yes"/></configure>'
+    [[ ${1:-} == loader ]] &&
+      printf '<aliases><alias-module id="70" name="BIOS" alias="QZKEV2" type="boot"/></aliases>'
+    printf '<module name="QZKEV2" id="70" version="V4.00" priority="1"><hex-records>'
+    printf '<bank id="0" file="stand0.hex"/><checksum file="standsum.hex"/></hex-records></module>'
+    printf '<module name="FOCUS" id="71" version="V1.50" priority="5"><hex-records>'
+    printf '<bank id="0" file="focus0.hex"/><checksum file="focussum.hex"/></hex-records></module>'
+    printf '</package></firmware>'
+  } >"$dir/firmware.dld"
+}
+
+journal() { "$journal_lines" "$xs_kit/LOG/jorvekt.lbo" 2>/dev/null || true; }
+# count <ERE>: journal lines that match.
+count() { journal | grep -c -E -- "$1" || true; }
+# wait_journal <ERE> <count>: until the journal on disk has that many lines
+# that match.
+wait_journal() {
+  local i
+  for i in $(seq 6000); do
+    (($(count "$1") >= $2)) && return 0
+    sleep 0.02
+  done
+  xs_fail "the journal never had $2 lines matching $1: $(journal | tr '\n' '|')"
+}
+
+# The stand started again (its state afresh) in the kit, with the given
+# qzstandsim arguments after --port COM1.
+restart_stand() {
+  xs_stop_stand
+  "$xs_build/bin/qzstandsim" --port COM1 "$@" >"$xs_work/stand.out" 2>&1 &
+  xs_stand_pid=$!
+  xs_adopt "$xs_stand_pid"
+  local i
+  for i in $(seq 100); do
+    grep -q '^QZ_COMPORT_1=' "$xs_work/stand.out" && break
+    sleep 0.1
+  done
+  grep -q '^QZ_COMPORT_1=' "$xs_work/stand.out" || xs_fail "the simulated stand did not start again: $(cat "$xs_work/stand.out")"
+  export "$(grep '^QZ_COMPORT_1=' "$xs_work/stand.out")"
+}
+
+# A fresh kit on a fresh stand: with "loader" the stand in its loader; with
+# "hangs" a stand that falls silent after the focus's 50th record line, so
+# the update is caught while the focus takes its firmware however late the
+# kill comes (the program tries each line for long).
+fresh_kit() {
+  [[ -n ${xs_stand_pid:-} ]] && xs_stop_stand
+  rm -rf "$xs_work/simulated-kit"
+  xs_simulated_kit
+  "$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
+  case ${1:-} in
+    loader) restart_stand --profile qzkev2 --loader --transcript "$xs_work/loader.transcript" ;;
+    hangs)
+      mkdir -p "$xs_work/hangs"
+      { cat "$xs_top/simulator/profiles/qzkev2.ini"; printf '\n[Unit71]\nFirmwareHangAfter=50\n'; } \
+        >"$xs_work/hangs/qzkev2.ini"
+      restart_stand --profile "$xs_work/hangs/qzkev2.ini" --transcript "$xs_work/hangs.transcript"
+      ;;
+  esac
+}
+
+# Starts the program; it asks by itself, and the out-of-date modules are
+# chosen in the start dialog.
+start_update() {
+  xs_run jorvekt "$xs_work/package/firmware.dld"
+  pid=$xs_pid
+  xs_window "$main"
+  xs_window "Firmware Update Wizard" 60000
+  xs_key "Firmware Update Wizard" alt+y
+  xs_window "Orvia Microscope Firmware Update"
+  xs_key "Orvia Microscope Firmware Update" alt+o
+  xs_key "Orvia Microscope Firmware Update" Return
+}
+
+# kill_at <ERE> <count>: the program killed once the journal has that many
+# lines that match (the stand held meanwhile, so the update goes no
+# further); what it did is on disk.
+kill_at() {
+  wait_journal "$1" "$2"
+  xs_hang_stand
+  kill -KILL "$pid"
+  xs_wait_exit "$pid" 30
+  kill -CONT "$xs_stand_pid"
+  grep -q 'kyrByPass:' "$xs_work/histlog.txt" || xs_fail "the killed run left no history"
+}
+
+# The update's closing box looked at ($1 names its picture) and closed,
+# then the program.
+close_after_update() {
+  xs_window "$box" 120000
+  xs_look "$box" "Jorvekt.Kills.$1.png"
+  xs_key "$box" Return
+  xs_gone "$box"
+  xs_close "$main"
+  xs_wait_exit "$pid" 30
+}
+
+# The journal's lines from the update after the first $1 ones on.
+journal_since() { journal | awk -v n="$1" '/^100 /{k++} k>n'; }
+
+# The next run's update: the earlier backup is offered and written back.
+offered_and_written_back() {
+  local shot=$1 saved=$2 started ended
+  started=$(count '^100 ')
+  ended=$(count '^199 ')
+  start_update
+  xs_window "$box"
+  (($(count '^100 ') == started)) || xs_fail "the update started without asking about $saved"
+  xs_look "$box" "Jorvekt.Kills.$shot.png"
+  xs_key "$box" alt+y
+  xs_gone "$box"
+  wait_journal '^199 ' "$((ended + 1))"
+  close_after_update "$shot.Finished"
+  local after
+  after=$(journal_since "$started")
+  grep -q -x -F "105 $saved" <<<"$after" || xs_fail "the offered backup was not written back: $after"
+  if grep -q '^102 ' <<<"$after"; then xs_fail "a fresh backup was saved over the offered one: $after"; fi
+  [[ $(tail -n 1 <<<"$after") == "199 =1" ]] || xs_fail "the update did not end well: $after"
+}
+
+saved_file() { journal | sed -n 's/^102 //p' | tail -n 1; }
+
+firmware_package
+# ---- killed at each step before the settings were written back
+for step in saved accepted flashing; do
+  if [[ $step == flashing ]]; then fresh_kit hangs; else fresh_kit; fi
+  start_update
+  case $step in
+    saved) kill_at '^102 ' 1 ;;
+    accepted) kill_at '^119 =1' 1 ;;
+    flashing)
+      kill_at '^110 FOCUS' 1
+      (($(count '^119 ') == 1)) || xs_fail "killed while the focus flashed: the focus had ended: $(journal | tr '\n' '|')"
+      restart_stand --profile qzkev2 --transcript "$xs_work/after-hang.transcript"
+      ;;
+  esac
+  saved=$(saved_file)
+  [[ -n $saved ]] || xs_fail "killed at $step: no backup in the journal"
+  offered_and_written_back "Offered.$step" "$saved"
+done
+
+# ---- killed once the settings were written back: nothing is offered, the
+# next update saves the present settings afresh
+fresh_kit
+start_update
+kill_at '^105 ' 1
+started=$(count '^100 ')
+ended=$(count '^199 ')
+xs_run jorvekt "$xs_work/package/firmware.dld"
+pid=$xs_pid
+xs_window "$main"
+sleep 3  # the stand read: every module up to date, nothing asked
+xs_key "$main" ctrl+u
+xs_window "Orvia Microscope Firmware Update"
+xs_key "Orvia Microscope Firmware Update" alt+a
+xs_key "Orvia Microscope Firmware Update" Return
+for module in QZKEV2 FOCUS; do  # "... is up to date ... CONTINUE?"
+  xs_window "$box"
+  (($(count '^100 ') == started)) || xs_fail "the update started before the question about $module"
+  xs_key "$box" alt+y
+  sleep 1  # the next question comes under the same title
+done
+wait_journal '^100 ' "$((started + 1))"
+wait_journal '^199 ' "$((ended + 1))"
+close_after_update AfterTheWriteBack
+after=$(journal_since "$started")
+grep -q '^102 .*(1)\.QZS$' <<<"$after" || xs_fail "no fresh backup after the written-back one: $after"
+
+# ---- killed while it wrote the settings back: the next start offers to
+# write them again
+fresh_kit
+start_update
+mark="$xs_kit/Data/Restoring.ini"
+wait_journal '^119 =1' 2
+for _ in $(seq 12000); do
+  [[ -e $mark ]] && break
+  sleep 0.005
+done
+[[ -e $mark ]] || xs_fail "the restore was never seen in progress"
+xs_hang_stand
+kill -KILL "$pid"
+xs_wait_exit "$pid" 30
+kill -CONT "$xs_stand_pid"
+saved=$(saved_file)
+started=$(count '^105 ')
+xs_run jorvekt "$xs_work/package/firmware.dld"
+pid=$xs_pid
+xs_window "$box" 60000
+xs_look "$box" Jorvekt.Kills.RestoreInterrupted.png
+xs_key "$box" alt+y
+wait_journal "^105 " "$((started + 1))"
+xs_window "$box" 60000
+xs_look "$box" Jorvekt.Kills.WrittenAgain.png
+xs_key "$box" Return
+xs_gone "$box"
+xs_close "$main"
+xs_wait_exit "$pid" 30
+[[ $(journal | tail -n 1) == "105 $saved" ]] || xs_fail "the settings were not written again: $(journal | tail -n 3)"
+[[ ! -e $mark ]] || xs_fail "the restore is still marked as running"
+
+# ---- the stand in its loader: no backup taken there; killed once the
+# master took its firmware, the next run saves the started stand's
+firmware_package loader
+fresh_kit loader
+start_update
+kill_at '^119 =1' 1
+journal | grep -q -x '2 Microscope is not saved!' || xs_fail "the loader run claims a backup: $(journal | tr '\n' '|')"
+[[ -z $(ls "$xs_kit/Data" 2>/dev/null) ]] || xs_fail "a backup of the loader was saved: $(ls "$xs_kit/Data")"
+started=$(count '^100 ')
+ended=$(count '^199 ')
+start_update
+wait_journal '^199 ' "$((ended + 1))"
+close_after_update AfterTheLoader
+after=$(journal_since "$started")
+grep -q '^102 ' <<<"$after" || xs_fail "the started stand's settings were not saved: $after"
+[[ $(tail -n 1 <<<"$after") == "199 =1" ]] || xs_fail "the update after the loader did not end well: $after"
+
+echo "Jorvekt kills: every next run offered the right backup"

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Sundrell under Xvfb with the window manager, driven by the keyboard as a
+# user would (the harness control/qt/tests/xvfb_session.sh):
+#   cancel_sweep_xvfb_test.sh <stand|demo> [build directory]
+# The wizard started with /AUTO on the kit of the stand (simulator/
+# simulated_kit.sh; "demo": a copy of the demo kit). Return on the first
+# page goes on to the second (the stand gets no reset command). Then on
+# every page the key Down moves the control the focus starts on (a list's
+# entry, a radio button) and Return goes on, to the last page; Escape, Yes
+# to the restore question, Continue and OK (a run of the last page alone
+# asks nothing). Every file of the kit and what
+# the stand keeps are then as they were before the start (kit files by
+# diff, the stand by the simulator's state), and no other box came.
+set -euo pipefail
+stand=${1:?usage: cancel_sweep_xvfb_test.sh <stand|demo> [build directory]}
+# shellcheck source=../../../control/qt/tests/xvfb_session.sh
+source "$(dirname "$0")/../../../control/qt/tests/xvfb_session.sh"
+xs_start "${2:-}"
+xs_failure_shot="Sundrell.CancelSweep.$stand.Failed"
+
+if [[ $stand == demo ]]; then xs_demo_kit; else xs_simulated_kit "$stand"; fi
+before="$xs_work/kit-before"
+cp -r "$xs_kit" "$before"
+if [[ $stand != demo ]]; then xs_stand_state "$xs_work/before.state"; fi
+
+# The windows of a run but the sheet, and the boxes a run shows by design.
+parts=(Openbox Sundrell "Z-Drive Control" "Transm. Light Control" Lamp)
+
+# The title of the window shown that is none of the parts (empty: none).
+shown() { xs_windows | grep -v -x -F "${parts[@]/#/-e}" | head -n 1 || true; }
+
+# Waits until the sheet shows another title than $1 and keeps it for half a
+# second (a page may pass on at once); the new title, or $1 when none came.
+next_title() {
+  local i now last= steady=0
+  for i in $(seq 150); do
+    now=$(shown)
+    if [[ -n $now && $now != "$1" && $now == "$last" ]]; then
+      steady=$((steady + 1))
+      ((steady >= 5)) && { echo "$now"; return 0; }
+    else
+      steady=0
+    fi
+    last=$now
+    sleep 0.1
+  done
+  echo "$1"
+}
+
+xs_run sundrell /AUTO
+pid=$xs_pid
+XS_EXACT=1
+title=$(next_title "")
+[[ -n $title ]] || xs_fail "no wizard page shown"
+pages=0
+while [[ $title != Information && $title != "Setup complete !" ]]; do
+  pages=$((pages + 1))
+  ((pages <= 80)) || xs_fail "more than 80 pages"
+  if ((pages > 1)); then xs_key "$title" Down; fi
+  xs_key "$title" Return
+  now=$(next_title "$title")
+  # A page that stays (its next item, or Return taken by a list) is given
+  # Return once more.
+  if [[ $now == "$title" ]]; then
+    xs_key "$title" Return
+    now=$(next_title "$title")
+  fi
+  [[ $now == "$title" ]] && xs_fail "Return did not leave \"$title\""
+  case $now in
+    "Reset to Factory Settings" | "SETUP interrupted" | "Restore Original Settings")
+      xs_fail "\"$now\" came after Return on \"$title\"" ;;
+  esac
+  if ((pages == 1)) && [[ $stand != demo ]] &&
+    grep -q -E '"(71018|76018|78018)\\r"' "$xs_kit/LOG/qzstandsim.transcript"; then
+    xs_fail "Return on the first page reset the stand"
+  fi
+  title=$now
+done
+xs_look "$title" "Sundrell.CancelSweep.$stand.LastPage.png"
+xs_key "$title" Escape
+# A run that wrote nothing (a stand with the last page alone) asks nothing.
+if "$xs_tool" "SETUP interrupted" - --exact --timeout-ms 10000 >/dev/null 2>&1; then
+  xs_key "SETUP interrupted" alt+y
+  xs_window "Restore Original Settings"
+  xs_key "Restore Original Settings" Return
+  xs_window Information
+  xs_look Information "Sundrell.CancelSweep.$stand.RestoreFinished.png"
+  xs_key Information Return
+elif ((pages > 1)); then
+  xs_fail "no restore question after changes on $pages pages"
+fi
+XS_EXACT=0
+xs_wait_exit "$pid" 60
+[[ $xs_status == 0 ]] || xs_fail "sundrell ended with status $xs_status"
+
+# The kit as it was (the stand's logs, the simulator's files and the port
+# handle the serial layer records as it opens and closes a port aside).
+differences=$(diff -r -x LOG -x 'simulator.*' -I '^CID=' "$before" "$xs_kit" || true)
+[[ -z $differences ]] || xs_fail "the kit differs after the restore: $differences"
+if [[ $stand != demo ]]; then
+  xs_stand_state "$xs_work/after.state"
+  # Where the stand is, not what it keeps: axis positions, the lamp, the
+  # current contrast method; the session's marks (the photo unit's link
+  # flag, the older stands' count of setup changes).
+  kept() {
+    awk '/^\[/ { unit = $0; next }
+         { key = substr($0, 1, index($0, "=") - 1) }
+         key ~ /^(pos|fb|fine|zoom|x|y|intensity|method)$/ { next }
+         unit == "[Unit11]" && key == "c70" { next }
+         unit == "[Unit50]" && key == "setup" { next }
+         { print unit $0 }' "$1"
+  }
+  state=$(diff <(kept "$xs_work/before.state") <(kept "$xs_work/after.state") || true)
+  [[ -z $state ]] || xs_fail "the stand keeps other values after the restore: $state"
+fi
+echo "cancel sweep on $stand: $pages pages, the kit and the stand as they were"

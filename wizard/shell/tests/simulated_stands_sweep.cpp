@@ -1,0 +1,196 @@
+// The wizard on a kit of every simulated stand.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <set>
+
+#include "wizard/shell/tests/page_changes.h"
+#include "wizard/shell/tests/simulated_kit_rig.h"
+
+namespace {
+
+using wiztest::SimulatedKitRig;
+using wiztest::WizardProgram;
+using wiztest::ChangePage;
+
+class SimulatedStand : public SimulatedKitRig {};
+
+// Where the stand is, not what it keeps: positions of its axes, the lamp's
+// intensity, the inverted stand's current contrast method; and the marks of
+// the session: the photo unit's flag that a stand link has it open, the
+// older stands' count of setup changes. A restore does not move the stand.
+bool IsNotKept(const std::string& unit, const std::string& key) {
+  return key == "pos" || key == "fb" || key == "fine" || key == "zoom" || key == "x" || key == "y" ||
+         key == "intensity" || key == "method" || (unit == "[Unit11]" && key == "c70") ||
+         (unit == "[Unit50]" && key == "setup");
+}
+
+// As IsNotKept, and the nosepieces' operating and immersion modes, which the
+// wizard switches as it drives the stand (put back only by a restore).
+bool IsNotKeptOrMode(const std::string& unit, const std::string& key) {
+  return IsNotKept(unit, key) || key == "imm" || (unit == "[Unit76]" && key == "mode");
+}
+
+// For each page and each item of a page in turn (each press of Next of a
+// run without changes), on a kit made afresh: that page's controls changed
+// and the page left with Next, then Cancel. What the change wrote, to the
+// kit or the stand, makes the restore question come; Yes puts back every
+// file of the kit and everything the stand keeps as they were before the
+// program started, and says it did. Without a question, the kit and what
+// the stand keeps are as the start left them. No library error is shown.
+TEST_P(SimulatedStand, CancelWithTheRestoreLeavesTheKitAndTheStandAsTheyWere) {
+  simulated.reset();
+  int visits = 0;
+  int retried = 0;
+  for (int visit = 0; visit < 80; ++visit) {
+    std::filesystem::remove_all(root);
+    qztest::ScriptedKit kit(wiztest::kKitScript, QZ_BIN_PARENT, root, GetParam());
+    ASSERT_TRUE(kit.ok()) << kit.error();
+    const std::map<std::string, std::string> files = Files();
+    const std::string state = kit.StandState();
+    WizardProgram program;
+    program.recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
+    bool beyondTheLastPage = false;
+    std::string changedOn;
+    std::string started;
+    std::string written;
+    program.Run([&](sundrell::CWizSheet& sheet) {
+      started = kit.StandState();
+      for (int step = 0; step < visit && !sheet.HasEnded() && !beyondTheLastPage; ++step) {
+        sheet.DeliverPosted();
+        if (sheet.FinishShown()) beyondTheLastPage = true;
+        if (!beyondTheLastPage) sheet.PressNext();
+      }
+      sheet.DeliverPosted();
+      if (beyondTheLastPage || sheet.FinishShown() || sheet.HasEnded()) {
+        beyondTheLastPage = true;
+        sheet.PressCancel();
+        return;
+      }
+      auto* page = dynamic_cast<sundrell::SundrellPage*>(sheet.GetActivePage());
+      ASSERT_NE(page, nullptr);
+      changedOn = std::string(page->className()) + " \"" + sheet.Title() + "\"";
+      ChangePage(*page);
+      sheet.DeliverPosted();
+      if (!sheet.HasEnded()) sheet.PressNext();
+      sheet.DeliverPosted();
+      written = wiztest::KitDifferences(files, Files()) + wiztest::StateDifferences(started, kit.StandState(),
+                                                                                    IsNotKeptOrMode);
+      if (!sheet.HasEnded()) sheet.PressCancel();
+    });
+    if (beyondTheLastPage) break;
+    // A line the start could not open is the machine's (a pseudo-terminal
+    // of the run before still going away), not the wizard's: once more.
+    if (program.Boxes().find("Cannot open port") != std::string::npos && retried++ == 0) {
+      --visit;
+      continue;
+    }
+    retried = 0;
+    ++visits;
+    SCOPED_TRACE("changed on " + changedOn);
+    const std::string boxes = program.Boxes();
+    const bool asked = boxes.find("SETUP interrupted: ") != std::string::npos;
+    if (!written.empty()) {
+      EXPECT_TRUE(asked) << "written:\n" << written << boxes;
+    }
+    const std::string left = asked ? wiztest::KitDifferences(files, Files()) +
+                                         wiztest::StateDifferences(state, kit.StandState(), IsNotKept)
+                                   : wiztest::KitDifferences(files, Files()) +
+                                         wiztest::StateDifferences(started, kit.StandState(), IsNotKeptOrMode);
+    EXPECT_EQ(left, "") << (asked ? "after the restore" : "without a restore") << "\n" << boxes;
+    if (asked) {
+      EXPECT_EQ(program.dialog->restoreDialog().view().Text(sundrell::restorectl::kText),
+                "Restore was completed successfully.")
+          << boxes;
+    }
+    // The boxes a run shows by design: the questions, the restore's end, the
+    // focus page's and the learn pages' own notes; and the older inverted
+    // stand refusing a designation of the kit's lists that its own table of
+    // designations lacks (the page then stays).
+    static const std::set<std::string> kByDesign{"SETUP interrupted", "Information", "Reset to Factory Settings",
+                                                 "ERROR", ""};
+    for (const qzui::MessageRequest& box : program.recorded.messages.shown) {
+      const bool refusedName = GetParam() == "oska" && changedOn.rfind("CWizPage7 ", 0) == 0 &&
+                               box.text == "Calling function has specified an invalid input parameter.";
+      EXPECT_TRUE(kByDesign.count(box.caption) == 1 || refusedName) << box.caption << ": " << box.text;
+    }
+  }
+  RecordProperty("visits", visits);
+}
+
+// What the window side sees of the sheet: the page shown and the title.
+class ShownPages : public sundrell::WizardFrameEvents {
+ public:
+  explicit ShownPages(const sundrell::WizardFrame& frame) : frame_(frame) {}
+  void PageWindowCreated(sundrell::WizardPage&) override {}
+  void PageWindowDestroyed(sundrell::WizardPage&) override {}
+  void ActivePageChanged(sundrell::WizardPage* page) override {
+    shown = page;
+    titleOfShown = title;
+  }
+  void ButtonsChanged(int) override {}
+  void TitleChanged(const std::string& now) override {
+    title = now;
+    if (shown != nullptr && shown == frame_.GetActivePage()) titleOfShown = now;
+  }
+  void MessagePosted() override {}
+  void Ended(int) override {}
+
+  sundrell::WizardPage* shown = nullptr;
+  std::string title;
+  std::string titleOfShown;
+
+ private:
+  const sundrell::WizardFrame& frame_;
+};
+
+// The stand switched off while the wizard runs: every box that follows
+// (over two pages and Cancel) is one, which says that the stand does not
+// answer and what to do, and it stands under the title of the page shown.
+TEST_P(SimulatedStand, AStandSwitchedOffIsOneBoxThatSaysWhatToDo) {
+  WizardProgram program;
+  ShownPages pages(program.dialog->sheet());
+  std::vector<std::string> titlesAtBoxes;
+  program.recorded.messages.onShow = [&](const qzui::MessageRequest&) {
+    titlesAtBoxes.push_back(pages.title + " | shown: " + pages.titleOfShown);
+  };
+  std::size_t before = 0;
+  program.Run([&](sundrell::CWizSheet& sheet) {
+    sheet.SetWindowEvents(&pages);
+    sheet.DeliverPosted();
+    if (!sheet.FinishShown()) sheet.PressNext();
+    sheet.DeliverPosted();
+    before = program.recorded.messages.shown.size();
+    titlesAtBoxes.clear();
+    std::ifstream pidFile(root + "/simulator.pid");
+    int pid = 0;
+    pidFile >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 2 && !sheet.HasEnded() && !sheet.FinishShown(); ++i) {
+      sheet.PressNext();
+      sheet.DeliverPosted();
+    }
+    sheet.PressCancel();
+    sheet.SetWindowEvents(nullptr);
+  });
+  const std::string doNext = program.strings.Text(sundrell::text::kStandDoesNotAnswer);
+  std::size_t lost = 0;
+  for (std::size_t i = before; i < program.recorded.messages.shown.size(); ++i) {
+    const qzui::MessageRequest& box = program.recorded.messages.shown[i];
+    EXPECT_NE(box.text.find(doNext), std::string::npos) << box.caption << ": " << box.text;
+    lost += box.text.find(doNext) != std::string::npos ? 1 : 0;
+  }
+  EXPECT_LE(lost, 1u) << program.Boxes(before);
+  for (const std::string& titles : titlesAtBoxes) {
+    const std::size_t bar = titles.find(" | shown: ");
+    EXPECT_EQ(titles.substr(0, bar), titles.substr(bar + 10)) << "the title of another page over the page shown";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stands, SimulatedStand, ::testing::ValuesIn(wiztest::SimulatedStands()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
