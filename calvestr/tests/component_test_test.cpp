@@ -1,6 +1,7 @@
 // The component test against the scripted logical microscope.
 #include <gtest/gtest.h>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "calvestr/tests/calvestr_test_support.h"
 #include "platform/testsupport/qz_testsupport.h"
 
@@ -21,11 +22,8 @@ struct TestRig : CalvestrRig {
 
 // What a failed open adds after its text: a port or protocol failure sends
 // the user to the stand and its port, any other to the kit's configuration.
-const std::string kConnectionAdvice =
-    "\n\nCheck that the stand is switched on and connected to the port the kit names, and that it is the stand the kit "
-    "is made for (the setup wizard sets the kit up for another stand).";
-const std::string kConfigurationAdvice =
-    "\n\nCheck the kit's configuration: the setup wizard and the configuration editor set it up.";
+const std::string kConnectionAdvice = "\n\n" + qz::testing::kConnectionAdvice;
+const std::string kConfigurationAdvice = "\n\n" + qz::testing::kConfigurationAdvice;
 
 TEST(ComponentTest, EachRowOpensAndClosesItsComponentUnderItsOwnName) {
   struct Case {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "platform/testsupport/qz_testsupport.h"
 #include "stereo_control/tests/sarvik_test_support.h"
 
@@ -114,11 +115,8 @@ TEST(SarvikDialog, AHandUnitThatDoesNotAnswerLeavesItsMemoryDisabled) {
 // Said as every program says a failed open: captioned by the connection to
 // the stand, the written text, then what to do (a port or protocol failure:
 // the stand and its port; another: the kit's configuration).
-const std::string kConnectionAdvice =
-    "\n\nCheck that the stand is switched on and connected to the port the kit names, and that it is the stand the kit "
-    "is made for (the setup wizard sets the kit up for another stand).";
-const std::string kConfigurationAdvice =
-    "\n\nCheck the kit's configuration: the setup wizard and the configuration editor set it up.";
+const std::string kConnectionAdvice = "\n\n" + qz::testing::kConnectionAdvice;
+const std::string kConfigurationAdvice = "\n\n" + qz::testing::kConfigurationAdvice;
 
 TEST(SarvikDialog, WithoutAMicroscopeOneErrorAndEverythingDisabled) {
   SarvikRig rig;

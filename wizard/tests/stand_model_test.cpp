@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "platform/ini.h"
 #include "platform/testsupport/temp_dir.h"
 #include "platform/testsupport/test_env.h"
@@ -152,9 +153,8 @@ TEST(StandInit, WithoutLogicalMicroscopeReportsClosesTheMainWindowAndFails) {
   WizardRig rig;
   rig.kyr.On("KyrOpn").Default(Failure(10, 3, 18, "no logical configuration"));
   EXPECT_FALSE(rig.stand.Init());
-  EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Connection to the stand: no logical configuration\n\nCheck the "
-                                                     "kit's configuration: the setup wizard and the configuration "
-                                                     "editor set it up."});
+  EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Connection to the stand: no logical configuration\n\n" +
+                                                     qz::testing::kConfigurationAdvice});
   EXPECT_EQ(rig.dialog.events, (std::vector<std::string>{"10 Initializing Microscope Server", "close"}));
   EXPECT_EQ(rig.kyr.CallCount("KyrGetComponentHandle"), 0);
 }
@@ -168,9 +168,7 @@ TEST(StandInit, AStandThatIsNotThereIsAFailedConnection) {
   EXPECT_FALSE(rig.stand.Init());
   EXPECT_EQ(rig.BoxTexts(),
             std::vector<std::string>{"Connection to the stand: Cannot open port COM1 (" + gone + "). " + gone +
-                                     ": No such file or directory.\n\nCheck that the stand is switched on and "
-                                     "connected to the port the kit names, and that it is the stand the kit is made "
-                                     "for (the setup wizard sets the kit up for another stand)."});
+                                     ": No such file or directory.\n\n" + qz::testing::kConnectionAdvice});
 }
 
 TEST(StandInit, OnlyTheLensOrAStageWithoutVersionIsNotEnough) {

@@ -7,9 +7,13 @@
 #include <map>
 #include <string>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace {
+
+using qz::testing::kConfigurationAdvice;
+using qz::testing::kConnectionAdvice;
 
 // A program's table: the ids it has, "" for the others.
 class Table : public qzui::StringTable {
@@ -32,12 +36,6 @@ ErrorRecord Record(std::int32_t errClass, std::int32_t number, const char* text)
   std::snprintf(record.text, sizeof record.text, "%s", text);
   return record;
 }
-
-const std::string kConnectionAdvice =
-    "Check that the stand is switched on and connected to the port the kit names, and that it is the stand the kit "
-    "is made for (the setup wizard sets the kit up for another stand).";
-const std::string kConfigurationAdvice =
-    "Check the kit's configuration: the setup wizard and the configuration editor set it up.";
 
 // A port or protocol failure sends the user to the stand and its port,
 // any other to the kit's configuration; a port that did not open is named

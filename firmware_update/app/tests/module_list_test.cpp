@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "firmware_update/app/tests/program_fixture.h"
 #include "firmware_update/app/update_progress.h"
 
@@ -146,9 +147,7 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
   Poll();
   View().OnStartUpdate();
   EXPECT_THAT(MessageTexts(),
-              ElementsAre("There is no Microscope connected to the PC!\n\nCheck that the stand is switched on and "
-                          "connected to the port the kit names, and that it is the stand the kit is made for (the "
-                          "setup wizard sets the kit up for another stand)."));
+              ElementsAre("There is no Microscope connected to the PC!\n\n" + qz::testing::kConnectionAdvice));
   EXPECT_EQ(rec_.messages.shown[0].caption, "Connection to the stand");
   stand_.answering = true;
   stand_.openFailures = 1;
