@@ -431,6 +431,15 @@ TEST_F(SetupTest, DescriptionsKeptAfterTheFluorochromeListChanged) {
 
 // ---- Filter cube list -------------------------------------------------------------------
 
+// The sheet with its filter cube list shown; the list's controls.
+qzui::ControlView& ShowCubeList(FluoRig& rig, CFLOsheet& sheet) {
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  sheet.sheet().SetActivePage(&sheet.cubePage());
+  return sheet.cubePage().view();
+}
+
 struct CubeListTest : ::testing::Test {
   CubeListTest() : rig(8) {
     rig.settings.expertMode = 1;
@@ -439,12 +448,7 @@ struct CubeListTest : ::testing::Test {
       return Result(1);
     });
   }
-  void Open() {
-    sheet.SetLinks(rig.Links());
-    sheet.InitSheet();
-    sheet.Create();
-    sheet.sheet().SetActivePage(&sheet.cubePage());
-  }
+  void Open() { ShowCubeList(rig, sheet); }
   void Form(const std::string& alias, const std::vector<std::string>& texts) {
     auto& v = sheet.cubePage().view();
     v.UserEdit(floids::kAlias, alias);
@@ -622,11 +626,7 @@ TEST_F(CubeListTest, ANewCubeIsWrittenWholeOrNotAtAll) {
       return Result(1);
     });
     CFLOsheet cubes;
-    cubes.SetLinks(fresh.Links());
-    cubes.InitSheet();
-    cubes.Create();
-    cubes.sheet().SetActivePage(&cubes.cubePage());
-    auto& v = cubes.cubePage().view();
+    auto& v = ShowCubeList(fresh, cubes);
     v.UserClick(floids::kCreate);
     const std::string cube = scheme == 1 ? "TEX" : cubes.cubePage().newCubeName();
     v.UserEdit(floids::kAlias, "tex");
@@ -683,11 +683,7 @@ TEST(CubeListStandLost, EachActionShowsTheFailureOnce) {
       return Result(1).Text("buf", call.Arg("filter") == "UD2" ? "-" : "ALIAS");
     });
     CFLOsheet sheet;
-    sheet.SetLinks(rig.Links());
-    sheet.InitSheet();
-    sheet.Create();
-    sheet.sheet().SetActivePage(&sheet.cubePage());
-    auto& v = sheet.cubePage().view();
+    auto& v = ShowCubeList(rig, sheet);
     c.prepare(v);
     ASSERT_TRUE(v.IsEnabled(c.press));
     ASSERT_EQ(rig.Reports(), 0);
