@@ -158,10 +158,14 @@ INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandObjectives, ::testing::Values
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // On every simulated stand what the kit states about the stand is what the
-// stand reports: the cube names of the reflector turret's positions (kit
-// data and stand), every cube name the kit's lists offer is one the stand
-// takes, and the nosepiece powers up in normal operation (mode 0, as the
-// programs leave it), with as many holes as the kit's nosepiece data.
+// stand reports: each unit that drives a component serves the kit's
+// component, the nosepiece powers up in normal operation (mode 0, as the
+// programs leave it), the stand's tube turns to every exit port the kit's
+// motorised tube takes, the reflector turret reaches the kit's last
+// position, each position's cube name is the same in the kit's data and on
+// the stand, and every cube name the kit's lists offer is one the stand
+// takes. (The open already refuses a nosepiece whose hole count differs
+// from the kit's, and a stand that identifies as another.)
 class SimulatedStandAgreement : public ::testing::TestWithParam<std::string> {};
 
 std::string CubeName(FloHandle* flo, std::int32_t source, std::int32_t pos, std::uint32_t* err) {
@@ -178,9 +182,10 @@ std::vector<std::string> OfferedCubeNames(FloHandle* flo, std::uint32_t* err) {
   const std::int32_t count = FloGetAllOrviaNames(flo, text, sizeof text, list, err);
   std::vector<std::string> names;
   std::stringstream in(text);
-  for (std::string name; names.size() < static_cast<std::size_t>(std::max(count, 0)) && std::getline(in, name, ',');)
-    names.push_back(name.substr(name.find_first_not_of(' ') == std::string::npos ? name.size()
-                                                                                  : name.find_first_not_of(' ')));
+  for (std::string name; names.size() < static_cast<std::size_t>(std::max(count, 0)) && std::getline(in, name, ',');) {
+    name.erase(0, name.find_first_not_of(' '));
+    names.push_back(name);
+  }
   return names;
 }
 
@@ -222,6 +227,24 @@ TEST_P(SimulatedStandAgreement, WhatTheKitStatesIsWhatTheStandReports) {
   if (units.find(" 76 ") != std::string::npos || units.find(" 63 ") != std::string::npos) {
     EXPECT_EQ(TurGetOperMode(turret, &err), 0) << "the nosepiece's mode at power-up";
     EXPECT_EQ(err, 0u);
+  }
+
+  // Every exit port the kit's motorised tube takes, the stand's tube turns to.
+  if (KyrIsStandComponent(h, "Tube", &err) == 1) {
+    auto* tube = static_cast<TubHandle*>(KyrGetComponentHandle(h, "Tube", &err));
+    ASSERT_NE(tube, nullptr);
+    if (TubExistsAutoFuncs(tube, &err) == 1) {
+      int ports = 0;
+      for (std::int32_t port = 1; port <= 4; ++port) {
+        err = 0;
+        if (TubIsValidPortNo(tube, 1, port, &err) != 1) continue;
+        ++ports;
+        EXPECT_GT(TubSetPrismPos(tube, 1, port, &err), 0) << "port " << port;
+        EXPECT_EQ(TubGetPrismPos(tube, 1, &err), port);
+        EXPECT_EQ(err, 0u) << "port " << port;
+      }
+      EXPECT_GE(ports, 2);
+    }
   }
 
   // A stand without a filter block keeps no cube names: the kit alone does.
