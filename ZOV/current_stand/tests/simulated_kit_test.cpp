@@ -164,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandObjectives, ::testing::Values
 // motorised tube takes, the reflector turret reaches the kit's last
 // position, each position's cube name is the same in the kit's data and on
 // the stand, and every cube name the kit's lists offer is one the stand
-// takes. (The open already refuses a nosepiece whose hole count differs
-// from the kit's, and a stand that identifies as another.)
+// takes; a nosepiece has the kit's number of holes.
 class SimulatedStandAgreement : public ::testing::TestWithParam<std::string> {};
 
 std::string CubeName(FloHandle* flo, std::int32_t source, std::int32_t pos, std::uint32_t* err) {
@@ -223,9 +222,17 @@ TEST_P(SimulatedStandAgreement, WhatTheKitStatesIsWhatTheStandReports) {
 
   auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
   ASSERT_NE(turret, nullptr);
-  // A nosepiece that is only read (no nosepiece unit) keeps no mode.
+  // A nosepiece that is only read (no nosepiece unit) keeps no mode and is
+  // not turned. One turned on from the kit's last hole comes to its first:
+  // the stand has as many holes as the kit.
   if (units.find(" 76 ") != std::string::npos || units.find(" 63 ") != std::string::npos) {
     EXPECT_EQ(TurGetOperMode(turret, &err), 0) << "the nosepiece's mode at power-up";
+    EXPECT_EQ(err, 0u);
+    const std::int32_t holes = TurGetUpperLimit(turret, &err);
+    EXPECT_GT(TurSetPos(turret, holes, &err), 0);
+    EXPECT_EQ(TurGetPos(turret, &err), holes);
+    EXPECT_GT(TurSetPosRel(turret, 1, &err), 0);
+    EXPECT_EQ(TurGetPos(turret, &err), 1) << "one hole on from hole " << holes;
     EXPECT_EQ(err, 0u);
   }
 
