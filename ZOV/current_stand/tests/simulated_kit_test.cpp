@@ -110,6 +110,27 @@ TEST(SimulatedOlderStandKit, TheKemLampTableEndsWhereTheStandDoes) {
 
 const std::string kKitScript = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh";
 
+// The kit of the stand profile of the test's parameter, opened through the
+// logical microscope on its simulated stand.
+class OpenedSimulatedKit : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(simulated.ok()) << simulated.error();
+    h = KyrOpn(&err);
+    ErrorRecord opened{};
+    if (h == nullptr) KyrGetLastError(&opened);
+    ASSERT_NE(h, nullptr) << opened.text;
+  }
+  void TearDown() override {
+    if (h != nullptr) KyrClo(h, &err);
+  }
+
+  qztest::TestEnv env;
+  qztest::ScriptedKit simulated{kKitScript, QZ_BIN_PARENT, env.dir().Path("kit-sim"), GetParam()};
+  std::uint32_t err = 0;
+  KyrHandle* h = nullptr;
+};
+
 // On every simulated stand with a nosepiece the objective records come
 // from the stand and the lens numbers from the kit's nosepiece data: both
 // name the same objectives, so what the programs show on a simulated stand
@@ -165,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandObjectives, ::testing::Values
 // position, each position's cube name is the same in the kit's data and on
 // the stand, and every cube name the kit's lists offer is one the stand
 // takes; a nosepiece has the kit's number of holes.
-class SimulatedStandAgreement : public ::testing::TestWithParam<std::string> {};
+class SimulatedStandAgreement : public OpenedSimulatedKit {};
 
 std::string CubeName(FloHandle* flo, std::int32_t source, std::int32_t pos, std::uint32_t* err) {
   char name[64] = {};
@@ -189,15 +210,6 @@ std::vector<std::string> OfferedCubeNames(FloHandle* flo, std::uint32_t* err) {
 }
 
 TEST_P(SimulatedStandAgreement, WhatTheKitStatesIsWhatTheStandReports) {
-  qztest::TestEnv env;
-  qztest::ScriptedKit simulated{kKitScript, QZ_BIN_PARENT, env.dir().Path("kit-sim"), GetParam()};
-  ASSERT_TRUE(simulated.ok()) << simulated.error();
-  std::uint32_t err = 0;
-  KyrHandle* h = KyrOpn(&err);
-  ErrorRecord opened{};
-  if (h == nullptr) KyrGetLastError(&opened);
-  ASSERT_NE(h, nullptr) << opened.text;
-
   const std::string profile = std::string(QZ_SOURCE_DIR) + "/simulator/profiles/" + GetParam() + ".ini";
   const auto profileText = [&](const char* section, const char* key) {
     char text[256] = {};
@@ -283,7 +295,6 @@ TEST_P(SimulatedStandAgreement, WhatTheKitStatesIsWhatTheStandReports) {
       EXPECT_EQ(CubeName(flo, 2, 1, &err), name);
     }
   }
-  KyrClo(h, &err);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandAgreement, ::testing::ValuesIn(StandsWithANosepiece()),
@@ -344,7 +355,7 @@ TEST(SimulatedKitLineRate, TheStandRunsAtTheOperatingRateItsKitNames) {
 // each write changes its own setting alone, with its own value, on the
 // current stands whatever their name, and on the older ones. One test per
 // stand of the kit script (a process each: the servers keep their state).
-class SimulatedStandKit : public ::testing::TestWithParam<std::string> {};
+class SimulatedStandKit : public OpenedSimulatedKit {};
 
 TEST_P(SimulatedStandKit, EachObjectiveSettingWrittenChangesThatSettingAlone) {
   struct Key {
@@ -361,14 +372,6 @@ TEST_P(SimulatedStandKit, EachObjectiveSettingWrittenChangesThatSettingAlone) {
       {"FieldDia", [](std::int32_t v) { return (v + 7) % 97; }},
       {"ConTop", [](std::int32_t v) { return v == 1 ? 0 : 1; }},
   };
-  qztest::TestEnv env;
-  qztest::ScriptedKit simulated{kKitScript, QZ_BIN_PARENT, env.dir().Path("kit-sim"), GetParam()};
-  ASSERT_TRUE(simulated.ok()) << simulated.error();
-  std::uint32_t err = 0;
-  KyrHandle* h = KyrOpn(&err);
-  ErrorRecord opened{};
-  if (h == nullptr) KyrGetLastError(&opened);
-  ASSERT_NE(h, nullptr) << opened.text;
   auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
   ASSERT_NE(turret, nullptr);
   TurSelectUnits(turret, "Control", &err);
@@ -389,7 +392,6 @@ TEST_P(SimulatedStandKit, EachObjectiveSettingWrittenChangesThatSettingAlone) {
     EXPECT_EQ(err, 0u) << key.name;
     EXPECT_EQ(record(), expected) << "after " << key.name;
   }
-  KyrClo(h, &err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stands, SimulatedStandKit, ::testing::ValuesIn(StandsWithANosepiece()),
