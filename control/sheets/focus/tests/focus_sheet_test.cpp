@@ -137,6 +137,14 @@ class FocusSheetTest : public ::testing::Test {
     rig.Clear();
   }
   CZcontrol& page() { return sheet.controlPage(); }
+  // A plain stand, thresholds 10 and 100000, step S2 (P = 100).
+  void StartWithUpperThresholdAtStepS2() {
+    rig.kyr.On("ZdrGetUpperThreshold").Returns(100000);
+    rig.kyr.On("ZdrGetLowThreshold").Returns(10);
+    rig.kyr.On("KyrGetStandAckMode").Returns(1);
+    Start(1);
+    page().view().UserClick(focusids::kS2);
+  }
 
   MotionRig rig;
   CZsheet sheet;
@@ -193,11 +201,7 @@ TEST_F(FocusSheetTest, DemoCaptionAndScaleRange) {
 
 // Up button with P = 100 (step S2 on a plain stand), upper threshold 100000.
 TEST_F(FocusSheetTest, UpButtonRunsSlowsByThirdsNearTheThresholdAndStops) {
-  rig.kyr.On("ZdrGetUpperThreshold").Returns(100000);
-  rig.kyr.On("ZdrGetLowThreshold").Returns(10);
-  rig.kyr.On("KyrGetStandAckMode").Returns(1);
-  Start(1);
-  page().view().UserClick(focusids::kS2);
+  StartWithUpperThresholdAtStepS2();
   ASSERT_EQ(page().pageSize(), 100);
   rig.Clear();
 
@@ -238,11 +242,7 @@ TEST_F(FocusSheetTest, UpButtonRunsSlowsByThirdsNearTheThresholdAndStops) {
 // The slow-down near the threshold fails with an error box: the ticks under
 // the box go on, slow the move and stop it; the box's own tick then ends.
 TEST_F(FocusSheetTest, AnErrorBoxOpenedByATickDoesNotHoldUpTheStopAtTheThreshold) {
-  rig.kyr.On("ZdrGetUpperThreshold").Returns(100000);
-  rig.kyr.On("ZdrGetLowThreshold").Returns(10);
-  rig.kyr.On("KyrGetStandAckMode").Returns(1);
-  Start(1);
-  page().view().UserClick(focusids::kS2);
+  StartWithUpperThresholdAtStepS2();
   rig.kyr.On("ZdrGetPos").Then(Result(50000));
   CZUpButton& up = *page().upButton();
   up.OnLButtonDown();
