@@ -70,8 +70,8 @@ class CStandSession : public RefCounted {
   bool WaitForStand(std::uint32_t limitMs);
 
   KyrDownloadHandle* handle() const { return handle_; }
-  // The stand server lacks the firmware-download functions (set until the
-  // first successful open).
+  // The stand server lacks the firmware-download functions: the last open
+  // failed for want of them (a stand that does not answer is no such stand).
   bool notSupported() const { return notSupported_; }
   StandLink& link() { return link_; }
   UpdateClock& clock() { return clock_; }
@@ -93,7 +93,7 @@ class CStandSession : public RefCounted {
   UpdateClock& clock_;
   std::recursive_mutex mutex_;
   KyrDownloadHandle* handle_ = nullptr;
-  bool notSupported_ = true;
+  bool notSupported_ = false;
   bool openReportedNotSupported_ = false;
   ErrorRecord lastCommandError_{};
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "app_common/kyr_api/failed_open.h"
 #include "firmware_update/app/jorvekt_strings.h"
 #include "firmware_update/app/start_dialog.h"
 #include "firmware_update/app/update_progress.h"
@@ -228,10 +230,14 @@ void DownloadListView::OnStartUpdate() {
   PausedPolling paused(worker_);
   const qzui::StringTable& s = services_.strings;
   if (!worker_.IsStandConnected()) {
-    const StringId why = anotherUpdaterRuns_               ? kIdsAnotherUpdater
-                         : worker_.IsUpdateUnsupported() ? kIdsNotSupported
-                                                         : kIdsNoMicroscope;
-    Message(s.Text(why), s.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
+    if (anotherUpdaterRuns_ || worker_.IsUpdateUnsupported()) {
+      Message(s.Text(anotherUpdaterRuns_ ? kIdsAnotherUpdater : kIdsNotSupported), s.Text(kIdsAppTitle),
+              qzui::MessageIcon::Warning);
+      return;
+    }
+    // No stand answers: the connection failed, as every program says it.
+    Message(s.Text(kIdsNoMicroscope) + "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, s), qz::FailedOpenCaption(s),
+            qzui::MessageIcon::Warning);
     return;
   }
   const int selected = SelectedCount();

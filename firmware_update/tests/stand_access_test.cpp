@@ -36,13 +36,15 @@ class StandAccessTest : public ::testing::Test {
   Ref<CStandSession> session_ = MakeRef<CStandSession>(stand_, clock_);
 };
 
+// Support is known once an open tells: a stand that does not answer (or
+// another failure) is not one without the download functions.
 TEST_F(StandAccessTest, OpenSetsTheSessionTimeOutAndTracksSupport) {
-  EXPECT_TRUE(session_->notSupported());  // before the first open
+  EXPECT_FALSE(session_->notSupported());  // before the first open
   stand_.openFailures = 1;
   stand_.openErrorNumber = 8;
   session_->Open();
   EXPECT_EQ(session_->handle(), nullptr);
-  EXPECT_TRUE(session_->notSupported());
+  EXPECT_FALSE(session_->notSupported());
   session_->Open();
   ASSERT_NE(session_->handle(), nullptr);
   EXPECT_FALSE(session_->notSupported());

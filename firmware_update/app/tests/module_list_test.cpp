@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "firmware_update/app/tests/program_fixture.h"
 #include "firmware_update/app/update_progress.h"
 
@@ -137,20 +138,26 @@ TEST_F(ModuleListTest, NoQuestionWhileNothingIsOutOfDate) {
   EXPECT_EQ(View().questionCounter(), 0);
 }
 
+// No stand is said as every program says a failed open: captioned by the
+// connection to the stand, the written text, then what to check. A stand
+// without the update is the program's own message.
 TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
   Open(StandardModules());
   stand_.answering = false;
   Poll();
   View().OnStartUpdate();
-  EXPECT_THAT(MessageTexts(), ElementsAre("There is no Microscope connected to the PC!"));
+  EXPECT_THAT(MessageTexts(),
+              ElementsAre("There is no Microscope connected to the PC!\n\n" + qz::testing::kConnectionAdvice));
+  EXPECT_EQ(rec_.messages.shown[0].caption, "Connection to the stand");
   stand_.answering = true;
   stand_.openFailures = 1;
   stand_.openErrorNumber = kErrMissingServerFunction;
   program_->worker().session().Close();
   Poll();
   View().OnStartUpdate();
-  EXPECT_THAT(MessageTexts(), ElementsAre("There is no Microscope connected to the PC!",
-                                          "The selected microscope does not support Firmware Update!"));
+  ASSERT_EQ(MessageTexts().size(), 2u);
+  EXPECT_EQ(MessageTexts()[1], "The selected microscope does not support Firmware Update!");
+  EXPECT_EQ(rec_.messages.shown[1].caption, "Orvia Firmware Update");
   EXPECT_EQ(rec_.messages.shown[1].icon, qzui::MessageIcon::Warning);
   EXPECT_EQ(dialogs_.runs, 0);
   EXPECT_TRUE(PollingResumed());
