@@ -31,7 +31,8 @@ struct MessageRequest {
   int defaultButton = 0;  // 0-based index of the default button
 };
 
-// Modal message boxes. Window timers keep running while a box is up.
+// Modal message boxes. Window timers keep running while a box is up, but
+// not the one whose call opened it: that call is still running.
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
@@ -101,7 +102,8 @@ class StringTable {
 };
 
 // Window timers: a timer fires its callback every interval on the UI thread
-// until killed. Setting an existing (owner, id) pair restarts it.
+// until killed. Setting an existing (owner, id) pair restarts it. A timer
+// does not fire while its own call runs; one set anew from it does.
 class Timers {
  public:
   virtual ~Timers() = default;

@@ -117,8 +117,7 @@ int CTest1Dlg::OnInitDialog() {
   view_.SetText(mainids::kGroup, ui_.strings.Text(text::kMicroscopeControl) + " - " + session_.standName);
   const std::string about = ui_.strings.Text(text::kAboutCommand);
   if (!about.empty()) host_.AddSystemMenuCommand(kAboutCommand, about);
-  ui_.timers.Set(kMainDialogWindow, kPollTimerId, kPollIntervalMs, [this] { OnTimer(); });
-  timerSet_ = true;
+  StartPollTimer();
   AddTooltips();
 
   progress_.SetPercentage(100);
@@ -482,7 +481,7 @@ void ShowSheetHelp(const SheetLinks& links, std::int32_t context) {
 bool CTest1Dlg::OnSysCommand(int command) {
   if ((command & 0xFFF0) != kAboutCommand) return false;
   if (closing_) return true;
-  pollingEnabled = 0;
+  ClearPollingFlag();
   host_.RunAboutBox();
   ResumePolling();
   return true;
@@ -492,7 +491,8 @@ bool CTest1Dlg::OnSysCommand(int command) {
 
 void CTest1Dlg::SetPollingEnabled(bool enabled) {
   if (closing_) return;
-  pollingEnabled = enabled ? 1 : 0;
+  if (!enabled) return ClearPollingFlag();
+  pollingEnabled = 1;
 }
 
 void CTest1Dlg::SuspendPolling() { SetPollingEnabled(false); }

@@ -239,6 +239,13 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   int informationDlgShown = 0;
 
  private:
+  // Sets the poll timer going (again); a tick runs OnTimer.
+  void StartPollTimer();
+  // Clears the polling flag for a box or dialog. From inside the poll
+  // timer's call the timer is set anew first: a timer does not fire while
+  // its own call runs, and the ticks under the box refresh the Information
+  // dialog.
+  void ClearPollingFlag();
   // The steps of the polling loop, in their order, and the Information
   // dialog's refresh that ends every tick.
   enum PollStep : std::size_t {
@@ -403,6 +410,7 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   // dialog in the order they were dropped.
   std::vector<std::unique_ptr<LinkedWindow>> retired_;
   bool timerSet_ = false;
+  int pollCallDepth_ = 0;  // calls of the poll timer running (a box open from one)
   bool closing_ = false;
   bool startupFailed_ = false;
   bool actionScopeSet_ = false;

@@ -98,6 +98,20 @@ void CTest1Dlg::EndTick() {
 
 // ---- The loop --------------------------------------------------------------------
 
+void CTest1Dlg::StartPollTimer() {
+  ui_.timers.Set(kMainDialogWindow, kPollTimerId, kPollIntervalMs, [this] {
+    ++pollCallDepth_;
+    OnTimer();
+    --pollCallDepth_;
+  });
+  timerSet_ = true;
+}
+
+void CTest1Dlg::ClearPollingFlag() {
+  pollingEnabled = 0;
+  if (pollCallDepth_ > 0 && timerSet_ && !closing_) StartPollTimer();
+}
+
 void CTest1Dlg::OnTimer() {
   // While the nosepiece's second read is awaited the tick is not over yet.
   if (g_bSuspendPolling != 0 || closing_ || nosepieceRetryPending_) return;
@@ -395,7 +409,7 @@ void CTest1Dlg::ShowBox(std::int32_t textId, std::int32_t captionId, qzui::Messa
 void CTest1Dlg::OnNosepieceMissing() {
   if (closing_) return;
   OutsideStep dialogs(*this);
-  pollingEnabled = 0;
+  ClearPollingFlag();
   if (nosepiece_ != nullptr) nosepiece_->Hide();
   nosepieceSheetShown = 0;
 
@@ -440,7 +454,7 @@ void CTest1Dlg::OnNosepieceMissing() {
 void CTest1Dlg::ReinitNosepiece() {
   if (closing_) return;
   OutsideStep dialogs(*this);
-  pollingEnabled = 0;
+  ClearPollingFlag();
   const bool wasVisible = nosepiece_ != nullptr && nosepiece_->IsVisible();
   nosepieceSheetShown = 0;
   Retire(nosepiece_);
@@ -474,7 +488,7 @@ void CTest1Dlg::RunAutofocusAfterObjectiveChange() {
   if (closing_ || autofocusOpen == 0 || settings_.autofocusAfterObjectiveChange != 1) return;
   if (CurrentObjectiveMagnification() <= 0) return;
   OutsideStep run(*this);
-  pollingEnabled = 0;
+  ClearPollingFlag();
   if (autofocus_ != nullptr) autofocus_->BeginAutofocusDisplay();
   ErrorRecord record{};
   std::int32_t result = 0;

@@ -32,8 +32,9 @@ class BusyCursor {
 };
 
 // Window timers whose ticks never run inside themselves: a tick that is
-// still running (a message box in it keeps the timers going) makes the
-// next tick of the same timer do nothing. One guard per timer.
+// still running (a message box in it keeps the other timers going) makes
+// the next tick of the same timer do nothing, also when the tick set its
+// timer anew. One guard per timer.
 class GuardedTimers : public qzui::Timers {
  public:
   explicit GuardedTimers(qzui::Timers& timers) : timers_(timers) {}

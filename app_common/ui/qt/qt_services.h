@@ -36,7 +36,7 @@ class WindowRegistry {
 // QMessageBox, modal for the application; the owner's window is its parent.
 // A box without a caption carries the program's title (kProgramTitleString
 // of the string table) when the table has one. Window timers keep running
-// while a box is up.
+// while a box is up, except the one whose call opened it.
 class QtMessageBoxes : public MessageBoxes {
  public:
   explicit QtMessageBoxes(const WindowRegistry& windows, const StringTable* strings = nullptr)

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "app_common/ui/services.h"
@@ -79,20 +80,34 @@ class MapStringTable : public StringTable {
   std::map<std::int32_t, std::string> texts;
 };
 
-// Timers that fire only when the test says so.
+// Timers that fire only when the test says so. As with Qt's timers, a timer
+// whose call is still running (a box opened from it) does not fire again;
+// one set anew from its call, and every other timer, does.
 class ManualTimers : public Timers {
  public:
   void Set(WindowId owner, std::int32_t id, std::uint32_t intervalMs, std::function<void()> onTick) override {
-    timers[{owner, id}] = Timer{intervalMs, std::move(onTick)};
+    timers[{owner, id}] = Timer{intervalMs, std::move(onTick), ++lastStart};
   }
   void Kill(WindowId owner, std::int32_t id) override { timers.erase({owner, id}); }
   bool IsSet(WindowId owner, std::int32_t id) const { return timers.count({owner, id}) != 0; }
   std::uint32_t Interval(WindowId owner, std::int32_t id) const { return timers.at({owner, id}).intervalMs; }
-  // Fires one timer once; false when it is not set.
+  // True while the timer as last set is inside its own call.
+  bool IsRunning(WindowId owner, std::int32_t id) const {
+    auto it = timers.find({owner, id});
+    return it != timers.end() && running.count(it->second.start) != 0;
+  }
+  // Fires one timer once; false when it is not set or its call is running.
   bool Fire(WindowId owner, std::int32_t id) {
     auto it = timers.find({owner, id});
-    if (it == timers.end()) return false;
+    if (it == timers.end() || running.count(it->second.start) != 0) return false;
+    const std::uint64_t start = it->second.start;
     auto tick = it->second.onTick;  // the callback may kill or reset its timer
+    running.insert(start);
+    struct Done {
+      std::set<std::uint64_t>& running;
+      std::uint64_t start;
+      ~Done() { running.erase(start); }
+    } done{running, start};
     tick();
     return true;
   }
@@ -101,8 +116,11 @@ class ManualTimers : public Timers {
   struct Timer {
     std::uint32_t intervalMs;
     std::function<void()> onTick;
+    std::uint64_t start;  // which Set made it
   };
   std::map<std::pair<WindowId, std::int32_t>, Timer> timers;
+  std::set<std::uint64_t> running;
+  std::uint64_t lastStart = 0;
 };
 
 // All recorders in one place, with a Services view over them.

@@ -63,7 +63,7 @@ void CZConstButton::OnLButtonDown() {
   lower_ = call.Quiet(&qz::KyrApi::ZdrGetLowThreshold, s.focus).value;
 
   timerRunning_ = true;
-  page_.ui().timers.Set(TimerOwner(), kFocusRepeatTimer, Up() ? 20 : 50, [this] { OnTimer(); });
+  SetRepeatTimer();
 
   const std::int32_t pos = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE).value;
   const bool roomToMove = Up() ? pos + 10 * p < upper_ : pos - 10 * p > lower_;
@@ -81,8 +81,15 @@ void CZConstButton::OnLButtonDown() {
   }
 }
 
+void CZConstButton::SetRepeatTimer() {
+  page_.ui().timers.Set(TimerOwner(), kFocusRepeatTimer, Up() ? 20 : 50, [this] { OnTimer(); });
+}
+
 void CZConstButton::OnTimer() {
   if (!timerRunning_) return;
+  // Set anew first: an error box opened from this call must not hold up
+  // the ticks that slow the move and stop it at the threshold.
+  SetRepeatTimer();
   CMicSession& s = page_.session();
   const qz::KyrCaller& call = s.call();
   const std::int32_t pos = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE).value;

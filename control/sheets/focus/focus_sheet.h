@@ -127,6 +127,7 @@ class CZConstButton {
  private:
   bool Up() const { return direction_ == Direction::Up; }
   void Stop();
+  void SetRepeatTimer();
   void SetIcon(int icon);
   qzui::WindowId TimerOwner() const;
 

@@ -186,6 +186,55 @@ TEST_F(PollingTest, DispatchTable) {
   }
 }
 
+// A box opened from a tick holds that tick's call: the ticks under it go on
+// and refresh the Information dialog only, whichever step opened it.
+TEST_F(PollingTest, TicksUnderABoxOpenedByATickRefreshOnlyTheInformationDialog) {
+  using namespace mainids;
+  struct BoxCase {
+    const char* what;
+    std::vector<qzui::ControlId> shown;
+    std::function<void(ShellRig&)> script;
+  };
+  const BoxCase cases[] = {
+      {"the lamp's poll fails", {kLampButton},
+       [](ShellRig& r) { r.kyr.On("LmpGetChg").Default(Result(0).Out("flag", 1).Fails(1, 2, 803)); }},
+      {"the tube's poll fails", {kTubeButton},
+       [](ShellRig& r) { r.kyr.On("TubGetHardwareMode").Default(Result(0).Fails(6, 2, 803)); }},
+      {"the nosepiece is taken away", {},
+       [](ShellRig& r) {
+         r.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 1));
+         r.kyr.On("TurGetID").Then(Result(0)).Then(Result(1));
+       }},
+  };
+  for (const BoxCase& c : cases) {
+    ShellRig r;
+    r.kyr.On("TurGetPos").Returns(2);
+    r.kyr.On("TurGetID").Returns(1);  // nosepiece 1 in place at start-up
+    ASSERT_EQ(r.Start(StandScript{}), 1) << c.what;
+    for (qzui::ControlId id : c.shown) r.dlg->view().UserClick(id);
+    c.script(r);
+    std::optional<bool> fired;
+    Log underBox;
+    std::vector<std::string> callsUnderBox;
+    r.recorded.messages.onShow = [&](const qzui::MessageRequest&) {
+      if (fired) return;
+      r.TakeLog();
+      r.kyr.ClearCalls();
+      fired = r.Tick();
+      underBox = r.TakeLog();
+      callsUnderBox = r.CallNames();
+    };
+    ASSERT_TRUE(r.Tick()) << c.what;
+    ASSERT_TRUE(fired.has_value()) << c.what << ": no box";
+    EXPECT_TRUE(*fired) << c.what << ": the polling timer fires under the box";
+    EXPECT_EQ(underBox, Log{"info.UpdateValues"}) << c.what;
+    EXPECT_TRUE(callsUnderBox.empty()) << c.what;
+    EXPECT_EQ(r.dlg->pollingEnabled, 1) << c.what;
+    r.recorded.messages.onShow = {};
+    EXPECT_TRUE(r.Tick()) << c.what << ": and after it";
+  }
+}
+
 TEST_F(PollingTest, StepsRunInTheirFixedOrder) {
   StartWith(StandScript{}, {mainids::kLampButton, mainids::kFluorescenceButton, mainids::kStageButton,
                             mainids::kFocusButton, mainids::kTransmittedLightButton, mainids::kTubeOpticButton,

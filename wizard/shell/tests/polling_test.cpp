@@ -2,6 +2,8 @@
 // width, nosepiece exchange, IC turret refresh and the stand setup change.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "wizard/shell/tests/shell_test_support.h"
 
 namespace {
@@ -157,12 +159,16 @@ TEST(SheetPolling, AnErrorIsReportedAndATickNeverRunsInsideItself) {
   PollingRig rig;
   rig.OpenAndBuild("KEV", {"Turret"});
   rig.kyr.On("KyrGetChg").Default(Failure(10, 1, 501, "stand does not answer"));
-  // The timers keep firing while the error box is up.
-  rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) { rig.Tick(); };
+  // The nosepiece exchanged for the same one: the tick sets its timer anew
+  // before the error box, so that timer fires while the box is up.
+  rig.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 1));
+  std::optional<bool> firedUnderBox;
+  rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) { firedUnderBox = rig.Tick(); };
   rig.Run([&](sundrell::CWizSheet& s) {
     rig.Tick();
     EXPECT_TRUE(s.IsPolling());
   });
+  EXPECT_EQ(firedUnderBox, std::optional<bool>(true));
   EXPECT_EQ(rig.kyr.CallCount("KyrGetChg"), 1);
   ASSERT_EQ(rig.boxes().size(), 1u);
   EXPECT_EQ(rig.boxes()[0].text, "stand does not answer");

@@ -318,7 +318,7 @@ TEST(GuardedTimers, ATickNeverRunsInsideItselfButOtherTimersDo) {
   int bTicks = 0;
   timers.Set(1, 7, 500, [&] {
     ++aTicks;
-    // A message box in the tick: the timers keep firing.
+    // A message box in the tick: the other timers keep firing.
     manual.Fire(1, 7);
     manual.Fire(1, 8);
   });

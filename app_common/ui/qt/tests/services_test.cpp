@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,48 @@ TEST_F(ServicesTest, TimersKeepRunningWhileAMessageBoxIsUp) {
   EXPECT_EQ(text, "Please insert the nosepiece");
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_EQ(parent, &owner);
+}
+
+// As the hand-stepped test timers do: the timer whose call opened the box
+// does not fire while the box is up, another timer does, and so does one
+// that its call set anew before the box.
+TEST_F(ServicesTest, TheTimerThatOpenedABoxWaitsForItUnlessItsCallSetItAnew) {
+  WindowRegistry windows;
+  QtMessageBoxes boxes(windows);
+  for (const bool setAnew : {false, true}) {
+    QtTimers timers;
+    int boxTimerCalls = 0;
+    int otherTicks = 0;
+    std::function<void()> tick;
+    tick = [&] {
+      if (++boxTimerCalls > 1) return;
+      if (setAnew) timers.Set(102, 1, 5, tick);
+      boxes.Show(MessageRequest{102, "Stand does not answer", "ERROR"});
+    };
+    timers.Set(102, 1, 5, tick);
+    timers.Set(102, 2, 5, [&] { ++otherTicks; });
+    int boxTimerCallsUnderBox = -1;
+    int otherTicksUnderBox = -1;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QMessageBox* box = OpenMessageBox();
+      if (box == nullptr || otherTicks < 10) return;
+      boxTimerCallsUnderBox = boxTimerCalls;
+      otherTicksUnderBox = otherTicks;
+      box->close();
+    });
+    answer.start(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxTimerCallsUnderBox >= 0; }, 10000)) << setAnew;
+    answer.stop();
+    EXPECT_GE(otherTicksUnderBox, 10) << setAnew;
+    if (setAnew) {
+      EXPECT_GT(boxTimerCallsUnderBox, 1) << "set anew, it ticks under the box";
+    } else {
+      EXPECT_EQ(boxTimerCallsUnderBox, 1) << "its call still runs";
+    }
+    const int afterBox = boxTimerCalls;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxTimerCalls > afterBox; }, 5000)) << setAnew << ": and after it";
+  }
 }
 
 TEST_F(ServicesTest, AMessageBoxClosedWithoutAButtonAnswersCancel) {

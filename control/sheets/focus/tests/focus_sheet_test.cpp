@@ -137,6 +137,14 @@ class FocusSheetTest : public ::testing::Test {
     rig.Clear();
   }
   CZcontrol& page() { return sheet.controlPage(); }
+  // A plain stand, thresholds 10 and 100000, step S2 (P = 100).
+  void StartWithUpperThresholdAtStepS2() {
+    rig.kyr.On("ZdrGetUpperThreshold").Returns(100000);
+    rig.kyr.On("ZdrGetLowThreshold").Returns(10);
+    rig.kyr.On("KyrGetStandAckMode").Returns(1);
+    Start(1);
+    page().view().UserClick(focusids::kS2);
+  }
 
   MotionRig rig;
   CZsheet sheet;
@@ -193,11 +201,7 @@ TEST_F(FocusSheetTest, DemoCaptionAndScaleRange) {
 
 // Up button with P = 100 (step S2 on a plain stand), upper threshold 100000.
 TEST_F(FocusSheetTest, UpButtonRunsSlowsByThirdsNearTheThresholdAndStops) {
-  rig.kyr.On("ZdrGetUpperThreshold").Returns(100000);
-  rig.kyr.On("ZdrGetLowThreshold").Returns(10);
-  rig.kyr.On("KyrGetStandAckMode").Returns(1);
-  Start(1);
-  page().view().UserClick(focusids::kS2);
+  StartWithUpperThresholdAtStepS2();
   ASSERT_EQ(page().pageSize(), 100);
   rig.Clear();
 
@@ -233,6 +237,32 @@ TEST_F(FocusSheetTest, UpButtonRunsSlowsByThirdsNearTheThresholdAndStops) {
   EXPECT_EQ(rig.Calls({"ZdrStopMoveConst", "KyrSetStandAckMode"}), (Lines{"ZdrStopMoveConst", "KyrSetStandAckMode 1"}));
   EXPECT_EQ(up.icon(), focusicon::kUpReleased);
   EXPECT_EQ(rig.Reports(), 0);
+}
+
+// The slow-down near the threshold fails with an error box: the ticks under
+// the box go on, slow the move and stop it; the box's own tick then ends.
+TEST_F(FocusSheetTest, AnErrorBoxOpenedByATickDoesNotHoldUpTheStopAtTheThreshold) {
+  StartWithUpperThresholdAtStepS2();
+  rig.kyr.On("ZdrGetPos").Then(Result(50000));
+  CZUpButton& up = *page().upButton();
+  up.OnLButtonDown();
+  rig.Clear();
+
+  rig.kyr.On("ZdrMoveConst").Then(Result(0).Fails(2, 2, 803));
+  rig.kyr.On("ZdrGetPos").Then(Result(90000)).Then(Result(97000)).Then(Result(99000));
+  std::vector<bool> firedUnderBox;
+  rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) {
+    for (int i = 0; i < 2; ++i) firedUnderBox.push_back(rig.recorded.timers.Fire(focusids::kUp, kFocusRepeatTimer));
+  };
+  ASSERT_TRUE(rig.recorded.timers.Fire(focusids::kUp, kFocusRepeatTimer));
+  EXPECT_EQ(rig.Reports(), 1);
+  EXPECT_EQ(firedUnderBox, (std::vector<bool>{true, true}));
+  EXPECT_EQ(rig.Calls({"ZdrMoveConst", "ZdrStopMoveConst", "ZdrSetPos"}),
+            (Lines{"ZdrMoveConst 33", "ZdrMoveConst 11", "ZdrSetPos 0 1", "ZdrStopMoveConst", "ZdrSetPos 0 1",
+                   "ZdrSetPos 0 1"}));
+  EXPECT_FALSE(rig.recorded.timers.IsSet(focusids::kUp, kFocusRepeatTimer)) << "stopped under the box";
+  rig.recorded.messages.onShow = {};
+  up.OnLButtonUp();
 }
 
 TEST_F(FocusSheetTest, DownButtonNearTheLowerThresholdOnlyPositionsAndTheReleaseStillStops) {
