@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::int32_t kRootRoom = 260;
 const char kMarkName[] = "\\Restoring.ini";
-const char kLockName[] = "\\Restoring.lock";
 const char kSection[] = "Restore";
 
 std::string MarkPath(const std::string& folder) { return plat::MapPath(folder + kMarkName); }
@@ -42,13 +41,13 @@ std::string Value(const plat::ini::Section* section, const char* key) {
   return entry != nullptr ? entry->value : std::string();
 }
 
-// The save folder's restore lock, opened (made when missing); -1 with
-// *error when it cannot be. A reader of a folder it may not write opens an
-// existing lock for reading.
+// The save folder itself, opened to hold the restore lock (so the lock
+// leaves no file in the kit); -1 with *error when it cannot be.
 int OpenLock(const std::string& folder, std::string* error) {
-  const std::string path = plat::MapPath(folder + kLockName);
-  const int fd = plat::OpenWithoutLinks(path, O_WRONLY, plat::kSharedFileMode, error);
-  return fd >= 0 ? fd : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const std::string path = plat::MapPath(folder);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && error != nullptr) *error = path + ": " + std::strerror(errno);
+  return fd;
 }
 
 // Takes the lock without waiting: false when another holds it.

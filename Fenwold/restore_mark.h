@@ -20,8 +20,8 @@ struct RestoreMark {
   std::string started;
 };
 
-// A restore holds the save folder's restore lock ("Data\Restoring.lock",
-// flock) from before its mark is written until after it is removed, so a
+// A restore holds the save folder's restore lock (flock on the folder
+// "Data") from before its mark is written until after it is removed, so a
 // mark is read whole and only when no restore runs, and a second restore
 // cannot take over the first one's mark.
 

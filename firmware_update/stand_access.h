@@ -70,8 +70,8 @@ class CStandSession : public RefCounted {
   bool WaitForStand(std::uint32_t limitMs);
 
   KyrDownloadHandle* handle() const { return handle_; }
-  // The stand server lacks the firmware-download functions (set until the
-  // first successful open).
+  // The stand server lacks the firmware-download functions: the last open
+  // failed for want of them (a stand that does not answer is no such stand).
   bool notSupported() const { return notSupported_; }
   StandLink& link() { return link_; }
   UpdateClock& clock() { return clock_; }
@@ -85,6 +85,9 @@ class CStandSession : public RefCounted {
   // callers hold the lock).
   const ErrorRecord& lastCommandError() const { return lastCommandError_; }
   void NoteCommandError(const ErrorRecord& record) { lastCommandError_ = record; }
+  // The error record of the last failed open (empty after one that
+  // succeeded).
+  const ErrorRecord& lastOpenError() const { return lastOpenError_; }
 
  private:
   KyrDownloadHandle* OpenDownloadSession(std::uint32_t* err);
@@ -93,9 +96,10 @@ class CStandSession : public RefCounted {
   UpdateClock& clock_;
   std::recursive_mutex mutex_;
   KyrDownloadHandle* handle_ = nullptr;
-  bool notSupported_ = true;
+  bool notSupported_ = false;
   bool openReportedNotSupported_ = false;
   ErrorRecord lastCommandError_{};
+  ErrorRecord lastOpenError_{};
 
   std::mutex configMutex_;
   bool privateSet_ = false;

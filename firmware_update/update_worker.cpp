@@ -1,5 +1,7 @@
 #include "firmware_update/update_worker.h"
 
+#include <cstring>
+
 #include "firmware_update/stand_identity.h"
 
 namespace jorvekt {
@@ -112,6 +114,12 @@ void CUpdateWorker::IdlePoll() {
     read = ReadStandModuleVersions(*session_, modules.get(), masterUnit_, aliases.get());
   }
   state_ = read ? kStandAnswered : session_->notSupported() ? kUnsupported : kNoStand;
+  {
+    const ErrorRecord& failure =
+        read ? ErrorRecord{} : session_->handle() == nullptr ? session_->lastOpenError() : session_->lastCommandError();
+    std::lock_guard<std::mutex> guard(mutex_);
+    noStandReason_.assign(failure.text, strnlen(failure.text, sizeof failure.text));
+  }
   if (!stop_ && read) {
     StandIdentity identity;
     ReadStandIdentity(identity, *session_, kIdentityUnit);
@@ -120,6 +128,11 @@ void CUpdateWorker::IdlePoll() {
   if (!stop_) Notify(modules);
   if (!read || stop_) session_->Close();
   idleCounter_ = read ? 1 : 0;
+}
+
+std::string CUpdateWorker::noStandReason() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return noStandReason_;
 }
 
 void CUpdateWorker::Notify(const Ref<StandModuleSet>& modules) {

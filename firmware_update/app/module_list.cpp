@@ -221,6 +221,14 @@ void DownloadListView::OnCommand(int command) {
   if (command == kCmdFirmwareNotes) OnFirmwareNotes();
 }
 
+std::string DownloadListView::NoStandText() const {
+  const qzui::StringTable& s = services_.strings;
+  std::string text = s.Text(kIdsNoMicroscope);
+  if (const std::string reason = worker_.noStandReason(); !reason.empty())
+    text += "\r\n\r\n" + FormatText(s.Text(kIdsStandNotAnswering), {reason});
+  return text + "\r\n\r\n" + s.Text(kIdsCheckStand);
+}
+
 void DownloadListView::OnFirmwareNotes() { document_.ShowPackageNotes(); }
 
 void DownloadListView::OnStartUpdate() {
@@ -231,7 +239,7 @@ void DownloadListView::OnStartUpdate() {
     const StringId why = anotherUpdaterRuns_               ? kIdsAnotherUpdater
                          : worker_.IsUpdateUnsupported() ? kIdsNotSupported
                                                          : kIdsNoMicroscope;
-    Message(s.Text(why), s.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
+    Message(why == kIdsNoMicroscope ? NoStandText() : s.Text(why), s.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
     return;
   }
   const int selected = SelectedCount();

@@ -111,6 +111,9 @@ class DownloadListView : public RowStatusView {
   // module cannot be loaded.
   bool ConfirmSelectedModules();
   void Message(const std::string& text, const std::string& caption, qzui::MessageIcon icon);
+  // No stand answered: what failed, with the reason the last poll was
+  // given, and what to do.
+  std::string NoStandText() const;
 
   CUpdateWorker& worker_;
   PackageDocument& document_;
