@@ -156,7 +156,10 @@ class CCalvestrDlg {
   // Component test.
   bool TestComponent(const std::string& name);
   std::int32_t TestAutofocus();
-  void ReportComponentError(const ErrorRecord* record);
+  // The record's error (fetched when none is given) under the component's
+  // title and class; a failed open of a component or of the logical
+  // microscope as every program says it (failed_open.h).
+  void ReportComponentError(const ErrorRecord* record, bool failedOpen = false);
 
   // A port is free when it is available and nobody else holds it: the stand
   // holds its port, a row of port kind "S" its port. `except` is the row

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app_common/kyr_api/error_titles.h"
+#include "app_common/kyr_api/failed_open.h"
 #include "calvestr/calvestr_dlg.h"
 #include "calvestr/calvestr_strings.h"
 
@@ -45,7 +46,7 @@ Outcome OpenAndClose(qz::KyrApi& kyr, Handle* (qz::KyrApi::*open)(const char*, s
 
 }  // namespace
 
-void CCalvestrDlg::ReportComponentError(const ErrorRecord* record) {
+void CCalvestrDlg::ReportComponentError(const ErrorRecord* record, bool failedOpen) {
   ErrorRecord fetched{};
   if (record == nullptr) {
     kyr_.KyrGetLastError(&fetched);
@@ -56,9 +57,13 @@ void CCalvestrDlg::ReportComponentError(const ErrorRecord* record) {
   if (record->number == 39) text += "\r\n" + Text(text::kNotInstalled);
   if (text.empty()) return;
   qzui::MessageRequest box;
+  if (failedOpen) {
+    box = qz::FailedOpenBox(*record, text, ui_.strings);
+  } else {
+    box.caption = kMessageCaption;
+    box.text = text;
+  }
   box.owner = kDialogId;
-  box.caption = kMessageCaption;
-  box.text = text;
   box.icon = qzui::MessageIcon::Warning;
   ui_.messages.Show(box);
 }
@@ -72,7 +77,7 @@ bool CCalvestrDlg::TestComponent(const std::string& name) {
     // old one would mislead.
     if (!WriteAll(false)) return false;
     mode = kyr_.GetKyrMode(name.c_str());
-    const auto report = [this] { ReportComponentError(nullptr); };
+    const auto report = [this] { ReportComponentError(nullptr, true); };
     const char* n = name.c_str();
     qz::KyrApi& k = kyr_;
     using K = qz::KyrApi;
@@ -120,7 +125,7 @@ bool CCalvestrDlg::TestComponent(const std::string& name) {
 std::int32_t CCalvestrDlg::TestAutofocus() {
   std::uint32_t err = 0;
   KyrHandle* mic = kyr_.KyrOpn(&err);
-  if (err != 0) ReportComponentError(nullptr);
+  if (err != 0) ReportComponentError(nullptr, true);
   if (mic == nullptr) return 0;
   auto closeMicroscope = [&] {
     std::uint32_t closeErr = 0;

@@ -45,11 +45,6 @@ inline constexpr std::int32_t kCaptionNosepiece = qz::captionid::kNosepiece;
 inline constexpr std::int32_t kCaptionIcTurret = 59224;
 // A line on which the stand no longer answers.
 inline constexpr std::int32_t kStandDoesNotAnswer = 413;
-// The logical microscope could not be opened: the caption of its failure
-// and what the user can do.
-inline constexpr std::int32_t kConnectionCaption = 59291;
-inline constexpr std::int32_t kConnectionHint = 59292;        // the port or the stand failed
-inline constexpr std::int32_t kConfigurationHint = 59293;     // the kit's configuration failed
 // Stand setup data.
 inline constexpr std::int32_t kNotDefined = 59149;
 inline constexpr std::int32_t kUnknown = 59150;

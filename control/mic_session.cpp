@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <map>
 
-#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/error_titles.h"
+#include "app_common/kyr_api/failed_open.h"
 #include "app_common/setup_data/stand_types.h"
 #include "control/control_strings.h"
 #include "platform/qzdefs.h"
-#include "platform/serial/serialport.h"
 #include "platform/text.h"
 
 namespace pelvoran {
@@ -22,36 +20,12 @@ using plat::Contains;
 
 std::string BufferText(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
 
-const std::map<std::int32_t, std::string>& ConnectionTexts() {
+const std::map<std::int32_t, std::string>& LineLostTexts() {
   static const std::map<std::int32_t, std::string> kEnglish{
       {text::kStandDoesNotAnswer,
        "The microscope does not answer. Check its cable and power; once it answers again, close this program and "
-       "start it again."},
-      {text::kConnectionCaption, "Connection to the stand"},
-      {text::kConnectionHint,
-       "Check that the stand is switched on and connected to the port the kit names, and that it is the stand the "
-       "kit is made for (the setup wizard sets the kit up for another stand)."},
-      {text::kConfigurationHint,
-       "Check the kit's configuration: the setup wizard and the configuration editor set it up."}};
+       "start it again."}};
   return kEnglish;
-}
-
-// "Cannot open port COM1." with the device the port name maps to:
-// "Cannot open port COM1 (/dev/ttyS0).".
-std::string WithPortDevice(const std::string& text) {
-  for (std::size_t at = text.find("COM"); at != std::string::npos; at = text.find("COM", at + 3)) {
-    std::size_t end = at + 3;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
-    if (end == at + 3) continue;
-    const std::string port = text.substr(at, end - at);
-    const std::string device = plat::serial::DevicePathOf(port);
-    if (device.empty()) return text;
-    // Why the system refuses it, said beside the written text.
-    const std::string reason = plat::serial::OpenFailureReason(port);
-    return text.substr(0, end) + " (" + device + ")" + text.substr(end) +
-           (reason.empty() ? std::string() : " " + device + ": " + reason + ".");
-  }
-  return text;
 }
 
 constexpr std::int32_t kNoneStoredRange = -1;
@@ -125,15 +99,13 @@ int CMicSession::IsGeneration2Stand() const {
   return standType == qzsetup::kStandKev2 || standType == qzsetup::kStandHu2 || standType == qzsetup::kStandUjo2;
 }
 
-int CMicSession::ReportKyrError() { return Report(0, 0); }
+int CMicSession::ReportKyrError() { return Report(0, false); }
 
-int CMicSession::ReportKyrErrorOf(std::int32_t module) { return Report(module != 0 ? ModuleCaptionId(module) : 0, 0); }
+int CMicSession::ReportKyrErrorOf(std::int32_t module) { return Report(module, false); }
 
-int CMicSession::Report(std::int32_t captionId, std::int32_t hintId) {
+int CMicSession::Report(std::int32_t captionModule, bool failedOpen) {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
-  const std::string caption = captionId != 0 ? TextOr(ui_.strings, captionId, ConnectionTexts())
-                                             : ui_.strings.Text(ModuleCaptionId(record.module));
   lastErrorLineLost_ = qz::IsLineLost(record);
   lastErrorNotConfigured_ = record.number == 37 && record.errClass == 3;
   if (lastErrorNotConfigured_) return 1;
@@ -144,15 +116,15 @@ int CMicSession::Report(std::int32_t captionId, std::int32_t hintId) {
   }
   if (progress_ != nullptr) progress_->Hide();
   if (polling_ != nullptr) polling_->SetPollingEnabled(false);
+  const std::string shown = BufferText(record.text, sizeof(record.text));
   qzui::MessageRequest box;
-  box.text = BufferText(record.text, sizeof(record.text));
-  if (record.errClass == 1 && record.number == 501) box.text = WithPortDevice(box.text);
-  // A hint of the caller's says what to do in its place.
-  if (lastErrorLineLost_ && hintId == 0)
-    box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, ConnectionTexts());
-  if (hintId == text::kConnectionHint && record.errClass != qz::kClassPort) hintId = text::kConfigurationHint;
-  if (hintId != 0) box.text += "\n\n" + TextOr(ui_.strings, hintId, ConnectionTexts());
-  box.caption = caption;
+  if (failedOpen) {
+    box = qz::FailedOpenBox(record, shown, ui_.strings);
+  } else {
+    box.caption = ui_.strings.Text(ModuleCaptionId(captionModule != 0 ? captionModule : record.module));
+    box.text = qz::WithPortDevice(record, shown);
+    if (lastErrorLineLost_) box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, LineLostTexts());
+  }
   ui_.messages.Show(box);
   if (polling_ != nullptr) polling_->SetPollingEnabled(true);
   if (progress_ != nullptr) progress_->Show();
@@ -188,7 +160,7 @@ int CMicSession::Open() {
   stand = kyr_.KyrOpn(&err);
   // Captioned by what failed: the connection to the stand, whichever
   // component's open found the fault.
-  if (err != 0) Report(text::kConnectionCaption, text::kConnectionHint);
+  if (err != 0) Report(0, true);
   if (stand == nullptr) return 0;
   if (progress_ != nullptr) progress_->SetBar(40);
   kyr_.KyrSetStandAckMode(stand, 1, &err);

@@ -180,10 +180,10 @@ class CMicSession {
   bool RunReferenceRun();
   void CheckStoredRanges(std::int32_t rangeX, std::int32_t rangeY);
   void ReadStageTravel();
-  // ReportKyrError under the caption of that string (0: the module's), with
-  // the hint of that string after the text (0: none; the connection's hint
-  // becomes the configuration's for a failure that is not the port's).
-  int Report(std::int32_t captionId, std::int32_t hintId);
+  // ReportKyrError under the caption of that component (0: the record's
+  // module); a failed open of the logical microscope is said as every
+  // program says it (failed_open.h).
+  int Report(std::int32_t captionModule, bool failedOpen);
 
   qz::KyrApi& kyr_;
   qzui::Services& ui_;

@@ -1,7 +1,5 @@
 #include "firmware_update/update_worker.h"
 
-#include <cstring>
-
 #include "firmware_update/stand_identity.h"
 
 namespace jorvekt {
@@ -115,10 +113,10 @@ void CUpdateWorker::IdlePoll() {
   }
   state_ = read ? kStandAnswered : session_->notSupported() ? kUnsupported : kNoStand;
   {
-    const ErrorRecord& failure =
+    const ErrorRecord failure =
         read ? ErrorRecord{} : session_->handle() == nullptr ? session_->lastOpenError() : session_->lastCommandError();
     std::lock_guard<std::mutex> guard(mutex_);
-    noStandReason_.assign(failure.text, strnlen(failure.text, sizeof failure.text));
+    noStandFailure_ = failure;
   }
   if (!stop_ && read) {
     StandIdentity identity;
@@ -130,9 +128,9 @@ void CUpdateWorker::IdlePoll() {
   idleCounter_ = read ? 1 : 0;
 }
 
-std::string CUpdateWorker::noStandReason() const {
+ErrorRecord CUpdateWorker::noStandFailure() const {
   std::lock_guard<std::mutex> guard(mutex_);
-  return noStandReason_;
+  return noStandFailure_;
 }
 
 void CUpdateWorker::Notify(const Ref<StandModuleSet>& modules) {

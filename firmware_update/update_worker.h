@@ -48,9 +48,9 @@ class CUpdateWorker {
   bool IsJobPending() const { return jobPending_; }
   std::int32_t masterUnit() const { return masterUnit_; }
   CStandSession& session() { return *session_; }
-  // Why the last poll found no stand: the text of the failed open's or
-  // exchange's error record; empty while one answers or none was given.
-  std::string noStandReason() const;
+  // Why the last poll found no stand: the error record of the failed open
+  // or exchange; empty while one answers or none was given.
+  ErrorRecord noStandFailure() const;
 
   // One round of the thread: the queued job, else an idle poll (nothing
   // while paused). The thread calls it; tests may call it without a thread.
@@ -73,7 +73,7 @@ class CUpdateWorker {
   std::atomic<std::int32_t> masterUnit_{0};
 
   mutable std::mutex mutex_;  // alias table, job, progress object, no-stand reason
-  std::string noStandReason_;
+  ErrorRecord noStandFailure_{};
   Ref<AliasTable> aliases_;
   UpdateJob* job_ = nullptr;
   UpdateProgressView* progress_ = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_common/kyr_api/error_titles.h"
+#include "app_common/kyr_api/failed_open.h"
 
 namespace sarvik {
 
@@ -307,7 +308,7 @@ int CSarvikDlg::OnInitDialog() {
   qzui::CheckIndex(view_, zoomMemories_, 0);
 
   microscope_ = kyr_.KyrOpn(&err_);
-  ReportKyrError();
+  if (err_ != 0) ShowLastError(true);
   if (microscope_ == nullptr) {
     DisableFocusControls();
     DisableFocusMemory();
@@ -688,21 +689,25 @@ void CSarvikDlg::ReportKyrError() {
   ShowLastError();
 }
 
-void CSarvikDlg::ShowLastError() {
+void CSarvikDlg::ShowLastError(bool failedOpen) {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
-  ShowError(record);
+  ShowError(record, failedOpen);
 }
 
-void CSarvikDlg::ShowError(const ErrorRecord& record) {
+void CSarvikDlg::ShowError(const ErrorRecord& record, bool failedOpen) {
   const char* className = qz::ErrorClassName(record.errClass);
   std::string text = (className != nullptr ? std::string(className) + "\n" : std::string()) +
                      std::string(record.text, strnlen(record.text, sizeof(record.text)));
   if (text.size() > kMessageSize) text.resize(kMessageSize);
   qzui::MessageRequest box;
+  if (failedOpen) {
+    box = qz::FailedOpenBox(record, text, ui_.strings);
+  } else {
+    box.caption = qz::ErrorModuleTitle(record.module, qz::ModuleTitles::Components);
+    box.text = text;
+  }
   box.owner = kDialogId;
-  box.caption = qz::ErrorModuleTitle(record.module, qz::ModuleTitles::Components);
-  box.text = text;
   box.icon = qzui::MessageIcon::Error;
   ui_.messages.Show(box);
 }

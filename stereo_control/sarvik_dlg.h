@@ -168,9 +168,11 @@ class CSarvikDlg {
   void ReadWorked(bool& failing, void (CSarvikDlg::*enablePart)(bool));
   // Shows the error a failed read took, unless a box is up already.
   void ShowPendingError();
-  // Shows the last error of the logical microscope.
-  void ShowLastError();
-  void ShowError(const ErrorRecord& record);
+  // Shows the last error of the logical microscope (or that record); a
+  // failed open of it as every program says it (failed_open.h), else under
+  // the module's title.
+  void ShowLastError(bool failedOpen = false);
+  void ShowError(const ErrorRecord& record, bool failedOpen = false);
   // Stops a part's move now and notes the stop as not yet confirmed.
   void StopFocus();
   void StopZoom();

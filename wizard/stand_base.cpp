@@ -7,6 +7,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/error_titles.h"
+#include "app_common/kyr_api/failed_open.h"
 #include "app_common/kyr_api/kyr_tokens.h"
 #include "app_common/kyr_api/write_batch_errors.h"
 #include "app_common/setup_data/stand_types.h"
@@ -69,6 +70,15 @@ int StandBase::ReportKyrError() {
   kyr_.KyrGetLastError(&record);
   ReportRecord(record);
   return 1;
+}
+
+void StandBase::ReportFailedOpen() {
+  ErrorRecord record{};
+  kyr_.KyrGetLastError(&record);
+  // A line that does not answer is one episode, the open's box its first.
+  if (record.number == 37 || (IsLineFault(record) && !LineLostFirstOfEpisode())) return;
+  ++reportedErrors;
+  ui_.messages.Show(qz::FailedOpenBox(record, BufferText(record.text, sizeof(record.text)), ui_.strings));
 }
 
 void StandBase::ReportRecord(const ErrorRecord& record) {

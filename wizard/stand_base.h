@@ -68,6 +68,10 @@ class StandBase : public qz::Ujo2Owner {
   int ReportKyrError() override;
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
+  // Takes the pending error record of a failed open of the logical
+  // microscope and shows it as every program does (failed_open.h); silent
+  // where ReportKyrError is (error 37, a line lost again in one episode).
+  void ReportFailedOpen();
   // Shows a record taken from the library as ReportKyrError shows the
   // pending one.
   void ReportRecord(const ErrorRecord& record);

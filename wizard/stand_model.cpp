@@ -223,7 +223,7 @@ bool CStand::OpenMicroscope() {
   Close();
   std::uint32_t err = 0;
   micHandle = kyr_.KyrOpn(&err);
-  ReportIfFailed(err);
+  if (err != 0) ReportFailedOpen();
   if (micHandle == nullptr) return false;
   turretHandle = ComponentHandle<TurHandle>("Turret");
   focusHandle = ComponentHandle<ZdrHandle>("Focus");

@@ -28,7 +28,10 @@ std::int32_t OpenWuk28(const char* component, std::int32_t typeId, std::uint32_t
 }
 
 std::int32_t CloseWuk28(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  auto hold = Link().Hold();
   wuk28::Client().Close(Caller(typeId, err, rec));
+  // The version read last belongs to this use of the unit.
+  if (!Link().IsOpen()) wuk28::VersionField().fill('\0');
   return Link().PortUsers();
 }
 

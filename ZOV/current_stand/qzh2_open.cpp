@@ -243,10 +243,12 @@ std::int32_t Qzh2Open(const char* name, std::int32_t typeId, std::uint32_t* err,
 
 std::int32_t Qzh2Close(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
-  qzlink::StandLink& link = Server().link;
-  const auto hold = link.Hold();
-  link.Close(caller);
-  return link.IsOpen() ? 1 : -1;
+  ServerState& server = Server();
+  const auto hold = server.link.Hold();
+  server.link.Close(caller);
+  if (server.link.IsOpen()) return 1;
+  server.ForgetStand();
+  return -1;
 }
 
 std::int32_t Qzh2GetOpenCount() { return Server().link.OpenCount(); }

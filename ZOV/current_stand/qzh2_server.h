@@ -1,6 +1,7 @@
 // What one loaded Qzh2 keeps for all its components: the port layer, the
-// stand link over it, the stand type, the unit list, the change cache and
-// the filter-name table; and the helpers every export file uses.
+// stand link over it and, while the link is open, the stand type, the unit
+// list, the change cache, the filter-name table and the stage calibration;
+// and the helpers every export file uses.
 #pragma once
 
 #include <array>
@@ -26,17 +27,25 @@ struct FilterName {
 };
 inline constexpr std::size_t kFilterNames = 40;
 
-struct ServerState {
-  PortLayer ports;
-  Qzh2PortBackend backend{ports};
-  qzlink::StandLink link{backend};
-
+// What the server learns of the stand while the stand link is open. It
+// belongs to that open: the last close forgets it, so that the next first
+// open (of another kit, perhaps) starts from nothing.
+struct StandState {
   std::int32_t standType = 0;  // 1 ... 9, set by every open
   bool unitListRead = false;
   std::array<bool, kListedUnits.size()> unitPresent{};
   ChangeCache cache;
   std::array<FilterName, kFilterNames> filterNames{};  // index 1 ... 40 at 0 ... 39
   qzcal::StageCalibration stageCalibration;
+};
+
+struct ServerState : StandState {
+  PortLayer ports;
+  Qzh2PortBackend backend{ports};
+  qzlink::StandLink link{backend};
+
+  // After the last close: the stand as a library just loaded knows it.
+  void ForgetStand() { static_cast<StandState&>(*this) = StandState{}; }
 };
 
 // The state of this loaded library.

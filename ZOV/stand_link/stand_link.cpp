@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/stand_link/commands/older_stand_commands.h"
 #include "ZOV/stand_link/commands/photo_unit_commands.h"
 #include "ZOV/stand_link/commands/stage_controller_commands.h"
@@ -39,12 +40,47 @@ std::string ProbeUnit(std::string_view answer) {
   return std::string(answer.substr(0, 2));
 }
 
-// What answers a probe as that unit, in the words of a message.
-std::string AnsweringDevice(const std::string& unit) {
-  if (unit == "70") return "a stand of the current generation (master unit 70)";
-  if (unit == "20") return "a current stand answering as unit 20";
-  if (unit == "50") return "an older stand (master unit 50)";
-  return "unit " + unit;
+// A stand's master unit, as it answers a probe: what it is, in the words
+// of a message, and the query whose answer begins with its identity.
+struct MasterUnit {
+  std::string_view unit;
+  std::string_view kind;
+  std::string_view detail;
+  std::string_view identityQuery;
+};
+constexpr MasterUnit kMasterUnits[] = {
+    {"70", "a stand of the current generation", "master unit 70", qzcmd::stand::kDescription},
+    {"20", "a current stand", "answering as unit 20", qzcmd::qzgyk::kDescription},
+    {"50", "an older stand", "master unit 50", qzcmd::older::stand::kIdentity},
+};
+constexpr std::size_t kMaxIdentity = 32;  // characters of an identity a message names
+
+const MasterUnit* FindMasterUnit(std::string_view unit) {
+  for (const MasterUnit& master : kMasterUnits) {
+    if (master.unit == unit) return &master;
+  }
+  return nullptr;
+}
+
+// The first word of an identity answer (" QZ5000 70 71 ...": "QZ5000"), cut
+// to kMaxIdentity characters; "" when it begins with no printable one.
+std::string IdentityWord(std::string_view answer) {
+  const std::size_t start = answer.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  std::string word;
+  for (const char c : answer.substr(start)) {
+    if (std::isgraph(static_cast<unsigned char>(c)) == 0 || word.size() == kMaxIdentity) break;
+    word += c;
+  }
+  return word;
+}
+
+// The stand that answered, in the words of a message: "QZ5000 (a stand of
+// the current generation, master unit 70)"; without an identity "a stand
+// of the current generation (master unit 70)".
+std::string DescribedStand(const MasterUnit& master, const std::string& identity) {
+  const std::string detail = std::string(master.kind) + (identity.empty() ? " (" : ", ") + std::string(master.detail);
+  return identity.empty() ? detail + ")" : identity + " (" + detail + ")";
 }
 
 // Whether a line answers an axis command: the code itself, or the code
@@ -291,18 +327,35 @@ std::int32_t StandLink::ProbeCheckAndSwitch(const DeviceTag& device, const Calle
   return 1;
 }
 
+std::string StandLink::AskAside(std::string_view code) {
+  const Caller aside(0, nullptr, nullptr);
+  std::string answer;
+  return Send(code, nullptr, &answer, aside) >= 0 ? answer : std::string();
+}
+
 bool StandLink::CheckIdentity(const DeviceTag& device, const std::string& probeAnswer, const Caller& caller) {
+  // Another stand's master unit may have answered the probe: the error then
+  // names that stand, as its identity says, beside the device expected.
+  const std::string unit = ProbeUnit(probeAnswer);
+  const MasterUnit* master = FindMasterUnit(unit);
+  const bool asks = device.check != IdentityCheck::kProbeContains;
+  // That stand by the answer of its identity query (asked when the device's
+  // own query was another).
+  const auto answering = [&](const std::string& found) {
+    const bool identityAsked = asks && device.query == master->identityQuery;
+    return DescribedStand(*master, IdentityWord(identityAsked ? found : AskAside(master->identityQuery)));
+  };
   std::string found = probeAnswer;
-  if (device.check != IdentityCheck::kProbeContains && Send(device.query, nullptr, &found, caller) < 0) {
-    // Another stand's master unit answered the probe: say which, and which
-    // device the kit expects, instead of the query's error line alone.
-    const std::string unit = ProbeUnit(probeAnswer);
-    if (!unit.empty() && device.query.substr(0, 2) != unit)
-      caller.Fail(qz::kClassPort, qz::kErrWrongDevice, tag_.c_str(), AnsweringDevice(unit).c_str());
+  if (asks && Send(device.query, nullptr, &found, caller) < 0) {
+    if (!unit.empty() && device.query.substr(0, 2) != unit) {
+      const std::string other = master != nullptr ? answering(std::string()) : "unit " + unit;
+      caller.Fail(qz::kClassPort, qz::kErrWrongDevice, tag_.c_str(), other.c_str());
+    }
     return false;
   }
   if (!IdentityMatches(device, found)) {
-    caller.Fail(qz::kClassPort, qz::kErrWrongDevice, tag_.c_str(), FoundText(found).c_str());
+    const std::string other = master != nullptr ? answering(found) : FoundText(found);
+    caller.Fail(qz::kClassPort, qz::kErrWrongDevice, tag_.c_str(), other.c_str());
     return false;
   }
   switch (device.after) {

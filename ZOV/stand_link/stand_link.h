@@ -87,6 +87,9 @@ class StandLink {
   // baud switch: 1, or 0 with the error set.
   std::int32_t ProbeCheckAndSwitch(const DeviceTag& device, const Caller& caller);
   bool CheckIdentity(const DeviceTag& device, const std::string& probeAnswer, const Caller& caller);
+  // The data of a query's answer, asked aside: a failure leaves the
+  // caller's error as it was and gives "".
+  std::string AskAside(std::string_view code);
   void SendCloseSequence(const Caller& caller);
   // The next answer with an unterminated line of the previous one in front.
   bool NextAnswer(std::string* answer, const Caller& caller);

@@ -1,7 +1,9 @@
 // The component test against the scripted logical microscope.
 #include <gtest/gtest.h>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "calvestr/tests/calvestr_test_support.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 
@@ -17,6 +19,11 @@ struct TestRig : CalvestrRig {
     Open();
   }
 };
+
+// What a failed open adds after its text: a port or protocol failure sends
+// the user to the stand and its port, any other to the kit's configuration.
+const std::string kConnectionAdvice = "\n\n" + qz::testing::kConnectionAdvice;
+const std::string kConfigurationAdvice = "\n\n" + qz::testing::kConfigurationAdvice;
 
 TEST(ComponentTest, EachRowOpensAndClosesItsComponentUnderItsOwnName) {
   struct Case {
@@ -68,20 +75,23 @@ TEST(ComponentTest, ModeZeroAddsTheNoHardwareHint) {
   EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Information);
 }
 
+// Under the caption of every program's failed open, with what to do.
 TEST(ComponentTest, AFailedOpenShowsTitleClassTextAndTheRecordsText) {
   struct Case {
     std::int32_t module, errClass, number;
-    const char* expected;
+    std::string expected;
   } cases[] = {
-      {2, 1, 8, "Focus Error: Communication Error\n\nServer library missing."},
-      {9, 2, 801, "Transmission Diaphraghma Module Error: Hardware Error\n\nServer library missing."},
-      {700, 3, 5, "Autofocus Error: General Error\n\nServer library missing."},
-      {11, 0, 5, "Photo Module Error: Unknown Error Class\n\nServer library missing."},
+      {2, 1, 8, "Focus Error: Communication Error\n\nServer library missing." + kConnectionAdvice},
+      {9, 2, 801,
+       "Transmission Diaphraghma Module Error: Hardware Error\n\nServer library missing." + kConfigurationAdvice},
+      {700, 3, 5, "Autofocus Error: General Error\n\nServer library missing." + kConfigurationAdvice},
+      {11, 0, 5, "Photo Module Error: Unknown Error Class\n\nServer library missing." + kConfigurationAdvice},
       {12, 3, 39,
        "Interference Contrast Module Error: General Error\n\nServer library missing.\r\n"
-       "The selected component is not installed. It can be ordered separately!"},
-      {65535, 7, 5, "Unspecific ErrorServer library missing."},
-      {42, 1, 5, ": Communication Error\n\nServer library missing."},
+       "The selected component is not installed. It can be ordered separately!" +
+           kConfigurationAdvice},
+      {65535, 7, 5, "Unspecific ErrorServer library missing." + kConfigurationAdvice},
+      {42, 1, 5, ": Communication Error\n\nServer library missing." + kConnectionAdvice},
   };
   for (const Case& c : cases) {
     TestRig rig;
@@ -89,8 +99,26 @@ TEST(ComponentTest, AFailedOpenShowsTitleClassTextAndTheRecordsText) {
     rig.kyr.On("ZdrOpn").Default(Failure(c.module, c.errClass, c.number, "Server library missing."));
     EXPECT_FALSE(rig.dlg().TestComponent("Focus"));
     EXPECT_EQ(rig.Texts(), (std::vector<std::string>{c.expected})) << c.module;
+    ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Connection to the stand") << c.module;
+    EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Warning);
     EXPECT_EQ(rig.kyr.CallCount("ZdrClo"), 0) << "no handle came back";
   }
+}
+
+// No stand on the port a component is tested on: the port named with its
+// device and the system's reason, and what to check.
+TEST(ComponentTest, AStandThatIsNotThereIsAFailedConnection) {
+  qztest::TestEnv env;
+  const std::string gone = env.dir().Path("no-stand");
+  const qztest::ScopedEnv port("QZ_COMPORT_1", gone.c_str());
+  TestRig rig;
+  rig.kyr.On("GetKyrMode").Returns(1);
+  rig.kyr.On("LmpOpn").Default(Failure(1, 1, 501, "Cannot open port COM1."));
+  EXPECT_FALSE(rig.dlg().TestComponent("Lamp1"));
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Lamp Error: Communication Error\n\nCannot open port COM1 (" + gone +
+                                                   "). " + gone + ": No such file or directory." + kConnectionAdvice}));
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Connection to the stand");
 }
 
 // An open that fails but still hands out a handle: the handle is closed
@@ -100,7 +128,8 @@ TEST(ComponentTest, AFailedOpenStaysFailedWhenItsHandleClosesCleanly) {
   rig.kyr.On("TurOpn").Default(Failure(3, 3, 16, "Bad position.").Returns(FakeKyrApi::Handle(3)));
   EXPECT_FALSE(rig.dlg().TestComponent("Turret"));
   EXPECT_EQ(rig.kyr.CallCount("TurClo"), 1);
-  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Lens Turret Error: General Error\n\nBad position."}));
+  EXPECT_EQ(rig.Texts(),
+            (std::vector<std::string>{"Lens Turret Error: General Error\n\nBad position." + kConfigurationAdvice}));
 }
 
 TEST(ComponentTest, AFailedCloseEndsTheTestWithoutAnyMessage) {
@@ -162,7 +191,9 @@ TEST(ComponentTest, AutofocusWhenTheMicroscopeDoesNotOpen) {
   TestRig rig;
   rig.kyr.On("KyrOpn").Default(Failure(10, 3, 18, "No logical configuration."));
   EXPECT_FALSE(rig.dlg().TestComponent("Autofocus"));
-  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Logmic Error: General Error\n\nNo logical configuration."}));
+  EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Logmic Error: General Error\n\nNo logical configuration." +
+                                                   kConfigurationAdvice}));
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Connection to the stand");
   EXPECT_EQ(rig.kyr.CallCount("KyrGetComponentHandle"), 0);
   EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 0);
 }

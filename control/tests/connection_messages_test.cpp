@@ -3,9 +3,12 @@
 // device. Each box says what failed, why, and what the user can do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "control/tests/control_test_support.h"
 #include "platform/testsupport/qz_testsupport.h"
@@ -75,11 +78,69 @@ TEST_F(ConnectionOnTheKevKit, AnotherStandTypeAnsweringIsNamedWithTheOneTheKitEx
   OpenOn(other->slavePath());
   ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();
   EXPECT_EQ(FirstBox().caption, "Connection to the stand");
-  EXPECT_NE(FirstBox().text.find("Device KEV expected, but a stand of the current generation (master unit 70) found."),
-            std::string::npos)
-      << FirstBox().text;
+  const std::string named = "Device KEV expected, but QZ5000 (a stand of the current generation, master unit 70) found.";
+  EXPECT_NE(FirstBox().text.find(named), std::string::npos) << FirstBox().text;
   // What the stand answered.
   EXPECT_NE(other->transcript().FromDevice().find("70999\r"), std::string::npos);
 }
+
+// A stand of another type on the port of every stand's kit: the box names
+// the stand that answered, as its identity says, with its kind and master
+// unit, and the device the kit expects. Every kit gets a stand of the
+// current generation and one of another family or type.
+class AnotherStandOnTheKit : public ConnectionMessages, public ::testing::WithParamInterface<std::string> {};
+
+struct Answering {
+  const char* profile;
+  const char* described;  // as the box names it
+};
+constexpr Answering kCurrentStand{"qz5000", "QZ5000 (a stand of the current generation, master unit 70)"};
+constexpr Answering kOtherCurrentStand{"qzkev2", "QZKEV2 (a stand of the current generation, master unit 70)"};
+constexpr Answering kUnitTwentyStand{"qzgyk", "SKERO-Qzgyk (a current stand, answering as unit 20)"};
+constexpr Answering kOlderStand{"kev", "KEV (an older stand, master unit 50)"};
+constexpr Answering kOlderInvertedStand{"oska", "OSKA (an older stand, master unit 50)"};
+
+std::vector<Answering> AnsweringOn(const std::string& kit) {
+  if (kit == "qz5000") return {kOtherCurrentStand, kOlderStand};
+  // Any older stand is one the simplest older stand's kit takes.
+  if (kit == "kem") return {kCurrentStand, kUnitTwentyStand};
+  if (kit == "kev") return {kCurrentStand, kOlderInvertedStand};
+  if (kit == "oska" || kit == "qzhu") return {kCurrentStand, kOlderStand};
+  return {kCurrentStand, kOlderStand};
+}
+
+TEST_P(AnotherStandOnTheKit, IsNamedAsItsIdentitySaysWithTheDeviceTheKitExpects) {
+  qztest::ScriptedKit simulated{std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT,
+                                env.dir().Path("kit-sim"), GetParam()};
+  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  std::string expected = GetParam();
+  for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const Answering& answering : AnsweringOn(GetParam())) {
+    SCOPED_TRACE(answering.profile);
+    std::string error;
+    std::unique_ptr<qzsim::Simulator> other = qzsim::Simulator::Start(answering.profile, {}, &error);
+    ASSERT_NE(other, nullptr) << error;
+    recorded.messages.shown.clear();
+    qztest::ScopedEnv port("QZ_COMPORT_1", other->slavePath().c_str());
+    EXPECT_EQ(session.Open(), 0);
+    ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();
+    EXPECT_EQ(recorded.messages.shown[0].caption, "Connection to the stand");
+    EXPECT_NE(recorded.messages.shown[0].text.find("Device " + expected + " expected, but " + answering.described +
+                                                   " found."),
+              std::string::npos)
+        << recorded.messages.shown[0].text;
+  }
+}
+
+// The stands Pelvoran runs on (it hands the stereo line over).
+std::vector<std::string> StandKits() {
+  std::vector<std::string> stands =
+      qztest::ScriptedKit::Stands(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh");
+  stands.erase(std::remove(stands.begin(), stands.end(), "boq"), stands.end());
+  return stands;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStand, AnotherStandOnTheKit, ::testing::ValuesIn(StandKits()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -71,9 +71,6 @@ qzui::BuiltInStringTable MakeJorvektStrings() {
        "Nothing was started: this firmware package is for the %s, and the microscope connected is a %s.\r\n\r\n"
        "Open the firmware package made for the %s."},
       {kIdsStandNotAnswering, "The microscope does not answer on its port: %s"},
-      {kIdsCheckStand,
-       "Switch the microscope on, check its cable to the PC and close any other program that uses the "
-       "microscope, then try again."},
       {kIdsAnotherUpdater,
        "Another Orvia Firmware Update is running and holds the microscope, so this one cannot reach "
        "it.\r\n\r\nLet the update there end and close that window, then start the update here."},

@@ -61,7 +61,6 @@ enum StringId : std::int32_t {
   kIdsRestoredAgain = 443,
   kIdsNotRestoredAgain = 444,
   kIdsStandNotAnswering = 445,
-  kIdsCheckStand = 446,
   kIdsAppTitle = 57344,
 };
 

@@ -1,8 +1,11 @@
 #include "firmware_update/app/module_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "app_common/kyr_api/failed_open.h"
 #include "firmware_update/app/jorvekt_strings.h"
 #include "firmware_update/app/start_dialog.h"
 #include "firmware_update/app/update_progress.h"
@@ -224,9 +227,10 @@ void DownloadListView::OnCommand(int command) {
 std::string DownloadListView::NoStandText() const {
   const qzui::StringTable& s = services_.strings;
   std::string text = s.Text(kIdsNoMicroscope);
-  if (const std::string reason = worker_.noStandReason(); !reason.empty())
-    text += "\r\n\r\n" + FormatText(s.Text(kIdsStandNotAnswering), {reason});
-  return text + "\r\n\r\n" + s.Text(kIdsCheckStand);
+  const ErrorRecord failure = worker_.noStandFailure();
+  if (const std::string reason(failure.text, strnlen(failure.text, sizeof failure.text)); !reason.empty())
+    text += "\n\n" + FormatText(s.Text(kIdsStandNotAnswering), {qz::WithPortDevice(failure, reason)});
+  return text + "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, s);
 }
 
 void DownloadListView::OnFirmwareNotes() { document_.ShowPackageNotes(); }
@@ -236,10 +240,13 @@ void DownloadListView::OnStartUpdate() {
   PausedPolling paused(worker_);
   const qzui::StringTable& s = services_.strings;
   if (!worker_.IsStandConnected()) {
-    const StringId why = anotherUpdaterRuns_               ? kIdsAnotherUpdater
-                         : worker_.IsUpdateUnsupported() ? kIdsNotSupported
-                                                         : kIdsNoMicroscope;
-    Message(why == kIdsNoMicroscope ? NoStandText() : s.Text(why), s.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
+    if (anotherUpdaterRuns_ || worker_.IsUpdateUnsupported()) {
+      Message(s.Text(anotherUpdaterRuns_ ? kIdsAnotherUpdater : kIdsNotSupported), s.Text(kIdsAppTitle),
+              qzui::MessageIcon::Warning);
+      return;
+    }
+    // No stand answers: the connection failed, as every program says it.
+    Message(NoStandText(), qz::FailedOpenCaption(s), qzui::MessageIcon::Warning);
     return;
   }
   const int selected = SelectedCount();

@@ -112,7 +112,8 @@ class DownloadListView : public RowStatusView {
   bool ConfirmSelectedModules();
   void Message(const std::string& text, const std::string& caption, qzui::MessageIcon icon);
   // No stand answered: what failed, with the reason the last poll was
-  // given, and what to do.
+  // given (a port that did not open named with its device), and what to
+  // check.
   std::string NoStandText() const;
 
   CUpdateWorker& worker_;

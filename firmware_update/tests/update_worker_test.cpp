@@ -102,6 +102,16 @@ TEST_F(WorkerTest, PollsEveryThirdRoundWhileTheStandAnswers) {
   EXPECT_EQ(listener_.Count(), 6u);  // every round while it does not answer
 }
 
+// Started where no stand answers (its port cannot be opened): no stand,
+// not one without the download functions.
+TEST_F(WorkerTest, AStandThatNeverAnsweredIsNoStandWithoutSupport) {
+  stand_.openFailures = 2;
+  stand_.openErrorNumber = 501;
+  worker_.RunRound();
+  EXPECT_FALSE(worker_.IsStandConnected());
+  EXPECT_FALSE(worker_.IsUpdateUnsupported());
+}
+
 TEST_F(WorkerTest, StandWithoutDownloadSupport) {
   stand_.openFailures = 1;
   stand_.openErrorNumber = kErrMissingServerFunction;

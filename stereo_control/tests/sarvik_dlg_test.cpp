@@ -7,6 +7,8 @@
 #include <functional>
 #include <set>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
+#include "platform/testsupport/qz_testsupport.h"
 #include "stereo_control/tests/sarvik_test_support.h"
 
 namespace {
@@ -110,13 +112,19 @@ TEST(SarvikDialog, AHandUnitThatDoesNotAnswerLeavesItsMemoryDisabled) {
   EXPECT_EQ(EnabledCount(rig.view(), kZoomControls), static_cast<int>(kZoomControls.size()));
 }
 
+// Said as every program says a failed open: captioned by the connection to
+// the stand, the written text, then what to do (a port or protocol failure:
+// the stand and its port; another: the kit's configuration).
+const std::string kConnectionAdvice = "\n\n" + qz::testing::kConnectionAdvice;
+const std::string kConfigurationAdvice = "\n\n" + qz::testing::kConfigurationAdvice;
+
 TEST(SarvikDialog, WithoutAMicroscopeOneErrorAndEverythingDisabled) {
   SarvikRig rig;
   rig.kyr.On("KyrOpn").Default(Failure(10, 3, 18, "No logical configuration file."));
   CSarvikDlg& dlg = rig.Open();
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
-  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Logmic Error");
-  EXPECT_EQ(rig.recorded.messages.shown[0].text, "General Error\nNo logical configuration file.");
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Connection to the stand");
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "General Error\nNo logical configuration file." + kConfigurationAdvice);
   EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Error);
   EXPECT_EQ(EnabledCount(rig.view(), kFocusControls) + EnabledCount(rig.view(), kFocusMemory) +
                 EnabledCount(rig.view(), kZoomControls) + EnabledCount(rig.view(), kZoomMemory),
@@ -614,10 +622,28 @@ TEST(SarvikDialog, ErrorReportCaptionsPrefixesAndLength) {
     EXPECT_EQ(rig.recorded.messages.shown[0].caption, c.caption);
     EXPECT_EQ(rig.recorded.messages.shown[0].text, c.text);
   }
+  // The written text is cut; what to do follows it.
   SarvikRig rig;
   rig.kyr.On("KyrOpn").Default(Failure(10, 1, 501, std::string(300, 'e')));
   rig.Open();
-  EXPECT_EQ(rig.recorded.messages.shown[0].text.size(), 259u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, ("Communication Error\n" + std::string(300, 'e')).substr(0, 259) +
+                                                     kConnectionAdvice);
+}
+
+// No stand on the port: the port named with its device and the system's
+// reason, and what to check.
+TEST(SarvikDialog, AStandThatIsNotThereIsAFailedConnection) {
+  qztest::TestEnv env;
+  const std::string gone = env.dir().Path("no-stand");
+  const qztest::ScopedEnv port("QZ_COMPORT_1", gone.c_str());
+  SarvikRig rig;
+  rig.kyr.On("KyrOpn").Default(Failure(2, 1, 501, "Cannot open port COM1."));
+  rig.Open();
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Connection to the stand");
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Communication Error\nCannot open port COM1 (" + gone + "). " + gone +
+                                                     ": No such file or directory." + kConnectionAdvice);
+  EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Error);
 }
 
 TEST(SarvikDialog, ClosingClosesTheMicroscopeAndStopsTheTimer) {

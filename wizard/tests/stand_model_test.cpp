@@ -4,8 +4,10 @@
 
 #include <fstream>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "platform/ini.h"
 #include "platform/testsupport/temp_dir.h"
+#include "platform/testsupport/test_env.h"
 #include "wizard/tests/wizard_test_support.h"
 
 namespace {
@@ -144,13 +146,29 @@ TEST(StandInit, StandSpecificStepsOfTheLoad) {
   }
 }
 
+// A failed open is said as every program says it: captioned by the
+// connection to the stand, with what to do (for a port or protocol failure
+// the stand and its port, else the kit's configuration).
 TEST(StandInit, WithoutLogicalMicroscopeReportsClosesTheMainWindowAndFails) {
   WizardRig rig;
   rig.kyr.On("KyrOpn").Default(Failure(10, 3, 18, "no logical configuration"));
   EXPECT_FALSE(rig.stand.Init());
-  EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Logical microscope: no logical configuration"});
+  EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Connection to the stand: no logical configuration\n\n" +
+                                                     qz::testing::kConfigurationAdvice});
   EXPECT_EQ(rig.dialog.events, (std::vector<std::string>{"10 Initializing Microscope Server", "close"}));
   EXPECT_EQ(rig.kyr.CallCount("KyrGetComponentHandle"), 0);
+}
+
+TEST(StandInit, AStandThatIsNotThereIsAFailedConnection) {
+  qztest::TempDir dir;
+  const std::string gone = dir.Path("no-stand");
+  const qztest::ScopedEnv port("QZ_COMPORT_1", gone.c_str());
+  WizardRig rig;
+  rig.kyr.On("KyrOpn").Default(Failure(1, 1, 501, "Cannot open port COM1."));
+  EXPECT_FALSE(rig.stand.Init());
+  EXPECT_EQ(rig.BoxTexts(),
+            std::vector<std::string>{"Connection to the stand: Cannot open port COM1 (" + gone + "). " + gone +
+                                     ": No such file or directory.\n\n" + qz::testing::kConnectionAdvice});
 }
 
 TEST(StandInit, OnlyTheLensOrAStageWithoutVersionIsNotEnough) {

@@ -206,6 +206,15 @@ TEST_F(Wuk28Test, TheVersionFieldKeepsItsTextWhenACallFails) {
   const std::string longVersion(100, 'V');
   unit.sim().Inject(qzsim::Fault::Replace("53054" + longVersion + "\r").For("53054"));
   EXPECT_EQ(std::string(getEpro(6, &flag, &record)), std::string(kWuk28VersionBytes - 1, 'V'));
+
+  // The text belongs to this use of the unit: after the last close a
+  // failed call has no version to give.
+  unit.sim().ClearFaults();
+  close(6, &flag, &record);
+  Clear();
+  ASSERT_EQ(open("Tube", 6, &flag, &record), 1) << record.text;
+  unit.sim().Inject(qzsim::Fault::Replace("53954\r").For("53054"));
+  EXPECT_STREQ(getEpro(6, &flag, &record), "");
 }
 
 TEST(Wuk28Link, OpenCountsAndTheLastCloseSwitchesBack) {

@@ -109,7 +109,8 @@ TEST_F(Qzh2Test, MissingConfigurationNamesTheComponent) {
 TEST_F(Qzh2Test, ADeviceThatIsNoCurrentStandFailsTheOpenAndClosesThePort) {
   stand.WriteComponentKit("qz6k.");  // a QZ6000 is expected, the stand says QZKEV2
   EXPECT_EQ(Open("Focus", 2), 0);
-  ExpectError(2, 1, 515, "Device QZ6000 expected, but  QZKEV2 70 71 72 73 75 76 77 78 79 80 81 83 84 85 86 found.");
+  ExpectError(2, 1, 515,
+              "Device QZ6000 expected, but QZKEV2 (a stand of the current generation, master unit 70) found.");
   EXPECT_EQ(Qzh2GetOpenCount(), 0);
   EXPECT_NE(qzh2test::SimulatedStand::ReadFile(stand.root() + "/mic/Focus_qz6k.dat").find("CID=-1"),
             std::string::npos);

@@ -6,15 +6,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "logical_microscope/qz_kyr.h"
+#include "platform/dynload.h"
 #include "platform/ini.h"
 #include "platform/testsupport/qz_testsupport.h"
 
@@ -154,6 +157,134 @@ std::vector<std::string> StandsWithANosepiece() {
 
 INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandObjectives, ::testing::ValuesIn(StandsWithANosepiece()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The error text of a failed open.
+std::string LastErrorText() {
+  ErrorRecord record{};
+  KyrGetLastError(&record);
+  return std::string(record.text, ::strnlen(record.text, sizeof record.text));
+}
+
+// The server libraries a kit's physical configuration names ("Server=").
+std::vector<std::string> ServersOf(const std::string& kit) {
+  std::vector<std::string> servers;
+  std::istringstream lines(ReadFile(kit + "/phys.ini"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Server=", 0) != 0) continue;
+    std::string name = line.substr(std::strlen("Server="));
+    while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
+    if (std::find(servers.begin(), servers.end(), name) == servers.end()) servers.push_back(name);
+  }
+  return servers;
+}
+
+// Keeps libraries loaded until destruction, as the system's loader may keep
+// a server anyway (one that was first to define a unique symbol stays):
+// what an open finds must not depend on whether its server was unloaded.
+class KeptLoaded {
+ public:
+  KeptLoaded() = default;
+  KeptLoaded(const KeptLoaded&) = delete;
+  KeptLoaded& operator=(const KeptLoaded&) = delete;
+  ~KeptLoaded() {
+    for (plat::HModule module : modules_) plat::FreeLibrary(module);
+  }
+  // false when the library could not be loaded.
+  bool Keep(const std::string& library) {
+    plat::HModule module = plat::LoadLibrary(library.c_str());
+    if (module != nullptr) modules_.push_back(module);
+    return module != nullptr;
+  }
+
+ private:
+  std::vector<plat::HModule> modules_;
+};
+
+// What an open finds before it does anything: the stand's acknowledge mode
+// and the change flags of the focus position and of the nosepiece (-1: the
+// kit has no nosepiece, or the stand keeps no flags).
+struct FirstLook {
+  std::int32_t ackMode = -1;
+  std::int32_t focusMoved = -1;
+  std::int32_t nosepieceTurned = -1;
+  bool operator==(const FirstLook&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const FirstLook& look) {
+  return out << "{acknowledge mode " << look.ackMode << ", focus moved " << look.focusMoved << ", nosepiece turned "
+             << look.nosepieceTurned << "}";
+}
+
+FirstLook LookAt(KyrHandle* h) {
+  FirstLook look;
+  std::uint32_t err = 0;
+  look.ackMode = KyrGetStandAckMode(h, &err);
+  std::int32_t thresholds[3] = {};
+  if (auto* focus = static_cast<ZdrHandle*>(KyrGetComponentHandle(h, "Focus", &err)); focus != nullptr) {
+    if (ZdrGetChg(focus, &look.focusMoved, &thresholds[0], &thresholds[1], &thresholds[2], &err) != 1)
+      look.focusMoved = -1;
+  }
+  std::int32_t immersion = 0;
+  std::int32_t id = 0;
+  if (auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err)); turret != nullptr) {
+    if (TurGetChg(turret, &look.nosepieceTurned, &immersion, &id, &err) != 1) look.nosepieceTurned = -1;
+  }
+  return look;
+}
+
+// What a program does with the kit before it closes: it moves the focus
+// (the move is not polled) and has the commands acknowledged without
+// waiting; true when both went (a stand that takes no other acknowledge
+// mode keeps its own).
+bool Use(KyrHandle* h) {
+  std::uint32_t err = 0;
+  auto* focus = static_cast<ZdrHandle*>(KyrGetComponentHandle(h, "Focus", &err));
+  if (focus == nullptr) return false;
+  const std::int32_t at = ZdrGetPos(focus, ZDR_POS_RELATIVE_TO_UPPER, &err);
+  if (err == 0) ZdrSetPos(focus, at, ZDR_POS_RELATIVE_TO_UPPER, &err);
+  if (err == 0) KyrSetStandAckMode(h, 2, &err);
+  return err == 0;
+}
+
+// Programs open kits more than once in one process (the configuration
+// editor's component test, the save-and-restore module's check of a saved
+// configuration, the wizard): every stand's kit opens after another stand's
+// kit and after itself (the stands in the kit script's order and back),
+// and finds the stand as the first open did, whatever the open before did.
+TEST(SimulatedKitsInOneProcess, EveryStandsKitOpensAfterAnotherStandsKitAndAfterItself) {
+  const std::string script = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh";
+  const std::vector<std::string> stands = qztest::ScriptedKit::Stands(script);
+  std::vector<std::string> order = stands;
+  order.insert(order.end(), stands.rbegin() + 1, stands.rend());
+  KeptLoaded servers;
+  std::string previous;
+  for (const std::string& stand : order) {
+    qztest::TestEnv env;
+    const std::string kit = env.dir().Path("kit-sim");
+    qztest::ScriptedKit simulated{script, QZ_BIN_PARENT, kit, stand};
+    ASSERT_TRUE(simulated.ok()) << simulated.error();
+    for (const std::string& server : ServersOf(kit)) ASSERT_TRUE(servers.Keep(server)) << plat::LastLoadError();
+    FirstLook first;
+    for (int open = 1; open <= 2; ++open) {
+      SCOPED_TRACE(stand + "'s kit after " + (open == 2 ? "itself" : previous.empty() ? "none" : previous + "'s"));
+      std::uint32_t err = 0;
+      KyrHandle* h = KyrOpn(&err);
+      if (h == nullptr) {
+        ADD_FAILURE() << LastErrorText();
+        continue;
+      }
+      const FirstLook look = LookAt(h);
+      // This open set nothing (2: set by the program).
+      EXPECT_NE(look.focusMoved, 2);
+      EXPECT_NE(look.nosepieceTurned, 2);
+      if (open == 1) first = look;
+      EXPECT_EQ(look, first);
+      EXPECT_TRUE(Use(h)) << LastErrorText();
+      KyrClo(h, &err);
+    }
+    previous = stand;
+  }
+}
 
 // A lab sets the operating rate where the kit's data files give it
 // (ServerOprBaudrate): the stand is switched to it when the microscope

@@ -30,6 +30,8 @@ std::int32_t OpenQzvudStage(const char* component, std::int32_t typeId, std::uin
 }
 
 std::int32_t CloseQzvudStage(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
+  auto hold = Client().link().Hold();
   Client().Close(qzlink::Caller(typeId, err, rec));
+  if (!Client().link().IsOpen()) qzstage::ServerStageController().Forget();
   return Client().link().PortUsers();
 }

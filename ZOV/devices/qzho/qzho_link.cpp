@@ -60,6 +60,8 @@ std::int32_t CloseQzho(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec
     Link().Send(qzcmd::photo_tv::kZoomStat, nullptr, &unused, caller);
   }
   qzho::Client().Close(caller);
+  // The positions remembered belong to this use of the unit.
+  if (!Link().IsOpen()) qzho::Positions() = qzho::TubePositions{};
   return Link().PortUsers();
 }
 

@@ -66,7 +66,7 @@ std::int32_t InvertedStand::Open(const char* component, const Caller& caller) {
   // A step that fails leaves the component closed, and with it its use of
   // the link.
   const auto fail = [&] {
-    client_.Close(caller);
+    Close(caller);
     return 0;
   };
   const bool first = qzolder::FirstOpenOnPrivatePort(link());
@@ -90,8 +90,18 @@ std::int32_t InvertedStand::Open(const char* component, const Caller& caller) {
 }
 
 std::int32_t InvertedStand::Close(const Caller& caller) {
+  auto hold = link().Hold();
   client_.Close(caller);
+  if (!link().IsOpen()) ForgetStand();
   return link().PortUsers();
+}
+
+void InvertedStand::ForgetStand() {
+  pending_ = qzolder::PendingChanges{};
+  turretId_ = 0;
+  stageAttached_ = false;
+  perUnit_ = false;
+  stage_.Forget();
 }
 
 const char* InvertedStand::DeviceTag(const qzolder::LinkSettings&) const { return kDeviceTag; }

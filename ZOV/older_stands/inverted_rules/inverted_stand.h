@@ -199,6 +199,9 @@ class InvertedStand {
   // The presence check of a component by name; -1 for a name it does not
   // know.
   virtual std::int32_t UnitPresent(std::string_view component, const Caller& caller);
+  // After the last close: forgets what the opens learnt of the stand, so
+  // that the next first open (of another kit, perhaps) starts from nothing.
+  virtual void ForgetStand();
 
   qzolder::PendingChanges pending_;
   std::int32_t turretId_ = 0;

@@ -24,6 +24,7 @@ inline constexpr std::size_t kChangeWordLength = 6;
 // The change flag a program's own setting gives.
 inline constexpr std::int32_t kSetByProgram = 2;
 
+// What the opens learn of the stand, from the first open to the last close.
 struct KemState {
   qzolder::PendingChanges changes;  // read from "50011", not yet polled
   std::int32_t focusSet = 0;        // kSetByProgram after a focus move

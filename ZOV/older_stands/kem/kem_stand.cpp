@@ -56,7 +56,10 @@ std::int32_t OpenKem(const char* component, std::int32_t typeId, std::uint32_t* 
 
 std::int32_t CloseKem(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const Caller caller(typeId, err, rec);
+  auto hold = Link().Hold();
   kem::Client().Close(caller);
+  // What the opens learnt of the stand goes with the last close.
+  if (!Link().IsOpen()) kem::State() = kem::KemState{};
   return Link().PortUsers();
 }
 

@@ -74,6 +74,12 @@ bool UprightStand::SwitchReportsOn(const Caller& caller) {
   return link().Send(older::stand::kSetUnitChangeReports, "1111111111", nullptr, caller) >= 0;
 }
 
+void UprightStand::ForgetStand() {
+  InvertedStand::ForgetStand();
+  filterPositions_ = 0;
+  standFilterNames_ = false;
+}
+
 std::int32_t UprightStand::AfterOpen(const Caller& caller) {
   // A stand without its own filter names does not know the command.
   AsideCaller probe(caller.module());

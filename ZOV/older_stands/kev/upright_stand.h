@@ -63,6 +63,7 @@ class UprightStand : public qzinv::InvertedStand {
   bool SwitchReportsOn(const Caller& caller) override;
   std::int32_t AfterOpen(const Caller& caller) override;
   std::int32_t UnitPresent(std::string_view component, const Caller& caller) override;
+  void ForgetStand() override;
 
  private:
   // The fluorescence command of the module's positions ("67" or "12" +

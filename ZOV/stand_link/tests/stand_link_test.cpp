@@ -3,6 +3,7 @@
 // and the two-axis wait.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -256,7 +257,8 @@ TEST_F(StandLinkTest, IdentificationOutcomes) {
       {"no retry for the photo unit", "QZWU", {-1}, "", 1, 0, 513, "Device QZWU is not connected with PC.", {"  "},
        {9600}},
       {"another stand", "QZKEV2", {0}, "70001 REVAR2 70 71\r", 1, 0, 515,
-       "Device QZKEV2 expected, but  REVAR2 70 71 found.", {"  ", "70001"}, {9600}},
+       "Device QZKEV2 expected, but REVAR2 (a stand of the current generation, master unit 70) found.",
+       {"  ", "70001"}, {9600}},
       {"download link", "QZKEV2", {0}, "", qzlink::kDownloadModule, 1, 0, "", {"  ", "70022 192 0"}, {9600, 19200}},
       {"lower-case QZGYK", "QZGYK", {0}, "", 1, 1, 0, "", {"  ", "20001", "20022 192 0"}, {9600, 19200}},
   };
@@ -285,6 +287,49 @@ TEST_F(StandLinkTest, IdentificationOutcomes) {
     EXPECT_EQ(backend.written, expected) << c.name;
     EXPECT_EQ(backend.lineRates, c.rates) << c.name;
     EXPECT_EQ(backend.open, c.result == 1) << c.name << ": a failed open closes the port";
+  }
+}
+
+// A stand of another type that answers the probe is named as its identity
+// says (asked of its master unit when the device's own query is another),
+// with its kind and master unit; without an identity by those alone. The
+// kit's identity query first, then the one asked aside.
+TEST(StandLinkIdentity, AnotherStandIsNamedAsItsIdentitySays) {
+  const std::string longName(40, 'N');
+  const struct {
+    const char* name;
+    const char* tag;
+    const char* probe;
+    std::map<std::string, std::vector<std::string>> answers;
+    const char* found;
+    Lines written;
+  } cases[] = {
+      {"current stand of another type", "QZKEV2", "70999\r", {{"70001", {"70001 QZ5000 70 71 76\r"}}},
+       "QZ5000 (a stand of the current generation, master unit 70)", {"70001"}},
+      {"older stand on a current stand's kit", "QZKEV2", "50999\r", {{"70001", {"50999\r"}}, {"50026", {"50026KEV\r"}}},
+       "KEV (an older stand, master unit 50)", {"70001", "50026"}},
+      {"older stand of another type", "KEV", "50999\r", {{"50026", {"50026OSKA\r"}}},
+       "OSKA (an older stand, master unit 50)", {"50026"}},
+      {"unit 20 on a kit whose probe is enough", "KEM", "20999\r", {{"20001", {"20001 SKERO-Qzgyk\r"}}},
+       "SKERO-Qzgyk (a current stand, answering as unit 20)", {"20001"}},
+      {"current stand whose identity is not given", "KEV", "70999\r", {},
+       "a stand of the current generation (master unit 70)", {"50026", "70001"}},
+      {"identity cut to 32 characters", "QZKEV2", "70999\r", {{"70001", {"70001 " + longName + " 70\r"}}},
+       "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN (a stand of the current generation, master unit 70)", {"70001"}},
+      {"a unit that is no stand", "KEM", "11999\r", {}, "11999", {}},
+  };
+  for (const auto& c : cases) {
+    ScriptedBackend backend;
+    backend.probeAnswer = c.probe;
+    backend.onWrite = c.answers;
+    qzlink::StandLink link(backend);
+    std::uint32_t flag = 0;
+    ErrorRecord record{};
+    EXPECT_EQ(link.Open("Qzh2.dll", "x.dat", "COM1", c.tag, qzlink::Caller(1, &flag, &record)), 0) << c.name;
+    const std::string text = std::string("Device ") + c.tag + " expected, but " + c.found + " found.";
+    qztest::ExpectErrorRecord(flag, record, {.errClass = 1, .number = 515, .text = text, .context = c.name});
+    std::erase(backend.written, "  ");
+    EXPECT_EQ(backend.written, c.written) << c.name;
   }
 }
 

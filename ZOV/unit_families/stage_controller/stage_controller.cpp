@@ -64,6 +64,11 @@ std::int64_t StageController::MappedPair(std::optional<std::int32_t> x, std::opt
   return qz::MakeValuePair(caller.x, caller.y);
 }
 
+void StageController::Forget() {
+  calibration_.Reset();
+  speedMode_ = 0;
+}
+
 std::int32_t StageController::Attach(const Caller& caller) {
   calibration_.Reset();
   std::string status;

@@ -49,6 +49,9 @@ class StageController {
   // What the first open of a stage on a port of its own does: the
   // calibration is taken out of force and the status word read. 1, or 0.
   std::int32_t Attach(const Caller& caller);
+  // After the last close of the stage's link: the calibration out of force
+  // and the remembered speed mode back to 0, as at load.
+  void Forget();
 
   // ---- positions and motion
   std::int32_t SetPosition(std::int32_t x, std::int32_t y, const Caller& caller);

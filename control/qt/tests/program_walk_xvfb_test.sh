@@ -285,15 +285,16 @@ walk_calvestr() {
   XS_EXACT=1 look Calvestr TestWorks
   XS_EXACT=1 xs_key Calvestr Return
   XS_EXACT=1 xs_gone Calvestr
-  # Connected (hardware mode) on a line that is not there: the test fails.
+  # Connected (hardware mode) on a line that is not there: the test fails,
+  # said as every program says a failed open.
   local connect=428,137,20,20
   picture "$main" before "$connect"
   xs_click "$main" 438 147
   changes "$main" before "Connect!" "$connect"
   xs_click "$main" 508 147
-  XS_EXACT=1 look Calvestr TestFails
-  XS_EXACT=1 xs_key Calvestr Return
-  XS_EXACT=1 xs_gone Calvestr
+  XS_EXACT=1 look "Connection to the stand" TestFails
+  XS_EXACT=1 xs_key "Connection to the stand" Return
+  XS_EXACT=1 xs_gone "Connection to the stand"
   # Help...: no help file in the kit, the box says so.
   xs_click "$main" 278 525
   XS_EXACT=1 look Help Help

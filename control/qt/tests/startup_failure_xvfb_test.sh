@@ -93,8 +93,8 @@ xs_simulated_kit
 xs_hang_stand
 fails Pelvoran "Connection to the stand" "Pelvoran  [" closes pelvoran
 xs_stop_stand
-fails Sundrell Lamp Sundrell closes sundrell /AUTO
-fails Sarvik "Lamp Error" "Stereo Microscope Control" stays sarvik
+fails Sundrell "Connection to the stand" Sundrell closes sundrell /AUTO
+fails Sarvik "Connection to the stand" "Stereo Microscope Control" stays sarvik
 
 # The demo kit: the save-and-restore module not yet registered, then a
 # configuration without its physical file.

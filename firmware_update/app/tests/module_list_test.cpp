@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "firmware_update/app/tests/program_fixture.h"
 #include "firmware_update/app/update_progress.h"
 
@@ -137,31 +138,35 @@ TEST_F(ModuleListTest, NoQuestionWhileNothingIsOutOfDate) {
   EXPECT_EQ(View().questionCounter(), 0);
 }
 
-// Start without a stand says what failed, with the reason the stand's
-// side gave, and what to do, from the first poll on: only a stand server
-// without the download functions is one that does not support the update.
+// Start without a stand says what failed, as every program says a failed
+// open (captioned by the connection to the stand, then what to check), with
+// the reason the stand's side gave, from the first poll on: only a stand
+// server without the download functions is one that does not support the
+// update, the program's own message.
 TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
   Open(StandardModules());
-  const std::string noStand = "There is no Microscope connected to the PC!\r\n\r\n";
-  const std::string check =
-      "\r\n\r\nSwitch the microscope on, check its cable to the PC and close any other program that uses the "
-      "microscope, then try again.";
+  const std::string noStand = "There is no Microscope connected to the PC!\n\n";
+  const std::string check = "\n\n" + qz::testing::kConnectionAdvice;
   struct Case {
     const char* what;
     std::int32_t openError;  // 0: the open succeeds
     const char* openText;
     bool answering;
     std::string message;
+    const char* caption;
   };
   const Case cases[] = {
       {"the port cannot be opened", 501, "Cannot open port COM1.", true,
-       noStand + "The microscope does not answer on its port: Cannot open port COM1." + check},
+       noStand + "The microscope does not answer on its port: Cannot open port COM1." + check,
+       "Connection to the stand"},
       {"no stand on the line", 514, "No connection possible with device QZKEV2.", true,
-       noStand + "The microscope does not answer on its port: No connection possible with device QZKEV2." + check},
+       noStand + "The microscope does not answer on its port: No connection possible with device QZKEV2." + check,
+       "Connection to the stand"},
       {"opened, but the stand is silent", 0, "", false,
-       noStand + "The microscope does not answer on its port: Device QZH2 timed out." + check},
+       noStand + "The microscope does not answer on its port: Device QZH2 timed out." + check,
+       "Connection to the stand"},
       {"a stand server without the download functions", kErrMissingServerFunction, "Missing function.", true,
-       "The selected microscope does not support Firmware Update!"},
+       "The selected microscope does not support Firmware Update!", "Orvia Firmware Update"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,6 +181,7 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
     View().OnStartUpdate();
     EXPECT_THAT(MessageTexts(), ElementsAre(c.message));
     ASSERT_FALSE(rec_.messages.shown.empty());
+    EXPECT_EQ(rec_.messages.shown[0].caption, c.caption);
     EXPECT_EQ(rec_.messages.shown[0].icon, qzui::MessageIcon::Warning);
     EXPECT_EQ(dialogs_.runs, 0);
   }

@@ -407,11 +407,11 @@ TEST_F(SimulatedUpdate, AStandNotReachedBeforeTheFirstOpenIsNoStandWithItsReason
     worker.RunRound();
     EXPECT_FALSE(worker.IsStandConnected());
     EXPECT_FALSE(worker.IsUpdateUnsupported());
-    EXPECT_EQ(worker.noStandReason(), c.reason);
+    EXPECT_STREQ(worker.noStandFailure().text, c.reason);
     end();
     worker.RunRound();
     EXPECT_TRUE(worker.IsStandConnected());
-    EXPECT_EQ(worker.noStandReason(), "");
+    EXPECT_STREQ(worker.noStandFailure().text, "");
   }
 }
 

@@ -5,6 +5,8 @@
 #   - no kit registered: the box says so; nothing is made in the work folder;
 #   - a cabinet with a member outside its folder named on the command line:
 #     the box under the program's title, status 1, nothing unpacked;
+#   - no stand answering: Start says that the connection to the stand
+#     failed and what to check;
 #   - the stand held in its loader: All starts nothing and says why;
 #   - a focus firmware with a record longer than the stand's command line:
 #     the failure box says which file, line and why, the title is the file
@@ -70,8 +72,20 @@ xs_key "Orvia Firmware Update" Return
 ends "$pid" 1
 [[ ! -e $xs_work/up.hex ]] || xs_fail "the cabinet wrote outside its folder"
 
-# ---- the stand held in its loader
+# ---- no stand: Start says the connection to the stand failed
 xs_stop_stand
+xs_run jorvekt "$xs_work/package/firmware.dld"
+pid=$xs_pid
+xs_window "$main"
+xs_key "$main" ctrl+u
+xs_window "Connection to the stand"
+look "Connection to the stand" NoStand
+xs_key "Connection to the stand" Return
+xs_gone "Connection to the stand"
+xs_close "$main"
+ends "$pid" 0
+
+# ---- the stand held in its loader
 "$xs_build/bin/qzstandsim" --profile qzkev2 --port COM1 --loader \
   --transcript "$xs_work/loader.transcript" >"$xs_work/loader.out" 2>&1 &
 xs_adopt $!

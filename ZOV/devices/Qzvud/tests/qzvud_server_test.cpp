@@ -356,6 +356,15 @@ TEST_F(QzvudTest, ChangesOfTheAxesAndOfTheSpeedMode) {
   EXPECT_EQ(flags[2], 0);
 }
 
+// The speed mode remembered belongs to this use of the controller: after
+// the last close the next open starts from 0, as the library at load.
+TEST_F(QzvudTest, TheLastCloseForgetsTheSpeedModeRemembered) {
+  EXPECT_EQ(SERVER_EXPORT(unit, QzvudGetSpeedMode)(kStage, &flag, &record), 0) << "remembered as 1";
+  close(kStage, &flag, &record);
+  ASSERT_EQ(open("Stage", kStage, &flag, &record), 1) << record.text;
+  EXPECT_EQ(Changes(), (std::vector<std::int32_t>{0, 0, 0}));
+}
+
 TEST_F(QzvudTest, TheCalibrationMapsPositionsBothWays) {
   auto offsets = SERVER_EXPORT(unit, SetQzvudStagePositionXYOffs);
   auto resetCal = SERVER_EXPORT(unit, QzvudResetCal);

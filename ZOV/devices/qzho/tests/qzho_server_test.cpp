@@ -331,6 +331,24 @@ TEST_F(QzhoTest, TheTubeRemembersBeamSplitterAndPrisms) {
   CloseBoth();
 }
 
+// What the tube remembers belongs to this use of the unit: the last close
+// forgets it, the next open starts from nothing set.
+TEST_F(QzhoTest, TheLastCloseForgetsThePositions) {
+  auto getSplitter = SERVER_EXPORT(unit, GetPosBeamSplitter);
+  auto getPrism1 = SERVER_EXPORT(unit, GetPosPrism1);
+  OpenBoth();
+  EXPECT_EQ(SERVER_EXPORT(unit, SetPosBeamSplitter)(4, 6, &flag, &record), 1);
+  EXPECT_EQ(SERVER_EXPORT(unit, SetPosPrism1)(2, 6, &flag, &record), 2);
+  close(11, &flag, &record);
+  EXPECT_EQ(getSplitter(6, nullptr, nullptr), 4) << "the tube is still open";
+  close(6, &flag, &record);
+  OpenBoth();
+  EXPECT_EQ(getSplitter(6, nullptr, nullptr), 0);
+  EXPECT_EQ(getPrism1(6, nullptr, nullptr), 0);
+  EXPECT_EQ(flag, 0u) << record.text;
+  CloseBoth();
+}
+
 TEST_F(QzhoTest, APositionIsRememberedAlsoWhenTheUnitRefusedIt) {
   OpenBoth();
   unit.sim().Inject(qzsim::Fault::Replace("51104\r").For("51004"));

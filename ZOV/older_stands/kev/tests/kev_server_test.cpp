@@ -122,6 +122,38 @@ TEST_F(KevEightTest, EightPositionsUseUnitTwelveAndItsOwnChangeWord) {
   EXPECT_EQ(FluoPoll(), (Flags{0, 0}));
 }
 
+// What the opens learnt of the stand goes with the last close: a first
+// open sends what the same first open sent before, whatever was used in
+// between (eight filter positions, the stage, a flag kept for another
+// unit), and no flag of that use is left.
+TEST_F(KevEightTest, TheLastCloseForgetsWhatTheOpensLearnt) {
+  const auto firstOpen = [&](std::initializer_list<const char*> names) {
+    Clear();
+    for (const char* name : names) EXPECT_EQ(open(name, 10, &flag, &record), 1) << name << ": " << record.text;
+    return kev.HostLines();
+  };
+  const auto closeAll = [&](std::size_t opened) {
+    for (std::size_t i = 0; i < opened; ++i) close(10, &flag, &record);
+  };
+  const Lines lampAlone = firstOpen({"Lamp1"});
+  closeAll(1);
+  const Lines withFluorescenceAndStage = firstOpen({"Focus", "Fluomod", "Stage"});
+  Clear();
+  ChangeWord("0000001000");
+  std::int32_t focus[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(KEV_EXPORT(kev, GetKevZdrChanges)(&focus[0], &focus[1], &focus[2], &focus[3], 2, &flag, &record), 1);
+  closeAll(3);
+
+  EXPECT_EQ(firstOpen({"Lamp1"}), lampAlone);
+  std::int32_t lamp = -1;
+  EXPECT_EQ(KEV_EXPORT(kev, GetKevLmpChanges)(&lamp, 1, &flag, &record), 1);
+  EXPECT_EQ(lamp, 0) << "the lamp's flag kept by the focus poll before the close";
+  closeAll(1);
+  EXPECT_EQ(firstOpen({"Focus", "Fluomod", "Stage"}), withFluorescenceAndStage);
+  closeAll(3);
+  EXPECT_EQ(flag, 0u) << record.text;
+}
+
 TEST(KevTags, TheDataFilesNameChoosesTheDeviceTag) {
   struct Case {
     const char* profile;

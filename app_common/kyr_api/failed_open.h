@@ -1,0 +1,43 @@
+// A failed open of the logical microscope as every program says it (the
+// control program, the setup wizard, the stereo control, the configuration
+// editor's component test, the firmware updater): the box is captioned by
+// what failed, the connection to the stand, and after the text the program
+// shows (a port that did not open named with its device and the system's
+// reason) it says what the user can do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "UTILS/QZ_UTILS/qz_utils.h"
+#include "app_common/ui/services.h"
+
+namespace qz {
+
+// The string ids of the texts; a program's table (a language's) may hold
+// them, else they are English.
+namespace failedopenid {
+inline constexpr std::int32_t kCaption = 59291;
+inline constexpr std::int32_t kConnectionAdvice = 59292;     // the port or the stand failed
+inline constexpr std::int32_t kConfigurationAdvice = 59293;  // the kit's configuration failed
+}  // namespace failedopenid
+
+// "Connection to the stand".
+std::string FailedOpenCaption(const qzui::StringTable& strings);
+// What the user can do after a failed open of that error class: check the
+// stand and its port (a port or protocol failure), else the kit's
+// configuration.
+std::string FailedOpenAdvice(std::int32_t errClass, const qzui::StringTable& strings);
+
+// The text shown of a record, a port that did not open (1/501, "Cannot open
+// port COM1.") named with its device and why the system refuses it:
+// "Cannot open port COM1 (/dev/ttyS0). /dev/ttyS0: No such file or
+// directory."; any other text as it is.
+std::string WithPortDevice(const ErrorRecord& record, const std::string& shown);
+
+// The box of a failed open whose record that is: the caption, the text
+// shown with the port's device, a blank line and the advice.
+qzui::MessageRequest FailedOpenBox(const ErrorRecord& record, const std::string& shown,
+                                   const qzui::StringTable& strings);
+
+}  // namespace qz

@@ -1,0 +1,17 @@
+// The English advice every program's box of a failed open of the logical
+// microscope ends with (failed_open.h), as the programs' tests expect it.
+#pragma once
+
+#include <string>
+
+namespace qz::testing {
+
+// A port or protocol failure: the stand and its port.
+inline const std::string kConnectionAdvice =
+    "Check that the stand is switched on and connected to the port the kit names, and that it is the stand the kit "
+    "is made for (the setup wizard sets the kit up for another stand).";
+// Any other failure: the kit's configuration.
+inline const std::string kConfigurationAdvice =
+    "Check the kit's configuration: the setup wizard and the configuration editor set it up.";
+
+}  // namespace qz::testing

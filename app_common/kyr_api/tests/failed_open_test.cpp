@@ -1,0 +1,77 @@
+// How every program says that the logical microscope did not open.
+#include "app_common/kyr_api/failed_open.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "app_common/kyr_api/testing/failed_open_texts.h"
+#include "platform/testsupport/qz_testsupport.h"
+
+namespace {
+
+using qz::testing::kConfigurationAdvice;
+using qz::testing::kConnectionAdvice;
+
+// A program's table: the ids it has, "" for the others.
+class Table : public qzui::StringTable {
+ public:
+  explicit Table(std::map<std::int32_t, std::string> texts = {}) : texts_(std::move(texts)) {}
+  std::string Text(std::int32_t id) const override {
+    const auto found = texts_.find(id);
+    return found != texts_.end() ? found->second : std::string();
+  }
+
+ private:
+  std::map<std::int32_t, std::string> texts_;
+};
+
+ErrorRecord Record(std::int32_t errClass, std::int32_t number, const char* text) {
+  ErrorRecord record{};
+  record.module = 1;
+  record.errClass = errClass;
+  record.number = number;
+  std::snprintf(record.text, sizeof record.text, "%s", text);
+  return record;
+}
+
+// A port or protocol failure sends the user to the stand and its port,
+// any other to the kit's configuration; a port that did not open is named
+// with its device and why the system refuses it.
+TEST(FailedOpen, TheBoxSaysWhatFailedAndWhatToDo) {
+  qztest::TestEnv env;
+  const std::string gone = env.dir().Path("no-stand");
+  const qztest::ScopedEnv port("QZ_COMPORT_1", gone.c_str());
+  const struct {
+    ErrorRecord record;
+    std::string shown;
+    std::string text;
+  } cases[] = {
+      {Record(1, 501, "Cannot open port COM1."), "Cannot open port COM1.",
+       "Cannot open port COM1 (" + gone + "). " + gone + ": No such file or directory.\n\n" + kConnectionAdvice},
+      {Record(1, 514, "No connection possible with device KEV."), "Communication Error\nNo connection",
+       "Communication Error\nNo connection\n\n" + kConnectionAdvice},
+      {Record(2, 800, "No hardware present for component Trdiamod."), "No hardware",
+       "No hardware\n\n" + kConfigurationAdvice},
+      {Record(3, 501, "Cannot open port COM1."), "Cannot open port COM1.",
+       "Cannot open port COM1.\n\n" + kConfigurationAdvice},
+  };
+  for (const auto& c : cases) {
+    const qzui::MessageRequest box = qz::FailedOpenBox(c.record, c.shown, Table());
+    EXPECT_EQ(box.caption, "Connection to the stand");
+    EXPECT_EQ(box.text, c.text);
+  }
+}
+
+TEST(FailedOpen, AProgramsOwnTextsGoFirst) {
+  const Table german({{qz::failedopenid::kCaption, "Verbindung zum Stativ"},
+                      {qz::failedopenid::kConfigurationAdvice, "Konfiguration pruefen."}});
+  const qzui::MessageRequest box = qz::FailedOpenBox(Record(3, 18, "x"), "x", german);
+  EXPECT_EQ(box.caption, "Verbindung zum Stativ");
+  EXPECT_EQ(box.text, "x\n\nKonfiguration pruefen.");
+  EXPECT_EQ(qz::FailedOpenAdvice(1, german), kConnectionAdvice);
+}
+
+}  // namespace
