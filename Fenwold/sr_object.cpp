@@ -162,7 +162,6 @@ void CSRObject::CheckPasswords(std::string_view password) const {
   }
 }
 
-
 HRESULT CSRObject::SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* pError) {
   const std::int32_t code = RunMethod(
       [&] {
