@@ -367,7 +367,9 @@ class Nosepiece : public CurrentUnit {
         positions_(std::clamp<std::int64_t>(Int("Positions", 6), 1, 9)),
         axis_(AddAxis("pos", std::clamp<std::int64_t>(Int("Position", 1), 1, positions_), 1, positions_)) {
     Define("imm", Int("Dry", 1));
-    Define("mode", Int("Mode", 0));
+    // 76026 answers 1 in normal operation (the server's mode 0), as a stand
+    // does at power-up; 0 is the learn mode.
+    Define("mode", Int("Mode", 1));
     Define("type", Int("TurretType", 1));
     LoadObjectives();
     AddIdentity("NOSEPIECE", "NOSEPIECE");
@@ -516,7 +518,8 @@ class Lamp : public CurrentUnit {
 };
 
 // Fluorescence module (78): filter block, shutter pairs, the stand's table
-// of filter names with types, and the filter in each cube position.
+// of filter names with types, and the filter in each cube position (by
+// default the demo kit's, which the kits on the simulated stands keep).
 class Fluorescence : public CurrentUnit {
  public:
   Fluorescence(UnitHost& device, const UnitProfile& profile)
@@ -614,15 +617,15 @@ class Fluorescence : public CurrentUnit {
   void LoadFilters() {
     const std::int64_t count = std::clamp<std::int64_t>(Int("Filters", 40), 1, 40);
     for (std::int64_t i = 0; i < count; ++i) {
-      const std::string def = std::string(1, static_cast<char>('F' + i / 26)) + static_cast<char>('A' + i % 26) + ",0";
-      const std::string text = Text("Filter" + std::to_string(i + 1), def);
+      const std::string text = Text("Filter" + std::to_string(i + 1), DemoKitFilter(static_cast<int>(i + 1)));
       const std::size_t comma = text.find(',');
       Filter filter{text.substr(0, std::min<std::size_t>(comma, 3)), 0};
       if (comma != std::string::npos) filter.type = text.substr(comma + 1) == "1" ? 1 : 0;
       filters_.push_back(filter);
     }
     for (std::int64_t pos = 1; pos <= 8; ++pos) {
-      cube_[pos - 1] = std::clamp<std::int64_t>(Int("Cube" + std::to_string(pos), pos - 1), 0, count - 1);
+      const std::int64_t entry = Int("Cube" + std::to_string(pos), DemoKitCubeEntry(static_cast<int>(pos)));
+      cube_[pos - 1] = std::clamp<std::int64_t>(entry, 0, count - 1);
     }
   }
 

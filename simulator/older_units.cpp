@@ -425,7 +425,7 @@ class OlderStand : public OlderUnit {
     records_["500"] = {Text("Setting500", "0")};
     records_["501"] = {Text("Setting501", "0")};
     for (int p = 1; p <= 8; ++p)
-      records_["67" + std::to_string(p)] = {Text("Cube" + std::to_string(p), std::to_string(p))};
+      records_["67" + std::to_string(p)] = {Text("Cube" + std::to_string(p), std::to_string(DemoKitCubeEntry(p)))};
     for (int p = 1; p <= 4; ++p) records_["66" + std::to_string(p)] = {Text("Prism" + std::to_string(p), "0")};
   }
 
@@ -465,8 +465,7 @@ class OlderStand : public OlderUnit {
   // The stand's 40 filter names: "50041"+(entry-1) reads one, "50042" writes.
   void AddFilterNames() {
     for (int i = 0; i < 40; ++i) {
-      const std::string def = std::string(1, static_cast<char>('A' + i % 26)) + (i >= 26 ? "X" : "") + ",0";
-      const std::string text = Text("Filter" + std::to_string(i + 1), def);
+      const std::string text = Text("Filter" + std::to_string(i + 1), DemoKitFilter(i + 1));
       const std::size_t comma = text.find(',');
       filterNames_[i] = {text.substr(0, std::min<std::size_t>(comma, 3)),
                          comma != std::string::npos && text.substr(comma + 1) == "1" ? '1' : '0'};

@@ -264,6 +264,22 @@ stand_level_lamp() {
   mv "$1.new" "$1"
 }
 
+# The older inverted stand keeps a cube as the index of its designation in
+# mic\cubes.dat (at most four characters): the kit's cube positions and the
+# filter lists offered for them name designations of that table, and the
+# fluorochrome lists go with those names.
+designated_cubes() {
+  sed -i 's|^Pos1=R01,|Pos1=DAP,|; s|^Pos2=R03,|Pos2=FLU,|; s|^Pos3=R04,|Pos3=GFP,|; s|^Pos4=R05,|Pos4=RHO,|
+    s|^Pos5=R09,|Pos5=CY3,|; s|^Pos6=R12,|Pos6=CY5,|; s|^Pos7=R10,|Pos7=CFP,|
+    s|^FbNf1=DAPI,-,|FbNf1=DAP,DAPI,|; s|^FbNf2=FITC,-,|FbNf2=FLU,FITC,|; s|^FbNf3=Rhodamine,-,|FbNf3=RHO,Rhodamine,|
+    s|^FbPd1=.*|FbPd1=GFP,GFP,OR-0004,0,Blue,EX 475/35,DM 500,EM 530/45|
+    s|^FbPd2=.*|FbPd2=CY3,Cy3,OR-0009,0,Green,EX 540/30,DM 565,EM 600/50|
+    s|^FbPd3=Brightfield,|FbPd3=BF,Brightfield,|; s|^FbPd4=Darkfield,|FbPd4=DF,Darkfield,|
+    s|^FbUd1=User1,|FbUd1=TXR,|; s|^FbUd2=User2,|FbUd2=AUX,|; s|^FbUd3=User3,|FbUd3=POL,|; s|^FbUd4=User4,|FbUd4=ND,|' "$1"
+  sed -i 's|^\[R01\]|[DAP]|; s|^\[R03\]|[FLU]|; s|^\[R04\]|[GFP]|; s|^\[R05\]|[RHO]|; s|^\[R09\]|[CY3]|
+    s|^\[R10\]|[CFP]|; s|^\[R12\]|[CY5]|' "$kit/mic/fluochr.dat"
+}
+
 # An older stand: one server serves every component on the line, from one
 # data file with the sections of the demo kit's data files.
 older_stand_kit() {
@@ -287,6 +303,7 @@ older_stand_kit() {
   turret_holes "$kit/mic/$data" "$holes"
   reflector "$kit/mic/$data" "$positions" "$word"
   if [[ $server == Kem ]]; then stand_level_lamp "$kit/mic/$data"; fi
+  if [[ $server == Oska ]]; then designated_cubes "$kit/mic/$data"; fi
   # The IC turret of these stands is coded, not motorised.
   sed -i 's|^Description=IC prism turret, motorized|Description=IC prism turret, coded|' "$kit/mic/$data"
 

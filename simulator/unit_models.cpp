@@ -20,6 +20,20 @@ std::vector<std::unique_ptr<Unit>> CreateModelUnits(UnitHost& device, const Prof
   return units;
 }
 
+std::string DemoKitFilter(int entry) {
+  static const char* kFilters[] = {"R01,1", "R02,1", "R03,0", "R04,0", "R05,0", "R06,0",
+                                   "R07,0", "R08,0", "R09,0", "R10,0", "R11,1", "R12,0"};
+  if (entry >= 1 && entry <= 12) return kFilters[entry - 1];
+  return std::string(1, static_cast<char>('F' + (entry - 1) / 26)) + static_cast<char>('A' + (entry - 1) % 26) + ",0";
+}
+
+std::int64_t DemoKitCubeEntry(int position) {
+  // R01, R03, R04, R05, R09, R12, R10; the empty position holds the first
+  // entry after the demo kit's filter sets.
+  static constexpr std::int64_t kEntries[] = {0, 2, 3, 4, 8, 11, 9, 12};
+  return position >= 1 && position <= 8 ? kEntries[position - 1] : 12;
+}
+
 std::string Field(std::int64_t value) { return " " + std::to_string(value); }
 
 std::uint32_t BaudOfParameter(std::int64_t hundreds) {

@@ -27,6 +27,14 @@ std::unique_ptr<Unit> CreateStereoUnit(UnitHost& device, const UnitProfile& prof
 bool CreateOlderUnits(UnitHost& device, const Profile& profile, std::vector<std::unique_ptr<Unit>>& units,
                       std::string* error);
 
+// The demo kit's filter sets (name of at most three characters, comma, type
+// 0 or 1) for the stands' tables of filter names, entry 1 first; the
+// entries beyond them are named FM, FN, ... (a stand names every entry).
+// And the entry (from 0) the demo kit's cube in each of the eight positions
+// names (the last position, empty in the kit, the first entry beyond).
+std::string DemoKitFilter(int entry);
+std::int64_t DemoKitCubeEntry(int position);
+
 // Shared by the models.
 std::string Field(std::int64_t value);                 // " " + decimal
 std::uint32_t BaudOfParameter(std::int64_t hundreds);  // 0 for a rate the devices do not know

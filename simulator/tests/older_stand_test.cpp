@@ -111,12 +111,12 @@ TEST(OlderStandTest, SettingsRecordsAndFilterNames) {
                          {"500376315", "50137\r"},
                          {"50037500", "50037500 0\r"},
                          {"50038501 2", "50138\r"},
-                         {"50037671", "50037671 1\r"},
+                         {"50037671", "50037671 0\r"},  // the demo kit's first cube, R01
                          {"50038671 26", "50038\r"},
                          {"50038671 39", "50038\r"},  // an index of the stand's own names
                          {"50038671 40", "50138\r"},
                          {"50037662", "50037662 0\r"},
-                         {"500411", "500411  B0\r"},
+                         {"500411", "500411R021\r"},  // the demo kit's second filter set
                          {"5004211  A1", "50042\r"},
                          {"5004111", "5004111  A1\r"},
                          {"5004240", "50142\r"},
@@ -148,7 +148,7 @@ TEST(OlderStandTest, StateHoldsTheSettingsRecordsAndFilterNames) {
   ASSERT_EQ(read.rfind("50037633 ", 0), 0u) << read;
   const std::string record = read.substr(9, read.size() - 10);
   EXPECT_TRUE(has("record.633=" + record)) << kev.device().StateText();
-  EXPECT_TRUE(has("filter.1=B0"));
+  EXPECT_TRUE(has("filter.1=R021"));
   kev.Send("50038633 1 2 3 4 5 6 7 8 9");
   kev.Send("5004211  A1");
   EXPECT_TRUE(has("record.633=1 2 3 4 5 6 7 8 9"));

@@ -1,7 +1,7 @@
 // The fluorescence module on the simulated stands: filter block, the
 // shutter's three pairs, cube names and the filter-name table that the open
-// loads (40 entries "FA", "FB" ... of type 0; cube position p holds entry
-// p - 1).
+// loads (40 entries: the demo kit's "R01" ... "R12", then "FM" ... "GN" of
+// type 0; the cube positions hold R01, R03, R04, R05, R09, R12, R10, FM).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -105,20 +105,20 @@ TEST_F(Qzh2FluorescenceTest, StateIsTheThreeFieldsOfTheStateWord) {
 }
 
 TEST_F(Qzh2FluorescenceTest, CubeNamesComeFromTheTableByName) {
-  EXPECT_EQ(CubeName(2), "FB");
+  EXPECT_EQ(CubeName(2), "R03");
   EXPECT_EQ(Sent(), Lines{"78030 2"});
-  EXPECT_EQ(Qzh2SetFiltercubeName(2, "FD", 8, &flag, &rec), 1);
+  EXPECT_EQ(Qzh2SetFiltercubeName(2, "R04", 8, &flag, &rec), 1);
   EXPECT_EQ(Sent(), Lines{"78029 2 3"});
-  EXPECT_EQ(CubeName(2), "FD");
+  EXPECT_EQ(CubeName(2), "R04");
   // A name that two entries share: the lower index.
-  EXPECT_EQ(Qzh2SetOrviaFilterNameAndType(10, "FC", 0, 8, &flag, &rec), 1);
-  EXPECT_EQ(Qzh2SetFiltercubeName(5, "FC", 8, &flag, &rec), 1);
-  EXPECT_EQ(Sent(), (Lines{"78030 2", "78028 9 FC0", "78029 5 2"}));
+  EXPECT_EQ(Qzh2SetOrviaFilterNameAndType(10, "R03", 0, 8, &flag, &rec), 1);
+  EXPECT_EQ(Qzh2SetFiltercubeName(5, "R03", 8, &flag, &rec), 1);
+  EXPECT_EQ(Sent(), (Lines{"78030 2", "78028 9 R030", "78029 5 2"}));
   ExpectNoError();
   const struct {
     std::int32_t position;
     const char* name;
-  } refused[] = {{9, "FA"}, {0, "FA"}, {3, "fa"}, {3, "XYZ"}, {3, ""}};
+  } refused[] = {{9, "R01"}, {0, "R01"}, {3, "r01"}, {3, "XYZ"}, {3, ""}};
   for (const auto& r : refused) {
     Clear();
     EXPECT_EQ(Qzh2SetFiltercubeName(r.position, r.name, 8, &flag, &rec), 0) << r.name;
@@ -156,7 +156,7 @@ TEST_F(Qzh2FluorescenceTest, FilterEntriesAreReadAndWrittenByIndex) {
   std::vector<char> names(50 * 4, 'x');
   std::vector<std::int32_t> types(50, 7);
   EXPECT_EQ(Qzh2FloGetAllOrviaFilterNamesAndType(50, names.data(), types.data(), 8, &flag, &rec), 1);
-  EXPECT_STREQ(&names[0], "FA");
+  EXPECT_STREQ(&names[0], "R01");
   EXPECT_STREQ(&names[3 * 4], "ABC");
   EXPECT_EQ(types[3], 1);
   EXPECT_STREQ(&names[39 * 4], "GN");

@@ -190,7 +190,7 @@ TEST_F(DemoKitComponentsOnSimulatorTest, FocusNosepieceStageAndCubeThroughTheLog
   EXPECT_EQ(FloGetPos(flo, &err), 2);
   char name[16] = {};
   EXPECT_EQ(FloGetPosName(flo, 2, 2, name, sizeof name, &err), 1) << LastError();
-  EXPECT_STREQ(name, "FB");
+  EXPECT_STREQ(name, "R03");
   lines = Sent();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "78022 2");

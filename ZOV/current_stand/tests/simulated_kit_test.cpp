@@ -111,6 +111,29 @@ TEST(SimulatedOlderStandKit, TheKemLampTableEndsWhereTheStandDoes) {
   EXPECT_NE(transcript.find("host> \"5000626\\r\""), std::string::npos);
 }
 
+const std::string kKitScript = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh";
+
+// The kit of the stand profile of the test's parameter, opened through the
+// logical microscope on its simulated stand.
+class OpenedSimulatedKit : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(simulated.ok()) << simulated.error();
+    h = KyrOpn(&err);
+    ErrorRecord opened{};
+    if (h == nullptr) KyrGetLastError(&opened);
+    ASSERT_NE(h, nullptr) << opened.text;
+  }
+  void TearDown() override {
+    if (h != nullptr) KyrClo(h, &err);
+  }
+
+  qztest::TestEnv env;
+  qztest::ScriptedKit simulated{kKitScript, QZ_BIN_PARENT, env.dir().Path("kit-sim"), GetParam()};
+  std::uint32_t err = 0;
+  KyrHandle* h = nullptr;
+};
+
 // On every simulated stand with a nosepiece the objective records come
 // from the stand and the lens numbers from the kit's nosepiece data: both
 // name the same objectives, so what the programs show on a simulated stand
@@ -156,6 +179,128 @@ std::vector<std::string> StandsWithANosepiece() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandObjectives, ::testing::ValuesIn(StandsWithANosepiece()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// On every simulated stand what the kit states about the stand is what the
+// stand reports: each unit that drives a component serves the kit's
+// component, the nosepiece powers up in normal operation (mode 0, as the
+// programs leave it), the stand's tube turns to every exit port the kit's
+// motorised tube takes, the reflector turret reaches the kit's last
+// position, each position's cube name is the same in the kit's data and on
+// the stand, and every cube name the kit's lists offer is one the stand
+// takes; a nosepiece has the kit's number of holes.
+class SimulatedStandAgreement : public OpenedSimulatedKit {};
+
+std::string CubeName(FloHandle* flo, std::int32_t source, std::int32_t pos, std::uint32_t* err) {
+  char name[64] = {};
+  FloGetPosName(flo, source, pos, name, sizeof name, err);
+  return name;
+}
+
+// The names of the list the setup pages offer: the maker's names where the
+// stand keeps them, else the data file's lists.
+std::vector<std::string> OfferedCubeNames(FloHandle* flo, std::uint32_t* err) {
+  const std::int32_t list = FloAdvancedOrviaFilterNameHandling(flo, err) != 0 ? 5 : 4;
+  char text[2048] = {};
+  const std::int32_t count = FloGetAllOrviaNames(flo, text, sizeof text, list, err);
+  std::vector<std::string> names;
+  std::stringstream in(text);
+  for (std::string name; names.size() < static_cast<std::size_t>(std::max(count, 0)) && std::getline(in, name, ',');) {
+    name.erase(0, name.find_first_not_of(' '));
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST_P(SimulatedStandAgreement, WhatTheKitStatesIsWhatTheStandReports) {
+  const std::string profile = std::string(QZ_SOURCE_DIR) + "/simulator/profiles/" + GetParam() + ".ini";
+  const auto profileText = [&](const char* section, const char* key) {
+    char text[256] = {};
+    plat::GetPrivateProfileString(section, key, "", text, sizeof text, profile.c_str());
+    return std::string(text);
+  };
+  const std::string units = " " + profileText("Stand", "Units") + " ";
+
+  // Each unit of the stand that drives a component is served to the kit.
+  static const std::map<std::string, const char*> kComponentOfUnit = {
+      {"71", "Focus"},    {"72", "Stage"},     {"73", "Stage"},   {"76", "Turret"},   {"77", "Lamp1"},
+      {"78", "Fluomod"},  {"79", "Tubeoptic"}, {"80", "Tube"},    {"81", "Trdiamod"}, {"82", "Trdiamod"},
+      {"83", "Trdiamod"}, {"84", "Trdiamod"},  {"85", "ICTurret"}, {"60", "Focus"},   {"63", "Turret"},
+      {"64", "Trdiamod"}, {"65", "Trdiamod"},  {"66", "ICTurret"}, {"67", "Fluomod"}, {"12", "Fluomod"},
+      {"68", "Lamp1"},    {"10", "Stage"}};
+  std::stringstream unitList(units);
+  for (std::string unit; unitList >> unit;) {
+    const auto component = kComponentOfUnit.find(unit);
+    if (component == kComponentOfUnit.end()) continue;
+    EXPECT_EQ(KyrIsStandComponent(h, component->second, &err), 1) << "unit " << unit << ": " << component->second;
+  }
+
+  auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
+  ASSERT_NE(turret, nullptr);
+  // A nosepiece that is only read (no nosepiece unit) keeps no mode and is
+  // not turned. One turned on from the kit's last hole comes to its first:
+  // the stand has as many holes as the kit.
+  if (units.find(" 76 ") != std::string::npos || units.find(" 63 ") != std::string::npos) {
+    EXPECT_EQ(TurGetOperMode(turret, &err), 0) << "the nosepiece's mode at power-up";
+    EXPECT_EQ(err, 0u);
+    const std::int32_t holes = TurGetUpperLimit(turret, &err);
+    EXPECT_GT(TurSetPos(turret, holes, &err), 0);
+    EXPECT_EQ(TurGetPos(turret, &err), holes);
+    EXPECT_GT(TurSetPosRel(turret, 1, &err), 0);
+    EXPECT_EQ(TurGetPos(turret, &err), 1) << "one hole on from hole " << holes;
+    EXPECT_EQ(err, 0u);
+  }
+
+  // Every exit port the kit's motorised tube takes, the stand's tube turns to.
+  if (KyrIsStandComponent(h, "Tube", &err) == 1) {
+    auto* tube = static_cast<TubHandle*>(KyrGetComponentHandle(h, "Tube", &err));
+    ASSERT_NE(tube, nullptr);
+    if (TubExistsAutoFuncs(tube, &err) == 1) {
+      int ports = 0;
+      for (std::int32_t port = 1; port <= 4; ++port) {
+        err = 0;
+        if (TubIsValidPortNo(tube, 1, port, &err) != 1) continue;
+        ++ports;
+        EXPECT_GT(TubSetPrismPos(tube, 1, port, &err), 0) << "port " << port;
+        EXPECT_EQ(TubGetPrismPos(tube, 1, &err), port);
+        EXPECT_EQ(err, 0u) << "port " << port;
+      }
+      EXPECT_GE(ports, 2);
+    }
+  }
+
+  // A stand without a filter block keeps no cube names: the kit alone does.
+  if (KyrIsStandComponent(h, "Fluomod", &err) == 1 && profileText("Unit78", "FilterBlock") != "0") {
+    auto* flo = static_cast<FloHandle*>(KyrGetComponentHandle(h, "Fluomod", &err));
+    ASSERT_NE(flo, nullptr);
+    const std::int32_t positions = FloGetMaxFiltercubes(flo, &err);
+    ASSERT_GT(positions, 0);
+    EXPECT_EQ(FloSetPos(flo, positions, &err), positions) << "the kit's last cube position";
+    EXPECT_EQ(FloGetPos(flo, &err), positions);
+    EXPECT_EQ(err, 0u);
+    for (std::int32_t pos = 1; pos <= positions; ++pos) {
+      const std::string inKit = CubeName(flo, 1, pos, &err);
+      const std::string inStand = CubeName(flo, 2, pos, &err);
+      EXPECT_EQ(err, 0u) << "cube " << pos;
+      // A position the kit leaves empty holds no cube; a stand's entries
+      // all have names.
+      if (!inKit.empty()) {
+        EXPECT_EQ(inStand, inKit) << "cube " << pos;
+      }
+    }
+    const std::vector<std::string> offered = OfferedCubeNames(flo, &err);
+    EXPECT_FALSE(offered.empty());
+    for (const std::string& name : offered) {
+      if (name.empty() || name == "-" || name == "--") continue;  // a free entry
+      err = 0;
+      EXPECT_EQ(FloSetPosName(flo, 2, 1, name.c_str(), &err), 1) << name;
+      EXPECT_EQ(err, 0u) << name;
+      EXPECT_EQ(CubeName(flo, 2, 1, &err), name);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStand, SimulatedStandAgreement, ::testing::ValuesIn(StandsWithANosepiece()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The error text of a failed open.
@@ -341,9 +486,7 @@ TEST(SimulatedKitLineRate, TheStandRunsAtTheOperatingRateItsKitNames) {
 // each write changes its own setting alone, with its own value, on the
 // current stands whatever their name, and on the older ones. One test per
 // stand of the kit script (a process each: the servers keep their state).
-const std::string kKitScript = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh";
-
-class SimulatedStandKit : public ::testing::TestWithParam<std::string> {};
+class SimulatedStandKit : public OpenedSimulatedKit {};
 
 TEST_P(SimulatedStandKit, EachObjectiveSettingWrittenChangesThatSettingAlone) {
   struct Key {
@@ -360,14 +503,6 @@ TEST_P(SimulatedStandKit, EachObjectiveSettingWrittenChangesThatSettingAlone) {
       {"FieldDia", [](std::int32_t v) { return (v + 7) % 97; }},
       {"ConTop", [](std::int32_t v) { return v == 1 ? 0 : 1; }},
   };
-  qztest::TestEnv env;
-  qztest::ScriptedKit simulated{kKitScript, QZ_BIN_PARENT, env.dir().Path("kit-sim"), GetParam()};
-  ASSERT_TRUE(simulated.ok()) << simulated.error();
-  std::uint32_t err = 0;
-  KyrHandle* h = KyrOpn(&err);
-  ErrorRecord opened{};
-  if (h == nullptr) KyrGetLastError(&opened);
-  ASSERT_NE(h, nullptr) << opened.text;
   auto* turret = static_cast<TurHandle*>(KyrGetComponentHandle(h, "Turret", &err));
   ASSERT_NE(turret, nullptr);
   TurSelectUnits(turret, "Control", &err);
@@ -388,7 +523,6 @@ TEST_P(SimulatedStandKit, EachObjectiveSettingWrittenChangesThatSettingAlone) {
     EXPECT_EQ(err, 0u) << key.name;
     EXPECT_EQ(record(), expected) << "after " << key.name;
   }
-  KyrClo(h, &err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stands, SimulatedStandKit, ::testing::ValuesIn(StandsWithANosepiece()),

@@ -106,15 +106,11 @@ TEST_P(SimulatedStand, CancelWithTheRestoreLeavesTheKitAndTheStandAsTheyWere) {
           << boxes;
     }
     // The boxes a run shows by design: the questions, the restore's end, the
-    // focus page's and the learn pages' own notes; and the older inverted
-    // stand refusing a designation of the kit's lists that its own table of
-    // designations lacks (the page then stays).
+    // focus page's and the learn pages' own notes.
     static const std::set<std::string> kByDesign{"SETUP interrupted", "Information", "Reset to Factory Settings",
                                                  "ERROR", ""};
     for (const qzui::MessageRequest& box : program.recorded.messages.shown) {
-      const bool refusedName = GetParam() == "oska" && changedOn.rfind("CWizPage7 ", 0) == 0 &&
-                               box.text == "Calling function has specified an invalid input parameter.";
-      EXPECT_TRUE(kByDesign.count(box.caption) == 1 || refusedName) << box.caption << ": " << box.text;
+      EXPECT_TRUE(kByDesign.count(box.caption) == 1) << box.caption << ": " << box.text;
     }
   }
   RecordProperty("visits", visits);

@@ -416,7 +416,7 @@ TEST_F(OskaTest, FilterCubeNamesComeFromTheDesignationTable) {
     EXPECT_STREQ(name, c.read) << "without leading blanks, cut at the next";
   }
   EXPECT_EQ(getName(1, name, sizeof name, 8, &flag, &record), 1);
-  EXPECT_STREQ(name, "AB") << "the simulated stand's cube 1";
+  EXPECT_STREQ(name, "") << "the simulated stand's cube 1 (index 12): a blank designation of the fixture's table";
   EXPECT_EQ(flag, 0u) << record.text;
 
   struct Refusal {

@@ -26,12 +26,16 @@ class FluorescenceOnSimulatedStand : public ::testing::TestWithParam<std::string
   CStandSetupData data{session};
 };
 
-// The stand's own cube names are not in the kit's filter cube list: the
-// technical data window opens with one box that says so (on the stands
-// that report the reads), not one raw box for every datum.
+// A cube the stand names from its own table but the kit's filter cube list
+// does not hold (the stand's entry FM, beyond the kit's filter sets, put
+// in position 1 on the stand): the technical data window opens with one
+// box that says so (on the stands that report the reads), not one raw box
+// for every datum.
 TEST_P(FluorescenceOnSimulatedStand, ACubeTheKitsListDoesNotHoldGivesOneBoxThatSaysSo) {
   ASSERT_TRUE(simulated.ok()) << simulated.error();
   ASSERT_EQ(session.Open(), 1) << Boxes();
+  std::uint32_t err = 0;
+  ASSERT_EQ(session.kyr().FloSetPosName(session.fluorescence, 2, 1, "FM", &err), 1);
   ASSERT_EQ(data.Load(), 1) << Boxes();
   ASSERT_GT(session.fluorescencePositions, 0);
   recorded.messages.shown.clear();
