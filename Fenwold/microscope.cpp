@@ -183,10 +183,14 @@ bool CQZMicrosope::VerifySerialNumber(std::intptr_t handle) {
   std::string stored;
   if (!StoredSerialNumber(stored)) return false;
 
+  // Without a handle the stand is reached as the read and the write reach
+  // it, through a download handle: a logical microscope would open every
+  // configured component, so a component that cannot open failed the check,
+  // and it would send each component its start-up commands.
   std::uint32_t err = 0;
   const bool opened = handle == 0;
   if (opened) {
-    handle = link_->Open(&err);
+    handle = link_->DownloadOpen(&err);
     if (err != 0 || handle == 0) {
       ErrorRecord record{};
       link_->GetLastError(&record);
@@ -200,11 +204,11 @@ bool CQZMicrosope::VerifySerialNumber(std::intptr_t handle) {
     handle_ = 0;
   } catch (...) {
     handle_ = 0;
-    if (opened) link_->Close(handle, &err);
+    if (opened) link_->DownloadClose(handle, &err);
     throw;
   }
   if (opened) {
-    link_->Close(handle, &err);
+    link_->DownloadClose(handle, &err);
     if (err != 0) {
       ErrorRecord record{};
       link_->GetLastError(&record);

@@ -102,7 +102,7 @@ class CQZMicrosope final : public ArchiveObject {
   // The module object of a number 70 to 96; nullptr for another number.
   std::unique_ptr<CModulBase> CreateModul(std::int32_t number);
   // The stand's serial number ("70024 2") equals the stored master
-  // module's. Without a handle a logical microscope is opened for the call.
+  // module's. Without a handle a download handle is opened for the call.
   bool VerifySerialNumber(std::intptr_t handle);
 
   std::string standName;

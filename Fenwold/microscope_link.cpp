@@ -14,8 +14,6 @@ std::intptr_t AsInteger(KyrHandle* handle) { return reinterpret_cast<std::intptr
 
 class Kyr final : public MicroscopeLink {
  public:
-  std::intptr_t Open(std::uint32_t* err) override { return AsInteger(KyrOpn(err)); }
-  void Close(std::intptr_t handle, std::uint32_t* err) override { KyrClo(AsHandle(handle), err); }
   std::intptr_t DownloadOpen(std::uint32_t* err) override { return AsInteger(KyrDownloadOpen(err)); }
   std::int32_t DownloadClose(std::intptr_t handle, std::uint32_t* err) override {
     return KyrDownloadClose(AsHandle(handle), err);

@@ -12,8 +12,6 @@ namespace fenwold {
 class MicroscopeLink {
  public:
   virtual ~MicroscopeLink() = default;
-  virtual std::intptr_t Open(std::uint32_t* err) = 0;                // KyrOpn
-  virtual void Close(std::intptr_t handle, std::uint32_t* err) = 0;  // KyrClo
   virtual std::intptr_t DownloadOpen(std::uint32_t* err) = 0;        // KyrDownloadOpen
   virtual std::int32_t DownloadClose(std::intptr_t handle, std::uint32_t* err) = 0;
   // KyrByPassEx: answer (may be null) holds size characters.

@@ -1,5 +1,7 @@
 #include "Fenwold/restore_mark.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include "Fenwold/fenwold.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "platform/ini.h"
+#include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
 
@@ -19,7 +22,6 @@ namespace fenwold {
 namespace {
 
 constexpr std::int32_t kRootRoom = 260;
-constexpr std::uint32_t kValueRoom = 1024;
 const char kMarkName[] = "\\Restoring.ini";
 const char kSection[] = "Restore";
 
@@ -34,10 +36,26 @@ std::string Now() {
   return text;
 }
 
-std::string Read(const std::string& path, const char* key) {
-  char value[kValueRoom] = {};
-  plat::GetPrivateProfileString(kSection, key, "", value, sizeof value, path.c_str());
-  return value;
+std::string Value(const plat::ini::Section* section, const char* key) {
+  const plat::ini::Entry* entry = section != nullptr ? plat::ini::Document::FindEntry(*section, key) : nullptr;
+  return entry != nullptr ? entry->value : std::string();
+}
+
+// The save folder itself, opened to hold the restore lock (so the lock
+// leaves no file in the kit); -1 with *error when it cannot be.
+int OpenLock(const std::string& folder, std::string* error) {
+  const std::string path = plat::MapPath(folder);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && error != nullptr) *error = path + ": " + std::strerror(errno);
+  return fd;
+}
+
+// Takes the lock without waiting: false when another holds it.
+bool TryLock(int fd, int how) {
+  int result;
+  while ((result = ::flock(fd, how | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  return result == 0;
 }
 
 }  // namespace
@@ -62,38 +80,81 @@ std::string SaveFolder() {
   return folder;
 }
 
-void MarkRestoreInProgress(const std::string& file) {
-  const std::string path = MarkPath(SaveFolder());
-  bool written = false;
-  {
-    // Both keys in one write: the mark appears whole or not at all.
-    plat::ProfileWriteBatch batch;
-    written = plat::WritePrivateProfileString(kSection, "File", file.c_str(), path.c_str()) &&
-              plat::WritePrivateProfileString(kSection, "Started", Now().c_str(), path.c_str()) && batch.Commit();
+RestoreInProgress::RestoreInProgress(const std::string& file) {
+  const std::string folder = SaveFolder();
+  path_ = MarkPath(folder);
+  std::string error;
+  lock_ = OpenLock(folder, &error);
+  if (lock_ < 0)
+    throw CLError("Restore cannot be marked!", kResultFailed,
+                  "the restore could not be marked as running: " + error + ", so nothing was written");
+  if (!TryLock(lock_, LOCK_EX)) {
+    ::close(lock_);
+    throw CLError("Restore already running!", kResultFailed,
+                  "another program is restoring a saved state into this kit now, so nothing was written; try "
+                  "again when it has ended");
   }
+  // The whole mark written beside its name and renamed over it: the
+  // profile writer would first make an empty file at the name to hold its
+  // lock, which a reader, or a kill, would leave as a mark without a file.
+  std::string why;
+  const bool written = file.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos &&
+                       plat::WriteWholeFile(path_,
+                                            std::string("[") + kSection + "]\r\nFile=" + file + "\r\nStarted=" + Now() +
+                                                "\r\n",
+                                            plat::kSharedFileMode, &why);
   if (written) return;
-  ::unlink(path.c_str());
+  ::close(lock_);
   throw CLError("Restore cannot be marked!", kResultFailed,
-                "the restore could not be marked as running in " + path + ", so nothing was written");
+                "the restore could not be marked as running in " + (why.empty() ? path_ : why) +
+                    ", so nothing was written");
+}
+
+RestoreInProgress::~RestoreInProgress() {
+  // Removed before the lock goes: no reader sees the mark of an ended
+  // restore as one left on the way.
+  ::unlink(path_.c_str());
+  ::close(lock_);
 }
 
 void ClearRestoreMark() {
   try {
-    ::unlink(MarkPath(SaveFolder()).c_str());
+    const std::string folder = SaveFolder();
+    std::string error;
+    const int lock = OpenLock(folder, &error);
+    if (lock >= 0 && !TryLock(lock, LOCK_EX)) {
+      ::close(lock);
+      return;
+    }
+    ::unlink(MarkPath(folder).c_str());
+    if (lock >= 0) ::close(lock);
   } catch (const CLError&) {
   }
 }
 
 std::optional<RestoreMark> FindRestoreMark() {
-  std::string path;
+  std::string folder;
   try {
-    path = MarkPath(SaveFolder());
+    folder = SaveFolder();
   } catch (const CLError&) {
     return std::nullopt;
   }
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return RestoreMark{Read(path, "File"), Read(path, "Started")};
+  std::string error;
+  const int lock = OpenLock(folder, &error);
+  // Without a lock no restore can run in this folder.
+  if (lock >= 0 && !TryLock(lock, LOCK_SH)) {
+    ::close(lock);
+    return std::nullopt;
+  }
+  std::optional<RestoreMark> mark;
+  // One read of the whole file, while no restore can write or remove it.
+  if (const std::shared_ptr<const plat::ini::Document> document =
+          plat::ReadProfileDocument(MarkPath(folder).c_str())) {
+    const plat::ini::Section* section = document->FindSection(kSection);
+    mark = RestoreMark{Value(section, "File"), Value(section, "Started")};
+  }
+  if (lock >= 0) ::close(lock);
+  return mark;
 }
 
 }  // namespace fenwold

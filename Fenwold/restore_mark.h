@@ -20,13 +20,33 @@ struct RestoreMark {
   std::string started;
 };
 
-// Writes the mark, the safe way (a new file renamed over the name once it
-// is on disk); CLError with the reason when it cannot.
-void MarkRestoreInProgress(const std::string& file);
-// Removes the mark; a missing one is no failure.
+// A restore holds the save folder's restore lock (flock on the folder
+// "Data") from before its mark is written until after it is removed, so a
+// mark is read whole and only when no restore runs, and a second restore
+// cannot take over the first one's mark.
+
+// The mark of the restore of file for as long as the object lives: written
+// the safe way (a new file renamed over the name) under the lock, removed
+// on destruction. CLError with the reason when it cannot be written or
+// another restore holds the lock.
+class RestoreInProgress {
+ public:
+  explicit RestoreInProgress(const std::string& file);
+  ~RestoreInProgress();
+  RestoreInProgress(const RestoreInProgress&) = delete;
+  RestoreInProgress& operator=(const RestoreInProgress&) = delete;
+
+ private:
+  std::string path_;
+  int lock_ = -1;
+};
+
+// Removes the mark a restore left when it ended on the way; the mark of a
+// running restore stays. A missing one is no failure.
 void ClearRestoreMark();
-// The mark left in the save folder, if any (no CLError: without a save
-// folder there is none).
+// The mark a restore that ended on the way left in the save folder, if any
+// (no CLError: without a save folder there is none); none while a restore
+// runs.
 std::optional<RestoreMark> FindRestoreMark();
 
 }  // namespace fenwold

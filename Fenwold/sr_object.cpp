@@ -162,19 +162,6 @@ void CSRObject::CheckPasswords(std::string_view password) const {
   }
 }
 
-namespace {
-
-// Clears the restore mark when the restore ends, whatever its outcome.
-class RestoreRunning {
- public:
-  explicit RestoreRunning(const std::string& file) { MarkRestoreInProgress(file); }
-  ~RestoreRunning() { ClearRestoreMark(); }
-  RestoreRunning(const RestoreRunning&) = delete;
-  RestoreRunning& operator=(const RestoreRunning&) = delete;
-};
-
-}  // namespace
-
 HRESULT CSRObject::SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* pError) {
   const std::int32_t code = RunMethod(
       [&] {
@@ -186,7 +173,7 @@ HRESULT CSRObject::SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* 
         // From the first write to the last the save folder holds the mark of
         // a restore in progress: a restore that dies on the way is told to
         // the next start.
-        const RestoreRunning running(sourceFile_);
+        const RestoreInProgress running(sourceFile_);
         // A failure after a write puts every kit file written back as it
         // was; the stand keeps what was written to it.
         KitFileBackup backup;

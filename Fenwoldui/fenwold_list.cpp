@@ -533,12 +533,13 @@ void CFenwoldList::RestoreSelected(bool confirm) {
       Variant handle(kNoDownloadHandle);
       Variant equal;
       Variant error;
-      mic->VerifySerialNumber(handle.get(), equal.get(), error.get());
+      // A check that could not ask the stand is not a different number.
+      const bool asked = ErrorValue(mic->VerifySerialNumber(handle.get(), equal.get(), error.get()), error) == 0;
       bool same = false;
       if (equal.type() == com::VT_BOOL) same = equal.value().boolVal != com::VARIANT_FALSE;
       if (!same) {
         qzui::MessageRequest question;
-        question.text = Text(kIdsSerialNumberDiffers);
+        question.text = Text(asked ? kIdsSerialNumberDiffers : kIdsSerialNumberUnread);
         question.caption = Text(kIdsAppName);
         question.buttons = qzui::MessageButtons::YesNo;
         question.icon = qzui::MessageIcon::Question;

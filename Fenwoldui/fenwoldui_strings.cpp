@@ -87,6 +87,9 @@ qzui::BuiltInStringTable MakeFenwolduiStrings() {
       {kIdsUnnamedRestoreInterrupted,
        "A restore did not end: the program doing it stopped on the way, and which saved state it restored is not "
        "known. The kit's configuration files and the microscope may hold some saved values and some others."},
+      {kIdsSerialNumberUnread,
+       "The microscope's serial number could not be read: the microscope did not answer on its port. It is not "
+       "known whether this saved state was saved from this microscope.\nContinue restore?"},
       {kIdsCmdRestore, "Restore current system\nRestore"},
       {kIdsCmdDelete, "Delete selected object\nDelete"},
       {kIdsCmdPassword, "Change Password\nPassword"},

@@ -78,6 +78,7 @@ enum StringId : std::int32_t {
   kIdsRestoreNotAvailable = 195,
   kIdsNoReason = 196,
   kIdsUnnamedRestoreInterrupted = 197,
+  kIdsSerialNumberUnread = 198,
   kIdsCmdRestore = 32775,
   kIdsCmdDelete = 32777,
   kIdsCmdPassword = 32778,

@@ -169,10 +169,10 @@ KyrDownloadHandle* CStandSession::OpenDownloadSession(std::uint32_t* err) {
     }
   }
   if (err != nullptr) *err = flag;
+  lastOpenError_ = ErrorRecord{};
   if (handle == nullptr) {
-    ErrorRecord record{};
-    link_.GetLastError(&record);
-    if (record.number == kErrMissingServerFunction) openReportedNotSupported_ = true;
+    link_.GetLastError(&lastOpenError_);
+    if (lastOpenError_.number == kErrMissingServerFunction) openReportedNotSupported_ = true;
   }
   return handle;
 }
@@ -182,7 +182,9 @@ void CStandSession::Open() {
   if (handle_ != nullptr) return;
   handle_ = OpenDownloadSession(nullptr);
   if (handle_ == nullptr) {
-    if (openReportedNotSupported_) notSupported_ = true;
+    // Each failed open tells: a stand that does not answer is no stand
+    // without the download functions.
+    notSupported_ = openReportedNotSupported_;
     openReportedNotSupported_ = false;
     return;
   }

@@ -85,6 +85,9 @@ class CStandSession : public RefCounted {
   // callers hold the lock).
   const ErrorRecord& lastCommandError() const { return lastCommandError_; }
   void NoteCommandError(const ErrorRecord& record) { lastCommandError_ = record; }
+  // The error record of the last failed open (empty after one that
+  // succeeded).
+  const ErrorRecord& lastOpenError() const { return lastOpenError_; }
 
  private:
   KyrDownloadHandle* OpenDownloadSession(std::uint32_t* err);
@@ -96,6 +99,7 @@ class CStandSession : public RefCounted {
   bool notSupported_ = false;
   bool openReportedNotSupported_ = false;
   ErrorRecord lastCommandError_{};
+  ErrorRecord lastOpenError_{};
 
   std::mutex configMutex_;
   bool privateSet_ = false;

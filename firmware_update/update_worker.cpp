@@ -112,6 +112,12 @@ void CUpdateWorker::IdlePoll() {
     read = ReadStandModuleVersions(*session_, modules.get(), masterUnit_, aliases.get());
   }
   state_ = read ? kStandAnswered : session_->notSupported() ? kUnsupported : kNoStand;
+  {
+    const ErrorRecord failure =
+        read ? ErrorRecord{} : session_->handle() == nullptr ? session_->lastOpenError() : session_->lastCommandError();
+    std::lock_guard<std::mutex> guard(mutex_);
+    noStandFailure_ = failure;
+  }
   if (!stop_ && read) {
     StandIdentity identity;
     ReadStandIdentity(identity, *session_, kIdentityUnit);
@@ -120,6 +126,11 @@ void CUpdateWorker::IdlePoll() {
   if (!stop_) Notify(modules);
   if (!read || stop_) session_->Close();
   idleCounter_ = read ? 1 : 0;
+}
+
+ErrorRecord CUpdateWorker::noStandFailure() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return noStandFailure_;
 }
 
 void CUpdateWorker::Notify(const Ref<StandModuleSet>& modules) {

@@ -48,6 +48,9 @@ class CUpdateWorker {
   bool IsJobPending() const { return jobPending_; }
   std::int32_t masterUnit() const { return masterUnit_; }
   CStandSession& session() { return *session_; }
+  // Why the last poll found no stand: the error record of the failed open
+  // or exchange; empty while one answers or none was given.
+  ErrorRecord noStandFailure() const;
 
   // One round of the thread: the queued job, else an idle poll (nothing
   // while paused). The thread calls it; tests may call it without a thread.
@@ -69,7 +72,8 @@ class CUpdateWorker {
   std::atomic<bool> jobPending_{false};
   std::atomic<std::int32_t> masterUnit_{0};
 
-  std::mutex mutex_;  // alias table, job, progress object
+  mutable std::mutex mutex_;  // alias table, job, progress object, no-stand reason
+  ErrorRecord noStandFailure_{};
   Ref<AliasTable> aliases_;
   UpdateJob* job_ = nullptr;
   UpdateProgressView* progress_ = nullptr;

@@ -33,8 +33,6 @@ class DeviceStand : public fenwold::MicroscopeLink {
     device_->TakeOutput();
   }
 
-  std::intptr_t Open(std::uint32_t*) override { return kHandle; }
-  void Close(std::intptr_t, std::uint32_t*) override {}
   std::intptr_t DownloadOpen(std::uint32_t*) override { return kHandle; }
   std::int32_t DownloadClose(std::intptr_t, std::uint32_t*) override { return 0; }
   std::int32_t ByPass(std::intptr_t, const char* command, const char* params, char* answer, std::int32_t size,

@@ -16,7 +16,6 @@
 namespace fake_stand {
 
 constexpr std::intptr_t kDownloadHandle = 0x5100;
-constexpr std::intptr_t kMicroscopeHandle = 0x5200;
 constexpr std::intptr_t kCallerHandle = 0x5300;
 
 struct StandError {
@@ -46,8 +45,6 @@ class FakeStand : public fenwold::MicroscopeLink {
   std::uint32_t pausedMs = 0;
   bool downloadOpenFails = false;
   bool downloadCloseFails = false;
-  bool openFails = false;
-  bool closeFails = false;
 
   std::string Lines() const {
     std::string all;
@@ -67,16 +64,6 @@ class FakeStand : public fenwold::MicroscopeLink {
     pausedMs = 0;
   }
 
-  std::intptr_t Open(std::uint32_t* err) override {
-    events.push_back("Open");
-    if (!openFails) return kMicroscopeHandle;
-    Raise(err, {18, "Open failed"});
-    return 0;
-  }
-  void Close(std::intptr_t handle, std::uint32_t* err) override {
-    events.push_back("Close " + Hex(handle));
-    if (closeFails) Raise(err, {2, "Close failed"});
-  }
   std::intptr_t DownloadOpen(std::uint32_t* err) override {
     events.push_back("DownloadOpen");
     if (!downloadOpenFails) return kDownloadHandle;

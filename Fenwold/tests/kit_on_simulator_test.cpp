@@ -246,4 +246,59 @@ TEST_F(KitOnSimulator, ARestoreKilledWhileItWritesIsMarkedUntilOneEnds) {
   EXPECT_FALSE(std::filesystem::exists(MarkFile()));
 }
 
+// The serial-number check asks the stand for its number and nothing else:
+// whatever components the kit configures (none, or one that cannot open),
+// it reads the stand the restore writes, sends no component its start-up
+// commands and leaves every kit file as it was.
+TEST_F(KitOnSimulator, TheSerialNumberCheckAsksOnlyTheStand) {
+  ASSERT_TRUE(qzh2test::SwitchDemoComponentsToHardware(stand_.root(), {"Lamp1", "Focus", "Turret", "Stage"}));
+  const std::string logical = KitFile("kyr.ini");
+  SaveSystem("lab.QZS");
+  struct Case {
+    const char* what;
+    const char* entry;
+    const char* replacement;
+  };
+  const Case cases[] = {
+      {"as saved", "", ""},
+      {"focus set to none", "Focus=ZDRIVE COM1 1", "Focus=None None 0"},
+      {"no focus entry", "Focus=ZDRIVE COM1 1\n", ""},
+      {"a focus without a port", "Focus=ZDRIVE COM1 1", "Focus=ZDRIVE None 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = logical;
+    if (*c.entry != '\0') {
+      const std::size_t at = text.find(c.entry);
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, std::string_view(c.entry).size(), c.replacement);
+    }
+    WriteFile(stand_.root() + "/kyr.ini", text);
+    const std::string kitCopy = stand_.root() + "/../kit-before";
+    std::filesystem::remove_all(kitCopy);
+    std::filesystem::copy(stand_.root() + "/mic", kitCopy, std::filesystem::copy_options::recursive);
+
+    ComPtr<ISRObject> object = NewObject();
+    Variant file{std::string_view(stand_.root() + "/lab.QZS")};
+    Variant none{std::string_view("")};
+    Variant error;
+    ASSERT_EQ(object->LoadFromFile(file.get(), none.get(), error.get()), 0);
+    ComPtr<ISRMic> mic;
+    ASSERT_EQ(object->GetSRMic(mic.put(), error.get()), 0);
+    stand_.sim().ClearTranscript();
+    Variant handle;
+    Variant equal;
+    EXPECT_EQ(mic->VerifySerialNumber(handle.get(), equal.get(), error.get()), 0);
+    EXPECT_EQ(equal.value().boolVal, VARIANT_TRUE);
+    std::vector<std::string> sent = stand_.sim().transcript().HostLines();
+    std::erase_if(sent, [](const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; });
+    EXPECT_EQ(sent, std::vector<std::string>{"70024 2"});
+    for (const auto& entry : std::filesystem::directory_iterator(kitCopy)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(KitFile("mic/" + name), ReadFile(entry.path().string())) << name;
+    }
+    std::filesystem::remove_all(kitCopy);
+  }
+}
+
 }  // namespace

@@ -229,25 +229,25 @@ TEST_F(StandObjectTest, SerialNumber) {
     EXPECT_EQ(mic.handle(), 0);
   }
 
-  // Without a handle a logical microscope is opened for the call and
-  // closed on every path.
+  // Without a handle a download handle is opened for the call and closed
+  // on every path.
   stand.Answer("70024 2", " 12/4711");
   stand.ClearLog();
   EXPECT_TRUE(mic.VerifySerialNumber(0));
-  EXPECT_EQ(stand.Events(), "Open\nClose 0x5200\n");
+  EXPECT_EQ(stand.Events(), "DownloadOpen\nDownloadClose 0x5100\n");
   stand.Fail("70024 2");
   stand.ClearLog();
   EXPECT_EQ(Raised([&] { mic.VerifySerialNumber(0); }), "Stand error");
-  EXPECT_EQ(stand.Events(), "Open\nClose 0x5200\n");
+  EXPECT_EQ(stand.Events(), "DownloadOpen\nDownloadClose 0x5100\n");
   EXPECT_EQ(mic.handle(), 0);
   stand.Forget("70024 2");
   stand.Answer("70024 2", " 12/4711");
-  stand.closeFails = true;
+  stand.downloadCloseFails = true;
   EXPECT_EQ(Raised([&] { mic.VerifySerialNumber(0); }), "Close failed");
-  stand.openFails = true;
+  stand.downloadOpenFails = true;
   stand.ClearLog();
-  EXPECT_EQ(Raised([&] { mic.VerifySerialNumber(0); }), "Open failed");
-  EXPECT_EQ(stand.Events(), "Open\n");
+  EXPECT_EQ(Raised([&] { mic.VerifySerialNumber(0); }), "No server");
+  EXPECT_EQ(stand.Events(), "DownloadOpen\n");
 
   // No master module stored: no number to compare.
   CQZMicrosope noMaster(kDownloadHandle, stand);
@@ -397,8 +397,8 @@ TEST_F(MicroscopePartTest, VerifySerialNumberTakesIntegerHandlesOnly) {
   const Case cases[] = {
       {"VT_I4", i4.get(), ""},
       {"VT_I8", &i8, ""},
-      {"a text", text.get(), "Open\nClose 0x5200\n"},
-      {"empty", none.get(), "Open\nClose 0x5200\n"},
+      {"a text", text.get(), "DownloadOpen\nDownloadClose 0x5100\n"},
+      {"empty", none.get(), "DownloadOpen\nDownloadClose 0x5100\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

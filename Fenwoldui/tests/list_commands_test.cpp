@@ -140,6 +140,27 @@ TEST_F(ListCommands, RestoreAsksForThePasswordAndChecksTheSerialNumber) {
   list.RestoreSelected(false);
   EXPECT_THAT(script.calls, IsEmpty());
   EXPECT_EQ(row().status, "Restore cancelled") << "a cancelled password leaves the row as it was";
+
+  // A check that could not reach the stand says so; it is no different
+  // number.
+  struct Case {
+    com::HRESULT checkCode;
+    const char* question;
+  };
+  const Case cases[] = {
+      {0, "Microscope serial number is different.\nContinue restore?"},
+      {1, "The microscope's serial number could not be read: the microscope did not answer on its port. It is not "
+          "known whether this saved state was saved from this microscope.\nContinue restore?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.checkCode);
+    script.codes = {{"VerifySerialNumber", c.checkCode}};
+    ui.recorded.messages.shown.clear();
+    dialogs.passwords = {"pw"};
+    ui.recorded.messages.answers = {qzui::MessageResult::No};
+    list.RestoreSelected(false);
+    EXPECT_THAT(ui.Boxes(), ElementsAre(c.question, "Restore cancelled"));
+  }
 }
 
 // Restore asks first, naming the saved state, with No as the default; No

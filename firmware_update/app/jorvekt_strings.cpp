@@ -70,6 +70,7 @@ qzui::BuiltInStringTable MakeJorvektStrings() {
       {kIdsPackageForAnotherStand,
        "Nothing was started: this firmware package is for the %s, and the microscope connected is a %s.\r\n\r\n"
        "Open the firmware package made for the %s."},
+      {kIdsStandNotAnswering, "The microscope does not answer on its port: %s"},
       {kIdsAnotherUpdater,
        "Another Orvia Firmware Update is running and holds the microscope, so this one cannot reach "
        "it.\r\n\r\nLet the update there end and close that window, then start the update here."},

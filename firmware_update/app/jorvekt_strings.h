@@ -60,6 +60,7 @@ enum StringId : std::int32_t {
   kIdsCannotCloseDuringUpdate = 442,
   kIdsRestoredAgain = 443,
   kIdsNotRestoredAgain = 444,
+  kIdsStandNotAnswering = 445,
   kIdsAppTitle = 57344,
 };
 

@@ -1,6 +1,7 @@
 #include "firmware_update/app/module_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
@@ -223,6 +224,15 @@ void DownloadListView::OnCommand(int command) {
   if (command == kCmdFirmwareNotes) OnFirmwareNotes();
 }
 
+std::string DownloadListView::NoStandText() const {
+  const qzui::StringTable& s = services_.strings;
+  std::string text = s.Text(kIdsNoMicroscope);
+  const ErrorRecord failure = worker_.noStandFailure();
+  if (const std::string reason(failure.text, strnlen(failure.text, sizeof failure.text)); !reason.empty())
+    text += "\n\n" + FormatText(s.Text(kIdsStandNotAnswering), {qz::WithPortDevice(failure, reason)});
+  return text + "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, s);
+}
+
 void DownloadListView::OnFirmwareNotes() { document_.ShowPackageNotes(); }
 
 void DownloadListView::OnStartUpdate() {
@@ -236,8 +246,7 @@ void DownloadListView::OnStartUpdate() {
       return;
     }
     // No stand answers: the connection failed, as every program says it.
-    Message(s.Text(kIdsNoMicroscope) + "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, s), qz::FailedOpenCaption(s),
-            qzui::MessageIcon::Warning);
+    Message(NoStandText(), qz::FailedOpenCaption(s), qzui::MessageIcon::Warning);
     return;
   }
   const int selected = SelectedCount();

@@ -111,6 +111,10 @@ class DownloadListView : public RowStatusView {
   // module cannot be loaded.
   bool ConfirmSelectedModules();
   void Message(const std::string& text, const std::string& caption, qzui::MessageIcon icon);
+  // No stand answered: what failed, with the reason the last poll was
+  // given (a port that did not open named with its device), and what to
+  // check.
+  std::string NoStandText() const;
 
   CUpdateWorker& worker_;
   PackageDocument& document_;

@@ -45,9 +45,12 @@ TEST_F(StandAccessTest, OpenSetsTheSessionTimeOutAndTracksSupport) {
   session_->Open();
   EXPECT_EQ(session_->handle(), nullptr);
   EXPECT_FALSE(session_->notSupported());
+  EXPECT_EQ(session_->lastOpenError().number, 8);
+  EXPECT_STREQ(session_->lastOpenError().text, "open failed");
   session_->Open();
   ASSERT_NE(session_->handle(), nullptr);
   EXPECT_FALSE(session_->notSupported());
+  EXPECT_EQ(session_->lastOpenError().number, 0) << "an open that succeeded leaves no failure";
   EXPECT_EQ(stand_.timeout(), 2000);
   KyrDownloadHandle* first = session_->handle();
   session_->Open();  // already open: nothing happens
@@ -65,6 +68,13 @@ TEST_F(StandAccessTest, OpenSetsTheSessionTimeOutAndTracksSupport) {
   stand_.openErrorNumber = kErrMissingServerFunction;
   session_->Open();
   EXPECT_TRUE(session_->notSupported());
+  stand_.openFailures = 1;
+  stand_.openErrorNumber = 501;
+  session_->Open();
+  EXPECT_FALSE(session_->notSupported()) << "the last open tells";
+  stand_.openFailures = 1;
+  stand_.openErrorNumber = kErrMissingServerFunction;
+  session_->Open();
   session_->Open();
   EXPECT_FALSE(session_->notSupported());
 }

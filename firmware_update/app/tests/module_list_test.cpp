@@ -138,28 +138,55 @@ TEST_F(ModuleListTest, NoQuestionWhileNothingIsOutOfDate) {
   EXPECT_EQ(View().questionCounter(), 0);
 }
 
-// No stand is said as every program says a failed open: captioned by the
-// connection to the stand, the written text, then what to check. A stand
-// without the update is the program's own message.
+// Start without a stand says what failed, as every program says a failed
+// open (captioned by the connection to the stand, then what to check), with
+// the reason the stand's side gave, from the first poll on: only a stand
+// server without the download functions is one that does not support the
+// update, the program's own message.
 TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
   Open(StandardModules());
-  stand_.answering = false;
-  Poll();
-  View().OnStartUpdate();
-  EXPECT_THAT(MessageTexts(),
-              ElementsAre("There is no Microscope connected to the PC!\n\n" + qz::testing::kConnectionAdvice));
-  EXPECT_EQ(rec_.messages.shown[0].caption, "Connection to the stand");
+  const std::string noStand = "There is no Microscope connected to the PC!\n\n";
+  const std::string check = "\n\n" + qz::testing::kConnectionAdvice;
+  struct Case {
+    const char* what;
+    std::int32_t openError;  // 0: the open succeeds
+    const char* openText;
+    bool answering;
+    std::string message;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"the port cannot be opened", 501, "Cannot open port COM1.", true,
+       noStand + "The microscope does not answer on its port: Cannot open port COM1." + check,
+       "Connection to the stand"},
+      {"no stand on the line", 514, "No connection possible with device QZKEV2.", true,
+       noStand + "The microscope does not answer on its port: No connection possible with device QZKEV2." + check,
+       "Connection to the stand"},
+      {"opened, but the stand is silent", 0, "", false,
+       noStand + "The microscope does not answer on its port: Device QZH2 timed out." + check,
+       "Connection to the stand"},
+      {"a stand server without the download functions", kErrMissingServerFunction, "Missing function.", true,
+       "The selected microscope does not support Firmware Update!", "Orvia Firmware Update"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rec_.messages.shown.clear();
+    program_->worker().session().Close();
+    stand_.openFailures = c.openError != 0 ? 1000 : 0;
+    stand_.openErrorNumber = c.openError;
+    stand_.openErrorText = c.openText;
+    stand_.answering = c.answering;
+    // Every open fails; the rounds reach the next poll.
+    for (int round = 0; round < 4; ++round) Poll();
+    View().OnStartUpdate();
+    EXPECT_THAT(MessageTexts(), ElementsAre(c.message));
+    ASSERT_FALSE(rec_.messages.shown.empty());
+    EXPECT_EQ(rec_.messages.shown[0].caption, c.caption);
+    EXPECT_EQ(rec_.messages.shown[0].icon, qzui::MessageIcon::Warning);
+    EXPECT_EQ(dialogs_.runs, 0);
+  }
+  stand_.openFailures = 0;
   stand_.answering = true;
-  stand_.openFailures = 1;
-  stand_.openErrorNumber = kErrMissingServerFunction;
-  program_->worker().session().Close();
-  Poll();
-  View().OnStartUpdate();
-  ASSERT_EQ(MessageTexts().size(), 2u);
-  EXPECT_EQ(MessageTexts()[1], "The selected microscope does not support Firmware Update!");
-  EXPECT_EQ(rec_.messages.shown[1].caption, "Orvia Firmware Update");
-  EXPECT_EQ(rec_.messages.shown[1].icon, qzui::MessageIcon::Warning);
-  EXPECT_EQ(dialogs_.runs, 0);
   EXPECT_TRUE(PollingResumed());
 }
 

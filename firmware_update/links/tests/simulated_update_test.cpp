@@ -3,13 +3,19 @@
 // stand's versions changed, the journal of the run, the stand's settings
 // saved and restored through Fenwold; and the ways an update fails there (a
 // bad record file, a stand that stops answering, a module that refuses).
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include "firmware_update/firmware_package.h"
 #include "firmware_update/links/tests/simulated_stand.h"
 #include "firmware_update/module_registry.h"
 #include "firmware_update/tests/fake_stand.h"
 #include "firmware_update/update_procedure.h"
+#include "firmware_update/update_worker.h"
 #include "platform/paths.h"
 
 namespace jorvekt {
@@ -356,6 +362,57 @@ TEST_F(HangingStand, ARecordLineWithoutAnswerEndsTheUpdate) {
   EXPECT_THAT(progress_.reasons,
               ElementsAre("FOCUS: line 3 of focus0.hex was not accepted after 20 tries: the stand did not answer"));
   EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update failed: FOCUS: line 3 of focus0.hex"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace jorvekt
+namespace jorvekt {
+namespace {
+
+// Before any open has succeeded, a stand that cannot be reached is no stand
+// without the update: the worker keeps the reason its side gave, and the
+// stand back, it answers.
+TEST_F(SimulatedUpdate, AStandNotReachedBeforeTheFirstOpenIsNoStandWithItsReason) {
+  struct Case {
+    const char* what;
+    std::function<std::function<void()>()> make;  // makes the failure; the returned call ends it
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the stand switched off",
+       [&] {
+         sim().SetSilent(true);
+         return std::function<void()>([&] { sim().SetSilent(false); });
+       },
+       "No connection possible with device QZKEV2."},
+      {"another program holds the port",
+       [&] {
+         const int fd = ::open(sim().slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+         EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+         return std::function<void()>([fd] { ::close(fd); });
+       },
+       "Cannot open port COM1."},
+      {"no line",
+       [&] {
+         auto gone = std::make_shared<qztest::ScopedEnv>("QZ_COMPORT_1", "/nonexistent/tty");
+         return std::function<void()>([gone]() mutable { gone.reset(); });
+       },
+       "Cannot open port COM1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CUpdateWorker worker(MakeRef<CStandSession>(scaled_, clock_));
+    worker.SetMasterUnit(70);
+    const std::function<void()> end = c.make();
+    worker.RunRound();
+    EXPECT_FALSE(worker.IsStandConnected());
+    EXPECT_FALSE(worker.IsUpdateUnsupported());
+    EXPECT_STREQ(worker.noStandFailure().text, c.reason);
+    end();
+    worker.RunRound();
+    EXPECT_TRUE(worker.IsStandConnected());
+    EXPECT_STREQ(worker.noStandFailure().text, "");
+  }
 }
 
 }  // namespace
