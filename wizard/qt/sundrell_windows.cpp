@@ -483,7 +483,10 @@ void WizardSheetWindow::KeepRowOnScreen() {
     after = std::max(frameWidth(zDrive_), frameWidth(transLight_));
     const QMargins z = qzui::FrameMargins(zDrive_);
     const QMargins t = qzui::FrameMargins(transLight_);
-    const int zHeight = zDrive_->height() + z.top() + z.bottom();
+    // A window just shown may not have its whole frame yet: at least the
+    // frame the style's caption makes (as FrameMargins reckons it unshown).
+    const int caption = zDrive_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, zDrive_);
+    const int zHeight = zDrive_->height() + std::max(z.top() + z.bottom(), caption + 8);
     sheet_.SetTransLightBelowZDrive(zHeight + 1);
     // Both of them below the sheet's top, inside the screen.
     const int column = zHeight + 1 + transLight_->height() + t.top() + t.bottom();
