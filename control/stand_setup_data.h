@@ -86,12 +86,17 @@ class CStandSetupData {
   int LoadFilterCubes();
   int LoadFilterCubes8();
   int FindFilterCube(const std::string& name) const;
+  // 1 free, 0 taken, -1 when the cubes could not be read (the failure shown).
   int IsFilterCubeNameFree(const std::string& name);
   int FindFreeUserCubeSlot() const;
-  std::string GetFreeUserCubeName();
+  // "" when every user cube is taken; none when the list could not be read
+  // (the failure shown).
+  std::optional<std::string> GetFreeUserCubeName();
   int DeleteUserFilterCube(const std::string& name);
   int ResetUserFilterCube(const std::string& name);
-  void LoadFluoPositionNames();
+  // false when a position could not be read (the failure shown; a stand
+  // that no longer answers is not asked for the rest).
+  bool LoadFluoPositionNames();
   bool SaveFluoPositionNames();
   void LoadFluoPositionDescriptions();
   bool SaveFluoPositionDescriptions();
@@ -204,7 +209,7 @@ class CStandSetupData {
   // Filter cubes.
   int LoadCubeList(int makerBufferSize, bool allUserCubes);
   int ReadNameTable(std::int32_t table, std::int32_t bufferSize, std::string& list);
-  std::string ReadAlias(const std::string& cube, bool report);
+  std::string ReadAlias(const std::string& cube, bool report, bool* failed = nullptr);
   bool WritePositionName(int source, int position, const std::string& name, SaveWrites& writes);
   // One position (1-based) of a save of names or descriptions.
   void SaveFluoPositionName(int position, SaveWrites& writes);

@@ -28,11 +28,12 @@ int CStandSetupData::ReadNameTable(std::int32_t table, std::int32_t bufferSize, 
   return count;
 }
 
-std::string CStandSetupData::ReadAlias(const std::string& cube, bool report) {
+std::string CStandSetupData::ReadAlias(const std::string& cube, bool report, bool* failed) {
   char alias[26] = {};  // aliases hold up to 25 characters
   std::uint32_t err = 0;
   kyr_.FloGetData(session_.fluorescence, cube.c_str(), "AliasName", alias, sizeof(alias), &err);
   if (report) session_.ReportIfFailed(err);
+  if (failed != nullptr) *failed = err != 0;
   return std::string(alias, strnlen(alias, sizeof(alias)));
 }
 
@@ -51,9 +52,12 @@ int CStandSetupData::LoadCubeList(int makerBufferSize, bool allUserCubes) {
     makerCount = ReadNameTable(kMakerFilterNames, 1024, makerList);
   } else {
     makerCount = ReadNameTable(kMakerCubes, makerBufferSize, makerList);
-    userCount = ReadNameTable(kUserCubes, 512, userList);
+    // A stand that no longer answers is not asked again.
+    if (makerCount >= 0 || !session_.LastErrorWasLineLost()) userCount = ReadNameTable(kUserCubes, 512, userList);
   }
-  if (makerCount < 0 || userCount < 0) {
+  // A stand that no longer answers has no damaged file: the failure's own
+  // box says what is wrong.
+  if ((makerCount < 0 || userCount < 0) && !session_.LastErrorWasLineLost()) {
     qzui::MessageRequest box;
     box.text = Text(text::kFilterFileDamaged);
     box.caption = Text(text::kOpenFileErrorCaption);
@@ -112,9 +116,12 @@ int CStandSetupData::IsFilterCubeNameFree(const std::string& name) {
   if (std::find(cubeNames.begin(), cubeNames.end(), name) != cubeNames.end()) return 0;
   if (session_.advancedFilterNaming != 0 || session_.fluorescence == nullptr) return 1;
   std::string userList;
-  ReadNameTable(kUserCubes, 1024, userList);
-  for (const std::string& cube : SplitNames(userList, ","))
-    if (ReadAlias(cube, true) == name) return 0;
+  if (ReadNameTable(kUserCubes, 1024, userList) < 0) return -1;
+  for (const std::string& cube : SplitNames(userList, ",")) {
+    bool failed = false;
+    if (ReadAlias(cube, true, &failed) == name) return 0;
+    if (failed && session_.LastErrorWasLineLost()) return -1;
+  }
   return 1;
 }
 
@@ -124,10 +131,10 @@ int CStandSetupData::FindFreeUserCubeSlot() const {
   return -1;
 }
 
-std::string CStandSetupData::GetFreeUserCubeName() {
+std::optional<std::string> CStandSetupData::GetFreeUserCubeName() {
   if (session_.fluorescence == nullptr) return std::string();
   std::string userList;
-  ReadNameTable(kUserCubes, 256, userList);
+  if (ReadNameTable(kUserCubes, 256, userList) < 0) return std::nullopt;
   for (const std::string& cube : SplitNames(userList, ","))
     if (Contains(ReadAlias(cube, false), "-") && FindFilterCube(cube) == -1) return cube;
   return std::string();
@@ -155,19 +162,24 @@ int CStandSetupData::ResetUserFilterCube(const std::string& name) {
   return kyr_.FloSetUserDefinedData(flo, name.c_str(), "AliasName", "-", &err);
 }
 
-void CStandSetupData::LoadFluoPositionNames() {
+bool CStandSetupData::LoadFluoPositionNames() {
   FloHandle* flo = session_.fluorescence;
-  if (flo == nullptr) return;
+  if (flo == nullptr) return true;
   const int positions = session_.fluorescencePositions;
   if (positionNames.size() < static_cast<std::size_t>(std::max(positions, 0)))
     positionNames.resize(static_cast<std::size_t>(positions));
+  bool whole = true;
   for (int p = 1; p <= positions; ++p) {
     std::uint32_t err = 0;
     const bool hardware = kyr_.FloGetHardwareMode(flo, &err) != 0;
     const int source = hardware && (positions == 4 || session_.advancedFilterNaming != 0) ? 2 : 1;
     char buffer[128] = {};
     kyr_.FloGetPosName(flo, source, p, buffer, sizeof(buffer), &err);
-    session_.ReportIfFailed(err);
+    if (session_.ReportIfFailed(err)) {
+      whole = false;
+      // A stand that no longer answers is not asked for the other positions.
+      if (session_.LastErrorWasLineLost()) return false;
+    }
     std::string name(buffer, strnlen(buffer, sizeof(buffer)));
     if (name == "--" || name == "-") name.clear();
     positionNames[static_cast<std::size_t>(p - 1)] = name;
@@ -177,6 +189,7 @@ void CStandSetupData::LoadFluoPositionNames() {
       cubeKinds.push_back(kCubeFromPositionName);
     }
   }
+  return whole;
 }
 
 // The library takes a position name only when its name list holds it; an

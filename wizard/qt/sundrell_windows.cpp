@@ -371,13 +371,17 @@ void WizardSheetWindow::PageWindowCreated(WizardPage& page) {
     const QRect children = widget->childrenRect();
     need = need.expandedTo(QSize(children.right() + 8, children.bottom() + 8));
   }
-  if (need.width() > stack_->minimumWidth() || need.height() > stack_->minimumHeight()) {
-    stack_->setMinimumSize(stack_->minimumSize().expandedTo(need));
-    if (isVisible()) {
-      adjustSize();
-      KeepRowOnScreen();
-    }
-  }
+  GrowTo(need);
+}
+
+void WizardSheetWindow::GrowTo(QSize stackNeeds) {
+  if (stackNeeds.width() <= stack_->minimumWidth() && stackNeeds.height() <= stack_->minimumHeight()) return;
+  stack_->setMinimumSize(stack_->minimumSize().expandedTo(stackNeeds));
+  if (!isVisible()) return;
+  adjustSize();
+  KeepRowOnScreen();
+  KeepSheetRect();
+  sheet_.PlaceShownWindows();
 }
 
 void WizardSheetWindow::PageWindowDestroyed(WizardPage& page) {
@@ -426,7 +430,13 @@ void WizardSheetWindow::ButtonsChanged(int flags) {
   finish_->setDefault(finish);
 }
 
-void WizardSheetWindow::TitleChanged(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+// A page's caption may be wider than its page: the window manager would
+// cut it, so the sheet grows to it as to its widest page.
+void WizardSheetWindow::TitleChanged(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title));
+  const QMargins margins = layout()->contentsMargins();
+  GrowTo(QSize(qzui::TitleBarWidth(this) - margins.left() - margins.right(), 0));
+}
 
 void WizardSheetWindow::MessagePosted() {
   if (deliveryPosted_) return;
@@ -473,7 +483,10 @@ void WizardSheetWindow::KeepRowOnScreen() {
     after = std::max(frameWidth(zDrive_), frameWidth(transLight_));
     const QMargins z = qzui::FrameMargins(zDrive_);
     const QMargins t = qzui::FrameMargins(transLight_);
-    const int zHeight = zDrive_->height() + z.top() + z.bottom();
+    // A window just shown may not have its whole frame yet: at least the
+    // frame the style's caption makes (as FrameMargins reckons it unshown).
+    const int caption = zDrive_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, zDrive_);
+    const int zHeight = zDrive_->height() + std::max(z.top() + z.bottom(), caption + 8);
     sheet_.SetTransLightBelowZDrive(zHeight + 1);
     // Both of them below the sheet's top, inside the screen.
     const int column = zHeight + 1 + transLight_->height() + t.top() + t.bottom();

@@ -134,6 +134,9 @@ class WizardSheetWindow : public QDialog, private WizardFrameEvents {
   void Ended(int result) override;
   void KeepSheetRect();
   void KeepRowOnScreen();
+  // The sheet grows to what its page or title needs (it is never made
+  // smaller), the component windows shown beside it.
+  void GrowTo(QSize stackNeeds);
   void FocusFirstChoice(QWidget* page);
 
   CWizSheet& sheet_;

@@ -236,7 +236,7 @@ void CWizSheet::OnDestroy() {
 
 void CWizSheet::ShowZDriveWindow() {
   if (!zDrive_.IsCreated()) return;
-  zDrive_.MoveTo(sheetRect_.right() + 1, sheetRect_.top);
+  PlaceZDriveWindow();
   zDrive_.Show();
   zDrive_.Refresh(true);
   if (links_.stand->IsMotorizedStand()) zDrive_.ReloadStepWidth();
@@ -246,12 +246,7 @@ void CWizSheet::HideZDriveWindow() { zDrive_.Hide(); }
 
 void CWizSheet::ShowTransLightWindow() {
   if (!transLight_.IsCreated()) return;
-  if (zDrive_.IsVisible() && transLightBelow_ > 0) {
-    transLight_.MoveTo(zDrive_.rect().left, zDrive_.rect().top + transLightBelow_);
-  } else {
-    const int left = zDrive_.IsVisible() ? zDrive_.rect().right() + 1 : sheetRect_.right() + 1;
-    transLight_.MoveTo(left, sheetRect_.top);
-  }
+  PlaceTransLightWindow();
   transLight_.Show();
   if (links_.stand->IsGeneration2Stand()) ShowLampWindow(true);
 }
@@ -263,20 +258,41 @@ void CWizSheet::HideTransLightWindow() {
 
 void CWizSheet::ShowLampWindow(bool show) {
   if (!lamp_.IsCreated()) return;
-  CStand& s = *links_.stand;
   if (show) {
-    int left;
-    if (s.trdiamodHandle != nullptr && transLight_.IsVisible())
-      left = sheetRect_.left - 1 - lamp_.rect().width;
-    else if (s.focusHandle != nullptr && zDrive_.IsVisible())
-      left = zDrive_.rect().right() + 1;
-    else
-      left = sheetRect_.right() + 1;
-    lamp_.MoveTo(left, sheetRect_.top);
+    PlaceLampWindow();
     lamp_.Show();
   } else {
     lamp_.Hide();
   }
+}
+
+void CWizSheet::PlaceZDriveWindow() { zDrive_.MoveTo(sheetRect_.right() + 1, sheetRect_.top); }
+
+void CWizSheet::PlaceTransLightWindow() {
+  if (zDrive_.IsVisible() && transLightBelow_ > 0) {
+    transLight_.MoveTo(zDrive_.rect().left, zDrive_.rect().top + transLightBelow_);
+  } else {
+    const int left = zDrive_.IsVisible() ? zDrive_.rect().right() + 1 : sheetRect_.right() + 1;
+    transLight_.MoveTo(left, sheetRect_.top);
+  }
+}
+
+void CWizSheet::PlaceLampWindow() {
+  const CStand& s = *links_.stand;
+  int left;
+  if (s.trdiamodHandle != nullptr && transLight_.IsVisible())
+    left = sheetRect_.left - 1 - lamp_.rect().width;
+  else if (s.focusHandle != nullptr && zDrive_.IsVisible())
+    left = zDrive_.rect().right() + 1;
+  else
+    left = sheetRect_.right() + 1;
+  lamp_.MoveTo(left, sheetRect_.top);
+}
+
+void CWizSheet::PlaceShownWindows() {
+  if (zDrive_.IsVisible()) PlaceZDriveWindow();
+  if (transLight_.IsVisible()) PlaceTransLightWindow();
+  if (lamp_.IsVisible()) PlaceLampWindow();
 }
 
 void CWizSheet::StartPolling() {

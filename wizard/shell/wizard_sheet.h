@@ -93,6 +93,9 @@ class CWizSheet : public WizardFrame, public PageHost {
   // (its frame's height and a pixel; the window side knows the screen and
   // the frames). 0 keeps it beside.
   void SetTransLightBelowZDrive(int offset) { transLightBelow_ = offset; }
+  // The sheet grew (for a wider page or title): the component windows shown
+  // go beside it again.
+  void PlaceShownWindows();
   const WindowRect& sheetRect() const { return sheetRect_; }
 
   void StartPolling();
@@ -145,6 +148,10 @@ class CWizSheet : public WizardFrame, public PageHost {
   void OnDestroy() override;
 
  private:
+  // Each shown window's place beside the sheet (and the others).
+  void PlaceZDriveWindow();
+  void PlaceTransLightWindow();
+  void PlaceLampWindow();
   void AddTubePages();
   std::vector<SundrellPage*> AllPages();
 

@@ -34,14 +34,18 @@ QMargins FrameMargins(const QWidget* window) {
   return QMargins(4, caption + 4, 4, 4);
 }
 
-// The caption is drawn in bold; icon, buttons and margins take about 120
-// pixels beside it.
-constexpr int kTitleBarExtras = 120;
+// The window manager draws the caption in bold, a point smaller than the
+// window's text (openbox's theme: sans 8 bold beside Qt's 9 pt), a few
+// per cent wider than Qt measures it; icon, buttons and margins take about
+// 110 pixels beside it.
+constexpr int kTitleBarExtras = 110;
+constexpr int kCaptionPercent = 105;
 
 int TitleBarWidth(const QWidget* window) {
   QFont bold = window->font();
   bold.setBold(true);
-  return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + kTitleBarExtras;
+  if (bold.pointSizeF() > 1) bold.setPointSizeF(bold.pointSizeF() - 1);
+  return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) * kCaptionPercent / 100 + kTitleBarExtras;
 }
 
 namespace {

@@ -3,7 +3,8 @@
 # under Xvfb with a window manager on a private kit, driven as a user
 # would: each window is saved as <build>/screenshots/Walk.<Program>.<window>.png
 # with its frame as shown, and the walk fails when a window is not whole
-# inside the screen, has no size, overlaps a window it is to sit beside,
+# inside the screen, has no size, is too narrow for its whole title,
+# overlaps a window it is to sit beside,
 # or when a control that is to change the window leaves it as it was.
 #   control/qt/tests/program_walk_xvfb_test.sh <program> [build directory]
 # Programs: sundrell, calvestr, sarvik, fenwoldui, jorvekt.

@@ -1,8 +1,8 @@
 // qz_x11_window: drives a real program's windows on an X display ($DISPLAY),
 // as a user would, for the Xvfb tests (control/qt/tests/xvfb_session.sh).
 //
-//   qz_x11_window <title> <png file | -> [--exact] [--crop X,Y,W,H] [--framed] [--park] [--inside] [--geometry]
-//                 [--move X,Y] [--key KEYS] [--click X,Y] [--close] [--timeout-ms N]
+//   qz_x11_window <title> <png file | -> [--exact] [--crop X,Y,W,H] [--framed] [--park] [--inside] [--title-fits]
+//                 [--geometry] [--move X,Y] [--key KEYS] [--click X,Y] [--close] [--timeout-ms N]
 //       Waits for a viewable top-level window whose title begins with
 //       <title> (--exact: is <title>) and whose content is drawn (one that
 //       stays hidden under others is raised), and saves it as a PNG (not
@@ -11,7 +11,10 @@
 //       windows above it included; --park first moves the pointer to the
 //       screen's corner, so that no tool tip covers it). A window still
 //       painting is waited for. Then, in this order: --inside fails unless the window
-//       has a size and its frame lies inside the screen; --geometry prints
+//       has a size and its frame lies inside the screen; --title-fits fails
+//       unless the window is as wide as the kit's programs reckon its whole
+//       title needs in the window manager's title bar (qzui::TitleBarWidth,
+//       measured with the programs' own font on the display); --geometry prints
 //       its frame as "X Y WIDTH HEIGHT"; --move puts the window's top-left
 //       corner at X,Y of the screen (as a user drags it aside); --key
 //       activates the window and types the keys: Return, Escape, Tab,
@@ -40,7 +43,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -52,6 +57,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "app_common/ui/qt/window_placement.h"
 
 namespace {
 
@@ -72,9 +79,9 @@ struct Rect {
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-class Display {
+class XDisplay {
  public:
-  Display() {
+  XDisplay() {
     int screenNumber = 0;
     c_ = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c_) != 0) return;
@@ -84,9 +91,9 @@ class Display {
     netName_ = Atom("_NET_WM_NAME");
     utf8_ = Atom("UTF8_STRING");
   }
-  ~Display() { xcb_disconnect(c_); }
-  Display(const Display&) = delete;
-  Display& operator=(const Display&) = delete;
+  ~XDisplay() { xcb_disconnect(c_); }
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
 
   bool ok() const { return xcb_connection_has_error(c_) == 0; }
   xcb_window_t root() const { return root_; }
@@ -360,7 +367,7 @@ bool Save(const QImage& image, const std::string& file) {
 // The window has a size and its frame lies inside the screen; a program
 // that moves its window just after showing it is given until the deadline
 // (at least a second) to do so.
-bool CheckInside(Display& display, xcb_window_t window, const std::string& title, Clock::time_point deadline) {
+bool CheckInside(XDisplay& display, xcb_window_t window, const std::string& title, Clock::time_point deadline) {
   const std::optional<Rect> screen = display.SizeOf(display.root());
   if (!screen) return false;
   deadline = std::max(deadline, Clock::now() + std::chrono::seconds(1));
@@ -385,9 +392,30 @@ bool CheckInside(Display& display, xcb_window_t window, const std::string& title
   return false;
 }
 
+// The window is as wide as its whole title needs, by the programs' own rule
+// and font (a Qt application on the same display).
+bool CheckTitleFits(XDisplay& display, xcb_window_t window) {
+  const std::optional<Rect> client = display.SizeOf(window);
+  if (!client) return false;
+  char name[] = "qz_x11_window";
+  char* args[] = {name, nullptr};
+  int count = 1;
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});  // Qt's notes on the session
+  const QApplication application(count, args);
+  QWidget probe;
+  const std::string title = display.Title(window);
+  probe.setWindowTitle(QString::fromStdString(title));
+  const int need = qzui::TitleBarWidth(&probe);
+  if (client->width >= need) return true;
+  std::fprintf(stderr, "qz_x11_window: the title of \"%s\" is cut: it needs %d pixels, the window is %d wide\n",
+               title.c_str(), need, client->width);
+  return false;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: qz_x11_window <title> <png file|-> [--exact] [--crop X,Y,W,H] [--framed] [--park] [--inside] [--geometry] "
+               "usage: qz_x11_window <title> <png file|-> [--exact] [--crop X,Y,W,H] [--framed] [--park] [--inside] [--title-fits] "
+               "[--geometry] "
                "[--move X,Y] "
                "[--key KEYS] "
                "[--click X,Y] [--close] [--timeout-ms N]\n"
@@ -406,6 +434,7 @@ struct Options {
   bool exact = false;
   bool close = false;
   bool inside = false;
+  bool titleFits = false;
   bool geometry = false;
   bool framed = false;
   bool park = false;
@@ -429,6 +458,8 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.close = true;
     } else if (a == "--inside") {
       o.inside = true;
+    } else if (a == "--title-fits") {
+      o.titleFits = true;
     } else if (a == "--geometry") {
       o.geometry = true;
     } else if (a == "--framed") {
@@ -486,7 +517,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  Display display;
+  XDisplay display;
   if (!display.ok()) {
     std::fprintf(stderr, "qz_x11_window: no X display\n");
     return 2;
@@ -607,6 +638,7 @@ int main(int argc, char** argv) {
   }
   if (o.file != "-" && !Save(shot, o.file)) return 2;
   if (o.inside && !CheckInside(display, *window, o.title, deadline)) return 1;
+  if (o.titleFits && !CheckTitleFits(display, *window)) return 1;
   if (o.geometry) {
     const std::optional<Rect> frame = display.FrameOf(*window);
     if (!frame) return 1;

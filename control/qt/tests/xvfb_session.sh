@@ -13,6 +13,8 @@
 #   xs_window "Pelvoran  ["           # wait until its window is drawn
 #   xs_shot "Pelvoran  [" main.png    # save a window (into $xs_shots)
 #   xs_look "Pelvoran  [" main.png    # save it with its frame as shown; fail unless it is inside the screen
+#                                     # and wide enough for its whole title
+#   xs_title_fits Nosepiece           # fail unless the window is wide enough for its whole title
 #   xs_apart "Pelvoran  [" Lamp       # fail when shown windows of these titles overlap
 #   xs_key Nosepiece Return           # type a key into a window (a box's default button)
 #   xs_click "Pelvoran  [" 40 152     # click at a point of a window
@@ -250,12 +252,19 @@ xs_shot() {
 }
 
 # Saves a window with its frame as it is shown (the pointer moved away
-# first) and fails unless it has a size and lies inside the screen.
+# first) and fails unless it has a size, lies inside the screen and is
+# wide enough for its whole title.
 xs_look() {
   local file=$2
   [[ $file == */* ]] || file="$xs_shots/$file"
-  "$xs_tool" "$1" "$file" $(xs_exact) --framed --park --inside --timeout-ms "${3:-30000}" ||
-    xs_fail "no picture of \"$1\" whole inside the screen (see above)"
+  "$xs_tool" "$1" "$file" $(xs_exact) --framed --park --inside --title-fits --timeout-ms "${3:-30000}" ||
+    xs_fail "no picture of \"$1\" whole inside the screen with its whole title (see above)"
+}
+
+# Fails unless the window is wide enough for the window manager to show
+# its whole title.
+xs_title_fits() {
+  "$xs_tool" "$1" - $(xs_exact) --title-fits --timeout-ms "${2:-30000}" || xs_fail "the title of \"$1\" is cut (see above)"
 }
 
 # Fails when two of the windows shown now with these titles (prefixes;

@@ -283,9 +283,10 @@ void CFLOcube::OnCreate() {
   if (d == nullptr) return;
   const int scheme = Scheme();
   if (scheme == 0) {
-    const std::string name = d->GetFreeUserCubeName();
-    if (name.empty()) return ShowBox(Text(113), Text(112));
-    newCube_ = name;
+    const std::optional<std::string> name = d->GetFreeUserCubeName();
+    if (!name) return;  // its failure is shown
+    if (name->empty()) return ShowBox(Text(113), Text(112));
+    newCube_ = *name;
   } else if (scheme == 1) {
     const int slot = d->FindFreeUserCubeSlot();
     if (slot < 0 || slot > 40) return ShowBox(Text(113), Text(112));
@@ -337,15 +338,15 @@ void CFLOcube::OnAddToList() {
   bool fit = CheckText(alias);
   for (const std::string& t : texts) fit = fit && CheckText(t);
   if (!fit) return wait.End();
-  if (d->IsFilterCubeNameFree(alias) == 0) {
-    ShowBox(Text(111), Text(112));
-    return wait.End();
-  }
+  const int free = d->IsFilterCubeNameFree(alias);
+  if (free == 0) ShowBox(Text(111), Text(112));
+  if (free <= 0) return wait.End();
   for (std::string& t : texts) t = TrimLeft(t.empty() ? std::string("-") : t);
   const std::string dazzle = view_.Check(kDazzleCheck) == 1 ? "1" : "0";
   if (s->fluorescence != nullptr && !WriteNewCube(alias, texts, dazzle)) {
-    // Nothing of the cube stays; the form keeps what the user typed.
-    Reload();
+    // Nothing of the cube stays; the form keeps what the user typed. A
+    // stand that no longer answers is not read again.
+    if (!s->LastErrorWasLineLost()) Reload();
     return wait.End();
   }
   Reload();
@@ -406,8 +407,9 @@ void CFLOcube::OnDeleteFromList() {
   const std::string name = view_.ItemText(kCubeList, sel);
   const int scheme = Scheme();
   if (name == kFreeCubeSlot || (scheme != 0 && scheme != 1)) return wait.End();
-  // The positions that hold the cube, as the module tells now.
-  d->LoadFluoPositionNames();
+  // The positions that hold the cube, as the module tells now; without them
+  // nothing is asked or deleted.
+  if (!d->LoadFluoPositionNames()) return wait.End();
   std::string holders;
   int holderCount = 0;
   for (std::size_t p = 0; p < d->positionNames.size(); ++p) {

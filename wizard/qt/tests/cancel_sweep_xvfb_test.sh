@@ -10,7 +10,8 @@
 # to the restore question, Continue and OK (a run of the last page alone
 # asks nothing). Every file of the kit and what
 # the stand keeps are then as they were before the start (kit files by
-# diff, the stand by the simulator's state), and no other box came.
+# diff, the stand by the simulator's state), and no other box came. Every
+# page's title is shown whole.
 set -euo pipefail
 stand=${1:?usage: cancel_sweep_xvfb_test.sh <stand|demo> [build directory]}
 # shellcheck source=../../../control/qt/tests/xvfb_session.sh
@@ -56,6 +57,7 @@ pages=0
 while [[ $title != Information && $title != "Setup complete !" ]]; do
   pages=$((pages + 1))
   ((pages <= 80)) || xs_fail "more than 80 pages"
+  xs_title_fits "$title"
   if ((pages > 1)); then xs_key "$title" Down; fi
   xs_key "$title" Return
   now=$(next_title "$title")

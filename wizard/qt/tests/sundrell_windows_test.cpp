@@ -191,8 +191,8 @@ TEST_F(SundrellWindows, ComponentWindowsStayOnTheScreen) {
 // The sheet with the lamp window left of it and the Z-drive and
 // transmitted-light windows right of it fits side by side on a screen 1024
 // pixels wide, on every page of the demo stand's run: the sheet grows to
-// what its pages need, not to the size its stack had, and long captions
-// wrap.
+// what its pages and their titles need, not to the size its stack had, and
+// long captions wrap.
 TEST_F(SundrellWindows, TheSheetAndItsComponentWindowsFitSideBySideOnAScreen1024Wide) {
   sundrell::CSundrellDlg model(env);
   sundrell::qt::MainDialogWindow window(model);
@@ -201,15 +201,28 @@ TEST_F(SundrellWindows, TheSheetAndItsComponentWindowsFitSideBySideOnAScreen1024
   int widest = 0;
   std::string widestPage;
   int pages = 0;
+  // Every page's caption whole in the sheet's title bar, and the component
+  // windows shown beside the sheet, not over it.
+  std::vector<std::string> faults;
+  const auto overlap = [](const sundrell::WindowRect& a, const sundrell::WindowRect& b) {
+    return a.left < b.right() && b.left < a.right() && a.top < b.top + b.height && b.top < a.top + a.height;
+  };
   sheet.SetModalLoop([&](sundrell::WizardFrame&) {
     sheetWindow.show();
     for (int i = 0; i < 60 && !sheetWindow.finishButton()->isVisible(); ++i) {
       qzui::testing::ProcessEvents();
       ++pages;
+      const std::string title = sheetWindow.windowTitle().toStdString();
       if (sheetWindow.width() > widest) {
         widest = sheetWindow.width();
-        widestPage = sheetWindow.windowTitle().toStdString();
+        widestPage = title;
       }
+      if (const std::string cut = qzui::testing::CutTitle(&sheetWindow); !cut.empty()) faults.push_back(cut);
+      for (const sundrell::ComponentWindow* w : {static_cast<const sundrell::ComponentWindow*>(&sheet.zDriveWindow()),
+                                                 static_cast<const sundrell::ComponentWindow*>(&sheet.transLightWindow()),
+                                                 static_cast<const sundrell::ComponentWindow*>(&sheet.lampWindow())})
+        if (w->IsVisible() && overlap(w->rect(), sheet.sheetRect()))
+          faults.push_back(w->title() + " over the sheet on \"" + title + "\"");
       sheetWindow.nextButton()->click();
     }
     sheet.PressCancel();
@@ -217,6 +230,7 @@ TEST_F(SundrellWindows, TheSheetAndItsComponentWindowsFitSideBySideOnAScreen1024
   model.OnShowWindow(true);
   model.OnStart();
   ASSERT_GT(pages, 20);
+  EXPECT_THAT(faults, ::testing::IsEmpty());
   // Each window with a frame of a few pixels, one pixel between them. The
   // windows are as wide as their titles: where the row is wider than the
   // screen, the transmitted-light window goes below the Z-drive window.

@@ -69,7 +69,10 @@ void CWizPage7::LoadCube() {
     err = 0;
     k.FloSetPos(flo, target, &err);
     err = 0;
-    if (k.FloGetPos(flo, &err) != target) MessageBox("filter cube positioning error", "Sundrell");
+    const std::int32_t reached = k.FloGetPos(flo, &err);
+    // A read that failed is the failure's own box (once in a lost line's
+    // episode), not a positioning error.
+    if (!Failed(err) && reached != target) MessageBox("filter cube positioning error", "Sundrell");
   } else {
     k.FloSetPos(flo, target, &err);
     Failed(err);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "wizard/shell/pages/filter_cube_page.h"
 #include "wizard/shell/tests/page_changes.h"
 #include "wizard/shell/tests/simulated_kit_rig.h"
 
@@ -15,7 +16,16 @@ using wiztest::SimulatedKitRig;
 using wiztest::WizardProgram;
 using wiztest::ChangePage;
 
-class SimulatedStand : public SimulatedKitRig {};
+class SimulatedStand : public SimulatedKitRig {
+ protected:
+  void SwitchOffTheStand() {
+    std::ifstream pidFile(root + "/simulator.pid");
+    int pid = 0;
+    pidFile >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+  }
+};
 
 // Where the stand is, not what it keeps: positions of its axes, the lamp's
 // intensity, the inverted stand's current contrast method; and the marks of
@@ -160,11 +170,7 @@ TEST_P(SimulatedStand, AStandSwitchedOffIsOneBoxThatSaysWhatToDo) {
     sheet.DeliverPosted();
     before = program.recorded.messages.shown.size();
     titlesAtBoxes.clear();
-    std::ifstream pidFile(root + "/simulator.pid");
-    int pid = 0;
-    pidFile >> pid;
-    ASSERT_GT(pid, 0);
-    ::kill(pid, SIGKILL);
+    SwitchOffTheStand();
     for (int i = 0; i < 2 && !sheet.HasEnded() && !sheet.FinishShown(); ++i) {
       sheet.PressNext();
       sheet.DeliverPosted();
@@ -184,6 +190,44 @@ TEST_P(SimulatedStand, AStandSwitchedOffIsOneBoxThatSaysWhatToDo) {
     const std::size_t bar = titles.find(" | shown: ");
     EXPECT_EQ(titles.substr(0, bar), titles.substr(bar + 10)) << "the title of another page over the page shown";
   }
+}
+
+// The stand switched off while a filter cube page is shown: the next
+// cube's page (the turret turned to it, its position read back) gives at
+// most one box, the stand's, which says what to do.
+TEST_P(SimulatedStand, AStandSwitchedOffOnAFilterCubePageIsOneBox) {
+  WizardProgram program;
+  std::size_t before = 0;
+  bool reached = false;
+  program.Run([&](sundrell::CWizSheet& sheet) {
+    for (int i = 0; i < 60 && !sheet.HasEnded() && !sheet.FinishShown(); ++i) {
+      if (dynamic_cast<sundrell::CWizPage7*>(sheet.GetActivePage()) != nullptr) {
+        reached = true;
+        break;
+      }
+      sheet.PressNext();
+      sheet.DeliverPosted();
+    }
+    if (reached) {
+      before = program.recorded.messages.shown.size();
+      SwitchOffTheStand();
+      sheet.PressNext();
+      sheet.DeliverPosted();
+    }
+    sheet.PressCancel();
+  });
+  if (!reached) GTEST_SKIP() << "no filter cube page on this stand";
+  const std::string doNext = program.strings.Text(sundrell::text::kStandDoesNotAnswer);
+  const std::size_t shown = program.recorded.messages.shown.size();
+  // The boxes of the next page (Cancel's own come after them).
+  std::size_t lost = 0;
+  for (std::size_t i = before; i < shown; ++i) {
+    const qzui::MessageRequest& box = program.recorded.messages.shown[i];
+    if (box.caption == "SETUP interrupted") break;
+    EXPECT_NE(box.text.find(doNext), std::string::npos) << box.caption << ": " << box.text;
+    ++lost;
+  }
+  EXPECT_LE(lost, 1u) << program.Boxes(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stands, SimulatedStand, ::testing::ValuesIn(wiztest::SimulatedStands()),

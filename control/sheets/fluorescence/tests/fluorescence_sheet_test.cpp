@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "platform/testsupport/child_process.h"
@@ -430,6 +431,15 @@ TEST_F(SetupTest, DescriptionsKeptAfterTheFluorochromeListChanged) {
 
 // ---- Filter cube list -------------------------------------------------------------------
 
+// The sheet with its filter cube list shown; the list's controls.
+qzui::ControlView& ShowCubeList(FluoRig& rig, CFLOsheet& sheet) {
+  sheet.SetLinks(rig.Links());
+  sheet.InitSheet();
+  sheet.Create();
+  sheet.sheet().SetActivePage(&sheet.cubePage());
+  return sheet.cubePage().view();
+}
+
 struct CubeListTest : ::testing::Test {
   CubeListTest() : rig(8) {
     rig.settings.expertMode = 1;
@@ -438,12 +448,7 @@ struct CubeListTest : ::testing::Test {
       return Result(1);
     });
   }
-  void Open() {
-    sheet.SetLinks(rig.Links());
-    sheet.InitSheet();
-    sheet.Create();
-    sheet.sheet().SetActivePage(&sheet.cubePage());
-  }
+  void Open() { ShowCubeList(rig, sheet); }
   void Form(const std::string& alias, const std::vector<std::string>& texts) {
     auto& v = sheet.cubePage().view();
     v.UserEdit(floids::kAlias, alias);
@@ -621,11 +626,7 @@ TEST_F(CubeListTest, ANewCubeIsWrittenWholeOrNotAtAll) {
       return Result(1);
     });
     CFLOsheet cubes;
-    cubes.SetLinks(fresh.Links());
-    cubes.InitSheet();
-    cubes.Create();
-    cubes.sheet().SetActivePage(&cubes.cubePage());
-    auto& v = cubes.cubePage().view();
+    auto& v = ShowCubeList(fresh, cubes);
     v.UserClick(floids::kCreate);
     const std::string cube = scheme == 1 ? "TEX" : cubes.cubePage().newCubeName();
     v.UserEdit(floids::kAlias, "tex");
@@ -646,6 +647,59 @@ TEST_F(CubeListTest, ANewCubeIsWrittenWholeOrNotAtAll) {
     }
     EXPECT_EQ(v.Text(floids::kAlias), "tex");
     EXPECT_FALSE(v.IsEnabled(floids::kCreate));
+  }
+}
+
+// A stand that stops answering while the cube list is shown: creating,
+// adding and deleting a cube each show its failure once, and nothing that
+// would follow from the lists left unread (no free cube, a damaged file,
+// the question on deleting) and no write.
+TEST(CubeListStandLost, EachActionShowsTheFailureOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(qzui::ControlView&)> prepare;  // while the stand answers
+    qzui::ControlId press;
+  };
+  const Case cases[] = {
+      {"Create", [](qzui::ControlView&) {}, floids::kCreate},
+      {"Add",
+       [](qzui::ControlView& v) {
+         v.UserClick(floids::kCreate);
+         v.UserEdit(floids::kAlias, "gfp");
+         v.UserEdit(floids::kCubeTexts[0], "TR-1");
+       },
+       floids::kAdd},
+      {"Delete",
+       [](qzui::ControlView& v) { v.UserSelect(floids::kCubeList, v.FindStringExact(floids::kCubeList, -1, "AB1")); },
+       floids::kDelete},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FluoRig rig(8);
+    rig.settings.expertMode = 1;
+    rig.names = {{2, "AB1"}};
+    rig.kyr.On("FloGetAllOrviaNames").Default(Result(1).Text("buf", "AB1,UD2,-,--"));
+    rig.kyr.On("FloGetData").Handle([](const FakeCall& call) {
+      return Result(1).Text("buf", call.Arg("filter") == "UD2" ? "-" : "ALIAS");
+    });
+    CFLOsheet sheet;
+    auto& v = ShowCubeList(rig, sheet);
+    c.prepare(v);
+    ASSERT_TRUE(v.IsEnabled(c.press));
+    ASSERT_EQ(rig.Reports(), 0);
+    for (const char* f : {"FloGetAllOrviaNames", "FloGetData", "FloSetUserDefinedData", "FloSetOrviaFilterNameAndType",
+                          "FloGetHardwareMode", "FloGetPosName", "FloGetPosDescription", "FloSetPosName",
+                          "FloSetPosDescription", "FloGetPos"})
+      rig.kyr.On(f).Handle([](const FakeCall&) { return Failure(8, 1, 503, "timed out").Returns(-1); });
+    rig.recorded.messages.answers.push_back(qzui::MessageResult::Yes);
+    rig.Clear();
+    v.UserClick(c.press);
+    std::string boxes;
+    for (const qzui::MessageRequest& box : rig.recorded.messages.shown) boxes += box.text + "|";
+    EXPECT_EQ(rig.Reports(), 1) << boxes;
+    EXPECT_EQ(boxes.find("timed out"), 0u) << boxes;
+    EXPECT_EQ(rig.kyr.CallsTo("FloSetOrviaFilterNameAndType").size(), 0u);
+    EXPECT_EQ(rig.kyr.CallsTo("FloSetUserDefinedData").size(), 0u);
   }
 }
 
