@@ -1,6 +1,8 @@
 #include "platform/testsupport/scripted_kit.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -55,8 +57,9 @@ ScriptedKit::ScriptedKit(const std::string& script, const std::string& binaryPar
     error_ = "no COM1 setting: " + setting;
     return;
   }
-  com1_ = std::make_unique<ScopedEnv>("QZ_COMPORT_1",
-                                      setting.substr(prefix.size(), setting.find('\n') - prefix.size()).c_str());
+  const std::string line = setting.substr(prefix.size(), setting.find('\n') - prefix.size());
+  com1_ = std::make_unique<ScopedEnv>("QZ_COMPORT_1", line.c_str());
+  lineHeld_ = ::open(line.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (!TempKit::SetRegistry(kit.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE")) error_ = "the registry was not set";
 }
 
@@ -76,6 +79,7 @@ std::string ScriptedKit::StandState() const {
 ScriptedKit::~ScriptedKit() {
   const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
   if (pid > 0) ::kill(pid, SIGTERM);
+  if (lineHeld_ >= 0) ::close(lineHeld_);
 }
 
 }  // namespace qztest

@@ -1,6 +1,9 @@
 // A kit made by the simulator's kit script (simulator/simulated_kit.sh) with
 // its simulator running: while this lives, COM1 names the simulator's line
 // and the registry points at the kit; at the end the simulator is stopped.
+// The line's device stays held while this lives, so that once a test has
+// stopped the simulator the system does not give the same /dev/pts name to
+// another test's stand, which a program opening COM1 again would then reach.
 #pragma once
 
 #include <memory>
@@ -37,6 +40,7 @@ class ScriptedKit {
   std::string kit_;
   std::string error_;
   std::unique_ptr<ScopedEnv> com1_;
+  int lineHeld_ = -1;
 };
 
 }  // namespace qztest

@@ -196,6 +196,11 @@ xs_simulated_kit() {
   xs_adopt "$xs_stand_pid"
   # shellcheck disable=SC1091
   source "$xs_kit/simulator.env"
+  # The line's device stays held while the session runs, so that once the
+  # stand is stopped the system does not give its /dev/pts name to another
+  # session's stand, which a program opening COM1 again would then reach.
+  sleep infinity <>"$QZ_COMPORT_1" >/dev/null 2>&1 &
+  xs_pids+=("$!")
   xs_register "$xs_kit"
 }
 
