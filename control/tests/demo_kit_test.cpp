@@ -28,9 +28,7 @@ class DemoKitTest : public ::testing::Test {
   }
 
   std::string Boxes() {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
-    return all;
+    return qzui::testing::ShownBoxes(recorded.messages);
   }
 
   qztest::TestEnv env;

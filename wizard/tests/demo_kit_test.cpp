@@ -41,9 +41,7 @@ class WizardDemoKitTest : public ::testing::Test {
   void TearDown() override { stand.Close(); }
 
   std::string Boxes() {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
-    return all;
+    return qzui::testing::ShownBoxes(recorded.messages);
   }
 
   qztest::TestEnv env;

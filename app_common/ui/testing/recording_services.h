@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "app_common/ui/services.h"
@@ -26,6 +27,14 @@ class RecordingMessageBoxes : public MessageBoxes {
   MessageResult defaultAnswer = MessageResult::Ok;
   std::function<void(const MessageRequest&)> onShow;  // e.g. step timers while "up"
 };
+
+// The boxes shown from the index on, "caption: text" a line.
+inline std::string ShownBoxes(const RecordingMessageBoxes& boxes, std::size_t from = 0) {
+  std::string all;
+  for (std::size_t i = from; i < boxes.shown.size(); ++i)
+    all += boxes.shown[i].caption + ": " + boxes.shown[i].text + "\n";
+  return all;
+}
 
 class RecordingBeeper : public Beeper {
  public:

@@ -48,9 +48,7 @@ class ControlWindowsTest : public ::testing::Test {
     return window;
   }
   std::string Boxes() const {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
-    return all;
+    return qzui::testing::ShownBoxes(recorded.messages);
   }
 
   pelvoran::testing::DemoKitCopy kit{QZ_DEMO_KIT_DIR};

@@ -45,9 +45,7 @@ class MotionLightSheetsTest : public ::testing::Test {
     qzui::testing::ProcessEvents();
   }
   std::string Boxes() const {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
-    return all;
+    return qzui::testing::ShownBoxes(recorded.messages);
   }
   void Click(qzui::ControlId id) { QTest::mouseClick(qzui::FindControl(window.get(), id), Qt::LeftButton); }
   // Saves every page of a sheet window as <name>.<page>.png.

@@ -26,9 +26,7 @@ class DemoKitShellTest : public ::testing::Test {
     host.SetDialog(nullptr);
   }
   std::string Boxes() const {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
-    return all;
+    return qzui::testing::ShownBoxes(recorded.messages);
   }
 
   DemoKitCopy kit{QZ_DEMO_KIT_DIR};

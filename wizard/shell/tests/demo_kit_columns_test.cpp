@@ -20,6 +20,7 @@
 #include "platform/testsupport/test_env.h"
 #include "wizard/shell/main_dialog.h"
 #include "wizard/shell/pages/objective_properties_page.h"
+#include "wizard/shell/tests/program_environment.h"
 
 namespace {
 
@@ -46,17 +47,10 @@ class DemoKitColumns : public ::testing::TestWithParam<bool> {
     kyr.PassThrough(production, FakeKyrApi::FunctionNames());
     ErrorRecord ignored;
     production.KyrGetLastError(&ignored);
-    app.SetupLanguage();
-    env.kyr = &kyr;
-    env.ui = &ui;
-    env.app = &app;
-    env.busy = &busy;
-    env.timers = &timers;
+    env = wiztest::ProgramEnvironment(kyr, ui, app, busy, timers);
   }
   std::string Boxes() const {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
-    return all;
+    return qzui::testing::ShownBoxes(recorded.messages);
   }
   // Every objective of every magnification chosen, then an order number typed.
   static void ChooseEveryObjective(sundrell::CWizPage3& page) {

@@ -14,6 +14,7 @@
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
 #include "wizard/shell/main_dialog.h"
+#include "wizard/shell/tests/program_environment.h"
 
 namespace wiztest {
 
@@ -26,18 +27,11 @@ class DemoKitRig : public ::testing::Test {
     ASSERT_FALSE(root.empty());
     ErrorRecord ignored;
     kyr.KyrGetLastError(&ignored);
-    app.SetupLanguage();
-    env.kyr = &kyr;
-    env.ui = &ui;
-    env.app = &app;
-    env.busy = &busy;
-    env.timers = &timers;
+    env = ProgramEnvironment(kyr, ui, app, busy, timers);
   }
   // Every message box shown, "caption: text" a line.
   std::string Boxes() const {
-    std::string all;
-    for (const auto& box : recorded.messages.shown) all += box.caption + ": " + box.text + "\n";
-    return all;
+    return qzui::testing::ShownBoxes(recorded.messages);
   }
 
   qztest::TestEnv testEnv;

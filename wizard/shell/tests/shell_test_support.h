@@ -11,6 +11,7 @@
 #include "platform/testsupport/temp_dir.h"
 #include "wizard/shell/busy_cursor.h"
 #include "wizard/shell/main_dialog.h"
+#include "wizard/shell/tests/program_environment.h"
 #include "wizard/shell/wizard_sheet.h"
 #include "wizard/tests/wizard_test_support.h"
 
@@ -90,19 +91,8 @@ struct ShellRig : WizardRig {
 struct MainRig : ShellRig {
   MainRig() {
     kyr.On("GetOrviaLang").Default(Result(1).Text("dst", "ENG"));
-    app.SetupLanguage();
-    env.kyr = &kyr;
-    env.ui = &ui;
-    env.app = &app;
-    env.busy = &busy;
-    env.timers = &timers;
-    dlg = std::make_unique<sundrell::CSundrellDlg>(env);
-    dlg->SetCloseWindow([this] { ++closes; });
-    dlg->SetRestoreRunner([this](sundrell::CRestoreSettingsDlg& restore) {
-      ++restores;
-      restore.OnContinue();
-    });
-    dlg->OnInitDialog();
+    env = ProgramEnvironment(kyr, ui, app, busy, timers);
+    dlg = MainDialogRestoringAtOnce(env, closes, restores);
   }
   // The sheet's user actions while it runs.
   void WhileSheetRuns(std::function<void(sundrell::CWizSheet&)> actions) {

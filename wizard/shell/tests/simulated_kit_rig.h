@@ -21,6 +21,7 @@
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
 #include "wizard/shell/main_dialog.h"
+#include "wizard/shell/tests/program_environment.h"
 
 namespace wiztest {
 
@@ -116,26 +117,12 @@ std::string StateDifferences(const std::string& before, const std::string& after
 // makes them, with the restore run at once.
 struct WizardProgram {
   WizardProgram() {
-    app.SetupLanguage();
-    env.kyr = &kyr;
-    env.ui = &ui;
-    env.app = &app;
-    env.busy = &busy;
-    env.timers = &timers;
-    dialog = std::make_unique<sundrell::CSundrellDlg>(env);
-    dialog->SetCloseWindow([this] { ++closes; });
-    dialog->SetRestoreRunner([this](sundrell::CRestoreSettingsDlg& restore) {
-      ++restores;
-      restore.OnContinue();
-    });
-    dialog->OnInitDialog();
+    env = ProgramEnvironment(kyr, ui, app, busy, timers);
+    dialog = MainDialogRestoringAtOnce(env, closes, restores);
   }
   // Every message box shown, "caption: text" a line.
   std::string Boxes(std::size_t from = 0) const {
-    std::string all;
-    for (std::size_t i = from; i < recorded.messages.shown.size(); ++i)
-      all += recorded.messages.shown[i].caption + ": " + recorded.messages.shown[i].text + "\n";
-    return all;
+    return qzui::testing::ShownBoxes(recorded.messages, from);
   }
   // Runs the program: Start, then actions while the sheet runs.
   void Run(std::function<void(sundrell::CWizSheet&)> actions) {

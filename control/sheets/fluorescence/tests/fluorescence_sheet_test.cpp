@@ -737,7 +737,7 @@ TEST(Fluorochromes, AChangeTheFileDoesNotTakeIsSaidAndTheStoredListShown) {
     v.UserSelect(floids::kCubeList, 0);
     rig.recorded.messages.answers = {qzui::MessageResult::Yes};
     v.UserClick(floids::kDelete);
-    for (const auto& box : rig.recorded.messages.shown) text += box.caption + ": " + box.text + "\n";
+    text += qzui::testing::ShownBoxes(rig.recorded.messages);
     for (const std::string& item : Items(v, floids::kCubeList)) text += "listed " + item + "\n";
     for (const std::string& item : ReadFluorochromes(path, "AB1")) text += "stored " + item + "\n";
     return 0;
