@@ -41,6 +41,12 @@ class ManualWindowThread : public WindowThread {
       ++n;
     }
   }
+  // The programs that posted them are gone: their tasks are dropped, as the
+  // window thread drops the tasks of a window context that is gone.
+  void DropPending() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.clear();
+  }
   bool WaitForTask() {
     std::unique_lock<std::mutex> lock(mutex_);
     return posted_.wait_for(lock, std::chrono::seconds(20), [this] { return !tasks_.empty(); });

@@ -230,6 +230,7 @@ TEST_F(ProgramStartTest, ASecondUpdaterSaysThatAnotherUpdateHoldsTheStand) {
   other.reset();
   program_->ExitInstance();
   program_.reset();
+  window_.DropPending();
 
   rec_.messages.shown.clear();
   other = second();
