@@ -1,5 +1,7 @@
 #include "app_common/ui/property_sheet_model.h"
 
+#include <utility>
+
 namespace qzui {
 
 PropertySheetModel::~PropertySheetModel() {
@@ -25,7 +27,7 @@ void PropertySheetModel::RemovePage(int index) {
   if (index < 0 || index >= GetPageCount()) return;
   if (index == active_) {
     // The leaving page is told, but cannot keep itself: it goes anyway.
-    pages_[static_cast<std::size_t>(index)].page->OnKillActive();
+    if (!std::exchange(pageLeft_, false)) pages_[static_cast<std::size_t>(index)].page->OnKillActive();
     const int neighbour = index > 0 ? index - 1 : (GetPageCount() > 1 ? 1 : -1);
     if (neighbour >= 0) {
       Activate(neighbour);
@@ -50,6 +52,7 @@ void PropertySheetModel::Create() {
 
 void PropertySheetModel::Show() {
   if (!created_ || visible_) return;
+  if (std::exchange(pageLeft_, false) && active_ >= 0) Activate(active_);
   visible_ = true;
   if (events_) events_->VisibilityChanged(true);
 }
@@ -60,9 +63,18 @@ void PropertySheetModel::Hide() {
   if (events_) events_->VisibilityChanged(false);
 }
 
-void PropertySheetModel::Close() {
+bool PropertySheetModel::Close() {
+  if (closeCheck_ && !closeCheck_()) return false;
   Hide();
   if (onClose_) onClose_();
+  return true;
+}
+
+bool PropertySheetModel::LeaveActivePage() {
+  if (pageLeft_ || active_ < 0) return true;
+  if (!pages_[static_cast<std::size_t>(active_)].page->OnKillActive()) return false;
+  pageLeft_ = true;
+  return true;
 }
 
 bool PropertySheetModel::SetActivePage(int index) {
@@ -71,8 +83,9 @@ bool PropertySheetModel::SetActivePage(int index) {
     startPage_ = index;
     return true;
   }
-  if (index == active_) return true;
-  if (active_ >= 0 && !pages_[static_cast<std::size_t>(active_)].page->OnKillActive()) return false;
+  if (index == active_ && !pageLeft_) return true;
+  if (active_ >= 0 && !pageLeft_ && !pages_[static_cast<std::size_t>(active_)].page->OnKillActive()) return false;
+  pageLeft_ = false;
   Activate(index);
   return true;
 }

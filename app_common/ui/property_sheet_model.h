@@ -6,7 +6,11 @@
 //   another page is about to be activated (it may refuse the switch), not
 //   when the sheet is hidden or shown;
 // - Create makes the sheet's window hidden and activates the start page;
-// - the close box only hides the sheet and tells the owner;
+// - the close box only hides the sheet and tells the owner, after the
+//   owner's close check (if any) let it;
+// - LeaveActivePage tells the active page as a page switch does, without
+//   choosing another; a page so left is told nothing more and is activated
+//   again when the sheet is shown next or a page is chosen;
 // - removing the active page activates its neighbour (the page before it,
 //   or the next one when it was the first).
 #pragma once
@@ -47,6 +51,8 @@ class PropertySheetModel {
 
   void SetWindowEvents(SheetWindowEvents* events) { events_ = events; }
   void SetOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
+  // Asked by the close box first: false keeps the sheet shown.
+  void SetCloseCheck(std::function<bool()> check) { closeCheck_ = std::move(check); }
 
   // Pages are not owned. Adding to a created sheet that has no active page
   // activates the new page.
@@ -60,8 +66,13 @@ class PropertySheetModel {
   void Show();
   void Hide();
   bool IsVisible() const { return visible_; }
-  // The close box: hides the sheet and calls the owner's close handler.
-  void Close();
+  // The close box: hides the sheet and calls the owner's close handler;
+  // false when the close check kept the sheet.
+  bool Close();
+  // The sheet is left as a whole (closed, the program ends): the active
+  // page's OnKillActive runs as on a page switch; false when it refused.
+  bool LeaveActivePage();
+  bool IsPageLeft() const { return pageLeft_; }
 
   // Activation from code or by the user's click on a tab. Before Create it
   // only chooses the start page. False when the active page refused.
@@ -96,8 +107,10 @@ class PropertySheetModel {
   int startPage_ = 0;
   bool created_ = false;
   bool visible_ = false;
+  bool pageLeft_ = false;  // the active page was left with the sheet
   SheetWindowEvents* events_ = nullptr;
   std::function<void()> onClose_;
+  std::function<bool()> closeCheck_;
 };
 
 }  // namespace qzui

@@ -160,6 +160,51 @@ TEST_F(SheetTest, CloseBoxOnlyHidesAndTellsTheOwner) {
   EXPECT_THAT(Take(), ElementsAre("shown"));
 }
 
+TEST_F(SheetTest, ALeftPageIsToldOnceAndActivatedAgainWhenTheSheetShowsOrAPageIsChosen) {
+  sheet.Create();
+  sheet.SetActivePage(1);
+  sheet.Show();
+  Take();
+  EXPECT_TRUE(sheet.LeaveActivePage());
+  EXPECT_TRUE(sheet.LeaveActivePage());
+  sheet.Hide();
+  sheet.Show();
+  EXPECT_THAT(Take(), ElementsAre("b.kill", "hidden", "b.set", "shown"));
+  EXPECT_FALSE(sheet.IsPageLeft());
+
+  sheet.LeaveActivePage();
+  sheet.SetActivePage(0);
+  sheet.LeaveActivePage();
+  sheet.SetActivePage(0);
+  EXPECT_THAT(Take(), ElementsAre("b.kill", "a.set", "a.kill", "a.set"))
+      << "a left page is not told again when another page, or it once more, is chosen";
+
+  sheet.LeaveActivePage();
+  sheet.RemovePage(0);
+  EXPECT_THAT(Take(), ElementsAre("a.kill", "b.set", "window-")) << "nor when it is removed";
+}
+
+TEST_F(SheetTest, APageThatRefusesToBeLeftStaysActiveAndTheCloseCheckKeepsTheSheet) {
+  int closed = 0;
+  sheet.SetOnClose([&] { ++closed; });
+  sheet.SetCloseCheck([&] { return sheet.LeaveActivePage(); });
+  sheet.Create();
+  sheet.Show();
+  a.mayLeave = false;
+  Take();
+  EXPECT_FALSE(sheet.Close());
+  EXPECT_TRUE(sheet.IsVisible());
+  EXPECT_EQ(closed, 0);
+  EXPECT_FALSE(sheet.IsPageLeft());
+  EXPECT_FALSE(sheet.SetActivePage(1)) << "still the active page, asked again on a switch";
+  a.mayLeave = true;
+  EXPECT_TRUE(sheet.Close());
+  EXPECT_FALSE(sheet.IsVisible());
+  EXPECT_EQ(closed, 1);
+  sheet.Show();
+  EXPECT_THAT(Take(), ElementsAre("a.kill", "a.kill", "a.kill", "hidden", "a.set", "shown"));
+}
+
 TEST_F(SheetTest, CaptionAndPageTitlesCanBeSet) {
   EXPECT_EQ(sheet.Title(), "Focus Drive");
   sheet.SetTitle("Focus Drive - Demo Mode");
