@@ -150,7 +150,9 @@ class MainDialogWindow : public QDialog, private MainDialogHost {
   StartupProgressWindow* progressWindow() const { return progress_; }
   MainSetupWindow* mainSetupWindow() const { return mainSetup_; }
   // Runs the start-up and then the dialog until it ends (other windows stay
-  // usable). 0 when the start-up failed.
+  // usable). 0 when the start-up failed. The end of the session (the
+  // application told to quit, SIGTERM or SIGHUP) closes it as its close box
+  // does, whatever a page would keep.
   int DoModal();
   // The window-menu commands (the About entry), as the context menu offers them.
   const std::vector<std::pair<int, std::string>>& menuCommands() const { return menu_; }
@@ -188,6 +190,8 @@ class MainDialogWindow : public QDialog, private MainDialogHost {
   std::vector<std::pair<int, std::string>> menu_;
   QEventLoop* loop_ = nullptr;
   bool ended_ = false;
+  // The end of the desktop session closes the window (SIGTERM, SIGHUP).
+  std::unique_ptr<QObject> sessionEnd_;
 };
 
 }  // namespace pelvoran

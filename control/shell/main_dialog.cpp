@@ -373,16 +373,25 @@ void CTest1Dlg::OnCommand(const qzui::Notification& n) {
 namespace {
 
 // Visible: hide and clear the flag; hidden: show and set it.
-template <class Window>
-void Toggle(Window* window, int* shownFlag) {
+void Toggle(ModelessDialog* window) {
   if (window == nullptr) return;
-  const bool show = !window->IsVisible();
-  if (show) {
-    window->Show();
-  } else {
+  if (window->IsVisible()) {
     window->Hide();
+  } else {
+    window->Show();
   }
-  if (shownFlag != nullptr) *shownFlag = show ? 1 : 0;
+}
+
+// A sheet is closed as its close box closes it (its owner's handler clears
+// the flag; a page may keep it shown).
+void Toggle(ComponentSheet* sheet, int* shownFlag) {
+  if (sheet == nullptr) return;
+  if (sheet->IsVisible()) {
+    sheet->CloseSheet();
+    return;
+  }
+  sheet->Show();
+  if (shownFlag != nullptr) *shownFlag = 1;
 }
 
 }  // namespace
@@ -392,15 +401,14 @@ void CTest1Dlg::OnL1Button() { Toggle(lamp_.get(), &lampSheetShown); }
 void CTest1Dlg::OnTurButton() { Toggle(nosepiece_.get(), &nosepieceSheetShown); }
 void CTest1Dlg::OnStgButton() { Toggle(stage_.get(), &stageSheetShown); }
 void CTest1Dlg::OnTubeButton() { Toggle(tube_.get(), &tubeSheetShown); }
-void CTest1Dlg::OnTopButton() { Toggle(tubeOptic_.get(), nullptr); }
+void CTest1Dlg::OnTopButton() { Toggle(tubeOptic_.get()); }
 void CTest1Dlg::OnAfButton() { Toggle(autofocus_.get(), nullptr); }
 
 void CTest1Dlg::OnFloButton() {
   if (fluorescence_ == nullptr) return;
   if (fluorescence_->IsVisible()) {
     if (fluorescence_->IsDetailsDialogOpen()) fluorescence_->EndDetailsDialog();
-    fluorescence_->Hide();
-    fluorescenceSheetShown = 0;
+    fluorescence_->CloseSheet();
   } else {
     fluorescence_->ShowNormal();
     fluorescenceSheetShown = 1;
@@ -411,8 +419,7 @@ void CTest1Dlg::OnTrdButton() {
   if (!session_.IsUjo2Stand()) return Toggle(transmittedLight_.get(), &transmittedLightSheetShown);
   if (condenser_ == nullptr) return;
   if (condenser_->IsVisible()) {
-    condenser_->Hide();
-    condenserSheetShown = 0;
+    condenser_->CloseSheet();
     return;
   }
   if (inverted_.condenserSettings != nullptr) inverted_.condenserSettings->LoadFromMicroscope();
@@ -524,6 +531,7 @@ void CTest1Dlg::RefreshComponentPages() {
 }
 
 void CTest1Dlg::CloseMainWindow() {
+  forcedClose_ = true;
   host_.SendClose();
   host_.PostClose();
 }
@@ -545,8 +553,28 @@ void CTest1Dlg::ForgetHandles() {
   session_.icTurret = nullptr;
 }
 
+bool CTest1Dlg::LeaveSheets() {
+  // The leaving is one action: an error every sheet's write meets is shown once.
+  ActionRun run(*this);
+  ComponentSheet* const sheets[] = {autofocus_.get(), fluorescence_.get(), nosepiece_.get(), lamp_.get(),
+                                    stage_.get(), transmittedLight_.get(), focus_.get(), tube_.get(),
+                                    condenser_.get(), procedure_.get()};
+  bool left = true;
+  for (ComponentSheet* sheet : sheets) {
+    if (sheet != nullptr && !sheet->CloseSheet()) left = false;
+    if (!left && !forcedClose_) return false;
+  }
+  return true;
+}
+
 void CTest1Dlg::OnCancel() {
-  if (closing_) return;
+  if (closing_ || leavingSheets_) return;
+  // Ending the program leaves every shown sheet as its close box does; a
+  // page that keeps its sheet keeps the program, unless it must end.
+  leavingSheets_ = true;
+  const bool left = LeaveSheets();
+  leavingSheets_ = false;
+  if (!left && !forcedClose_) return;
   closing_ = true;
   if (actionScopeSet_) qzui::SetUserActionScope({});
   actionScopeSet_ = false;

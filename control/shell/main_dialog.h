@@ -15,9 +15,11 @@
 // nosepiece's second read, 2 s after a failed one, waits on a timer, so the
 // window stays usable meanwhile.
 //
-// Shutdown (OnCancel) happens once: it marks the dialog closing first, and
-// from then on the timer, the nosepiece recovery and every service return at
-// once; a second close does nothing.
+// Shutdown (OnCancel) happens once: it first leaves every shown sheet as
+// its close box does (what a page writes on leaving is written; a page that
+// stays keeps the program, unless CloseMainWindow ends it), then marks the
+// dialog closing, and from then on the timer, the nosepiece recovery and
+// every service return at once; a second close does nothing.
 #pragma once
 
 #include <array>
@@ -139,7 +141,8 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void OnTimer();
   // The nosepiece's second read and the rest of the tick (timer 10127).
   void OnNosepieceRetry();
-  // The shutdown: the "Exit" button, the close box and CloseMainWindow.
+  // The shutdown: the "Exit" button, Escape, the close box and
+  // CloseMainWindow (also at the end of the desktop session).
   void OnCancel();
   // A window-menu command; true when it was the About command.
   bool OnSysCommand(int command);
@@ -375,6 +378,9 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
     retired_.push_back(std::move(sheet));
   }
   void ForgetHandles();
+  // Leaves every shown sheet as its close box does; false when a page kept
+  // its sheet shown.
+  bool LeaveSheets();
   void ShowBox(std::int32_t textId, std::int32_t captionId, qzui::MessageModality modality);
 
   qz::KyrApi& kyr_;
@@ -412,6 +418,8 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   bool timerSet_ = false;
   int pollCallDepth_ = 0;  // calls of the poll timer running (a box open from one)
   bool closing_ = false;
+  bool leavingSheets_ = false;  // the shutdown leaves the shown sheets
+  bool forcedClose_ = false;    // CloseMainWindow: the program ends whatever a page keeps
   bool startupFailed_ = false;
   bool actionScopeSet_ = false;
   std::array<PollEpisode, kPollStepCount> episodes_{};

@@ -36,9 +36,13 @@ std::string LinkedWindow::TitleForHardwareMode(const std::string& title, int har
 
 ComponentSheet::ComponentSheet(std::string title) : sheet_(std::move(title)) {
   sheet_.SetOnClose([this] { OnClose(); });
+  sheet_.SetCloseCheck([this] { return LeavePages(); });
 }
 
-ComponentSheet::~ComponentSheet() { sheet_.SetOnClose({}); }
+ComponentSheet::~ComponentSheet() {
+  sheet_.SetOnClose({});
+  sheet_.SetCloseCheck({});
+}
 
 void ModelessDialog::Close() {
   window_.Hide();

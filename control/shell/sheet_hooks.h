@@ -3,9 +3,11 @@
 // start-up when the stand has the component, hands its links before the
 // window is made, creates hidden, shows and hides with the component's
 // button, and polls through the refresh entries of the sheet's hook
-// interface. The close box only hides a sheet and clears the main dialog's
-// shown flag. The Information and tube optic dialogs follow the same
-// pattern as modeless dialogs (ModelessDialog).
+// interface. Closing a sheet is leaving its page: every way the user
+// leaves it (its close box or Escape, its button, the program's end) leaves
+// the page shown as a page switch does, then only hides the sheet and
+// clears the main dialog's shown flag. The Information and tube optic
+// dialogs follow the same pattern as modeless dialogs (ModelessDialog).
 //
 // A sheet object lives until the main dialog ends: a sheet the main dialog
 // drops (at shutdown, or the nosepiece sheet when the nosepiece is
@@ -80,8 +82,17 @@ class ComponentSheet : public LinkedWindow {
   virtual void Hide() { sheet_.Hide(); }
   bool IsVisible() const { return sheet_.IsVisible(); }
   bool IsCreated() const { return sheet_.IsCreated(); }
+  // The user leaves the shown sheet (its button, the program's end) as its
+  // close box does: the page is left (what it writes on leaving is written,
+  // what it asks is asked), then the sheet hides and OnClose runs. False
+  // when the page kept the sheet shown.
+  bool CloseSheet() { return !sheet_.IsVisible() || sheet_.Close(); }
 
  protected:
+  // What the close box asks first: the page shown is left as on a page
+  // switch (false when it stays). A sheet whose closing does its pages'
+  // work itself overrides it.
+  virtual bool LeavePages() { return sheet_.LeaveActivePage(); }
   // Adds a page; the window side overrides it to give the page its widget.
   virtual void AddSheetPage(qzui::PropertyPage* page, const std::string& caption) { sheet_.AddPage(page, caption); }
 

@@ -40,6 +40,9 @@ class Ujo2ProcedureSheet : public ProcedureSheetHooks, private qz::SheetHost {
   void SetMainWindowText(const std::string& text) override;
   void EnableMainWindow(bool enabled) override;
   void SheetClosed() override { OnClose(); }
+  // The pages keep nothing to write on leaving; closing the sheet does its
+  // work (the stand's hand controls on again), and the pages stay as they were.
+  bool LeavePages() override { return true; }
 
   std::unique_ptr<qz::CUJO2ProcedureSwitchPS> sheet_;
   qz::CUJO2VerfahrensUmschaltung* engine_ = nullptr;
@@ -66,6 +69,8 @@ class Ujo2CondenserSheet : public CondenserSheetHooks, private qz::SheetHost {
   void SetMainWindowText(const std::string& text) override;
   void EnableMainWindow(bool enabled) override;
   void SheetClosed() override { OnClose(); }
+  // Closing the sheet stores the pages' settings (asking first).
+  bool LeavePages() override { return true; }
 
   std::unique_ptr<qz::CUJO2CondensorPS> sheet_;
   qz::CUJO2CondensorSettings* table_ = nullptr;

@@ -412,12 +412,9 @@ void CLRsheet::SetPagePointers() {
 }
 
 void CLRsheet::OnClose() {
+  // The setup page, when shown, was left first: its choices are saved.
   LampSheetHooks::OnClose();
   control_.LeaveFluorescence();
-  if (setup_.active()) {
-    setup_.ApplySettings();
-    links().userSettings->SaveIfModified();
-  }
 }
 
 }  // namespace pelvoran

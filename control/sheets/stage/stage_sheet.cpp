@@ -469,12 +469,4 @@ void CStageSheet::UpdateMapPosition() {
   if (control_.map().IsCreated()) control_.map().UpdatePosition();
 }
 
-void CStageSheet::OnClose() {
-  StageSheetHooks::OnClose();
-  if (setup_.active()) {
-    setup_.ReadControls();
-    links().userSettings->SaveIfModified();
-  }
-}
-
 }  // namespace pelvoran

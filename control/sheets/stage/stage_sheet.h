@@ -207,9 +207,6 @@ class CStageSheet : public StageSheetHooks {
   int hardwareMode() const { return hardwareMode_; }
   void SetDialogRunner(StageDialogRunner* runner) { setup_.SetDialogRunner(runner); }
 
- protected:
-  void OnClose() override;
-
  private:
   CStageCtl control_;
   CStageSetup setup_;

@@ -71,7 +71,7 @@ TEST_F(CommandsTest, HidingTheFluorescenceSheetEndsItsDetailsDialogFirst) {
   Click(mainids::kFluorescenceButton);
   rig.factory.fluo->detailsOpen = true;
   Click(mainids::kFluorescenceButton);
-  EXPECT_EQ(rig.TakeLog(), (Log{"flo.ShowNormal", "flo.EndDetailsDialog", "flo.Hide"}));
+  EXPECT_EQ(rig.TakeLog(), (Log{"flo.ShowNormal", "flo.EndDetailsDialog", "flo.Closed"}));
 }
 
 TEST_F(CommandsTest, TheDicButtonDoesNothing) {
@@ -89,7 +89,7 @@ TEST_F(CommandsTest, OnTheInvertedStandTrdTogglesTheCondenserSheetAfterReadingIt
   EXPECT_EQ(rig.TakeLog(), (Log{"table.LoadFromMicroscope", "con.Show"}));
   EXPECT_EQ(rig.dlg->condenserSheetShown, 1);
   Click(mainids::kTransmittedLightButton);
-  EXPECT_EQ(rig.TakeLog(), Log{"con.Hide"});
+  EXPECT_EQ(rig.TakeLog(), Log{"con.Closed"}) << "as its close box closes it";
   EXPECT_EQ(rig.dlg->condenserSheetShown, 0);
 }
 
@@ -205,8 +205,10 @@ TEST_F(CommandsTest, ShutdownClosesTheAutofocusDropsTheSheetsInOrderAndClosesThe
   Click(mainids::kFocusButton);
   rig.TakeLog();
   rig.dlg->OnCancel();
-  EXPECT_EQ(rig.TakeLog(), (Log{"af.CloseAutofocus", "l1.OnProgramClosing", "af.Hide", "flo.Hide", "tur.Hide",
-                                "l1.Hide", "stg.Hide", "trd.Hide", "zdr.Hide", "tube.Hide", "host.EndDialog"}));
+  // The shown sheet is closed first, as its close box closes it.
+  EXPECT_EQ(rig.TakeLog(), (Log{"zdr.Closed", "af.CloseAutofocus", "l1.OnProgramClosing", "af.Hide", "flo.Hide",
+                                "tur.Hide", "l1.Hide", "stg.Hide", "trd.Hide", "zdr.Hide", "tube.Hide",
+                                "host.EndDialog"}));
   EXPECT_EQ(rig.CallNames(), (std::vector<std::string>{"KyrClo", "KyrClearUp"}));
   EXPECT_FALSE(rig.recorded.timers.IsSet(kMainDialogWindow, kPollTimerId));
   EXPECT_FALSE(rig.factory.focus->IsVisible());
@@ -224,6 +226,86 @@ TEST_F(CommandsTest, ShutdownClosesTheAutofocusDropsTheSheetsInOrderAndClosesThe
   rig.dlg.reset();
   EXPECT_EQ(rig.TakeLog(), (Log{"af.deleted", "flo.deleted", "tur.deleted", "l1.deleted", "stg.deleted",
                                 "trd.deleted", "zdr.deleted", "tube.deleted", "top.deleted", "info.deleted"}));
+}
+
+// A page that writes when it is left, or keeps itself (a value it refuses).
+class LeavingPage : public qzui::PropertyPage {
+ public:
+  LeavingPage(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+  void OnSetActive() override { log_.push_back(name_ + ".entered"); }
+  bool OnKillActive() override {
+    log_.push_back(name_ + (stays ? ".kept" : ".written"));
+    return !stays;
+  }
+  bool stays = false;
+
+ private:
+  std::string name_;
+  Log& log_;
+};
+
+// Every way the user leaves a shown sheet leaves its page as a page switch
+// does: its button, its close box, and the program's end (Exit, Escape and
+// the main window's close box, which reach OnCancel); a page that stays
+// keeps its sheet and the program, unless the program must end.
+TEST_F(CommandsTest, EveryWayOutLeavesTheShownSheetsPageAndAPageThatStaysKeepsTheProgram) {
+  struct Way {
+    const char* name;
+    std::function<void(ShellRig&)> leave;
+    bool endsProgram;
+    bool forced;
+  };
+  const Way ways[] = {
+      {"its button", [](ShellRig& r) { r.dlg->view().UserClick(mainids::kNosepieceButton); }, false, false},
+      {"its close box", [](ShellRig& r) { r.factory.nosepiece->CloseBox(); }, false, false},
+      {"Exit", [](ShellRig& r) { r.dlg->view().UserClick(mainids::kExit); }, true, false},
+      {"Escape or the main close box", [](ShellRig& r) { r.dlg->OnCancel(); }, true, false},
+      {"a fatal close", [](ShellRig& r) { r.dlg->CloseMainWindow(); }, true, true},
+  };
+  for (const Way& way : ways) {
+    for (const bool stays : {false, true}) {
+      SCOPED_TRACE(std::string(way.name) + (stays ? ", the page stays" : ""));
+      ShellRig r;
+      StandScript s;
+      s.name = "KEV2";
+      ASSERT_EQ(r.Start(s), 1);
+      r.host.SetDialog(r.dlg.get());
+      LeavingPage setup("setup", r.log);
+      setup.stays = stays;
+      NosepieceSheetHooks& sheet = *r.factory.nosepiece;
+      sheet.sheet().AddPage(&setup, "Setup");
+      sheet.sheet().SetActivePage(&setup);
+      r.dlg->view().UserClick(mainids::kNosepieceButton);
+      ASSERT_TRUE(sheet.IsVisible());
+      r.TakeLog();
+      way.leave(r);
+      Log log = r.TakeLog();
+      if (!log.empty() && log.front() == "host.SendClose") log.erase(log.begin());
+      ASSERT_FALSE(log.empty());
+      EXPECT_EQ(log.front(), stays ? "setup.kept" : "setup.written") << "before anything closes";
+      if (way.endsProgram) {
+        const bool ended = !stays || way.forced;
+        EXPECT_EQ(r.dlg->closing(), ended);
+        EXPECT_EQ(r.host.ended, ended ? 1 : 0);
+        EXPECT_EQ(sheet.IsVisible(), !ended);
+        r.host.SetDialog(nullptr);
+        continue;
+      }
+      EXPECT_FALSE(r.dlg->closing());
+      EXPECT_EQ(sheet.IsVisible(), stays);
+      EXPECT_EQ(r.dlg->nosepieceSheetShown, stays ? 1 : 0);
+      if (stays) {
+        r.host.SetDialog(nullptr);
+        continue;
+      }
+      // Shown again, the page is entered again, and left once more on the next way out.
+      r.dlg->view().UserClick(mainids::kNosepieceButton);
+      EXPECT_EQ(r.TakeLog(), (Log{"tur.Show", "setup.entered"}));
+      r.dlg->OnCancel();
+      EXPECT_EQ(r.TakeLog().front(), "setup.written");
+      r.host.SetDialog(nullptr);
+    }
+  }
 }
 
 TEST_F(CommandsTest, ShutdownOnTheInvertedStandDropsCondenserAndProcedureSheetsLast) {

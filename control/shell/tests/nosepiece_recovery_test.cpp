@@ -355,7 +355,9 @@ TEST_F(NosepieceTest, AFatalReopenClosesTheProgramAndNothingRunsAfter) {
   const auto closed = std::find(log.begin(), log.end(), "host.SendClose");
   ASSERT_NE(closed, log.end());
   for (auto it = closed + 1; it != log.end(); ++it) {
-    const bool shutdownStep = it->find(".Hide") != std::string::npos || *it == "af.CloseAutofocus" ||
+    // The shown sheets are closed first, as their close boxes close them.
+    const bool shutdownStep = it->find(".Hide") != std::string::npos || it->find(".Closed") != std::string::npos ||
+                              *it == "af.CloseAutofocus" ||
                               *it == "l1.OnProgramClosing" || *it == "host.EndDialog" || *it == "host.PostClose";
     EXPECT_TRUE(shutdownStep) << "after the close: " << *it;
   }

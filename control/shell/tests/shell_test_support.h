@@ -59,6 +59,13 @@ class Logged : public Hooks {
     }
   }
 
+ protected:
+  // The sheet was closed (its close box, its button, the shutdown).
+  void OnClose() override {
+    Note("Closed");
+    Hooks::OnClose();
+  }
+
  private:
   std::string name_;
   Log& log_;

@@ -8,6 +8,7 @@
 
 #include "app_common/ui/scroll_models.h"
 #include "control/sheets/motion_light_testing/sheet_rig.h"
+#include "control/sheets/testing/leaving_ways.h"
 #include "control/stand_setup_data.h"
 
 namespace pelvoran {
@@ -435,6 +436,36 @@ TEST(AutofocusSheet, LiveVideoFollowsTheSheetAndTheWindowGoesOnClose) {
   EXPECT_EQ(rig.log, (std::vector<std::string>{"video destroyed"}));
   EXPECT_EQ(rig.sheet.videoWindow(), nullptr);
 }
+
+
+class AfSetupLeaving : public ::testing::TestWithParam<testing::LeavingWay> {};
+
+// A range typed on the setup page reaches the autofocus however the page is
+// left; one outside its limits keeps the page, and with it the sheet, shown.
+TEST_P(AfSetupLeaving, ATypedRangeIsWrittenAndOneOutsideItsLimitsKeepsTheSheet) {
+  for (const char* typed : {"80", "20000"}) {
+    SCOPED_TRACE(typed);
+    const bool refused = std::strcmp(typed, "20000") == 0;
+    AfRig rig;
+    std::int32_t far = 5000;
+    rig.akyr.On("af_GetFarRange").Handle([&](const FakeCall&) { return Result(far); });
+    rig.akyr.On("af_SetFarRange").Handle([&](const FakeCall& c) {
+      far = static_cast<std::int32_t>(c.IntArg("range"));
+      return Result(1);
+    });
+    rig.Open();
+    rig.sheet.sheet().SetActivePage(1);
+    rig.sheet.Show();
+    rig.setup().UserEdit(afctl::kFarEdit, typed);
+    GetParam().leave(rig.sheet, 0);
+    EXPECT_EQ(far, refused ? 5000 : 800);
+    EXPECT_EQ(rig.recorded.messages.shown.size(), refused ? 1u : 0u);
+    EXPECT_EQ(rig.sheet.IsVisible(), refused || !GetParam().closes);
+    EXPECT_EQ(rig.sheet.IsSetupPageActive(), refused) << "the page stays only when it refuses";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AfSetupLeaving, ::testing::ValuesIn(testing::kLeavingWays), testing::LeavingWayName);
 
 }  // namespace
 }  // namespace pelvoran

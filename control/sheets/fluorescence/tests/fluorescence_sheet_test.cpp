@@ -12,6 +12,7 @@
 
 #include "platform/testsupport/child_process.h"
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
+#include "control/sheets/testing/leaving_ways.h"
 #include "control/sheets/tube/tests/tube_test_rig.h"
 #include "platform/ini.h"
 
@@ -407,6 +408,40 @@ TEST(FluorescenceSetup, LookingWritesNothingAndKeepsDescriptionsTheListsLack) {
   EXPECT_EQ(rig.descriptions[2], "CFP");
   EXPECT_EQ(rig.descriptions[8], "Empty position");
 }
+
+class FluoSetupLeaving : public ::testing::TestWithParam<testing::LeavingWay> {};
+
+// A cube and a description chosen on the setup page of a 4- and an
+// 8-position module reach the module however the page is left.
+TEST_P(FluoSetupLeaving, TheChosenCubeAndDescriptionAreWritten) {
+  for (const int positions : {4, 8}) {
+    SCOPED_TRACE(positions);
+    FluoRig rig(positions);
+    rig.session.standType = 102;
+    const std::string path = rig.setupData.fluorochromeListPath;
+    for (auto [key, value] : {std::pair{"NoE", "2"}, {"E1", "DAPI"}, {"E2", "FITC"}})
+      plat::WritePrivateProfileString("BP2", key, value, path.c_str());
+    rig.names = {{1, "AB1"}, {2, "AB1"}};
+    CFLOsheet sheet;
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    CFLOsetupPage& page = positions == 4 ? static_cast<CFLOsetupPage&>(sheet.setupPage()) : sheet.setup8Page();
+    ASSERT_TRUE(sheet.sheet().SetActivePage(&page));
+    sheet.Show();
+    auto& v = page.view();
+    v.UserSelect(1015, v.FindStringExact(1015, -1, "BP2"));
+    v.UserSelect(365, v.FindStringExact(365, -1, "FITC"));
+    rig.Clear();
+    GetParam().leave(sheet, 0);
+    EXPECT_EQ(rig.names[2], "BP2");
+    EXPECT_EQ(rig.descriptions[2], "FITC");
+    EXPECT_EQ(rig.names[1], "AB1");
+    EXPECT_EQ(sheet.IsVisible(), !GetParam().closes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FluoSetupLeaving, ::testing::ValuesIn(testing::kLeavingWays), testing::LeavingWayName);
 
 TEST_F(SetupTest, DescriptionsKeptAfterTheFluorochromeListChanged) {
   Write("AB1", {"FITC", "DAPI"});

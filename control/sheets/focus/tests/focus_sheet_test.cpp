@@ -7,6 +7,7 @@
 
 #include "app_common/ui/scroll_models.h"
 #include "control/sheets/focus/focus_sheet.h"
+#include "control/sheets/testing/leaving_ways.h"
 #include "control/sheets/testing/motion_test_rig.h"
 #include "control/shell/polling.h"
 
@@ -578,5 +579,26 @@ TEST_F(FocusSheetTest, ClosingWhileTheSetupPageIsActiveSavesTheUserSettings) {
   CMICINIdata reread(rig.ui, rig.dir.Path("micini.dat"));
   EXPECT_EQ(reread.Load(), 1) << "the settings file was written";
 }
+
+class FocusSetupLeaving : public FocusSheetTest, public ::testing::WithParamInterface<LeavingWay> {};
+
+// A display colour chosen on the setup page is stored however the page is left.
+TEST_P(FocusSetupLeaving, TheChosenColourIsStored) {
+  Start(1);
+  sheet.sheet().SetActivePage(1);
+  sheet.Show();
+  sheet.setupPage().chooseColour = [](qzui::ColorRef& colour) {
+    colour = qzui::Rgb(0, 255, 0);
+    return true;
+  };
+  sheet.setupPage().view().UserClick(focusids::kSelectColour);
+  GetParam().leave(sheet, 0);
+  CMICINIdata reread(rig.ui, rig.dir.Path("micini.dat"));
+  ASSERT_EQ(reread.Load(), 1);
+  EXPECT_EQ(reread.focusColour, static_cast<std::int32_t>(qzui::Rgb(0, 255, 0)));
+  EXPECT_EQ(sheet.IsVisible(), !GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FocusSetupLeaving, ::testing::ValuesIn(kLeavingWays), LeavingWayName);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "control/inverted_stand_services.h"
 #include "control/sheets/inverted/inverted_sheets.h"
+#include "control/sheets/testing/leaving_ways.h"
 #include "control/shell/tests/shell_test_support.h"
 
 namespace {
@@ -70,5 +71,33 @@ TEST_F(InvertedSheetsTest, CondenserSheetWorksOnTheProgramsTable) {
   sheet.sheet().Close();
   EXPECT_EQ(closes, 1);
 }
+
+class CondenserLeaving : public InvertedSheetsTest, public ::testing::WithParamInterface<LeavingWay> {};
+
+// The condenser sheet asks whether to store its settings in the stand when
+// it closes, whichever way it is closed; its pages are not left with it, so
+// showing it again finds them as they were.
+TEST_P(CondenserLeaving, ClosingAsksToStoreTheSettingsAndKeepsThePages) {
+  session.transmittedLight = FakeKyrApi::Handle<TrdHandle>(5);
+  Ujo2CondenserSheet sheet;
+  sheet.SetLinks(Links());
+  Ujo2CondenserSettings table;
+  table.SetContext(qzproc::ProcedureContext{nullptr, nullptr, &session});
+  sheet.SetCondenserSettings(&table);
+  sheet.SetupSheet();
+  sheet.Create();
+  sheet.Show();
+  recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
+  GetParam().leave(sheet, 1);
+  EXPECT_FALSE(sheet.IsVisible());
+  ASSERT_EQ(recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(recorded.messages.shown[0].text, "Would you like to save your condensor settings within the microscope?");
+  EXPECT_GT(kyr.CallCount("TrdSetTopLensType"), 0) << "stored on Yes";
+  EXPECT_FALSE(sheet.sheet().IsPageLeft());
+  EXPECT_TRUE(sheet.IsActivePage(1));
+}
+
+// A tab switch stores nothing: only the ways that close the sheet.
+INSTANTIATE_TEST_SUITE_P(Ways, CondenserLeaving, ::testing::Values(kLeavingWays[1], kLeavingWays[2]), LeavingWayName);
 
 }  // namespace

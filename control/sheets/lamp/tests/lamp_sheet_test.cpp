@@ -8,6 +8,7 @@
 
 #include "app_common/ui/scroll_models.h"
 #include "control/sheets/motion_light_testing/sheet_rig.h"
+#include "control/sheets/testing/leaving_ways.h"
 #include "platform/qzdefs.h"
 
 namespace pelvoran {
@@ -339,6 +340,7 @@ TEST(LampSheet, TimerRefreshAndClosingTheSheet) {
   rig.sheet.sheet().SetActivePage(1);
   rig.sheet.sheet().Close();
   EXPECT_FALSE(std::filesystem::exists(rig.dir.Path("micini.dat")));
+  rig.sheet.Show();
   rig.setup().UserClick(lampctl::kGreen);
   rig.sheet.sheet().Close();
   EXPECT_TRUE(std::filesystem::exists(rig.dir.Path("micini.dat")));
@@ -346,6 +348,25 @@ TEST(LampSheet, TimerRefreshAndClosingTheSheet) {
   EXPECT_EQ(rig.settings.lamp1ColourIndex, 2);
   EXPECT_EQ(rig.settings.modified, 0);
 }
+
+
+class LampSetupLeaving : public ::testing::TestWithParam<testing::LeavingWay> {};
+
+// A colour chosen on the setup page is stored however the page is left.
+TEST_P(LampSetupLeaving, TheChosenColourIsStored) {
+  LampRig rig;
+  rig.Open();
+  rig.sheet.sheet().SetActivePage(1);
+  rig.sheet.Show();
+  rig.setup().UserClick(lampctl::kGreen);
+  GetParam().leave(rig.sheet, 0);
+  CMICINIdata reread(rig.ui, rig.dir.Path("micini.dat"));
+  ASSERT_EQ(reread.Load(), 1);
+  EXPECT_EQ(reread.lamp1ColourIndex, 2);
+  EXPECT_EQ(rig.sheet.IsVisible(), !GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LampSetupLeaving, ::testing::ValuesIn(testing::kLeavingWays), testing::LeavingWayName);
 
 }  // namespace
 }  // namespace pelvoran

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "control/sheets/nosepiece/nosepiece_sheet.h"
+#include "control/sheets/testing/leaving_ways.h"
 #include "control/sheets/testing/motion_test_rig.h"
 
 namespace {
@@ -416,6 +417,26 @@ TEST_F(NosepieceTest, IcTurretPageMarksThePositionAndWritesOnlyAfterAChange) {
   EXPECT_EQ(rig.Calls({"IctSetPosData"}),
             (Lines{"IctSetPosData 2 1 1", "IctSetPosData 2 2 4", "IctSetPosData 2 3 1", "IctSetPosData 2 4 0"}));
 }
+
+class IcTurretLeaving : public NosepieceTest, public ::testing::WithParamInterface<LeavingWay> {};
+
+TEST_P(IcTurretLeaving, AChangedPrismIsWrittenHoweverThePageIsLeft) {
+  rig.session.icTurret = FakeKyrApi::Handle<IctHandle>(9);
+  rig.setupData.FillChoiceLists();
+  rig.setupData.icPrismCodes = {1, 2, 9, 0};
+  rig.kyr.On("IctGetPos").Returns(3);
+  Start(6, 1);
+  sheet.sheet().SetActivePage(&sheet.icPrismPage());
+  sheet.Show();
+  sheet.icPrismPage().view().UserSelect(1261, 4);  // A -> C
+  rig.Clear();
+  GetParam().leave(sheet, 0);
+  EXPECT_EQ(rig.Calls({"IctSetPosData"}),
+            (Lines{"IctSetPosData 2 1 1", "IctSetPosData 2 2 4", "IctSetPosData 2 3 1", "IctSetPosData 2 4 0"}));
+  EXPECT_EQ(sheet.IsVisible(), !GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, IcTurretLeaving, ::testing::ValuesIn(kLeavingWays), LeavingWayName);
 
 // An IC turret with two positions shows two rows and writes two positions.
 TEST_F(NosepieceTest, IcTurretPageShowsOnlyThePositionsTheTurretHas) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/sheets/nosepiece/nosepiece_sheet.h"
+#include "control/sheets/testing/leaving_ways.h"
 #include "control/sheets/testing/motion_test_rig.h"
 #include "control/stand_setup_data.h"
 
@@ -122,6 +123,34 @@ TEST_F(ObjectiveSetupTest, LeavingWritesChangedRecordsAndRestoresTheNosepiece) {
   sheet.sheet().SetActivePage(0);
   EXPECT_EQ(rig.Calls({"TurSetImmDryMode", "TurSetPos"}), (Lines{"TurSetImmDryMode 0", "TurSetPos 3"}));
 }
+
+class ObjectiveSetupLeaving : public ObjectiveSetupTest, public ::testing::WithParamInterface<LeavingWay> {};
+
+// However the page is left (also with the sheet closed on it), the edit is
+// written and the nosepiece leaves the page's learn mode; shown again, the
+// page is entered again.
+TEST_P(ObjectiveSetupLeaving, TheEditIsWrittenAndTheNosepieceLeavesLearnMode) {
+  Start(102);
+  sheet.Show();
+  page().OnSelectRow(2);
+  page().view().UserSelect(setupids::kPhase, 3);
+  rig.Clear();
+  GetParam().leave(sheet, 0);
+  EXPECT_EQ((rig.standData[{3, "Phase"}]), 3);
+  EXPECT_EQ(rig.setupData.objectives[2].changed, 0);
+  const Lines modes = rig.Calls({"TurSetOperMode"});
+  ASSERT_FALSE(modes.empty());
+  EXPECT_EQ(modes.front(), "TurSetOperMode 0");
+  EXPECT_EQ(page().IsActive(), 0);
+  EXPECT_EQ(sheet.IsVisible(), !GetParam().closes);
+  if (!GetParam().closes) return;
+  rig.Clear();
+  sheet.Show();
+  EXPECT_EQ(rig.Calls({"TurSetOperMode"}), Lines{"TurSetOperMode 1"});
+  EXPECT_EQ(page().IsActive(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ObjectiveSetupLeaving, ::testing::ValuesIn(kLeavingWays), LeavingWayName);
 
 // A row chosen but not turned in (demo mode: rows do not turn the
 // nosepiece) leaves the mode of the objective in the light path: the 63x

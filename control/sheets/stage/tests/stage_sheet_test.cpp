@@ -6,6 +6,7 @@
 
 #include "app_common/ui/scroll_models.h"
 #include "control/sheets/stage/tests/stage_test_stage.h"
+#include "control/sheets/testing/leaving_ways.h"
 
 namespace pelvoran {
 namespace {
@@ -234,6 +235,7 @@ TEST(StageSheet, SetupStoresColourAndTraceOnlyWhenChanged) {
   EXPECT_FALSE(rig.sheet.IsVisible());
   EXPECT_EQ(rig.settings.modified, 0);
   EXPECT_FALSE(std::filesystem::exists(rig.dir.Path("micini.dat")));
+  rig.sheet.Show();
   rig.setup().UserClick(stagectl::kGreen);
   rig.setup().UserClick(stagectl::kTrace);
   rig.sheet.sheet().Close();
@@ -308,6 +310,29 @@ TEST(StageSheet, PropertiesDialogMapsMotorTypeAndPitch) {
   broken.sheet.sheet().SetActivePage(1);
   EXPECT_FALSE(broken.setup().IsEnabled(stagectl::kProperties));
 }
+
+
+class StageSetupLeaving : public ::testing::TestWithParam<testing::LeavingWay> {};
+
+// The track and colour chosen on the setup page are stored however the page is left.
+TEST_P(StageSetupLeaving, TheChosenColourAndTrackAreStored) {
+  StageSheetRig rig;
+  rig.Open();
+  rig.settings.stageColourIndex = 1;
+  rig.settings.stageTrace = 1;
+  rig.sheet.sheet().SetActivePage(1);
+  rig.sheet.Show();
+  rig.setup().UserClick(stagectl::kGreen);
+  rig.setup().UserClick(stagectl::kTrace);
+  GetParam().leave(rig.sheet, 0);
+  CMICINIdata reread(rig.ui, rig.dir.Path("micini.dat"));
+  ASSERT_EQ(reread.Load(), 1);
+  EXPECT_EQ(reread.stageColourIndex, 2);
+  EXPECT_EQ(reread.stageTrace, 0);
+  EXPECT_EQ(rig.sheet.IsVisible(), !GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StageSetupLeaving, ::testing::ValuesIn(testing::kLeavingWays), testing::LeavingWayName);
 
 }  // namespace
 }  // namespace pelvoran

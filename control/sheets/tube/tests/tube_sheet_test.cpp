@@ -1,6 +1,7 @@
 // The tube sheet and its pages on the fake logical microscope.
 #include <gtest/gtest.h>
 
+#include "control/sheets/testing/leaving_ways.h"
 #include "control/sheets/tube/tests/tube_test_rig.h"
 #include "control/sheets/tube/tube_sheet.h"
 
@@ -847,6 +848,65 @@ TEST_F(GyvTest, PhotoTvPageWritesOnlyWhatChanged) {
   EXPECT_EQ(v.Check(1034), 1);
   EXPECT_EQ(v.Check(1036), 1);
 }
+
+
+// ---- Leaving the exit pages -------------------------------------------------------------
+
+// A changed exit is written however its page is left: another tab, the
+// sheet's close box, the sheet closed from the main window.
+class CameraExitLeaving : public ExitPagesTest, public ::testing::WithParamInterface<testing::LeavingWay> {};
+
+TEST_P(CameraExitLeaving, TheChangedExitIsWritten) {
+  Open();
+  rig.setupData.exits[2].adapterType = "VarioAdapter";
+  sheet.sheet().SetActivePage(&sheet.leftPage());
+  sheet.Show();
+  sheet.leftPage().view().UserClick(tubeids::kUnused);
+  GetParam().leave(sheet, 0);
+  EXPECT_EQ((rig.tubeData[{"WUK_LEFT_EXIT", "AdapterType"}]), "NoAdapter");
+  EXPECT_EQ(sheet.IsVisible(), !GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CameraExitLeaving, ::testing::ValuesIn(testing::kLeavingWays), testing::LeavingWayName);
+
+class GyvLeaving : public GyvTest, public ::testing::WithParamInterface<testing::LeavingWay> {};
+
+TEST_P(GyvLeaving, TheChangedExitIsWritten) {
+  rig.setupData.exits[0].topType = "SwitchableEyepieceTube";
+  rig.setupData.exits[0].present = rig.setupData.exits[2].present = 1;
+  rig.setupData.exits[2].adapterType = "VarioAdapter";
+  Open();
+  sheet.sheet().SetActivePage(&sheet.set2Page());
+  sheet.Show();
+  sheet.set2Page().view().UserClick(tubeids::kUnused);
+  GetParam().leave(sheet, 0);
+  EXPECT_EQ((rig.tubeData[{"GYV_BACK_EXIT", "AdapterType"}]), "NoAdapter");
+  EXPECT_EQ(sheet.IsVisible(), !GetParam().closes);
+}
+
+TEST_P(GyvLeaving, TheChosenPhotoTvChangerAndAdapterAreStored) {
+  rig.setupData.exits[0].topType = "PhotoTVModule";
+  rig.setupData.exits[0].present = 1;
+  rig.setupData.exits[0].magnificationText = "0.25";
+  rig.settings.photoTvChangerIndex = 0;
+  double factor = 2.5;
+  ServeMagFactor(rig, factor);
+  Open();
+  sheet.sheet().SetActivePage(&sheet.ptmPage());
+  sheet.Show();
+  sheet.ptmPage().view().UserClick(1036);  // 3.2 x
+  sheet.ptmPage().view().UserClick(1034);  // 0.37 x
+  rig.Clear();
+  GetParam().leave(sheet, 0);
+  EXPECT_EQ(rig.Calls({"TubSetMagFactor"}), std::vector<std::string>{"TubSetMagFactor 2"});
+  CMICINIdata reread(rig.ui, rig.dir.Path("micini.dat"));
+  ASSERT_EQ(reread.Load(), 1);
+  EXPECT_EQ(reread.photoTvChangerIndex, 1);
+  EXPECT_EQ((rig.tubeData[{"GYV_TOP_EXIT", "ConstantAdapterName"}]), "spec.c-mount 0.37x");
+  EXPECT_EQ(sheet.IsVisible(), !GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GyvLeaving, ::testing::ValuesIn(testing::kLeavingWays), testing::LeavingWayName);
 
 }  // namespace
 }  // namespace pelvoran
