@@ -101,8 +101,10 @@ class CStandSetupData {
   void LoadFluoPositionDescriptions();
   bool SaveFluoPositionDescriptions();
   // The names and the descriptions of the positions (1-based) given, each
-  // data file written once. False (shown once) when they could not all be
-  // written: they are then read again as the kit holds them.
+  // data file written once: the module's data file first, then the stand
+  // where it keeps the names, so that both hold a position's cube or
+  // neither does. False (shown once) when they could not all be written:
+  // they are then read again as the kit holds them.
   bool SaveFluoPositions(const std::vector<int>& names, const std::vector<int>& descriptions);
 
   // Tube exits, adapters, chips, IC prisms and top.
@@ -210,10 +212,17 @@ class CStandSetupData {
   int LoadCubeList(int makerBufferSize, bool allUserCubes);
   int ReadNameTable(std::int32_t table, std::int32_t bufferSize, std::string& list);
   std::string ReadAlias(const std::string& cube, bool report, bool* failed = nullptr);
+  // Positions are 1-based. False when the write failed (shown).
   bool WritePositionName(int source, int position, const std::string& name, SaveWrites& writes);
-  // One position (1-based) of a save of names or descriptions.
-  void SaveFluoPositionName(int position, SaveWrites& writes);
-  void SaveFluoPositionDescription(int position, SaveWrites& writes);
+  bool WritePositionDescription(int position, SaveWrites& writes);
+  std::string ReadPositionName(int source, int position);
+  std::string ReadPositionDescription(int position);
+  // A position's name as it is written: an unnamed one gets the scheme's
+  // placeholder.
+  std::string StoredPositionName(int position) const;
+  // The stand keeps the position names (the program reads them from it).
+  bool StandKeepsPositionNames();
+  bool IsSavedPosition(int position, const std::vector<std::string>& list) const;
 
   // Tube.
   bool CreateExitIfMissing(const std::string& exitName, SaveWrites& writes);

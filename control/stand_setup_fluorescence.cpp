@@ -4,6 +4,7 @@
 
 #include "control/control_strings.h"
 #include "control/stand_setup_data.h"
+#include "platform/ini.h"
 #include "platform/text.h"
 
 namespace pelvoran {
@@ -194,6 +195,7 @@ bool CStandSetupData::LoadFluoPositionNames() {
 
 // The library takes a position name only when its name list holds it; an
 // unnamed position's placeholder is left unwritten when the list lacks it.
+// False when the write failed (shown).
 bool CStandSetupData::WritePositionName(int source, int position, const std::string& name, SaveWrites& writes) {
   if (name == "--" || name == "-") {
     std::vector<char> list(4096, '\0');
@@ -202,7 +204,7 @@ bool CStandSetupData::WritePositionName(int source, int position, const std::str
     if (kyr_.FloGetAllOrviaNames(session_.fluorescence, list.data(), static_cast<std::int32_t>(list.size()), table,
                                  &listErr) < 0 ||
         std::strstr(list.data(), name.c_str()) == nullptr)
-      return false;
+      return true;
   }
   std::uint32_t err = 0;
   kyr_.FloSetPosName(session_.fluorescence, source, position, name.c_str(), &err);
@@ -216,21 +218,24 @@ bool CStandSetupData::SaveFluoPositionNames() {
   return SaveFluoPositions(all, {});
 }
 
-void CStandSetupData::SaveFluoPositionName(int p, SaveWrites& writes) {
-  FloHandle* flo = session_.fluorescence;
-  if (flo == nullptr || p < 1 || p > session_.fluorescencePositions || p > static_cast<int>(positionNames.size()))
-    return;
+std::string CStandSetupData::StoredPositionName(int p) const {
   std::string name = positionNames[static_cast<std::size_t>(p - 1)];
   if (session_.advancedFilterNaming != 0) {
     if (name.empty() || name == "Undefined" || name == " ") name = "--";
-    WritePositionName(2, p, name, writes);
-  } else {
-    if (name.empty() || name == "Undefined") name = "-";
-    WritePositionName(1, p, name, writes);
+  } else if (name.empty() || name == "Undefined") {
+    name = "-";
   }
+  return name;
+}
+
+bool CStandSetupData::StandKeepsPositionNames() {
   std::uint32_t err = 0;
-  if (kyr_.FloGetHardwareMode(flo, &err) != 0 && session_.fluorescencePositions == 4)
-    WritePositionName(2, p, name, writes);
+  return kyr_.FloGetHardwareMode(session_.fluorescence, &err) != 0 &&
+         (session_.fluorescencePositions == 4 || session_.advancedFilterNaming != 0);
+}
+
+bool CStandSetupData::IsSavedPosition(int p, const std::vector<std::string>& list) const {
+  return p >= 1 && p <= session_.fluorescencePositions && p <= static_cast<int>(list.size());
 }
 
 void CStandSetupData::LoadFluoPositionDescriptions() {
@@ -262,32 +267,84 @@ bool CStandSetupData::SaveFluoPositionDescriptions() {
   return SaveFluoPositions({}, all);
 }
 
-// A save that could not be written leaves the positions as the kit holds
-// them.
+// The data file keeps every position's name and description; a module the
+// stand serves keeps the names too (where the program reads them from). The
+// positions go to the file first, in their order, each whole: a write the
+// library refuses stops the save there. Then their names go to the stand; a
+// stand that refuses one gets that position and the later ones back in the
+// file as they were. So the kit and the stand hold the same cube at every
+// position, with its description. A save that could not be written is
+// shown once and leaves the positions as the kit holds them.
 bool CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std::vector<int>& descriptions) {
-  if (session_.fluorescence == nullptr) return false;
+  FloHandle* flo = session_.fluorescence;
+  if (flo == nullptr) return false;
+  const auto has = [](const std::vector<int>& list, int p) { return std::find(list.begin(), list.end(), p) != list.end(); };
+  const auto named = [&](int p) { return has(names, p) && IsSavedPosition(p, positionNames); };
+  const auto described = [&](int p) { return has(descriptions, p) && IsSavedPosition(p, positionDescriptions); };
+  const bool stand = !names.empty() && StandKeepsPositionNames();
+  struct FilePosition {
+    int p;
+    std::string name, description;
+  };
+  std::vector<FilePosition> before;  // in the file, of the positions the stand is to take
   bool written = true;
   {
     SaveWrites writes(*this, qz::server::kTypeFluomod);
-    for (int p : names) SaveFluoPositionName(p, writes);
-    for (int p : descriptions) SaveFluoPositionDescription(p, writes);
-    written = writes.Finish();
+    for (int p = 1; p <= session_.fluorescencePositions && written; ++p) {
+      if (named(p)) {
+        if (stand) before.push_back(FilePosition{p, ReadPositionName(1, p), ReadPositionDescription(p)});
+        written = WritePositionName(1, p, StoredPositionName(p), writes);
+      }
+      if (written && described(p)) written = WritePositionDescription(p, writes);
+    }
+    written = writes.Finish() && written;
+  }
+  if (written && stand) {
+    std::size_t refused = before.size();
+    {
+      SaveWrites writes(*this, qz::server::kTypeFluomod);
+      for (std::size_t i = 0; i < before.size() && refused == before.size(); ++i)
+        if (!WritePositionName(2, before[i].p, StoredPositionName(before[i].p), writes)) refused = i;
+    }
+    if (refused < before.size()) {
+      written = false;
+      // The file as it was from the refused position on; the failure was shown.
+      plat::ProfileWriteBatch batch;
+      for (std::size_t i = refused; i < before.size(); ++i) {
+        std::uint32_t err = 0;
+        if (!before[i].name.empty()) kyr_.FloSetPosName(flo, 1, before[i].p, before[i].name.c_str(), &err);
+        kyr_.FloSetPosDescription(flo, before[i].p, before[i].description.c_str(), &err);
+      }
+      batch.Commit();
+    }
   }
   if (!written) {
     if (!names.empty()) LoadFluoPositionNames();
-    if (!descriptions.empty()) LoadFluoPositionDescriptions();
+    LoadFluoPositionDescriptions();
   }
   return written;
 }
 
-void CStandSetupData::SaveFluoPositionDescription(int p, SaveWrites& writes) {
-  FloHandle* flo = session_.fluorescence;
-  if (flo == nullptr || p < 1 || p > session_.fluorescencePositions ||
-      p > static_cast<int>(positionDescriptions.size()))
-    return;
+std::string CStandSetupData::ReadPositionName(int source, int p) {
+  char name[128] = {};
   std::uint32_t err = 0;
-  kyr_.FloSetPosDescription(flo, p, positionDescriptions[static_cast<std::size_t>(p - 1)].c_str(), &err);
-  writes.Failed(err);
+  kyr_.FloGetPosName(session_.fluorescence, source, p, name, sizeof name, &err);
+  return std::string(name, strnlen(name, sizeof name));
 }
+
+std::string CStandSetupData::ReadPositionDescription(int p) {
+  char description[128] = {};
+  std::uint32_t err = 0;
+  kyr_.FloGetPosDescription(session_.fluorescence, p, description, sizeof description, &err);
+  return std::string(description, strnlen(description, sizeof description));
+}
+
+bool CStandSetupData::WritePositionDescription(int p, SaveWrites& writes) {
+  std::uint32_t err = 0;
+  kyr_.FloSetPosDescription(session_.fluorescence, p, positionDescriptions[static_cast<std::size_t>(p - 1)].c_str(),
+                            &err);
+  return !writes.Failed(err);
+}
+
 
 }  // namespace pelvoran

@@ -112,19 +112,24 @@ TEST(FilterCubes, FreeNamesAndUserCubeReset) {
   EXPECT_TRUE(rig.boxes().empty());
 }
 
+// The data file gets every name; a module the stand serves with the maker's
+// names gets them too, after the file.
 TEST(FluoPositions, SavedPlaceholdersFollowTheSchemeAndTheLibrarysList) {
   struct Case {
     int advanced;
+    int hardware;
     const char* list;
     std::vector<std::string> written;
   };
   const Case cases[] = {
-      {0, "A,-,", {"1:A", "1:-", "1:-"}},
-      {1, "A,--,", {"2:A", "2:--", "2:--"}},
-      {0, "A,B,", {"1:A"}},  // "-" is not in the list: not written
+      {0, 0, "A,-,", {"1:A", "1:-", "1:-"}},
+      {1, 0, "A,--,", {"1:A", "1:--", "1:--"}},
+      {1, 1, "A,--,", {"1:A", "1:--", "1:--", "2:A", "2:--", "2:--"}},
+      {0, 0, "A,B,", {"1:A"}},  // "-" is not in the list: not written
   };
   for (const Case& c : cases) {
     FluoRig rig(3, c.advanced);
+    rig.kyr.On("FloGetHardwareMode").Returns(c.hardware);
     rig.tables[c.advanced ? 5 : 4] = {c.list, 2};
     rig.data.positionNames = {"A", "", "Undefined"};
     rig.data.SaveFluoPositionNames();
@@ -150,6 +155,58 @@ TEST(FluoPositions, ASaveNotTakenIsSaidOnceAndTheStoredNamesComeBack) {
   EXPECT_EQ(rig.boxes()[0].text, "Could not  write data into file fluomod.dat.");
   EXPECT_EQ(rig.data.positionNames, std::vector<std::string>(8, "A")) << "read again";
   EXPECT_NE(rig.data.positionDescriptions[0], "new");
+}
+
+// A new cube on a module the stand serves: the data file and the stand both
+// hold it with its description, or neither does and one box says why.
+TEST(FluoPositions, ANewCubeIsHeldByTheFileAndTheStandOrByNeither) {
+  struct Case {
+    const char* name;
+    bool fileTakes, standTakes;
+  };
+  for (const Case& c : {Case{"both take it", true, true}, Case{"the stand refuses", true, false},
+                        Case{"the file refuses", false, true}}) {
+    SCOPED_TRACE(c.name);
+    FluoRig rig(8, 1);
+    rig.kyr.On("FloGetHardwareMode").Returns(1);
+    rig.tables[5] = {"R06,R12,--,", 3};
+    std::map<int, std::string> fileNames{{6, "R12"}}, standNames{{6, "R12"}}, descriptions{{6, "Cy5"}};
+    rig.kyr.On("FloGetPosName").Handle([&](const FakeCall& call) {
+      const int p = static_cast<int>(call.IntArg("pos"));
+      return Result(1).Text("buf", call.IntArg("source") == 2 ? standNames[p] : fileNames[p]);
+    });
+    rig.kyr.On("FloGetPosDescription").Handle([&](const FakeCall& call) {
+      return Result(1).Text("buf", descriptions[static_cast<int>(call.IntArg("pos"))]);
+    });
+    rig.kyr.On("FloSetPosName").Handle([&](const FakeCall& call) {
+      const bool stand = call.IntArg("source") == 2;
+      if (!(stand ? c.standTakes : c.fileTakes)) return Failure(8, 3, 36, "not taken").Returns(-1);
+      (stand ? standNames : fileNames)[static_cast<int>(call.IntArg("pos"))] = call.Arg("name");
+      return Result(1);
+    });
+    rig.kyr.On("FloSetPosDescription").Handle([&](const FakeCall& call) {
+      if (!c.fileTakes) return Failure(8, 3, 36, "not taken").Returns(-1);
+      descriptions[static_cast<int>(call.IntArg("pos"))] = call.Arg("text");
+      return Result(1);
+    });
+    rig.data.Load();
+    ASSERT_EQ(rig.data.positionNames[5], "R12");
+    rig.data.positionNames[5] = "R06";
+    rig.data.positionDescriptions[5] = "My dye";
+    const bool saved = rig.data.SaveFluoPositions({6}, {6});
+    const bool whole = c.fileTakes && c.standTakes;
+    EXPECT_EQ(saved, whole);
+    EXPECT_EQ(fileNames[6], whole ? "R06" : "R12");
+    EXPECT_EQ(standNames[6], whole ? "R06" : "R12");
+    EXPECT_EQ(descriptions[6], whole ? "My dye" : "Cy5");
+    EXPECT_EQ(rig.boxes().size(), whole ? 0u : 1u);
+    EXPECT_EQ(rig.data.positionNames[5], whole ? "R06" : "R12") << "as the kit holds it";
+    EXPECT_EQ(rig.data.positionDescriptions[5], whole ? "My dye" : "Cy5");
+    if (!c.fileTakes) {
+      for (const FakeCall& call : rig.kyr.CallsTo("FloSetPosName"))
+        EXPECT_NE(call.IntArg("source"), 2) << "the stand is not told what the file did not take";
+    }
+  }
 }
 
 TEST(FluoPositions, DescriptionsNeedTheShortNameToMatch) {

@@ -355,8 +355,9 @@ TEST_F(SetupTest, RowsFromThePositionsAndOnlyTheChangedOnesWrittenOnLeaving) {
   EXPECT_EQ(rig.names[2], "AB1X");
   EXPECT_EQ(rig.descriptions[1], "FITC");
   EXPECT_EQ(rig.descriptions[2], "");
+  // The data file first, then the stand.
   EXPECT_EQ(rig.Calls({"FloSetPosName", "FloSetPosDescription"}),
-            (std::vector<std::string>{"FloSetPosName 1 2 AB1X", "FloSetPosName 2 2 AB1X", "FloSetPosDescription 2 "}));
+            (std::vector<std::string>{"FloSetPosName 1 2 AB1X", "FloSetPosDescription 2 ", "FloSetPosName 2 2 AB1X"}));
 
   // Nothing changed since: leaving again writes nothing.
   sheet.sheet().SetActivePage(&sheet.setupPage());
