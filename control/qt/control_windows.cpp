@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "app_common/resources/toolkit_resources.h"
+#include "control/qt/blocked_close.h"
 
 namespace pelvoran {
 
@@ -393,10 +394,13 @@ int MainDialogWindow::DoModal() {
   show();
   if (ended_) return 1;
   sessionEnd_ = std::make_unique<SessionEndWatcher>([this] { model_.CloseMainWindow(); });
+  blockedClose_ = std::make_unique<BlockedCloseRequests>(this, qzui::FindControl(this, mainids::kExit),
+                                                         [this] { model_.OnCancel(); });
   QEventLoop loop;
   loop_ = &loop;
   loop.exec();
   loop_ = nullptr;
+  blockedClose_.reset();
   sessionEnd_.reset();
   // The application was told to quit (the session manager ends the session).
   if (!ended_) model_.CloseMainWindow();

@@ -192,6 +192,8 @@ class MainDialogWindow : public QDialog, private MainDialogHost {
   bool ended_ = false;
   // The end of the desktop session closes the window (SIGTERM, SIGHUP).
   std::unique_ptr<QObject> sessionEnd_;
+  // A close asked while a box blocks the window, made once it is answered.
+  std::unique_ptr<QObject> blockedClose_;
 };
 
 }  // namespace pelvoran
