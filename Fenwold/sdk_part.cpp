@@ -19,6 +19,7 @@
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "logical_microscope/qz_kyr.h"
 #include "platform/ini.h"
+#include "platform/ini_file.h"
 #include "platform/message_hook.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
@@ -230,6 +231,21 @@ void OpenEveryComponent() {
                         std::string(failure->text, strnlen(failure->text, sizeof failure->text)));
     }
   }
+}
+
+// The stand of a stand entry ("KEV2 COM1": its first word); empty for none.
+std::string StandOf(std::string_view entry) {
+  const std::vector<std::string_view> words = plat::Tokens(entry, " \t,");
+  if (words.empty() || plat::Upper(words.front()) == "NONE") return {};
+  return std::string(words.front());
+}
+
+// The stand a logical configuration names ([MicStand] Stand).
+std::string StandIn(const std::string& logicalConfiguration) {
+  const plat::ini::Document document = plat::ini::Parse(logicalConfiguration);
+  const plat::ini::Section* section = document.FindSection("MicStand");
+  const plat::ini::Entry* entry = section == nullptr ? nullptr : plat::ini::Document::FindEntry(*section, "Stand");
+  return entry == nullptr ? std::string() : StandOf(entry->value);
 }
 
 // A text the library reads into a buffer of kTextRoom; empty on failure.
@@ -544,6 +560,14 @@ void CSRSdk::LoadFromSystem(std::intptr_t) {
 
 void CSRSdk::CheckBeforeWriting() const {
   if (!sdk_) throw CLError("No SDK object available!", kResultFailed, "the saved state holds no configuration");
+  // A configuration saved on a kit of another stand would make this kit
+  // that stand's.
+  const std::optional<std::string> kitConfiguration = ReadWholeFile(LogicalConfigurationPath());
+  const std::string ours = kitConfiguration ? StandIn(*kitConfiguration) : std::string();
+  const std::string theirs = StandIn(sdk_->logicalConfiguration);
+  if (!ours.empty() && !theirs.empty() && plat::Upper(ours) != plat::Upper(theirs))
+    throw CLError(kWriteFailed, kResultFailed,
+                  "the saved state was saved from a kit of the stand " + theirs + ", and this kit's stand is " + ours);
   const StandInConfiguration saved(sdk_->logicalConfiguration);
   if (saved.unnamed()) return;
   if (!saved.active())

@@ -187,6 +187,37 @@ TEST_F(KitOnSimulator, AValueTheReadRefusesIsNeverRestoredAndTheRefusalSaysWhich
   EXPECT_EQ(LastFailure(*object), "module 71: the focus drive's ramp on the stand is 0 (71031), outside 1 to 65535");
 }
 
+// A state whose configuration was saved on a kit of another stand is
+// refused before anything is written, naming both stands.
+TEST_F(KitOnSimulator, AStateOfAnotherStandIsRefusedNamingBothStands) {
+  const std::string logical = KitFile("kyr.ini");
+  std::string saved = SaveSystem("lab.QZS");
+  const std::size_t at = saved.find("Stand=KEV2 ");
+  ASSERT_NE(at, std::string::npos);
+  saved.replace(at, 10, "Stand=KEVW");
+  WriteFile(stand_.root() + "/kevw.QZS", saved);
+  WriteFile(stand_.root() + "/kyr.ini", logical + "\r\n; edited\r\n");
+  const std::string kitCopy = stand_.root() + "/../mic-before";
+  std::filesystem::copy(stand_.root() + "/mic", kitCopy, std::filesystem::copy_options::recursive);
+  stand_.sim().ClearTranscript();
+  ComPtr<ISRObject> object = NewObject();
+  Variant file{std::string_view(stand_.root() + "/kevw.QZS")};
+  Variant none{std::string_view("")};
+  Variant handle;
+  Variant error;
+  ASSERT_EQ(object->LoadFromFile(file.get(), none.get(), error.get()), 0);
+  EXPECT_EQ(object->SaveToSystem(handle.get(), none.get(), error.get()), kResultFailed);
+  EXPECT_EQ(LastFailure(*object), "the saved state was saved from a kit of the stand KEVW, and this kit's stand is KEV2");
+  EXPECT_EQ(KitFile("kyr.ini"), logical + "\r\n; edited\r\n");
+  for (const auto& entry : std::filesystem::directory_iterator(kitCopy))
+    EXPECT_EQ(KitFile("mic/" + entry.path().filename().string()), ReadFile(entry.path().string()))
+        << entry.path().filename();
+  std::vector<std::string> sent = stand_.sim().transcript().HostLines();
+  std::erase_if(sent, [](const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; });
+  EXPECT_TRUE(sent.empty()) << "the stand is not asked";
+  EXPECT_FALSE(std::filesystem::exists(MarkFile()));
+}
+
 // A state of stand and configuration cut right at the end of a part (the
 // info part, the configuration part) lacks a part its kind names: it is
 // damaged, and nothing of it reaches the kit or the stand.
