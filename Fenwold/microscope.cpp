@@ -7,6 +7,7 @@
 #include "Fenwold/answer_text.h"
 #include "Fenwold/cl_error.h"
 #include "Fenwold/fenwold.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/stand_link/commands/module_commands.h"
 #include "platform/text.h"
@@ -127,8 +128,11 @@ void CQZMicrosope::ReadModuleList(std::string& name, std::vector<std::int32_t>& 
   try {
     answer = SendCommand(qzcmd::stand::kDescription);
   } catch (const CLError& e) {
-    throw CLError(e.message(), e.code(),
-                  "the stand did not answer 70001, the query of its name and modules (" + e.reason() + ")");
+    // A stand whose master is not unit 70 has no module list to give.
+    std::string reason = "the stand did not answer 70001, the query of its name and modules (" + e.reason() + ")";
+    if (e.record().number == qz::kErrNoFunctionUnit)
+      reason += ": its master is not unit 70, so its settings cannot be saved or restored";
+    throw CLError(e.message(), e.code(), reason);
   }
   if (answer.empty()) return;
   if (answer.find("BIOS MASTER") != std::string::npos)
@@ -232,7 +236,9 @@ bool CQZMicrosope::VerifySerialNumber(std::intptr_t handle) {
     if (err != 0 || handle == 0) {
       ErrorRecord record{};
       link_->GetLastError(&record);
-      throw CLError(record, kResultFailed);
+      const std::string missing = link_->DownloadLinkMissing();
+      if (missing.empty()) throw CLError(record, kResultFailed);
+      throw CLError(std::string(record.text, strnlen(record.text, sizeof record.text)), kResultFailed, missing);
     }
   }
   std::string answer;

@@ -67,8 +67,12 @@ std::string LibraryText(MicroscopeLink& link) {
   return std::string(record.text, strnlen(record.text, sizeof record.text));
 }
 
-// Why the stand could not be reached: the library's text of the failed open.
-std::string Unreachable(MicroscopeLink& link) { return "the stand could not be reached: " + LibraryText(link); }
+// Why the stand could not be reached: a kit without a download link, or
+// the library's text of the failed open.
+std::string Unreachable(MicroscopeLink& link) {
+  const std::string missing = link.DownloadLinkMissing();
+  return missing.empty() ? "the stand could not be reached: " + LibraryText(link) : missing;
+}
 
 }  // namespace
 

@@ -293,7 +293,8 @@ TEST_F(StandObjectTest, TheCheckBeforeAWriteNamesTheStandOrTheValueAndSendsNothi
             "the settings were saved from the stand QZKEV2, the stand connected is QZKEV3");
   stand.Fail("70001", {507, "Function unit is not available."});
   EXPECT_EQ(Reason([&] { mic.CheckBeforeWriting(); }),
-            "the stand did not answer 70001, the query of its name and modules (Function unit is not available.)");
+            "the stand did not answer 70001, the query of its name and modules (Function unit is not available.): "
+            "its master is not unit 70, so its settings cannot be saved or restored");
 
   // The stand no longer carries the focus drive; a focus drive whose
   // identity failed is never written: neither is checked.

@@ -2,8 +2,10 @@
 // configuration part: a saved state of the kit restored onto it writes
 // every file as it was and leaves the kit opening as before, so the checks
 // before the write and the writes that must be taken whole refuse nothing a
-// kit of any stand family holds. The values the stand part's read checks:
-// a state that holds one outside what the read takes is never restored.
+// kit of any stand family holds. The whole state: saved and restored on
+// every stand that has a stand part to save, and on the others refused in
+// words that say why. The values the stand part's read checks: a state
+// that holds one outside what the read takes is never restored.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -121,6 +123,44 @@ std::pair<std::int32_t, std::string> RestoreState(const std::string& path, KyrDo
   EXPECT_EQ(object->LoadFromFile(file.get(), none.get(), error.get()), 0) << LastFailure(*object);
   const std::int32_t code = object->SaveToSystem(handle.get(), none.get(), error.get());
   return {code, code == 0 ? std::string() : LastFailure(*object)};
+}
+
+// The stands whose state cannot be saved whole, and what the refusal says.
+const std::map<std::string, std::string> kNotSaved = {
+    {"qzgyk", "its master is not unit 70, so its settings cannot be saved or restored"},
+    {"kem", "has no download link, through which the settings of a stand are saved and restored"},
+    {"oska", "has no download link, through which the settings of a stand are saved and restored"},
+    {"kev", "has no download link, through which the settings of a stand are saved and restored"},
+    {"qzhu", "has no download link, through which the settings of a stand are saved and restored"},
+    {"boq", "has no download link, through which the settings of a stand are saved and restored"},
+};
+
+TEST(FenwoldOnSimulatedKits, EveryStandsWholeStateRestoresOntoItOrTheRefusalSaysWhy) {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  for (const std::string& stand : qztest::ScriptedKit::Stands(kScript)) {
+    SCOPED_TRACE(stand);
+    qztest::TestEnv env;
+    const std::string root = env.dir().Path("kit-" + stand);
+    qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
+    ASSERT_TRUE(simulated.ok()) << simulated.error();
+    const std::string state = env.dir().Path("whole.qzs");
+    const auto [code, why] = SaveState("@MICANDSDK", state);
+    const auto refused = kNotSaved.find(stand);
+    if (refused != kNotSaved.end()) {
+      EXPECT_EQ(code, kResultFailed);
+      EXPECT_NE(why.find(refused->second), std::string::npos) << why;
+      EXPECT_EQ(why.find("None"), std::string::npos) << why;
+      continue;
+    }
+    ASSERT_EQ(code, 0) << why;
+    const std::string standBefore = simulated.StandState();
+    const auto files = KitFiles(root);
+    const auto [restored, restoreWhy] = RestoreState(state);
+    EXPECT_EQ(restored, 0) << restoreWhy;
+    EXPECT_EQ(KitFiles(root), files);
+    EXPECT_EQ(simulated.StandState(), standBefore);
+  }
+  CoUninitialize();
 }
 
 // One value a stand part's read checks: its module, how a state's value is
