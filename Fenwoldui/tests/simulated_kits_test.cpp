@@ -5,11 +5,15 @@
 // none, the status bar says so, naming what the kit lacks, never a file.
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "Fenwoldui/tests/fenwoldui_test_support.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "platform/ini.h"
+#include "platform/serial/serialport.h"
 #include "platform/testsupport/scripted_kit.h"
 
 namespace fenwoldui {
@@ -80,6 +84,47 @@ TEST(SimulatedKits, EveryStandFamilySavesAndRestoresOrTheWindowSaysWhyNot) {
     EXPECT_EQ(simulated.StandState(), standBefore);
   }
   plat::com::CoUninitialize();
+}
+
+// The stand's traffic logged (the configuration editor's "Log communication
+// traffic"): a minute of the window's availability probes, every 5 s while
+// the stand answers and every 0.5 s while another program holds the port,
+// keeps one log, which holds what the probes sent; the probes that could
+// not open the port add no file.
+TEST(SimulatedKits, APollingWindowKeepsOneTrafficLog) {
+  qztest::TestEnv env;
+  const std::string root = env.dir().Path("kit");
+  qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, "revar2");
+  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  ASSERT_TRUE(plat::WritePrivateProfileString("InputOutputOperData", "LogDataTraffic", "1",
+                                              (root + "/mic/stand_ujo2.dat").c_str()));
+  qz::ProductionKyrApi kyr;
+  std::mutex saveLock;
+  std::atomic<int> available{0};
+  AvailabilityPoller poller(kyr, saveLock, available);
+  const auto logs = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/LOG"))
+      if (entry.path().extension() == ".LOG") names.push_back(entry.path().filename().string());
+    return names;
+  };
+  std::uint32_t waited = 0;
+  while (waited < 30000) {
+    waited += poller.ProbeOnce();
+    ASSERT_EQ(available.load(), 1) << poller.unavailableReason();
+  }
+  {
+    const auto held = plat::serial::SerialPort::Open("COM1");  // the control program holds the port
+    ASSERT_NE(held, nullptr);
+    while (waited < 60000) {
+      waited += poller.ProbeOnce();
+      ASSERT_EQ(available.load(), 0);
+    }
+  }
+  const std::vector<std::string> names = logs();
+  ASSERT_EQ(names.size(), 1u) << ::testing::PrintToString(names);
+  EXPECT_EQ(names[0].rfind("REVAR2 ", 0), 0u) << names[0];
+  EXPECT_NE(fenwold_client::ReadFile(root + "/LOG/" + names[0]).find("W: "), std::string::npos);
 }
 
 }  // namespace
