@@ -108,9 +108,13 @@ std::string CQZMicrosope::SendCommand(std::string_view command, std::string_view
   const std::string trimmed = TrimmedLeft(params);
   const std::string parameters = trimmed.empty() ? std::string() : " " + trimmed;
   if (HoldsControlCharacter(command) || HoldsControlCharacter(parameters))
-    throw CLError("Control character in stand command!", kResultFailed);
+    throw CLError("Control character in stand command!", kResultFailed,
+                  "a text for the stand command " + std::string(command.substr(0, 5)) +
+                      " holds a control character, which no stand command may hold");
   if (command.size() + parameters.size() > kMaxCommandLine)
-    throw CLError("Stand command too long!", kResultFailed);
+    throw CLError("Stand command too long!", kResultFailed,
+                  "the stand command " + std::string(command.substr(0, 5)) + " would be longer than " +
+                      std::to_string(kMaxCommandLine) + " characters");
   const std::string code(command);
   char answer[kAnswerBufferSize] = {};
   std::uint32_t err = 0;

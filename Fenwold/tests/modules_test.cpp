@@ -845,6 +845,9 @@ TEST_F(ModuleTest, TextsFromAFileThatHoldControlCharactersAreNeverSent) {
     EXPECT_EQ(Raised([&] { mic.SendCommand("85025", std::string(" 1 ") + text); }),
               "Control character in stand command!");
   }
+  EXPECT_EQ(RaisedWithReason([&] { mic.SendCommand("85025", " 1 H\n"); }),
+            "Control character in stand command! / a text for the stand command 85025 holds a control character, "
+            "which no stand command may hold");
   EXPECT_EQ(stand.Lines(), "");
 }
 
