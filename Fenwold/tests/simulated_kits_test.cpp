@@ -59,7 +59,10 @@ ComPtr<ISRObject> NewObject() {
   return object;
 }
 
-TEST(FenwoldOnSimulatedKits, EveryKitsConfigurationRestoresOntoItself) {
+// Runs the check on the kit of every stand the kit script makes, with its
+// stand running; env is the stand's own test folder.
+void OnEveryKit(const std::function<void(const std::string& stand, const std::string& root, qztest::TestEnv& env,
+                                         qztest::ScriptedKit& simulated)>& check) {
   const std::vector<std::string> stands = qztest::ScriptedKit::Stands(kScript);
   ASSERT_GE(stands.size(), 2u) << "the kit script lists its stands";
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -68,7 +71,14 @@ TEST(FenwoldOnSimulatedKits, EveryKitsConfigurationRestoresOntoItself) {
     qztest::TestEnv env;
     const std::string root = env.dir().Path("kit-" + stand);
     qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
-    ASSERT_TRUE(simulated.ok()) << simulated.error();
+    EXPECT_TRUE(simulated.ok()) << simulated.error();
+    if (simulated.ok()) check(stand, root, env, simulated);
+  }
+  CoUninitialize();
+}
+
+TEST(FenwoldOnSimulatedKits, EveryKitsConfigurationRestoresOntoItself) {
+  OnEveryKit([](const std::string&, const std::string& root, qztest::TestEnv& env, qztest::ScriptedKit&) {
     const std::string opened = OpenResult();
     const auto before = KitFiles(root);
     const std::string state = env.dir().Path("kit.qzs");
@@ -90,8 +100,7 @@ TEST(FenwoldOnSimulatedKits, EveryKitsConfigurationRestoresOntoItself) {
     EXPECT_EQ(object->SaveToSystem(handle.get(), none.get(), error.get()), 0) << LastFailure(*object);
     EXPECT_EQ(KitFiles(root), before);
     EXPECT_EQ(OpenResult(), opened);
-  }
-  CoUninitialize();
+  });
 }
 
 // The state of the system ("@MIC", "@MICANDSDK") saved to a file: 0 or
@@ -136,21 +145,15 @@ const std::map<std::string, std::string> kNotSaved = {
 };
 
 TEST(FenwoldOnSimulatedKits, EveryStandsWholeStateRestoresOntoItOrTheRefusalSaysWhy) {
-  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  for (const std::string& stand : qztest::ScriptedKit::Stands(kScript)) {
-    SCOPED_TRACE(stand);
-    qztest::TestEnv env;
-    const std::string root = env.dir().Path("kit-" + stand);
-    qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
-    ASSERT_TRUE(simulated.ok()) << simulated.error();
+  OnEveryKit([](const std::string& stand, const std::string& root, qztest::TestEnv& env,
+                qztest::ScriptedKit& simulated) {
     const std::string state = env.dir().Path("whole.qzs");
     const auto [code, why] = SaveState("@MICANDSDK", state);
-    const auto refused = kNotSaved.find(stand);
-    if (refused != kNotSaved.end()) {
+    if (const auto refused = kNotSaved.find(stand); refused != kNotSaved.end()) {
       EXPECT_EQ(code, kResultFailed);
       EXPECT_NE(why.find(refused->second), std::string::npos) << why;
       EXPECT_EQ(why.find("None"), std::string::npos) << why;
-      continue;
+      return;
     }
     ASSERT_EQ(code, 0) << why;
     const std::string standBefore = simulated.StandState();
@@ -159,8 +162,7 @@ TEST(FenwoldOnSimulatedKits, EveryStandsWholeStateRestoresOntoItOrTheRefusalSays
     EXPECT_EQ(restored, 0) << restoreWhy;
     EXPECT_EQ(KitFiles(root), files);
     EXPECT_EQ(simulated.StandState(), standBefore);
-  }
-  CoUninitialize();
+  });
 }
 
 // One value a stand part's read checks: its module, how a state's value is
@@ -196,16 +198,11 @@ TEST(FenwoldOnSimulatedKits, NoStateRestoresAValueTheReadWouldRefuse) {
        "the nosepiece's mode"},
   };
   std::map<std::string, std::set<std::string>> swept;  // value -> stands
-  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  for (const std::string& stand : qztest::ScriptedKit::Stands(kScript)) {
-    SCOPED_TRACE(stand);
-    qztest::TestEnv env;
-    const std::string root = env.dir().Path("kit-" + stand);
-    qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
-    ASSERT_TRUE(simulated.ok()) << simulated.error();
+  OnEveryKit([&](const std::string& stand, const std::string& root, qztest::TestEnv& env,
+                 qztest::ScriptedKit& simulated) {
     // A stand without a stand part to save has no values to check.
     const std::string state = env.dir().Path("stand.qzs");
-    if (SaveState("@MIC", state).first != 0) continue;
+    if (SaveState("@MIC", state).first != 0) return;
     const std::string saved = ReadFile(state);
     const std::string standBefore = simulated.StandState();
     // One link for every restore, as the updater holds one.
@@ -237,8 +234,7 @@ TEST(FenwoldOnSimulatedKits, NoStateRestoresAValueTheReadWouldRefuse) {
     EXPECT_EQ(simulated.StandState(), standBefore) << "no refused state wrote anything";
     EXPECT_FALSE(std::filesystem::exists(root + "/Data/Restoring.ini"));
     EXPECT_EQ(RestoreState(state).first, 0) << "the state as saved restores";
-  }
-  CoUninitialize();
+  });
   for (const CheckedValue& value : values) EXPECT_FALSE(swept[value.words].empty()) << value.words << " never swept";
 }
 

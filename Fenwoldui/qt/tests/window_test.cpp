@@ -399,6 +399,19 @@ TEST_F(WindowTest, ChangePasswordClearsOnlyTheConfirmation) {
   EXPECT_EQ(line->text(), "Save & Restore Version [1.0.0.0]");
 }
 
+// The dialogs that take the user's input, on their models.
+struct InputDialogs {
+  explicit InputDialogs(const std::string& saveFolder) { storage.saveFolder = saveFolder; }
+  CStorageInfoDlg storage;
+  CPasswordDlg password;
+  CChangePasswordDlg change;
+  struct Windows {
+    StorageInfoWindow storageInfo;
+    PasswordWindow password;
+    ChangePasswordWindow change;
+  } windows{StorageInfoWindow(storage), PasswordWindow(password), ChangePasswordWindow(change)};
+};
+
 // Each window's controls have names, roles and values for assistive tools.
 TEST_F(WindowTest, EveryWindowIsUsableByAssistiveTools) {
   for (bool expert : {false, true}) {
@@ -406,13 +419,8 @@ TEST_F(WindowTest, EveryWindowIsUsableByAssistiveTools) {
     window->show();
     EXPECT_THAT(qzui::testing::AccessibilityFaults(window.get()), ::testing::IsEmpty()) << expert;
   }
-  CStorageInfoDlg storage;
-  storage.saveFolder = kit.SaveFolder();
-  CPasswordDlg password;
-  CChangePasswordDlg change;
-  StorageInfoWindow storageWindow(storage);
-  PasswordWindow passwordWindow(password);
-  ChangePasswordWindow changeWindow(change);
+  InputDialogs dialogs(kit.SaveFolder());
+  auto& [storageWindow, passwordWindow, changeWindow] = dialogs.windows;
   DamagedFilesWindow damaged("Orvia Save & Restore", "Some files in the save folder /kit/Data are damaged:",
                              {"cut.QZS: the file ends early."});
   AboutWindow about;
@@ -426,13 +434,8 @@ TEST_F(WindowTest, EveryWindowIsUsableByAssistiveTools) {
 // own: its label leads to it with a mnemonic no other label or button of
 // the dialog takes; the key puts the focus in the field.
 TEST_F(WindowTest, EveryDialogFieldHasItsKey) {
-  CStorageInfoDlg storage;
-  storage.saveFolder = kit.SaveFolder();
-  CPasswordDlg password;
-  CChangePasswordDlg change;
-  StorageInfoWindow storageWindow(storage);
-  PasswordWindow passwordWindow(password);
-  ChangePasswordWindow changeWindow(change);
+  InputDialogs dialogs(kit.SaveFolder());
+  auto& [storageWindow, passwordWindow, changeWindow] = dialogs.windows;
   for (QWidget* w : std::initializer_list<QWidget*>{&storageWindow, &passwordWindow, &changeWindow}) {
     w->show();
     EXPECT_THAT(qzui::testing::FieldsWithoutKeys(w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
