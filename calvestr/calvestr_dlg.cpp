@@ -357,6 +357,7 @@ void CCalvestrDlg::SelectLanguage() {
 }
 
 void CCalvestrDlg::MakeBackup() {
+  earlierBackup_ = KitFileBytes(backupPath_);
   backupMade_ = CopyKitFile(logical_.path(), backupPath_);
   // A configuration that does not exist yet has nothing to keep.
   if (!backupMade_ && plat::FileReadable(logical_.path())) ShowFileError(text::kBackupNotMade, backupPath_);
@@ -366,6 +367,17 @@ bool CCalvestrDlg::RestoreBackup() {
   const std::optional<std::string> backup = KitFileBytes(backupPath_);
   if (backup && backup == KitFileBytes(logical_.path())) return true;
   return CopyKitFile(backupPath_, logical_.path());
+}
+
+void CCalvestrDlg::TakeBackupAway() {
+  const std::string path = plat::MapPath(backupPath_);
+  if (path.empty()) return;
+  if (earlierBackup_) {
+    plat::WriteWholeFile(path, *earlierBackup_, plat::kSharedFileMode);
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
 }
 
 void CCalvestrDlg::EnableComSettings() {
@@ -454,6 +466,9 @@ void CCalvestrDlg::OnCancel() {
     ask.buttons = qzui::MessageButtons::YesNo;
     ask.icon = qzui::MessageIcon::Error;
     if (ui_.messages.Show(ask) != qzui::MessageResult::Yes) return;
+    // The backup stays: it is the only copy of what the file held.
+  } else if (backupMade_) {
+    TakeBackupAway();
   }
   End(DialogEnd::Cancel);
 }

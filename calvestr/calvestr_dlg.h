@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,9 @@ class CCalvestrDlg {
   // Puts the start-up copy back unless the file still holds it; false when
   // it could not.
   bool RestoreBackup();
+  // The backup this run made goes again: the one an earlier run left is
+  // put back, or none is left.
+  void TakeBackupAway();
   void End(DialogEnd how);
   void ShowMessage(std::int32_t textId, qzui::MessageIcon icon);
   // A text with the file's path, with the stop icon.
@@ -245,6 +249,7 @@ class CCalvestrDlg {
   std::string helpFile_;
   std::string backupPath_;
   bool backupMade_ = false;
+  std::optional<std::string> earlierBackup_;  // what an earlier run left at backupPath_
   std::unique_ptr<plat::NamedMutex> kitLock_;
   bool startupFailed_ = false;
   std::string language_ = "ENG";

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -469,6 +470,41 @@ void CheckMenuEntries(const QString& where, const QList<QAction*>& actions, std:
 std::vector<std::string> MenuEntriesWithoutKeys(QWidget* window) {
   std::vector<std::string> faults;
   for (QMenuBar* bar : window->findChildren<QMenuBar*>()) CheckMenuEntries("menu bar", bar->actions(), faults);
+  return faults;
+}
+
+std::vector<std::string> FieldsWithoutKeys(QWidget* dialog) {
+  std::vector<std::string> faults;
+  // The letters the dialog's labels and buttons take.
+  std::map<QChar, QString> used;
+  const auto take = [&](const QString& text) {
+    const QChar key = MnemonicOf(text);
+    const QString shown = QString(text).remove('&');
+    if (key.isNull()) return;
+    if (used.count(key) != 0)
+      faults.push_back((shown + ": its key " + key + " is " + used[key] + "'s too").toStdString());
+    else
+      used[key] = shown;
+  };
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+    if (button->isVisibleTo(dialog)) take(button->text());
+  const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+  for (QLabel* label : labels)
+    if (label->isVisibleTo(dialog) && label->buddy() != nullptr) take(label->text());
+  for (QWidget* field : dialog->findChildren<QWidget*>()) {
+    const bool input = qobject_cast<QLineEdit*>(field) != nullptr || qobject_cast<QComboBox*>(field) != nullptr ||
+                       qobject_cast<QAbstractSpinBox*>(field) != nullptr;
+    if (!input || !field->isVisibleTo(dialog) || !field->isEnabled() || (field->focusPolicy() & Qt::TabFocus) == 0)
+      continue;
+    // A combo box's own line is not a field of the dialog.
+    if (qobject_cast<QComboBox*>(field->parentWidget()) != nullptr) continue;
+    const auto leads = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == field; });
+    const QString name = AccessibleNameOf(field);
+    if (leads == labels.end())
+      faults.push_back((name + ": no label leads to it").toStdString());
+    else if (MnemonicOf((*leads)->text()).isNull())
+      faults.push_back((name + ": its label has no mnemonic").toStdString());
+  }
   return faults;
 }
 

@@ -68,6 +68,12 @@ std::string AccessibleTree(QWidget* window);
 // "<menu> > <entry>: <fault>". Separators and hidden entries aside.
 std::vector<std::string> MenuEntriesWithoutKeys(QWidget* window);
 
+// The fields of a dialog (edits, combo and spin boxes that take the focus)
+// a user cannot reach by a key: no label leads to it (its buddy), or its
+// label has no mnemonic; and the labels and buttons whose letter another
+// one of the dialog uses. One line each: "<name>: <fault>".
+std::vector<std::string> FieldsWithoutKeys(QWidget* dialog);
+
 // The help requests (help file, context; -1: the contents) whose page the
 // kit does not ship: no HTML page beside the help file (HelpPagesFor), or
 // none with an element whose id is the context. One line each.
