@@ -20,6 +20,7 @@
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/devices/boq/tests/boq_unit.h"
 #include "ZOV/devices/boq/unit_line.h"
+#include "ZOV/server_test_rigs/late_reply.h"
 #include "logical_microscope/conformance/server_conformance.h"
 #include "platform/safe_file.h"
 #include "platform/testsupport/library_copy.h"
@@ -360,6 +361,28 @@ TEST_F(BoqTest, OnlyTheAskedUnitsReplyToTheAskedCommandIsTheAnswerAndItsNumberMu
   EXPECT_EQ(SERVER_EXPORT(unit, Boq2TopSetPos)(2000, 7, &flag, &record), 0);
   ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: 8000x");
   EXPECT_EQ(unit.HostLines(), Lines{"60 38"});
+}
+
+// A reply that comes after its read timed out never answers the next read
+// of the focus, the zoom, or the pass-through.
+TEST_F(BoqTest, ALateReplyNeverAnswersTheNextRead) {
+  Open();
+  auto focus = SERVER_EXPORT(unit, GetBOQZDrivePos);
+  auto zoom = SERVER_EXPORT(unit, BoqTopGetPos);
+  auto byPass = SERVER_EXPORT(unit, ByPassBOQ);
+  const auto byHand = [this](int unitNumber, std::int64_t value) {
+    return [this, unitNumber, value] { return unit.sim().SetValue(unitNumber, "pos", value); };
+  };
+  const auto passThrough = [&]() -> std::int64_t {
+    char answer[64] = {};
+    return byPass("70032", nullptr, answer, 10, &flag, &record) == 1 ? std::stoll(answer) : -1;
+  };
+  qzservertest::ExpectLateRepliesNeverAnswer(
+      unit.sim(),
+      {{"70032", [&] { return focus(1, 2, &flag, &record); }, byHand(70, 12345), 20000, 12345},
+       {"60032", [&] { return zoom(7, &flag, &record); }, byHand(60, 2500), 1000, 2500},
+       {"70032", passThrough, byHand(70, 13000), 12345, 13000}},
+      flag, record, qz::kErrNoHardware);
 }
 
 TEST_F(BoqTest, TheZoomMovesOnlyWithinItsLimits) {
