@@ -18,20 +18,35 @@
 namespace qzservertest {
 
 struct LateReplyRead {
-  std::string code;                     // the command whose reply comes late ("71023", "70032")
-  std::function<std::int64_t()> read;   // the export's call
-  std::function<bool()> change;         // changes the value at the device, by hand
-  std::int64_t before;                  // what the read gives before the change
-  std::int64_t after;                   // and after it
+  std::string code;                    // the command whose reply comes late ("71023", "70032")
+  std::function<std::int64_t()> read;  // the export's call
+  int unit;                            // the quantity changed at the device, by hand
+  std::string key;
+  std::int64_t value;
+  std::int64_t before;  // what the read gives before the change
+  std::int64_t after;   // and after it
 };
 
-// For each read: its reply is held back, so the read times out (1/503);
+// A read through a server's pass-through ("ByPass") of a command without
+// parameters: the number its answer begins with, -1 when it failed.
+template <typename ByPass>
+std::function<std::int64_t()> PassThroughRead(ByPass* byPass, std::string code, std::int32_t typeId,
+                                              std::uint32_t& flag, ErrorRecord& record) {
+  return [byPass, code, typeId, &flag, &record]() -> std::int64_t {
+    char answer[256] = {};
+    return byPass(code.c_str(), nullptr, answer, typeId, &flag, &record) == 1 ? std::stoll(answer) : -1;
+  };
+}
+
+// For each read: its reply is held back, so the read fails with the error
+// the server reports for a missing reply (`missing`, 1/503 by default);
 // the value changes at the device; the held reply reaches the port right
 // after the next read's command, before that command's own reply: that
 // read gives the new value, never the old one. Then a reply that never
 // comes: the read times out, and the next two give the value.
 inline void ExpectLateRepliesNeverAnswer(qzsim::Simulator& sim, const std::vector<LateReplyRead>& reads,
-                                         std::uint32_t& flag, ErrorRecord& record) {
+                                         std::uint32_t& flag, ErrorRecord& record,
+                                         std::int32_t missing = qz::kErrTimeout) {
   const auto read = [&flag, &record](const LateReplyRead& r) -> std::optional<std::int64_t> {
     flag = 0;
     record = ErrorRecord{};
@@ -45,8 +60,8 @@ inline void ExpectLateRepliesNeverAnswer(qzsim::Simulator& sim, const std::vecto
     EXPECT_EQ(read(r), r.before) << record.text;
     sim.Inject(qzsim::Fault::HoldUntilNextCommand().For(r.code));
     EXPECT_EQ(read(r), std::nullopt) << "its reply held back";
-    EXPECT_EQ(record.number, qz::kErrTimeout) << record.text;
-    ASSERT_TRUE(r.change());
+    EXPECT_EQ(record.number, missing) << record.text;
+    ASSERT_TRUE(sim.SetValue(r.unit, r.key, r.value));
     EXPECT_EQ(read(r), r.after) << "the late reply came first: " << record.text;
     EXPECT_EQ(sim.HeldReplies(), 0u) << "the late reply was sent";
     EXPECT_EQ(read(r), r.after) << record.text;

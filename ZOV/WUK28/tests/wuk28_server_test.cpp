@@ -102,13 +102,10 @@ TEST_F(Wuk28Test, EveryCommandCarriesItsValueRightAfterTheCode) {
 TEST_F(Wuk28Test, ALateReplyNeverAnswersTheNextRead) {
   auto zoom = SERVER_EXPORT(unit, ZoomStat);
   auto posUm = SERVER_EXPORT(unit, GetPosUm);
-  const auto byHand = [this](const char* key, std::int64_t value) {
-    return [this, key, value] { return unit.sim().SetValue(53, key, value); };
-  };
   qzservertest::ExpectLateRepliesNeverAnswer(
       unit.sim(),
-      {{"53053", [&] { return zoom(6, &flag, &record); }, byHand("zoom", 250), 100, 250},
-       {"53052", [&] { return posUm(6, &flag, &record); }, byHand("c6", 1), 0, 1}},
+      {{"53053", [&] { return zoom(6, &flag, &record); }, 53, "zoom", 250, 100, 250},
+       {"53052", [&] { return posUm(6, &flag, &record); }, 53, "c6", 1, 0, 1}},
       flag, record);
 }
 

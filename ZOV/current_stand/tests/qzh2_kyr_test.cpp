@@ -246,9 +246,9 @@ TEST_F(DemoKitComponentsOnSimulatorTest, ALateReplyNeverAnswersAReadThroughTheLo
     failed();
     return value;
   };
-  const auto byHand = [&](std::int64_t value) { return [&, value] { return stand.sim().SetValue(71, "pos", value); }; };
   qzservertest::ExpectLateRepliesNeverAnswer(
-      stand.sim(), {{"71023", byPass, byHand(300000), 400000, 300000}, {"71023", position, byHand(250000), 300000, 250000}},
+      stand.sim(),
+      {{"71023", byPass, 71, "pos", 300000, 400000, 300000}, {"71023", position, 71, "pos", 250000, 300000, 250000}},
       err, record);
   KyrClo(h, &err);
 }

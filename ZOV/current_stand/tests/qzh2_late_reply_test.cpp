@@ -36,13 +36,11 @@ class Qzh2LateReplyTest : public Qzh2Test {
     int count = 0;
     for (const qzsim::TranscriptEntry& entry : stand.sim().transcript().Entries()) {
       if (entry.direction != qzsim::TranscriptEntry::Direction::kFromDevice) continue;
-      for (std::size_t at = entry.bytes.find(line); at != std::string::npos; at = entry.bytes.find(line, at + 1)) ++count;
+      for (std::size_t at = entry.bytes.find(line); at != std::string::npos; at = entry.bytes.find(line, at + 1)) {
+        ++count;
+      }
     }
     return count;
-  }
-  // Changes a unit's quantity at the stand.
-  std::function<bool()> ByHand(int unit, const char* key, std::int64_t value) {
-    return [this, unit, key, value] { return stand.sim().SetValue(unit, key, value); };
   }
 };
 
@@ -50,22 +48,22 @@ TEST_F(Qzh2LateReplyTest, EveryComponentsReadGivesTheValueOfNowNeverALateReply) 
   const auto stageX = [this] { return static_cast<std::int32_t>(Qzh2StgGetPosition(5, &flag, &rec)); };
   const auto stageY = [this] { return static_cast<std::int32_t>(Qzh2StgGetPosition(5, &flag, &rec) >> 32); };
   const std::vector<LateReplyRead> reads{
-      {cmd::lamp::kIntensity, [&] { return Qzh2LmpGet(1, &flag, &rec); }, ByHand(77, "intensity", 120), 0, 120},
-      {cmd::focus::kPosition, [&] { return Qzh2ZdrGetPos(2, 2, &flag, &rec); }, ByHand(71, "pos", 123456), 400000,
+      {cmd::lamp::kIntensity, [&] { return Qzh2LmpGet(1, &flag, &rec); }, 77, "intensity", 120, 0, 120},
+      {cmd::focus::kPosition, [&] { return Qzh2ZdrGetPos(2, 2, &flag, &rec); }, 71, "pos", 123456, 400000,
        123456},
-      {cmd::nosepiece::kPosition, [&] { return Qzh2TurGetActiveLens(3, &flag, &rec); }, ByHand(76, "pos", 3), 1, 3},
-      {cmd::stage_x::kPosition, stageX, ByHand(72, "pos", 1111), 500000, 1111},
-      {cmd::stage_y::kPosition, stageY, ByHand(73, "pos", 2222), 500000, 2222},
-      {cmd::tube::kPrismPosition, [&] { return Qzh2TubGetPrismPos(6, &flag, &rec); }, ByHand(80, "pos", 2), 1, 2},
-      {cmd::tube_optic::kPosition, [&] { return Qzh2TopGetPos(7, &flag, &rec); }, ByHand(79, "pos", 2), 1, 2},
-      {cmd::fluorescence::kFilterBlock, [&] { return Qzh2GetFilterblock(8, &flag, &rec); }, ByHand(78, "fb", 3), 1, 3},
-      {cmd::fluorescence::kShutter, [&] { return Qzh2GetShutter(8, &flag, &rec); }, ByHand(78, "shutter", 1), 1, 2},
-      {cmd::field_diaphragm::kPosition, [&] { return Qzh2GetFieldDiaPos(9, &flag, &rec); }, ByHand(83, "pos", 20),
+      {cmd::nosepiece::kPosition, [&] { return Qzh2TurGetActiveLens(3, &flag, &rec); }, 76, "pos", 3, 1, 3},
+      {cmd::stage_x::kPosition, stageX, 72, "pos", 1111, 500000, 1111},
+      {cmd::stage_y::kPosition, stageY, 73, "pos", 2222, 500000, 2222},
+      {cmd::tube::kPrismPosition, [&] { return Qzh2TubGetPrismPos(6, &flag, &rec); }, 80, "pos", 2, 1, 2},
+      {cmd::tube_optic::kPosition, [&] { return Qzh2TopGetPos(7, &flag, &rec); }, 79, "pos", 2, 1, 2},
+      {cmd::fluorescence::kFilterBlock, [&] { return Qzh2GetFilterblock(8, &flag, &rec); }, 78, "fb", 3, 1, 3},
+      {cmd::fluorescence::kShutter, [&] { return Qzh2GetShutter(8, &flag, &rec); }, 78, "shutter", 1, 1, 2},
+      {cmd::field_diaphragm::kPosition, [&] { return Qzh2GetFieldDiaPos(9, &flag, &rec); }, 83, "pos", 20,
        50, 20},
-      {cmd::aperture::kPosition, [&] { return Qzh2GetApertureDiaPos(9, &flag, &rec); }, ByHand(84, "pos", 30), 50,
+      {cmd::aperture::kPosition, [&] { return Qzh2GetApertureDiaPos(9, &flag, &rec); }, 84, "pos", 30, 50,
        30},
-      {cmd::top_lens::kPosition, [&] { return Qzh2GetTopLensPos(9, &flag, &rec); }, ByHand(81, "pos", 0), 1, 2},
-      {cmd::ic_turret::kPosition, [&] { return Qzh2GetICTurretPos(12, &flag, &rec); }, ByHand(85, "pos", 2), 1, 2},
+      {cmd::top_lens::kPosition, [&] { return Qzh2GetTopLensPos(9, &flag, &rec); }, 81, "pos", 0, 1, 2},
+      {cmd::ic_turret::kPosition, [&] { return Qzh2GetICTurretPos(12, &flag, &rec); }, 85, "pos", 2, 1, 2},
   };
   qzservertest::ExpectLateRepliesNeverAnswer(stand.sim(), reads, flag, rec);
 }
@@ -73,12 +71,11 @@ TEST_F(Qzh2LateReplyTest, EveryComponentsReadGivesTheValueOfNowNeverALateReply) 
 // The pass-through is as raw as an exchange gets: its late reply is told
 // from its answer the same way.
 TEST_F(Qzh2LateReplyTest, ThePassThroughGivesTheValueOfNowNeverALateReply) {
-  const auto byPass = [this] {
-    char answer[256] = {};
-    return Qzh2ByPass(cmd::focus::kPosition, nullptr, answer, 10, &flag, &rec) == 1 ? std::stoll(answer) : -1;
-  };
   qzservertest::ExpectLateRepliesNeverAnswer(
-      stand.sim(), {{cmd::focus::kPosition, byPass, ByHand(71, "pos", 222222), 400000, 222222}}, flag, rec);
+      stand.sim(),
+      {{cmd::focus::kPosition, qzservertest::PassThroughRead(&Qzh2ByPass, cmd::focus::kPosition, 10, flag, rec), 71,
+        "pos", 222222, 400000, 222222}},
+      flag, rec);
 }
 
 // The stage's motions take their time: 50 ms for a fourth of its range.

@@ -93,11 +93,8 @@ TEST(QzvudOpenTest, TheFirstOpenIdentifiesTheControllerAndReadsItsStatus) {
 TEST_F(QzvudTest, ALateReplyNeverAnswersTheNextRead) {
   const auto x = [this] { return static_cast<std::int32_t>(getPosition(kStage, &flag, &record)); };
   const auto y = [this] { return static_cast<std::int32_t>(getPosition(kStage, &flag, &record) >> 32); };
-  const auto byHand = [this](const char* key, std::int64_t value) {
-    return [this, key, value] { return unit.sim().SetValue(10, key, value); };
-  };
   qzservertest::ExpectLateRepliesNeverAnswer(
-      unit.sim(), {{"10016", x, byHand("x", 1234), 0, 1234}, {"10017", y, byHand("y", 4321), 0, 4321}}, flag, record);
+      unit.sim(), {{"10016", x, 10, "x", 1234, 0, 1234}, {"10017", y, 10, "y", 4321, 0, 4321}}, flag, record);
 }
 
 TEST_F(QzvudTest, ANumberWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {

@@ -494,13 +494,10 @@ TEST_F(QzwuTest, ANumberWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
 TEST_F(QzwuTest, ALateReplyNeverAnswersTheNextRead) {
   auto code = SERVER_EXPORT(unit, QzwuGetCode);
   auto asa = SERVER_EXPORT(unit, QzwuAsaStat);
-  const auto byHand = [this](const char* key, std::int64_t value) {
-    return [this, key, value] { return unit.sim().SetValue(kPhoto, key, value); };
-  };
   qzservertest::ExpectLateRepliesNeverAnswer(
       unit.sim(),
-      {{"11064", [&] { return code(kPhoto, &flag, &record); }, byHand("c60", 4242), 0, 4242},
-       {"11008", [&] { return asa(kPhoto, &flag, &record); }, byHand("c42", 21), 0, 21}},
+      {{"11064", [&] { return code(kPhoto, &flag, &record); }, kPhoto, "c60", 4242, 0, 4242},
+       {"11008", [&] { return asa(kPhoto, &flag, &record); }, kPhoto, "c42", 21, 0, 21}},
       flag, record);
 }
 

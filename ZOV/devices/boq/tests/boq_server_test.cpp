@@ -370,18 +370,11 @@ TEST_F(BoqTest, ALateReplyNeverAnswersTheNextRead) {
   auto focus = SERVER_EXPORT(unit, GetBOQZDrivePos);
   auto zoom = SERVER_EXPORT(unit, BoqTopGetPos);
   auto byPass = SERVER_EXPORT(unit, ByPassBOQ);
-  const auto byHand = [this](int unitNumber, std::int64_t value) {
-    return [this, unitNumber, value] { return unit.sim().SetValue(unitNumber, "pos", value); };
-  };
-  const auto passThrough = [&]() -> std::int64_t {
-    char answer[64] = {};
-    return byPass("70032", nullptr, answer, 10, &flag, &record) == 1 ? std::stoll(answer) : -1;
-  };
   qzservertest::ExpectLateRepliesNeverAnswer(
       unit.sim(),
-      {{"70032", [&] { return focus(1, 2, &flag, &record); }, byHand(70, 12345), 20000, 12345},
-       {"60032", [&] { return zoom(7, &flag, &record); }, byHand(60, 2500), 1000, 2500},
-       {"70032", passThrough, byHand(70, 13000), 12345, 13000}},
+      {{"70032", [&] { return focus(1, 2, &flag, &record); }, 70, "pos", 12345, 20000, 12345},
+       {"60032", [&] { return zoom(7, &flag, &record); }, 60, "pos", 2500, 1000, 2500},
+       {"70032", qzservertest::PassThroughRead(byPass, "70032", 10, flag, record), 70, "pos", 13000, 12345, 13000}},
       flag, record, qz::kErrNoHardware);
 }
 

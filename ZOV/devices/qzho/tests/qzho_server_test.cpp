@@ -191,13 +191,10 @@ TEST_F(QzhoTest, ALateReplyNeverAnswersTheNextRead) {
   OpenBoth();
   auto zoom = SERVER_EXPORT(unit, QzhoZoomStat);
   auto code = SERVER_EXPORT(unit, QzhoGetCode);
-  const auto byHand = [this](const char* key, std::int64_t value) {
-    return [this, key, value] { return unit.sim().SetValue(51, key, value); };
-  };
   qzservertest::ExpectLateRepliesNeverAnswer(
       unit.sim(),
-      {{"51056", [&] { return zoom(6, &flag, &record); }, byHand("zoom", 250), 100, 250},
-       {"51065", [&] { return code(11, &flag, &record); }, byHand("c43", 777), 0, 777}},
+      {{"51056", [&] { return zoom(6, &flag, &record); }, 51, "zoom", 250, 100, 250},
+       {"51065", [&] { return code(11, &flag, &record); }, 51, "c43", 777, 0, 777}},
       flag, record);
   CloseBoth();
 }

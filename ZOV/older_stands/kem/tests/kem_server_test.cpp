@@ -230,19 +230,12 @@ TEST_F(KemTest, ALateReplyNeverAnswersTheNextRead) {
   auto getPos = KEM_EXPORT(kem, GetKemZDrivePos);
   auto activeLens = KEM_EXPORT(kem, GetKemActiveLens);
   auto byPass = KEM_EXPORT(kem, KemByPass);
-  const auto byHand = [this](int unit, const char* key, std::int64_t value) {
-    return [this, unit, key, value] { return kem.sim().SetValue(unit, key, value); };
-  };
-  const auto passThrough = [&]() -> std::int64_t {
-    char answer[64] = {};
-    return byPass("50009", nullptr, answer, 10, &flag, &record) == 1 ? std::stoll(answer) : -1;
-  };
   qzservertest::ExpectLateRepliesNeverAnswer(
       kem.sim(),
-      {{"50009", [&] { return getLamp(1, &flag, &record); }, byHand(68, "intensity", 100), 0, 20},
-       {"50008", [&] { return getPos(1, 2, &flag, &record); }, byHand(60, "pos", 14000), -10000, -1000},
-       {"50010", [&] { return activeLens(3, &flag, &record); }, byHand(63, "pos", 3), 1, 3},
-       {"50009", passThrough, byHand(68, "intensity", 150), 20, 30}},
+      {{"50009", [&] { return getLamp(1, &flag, &record); }, 68, "intensity", 100, 0, 20},
+       {"50008", [&] { return getPos(1, 2, &flag, &record); }, 60, "pos", 14000, -10000, -1000},
+       {"50010", [&] { return activeLens(3, &flag, &record); }, 63, "pos", 3, 1, 3},
+       {"50009", qzservertest::PassThroughRead(byPass, "50009", 10, flag, record), 68, "intensity", 150, 20, 30}},
       flag, record);
   CloseAll();
 }

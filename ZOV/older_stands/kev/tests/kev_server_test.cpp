@@ -55,25 +55,18 @@ class KevTest : public olderstandtest::OlderStandServerTest {
     auto stage = KEV_EXPORT(kev, GetQzvudStagePosition);
     auto code = KEV_EXPORT(kev, QzwuGetCode);
     auto byPass = KEV_EXPORT(kev, KevByPass);
-    const auto byHand = [this](int unit, const char* key, std::int64_t value) {
-      return [this, unit, key, value] { return kev.sim().SetValue(unit, key, value); };
-    };
-    const auto passThrough = [&]() -> std::int64_t {
-      char answer[64] = {};
-      return byPass("68010", nullptr, answer, 10, &flag, &record) == 1 ? std::stoll(answer) : -1;
-    };
     qzservertest::ExpectLateRepliesNeverAnswer(
         kev.sim(),
-        {{"68010", [&] { return lamp(1, &flag, &record); }, byHand(68, "intensity", 40), 0, 40},
-         {"60010", [&] { return focus(2, 2, &flag, &record); }, byHand(60, "pos", 7000), 5000, 7000},
-         {"63010", [&] { return lens(3, &flag, &record); }, byHand(63, "pos", 2), 1, 2},
+        {{"68010", [&] { return lamp(1, &flag, &record); }, 68, "intensity", 40, 0, 40},
+         {"60010", [&] { return focus(2, 2, &flag, &record); }, 60, "pos", 7000, 5000, 7000},
+         {"63010", [&] { return lens(3, &flag, &record); }, 63, "pos", 2, 1, 2},
          {std::to_string(fluorescenceUnit) + "010", [&] { return block(8, &flag, &record); },
-          byHand(fluorescenceUnit, "pos", 3), 1, 3},
-         {"65010", [&] { return field(9, &flag, &record); }, byHand(65, "pos", 20), 0, 20},
-         {"10016", [&] { return static_cast<std::int32_t>(stage(5, &flag, &record)); }, byHand(10, "x", 1234), 0,
+          fluorescenceUnit, "pos", 3, 1, 3},
+         {"65010", [&] { return field(9, &flag, &record); }, 65, "pos", 20, 0, 20},
+         {"10016", [&] { return static_cast<std::int32_t>(stage(5, &flag, &record)); }, 10, "x", 1234, 0,
           1234},
-         {"11064", [&] { return code(11, &flag, &record); }, byHand(11, "c60", 4242), 0, 4242},
-         {"68010", passThrough, byHand(68, "intensity", 60), 40, 60}},
+         {"11064", [&] { return code(11, &flag, &record); }, 11, "c60", 4242, 0, 4242},
+         {"68010", qzservertest::PassThroughRead(byPass, "68010", 10, flag, record), 68, "intensity", 60, 40, 60}},
         flag, record);
   }
 

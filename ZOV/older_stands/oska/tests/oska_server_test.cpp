@@ -182,23 +182,16 @@ TEST_F(OskaTest, ALateReplyNeverAnswersTheNextRead) {
   auto stage = OSKA_EXPORT(oska, GetQzvudStagePosition);
   auto code = OSKA_EXPORT(oska, QzwuGetCode);
   auto byPass = OSKA_EXPORT(oska, OskaByPass);
-  const auto byHand = [this](int unit, const char* key, std::int64_t value) {
-    return [this, unit, key, value] { return oska.sim().SetValue(unit, key, value); };
-  };
-  const auto passThrough = [&]() -> std::int64_t {
-    char answer[64] = {};
-    return byPass("68010", nullptr, answer, 10, &flag, &record) == 1 ? std::stoll(answer) : -1;
-  };
   qzservertest::ExpectLateRepliesNeverAnswer(
       oska.sim(),
-      {{"68010", [&] { return lamp(1, &flag, &record); }, byHand(68, "intensity", 40), 0, 40},
-       {"60010", [&] { return focus(2, 2, &flag, &record); }, byHand(60, "pos", 7000), 5000, 7000},
-       {"63010", [&] { return lens(3, &flag, &record); }, byHand(63, "pos", 2), 1, 2},
-       {"67010", [&] { return block(8, &flag, &record); }, byHand(67, "pos", 3), 1, 3},
-       {"66010", [&] { return prism(12, &flag, &record); }, byHand(66, "pos", 2), 1, 2},
-       {"10016", [&] { return static_cast<std::int32_t>(stage(5, &flag, &record)); }, byHand(10, "x", 1234), 0, 1234},
-       {"11064", [&] { return code(11, &flag, &record); }, byHand(11, "c60", 4242), 0, 4242},
-       {"68010", passThrough, byHand(68, "intensity", 60), 40, 60}},
+      {{"68010", [&] { return lamp(1, &flag, &record); }, 68, "intensity", 40, 0, 40},
+       {"60010", [&] { return focus(2, 2, &flag, &record); }, 60, "pos", 7000, 5000, 7000},
+       {"63010", [&] { return lens(3, &flag, &record); }, 63, "pos", 2, 1, 2},
+       {"67010", [&] { return block(8, &flag, &record); }, 67, "pos", 3, 1, 3},
+       {"66010", [&] { return prism(12, &flag, &record); }, 66, "pos", 2, 1, 2},
+       {"10016", [&] { return static_cast<std::int32_t>(stage(5, &flag, &record)); }, 10, "x", 1234, 0, 1234},
+       {"11064", [&] { return code(11, &flag, &record); }, 11, "c60", 4242, 0, 4242},
+       {"68010", qzservertest::PassThroughRead(byPass, "68010", 10, flag, record), 68, "intensity", 60, 40, 60}},
       flag, record);
   CloseAll();
 }
