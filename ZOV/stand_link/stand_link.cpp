@@ -249,6 +249,10 @@ bool StandLink::NextAnswer(std::string* answer, const Caller& caller) {
   return true;
 }
 
+OwedReplies::Clock::time_point StandLink::OneTimeOutFromNow() const {
+  return OwedReplies::Clock::now() + std::chrono::milliseconds(std::max(port_.Timeout(), 0));
+}
+
 bool StandLink::NextAnswerBefore(OwedReplies::Clock::time_point until, std::string* answer) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - OwedReplies::Clock::now()).count();
   if (left <= 0) return false;
@@ -264,7 +268,9 @@ std::int32_t StandLink::ReadReply(std::string_view code, std::string* reply, con
   std::lock_guard<std::recursive_mutex> lock(exchange_);
   // With replies of the code owed, the answer is the (owed+1)-th line of
   // the code, or the last of fewer once a time-out passed after the first.
-  const int owed = owed_.empty() ? 0 : owed_.Owed(code);
+  // Replies are owed per code, whatever the command line held after it.
+  const std::string_view key = code.substr(0, kCodeLength);
+  const int owed = owed_.empty() ? 0 : owed_.Owed(key);
   int matched = 0;
   std::int32_t error = 0;
   OwedReplies::Clock::time_point lastChance;
@@ -273,7 +279,7 @@ std::int32_t StandLink::ReadReply(std::string_view code, std::string* reply, con
     std::string answer;
     if (matched == 0) {
       if (!NextAnswer(&answer, caller)) {
-        owed_.Note(code, OwedKeptFor(port_.Timeout()));
+        owed_.Note(key, OwedKeptFor(port_.Timeout()));
         return -1;
       }
     } else if (!NextAnswerBefore(lastChance, &answer)) {
@@ -284,10 +290,10 @@ std::int32_t StandLink::ReadReply(std::string_view code, std::string* reply, con
       const ParsedLine parsed = ParseReplyLine(*line, code);
       if (parsed.kind == LineKind::kOther) {
         passedOver = true;
-        NoteArrival(*line, code);
+        NoteArrival(*line, key);
         continue;
       }
-      if (matched++ == 0) lastChance = OwedReplies::Clock::now() + std::chrono::milliseconds(std::max(port_.Timeout(), 0));
+      if (matched++ == 0) lastChance = OneTimeOutFromNow();
       error = parsed.kind == LineKind::kError ? parsed.error : 0;
       if (error == 0 && reply != nullptr) reply->assign(parsed.data);
       if (matched > owed) break;
@@ -296,11 +302,11 @@ std::int32_t StandLink::ReadReply(std::string_view code, std::string* reply, con
     // A line cut short is waited for; an answer without any line ends here.
     if (matched == 0 && !passedOver && cutLine_.empty()) {
       if (reply != nullptr) reply->clear();
-      if (owed > 0) owed_.Settle(code);
+      if (owed > 0) owed_.Settle(key);
       return 0;
     }
   }
-  if (owed > 0) owed_.Settle(code);
+  if (owed > 0) owed_.Settle(key);
   if (error != 0) {
     ReportErrorLine(error, caller);
     return -error;
@@ -446,7 +452,7 @@ std::int32_t StandLink::WaitForAxes(std::string_view xCode, std::string_view yCo
     Clock::time_point lastChance;
     bool Done(Clock::time_point now) const { return matched > owed || (matched > 0 && now >= lastChance); }
   };
-  Axis axes[] = {Axis(xCode), Axis(yCode)};
+  Axis axes[] = {Axis(xCode.substr(0, kCodeLength)), Axis(yCode.substr(0, kCodeLength))};
   for (Axis& axis : axes) axis.owed = owed_.empty() ? 0 : owed_.Owed(axis.code);
   const auto settle = [this, &axes] {
     for (const Axis& axis : axes) {
@@ -484,7 +490,7 @@ std::int32_t StandLink::WaitForAxes(std::string_view xCode, std::string_view yCo
         NoteArrival(*line);
         continue;
       }
-      if (axis->matched++ == 0) axis->lastChance = Clock::now() + std::chrono::milliseconds(std::max(port_.Timeout(), 0));
+      if (axis->matched++ == 0) axis->lastChance = OneTimeOutFromNow();
       const ParsedLine parsed = ParseReplyLine(*line, axis->code);
       axis->error = parsed.kind == LineKind::kError ? parsed.error : 0;
       axis->errorOrder = lineCount;

@@ -98,6 +98,8 @@ class StandLink {
   void SendCloseSequence(const Caller& caller);
   // The next answer with an unterminated line of the previous one in front.
   bool NextAnswer(std::string* answer, const Caller& caller);
+  // When a read that starts now times out.
+  OwedReplies::Clock::time_point OneTimeOutFromNow() const;
   // As NextAnswer, waiting only until the time given; no error is set.
   bool NextAnswerBefore(OwedReplies::Clock::time_point until, std::string* answer);
   // A line that is no answer to the code read: when it is the reply of an

@@ -259,6 +259,13 @@ TEST_F(OpenStandLinkTest, ALateReplyIsNeverTheNextReadsAnswer) {
   port.answers = {"71023 1000\r71023 1500\r", "71023 2000\r"};
   EXPECT_EQ(Send("71023", nullptr, &reply), 1);
   EXPECT_EQ(reply, " 2000");
+  // Owed per code, whatever the lines held after it.
+  port.answers.clear();
+  EXPECT_EQ(Send("71003 0 1", nullptr, &reply), -1);
+  Clear();
+  port.answers = {"71103\r", "71003\r"};
+  EXPECT_EQ(Send("71003 1 0", nullptr, &reply), 1);
+  EXPECT_EQ(flag, 0u) << record.text;
   // An acknowledge waited for is told the same way.
   port.answers.clear();
   EXPECT_EQ(Send("71022", " 5", nullptr), -1);
