@@ -28,7 +28,7 @@ class OwedReplies {
   using Clock = std::chrono::steady_clock;
 
   static constexpr int kMostPerKey = 4;         // further time-outs in a row count no more
-  static constexpr std::size_t kMostKeys = 16;  // beyond, the key noted longest ago goes
+  static constexpr std::size_t kMostKeys = 16;  // beyond, the key to be forgotten soonest goes
 
   bool empty() const { return keys_.empty(); }
   // A read of the key got no answer within its time-out: one more reply

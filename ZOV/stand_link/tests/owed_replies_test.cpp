@@ -38,7 +38,7 @@ TEST(OwedRepliesTest, CodesAreForgottenAfterTheirTimeAndTheOldestMakeRoom) {
   EXPECT_EQ(owed.Owed("71023"), 0) << "forgotten";
   EXPECT_EQ(owed.Owed("76023"), 1);
   for (std::size_t i = 0; i < OwedReplies::kMostKeys; ++i) owed.Note("7" + std::to_string(1000 + i), 20s);
-  EXPECT_EQ(owed.Owed("76023"), 0) << "the key kept for the shortest time went first";
+  EXPECT_EQ(owed.Owed("76023"), 0) << "the key to be forgotten soonest went first";
   EXPECT_EQ(owed.Owed("71000"), 1);
   // Ten time-outs, and never less than ten seconds.
   EXPECT_EQ(qzlink::OwedKeptFor(300), 10s);
