@@ -470,7 +470,10 @@ std::int32_t StandLink::WaitForAxes(std::string_view xCode, std::string_view yCo
     }
     std::string answer;
     if (unheard ? !NextAnswer(&answer, caller) : !NextAnswerBefore(until, &answer)) {
-      if (!unheard) continue;  // their last chances are over
+      if (!unheard) {
+        if (Clock::now() < until) break;  // the port failed: each axis takes its last
+        continue;                         // a last chance is over
+      }
       for (const Axis& axis : axes) {
         if (axis.matched == 0) owed_.Note(axis.code, OwedKeptFor(port_.Timeout()));
       }
