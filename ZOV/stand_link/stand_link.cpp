@@ -225,7 +225,11 @@ void StandLink::DiscardUnread(bool keepUnanswered) {
 void StandLink::NoteArrival(std::string_view line, std::string_view read) {
   if (owed_.empty()) return;
   owed_.ArrivedIf([line, read](std::string_view code) {
-    return code != read && ParseReplyLine(line, code).kind != LineKind::kOther;
+    if (code == read) return false;
+    // The unit's own error lines (UU9xx) name no command: they pay nothing.
+    const ParsedLine parsed = ParseReplyLine(line, code);
+    return parsed.kind == LineKind::kAnswer ||
+           (parsed.kind == LineKind::kError && parsed.error >= qz::kErrIllegalParameters);
   });
 }
 

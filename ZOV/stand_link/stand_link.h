@@ -102,8 +102,9 @@ class StandLink {
   OwedReplies::Clock::time_point OneTimeOutFromNow() const;
   // As NextAnswer, waiting only until the time given; no error is set.
   bool NextAnswerBefore(OwedReplies::Clock::time_point until, std::string* answer);
-  // A line that is no answer to the code read: when it is the reply of an
-  // owed code, that code is owed one fewer.
+  // A line that is no answer to the code read: when it is the reply or an
+  // error line of an owed code (not one of the unit's UU9xx), that code is
+  // owed one fewer.
   void NoteArrival(std::string_view line, std::string_view read = {});
   void ReportErrorLine(std::int32_t number, const Caller& caller);
   // Before a command is written: drops the input nobody took, keeping the

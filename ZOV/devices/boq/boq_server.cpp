@@ -61,25 +61,18 @@ std::string OwedKey(const AskedCommand& asked) {
   return key;
 }
 
-namespace {
-
-AskedCommand AskedOf(std::string_view key) {
-  AskedCommand asked;
-  for (std::size_t i = 0; i < key.size() && i < 2; ++i) asked.unit = asked.unit * 10 + (key[i] - '0');
-  if (key.size() > 2) {
-    std::int32_t command = 0;
-    for (const char c : key.substr(2)) command = command * 10 + (c - '0');
-    asked.command = command;
-  }
-  return asked;
-}
-
-}  // namespace
-
 void PayOwed(std::string_view line, std::string_view except) {
+  constexpr std::int32_t kErrorReply = 250;  // names no command: it pays nothing
   qzlink::OwedReplies& owed = State().owed;
   if (owed.empty()) return;
-  owed.ArrivedIf([line, except](std::string_view key) { return key != except && Answers(line, AskedOf(key)); });
+  const AskedCommand replied = AskedBy(line);
+  if (replied.unit == 0 || !replied.command || *replied.command == kErrorReply) return;
+  for (const std::string& key : {OwedKey(replied), OwedKey(AskedCommand{replied.unit, std::nullopt})}) {
+    if (key != except && owed.Owed(key) > 0) {
+      owed.Arrived(key);
+      return;
+    }
+  }
 }
 
 std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size) {

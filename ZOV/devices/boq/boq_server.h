@@ -74,8 +74,9 @@ std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size);
 // a command whose number cannot be told.
 std::string OwedKey(const AskedCommand& asked);
 // A reply that arrived and was not taken as an answer (dropped before a
-// command, passed over by a read of another command): the first owed
-// command it answers, other than `except`, is owed one fewer.
+// command, passed over by a read of another command): its command, or its
+// unit's command without a number, other than `except`, is owed one fewer.
+// An error reply names no command and pays nothing.
 void PayOwed(std::string_view line, std::string_view except = {});
 // The answer to the command asked, parsed; a parse result other than a
 // reply is reported with the unit's name (unit), nullopt then.
