@@ -105,7 +105,9 @@ TEST(CalvestrOnSimulatedKits, ARowOnAPortThePcLacksIsNotSavedConnectedAndTheKitS
       ASSERT_EQ(dlg.view().Check(row.spec->connectBox), 1);
       dlg.OnOK();
       ASSERT_EQ(editor.recorded.messages.shown.size(), 1u) << "Save! refused";
-      EXPECT_NE(editor.recorded.messages.shown.back().text.find(" " + row.port + " "), std::string::npos)
+      EXPECT_NE(editor.recorded.messages.shown.back().text.find("its port box is empty: the port it is configured "
+                                                                "with, " + row.port + ","),
+                std::string::npos)
           << editor.recorded.messages.shown.back().text;
       EXPECT_EQ(dlg.ended(), DialogEnd::Open);
       EXPECT_EQ(calvestr::testing::ReadText(root + "/kyr.ini"), saved) << "nothing written";
