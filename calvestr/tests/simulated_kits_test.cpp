@@ -45,19 +45,22 @@ std::string OpenResult(qz::KyrApi& kyr) {
   return std::string("fails: ") + record.text;
 }
 
-// Runs the check on the kit the kit script makes for each of its stands,
-// each in an environment of its own, with the kit's root.
+// Runs the check on the kit the kit script makes for the stand, in an
+// environment of its own, with the kit's root.
+void OnSimulatedKit(const std::string& stand, const std::function<void(const std::string& root)>& check) {
+  SCOPED_TRACE(stand);
+  qztest::TestEnv env;
+  const std::string root = env.dir().Path("kit-" + stand);
+  qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
+  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  check(root);
+}
+
+// The same for each of the kit script's stands.
 void OnEverySimulatedKit(const std::function<void(const std::string& root)>& check) {
   const std::vector<std::string> stands = qztest::ScriptedKit::Stands(kScript);
   ASSERT_GE(stands.size(), 2u) << "the kit script lists its stands";
-  for (const std::string& stand : stands) {
-    SCOPED_TRACE(stand);
-    qztest::TestEnv env;
-    const std::string root = env.dir().Path("kit-" + stand);
-    qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
-    ASSERT_TRUE(simulated.ok()) << simulated.error();
-    check(root);
-  }
+  for (const std::string& stand : stands) OnSimulatedKit(stand, check);
 }
 
 TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
@@ -144,11 +147,7 @@ int Sent(const std::string& root, const std::string& line) {
 // stand, whose kit has no download section, Ext. finds no file and writes
 // nothing.
 TEST(CalvestrOnSimulatedKits, ExtSetsTheRateOfTheStandsOwnLink) {
-  {
-    qztest::TestEnv env;
-    const std::string root = env.dir().Path("kit-qzkev2");
-    qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, "qzkev2");
-    ASSERT_TRUE(simulated.ok()) << simulated.error();
+  OnSimulatedKit("qzkev2", [](const std::string& root) {
     calvestr::testing::EditorOnARealKit editor;
     editor.dlg.OnInitDialog();
     CComSettingsDlg ext(editor.kyr, editor.ui, editor.dlg.standName());
@@ -170,21 +169,19 @@ TEST(CalvestrOnSimulatedKits, ExtSetsTheRateOfTheStandsOwnLink) {
     ASSERT_TRUE(plat::WritePrivateProfileString("InputOutputOperData", "ServerOprBaudrate", "38400", first.c_str()));
     EXPECT_EQ(OpenResult(editor.kyr), "opens");
     EXPECT_EQ(Sent(root, "70022 384 0"), 1) << "the first component's file sets the components' rate";
-  }
-  qztest::TestEnv env;
-  const std::string root = env.dir().Path("kit-kem");
-  qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, "kem");
-  ASSERT_TRUE(simulated.ok()) << simulated.error();
-  calvestr::testing::EditorOnARealKit editor;
-  editor.dlg.OnInitDialog();
-  const std::string before = calvestr::testing::ReadText(root + "/mic/kem.dat");
-  CComSettingsDlg ext(editor.kyr, editor.ui, editor.dlg.standName());
-  ext.OnInitDialog();
-  EXPECT_EQ(ext.ServerDataFile(), "");
-  EXPECT_EQ(ext.view().Text(comctl::kBaudText), "0 Baud");
-  qzui::UserTrackbar(ext.view(), comctl::kSlider, qzui::TrackbarAction::LineDown);
-  ext.view().UserClick(comctl::kOk);
-  EXPECT_EQ(calvestr::testing::ReadText(root + "/mic/kem.dat"), before);
+  });
+  OnSimulatedKit("kem", [](const std::string& root) {
+    calvestr::testing::EditorOnARealKit editor;
+    editor.dlg.OnInitDialog();
+    const std::string before = calvestr::testing::ReadText(root + "/mic/kem.dat");
+    CComSettingsDlg ext(editor.kyr, editor.ui, editor.dlg.standName());
+    ext.OnInitDialog();
+    EXPECT_EQ(ext.ServerDataFile(), "");
+    EXPECT_EQ(ext.view().Text(comctl::kBaudText), "0 Baud");
+    qzui::UserTrackbar(ext.view(), comctl::kSlider, qzui::TrackbarAction::LineDown);
+    ext.view().UserClick(comctl::kOk);
+    EXPECT_EQ(calvestr::testing::ReadText(root + "/mic/kem.dat"), before);
+  });
 }
 
 }  // namespace
