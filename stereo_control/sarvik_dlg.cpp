@@ -709,8 +709,8 @@ void CSarvikDlg::ShowError(const ErrorRecord& record, bool failedOpen, Part part
     // The parts in use answered at start-up: no answer now is no hardware
     // missing but a stand that does not answer.
     const bool disabled = part != Part::FromRecord;  // a read failed: ReadFailed disabled the part
-    if (record.module == qz::server::kTypeFocus) part = Part::Focus;
-    if (record.module == qz::server::kTypeTubeoptic) part = Part::Zoom;
+    if (!disabled && record.module == qz::server::kTypeFocus) part = Part::Focus;
+    if (!disabled && record.module == qz::server::kTypeTubeoptic) part = Part::Zoom;
     const char* what = part == Part::Focus  ? "The stand's focus does not answer"
                        : part == Part::Zoom ? "The stand's zoom does not answer"
                                             : "The stand does not answer";
