@@ -429,14 +429,40 @@ void CCalvestrDlg::End(DialogEnd how) {
   if (onEnd) onEnd(how);
 }
 
+std::string CCalvestrDlg::RowName(const ComponentRow& row) const {
+  return row.spec->labelText != 0 ? Text(row.spec->labelText) : row.spec->name;
+}
+
 bool CCalvestrDlg::EveryConnectedRowHasAPort() {
   for (const ComponentRow& row : rows_) {
-    if (HasUsablePort(row)) continue;
-    const std::string name = row.spec->labelText != 0 ? Text(row.spec->labelText) : row.spec->name;
+    const PortCheck check = CheckPort(row);
+    if (check.trouble == PortTrouble::None) continue;
+    const std::string name = RowName(row);
+    std::string text;
+    switch (check.trouble) {
+      case PortTrouble::NotFound:
+        // Said as the row shows it: a port not found is in no port list.
+        if (row.portKind == "M" && row.port == standPort_) {
+          text = FormatText(FormatText(FormatText(Text(text::kStandPortNotFound), name), row.port), row.port);
+        } else {
+          text = FormatText(FormatText(Text(ShowsPort(row) ? text::kPortNotFound : text::kPortNotFoundBoxEmpty), name),
+                            row.port);
+        }
+        break;
+      case PortTrouble::HeldByStand:
+        text = FormatText(FormatText(Text(text::kPortIsTheStands), name), row.port);
+        break;
+      case PortTrouble::HeldByRow:
+        text = FormatText(FormatText(FormatText(Text(text::kPortIsAnotherRows), name), row.port),
+                          RowName(*check.holder));
+        break;
+      case PortTrouble::None:
+        break;
+    }
     qzui::MessageRequest box;
     box.owner = kDialogId;
     box.caption = kMessageCaption;
-    box.text = FormatText(FormatText(Text(text::kNoUsablePort), name), row.port);
+    box.text = text;
     box.icon = qzui::MessageIcon::Error;
     ui_.messages.Show(box);
     return false;
