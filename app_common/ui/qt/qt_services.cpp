@@ -73,6 +73,14 @@ MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
                   QString::fromStdString(plat::ShownText(request.text)), QMessageBox::NoButton,
                   windows_.Find(request.owner));
   box.setWindowModality(Qt::ApplicationModal);
+  // In front of every window of the program, also of one that stays on top
+  // (a start-up window): such a box stays on top too while it is up.
+  for (const QWidget* shown : QApplication::topLevelWidgets()) {
+    if (shown->isVisible() && shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      break;
+    }
+  }
   const ButtonSet set = ButtonsOf(request.buttons);
   for (const auto& [button, result] : set.buttons) box.addButton(button);
   const std::size_t def = request.defaultButton >= 0 ? static_cast<std::size_t>(request.defaultButton) : 0;

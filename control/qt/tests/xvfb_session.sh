@@ -16,6 +16,7 @@
 #                                     # and wide enough for its whole title
 #   xs_title_fits Nosepiece           # fail unless the window is wide enough for its whole title
 #   xs_apart "Pelvoran  [" Lamp       # fail when shown windows of these titles overlap
+#   xs_front Pelvoran                 # fail when another window lies in front of it (not raising it)
 #   xs_key Nosepiece Return           # type a key into a window (a box's default button)
 #   xs_click "Pelvoran  [" 40 152     # click at a point of a window
 #   xs_move "Pelvoran  [" 10 10       # drag a window to a place of the screen
@@ -270,6 +271,12 @@ xs_look() {
 # its whole title.
 xs_title_fits() {
   "$xs_tool" "$1" - $(xs_exact) --title-fits --timeout-ms "${2:-30000}" || xs_fail "the title of \"$1\" is cut (see above)"
+}
+
+# Fails when another window lies in front of the window where they overlap
+# (waits for it without raising it).
+xs_front() {
+  "$xs_tool" --front "$1" $(xs_exact) --timeout-ms "${2:-30000}" || xs_fail "\"$1\" is not in front (see above)"
 }
 
 # Fails when two of the windows shown now with these titles (prefixes;

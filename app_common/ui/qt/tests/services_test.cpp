@@ -191,6 +191,31 @@ TEST_F(ServicesTest, MessageBoxesWithoutCaptionCarryTheProgramsTitle) {
   EXPECT_EQ(captions, QStringList({"Pelvoran", "Information"}));
 }
 
+// A box comes in front of a window of the program that stays on top (a
+// start-up window), not behind it; without one it is a plain dialog.
+TEST_F(ServicesTest, AMessageBoxStaysInFrontOfAWindowThatStaysOnTop) {
+  WindowRegistry windows;
+  QtMessageBoxes boxes(windows);
+  QWidget startup(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  startup.resize(200, 100);
+  std::vector<bool> onTop;
+  const auto look = [&] {
+    QTimer::singleShot(0, [&] {
+      if (QMessageBox* box = OpenMessageBox()) {
+        onTop.push_back(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+  };
+  look();
+  boxes.Show(MessageRequest{kNoOwner, "Nothing stays on top.", "Pelvoran", MessageButtons::Ok, MessageIcon::Warning});
+  startup.show();
+  look();
+  boxes.Show(MessageRequest{kNoOwner, "The user settings file is damaged !", "Pelvoran", MessageButtons::Ok,
+                            MessageIcon::Warning});
+  EXPECT_EQ(onTop, (std::vector<bool>{false, true}));
+}
+
 // Kit paths in a box's text (error records keep the kit's backslashes)
 // show the platform's separator, whichever program shows the box.
 TEST_F(ServicesTest, AMessageBoxShowsThePathsInItsTextWithThePlatformSeparator) {
