@@ -37,6 +37,7 @@ class DemoKitWindowTest : public ::testing::Test {
     ASSERT_EQ(window->model().OnInitDialog(), 1);
     window->show();
   }
+  void TearDown() override { EXPECT_EQ(recorded.messages.withoutIcon, "") << "boxes without an icon"; }
   void Click(qzui::ControlId id) { QTest::mouseClick(qzui::FindControl(window.get(), id), Qt::LeftButton); }
 
   DemoKitCopy kit{QZ_DEMO_KIT_DIR};

@@ -1,5 +1,7 @@
 #include "control/shell/tests/shell_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
 #include "platform/testsupport/temp_kit.h"
@@ -51,6 +53,7 @@ ShellRig::ShellRig()
 }
 
 ShellRig::~ShellRig() {
+  EXPECT_EQ(recorded.messages.withoutIcon, "") << "boxes without an icon";
   host.SetDialog(nullptr);
   dlg.reset();
   g_bSuspendPolling = 0;
