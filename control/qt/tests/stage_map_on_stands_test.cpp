@@ -254,6 +254,9 @@ TEST_P(StageMapOnStand, TheMarkerIsWhereTheStageIsAndADoubleClickMovesItThere) {
     ExpectMarkerAt(reached, "DoubleClick" + std::to_string(click.x()));
   }
   EXPECT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
+  // The setup page names no stage controller the stand's stage does not have.
+  const std::string note = sheet->setupPage().view().Text(stagectl::kRescanNote);
+  EXPECT_EQ(note, "Note: After changing the orientation of the X/Y axis, you must rescan the stage region.");
 }
 
 // The help of the control page says what the map does: a double click
