@@ -9,11 +9,7 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 
-#include <filesystem>
-#include <fstream>
-#include <regex>
 #include <set>
-#include <sstream>
 
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/resources/toolkit_resources.h"
@@ -28,14 +24,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace pelvoran;
-
-void Replace(const fs::path& file, const std::string& from, const std::string& to) {
-  std::ostringstream text;
-  text << std::ifstream(file).rdbuf();
-  std::ofstream(file) << std::regex_replace(text.str(), std::regex(from), to);
-}
 
 class ListKeysWalk : public ::testing::TestWithParam<bool> {
  protected:
@@ -43,16 +32,8 @@ class ListKeysWalk : public ::testing::TestWithParam<bool> {
     qzui::testing::EnsureApplication();
     qzres::InitToolkitResources();
     ASSERT_TRUE(kit.registered());
-    if (GetParam()) {
-      for (const char* file : {"kyr.ini", "phys.ini"}) Replace(fs::path(kit.root) / file, "KEV2", "UJO2");
-      Replace(fs::path(kit.root) / "kyr.ini", "Trdiamod=CONDENSER", "Trdiamod=Trdia8");
-      Replace(fs::path(kit.root) / "phys.ini", "CONDENSER=UJO2", "Trdia8=UJO2");
-    }
-    ControlStringTable program;
-    for (std::int32_t id = 100; id < 62000; ++id) {
-      std::string text = program.Text(id);
-      if (!text.empty()) recorded.strings.texts[id] = text;
-    }
+    if (GetParam()) kit.MakeInvertedStand();
+    pelvoran::testing::TakeProgramStrings(recorded.strings);
     CMICINIdata settings(ui, userSettings);
     settings.SetDefaults();
     settings.expertMode = 1;

@@ -21,7 +21,8 @@
 //       space, BackSpace, Delete, Home, End, Left, Up, Right, Down, Page_Up,
 //       Page_Down, F1, period or one letter or digit, after modifiers held down
 //       ("alt+n", "ctrl+shift+Tab"); --click activates it and clicks the left button at X,Y in
-//       the window (a negative X or Y counts from its right or bottom edge); --close asks it to close through its close box
+//       the window (a negative X or Y counts from its right or bottom edge;
+//       with --double-click twice, a double click); --close asks it to close through its close box
 //       (WM_DELETE_WINDOW) until it is gone. Keys and clicks go through the
 //       X server's input (XTEST), so they reach whatever a user's would.
 //   qz_x11_window --gone <title> [--exact] [--timeout-ms N]
@@ -462,7 +463,7 @@ int Usage() {
                "[--geometry] "
                "[--move X,Y] "
                "[--key KEYS] "
-               "[--click X,Y] [--close] [--timeout-ms N]\n"
+               "[--click X,Y [--double-click]] [--close] [--timeout-ms N]\n"
                "       qz_x11_window --gone <title> [--exact] [--timeout-ms N]\n"
                "       qz_x11_window --front <title> [--exact] [--timeout-ms N]\n"
                "       qz_x11_window --list [--geometry]\n"
@@ -486,6 +487,7 @@ struct Options {
   std::optional<Rect> crop;
   std::optional<std::string> key;
   std::optional<std::pair<int, int>> click;
+  bool doubleClick = false;  // the click twice, as a double click
   std::optional<std::pair<int, int>> move;
   long timeoutMs = 20000;
   int count = 1;
@@ -524,6 +526,8 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.crop = r;
     } else if (a == "--key" && hasValue) {
       o.key = argv[++i];
+    } else if (a == "--double-click") {
+      o.doubleClick = true;
     } else if ((a == "--click" || a == "--move") && hasValue) {
       int x = 0, y = 0;
       if (std::sscanf(argv[++i], "%d,%d", &x, &y) != 2) return std::nullopt;
@@ -737,6 +741,7 @@ int main(int argc, char** argv) {
       if (y < 0) y += size->height;
     }
     if (!display.Click(*window, x, y)) return 2;
+    if (o.doubleClick && !display.Click(*window, x, y)) return 2;
   }
   // A program still starting up may not take the request yet: ask again
   // each second until no such window is left.

@@ -18,7 +18,7 @@
 #   xs_apart "Pelvoran  [" Lamp       # fail when shown windows of these titles overlap
 #   xs_front Pelvoran                 # fail when another window lies in front of it (not raising it)
 #   xs_key Nosepiece Return           # type a key into a window (a box's default button)
-#   xs_click "Pelvoran  [" 40 152     # click at a point of a window
+#   xs_click "Pelvoran  [" 40 152     # click at a point of a window (xs_double_click: twice)
 #   xs_move "Pelvoran  [" 10 10       # drag a window to a place of the screen
 #   xs_close "Pelvoran  ["            # ask a window to close through its close box
 #   xs_gone Nosepiece                 # wait until no such window is shown
@@ -316,6 +316,10 @@ xs_screen() {
 xs_move() { "$xs_tool" "$1" - $(xs_exact) --move "$2,$3" --timeout-ms "${4:-30000}" || xs_fail "cannot move \"$1\""; }
 xs_key() { "$xs_tool" "$1" - $(xs_exact) --key "$2" --timeout-ms "${3:-30000}" || xs_fail "cannot type $2 into \"$1\""; }
 xs_click() { "$xs_tool" "$1" - $(xs_exact) --click "$2,$3" --timeout-ms "${4:-30000}" || xs_fail "cannot click \"$1\""; }
+xs_double_click() {
+  "$xs_tool" "$1" - $(xs_exact) --click "$2,$3" --double-click --timeout-ms "${4:-30000}" ||
+    xs_fail "cannot double-click \"$1\""
+}
 xs_close() { "$xs_tool" "$1" - $(xs_exact) --close --timeout-ms "${2:-30000}" || xs_fail "\"$1\" did not close"; }
 xs_gone() { "$xs_tool" --gone "$1" $(xs_exact) --timeout-ms "${2:-30000}" || xs_fail "\"$1\" is still shown"; }
 

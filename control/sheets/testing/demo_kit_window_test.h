@@ -28,10 +28,7 @@ class DemoKitWindowTest : public ::testing::Test {
     qzui::testing::EnsureApplication();
     qzres::InitToolkitResources();
     ASSERT_TRUE(kit.registered());
-    for (std::int32_t id = 100; id < 62000; ++id) {
-      std::string text = program.Text(id);
-      if (!text.empty()) recorded.strings.texts[id] = text;
-    }
+    TakeProgramStrings(recorded.strings);
     window = std::make_unique<MainDialogWindow>(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
                                                 kit.env.dir().Path("micini.dat"));
     ASSERT_EQ(window->model().OnInitDialog(), 1);
