@@ -246,6 +246,19 @@ prune_physical() {
   done
 }
 
+# The stage of a simulated current stand: both axes travel 0..1000000 motor
+# counts (qzstandsim's stage axes; 250 mm at 0.25 um a count, where the demo
+# kit's stage travels 130 x 85 mm). The kit's stage tables say so, so that
+# the map and the moves of the programs span the stage the stand has.
+stand_stage() {
+  sed -i 's|^; per axis (X: 130 mm travel, Y: 85 mm travel, 0.25 um per motor count)\.|; per axis (X and Y: 250 mm travel, the simulated stand'"'"'s, 0.25 um per motor count).|
+    s|^Description=Motorized scanning stage 130 x 85$|Description=Motorized scanning stage 250 x 250|
+    s|^MaxPhyData=[35][24]0000$|MaxPhyData=1000000|
+    s|^Pos2=520000 130000 130000$|Pos2=1000000 250000 250000|; s|^Pos2=340000 85000 85000$|Pos2=1000000 250000 250000|
+    s|^Range=[35][24]0000$|Range=1000000|
+    s|^; point 0 is the load position (the centre of the travel), 1 the start\.|; point 0 is the load position, 1 the start.|' "$1"
+}
+
 # A current stand: the demo kit's data files renamed with the stand's
 # marker, which tells Qzh2 the stand type.
 current_stand_kit() {
@@ -263,6 +276,7 @@ current_stand_kit() {
   sed -i "1,/^\[/ { s|section SKEV2 of phys.ini): the current upright stand|section S$stand_id of phys.ini): the simulated stand $stand| }" \
     "$kit/mic/stand_${marker}dat"
   reflector "$kit/mic/fluomod_${marker}dat" 8 "$word"
+  if [[ " $* " == *" Stage "* ]]; then stand_stage "$kit/mic/stage_${marker}dat"; fi
   configure_components "$stand_id" "$@"
   case $stand_id in
     UJO2)

@@ -314,6 +314,29 @@ TEST_F(WindowTest, RestoreIsInTheMenuAndOnEnter) {
             "Saving and Restore are off: the microscope cannot be reached (Cannot open port COM1).");
 }
 
+// The keys go on from the row the window selected, and Enter restores the
+// row they stand on.
+TEST_F(WindowTest, TheKeysChooseTheRowEnterRestores) {
+  auto window = MakeWindow(false);
+  window->show();
+  QTreeWidget* list = window->list();
+  const int first = 0;
+  view->list().Select(first);
+  window->RefreshAll();
+  list->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(list, Qt::Key_Down);
+  const int next = first + 1;
+  ASSERT_LT(next, list->topLevelItemCount());
+  EXPECT_EQ(view->list().selection(), next);
+  EXPECT_EQ(list->currentIndex().row(), next);
+  const std::string name = list->topLevelItem(next)->text(kColFileName).toStdString();
+  ui.recorded.messages.answers = {qzui::MessageResult::No};
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_FALSE(ui.Boxes().empty());
+  EXPECT_THAT(ui.Boxes().front(), ::testing::StartsWith("Restore the saved state " + name + "?"));
+  EXPECT_THAT(qzui::testing::ListKeyFaults(window.get()), IsEmpty());
+}
+
 TEST_F(WindowTest, StorageInfoRefusesTakenAndUnsafeNames) {
   CStorageInfoDlg model;
   model.storageSystem = "SDK";

@@ -16,8 +16,9 @@
 #                                     # and wide enough for its whole title
 #   xs_title_fits Nosepiece           # fail unless the window is wide enough for its whole title
 #   xs_apart "Pelvoran  [" Lamp       # fail when shown windows of these titles overlap
+#   xs_front Pelvoran                 # fail when another window lies in front of it (not raising it)
 #   xs_key Nosepiece Return           # type a key into a window (a box's default button)
-#   xs_click "Pelvoran  [" 40 152     # click at a point of a window
+#   xs_click "Pelvoran  [" 40 152     # click at a point of a window (xs_double_click: twice)
 #   xs_move "Pelvoran  [" 10 10       # drag a window to a place of the screen
 #   xs_close "Pelvoran  ["            # ask a window to close through its close box
 #   xs_gone Nosepiece                 # wait until no such window is shown
@@ -325,6 +326,12 @@ xs_title_fits() {
   "$xs_tool" "$1" - $(xs_exact) --title-fits --timeout-ms "${2:-30000}" || xs_fail "the title of \"$1\" is cut (see above)"
 }
 
+# Fails when another window lies in front of the window where they overlap
+# (waits for it without raising it).
+xs_front() {
+  "$xs_tool" --front "$1" $(xs_exact) --timeout-ms "${2:-30000}" || xs_fail "\"$1\" is not in front (see above)"
+}
+
 # Fails when two of the windows shown now with these titles (prefixes;
 # exact with XS_EXACT=1) overlap by more than their borders.
 xs_apart() {
@@ -362,6 +369,10 @@ xs_screen() {
 xs_move() { "$xs_tool" "$1" - $(xs_exact) --move "$2,$3" --timeout-ms "${4:-30000}" || xs_fail "cannot move \"$1\""; }
 xs_key() { "$xs_tool" "$1" - $(xs_exact) --key "$2" --timeout-ms "${3:-30000}" || xs_fail "cannot type $2 into \"$1\""; }
 xs_click() { "$xs_tool" "$1" - $(xs_exact) --click "$2,$3" --timeout-ms "${4:-30000}" || xs_fail "cannot click \"$1\""; }
+xs_double_click() {
+  "$xs_tool" "$1" - $(xs_exact) --click "$2,$3" --double-click --timeout-ms "${4:-30000}" ||
+    xs_fail "cannot double-click \"$1\""
+}
 xs_close() { "$xs_tool" "$1" - $(xs_exact) --close --timeout-ms "${2:-30000}" || xs_fail "\"$1\" did not close"; }
 xs_gone() { "$xs_tool" --gone "$1" $(xs_exact) --timeout-ms "${2:-30000}" || xs_fail "\"$1\" is still shown"; }
 

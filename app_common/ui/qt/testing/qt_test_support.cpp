@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
@@ -37,6 +40,7 @@
 #include "app_common/ui/qt/hot_tab_ctrl.h"
 #include "app_common/ui/qt/owner_drawn.h"
 #include "app_common/ui/qt/qt_services.h"
+#include "app_common/ui/qt/row_selection.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/window_placement.h"
@@ -504,6 +508,65 @@ std::vector<std::string> FieldsWithoutKeys(QWidget* dialog) {
       faults.push_back((name + ": no label leads to it").toStdString());
     else if (MnemonicOf((*leads)->text()).isNull())
       faults.push_back((name + ": its label has no mnemonic").toStdString());
+  }
+  return faults;
+}
+
+namespace {
+
+// The rows of a list the user can choose, first to last.
+std::vector<int> ChoosableRows(const QAbstractItemView& list) {
+  std::vector<int> rows;
+  const QAbstractItemModel* model = list.model();
+  for (int r = 0; model != nullptr && r < model->rowCount(list.rootIndex()); ++r)
+    if (model->flags(model->index(r, 0, list.rootIndex())) & Qt::ItemIsEnabled) rows.push_back(r);
+  return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> ListKeyFaults(QWidget* window) {
+  std::vector<std::string> faults;
+  for (QAbstractItemView* list : window->findChildren<QAbstractItemView*>()) {
+    if (!list->isVisibleTo(window) || !list->isEnabled() || list->selectionMode() == QAbstractItemView::NoSelection ||
+        qobject_cast<QHeaderView*>(list) != nullptr)
+      continue;
+    const std::vector<int> rows = ChoosableRows(*list);
+    if (rows.empty()) continue;
+    const QString shown = !list->accessibleName().isEmpty() ? list->accessibleName() : list->objectName();
+    const std::string name = "list " + (shown.isEmpty() ? std::string(list->metaObject()->className()) : shown.toStdString());
+    if (list->selectionMode() == QAbstractItemView::SingleSelection && RowSelection::Of(list) == nullptr) {
+      faults.push_back(name + ": the rows its keys choose are not kept as its selection");
+      continue;
+    }
+    list->setFocus(Qt::TabFocusReason);
+    ProcessEvents();
+    const struct {
+      Qt::Key key;
+      const char* text;
+      int expected;  // -1: any row
+    } steps[] = {{Qt::Key_Down, "Down", -1}, {Qt::Key_Home, "Home", rows.front()}, {Qt::Key_End, "End", rows.back()},
+                 {Qt::Key_Up, "Up", -1},     {Qt::Key_PageDown, "Page Down", -1}, {Qt::Key_Home, "Home", rows.front()}};
+    for (const auto& step : steps) {
+      QTest::keyClick(list, step.key);
+      ProcessEvents();
+      if (list->selectionModel() == nullptr) break;
+      const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+      const QModelIndex current = list->currentIndex();
+      std::string fault;
+      if (selected.isEmpty()) {
+        fault = "no row selected";
+      } else if (!current.isValid() || current.row() != selected.front().row()) {
+        fault = "row " + std::to_string(selected.front().row() + 1) + " selected, the keys on row " +
+                (current.isValid() ? std::to_string(current.row() + 1) : std::string("none"));
+      } else if (step.expected >= 0 && selected.front().row() != step.expected) {
+        fault = "on row " + std::to_string(selected.front().row() + 1) + ", not " + std::to_string(step.expected + 1);
+      }
+      if (!fault.empty()) {
+        faults.push_back(name + ": after " + step.text + " " + fault);
+        break;
+      }
+    }
   }
   return faults;
 }
