@@ -1,5 +1,6 @@
 // The master module and the three motor axes.
 #include <cstdio>
+#include <span>
 #include <string_view>
 
 #include "Fenwold/answer_text.h"
@@ -45,17 +46,59 @@ constexpr std::int32_t kSpeed = AxisCommand(focus::kSpeed, stage_x::kSpeed, stag
 
 std::string Parameter(std::int32_t value) { return " " + std::to_string(value); }
 
-// The value, or a CLError with the message.
-std::int32_t Checked(std::int32_t value, bool inRange, const char* message) {
-  if (!inRange) throw CLError(message, kResultFailed);
-  return value;
+bool InRange(std::int64_t value, std::int64_t min, std::int64_t max) { return value >= min && value <= max; }
+
+// What the read of an axis takes of one value.
+enum class Range {
+  kLimit,         // 0 to kMaxLimit (as an unsigned number: no negative value)
+  kLimitOrNone,   // the same, or kNoLimit
+  kRamp,          // 1 to kMaxRamp
+  kSpeed,         // 1 to kMaxSpeed
+};
+
+bool Takes(Range range, std::int64_t value) {
+  switch (range) {
+    case Range::kLimit: return InRange(value, 0, kMaxLimit);
+    case Range::kLimitOrNone: return InRange(value, 0, kMaxLimit) || value == kNoLimit;
+    case Range::kRamp: return InRange(value, 1, kMaxRamp);
+    case Range::kSpeed: return InRange(value, 1, kMaxSpeed);
+  }
+  return false;
 }
 
-bool InRange(std::int32_t value, std::int32_t min, std::int32_t max) { return value >= min && value <= max; }
-// At most kMaxLimit as an unsigned number: no negative value passes.
-bool LimitInRange(std::int32_t value) {
-  return static_cast<std::uint32_t>(value) <= static_cast<std::uint32_t>(kMaxLimit);
+std::string RangeText(Range range) {
+  switch (range) {
+    case Range::kLimit: return "0 to " + std::to_string(kMaxLimit);
+    case Range::kLimitOrNone: return "0 to " + std::to_string(kMaxLimit) + " or -1 (no limit)";
+    case Range::kRamp: return "1 to " + std::to_string(kMaxRamp);
+    case Range::kSpeed: return "1 to " + std::to_string(kMaxSpeed);
+  }
+  return {};
 }
+
+// One value an axis reads, checks and writes back: its field, its get
+// command, the word of its range failure and its name for the user.
+struct AxisValue {
+  std::int32_t CAxisModul::*field;
+  std::int32_t get;
+  const char* word;
+  const char* name;
+  Range range;
+};
+
+constexpr AxisValue kFocusValues[] = {
+    {&CAxisModul::lowerLimit, kLowerLimit, "GET_LOW_LIMIT", "lower limit", Range::kLimitOrNone},
+    {&CAxisModul::upperLimit, kUpperLimit, "GET_FOCUS", "upper limit", Range::kLimitOrNone},
+    {&CAxisModul::ramp, kRamp, "GET_RAMP_Z", "ramp", Range::kRamp},
+    {&CAxisModul::speed, kSpeed, "GET_SPEED_Z", "speed", Range::kSpeed},
+};
+// The texts keep their words for both stage axes; only the code changes.
+constexpr AxisValue kStageValues[] = {
+    {&CAxisModul::lowerLimit, kLowerLimit, "GET_X1_LIMIT", "lower limit", Range::kLimit},
+    {&CAxisModul::upperLimit, kUpperLimit, "GET_X2_LIMIT", "upper limit", Range::kLimit},
+    {&CAxisModul::ramp, kRamp, "GET_RAMP_X", "ramp", Range::kRamp},
+    {&CAxisModul::speed, kSpeed, "GET_SPEED_X", "speed", Range::kSpeed},
+};
 
 }  // namespace
 
@@ -118,6 +161,64 @@ void CAxisModul::SetAndWait(std::int32_t set, std::int32_t get, std::int32_t val
   }
 }
 
+namespace {
+
+// The four values of an axis, in the order they are read and stored.
+std::span<const AxisValue> ValuesOf(std::int32_t number) {
+  if (number == 71) return kFocusValues;
+  return kStageValues;
+}
+
+const char* AxisTitle(std::int32_t number) {
+  switch (number) {
+    case 71: return "the focus drive";
+    case 72: return "the stage's X axis";
+    default: return "the stage's Y axis";
+  }
+}
+
+std::string UnitCode(std::int32_t number, std::int32_t command) {
+  char code[16];
+  std::snprintf(code, sizeof code, "%.2d%.3d", static_cast<int>(number), static_cast<int>(command));
+  return code;
+}
+
+// The message the read raises for the value: "'GET_RAMP_Z(71031)' out of range!".
+std::string OutOfRange(std::int32_t number, const AxisValue& value) {
+  return std::string("'") + value.word + "(" + UnitCode(number, value.get) + ")' out of range!";
+}
+
+}  // namespace
+
+void CAxisModul::ReadCheckedValues() {
+  const std::int32_t number = GetModulNumber();
+  for (const AxisValue& value : ValuesOf(number)) {
+    const std::int32_t read = ReadUnitValue(value.get);
+    if (!Takes(value.range, read))
+      throw CLError(OutOfRange(number, value), kResultFailed,
+                    std::string(AxisTitle(number)) + "'s " + value.name + " on the stand is " + std::to_string(read) +
+                        " (" + UnitCode(number, value.get) + "), outside " + RangeText(value.range));
+    this->*value.field = read;
+  }
+}
+
+std::int32_t CAxisModul::CheckedToWrite(std::size_t index) const {
+  const std::int32_t number = GetModulNumber();
+  const AxisValue& value = ValuesOf(number)[index];
+  const std::int32_t stored = this->*value.field;
+  const std::int64_t written = ValueToWrite(value.field);
+  if (Takes(value.range, written)) return static_cast<std::int32_t>(written);
+  std::string reason = "the saved state holds " + std::string(AxisTitle(number)) + "'s " + value.name + " " +
+                       std::to_string(stored);
+  if (written != stored) reason += ", which is " + std::to_string(written) + " with the objective in the light path";
+  throw CLError(OutOfRange(number, value), kResultFailed, reason + ", outside " + RangeText(value.range));
+}
+
+void CAxisModul::CheckStoredValues() const {
+  if (!valid_) return;
+  for (std::size_t index = 0; index < ValuesOf(GetModulNumber()).size(); ++index) CheckedToWrite(index);
+}
+
 CModulZ::CModulZ(CQZMicrosope* mic) : CAxisModul(mic) {
   lowerLimit = kNoLimit;
   upperLimit = kNoLimit;
@@ -125,24 +226,26 @@ CModulZ::CModulZ(CQZMicrosope* mic) : CAxisModul(mic) {
 
 std::int32_t CModulZ::ObjectiveValue() const {
   std::int32_t value[4] = {};
-  AnswerScan scan(SendCommand(qzcmd::nosepiece::kObjectiveSetting, " a 8"));
+  const std::string answer = SendCommand(qzcmd::nosepiece::kObjectiveSetting, " a 8");
+  AnswerScan scan(answer);
   scan.Number(value[0]).Number(value[1]).Number(value[2]).Number(value[3]);
-  if (scan.fields() != 4) throw CLError("'GET_OBJPAR(76033)' out of range!", kResultFailed);
+  if (scan.fields() != 4)
+    throw CLError("'GET_OBJPAR(76033)' out of range!", kResultFailed,
+                  "the nosepiece gave no value of the objective in the light path (its answer to 76033 a 8 is \"" +
+                      Trimmed(answer) + "\", not four numbers)");
   return value[3];
+}
+
+std::int64_t CModulZ::ValueToWrite(std::int32_t CAxisModul::*field) const {
+  if (field != &CAxisModul::upperLimit || upperLimit == kNoLimit) return this->*field;
+  return std::int64_t{upperLimit} + ObjectiveValue();
 }
 
 std::int32_t CModulZ::ReadModuleData() {
   const std::int32_t result = CModulBase::ReadModuleData();
   valid_ = 0;
   if (result == 0) return 0;
-  std::int32_t value = ReadUnitValue(kLowerLimit);
-  lowerLimit = Checked(value, LimitInRange(value) || value == kNoLimit, "'GET_LOW_LIMIT(71028)' out of range!");
-  value = ReadUnitValue(kUpperLimit);
-  upperLimit = Checked(value, InRange(value, 0, kMaxLimit) || value == kNoLimit, "'GET_FOCUS(71029)' out of range!");
-  value = ReadUnitValue(kRamp);
-  ramp = Checked(value, InRange(value, 1, kMaxRamp), "'GET_RAMP_Z(71031)' out of range!");
-  value = ReadUnitValue(kSpeed);
-  speed = Checked(value, InRange(value, 1, kMaxSpeed), "'GET_SPEED_Z(71033)' out of range!");
+  ReadCheckedValues();
   const std::int32_t objective = ObjectiveValue();
   if (upperLimit != kNoLimit) upperLimit = plat::SaturateToInt32(std::int64_t{upperLimit} - objective);
   valid_ = 1;
@@ -152,8 +255,9 @@ std::int32_t CModulZ::ReadModuleData() {
 std::int32_t CModulZ::WriteModuleData() {
   if (CModulBase::WriteModuleData() == 0) return 0;
   if (!valid_) return 1;
-  const std::int32_t target =
-      upperLimit == kNoLimit ? kNoLimit : plat::SaturateToInt32(std::int64_t{upperLimit} + ObjectiveValue());
+  // No value the read would refuse reaches the stand.
+  for (const std::size_t index : {std::size_t{0}, std::size_t{2}, std::size_t{3}}) CheckedToWrite(index);
+  const std::int32_t target = CheckedToWrite(1);
   std::int32_t currentLower = ReadUnitValue(kLowerLimit);
   const std::int32_t currentUpper = ReadUnitValue(kUpperLimit);
   if (currentLower != lowerLimit &&
@@ -172,23 +276,7 @@ std::int32_t CStageAxisModul<Number>::ReadModuleData() {
   const std::int32_t result = CModulBase::ReadModuleData();
   valid_ = 0;
   if (result == 0) return 0;
-  // The texts keep their words for both axes; only the code changes.
-  const std::string unit = std::to_string(Number);
-  auto message = [&unit](const char* word, const char* command) {
-    return std::string("'") + word + "(" + unit + command + ")' out of range!";
-  };
-  std::int32_t value = ReadUnitValue(kLowerLimit);
-  if (!LimitInRange(value)) throw CLError(message("GET_X1_LIMIT", "028"), kResultFailed);
-  lowerLimit = value;
-  value = ReadUnitValue(kUpperLimit);
-  if (!LimitInRange(value)) throw CLError(message("GET_X2_LIMIT", "029"), kResultFailed);
-  upperLimit = value;
-  value = ReadUnitValue(kRamp);
-  if (!InRange(value, 1, kMaxRamp)) throw CLError(message("GET_RAMP_X", "031"), kResultFailed);
-  ramp = value;
-  value = ReadUnitValue(kSpeed);
-  if (!InRange(value, 1, kMaxSpeed)) throw CLError(message("GET_SPEED_X", "033"), kResultFailed);
-  speed = value;
+  ReadCheckedValues();
   valid_ = 1;
   return 1;
 }
@@ -197,6 +285,7 @@ template <std::int32_t Number>
 std::int32_t CStageAxisModul<Number>::WriteModuleData() {
   if (CModulBase::WriteModuleData() == 0) return 0;
   if (!valid_) return 1;
+  CheckStoredValues();
   SendCommand(Code(kStop));
   const std::int32_t currentLower = ReadUnitValue(kLowerLimit);
   const std::int32_t currentUpper = ReadUnitValue(kUpperLimit);

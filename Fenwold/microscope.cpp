@@ -7,6 +7,7 @@
 #include "Fenwold/answer_text.h"
 #include "Fenwold/cl_error.h"
 #include "Fenwold/fenwold.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/stand_link/commands/module_commands.h"
 #include "platform/text.h"
@@ -84,10 +85,12 @@ std::int32_t CModulBase::ReadModuleData() {
   return plat::Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
 }
 
-std::int32_t CModulBase::WriteModuleData() {
+bool CModulBase::Writable() const {
   const bool faulty = description_.find("@ERROR") != std::string::npos;
-  return !faulty && plat::Upper(name_).find("PSD_") == std::string::npos ? 1 : 0;
+  return !faulty && plat::Upper(name_).find("PSD_") == std::string::npos;
 }
+
+std::int32_t CModulBase::WriteModuleData() { return Writable() ? 1 : 0; }
 
 // ---- CQZMicrosope -----------------------------------------------------------------------
 
@@ -105,9 +108,13 @@ std::string CQZMicrosope::SendCommand(std::string_view command, std::string_view
   const std::string trimmed = TrimmedLeft(params);
   const std::string parameters = trimmed.empty() ? std::string() : " " + trimmed;
   if (HoldsControlCharacter(command) || HoldsControlCharacter(parameters))
-    throw CLError("Control character in stand command!", kResultFailed);
+    throw CLError("Control character in stand command!", kResultFailed,
+                  "a text for the stand command " + std::string(command.substr(0, 5)) +
+                      " holds a control character, which no stand command may hold");
   if (command.size() + parameters.size() > kMaxCommandLine)
-    throw CLError("Stand command too long!", kResultFailed);
+    throw CLError("Stand command too long!", kResultFailed,
+                  "the stand command " + std::string(command.substr(0, 5)) + " would be longer than " +
+                      std::to_string(kMaxCommandLine) + " characters");
   const std::string code(command);
   char answer[kAnswerBufferSize] = {};
   std::uint32_t err = 0;
@@ -121,28 +128,54 @@ std::string CQZMicrosope::SendCommand(std::string_view command, std::string_view
 }
 
 void CQZMicrosope::ReadModuleList(std::string& name, std::vector<std::int32_t>& numbers) {
-  const std::string answer = SendCommand(qzcmd::stand::kDescription);
+  std::string answer;
+  try {
+    answer = SendCommand(qzcmd::stand::kDescription);
+  } catch (const CLError& e) {
+    // A stand whose master is not unit 70 has no module list to give.
+    std::string reason = "the stand did not answer 70001, the query of its name and modules (" + e.reason() + ")";
+    if (e.record().number == qz::kErrNoFunctionUnit)
+      reason += ": its master is not unit 70, so its settings cannot be saved or restored";
+    throw CLError(e.message(), e.code(), reason);
+  }
   if (answer.empty()) return;
   if (answer.find("BIOS MASTER") != std::string::npos)
     throw CLError("Microscope runs its firmware loader!", kResultFailed,
                   "the stand runs its firmware loader, which holds none of the stand's settings");
   const std::vector<std::string_view> tokens = plat::Tokens(answer, " \t");
   const std::string first = tokens.empty() ? std::string() : Trimmed(tokens.front());
-  if (first.empty() || first.find('?') != std::string::npos) throw CLError("No mic name available!", kResultFailed);
+  if (first.empty() || first.find('?') != std::string::npos)
+    throw CLError("No mic name available!", kResultFailed,
+                  "the stand named no stand in its answer to 70001 (\"" + Trimmed(answer) + "\")");
   name = first;
   for (std::size_t i = 1; i < tokens.size(); ++i) numbers.push_back(AnswerValue(tokens[i]));
+}
+
+void CQZMicrosope::CheckSameStand(const std::string& connected) const {
+  if (connected != standName)
+    throw CLError("Wrong microscope in archive!", kResultFailed,
+                  "the settings were saved from the stand " + standName + ", the stand connected is " +
+                      (connected.empty() ? std::string("one that gives no name") : connected));
 }
 
 std::int32_t CQZMicrosope::ReadFromSystem() {
   if (handle_ == 0) throw CLError(kNoHandle, kResultFailed);
   std::vector<std::int32_t> numbers;
   ReadModuleList(standName, numbers);
-  if (standName.empty()) throw CLError("No microscope name available!", kResultFailed);
+  if (standName.empty())
+    throw CLError("No microscope name available!", kResultFailed, "the stand gave no answer to 70001, the query of its name");
   for (const std::int32_t number : numbers) {
     std::unique_ptr<CModulBase> module = CreateModul(number);
     if (module) modules.push_back(std::move(module));
   }
-  for (const std::unique_ptr<CModulBase>& module : modules) module->ReadModuleData();
+  for (const std::unique_ptr<CModulBase>& module : modules) {
+    try {
+      module->ReadModuleData();
+    } catch (const CLError& e) {
+      const std::string why = e.reason().empty() ? e.message() : e.reason();
+      throw CLError(e.message(), e.code(), "module " + std::to_string(module->GetModulNumber()) + ": " + why);
+    }
+  }
   return modules.empty() ? 0 : 1;
 }
 
@@ -155,10 +188,7 @@ std::int32_t CQZMicrosope::WriteToSystem() {
     std::string name;
     std::vector<std::int32_t> numbers;
     ReadModuleList(name, numbers);
-    if (name != standName)
-      throw CLError("Wrong microscope in archive!", kResultFailed,
-                    "the settings were saved from the stand " + standName + ", the stand connected is " +
-                        (name.empty() ? std::string("one that gives no name") : name));
+    CheckSameStand(name);
     for (auto module = modules.rbegin(); module != modules.rend(); ++module) {
       const std::int32_t number = (*module)->GetModulNumber();
       if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) continue;
@@ -174,7 +204,23 @@ std::int32_t CQZMicrosope::WriteToSystem() {
     if (stoppedInModule != 0) writeFailure = "module " + std::to_string(stoppedInModule) + ": " + writeFailure;
     return 0;
   } catch (...) {
+    writeFailure = "the write stopped on a failure of the program";
+    if (stoppedInModule != 0) writeFailure = "module " + std::to_string(stoppedInModule) + ": " + writeFailure;
     return 0;
+  }
+}
+
+void CQZMicrosope::CheckBeforeWriting() {
+  if (handle_ == 0) throw CLError(kNoHandle, kResultFailed, "no stand was open to be checked");
+  std::string name;
+  std::vector<std::int32_t> numbers;
+  ReadModuleList(name, numbers);
+  CheckSameStand(name);
+  for (auto module = modules.rbegin(); module != modules.rend(); ++module) {
+    if (std::find(numbers.begin(), numbers.end(), (*module)->GetModulNumber()) == numbers.end()) continue;
+    if (!(*module)->Writable()) continue;
+    (*module)->SetMicroscope(this);
+    (*module)->CheckStoredValues();
   }
 }
 
@@ -194,7 +240,9 @@ bool CQZMicrosope::VerifySerialNumber(std::intptr_t handle) {
     if (err != 0 || handle == 0) {
       ErrorRecord record{};
       link_->GetLastError(&record);
-      throw CLError(record, kResultFailed);
+      const std::string missing = link_->DownloadLinkMissing();
+      if (missing.empty()) throw CLError(record, kResultFailed);
+      throw CLError(std::string(record.text, strnlen(record.text, sizeof record.text)), kResultFailed, missing);
     }
   }
   std::string answer;

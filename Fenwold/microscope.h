@@ -37,6 +37,12 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
   // no "PSD_" (any case). Sends nothing.
   virtual std::int32_t WriteModuleData();
   virtual std::int32_t GetModulNumber() const { return -1; }
+  // Before a write-back: raises, naming the value, when a value the write
+  // would send lies outside what the read of this module takes. Asks the
+  // stand only for what the write adds to a value.
+  virtual void CheckStoredValues() const {}
+  // The write test alone (see WriteModuleData).
+  bool Writable() const;
   virtual void Enable() { enabled_ = 1; }
   virtual void Disable() { enabled_ = 0; }
   virtual void SetMicroscope(CQZMicrosope* mic) { m_pMic = mic; }
@@ -99,6 +105,12 @@ class CQZMicrosope final : public ArchiveObject {
   // Writes the stored modules back, last first, when the stand is the one
   // read: 1, or 0 on any failure (never raises).
   std::int32_t WriteToSystem();
+  // What a write-back can be checked for before anything is sent: the stand
+  // is the one the modules were read from and every value a module would
+  // send lies within what its read takes. Raises, naming the stand or the
+  // value; asks the stand only (its name and modules, and what a write adds
+  // to a value).
+  void CheckBeforeWriting();
   // The module object of a number 70 to 96; nullptr for another number.
   std::unique_ptr<CModulBase> CreateModul(std::int32_t number);
   // The stand's serial number ("70024 2") equals the stored master
@@ -119,6 +131,9 @@ class CQZMicrosope final : public ArchiveObject {
   // The first stored master module's serial number; false when no master
   // module is stored.
   bool StoredSerialNumber(std::string& number) const;
+  // Raises "Wrong microscope in archive!" unless the connected stand has
+  // the stored name.
+  void CheckSameStand(const std::string& connected) const;
 
   std::intptr_t handle_ = 0;  // not owned
   MicroscopeLink* link_;

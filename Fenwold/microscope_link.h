@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "UTILS/QZ_UTILS/qz_utils.h"
 
@@ -19,6 +20,10 @@ class MicroscopeLink {
                               std::int32_t size, std::uint32_t* err) = 0;
   virtual std::int32_t GetLastError(ErrorRecord* record) = 0;  // KyrGetLastError
   virtual void Pause(std::uint32_t ms) = 0;
+  // Why no download handle can ever open on this kit, in words for the
+  // user: its stand's download section names no server (the older stands
+  // and the stereo line have none). Empty when it names one.
+  virtual std::string DownloadLinkMissing() { return {}; }
 };
 
 // The logical microscope library of this process, and the system clock.

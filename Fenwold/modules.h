@@ -141,10 +141,12 @@ class CModulMaster final : public CModulBase {
 };
 
 // A motor axis: lower and upper limit, ramp and speed, each checked on
-// reading; on writing each new value is awaited (WaitFor).
+// reading; on writing each new value is awaited (WaitFor). No value the
+// read would refuse is sent.
 class CAxisModul : public CModulBase {
  public:
   void Serialize(Archive& ar) override;
+  void CheckStoredValues() const override;
 
   std::int32_t lowerLimit = 0;
   std::int32_t upperLimit = 0;
@@ -157,6 +159,15 @@ class CAxisModul : public CModulBase {
   // "UUccc" of this unit.
   std::string Code(std::int32_t command) const;
   std::int32_t ReadUnitValue(std::int32_t get) const { return ReadValue(Code(get)); }
+  // Reads the four values in their order, each checked as the read takes
+  // it; raises, naming the first that is not.
+  void ReadCheckedValues();
+  // What the write sends for the value at index (lower limit, upper limit,
+  // ramp, speed), checked as the read takes it; raises, naming it, when it
+  // is not.
+  std::int32_t CheckedToWrite(std::size_t index) const;
+  // What the write makes of a stored value.
+  virtual std::int64_t ValueToWrite(std::int32_t CAxisModul::*field) const { return this->*field; }
   // Sends the value with set, then reads get back until it reports the
   // value: at most 100 reads, 20 ms apart; no error when it never does.
   void SetAndWait(std::int32_t set, std::int32_t get, std::int32_t value) const;
@@ -173,6 +184,10 @@ class CModulZ final : public CAxisModul {
   std::int32_t GetModulNumber() const override { return 71; }
   std::int32_t ReadModuleData() override;
   std::int32_t WriteModuleData() override;
+
+ protected:
+  // The upper limit with the objective's value added (asked of the stand).
+  std::int64_t ValueToWrite(std::int32_t CAxisModul::*field) const override;
 
  private:
   // The fourth number of "76033 a 8".
@@ -261,6 +276,8 @@ class CModulTurret final : public CModulBase {
   void Serialize(Archive& ar) override;
   std::int32_t ReadModuleData() override;
   std::int32_t WriteModuleData() override;
+  // The stored mode lies within what the read takes.
+  void CheckStoredValues() const override;
 
   ObjectArray<CTurret> sets;
   std::int32_t mode = 0;

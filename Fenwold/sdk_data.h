@@ -87,9 +87,10 @@ class CSdk final : public ArchiveObject, public CVersionStamp {
   void Serialize(Archive& ar) override;
 
   // Reads the two files and the records of the components whose handles
-  // are set; false when a file or a component's list cannot be read.
-  // Single values that cannot be read are kept as 0 or empty.
-  bool ReadFromSystem();
+  // are set; false, with what could not be read, when a file or a
+  // component's list cannot be read. Single values that cannot be read are
+  // kept as 0 or empty.
+  bool ReadFromSystem(std::string* why = nullptr);
   // Writes the fluorochrome list and the records back through the
   // components whose handles are set; false, with what failed and why,
   // when the list or a data file cannot be written or the library refused

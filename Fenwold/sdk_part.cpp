@@ -19,6 +19,7 @@
 #include "UTILS/QZ_UTILS/qz_utils.h"
 #include "logical_microscope/qz_kyr.h"
 #include "platform/ini.h"
+#include "platform/ini_file.h"
 #include "platform/message_hook.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
@@ -38,6 +39,13 @@ constexpr std::int32_t kLongestListName = 260;
 constexpr std::int32_t kListRoom = 10 * (kLongestListName + 1) + 1;
 constexpr std::int32_t kDataFile = 1;  // source: the component's data file
 
+// The text of the library's last error.
+std::string LastLibraryText() {
+  ErrorRecord record{};
+  KyrGetLastError(&record);
+  return std::string(record.text, strnlen(record.text, sizeof record.text));
+}
+
 // The components the logical configuration enables, opened in mode 0 and
 // closed again when this goes.
 class SdkComponents {
@@ -46,15 +54,15 @@ class SdkComponents {
     std::uint32_t err = 0;
     if (GetKyrServerEnabled("Turret")) {
       turret = TurOpn("Turret", 0, &err);
-      if (turret == nullptr || err != 0) Fail("Open of component turret of logicial microscope failed!");
+      if (turret == nullptr || err != 0) Fail("Open of component turret of logicial microscope failed!", "Turret");
     }
     if (GetKyrServerEnabled("Fluomod")) {
       fluorescence = FloOpn("Fluomod", 0, &err);
-      if (fluorescence == nullptr || err != 0) Fail("Open of component fluorescence of logicial microscope failed!");
+      if (fluorescence == nullptr || err != 0) Fail("Open of component fluorescence of logicial microscope failed!", "Fluomod");
     }
     if (GetKyrServerEnabled("Tube")) {
       tube = TubOpn("Tube", 0, &err);
-      if (tube == nullptr || err != 0) Fail("Open of component tube of logicial microscope failed!");
+      if (tube == nullptr || err != 0) Fail("Open of component tube of logicial microscope failed!", "Tube");
     }
   }
   ~SdkComponents() { Close(); }
@@ -73,9 +81,10 @@ class SdkComponents {
   TubHandle* tube = nullptr;
 
  private:
-  [[noreturn]] void Fail(const char* message) {
+  [[noreturn]] void Fail(const char* message, const char* component) {
+    const std::string why = LastLibraryText();
     Close();
-    throw CLError(message, kResultFailed);
+    throw CLError(message, kResultFailed, std::string("the kit's component ") + component + " cannot be opened: " + why);
   }
   void Close() {
     std::uint32_t err = 0;
@@ -222,6 +231,21 @@ void OpenEveryComponent() {
                         std::string(failure->text, strnlen(failure->text, sizeof failure->text)));
     }
   }
+}
+
+// The stand of a stand entry ("KEV2 COM1": its first word); empty for none.
+std::string StandOf(std::string_view entry) {
+  const std::vector<std::string_view> words = plat::Tokens(entry, " \t,");
+  if (words.empty() || plat::Upper(words.front()) == "NONE") return {};
+  return std::string(words.front());
+}
+
+// The stand a logical configuration names ([MicStand] Stand).
+std::string StandIn(const std::string& logicalConfiguration) {
+  const plat::ini::Document document = plat::ini::Parse(logicalConfiguration);
+  const plat::ini::Section* section = document.FindSection("MicStand");
+  const plat::ini::Entry* entry = section == nullptr ? nullptr : plat::ini::Document::FindEntry(*section, "Stand");
+  return entry == nullptr ? std::string() : StandOf(entry->value);
 }
 
 // A text the library reads into a buffer of kTextRoom; empty on failure.
@@ -457,16 +481,27 @@ void WriteTube(TubHandle* tube, const CSdk& sdk, RefusedWrites& refused) {
 
 // ---- CSdk ------------------------------------------------------------------------------------
 
-bool CSdk::ReadFromSystem() {
-  std::optional<std::string> logical = ReadWholeFile(LogicalConfigurationPath());
-  if (!logical) return false;
-  std::optional<std::string> fluorochromeList = ReadWholeFile(KitPath(kFluorochromeFile));
-  if (!fluorochromeList) return false;
+bool CSdk::ReadFromSystem(std::string* why) {
+  const auto fail = [why](const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  const auto unreadable = [](const std::string& kitPath) {
+    const std::string mapped = plat::MapPath(kitPath);
+    return "the file " + (mapped.empty() ? kitPath : mapped) + " cannot be read";
+  };
+  const std::string logicalFile = LogicalConfigurationPath();
+  std::optional<std::string> logical = ReadWholeFile(logicalFile);
+  if (!logical) return fail(unreadable(logicalFile));
+  const std::string fluorochromeFile = KitPath(kFluorochromeFile);
+  std::optional<std::string> fluorochromeList = ReadWholeFile(fluorochromeFile);
+  if (!fluorochromeList) return fail(unreadable(fluorochromeFile));
   logicalConfiguration = std::move(*logical);
   fluorochromes = std::move(*fluorochromeList);
-  if (turret != nullptr && !ReadTurret(turret, turretRecords)) return false;
+  if (turret != nullptr && !ReadTurret(turret, turretRecords))
+    return fail("the number of the nosepiece's positions cannot be read: " + LastLibraryText());
   if (fluorescence != nullptr) ReadFluorescence(fluorescence, fluorescenceRecords);
-  if (tube != nullptr && !ReadTube(tube, *this)) return false;
+  if (tube != nullptr && !ReadTube(tube, *this)) return fail("the tube's lists cannot be read: " + LastLibraryText());
   return true;
 }
 
@@ -512,18 +547,27 @@ void CSRSdk::LoadFromSystem(std::intptr_t) {
   try {
     sdk_ = std::make_unique<CSdk>();
   } catch (const std::bad_alloc&) {
-    throw CLError("Not enough memory available !", kResultFailed);
+    throw CLError("Not enough memory available !", kResultFailed, "there was not enough memory");
   }
   bool read = false;
+  std::string why;
   {
     LentHandles lent(components, *sdk_);
-    read = sdk_->ReadFromSystem();
+    read = sdk_->ReadFromSystem(&why);
   }
-  if (!read) throw CLError("Read SDK Data failed !", kResultFailed);
+  if (!read) throw CLError("Read SDK Data failed !", kResultFailed, why);
 }
 
 void CSRSdk::CheckBeforeWriting() const {
-  if (!sdk_) throw CLError("No SDK object available!", kResultFailed);
+  if (!sdk_) throw CLError("No SDK object available!", kResultFailed, "the saved state holds no configuration");
+  // A configuration saved on a kit of another stand would make this kit
+  // that stand's.
+  const std::optional<std::string> kitConfiguration = ReadWholeFile(LogicalConfigurationPath());
+  const std::string ours = kitConfiguration ? StandIn(*kitConfiguration) : std::string();
+  const std::string theirs = StandIn(sdk_->logicalConfiguration);
+  if (!ours.empty() && !theirs.empty() && plat::Upper(ours) != plat::Upper(theirs))
+    throw CLError(kWriteFailed, kResultFailed,
+                  "the saved state was saved from a kit of the stand " + theirs + ", and this kit's stand is " + ours);
   const StandInConfiguration saved(sdk_->logicalConfiguration);
   if (saved.unnamed()) return;
   if (!saved.active())
@@ -534,15 +578,19 @@ void CSRSdk::CheckBeforeWriting() const {
 }
 
 void CSRSdk::SaveToSystem(std::intptr_t, KitFileBackup& backup) {
-  if (!sdk_) throw CLError("No SDK object available!", kResultFailed);
+  if (!sdk_) throw CLError("No SDK object available!", kResultFailed, "the saved state holds no configuration");
   // Nothing is written that could not be put back.
   const std::string logical = LogicalConfigurationPath();
-  if (!backup.Keep(plat::MapPath(logical)) || !backup.Keep(plat::MapPath(KitPath(kFluorochromeFile))))
-    throw CLError(kWriteFailed, kResultFailed);
+  for (const std::string& file : {plat::MapPath(logical), plat::MapPath(KitPath(kFluorochromeFile))})
+    if (!backup.Keep(file))
+      throw CLError(kWriteFailed, kResultFailed, "the file " + file + " could not be read to be put back on a failure");
   // The logical configuration goes first: it decides which components the
   // rest of the write reaches.
-  if (ReplaceWholeFile(logical, sdk_->logicalConfiguration, nullptr) != WriteOutcome::kWritten)
-    throw CLError(kWriteFailed, kResultFailed);
+  std::string systemError;
+  if (ReplaceWholeFile(logical, sdk_->logicalConfiguration, &systemError) != WriteOutcome::kWritten)
+    throw CLError(kWriteFailed, kResultFailed,
+                  "the file " + plat::MapPath(logical) + " could not be written" +
+                      (systemError.empty() ? std::string() : ": " + systemError));
   bool written = true;
   std::string why;
   {
@@ -557,7 +605,7 @@ void CSRSdk::SaveToSystem(std::intptr_t, KitFileBackup& backup) {
 
 void CSRSdk::Serialize(Archive& ar) {
   if (ar.IsLoading() && !sdk_) sdk_ = std::make_unique<CSdk>();
-  if (!sdk_) throw CLError("No SDK object available!", kResultFailed);
+  if (!sdk_) throw CLError("No SDK object available!", kResultFailed, "the saved state holds no configuration");
   sdk_->Serialize(ar);
 }
 

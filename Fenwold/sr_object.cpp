@@ -28,6 +28,8 @@ const char kWrongPassword[] = "Wrong password!";
 const char kCannotOpenFile[] = "Open of file not possible!";
 const char kUnknownPart[] = "Unknown iterface in list!";
 const char kNoParts[] = "The file holds no saved state!";
+const char kNoPartsReason[] = "the file is empty or holds no part of a saved state";
+const char kDamaged[] = "the file is damaged: it ends early or its lengths do not match its contents";
 
 bool IsPart(const std::string& classText, const CLSID& partClass) { return classText == PartTag(partClass); }
 
@@ -168,8 +170,11 @@ HRESULT CSRObject::SaveToSystem(VARIANT* pMicHandle, VARIANT* pPasswd, VARIANT* 
         const std::intptr_t handle = HandleArgument(pMicHandle);
         const std::string password = TextArgument(pPasswd);
         CheckPasswords(password);
+        // Nothing is written of a state the kit or the stand would refuse.
         for (const CPartEntry& entry : parts_)
           if (IsPart(entry.classText, SRSdk::kClsid)) ImplOf<CSRSdk>(entry.part).CheckBeforeWriting();
+        for (const CPartEntry& entry : parts_)
+          if (IsPart(entry.classText, SRMic::kClsid)) ImplOf<CSRMic>(entry.part).CheckBeforeWriting(handle);
         // From the first write to the last the save folder holds the mark of
         // a restore in progress: a restore that dies on the way is told to
         // the next start.
@@ -222,11 +227,13 @@ bool HoldsWhatItsKindNames(const std::string& storageClass, bool mic, bool sdk) 
 // that fails is kept, so nothing of it can be written to the system.
 std::vector<CSRObject::CPartEntry> CSRObject::ReadParts(Archive& ar, bool headerOnly) {
   std::vector<CPartEntry> parts;
-  if (ar.AtEnd()) throw CLError(kNoParts, kResultFailed);
+  if (ar.AtEnd()) throw CLError(kNoParts, kResultFailed, kNoPartsReason);
   do {
     CClassId tag;
     tag.Serialize(ar);
-    if (!HasClassIdShape(tag.classText)) throw CLError("Wrong file shema!", kResultWrongFileSchema);
+    if (!HasClassIdShape(tag.classText))
+      throw CLError("Wrong file shema!", kResultWrongFileSchema,
+                    "the file is no saved state: one of its parts is not named by a class id");
     if (IsPart(tag.classText, SRInfo::kClsid)) {
       ComPtr<IDispatch> part = CreateInfoPart(false);
       ImplOf<CSRInfo>(part).Serialize(ar);
@@ -244,7 +251,7 @@ std::vector<CSRObject::CPartEntry> CSRObject::ReadParts(Archive& ar, bool header
     }
     // A tag of any other class has no data of its own: the next tag follows.
   } while (!headerOnly && !ar.AtEnd());
-  if (parts.empty()) throw CLError(kNoParts, kResultFailed);
+  if (parts.empty()) throw CLError(kNoParts, kResultFailed, kNoPartsReason);
   if (headerOnly) return parts;
   const auto holds = [&](const CLSID& partClass) {
     return std::any_of(parts.begin(), parts.end(), [&](const CPartEntry& e) { return IsPart(e.classText, partClass); });
@@ -253,7 +260,7 @@ std::vector<CSRObject::CPartEntry> CSRObject::ReadParts(Archive& ar, bool header
     if (!IsPart(entry.classText, SRInfo::kClsid)) continue;
     if (!HoldsWhatItsKindNames(ImplOf<CSRInfo>(entry.part).NewestStorageClass(), holds(SRMic::kClsid),
                                holds(SRSdk::kClsid)))
-      throw CLError(kNoParts, kResultFailed);
+      throw CLError(kNoParts, kResultFailed, "the file ends before a part its kind holds");
     break;
   }
   return parts;
@@ -270,7 +277,11 @@ HRESULT CSRObject::LoadFromFile(VARIANT* pFileName, VARIANT* pPasswd, VARIANT* p
           OpenedFile file(fileName);
           FileSource source(file.fd());
           Archive ar(source, ArchiveClasses());
-          parts_ = ReadParts(ar, false);
+          try {
+            parts_ = ReadParts(ar, false);
+          } catch (const ArchiveError&) {
+            throw CLError("Read of file failed!", kResultFailed, kDamaged);
+          }
         }
         CheckPasswords(password);
         sourceFile_ = fileName;
@@ -290,7 +301,11 @@ HRESULT CSRObject::LoadHeaderFromFile(VARIANT* pFileName, VARIANT* pError) {
         OpenedFile file(fileName);
         FileSource source(file.fd());
         Archive ar(source, ArchiveClasses());
-        parts_ = ReadParts(ar, true);
+        try {
+          parts_ = ReadParts(ar, true);
+        } catch (const ArchiveError&) {
+          throw CLError("Read of file failed!", kResultFailed, kDamaged);
+        }
       },
       &lastFailure_);
   if (code != kResultOk) ClearParts();
@@ -316,7 +331,8 @@ HRESULT CSRObject::SaveToFile(VARIANT* pFileName, VARIANT* pError) {
   const std::int32_t code = RunMethod(
       [&] {
         const std::string fileName = TextArgument(pFileName);
-        if (parts_.empty()) throw CLError("There are no objects for storeing!", kResultFailed);
+        if (parts_.empty())
+          throw CLError("There are no objects for storeing!", kResultFailed, "the state holds nothing to save");
         const std::string path = plat::MapPath(fileName);
         plat::ReplacingFile file;
         if (!file.Open(path, plat::kSharedFileMode))

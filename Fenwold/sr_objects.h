@@ -80,6 +80,10 @@ class CSRMic final : public FreeThreadedObjectWith<ISRMic, ISRMicWriteReport> {
   // Used by the stored object; failures are CLErrors. Without a handle
   // (0) a download handle is opened for the call.
   void LoadFromSystem(std::intptr_t handle);
+  // What a write can be checked for before anything is written: the stand
+  // is the one saved and no stored value lies outside what the read takes
+  // (CQZMicrosope::CheckBeforeWriting).
+  void CheckBeforeWriting(std::intptr_t handle);
   void SaveToSystem(std::intptr_t handle);
   void Serialize(Archive& ar);
   std::string GetStandName() const;

@@ -58,11 +58,20 @@ class HandleInUse {
   CQZMicrosope& mic_;
 };
 
-// Why the stand could not be reached: the library's text of the failed open.
-std::string Unreachable(MicroscopeLink& link) {
+const char kNoStandSettings[] = "the saved state holds no settings of the stand";
+
+// The text of the library's last error.
+std::string LibraryText(MicroscopeLink& link) {
   ErrorRecord record{};
   link.GetLastError(&record);
-  return "the stand could not be reached: " + std::string(record.text, strnlen(record.text, sizeof record.text));
+  return std::string(record.text, strnlen(record.text, sizeof record.text));
+}
+
+// Why the stand could not be reached: a kit without a download link, or
+// the library's text of the failed open.
+std::string Unreachable(MicroscopeLink& link) {
+  const std::string missing = link.DownloadLinkMissing();
+  return missing.empty() ? "the stand could not be reached: " + LibraryText(link) : missing;
 }
 
 }  // namespace
@@ -81,8 +90,17 @@ void CSRMic::LoadFromSystem(std::intptr_t handle) {
   microscope_->ReadFromSystem();
 }
 
+void CSRMic::CheckBeforeWriting(std::intptr_t handle) {
+  if (!microscope_) throw CLError("No microscope object available!", kResultFailed, kNoStandSettings);
+  microscope_->SetLink(*link_);
+  DownloadHandle download(*link_, handle);
+  if (download.openFailed()) throw CLError("Open of logicial microscope failed!", kResultFailed, Unreachable(*link_));
+  HandleInUse inUse(*microscope_, download.get());
+  microscope_->CheckBeforeWriting();
+}
+
 void CSRMic::SaveToSystem(std::intptr_t handle) {
-  if (!microscope_) throw CLError("No microscope object available!", kResultFailed);
+  if (!microscope_) throw CLError("No microscope object available!", kResultFailed, kNoStandSettings);
   microscope_->SetLink(*link_);
   DownloadHandle download(*link_, handle);
   if (download.openFailed()) throw CLError("Open of logicial microscope failed!", kResultFailed, Unreachable(*link_));
@@ -91,7 +109,9 @@ void CSRMic::SaveToSystem(std::intptr_t handle) {
     HandleInUse inUse(*microscope_, download.get());
     written = microscope_->WriteToSystem();
   }
-  if (!download.Close()) throw CLError("Close of logicial microscope failed!", kResultFailed);
+  if (!download.Close())
+    throw CLError("Close of logicial microscope failed!", kResultFailed,
+                  "the stand's link could not be closed after the write: " + LibraryText(*link_));
   if (written == 0) throw CLError("Write of microscope data failed!", kResultFailed, microscope_->writeFailure);
 }
 
@@ -100,7 +120,7 @@ void CSRMic::Serialize(Archive& ar) {
     microscope_ = std::make_unique<CQZMicrosope>();
     microscope_->SetLink(*link_);
   }
-  if (!microscope_) throw CLError("No microscope object available!", kResultFailed);
+  if (!microscope_) throw CLError("No microscope object available!", kResultFailed, kNoStandSettings);
   microscope_->Serialize(ar);
 }
 

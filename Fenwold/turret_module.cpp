@@ -16,6 +16,7 @@ namespace {
 constexpr std::int32_t kMaxPositions = 9;
 constexpr std::int32_t kFields = 12;
 constexpr std::int32_t kMaxMode = 10;
+const char kModeOutOfRange[] = "'GET_MODE(76026)' out of range!";
 
 namespace nosepiece = qzcmd::nosepiece;
 
@@ -119,15 +120,26 @@ std::int32_t CModulTurret::ReadModuleData() {
     sets.push_back(std::make_unique<CTurret>(m_pMic, 2));
     for (const std::unique_ptr<CTurret>& set : sets) set->ReadFromSystem();
     mode = ReadValue(nosepiece::kMode);
-    if (mode > kMaxMode || mode < 0) throw CLError("'GET_MODE(76026)' out of range!", kResultFailed);
+    if (mode > kMaxMode || mode < 0)
+      throw CLError(kModeOutOfRange, kResultFailed,
+                    "the nosepiece's mode on the stand is " + std::to_string(mode) + " (76026), outside 0 to " +
+                        std::to_string(kMaxMode));
   }
   valid_ = 1;
   return result;
 }
 
+void CModulTurret::CheckStoredValues() const {
+  if (valid_ && (mode > kMaxMode || mode < 0))
+    throw CLError(kModeOutOfRange, kResultFailed,
+                  "the saved state holds the nosepiece's mode " + std::to_string(mode) + ", outside 0 to " +
+                      std::to_string(kMaxMode));
+}
+
 std::int32_t CModulTurret::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   if (result == 0) return 0;
+  CheckStoredValues();
   for (const std::unique_ptr<CTurret>& set : sets) set->WriteToSystem(Mic());
   if (valid_) SendCommand(nosepiece::kSetMode, " " + std::to_string(mode));
   MatchImmersionMode();

@@ -10,16 +10,20 @@ std::uint32_t AvailabilityPoller::ProbeOnce() {
   std::uint32_t err = 0;
   KyrDownloadHandle* handle = kyr_.KyrDownloadOpen(&err);
   std::string reason;
+  bool missing = false;
   if (handle == nullptr) {
     ErrorRecord record{};
     kyr_.KyrGetLastError(&record);
-    reason.assign(record.text, strnlen(record.text, sizeof record.text));
+    reason = DownloadLinkMissing();
+    missing = !reason.empty();
+    if (!missing) reason.assign(record.text, strnlen(record.text, sizeof record.text));
     while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
     if (reason.empty()) reason = "no stand answered";
   }
   {
     std::lock_guard<std::mutex> reasonLock(reasonLock_);
     reason_ = reason;
+    linkMissing_ = missing;
   }
   if (handle != nullptr) {
     std::uint32_t ignored = 0;
@@ -34,6 +38,30 @@ std::uint32_t AvailabilityPoller::ProbeOnce() {
 std::string AvailabilityPoller::unavailableReason() const {
   std::lock_guard<std::mutex> lock(reasonLock_);
   return reason_;
+}
+
+bool AvailabilityPoller::linkMissing() const {
+  std::lock_guard<std::mutex> lock(reasonLock_);
+  return linkMissing_;
+}
+
+// The download section is read as the logical microscope's download open
+// reads it: "S" and the stand's name, in the kit's physical configuration.
+std::string AvailabilityPoller::DownloadLinkMissing() const {
+  char stand[30] = {};
+  kyr_.GetKyrStand(stand, sizeof stand);
+  char root[260] = {};
+  char physical[260] = {};
+  kyr_.GetOrviaRootDir(root, sizeof root);
+  kyr_.GetOrviaPhyConfFile(physical, sizeof physical);
+  const std::string section = std::string("S") + stand;
+  const std::string file = std::string(root) + "\\" + physical;
+  char server[260] = {};
+  if (kyr_.GetNamedString(section.c_str(), "Server", server, sizeof server, file.c_str()) != nullptr &&
+      kyr_.TestNoneString(server) == 0)
+    return {};
+  return "the stand " + std::string(stand) + " has no download link (" + physical + ": no server in [" + section +
+         "]); only current stands have one";
 }
 
 void AvailabilityPoller::Start() {

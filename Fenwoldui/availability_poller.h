@@ -35,8 +35,12 @@ class AvailabilityPoller {
   // One probe; the wait that follows it.
   std::uint32_t ProbeOnce();
   // Why the last probe found no stand (the logical microscope's text,
-  // without a full stop at its end); empty while one answers.
+  // without a full stop at its end, or why the kit has no download link);
+  // empty while one answers.
   std::string unavailableReason() const;
+  // Whether the last probe found that the kit's stand has no download
+  // link at all: no stand of this kit can ever be reached.
+  bool linkMissing() const;
 
  private:
   void Run();
@@ -44,8 +48,13 @@ class AvailabilityPoller {
   qz::KyrApi& kyr_;
   std::mutex& saveLock_;
   std::atomic<int>& available_;
+  // Why no download handle can open on this kit (its stand's download
+  // section names no server); empty when the section names one.
+  std::string DownloadLinkMissing() const;
+
   mutable std::mutex reasonLock_;
   std::string reason_;
+  bool linkMissing_ = false;
   std::mutex stopLock_;
   std::condition_variable wake_;
   bool stop_ = false;

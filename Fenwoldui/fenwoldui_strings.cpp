@@ -74,6 +74,7 @@ qzui::BuiltInStringTable MakeFenwolduiStrings() {
       {kIdsSaveFolderUnavailable, "the save folder is not available (%s)"},
       {kIdsStatusSavingOff, "Saving is off: %s."},
       {kIdsStatusUnreachable, "Saving and Restore are off: the microscope cannot be reached (%s)."},
+      {kIdsStatusNoDownloadLink, "Saving and Restore are off: %s."},
       {kIdsSaveFolderReadOnly, "the save folder %s cannot be written"},
       {kIdsRestoreInterrupted,
        "The restore of the saved state %s (begun %s) did not end: the program doing it stopped on the way. The "

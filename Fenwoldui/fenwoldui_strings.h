@@ -79,6 +79,7 @@ enum StringId : std::int32_t {
   kIdsNoReason = 196,
   kIdsUnnamedRestoreInterrupted = 197,
   kIdsSerialNumberUnread = 198,
+  kIdsStatusNoDownloadLink = 199,
   kIdsCmdRestore = 32775,
   kIdsCmdDelete = 32777,
   kIdsCmdPassword = 32778,

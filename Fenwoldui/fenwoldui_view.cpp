@@ -227,13 +227,15 @@ void CFenwolduiView::OnRowActivated() {
   }
   const std::string why = poller_.unavailableReason();
   Report(WithValue(services_.strings.Text(kIdsRestoreNotAvailable),
-                   "the microscope cannot be reached (" + (why.empty() ? std::string("no stand answered yet") : why) +
-                       ")"));
+                   poller_.linkMissing() ? why
+                                         : "the microscope cannot be reached (" +
+                                               (why.empty() ? std::string("no stand answered yet") : why) + ")"));
 }
 
 std::string CFenwolduiView::StatusText() const {
   if (!available()) {
     const std::string why = poller_.unavailableReason();
+    if (poller_.linkMissing()) return WithValue(services_.strings.Text(kIdsStatusNoDownloadLink), why);
     return WithValue(services_.strings.Text(kIdsStatusUnreachable), why.empty() ? "no stand answered yet" : why);
   }
   if (!list_.saveFolderProblem().empty())

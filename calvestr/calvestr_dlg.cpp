@@ -357,6 +357,7 @@ void CCalvestrDlg::SelectLanguage() {
 }
 
 void CCalvestrDlg::MakeBackup() {
+  earlierBackup_ = KitFileBytes(backupPath_);
   backupMade_ = CopyKitFile(logical_.path(), backupPath_);
   // A configuration that does not exist yet has nothing to keep.
   if (!backupMade_ && plat::FileReadable(logical_.path())) ShowFileError(text::kBackupNotMade, backupPath_);
@@ -366,6 +367,17 @@ bool CCalvestrDlg::RestoreBackup() {
   const std::optional<std::string> backup = KitFileBytes(backupPath_);
   if (backup && backup == KitFileBytes(logical_.path())) return true;
   return CopyKitFile(backupPath_, logical_.path());
+}
+
+void CCalvestrDlg::TakeBackupAway() {
+  const std::string path = plat::MapPath(backupPath_);
+  if (path.empty()) return;
+  if (earlierBackup_) {
+    plat::WriteWholeFile(path, *earlierBackup_, plat::kSharedFileMode);
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
 }
 
 void CCalvestrDlg::EnableComSettings() {
@@ -417,14 +429,40 @@ void CCalvestrDlg::End(DialogEnd how) {
   if (onEnd) onEnd(how);
 }
 
+std::string CCalvestrDlg::RowName(const ComponentRow& row) const {
+  return row.spec->labelText != 0 ? Text(row.spec->labelText) : row.spec->name;
+}
+
 bool CCalvestrDlg::EveryConnectedRowHasAPort() {
   for (const ComponentRow& row : rows_) {
-    if (HasUsablePort(row)) continue;
-    const std::string name = row.spec->labelText != 0 ? Text(row.spec->labelText) : row.spec->name;
+    const PortCheck check = CheckPort(row);
+    if (check.trouble == PortTrouble::None) continue;
+    const std::string name = RowName(row);
+    std::string text;
+    switch (check.trouble) {
+      case PortTrouble::NotFound:
+        // Said as the row shows it: a port not found is in no port list.
+        if (row.portKind == "M" && row.port == standPort_) {
+          text = FormatText(FormatText(FormatText(Text(text::kStandPortNotFound), name), row.port), row.port);
+        } else {
+          text = FormatText(FormatText(Text(ShowsPort(row) ? text::kPortNotFound : text::kPortNotFoundBoxEmpty), name),
+                            row.port);
+        }
+        break;
+      case PortTrouble::HeldByStand:
+        text = FormatText(FormatText(Text(text::kPortIsTheStands), name), row.port);
+        break;
+      case PortTrouble::HeldByRow:
+        text = FormatText(FormatText(FormatText(Text(text::kPortIsAnotherRows), name), row.port),
+                          RowName(*check.holder));
+        break;
+      case PortTrouble::None:
+        break;
+    }
     qzui::MessageRequest box;
     box.owner = kDialogId;
     box.caption = kMessageCaption;
-    box.text = FormatText(FormatText(Text(text::kNoUsablePort), name), row.port);
+    box.text = text;
     box.icon = qzui::MessageIcon::Error;
     ui_.messages.Show(box);
     return false;
@@ -454,6 +492,9 @@ void CCalvestrDlg::OnCancel() {
     ask.buttons = qzui::MessageButtons::YesNo;
     ask.icon = qzui::MessageIcon::Error;
     if (ui_.messages.Show(ask) != qzui::MessageResult::Yes) return;
+    // The backup stays: it is the only copy of what the file held.
+  } else if (backupMade_) {
+    TakeBackupAway();
   }
   End(DialogEnd::Cancel);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,19 +159,29 @@ class CCalvestrDlg {
   std::int32_t TestAutofocus();
   // The record's error (fetched when none is given) under the component's
   // title and class; a failed open of a component or of the logical
-  // microscope as every program says it (failed_open.h).
-  void ReportComponentError(const ErrorRecord* record, bool failedOpen = false);
+  // microscope as every program says it (failed_open.h). A port the tested
+  // row holds but its port box does not show is said to be so.
+  void ReportComponentError(const ErrorRecord* record, bool failedOpen = false,
+                            const ComponentRow* tested = nullptr);
 
   // A port is free when it is available and nobody else holds it: the stand
   // holds its port, a row of port kind "S" its port. `except` is the row
   // being changed (nullptr: the stand is being changed).
   bool PortFree(const std::string& port, const ComponentRow* except) const;
-  // Whether a row set to Connect! has a port this PC can give it: one that
-  // was found at start-up and that neither the stand nor another row of
-  // port kind "S" set to Connect! holds (the photo unit and the tube of one
-  // QZHO unit share theirs). Rows without Connect!, and those on no port or
-  // the PC bus, need none.
-  bool HasUsablePort(const ComponentRow& row) const;
+  // Why a row set to Connect! cannot have its port on this PC: the port was
+  // not found at start-up, or the stand or another row of port kind "S" set
+  // to Connect! holds it (the photo unit and the tube of one QZHO unit
+  // share theirs). Rows without Connect!, and those on no port or the PC
+  // bus, need none.
+  enum class PortTrouble { None, NotFound, HeldByStand, HeldByRow };
+  struct PortCheck {
+    PortTrouble trouble = PortTrouble::None;
+    const ComponentRow* holder = nullptr;  // HeldByRow: the other row
+  };
+  PortCheck CheckPort(const ComponentRow& row) const;
+  bool HasUsablePort(const ComponentRow& row) const { return CheckPort(row).trouble == PortTrouble::None; }
+  // Whether the row's port list shows the port the row holds.
+  bool ShowsPort(const ComponentRow& row) const;
 
   DialogEnd ended() const { return ended_; }
   // Called once when the dialog ends.
@@ -203,8 +214,11 @@ class CCalvestrDlg {
   void MakeBackup();
   void EnableComSettings();
   // Save! and Setup: false, with the first row named that has no usable
-  // port, when the kit would not start with what they write.
+  // port and why, as its row and the stand's port box show it, when the kit
+  // would not start with what they write.
   bool EveryConnectedRowHasAPort();
+  // The row's label ("Photo Module"), its component name for the hidden row.
+  std::string RowName(const ComponentRow& row) const;
   // Writes the stand, every row, the lens entry when asked, each file once,
   // then the language. A file that cannot be written is reported with its
   // path (the language is then left); false then.
@@ -212,6 +226,9 @@ class CCalvestrDlg {
   // Puts the start-up copy back unless the file still holds it; false when
   // it could not.
   bool RestoreBackup();
+  // The backup this run made goes again: the one an earlier run left is
+  // put back, or none is left.
+  void TakeBackupAway();
   void End(DialogEnd how);
   void ShowMessage(std::int32_t textId, qzui::MessageIcon icon);
   // A text with the file's path, with the stop icon.
@@ -245,6 +262,7 @@ class CCalvestrDlg {
   std::string helpFile_;
   std::string backupPath_;
   bool backupMade_ = false;
+  std::optional<std::string> earlierBackup_;  // what an earlier run left at backupPath_
   std::unique_ptr<plat::NamedMutex> kitLock_;
   bool startupFailed_ = false;
   std::string language_ = "ENG";

@@ -58,9 +58,24 @@ CalvestrStringTable::CalvestrStringTable()
            "The configuration of the kit %s is being edited in another Configuration Editor. Close that one "
            "first."},
           {text::kProgramsRunning, "Running now: %s"},
-          {text::kNoUsablePort,
-           "%s is set to Connect!, but its port %s cannot be used on this PC: the PC has no such port, or the "
-           "stand or another component holds it.\n\nNothing is saved: choose another port or clear Connect! first."},
+          {text::kPortNotFound,
+           "%s is set to Connect!, but its port %s was not found on this PC.\n\nNothing is saved: choose another "
+           "port or clear Connect! first."},
+          {text::kPortNotFoundBoxEmpty,
+           "%s is set to Connect!, but its port box is empty: the port it is configured with, %s, was not found on "
+           "this PC.\n\nNothing is saved: choose a port or clear Connect! first."},
+          {text::kStandPortNotFound,
+           "%s is set to Connect! on the stand's port %s, but the stand's port box is empty: %s was not found on "
+           "this PC.\n\nNothing is saved: choose the stand's port or clear Connect! first."},
+          {text::kPortIsTheStands,
+           "%s is set to Connect!, but its port %s is the stand's port.\n\nNothing is saved: choose another port "
+           "or clear Connect! first."},
+          {text::kPortIsAnotherRows,
+           "%s is set to Connect!, but its port %s is also the port of %s, which is set to Connect! too.\n\n"
+           "Nothing is saved: choose another port or clear Connect! first."},
+          {text::kTestedPortNotShown,
+           "The port box of %s is empty: the port it is configured with, %s, was not found on this PC when the "
+           "Configuration Editor started."},
       }) {}
 
 std::vector<std::string> BuiltInLanguageList() { return {"German", "English", "French", "Spanish", "Italian"}; }

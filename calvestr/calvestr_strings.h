@@ -60,7 +60,14 @@ inline constexpr std::int32_t kKitRootMissing = 314;
 inline constexpr std::int32_t kConfigurationUnreadable = 315;
 inline constexpr std::int32_t kKitBeingEdited = 316;
 inline constexpr std::int32_t kProgramsRunning = 317;
-inline constexpr std::int32_t kNoUsablePort = 318;
+// Save! refused: a row set to Connect! whose port it cannot have, by cause.
+inline constexpr std::int32_t kPortNotFound = 318;
+inline constexpr std::int32_t kPortNotFoundBoxEmpty = 319;
+inline constexpr std::int32_t kStandPortNotFound = 320;
+inline constexpr std::int32_t kPortIsTheStands = 321;
+inline constexpr std::int32_t kPortIsAnotherRows = 322;
+// After a test whose row's port box does not show the port it tried.
+inline constexpr std::int32_t kTestedPortNotShown = 323;
 }  // namespace text
 
 class CalvestrStringTable : public qzui::BuiltInStringTable {

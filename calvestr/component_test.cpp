@@ -46,7 +46,7 @@ Outcome OpenAndClose(qz::KyrApi& kyr, Handle* (qz::KyrApi::*open)(const char*, s
 
 }  // namespace
 
-void CCalvestrDlg::ReportComponentError(const ErrorRecord* record, bool failedOpen) {
+void CCalvestrDlg::ReportComponentError(const ErrorRecord* record, bool failedOpen, const ComponentRow* tested) {
   ErrorRecord fetched{};
   if (record == nullptr) {
     kyr_.KyrGetLastError(&fetched);
@@ -56,12 +56,19 @@ void CCalvestrDlg::ReportComponentError(const ErrorRecord* record, bool failedOp
                      std::string(record->text, strnlen(record->text, sizeof(record->text)));
   if (record->number == 39) text += "\r\n" + Text(text::kNotInstalled);
   if (text.empty()) return;
+  const std::string written(record->text, strnlen(record->text, sizeof(record->text)));
+  std::string note;
+  if (tested != nullptr && tested->port != kNone && !ShowsPort(*tested) && written.find(tested->port) != std::string::npos)
+    note = "\n\n" + FormatText(FormatText(Text(text::kTestedPortNotShown), RowName(*tested)), tested->port);
   qzui::MessageRequest box;
   if (failedOpen) {
     box = qz::FailedOpenBox(*record, text, ui_.strings);
+    // The row's port box comes before what to check.
+    if (!note.empty())
+      box.text = qz::WithPortDevice(*record, text) + note + "\n\n" + qz::FailedOpenAdvice(record->errClass, ui_.strings);
   } else {
     box.caption = kMessageCaption;
-    box.text = text;
+    box.text = text + note;
   }
   box.owner = kDialogId;
   box.icon = qzui::MessageIcon::Warning;
@@ -77,7 +84,10 @@ bool CCalvestrDlg::TestComponent(const std::string& name) {
     // old one would mislead.
     if (!WriteAll(false)) return false;
     mode = kyr_.GetKyrMode(name.c_str());
-    const auto report = [this] { ReportComponentError(nullptr, true); };
+    const ComponentRow* tested = nullptr;
+    for (const ComponentRow& row : rows_)
+      if (name == row.spec->name) tested = &row;
+    const auto report = [this, tested] { ReportComponentError(nullptr, true, tested); };
     const char* n = name.c_str();
     qz::KyrApi& k = kyr_;
     using K = qz::KyrApi;

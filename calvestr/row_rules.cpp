@@ -27,20 +27,25 @@ bool CCalvestrDlg::PortFree(const std::string& port, const ComponentRow* except)
   return true;
 }
 
-bool CCalvestrDlg::HasUsablePort(const ComponentRow& row) const {
-  if (view_.Check(row.spec->connectBox) != 1 || row.portKind == "N" || row.portKind == "P") return true;
-  if (!ports_.IsAvailable(row.port)) return false;
-  if (row.portKind != "S") return true;
-  if (standPort_ == row.port) return false;
+CCalvestrDlg::PortCheck CCalvestrDlg::CheckPort(const ComponentRow& row) const {
+  if (view_.Check(row.spec->connectBox) != 1 || row.portKind == "N" || row.portKind == "P") return {};
+  if (!ports_.IsAvailable(row.port)) return {PortTrouble::NotFound};
+  if (row.portKind != "S") return {};
+  if (standPort_ == row.port) return {PortTrouble::HeldByStand};
   const bool sharedUnit = row.deviceName == kSharedPhotoTubeUnit;
   for (const ComponentRow& other : rows_) {
     if (&other == &row || other.portKind != "S" || other.port != row.port) continue;
     if (view_.Check(other.spec->connectBox) != 1) continue;  // its server does not open the port
     const bool partner = sharedUnit && other.deviceName == kSharedPhotoTubeUnit &&
                          (&other == &rows_[kRowPhoto] || &other == &rows_[kRowTube]);
-    if (!partner) return false;
+    if (!partner) return {PortTrouble::HeldByRow, &other};
   }
-  return true;
+  return {};
+}
+
+bool CCalvestrDlg::ShowsPort(const ComponentRow& row) const {
+  const qzui::ControlId list = row.spec->portList;
+  return view_.CurSel(list) >= 0 && SelectedText(list) == row.port;
 }
 
 std::string CCalvestrDlg::FirstFreePort(const ComponentRow* except) const {

@@ -124,8 +124,10 @@ int CMicSession::Report(std::int32_t captionModule, bool failedOpen) {
     box.caption = ui_.strings.Text(ModuleCaptionId(captionModule != 0 ? captionModule : record.module));
     box.text = qz::WithPortDevice(record, shown);
     if (lastErrorLineLost_) box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, LineLostTexts());
+    box.icon = qzui::MessageIcon::Error;
   }
   ui_.messages.Show(box);
+  if (failedOpen) failedOpenShown_ = true;
   if (polling_ != nullptr) polling_->SetPollingEnabled(true);
   if (progress_ != nullptr) progress_->Show();
   return 1;

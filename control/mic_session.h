@@ -93,6 +93,8 @@ class CMicSession {
   // The last error fetched by ReportKyrError came from a line on which the
   // stand no longer answers (port error, time-out, no connection).
   bool LastErrorWasLineLost() const { return lastErrorLineLost_; }
+  // A failed Open showed its box ("Connection to the stand").
+  bool FailedOpenShown() const { return failedOpenShown_; }
   // Drops the process's last error after a failure left unreported, so
   // that a later report does not show it under another component.
   void DiscardLastError();
@@ -194,6 +196,7 @@ class CMicSession {
   ReportGate* gate_ = nullptr;
   bool lastErrorLineLost_ = false;
   bool lastErrorNotConfigured_ = false;
+  bool failedOpenShown_ = false;
 };
 
 // The acknowledge bracket on the connection's stand, failures reported by

@@ -63,6 +63,7 @@ void CStandSetupData::ReportNotWritten(const std::string& file, std::int32_t mod
   qzui::MessageRequest box;
   box.text = std::string(record.text, strnlen(record.text, sizeof(record.text)));
   box.caption = Text(ModuleCaptionId(module));
+  box.icon = qzui::MessageIcon::Error;
   session_.ui().messages.Show(box);
 }
 

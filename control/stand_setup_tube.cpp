@@ -140,6 +140,8 @@ void CStandSetupData::FindVisualExit() {
 
 void CStandSetupData::FindTopExit() {
   topExitName = "GYV_TOP_EXIT";
+  // A motorised tube's other camera exits are its ports, not a top.
+  if (session_.tubeCode == 102 || session_.tubeCode == 103) return;
   const std::vector<std::string> names = TubeExitNames();
   if (std::find(names.begin(), names.end(), topExitName) != names.end()) return;
   static const char* const kNamed[] = {"VIS_EXIT",     "GYV_BACK_EXIT", "GYVMOT_PORT1", "GYVMOT_PORT2",

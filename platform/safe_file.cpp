@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -252,6 +253,54 @@ void LimitedLog::Append(std::string_view bytes) {
 bool LimitedLog::stopped() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return stopped_;
+}
+
+namespace {
+
+// A run log and the file it was created as.
+struct RunLog {
+  std::shared_ptr<LimitedLog> log;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+std::mutex g_runLogsMutex;
+std::map<std::string, RunLog>& RunLogs() {
+  static auto* logs = new std::map<std::string, RunLog>();  // lives to the process's end
+  return *logs;
+}
+
+}  // namespace
+
+std::shared_ptr<LimitedLog> OpenRunLog(const std::string& key, const std::function<std::string(int)>& names,
+                                       int variants, mode_t mode, std::uint64_t limit, const std::string& stopLine) {
+  std::lock_guard<std::mutex> lock(g_runLogsMutex);
+  std::map<std::string, RunLog>& logs = RunLogs();
+  if (const auto known = logs.find(key); known != logs.end()) {
+    struct stat seen {};
+    const RunLog& run = known->second;
+    if (::lstat(run.path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_dev == run.device &&
+        seen.st_ino == run.inode)
+      return run.log;
+    logs.erase(known);
+  }
+  for (int variant = 1; variant <= variants; ++variant) {
+    const std::string path = names(variant);
+    if (path.empty()) return nullptr;
+    const int fd = CreateNewFile(path, mode);
+    if (fd >= 0) {
+      struct stat made {};
+      ::fstat(fd, &made);
+      RunLog run{std::make_shared<LimitedLog>(fd, limit, stopLine), path, made.st_dev, made.st_ino};
+      std::shared_ptr<LimitedLog> log = run.log;
+      logs[key] = std::move(run);
+      return log;
+    }
+    struct stat seen {};
+    if (::lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return nullptr;
+  }
+  return nullptr;
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode, std::string* error) {

@@ -12,6 +12,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -110,6 +112,19 @@ class LimitedLog {
   std::string stopLine_;
   bool stopped_ = false;
 };
+
+// The log of one program run: one file that a process writes to for a key
+// (one device's traffic log in one folder) across all the opens it makes,
+// however often it opens and closes what it logs. The first open creates
+// the first of names(1) .. names(variants) that no file has, exclusively
+// (a name a regular file has is passed over; at a name that anything else
+// has, a link included, the search ends); later opens
+// get the same log while its file is still there under its name (the same
+// regular file, not replaced), and a new file as the first open otherwise.
+// The log stays open while the process lives and its limit counts over
+// every open. nullptr when no file could be created.
+std::shared_ptr<LimitedLog> OpenRunLog(const std::string& key, const std::function<std::string(int)>& names,
+                                       int variants, mode_t mode, std::uint64_t limit, const std::string& stopLine);
 
 // Temporary files of the kit's writers stand beside the file they are to
 // replace, named "." + its name (cut to 200 characters) + ".qztmp-" +

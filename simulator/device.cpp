@@ -38,6 +38,7 @@ void Device::Receive(std::string_view bytes, std::uint32_t lineBaud) {
 void Device::HandleByte(char byte) {
   if (silent_) return;
   if (byteMode_) {
+    if (commandObserver_) commandObserver_({});
     const auto handler = byteMode_;
     if (!handler(byte)) byteMode_ = nullptr;
     return;
@@ -76,6 +77,7 @@ void Device::HandleLine(std::string_view line) {
     EmitReply(FormatError(dialect, unit, -1, LineError::kMalformed), {});
     return;
   }
+  if (commandObserver_) commandObserver_(command.code);
   Unit* unit = FindUnit(command.unit);
   if (!unit) {
     if (dialect == Dialect::kStereo) return;  // nothing on the line answers
@@ -98,6 +100,7 @@ void Device::HandleLoaderLine(std::string_view line) {
     EmitReply(FormatError(Dialect::kCurrent, profile_.master, -1, LineError::kMalformed), {});
     return;
   }
+  if (!command.malformed && commandObserver_) commandObserver_(command.code);
   if (!loaderUnit_ || command.malformed || command.unit != profile_.master) return;
   if (!loaderUnit_->Find(command.number)) return;
   Answer(*loaderUnit_, command, loaderUnit_->Execute(command));

@@ -65,6 +65,11 @@ class Device : public UnitHost {
   std::optional<std::int64_t> Value(int unit, std::string_view key) const;
   // Every unit's state (Unit::State), a "[UnitNN]" line before each.
   std::string StateText() const;
+  // Told each command's code as the device takes the command, before it
+  // answers it, and "" for each byte of a step handshake.
+  void SetCommandObserver(std::function<void(std::string_view code)> observer) {
+    commandObserver_ = std::move(observer);
+  }
 
   // For the units (UnitHost).
   void Emit(Output::Kind kind, std::string bytes) override;
@@ -107,6 +112,7 @@ class Device : public UnitHost {
   std::string line_;
   bool overflow_ = false;
   std::function<bool(char)> byteMode_;
+  std::function<void(std::string_view)> commandObserver_;
   std::map<int, bool> acks_;
   std::vector<std::unique_ptr<Unit>> units_;  // fitted units first, in profile order
   std::vector<Unit*> addressable_;

@@ -1,5 +1,8 @@
 #include "simulator/fault.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace qzsim {
 
 Fault Fault::Replace(std::string bytes) {
@@ -39,6 +42,12 @@ Fault Fault::Merge() {
   return fault;
 }
 
+Fault Fault::HoldUntilNextCommand() {
+  Fault fault;
+  fault.holdUntilNextCommand = true;
+  return fault;
+}
+
 Fault Fault::Garbage(std::string bytes) { return Replace(std::move(bytes)); }
 
 Fault Fault::Insert(std::size_t at, std::string bytes) {
@@ -57,6 +66,31 @@ Fault Fault::OnEvent() const {
   Fault fault = *this;
   fault.event = true;
   return fault;
+}
+
+Fault Fault::Skipping(std::size_t replies) const {
+  Fault fault = *this;
+  fault.skip = replies;
+  return fault;
+}
+
+std::optional<Fault> ParseHeldReply(std::string_view spec) {
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+  };
+  const std::size_t comma = spec.find(',');
+  const std::string_view code = spec.substr(0, comma);
+  if (code.size() != 5 || !digits(code)) return std::nullopt;
+  std::size_t nth = 1;
+  if (comma != std::string_view::npos) {
+    const std::string_view count = spec.substr(comma + 1);
+    if (!digits(count) || count.size() > 6) return std::nullopt;
+    nth = static_cast<std::size_t>(std::stoul(std::string(count)));
+    if (nth == 0) return std::nullopt;
+  }
+  return Fault::HoldUntilNextCommand().For(std::string(code)).Skipping(nth - 1);
 }
 
 }  // namespace qzsim

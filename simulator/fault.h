@@ -1,24 +1,30 @@
 // Scripted faults: what happens to the next reply (or "$" message) the
 // device sends. One fault may combine several effects; they apply in the
-// order replace, insert, precede, then merge / delay / split.
+// order replace, insert, precede, then hold / merge / delay / split.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace qzsim {
 
 struct Fault {
   std::optional<std::string> code;         // only the reply to this command ("71023"); none: the next reply
+  std::size_t skip = 0;                    // replies it would apply to that pass by first
   bool event = false;                      // the next "$" message instead of a reply
   bool swallow = false;                    // nothing is sent
   std::optional<std::string> replaceWith;  // these bytes are sent instead (an error line, garbage)
   std::optional<std::pair<std::size_t, std::string>> insert;  // raw bytes put in at a byte position
   std::string precede;                 // sent right before (another unit's line, a stale acknowledge)
   bool mergeWithNext = false;          // held back and written together with the next output
+  // Held back until the device takes the next command of the reply's code
+  // (a reply without a code: the next command or handshake byte), then
+  // written right before that command's own reply: a late reply.
+  bool holdUntilNextCommand = false;
   std::chrono::milliseconds delay{0};  // device time before the bytes go out
   std::optional<std::size_t> splitAt;  // written in two parts, the second after `gap`
   std::chrono::milliseconds gap{0};
@@ -29,11 +35,18 @@ struct Fault {
   static Fault Precede(std::string line);
   static Fault Split(std::size_t at, std::chrono::milliseconds gap = std::chrono::milliseconds(0));
   static Fault Merge();
+  static Fault HoldUntilNextCommand();
   static Fault Garbage(std::string bytes = "\x9f\xe3\xb4");  // the reply is replaced by bytes without a CR
   static Fault Insert(std::size_t at, std::string bytes);
 
   Fault For(std::string commandCode) const;  // a copy that waits for that command's reply
   Fault OnEvent() const;                     // a copy for the next "$" message
+  Fault Skipping(std::size_t replies) const;  // a copy for the reply after that many more
 };
+
+// A held reply as qzstandsim's --hold-reply and a profile's HoldReply give
+// it: "CODE" (the next reply to that command) or "CODE,N" (its N-th reply
+// from now, N >= 1); nullopt for another text.
+std::optional<Fault> ParseHeldReply(std::string_view spec);
 
 }  // namespace qzsim

@@ -8,6 +8,8 @@
 //   Units=70 71 76      the units fitted, in the order they are listed
 //   MoveMs=30           default duration of a motion
 //   LineTime=1          bytes take their time on the line (default 0)
+//   HoldReply=71023,2   replies held back until the next command of their
+//                       code, blank-separated (fault.h, ParseHeldReply)
 //   [Unit71]            one section per unit: Model (default by dialect and
 //   Model=focus         number), texts and the model's own keys
 //   Description=FOCUS
@@ -20,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "simulator/fault.h"
 #include "simulator/wire_codec.h"
 
 namespace qzsim {
@@ -52,6 +55,7 @@ struct Profile {
   std::uint32_t baud = 9600;
   WrongRate wrongRate = WrongRate::kIgnore;
   bool lineTime = false;
+  std::vector<Fault> faults;           // HoldReply: injected when the simulator starts
   KeySet stand;                        // the [Stand] section
   std::vector<UnitProfile> units;      // the fitted units
   std::map<int, KeySet> unitSections;  // every [UnitNN] section, fitted or not

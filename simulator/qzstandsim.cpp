@@ -3,6 +3,7 @@
 //
 //   qzstandsim --profile <name|path.ini> [--port COMn] [--transcript FILE]
 //              [--state FILE] [--loader] [--motion-scale F] [--line-time]
+//              [--hold-reply CODE[,N]]...
 //   qzstandsim --list
 #include <csignal>
 #include <cstdio>
@@ -19,7 +20,7 @@ namespace {
 void Usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--state FILE] [--loader]\n"
-      "                  [--motion-scale F] [--line-time]\n"
+      "                  [--motion-scale F] [--line-time] [--hold-reply CODE[,N]]...\n"
       "       qzstandsim --list\n",
       to);
 }
@@ -30,7 +31,11 @@ constexpr const char* kAbout =
     "until it is interrupted; it prints QZ_COMPORT_<n>=<device> for the kit's programs.\n\n";
 constexpr const char* kFiles =
     "\nThe profiles (simulator/profiles/*.ini, or $QZ_SIM_PROFILES) name the stands and\n"
-    "units; --list prints them. --transcript writes the bytes of the line to FILE.\n";
+    "units; --list prints them. --transcript writes the bytes of the line to FILE.\n"
+    "--hold-reply CODE[,N] holds back the N-th reply (default the first) to the command\n"
+    "CODE (such as 71023) until the next CODE command comes, then sends it right before\n"
+    "that command's own reply, as a device that answered late would; it may be given\n"
+    "more than once (a profile's [Stand] HoldReply= does the same).\n";
 
 // The n of "COMn" (any case) or of a plain number; 0 when neither.
 int PortNumber(const std::string& text) {
@@ -104,6 +109,13 @@ int main(int argc, char** argv) {
       options.loader = true;
     } else if (arg == "--line-time") {
       options.lineTime = true;
+    } else if (arg == "--hold-reply" && hasValue) {
+      std::optional<qzsim::Fault> fault = qzsim::ParseHeldReply(argv[++i]);
+      if (!fault) {
+        std::fprintf(stderr, "qzstandsim: bad --hold-reply %s (CODE or CODE,N)\n", argv[i]);
+        return 2;
+      }
+      options.faults.push_back(std::move(*fault));
     } else {
       Usage();
       return 2;

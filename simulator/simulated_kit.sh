@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes a kit on a simulated stand and starts its stand:
-#   simulator/simulated_kit.sh [build directory] [kit directory] [stand]
+#   simulator/simulated_kit.sh <build directory> <kit directory> [stand]
 #   simulator/simulated_kit.sh --stands        lists the stands, one a line
-# stand: a stand profile of simulator/profiles (default qzkev2). The kit
-# (default <build>/kit-sim-<stand>) is made from the demo kit: its data
+#   simulator/simulated_kit.sh --help          says how it is called
+# stand: a stand profile of simulator/profiles (default qzkev2). A build or
+# kit directory given as "-" is the default one (<source>/build,
+# <build>/kit-sim-<stand>). The kit is made from the demo kit: its data
 # files, renamed and combined as the stand's servers read them, with the
 # stand and every component the stand has on COM1 in hardware mode; the
 # objective data, the photo unit and the camera autofocus stay in demo mode,
@@ -57,15 +59,50 @@ stand_kit() {
 }
 stands="qzkev2 revar2 qzpgyv qzpe qzhu2 qz4000 qz5000 qz6000 qzgyk kem oska kev qzhu boq"
 
-if [[ ${1:-} == --stands ]]; then
+usage() {
+  cat <<USAGE
+usage: simulator/simulated_kit.sh <build directory> <kit directory> [stand]
+       simulator/simulated_kit.sh --stands
+       simulator/simulated_kit.sh --help
+Makes a kit on a simulated stand in <kit directory> from the demo kit (a kit
+made there before for the same stand is kept with its changes) and starts
+qzstandsim of <build directory>/bin on it in the background; the kit's
+simulator.env sets QZ_COMPORT_1 to the stand's line, simulator.pid stops it.
+  stand     a stand of --stands (default qzkev2)
+  -         as the build directory: $top/build;
+            as the kit directory: <build directory>/kit-sim-<stand>
+  --stands  lists the stands, one a line
+USAGE
+}
+# Nothing is made unless the call names both directories.
+for arg in "$@"; do
+  if [[ $arg == --help || $arg == -h ]]; then
+    usage
+    exit 0
+  fi
+done
+if [[ ${1:-} == --stands && $# == 1 ]]; then
   printf '%s\n' $stands
   exit 0
 fi
-
-[[ -d ${1:-$top/build} ]] || { echo "simulated_kit: no build directory ${1:-$top/build}" >&2; exit 2; }
-build=$(cd "${1:-$top/build}" && pwd)
+refuse() {
+  echo "simulated_kit: $*" >&2
+  usage >&2
+  exit 2
+}
+for arg in "$@"; do
+  [[ $arg == -?* ]] && refuse "unknown option $arg"
+done
+(($# > 0)) || refuse "no build directory and no kit directory given"
+(($# > 1)) || refuse "no kit directory given"
+(($# <= 3)) || refuse "too many arguments: $*"
+build=$1
+[[ $build == - ]] && build=$top/build
+[[ -d $build ]] || { echo "simulated_kit: no build directory $build" >&2; exit 2; }
+build=$(cd "$build" && pwd)
 stand=${3:-qzkev2}
-kit=${2:-$build/kit-sim-$stand}
+kit=$2
+[[ $kit == - ]] && kit=$build/kit-sim-$stand
 # The kit's folder is made, the folder it goes into must be there.
 [[ -d $(dirname "$kit") ]] || {
   echo "simulated_kit: the folder $(dirname "$kit") for the kit does not exist; make it first (mkdir -p $(dirname "$kit"))" >&2
@@ -209,6 +246,19 @@ prune_physical() {
   done
 }
 
+# The stage of a simulated current stand: both axes travel 0..1000000 motor
+# counts (qzstandsim's stage axes; 250 mm at 0.25 um a count, where the demo
+# kit's stage travels 130 x 85 mm). The kit's stage tables say so, so that
+# the map and the moves of the programs span the stage the stand has.
+stand_stage() {
+  sed -i 's|^; per axis (X: 130 mm travel, Y: 85 mm travel, 0.25 um per motor count)\.|; per axis (X and Y: 250 mm travel, the simulated stand'"'"'s, 0.25 um per motor count).|
+    s|^Description=Motorized scanning stage 130 x 85$|Description=Motorized scanning stage 250 x 250|
+    s|^MaxPhyData=[35][24]0000$|MaxPhyData=1000000|
+    s|^Pos2=520000 130000 130000$|Pos2=1000000 250000 250000|; s|^Pos2=340000 85000 85000$|Pos2=1000000 250000 250000|
+    s|^Range=[35][24]0000$|Range=1000000|
+    s|^; point 0 is the load position (the centre of the travel), 1 the start\.|; point 0 is the load position, 1 the start.|' "$1"
+}
+
 # A current stand: the demo kit's data files renamed with the stand's
 # marker, which tells Qzh2 the stand type.
 current_stand_kit() {
@@ -226,6 +276,7 @@ current_stand_kit() {
   sed -i "1,/^\[/ { s|section SKEV2 of phys.ini): the current upright stand|section S$stand_id of phys.ini): the simulated stand $stand| }" \
     "$kit/mic/stand_${marker}dat"
   reflector "$kit/mic/fluomod_${marker}dat" 8 "$word"
+  if [[ " $* " == *" Stage "* ]]; then stand_stage "$kit/mic/stage_${marker}dat"; fi
   configure_components "$stand_id" "$@"
   case $stand_id in
     UJO2)

@@ -71,6 +71,9 @@ Simulator::Simulator(Profile profile, SimulatorOptions options, std::unique_ptr<
       transcript_(options.transcriptPath, options.keepTranscript),
       device_(profile_, clock_, DeviceOptions{options.motionScale}) {
   device_.SetLoaderMode(options.loader);
+  for (const Fault& fault : profile_.faults) faults_.push_back(fault);
+  for (Fault& fault : options.faults) faults_.push_back(std::move(fault));
+  device_.SetCommandObserver([this](std::string_view code) { ReleaseHeld(code); });
 }
 
 Simulator::~Simulator() {
@@ -193,6 +196,10 @@ std::optional<Fault> Simulator::TakeFault(const Output& output) {
   const bool event = output.kind == Output::Kind::kEvent;
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->event == event && (!it->code || *it->code == output.code)) {
+      if (it->skip > 0) {
+        --it->skip;
+        continue;
+      }
       Fault fault = std::move(*it);
       faults_.erase(it);
       return fault;
@@ -212,6 +219,10 @@ void Simulator::Schedule(std::vector<Output> outputs) {
       if (fault->replaceWith) bytes = *fault->replaceWith;
       if (fault->insert) bytes.insert(std::min(fault->insert->first, bytes.size()), fault->insert->second);
       bytes = fault->precede + bytes;
+      if (fault->holdUntilNextCommand) {
+        heldReplies_.push_back(HeldReply{output.code, std::move(bytes), output.baud});
+        continue;
+      }
       if (fault->mergeWithNext) {
         held_ += bytes;
         continue;
@@ -225,6 +236,22 @@ void Simulator::Schedule(std::vector<Output> outputs) {
       QueueWrite(due + fault->gap, bytes.substr(*fault->splitAt), output.baud);
     } else {
       QueueWrite(due, std::move(bytes), output.baud);
+    }
+  }
+}
+
+void Simulator::ReleaseHeld(std::string_view code) {
+  const auto releases = [code](const HeldReply& held) { return held.code.empty() || held.code == code; };
+  if (std::none_of(heldReplies_.begin(), heldReplies_.end(), releases)) return;
+  // What the device sent before this command goes first.
+  Schedule(device_.TakeOutput());
+  const SimTime now = clock_.Now();
+  for (auto it = heldReplies_.begin(); it != heldReplies_.end();) {
+    if (releases(*it)) {
+      QueueWrite(now, std::move(it->bytes), it->baud);
+      it = heldReplies_.erase(it);
+    } else {
+      ++it;
     }
   }
 }
@@ -304,6 +331,12 @@ void Simulator::ClearFaults() {
   std::lock_guard<std::mutex> lock(mutex_);
   faults_.clear();
   held_.clear();
+  heldReplies_.clear();
+}
+
+std::size_t Simulator::HeldReplies() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return heldReplies_.size();
 }
 
 void Simulator::EmitRaw(std::string bytes) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/serial/pseudo_terminal.h"
 #include "simulator/device.h"
@@ -31,6 +32,7 @@ struct SimulatorOptions {
   double motionScale = 1.0;    // factor on the profile's motion times (0: motions end at once)
   bool loader = false;         // start in the loader of the firmware download
   bool lineTime = false;       // bytes take their time on the line (also the profile's LineTime=1)
+  std::vector<Fault> faults;   // injected before the first byte (with the profile's HoldReply)
 };
 
 // The time `bytes` bytes take on a serial line at `baud`: 10 bits each
@@ -66,7 +68,10 @@ class Simulator {
   void ClearTranscript();
 
   void Inject(Fault fault);
+  // Drops the faults not yet applied and the replies held back.
   void ClearFaults();
+  // Replies held back until the next command of their code.
+  std::size_t HeldReplies() const;
   // Sends bytes now, in order with the device's output.
   void EmitRaw(std::string bytes);
   // Sends bytes from the calling thread before it returns, when the device
@@ -118,6 +123,9 @@ class Simulator {
   void Schedule(std::vector<Output> outputs);
   void QueueWrite(SimTime due, std::string bytes, std::uint32_t baud);
   std::optional<Fault> TakeFault(const Output& output);
+  // Under mutex_, as the device takes a command: the replies held for its
+  // code go out, after what the device sent before.
+  void ReleaseHeld(std::string_view code);
   bool FlushDue();
   std::optional<SimTime> NextDeadline() const;
   void Wake() const;
@@ -137,6 +145,12 @@ class Simulator {
   std::deque<Write> writes_;
   SimTime outputFree_{0};              // when the device's last queued byte has passed the line
   std::string held_;                   // output merged with the next one
+  struct HeldReply {
+    std::string code;
+    std::string bytes;
+    std::uint32_t baud;
+  };
+  std::deque<HeldReply> heldReplies_;  // held until the next command of their code
   // Held around writes to the line and around unwritten_, which only the
   // simulator's thread changes.
   std::mutex lineMutex_;

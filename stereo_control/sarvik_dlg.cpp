@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/error_titles.h"
 #include "app_common/kyr_api/failed_open.h"
+#include "logical_microscope/server_contract.h"
 
 namespace sarvik {
 
@@ -228,6 +230,7 @@ void CSarvikDlg::ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool))
     ErrorRecord record{};
     kyr_.KyrGetLastError(&record);
     pendingError_ = record;
+    pendingPart_ = focus ? Part::Focus : Part::Zoom;
   }
 }
 
@@ -236,7 +239,7 @@ void CSarvikDlg::ShowPendingError() {
   const ErrorRecord record = *pendingError_;
   pendingError_.reset();
   boxUp_ = true;
-  ShowError(record);
+  ShowError(record, false, pendingPart_);
   boxUp_ = false;
 }
 
@@ -361,6 +364,7 @@ int CSarvikDlg::OnInitDialog() {
   }
   ui_.timers.Set(kDialogId, kTimerId, kTimerMs, [this] { OnTimer(); });
   timerRunning_ = true;
+  running_ = true;
   return 1;
 }
 
@@ -695,17 +699,32 @@ void CSarvikDlg::ShowLastError(bool failedOpen) {
   ShowError(record, failedOpen);
 }
 
-void CSarvikDlg::ShowError(const ErrorRecord& record, bool failedOpen) {
+void CSarvikDlg::ShowError(const ErrorRecord& record, bool failedOpen, Part part) {
   const char* className = qz::ErrorClassName(record.errClass);
   std::string text = (className != nullptr ? std::string(className) + "\n" : std::string()) +
                      std::string(record.text, strnlen(record.text, sizeof(record.text)));
   if (text.size() > kMessageSize) text.resize(kMessageSize);
   qzui::MessageRequest box;
-  if (failedOpen) {
+  if (!failedOpen && running_ && record.number == qz::kErrNoHardware) {
+    // The parts in use answered at start-up: no answer now is no hardware
+    // missing but a stand that does not answer.
+    const bool disabled = part != Part::FromRecord;  // a read failed: ReadFailed disabled the part
+    if (!disabled && record.module == qz::server::kTypeFocus) part = Part::Focus;
+    if (!disabled && record.module == qz::server::kTypeTubeoptic) part = Part::Zoom;
+    const char* what = part == Part::Focus  ? "The stand's focus does not answer"
+                       : part == Part::Zoom ? "The stand's zoom does not answer"
+                                            : "The stand does not answer";
+    box.caption = qz::FailedOpenCaption(ui_.strings);
+    box.text = std::string(what) + (disabled ? ": its controls stay disabled until it answers again." : ".") +
+               "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, ui_.strings);
+  } else if (failedOpen) {
     box = qz::FailedOpenBox(record, text, ui_.strings);
   } else {
     box.caption = qz::ErrorModuleTitle(record.module, qz::ModuleTitles::Components);
     box.text = text;
+    // A line that broke: what to check, as after a failed open.
+    if (running_ && qz::IsLineLost(record))
+      box.text = qz::WithPortDevice(record, text) + "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, ui_.strings);
   }
   box.owner = kDialogId;
   box.icon = qzui::MessageIcon::Error;

@@ -166,13 +166,18 @@ class CSarvikDlg {
   // while the stand answered takes the last error for a box.
   void ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool));
   void ReadWorked(bool& failing, void (CSarvikDlg::*enablePart)(bool));
+  // The part an error belongs to, for a unit that does not answer.
+  enum class Part { FromRecord, Focus, Zoom };
   // Shows the error a failed read took, unless a box is up already.
   void ShowPendingError();
   // Shows the last error of the logical microscope (or that record); a
   // failed open of it as every program says it (failed_open.h), else under
-  // the module's title.
+  // the module's title. Once the dialog runs, a line that broke or a unit
+  // that no longer answers (which the stand's server reports as no
+  // hardware) is captioned by the connection to the stand, says which part
+  // does not answer and what to check.
   void ShowLastError(bool failedOpen = false);
-  void ShowError(const ErrorRecord& record, bool failedOpen = false);
+  void ShowError(const ErrorRecord& record, bool failedOpen = false, Part part = Part::FromRecord);
   // Stops a part's move now and notes the stop as not yet confirmed.
   void StopFocus();
   void StopZoom();
@@ -224,7 +229,9 @@ class CSarvikDlg {
   SentStop focusStop_;
   SentStop zoomStop_;
   std::optional<ErrorRecord> pendingError_;  // shown once the handler's work is done
+  Part pendingPart_ = Part::FromRecord;
   bool boxUp_ = false;
+  bool running_ = false;  // start-up is over: every part in use answered then
 };
 
 }  // namespace sarvik

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include "Fenwold/modules.h"
+#include "Fenwold/tests/edited_state.h"
 #include "Fenwold/tests/fenwold_client.h"
 #include "ZOV/server_test_rigs/demo_kit_on_com1.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
@@ -139,6 +141,81 @@ TEST_F(KitOnSimulator, ConfigurationAndStandComeBackAsSaved) {
   EXPECT_EQ(stand_.sim().Value(71, "upper"), 550000);
   EXPECT_EQ(stand_.sim().Value(86, "switch1"), 0);
   EXPECT_EQ(PartsAfterInfo(SaveSystem("again.QZS")), PartsAfterInfo(saved));
+}
+
+// A saved state whose focus ramp was set to 0 in its file: the restore is
+// refused before anything is written, naming the value, and the stand and
+// the kit keep what they hold, so saving still works afterwards. A stand
+// that holds such a value itself is named as such when it is saved.
+TEST_F(KitOnSimulator, AValueTheReadRefusesIsNeverRestoredAndTheRefusalSaysWhich) {
+  const std::string logical = KitFile("kyr.ini");
+  const std::optional<std::string> edited =
+      edited_state::WithStandEdited(SaveSystem("lab.QZS"), [](fenwold::CQZMicrosope& stand) {
+        for (const auto& module : stand.modules)
+          if (auto* focus = dynamic_cast<fenwold::CModulZ*>(module.get())) focus->ramp = 0;
+      });
+  ASSERT_TRUE(edited);
+  WriteFile(stand_.root() + "/ramp0.QZS", *edited);
+  WriteFile(stand_.root() + "/kyr.ini", logical + "\r\n; edited\r\n");
+  ASSERT_TRUE(stand_.sim().SetValue(71, "ramp", 7));
+  stand_.sim().ClearTranscript();
+  {
+    ComPtr<ISRObject> object = NewObject();
+    Variant file{std::string_view(stand_.root() + "/ramp0.QZS")};
+    Variant none{std::string_view("")};
+    Variant handle;
+    Variant error;
+    ASSERT_EQ(object->LoadFromFile(file.get(), none.get(), error.get()), 0);
+    EXPECT_EQ(object->SaveToSystem(handle.get(), none.get(), error.get()), kResultFailed);
+    EXPECT_EQ(LastFailure(*object), "the saved state holds the focus drive's ramp 0, outside 1 to 65535");
+  }
+  std::vector<std::string> sent = stand_.sim().transcript().HostLines();
+  std::erase_if(sent, [](const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; });
+  EXPECT_EQ(sent, (std::vector<std::string>{"70001", "76033 a 8"})) << "only questions reach the stand";
+  EXPECT_EQ(stand_.sim().Value(71, "ramp"), 7);
+  EXPECT_EQ(KitFile("kyr.ini"), logical + "\r\n; edited\r\n");
+  EXPECT_EQ(InterruptedRestore(), "none");
+  EXPECT_FALSE(std::filesystem::exists(MarkFile())) << "nothing was begun";
+  EXPECT_FALSE(PartsAfterInfo(SaveSystem("after.QZS")).empty()) << "the stand still saves";
+
+  ASSERT_TRUE(stand_.sim().SetValue(71, "ramp", 0));
+  ComPtr<ISRObject> object = NewObject();
+  Variant handle;
+  Variant system{std::string_view("@MICANDSDK")};
+  Variant error;
+  EXPECT_EQ(object->LoadFromSystem(handle.get(), system.get(), error.get()), kResultFailed);
+  EXPECT_EQ(LastFailure(*object), "module 71: the focus drive's ramp on the stand is 0 (71031), outside 1 to 65535");
+}
+
+// A state whose configuration was saved on a kit of another stand is
+// refused before anything is written, naming both stands.
+TEST_F(KitOnSimulator, AStateOfAnotherStandIsRefusedNamingBothStands) {
+  const std::string logical = KitFile("kyr.ini");
+  std::string saved = SaveSystem("lab.QZS");
+  const std::size_t at = saved.find("Stand=KEV2 ");
+  ASSERT_NE(at, std::string::npos);
+  saved.replace(at, 10, "Stand=KEVW");
+  WriteFile(stand_.root() + "/kevw.QZS", saved);
+  WriteFile(stand_.root() + "/kyr.ini", logical + "\r\n; edited\r\n");
+  const std::string kitCopy = stand_.root() + "/../mic-before";
+  std::filesystem::copy(stand_.root() + "/mic", kitCopy, std::filesystem::copy_options::recursive);
+  stand_.sim().ClearTranscript();
+  ComPtr<ISRObject> object = NewObject();
+  Variant file{std::string_view(stand_.root() + "/kevw.QZS")};
+  Variant none{std::string_view("")};
+  Variant handle;
+  Variant error;
+  ASSERT_EQ(object->LoadFromFile(file.get(), none.get(), error.get()), 0);
+  EXPECT_EQ(object->SaveToSystem(handle.get(), none.get(), error.get()), kResultFailed);
+  EXPECT_EQ(LastFailure(*object), "the saved state was saved from a kit of the stand KEVW, and this kit's stand is KEV2");
+  EXPECT_EQ(KitFile("kyr.ini"), logical + "\r\n; edited\r\n");
+  for (const auto& entry : std::filesystem::directory_iterator(kitCopy))
+    EXPECT_EQ(KitFile("mic/" + entry.path().filename().string()), ReadFile(entry.path().string()))
+        << entry.path().filename();
+  std::vector<std::string> sent = stand_.sim().transcript().HostLines();
+  std::erase_if(sent, [](const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; });
+  EXPECT_TRUE(sent.empty()) << "the stand is not asked";
+  EXPECT_FALSE(std::filesystem::exists(MarkFile()));
 }
 
 // A state of stand and configuration cut right at the end of a part (the

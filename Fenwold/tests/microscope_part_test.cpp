@@ -30,6 +30,17 @@ std::string Raised(Work&& work) {
   return "";
 }
 
+// The reason the user reads of the CLError the work raises, "" when none.
+template <class Work>
+std::string Reason(Work&& work) {
+  try {
+    work();
+  } catch (const CLError& e) {
+    return e.reason();
+  }
+  return "";
+}
+
 // A small stand: master, focus, a lamp and an IC prism.
 void SmallStand(FakeStand& stand, StandValues& values, const std::string& modules = " 70 71 77 85") {
   // "70001" is both the module list and the master's description.
@@ -258,6 +269,48 @@ TEST_F(StandObjectTest, SerialNumber) {
 
 // ---- the part object ---------------------------------------------------------------------
 
+// Before a write-back the whole stored stand is checked with questions to
+// the stand only: its name and modules, and the objective's value the
+// focus adds to its upper limit. A module the stand does not carry, or
+// that is never written, is not checked.
+TEST_F(StandObjectTest, TheCheckBeforeAWriteNamesTheStandOrTheValueAndSendsNothing) {
+  SmallStand(stand, values);
+  ASSERT_EQ(mic.ReadFromSystem(), 1);
+  auto& focus = dynamic_cast<CModulZ&>(*mic.modules[1]);
+  stand.ClearLog();
+  mic.CheckBeforeWriting();
+  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n");
+
+  focus.ramp = 0;
+  stand.ClearLog();
+  EXPECT_EQ(Reason([&] { mic.CheckBeforeWriting(); }), "the saved state holds the focus drive's ramp 0, outside 1 to 65535");
+  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n");
+
+  stand.Answer("70001", " QZKEV3 70 71 77 85");
+  stand.ClearLog();
+  EXPECT_EQ(Raised([&] { mic.CheckBeforeWriting(); }), "Wrong microscope in archive!");
+  EXPECT_EQ(Reason([&] { mic.CheckBeforeWriting(); }),
+            "the settings were saved from the stand QZKEV2, the stand connected is QZKEV3");
+  stand.Fail("70001", {507, "Function unit is not available."});
+  EXPECT_EQ(Reason([&] { mic.CheckBeforeWriting(); }),
+            "the stand did not answer 70001, the query of its name and modules (Function unit is not available.): "
+            "its master is not unit 70, so its settings cannot be saved or restored");
+
+  // The stand no longer carries the focus drive; a focus drive whose
+  // identity failed is never written: neither is checked.
+  stand.Forget("70001");
+  stand.Answer("70001", " QZKEV2 70 77 85");
+  stand.ClearLog();
+  EXPECT_EQ(Reason([&] { mic.CheckBeforeWriting(); }), "");
+  EXPECT_EQ(stand.Lines(), "70001\n");
+  stand.Answer("70001", " QZKEV2 70 71 77 85");
+  stand.Fail("71002");
+  CQZMicrosope faulty(kDownloadHandle, stand);
+  ASSERT_EQ(faulty.ReadFromSystem(), 1);
+  dynamic_cast<CModulZ&>(*faulty.modules[1]).ramp = 0;
+  EXPECT_EQ(Reason([&] { faulty.CheckBeforeWriting(); }), "");
+}
+
 class MicroscopePartTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -334,6 +387,25 @@ TEST_F(MicroscopePartTest, WriteBackAndItsFailures) {
   stand.ClearLog();
   EXPECT_EQ(Raised([&] { impl_->SaveToSystem(0); }), "Open of logicial microscope failed!");
   EXPECT_EQ(stand.Events(), "DownloadOpen\n");
+  EXPECT_EQ(stand.lines.size(), 0u);
+}
+
+// The check before a restore reaches the stand as the write does: through
+// the caller's handle, or a download handle of its own, closed again.
+TEST_F(MicroscopePartTest, TheCheckBeforeARestoreOpensWhatTheWriteOpens) {
+  EXPECT_EQ(Reason([&] { impl_->CheckBeforeWriting(0); }), "the saved state holds no settings of the stand");
+  impl_->LoadFromSystem(0);
+  stand.ClearLog();
+  impl_->CheckBeforeWriting(0);
+  EXPECT_EQ(stand.Events(), "DownloadOpen\nDownloadClose 0x5100\n");
+  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n");
+  stand.ClearLog();
+  impl_->CheckBeforeWriting(kCallerHandle);
+  EXPECT_EQ(stand.Events(), "");
+  EXPECT_EQ(stand.handles.front(), kCallerHandle);
+  stand.downloadOpenFails = true;
+  stand.ClearLog();
+  EXPECT_EQ(Reason([&] { impl_->CheckBeforeWriting(0); }), "the stand could not be reached: No server");
   EXPECT_EQ(stand.lines.size(), 0u);
 }
 

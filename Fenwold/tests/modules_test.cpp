@@ -37,6 +37,16 @@ class ModuleTest : public ::testing::Test {
     }
     return "";
   }
+  // The message and the reason of the CLError the work raises, "" when none.
+  template <class Work>
+  static std::string RaisedWithReason(Work&& work) {
+    try {
+      work();
+    } catch (const CLError& e) {
+      return e.message() + " / " + e.reason();
+    }
+    return "";
+  }
   // A module of class T loaded from its archive data (after the class tag).
   template <class T>
   static std::unique_ptr<T> Loaded(const std::string& data) {
@@ -251,26 +261,46 @@ TEST_F(AxisTest, FocusReadChecksEveryValue) {
     std::string objective;
     std::string message;
   };
+  // The message, then the reason the user reads.
   const Case cases[] = {
       {-1, -1, 1, 1, " 1 3 8 120", ""},
       {9999999, 9999999, 65535, 16777216, " 1 3 8 120", ""},
       {0, 0, 1, 1, " 1 3 8 0", ""},
-      {-2, 500, 5, 5, " 1 3 8 0", "'GET_LOW_LIMIT(71028)' out of range!"},
-      {10000000, 500, 5, 5, " 1 3 8 0", "'GET_LOW_LIMIT(71028)' out of range!"},
-      {0, 10000000, 5, 5, " 1 3 8 0", "'GET_FOCUS(71029)' out of range!"},
-      {0, -2, 5, 5, " 1 3 8 0", "'GET_FOCUS(71029)' out of range!"},
-      {0, 500, 0, 5, " 1 3 8 0", "'GET_RAMP_Z(71031)' out of range!"},
-      {0, 500, 65536, 5, " 1 3 8 0", "'GET_RAMP_Z(71031)' out of range!"},
-      {0, 500, 5, 0, " 1 3 8 0", "'GET_SPEED_Z(71033)' out of range!"},
-      {0, 500, 5, 16777217, " 1 3 8 0", "'GET_SPEED_Z(71033)' out of range!"},
-      {0, 500, 5, 5, " 1 3 8", "'GET_OBJPAR(76033)' out of range!"},
-      {0, 500, 5, 5, " 1 3 8 x", "'GET_OBJPAR(76033)' out of range!"},
+      {-2, 500, 5, 5, " 1 3 8 0",
+       "'GET_LOW_LIMIT(71028)' out of range! / the focus drive's lower limit on the stand is -2 (71028), outside 0 "
+       "to 9999999 or -1 (no limit)"},
+      {10000000, 500, 5, 5, " 1 3 8 0",
+       "'GET_LOW_LIMIT(71028)' out of range! / the focus drive's lower limit on the stand is 10000000 (71028), "
+       "outside 0 to 9999999 or -1 (no limit)"},
+      {0, 10000000, 5, 5, " 1 3 8 0",
+       "'GET_FOCUS(71029)' out of range! / the focus drive's upper limit on the stand is 10000000 (71029), outside "
+       "0 to 9999999 or -1 (no limit)"},
+      {0, -2, 5, 5, " 1 3 8 0",
+       "'GET_FOCUS(71029)' out of range! / the focus drive's upper limit on the stand is -2 (71029), outside 0 to "
+       "9999999 or -1 (no limit)"},
+      {0, 500, 0, 5, " 1 3 8 0",
+       "'GET_RAMP_Z(71031)' out of range! / the focus drive's ramp on the stand is 0 (71031), outside 1 to 65535"},
+      {0, 500, 65536, 5, " 1 3 8 0",
+       "'GET_RAMP_Z(71031)' out of range! / the focus drive's ramp on the stand is 65536 (71031), outside 1 to "
+       "65535"},
+      {0, 500, 5, 0, " 1 3 8 0",
+       "'GET_SPEED_Z(71033)' out of range! / the focus drive's speed on the stand is 0 (71033), outside 1 to "
+       "16777216"},
+      {0, 500, 5, 16777217, " 1 3 8 0",
+       "'GET_SPEED_Z(71033)' out of range! / the focus drive's speed on the stand is 16777217 (71033), outside 1 "
+       "to 16777216"},
+      {0, 500, 5, 5, " 1 3 8",
+       "'GET_OBJPAR(76033)' out of range! / the nosepiece gave no value of the objective in the light path (its "
+       "answer to 76033 a 8 is \"1 3 8\", not four numbers)"},
+      {0, 500, 5, 5, " 1 3 8 x",
+       "'GET_OBJPAR(76033)' out of range! / the nosepiece gave no value of the objective in the light path (its "
+       "answer to 76033 a 8 is \"1 3 8 x\", not four numbers)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.empty() ? std::to_string(c.upper) : c.message);
     Focus(c.lower, c.upper, c.ramp, c.speed, c.objective);
     CModulZ focus(&mic);
-    EXPECT_EQ(Raised([&] { EXPECT_EQ(focus.ReadModuleData(), 1); }), c.message);
+    EXPECT_EQ(RaisedWithReason([&] { EXPECT_EQ(focus.ReadModuleData(), 1); }), c.message);
     EXPECT_EQ(focus.valid(), c.message.empty());
   }
 }
@@ -403,19 +433,96 @@ TEST_F(AxisTest, StageReadChecksWithItsUnitsCodes) {
   };
   const Case cases[] = {
       {72, 0, 9999999, 1, 16777216, ""},
-      {72, -1, 100, 5, 5, "'GET_X1_LIMIT(72028)' out of range!"},
-      {73, -1, 100, 5, 5, "'GET_X1_LIMIT(73028)' out of range!"},
-      {73, 0, 10000000, 5, 5, "'GET_X2_LIMIT(73029)' out of range!"},
-      {72, 0, 100, 0, 5, "'GET_RAMP_X(72031)' out of range!"},
-      {73, 0, 100, 65536, 5, "'GET_RAMP_X(73031)' out of range!"},
-      {72, 0, 100, 5, 0, "'GET_SPEED_X(72033)' out of range!"},
-      {73, 0, 100, 5, 16777217, "'GET_SPEED_X(73033)' out of range!"},
+      {72, -1, 100, 5, 5,
+       "'GET_X1_LIMIT(72028)' out of range! / the stage's X axis's lower limit on the stand is -1 (72028), outside 0 "
+       "to 9999999"},
+      {73, -1, 100, 5, 5,
+       "'GET_X1_LIMIT(73028)' out of range! / the stage's Y axis's lower limit on the stand is -1 (73028), outside 0 "
+       "to 9999999"},
+      {73, 0, 10000000, 5, 5,
+       "'GET_X2_LIMIT(73029)' out of range! / the stage's Y axis's upper limit on the stand is 10000000 (73029), "
+       "outside 0 to 9999999"},
+      {72, 0, 100, 0, 5,
+       "'GET_RAMP_X(72031)' out of range! / the stage's X axis's ramp on the stand is 0 (72031), outside 1 to 65535"},
+      {73, 0, 100, 65536, 5,
+       "'GET_RAMP_X(73031)' out of range! / the stage's Y axis's ramp on the stand is 65536 (73031), outside 1 to "
+       "65535"},
+      {72, 0, 100, 5, 0,
+       "'GET_SPEED_X(72033)' out of range! / the stage's X axis's speed on the stand is 0 (72033), outside 1 to "
+       "16777216"},
+      {73, 0, 100, 5, 16777217,
+       "'GET_SPEED_X(73033)' out of range! / the stage's Y axis's speed on the stand is 16777217 (73033), outside 1 "
+       "to 16777216"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Stage(c.unit, c.lower, c.upper, c.ramp, c.speed);
     std::unique_ptr<CModulBase> axis = mic.CreateModul(c.unit);
-    EXPECT_EQ(Raised([&] { EXPECT_EQ(axis->ReadModuleData(), 1); }), c.message);
+    EXPECT_EQ(RaisedWithReason([&] { EXPECT_EQ(axis->ReadModuleData(), 1); }), c.message);
+  }
+}
+
+// A saved state whose values lie outside what the read takes (a file
+// changed by hand): the check before a restore names the value, and the
+// write sends none of it. Only the objective's value is asked of the stand.
+TEST_F(AxisTest, StoredValuesTheReadWouldRefuseAreNeverSent) {
+  struct Case {
+    int unit;
+    std::int32_t CAxisModul::*field;
+    std::int32_t value;
+    const char* objective;  // the answer to "76033 a 8" at the restore
+    std::string refusal;    // "" when the value is taken
+    bool asksObjective;     // whether the check asks for the objective's value
+  };
+  const Case cases[] = {
+      {71, &CAxisModul::lowerLimit, -2, " 1 3 8 0",
+       "'GET_LOW_LIMIT(71028)' out of range! / the saved state holds the focus drive's lower limit -2, outside 0 to "
+       "9999999 or -1 (no limit)", false},
+      {71, &CAxisModul::upperLimit, 9999900, " 1 3 8 200",
+       "'GET_FOCUS(71029)' out of range! / the saved state holds the focus drive's upper limit 9999900, which is "
+       "10000100 with the objective in the light path, outside 0 to 9999999 or -1 (no limit)", true},
+      {71, &CAxisModul::upperLimit, -5, " 1 3 8 3",
+       "'GET_FOCUS(71029)' out of range! / the saved state holds the focus drive's upper limit -5, which is -2 with "
+       "the objective in the light path, outside 0 to 9999999 or -1 (no limit)", true},
+      {71, &CAxisModul::upperLimit, 9999800, " 1 3 8 199", "", true},
+      {71, &CAxisModul::upperLimit, -1, " 1 3 8 500", "", false},
+      {71, &CAxisModul::ramp, 0, " 1 3 8 0",
+       "'GET_RAMP_Z(71031)' out of range! / the saved state holds the focus drive's ramp 0, outside 1 to 65535", true},
+      {71, &CAxisModul::speed, 16777217, " 1 3 8 0",
+       "'GET_SPEED_Z(71033)' out of range! / the saved state holds the focus drive's speed 16777217, outside 1 to "
+       "16777216", true},
+      {72, &CAxisModul::lowerLimit, -1, "",
+       "'GET_X1_LIMIT(72028)' out of range! / the saved state holds the stage's X axis's lower limit -1, outside 0 "
+       "to 9999999", false},
+      {72, &CAxisModul::upperLimit, 10000000, "",
+       "'GET_X2_LIMIT(72029)' out of range! / the saved state holds the stage's X axis's upper limit 10000000, "
+       "outside 0 to 9999999", false},
+      {73, &CAxisModul::ramp, 65536, "",
+       "'GET_RAMP_X(73031)' out of range! / the saved state holds the stage's Y axis's ramp 65536, outside 1 to "
+       "65535", false},
+      {73, &CAxisModul::speed, 0, "",
+       "'GET_SPEED_X(73033)' out of range! / the saved state holds the stage's Y axis's speed 0, outside 1 to "
+       "16777216", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal.empty() ? std::to_string(c.value) : c.refusal);
+    if (c.unit == 71)
+      Focus(100, 5000, 5, 1000, " 1 3 8 0");
+    else
+      Stage(c.unit, 100, 5000, 5, 1000);
+    std::unique_ptr<CModulBase> module = mic.CreateModul(c.unit);
+    auto& axis = dynamic_cast<CAxisModul&>(*module);
+    ASSERT_EQ(axis.ReadModuleData(), 1);
+    axis.*c.field = c.value;
+    if (c.unit == 71) stand.Answer("76033 a 8", c.objective);
+    stand.ClearLog();
+    EXPECT_EQ(RaisedWithReason([&] { axis.CheckStoredValues(); }), c.refusal);
+    EXPECT_EQ(stand.Lines(), c.asksObjective ? "76033 a 8\n" : "") << "only the objective's value is asked";
+    if (c.refusal.empty()) continue;
+    stand.ClearLog();
+    EXPECT_EQ(RaisedWithReason([&] { axis.WriteModuleData(); }), c.refusal);
+    EXPECT_EQ(stand.Lines(), c.unit == 71 && c.field == &CAxisModul::upperLimit ? "76033 a 8\n" : "")
+        << "nothing is sent";
   }
 }
 
@@ -513,11 +620,30 @@ TEST_F(TurretTest, ModeOutOfRangeEndsTheRead) {
   for (std::int32_t mode : {11, -1}) {
     Nosepiece(1, mode);
     CModulTurret turret(&mic);
-    EXPECT_EQ(Raised([&] { turret.ReadModuleData(); }), "'GET_MODE(76026)' out of range!");
+    EXPECT_EQ(RaisedWithReason([&] { turret.ReadModuleData(); }),
+              "'GET_MODE(76026)' out of range! / the nosepiece's mode on the stand is " + std::to_string(mode) +
+                  " (76026), outside 0 to 10");
   }
   Nosepiece(1, 10);
   CModulTurret turret(&mic);
   EXPECT_EQ(turret.ReadModuleData(), 1);
+}
+
+TEST_F(TurretTest, AStoredModeTheReadWouldRefuseIsNeverSent) {
+  Nosepiece(2);
+  CModulTurret turret(&mic);
+  ASSERT_EQ(turret.ReadModuleData(), 1);
+  for (std::int32_t mode : {11, -1}) {
+    turret.mode = mode;
+    const std::string refusal = "'GET_MODE(76026)' out of range! / the saved state holds the nosepiece's mode " +
+                                std::to_string(mode) + ", outside 0 to 10";
+    stand.ClearLog();
+    EXPECT_EQ(RaisedWithReason([&] { turret.CheckStoredValues(); }), refusal);
+    EXPECT_EQ(RaisedWithReason([&] { turret.WriteModuleData(); }), refusal);
+    EXPECT_EQ(stand.Lines(), "") << "no objective record either";
+  }
+  turret.mode = 10;
+  EXPECT_EQ(RaisedWithReason([&] { turret.CheckStoredValues(); }), "");
 }
 
 TEST_F(TurretTest, ImmersionModeOfTheObjectiveInTheLightPath) {
@@ -719,6 +845,9 @@ TEST_F(ModuleTest, TextsFromAFileThatHoldControlCharactersAreNeverSent) {
     EXPECT_EQ(Raised([&] { mic.SendCommand("85025", std::string(" 1 ") + text); }),
               "Control character in stand command!");
   }
+  EXPECT_EQ(RaisedWithReason([&] { mic.SendCommand("85025", " 1 H\n"); }),
+            "Control character in stand command! / a text for the stand command 85025 holds a control character, "
+            "which no stand command may hold");
   EXPECT_EQ(stand.Lines(), "");
 }
 

@@ -36,7 +36,10 @@ QWidget* ModelDialog::AddField(int row, const char* label, qzui::ControlId id, b
   if (masked) edit->setEchoMode(QLineEdit::Password);
   edit->setMinimumWidth(220);
   qzui::SetControlId(edit, id);
-  grid_->addWidget(new QLabel(label, this), row, 0);
+  // A label with a mnemonic leads to its field.
+  auto* text = new QLabel(label, this);
+  text->setBuddy(edit);
+  grid_->addWidget(text, row, 0);
   grid_->addWidget(edit, row, 1);
   return edit;
 }
@@ -77,12 +80,12 @@ StorageInfoWindow::StorageInfoWindow(CStorageInfoDlg& model, QWidget* parent)
   model.OnInitDialog();
   AddField(0, "Storage System:", CStorageInfoDlg::kStorageSystem);
   AddField(1, "Host name:", CStorageInfoDlg::kHostName);
-  AddField(2, "User name", CStorageInfoDlg::kUserName);
-  AddField(3, "Password:", CStorageInfoDlg::kPassword, true);
-  AddField(4, "Confirm Password:", CStorageInfoDlg::kConfirm, true);
-  AddField(5, "File name:", CStorageInfoDlg::kFileName);
+  AddField(2, "&User name", CStorageInfoDlg::kUserName);
+  AddField(3, "&Password:", CStorageInfoDlg::kPassword, true);
+  AddField(4, "C&onfirm Password:", CStorageInfoDlg::kConfirm, true);
+  AddField(5, "&File name:", CStorageInfoDlg::kFileName);
   AddField(6, "Date:", CStorageInfoDlg::kDate);
-  AddField(7, "Comment:", CStorageInfoDlg::kComment);
+  AddField(7, "Co&mment:", CStorageInfoDlg::kComment);
   // Why OK did not close the dialog.
   auto* refusal = new QLabel(this);
   refusal->setWordWrap(true);
@@ -99,7 +102,7 @@ PasswordWindow::PasswordWindow(CPasswordDlg& model, QWidget* parent)
           [] { return qzui::ControlId{0}; }, parent) {
   setWindowTitle("Password");
   model.OnInitDialog();
-  AddField(0, "Password:", CPasswordDlg::kPassword, true);
+  AddField(0, "&Password:", CPasswordDlg::kPassword, true);
   Finish();
 }
 
@@ -109,9 +112,9 @@ ChangePasswordWindow::ChangePasswordWindow(CChangePasswordDlg& model, QWidget* p
           [&model] { return model.selectedAll(); }, parent) {
   setWindowTitle("Change Password");
   model.OnInitDialog();
-  AddField(0, "Old Password:", CChangePasswordDlg::kOldPassword, true);
-  AddField(1, "New Password:", CChangePasswordDlg::kNewPassword, true);
-  AddField(2, "Confirm New Password:", CChangePasswordDlg::kConfirm, true);
+  AddField(0, "&Old Password:", CChangePasswordDlg::kOldPassword, true);
+  AddField(1, "&New Password:", CChangePasswordDlg::kNewPassword, true);
+  AddField(2, "&Confirm New Password:", CChangePasswordDlg::kConfirm, true);
   Finish();
 }
 

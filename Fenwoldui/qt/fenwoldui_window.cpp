@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QGuiApplication>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QToolBar>
@@ -23,6 +24,7 @@
 #include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
 #include "Fenwoldui/qt/fenwoldui_pictures.h"
 #include "app_common/ui/qt/qt_basics.h"
+#include "app_common/ui/qt/row_selection.h"
 #include "app_common/ui/qt/window_placement.h"
 
 namespace fenwoldui {
@@ -180,11 +182,8 @@ void FenwolduiMainWindow::BuildList() {
     view_.OnRowActivated();
     RefreshAll();
   });
-  connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
-    if (refreshing_) return;
-    const QList<QTreeWidgetItem*> selected = list_->selectedItems();
-    view_.list().Select(selected.isEmpty() ? -1 : list_->indexOfTopLevelItem(selected.front()));
-  });
+  // The row the keys stand on is the selected row, by keys as by clicks.
+  new qzui::RowSelection(list_, [this](int row) { view_.list().Select(row); });
   setCentralWidget(list_);
 }
 
@@ -194,19 +193,20 @@ void FenwolduiMainWindow::RefreshAll() {
 }
 
 void FenwolduiMainWindow::RefreshRows() {
-  refreshing_ = true;
   const CFenwoldList& model = view_.list();
-  while (list_->topLevelItemCount() > model.RowCount()) delete list_->takeTopLevelItem(list_->topLevelItemCount() - 1);
-  for (int i = 0; i < model.RowCount(); ++i) {
-    QTreeWidgetItem* item = list_->topLevelItem(i);
-    if (item == nullptr) item = new QTreeWidgetItem(list_);
-    for (int c = 0; c < kColumnCount; ++c) item->setText(c, QString::fromStdString(model.ColumnText(i, c)));
-    item->setIcon(0, QIcon(RowPicture(model.Row(i).image)));
-    item->setSelected(i == model.selection());
+  {
+    const QSignalBlocker filling(list_);
+    while (list_->topLevelItemCount() > model.RowCount()) delete list_->takeTopLevelItem(list_->topLevelItemCount() - 1);
+    for (int i = 0; i < model.RowCount(); ++i) {
+      QTreeWidgetItem* item = list_->topLevelItem(i);
+      if (item == nullptr) item = new QTreeWidgetItem(list_);
+      for (int c = 0; c < kColumnCount; ++c) item->setText(c, QString::fromStdString(model.ColumnText(i, c)));
+      item->setIcon(0, QIcon(RowPicture(model.Row(i).image)));
+    }
+    qzui::RowSelection::Of(list_)->Select(model.selection());
   }
   if (model.selection() >= 0) list_->scrollToItem(list_->topLevelItem(model.selection()));
   FitColumns();
-  refreshing_ = false;
   RefreshCommands();
 }
 

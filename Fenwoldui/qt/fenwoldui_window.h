@@ -74,7 +74,6 @@ class FenwolduiMainWindow : public QMainWindow {
   std::map<int, QAction*> actions_;
   std::vector<QAction*> saveActions_;
   QTimer refresh_;
-  bool refreshing_ = false;
   QString shownStatus_;
   bool placementSaved_ = false;
 };

@@ -296,6 +296,37 @@ TEST_F(ViewTest, CommandsFollowSelectionAndAvailability) {
     EXPECT_TRUE(view->IsCommandEnabled(command)) << command;
 }
 
+// A kit whose stand's download section names no server can never reach a
+// stand: the status bar and Enter on a row say what the kit lacks, not the
+// file the logical microscope could not load.
+TEST_F(ViewTest, AKitWithoutADownloadLinkSaysSo) {
+  kit.SaveFile("one.QZS", "");
+  auto view = MakeView(Factory());
+  ASSERT_TRUE(view->CreateWithoutPoller());
+  kyr.On("KyrDownloadOpen").Default(qz::testing::Failure(100, 3, 8, "Could not load executable file /kit\\None."));
+  kyr.On("GetKyrStand").Default(Result(1).Text("dst", "OSKA"));
+  kyr.On("GetOrviaPhyConfFile").Default(Result(1).Text("dst", "phys.ini"));
+  kyr.On("GetNamedString").Returns(nullptr);
+  view->poller().ProbeOnce();
+  const std::string words =
+      "the stand OSKA has no download link (phys.ini: no server in [SOSKA]); only current stands have one";
+  EXPECT_EQ(view->StatusText(), "Saving and Restore are off: " + words + ".");
+  view->list().Select(0);
+  view->OnRowActivated();
+  EXPECT_THAT(ui.Boxes(), ElementsAre("Restore is not available now: " + words + "."));
+
+  // A section whose server is "None" is none either; one that names a
+  // server that cannot be loaded is a stand that cannot be reached.
+  kyr.On("GetNamedString").Default(Result(static_cast<const void*>(&kStand)).Text("buf", "None"));
+  kyr.On("TestNoneString").Returns(1);
+  view->poller().ProbeOnce();
+  EXPECT_EQ(view->StatusText(), "Saving and Restore are off: " + words + ".");
+  kyr.On("TestNoneString").Returns(0);
+  view->poller().ProbeOnce();
+  EXPECT_EQ(view->StatusText(),
+            "Saving and Restore are off: the microscope cannot be reached (Could not load executable file /kit\\None).");
+}
+
 TEST_F(ViewTest, PasswordCommandAsksAndChangesTheSelectedRow) {
   kit.SaveFile("one.QZS", "");
   auto view = MakeView(Factory());

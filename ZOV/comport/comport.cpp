@@ -59,16 +59,15 @@ std::int32_t OpenPortRecord(QzComPortRecord& port, const char* serverPath, const
   port.portName = name;
   port.deviceTag = TextOrEmpty(deviceTag);
   ReadPortSettings(port);
-  if (port.trafficLogOn) {
-    port.trafficLog = OpenTrafficLog(port.deviceTag);
-    if (!port.trafficLog) port.trafficLogOn = 0;
-  }
   port.port = SerialPort::Open(port.portName);
   if (!port.port) {
-    CloseTrafficLog(port);
     port = QzComPortRecord{};
     SetPortError(qz::kErrPortOpen, name, module, errFlag, rec);
     return -1;
+  }
+  if (port.trafficLogOn) {
+    port.trafficLog = OpenTrafficLog(port.deviceTag);
+    if (!port.trafficLog) port.trafficLogOn = 0;
   }
   port.port->SetWriteTimeouts(kWriteMsPerByte, kWriteConstantMs);
   WritePortId(port, port.id());

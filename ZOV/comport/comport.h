@@ -44,7 +44,7 @@ struct QzComPortRecord {
   std::int32_t trafficLogOn = 0;
   std::int32_t inQueueSize = kQueueSize;
   std::int32_t outQueueSize = kQueueSize;
-  std::unique_ptr<plat::LimitedLog> trafficLog;  // none while no log is open
+  std::shared_ptr<plat::LimitedLog> trafficLog;  // none while no log is open
 
   std::int32_t id() const { return port ? port->fd() : 0; }
 };
@@ -62,12 +62,15 @@ void WritePortId(const QzComPortRecord& rec, std::int32_t id);
 
 // ---- traffic log
 
-// Creates "<root>\LOG\<tag> YYYY.MM.DD (hh.mm.ss) .LOG" as a new file; when
-// a file of that name is there (another open in the same second), the next
-// variant no file has. None when the root or the directory is not there,
-// or the name is taken by anything but a file (a link is never followed).
-// The log grows to plat::kTrafficLogLimit bytes; then a last line says so.
-std::unique_ptr<plat::LimitedLog> OpenTrafficLog(const std::string& deviceTag);
+// The traffic log of the tag for this program run (plat::OpenRunLog): the
+// first open creates "<root>\LOG\<tag> YYYY.MM.DD (hh.mm.ss) .LOG" as a new
+// file (when a file of that name is there, another program's open in the
+// same second, the next variant no file has); later opens of the same tag
+// append to it while it is there. None when the root or the directory is
+// not there, or the name is taken by anything but a file (a link is never
+// followed). The log grows to plat::kTrafficLogLimit bytes over all opens;
+// then a last line says so.
+std::shared_ptr<plat::LimitedLog> OpenTrafficLog(const std::string& deviceTag);
 // Variant 1 is the plain name; variant n > 1 has " (n)" after the time:
 // "<tag> YYYY.MM.DD (hh.mm.ss) (2) .LOG".
 std::string TrafficLogName(const std::string& deviceTag, std::int64_t unixTime, int variant = 1);
@@ -84,7 +87,8 @@ void CloseTrafficLog(QzComPortRecord& rec);
 // ---- the port
 
 // Fills an empty record (settings, log) and opens its port; the port id, or
-// -1 with error 1/501 and the record empty again.
+// -1 with error 1/501 and the record empty again. The log is opened once
+// the port is: a port that does not open makes no log.
 std::int32_t OpenPortRecord(QzComPortRecord& port, const char* serverPath, const char* serverDataFile,
                             const char* portName, const char* deviceTag, std::int32_t module,
                             std::uint32_t* errFlag, ErrorRecord* rec);
@@ -92,7 +96,8 @@ std::int32_t OpenPortRecord(QzComPortRecord& port, const char* serverPath, const
 // after the settle time; DTR on (and RTS with XON/XOFF).
 void SetupPortLine(QzComPortRecord& port, std::int32_t baud);
 // Restores the line, drops DTR of "QZHO", discards both queues, closes the
-// port, writes CID -1 and closes the log. The record is empty afterwards.
+// port, writes CID -1 and lets go of the log (which the program run keeps
+// for its next open). The record is empty afterwards.
 void ClosePortRecord(QzComPortRecord& port);
 
 // The acknowledge pair as a mode (0, 1, 2): the mode set, or -1 for

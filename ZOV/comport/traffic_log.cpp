@@ -1,9 +1,6 @@
 #include <cstring>
 #include <ctime>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "ZOV/comport/comport.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
@@ -12,7 +9,7 @@ namespace qzcom {
 
 namespace {
 
-constexpr int kMaxLogVariants = 100;  // logs of one tag opened within one second
+constexpr int kMaxLogVariants = 100;  // programs whose first logged open of one tag falls into one second
 
 // The kit root without trailing separators, or "" when it is not set.
 std::string KitRoot() {
@@ -37,25 +34,19 @@ std::string TrafficLogName(const std::string& deviceTag, std::int64_t unixTime, 
   return name + ".LOG";
 }
 
-std::unique_ptr<plat::LimitedLog> OpenTrafficLog(const std::string& deviceTag) {
+std::shared_ptr<plat::LimitedLog> OpenTrafficLog(const std::string& deviceTag) {
   const std::string root = KitRoot();
   if (root.empty()) return nullptr;
   const std::string dir = root + "\\LOG";
   if (!plat::MakeDirectory(dir)) return nullptr;
   const std::int64_t now = std::time(nullptr);
-  // A log another open wrote in the same second is never replaced.
-  for (int variant = 1; variant <= kMaxLogVariants; ++variant) {
-    const std::string file = plat::MapPath(dir + "\\" + TrafficLogName(deviceTag, now, variant));
-    if (file.empty()) return nullptr;
-    const int fd = plat::CreateNewFile(file, plat::kSharedFileMode);
-    if (fd >= 0) {
-      return std::make_unique<plat::LimitedLog>(fd, plat::kTrafficLogLimit,
-                                                plat::LogLimitText(plat::kTrafficLogLimit) + "\r\n");
-    }
-    struct stat seen {};
-    if (::lstat(file.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return nullptr;
-  }
-  return nullptr;
+  // One log per device and program run; a log another program wrote is
+  // never written to.
+  const std::string key = "traffic\n" + plat::MapPath(dir) + "\n" + deviceTag;
+  return plat::OpenRunLog(
+      key, [&](int variant) { return plat::MapPath(dir + "\\" + TrafficLogName(deviceTag, now, variant)); },
+      kMaxLogVariants, plat::kSharedFileMode, plat::kTrafficLogLimit,
+      plat::LogLimitText(plat::kTrafficLogLimit) + "\r\n");
 }
 
 void WriteLog(const QzComPortRecord& rec, std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
@@ -132,6 +133,7 @@ std::int32_t StandLink::Open(const std::string& serverPath, const std::string& d
   tag_ = deviceTag;
   cutLine_.clear();
   unanswered_.clear();
+  owed_.Clear();
   if (!port_.Open(serverPath, dataFile, portName, deviceTag, caller)) return 0;
   if (port_.UsageCount() == 1 && Identify(caller) == 0) {
     port_.Close();
@@ -167,6 +169,7 @@ std::int32_t StandLink::Close(const Caller& caller) {
   openCount_ = 0;
   cutLine_.clear();
   unanswered_.clear();
+  owed_.Clear();
   return 1;
 }
 
@@ -210,9 +213,23 @@ void StandLink::DiscardUnread(bool keepUnanswered) {
   cutLine_.clear();
   if (!keepUnanswered) unanswered_.clear();
   port_.DiscardReceived([this](std::string_view line) {
-    return std::any_of(unanswered_.begin(), unanswered_.end(), [line](const std::string& code) {
+    const bool kept = std::any_of(unanswered_.begin(), unanswered_.end(), [line](const std::string& code) {
       return ParseReplyLine(line, code).kind != LineKind::kOther;
     });
+    // A kept line may be the late one: its collector tells.
+    if (!kept) NoteArrival(line);
+    return kept;
+  });
+}
+
+void StandLink::NoteArrival(std::string_view line, std::string_view read) {
+  if (owed_.empty()) return;
+  owed_.ArrivedIf([line, read](std::string_view code) {
+    if (code == read) return false;
+    // The unit's own error lines (UU9xx) name no command: they pay nothing.
+    const ParsedLine parsed = ParseReplyLine(line, code);
+    return parsed.kind == LineKind::kAnswer ||
+           (parsed.kind == LineKind::kError && parsed.error >= qz::kErrIllegalParameters);
   });
 }
 
@@ -236,31 +253,69 @@ bool StandLink::NextAnswer(std::string* answer, const Caller& caller) {
   return true;
 }
 
+OwedReplies::Clock::time_point StandLink::OneTimeOutFromNow() const {
+  return OwedReplies::Clock::now() + std::chrono::milliseconds(std::max(port_.Timeout(), 0));
+}
+
+bool StandLink::NextAnswerBefore(OwedReplies::Clock::time_point until, std::string* answer) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - OwedReplies::Clock::now()).count();
+  if (left <= 0) return false;
+  const std::int32_t timeout = port_.Timeout();
+  port_.SetTimeout(static_cast<std::int32_t>(std::min<std::int64_t>(left, timeout)));
+  const Caller quiet(0, nullptr, nullptr);
+  const bool got = NextAnswer(answer, quiet);
+  port_.SetTimeout(timeout);
+  return got;
+}
+
 std::int32_t StandLink::ReadReply(std::string_view code, std::string* reply, const Caller& caller) {
   std::lock_guard<std::recursive_mutex> lock(exchange_);
+  // With replies of the code owed, the answer is the (owed+1)-th line of
+  // the code, or the last of fewer once a time-out passed after the first.
+  // Replies are owed per code, whatever the command line held after it.
+  const std::string_view key = code.substr(0, kCodeLength);
+  const int owed = owed_.empty() ? 0 : owed_.Owed(key);
+  int matched = 0;
+  std::int32_t error = 0;
+  OwedReplies::Clock::time_point lastChance;
   bool passedOver = false;
   for (;;) {
     std::string answer;
-    if (!NextAnswer(&answer, caller)) return -1;
+    if (matched == 0) {
+      if (!NextAnswer(&answer, caller)) {
+        owed_.Note(key, OwedKeptFor(port_.Timeout()));
+        return -1;
+      }
+    } else if (!NextAnswerBefore(lastChance, &answer)) {
+      break;
+    }
     AnswerLines lines(answer);
     while (const std::optional<std::string_view> line = lines.Next()) {
       const ParsedLine parsed = ParseReplyLine(*line, code);
-      if (parsed.kind == LineKind::kAnswer) {
-        if (reply != nullptr) reply->assign(parsed.data);
-        return 1;
+      if (parsed.kind == LineKind::kOther) {
+        passedOver = true;
+        NoteArrival(*line, key);
+        continue;
       }
-      if (parsed.kind == LineKind::kError) {
-        ReportErrorLine(parsed.error, caller);
-        return -parsed.error;
-      }
-      passedOver = true;
+      if (matched++ == 0) lastChance = OneTimeOutFromNow();
+      error = parsed.kind == LineKind::kError ? parsed.error : 0;
+      if (error == 0 && reply != nullptr) reply->assign(parsed.data);
+      if (matched > owed) break;
     }
+    if (matched > owed) break;
     // A line cut short is waited for; an answer without any line ends here.
-    if (!passedOver && cutLine_.empty()) {
+    if (matched == 0 && !passedOver && cutLine_.empty()) {
       if (reply != nullptr) reply->clear();
+      if (owed > 0) owed_.Settle(key);
       return 0;
     }
   }
+  if (owed > 0) owed_.Settle(key);
+  if (error != 0) {
+    ReportErrorLine(error, caller);
+    return -error;
+  }
+  return 1;
 }
 
 void StandLink::ReportErrorLine(std::int32_t number, const Caller& caller) {
@@ -386,31 +441,75 @@ std::int32_t StandLink::Step(char* character, std::int32_t rounds, const Caller&
 }
 
 std::int32_t StandLink::WaitForAxes(std::string_view xCode, std::string_view yCode, const Caller& caller) {
+  using Clock = OwedReplies::Clock;
   std::lock_guard<std::recursive_mutex> lock(exchange_);
   unanswered_.clear();
-  bool xAnswered = false;
-  bool yAnswered = false;
-  std::int32_t error = 0;
-  const auto note = [&error](std::string_view line, std::string_view code) {
-    const ParsedLine parsed = ParseReplyLine(line, code);
-    if (parsed.kind == LineKind::kError && error == 0) error = parsed.error;
+  // Each axis takes its reply as ReadReply does: the (owed+1)-th line, or
+  // the last of fewer once a time-out passed after the first.
+  struct Axis {
+    explicit Axis(std::string_view axisCode) : code(axisCode) {}
+    std::string_view code;
+    int owed = 0;
+    int matched = 0;
+    std::int32_t error = 0;
+    std::uint64_t errorOrder = 0;  // when its error line came
+    Clock::time_point lastChance;
+    bool Done(Clock::time_point now) const { return matched > owed || (matched > 0 && now >= lastChance); }
   };
-  while (!(xAnswered && yAnswered)) {
+  Axis axes[] = {Axis(xCode.substr(0, kCodeLength)), Axis(yCode.substr(0, kCodeLength))};
+  for (Axis& axis : axes) axis.owed = owed_.empty() ? 0 : owed_.Owed(axis.code);
+  const auto settle = [this, &axes] {
+    for (const Axis& axis : axes) {
+      if (axis.owed > 0 && axis.matched > 0) owed_.Settle(axis.code);
+    }
+  };
+  std::uint64_t lineCount = 0;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (axes[0].Done(now) && axes[1].Done(now)) break;
+    const bool unheard = axes[0].matched == 0 || axes[1].matched == 0;
+    Clock::time_point until = Clock::time_point::max();
+    for (const Axis& axis : axes) {
+      if (!axis.Done(now)) until = std::min(until, axis.lastChance);
+    }
     std::string answer;
-    if (!NextAnswer(&answer, caller)) return 0;
+    if (unheard ? !NextAnswer(&answer, caller) : !NextAnswerBefore(until, &answer)) {
+      if (!unheard) {
+        if (Clock::now() < until) break;  // the port failed: each axis takes its last
+        continue;                         // a last chance is over
+      }
+      for (const Axis& axis : axes) {
+        if (axis.matched == 0) owed_.Note(axis.code, OwedKeptFor(port_.Timeout()));
+      }
+      settle();
+      return 0;
+    }
     AnswerLines lines(answer);
     while (const std::optional<std::string_view> line = lines.Next()) {
-      if (!xAnswered && AnswersAxis(*line, xCode)) {
-        xAnswered = true;
-        note(*line, xCode);
-      } else if (!yAnswered && AnswersAxis(*line, yCode)) {
-        yAnswered = true;
-        note(*line, yCode);
+      ++lineCount;
+      Axis* axis = nullptr;
+      for (Axis& candidate : axes) {
+        if (axis == nullptr && candidate.matched <= candidate.owed && AnswersAxis(*line, candidate.code)) {
+          axis = &candidate;
+        }
       }
+      if (axis == nullptr) {
+        NoteArrival(*line);
+        continue;
+      }
+      if (axis->matched++ == 0) axis->lastChance = OneTimeOutFromNow();
+      const ParsedLine parsed = ParseReplyLine(*line, axis->code);
+      axis->error = parsed.kind == LineKind::kError ? parsed.error : 0;
+      axis->errorOrder = lineCount;
     }
   }
-  if (error != 0) {
-    ReportErrorLine(error, caller);
+  settle();
+  const Axis* failed = nullptr;
+  for (const Axis& axis : axes) {
+    if (axis.error != 0 && (failed == nullptr || axis.errorOrder < failed->errorOrder)) failed = &axis;
+  }
+  if (failed != nullptr) {
+    ReportErrorLine(failed->error, caller);
     return 0;
   }
   return 1;

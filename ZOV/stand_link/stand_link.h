@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ZOV/stand_link/owed_replies.h"
 #include "ZOV/stand_link/port_backend.h"
 #include "ZOV/stand_link/stand_codec.h"
 
@@ -53,7 +54,10 @@ class StandLink {
   std::int32_t Send(std::string_view code, const char* params, std::string* reply, const Caller& caller);
   // Takes answers until the command's reply or error line: 1 reply (data
   // given), 0 an answer without any line, -505 ... -511 an error line, -1
-  // no answer within the time-out. Other lines are passed over.
+  // no answer within the time-out. Other lines are passed over. A read
+  // that times out leaves its reply owed, and while replies of the code
+  // are owed, its late replies are told from the answer as owed_replies.h
+  // says.
   std::int32_t ReadReply(std::string_view code, std::string* reply, const Caller& caller);
   // Identifies the device and switches it to the operational rate: 1, or 0
   // with the error set.
@@ -62,8 +66,9 @@ class StandLink {
   std::int32_t Step(char* character, std::int32_t rounds, const Caller& caller);
   // After two axis commands sent without waiting: takes answers until both
   // axes answered (1). An error line of an axis ends its wait and is
-  // reported (1/<number>, result 0); 0 on a time-out. Commands sent without
-  // waiting before it count as answered afterwards.
+  // reported (1/<number>, result 0); 0 on a time-out, which leaves the
+  // replies of the axes not answered owed (as ReadReply). Commands sent
+  // without waiting before it count as answered afterwards.
   std::int32_t WaitForAxes(std::string_view xCode, std::string_view yCode, const Caller& caller);
 
   std::int32_t SetAckMode(std::int32_t mode);
@@ -93,6 +98,14 @@ class StandLink {
   void SendCloseSequence(const Caller& caller);
   // The next answer with an unterminated line of the previous one in front.
   bool NextAnswer(std::string* answer, const Caller& caller);
+  // When a read that starts now times out.
+  OwedReplies::Clock::time_point OneTimeOutFromNow() const;
+  // As NextAnswer, waiting only until the time given; no error is set.
+  bool NextAnswerBefore(OwedReplies::Clock::time_point until, std::string* answer);
+  // A line that is no answer to the code read: when it is the reply or an
+  // error line of an owed code (not one of the unit's UU9xx), that code is
+  // owed one fewer.
+  void NoteArrival(std::string_view line, std::string_view read = {});
   void ReportErrorLine(std::int32_t number, const Caller& caller);
   // Before a command is written: drops the input nobody took, keeping the
   // answers of commands sent without waiting when keepUnanswered.
@@ -107,6 +120,8 @@ class StandLink {
   // Codes of commands sent without waiting since the last one waited for:
   // their answers may still be collected.
   std::vector<std::string> unanswered_;
+  // Replies of reads that timed out, still to come.
+  OwedReplies owed_;
 };
 
 // A number read from a reply's data; none is error 1/523 with the data.

@@ -15,7 +15,7 @@ const std::map<std::int32_t, std::string>& EnglishTexts() {
       {failedopenid::kCaption, "Connection to the stand"},
       {failedopenid::kConnectionAdvice,
        "Check that the stand is switched on and connected to the port the kit names, and that it is the stand the "
-       "kit is made for (the setup wizard sets the kit up for another stand)."},
+       "kit is made for (the configuration editor Calvestr chooses the kit's stand and its port)."},
       {failedopenid::kConfigurationAdvice,
        "Check the kit's configuration: the setup wizard and the configuration editor set it up."}};
   return kEnglish;
@@ -56,6 +56,7 @@ qzui::MessageRequest FailedOpenBox(const ErrorRecord& record, const std::string&
   qzui::MessageRequest box;
   box.caption = FailedOpenCaption(strings);
   box.text = WithPortDevice(record, shown) + "\n\n" + FailedOpenAdvice(record.errClass, strings);
+  box.icon = qzui::MessageIcon::Error;
   return box;
 }
 

@@ -17,9 +17,9 @@ namespace qz {
 // The string ids of the texts; a program's table (a language's) may hold
 // them, else they are English.
 namespace failedopenid {
-inline constexpr std::int32_t kCaption = 59291;
-inline constexpr std::int32_t kConnectionAdvice = 59292;     // the port or the stand failed
-inline constexpr std::int32_t kConfigurationAdvice = 59293;  // the kit's configuration failed
+inline constexpr std::int32_t kCaption = 59491;
+inline constexpr std::int32_t kConnectionAdvice = 59492;     // the port or the stand failed
+inline constexpr std::int32_t kConfigurationAdvice = 59493;  // the kit's configuration failed
 }  // namespace failedopenid
 
 // "Connection to the stand".

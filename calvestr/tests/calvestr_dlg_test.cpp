@@ -159,6 +159,7 @@ TEST(CalvestrDialog, CancelRestoresTheLogicalFileButNotTheLanguage) {
   EXPECT_EQ(rig.dlg().ended(), DialogEnd::Cancel);
   EXPECT_EQ(rig.Logical(), before);
   EXPECT_EQ(rig.kyr.CallsTo("SetOrviaLang").back().Arg("lang"), "FRE");
+  EXPECT_FALSE(std::filesystem::exists(rig.root + "/mic/kyr.bak")) << "Cancel takes its backup away";
 }
 
 // A link planted at the backup's name is replaced by the backup; what it
@@ -266,6 +267,7 @@ TEST(CalvestrDialog, ABackupThatCannotBeMadeIsReportedAtStartUp) {
 
 TEST(CalvestrDialog, CancelThatCannotPutTheBackupBackAsksBeforeItCloses) {
   CalvestrRig rig;
+  const std::string before = rig.Logical();
   rig.Open();
   rig.kyr.On("LmpOpn").Returns(qz::testing::FakeKyrApi::Handle(1));
   rig.Choose(ctl::kLanguageList, "French");
@@ -282,7 +284,44 @@ TEST(CalvestrDialog, CancelThatCannotPutTheBackupBackAsksBeforeItCloses) {
   rig.view().UserClick(ctl::kCancel);
   EXPECT_EQ(rig.dlg().ended(), DialogEnd::Cancel) << "restored now, without a question";
   EXPECT_EQ(rig.Texts().size(), 1u);
-  EXPECT_EQ(rig.Logical(), calvestr::testing::ReadText(rig.root + "/mic/kyr.bak"));
+  EXPECT_EQ(rig.Logical(), before);
+}
+
+// Cancel leaves the backup as the run found it: none, or the one an earlier
+// run left; Save! keeps this run's; a Cancel that could not put the file
+// back keeps it, the only copy of what the file held.
+TEST(CalvestrDialog, TheBackupIsLeftOnlyWhereItIsStillNeeded) {
+  const std::string earlier = "[MicStand]\nStand=EARLIER None\n";
+  struct Case {
+    const char* what;
+    bool earlierBackup;
+    bool save;        // Save!, else Cancel
+    bool unwritable;  // the logical file cannot be put back (closed anyway)
+  };
+  for (const Case c : {Case{"cancel", false, false, false}, Case{"cancel after an earlier run", true, false, false},
+                       Case{"save", false, true, false}, Case{"save after an earlier run", true, true, false},
+                       Case{"cancel that cannot put the file back", true, false, true}}) {
+    SCOPED_TRACE(c.what);
+    CalvestrRig rig;
+    const std::string before = rig.Logical();
+    if (c.earlierBackup) rig.kit.WriteFile("mic/kyr.bak", earlier);
+    rig.Open();
+    ASSERT_TRUE(rig.dlg().backupMade());
+    rig.kyr.On("LmpOpn").Returns(qz::testing::FakeKyrApi::Handle(1));
+    rig.view().UserClick(kComponentRows[kRowLamp1].testButton);  // writes the file
+    std::optional<UnwritableKitFile> unwritable;
+    if (c.unwritable) unwritable.emplace(rig.root, "kyr.ini");
+    rig.recorded.messages.answers = {MessageResult::Yes};
+    rig.view().UserClick(c.save ? ctl::kOk : ctl::kCancel);
+    EXPECT_NE(rig.dlg().ended(), DialogEnd::Open);
+    const std::string backup = rig.root + "/mic/kyr.bak";
+    if (c.save || c.unwritable)
+      EXPECT_EQ(calvestr::testing::ReadText(backup), before) << "this run's backup";
+    else if (c.earlierBackup)
+      EXPECT_EQ(calvestr::testing::ReadText(backup), earlier);
+    else
+      EXPECT_FALSE(std::filesystem::exists(backup));
+  }
 }
 
 // The kit as a user without write permission has it: the configuration
@@ -327,7 +366,7 @@ TEST(CalvestrDialog, ReadOnlyConfigurationReportsTheBackupAndTheSaveAndChangesNo
                                "what a test or Save! writes.|";
     EXPECT_EQ(outcome.text, (c.micWritable ? "" : backup) + NotWritten(rig, "kyr.ini") + "|");
     EXPECT_EQ(rig.Logical(), before);
-    EXPECT_EQ(std::filesystem::exists(root + "/mic/kyr.bak"), c.micWritable);
+    EXPECT_FALSE(std::filesystem::exists(root + "/mic/kyr.bak")) << "none, or taken away by Cancel";
   }
 }
 

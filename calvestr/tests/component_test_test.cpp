@@ -13,6 +13,8 @@ using qz::testing::Failure;
 using qz::testing::FakeKyrApi;
 using qz::testing::Result;
 
+const ComponentRowSpec& Spec(int row) { return kComponentRows[static_cast<std::size_t>(row)]; }
+
 struct TestRig : CalvestrRig {
   TestRig() {
     probe.ports = {"COM1", "COM2", "COM3"};
@@ -119,6 +121,34 @@ TEST(ComponentTest, AStandThatIsNotThereIsAFailedConnection) {
   EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Lamp Error: Communication Error\n\nCannot open port COM1 (" + gone +
                                                    "). " + gone + ": No such file or directory." + kConnectionAdvice}));
   EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Connection to the stand");
+}
+
+// A test whose port did not open names it as the row shows it: a row whose
+// port box is empty (its port was not found at start-up) says so; a row that
+// shows its port needs no word more.
+TEST(ComponentTest, APortTheRowDoesNotShowIsSaidToBeSo) {
+  qztest::TestEnv env;
+  const std::string gone = env.dir().Path("no-line");
+  const qztest::ScopedEnv com2("QZ_COMPORT_2", gone.c_str());
+  const qztest::ScopedEnv com3("QZ_COMPORT_3", gone.c_str());
+  CalvestrRig rig;  // Photo: QZWU on COM3, Stage: QZVUD on COM2
+  rig.probe.ports = {"COM1", "COM2"};
+  rig.Open();
+  ASSERT_EQ(rig.Selected(Spec(kRowPhoto).portList), "<none>");
+  ASSERT_EQ(rig.Selected(Spec(kRowStage).portList), "COM2");
+  rig.kyr.On("GetKyrMode").Returns(1);
+  rig.kyr.On("PhoOpn").Default(Failure(11, 1, 501, "Cannot open port COM3."));
+  rig.kyr.On("StgOpn").Default(Failure(5, 1, 501, "Cannot open port COM2."));
+  const std::string missing = "(" + gone + "). " + gone + ": No such file or directory.";
+  EXPECT_FALSE(rig.dlg().TestComponent("Photo"));
+  EXPECT_FALSE(rig.dlg().TestComponent("Stage"));
+  EXPECT_EQ(rig.Texts(),
+            (std::vector<std::string>{
+                "Photo Module Error: Communication Error\n\nCannot open port COM3 " + missing +
+                    "\n\nThe port box of Photo Module is empty: the port it is configured with, COM3, was not found "
+                    "on this PC when the Configuration Editor started." +
+                    kConnectionAdvice,
+                "Stage Error: Communication Error\n\nCannot open port COM2 " + missing + kConnectionAdvice}));
 }
 
 // An open that fails but still hands out a handle: the handle is closed

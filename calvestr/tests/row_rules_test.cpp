@@ -325,33 +325,43 @@ std::string LogicalWith(const std::vector<std::pair<std::string, std::string>>& 
   return text;
 }
 
-constexpr const char* kNotSaved =
-    " is set to Connect!, but its port %s cannot be used on this PC: the PC has no such port, or the stand or "
-    "another component holds it.\n\nNothing is saved: choose another port or clear Connect! first.";
+const std::string kNothingSaved = "\n\nNothing is saved: choose another port or clear Connect! first.";
 
-std::string NotSaved(const std::string& row, const std::string& port) {
-  std::string text = row + kNotSaved;
-  text.replace(text.find("%s"), 2, port);
-  return text;
-}
+}  // namespace
 
+namespace {
 }  // namespace
 
 // Save! never writes a kit that could not start: a row set to Connect!
 // needs a port this PC has and that nobody else holds. The first such row
-// is named, nothing is written and the dialog stays open.
+// is named with why, as its row and the stand's port box show it, nothing
+// is written and the dialog stays open.
 TEST(RowRules, SaveRefusesAConnectedRowWithoutAUsablePortAndNamesIt) {
   const struct {
     const char* what;
     std::vector<std::pair<std::string, std::string>> lines;
     std::string refusal;  // empty: saved
   } cases[] = {
-      {"a port the PC does not have", {{"Photo=", "Photo=WU COM3 1"}}, NotSaved("Photo Module", "COM3")},
-      {"the stand's port", {{"Photo=", "Photo=WU COM1 1"}}, NotSaved("Photo Module", "COM1")},
-      {"a port another row holds", {{"Stage=", "Stage=VUD COM2 1"}, {"Photo=", "Photo=WU COM2 1"}},
-       NotSaved("Stage", "COM2")},
-      {"a device of the stand on a port the PC does not have",
-       {{"Stand=", "Stand=S1 COM5"}, {"Lamp1=", "Lamp1=HAL COM5 1"}}, NotSaved("Lamp", "COM5")},
+      {"a port the PC does not have (its port box empty)",
+       {{"Photo=", "Photo=WU COM3 1"}},
+       "Photo Module is set to Connect!, but its port box is empty: the port it is configured with, COM3, was not "
+       "found on this PC.\n\nNothing is saved: choose a port or clear Connect! first."},
+      {"the stand's port", {{"Photo=", "Photo=WU COM1 1"}},
+       "Photo Module is set to Connect!, but its port COM1 is the stand's port." + kNothingSaved},
+      {"a port another row holds",
+       {{"Stage=", "Stage=VUD COM2 1"}, {"Photo=", "Photo=WU COM2 1"}},
+       "Stage is set to Connect!, but its port COM2 is also the port of Photo Module, which is set to Connect! "
+       "too." + kNothingSaved},
+      {"a device of the stand on the stand's port the PC does not have (the stand's port box empty)",
+       {{"Stand=", "Stand=S1 COM5"}, {"Lamp1=", "Lamp1=HAL COM5 1"}},
+       "Lamp is set to Connect! on the stand's port COM5, but the stand's port box is empty: COM5 was not found on "
+       "this PC.\n\nNothing is saved: choose the stand's port or clear Connect! first."},
+      {"a device of the stand on another port the PC does not have (shown in its row)",
+       {{"Lamp1=", "Lamp1=HAL COM5 1"}},
+       "Lamp is set to Connect!, but its port COM5 was not found on this PC." + kNothingSaved},
+      {"a device of another port kind on a port the PC does not have (shown in its row)",
+       {{"Stage=", "Stage=ODD COM6 1"}},
+       "Stage is set to Connect!, but its port COM6 was not found on this PC." + kNothingSaved},
       {"the photo unit and the tube of one unit", {{"Tube=", "Tube=TQZHO COM2 1"}, {"Photo=", "Photo=PQZHO COM2 1"}},
        ""},
       {"the PC bus", {{"Stage=", "Stage=PCB PCBUS1 1"}}, ""},
@@ -380,6 +390,41 @@ TEST(RowRules, SaveRefusesAConnectedRowWithoutAUsablePortAndNamesIt) {
   }
 }
 
+// Every row that keeps a port the PC lacks, on every port kind: its port box
+// shows the port exactly when the refusal names it as shown, and an empty
+// box is called empty.
+TEST(RowRules, ARefusalNamesThePortAsTheRowShowsIt) {
+  CalvestrRig rig(LogicalWith({{"Stand=", "Stand=S1 COM7"},
+                               {"Lamp1=", "Lamp1=HAL COM7 1"},
+                               {"Focus=", "Focus=MOT COM5 1"},
+                               {"Stage=", "Stage=ODD COM6 1"},
+                               {"Photo=", "Photo=WU COM8 1"}}));
+  rig.probe.ports = {"COM1", "COM2"};
+  rig.Open();
+  EXPECT_EQ(rig.Selected(ctl::kStandPortList), "<none>") << "COM7 is not offered";
+  const struct {
+    int row;
+    const char* label;
+    bool shown;  // the row's port box shows its port
+  } rows[] = {{kRowLamp1, "Lamp", true}, {kRowFocus, "Focus", true}, {kRowStage, "Stage", true},
+              {kRowPhoto, "Photo Module", false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(rig.Selected(Spec(r.row).portList) == rig.row(r.row).port, r.shown);
+    rig.recorded.messages.shown.clear();
+    rig.view().UserClick(ctl::kOk);
+    ASSERT_EQ(rig.Texts().size(), 1u);
+    const std::string text = rig.Texts()[0];
+    EXPECT_EQ(text.rfind(std::string(r.label) + " is set to Connect!", 0), 0u) << text;
+    EXPECT_NE(text.find(" " + rig.row(r.row).port), std::string::npos) << text;
+    const bool standsBoxEmpty = text.find("the stand's port box is empty") != std::string::npos;
+    const bool rowsBoxEmpty = text.find("its port box is empty") != std::string::npos;
+    EXPECT_EQ(standsBoxEmpty, r.row == kRowLamp1) << text;
+    EXPECT_EQ(rowsBoxEmpty, !r.shown) << text;
+    rig.view().UserClick(Spec(r.row).connectBox);  // the next row comes first now
+  }
+}
+
 // The user's way out: Connect! ticked on a port the PC lacks, Save!
 // refused; the port set to None (which clears Connect!), Save! writes.
 TEST(RowRules, AConnectedRowIsSavedOnceItsPortIsOneThePcHas) {
@@ -389,7 +434,9 @@ TEST(RowRules, AConnectedRowIsSavedOnceItsPortIsOneThePcHas) {
   EXPECT_EQ(rig.Selected(Spec(kRowPhoto).portList), "<none>") << "COM3 is not offered";
   rig.view().UserClick(Spec(kRowPhoto).connectBox);
   rig.view().UserClick(ctl::kOk);
-  EXPECT_EQ(rig.Texts(), std::vector<std::string>{NotSaved("Photo Module", "COM3")});
+  EXPECT_EQ(rig.Texts(), std::vector<std::string>{"Photo Module is set to Connect!, but its port box is empty: the "
+                                                   "port it is configured with, COM3, was not found on this PC.\n\n"
+                                                   "Nothing is saved: choose a port or clear Connect! first."});
   EXPECT_EQ(rig.Line("Photo"), "Photo=WU COM3 0");
   rig.Choose(Spec(kRowPhoto).portList, "COM2");
   EXPECT_EQ(rig.Texts().size(), 2u) << "COM2 is Stage's";

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app_common/ui/scroll_models.h"
 #include "calvestr/tests/calvestr_test_support.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
 #include "platform/testsupport/scripted_kit.h"
 
 namespace {
@@ -42,19 +45,22 @@ std::string OpenResult(qz::KyrApi& kyr) {
   return std::string("fails: ") + record.text;
 }
 
-// Runs the check on the kit the kit script makes for each of its stands,
-// each in an environment of its own, with the kit's root.
+// Runs the check on the kit the kit script makes for the stand, in an
+// environment of its own, with the kit's root.
+void OnSimulatedKit(const std::string& stand, const std::function<void(const std::string& root)>& check) {
+  SCOPED_TRACE(stand);
+  qztest::TestEnv env;
+  const std::string root = env.dir().Path("kit-" + stand);
+  qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
+  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  check(root);
+}
+
+// The same for each of the kit script's stands.
 void OnEverySimulatedKit(const std::function<void(const std::string& root)>& check) {
   const std::vector<std::string> stands = qztest::ScriptedKit::Stands(kScript);
   ASSERT_GE(stands.size(), 2u) << "the kit script lists its stands";
-  for (const std::string& stand : stands) {
-    SCOPED_TRACE(stand);
-    qztest::TestEnv env;
-    const std::string root = env.dir().Path("kit-" + stand);
-    qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
-    ASSERT_TRUE(simulated.ok()) << simulated.error();
-    check(root);
-  }
+  for (const std::string& stand : stands) OnSimulatedKit(stand, check);
 }
 
 TEST(CalvestrOnSimulatedKits, SaveWithoutEditsKeepsEveryKitWorking) {
@@ -102,7 +108,9 @@ TEST(CalvestrOnSimulatedKits, ARowOnAPortThePcLacksIsNotSavedConnectedAndTheKitS
       ASSERT_EQ(dlg.view().Check(row.spec->connectBox), 1);
       dlg.OnOK();
       ASSERT_EQ(editor.recorded.messages.shown.size(), 1u) << "Save! refused";
-      EXPECT_NE(editor.recorded.messages.shown.back().text.find(" " + row.port + " "), std::string::npos)
+      EXPECT_NE(editor.recorded.messages.shown.back().text.find("its port box is empty: the port it is configured "
+                                                                "with, " + row.port + ","),
+                std::string::npos)
           << editor.recorded.messages.shown.back().text;
       EXPECT_EQ(dlg.ended(), DialogEnd::Open);
       EXPECT_EQ(calvestr::testing::ReadText(root + "/kyr.ini"), saved) << "nothing written";
@@ -119,6 +127,61 @@ TEST(CalvestrOnSimulatedKits, ARowOnAPortThePcLacksIsNotSavedConnectedAndTheKitS
     EXPECT_EQ(OpenResult(editor.kyr), opened) << calvestr::testing::ReadText(root + "/kyr.ini");
   });
   EXPECT_GT(refused, 0) << "some kit keeps a port the PC lacks";
+}
+
+// How often the simulated stand's transcript shows the host sending this
+// line.
+int Sent(const std::string& root, const std::string& line) {
+  const std::string transcript = calvestr::testing::ReadText(root + "/LOG/qzstandsim.transcript");
+  const std::string wanted = "host> \"" + line + "\\r\"";
+  int count = 0;
+  for (std::size_t at = transcript.find(wanted); at != std::string::npos; at = transcript.find(wanted, at + 1))
+    ++count;
+  return count;
+}
+
+// Ext.'s Speed sets the rate of the stand's own link, with which the
+// firmware update and the save-and-restore module open the stand; the
+// programs that open components take theirs from the data file of the
+// first component the stand serves, which Ext. leaves as it is. On an older
+// stand, whose kit has no download section, Ext. finds no file and writes
+// nothing.
+TEST(CalvestrOnSimulatedKits, ExtSetsTheRateOfTheStandsOwnLink) {
+  OnSimulatedKit("qzkev2", [](const std::string& root) {
+    calvestr::testing::EditorOnARealKit editor;
+    editor.dlg.OnInitDialog();
+    CComSettingsDlg ext(editor.kyr, editor.ui, editor.dlg.standName());
+    ext.OnInitDialog();
+    EXPECT_EQ(ext.ServerDataFile(), root + "\\mic\\stand_kev2.dat");
+    qzui::UserTrackbar(ext.view(), comctl::kSlider, qzui::TrackbarAction::LineDown);
+    ext.view().UserClick(comctl::kOk);
+    EXPECT_EQ(ext.baudRate(), 19200);
+
+    EXPECT_EQ(OpenResult(editor.kyr), "opens");
+    EXPECT_EQ(Sent(root, "70022 192 0"), 0) << "the components' link keeps the first component's rate";
+    std::uint32_t err = 0;
+    KyrDownloadHandle* stand = editor.kyr.KyrDownloadOpen(&err);
+    ASSERT_NE(stand, nullptr);
+    editor.kyr.KyrDownloadClose(stand, &err);
+    EXPECT_EQ(Sent(root, "70022 192 0"), 1) << "the stand's own link runs at Ext.'s rate";
+
+    const std::string first = plat::MapPath(root + "/mic/lamp1_kev2.dat");
+    ASSERT_TRUE(plat::WritePrivateProfileString("InputOutputOperData", "ServerOprBaudrate", "38400", first.c_str()));
+    EXPECT_EQ(OpenResult(editor.kyr), "opens");
+    EXPECT_EQ(Sent(root, "70022 384 0"), 1) << "the first component's file sets the components' rate";
+  });
+  OnSimulatedKit("kem", [](const std::string& root) {
+    calvestr::testing::EditorOnARealKit editor;
+    editor.dlg.OnInitDialog();
+    const std::string before = calvestr::testing::ReadText(root + "/mic/kem.dat");
+    CComSettingsDlg ext(editor.kyr, editor.ui, editor.dlg.standName());
+    ext.OnInitDialog();
+    EXPECT_EQ(ext.ServerDataFile(), "");
+    EXPECT_EQ(ext.view().Text(comctl::kBaudText), "0 Baud");
+    qzui::UserTrackbar(ext.view(), comctl::kSlider, qzui::TrackbarAction::LineDown);
+    ext.view().UserClick(comctl::kOk);
+    EXPECT_EQ(calvestr::testing::ReadText(root + "/mic/kem.dat"), before);
+  });
 }
 
 }  // namespace

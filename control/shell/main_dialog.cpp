@@ -98,7 +98,8 @@ int CTest1Dlg::OnInitDialog() {
   host_.SetWindowText(host_.WindowText() + "  [" + Version(app_, 0) + "]");
   host_.SetProgramIcon();
 
-  if (session_.Open() == 0) return FailStartup();
+  // A failed open says why in a box of its own: one failure, one box.
+  if (session_.Open() == 0) return FailStartup(std::string(), !session_.FailedOpenShown());
   if (session_.stand == nullptr) return 1;
   if (!session_.HasComponents()) return FailStartup(NoComponentsText());
 
@@ -147,15 +148,17 @@ std::string CTest1Dlg::NoComponentsText() {
   return text;
 }
 
-int CTest1Dlg::FailStartup(const std::string& reason) {
+int CTest1Dlg::FailStartup(const std::string& reason, bool showBox) {
   startupFailed_ = true;
   progress_.Hide();
-  qzui::MessageRequest box;
-  box.text = reason.empty() ? ui_.strings.Text(text::kServerNotInitialised) : reason;
-  box.caption = "ERROR";
-  box.modality = qzui::MessageModality::Task;
-  box.icon = qzui::MessageIcon::Error;
-  ui_.messages.Show(box);
+  if (showBox) {
+    qzui::MessageRequest box;
+    box.text = reason.empty() ? ui_.strings.Text(text::kServerNotInitialised) : reason;
+    box.caption = "ERROR";
+    box.modality = qzui::MessageModality::Task;
+    box.icon = qzui::MessageIcon::Error;
+    ui_.messages.Show(box);
+  }
   progress_.window().Destroy();
   session_.SetProgressWindow(nullptr);
   CloseMainWindow();

@@ -334,8 +334,9 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
 
   // Start-up.
   // The start-up failed: the box (reason, or the logical microscope's
-  // message 109), then the program ends with status 1.
-  int FailStartup(const std::string& reason = std::string());
+  // message 109) unless the failure has been shown already, then the
+  // program ends with status 1.
+  int FailStartup(const std::string& reason = std::string(), bool showBox = true);
   std::string NoComponentsText();
   SheetLinks Links(bool withSetupData);
   void BuildMainSetupDialog();

@@ -3,6 +3,8 @@
 // window, the polling switch and the connection's dialogs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ class RecordingDialogs : public ConnectionDialogs {
 
 struct ControlRig {
   ControlRig() { kyr.PassThrough(production, qz::testing::kPureHelperFunctions); }
+  ~ControlRig() { EXPECT_EQ(recorded.messages.withoutIcon, "") << "boxes without an icon"; }
 
   qz::ProductionKyrApi production;
   qz::testing::FakeKyrApi kyr;
@@ -78,6 +81,7 @@ struct RealKitRig {
   RealKitRig(const RealKitRig&) = delete;
   RealKitRig& operator=(const RealKitRig&) = delete;
   ~RealKitRig() {
+    EXPECT_EQ(recorded.messages.withoutIcon, "") << "boxes without an icon";
     std::uint32_t err = 0;
     if (session.stand != nullptr) production.KyrClo(session.stand, &err);
   }

@@ -314,6 +314,32 @@ TEST(TubeExits, TheVisualExitIsFoundByItsTypeAndNoOtherIsMade) {
   EXPECT_EQ(rig.exits.count("VIS_EXIT"), 0u);
 }
 
+// A GYV tube's top is its top exit, or where the kit names none so, its
+// first other camera exit (the demo kit's "Camera"); a motorised tube's
+// other camera exits are its ports: without its top exit it has no top,
+// as the kit's exits and the setup wizard say.
+TEST(TubeExits, AMotorisedTubesCameraExitIsNoTop) {
+  const struct {
+    int code;
+    std::string topExit, topType;
+    int present;
+  } cases[] = {{3, "Camera", "PhotoTVModule", 1}, {21, "Camera", "PhotoTVModule", 1},
+               {102, "GYV_TOP_EXIT", "Undefined", 0}, {103, "GYV_TOP_EXIT", "Undefined", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("tube code " + std::to_string(c.code));
+    TubeRig rig(c.code, 302);
+    auto visual = Exit("NoTop", "NoAdapter", "VIS_10X");
+    visual["TubeExitType"] = "VisualExit";
+    auto camera = Exit("PhotoTVModule", "ConstAdapter", "Adapter 0.63x");
+    camera["TubeExitType"] = "MountExit";
+    rig.exits = {{"Eyepieces", visual}, {"Camera", camera}};
+    rig.data.LoadTubeExits();
+    EXPECT_EQ(rig.data.topExitName, c.topExit);
+    EXPECT_EQ(rig.data.exits[0].topType, c.topType);
+    EXPECT_EQ(rig.data.exits[0].present, c.present);
+  }
+}
+
 TEST(TubeExits, TubeCodeThirtyCreatesTheVisualExitAndWritesTheTopExitTypeFirst) {
   TubeRig rig(30);
   rig.kyr.On("TubCreateNewExit").Handle([&rig](const FakeCall& call) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -431,4 +432,56 @@ TEST(LimitedLog, GrowsToItsLimitThenEndsWithItsStopLineAndTakesNothingMore) {
   }
   EXPECT_EQ(ReadFile(path), "1234stopped\r\n");
   EXPECT_EQ(plat::LogLimitText(plat::kTrafficLogLimit), "Log stopped: it has reached its limit of 16777216 bytes.");
+}
+
+// The log of one program run: one file across every open of its key, its
+// limit counted over all of them; a file that is gone or was replaced under
+// its name is never written to again, a new one is begun; a name another
+// file has is passed over, one a link has ends the search.
+TEST(RunLog, OneFileForEveryOpenOfItsKeyWhileItIsThere) {
+  TempDir dir;
+  int made = 0;
+  const auto names = [&](const std::string& stem) {
+    return [&, stem](int variant) {
+      ++made;
+      return dir.Path(stem + std::to_string(variant) + ".log");
+    };
+  };
+  auto first = plat::OpenRunLog(dir.Path("key a"), names("a"), 3, 0644, 12, "stopped\n");
+  ASSERT_NE(first, nullptr);
+  first->Append("12345");
+  first.reset();
+  auto again = plat::OpenRunLog(dir.Path("key a"), names("a"), 3, 0644, 12, "stopped\n");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(made, 1) << "the second open looks for no name";
+  again->Append("6789");
+  again->Append("abcd");  // 13 bytes over both opens
+  EXPECT_EQ(ReadFile(dir.Path("a1.log")), "123456789stopped\n");
+  EXPECT_TRUE(plat::OpenRunLog(dir.Path("key a"), names("a"), 3, 0644, 12, "stopped\n")->stopped());
+
+  // Another key, and a name another file has: the next variant.
+  WriteFile(dir.Path("b1.log"), "someone else's");
+  auto other = plat::OpenRunLog(dir.Path("key b"), names("b"), 3, 0644, 100, "stopped\n");
+  ASSERT_NE(other, nullptr);
+  other->Append("b");
+  EXPECT_EQ(ReadFile(dir.Path("b1.log")), "someone else's");
+  EXPECT_EQ(ReadFile(dir.Path("b2.log")), "b");
+
+  // Removed, or replaced by another file: begun again, the old one untouched.
+  ::unlink(dir.Path("b2.log").c_str());
+  plat::OpenRunLog(dir.Path("key b"), names("b"), 3, 0644, 100, "stopped\n")->Append("after removal");
+  EXPECT_EQ(ReadFile(dir.Path("b2.log")), "after removal");
+  ::rename(dir.Path("b2.log").c_str(), dir.Path("kept.log").c_str());
+  WriteFile(dir.Path("b2.log"), "a new file");
+  plat::OpenRunLog(dir.Path("key b"), names("b"), 3, 0644, 100, "stopped\n")->Append("begun again");
+  EXPECT_EQ(ReadFile(dir.Path("b2.log")), "a new file");
+  EXPECT_EQ(ReadFile(dir.Path("b3.log")), "begun again");
+  EXPECT_EQ(ReadFile(dir.Path("kept.log")), "after removal");
+
+  // A link at the first free name: no log, and the link's target untouched.
+  PlantedLink link(dir.Path("c1.log"), dir.Path("victim"), PlantedLink::Target::kExisting);
+  ASSERT_TRUE(link.ok());
+  EXPECT_EQ(plat::OpenRunLog(dir.Path("key c"), names("c"), 3, 0644, 100, "stopped\n"), nullptr);
+  EXPECT_TRUE(link.TargetUntouched());
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("c2.log")));
 }

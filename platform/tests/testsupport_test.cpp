@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/registry.h"
+#include "platform/serial/serialport.h"
 
 namespace {
 
@@ -78,6 +79,73 @@ TEST(TestSupport, TempKitWritesFilesAndRegistry) {
   size = sizeof text;
   EXPECT_EQ(plat::reg::QueryValue(key, "FirstSetup", &type, text, &size), plat::reg::kNotFound);
   plat::reg::CloseKey(key);
+}
+
+// Whether the port opens now (a line is there).
+bool Opens(const char* port) { return plat::serial::SerialPort::Open(port) != nullptr; }
+
+// No test reaches a device of the machine: while an environment lives,
+// COM1 to COM8 name no device, a machine's device given to the process is
+// set aside, a line a test gave a port stays, and every port a kit names
+// gets a line of its own when the registry points at the kit; all comes
+// back when the environment ends.
+TEST(TestSupport, EveryPortOfATestIsALineOfItsOwn) {
+  qztest::ScopedEnv machines("QZ_COMPORT_1", "/dev/null");  // a device of the machine, as a user's shell may set it
+  qztest::ScopedEnv unset("QZ_COMPORT_2", nullptr);
+  qztest::ScopedEnv given("QZ_COMPORT_8", "/no/such/line");
+  {
+    qztest::TestEnv env;
+    for (int n = 1; n <= 7; ++n) {
+      SCOPED_TRACE(n);
+      const std::string port = "COM" + std::to_string(n);
+      EXPECT_EQ(Env(("QZ_COMPORT_" + std::to_string(n)).c_str()), env.dir().Path("qz-no-line-" + port));
+      EXPECT_FALSE(Opens(port.c_str()));
+    }
+    EXPECT_EQ(Env("QZ_COMPORT_8"), "/no/such/line") << "the test's own";
+
+    qztest::TempKit kit(env.dir().path());
+    kit.WriteFile("kyr.ini", "[MicStand]\nStand=KEV2 com1\n[Configuration]\nPhoto=PHOTO COM12 1\nStage=S \\\\.\\COM3 0\n"
+                             "Lens=L None 0\nTube=T XCOM4 0\n");
+    kit.WriteFile("mic/af.dat", "[Trigger]\nTriggerChannel=COM5\n");
+    ASSERT_TRUE(qztest::TempKit::SetRegistry(kit.root().c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+    for (const char* port : {"COM1", "COM3", "COM5", "COM12"}) {
+      SCOPED_TRACE(port);
+      EXPECT_TRUE(Opens(port)) << "a line of its own";
+      EXPECT_EQ(plat::serial::DevicePathOf(port).rfind("/dev/pts/", 0), 0u) << plat::serial::DevicePathOf(port);
+    }
+    EXPECT_NE(plat::serial::DevicePathOf("COM1"), plat::serial::DevicePathOf("COM3"));
+    EXPECT_FALSE(Opens("COM2")) << "named by no kit";
+    EXPECT_FALSE(Opens("COM4")) << "XCOM4 names no port";
+    EXPECT_EQ(Env("QZ_COMPORT_8"), "/no/such/line");
+
+    // A test that points a port the kit names at a device of the machine
+    // does not get its kit.
+    qztest::ScopedEnv real("QZ_COMPORT_5", "/dev/null");
+    EXPECT_FALSE(qztest::TempKit::SetRegistry(kit.root().c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+  }
+  EXPECT_EQ(Env("QZ_COMPORT_1"), "/dev/null");
+  EXPECT_EQ(Env("QZ_COMPORT_2"), "(unset)");
+  EXPECT_EQ(Env("QZ_COMPORT_3"), "(unset)");
+  EXPECT_EQ(Env("QZ_COMPORT_12"), "(unset)");
+  EXPECT_EQ(Env("QZ_COMPORT_8"), "/no/such/line");
+}
+
+// The lines belong to the innermost environment and end with it; the outer
+// one's ports are as they were.
+TEST(TestSupport, ALineEndsWithItsEnvironment) {
+  qztest::TestEnv outer;
+  const std::string none = Env("QZ_COMPORT_1");
+  {
+    qztest::TestEnv inner;
+    qztest::TempKit kit(inner.dir().path());
+    kit.WriteFile("kyr.ini", "[MicStand]\nStand=KEV2 COM1\n");
+    ASSERT_TRUE(qztest::TempKit::SetRegistry(kit.root().c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+    EXPECT_TRUE(Opens("COM1"));
+  }
+  EXPECT_EQ(Env("QZ_COMPORT_1"), none);
+  EXPECT_FALSE(Opens("COM1"));
+  EXPECT_TRUE(qztest::TestEnv::IsMachineDevice("/dev/null"));
+  EXPECT_FALSE(qztest::TestEnv::IsMachineDevice(none));
 }
 
 TEST(TestSupport, RunInChildReportsStatusAndText) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/registry.h"
+#include "platform/testsupport/test_env.h"
 
 namespace qztest {
 
@@ -61,12 +62,15 @@ std::string TempKit::WriteFile(const std::string& relativePath, const std::strin
 
 bool TempKit::SetRegistry(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang,
                           const char* firstSetup, const char* version) {
-  return WriteKey(kSdkKey, {{"CurrentVersion", version}}) &&
-         WriteKey(std::string(kSdkKey) + "\\" + version + "\\Ini", {{"OrviaRoot", root},
-                                                                    {"LogConfFile", logConfFile},
-                                                                    {"PhyConfFile", phyConfFile},
-                                                                    {"Lang", lang},
-                                                                    {"FirstSetup", firstSetup}});
+  const bool written = WriteKey(kSdkKey, {{"CurrentVersion", version}}) &&
+                       WriteKey(std::string(kSdkKey) + "\\" + version + "\\Ini", {{"OrviaRoot", root},
+                                                                                  {"LogConfFile", logConfFile},
+                                                                                  {"PhyConfFile", phyConfFile},
+                                                                                  {"Lang", lang},
+                                                                                  {"FirstSetup", firstSetup}});
+  // The ports the kit names get lines of the test's own.
+  const bool lines = root == nullptr || logConfFile == nullptr || TestEnv::ProvideLines(root, logConfFile);
+  return written && lines;
 }
 
 std::string TempKit::CopyKit(const std::string& source, const std::string& parentDir) {

@@ -21,7 +21,9 @@ class TempKit {
   // Writes the registry values the kit reads through the registry stand-in
   // ($QZ_REGISTRY): CurrentVersion under the SDK key, and OrviaRoot,
   // LogConfFile, PhyConfFile, Lang and FirstSetup under <version>\Ini. A
-  // nullptr leaves that value out. False when a key or value failed.
+  // nullptr leaves that value out. The ports the kit names get lines of the
+  // test's own (TestEnv::ProvideLines). False when a key or value failed, or
+  // when a port the kit names would reach a device of the machine.
   static bool SetRegistry(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang,
                           const char* firstSetup, const char* version = "1.0");
   // Copies the kit below source (such as the bundled demo kit) to

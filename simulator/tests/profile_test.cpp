@@ -127,6 +127,7 @@ TEST(ProfileTest, FaultyProfilesAreRefusedWithAMessage) {
       {"[Stand]\nUnits=\n", "no units"},
       {"[Stand]\nUnits=74\n", "no model"},
       {"[Stand]\nUnits=70\nWrongRate=sometimes\n", "WrongRate"},
+      {"[Stand]\nUnits=70\nHoldReply=70002 7102\n", "bad HoldReply 7102"},
   };
   for (const Case& c : kCases) {
     std::string error;
@@ -141,6 +142,14 @@ TEST(ProfileTest, FaultyProfilesAreRefusedWithAMessage) {
   EXPECT_EQ(profile->Unit(71)->model, "focus");
   EXPECT_EQ(profile->Unit(71)->keys.Int("min", 0), 5);
   EXPECT_EQ(profile->Unit(70)->model, "stand");
+  EXPECT_TRUE(profile->faults.empty());
+  const std::optional<qzsim::Profile> holding =
+      qzsim::ParseProfile("[Stand]\nUnits=70\nHoldReply=70002 70001,3\n", "held", &error);
+  ASSERT_TRUE(holding) << error;
+  ASSERT_EQ(holding->faults.size(), 2u);
+  EXPECT_EQ(holding->faults[1].code, "70001");
+  EXPECT_EQ(holding->faults[1].skip, 2u);
+  EXPECT_TRUE(holding->faults[1].holdUntilNextCommand);
 }
 
 }  // namespace

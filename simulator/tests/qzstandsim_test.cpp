@@ -146,6 +146,31 @@ TEST(QzstandsimTest, TakesTheLinesTimeWhenAsked) {
   EXPECT_EQ(Finish(program, SIGTERM), 0);
 }
 
+// --hold-reply: the reply to the first 70002 comes with the second one's.
+TEST(QzstandsimTest, HoldsBackTheReplyItIsToldOf) {
+  Program program = StartProgram({"--profile", "qzkev2", "--port", "COM6", "--hold-reply", "70002"});
+  NextLine(program);
+  const std::string setting = NextLine(program);
+  ASSERT_EQ(setting.rfind("QZ_COMPORT_6=/dev/pts/", 0), 0u) << setting;
+  ::setenv("QZ_COMPORT_6", setting.substr(setting.find('=') + 1).c_str(), 1);
+  auto port = plat::serial::SerialPort::Open("COM6");
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(port->Apply(plat::serial::LineSettings{}));
+  ASSERT_TRUE(port->Write("70002\r", 6));
+  EXPECT_FALSE(port->WaitForChar('\r', 200)) << "held back";
+  ASSERT_TRUE(port->Write("70002\r", 6));
+  std::string got;
+  char byte = 0;
+  while (got.size() < 36 && port->ReadByte(&byte, 2000) == 1) got += byte;
+  EXPECT_EQ(got, "70002 QZKEV2 V3.2\r70002 QZKEV2 V3.2\r");
+  port.reset();
+  EXPECT_EQ(Finish(program, SIGTERM), 0);
+
+  Program bad = StartProgram({"--profile", "qzkev2", "--hold-reply", "7100"});
+  EXPECT_NE(NextLine(bad).find("bad --hold-reply 7100"), std::string::npos);
+  EXPECT_EQ(Finish(bad, 0), 2);
+}
+
 TEST(QzstandsimTest, ListsProfilesAndRefusesBadArguments) {
   Program list = StartProgram({"--list"});
   std::string names;

@@ -167,6 +167,73 @@ TEST(SimulatorTest, StereoLineKeepsErrorRepliesQueuedAndTakesFaults) {
   EXPECT_EQ(host.Exchange("71040 99"), "71 40 99\r");
 }
 
+// A held reply goes out when the next command of its code comes, right
+// before that command's own reply; other commands are answered meanwhile.
+TEST(SimulatorTest, HeldReplyComesRightBeforeTheNextReplyOfItsCode) {
+  struct Case {
+    const char* profile;
+    const char* query;  // as the host writes it; its code is held
+    const char* code;
+    const char* other;  // another command, answered while the reply is held
+    int unit;           // the quantity changed by hand in between
+    const char* key;
+    std::int64_t value;
+    const char* before;  // the held reply, then the next one
+    const char* after;
+  };
+  const Case kCases[] = {
+      {"qzkev2", "71023", "71023", "77021", 71, "pos", 123456, "71023 400000\r", "71023 123456\r"},
+      {"kem", "50009", "50009", "50008", 68, "intensity", 100, "500090\r", "5000920\r"},
+      {"boq", "70 32", "70032", "70 39", 70, "pos", 12345, "70 32 20000\r", "70 32 12345\r"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.profile);
+    auto simulator = StartOrFail(c.profile);
+    ASSERT_TRUE(simulator);
+    SimHost host(*simulator, 32);
+    simulator->Inject(Fault::HoldUntilNextCommand().For(c.code));
+    host.Send(std::string(c.query) + "\r");
+    ASSERT_TRUE(simulator->WaitHandled(std::string(c.query) + "\r", 2000ms));
+    EXPECT_EQ(simulator->HeldReplies(), 1u);
+    EXPECT_FALSE(simulator->WaitHostUnread(1, 50ms)) << "held back";
+    const std::string otherReply = host.Exchange(c.other);
+    EXPECT_EQ(otherReply.rfind(std::string(c.other).substr(0, 2), 0), 0u) << otherReply;
+    ASSERT_TRUE(simulator->SetValue(c.unit, c.key, c.value));
+    EXPECT_EQ(host.Exchange(c.query, 2), std::string(c.before) + c.after);
+    EXPECT_EQ(simulator->HeldReplies(), 0u);
+    EXPECT_EQ(host.Exchange(c.query), c.after) << "held once";
+  }
+}
+
+TEST(SimulatorTest, HeldRepliesCountTheirCodesRepliesAndClearWithTheFaults) {
+  auto simulator = StartOrFail("qzkev2");
+  SimHost host(*simulator, 33);
+  // The second reply to 71023 from now, as "--hold-reply 71023,2" gives it.
+  const std::optional<Fault> second = qzsim::ParseHeldReply("71023,2");
+  ASSERT_TRUE(second);
+  simulator->Inject(*second);
+  EXPECT_EQ(host.Exchange("71023"), "71023 400000\r");
+  host.Send("71023\r");
+  ASSERT_TRUE(simulator->WaitHandled("71023\r71023\r", 2000ms));
+  EXPECT_EQ(simulator->HeldReplies(), 1u);
+  simulator->ClearFaults();
+  EXPECT_EQ(simulator->HeldReplies(), 0u);
+  EXPECT_EQ(host.Exchange("71023"), "71023 400000\r") << "a cleared reply never comes";
+  for (const char* bad : {"", "7102", "710234", "71023,", "71023,0", "71023,x", "abcde", "71023,1234567"}) {
+    EXPECT_FALSE(qzsim::ParseHeldReply(bad).has_value()) << bad;
+  }
+
+  // A reply without a code (a handshake byte) waits for the next byte.
+  auto older = StartOrFail("oska");
+  SimHost stand(*older, 34);
+  EXPECT_EQ(stand.Exchange("50018"), "50018\r");
+  older->Inject(Fault::HoldUntilNextCommand());
+  stand.Send("2");
+  EXPECT_FALSE(older->WaitHostUnread(1, 50ms)) << "held back";
+  stand.Send("6");
+  EXPECT_EQ(stand.ReadBytes(2), "26");
+}
+
 TEST(SimulatorTest, DelayedReplyComesAfterItsDelayAndKeepsItsPlace) {
   auto simulator = StartOrFail("qzkev2");
   SimHost host(*simulator, 25);

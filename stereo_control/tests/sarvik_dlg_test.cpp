@@ -301,7 +301,8 @@ TEST(SarvikDialog, AFocusThatStopsAnsweringIsShownOncePerEpisodeAndNeverAsAValue
   for (int tick = 0; tick < 3; ++tick) rig.Tick();
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u) << "once for the episode";
   EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Focus Error");
-  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Communication Error\nNo connection possible with device.");
+  EXPECT_EQ(rig.recorded.messages.shown[0].text,
+            "Communication Error\nNo connection possible with device." + kConnectionAdvice);
   EXPECT_EQ(rig.view().Text(ctl::kFocusText), "-");
   EXPECT_TRUE(rig.dlg().focusReadFailing());
   EXPECT_EQ(EnabledCount(rig.view(), kFocusControls), 0);
@@ -335,6 +336,70 @@ TEST(SarvikDialog, AFocusThatStopsAnsweringIsShownOncePerEpisodeAndNeverAsAValue
   FocusAnswers(rig, false);
   rig.Tick();
   EXPECT_EQ(rig.recorded.messages.shown.size(), 2u) << "a new episode";
+}
+
+// A part that answered at start-up and gets no answer now is no hardware
+// gone: the stand's server reports the silence as "no hardware present", and
+// the box says that the part does not answer and what to check. Where the
+// hardware is not there from the start, its message stays.
+TEST(SarvikDialog, APartThatNoLongerAnswersIsSaidToNotAnswerNotToBeMissing) {
+  const std::string disabled = ": its controls stay disabled until it answers again.";
+  const struct {
+    const char* what;
+    std::function<void(SarvikRig&)> fail;  // before the dialog opens
+    std::function<void(SarvikRig&)> act;   // after
+    const char* caption;
+    std::string text;
+  } cases[] = {
+      {"the focus read",
+       [](SarvikRig& rig) {
+         rig.kyr.On("ZdrGetPos").Handle([](const FakeCall&) {
+           return Failure(2, 2, 800, "No hardware present for component Orvia Motor Focus.");
+         });
+       },
+       [](SarvikRig& rig) { rig.Tick(); }, "Connection to the stand",
+       "The stand's focus does not answer" + disabled + kConnectionAdvice},
+      {"the zoom read",
+       [](SarvikRig& rig) {
+         rig.kyr.On("KyrByPass").Handle([&rig](const FakeCall& call) {
+           if (call.Arg("command") == "60032")
+             return Failure(10, 2, 800, "No hardware present for component Orvia Motor Zoom.").Returns(0);
+           return rig.units.Answer(call);
+         });
+       },
+       [](SarvikRig& rig) { rig.Tick(); }, "Connection to the stand",
+       "The stand's zoom does not answer" + disabled + kConnectionAdvice},
+      {"Initialise",
+       [](SarvikRig& rig) {
+         rig.kyr.On("ZdrInitialize").Default(Failure(2, 2, 800, "No hardware present for component Orvia Motor Focus."));
+       },
+       [](SarvikRig& rig) { rig.view().UserClick(ctl::kInitialise); }, "Connection to the stand",
+       "The stand's focus does not answer." + kConnectionAdvice},
+      {"the microscope's open, a unit not there",
+       [](SarvikRig& rig) {
+         rig.kyr.On("KyrOpn").Default(Failure(10, 2, 800, "No hardware present for component Tube."));
+       },
+       [](SarvikRig&) {}, "Connection to the stand",
+       "Hardware Error\nNo hardware present for component Tube." + kConfigurationAdvice},
+      {"the focus drive, not there at start-up",
+       [](SarvikRig& rig) {
+         rig.kyr.On("KyrGetComponentHandle").Handle([](const FakeCall& call) {
+           if (call.Arg("name") == "Focus") return Failure(2, 2, 800, "No hardware present for component Focus.");
+           return Result(FakeKyrApi::Handle(call.Arg("name") == "Tubeoptic" ? 3 : 4));
+         });
+       },
+       [](SarvikRig&) {}, "Focus Error", "Hardware Error\nNo hardware present for component Focus."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SarvikRig rig;
+    c.fail(rig);
+    rig.Open();
+    c.act(rig);
+    ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.recorded.messages.shown[0].caption, c.caption);
+    EXPECT_EQ(rig.recorded.messages.shown[0].text, c.text);
+  }
 }
 
 // The whole line gone: one box, neither part shows a value or stores one,
@@ -602,7 +667,8 @@ TEST(SarvikDialog, InitialiseAndThresholds) {
   rig.view().UserClick(ctl::kInitialise);
   EXPECT_EQ(rig.recorded.waitCursor.begun, 1);
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
-  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Communication Error\nNo connection possible with device Orvia Motor Focus.");
+  EXPECT_EQ(rig.recorded.messages.shown[0].text,
+            "Communication Error\nNo connection possible with device Orvia Motor Focus." + kConnectionAdvice);
 }
 
 TEST(SarvikDialog, ErrorReportCaptionsPrefixesAndLength) {
@@ -653,7 +719,7 @@ TEST(SarvikDialog, ClosingClosesTheMicroscopeAndStopsTheTimer) {
   dlg.DestroyWindow();
   EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
-  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Communication Error\nClose failed.");
+  EXPECT_EQ(rig.recorded.messages.shown[0].text, "Communication Error\nClose failed." + kConnectionAdvice);
   EXPECT_FALSE(rig.recorded.timers.IsSet(CSarvikDlg::kDialogId, 1));
 }
 

@@ -11,6 +11,7 @@
 #include "ZOV/server_test_rigs/kit_on_simulator.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "app_common/ui/testing/recording_services.h"
 #include "logical_microscope/qz_kyr.h"
 #include "stereo_control/sarvik.h"
@@ -86,6 +87,11 @@ TEST_F(SarvikOnBoqTest, AStereoLineThatStopsAnsweringIsShownOnceAndNothingFailed
   stand.sim().SetSilent(true);
   for (int i = 0; i < 3; ++i) tick();
   ASSERT_EQ(recorded.messages.shown.size(), 1u) << "one box for the line";
+  // No hardware went away: the stand does not answer.
+  EXPECT_EQ(recorded.messages.shown[0].caption, "Connection to the stand");
+  EXPECT_EQ(recorded.messages.shown[0].text, "The stand's focus does not answer: its controls stay disabled until it "
+                                             "answers again.\n\n" +
+                                                 qz::testing::kConnectionAdvice);
   EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusText), "-");
   EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomText), "-");
   for (qzui::ControlId id : {sarvik::ctl::kFocusPlus, sarvik::ctl::kFocusStore, sarvik::ctl::kFocusGo,

@@ -159,6 +159,19 @@ TEST(StandInit, WithoutLogicalMicroscopeReportsClosesTheMainWindowAndFails) {
   EXPECT_EQ(rig.kyr.CallCount("KyrGetComponentHandle"), 0);
 }
 
+// A language module's texts of the wizard's own never stand in for the
+// failed open's: the ids are apart.
+TEST(StandInit, ALanguagesTextsOfTheWizardNeverSayAFailedOpen) {
+  WizardRig rig;
+  rig.strings.SetLanguage({{sundrell::text::kStageFactorNotReported, "nicht gemeldet"},
+                           {sundrell::text::kStageFactorChooseBoth, "beide waehlen"},
+                           {sundrell::text::kStageFactorNotTaken, "nicht uebernommen"}});
+  rig.kyr.On("KyrOpn").Default(Failure(10, 3, 18, "no logical configuration"));
+  EXPECT_FALSE(rig.stand.Init());
+  EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Connection to the stand: no logical configuration\n\n" +
+                                                     qz::testing::kConfigurationAdvice});
+}
+
 TEST(StandInit, AStandThatIsNotThereIsAFailedConnection) {
   qztest::TempDir dir;
   const std::string gone = dir.Path("no-stand");

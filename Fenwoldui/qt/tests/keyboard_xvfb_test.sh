@@ -3,8 +3,8 @@
 # stand, driven from the keyboard only; each window is saved as
 # <build>/screenshots/Fenwoldui.Keys.<name>.png with its frame as shown:
 #   - the first placement at 1024x768: the whole frame on the screen;
-#   - File > Save > SDK with "state1.qzs" typed as the file name: the
-#     saved state is state1.QZS;
+#   - File > Save > SDK with "state1.qzs" typed as the file name (reached
+#     by its mnemonic, Alt+F): the saved state is state1.QZS;
 #   - Enter on the row: the restore's question, Yes, the kit's files back;
 #   - Edit > Restore by its mnemonic: the same;
 #   - the program killed while it restores: the next start says so and
@@ -62,7 +62,8 @@ for attempt in 1 2 3 4 5; do
   xs_key "$main" Escape
   ((attempt < 5)) || xs_fail "Save never became available"
 done
-for key in Tab Tab Tab ctrl+a s t a t e 1 period q z s; do exact xs_key "Storage Info" "$key"; done
+# The file name field by its mnemonic.
+for key in alt+f ctrl+a s t a t e 1 period q z s; do exact xs_key "Storage Info" "$key"; done
 exact look "Storage Info" StorageInfo
 exact xs_key "Storage Info" Return
 exact xs_gone "Storage Info"

@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -313,6 +314,29 @@ TEST_F(WindowTest, RestoreIsInTheMenuAndOnEnter) {
             "Saving and Restore are off: the microscope cannot be reached (Cannot open port COM1).");
 }
 
+// The keys go on from the row the window selected, and Enter restores the
+// row they stand on.
+TEST_F(WindowTest, TheKeysChooseTheRowEnterRestores) {
+  auto window = MakeWindow(false);
+  window->show();
+  QTreeWidget* list = window->list();
+  const int first = 0;
+  view->list().Select(first);
+  window->RefreshAll();
+  list->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(list, Qt::Key_Down);
+  const int next = first + 1;
+  ASSERT_LT(next, list->topLevelItemCount());
+  EXPECT_EQ(view->list().selection(), next);
+  EXPECT_EQ(list->currentIndex().row(), next);
+  const std::string name = list->topLevelItem(next)->text(kColFileName).toStdString();
+  ui.recorded.messages.answers = {qzui::MessageResult::No};
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_FALSE(ui.Boxes().empty());
+  EXPECT_THAT(ui.Boxes().front(), ::testing::StartsWith("Restore the saved state " + name + "?"));
+  EXPECT_THAT(qzui::testing::ListKeyFaults(window.get()), IsEmpty());
+}
+
 TEST_F(WindowTest, StorageInfoRefusesTakenAndUnsafeNames) {
   CStorageInfoDlg model;
   model.storageSystem = "SDK";
@@ -398,6 +422,19 @@ TEST_F(WindowTest, ChangePasswordClearsOnlyTheConfirmation) {
   EXPECT_EQ(line->text(), "Save & Restore Version [1.0.0.0]");
 }
 
+// The dialogs that take the user's input, on their models.
+struct InputDialogs {
+  explicit InputDialogs(const std::string& saveFolder) { storage.saveFolder = saveFolder; }
+  CStorageInfoDlg storage;
+  CPasswordDlg password;
+  CChangePasswordDlg change;
+  struct Windows {
+    StorageInfoWindow storageInfo;
+    PasswordWindow password;
+    ChangePasswordWindow change;
+  } windows{StorageInfoWindow(storage), PasswordWindow(password), ChangePasswordWindow(change)};
+};
+
 // Each window's controls have names, roles and values for assistive tools.
 TEST_F(WindowTest, EveryWindowIsUsableByAssistiveTools) {
   for (bool expert : {false, true}) {
@@ -405,19 +442,46 @@ TEST_F(WindowTest, EveryWindowIsUsableByAssistiveTools) {
     window->show();
     EXPECT_THAT(qzui::testing::AccessibilityFaults(window.get()), ::testing::IsEmpty()) << expert;
   }
-  CStorageInfoDlg storage;
-  storage.saveFolder = kit.SaveFolder();
-  CPasswordDlg password;
-  CChangePasswordDlg change;
-  StorageInfoWindow storageWindow(storage);
-  PasswordWindow passwordWindow(password);
-  ChangePasswordWindow changeWindow(change);
+  InputDialogs dialogs(kit.SaveFolder());
+  auto& [storageWindow, passwordWindow, changeWindow] = dialogs.windows;
   DamagedFilesWindow damaged("Orvia Save & Restore", "Some files in the save folder /kit/Data are damaged:",
                              {"cut.QZS: the file ends early."});
   AboutWindow about;
   for (QWidget* w : std::initializer_list<QWidget*>{&storageWindow, &passwordWindow, &changeWindow, &damaged, &about}) {
     w->show();
     EXPECT_THAT(qzui::testing::AccessibilityFaults(w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
+  }
+}
+
+// Every field a dialog lets the user fill in is reached by a key of its
+// own: its label leads to it with a mnemonic no other label or button of
+// the dialog takes; the key puts the focus in the field.
+TEST_F(WindowTest, EveryDialogFieldHasItsKey) {
+  InputDialogs dialogs(kit.SaveFolder());
+  auto& [storageWindow, passwordWindow, changeWindow] = dialogs.windows;
+  for (QWidget* w : std::initializer_list<QWidget*>{&storageWindow, &passwordWindow, &changeWindow}) {
+    w->show();
+    EXPECT_THAT(qzui::testing::FieldsWithoutKeys(w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
+  }
+  const struct {
+    QWidget* dialog;
+    Qt::Key key;
+    qzui::ControlId field;
+  } keys[] = {{&storageWindow, Qt::Key_U, CStorageInfoDlg::kUserName},
+              {&storageWindow, Qt::Key_P, CStorageInfoDlg::kPassword},
+              {&storageWindow, Qt::Key_O, CStorageInfoDlg::kConfirm},
+              {&storageWindow, Qt::Key_F, CStorageInfoDlg::kFileName},
+              {&storageWindow, Qt::Key_M, CStorageInfoDlg::kComment},
+              {&passwordWindow, Qt::Key_P, CPasswordDlg::kPassword},
+              {&changeWindow, Qt::Key_O, CChangePasswordDlg::kOldPassword},
+              {&changeWindow, Qt::Key_N, CChangePasswordDlg::kNewPassword},
+              {&changeWindow, Qt::Key_C, CChangePasswordDlg::kConfirm}};
+  for (const auto& k : keys) {
+    k.dialog->activateWindow();
+    QApplication::setActiveWindow(k.dialog);
+    QTest::keyClick(k.dialog, k.key, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), qzui::FindControl(k.dialog, k.field))
+        << k.dialog->windowTitle().toStdString() << " alt+" << QKeySequence(k.key).toString().toStdString();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/WUK28/status_text.h"
 #include "ZOV/WUK28/tests/wuk28_unit.h"
+#include "ZOV/server_test_rigs/late_reply.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
@@ -94,6 +95,18 @@ TEST_F(Wuk28Test, EveryCommandCarriesItsValueRightAfterTheCode) {
     EXPECT_EQ(unit.HostLines(), c.lines) << c.what;
     EXPECT_EQ(flag, 0u) << c.what << ": " << record.text;
   }
+}
+
+// A reply that comes after its read timed out never answers the next
+// read, of the zoom or of the status.
+TEST_F(Wuk28Test, ALateReplyNeverAnswersTheNextRead) {
+  auto zoom = SERVER_EXPORT(unit, ZoomStat);
+  auto posUm = SERVER_EXPORT(unit, GetPosUm);
+  qzservertest::ExpectLateRepliesNeverAnswer(
+      unit.sim(),
+      {{"53053", [&] { return zoom(6, &flag, &record); }, 53, "zoom", 250, 100, 250},
+       {"53052", [&] { return posUm(6, &flag, &record); }, 53, "c6", 1, 0, 1}},
+      flag, record);
 }
 
 TEST_F(Wuk28Test, SettingsReturnOneEvenWhenTheUnitAnswersWithAnError) {

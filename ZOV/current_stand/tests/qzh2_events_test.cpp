@@ -115,6 +115,27 @@ TEST_F(EventsOnSimulatorTest, SubscriptionsSwitchTheMasksAndCloseSwitchesThemOff
       << "only the focus mask was on";
 }
 
+// The stand refused a mask, but said so only after the subscription had
+// timed out: the next subscription, another mask of the same unit, takes
+// the stand's answer to its own mask, not that late refusal.
+TEST_F(EventsOnSimulatorTest, ALateAnswerToAMaskIsNeverTheNextMasksAnswer) {
+  ASSERT_EQ(KyrSetStandTimeout(handle, 200, &err), 200);
+  qzsim::Fault refusedLate = qzsim::Fault::HoldUntilNextCommand().For("71003");
+  refusedLate.replaceWith = "71103\r";
+  stand.sim().Inject(refusedLate);
+  EventLog log;
+  EXPECT_EQ(KyrEvtSubscribe(events, 4, &EventLog::Receive, &log, 0), 0) << "timed out";
+  EXPECT_EQ(KyrEvtSubscribe(events, 1, &EventLog::Receive, &log, 0), 1) << "its own mask was taken";
+  EXPECT_EQ(stand.sim().HeldReplies(), 0u);
+  EXPECT_EQ(stand.HostLines(), (Lines{"71003 0 1 0 0 0 0 0 0", "71003 0 0 0 0 0 1 0 0"}));
+  ASSERT_TRUE(stand.sim().SetValue(71, "pos", 4321));
+  EXPECT_TRUE(log.WaitForValue(4321)) << "the stand reports the focus";
+  // A mask answer that never comes costs the next one nothing.
+  stand.sim().Inject(qzsim::Fault::Swallow().For("77003"));
+  EXPECT_EQ(KyrEvtSubscribe(events, 301, &EventLog::Receive, &log, 0), 0);
+  EXPECT_EQ(KyrEvtSubscribe(events, 301, &EventLog::Receive, &log, 0), 1);
+}
+
 TEST_F(EventsOnSimulatorTest, AFocusMoveReachesTheSubscriberOnTheDispatchThread) {
   EventLog log;
   ASSERT_EQ(KyrEvtSubscribe(events, 1, &EventLog::Receive, &log, 0), 1);

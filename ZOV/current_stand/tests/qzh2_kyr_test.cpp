@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZOV/server_test_rigs/demo_kit_on_com1.h"
+#include "ZOV/server_test_rigs/late_reply.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
 #include "logical_microscope/conformance/server_conformance.h"
 #include "logical_microscope/qz_kyr.h"
@@ -218,6 +219,37 @@ TEST_F(DemoKitComponentsOnSimulatorTest, AFocusReplyThatIsNoWholeNumberIsAnError
   stand.sim().Inject(qzsim::Fault::Replace("71023 2600000\r").For("71023"));
   EXPECT_EQ(ZdrGetPos(zdr, 2, &err), 0);
   EXPECT_EQ(err, 0u) << LastError();
+  KyrClo(h, &err);
+}
+
+// A focus read that timed out, the focus turned by hand, the late reply
+// right after the next read's command: through ZdrGetPos and the
+// pass-through alike, the next read gives where the focus is now.
+TEST_F(DemoKitComponentsOnSimulatorTest, ALateReplyNeverAnswersAReadThroughTheLogicalMicroscope) {
+  KyrHandle* h = KyrOpn(&err);
+  ASSERT_NE(h, nullptr) << LastError();
+  auto* zdr = Component<ZdrHandle>(h, "Focus");
+  ASSERT_NE(zdr, nullptr) << LastError();
+  ASSERT_EQ(KyrSetStandTimeout(h, 200, &err), 200);
+  ErrorRecord record{};
+  const auto failed = [&] {
+    if (err != 0) KyrGetLastError(&record);
+  };
+  const auto byPass = [&]() -> std::int64_t {
+    char answer[32] = {};
+    const std::int32_t result = KyrByPassEx(h, "71023", nullptr, answer, sizeof answer, &err);
+    failed();
+    return result == 1 ? std::stoll(answer) : -1;
+  };
+  const auto position = [&]() -> std::int64_t {
+    const std::int32_t value = ZdrGetPos(zdr, ZDR_POS_ABSOLUTE, &err);
+    failed();
+    return value;
+  };
+  qzservertest::ExpectLateRepliesNeverAnswer(
+      stand.sim(),
+      {{"71023", byPass, 71, "pos", 300000, 400000, 300000}, {"71023", position, 71, "pos", 250000, 300000, 250000}},
+      err, record);
   KyrClo(h, &err);
 }
 

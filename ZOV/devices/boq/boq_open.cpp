@@ -86,6 +86,8 @@ std::int32_t OpenBOQ(const char* component, std::int32_t typeId, std::uint32_t* 
   Serial().Close();
   const bool opened = Serial().Open(link->portName, static_cast<std::uint32_t>(settings.baud), settings.timeoutMs);
   boq::State().timeoutMs = settings.timeoutMs;
+  boq::State().owed.Clear();
+  Serial().SetDropObserver([](std::string_view line) { boq::PayOwed(line); });
   if (!opened) {
     caller.Fail(qz::kClassPort, qz::kErrPortOpen, link->portName.c_str());
     return 0;

@@ -1,6 +1,7 @@
 #include "ZOV/devices/boq/boq_server.h"
 
 #include <chrono>
+#include <cstdio>
 #include <string_view>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
@@ -50,22 +51,68 @@ bool SendCommand(std::int32_t unit, std::int32_t command, std::initializer_list<
   return true;
 }
 
+std::string OwedKey(const AskedCommand& asked) {
+  char key[16];
+  if (asked.command) {
+    std::snprintf(key, sizeof key, "%02d%03d", static_cast<int>(asked.unit), static_cast<int>(*asked.command));
+  } else {
+    std::snprintf(key, sizeof key, "%02d", static_cast<int>(asked.unit));
+  }
+  return key;
+}
+
+void PayOwed(std::string_view line, std::string_view except) {
+  constexpr std::int32_t kErrorReply = 250;  // names no command: it pays nothing
+  qzlink::OwedReplies& owed = State().owed;
+  if (owed.empty()) return;
+  const AskedCommand replied = AskedBy(line);
+  if (replied.unit == 0 || !replied.command || *replied.command == kErrorReply) return;
+  for (const std::string& key : {OwedKey(replied), OwedKey(AskedCommand{replied.unit, std::nullopt})}) {
+    if (key != except && owed.Owed(key) > 0) {
+      owed.Arrived(key);
+      return;
+    }
+  }
+}
+
 std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size) {
-  const auto deadline = Serial().ReadDeadline(size);
+  auto deadline = Serial().ReadDeadline(size);
+  if (asked.unit == 0) {
+    std::string received;
+    if (!Serial().ReceiveUntil(&received, size, deadline)) return {};
+    return received;
+  }
+  const std::string key = OwedKey(asked);
+  qzlink::OwedReplies& owed = State().owed;
+  const int late = owed.empty() ? 0 : owed.Owed(key);
+  int matched = 0;
+  std::string answer;
   for (;;) {
     std::string received;
-    if (!Serial().ReceiveUntil(&received, size, deadline) || received.empty()) return {};
-    if (asked.unit == 0) return received;
+    if (!Serial().ReceiveUntil(&received, size, deadline) || received.empty()) break;
     std::string_view rest = received;
     while (!rest.empty()) {
       const std::size_t end = rest.find('\r');
       const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
       const std::string_view line = rest.substr(0, length);
       rest.remove_prefix(length);
-      if (Answers(line, asked)) return std::string(line);
+      if (!Answers(line, asked)) {
+        PayOwed(line, key);
+        continue;
+      }
+      // A reply that may be a late one: another may follow within a read.
+      if (matched++ == 0) deadline = Serial().ReadDeadline(size);
+      answer.assign(line);
+      if (matched > late) break;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return {};
+    if (matched > late || std::chrono::steady_clock::now() >= deadline) break;
   }
+  if (matched == 0) {
+    owed.Note(key, qzlink::OwedKeptFor(State().timeoutMs));
+    return {};
+  }
+  if (late > 0) owed.Settle(key);
+  return answer;
 }
 
 std::optional<std::string> ReadReply(std::int32_t unit, const AskedCommand& asked, std::size_t size,

@@ -13,6 +13,7 @@
 
 #include "ZOV/devices/boq/serial_line.h"
 #include "ZOV/devices/boq/unit_line.h"
+#include "ZOV/stand_link/owed_replies.h"
 #include "ZOV/stand_link/port_backend.h"
 
 namespace boq {
@@ -28,6 +29,9 @@ inline constexpr std::int64_t kFocusSpeed = 1000;
 struct ServerState {
   std::int32_t ackMode = 0;
   std::int32_t timeoutMs = 500;
+  // Replies of queries that got none in time, by the command asked
+  // (OwedKey); forgotten when the port opens again.
+  qzlink::OwedReplies owed;
 };
 
 CSerial& Serial();
@@ -59,8 +63,21 @@ bool SendCommand(std::int32_t unit, std::int32_t command, std::initializer_list<
 // Reads replies of up to size bytes until one answers the command asked
 // (unit_line.h's Answers) or the read's time-out passed: that line, with
 // its CR; "" when none came. Other replies are passed over (their "R:"
-// lines stay in the log).
+// lines stay in the log). A read that got none leaves the command's reply
+// owed, and while replies of it are owed, the answer is told from the late
+// ones as the stand link tells them (ZOV/stand_link/owed_replies.h): the
+// (owed+1)-th reply that answers it, or the last of fewer once a read's
+// time-out has passed after the first. Nothing asked (unit 0): whatever
+// comes first.
 std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size);
+// The key a command's owed replies are kept under: "UUCCC", "UU" alone for
+// a command whose number cannot be told.
+std::string OwedKey(const AskedCommand& asked);
+// A reply that arrived and was not taken as an answer (dropped before a
+// command, passed over by a read of another command): its command, or its
+// unit's command without a number, other than `except`, is owed one fewer.
+// An error reply names no command and pays nothing.
+void PayOwed(std::string_view line, std::string_view except = {});
 // The answer to the command asked, parsed; a parse result other than a
 // reply is reported with the unit's name (unit), nullopt then.
 std::optional<std::string> ReadReply(std::int32_t unit, const AskedCommand& asked, std::size_t size,

@@ -156,6 +156,7 @@ void CSerial::DiscardUnread() {
     const std::size_t end = rest.find('\r');
     const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
     Log('D', rest.substr(0, length));
+    if (dropObserver_) dropObserver_(rest.substr(0, length));
     rest.remove_prefix(length);
   }
 }

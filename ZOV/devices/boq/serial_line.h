@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -62,6 +63,9 @@ class CSerial {
   // plat::kTrafficLogLimit bytes; then a last "!:" line says so.
   bool OpenLog(const std::string& path);
   bool LogOpen() const { return log_ != nullptr; }
+  // Told each line dropped unread before a command (with its CR, when it
+  // has one).
+  void SetDropObserver(std::function<void(std::string_view line)> observer) { dropObserver_ = std::move(observer); }
   // Closes the log, then the port.
   void Close();
 
@@ -72,6 +76,7 @@ class CSerial {
   std::unique_ptr<plat::serial::SerialPort> port_;
   std::int32_t timeoutMs_ = 0;
   std::unique_ptr<plat::LimitedLog> log_;  // grows to plat::kTrafficLogLimit bytes
+  std::function<void(std::string_view)> dropObserver_;
 };
 
 }  // namespace boq

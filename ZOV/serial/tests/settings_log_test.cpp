@@ -2,9 +2,11 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -206,34 +208,72 @@ std::string LogNameAt(const std::string& tag, std::time_t t) {
   return tag + std::string(stamp, n) + ".LOG";
 }
 
-// Two opens within one second: the second takes the next free name, and
-// the first's log keeps what it wrote.
-TEST_F(QzcomTrafficLogTest, TwoOpensWithinOneSecondKeepBothLogs) {
+// A log of the same name that another program made in that second is never
+// written to: the open takes the next free name, and the other log keeps
+// what it holds.
+TEST_F(QzcomTrafficLogTest, AnotherProgramsLogOfTheSameSecondIsNeverWrittenTo) {
   MapPort(8);
   const std::string data = WriteDataFile("LogDataTraffic=1\n");
-  // Retried when the two opens fall into different seconds.
+  const fs::path dir = fs::path(kit_.root()) / "LOG";
+  fs::create_directory(dir);
+  // Retried when the open falls into another second than the file's name.
   for (int attempt = 0; attempt < 5; ++attempt) {
     for (const fs::path& file : LogFiles()) fs::remove(file);
     const std::time_t start = std::time(nullptr);
-    const std::int32_t first = Open("COM8", data);
-    ASSERT_GT(first, 0);
-    EXPECT_EQ(QzComWriteMsg(first, "first open", 1), 2);
-    Close(first);
-    const std::int32_t second = Open("COM8", data);
-    ASSERT_GT(second, 0);
-    EXPECT_EQ(QzComIsProtocolOn(second), 1);
-    EXPECT_EQ(QzComWriteMsg(second, "second open", 1), 2);
-    Close(second);
-    if (std::time(nullptr) != start) continue;
     const std::string name = LogNameAt("QZVUD", start);
+    { std::ofstream((dir / name).string(), std::ios::binary) << "another program\r\n"; }
+    const std::int32_t id = Open("COM8", data);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(QzComIsProtocolOn(id), 1);
+    EXPECT_EQ(QzComWriteMsg(id, "this program", 1), 2);
+    Close(id);
+    if (std::time(nullptr) != start) continue;
     const std::string variant = name.substr(0, name.size() - 4) + "(2) .LOG";
-    const fs::path dir = fs::path(kit_.root()) / "LOG";
     ASSERT_EQ(LogFiles().size(), 2u);
-    EXPECT_EQ(ReadFile((dir / name).string()), "first open\r\n");
-    EXPECT_EQ(ReadFile((dir / variant).string()), "second open\r\n");
+    EXPECT_EQ(ReadFile((dir / name).string()), "another program\r\n");
+    EXPECT_EQ(ReadFile((dir / variant).string()), "this program\r\n");
     return;
   }
-  FAIL() << "no two opens within one second";
+  FAIL() << "no open within the second of its name";
+}
+
+// A program that opens and closes the port again and again, as a window
+// polls whether its stand answers, keeps one log for the run: every open
+// of the device appends to it, over several seconds, and an open that
+// fails (the port held, or gone) makes no file. A log removed meanwhile
+// (the configuration editor deletes the logs) is begun again.
+TEST_F(QzcomTrafficLogTest, OneProgramRunKeepsOneLogHoweverOftenThePortOpens) {
+  MapPort(8);
+  const std::string data = WriteDataFile("LogDataTraffic=1\n");
+  ::setenv("QZ_COMPORT_9", env_.dir().Path("no-such-device").c_str(), 1);
+  std::string expected;
+  const auto start = Clock::now();
+  for (int probe = 0; probe < 12; ++probe) {
+    const std::int32_t id = Open("COM8", data);
+    ASSERT_GT(id, 0);
+    const std::string line = "probe " + std::to_string(probe);
+    EXPECT_EQ(QzComWriteMsg(id, line.c_str(), 1), 2);
+    expected += line + "\r\n";
+    Close(id);
+    for (int failed = 0; failed < 9; ++failed) {
+      EXPECT_EQ(Open("COM9", data), -1);
+      ClearError();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_GT(MillisSince(start), 2000) << "the opens span more than one second";
+  std::vector<fs::path> files = LogFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ReadFile(files[0].string()), expected);
+
+  fs::remove(files[0]);
+  const std::int32_t id = Open("COM8", data);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(QzComWriteMsg(id, "after the removal", 1), 2);
+  Close(id);
+  files = LogFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ReadFile(files[0].string()), "after the removal\r\n");
 }
 
 TEST_F(QzcomTrafficLogTest, LogThatCannotBeMadeSwitchesLoggingOff) {

@@ -30,6 +30,7 @@ class ScriptedBackend : public qzlink::PortBackend {
   std::string log;
   int probes = 0;
   int dsrWaits = 0;
+  int answerReads = 0;  // every ReadAnswer, also those that timed out
 
   std::int32_t initial = 9600;
   std::int32_t operational = 9600;
@@ -85,6 +86,7 @@ class ScriptedBackend : public qzlink::PortBackend {
   }
   // What was received first is taken first.
   bool ReadAnswer(std::string* answer, const qzlink::Caller& caller) override {
+    ++answerReads;
     std::deque<std::string>& from = waiting.empty() ? answers : waiting;
     if (from.empty()) {
       caller.Fail(qz::kClassPort, qz::kErrTimeout, "TEST");

@@ -3,6 +3,7 @@
 // and the two-axis wait.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -188,6 +189,109 @@ TEST_F(OpenStandLinkTest, ErrorLinesAndTimeOutsFailTheSend) {
   EXPECT_EQ(Send("71023", nullptr, &reply), -1);
   ExpectError(1, 503, "Device TEST timed out.");
   EXPECT_EQ(link.OpenCount(), 1) << "a failed exchange leaves the link open";
+}
+
+// A read that timed out leaves its reply owed: when it comes after the
+// next read's command, the line after it is that read's answer.
+TEST_F(OpenStandLinkTest, ALateReplyIsNeverTheNextReadsAnswer) {
+  std::string reply;
+  const auto timedOut = [&] {
+    Clear();
+    port.answers.clear();
+    EXPECT_EQ(Send("71023", nullptr, &reply), -1);
+    ExpectError(1, 503, "Device TEST timed out.");
+    Clear();
+    port.answerReads = 0;
+  };
+  const struct {
+    const char* what;
+    std::deque<std::string> answers;
+    std::int32_t result;
+    const char* reply;
+    int reads;
+  } cases[] = {
+      {"late, then its own", {"71023 1000\r", "71023 2000\r"}, 1, " 2000", 2},
+      {"both in one answer", {"72023 5\r71023 1000\r71023 2000\r"}, 1, " 2000", 1},
+      {"a late error line", {"71123\r", "71023 2000\r"}, 1, " 2000", 2},
+      {"an error line after the late reply", {"71023 1000\r71123\r"}, -509, "", 1},
+      // The late reply never came: the only one is its own, once a time-out
+      // passed without another.
+      {"its own alone", {"71023 2000\r"}, 1, " 2000", 2},
+  };
+  for (const auto& c : cases) {
+    timedOut();
+    port.answers = c.answers;
+    EXPECT_EQ(link.ReadReply("71023", &reply, qzlink::Caller(2, &flag, &record)), c.result) << c.what;
+    if (c.result == 1) {
+      EXPECT_EQ(reply, c.reply) << c.what;
+    }
+    EXPECT_EQ(port.answerReads, c.reads) << c.what;
+    EXPECT_TRUE(port.answers.empty()) << c.what;
+    // Settled: the next read takes the first line of its code.
+    Clear();
+    port.answers = {"71023 3000\r", "71023 4000\r"};
+    EXPECT_EQ(Send("71023", nullptr, &reply), 1) << c.what;
+    EXPECT_EQ(reply, " 3000") << c.what;
+  }
+
+  // The late reply was waiting when the command went out, or came during a
+  // read of another code: it is paid, and the read takes its line at once.
+  timedOut();
+  port.waiting = {"71023 1000\r"};
+  port.answers = {"71023 2000\r"};
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 2000");
+  EXPECT_EQ(port.answerReads, 1);
+  timedOut();
+  port.answers = {"71023 1000\r72023 7\r"};
+  EXPECT_EQ(Send("72023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 7");
+  port.answers = {"71023 2000\r"};
+  port.answerReads = 0;
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 2000");
+  EXPECT_EQ(port.answerReads, 1);
+
+  // Two reads timed out in a row: two late replies are passed over.
+  timedOut();
+  EXPECT_EQ(Send("71023", nullptr, &reply), -1);
+  Clear();
+  port.answers = {"71023 1000\r71023 1500\r", "71023 2000\r"};
+  EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+  EXPECT_EQ(reply, " 2000");
+  // Owed per code, whatever the lines held after it.
+  port.answers.clear();
+  EXPECT_EQ(Send("71003 0 1", nullptr, &reply), -1);
+  Clear();
+  port.answers = {"71103\r", "71003\r"};
+  EXPECT_EQ(Send("71003 1 0", nullptr, &reply), 1);
+  EXPECT_EQ(flag, 0u) << record.text;
+  // An acknowledge waited for is told the same way.
+  port.answers.clear();
+  EXPECT_EQ(Send("71022", " 5", nullptr), -1);
+  Clear();
+  port.answers = {"71022\r", "71122\r"};
+  EXPECT_EQ(Send("71022", " 6", nullptr), -1);
+  ExpectError(1, 509, "Command has illegal parameters.");
+}
+
+// A two-axis wait that timed out leaves the axes' replies owed.
+TEST_F(OpenStandLinkTest, ATwoAxisWaitAfterATimedOutOneTakesItsOwnReplies) {
+  const qzlink::Caller caller(5, &flag, &record);
+  port.answers = {"73022\r"};
+  EXPECT_EQ(link.WaitForAxes("72022", "73022", caller), 0);
+  ExpectError(1, 503, "Device TEST timed out.");
+  Clear();
+  // X's late reply and Y's come first; X's own after them.
+  port.answers = {"72022\r73022\r", "72022\r"};
+  EXPECT_EQ(link.WaitForAxes("72022", "73022", caller), 1);
+  EXPECT_TRUE(port.answers.empty()) << "X's own reply was taken";
+  EXPECT_EQ(flag, 0u) << record.text;
+  // Settled: the next wait takes the first reply of each.
+  port.answers = {"73122\r72022\r", "73022\r"};
+  EXPECT_EQ(link.WaitForAxes("72022", "73022", caller), 0);
+  ExpectError(1, 509, "Command has illegal parameters.");
+  EXPECT_EQ(port.answers.size(), 1u);
 }
 
 TEST_F(OpenStandLinkTest, WhatCannotBeSentIsRefusedBeforeTheWrite) {

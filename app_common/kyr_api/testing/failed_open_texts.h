@@ -9,7 +9,7 @@ namespace qz::testing {
 // A port or protocol failure: the stand and its port.
 inline const std::string kConnectionAdvice =
     "Check that the stand is switched on and connected to the port the kit names, and that it is the stand the kit "
-    "is made for (the setup wizard sets the kit up for another stand).";
+    "is made for (the configuration editor Calvestr chooses the kit's stand and its port).";
 // Any other failure: the kit's configuration.
 inline const std::string kConfigurationAdvice =
     "Check the kit's configuration: the setup wizard and the configuration editor set it up.";

@@ -62,7 +62,13 @@ TEST(FailedOpen, TheBoxSaysWhatFailedAndWhatToDo) {
     const qzui::MessageRequest box = qz::FailedOpenBox(c.record, c.shown, Table());
     EXPECT_EQ(box.caption, "Connection to the stand");
     EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.icon, qzui::MessageIcon::Error) << "a failure says so by its icon";
   }
+  // The stand a kit is for is chosen in the configuration editor; the setup
+  // wizard only sets up the stand the kit names.
+  const std::string advice = qz::FailedOpenAdvice(1, Table());
+  EXPECT_NE(advice.find("configuration editor"), std::string::npos) << advice;
+  EXPECT_EQ(advice.find("wizard"), std::string::npos) << advice;
 }
 
 TEST(FailedOpen, AProgramsOwnTextsGoFirst) {

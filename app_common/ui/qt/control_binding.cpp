@@ -18,6 +18,7 @@
 
 #include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/qt_basics.h"
+#include "app_common/ui/qt/row_selection.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "app_common/ui/scroll_codes.h"
@@ -31,7 +32,7 @@ ControlKind KindOfWidget(const QWidget* w) {
   if (qobject_cast<const QLineEdit*>(w)) return ControlKind::Edit;
   if (qobject_cast<const QLabel*>(w) || qobject_cast<const QGroupBox*>(w)) return ControlKind::Static;
   if (qobject_cast<const QComboBox*>(w)) return ControlKind::ComboBox;
-  if (qobject_cast<const QListWidget*>(w)) return ControlKind::ListBox;
+  if (qobject_cast<const QAbstractItemView*>(w)) return ControlKind::ListBox;
   if (qobject_cast<const Trackbar*>(w)) return ControlKind::Trackbar;
   if (qobject_cast<const SpinButton*>(w)) return ControlKind::Spin;
   if (qobject_cast<const TabRow*>(w)) return ControlKind::TabRow;
@@ -44,7 +45,22 @@ ControlBinding::ControlBinding(ControlView& view, QObject* parent) : QObject(par
   view_.AddObserver(this);
 }
 
-ControlBinding::~ControlBinding() { view_.RemoveObserver(this); }
+ControlBinding::~ControlBinding() {
+  view_.RemoveObserver(this);
+  // A list that outlives the binding tells it nothing more.
+  for (const auto& [id, w] : widgets_)
+    if (RowSelection* rows = RowSelection::Of(qobject_cast<QAbstractItemView*>(w.data()))) rows->SetHandler({});
+}
+
+namespace {
+
+// The list's selection keeper, made on first use.
+RowSelection* RowsOf(QAbstractItemView* list) {
+  RowSelection* rows = RowSelection::Of(list);
+  return rows != nullptr ? rows : new RowSelection(list, {});
+}
+
+}  // namespace
 
 QWidget* ControlBinding::Widget(ControlId id) const {
   auto it = widgets_.find(id);
@@ -62,6 +78,7 @@ void ControlBinding::Bind(ControlId id, QWidget* w) {
     old->disconnect(this);
     old->removeEventFilter(this);
     if (auto* r = qobject_cast<QRadioButton*>(old); r != nullptr && r->group() != nullptr) r->group()->removeButton(r);
+    if (RowSelection* rows = RowSelection::Of(qobject_cast<QAbstractItemView*>(old))) rows->SetHandler({});
   }
   if (!view_.Has(id)) {
     view_.Declare(id, KindOfWidget(w));
@@ -102,9 +119,11 @@ void ControlBinding::Pull(ControlId id, QWidget* w) {
     for (int i = 0; i < cb->count(); ++i) view_.AddString(id, cb->itemText(i).toStdString());
     view_.SetCurSel(id, cb->currentIndex());
     if (cb->isEditable()) view_.SetText(id, cb->currentText().toStdString());
-  } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
-    for (int i = 0; i < lw->count(); ++i) view_.AddString(id, lw->item(i)->text().toStdString());
-    view_.SetCurSel(id, lw->currentRow());
+  } else if (auto* list = qobject_cast<QAbstractItemView*>(w); list != nullptr && list->model() != nullptr) {
+    const QAbstractItemModel& rows = *list->model();
+    for (int i = 0; i < rows.rowCount(list->rootIndex()); ++i)
+      view_.AddString(id, rows.index(i, 0, list->rootIndex()).data().toString().toStdString());
+    view_.SetCurSel(id, RowsOf(list)->Selected());
   } else if (auto* t = qobject_cast<Trackbar*>(w)) {
     const ScrollState s = t->State();
     view_.SetRange(id, s.min, s.max);
@@ -183,7 +202,10 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
           auto* item = new QListWidgetItem(QString::fromStdString(s.items[i].text), lw);
           if (!s.items[i].enabled) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         }
-        lw->setCurrentRow(s.selection);
+        RowsOf(lw)->Select(s.selection);
+      } else if (auto* list = qobject_cast<QAbstractItemView*>(w)) {
+        // A table's or tree's rows are its window's to fill.
+        RowsOf(list)->Select(s.selection);
       } else if (auto* row = qobject_cast<TabRow*>(w)) {
         row->SetItems(s.items);
         row->SetSelection(s.selection);
@@ -192,8 +214,8 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
     case Aspect::Selection:
       if (auto* cb = qobject_cast<QComboBox*>(w)) {
         cb->setCurrentIndex(s.selection);
-      } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
-        lw->setCurrentRow(s.selection);
+      } else if (auto* list = qobject_cast<QAbstractItemView*>(w)) {
+        RowsOf(list)->Select(s.selection);
       } else if (auto* row = qobject_cast<TabRow*>(w)) {
         row->SetSelection(s.selection);
       }
@@ -270,9 +292,9 @@ void ControlBinding::Connect(ControlId id, QWidget* w) {
       connect(cb->lineEdit(), &QLineEdit::textEdited, this,
               [this, id](const QString& t) { view_.UserEdit(id, t.toStdString()); });
     }
-  } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
-    connect(lw, &QListWidget::currentRowChanged, this, [this, id](int row) { view_.UserSelect(id, row); });
-    connect(lw, &QListWidget::itemDoubleClicked, this, [this, id] { view_.UserDoubleClick(id); });
+  } else if (auto* list = qobject_cast<QAbstractItemView*>(w)) {
+    RowsOf(list)->SetHandler([this, id](int row) { view_.UserSelect(id, row); });
+    connect(list, &QAbstractItemView::doubleClicked, this, [this, id] { view_.UserDoubleClick(id); });
   } else if (auto* t = qobject_cast<Trackbar*>(w)) {
     connect(t, &Trackbar::userScroll, this, [this, id](int code, int pos) { view_.UserScroll(id, code, pos); });
     // The trackbar's own steps and the view's values come with the signal

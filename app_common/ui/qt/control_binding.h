@@ -9,7 +9,10 @@
 // their role and their arrow keys (which check the next one, a click).
 //   line edit          textEdited / focus out    -> EditChanged / KillFocus
 //   combo box          activated, text typed     -> SelectionChanged / EditChanged
-//   list widget        row changed by the user   -> SelectionChanged, DoubleClicked
+//   list, table, tree  row chosen by the user    -> SelectionChanged, DoubleClicked
+//                      (keys and clicks alike, row_selection.h; a table's
+//                      or tree's rows are filled by its window, with the
+//                      list's signals blocked)
 //   Trackbar, SpinButton  userScroll             -> Scroll (code, position)
 //   Trackbar value changed another way (an assistive tool sets it)
 //                                                -> Scroll thumb-position, end-scroll

@@ -42,7 +42,9 @@ ButtonSet ButtonsOf(MessageButtons b) {
   return {{{SB::Ok, MR::Ok}}};
 }
 
-QMessageBox::Icon IconOf(MessageIcon icon) {
+// A box that names no icon still shows one: the question's where it asks,
+// else the warning's (what such a box says is a failure or a refusal).
+QMessageBox::Icon IconOf(MessageIcon icon, MessageButtons buttons) {
   switch (icon) {
     case MessageIcon::Information: return QMessageBox::Information;
     case MessageIcon::Warning: return QMessageBox::Warning;
@@ -50,7 +52,8 @@ QMessageBox::Icon IconOf(MessageIcon icon) {
     case MessageIcon::Question: return QMessageBox::Question;
     case MessageIcon::None: break;
   }
-  return QMessageBox::NoIcon;
+  const bool asks = buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel;
+  return asks ? QMessageBox::Question : QMessageBox::Warning;
 }
 
 // A box made only as wide as its text gets its caption cut: it is made
@@ -69,10 +72,18 @@ MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
   std::string caption = request.caption;
   if (caption.empty() && strings_ != nullptr) caption = strings_->Text(kProgramTitleString);
   // Every program's box shows the kit paths in its text as the platform writes them.
-  QMessageBox box(IconOf(request.icon), QString::fromStdString(caption),
+  QMessageBox box(IconOf(request.icon, request.buttons), QString::fromStdString(caption),
                   QString::fromStdString(plat::ShownText(request.text)), QMessageBox::NoButton,
                   windows_.Find(request.owner));
   box.setWindowModality(Qt::ApplicationModal);
+  // In front of every window of the program, also of one that stays on top
+  // (a start-up window): such a box stays on top too while it is up.
+  for (const QWidget* shown : QApplication::topLevelWidgets()) {
+    if (shown->isVisible() && shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      break;
+    }
+  }
   const ButtonSet set = ButtonsOf(request.buttons);
   for (const auto& [button, result] : set.buttons) box.addButton(button);
   const std::size_t def = request.defaultButton >= 0 ? static_cast<std::size_t>(request.defaultButton) : 0;

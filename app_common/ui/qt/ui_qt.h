@@ -9,6 +9,8 @@
 //                      painting drawing lists
 //   control_binding.h  ControlBinding: a ControlView shown on widgets; only
 //                      user actions come back as notifications
+//   row_selection.h    RowSelection: a list's selected row is the row the
+//                      keyboard stands on; each row the user chooses told
 //   trackbar.h         Trackbar (scroll codes, minimum at the top when
 //                      vertical), SpinButton (default range 100..0), TabRow
 //                      (button row, clearable selection)
@@ -44,6 +46,7 @@
 #include "app_common/ui/qt/property_sheet.h"
 #include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/qt_services.h"
+#include "app_common/ui/qt/row_selection.h"
 #include "app_common/ui/qt/sheet_window.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/window_placement.h"

@@ -16,6 +16,7 @@ class RecordingMessageBoxes : public MessageBoxes {
  public:
   MessageResult Show(const MessageRequest& request) override {
     shown.push_back(request);
+    if (request.icon == MessageIcon::None) withoutIcon += request.caption + ": " + request.text + "\n";
     if (onShow) onShow(request);
     if (answers.empty()) return defaultAnswer;
     MessageResult answer = answers.front();
@@ -26,6 +27,9 @@ class RecordingMessageBoxes : public MessageBoxes {
   std::deque<MessageResult> answers;  // consumed in order
   MessageResult defaultAnswer = MessageResult::Ok;
   std::function<void(const MessageRequest&)> onShow;  // e.g. step timers while "up"
+  // Every box shown without an icon, "caption: text" a line (a box says by
+  // its icon whether it informs, warns, reports a failure or asks).
+  std::string withoutIcon;
 };
 
 // The boxes shown from the index on, "caption: text" a line.

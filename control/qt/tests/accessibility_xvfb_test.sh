@@ -13,7 +13,8 @@
 #              and the stage sheet (their figures).
 #   sundrell   the demo kit: the main dialog.
 #   calvestr   the demo kit: the main dialog (a Connect! box per component,
-#              the port settings button).
+#              the port settings button, the kit's ports COM1 and COM2 on
+#              the session's lines).
 #   sarvik     the simulated stereo stand: the window (the memories).
 #   fenwoldui  the simulated current stand: the main window.
 #   jorvekt    the simulated current stand and a firmware package: the main
@@ -107,6 +108,8 @@ case $program in
     xs_window "$main"
     read_window "$main"
     says 'check box "Focus, Connect!"' 'check box "Lamp, Connect!"' 'push button "Ext."' 'combo box "Stand port" = COM1'
+    # The session's own lines of the kit's two ports.
+    says 'combo box "Photo Module, Port" = COM2'
     [[ $(grep -c 'check box ".*, Connect!"' <<<"$read") -ge 12 ]] || xs_fail "not a Connect! box per component read"
     xs_key "$main" Escape
     ends "$pid"

@@ -8,10 +8,6 @@
 // reports a read of the objective data.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/kyr_api/testing/fake_kyr_api.h"
@@ -28,16 +24,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace pelvoran;
 using qz::testing::FakeKyrApi;
 using Lines = std::vector<std::string>;
-
-void Replace(const fs::path& file, const std::string& from, const std::string& to) {
-  std::ostringstream text;
-  text << std::ifstream(file).rdbuf();
-  std::ofstream(file) << std::regex_replace(text.str(), std::regex(from), to);
-}
 
 // Every objective of every magnification chosen for every hole, then an
 // order number typed; the records are not written.
@@ -60,17 +49,9 @@ class DemoKitColumns : public ::testing::TestWithParam<bool> {
     qzui::testing::EnsureApplication();
     qzres::InitToolkitResources();
     ASSERT_TRUE(kit.registered());
-    if (GetParam()) {
-      for (const char* file : {"kyr.ini", "phys.ini"}) Replace(fs::path(kit.root) / file, "KEV2", "UJO2");
-      Replace(fs::path(kit.root) / "kyr.ini", "Trdiamod=CONDENSER", "Trdiamod=Trdia8");
-      Replace(fs::path(kit.root) / "phys.ini", "CONDENSER=UJO2", "Trdia8=UJO2");
-    }
+    if (GetParam()) kit.MakeInvertedStand();
     kyr.PassThrough(production, FakeKyrApi::FunctionNames());
-    ControlStringTable program;
-    for (std::int32_t id = 100; id < 62000; ++id) {
-      std::string text = program.Text(id);
-      if (!text.empty()) recorded.strings.texts[id] = text;
-    }
+    pelvoran::testing::TakeProgramStrings(recorded.strings);
   }
 
   pelvoran::testing::DemoKitCopy kit{QZ_DEMO_KIT_DIR};

@@ -9,7 +9,9 @@
 # configuration without components, Sundrell
 # (/AUTO) and Sarvik on a port that cannot be opened, Calvestr without its
 # physical configuration file, fenwoldui without the save-and-restore
-# module registered. Screenshots: <build>/screenshots/<Program>.StartupFailure.png
+# module registered. Pelvoran says each failure in one box, in front of its
+# start-up window and titled (also a damaged user settings file, after which
+# it starts). Screenshots: <build>/screenshots/<Program>.StartupFailure.png
 set -euo pipefail
 # shellcheck source=xvfb_session.sh
 source "$(dirname "$0")/xvfb_session.sh"
@@ -27,15 +29,17 @@ others() {
 }
 
 # fails <name> <first box> <main window or -> <closes|stays> <program> [arguments]
-# The program's first box is up and waits; every box is answered with
-# Return; the main window then closes by itself or, when it stays, is
-# closed by the user; the status is 1.
+# The program's first box is up, in front of every other window, and
+# waits; every box is answered with Return (their titles in $boxes); the
+# main window then closes by itself or, when it stays, is closed by the
+# user; the status is 1.
 fails() {
   local name=$1 box=$2 main=$3 after=$4 program=$5
   shift 5
   xs_failure_shot="$name.StartupFailure.Failed"
   local started=$SECONDS
   xs_run "$program" "$@"
+  XS_EXACT=1 xs_front "$box" 60000
   XS_EXACT=1 xs_window "$box" 60000
   xs_screen "$name.StartupFailure.png"
   sleep 2
@@ -62,8 +66,12 @@ fails() {
   fi
   xs_wait_exit "$xs_pid" 20
   [[ $xs_status == 1 ]] || xs_fail "$name ended with status $xs_status after a failed start-up (boxes: ${answered[*]})"
-  echo "$name: failed start-up, boxes: ${answered[*]}; status 1 ($((SECONDS - started)) s)"
+  boxes="${answered[*]}"
+  echo "$name: failed start-up, boxes: $boxes; status 1 ($((SECONDS - started)) s)"
 }
+
+# one_box <name> <box>: the failure was said in that one box.
+one_box() { [[ $boxes == "$2" ]] || xs_fail "$1: one failure, one box (\"$2\"); the boxes were: $boxes"; }
 
 # ends <name> <main window> <program> [arguments]: a good start, closed
 # through the close box, ends with status 0; no box beside the window
@@ -92,7 +100,10 @@ ini="$sdk\\1.0\\Ini"
 xs_simulated_kit
 xs_hang_stand
 fails Pelvoran "Connection to the stand" "Pelvoran  [" closes pelvoran
+one_box Pelvoran "Connection to the stand"
 xs_stop_stand
+fails Pelvoran.NoStand "Connection to the stand" "Pelvoran  [" closes pelvoran
+one_box Pelvoran.NoStand "Connection to the stand"
 fails Sundrell "Connection to the stand" Sundrell closes sundrell /AUTO
 fails Sarvik "Connection to the stand" "Stereo Microscope Control" stays sarvik
 
@@ -103,7 +114,24 @@ xs_demo_kit
 cp "$xs_kit/kyr.ini" "$xs_work/kyr.ini.whole"
 grep '^;' "$xs_work/kyr.ini.whole" >"$xs_kit/kyr.ini"
 fails Pelvoran.NoComponents ERROR "Pelvoran  [" closes pelvoran
+one_box Pelvoran.NoComponents ERROR
 cp "$xs_work/kyr.ini.whole" "$xs_kit/kyr.ini"
+# A damaged user settings file: its box, with the program's title, in front
+# of the start-up window; after OK the program starts with the standard
+# settings.
+xs_failure_shot=Pelvoran.DamagedSettings.Failed
+printf 'no settings' >"$xs_work/micini.dat"
+xs_run pelvoran
+XS_EXACT=1 xs_front Pelvoran 60000
+xs_shown "Pelvoran start-up" || xs_fail "the settings' box came after the start-up window had gone"
+xs_screen Pelvoran.DamagedSettings.png
+XS_EXACT=1 xs_title_fits Pelvoran
+XS_EXACT=1 xs_key Pelvoran Return
+xs_window "Pelvoran  [" 60000
+xs_close "Pelvoran  ["
+xs_wait_exit "$xs_pid" 20
+[[ $xs_status == 0 ]] || xs_fail "Pelvoran ended with status $xs_status after its settings were replaced"
+echo "Pelvoran: a damaged settings file said in front of the start-up window, then started"
 fails Fenwoldui "Orvia Save & Restore" - closes fenwoldui
 "$xs_build/bin/qzreg" set "$ini" PhyConfFile None >/dev/null
 fails Calvestr Calvestr "Orvia Microscope Configuration Tool" stays calvestr

@@ -21,11 +21,16 @@
 //       space, BackSpace, Delete, Home, End, Left, Up, Right, Down, Page_Up,
 //       Page_Down, F1, period or one letter or digit, after modifiers held down
 //       ("alt+n", "ctrl+shift+Tab"); --click activates it and clicks the left button at X,Y in
-//       the window (a negative X or Y counts from its right or bottom edge); --close asks it to close through its close box
+//       the window (a negative X or Y counts from its right or bottom edge;
+//       with --double-click twice, a double click); --close asks it to close through its close box
 //       (WM_DELETE_WINDOW) until it is gone. Keys and clicks go through the
 //       X server's input (XTEST), so they reach whatever a user's would.
 //   qz_x11_window --gone <title> [--exact] [--timeout-ms N]
 //       Waits until no such window is viewable.
+//   qz_x11_window --front <title> [--exact] [--timeout-ms N]
+//       Waits for the window (not raising it) and fails when another
+//       window of the window manager's lies above it where their frames
+//       overlap (as a window in front of it hides it); prints those.
 //   qz_x11_window --list [--geometry]
 //       Prints the titles of the viewable windows, one a line (after their
 //       frames as "X Y WIDTH HEIGHT ").
@@ -274,6 +279,46 @@ class XDisplay {
     Pause(200);
   }
 
+  // The window's ancestor just below the root (its frame).
+  xcb_window_t TopOf(xcb_window_t w) {
+    xcb_window_t top = w;
+    while (true) {
+      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, top), nullptr));
+      if (tree == nullptr || tree->parent == root_ || tree->parent == XCB_NONE) return top;
+      top = tree->parent;
+    }
+  }
+
+  // The titles of the managed windows whose frames lie above w's (in the
+  // stacking order) and overlap it.
+  std::vector<std::string> Above(xcb_window_t w) {
+    std::vector<std::string> above;
+    const xcb_window_t frame = TopOf(w);
+    const std::optional<Rect> mine = FrameOf(w);
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
+    if (tree == nullptr || !mine) return above;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    bool past = false;
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+      if (children[i] == frame) {
+        past = true;
+        continue;
+      }
+      if (!past) continue;
+      Reply<xcb_get_window_attributes_reply_t> a(
+          xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr));
+      if (a == nullptr || a->map_state != XCB_MAP_STATE_VIEWABLE || a->override_redirect != 0) continue;
+      const std::optional<Rect> other = FrameOf(children[i]);
+      if (!other || other->x >= mine->x + mine->width || mine->x >= other->x + other->width ||
+          other->y >= mine->y + mine->height || mine->y >= other->y + other->height)
+        continue;
+      std::vector<std::pair<xcb_window_t, std::string>> titled;
+      TitledWindows(children[i], titled);
+      above.push_back(titled.empty() ? std::string("(untitled)") : titled.front().second);
+    }
+    return above;
+  }
+
   // The window's frame on the screen: its ancestor just below the root
   // (the window manager's frame, or the window itself without one), with
   // its border.
@@ -418,8 +463,9 @@ int Usage() {
                "[--geometry] "
                "[--move X,Y] "
                "[--key KEYS] "
-               "[--click X,Y] [--close] [--timeout-ms N]\n"
+               "[--click X,Y [--double-click]] [--close] [--timeout-ms N]\n"
                "       qz_x11_window --gone <title> [--exact] [--timeout-ms N]\n"
+               "       qz_x11_window --front <title> [--exact] [--timeout-ms N]\n"
                "       qz_x11_window --list [--geometry]\n"
                "       qz_x11_window --screen <png file>\n"
                "       qz_x11_window --popup [--count N] [--inside] [--timeout-ms N]\n"
@@ -441,6 +487,7 @@ struct Options {
   std::optional<Rect> crop;
   std::optional<std::string> key;
   std::optional<std::pair<int, int>> click;
+  bool doubleClick = false;  // the click twice, as a double click
   std::optional<std::pair<int, int>> move;
   long timeoutMs = 20000;
   int count = 1;
@@ -466,7 +513,7 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.framed = true;
     } else if (a == "--park") {
       o.park = true;
-    } else if (a == "--gone" || a == "--list" || a == "--screen" || a == "--wm" || a == "--popup") {
+    } else if (a == "--gone" || a == "--front" || a == "--list" || a == "--screen" || a == "--wm" || a == "--popup") {
       if (!o.mode.empty()) return std::nullopt;
       o.mode = a.substr(2);
     } else if (a == "--count" && hasValue) {
@@ -479,6 +526,8 @@ std::optional<Options> Parse(int argc, char** argv) {
       o.crop = r;
     } else if (a == "--key" && hasValue) {
       o.key = argv[++i];
+    } else if (a == "--double-click") {
+      o.doubleClick = true;
     } else if ((a == "--click" || a == "--move") && hasValue) {
       int x = 0, y = 0;
       if (std::sscanf(argv[++i], "%d,%d", &x, &y) != 2) return std::nullopt;
@@ -493,7 +542,7 @@ std::optional<Options> Parse(int argc, char** argv) {
   if (o.mode.empty() && positional.size() == 2) {
     o.title = positional[0];
     o.file = positional[1];
-  } else if (o.mode == "gone" && positional.size() == 1) {
+  } else if ((o.mode == "gone" || o.mode == "front") && positional.size() == 1) {
     o.title = positional[0];
   } else if (o.mode == "screen" && positional.size() == 1) {
     o.file = positional[0];
@@ -568,6 +617,21 @@ int main(int argc, char** argv) {
         if (!CheckInside(display, w, "an open list or menu", deadline)) return 1;
     }
     return 0;
+  }
+  if (o.mode == "front") {
+    std::optional<xcb_window_t> window;
+    while (!(window = display.Find(o.title, o.exact))) {
+      if (Clock::now() >= deadline) {
+        std::fprintf(stderr, "qz_x11_window: no window \"%s\" within %ld ms\n", o.title.c_str(), o.timeoutMs);
+        return 1;
+      }
+      Pause(50);
+    }
+    Pause(500);  // the window manager stacks what it has just mapped
+    const std::vector<std::string> above = display.Above(*window);
+    for (const std::string& title : above)
+      std::fprintf(stderr, "qz_x11_window: \"%s\" lies in front of \"%s\"\n", title.c_str(), o.title.c_str());
+    return above.empty() ? 0 : 1;
   }
   if (o.mode == "gone") {
     while (display.Find(o.title, o.exact)) {
@@ -677,6 +741,7 @@ int main(int argc, char** argv) {
       if (y < 0) y += size->height;
     }
     if (!display.Click(*window, x, y)) return 2;
+    if (o.doubleClick && !display.Click(*window, x, y)) return 2;
   }
   // A program still starting up may not take the request yet: ask again
   // each second until no such window is left.

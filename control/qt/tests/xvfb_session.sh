@@ -16,8 +16,9 @@
 #                                     # and wide enough for its whole title
 #   xs_title_fits Nosepiece           # fail unless the window is wide enough for its whole title
 #   xs_apart "Pelvoran  [" Lamp       # fail when shown windows of these titles overlap
+#   xs_front Pelvoran                 # fail when another window lies in front of it (not raising it)
 #   xs_key Nosepiece Return           # type a key into a window (a box's default button)
-#   xs_click "Pelvoran  [" 40 152     # click at a point of a window
+#   xs_click "Pelvoran  [" 40 152     # click at a point of a window (xs_double_click: twice)
 #   xs_move "Pelvoran  [" 10 10       # drag a window to a place of the screen
 #   xs_close "Pelvoran  ["            # ask a window to close through its close box
 #   xs_gone Nosepiece                 # wait until no such window is shown
@@ -31,8 +32,14 @@
 # Window titles are prefixes; XS_EXACT=1 makes them exact. Everything is
 # private to the session: the X server, the kit copy, the registry
 # stand-in (QZ_REGISTRY), the shared state (QZ_SHM_PREFIX), the lock
-# files (QZ_LOCK_DIR) and the processes a program asks about
-# (QZ_PROCESS_DIR: the session's own, as /proc shows them). At exit the processes the session started are
+# files (QZ_LOCK_DIR), the processes a program asks about
+# (QZ_PROCESS_DIR: the session's own, as /proc shows them) and the serial
+# lines: COM1 to COM8 name no device (QZ_COMPORT_<n> is a path of the work
+# directory where nothing is, qz-no-line-COM<n>), and every COM<n> the kit
+# registered names (kyr.ini, mic/*.dat) gets a line of its own (a silent
+# pseudo-terminal of build/bin/qz_test_line, unless it names the simulated
+# stand's); a kit whose port would reach a serial device of the machine
+# fails the session. At exit the processes the session started are
 # stopped by their ids and the work directory is removed (XS_KEEP=1 keeps
 # it). Failures end the calling script with a message, the list of the
 # windows shown and a picture of the screen (xs_fail; the picture goes to
@@ -121,6 +128,14 @@ xs_start() {
   export QZ_REGISTRY="$xs_work/registry.ini" QZ_SHM_PREFIX="/qzxs$$-" QZ_LOCK_DIR="$xs_work/locks"
   export QZ_PROCESS_DIR="$xs_work/processes"
   mkdir -p "$QZ_PROCESS_DIR"
+  # No serial port of the machine: the ports a program may probe name no
+  # device until a kit names them (xs_kit_lines). A line a caller gave the
+  # session already stays.
+  local n port
+  for n in 1 2 3 4 5 6 7 8; do
+    port="QZ_COMPORT_$n"
+    if [[ -z ${!port:-} ]] || xs_machine_device "${!port}"; then export "$port=$xs_work/qz-no-line-COM$n"; fi
+  done
   # No session message bus: the programs need none here, and Qt's attempt
   # to reach one may still run when a program ends at once (what it holds
   # then shows as a leak in the sanitized runs).
@@ -164,9 +179,48 @@ xs_read() {
   "$xs_build/bin/qz_atspi_tree" "$title" $(xs_exact) "$@" || xs_fail "\"$title\" is not read whole by assistive tools (see above)"
 }
 
-# Registers the kit at $1 in the session's registry.
+# True when the path names a serial device of the machine: a character
+# device that is no pseudo-terminal (Unix 98 slaves: majors 136 to 143).
+xs_machine_device() {
+  [[ -c $1 ]] || return 1
+  local kind=$((16#$(stat -L -c %t "$1")))
+  ((kind < 136 || kind > 143))
+}
+
+# Every port COM<n> the kit at $1 names (kyr.ini, mic/*.dat) that has no line
+# of the session's yet gets a silent one of its own; a port that would reach
+# a serial device of the machine fails the session.
+xs_kit_lines() {
+  local root=$1 n port value device i
+  for n in $(cat "$root/kyr.ini" "$root"/mic/*.dat 2>/dev/null | grep -o -i -E '(^|[^[:alnum:]])COM[0-9]+' |
+    grep -o -E '[0-9]+$' | sort -un); do
+    port="QZ_COMPORT_$n"
+    value=${!port:-}
+    # A device of the machine here is the caller's own choice: refused below.
+    if [[ -z $value || ($(basename "$value") == "qz-no-line-COM$n" && ! -e $value) ]]; then
+      [[ -x $xs_build/bin/qz_test_line ]] || { echo "xvfb: $xs_build/bin/qz_test_line is not built" >&2; exit 2; }
+      "$xs_build/bin/qz_test_line" >"$xs_work/line-COM$n" 2>&1 &
+      xs_pids+=("$!")
+      for i in $(seq 100); do
+        [[ -s $xs_work/line-COM$n ]] && break
+        sleep 0.02
+      done
+      value=$(head -n1 "$xs_work/line-COM$n")
+      [[ $value == /dev/* ]] || xs_fail "no line of its own for COM$n: $value"
+      export "$port=$value"
+    fi
+    device=${!port:-/dev/ttyS$((n - 1))}
+    if xs_machine_device "$device"; then
+      xs_fail "the kit $root names COM$n, which would reach $device, a device of this machine; the session gives it a line of its own ($port)"
+    fi
+  done
+}
+
+# Registers the kit at $1 in the session's registry; the ports it names get
+# lines of their own (xs_kit_lines).
 xs_register() {
   local root=$1 reg="$xs_build/bin/qzreg"
+  xs_kit_lines "$root"
   local sdk='SOFTWARE\Orvia Optics GmbH\Orvia QZ SDK'
   local ini="$sdk\\1.0\\Ini"
   "$reg" set "$sdk" CurrentVersion 1.0 >/dev/null
@@ -272,6 +326,12 @@ xs_title_fits() {
   "$xs_tool" "$1" - $(xs_exact) --title-fits --timeout-ms "${2:-30000}" || xs_fail "the title of \"$1\" is cut (see above)"
 }
 
+# Fails when another window lies in front of the window where they overlap
+# (waits for it without raising it).
+xs_front() {
+  "$xs_tool" --front "$1" $(xs_exact) --timeout-ms "${2:-30000}" || xs_fail "\"$1\" is not in front (see above)"
+}
+
 # Fails when two of the windows shown now with these titles (prefixes;
 # exact with XS_EXACT=1) overlap by more than their borders.
 xs_apart() {
@@ -309,6 +369,10 @@ xs_screen() {
 xs_move() { "$xs_tool" "$1" - $(xs_exact) --move "$2,$3" --timeout-ms "${4:-30000}" || xs_fail "cannot move \"$1\""; }
 xs_key() { "$xs_tool" "$1" - $(xs_exact) --key "$2" --timeout-ms "${3:-30000}" || xs_fail "cannot type $2 into \"$1\""; }
 xs_click() { "$xs_tool" "$1" - $(xs_exact) --click "$2,$3" --timeout-ms "${4:-30000}" || xs_fail "cannot click \"$1\""; }
+xs_double_click() {
+  "$xs_tool" "$1" - $(xs_exact) --click "$2,$3" --double-click --timeout-ms "${4:-30000}" ||
+    xs_fail "cannot double-click \"$1\""
+}
 xs_close() { "$xs_tool" "$1" - $(xs_exact) --close --timeout-ms "${2:-30000}" || xs_fail "\"$1\" did not close"; }
 xs_gone() { "$xs_tool" --gone "$1" $(xs_exact) --timeout-ms "${2:-30000}" || xs_fail "\"$1\" is still shown"; }
 

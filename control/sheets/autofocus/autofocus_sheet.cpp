@@ -121,6 +121,7 @@ int CAFsheet::OpenAutofocus() {
     qzui::MessageRequest box;
     box.text = message;
     box.caption = "Autofocus";
+    box.icon = qzui::MessageIcon::Error;
     ui.messages.Show(box);
     if (progress != nullptr) progress->Show();
   }
@@ -153,6 +154,7 @@ void CAFsheet::ReportAutofocusError(const ErrorRecord& record) {
   qzui::MessageRequest box;
   box.text = RecordText(record);
   box.caption = Text(links().session->ui(), aftext::kErrorCaption);
+  box.icon = qzui::MessageIcon::Error;
   links().session->ui().messages.Show(box);
   if (main != nullptr) main->SetPollingEnabled(true);
 }

@@ -77,6 +77,7 @@ void FluoPage::ShowBox(const std::string& text, const std::string& caption) {
   qzui::MessageRequest box;
   box.text = text;
   box.caption = caption;
+  box.icon = qzui::MessageIcon::Warning;
   session()->ui().messages.Show(box);
 }
 
@@ -147,6 +148,7 @@ int CFilterCubeDataDlg::LoadCubeData() {
     qzui::MessageRequest box;
     box.text = text + "\n\n" + std::string(failure.text, strnlen(failure.text, sizeof failure.text));
     box.caption = session_->ui().strings.Text(ModuleCaptionId(failure.module));
+    box.icon = qzui::MessageIcon::Warning;
     session_->ui().messages.Show(box);
   }
   return 1;

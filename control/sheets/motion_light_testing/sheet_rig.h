@@ -14,6 +14,7 @@ struct SheetRig {
     session.stand = FakeKyrApi::Handle<KyrHandle>(1);
     links = SheetLinks{&settings, &session, nullptr, nullptr};
   }
+  ~SheetRig() { EXPECT_EQ(recorded.messages.withoutIcon, "") << "boxes without an icon"; }
   int Calls(const char* function) const { return kyr.CallCount(function); }
 
   qz::ProductionKyrApi production;

@@ -105,7 +105,8 @@ int CStageMapWnd::OnCreate(const qzui::Rect& client) {
 
   x_ = call.Quiet(&qz::KyrApi::StgGetPosX, stage).value;
   y_ = call.Quiet(&qz::KyrApi::StgGetPosY, stage).value;
-  const StagePoint first{upperX_ - x_, upperY_ - y_};
+  // The track starts where the stage stands, in the map's orientation.
+  const StagePoint first = OffsetOf(x_, y_);
   track_.clear();
   AddOffset(first);
   const StagePoint second{first.x + 1, first.y + 1};

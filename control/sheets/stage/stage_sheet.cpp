@@ -318,7 +318,7 @@ CStageSetup::CStageSetup() {
   view_.Declare(kRescanNote, qzui::ControlKind::Static);
   view_.SetText(kScanRegion, "Scan new region");
   view_.SetText(kRescanNote,
-                "Note: After changing the orientation of the X/Y axis, you must rescan the QZVUD stage region.");
+                "Note: After changing the orientation of the X/Y axis, you must rescan the stage region.");
   view_.SetText(kTrace, " Trace");
   view_.SetText(kDeleteTrack, "Delete track in stage window");
   view_.SetText(kRed, "  Red");

@@ -28,15 +28,13 @@ class DemoKitWindowTest : public ::testing::Test {
     qzui::testing::EnsureApplication();
     qzres::InitToolkitResources();
     ASSERT_TRUE(kit.registered());
-    for (std::int32_t id = 100; id < 62000; ++id) {
-      std::string text = program.Text(id);
-      if (!text.empty()) recorded.strings.texts[id] = text;
-    }
+    TakeProgramStrings(recorded.strings);
     window = std::make_unique<MainDialogWindow>(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
                                                 kit.env.dir().Path("micini.dat"));
     ASSERT_EQ(window->model().OnInitDialog(), 1);
     window->show();
   }
+  void TearDown() override { EXPECT_EQ(recorded.messages.withoutIcon, "") << "boxes without an icon"; }
   void Click(qzui::ControlId id) { QTest::mouseClick(qzui::FindControl(window.get(), id), Qt::LeftButton); }
 
   DemoKitCopy kit{QZ_DEMO_KIT_DIR};

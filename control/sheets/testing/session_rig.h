@@ -37,6 +37,7 @@ class SessionRig {
  public:
   // The user settings start from the program's defaults, as with no micini.dat.
   SessionRig() { settings.SetDefaults(); }
+  ~SessionRig() { EXPECT_EQ(recorded.messages.withoutIcon, "") << "boxes without an icon"; }
   SheetLinks Links() { return SheetLinks{&settings, &session, &setupData, nullptr}; }
   void Clear() { kyr.ClearCalls(); }
   // Error boxes shown so far.

@@ -175,28 +175,43 @@ TEST(MainDialogStartup, TitleGroupBoxMenuTimerTooltipsAndProgress) {
   EXPECT_FALSE(rig.dlg->startupFailed());
 }
 
-TEST(MainDialogStartup, WithoutALogicalMicroscopeItShowsTheFatalBoxAndCloses) {
-  ShellRig rig;
-  rig.kyr.On("KyrOpn").Default(Failure(10, 3, 18, "no configuration"));
-  EXPECT_EQ(rig.dlg->OnInitDialog(), 0);
-  EXPECT_TRUE(rig.dlg->startupFailed()) << "the program ends with status 1";
-  const auto& boxes = rig.recorded.messages.shown;
-  ASSERT_EQ(boxes.size(), 2u) << "the connection's own report, then the fatal box";
-  EXPECT_EQ(boxes[1].caption, "ERROR");
-  EXPECT_EQ(boxes[1].text,
-            "MIC could not initialize the logical microscope server.\nPlease proofe your configuration/physical "
-            "connections !\n\n....Shutdown application.");
-  EXPECT_EQ(boxes[1].modality, qzui::MessageModality::Task);
-  EXPECT_EQ(boxes[1].icon, qzui::MessageIcon::Error);
-  EXPECT_TRUE(Made(rig.log).empty());
-  EXPECT_TRUE(rig.dlg->closing());
-  EXPECT_EQ(rig.host.ended, 1);
-  EXPECT_FALSE(rig.dlg->progress().window().HasWindow());
-  EXPECT_FALSE(rig.recorded.timers.IsSet(kMainDialogWindow, kPollTimerId));
-  EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 0);
+// Without a logical microscope the program closes after one box: the
+// failed open's own, which says why, or where the open said nothing, the
+// fatal box.
+TEST(MainDialogStartup, WithoutALogicalMicroscopeOneBoxSaysSoAndTheProgramCloses) {
+  const std::string fatal =
+      "MIC could not initialize the logical microscope server.\nPlease proofe your configuration/physical "
+      "connections !\n\n....Shutdown application.";
+  const struct {
+    const char* what;
+    FakeOutcome open;
+    std::string caption, text;
+  } cases[] = {
+      {"a failure with its record", Failure(10, 3, 18, "no configuration"), "Connection to the stand",
+       "no configuration\n\nCheck the kit's configuration: the setup wizard and the configuration editor set it up."},
+      {"no stand and no record", Result(nullptr), "ERROR", fatal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellRig rig;
+    rig.kyr.On("KyrOpn").Default(c.open);
+    EXPECT_EQ(rig.dlg->OnInitDialog(), 0);
+    EXPECT_TRUE(rig.dlg->startupFailed()) << "the program ends with status 1";
+    const auto& boxes = rig.recorded.messages.shown;
+    ASSERT_EQ(boxes.size(), 1u) << qzui::testing::ShownBoxes(rig.recorded.messages);
+    EXPECT_EQ(boxes[0].caption, c.caption);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_NE(boxes[0].icon, qzui::MessageIcon::None);
+    EXPECT_TRUE(Made(rig.log).empty());
+    EXPECT_TRUE(rig.dlg->closing());
+    EXPECT_EQ(rig.host.ended, 1);
+    EXPECT_FALSE(rig.dlg->progress().window().HasWindow());
+    EXPECT_FALSE(rig.recorded.timers.IsSet(kMainDialogWindow, kPollTimerId));
+    EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 0);
 
-  rig.host.DeliverPostedCloses();
-  EXPECT_EQ(rig.host.ended, 1) << "the queued second close does nothing";
+    rig.host.DeliverPostedCloses();
+    EXPECT_EQ(rig.host.ended, 1) << "the queued second close does nothing";
+  }
 }
 
 // A program that ended with the procedure sheet open left the inverted

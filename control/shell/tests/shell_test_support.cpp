@@ -1,6 +1,11 @@
 #include "control/shell/tests/shell_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "platform/testsupport/temp_kit.h"
 
@@ -30,6 +35,31 @@ DemoKitCopy::DemoKitCopy(const std::string& kitDir) {
   qz::ProductionKyrApi().KyrGetLastError(&ignored);
 }
 
+namespace {
+
+void ReplaceInFile(const std::filesystem::path& file, const std::string& from, const std::string& to) {
+  std::ostringstream text;
+  text << std::ifstream(file).rdbuf();
+  std::ofstream(file) << std::regex_replace(text.str(), std::regex(from), to);
+}
+
+}  // namespace
+
+void TakeProgramStrings(qzui::testing::MapStringTable& table) {
+  const ControlStringTable program;
+  for (std::int32_t id = 100; id < 62000; ++id) {
+    std::string text = program.Text(id);
+    if (!text.empty()) table.texts[id] = text;
+  }
+}
+
+void DemoKitCopy::MakeInvertedStand() {
+  const std::filesystem::path kit(root);
+  for (const char* file : {"kyr.ini", "phys.ini"}) ReplaceInFile(kit / file, "KEV2", "UJO2");
+  ReplaceInFile(kit / "kyr.ini", "Trdiamod=CONDENSER", "Trdiamod=Trdia8");
+  ReplaceInFile(kit / "phys.ini", "CONDENSER=UJO2", "Trdia8=UJO2");
+}
+
 void* SlotHandle(const std::string& slot) {
   for (int i = 0; i < static_cast<int>(std::size(kSlots)); ++i)
     if (slot == kSlots[i]) return FakeKyrApi::Handle(i + 2);
@@ -51,6 +81,7 @@ ShellRig::ShellRig()
 }
 
 ShellRig::~ShellRig() {
+  EXPECT_EQ(recorded.messages.withoutIcon, "") << "boxes without an icon";
   host.SetDialog(nullptr);
   dlg.reset();
   g_bSuspendPolling = 0;

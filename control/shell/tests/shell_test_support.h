@@ -382,6 +382,9 @@ class RecordingEngine : public qzproc::ProcedureEngine {
 
 // ---- The demo kit ------------------------------------------------------------------
 
+// The control program's texts (ids 100 .. 61999) into a recorded table.
+void TakeProgramStrings(qzui::testing::MapStringTable& table);
+
 // A private copy of the bundled demo kit (kitDir), registered in this
 // test's own registry stand-in, shared state and lock directory; the
 // process's pending error record is cleared.
@@ -389,6 +392,9 @@ class DemoKitCopy {
  public:
   explicit DemoKitCopy(const std::string& kitDir);
   bool registered() const { return registered_; }
+  // Makes the copy the kit of the inverted research stand: its stand and
+  // the condenser served as "Trdia8".
+  void MakeInvertedStand();
   qztest::TestEnv env;
   const std::string root = env.dir().Path("kit");
 

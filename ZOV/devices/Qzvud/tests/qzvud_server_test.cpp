@@ -13,6 +13,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/Qzvud/qzvud.h"
+#include "ZOV/server_test_rigs/late_reply.h"
 #include "ZOV/server_test_rigs/reply_numbers.h"
 #include "ZOV/server_test_rigs/unit_server.h"
 #include "logical_microscope/conformance/server_conformance.h"
@@ -87,6 +88,15 @@ TEST(QzvudOpenTest, TheFirstOpenIdentifiesTheControllerAndReadsItsStatus) {
 
 // Positions, speeds, ramp and ranges: a number with junk behind its digits
 // or beyond 32 bits is erroneous data, and the read fails.
+// A reply that comes after its read timed out never answers the next
+// read of either axis.
+TEST_F(QzvudTest, ALateReplyNeverAnswersTheNextRead) {
+  const auto x = [this] { return static_cast<std::int32_t>(getPosition(kStage, &flag, &record)); };
+  const auto y = [this] { return static_cast<std::int32_t>(getPosition(kStage, &flag, &record) >> 32); };
+  qzservertest::ExpectLateRepliesNeverAnswer(
+      unit.sim(), {{"10016", x, 10, "x", 1234, 0, 1234}, {"10017", y, 10, "y", 4321, 0, 4321}}, flag, record);
+}
+
 TEST_F(QzvudTest, ANumberWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
   auto getSpeed = SERVER_EXPORT(unit, QzvudGetSpeed);
   auto getRamp = SERVER_EXPORT(unit, QzvudGetRamp);

@@ -14,6 +14,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/Qzwu/qzwu.h"
+#include "ZOV/server_test_rigs/late_reply.h"
 #include "ZOV/server_test_rigs/reply_numbers.h"
 #include "ZOV/server_test_rigs/unit_server.h"
 #include "logical_microscope/conformance/server_conformance.h"
@@ -487,6 +488,17 @@ TEST_F(QzwuTest, ANumberWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
   ExpectNoNumberIsErroneousData(
       unit.sim(), {{"11068", [&] { return filmRecall(12, &value, &sensitivity, name, kPhoto, &flag, &record); }, 0}},
       " 12 ", kNoWholeNumbers, flag, record);
+}
+
+// A reply that comes after its read timed out never answers the next read.
+TEST_F(QzwuTest, ALateReplyNeverAnswersTheNextRead) {
+  auto code = SERVER_EXPORT(unit, QzwuGetCode);
+  auto asa = SERVER_EXPORT(unit, QzwuAsaStat);
+  qzservertest::ExpectLateRepliesNeverAnswer(
+      unit.sim(),
+      {{"11064", [&] { return code(kPhoto, &flag, &record); }, kPhoto, "c60", 4242, 0, 4242},
+       {"11008", [&] { return asa(kPhoto, &flag, &record); }, kPhoto, "c42", 21, 0, 21}},
+      flag, record);
 }
 
 TEST_F(QzwuTest, TheBaudRateIsTheUnitsToSwitch) {

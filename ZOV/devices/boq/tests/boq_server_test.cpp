@@ -20,6 +20,7 @@
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/devices/boq/tests/boq_unit.h"
 #include "ZOV/devices/boq/unit_line.h"
+#include "ZOV/server_test_rigs/late_reply.h"
 #include "logical_microscope/conformance/server_conformance.h"
 #include "platform/safe_file.h"
 #include "platform/testsupport/library_copy.h"
@@ -360,6 +361,21 @@ TEST_F(BoqTest, OnlyTheAskedUnitsReplyToTheAskedCommandIsTheAnswerAndItsNumberMu
   EXPECT_EQ(SERVER_EXPORT(unit, Boq2TopSetPos)(2000, 7, &flag, &record), 0);
   ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: 8000x");
   EXPECT_EQ(unit.HostLines(), Lines{"60 38"});
+}
+
+// A reply that comes after its read timed out never answers the next read
+// of the focus, the zoom, or the pass-through.
+TEST_F(BoqTest, ALateReplyNeverAnswersTheNextRead) {
+  Open();
+  auto focus = SERVER_EXPORT(unit, GetBOQZDrivePos);
+  auto zoom = SERVER_EXPORT(unit, BoqTopGetPos);
+  auto byPass = SERVER_EXPORT(unit, ByPassBOQ);
+  qzservertest::ExpectLateRepliesNeverAnswer(
+      unit.sim(),
+      {{"70032", [&] { return focus(1, 2, &flag, &record); }, 70, "pos", 12345, 20000, 12345},
+       {"60032", [&] { return zoom(7, &flag, &record); }, 60, "pos", 2500, 1000, 2500},
+       {"70032", qzservertest::PassThroughRead(byPass, "70032", 10, flag, record), 70, "pos", 13000, 12345, 13000}},
+      flag, record, qz::kErrNoHardware);
 }
 
 TEST_F(BoqTest, TheZoomMovesOnlyWithinItsLimits) {

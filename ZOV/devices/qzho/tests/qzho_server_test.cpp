@@ -14,6 +14,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/devices/qzho/tests/qzho_unit.h"
+#include "ZOV/server_test_rigs/late_reply.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
@@ -181,6 +182,20 @@ TEST_F(QzhoTest, EveryCommandCarriesItsValueRightAfterTheCode) {
     EXPECT_EQ(unit.HostLines(), c.lines) << c.what;
     EXPECT_EQ(flag, 0u) << c.what << ": " << record.text;
   }
+  CloseBoth();
+}
+
+// A reply that comes after its read timed out never answers the next
+// read, of the tube's zoom or of the photo unit.
+TEST_F(QzhoTest, ALateReplyNeverAnswersTheNextRead) {
+  OpenBoth();
+  auto zoom = SERVER_EXPORT(unit, QzhoZoomStat);
+  auto code = SERVER_EXPORT(unit, QzhoGetCode);
+  qzservertest::ExpectLateRepliesNeverAnswer(
+      unit.sim(),
+      {{"51056", [&] { return zoom(6, &flag, &record); }, 51, "zoom", 250, 100, 250},
+       {"51065", [&] { return code(11, &flag, &record); }, 51, "c43", 777, 0, 777}},
+      flag, record);
   CloseBoth();
 }
 

@@ -13,6 +13,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/older_stands/kem/tests/kem_stand.h"
+#include "ZOV/server_test_rigs/late_reply.h"
 #include "ZOV/server_test_rigs/reply_numbers.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
@@ -218,6 +219,24 @@ TEST_F(KemTest, ANumberReplyWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
     EXPECT_EQ(r.read(), 0) << r.code;
     EXPECT_EQ(flag, 0u) << r.code << ": " << record.text;
   }
+  CloseAll();
+}
+
+// A reply that comes after its read timed out never answers the next
+// read of the lamp, the focus, the nosepiece or the pass-through.
+TEST_F(KemTest, ALateReplyNeverAnswersTheNextRead) {
+  OpenAll();
+  auto getLamp = KEM_EXPORT(kem, GetKemLamp);
+  auto getPos = KEM_EXPORT(kem, GetKemZDrivePos);
+  auto activeLens = KEM_EXPORT(kem, GetKemActiveLens);
+  auto byPass = KEM_EXPORT(kem, KemByPass);
+  qzservertest::ExpectLateRepliesNeverAnswer(
+      kem.sim(),
+      {{"50009", [&] { return getLamp(1, &flag, &record); }, 68, "intensity", 100, 0, 20},
+       {"50008", [&] { return getPos(1, 2, &flag, &record); }, 60, "pos", 14000, -10000, -1000},
+       {"50010", [&] { return activeLens(3, &flag, &record); }, 63, "pos", 3, 1, 3},
+       {"50009", qzservertest::PassThroughRead(byPass, "50009", 10, flag, record), 68, "intensity", 150, 20, 30}},
+      flag, record);
   CloseAll();
 }
 

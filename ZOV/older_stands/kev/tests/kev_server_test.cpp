@@ -14,6 +14,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_stands/kev/tests/kev_stand.h"
 #include "ZOV/server_test_rigs/older_stand_server_test.h"
+#include "ZOV/server_test_rigs/late_reply.h"
 #include "ZOV/server_test_rigs/reply_numbers.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
@@ -38,6 +39,35 @@ class KevTest : public olderstandtest::OlderStandServerTest {
     Flags flags(2, -1);
     EXPECT_EQ(fluoChanges(&flags[0], &flags[1], 8, &flag, &record), 1);
     return flags;
+  }
+
+  // A reply that comes after its read timed out never answers the next
+  // read: the stand's units, the stage controller and the photo unit on
+  // its line, and the pass-through. The fluorescence module is unit 67, or
+  // 12 with eight positions.
+  void ExpectNoLateReplyAnswers(int fluorescenceUnit) {
+    Open({"Lamp1", "Focus", "Turret", "Fluomod", "Trdiamod", "Stage", "Photo"});
+    auto lamp = KEV_EXPORT(kev, GetKevLamp);
+    auto focus = KEV_EXPORT(kev, GetKevZDrivePos);
+    auto lens = KEV_EXPORT(kev, GetKevActiveLens);
+    auto block = KEV_EXPORT(kev, GetKevFilterblock);
+    auto field = KEV_EXPORT(kev, GetKevFieldDiaPos);
+    auto stage = KEV_EXPORT(kev, GetQzvudStagePosition);
+    auto code = KEV_EXPORT(kev, QzwuGetCode);
+    auto byPass = KEV_EXPORT(kev, KevByPass);
+    qzservertest::ExpectLateRepliesNeverAnswer(
+        kev.sim(),
+        {{"68010", [&] { return lamp(1, &flag, &record); }, 68, "intensity", 40, 0, 40},
+         {"60010", [&] { return focus(2, 2, &flag, &record); }, 60, "pos", 7000, 5000, 7000},
+         {"63010", [&] { return lens(3, &flag, &record); }, 63, "pos", 2, 1, 2},
+         {std::to_string(fluorescenceUnit) + "010", [&] { return block(8, &flag, &record); },
+          fluorescenceUnit, "pos", 3, 1, 3},
+         {"65010", [&] { return field(9, &flag, &record); }, 65, "pos", 20, 0, 20},
+         {"10016", [&] { return static_cast<std::int32_t>(stage(5, &flag, &record)); }, 10, "x", 1234, 0,
+          1234},
+         {"11064", [&] { return code(11, &flag, &record); }, 11, "c60", 4242, 0, 4242},
+         {"68010", qzservertest::PassThroughRead(byPass, "68010", 10, flag, record), 68, "intensity", 60, 40, 60}},
+        flag, record);
   }
 
   KevStand kev;
@@ -172,6 +202,10 @@ TEST(KevTags, TheDataFilesNameChoosesTheDeviceTag) {
     }
   }
 }
+
+TEST_F(KevTest, ALateReplyNeverAnswersTheNextRead) { ExpectNoLateReplyAnswers(67); }
+
+TEST_F(KevEightTest, ALateReplyNeverAnswersTheNextRead) { ExpectNoLateReplyAnswers(12); }
 
 TEST_F(KevTest, EveryPollKeepsTheOtherUnitsFlags) {
   Open({"Lamp1", "Focus", "Turret", "Fluomod", "Trdiamod"});

@@ -13,6 +13,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_stands/oska/tests/oska_stand.h"
 #include "ZOV/server_test_rigs/older_stand_server_test.h"
+#include "ZOV/server_test_rigs/late_reply.h"
 #include "ZOV/server_test_rigs/reply_numbers.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
@@ -166,6 +167,33 @@ TEST_F(OskaTest, ANumberReplyWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
       {"66010", [&] { return prism(12, &flag, &record); }, -1},
   };
   qzservertest::ExpectNoNumberIsErroneousData(oska.sim(), reads, "", qzservertest::kNoWholeNumbers, flag, record);
+}
+
+// A reply that comes after its read timed out never answers the next
+// read: every unit of the stand, the stage controller and the photo unit
+// on its line, and the pass-through.
+TEST_F(OskaTest, ALateReplyNeverAnswersTheNextRead) {
+  OpenAll();
+  auto lamp = OSKA_EXPORT(oska, GetOskaLamp);
+  auto focus = OSKA_EXPORT(oska, GetOskaZDrivePos);
+  auto lens = OSKA_EXPORT(oska, GetOskaActiveLens);
+  auto block = OSKA_EXPORT(oska, GetOskaFilterblock);
+  auto prism = OSKA_EXPORT(oska, GetOskaICTurretPos);
+  auto stage = OSKA_EXPORT(oska, GetQzvudStagePosition);
+  auto code = OSKA_EXPORT(oska, QzwuGetCode);
+  auto byPass = OSKA_EXPORT(oska, OskaByPass);
+  qzservertest::ExpectLateRepliesNeverAnswer(
+      oska.sim(),
+      {{"68010", [&] { return lamp(1, &flag, &record); }, 68, "intensity", 40, 0, 40},
+       {"60010", [&] { return focus(2, 2, &flag, &record); }, 60, "pos", 7000, 5000, 7000},
+       {"63010", [&] { return lens(3, &flag, &record); }, 63, "pos", 2, 1, 2},
+       {"67010", [&] { return block(8, &flag, &record); }, 67, "pos", 3, 1, 3},
+       {"66010", [&] { return prism(12, &flag, &record); }, 66, "pos", 2, 1, 2},
+       {"10016", [&] { return static_cast<std::int32_t>(stage(5, &flag, &record)); }, 10, "x", 1234, 0, 1234},
+       {"11064", [&] { return code(11, &flag, &record); }, 11, "c60", 4242, 0, 4242},
+       {"68010", qzservertest::PassThroughRead(byPass, "68010", 10, flag, record), 68, "intensity", 60, 40, 60}},
+      flag, record);
+  CloseAll();
 }
 
 TEST_F(OskaTest, CommandsAndReplies) {

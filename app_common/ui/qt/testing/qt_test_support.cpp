@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -15,8 +16,10 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -26,6 +29,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
@@ -36,6 +40,7 @@
 #include "app_common/ui/qt/hot_tab_ctrl.h"
 #include "app_common/ui/qt/owner_drawn.h"
 #include "app_common/ui/qt/qt_services.h"
+#include "app_common/ui/qt/row_selection.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/window_placement.h"
@@ -469,6 +474,100 @@ void CheckMenuEntries(const QString& where, const QList<QAction*>& actions, std:
 std::vector<std::string> MenuEntriesWithoutKeys(QWidget* window) {
   std::vector<std::string> faults;
   for (QMenuBar* bar : window->findChildren<QMenuBar*>()) CheckMenuEntries("menu bar", bar->actions(), faults);
+  return faults;
+}
+
+std::vector<std::string> FieldsWithoutKeys(QWidget* dialog) {
+  std::vector<std::string> faults;
+  // The letters the dialog's labels and buttons take.
+  std::map<QChar, QString> used;
+  const auto take = [&](const QString& text) {
+    const QChar key = MnemonicOf(text);
+    const QString shown = QString(text).remove('&');
+    if (key.isNull()) return;
+    if (used.count(key) != 0)
+      faults.push_back((shown + ": its key " + key + " is " + used[key] + "'s too").toStdString());
+    else
+      used[key] = shown;
+  };
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+    if (button->isVisibleTo(dialog)) take(button->text());
+  const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+  for (QLabel* label : labels)
+    if (label->isVisibleTo(dialog) && label->buddy() != nullptr) take(label->text());
+  for (QWidget* field : dialog->findChildren<QWidget*>()) {
+    const bool input = qobject_cast<QLineEdit*>(field) != nullptr || qobject_cast<QComboBox*>(field) != nullptr ||
+                       qobject_cast<QAbstractSpinBox*>(field) != nullptr;
+    if (!input || !field->isVisibleTo(dialog) || !field->isEnabled() || (field->focusPolicy() & Qt::TabFocus) == 0)
+      continue;
+    // A combo box's own line is not a field of the dialog.
+    if (qobject_cast<QComboBox*>(field->parentWidget()) != nullptr) continue;
+    const auto leads = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == field; });
+    const QString name = AccessibleNameOf(field);
+    if (leads == labels.end())
+      faults.push_back((name + ": no label leads to it").toStdString());
+    else if (MnemonicOf((*leads)->text()).isNull())
+      faults.push_back((name + ": its label has no mnemonic").toStdString());
+  }
+  return faults;
+}
+
+namespace {
+
+// The rows of a list the user can choose, first to last.
+std::vector<int> ChoosableRows(const QAbstractItemView& list) {
+  std::vector<int> rows;
+  const QAbstractItemModel* model = list.model();
+  for (int r = 0; model != nullptr && r < model->rowCount(list.rootIndex()); ++r)
+    if (model->flags(model->index(r, 0, list.rootIndex())) & Qt::ItemIsEnabled) rows.push_back(r);
+  return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> ListKeyFaults(QWidget* window) {
+  std::vector<std::string> faults;
+  for (QAbstractItemView* list : window->findChildren<QAbstractItemView*>()) {
+    if (!list->isVisibleTo(window) || !list->isEnabled() || list->selectionMode() == QAbstractItemView::NoSelection ||
+        qobject_cast<QHeaderView*>(list) != nullptr)
+      continue;
+    const std::vector<int> rows = ChoosableRows(*list);
+    if (rows.empty()) continue;
+    const QString shown = !list->accessibleName().isEmpty() ? list->accessibleName() : list->objectName();
+    const std::string name = "list " + (shown.isEmpty() ? std::string(list->metaObject()->className()) : shown.toStdString());
+    if (list->selectionMode() == QAbstractItemView::SingleSelection && RowSelection::Of(list) == nullptr) {
+      faults.push_back(name + ": the rows its keys choose are not kept as its selection");
+      continue;
+    }
+    list->setFocus(Qt::TabFocusReason);
+    ProcessEvents();
+    const struct {
+      Qt::Key key;
+      const char* text;
+      int expected;  // -1: any row
+    } steps[] = {{Qt::Key_Down, "Down", -1}, {Qt::Key_Home, "Home", rows.front()}, {Qt::Key_End, "End", rows.back()},
+                 {Qt::Key_Up, "Up", -1},     {Qt::Key_PageDown, "Page Down", -1}, {Qt::Key_Home, "Home", rows.front()}};
+    for (const auto& step : steps) {
+      QTest::keyClick(list, step.key);
+      ProcessEvents();
+      if (list->selectionModel() == nullptr) break;
+      const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+      const QModelIndex current = list->currentIndex();
+      std::string fault;
+      if (selected.isEmpty()) {
+        fault = "no row selected";
+      } else if (!current.isValid() || current.row() != selected.front().row()) {
+        fault = "row " + std::to_string(selected.front().row() + 1) + " selected, the keys on row " +
+                (current.isValid() ? std::to_string(current.row() + 1) : std::string("none"));
+      } else if (step.expected >= 0 && selected.front().row() != step.expected) {
+        fault = "on row " + std::to_string(selected.front().row() + 1) + ", not " + std::to_string(step.expected + 1);
+      }
+      if (!fault.empty()) {
+        faults.push_back(name + ": after " + step.text + " " + fault);
+        break;
+      }
+    }
+  }
   return faults;
 }
 

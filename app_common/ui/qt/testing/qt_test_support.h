@@ -58,6 +58,17 @@ std::vector<std::string> CutControls(QWidget* window);
 // One line each: "<role> <name or class>: <fault>".
 std::vector<std::string> AccessibilityFaults(QWidget* window);
 
+// The window's lists (shown, enabled item views with a selection and rows:
+// list, table and tree widgets) that the keyboard does not work: one whose
+// single selection the toolkit does not keep (RowSelection, so that the
+// program hears of the rows the keys choose), and any whose keys Down,
+// Home, End, Up and Page Down (sent with the focus on it) leave no row
+// selected, a selected row another than the one the keys stand on, or Home
+// and End not at the first and the last row the user can choose. One line
+// each: "list <name>: <fault>". The lists are left with the rows the keys
+// chose.
+std::vector<std::string> ListKeyFaults(QWidget* window);
+
 // The window's accessible tree, one node a line, indented by depth:
 // "<role> \"<name>\" [= <value>]" (for a test's message).
 std::string AccessibleTree(QWidget* window);
@@ -67,6 +78,12 @@ std::string AccessibleTree(QWidget* window);
 // letter that another entry of the same menu uses. One line each:
 // "<menu> > <entry>: <fault>". Separators and hidden entries aside.
 std::vector<std::string> MenuEntriesWithoutKeys(QWidget* window);
+
+// The fields of a dialog (edits, combo and spin boxes that take the focus)
+// a user cannot reach by a key: no label leads to it (its buddy), or its
+// label has no mnemonic; and the labels and buttons whose letter another
+// one of the dialog uses. One line each: "<name>: <fault>".
+std::vector<std::string> FieldsWithoutKeys(QWidget* dialog);
 
 // The help requests (help file, context; -1: the contents) whose page the
 // kit does not ship: no HTML page beside the help file (HelpPagesFor), or

@@ -191,6 +191,59 @@ TEST_F(ServicesTest, MessageBoxesWithoutCaptionCarryTheProgramsTitle) {
   EXPECT_EQ(captions, QStringList({"Pelvoran", "Information"}));
 }
 
+// Every box shows an icon: the one asked for, else the question's for a box
+// that asks and the warning's for one that tells.
+TEST_F(ServicesTest, EveryMessageBoxShowsAnIcon) {
+  WindowRegistry windows;
+  QtMessageBoxes boxes(windows);
+  const struct {
+    MessageIcon icon;
+    MessageButtons buttons;
+    QMessageBox::Icon shown;
+  } cases[] = {{MessageIcon::Information, MessageButtons::Ok, QMessageBox::Information},
+               {MessageIcon::Error, MessageButtons::Ok, QMessageBox::Critical},
+               {MessageIcon::None, MessageButtons::Ok, QMessageBox::Warning},
+               {MessageIcon::None, MessageButtons::OkCancel, QMessageBox::Warning},
+               {MessageIcon::None, MessageButtons::YesNo, QMessageBox::Question},
+               {MessageIcon::None, MessageButtons::YesNoCancel, QMessageBox::Question}};
+  for (const auto& c : cases) {
+    QMessageBox::Icon shown = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+      if (QMessageBox* box = OpenMessageBox()) {
+        shown = box->icon();
+        box->reject();
+      }
+    });
+    boxes.Show(MessageRequest{kNoOwner, "Device OSKA reports port error 5.", "Nosepiece", c.buttons, c.icon});
+    EXPECT_EQ(shown, c.shown) << static_cast<int>(c.icon) << " " << static_cast<int>(c.buttons);
+  }
+}
+
+// A box comes in front of a window of the program that stays on top (a
+// start-up window), not behind it; without one it is a plain dialog.
+TEST_F(ServicesTest, AMessageBoxStaysInFrontOfAWindowThatStaysOnTop) {
+  WindowRegistry windows;
+  QtMessageBoxes boxes(windows);
+  QWidget startup(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  startup.resize(200, 100);
+  std::vector<bool> onTop;
+  const auto look = [&] {
+    QTimer::singleShot(0, [&] {
+      if (QMessageBox* box = OpenMessageBox()) {
+        onTop.push_back(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+  };
+  look();
+  boxes.Show(MessageRequest{kNoOwner, "Nothing stays on top.", "Pelvoran", MessageButtons::Ok, MessageIcon::Warning});
+  startup.show();
+  look();
+  boxes.Show(MessageRequest{kNoOwner, "The user settings file is damaged !", "Pelvoran", MessageButtons::Ok,
+                            MessageIcon::Warning});
+  EXPECT_EQ(onTop, (std::vector<bool>{false, true}));
+}
+
 // Kit paths in a box's text (error records keep the kit's backslashes)
 // show the platform's separator, whichever program shows the box.
 TEST_F(ServicesTest, AMessageBoxShowsThePathsInItsTextWithThePlatformSeparator) {

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "control/sheets/focus/qt/focus_sheet_window.h"
 #include "control/sheets/focus/qt/motion_pictures.h"
@@ -104,9 +105,7 @@ ObjectiveSetupPageWidget::ObjectiveSetupPageWidget(CTURsetup& page, QWidget* par
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
   table_->setIconSize(QSize(20, 16));
-  connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) {
-    if (!filling_) page_.OnSelectRow(row);
-  });
+  qzui::SetControlId(table_, kList);
 
   Place<QGroupBox>(this, kGroup, QRect(8, 214, 624, 180));
   const struct {
@@ -147,7 +146,7 @@ ObjectiveSetupPageWidget::ObjectiveSetupPageWidget(CTURsetup& page, QWidget* par
 ObjectiveSetupPageWidget::~ObjectiveSetupPageWidget() { page_.onRowsChanged = nullptr; }
 
 void ObjectiveSetupPageWidget::ShowRows() {
-  filling_ = true;
+  const QSignalBlocker filling(table_);
   const auto& columns = page_.columns();
   table_->setColumnCount(static_cast<int>(columns.size()));
   QStringList titles;
@@ -164,12 +163,7 @@ void ObjectiveSetupPageWidget::ShowRows() {
   const QFontMetrics metrics(table_->font());
   for (int c = 0; c < static_cast<int>(columns.size()); ++c)
     table_->setColumnWidth(c, metrics.horizontalAdvance(titles[c]) + 15 + (c == 0 ? 24 : 0) + (c == 2 ? 120 : 0));
-  if (page_.selectedRow() >= 0) {
-    table_->selectRow(page_.selectedRow());
-  } else {
-    table_->clearSelection();
-  }
-  filling_ = false;
+  if (qzui::RowSelection* rows = qzui::RowSelection::Of(table_)) rows->Select(page_.selectedRow());
 }
 
 // ---- Learn pages ----------------------------------------------------------------------------

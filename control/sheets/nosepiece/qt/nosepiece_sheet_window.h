@@ -29,8 +29,9 @@ class NosepieceControlPageWidget : public QWidget {
   QWidget* tabs_ = nullptr;
 };
 
-// The objective list is drawn from the model's rows and cells; the editors
-// are bound by control id.
+// The objective list is drawn from the model's rows and cells and bound as
+// the page's list (its selected row, by keys or clicks); the editors are
+// bound by control id.
 class ObjectiveSetupPageWidget : public QWidget {
   Q_OBJECT
  public:
@@ -44,7 +45,6 @@ class ObjectiveSetupPageWidget : public QWidget {
   CTURsetup& page_;
   std::unique_ptr<qzui::ControlBinding> binding_;
   QTableWidget* table_ = nullptr;
-  bool filling_ = false;
 };
 
 // Dialog 293 (parfocality, home position) or 292 (Koehler illumination).

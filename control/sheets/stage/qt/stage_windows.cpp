@@ -180,7 +180,7 @@ StageSetupPageWidget::StageSetupPageWidget(CStageSetup& page, QWidget* parent) :
   setMinimumSize(330, 290);
   PlaceControl<QPushButton>(this, kScanRegion, 12, 10, 150, 26, "Scan new region");
   auto* note = PlaceControl<QLabel>(this, kRescanNote, 170, 8, 150, 64,
-                                    "Note: After changing the orientation of the X/Y axis, you must rescan the QZVUD "
+                                    "Note: After changing the orientation of the X/Y axis, you must rescan the "
                                     "stage region.");
   note->setWordWrap(true);
   PlaceControl<QGroupBox>(this, 0, 8, 76, 314, 50, "Display");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <variant>
+
 #include "control/sheets/stage/tests/stage_test_stage.h"
 
 namespace pelvoran {
@@ -60,6 +63,43 @@ TEST(StageMapWindow, MapSpansTheTravelAndADoubleClickGoesWhereClicked) {
       rig.map.UpdatePosition();
       EXPECT_EQ(rig.map.caret(), (qzui::Point{125, 80})) << "the caret (9 x 9, drawn from its corner) on the click";
     }
+  }
+}
+
+// The track and the caret start where the stage stands, whatever the
+// orientation: no line from a point the stage has not been at.
+TEST(StageMapWindow, TheTrackStartsWhereTheStageStands) {
+  for (int orientation : {1, 2, 3, 4}) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    MapRig rig;
+    rig.session.stageTravelHighX = rig.stage.upperX = 100000;
+    rig.session.stageTravelHighY = rig.stage.upperY = 80000;
+    rig.settings.scanRegionLeft = 0;
+    rig.settings.scanRegionTop = 0;
+    rig.settings.scanRegionWidth = 100000;
+    rig.settings.scanRegionHeight = 80000;
+    rig.settings.scanRegionOrientation = orientation;
+    rig.stage.x = 30000;
+    rig.stage.y = 20000;
+    rig.map.OnCreate({0, 0, 200, 160});
+    const StagePoint here = rig.map.OffsetOf(30000, 20000);
+    ASSERT_EQ(rig.map.regionTrack().size(), 2u);
+    EXPECT_EQ(rig.map.regionTrack().back(), here);
+    rig.map.UpdatePosition();
+    MapDrawing ops;
+    rig.map.OnPaint(ops);
+    const auto at = rig.map.WindowPointOfOffset(here);
+    ASSERT_TRUE(at.has_value());
+    for (const MapOp& op : ops) {
+      if (const auto* line = std::get_if<MapLine>(&op)) {
+        for (const qzui::Point p : {line->a, line->b}) {
+          EXPECT_LE(std::abs(p.x - at->x), 2) << "a track line from " << p.x << ", " << p.y;
+          EXPECT_LE(std::abs(p.y - at->y), 2) << "a track line from " << p.x << ", " << p.y;
+        }
+      }
+    }
+    ASSERT_TRUE(rig.map.caret().has_value());
+    EXPECT_EQ(*rig.map.caret(), (qzui::Point{at->x - 5, at->y - 5}));
   }
 }
 

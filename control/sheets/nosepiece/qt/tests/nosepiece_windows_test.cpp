@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
@@ -92,6 +93,63 @@ TEST_F(MotionSheetsOnTheDemoKit, NosepieceAndFocusButtonsOpenWorkingSheets) {
   QTest::mouseClick(qzui::FindControl(window.get(), mainids::kExit), Qt::LeftButton);
   EXPECT_TRUE(model.closing());
   qzui::testing::ProcessEvents();
+}
+
+// The objectives page by the keyboard alone, from the main dialog on: the
+// row the keys stand on is the objective whose data the editors show.
+TEST_F(MotionSheetsOnTheDemoKit, ObjectivesPageByKeyboardAlone) {
+  QWidget* button = qzui::FindControl(window.get(), mainids::kNosepieceButton);
+  window->activateWindow();
+  button->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(button, Qt::Key_Space);
+  auto* nosepiece = dynamic_cast<QtNosepieceSheet*>(window->model().nosepieceSheet());
+  ASSERT_NE(nosepiece, nullptr);
+  auto* sheetWindow = static_cast<qzui::PropertySheetWindow*>(nosepiece->window());
+  ASSERT_TRUE(sheetWindow->isVisible());
+  sheetWindow->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheetWindow));
+  QTabBar* tabs = sheetWindow->Tabs();
+  ASSERT_NE(tabs, nullptr);
+  tabs->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(tabs, Qt::Key_Right);
+  ASSERT_EQ(nosepiece->sheet().GetActivePage(), &nosepiece->setupPage());
+  QTest::keyClick(tabs, Qt::Key_Tab);
+  auto* page = static_cast<ObjectiveSetupPageWidget*>(sheetWindow->PageWidget(&nosepiece->setupPage()));
+  ASSERT_NE(page, nullptr);
+  QTableWidget* table = page->table();
+  ASSERT_EQ(QApplication::focusWidget(), table) << "Tab goes from the tabs into the objectives";
+  CTURsetup& setup = nosepiece->setupPage();
+  const CStandSetupData& data = window->model().setupData();
+  ASSERT_GE(setup.rowCount(), 5);
+
+  // The editors follow the row the keys stand on: its number, its
+  // magnification class.
+  const auto editing = [&](int row) {
+    SCOPED_TRACE("row " + std::to_string(row + 1));
+    EXPECT_EQ(table->currentRow(), row);
+    EXPECT_TRUE(table->selectionModel()->isRowSelected(row, {}));
+    EXPECT_EQ(setup.selectedRow(), row);
+    EXPECT_EQ(setup.view().Text(setupids::kGroup), "Modify data for the selected objective   " + std::to_string(row + 1));
+    auto* magnification = qobject_cast<QComboBox*>(qzui::FindControl(page, setupids::kMagnification));
+    ASSERT_NE(magnification, nullptr);
+    EXPECT_TRUE(magnification->isEnabled());
+    EXPECT_EQ(magnification->currentIndex(), data.objectives[static_cast<std::size_t>(row)].mag);
+  };
+  QTest::keyClick(table, Qt::Key_Down);
+  editing(0);
+  QTest::keyClick(table, Qt::Key_Down);
+  editing(1);
+  const QRect third = table->visualItemRect(table->item(2, 2));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, third.center());
+  editing(2);
+  QTest::keyClick(table, Qt::Key_Down);
+  editing(3);
+  QTest::keyClick(table, Qt::Key_Home);
+  editing(0);
+  QTest::keyClick(table, Qt::Key_End);
+  editing(setup.rowCount() - 1);
+  EXPECT_TRUE(recorded.messages.shown.empty());
+  EXPECT_FALSE(qzui::testing::SaveScreenshot(sheetWindow, "Pelvoran.NosepieceSheet.ObjectivesByKeyboard").isEmpty());
 }
 
 TEST(MotionSheetsOnTheFake, IcTurretPageAndChangeObjectivePrompt) {

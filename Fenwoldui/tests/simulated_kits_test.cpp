@@ -1,0 +1,131 @@
+// The view with Fenwold.so and the real logical microscope on every kit the
+// simulator's kit script makes: where the stand's server has a download
+// link, saving and restoring are offered, File > Save > SDK saves and the
+// saved state restores (or the refusal says why in words); where it has
+// none, the status bar says so, naming what the kit lacks, never a file.
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "Fenwoldui/tests/fenwoldui_test_support.h"
+#include "app_common/kyr_api/production_kyr_api.h"
+#include "platform/ini.h"
+#include "platform/serial/serialport.h"
+#include "platform/testsupport/scripted_kit.h"
+
+namespace fenwoldui {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string kScript = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh";
+
+// The stands on which the window cannot save, and what it says.
+const std::map<std::string, std::string> kNoDownloadLink = {
+    {"kem", "KEM"}, {"oska", "OSKA"}, {"kev", "KEV"}, {"qzhu", "HU"}, {"boq", "XJ-SERIES"}};
+const char kNoStandPart[] =
+    "Nothing was saved: the state could not be read (the stand did not answer 70001, the query of its name and "
+    "modules (Function unit is not available.): its master is not unit 70, so its settings cannot be saved or "
+    "restored).";
+
+TEST(SimulatedKits, EveryStandFamilySavesAndRestoresOrTheWindowSaysWhyNot) {
+  qztest::TestEnv env;  // one registry: the module's registration and each kit in turn
+  fenwold_client::Library module;
+  ASSERT_NE(module.module, nullptr) << plat::LastLoadError();
+  ASSERT_EQ(module.registerServer(), plat::com::S_OK);
+  plat::com::CoInitializeEx(nullptr, plat::com::COINIT_MULTITHREADED);
+  qz::ProductionKyrApi kyr;
+  for (const std::string& stand : qztest::ScriptedKit::Stands(kScript)) {
+    SCOPED_TRACE(stand);
+    const std::string root = env.dir().Path("kit-" + stand);
+    qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, stand);
+    ASSERT_TRUE(simulated.ok()) << simulated.error();
+    testing::RecordedUi ui;
+    testing::ScriptedDialogs dialogs;
+    testing::MemorySettings settings;
+    CFenwolduiView view(kyr, ui.services, dialogs, settings);
+    ASSERT_TRUE(view.CreateWithoutPoller());
+    view.poller().ProbeOnce();
+
+    if (const auto missing = kNoDownloadLink.find(stand); missing != kNoDownloadLink.end()) {
+      const std::string& name = missing->second;
+      EXPECT_FALSE(view.IsCommandEnabled(kCmdSaveSdk));
+      EXPECT_EQ(view.StatusText(), "Saving and Restore are off: the stand " + name +
+                                       " has no download link (phys.ini: no server in [S" + name +
+                                       "]); only current stands have one.");
+      continue;
+    }
+    ASSERT_TRUE(view.IsCommandEnabled(kCmdSaveSdk)) << view.StatusText();
+    dialogs.storageInfo = [](CStorageInfoDlg& d) {
+      d.view().UserEdit(CStorageInfoDlg::kUserName, "lab");
+      d.view().UserEdit(CStorageInfoDlg::kFileName, "state");
+      return true;
+    };
+    view.OnSave(kCmdSaveSdk);
+    const std::string saved = root + "/Data/state.QZS";
+    if (stand == "qzgyk") {
+      EXPECT_THAT(ui.Boxes(), ElementsAre(kNoStandPart));
+      EXPECT_FALSE(std::filesystem::exists(saved));
+      continue;
+    }
+    EXPECT_THAT(ui.Boxes(), IsEmpty());
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    const std::string standBefore = simulated.StandState();
+    const int row = view.list().RowOfFile(saved);
+    ASSERT_GE(row, 0);
+    view.list().Select(row);
+    ui.recorded.messages.answers = {qzui::MessageResult::Yes};
+    view.OnRestore();
+    EXPECT_EQ(view.list().Row(row).status, "Restore successful") << ::testing::PrintToString(ui.Boxes());
+    EXPECT_EQ(simulated.StandState(), standBefore);
+  }
+  plat::com::CoUninitialize();
+}
+
+// The stand's traffic logged (the configuration editor's "Log communication
+// traffic"): a minute of the window's availability probes, every 5 s while
+// the stand answers and every 0.5 s while another program holds the port,
+// keeps one log, which holds what the probes sent; the probes that could
+// not open the port add no file.
+TEST(SimulatedKits, APollingWindowKeepsOneTrafficLog) {
+  qztest::TestEnv env;
+  const std::string root = env.dir().Path("kit");
+  qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, "revar2");
+  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  ASSERT_TRUE(plat::WritePrivateProfileString("InputOutputOperData", "LogDataTraffic", "1",
+                                              (root + "/mic/stand_ujo2.dat").c_str()));
+  qz::ProductionKyrApi kyr;
+  std::mutex saveLock;
+  std::atomic<int> available{0};
+  AvailabilityPoller poller(kyr, saveLock, available);
+  const auto logs = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/LOG"))
+      if (entry.path().extension() == ".LOG") names.push_back(entry.path().filename().string());
+    return names;
+  };
+  std::uint32_t waited = 0;
+  while (waited < 30000) {
+    waited += poller.ProbeOnce();
+    ASSERT_EQ(available.load(), 1) << poller.unavailableReason();
+  }
+  {
+    const auto held = plat::serial::SerialPort::Open("COM1");  // the control program holds the port
+    ASSERT_NE(held, nullptr);
+    while (waited < 60000) {
+      waited += poller.ProbeOnce();
+      ASSERT_EQ(available.load(), 0);
+    }
+  }
+  const std::vector<std::string> names = logs();
+  ASSERT_EQ(names.size(), 1u) << ::testing::PrintToString(names);
+  EXPECT_EQ(names[0].rfind("REVAR2 ", 0), 0u) << names[0];
+  EXPECT_NE(fenwold_client::ReadFile(root + "/LOG/" + names[0]).find("W: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fenwoldui

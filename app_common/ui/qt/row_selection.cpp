@@ -1,0 +1,123 @@
+#include "app_common/ui/qt/row_selection.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QItemSelectionModel>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTableView>
+
+namespace qzui {
+
+RowSelection::RowSelection(QAbstractItemView* list, std::function<void(int row)> onUserSelect)
+    : QObject(list), list_(list), onUserSelect_(std::move(onUserSelect)) {
+  setObjectName(QStringLiteral("qzui-row-selection"));
+  if (QItemSelectionModel* selection = list->selectionModel()) {
+    connect(selection, &QItemSelectionModel::currentChanged, this, &RowSelection::CurrentChanged);
+    connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
+  }
+  list->installEventFilter(this);
+  told_ = Selected();
+}
+
+RowSelection* RowSelection::Of(const QAbstractItemView* list) {
+  return list == nullptr ? nullptr : list->findChild<RowSelection*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+int RowSelection::Selected() const {
+  if (list_ == nullptr || list_->selectionModel() == nullptr) return -1;
+  const QModelIndexList selected = list_->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+void RowSelection::Select(int row) {
+  if (list_ == nullptr || list_->model() == nullptr) return;
+  if (row >= list_->model()->rowCount(list_->rootIndex())) row = -1;
+  Mark(row);
+  told_ = row < 0 ? -1 : row;
+}
+
+bool RowSelection::FromCode() const { return marking_ > 0 || list_ == nullptr || list_->signalsBlocked(); }
+
+void RowSelection::Mark(int row) {
+  QItemSelectionModel* selection = list_ != nullptr ? list_->selectionModel() : nullptr;
+  if (selection == nullptr) return;
+  ++marking_;
+  if (row < 0) {
+    selection->clear();
+  } else {
+    const QModelIndex current = list_->currentIndex();
+    const QModelIndex index = list_->model()->index(row, current.isValid() ? current.column() : 0, list_->rootIndex());
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  --marking_;
+}
+
+void RowSelection::Tell(int row) {
+  if (row == told_) return;
+  told_ = row;
+  if (onUserSelect_) onUserSelect_(row);
+}
+
+void RowSelection::CurrentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (FromCode() || !current.isValid()) return;
+  const int row = current.row();
+  if (!list_->selectionModel()->isRowSelected(row, current.parent())) {
+    // The focus came in and the list put its focus on a row of its own
+    // choice: nothing is chosen until a key or a click chooses.
+    if (focusing_ && !previous.isValid() && Selected() < 0) {
+      ++marking_;
+      list_->selectionModel()->clearCurrentIndex();
+      --marking_;
+      return;
+    }
+    Mark(row);
+  }
+  Tell(row);
+}
+
+void RowSelection::SelectionChanged() {
+  if (FromCode()) return;
+  const int row = Selected();
+  if (row < 0) {
+    // Ctrl+click took the selection away: the row stays chosen.
+    if (told_ >= 0) Mark(told_);
+    return;
+  }
+  const QModelIndex current = list_->currentIndex();
+  if (!current.isValid() || current.row() != row) Mark(row);
+  Tell(row);
+}
+
+bool RowSelection::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != list_) return QObject::eventFilter(watched, event);
+  if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+    // Only while the list takes the focus in (its own handler runs next).
+    focusing_ = true;
+    QMetaObject::invokeMethod(this, [this] { focusing_ = false; }, Qt::QueuedConnection);
+  } else if (event->type() == QEvent::KeyPress) {
+    auto* press = static_cast<QKeyEvent*>(event);
+    const int key = press->key();
+    // A table of rows is a list: Home and End go to its first and last row,
+    // not to the ends of a row.
+    if ((key == Qt::Key_Home || key == Qt::Key_End) && !(press->modifiers() & Qt::ControlModifier) &&
+        qobject_cast<QTableView*>(list_) != nullptr && list_->selectionBehavior() == QAbstractItemView::SelectRows) {
+      QKeyEvent rowKey(QEvent::KeyPress, key, press->modifiers() | Qt::ControlModifier, press->text(),
+                       press->isAutoRepeat(), static_cast<quint16>(press->count()));
+      QCoreApplication::sendEvent(list_, &rowKey);
+      return true;
+    }
+    const QModelIndex current = list_->currentIndex();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid() &&
+        !list_->selectionModel()->isRowSelected(current.row(), current.parent()) && list_->isEnabled()) {
+      Mark(current.row());
+      Tell(current.row());
+      // Return goes on to the window (its default button).
+      return key == Qt::Key_Space;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace qzui
