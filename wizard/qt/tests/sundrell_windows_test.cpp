@@ -67,7 +67,8 @@ TEST_F(SundrellWindows, SheetOnItsFirstPageAndTheComponentWindows) {
     EXPECT_EQ(sheetWindow.windowTitle(), "Reset to Factory Settings");
     EXPECT_TRUE(sheetWindow.nextButton()->isVisible());
     EXPECT_FALSE(sheetWindow.finishButton()->isVisible());
-    EXPECT_TRUE(sheetWindow.backButton()->isEnabled());
+    // Back would go nowhere from the first page.
+    EXPECT_FALSE(sheetWindow.backButton()->isEnabled());
     ExpectSaved(&sheetWindow, "Sundrell.SheetFirstPage");
 
     sheet.SetSheetRect({100, 80, 520, 380});
