@@ -116,11 +116,14 @@ TEST_P(SimulatedStand, CancelWithTheRestoreLeavesTheKitAndTheStandAsTheyWere) {
           << boxes;
     }
     // The boxes a run shows by design: the questions, the restore's end, the
-    // focus page's and the learn pages' own notes.
+    // focus page's and the learn pages' own notes; a box without a caption
+    // of its own is shown under the program's name, as the windows show it.
     static const std::set<std::string> kByDesign{"SETUP interrupted", "Information", "Reset to Factory Settings",
-                                                 "ERROR", ""};
+                                                 "ERROR", "Sundrell"};
     for (const qzui::MessageRequest& box : program.recorded.messages.shown) {
-      EXPECT_TRUE(kByDesign.count(box.caption) == 1) << box.caption << ": " << box.text;
+      const std::string caption =
+          box.caption.empty() ? program.strings.Text(qzui::kProgramTitleString) : box.caption;
+      EXPECT_TRUE(kByDesign.count(caption) == 1) << caption << ": " << box.text;
     }
   }
   RecordProperty("visits", visits);
