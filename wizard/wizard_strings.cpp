@@ -68,6 +68,9 @@ SundrellStringTable::SundrellStringTable()
           {text::kRestoreFinished, "Restore finished !"},
           {text::kInformation, "Information"},
           {text::kRestoreHadErrors, "Restore was completed with errors."},
+          {text::kUnstoredChoice,
+           "What you chose on this page is not stored yet: a page stores its choices when you leave it with Next or "
+           "Back.\n\nEnd the setup without them?"},
           {text::kProcedurePageNote,
            "This is to inform you that it needs some seconds until the next dialog will appear. The microscope "
            "will now be adjusted in the configuration of the actual procedure settings. Please press OK to start ... "

@@ -218,6 +218,7 @@ void WizardFrame::PressFinish() {
 
 void WizardFrame::PressCancel() {
   if (ended_) return;
+  if (WizardPage* shown = GetActivePage(); shown != nullptr && !shown->OnQueryCancel()) return;
   std::vector<WizardPage*> withWindow;
   for (const Entry& e : pages_)
     if (e.hasWindow) withWindow.push_back(e.page);

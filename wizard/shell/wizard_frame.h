@@ -13,6 +13,7 @@
 //   Back is off on the first page of the run, whatever a page posts;
 // - the title is the active page's caption until a page sets another one;
 // - help goes to the active page (its help context);
+// - Cancel asks the page shown first (OnQueryCancel may keep the frame);
 // - DoModal runs the frame until Finish or Cancel and returns which.
 #pragma once
 
@@ -52,6 +53,9 @@ class WizardPage {
   virtual std::int32_t OnWizardBack() { return 0; }
   // False keeps the frame running.
   virtual bool OnWizardFinish() { return true; }
+  // Cancel was asked for while the page is shown: false keeps the frame
+  // running.
+  virtual bool OnQueryCancel() { return true; }
   // The frame is being cancelled (every page that has a window).
   virtual void OnCancel() {}
   // The page's window is shown or hidden.

@@ -44,87 +44,133 @@ bool IsNotKeptOrMode(const std::string& unit, const std::string& key) {
 }
 
 // For each page and each item of a page in turn (each press of Next of a
-// run without changes), on a kit made afresh: that page's controls changed
-// and the page left with Next, then Cancel. What the change wrote, to the
-// kit or the stand, makes the restore question come; Yes puts back every
-// file of the kit and everything the stand keeps as they were before the
-// program started, and says it did. Without a question, the kit and what
-// the stand keeps are as the start left them. No library error is shown.
+// run without changes), on a kit made afresh: that page's controls changed,
+// then Cancel. A page holding a choice it has not stored yet asks first:
+// No keeps it, and the page is left with Next, then Cancel again. A page
+// that does not ask is changed and left with Next in a second run: its
+// Next stores nothing the change had not written already. What was written,
+// to the kit or the stand, makes the restore question come; Yes puts back
+// every file of the kit and everything the stand keeps as they were before
+// the program started, and says it did. Without a question, the kit and
+// what the stand keeps are as the start left them. No library error is
+// shown.
 TEST_P(SimulatedStand, CancelWithTheRestoreLeavesTheKitAndTheStandAsTheyWere) {
   simulated.reset();
   int visits = 0;
   int retried = 0;
+  const std::string unstored = sundrell::SundrellStringTable().Text(sundrell::text::kUnstoredChoice);
+  const std::string askRestore = sundrell::SundrellStringTable().Text(sundrell::text::kAskRestore);
   for (int visit = 0; visit < 80; ++visit) {
-    std::filesystem::remove_all(root);
-    qztest::ScriptedKit kit(wiztest::kKitScript, QZ_BIN_PARENT, root, GetParam());
-    ASSERT_TRUE(kit.ok()) << kit.error();
-    const std::map<std::string, std::string> files = Files();
-    const std::string state = kit.StandState();
-    WizardProgram program;
-    program.recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
     bool beyondTheLastPage = false;
-    std::string changedOn;
-    std::string started;
-    std::string written;
-    program.Run([&](sundrell::CWizSheet& sheet) {
-      started = kit.StandState();
-      for (int step = 0; step < visit && !sheet.HasEnded() && !beyondTheLastPage; ++step) {
+    bool again = false;
+    // Run 0 cancels right after the change; run 1 (for a page that did not
+    // ask) leaves the page with Next first.
+    for (int run = 0; run < 2 && !beyondTheLastPage; ++run) {
+      const bool nextFirst = run == 1;
+      std::filesystem::remove_all(root);
+      qztest::ScriptedKit kit(wiztest::kKitScript, QZ_BIN_PARENT, root, GetParam());
+      ASSERT_TRUE(kit.ok()) << kit.error();
+      const std::map<std::string, std::string> files = Files();
+      const std::string state = kit.StandState();
+      WizardProgram program;
+      program.recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
+      program.recorded.messages.onShow = [&](const qzui::MessageRequest& box) {
+        if (box.text == unstored) program.recorded.messages.answers.push_front(qzui::MessageResult::No);
+      };
+      bool keptByTheQuestion = false;
+      std::string changedOn;
+      std::string started;
+      std::string byTheChange;
+      std::string written;
+      const auto writtenSoFar = [&] {
+        return wiztest::KitDifferences(files, Files()) +
+               wiztest::StateDifferences(started, kit.StandState(), IsNotKeptOrMode);
+      };
+      program.Run([&](sundrell::CWizSheet& sheet) {
+        started = kit.StandState();
+        for (int step = 0; step < visit && !sheet.HasEnded() && !beyondTheLastPage; ++step) {
+          sheet.DeliverPosted();
+          if (sheet.FinishShown()) beyondTheLastPage = true;
+          if (!beyondTheLastPage) sheet.PressNext();
+        }
         sheet.DeliverPosted();
-        if (sheet.FinishShown()) beyondTheLastPage = true;
-        if (!beyondTheLastPage) sheet.PressNext();
+        if (beyondTheLastPage || sheet.FinishShown() || sheet.HasEnded()) {
+          beyondTheLastPage = true;
+          sheet.PressCancel();
+          return;
+        }
+        auto* page = dynamic_cast<sundrell::SundrellPage*>(sheet.GetActivePage());
+        ASSERT_NE(page, nullptr);
+        changedOn = std::string(page->className()) + " \"" + sheet.Title() + "\"";
+        ChangePage(*page);
+        sheet.DeliverPosted();
+        byTheChange = writtenSoFar();
+        if (!nextFirst && !sheet.HasEnded()) {
+          const std::size_t before = program.recorded.messages.shown.size();
+          sheet.PressCancel();
+          keptByTheQuestion = !sheet.HasEnded();
+          if (keptByTheQuestion) {
+            EXPECT_EQ(program.Boxes(before), "SETUP interrupted: " + unstored + "\n");
+            EXPECT_EQ(sheet.GetActivePage(), page) << "No keeps the page";
+          }
+        }
+        if (!sheet.HasEnded()) sheet.PressNext();
+        sheet.DeliverPosted();
+        written = writtenSoFar();
+        if (!sheet.HasEnded()) sheet.PressCancel();
+      });
+      if (beyondTheLastPage) break;
+      // A line the start could not open is the machine's (a pseudo-terminal
+      // of the run before still going away), not the wizard's: once more.
+      if (program.Boxes().find("Cannot open port") != std::string::npos && retried++ == 0) {
+        again = true;
+        break;
       }
-      sheet.DeliverPosted();
-      if (beyondTheLastPage || sheet.FinishShown() || sheet.HasEnded()) {
-        beyondTheLastPage = true;
-        sheet.PressCancel();
-        return;
+      retried = 0;
+      if (run == 0) ++visits;
+      SCOPED_TRACE("changed on " + changedOn + (nextFirst ? ", then Next" : ", then Cancel"));
+      const std::string boxes = program.Boxes();
+      if (nextFirst) {
+        // Next may end a mode of the page (its manual control); what it
+        // wrote besides is a choice the page held.
+        std::string stored;
+        std::size_t at = 0;
+        while (at < written.size()) {
+          const std::size_t end = std::min(written.find('\n', at), written.size());
+          const std::string line = written.substr(at, end - at + 1);
+          if (byTheChange.find(line) == std::string::npos) stored += line;
+          at = end + 1;
+        }
+        EXPECT_EQ(stored, "") << "Next stored a choice that Cancel dropped without asking\n" << boxes;
       }
-      auto* page = dynamic_cast<sundrell::SundrellPage*>(sheet.GetActivePage());
-      ASSERT_NE(page, nullptr);
-      changedOn = std::string(page->className()) + " \"" + sheet.Title() + "\"";
-      ChangePage(*page);
-      sheet.DeliverPosted();
-      if (!sheet.HasEnded()) sheet.PressNext();
-      sheet.DeliverPosted();
-      written = wiztest::KitDifferences(files, Files()) + wiztest::StateDifferences(started, kit.StandState(),
-                                                                                    IsNotKeptOrMode);
-      if (!sheet.HasEnded()) sheet.PressCancel();
-    });
-    if (beyondTheLastPage) break;
-    // A line the start could not open is the machine's (a pseudo-terminal
-    // of the run before still going away), not the wizard's: once more.
-    if (program.Boxes().find("Cannot open port") != std::string::npos && retried++ == 0) {
-      --visit;
-      continue;
+      const bool asked = boxes.find(askRestore) != std::string::npos;
+      if (!written.empty()) {
+        EXPECT_TRUE(asked) << "written:\n" << written << boxes;
+      }
+      const std::string left = asked ? wiztest::KitDifferences(files, Files()) +
+                                           wiztest::StateDifferences(state, kit.StandState(), IsNotKept)
+                                     : wiztest::KitDifferences(files, Files()) +
+                                           wiztest::StateDifferences(started, kit.StandState(), IsNotKeptOrMode);
+      EXPECT_EQ(left, "") << (asked ? "after the restore" : "without a restore") << "\n" << boxes;
+      if (asked) {
+        EXPECT_EQ(program.dialog->restoreDialog().view().Text(sundrell::restorectl::kText),
+                  "Restore was completed successfully.")
+            << boxes;
+      }
+      // The boxes a run shows by design: the questions, the restore's end, the
+      // focus page's and the learn pages' own notes; a box without a caption
+      // of its own is shown under the program's name, as the windows show it.
+      static const std::set<std::string> kByDesign{"SETUP interrupted", "Information", "Reset to Factory Settings",
+                                                   "ERROR", "Sundrell"};
+      for (const qzui::MessageRequest& box : program.recorded.messages.shown) {
+        const std::string caption =
+            box.caption.empty() ? program.strings.Text(qzui::kProgramTitleString) : box.caption;
+        EXPECT_TRUE(kByDesign.count(caption) == 1) << caption << ": " << box.text;
+      }
+      // A page that asked was left with Next in this run already.
+      if (keptByTheQuestion) break;
     }
-    retried = 0;
-    ++visits;
-    SCOPED_TRACE("changed on " + changedOn);
-    const std::string boxes = program.Boxes();
-    const bool asked = boxes.find("SETUP interrupted: ") != std::string::npos;
-    if (!written.empty()) {
-      EXPECT_TRUE(asked) << "written:\n" << written << boxes;
-    }
-    const std::string left = asked ? wiztest::KitDifferences(files, Files()) +
-                                         wiztest::StateDifferences(state, kit.StandState(), IsNotKept)
-                                   : wiztest::KitDifferences(files, Files()) +
-                                         wiztest::StateDifferences(started, kit.StandState(), IsNotKeptOrMode);
-    EXPECT_EQ(left, "") << (asked ? "after the restore" : "without a restore") << "\n" << boxes;
-    if (asked) {
-      EXPECT_EQ(program.dialog->restoreDialog().view().Text(sundrell::restorectl::kText),
-                "Restore was completed successfully.")
-          << boxes;
-    }
-    // The boxes a run shows by design: the questions, the restore's end, the
-    // focus page's and the learn pages' own notes; a box without a caption
-    // of its own is shown under the program's name, as the windows show it.
-    static const std::set<std::string> kByDesign{"SETUP interrupted", "Information", "Reset to Factory Settings",
-                                                 "ERROR", "Sundrell"};
-    for (const qzui::MessageRequest& box : program.recorded.messages.shown) {
-      const std::string caption =
-          box.caption.empty() ? program.strings.Text(qzui::kProgramTitleString) : box.caption;
-      EXPECT_TRUE(kByDesign.count(caption) == 1) << caption << ": " << box.text;
-    }
+    if (again) --visit;
   }
   RecordProperty("visits", visits);
 }
