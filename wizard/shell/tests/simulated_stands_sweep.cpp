@@ -6,7 +6,11 @@
 #include <fstream>
 #include <set>
 
+#include "wizard/shell/pages/camera_exit_page.h"
 #include "wizard/shell/pages/filter_cube_page.h"
+#include "wizard/shell/pages/ic_turret_page.h"
+#include "wizard/shell/pages/objective_properties_page.h"
+#include "wizard/shell/pages/stage_page.h"
 #include "wizard/shell/tests/page_changes.h"
 #include "wizard/shell/tests/simulated_kit_rig.h"
 
@@ -173,6 +177,120 @@ TEST_P(SimulatedStand, CancelWithTheRestoreLeavesTheKitAndTheStandAsTheyWere) {
     if (again) --visit;
   }
   RecordProperty("visits", visits);
+}
+
+// What a list shows: the text of its entry chosen, or what an editable
+// box's field holds.
+std::string Shown(const qzui::ControlView& view, qzui::ControlId id) {
+  const int at = view.CurSel(id);
+  return at >= 0 ? view.ItemText(id, at) : view.Text(id);
+}
+
+// The lists of the page shown that are filled from the stand and show
+// something else than what the stand (its model) holds, or that show
+// nothing of their entries: one line each.
+std::string ListFaults(sundrell::CWizSheet& sheet) {
+  std::string faults;
+  auto* page = dynamic_cast<sundrell::SundrellPage*>(sheet.GetActivePage());
+  if (page == nullptr) return faults;
+  const std::string where = std::string(page->className()) + " \"" + sheet.Title() + "\": ";
+  const auto expect = [&](const qzui::ControlView& view, qzui::ControlId id, const std::string& held,
+                          const std::string& what) {
+    if (!view.IsVisible(id) || view.Count(id) == 0) return;
+    const std::string shown = Shown(view, id);
+    if (shown != held) faults += where + what + " shows \"" + shown + "\", the stand holds \"" + held + "\"\n";
+  };
+  sundrell::CStand& stand = *sheet.stand();
+  // A stage that does not report its motor and pitch shows neither, and
+  // says so.
+  const bool unreported = dynamic_cast<sundrell::CWizPage13*>(page) != nullptr &&
+                          dynamic_cast<sundrell::CWizPage13*>(page)->view().Text(sundrell::stagectl::kSpeed) ==
+                              sundrell::CWizPage13::kNotReported;
+  if (auto* p = dynamic_cast<sundrell::ComponentPage*>(page); p != nullptr && !unreported) {
+    for (const sundrell::PageControl& c : p->layout()) {
+      const qzui::ControlView& view = p->view();
+      if (c.kind != qzui::ControlKind::ComboBox && c.kind != qzui::ControlKind::ListBox) continue;
+      if (!view.IsVisible(c.id) || !view.IsEnabled(c.id) || view.Count(c.id) == 0) continue;
+      if (Shown(view, c.id).empty())
+        faults += where + "list " + std::to_string(c.id) + " shows none of its " + std::to_string(view.Count(c.id)) +
+                  " entries\n";
+    }
+  }
+  if (auto* p = dynamic_cast<sundrell::CWizPage7*>(page)) {
+    // The cube shown is the one of the title's number.
+    const std::string& title = sheet.Title();
+    const int cube = std::atoi(title.substr(title.find_last_of(' ') + 1).c_str());
+    if (const sundrell::CFiltercube* record = stand.fluoModule.Cube(cube - 1); record != nullptr && !record->name.empty())
+      expect(p->view(), sundrell::cubectl::kDesignation, record->name, "the designation");
+  }
+  if (auto* p = dynamic_cast<sundrell::CWizPage21*>(page)) {
+    for (int i = 0; i < 4 && i < static_cast<int>(stand.icTurret.codes.size()); ++i) {
+      const std::string* name = stand.icTurret.PrismName(stand.icTurret.codes[static_cast<std::size_t>(i)]);
+      expect(p->view(), sundrell::icctl::kListFirst + i, name != nullptr ? *name : "(none)",
+             "position " + std::to_string(i + 1));
+    }
+  }
+  if (auto* p = dynamic_cast<sundrell::CWizPage3*>(page); p != nullptr && p->view().IsVisible(sundrell::objctl::kIcPrism)) {
+    if (const sundrell::CObjective* o = stand.turret.Objective(p->position())) {
+      const std::string* name = stand.icTurret.PrismName(o->icPrism == -1 ? 0 : o->icPrism);
+      expect(p->view(), sundrell::objctl::kIcPrism, name != nullptr ? *name : "(none)", "the IC prism");
+    }
+  }
+  if (auto* p = dynamic_cast<sundrell::CameraExitPage*>(page)) {
+    const int current = p->current();
+    if (current >= 0 && current < sundrell::kMaxTubeExits) {
+      if (const sundrell::CTubeExit* e = stand.tube.currentExits[static_cast<std::size_t>(current)]) {
+        for (const auto& [id, held] : {std::pair{sundrell::camctl::kChips, e->cameraChipName},
+                                       std::pair{sundrell::camctl::kAdapters, e->constantAdapterName}}) {
+          if (!p->view().Has(id) || !p->view().IsEnabled(id) || held.empty()) continue;
+          expect(p->view(), id, held, id == sundrell::camctl::kChips ? "the camera chip" : "the adapter");
+        }
+      }
+    }
+  }
+  if (auto* hosted = dynamic_cast<sundrell::HostedPage*>(page)) {
+    const auto none = [&](const qzui::ControlView& view, qzui::ControlId id, const std::string& what) {
+      if (view.IsVisible(id) && view.Count(id) > 0 && Shown(view, id).empty())
+        faults += where + what + " shows none of its " + std::to_string(view.Count(id)) + " entries\n";
+    };
+    if (auto* procedure = dynamic_cast<qz::CUJO2ProcedureSwitchPPage1*>(&hosted->page())) {
+      none(procedure->view(), qz::page1ctl::kObjectiveCombo, "the objective");
+      const qzui::ControlView& tab = procedure->Tab(1).view();
+      none(tab, qz::tabctl::kCondenserDisc, "the condenser disc");
+      none(tab, qz::tabctl::kICDisc, "the IC disc");
+      none(tab, qz::tabctl::kFilterCube, "the filter cube");
+    }
+    if (auto* turret = dynamic_cast<qz::CUJO2CondensorPPage2*>(&hosted->page())) {
+      for (int hole = 2; hole <= 6; ++hole) {
+        const std::string held = turret->LabelText(hole);
+        if (held == "-?-") continue;  // the stand holds no name there
+        expect(turret->view(), qz::TurretCombo(hole), held, "hole " + std::to_string(hole));
+      }
+    }
+  }
+  return faults;
+}
+
+// Next through every page and every item of a page, nothing changed: each
+// list filled from what the stand holds (the condenser disc's names, the
+// filter cubes, the IC prisms, the tube's camera chips and adapters) shows
+// it, and no list shows none of its entries.
+TEST_P(SimulatedStand, ListPagesShowWhatTheStandHolds) {
+  WizardProgram program;
+  std::string faults;
+  int pages = 0;
+  program.Run([&](sundrell::CWizSheet& sheet) {
+    for (int i = 0; i < 80 && !sheet.HasEnded(); ++i) {
+      sheet.DeliverPosted();
+      faults += ListFaults(sheet);
+      ++pages;
+      if (sheet.FinishShown()) break;
+      sheet.PressNext();
+    }
+    sheet.PressCancel();
+  });
+  EXPECT_GE(pages, 1);
+  EXPECT_EQ(faults, "") << program.Boxes();
 }
 
 // What the window side sees of the sheet: the page shown and the title.
