@@ -255,7 +255,8 @@ void MakeReadOnly(const std::string& root) {
 // On a kit that its user may not write (run as another user than root,
 // who writes anyway): an edited objective that cannot be saved gives one
 // message naming every file not written and stays shown; Cancel then asks
-// nothing (nothing changed) and no restore writes anything.
+// only whether to end without the choice the page could not store (nothing
+// changed: no restore is offered), and nothing is written.
 TEST_F(DemoKitRun, OnAReadOnlyKitAFailedSaveIsOneMessageAndThePageStays) {
   const std::map<std::string, std::string> before = KitFiles(root);
   ::chmod(testEnv.dir().path().c_str(), 0777);
@@ -264,6 +265,10 @@ TEST_F(DemoKitRun, OnAReadOnlyKitAFailedSaveIsOneMessageAndThePageStays) {
   MakeReadOnly(root);
   const qztest::ChildOutcome outcome = qztest::RunInChildWithText([&](std::string& text) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+    recorded.messages.onShow = [&](const qzui::MessageRequest& box) {
+      if (box.text == strings.Text(sundrell::text::kUnstoredChoice))
+        recorded.messages.answers.push_front(qzui::MessageResult::Yes);
+    };
     std::size_t boxesOnLeaving = 0;
     std::string stayedOn;
     dialog->sheet().SetModalLoop([&](sundrell::WizardFrame& frame) {
@@ -296,7 +301,8 @@ TEST_F(DemoKitRun, OnAReadOnlyKitAFailedSaveIsOneMessageAndThePageStays) {
       << "the page whose save failed stays";
   const std::string boxes = outcome.text.substr(second + 1);
   EXPECT_NE(boxes.find("turret_kev2.dat"), std::string::npos) << boxes;
-  EXPECT_EQ(boxes.find("SETUP interrupted"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find(strings.Text(sundrell::text::kUnstoredChoice)), std::string::npos) << boxes;
+  EXPECT_EQ(boxes.find(strings.Text(sundrell::text::kAskRestore)), std::string::npos) << boxes;
   EXPECT_EQ(KitFiles(root), before);
 }
 
