@@ -3,9 +3,14 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
+#include "app_common/kyr_api/forwarding_kyr_api.h"
+#include "app_common/setup_data/setup_restore.h"
+#include "platform/paths.h"
+#include "platform/testsupport/child_process.h"
 #include "wizard/shell/pages/camera_exit_page.h"
 #include "wizard/shell/pages/filter_cube_page.h"
 #include "wizard/shell/pages/ic_turret_page.h"
@@ -291,6 +296,133 @@ TEST_P(SimulatedStand, ListPagesShowWhatTheStandHolds) {
   });
   EXPECT_GE(pages, 1);
   EXPECT_EQ(faults, "") << program.Boxes();
+}
+
+// Once armed, the process killed (SIGKILL) when the n-th write of a
+// setting has come back; n below 1 never.
+class KillAfterWrites : public qz::ForwardingKyrApi {
+ public:
+  using ForwardingKyrApi::ForwardingKyrApi;
+  void Arm(int n) {
+    armed_ = true;
+    left_ = n;
+  }
+  int made = 0;  // writes since armed
+
+ protected:
+  void Returned(const void*, const char* function, const std::uint32_t*) override {
+    static const std::set<std::string> kWrites{
+        "KyrSetStandUserSettings", "KyrSetAllTLMethods", "KyrByPass",        "ZdrSetLowThreshold",
+        "ZdrSetUpperThreshold",    "TurSetOperMode",     "TurSetImmDryMode", "TurSetLensPosData",
+        "TurSetLensPosDataCM",     "IctSetPosData",      "StgSetSpeed",      "StgSetFactor",
+        "TubSetMagFactor",         "TubSetExitData",     "TubCreateNewExit", "TubDeleteExit",
+        "TopSetCurrentPos",        "FloSetPosName",      "FloSetPosDescription", "TrdSetTopLensType",
+        "TrdSetCondDiskPosFiltername"};
+    if (!armed_ || kWrites.count(function) == 0) return;
+    ++made;
+    if (left_ > 0 && --left_ == 0) ::kill(::getpid(), SIGKILL);
+  }
+
+ private:
+  bool armed_ = false;
+  int left_ = 0;
+};
+
+// A run that changes every page and leaves it with Next, then Cancel, Yes,
+// and the restore, killed (kill -9) after the n-th of its writes (n below
+// 1: it ends). Gives the writes the restore made.
+int RunChangingEveryPageAndKillTheRestore(int n) {
+  KillAfterWrites* killer = nullptr;
+  WizardProgram program([&](qz::KyrApi& production) {
+    auto facade = std::make_unique<KillAfterWrites>(production);
+    killer = facade.get();
+    return facade;
+  });
+  program.recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
+  program.dialog->SetRestoreRunner([&](sundrell::CRestoreSettingsDlg& restore) {
+    killer->Arm(n);
+    restore.OnContinue();
+  });
+  program.Run([&](sundrell::CWizSheet& sheet) {
+    for (int i = 0; i < 80 && !sheet.HasEnded(); ++i) {
+      sheet.DeliverPosted();
+      if (sheet.FinishShown()) break;
+      if (auto* page = dynamic_cast<sundrell::SundrellPage*>(sheet.GetActivePage())) ChangePage(*page);
+      sheet.DeliverPosted();
+      if (!sheet.HasEnded()) sheet.PressNext();
+    }
+    if (!sheet.HasEnded()) sheet.PressCancel();
+  });
+  return killer->made;
+}
+
+// The restore after a Cancel killed at steps of its writes (after the
+// first, the second, a quarter, half, three quarters of them, all but the
+// last, all of them but the data files; and not at all): the
+// next start of the wizard offers to finish it, Yes puts the kit and what
+// the stand keeps back as they were before the first run, and says so; an
+// ended restore leaves nothing to offer.
+TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
+  simulated.reset();
+  const std::string journal = plat::MapPath(qzsetup::SetupRestoreJournalPath(root));
+  int writes = -1;
+  std::vector<int> steps{0};
+  for (std::size_t at = 0; at < steps.size(); ++at) {
+    const int n = steps[at];
+    SCOPED_TRACE(n == 0 ? std::string("the restore not killed") : "killed after write " + std::to_string(n));
+    std::filesystem::remove_all(root);
+    qztest::ScriptedKit kit(wiztest::kKitScript, QZ_BIN_PARENT, root, GetParam());
+    ASSERT_TRUE(kit.ok()) << kit.error();
+    const std::map<std::string, std::string> files = Files();
+    const std::string state = kit.StandState();
+    const qztest::ChildOutcome first = qztest::RunInChildWithText([&](std::string& text) {
+      text = std::to_string(RunChangingEveryPageAndKillTheRestore(n));
+      return 0;
+    });
+    if (n == 0) {
+      ASSERT_EQ(first.status, 0) << first.text;
+      writes = std::atoi(first.text.c_str());
+      if (writes == 0) GTEST_SKIP() << "no restore on this stand";
+      for (int step : {1, 2, writes / 4, writes / 2, writes * 3 / 4, writes - 1, writes})
+        if (step > 0 && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+    } else {
+      ASSERT_EQ(first.status, 128 + SIGKILL) << "the restore made fewer writes than " << n;
+      ASSERT_TRUE(std::filesystem::exists(journal));
+    }
+    EXPECT_EQ(std::filesystem::exists(journal), n != 0);
+
+    // What the kit and the stand hold once the restore is finished, before
+    // the run of this start loads the stand model (and switches the
+    // nosepiece's modes as every run does).
+    WizardProgram next;
+    next.recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
+    std::string finished = "(not finished)";
+    next.recorded.messages.onShow = [&](const qzui::MessageRequest& box) {
+      if (box.text.rfind("The restore of the original settings was finished", 0) == 0)
+        finished = wiztest::KitDifferences(files, Files()) +
+                   wiztest::StateDifferences(state, kit.StandState(), IsNotKept);
+    };
+    next.Run([](sundrell::CWizSheet& sheet) { sheet.PressCancel(); });
+    const std::string boxes = next.Boxes();
+    if (n == 0) {
+      EXPECT_EQ(boxes.find(qzsetup::kSetupRestoreCaption), std::string::npos) << boxes;
+    } else {
+      EXPECT_NE(boxes.find("Restore Original Settings: The setup wizard was ended while it restored the original "
+                           "settings"),
+                std::string::npos)
+          << boxes;
+      EXPECT_NE(boxes.find("Restore Original Settings: The restore of the original settings was finished.\n"),
+                std::string::npos)
+          << boxes;
+    }
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    if (n == 0) {
+      EXPECT_EQ(wiztest::KitDifferences(files, Files()), "") << boxes;
+    } else {
+      EXPECT_EQ(finished, "") << boxes;
+    }
+  }
+  RecordProperty("writes", writes);
 }
 
 // What the window side sees of the sheet: the page shown and the title.
