@@ -9,6 +9,7 @@
 
 #include "app_common/kyr_api/forwarding_kyr_api.h"
 #include "app_common/setup_data/setup_restore.h"
+#include "control/startup.h"
 #include "platform/paths.h"
 #include "platform/testsupport/child_process.h"
 #include "wizard/shell/pages/camera_exit_page.h"
@@ -358,18 +359,27 @@ int RunChangingEveryPageAndKillTheRestore(int n) {
 
 // The restore after a Cancel killed at steps of its writes (after the
 // first, the second, a quarter, half, three quarters of them, all but the
-// last, all of them but the data files; and not at all): the
-// next start of the wizard offers to finish it, Yes puts the kit and what
-// the stand keeps back as they were before the first run, and says so; an
-// ended restore leaves nothing to offer.
+// last, all of them but the data files; and not at all). The next start,
+// of the wizard or (every other step) of the control program, offers to
+// finish it; Yes puts the kit and what the stand keeps back as they were
+// before the first run, and says so. No (once, at the control program's
+// start) leaves them as the killed restore left them. Either way nothing is
+// offered after; an ended restore leaves nothing to offer.
 TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
   simulated.reset();
   const std::string journal = plat::MapPath(qzsetup::SetupRestoreJournalPath(root));
+  struct Step {
+    int n;         // the write the restore is killed after, 0 none
+    bool control;  // the control program starts next, else the wizard
+    bool yes;      // the answer to the offer
+  };
   int writes = -1;
-  std::vector<int> steps{0};
+  std::vector<Step> steps{{0, false, true}, {0, true, true}};
   for (std::size_t at = 0; at < steps.size(); ++at) {
-    const int n = steps[at];
-    SCOPED_TRACE(n == 0 ? std::string("the restore not killed") : "killed after write " + std::to_string(n));
+    const Step step = steps[at];
+    const int n = step.n;
+    SCOPED_TRACE((n == 0 ? std::string("the restore not killed") : "killed after write " + std::to_string(n)) +
+                 (step.control ? ", then the control program" : ", then the wizard") + (step.yes ? "" : ", No"));
     std::filesystem::remove_all(root);
     qztest::ScriptedKit kit(wiztest::kKitScript, QZ_BIN_PARENT, root, GetParam());
     ASSERT_TRUE(kit.ok()) << kit.error();
@@ -381,45 +391,78 @@ TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
     });
     if (n == 0) {
       ASSERT_EQ(first.status, 0) << first.text;
-      writes = std::atoi(first.text.c_str());
-      if (writes == 0) GTEST_SKIP() << "no restore on this stand";
-      for (int step : {1, 2, writes / 4, writes / 2, writes * 3 / 4, writes - 1, writes})
-        if (step > 0 && std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+      if (writes < 0) {
+        writes = std::atoi(first.text.c_str());
+        if (writes == 0) GTEST_SKIP() << "no restore on this stand";
+        std::vector<int> ns;
+        for (int k : {1, 2, writes / 4, writes / 2, writes * 3 / 4, writes - 1, writes})
+          if (k > 0 && std::find(ns.begin(), ns.end(), k) == ns.end()) ns.push_back(k);
+        for (std::size_t i = 0; i < ns.size(); ++i) steps.push_back({ns[i], i % 2 == 1, true});
+        steps.push_back({ns[ns.size() / 2], true, false});
+      }
     } else {
       ASSERT_EQ(first.status, 128 + SIGKILL) << "the restore made fewer writes than " << n;
       ASSERT_TRUE(std::filesystem::exists(journal));
     }
     EXPECT_EQ(std::filesystem::exists(journal), n != 0);
+    // As the killed restore left them, its journal aside.
+    std::map<std::string, std::string> killedFiles = Files();
+    killedFiles.erase("mic/SundrellRestore.jnl");
+    const std::string killedState = kit.StandState();
 
-    // What the kit and the stand hold once the restore is finished, before
-    // the run of this start loads the stand model (and switches the
+    // What the kit and the stand hold once the offer is answered, before
+    // the run of the wizard's start loads the stand model (and switches the
     // nosepiece's modes as every run does).
-    WizardProgram next;
-    next.recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
+    std::string answered = "(not answered)";
     std::string finished = "(not finished)";
-    next.recorded.messages.onShow = [&](const qzui::MessageRequest& box) {
+    const auto onShow = [&](const qzui::MessageRequest& box) {
       if (box.text.rfind("The restore of the original settings was finished", 0) == 0)
         finished = wiztest::KitDifferences(files, Files()) +
                    wiztest::StateDifferences(state, kit.StandState(), IsNotKept);
     };
-    next.Run([](sundrell::CWizSheet& sheet) { sheet.PressCancel(); });
-    const std::string boxes = next.Boxes();
-    if (n == 0) {
-      EXPECT_EQ(boxes.find(qzsetup::kSetupRestoreCaption), std::string::npos) << boxes;
-    } else {
-      EXPECT_NE(boxes.find("Restore Original Settings: The setup wizard was ended while it restored the original "
-                           "settings"),
-                std::string::npos)
-          << boxes;
-      EXPECT_NE(boxes.find("Restore Original Settings: The restore of the original settings was finished.\n"),
-                std::string::npos)
-          << boxes;
-    }
+    std::string boxes;
+    const auto nextStart = [&](bool yes) {
+      if (step.control) {
+        qz::ProductionKyrApi kyr;
+        qzui::testing::RecordingServices recorded;
+        recorded.messages.defaultAnswer = yes ? qzui::MessageResult::Yes : qzui::MessageResult::No;
+        recorded.messages.onShow = onShow;
+        pelvoran::CTest1App app(kyr, recorded.processes, recorded.messages);
+        app.InitInstance([&] {
+          answered = wiztest::KitDifferences(killedFiles, Files()) +
+                     wiztest::StateDifferences(killedState, kit.StandState(), IsNotKept);
+        });
+        return qzui::testing::ShownBoxes(recorded.messages);
+      }
+      WizardProgram next;
+      next.recorded.messages.defaultAnswer = yes ? qzui::MessageResult::Yes : qzui::MessageResult::No;
+      next.recorded.messages.onShow = onShow;
+      next.Run([](sundrell::CWizSheet& sheet) { sheet.PressCancel(); });
+      return next.Boxes();
+    };
+    boxes = nextStart(step.yes);
+    const bool offered = boxes.find("Restore Original Settings: The setup wizard was ended while it restored the "
+                                    "original settings") != std::string::npos;
+    EXPECT_EQ(offered, n != 0) << boxes;
+    EXPECT_EQ(boxes.find("Restore Original Settings: The restore of the original settings was finished.\n") !=
+                  std::string::npos,
+              n != 0 && step.yes)
+        << boxes;
     EXPECT_FALSE(std::filesystem::exists(journal));
     if (n == 0) {
       EXPECT_EQ(wiztest::KitDifferences(files, Files()), "") << boxes;
-    } else {
+    } else if (step.yes) {
       EXPECT_EQ(finished, "") << boxes;
+    } else {
+      EXPECT_EQ(answered, "") << boxes;
+      EXPECT_NE(wiztest::KitDifferences(files, Files()) + wiztest::StateDifferences(state, kit.StandState(), IsNotKept),
+                "")
+          << "the killed restore had put everything back";
+    }
+    // The start after asks nothing.
+    if (n != 0 && step.control) {
+      const std::string again = nextStart(true);
+      EXPECT_EQ(again.find(qzsetup::kSetupRestoreCaption), std::string::npos) << again;
     }
   }
   RecordProperty("writes", writes);
