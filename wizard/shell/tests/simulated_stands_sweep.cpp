@@ -300,15 +300,59 @@ TEST_P(SimulatedStand, ListPagesShowWhatTheStandHolds) {
 }
 
 // Once armed, the process killed (SIGKILL) when the n-th write of a
-// setting has come back; n below 1 never.
+// setting has come back; n below 1 never; n = kAtTheFirstWrite: as it is
+// to make its first write once the restore's journal is in the kit (before
+// the call reaches the stand).
+constexpr int kAtTheFirstWrite = -1;
 class KillAfterWrites : public qz::ForwardingKyrApi {
  public:
-  using ForwardingKyrApi::ForwardingKyrApi;
+  KillAfterWrites(qz::KyrApi& next, std::string journal) : ForwardingKyrApi(next), journal_(std::move(journal)) {}
   void Arm(int n) {
     armed_ = true;
     left_ = n;
   }
   int made = 0;  // writes since armed
+
+#define QZ_KILL_AT_THE_FIRST(Name, Params, Args) \
+  std::int32_t Name Params override {            \
+    Entering();                                  \
+    return ForwardingKyrApi::Name Args;          \
+  }
+  QZ_KILL_AT_THE_FIRST(KyrSetStandUserSettings, (KyrHandle * h, std::int32_t v, std::uint32_t* e), (h, v, e))
+  QZ_KILL_AT_THE_FIRST(KyrSetAllTLMethods, (KyrHandle * h, std::int32_t v, std::uint32_t* e), (h, v, e))
+  QZ_KILL_AT_THE_FIRST(KyrByPass, (KyrHandle * h, const char* c, const char* p, char* a, std::uint32_t* e),
+                       (h, c, p, a, e))
+  QZ_KILL_AT_THE_FIRST(ZdrSetLowThreshold, (ZdrHandle * h, std::int32_t v, std::uint32_t* e), (h, v, e))
+  QZ_KILL_AT_THE_FIRST(ZdrSetUpperThreshold, (ZdrHandle * h, std::int32_t v, std::uint32_t* e), (h, v, e))
+  QZ_KILL_AT_THE_FIRST(TurSetOperMode, (TurHandle * h, std::int32_t v, std::uint32_t* e), (h, v, e))
+  QZ_KILL_AT_THE_FIRST(TurSetImmDryMode, (TurHandle * h, std::int32_t v, std::uint32_t* e), (h, v, e))
+  QZ_KILL_AT_THE_FIRST(TurSetLensPosData,
+                       (TurHandle * h, std::int32_t s, std::int32_t p, const char* k, std::int32_t v,
+                        std::uint32_t* e),
+                       (h, s, p, k, v, e))
+  QZ_KILL_AT_THE_FIRST(TurSetLensPosDataCM,
+                       (TurHandle * h, std::int32_t s, std::int32_t p, const char* k, std::int32_t v1,
+                        std::int32_t v2, std::int32_t v3, std::int32_t v4, std::int32_t v5, std::uint32_t* e),
+                       (h, s, p, k, v1, v2, v3, v4, v5, e))
+  QZ_KILL_AT_THE_FIRST(IctSetPosData, (IctHandle * h, std::int32_t s, std::int32_t p, std::int32_t c, std::uint32_t* e),
+                       (h, s, p, c, e))
+  QZ_KILL_AT_THE_FIRST(StgSetSpeed, (StgHandle * h, std::int32_t x, std::int32_t y, std::uint32_t* e), (h, x, y, e))
+  QZ_KILL_AT_THE_FIRST(StgSetFactor, (StgHandle * h, std::int32_t x, std::int32_t y, std::uint32_t* e), (h, x, y, e))
+  QZ_KILL_AT_THE_FIRST(TubSetMagFactor, (TubHandle * h, std::int32_t v, std::uint32_t* e), (h, v, e))
+  QZ_KILL_AT_THE_FIRST(TubSetExitData, (TubHandle * h, const char* n, const char* f, const char* v, std::uint32_t* e),
+                       (h, n, f, v, e))
+  QZ_KILL_AT_THE_FIRST(TubCreateNewExit, (TubHandle * h, const char* n, std::uint32_t* e), (h, n, e))
+  QZ_KILL_AT_THE_FIRST(TubDeleteExit, (TubHandle * h, const char* n, std::uint32_t* e), (h, n, e))
+  QZ_KILL_AT_THE_FIRST(TopSetCurrentPos, (TopHandle * h, std::int32_t v, std::uint32_t* e), (h, v, e))
+  QZ_KILL_AT_THE_FIRST(FloSetPosName, (FloHandle * h, std::int32_t s, std::int32_t p, const char* n, std::uint32_t* e),
+                       (h, s, p, n, e))
+  QZ_KILL_AT_THE_FIRST(FloSetPosDescription, (FloHandle * h, std::int32_t p, const char* t, std::uint32_t* e),
+                       (h, p, t, e))
+  QZ_KILL_AT_THE_FIRST(TrdSetTopLensType, (TrdHandle * h, std::int32_t v, std::uint32_t* e), (h, v, e))
+  QZ_KILL_AT_THE_FIRST(TrdSetCondDiskPosFiltername,
+                       (TrdHandle * h, std::int32_t s, std::int32_t p, const char* n, std::uint32_t* e),
+                       (h, s, p, n, e))
+#undef QZ_KILL_AT_THE_FIRST
 
  protected:
   void Returned(const void*, const char* function, const std::uint32_t*) override {
@@ -325,17 +369,22 @@ class KillAfterWrites : public qz::ForwardingKyrApi {
   }
 
  private:
+  void Entering() {
+    if (armed_ && left_ == kAtTheFirstWrite && std::filesystem::exists(journal_)) ::kill(::getpid(), SIGKILL);
+  }
+  std::string journal_;
   bool armed_ = false;
   int left_ = 0;
 };
 
 // A run that changes every page and leaves it with Next, then Cancel, Yes,
 // and the restore, killed (kill -9) after the n-th of its writes (n below
-// 1: it ends). Gives the writes the restore made.
-int RunChangingEveryPageAndKillTheRestore(int n) {
+// 1: it ends; kAtTheFirstWrite: as it is to make the first). Gives the
+// writes the restore made.
+int RunChangingEveryPageAndKillTheRestore(int n, const std::string& journal) {
   KillAfterWrites* killer = nullptr;
   WizardProgram program([&](qz::KyrApi& production) {
-    auto facade = std::make_unique<KillAfterWrites>(production);
+    auto facade = std::make_unique<KillAfterWrites>(production, journal);
     killer = facade.get();
     return facade;
   });
@@ -357,8 +406,8 @@ int RunChangingEveryPageAndKillTheRestore(int n) {
   return killer->made;
 }
 
-// The restore after a Cancel killed at steps of its writes (after the
-// first, the second, a quarter, half, three quarters of them, all but the
+// The restore after a Cancel killed at steps of its writes (with its
+// journal written and nothing written back, after the first, the second, a quarter, half, three quarters of them, all but the
 // last, all of them but the data files; and not at all). The next start,
 // of the wizard or (every other step) of the control program, offers to
 // finish it; Yes puts the kit and what the stand keeps back as they were
@@ -378,7 +427,9 @@ TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
   for (std::size_t at = 0; at < steps.size(); ++at) {
     const Step step = steps[at];
     const int n = step.n;
-    SCOPED_TRACE((n == 0 ? std::string("the restore not killed") : "killed after write " + std::to_string(n)) +
+    SCOPED_TRACE((n == 0                  ? std::string("the restore not killed")
+                  : n == kAtTheFirstWrite ? std::string("killed as it was to make its first write")
+                                          : "killed after write " + std::to_string(n)) +
                  (step.control ? ", then the control program" : ", then the wizard") + (step.yes ? "" : ", No"));
     std::filesystem::remove_all(root);
     qztest::ScriptedKit kit(wiztest::kKitScript, QZ_BIN_PARENT, root, GetParam());
@@ -386,7 +437,7 @@ TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
     const std::map<std::string, std::string> files = Files();
     const std::string state = kit.StandState();
     const qztest::ChildOutcome first = qztest::RunInChildWithText([&](std::string& text) {
-      text = std::to_string(RunChangingEveryPageAndKillTheRestore(n));
+      text = std::to_string(RunChangingEveryPageAndKillTheRestore(n, journal));
       return 0;
     });
     if (n == 0) {
@@ -394,14 +445,14 @@ TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
       if (writes < 0) {
         writes = std::atoi(first.text.c_str());
         if (writes == 0) GTEST_SKIP() << "no restore on this stand";
-        std::vector<int> ns;
+        std::vector<int> ns{kAtTheFirstWrite};
         for (int k : {1, 2, writes / 4, writes / 2, writes * 3 / 4, writes - 1, writes})
           if (k > 0 && std::find(ns.begin(), ns.end(), k) == ns.end()) ns.push_back(k);
         for (std::size_t i = 0; i < ns.size(); ++i) steps.push_back({ns[i], i % 2 == 1, true});
         steps.push_back({ns[ns.size() / 2], true, false});
       }
     } else {
-      ASSERT_EQ(first.status, 128 + SIGKILL) << "the restore made fewer writes than " << n;
+      ASSERT_EQ(first.status, 128 + SIGKILL) << "the restore made fewer writes than " << n << ": " << first.text;
       ASSERT_TRUE(std::filesystem::exists(journal));
     }
     EXPECT_EQ(std::filesystem::exists(journal), n != 0);
