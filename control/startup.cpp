@@ -4,12 +4,18 @@
 #include <filesystem>
 #include <vector>
 
+#include "app_common/setup_data/setup_restore.h"
 #include "platform/paths.h"
 
 namespace pelvoran {
 
-CTest1App::CTest1App(qz::KyrApi& kyr, qzui::Processes& processes, FileExists fileExists, ProgramVersion version)
-    : kyr_(kyr), processes_(processes), fileExists_(std::move(fileExists)), version_(version) {
+CTest1App::CTest1App(qz::KyrApi& kyr, qzui::Processes& processes, qzui::MessageBoxes& messages,
+                     FileExists fileExists, ProgramVersion version)
+    : kyr_(kyr),
+      processes_(processes),
+      messages_(messages),
+      fileExists_(std::move(fileExists)),
+      version_(version) {
   if (!fileExists_) fileExists_ = [](const std::string& path) { return plat::FileReadable(path); };
 }
 
@@ -46,6 +52,9 @@ bool CTest1App::HandOverStereoStand() {
 }
 
 int CTest1App::InitInstance(const std::function<void()>& runMainDialog) {
+  // On every stand: the kit's files and the stand's settings are the
+  // wizard's whatever program drives the stand after.
+  qzsetup::OfferToFinishSetupRestore(kyr_, messages_);
   if (HandOverStereoStand()) return 0;
   SetupLanguage();
   if (runMainDialog) runMainDialog();

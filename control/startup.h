@@ -1,6 +1,8 @@
-// CTest1App: start-up of the control program. Hands a stereo stand over to
-// the stereo control program, sets the help file for the configured
-// language, runs the main dialog and supplies the program's version text.
+// CTest1App: start-up of the control program. Offers to finish a restore
+// of the original settings the setup wizard left unfinished, hands a stereo
+// stand over to the stereo control program, sets the help file for the
+// configured language, runs the main dialog and supplies the program's
+// version text.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +24,15 @@ using qzapp::BuiltProgramVersion;
 class CTest1App {
  public:
   using FileExists = std::function<bool(const std::string& kitPath)>;
-  // fileExists defaults to a readable-file test through the kit's path mapping.
-  CTest1App(qz::KyrApi& kyr, qzui::Processes& processes, FileExists fileExists = {},
+  // fileExists defaults to a readable-file test through the kit's path
+  // mapping; messages shows the start's offer and what came of it.
+  CTest1App(qz::KyrApi& kyr, qzui::Processes& processes, qzui::MessageBoxes& messages, FileExists fileExists = {},
             ProgramVersion version = BuiltProgramVersion());
 
-  // Always FALSE (0): the program ends when it returns. runMainDialog runs
-  // the main dialog modally unless the stand was handed to the stereo program.
+  // Always FALSE (0): the program ends when it returns. First of all a
+  // restore the setup wizard was ended in is offered to be finished (before
+  // anything opens the microscope); runMainDialog runs the main dialog
+  // modally unless the stand was handed to the stereo program.
   int InitInstance(const std::function<void()>& runMainDialog);
   // True when the configured stand is a stereo stand; the stereo program
   // was then asked to start (its failure is not reported).
@@ -46,6 +51,7 @@ class CTest1App {
 
   qz::KyrApi& kyr_;
   qzui::Processes& processes_;
+  qzui::MessageBoxes& messages_;
   FileExists fileExists_;
   ProgramVersion version_;
   std::string helpFilePath_;

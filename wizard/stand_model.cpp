@@ -91,6 +91,12 @@ bool CStand::Init() {
     for (std::size_t i = 0; i < now.size(); ++i)
       if (before[i] != nullptr) reopened.emplace_back(before[i], now[i]);
     writeJournal->Rebind(reopened);
+    // The slots the handles stand for, in the order of Handles().
+    static const char* const kSlots[] = {"",     "Turret",    "Focus",    "Stage",   "Lamp1",   "Lamp2",
+                                         "Lens", "Tube",      "Tubeoptic", "Trdiamod", "Fluomod", "ICTurret"};
+    std::vector<std::pair<const void*, std::string>> units;
+    for (std::size_t i = 0; i < now.size(); ++i) units.emplace_back(now[i], kSlots[i]);
+    writeJournal->NameUnits(units);
   }
   DetermineStandType();
   BuildLists();

@@ -4,6 +4,8 @@ namespace sundrell {
 
 SundrellStringTable::SundrellStringTable()
     : qzui::BuiltInStringTable({
+          // The caption of a box that has none of its own.
+          {qzui::kProgramTitleString, "Sundrell"},
           {text::kStandDoesNotAnswer,
            "The microscope does not answer. Check its cable and power; once it answers again, go on with the "
            "setup, or cancel it and start the wizard again."},
@@ -66,9 +68,12 @@ SundrellStringTable::SundrellStringTable()
           {text::kRestoreFinished, "Restore finished !"},
           {text::kInformation, "Information"},
           {text::kRestoreHadErrors, "Restore was completed with errors."},
+          {text::kUnstoredChoice,
+           "What you chose on this page is not stored yet: a page stores its choices when you leave it with Next or "
+           "Back.\n\nEnd the setup without them?"},
           {text::kProcedurePageNote,
            "This is to inform you that it needs some seconds until the next dialog will appear. The microscope "
-           "will now adjusted in the configuration of the actual procedure settings. Please press OK to start ... "
+           "will now be adjusted in the configuration of the actual procedure settings. Please press OK to start ... "
            "and wait some seconds!"},
       }) {}
 

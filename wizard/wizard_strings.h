@@ -52,6 +52,7 @@ inline constexpr std::int32_t kStandDoesNotAnswer = 59290;
 inline constexpr std::int32_t kStageFactorNotReported = 59291;
 inline constexpr std::int32_t kStageFactorChooseBoth = 59292;
 inline constexpr std::int32_t kStageFactorNotTaken = 59293;
+inline constexpr std::int32_t kUnstoredChoice = 59294;
 }  // namespace text
 
 // The English table; an unknown id gives an empty text.

@@ -71,18 +71,18 @@ std::string StandWriteJournal::TakeErrorText() {
 
 bool StandWriteJournal::KeepBefore(const void* handle, const std::string& key, const std::string& what,
                                    const ReadCall& read, std::uint32_t* err) {
-  if (puttingBack_ || paused_) return true;
+  if (paused_) return true;
   if (const auto known = keys_.find(key); known != keys_.end()) {
     last_ = known->second;
     return true;
   }
   std::uint32_t readErr = 0;
-  PutBackCall putBack = read(&readErr);
+  std::optional<Args> putBack = read(&readErr);
   if (readErr == 0) {
     last_ = kept_.size();
     keys_[key] = last_;
     std::string why = putBack ? std::string() : std::string("not reported");
-    kept_.push_back({key, Component(handle), handle, what, std::move(putBack), std::move(why)});
+    kept_.push_back({key, Component(handle), what, std::move(putBack), std::move(why)});
     return true;
   }
   ErrorRecord record{};
@@ -97,7 +97,7 @@ bool StandWriteJournal::KeepBefore(const void* handle, const std::string& key, c
   }
   last_ = kept_.size();
   keys_[key] = last_;
-  kept_.push_back({key, Component(handle), handle, what, {}, BufferText(record.text, sizeof record.text)});
+  kept_.push_back({key, Component(handle), what, std::nullopt, BufferText(record.text, sizeof record.text)});
   return true;
 }
 
@@ -142,9 +142,14 @@ StandWriteJournal::ReadCall StandWriteJournal::OnTheStand(std::int32_t source, R
 }
 
 std::int32_t StandWriteJournal::Journaled(const void* handle, const char* function, const std::string& item,
-                                          const std::string& what, const ReadCall& read,
+                                          const std::string& what, const Args& args, const ReadCall& read,
                                           const std::function<std::int32_t()>& write, std::uint32_t* err,
                                           bool counts) {
+  if (recording_ != nullptr) {
+    recording_->push_back({function, SlotOf(Component(handle)), args, what});
+    if (err != nullptr) *err = 0;
+    return 1;
+  }
   if (read && !KeepBefore(handle, Key(function, Component(handle), item), what, read, err)) return 0;
   const std::int32_t result = write();
   Noted(handle, function, err, counts);
@@ -155,7 +160,7 @@ void StandWriteJournal::Noted(const void* handle, const char* function, const st
   Returned(handle, function, err);
   const std::size_t entry = last_;
   last_ = kept_.size();
-  if (puttingBack_ || paused_ || (err != nullptr && *err != 0)) return;
+  if (paused_ || (err != nullptr && *err != 0)) return;
   notes_.push_back({entry, entry < kept_.size() && kept_[entry].written, changed_});
   if (counting_ && counts) changed_ = true;
   if (entry < kept_.size()) kept_[entry].written = true;
@@ -170,31 +175,70 @@ void StandWriteJournal::UndoSince(std::size_t mark) {
   }
 }
 
+std::vector<qzsetup::SettingWrite> StandWriteJournal::PutBackWrites(std::vector<Failure>* failures) {
+  std::vector<qzsetup::SettingWrite> writes;
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+    if (!it->written) continue;
+    if (!it->putBack) {
+      if (failures != nullptr)
+        failures->push_back({it->what, "it could not be read before it was changed (" + it->why + ")"});
+      continue;
+    }
+    writes.push_back({FunctionOf(it->key), SlotOf(it->component), *it->putBack, it->what});
+  }
+  return writes;
+}
+
 std::vector<StandWriteJournal::Failure> StandWriteJournal::PutBack() {
   std::vector<Failure> failures;
-  puttingBack_ = true;
   for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
     if (!it->written) continue;
     if (!it->putBack) {
       failures.push_back({it->what, "it could not be read before it was changed (" + it->why + ")"});
       continue;
     }
-    const auto now = handles_.find(it->component);
-    if (now == handles_.end()) {
-      failures.push_back({it->what, "its unit is no longer open"});
-      continue;
-    }
-    putBackFrom_ = it->handle;
-    putBackTo_ = now->second;
+    const qzsetup::SettingWrite write{FunctionOf(it->key), SlotOf(it->component), *it->putBack, it->what};
     std::uint32_t err = 0;
-    it->putBack(&err);
-    if (err != 0) failures.push_back({it->what, TakeErrorText()});
+    Apply(write, &err);
+    if (err != 0)
+      failures.push_back({write.what, HandleOfSlot(write.slot) == nullptr ? "its unit is no longer open"
+                                                                          : TakeErrorText()});
   }
-  putBackFrom_ = nullptr;
-  putBackTo_ = nullptr;
-  puttingBack_ = false;
   Clear();
   return failures;
+}
+
+void StandWriteJournal::Apply(const qzsetup::SettingWrite& write, std::uint32_t* err) {
+  void* handle = HandleOfSlot(write.slot);
+  if (handle == nullptr) {
+    if (err != nullptr) *err = 1;
+    return;
+  }
+  // Through this journal, so that a lost line's episodes are followed,
+  // without keeping or noting anything.
+  std::vector<qzsetup::SettingWrite>* recording = recording_;
+  const bool paused = paused_;
+  recording_ = nullptr;
+  paused_ = true;
+  qzsetup::ApplySettingWrite(*this, handle, write, err);
+  paused_ = paused;
+  recording_ = recording;
+}
+
+void StandWriteJournal::NameUnits(const std::vector<std::pair<const void*, std::string>>& units) {
+  for (const auto& [handle, slot] : units)
+    if (handle != nullptr) slots_[Component(handle)] = slot;
+}
+
+std::string StandWriteJournal::SlotOf(std::size_t component) const {
+  const auto named = slots_.find(component);
+  return named != slots_.end() ? named->second : "#" + std::to_string(component);
+}
+
+void* StandWriteJournal::HandleOfSlot(const std::string& slot) const {
+  for (const auto& [component, handle] : handles_)
+    if (SlotOf(component) == slot) return handle;
+  return nullptr;
 }
 
 std::size_t StandWriteJournal::Component(const void* handle) {
@@ -227,10 +271,6 @@ void StandWriteJournal::Rebind(const std::vector<Reopened>& reopened) {
   }
 }
 
-void* StandWriteJournal::Resolve(const void* handle) const {
-  return handle == putBackFrom_ ? putBackTo_ : const_cast<void*>(handle);
-}
-
 void StandWriteJournal::Clear() {
   kept_.clear();
   notes_.clear();
@@ -241,25 +281,26 @@ void StandWriteJournal::Clear() {
 
 // ---- the stand
 
+namespace {
+
+std::string N(std::int32_t value) { return std::to_string(value); }
+
+}  // namespace
+
 std::int32_t StandWriteJournal::KyrSetStandUserSettings(KyrHandle* handle, std::int32_t setting, std::uint32_t* err) {
-  return Journaled(handle, "KyrSetStandUserSettings", {}, "the stand's user settings",
-      [this, handle](std::uint32_t* e) -> PutBackCall {
-        const std::int32_t old = next().KyrGetStandUserSettings(handle, e);
-        return [this, handle, old](std::uint32_t* w) {
-          next().KyrSetStandUserSettings(Now(handle), old, w);
-        };
+  return Journaled(handle, "KyrSetStandUserSettings", {}, "the stand's user settings", {N(setting)},
+      [this, handle](std::uint32_t* e) -> std::optional<Args> {
+        return Args{N(next().KyrGetStandUserSettings(handle, e))};
       },
       [&] { return next().KyrSetStandUserSettings(handle, setting, err); }, err);
 }
 
 std::int32_t StandWriteJournal::KyrSetAllTLMethods(KyrHandle* handle, std::int32_t methods, std::uint32_t* err) {
-  return Journaled(handle, "KyrSetAllTLMethods", {}, "the stand's contrast methods",
-      [this, handle](std::uint32_t* e) -> PutBackCall {
+  return Journaled(handle, "KyrSetAllTLMethods", {}, "the stand's contrast methods", {N(methods)},
+      [this, handle](std::uint32_t* e) -> std::optional<Args> {
         std::int32_t old = 0;
         next().KyrGetAllTLMethods(handle, &old, e);
-        return [this, handle, old](std::uint32_t* w) {
-          next().KyrSetAllTLMethods(Now(handle), old, w);
-        };
+        return Args{N(old)};
       },
       [&] { return next().KyrSetAllTLMethods(handle, methods, err); }, err);
 }
@@ -276,17 +317,13 @@ std::int32_t StandWriteJournal::KyrByPass(KyrHandle* handle, const char* command
   const std::vector<std::string> words = Words(line.substr(code.size()));
   std::string address;
   for (std::size_t i = 0; i < setting->addressWords && i < words.size(); ++i) address += " " + words[i];
-  return Journaled(handle, "KyrByPass", code + address, setting->what,
-      [this, handle, setting, address](std::uint32_t* e) -> PutBackCall {
+  return Journaled(handle, "KyrByPass", code + address, setting->what, {Text(command), Text(params)},
+      [this, handle, setting, address](std::uint32_t* e) -> std::optional<Args> {
         char old[kAnswerSize] = {};
         next().KyrByPass(handle, setting->read, address.empty() ? nullptr : address.c_str(), old, e);
         std::string value = BufferText(old, sizeof old);
         if (!setting->answerHasAddress) value = address + value;
-        const std::string set = setting->set;
-        return [this, handle, set, value](std::uint32_t* w) {
-          char ignored[kAnswerSize] = {};
-          next().KyrByPass(Now(handle), set.c_str(), value.c_str(), ignored, w);
-        };
+        return Args{setting->set, value};
       },
       [&] { return next().KyrByPass(handle, command, params, answer, err); }, err);
 }
@@ -300,57 +337,35 @@ std::int32_t StandWriteJournal::ZdrSelectUnits(ZdrHandle* zdr, const char* unit,
 }
 
 // A threshold is kept with the unit it was read in and put back in it.
-StandWriteJournal::PutBackCall StandWriteJournal::KeepThreshold(ZdrHandle* zdr, ThresholdGet get, ThresholdSet set,
-                                                                std::uint32_t* err) {
+std::optional<StandWriteJournal::Args> StandWriteJournal::KeepThreshold(ZdrHandle* zdr, ThresholdGet get,
+                                                                        std::uint32_t* err) {
   const std::int32_t old = (next().*get)(zdr, err);
-  const std::string unit = units_[zdr];
-  return [this, zdr, unit, old, set](std::uint32_t* w) {
-    ZdrHandle* focus = Now(zdr);
-    char now[64] = {};
-    std::uint32_t read = 0;
-    next().ZdrGetUnits(focus, now, sizeof now, &read);
-    std::uint32_t ignored = 0;
-    if (!unit.empty()) next().ZdrSelectUnits(focus, unit.c_str(), &ignored);
-    (next().*set)(focus, old, w);
-    if (read == 0 && now[0] != '\0') next().ZdrSelectUnits(focus, now, &ignored);
-  };
+  return Args{N(old), units_[zdr]};
 }
 
 std::int32_t StandWriteJournal::ZdrSetLowThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
-  return Journaled(zdr, "ZdrSetLowThreshold", {}, "the focus drive's lower threshold",
-      [this, zdr](std::uint32_t* e) {
-        return KeepThreshold(zdr, &qz::KyrApi::ZdrGetLowThreshold,
-                             &qz::KyrApi::ZdrSetLowThreshold, e);
-      },
+  return Journaled(zdr, "ZdrSetLowThreshold", {}, "the focus drive's lower threshold", {N(threshold), units_[zdr]},
+      [this, zdr](std::uint32_t* e) { return KeepThreshold(zdr, &qz::KyrApi::ZdrGetLowThreshold, e); },
       [&] { return next().ZdrSetLowThreshold(zdr, threshold, err); }, err);
 }
 
 std::int32_t StandWriteJournal::ZdrSetUpperThreshold(ZdrHandle* zdr, std::int32_t threshold, std::uint32_t* err) {
-  return Journaled(zdr, "ZdrSetUpperThreshold", {}, "the focus drive's upper threshold",
-      [this, zdr](std::uint32_t* e) {
-        return KeepThreshold(zdr, &qz::KyrApi::ZdrGetUpperThreshold,
-                             &qz::KyrApi::ZdrSetUpperThreshold, e);
-      },
+  return Journaled(zdr, "ZdrSetUpperThreshold", {}, "the focus drive's upper threshold", {N(threshold), units_[zdr]},
+      [this, zdr](std::uint32_t* e) { return KeepThreshold(zdr, &qz::KyrApi::ZdrGetUpperThreshold, e); },
       [&] { return next().ZdrSetUpperThreshold(zdr, threshold, err); }, err);
 }
 
 // ---- nosepiece
 
 std::int32_t StandWriteJournal::TurSetOperMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
-  return Journaled(tur, "TurSetOperMode", {}, "the nosepiece's operating mode",
-      [this, tur](std::uint32_t* e) -> PutBackCall {
-        const std::int32_t old = next().TurGetOperMode(tur, e);
-        return [this, tur, old](std::uint32_t* w) { next().TurSetOperMode(Now(tur), old, w); };
-      },
+  return Journaled(tur, "TurSetOperMode", {}, "the nosepiece's operating mode", {N(mode)},
+      [this, tur](std::uint32_t* e) -> std::optional<Args> { return Args{N(next().TurGetOperMode(tur, e))}; },
       [&] { return next().TurSetOperMode(tur, mode, err); }, err, false);
 }
 
 std::int32_t StandWriteJournal::TurSetImmDryMode(TurHandle* tur, std::int32_t mode, std::uint32_t* err) {
-  return Journaled(tur, "TurSetImmDryMode", {}, "the nosepiece's immersion mode",
-      [this, tur](std::uint32_t* e) -> PutBackCall {
-        const std::int32_t old = next().TurGetImmDryMode(tur, e);
-        return [this, tur, old](std::uint32_t* w) { next().TurSetImmDryMode(Now(tur), old, w); };
-      },
+  return Journaled(tur, "TurSetImmDryMode", {}, "the nosepiece's immersion mode", {N(mode)},
+      [this, tur](std::uint32_t* e) -> std::optional<Args> { return Args{N(next().TurGetImmDryMode(tur, e))}; },
       [&] { return next().TurSetImmDryMode(tur, mode, err); }, err, false);
 }
 
@@ -360,13 +375,11 @@ std::int32_t StandWriteJournal::TurSetLensPosData(TurHandle* tur, std::int32_t s
   const std::string item = Item(source, position) + " " + name;
   const std::string what = "\"" + name + "\" of objective " + std::to_string(position) +
                            (source == 2 ? " on the stand" : " in the nosepiece's data");
-  return Journaled(tur, "TurSetLensPosData", item, what,
-      OnTheStand(source, [this, tur, source, position, name](std::uint32_t* e) -> PutBackCall {
+  return Journaled(tur, "TurSetLensPosData", item, what, {N(source), N(position), name, N(value)},
+      OnTheStand(source, [this, tur, source, position, name](std::uint32_t* e) -> std::optional<Args> {
         std::int32_t old = 0;
         next().TurGetLensPosData(tur, source, position, name.c_str(), &old, e);
-        return [this, tur, source, position, name, old](std::uint32_t* w) {
-          next().TurSetLensPosData(Now(tur), source, position, name.c_str(), old, w);
-        };
+        return Args{N(source), N(position), name, N(old)};
       }),
       [&] { return next().TurSetLensPosData(tur, source, position, key, value, err); }, err);
 }
@@ -379,14 +392,12 @@ std::int32_t StandWriteJournal::TurSetLensPosDataCM(TurHandle* tur, std::int32_t
   const std::string item = Item(source, position) + " " + name;
   const std::string what = "\"" + name + "\" of the contrast methods of objective " + std::to_string(position);
   return Journaled(tur, "TurSetLensPosDataCM", item, what,
-      OnTheStand(source, [this, tur, source, position, name](std::uint32_t* e) -> PutBackCall {
+      {N(source), N(position), name, N(v1), N(v2), N(v3), N(v4), N(v5)},
+      OnTheStand(source, [this, tur, source, position, name](std::uint32_t* e) -> std::optional<Args> {
         std::array<std::int32_t, 5> old{};
         next().TurGetLensPosDataCM(tur, source, position, name.c_str(), &old[0], &old[1], &old[2], &old[3], &old[4],
                                    e);
-        return [this, tur, source, position, name, old](std::uint32_t* w) {
-          next().TurSetLensPosDataCM(Now(tur), source, position, name.c_str(), old[0], old[1], old[2], old[3], old[4],
-                                     w);
-        };
+        return Args{N(source), N(position), name, N(old[0]), N(old[1]), N(old[2]), N(old[3]), N(old[4])};
       }),
       [&] { return next().TurSetLensPosDataCM(tur, source, position, key, v1, v2, v3, v4, v5, err); }, err);
 }
@@ -396,40 +407,34 @@ std::int32_t StandWriteJournal::TurSetLensPosDataCM(TurHandle* tur, std::int32_t
 std::int32_t StandWriteJournal::IctSetPosData(IctHandle* ict, std::int32_t source, std::int32_t position,
                                               std::int32_t code, std::uint32_t* err) {
   return Journaled(ict, "IctSetPosData", Item(source, position),
-                   "the prism of IC turret position " + std::to_string(position),
-      OnTheStand(source, [this, ict, source, position](std::uint32_t* e) -> PutBackCall {
+                   "the prism of IC turret position " + std::to_string(position), {N(source), N(position), N(code)},
+      OnTheStand(source, [this, ict, source, position](std::uint32_t* e) -> std::optional<Args> {
         std::int32_t old = 0;
         next().IctGetPosData(ict, source, position, &old, e);
-        return [this, ict, source, position, old](std::uint32_t* w) {
-          next().IctSetPosData(Now(ict), source, position, old, w);
-        };
+        return Args{N(source), N(position), N(old)};
       }),
       [&] { return next().IctSetPosData(ict, source, position, code, err); }, err);
 }
 
 std::int32_t StandWriteJournal::StgSetSpeed(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
-  return Journaled(handle, "StgSetSpeed", {}, "the stage's speed",
-      [this, handle](std::uint32_t* e) -> PutBackCall {
+  return Journaled(handle, "StgSetSpeed", {}, "the stage's speed", {N(x), N(y)},
+      [this, handle](std::uint32_t* e) -> std::optional<Args> {
         std::int32_t oldX = 0;
         std::int32_t oldY = 0;
         next().StgGetSpeed(handle, &oldX, &oldY, e);
-        return [this, handle, oldX, oldY](std::uint32_t* w) {
-          next().StgSetSpeed(Now(handle), oldX, oldY, w);
-        };
+        return Args{N(oldX), N(oldY)};
       },
       [&] { return next().StgSetSpeed(handle, x, y, err); }, err);
 }
 
 std::int32_t StandWriteJournal::StgSetFactor(StgHandle* handle, std::int32_t x, std::int32_t y, std::uint32_t* err) {
-  return Journaled(handle, "StgSetFactor", {}, "the stage's motor type and spindle pitch",
-      [this, handle](std::uint32_t* e) -> PutBackCall {
+  return Journaled(handle, "StgSetFactor", {}, "the stage's motor type and spindle pitch", {N(x), N(y)},
+      [this, handle](std::uint32_t* e) -> std::optional<Args> {
         std::int32_t oldX = 0;
         std::int32_t oldY = 0;
         // 0: the stage does not report its factor.
-        if (next().StgGetFactor(handle, &oldX, &oldY, e) == 0) return PutBackCall{};
-        return [this, handle, oldX, oldY](std::uint32_t* w) {
-          next().StgSetFactor(Now(handle), oldX, oldY, w);
-        };
+        if (next().StgGetFactor(handle, &oldX, &oldY, e) == 0) return std::nullopt;
+        return Args{N(oldX), N(oldY)};
       },
       [&] { return next().StgSetFactor(handle, x, y, err); }, err);
 }
@@ -437,34 +442,30 @@ std::int32_t StandWriteJournal::StgSetFactor(StgHandle* handle, std::int32_t x, 
 // The tube's magnification factor and exits live in the tube's data file,
 // which the restore puts back whole: noted, not kept.
 std::int32_t StandWriteJournal::TubSetMagFactor(TubHandle* handle, std::int32_t position, std::uint32_t* err) {
-  return Journaled(handle, "TubSetMagFactor", {}, {}, {},
+  return Journaled(handle, "TubSetMagFactor", {}, "the tube's magnification factor", {N(position)}, {},
                    [&] { return next().TubSetMagFactor(handle, position, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TubSetExitData(TubHandle* handle, const char* exit, const char* field,
                                                const char* value, std::uint32_t* err) {
-  return Journaled(handle, "TubSetExitData", {}, {}, {},
+  return Journaled(handle, "TubSetExitData", {}, "\"" + Text(field) + "\" of the tube exit " + Text(exit),
+                   {Text(exit), Text(field), Text(value)}, {},
                    [&] { return next().TubSetExitData(handle, exit, field, value, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TubCreateNewExit(TubHandle* handle, const char* exit, std::uint32_t* err) {
-  return Journaled(handle, "TubCreateNewExit", {}, {}, {},
+  return Journaled(handle, "TubCreateNewExit", {}, "the tube exit " + Text(exit), {Text(exit)}, {},
                    [&] { return next().TubCreateNewExit(handle, exit, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TubDeleteExit(TubHandle* handle, const char* exit, std::uint32_t* err) {
-  return Journaled(handle, "TubDeleteExit", {}, {}, {},
+  return Journaled(handle, "TubDeleteExit", {}, "the tube exit " + Text(exit), {Text(exit)}, {},
                    [&] { return next().TubDeleteExit(handle, exit, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TopSetCurrentPos(TopHandle* handle, std::int32_t position, std::uint32_t* err) {
-  return Journaled(handle, "TopSetCurrentPos", {}, "the tube optic's position",
-      [this, handle](std::uint32_t* e) -> PutBackCall {
-        const std::int32_t old = next().TopGetCurrentPos(handle, e);
-        return [this, handle, old](std::uint32_t* w) {
-          next().TopSetCurrentPos(Now(handle), old, w);
-        };
-      },
+  return Journaled(handle, "TopSetCurrentPos", {}, "the tube optic's position", {N(position)},
+      [this, handle](std::uint32_t* e) -> std::optional<Args> { return Args{N(next().TopGetCurrentPos(handle, e))}; },
       [&] { return next().TopSetCurrentPos(handle, position, err); }, err);
 }
 
@@ -473,13 +474,11 @@ std::int32_t StandWriteJournal::TopSetCurrentPos(TopHandle* handle, std::int32_t
 std::int32_t StandWriteJournal::FloSetPosName(FloHandle* flo, std::int32_t source, std::int32_t pos, const char* name,
                                               std::uint32_t* err) {
   return Journaled(flo, "FloSetPosName", Item(source, pos), "the name of filter cube " + std::to_string(pos),
-      OnTheStand(source, [this, flo, source, pos](std::uint32_t* e) -> PutBackCall {
+      {N(source), N(pos), Text(name)},
+      OnTheStand(source, [this, flo, source, pos](std::uint32_t* e) -> std::optional<Args> {
         char old[kTextSize] = {};
         next().FloGetPosName(flo, source, pos, old, sizeof old, e);
-        const std::string text = BufferText(old, sizeof old);
-        return [this, flo, source, pos, text](std::uint32_t* w) {
-          next().FloSetPosName(Now(flo), source, pos, text.c_str(), w);
-        };
+        return Args{N(source), N(pos), BufferText(old, sizeof old)};
       }),
       [&] { return next().FloSetPosName(flo, source, pos, name, err); }, err);
 }
@@ -487,24 +486,18 @@ std::int32_t StandWriteJournal::FloSetPosName(FloHandle* flo, std::int32_t sourc
 std::int32_t StandWriteJournal::FloSetPosDescription(FloHandle* flo, std::int32_t pos, const char* text,
                                                      std::uint32_t* err) {
   return Journaled(flo, "FloSetPosDescription", std::to_string(pos),
-                   "the description of filter cube " + std::to_string(pos),
-      [this, flo, pos](std::uint32_t* e) -> PutBackCall {
+                   "the description of filter cube " + std::to_string(pos), {N(pos), Text(text)},
+      [this, flo, pos](std::uint32_t* e) -> std::optional<Args> {
         char old[kTextSize] = {};
         next().FloGetPosDescription(flo, pos, old, sizeof old, e);
-        const std::string kept = BufferText(old, sizeof old);
-        return [this, flo, pos, kept](std::uint32_t* w) {
-          next().FloSetPosDescription(Now(flo), pos, kept.c_str(), w);
-        };
+        return Args{N(pos), BufferText(old, sizeof old)};
       },
       [&] { return next().FloSetPosDescription(flo, pos, text, err); }, err);
 }
 
 std::int32_t StandWriteJournal::TrdSetTopLensType(TrdHandle* trd, std::int32_t type, std::uint32_t* err) {
-  return Journaled(trd, "TrdSetTopLensType", {}, "the condenser's top lens",
-      [this, trd](std::uint32_t* e) -> PutBackCall {
-        const std::int32_t old = next().TrdGetTopLensType(trd, e);
-        return [this, trd, old](std::uint32_t* w) { next().TrdSetTopLensType(Now(trd), old, w); };
-      },
+  return Journaled(trd, "TrdSetTopLensType", {}, "the condenser's top lens", {N(type)},
+      [this, trd](std::uint32_t* e) -> std::optional<Args> { return Args{N(next().TrdGetTopLensType(trd, e))}; },
       [&] { return next().TrdSetTopLensType(trd, type, err); }, err);
 }
 
@@ -512,14 +505,11 @@ std::int32_t StandWriteJournal::TrdSetCondDiskPosFiltername(TrdHandle* trd, std:
                                                             const char* name, std::uint32_t* err) {
   const std::string what =
       "the name of condenser disc position " + std::to_string(pos) + (source == 2 ? " on the stand" : "");
-  return Journaled(trd, "TrdSetCondDiskPosFiltername", Item(source, pos), what,
-      OnTheStand(source, [this, trd, source, pos](std::uint32_t* e) -> PutBackCall {
+  return Journaled(trd, "TrdSetCondDiskPosFiltername", Item(source, pos), what, {N(source), N(pos), Text(name)},
+      OnTheStand(source, [this, trd, source, pos](std::uint32_t* e) -> std::optional<Args> {
         char old[kTextSize] = {};
         next().TrdGetCondDiskPosFiltername(trd, source, pos, old, sizeof old, e);
-        const std::string text = BufferText(old, sizeof old);
-        return [this, trd, source, pos, text](std::uint32_t* w) {
-          next().TrdSetCondDiskPosFiltername(Now(trd), source, pos, text.c_str(), w);
-        };
+        return Args{N(source), N(pos), BufferText(old, sizeof old)};
       }),
       [&] { return next().TrdSetCondDiskPosFiltername(trd, source, pos, name, err); }, err);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app_common/kyr_api/forwarding_kyr_api.h"
+#include "app_common/setup_data/setup_restore.h"
 
 namespace sundrell {
 
@@ -43,6 +44,19 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   // empty after. Settings written without a value kept (it could not be
   // read) are failures too.
   std::vector<Failure> PutBack();
+  // The writes PutBack makes, as data, in its order; the settings it cannot
+  // put back go into failures. The journal stays as it is.
+  std::vector<qzsetup::SettingWrite> PutBackWrites(std::vector<Failure>* failures);
+  // Makes a write on the handle its unit has now (by slot); the error flag
+  // as the library sets it, 1 when its unit is not open. Not kept, not
+  // noted.
+  void Apply(const qzsetup::SettingWrite& write, std::uint32_t* err);
+  // The slot of each unit's handle in the microscope open now ("" the
+  // stand), for writes as data.
+  void NameUnits(const std::vector<std::pair<const void*, std::string>>& units);
+  // While a list is given, a write of a setting is not made: it goes onto
+  // the list as data, and the caller sees it succeed.
+  void RecordInto(std::vector<qzsetup::SettingWrite>* writes) { recording_ = writes; }
   // Forgets every kept setting and change.
   void Clear();
   // The stand opened anew: each component's handle before and its handle
@@ -102,31 +116,32 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
                                            std::uint32_t* err) override;
 
  private:
-  // Writes a kept value back; sets the flag when it failed.
-  using PutBackCall = std::function<void(std::uint32_t* err)>;
+  // The arguments of a write (its new value, or the value kept) as text.
+  using Args = std::vector<std::string>;
   struct Kept {
     std::string key;
     std::size_t component;  // the identity of the component written
-    const void* handle;     // its handle at the time
     std::string what;
-    PutBackCall putBack;  // empty: the value could not be read before the write
-    std::string why;      // the read's error when it could not
-    bool written = false;  // a write of it succeeded
+    std::optional<Args> putBack;  // none: the value could not be read before the write
+    std::string why;              // the read's error when it could not
+    bool written = false;         // a write of it succeeded
   };
 
   // Before a write of the setting key: unless it is kept already, read
-  // reads its value and gives the call that writes it back (empty when the
-  // read failed; its error record is taken). False when the stand did not
-  // answer the read: the write is then left out, failing as the read did.
-  using ReadCall = std::function<PutBackCall(std::uint32_t* err)>;
+  // reads its value and gives the arguments that write it back (none when
+  // nothing was reported; a failed read's error record is taken). False
+  // when the stand did not answer the read: the write is then left out,
+  // failing as the read did.
+  using ReadCall = std::function<std::optional<Args>(std::uint32_t* err)>;
   bool KeepBefore(const void* handle, const std::string& key, const std::string& what, const ReadCall& read,
                   std::uint32_t* err);
-  // A write made by write through function on the component of handle:
-  // kept before (the setting item of it, what for the user) as read reads
-  // it, unless read is empty (a setting a data file holds), then noted.
+  // A write made by write through function on the component of handle
+  // (args: its new value): kept before (the setting item of it, what for
+  // the user) as read reads it, unless read is empty (a setting a data
+  // file holds), then noted. While recording it is only listed.
   std::int32_t Journaled(const void* handle, const char* function, const std::string& item, const std::string& what,
-                         const ReadCall& read, const std::function<std::int32_t()>& write, std::uint32_t* err,
-                         bool counts = true);
+                         const Args& args, const ReadCall& read, const std::function<std::int32_t()>& write,
+                         std::uint32_t* err, bool counts = true);
   // read for a setting of source; none for one the component's data file
   // holds (noted, not kept: the restore puts the file back whole).
   static ReadCall OnTheStand(std::int32_t source, ReadCall read);
@@ -137,16 +152,14 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   void Returned(const void* handle, const char* function, const std::uint32_t* err) override;
   std::string TakeErrorText();
   using ThresholdGet = std::int32_t (qz::KyrApi::*)(ZdrHandle*, std::uint32_t*);
-  using ThresholdSet = std::int32_t (qz::KyrApi::*)(ZdrHandle*, std::int32_t, std::uint32_t*);
-  PutBackCall KeepThreshold(ZdrHandle* zdr, ThresholdGet get, ThresholdSet set, std::uint32_t* err);
+  std::optional<Args> KeepThreshold(ZdrHandle* zdr, ThresholdGet get, std::uint32_t* err);
   // The identity of the component of a handle open now.
   std::size_t Component(const void* handle);
-  // The handle a kept handle stands for now (while putting back).
-  void* Resolve(const void* handle) const;
-  template <class Handle>
-  Handle* Now(Handle* handle) const {
-    return static_cast<Handle*>(Resolve(handle));
-  }
+  // The slot of a component: its name, or "#<identity>" for one not named.
+  std::string SlotOf(std::size_t component) const;
+  // The handle of a slot's unit now; null when it is not open.
+  void* HandleOfSlot(const std::string& slot) const;
+  std::string FunctionOf(const std::string& key) const { return key.substr(0, key.find(' ')); }
 
   // A noted write and what it changed, to be undone.
   struct Note {
@@ -163,9 +176,9 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   std::map<const void*, std::string> units_;
   std::map<const void*, std::size_t> components_;  // handle open now -> identity
   std::map<std::size_t, void*> handles_;            // identity -> handle open now
+  std::map<std::size_t, std::string> slots_;        // identity -> slot
   std::size_t nextComponent_ = 0;
-  const void* putBackFrom_ = nullptr;  // while putting back: the entry's handle
-  void* putBackTo_ = nullptr;          // and its component's handle now
+  std::vector<qzsetup::SettingWrite>* recording_ = nullptr;
   // A call: the component's handle and the function.
   using Call = std::pair<const void*, std::string>;
   Call lastFailed_;
@@ -173,7 +186,6 @@ class StandWriteJournal : public qz::ForwardingKyrApi {
   bool lineLostShown_ = false;  // the unit selected per focus drive, as far as seen
   bool counting_ = false;
   bool changed_ = false;
-  bool puttingBack_ = false;
   bool paused_ = false;
 };
 

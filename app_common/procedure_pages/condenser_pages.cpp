@@ -1,5 +1,7 @@
 #include "app_common/procedure_pages/condenser_pages.h"
 
+#include <algorithm>
+
 #include "app_common/ui/data_exchange.h"
 
 namespace qz {
@@ -157,8 +159,24 @@ void CUJO2CondensorPPage2::FillLists(int head) {
   for (int hole = 2; hole <= 6; ++hole) view_.ResetContent(TurretCombo(hole));
   labels_ = {"", "BF", "?", "?", "?", "?", "?"};
   ShowLabels();
-  for (int hole = 2; hole <= 6; ++hole)
-    for (const std::string& name : TurretChoices(head, hole)) view_.AddString(TurretCombo(hole), name);
+  for (int hole = 2; hole <= 6; ++hole) {
+    const std::vector<std::string> choices = TurretChoices(head, hole);
+    for (const std::string& name : choices) view_.AddString(TurretCombo(hole), name);
+    // A head without choices keeps its lists empty.
+    if (choices.empty()) continue;
+    for (const std::string& name : keptNames_[static_cast<std::size_t>(hole)])
+      if (view_.FindStringExact(TurretCombo(hole), -1, name) < 0) view_.AddString(TurretCombo(hole), name);
+  }
+}
+
+// "-" (nothing read yet) and "-?-" (the stand gave none) name no insert.
+void CUJO2CondensorPPage2::KeepName(int hole, const std::string& name) {
+  const qzui::ControlId combo = TurretCombo(hole);
+  if (name.empty() || name == "-" || name == "-?-" || view_.Count(combo) == 0) return;
+  if (view_.FindStringExact(combo, -1, name) >= 0) return;
+  view_.AddString(combo, name);
+  std::vector<std::string>& kept = keptNames_[static_cast<std::size_t>(hole)];
+  if (std::find(kept.begin(), kept.end(), name) == kept.end()) kept.push_back(name);
 }
 
 void CUJO2CondensorPPage2::OnPageActive() {
@@ -177,9 +195,16 @@ void CUJO2CondensorPPage2::RefreshFromTable() {
   if (!Linked()) return;
   const int head = table_->GetCondensorHead();
   for (int hole = 2; hole <= 6; ++hole) {
-    labels_[static_cast<std::size_t>(hole)] = table_->GetDescription(head, hole);
-    // -1 or a position beyond the list selects nothing.
-    view_.SetCurSel(TurretCombo(hole), table_->GetNumber(head, hole));
+    const std::string name = table_->GetDescription(head, hole);
+    const qzui::ControlId combo = TurretCombo(hole);
+    labels_[static_cast<std::size_t>(hole)] = name;
+    KeepName(hole, name);
+    // The entry of the name the hole has (a name read from the stand has
+    // no position yet), else none.
+    const int number = table_->GetNumber(head, hole);
+    view_.SetCurSel(combo, number >= 0 && view_.ItemText(combo, number) == name
+                               ? number
+                               : view_.FindStringExact(combo, -1, name));
   }
   ShowLabels();
 }

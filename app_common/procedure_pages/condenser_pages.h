@@ -134,7 +134,11 @@ class CUJO2CondensorPPage2 : public CondenserPage {
 
   void OnInitDialog() override;
   void UpdateComponent() override;
+  // The head's lists, each with the names the stand gave its hole that
+  // the list lacks (as the page met them).
   void FillLists(int head);
+  // The labels and the lists show the table's names: a hole's entry is
+  // the one its name is, a name the list lacks is added to it and kept.
   void RefreshFromTable();
   // The text kept for hole 1..6.
   std::string LabelText(int hole) const;
@@ -145,8 +149,12 @@ class CUJO2CondensorPPage2 : public CondenserPage {
  private:
   void OnSelchangeHole(int hole);
   void ShowLabels();
+  // Adds a name of the hole the list lacks, once, and keeps it for the
+  // page's later lists (a name the user can choose again).
+  void KeepName(int hole, const std::string& name);
 
   std::array<std::string, 7> labels_;
+  std::array<std::vector<std::string>, 7> keptNames_;
 };
 
 }  // namespace qz

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   qz::ProductionKyrApi kyr;
   pelvoran::ControlStringTable strings;
   qzui::QtServices services(strings);
-  pelvoran::CTest1App app(kyr, services.processes);
+  pelvoran::CTest1App app(kyr, services.processes, services.messages);
   pelvoran::PelvoranSheetFactory sheets;
   pelvoran::InvertedStand invertedStand(kyr);
   int status = qzapp::kExitNormal;

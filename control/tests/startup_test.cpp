@@ -21,7 +21,7 @@ struct StartupRig : pelvoran::testing::ControlRig {
     kyr.On("GetOrviaLang").Default(Result(1).Text("dst", lang));
   }
   std::vector<std::string> existing;
-  CTest1App app{kyr, recorded.processes, [this](const std::string& path) {
+  CTest1App app{kyr, recorded.processes, recorded.messages, [this](const std::string& path) {
                   return std::find(existing.begin(), existing.end(), path) != existing.end();
                 }};
 };
@@ -103,14 +103,14 @@ TEST(Startup, VersionTextHasThreeOrFourPartsAndItsSuffixes) {
     EXPECT_EQ(pelvoran::FormatVersion(v, c.fourParts), c.text);
   }
   pelvoran::testing::ControlRig rig;
-  CTest1App app(rig.kyr, rig.recorded.processes, nullptr, ProgramVersion{true, 5, 6, 7, 8, false, false});
+  CTest1App app(rig.kyr, rig.recorded.processes, rig.recorded.messages, nullptr, ProgramVersion{true, 5, 6, 7, 8, false, false});
   std::string text;
   std::uint16_t major = 0, revision = 0;
   EXPECT_EQ(app.GetVersionString(text, 1, &major, nullptr, nullptr, &revision), 1);
   EXPECT_EQ(text, "5.6.7.8");
   EXPECT_EQ(major, 5);
   EXPECT_EQ(revision, 8);
-  CTest1App unversioned(rig.kyr, rig.recorded.processes, nullptr, ProgramVersion{});
+  CTest1App unversioned(rig.kyr, rig.recorded.processes, rig.recorded.messages, nullptr, ProgramVersion{});
   EXPECT_EQ(unversioned.GetVersionString(text, 0), 0);
   EXPECT_EQ(text, "");
 }

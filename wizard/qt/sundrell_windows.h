@@ -113,6 +113,7 @@ class WizardSheetWindow : public QDialog, private WizardFrameEvents {
   QPushButton* backButton() const { return back_; }
   QPushButton* nextButton() const { return next_; }
   QPushButton* finishButton() const { return finish_; }
+  QPushButton* cancelButton() const { return cancel_; }
   ZDriveWindow* zDriveWindow() const { return zDrive_; }
   TransLightWindow* transLightWindow() const { return transLight_; }
   LampWindow* lampWindow() const { return lamp_; }

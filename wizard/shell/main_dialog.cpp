@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ZOV/stand_link/commands/stereo_unit_commands.h"
+#include "app_common/setup_data/setup_restore.h"
 #include "wizard/wizard_strings.h"
 
 namespace sundrell {
@@ -129,6 +130,9 @@ void CSundrellDlg::OnStart() {
   view_.Show(mainctl::kProgress, true);
   ShowProgress(std::string(), 0);
 
+  // A restore an earlier run left unfinished goes first: this run starts
+  // from the settings it puts back.
+  qzsetup::OfferToFinishSetupRestore(*env_.kyr, env_.ui->messages);
   env_.busy->SetBusyCursor(true);
   if (OpenStandModel() != 0) {
     env_.busy->SetBusyCursor(false);

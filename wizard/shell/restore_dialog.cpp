@@ -1,8 +1,10 @@
 #include "wizard/shell/restore_dialog.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "app_common/setup_data/stand_types.h"
+#include "wizard/buffer_text.h"
 #include "wizard/stand_model.h"
 #include "wizard/wizard_strings.h"
 
@@ -37,6 +39,10 @@ void CRestoreSettingsDlg::OnInitDialog() {
 }
 
 void CRestoreSettingsDlg::Progress(int percent) {
+  if (listing_ != nullptr) {
+    progressAt_.emplace_back(listing_->size(), percent);
+    return;
+  }
   view_.SetPos(restorectl::kProgress, percent);
   progress_.push_back(percent);
 }
@@ -118,8 +124,15 @@ void CRestoreSettingsDlg::OnContinue() {
   view_.Show(restorectl::kContinue, false);
   view_.Show(restorectl::kProgress, true);
 
-  // The groups' writes are the restore's own, not the run's.
-  if (s.writeJournal != nullptr) s.writeJournal->SetPaused(true);
+  // What the restore writes is listed before anything is written: the
+  // groups' writes (the restore's own, not the run's), then every other
+  // setting the run wrote as it was before its first write, then every
+  // data file as the run found it, byte for byte.
+  std::vector<qzsetup::SettingWrite> writes;
+  std::vector<StandWriteJournal::Failure> notPutBack;
+  progressAt_.clear();
+  listing_ = &writes;
+  if (s.writeJournal != nullptr) s.writeJournal->RecordInto(&writes);
   RestoreUserSettings();
   Progress(10);
   RestoreObjectives();
@@ -134,14 +147,54 @@ void CRestoreSettingsDlg::OnContinue() {
     RestoreTubeExits();
   else
     Progress(80);
-  // Every other setting the run wrote goes back as it was before its first
-  // write, then every data file as the run found it, byte for byte.
-  std::vector<StandWriteJournal::Failure> notPutBack;
+  const std::size_t groupWrites = writes.size();
   if (s.writeJournal != nullptr) {
-    s.writeJournal->SetPaused(false);
-    notPutBack = s.writeJournal->PutBack();
+    s.writeJournal->RecordInto(nullptr);
+    const std::vector<qzsetup::SettingWrite> back = s.writeJournal->PutBackWrites(&notPutBack);
+    writes.insert(writes.end(), back.begin(), back.end());
   }
+  listing_ = nullptr;
+
+  // Marked in the kit while it writes.
+  qzsetup::RestorePlan plan;
+  plan.stand = s.standName;
+  plan.started = qzsetup::LocalTimeNow();
+  plan.writes = writes;
+  for (const KeptDataFile& kept : s.keptDataFiles) plan.files.push_back({kept.path, kept.bytes});
+  const std::string root = qzsetup::KitRoot(s.kyr());
+  auto running = std::make_unique<qzsetup::RunningSetupRestore>(root);
+  std::string unmarked;
+  if (!root.empty() && !running->Begin(plan, &unmarked))
+    unmarked = "\n\nThe restore could not be marked as running in the kit (" + unmarked +
+               "): had it been ended on the way, the next start would not have offered to finish it.";
+  else
+    unmarked.clear();
+
+  std::size_t marker = 0;
+  for (std::size_t i = 0; i <= writes.size(); ++i) {
+    for (; marker < progressAt_.size() && progressAt_[marker].first == i; ++marker) Progress(progressAt_[marker].second);
+    if (i == writes.size()) break;
+    std::uint32_t err = 0;
+    if (s.writeJournal != nullptr) {
+      s.writeJournal->Apply(writes[i], &err);
+    } else {
+      err = 1;
+    }
+    if (err == 0) continue;
+    // A group's value is reported as the page's write would be; the
+    // others are named at the end.
+    if (i < groupWrites) {
+      s.ReportKyrError();
+    } else {
+      ErrorRecord record{};
+      s.kyr().KyrGetLastError(&record);
+      const std::string text = BufferText(record.text, sizeof record.text);
+      notPutBack.push_back({writes[i].what, text.empty() ? std::string("its unit is no longer open") : text});
+    }
+  }
+  if (s.writeJournal != nullptr) s.writeJournal->Clear();
   s.PutBackDataFiles();
+  running.reset();
   Progress(100);
 
   // A failed call is not a successful restore.
@@ -155,6 +208,7 @@ void CRestoreSettingsDlg::OnContinue() {
     for (const StandWriteJournal::Failure& f : notPutBack) box.text += "\n- " + f.what + ": " + f.why;
     box.icon = qzui::MessageIcon::Warning;
   }
+  box.text += unmarked;
   box.caption = ui_.strings.Text(text::kInformation);
   box.modality = qzui::MessageModality::Task;
   ui_.messages.Show(box);

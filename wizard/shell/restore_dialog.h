@@ -1,11 +1,17 @@
 // CRestoreSettingsDlg: the modal dialog (164, "Restore Original Settings")
 // that writes back, group by group, the values the stand model loaded at the
-// start of the run, for every group a page changed.
+// start of the run, for every group a page changed; then every setting the
+// run wrote as it was before, and the kit's data files. What it writes is
+// listed first and kept in the kit's restore journal while it writes
+// (qzsetup::RunningSetupRestore), so that a restore ended on the way is
+// finished by the next start.
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "app_common/setup_data/setup_restore.h"
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/services.h"
 
@@ -43,6 +49,8 @@ class CRestoreSettingsDlg {
   void SetOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
 
  private:
+  // The bar's position; while the restore's writes are being listed, the
+  // place in the list where it is to take it.
   void Progress(int percent);
   void RestoreUserSettings();
   void RestoreObjectives();
@@ -52,6 +60,8 @@ class CRestoreSettingsDlg {
 
   qzui::Services& ui_;
   CStand* stand_ = nullptr;
+  std::vector<qzsetup::SettingWrite>* listing_ = nullptr;
+  std::vector<std::pair<std::size_t, int>> progressAt_;  // write index, position
   qzui::ControlView view_;
   std::vector<int> progress_;
   bool ended_ = false;

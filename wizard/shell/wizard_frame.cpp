@@ -21,6 +21,7 @@ void WizardFrame::ForgetPage(WizardPage* page) {
   if (it == pages_.end()) return;
   const int index = static_cast<int>(it - pages_.begin());
   pages_.erase(it);
+  if (page == firstShown_) firstShown_ = nullptr;
   if (index == active_) active_ = -1;
   if (index < active_) --active_;
 }
@@ -42,6 +43,7 @@ void WizardFrame::RemovePage(WizardPage* page) {
   }
   DestroyWindow(pages_[static_cast<std::size_t>(index)]);
   page->sheet_ = nullptr;
+  if (page == firstShown_) firstShown_ = nullptr;
   pages_.erase(pages_.begin() + index);
   if (!wasActive) {
     if (index < active_) --active_;
@@ -111,6 +113,7 @@ bool WizardFrame::ActivateFrom(int index, int direction) {
     active_ = GetPageIndex(page);
     // Shown first: what its show handler reports stands over it.
     if (events_ != nullptr) events_->ActivePageChanged(page);
+    TellButtons();
     page->OnShowWindow(true);
     return true;
   }
@@ -155,8 +158,19 @@ void WizardFrame::DeliverPosted() {
   while (!posted_.empty()) {
     buttons_ = posted_.front();
     posted_.pop_front();
-    if (events_ != nullptr) events_->ButtonsChanged(buttons_);
+    TellButtons();
   }
+}
+
+bool WizardFrame::OnFirstPage() const {
+  if (active_ < 0) return false;
+  if (active_ == 0) return true;
+  const int first = GetPageIndex(firstShown_);
+  return first >= 0 && active_ <= first;
+}
+
+void WizardFrame::TellButtons() {
+  if (events_ != nullptr) events_->ButtonsChanged(buttons());
 }
 
 void WizardFrame::SetTitle(const std::string& title) {
@@ -204,6 +218,7 @@ void WizardFrame::PressFinish() {
 
 void WizardFrame::PressCancel() {
   if (ended_) return;
+  if (WizardPage* shown = GetActivePage(); shown != nullptr && !shown->OnQueryCancel()) return;
   std::vector<WizardPage*> withWindow;
   for (const Entry& e : pages_)
     if (e.hasWindow) withWindow.push_back(e.page);
@@ -227,7 +242,9 @@ int WizardFrame::DoModal() {
   buttons_ = kWizBack | kWizNext;
   posted_.clear();
   OnInitDialog();
-  if (!ended_) ActivateFrom(startPage_, 1);
+  firstShown_ = nullptr;
+  // Pages before the first shown refused it: Back would find none.
+  if (!ended_ && ActivateFrom(startPage_, 1) && startPage_ == 0) firstShown_ = GetActivePage();
   if (!ended_) OnShowWindow(true);
   if (!ended_ && modalLoop_) modalLoop_(*this);
   if (!ended_) EndDialog(kIdCancel);
@@ -236,6 +253,7 @@ int WizardFrame::DoModal() {
   for (Entry& e : pages_) DestroyWindow(e);
   active_ = -1;
   startPage_ = 0;
+  firstShown_ = nullptr;
   running_ = false;
   OnDestroy();
   return result_;

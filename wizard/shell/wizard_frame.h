@@ -10,8 +10,10 @@
 // - a page whose OnSetActive refuses is skipped in the current direction;
 // - the buttons follow the flags a page posts (Back 1, Next 2, Finish 4);
 //   posted flags take effect when the window delivers its posted messages;
+//   Back is off on the first page of the run, whatever a page posts;
 // - the title is the active page's caption until a page sets another one;
 // - help goes to the active page (its help context);
+// - Cancel asks the page shown first (OnQueryCancel may keep the frame);
 // - DoModal runs the frame until Finish or Cancel and returns which.
 #pragma once
 
@@ -51,6 +53,9 @@ class WizardPage {
   virtual std::int32_t OnWizardBack() { return 0; }
   // False keeps the frame running.
   virtual bool OnWizardFinish() { return true; }
+  // Cancel was asked for while the page is shown: false keeps the frame
+  // running.
+  virtual bool OnQueryCancel() { return true; }
   // The frame is being cancelled (every page that has a window).
   virtual void OnCancel() {}
   // The page's window is shown or hidden.
@@ -119,8 +124,9 @@ class WizardFrame {
   // delivered.
   void SetWizardButtons(int flags);
   void DeliverPosted();
-  int buttons() const { return buttons_; }
-  bool BackEnabled() const { return (buttons_ & kWizBack) != 0; }
+  // The buttons as shown: the posted flags, without Back on the first page.
+  int buttons() const { return OnFirstPage() ? buttons_ & ~kWizBack : buttons_; }
+  bool BackEnabled() const { return (buttons() & kWizBack) != 0; }
   bool NextEnabled() const { return (buttons_ & kWizNext) != 0; }
   // Finish stands in the place of Next.
   bool FinishShown() const { return (buttons_ & (kWizFinish | kWizDisabledFinish)) != 0; }
@@ -171,12 +177,17 @@ class WizardFrame {
   void Step(int direction);
   void DestroyWindow(Entry& e);
   int IndexOfTemplate(std::int32_t templateId) const;
+  // No page before the active one can be shown: the first of the list, or
+  // the first the run showed when the pages before it refused.
+  bool OnFirstPage() const;
+  void TellButtons();
 
   std::vector<Entry> pages_;
   std::string title_;
   int titlesSet_ = 0;
   int active_ = -1;
   int startPage_ = 0;
+  WizardPage* firstShown_ = nullptr;  // the page the run began on, from the first page on
   int buttons_ = kWizBack | kWizNext;
   std::deque<int> posted_;
   bool running_ = false;

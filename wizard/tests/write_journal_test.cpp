@@ -217,4 +217,45 @@ TEST(WriteJournal, ASettingOfAUnitNoLongerOpenIsNamedAndNotWritten) {
   EXPECT_EQ(kyr.CallCount("TrdSetTopLensType"), 0);
 }
 
+// The kept values as data for the restore's journal: each with its unit's
+// slot and the arguments that write it back, the last kept first; while
+// recording, a write of a setting is listed and not made, and reads still
+// reach the stand.
+TEST(WriteJournal, KeptValuesAsWritesAndWritesRecordedInsteadOfMade) {
+  FakeKyrApi kyr;
+  kyr.On("TurGetLensPosData").Default(Result(1).Out("value", 45000));
+  kyr.On("ZdrGetLowThreshold").Returns(800);
+  StandWriteJournal journal(kyr);
+  journal.NameUnits({{kTurret, "Turret"}, {kFocus, "Focus"}, {kStand, ""}});
+  std::uint32_t err = 0;
+  journal.ZdrSelectUnits(kFocus, "Microns", &err);
+  journal.ZdrSetLowThreshold(kFocus, 1000, &err);
+  journal.TurSetLensPosData(kTurret, 2, 3, "Parf", 10000, &err);
+  std::vector<StandWriteJournal::Failure> failures;
+  EXPECT_EQ(journal.PutBackWrites(&failures),
+            (std::vector<qzsetup::SettingWrite>{
+                {"TurSetLensPosData", "Turret", {"2", "3", "Parf", "45000"}, "\"Parf\" of objective 3 on the stand"},
+                {"ZdrSetLowThreshold", "Focus", {"800", "Microns"}, "the focus drive's lower threshold"}}));
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(journal.KeptCount(), 2u) << "listing keeps them";
+
+  std::vector<qzsetup::SettingWrite> listed;
+  journal.RecordInto(&listed);
+  kyr.ClearCalls();
+  err = 1;
+  EXPECT_EQ(journal.KyrSetStandUserSettings(kStand, 3, &err), 1);
+  EXPECT_EQ(err, 0u);
+  journal.TurSetLensPosData(kTurret, 2, 4, "Mag", 7, &err);
+  journal.TurGetPos(kTurret, &err);
+  journal.RecordInto(nullptr);
+  EXPECT_EQ(Log(kyr), (Lines{"TurGetPos"}));
+  EXPECT_EQ(listed, (std::vector<qzsetup::SettingWrite>{
+                        {"KyrSetStandUserSettings", "", {"3"}, "the stand's user settings"},
+                        {"TurSetLensPosData", "Turret", {"2", "4", "Mag", "7"}, "\"Mag\" of objective 4 on the stand"}}));
+  EXPECT_EQ(journal.KeptCount(), 2u) << "a write listed is not kept";
+  // Made through the unit's handle now.
+  journal.Apply(listed[1], &err);
+  EXPECT_EQ(Log(kyr), (Lines{"TurGetPos", "TurSetLensPosData 2 4 Mag 7"}));
+}
+
 }  // namespace

@@ -117,9 +117,58 @@ TEST_F(CondenserPagesTest, TurretPageListsByHeadAndStoresTheChoice) {
   model.SetActivePage(0);
   model.SetActivePage(1);
   EXPECT_EQ(turret().Text(qz::turretctl::kHeadLabel), "R1 (Dry)");
-  EXPECT_EQ(turret().Count(qz::TurretCombo(6)), 8);
+  // The head's eight, and the table's name of hole 6 ("BF"), which they lack.
+  EXPECT_EQ(turret().Count(qz::TurretCombo(6)), 9);
   turret().UserClick(qz::turretctl::kHelp);
   EXPECT_EQ(services.help.requests.back(), (std::pair<std::string, std::int32_t>{"PELVORAN.HLP", 5001}));
+}
+
+// The stand's own names of the disc holes that the head's list lacks are
+// shown, chosen and kept in the hole's list for the page's life; a name is
+// shown by its entry whatever position the table kept; a hole without a
+// name shows none; a head without choices keeps its lists empty.
+TEST_F(CondenserPagesTest, TurretPageShowsAndKeepsTheStandsOwnNames) {
+  Build();
+  table.SetCondensorHead(1);
+  for (int hole = 2; hole <= 6; ++hole) table.SetDescription(1, hole, std::string("DISK") + char('A' + hole - 1));
+  table.SetDescription(1, 3, "PH2");
+  table.SetNumber(1, 3, 7);  // "K5": a position kept from another name
+  table.SetDescription(1, 6, "-?-");
+  ASSERT_TRUE(model.SetActivePage(1));
+  const auto shown = [&](int hole) {
+    const qzui::ControlId combo = qz::TurretCombo(hole);
+    return turret().CurSel(combo) >= 0 ? turret().ItemText(combo, turret().CurSel(combo)) : std::string("(none)");
+  };
+  EXPECT_EQ(shown(2), "DISKB");
+  EXPECT_EQ(shown(3), "PH2");
+  EXPECT_EQ(shown(4), "DISKD");
+  EXPECT_EQ(shown(5), "DISKE");
+  EXPECT_EQ(shown(6), "(none)") << "the stand gave no name";
+  EXPECT_EQ(Items(qz::TurretCombo(2)).size(), 17u);
+  EXPECT_EQ(Items(qz::TurretCombo(2)).back(), "DISKB");
+  EXPECT_EQ(Items(qz::TurretCombo(3)).size(), 16u) << "a listed name is not added";
+  EXPECT_EQ(Items(qz::TurretCombo(6)).size(), 8u);
+  EXPECT_EQ(table.GetNumber(1, 2), -1) << "showing changes nothing";
+
+  // Another choice, and the stand's name again.
+  turret().UserSelect(qz::TurretCombo(2), 4);
+  EXPECT_EQ(table.GetDescription(1, 2), "K3");
+  turret().UserSelect(qz::TurretCombo(2), 16);
+  EXPECT_EQ(table.GetDescription(1, 2), "DISKB");
+  EXPECT_EQ(table.GetNumber(1, 2), 16);
+  turret().UserSelect(qz::TurretCombo(2), 4);
+  // Shown again: the name the hole no longer has is still offered.
+  model.SetActivePage(0);
+  model.SetActivePage(1);
+  EXPECT_EQ(shown(2), "K3");
+  EXPECT_EQ(Items(qz::TurretCombo(2)).back(), "DISKB");
+
+  table.SetCondensorHead(3);
+  table.SetDescription(3, 2, "DISKB");
+  model.SetActivePage(0);
+  model.SetActivePage(1);
+  for (int hole = 2; hole <= 6; ++hole) EXPECT_EQ(turret().Count(qz::TurretCombo(hole)), 0) << hole;
+  EXPECT_EQ(turret().Text(qz::TurretLabel(2)), "DISKB");
 }
 
 TEST(CondenserCheckAperture, PercentToPosition) {

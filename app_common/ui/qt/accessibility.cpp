@@ -695,9 +695,29 @@ QString AccessibleNameOf(const QWidget* control) {
   return NameFromSurroundings(control);
 }
 
+namespace {
+
+// The text field of an editable combo box goes by the box's name.
+void NameComboEdit(QComboBox* combo) {
+  QLineEdit* edit = combo->lineEdit();
+  if (edit == nullptr) return;
+  const bool ours = edit->property(kNamedProperty).toString() == edit->accessibleName();
+  if (!edit->accessibleName().isEmpty() && !ours) return;
+  const QString name = AccessibleNameOf(combo);
+  if (name == edit->accessibleName()) return;
+  edit->setAccessibleName(name);
+  edit->setProperty(kNamedProperty, name);
+}
+
+}  // namespace
+
 void NameControlsBy(QWidget* parent) {
   if (parent == nullptr) return;
   for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      if (combo->isEditable()) NameComboEdit(combo);
+      continue;
+    }
     const bool qtControl = qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QAbstractItemView*>(w) != nullptr || qobject_cast<QProgressBar*>(w) != nullptr ||
                            qobject_cast<QAbstractSpinBox*>(w) != nullptr;
     if (!qtControl) continue;

@@ -26,7 +26,8 @@
 // The interfaces are installed with the toolkit's widgets, bindings and
 // services; a program need do nothing. Qt's own edits, list boxes, tables
 // and progress bars keep Qt's interfaces: the binding names them
-// (NameControlsBy).
+// (NameControlsBy), and the text field of an editable combo box by the
+// box's name.
 #pragma once
 
 #include <QAccessible>
@@ -54,8 +55,9 @@ QString NameFromSurroundings(const QWidget* control);
 
 // Qt's own edits, list boxes, tables, trees, spin boxes and progress bars
 // among the widget's children that have no accessible name of their own
-// take the one their surroundings give; names taken so are worked out again
-// on every call (the binding calls it when a label's text changes).
+// take the one their surroundings give, the text field of an editable
+// combo box the box's; names taken so are worked out again on every call
+// (the binding calls it when a label's text changes).
 void NameControlsBy(QWidget* parent);
 
 // A push-like button that is one of a group of which one is chosen (a radio

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -278,11 +279,14 @@ void ControlBinding::Connect(ControlId id, QWidget* w) {
     });
   } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
     connect(r, &QRadioButton::clicked, this, [this, id, r] { RadioClicked(id, r); });
+    r->installEventFilter(this);
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     connect(b, &QAbstractButton::clicked, this, [this, id, b] {
       if (b->isCheckable()) view_.SetCheck(id, b->isChecked() ? 1 : 0);
       view_.Notify({id, NotifyCode::Clicked});
     });
+    // A push-like button of a radio group steps through it.
+    b->installEventFilter(this);
   } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
     connect(e, &QLineEdit::textEdited, this, [this, id](const QString& t) { view_.UserEdit(id, t.toStdString()); });
     e->installEventFilter(this);
@@ -312,9 +316,53 @@ void ControlBinding::Connect(ControlId id, QWidget* w) {
   }
 }
 
+std::vector<QAbstractButton*> ControlBinding::RadioGroupButtons(ControlId id, QAbstractButton* b) const {
+  std::vector<QAbstractButton*> buttons;
+  if (const std::vector<ControlId>* declared = view_.RadioGroupOf(id)) {
+    for (ControlId member : *declared)
+      if (auto* m = qobject_cast<QAbstractButton*>(Widget(member))) buttons.push_back(m);
+  } else if (auto* r = qobject_cast<QRadioButton*>(b); r != nullptr && r->group() != nullptr) {
+    for (QAbstractButton* m : r->group()->buttons()) buttons.push_back(m);
+  }
+  return buttons;
+}
+
+// Qt steps a radio group by the buttons' places: Down finds nothing in a
+// row, Right nothing in a column. A dialog's group steps in its order.
+bool ControlBinding::StepInRadioGroup(QAbstractButton* b, const QKeyEvent& key) {
+  if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  int step = 0;
+  switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Down:
+    case Qt::Key_Right: step = 1; break;
+    default: return false;
+  }
+  const ControlId id = GetControlId(b);
+  if (id == 0 || Widget(id) != b) return false;
+  const std::vector<QAbstractButton*> buttons = RadioGroupButtons(id, b);
+  const auto at = std::find(buttons.begin(), buttons.end(), b);
+  if (buttons.size() < 2 || at == buttons.end()) return false;
+  const int n = static_cast<int>(buttons.size());
+  const int from = static_cast<int>(at - buttons.begin());
+  for (int i = 1; i < n; ++i) {
+    QAbstractButton* next = buttons[static_cast<std::size_t>(((from + step * i) % n + n) % n)];
+    if (!next->isEnabled() || !next->isVisibleTo(b->window())) continue;
+    next->setFocus(Qt::TabFocusReason);
+    if (!next->isChecked()) next->click();
+    return true;
+  }
+  return false;  // the only one that can be chosen
+}
+
 bool ControlBinding::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    if (auto* b = qobject_cast<QAbstractButton*>(watched); b != nullptr && StepInRadioGroup(b, *static_cast<QKeyEvent*>(event)))
+      return true;
+  }
   if (event->type() == QEvent::FocusOut) {
-    if (auto* w = qobject_cast<QWidget*>(watched)) {
+    if (auto* w = qobject_cast<QLineEdit*>(watched)) {
       if (const ControlId id = GetControlId(w); id != 0 && Widget(id) == w) view_.UserKillFocus(id);
     }
   }

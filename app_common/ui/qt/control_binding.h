@@ -32,6 +32,9 @@ class QRadioButton;
 
 #include "app_common/ui/control_view.h"
 
+class QKeyEvent;
+class QAbstractButton;
+
 namespace qzui {
 
 class ControlBinding : public QObject, private ControlObserver {
@@ -58,6 +61,14 @@ class ControlBinding : public QObject, private ControlObserver {
   // Puts the radio button into the button group of its view group (or of
   // its parent's ungrouped radios).
   void JoinRadioGroup(ControlId id, QRadioButton* r);
+  // The buttons of the radio group of a bound button, in the group's order
+  // (the view's group, else the parent's ungrouped radios); none for a
+  // button of no group.
+  std::vector<QAbstractButton*> RadioGroupButtons(ControlId id, QAbstractButton* b) const;
+  // An arrow key on a button of a radio group: Up and Left the one before,
+  // Down and Right the one after (round), the disabled and hidden passed
+  // over; it takes the focus and is chosen. False for another key.
+  bool StepInRadioGroup(QAbstractButton* b, const QKeyEvent& key);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   ControlView& view_;

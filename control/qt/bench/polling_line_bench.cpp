@@ -188,7 +188,7 @@ bool RunStand(const std::string& stand, const Options& options) {
   qzui::testing::RecordingMessageBoxes boxes;
   qzui::Services ui = services.view();
   qzui::Services measured{boxes, ui.beeper, ui.help, ui.waitCursor, ui.processes, ui.clock, ui.strings, timers};
-  pelvoran::CTest1App app(kyr, services.processes);
+  pelvoran::CTest1App app(kyr, services.processes, services.messages);
   pelvoran::PelvoranSheetFactory sheets;
   pelvoran::InvertedStand invertedStand(kyr);
   pelvoran::MainDialogWindow window(kyr, measured, services.windows, app, sheets, invertedStand.Objects(),

@@ -72,7 +72,7 @@ void BM_PollingLoopWithEverySheetShown(benchmark::State& state) {
   CountingTimers timers(services.timers);
   qzui::Services ui = services.view();
   qzui::Services counted{ui.messages, ui.beeper, ui.help, ui.waitCursor, ui.processes, ui.clock, ui.strings, timers};
-  pelvoran::CTest1App app(kyr, services.processes);
+  pelvoran::CTest1App app(kyr, services.processes, services.messages);
   pelvoran::PelvoranSheetFactory sheets;
   pelvoran::InvertedStand invertedStand(kyr);
   pelvoran::MainDialogWindow window(

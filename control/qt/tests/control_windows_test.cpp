@@ -56,7 +56,7 @@ class ControlWindowsTest : public ::testing::Test {
   ControlStringTable strings;
   qzui::testing::RecordingServices recorded;
   qzui::WindowRegistry windows;
-  CTest1App app{kyr, recorded.processes};
+  CTest1App app{kyr, recorded.processes, recorded.messages};
   QtSheetFactory sheets;
   InvertedStand invertedStand{kyr};
 

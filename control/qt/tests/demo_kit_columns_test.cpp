@@ -59,7 +59,7 @@ class DemoKitColumns : public ::testing::TestWithParam<bool> {
   FakeKyrApi kyr;
   qzui::testing::RecordingServices recorded;
   qzui::WindowRegistry windows;
-  CTest1App app{kyr, recorded.processes};
+  CTest1App app{kyr, recorded.processes, recorded.messages};
   PelvoranSheetFactory sheets;
   InvertedStand invertedStand{kyr};
 };

@@ -63,7 +63,7 @@ class MotionLightSheetsTest : public ::testing::Test {
   qz::ProductionKyrApi kyr;
   qzui::testing::RecordingServices recorded;
   qzui::WindowRegistry windows;
-  CTest1App app{kyr, recorded.processes};
+  CTest1App app{kyr, recorded.processes, recorded.messages};
   PelvoranSheetFactory sheets;
   InvertedStand invertedStand{kyr};
   std::unique_ptr<MainDialogWindow> window;

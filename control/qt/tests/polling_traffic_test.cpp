@@ -86,7 +86,7 @@ TEST_P(PollingTraffic, NoValueIsReadTwiceInATickUnlessACallReadsItOnItsOwn) {
   ControlStringTable strings;
   qzui::testing::RecordingServices recorded;
   qzui::WindowRegistry windows;
-  CTest1App app(kyr, recorded.processes);
+  CTest1App app(kyr, recorded.processes, recorded.messages);
   PelvoranSheetFactory sheets;
   InvertedStand invertedStand(kyr);
   MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, invertedStand.Objects(),

@@ -193,7 +193,7 @@ TEST_P(SheetWalk, OpensEverySheetWithoutAnUnprescribedBox) {
     settings.expertMode = 1;
     ASSERT_EQ(settings.Save(), 1);
   }
-  pelvoran::CTest1App app(kyr, processes);
+  pelvoran::CTest1App app(kyr, processes, boxes);
   pelvoran::PelvoranSheetFactory sheets;
   pelvoran::InvertedStand invertedStand(kyr);
 

@@ -42,7 +42,7 @@ class DemoKitWindowTest : public ::testing::Test {
   qzui::testing::RecordingServices recorded;
   ControlStringTable program;
   qzui::WindowRegistry windows;
-  CTest1App app{kyr, recorded.processes};
+  CTest1App app{kyr, recorded.processes, recorded.messages};
   PelvoranSheetFactory sheets;
   InvertedStand inverted{kyr};
   std::unique_ptr<MainDialogWindow> window;

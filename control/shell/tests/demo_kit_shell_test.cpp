@@ -39,7 +39,7 @@ class DemoKitShellTest : public ::testing::Test {
   RecordingHost host{log};
   NullSheetFactory sheets;
   InvertedStand invertedStand{production};
-  CTest1App app{production, recorded.processes};
+  CTest1App app{production, recorded.processes, recorded.messages};
   std::unique_ptr<CTest1Dlg> dlg;
 };
 

@@ -67,7 +67,7 @@ void* SlotHandle(const std::string& slot) {
 }
 
 ShellRig::ShellRig()
-    : app(kyr, recorded.processes, [](const std::string&) { return true; }, TestVersion()) {
+    : app(kyr, recorded.processes, recorded.messages, [](const std::string&) { return true; }, TestVersion()) {
   kyr.PassThrough(production, qz::testing::kPureHelperFunctions);
   dlg = std::make_unique<CTest1Dlg>(MainDialogEnvironment{
       kyr, ui, host, factory, app,

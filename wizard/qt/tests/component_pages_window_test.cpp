@@ -5,10 +5,13 @@
 #include "wizard/shell/tests/demo_kit_rig.h"
 #include "wizard/shell/tests/shell_test_support.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <set>
 
@@ -22,10 +25,42 @@
 
 namespace {
 
+// Every radio group shown with a choice and another to go to: Down (and
+// Right) goes to the next button of the group whichever way the buttons
+// stand, Up (and Left) back to the choice as it was.
+void ExpectArrowKeysStepThroughEachRadioGroup(QWidget* widget, const std::string& name) {
+  std::set<QButtonGroup*> groups;
+  for (QRadioButton* r : widget->findChildren<QRadioButton*>())
+    if (r->group() != nullptr && r->isVisibleTo(widget)) groups.insert(r->group());
+  for (QButtonGroup* group : groups) {
+    std::vector<QAbstractButton*> choosable;
+    QAbstractButton* chosen = nullptr;
+    for (QAbstractButton* b : group->buttons()) {
+      if (!b->isEnabled() || !b->isVisibleTo(widget)) continue;
+      choosable.push_back(b);
+      if (b->isChecked()) chosen = b;
+    }
+    if (chosen == nullptr || choosable.size() < 2) continue;
+    for (auto [forth, back] : {std::pair{Qt::Key_Down, Qt::Key_Up}, std::pair{Qt::Key_Right, Qt::Key_Left}}) {
+      const std::string what =
+          name + ": \"" + chosen->text().toStdString() + "\" and " + QKeySequence(forth).toString().toStdString();
+      QTest::keyClick(chosen, forth);
+      qzui::testing::ProcessEvents();
+      QAbstractButton* now = group->checkedButton();
+      EXPECT_NE(now, chosen) << what;
+      if (now == nullptr || now == chosen) continue;
+      QTest::keyClick(now, back);
+      qzui::testing::ProcessEvents();
+      EXPECT_EQ(group->checkedButton(), chosen) << what;
+    }
+  }
+}
+
 void ExpectSaved(QWidget* widget, const std::string& name) {
   EXPECT_FALSE(qzui::testing::SaveScreenshot(widget, name.c_str()).isEmpty()) << name;
   EXPECT_THAT(qzui::testing::ClippedTexts(widget), ::testing::IsEmpty()) << name;
   EXPECT_THAT(qzui::testing::AccessibilityFaults(widget), ::testing::IsEmpty()) << name;
+  ExpectArrowKeysStepThroughEachRadioGroup(widget, name);
 }
 
 // The sheet's Help button, clicked.

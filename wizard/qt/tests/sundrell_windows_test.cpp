@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -67,7 +68,8 @@ TEST_F(SundrellWindows, SheetOnItsFirstPageAndTheComponentWindows) {
     EXPECT_EQ(sheetWindow.windowTitle(), "Reset to Factory Settings");
     EXPECT_TRUE(sheetWindow.nextButton()->isVisible());
     EXPECT_FALSE(sheetWindow.finishButton()->isVisible());
-    EXPECT_TRUE(sheetWindow.backButton()->isEnabled());
+    // Back would go nowhere from the first page.
+    EXPECT_FALSE(sheetWindow.backButton()->isEnabled());
     ExpectSaved(&sheetWindow, "Sundrell.SheetFirstPage");
 
     sheet.SetSheetRect({100, 80, 520, 380});
@@ -143,6 +145,53 @@ TEST_F(SundrellWindows, ReturnIsNextOnEveryPageAndFinishOnTheLast) {
   EXPECT_EQ(titles[0], "Reset to Factory Settings");
   EXPECT_EQ(titles[1], "Setup  -  Manual stand control ");
   EXPECT_EQ(Boxes(), "") << "no reset question, no reset";
+}
+
+// Every way out of the sheet (Cancel, Escape, the close box) asks first
+// while the page holds a choice not stored yet: No keeps the sheet and the
+// choice, Yes ends it.
+TEST_F(SundrellWindows, EveryWayOutAsksFirstWhileThePageHoldsAChoiceNotStored) {
+  sundrell::CSundrellDlg model(env);
+  sundrell::qt::MainDialogWindow window(model);
+  sundrell::qt::WizardSheetWindow& sheetWindow = window.sheetWindow();
+  sundrell::CWizSheet& sheet = model.sheet();
+  const std::string unstored = strings.Text(sundrell::text::kUnstoredChoice);
+  std::vector<std::string> asked;
+  recorded.messages.onShow = [&](const qzui::MessageRequest& box) { asked.push_back(box.text); };
+  recorded.messages.answers = {qzui::MessageResult::No, qzui::MessageResult::No, qzui::MessageResult::Yes};
+  recorded.messages.defaultAnswer = qzui::MessageResult::No;  // no restore
+  sheet.SetModalLoop([&](sundrell::WizardFrame&) {
+    sheetWindow.show();
+    qzui::testing::ProcessEvents();
+    for (int i = 0; i < 10 && sheet.GetActivePage() != &sheet.page3; ++i) {
+      sheetWindow.nextButton()->click();
+      qzui::testing::ProcessEvents();
+    }
+    ASSERT_EQ(sheet.GetActivePage(), &sheet.page3);
+    qzui::ControlView& view = sheet.page3.view();
+    const int picked = view.CurSel(sundrell::objctl::kMagnification) == 1 ? 2 : 1;
+    view.UserSelect(sundrell::objctl::kMagnification, picked);
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"Cancel", [&] { sheetWindow.cancelButton()->click(); }},
+        {"Escape", [&] { QTest::keyClick(&sheetWindow, Qt::Key_Escape); }},
+        {"the close box", [&] { sheetWindow.close(); }}};
+    for (const auto& [way, leave] : ways) {
+      SCOPED_TRACE(way);
+      const std::size_t before = asked.size();
+      leave();
+      qzui::testing::ProcessEvents();
+      ASSERT_EQ(asked.size(), before + 1);
+      EXPECT_EQ(asked.back(), unstored);
+      if (sheet.HasEnded()) break;
+      EXPECT_EQ(sheet.GetActivePage(), &sheet.page3);
+      EXPECT_EQ(view.CurSel(sundrell::objctl::kMagnification), picked);
+      EXPECT_TRUE(sheetWindow.isVisible());
+    }
+  });
+  model.OnShowWindow(true);
+  model.OnStart();
+  EXPECT_EQ(asked, std::vector<std::string>(3, unstored));
+  EXPECT_EQ(model.sheetResult(), sundrell::kIdCancel);
 }
 
 // The component windows sit beside the sheet; beside a sheet at the right

@@ -172,8 +172,11 @@ void CameraExitPage::SetVarioText(int position) {
   view_.SetText(camctl::kVarioText, Fixed(position / 100.0, 2));
 }
 
+// A name the tube's list lacks is the exit's all the same: it is shown, and
+// kept when the exit is saved, not taken for "Undefined".
 void CameraExitPage::SelectName(qzui::ControlId list, const std::string& name) {
-  const int i = view_.FindStringExact(list, -1, name);
+  int i = view_.FindStringExact(list, -1, name);
+  if (i < 0 && !name.empty() && name != "Undefined") i = view_.AddString(list, name);
   view_.SetCurSel(list, i < 0 ? 0 : i);
 }
 

@@ -19,6 +19,7 @@ class CWizPage21 : public ComponentPage {
   bool OnKillActive() override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  bool HoldsUnstoredChoice() const override { return changed_ != 0; }
   // The IC turret reported a change: re-mark its position while shown.
   void ReloadDisplay() override;
   int changed() const { return changed_; }

@@ -23,6 +23,7 @@ class CWizPage2 : public ComponentPage {
   bool OnSetActive() override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  bool HoldsUnstoredChoice() const override { return modified_ != 0; }
   int modified() const { return modified_; }
 
  protected:

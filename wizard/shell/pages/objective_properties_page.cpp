@@ -196,8 +196,11 @@ void CWizPage3::ShowPosition() {
     view_.SetCurSel(kMode, o->immersion == -1 ? 2 : o->immersion);
     view_.SetCurSel(kPhase, o->phase == -1 ? 0 : o->phase);
     if ((t == kStandNewerOska || t == kStandUjo2) && s.icTurretHandle != nullptr) {
+      // The objective's prism is shown also when the turret holds it nowhere now.
       const std::string* name = s.icTurret.PrismName(o->icPrism == -1 ? 0 : o->icPrism);
-      view_.SetCurSel(kIcPrism, name != nullptr ? view_.FindStringExact(kIcPrism, -1, *name) : -1);
+      int at = name != nullptr ? view_.FindStringExact(kIcPrism, -1, *name) : -1;
+      if (name != nullptr && at < 0) at = view_.AddString(kIcPrism, *name);
+      view_.SetCurSel(kIcPrism, at);
     }
   }
   if (t == kStandKev || t == kStandNewerOska || s.IsMotorizedStand() || s.IsKemOrHuFamilyStand())

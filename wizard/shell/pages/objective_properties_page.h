@@ -43,6 +43,7 @@ class CWizPage3 : public ComponentPage {
   void OnShowWindow(bool show) override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  bool HoldsUnstoredChoice() const override { return changed_ != 0; }
   void ReloadDisplay() override;
   int position() const { return position_; }
   // The nosepiece position turned in while position p of n is edited.

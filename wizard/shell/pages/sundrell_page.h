@@ -24,7 +24,13 @@ class SundrellPage : public WizardPage {
   // The sheet the page is in as its host (null outside a wizard sheet).
   PageHost* host() const;
 
+  // With a choice the page has not stored yet, the user is asked whether to
+  // end the setup without it.
+  bool OnQueryCancel() override;
   void OnCancel() override;
+  // A choice made on the page that goes to the stand or the kit only when
+  // the page is left.
+  virtual bool HoldsUnstoredChoice() const { return false; }
   // The sheet's polling found changed stand data: the page shows it again.
   virtual void ReloadDisplay() { ++reloads_; }
   int reloads() const { return reloads_; }

@@ -19,6 +19,7 @@ class CWizPage51 : public ComponentPage {
   bool OnSetActive() override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  bool HoldsUnstoredChoice() const override { return changed_ != 0; }
   int selection() const { return selection_; }
 
  protected:

@@ -20,6 +20,7 @@ class CWizPage10 : public ComponentPage {
   void OnShowWindow(bool show) override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  bool HoldsUnstoredChoice() const override { return selection_ >= 0 && selection_ != remembered_; }
   // Fits the tube's camera exits to the top of radio index `index`.
   void ApplyTop(int index);
   void RebuildTubePages();

@@ -33,6 +33,7 @@ class CWizAFMatrox : public ComponentPage {
 
   bool OnSetActive() override;
   bool OnKillActive() override;
+  bool HoldsUnstoredChoice() const override { return modified_ != 0; }
   // No help topic of its own.
   void OnHelp() override {}
   int modified() const { return modified_; }

@@ -21,6 +21,7 @@ class CWizPage9 : public ComponentPage {
   void OnShowWindow(bool show) override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  bool HoldsUnstoredChoice() const override { return changed_ != 0; }
   // The eyepieces of the tube type.
   static std::vector<double> Eyepieces(int tubeType);
   int selection() const { return selection_; }

@@ -108,7 +108,7 @@ TEST_P(DemoKitColumns, EveryColumnTheWizardReadsIsInTheKitInItsForm) {
   EXPECT_EQ(positions, 6) << "every position of the demo nosepiece";
   // The inverted stand's wizard announces the change-over to the procedure settings.
   EXPECT_EQ(Boxes(), GetParam() ? ": This is to inform you that it needs some seconds until the next dialog will "
-                                  "appear. The microscope will now adjusted in the configuration of the actual "
+                                  "appear. The microscope will now be adjusted in the configuration of the actual "
                                   "procedure settings. Please press OK to start ... and wait some seconds!\n"
                                 : "");
   EXPECT_EQ(columns.Faults(kyr.calls()), Lines{});

@@ -156,6 +156,64 @@ TEST_P(DemoKitCancel, TheRestoreLeavesTheWholeKitAsItWas) {
   EXPECT_EQ(after.size(), before.size());
 }
 
+// A magnification picked on the page of objective 2 is stored when the
+// page is left. Cancel first asks whether to end without it: No keeps the
+// page with the choice (Next then stores it); Yes ends the run and drops it,
+// and with nothing written the kit is as it was and no restore is offered.
+TEST_F(DemoKitRun, CancelWithAChoiceNotStoredAsksBeforeEnding) {
+  const std::string unstored = strings.Text(sundrell::text::kUnstoredChoice);
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "No, then Next" : "Yes");
+    const std::string parent = testEnv.dir().Path(keep ? "keep" : "drop");
+    std::filesystem::create_directories(parent);
+    const std::string kit = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, parent);
+    ASSERT_FALSE(kit.empty());
+    sundrell::CSundrellDlg run(env);
+    run.OnInitDialog();
+    const std::map<std::string, std::string> before = KitFiles(kit);
+    recorded.messages.shown.clear();
+    recorded.messages.answers = {keep ? qzui::MessageResult::No : qzui::MessageResult::Yes};
+    recorded.messages.defaultAnswer = qzui::MessageResult::No;  // no restore
+    std::string picked;
+    bool stayed = false;
+    run.sheet().SetModalLoop([&](sundrell::WizardFrame& frame) {
+      auto& sheet = static_cast<sundrell::CWizSheet&>(frame);
+      for (int step = 0; step < 20 && !sheet.HasEnded(); ++step) {
+        sheet.DeliverPosted();
+        if (sheet.GetActivePage() == &sheet.page3 && sheet.Title().find("No. 2") != std::string::npos) break;
+        sheet.PressNext();
+      }
+      ASSERT_EQ(sheet.GetActivePage(), &sheet.page3);
+      qzui::ControlView& view = sheet.page3.view();
+      const int now = view.CurSel(sundrell::objctl::kMagnification);
+      view.UserSelect(sundrell::objctl::kMagnification, now == 1 ? 2 : 1);
+      picked = view.ItemText(sundrell::objctl::kMagnification, view.CurSel(sundrell::objctl::kMagnification));
+      sheet.PressCancel();
+      stayed = !sheet.HasEnded();
+      if (!stayed) return;
+      EXPECT_EQ(sheet.GetActivePage(), &sheet.page3);
+      EXPECT_EQ(view.ItemText(sundrell::objctl::kMagnification, view.CurSel(sundrell::objctl::kMagnification)),
+                picked);
+      sheet.PressNext();
+      EXPECT_NE(KitFiles(kit), before) << "Next stores the magnification kept";
+      sheet.PressCancel();
+    });
+    run.OnShowWindow(true);
+    run.OnStart();
+    ASSERT_FALSE(picked.empty());
+    EXPECT_EQ(stayed, keep);
+    ASSERT_GE(recorded.messages.shown.size(), 1u);
+    EXPECT_EQ(recorded.messages.shown[0].caption + ": " + recorded.messages.shown[0].text,
+              "SETUP interrupted: " + unstored);
+    EXPECT_EQ(recorded.messages.shown[0].defaultButton, 1) << "No, the safe answer, is the default";
+    EXPECT_EQ(run.sheetResult(), sundrell::kIdCancel);
+    if (!keep) {
+      EXPECT_EQ(Boxes(), "SETUP interrupted: " + unstored + "\n") << "nothing written, no restore offered";
+      EXPECT_EQ(KitFiles(kit), before);
+    }
+  }
+}
+
 // A tube file that cannot be put back (a folder stands at its name) is
 // reported, and the restore does not claim success.
 TEST_F(DemoKitRun, ARestoreThatCannotWriteTheTubeFileSaysSo) {
@@ -197,7 +255,8 @@ void MakeReadOnly(const std::string& root) {
 // On a kit that its user may not write (run as another user than root,
 // who writes anyway): an edited objective that cannot be saved gives one
 // message naming every file not written and stays shown; Cancel then asks
-// nothing (nothing changed) and no restore writes anything.
+// only whether to end without the choice the page could not store (nothing
+// changed: no restore is offered), and nothing is written.
 TEST_F(DemoKitRun, OnAReadOnlyKitAFailedSaveIsOneMessageAndThePageStays) {
   const std::map<std::string, std::string> before = KitFiles(root);
   ::chmod(testEnv.dir().path().c_str(), 0777);
@@ -206,6 +265,10 @@ TEST_F(DemoKitRun, OnAReadOnlyKitAFailedSaveIsOneMessageAndThePageStays) {
   MakeReadOnly(root);
   const qztest::ChildOutcome outcome = qztest::RunInChildWithText([&](std::string& text) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+    recorded.messages.onShow = [&](const qzui::MessageRequest& box) {
+      if (box.text == strings.Text(sundrell::text::kUnstoredChoice))
+        recorded.messages.answers.push_front(qzui::MessageResult::Yes);
+    };
     std::size_t boxesOnLeaving = 0;
     std::string stayedOn;
     dialog->sheet().SetModalLoop([&](sundrell::WizardFrame& frame) {
@@ -238,7 +301,8 @@ TEST_F(DemoKitRun, OnAReadOnlyKitAFailedSaveIsOneMessageAndThePageStays) {
       << "the page whose save failed stays";
   const std::string boxes = outcome.text.substr(second + 1);
   EXPECT_NE(boxes.find("turret_kev2.dat"), std::string::npos) << boxes;
-  EXPECT_EQ(boxes.find("SETUP interrupted"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find(strings.Text(sundrell::text::kUnstoredChoice)), std::string::npos) << boxes;
+  EXPECT_EQ(boxes.find(strings.Text(sundrell::text::kAskRestore)), std::string::npos) << boxes;
   EXPECT_EQ(KitFiles(root), before);
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -116,8 +117,11 @@ std::string StateDifferences(const std::string& before, const std::string& after
 // One program run on the kit: the services and the main dialog as main()
 // makes them, with the restore run at once.
 struct WizardProgram {
-  WizardProgram() {
-    env = ProgramEnvironment(kyr, ui, app, busy, timers);
+  // front: makes a facade the program calls, in front of the production
+  // one (none: the program calls that one).
+  explicit WizardProgram(std::function<std::unique_ptr<qz::KyrApi>(qz::KyrApi&)> front = {}) {
+    if (front) facade = front(kyr);
+    env = ProgramEnvironment(facade ? *facade : kyr, ui, app, busy, timers);
     dialog = MainDialogRestoringAtOnce(env, closes, restores);
   }
   // Every message box shown, "caption: text" a line.
@@ -133,6 +137,7 @@ struct WizardProgram {
   }
 
   qz::ProductionKyrApi kyr;
+  std::unique_ptr<qz::KyrApi> facade;
   qzui::testing::RecordingServices recorded;
   sundrell::SundrellStringTable strings;
   qzui::Services ui{recorded.messages,  recorded.beeper, recorded.help, recorded.waitCursor,

@@ -274,6 +274,34 @@ TEST(CameraExitPage, ValueTablesOfTheChoices) {
   EXPECT_EQ(rig.stand.tube.exitRecords[0].magnificationText, "0");
 }
 
+// An exit whose chip and adapter the tube's lists lack shows them, on
+// every page of the family, and a save of another change keeps them; the
+// list's first entry still writes "Undefined".
+TEST(CameraExitPage, NamesTheListsLackAreShownAndKept) {
+  TubeRig rig(1, sundrell::kTubeGyv,
+              {{"A", "StandardTvExit", "VerticalEyepieceTube", "ConstAdapter", "0.63", "1/3\" CCD"}});
+  rig.kyr.On("TubGetConstAdapterData").Default(Result(1).Text("buf", "0.5"));
+  rig.stand.tube.exitRecords[0].constantAdapterName = "C 0.5x";
+  sundrell::CWizPage11& page = rig.sheet.page11;
+  page.SetExitIndexes(0, -1);
+  page.OnInitDialog();
+  page.OnSetActive();
+  const auto shown = [&](qzui::ControlId id) { return page.view().ItemText(id, page.view().CurSel(id)); };
+  EXPECT_EQ(shown(sundrell::camctl::kChips), "1/3\" CCD");
+  EXPECT_EQ(shown(sundrell::camctl::kAdapters), "C 0.5x");
+  page.view().UserClick(sundrell::camctl::kVario);
+  page.view().UserClick(sundrell::camctl::kConstant);
+  EXPECT_EQ(page.OnWizardNext(), 0);
+  EXPECT_EQ(ExitData(rig, "A"), (Lines{"TubeExitType=StandardTvExit", "TopType=VerticalEyepieceTube",
+                                       "AdapterType=ConstAdapter", "Magnification=0.5",
+                                       "ConstantAdapterName=C 0.5x", "TVCameraChipName=1/3\" CCD"}));
+  page.OnSetActive();
+  EXPECT_EQ(page.view().Count(sundrell::camctl::kChips), 4) << "added once";
+  page.view().UserSelect(sundrell::camctl::kChips, 0);
+  page.OnWizardNext();
+  EXPECT_EQ(rig.stand.tube.exitRecords[0].cameraChipName, "Undefined");
+}
+
 TEST(CameraExitPage, AChipNameWithAControlCharacterIsRefused) {
   TubeRig rig(1, sundrell::kTubeGyv, {{"A", "StandardTvExit", "NoTop", "ConstAdapter", "1.0", "1/2\""}});
   rig.stand.tube.cameraChips.push_back("bad\rchip");

@@ -119,6 +119,55 @@ TEST(WizardFrame, FirstPageThatRefusesAtTheStartIsSkipped) {
   });
 }
 
+// Back on the first page would go nowhere: it is off there, whatever the
+// page posts, the window told so; on the pages after it, it follows the
+// posted flags. The first page is the one the run began on when the pages
+// before it refused.
+TEST(WizardFrame, BackIsOffOnTheFirstPageWhateverThePagePosts) {
+  class Buttons : public sundrell::WizardFrameEvents {
+   public:
+    void PageWindowCreated(WizardPage&) override {}
+    void PageWindowDestroyed(WizardPage&) override {}
+    void ActivePageChanged(WizardPage*) override {}
+    void ButtonsChanged(int flags) override { shown = flags; }
+    void TitleChanged(const std::string&) override {}
+    void MessagePosted() override {}
+    void Ended(int) override {}
+    int shown = -1;
+  };
+  for (bool firstRefuses : {false, true}) {
+    SCOPED_TRACE(firstRefuses ? "the first page of the list refuses" : "the first page of the list shows");
+    FrameRig rig;
+    Buttons window;
+    rig.frame.SetWindowEvents(&window);
+    rig.page(0).acceptActive = !firstRefuses;
+    for (int i = 0; i < 4; ++i)
+      rig.page(i).onSetActive = [&] { rig.frame.SetWizardButtons(sundrell::kWizBack | sundrell::kWizNext); };
+    const int first = firstRefuses ? 1 : 0;
+    rig.Run([&](WizardFrame& f) {
+      f.DeliverPosted();
+      EXPECT_EQ(f.GetActiveIndex(), first);
+      EXPECT_FALSE(f.BackEnabled());
+      EXPECT_EQ(window.shown, sundrell::kWizNext);
+      f.PressBack();
+      EXPECT_EQ(f.GetActiveIndex(), first);
+      f.PressNext();
+      f.DeliverPosted();
+      EXPECT_TRUE(f.BackEnabled());
+      EXPECT_EQ(window.shown, sundrell::kWizBack | sundrell::kWizNext);
+      // Back to the first page, which posts nothing this time.
+      rig.page(first).onSetActive = {};
+      f.PressBack();
+      f.DeliverPosted();
+      EXPECT_EQ(f.GetActiveIndex(), first);
+      EXPECT_FALSE(f.BackEnabled());
+      EXPECT_EQ(window.shown, sundrell::kWizNext);
+      f.PressCancel();
+    });
+    rig.frame.SetWindowEvents(nullptr);
+  }
+}
+
 TEST(WizardFrame, NoPageAcceptsTheStepAndTheLeftPageStays) {
   FrameRig rig;
   rig.page(1).acceptActive = false;

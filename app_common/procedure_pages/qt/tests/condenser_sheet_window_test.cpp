@@ -50,8 +50,8 @@ TEST_F(CondenserSheetWindowTest, PagesShowTheTableAndTheCheckPageMovesTheDisc) {
   ASSERT_NE(turretPage, nullptr);
   auto* hole2 = Control<QComboBox>(turretPage, qz::TurretCombo(2));
   ASSERT_EQ(hole2->count(), 16);
+  EXPECT_EQ(hole2->currentText(), "PH1") << "the stand's name of the hole";
   hole2->setFocus();
-  QTest::keyClick(hole2, Qt::Key_Down);  // from no selection to "PH1"
   QTest::keyClick(hole2, Qt::Key_Down);  // "PH2"
   EXPECT_EQ(table.GetDescription(1, 2), "PH2");
   EXPECT_EQ(Control<QLabel>(turretPage, qz::TurretLabel(2))->text(), "PH2");

@@ -396,6 +396,13 @@ class AccessibleWalk {
     if (role == QAccessible::ComboBox && widget != nullptr && !name.isEmpty() &&
         name == node->text(QAccessible::Value) && AccessibleNameOf(widget) != name)
       Fault(role, name, widget, "named by the line it shows");
+    // The text field of an editable combo box has the focus while one types:
+    // a reader announces it by its own name.
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget); combo != nullptr && combo->isEditable()) {
+      QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(combo->lineEdit());
+      if (edit == nullptr || edit->text(QAccessible::Name).trimmed().isEmpty())
+        Fault(role, name, widget, "its text field has no name");
+    }
     // A text or a group may keep its blanks and line breaks; a control's
     // name is read as one short phrase.
     if (HasControlCharacter(name, !control)) Fault(role, name, widget, "a control character in the name");

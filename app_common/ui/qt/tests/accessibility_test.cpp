@@ -158,6 +158,24 @@ TEST_F(AccessibilityTest, ControlsInALayoutAreNamedByWhatIsBeforeThemInTheirRow)
   EXPECT_EQ(Name(adapters), "const. adapter");
 }
 
+// A reader announces the text field of an editable combo box while one
+// types in it: it goes by the box's name, and follows it.
+TEST_F(AccessibilityTest, TheTextFieldOfAnEditableComboBoxGoesByTheBoxsName) {
+  auto* label = At<QLabel>(&window, 10, 10, 100, 22);
+  auto* combo = At<QComboBox>(&window, 112, 10, 120, 24);
+  combo->setEditable(true);
+  ControlView view;
+  ControlBinding binding(view);
+  binding.Bind(1, label);
+  binding.Bind(2, combo);
+  view.SetText(1, "Order No.:");
+  EXPECT_EQ(Name(combo), "Order No.");
+  EXPECT_EQ(Name(combo->lineEdit()), "Order No.");
+  view.SetText(1, "Type:");
+  EXPECT_EQ(Name(combo->lineEdit()), "Type");
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), IsEmpty());
+}
+
 TEST_F(AccessibilityTest, ANameFromALabelFollowsItsText) {
   auto* label = At<QLabel>(&window, 10, 10, 100, 22);
   auto* edit = At<QLineEdit>(&window, 112, 10, 100, 24);
@@ -352,6 +370,13 @@ TEST_F(AccessibilityTest, TheWindowCheckNamesEachFault) {
       {"figures nobody named", [](QWidget& w) { new CSevenSegmentDisplay(8, 4, &w); },
        "text qzui::CSevenSegmentDisplay: no name"},
       {"a text with its blanks", [](QWidget& w) { new QLabel(" Objective on Pos. 1 \n", &w); }, ""},
+      {"an editable combo box with a nameless field",
+       [](QWidget& w) {
+         auto* combo = new QComboBox(&w);
+         combo->setAccessibleName("Order No.");
+         combo->setEditable(true);
+       },
+       "combo box \"Order No.\": its text field has no name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

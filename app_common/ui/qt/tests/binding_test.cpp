@@ -460,4 +460,84 @@ TEST(RadioGroups, ButtonsKeepTheirRoleAndTheirArrowKeys) {
   qzui::testing::SaveScreenshot(&page);
 }
 
+// The arrow keys step through a group in its order, both ways, whatever
+// way its buttons are placed (a row, a column): a disabled or hidden button
+// is passed over, the end goes round to the start; radio buttons and
+// push-like buttons of a group alike. A push button of no group keeps Qt's
+// keys.
+TEST(RadioGroups, ArrowKeysStepThroughAGroupBothWaysWhereverItsButtonsAre) {
+  qzui::testing::EnsureApplication();
+  struct Case {
+    const char* what;
+    bool row;       // the buttons side by side, else one above the other
+    bool pushLike;  // checkable push buttons of a declared group
+  } cases[] = {{"radios in a row", true, false},
+               {"radios in a column", false, false},
+               {"push-like buttons in a row", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget page;
+    page.resize(600, 240);
+    ControlView view;
+    const std::vector<ControlId> ids{11, 12, 13, 14};
+    std::map<ControlId, QAbstractButton*> buttons;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      QAbstractButton* b = c.pushLike ? static_cast<QAbstractButton*>(new QPushButton(&page))
+                                      : static_cast<QAbstractButton*>(new QRadioButton(&page));
+      b->setText(QString::number(ids[i]));
+      b->setCheckable(true);
+      const int at = static_cast<int>(i);
+      b->setGeometry(c.row ? 8 + 110 * at : 8, c.row ? 8 : 8 + 26 * at, 100, 22);
+      SetControlId(b, ids[i]);
+      buttons[ids[i]] = b;
+    }
+    auto* other = new QPushButton("Other", &page);
+    other->setGeometry(8, 200, 100, 22);
+    SetControlId(other, 40);
+    if (c.pushLike) view.DeclareRadioGroup(ids);
+    ControlBinding binding(view);
+    binding.BindChildren(&page);
+    view.Enable(13, false);
+    std::vector<ControlId> clicked;
+    view.SetHandler([&](const Notification& n) {
+      clicked.push_back(n.id);
+      // A page chooses its push-like button as the one of its group.
+      if (c.pushLike) view.CheckRadio(n.id);
+    });
+    CheckIndex(view, RadioGroup{ids}, 0);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    const auto key = [&](int k) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      QTest::keyClick(focus, static_cast<Qt::Key>(k));
+    };
+    const auto checked = [&] { return CheckedIndex(view, RadioGroup{ids}); };
+    buttons[11]->setFocus();
+    key(Qt::Key_Down);
+    EXPECT_EQ(checked(), 1);
+    EXPECT_TRUE(buttons[12]->hasFocus());
+    key(Qt::Key_Right);  // past the disabled 13
+    EXPECT_EQ(checked(), 3);
+    key(Qt::Key_Down);  // round to the start
+    EXPECT_EQ(checked(), 0);
+    EXPECT_TRUE(buttons[11]->hasFocus());
+    key(Qt::Key_Up);  // round to the end
+    EXPECT_EQ(checked(), 3);
+    key(Qt::Key_Left);
+    EXPECT_EQ(checked(), 1);
+    view.Show(14, false);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);  // past the hidden 14
+    EXPECT_EQ(checked(), 1);
+    for (const auto& [id, b] : buttons) EXPECT_EQ(b->isChecked(), view.Check(id) == 1) << id;
+    EXPECT_THAT(clicked, ElementsAre(12, 14, 11, 14, 12, 11, 12));
+    // A button of no group: the arrow moves on as Qt moves it, choosing nothing.
+    other->setFocus();
+    key(Qt::Key_Right);
+    EXPECT_EQ(checked(), 1);
+  }
+}
+
 }  // namespace

@@ -55,7 +55,7 @@ TEST(InvertedStandSheets, ButtonsOpenTheRealProcedureAndCondenserSheets) {
   }
   recorded.messages.defaultAnswer = qzui::MessageResult::No;
   qzui::WindowRegistry windows;
-  CTest1App app{kyr, recorded.processes};
+  CTest1App app{kyr, recorded.processes, recorded.messages};
   PelvoranSheetFactory sheets;
   InvertedStand inverted{kyr};
   MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, inverted.Objects(),
