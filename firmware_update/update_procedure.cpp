@@ -472,7 +472,8 @@ class UpdateRun {
       success_ =
           RestoreMicroscopeConfig(savedFile_, session_, progress_.view(), package_.journal(), package_.backup(), &why);
       if (!success_)
-        progress_.Fail("the saved settings could not be written back to the stand from \"" + savedFile_ + "\"" +
+        progress_.Fail("the saved settings could not be written back to the stand from \"" +
+                       plat::ShownPath(savedFile_) + "\"" +
                        (why.empty() ? std::string() : ": " + why));
     }
   }

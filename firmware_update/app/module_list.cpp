@@ -11,6 +11,7 @@
 #include "firmware_update/app/update_progress.h"
 #include "firmware_update/config_backup.h"
 #include "firmware_update/journal.h"
+#include "platform/paths.h"
 
 namespace jorvekt {
 
@@ -42,9 +43,10 @@ class DownloadListView::RestoreJob : public UpdateJob {
     const bool restored = RestoreMicroscopeConfig(file_, session, nullptr, journal_, service_, &why);
     qzui::MessageRequest message;
     message.caption = services_.strings.Text(kIdsAppTitle);
-    message.text = restored ? FormatText(services_.strings.Text(kIdsRestoredAgain), {file_})
+    const std::string shown = plat::ShownPath(file_);
+    message.text = restored ? FormatText(services_.strings.Text(kIdsRestoredAgain), {shown})
                             : FormatText(services_.strings.Text(kIdsNotRestoredAgain),
-                                         {file_, why.empty() ? std::string("the module gave no reason") : why});
+                                         {shown, why.empty() ? std::string("the module gave no reason") : why});
     message.icon = restored ? qzui::MessageIcon::Information : qzui::MessageIcon::Error;
     qzui::MessageBoxes* boxes = &services_.messages;
     window_.Post([boxes, message] { boxes->Show(message); });
@@ -315,7 +317,8 @@ void DownloadListView::OfferInterruptedRestore() {
   const std::optional<InterruptedRestore> interrupted = service->FindInterruptedRestore();
   if (!interrupted) return;
   qzui::MessageRequest question;
-  question.text = FormatText(services_.strings.Text(kIdsRestoreInterrupted), {interrupted->file, interrupted->started});
+  question.text = FormatText(services_.strings.Text(kIdsRestoreInterrupted),
+                             {plat::ShownPath(interrupted->file), interrupted->started});
   question.caption = services_.strings.Text(kIdsAppTitle);
   question.buttons = qzui::MessageButtons::YesNo;
   question.icon = qzui::MessageIcon::Warning;
@@ -338,7 +341,7 @@ bool DownloadListView::ChooseBackup(CFirmwarePackage& package) {
   if (saved == nullptr) return true;
   const std::string& file = static_cast<const JournalTextEntry*>(saved)->text;
   qzui::MessageRequest question;
-  question.text = FormatText(services_.strings.Text(kIdsReuseBackup), {file, FileTimeText(saved->time)});
+  question.text = FormatText(services_.strings.Text(kIdsReuseBackup), {plat::ShownPath(file), FileTimeText(saved->time)});
   question.caption = services_.strings.Text(kIdsAppTitle);
   question.buttons = qzui::MessageButtons::YesNoCancel;
   question.icon = qzui::MessageIcon::Question;

@@ -43,9 +43,11 @@ Arguments:
 
 Files:
 )";
-constexpr const char* kHelpFiles = R"(  jorvekt.lbo, histlog.txt
-               the update journal and the history of the stand's commands,
-               in the working directory
+constexpr const char* kHelpFiles = R"(  <root>/LOG/jorvekt.lbo
+               the update journal (the root of jorvekt-config.xml when it
+               names one)
+  histlog.txt  the history of the stand's last commands, in the working
+               directory
   jorvekt-config.xml
                the private configuration beside the program, when there is
                one

@@ -134,7 +134,7 @@ TEST_F(UpdateTest, FullUpdateInPriorityOrderWithBackup) {
   Select({"Focus", "Stand"});
   ASSERT_TRUE(Run());
 
-  const std::string saved = dir_.path() + "\\Data\\jorvekt SN-12345 MAIN-STAND.QZS";
+  const std::string saved = dir_.path() + "/Data/jorvekt SN-12345 MAIN-STAND.QZS";
   EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-1 ( Format: 1.4)", "103",
                                      "101", "102 " + saved, "110 Stand V2.00", "119 =1",
                                      "120 SET_TO_DEFAULTS: 70", "110 Focus V1.50", "119 =1", "120 SET_TO_DEFAULTS: 71",

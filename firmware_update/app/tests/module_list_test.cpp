@@ -447,7 +447,7 @@ TEST_F(ModuleListTest, AFailedUpdateSaysWhyAndGivesTheTitleBack) {
 // a fresh save of the present settings, or nothing; a file once written
 // back is never offered again.
 TEST_F(ModuleListTest, AnUnrestoredBackupIsNamedAndTheUserChooses) {
-  const std::string saved = kit_.root() + "\\Data\\jorvekt SN-12345 MAIN-STAND";
+  const std::string saved = kit_.root() + "/Data/jorvekt SN-12345 MAIN-STAND";
   stand_.modules[70].rejectRecord = 0;
   stand_.modules[70].newVersion = "V2.00";
   Open(StandardModules(), "<configure><save-and-restore enabled=\"yes\"/></configure>");

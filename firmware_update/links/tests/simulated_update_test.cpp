@@ -96,6 +96,8 @@ class SimulatedUpdate : public simtest::SimulatedKit {
   }
 
   std::vector<std::string> Journal() const { return test::JournalLines(journal_); }
+  // A saved state in the module's folder, named with one separator throughout.
+  std::string SavedFile(const std::string& name) { return plat::ShownPath(backup_.GetGlobalSavePath() + "/" + name); }
 
   std::vector<std::string> RecordLines(const std::string& file) const { return test::HexRecordLines(Path(file)); }
 
@@ -127,7 +129,7 @@ TEST_F(SimulatedUpdate, OutOfDateModulesAreFlashedInPriorityOrderWithTheSettings
 
   ASSERT_TRUE(Run());
 
-  const std::string saved = backup_.GetGlobalSavePath() + "\\jorvekt SERIAL-QZKEV2 UPRIGHT.QZS";
+  const std::string saved = SavedFile("jorvekt SERIAL-QZKEV2 UPRIGHT.QZS");
   EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-9 ( Format: 1.4)", "103",
                                      "101", "102 " + saved, "110 QZKEV2 V4.00", "119 =1", "120 SET_TO_DEFAULTS: 70",
                                      "110 FOCUS V1.50", "119 =1", "120 SET_TO_DEFAULTS: 71", "104 File restored!",
@@ -288,7 +290,7 @@ TEST_F(SimulatedUpdate, AFreshBackupKeepsTheSettingsTheUserMadeAfterAFailedUpdat
   ASSERT_TRUE(sim().SetValue(71, "upper", 550000));
   SelectOutOfDate();
   EXPECT_FALSE(Run());
-  const std::string earlier = backup_.GetGlobalSavePath() + "\\jorvekt SERIAL-QZKEV2 UPRIGHT.QZS";
+  const std::string earlier = SavedFile("jorvekt SERIAL-QZKEV2 UPRIGHT.QZS");
   ASSERT_TRUE(FileExists(earlier));
 
   ASSERT_TRUE(sim().SetValue(71, "upper", 560000));  // the user's newer setting
@@ -300,7 +302,7 @@ TEST_F(SimulatedUpdate, AFreshBackupKeepsTheSettingsTheUserMadeAfterAFailedUpdat
   EXPECT_EQ(sim().Value(71, "upper"), 560000) << "the settings of the fresh backup";
   const std::vector<std::string> journal = Journal();
   EXPECT_THAT(journal,
-              ::testing::Contains("102 " + backup_.GetGlobalSavePath() + "\\jorvekt SERIAL-QZKEV2 UPRIGHT(1).QZS"));
+              ::testing::Contains("102 " + SavedFile("jorvekt SERIAL-QZKEV2 UPRIGHT(1).QZS")));
   EXPECT_EQ(journal.back(), "199 =1");
 }
 
