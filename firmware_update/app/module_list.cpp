@@ -301,8 +301,10 @@ void DownloadListView::TellNothingStarted() {
             s.Text(kIdsAppTitle), qzui::MessageIcon::Information);
     return;
   }
+  // Only the package's modules count: the rows of stand modules the
+  // package does not hold have no state, and nothing could load them.
   const bool unknown = std::any_of(rows_.begin(), rows_.end(), [](const ModuleRow& row) {
-    return !row.module || row.module->verdict() == kVerdictUnknown;
+    return row.module && row.module->verdict() == kVerdictUnknown;
   });
   const StringId text = !unknown ? kIdsNothingStartedNoneNewer
                         : document_.expertMode() ? kIdsNothingStartedExpert

@@ -279,17 +279,41 @@ TEST_F(ModuleListTest, StartDialogKnowsSelectionAndNotes) {
   EXPECT_EQ(notes_.documents.size(), 1u);
 }
 
+// No module of the package is newer than the stand's: that is the reason
+// given, also when the stand has modules the package does not hold (their
+// rows have no state, but they are no module of the package).
 TEST_F(ModuleListTest, OutOfDateChoiceWithEverythingUpToDateStartsNothing) {
-  stand_.modules[70].version = "V2.00";
-  Open(StandardModules());
-  Poll();
-  dialogs_.choice = kChoiceOutOfDate;
-  View().OnStartUpdate();
-  EXPECT_THAT(Selection(), ElementsAre(false, false));
-  EXPECT_FALSE(program_->worker().IsJobPending());
-  EXPECT_THAT(MessageTexts(),
-              ElementsAre("Nothing was started: no module of the package is newer than the one on the microscope."));
-  EXPECT_TRUE(PollingResumed());
+  const struct {
+    const char* what;
+    const char* standVersion;               // of the master, the package's is V2.00
+    std::vector<std::string> othersOnStand; // modules the package does not hold
+  } cases[] = {
+      {"the stand's modules all in the package", "V2.00", {}},
+      {"the stand has more modules", "V2.00", {"StageX", "Display"}},
+      {"the stand's master newer, and more modules", "V3.00", {"StageX"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    rec_.messages.shown.clear();
+    stand_.modules[70].version = c.standVersion;
+    int unit = 72;
+    for (const std::string& name : c.othersOnStand) stand_.modules[unit++] = test::MakeModule(name, "V1.0");
+    program_.reset();
+    window_.DropPending();
+    Make();
+    program_->view().OnCreate();
+    Open(StandardModules());
+    Poll();
+    ASSERT_EQ(View().RowCount(), static_cast<int>(2 + c.othersOnStand.size()));
+    dialogs_.choice = kChoiceOutOfDate;
+    View().OnStartUpdate();
+    EXPECT_THAT(Selection(), ::testing::Each(false));
+    EXPECT_FALSE(program_->worker().IsJobPending());
+    EXPECT_THAT(MessageTexts(),
+                ElementsAre("Nothing was started: no module of the package is newer than the one on the microscope."));
+    EXPECT_TRUE(PollingResumed());
+    for (int u = 72; u < unit; ++u) stand_.modules.erase(u);
+  }
 }
 
 // The stand answers only as its loader, which the package does not name:
