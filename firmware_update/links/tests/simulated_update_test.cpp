@@ -327,6 +327,8 @@ TEST_F(RefusingModule, TheUpdateEndsWithTheRefusedModule) {
   ASSERT_EQ(progress_.reasons.size(), 1u);
   EXPECT_THAT(progress_.reasons[0],
               ::testing::StartsWith("FOCUS: selecting bank 0 for focus0.hex: the module refused it ("));
+  EXPECT_THAT(progress_.reasons[0], ::testing::Not(::testing::HasSubstr("Switch the microscope on")))
+      << "the stand answers: it refused";
   EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update failed: FOCUS: selecting bank 0"), std::string::npos);
 
   // Not restored: the next update on this stand finds the saved file again.
@@ -361,9 +363,43 @@ TEST_F(HangingStand, ARecordLineWithoutAnswerEndsTheUpdate) {
   EXPECT_THAT(Sent("71020"), IsEmpty());
   EXPECT_NE(test::ReadText(Path("histlog.txt")).find("kyrByPass:71010"), std::string::npos)
       << "the history log was written";
+  const std::string nextStep =
+      "Switch the microscope on and check its cable and port, then start the update again: the modules not updated "
+      "yet are still out of date.";
   EXPECT_THAT(progress_.reasons,
-              ElementsAre("FOCUS: line 3 of focus0.hex was not accepted after 20 tries: the stand did not answer"));
-  EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update failed: FOCUS: line 3 of focus0.hex"), std::string::npos);
+              ElementsAre("FOCUS: line 3 of focus0.hex was not accepted after 20 tries: the stand did not answer\r\n\r\n" +
+                          nextStep));
+  const std::string history = test::ReadText(Path("histlog.txt"));
+  EXPECT_NE(history.find("update failed: FOCUS: line 3 of focus0.hex"), std::string::npos);
+  EXPECT_NE(history.find("update next step: " + nextStep), std::string::npos);
+}
+
+// The stand switched off while the focus takes its firmware, with the
+// settings saved before: the failure says what to do next, and that the
+// saved settings are offered by the next update; so does the history log.
+TEST_F(HangingStand, TheStandSwitchedOffTellsTheNextStepWithTheSavedSettings) {
+  ReadPackage("<configure><save-and-restore enabled=\"yes\"/></configure>");
+  SelectOutOfDate();
+  EXPECT_FALSE(Run());
+  const std::string saved = SavedFile("jorvekt SERIAL-QZKEV2 UPRIGHT.QZS");
+  EXPECT_THAT(Journal(), ::testing::Contains("102 " + saved));
+  const std::string nextStep =
+      "Switch the microscope on and check its cable and port, then start the update again: the modules not updated "
+      "yet are still out of date, and the settings saved before this update are offered to be written back (" +
+      saved + ").";
+  ASSERT_EQ(progress_.reasons.size(), 1u);
+  EXPECT_THAT(progress_.reasons[0], ::testing::StartsWith("FOCUS: line 3 of focus0.hex was not accepted"));
+  EXPECT_THAT(progress_.reasons[0], ::testing::EndsWith("\r\n\r\n" + nextStep));
+  EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update next step: " + nextStep), std::string::npos);
+  // The next update on this stand finds that file.
+  sim().SetSilent(false);
+  StandIdentity identity;
+  session_->Open();
+  ASSERT_TRUE(ReadStandIdentity(identity, *session_, 70));
+  session_->Close();
+  const JournalEntry* offered = FindSavedConfig(journal_, identity);
+  ASSERT_NE(offered, nullptr);
+  EXPECT_EQ(static_cast<const JournalTextEntry*>(offered)->text, saved);
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #     name again, histlog.txt has the reason and the stand's transcript no
 #     erase of the focus;
 #   - the next update asks whether the settings saved by the failed one are
-#     written back; No saves the present ones afresh and the update ends well.
+#     written back; No saves the present ones afresh and the update ends well;
+#   - the stand switched off while the focus takes its firmware: the failure
+#     box and histlog.txt say to switch it on and start the update again,
+#     and that the settings saved before are offered then.
 #   firmware_update/qt/tests/failures_xvfb_test.sh [build directory]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -159,4 +162,38 @@ ends "$pid" 0
 grep -q '71009 0 1' "$transcript" || xs_fail "the focus was not updated"
 ls "$xs_kit"/Data/*"(1).QZS" >/dev/null 2>&1 || ls -R "$xs_kit" | grep -q '(1).QZS' ||
   xs_fail "no fresh backup of the present settings"
+# ---- the stand switched off while the focus takes its firmware (its line
+# fails: port error)
+dir="$xs_work/package2"
+mkdir -p "$dir"
+code=()
+for i in $(seq 100); do code+=("focus code $i"); done
+xs_hex_file "$dir/focus0.hex" "FOCUS V1.60 firmware" "${code[@]}"
+xs_hex_file "$dir/focussum.hex" "focus sum"
+sed 's/V1\.50/V1.60/' "$xs_work/package/firmware.dld" >"$dir/firmware.dld"
+xs_run jorvekt "$dir/firmware.dld"
+pid=$xs_pid
+xs_window "$main"
+xs_window "Firmware Update Wizard" 60000
+xs_key "Firmware Update Wizard" alt+y
+xs_window "Orvia Microscope Firmware Update"
+xs_key "Orvia Microscope Firmware Update" Return
+for _ in $(seq 600); do
+  (($(grep -c 'host> "71010 ' "$transcript" 2>/dev/null || true) >= 30)) && break
+  sleep 0.05
+done
+xs_stop_stand
+xs_window "Orvia Firmware Update" 120000
+look "Orvia Firmware Update" SwitchedOff
+next=$(grep 'update next step: ' "$xs_work/histlog.txt" | tail -n 1)
+[[ $next == *"Switch the microscope on and check its cable and port, then start the update again"* ]] ||
+  xs_fail "histlog.txt does not say what to do next: $(tail -n 3 "$xs_work/histlog.txt")"
+[[ $next == *"the settings saved before this update are offered to be written back ($xs_kit/Data/"*".QZS)."* ]] ||
+  xs_fail "histlog.txt does not name the saved settings: $next"
+grep -q 'update failed: FOCUS: line .* of focus0.hex was not accepted after 20 tries: the stand stopped answering' \
+  "$xs_work/histlog.txt" || xs_fail "histlog.txt does not say that the stand stopped answering"
+xs_key "Orvia Firmware Update" Return
+xs_gone "Orvia Firmware Update"
+xs_close "$main"
+ends "$pid" 0
 echo "Jorvekt failures: every box looked at, inside the screen"
