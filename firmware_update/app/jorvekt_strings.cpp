@@ -82,6 +82,12 @@ qzui::BuiltInStringTable MakeJorvektStrings() {
        "The firmware update is running and cannot be stopped: a module left in the middle of its download would "
        "keep no working firmware.\r\n\r\nThe window can be closed once the update has ended; its progress is "
        "shown in the list and in the title."},
+      {kIdsWriteBackNow,
+       "An earlier update of this microscope saved its settings and ended before it wrote them back, so the "
+       "microscope may hold the settings its new firmware started with:\r\n\r\n%s\r\nsaved %s\r\n\r\nNo module "
+       "of the package is newer than the microscope's: no firmware needs to be loaded.\r\n\r\nYes: write these "
+       "saved settings back to the microscope now, without loading any firmware.\r\nNo: leave the microscope as it "
+       "is; they are offered again at the next start and the next update."},
       {kIdsRestoredAgain, "The saved settings\r\n%s\r\nwere written back to the microscope."},
       {kIdsNotRestoredAgain, "The saved settings\r\n%s\r\ncould not be written back to the microscope: %s"},
       {kIdsAppTitle, "Orvia Firmware Update"},

@@ -61,6 +61,7 @@ enum StringId : std::int32_t {
   kIdsRestoredAgain = 443,
   kIdsNotRestoredAgain = 444,
   kIdsStandNotAnswering = 445,
+  kIdsWriteBackNow = 446,
   kIdsAppTitle = 57344,
 };
 

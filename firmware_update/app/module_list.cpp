@@ -185,6 +185,8 @@ void DownloadListView::ApplyStandReading(const Ref<StandModuleSet>& modules) {
       ask = ++questionCounter_ == 1;
     }
     if (ask) window_.Post([this] { OnCommand(kCmdStartUpdate); });
+  } else if (outOfDate == 0 && worker_.IsStandConnected()) {
+    OfferUnwrittenBackup(*modules);
   }
 }
 
@@ -284,6 +286,7 @@ void DownloadListView::OnStartUpdate() {
   auto progress = std::make_unique<UpdateProgress>(*this, frame_, services_, window_);
   if (!ConfirmSelectedModules() || !ChooseBackup(package)) return;
   progress_ = std::move(progress);
+  unwrittenOffered_ = false;  // an update that leaves its settings unwritten has them offered again
   worker_.QueueJob(&package, progress_.get());
 }
 
@@ -324,12 +327,41 @@ void DownloadListView::OfferInterruptedRestore() {
   question.caption = services_.strings.Text(kIdsAppTitle);
   question.buttons = qzui::MessageButtons::YesNo;
   question.icon = qzui::MessageIcon::Warning;
+  interruptedOffered_ = interrupted->file;
   if (services_.messages.Show(question) != qzui::MessageResult::Yes || interrupted->file.empty()) {
     service->ClearInterruptedRestore();
     return;
   }
   restoreJob_ = std::make_unique<RestoreJob>(interrupted->file, package.journal(), service, services_, window_);
   worker_.QueueJob(restoreJob_.get(), nullptr);
+}
+
+void DownloadListView::OfferUnwrittenBackup(const StandModuleSet& modules) {
+  CFirmwarePackage& package = document_.package();
+  CJournal* journal = package.journal();
+  SavedStateService* service = package.backup();
+  if (unwrittenOffered_ || journal == nullptr || service == nullptr || !standIdentity_.IsValid()) return;
+  // A stand in its loader holds no settings to write back into.
+  for (std::size_t i = 0; i < modules.modules().Count(); ++i)
+    if (modules.modules().At(i)->IsBoot()) return;
+  const JournalEntry* saved = FindSavedConfig(*journal, standIdentity_);
+  if (saved == nullptr) return;
+  const std::string file = static_cast<const JournalTextEntry*>(saved)->text;
+  // Offered already as the restore that did not end.
+  if (!interruptedOffered_.empty() && plat::ShownPath(interruptedOffered_) == plat::ShownPath(file)) return;
+  unwrittenOffered_ = true;
+  const std::string when = FileTimeText(saved->time);
+  window_.Post([this, file, when, journal, service] {
+    if (worker_.IsJobPending()) return;
+    qzui::MessageRequest question;
+    question.text = FormatText(services_.strings.Text(kIdsWriteBackNow), {plat::ShownPath(file), when});
+    question.caption = services_.strings.Text(kIdsAppTitle);
+    question.buttons = qzui::MessageButtons::YesNo;
+    question.icon = qzui::MessageIcon::Warning;
+    if (services_.messages.Show(question) != qzui::MessageResult::Yes || worker_.IsJobPending()) return;
+    restoreJob_ = std::make_unique<RestoreJob>(file, journal, service, services_, window_);
+    worker_.QueueJob(restoreJob_.get(), nullptr);
+  });
 }
 
 // A saved file that an earlier update left unrestored is never taken

@@ -526,6 +526,87 @@ TEST_F(ModuleListTest, AnUnrestoredBackupIsNamedAndTheUserChooses) {
                                        "create", "load " + saved + "(2).QZS", "restore"));
 }
 
+// An update flashed every module and its write-back of the saved settings
+// failed. Once a reading finds no module of the package out of date, the
+// user is asked once whether to write those settings back now; Yes writes
+// them alone, without any firmware command; the next start asks again as
+// long as they are not written back. While a module is out of date, or the
+// stand runs its loader, nothing is offered (the update offers the file).
+TEST_F(ModuleListTest, SettingsNeverWrittenBackAreOfferedOnceNoModuleIsOutOfDate) {
+  const std::string saved = kit_.root() + "/Data/jorvekt SN-12345 MAIN-STAND.QZS";
+  stand_.modules[70].newVersion = "V2.00";
+  const std::string package =
+      WritePackage("pkg", StandardModules(), "<configure><save-and-restore enabled=\"yes\"/></configure>");
+  // Programs started as the user starts them (their journal kept on disk);
+  // their worker's own rounds wait long, the test runs them.
+  constexpr std::uint32_t kLongRound = 3600 * 1000;
+  program_.reset();
+  ASSERT_TRUE(Make(kLongRound).InitInstance({package}));
+  backup_.failRestore = true;
+  UpdateOutOfDate();
+  ASSERT_EQ(stand_.modules[70].version, "V2.00");
+  ASSERT_EQ(test::JournalLines(program_->journal()).back(), "199 =0");
+  backup_.failRestore = false;
+  auto offers = [&] {
+    std::vector<std::string> texts;
+    for (const std::string& text : MessageTexts())
+      if (text.rfind("An earlier update of this microscope saved its settings and ended before", 0) == 0)
+        texts.push_back(text);
+    return texts;
+  };
+  auto pollTwice = [&] {
+    for (int i = 0; i < 8; ++i) Poll();
+  };
+
+  // Out of date again (another module): the update offers the file, not the start.
+  stand_.modules[71].version = "V1.00";
+  rec_.messages.shown.clear();
+  rec_.messages.defaultAnswer = qzui::MessageResult::No;
+  pollTwice();
+  EXPECT_THAT(offers(), IsEmpty());
+  stand_.modules[71].version = "V1.40";
+  // Its loader runs: it holds no settings.
+  stand_.masterInLoader = true;
+  pollTwice();
+  EXPECT_THAT(offers(), IsEmpty());
+  stand_.masterInLoader = false;
+
+  // Nothing out of date: asked once; No leaves them.
+  rec_.messages.answers = {qzui::MessageResult::No};
+  pollTwice();
+  ASSERT_EQ(offers().size(), 1u);
+  EXPECT_THAT(offers()[0], ::testing::HasSubstr("\r\n\r\n" + saved + "\r\nsaved "));
+  EXPECT_THAT(offers()[0], ::testing::HasSubstr("Yes: write these saved settings back to the microscope now, "
+                                                "without loading any firmware."));
+  EXPECT_FALSE(program_->worker().IsJobPending());
+  backup_.log.clear();
+
+  // The next start asks again; Yes writes them back alone.
+  program_->ExitInstance();
+  program_.reset();
+  window_.DropPending();
+  rec_.messages.shown.clear();
+  rec_.messages.answers = {qzui::MessageResult::Yes};
+  ASSERT_TRUE(Make(kLongRound).InitInstance({package}));
+  stand_.calls.clear();
+  Poll();
+  ASSERT_EQ(offers().size(), 1u);
+  ASSERT_TRUE(program_->worker().IsJobPending());
+  program_->worker().RunRound();
+  window_.RunAll();
+  EXPECT_THAT(backup_.log, ElementsAre("create", "load " + saved, "restore"));
+  EXPECT_THAT(test::JournalLines(program_->journal()), ::testing::Contains("105 " + saved));
+  EXPECT_EQ(MessageTexts().back(), "The saved settings\r\n" + saved + "\r\nwere written back to the microscope.");
+  for (const char* code : {"009", "010", "011", "018", "099"})
+    EXPECT_THAT(stand_.CommandsWithCode(std::string("70") + code), IsEmpty()) << "no firmware command: " << code;
+  EXPECT_THAT(stand_.CommandsWithCode("71020"), IsEmpty()) << "no end of an update";
+
+  // Written back: asked no more.
+  rec_.messages.shown.clear();
+  pollTwice();
+  EXPECT_THAT(offers(), IsEmpty());
+}
+
 TEST_F(ModuleListTest, StaleReadingIsDroppedWhileAJobIsPending) {
   Open(StandardModules());
   program_->worker().RunRound();  // a reading waits on the window thread

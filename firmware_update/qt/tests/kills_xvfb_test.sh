@@ -11,7 +11,11 @@
 #   - killed while it wrote the settings back: the next start says so and
 #     writes them again;
 #   - the stand in its loader, killed once the master took its firmware:
-#     no backup was taken there, the next run saves the started stand's.
+#     no backup was taken there, the next run saves the started stand's;
+#   - three modules, killed once the last one took its firmware and before
+#     the settings were written back: every module is current, and the next
+#     start offers to write the saved settings back, alone; the stand holds
+#     the lab's focus settings again and took no firmware.
 # The boxes of the next runs are saved as
 # <build>/screenshots/Jorvekt.Kills.<box>.png.
 #   firmware_update/qt/tests/kills_xvfb_test.sh [build directory]
@@ -103,10 +107,10 @@ fresh_kit() {
   esac
 }
 
-# Starts the program; it asks by itself, and the out-of-date modules are
-# chosen in the start dialog.
+# Starts the program (on $1, default the package); it asks by itself, and
+# the out-of-date modules are chosen in the start dialog.
 start_update() {
-  xs_run jorvekt "$xs_work/package/firmware.dld"
+  xs_run jorvekt "${1:-$xs_work/package/firmware.dld}"
   pid=$xs_pid
   xs_window "$main"
   xs_window "Firmware Update Wizard" 60000
@@ -258,5 +262,69 @@ close_after_update AfterTheLoader
 after=$(journal_since "$started")
 grep -q '^102 ' <<<"$after" || xs_fail "the started stand's settings were not saved: $after"
 [[ $(tail -n 1 <<<"$after") == "199 =1" ]] || xs_fail "the update after the loader did not end well: $after"
+
+# ---- three modules, killed once the last took its firmware: the next start
+# offers the saved settings alone
+dir="$xs_work/package3"
+mkdir -p "$dir"
+xs_hex_file "$dir/stand0.hex" "QZKEV2 V4.00 master" "master code"
+xs_hex_file "$dir/standsum.hex" "master sum"
+xs_hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware" "focus code"
+xs_hex_file "$dir/focussum.hex" "focus sum"
+xs_hex_file "$dir/lamp0.hex" "LAMP V1.50 firmware"
+xs_hex_file "$dir/lampsum.hex" "lamp sum"
+{
+  printf '<firmware version="1.4"><package version="P-9"><configure master-id="70" popup-note="no">'
+  printf '<save-and-restore enabled="yes"/></configure>'
+  for m in "QZKEV2 70 V4.00 1 stand" "FOCUS 71 V1.50 5 focus" "LAMP 77 V1.50 6 lamp"; do
+    read -r name id version priority stem <<<"$m"
+    printf '<module name="%s" id="%s" version="%s" priority="%s"><hex-records>' "$name" "$id" "$version" "$priority"
+    printf '<bank id="0" file="%s0.hex"/><checksum file="%ssum.hex"/></hex-records></module>' "$stem" "$stem"
+  done
+  printf '</package></firmware>'
+} >"$dir/firmware.dld"
+fresh_kit
+# The lab's focus settings, set on the stand's line (its answers read off).
+exec 7<>"$QZ_COMPORT_1"
+stty -F "$QZ_COMPORT_1" raw -echo
+printf '71030 2\r71032 40000\r' >&7
+timeout 1 cat <&7 >/dev/null || true
+exec 7>&-
+# focus <key>: what the stand's focus holds now.
+focus() {
+  xs_stand_state "$xs_work/focus.state"
+  awk -F= -v key="$1" '/^\[/{unit=$0} unit=="[Unit71]" && $1==key {print $2}' "$xs_work/focus.state"
+}
+[[ $(focus ramp) == 2 && $(focus speed) == 40000 ]] || xs_fail "the focus settings were not set: $(focus ramp) $(focus speed)"
+start_update "$dir/firmware.dld"
+kill_at '^119 =1' 3
+saved=$(saved_file)
+[[ -n $saved ]] || xs_fail "no backup in the journal"
+if journal | grep -q '^10[45] '; then xs_fail "the settings were written back before the kill: $(journal | tr '\n' '|')"; fi
+[[ $(focus ramp) == 5 && $(focus speed) == 100000 ]] ||
+  xs_fail "the new focus firmware did not start afresh: $(focus ramp) $(focus speed)"
+transcript="$xs_kit/LOG/qzstandsim.transcript"
+before=$(wc -l <"$transcript")
+xs_run jorvekt "$dir/firmware.dld"
+pid=$xs_pid
+xs_window "$main"
+xs_window "$box" 60000
+xs_look "$box" Jorvekt.Kills.WriteBackOffered.png
+xs_shown "Firmware Update Wizard" && xs_fail "an update was offered with every module current"
+xs_key "$box" alt+y
+wait_journal "^105 " 1
+xs_window "$box" 60000
+xs_look "$box" Jorvekt.Kills.WrittenBack.png
+xs_key "$box" Return
+xs_gone "$box"
+xs_close "$main"
+xs_wait_exit "$pid" 30
+[[ $(journal | tail -n 2 | head -n 1) == "104 File restored!" && $(journal | tail -n 1) == "105 $saved" ]] ||
+  xs_fail "the saved settings were not journalled as written back: $(journal | tail -n 3 | tr '\n' '|')"
+if tail -n +"$((before + 1))" "$transcript" | grep -E 'host> "7[0-9]0(09|10|11|18) '; then
+  xs_fail "firmware was sent with the write-back"
+fi
+[[ $(focus ramp) == 2 && $(focus speed) == 40000 ]] ||
+  xs_fail "the lab's focus settings are not back: $(focus ramp) $(focus speed)"
 
 echo "Jorvekt kills: every next run offered the right backup"
