@@ -107,18 +107,7 @@ bool FailModule(CFirmwareModule& module, Progress& progress) {
 
 // The line to the stand failed (its port gone or faulty, the stand not
 // connected), as opposed to a module that answered with a refusal.
-bool LineFailed(const ErrorRecord& error) {
-  switch (error.number) {
-    case qz::kErrPortOpen:
-    case qz::kErrPortError:
-    case qz::kErrNoCarriageReturn:
-    case qz::kErrNotConnected:
-    case qz::kErrNoConnection:
-      return true;
-    default:
-      return false;
-  }
-}
+bool LineFailed(const ErrorRecord& error) { return error.number != qz::kErrTimeout && IsNoAnswer(error); }
 
 // What the stand said to the last command that failed: no answer, a line
 // that failed, or the module's refusal with the stand's error text.
@@ -134,7 +123,7 @@ std::string StandFailure(const CStandSession& session) {
 // that failed (the stand switched off, its cable or port gone).
 bool StandGone(const CStandSession& session) {
   const ErrorRecord& error = session.lastCommandError();
-  return session.handle() == nullptr || error.number == qz::kErrTimeout || error.number == 0 || LineFailed(error);
+  return session.handle() == nullptr || error.number == 0 || IsNoAnswer(error);
 }
 
 // What the user does once the stand stopped answering during an update.

@@ -62,6 +62,9 @@ enum StringId : std::int32_t {
   kIdsNotRestoredAgain = 444,
   kIdsStandNotAnswering = 445,
   kIdsWriteBackNow = 446,
+  kIdsUnit20Stand = 447,
+  kIdsStandListsNoModules = 448,
+  kIdsNoDownloadServer = 449,
   kIdsAppTitle = 57344,
 };
 

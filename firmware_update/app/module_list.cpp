@@ -245,8 +245,23 @@ void DownloadListView::OnStartUpdate() {
   const qzui::StringTable& s = services_.strings;
   if (!worker_.IsStandConnected()) {
     if (anotherUpdaterRuns_ || worker_.IsUpdateUnsupported()) {
-      Message(s.Text(anotherUpdaterRuns_ ? kIdsAnotherUpdater : kIdsNotSupported), s.Text(kIdsAppTitle),
-              qzui::MessageIcon::Warning);
+      std::string text = s.Text(anotherUpdaterRuns_ ? kIdsAnotherUpdater : kIdsNotSupported);
+      if (!anotherUpdaterRuns_ && NamesNoDownloadServer(worker_.noStandFailure()))
+        text += "\r\n\r\n" + s.Text(kIdsNoDownloadServer);
+      Message(text, s.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
+      return;
+    }
+    // A stand answers and lists no module: what it is, and why it cannot be updated.
+    if (const std::optional<UnlistedStand> unlisted = worker_.unlistedStand()) {
+      const std::string text =
+          !unlisted->unit20Answer.empty()
+              ? FormatText(s.Text(kIdsUnit20Stand), {unlisted->unit20Answer})
+              : FormatText(s.Text(kIdsStandListsNoModules),
+                           {unlisted->masterUnit,
+                            unlisted->masterFailure.empty() ? std::string("its answer names none")
+                                                            : unlisted->masterFailure,
+                            unlisted->masterUnit});
+      Message(text, s.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
       return;
     }
     // No stand answers: the connection failed, as every program says it.

@@ -154,6 +154,7 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
     bool answering;
     std::string message;
     const char* caption;
+    std::string unit20 = "";  // a stand answering as unit 20 with this name
   };
   const Case cases[] = {
       {"the port cannot be opened", 501, "Cannot open port COM1.", true,
@@ -167,6 +168,22 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
        "Connection to the stand"},
       {"a stand server without the download functions", kErrMissingServerFunction, "Missing function.", true,
        "The selected microscope does not support Firmware Update!", "Orvia Firmware Update"},
+      {"a kit that names no download server for its stand", 8, "Could not load executable file /kit\\None.", true,
+       "The selected microscope does not support Firmware Update!\r\n\r\nThe kit names no server for the firmware "
+       "download of its stand: its physical configuration (phys.ini) has no download section for the stand (\"S\" "
+       "followed by the stand's name, with Server and ServerApi). Only the current stands' server loads firmware; the "
+       "firmware of this stand is not updated with this program.",
+       "Orvia Firmware Update"},
+      {"a download server that cannot be loaded", 8, "Could not load executable file /kit/Qzh2.dll.", true,
+       noStand + "The microscope does not answer on its port: Could not load executable file /kit/Qzh2.dll." + check,
+       "Connection to the stand"},
+      // It answers: what was found, and why it cannot be updated.
+      {"a stand answering as unit 20", 0, "", true,
+       "The microscope answers, but the Firmware Update cannot update it: it is a stand that answers as unit 20 "
+       "(\"SKERO-Qzgyk\"), and such a stand does not list its modules and their versions, which an update needs to "
+       "compare them with the package and to load them.\r\n\r\nNo firmware is loaded into it with this program; "
+       "please contact your Orvia technical service.",
+       "Orvia Firmware Update", "SKERO-Qzgyk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,6 +193,7 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
     stand_.openErrorNumber = c.openError;
     stand_.openErrorText = c.openText;
     stand_.answering = c.answering;
+    stand_.unit20 = c.unit20;
     // Every open fails; the rounds reach the next poll.
     for (int round = 0; round < 4; ++round) Poll();
     View().OnStartUpdate();
@@ -187,6 +205,7 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
   }
   stand_.openFailures = 0;
   stand_.answering = true;
+  stand_.unit20.clear();
   EXPECT_TRUE(PollingResumed());
 }
 

@@ -14,6 +14,9 @@
 #     erase of the focus;
 #   - the next update asks whether the settings saved by the failed one are
 #     written back; No saves the present ones afresh and the update ends well;
+#   - a stand that answers as unit 20 (qzgyk), and an older stand (kem), for
+#     which the kit names no firmware download: Start says what the stand
+#     is and why it cannot be updated, not that no stand is connected;
 #   - the stand switched off while the focus takes its firmware: the failure
 #     box and histlog.txt say to switch it on and start the update again,
 #     and that the settings saved before are offered then.
@@ -162,6 +165,30 @@ ends "$pid" 0
 grep -q '71009 0 1' "$transcript" || xs_fail "the focus was not updated"
 ls "$xs_kit"/Data/*"(1).QZS" >/dev/null 2>&1 || ls -R "$xs_kit" | grep -q '(1).QZS' ||
   xs_fail "no fresh backup of the present settings"
+# ---- stands that answer and cannot be updated: Start says why
+for stand in qzgyk kem; do
+  xs_stop_stand
+  rm -rf "$xs_work/simulated-kit"
+  xs_simulated_kit "$stand"
+  xs_run jorvekt "$xs_work/package/firmware.dld"
+  pid=$xs_pid
+  xs_window "$main"
+  sleep 3  # the stand polled
+  xs_key "$main" ctrl+u
+  xs_window "Orvia Firmware Update"
+  xs_shown "Connection to the stand" && xs_fail "$stand: called no stand connected"
+  look "Orvia Firmware Update" "NotUpdatable.$stand"
+  xs_key "Orvia Firmware Update" Return
+  xs_gone "Orvia Firmware Update"
+  xs_close "$main"
+  ends "$pid" 0
+done
+xs_stop_stand
+rm -rf "$xs_work/simulated-kit"
+xs_simulated_kit
+"$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
+transcript="$xs_kit/LOG/qzstandsim.transcript"
+
 # ---- the stand switched off while the focus takes its firmware (its line
 # fails: port error)
 dir="$xs_work/package2"
