@@ -101,6 +101,11 @@ qzui::BuiltInStringTable MakeJorvektStrings() {
        "The kit names no server for the firmware download of its stand: its physical configuration (phys.ini) has "
        "no download section for the stand (\"S\" followed by the stand's name, with Server and ServerApi). Only the "
        "current stands' server loads firmware; the firmware of this stand is not updated with this program."},
+      {kIdsNoPackage,
+       "No firmware package is open: the default package\r\n%s\r\ncannot be read. %s\r\n\r\nThe firmware packages "
+       "of a microscope (.dld files, or cabinet files holding one) come from the Orvia technical service. Open one "
+       "with File > Open (Ctrl+O), drop it on this window, or name it on the command line: jorvekt <package.dld>."},
+      {kIdsUntitled, "Untitled"},
       {kIdsRestoredAgain, "The saved settings\r\n%s\r\nwere written back to the microscope."},
       {kIdsNotRestoredAgain, "The saved settings\r\n%s\r\ncould not be written back to the microscope: %s"},
       {kIdsAppTitle, "Orvia Firmware Update"},

@@ -65,6 +65,8 @@ enum StringId : std::int32_t {
   kIdsUnit20Stand = 447,
   kIdsStandListsNoModules = 448,
   kIdsNoDownloadServer = 449,
+  kIdsNoPackage = 450,
+  kIdsUntitled = 451,
   kIdsAppTitle = 57344,
 };
 

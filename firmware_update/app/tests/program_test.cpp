@@ -245,6 +245,7 @@ TEST_F(ProgramStartTest, ASecondUpdaterSaysThatAnotherUpdateHoldsTheStand) {
 // Closing the window while an update runs is refused with a message that
 // says why and when it can close.
 TEST_F(ProgramStartTest, ClosingDuringAnUpdateSaysWhyAndWhen) {
+  WritePackage("bin/firmware", StandardModules());
   ASSERT_TRUE(Make().InitInstance({}));
   EXPECT_TRUE(program_->RequestClose());
   UpdateJob job;
@@ -266,6 +267,8 @@ TEST_F(ProgramStartTest, AnInterruptedRestoreIsOfferedAgainAtTheStart) {
   const std::string saved = kit_.root() + "\\Data\\jorvekt SN-12345 MAIN-STAND.QZS";
   const std::string shown = kit_.root() + "/Data/jorvekt SN-12345 MAIN-STAND.QZS";
   test::WriteText(shown, "saved state");
+  // A default package as the stand holds it: nothing else is asked.
+  WritePackage("bin/firmware", {{"Stand", "id=\"70\" version=\"V1.00\"", ""}, {"Focus", "id=\"71\" version=\"V1.40\"", ""}});
   for (const bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "Yes" : "No");
     backup_.interrupted = InterruptedRestore{saved, "2026-03-14 12:05"};

@@ -185,6 +185,45 @@ TEST_F(SimulatedUpdate, WithoutTheBackupTheNewFirmwareStartsAfresh) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "70009 1 1"), 1) << "every bank slot is formatted";
 }
 
+// The demonstration package the build writes: the focus and the lamp of
+// the simulated stand out of date, both updated, the stand's own settings
+// saved before and written back after; every simulated current stand has
+// both modules at an older version.
+TEST_F(SimulatedUpdate, TheDemonstrationPackageUpdatesTheSimulatedStand) {
+  ASSERT_EQ(package_->ReadFile(std::string(QZ_BIN_DIR) + "/firmware-demo/firmware.dld"), PackageReadResult::kOk);
+  package_->SetUpdateServices(&journal_, &backup_);
+  EXPECT_TRUE(package_->saveAndRestore());
+  ASSERT_TRUE(package_->HasNotes());
+  EXPECT_THAT(package_->GetPackageNotes()->text, ::testing::HasSubstr("never load this package into a real microscope"));
+  ASSERT_TRUE(sim().SetValue(71, "ramp", 2));  // the lab's own, which new firmware forgets
+  SelectOutOfDate();
+  for (const char* name : {"FOCUS", "LAMP"}) {
+    ASSERT_NE(package_->modules().Find(name), nullptr) << name;
+    EXPECT_TRUE(package_->modules().Find(name)->IsSelected()) << name << " is out of date";
+  }
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Journal().back(), "199 =1");
+  EXPECT_THAT(Journal(), ::testing::Contains("104 File restored!"));
+  EXPECT_EQ(Version(71), " FOCUS V1.50");
+  EXPECT_EQ(Version(77), " LAMP V1.50");
+  EXPECT_EQ(sim().Value(71, "ramp"), 2);
+
+  for (const char* stand : {"qzkev2", "revar2", "qzpgyv", "qzpe", "qzhu2", "qz4000", "qz5000", "qz6000"}) {
+    std::string error;
+    const std::optional<qzsim::Profile> profile = qzsim::LoadProfile(stand, &error);
+    ASSERT_TRUE(profile) << stand << ": " << error;
+    for (const int unit : {71, 77}) {
+      const qzsim::UnitProfile* found = nullptr;
+      for (const qzsim::UnitProfile& u : profile->units)
+        if (u.number == unit) found = &u;
+      ASSERT_NE(found, nullptr) << stand << " has no unit " << unit;
+      const std::string version = found->keys.Text("Version", "V1.0");
+      EXPECT_EQ(CompareModuleVersions(ParseVersion("V1.50"), ParseVersion(version.c_str())), 1)
+          << stand << " unit " << unit << " reports " << version;
+    }
+  }
+}
+
 // The stand runs its loader: only the master is listed (as the package's
 // boot alias); once the master took its firmware the stand starts it and
 // lists its modules again, and the out-of-date one among them follows.
