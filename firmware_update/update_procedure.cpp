@@ -500,8 +500,8 @@ class UpdateRun {
       if (!success_)
         progress_.Fail("the saved settings could not be written back to the stand from \"" +
                            plat::ShownPath(savedFile_) + "\"" + (why.empty() ? std::string() : ": " + why),
-                       "Check that the microscope is switched on and answers, then start the Firmware Update "
-                       "again: it offers to write these settings back.");
+                       "Check that the microscope is switched on and answers: the Firmware Update then offers to "
+                       "write these settings back (once it reads the microscope again, or at its next start).");
     }
   }
 

@@ -534,8 +534,9 @@ TEST_F(UpdateTest, FailedRestoreFailsTheUpdate) {
   ASSERT_EQ(progress_.reasons.size(), 1u);
   EXPECT_THAT(progress_.reasons[0], ::testing::StartsWith("the saved settings could not be written back"));
   EXPECT_THAT(progress_.reasons[0],
-              ::testing::EndsWith("\r\n\r\nCheck that the microscope is switched on and answers, then start the "
-                                  "Firmware Update again: it offers to write these settings back."));
+              ::testing::EndsWith("\r\n\r\nCheck that the microscope is switched on and answers: the Firmware "
+                                  "Update then offers to write these settings back (once it reads the microscope "
+                                  "again, or at its next start)."));
 }
 
 TEST_F(UpdateTest, DisplayShowsTheUpdate) {

@@ -600,6 +600,21 @@ TEST_F(ModuleListTest, SettingsNeverWrittenBackAreOfferedOnceNoModuleIsOutOfDate
   EXPECT_FALSE(program_->worker().IsJobPending());
   backup_.log.clear();
 
+  // A start that offers them as a restore that did not end (the module's
+  // mark), answered No, does not offer them twice.
+  program_->ExitInstance();
+  program_.reset();
+  window_.DropPending();
+  rec_.messages.shown.clear();
+  backup_.interrupted = InterruptedRestore{kit_.root() + "\\Data\\jorvekt SN-12345 MAIN-STAND.QZS", "today"};
+  rec_.messages.answers = {qzui::MessageResult::No};
+  ASSERT_TRUE(Make(kLongRound).InitInstance({package}));
+  pollTwice();
+  EXPECT_THAT(MessageTexts(), ElementsAre(::testing::StartsWith("Writing saved settings back to the microscope did "
+                                                                "not end")));
+  EXPECT_FALSE(backup_.interrupted);
+  backup_.log.clear();
+
   // The next start asks again; Yes writes them back alone.
   program_->ExitInstance();
   program_.reset();

@@ -223,6 +223,9 @@ TEST_F(ProgramStartTest, ASecondUpdaterSaysThatAnotherUpdateHoldsTheStand) {
   ASSERT_TRUE(other->InitInstance({}));
   other->worker().RunRound();
   window_.RunAll();
+  // (The first program's own reading, when its worker's first round came
+  // before the port was taken, asked its question meanwhile.)
+  rec_.messages.shown.clear();
   other->view().OnStartUpdate();
   EXPECT_THAT(MessageTexts(), ElementsAre(::testing::StartsWith("Another Orvia Firmware Update is running and holds "
                                                                 "the microscope")));
