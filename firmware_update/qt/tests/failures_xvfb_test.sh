@@ -47,6 +47,18 @@ firmware_package() {
   } >"$dir/firmware.dld"
 }
 
+# Starts the program on the package $1; it asks by itself whether to
+# update, Yes, and the start dialog's own choice is started. Its pid in $pid.
+update_when_asked() {
+  xs_run jorvekt "$1"
+  pid=$xs_pid
+  xs_window "$main"
+  xs_window "Firmware Update Wizard" 60000
+  xs_key "Firmware Update Wizard" alt+y
+  xs_window "Orvia Microscope Firmware Update"
+  xs_key "Orvia Microscope Firmware Update" Return
+}
+
 # ends <pid> <status>
 ends() {
   xs_wait_exit "$1" 30
@@ -128,13 +140,7 @@ xs_simulated_kit
 long=$(printf 'f%.0s' $(seq 200))
 xs_hex_file "$xs_work/package/focus0.hex" "FOCUS V1.50 firmware" "$long"
 transcript="$xs_kit/LOG/qzstandsim.transcript"
-xs_run jorvekt "$xs_work/package/firmware.dld"
-pid=$xs_pid
-xs_window "$main"
-xs_window "Firmware Update Wizard" 60000
-xs_key "Firmware Update Wizard" alt+y
-xs_window "Orvia Microscope Firmware Update"
-xs_key "Orvia Microscope Firmware Update" Return
+update_when_asked "$xs_work/package/firmware.dld"
 xs_window "Orvia Firmware Update" 60000
 look "Orvia Firmware Update" RecordTooLong
 xs_key "Orvia Firmware Update" Return
@@ -198,13 +204,7 @@ for i in $(seq 100); do code+=("focus code $i"); done
 xs_hex_file "$dir/focus0.hex" "FOCUS V1.60 firmware" "${code[@]}"
 xs_hex_file "$dir/focussum.hex" "focus sum"
 sed 's/V1\.50/V1.60/' "$xs_work/package/firmware.dld" >"$dir/firmware.dld"
-xs_run jorvekt "$dir/firmware.dld"
-pid=$xs_pid
-xs_window "$main"
-xs_window "Firmware Update Wizard" 60000
-xs_key "Firmware Update Wizard" alt+y
-xs_window "Orvia Microscope Firmware Update"
-xs_key "Orvia Microscope Firmware Update" Return
+update_when_asked "$dir/firmware.dld"
 for _ in $(seq 600); do
   (($(grep -c 'host> "71010 ' "$transcript" 2>/dev/null || true) >= 30)) && break
   sleep 0.05

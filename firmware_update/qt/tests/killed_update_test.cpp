@@ -8,11 +8,7 @@
 #include <gmock/gmock.h>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
-#include "app_common/ui/testing/recording_services.h"
-#include "firmware_update/app/jorvekt_program.h"
-#include "firmware_update/app/jorvekt_strings.h"
-#include "firmware_update/app/tests/app_fixtures.h"
-#include "firmware_update/links/tests/simulated_stand.h"
+#include "firmware_update/qt/tests/program_on_simulated_stand.h"
 #include "firmware_update/tests/fake_stand.h"
 
 namespace jorvekt {
@@ -103,25 +99,12 @@ class KilledAtJournalStep : public StandLink {
 // settings written back (104, 105) and the update's result.
 constexpr std::size_t kUpdateSteps = 14;
 
-class JorvektKilledAtAJournalStep : public simtest::SimulatedKit, public ::testing::WithParamInterface<std::size_t> {
+class JorvektKilledAtAJournalStep : public simtest::ProgramOnSimulatedStand,
+                                    public ::testing::WithParamInterface<std::size_t> {
  protected:
   void SetUp() override {
-    SimulatedKit::SetUp();
-    std::filesystem::create_directories(Path("bin"));
-    std::filesystem::create_directories(Path("pkg"));
-    Hex("pkg/stand0.hex", {"QZKEV2 master V4.00", "master code"});
-    Hex("pkg/standsum.hex", {"master sum"});
-    Hex("pkg/focus0.hex", {"FOCUS V1.50 firmware", "focus code"});
-    Hex("pkg/focussum.hex", {"focus sum"});
-    Hex("pkg/lamp0.hex", {"LAMP V1.50 firmware"});
-    Hex("pkg/lampsum.hex", {"lamp sum"});
-    test::WriteText(Path("pkg/firmware.dld"),
-                    "<firmware version=\"1.4\"><package version=\"P-9\">"
-                    "<configure><save-and-restore enabled=\"yes\"/></configure>" +
-                        Module("QZKEV2", "id=\"70\" version=\"V4.00\" priority=\"1\"", "stand") +
-                        Module("FOCUS", "id=\"71\" version=\"V1.50\" priority=\"5\"", "focus") +
-                        Module("LAMP", "id=\"77\" version=\"V1.50\" priority=\"6\"", "lamp") +
-                        "</package></firmware>");
+    ProgramOnSimulatedStand::SetUp();
+    WritePackage("V1.50");
     // The lab's own focus settings, which new firmware forgets.
     ASSERT_TRUE(sim().SetValue(71, "ramp", 2));
     ASSERT_TRUE(sim().SetValue(71, "speed", 40000));
@@ -130,20 +113,13 @@ class JorvektKilledAtAJournalStep : public simtest::SimulatedKit, public ::testi
     if (program_) program_->ExitInstance();
     program_.reset();
     window_.DropPending();
-    SimulatedKit::TearDown();
-  }
-
-  static std::string Module(const std::string& name, const std::string& attributes, const std::string& stem) {
-    return "<module name=\"" + name + "\" " + attributes + "><hex-records><bank id=\"0\" file=\"" + stem +
-           "0.hex\"/><checksum file=\"" + stem + "sum.hex\"/></hex-records></module>";
+    ProgramOnSimulatedStand::TearDown();
   }
 
   // The program as the user starts it with the package; its worker's own
   // rounds wait long, the test runs them.
   JorvektProgram& Start(StandLink& link) {
-    program_ = std::make_unique<JorvektProgram>(ProgramSetting{
-        kyr_, link, backup_, strings_, Services(), window_, notes_, dialogs_, recent_, Path("bin/jorvekt"), &clock_,
-        3600 * 1000});
+    program_ = MakeProgram(link, 3600 * 1000);
     EXPECT_TRUE(program_->InitInstance({Path("pkg/firmware.dld")}));
     return *program_;
   }
@@ -154,10 +130,6 @@ class JorvektKilledAtAJournalStep : public simtest::SimulatedKit, public ::testi
     program_.reset();
     window_.DropPending();
     if (!journalAtKill.empty()) test::WriteText(FileSystemPath(file), journalAtKill);
-  }
-  void Poll() {
-    program_->worker().RunRound();
-    window_.RunAll();
   }
   // Rounds until the worker read the stand and the window took it (and
   // whatever that asked the user), or a job waits.
@@ -171,10 +143,6 @@ class JorvektKilledAtAJournalStep : public simtest::SimulatedKit, public ::testi
     window_.RunAll();
   }
 
-  qzui::Services Services() {
-    return qzui::Services{rec_.messages, rec_.beeper, rec_.help, rec_.waitCursor, rec_.processes, rec_.clock, strings_,
-                          rec_.timers};
-  }
   std::vector<std::string> Shown(const std::string& start) const {
     std::vector<std::string> texts;
     for (const auto& m : rec_.messages.shown)
@@ -196,13 +164,6 @@ class JorvektKilledAtAJournalStep : public simtest::SimulatedKit, public ::testi
     return {};
   }
 
-  qzui::BuiltInStringTable strings_ = MakeJorvektStrings();
-  qzui::testing::RecordingServices rec_;
-  test::ManualWindowThread window_;
-  test::RecordingNoteViewer notes_;
-  test::ScriptedDialogRunner dialogs_;
-  test::MemoryRecentFiles recent_;
-  std::unique_ptr<JorvektProgram> program_;
 };
 
 const char kUpdateQuestion[] = "The Orvia Microscope Firmware Update Wizard has detected";
