@@ -196,7 +196,23 @@ xs_simulated_kit
 transcript="$xs_kit/LOG/qzstandsim.transcript"
 
 # ---- the stand switched off while the focus takes its firmware (its line
-# fails: port error)
+# fails: port error). The stand falls silent after the focus's 30th record
+# line, so the update is caught in the middle of the focus however fast the
+# lines go; then it is switched off.
+xs_stop_stand
+mkdir -p "$xs_work/hangs"
+{ cat "$top/simulator/profiles/qzkev2.ini"; printf '\n[Unit71]\nFirmwareHangAfter=30\n'; } >"$xs_work/hangs/qzkev2.ini"
+"$xs_build/bin/qzstandsim" --profile "$xs_work/hangs/qzkev2.ini" --port COM1 \
+  --transcript "$xs_work/hangs.transcript" >"$xs_work/hangs.out" 2>&1 &
+xs_stand_pid=$!
+xs_adopt "$xs_stand_pid"
+for _ in $(seq 100); do
+  grep -q '^QZ_COMPORT_1=' "$xs_work/hangs.out" && break
+  sleep 0.1
+done
+grep -q '^QZ_COMPORT_1=' "$xs_work/hangs.out" || xs_fail "the simulated stand did not start: $(cat "$xs_work/hangs.out")"
+export "$(grep '^QZ_COMPORT_1=' "$xs_work/hangs.out")"
+transcript="$xs_work/hangs.transcript"
 dir="$xs_work/package2"
 mkdir -p "$dir"
 code=()
@@ -205,10 +221,12 @@ xs_hex_file "$dir/focus0.hex" "FOCUS V1.60 firmware" "${code[@]}"
 xs_hex_file "$dir/focussum.hex" "focus sum"
 sed 's/V1\.50/V1.60/' "$xs_work/package/firmware.dld" >"$dir/firmware.dld"
 update_when_asked "$dir/firmware.dld"
-for _ in $(seq 600); do
+for _ in $(seq 1200); do
   (($(grep -c 'host> "71010 ' "$transcript" 2>/dev/null || true) >= 30)) && break
   sleep 0.05
 done
+(($(grep -c 'host> "71010 ' "$transcript" 2>/dev/null || true) >= 30)) ||
+  xs_fail "the focus never took 30 record lines"
 xs_stop_stand
 xs_window "Orvia Firmware Update" 120000
 look "Orvia Firmware Update" SwitchedOff
