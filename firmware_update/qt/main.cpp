@@ -35,7 +35,10 @@ after (through Fenwold.so, registered with qzregsvr).
 Arguments:
   <package.dld>
                the package to open; without one firmware/firmware.dld beside
-               the program
+               the program. Packages for a stand come from the
+               Orvia technical service; firmware-demo/firmware.dld beside
+               the program is a demonstration package for the simulated
+               stands (./demo.sh --simulated qzkev2 jorvekt)
   /plenx       (anywhere, any letter case) expert mode: the package's notes
                are not shown when it opens, and modules of unknown state may
                be loaded after a question
