@@ -4,11 +4,14 @@
 # component runs without hardware, and starts the control program Pelvoran
 # on it (it needs a display).
 #   ./demo.sh               the demo kit (copy in build/kit-demo)
-#   ./demo.sh --simulated [stand]
+#   ./demo.sh --simulated [stand] [jorvekt]
 #                           a kit on a simulated stand (default qzkev2, the
 #                           current upright stand; build/kit-sim-<stand>,
 #                           made by simulator/simulated_kit.sh, which lists
-#                           the stands with --stands)
+#                           the stands with --stands); with jorvekt the
+#                           firmware updater on the demonstration package
+#                           build/bin/firmware-demo/firmware.dld instead of
+#                           Pelvoran
 #   ./demo.sh sundrell [/auto]  the demo kit with the setup wizard Sundrell
 #                           instead of Pelvoran
 # The programs change the kit they run on (tube exits, objective data, ...):
@@ -18,11 +21,17 @@ top=$(cd "$(dirname "$0")" && pwd)
 simulated=0
 wizard=0
 stand=qzkev2
+program=pelvoran
 case ${1:-} in
-  --simulated) simulated=1; stand=${2:-qzkev2} ;;
+  --simulated)
+    simulated=1
+    if [[ ${2:-} == jorvekt ]]; then program=jorvekt; else stand=${2:-qzkev2}; program=${3:-pelvoran}; fi
+    [[ $program == pelvoran || $program == jorvekt ]] ||
+      { echo "usage: ./demo.sh --simulated [stand] [jorvekt]" >&2; exit 2; }
+    ;;
   sundrell) wizard=1; shift ;;
   "") ;;
-  *) echo "usage: ./demo.sh [--simulated [stand] | sundrell [/auto]]" >&2; exit 2 ;;
+  *) echo "usage: ./demo.sh [--simulated [stand] [jorvekt] | sundrell [/auto]]" >&2; exit 2 ;;
 esac
 "$top/setup.sh" build
 
@@ -70,14 +79,24 @@ echo "Kit root: $root"
 echo "Registry stand-in: $("$reg" file)"
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
-  echo "demo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): Pelvoran not started." >&2
-  echo "demo.sh: the kit is built and registered; start build/bin/pelvoran where a display is available," >&2
+  echo "demo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): $program not started." >&2
+  started=$program
+  [[ $program == jorvekt ]] && started="jorvekt build/bin/firmware-demo/firmware.dld"
+  echo "demo.sh: the kit is built and registered; start build/bin/$started where a display is available," >&2
   echo "demo.sh: or see its window under Xvfb with control/qt/xvfb_screenshot.sh." >&2
   if ((simulated)); then
     echo "demo.sh: the simulated stand keeps running: 'source $root/simulator.env' in the shell that runs the kit;" >&2
     echo "demo.sh: stop it with: kill \$(cat $root/simulator.pid)" >&2
   fi
   exit 3
+fi
+if [[ $program == jorvekt ]]; then
+  echo "Starting Jorvekt on the demonstration package (close its window to end it; the simulated stand stops then)"
+  cd "$top/build"  # Jorvekt writes its histlog.txt into its working directory
+  status=0
+  "$top/build/bin/jorvekt" "$top/build/bin/firmware-demo/firmware.dld" || status=$?
+  kill "$(cat "$root/simulator.pid")" 2>/dev/null || true
+  exit "$status"
 fi
 if ((wizard)); then
   echo "Starting Sundrell (Start, then Next through the pages; it ends after the run)"

@@ -7,6 +7,7 @@
 #include "firmware_update/stand_identity.h"
 #include "firmware_update/text_paths.h"
 #include "firmware_update/update_interfaces.h"
+#include "platform/paths.h"
 
 namespace jorvekt {
 
@@ -43,10 +44,13 @@ bool IsTextEntry(const JournalEntry* entry, std::uint32_t code) {
 
 const std::string& EntryText(const JournalEntry* entry) { return static_cast<const JournalTextEntry*>(entry)->text; }
 
+// The same file, whichever separators each path was written with.
+bool SameFile(const std::string& a, const std::string& b) { return plat::ShownPath(a) == plat::ShownPath(b); }
+
 // The saved file was restored after it was saved or found.
 bool HasServed(const CJournal& journal, const JournalEntry* candidate) {
   for (const JournalEntry* e = journal.GetNext(candidate); e != nullptr; e = journal.GetNext(e)) {
-    if (IsTextEntry(e, kCodeRestoredFile) && EntryText(e) == EntryText(candidate)) return true;
+    if (IsTextEntry(e, kCodeRestoredFile) && SameFile(EntryText(e), EntryText(candidate))) return true;
   }
   for (const JournalEntry* e = journal.GetNext(candidate); e != nullptr; e = journal.GetNext(e)) {
     if (e->code == kCodeUpdateStarted || e->code == kCodeUpdateResult) break;
@@ -115,10 +119,8 @@ bool MakeSaveFileName(std::string& name, const StandIdentity& identity, SavedSta
     wanted += " " + FileNameText(identity.Field(5));
   }
   wanted += ".QZS";
-  if (IsAbsolutePath(folder.c_str())) {
-    const char last = folder.back();
-    wanted = folder + (last == '\\' || last == '/' ? "" : "\\") + wanted;
-  }
+  // One separator throughout, whatever the module's folder holds.
+  if (IsAbsolutePath(folder.c_str())) wanted = plat::ShownPath(plat::JoinKitPath(folder, wanted));
   return MakeUniqueFileName(name, wanted.c_str());
 }
 
@@ -137,7 +139,7 @@ bool SaveMicroscopeConfig(std::string& savedFile, CStandSession& session, Update
     reason = "no journal is kept, so the saved file could not be found again";
   } else {
     const JournalEntry* reusable = FindSavedConfig(*journal, identity);
-    if (reusable != nullptr && acceptedReuse && *acceptedReuse != EntryText(reusable)) reusable = nullptr;
+    if (reusable != nullptr && acceptedReuse && !SameFile(*acceptedReuse, EntryText(reusable))) reusable = nullptr;
     if (reusable != nullptr) {
       savedFile = EntryText(reusable);
       result = true;
@@ -174,7 +176,7 @@ bool RestoreMicroscopeConfig(const std::string& savedFile, CStandSession& sessio
     if (!result && why != nullptr) *why = client ? client->LastFailure() : kNoModule;
     if (journal != nullptr && result) {
       journal->AddEntry(kCodeRestored, "File restored!");
-      journal->AddEntry(kCodeRestoredFile, savedFile);
+      journal->AddEntry(kCodeRestoredFile, plat::ShownPath(savedFile));
     }
     Finish(progress, result);
   }

@@ -145,6 +145,10 @@ class CFirmwarePackage : public RefCounted, public UpdateJob {
   // stand's present settings anew); unset, a reusable file is taken as found.
   void SetAcceptedBackup(std::optional<std::string> file) { acceptedBackup_ = std::move(file); }
   const std::optional<std::string>& acceptedBackup() const { return acceptedBackup_; }
+  // The settings the running update saved (or reuses) to write back after
+  // its last module; empty when there are none or no update runs.
+  void SetSavedForThisUpdate(std::string file) { savedForThisUpdate_ = std::move(file); }
+  const std::string& savedForThisUpdate() const { return savedForThisUpdate_; }
   bool includeNewModules() const { return includeNewModules_; }
   bool outOfDateOnly() const { return outOfDateOnly_; }
 
@@ -179,6 +183,7 @@ class CFirmwarePackage : public RefCounted, public UpdateJob {
   bool includeNewModules_ = false;
   bool outOfDateOnly_ = false;
   std::optional<std::string> acceptedBackup_;
+  std::string savedForThisUpdate_;
   CJournal* journal_ = nullptr;
   SavedStateService* backup_ = nullptr;
 };

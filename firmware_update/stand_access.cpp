@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/stand_link/commands/module_commands.h"
 #include "firmware_update/journal.h"
@@ -13,6 +14,7 @@
 #include "platform/paths.h"
 #include "firmware_update/text_paths.h"
 #include "platform/sync.h"
+#include "platform/text.h"
 
 namespace jorvekt {
 
@@ -147,6 +149,15 @@ UpdateClock& SystemClock() {
   return clock;
 }
 
+bool NamesNoDownloadServer(const ErrorRecord& error) {
+  if (error.number != qz::kErrLoadFailed) return false;
+  // "Could not load executable file <root>\None.": the kit's "no file".
+  std::string text(error.text, strnlen(error.text, sizeof error.text));
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  const std::size_t cut = text.find_last_of("\\/");
+  return cut != std::string::npos && text.compare(cut + 1, std::string::npos, "None") == 0;
+}
+
 // ---- session
 
 CStandSession::CStandSession(StandLink& link, UpdateClock& clock) : link_(link), clock_(clock) {}
@@ -172,7 +183,8 @@ KyrDownloadHandle* CStandSession::OpenDownloadSession(std::uint32_t* err) {
   lastOpenError_ = ErrorRecord{};
   if (handle == nullptr) {
     link_.GetLastError(&lastOpenError_);
-    if (lastOpenError_.number == kErrMissingServerFunction) openReportedNotSupported_ = true;
+    if (lastOpenError_.number == kErrMissingServerFunction || NamesNoDownloadServer(lastOpenError_))
+      openReportedNotSupported_ = true;
   }
   return handle;
 }
@@ -338,6 +350,35 @@ bool ReadStandModuleVersions(CStandSession& session, StandModuleSet* modules, st
   int counted = 0;
   while (const char* idWord = NextWord(cursor)) ReadOneModule(session, idWord, modules, aliases, counted);
   return counted > 0;
+}
+
+bool IsNoAnswer(const ErrorRecord& error) {
+  switch (error.number) {
+    case qz::kErrTimeout:
+    case qz::kErrPortOpen:
+    case qz::kErrPortError:
+    case qz::kErrNoCarriageReturn:
+    case qz::kErrNotConnected:
+    case qz::kErrNoConnection:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<UnlistedStand> IdentifyUnlistedStand(CStandSession& session, std::int32_t masterUnit) {
+  const ErrorRecord master = session.lastCommandError();
+  if (session.handle() == nullptr || IsNoAnswer(master)) return std::nullopt;
+  UnlistedStand found;
+  found.masterUnit = masterUnit;
+  found.masterFailure = TrimBlanks(std::string(master.text, strnlen(master.text, sizeof master.text)));
+  // The stand that answers as unit 20 names itself so (as its servers know it).
+  char answer[kStandAnswerSize] = {};
+  std::uint32_t err = 0;
+  if (SendStandCommand(session, qzcmd::qzgyk::kDescription, nullptr, answer, &err, 0) != 0 && err == 0 &&
+      (plat::ContainsNoCase(answer, "QZGYK") || plat::ContainsNoCase(answer, "SKERO")))
+    found.unit20Answer = TrimBlanks(answer);
+  return found;
 }
 
 std::int32_t ShowStandDisplayText(CStandSession& session, const char* text) {

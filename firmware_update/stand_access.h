@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "firmware_update/module_record.h"
@@ -70,8 +71,9 @@ class CStandSession : public RefCounted {
   bool WaitForStand(std::uint32_t limitMs);
 
   KyrDownloadHandle* handle() const { return handle_; }
-  // The stand server lacks the firmware-download functions: the last open
-  // failed for want of them (a stand that does not answer is no such stand).
+  // The stand server lacks the firmware-download functions, or the kit
+  // names none for its stand: the last open failed for want of them (a
+  // stand that does not answer is no such stand).
   bool notSupported() const { return notSupported_; }
   StandLink& link() { return link_; }
   UpdateClock& clock() { return clock_; }
@@ -137,6 +139,27 @@ bool ReadStandIdentity(StandIdentity& identity, CStandSession& session, std::int
 // (when given); true when at least one answered.
 bool ReadStandModuleVersions(CStandSession& session, StandModuleSet* modules, std::int32_t masterUnit,
                              const AliasTable* aliases);
+// An open of the download handle failed because the kit names no server
+// for its stand's firmware download (the library "None": the physical
+// configuration has no download section for the stand).
+bool NamesNoDownloadServer(const ErrorRecord& error);
+
+// The error is no answer from the stand: a time-out, or a line that
+// failed (its port gone or faulty, the stand not connected).
+bool IsNoAnswer(const ErrorRecord& error);
+
+// A stand that answered the reading of its modules but listed none (its
+// master unit is not there, or its answer names no module).
+struct UnlistedStand {
+  std::int32_t masterUnit = 0;
+  std::string masterFailure;  // the error of the master unit's query; empty when it answered
+  std::string unit20Answer;   // a stand that answers as unit 20: its answer to "20001"; else empty
+};
+// After a reading that found no module (the session's last command's error
+// as that reading left it): what the stand is, or none when it did not
+// answer at all. A stand that answers as unit 20 is asked for its name.
+std::optional<UnlistedStand> IdentifyUnlistedStand(CStandSession& session, std::int32_t masterUnit);
+
 // A text centred on the stand's display (when the package named a display
 // that the last reading found); 1 when sent without error.
 std::int32_t ShowStandDisplayText(CStandSession& session, const char* text);

@@ -47,13 +47,19 @@ class Progress {
   void SetTotal(std::int32_t total) {
     if (view_ != nullptr) view_->SetTotal(total);
   }
-  // Tells the view why the update fails and keeps it in the history log.
-  void Fail(const std::string& reason) {
+  // Tells the view why the update fails and what the user does next, and
+  // keeps both in the history log.
+  void Fail(const std::string& reason, const std::string& nextStep = {}) {
     const int line = BeginHistoryLine();
     AppendHistoryText(line, "update failed: " + plat::ShownText(reason));
     EndHistoryLine(line);
+    if (!nextStep.empty()) {
+      const int next = BeginHistoryLine();
+      AppendHistoryText(next, "update next step: " + plat::ShownText(nextStep));
+      EndHistoryLine(next);
+    }
     WriteHistoryLog();
-    if (view_ != nullptr) view_->SetFailureReason(reason);
+    if (view_ != nullptr) view_->SetFailureReason(nextStep.empty() ? reason : reason + "\r\n\r\n" + nextStep);
   }
   // Tells the view what the user must know at the end, and keeps it in
   // the history log.
@@ -101,18 +107,7 @@ bool FailModule(CFirmwareModule& module, Progress& progress) {
 
 // The line to the stand failed (its port gone or faulty, the stand not
 // connected), as opposed to a module that answered with a refusal.
-bool LineFailed(const ErrorRecord& error) {
-  switch (error.number) {
-    case qz::kErrPortOpen:
-    case qz::kErrPortError:
-    case qz::kErrNoCarriageReturn:
-    case qz::kErrNotConnected:
-    case qz::kErrNoConnection:
-      return true;
-    default:
-      return false;
-  }
-}
+bool LineFailed(const ErrorRecord& error) { return error.number != qz::kErrTimeout && IsNoAnswer(error); }
 
 // What the stand said to the last command that failed: no answer, a line
 // that failed, or the module's refusal with the stand's error text.
@@ -122,6 +117,31 @@ std::string StandFailure(const CStandSession& session) {
   if (error.number == qz::kErrTimeout || error.number == 0) return "the stand did not answer";
   if (LineFailed(error)) return std::string("the stand stopped answering: its line failed (") + error.text + ")";
   return std::string("the module refused it (") + error.text + ")";
+}
+
+// The last command found no stand: no connection, no answer, or a line
+// that failed (the stand switched off, its cable or port gone).
+bool StandGone(const CStandSession& session) {
+  const ErrorRecord& error = session.lastCommandError();
+  return session.handle() == nullptr || error.number == 0 || IsNoAnswer(error);
+}
+
+// What the user does once the stand stopped answering during an update.
+std::string StandGoneNextStep(const CFirmwareModule& module) {
+  const CFirmwarePackage* package = module.package();
+  const std::string saved = package != nullptr ? package->savedForThisUpdate() : std::string();
+  std::string text =
+      "Switch the microscope on and check its cable and port, then start the update again: the modules not "
+      "updated yet are still out of date";
+  if (!saved.empty())
+    text += ", and the settings saved before this update are offered to be written back (" + plat::ShownPath(saved) +
+            ")";
+  return text + ".";
+}
+
+// The failure's next step when the last command found no stand.
+std::string NextStepAfter(const CStandSession& session, const CFirmwareModule& module) {
+  return StandGone(session) ? StandGoneNextStep(module) : std::string();
 }
 
 std::string FileName(const std::string& path) {
@@ -183,11 +203,13 @@ bool ValidateBanks(CStandSession& session, std::int32_t id, std::int32_t banks) 
 std::int32_t DownloadHexFile(const CFirmwareModule& module, CStandSession& session, const std::string& file,
                              std::int32_t id, std::int32_t bank, bool bankFlag, UpdateProgressView* view) {
   Progress progress(view);
-  auto because = [&progress, &module](const std::string& text) { progress.Fail(module.name() + ": " + text); };
+  auto because = [&progress, &module, &session](const std::string& text, bool standFailure = true) {
+    progress.Fail(module.name() + ": " + text, standFailure ? NextStepAfter(session, module) : std::string());
+  };
   std::unique_ptr<HexReader> reader = OpenHexFile(file);
   progress.Begin(kProgressHexFile, 100);
   if (!reader || !reader->NextHexRecord()) {
-    because("\"" + file + "\" holds no record line");
+    because("\"" + file + "\" holds no record line", false);
     progress.End(false);
     return 0;
   }
@@ -275,7 +297,7 @@ bool CFirmwareModule::Update(CStandSession& session, UpdateProgressView* view) {
   if (checkNumBanks()) {
     progress.Begin(kProgressBankCheck, 1, "bank check");
     if (!ValidateBanks(session, id(), banks)) {
-      progress.Fail(name() + ": the bank check failed: " + StandFailure(session));
+      progress.Fail(name() + ": the bank check failed: " + StandFailure(session), NextStepAfter(session, *this));
       if (view != nullptr) {
         progress.End(false);
         session.clock().Sleep(kFailurePauseMs);
@@ -332,6 +354,7 @@ class UpdateRun {
 
   bool Run() {
     StandSessionLock lock(session_);
+    package_.SetSavedForThisUpdate({});
     total_ = CountPending();
     progress_.Begin(kProgressUpdate, total_);
     if (total_ > 0) Start();
@@ -346,6 +369,7 @@ class UpdateRun {
     }
     progress_.End(success_);
     AddValue(package_.journal(), kCodeUpdateResult, success_ ? 1 : 0);
+    package_.SetSavedForThisUpdate({});
     return success_;
   }
 
@@ -366,8 +390,10 @@ class UpdateRun {
     if (!package_.saveAndRestore()) return;
     session_.Open();
     std::string why;
-    if (!SaveMicroscopeConfig(savedFile_, session_, progress_.view(), journal, package_.backup(),
-                              package_.acceptedBackup(), &why)) {
+    const bool saved = SaveMicroscopeConfig(savedFile_, session_, progress_.view(), journal, package_.backup(),
+                                            package_.acceptedBackup(), &why);
+    package_.SetSavedForThisUpdate(savedFile_);
+    if (!saved) {
       AddEntry(journal, kCodeWarning, "Microscope is not saved!");
       progress_.Notice("The microscope's settings were not saved before the update (" + why +
                        "), so none are written back after it.");
@@ -472,8 +498,10 @@ class UpdateRun {
       success_ =
           RestoreMicroscopeConfig(savedFile_, session_, progress_.view(), package_.journal(), package_.backup(), &why);
       if (!success_)
-        progress_.Fail("the saved settings could not be written back to the stand from \"" + savedFile_ + "\"" +
-                       (why.empty() ? std::string() : ": " + why));
+        progress_.Fail("the saved settings could not be written back to the stand from \"" +
+                           plat::ShownPath(savedFile_) + "\"" + (why.empty() ? std::string() : ": " + why),
+                       "Check that the microscope is switched on and answers: the Firmware Update then offers to "
+                       "write these settings back (once it reads the microscope again, or at its next start).");
     }
   }
 

@@ -111,13 +111,16 @@ void CUpdateWorker::IdlePoll() {
     session_->Open();
     read = ReadStandModuleVersions(*session_, modules.get(), masterUnit_, aliases.get());
   }
-  state_ = read ? kStandAnswered : session_->notSupported() ? kUnsupported : kNoStand;
+  const ErrorRecord failure =
+      read ? ErrorRecord{} : session_->handle() == nullptr ? session_->lastOpenError() : session_->lastCommandError();
+  const std::optional<UnlistedStand> unlisted =
+      read || stop_ ? std::nullopt : IdentifyUnlistedStand(*session_, masterUnit_);
   {
-    const ErrorRecord failure =
-        read ? ErrorRecord{} : session_->handle() == nullptr ? session_->lastOpenError() : session_->lastCommandError();
     std::lock_guard<std::mutex> guard(mutex_);
     noStandFailure_ = failure;
+    unlisted_ = unlisted;
   }
+  state_ = read ? kStandAnswered : session_->notSupported() ? kUnsupported : unlisted ? kUnlisted : kNoStand;
   if (!stop_ && read) {
     StandIdentity identity;
     ReadStandIdentity(identity, *session_, kIdentityUnit);
@@ -126,6 +129,11 @@ void CUpdateWorker::IdlePoll() {
   if (!stop_) Notify(modules);
   if (!read || stop_) session_->Close();
   idleCounter_ = read ? 1 : 0;
+}
+
+std::optional<UnlistedStand> CUpdateWorker::unlistedStand() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return unlisted_;
 }
 
 ErrorRecord CUpdateWorker::noStandFailure() const {

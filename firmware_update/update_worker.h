@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "firmware_update/package_language.h"
@@ -19,7 +20,8 @@ namespace jorvekt {
 
 class CUpdateWorker {
  public:
-  enum State : std::int32_t { kStandAnswered = 0, kNoStand = 1, kUnsupported = 2 };
+  // kUnlisted: the stand answers, but listed no module (unlistedStand()).
+  enum State : std::int32_t { kStandAnswered = 0, kNoStand = 1, kUnsupported = 2, kUnlisted = 3 };
 
   // roundMs: the wait between rounds (1000 ms in the program).
   explicit CUpdateWorker(Ref<CStandSession> session, std::uint32_t roundMs = 1000);
@@ -51,6 +53,8 @@ class CUpdateWorker {
   // Why the last poll found no stand: the error record of the failed open
   // or exchange; empty while one answers or none was given.
   ErrorRecord noStandFailure() const;
+  // The stand the last poll found answering without listing a module.
+  std::optional<UnlistedStand> unlistedStand() const;
 
   // One round of the thread: the queued job, else an idle poll (nothing
   // while paused). The thread calls it; tests may call it without a thread.
@@ -74,6 +78,7 @@ class CUpdateWorker {
 
   mutable std::mutex mutex_;  // alias table, job, progress object, no-stand reason
   ErrorRecord noStandFailure_{};
+  std::optional<UnlistedStand> unlisted_;
   Ref<AliasTable> aliases_;
   UpdateJob* job_ = nullptr;
   UpdateProgressView* progress_ = nullptr;

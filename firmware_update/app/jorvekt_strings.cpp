@@ -82,6 +82,30 @@ qzui::BuiltInStringTable MakeJorvektStrings() {
        "The firmware update is running and cannot be stopped: a module left in the middle of its download would "
        "keep no working firmware.\r\n\r\nThe window can be closed once the update has ended; its progress is "
        "shown in the list and in the title."},
+      {kIdsWriteBackNow,
+       "An earlier update of this microscope saved its settings and ended before it wrote them back, so the "
+       "microscope may hold the settings its new firmware started with:\r\n\r\n%s\r\nsaved %s\r\n\r\nNo module "
+       "of the package is newer than the microscope's: no firmware needs to be loaded.\r\n\r\nYes: write these "
+       "saved settings back to the microscope now, without loading any firmware.\r\nNo: leave the microscope as it "
+       "is; they are offered again at the next start and the next update."},
+      {kIdsUnit20Stand,
+       "The microscope answers, but the Firmware Update cannot update it: it is a stand that answers as unit 20 "
+       "(\"%s\"), and such a stand does not list its modules and their versions, which an update needs to compare "
+       "them with the package and to load them.\r\n\r\nNo firmware is loaded into it with this program; please "
+       "contact your Orvia technical service."},
+      {kIdsStandListsNoModules,
+       "The microscope answers, but its unit %d lists no modules (%s), so the Firmware Update can neither compare "
+       "nor load any of them.\r\n\r\nThe package names unit %d as the stand's master: open the firmware package "
+       "made for this microscope."},
+      {kIdsNoDownloadServer,
+       "The kit names no server for the firmware download of its stand: its physical configuration (phys.ini) has "
+       "no download section for the stand (\"S\" followed by the stand's name, with Server and ServerApi). Only the "
+       "current stands' server loads firmware; the firmware of this stand is not updated with this program."},
+      {kIdsNoPackage,
+       "No firmware package is open: the default package\r\n%s\r\ncannot be read. %s\r\n\r\nThe firmware packages "
+       "of a microscope (.dld files, or cabinet files holding one) come from the Orvia technical service. Open one "
+       "with File > Open (Ctrl+O), drop it on this window, or name it on the command line: jorvekt <package.dld>."},
+      {kIdsUntitled, "Untitled"},
       {kIdsRestoredAgain, "The saved settings\r\n%s\r\nwere written back to the microscope."},
       {kIdsNotRestoredAgain, "The saved settings\r\n%s\r\ncould not be written back to the microscope: %s"},
       {kIdsAppTitle, "Orvia Firmware Update"},

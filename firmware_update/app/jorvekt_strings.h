@@ -61,6 +61,12 @@ enum StringId : std::int32_t {
   kIdsRestoredAgain = 443,
   kIdsNotRestoredAgain = 444,
   kIdsStandNotAnswering = 445,
+  kIdsWriteBackNow = 446,
+  kIdsUnit20Stand = 447,
+  kIdsStandListsNoModules = 448,
+  kIdsNoDownloadServer = 449,
+  kIdsNoPackage = 450,
+  kIdsUntitled = 451,
   kIdsAppTitle = 57344,
 };
 

@@ -11,6 +11,7 @@
 #include "firmware_update/app/update_progress.h"
 #include "firmware_update/config_backup.h"
 #include "firmware_update/journal.h"
+#include "platform/paths.h"
 
 namespace jorvekt {
 
@@ -42,9 +43,10 @@ class DownloadListView::RestoreJob : public UpdateJob {
     const bool restored = RestoreMicroscopeConfig(file_, session, nullptr, journal_, service_, &why);
     qzui::MessageRequest message;
     message.caption = services_.strings.Text(kIdsAppTitle);
-    message.text = restored ? FormatText(services_.strings.Text(kIdsRestoredAgain), {file_})
+    const std::string shown = plat::ShownPath(file_);
+    message.text = restored ? FormatText(services_.strings.Text(kIdsRestoredAgain), {shown})
                             : FormatText(services_.strings.Text(kIdsNotRestoredAgain),
-                                         {file_, why.empty() ? std::string("the module gave no reason") : why});
+                                         {shown, why.empty() ? std::string("the module gave no reason") : why});
     message.icon = restored ? qzui::MessageIcon::Information : qzui::MessageIcon::Error;
     qzui::MessageBoxes* boxes = &services_.messages;
     window_.Post([boxes, message] { boxes->Show(message); });
@@ -183,6 +185,8 @@ void DownloadListView::ApplyStandReading(const Ref<StandModuleSet>& modules) {
       ask = ++questionCounter_ == 1;
     }
     if (ask) window_.Post([this] { OnCommand(kCmdStartUpdate); });
+  } else if (outOfDate == 0 && worker_.IsStandConnected()) {
+    OfferUnwrittenBackup(*modules);
   }
 }
 
@@ -241,8 +245,23 @@ void DownloadListView::OnStartUpdate() {
   const qzui::StringTable& s = services_.strings;
   if (!worker_.IsStandConnected()) {
     if (anotherUpdaterRuns_ || worker_.IsUpdateUnsupported()) {
-      Message(s.Text(anotherUpdaterRuns_ ? kIdsAnotherUpdater : kIdsNotSupported), s.Text(kIdsAppTitle),
-              qzui::MessageIcon::Warning);
+      std::string text = s.Text(anotherUpdaterRuns_ ? kIdsAnotherUpdater : kIdsNotSupported);
+      if (!anotherUpdaterRuns_ && NamesNoDownloadServer(worker_.noStandFailure()))
+        text += "\r\n\r\n" + s.Text(kIdsNoDownloadServer);
+      Message(text, s.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
+      return;
+    }
+    // A stand answers and lists no module: what it is, and why it cannot be updated.
+    if (const std::optional<UnlistedStand> unlisted = worker_.unlistedStand()) {
+      const std::string text =
+          !unlisted->unit20Answer.empty()
+              ? FormatText(s.Text(kIdsUnit20Stand), {unlisted->unit20Answer})
+              : FormatText(s.Text(kIdsStandListsNoModules),
+                           {unlisted->masterUnit,
+                            unlisted->masterFailure.empty() ? std::string("its answer names none")
+                                                            : unlisted->masterFailure,
+                            unlisted->masterUnit});
+      Message(text, s.Text(kIdsAppTitle), qzui::MessageIcon::Warning);
       return;
     }
     // No stand answers: the connection failed, as every program says it.
@@ -282,6 +301,7 @@ void DownloadListView::OnStartUpdate() {
   auto progress = std::make_unique<UpdateProgress>(*this, frame_, services_, window_);
   if (!ConfirmSelectedModules() || !ChooseBackup(package)) return;
   progress_ = std::move(progress);
+  unwrittenOffered_ = false;  // an update that leaves its settings unwritten has them offered again
   worker_.QueueJob(&package, progress_.get());
 }
 
@@ -299,8 +319,10 @@ void DownloadListView::TellNothingStarted() {
             s.Text(kIdsAppTitle), qzui::MessageIcon::Information);
     return;
   }
+  // Only the package's modules count: the rows of stand modules the
+  // package does not hold have no state, and nothing could load them.
   const bool unknown = std::any_of(rows_.begin(), rows_.end(), [](const ModuleRow& row) {
-    return !row.module || row.module->verdict() == kVerdictUnknown;
+    return row.module && row.module->verdict() == kVerdictUnknown;
   });
   const StringId text = !unknown ? kIdsNothingStartedNoneNewer
                         : document_.expertMode() ? kIdsNothingStartedExpert
@@ -315,16 +337,46 @@ void DownloadListView::OfferInterruptedRestore() {
   const std::optional<InterruptedRestore> interrupted = service->FindInterruptedRestore();
   if (!interrupted) return;
   qzui::MessageRequest question;
-  question.text = FormatText(services_.strings.Text(kIdsRestoreInterrupted), {interrupted->file, interrupted->started});
+  question.text = FormatText(services_.strings.Text(kIdsRestoreInterrupted),
+                             {plat::ShownPath(interrupted->file), interrupted->started});
   question.caption = services_.strings.Text(kIdsAppTitle);
   question.buttons = qzui::MessageButtons::YesNo;
   question.icon = qzui::MessageIcon::Warning;
+  interruptedOffered_ = interrupted->file;
   if (services_.messages.Show(question) != qzui::MessageResult::Yes || interrupted->file.empty()) {
     service->ClearInterruptedRestore();
     return;
   }
   restoreJob_ = std::make_unique<RestoreJob>(interrupted->file, package.journal(), service, services_, window_);
   worker_.QueueJob(restoreJob_.get(), nullptr);
+}
+
+void DownloadListView::OfferUnwrittenBackup(const StandModuleSet& modules) {
+  CFirmwarePackage& package = document_.package();
+  CJournal* journal = package.journal();
+  SavedStateService* service = package.backup();
+  if (unwrittenOffered_ || journal == nullptr || service == nullptr || !standIdentity_.IsValid()) return;
+  // A stand in its loader holds no settings to write back into.
+  for (std::size_t i = 0; i < modules.modules().Count(); ++i)
+    if (modules.modules().At(i)->IsBoot()) return;
+  const JournalEntry* saved = FindSavedConfig(*journal, standIdentity_);
+  if (saved == nullptr) return;
+  const std::string file = static_cast<const JournalTextEntry*>(saved)->text;
+  // Offered already as the restore that did not end.
+  if (!interruptedOffered_.empty() && plat::ShownPath(interruptedOffered_) == plat::ShownPath(file)) return;
+  unwrittenOffered_ = true;
+  const std::string when = FileTimeText(saved->time);
+  window_.Post([this, file, when, journal, service] {
+    if (worker_.IsJobPending()) return;
+    qzui::MessageRequest question;
+    question.text = FormatText(services_.strings.Text(kIdsWriteBackNow), {plat::ShownPath(file), when});
+    question.caption = services_.strings.Text(kIdsAppTitle);
+    question.buttons = qzui::MessageButtons::YesNo;
+    question.icon = qzui::MessageIcon::Warning;
+    if (services_.messages.Show(question) != qzui::MessageResult::Yes || worker_.IsJobPending()) return;
+    restoreJob_ = std::make_unique<RestoreJob>(file, journal, service, services_, window_);
+    worker_.QueueJob(restoreJob_.get(), nullptr);
+  });
 }
 
 // A saved file that an earlier update left unrestored is never taken
@@ -338,7 +390,7 @@ bool DownloadListView::ChooseBackup(CFirmwarePackage& package) {
   if (saved == nullptr) return true;
   const std::string& file = static_cast<const JournalTextEntry*>(saved)->text;
   qzui::MessageRequest question;
-  question.text = FormatText(services_.strings.Text(kIdsReuseBackup), {file, FileTimeText(saved->time)});
+  question.text = FormatText(services_.strings.Text(kIdsReuseBackup), {plat::ShownPath(file), FileTimeText(saved->time)});
   question.caption = services_.strings.Text(kIdsAppTitle);
   question.buttons = qzui::MessageButtons::YesNoCancel;
   question.icon = qzui::MessageIcon::Question;

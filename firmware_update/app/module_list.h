@@ -83,6 +83,11 @@ class DownloadListView : public RowStatusView {
   // A restore of saved settings that did not end: asks whether to write
   // them to the stand again, and queues that (Yes) or forgets it (No).
   void OfferInterruptedRestore();
+  // Settings an earlier update saved and never wrote back (it was killed
+  // after its last module, or its write-back failed), while no module of
+  // the package is out of date: asks once whether to write them back now,
+  // alone, and queues that (Yes).
+  void OfferUnwrittenBackup(const StandModuleSet& modules);
   bool IsCommandEnabled(int command) const;
   void OnCommand(int command);
 
@@ -126,6 +131,8 @@ class DownloadListView : public RowStatusView {
   StandIdentity standIdentity_;  // of the last reading; cleared when it had none
   std::string standMaster_;      // the name the master unit gave at the last reading
   bool anotherUpdaterRuns_ = false;
+  std::string interruptedOffered_;  // the file of the interrupted restore offered at the start
+  bool unwrittenOffered_ = false;   // asked since the start or the last update
   std::unique_ptr<RestoreJob> restoreJob_;
   std::unique_ptr<Listener> listener_;
   std::unique_ptr<UpdateProgress> progress_;

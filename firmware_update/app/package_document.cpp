@@ -12,6 +12,7 @@
 #include "app_common/ui/sorted_items.h"
 #include "firmware_update/app/jorvekt_strings.h"
 #include "firmware_update/text_paths.h"
+#include "platform/paths.h"
 #include "platform/safe_file.h"
 
 namespace jorvekt {
@@ -130,9 +131,15 @@ bool PackageDocument::OnNewDocument(const std::string& programPath) {
   if (worker_.IsJobPending()) return false;
   std::string path;
   MakePath(path, kDefaultPackage, programPath.c_str());
-  pathName_ = path;
-  OpenPackage(path, false);
+  // No default package: the document has no file (the title names none),
+  // and the user is told where packages come from.
+  const std::string unreadable = UnreadableReason(path, services_.strings);
+  pathName_ = unreadable.empty() ? path : std::string();
+  OpenPackage(pathName_, false);
   if (onUpdated_) onUpdated_();
+  if (!unreadable.empty())
+    Message(FormatText(services_.strings.Text(kIdsNoPackage), {plat::ShownPath(path), unreadable}),
+            services_.strings.Text(kIdsAppTitle), qzui::MessageIcon::Information);
   return true;
 }
 
@@ -153,7 +160,9 @@ bool PackageDocument::OnOpenDocument(const std::string& path) {
 
 void PackageDocument::OnCloseDocument() { RemoveExtractedFiles(); }
 
-std::string PackageDocument::Title() const { return FileNameOf(pathName_); }
+std::string PackageDocument::Title() const {
+  return pathName_.empty() ? services_.strings.Text(kIdsUntitled) : FileNameOf(pathName_);
+}
 
 bool PackageDocument::OpenPackage(const std::string& path, bool keepOnFailure) {
   PausedPolling paused(worker_);

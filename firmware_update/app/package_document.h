@@ -42,8 +42,10 @@ class PackageDocument {
   // Called after the document changed (the module list refills).
   void SetUpdateHandler(std::function<void()> onUpdated) { onUpdated_ = std::move(onUpdated); }
 
-  // The default package "firmware\firmware.dld" beside the program. Refused
-  // (false) while an update job is waiting or running.
+  // The default package "firmware\firmware.dld" beside the program; when
+  // it cannot be read, no document (untitled) and a message that names it
+  // and says where packages come from. Refused (false) while an update job
+  // is waiting or running.
   bool OnNewDocument(const std::string& programPath);
   // A package chosen by the user; refused while an update job is pending,
   // and, with a message saying why, when the file cannot be read (the
@@ -63,7 +65,7 @@ class PackageDocument {
   CFirmwarePackage& package() { return *package_; }
   const Ref<CFirmwarePackage>& packageRef() const { return package_; }
   const std::string& pathName() const { return pathName_; }
-  std::string Title() const;  // the file name of the path
+  std::string Title() const;  // the file name of the path; "Untitled" without one
   bool extracted() const { return extracted_; }
   const std::string& packageFolder() const { return packageFolder_; }
   const TemporaryFiles& temporaryFiles() const { return temporary_; }

@@ -7,6 +7,7 @@
 #include "firmware_update/ref_counted.h"
 #include "firmware_update/text_paths.h"
 #include "firmware_update/xml_reader.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace jorvekt {
@@ -48,10 +49,10 @@ bool IsKitRoot(const std::string& root) { return IsAbsolutePath(root.c_str()) &&
 std::string PrepareJournalPath(CStandSession& session, const CJournal& journal) {
   std::string folder = UpdateRoot(session);
   if (!IsKitRoot(folder)) return {};  // nothing is made outside an existing kit root
-  if (folder.empty() || folder.back() != '\\') folder += "\\";
-  folder += "LOG";
+  // One separator throughout, as the file system names it.
+  folder = plat::ShownPath(plat::JoinKitPath(folder, "LOG"));
   CreateDirectoryPath(folder.c_str());
-  return folder + "\\" + journal.fileName();
+  return plat::ShownPath(plat::JoinKitPath(folder, journal.fileName()));
 }
 
 bool LoadJournalFile(CJournal& journal, const std::string& path) {

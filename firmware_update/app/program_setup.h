@@ -30,8 +30,9 @@ bool LoadPrivateConfig(CStandSession& session, const std::string& programPath);
 std::string UpdateRoot(CStandSession& session);
 // A kit root: an absolute path of an existing folder.
 bool IsKitRoot(const std::string& root);
-// root + "\LOG" + "\" + the journal's file name (the private root when one
-// was read, else the kit's); the folder is made with every missing level.
+// <root>/LOG/<the journal's file name>, one separator throughout (the
+// private root when one was read, else the kit's); the folder is made with
+// every missing level.
 // Empty, with nothing made, when the root is no kit root.
 std::string PrepareJournalPath(CStandSession& session, const CJournal& journal);
 // Loads the journal from the file. A file that exists but cannot be read

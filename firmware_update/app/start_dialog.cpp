@@ -15,10 +15,10 @@ StartUpdateDialog::StartUpdateDialog(bool someSelected, bool hasNotes, std::func
   view_.Declare(kIdWarningText, qzui::ControlKind::Static);
   view_.SetText(kIdAllModules, "of &All microscope\r\nmodules");
   view_.SetText(kIdOutOfDateModules, "for &Out of date microscope\r\nmodules");
-  view_.SetText(kIdSelectedModules, "&Selected modules");
+  view_.SetText(kIdSelectedModules, "S&elected modules");  // Alt+S starts
   view_.SetText(kIdNotesButton, "&Notes");
   view_.SetText(kIdStart, "&Start");
-  view_.SetText(kIdCancel, "Cancel");
+  view_.SetText(kIdCancel, "&Cancel");
   view_.SetText(kIdWarningText, "Warning: the update process can take several minutes!");
   view_.SetHandler([this](const qzui::Notification& n) { OnNotification(n); });
 }

@@ -35,7 +35,10 @@ after (through Fenwold.so, registered with qzregsvr).
 Arguments:
   <package.dld>
                the package to open; without one firmware/firmware.dld beside
-               the program
+               the program. Packages for a stand come from the
+               Orvia technical service; firmware-demo/firmware.dld beside
+               the program is a demonstration package for the simulated
+               stands (./demo.sh --simulated qzkev2 jorvekt)
   /plenx       (anywhere, any letter case) expert mode: the package's notes
                are not shown when it opens, and modules of unknown state may
                be loaded after a question
@@ -43,9 +46,11 @@ Arguments:
 
 Files:
 )";
-constexpr const char* kHelpFiles = R"(  jorvekt.lbo, histlog.txt
-               the update journal and the history of the stand's commands,
-               in the working directory
+constexpr const char* kHelpFiles = R"(  <root>/LOG/jorvekt.lbo
+               the update journal (the root of jorvekt-config.xml when it
+               names one)
+  histlog.txt  the history of the stand's last commands, in the working
+               directory
   jorvekt-config.xml
                the private configuration beside the program, when there is
                one

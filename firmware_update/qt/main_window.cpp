@@ -72,7 +72,7 @@ AboutDialog::AboutDialog(const JorvektProgram::AboutTexts& texts, QWidget* paren
   lines->addWidget(extra);
   top->addLayout(lines);
   layout->addLayout(top);
-  auto* ok = new QPushButton("OK", this);
+  auto* ok = new QPushButton("&OK", this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(ok, 0, Qt::AlignRight);

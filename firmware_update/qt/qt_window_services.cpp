@@ -44,9 +44,12 @@ void QtNoteViewer::ShowText(const std::string& title, const std::string& text) {
   editor->setReadOnly(true);
   editor->setAccessibleName(QString::fromStdString(title));
   editor->setPlainText(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
-  auto* close = new QPushButton(QObject::tr("Close"), window);
+  auto* label = new QLabel(QObject::tr("&Note:"), window);
+  label->setBuddy(editor);
+  auto* close = new QPushButton(QObject::tr("&Close"), window);
   QObject::connect(close, &QPushButton::clicked, window, &QDialog::close);
   auto* layout = new QVBoxLayout(window);
+  layout->addWidget(label);
   layout->addWidget(editor);
   layout->addWidget(close, 0, Qt::AlignRight);
   window->resize(520, 380);

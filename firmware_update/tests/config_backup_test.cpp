@@ -38,7 +38,7 @@ class BackupTest : public ::testing::Test {
     for (std::size_t i = 1; i < journal_.GetCount(); ++i) codes.push_back(journal_.GetAt(i)->code);
     return codes;
   }
-  std::string Saved(const std::string& name) const { return dir_.path() + "\\Data\\" + name; }
+  std::string Saved(const std::string& name) const { return dir_.path() + "/Data/" + name; }
 
   qztest::TempDir dir_;
   FakeClock clock_;

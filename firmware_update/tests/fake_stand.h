@@ -142,6 +142,8 @@ class FakeStand : public StandLink {
   std::int32_t identityItems = 6;      // items that answer
   std::string listHead = "LIST";       // first word of the module list
   bool masterInLoader = false;         // "70001" answers "BIOS MASTER"
+  std::string unit20;                  // a stand that answers as unit 20: its answer to "20001"; then
+                                       // unit 70 is not there
   bool answering = true;
   bool unbound = false;                // every bypass returns 0 without an error
   std::string failText = "stand error";  // the error record's text of a refused command
@@ -214,6 +216,14 @@ class FakeStand : public StandLink {
     if (command == "71020") return updateEnded = true;
     if (command == "75020") {
       displayTexts.push_back(params);
+      return true;
+    }
+    if (!unit20.empty() && unit == 70) {
+      failNumber_ = 507;  // "Function unit is not available."
+      return false;
+    }
+    if (!unit20.empty() && command == "20001") {
+      reply = " " + unit20;
       return true;
     }
     if (command == "70001") {

@@ -16,6 +16,11 @@
 namespace jorvekt {
 namespace {
 
+// What the user is told to do once the stand stopped answering (no settings saved).
+const std::string kStandGoneNextStep =
+    "Switch the microscope on and check its cable and port, then start the update again: the modules not updated "
+    "yet are still out of date.";
+
 using test::FakeClock;
 using test::FakeSavedStates;
 using test::FakeStand;
@@ -134,7 +139,7 @@ TEST_F(UpdateTest, FullUpdateInPriorityOrderWithBackup) {
   Select({"Focus", "Stand"});
   ASSERT_TRUE(Run());
 
-  const std::string saved = dir_.path() + "\\Data\\jorvekt SN-12345 MAIN-STAND.QZS";
+  const std::string saved = dir_.path() + "/Data/jorvekt SN-12345 MAIN-STAND.QZS";
   EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-1 ( Format: 1.4)", "103",
                                      "101", "102 " + saved, "110 Stand V2.00", "119 =1",
                                      "120 SET_TO_DEFAULTS: 70", "110 Focus V1.50", "119 =1", "120 SET_TO_DEFAULTS: 71",
@@ -359,8 +364,10 @@ TEST_F(UpdateTest, StandThatStopsAnsweringDuringADownload) {
   EXPECT_NE(history.find("Error: Device QZH2 timed out."), std::string::npos);
   EXPECT_EQ(progress_.events.back(), "End 0");
   EXPECT_THAT(progress_.reasons,
-              ElementsAre("Stand: line 3 of Stand0.hex was not accepted after 20 tries: the stand did not answer"));
+              ElementsAre("Stand: line 3 of Stand0.hex was not accepted after 20 tries: the stand did not answer\r\n\r\n" +
+                          kStandGoneNextStep));
   EXPECT_NE(history.find("update failed: Stand: line 3 of Stand0.hex"), std::string::npos);
+  EXPECT_NE(history.find("update next step: " + kStandGoneNextStep), std::string::npos);
 }
 
 // The stand's line fails during a download (its port gone): the reason
@@ -376,7 +383,8 @@ TEST_F(UpdateTest, ALineThatFailsDuringADownloadIsToldAsTheStandStoppingToAnswer
   ASSERT_EQ(progress_.reasons.size(), 1u);
   EXPECT_EQ(progress_.reasons[0],
             "Stand: line 3 of Stand0.hex was not accepted after 20 tries: the stand stopped answering: its line "
-            "failed (Device QZKEV2 reports port error 5.)");
+            "failed (Device QZKEV2 reports port error 5.)\r\n\r\n" +
+                kStandGoneNextStep);
 }
 
 // A module whose version after its update is not the package's: the update
@@ -403,7 +411,8 @@ TEST_F(UpdateTest, RefusedRecordEndsTheUpdate) {
   EXPECT_THAT(stand_.CommandsWithCode("71011"), IsEmpty());
   EXPECT_THAT(Journal(), Contains("119 =0"));
   EXPECT_THAT(progress_.reasons, ElementsAre("Focus: line 2 of Focus0.hex was not accepted after 20 tries: the "
-                                             "module refused it (stand error)"));
+                                             "module refused it (stand error)"))
+      << "a stand that answers with a refusal needs no switching on";
 }
 
 TEST_F(UpdateTest, StandThatDoesNotComeBackAfterAModule) {
@@ -419,6 +428,8 @@ TEST_F(UpdateTest, StandThatDoesNotComeBackAfterAModule) {
   EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-1 ( Format: 1.4)",
                                      "110 Stand V2.00", "119 =1", "110 Focus V1.50", "119 =0", "199 =0"));
   EXPECT_FALSE(stand_.updateEnded);
+  ASSERT_EQ(progress_.reasons.size(), 1u);
+  EXPECT_THAT(progress_.reasons[0], ::testing::EndsWith("the stand did not answer\r\n\r\n" + kStandGoneNextStep));
 }
 
 TEST_F(UpdateTest, RefusedBankCheck) {
@@ -522,6 +533,10 @@ TEST_F(UpdateTest, FailedRestoreFailsTheUpdate) {
   EXPECT_EQ(Journal().back(), "199 =0");
   ASSERT_EQ(progress_.reasons.size(), 1u);
   EXPECT_THAT(progress_.reasons[0], ::testing::StartsWith("the saved settings could not be written back"));
+  EXPECT_THAT(progress_.reasons[0],
+              ::testing::EndsWith("\r\n\r\nCheck that the microscope is switched on and answers: the Firmware "
+                                  "Update then offers to write these settings back (once it reads the microscope "
+                                  "again, or at its next start)."));
 }
 
 TEST_F(UpdateTest, DisplayShowsTheUpdate) {

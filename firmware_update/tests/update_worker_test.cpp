@@ -112,6 +112,41 @@ TEST_F(WorkerTest, AStandThatNeverAnsweredIsNoStandWithoutSupport) {
   EXPECT_FALSE(worker_.IsUpdateUnsupported());
 }
 
+// A stand that answers but lists no module is told apart from one that
+// does not answer: a stand answering as unit 20 gives its name; one whose
+// master lists nothing gives what the master said.
+TEST_F(WorkerTest, AStandThatListsNoModuleIsToldApartFromNoStand) {
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool answers;
+    const char* masterFailure;
+    const char* unit20Answer;
+  } cases[] = {
+      {"a stand answering as unit 20", [&] { stand_.unit20 = "SKERO-Qzgyk"; }, true, "stand error", "SKERO-Qzgyk"},
+      {"a master listing nothing", [&] { stand_.modules.clear(); }, true, "", ""},
+      {"no answer", [&] { stand_.answering = false; }, false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    stand_ = FakeStand(&clock_);
+    stand_.modules[70] = MakeModule("Stand", "V1.0");
+    c.make();
+    CUpdateWorker worker(MakeRef<CStandSession>(stand_, clock_), 1);
+    worker.SetMasterUnit(70);
+    worker.RunRound();
+    EXPECT_FALSE(worker.IsStandConnected());
+    EXPECT_FALSE(worker.IsUpdateUnsupported());
+    const std::optional<UnlistedStand> unlisted = worker.unlistedStand();
+    ASSERT_EQ(unlisted.has_value(), c.answers);
+    EXPECT_EQ(stand_.CommandsWithCode("20001").empty(), !c.answers) << "asked for its name only when it answered";
+    if (!unlisted) continue;
+    EXPECT_EQ(unlisted->masterUnit, 70);
+    EXPECT_EQ(unlisted->masterFailure, c.masterFailure);
+    EXPECT_EQ(unlisted->unit20Answer, c.unit20Answer);
+  }
+}
+
 TEST_F(WorkerTest, StandWithoutDownloadSupport) {
   stand_.openFailures = 1;
   stand_.openErrorNumber = kErrMissingServerFunction;

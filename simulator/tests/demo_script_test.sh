@@ -80,6 +80,13 @@ demo --simulated
 pids+=("$(cat "$tree/build/kit-sim-qzkev2/simulator.pid")")
 [[ $(root) == "$tree/build/kit-sim-qzkev2" ]] || fail "--simulated: registered root $(root)"
 
+# The firmware updater on the demonstration package, on a simulated stand.
+demo --simulated qzkev2 jorvekt
+pids+=("$(cat "$tree/build/kit-sim-qzkev2/simulator.pid")")
+grep -q -F 'start build/bin/jorvekt build/bin/firmware-demo/firmware.dld' "$work/demo.out" ||
+  fail "--simulated qzkev2 jorvekt does not say how to start the updater: $(cat "$work/demo.out")"
+[[ -f $tree/build/bin/firmware-demo/firmware.dld ]] || fail "the build has no demonstration package"
+
 after=$(cd "$tree/kit" && find . -type f -exec sha1sum {} + | sort)
 [[ $before == "$after" ]] || fail "kit/ changed: $(diff <(echo "$before") <(echo "$after"))"
 echo "demo.sh runs on copies of the demo kit"

@@ -154,4 +154,26 @@ ends Sundrell Sundrell sundrell
 ends Sarvik "Stereo Microscope Control" sarvik
 ends Calvestr "Orvia Microscope Configuration Tool" calvestr
 ends Fenwoldui "Save & Restore" fenwoldui
-ends Jorvekt "firmware.dld - Orvia Firmware Update" jorvekt
+# Jorvekt on a package (without one it says that none is open).
+mkdir -p "$xs_work/package"
+xs_hex_file "$xs_work/package/focus0.hex" "FOCUS V1.50 firmware"
+xs_hex_file "$xs_work/package/focussum.hex" "focus sum"
+{
+  printf '<firmware version="1.4"><package version="P-9"><module name="FOCUS" id="71" version="V1.50">'
+  printf '<hex-records><bank id="0" file="focus0.hex"/><checksum file="focussum.hex"/></hex-records></module>'
+  printf '</package></firmware>'
+} >"$xs_work/package/firmware.dld"
+ends Jorvekt "firmware.dld - Orvia Firmware Update" jorvekt "$xs_work/package/firmware.dld"
+# Jorvekt without a package: a box names the missing default package and
+# where packages come from; after OK the window is untitled and closes with
+# status 0.
+xs_failure_shot=Jorvekt.NoPackage.Failed
+xs_run jorvekt
+XS_EXACT=1 xs_window "Orvia Firmware Update" 60000
+xs_look "Orvia Firmware Update" Jorvekt.NoPackage.png
+XS_EXACT=1 xs_key "Orvia Firmware Update" Return
+XS_EXACT=1 xs_window "Untitled - Orvia Firmware Update" 60000
+xs_close "Untitled - Orvia Firmware Update"
+xs_wait_exit "$xs_pid" 20
+[[ $xs_status == 0 ]] || xs_fail "Jorvekt without a package ended with status $xs_status"
+echo "Jorvekt: no package, said so, closed, status 0"

@@ -54,12 +54,32 @@ TEST_F(DocumentTest, NewDocumentOpensTheDefaultPackageBesideTheProgram) {
   EXPECT_THAT(recent_.files, IsEmpty());  // the default package is not a recent file
 }
 
-TEST_F(DocumentTest, MissingDefaultPackageLeavesTheListEmptyWithoutAMessage) {
-  ASSERT_TRUE(Doc().OnNewDocument(ProgramPath()));
-  EXPECT_EQ(Doc().package().modules().Count(), 0u);
-  EXPECT_EQ(program_->view().RowCount(), 0);
-  EXPECT_FALSE(program_->view().IsCommandEnabled(kCmdStartUpdate));
-  EXPECT_THAT(rec_.messages.shown, IsEmpty());
+// Without a default package nothing is open: the title names no file, and
+// a message names the file and says where packages come from and how to
+// open one (a folder there is no package either).
+TEST_F(DocumentTest, MissingDefaultPackageSaysWhereToGetOne) {
+  const std::string missing = Path("bin") + "/firmware/firmware.dld";
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder" : "no file");
+    if (folder) std::filesystem::create_directories(Path("bin/firmware/firmware.dld"));
+    rec_.messages.shown.clear();
+    ASSERT_TRUE(Doc().OnNewDocument(ProgramPath()));
+    EXPECT_EQ(Doc().package().modules().Count(), 0u);
+    EXPECT_EQ(program_->view().RowCount(), 0);
+    EXPECT_FALSE(program_->view().IsCommandEnabled(kCmdStartUpdate));
+    EXPECT_EQ(program_->frame().title(), "Untitled - Orvia Firmware Update");
+    ASSERT_EQ(rec_.messages.shown.size(), 1u);
+    EXPECT_EQ(rec_.messages.shown[0].caption, "Orvia Firmware Update");
+    EXPECT_EQ(rec_.messages.shown[0].text,
+              "No firmware package is open: the default package\r\n" + missing + "\r\ncannot be read. " +
+                  (folder ? "It is a folder or a device, not a file." : "There is no such file.") +
+                  "\r\n\r\nThe firmware packages of a microscope (.dld files, or cabinet files holding one) come "
+                  "from the Orvia technical service. Open one with File > Open (Ctrl+O), drop it on this window, or "
+                  "name it on the command line: jorvekt <package.dld>.");
+  }
+  // A package opened then is named in the title.
+  ASSERT_TRUE(program_->OpenFile(WritePackage("pkg", StandardModules())));
+  EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update");
 }
 
 // A file that is no package is not opened: its message, and the package,

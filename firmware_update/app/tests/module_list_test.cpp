@@ -154,6 +154,7 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
     bool answering;
     std::string message;
     const char* caption;
+    std::string unit20 = "";  // a stand answering as unit 20 with this name
   };
   const Case cases[] = {
       {"the port cannot be opened", 501, "Cannot open port COM1.", true,
@@ -167,6 +168,22 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
        "Connection to the stand"},
       {"a stand server without the download functions", kErrMissingServerFunction, "Missing function.", true,
        "The selected microscope does not support Firmware Update!", "Orvia Firmware Update"},
+      {"a kit that names no download server for its stand", 8, "Could not load executable file /kit\\None.", true,
+       "The selected microscope does not support Firmware Update!\r\n\r\nThe kit names no server for the firmware "
+       "download of its stand: its physical configuration (phys.ini) has no download section for the stand (\"S\" "
+       "followed by the stand's name, with Server and ServerApi). Only the current stands' server loads firmware; the "
+       "firmware of this stand is not updated with this program.",
+       "Orvia Firmware Update"},
+      {"a download server that cannot be loaded", 8, "Could not load executable file /kit/Qzh2.dll.", true,
+       noStand + "The microscope does not answer on its port: Could not load executable file /kit/Qzh2.dll." + check,
+       "Connection to the stand"},
+      // It answers: what was found, and why it cannot be updated.
+      {"a stand answering as unit 20", 0, "", true,
+       "The microscope answers, but the Firmware Update cannot update it: it is a stand that answers as unit 20 "
+       "(\"SKERO-Qzgyk\"), and such a stand does not list its modules and their versions, which an update needs to "
+       "compare them with the package and to load them.\r\n\r\nNo firmware is loaded into it with this program; "
+       "please contact your Orvia technical service.",
+       "Orvia Firmware Update", "SKERO-Qzgyk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,6 +193,7 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
     stand_.openErrorNumber = c.openError;
     stand_.openErrorText = c.openText;
     stand_.answering = c.answering;
+    stand_.unit20 = c.unit20;
     // Every open fails; the rounds reach the next poll.
     for (int round = 0; round < 4; ++round) Poll();
     View().OnStartUpdate();
@@ -187,6 +205,7 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
   }
   stand_.openFailures = 0;
   stand_.answering = true;
+  stand_.unit20.clear();
   EXPECT_TRUE(PollingResumed());
 }
 
@@ -279,17 +298,41 @@ TEST_F(ModuleListTest, StartDialogKnowsSelectionAndNotes) {
   EXPECT_EQ(notes_.documents.size(), 1u);
 }
 
+// No module of the package is newer than the stand's: that is the reason
+// given, also when the stand has modules the package does not hold (their
+// rows have no state, but they are no module of the package).
 TEST_F(ModuleListTest, OutOfDateChoiceWithEverythingUpToDateStartsNothing) {
-  stand_.modules[70].version = "V2.00";
-  Open(StandardModules());
-  Poll();
-  dialogs_.choice = kChoiceOutOfDate;
-  View().OnStartUpdate();
-  EXPECT_THAT(Selection(), ElementsAre(false, false));
-  EXPECT_FALSE(program_->worker().IsJobPending());
-  EXPECT_THAT(MessageTexts(),
-              ElementsAre("Nothing was started: no module of the package is newer than the one on the microscope."));
-  EXPECT_TRUE(PollingResumed());
+  const struct {
+    const char* what;
+    const char* standVersion;               // of the master, the package's is V2.00
+    std::vector<std::string> othersOnStand; // modules the package does not hold
+  } cases[] = {
+      {"the stand's modules all in the package", "V2.00", {}},
+      {"the stand has more modules", "V2.00", {"StageX", "Display"}},
+      {"the stand's master newer, and more modules", "V3.00", {"StageX"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    rec_.messages.shown.clear();
+    stand_.modules[70].version = c.standVersion;
+    int unit = 72;
+    for (const std::string& name : c.othersOnStand) stand_.modules[unit++] = test::MakeModule(name, "V1.0");
+    program_.reset();
+    window_.DropPending();
+    Make();
+    program_->view().OnCreate();
+    Open(StandardModules());
+    Poll();
+    ASSERT_EQ(View().RowCount(), static_cast<int>(2 + c.othersOnStand.size()));
+    dialogs_.choice = kChoiceOutOfDate;
+    View().OnStartUpdate();
+    EXPECT_THAT(Selection(), ::testing::Each(false));
+    EXPECT_FALSE(program_->worker().IsJobPending());
+    EXPECT_THAT(MessageTexts(),
+                ElementsAre("Nothing was started: no module of the package is newer than the one on the microscope."));
+    EXPECT_TRUE(PollingResumed());
+    for (int u = 72; u < unit; ++u) stand_.modules.erase(u);
+  }
 }
 
 // The stand answers only as its loader, which the package does not name:
@@ -447,7 +490,7 @@ TEST_F(ModuleListTest, AFailedUpdateSaysWhyAndGivesTheTitleBack) {
 // a fresh save of the present settings, or nothing; a file once written
 // back is never offered again.
 TEST_F(ModuleListTest, AnUnrestoredBackupIsNamedAndTheUserChooses) {
-  const std::string saved = kit_.root() + "\\Data\\jorvekt SN-12345 MAIN-STAND";
+  const std::string saved = kit_.root() + "/Data/jorvekt SN-12345 MAIN-STAND";
   stand_.modules[70].rejectRecord = 0;
   stand_.modules[70].newVersion = "V2.00";
   Open(StandardModules(), "<configure><save-and-restore enabled=\"yes\"/></configure>");
@@ -500,6 +543,102 @@ TEST_F(ModuleListTest, AnUnrestoredBackupIsNamedAndTheUserChooses) {
   program_->worker().RunRound();
   EXPECT_THAT(backup_.log, ElementsAre("create", "open", "comment Firmware Update", "save " + saved + "(2).QZS",
                                        "create", "load " + saved + "(2).QZS", "restore"));
+}
+
+// An update flashed every module and its write-back of the saved settings
+// failed. Once a reading finds no module of the package out of date, the
+// user is asked once whether to write those settings back now; Yes writes
+// them alone, without any firmware command; the next start asks again as
+// long as they are not written back. While a module is out of date, or the
+// stand runs its loader, nothing is offered (the update offers the file).
+TEST_F(ModuleListTest, SettingsNeverWrittenBackAreOfferedOnceNoModuleIsOutOfDate) {
+  const std::string saved = kit_.root() + "/Data/jorvekt SN-12345 MAIN-STAND.QZS";
+  stand_.modules[70].newVersion = "V2.00";
+  const std::string package =
+      WritePackage("pkg", StandardModules(), "<configure><save-and-restore enabled=\"yes\"/></configure>");
+  // Programs started as the user starts them (their journal kept on disk);
+  // their worker's own rounds wait long, the test runs them.
+  constexpr std::uint32_t kLongRound = 3600 * 1000;
+  program_.reset();
+  ASSERT_TRUE(Make(kLongRound).InitInstance({package}));
+  backup_.failRestore = true;
+  UpdateOutOfDate();
+  ASSERT_EQ(stand_.modules[70].version, "V2.00");
+  ASSERT_EQ(test::JournalLines(program_->journal()).back(), "199 =0");
+  backup_.failRestore = false;
+  auto offers = [&] {
+    std::vector<std::string> texts;
+    for (const std::string& text : MessageTexts())
+      if (text.rfind("An earlier update of this microscope saved its settings and ended before", 0) == 0)
+        texts.push_back(text);
+    return texts;
+  };
+  auto pollTwice = [&] {
+    for (int i = 0; i < 8; ++i) Poll();
+  };
+
+  // Out of date again (another module): the update offers the file, not the start.
+  stand_.modules[71].version = "V1.00";
+  rec_.messages.shown.clear();
+  rec_.messages.defaultAnswer = qzui::MessageResult::No;
+  pollTwice();
+  EXPECT_THAT(offers(), IsEmpty());
+  stand_.modules[71].version = "V1.40";
+  // Its loader runs: it holds no settings.
+  stand_.masterInLoader = true;
+  pollTwice();
+  EXPECT_THAT(offers(), IsEmpty());
+  stand_.masterInLoader = false;
+
+  // Nothing out of date: asked once; No leaves them.
+  rec_.messages.answers = {qzui::MessageResult::No};
+  pollTwice();
+  ASSERT_EQ(offers().size(), 1u);
+  EXPECT_THAT(offers()[0], ::testing::HasSubstr("\r\n\r\n" + saved + "\r\nsaved "));
+  EXPECT_THAT(offers()[0], ::testing::HasSubstr("Yes: write these saved settings back to the microscope now, "
+                                                "without loading any firmware."));
+  EXPECT_FALSE(program_->worker().IsJobPending());
+  backup_.log.clear();
+
+  // A start that offers them as a restore that did not end (the module's
+  // mark), answered No, does not offer them twice.
+  program_->ExitInstance();
+  program_.reset();
+  window_.DropPending();
+  rec_.messages.shown.clear();
+  backup_.interrupted = InterruptedRestore{kit_.root() + "\\Data\\jorvekt SN-12345 MAIN-STAND.QZS", "today"};
+  rec_.messages.answers = {qzui::MessageResult::No};
+  ASSERT_TRUE(Make(kLongRound).InitInstance({package}));
+  pollTwice();
+  EXPECT_THAT(MessageTexts(), ElementsAre(::testing::StartsWith("Writing saved settings back to the microscope did "
+                                                                "not end")));
+  EXPECT_FALSE(backup_.interrupted);
+  backup_.log.clear();
+
+  // The next start asks again; Yes writes them back alone.
+  program_->ExitInstance();
+  program_.reset();
+  window_.DropPending();
+  rec_.messages.shown.clear();
+  rec_.messages.answers = {qzui::MessageResult::Yes};
+  ASSERT_TRUE(Make(kLongRound).InitInstance({package}));
+  stand_.calls.clear();
+  Poll();
+  ASSERT_EQ(offers().size(), 1u);
+  ASSERT_TRUE(program_->worker().IsJobPending());
+  program_->worker().RunRound();
+  window_.RunAll();
+  EXPECT_THAT(backup_.log, ElementsAre("create", "load " + saved, "restore"));
+  EXPECT_THAT(test::JournalLines(program_->journal()), ::testing::Contains("105 " + saved));
+  EXPECT_EQ(MessageTexts().back(), "The saved settings\r\n" + saved + "\r\nwere written back to the microscope.");
+  for (const char* code : {"009", "010", "011", "018", "099"})
+    EXPECT_THAT(stand_.CommandsWithCode(std::string("70") + code), IsEmpty()) << "no firmware command: " << code;
+  EXPECT_THAT(stand_.CommandsWithCode("71020"), IsEmpty()) << "no end of an update";
+
+  // Written back: asked no more.
+  rec_.messages.shown.clear();
+  pollTwice();
+  EXPECT_THAT(offers(), IsEmpty());
 }
 
 TEST_F(ModuleListTest, StaleReadingIsDroppedWhileAJobIsPending) {

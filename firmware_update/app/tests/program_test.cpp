@@ -106,7 +106,7 @@ TEST_F(ProgramStartTest, WithoutConfigurationFileTheKitsOwnIsUsed) {
 
 TEST_F(ProgramStartTest, JournalIsLoadedAndSavedWithItsStartEntries) {
   ASSERT_TRUE(Make().InitInstance({}));
-  EXPECT_EQ(program_->frame().journalPath(), kit_.root() + "\\LOG\\jorvekt.lbo");
+  EXPECT_EQ(program_->frame().journalPath(), kit_.root() + "/LOG/jorvekt.lbo") << "one separator throughout";
   EXPECT_THAT(JournalTexts(program_->journal()), ElementsAre("1 JORVEKT Version: 4.2.1.0", "1 Orvia SDK Version: 7.1"));
   program_->ExitInstance();
   ASSERT_TRUE(fs::exists(JournalFile()));
@@ -223,6 +223,9 @@ TEST_F(ProgramStartTest, ASecondUpdaterSaysThatAnotherUpdateHoldsTheStand) {
   ASSERT_TRUE(other->InitInstance({}));
   other->worker().RunRound();
   window_.RunAll();
+  // (The first program's own reading, when its worker's first round came
+  // before the port was taken, asked its question meanwhile.)
+  rec_.messages.shown.clear();
   other->view().OnStartUpdate();
   EXPECT_THAT(MessageTexts(), ElementsAre(::testing::StartsWith("Another Orvia Firmware Update is running and holds "
                                                                 "the microscope")));
@@ -245,6 +248,7 @@ TEST_F(ProgramStartTest, ASecondUpdaterSaysThatAnotherUpdateHoldsTheStand) {
 // Closing the window while an update runs is refused with a message that
 // says why and when it can close.
 TEST_F(ProgramStartTest, ClosingDuringAnUpdateSaysWhyAndWhen) {
+  WritePackage("bin/firmware", StandardModules());
   ASSERT_TRUE(Make().InitInstance({}));
   EXPECT_TRUE(program_->RequestClose());
   UpdateJob job;
@@ -261,8 +265,13 @@ TEST_F(ProgramStartTest, ClosingDuringAnUpdateSaysWhyAndWhen) {
 // killed): the next start says so and offers to write them again; Yes
 // writes them and journals it, No forgets the mark.
 TEST_F(ProgramStartTest, AnInterruptedRestoreIsOfferedAgainAtTheStart) {
+  // The mark as another program wrote it; shown and journalled with one
+  // separator throughout.
   const std::string saved = kit_.root() + "\\Data\\jorvekt SN-12345 MAIN-STAND.QZS";
-  test::WriteText(kit_.root() + "/Data/jorvekt SN-12345 MAIN-STAND.QZS", "saved state");
+  const std::string shown = kit_.root() + "/Data/jorvekt SN-12345 MAIN-STAND.QZS";
+  test::WriteText(shown, "saved state");
+  // A default package as the stand holds it: nothing else is asked.
+  WritePackage("bin/firmware", {{"Stand", "id=\"70\" version=\"V1.00\"", ""}, {"Focus", "id=\"71\" version=\"V1.40\"", ""}});
   for (const bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "Yes" : "No");
     backup_.interrupted = InterruptedRestore{saved, "2026-03-14 12:05"};
@@ -272,14 +281,14 @@ TEST_F(ProgramStartTest, AnInterruptedRestoreIsOfferedAgainAtTheStart) {
     ASSERT_TRUE(Make().InitInstance({}));
     ASSERT_FALSE(MessageTexts().empty());
     EXPECT_THAT(MessageTexts()[0], ::testing::StartsWith("Writing saved settings back to the microscope did not end"));
-    EXPECT_THAT(MessageTexts()[0], HasSubstr(saved + "\r\nbegun 2026-03-14 12:05"));
+    EXPECT_THAT(MessageTexts()[0], HasSubstr("\r\n" + shown + "\r\nbegun 2026-03-14 12:05"));
     EXPECT_EQ(program_->worker().IsJobPending(), yes);
     program_->worker().RunRound();
     window_.RunAll();
     if (yes) {
       EXPECT_THAT(backup_.log, ElementsAre("create", "load " + saved, "restore"));
-      EXPECT_THAT(JournalTexts(program_->journal()), ::testing::Contains("105 " + saved));
-      EXPECT_EQ(MessageTexts().back(), "The saved settings\r\n" + saved + "\r\nwere written back to the microscope.");
+      EXPECT_THAT(JournalTexts(program_->journal()), ::testing::Contains("105 " + shown));
+      EXPECT_EQ(MessageTexts().back(), "The saved settings\r\n" + shown + "\r\nwere written back to the microscope.");
     } else {
       EXPECT_THAT(backup_.log, ElementsAre("clear interrupted"));
     }

@@ -96,6 +96,8 @@ class SimulatedUpdate : public simtest::SimulatedKit {
   }
 
   std::vector<std::string> Journal() const { return test::JournalLines(journal_); }
+  // A saved state in the module's folder, named with one separator throughout.
+  std::string SavedFile(const std::string& name) { return plat::ShownPath(backup_.GetGlobalSavePath() + "/" + name); }
 
   std::vector<std::string> RecordLines(const std::string& file) const { return test::HexRecordLines(Path(file)); }
 
@@ -127,7 +129,7 @@ TEST_F(SimulatedUpdate, OutOfDateModulesAreFlashedInPriorityOrderWithTheSettings
 
   ASSERT_TRUE(Run());
 
-  const std::string saved = backup_.GetGlobalSavePath() + "\\jorvekt SERIAL-QZKEV2 UPRIGHT.QZS";
+  const std::string saved = SavedFile("jorvekt SERIAL-QZKEV2 UPRIGHT.QZS");
   EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-9 ( Format: 1.4)", "103",
                                      "101", "102 " + saved, "110 QZKEV2 V4.00", "119 =1", "120 SET_TO_DEFAULTS: 70",
                                      "110 FOCUS V1.50", "119 =1", "120 SET_TO_DEFAULTS: 71", "104 File restored!",
@@ -181,6 +183,45 @@ TEST_F(SimulatedUpdate, WithoutTheBackupTheNewFirmwareStartsAfresh) {
   EXPECT_EQ(Version(71), " FOCUS V1.50");
   const std::vector<std::string> lines = stand_.HostLines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "70009 1 1"), 1) << "every bank slot is formatted";
+}
+
+// The demonstration package the build writes: the focus and the lamp of
+// the simulated stand out of date, both updated, the stand's own settings
+// saved before and written back after; every simulated current stand has
+// both modules at an older version.
+TEST_F(SimulatedUpdate, TheDemonstrationPackageUpdatesTheSimulatedStand) {
+  ASSERT_EQ(package_->ReadFile(std::string(QZ_BIN_DIR) + "/firmware-demo/firmware.dld"), PackageReadResult::kOk);
+  package_->SetUpdateServices(&journal_, &backup_);
+  EXPECT_TRUE(package_->saveAndRestore());
+  ASSERT_TRUE(package_->HasNotes());
+  EXPECT_THAT(package_->GetPackageNotes()->text, ::testing::HasSubstr("never load this package into a real microscope"));
+  ASSERT_TRUE(sim().SetValue(71, "ramp", 2));  // the lab's own, which new firmware forgets
+  SelectOutOfDate();
+  for (const char* name : {"FOCUS", "LAMP"}) {
+    ASSERT_NE(package_->modules().Find(name), nullptr) << name;
+    EXPECT_TRUE(package_->modules().Find(name)->IsSelected()) << name << " is out of date";
+  }
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Journal().back(), "199 =1");
+  EXPECT_THAT(Journal(), ::testing::Contains("104 File restored!"));
+  EXPECT_EQ(Version(71), " FOCUS V1.50");
+  EXPECT_EQ(Version(77), " LAMP V1.50");
+  EXPECT_EQ(sim().Value(71, "ramp"), 2);
+
+  for (const char* stand : {"qzkev2", "revar2", "qzpgyv", "qzpe", "qzhu2", "qz4000", "qz5000", "qz6000"}) {
+    std::string error;
+    const std::optional<qzsim::Profile> profile = qzsim::LoadProfile(stand, &error);
+    ASSERT_TRUE(profile) << stand << ": " << error;
+    for (const int unit : {71, 77}) {
+      const qzsim::UnitProfile* found = nullptr;
+      for (const qzsim::UnitProfile& u : profile->units)
+        if (u.number == unit) found = &u;
+      ASSERT_NE(found, nullptr) << stand << " has no unit " << unit;
+      const std::string version = found->keys.Text("Version", "V1.0");
+      EXPECT_EQ(CompareModuleVersions(ParseVersion("V1.50"), ParseVersion(version.c_str())), 1)
+          << stand << " unit " << unit << " reports " << version;
+    }
+  }
 }
 
 // The stand runs its loader: only the master is listed (as the package's
@@ -288,7 +329,7 @@ TEST_F(SimulatedUpdate, AFreshBackupKeepsTheSettingsTheUserMadeAfterAFailedUpdat
   ASSERT_TRUE(sim().SetValue(71, "upper", 550000));
   SelectOutOfDate();
   EXPECT_FALSE(Run());
-  const std::string earlier = backup_.GetGlobalSavePath() + "\\jorvekt SERIAL-QZKEV2 UPRIGHT.QZS";
+  const std::string earlier = SavedFile("jorvekt SERIAL-QZKEV2 UPRIGHT.QZS");
   ASSERT_TRUE(FileExists(earlier));
 
   ASSERT_TRUE(sim().SetValue(71, "upper", 560000));  // the user's newer setting
@@ -300,7 +341,7 @@ TEST_F(SimulatedUpdate, AFreshBackupKeepsTheSettingsTheUserMadeAfterAFailedUpdat
   EXPECT_EQ(sim().Value(71, "upper"), 560000) << "the settings of the fresh backup";
   const std::vector<std::string> journal = Journal();
   EXPECT_THAT(journal,
-              ::testing::Contains("102 " + backup_.GetGlobalSavePath() + "\\jorvekt SERIAL-QZKEV2 UPRIGHT(1).QZS"));
+              ::testing::Contains("102 " + SavedFile("jorvekt SERIAL-QZKEV2 UPRIGHT(1).QZS")));
   EXPECT_EQ(journal.back(), "199 =1");
 }
 
@@ -325,6 +366,8 @@ TEST_F(RefusingModule, TheUpdateEndsWithTheRefusedModule) {
   ASSERT_EQ(progress_.reasons.size(), 1u);
   EXPECT_THAT(progress_.reasons[0],
               ::testing::StartsWith("FOCUS: selecting bank 0 for focus0.hex: the module refused it ("));
+  EXPECT_THAT(progress_.reasons[0], ::testing::Not(::testing::HasSubstr("Switch the microscope on")))
+      << "the stand answers: it refused";
   EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update failed: FOCUS: selecting bank 0"), std::string::npos);
 
   // Not restored: the next update on this stand finds the saved file again.
@@ -359,9 +402,43 @@ TEST_F(HangingStand, ARecordLineWithoutAnswerEndsTheUpdate) {
   EXPECT_THAT(Sent("71020"), IsEmpty());
   EXPECT_NE(test::ReadText(Path("histlog.txt")).find("kyrByPass:71010"), std::string::npos)
       << "the history log was written";
+  const std::string nextStep =
+      "Switch the microscope on and check its cable and port, then start the update again: the modules not updated "
+      "yet are still out of date.";
   EXPECT_THAT(progress_.reasons,
-              ElementsAre("FOCUS: line 3 of focus0.hex was not accepted after 20 tries: the stand did not answer"));
-  EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update failed: FOCUS: line 3 of focus0.hex"), std::string::npos);
+              ElementsAre("FOCUS: line 3 of focus0.hex was not accepted after 20 tries: the stand did not answer\r\n\r\n" +
+                          nextStep));
+  const std::string history = test::ReadText(Path("histlog.txt"));
+  EXPECT_NE(history.find("update failed: FOCUS: line 3 of focus0.hex"), std::string::npos);
+  EXPECT_NE(history.find("update next step: " + nextStep), std::string::npos);
+}
+
+// The stand switched off while the focus takes its firmware, with the
+// settings saved before: the failure says what to do next, and that the
+// saved settings are offered by the next update; so does the history log.
+TEST_F(HangingStand, TheStandSwitchedOffTellsTheNextStepWithTheSavedSettings) {
+  ReadPackage("<configure><save-and-restore enabled=\"yes\"/></configure>");
+  SelectOutOfDate();
+  EXPECT_FALSE(Run());
+  const std::string saved = SavedFile("jorvekt SERIAL-QZKEV2 UPRIGHT.QZS");
+  EXPECT_THAT(Journal(), ::testing::Contains("102 " + saved));
+  const std::string nextStep =
+      "Switch the microscope on and check its cable and port, then start the update again: the modules not updated "
+      "yet are still out of date, and the settings saved before this update are offered to be written back (" +
+      saved + ").";
+  ASSERT_EQ(progress_.reasons.size(), 1u);
+  EXPECT_THAT(progress_.reasons[0], ::testing::StartsWith("FOCUS: line 3 of focus0.hex was not accepted"));
+  EXPECT_THAT(progress_.reasons[0], ::testing::EndsWith("\r\n\r\n" + nextStep));
+  EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update next step: " + nextStep), std::string::npos);
+  // The next update on this stand finds that file.
+  sim().SetSilent(false);
+  StandIdentity identity;
+  session_->Open();
+  ASSERT_TRUE(ReadStandIdentity(identity, *session_, 70));
+  session_->Close();
+  const JournalEntry* offered = FindSavedConfig(journal_, identity);
+  ASSERT_NE(offered, nullptr);
+  EXPECT_EQ(static_cast<const JournalTextEntry*>(offered)->text, saved);
 }
 
 }  // namespace

@@ -13,7 +13,13 @@
 #     name again, histlog.txt has the reason and the stand's transcript no
 #     erase of the focus;
 #   - the next update asks whether the settings saved by the failed one are
-#     written back; No saves the present ones afresh and the update ends well.
+#     written back; No saves the present ones afresh and the update ends well;
+#   - a stand that answers as unit 20 (qzgyk), and an older stand (kem), for
+#     which the kit names no firmware download: Start says what the stand
+#     is and why it cannot be updated, not that no stand is connected;
+#   - the stand switched off while the focus takes its firmware: the failure
+#     box and histlog.txt say to switch it on and start the update again,
+#     and that the settings saved before are offered then.
 #   firmware_update/qt/tests/failures_xvfb_test.sh [build directory]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -39,6 +45,18 @@ firmware_package() {
     printf '<module name="FOCUS" id="71" version="V1.50" priority="5"><hex-records><bank id="0" file="focus0.hex"/>'
     printf '<checksum file="focussum.hex"/></hex-records></module></package></firmware>'
   } >"$dir/firmware.dld"
+}
+
+# Starts the program on the package $1; it asks by itself whether to
+# update, Yes, and the start dialog's own choice is started. Its pid in $pid.
+update_when_asked() {
+  xs_run jorvekt "$1"
+  pid=$xs_pid
+  xs_window "$main"
+  xs_window "Firmware Update Wizard" 60000
+  xs_key "Firmware Update Wizard" alt+y
+  xs_window "Orvia Microscope Firmware Update"
+  xs_key "Orvia Microscope Firmware Update" Return
 }
 
 # ends <pid> <status>
@@ -122,13 +140,7 @@ xs_simulated_kit
 long=$(printf 'f%.0s' $(seq 200))
 xs_hex_file "$xs_work/package/focus0.hex" "FOCUS V1.50 firmware" "$long"
 transcript="$xs_kit/LOG/qzstandsim.transcript"
-xs_run jorvekt "$xs_work/package/firmware.dld"
-pid=$xs_pid
-xs_window "$main"
-xs_window "Firmware Update Wizard" 60000
-xs_key "Firmware Update Wizard" alt+y
-xs_window "Orvia Microscope Firmware Update"
-xs_key "Orvia Microscope Firmware Update" Return
+update_when_asked "$xs_work/package/firmware.dld"
 xs_window "Orvia Firmware Update" 60000
 look "Orvia Firmware Update" RecordTooLong
 xs_key "Orvia Firmware Update" Return
@@ -159,4 +171,74 @@ ends "$pid" 0
 grep -q '71009 0 1' "$transcript" || xs_fail "the focus was not updated"
 ls "$xs_kit"/Data/*"(1).QZS" >/dev/null 2>&1 || ls -R "$xs_kit" | grep -q '(1).QZS' ||
   xs_fail "no fresh backup of the present settings"
+# ---- stands that answer and cannot be updated: Start says why
+for stand in qzgyk kem; do
+  xs_stop_stand
+  rm -rf "$xs_work/simulated-kit"
+  xs_simulated_kit "$stand"
+  xs_run jorvekt "$xs_work/package/firmware.dld"
+  pid=$xs_pid
+  xs_window "$main"
+  sleep 3  # the stand polled
+  xs_key "$main" ctrl+u
+  xs_window "Orvia Firmware Update"
+  xs_shown "Connection to the stand" && xs_fail "$stand: called no stand connected"
+  look "Orvia Firmware Update" "NotUpdatable.$stand"
+  xs_key "Orvia Firmware Update" Return
+  xs_gone "Orvia Firmware Update"
+  xs_close "$main"
+  ends "$pid" 0
+done
+xs_stop_stand
+rm -rf "$xs_work/simulated-kit"
+xs_simulated_kit
+"$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
+transcript="$xs_kit/LOG/qzstandsim.transcript"
+
+# ---- the stand switched off while the focus takes its firmware (its line
+# fails: port error). The stand falls silent after the focus's 30th record
+# line, so the update is caught in the middle of the focus however fast the
+# lines go; then it is switched off.
+xs_stop_stand
+mkdir -p "$xs_work/hangs"
+{ cat "$top/simulator/profiles/qzkev2.ini"; printf '\n[Unit71]\nFirmwareHangAfter=30\n'; } >"$xs_work/hangs/qzkev2.ini"
+"$xs_build/bin/qzstandsim" --profile "$xs_work/hangs/qzkev2.ini" --port COM1 \
+  --transcript "$xs_work/hangs.transcript" >"$xs_work/hangs.out" 2>&1 &
+xs_stand_pid=$!
+xs_adopt "$xs_stand_pid"
+for _ in $(seq 100); do
+  grep -q '^QZ_COMPORT_1=' "$xs_work/hangs.out" && break
+  sleep 0.1
+done
+grep -q '^QZ_COMPORT_1=' "$xs_work/hangs.out" || xs_fail "the simulated stand did not start: $(cat "$xs_work/hangs.out")"
+export "$(grep '^QZ_COMPORT_1=' "$xs_work/hangs.out")"
+transcript="$xs_work/hangs.transcript"
+dir="$xs_work/package2"
+mkdir -p "$dir"
+code=()
+for i in $(seq 100); do code+=("focus code $i"); done
+xs_hex_file "$dir/focus0.hex" "FOCUS V1.60 firmware" "${code[@]}"
+xs_hex_file "$dir/focussum.hex" "focus sum"
+sed 's/V1\.50/V1.60/' "$xs_work/package/firmware.dld" >"$dir/firmware.dld"
+update_when_asked "$dir/firmware.dld"
+for _ in $(seq 1200); do
+  (($(grep -c 'host> "71010 ' "$transcript" 2>/dev/null || true) >= 30)) && break
+  sleep 0.05
+done
+(($(grep -c 'host> "71010 ' "$transcript" 2>/dev/null || true) >= 30)) ||
+  xs_fail "the focus never took 30 record lines"
+xs_stop_stand
+xs_window "Orvia Firmware Update" 120000
+look "Orvia Firmware Update" SwitchedOff
+next=$(grep 'update next step: ' "$xs_work/histlog.txt" | tail -n 1)
+[[ $next == *"Switch the microscope on and check its cable and port, then start the update again"* ]] ||
+  xs_fail "histlog.txt does not say what to do next: $(tail -n 3 "$xs_work/histlog.txt")"
+[[ $next == *"the settings saved before this update are offered to be written back ($xs_kit/Data/"*".QZS)."* ]] ||
+  xs_fail "histlog.txt does not name the saved settings: $next"
+grep -q 'update failed: FOCUS: line .* of focus0.hex was not accepted after 20 tries: the stand stopped answering' \
+  "$xs_work/histlog.txt" || xs_fail "histlog.txt does not say that the stand stopped answering"
+xs_key "Orvia Firmware Update" Return
+xs_gone "Orvia Firmware Update"
+xs_close "$main"
+ends "$pid" 0
 echo "Jorvekt failures: every box looked at, inside the screen"

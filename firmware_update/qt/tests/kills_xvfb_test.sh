@@ -11,10 +11,16 @@
 #   - killed while it wrote the settings back: the next start says so and
 #     writes them again;
 #   - the stand in its loader, killed once the master took its firmware:
-#     no backup was taken there, the next run saves the started stand's.
+#     no backup was taken there, the next run saves the started stand's;
+#   - three modules, killed once the last one took its firmware and before
+#     the settings were written back: every module is current, and the next
+#     start offers to write the saved settings back, alone; the stand holds
+#     the lab's focus settings again and took no firmware.
 # The boxes of the next runs are saved as
 # <build>/screenshots/Jorvekt.Kills.<box>.png.
-#   firmware_update/qt/tests/kills_xvfb_test.sh [build directory]
+# With "sweep" it runs instead an update of three modules killed after each
+# step its journal records (sweep_step), as Jorvekt.KillSweep.<step>.png.
+#   firmware_update/qt/tests/kills_xvfb_test.sh [build directory] [sweep]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../../.." && pwd)
 # shellcheck source=../../../control/qt/tests/xvfb_session.sh
@@ -103,10 +109,55 @@ fresh_kit() {
   esac
 }
 
-# Starts the program; it asks by itself, and the out-of-date modules are
-# chosen in the start dialog.
+# The master, the focus and the lamp newer than the stand's, the settings
+# saved before and written back after; prints the package's folder.
+three_module_package() {
+  local dir="$xs_work/package3" code=() i
+  mkdir -p "$dir"
+  # Enough records that a kill once a module started finds it downloading.
+  for i in $(seq 400); do code+=("code $i"); done
+  xs_hex_file "$dir/stand0.hex" "QZKEV2 V4.00 master" "${code[@]}"
+  xs_hex_file "$dir/standsum.hex" "master sum"
+  xs_hex_file "$dir/focus0.hex" "FOCUS V1.50 firmware" "${code[@]}"
+  xs_hex_file "$dir/focussum.hex" "focus sum"
+  xs_hex_file "$dir/lamp0.hex" "LAMP V1.50 firmware" "${code[@]}"
+  xs_hex_file "$dir/lampsum.hex" "lamp sum"
+  {
+    printf '<firmware version="1.4"><package version="P-9"><configure master-id="70" popup-note="no">'
+    printf '<save-and-restore enabled="yes"/></configure>'
+    local m name id version priority stem
+    for m in "QZKEV2 70 V4.00 1 stand" "FOCUS 71 V1.50 5 focus" "LAMP 77 V1.50 6 lamp"; do
+      read -r name id version priority stem <<<"$m"
+      printf '<module name="%s" id="%s" version="%s" priority="%s"><hex-records>' "$name" "$id" "$version" "$priority"
+      printf '<bank id="0" file="%s0.hex"/><checksum file="%ssum.hex"/></hex-records></module>' "$stem" "$stem"
+    done
+    printf '</package></firmware>'
+  } >"$dir/firmware.dld"
+  echo "$dir"
+}
+
+# focus <key>: what the stand's focus holds now.
+focus() {
+  xs_stand_state "$xs_work/focus.state"
+  awk -F= -v key="$1" '/^\[/{unit=$0} unit=="[Unit71]" && $1==key {print $2}' "$xs_work/focus.state"
+}
+
+# The lab's focus settings (ramp 2, speed 40000; new firmware starts with 5
+# and 100000), set on the stand's line (its answers read off).
+set_lab_focus() {
+  exec 7<>"$QZ_COMPORT_1"
+  stty -F "$QZ_COMPORT_1" raw -echo
+  printf '71030 2\r71032 40000\r' >&7
+  timeout 1 cat <&7 >/dev/null || true
+  exec 7>&-
+  [[ $(focus ramp) == 2 && $(focus speed) == 40000 ]] ||
+    xs_fail "the focus settings were not set: $(focus ramp) $(focus speed)"
+}
+
+# Starts the program (on $1, default the package); it asks by itself, and
+# the out-of-date modules are chosen in the start dialog.
 start_update() {
-  xs_run jorvekt "$xs_work/package/firmware.dld"
+  xs_run jorvekt "${1:-$xs_work/package/firmware.dld}"
   pid=$xs_pid
   xs_window "$main"
   xs_window "Firmware Update Wizard" 60000
@@ -163,6 +214,111 @@ offered_and_written_back() {
 }
 
 saved_file() { journal | sed -n 's/^102 //p' | tail -n 1; }
+
+# sweep_step <ERE> <count> <name>: an update of the three modules killed
+# once the journal has that many lines that match; what the journal holds
+# then decides what the next start must do: while a module is out of date
+# it offers the update (with the backup, when one was saved, written back
+# after it); with every module current and the backup never written back,
+# it offers to write it back alone, without firmware; with the backup
+# written back it asks nothing. After that the stand holds the lab's focus
+# settings, and a start after that asks nothing.
+sweep_step() {
+  local name=$3 left modules saved written ended before after
+  fresh_kit
+  set_lab_focus
+  start_update "$dir/firmware.dld"
+  kill_at "$1" "$2"
+  left=$(journal_since 0)
+  modules=$(grep -c -x '119 =1' <<<"$left" || true)
+  saved=$(sed -n 's/^102 //p' <<<"$left" | tail -n 1)
+  written=$(grep -c '^105 ' <<<"$left" || true)
+  ended=$(count '^199 ')
+  echo "killed after $name: $(tr '\n' '|' <<<"$left")"
+  transcript="$xs_kit/LOG/qzstandsim.transcript"
+  before=$(wc -l <"$transcript")
+  xs_run jorvekt "$dir/firmware.dld"
+  pid=$xs_pid
+  xs_window "$main"
+  if ((modules < 3)); then
+    xs_window "Firmware Update Wizard" 60000
+    xs_key "Firmware Update Wizard" alt+y
+    xs_window "Orvia Microscope Firmware Update"
+    xs_key "Orvia Microscope Firmware Update" alt+o
+    xs_key "Orvia Microscope Firmware Update" Return
+    if [[ -n $saved ]]; then
+      xs_window "$box"
+      (($(count '^100 ') == 1)) || xs_fail "after $name: the update started without offering $saved"
+      xs_look "$box" "Jorvekt.KillSweep.$name.Offered.png"
+      xs_key "$box" alt+y
+      xs_gone "$box"
+    fi
+    wait_journal '^199 ' "$((ended + 1))"
+    xs_window "$box" 120000
+    xs_look "$box" "Jorvekt.KillSweep.$name.Finished.png"
+    xs_key "$box" Return
+    xs_gone "$box"
+    xs_close "$main"
+    xs_wait_exit "$pid" 30
+    after=$(journal_since 1)
+    if [[ -n $saved ]]; then
+      grep -q -x -F "105 $saved" <<<"$after" || xs_fail "after $name: the offered backup was not written back: $after"
+      if grep -q '^102 ' <<<"$after"; then xs_fail "after $name: a fresh backup was saved over the offered one"; fi
+    else
+      grep -q '^102 ' <<<"$after" || xs_fail "after $name: the next update saved no backup: $after"
+    fi
+    [[ $(tail -n 1 <<<"$after") == "199 =1" ]] || xs_fail "after $name: the next update did not end well: $after"
+  elif ((written == 0)); then
+    xs_window "$box" 60000
+    xs_shown "Firmware Update Wizard" && xs_fail "after $name: an update was offered with every module current"
+    xs_look "$box" "Jorvekt.KillSweep.$name.WriteBackOffered.png"
+    xs_key "$box" alt+y
+    wait_journal "^105 " 1
+    xs_window "$box" 60000
+    xs_key "$box" Return
+    xs_gone "$box"
+    xs_close "$main"
+    xs_wait_exit "$pid" 30
+    if tail -n +"$((before + 1))" "$transcript" | grep -E 'host> "7[0-9]0(09|10|11|18) '; then
+      xs_fail "after $name: firmware was sent with the write-back"
+    fi
+  else
+    sleep 4  # the stand read: every module current, the backup written back
+    xs_shown "$box" && xs_fail "after $name: something was offered: $(xs_windows | tr '\n' '|')"
+    xs_shown "Firmware Update Wizard" && xs_fail "after $name: an update was offered"
+    xs_close "$main"
+    xs_wait_exit "$pid" 30
+  fi
+  [[ $(focus ramp) == 2 && $(focus speed) == 40000 ]] ||
+    xs_fail "after $name: the lab's focus settings are not the stand's: $(focus ramp) $(focus speed)"
+  xs_run jorvekt "$dir/firmware.dld"
+  pid=$xs_pid
+  xs_window "$main"
+  sleep 4
+  xs_shown "$box" && xs_fail "after $name: the start after that offered something"
+  xs_shown "Firmware Update Wizard" && xs_fail "after $name: the start after that offered an update"
+  xs_close "$main"
+  xs_wait_exit "$pid" 30
+}
+
+if [[ ${2:-} == sweep ]]; then
+  xs_failure_shot=Jorvekt.KillSweep.Failed
+  rm -f "$xs_shots"/Jorvekt.KillSweep.*.png
+  dir=$(three_module_package)
+  sweep_step '^100 ' 1 Started
+  sweep_step '^1 DLD ' 1 PackageVersion
+  sweep_step '^102 ' 1 Saved
+  sweep_step '^110 QZKEV2 ' 1 MasterStarted
+  sweep_step '^119 =1' 1 MasterDone
+  sweep_step '^110 FOCUS ' 1 FocusStarted
+  sweep_step '^119 =1' 2 FocusDone
+  sweep_step '^110 LAMP ' 1 LampStarted
+  sweep_step '^119 =1' 3 LampDone
+  sweep_step '^105 ' 1 WrittenBack
+  sweep_step '^199 ' 1 Ended
+  echo "Jorvekt kill sweep: every next start offered what was left undone"
+  exit 0
+fi
 
 firmware_package
 # ---- killed at each step before the settings were written back
@@ -258,5 +414,41 @@ close_after_update AfterTheLoader
 after=$(journal_since "$started")
 grep -q '^102 ' <<<"$after" || xs_fail "the started stand's settings were not saved: $after"
 [[ $(tail -n 1 <<<"$after") == "199 =1" ]] || xs_fail "the update after the loader did not end well: $after"
+
+# ---- three modules, killed once the last took its firmware: the next start
+# offers the saved settings alone
+dir=$(three_module_package)
+fresh_kit
+set_lab_focus
+start_update "$dir/firmware.dld"
+kill_at '^119 =1' 3
+saved=$(saved_file)
+[[ -n $saved ]] || xs_fail "no backup in the journal"
+if journal | grep -q '^10[45] '; then xs_fail "the settings were written back before the kill: $(journal | tr '\n' '|')"; fi
+[[ $(focus ramp) == 5 && $(focus speed) == 100000 ]] ||
+  xs_fail "the new focus firmware did not start afresh: $(focus ramp) $(focus speed)"
+transcript="$xs_kit/LOG/qzstandsim.transcript"
+before=$(wc -l <"$transcript")
+xs_run jorvekt "$dir/firmware.dld"
+pid=$xs_pid
+xs_window "$main"
+xs_window "$box" 60000
+xs_look "$box" Jorvekt.Kills.WriteBackOffered.png
+xs_shown "Firmware Update Wizard" && xs_fail "an update was offered with every module current"
+xs_key "$box" alt+y
+wait_journal "^105 " 1
+xs_window "$box" 60000
+xs_look "$box" Jorvekt.Kills.WrittenBack.png
+xs_key "$box" Return
+xs_gone "$box"
+xs_close "$main"
+xs_wait_exit "$pid" 30
+[[ $(journal | tail -n 2 | head -n 1) == "104 File restored!" && $(journal | tail -n 1) == "105 $saved" ]] ||
+  xs_fail "the saved settings were not journalled as written back: $(journal | tail -n 3 | tr '\n' '|')"
+if tail -n +"$((before + 1))" "$transcript" | grep -E 'host> "7[0-9]0(09|10|11|18) '; then
+  xs_fail "firmware was sent with the write-back"
+fi
+[[ $(focus ramp) == 2 && $(focus speed) == 40000 ]] ||
+  xs_fail "the lab's focus settings are not back: $(focus ramp) $(focus speed)"
 
 echo "Jorvekt kills: every next run offered the right backup"

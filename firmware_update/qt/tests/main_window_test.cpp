@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,11 +15,16 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <map>
 #include <thread>
 
 #include "app_common/ui/qt/qt_basics.h"
@@ -30,6 +37,46 @@ namespace jorvekt {
 namespace {
 
 using qzui::testing::SaveScreenshot;
+
+// The key of a mnemonic ("&S" gives 's'), or none.
+QChar MnemonicKey(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return text[i + 1].toLower();
+    ++i;
+  }
+  return {};
+}
+
+// The fields of a dialog a user cannot reach by a key: a button without a
+// mnemonic, a text or choice field without a label (its buddy) that has
+// one, or a key that two of them use. One line each: "<field>: <fault>".
+std::vector<std::string> FieldsWithoutKeys(QWidget* dialog) {
+  std::vector<std::string> faults;
+  std::map<QChar, QString> used;
+  auto take = [&](const QString& field, const QString& text) {
+    const QChar key = MnemonicKey(text);
+    if (key.isNull()) {
+      faults.push_back(field.toStdString() + ": no mnemonic");
+    } else if (const auto it = used.find(key); it != used.end()) {
+      faults.push_back(field.toStdString() + ": the key of " + it->second.toStdString());
+    } else {
+      used.emplace(key, field);
+    }
+  };
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) take(button->text(), button->text());
+  for (QWidget* field : dialog->findChildren<QWidget*>()) {
+    const bool entry = qobject_cast<QLineEdit*>(field) || qobject_cast<QPlainTextEdit*>(field) ||
+                       qobject_cast<QTextEdit*>(field) || qobject_cast<QComboBox*>(field) ||
+                       qobject_cast<QAbstractSpinBox*>(field);
+    if (!entry) continue;
+    QString label;
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+      if (l->buddy() == field) label = l->text();
+    take(QString(field->metaObject()->className()) + " \"" + label + "\"", label);
+  }
+  return faults;
+}
 
 // The stand behind a hook: a call of the hook after each accepted record.
 class HookedStand : public StandLink {
@@ -226,6 +273,28 @@ TEST_F(WindowTest, AboutDialogTexts) {
   EXPECT_THAT(qzui::testing::AccessibilityFaults(&about), ::testing::IsEmpty());
 }
 
+// Every field of the start dialog, the About box and a note's text window
+// is reached by a key of its own.
+TEST_F(WindowTest, EveryDialogFieldHasAKeyOfItsOwn) {
+  StartUpdateDialog model(true, true, [] {});
+  StartDialogWindow start(model);
+  EXPECT_THAT(FieldsWithoutKeys(&start), ::testing::IsEmpty());
+  AboutDialog about(program_->About());
+  EXPECT_THAT(FieldsWithoutKeys(&about), ::testing::IsEmpty());
+
+  QWidget main;
+  QtNoteViewer notes(&main);
+  notes.ShowText("Firmware Notes.txt", "Read me first.");
+  QWidget* note = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "Firmware Notes.txt") note = w;
+  ASSERT_NE(note, nullptr);
+  EXPECT_THAT(FieldsWithoutKeys(note), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::AccessibilityFaults(note), ::testing::IsEmpty());
+  EXPECT_FALSE(SaveScreenshot(note).isEmpty());
+  note->close();
+}
+
 TEST(WindowServices, TasksRunOnTheWindowThreadUntilItsContextIsGone) {
   qzui::testing::EnsureApplication();
   auto context = std::make_unique<QObject>();
@@ -259,7 +328,7 @@ TEST(WindowServices, ANoteShownFromAModalDialogIsNotBlockedByIt) {
     if (noteWindow != nullptr) {
       EXPECT_THAT(qzui::testing::AccessibilityFaults(noteWindow), ::testing::IsEmpty());
       for (QPushButton* button : noteWindow->findChildren<QPushButton*>()) {
-        if (button->text() != "Close") continue;
+        if (button->text() != "&Close") continue;
         // Through the window system, as a user's click comes.
         QTest::mouseClick(noteWindow->windowHandle(), Qt::LeftButton, {},
                           button->mapTo(noteWindow, button->rect().center()));

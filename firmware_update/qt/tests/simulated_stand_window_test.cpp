@@ -9,20 +9,16 @@
 #include <QTreeWidget>
 
 #include "app_common/ui/qt/testing/qt_test_support.h"
-#include "app_common/ui/testing/recording_services.h"
-#include "firmware_update/app/jorvekt_program.h"
-#include "firmware_update/app/jorvekt_strings.h"
-#include "firmware_update/app/tests/app_fixtures.h"
-#include "firmware_update/links/tests/simulated_stand.h"
 #include "firmware_update/qt/jorvekt_qt_resources.h"
 #include "firmware_update/qt/main_window.h"
+#include "firmware_update/qt/tests/program_on_simulated_stand.h"
 
 namespace jorvekt {
 namespace {
 
 using qzui::testing::SaveScreenshot;
 
-class JorvektOnSimulatedStand : public simtest::SimulatedKit {
+class JorvektOnSimulatedStand : public simtest::ProgramOnSimulatedStand {
  protected:
   JorvektOnSimulatedStand() : link_with_hook_(link_, 1) {
     qzui::testing::EnsureApplication();
@@ -31,26 +27,9 @@ class JorvektOnSimulatedStand : public simtest::SimulatedKit {
   }
 
   void SetUp() override {
-    SimulatedKit::SetUp();
-    std::filesystem::create_directories(Path("bin"));
-    std::filesystem::create_directories(Path("pkg"));
-    Hex("pkg/stand0.hex", {"QZKEV2 master V4.00", "master code"});
-    Hex("pkg/standsum.hex", {"master sum"});
-    Hex("pkg/focus0.hex", {"FOCUS V1.50 firmware"});
-    Hex("pkg/focussum.hex", {"focus sum"});
-    Hex("pkg/lamp0.hex", {"LAMP V1.0"});
-    Hex("pkg/lampsum.hex", {"lamp sum"});
-    test::WriteText(Path("pkg/firmware.dld"),
-                    "<firmware version=\"1.4\"><package version=\"P-9\">"
-                    "<configure><save-and-restore enabled=\"yes\"/></configure>" +
-                        Module("QZKEV2", "id=\"70\" version=\"V4.00\" priority=\"1\"", "stand") +
-                        Module("FOCUS", "id=\"71\" version=\"V1.50\" priority=\"5\"", "focus",
-                               "<description>Focus drive</description>") +
-                        Module("LAMP", "id=\"77\" version=\"V1.0\" priority=\"5\"", "lamp") +
-                        "</package></firmware>");
-    program_ = std::make_unique<JorvektProgram>(ProgramSetting{kyr_, link_with_hook_, backup_, strings_, Services(),
-                                                               window_, notes_, dialogs_, recent_, Path("bin/jorvekt"),
-                                                               &clock_, 1000});
+    ProgramOnSimulatedStand::SetUp();
+    WritePackage("V1.0");
+    program_ = MakeProgram(link_with_hook_, 1000);
     program_->view().OnCreate();
     window_widget_ = std::make_unique<JorvektMainWindow>(*program_);
     ASSERT_TRUE(program_->OpenFile(Path("pkg/firmware.dld")));
@@ -60,33 +39,12 @@ class JorvektOnSimulatedStand : public simtest::SimulatedKit {
     window_widget_.reset();
     program_.reset();
     qzui::testing::ProcessEvents();
-    SimulatedKit::TearDown();
+    ProgramOnSimulatedStand::TearDown();
   }
 
-  static std::string Module(const std::string& name, const std::string& attributes, const std::string& stem,
-                            const std::string& extra = "") {
-    return "<module name=\"" + name + "\" " + attributes + "><hex-records><bank id=\"0\" file=\"" + stem +
-           "0.hex\"/><checksum file=\"" + stem + "sum.hex\"/></hex-records>" + extra + "</module>";
-  }
-
-  qzui::Services Services() {
-    return qzui::Services{rec_.messages, rec_.beeper, rec_.help, rec_.waitCursor, rec_.processes, rec_.clock, strings_,
-                          rec_.timers};
-  }
-  void Poll() {
-    program_->worker().RunRound();
-    window_.RunAll();
-  }
   QString Cell(int row, int column) { return window_widget_->list()->topLevelItem(row)->text(column); }
 
   simtest::ScaledTimeouts link_with_hook_;
-  qzui::BuiltInStringTable strings_ = MakeJorvektStrings();
-  qzui::testing::RecordingServices rec_;
-  test::ManualWindowThread window_;
-  test::RecordingNoteViewer notes_;
-  test::ScriptedDialogRunner dialogs_;
-  test::MemoryRecentFiles recent_;
-  std::unique_ptr<JorvektProgram> program_;
   std::unique_ptr<JorvektMainWindow> window_widget_;
 };
 
