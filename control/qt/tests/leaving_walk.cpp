@@ -75,7 +75,7 @@ class ProgramRun {
     qzui::testing::RecordingHelp help;
     const qzui::Services services{boxes, qt.beeper, help, qt.waitCursor, processes, qt.clock, strings, qt.timers};
     qz::ProductionKyrApi kyr;
-    CTest1App app(kyr, processes);
+    CTest1App app(kyr, processes, boxes);
     PelvoranSheetFactory sheets;
     InvertedStand inverted(kyr);
     app.InitInstance([&] {

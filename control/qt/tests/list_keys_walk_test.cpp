@@ -46,7 +46,7 @@ class ListKeysWalk : public ::testing::TestWithParam<bool> {
   qzui::testing::RecordingServices recorded;
   qzui::Services ui = recorded.view();
   qzui::WindowRegistry windows;
-  CTest1App app{kyr, recorded.processes};
+  CTest1App app{kyr, recorded.processes, recorded.messages};
   PelvoranSheetFactory sheets;
   InvertedStand invertedStand{kyr};
 };

@@ -216,7 +216,7 @@ class StageMapOnStand : public ::testing::TestWithParam<std::string> {
   qz::ProductionKyrApi kyr;
   qzui::testing::RecordingServices recorded;
   qzui::WindowRegistry windows;
-  CTest1App app{kyr, recorded.processes};
+  CTest1App app{kyr, recorded.processes, recorded.messages};
   PelvoranSheetFactory sheets;
   InvertedStand inverted{kyr};
   std::unique_ptr<MainDialogWindow> window;
