@@ -85,7 +85,7 @@ void CheckSaveName(const StandIdentity& identity) {
   ScratchSaves saves;
   std::string name;
   if (!MakeSaveFileName(name, identity, &saves)) return;
-  const std::string folder = qzfuzz::ScratchDir() + "\\";
+  const std::string folder = qzfuzz::ScratchDir() + "/";
   FUZZ_CHECK(name.compare(0, folder.size(), folder) == 0);
   const std::string file = name.substr(folder.size());
   FUZZ_CHECK(file.find_first_of("\\/:*?") == std::string::npos && file.rfind("jorvekt", 0) == 0);
