@@ -24,29 +24,8 @@ before="$xs_work/kit-before"
 cp -r "$xs_kit" "$before"
 if [[ $stand != demo ]]; then xs_stand_state "$xs_work/before.state"; fi
 
-# The windows of a run but the sheet, and the boxes a run shows by design.
-parts=(Openbox Sundrell "Z-Drive Control" "Transm. Light Control" Lamp)
-
-# The title of the window shown that is none of the parts (empty: none).
-shown() { xs_windows | grep -v -x -F "${parts[@]/#/-e}" | head -n 1 || true; }
-
-# Waits until the sheet shows another title than $1 and keeps it for half a
-# second (a page may pass on at once); the new title, or $1 when none came.
-next_title() {
-  local i now last= steady=0
-  for i in $(seq 150); do
-    now=$(shown)
-    if [[ -n $now && $now != "$1" && $now == "$last" ]]; then
-      steady=$((steady + 1))
-      ((steady >= 5)) && { echo "$now"; return 0; }
-    else
-      steady=0
-    fi
-    last=$now
-    sleep 0.1
-  done
-  echo "$1"
-}
+# shellcheck source=wizard_pages.sh
+source "$(dirname "$0")/wizard_pages.sh"
 
 xs_run sundrell /AUTO
 pid=$xs_pid

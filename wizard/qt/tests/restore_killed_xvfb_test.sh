@@ -25,25 +25,8 @@ cp -r "$xs_kit" "$before"
 xs_stand_state "$xs_work/before.state"
 journal="$xs_kit/mic/SundrellRestore.jnl"
 
-# The windows of a run but the sheet.
-parts=(Openbox Sundrell "Z-Drive Control" "Transm. Light Control" Lamp)
-shown() { xs_windows | grep -v -x -F "${parts[@]/#/-e}" | head -n 1 || true; }
-# The sheet's title once it is another than $1 for half a second.
-next_title() {
-  local i now last= steady=0
-  for i in $(seq 150); do
-    now=$(shown)
-    if [[ -n $now && $now != "$1" && $now == "$last" ]]; then
-      steady=$((steady + 1))
-      ((steady >= 5)) && { echo "$now"; return 0; }
-    else
-      steady=0
-    fi
-    last=$now
-    sleep 0.1
-  done
-  echo "$1"
-}
+# shellcheck source=wizard_pages.sh
+source "$(dirname "$0")/wizard_pages.sh"
 
 xs_run sundrell /AUTO
 wizard=$xs_pid
