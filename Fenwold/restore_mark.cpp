@@ -16,6 +16,7 @@
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
+#include "platform/text.h"
 
 namespace fenwold {
 
@@ -27,14 +28,7 @@ const char kSection[] = "Restore";
 
 std::string MarkPath(const std::string& folder) { return plat::MapPath(folder + kMarkName); }
 
-std::string Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
+std::string Now() { return plat::LocalMinuteText(std::time(nullptr)); }
 
 std::string Value(const plat::ini::Section* section, const char* key) {
   const plat::ini::Entry* entry = section != nullptr ? plat::ini::Document::FindEntry(*section, key) : nullptr;

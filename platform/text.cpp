@@ -139,4 +139,12 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+std::string LocalMinuteText(std::time_t time) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
 }  // namespace plat

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,5 +65,10 @@ std::int32_t ParseInt32(const char* text, const char** end = nullptr, int base =
 double ParseDouble(const char* text, const char** end = nullptr);
 // The value of a hexadecimal digit of either case; -1 for another character.
 int HexDigitValue(char c);
+
+// ---- times
+
+// A time as local date and time to the minute: "2026-03-14 12:05".
+std::string LocalMinuteText(std::time_t time);
 
 }  // namespace plat

@@ -13,6 +13,7 @@
 
 #include "platform/paths.h"
 #include "platform/safe_file.h"
+#include "platform/text.h"
 
 namespace qzsetup {
 
@@ -269,14 +270,7 @@ std::optional<RestorePlan> DecodeRestorePlan(const std::string& bytes, std::stri
   return fail("it ends before its end");
 }
 
-std::string LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
+std::string LocalTimeNow() { return plat::LocalMinuteText(std::time(nullptr)); }
 
 std::string SetupRestoreJournalPath(const std::string& root) {
   return plat::JoinKitPath(plat::JoinKitPath(root, "mic"), kJournalName);

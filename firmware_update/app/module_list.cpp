@@ -12,6 +12,7 @@
 #include "firmware_update/config_backup.h"
 #include "firmware_update/journal.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace jorvekt {
 
@@ -82,12 +83,7 @@ std::string FileTimeText(std::uint64_t fileTime) {
   constexpr std::uint64_t kUnitsPerSecond = 10000000;
   constexpr std::uint64_t kSecondsTo1970 = 11644473600;
   const std::uint64_t seconds = fileTime / kUnitsPerSecond;
-  const std::time_t t = seconds > kSecondsTo1970 ? static_cast<std::time_t>(seconds - kSecondsTo1970) : 0;
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
+  return plat::LocalMinuteText(seconds > kSecondsTo1970 ? static_cast<std::time_t>(seconds - kSecondsTo1970) : 0);
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,18 @@ TEST(NumbersTest, HexDigitsOfEitherCase) {
   const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
   for (std::size_t i = 0; i < digits.size(); ++i) EXPECT_EQ(plat::HexDigitValue(digits[i]), values[i]) << digits[i];
   for (char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0', '\xff'}) EXPECT_EQ(plat::HexDigitValue(c), -1) << int(c);
+}
+
+TEST(LocalMinuteText, ALocalTimeToTheMinuteWithLeadingZeros) {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 4;
+  local.tm_hour = 9;
+  local.tm_min = 5;
+  local.tm_sec = 59;
+  local.tm_isdst = -1;
+  EXPECT_EQ(plat::LocalMinuteText(std::mktime(&local)), "2026-03-04 09:05");
 }
 
 }  // namespace
