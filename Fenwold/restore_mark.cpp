@@ -1,7 +1,5 @@
 #include "Fenwold/restore_mark.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include "Fenwold/cl_error.h"
 #include "Fenwold/fenwold.h"
 #include "UTILS/QZ_UTILS/qz_utils.h"
+#include "platform/folder_lock.h"
 #include "platform/ini.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
@@ -33,23 +32,6 @@ std::string Now() { return plat::LocalMinuteText(std::time(nullptr)); }
 std::string Value(const plat::ini::Section* section, const char* key) {
   const plat::ini::Entry* entry = section != nullptr ? plat::ini::Document::FindEntry(*section, key) : nullptr;
   return entry != nullptr ? entry->value : std::string();
-}
-
-// The save folder itself, opened to hold the restore lock (so the lock
-// leaves no file in the kit); -1 with *error when it cannot be.
-int OpenLock(const std::string& folder, std::string* error) {
-  const std::string path = plat::MapPath(folder);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && error != nullptr) *error = path + ": " + std::strerror(errno);
-  return fd;
-}
-
-// Takes the lock without waiting: false when another holds it.
-bool TryLock(int fd, int how) {
-  int result;
-  while ((result = ::flock(fd, how | LOCK_NB)) != 0 && errno == EINTR) {
-  }
-  return result == 0;
 }
 
 }  // namespace
@@ -78,15 +60,16 @@ RestoreInProgress::RestoreInProgress(const std::string& file) {
   const std::string folder = SaveFolder();
   path_ = MarkPath(folder);
   std::string error;
-  lock_ = OpenLock(folder, &error);
-  if (lock_ < 0)
-    throw CLError("Restore cannot be marked!", kResultFailed,
-                  "the restore could not be marked as running: " + error + ", so nothing was written");
-  if (!TryLock(lock_, LOCK_EX)) {
-    ::close(lock_);
-    throw CLError("Restore already running!", kResultFailed,
-                  "another program is restoring a saved state into this kit now, so nothing was written; try "
-                  "again when it has ended");
+  switch (lock_.Take(plat::MapPath(folder), plat::FolderLock::Kind::kExclusive, &error)) {
+    case plat::FolderLock::Taken::kHeld:
+      break;
+    case plat::FolderLock::Taken::kNoFolder:
+      throw CLError("Restore cannot be marked!", kResultFailed,
+                    "the restore could not be marked as running: " + error + ", so nothing was written");
+    case plat::FolderLock::Taken::kBusy:
+      throw CLError("Restore already running!", kResultFailed,
+                    "another program is restoring a saved state into this kit now, so nothing was written; try "
+                    "again when it has ended");
   }
   // The whole mark written beside its name and renamed over it: the
   // profile writer would first make an empty file at the name to hold its
@@ -98,7 +81,6 @@ RestoreInProgress::RestoreInProgress(const std::string& file) {
                                                 "\r\n",
                                             plat::kSharedFileMode, &why);
   if (written) return;
-  ::close(lock_);
   throw CLError("Restore cannot be marked!", kResultFailed,
                 "the restore could not be marked as running in " + (why.empty() ? path_ : why) +
                     ", so nothing was written");
@@ -108,20 +90,14 @@ RestoreInProgress::~RestoreInProgress() {
   // Removed before the lock goes: no reader sees the mark of an ended
   // restore as one left on the way.
   ::unlink(path_.c_str());
-  ::close(lock_);
 }
 
 void ClearRestoreMark() {
   try {
     const std::string folder = SaveFolder();
-    std::string error;
-    const int lock = OpenLock(folder, &error);
-    if (lock >= 0 && !TryLock(lock, LOCK_EX)) {
-      ::close(lock);
-      return;
-    }
+    plat::FolderLock lock;
+    if (lock.Take(plat::MapPath(folder), plat::FolderLock::Kind::kExclusive) == plat::FolderLock::Taken::kBusy) return;
     ::unlink(MarkPath(folder).c_str());
-    if (lock >= 0) ::close(lock);
   } catch (const CLError&) {
   }
 }
@@ -133,13 +109,10 @@ std::optional<RestoreMark> FindRestoreMark() {
   } catch (const CLError&) {
     return std::nullopt;
   }
-  std::string error;
-  const int lock = OpenLock(folder, &error);
+  plat::FolderLock lock;
   // Without a lock no restore can run in this folder.
-  if (lock >= 0 && !TryLock(lock, LOCK_SH)) {
-    ::close(lock);
+  if (lock.Take(plat::MapPath(folder), plat::FolderLock::Kind::kShared) == plat::FolderLock::Taken::kBusy)
     return std::nullopt;
-  }
   std::optional<RestoreMark> mark;
   // One read of the whole file, while no restore can write or remove it.
   if (const std::shared_ptr<const plat::ini::Document> document =
@@ -147,7 +120,6 @@ std::optional<RestoreMark> FindRestoreMark() {
     const plat::ini::Section* section = document->FindSection(kSection);
     mark = RestoreMark{Value(section, "File"), Value(section, "Started")};
   }
-  if (lock >= 0) ::close(lock);
   return mark;
 }
 

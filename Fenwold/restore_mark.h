@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/folder_lock.h"
+
 namespace fenwold {
 
 // "<root>\Data" (a kit path), created when missing (its parent must
@@ -20,8 +22,8 @@ struct RestoreMark {
   std::string started;
 };
 
-// A restore holds the save folder's restore lock (flock on the folder
-// "Data") from before its mark is written until after it is removed, so a
+// A restore holds the save folder's restore lock (plat::FolderLock on the
+// folder "Data") from before its mark is written until after it is removed, so a
 // mark is read whole and only when no restore runs, and a second restore
 // cannot take over the first one's mark.
 
@@ -38,7 +40,7 @@ class RestoreInProgress {
 
  private:
   std::string path_;
-  int lock_ = -1;
+  plat::FolderLock lock_;
 };
 
 // Removes the mark a restore left when it ended on the way; the mark of a

@@ -1,16 +1,13 @@
 #include "app_common/setup_data/setup_restore.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
 #include <map>
 
+#include "platform/folder_lock.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
 #include "platform/text.h"
@@ -84,22 +81,16 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-// The kit's folder "mic", opened to hold the restore lock.
-std::string MicFolder(const std::string& root) { return plat::MapPath(plat::JoinKitPath(root, "mic")); }
-
-int OpenLock(const std::string& root, std::string* why) {
-  const std::string folder = MicFolder(root);
-  const int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && why != nullptr) *why = (folder.empty() ? std::string("no kit folder") : folder) + ": " + std::strerror(errno);
-  return fd;
+// The kit's restore lock, on its folder "mic".
+plat::FolderLock::Taken TakeLock(plat::FolderLock& lock, const std::string& root, plat::FolderLock::Kind kind,
+                                 std::string* why = nullptr) {
+  const std::string folder = plat::MapPath(plat::JoinKitPath(root, "mic"));
+  const plat::FolderLock::Taken taken = lock.Take(folder, kind, why);
+  if (taken == plat::FolderLock::Taken::kNoFolder && folder.empty() && why != nullptr) *why = "no kit folder";
+  return taken;
 }
 
-bool TryLock(int fd, int how) {
-  int result;
-  while ((result = ::flock(fd, how | LOCK_NB)) != 0 && errno == EINTR) {
-  }
-  return result == 0;
-}
+constexpr const char* kRestoreRunning = "another program is restoring the original settings of this kit now";
 
 std::string JournalFile(const std::string& root) { return plat::MapPath(SetupRestoreJournalPath(root)); }
 
@@ -283,25 +274,23 @@ std::string KitRoot(qz::KyrApi& kyr) {
 }
 
 RunningSetupRestore::~RunningSetupRestore() {
-  if (lock_ < 0) return;
   // Removed before the lock goes: no reader takes the journal of a
   // restore that ended for one left on the way.
-  if (!path_.empty()) ::unlink(path_.c_str());
-  ::close(lock_);
+  if (lock_.held() && !path_.empty()) ::unlink(path_.c_str());
 }
 
 bool RunningSetupRestore::Begin(const RestorePlan& plan, std::string* why) {
-  if (lock_ >= 0) return true;
+  if (lock_.held()) return true;
   std::string error;
-  const int lock = OpenLock(root_, &error);
-  if (lock < 0) {
-    if (why != nullptr) *why = error;
-    return false;
-  }
-  if (!TryLock(lock, LOCK_EX)) {
-    ::close(lock);
-    if (why != nullptr) *why = "another program is restoring the original settings of this kit now";
-    return false;
+  switch (TakeLock(lock_, root_, plat::FolderLock::Kind::kExclusive, &error)) {
+    case plat::FolderLock::Taken::kHeld:
+      break;
+    case plat::FolderLock::Taken::kBusy:
+      if (why != nullptr) *why = kRestoreRunning;
+      return false;
+    case plat::FolderLock::Taken::kNoFolder:
+      if (why != nullptr) *why = error;
+      return false;
   }
   plan_ = plan;
   // An earlier restore that ended on the way: its values are older still.
@@ -311,54 +300,45 @@ bool RunningSetupRestore::Begin(const RestorePlan& plan, std::string* why) {
   }
   const std::string path = JournalFile(root_);
   if (path.empty() || !plat::WriteWholeFile(path, EncodeRestorePlan(plan_), plat::kSharedFileMode, &error)) {
-    ::close(lock);
+    lock_.Release();
     if (why != nullptr) *why = path.empty() ? std::string("no kit folder") : error;
     return false;
   }
   path_ = path;
-  lock_ = lock;
   return true;
 }
 
 std::optional<InterruptedSetupRestore> FindInterruptedSetupRestore(const std::string& root) {
   if (root.empty()) return std::nullopt;
-  const int lock = OpenLock(root, nullptr);
+  plat::FolderLock lock;
   // A restore running holds the lock: its journal is not left.
-  if (lock >= 0 && !TryLock(lock, LOCK_SH)) {
-    ::close(lock);
-    return std::nullopt;
-  }
-  std::optional<InterruptedSetupRestore> left = ReadJournal(root);
-  if (lock >= 0) ::close(lock);
-  return left;
+  if (TakeLock(lock, root, plat::FolderLock::Kind::kShared) == plat::FolderLock::Taken::kBusy) return std::nullopt;
+  return ReadJournal(root);
 }
 
 void ForgetInterruptedSetupRestore(const std::string& root) {
-  const int lock = OpenLock(root, nullptr);
-  if (lock >= 0 && !TryLock(lock, LOCK_EX)) {
-    ::close(lock);
-    return;
-  }
+  plat::FolderLock lock;
+  if (TakeLock(lock, root, plat::FolderLock::Kind::kExclusive) == plat::FolderLock::Taken::kBusy) return;
   const std::string path = JournalFile(root);
   if (!path.empty()) ::unlink(path.c_str());
-  if (lock >= 0) ::close(lock);
 }
 
 FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string& root) {
   FinishedRestore result;
-  const int lock = OpenLock(root, &result.notStarted);
-  if (lock < 0) return result;
-  if (!TryLock(lock, LOCK_EX)) {
-    ::close(lock);
-    result.notStarted = "another program is restoring the original settings of this kit now";
-    return result;
+  plat::FolderLock lock;
+  switch (TakeLock(lock, root, plat::FolderLock::Kind::kExclusive, &result.notStarted)) {
+    case plat::FolderLock::Taken::kHeld:
+      break;
+    case plat::FolderLock::Taken::kBusy:
+      result.notStarted = kRestoreRunning;
+      return result;
+    case plat::FolderLock::Taken::kNoFolder:
+      return result;
   }
   const std::string path = JournalFile(root);
   const std::optional<InterruptedSetupRestore> left = ReadJournal(root);
-  const auto drop = [&] {
-    ::unlink(path.c_str());
-    ::close(lock);
-  };
+  // The journal goes while the lock is held.
+  const auto drop = [&] { ::unlink(path.c_str()); };
   if (!left || !left->plan) {
     result.notStarted = left ? left->unreadable : std::string("there is no restore to finish");
     drop();
@@ -370,7 +350,6 @@ FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string
   if (err != 0 || mic == nullptr) {
     result.notStarted = "the microscope could not be opened (" + ErrorText(kyr) + ")";
     if (mic != nullptr) kyr.KyrClo(mic, &err);
-    ::close(lock);
     return result;
   }
   char name[kStandNameSize] = {};

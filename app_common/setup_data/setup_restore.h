@@ -5,9 +5,9 @@
 //
 // Before its first write the restore writes its journal, everything it is
 // to write, into the kit: "<root>\mic\SundrellRestore.jnl", written whole
-// and renamed over its name. It holds the kit's restore lock (flock on the
-// folder "mic") from before the journal is written until after it is
-// removed, when the restore ends, whatever its outcome. A journal that is
+// and renamed over its name. It holds the kit's restore lock (a
+// plat::FolderLock on the folder "mic") from before the journal is written
+// until after it is removed, when the restore ends, whatever its outcome. A journal that is
 // there while no restore holds the lock was left by one that ended on the
 // way. Every write sets a setting to a value, so a restore made again from
 // the start, whatever part of it was made, ends where it would have.
@@ -20,6 +20,7 @@
 
 #include "app_common/kyr_api/kyr_api.h"
 #include "app_common/ui/services.h"
+#include "platform/folder_lock.h"
 
 namespace qzsetup {
 
@@ -94,7 +95,7 @@ class RunningSetupRestore {
  private:
   std::string root_;
   std::string path_;
-  int lock_ = -1;
+  plat::FolderLock lock_;
   RestorePlan plan_;
 };
 
