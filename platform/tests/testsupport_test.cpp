@@ -16,10 +16,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using qztest::ReadFile;
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);

@@ -1,4 +1,4 @@
-// Test support for the kit: temporary directories, isolated environments,
+// Test support for the kit: temporary directories, files read whole, isolated environments,
 // temporary kit roots, child processes, export ordinals, loaded copies of
 // kit libraries, links planted where a program writes and the files a
 // writer replaced, and kits of the simulator's kit script.
@@ -7,6 +7,7 @@
 #include "platform/testsupport/child_process.h"
 #include "platform/testsupport/export_ordinals.h"
 #include "platform/testsupport/file_replacements.h"
+#include "platform/testsupport/file_text.h"
 #include "platform/testsupport/library_copy.h"
 #include "platform/testsupport/planted_link.h"
 #include "platform/testsupport/scripted_kit.h"

@@ -12,20 +12,10 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/testsupport/file_text.h"
 #include "platform/testsupport/temp_kit.h"
 
 namespace qztest {
-
-namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 std::vector<std::string> ScriptedKit::Stands(const std::string& script) {
   std::vector<std::string> stands;

@@ -25,11 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
+using qztest::ReadFile;
 
 std::int32_t g_lastFocusEvent = -1;
 std::int32_t OnFocus(std::int32_t, KyrEvtRecord* record, void*) {

@@ -33,6 +33,7 @@
 #include "control/qt/pelvoran_sheet_factory.h"
 #include "control/qt/tests/main_dialog_walk.h"
 #include "control/user_settings.h"
+#include "platform/testsupport/file_text.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
@@ -57,12 +58,7 @@ std::string LastCalls(const FakeKyrApi& kyr, std::size_t count) {
   return text;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using qztest::ReadFile;
 
 // "Sheets.<stand>", and ".TimedLine" after it on a stand that takes the
 // line's time: the start of the walk's screenshot names.

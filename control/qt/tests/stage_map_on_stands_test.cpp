@@ -31,6 +31,7 @@
 #include "control/qt/pelvoran_sheet_factory.h"
 #include "control/sheets/stage/qt/stage_windows.h"
 #include "control/shell/tests/shell_test_support.h"
+#include "platform/testsupport/file_text.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
 #include "simulator/transcript.h"
@@ -42,11 +43,7 @@ namespace {
 using namespace pelvoran;
 const std::string kKitScript = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh";
 
-std::string ReadFile(const std::string& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
+using qztest::ReadFile;
 
 // The stands of the kit script whose profile has a stage: the two axes of
 // a current stand (units 72, 73) or an older stand's stage controller (10).

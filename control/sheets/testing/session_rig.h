@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -75,6 +76,26 @@ class SessionRig {
     }
     return lines;
   }
+};
+
+// The program's objects on the kit the registry points at, as the main dialog
+// makes them: the real logical microscope behind the recorded calls, the
+// microscope opened and the stand setup data loaded; closed at the end.
+class KitSessionRig : public SessionRig {
+ public:
+  KitSessionRig() {
+    kyr.PassThrough(production, FakeKyrApi::FunctionNames());
+    opened = session.Open();
+    if (opened == 1) setupData.Load();
+  }
+  ~KitSessionRig() {
+    if (session.stand == nullptr) return;
+    std::uint32_t err = 0;
+    production.KyrClo(session.stand, &err);
+  }
+
+  // What opening the microscope gave (1: opened).
+  int opened = 0;
 };
 
 }  // namespace pelvoran::testing

@@ -22,6 +22,7 @@
 #include "app_common/procedure_pages/qt/procedure_pages_qt.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "platform/testsupport/file_text.h"
 #include "wizard/qt/sundrell_windows.h"
 #include "wizard/shell/tests/demo_kit_rig.h"
 
@@ -348,12 +349,7 @@ TEST_F(SundrellWindows, RestoreDialog) {
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using qztest::ReadFile;
 
 // The demo kit's stand renamed UJO2 with its transmitted light served by
 // "Trdia8".

@@ -15,6 +15,7 @@
 #include "app_common/procedure_pages/qt/procedure_pages_qt.h"
 #include "app_common/procedure_pages/tests/procedure_pages_test_kit.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
+#include "platform/testsupport/file_text.h"
 #include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
 
@@ -23,12 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pagetest;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using qztest::ReadFile;
 
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 

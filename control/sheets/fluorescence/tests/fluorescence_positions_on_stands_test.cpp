@@ -18,6 +18,7 @@
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
 #include "control/sheets/testing/session_rig.h"
 #include "control/shell/tests/shell_test_support.h"
+#include "platform/testsupport/file_text.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
 
@@ -58,11 +59,7 @@ std::map<std::string, std::string> Lines(const std::string& text, const std::str
   return values;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
+using qztest::ReadFile;
 
 // The cube the stand holds at a position, from the simulator's state: the
 // current stands' reflector turret (unit 78: cube.<p> indexes filter.<k>,
@@ -104,17 +101,6 @@ std::vector<std::string> FilePositions(const std::string& kit, int p) {
 
 // The program's objects on the kit, as the main dialog makes them.
 struct Program {
-  Program() {
-    rig.kyr.PassThrough(rig.production, FakeKyrApi::FunctionNames());
-    opened = rig.session.Open();
-    if (opened == 1) rig.setupData.Load();
-  }
-  ~Program() {
-    if (rig.session.stand != nullptr) {
-      std::uint32_t err = 0;
-      rig.production.KyrClo(rig.session.stand, &err);
-    }
-  }
   // The setup page shown.
   CFLOsetupPage& Setup() {
     if (!made) {
@@ -133,8 +119,7 @@ struct Program {
     return v.CurSel(box) < 0 ? std::string() : v.ItemText(box, v.CurSel(box));
   }
 
-  SessionRig rig;
-  int opened = 0;
+  KitSessionRig rig;
   CFLOsheet sheet;
   bool made = false;
 };
@@ -163,7 +148,7 @@ class FluoPositionsOnStand : public ::testing::TestWithParam<std::string> {
     for (const std::string& line : FilePositions(kit, p)) held.file += line + ";";
     if (StandKeepsTheNames()) held.stand = StandCubeAt(simulated->StandState(), p, kit);
     Program restarted;
-    EXPECT_EQ(restarted.opened, 1);
+    EXPECT_EQ(restarted.rig.opened, 1);
     held.shownCube = restarted.Shown(cubeBox);
     held.shownDescription = restarted.Shown(fluorochromeBox);
     return held;
@@ -186,7 +171,7 @@ TEST_P(FluoPositionsOnStand, ANewCubeIsHeldByTheKitAndTheStandOrByNeither) {
   std::string listed, unlisted, before;
   {
     Program program;
-    ASSERT_EQ(program.opened, 1);
+    ASSERT_EQ(program.rig.opened, 1);
     const int positions = program.rig.session.fluorescencePositions;
     ASSERT_GT(positions, 0);
     p = positions >= 6 ? 6 : positions;
@@ -221,7 +206,7 @@ TEST_P(FluoPositionsOnStand, ANewCubeIsHeldByTheKitAndTheStandOrByNeither) {
     Held old;
     {
       Program program;
-      ASSERT_EQ(program.opened, 1);
+      ASSERT_EQ(program.rig.opened, 1);
       old.shownCube = program.Shown(cubeBox);
       old.shownDescription = program.Shown(fluorochromeBox);
       qzui::ControlView& v = program.Setup().view();

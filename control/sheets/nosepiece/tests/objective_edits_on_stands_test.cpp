@@ -12,6 +12,7 @@
 
 #include "control/sheets/nosepiece/nosepiece_sheet.h"
 #include "control/sheets/testing/session_rig.h"
+#include "platform/testsupport/file_text.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
 
@@ -29,25 +30,10 @@ std::vector<std::string> StandsWithANosepiece() {
   return stands;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
+using qztest::ReadFile;
 
 // The program's objects on the kit, as the main dialog makes them.
 struct Program {
-  Program() {
-    rig.kyr.PassThrough(rig.production, FakeKyrApi::FunctionNames());
-    opened = rig.session.Open();
-    if (opened == 1) rig.setupData.Load();
-  }
-  ~Program() {
-    if (rig.session.stand != nullptr) {
-      std::uint32_t err = 0;
-      rig.production.KyrClo(rig.session.stand, &err);
-    }
-  }
   // The objectives page shown, its row cells of the hole.
   std::vector<std::string> RowShown(int hole) {
     if (!sheetMade) {
@@ -70,8 +56,7 @@ struct Program {
     return mag;
   }
 
-  SessionRig rig;
-  int opened = 0;
+  KitSessionRig rig;
   CTURsheet sheet;
   bool sheetMade = false;
 };
@@ -92,7 +77,7 @@ TEST_P(ObjectiveEditOnStand, IsStoredWholeAndShownAfterARestart) {
   ObjectiveRecord stored;
   {
     Program program;
-    ASSERT_EQ(program.opened, 1);
+    ASSERT_EQ(program.rig.opened, 1);
     ASSERT_GE(program.rig.setupData.holeCount, kHole);
     standMagBefore = program.StandMagnification(kHole);
     program.RowShown(kHole);
@@ -108,7 +93,7 @@ TEST_P(ObjectiveEditOnStand, IsStoredWholeAndShownAfterARestart) {
     stored = program.rig.setupData.objectives[kHole - 1];
   }
   Program restarted;
-  ASSERT_EQ(restarted.opened, 1);
+  ASSERT_EQ(restarted.rig.opened, 1);
   const ObjectiveRecord& loaded = restarted.rig.setupData.objectives[kHole - 1];
   EXPECT_EQ(loaded.mag, kTwenty);
   EXPECT_EQ(loaded.lens, 731006);

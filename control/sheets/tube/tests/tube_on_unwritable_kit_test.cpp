@@ -19,6 +19,7 @@
 #include "control/sheets/tube/tube_sheet.h"
 #include "control/shell/tests/shell_test_support.h"
 #include "platform/testsupport/child_process.h"
+#include "platform/testsupport/file_text.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ using namespace pelvoran::testing;
 
 constexpr uid_t kNobody = 65534;
 
-std::string ReadFile(const std::string& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
+using qztest::ReadFile;
 
 // Everything below path (and path itself) belongs to the unprivileged user.
 void GiveToNobody(const fs::path& path) {

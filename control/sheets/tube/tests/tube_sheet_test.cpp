@@ -776,6 +776,16 @@ void ServeMagFactor(TubeRig& rig, double& factor) {
   });
 }
 
+// A photo/TV module at the top exit (its adapter 0.25 x), the changer the
+// user settings remember, and the manual factor served from factor.
+void MakePhotoTvTop(TubeRig& rig, int rememberedChanger, double& factor) {
+  rig.setupData.exits[0].topType = "PhotoTVModule";
+  rig.setupData.exits[0].present = 1;
+  rig.setupData.exits[0].magnificationText = "0.25";
+  rig.settings.photoTvChangerIndex = rememberedChanger;
+  ServeMagFactor(rig, factor);
+}
+
 // The page shows the changer the logical microscope computes with, as the
 // Information dialog does, whatever the user settings remember.
 TEST_F(GyvTest, PhotoTvPageShowsTheChangerInForce) {
@@ -791,12 +801,8 @@ TEST_F(GyvTest, PhotoTvPageShowsTheChangerInForce) {
     r.session.tubeCode = 3;
     r.setupData.constAdapterNames = {"     not defined     "};
     r.setupData.chipNames = {"     not defined     "};
-    r.setupData.exits[0].topType = "PhotoTVModule";
-    r.setupData.exits[0].present = 1;
-    r.setupData.exits[0].magnificationText = "0.25";
-    r.settings.photoTvChangerIndex = c.remembered;
     double factor = c.factor;
-    ServeMagFactor(r, factor);
+    MakePhotoTvTop(r, c.remembered, factor);
     CTUBEsheet s;
     s.SetLinks(r.Links());
     s.InitSheet();
@@ -813,12 +819,8 @@ TEST_F(GyvTest, PhotoTvPageShowsTheChangerInForce) {
 }
 
 TEST_F(GyvTest, PhotoTvPageWritesOnlyWhatChanged) {
-  rig.setupData.exits[0].topType = "PhotoTVModule";
-  rig.setupData.exits[0].present = 1;
-  rig.setupData.exits[0].magnificationText = "0.25";
-  rig.settings.photoTvChangerIndex = 0;
   double factor = 2.5;
-  ServeMagFactor(rig, factor);
+  MakePhotoTvTop(rig, 0, factor);
   Open();
   CGYVptm& ptm = sheet.ptmPage();
   auto& v = ptm.view();
@@ -885,12 +887,8 @@ TEST_P(GyvLeaving, TheChangedExitIsWritten) {
 }
 
 TEST_P(GyvLeaving, TheChosenPhotoTvChangerAndAdapterAreStored) {
-  rig.setupData.exits[0].topType = "PhotoTVModule";
-  rig.setupData.exits[0].present = 1;
-  rig.setupData.exits[0].magnificationText = "0.25";
-  rig.settings.photoTvChangerIndex = 0;
   double factor = 2.5;
-  ServeMagFactor(rig, factor);
+  MakePhotoTvTop(rig, 0, factor);
   Open();
   sheet.sheet().SetActivePage(&sheet.ptmPage());
   sheet.Show();

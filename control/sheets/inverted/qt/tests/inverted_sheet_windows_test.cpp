@@ -18,6 +18,7 @@
 #include "control/qt/pelvoran_sheet_factory.h"
 #include "control/sheets/inverted/qt/inverted_sheet_windows.h"
 #include "control/shell/tests/shell_test_support.h"
+#include "platform/testsupport/file_text.h"
 #include "platform/testsupport/temp_kit.h"
 
 namespace {
@@ -25,12 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pelvoran;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using qztest::ReadFile;
 
 void Rewrite(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& edits) {
   std::string text = ReadFile(path);
