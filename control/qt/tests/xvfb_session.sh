@@ -286,6 +286,23 @@ xs_stop_stand() {
 # longer answers.
 xs_hang_stand() { kill -STOP "$xs_stand_pid"; }
 
+# Starts a simulated stand of the test's own on the line COM1 is given:
+# qzstandsim with the arguments after the first, its output in $1. Its pid
+# in xs_stand_pid; QZ_COMPORT_1 exported, naming its line.
+xs_start_stand() {
+  local out=$1 i
+  shift
+  "$xs_build/bin/qzstandsim" --port COM1 "$@" >"$out" 2>&1 &
+  xs_stand_pid=$!
+  xs_adopt "$xs_stand_pid"
+  for i in $(seq 100); do
+    grep -q '^QZ_COMPORT_1=' "$out" && break
+    sleep 0.1
+  done
+  grep -q '^QZ_COMPORT_1=' "$out" || xs_fail "the simulated stand did not start: $(cat "$out")"
+  export "$(grep '^QZ_COMPORT_1=' "$out")"
+}
+
 # Starts build/bin/<program> with its arguments in the work directory (the
 # programs keep their settings there); its pid in $xs_pid, output in
 # $xs_work/<program>.out.

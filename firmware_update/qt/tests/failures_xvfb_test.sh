@@ -104,14 +104,7 @@ xs_close "$main"
 ends "$pid" 0
 
 # ---- the stand held in its loader
-"$xs_build/bin/qzstandsim" --profile qzkev2 --port COM1 --loader \
-  --transcript "$xs_work/loader.transcript" >"$xs_work/loader.out" 2>&1 &
-xs_adopt $!
-for _ in $(seq 100); do
-  grep -q '^QZ_COMPORT_1=' "$xs_work/loader.out" && break
-  sleep 0.1
-done
-export "$(grep '^QZ_COMPORT_1=' "$xs_work/loader.out")"
+xs_start_stand "$xs_work/loader.out" --profile qzkev2 --loader --transcript "$xs_work/loader.transcript"
 xs_run jorvekt "$xs_work/package/firmware.dld"
 pid=$xs_pid
 xs_window "$main"
@@ -202,16 +195,7 @@ transcript="$xs_kit/LOG/qzstandsim.transcript"
 xs_stop_stand
 mkdir -p "$xs_work/hangs"
 { cat "$top/simulator/profiles/qzkev2.ini"; printf '\n[Unit71]\nFirmwareHangAfter=30\n'; } >"$xs_work/hangs/qzkev2.ini"
-"$xs_build/bin/qzstandsim" --profile "$xs_work/hangs/qzkev2.ini" --port COM1 \
-  --transcript "$xs_work/hangs.transcript" >"$xs_work/hangs.out" 2>&1 &
-xs_stand_pid=$!
-xs_adopt "$xs_stand_pid"
-for _ in $(seq 100); do
-  grep -q '^QZ_COMPORT_1=' "$xs_work/hangs.out" && break
-  sleep 0.1
-done
-grep -q '^QZ_COMPORT_1=' "$xs_work/hangs.out" || xs_fail "the simulated stand did not start: $(cat "$xs_work/hangs.out")"
-export "$(grep '^QZ_COMPORT_1=' "$xs_work/hangs.out")"
+xs_start_stand "$xs_work/hangs.out" --profile "$xs_work/hangs/qzkev2.ini" --transcript "$xs_work/hangs.transcript"
 transcript="$xs_work/hangs.transcript"
 dir="$xs_work/package2"
 mkdir -p "$dir"

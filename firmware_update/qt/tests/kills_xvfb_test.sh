@@ -77,16 +77,7 @@ wait_journal() {
 # qzstandsim arguments after --port COM1.
 restart_stand() {
   xs_stop_stand
-  "$xs_build/bin/qzstandsim" --port COM1 "$@" >"$xs_work/stand.out" 2>&1 &
-  xs_stand_pid=$!
-  xs_adopt "$xs_stand_pid"
-  local i
-  for i in $(seq 100); do
-    grep -q '^QZ_COMPORT_1=' "$xs_work/stand.out" && break
-    sleep 0.1
-  done
-  grep -q '^QZ_COMPORT_1=' "$xs_work/stand.out" || xs_fail "the simulated stand did not start again: $(cat "$xs_work/stand.out")"
-  export "$(grep '^QZ_COMPORT_1=' "$xs_work/stand.out")"
+  xs_start_stand "$xs_work/stand.out" "$@"
 }
 
 # A fresh kit on a fresh stand: with "loader" the stand in its loader; with

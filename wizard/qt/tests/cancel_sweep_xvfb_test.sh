@@ -30,33 +30,18 @@ source "$(dirname "$0")/wizard_pages.sh"
 xs_run sundrell /AUTO
 pid=$xs_pid
 XS_EXACT=1
-title=$(next_title "")
-[[ -n $title ]] || xs_fail "no wizard page shown"
-pages=0
-while [[ $title != Information && $title != "Setup complete !" ]]; do
-  pages=$((pages + 1))
-  ((pages <= 80)) || xs_fail "more than 80 pages"
-  xs_title_fits "$title"
-  if ((pages > 1)); then xs_key "$title" Down; fi
-  xs_key "$title" Return
-  now=$(next_title "$title")
-  # A page that stays (its next item, or Return taken by a list) is given
-  # Return once more.
-  if [[ $now == "$title" ]]; then
-    xs_key "$title" Return
-    now=$(next_title "$title")
-  fi
-  [[ $now == "$title" ]] && xs_fail "Return did not leave \"$title\""
-  case $now in
+page_shown() { xs_title_fits "$1"; }
+page_left() {
+  case $2 in
     "Reset to Factory Settings" | "SETUP interrupted" | "Restore Original Settings")
-      xs_fail "\"$now\" came after Return on \"$title\"" ;;
+      xs_fail "\"$2\" came after Return on \"$1\"" ;;
   esac
   if ((pages == 1)) && [[ $stand != demo ]] &&
     grep -q -E '"(71018|76018|78018)\\r"' "$xs_kit/LOG/qzstandsim.transcript"; then
     xs_fail "Return on the first page reset the stand"
   fi
-  title=$now
-done
+}
+walk_pages
 xs_look "$title" "Sundrell.CancelSweep.$stand.LastPage.png"
 xs_key "$title" Escape
 # A run that wrote nothing (a stand with the last page alone) asks nothing.
@@ -80,18 +65,7 @@ differences=$(diff -r -x LOG -x 'simulator.*' -I '^CID=' "$before" "$xs_kit" || 
 [[ -z $differences ]] || xs_fail "the kit differs after the restore: $differences"
 if [[ $stand != demo ]]; then
   xs_stand_state "$xs_work/after.state"
-  # Where the stand is, not what it keeps: axis positions, the lamp, the
-  # current contrast method; the session's marks (the photo unit's link
-  # flag, the older stands' count of setup changes).
-  kept() {
-    awk '/^\[/ { unit = $0; next }
-         { key = substr($0, 1, index($0, "=") - 1) }
-         key ~ /^(pos|fb|fine|zoom|x|y|intensity|method)$/ { next }
-         unit == "[Unit11]" && key == "c70" { next }
-         unit == "[Unit50]" && key == "setup" { next }
-         { print unit $0 }' "$1"
-  }
-  state=$(diff <(kept "$xs_work/before.state") <(kept "$xs_work/after.state") || true)
+  state=$(diff <(kept_state "$xs_work/before.state") <(kept_state "$xs_work/after.state") || true)
   [[ -z $state ]] || xs_fail "the stand keeps other values after the restore: $state"
 fi
 echo "cancel sweep on $stand: $pages pages, the kit and the stand as they were"

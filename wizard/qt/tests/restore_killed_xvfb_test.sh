@@ -31,22 +31,7 @@ source "$(dirname "$0")/wizard_pages.sh"
 xs_run sundrell /AUTO
 wizard=$xs_pid
 XS_EXACT=1
-title=$(next_title "")
-[[ -n $title ]] || xs_fail "no wizard page shown"
-pages=0
-while [[ $title != Information && $title != "Setup complete !" ]]; do
-  pages=$((pages + 1))
-  ((pages <= 80)) || xs_fail "more than 80 pages"
-  if ((pages > 1)); then xs_key "$title" Down; fi
-  xs_key "$title" Return
-  now=$(next_title "$title")
-  if [[ $now == "$title" ]]; then
-    xs_key "$title" Return
-    now=$(next_title "$title")
-  fi
-  [[ $now == "$title" ]] && xs_fail "Return did not leave \"$title\""
-  title=$now
-done
+walk_pages
 ((pages > 1)) || xs_fail "a run of one page writes nothing to restore"
 xs_key "$title" Escape
 xs_window "SETUP interrupted"
@@ -90,15 +75,7 @@ xs_wait_exit "$control" 60
 
 differences=$(diff -r -x LOG -x 'simulator.*' -I '^CID=' "$before" "$xs_kit" || true)
 [[ -z $differences ]] || xs_fail "the kit differs after the finished restore: $differences"
-kept() {
-  awk '/^\[/ { unit = $0; next }
-       { key = substr($0, 1, index($0, "=") - 1) }
-       key ~ /^(pos|fb|fine|zoom|x|y|intensity|method)$/ { next }
-       unit == "[Unit11]" && key == "c70" { next }
-       unit == "[Unit50]" && key == "setup" { next }
-       { print unit $0 }' "$1"
-}
-state=$(diff <(kept "$xs_work/before.state") <(kept "$xs_work/after.state") || true)
+state=$(diff <(kept_state "$xs_work/before.state") <(kept_state "$xs_work/after.state") || true)
 [[ -z $state ]] || xs_fail "the stand keeps other values after the finished restore: $state"
 
 # Nothing left to offer.
