@@ -16,6 +16,7 @@
 
 #include "calvestr/config_text.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 
 namespace calvestr {
@@ -79,14 +80,45 @@ bool CCalvestrApp::LoadLanguageResources() {
   return true;
 }
 
-std::vector<std::string> RunningKitPrograms() {
+std::vector<std::string> RunningKitPrograms(const std::string& root) {
   static const std::set<std::string> kPrograms{"pelvoran", "sarvik", "sundrell", "fenwoldui", "jorvekt", "calvestr"};
   const char* processDir = std::getenv("QZ_PROCESS_DIR");
-  return ProgramsTheUserRuns(::getuid(), kPrograms, processDir != nullptr && *processDir != '\0' ? processDir : "/proc");
+  return ProgramsTheUserRuns(::getuid(), kPrograms, processDir != nullptr && *processDir != '\0' ? processDir : "/proc",
+                             root);
+}
+
+bool SameKitRoot(const std::string& a, const std::string& b) {
+  const std::string mappedA = plat::MapPath(a);
+  const std::string mappedB = plat::MapPath(b);
+  std::error_code ec;
+  if (!mappedA.empty() && !mappedB.empty() && std::filesystem::equivalent(mappedA, mappedB, ec)) return true;
+  if (std::filesystem::exists(mappedA, ec) || std::filesystem::exists(mappedB, ec)) return false;
+  return plat::EqualsNoCase(a, b);
+}
+
+bool ProcessRunsOnKit(const std::filesystem::path& process, const std::string& root) {
+  std::ifstream environ(process / "environ", std::ios::binary);
+  if (!environ) return true;
+  std::optional<std::string> registry;
+  std::optional<std::string> home;
+  for (std::string entry; std::getline(environ, entry, '\0');) {
+    if (entry.rfind("QZ_REGISTRY=", 0) == 0) registry = entry.substr(12);
+    if (entry.rfind("HOME=", 0) == 0) home = entry.substr(5);
+  }
+  std::filesystem::path file =
+      plat::reg::RegistryFilePathFor(registry ? registry->c_str() : nullptr, home ? home->c_str() : nullptr);
+  if (file.is_relative()) {
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::read_symlink(process / "cwd", ec);
+    if (ec) return true;
+    file = cwd / file;
+  }
+  const std::optional<std::string> theirs = plat::reg::KitRootIn(file.string());
+  return theirs && SameKitRoot(*theirs, root);
 }
 
 std::vector<std::string> ProgramsTheUserRuns(uid_t user, const std::set<std::string>& programs,
-                                             const std::string& processDir) {
+                                             const std::string& processDir, const std::optional<std::string>& kitRoot) {
   namespace fs = std::filesystem;
   const std::string self = std::to_string(::getpid());
   std::set<std::string> found;
@@ -101,7 +133,8 @@ std::vector<std::string> ProgramsTheUserRuns(uid_t user, const std::set<std::str
     if (linkError) continue;
     const std::string name = exe.filename().string();
     for (const std::string& program : programs) {
-      if (plat::EqualsNoCase(program, name)) found.insert(program);
+      if (plat::EqualsNoCase(program, name) && (!kitRoot || ProcessRunsOnKit(it->path(), *kitRoot)))
+        found.insert(program);
     }
   }
   return std::vector<std::string>(found.begin(), found.end());

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,16 +50,27 @@ class CCalvestrApp {
 };
 
 // The kit's microscope programs (another Calvestr among them) that run for
-// this user now, by name, each once. The processes looked at are the
-// entries of $QZ_PROCESS_DIR when it is set (a test's own processes), else
-// of /proc.
-std::vector<std::string> RunningKitPrograms();
+// this user now on the kit at root (the kit path the registry names), by
+// name, each once. The processes looked at are the entries of
+// $QZ_PROCESS_DIR when it is set (a test's own processes), else of /proc.
+std::vector<std::string> RunningKitPrograms(const std::string& root);
 // The names (given in lower case; letter case is ignored) of which a
 // process of the user (by its real user id) other than this one runs a
-// program file, in the order of the set. processDir holds one entry per
-// process, named by its id, as /proc does.
+// program file, in the order of the set; with a kit root, only processes
+// on that kit (ProcessRunsOnKit). processDir holds one entry per process,
+// named by its id, as /proc does.
 std::vector<std::string> ProgramsTheUserRuns(uid_t user, const std::set<std::string>& programs,
-                                             const std::string& processDir = "/proc");
+                                             const std::string& processDir = "/proc",
+                                             const std::optional<std::string>& kitRoot = std::nullopt);
+// Whether the process (its entry of a process directory) runs on the kit
+// at root: the kit root of the registry file its environment names
+// ($QZ_REGISTRY, else $HOME/.config/qzkit/registry.ini; a relative path
+// from its working directory) is the same folder. A process whose
+// environment cannot be read may be on it: true.
+bool ProcessRunsOnKit(const std::filesystem::path& process, const std::string& root);
+// The two kit paths name the same folder (or, where neither is there, are
+// the same text but for letter case).
+bool SameKitRoot(const std::string& a, const std::string& b);
 // The file-system directory of the running program.
 std::string ProgramDirectory();
 // The version this program was built with.

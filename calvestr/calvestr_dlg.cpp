@@ -201,7 +201,7 @@ int CCalvestrDlg::OnInitDialog() {
     End(DialogEnd::Cancel);
     return 1;
   }
-  if (const std::vector<std::string> running = env_.runningKitPrograms ? env_.runningKitPrograms()
+  if (const std::vector<std::string> running = env_.runningKitPrograms ? env_.runningKitPrograms(root_)
                                                                          : std::vector<std::string>();
       !running.empty()) {
     qzui::MessageRequest box;

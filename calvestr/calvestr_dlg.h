@@ -100,8 +100,9 @@ class CalvestrWindows {
 
 struct CalvestrEnvironment {
   PortProbe* probe = nullptr;                // null: the real serial ports
-  // The kit's programs running now (their names); empty: none.
-  std::function<std::vector<std::string>()> runningKitPrograms;
+  // The kit's programs running now on the kit at the root given (their
+  // names); empty: none.
+  std::function<std::vector<std::string>(const std::string& root)> runningKitPrograms;
   std::string programDirectory;              // file-system directory of the editor
   qzapp::ProgramVersion version;
   std::vector<std::string> languageList;     // the language list's entries

@@ -106,15 +106,30 @@ HKey NewHandle(std::string path, std::uint32_t access) { return new Key{std::mov
 HKey const kLocalMachine = &gLocalMachine;
 HKey const kClassesRoot = &gClassesRoot;
 
-std::string RegistryFilePath() {
-  const char* env = std::getenv("QZ_REGISTRY");
-  if (env != nullptr && *env != '\0') return env;
-  const char* home = std::getenv("HOME");
+std::string RegistryFilePath() { return RegistryFilePathFor(std::getenv("QZ_REGISTRY"), std::getenv("HOME")); }
+
+std::string RegistryFilePathFor(const char* registryVariable, const char* home) {
+  if (registryVariable != nullptr && *registryVariable != '\0') return registryVariable;
   if (home == nullptr || *home == '\0') {
     const passwd* pw = ::getpwuid(::getuid());
     home = pw ? pw->pw_dir : "";
   }
   return std::string(home) + "/.config/qzkit/registry.ini";
+}
+
+std::optional<std::string> QueryStringIn(const std::string& file, std::string_view keyPath, std::string_view name) {
+  std::int32_t status = kOk;
+  const std::shared_ptr<const ini::Document> doc = LoadRegistry(file, &status);
+  const ini::Section* section = doc ? doc->FindSection(NormalizeKeyPath(keyPath)) : nullptr;
+  const ini::Entry* entry = section ? ini::Document::FindEntry(*section, std::string(name)) : nullptr;
+  if (entry == nullptr || !StartsWithIgnoringCase(entry->value, kSzPrefix)) return std::nullopt;
+  return entry->value.substr(kSzPrefix.size());
+}
+
+std::optional<std::string> KitRootIn(const std::string& file) {
+  const std::optional<std::string> version = QueryStringIn(file, kKitSdkKey, kKitVersionValue);
+  if (!version || version->empty()) return std::nullopt;
+  return QueryStringIn(file, std::string(kKitSdkKey) + "\\" + *version + "\\" + kKitSettingsKey, kKitRootValue);
 }
 
 std::int32_t OpenKey(HKey parent, const char* subKey, std::uint32_t access, HKey* result) {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace plat::reg {
 
@@ -37,5 +39,22 @@ std::int32_t DeleteKeyTree(HKey parent, const char* subKey);
 
 // Where the registry file lives for this process.
 std::string RegistryFilePath();
+// Where it lives for a process of this user with these values of
+// $QZ_REGISTRY and $HOME (nullptr: not set), such as another program.
+std::string RegistryFilePathFor(const char* registryVariable, const char* home);
+// A string value in the registry file at `file` (another process's): the
+// value of key `keyPath` (the full path below the root), nothing when the
+// file, the key or the value is missing or the value is no string.
+std::optional<std::string> QueryStringIn(const std::string& file, std::string_view keyPath, std::string_view name);
+
+// Where the kit keeps its settings: the SDK key, its value naming the
+// version in force, the key below that version and its kit root value.
+inline constexpr const char* kKitSdkKey = "SOFTWARE\\Orvia Optics GmbH\\Orvia QZ SDK";
+inline constexpr const char* kKitVersionValue = "CurrentVersion";
+inline constexpr const char* kKitSettingsKey = "Ini";
+inline constexpr const char* kKitRootValue = "OrviaRoot";
+// The kit root the registry file at `file` names, as written; nothing when
+// it names none.
+std::optional<std::string> KitRootIn(const std::string& file);
 
 }  // namespace plat::reg

@@ -1,5 +1,6 @@
 #include "stereo_control/sarvik_dlg.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "app_common/kyr_api/error_titles.h"
 #include "app_common/kyr_api/failed_open.h"
 #include "logical_microscope/server_contract.h"
+#include "platform/text.h"
 
 namespace sarvik {
 
@@ -210,7 +212,7 @@ void CSarvikDlg::EnableZoomPart(bool enabled) {
   }
 }
 
-void CSarvikDlg::ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool)) {
+void CSarvikDlg::ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool), Unit unit) {
   if (failing) return;
   const bool standAnswered = !focusFailing_ && !zoomFailing_;
   // Marked before the box: the timer runs on while it is shown.
@@ -230,16 +232,20 @@ void CSarvikDlg::ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool))
     ErrorRecord record{};
     kyr_.KyrGetLastError(&record);
     pendingError_ = record;
-    pendingPart_ = focus ? Part::Focus : Part::Zoom;
+    pendingUnits_.clear();
   }
+  // A unit that fails while the box waits to be shown is named in it too.
+  if (pendingError_) pendingUnits_.push_back(unit);
 }
 
 void CSarvikDlg::ShowPendingError() {
   if (!pendingError_ || boxUp_) return;
   const ErrorRecord record = *pendingError_;
+  const std::vector<Unit> units = std::move(pendingUnits_);
   pendingError_.reset();
+  pendingUnits_.clear();
   boxUp_ = true;
-  ShowError(record, false, pendingPart_);
+  ShowError(record, false, units);
   boxUp_ = false;
 }
 
@@ -423,7 +429,7 @@ void CSarvikDlg::TickFocus() {
   const bool read = err_ == 0;
   if (!read) {
     view_.SetText(ctl::kFocusText, kNoReading);
-    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive);
   } else {
     ReadWorked(focusFailing_, &CSarvikDlg::EnableFocusPart);
     view_.SetText(ctl::kFocusText, std::to_string(position));
@@ -445,7 +451,7 @@ void CSarvikDlg::TickZoom() {
   const bool read = result == 0;
   if (!read) {
     view_.SetText(ctl::kZoomText, kNoReading);
-    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart);
+    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart, Unit::Zoom);
   } else {
     ReadWorked(zoomFailing_, &CSarvikDlg::EnableZoomPart);
     view_.SetText(ctl::kZoomText, Format("%.3f", static_cast<unsigned int>(position) * 0.001));
@@ -480,7 +486,7 @@ void CSarvikDlg::OnInitialize() {
 void CSarvikDlg::OnUpperThreshold() {
   const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
   if (err_ != 0) {
-    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive);
     return ShowPendingError();
   }
   kyr_.ZdrSetUpperThreshold(focus_, position, &err_);
@@ -489,7 +495,7 @@ void CSarvikDlg::OnUpperThreshold() {
 void CSarvikDlg::OnLowerThreshold() {
   const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
   if (err_ != 0) {
-    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive);
     return ShowPendingError();
   }
   kyr_.ZdrSetLowThreshold(focus_, position, &err_);
@@ -505,7 +511,7 @@ void CSarvikDlg::OnFocusStore() {
     position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
     // A failed read is no position: nothing is stored.
     if (err_ != 0) {
-      ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+      ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive);
       return ShowPendingError();
     }
   }
@@ -522,7 +528,7 @@ void CSarvikDlg::OnFocusGo() {
   int result = -1;
   const std::int32_t position = focusHand_->ReportPos(static_cast<unsigned>(slot), &result);
   if (result == kExchangeFailed) {
-    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart);
+    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusHand);
     return ShowPendingError();
   }
   if (result == kMemoryEmpty) return TellEmptyMemory("Focus memory", slot);
@@ -535,7 +541,7 @@ void CSarvikDlg::OnZoomStore() {
   int result = -1;
   const int position = zoom_.GetPos(&result);
   if (result != 0) {
-    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart);
+    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart, Unit::Zoom);
     return ShowPendingError();
   }
   const int slot = CheckedSlot(zoomMemories_);
@@ -550,7 +556,7 @@ void CSarvikDlg::OnZoomGo() {
   int result = -1;
   const std::int32_t position = zoomHand_->ReportPos(static_cast<unsigned>(slot), &result);
   if (result == kExchangeFailed) {
-    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart);
+    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart, Unit::ZoomHand);
     return ShowPendingError();
   }
   if (result == kMemoryEmpty) return TellEmptyMemory("Zoom memory", slot);
@@ -699,32 +705,82 @@ void CSarvikDlg::ShowLastError(bool failedOpen) {
   ShowError(record, failedOpen);
 }
 
-void CSarvikDlg::ShowError(const ErrorRecord& record, bool failedOpen, Part part) {
+std::string CSarvikDlg::PortOf(std::optional<Unit> unit) {
+  char port[64] = {};
+  if (unit == Unit::FocusDrive) {
+    std::uint32_t err = 0;
+    kyr_.KyrGetPortName(microscope_, "Focus", port, sizeof(port), &err);
+  } else {
+    // The zoom and the hand control units answer raw commands on the
+    // stand's line.
+    kyr_.GetKyrStandPort(port, sizeof(port));
+  }
+  const std::string name(port, strnlen(port, sizeof(port)));
+  return plat::EqualsNoCase(name, "None") ? std::string() : name;
+}
+
+std::string CSarvikDlg::NoAnswerText(const std::vector<Unit>& units, bool disabled) {
+  static const std::map<Unit, const char*> kNames{{Unit::FocusDrive, "the focus drive"},
+                                                  {Unit::FocusHand, "the focus hand control unit"},
+                                                  {Unit::Zoom, "the zoom"},
+                                                  {Unit::ZoomHand, "the zoom hand control unit"}};
+  std::vector<std::string> ports;
+  std::vector<std::string> names;
+  for (Unit unit : units) {
+    const std::string port = PortOf(unit);
+    if (!port.empty() && std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
+    const std::string name = kNames.at(unit);
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  if (units.empty()) {
+    const std::string port = PortOf(std::nullopt);
+    if (!port.empty()) ports.push_back(port);
+  }
+  const auto joined = [](const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+  };
+  std::vector<std::string> lines;
+  for (const std::string& port : ports) lines.push_back(qz::PortWithDevice(port));
+  std::string text = "No answer";
+  if (!lines.empty()) text += std::string(" on the stand's ") + (lines.size() == 1 ? "line " : "lines ") + joined(lines);
+  if (!names.empty()) text += " from " + joined(names);
+  if (!disabled) return text + ".";
+  return text + (names.size() == 1 ? ": its controls stay disabled until it answers again."
+                                   : ": their controls stay disabled until they answer again.");
+}
+
+void CSarvikDlg::ShowError(const ErrorRecord& record, bool failedOpen, const std::vector<Unit>& failed) {
   const char* className = qz::ErrorClassName(record.errClass);
   std::string text = (className != nullptr ? std::string(className) + "\n" : std::string()) +
                      std::string(record.text, strnlen(record.text, sizeof(record.text)));
   if (text.size() > kMessageSize) text.resize(kMessageSize);
   qzui::MessageRequest box;
+  // A read failed: ReadFailed disabled the parts of the units named. Else
+  // the unit is the record's.
+  const bool disabled = !failed.empty();
+  std::vector<Unit> units = failed;
+  if (!disabled && record.module == qz::server::kTypeFocus) units = {Unit::FocusDrive};
+  if (!disabled && record.module == qz::server::kTypeTubeoptic) units = {Unit::Zoom};
   if (!failedOpen && running_ && record.number == qz::kErrNoHardware) {
     // The parts in use answered at start-up: no answer now is no hardware
     // missing but a stand that does not answer.
-    const bool disabled = part != Part::FromRecord;  // a read failed: ReadFailed disabled the part
-    if (!disabled && record.module == qz::server::kTypeFocus) part = Part::Focus;
-    if (!disabled && record.module == qz::server::kTypeTubeoptic) part = Part::Zoom;
-    const char* what = part == Part::Focus  ? "The stand's focus does not answer"
-                       : part == Part::Zoom ? "The stand's zoom does not answer"
-                                            : "The stand does not answer";
     box.caption = qz::FailedOpenCaption(ui_.strings);
-    box.text = std::string(what) + (disabled ? ": its controls stay disabled until it answers again." : ".") +
-               "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, ui_.strings);
+    box.text = NoAnswerText(units, disabled) + "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, ui_.strings);
   } else if (failedOpen) {
     box = qz::FailedOpenBox(record, text, ui_.strings);
   } else {
     box.caption = qz::ErrorModuleTitle(record.module, qz::ModuleTitles::Components);
     box.text = text;
-    // A line that broke: what to check, as after a failed open.
-    if (running_ && qz::IsLineLost(record))
-      box.text = qz::WithPortDevice(record, text) + "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, ui_.strings);
+    // A line that broke: the line and the units, and what to check, as
+    // after a failed open.
+    if (running_ && qz::IsLineLost(record)) {
+      box.text = qz::WithPortDevice(record, text) + "\n\n";
+      if (disabled) box.text += NoAnswerText(units, disabled) + "\n\n";
+      box.text += qz::FailedOpenAdvice(qz::kClassPort, ui_.strings);
+    }
   }
   box.owner = kDialogId;
   box.icon = qzui::MessageIcon::Error;

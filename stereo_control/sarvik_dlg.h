@@ -161,23 +161,33 @@ class CSarvikDlg {
   // enabled, on or off.
   void EnableFocusPart(bool enabled);
   void EnableZoomPart(bool enabled);
+  // The units of the stand the program asks, as a box names those that do
+  // not answer.
+  enum class Unit { FocusDrive, FocusHand, Zoom, ZoomHand };
   // A part's read failed or worked: the part's controls follow, a move of
   // the part is stopped (its buttons count as up), and the first failure
-  // while the stand answered takes the last error for a box.
-  void ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool));
+  // while the stand answered takes the last error for a box, which names
+  // the unit and every other one that fails before the box is shown.
+  void ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool), Unit unit);
   void ReadWorked(bool& failing, void (CSarvikDlg::*enablePart)(bool));
-  // The part an error belongs to, for a unit that does not answer.
-  enum class Part { FromRecord, Focus, Zoom };
   // Shows the error a failed read took, unless a box is up already.
   void ShowPendingError();
   // Shows the last error of the logical microscope (or that record); a
   // failed open of it as every program says it (failed_open.h), else under
   // the module's title. Once the dialog runs, a line that broke or a unit
   // that no longer answers (which the stand's server reports as no
-  // hardware) is captioned by the connection to the stand, says which part
-  // does not answer and what to check.
+  // hardware) is captioned by the connection to the stand, names the line
+  // and the units that do not answer (those whose reads failed, else the
+  // record's) and says what to check.
   void ShowLastError(bool failedOpen = false);
-  void ShowError(const ErrorRecord& record, bool failedOpen = false, Part part = Part::FromRecord);
+  void ShowError(const ErrorRecord& record, bool failedOpen = false, const std::vector<Unit>& failed = {});
+  // "No answer on the stand's line COM1 (/dev/ttyS0) from the focus drive
+  // and the zoom", with the line of each unit; disabled: their controls
+  // are off until they answer.
+  std::string NoAnswerText(const std::vector<Unit>& units, bool disabled);
+  // The port a unit (none: the stand) answers on ("COM1"); "" when the kit
+  // names none.
+  std::string PortOf(std::optional<Unit> unit);
   // Stops a part's move now and notes the stop as not yet confirmed.
   void StopFocus();
   void StopZoom();
@@ -229,7 +239,7 @@ class CSarvikDlg {
   SentStop focusStop_;
   SentStop zoomStop_;
   std::optional<ErrorRecord> pendingError_;  // shown once the handler's work is done
-  Part pendingPart_ = Part::FromRecord;
+  std::vector<Unit> pendingUnits_;  // the units the pending box names
   bool boxUp_ = false;
   bool running_ = false;  // start-up is over: every part in use answered then
 };

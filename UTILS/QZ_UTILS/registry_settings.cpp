@@ -14,10 +14,7 @@ namespace {
 
 namespace reg = plat::reg;
 
-constexpr const char* kMakerKey = "SOFTWARE\\Orvia Optics GmbH";
-constexpr const char* kSdkKeyName = "Orvia QZ SDK";
-constexpr const char* kVersionValue = "CurrentVersion";
-constexpr const char* kIniKeyName = "Ini";
+using reg::kKitVersionValue;
 constexpr const char* kNone = "None";
 constexpr std::uint32_t kPathBufferSize = 260;  // 259 characters and a terminator
 
@@ -72,22 +69,18 @@ std::optional<std::string> QueryString(reg::HKey key, const char* name, std::uin
   return std::string(buffer.data());
 }
 
-bool OpenSdkKey(OpenedKey& sdk) {
-  OpenedKey maker;
-  return reg::OpenKey(reg::kLocalMachine, kMakerKey, reg::kRead, maker.out()) == reg::kOk &&
-         reg::OpenKey(maker.get(), kSdkKeyName, reg::kRead, sdk.out()) == reg::kOk;
-}
+bool OpenSdkKey(OpenedKey& sdk) { return reg::OpenKey(reg::kLocalMachine, reg::kKitSdkKey, reg::kRead, sdk.out()) == reg::kOk; }
 
 // Opens <SDK key>\<CurrentVersion>\Ini with the given access; the
 // intermediate keys are opened for reading only.
 bool OpenIniKey(std::uint32_t access, OpenedKey& ini) {
   OpenedKey sdk;
   if (!OpenSdkKey(sdk)) return false;
-  const std::optional<std::string> version = QueryString(sdk.get(), kVersionValue, kPathBufferSize);
+  const std::optional<std::string> version = QueryString(sdk.get(), kKitVersionValue, kPathBufferSize);
   if (!version || version->empty()) return false;
   OpenedKey versionKey;
   return reg::OpenKey(sdk.get(), version->c_str(), reg::kRead, versionKey.out()) == reg::kOk &&
-         reg::OpenKey(versionKey.get(), kIniKeyName, access, ini.out()) == reg::kOk;
+         reg::OpenKey(versionKey.get(), reg::kKitSettingsKey, access, ini.out()) == reg::kOk;
 }
 
 std::optional<std::string> ReadIniValue(const char* name, std::uint32_t bufferSize) {
@@ -105,7 +98,7 @@ std::string ReadIniValueOr(const char* name, const char* def, std::int32_t buffe
 
 std::string RootText(std::uint32_t bufferSize) {
   if (g_rootOverride.set) return g_rootOverride.text;
-  return ReadIniValueOr("OrviaRoot", kNone, static_cast<std::int32_t>(bufferSize));
+  return ReadIniValueOr(reg::kKitRootValue, kNone, static_cast<std::int32_t>(bufferSize));
 }
 
 template <std::size_t Capacity>
@@ -173,7 +166,7 @@ QZ_EXPORT std::int32_t QZAPI GetOrviaSDKVersion(char* dst, std::int32_t len) {
   plat::CopyText(dst, len, "");
   OpenedKey sdk;
   if (len < 1 || !OpenSdkKey(sdk)) return 0;
-  const std::optional<std::string> version = QueryString(sdk.get(), kVersionValue, static_cast<std::uint32_t>(len));
+  const std::optional<std::string> version = QueryString(sdk.get(), kKitVersionValue, static_cast<std::uint32_t>(len));
   if (!version) return 0;
   plat::CopyText(dst, len, version->c_str());
   return 1;

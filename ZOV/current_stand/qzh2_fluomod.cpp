@@ -156,14 +156,18 @@ std::int32_t Qzh2FloGetMaxFilterNo(std::int32_t typeId, std::uint32_t* err, Erro
   if (qzh2::WithoutFilterBlock(Server().standType)) return 0;
   std::string reply;
   if (!qzh2::Ask(qzcmd::fluorescence::kFilterEntry, " 0", &reply, caller)) return -1;
+  // " <last entry> ...": the number of entries is one more than the last.
+  // A plain number (INT32_MAX: none): GCC 12 took the read of an optional
+  // behind the checks for it for the read of an unset value.
   const std::size_t blank = reply.find(' ', 1);
-  const std::optional<std::int32_t> last =
-      blank == std::string::npos ? std::nullopt : qzlink::LeadingNumber(std::string_view(reply).substr(1, blank - 1));
-  if (reply.empty() || reply[0] != ' ' || !last || *last == INT32_MAX) {
+  const std::int32_t last = reply.empty() || reply[0] != ' ' || blank == std::string::npos
+                                ? INT32_MAX
+                                : qzlink::LeadingNumber(std::string_view(reply).substr(1, blank - 1)).value_or(INT32_MAX);
+  if (last == INT32_MAX) {
     caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
     return -1;
   }
-  return *last + 1;
+  return last + 1;
 }
 
 // Entries 1 ... count of the filter-name table (count held to 40); names

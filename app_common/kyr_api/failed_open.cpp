@@ -34,6 +34,11 @@ std::string FailedOpenAdvice(std::int32_t errClass, const qzui::StringTable& str
   return TextOf(strings, errClass == kClassPort ? failedopenid::kConnectionAdvice : failedopenid::kConfigurationAdvice);
 }
 
+std::string PortWithDevice(const std::string& port) {
+  const std::string device = plat::serial::DevicePathOf(port);
+  return device.empty() ? port : port + " (" + device + ")";
+}
+
 std::string WithPortDevice(const ErrorRecord& record, const std::string& shown) {
   if (record.errClass != kClassPort || record.number != kErrPortOpen) return shown;
   for (std::size_t at = shown.find("COM"); at != std::string::npos; at = shown.find("COM", at + 3)) {
@@ -45,7 +50,7 @@ std::string WithPortDevice(const ErrorRecord& record, const std::string& shown) 
     if (device.empty()) return shown;
     // Why the system refuses it, said beside the written text.
     const std::string reason = plat::serial::OpenFailureReason(port);
-    return shown.substr(0, end) + " (" + device + ")" + shown.substr(end) +
+    return shown.substr(0, at) + PortWithDevice(port) + shown.substr(end) +
            (reason.empty() ? std::string() : " " + device + ": " + reason + ".");
   }
   return shown;

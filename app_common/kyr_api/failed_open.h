@@ -29,6 +29,10 @@ std::string FailedOpenCaption(const qzui::StringTable& strings);
 // configuration.
 std::string FailedOpenAdvice(std::int32_t errClass, const qzui::StringTable& strings);
 
+// A port as a message names it, with the device it opens: "COM1
+// (/dev/ttyS0)"; the name alone when it is no "COMn".
+std::string PortWithDevice(const std::string& port);
+
 // The text shown of a record, a port that did not open (1/501, "Cannot open
 // port COM1.") named with its device and why the system refuses it:
 // "Cannot open port COM1 (/dev/ttyS0). /dev/ttyS0: No such file or

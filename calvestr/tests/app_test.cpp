@@ -14,6 +14,7 @@
 #include "calvestr/about_box.h"
 #include "calvestr/tests/calvestr_test_support.h"
 #include "platform/testsupport/temp_dir.h"
+#include "platform/testsupport/temp_kit.h"
 #include "platform/testsupport/test_env.h"
 
 namespace {
@@ -101,6 +102,11 @@ TEST(CalvestrApp, OnlyTheUsersOwnProgramsCount) {
 // The lookup sees the processes of the directory it is given (a test's own
 // set), never this process itself.
 TEST(CalvestrApp, TheProcessLookupSeesItsOwnSetButNeverItself) {
+  // The registry the children inherit names this kit.
+  qztest::TestEnv env;
+  const std::string kitRoot = env.dir().Path("kit");
+  std::filesystem::create_directory(kitRoot);
+  ASSERT_TRUE(qztest::TempKit::SetRegistry(kitRoot.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
   qztest::TempDir dir;
   const ProbeProgram probe(dir);
   ASSERT_TRUE(probe.made);
@@ -131,7 +137,7 @@ TEST(CalvestrApp, TheProcessLookupSeesItsOwnSetButNeverItself) {
 
   {
     qztest::ScopedEnv processes("QZ_PROCESS_DIR", dir.Path("none").c_str());
-    EXPECT_TRUE(RunningKitPrograms().empty()) << "nothing runs in an empty set";
+    EXPECT_TRUE(RunningKitPrograms(kitRoot).empty()) << "nothing runs in an empty set";
   }
   // Another editor counts among the kit's programs.
   const std::string editor = dir.Path("calvestr");
@@ -145,11 +151,83 @@ TEST(CalvestrApp, TheProcessLookupSeesItsOwnSetButNeverItself) {
   std::filesystem::create_directory_symlink("/proc/" + std::to_string(other), own + "/" + std::to_string(other));
   {
     qztest::ScopedEnv processes("QZ_PROCESS_DIR", own.c_str());
-    for (int i = 0; i < 500 && RunningKitPrograms().empty(); ++i)
+    for (int i = 0; i < 500 && RunningKitPrograms(kitRoot).empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(RunningKitPrograms(), std::vector<std::string>{"calvestr"}) << "another Calvestr, by name";
+    EXPECT_EQ(RunningKitPrograms(kitRoot), std::vector<std::string>{"calvestr"}) << "another Calvestr, by name";
   }
   for (pid_t child : {pid, other}) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+}
+
+// A registry file at path that names the kit at root.
+void WriteRegistry(const std::string& path, const std::string& root) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const qztest::ScopedEnv registry("QZ_REGISTRY", path.c_str());
+  ASSERT_TRUE(qztest::TempKit::SetRegistry(root.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE"));
+}
+
+// Programs of two kits run for this user, each started with the
+// environment that points it at its kit (its own registry file, one by
+// $HOME, one by a path relative to its working directory, one through a
+// link to the kit's folder): each kit counts its own programs and names
+// them, none of the other kit's.
+TEST(CalvestrApp, TwoKitsWithProgramsRunningEachCountsItsOwn) {
+  qztest::TestEnv env;
+  const qztest::TempDir& dir = env.dir();
+  const std::string kitA = dir.Path("kitA");
+  const std::string kitB = dir.Path("kitB");
+  for (const std::string& root : {kitA, kitB}) std::filesystem::create_directory(root);
+  std::filesystem::create_directory_symlink(kitA, dir.Path("linkToA"));
+  WriteRegistry(dir.Path("regA.ini"), kitA);
+  WriteRegistry(dir.Path("regB.ini"), kitB);
+  WriteRegistry(dir.Path("regAByLink.ini"), dir.Path("linkToA"));
+  WriteRegistry(dir.Path("homeB/.config/qzkit/registry.ini"), kitB);
+  WriteRegistry(dir.Path("workA/relative.ini"), kitA);
+
+  const struct {
+    const char* program;
+    std::vector<std::string> environment;
+    std::string workingDirectory;
+  } runs[] = {
+      {"pelvoran", {"QZ_REGISTRY=" + dir.Path("regA.ini")}, "/"},
+      {"sarvik", {"QZ_REGISTRY=" + dir.Path("regB.ini")}, "/"},
+      {"sundrell", {"QZ_REGISTRY=" + dir.Path("regAByLink.ini")}, "/"},
+      {"fenwoldui", {"HOME=" + dir.Path("homeB")}, "/"},
+      {"jorvekt", {"QZ_REGISTRY=relative.ini"}, dir.Path("workA")},
+  };
+  const std::string own = dir.Path("processes");
+  std::filesystem::create_directory(own);
+  std::vector<pid_t> children;
+  for (const auto& run : runs) {
+    const std::string program = dir.Path(run.program);
+    std::filesystem::copy_file("/bin/sleep", program);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    std::vector<char*> environment;
+    for (const std::string& variable : run.environment) environment.push_back(const_cast<char*>(variable.c_str()));
+    environment.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(run.workingDirectory.c_str()) != 0) _exit(126);
+      ::execle(program.c_str(), run.program, "30", static_cast<char*>(nullptr), environment.data());
+      _exit(127);
+    }
+    children.push_back(pid);
+    for (int i = 0; i < 500; ++i) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == program) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::filesystem::create_directory_symlink("/proc/" + std::to_string(pid), own + "/" + std::to_string(pid));
+  }
+  {
+    const qztest::ScopedEnv processes("QZ_PROCESS_DIR", own.c_str());
+    EXPECT_EQ(RunningKitPrograms(kitA), (std::vector<std::string>{"jorvekt", "pelvoran", "sundrell"}));
+    EXPECT_EQ(RunningKitPrograms(kitB), (std::vector<std::string>{"fenwoldui", "sarvik"}));
+    EXPECT_EQ(RunningKitPrograms(dir.Path("kitC")), std::vector<std::string>{}) << "a kit nothing runs on";
+  }
+  for (pid_t child : children) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
   }

@@ -474,8 +474,13 @@ TEST(CalvestrDialog, ASecondEditorOnTheSameKitIsRefusedAndLeavesTheBackup) {
 
 TEST(CalvestrDialog, RunningKitProgramsAreNamedBeforeLoading) {
   CalvestrRig rig;
-  rig.environment.runningKitPrograms = [] { return std::vector<std::string>{"pelvoran", "sarvik"}; };
+  std::string askedFor;
+  rig.environment.runningKitPrograms = [&](const std::string& root) {
+    askedFor = root;
+    return std::vector<std::string>{"pelvoran", "sarvik"};
+  };
   rig.Open();
+  EXPECT_EQ(askedFor, rig.root) << "the programs on this kit";
   EXPECT_EQ(rig.Texts(), (std::vector<std::string>{"Before continue, please close all running microscope "
                                                    "applications.\n\nRunning now: pelvoran, sarvik"}));
   EXPECT_EQ(rig.Selected(ctl::kStandList), "KEV") << "loading goes on";

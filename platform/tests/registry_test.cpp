@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -53,6 +54,42 @@ TEST_F(Registry, FileLocation) {
   qztest::ScopedEnv noFile("QZ_REGISTRY", nullptr);
   qztest::ScopedEnv home("HOME", "/home/someone");
   EXPECT_EQ(RegistryFilePath(), "/home/someone/.config/qzkit/registry.ini");
+}
+
+// Another process's registry file: where its environment puts it, its
+// string values and the kit root it names, read without this process's
+// file.
+TEST_F(Registry, AnotherFileIsReadAsItsOwnerReadsIt) {
+  EXPECT_EQ(RegistryFilePathFor("/elsewhere/reg.ini", "/home/someone"), "/elsewhere/reg.ini");
+  EXPECT_EQ(RegistryFilePathFor("", "/home/someone"), "/home/someone/.config/qzkit/registry.ini");
+  EXPECT_EQ(RegistryFilePathFor(nullptr, "/home/someone"), "/home/someone/.config/qzkit/registry.ini");
+
+  const std::string other = env_.dir().Path("other.ini");
+  WriteFile(other, kHandWritten);
+  const std::string ini = std::string(kSdk) + "\\1.0\\Ini";
+  const struct {
+    std::string key;
+    const char* name;
+    std::optional<std::string> value;
+  } cases[] = {
+      {ini, "OrviaRoot", "/opt/qz kit"},
+      {"software\\orvia optics gmbh\\orvia qz sdk\\1.0\\ini\\", "orviaroot", "/opt/qz kit"},
+      {ini, "Empty", ""},
+      {ini, "Count", std::nullopt},    // no string
+      {ini, "Untyped", std::nullopt},  // no type
+      {ini, "Missing", std::nullopt},
+      {std::string(kSdk) + "\\2.0\\Ini", "OrviaRoot", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key + " " + c.name);
+    EXPECT_EQ(QueryStringIn(other, c.key, c.name), c.value);
+  }
+  EXPECT_EQ(KitRootIn(other), std::optional<std::string>("/opt/qz kit"));
+  EXPECT_EQ(KitRootIn(env_.dir().Path("none.ini")), std::nullopt) << "no file";
+  WriteFile(other, "[SOFTWARE\\Orvia Optics GmbH\\Orvia QZ SDK]\nCurrentVersion=sz:2.0\n" +
+                       std::string(kHandWritten).substr(std::string(kHandWritten).find("[SOFTWARE\\Orvia Optics GmbH\\Orvia QZ SDK\\1.0")));
+  EXPECT_EQ(KitRootIn(other), std::nullopt) << "the version in force names no root";
+  EXPECT_FALSE(std::ifstream(file_).good()) << "this process's file is not made";
 }
 
 TEST_F(Registry, OpensKeysIgnoringCaseAndImplicitParents) {

@@ -13,7 +13,7 @@ namespace qztest {
 
 namespace {
 
-constexpr const char* kSdkKey = "SOFTWARE\\Orvia Optics GmbH\\Orvia QZ SDK";
+constexpr const char* kSdkKey = plat::reg::kKitSdkKey;
 
 bool SetString(plat::reg::HKey key, const char* name, const char* value) {
   if (!value) return true;

@@ -302,7 +302,9 @@ TEST(SarvikDialog, AFocusThatStopsAnsweringIsShownOncePerEpisodeAndNeverAsAValue
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u) << "once for the episode";
   EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Focus Error");
   EXPECT_EQ(rig.recorded.messages.shown[0].text,
-            "Communication Error\nNo connection possible with device." + kConnectionAdvice);
+            "Communication Error\nNo connection possible with device.\n\nNo answer from the focus drive: its controls "
+            "stay disabled until it answers again." +
+                kConnectionAdvice);
   EXPECT_EQ(rig.view().Text(ctl::kFocusText), "-");
   EXPECT_TRUE(rig.dlg().focusReadFailing());
   EXPECT_EQ(EnabledCount(rig.view(), kFocusControls), 0);
@@ -358,7 +360,7 @@ TEST(SarvikDialog, APartThatNoLongerAnswersIsSaidToNotAnswerNotToBeMissing) {
          });
        },
        [](SarvikRig& rig) { rig.Tick(); }, "Connection to the stand",
-       "The stand's focus does not answer" + disabled + kConnectionAdvice},
+       "No answer from the focus drive" + disabled + kConnectionAdvice},
       {"the zoom read",
        [](SarvikRig& rig) {
          rig.kyr.On("KyrByPass").Handle([&rig](const FakeCall& call) {
@@ -368,13 +370,13 @@ TEST(SarvikDialog, APartThatNoLongerAnswersIsSaidToNotAnswerNotToBeMissing) {
          });
        },
        [](SarvikRig& rig) { rig.Tick(); }, "Connection to the stand",
-       "The stand's zoom does not answer" + disabled + kConnectionAdvice},
+       "No answer from the zoom" + disabled + kConnectionAdvice},
       {"Initialise",
        [](SarvikRig& rig) {
          rig.kyr.On("ZdrInitialize").Default(Failure(2, 2, 800, "No hardware present for component Orvia Motor Focus."));
        },
        [](SarvikRig& rig) { rig.view().UserClick(ctl::kInitialise); }, "Connection to the stand",
-       "The stand's focus does not answer." + kConnectionAdvice},
+       "No answer from the focus drive." + kConnectionAdvice},
       {"the microscope's open, a unit not there",
        [](SarvikRig& rig) {
          rig.kyr.On("KyrOpn").Default(Failure(10, 2, 800, "No hardware present for component Tube."));
@@ -399,6 +401,59 @@ TEST(SarvikDialog, APartThatNoLongerAnswersIsSaidToNotAnswerNotToBeMissing) {
     ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
     EXPECT_EQ(rig.recorded.messages.shown[0].caption, c.caption);
     EXPECT_EQ(rig.recorded.messages.shown[0].text, c.text);
+  }
+}
+
+// A line that goes silent: the one box names the line, with its device,
+// and every unit that stopped answering before it was shown (a read of each
+// part in the same tick), each part on the line the kit names for it. A
+// unit's exchange that fails as a broken line keeps its module's title and
+// text above.
+TEST(SarvikDialog, TheBoxNamesTheLineAndEveryUnitThatStoppedAnswering) {
+  const qztest::ScopedEnv line1("QZ_COMPORT_1", "/dev/qz-line-1");
+  const qztest::ScopedEnv line2("QZ_COMPORT_2", "/dev/qz-line-2");
+  const std::string both = " from the focus drive and the zoom: their controls stay disabled until they answer again.";
+  const std::string one = ": its controls stay disabled until it answers again.";
+  const std::string connection = "Connection to the stand";
+  const std::string broken = "Communication Error\nNo connection possible with device.\n\n";
+  const struct {
+    const char* what;
+    const char* focusPort;
+    std::set<int> silent;  // unit commands without an answer
+    bool focusSilent;
+    std::function<void(SarvikRig&)> act;
+    std::string caption;
+    std::string text;
+  } cases[] = {
+      {"the whole line", "COM1", {60032, 71045, 61045}, true, [](SarvikRig& rig) { rig.Tick(); }, connection,
+       "No answer on the stand's line COM1 (/dev/qz-line-1)" + both},
+      {"the focus alone, on a line of its own", "COM2", {}, true, [](SarvikRig& rig) { rig.Tick(); }, connection,
+       "No answer on the stand's line COM2 (/dev/qz-line-2) from the focus drive" + one},
+      {"both lines", "COM2", {60032}, true, [](SarvikRig& rig) { rig.Tick(); }, connection,
+       "No answer on the stand's lines COM2 (/dev/qz-line-2) and COM1 (/dev/qz-line-1)" + both},
+      {"the zoom alone", "COM1", {60032}, false, [](SarvikRig& rig) { rig.Tick(); }, "Logmic Error",
+       broken + "No answer on the stand's line COM1 (/dev/qz-line-1) from the zoom" + one},
+      {"Go on a focus memory", "COM1", {60032, 71045, 61045}, true,
+       [](SarvikRig& rig) { rig.view().UserClick(ctl::kFocusGo); }, "Logmic Error",
+       broken + "No answer on the stand's line COM1 (/dev/qz-line-1) from the focus hand control unit" + one},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SarvikRig rig;
+    rig.focusPort = c.focusPort;
+    rig.standPort = "COM1";
+    rig.Open();
+    rig.units.failing = c.silent;
+    if (c.focusSilent) {
+      rig.kyr.On("ZdrGetPos").Handle([](const FakeCall&) {
+        return Failure(2, 2, 800, "No hardware present for component Orvia Motor Focus.");
+      });
+    }
+    c.act(rig);
+    for (int tick = 0; tick < 2; ++tick) rig.Tick();
+    ASSERT_EQ(rig.recorded.messages.shown.size(), 1u) << "one box for the episode";
+    EXPECT_EQ(rig.recorded.messages.shown[0].caption, c.caption);
+    EXPECT_EQ(rig.recorded.messages.shown[0].text, c.text + kConnectionAdvice);
   }
 }
 

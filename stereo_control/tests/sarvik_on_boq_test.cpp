@@ -66,9 +66,10 @@ TEST_F(SarvikOnBoqTest, TheStereoControlMovesFocusAndZoomThroughBoq) {
   EXPECT_EQ(Sent({"70 12"}), Lines{"70 12"});
 }
 
-// The stereo line stops answering while the program runs: one box, no
-// value shown or stored, the controls disabled; when the line answers
-// again, the values and the controls come back.
+// The stereo line stops answering while the program runs: one box, which
+// names the line and both units, no value shown or stored, the controls
+// disabled; when the line answers again, the values and the controls come
+// back.
 TEST_F(SarvikOnBoqTest, AStereoLineThatStopsAnsweringIsShownOnceAndNothingFailedIsStored) {
   ASSERT_TRUE(stand.sim().SetValue(71, "slot1", 1500));
   qz::ProductionKyrApi kyr;
@@ -87,11 +88,13 @@ TEST_F(SarvikOnBoqTest, AStereoLineThatStopsAnsweringIsShownOnceAndNothingFailed
   stand.sim().SetSilent(true);
   for (int i = 0; i < 3; ++i) tick();
   ASSERT_EQ(recorded.messages.shown.size(), 1u) << "one box for the line";
-  // No hardware went away: the stand does not answer.
+  // No hardware went away: the stand does not answer on its line, neither
+  // the focus nor the zoom.
   EXPECT_EQ(recorded.messages.shown[0].caption, "Connection to the stand");
-  EXPECT_EQ(recorded.messages.shown[0].text, "The stand's focus does not answer: its controls stay disabled until it "
-                                             "answers again.\n\n" +
-                                                 qz::testing::kConnectionAdvice);
+  EXPECT_EQ(recorded.messages.shown[0].text,
+            "No answer on the stand's line COM1 (" + stand.sim().slavePath() +
+                ") from the focus drive and the zoom: their controls stay disabled until they answer again.\n\n" +
+                qz::testing::kConnectionAdvice);
   EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusText), "-");
   EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomText), "-");
   for (qzui::ControlId id : {sarvik::ctl::kFocusPlus, sarvik::ctl::kFocusStore, sarvik::ctl::kFocusGo,

@@ -75,10 +75,15 @@ struct StereoUnits {
 };
 
 // A stereo stand: focus "ORVIA BOQ 31/34", zoom "ORVIA XJ16A", a turret
-// with two positions.
+// with two positions; the kit names the ports of the stand and its focus
+// (none unless a test gives them).
 struct SarvikRig {
   SarvikRig() {
     units.Attach(kyr);
+    kyr.On("KyrGetPortName").Handle([this](const FakeCall& call) {
+      return Result(1).Text("buf", call.Arg("name") == "Focus" ? focusPort : std::string("None"));
+    });
+    kyr.On("GetKyrStandPort").Handle([this](const FakeCall&) { return Result(1).Text("dst", standPort); });
     kyr.On("KyrOpn").Returns(static_cast<const void*>(FakeKyrApi::Handle(1)));
     kyr.On("KyrGetComponentHandle").Handle([](const FakeCall& call) {
       const std::string& name = call.Arg("name");
@@ -125,6 +130,8 @@ struct SarvikRig {
     return i < 0 ? "<none>" : view().ItemText(id, i);
   }
 
+  std::string focusPort = "None";
+  std::string standPort = "None";
   FakeKyrApi kyr;
   StereoUnits units;
   std::map<int, int> lensMag{{1, 1}, {2, 3}};  // 1.00 and 1.60

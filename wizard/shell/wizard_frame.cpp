@@ -169,6 +169,11 @@ bool WizardFrame::OnFirstPage() const {
   return first >= 0 && active_ <= first;
 }
 
+bool WizardFrame::BackGoesNowhere() const {
+  const WizardPage* page = GetActivePage();
+  return OnFirstPage() && (page == nullptr || !page->HasItemBefore());
+}
+
 void WizardFrame::TellButtons() {
   if (events_ != nullptr) events_->ButtonsChanged(buttons());
 }
@@ -183,7 +188,10 @@ void WizardFrame::Step(int direction) {
   WizardPage* page = GetActivePage();
   if (page == nullptr || ended_) return;
   const std::int32_t answer = direction > 0 ? page->OnWizardNext() : page->OnWizardBack();
-  if (ended_ || answer == -1) return;
+  if (ended_) return;
+  // The page stays on another of its items: Back may now go somewhere, or
+  // nowhere.
+  if (answer == -1) return TellButtons();
   // The page may have activated another page itself: the default step
   // starts from there.
   const int from = active_;

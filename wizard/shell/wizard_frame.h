@@ -10,7 +10,8 @@
 // - a page whose OnSetActive refuses is skipped in the current direction;
 // - the buttons follow the flags a page posts (Back 1, Next 2, Finish 4);
 //   posted flags take effect when the window delivers its posted messages;
-//   Back is off on the first page of the run, whatever a page posts;
+//   Back is off on the first page of the run, whatever a page posts,
+//   unless that page steps through items and has one before the one shown;
 // - the title is the active page's caption until a page sets another one;
 // - help goes to the active page (its help context);
 // - Cancel asks the page shown first (OnQueryCancel may keep the frame);
@@ -51,6 +52,9 @@ class WizardPage {
   virtual bool OnKillActive() { return true; }
   virtual std::int32_t OnWizardNext() { return 0; }
   virtual std::int32_t OnWizardBack() { return 0; }
+  // A page that steps through items (objectives, cubes, exits): Back would
+  // stay on it and show the item before the one shown.
+  virtual bool HasItemBefore() const { return false; }
   // False keeps the frame running.
   virtual bool OnWizardFinish() { return true; }
   // Cancel was asked for while the page is shown: false keeps the frame
@@ -124,8 +128,9 @@ class WizardFrame {
   // delivered.
   void SetWizardButtons(int flags);
   void DeliverPosted();
-  // The buttons as shown: the posted flags, without Back on the first page.
-  int buttons() const { return OnFirstPage() ? buttons_ & ~kWizBack : buttons_; }
+  // The buttons as shown: the posted flags, without Back where it would go
+  // nowhere (the first page of the run, at its first item).
+  int buttons() const { return BackGoesNowhere() ? buttons_ & ~kWizBack : buttons_; }
   bool BackEnabled() const { return (buttons() & kWizBack) != 0; }
   bool NextEnabled() const { return (buttons_ & kWizNext) != 0; }
   // Finish stands in the place of Next.
@@ -180,6 +185,7 @@ class WizardFrame {
   // No page before the active one can be shown: the first of the list, or
   // the first the run showed when the pages before it refused.
   bool OnFirstPage() const;
+  bool BackGoesNowhere() const;
   void TellButtons();
 
   std::vector<Entry> pages_;

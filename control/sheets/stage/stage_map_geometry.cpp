@@ -113,25 +113,25 @@ void CStageMapGeometry::Draw(MapDrawing& out) const {
       const Marker& m = markers_[static_cast<std::size_t>(n.marker)];
       const int left = w->x - m.width / 2;
       const int top = w->y - m.height / 2;
-      out.push_back(MapBitmap{m.bitmapId, {left, top, left + m.width, top + m.height}});
+      Append(out, MapBitmap{m.bitmapId, {left, top, left + m.width, top + m.height}});
     }
-    if (!n.name.empty()) out.push_back(MapText{{w->x, w->y, w->x, w->y}, n.name, false});
+    if (!n.name.empty()) Append(out, MapText{{w->x, w->y, w->x, w->y}, n.name, false});
   }
   if (track_.empty()) return;
   if (showTrack_ && StageToWindow(track_.front().x, track_.front().y)) {
     MapPolyline line{{}, qzui::Rgb(0, 0, 255), 1, MapPen::DashDotDot};
     for (const StagePoint& s : track_)
       if (const auto w = StageToWindow(s.x, s.y)) line.points.push_back(*w);
-    out.push_back(std::move(line));
+    Append(out, std::move(line));
   }
   const auto newest = StageToWindow(track_.back().x, track_.back().y);
   if (!newest) return;
   const qzui::Point c = *newest;
   if (positionMarker_ != 0) {
-    out.push_back(MapBitmap{positionMarker_, {c.x - 5, c.y - 5, c.x + 5, c.y + 5}});
+    Append(out, MapBitmap{positionMarker_, {c.x - 5, c.y - 5, c.x + 5, c.y + 5}});
   } else {
-    out.push_back(MapLine{{c.x - 4, c.y - 4}, {c.x + 4, c.y + 4}, kWindowTextColour, 2});
-    out.push_back(MapLine{{c.x + 4, c.y - 4}, {c.x - 4, c.y + 4}, kWindowTextColour, 2});
+    Append(out, MapLine{{c.x - 4, c.y - 4}, {c.x + 4, c.y + 4}, kWindowTextColour, 2});
+    Append(out, MapLine{{c.x + 4, c.y - 4}, {c.x - 4, c.y + 4}, kWindowTextColour, 2});
   }
 }
 

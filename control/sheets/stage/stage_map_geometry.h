@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -63,6 +65,13 @@ struct MapFill {
 };
 using MapOp = std::variant<MapLine, MapPolyline, MapBitmap, MapText, MapRectangle, MapFill>;
 using MapDrawing = std::vector<MapOp>;
+// Appends an item to a drawing, made in its place. (A temporary MapOp
+// moved in makes GCC 12 report the item's members as maybe uninitialised:
+// a false alarm of its flow analysis through the variant's move.)
+template <class Item>
+void Append(MapDrawing& out, Item&& item) {
+  out.emplace_back(std::in_place_type<std::remove_cvref_t<Item>>, std::forward<Item>(item));
+}
 
 inline constexpr int kFlagMarkerBitmap = 776;
 inline constexpr int kFlagMarkerSize = 16;

@@ -344,7 +344,7 @@ void CStageMapWnd::SetUpperCornerOrdered(int x, int y) {
 // ---- Painting -------------------------------------------------------------------------------
 
 void CStageMapWnd::OnPaint(MapDrawing& out) {
-  out.push_back(MapFill{client_, qzui::kWhite});
+  Append(out, MapFill{client_, qzui::kWhite});
   if (mode_ == Mode::Positioning) {
     caret_.reset();
     geometry_->Draw(out);
@@ -354,9 +354,9 @@ void CStageMapWnd::OnPaint(MapDrawing& out) {
     DrawDigits();
     centre_ = {client_.left + client_.Width() / 2, client_.top + client_.Height() / 2};
     const qzui::ColorRef blue = qzui::Rgb(0, 0, 255);
-    out.push_back(MapLine{{centre_.x - 10, centre_.y}, {centre_.x + 11, centre_.y}, blue});
-    out.push_back(MapLine{{centre_.x, centre_.y - 10}, {centre_.x, centre_.y + 11}, blue});
-    if (dragLine_) out.push_back(MapLine{centre_, *dragLine_, qzui::Rgb(255, 0, 0)});
+    Append(out, MapLine{{centre_.x - 10, centre_.y}, {centre_.x + 11, centre_.y}, blue});
+    Append(out, MapLine{{centre_.x, centre_.y - 10}, {centre_.x, centre_.y + 11}, blue});
+    if (dragLine_) Append(out, MapLine{centre_, *dragLine_, qzui::Rgb(255, 0, 0)});
     return;
   }
   DrawTrack();
@@ -368,12 +368,12 @@ void CStageMapWnd::OnPaint(MapDrawing& out) {
       qzui::Point a = *w;
       if (previous) {
         if (*previous == a) a = {a.x + 1, a.y + 1};
-        out.push_back(MapLine{a, *previous, qzui::Rgb(0, 0, 255)});
+        Append(out, MapLine{a, *previous, qzui::Rgb(0, 0, 255)});
       }
       previous = *w;
     }
   }
-  if (caret_) out.push_back(MapBitmap{kCaretBitmap, {caret_->x, caret_->y, caret_->x + kCaretSize, caret_->y + kCaretSize}});
+  if (caret_) Append(out, MapBitmap{kCaretBitmap, {caret_->x, caret_->y, caret_->x + kCaretSize, caret_->y + kCaretSize}});
 }
 
 void CStageMapWnd::OnShowWindow() {

@@ -208,9 +208,9 @@ std::optional<CStagePosWnd::ScaleBar> CStagePosWnd::ChooseScaleBar() const {
 }
 
 void CStagePosWnd::OnPaint(MapDrawing& out, const qzui::ColorRef windowColour) const {
-  out.push_back(MapFill{client_, windowColour});
+  Append(out, MapFill{client_, windowColour});
   if (geometry_ == nullptr) {
-    out.push_back(MapText{{10, 10, 10, 10}, "????", false});
+    Append(out, MapText{{10, 10, 10, 10}, "????", false});
     return;
   }
   if (limits_.AllSet()) {
@@ -219,17 +219,17 @@ void CStagePosWnd::OnPaint(MapDrawing& out, const qzui::ColorRef windowColour) c
     limits_.GetUpper(&ux, &uy);
     const auto a = geometry_->StageToWindow(lx, ly);
     const auto b = geometry_->StageToWindow(ux, uy);
-    if (a && b) out.push_back(MapRectangle{{a->x, a->y, b->x, b->y}, qzui::Rgb(0, 0, 255), MapPen::Dash});
+    if (a && b) Append(out, MapRectangle{{a->x, a->y, b->x, b->y}, qzui::Rgb(0, 0, 255), MapPen::Dash});
   }
   geometry_->Draw(out);
   const auto bar = ChooseScaleBar();
   if (!bar) return;
   const int a = client_.left + client_.Width() / 2;
   const int b = client_.top + client_.Height() / 2;
-  out.push_back(MapText{{a, b, a + bar->length, b + 20}, bar->label, true});
-  out.push_back(MapLine{{a, b}, {a + bar->length, b}, qzui::kBlack, 2});
-  out.push_back(MapLine{{a, b - 4}, {a, b + 4}, qzui::kBlack, 2});
-  out.push_back(MapLine{{a + bar->length, b - 4}, {a + bar->length, b + 4}, qzui::kBlack, 2});
+  Append(out, MapText{{a, b, a + bar->length, b + 20}, bar->label, true});
+  Append(out, MapLine{{a, b}, {a + bar->length, b}, qzui::kBlack, 2});
+  Append(out, MapLine{{a, b - 4}, {a, b + 4}, qzui::kBlack, 2});
+  Append(out, MapLine{{a + bar->length, b - 4}, {a + bar->length, b + 4}, qzui::kBlack, 2});
 }
 
 void CStagePosWnd::OnLButtonDblClk(qzui::Point p) {

@@ -373,11 +373,15 @@ std::int32_t CameraExitPage::OnWizardNext() {
   return 0;
 }
 
+bool CameraExitPage::HasItemBefore() const {
+  const int first = exitIndexes()[0];
+  return current_ != first && first >= 0;
+}
+
 std::int32_t CameraExitPage::OnWizardBack() {
   if (!SaveIfChanged()) return -1;
-  const int first = exitIndexes()[0];
-  if (current_ != first && first >= 0) {
-    current_ = first;
+  if (HasItemBefore()) {
+    current_ = exitIndexes()[0];
     SetTitleText();
     LoadExit();
     return -1;

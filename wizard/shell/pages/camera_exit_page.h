@@ -57,6 +57,7 @@ class CameraExitPage : public ComponentPage {
   void OnShowWindow(bool show) override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  bool HasItemBefore() const override;
   bool HoldsUnstoredChoice() const override { return changed_ != 0; }
   std::int32_t HelpContext() const override { return variant_.helpContext; }
   int current() const { return current_; }

@@ -23,6 +23,7 @@ class CWizPage7 : public ComponentPage {
   void OnShowWindow(bool show) override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  bool HasItemBefore() const override { return cube_ > 1; }
   bool HoldsUnstoredChoice() const override { return changed_ != 0; }
   // The module position turned to the loading opening for cube k.
   static int LoadingPosition(int standType, int positions, int k);

@@ -23,6 +23,7 @@ class CWizPage6 : public ComponentPage {
   void OnShowWindow(bool show) override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  bool HasItemBefore() const override { return position_ > 1; }
   bool HoldsUnstoredChoice() const override { return changed_ != 0; }
   bool OnWizardFinish() override;
   // The sheet's polling found changed objective data.

@@ -339,6 +339,12 @@ void LearnPage::OnCommand(const Notification& n) {
   if (gyv_ && n.id == parfctl::kIllumination) LearnIllumination();
 }
 
+bool LearnPage::HasItemBefore() const {
+  for (int i = index_ - 1; i >= 1; --i)
+    if (!IsEmptyAt(i)) return true;
+  return false;
+}
+
 std::int32_t LearnPage::OnWizardNext() { return Step(1); }
 
 std::int32_t LearnPage::OnWizardBack() { return Step(-1); }

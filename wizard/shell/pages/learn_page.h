@@ -25,6 +25,8 @@ class LearnPage : public ComponentPage {
   void OnShowWindow(bool show) override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  // An objective that is not empty before the one shown.
+  bool HasItemBefore() const override;
   void ReloadDisplay() override { Load(); }
   std::int32_t HelpContext() const override { return 109; }
   // The objective page marks the current objective as not set.

@@ -43,6 +43,7 @@ class CWizPage3 : public ComponentPage {
   void OnShowWindow(bool show) override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  bool HasItemBefore() const override { return position_ > 1; }
   bool HoldsUnstoredChoice() const override { return changed_ != 0; }
   void ReloadDisplay() override;
   int position() const { return position_; }

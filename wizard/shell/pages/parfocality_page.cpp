@@ -49,15 +49,31 @@ bool CWizPage5::OnSetActive() {
 
 void CWizPage5::OnShowWindow(bool show) {
   if (!show || firstShow_ == 0) return;
-  // Empty positions are never shown.
-  for (;;) {
-    const CObjective* o = ObjectiveAt(index_, nullptr);
-    if ((o != nullptr && o->magIndex > 0) || index_ >= count_) break;
-    ++index_;
-  }
+  // Empty positions are never shown: the next one that is not, else (the
+  // page entered again past its last) the one before.
+  while (IsEmptyAt(index_) && index_ < count_) ++index_;
+  while (IsEmptyAt(index_) && index_ > 1) --index_;
   Load();
-  if (index_ == 1 || index_ == count_)
+  // At an end of the sequence.
+  if (!HasItemBefore() || !HasItemAfter())
     if (PageHost* h = host()) h->ShowZDriveWindow();
+}
+
+bool CWizPage5::IsEmptyAt(int index) const {
+  const CObjective* o = ObjectiveAt(index, nullptr);
+  return o == nullptr || o->magIndex <= 0;
+}
+
+bool CWizPage5::HasItemBefore() const {
+  for (int i = index_ - 1; i >= 1; --i)
+    if (!IsEmptyAt(i)) return true;
+  return false;
+}
+
+bool CWizPage5::HasItemAfter() const {
+  for (int i = index_ + 1; i <= count_; ++i)
+    if (!IsEmptyAt(i)) return true;
+  return false;
 }
 
 CObjective* CWizPage5::ObjectiveAt(int index, int* position) const {
@@ -163,8 +179,7 @@ std::int32_t CWizPage5::Step(int direction) {
   if (index_ == end && h != nullptr) h->HideZDriveWindow();
   while (direction > 0 ? index_ < count_ : index_ > 1) {
     index_ += direction;
-    const CObjective* o = ObjectiveAt(index_, nullptr);
-    if (o != nullptr && o->magIndex > 0) {
+    if (!IsEmptyAt(index_)) {
       Load();
       Busy(false);
       return -1;

@@ -38,6 +38,8 @@ class CWizPage5 : public ComponentPage {
   void OnShowWindow(bool show) override;
   std::int32_t OnWizardNext() override;
   std::int32_t OnWizardBack() override;
+  // An objective that is not empty before the one shown.
+  bool HasItemBefore() const override;
   void ReloadDisplay() override { Load(); }
   std::int32_t HelpContext() const override { return 109; }
   int index() const { return index_; }
@@ -48,6 +50,8 @@ class CWizPage5 : public ComponentPage {
 
  private:
   CObjective* ObjectiveAt(int index, int* position) const;
+  bool IsEmptyAt(int index) const;
+  bool HasItemAfter() const;
   void Load();
   void LowerFocus();
   void Raise();

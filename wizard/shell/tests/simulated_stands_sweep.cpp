@@ -519,7 +519,8 @@ TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
   RecordProperty("writes", writes);
 }
 
-// What the window side sees of the sheet: the page shown and the title.
+// What the window side sees of the sheet: the page shown, the title and the
+// buttons.
 class ShownPages : public sundrell::WizardFrameEvents {
  public:
   explicit ShownPages(const sundrell::WizardFrame& frame) : frame_(frame) {}
@@ -529,7 +530,7 @@ class ShownPages : public sundrell::WizardFrameEvents {
     shown = page;
     titleOfShown = title;
   }
-  void ButtonsChanged(int) override {}
+  void ButtonsChanged(int flags) override { buttons = flags; }
   void TitleChanged(const std::string& now) override {
     title = now;
     if (shown != nullptr && shown == frame_.GetActivePage()) titleOfShown = now;
@@ -540,10 +541,54 @@ class ShownPages : public sundrell::WizardFrameEvents {
   sundrell::WizardPage* shown = nullptr;
   std::string title;
   std::string titleOfShown;
+  int buttons = -1;
 
  private:
   const sundrell::WizardFrame& frame_;
 };
+
+// The page the sheet shows, by its class, and its title (the item's number
+// in it, on a page that steps through objectives, cubes or exits).
+std::string PageShown(const sundrell::CWizSheet& sheet) {
+  const auto* page = dynamic_cast<const sundrell::SundrellPage*>(sheet.GetActivePage());
+  return std::string(page != nullptr ? page->className() : "(no page)") + " \"" + sheet.Title() + "\"";
+}
+
+// Next from the first page to the last through every item of a page, then
+// Back from each page and each item in turn: Back lands on the page (or the
+// item) shown before it, and the window shows Back on everywhere but on the
+// first, where Back goes nowhere.
+TEST_P(SimulatedStand, BackFromEveryPageLandsOnThePageBefore) {
+  WizardProgram program;
+  ShownPages window(program.dialog->sheet());
+  std::vector<std::string> forward;
+  program.Run([&](sundrell::CWizSheet& sheet) {
+    sheet.SetWindowEvents(&window);
+    for (int i = 0; i < 80 && !sheet.HasEnded(); ++i) {
+      sheet.DeliverPosted();
+      forward.push_back(PageShown(sheet));
+      if (sheet.FinishShown()) break;
+      sheet.PressNext();
+    }
+    ASSERT_TRUE(sheet.FinishShown()) << "the last page was not reached";
+    for (std::size_t at = forward.size() - 1; at > 0 && !sheet.HasEnded(); --at) {
+      const bool backShown = (window.buttons & sundrell::kWizBack) != 0;
+      EXPECT_TRUE(backShown) << "Back is off on " << forward[at];
+      sheet.PressBack();
+      sheet.DeliverPosted();
+      EXPECT_EQ(PageShown(sheet), forward[at - 1]) << "Back from " << forward[at];
+    }
+    EXPECT_EQ(window.buttons & sundrell::kWizBack, 0) << "Back is on on the first page, " << PageShown(sheet);
+    sheet.PressCancel();
+    sheet.SetWindowEvents(nullptr);
+  });
+  RecordProperty("steps", static_cast<int>(forward.size()));
+  if (HasFailure()) {
+    std::string walk;
+    for (const std::string& page : forward) walk += "  " + page + "\n";
+    ADD_FAILURE() << "the pages Next showed:\n" << walk;
+  }
+}
 
 // The stand switched off while the wizard runs: every box that follows
 // (over two pages and Cancel) is one, which says that the stand does not

@@ -14,7 +14,8 @@ namespace {
 using sundrell::WizardFrame;
 using sundrell::WizardPage;
 
-// A page that logs its handlers and answers as scripted.
+// A page that logs its handlers and answers as scripted; with more than one
+// item, Next and Back step through them and stay (-1) before leaving.
 class ScriptPage : public WizardPage {
  public:
   ScriptPage(std::vector<std::string>& log, std::int32_t id)
@@ -32,12 +33,15 @@ class ScriptPage : public WizardPage {
   std::int32_t OnWizardNext() override {
     log_.push_back(Name() + " next");
     if (onNext) onNext();
+    if (item < items) return ++item, -1;
     return nextAnswer;
   }
   std::int32_t OnWizardBack() override {
     log_.push_back(Name() + " back");
+    if (item > 1) return --item, -1;
     return backAnswer;
   }
+  bool HasItemBefore() const override { return item > 1; }
   bool OnWizardFinish() override {
     log_.push_back(Name() + " finish");
     return allowFinish;
@@ -51,6 +55,8 @@ class ScriptPage : public WizardPage {
   bool allowFinish = true;
   std::int32_t nextAnswer = 0;
   std::int32_t backAnswer = 0;
+  int items = 1;
+  int item = 1;
   std::function<void()> onSetActive;
   std::function<void()> onNext;
 
@@ -123,18 +129,20 @@ TEST(WizardFrame, FirstPageThatRefusesAtTheStartIsSkipped) {
 // page posts, the window told so; on the pages after it, it follows the
 // posted flags. The first page is the one the run began on when the pages
 // before it refused.
+// The buttons as the window shows them.
+class Buttons : public sundrell::WizardFrameEvents {
+ public:
+  void PageWindowCreated(WizardPage&) override {}
+  void PageWindowDestroyed(WizardPage&) override {}
+  void ActivePageChanged(WizardPage*) override {}
+  void ButtonsChanged(int flags) override { shown = flags; }
+  void TitleChanged(const std::string&) override {}
+  void MessagePosted() override {}
+  void Ended(int) override {}
+  int shown = -1;
+};
+
 TEST(WizardFrame, BackIsOffOnTheFirstPageWhateverThePagePosts) {
-  class Buttons : public sundrell::WizardFrameEvents {
-   public:
-    void PageWindowCreated(WizardPage&) override {}
-    void PageWindowDestroyed(WizardPage&) override {}
-    void ActivePageChanged(WizardPage*) override {}
-    void ButtonsChanged(int flags) override { shown = flags; }
-    void TitleChanged(const std::string&) override {}
-    void MessagePosted() override {}
-    void Ended(int) override {}
-    int shown = -1;
-  };
   for (bool firstRefuses : {false, true}) {
     SCOPED_TRACE(firstRefuses ? "the first page of the list refuses" : "the first page of the list shows");
     FrameRig rig;
@@ -166,6 +174,41 @@ TEST(WizardFrame, BackIsOffOnTheFirstPageWhateverThePagePosts) {
     });
     rig.frame.SetWindowEvents(nullptr);
   }
+}
+
+// The first page of the run steps through three items: Back is on past its
+// first item (the window told at each step) and goes to the item before;
+// back from the next page, it is on at the last item.
+TEST(WizardFrame, BackOnTheFirstPageGoesToItsItemBefore) {
+  FrameRig rig;
+  Buttons window;
+  rig.frame.SetWindowEvents(&window);
+  rig.page(0).items = 3;
+  const auto backShown = [&] { return (window.shown & sundrell::kWizBack) != 0; };
+  rig.Run([&](WizardFrame& f) {
+    EXPECT_FALSE(f.BackEnabled());
+    EXPECT_FALSE(backShown());
+    f.PressNext();
+    ASSERT_EQ(f.GetActiveIndex(), 0);
+    EXPECT_EQ(rig.page(0).item, 2);
+    EXPECT_TRUE(f.BackEnabled());
+    EXPECT_TRUE(backShown());
+    f.PressBack();
+    EXPECT_EQ(f.GetActiveIndex(), 0);
+    EXPECT_EQ(rig.page(0).item, 1);
+    EXPECT_FALSE(backShown());
+    for (int i = 0; i < 3; ++i) f.PressNext();
+    ASSERT_EQ(f.GetActiveIndex(), 1);
+    f.PressBack();
+    ASSERT_EQ(f.GetActiveIndex(), 0);
+    EXPECT_EQ(rig.page(0).item, 3);
+    EXPECT_TRUE(backShown());
+    f.PressBack();
+    EXPECT_EQ(rig.page(0).item, 2);
+    EXPECT_TRUE(backShown());
+    f.PressCancel();
+  });
+  rig.frame.SetWindowEvents(nullptr);
 }
 
 TEST(WizardFrame, NoPageAcceptsTheStepAndTheLeftPageStays) {
