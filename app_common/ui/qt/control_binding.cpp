@@ -297,7 +297,11 @@ void ControlBinding::Connect(ControlId id, QWidget* w) {
               [this, id](const QString& t) { view_.UserEdit(id, t.toStdString()); });
     }
   } else if (auto* list = qobject_cast<QAbstractItemView*>(w)) {
-    RowsOf(list)->SetHandler([this, id](int row) { view_.UserSelect(id, row); });
+    // The row chosen (a click, Space or Return on it) also as a click.
+    RowsOf(list)->SetHandler([this, id](int row) { view_.UserSelect(id, row); },
+                             [this, id](int row) {
+                               if (view_.CurSel(id) == row) view_.UserClick(id);
+                             });
     connect(list, &QAbstractItemView::doubleClicked, this, [this, id] { view_.UserDoubleClick(id); });
   } else if (auto* t = qobject_cast<Trackbar*>(w)) {
     connect(t, &Trackbar::userScroll, this, [this, id](int code, int pos) { view_.UserScroll(id, code, pos); });
