@@ -404,6 +404,9 @@ TEST_F(ListPagesTest, AddingChipsAndAdaptersWithTheDuplicateCheck) {
       {"Zero", "0", "4", "X and Y must be sizes in mm greater than 0."},
       {"Minus", "2", "-1", "X and Y must be sizes in mm greater than 0."},
       {"Text", "wide", "4", "X and Y must be sizes in mm greater than 0."},
+      {"Comma", "6,4", "4.8", "X and Y must be sizes in mm greater than 0."},
+      {"Unit", "6.4", "4.8 mm", "X and Y must be sizes in mm greater than 0."},
+      {"Empty", "", "4.8", "X and Y must be sizes in mm greater than 0."},
       {"  ", "1", "1", "Please enter a name."},
       {"Sixteen letters!", "1", "1", "The name \"Sixteen letters!\" is too long: at most 15 characters."},
   };
@@ -429,6 +432,10 @@ TEST_F(ListPagesTest, AddingChipsAndAdaptersWithTheDuplicateCheck) {
   auto& a = sheet.adapterPage().view();
   a.UserClick(1221);
   a.UserEdit(tubeids::kName, "Half");
+  a.UserEdit(tubeids::kAdapterMag, "0,5");
+  a.UserClick(1222);
+  EXPECT_EQ(rig.recorded.messages.shown.back().text, "The magnification must be a number greater than 0.");
+  EXPECT_EQ(rig.kyr.CallCount("TubCreateNewConstAdapter"), 0);
   a.UserEdit(tubeids::kAdapterMag, "0.5");
   a.UserClick(1222);
   EXPECT_EQ((rig.tubeData[{"Half", "ConstAdapterMag"}]), ".50");
