@@ -97,6 +97,8 @@ class CStandSetupData {
   // false when a position could not be read (the failure shown; a stand
   // that no longer answers is not asked for the rest).
   bool LoadFluoPositionNames();
+  // A cube a position names that the list lacks goes to its end.
+  void AddCubeOfPosition(const std::string& name);
   bool SaveFluoPositionNames();
   void LoadFluoPositionDescriptions();
   bool SaveFluoPositionDescriptions();

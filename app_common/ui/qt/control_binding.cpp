@@ -156,7 +156,13 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
       if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         if (b->text() != text) b->setText(text);
       } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        if (e->text() != text) e->setText(text);
+        if (e->text() == text) return;
+        // A text the page mends as it is typed (capitals, say) keeps the
+        // cursor where the user types.
+        const int at = e->cursorPosition();
+        const bool typing = e->hasFocus();
+        e->setText(text);
+        if (typing) e->setCursorPosition(std::min(at, static_cast<int>(text.size())));
       } else if (auto* l = qobject_cast<QLabel*>(w)) {
         if (l->text() == text) return;
         l->setText(text);
