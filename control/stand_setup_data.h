@@ -126,6 +126,9 @@ class CStandSetupData {
   std::optional<std::vector<std::string>> ExitsNaming(bool chip, const std::string& name);
   void LoadChipNames();
   void LoadConstAdapterNames();
+  // The "not defined" text without its padding: the name of no chip or
+  // adapter as the lists show and the exits store it.
+  std::string NotDefinedName() const;
   double GetChipXSize(const std::string& chipName);
   double GetChipYSize(const std::string& chipName);
   std::string GetConstAdapterMag(int index);
@@ -150,6 +153,8 @@ class CStandSetupData {
   int fluorochromeListChanged = 0;
   int cubeListChanged = 0;
   std::vector<MagnificationEntry> magnifications;
+  // The kit's camera chips and constant adapters, after a first entry for
+  // none (NotDefinedName).
   std::vector<std::string> chipNames;
   std::vector<std::string> constAdapterNames;
   std::vector<ObjectiveRecord> objectives;  // one per hole
