@@ -38,15 +38,6 @@ namespace {
 
 using namespace pelvoran;
 
-// The stands whose kit Pelvoran runs on (it hands the stereo line over).
-std::vector<std::string> ControlledStands() {
-  std::vector<std::string> stands;
-  for (const std::string& stand :
-       qztest::ScriptedKit::Stands(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh"))
-    if (stand != "boq") stands.push_back(stand);
-  return stands;
-}
-
 // The host's lines of the entries (a line cut by the read goes whole).
 std::string HostLines(const std::vector<qzsim::TranscriptEntry>& entries) {
   std::string lines;
@@ -156,7 +147,7 @@ TEST_P(ListKeysOnStands, TheKeysInListsSendTheStandNothing) {
   EXPECT_NE(seen.find("Nosepiece/Objectives: Objectives"), std::string::npos) << "walked:" << seen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stands, ListKeysOnStands, ::testing::ValuesIn(ControlledStands()),
+INSTANTIATE_TEST_SUITE_P(Stands, ListKeysOnStands, ::testing::ValuesIn(pelvoran::testing::ControlledStands()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -27,8 +27,7 @@ constexpr char kDemoKit[] = "demo";
 
 std::vector<std::string> Kits() {
   std::vector<std::string> kits{kDemoKit};
-  for (const std::string& stand : qztest::ScriptedKit::Stands(kKitScript))
-    if (stand != "boq") kits.push_back(stand);
+  for (const std::string& stand : ControlledStands()) kits.push_back(stand);
   return kits;
 }
 

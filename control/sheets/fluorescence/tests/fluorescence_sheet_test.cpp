@@ -477,6 +477,21 @@ qzui::ControlView& ShowCubeList(FluoRig& rig, CFLOsheet& sheet) {
   return sheet.cubePage().view();
 }
 
+// An 8-position module in expert mode with one free cube of the scheme: a
+// free slot of the name table (1) or two free user cubes (0).
+void WithFreeCube(FluoRig& rig, int scheme) {
+  rig.settings.expertMode = 1;
+  rig.session.advancedFilterNaming = scheme;
+  if (scheme == 1) {
+    rig.setupData.cubeNames = {"R01", "--"};
+    rig.setupData.aliasNames.assign(2, "");
+    rig.setupData.cubeKinds.assign(2, kCubeMaker);
+  } else {
+    rig.kyr.On("FloGetAllOrviaNames").Default(Result(1).Text("buf", "UD1,UD2"));
+    rig.kyr.On("FloGetData").Default(Result(1).Text("buf", "-"));
+  }
+}
+
 struct CubeListTest : ::testing::Test {
   CubeListTest() : rig(8) {
     rig.settings.expertMode = 1;
@@ -566,16 +581,7 @@ TEST(CubeList, ATooLongAliasIsRefusedWithItsLimit) {
   for (const int scheme : {0, 1}) {
     SCOPED_TRACE(scheme);
     FluoRig fresh(8);
-    fresh.settings.expertMode = 1;
-    fresh.session.advancedFilterNaming = scheme;
-    if (scheme == 1) {
-      fresh.setupData.cubeNames = {"R01", "--"};
-      fresh.setupData.aliasNames.assign(2, "");
-      fresh.setupData.cubeKinds.assign(2, kCubeMaker);
-    } else {
-      fresh.kyr.On("FloGetAllOrviaNames").Default(Result(1).Text("buf", "UD1,UD2"));
-      fresh.kyr.On("FloGetData").Default(Result(1).Text("buf", "-"));
-    }
+    WithFreeCube(fresh, scheme);
     CFLOsheet cubes;
     auto& v = ShowCubeList(fresh, cubes);
     v.UserClick(floids::kCreate);
@@ -724,16 +730,7 @@ TEST_F(CubeListTest, ANewCubeIsWrittenWholeOrNotAtAll) {
   for (const int scheme : {1, 0}) {
     SCOPED_TRACE(scheme);
     FluoRig fresh(8);
-    fresh.settings.expertMode = 1;
-    fresh.session.advancedFilterNaming = scheme;
-    if (scheme == 1) {
-      fresh.setupData.cubeNames = {"R01", "--"};
-      fresh.setupData.aliasNames.assign(2, "");
-      fresh.setupData.cubeKinds.assign(2, kCubeMaker);
-    } else {
-      fresh.kyr.On("FloGetAllOrviaNames").Default(Result(1).Text("buf", "UD1,UD2"));
-      fresh.kyr.On("FloGetData").Default(Result(1).Text("buf", "-"));
-    }
+    WithFreeCube(fresh, scheme);
     std::vector<std::string> data;
     fresh.kyr.On("FloSetUserDefinedData").Handle([&data](const FakeCall& c) {
       data.push_back(c.Arg("filter") + "/" + c.Arg("field") + "=" + c.Arg("value"));
