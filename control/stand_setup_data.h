@@ -97,6 +97,8 @@ class CStandSetupData {
   // false when a position could not be read (the failure shown; a stand
   // that no longer answers is not asked for the rest).
   bool LoadFluoPositionNames();
+  // A cube a position names that the list lacks goes to its end.
+  void AddCubeOfPosition(const std::string& name);
   bool SaveFluoPositionNames();
   void LoadFluoPositionDescriptions();
   bool SaveFluoPositionDescriptions();
@@ -124,6 +126,9 @@ class CStandSetupData {
   std::optional<std::vector<std::string>> ExitsNaming(bool chip, const std::string& name);
   void LoadChipNames();
   void LoadConstAdapterNames();
+  // The "not defined" text without its padding: the name of no chip or
+  // adapter as the lists show and the exits store it.
+  std::string NotDefinedName() const;
   double GetChipXSize(const std::string& chipName);
   double GetChipYSize(const std::string& chipName);
   std::string GetConstAdapterMag(int index);
@@ -148,6 +153,8 @@ class CStandSetupData {
   int fluorochromeListChanged = 0;
   int cubeListChanged = 0;
   std::vector<MagnificationEntry> magnifications;
+  // The kit's camera chips and constant adapters, after a first entry for
+  // none (NotDefinedName).
   std::vector<std::string> chipNames;
   std::vector<std::string> constAdapterNames;
   std::vector<ObjectiveRecord> objectives;  // one per hole

@@ -66,6 +66,11 @@ int CStandSetupData::LoadCubeList(int makerBufferSize, bool allUserCubes) {
     session_.ui().messages.Show(box);
   }
 
+  // The cubes only the positions name stay listed: a reload (after a new
+  // cube, say) shows every cube the module holds.
+  std::vector<std::string> heldByPositions;
+  for (std::size_t i = 0; i < cubeNames.size() && i < cubeKinds.size(); ++i)
+    if (cubeKinds[i] == kCubeFromPositionName) heldByPositions.push_back(cubeNames[i]);
   cubeNames.clear();
   aliasNames.clear();
   cubeKinds.clear();
@@ -103,8 +108,16 @@ int CStandSetupData::LoadCubeList(int makerBufferSize, bool allUserCubes) {
     cubeNames.emplace_back();
     aliasNames.emplace_back();
     cubeKinds.push_back(kCubeEnd);
+    for (const std::string& name : heldByPositions) AddCubeOfPosition(name);
   }
   return 1;
+}
+
+void CStandSetupData::AddCubeOfPosition(const std::string& name) {
+  if (name.empty() || FindFilterCube(name) != -1) return;
+  cubeNames.push_back(name);
+  aliasNames.emplace_back();
+  cubeKinds.push_back(kCubeFromPositionName);
 }
 
 int CStandSetupData::FindFilterCube(const std::string& name) const {
@@ -184,11 +197,7 @@ bool CStandSetupData::LoadFluoPositionNames() {
     std::string name(buffer, strnlen(buffer, sizeof(buffer)));
     if (name == "--" || name == "-") name.clear();
     positionNames[static_cast<std::size_t>(p - 1)] = name;
-    if (session_.advancedFilterNaming == 0 && !name.empty() && FindFilterCube(name) == -1) {
-      cubeNames.push_back(name);
-      aliasNames.emplace_back();
-      cubeKinds.push_back(kCubeFromPositionName);
-    }
+    if (session_.advancedFilterNaming == 0) AddCubeOfPosition(name);
   }
   return whole;
 }

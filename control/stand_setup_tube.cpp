@@ -32,8 +32,15 @@ std::string CStandSetupData::ReadExitValue(const std::string& exitName, const ch
   return text;
 }
 
+std::string CStandSetupData::NotDefinedName() const {
+  std::string text = Text(text::kNotDefined);
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 double CStandSetupData::ReadChipSize(const std::string& chipName, const char* key) {
-  if (chipName == Text(text::kNotDefined)) return 0.0;
+  if (chipName == NotDefinedName()) return 0.0;
   char value[20] = {};
   std::uint32_t err = 0;
   kyr_.TubGetChipData(session_.tube, chipName.c_str(), key, value, sizeof(value), &err);
@@ -236,7 +243,9 @@ bool CStandSetupData::WriteTubeExitData(int kind) {
 }
 
 std::vector<std::string> CStandSetupData::LoadNameList(bool chips) {
-  std::vector<std::string> names{Text(text::kNotDefined)};
+  // The first entry stands for none: its text is a value the exits store,
+  // without the blanks that centre it on a tab.
+  std::vector<std::string> names{NotDefinedName()};
   if (session_.tube == nullptr) return names;
   char list[512] = {};
   std::uint32_t err = 0;

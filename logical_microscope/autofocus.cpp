@@ -337,7 +337,12 @@ std::int32_t Open(const OpenRequest& q, ErrorRecord* rec) {
     if (std::strcmp(port, "None") == 0) mode = 1;
   }
   g_state.mode = mode;
-  if (mode == 0) return 1;
+  // Without a score server nothing is opened; the settings of the
+  // objective in place are kept all the same.
+  if (mode == 0) {
+    SetStandContext(q.kyr, q.zdr, q.tur);
+    return 1;
+  }
   if (!Rebind(mode, !q.extended, rec)) return 0;
   if (!q.extended && g_state.server->frameGrabber != 0) return 0;
   if (q.extended) g_state.server->userValue = q.user;
@@ -408,9 +413,12 @@ QZ_EXPORT std::int32_t QZAPI af_OpenEx(KyrHandle* kyr, ZdrHandle* zdr, TurHandle
 QZ_EXPORT std::int32_t QZAPI af_Close() {
   State& s = St();
   if (s.notConfigured != 0) return 1;
-  if (s.mode == 0) return 0;
   s.stand.zdr = nullptr;
   s.stand.tur = nullptr;
+  if (s.mode == 0) {
+    StoreSettings();
+    return 0;
+  }
   CloseScoreServer();
   if (s.serverBound != 0) ReleaseScoreServer();
   StoreSettings();

@@ -83,16 +83,18 @@ void ReadSection(const SettingsSection& section, const char* path) {
   }
 }
 
-// Getters and setters: the objective index, or -1 when not configured,
-// in mode 0 or when the index is outside the tables.
+// Getters and setters: the objective index, or -1 when not configured or
+// when the index is outside the tables. In mode 0 (no score server) the
+// settings are kept all the same: they are the kit's, not the server's.
 std::int32_t IndexForAccess() {
   const State& s = St();
-  if (s.notConfigured != 0 || s.mode == 0) return -1;
+  if (s.notConfigured != 0) return -1;
   const std::int32_t index = ReadObjectiveIndex();
   return ValidIndex(index) ? index : -1;
 }
 
-// Result of a setter that changes nothing: 1 when not configured, else 0.
+// Result of a setter that changes nothing: 1 when not configured, else 0
+// (no objective in place, or one outside the tables).
 std::int32_t SetterRefused() { return St().notConfigured != 0 ? 1 : 0; }
 
 constexpr std::int32_t kGetterRefused = 2;

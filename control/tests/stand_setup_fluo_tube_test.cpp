@@ -429,7 +429,7 @@ TEST(TubeExits, ExitCreationMatchesSubstringsAndUnknownChipsAreSilent) {
   rig.data.CreateExitIfMissing("VIS_EXIT");
   EXPECT_EQ(rig.kyr.CallCount("TubCreateNewExit"), 1);
   EXPECT_DOUBLE_EQ(rig.data.GetChipXSize("CCD9"), 0.0);
-  EXPECT_DOUBLE_EQ(rig.data.GetChipXSize("     not defined     "), 0.0);
+  EXPECT_DOUBLE_EQ(rig.data.GetChipXSize("not defined"), 0.0);
   EXPECT_TRUE(rig.boxes().empty());
 }
 
@@ -461,8 +461,8 @@ TEST(TubeLists, AdapterMagnificationsByListIndex) {
   });
   rig.data.LoadChipNames();
   rig.data.LoadConstAdapterNames();
-  EXPECT_EQ(rig.data.chipNames, (std::vector<std::string>{"     not defined     ", "CCD1"}));
-  EXPECT_EQ(rig.data.constAdapterNames, (std::vector<std::string>{"     not defined     ", "C1", "C2"}));
+  EXPECT_EQ(rig.data.chipNames, (std::vector<std::string>{"not defined", "CCD1"}));
+  EXPECT_EQ(rig.data.constAdapterNames, (std::vector<std::string>{"not defined", "C1", "C2"}));
   EXPECT_EQ(rig.data.GetConstAdapterMag(2), "0.50");
   EXPECT_EQ(rig.data.GetConstAdapterMag(-1), "0");
   EXPECT_EQ(rig.data.GetConstAdapterMag(3), "0") << "past the end of the list";

@@ -120,15 +120,14 @@ TEST_F(AfSettingsTest, CloseWithoutChangesWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
 }
 
-TEST_F(AfSettingsTest, NotConfiguredAndModeZeroGiveTheirFixedValues) {
+TEST_F(AfSettingsTest, NotConfiguredGivesItsFixedValues) {
   struct Case {
     const char* entry;
     std::int32_t open, setter, getter, close, search;
   };
   const Case cases[] = {
-      {"", 0, 1, 2, 1, 0},           // no Autofocus entry: not configured
+      {"", 0, 1, 2, 1, 0},  // no Autofocus entry: not configured
       {"None COM1 1", 0, 1, 2, 1, 0},
-      {"AF COM1 0", 1, 0, 2, 0, 1},  // mode 0: no score server
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -159,6 +158,44 @@ TEST_F(AfSettingsTest, NotConfiguredAndModeZeroGiveTheirFixedValues) {
     EXPECT_EQ(FfsCallCount("FocOpen"), 0);
     EXPECT_EQ(af_Close(), c.close);
   }
+}
+
+// Without a score server (mode 0) the searches do nothing, but the
+// settings of the objective in place are kept as with one and written at
+// close: a range set is read back after the next open.
+TEST_F(AfSettingsTest, ModeZeroKeepsTheSettingsOfEachObjective) {
+  afEntry = "AF COM1 0";
+  settings = "[StepWidth]\n0=4000\n1=4000\n2=4000\n3=4000\n4=2040\n5=1000\n6=690\n7=110\n8=40\n9=40\n";
+  const std::int32_t before = FfsPosition();
+  ASSERT_EQ(Start(aftest::kMag9), 1);
+  EXPECT_EQ(af_SetShortRange(400), 10);  // 400 / StepWidth 40
+  EXPECT_EQ(af_SetFarRange(20000), 500);  // 20000 / fine step 40
+  EXPECT_EQ(af_SetSensitivity(4), 1000);  // fine step 20
+  EXPECT_EQ(af_SetSpeed(30), 9);
+  EXPECT_EQ(af_GetShortRange(), 400);
+  EXPECT_EQ(af_GetFarRange(), 20000);
+  EXPECT_EQ(af_GetSensitivity(), 4);
+  EXPECT_EQ(af_GetSpeed(), 30);
+  SelectHole(aftest::kMag0);
+  EXPECT_EQ(af_GetFarRange(), 50000) << "another objective keeps its own";
+  rec = ErrorRecord{};
+  EXPECT_EQ(af_ShortRangeFocus(0, &rec), 1);
+  EXPECT_EQ(af_FarCombFocus(0, &rec), 1);
+  EXPECT_EQ(rec.number, 0);
+  EXPECT_EQ(FfsPosition(), before) << "nothing moves";
+  EXPECT_EQ(FfsCallCount("FocOpen"), 0);
+  EXPECT_EQ(af_Close(), 0);
+
+  char value[32] = {};
+  plat::GetPrivateProfileString("FarRange", "9", "missing", value, sizeof value, SettingsPath().c_str());
+  EXPECT_STREQ(value, "20000");
+  ResetAutofocus();
+  CloseMicroscope();
+  settings.clear();  // the file the close wrote
+  ASSERT_EQ(Start(aftest::kMag9), 1);
+  EXPECT_EQ(af_GetShortRange(), 400);
+  EXPECT_EQ(af_GetFarRange(), 20000);
+  EXPECT_EQ(af_GetSensitivity(), 4);
 }
 
 TEST_F(AfSettingsTest, ShortRangeBeforeAnyOpenIsTwo) { EXPECT_EQ(af_GetShortRange(), 2); }
@@ -228,7 +265,7 @@ TEST(AfDemoKitTest, AutofocusRunsWithoutAScoreServer) {
   const std::int32_t before = ZdrGetPos(zdr, 2, &err);
   ErrorRecord rec{};
   EXPECT_EQ(af_Open(kyr, zdr, tur, &rec), 1);
-  EXPECT_EQ(af_GetShortRange(), 2) << "mode 0";
+  EXPECT_EQ(af_GetShortRange(), 3450) << "mode 0 keeps the settings of the objective in place (5x, class 6)";
   EXPECT_EQ(af_ShortRangeFocus(0, &rec), 1);
   EXPECT_EQ(af_FarCombFocus(0, &rec), 1);
   std::int32_t mode = -1;

@@ -156,7 +156,13 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
       if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         if (b->text() != text) b->setText(text);
       } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        if (e->text() != text) e->setText(text);
+        if (e->text() == text) return;
+        // A text the page mends as it is typed (capitals, say) keeps the
+        // cursor where the user types.
+        const int at = e->cursorPosition();
+        const bool typing = e->hasFocus();
+        e->setText(text);
+        if (typing) e->setCursorPosition(std::min(at, static_cast<int>(text.size())));
       } else if (auto* l = qobject_cast<QLabel*>(w)) {
         if (l->text() == text) return;
         l->setText(text);
@@ -297,7 +303,11 @@ void ControlBinding::Connect(ControlId id, QWidget* w) {
               [this, id](const QString& t) { view_.UserEdit(id, t.toStdString()); });
     }
   } else if (auto* list = qobject_cast<QAbstractItemView*>(w)) {
-    RowsOf(list)->SetHandler([this, id](int row) { view_.UserSelect(id, row); });
+    // The row chosen (a click, Space or Return on it) also as a click.
+    RowsOf(list)->SetHandler([this, id](int row) { view_.UserSelect(id, row); },
+                             [this, id](int row) {
+                               if (view_.CurSel(id) == row) view_.UserClick(id);
+                             });
     connect(list, &QAbstractItemView::doubleClicked, this, [this, id] { view_.UserDoubleClick(id); });
   } else if (auto* t = qobject_cast<Trackbar*>(w)) {
     connect(t, &Trackbar::userScroll, this, [this, id](int code, int pos) { view_.UserScroll(id, code, pos); });

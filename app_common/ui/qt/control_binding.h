@@ -9,10 +9,13 @@
 // their role and their arrow keys (which check the next one, a click).
 //   line edit          textEdited / focus out    -> EditChanged / KillFocus
 //   combo box          activated, text typed     -> SelectionChanged / EditChanged
-//   list, table, tree  row chosen by the user    -> SelectionChanged, DoubleClicked
+//   list, table, tree  row selected by the user  -> SelectionChanged, DoubleClicked
 //                      (keys and clicks alike, row_selection.h; a table's
 //                      or tree's rows are filled by its window, with the
 //                      list's signals blocked)
+//                      row clicked, Space or Return on it -> Clicked (after
+//                      its SelectionChanged): the row chosen, where moving
+//                      through the rows with the keys only selects
 //   Trackbar, SpinButton  userScroll             -> Scroll (code, position)
 //   Trackbar value changed another way (an assistive tool sets it)
 //                                                -> Scroll thumb-position, end-scroll

@@ -10,13 +10,46 @@
 
 namespace qzui {
 
-RowSelection::RowSelection(QAbstractItemView* list, std::function<void(int row)> onUserSelect)
-    : QObject(list), list_(list), onUserSelect_(std::move(onUserSelect)) {
+namespace {
+
+// Turns the cell walk of Tab off for each item view before it is first shown.
+class ListTabKeys : public QObject {
+ public:
+  using QObject::QObject;
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Polish)
+      if (auto* list = qobject_cast<QAbstractItemView*>(watched)) list->setTabKeyNavigation(false);
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+void KeepTabOutOfLists() {
+  static const QString kName = QStringLiteral("qzui-list-tab-keys");
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || app->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly) != nullptr) return;
+  auto* keys = new ListTabKeys(app);
+  keys->setObjectName(kName);
+  app->installEventFilter(keys);
+}
+
+RowSelection::RowSelection(QAbstractItemView* list, std::function<void(int row)> onUserSelect,
+                           std::function<void(int row)> onUserChoose)
+    : QObject(list), list_(list), onUserSelect_(std::move(onUserSelect)), onUserChoose_(std::move(onUserChoose)) {
   setObjectName(QStringLiteral("qzui-row-selection"));
+  list->setTabKeyNavigation(false);
   if (QItemSelectionModel* selection = list->selectionModel()) {
     connect(selection, &QItemSelectionModel::currentChanged, this, &RowSelection::CurrentChanged);
     connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
   }
+  // A click chooses the row it selected (or kept selected).
+  connect(list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (index.isValid() && list_ != nullptr && list_->selectionModel()->isRowSelected(index.row(), index.parent()))
+      Choose(index.row());
+  });
   list->installEventFilter(this);
   told_ = Selected();
 }
@@ -58,6 +91,10 @@ void RowSelection::Tell(int row) {
   if (row == told_) return;
   told_ = row;
   if (onUserSelect_) onUserSelect_(row);
+}
+
+void RowSelection::Choose(int row) {
+  if (onUserChoose_) onUserChoose_(row);
 }
 
 void RowSelection::CurrentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -110,10 +147,14 @@ bool RowSelection::eventFilter(QObject* watched, QEvent* event) {
     }
     const QModelIndex current = list_->currentIndex();
     if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid() &&
-        !list_->selectionModel()->isRowSelected(current.row(), current.parent()) && list_->isEnabled()) {
-      Mark(current.row());
-      Tell(current.row());
-      // Return goes on to the window (its default button).
+        list_->isEnabled()) {
+      if (!list_->selectionModel()->isRowSelected(current.row(), current.parent())) {
+        Mark(current.row());
+        Tell(current.row());
+      }
+      Choose(current.row());
+      // Return goes on to the list and the window (an activated row, the
+      // default button).
       return key == Qt::Key_Space;
     }
   }

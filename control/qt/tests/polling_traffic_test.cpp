@@ -19,6 +19,7 @@
 #include "control/control_strings.h"
 #include "control/qt/control_windows.h"
 #include "control/qt/pelvoran_sheet_factory.h"
+#include "control/shell/tests/shell_test_support.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
 #include "simulator/transcript.h"
@@ -57,15 +58,6 @@ constexpr qzui::ControlId kPolledWindows[] = {
     mainids::kFocusButton,     mainids::kLampButton,  mainids::kNosepieceButton,
     mainids::kFluorescenceButton, mainids::kStageButton, mainids::kTubeOpticButton,
     mainids::kTransmittedLightButton, mainids::kTubeButton, mainids::kInformation};
-
-// The stands whose kit Pelvoran runs on (it hands the stereo line over).
-std::vector<std::string> PolledStands() {
-  std::vector<std::string> stands;
-  for (const std::string& stand :
-       qztest::ScriptedKit::Stands(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh"))
-    if (stand != "boq") stands.push_back(stand);
-  return stands;
-}
 
 class PollingTraffic : public ::testing::TestWithParam<std::string> {
  protected:
@@ -130,7 +122,7 @@ TEST_P(PollingTraffic, NoValueIsReadTwiceInATickUnlessACallReadsItOnItsOwn) {
   model.OnCancel();
 }
 
-INSTANTIATE_TEST_SUITE_P(Stands, PollingTraffic, ::testing::ValuesIn(PolledStands()),
+INSTANTIATE_TEST_SUITE_P(Stands, PollingTraffic, ::testing::ValuesIn(pelvoran::testing::ControlledStands()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

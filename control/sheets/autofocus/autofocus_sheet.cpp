@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app_common/ui/data_exchange.h"
 #include "control/control_strings.h"
 #include "control/mic_session.h"
 #include "control/shell/main_dialog.h"
@@ -32,6 +35,8 @@ std::string Text(qzui::Services& ui, std::int32_t id) {
       {aftext::kNoOptions, "The focus-score server has no options to set."},
       {aftext::kRangeNotTaken, "The autofocus did not take %s %d for the objective in the light path."},
       {aftext::kRangeTaken, "%s takes %d to %d; the autofocus keeps %d."},
+      {aftext::kRangeNoneKept, "%s takes %d to %d; the autofocus keeps none for this objective, and the page shows "
+                               "its default."},
       {text::kAutofocusTitle, "Autofocus"}};
   return TextOr(ui.strings, id, kEnglish);
 }
@@ -494,12 +499,12 @@ void CAFsetup::ShowRangesForObjective() {
   view_.SetPos(kSensitivitySlider, s >= 1 && s <= 8 ? 8 - s + 1 : 2);
 }
 
-int CAFsetup::EditValue(qzui::ControlId edit, qzui::ControlId spin) const {
-  const std::string& text = view_.Text(edit);
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || end == text.c_str()) return view_.Pos(spin);
-  return static_cast<int>(value);
+std::optional<int> CAFsetup::EditValue(qzui::ControlId edit) {
+  std::int32_t value = 0;
+  qzui::DataExchange typed(view_, qzui::ExchangeDirection::FromControls);
+  typed.Int(edit, value);
+  if (!typed.Ok()) return std::nullopt;
+  return value;
 }
 
 bool CAFsetup::ApplySettings() {
@@ -507,60 +512,72 @@ bool CAFsetup::ApplySettings() {
   if (!initialised_) return true;
   CMicSession& s = *sheet_.links().session;
   CMICINIdata& settings = *sheet_.links().userSettings;
-  const int nearEntered = EditValue(kNearEdit, kNearSpin);
-  const int farEntered = EditValue(kFarEdit, kFarSpin);
-  const bool nearChanged = nearEntered != shownNear_;
-  const bool farChanged = farEntered != shownFar_;
   const bool grabber = sheet_.extended_ == 1;
-  struct Limits {
-    bool changed;
-    int value, low, high;
-    qzui::ControlId label;
+  struct Range {
+    qzui::ControlId edit, spin, label;
+    int low, high, shown;
+    int value = 0;
+    bool changed = false;
   };
-  for (const Limits& l : {Limits{nearChanged, nearEntered, grabber ? kGrabberMin : kNearMin,
-                                 grabber ? kGrabberMax : kNearMax, kNearLabel},
-                          Limits{farChanged, farEntered, grabber ? kGrabberMin : kFarMin,
-                                 grabber ? kGrabberMax : kFarMax, kFarLabel}}) {
-    if (!l.changed || (l.value >= l.low && l.value <= l.high)) continue;
-    // "%s must lie between %d and %d. ..."
-    WarnAboutRange(s.ui(), aftext::kRangeRefused, view_.Text(l.label), {std::to_string(l.low), std::to_string(l.high)});
-    return false;
+  Range ranges[] = {{kNearEdit, kNearSpin, kNearLabel, grabber ? kGrabberMin : kNearMin,
+                     grabber ? kGrabberMax : kNearMax, shownNear_},
+                    {kFarEdit, kFarSpin, kFarLabel, grabber ? kGrabberMin : kFarMin, grabber ? kGrabberMax : kFarMax,
+                     shownFar_}};
+  // A typed range that is no number or lies outside its limits is refused
+  // with the limits; the page then shows the range kept, and stays.
+  for (Range& r : ranges) {
+    const std::optional<int> typed = EditValue(r.edit);
+    if (typed && *typed == r.shown) continue;
+    if (!typed || *typed < r.low || *typed > r.high) {
+      // "%s must lie between %d and %d. ..."
+      WarnAboutRange(s.ui(), aftext::kRangeRefused, view_.Text(r.label), {std::to_string(r.low), std::to_string(r.high)});
+      view_.SetText(r.edit, std::to_string(r.shown));
+      view_.SetPos(r.spin, r.shown);
+      return false;
+    }
+    r.value = *typed;
+    r.changed = true;
   }
-  int nearValue = nearEntered;
-  int farValue = farEntered;
-  if (sheet_.extended_ == 1) {
-    nearValue = InRangeOr(nearValue, kGrabberMin, kGrabberMax, kGrabberNearDefault);
-    farValue = InRangeOr(farValue, kGrabberMin, kGrabberMax, kGrabberFarDefault);
+  Range& nearRange = ranges[0];
+  Range& farRange = ranges[1];
+  // A range the autofocus did not take (it reads back otherwise) is said,
+  // with the range it takes and the value it keeps, which the page shows.
+  const auto tell = [&](const Range& r, int kept) {
+    const std::string name = view_.Text(r.label);
+    const bool shown = kept >= r.low && kept <= r.high;
+    Warn(s.ui(), RangeText(s.ui(), aftext::kRangeNotTaken, name, {std::to_string(r.value)}) + " " +
+                     RangeText(s.ui(), shown ? aftext::kRangeTaken : aftext::kRangeNoneKept, name,
+                               {std::to_string(r.low), std::to_string(r.high), std::to_string(kept)}));
+  };
+  qz::KyrApi& kyr = s.kyr();
+  if (grabber) {
     ErrorRecord record{};
-    if (nearChanged) s.kyr().af_Control(afcode::kSetNear, &nearValue, &record);
-    if (farChanged) s.kyr().af_Control(afcode::kSetFar, &farValue, &record);
+    for (const auto& [r, set, get] : {std::tuple{&nearRange, afcode::kSetNear, afcode::kGetNear},
+                                      std::tuple{&farRange, afcode::kSetFar, afcode::kGetFar}}) {
+      if (!r->changed) continue;
+      std::int32_t value = r->value;
+      kyr.af_Control(set, &value, &record);
+      std::int32_t kept = 0;
+      kyr.af_Control(get, &kept, &record);
+      if (kept != r->value) tell(*r, kept);
+    }
     settings.autofocusAfterObjectiveChange = view_.Check(kAfterObjective) != 0 ? 1 : 0;
   } else {
-    nearValue = InRangeOr(nearValue, kNearMin, kNearMax, kNearDefault);
-    farValue = InRangeOr(farValue, kFarMin, kFarMax, kFarDefault);
-    // A range the autofocus did not take (it reads back otherwise) is said,
-    // with the range it takes and the value it keeps.
-    const auto tell = [&](qzui::ControlId label, int value, int low, int high, int kept) {
-      const std::string name = view_.Text(label);
-      Warn(s.ui(), RangeText(s.ui(), aftext::kRangeNotTaken, name, {std::to_string(value)}) + " " +
-                       RangeText(s.ui(), aftext::kRangeTaken, name,
-                                 {std::to_string(low), std::to_string(high), std::to_string(kept)}));
-    };
-    if (nearChanged) {
-      s.kyr().af_SetShortRange(nearValue * 10);
-      const int kept = s.kyr().af_GetShortRange();
-      if (kept != nearValue * 10) tell(kNearLabel, nearValue, kNearMin, kNearMax, kept / 10);
+    if (nearRange.changed) {
+      kyr.af_SetShortRange(nearRange.value * 10);
+      const int kept = kyr.af_GetShortRange();
+      if (kept != nearRange.value * 10) tell(nearRange, kept / 10);
     }
-    if (farChanged) {
-      s.kyr().af_SetFarRange(farValue * 10);
-      const int kept = s.kyr().af_GetFarRange();
-      if (kept != farValue * 10) tell(kFarLabel, farValue, kFarMin, kFarMax, kept / 10);
+    if (farRange.changed) {
+      kyr.af_SetFarRange(farRange.value * 10);
+      const int kept = kyr.af_GetFarRange();
+      if (kept != farRange.value * 10) tell(farRange, kept / 10);
     }
     settings.autofocusAfterObjectiveChange = view_.Check(kAfterObjective) != 0 ? 1 : 0;
     settings.autofocusAfterStageMove = view_.Check(kAfterStage) != 0 ? 1 : 0;
   }
-  shownNear_ = nearEntered;
-  shownFar_ = farEntered;
+  // What the autofocus keeps now, as the page shows it.
+  if (nearRange.changed || farRange.changed) ShowRangesForObjective();
   settings.Save();
   return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app_common/ui/colors.h"
@@ -64,6 +65,7 @@ inline constexpr std::int32_t kNoLiveVideo = 415;
 inline constexpr std::int32_t kNoOptions = 416;
 inline constexpr std::int32_t kRangeNotTaken = 417;
 inline constexpr std::int32_t kRangeTaken = 418;  // beside 417: the range it takes, the value it keeps
+inline constexpr std::int32_t kRangeNoneKept = 419;  // beside 417: the range it takes, none kept
 }  // namespace aftext
 
 // af_Control codes.
@@ -143,8 +145,8 @@ class CAFsetup : public qzui::PropertyPage {
   bool OnKillActive() override;
   void ShowRangesForObjective();
   // Writes the ranges the user changed and the start flags; false (with a
-  // message giving the limits, nothing written) for a typed range outside
-  // its limits.
+  // message giving the limits, nothing written, the kept range shown again)
+  // for a typed range that is no number or lies outside its limits.
   bool ApplySettings();
   void EnableSensitivityControls(int enable);
   qzui::ControlView& view() { return view_; }
@@ -152,7 +154,8 @@ class CAFsetup : public qzui::PropertyPage {
  private:
   void OnNotify(const qzui::Notification& n);
   void ShowRanges(int nearValue, int farValue);
-  int EditValue(qzui::ControlId edit, qzui::ControlId spin) const;
+  // The edit's text as a whole number; none for another text.
+  std::optional<int> EditValue(qzui::ControlId edit);
 
   CAFsheet& sheet_;
   qzui::ControlView view_;

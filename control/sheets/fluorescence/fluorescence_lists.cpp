@@ -9,6 +9,7 @@
 #include "control/shell/deletion_question.h"
 #include "control/stand_setup_data.h"
 #include "platform/ini.h"
+#include "platform/text.h"
 
 namespace pelvoran {
 
@@ -197,10 +198,11 @@ CFLOcube::CFLOcube() : FluoPage(155) {
   view_.SetText(kClearFields, "Clear fields");
   view_.SetText(kAdd, "Add to list");
   view_.SetText(kHelp, "Help");
-  view_.SetText(kNewGroup, "New filtercube");
+  view_.SetText(kNewGroup, kNewGroupTitle);
   view_.SetText(kDazzleCheck, "Enable dazzle protection");
   view_.SetHandler([this](const qzui::Notification& n) {
     if (n.id == kCubeList && n.code == qzui::NotifyCode::SelectionChanged) return OnSelchangeCubeList();
+    if (n.id == kAlias && n.code == qzui::NotifyCode::EditChanged) return OnAliasTyped();
     if (n.code != qzui::NotifyCode::Clicked) return;
     switch (n.id) {
       case kCreate: OnCreate(); break;
@@ -311,7 +313,16 @@ void CFLOcube::OnClearFields() {
   view_.Enable(kAdd, false);
   view_.Enable(kClearFields, false);
   view_.Enable(kCreate, true);
-  view_.SetText(kNewGroup, Text(124));
+  // No cube is being made: the group's own title, without a dash that
+  // names nothing.
+  view_.SetText(kNewGroup, kNewGroupTitle);
+}
+
+// The alias edit takes capitals only: what it shows is what is stored.
+void CFLOcube::OnAliasTyped() {
+  const std::string& typed = view_.Text(floids::kAlias);
+  const std::string upper = plat::Upper(typed);
+  if (upper != typed) view_.SetText(floids::kAlias, upper);
 }
 
 void CFLOcube::Reload() {
@@ -329,10 +340,15 @@ void CFLOcube::OnAddToList() {
   if (d == nullptr || s == nullptr) return;
   qzui::WaitCursor& wait = s->ui().waitCursor;
   wait.Begin();
-  std::string alias = view_.Text(kAlias).substr(0, static_cast<std::size_t>(aliasLimit_));
-  std::transform(alias.begin(), alias.end(), alias.begin(), [](unsigned char c) { return std::toupper(c); });
-  alias = Trim(alias);
+  const std::string alias = Trim(plat::Upper(view_.Text(kAlias)));
   if (alias.empty()) return wait.End();
+  // A longer alias is refused with the limit, not cut.
+  if (alias.size() > static_cast<std::size_t>(aliasLimit_)) {
+    wait.End();
+    return ShowBox("The alias name " + alias + " is too long: a filtercube's alias has at most " +
+                       std::to_string(aliasLimit_) + " characters.",
+                   Text(112));
+  }
   std::vector<std::string> texts;
   for (qzui::ControlId id : kCubeTexts) texts.push_back(view_.Text(id).substr(0, 25));
   bool fit = CheckText(alias);

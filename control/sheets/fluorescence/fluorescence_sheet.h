@@ -204,6 +204,9 @@ class CFLO8setup : public CFLOsetupPage {
   CFLO8setup() : CFLOsetupPage(8) {}
 };
 
+// The title of the form's group while no cube is being made.
+inline constexpr char kNewGroupTitle[] = "New filtercube";
+
 class CFLOcube : public FluoPage {
  public:
   CFLOcube();
@@ -218,6 +221,7 @@ class CFLOcube : public FluoPage {
   void OnAddToList();
   void OnDeleteFromList();
   void OnSelchangeCubeList();
+  void OnAliasTyped();
   const std::string& newCubeName() const { return newCube_; }
   int freeSlot() const { return freeSlot_; }
   int aliasLimit() const { return aliasLimit_; }

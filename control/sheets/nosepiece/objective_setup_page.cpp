@@ -83,7 +83,9 @@ void CTURsetup::OnCommand(const qzui::Notification& n) {
   using qzui::NotifyCode;
   switch (n.id) {
     case kList:
-      if (n.code == NotifyCode::SelectionChanged || n.code == NotifyCode::Clicked) OnSelectRow(view_.CurSel(kList));
+      // The keys move through the rows; a click, Space or Return chooses one.
+      if (n.code == NotifyCode::SelectionChanged) OnSelectRow(view_.CurSel(kList), false);
+      if (n.code == NotifyCode::Clicked) OnSelectRow(view_.CurSel(kList), true);
       return;
     case kMagnification: return OnMagnification();
     case kOrderNumber:
@@ -318,7 +320,7 @@ void CTURsetup::EnableEditors() {
   if (HasIcPrism()) view_.Enable(kIcPrism, true);
 }
 
-void CTURsetup::OnSelectRow(int row) {
+void CTURsetup::OnSelectRow(int row, bool chosen) {
   CMicSession& s = *links_.session;
   CStandSetupData* data = links_.setupData;
   std::unique_ptr<qzui::ScopedWaitCursor> wait;
@@ -326,40 +328,49 @@ void CTURsetup::OnSelectRow(int row) {
   previous_ = selected_;
   selected_ = row;
   if (!editorsEnabled_ && row >= 0) EnableEditors();
-  if (selected_ != previous_ && selected_ >= 0 && data != nullptr &&
-      selected_ < static_cast<int>(data->objectives.size())) {
-    if (Is({qzsetup::kStandKev, qzsetup::kStandNewerOska}) && previous_ >= 0 &&
-        previous_ < static_cast<int>(data->objectives.size())) {
-      ObjectiveRecord& now = data->objectives[static_cast<std::size_t>(selected_)];
-      ObjectiveRecord& before = data->objectives[static_cast<std::size_t>(previous_)];
-      bool write = false;
-      if (now.mag == 0 && before.mag >= 1) {
-        now.parf = before.parf;
-        now.changed = 1;
-        write = true;
-      } else if (now.mag >= 1 && before.mag == 0) {
-        before.parf = now.parf;
-        before.changed = 1;
-        write = true;
-      } else if (now.mag == 0 && before.mag == 0) {
-        before.parf = now.parf;
-        before.changed = 1;
-        write = true;
-      }
-      if (write) WriteChangedRecords();
-    }
-    if (previous_ >= 0 && previous_ < static_cast<int>(images_.size())) images_[static_cast<std::size_t>(previous_)] = 0;
-    images_[static_cast<std::size_t>(selected_)] = 1;
-    view_.SetItemImage(kList, selected_, 1);
-    view_.SetCurSel(kList, selected_);
-    // Elsewhere the box stays unchecked, so the setting is not in force.
-    if (ChangeObjectiveOffered() && links_.userSettings != nullptr &&
-        links_.userSettings->changeObjectiveCheck == 1 && control_ != nullptr)
-      control_->ChangeObjective(selected_ + 1);
-    view_.SetText(kGroup, s.ui().strings.Text(kModifyObjective) + std::to_string(selected_ + 1));
-    ShowRecord(selected_);
-    if (onRowsChanged) onRowsChanged();
+  if (selected_ < 0 || data == nullptr || selected_ >= static_cast<int>(data->objectives.size())) return;
+  // A row chosen again after the keys moved to it.
+  if (selected_ == previous_) {
+    if (chosen && data->currentHole != selected_ + 1) TurnInSelected();
+    return;
   }
+  if (Is({qzsetup::kStandKev, qzsetup::kStandNewerOska}) && previous_ >= 0 &&
+      previous_ < static_cast<int>(data->objectives.size())) {
+    ObjectiveRecord& now = data->objectives[static_cast<std::size_t>(selected_)];
+    ObjectiveRecord& before = data->objectives[static_cast<std::size_t>(previous_)];
+    bool write = false;
+    if (now.mag == 0 && before.mag >= 1) {
+      now.parf = before.parf;
+      now.changed = 1;
+      write = true;
+    } else if (now.mag >= 1 && before.mag == 0) {
+      before.parf = now.parf;
+      before.changed = 1;
+      write = true;
+    } else if (now.mag == 0 && before.mag == 0) {
+      before.parf = now.parf;
+      before.changed = 1;
+      write = true;
+    }
+    // Moving through the rows writes nothing: the records stay marked
+    // until a row is chosen or the page is left.
+    if (write && chosen) WriteChangedRecords();
+  }
+  if (previous_ >= 0 && previous_ < static_cast<int>(images_.size())) images_[static_cast<std::size_t>(previous_)] = 0;
+  images_[static_cast<std::size_t>(selected_)] = 1;
+  view_.SetItemImage(kList, selected_, 1);
+  view_.SetCurSel(kList, selected_);
+  if (chosen) TurnInSelected();
+  view_.SetText(kGroup, s.ui().strings.Text(kModifyObjective) + std::to_string(selected_ + 1));
+  ShowRecord(selected_);
+  if (onRowsChanged) onRowsChanged();
+}
+
+void CTURsetup::TurnInSelected() {
+  // Elsewhere the box stays unchecked, so the setting is not in force.
+  if (ChangeObjectiveOffered() && links_.userSettings != nullptr && links_.userSettings->changeObjectiveCheck == 1 &&
+      control_ != nullptr)
+    control_->ChangeObjective(selected_ + 1);
 }
 
 void CTURsetup::ShowRecord(int row) {

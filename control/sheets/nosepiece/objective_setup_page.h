@@ -55,8 +55,12 @@ class CTURsetup : public qzui::PropertyPage {
 
   int IsActive() const { return active_ ? 1 : 0; }
   void OnNosepieceChanged();
-  // NM_CLICK / NM_RCLICK on a row (-1: none).
-  void OnSelectRow(int row);
+  // A row chosen (NM_CLICK / NM_RCLICK, Space or Return on it; -1: none):
+  // its record goes to the editors and, with "Change objective", its
+  // objective is turned in. A row the keys only move to (chosen false) goes
+  // to the editors: the nosepiece stays and nothing is written before the
+  // page is left.
+  void OnSelectRow(int row, bool chosen = true);
 
   void OnMagnification();
   void OnOrderNumberChosen();
@@ -96,6 +100,8 @@ class CTURsetup : public qzui::PropertyPage {
   void FillRow(int row);
   void SetCell(int row, const std::string& column, const std::string& text);
   void ShowRecord(int row);
+  // "Change objective": the selected row's objective turned in.
+  void TurnInSelected();
   void FillLensLists(int mag, int orderNumber);
   void ApplyLensData(const std::string& orderNumber);
   void DisableEditors();

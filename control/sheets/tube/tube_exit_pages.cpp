@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app_common/setup_data/tube_values.h"
+#include "app_common/ui/data_exchange.h"
 #include "control/sheets/tube/tube_sheet.h"
 #include "control/shell/deletion_question.h"
 #include "control/stand_setup_data.h"
@@ -413,15 +414,19 @@ void CATUBElistPage::OnAdd() {
     return Refuse("The name \"" + name + "\" is too long: at most " + std::to_string(kMaxListName) +
                   " characters.");
   std::string a, b;
+  // A field that is no number (also one with more after it, "6,4" or
+  // "6.4 mm") is refused, not read as far as it goes.
+  double x = 0, y = 0, m = 0;
+  qzui::DataExchange typed(view_, qzui::ExchangeDirection::FromControls);
   if (chips_) {
-    const double x = std::atof(view_.Text(kChipX).c_str());
-    const double y = std::atof(view_.Text(kChipY).c_str());
-    if (!(x > 0) || !(y > 0)) return Refuse("X and Y must be sizes in mm greater than 0.");
+    typed.Double(kChipX, x);
+    typed.Double(kChipY, y);
+    if (!typed.Ok() || !(x > 0) || !(y > 0)) return Refuse("X and Y must be sizes in mm greater than 0.");
     a = qzsetup::FormatTwoDecimals(x);
     b = qzsetup::FormatTwoDecimals(y);
   } else {
-    const double m = std::atof(view_.Text(kAdapterMag).c_str());
-    if (!(m > 0)) return Refuse("The magnification must be a number greater than 0.");
+    typed.Double(kAdapterMag, m);
+    if (!typed.Ok() || !(m > 0)) return Refuse("The magnification must be a number greater than 0.");
     a = qzsetup::FormatTwoDecimals(m);
   }
   const int listed = view_.FindString(listId(), -1, name);

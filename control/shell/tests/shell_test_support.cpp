@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/temp_kit.h"
 
 namespace pelvoran::testing {
@@ -108,6 +109,13 @@ Log ShellRig::TakeLog() {
   Log taken;
   taken.swap(log);
   return taken;
+}
+
+std::vector<std::string> ControlledStands() {
+  std::vector<std::string> stands;
+  for (const std::string& stand : qztest::ScriptedKit::Stands(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh"))
+    if (stand != "boq") stands.push_back(stand);
+  return stands;
 }
 
 }  // namespace pelvoran::testing

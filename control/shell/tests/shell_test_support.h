@@ -402,6 +402,11 @@ class DemoKitCopy {
   bool registered_ = false;
 };
 
+// The simulated stands whose kit (simulator/simulated_kit.sh) the control
+// program runs on, in the script's order: all but the stereo line, which
+// it hands over.
+std::vector<std::string> ControlledStands();
+
 // ---- The rig ----------------------------------------------------------------------
 
 // The component slots a stand has in the fake microscope.

@@ -2,7 +2,7 @@
 // the main window over the download link of QZ_KYR with Qzh2.so, a package
 // opened, the out-of-date modules updated with the stand's settings saved
 // and restored through Fenwold.so, and the window shot during the update.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <QAction>
 #include <QApplication>
@@ -95,6 +95,19 @@ TEST_F(JorvektOnSimulatedStand, UpdatesTheOutOfDateModules) {
   EXPECT_EQ(Cell(0, kColumnMicVersion), "V4.00");
   EXPECT_EQ(Cell(1, kColumnMicVersion), "V1.50");
   EXPECT_FALSE(SaveScreenshot(window_widget_.get(), "JorvektOnSimulatedStand.AfterTheUpdate").isEmpty());
+}
+
+// The module list by the keyboard: Tab and Shift+Tab leave it, the keys
+// move through its rows, and none of it sends the stand anything.
+TEST_F(JorvektOnSimulatedStand, TheKeysInTheModuleListSendTheStandNothing) {
+  Poll();
+  window_widget_->show();
+  window_widget_->activateWindow();
+  qzui::testing::ProcessEvents();
+  ASSERT_GT(window_widget_->list()->topLevelItemCount(), 0);
+  const std::size_t before = Sent("").size();
+  EXPECT_THAT(qzui::testing::ListKeyFaults(window_widget_.get()), ::testing::IsEmpty());
+  EXPECT_EQ(Sent("").size(), before);
 }
 
 }  // namespace

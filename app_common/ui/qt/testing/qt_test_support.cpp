@@ -70,6 +70,7 @@ void EnsureApplication() {
   // As a program's services do once its application is made (a fixture may
   // make them before).
   InstallAccessibleInterfaces();
+  KeepTabOutOfLists();
 }
 
 QString SaveScreenshot(QWidget* widget, const QString& name) {
@@ -530,18 +531,50 @@ std::vector<int> ChoosableRows(const QAbstractItemView& list) {
   return rows;
 }
 
+// Another control of the window that Tab can go to from the list.
+bool TabGoesElsewhere(const QWidget& window, const QAbstractItemView& list) {
+  for (const QWidget* w : window.findChildren<QWidget*>())
+    if (w != &list && !list.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() &&
+        w->isVisibleTo(&window))
+      return true;
+  return false;
+}
+
+// Tab and Shift+Tab from the list: a fault when the focus stays in it
+// (while the window has another control) or the list's row or cell moved.
+void CheckTabLeaves(QWidget* window, QAbstractItemView* list, const std::string& name, std::vector<std::string>& faults) {
+  const bool elsewhere = TabGoesElsewhere(*window, *list);
+  for (const bool back : {false, true}) {
+    const char* keys = back ? "Shift+Tab" : "Tab";
+    list->setFocus(Qt::TabFocusReason);
+    ProcessEvents();
+    if (QApplication::focusWidget() != list) return;  // it takes no focus
+    const QModelIndex current = list->currentIndex();
+    const QModelIndexList selected = list->selectionModel() != nullptr ? list->selectionModel()->selectedIndexes()
+                                                                        : QModelIndexList();
+    QTest::keyClick(list, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    ProcessEvents();
+    const QWidget* focus = QApplication::focusWidget();
+    if (elsewhere && (focus == list || list->isAncestorOf(focus)))
+      faults.push_back(name + ": " + keys + " stays in it");
+    const QModelIndexList now = list->selectionModel() != nullptr ? list->selectionModel()->selectedIndexes()
+                                                                   : QModelIndexList();
+    if (list->currentIndex() != current || now != selected) faults.push_back(name + ": " + keys + " moved its row");
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> ListKeyFaults(QWidget* window) {
   std::vector<std::string> faults;
   for (QAbstractItemView* list : window->findChildren<QAbstractItemView*>()) {
-    if (!list->isVisibleTo(window) || !list->isEnabled() || list->selectionMode() == QAbstractItemView::NoSelection ||
-        qobject_cast<QHeaderView*>(list) != nullptr)
-      continue;
+    if (!list->isVisibleTo(window) || !list->isEnabled() || qobject_cast<QHeaderView*>(list) != nullptr) continue;
     const std::vector<int> rows = ChoosableRows(*list);
     if (rows.empty()) continue;
     const QString shown = !list->accessibleName().isEmpty() ? list->accessibleName() : list->objectName();
     const std::string name = "list " + (shown.isEmpty() ? std::string(list->metaObject()->className()) : shown.toStdString());
+    CheckTabLeaves(window, list, name, faults);
+    if (list->selectionMode() == QAbstractItemView::NoSelection) continue;
     if (list->selectionMode() == QAbstractItemView::SingleSelection && RowSelection::Of(list) == nullptr) {
       faults.push_back(name + ": the rows its keys choose are not kept as its selection");
       continue;

@@ -58,11 +58,13 @@ std::vector<std::string> CutControls(QWidget* window);
 // One line each: "<role> <name or class>: <fault>".
 std::vector<std::string> AccessibilityFaults(QWidget* window);
 
-// The window's lists (shown, enabled item views with a selection and rows:
-// list, table and tree widgets) that the keyboard does not work: one whose
-// single selection the toolkit does not keep (RowSelection, so that the
-// program hears of the rows the keys choose), and any whose keys Down,
-// Home, End, Up and Page Down (sent with the focus on it) leave no row
+// The window's lists (shown, enabled item views with rows: list, table and
+// tree widgets) that the keyboard does not work: one that Tab or Shift+Tab
+// (sent with the focus on it) does not leave for another control of the
+// window, or that they move to another row or cell; of those with a
+// selection, one whose single selection the toolkit does not keep
+// (RowSelection, so that the program hears of the rows the keys choose),
+// and any whose keys Down, Home, End, Up and Page Down leave no row
 // selected, a selected row another than the one the keys stand on, or Home
 // and End not at the first and the last row the user can choose. One line
 // each: "list <name>: <fault>". The lists are left with the rows the keys

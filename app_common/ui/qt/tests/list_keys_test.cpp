@@ -1,6 +1,8 @@
 // Lists bound to a page by the keyboard as by the mouse: a list, a table
 // whose rows its window fills and a tree. The row the keys stand on is the
-// selected row, and the page hears of each row the user chooses, once.
+// selected row, and the page hears of each row the user selects, once; a
+// click, Space or Return chooses the row (a click for the page); Tab and
+// Shift+Tab leave the list and choose nothing.
 #include <gmock/gmock.h>
 
 #include <QListWidget>
@@ -43,7 +45,7 @@ class ListKeys : public ::testing::TestWithParam<Kind> {
     qzui::testing::EnsureApplication();
     dialog = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(dialog.get());
-    auto* before = new QPushButton("Before", dialog.get());
+    before = new QPushButton("Before", dialog.get());
     layout->addWidget(before);
     view.Declare(kList, ControlKind::ListBox);
     for (const char* name : kNames) view.AddString(kList, name);
@@ -73,6 +75,8 @@ class ListKeys : public ::testing::TestWithParam<Kind> {
     }
     list->setAccessibleName("Objectives");
     layout->addWidget(list);
+    after = new QPushButton("After", dialog.get());
+    layout->addWidget(after);
     SetControlId(list, kList);
     binding = std::make_unique<ControlBinding>(view);
     binding->BindChildren(dialog.get());
@@ -100,6 +104,8 @@ class ListKeys : public ::testing::TestWithParam<Kind> {
   std::unique_ptr<QWidget> dialog;
   std::unique_ptr<ControlBinding> binding;
   QAbstractItemView* list = nullptr;
+  QPushButton* before = nullptr;
+  QPushButton* after = nullptr;
   std::vector<Heard> heard;
 };
 
@@ -175,7 +181,43 @@ TEST_P(ListKeys, SpaceAndReturnChooseTheRowTheFocusIsOn) {
     EXPECT_EQ(SelectedRow(), row);
     EXPECT_EQ(view.CurSel(kList), row);
   }
-  EXPECT_THAT(heard, ElementsAre(Heard{NotifyCode::SelectionChanged, 1}, Heard{NotifyCode::SelectionChanged, 4}));
+  // On a row selected already they choose it again.
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_THAT(heard, ElementsAre(Heard{NotifyCode::SelectionChanged, 1}, Heard{NotifyCode::Clicked, 1},
+                                 Heard{NotifyCode::SelectionChanged, 4}, Heard{NotifyCode::Clicked, 4},
+                                 Heard{NotifyCode::Clicked, 4}));
+}
+
+TEST_P(ListKeys, TabAndShiftTabLeaveTheListAndChooseNothing) {
+  view.SetCurSel(kList, 2);
+  TabIn();
+  QTest::keyClick(list, Qt::Key_Down);
+  ASSERT_EQ(view.CurSel(kList), 3);
+  heard.clear();
+  const struct {
+    const char* keys;
+    Qt::KeyboardModifiers modifiers;
+    QWidget* to;
+  } steps[] = {{"Tab", {}, after}, {"Shift+Tab", Qt::ShiftModifier, list}, {"Shift+Tab", Qt::ShiftModifier, before},
+               {"Tab", {}, list},  {"Tab", {}, after}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.keys);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, step.modifiers);
+    qzui::testing::ProcessEvents();
+    EXPECT_EQ(QApplication::focusWidget(), step.to);
+    EXPECT_EQ(SelectedRow(), 3) << "the row stays";
+    EXPECT_EQ(CurrentRow(), 3);
+  }
+  EXPECT_THAT(heard, IsEmpty()) << "moving the focus chooses nothing";
+  // Coming in with nothing selected chooses nothing either way.
+  view.SetCurSel(kList, -1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), list);
+  EXPECT_EQ(CurrentRow(), -1);
+  QTest::keyClick(list, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after);
+  EXPECT_THAT(heard, IsEmpty());
+  EXPECT_THAT(qzui::testing::ListKeyFaults(dialog.get()), IsEmpty());
 }
 
 TEST_P(ListKeys, ClicksChooseOnceAndCtrlClickKeepsTheSelection) {
@@ -189,8 +231,11 @@ TEST_P(ListKeys, ClicksChooseOnceAndCtrlClickKeepsTheSelection) {
   EXPECT_EQ(SelectedRow(), 3);
   QTest::keyClick(list, Qt::Key_Down);
   EXPECT_EQ(view.CurSel(kList), 4) << "the keys go on from the row clicked";
-  EXPECT_THAT(heard, ElementsAre(Heard{NotifyCode::SelectionChanged, 2}, Heard{NotifyCode::SelectionChanged, 3},
-                                 Heard{NotifyCode::DoubleClicked, 3}, Heard{NotifyCode::SelectionChanged, 4}));
+  // Each click chooses its row; the keys only select.
+  EXPECT_THAT(heard, ElementsAre(Heard{NotifyCode::SelectionChanged, 2}, Heard{NotifyCode::Clicked, 2},
+                                 Heard{NotifyCode::Clicked, 2}, Heard{NotifyCode::SelectionChanged, 3},
+                                 Heard{NotifyCode::Clicked, 3}, Heard{NotifyCode::DoubleClicked, 3},
+                                 Heard{NotifyCode::SelectionChanged, 4}));
   EXPECT_THAT(qzui::testing::ListKeyFaults(dialog.get()), IsEmpty());
 }
 
@@ -221,6 +266,57 @@ TEST(ListKeyFaults, NamesAListWhoseKeysTheProgramDoesNotKeep) {
   window.show();
   EXPECT_THAT(qzui::testing::ListKeyFaults(&window),
               ElementsAre("list Own rows: the rows its keys choose are not kept as its selection"));
+  // A table that walks its cells with Tab is named: Tab stays in it and
+  // moves its cell.
+  own->setTabKeyNavigation(true);
+  own->setCurrentCell(0, 0);
+  EXPECT_THAT(qzui::testing::ListKeyFaults(&window),
+              ElementsAre("list Own rows: Tab stays in it", "list Own rows: Tab moved its row",
+                          "list Own rows: Shift+Tab stays in it", "list Own rows: Shift+Tab moved its row",
+                          "list Own rows: the rows its keys choose are not kept as its selection"));
+}
+
+// Tab leaves a list of the program's own as well (one the toolkit does not
+// bind, as the Information dialog's table): no cell walk that wraps round.
+TEST(ListTabKeys, TabLeavesEveryKindOfList) {
+  qzui::testing::EnsureApplication();
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QPushButton("First", &window);
+    layout->addWidget(first);
+    QAbstractItemView* list = nullptr;
+    if (kind == 0) {
+      auto* table = new QTableWidget(2, 3, &window);
+      table->setSelectionMode(QAbstractItemView::NoSelection);
+      list = table;
+    } else if (kind == 1) {
+      auto* tree = new QTreeWidget(&window);
+      tree->setColumnCount(2);
+      for (int r = 0; r < 2; ++r) new QTreeWidgetItem(tree, {"a", "b"});
+      list = tree;
+    } else {
+      list = new QListWidget(&window);
+      static_cast<QListWidget*>(list)->addItems({"a", "b"});
+    }
+    layout->addWidget(list);
+    // A list that is not a table keeps its selection by the toolkit, as the
+    // programs' lists of rows do.
+    if (kind != 0) new RowSelection(list, {});
+    auto* last = new QPushButton("Last", &window);
+    layout->addWidget(last);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    EXPECT_THAT(qzui::testing::ListKeyFaults(&window), IsEmpty());
+  }
 }
 
 }  // namespace

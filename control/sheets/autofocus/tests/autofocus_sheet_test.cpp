@@ -290,19 +290,26 @@ TEST(AutofocusSheet, SetupPageShowsAndStoresRangesInMicrometres) {
   EXPECT_EQ(rig.recorded.waitCursor.depth, 0);
 }
 
-// A range typed outside its limits is refused with the limits: nothing is
-// written, the page stays for the user to mend it.
-TEST(AutofocusSheet, ATypedRangeOutsideItsLimitsIsRefusedWithTheLimits) {
+// A range typed outside its limits, or no number at all, is refused with
+// the limits: nothing is written, the page stays and shows again the range
+// the autofocus keeps.
+TEST(AutofocusSheet, ATypedRangeOutsideItsLimitsOrNoNumberIsRefusedWithTheLimits) {
   struct Case {
     bool extended;
     qzui::ControlId edit;
     const char* typed;
     const char* limits;
+    const char* kept;
   };
-  for (const Case& c : {Case{false, afctl::kNearEdit, "3", "between 5 and 1000"},
-                        Case{false, afctl::kNearEdit, "1500", "between 5 and 1000"},
-                        Case{false, afctl::kFarEdit, "20000", "between 25 and 10000"},
-                        Case{true, afctl::kNearEdit, "250", "between 5 and 200"}}) {
+  for (const Case& c : {Case{false, afctl::kNearEdit, "3", "between 5 and 1000", "50"},
+                        Case{false, afctl::kNearEdit, "1500", "between 5 and 1000", "50"},
+                        Case{false, afctl::kNearEdit, "abc", "between 5 and 1000", "50"},
+                        Case{false, afctl::kNearEdit, "12abc", "between 5 and 1000", "50"},
+                        Case{false, afctl::kNearEdit, "", "between 5 and 1000", "50"},
+                        Case{false, afctl::kFarEdit, "20000", "between 25 and 10000", "500"},
+                        Case{false, afctl::kFarEdit, "2 000", "between 25 and 10000", "500"},
+                        Case{true, afctl::kNearEdit, "250", "between 5 and 200", "10"},
+                        Case{true, afctl::kNearEdit, "x", "between 5 and 200", "10"}}) {
     SCOPED_TRACE(c.typed);
     AfRig rig(c.extended);
     rig.Open();
@@ -317,39 +324,53 @@ TEST(AutofocusSheet, ATypedRangeOutsideItsLimitsIsRefusedWithTheLimits) {
     EXPECT_EQ(rig.akyr.CallCount("af_SetShortRange") + rig.akyr.CallCount("af_SetFarRange"), 0);
     for (const auto& call : rig.akyr.CallsTo("af_Control"))
       EXPECT_TRUE(call.IntArg("command") != afcode::kSetNear && call.IntArg("command") != afcode::kSetFar);
-    EXPECT_EQ(rig.setup().Text(c.edit), c.typed) << "the typed value stays to be mended";
+    EXPECT_EQ(rig.setup().Text(c.edit), c.kept) << "the page shows what is kept";
+    EXPECT_EQ(rig.setup().Pos(c.edit == afctl::kNearEdit ? afctl::kNearSpin : afctl::kFarSpin), std::stoi(c.kept));
+    // Left again, the page goes and writes nothing.
+    rig.sheet.sheet().SetActivePage(0);
+    EXPECT_FALSE(rig.sheet.IsSetupPageActive());
+    EXPECT_EQ(rig.akyr.CallCount("af_SetShortRange") + rig.akyr.CallCount("af_SetFarRange"), 0);
   }
 }
 
 // A range the autofocus does not take (it reads back another) is said, not
-// shown again as if nothing had been typed.
+// shown again as if nothing had been typed: with the range it takes and the
+// value it keeps, which the page then shows; an autofocus that keeps none
+// the page can show (2 from a getter that refuses) is said so, not "keeps 0"
+// beside a page that shows its default.
 TEST(AutofocusSheet, ARangeTheAutofocusDoesNotTakeIsSaid) {
-  for (bool takes : {false, true}) {
-    SCOPED_TRACE(takes);
+  struct Case {
+    bool takes;
+    std::int32_t kept;  // what the autofocus holds when it does not take it
+    const char* said;   // empty: nothing
+    const char* shown;
+  };
+  for (const Case& c : {Case{true, 0, "", "150"},
+                        Case{false, 500, "Near range (\xC2\xB5m) takes 5 to 1000; the autofocus keeps 50.", "50"},
+                        Case{false, 2, "Near range (\xC2\xB5m) takes 5 to 1000; the autofocus keeps none for this "
+                                       "objective, and the page shows its default.", "100"}}) {
+    SCOPED_TRACE(c.shown);
     AfRig rig;
-    std::int32_t nearRange = 500;
+    std::int32_t nearRange = c.kept;
     rig.akyr.On("af_GetShortRange").Handle([&](const FakeCall&) { return Result(nearRange); });
-    rig.akyr.On("af_SetShortRange").Handle([&](const FakeCall& c) {
-      if (takes) nearRange = static_cast<std::int32_t>(c.IntArg("range"));
-      return Result(takes ? 1 : 0);
+    rig.akyr.On("af_SetShortRange").Handle([&](const FakeCall& call) {
+      if (c.takes) nearRange = static_cast<std::int32_t>(call.IntArg("range"));
+      return Result(c.takes ? 1 : 0);
     });
     rig.Open();
     rig.sheet.sheet().SetActivePage(1);
     rig.setup().UserEdit(afctl::kNearEdit, "150");
     rig.sheet.sheet().SetActivePage(0);
     EXPECT_EQ(rig.akyr.CallsTo("af_SetShortRange").back().IntArg("range"), 1500);
-    if (takes) {
+    if (c.takes) {
       EXPECT_TRUE(rig.recorded.messages.shown.empty());
     } else {
       ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
-      EXPECT_NE(rig.recorded.messages.shown[0].text.find("did not take Near range (\xC2\xB5m) 150"),
-                std::string::npos)
-          << rig.recorded.messages.shown[0].text;
-      // The range it takes and what it keeps.
-      EXPECT_NE(rig.recorded.messages.shown[0].text.find("Near range (\xC2\xB5m) takes 5 to 1000; the autofocus keeps 50."),
-                std::string::npos)
-          << rig.recorded.messages.shown[0].text;
+      const std::string& text = rig.recorded.messages.shown[0].text;
+      EXPECT_NE(text.find("did not take Near range (\xC2\xB5m) 150"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.said), std::string::npos) << text;
     }
+    EXPECT_EQ(rig.setup().Text(afctl::kNearEdit), c.shown) << "the page shows what the autofocus keeps";
   }
 }
 

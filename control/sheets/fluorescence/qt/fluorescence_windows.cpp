@@ -81,16 +81,9 @@ QWidget* CubePage(CFLOcube& model) {
   int y = 26;
   for (const auto& row : rows) {
     Place<QLabel>(page, 0, QRect(210, y + 2, 130, 22), row.label);
+    // The alias is upper-cased as typed and refused when too long (the page).
     auto* edit = Place<QLineEdit>(page, row.id, QRect(340, y, 200, 24));
-    if (row.id == kAlias) {
-      QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, &model](const QString& text) {
-        const int at = edit->cursorPosition();
-        edit->setText(text.toUpper().left(model.aliasLimit()));
-        edit->setCursorPosition(at);
-      });
-    } else {
-      edit->setMaxLength(25);
-    }
+    edit->setMaxLength(25);
     y += 30;
   }
   Place<QCheckBox>(page, kDazzleCheck, QRect(210, y + 2, 300, 22));

@@ -15,6 +15,7 @@
 #include "control/sheets/testing/leaving_ways.h"
 #include "control/sheets/tube/tests/tube_test_rig.h"
 #include "platform/ini.h"
+#include "platform/text.h"
 
 namespace pelvoran {
 namespace {
@@ -476,6 +477,21 @@ qzui::ControlView& ShowCubeList(FluoRig& rig, CFLOsheet& sheet) {
   return sheet.cubePage().view();
 }
 
+// An 8-position module in expert mode with one free cube of the scheme: a
+// free slot of the name table (1) or two free user cubes (0).
+void WithFreeCube(FluoRig& rig, int scheme) {
+  rig.settings.expertMode = 1;
+  rig.session.advancedFilterNaming = scheme;
+  if (scheme == 1) {
+    rig.setupData.cubeNames = {"R01", "--"};
+    rig.setupData.aliasNames.assign(2, "");
+    rig.setupData.cubeKinds.assign(2, kCubeMaker);
+  } else {
+    rig.kyr.On("FloGetAllOrviaNames").Default(Result(1).Text("buf", "UD1,UD2"));
+    rig.kyr.On("FloGetData").Default(Result(1).Text("buf", "-"));
+  }
+}
+
 struct CubeListTest : ::testing::Test {
   CubeListTest() : rig(8) {
     rig.settings.expertMode = 1;
@@ -515,6 +531,76 @@ TEST_F(CubeListTest, SchemeZeroCreatesAUserCubeWithItsAlias) {
   EXPECT_EQ(written[6], cube + "/DazzleProtection=0");
   EXPECT_EQ(rig.setupData.cubeListChanged, 1);
   EXPECT_TRUE(v.IsEnabled(floids::kCreate));
+}
+
+// After "Add to list" the list still shows every cube, also those only the
+// positions name; the alias field shows the capitals it is stored in; the
+// form's group names no cube with a dash once none is being made.
+TEST_F(CubeListTest, AddToListKeepsEveryCubeAndTheFormShowsWhatIsStored) {
+  // The maker's cubes and two free user cubes; the positions hold cubes
+  // the lists lack.
+  rig.kyr.On("FloGetAllOrviaNames").Handle([](const FakeCall& c) {
+    return c.IntArg("listType") == 3 ? Result(2).Text("buf", "UD1,UD2") : Result(2).Text("buf", "BP1,BP2");
+  });
+  std::map<std::string, std::string> aliases{{"UD1", "-"}, {"UD2", "-"}};
+  rig.kyr.On("FloGetData").Handle([&aliases](const FakeCall& c) {
+    const auto it = aliases.find(c.Arg("filter"));
+    return Result(1).Text("buf", c.Arg("field") == "AliasName" && it != aliases.end() ? it->second : "-");
+  });
+  rig.kyr.On("FloSetUserDefinedData").Handle([&](const FakeCall& c) {
+    written.push_back(c.Arg("filter") + "/" + c.Arg("field") + "=" + c.Arg("value"));
+    if (c.Arg("field") == "AliasName") aliases[c.Arg("filter")] = c.Arg("value");
+    return Result(1);
+  });
+  rig.names = {{1, "DAP"}, {2, "FLU"}, {3, "RHO"}};
+  rig.setupData.LoadFilterCubes8();
+  rig.setupData.LoadFluoPositionNames();
+  Open();
+  auto& v = sheet.cubePage().view();
+  const std::vector<std::string> listed = Items(v, floids::kCubeList);
+  for (const char* held : {"DAP", "FLU", "RHO"})
+    ASSERT_NE(std::find(listed.begin(), listed.end(), held), listed.end()) << held;
+  v.UserClick(floids::kCreate);
+  v.UserEdit(floids::kAlias, "gfp");
+  EXPECT_EQ(v.Text(floids::kAlias), "GFP");
+  v.UserClick(floids::kAdd);
+  ASSERT_FALSE(written.empty());
+  std::vector<std::string> withNew = listed;
+  withNew.push_back("UD1");
+  std::sort(withNew.begin(), withNew.end());
+  EXPECT_EQ(Items(v, floids::kCubeList), withNew) << "the new cube added, none dropped";
+  EXPECT_EQ(v.Text(floids::kNewGroup), "New filtercube");
+  v.UserClick(floids::kCreate);
+  v.UserClick(floids::kClearFields);
+  EXPECT_EQ(v.Text(floids::kNewGroup), "New filtercube");
+}
+
+// An alias longer than the module keeps is refused with its limit, not cut:
+// 4 characters for a user cube of the maker's list, 3 for a name slot.
+TEST(CubeList, ATooLongAliasIsRefusedWithItsLimit) {
+  for (const int scheme : {0, 1}) {
+    SCOPED_TRACE(scheme);
+    FluoRig fresh(8);
+    WithFreeCube(fresh, scheme);
+    CFLOsheet cubes;
+    auto& v = ShowCubeList(fresh, cubes);
+    v.UserClick(floids::kCreate);
+    const std::string tooLong = scheme == 1 ? "abcd" : "abcde";
+    v.UserEdit(floids::kAlias, tooLong);
+    fresh.Clear();
+    v.UserClick(floids::kAdd);
+    ASSERT_EQ(fresh.Reports(), 1);
+    EXPECT_NE(fresh.recorded.messages.shown.back().text.find("at most " + std::to_string(scheme == 1 ? 3 : 4) +
+                                                                 " characters"),
+              std::string::npos)
+        << fresh.recorded.messages.shown.back().text;
+    EXPECT_EQ(fresh.kyr.CallCount("FloSetUserDefinedData") + fresh.kyr.CallCount("FloSetOrviaFilterNameAndType"), 0);
+    EXPECT_EQ(v.Text(floids::kAlias), plat::Upper(tooLong)) << "the form keeps it";
+    v.UserEdit(floids::kAlias, tooLong.substr(1));
+    v.UserClick(floids::kAdd);
+    EXPECT_EQ(fresh.Reports(), 1);
+    EXPECT_GT(fresh.kyr.CallCount("FloSetUserDefinedData"), 0) << "the alias at its limit is taken";
+  }
 }
 
 TEST_F(CubeListTest, TextsUnfitForTheDataFilesAreRefused) {
@@ -644,16 +730,7 @@ TEST_F(CubeListTest, ANewCubeIsWrittenWholeOrNotAtAll) {
   for (const int scheme : {1, 0}) {
     SCOPED_TRACE(scheme);
     FluoRig fresh(8);
-    fresh.settings.expertMode = 1;
-    fresh.session.advancedFilterNaming = scheme;
-    if (scheme == 1) {
-      fresh.setupData.cubeNames = {"R01", "--"};
-      fresh.setupData.aliasNames.assign(2, "");
-      fresh.setupData.cubeKinds.assign(2, kCubeMaker);
-    } else {
-      fresh.kyr.On("FloGetAllOrviaNames").Default(Result(1).Text("buf", "UD1,UD2"));
-      fresh.kyr.On("FloGetData").Default(Result(1).Text("buf", "-"));
-    }
+    WithFreeCube(fresh, scheme);
     std::vector<std::string> data;
     fresh.kyr.On("FloSetUserDefinedData").Handle([&data](const FakeCall& c) {
       data.push_back(c.Arg("filter") + "/" + c.Arg("field") + "=" + c.Arg("value"));
@@ -681,7 +758,7 @@ TEST_F(CubeListTest, ANewCubeIsWrittenWholeOrNotAtAll) {
       EXPECT_EQ(names[1].Arg("name"), "--");
       EXPECT_EQ(names[1].IntArg("index"), 2);
     }
-    EXPECT_EQ(v.Text(floids::kAlias), "tex");
+    EXPECT_EQ(v.Text(floids::kAlias), "TEX") << "as typed, in the capitals it is stored in";
     EXPECT_FALSE(v.IsEnabled(floids::kCreate));
   }
 }

@@ -242,6 +242,50 @@ TEST_F(ObjectiveSetupTest, ARowTurnsTheNosepieceOnlyWhenTheCheckBoxShowsTheSetti
   }
 }
 
+// With "Change objective" the keys move through the rows and the editors
+// follow, but the nosepiece turns only for a row chosen (a click, Space or
+// Return), and moving writes nothing before a row is chosen or the page
+// left: on a motorised stand and on stand 1, whose empty holes take the
+// parfocality of the row before.
+class ObjectiveSetupKeys : public ObjectiveSetupTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ObjectiveSetupKeys, MoveThroughTheRowsAndOnlyAChosenRowTurnsTheNosepiece) {
+  const int stand = GetParam();
+  {
+    rig.kyr.On("TurGetHardwareMode").Returns(1);
+    position = 3;
+    Start(stand);
+    qzui::ControlView& v = page().view();
+    ASSERT_EQ(v.Check(setupids::kChangeObjective), 1);
+    ASSERT_EQ(page().selectedRow(), 2) << "the objective in place";
+    rig.Clear();
+    const struct {
+      const char* action;
+      int row;  // the row the keys go to, -1: the one they stand on is chosen
+      const char* turned;
+    } steps[] = {{"Down", 3, nullptr},   {"Up", 2, nullptr},   {"Up", 1, nullptr}, {"Space", -1, "TurSetPos 2"},
+                 {"Return", -1, nullptr}, {"Down", 2, nullptr}, {"Down", 3, nullptr}};
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.action);
+      rig.Clear();
+      if (step.row >= 0) v.UserSelect(setupids::kList, step.row);
+      else v.UserClick(setupids::kList);
+      const int row = page().selectedRow();
+      EXPECT_EQ(v.Text(setupids::kGroup).back(), static_cast<char>('1' + row)) << "the editors show the row";
+      EXPECT_EQ(v.CurSel(setupids::kMagnification), rig.setupData.objectives[static_cast<std::size_t>(row)].mag);
+      EXPECT_EQ(rig.Calls({"TurSetPos"}), step.turned != nullptr ? Lines{step.turned} : Lines{});
+      EXPECT_EQ(rig.kyr.CallCount("TurSetLensPosData"), 0) << "nothing written";
+    }
+    // Moving from the objective of hole 3 to the empty hole 4 on stand 1
+    // gave hole 4 a parfocality: written with the page left.
+    sheet.sheet().SetActivePage(0);
+    EXPECT_EQ(rig.kyr.CallCount("TurSetLensPosData") > 0, stand == 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stands, ObjectiveSetupKeys, ::testing::Values(102, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Stand" + std::to_string(info.param); });
+
 TEST_F(ObjectiveSetupTest, ChoosingAnOrderNumberTakesTheLensLibrarysData) {
   rig.session.lens = FakeKyrApi::Handle<LenHandle>(7);
   rig.kyr.On("LenGetAllNamesPerMag").Default(Result(1).Text("buf", "440001 440002"));

@@ -12,6 +12,7 @@
 
 #include "control/sheets/nosepiece/nosepiece_sheet.h"
 #include "control/sheets/testing/session_rig.h"
+#include "control/shell/tests/shell_test_support.h"
 #include "platform/testsupport/file_text.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
@@ -23,12 +24,6 @@ using namespace pelvoran::testing;
 
 const std::string kKitScript = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh";
 
-std::vector<std::string> StandsWithANosepiece() {
-  std::vector<std::string> stands;
-  for (const std::string& stand : qztest::ScriptedKit::Stands(kKitScript))
-    if (stand != "boq") stands.push_back(stand);
-  return stands;
-}
 
 using qztest::ReadFile;
 
@@ -113,7 +108,7 @@ TEST_P(ObjectiveEditOnStand, IsStoredWholeAndShownAfterARestart) {
   EXPECT_EQ(transcript.find("\"76032 1 2 1 --\\r\""), std::string::npos) << "the magnification cleared";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stands, ObjectiveEditOnStand, ::testing::ValuesIn(StandsWithANosepiece()),
+INSTANTIATE_TEST_SUITE_P(Stands, ObjectiveEditOnStand, ::testing::ValuesIn(ControlledStands()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

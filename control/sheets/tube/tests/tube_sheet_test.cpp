@@ -238,8 +238,8 @@ struct ExitPagesTest : ::testing::Test {
   ExitPagesTest() {
     rig.ServeTubeData();
     rig.session.tubeCode = 1;
-    rig.setupData.constAdapterNames = {"     not defined     ", "A1", "A2", "A3", "A4", "Wide 0.5"};
-    rig.setupData.chipNames = {"     not defined     ", "CCD 2/3"};
+    rig.setupData.constAdapterNames = {"not defined", "A1", "A2", "A3", "A4", "Wide 0.5"};
+    rig.setupData.chipNames = {"not defined", "CCD 2/3"};
     rig.tubeData[{"Wide 0.5", "ConstAdapterMag"}] = ".50";
     rig.tubeData[{"CCD 2/3", "ChipXSize"}] = "8.80";
     rig.tubeData[{"CCD 2/3", "ChipYSize"}] = "6.60";
@@ -320,7 +320,7 @@ TEST_F(ExitPagesTest, CameraExitSavesPerUsageAndAdapter) {
   v.UserSelect(tubeids::kChipList, 0);
   sheet.sheet().SetActivePage(&sheet.controlPage());
   EXPECT_GT(rig.Reports(), before);
-  EXPECT_EQ(record.tvCameraChipName, "     not defined     ");
+  EXPECT_EQ(record.tvCameraChipName, "not defined");
   EXPECT_DOUBLE_EQ(record.chipXSize, 0);
 }
 
@@ -363,8 +363,8 @@ TEST_F(ExitPagesTest, LookingAtACameraExitWritesNothing) {
 struct ListPagesTest : ::testing::Test {
   ListPagesTest() {
     rig.ServeTubeData();
-    rig.setupData.chipNames = {"     not defined     "};
-    rig.setupData.constAdapterNames = {"     not defined     "};
+    rig.setupData.chipNames = {"not defined"};
+    rig.setupData.constAdapterNames = {"not defined"};
     sheet.SetLinks(rig.Links());
     sheet.InitSheet();
     sheet.Create();
@@ -404,6 +404,9 @@ TEST_F(ListPagesTest, AddingChipsAndAdaptersWithTheDuplicateCheck) {
       {"Zero", "0", "4", "X and Y must be sizes in mm greater than 0."},
       {"Minus", "2", "-1", "X and Y must be sizes in mm greater than 0."},
       {"Text", "wide", "4", "X and Y must be sizes in mm greater than 0."},
+      {"Comma", "6,4", "4.8", "X and Y must be sizes in mm greater than 0."},
+      {"Unit", "6.4", "4.8 mm", "X and Y must be sizes in mm greater than 0."},
+      {"Empty", "", "4.8", "X and Y must be sizes in mm greater than 0."},
       {"  ", "1", "1", "Please enter a name."},
       {"Sixteen letters!", "1", "1", "The name \"Sixteen letters!\" is too long: at most 15 characters."},
   };
@@ -429,6 +432,10 @@ TEST_F(ListPagesTest, AddingChipsAndAdaptersWithTheDuplicateCheck) {
   auto& a = sheet.adapterPage().view();
   a.UserClick(1221);
   a.UserEdit(tubeids::kName, "Half");
+  a.UserEdit(tubeids::kAdapterMag, "0,5");
+  a.UserClick(1222);
+  EXPECT_EQ(rig.recorded.messages.shown.back().text, "The magnification must be a number greater than 0.");
+  EXPECT_EQ(rig.kyr.CallCount("TubCreateNewConstAdapter"), 0);
   a.UserEdit(tubeids::kAdapterMag, "0.5");
   a.UserClick(1222);
   EXPECT_EQ((rig.tubeData[{"Half", "ConstAdapterMag"}]), ".50");
@@ -444,7 +451,7 @@ TEST_F(ListPagesTest, AChipWithoutItsSizesIsNotLeftBehind) {
   ASSERT_EQ(deleted.size(), 1u);
   EXPECT_EQ(deleted[0].Arg("name"), "Half");
   EXPECT_EQ(rig.Reports(), 1);
-  EXPECT_EQ(rig.setupData.chipNames, std::vector<std::string>{"     not defined     "});
+  EXPECT_EQ(rig.setupData.chipNames, std::vector<std::string>{"not defined"});
   EXPECT_TRUE(sheet.chipPage().createMode());
   EXPECT_EQ(sheet.chipPage().view().Text(tubeids::kName), "Half");
 }
@@ -476,7 +483,7 @@ TEST_F(ListPagesTest, DeleteAndCreateButton) {
   v.UserClick(382);
   EXPECT_EQ(rig.recorded.messages.shown.back().text, "Delete the camera chip \"Only\" from the list?");
   EXPECT_EQ(v.Count(367), 0);
-  EXPECT_EQ(rig.setupData.chipNames, std::vector<std::string>{"     not defined     "});
+  EXPECT_EQ(rig.setupData.chipNames, std::vector<std::string>{"not defined"});
   EXPECT_FALSE(v.IsEnabled(382));
   v.UserClick(1219);
   EXPECT_EQ(v.Text(1219), "Clear");
@@ -504,7 +511,7 @@ TEST_F(ListPagesTest, AnEntryInUseIsKeptAndAnyDeletionIsAskedFirst) {
     const char* const key = chips ? "TVCameraChipName" : "ConstantAdapterName";
     const std::string used = chips ? "Chip 2/3" : "Adapter 0.63x";
     const std::string free = chips ? "Chip 1/2" : "Adapter 1x";
-    (chips ? rig.setupData.chipNames : rig.setupData.constAdapterNames) = {"     not defined     ", used, free};
+    (chips ? rig.setupData.chipNames : rig.setupData.constAdapterNames) = {"not defined", used, free};
     for (const std::string& name : {used, free}) {
       rig.tubeData[{name, "ConstAdapterMag"}] = "0.63";
       rig.tubeData[{name, "ChipXSize"}] = "6.4";
@@ -551,8 +558,8 @@ struct GyvTest : ::testing::Test {
   GyvTest() {
     rig.ServeTubeData();
     rig.session.tubeCode = 3;
-    rig.setupData.constAdapterNames = {"     not defined     ", "A1"};
-    rig.setupData.chipNames = {"     not defined     ", "CCD"};
+    rig.setupData.constAdapterNames = {"not defined", "A1"};
+    rig.setupData.chipNames = {"not defined", "CCD"};
     rig.tubeData[{"CCD", "ChipXSize"}] = "6.4";
     rig.tubeData[{"CCD", "ChipYSize"}] = "4.8";
   }
@@ -799,8 +806,8 @@ TEST_F(GyvTest, PhotoTvPageShowsTheChangerInForce) {
     TubeRig r;
     r.ServeTubeData();
     r.session.tubeCode = 3;
-    r.setupData.constAdapterNames = {"     not defined     "};
-    r.setupData.chipNames = {"     not defined     "};
+    r.setupData.constAdapterNames = {"not defined"};
+    r.setupData.chipNames = {"not defined"};
     double factor = c.factor;
     MakePhotoTvTop(r, c.remembered, factor);
     CTUBEsheet s;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QTabBar>
 #include <QTest>
@@ -143,6 +144,30 @@ TEST_F(FluorescenceWindows, EveryButtonOfEveryPageIsInsideTheWindow) {
           << flo->sheet().GetPageCaption(i) << " " << button->text().toStdString();
     }
   }
+}
+
+// The new cube's alias field shows the capitals it is stored in as the user
+// types, with the cursor where the user types.
+TEST_F(FluorescenceWindows, TheAliasFieldShowsCapitalsAsTyped) {
+  Click(mainids::kFluorescenceButton);
+  auto* flo = dynamic_cast<QtFluorescenceSheet*>(window->model().fluorescenceSheet());
+  ASSERT_NE(flo, nullptr);
+  flo->ShowExpertPages(true);
+  ASSERT_TRUE(flo->sheet().SetActivePage(&flo->cubePage()));
+  qzui::testing::ProcessEvents();
+  QWidget* page = flo->PageWidget(&flo->cubePage());
+  QTest::mouseClick(qzui::FindControl(page, floids::kCreate), Qt::LeftButton);
+  auto* alias = qobject_cast<QLineEdit*>(qzui::FindControl(page, floids::kAlias));
+  ASSERT_NE(alias, nullptr);
+  ASSERT_TRUE(alias->isEnabled()) << recorded.messages.shown.size();
+  alias->setFocus();
+  QTest::keyClicks(alias, "gp");
+  EXPECT_EQ(alias->text(), "GP");
+  QTest::keyClick(alias, Qt::Key_Left);
+  QTest::keyClicks(alias, "f");
+  EXPECT_EQ(alias->text(), "GFP");
+  EXPECT_EQ(alias->cursorPosition(), 2);
+  EXPECT_EQ(flo->cubePage().view().Text(floids::kAlias), "GFP");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "control/sheets/tube/tests/tube_test_rig.h"
 #include "control/shell/tests/shell_test_support.h"
 #include "control/stand_setup_data.h"
+#include "platform/testsupport/file_text.h"
 
 namespace {
 
@@ -116,6 +117,28 @@ TEST_F(TubeWindowsTest, TubeButtonOpensTheSheetWithEveryPage) {
 
 // The pages of the tubes with automatic functions (none on the demo kit):
 // a zoom tube on the fake microscope.
+// A camera chip left "not defined" on the photo-TV page is stored as the
+// value, not as the text centred with blanks that the tabs show.
+TEST_F(TubeWindowsTest, NoChipIsStoredWithoutItsPadding) {
+  Click(mainids::kTubeButton);
+  auto* tube = dynamic_cast<QtTubeSheet*>(window->model().tubeSheet());
+  ASSERT_NE(tube, nullptr);
+  ASSERT_GE(tube->sheet().GetPageIndex(&tube->ptmPage()), 0) << "the demo tube's photo-TV module";
+  ASSERT_TRUE(tube->sheet().SetActivePage(&tube->ptmPage()));
+  qzui::ControlView& v = tube->ptmPage().view();
+  ASSERT_GT(v.Count(tubeids::kPtmChipList), 1);
+  EXPECT_EQ(v.ItemText(tubeids::kPtmChipList, 0), "not defined");
+  v.UserSelect(tubeids::kPtmChipList, 0);
+  ASSERT_TRUE(tube->sheet().SetActivePage(0));
+  const std::string file = qztest::ReadFile(kit.root + "/mic/tube_kev2.dat");
+  const std::size_t at = file.find("\nExit2=Camera,");
+  ASSERT_NE(at, std::string::npos) << file;
+  const std::string exit = file.substr(at + 1, file.find('\n', at + 1) - at - 1);
+  EXPECT_EQ(exit.substr(exit.rfind(',') + 1), "not defined") << exit;
+  EXPECT_EQ(exit.find(", "), std::string::npos) << "no value begins with a blank: " << exit;
+  EXPECT_EQ(recorded.messages.shown.size(), 0u);
+}
+
 TEST(TubeSheetOnTheFake, ZoomTubePages) {
   qzui::testing::EnsureApplication();
   pelvoran::testing::TubeRig rig;
@@ -125,8 +148,8 @@ TEST(TubeSheetOnTheFake, ZoomTubePages) {
   rig.kyr.On("TubGetBeamSplitterPos").Returns(1);
   rig.kyr.On("TubGetPrismPos").Returns(2);
   rig.kyr.On("TubGetDescription").Default(qz::testing::Result(nullptr).Text("buf", "WUK28 zoom tube"));
-  rig.setupData.constAdapterNames = {"     not defined     ", "Wide 0.5"};
-  rig.setupData.chipNames = {"     not defined     ", "CCD 2/3"};
+  rig.setupData.constAdapterNames = {"not defined", "Wide 0.5"};
+  rig.setupData.chipNames = {"not defined", "CCD 2/3"};
   for (auto& exit : rig.setupData.exits) exit.adapterType = "NoAdapter";
   QtTubeSheet sheet;
   sheet.SetLinks(rig.Links());
@@ -167,7 +190,7 @@ TEST(TubeSheetOnTheFake, MotorisedTubePages) {
   rig.kyr.On("TubGetPrismPos").Returns(1);
   rig.setupData.exits[0].topType = "PhotoTVModule";
   rig.setupData.exits[1].magnificationText = "10.0";
-  rig.setupData.chipNames = {"     not defined     ", "CCD 2/3"};
+  rig.setupData.chipNames = {"not defined", "CCD 2/3"};
   QtTubeSheet sheet;
   sheet.SetLinks(rig.Links());
   sheet.InitSheet();
