@@ -384,7 +384,6 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   bool LeaveSheets();
   void ShowBox(std::int32_t textId, std::int32_t captionId, qzui::MessageModality modality);
 
-  qz::KyrApi& kyr_;
   qzui::Services& ui_;
   MainDialogHost& host_;
   SheetFactory& factory_;
@@ -399,6 +398,7 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   CStartupProgressDlg progress_;
   CMICINIdata settings_;
   CMicSession session_;
+  qz::KyrApi& kyr_;  // the connection's facade, which watches the line
   CStandSetupData setupData_;
   std::unique_ptr<InformationDialogHooks> information_;
   CMainSetupDlg mainSetup_;

@@ -65,10 +65,15 @@ void CTest1Dlg::RunTimerTick(const TimerKey& key, const std::function<void()>& t
 
 // An error is shown once per episode: a polling step's or a timer's is held
 // back while any polling step, timer or user action that showed it keeps
-// failing; a user action shows each error once.
+// failing, and a reply lost or garbled until the line stays silent; a user
+// action shows each error once.
 bool CTest1Dlg::Admit(const ErrorRecord& record) {
   if (activeEpisode_ == nullptr) return true;
   activeEpisode_->failed = true;
+  // A reply lost or garbled is read again by the next poll; a line that
+  // stays silent is said once, until it answers again.
+  if (!activeEpisode_->action && session_.LastErrorWasLineFault())
+    return session_.LastErrorWasSilence() && !session_.SilenceTold();
   FailureKey key{record.errClass, record.number, std::string(record.text, strnlen(record.text, sizeof(record.text)))};
   const auto holds = [&key](const PollEpisode& e) {
     return std::find(e.errors.begin(), e.errors.end(), key) != e.errors.end();
