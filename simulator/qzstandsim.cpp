@@ -42,7 +42,7 @@ constexpr const char* kFiles =
     "--fault-rate PERCENT[,SEED] loses or garbles that share of the replies at random, as a\n"
     "noisy line would (0 to 100, such as 3 or 0.5; the same SEED, default 1, gives the same\n"
     "faults to the same replies); --faults-after SECONDS lets the replies of that many first\n"
-    "seconds pass unharmed (a program's start-up, say).\n";
+    "seconds pass unharmed (a program's start-up, say), and SIGUSR2 begins the faults at once.\n";
 
 // The n of "COMn" (any case) or of a plain number; 0 when neither.
 int PortNumber(const std::string& text) {
@@ -84,12 +84,17 @@ const char* DialectName(qzsim::Dialect dialect) {
 }
 
 // The units' state into path, whole or not at all: written beside it, then
-// renamed over it.
-bool WriteState(const qzsim::Simulator& simulator, const std::string& path) {
+// renamed over it. With random faults, what they took so far follows
+// ("[RandomFaults]", lost= and garbled=).
+bool WriteState(const qzsim::Simulator& simulator, const std::string& path, bool withFaults) {
   const std::string partial = path + ".part";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out << simulator.StateText();
+    if (withFaults) {
+      const qzsim::RandomFaultCount faults = simulator.RandomFaults();
+      out << "[RandomFaults]\nlost=" << faults.lost << "\ngarbled=" << faults.garbled << "\n";
+    }
     if (!out.flush()) return false;
   }
   return std::rename(partial.c_str(), path.c_str()) == 0;
@@ -169,6 +174,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGHUP);
   sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   const double faultRate = options.faultRate;
@@ -191,8 +197,9 @@ int main(int argc, char** argv) {
   std::printf("%s\n", simulator->ComPortSetting(port).c_str());
   std::fflush(stdout);
 
-  // SIGUSR1 writes the state; any other signal ends the run. The random
-  // faults begin once their wait is over.
+  // SIGUSR1 writes the state; SIGUSR2 begins the random faults now; any
+  // other signal ends the run. The random faults begin once their wait is
+  // over.
   bool faultsPending = faultsAfter > 0;
   const auto faultsBegin = std::chrono::steady_clock::now() + std::chrono::duration<double>(faultsAfter);
   for (;;) {
@@ -212,8 +219,13 @@ int main(int argc, char** argv) {
     } else if (sigwait(&signals, &received) != 0) {
       break;
     }
+    if (received == SIGUSR2) {
+      simulator->SetFaultRate(faultRate);
+      faultsPending = false;
+      continue;
+    }
     if (received != SIGUSR1) break;
-    if (!statePath.empty() && !WriteState(*simulator, statePath))
+    if (!statePath.empty() && !WriteState(*simulator, statePath, faultRate > 0))
       std::fprintf(stderr, "qzstandsim: cannot write the state to %s\n", statePath.c_str());
   }
   simulator->Stop();

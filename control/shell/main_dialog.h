@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,9 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void PollIcTurret();
   void PollNosepiece();
   void FinishNosepiecePoll(const NosepieceChanges& changes, std::int32_t position, std::uint32_t err);
+  // TurGetID; nullopt when the read failed (reported, and read again at the
+  // next poll).
+  std::optional<std::int32_t> ReadNosepieceIdentity();
   void OnNosepiecePositionChanged();
   void PollTransmittedLight();
   void PollCondenser();
@@ -428,6 +432,7 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   std::vector<const PollEpisode*> actionEpisodes_;  // the user actions running, outermost first
   PollEpisode* activeEpisode_ = nullptr;
   bool nosepieceRetryPending_ = false;
+  bool nosepieceIdentityUnread_ = false;  // the last identity read failed
   NosepieceChanges pendingChanges_;
 };
 

@@ -168,24 +168,64 @@ TEST_F(NosepieceTest, AStandThatStopsAnsweringIsReportedOncePerEpisode) {
 }
 
 // A nosepiece that stays unreadable (an error of the stand, its line still
-// answering) brings the nosepiece dialogs on the 31st poll, and a nosepiece
-// that does not come back closes the program.
+// answering) brings the nosepiece dialogs on the 31st poll. A nosepiece
+// whose identity then reads 0 twice closes the program; an identity that
+// cannot be read is no 0: the program goes on, the sheet back, and the
+// polling asks for it again.
 TEST_F(NosepieceTest, ALostStandBringsTheMissingNosepieceDialogsOnThe31stPoll) {
-  rig.kyr.On("TurGetPos").Default(Result(-1).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."));
-  rig.kyr.On("TurGetID").Default(Result(0).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."));
-  for (int i = 1; i <= 30; ++i) {
-    rig.Tick();
-    ASSERT_TRUE(rig.FireNosepieceRetry());
-    ASSERT_EQ(rig.dlg->nosepieceMissingCount, i);
+  struct Case {
+    const char* what;
+    FakeOutcome identity;
+    std::vector<std::string> boxes;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"identity 0", Result(0), {"Device QZKEV2 reports port error 5.", kInsertText, kInsertText}, true},
+      {"identity not read", Result(0).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."),
+       {"Device QZKEV2 reports port error 5.", kInsertText}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellRig r;
+    r.kyr.On("TurGetPos").Returns(2);
+    r.kyr.On("TurGetID").Returns(1);
+    ASSERT_EQ(r.Start(), 1);
+    r.recorded.messages.shown.clear();
+    r.kyr.On("TurGetPos").Default(Result(-1).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."));
+    r.kyr.On("TurGetID").Default(c.identity);
+    for (int i = 1; i <= 30; ++i) {
+      r.Tick();
+      ASSERT_TRUE(r.FireNosepieceRetry());
+      ASSERT_EQ(r.dlg->nosepieceMissingCount, i);
+    }
+    EXPECT_EQ(r.recorded.messages.shown.size(), 1u);
+    r.Tick();
+    r.FireNosepieceRetry();
+    std::vector<std::string> texts;
+    for (const auto& box : r.recorded.messages.shown) texts.push_back(box.text);
+    EXPECT_EQ(texts, c.boxes);
+    EXPECT_EQ(r.recorded.messages.shown[1].modality, qzui::MessageModality::Task);
+    if (c.closes) {
+      EXPECT_EQ(r.recorded.messages.shown[2].modality, qzui::MessageModality::System);
+    }
+    EXPECT_EQ(r.dlg->closing(), c.closes);
+    EXPECT_EQ(r.host.ended, c.closes ? 1 : 0);
+    if (c.closes) continue;
+    EXPECT_EQ(r.dlg->nosepieceSheetShown, 1);
+    EXPECT_EQ(r.dlg->pollingEnabled, 1);
+    r.kyr.On("TurGetPos").Default(Result(2));
+    for (int i = 0; i < 2; ++i) {
+      r.kyr.ClearCalls();
+      r.Tick();
+      EXPECT_EQ(r.kyr.CallCount("TurGetID"), 1) << "asked for again while it cannot be read";
+    }
+    EXPECT_EQ(r.recorded.messages.shown.size(), 2u);
+    EXPECT_FALSE(r.dlg->closing());
+    r.kyr.On("TurGetID").Default(Result(0));
+    r.Tick();
+    EXPECT_EQ(r.recorded.messages.shown.size(), 4u) << "an identity read as 0 is a nosepiece gone";
+    EXPECT_TRUE(r.dlg->closing());
   }
-  EXPECT_EQ(rig.recorded.messages.shown.size(), 1u);
-  rig.Tick();
-  rig.FireNosepieceRetry();
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Device QZKEV2 reports port error 5.", kInsertText, kInsertText}));
-  EXPECT_EQ(rig.recorded.messages.shown[1].modality, qzui::MessageModality::Task);
-  EXPECT_EQ(rig.recorded.messages.shown[2].modality, qzui::MessageModality::System);
-  EXPECT_TRUE(rig.dlg->closing());
-  EXPECT_EQ(rig.host.ended, 1);
 }
 
 // A stand whose line no longer answers has not lost its nosepiece: no
