@@ -355,6 +355,87 @@ TEST_F(NosepieceTest, ANewIdentityRebuildsTheNosepieceSheetAndShowsIt) {
   EXPECT_EQ(rig.dlg->pollingEnabled, 1);
 }
 
+// An identity the poll asks for after a change but cannot read is no
+// nosepiece taken out: no nosepiece dialog, its sheet stays, a reply lost
+// or garbled shows nothing (a stand's own error is shown), and the next
+// poll asks again. The same in the nosepiece dialog: an identity not read
+// after OK is neither 0 (no second box, the program goes on) nor another
+// nosepiece (the sheet is not rebuilt).
+TEST_F(NosepieceTest, AnIdentityThatCouldNotBeReadIsNoNosepieceGoneNorAnother) {
+  struct Case {
+    const char* what;
+    FakeOutcome failed;
+    std::size_t boxes;  // of the poll's failed read
+  };
+  const Case cases[] = {
+      {"lost", Result(0).Fails(3, 1, 503, "Device QZKEV2 timed out."), 0},
+      {"garbled", Result(0).Fails(3, 1, 523, "Erroneous data received: \xb3"), 0},
+      {"the stand's error", Result(0).Fails(3, 2, 803, "Function error in microscope stand."), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellRig r;
+    r.kyr.On("TurGetPos").Returns(2);
+    r.kyr.On("TurGetID").Returns(1);
+    ASSERT_EQ(r.Start(), 1);
+    r.dlg->view().UserClick(mainids::kNosepieceButton);
+    r.recorded.messages.shown.clear();
+    FakeNosepieceSheet* sheet = r.factory.nosepiece;
+
+    r.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 1));
+    r.kyr.On("TurGetID").Then(c.failed);
+    r.Tick();
+    EXPECT_EQ(r.recorded.messages.shown.size(), c.boxes);
+    EXPECT_TRUE(sheet->IsVisible());
+    EXPECT_EQ(r.dlg->nosepieceSheetShown, 1);
+    r.kyr.ClearCalls();
+    r.Tick();
+    EXPECT_EQ(r.kyr.CallCount("TurGetID"), 1) << "asked again without a change";
+    r.kyr.ClearCalls();
+    r.Tick();
+    EXPECT_EQ(r.kyr.CallCount("TurGetID"), 0) << "read: asked no more";
+
+    // The dialog: taken out (identity 0), then not read after OK.
+    r.recorded.messages.shown.clear();
+    r.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 1));
+    r.kyr.On("TurGetID").Then(Result(0)).Then(c.failed).Then(c.failed).Returns(1);
+    r.Tick();
+    ASSERT_GE(r.recorded.messages.shown.size(), 1u);
+    EXPECT_EQ(r.recorded.messages.shown[0].text, kInsertText);
+    EXPECT_EQ(r.recorded.messages.shown.size(), 1u + c.boxes) << "no second box";
+    EXPECT_FALSE(r.dlg->closing());
+    EXPECT_EQ(r.factory.nosepiece, sheet) << "not rebuilt";
+    EXPECT_EQ(r.kyr.CallCount("KyrReopnComponent"), 0);
+    EXPECT_TRUE(sheet->IsVisible());
+    EXPECT_EQ(r.dlg->pollingEnabled, 1);
+    r.Tick();
+    r.Tick();
+    EXPECT_EQ(r.recorded.messages.shown.size(), 1u + c.boxes);
+    EXPECT_EQ(r.dlg->session().nosepieceId, 1);
+  }
+}
+
+// A position whose reply was lost or garbled (also 2 s later) is no turn
+// of the nosepiece: the next one read, the same as before, refreshes
+// nothing and runs no autofocus.
+TEST_F(NosepieceTest, APositionNotReadIsNoTurnOfTheNosepiece) {
+  for (const FakeOutcome& failed : {Result(-1).Fails(3, 1, 503, "Device QZKEV2 timed out."),
+                                    Result(0).Fails(3, 1, 523, "Erroneous data received: \xb3")}) {
+    ShellRig r;
+    r.kyr.On("TurGetPos").Returns(2);
+    r.kyr.On("TurGetID").Returns(1);
+    ASSERT_EQ(r.Start(), 1);
+    r.TakeLog();
+    r.kyr.On("TurGetPos").Then(failed).Then(failed).Returns(2);
+    r.Tick();
+    ASSERT_TRUE(r.FireNosepieceRetry());
+    EXPECT_EQ(r.dlg->lastNosepiecePosition, 2);
+    r.Tick();
+    const Log log = r.TakeLog();
+    EXPECT_FALSE(Has(log, "tur.OnNosepieceChanged")) << ::testing::PrintToString(log);
+  }
+}
+
 TEST_F(NosepieceTest, TheSameIdentityShowsTheOldSheetAgain) {
   rig.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 2));
   rig.kyr.On("TurGetID").Then(Result(0)).Then(Result(1));
