@@ -13,5 +13,9 @@ inline const std::string kConnectionAdvice =
 // Any other failure: the kit's configuration.
 inline const std::string kConfigurationAdvice =
     "Check the kit's configuration: the setup wizard and the configuration editor set it up.";
+// A port another program holds (holder: "<program> (process <id>)").
+inline std::string HeldPortAdvice(const std::string& holder) {
+  return "Another program holds the port: " + holder + ". Close it, then try again.";
+}
 
 }  // namespace qz::testing
