@@ -20,10 +20,9 @@ std::uint32_t AvailabilityPoller::ProbeOnce() {
     reason = DownloadLinkMissing();
     missing = !reason.empty();
     if (!missing) {
-      reason.assign(record.text, strnlen(record.text, sizeof record.text));
       // A port another program holds: which, and to close it.
-      const std::string held = qz::HeldPortAdvice(record, qzui::BuiltInStringTable({}));
-      if (!held.empty()) reason += " " + held;
+      reason = qz::HeldPortAdvice(record, qzui::BuiltInStringTable({}));
+      if (reason.empty()) reason.assign(record.text, strnlen(record.text, sizeof record.text));
     }
     while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
     if (reason.empty()) reason = "no stand answered";

@@ -135,8 +135,7 @@ TEST(ComponentTest, APortAnotherProgramHoldsNamesIt) {
   EXPECT_FALSE(rig.dlg().TestComponent("Lamp1"));
   ASSERT_EQ(rig.Texts().size(), 1u);
   const std::string text = rig.Texts()[0];
-  const std::string advice = "\n\n" + qz::testing::HeldPortAdvice(held.Holder());
-  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), advice.size())), advice) << text;
+  EXPECT_EQ(qz::testing::AdviceOf(text), qz::testing::HeldPortAdvice(held.Holder())) << text;
   EXPECT_NE(text.find("Device or resource busy"), std::string::npos) << text;
 }
 

@@ -722,8 +722,7 @@ TEST(SarvikDialog, APortAnotherProgramHoldsNamesIt) {
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
   EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Connection to the stand");
   const std::string& text = rig.recorded.messages.shown[0].text;
-  const std::string advice = "\n\n" + qz::testing::HeldPortAdvice(held.Holder());
-  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), advice.size())), advice) << text;
+  EXPECT_EQ(qz::testing::AdviceOf(text), qz::testing::HeldPortAdvice(held.Holder())) << text;
 }
 
 TEST(SarvikDialog, ClosingClosesTheMicroscopeAndStopsTheTimer) {

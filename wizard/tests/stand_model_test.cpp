@@ -194,8 +194,7 @@ TEST(StandInit, APortAnotherProgramHoldsNamesIt) {
   EXPECT_FALSE(rig.stand.Init());
   ASSERT_EQ(rig.BoxTexts().size(), 1u);
   const std::string text = rig.BoxTexts()[0];
-  const std::string advice = "\n\n" + qz::testing::HeldPortAdvice(held.Holder());
-  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), advice.size())), advice) << text;
+  EXPECT_EQ(qz::testing::AdviceOf(text), qz::testing::HeldPortAdvice(held.Holder())) << text;
 }
 
 TEST(StandInit, OnlyTheLensOrAStageWithoutVersionIsNotEnough) {

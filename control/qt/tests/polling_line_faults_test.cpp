@@ -17,13 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/testing/recording_services.h"
-#include "control/control_strings.h"
-#include "control/qt/control_windows.h"
-#include "control/qt/pelvoran_sheet_factory.h"
+#include "control/qt/tests/program_main_dialog.h"
 #include "platform/ini.h"
 #include "platform/testsupport/file_text.h"
 #include "platform/testsupport/scripted_kit.h"
@@ -88,15 +85,8 @@ TEST_P(PollingLineFaults, ALostOrGarbledReplyIsReadAgainAndASilentLineIsOneBoxPe
     if (qztest::ReadFile(path).find("[InputOutputOperData]") == std::string::npos) continue;
     ASSERT_TRUE(plat::WritePrivateProfileString("InputOutputOperData", "Timeout", "150", path.c_str()));
   }
-  qz::ProductionKyrApi kyr;
-  ControlStringTable strings;
-  qzui::WindowRegistry windows;
-  CTest1App app(kyr, recorded.processes, recorded.messages);
-  PelvoranSheetFactory sheets;
-  InvertedStand invertedStand(kyr);
-  MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, invertedStand.Objects(),
-                          env.dir().Path("micini.dat"));
-  CTest1Dlg& model = window.model();
+  pelvoran::testing::ProgramMainDialog program(recorded, env.dir().Path("micini.dat"));
+  CTest1Dlg& model = program.model();
   ASSERT_EQ(model.OnInitDialog(), 1) << Boxes();
   for (qzui::ControlId id : kPolledWindows)
     if (model.view().IsEnabled(id)) model.view().UserClick(id);

@@ -335,26 +335,29 @@ TEST_F(PollingTest, PollErrorsAreReportedExceptWhereTheStepSaysOtherwise) {
   }
 }
 
+// The steps whose failing read is reported, each with the sheet shown that
+// makes it poll (0: polled always) and the read.
+struct ReportedStep {
+  const char* what;
+  const char* stand;
+  qzui::ControlId button;
+  const char* function;
+  int module;
+};
+const ReportedStep kReportedSteps[] = {
+    {"lamp", "KEV2", mainids::kLampButton, "LmpGetChg", 1},
+    {"fluorescence on a manual stand", "KEV", mainids::kFluorescenceButton, "FloGetChg", 8},
+    {"transmitted light", "KEV2", mainids::kTransmittedLightButton, "TrdGetChg", 9},
+    {"tube hardware mode", "KEV2", mainids::kTubeButton, "TubGetHardwareMode", 6},
+};
+
 // A read that keeps failing is shown once per episode of its step: the
 // episode lasts until the step runs without a failure, or a tick passes
 // without the step (its sheet hidden), and each error is shown once in it.
 // Steps keep episodes of their own, and a failure outside the polling loop
 // is always shown.
 TEST_F(PollingTest, AFailingReadIsShownOncePerEpisodeOfItsStep) {
-  struct Case {
-    const char* what;
-    const char* stand;
-    qzui::ControlId button;
-    const char* function;
-    int module;
-  };
-  const Case cases[] = {
-      {"lamp", "KEV2", mainids::kLampButton, "LmpGetChg", 1},
-      {"fluorescence on a manual stand", "KEV", mainids::kFluorescenceButton, "FloGetChg", 8},
-      {"transmitted light", "KEV2", mainids::kTransmittedLightButton, "TrdGetChg", 9},
-      {"tube hardware mode", "KEV2", mainids::kTubeButton, "TubGetHardwareMode", 6},
-  };
-  for (const Case& c : cases) {
+  for (const ReportedStep& c : kReportedSteps) {
     ShellRig r;
     StandScript stand;
     stand.name = c.stand;
@@ -465,20 +468,8 @@ TEST_F(PollingTest, TheInformationRefreshOfEveryTickShowsAFailureOnce) {
 // so) is one box for all steps, which says to start again when nothing
 // answers, and another once the line answered in between.
 TEST_F(PollingTest, AReplyLostOrGarbledIsReadAgainAndASilentLineIsOneBoxPerSilence) {
-  struct Step {
-    const char* what;
-    const char* stand;
-    qzui::ControlId button;  // 0: polled always
-    const char* function;
-    int module;
-  };
-  const Step steps[] = {
-      {"lamp", "KEV2", mainids::kLampButton, "LmpGetChg", 1},
-      {"fluorescence on a manual stand", "KEV", mainids::kFluorescenceButton, "FloGetChg", 8},
-      {"transmitted light", "KEV2", mainids::kTransmittedLightButton, "TrdGetChg", 9},
-      {"tube hardware mode", "KEV2", mainids::kTubeButton, "TubGetHardwareMode", 6},
-      {"nosepiece position", "KEV2", 0, "TurGetPos", 3},
-  };
+  std::vector<ReportedStep> steps(std::begin(kReportedSteps), std::end(kReportedSteps));
+  steps.push_back({"nosepiece position", "KEV2", 0, "TurGetPos", 3});
   struct Fault {
     const char* what;
     int number;
@@ -489,7 +480,7 @@ TEST_F(PollingTest, AReplyLostOrGarbledIsReadAgainAndASilentLineIsOneBoxPerSilen
       {"lost", 503, "Device QZKEV2 timed out.", true},
       {"garbled", 523, "Erroneous data received: 2\xb7", false},
   };
-  for (const Step& step : steps) {
+  for (const ReportedStep& step : steps) {
     for (const Fault& fault : faults) {
       SCOPED_TRACE(std::string(step.what) + ", " + fault.what);
       ShellRig r;

@@ -16,12 +16,17 @@ using namespace pelvoran::testing;
 
 constexpr const char* kInsertText = "Please insert the nosepiece into the microscope\nthen press <OK> to continue ! ";
 
+// Started with the nosepiece at hole 2, its identity 1.
+bool StartAtHole2(ShellRig& r) {
+  r.kyr.On("TurGetPos").Returns(2);
+  r.kyr.On("TurGetID").Returns(1);
+  return r.Start() == 1;
+}
+
 class NosepieceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    rig.kyr.On("TurGetPos").Returns(2);
-    rig.kyr.On("TurGetID").Returns(1);  // read by the stand setup data at start-up
-    ASSERT_EQ(rig.Start(), 1);
+    ASSERT_TRUE(StartAtHole2(rig));  // the identity read by the stand setup data at start-up
     ASSERT_EQ(rig.dlg->session().nosepieceId, 1);
     ASSERT_EQ(rig.dlg->lastNosepiecePosition, 2);
     Reset();
@@ -187,9 +192,7 @@ TEST_F(NosepieceTest, ALostStandBringsTheMissingNosepieceDialogsOnThe31stPoll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ShellRig r;
-    r.kyr.On("TurGetPos").Returns(2);
-    r.kyr.On("TurGetID").Returns(1);
-    ASSERT_EQ(r.Start(), 1);
+    ASSERT_TRUE(StartAtHole2(r));
     r.recorded.messages.shown.clear();
     r.kyr.On("TurGetPos").Default(Result(-1).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."));
     r.kyr.On("TurGetID").Default(c.identity);
@@ -375,9 +378,7 @@ TEST_F(NosepieceTest, AnIdentityThatCouldNotBeReadIsNoNosepieceGoneNorAnother) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ShellRig r;
-    r.kyr.On("TurGetPos").Returns(2);
-    r.kyr.On("TurGetID").Returns(1);
-    ASSERT_EQ(r.Start(), 1);
+    ASSERT_TRUE(StartAtHole2(r));
     r.dlg->view().UserClick(mainids::kNosepieceButton);
     r.recorded.messages.shown.clear();
     FakeNosepieceSheet* sheet = r.factory.nosepiece;
@@ -422,9 +423,7 @@ TEST_F(NosepieceTest, APositionNotReadIsNoTurnOfTheNosepiece) {
   for (const FakeOutcome& failed : {Result(-1).Fails(3, 1, 503, "Device QZKEV2 timed out."),
                                     Result(0).Fails(3, 1, 523, "Erroneous data received: \xb3")}) {
     ShellRig r;
-    r.kyr.On("TurGetPos").Returns(2);
-    r.kyr.On("TurGetID").Returns(1);
-    ASSERT_EQ(r.Start(), 1);
+    ASSERT_TRUE(StartAtHole2(r));
     r.TakeLog();
     r.kyr.On("TurGetPos").Then(failed).Then(failed).Returns(2);
     r.Tick();

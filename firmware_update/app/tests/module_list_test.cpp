@@ -226,8 +226,7 @@ TEST_F(ModuleListTest, StartWithThePortAnotherProgramHoldsNamesIt) {
   View().OnStartUpdate();
   ASSERT_EQ(MessageTexts().size(), 1u);
   const std::string text = MessageTexts()[0];
-  const std::string advice = "\n\n" + qz::testing::HeldPortAdvice(held.Holder());
-  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), advice.size())), advice) << text;
+  EXPECT_EQ(qz::testing::AdviceOf(text), qz::testing::HeldPortAdvice(held.Holder())) << text;
   EXPECT_EQ(text.find("switched on"), std::string::npos) << text;
   stand_.openFailures = 0;
   stand_.openErrorClass = 3;
