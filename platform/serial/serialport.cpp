@@ -195,12 +195,13 @@ std::optional<PortHolder> HolderOf(std::string_view portName) {
   std::optional<PortHolder> holder;
   char line[512];
   while (!holder && std::fgets(line, sizeof line, locks) != nullptr) {
-    // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"; a
-    // lock waited for has "->" after the number.
+    // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF" (or a
+    // POSIX lock another program took); a lock waited for has "->" after
+    // the number, one of no process (OFDLCK) the id -1.
     std::vector<std::string> fields;
     std::istringstream words(line);
     for (std::string field; words >> field;) fields.push_back(field);
-    if (fields.size() < 6 || fields[1] == "->" || fields[1] != "FLOCK" || !SameFile(fields[5], st)) continue;
+    if (fields.size() < 6 || fields[1] == "->" || !SameFile(fields[5], st)) continue;
     const int pid = std::atoi(fields[4].c_str());
     if (pid <= 0) continue;
     holder = PortHolder{pid, ProgramOf(pid), pid == ::getpid()};
