@@ -37,16 +37,16 @@ std::string ProgramName(const std::string& file) {
   return known != kNames.end() ? known->second : file;
 }
 
-// The "COMn" a port record's text names ("Cannot open port COM1."), "" for
-// another record.
-std::string PortNamed(const ErrorRecord& record, const std::string& shown) {
+// The "COMn" the text of a port that did not open names ("Cannot open port
+// COM1."), "" for another record.
+std::string RefusedPort(const ErrorRecord& record) {
   if (record.errClass != kClassPort || record.number != kErrPortOpen) return {};
-  for (std::size_t at = shown.find("COM"); at != std::string::npos; at = shown.find("COM", at + 3)) {
-    std::size_t end = at + 3;
-    while (end < shown.size() && std::isdigit(static_cast<unsigned char>(shown[end])) != 0) ++end;
-    if (end > at + 3) return shown.substr(at, end - at);
-  }
-  return {};
+  const std::string text(record.text, strnlen(record.text, sizeof record.text));
+  const std::size_t at = text.find("port COM");
+  if (at == std::string::npos) return {};
+  std::size_t end = at + 8;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
+  return end > at + 8 ? text.substr(at + 5, end - at - 5) : std::string();
 }
 
 std::string TextOf(const qzui::StringTable& strings, std::int32_t id) {
@@ -68,7 +68,7 @@ std::string FailedOpenAdvice(const ErrorRecord& record, const qzui::StringTable&
 }
 
 std::string HeldPortAdvice(const ErrorRecord& record, const qzui::StringTable& strings) {
-  const std::string port = PortNamed(record, std::string(record.text, strnlen(record.text, sizeof record.text)));
+  const std::string port = RefusedPort(record);
   if (port.empty() || !plat::serial::IsHeld(port)) return {};
   const std::optional<plat::serial::PortHolder> holder = plat::serial::HolderOf(port);
   if (holder && holder->self) return TextOf(strings, failedopenid::kPortHeldHereAdvice);
@@ -81,15 +81,20 @@ std::string HeldPortAdvice(const ErrorRecord& record, const qzui::StringTable& s
 }
 
 std::string WithPortDevice(const ErrorRecord& record, const std::string& shown) {
-  const std::string port = PortNamed(record, shown);
-  if (port.empty()) return shown;
-  const std::string device = plat::serial::DevicePathOf(port);
-  if (device.empty()) return shown;
-  // Why the system refuses it, said beside the written text.
-  const std::string reason = plat::serial::OpenFailureReason(port);
-  const std::size_t end = shown.find(port) + port.size();
-  return shown.substr(0, end) + " (" + device + ")" + shown.substr(end) +
-         (reason.empty() ? std::string() : " " + device + ": " + reason + ".");
+  if (record.errClass != kClassPort || record.number != kErrPortOpen) return shown;
+  for (std::size_t at = shown.find("COM"); at != std::string::npos; at = shown.find("COM", at + 3)) {
+    std::size_t end = at + 3;
+    while (end < shown.size() && std::isdigit(static_cast<unsigned char>(shown[end])) != 0) ++end;
+    if (end == at + 3) continue;
+    const std::string port = shown.substr(at, end - at);
+    const std::string device = plat::serial::DevicePathOf(port);
+    if (device.empty()) return shown;
+    // Why the system refuses it, said beside the written text.
+    const std::string reason = plat::serial::OpenFailureReason(port);
+    return shown.substr(0, end) + " (" + device + ")" + shown.substr(end) +
+           (reason.empty() ? std::string() : " " + device + ": " + reason + ".");
+  }
+  return shown;
 }
 
 qzui::MessageRequest FailedOpenBox(const ErrorRecord& record, const std::string& shown,
