@@ -62,6 +62,23 @@ std::string FailedOpenAdvice(std::int32_t errClass, const qzui::StringTable& str
   return TextOf(strings, errClass == kClassPort ? failedopenid::kConnectionAdvice : failedopenid::kConfigurationAdvice);
 }
 
+std::string WithPortDevice(const ErrorRecord& record, const std::string& shown) {
+  if (record.errClass != kClassPort || record.number != kErrPortOpen) return shown;
+  for (std::size_t at = shown.find("COM"); at != std::string::npos; at = shown.find("COM", at + 3)) {
+    std::size_t end = at + 3;
+    while (end < shown.size() && std::isdigit(static_cast<unsigned char>(shown[end])) != 0) ++end;
+    if (end == at + 3) continue;
+    const std::string port = shown.substr(at, end - at);
+    const std::string device = plat::serial::DevicePathOf(port);
+    if (device.empty()) return shown;
+    // Why the system refuses it, said beside the written text.
+    const std::string reason = plat::serial::OpenFailureReason(port);
+    return shown.substr(0, end) + " (" + device + ")" + shown.substr(end) +
+           (reason.empty() ? std::string() : " " + device + ": " + reason + ".");
+  }
+  return shown;
+}
+
 std::string FailedOpenAdvice(const ErrorRecord& record, const qzui::StringTable& strings) {
   const std::string held = HeldPortAdvice(record, strings);
   return held.empty() ? FailedOpenAdvice(record.errClass, strings) : held;
@@ -78,23 +95,6 @@ std::string HeldPortAdvice(const ErrorRecord& record, const qzui::StringTable& s
   std::string text = TextOf(strings, failedopenid::kHeldPortAdvice);
   if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, holding);
   return text;
-}
-
-std::string WithPortDevice(const ErrorRecord& record, const std::string& shown) {
-  if (record.errClass != kClassPort || record.number != kErrPortOpen) return shown;
-  for (std::size_t at = shown.find("COM"); at != std::string::npos; at = shown.find("COM", at + 3)) {
-    std::size_t end = at + 3;
-    while (end < shown.size() && std::isdigit(static_cast<unsigned char>(shown[end])) != 0) ++end;
-    if (end == at + 3) continue;
-    const std::string port = shown.substr(at, end - at);
-    const std::string device = plat::serial::DevicePathOf(port);
-    if (device.empty()) return shown;
-    // Why the system refuses it, said beside the written text.
-    const std::string reason = plat::serial::OpenFailureReason(port);
-    return shown.substr(0, end) + " (" + device + ")" + shown.substr(end) +
-           (reason.empty() ? std::string() : " " + device + ": " + reason + ".");
-  }
-  return shown;
 }
 
 qzui::MessageRequest FailedOpenBox(const ErrorRecord& record, const std::string& shown,
