@@ -78,6 +78,14 @@ TEST_F(PollingTest, DispatchTable) {
   const auto flag = [](const char* function, const char* param, int value) {
     return [=](ShellRig& r) { r.kyr.On(function).Default(Result(1).Out(param, value)); };
   };
+  // Autofocus after stage moves, an objective at hole 2, the nosepiece there.
+  const auto objectiveAtHole2 = [](ShellRig& r) {
+    r.dlg->userSettings().autofocusAfterStageMove = 1;
+    r.dlg->setupData().objectives.assign(6, ObjectiveRecord{});
+    r.dlg->setupData().objectives[1].mag = 6;
+    r.kyr.On("TurGetPos").Returns(2);
+    r.dlg->lastNosepiecePosition = 2;
+  };
   const DispatchCase cases[] = {
       {"lamp changed at the stand", "KEV2", {kLampButton}, flag("LmpGetChg", "flag", 1), {"l1.OnLampChanged"}},
       {"lamp set by a program", "KEV2", {kLampButton}, flag("LmpGetChg", "flag", 2), {"l1.OnLampChanged"}},
@@ -102,22 +110,11 @@ TEST_F(PollingTest, DispatchTable) {
        },
        {"flo.OnFluo8Changed 3"}},
       {"stage sheet shown", "KEV2", {kStageButton}, [](ShellRig&) {}, {"stg.UpdateMapPosition"}},
-      {"stage hidden, autofocus after stage moves, objective in place", "KEV2", {},
-       [](ShellRig& r) {
-         r.dlg->userSettings().autofocusAfterStageMove = 1;
-         r.dlg->setupData().objectives.assign(6, ObjectiveRecord{});
-         r.dlg->setupData().objectives[1].mag = 6;
-         r.kyr.On("TurGetPos").Returns(2);
-         r.dlg->lastNosepiecePosition = 2;
-       },
+      {"stage hidden, autofocus after stage moves, objective in place", "KEV2", {}, objectiveAtHole2,
        {"stg.UpdateMapPosition"}},
       {"stage hidden, the objective's position not read", "KEV2", {},
-       [](ShellRig& r) {
-         r.dlg->userSettings().autofocusAfterStageMove = 1;
-         r.dlg->setupData().objectives.assign(6, ObjectiveRecord{});
-         r.dlg->setupData().objectives[1].mag = 6;
-         r.kyr.On("TurGetPos").Returns(2);
-         r.dlg->lastNosepiecePosition = 2;
+       [&](ShellRig& r) {
+         objectiveAtHole2(r);
          r.kyr.On("TurGetPos").Then(Result(2).Fails(3, 1, 503, "Device timed out."));
        },
        {}},
