@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "app_common/kyr_api/failed_open.h"
+#include "app_common/ui/string_tables.h"
+
 namespace fenwoldui {
 
 std::uint32_t AvailabilityPoller::ProbeOnce() {
@@ -16,7 +19,11 @@ std::uint32_t AvailabilityPoller::ProbeOnce() {
     kyr_.KyrGetLastError(&record);
     reason = DownloadLinkMissing();
     missing = !reason.empty();
-    if (!missing) reason.assign(record.text, strnlen(record.text, sizeof record.text));
+    if (!missing) {
+      // A port another program holds: which, and to close it.
+      reason = qz::HeldPortAdvice(record, qzui::BuiltInStringTable({}));
+      if (reason.empty()) reason.assign(record.text, strnlen(record.text, sizeof record.text));
+    }
     while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
     if (reason.empty()) reason = "no stand answered";
   }

@@ -65,7 +65,7 @@ void CCalvestrDlg::ReportComponentError(const ErrorRecord* record, bool failedOp
     box = qz::FailedOpenBox(*record, text, ui_.strings);
     // The row's port box comes before what to check.
     if (!note.empty())
-      box.text = qz::WithPortDevice(*record, text) + note + "\n\n" + qz::FailedOpenAdvice(record->errClass, ui_.strings);
+      box.text = qz::WithPortDevice(*record, text) + note + "\n\n" + qz::FailedOpenAdvice(*record, ui_.strings);
   } else {
     box.caption = kMessageCaption;
     box.text = text + note;

@@ -69,7 +69,7 @@ std::int32_t ModuleCaptionId(std::int32_t module) {
 }
 
 CMicSession::CMicSession(qz::KyrApi& kyr, qzui::Services& ui, ConnectionDialogs& dialogs)
-    : kyr_(kyr), ui_(ui), dialogs_(dialogs) {}
+    : line_(kyr), ui_(ui), dialogs_(dialogs) {}
 
 bool CMicSession::HasComponents() const {
   for (const void* handle : {static_cast<const void*>(turret), static_cast<const void*>(focus),
@@ -123,9 +123,13 @@ int CMicSession::Report(std::int32_t captionModule, bool failedOpen) {
   } else {
     box.caption = ui_.strings.Text(ModuleCaptionId(captionModule != 0 ? captionModule : record.module));
     box.text = qz::WithPortDevice(record, shown);
-    if (lastErrorLineLost_) box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, LineLostTexts());
+    // A reply lost now and then is tried again; a line that stays silent
+    // is what to act on.
+    if (lastErrorLineLost_ && line_.LastFailureWasSilence())
+      box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, LineLostTexts());
     box.icon = qzui::MessageIcon::Error;
   }
+  if (line_.LastFailureWasSilence()) line_.TellSilence();
   ui_.messages.Show(box);
   if (failedOpen) failedOpenShown_ = true;
   if (polling_ != nullptr) polling_->SetPollingEnabled(true);

@@ -15,6 +15,7 @@
 #include "app_common/kyr_api/ack_mode_bracket.h"
 #include "app_common/kyr_api/kyr_api.h"
 #include "app_common/kyr_api/kyr_call.h"
+#include "app_common/kyr_api/line_watch.h"
 #include "app_common/setup_data/stand_types.h"
 #include "app_common/ui/services.h"
 
@@ -93,6 +94,12 @@ class CMicSession {
   // The last error fetched by ReportKyrError came from a line on which the
   // stand no longer answers (port error, time-out, no connection).
   bool LastErrorWasLineLost() const { return lastErrorLineLost_; }
+  // ... was a reply lost or garbled (which the next read may well get), or
+  // one of a run of them on its component after which its line is silent.
+  bool LastErrorWasLineFault() const { return line_.LastFailureWasLineFault(); }
+  bool LastErrorWasSilence() const { return line_.LastFailureWasSilence(); }
+  // The silence of the line told (a box showed it) until it answers again.
+  bool SilenceTold() const { return line_.SilenceTold(); }
   // A failed Open showed its box ("Connection to the stand").
   bool FailedOpenShown() const { return failedOpenShown_; }
   // Drops the process's last error after a failure left unreported, so
@@ -125,6 +132,7 @@ class CMicSession {
   int IsMotorizedGyvWoxTube() const { return tubeCode == 103; }
   int HasMotorizedPortSwitcher() const { return motorizedPortSwitcher; }
 
+  // The facade every call of the program goes through (it watches the line).
   qz::KyrApi& kyr() { return kyr_; }
   qzui::Services& ui() { return ui_; }
 
@@ -187,7 +195,8 @@ class CMicSession {
   // program says it (failed_open.h).
   int Report(std::int32_t captionModule, bool failedOpen);
 
-  qz::KyrApi& kyr_;
+  qz::LineWatchKyrApi line_;
+  qz::KyrApi& kyr_ = line_;
   qzui::Services& ui_;
   ConnectionDialogs& dialogs_;
   qz::KyrCaller call_{kyr_, [this] { ReportKyrError(); }};

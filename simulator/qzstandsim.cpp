@@ -3,8 +3,10 @@
 //
 //   qzstandsim --profile <name|path.ini> [--port COMn] [--transcript FILE]
 //              [--state FILE] [--loader] [--motion-scale F] [--line-time]
-//              [--hold-reply CODE[,N]]...
+//              [--hold-reply CODE[,N]]... [--fault-rate PERCENT[,SEED]]
+//              [--faults-after SECONDS]
 //   qzstandsim --list
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@ void Usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--state FILE] [--loader]\n"
       "                  [--motion-scale F] [--line-time] [--hold-reply CODE[,N]]...\n"
+      "                  [--fault-rate PERCENT[,SEED]] [--faults-after SECONDS]\n"
       "       qzstandsim --list\n",
       to);
 }
@@ -35,7 +38,11 @@ constexpr const char* kFiles =
     "--hold-reply CODE[,N] holds back the N-th reply (default the first) to the command\n"
     "CODE (such as 71023) until the next CODE command comes, then sends it right before\n"
     "that command's own reply, as a device that answered late would; it may be given\n"
-    "more than once (a profile's [Stand] HoldReply= does the same).\n";
+    "more than once (a profile's [Stand] HoldReply= does the same).\n"
+    "--fault-rate PERCENT[,SEED] loses or garbles that share of the replies at random, as a\n"
+    "noisy line would (0 to 100, such as 3 or 0.5; the same SEED, default 1, gives the same\n"
+    "faults to the same replies); --faults-after SECONDS lets the replies of that many first\n"
+    "seconds pass unharmed (a program's start-up, say), and SIGUSR2 begins the faults at once.\n";
 
 // The n of "COMn" (any case) or of a plain number; 0 when neither.
 int PortNumber(const std::string& text) {
@@ -46,6 +53,22 @@ int PortNumber(const std::string& text) {
   }
   const std::optional<std::int64_t> n = qzsim::ParseInt(digits);
   return n && *n >= 1 && *n <= 255 ? static_cast<int>(*n) : 0;
+}
+
+// "PERCENT" or "PERCENT,SEED": the rate 0 ... 100 and the seed; false for
+// another text.
+bool ParseFaultRate(const std::string& text, double* rate, std::uint32_t* seed) {
+  const std::size_t comma = text.find(',');
+  const std::string percent = text.substr(0, comma);
+  char* end = nullptr;
+  const double value = std::strtod(percent.c_str(), &end);
+  if (percent.empty() || end != percent.c_str() + percent.size() || !(value >= 0 && value <= 100)) return false;
+  *rate = value / 100;
+  if (comma == std::string::npos) return true;
+  const std::optional<std::int64_t> n = qzsim::ParseInt(text.substr(comma + 1));
+  if (!n || *n < 0 || *n > 0xFFFFFFFF) return false;
+  *seed = static_cast<std::uint32_t>(*n);
+  return true;
 }
 
 const char* DialectName(qzsim::Dialect dialect) {
@@ -61,12 +84,17 @@ const char* DialectName(qzsim::Dialect dialect) {
 }
 
 // The units' state into path, whole or not at all: written beside it, then
-// renamed over it.
-bool WriteState(const qzsim::Simulator& simulator, const std::string& path) {
+// renamed over it. With random faults, what they took so far follows
+// ("[RandomFaults]", lost= and garbled=).
+bool WriteState(const qzsim::Simulator& simulator, const std::string& path, bool withFaults) {
   const std::string partial = path + ".part";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out << simulator.StateText();
+    if (withFaults) {
+      const qzsim::RandomFaultCount faults = simulator.RandomFaults();
+      out << "[RandomFaults]\nlost=" << faults.lost << "\ngarbled=" << faults.garbled << "\n";
+    }
     if (!out.flush()) return false;
   }
   return std::rename(partial.c_str(), path.c_str()) == 0;
@@ -83,6 +111,7 @@ int main(int argc, char** argv) {
   std::string profileName;
   std::string statePath;
   int port = 1;
+  double faultsAfter = 0;
   qzsim::SimulatorOptions options;
   options.keepTranscript = false;  // the file has it all
   for (int i = 1; i < argc; ++i) {
@@ -116,6 +145,18 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.faults.push_back(std::move(*fault));
+    } else if (arg == "--faults-after" && hasValue) {
+      char* end = nullptr;
+      faultsAfter = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !(faultsAfter >= 0 && faultsAfter <= 1e6)) {
+        std::fprintf(stderr, "qzstandsim: bad --faults-after %s (seconds)\n", argv[i]);
+        return 2;
+      }
+    } else if (arg == "--fault-rate" && hasValue) {
+      if (!ParseFaultRate(argv[++i], &options.faultRate, &options.faultSeed)) {
+        std::fprintf(stderr, "qzstandsim: bad --fault-rate %s (PERCENT or PERCENT,SEED)\n", argv[i]);
+        return 2;
+      }
     } else {
       Usage();
       return 2;
@@ -133,8 +174,11 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGHUP);
   sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  const double faultRate = options.faultRate;
+  if (faultsAfter > 0) options.faultRate = 0;
   std::string error;
   std::unique_ptr<qzsim::Simulator> simulator = qzsim::Simulator::Start(profileName, options, &error);
   if (!simulator) {
@@ -142,15 +186,46 @@ int main(int argc, char** argv) {
     return 1;
   }
   const qzsim::Profile& profile = simulator->profile();
-  std::printf("qzstandsim: %s (%s dialect, %u baud%s%s) on %s\n", profile.name.c_str(), DialectName(profile.dialect),
-              simulator->deviceBaud(), options.loader ? ", loader" : "",
-              simulator->takesLineTime() ? ", taking the line's time" : "", simulator->slavePath().c_str());
+  char faults[64] = "";
+  if (faultRate > 0)
+    std::snprintf(faults, sizeof faults, ", %g %% of the replies lost or garbled%s", faultRate * 100,
+                  faultsAfter > 0 ? " after a while" : "");
+  std::printf("qzstandsim: %s (%s dialect, %u baud%s%s%s) on %s\n", profile.name.c_str(),
+              DialectName(profile.dialect), simulator->deviceBaud(), options.loader ? ", loader" : "",
+              simulator->takesLineTime() ? ", taking the line's time" : "", faults,
+              simulator->slavePath().c_str());
   std::printf("%s\n", simulator->ComPortSetting(port).c_str());
   std::fflush(stdout);
 
-  int received = 0;
-  while (sigwait(&signals, &received) == 0 && received == SIGUSR1) {
-    if (!statePath.empty() && !WriteState(*simulator, statePath))
+  // SIGUSR1 writes the state; SIGUSR2 begins the random faults now; any
+  // other signal ends the run. The random faults begin once their wait is
+  // over.
+  bool faultsPending = faultsAfter > 0;
+  const auto faultsBegin = std::chrono::steady_clock::now() + std::chrono::duration<double>(faultsAfter);
+  for (;;) {
+    int received = 0;
+    if (faultsPending) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(faultsBegin - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        simulator->SetFaultRate(faultRate);
+        faultsPending = false;
+        continue;
+      }
+      const timespec wait{static_cast<time_t>(left.count() / 1'000'000'000),
+                          static_cast<long>(left.count() % 1'000'000'000)};
+      received = sigtimedwait(&signals, nullptr, &wait);
+      if (received < 0) continue;
+    } else if (sigwait(&signals, &received) != 0) {
+      break;
+    }
+    if (received == SIGUSR2) {
+      simulator->SetFaultRate(faultRate);
+      faultsPending = false;
+      continue;
+    }
+    if (received != SIGUSR1) break;
+    if (!statePath.empty() && !WriteState(*simulator, statePath, faultRate > 0))
       std::fprintf(stderr, "qzstandsim: cannot write the state to %s\n", statePath.c_str());
   }
   simulator->Stop();

@@ -23,7 +23,10 @@
 # its bytes logged to <kit>/LOG/qzstandsim.transcript (SIGUSR1 to it writes
 # what every unit holds into <kit>/LOG/qzstandsim.state); with
 # QZ_SIM_LINE_TIME=1 in the environment the bytes take their time on the
-# line (qzstandsim --line-time), as on a real stand. Written into the kit:
+# line (qzstandsim --line-time), as on a real stand; QZ_SIM_FAULT_RATE=<percent>
+# loses or garbles that share of its replies (qzstandsim --fault-rate), as a
+# noisy line would, from QZ_SIM_FAULTS_AFTER=<seconds> on (default at once).
+# Written into the kit:
 # simulator.env (the QZ_COMPORT_1 setting, to source in the shell that runs
 # the kit) and simulator.pid. Stop the stand with
 #   kill "$(cat <kit>/simulator.pid)"
@@ -517,10 +520,12 @@ mkdir -p "$kit/LOG"
 
 # ---- the stand
 
-line_time=()
-if [[ ${QZ_SIM_LINE_TIME:-0} == 1 ]]; then line_time=(--line-time); fi
+line_options=()
+if [[ ${QZ_SIM_LINE_TIME:-0} == 1 ]]; then line_options=(--line-time); fi
+if [[ -n ${QZ_SIM_FAULT_RATE:-} ]]; then line_options+=(--fault-rate "$QZ_SIM_FAULT_RATE"); fi
+if [[ -n ${QZ_SIM_FAULTS_AFTER:-} ]]; then line_options+=(--faults-after "$QZ_SIM_FAULTS_AFTER"); fi
 "$sim" --profile "$stand" --port COM1 --transcript "$kit/LOG/qzstandsim.transcript" \
-  --state "$kit/LOG/qzstandsim.state" "${line_time[@]}" \
+  --state "$kit/LOG/qzstandsim.state" "${line_options[@]}" \
   >"$kit/simulator.out" 2>&1 &
 pid=$!
 echo "$pid" >"$kit/simulator.pid"

@@ -69,7 +69,9 @@ Simulator::Simulator(Profile profile, SimulatorOptions options, std::unique_ptr<
       clock_(options.clock ? *options.clock : *ownClock_),
       pty_(std::move(pty)),
       transcript_(options.transcriptPath, options.keepTranscript),
-      device_(profile_, clock_, DeviceOptions{options.motionScale}) {
+      device_(profile_, clock_, DeviceOptions{options.motionScale}),
+      faultRate_(std::clamp(options.faultRate, 0.0, 1.0)),
+      faultRandom_(options.faultSeed) {
   device_.SetLoaderMode(options.loader);
   for (const Fault& fault : profile_.faults) faults_.push_back(fault);
   for (Fault& fault : options.faults) faults_.push_back(std::move(fault));
@@ -208,10 +210,25 @@ std::optional<Fault> Simulator::TakeFault(const Output& output) {
   return std::nullopt;
 }
 
+std::optional<Fault> Simulator::RandomFault(const Output& output) {
+  if (faultRate_ <= 0 || output.kind != Output::Kind::kReply || output.bytes.empty()) return std::nullopt;
+  if (std::uniform_real_distribution<double>(0, 1)(faultRandom_) >= faultRate_) return std::nullopt;
+  if (std::bernoulli_distribution(0.5)(faultRandom_)) {
+    ++randomFaults_.lost;
+    return Fault::Swallow();
+  }
+  ++randomFaults_.garbled;
+  std::string bytes = output.bytes;
+  const std::size_t at = std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(faultRandom_);
+  bytes[at] = static_cast<char>(std::uniform_int_distribution<int>(0x80, 0xFF)(faultRandom_));
+  return Fault::Replace(std::move(bytes));
+}
+
 void Simulator::Schedule(std::vector<Output> outputs) {
   const SimTime now = clock_.Now();
   for (Output& output : outputs) {
-    const std::optional<Fault> fault = TakeFault(output);
+    std::optional<Fault> fault = TakeFault(output);
+    if (!fault) fault = RandomFault(output);
     std::string bytes = std::move(output.bytes);
     SimTime due = now;
     if (fault) {
@@ -332,6 +349,16 @@ void Simulator::ClearFaults() {
   faults_.clear();
   held_.clear();
   heldReplies_.clear();
+}
+
+void Simulator::SetFaultRate(double rate) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faultRate_ = std::clamp(rate, 0.0, 1.0);
+}
+
+RandomFaultCount Simulator::RandomFaults() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return randomFaults_;
 }
 
 std::size_t Simulator::HeldReplies() const {

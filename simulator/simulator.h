@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,6 +34,18 @@ struct SimulatorOptions {
   bool loader = false;         // start in the loader of the firmware download
   bool lineTime = false;       // bytes take their time on the line (also the profile's LineTime=1)
   std::vector<Fault> faults;   // injected before the first byte (with the profile's HoldReply)
+  // Faults at random, as on a noisy line: each reply a scripted fault does
+  // not take is lost or garbled (one byte of it replaced by a byte with the
+  // high bit set) with this probability (0 ... 1), one as often as the other.
+  // The same seed gives the same faults to the same replies.
+  double faultRate = 0;
+  std::uint32_t faultSeed = 1;
+};
+
+// The replies the random faults took so far.
+struct RandomFaultCount {
+  std::size_t lost = 0;
+  std::size_t garbled = 0;
 };
 
 // The time `bytes` bytes take on a serial line at `baud`: 10 bits each
@@ -72,6 +85,9 @@ class Simulator {
   void ClearFaults();
   // Replies held back until the next command of their code.
   std::size_t HeldReplies() const;
+  RandomFaultCount RandomFaults() const;
+  // The share of the replies the random faults take from now on (0 ... 1).
+  void SetFaultRate(double rate);
   // Sends bytes now, in order with the device's output.
   void EmitRaw(std::string bytes);
   // Sends bytes from the calling thread before it returns, when the device
@@ -123,6 +139,8 @@ class Simulator {
   void Schedule(std::vector<Output> outputs);
   void QueueWrite(SimTime due, std::string bytes, std::uint32_t baud);
   std::optional<Fault> TakeFault(const Output& output);
+  // Under mutex_: a random fault for a reply no scripted fault took.
+  std::optional<Fault> RandomFault(const Output& output);
   // Under mutex_, as the device takes a command: the replies held for its
   // code go out, after what the device sent before.
   void ReleaseHeld(std::string_view code);
@@ -142,6 +160,9 @@ class Simulator {
   mutable std::mutex mutex_;  // guards the device, the faults and the writes
   Device device_;
   std::deque<Fault> faults_;
+  double faultRate_;
+  std::mt19937 faultRandom_;
+  RandomFaultCount randomFaults_;
   std::deque<Write> writes_;
   SimTime outputFree_{0};              // when the device's last queued byte has passed the line
   std::string held_;                   // output merged with the next one

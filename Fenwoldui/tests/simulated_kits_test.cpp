@@ -14,6 +14,7 @@
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "platform/ini.h"
 #include "platform/serial/serialport.h"
+#include "platform/testsupport/held_port.h"
 #include "platform/testsupport/scripted_kit.h"
 
 namespace fenwoldui {
@@ -125,6 +126,34 @@ TEST(SimulatedKits, APollingWindowKeepsOneTrafficLog) {
   ASSERT_EQ(names.size(), 1u) << ::testing::PrintToString(names);
   EXPECT_EQ(names[0].rfind("REVAR2 ", 0), 0u) << names[0];
   EXPECT_NE(fenwold_client::ReadFile(root + "/LOG/" + names[0]).find("W: "), std::string::npos);
+}
+
+// The stand's port held by another program (a control program on the same
+// kit): the window says that it holds the port and which one, and once it
+// lets go the stand is there again.
+TEST(SimulatedKits, APortAnotherProgramHoldsIsNamedAsTheReason) {
+  qztest::TestEnv env;
+  const std::string root = env.dir().Path("kit");
+  qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, "qzkev2");
+  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  qz::ProductionKyrApi kyr;
+  std::mutex saveLock;
+  std::atomic<int> available{0};
+  AvailabilityPoller poller(kyr, saveLock, available);
+  poller.ProbeOnce();
+  ASSERT_EQ(available.load(), 1) << poller.unavailableReason();
+  {
+    const char* line = std::getenv("QZ_COMPORT_1");
+    ASSERT_NE(line, nullptr);
+    qztest::HeldPort held(1, line);
+    ASSERT_TRUE(held.ok());
+    poller.ProbeOnce();
+    EXPECT_EQ(available.load(), 0);
+    const std::string why = poller.unavailableReason();
+    EXPECT_NE(why.find("Another program holds the port: " + held.Holder() + ". Close it"), std::string::npos) << why;
+  }
+  poller.ProbeOnce();
+  EXPECT_EQ(available.load(), 1) << poller.unavailableReason();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app_common/kyr_api/error_titles.h"
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "logical_microscope/server_contract.h"
 
 namespace qz {
@@ -100,6 +101,11 @@ bool IsLineLost(const ErrorRecord& record) {
     default:
       return false;
   }
+}
+
+bool IsReplyLostOrGarbled(const ErrorRecord& record) {
+  return IsLineLost(record) ||
+         (record.errClass == kClassPort && (record.number == kErrNoCarriageReturn || record.number == kErrBadData));
 }
 
 }  // namespace qz

@@ -44,5 +44,8 @@ std::int32_t ModuleCaptionStringId(std::int32_t module, std::int32_t icTurretId)
 // A port or protocol error of a line on which the device no longer answers
 // (port error, time-out, not connected, no connection possible).
 bool IsLineLost(const ErrorRecord& record);
+// A reply lost or garbled on the line: IsLineLost, a reply without its end
+// and one whose data are no answer. The next call may well get its answer.
+bool IsReplyLostOrGarbled(const ErrorRecord& record);
 
 }  // namespace qz

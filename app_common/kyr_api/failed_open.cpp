@@ -1,7 +1,9 @@
 #include "app_common/kyr_api/failed_open.h"
 
 #include <cctype>
+#include <cstring>
 #include <map>
+#include <optional>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "platform/serial/serialport.h"
@@ -17,8 +19,34 @@ const std::map<std::int32_t, std::string>& EnglishTexts() {
        "Check that the stand is switched on and connected to the port the kit names, and that it is the stand the "
        "kit is made for (the configuration editor Calvestr chooses the kit's stand and its port)."},
       {failedopenid::kConfigurationAdvice,
-       "Check the kit's configuration: the setup wizard and the configuration editor set it up."}};
+       "Check the kit's configuration: the setup wizard and the configuration editor set it up."},
+      {failedopenid::kHeldPortAdvice, "Another program holds the port: %s. Close it, then try again."},
+      {failedopenid::kHeldPortUnnamedAdvice, "Another program holds the port. Close it, then try again."},
+      {failedopenid::kPortHeldHereAdvice,
+       "This program holds the port already: two of the kit's components use it with servers of their own. "
+       "Check the kit's configuration (the configuration editor Calvestr sets each component's port)."}};
   return kEnglish;
+}
+
+// The names the kit's programs go by, by their program files.
+std::string ProgramName(const std::string& file) {
+  static const std::map<std::string, std::string> kNames{
+      {"pelvoran", "Pelvoran"}, {"sundrell", "Sundrell"}, {"calvestr", "Calvestr"},
+      {"sarvik", "Sarvik"},     {"jorvekt", "Jorvekt"},   {"fenwoldui", "fenwoldui"}};
+  const auto known = kNames.find(file);
+  return known != kNames.end() ? known->second : file;
+}
+
+// The "COMn" the text of a port that did not open names ("Cannot open port
+// COM1."), "" for another record.
+std::string RefusedPort(const ErrorRecord& record) {
+  if (record.errClass != kClassPort || record.number != kErrPortOpen) return {};
+  const std::string text(record.text, strnlen(record.text, sizeof record.text));
+  const std::size_t at = text.find("port COM");
+  if (at == std::string::npos) return {};
+  std::size_t end = at + 8;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
+  return end > at + 8 ? text.substr(at + 5, end - at - 5) : std::string();
 }
 
 std::string TextOf(const qzui::StringTable& strings, std::int32_t id) {
@@ -56,11 +84,29 @@ std::string WithPortDevice(const ErrorRecord& record, const std::string& shown) 
   return shown;
 }
 
+std::string FailedOpenAdvice(const ErrorRecord& record, const qzui::StringTable& strings) {
+  const std::string held = HeldPortAdvice(record, strings);
+  return held.empty() ? FailedOpenAdvice(record.errClass, strings) : held;
+}
+
+std::string HeldPortAdvice(const ErrorRecord& record, const qzui::StringTable& strings) {
+  const std::string port = RefusedPort(record);
+  if (port.empty() || !plat::serial::IsHeld(port)) return {};
+  const std::optional<plat::serial::PortHolder> holder = plat::serial::HolderOf(port);
+  if (holder && holder->self) return TextOf(strings, failedopenid::kPortHeldHereAdvice);
+  if (!holder) return TextOf(strings, failedopenid::kHeldPortUnnamedAdvice);
+  std::string holding = holder->program.empty() ? std::string() : ProgramName(holder->program) + " ";
+  holding += "(process " + std::to_string(holder->pid) + ")";
+  std::string text = TextOf(strings, failedopenid::kHeldPortAdvice);
+  if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, holding);
+  return text;
+}
+
 qzui::MessageRequest FailedOpenBox(const ErrorRecord& record, const std::string& shown,
                                    const qzui::StringTable& strings) {
   qzui::MessageRequest box;
   box.caption = FailedOpenCaption(strings);
-  box.text = WithPortDevice(record, shown) + "\n\n" + FailedOpenAdvice(record.errClass, strings);
+  box.text = WithPortDevice(record, shown) + "\n\n" + FailedOpenAdvice(record, strings);
   box.icon = qzui::MessageIcon::Error;
   return box;
 }

@@ -20,6 +20,9 @@ namespace failedopenid {
 inline constexpr std::int32_t kCaption = 59491;
 inline constexpr std::int32_t kConnectionAdvice = 59492;     // the port or the stand failed
 inline constexpr std::int32_t kConfigurationAdvice = 59493;  // the kit's configuration failed
+inline constexpr std::int32_t kHeldPortAdvice = 59494;        // another program holds the port: %s the program
+inline constexpr std::int32_t kHeldPortUnnamedAdvice = 59495; // ... and no lock says which
+inline constexpr std::int32_t kPortHeldHereAdvice = 59496;    // this program holds it already
 }  // namespace failedopenid
 
 // "Connection to the stand".
@@ -28,6 +31,14 @@ std::string FailedOpenCaption(const qzui::StringTable& strings);
 // stand and its port (a port or protocol failure), else the kit's
 // configuration.
 std::string FailedOpenAdvice(std::int32_t errClass, const qzui::StringTable& strings);
+// For a port that did not open (1/501) because another program holds it,
+// which is no matter of the stand's cable or power: that another program
+// holds it, named where the lock on the port says which ("Pelvoran
+// (process 4242)"), and to close it; "" for any other record.
+std::string HeldPortAdvice(const ErrorRecord& record, const qzui::StringTable& strings);
+// The advice for a failure whose record that is: HeldPortAdvice, else
+// FailedOpenAdvice of its class.
+std::string FailedOpenAdvice(const ErrorRecord& record, const qzui::StringTable& strings);
 
 // A port as a message names it, with the device it opens: "COM1
 // (/dev/ttyS0)"; the name alone when it is no "COMn".
@@ -40,7 +51,7 @@ std::string PortWithDevice(const std::string& port);
 std::string WithPortDevice(const ErrorRecord& record, const std::string& shown);
 
 // The box of a failed open whose record that is: the caption, the text
-// shown with the port's device, a blank line and the advice.
+// shown with the port's device, a blank line and the advice for the record.
 qzui::MessageRequest FailedOpenBox(const ErrorRecord& record, const std::string& shown,
                                    const qzui::StringTable& strings);
 

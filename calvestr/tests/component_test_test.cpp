@@ -123,6 +123,22 @@ TEST(ComponentTest, AStandThatIsNotThereIsAFailedConnection) {
   EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Connection to the stand");
 }
 
+// A port another program holds: that program named, and to close it, not
+// the stand's cable and power.
+TEST(ComponentTest, APortAnotherProgramHoldsNamesIt) {
+  qztest::TestEnv env;
+  qztest::HeldPort held;
+  ASSERT_TRUE(held.ok());
+  TestRig rig;
+  rig.kyr.On("GetKyrMode").Returns(1);
+  rig.kyr.On("LmpOpn").Default(Failure(1, 1, 501, "Cannot open port COM1."));
+  EXPECT_FALSE(rig.dlg().TestComponent("Lamp1"));
+  ASSERT_EQ(rig.Texts().size(), 1u);
+  const std::string text = rig.Texts()[0];
+  EXPECT_EQ(qz::testing::AdviceOf(text), qz::testing::HeldPortAdvice(held.Holder())) << text;
+  EXPECT_NE(text.find("Device or resource busy"), std::string::npos) << text;
+}
+
 // A test whose port did not open names it as the row shows it: a row whose
 // port box is empty (its port was not found at start-up) says so; a row that
 // shows its port needs no word more.

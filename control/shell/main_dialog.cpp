@@ -40,8 +40,7 @@ constexpr const char* kLoadingCaption = "  Loading data from microscope ... ";
 }  // namespace
 
 CTest1Dlg::CTest1Dlg(MainDialogEnvironment env)
-    : kyr_(env.kyr),
-      ui_(env.ui),
+    : ui_(env.ui),
       host_(env.host),
       factory_(env.sheets),
       app_(env.app),
@@ -52,6 +51,7 @@ CTest1Dlg::CTest1Dlg(MainDialogEnvironment env)
       progress_(env.ui, Version(env.app, 1)),
       settings_(env.ui, env.userSettingsPath),
       session_(env.kyr, sheetUi_, *this),
+      kyr_(session_.kyr()),
       setupData_(session_) {
   for (qzui::ControlId id :
        {mainids::kFocusButton, mainids::kLampButton, mainids::kNosepieceButton, mainids::kFluorescenceButton,

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,9 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void PollIcTurret();
   void PollNosepiece();
   void FinishNosepiecePoll(const NosepieceChanges& changes, std::int32_t position, std::uint32_t err);
+  // TurGetID; nullopt when the read failed (reported, and read again at the
+  // next poll).
+  std::optional<std::int32_t> ReadNosepieceIdentity();
   void OnNosepiecePositionChanged();
   void PollTransmittedLight();
   void PollCondenser();
@@ -384,7 +388,6 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   bool LeaveSheets();
   void ShowBox(std::int32_t textId, std::int32_t captionId, qzui::MessageModality modality);
 
-  qz::KyrApi& kyr_;
   qzui::Services& ui_;
   MainDialogHost& host_;
   SheetFactory& factory_;
@@ -399,6 +402,7 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   CStartupProgressDlg progress_;
   CMICINIdata settings_;
   CMicSession session_;
+  qz::KyrApi& kyr_;  // the connection's facade, which watches the line
   CStandSetupData setupData_;
   std::unique_ptr<InformationDialogHooks> information_;
   CMainSetupDlg mainSetup_;
@@ -428,6 +432,7 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   std::vector<const PollEpisode*> actionEpisodes_;  // the user actions running, outermost first
   PollEpisode* activeEpisode_ = nullptr;
   bool nosepieceRetryPending_ = false;
+  bool nosepieceIdentityUnread_ = false;  // the last identity read failed
   NosepieceChanges pendingChanges_;
 };
 

@@ -65,10 +65,15 @@ void CTest1Dlg::RunTimerTick(const TimerKey& key, const std::function<void()>& t
 
 // An error is shown once per episode: a polling step's or a timer's is held
 // back while any polling step, timer or user action that showed it keeps
-// failing; a user action shows each error once.
+// failing, and a reply lost or garbled until the line stays silent; a user
+// action shows each error once.
 bool CTest1Dlg::Admit(const ErrorRecord& record) {
   if (activeEpisode_ == nullptr) return true;
   activeEpisode_->failed = true;
+  // A reply lost or garbled is read again by the next poll; a line that
+  // stays silent is said once, until it answers again.
+  if (!activeEpisode_->action && session_.LastErrorWasLineFault())
+    return session_.LastErrorWasSilence() && !session_.SilenceTold();
   FailureKey key{record.errClass, record.number, std::string(record.text, strnlen(record.text, sizeof(record.text)))};
   const auto holds = [&key](const PollEpisode& e) {
     return std::find(e.errors.begin(), e.errors.end(), key) != e.errors.end();
@@ -183,7 +188,8 @@ int CTest1Dlg::CurrentObjectiveMagnification() {
   if (session_.turret == nullptr) return 0;
   std::uint32_t err = 0;
   const std::int32_t hole = kyr_.TurGetPos(session_.turret, &err);
-  if (hole < 1 || hole > static_cast<int>(setupData_.objectives.size())) return 0;
+  if (err != 0) session_.DiscardLastError();
+  if (err != 0 || hole < 1 || hole > static_cast<int>(setupData_.objectives.size())) return 0;
   return setupData_.objectives[static_cast<std::size_t>(hole - 1)].mag;
 }
 
@@ -203,7 +209,8 @@ void CTest1Dlg::PollFocus() {
   std::uint32_t err = 0;
   const std::int32_t hardwareError = kyr_.ZdrGetHrdwError(session_.focus, &err);
   if (err != 0) session_.DiscardLastError();
-  if (hardwareError == 808 || hardwareError == 809 || hardwareError == 801) focus_->UpdateThresholdControls();
+  if (err == 0 && (hardwareError == 808 || hardwareError == 809 || hardwareError == 801))
+    focus_->UpdateThresholdControls();
   if (closing_ || focus_ == nullptr || focusSheetShown == 0) return;
   std::int32_t position = 0, upper = 0, lower = 0, stepWidth = 0;
   err = 0;
@@ -211,10 +218,10 @@ void CTest1Dlg::PollFocus() {
   if (err != 0) return session_.DiscardLastError();
   if (Changed(position)) {
     focus_->UpdatePosition(0);
-    if (session_.IsMotorizedStand()) {
-      focus_->LoadStepWidth();
+    // The step width is put back only as the objective holds it: one that
+    // could not be read is not written.
+    if (session_.IsMotorizedStand() && focus_->LoadStepWidth() && !closing_ && focus_ != nullptr)
       focus_->ApplyStepWidth();
-    }
   }
   if (Changed(stepWidth)) focus_->LoadStepWidth();
   if (Changed(upper) || Changed(lower)) focus_->UpdateThresholdControls();
@@ -275,8 +282,9 @@ void CTest1Dlg::FinishNosepiecePoll(const NosepieceChanges& changes, std::int32_
     session_.ReportKyrError();
     if (closing_) return;
   }
-  // A stand that no longer answers at all has not lost its nosepiece.
-  if (reported && session_.LastErrorWasLineLost()) {
+  // A reply lost or garbled, or a stand that no longer answers at all, is
+  // no nosepiece lost.
+  if (reported && session_.LastErrorWasLineFault()) {
     nosepieceMissingCount = 0;
   } else if (position < 1) {
     ++nosepieceMissingCount;
@@ -299,10 +307,10 @@ void CTest1Dlg::FinishNosepiecePoll(const NosepieceChanges& changes, std::int32_
       nosepiece_->OnImmDryModeChanged(changes.immersion);
       if (closing_) return;
     }
-    if (Changed(changes.identity) && session_.turret != nullptr) {
-      std::uint32_t idErr = 0;
-      const std::int32_t identity = kyr_.TurGetID(session_.turret, &idErr);
-      session_.ReportIfFailed(idErr);
+    // An identity that could not be read is asked for again at the next
+    // poll: a failed read is no identity 0.
+    if ((Changed(changes.identity) || nosepieceIdentityUnread_) && session_.turret != nullptr) {
+      const std::optional<std::int32_t> identity = ReadNosepieceIdentity();
       if (closing_) return;
       if (identity == 0) {
         SuspendPolling();
@@ -311,8 +319,18 @@ void CTest1Dlg::FinishNosepiecePoll(const NosepieceChanges& changes, std::int32_
         ResumePolling();
       }
     }
+    // A failed read leaves the last position: the next one that reads is no
+    // change of the nosepiece.
+    lastNosepiecePosition = position;
   }
-  lastNosepiecePosition = position;
+}
+
+std::optional<std::int32_t> CTest1Dlg::ReadNosepieceIdentity() {
+  std::uint32_t err = 0;
+  const std::int32_t identity = kyr_.TurGetID(session_.turret, &err);
+  nosepieceIdentityUnread_ = session_.ReportIfFailed(err);
+  if (nosepieceIdentityUnread_) return std::nullopt;
+  return identity;
 }
 
 void CTest1Dlg::OnNosepiecePositionChanged() {
@@ -415,20 +433,27 @@ void CTest1Dlg::OnNosepieceMissing() {
 
   ShowBox(text::kInsertNosepiece, text::kNosepieceMissingCaption, qzui::MessageModality::Task);
   if (closing_) return;
-  std::uint32_t err = 0;
-  std::int32_t identity = session_.turret != nullptr ? kyr_.TurGetID(session_.turret, &err) : 0;
+  // An identity that could not be read is none of 0: the polling reads it
+  // again (and comes back here when it is 0).
+  const auto readIdentity = [this]() -> std::optional<std::int32_t> {
+    if (session_.turret == nullptr) return 0;
+    StepRun read(*this, kPollNosepiece);
+    return ReadNosepieceIdentity();
+  };
+  std::optional<std::int32_t> identity = readIdentity();
+  if (closing_) return;
   if (identity == 0) {
     ShowBox(text::kInsertNosepiece, text::kNosepieceMissingCaption, qzui::MessageModality::System);
     if (closing_) return;
-    err = 0;
-    identity = session_.turret != nullptr ? kyr_.TurGetID(session_.turret, &err) : 0;
+    identity = readIdentity();
+    if (closing_) return;
     if (identity == 0) {
       CloseMainWindow();
       return;
     }
   }
-  if (identity != session_.nosepieceId) {
-    session_.nosepieceId = identity;
+  if (identity && *identity != session_.nosepieceId) {
+    session_.nosepieceId = *identity;
     ReinitNosepiece();
     if (closing_) return;
   }
@@ -438,9 +463,10 @@ void CTest1Dlg::OnNosepieceMissing() {
   }
 
   if (session_.turret != nullptr) {
-    err = 0;
+    std::uint32_t err = 0;
     const std::int32_t position = kyr_.TurGetPos(session_.turret, &err);
-    if (position > 0) {
+    if (err != 0) session_.DiscardLastError();
+    if (err == 0 && position > 0) {
       if (nosepiece_ != nullptr) nosepiece_->OnNosepieceChanged();
       if (closing_) return;
       if (session_.transmittedLight != nullptr && transmittedLight_ != nullptr && transmittedLightSheetShown != 0)

@@ -29,7 +29,7 @@ class NullFocusSheet : public FocusSheetHooks {
   void InitSheet() override;
   void UpdateThresholdControls() override {}
   void UpdatePosition(int) override {}
-  void LoadStepWidth() override {}
+  bool LoadStepWidth() override { return true; }
   void ApplyStepWidth() override {}
   void RefreshAll() override {}
 };

@@ -144,7 +144,9 @@ class FocusSheetHooks : public ComponentSheet {
   // Control page.
   virtual void UpdateThresholdControls() = 0;
   virtual void UpdatePosition(int mode) = 0;
-  virtual void LoadStepWidth() = 0;
+  // Shows the step width the stand or the objective holds; false when a
+  // read of it failed (the page keeps the one it showed).
+  virtual bool LoadStepWidth() = 0;
   virtual void ApplyStepWidth() = 0;
   virtual void RefreshAll() = 0;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "control/tests/control_test_support.h"
 #include "platform/testsupport/qz_testsupport.h"
 #include "simulator/qz_simulator.h"
@@ -57,6 +58,21 @@ TEST_F(ConnectionOnTheKevKit, NoStandIsAFailedConnectionWithTheSystemsReason) {
   EXPECT_NE(FirstBox().text.find("Cannot open port COM1 (" + gone + ")."), std::string::npos) << FirstBox().text;
   EXPECT_NE(FirstBox().text.find(gone + ": No such file or directory."), std::string::npos) << FirstBox().text;
   EXPECT_NE(FirstBox().text.find("Check that the stand is switched on"), std::string::npos) << FirstBox().text;
+}
+
+// A port another program holds (a second Pelvoran on the same kit): said
+// so, naming the holder, and not blamed on the stand's cable or power.
+TEST_F(ConnectionOnTheKevKit, APortAnotherProgramHoldsIsSaidWithItsHolder) {
+  const char* line = std::getenv("QZ_COMPORT_1");
+  ASSERT_NE(line, nullptr);
+  qztest::HeldPort held(1, line);
+  ASSERT_TRUE(held.ok());
+  EXPECT_EQ(session.Open(), 0);
+  ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();
+  EXPECT_EQ(FirstBox().caption, "Connection to the stand");
+  const std::string& text = FirstBox().text;
+  EXPECT_NE(text.find(qz::testing::HeldPortAdvice(held.Holder())), std::string::npos) << text;
+  EXPECT_EQ(text.find("switched on"), std::string::npos) << text;
 }
 
 // A device that is no serial device: said so, with the system's reason.

@@ -118,7 +118,11 @@ TEST(ReportKyrError, RoutesEachRecordToItsCaptionBeepOrSilence) {
 
 // A port that cannot be opened is named with its device; a line on which
 // the stand no longer answers is said so, with what to do.
-TEST(ReportKyrError, PortErrorsNameTheDeviceAndALostLineSaysWhatToDo) {
+// A port error names the device; a reply lost now and then is shown as it
+// is, and once the calls of a component have failed so kSilentAfter times
+// in a row (its line stays silent), the box says what to do, until a call
+// gets its answer again.
+TEST(ReportKyrError, PortErrorsNameTheDeviceAndALineThatStaysSilentSaysWhatToDo) {
   const char* const before = std::getenv("QZ_COMPORT_7");
   const std::string saved = before != nullptr ? before : "";
   setenv("QZ_COMPORT_7", "/nonexistent-qz/tty77", 1);  // no such device on any machine
@@ -137,22 +141,36 @@ TEST(ReportKyrError, PortErrorsNameTheDeviceAndALostLineSaysWhatToDo) {
       {1, 503, "Device QZKEV2 timed out.", "Device QZKEV2 timed out.", true},
       {1, 514, "No connection possible with device QZKEV2.", "No connection possible with device QZKEV2.", true},
       {1, 509, "Command has illegal parameters.", "Command has illegal parameters.", false},
+      {1, 523, "Erroneous data received: 71\xb3""22", "Erroneous data received: 71\xb3""22", false},
       {2, 803, "a stand error", "a stand error", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ControlRig rig;
-    ErrorRecord record{2, c.errClass, c.number, ""};
-    std::snprintf(record.text, sizeof record.text, "%s", c.text);
-    rig.kyr.SetPendingError(record);
-    rig.session.ReportKyrError();
-    ASSERT_EQ(rig.boxes().size(), 1u);
-    const std::string& text = rig.boxes()[0].text;
-    EXPECT_EQ(text.substr(0, std::strlen(c.shown)), c.shown);
-    EXPECT_EQ(text.size() > std::strlen(c.shown), c.lineLost) << text;
-    EXPECT_EQ(text.find("does not answer") != std::string::npos, c.lineLost) << text;
+    const auto focus = FakeKyrApi::Handle<ZdrHandle>(2);
+    const auto read = [&] { return rig.session.call()(&qz::KyrApi::ZdrGetPos, focus, ZDR_POS_ABSOLUTE); };
+    rig.kyr.On("ZdrGetPos").Default(Failure(2, c.errClass, c.number, c.text));
+    std::vector<bool> advised;
+    for (int i = 0; i < qz::LineWatchKyrApi::kSilentAfter + 1; ++i) {
+      read();
+      ASSERT_EQ(rig.boxes().size(), static_cast<std::size_t>(i + 1));
+      const std::string& text = rig.boxes().back().text;
+      EXPECT_EQ(text.substr(0, std::strlen(c.shown)), c.shown);
+      EXPECT_EQ(rig.boxes().back().caption, "Focus");
+      EXPECT_EQ(text.size() > std::strlen(c.shown), text.find("does not answer") != std::string::npos) << text;
+      advised.push_back(text.find("does not answer") != std::string::npos);
+    }
     EXPECT_EQ(rig.session.LastErrorWasLineLost(), c.lineLost);
-    EXPECT_EQ(rig.boxes()[0].caption, "Focus");
+    std::vector<bool> silent;
+    for (int i = 0; i < qz::LineWatchKyrApi::kSilentAfter + 1; ++i)
+      silent.push_back(c.lineLost && i + 1 >= qz::LineWatchKyrApi::kSilentAfter);
+    EXPECT_EQ(advised, silent);
+
+    rig.kyr.On("ZdrGetPos").Default(Result(100));
+    read();
+    rig.kyr.On("ZdrGetPos").Default(Failure(2, c.errClass, c.number, c.text));
+    read();
+    EXPECT_EQ(rig.boxes().back().text.find("does not answer"), std::string::npos) << "the line answered meanwhile";
   }
   if (before != nullptr) {
     setenv("QZ_COMPORT_7", saved.c_str(), 1);

@@ -230,7 +230,8 @@ std::string DownloadListView::NoStandText() const {
   const ErrorRecord failure = worker_.noStandFailure();
   if (const std::string reason(failure.text, strnlen(failure.text, sizeof failure.text)); !reason.empty())
     text += "\n\n" + FormatText(s.Text(kIdsStandNotAnswering), {qz::WithPortDevice(failure, reason)});
-  return text + "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, s);
+  const std::string held = qz::HeldPortAdvice(failure, s);
+  return text + "\n\n" + (held.empty() ? qz::FailedOpenAdvice(qz::kClassPort, s) : held);
 }
 
 void DownloadListView::OnFirmwareNotes() { document_.ShowPackageNotes(); }

@@ -154,6 +154,7 @@ class FakeStand : public StandLink {
   std::int32_t silentAfterAccepting = -1;  // the stand falls silent after this module's "<id>011"
   std::int32_t openFailures = 0;       // opens that fail
   std::int32_t openErrorNumber = 0;    // their error number (0: refused without error)
+  std::int32_t openErrorClass = 3;     // and class
   std::string openErrorText = "open failed";  // and text
   bool failSetTimeout = false;
   bool failGetTimeout = false;
@@ -172,7 +173,7 @@ class FakeStand : public StandLink {
     *err = 0;
     if (openFailures > 0) {
       --openFailures;
-      lastError_ = ErrorRecord{100, 3, openErrorNumber, {}};
+      lastError_ = ErrorRecord{100, openErrorClass, openErrorNumber, {}};
       std::snprintf(lastError_.text, sizeof lastError_.text, "%s", openErrorText.c_str());
       *err = openErrorNumber != 0 ? 1 : 0;
       return nullptr;

@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sstream>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/text.h"
@@ -140,6 +145,69 @@ std::string OpenFailureReason(std::string_view portName) {
   const int err = errno;
   const std::string reason = std::strerror(err);
   return err == ENOTTY ? "it is no serial device (" + reason + ")" : reason;
+}
+
+bool IsHeld(std::string_view portName) {
+  if (SerialPort::Open(portName) != nullptr) return false;
+  return errno == EBUSY;
+}
+
+namespace {
+
+// "<major hex>:<minor hex>:<inode>" of a line of /proc/locks.
+bool SameFile(const std::string& field, const struct stat& st) {
+  unsigned major = 0, minor = 0;
+  unsigned long long inode = 0;
+  char end = 0;
+  if (std::sscanf(field.c_str(), "%x:%x:%llu%c", &major, &minor, &inode, &end) != 3) return false;
+  return major == major(st.st_dev) && minor == minor(st.st_dev) && inode == st.st_ino;
+}
+
+// The name of the program file a process runs: its executable's, else the
+// name the system keeps for it.
+std::string ProgramOf(int pid) {
+  const std::string dir = "/proc/" + std::to_string(pid);
+  char target[4096];
+  const ssize_t n = ::readlink((dir + "/exe").c_str(), target, sizeof target - 1);
+  if (n > 0) {
+    std::string path(target, static_cast<std::size_t>(n));
+    if (const std::size_t deleted = path.rfind(" (deleted)"); deleted != std::string::npos) path.erase(deleted);
+    return path.substr(path.rfind('/') + 1);
+  }
+  std::string name;
+  if (std::FILE* comm = std::fopen((dir + "/comm").c_str(), "r")) {
+    char line[64] = {};
+    if (std::fgets(line, sizeof line, comm) != nullptr) name = line;
+    std::fclose(comm);
+  }
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  return name;
+}
+
+}  // namespace
+
+std::optional<PortHolder> HolderOf(std::string_view portName) {
+  const std::string path = DevicePathOf(portName);
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  std::FILE* locks = std::fopen("/proc/locks", "r");
+  if (locks == nullptr) return std::nullopt;
+  std::optional<PortHolder> holder;
+  char line[512];
+  while (!holder && std::fgets(line, sizeof line, locks) != nullptr) {
+    // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF" (or a
+    // POSIX lock another program took); a lock waited for has "->" after
+    // the number, one of no process (OFDLCK) the id -1.
+    std::vector<std::string> fields;
+    std::istringstream words(line);
+    for (std::string field; words >> field;) fields.push_back(field);
+    if (fields.size() < 6 || fields[1] == "->" || !SameFile(fields[5], st)) continue;
+    const int pid = std::atoi(fields[4].c_str());
+    if (pid <= 0) continue;
+    holder = PortHolder{pid, ProgramOf(pid), pid == ::getpid()};
+  }
+  std::fclose(locks);
+  return holder;
 }
 
 SerialPort::SerialPort(int fd, std::string devicePath) : fd_(fd), devicePath_(std::move(devicePath)) {}

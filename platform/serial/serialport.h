@@ -27,6 +27,18 @@ std::string DevicePathOf(std::string_view portName);
 // such file or directory", ...; "it is no serial device (...)" for a device
 // that is no terminal); "" when it opens (it is closed again at once).
 std::string OpenFailureReason(std::string_view portName);
+// Whether the port cannot be opened now because another open holds it.
+bool IsHeld(std::string_view portName);
+
+// The process holding a port: every open takes a lock on the device, and
+// the system's table of locks (/proc/locks) names its holder.
+struct PortHolder {
+  int pid = 0;
+  std::string program;  // the name of its program file ("pelvoran"); "" when it cannot be seen
+  bool self = false;    // this process
+};
+// nullopt when no lock on the port's device names a process.
+std::optional<PortHolder> HolderOf(std::string_view portName);
 
 // The termios speed code of a standard rate; false for another rate.
 bool SpeedOf(std::uint32_t baud, speed_t* speed);

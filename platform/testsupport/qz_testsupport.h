@@ -8,6 +8,7 @@
 #include "platform/testsupport/export_ordinals.h"
 #include "platform/testsupport/file_replacements.h"
 #include "platform/testsupport/file_text.h"
+#include "platform/testsupport/held_port.h"
 #include "platform/testsupport/library_copy.h"
 #include "platform/testsupport/planted_link.h"
 #include "platform/testsupport/scripted_kit.h"

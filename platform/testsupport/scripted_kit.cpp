@@ -66,6 +66,11 @@ std::string ScriptedKit::StandState() const {
   return std::string();
 }
 
+bool ScriptedKit::StartStandFaults() const {
+  const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
+  return pid > 0 && ::kill(pid, SIGUSR2) == 0;
+}
+
 ScriptedKit::~ScriptedKit() {
   const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
   if (pid > 0) ::kill(pid, SIGTERM);

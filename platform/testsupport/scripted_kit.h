@@ -35,6 +35,10 @@ class ScriptedKit {
   // "key=value" lines, written by the simulator on request); empty when it
   // did not answer within five seconds.
   std::string StandState() const;
+  // Begins the random faults of a stand whose kit was made with
+  // QZ_SIM_FAULT_RATE (and QZ_SIM_FAULTS_AFTER) set; false when the
+  // simulator cannot be signalled.
+  bool StartStandFaults() const;
 
  private:
   std::string kit_;

@@ -171,6 +171,56 @@ TEST(QzstandsimTest, HoldsBackTheReplyItIsToldOf) {
   EXPECT_EQ(Finish(bad, 0), 2);
 }
 
+// --fault-rate: no fault while --faults-after waits, all replies lost or
+// garbled once SIGUSR2 began them at 100 %, counted in the state; a rate
+// that is no percentage is refused.
+TEST(QzstandsimTest, RandomFaultsBeginWhenToldAndAreCountedInTheState) {
+  qztest::TempDir dir;
+  const std::string state = dir.path() + "/units.state";
+  Program program = StartProgram(
+      {"--profile", "qzkev2", "--port", "COM7", "--state", state, "--fault-rate", "100,3", "--faults-after", "600"});
+  const std::string banner = NextLine(program);
+  EXPECT_NE(banner.find("100 % of the replies lost or garbled after a while"), std::string::npos) << banner;
+  const std::string setting = NextLine(program);
+  ASSERT_EQ(setting.rfind("QZ_COMPORT_7=/dev/pts/", 0), 0u) << setting;
+  ::setenv("QZ_COMPORT_7", setting.substr(setting.find('=') + 1).c_str(), 1);
+  auto port = plat::serial::SerialPort::Open("COM7");
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(port->Apply(plat::serial::LineSettings{}));
+  const auto answer = [&port] {
+    char buffer[64] = {};
+    if (!port->Write("71023\r", 6) || !port->WaitForChar('\r', 300)) return std::string();
+    const long n = port->ReadQueued(buffer, sizeof buffer);
+    return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+  };
+  EXPECT_EQ(answer(), "71023 400000\r") << "before the faults begin";
+  ::kill(program.pid, SIGUSR2);
+  int faulted = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (answer() != "71023 400000\r") ++faulted;
+    port->Purge(true, false);
+  }
+  EXPECT_EQ(faulted, 10);
+  std::remove(state.c_str());
+  ::kill(program.pid, SIGUSR1);
+  std::string text;
+  for (int i = 0; i < 500 && text.empty(); ++i) {
+    ::usleep(10000);
+    text = qztest::ReadFile(state);
+  }
+  const std::size_t section = text.find("[RandomFaults]\nlost=");
+  ASSERT_NE(section, std::string::npos) << text;
+  EXPECT_NE(text.find("\ngarbled=", section), std::string::npos) << text;
+  port.reset();
+  EXPECT_EQ(Finish(program, SIGTERM), 0);
+
+  for (const char* rate : {"x", "101", "-1", "3,"}) {
+    Program bad = StartProgram({"--profile", "qzkev2", "--fault-rate", rate});
+    EXPECT_NE(NextLine(bad).find("bad --fault-rate"), std::string::npos) << rate;
+    EXPECT_EQ(Finish(bad, 0), 2) << rate;
+  }
+}
+
 TEST(QzstandsimTest, ListsProfilesAndRefusesBadArguments) {
   Program list = StartProgram({"--list"});
   std::string names;

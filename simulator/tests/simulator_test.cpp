@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -135,6 +136,51 @@ TEST(SimulatorTest, ScriptedFaultsChangeTheNextMatchingReply) {
     EXPECT_EQ(host.ReadBytes(expect.size()), expect) << c.what;
     EXPECT_EQ(DeviceWrites(*simulator).size(), c.deviceWrites) << c.what;
   }
+}
+
+// Random faults: at the rate asked, about half the faulted replies lost and
+// half garbled (one byte with the high bit set, the rest as it was), the
+// same seed the same faults; none at rate 0 or before the rate is set.
+TEST(SimulatorTest, RandomFaultsLoseOrGarbleTheirShareOfTheReplies) {
+  constexpr int kReplies = 300;
+  const auto run = [](double rate, std::uint32_t seed, bool setLater) {
+    qzsim::SimulatorOptions options;
+    options.faultRate = setLater ? 0 : rate;
+    options.faultSeed = seed;
+    auto simulator = qzsim::Simulator::Start("qzkev2", options);
+    EXPECT_TRUE(simulator);
+    SimHost host(*simulator, 24);
+    if (setLater) {
+      EXPECT_EQ(host.Exchange("71023"), "71023 400000\r") << "no fault before the rate is set";
+      simulator->SetFaultRate(rate);
+    }
+    std::string answers;
+    for (int i = 0; i < kReplies; ++i) {
+      host.Send("71023\r");
+      EXPECT_TRUE(simulator->WaitHandled("71023\r", 2000ms));
+      answers += host.ReadLines(1, 50ms) + "|";
+      simulator->ClearTranscript();
+    }
+    return std::make_pair(simulator->RandomFaults(), answers);
+  };
+  const auto [faults, answers] = run(0.1, 7, true);
+  EXPECT_GT(faults.lost, 5u);
+  EXPECT_GT(faults.garbled, 5u);
+  EXPECT_LT(faults.lost + faults.garbled, static_cast<std::size_t>(kReplies) / 5);
+  std::size_t clean = 0, garbled = 0;
+  for (std::size_t at = 0, bar; (bar = answers.find('|', at)) != std::string::npos; at = bar + 1) {
+    const std::string answer = answers.substr(at, bar - at);
+    if (answer == "71023 400000\r") ++clean;
+    const auto high = std::count_if(answer.begin(), answer.end(), [](char c) { return (c & 0x80) != 0; });
+    if (high == 1 && answer.size() <= std::string("71023 400000\r").size()) ++garbled;
+  }
+  EXPECT_GE(clean, kReplies - faults.lost - 2 * faults.garbled) << "a garbled end of line may take the next reply";
+  EXPECT_GE(garbled, faults.garbled / 2);
+  const qzsim::RandomFaultCount again = run(0.1, 7, true).first;
+  EXPECT_EQ(again.lost, faults.lost) << "the same seed";
+  EXPECT_EQ(again.garbled, faults.garbled) << "the same seed";
+  const qzsim::RandomFaultCount none = run(0, 7, false).first;
+  EXPECT_EQ(none.lost + none.garbled, 0u);
 }
 
 TEST(SimulatorTest, OlderStandOnThePortWithStepHandshakeAndFaults) {

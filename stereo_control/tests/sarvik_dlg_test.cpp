@@ -767,6 +767,19 @@ TEST(SarvikDialog, AStandThatIsNotThereIsAFailedConnection) {
   EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Error);
 }
 
+TEST(SarvikDialog, APortAnotherProgramHoldsNamesIt) {
+  qztest::TestEnv env;
+  qztest::HeldPort held;
+  ASSERT_TRUE(held.ok());
+  SarvikRig rig;
+  rig.kyr.On("KyrOpn").Default(Failure(2, 1, 501, "Cannot open port COM1."));
+  rig.Open();
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Connection to the stand");
+  const std::string& text = rig.recorded.messages.shown[0].text;
+  EXPECT_EQ(qz::testing::AdviceOf(text), qz::testing::HeldPortAdvice(held.Holder())) << text;
+}
+
 TEST(SarvikDialog, ClosingClosesTheMicroscopeAndStopsTheTimer) {
   SarvikRig rig;
   CSarvikDlg& dlg = rig.Open();

@@ -6,6 +6,7 @@
 
 #include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "platform/ini.h"
+#include "platform/testsupport/held_port.h"
 #include "platform/testsupport/temp_dir.h"
 #include "platform/testsupport/test_env.h"
 #include "wizard/tests/wizard_test_support.h"
@@ -182,6 +183,18 @@ TEST(StandInit, AStandThatIsNotThereIsAFailedConnection) {
   EXPECT_EQ(rig.BoxTexts(),
             std::vector<std::string>{"Connection to the stand: Cannot open port COM1 (" + gone + "). " + gone +
                                      ": No such file or directory.\n\n" + qz::testing::kConnectionAdvice});
+}
+
+TEST(StandInit, APortAnotherProgramHoldsNamesIt) {
+  qztest::TempDir dir;
+  qztest::HeldPort held;
+  ASSERT_TRUE(held.ok());
+  WizardRig rig;
+  rig.kyr.On("KyrOpn").Default(Failure(1, 1, 501, "Cannot open port COM1."));
+  EXPECT_FALSE(rig.stand.Init());
+  ASSERT_EQ(rig.BoxTexts().size(), 1u);
+  const std::string text = rig.BoxTexts()[0];
+  EXPECT_EQ(qz::testing::AdviceOf(text), qz::testing::HeldPortAdvice(held.Holder())) << text;
 }
 
 TEST(StandInit, OnlyTheLensOrAStageWithoutVersionIsNotEnough) {

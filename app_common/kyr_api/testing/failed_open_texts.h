@@ -13,5 +13,14 @@ inline const std::string kConnectionAdvice =
 // Any other failure: the kit's configuration.
 inline const std::string kConfigurationAdvice =
     "Check the kit's configuration: the setup wizard and the configuration editor set it up.";
+// A port another program holds (holder: "<program> (process <id>)").
+inline std::string HeldPortAdvice(const std::string& holder) {
+  return "Another program holds the port: " + holder + ". Close it, then try again.";
+}
+// The end of a box's text after its blank line: the advice it gives.
+inline std::string AdviceOf(const std::string& text) {
+  const std::size_t at = text.rfind("\n\n");
+  return at == std::string::npos ? std::string() : text.substr(at + 2);
+}
 
 }  // namespace qz::testing

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app_common/kyr_api/testing/failed_open_texts.h"
+#include "platform/serial/serialport.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace {
@@ -69,6 +70,36 @@ TEST(FailedOpen, TheBoxSaysWhatFailedAndWhatToDo) {
   const std::string advice = qz::FailedOpenAdvice(1, Table());
   EXPECT_NE(advice.find("configuration editor"), std::string::npos) << advice;
   EXPECT_EQ(advice.find("wizard"), std::string::npos) << advice;
+}
+
+// A port that did not open because another program holds it is no matter
+// of the stand's cable or power: the advice names the holder and asks to
+// close it; a port this program holds already is a matter of the kit's
+// configuration.
+TEST(FailedOpen, APortAnotherProgramHoldsNamesItAndAsksToCloseIt) {
+  qztest::TestEnv env;
+  const ErrorRecord refused = Record(1, 501, "Cannot open port COM1.");
+  {
+    qztest::HeldPort held;
+    ASSERT_TRUE(held.ok());
+    const qzui::MessageRequest box = qz::FailedOpenBox(refused, "Cannot open port COM1.", Table());
+    const std::string advice = qz::testing::HeldPortAdvice(held.Holder());
+    EXPECT_EQ(box.text.substr(box.text.size() - advice.size()), advice) << box.text;
+    EXPECT_NE(box.text.find("Device or resource busy"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.find(kConnectionAdvice), std::string::npos) << box.text;
+    EXPECT_EQ(qz::HeldPortAdvice(Record(1, 514, "No connection possible with device KEV."), Table()), "")
+        << "only a port that did not open";
+  }
+  {
+    qztest::PtyPair pair;
+    const qztest::ScopedEnv port("QZ_COMPORT_1", pair.slavePath().c_str());
+    EXPECT_EQ(qz::FailedOpenAdvice(refused, Table()), kConnectionAdvice) << "a port free now";
+    const auto mine = plat::serial::SerialPort::Open("COM1");
+    ASSERT_NE(mine, nullptr);
+    const std::string advice = qz::FailedOpenAdvice(refused, Table());
+    EXPECT_NE(advice.find("This program holds the port already"), std::string::npos) << advice;
+    EXPECT_NE(advice.find("configuration"), std::string::npos) << advice;
+  }
 }
 
 TEST(FailedOpen, AProgramsOwnTextsGoFirst) {

@@ -12,13 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/testing/recording_services.h"
-#include "control/control_strings.h"
-#include "control/qt/control_windows.h"
-#include "control/qt/pelvoran_sheet_factory.h"
+#include "control/qt/tests/program_main_dialog.h"
 #include "control/shell/tests/shell_test_support.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
@@ -74,16 +71,9 @@ TEST_P(PollingTraffic, NoValueIsReadTwiceInATickUnlessACallReadsItOnItsOwn) {
   qztest::ScriptedKit simulated(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit,
                                 GetParam());
   ASSERT_TRUE(simulated.ok()) << simulated.error();
-  qz::ProductionKyrApi kyr;
-  ControlStringTable strings;
   qzui::testing::RecordingServices recorded;
-  qzui::WindowRegistry windows;
-  CTest1App app(kyr, recorded.processes, recorded.messages);
-  PelvoranSheetFactory sheets;
-  InvertedStand invertedStand(kyr);
-  MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, invertedStand.Objects(),
-                          env.dir().Path("micini.dat"));
-  CTest1Dlg& model = window.model();
+  pelvoran::testing::ProgramMainDialog program(recorded, env.dir().Path("micini.dat"));
+  CTest1Dlg& model = program.model();
   ASSERT_EQ(model.OnInitDialog(), 1);
   int shown = 0;
   for (qzui::ControlId id : kPolledWindows) {

@@ -330,21 +330,23 @@ void CZcontrol::ApplyStepWidth() {
   SetRadioFromIndex();
 }
 
-void CZcontrol::LoadStepWidth() {
+bool CZcontrol::LoadStepWidth() {
   CMicSession& s = session();
-  if (s.turret == nullptr) return;
+  if (s.turret == nullptr) return true;
   const qz::KyrCaller& call = s.call();
+  bool read = true;
   if (Motorised()) {
     const qz::Called<std::int32_t> hole = call.Quiet(&qz::KyrApi::TurGetPos, s.turret);
     std::int32_t value = -1;
-    if (hole && call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, hole.value, "Step", &value) && value >= 0 &&
-        value <= 4)
-      stepIndex_ = value;
+    read = hole && !call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, hole.value, "Step", &value).failed;
+    if (read && value >= 0 && value <= 4) stepIndex_ = value;
   } else if (IsOneOf(Stand(), {qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu})) {
     const qz::Called<std::int32_t> value = call(&qz::KyrApi::ZdrGetStepWidth, s.focus);
+    read = !value.failed;
     if (value && value.value >= 0 && value.value <= 4) stepIndex_ = value.value;
   }
   SetRadioFromIndex();
+  return read;
 }
 
 void CZcontrol::RefreshAll() {

@@ -246,7 +246,8 @@ class CZcontrol : public qzui::PropertyPage {
   bool OnKillActive() override;
 
   void UpdatePosition(int recentre);
-  void LoadStepWidth();
+  // False when a read of the step width failed.
+  bool LoadStepWidth();
   void ApplyStepWidth();
   void SetStepWidth();
   void UpdateThresholdControls();
@@ -383,7 +384,7 @@ class CZsheet : public FocusSheetHooks {
   void InitSheet() override;
   void UpdateThresholdControls() override { control_.UpdateThresholdControls(); }
   void UpdatePosition(int mode) override { control_.UpdatePosition(mode); }
-  void LoadStepWidth() override { control_.LoadStepWidth(); }
+  bool LoadStepWidth() override { return control_.LoadStepWidth(); }
   void ApplyStepWidth() override { control_.ApplyStepWidth(); }
   void RefreshAll() override { control_.RefreshAll(); }
   void Hide() override;

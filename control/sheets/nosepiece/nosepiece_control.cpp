@@ -497,10 +497,16 @@ void CTURno1::OnNosepieceChanged() {
   const qz::KyrCaller& call = s.call();
   CStandSetupData* data = links_.setupData;
   const bool toggleTabs = !Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska}) && !Motorised();
+  qz::Called<std::int32_t> read = call.Quiet(&qz::KyrApi::TurGetPos, s.turret);
+  // A position that could not be read says nothing of the nosepiece (a
+  // nosepiece taken out reads as 0): the page stays as it is.
+  if (read.failed) {
+    s.ReportKyrError();
+    return;
+  }
   if (toggleTabs) view_.Enable(kObjectiveTabs, true);
   const int prev = lastObjective_;
   lastObjective_ = data != nullptr ? data->currentHole : -1;
-  qz::Called<std::int32_t> read = call.Quiet(&qz::KyrApi::TurGetPos, s.turret);
   const std::int32_t pos = read.value;
   if (HasIcLine()) {
     read = call.Quiet(&qz::KyrApi::IctGetPos, s.icTurret);
@@ -535,7 +541,7 @@ void CTURno1::OnImmDryModeChanged(int) {
     SetModeText(m);
   }
   BuildObjectiveTabs();
-  SelectHoleTab(s.call()(&qz::KyrApi::TurGetPos, s.turret).value);
+  if (const qz::Called<std::int32_t> pos = s.call()(&qz::KyrApi::TurGetPos, s.turret)) SelectHoleTab(pos.value);
 }
 
 }  // namespace pelvoran

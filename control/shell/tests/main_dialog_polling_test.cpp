@@ -78,6 +78,14 @@ TEST_F(PollingTest, DispatchTable) {
   const auto flag = [](const char* function, const char* param, int value) {
     return [=](ShellRig& r) { r.kyr.On(function).Default(Result(1).Out(param, value)); };
   };
+  // Autofocus after stage moves, an objective at hole 2, the nosepiece there.
+  const auto objectiveAtHole2 = [](ShellRig& r) {
+    r.dlg->userSettings().autofocusAfterStageMove = 1;
+    r.dlg->setupData().objectives.assign(6, ObjectiveRecord{});
+    r.dlg->setupData().objectives[1].mag = 6;
+    r.kyr.On("TurGetPos").Returns(2);
+    r.dlg->lastNosepiecePosition = 2;
+  };
   const DispatchCase cases[] = {
       {"lamp changed at the stand", "KEV2", {kLampButton}, flag("LmpGetChg", "flag", 1), {"l1.OnLampChanged"}},
       {"lamp set by a program", "KEV2", {kLampButton}, flag("LmpGetChg", "flag", 2), {"l1.OnLampChanged"}},
@@ -102,15 +110,14 @@ TEST_F(PollingTest, DispatchTable) {
        },
        {"flo.OnFluo8Changed 3"}},
       {"stage sheet shown", "KEV2", {kStageButton}, [](ShellRig&) {}, {"stg.UpdateMapPosition"}},
-      {"stage hidden, autofocus after stage moves, objective in place", "KEV2", {},
-       [](ShellRig& r) {
-         r.dlg->userSettings().autofocusAfterStageMove = 1;
-         r.dlg->setupData().objectives.assign(6, ObjectiveRecord{});
-         r.dlg->setupData().objectives[1].mag = 6;
-         r.kyr.On("TurGetPos").Returns(2);
-         r.dlg->lastNosepiecePosition = 2;
-       },
+      {"stage hidden, autofocus after stage moves, objective in place", "KEV2", {}, objectiveAtHole2,
        {"stg.UpdateMapPosition"}},
+      {"stage hidden, the objective's position not read", "KEV2", {},
+       [&](ShellRig& r) {
+         objectiveAtHole2(r);
+         r.kyr.On("TurGetPos").Then(Result(2).Fails(3, 1, 503, "Device timed out."));
+       },
+       {}},
       {"stage hidden, empty hole", "KEV2", {},
        [](ShellRig& r) {
          r.dlg->userSettings().autofocusAfterStageMove = 1;
@@ -123,8 +130,18 @@ TEST_F(PollingTest, DispatchTable) {
        [](ShellRig& r) { r.kyr.On("ZdrGetHrdwError").Returns(808); }, {"zdr.UpdateThresholdControls"}},
       {"focus hardware error 807 is no threshold error", "KEV2", {kFocusButton},
        [](ShellRig& r) { r.kyr.On("ZdrGetHrdwError").Returns(807); }, {}},
+      // A read that failed is no value, whatever it returned.
+      {"focus hardware error not read", "KEV2", {kFocusButton},
+       [](ShellRig& r) { r.kyr.On("ZdrGetHrdwError").Default(Result(808).Fails(2, 1, 503, "Device timed out.")); },
+       {}},
       {"focus moved on a motorised stand", "KEV2", {kFocusButton}, flag("ZdrGetChg", "position", 1),
        {"zdr.UpdatePosition 0", "zdr.LoadStepWidth", "zdr.ApplyStepWidth"}},
+      {"focus moved, its step width not read: none written back", "KEV2", {kFocusButton},
+       [](ShellRig& r) {
+         r.kyr.On("ZdrGetChg").Default(Result(1).Out("position", 1));
+         r.factory.focus->stepWidthRead = false;
+       },
+       {"zdr.UpdatePosition 0", "zdr.LoadStepWidth"}},
       {"focus moved on a manual stand", "KEV", {kFocusButton}, flag("ZdrGetChg", "position", 2),
        {"zdr.UpdatePosition 0"}},
       {"focus step width", "KEV2", {kFocusButton}, flag("ZdrGetChg", "stepWidth", 1), {"zdr.LoadStepWidth"}},
@@ -315,26 +332,29 @@ TEST_F(PollingTest, PollErrorsAreReportedExceptWhereTheStepSaysOtherwise) {
   }
 }
 
+// The steps whose failing read is reported, each with the sheet shown that
+// makes it poll (0: polled always) and the read.
+struct ReportedStep {
+  const char* what;
+  const char* stand;
+  qzui::ControlId button;
+  const char* function;
+  int module;
+};
+const ReportedStep kReportedSteps[] = {
+    {"lamp", "KEV2", mainids::kLampButton, "LmpGetChg", 1},
+    {"fluorescence on a manual stand", "KEV", mainids::kFluorescenceButton, "FloGetChg", 8},
+    {"transmitted light", "KEV2", mainids::kTransmittedLightButton, "TrdGetChg", 9},
+    {"tube hardware mode", "KEV2", mainids::kTubeButton, "TubGetHardwareMode", 6},
+};
+
 // A read that keeps failing is shown once per episode of its step: the
 // episode lasts until the step runs without a failure, or a tick passes
 // without the step (its sheet hidden), and each error is shown once in it.
 // Steps keep episodes of their own, and a failure outside the polling loop
 // is always shown.
 TEST_F(PollingTest, AFailingReadIsShownOncePerEpisodeOfItsStep) {
-  struct Case {
-    const char* what;
-    const char* stand;
-    qzui::ControlId button;
-    const char* function;
-    int module;
-  };
-  const Case cases[] = {
-      {"lamp", "KEV2", mainids::kLampButton, "LmpGetChg", 1},
-      {"fluorescence on a manual stand", "KEV", mainids::kFluorescenceButton, "FloGetChg", 8},
-      {"transmitted light", "KEV2", mainids::kTransmittedLightButton, "TrdGetChg", 9},
-      {"tube hardware mode", "KEV2", mainids::kTubeButton, "TubGetHardwareMode", 6},
-  };
-  for (const Case& c : cases) {
+  for (const ReportedStep& c : kReportedSteps) {
     ShellRig r;
     StandScript stand;
     stand.name = c.stand;
@@ -438,6 +458,62 @@ TEST_F(PollingTest, TheInformationRefreshOfEveryTickShowsAFailureOnce) {
   TickLog();
   TickLog();
   EXPECT_EQ(rig.recorded.messages.shown.size(), 3u) << "a clean refresh ended the episode";
+}
+
+// A reply lost or garbled now and then is read again by the next poll: no
+// box, whichever step read it. A line that stays silent (every read fails
+// so) is one box for all steps, which says to start again when nothing
+// answers, and another once the line answered in between.
+TEST_F(PollingTest, AReplyLostOrGarbledIsReadAgainAndASilentLineIsOneBoxPerSilence) {
+  std::vector<ReportedStep> steps(std::begin(kReportedSteps), std::end(kReportedSteps));
+  steps.push_back({"nosepiece position", "KEV2", 0, "TurGetPos", 3});
+  struct Fault {
+    const char* what;
+    int number;
+    const char* text;
+    bool silence;  // its line said silent
+  };
+  const Fault faults[] = {
+      {"lost", 503, "Device QZKEV2 timed out.", true},
+      {"garbled", 523, "Erroneous data received: 2\xb7", false},
+  };
+  for (const ReportedStep& step : steps) {
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::string(step.what) + ", " + fault.what);
+      ShellRig r;
+      StandScript stand;
+      stand.name = step.stand;
+      r.kyr.On("TurGetPos").Returns(2);
+      r.kyr.On("TurGetID").Returns(1);
+      ASSERT_EQ(r.Start(stand), 1);
+      if (step.button != 0) r.dlg->view().UserClick(step.button);
+      r.recorded.messages.shown.clear();
+      const FakeOutcome clean = std::string(step.function) == "TurGetPos" ? Result(2) : Result(1);
+      const FakeOutcome failed = Result(-1).Fails(step.module, 1, fault.number, fault.text);
+      const auto tick = [&] {
+        r.Tick();
+        r.FireNosepieceRetry();
+      };
+      for (int i = 0; i < 40; ++i) {
+        r.kyr.On(step.function).Default(i % 3 == 0 ? failed : clean);
+        tick();
+      }
+      EXPECT_TRUE(r.recorded.messages.shown.empty()) << r.recorded.messages.shown[0].text;
+      EXPECT_EQ(r.dlg->pollingEnabled, 1);
+
+      for (int silence = 1; silence <= 2; ++silence) {
+        r.kyr.On(step.function).Default(failed);
+        for (int i = 0; i < 2 * qz::LineWatchKyrApi::kSilentAfter; ++i) tick();
+        ASSERT_EQ(r.recorded.messages.shown.size(), static_cast<std::size_t>(silence));
+        const std::string& text = r.recorded.messages.shown.back().text;
+        EXPECT_EQ(text.rfind(fault.text, 0), 0u) << text;
+        EXPECT_EQ(text.find("start it again") != std::string::npos, fault.silence) << text;
+        r.kyr.On(step.function).Default(clean);
+        tick();
+      }
+      EXPECT_FALSE(r.dlg->closing());
+    }
+  }
 }
 
 TEST(StandTimeoutGuard, SetsTheTimeOutForItsLifeAndPutsTheOldOneBack) {

@@ -16,12 +16,17 @@ using namespace pelvoran::testing;
 
 constexpr const char* kInsertText = "Please insert the nosepiece into the microscope\nthen press <OK> to continue ! ";
 
+// Started with the nosepiece at hole 2, its identity 1.
+bool StartAtHole2(ShellRig& r) {
+  r.kyr.On("TurGetPos").Returns(2);
+  r.kyr.On("TurGetID").Returns(1);
+  return r.Start() == 1;
+}
+
 class NosepieceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    rig.kyr.On("TurGetPos").Returns(2);
-    rig.kyr.On("TurGetID").Returns(1);  // read by the stand setup data at start-up
-    ASSERT_EQ(rig.Start(), 1);
+    ASSERT_TRUE(StartAtHole2(rig));  // the identity read by the stand setup data at start-up
     ASSERT_EQ(rig.dlg->session().nosepieceId, 1);
     ASSERT_EQ(rig.dlg->lastNosepiecePosition, 2);
     Reset();
@@ -168,24 +173,62 @@ TEST_F(NosepieceTest, AStandThatStopsAnsweringIsReportedOncePerEpisode) {
 }
 
 // A nosepiece that stays unreadable (an error of the stand, its line still
-// answering) brings the nosepiece dialogs on the 31st poll, and a nosepiece
-// that does not come back closes the program.
+// answering) brings the nosepiece dialogs on the 31st poll. A nosepiece
+// whose identity then reads 0 twice closes the program; an identity that
+// cannot be read is no 0: the program goes on, the sheet back, and the
+// polling asks for it again.
 TEST_F(NosepieceTest, ALostStandBringsTheMissingNosepieceDialogsOnThe31stPoll) {
-  rig.kyr.On("TurGetPos").Default(Result(-1).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."));
-  rig.kyr.On("TurGetID").Default(Result(0).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."));
-  for (int i = 1; i <= 30; ++i) {
-    rig.Tick();
-    ASSERT_TRUE(rig.FireNosepieceRetry());
-    ASSERT_EQ(rig.dlg->nosepieceMissingCount, i);
+  struct Case {
+    const char* what;
+    FakeOutcome identity;
+    std::vector<std::string> boxes;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"identity 0", Result(0), {"Device QZKEV2 reports port error 5.", kInsertText, kInsertText}, true},
+      {"identity not read", Result(0).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."),
+       {"Device QZKEV2 reports port error 5.", kInsertText}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellRig r;
+    ASSERT_TRUE(StartAtHole2(r));
+    r.recorded.messages.shown.clear();
+    r.kyr.On("TurGetPos").Default(Result(-1).Fails(3, 2, 5, "Device QZKEV2 reports port error 5."));
+    r.kyr.On("TurGetID").Default(c.identity);
+    for (int i = 1; i <= 30; ++i) {
+      r.Tick();
+      ASSERT_TRUE(r.FireNosepieceRetry());
+      ASSERT_EQ(r.dlg->nosepieceMissingCount, i);
+    }
+    EXPECT_EQ(r.recorded.messages.shown.size(), 1u);
+    r.Tick();
+    r.FireNosepieceRetry();
+    std::vector<std::string> texts;
+    for (const auto& box : r.recorded.messages.shown) texts.push_back(box.text);
+    EXPECT_EQ(texts, c.boxes);
+    EXPECT_EQ(r.recorded.messages.shown[1].modality, qzui::MessageModality::Task);
+    if (c.closes) {
+      EXPECT_EQ(r.recorded.messages.shown[2].modality, qzui::MessageModality::System);
+    }
+    EXPECT_EQ(r.dlg->closing(), c.closes);
+    EXPECT_EQ(r.host.ended, c.closes ? 1 : 0);
+    if (c.closes) continue;
+    EXPECT_EQ(r.dlg->nosepieceSheetShown, 1);
+    EXPECT_EQ(r.dlg->pollingEnabled, 1);
+    r.kyr.On("TurGetPos").Default(Result(2));
+    for (int i = 0; i < 2; ++i) {
+      r.kyr.ClearCalls();
+      r.Tick();
+      EXPECT_EQ(r.kyr.CallCount("TurGetID"), 1) << "asked for again while it cannot be read";
+    }
+    EXPECT_EQ(r.recorded.messages.shown.size(), 2u);
+    EXPECT_FALSE(r.dlg->closing());
+    r.kyr.On("TurGetID").Default(Result(0));
+    r.Tick();
+    EXPECT_EQ(r.recorded.messages.shown.size(), 4u) << "an identity read as 0 is a nosepiece gone";
+    EXPECT_TRUE(r.dlg->closing());
   }
-  EXPECT_EQ(rig.recorded.messages.shown.size(), 1u);
-  rig.Tick();
-  rig.FireNosepieceRetry();
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Device QZKEV2 reports port error 5.", kInsertText, kInsertText}));
-  EXPECT_EQ(rig.recorded.messages.shown[1].modality, qzui::MessageModality::Task);
-  EXPECT_EQ(rig.recorded.messages.shown[2].modality, qzui::MessageModality::System);
-  EXPECT_TRUE(rig.dlg->closing());
-  EXPECT_EQ(rig.host.ended, 1);
 }
 
 // A stand whose line no longer answers has not lost its nosepiece: no
@@ -313,6 +356,83 @@ TEST_F(NosepieceTest, ANewIdentityRebuildsTheNosepieceSheetAndShowsIt) {
   EXPECT_EQ(Log(from, from + 7), expected);
   EXPECT_GT(rig.kyr.CallCount("TurGetUpperLimit"), 0) << "the objective records are read again";
   EXPECT_EQ(rig.dlg->pollingEnabled, 1);
+}
+
+// An identity the poll asks for after a change but cannot read is no
+// nosepiece taken out: no nosepiece dialog, its sheet stays, a reply lost
+// or garbled shows nothing (a stand's own error is shown), and the next
+// poll asks again. The same in the nosepiece dialog: an identity not read
+// after OK is neither 0 (no second box, the program goes on) nor another
+// nosepiece (the sheet is not rebuilt).
+TEST_F(NosepieceTest, AnIdentityThatCouldNotBeReadIsNoNosepieceGoneNorAnother) {
+  struct Case {
+    const char* what;
+    FakeOutcome failed;
+    std::size_t boxes;  // of the poll's failed read
+  };
+  const Case cases[] = {
+      {"lost", Result(0).Fails(3, 1, 503, "Device QZKEV2 timed out."), 0},
+      {"garbled", Result(0).Fails(3, 1, 523, "Erroneous data received: \xb3"), 0},
+      {"the stand's error", Result(0).Fails(3, 2, 803, "Function error in microscope stand."), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellRig r;
+    ASSERT_TRUE(StartAtHole2(r));
+    r.dlg->view().UserClick(mainids::kNosepieceButton);
+    r.recorded.messages.shown.clear();
+    FakeNosepieceSheet* sheet = r.factory.nosepiece;
+
+    r.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 1));
+    r.kyr.On("TurGetID").Then(c.failed);
+    r.Tick();
+    EXPECT_EQ(r.recorded.messages.shown.size(), c.boxes);
+    EXPECT_TRUE(sheet->IsVisible());
+    EXPECT_EQ(r.dlg->nosepieceSheetShown, 1);
+    r.kyr.ClearCalls();
+    r.Tick();
+    EXPECT_EQ(r.kyr.CallCount("TurGetID"), 1) << "asked again without a change";
+    r.kyr.ClearCalls();
+    r.Tick();
+    EXPECT_EQ(r.kyr.CallCount("TurGetID"), 0) << "read: asked no more";
+
+    // The dialog: taken out (identity 0), then not read after OK.
+    r.recorded.messages.shown.clear();
+    r.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 1));
+    r.kyr.On("TurGetID").Then(Result(0)).Then(c.failed).Then(c.failed).Returns(1);
+    r.Tick();
+    ASSERT_GE(r.recorded.messages.shown.size(), 1u);
+    EXPECT_EQ(r.recorded.messages.shown[0].text, kInsertText);
+    EXPECT_EQ(r.recorded.messages.shown.size(), 1u + c.boxes) << "no second box";
+    EXPECT_FALSE(r.dlg->closing());
+    EXPECT_EQ(r.factory.nosepiece, sheet) << "not rebuilt";
+    EXPECT_EQ(r.kyr.CallCount("KyrReopnComponent"), 0);
+    EXPECT_TRUE(sheet->IsVisible());
+    EXPECT_EQ(r.dlg->pollingEnabled, 1);
+    r.Tick();
+    r.Tick();
+    EXPECT_EQ(r.recorded.messages.shown.size(), 1u + c.boxes);
+    EXPECT_EQ(r.dlg->session().nosepieceId, 1);
+  }
+}
+
+// A position whose reply was lost or garbled (also 2 s later) is no turn
+// of the nosepiece: the next one read, the same as before, refreshes
+// nothing and runs no autofocus.
+TEST_F(NosepieceTest, APositionNotReadIsNoTurnOfTheNosepiece) {
+  for (const FakeOutcome& failed : {Result(-1).Fails(3, 1, 503, "Device QZKEV2 timed out."),
+                                    Result(0).Fails(3, 1, 523, "Erroneous data received: \xb3")}) {
+    ShellRig r;
+    ASSERT_TRUE(StartAtHole2(r));
+    r.TakeLog();
+    r.kyr.On("TurGetPos").Then(failed).Then(failed).Returns(2);
+    r.Tick();
+    ASSERT_TRUE(r.FireNosepieceRetry());
+    EXPECT_EQ(r.dlg->lastNosepiecePosition, 2);
+    r.Tick();
+    const Log log = r.TakeLog();
+    EXPECT_FALSE(Has(log, "tur.OnNosepieceChanged")) << ::testing::PrintToString(log);
+  }
 }
 
 TEST_F(NosepieceTest, TheSameIdentityShowsTheOldSheetAgain) {

@@ -90,9 +90,13 @@ class FakeFocusSheet : public Logged<FocusSheetHooks> {
   void InitSheet() override { Note("InitSheet"); }
   void UpdateThresholdControls() override { Note("UpdateThresholdControls"); }
   void UpdatePosition(int mode) override { Note("UpdatePosition " + std::to_string(mode)); }
-  void LoadStepWidth() override { Note("LoadStepWidth"); }
+  bool LoadStepWidth() override {
+    Note("LoadStepWidth");
+    return stepWidthRead;
+  }
   void ApplyStepWidth() override { Note("ApplyStepWidth"); }
   void RefreshAll() override { Note("RefreshAll"); }
+  bool stepWidthRead = true;  // what LoadStepWidth says of its read
 };
 
 class FakeStageSheet : public Logged<StageSheetHooks> {

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "app_common/kyr_api/testing/failed_open_texts.h"
+#include "platform/testsupport/held_port.h"
 #include "firmware_update/app/tests/program_fixture.h"
 #include "firmware_update/app/update_progress.h"
 
@@ -207,6 +208,28 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
   stand_.answering = true;
   stand_.unit20.clear();
   EXPECT_TRUE(PollingResumed());
+}
+
+// A port another program holds (a control program on the same kit): the
+// message names it and asks to close it, not to check the stand's cable.
+TEST_F(ModuleListTest, StartWithThePortAnotherProgramHoldsNamesIt) {
+  Open(StandardModules());
+  qztest::HeldPort held;
+  ASSERT_TRUE(held.ok());
+  rec_.messages.shown.clear();
+  program_->worker().session().Close();
+  stand_.openFailures = 1000;
+  stand_.openErrorNumber = 501;
+  stand_.openErrorClass = 1;
+  stand_.openErrorText = "Cannot open port COM1.";
+  for (int round = 0; round < 4; ++round) Poll();
+  View().OnStartUpdate();
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  const std::string text = MessageTexts()[0];
+  EXPECT_EQ(qz::testing::AdviceOf(text), qz::testing::HeldPortAdvice(held.Holder())) << text;
+  EXPECT_EQ(text.find("switched on"), std::string::npos) << text;
+  stand_.openFailures = 0;
+  stand_.openErrorClass = 3;
 }
 
 // A package made for another stand: none of its modules is on this stand,

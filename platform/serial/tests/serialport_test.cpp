@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -109,6 +110,41 @@ TEST_F(SerialPortTest, OpensOnlyExistingTerminalsAndExclusively) {
   EXPECT_EQ(errno, EBUSY);
   port.reset();
   EXPECT_NE(OpenPort(), nullptr) << "a closed port opens again";
+}
+
+// A port another open holds is said held, and the lock on its device names
+// the holder: another process by its id and program, or this one.
+TEST_F(SerialPortTest, AHeldPortNamesItsHolder) {
+  EXPECT_FALSE(plat::serial::IsHeld("COM3"));
+  EXPECT_EQ(plat::serial::HolderOf("COM3"), std::nullopt);
+  {
+    qztest::BlockingChild child([](qztest::ChildLink& link) {
+      auto port = SerialPort::Open("COM3");
+      link.Ready(port != nullptr ? "held" : "not opened");
+      link.WaitForRelease();
+      return 0;
+    });
+    ASSERT_EQ(child.WaitReady(), std::optional<std::string>("held"));
+    EXPECT_TRUE(plat::serial::IsHeld("COM3"));
+    const std::optional<plat::serial::PortHolder> holder = plat::serial::HolderOf("COM3");
+    ASSERT_NE(holder, std::nullopt);
+    EXPECT_EQ(holder->pid, child.pid());
+    EXPECT_FALSE(holder->self);
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string program = self;
+    EXPECT_EQ(holder->program, program.substr(program.rfind('/') + 1)) << "the child runs this test's program";
+    child.Release();
+  }
+  EXPECT_FALSE(plat::serial::IsHeld("COM3")) << "free once its holder is gone";
+  auto port = OpenPort();
+  const std::optional<plat::serial::PortHolder> holder = plat::serial::HolderOf("COM3");
+  ASSERT_NE(holder, std::nullopt);
+  EXPECT_TRUE(holder->self);
+  EXPECT_EQ(holder->pid, ::getpid());
+  ::setenv("QZ_COMPORT_9", "/nonexistent-qz/tty99", 1);
+  EXPECT_FALSE(plat::serial::IsHeld("COM9")) << "a port that is not there is not held";
+  ::unsetenv("QZ_COMPORT_9");
 }
 
 TEST_F(SerialPortTest, DescriptorIsNeverStandardInput) {

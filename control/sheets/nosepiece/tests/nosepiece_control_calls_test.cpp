@@ -222,9 +222,10 @@ TEST(NosepieceControlCalls, NosepieceChanged) {
   const Act act = [](CTURno1& p) { p.OnNosepieceChanged(); };
   Check("stand 6 with the IC line", 6, 1, nullptr, act, {"TurGetPos", "IctGetPos"});
   Check("stand 102", 102, 1, nullptr, act, {"TurGetPos"});
-  // One report, for the last read.
+  // One report, for the read that failed; a nosepiece not read leaves the
+  // page as it is.
   Check("the IC read fails", 6, 1, Failing({"IctGetPos"}), act, {"TurGetPos", "IctGetPos", "KyrGetLastError"});
-  Check("the nosepiece read fails", 6, 1, Failing({"TurGetPos"}), act, {"TurGetPos", "IctGetPos"});
+  Check("the nosepiece read fails", 6, 1, Failing({"TurGetPos"}), act, {"TurGetPos", "KyrGetLastError"});
   Check("the nosepiece read fails without the IC line", 102, 1, Failing({"TurGetPos"}), act,
         {"TurGetPos", "KyrGetLastError"});
 }

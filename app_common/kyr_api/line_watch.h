@@ -1,0 +1,61 @@
+// A facade that watches the serial line behind the components: a reply lost
+// or garbled now and then is a fault the next call tries again; a line that
+// stays silent is one on which the calls of a component keep failing so.
+//
+// A call that fails with a line fault (IsReplyLostOrGarbled, error_titles.h)
+// counts against its
+// component; a call on it that gets an answer (it succeeds, or the stand
+// answers with an error of its own: a stand or port error) ends the count. Only calls that once
+// failed with a line fault end it by succeeding: they go over the line,
+// where others may be answered from the kit's files. The failure is
+// classified when its record is taken (KyrGetLastError), whoever takes it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "app_common/kyr_api/error_titles.h"
+#include "app_common/kyr_api/forwarding_kyr_api.h"
+
+namespace qz {
+
+class LineWatchKyrApi : public ForwardingKyrApi {
+ public:
+  // Line faults in a row on one component from which on its line is silent:
+  // the failing call and those that tried again after it.
+  static constexpr int kSilentAfter = 4;
+
+  explicit LineWatchKyrApi(KyrApi& next) : ForwardingKyrApi(next) {}
+
+  std::int32_t KyrGetLastError(ErrorRecord* record) override;
+
+  // Whether the failure whose record was taken last was a line fault, and
+  // one of kSilentAfter or more in a row on its component.
+  bool LastFailureWasLineFault() const { return lastLineFault_; }
+  bool LastFailureWasSilence() const { return lastLineFault_ && lastSilent_; }
+  // The silence told to the user: true from Tell until a component that was
+  // silent answers again.
+  bool SilenceTold() const { return silenceTold_; }
+  void TellSilence() { silenceTold_ = true; }
+
+ protected:
+  void Returned(const void* handle, const char* function, const std::uint32_t* err) override;
+
+ private:
+  // The component and the export's name (a text of static storage).
+  using Call = std::pair<const void*, std::string_view>;
+  void Answered(const void* handle);
+
+  std::set<Call> overTheLine_;          // calls that once failed with a line fault
+  std::map<const void*, int> faults_;   // line faults in a row per component
+  Call lastFailed_;
+  bool unclassified_ = false;  // the last failure's record not taken yet
+  bool lastLineFault_ = false;
+  bool lastSilent_ = false;
+  bool silenceTold_ = false;
+};
+
+}  // namespace qz
