@@ -171,7 +171,7 @@ TEST_F(KitOnSimulator, AValueTheReadRefusesIsNeverRestoredAndTheRefusalSaysWhich
   }
   std::vector<std::string> sent = stand_.sim().transcript().HostLines();
   std::erase_if(sent, [](const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; });
-  EXPECT_EQ(sent, (std::vector<std::string>{"70001", "76033 a 8"})) << "only questions reach the stand";
+  EXPECT_EQ(sent, (std::vector<std::string>{"70001"})) << "only questions reach the stand";
   EXPECT_EQ(stand_.sim().Value(71, "ramp"), 7);
   EXPECT_EQ(KitFile("kyr.ini"), logical + "\r\n; edited\r\n");
   EXPECT_EQ(InterruptedRestore(), "none");
