@@ -131,6 +131,14 @@ std::optional<Profile> ParseProfile(std::string_view text, std::string name, std
     }
     profile.faults.push_back(std::move(*fault));
   }
+  for (const std::string& spec : SplitBlanks(profile.stand.Text("GarbleReply"))) {
+    std::optional<Fault> fault = ParseGarbledReply(spec);
+    if (!fault) {
+      Fail(error, "bad GarbleReply " + spec + " (CODE or CODE,N)");
+      return std::nullopt;
+    }
+    profile.faults.push_back(std::move(*fault));
+  }
   if (!ReadUnits(document, profile, error)) return std::nullopt;
   return profile;
 }

@@ -3,7 +3,7 @@
 //
 //   qzstandsim --profile <name|path.ini> [--port COMn] [--transcript FILE]
 //              [--state FILE] [--loader] [--motion-scale F] [--line-time]
-//              [--hold-reply CODE[,N]]...
+//              [--hold-reply CODE[,N]]... [--garble-reply CODE[,N]]...
 //   qzstandsim --list
 #include <csignal>
 #include <cstdio>
@@ -20,7 +20,7 @@ namespace {
 void Usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--state FILE] [--loader]\n"
-      "                  [--motion-scale F] [--line-time] [--hold-reply CODE[,N]]...\n"
+      "                  [--motion-scale F] [--line-time] [--hold-reply CODE[,N]]... [--garble-reply CODE[,N]]...\n"
       "       qzstandsim --list\n",
       to);
 }
@@ -35,7 +35,11 @@ constexpr const char* kFiles =
     "--hold-reply CODE[,N] holds back the N-th reply (default the first) to the command\n"
     "CODE (such as 71023) until the next CODE command comes, then sends it right before\n"
     "that command's own reply, as a device that answered late would; it may be given\n"
-    "more than once (a profile's [Stand] HoldReply= does the same).\n";
+    "more than once (a profile's [Stand] HoldReply= does the same).\n"
+    "--garble-reply CODE[,N] garbles the N-th reply (default the first) to the command CODE:\n"
+    "the first digit of its data becomes 'Z' (73033 100000 comes as 73033 Z00000; a reply\n"
+    "without data gets the last digit of its code garbled), as a line fault would; it may\n"
+    "be given more than once (a profile's [Stand] GarbleReply= does the same).\n";
 
 // The n of "COMn" (any case) or of a plain number; 0 when neither.
 int PortNumber(const std::string& text) {
@@ -113,6 +117,13 @@ int main(int argc, char** argv) {
       std::optional<qzsim::Fault> fault = qzsim::ParseHeldReply(argv[++i]);
       if (!fault) {
         std::fprintf(stderr, "qzstandsim: bad --hold-reply %s (CODE or CODE,N)\n", argv[i]);
+        return 2;
+      }
+      options.faults.push_back(std::move(*fault));
+    } else if (arg == "--garble-reply" && hasValue) {
+      std::optional<qzsim::Fault> fault = qzsim::ParseGarbledReply(argv[++i]);
+      if (!fault) {
+        std::fprintf(stderr, "qzstandsim: bad --garble-reply %s (CODE or CODE,N)\n", argv[i]);
         return 2;
       }
       options.faults.push_back(std::move(*fault));

@@ -32,7 +32,7 @@ struct SimulatorOptions {
   double motionScale = 1.0;    // factor on the profile's motion times (0: motions end at once)
   bool loader = false;         // start in the loader of the firmware download
   bool lineTime = false;       // bytes take their time on the line (also the profile's LineTime=1)
-  std::vector<Fault> faults;   // injected before the first byte (with the profile's HoldReply)
+  std::vector<Fault> faults;   // injected before the first byte (with the profile's HoldReply and GarbleReply)
 };
 
 // The time `bytes` bytes take on a serial line at `baud`: 10 bits each

@@ -171,6 +171,34 @@ TEST(QzstandsimTest, HoldsBackTheReplyItIsToldOf) {
   EXPECT_EQ(Finish(bad, 0), 2);
 }
 
+// --garble-reply: the second reply to 71023 comes with a digit garbled.
+TEST(QzstandsimTest, GarblesTheReplyItIsToldOf) {
+  Program program = StartProgram({"--profile", "qzkev2", "--port", "COM7", "--garble-reply", "71023,2"});
+  NextLine(program);
+  const std::string setting = NextLine(program);
+  ASSERT_EQ(setting.rfind("QZ_COMPORT_7=/dev/pts/", 0), 0u) << setting;
+  ::setenv("QZ_COMPORT_7", setting.substr(setting.find('=') + 1).c_str(), 1);
+  auto port = plat::serial::SerialPort::Open("COM7");
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(port->Apply(plat::serial::LineSettings{}));
+  std::string got;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(port->Write("71023\r", 6));
+    char byte = 0;
+    while (port->ReadByte(&byte, 2000) == 1) {
+      got += byte;
+      if (byte == '\r') break;
+    }
+  }
+  EXPECT_EQ(got, "71023 400000\r71023 Z00000\r");
+  port.reset();
+  EXPECT_EQ(Finish(program, SIGTERM), 0);
+
+  Program bad = StartProgram({"--profile", "qzkev2", "--garble-reply", "71023,"});
+  EXPECT_NE(NextLine(bad).find("bad --garble-reply 71023,"), std::string::npos);
+  EXPECT_EQ(Finish(bad, 0), 2);
+}
+
 TEST(QzstandsimTest, ListsProfilesAndRefusesBadArguments) {
   Program list = StartProgram({"--list"});
   std::string names;
