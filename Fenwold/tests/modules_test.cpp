@@ -564,6 +564,56 @@ TEST_F(AxisTest, StoredValuesTheReadWouldRefuseAreNeverSent) {
   }
 }
 
+// A saved state whose lower limit lies above its upper one (a file changed
+// by hand) is refused before anything is sent, naming both; the focus
+// compares with the upper limit it would write, the objective's value
+// added. "No limit" (-1) crosses nothing.
+TEST_F(AxisTest, ASavedLowerLimitAboveItsUpperOneIsRefused) {
+  struct Case {
+    int unit;
+    std::int32_t lower, upper;
+    const char* objective;  // the answer to "76033 a 8" at the restore
+    std::string refusal;    // "" when the pair is taken
+  };
+  const Case cases[] = {
+      {71, 700000, 600000, " 1 3 8 0",
+       "Lower limit above upper limit in archive! / the saved state holds the focus drive's lower limit 700000 above "
+       "its upper limit 600000"},
+      {71, 700000, 600000, " 1 3 8 45000",
+       "Lower limit above upper limit in archive! / the saved state holds the focus drive's lower limit 700000 above "
+       "its upper limit 600000 (645000 with the objective in the light path)"},
+      {71, 620000, 600000, " 1 3 8 45000", ""},
+      {71, 600000, 600000, " 1 3 8 0", ""},
+      {71, 700000, -1, " 1 3 8 0", ""},
+      {71, -1, 600000, " 1 3 8 0", ""},
+      {72, 700001, 700000, "",
+       "Lower limit above upper limit in archive! / the saved state holds the stage's X axis's lower limit 700001 "
+       "above its upper limit 700000"},
+      {73, 9999999, 0, "",
+       "Lower limit above upper limit in archive! / the saved state holds the stage's Y axis's lower limit 9999999 "
+       "above its upper limit 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.unit) + " " + std::to_string(c.lower) + " " + std::to_string(c.upper));
+    if (c.unit == 71)
+      Focus(100, 5000, 5, 1000, " 1 3 8 0");
+    else
+      Stage(c.unit, 100, 5000, 5, 1000);
+    std::unique_ptr<CModulBase> module = mic.CreateModul(c.unit);
+    auto& axis = dynamic_cast<CAxisModul&>(*module);
+    ASSERT_EQ(axis.ReadModuleData(), 1);
+    axis.lowerLimit = c.lower;
+    axis.upperLimit = c.upper;
+    if (c.unit == 71) stand.Answer("76033 a 8", c.objective);
+    EXPECT_EQ(RaisedWithReason([&] { axis.CheckStoredValues(); }), c.refusal);
+    if (c.refusal.empty()) continue;
+    stand.ClearLog();
+    EXPECT_EQ(RaisedWithReason([&] { axis.WriteModuleData(); }), c.refusal);
+    EXPECT_EQ(stand.Lines(), c.unit == 71 ? "76033 a 8\n" : "") << "nothing is sent";
+    EXPECT_EQ(values.Value(std::to_string(c.unit) + "028"), 100);
+  }
+}
+
 TEST_F(AxisTest, StageWriteStopsFirstAndOpensCrossedLimits) {
   Stage(72, 1000, 90000, 5, 4000);
   CModulX x(&mic);
