@@ -267,8 +267,8 @@ void SetLimits(DeviceStand& link, int unit, std::int64_t lower, std::int64_t upp
 
 // Saved limits go back to an axis that keeps its limits in order, whatever
 // limits it holds: below, above, across or around the saved ones; each
-// axis, read back from the simulated unit.
-TEST(SimulatedStand, SavedLimitsGoBackInAnOrderTheStandTakes) {
+// axis of every stand that saves, read back from the simulated unit.
+TEST_P(SimulatedStandTest, SavedLimitsGoBackInAnOrderTheStandTakes) {
   struct Case {
     const char* what;
     std::int64_t lower, upper;  // what the stand holds at the restore
@@ -278,12 +278,17 @@ TEST(SimulatedStand, SavedLimitsGoBackInAnOrderTheStandTakes) {
       {"across the upper", 300000, 700000}, {"around", 50000, 780000}, {"inside", 200000, 300000},
       {"as saved", 120000, 550000},
   };
+  const auto inOrder = [](qzsim::Profile& profile) {
+    for (const int axis : {71, 72, 73})
+      if (qzsim::UnitProfile* unit = profile.Unit(axis)) unit->keys.Set("LimitOrder", "1");
+  };
+  int axes = 0;
   for (const int unit : {71, 72, 73}) {
+    if (DeviceStand(GetParam()).device().FindUnit(unit) == nullptr) continue;
+    ++axes;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(unit) + " " + c.what);
-      DeviceStand link("qzkev2", [](qzsim::Profile& profile) {
-        for (const int axis : {71, 72, 73}) profile.Unit(axis)->keys.Set("LimitOrder", "1");
-      });
+      DeviceStand link(GetParam(), inOrder);
       ASSERT_TRUE(link.ready());
       SetLimits(link, unit, 120000, 550000);
       std::unique_ptr<CQZMicrosope> saved = Read(link);
@@ -295,6 +300,7 @@ TEST(SimulatedStand, SavedLimitsGoBackInAnOrderTheStandTakes) {
       EXPECT_EQ(link.device().Value(unit, "upper"), 550000);
     }
   }
+  EXPECT_GT(axes, 0) << "every stand that saves has a focus drive";
 }
 
 }  // namespace
