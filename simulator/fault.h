@@ -59,4 +59,14 @@ std::optional<Fault> ParseGarbledReply(std::string_view spec);
 // The bytes of a reply line with the garbling of GarbleDigit.
 std::string GarbledDigit(std::string bytes);
 
+// The reply faults a profile's [Stand] key and a qzstandsim option give,
+// each a blank-separated list, or the option again, of "CODE[,N]".
+struct ReplyFaultKind {
+  const char* key;     // "HoldReply"
+  const char* option;  // "--hold-reply"
+  std::optional<Fault> (*parse)(std::string_view spec);
+};
+inline constexpr ReplyFaultKind kReplyFaultKinds[] = {{"HoldReply", "--hold-reply", ParseHeldReply},
+                                                      {"GarbleReply", "--garble-reply", ParseGarbledReply}};
+
 }  // namespace qzsim

@@ -52,6 +52,13 @@ int PortNumber(const std::string& text) {
   return n && *n >= 1 && *n <= 255 ? static_cast<int>(*n) : 0;
 }
 
+// The reply fault an option names ("--hold-reply"), or null.
+const qzsim::ReplyFaultKind* ReplyFaultOption(const std::string& arg) {
+  for (const qzsim::ReplyFaultKind& kind : qzsim::kReplyFaultKinds)
+    if (arg == kind.option) return &kind;
+  return nullptr;
+}
+
 const char* DialectName(qzsim::Dialect dialect) {
   switch (dialect) {
     case qzsim::Dialect::kCurrent:
@@ -113,17 +120,10 @@ int main(int argc, char** argv) {
       options.loader = true;
     } else if (arg == "--line-time") {
       options.lineTime = true;
-    } else if (arg == "--hold-reply" && hasValue) {
-      std::optional<qzsim::Fault> fault = qzsim::ParseHeldReply(argv[++i]);
+    } else if (const qzsim::ReplyFaultKind* kind = ReplyFaultOption(arg); kind != nullptr && hasValue) {
+      std::optional<qzsim::Fault> fault = kind->parse(argv[++i]);
       if (!fault) {
-        std::fprintf(stderr, "qzstandsim: bad --hold-reply %s (CODE or CODE,N)\n", argv[i]);
-        return 2;
-      }
-      options.faults.push_back(std::move(*fault));
-    } else if (arg == "--garble-reply" && hasValue) {
-      std::optional<qzsim::Fault> fault = qzsim::ParseGarbledReply(argv[++i]);
-      if (!fault) {
-        std::fprintf(stderr, "qzstandsim: bad --garble-reply %s (CODE or CODE,N)\n", argv[i]);
+        std::fprintf(stderr, "qzstandsim: bad %s %s (CODE or CODE,N)\n", kind->option, argv[i]);
         return 2;
       }
       options.faults.push_back(std::move(*fault));

@@ -12,6 +12,7 @@
 #include "Fenwold/server.h"
 #include "Fenwold/sr_objects.h"
 #include "Fenwold/tests/fake_stand.h"
+#include "Fenwold/tests/raised_error.h"
 #include "Fenwold/tests/stand_values.h"
 
 namespace {
@@ -20,26 +21,8 @@ using namespace fenwold;
 using namespace fake_stand;
 using namespace plat::com;
 
-template <class Work>
-std::string Raised(Work&& work) {
-  try {
-    work();
-  } catch (const CLError& e) {
-    return e.message();
-  }
-  return "";
-}
-
-// The reason the user reads of the CLError the work raises, "" when none.
-template <class Work>
-std::string Reason(Work&& work) {
-  try {
-    work();
-  } catch (const CLError& e) {
-    return e.reason();
-  }
-  return "";
-}
+using raised_error::Raised;
+using raised_error::Reason;
 
 // A small stand: master, focus, a lamp and an IC prism.
 void SmallStand(FakeStand& stand, StandValues& values, const std::string& modules = " 70 71 77 85") {

@@ -244,6 +244,17 @@ class AxisTest : public ModuleTest {
     values.Keep("71033", "71032", speed);
     stand.Answer("76033 a 8", objective);
   }
+  // A focus drive (the objective's value 0) or a stage axis holding lower
+  // limit 100, upper limit 5000, ramp 5 and speed 1000, read into a module.
+  std::unique_ptr<CModulBase> ReadAxis(int unit) {
+    if (unit == 71)
+      Focus(100, 5000, 5, 1000, " 1 3 8 0");
+    else
+      Stage(unit, 100, 5000, 5, 1000);
+    std::unique_ptr<CModulBase> module = mic.CreateModul(unit);
+    EXPECT_EQ(module->ReadModuleData(), 1);
+    return module;
+  }
   void Stage(int unit, std::int32_t lower, std::int32_t upper, std::int32_t ramp, std::int32_t speed) {
     const std::string u = std::to_string(unit);
     Identity(unit);
@@ -402,12 +413,7 @@ TEST_F(AxisTest, AValueTheStandDoesNotTakeFailsTheWriteNamingBothNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.get);
     values.Release();
-    if (c.unit == 71)
-      Focus(100, 5000, 5, 1000, " 1 3 8 0");
-    else
-      Stage(c.unit, 100, 5000, 5, 1000);
-    std::unique_ptr<CModulBase> axis = mic.CreateModul(c.unit);
-    ASSERT_EQ(axis->ReadModuleData(), 1);
+    std::unique_ptr<CModulBase> axis = ReadAxis(c.unit);
     values.Keep(c.get, c.sent.substr(0, 5), 7);
     values.Stick(c.get);
     stand.ClearLog();
@@ -544,13 +550,8 @@ TEST_F(AxisTest, StoredValuesTheReadWouldRefuseAreNeverSent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal.empty() ? std::to_string(c.value) : c.refusal);
-    if (c.unit == 71)
-      Focus(100, 5000, 5, 1000, " 1 3 8 0");
-    else
-      Stage(c.unit, 100, 5000, 5, 1000);
-    std::unique_ptr<CModulBase> module = mic.CreateModul(c.unit);
+    std::unique_ptr<CModulBase> module = ReadAxis(c.unit);
     auto& axis = dynamic_cast<CAxisModul&>(*module);
-    ASSERT_EQ(axis.ReadModuleData(), 1);
     axis.*c.field = c.value;
     if (c.unit == 71) stand.Answer("76033 a 8", c.objective);
     stand.ClearLog();
@@ -595,13 +596,8 @@ TEST_F(AxisTest, ASavedLowerLimitAboveItsUpperOneIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.unit) + " " + std::to_string(c.lower) + " " + std::to_string(c.upper));
-    if (c.unit == 71)
-      Focus(100, 5000, 5, 1000, " 1 3 8 0");
-    else
-      Stage(c.unit, 100, 5000, 5, 1000);
-    std::unique_ptr<CModulBase> module = mic.CreateModul(c.unit);
+    std::unique_ptr<CModulBase> module = ReadAxis(c.unit);
     auto& axis = dynamic_cast<CAxisModul&>(*module);
-    ASSERT_EQ(axis.ReadModuleData(), 1);
     axis.lowerLimit = c.lower;
     axis.upperLimit = c.upper;
     if (c.unit == 71) stand.Answer("76033 a 8", c.objective);

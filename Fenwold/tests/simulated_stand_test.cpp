@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "Fenwold/archive.h"
-#include "Fenwold/cl_error.h"
 #include "Fenwold/modules.h"
 #include "Fenwold/parts.h"
 #include "Fenwold/tests/device_stand.h"
+#include "Fenwold/tests/raised_error.h"
 
 namespace {
 
@@ -130,16 +130,7 @@ TEST(SimulatedStand, SavedStandIsRestoredAfterChanges) {
   EXPECT_EQ(link.device().Value(76, "imm"), 1) << "the immersion mode of the objective in the light path";
 }
 
-// The reason the user reads of the CLError the work raises, "" when none.
-template <class Work>
-std::string Reason(Work&& work) {
-  try {
-    work();
-  } catch (const CLError& e) {
-    return e.reason();
-  }
-  return "";
-}
+using raised_error::Reason;
 
 // A save reads every table to its end: the stand's own "no such entry"
 // (an error line refusing the row) ends a table, and a reply lost or
