@@ -68,7 +68,6 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
   // (GarbledAnswer), naming the command.
   std::int32_t ReadValue(std::string_view command, std::string_view params = {}) const;
 
-
   CQZMicrosope* m_pMic = nullptr;
   std::string description_;
   std::string version_;
