@@ -1,6 +1,8 @@
 #include "Fenwold/answer_text.h"
 
-#include "platform/text.h"
+#include "Fenwold/fenwold.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/stand_codec.h"
 
 namespace fenwold {
 
@@ -23,7 +25,16 @@ std::string TrimmedLeft(std::string_view text) {
   return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
 }
 
-std::int32_t AnswerValue(std::string_view answer) { return plat::ParseInt32(std::string(answer).c_str()); }
+std::optional<std::int32_t> WholeNumber(std::string_view answer) { return qzlink::LeadingNumber(answer); }
+
+CLError GarbledAnswer(std::string_view line, std::string_view answer, std::string_view expected) {
+  const std::string shown = Trimmed(answer);
+  ErrorRecord record{};
+  std::uint32_t flag = 0;
+  SetError(&flag, 0, qz::kClassPort, qz::kErrBadData, shown.c_str(), nullptr, nullptr, &record);
+  return CLError(record, kResultFailed,
+                 "the stand's answer to " + std::string(line) + " is \"" + shown + "\", not " + std::string(expected));
+}
 
 bool AnswerScan::SkipSpace() {
   while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
@@ -35,15 +46,15 @@ AnswerScan& AnswerScan::Number(std::int32_t& value) {
     stopped_ = true;
     return *this;
   }
-  const char* start = text_.c_str() + pos_;
-  const char* end = start;
-  const std::int32_t number = plat::ParseInt32(start, &end);
-  if (end == start) {
+  std::size_t end = pos_;
+  while (end < text_.size() && !IsSpace(text_[end])) ++end;
+  const std::optional<std::int32_t> number = WholeNumber(std::string_view(text_).substr(pos_, end - pos_));
+  if (!number) {
     stopped_ = true;
     return *this;
   }
-  value = number;
-  pos_ += static_cast<std::size_t>(end - start);
+  value = *number;
+  pos_ = end;
   ++fields_;
   return *this;
 }

@@ -17,9 +17,9 @@ namespace fenwold {
 class CLError : public std::exception {
  public:
   CLError(std::string message, std::int32_t code, std::string reason = {});
-  // From the logical microscope's error record: its text is the message
-  // and the reason.
-  CLError(const ErrorRecord& record, std::int32_t code);
+  // From the logical microscope's error record: its text is the message,
+  // and the reason unless one is given.
+  CLError(const ErrorRecord& record, std::int32_t code, std::string reason = {});
 
   const std::string& message() const { return message_; }
   const std::string& reason() const { return reason_; }
@@ -28,6 +28,11 @@ class CLError : public std::exception {
   const char* what() const noexcept override { return message_.c_str(); }
   // Copies the message only into a buffer larger than it; false otherwise.
   bool GetErrorMessage(char* buffer, std::size_t size) const;
+  // The stand answered the command with an error line of its own (it has
+  // no such entry, does not know the command or could not do it), as
+  // opposed to a fault of the line: a time-out, a garbled reply, a port
+  // error, a busy stand.
+  bool StandRefused() const;
 
  private:
   std::string message_;

@@ -1,4 +1,5 @@
 // The master module and the three motor axes.
+#include <array>
 #include <cstdio>
 #include <span>
 #include <string_view>
@@ -81,24 +82,35 @@ std::string RangeText(Range range) {
 struct AxisValue {
   std::int32_t CAxisModul::*field;
   std::int32_t get;
+  std::int32_t set;
   const char* word;
   const char* name;
   Range range;
 };
 
 constexpr AxisValue kFocusValues[] = {
-    {&CAxisModul::lowerLimit, kLowerLimit, "GET_LOW_LIMIT", "lower limit", Range::kLimitOrNone},
-    {&CAxisModul::upperLimit, kUpperLimit, "GET_FOCUS", "upper limit", Range::kLimitOrNone},
-    {&CAxisModul::ramp, kRamp, "GET_RAMP_Z", "ramp", Range::kRamp},
-    {&CAxisModul::speed, kSpeed, "GET_SPEED_Z", "speed", Range::kSpeed},
+    {&CAxisModul::lowerLimit, kLowerLimit, kSetLowerLimit, "GET_LOW_LIMIT", "lower limit", Range::kLimitOrNone},
+    {&CAxisModul::upperLimit, kUpperLimit, kSetUpperLimit, "GET_FOCUS", "upper limit", Range::kLimitOrNone},
+    {&CAxisModul::ramp, kRamp, kSetRamp, "GET_RAMP_Z", "ramp", Range::kRamp},
+    {&CAxisModul::speed, kSpeed, kSetSpeed, "GET_SPEED_Z", "speed", Range::kSpeed},
 };
 // The texts keep their words for both stage axes; only the code changes.
 constexpr AxisValue kStageValues[] = {
-    {&CAxisModul::lowerLimit, kLowerLimit, "GET_X1_LIMIT", "lower limit", Range::kLimit},
-    {&CAxisModul::upperLimit, kUpperLimit, "GET_X2_LIMIT", "upper limit", Range::kLimit},
-    {&CAxisModul::ramp, kRamp, "GET_RAMP_X", "ramp", Range::kRamp},
-    {&CAxisModul::speed, kSpeed, "GET_SPEED_X", "speed", Range::kSpeed},
+    {&CAxisModul::lowerLimit, kLowerLimit, kSetLowerLimit, "GET_X1_LIMIT", "lower limit", Range::kLimit},
+    {&CAxisModul::upperLimit, kUpperLimit, kSetUpperLimit, "GET_X2_LIMIT", "upper limit", Range::kLimit},
+    {&CAxisModul::ramp, kRamp, kSetRamp, "GET_RAMP_X", "ramp", Range::kRamp},
+    {&CAxisModul::speed, kSpeed, kSetSpeed, "GET_SPEED_X", "speed", Range::kSpeed},
 };
+constexpr std::size_t kLower = 0;
+constexpr std::size_t kUpper = 1;
+constexpr std::size_t kRampIndex = 2;
+constexpr std::size_t kSpeedIndex = 3;
+
+// A lower limit the stand takes below its present upper one: either is
+// "no limit", or it lies below.
+bool LowerFitsBelow(std::int32_t lower, std::int32_t upper) {
+  return lower == kNoLimit || upper == kNoLimit || lower < upper;
+}
 
 }  // namespace
 
@@ -151,14 +163,6 @@ std::string CAxisModul::Code(std::int32_t command) const {
   char code[16];
   std::snprintf(code, sizeof code, "%.2d%.3d", static_cast<int>(GetModulNumber()), static_cast<int>(command));
   return code;
-}
-
-void CAxisModul::SetAndWait(std::int32_t set, std::int32_t get, std::int32_t value) const {
-  SendCommand(Code(set), Parameter(value));
-  for (int read = 0; read < kWaitReads; ++read) {
-    if (ReadUnitValue(get) == value) return;
-    Mic().Pause(kWaitPauseMs);
-  }
 }
 
 namespace {
@@ -214,9 +218,53 @@ std::int32_t CAxisModul::CheckedToWrite(std::size_t index) const {
   throw CLError(OutOfRange(number, value), kResultFailed, reason + ", outside " + RangeText(value.range));
 }
 
+CAxisModul::Values CAxisModul::CheckedValues() const {
+  Values values{};
+  // The upper limit last: only it may ask the stand (the objective's value).
+  for (const std::size_t index : {kLower, kRampIndex, kSpeedIndex, kUpper}) values[index] = CheckedToWrite(index);
+  const std::int32_t lower = values[kLower];
+  const std::int32_t upper = values[kUpper];
+  if (lower != kNoLimit && upper != kNoLimit && lower > upper) {
+    std::string reason = "the saved state holds " + std::string(AxisTitle(GetModulNumber())) + "'s lower limit " +
+                         std::to_string(lowerLimit) + " above its upper limit " + std::to_string(upperLimit);
+    if (upper != upperLimit) reason += " (" + std::to_string(upper) + " with the objective in the light path)";
+    throw CLError("Lower limit above upper limit in archive!", kResultFailed, reason);
+  }
+  return values;
+}
+
 void CAxisModul::CheckStoredValues() const {
-  if (!valid_) return;
-  for (std::size_t index = 0; index < ValuesOf(GetModulNumber()).size(); ++index) CheckedToWrite(index);
+  if (valid_) CheckedValues();
+}
+
+void CAxisModul::SetAndWait(std::size_t index, std::int32_t target) const {
+  const std::int32_t number = GetModulNumber();
+  const AxisValue& value = ValuesOf(number)[index];
+  SendCommand(Code(value.set), Parameter(target));
+  std::int32_t reported = 0;
+  for (int read = 0; read < kWaitReads; ++read) {
+    reported = ReadUnitValue(value.get);
+    if (reported == target) return;
+    Mic().Pause(kWaitPauseMs);
+  }
+  throw CLError("Value not taken by the stand!", kResultFailed,
+                std::string(AxisTitle(number)) + "'s " + value.name + " was set to " + std::to_string(target) + " (" +
+                    UnitCode(number, value.set) + "), and the stand still reports " + std::to_string(reported) + " (" +
+                    UnitCode(number, value.get) + ")");
+}
+
+void CAxisModul::WriteLimits(const Values& values, std::int32_t currentLower, std::int32_t currentUpper,
+                             bool onlyWhatDiffers) const {
+  const bool lower = !onlyWhatDiffers || currentLower != values[kLower];
+  const bool upper = !onlyWhatDiffers || currentUpper != values[kUpper];
+  // A lower limit that would lie above the stand's present upper one goes
+  // after the new upper limit.
+  const bool upperFirst = lower && upper && !LowerFitsBelow(values[kLower], currentUpper);
+  for (const std::size_t index : upperFirst ? std::array{kUpper, kLower} : std::array{kLower, kUpper}) {
+    if (index == kLower ? !lower : !upper) continue;
+    if (!onlyWhatDiffers) ReadUnitValue(ValuesOf(GetModulNumber())[index].get);
+    SetAndWait(index, values[index]);
+  }
 }
 
 CModulZ::CModulZ(CQZMicrosope* mic) : CAxisModul(mic) {
@@ -255,19 +303,13 @@ std::int32_t CModulZ::ReadModuleData() {
 std::int32_t CModulZ::WriteModuleData() {
   if (CModulBase::WriteModuleData() == 0) return 0;
   if (!valid_) return 1;
-  // No value the read would refuse reaches the stand.
-  for (const std::size_t index : {std::size_t{0}, std::size_t{2}, std::size_t{3}}) CheckedToWrite(index);
-  const std::int32_t target = CheckedToWrite(1);
-  std::int32_t currentLower = ReadUnitValue(kLowerLimit);
+  // No value the read would refuse, and no crossed pair, reaches the stand.
+  const Values values = CheckedValues();
+  const std::int32_t currentLower = ReadUnitValue(kLowerLimit);
   const std::int32_t currentUpper = ReadUnitValue(kUpperLimit);
-  if (currentLower != lowerLimit &&
-      (static_cast<std::uint32_t>(currentUpper) > static_cast<std::uint32_t>(lowerLimit) || lowerLimit == kNoLimit))
-    SetAndWait(kSetLowerLimit, kLowerLimit, lowerLimit);
-  currentLower = ReadUnitValue(kLowerLimit);
-  if (currentUpper != target && (currentLower < target || target == kNoLimit))
-    SetAndWait(kSetUpperLimit, kUpperLimit, target);
-  if (ReadUnitValue(kRamp) != ramp) SetAndWait(kSetRamp, kRamp, ramp);
-  if (ReadUnitValue(kSpeed) != speed) SetAndWait(kSetSpeed, kSpeed, speed);
+  WriteLimits(values, currentLower, currentUpper, true);
+  if (ReadUnitValue(kRamp) != values[kRampIndex]) SetAndWait(kRampIndex, values[kRampIndex]);
+  if (ReadUnitValue(kSpeed) != values[kSpeedIndex]) SetAndWait(kSpeedIndex, values[kSpeedIndex]);
   return 1;
 }
 
@@ -285,21 +327,18 @@ template <std::int32_t Number>
 std::int32_t CStageAxisModul<Number>::WriteModuleData() {
   if (CModulBase::WriteModuleData() == 0) return 0;
   if (!valid_) return 1;
-  CheckStoredValues();
+  const Values values = CheckedValues();
   SendCommand(Code(kStop));
   const std::int32_t currentLower = ReadUnitValue(kLowerLimit);
-  const std::int32_t currentUpper = ReadUnitValue(kUpperLimit);
-  if (static_cast<std::uint32_t>(currentLower) > static_cast<std::uint32_t>(currentUpper))
+  std::int32_t currentUpper = ReadUnitValue(kUpperLimit);
+  if (static_cast<std::uint32_t>(currentLower) > static_cast<std::uint32_t>(currentUpper)) {
     SendCommand(Code(kSetUpperLimit), Parameter(kMaxLimit));
-  const struct {
-    std::int32_t get, set, value;
-  } values[] = {{kLowerLimit, kSetLowerLimit, lowerLimit},
-                {kUpperLimit, kSetUpperLimit, upperLimit},
-                {kRamp, kSetRamp, ramp},
-                {kSpeed, kSetSpeed, speed}};
-  for (const auto& v : values) {
-    ReadUnitValue(v.get);
-    SetAndWait(v.set, v.get, v.value);
+    currentUpper = kMaxLimit;
+  }
+  WriteLimits(values, currentLower, currentUpper, false);
+  for (const std::size_t index : {kRampIndex, kSpeedIndex}) {
+    ReadUnitValue(kStageValues[index].get);
+    SetAndWait(index, values[index]);
   }
   return 1;
 }

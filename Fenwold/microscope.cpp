@@ -60,14 +60,25 @@ std::string CModulBase::SendCommand(std::string_view command, std::string_view p
   return Mic().SendCommand(command, params);
 }
 
+std::int32_t CModulBase::ValueOf(std::string_view line, std::string_view answer) {
+  const std::optional<std::int32_t> value = WholeNumber(answer);
+  if (!value) throw GarbledAnswer(line, answer, "a whole number");
+  return *value;
+}
+
 std::int32_t CModulBase::ReadValue(std::string_view command, std::string_view params) const {
-  return AnswerValue(SendCommand(command, params));
+  return ValueOf(CQZMicrosope::CommandText(command, params), SendCommand(command, params));
 }
 
 std::int32_t CModulBase::ReadModuleData() {
+  const std::int32_t number = GetModulNumber();
+  if (number == -1) {
+    name_.clear();
+    version_.clear();
+    description_ = ErrorDescription(ErrorRecord{}, "Wrong modul number [CModulBase::ReadModuleData()]");
+    return 0;
+  }
   try {
-    const std::int32_t number = GetModulNumber();
-    if (number == -1) throw CLError("Wrong modul number [CModulBase::ReadModuleData()]", kResultFailed);
     char code[16];
     std::snprintf(code, sizeof code, "%.2d%s", static_cast<int>(number), qzcmd::any_module::kDescription);
     description_ = Trimmed(SendCommand(code));
@@ -77,6 +88,9 @@ std::int32_t CModulBase::ReadModuleData() {
     name_ = blank == std::string::npos ? std::string() : identity.substr(0, blank);
     version_ = blank == std::string::npos ? identity : identity.substr(blank + 1);
   } catch (const CLError& e) {
+    // A unit that refuses its identity is kept so and never written back;
+    // a reply lost or garbled on the line fails the read.
+    if (!e.StandRefused()) throw;
     name_.clear();
     version_.clear();
     description_ = ErrorDescription(e.record(), e.message());
@@ -101,6 +115,11 @@ CQZMicrosope::CQZMicrosope(std::intptr_t handle, MicroscopeLink& link) : handle_
 void CQZMicrosope::Serialize(Archive& ar) {
   ar.Exchange(standName);
   SerializeArray(ar, modules);
+}
+
+std::string CQZMicrosope::CommandText(std::string_view command, std::string_view params) {
+  const std::string trimmed = TrimmedLeft(params);
+  return std::string(command) + (trimmed.empty() ? std::string() : " " + trimmed);
 }
 
 std::string CQZMicrosope::SendCommand(std::string_view command, std::string_view params) {
@@ -147,8 +166,14 @@ void CQZMicrosope::ReadModuleList(std::string& name, std::vector<std::int32_t>& 
   if (first.empty() || first.find('?') != std::string::npos)
     throw CLError("No mic name available!", kResultFailed,
                   "the stand named no stand in its answer to 70001 (\"" + Trimmed(answer) + "\")");
+  std::vector<std::int32_t> listed;
+  for (std::size_t i = 1; i < tokens.size(); ++i) {
+    const std::optional<std::int32_t> number = WholeNumber(tokens[i]);
+    if (!number) throw GarbledAnswer(qzcmd::stand::kDescription, answer, "the stand's name and its module numbers");
+    listed.push_back(*number);
+  }
   name = first;
-  for (std::size_t i = 1; i < tokens.size(); ++i) numbers.push_back(AnswerValue(tokens[i]));
+  numbers.insert(numbers.end(), listed.begin(), listed.end());
 }
 
 void CQZMicrosope::CheckSameStand(const std::string& connected) const {

@@ -30,8 +30,9 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
   ~CModulBase() override = default;
   void Serialize(Archive& ar) override;
 
-  // 1 when the identity was read and the module may be written back.
-  // Never raises.
+  // 1 when the identity was read and the module may be written back. A
+  // unit that refuses its identity is stored with an "@ERROR" description;
+  // a fault of the line (time-out, garbled reply) raises.
   virtual std::int32_t ReadModuleData();
   // The write test: 1 when the description holds no "@ERROR" and the name
   // no "PSD_" (any case). Sends nothing.
@@ -51,6 +52,9 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
   const std::string& name() const { return name_; }
   const std::string& version() const { return version_; }
   bool valid() const { return valid_ != 0; }
+  // An answer to the line as a whole number; one that is none raises
+  // (GarbledAnswer), naming the line.
+  static std::int32_t ValueOf(std::string_view line, std::string_view answer);
 
  protected:
   CModulBase() : CVersionStamp(kBuiltFromArchive) {}
@@ -60,6 +64,8 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
   // The stand; raises "m_pMic == NULL!" without one.
   CQZMicrosope& Mic() const;
   std::string SendCommand(std::string_view command, std::string_view params = {}) const;
+  // The answer as a whole number; an answer that is none raises
+  // (GarbledAnswer), naming the command.
   std::int32_t ReadValue(std::string_view command, std::string_view params = {}) const;
 
   CQZMicrosope* m_pMic = nullptr;
@@ -93,6 +99,8 @@ class CQZMicrosope final : public ArchiveObject {
   // the library's error record; a command line holding a control character
   // or longer than kMaxCommandLine raises too, with nothing sent.
   std::string SendCommand(std::string_view command, std::string_view params = {});
+  // The line SendCommand makes of them, for messages: "78027 2".
+  static std::string CommandText(std::string_view command, std::string_view params = {});
   void Pause(std::uint32_t ms) { link_->Pause(ms); }
 
   // "70001": the stand name (first token) and the module numbers after it.

@@ -141,8 +141,8 @@ class CModulMaster final : public CModulBase {
 };
 
 // A motor axis: lower and upper limit, ramp and speed, each checked on
-// reading; on writing each new value is awaited (WaitFor). No value the
-// read would refuse is sent.
+// reading; on writing each new value is awaited (SetAndWait). No value the
+// read would refuse, and no lower limit above the upper one, is sent.
 class CAxisModul : public CModulBase {
  public:
   void Serialize(Archive& ar) override;
@@ -162,15 +162,25 @@ class CAxisModul : public CModulBase {
   // Reads the four values in their order, each checked as the read takes
   // it; raises, naming the first that is not.
   void ReadCheckedValues();
-  // What the write sends for the value at index (lower limit, upper limit,
-  // ramp, speed), checked as the read takes it; raises, naming it, when it
-  // is not.
+  // What the write sends: lower limit, upper limit, ramp, speed.
+  using Values = std::array<std::int32_t, 4>;
+  // What the write sends for the value at index, checked as the read takes
+  // it; raises, naming it, when it is not.
   std::int32_t CheckedToWrite(std::size_t index) const;
+  // The four values the write sends, each checked, and the limits in
+  // order (a lower limit above the upper one raises, naming both).
+  Values CheckedValues() const;
   // What the write makes of a stored value.
   virtual std::int64_t ValueToWrite(std::int32_t CAxisModul::*field) const { return this->*field; }
-  // Sends the value with set, then reads get back until it reports the
-  // value: at most 100 reads, 20 ms apart; no error when it never does.
-  void SetAndWait(std::int32_t set, std::int32_t get, std::int32_t value) const;
+  // Sends the value at index, then reads it back until the stand reports
+  // it: at most 100 reads, 20 ms apart. A value the stand does not take
+  // raises, naming it with the value sent and the value reported.
+  void SetAndWait(std::size_t index, std::int32_t target) const;
+  // Both limits, in an order the stand takes from the limits it holds (the
+  // upper one first when the new lower one would lie above the present
+  // upper one); only those that differ, or each after one read of it.
+  void WriteLimits(const Values& values, std::int32_t currentLower, std::int32_t currentUpper,
+                   bool onlyWhatDiffers) const;
 };
 
 // The focus drive (71). The upper limit is kept without the active

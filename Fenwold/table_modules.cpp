@@ -1,9 +1,12 @@
 // The fluorescence, IC prism and handwheel modules: short tables read row
-// by row until the stand answers with an error. None of them raises out of
-// its read or write.
+// by row until the stand says it has no such row. A row lost or garbled on
+// the line fails the read, and a row the stand does not take fails the
+// write, each naming the row.
+#include <algorithm>
 #include <string>
 
 #include "Fenwold/answer_text.h"
+#include "Fenwold/cl_error.h"
 #include "Fenwold/modules.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 
@@ -30,29 +33,56 @@ std::string LastFour(const std::string& answer) {
   return answer.substr(length > 4 ? length - 4 : 0, length > 4 ? 4 : length);
 }
 
-// Runs the work; a failure ends it and goes no further.
-template <class Work>
-void IgnoringFailure(Work&& work) {
-  try {
-    work();
-  } catch (...) {
+// One row of a table: its name for the user and its command line.
+struct Row {
+  std::string name;  // "cube position 3"
+  std::string line;  // "78030 3"
+};
+
+Row RowOf(std::string name, const char* command, const std::string& params) {
+  return Row{std::move(name), CQZMicrosope::CommandText(command, params)};
+}
+
+// The failure of one row, naming it and its command line.
+CLError RowFailed(const CLError& e, const Row& row, const char* what) {
+  const std::string why = e.reason().empty() ? e.message() : e.reason();
+  return CLError(e.message(), e.code(), row.name + " " + what + " (" + row.line + "): " + why);
+}
+
+// Reads the rows first..last (read(i, row) names the row, then reads it)
+// until the stand answers that it has no such row; any other failure (a
+// time-out, a garbled reply, a port error) raises, naming the row.
+template <class Read>
+void ReadRows(int first, int last, Read&& read) {
+  for (int i = first; i <= last; ++i) {
+    Row row;
+    try {
+      read(i, row);
+    } catch (const CLError& e) {
+      if (e.StandRefused()) return;
+      throw RowFailed(e, row, "could not be read");
+    }
   }
 }
 
-// Runs row(i) for each i in [first, last] until one fails.
-template <class Row>
-void ReadRows(int first, int last, Row&& row) {
-  IgnoringFailure([&] {
-    for (int i = first; i <= last; ++i) row(i);
-  });
-}
-
-// Sends each item until one fails.
+// Sends each item (send(item, row) names the row, then sends it); the
+// first that fails raises, naming the row.
 template <class Items, class Send>
 void WriteRows(const Items& items, Send&& send) {
-  IgnoringFailure([&] {
-    for (const auto& item : items) send(*item);
-  });
+  for (const auto& item : items) {
+    Row row;
+    try {
+      send(*item, row);
+    } catch (const CLError& e) {
+      throw RowFailed(e, row, "was not written");
+    }
+  }
+}
+
+// The answer scanned for its fields; an answer with fewer than the fields
+// asked raises as garbled.
+void Require(const AnswerScan& scan, int fields, const Row& row, const std::string& answer, const char* expected) {
+  if (scan.fields() < fields) throw GarbledAnswer(row.line, answer, expected);
 }
 
 }  // namespace
@@ -68,17 +98,31 @@ void CModulFluo::Serialize(Archive& ar) {
 std::int32_t CModulFluo::ReadModuleData() {
   const std::int32_t result = CModulBase::ReadModuleData();
   if (result != 1) return result;
-  ReadRows(0, kFilterRows - 1, [this](int i) {
-    const std::string answer = SendCommand(fluorescence::kFilterEntry, Parameter(i));
-    std::int32_t last = 0;
-    std::int32_t index = 0;
-    AnswerScan(answer).Number(last).Number(index);
-    filters.push_back(std::make_unique<CFluoItem>(index, LastFour(answer)));
-  });
-  ReadRows(1, kCubeRows, [this](int j) {
+  // Each answer carries the table's last index: entries up to it must all
+  // be given.
+  int last = kFilterRows - 1;
+  for (int i = 0; i <= last; ++i) {
+    const Row row = RowOf("filter-name entry " + std::to_string(i), fluorescence::kFilterEntry, Parameter(i));
+    try {
+      const std::string answer = SendCommand(fluorescence::kFilterEntry, Parameter(i));
+      std::int32_t tableLast = 0;
+      std::int32_t index = 0;
+      Require(AnswerScan(answer).Number(tableLast).Number(index), 2, row, answer,
+              "the table's last index, the entry's index and its name");
+      if (i == 0) last = std::min(tableLast, kFilterRows - 1);
+      filters.push_back(std::make_unique<CFluoItem>(index, LastFour(answer)));
+    } catch (const CLError& e) {
+      if (i == 0 && e.StandRefused()) break;  // no table of filter names
+      throw RowFailed(e, row, "could not be read");
+    }
+  }
+  ReadRows(1, kCubeRows, [this](int j, Row& row) {
+    row = RowOf("cube position " + std::to_string(j), fluorescence::kCubeFilter, Parameter(j));
+    const std::string answer = SendCommand(fluorescence::kCubeFilter, Parameter(j));
     std::int32_t position = 0;
     std::int32_t index = 0;
-    AnswerScan(SendCommand(fluorescence::kCubeFilter, Parameter(j))).Number(position).Number(index);
+    Require(AnswerScan(answer).Number(position).Number(index), 2, row, answer,
+            "the cube position and its filter-name entry");
     cubes.push_back(std::make_unique<CFluoAxesItem>(position, index));
   });
   return result;
@@ -87,11 +131,15 @@ std::int32_t CModulFluo::ReadModuleData() {
 std::int32_t CModulFluo::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   if (result != 1) return result;
-  WriteRows(filters, [this](const CFluoItem& item) {
-    SendCommand(fluorescence::kSetFilterEntry, Parameter(item.number) + " " + item.text);
+  WriteRows(filters, [this](const CFluoItem& item, Row& row) {
+    const std::string params = Parameter(item.number) + " " + item.text;
+    row = RowOf("filter-name entry " + std::to_string(item.number), fluorescence::kSetFilterEntry, params);
+    SendCommand(fluorescence::kSetFilterEntry, params);
   });
-  WriteRows(cubes, [this](const CFluoAxesItem& item) {
-    SendCommand(fluorescence::kSetCubeFilter, Parameter(item.first) + Parameter(item.second));
+  WriteRows(cubes, [this](const CFluoAxesItem& item, Row& row) {
+    const std::string params = Parameter(item.first) + Parameter(item.second);
+    row = RowOf("cube position " + std::to_string(item.first), fluorescence::kSetCubeFilter, params);
+    SendCommand(fluorescence::kSetCubeFilter, params);
   });
   return result;
 }
@@ -106,10 +154,14 @@ void CModulICPris::Serialize(Archive& ar) {
 std::int32_t CModulICPris::ReadModuleData() {
   const std::int32_t result = CModulBase::ReadModuleData();
   if (result != 1) return result;
-  ReadRows(1, kPrismRows, [this](int i) {
+  ReadRows(1, kPrismRows, [this](int i, Row& row) {
+    row = RowOf("IC prism position " + std::to_string(i), ic_turret::kPrismType, std::to_string(i));
+    const std::string answer = SendCommand(ic_turret::kPrismType, std::to_string(i));
     std::int32_t position = 0;
     std::string setting;
-    AnswerScan(SendCommand(ic_turret::kPrismType, std::to_string(i))).Number(position).Word(setting);
+    AnswerScan scan(answer);
+    Require(scan.Number(position), 1, row, answer, "the prism position and its setting");
+    scan.Word(setting);
     prisms.push_back(std::make_unique<CICPrismItem>(position, setting));
   });
   return result;
@@ -118,8 +170,10 @@ std::int32_t CModulICPris::ReadModuleData() {
 std::int32_t CModulICPris::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   if (result != 1) return result;
-  WriteRows(prisms, [this](const CICPrismItem& item) {
-    SendCommand(ic_turret::kSetPrismType, Parameter(item.number) + " " + item.text);
+  WriteRows(prisms, [this](const CICPrismItem& item, Row& row) {
+    const std::string params = Parameter(item.number) + " " + item.text;
+    row = RowOf("IC prism position " + std::to_string(item.number), ic_turret::kSetPrismType, params);
+    SendCommand(ic_turret::kSetPrismType, params);
   });
   return result;
 }
@@ -135,33 +189,45 @@ void CModulStativHandRad::Serialize(Archive& ar) {
 
 std::int32_t CModulStativHandRad::ReadModuleData() {
   if (CModulBase::ReadModuleData() == 0) return 0;
-  IgnoringFailure([this] {
-    const std::string answer = SendCommand(stand_switch::kFirstSwitch);
-    if (!answer.empty()) valueA = AnswerValue(answer);
-  });
-  IgnoringFailure([this] {
-    const std::string answer = SendCommand(stand_switch::kSecondSwitch);
-    if (!answer.empty()) valueB = AnswerValue(answer);
-  });
-  ReadRows(0, kStepRows - 1, [this](int i) {
+  // A setting the stand refuses stays not read (-1).
+  const auto readSetting = [this](const char* command, const char* name, std::int32_t& value) {
+    try {
+      const std::string answer = SendCommand(command);
+      if (!answer.empty()) value = ValueOf(command, answer);
+    } catch (const CLError& e) {
+      if (!e.StandRefused()) throw RowFailed(e, Row{name, command}, "could not be read");
+    }
+  };
+  readSetting(stand_switch::kFirstSwitch, "the handwheel's first setting", valueA);
+  readSetting(stand_switch::kSecondSwitch, "the handwheel's second setting", valueB);
+  ReadRows(0, kStepRows - 1, [this](int i, Row& row) {
+    row = RowOf("handwheel step " + std::to_string(i), stand_switch::kStepSpeed, Parameter(i));
+    const std::string answer = SendCommand(stand_switch::kStepSpeed, Parameter(i));
     std::int32_t first = 0;
     std::int32_t second = 0;
-    AnswerScan(SendCommand(stand_switch::kStepSpeed, Parameter(i))).Number(first).Number(second);
+    Require(AnswerScan(answer).Number(first).Number(second), 2, row, answer, "the step and its speed");
     steps.push_back(std::make_unique<CHdrStepSpeedItem>(first, second));
   });
   return 1;
 }
 
 std::int32_t CModulStativHandRad::WriteModuleData() {
-  std::int32_t result = CModulBase::WriteModuleData();
-  try {
-    if (valueA != -1) SendCommand(stand_switch::kSetFirstSwitch, Parameter(valueA));
-    if (valueB != -1) SendCommand(stand_switch::kSetSecondSwitch, Parameter(valueB));
-    for (const std::unique_ptr<CHdrStepSpeedItem>& step : steps)
-      SendCommand(stand_switch::kSetStepSpeed, Parameter(step->first) + Parameter(step->second));
-  } catch (...) {
-    result = 0;
-  }
+  const std::int32_t result = CModulBase::WriteModuleData();
+  const auto sendSetting = [this](const char* command, const char* name, std::int32_t value) {
+    if (value == -1) return;
+    try {
+      SendCommand(command, Parameter(value));
+    } catch (const CLError& e) {
+      throw RowFailed(e, RowOf(name, command, Parameter(value)), "was not written");
+    }
+  };
+  sendSetting(stand_switch::kSetFirstSwitch, "the handwheel's first setting", valueA);
+  sendSetting(stand_switch::kSetSecondSwitch, "the handwheel's second setting", valueB);
+  WriteRows(steps, [this](const CHdrStepSpeedItem& step, Row& row) {
+    const std::string params = Parameter(step.first) + Parameter(step.second);
+    row = RowOf("handwheel step " + std::to_string(step.first), stand_switch::kSetStepSpeed, params);
+    SendCommand(stand_switch::kSetStepSpeed, params);
+  });
   return result;
 }
 

@@ -53,15 +53,23 @@ std::int32_t CTurretObj::ReadFromSystem() {
   valid = 0;
   for (std::int32_t field = 1; field <= kFields; ++field) {
     const std::string params = Address(identifier, position, field);
+    const std::string line = CQZMicrosope::CommandText(nosepiece::kObjectiveSetting, params);
     const std::string answer = m_pMic->SendCommand(nosepiece::kObjectiveSetting, params);
-    // What follows the echo of the parameters.
+    // What follows the echo of the parameters; the echo's numbers are
+    // whole numbers, as any number of an answer.
     const std::size_t blank = answer.find(' ', params.size());
     const std::string_view text = blank == std::string::npos ? std::string_view(answer)
                                                              : std::string_view(answer).substr(blank);
+    if (blank != std::string::npos) {
+      std::int32_t echoed = 0;
+      AnswerScan echo(std::string_view(answer).substr(0, blank));
+      if (echo.Number(echoed).Number(echoed).Number(echoed).fields() != 3)
+        throw GarbledAnswer(line, answer, "the record's address and its field");
+    }
     if (field <= 4)
       texts[field - 1] = Trimmed(text);
     else
-      values[field - 5] = AnswerValue(text);
+      values[field - 5] = CModulBase::ValueOf(line, text);
   }
   valid = 1;
   return 1;
@@ -90,8 +98,14 @@ std::int32_t CTurret::ReadFromSystem() {
     auto record = std::make_unique<CTurretObj>(m_pMic, identifier, position);
     try {
       record->ReadFromSystem();
-    } catch (...) {
-      break;
+    } catch (const CLError& e) {
+      // The stand has no such position: the set ends here. A fault of the
+      // line fails the read.
+      if (e.StandRefused()) break;
+      const std::string why = e.reason().empty() ? e.message() : e.reason();
+      throw CLError(e.message(), e.code(),
+                    "the objective record of nosepiece " + std::to_string(identifier) + ", position " +
+                        std::to_string(position) + " could not be read: " + why);
     }
     records.push_back(std::move(record));
   }

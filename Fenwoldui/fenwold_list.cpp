@@ -595,6 +595,9 @@ std::string CFenwoldList::PartWayText(ComPtr<ISRObject>& object, const RowRecord
     std::string text = WithValue(Text(kIdsRestorePartWay), FileName(row.path)) + "\n";
     if (!modules.empty()) text += "\n" + WithValue(Text(kIdsWrittenModules), modules);
     if (stopped != 0) text += "\n" + WithValue(Text(kIdsStoppedInModule), std::to_string(stopped));
+    // The module's words: the row or the value the stand did not take.
+    if (const std::string why = LastFailure(*object); !why.empty())
+      text += "\n" + WithValue(Text(kIdsStoppedBecause), why);
     text += "\n" + Text(kIdsOtherModulesNotWritten);
     ComPtr<fenwold::ISRSdk> sdk;
     Variant sdkError;

@@ -49,6 +49,7 @@ qzui::BuiltInStringTable MakeFenwolduiStrings() {
        "were written."},
       {kIdsWrittenModules, "Written to the stand: modules %s."},
       {kIdsStoppedInModule, "Stopped in: module %s (its values may be written in part)."},
+      {kIdsStoppedBecause, "What stopped it: %s."},
       {kIdsOtherModulesNotWritten, "The saved state's other modules were not written."},
       {kIdsConfigurationPutBack, "The configuration files of this PC were put back as they were."},
       {kIdsRestoreAgain, "Restore the saved state again once the stand answers."},

@@ -80,6 +80,7 @@ enum StringId : std::int32_t {
   kIdsUnnamedRestoreInterrupted = 197,
   kIdsSerialNumberUnread = 198,
   kIdsStatusNoDownloadLink = 199,
+  kIdsStoppedBecause = 200,
   kIdsCmdRestore = 32775,
   kIdsCmdDelete = 32777,
   kIdsCmdPassword = 32778,

@@ -48,6 +48,11 @@ class UpdateProgressView {
   // What the user must know whatever the outcome (settings not saved, a
   // version read back that is not the package's), told once each.
   virtual void AddNotice(const std::string& /*notice*/) {}
+  // The stand's settings could not be saved before any module is loaded
+  // (why says why): true goes on without them, false loads nothing. Asked
+  // on the worker's thread, which waits for the answer; a view that asks
+  // nobody goes on.
+  virtual bool GoOnWithoutSavedSettings(const std::string& /*why*/) { return true; }
 };
 
 class UpdateJob {

@@ -69,6 +69,9 @@ class Progress {
     EndHistoryLine(line);
     if (view_ != nullptr) view_->AddNotice(notice);
   }
+  bool GoOnWithoutSavedSettings(const std::string& why) {
+    return view_ == nullptr || view_->GoOnWithoutSavedSettings(why);
+  }
   UpdateProgressView* view() const { return view_; }
 
  private:
@@ -358,7 +361,7 @@ class UpdateRun {
     total_ = CountPending();
     progress_.Begin(kProgressUpdate, total_);
     if (total_ > 0) Start();
-    if (package_.formatModules() && total_ > 0) FormatPending();
+    if (package_.formatModules() && total_ > 0 && success_) FormatPending();
     while (success_) {
       const bool more = CountPending() > 0 && RunPass() > 0;
       if (!success_) break;
@@ -393,11 +396,25 @@ class UpdateRun {
     const bool saved = SaveMicroscopeConfig(savedFile_, session_, progress_.view(), journal, package_.backup(),
                                             package_.acceptedBackup(), &why);
     package_.SetSavedForThisUpdate(savedFile_);
-    if (!saved) {
-      AddEntry(journal, kCodeWarning, "Microscope is not saved!");
-      progress_.Notice("The microscope's settings were not saved before the update (" + why +
-                       "), so none are written back after it.");
+    if (saved) return;
+    AddEntry(journal, kCodeWarning, "Microscope is not saved!");
+    // A stand in its loader holds no settings to keep: nothing to ask.
+    if (!StandRunsItsLoader() && !progress_.GoOnWithoutSavedSettings(why)) {
+      success_ = false;
+      progress_.Fail("nothing was loaded into the microscope: its settings could not be saved before the update (" +
+                     why + ")");
+      return;
     }
+    progress_.Notice("The microscope's settings were not saved before the update (" + why +
+                     "), so none are written back after it.");
+  }
+
+  bool StandRunsItsLoader() const {
+    for (std::size_t i = 0; i < package_.modules().Count(); ++i) {
+      const Ref<ModuleRecord> record = package_.modules().At(i)->standRecord();
+      if (record && record->IsBoot()) return true;
+    }
+    return false;
   }
 
   void FormatPending() {

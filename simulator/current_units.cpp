@@ -282,8 +282,8 @@ class AxisUnit : public CurrentUnit {
           return Reply::Later();
         },
         true);
-    AddSetting(26, 28, "lower", axis_.min, axis_.max);
-    AddSetting(27, 29, "upper", axis_.min, axis_.max);
+    AddLimit(26, 28, "lower", "upper", true);
+    AddLimit(27, 29, "upper", "lower", false);
     AddSetting(30, 31, "ramp", 0, kMaxSpeed);
     AddSetting(32, 33, "speed", 1, kMaxSpeed);
     if (focus) {
@@ -305,6 +305,25 @@ class AxisUnit : public CurrentUnit {
       BindQuery(0x1f, "state", 4);
       BindQuery(1u << 5, "pos", 23);
     }
+  }
+
+  // A limit set and read as AddSetting does; with the profile's
+  // LimitOrder=1 the unit keeps its limits in order, as a stand does: a
+  // lower limit above the upper one, or an upper limit below the lower
+  // one, is acknowledged and not taken.
+  void AddLimit(int set, int get, const std::string& key, const std::string& other, bool lower) {
+    if (Int("LimitOrder", 0) == 0) {
+      AddSetting(set, get, key, axis_.min, axis_.max);
+      return;
+    }
+    Add(set, CommandKind::kSet, [this, key, other, lower](const WireCommand& command) {
+      const std::optional<std::int64_t> value = OneIntArg(command);
+      if (!value || !InRange(*value, axis_.min, axis_.max)) return Illegal();
+      const bool inOrder = lower ? *value <= Get(other) : *value >= Get(other);
+      if (inOrder) Put(key, *value, Origin::kCommand);
+      return Reply::Ack();
+    });
+    AddRead(get, key);
   }
 
   void MotionEnded(Axis& axis) override {

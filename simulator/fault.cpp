@@ -56,6 +56,12 @@ Fault Fault::Insert(std::size_t at, std::string bytes) {
   return fault;
 }
 
+Fault Fault::GarbleDigit() {
+  Fault fault;
+  fault.garbleDigit = true;
+  return fault;
+}
+
 Fault Fault::For(std::string commandCode) const {
   Fault fault = *this;
   fault.code = std::move(commandCode);
@@ -74,7 +80,10 @@ Fault Fault::Skipping(std::size_t replies) const {
   return fault;
 }
 
-std::optional<Fault> ParseHeldReply(std::string_view spec) {
+namespace {
+
+// The fault for "CODE" or "CODE,N": for the N-th reply to CODE from now.
+std::optional<Fault> ForNthReply(std::string_view spec, const Fault& fault) {
   const auto digits = [](std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
       return std::isdigit(static_cast<unsigned char>(c)) != 0;
@@ -90,7 +99,31 @@ std::optional<Fault> ParseHeldReply(std::string_view spec) {
     nth = static_cast<std::size_t>(std::stoul(std::string(count)));
     if (nth == 0) return std::nullopt;
   }
-  return Fault::HoldUntilNextCommand().For(std::string(code)).Skipping(nth - 1);
+  return fault.For(std::string(code)).Skipping(nth - 1);
+}
+
+}  // namespace
+
+std::optional<Fault> ParseHeldReply(std::string_view spec) { return ForNthReply(spec, Fault::HoldUntilNextCommand()); }
+
+std::optional<Fault> ParseGarbledReply(std::string_view spec) { return ForNthReply(spec, Fault::GarbleDigit()); }
+
+std::string GarbledDigit(std::string bytes) {
+  constexpr std::size_t kCode = 5;
+  const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = kCode; i < bytes.size() && bytes[i] != '\r'; ++i) {
+    if (isDigit(bytes[i])) {
+      bytes[i] = 'Z';
+      return bytes;
+    }
+  }
+  for (std::size_t i = std::min(kCode, bytes.size()); i > 0; --i) {
+    if (isDigit(bytes[i - 1])) {
+      bytes[i - 1] = 'Z';
+      break;
+    }
+  }
+  return bytes;
 }
 
 }  // namespace qzsim

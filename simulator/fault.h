@@ -1,6 +1,6 @@
 // Scripted faults: what happens to the next reply (or "$" message) the
 // device sends. One fault may combine several effects; they apply in the
-// order replace, insert, precede, then hold / merge / delay / split.
+// order replace, insert, garble, precede, then hold / merge / delay / split.
 #pragma once
 
 #include <chrono>
@@ -25,6 +25,10 @@ struct Fault {
   // (a reply without a code: the next command or handshake byte), then
   // written right before that command's own reply: a late reply.
   bool holdUntilNextCommand = false;
+  // One character of the reply is garbled into 'Z': the first digit of its
+  // data ("73033 100000" becomes "73033 Z00000"), or, for a reply without
+  // a digit there, the last digit of its code ("78028" becomes "7802Z").
+  bool garbleDigit = false;
   std::chrono::milliseconds delay{0};  // device time before the bytes go out
   std::optional<std::size_t> splitAt;  // written in two parts, the second after `gap`
   std::chrono::milliseconds gap{0};
@@ -38,6 +42,7 @@ struct Fault {
   static Fault HoldUntilNextCommand();
   static Fault Garbage(std::string bytes = "\x9f\xe3\xb4");  // the reply is replaced by bytes without a CR
   static Fault Insert(std::size_t at, std::string bytes);
+  static Fault GarbleDigit();
 
   Fault For(std::string commandCode) const;  // a copy that waits for that command's reply
   Fault OnEvent() const;                     // a copy for the next "$" message
@@ -48,5 +53,20 @@ struct Fault {
 // it: "CODE" (the next reply to that command) or "CODE,N" (its N-th reply
 // from now, N >= 1); nullopt for another text.
 std::optional<Fault> ParseHeldReply(std::string_view spec);
+// A garbled reply (GarbleDigit) as --garble-reply and a profile's
+// GarbleReply give it, named as ParseHeldReply takes it.
+std::optional<Fault> ParseGarbledReply(std::string_view spec);
+// The bytes of a reply line with the garbling of GarbleDigit.
+std::string GarbledDigit(std::string bytes);
+
+// The reply faults a profile's [Stand] key and a qzstandsim option give,
+// each a blank-separated list, or the option again, of "CODE[,N]".
+struct ReplyFaultKind {
+  const char* key;     // "HoldReply"
+  const char* option;  // "--hold-reply"
+  std::optional<Fault> (*parse)(std::string_view spec);
+};
+inline constexpr ReplyFaultKind kReplyFaultKinds[] = {{"HoldReply", "--hold-reply", ParseHeldReply},
+                                                      {"GarbleReply", "--garble-reply", ParseGarbledReply}};
 
 }  // namespace qzsim

@@ -123,13 +123,15 @@ std::optional<Profile> ParseProfile(std::string_view text, std::string name, std
   }
   profile.wrongRate = wrongRate == "garble" ? WrongRate::kGarble : WrongRate::kIgnore;
   profile.lineTime = profile.stand.Int("LineTime", 0) != 0;
-  for (const std::string& spec : SplitBlanks(profile.stand.Text("HoldReply"))) {
-    std::optional<Fault> fault = ParseHeldReply(spec);
-    if (!fault) {
-      Fail(error, "bad HoldReply " + spec + " (CODE or CODE,N)");
-      return std::nullopt;
+  for (const ReplyFaultKind& kind : kReplyFaultKinds) {
+    for (const std::string& spec : SplitBlanks(profile.stand.Text(kind.key))) {
+      std::optional<Fault> fault = kind.parse(spec);
+      if (!fault) {
+        Fail(error, std::string("bad ") + kind.key + " " + spec + " (CODE or CODE,N)");
+        return std::nullopt;
+      }
+      profile.faults.push_back(std::move(*fault));
     }
-    profile.faults.push_back(std::move(*fault));
   }
   if (!ReadUnits(document, profile, error)) return std::nullopt;
   return profile;

@@ -10,6 +10,8 @@
 //   LineTime=1          bytes take their time on the line (default 0)
 //   HoldReply=71023,2   replies held back until the next command of their
 //                       code, blank-separated (fault.h, ParseHeldReply)
+//   GarbleReply=73033   replies with a digit garbled, blank-separated
+//                       (fault.h, ParseGarbledReply)
 //   [Unit71]            one section per unit: Model (default by dialect and
 //   Model=focus         number), texts and the model's own keys
 //   Description=FOCUS
@@ -55,7 +57,7 @@ struct Profile {
   std::uint32_t baud = 9600;
   WrongRate wrongRate = WrongRate::kIgnore;
   bool lineTime = false;
-  std::vector<Fault> faults;           // HoldReply: injected when the simulator starts
+  std::vector<Fault> faults;           // HoldReply, GarbleReply: injected when the simulator starts
   KeySet stand;                        // the [Stand] section
   std::vector<UnitProfile> units;      // the fitted units
   std::map<int, KeySet> unitSections;  // every [UnitNN] section, fitted or not

@@ -3,8 +3,8 @@
 //
 //   qzstandsim --profile <name|path.ini> [--port COMn] [--transcript FILE]
 //              [--state FILE] [--loader] [--motion-scale F] [--line-time]
-//              [--hold-reply CODE[,N]]... [--fault-rate PERCENT[,SEED]]
-//              [--faults-after SECONDS]
+//              [--hold-reply CODE[,N]]... [--garble-reply CODE[,N]]...
+//              [--fault-rate PERCENT[,SEED]] [--faults-after SECONDS]
 //   qzstandsim --list
 #include <chrono>
 #include <csignal>
@@ -22,7 +22,7 @@ namespace {
 void Usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--state FILE] [--loader]\n"
-      "                  [--motion-scale F] [--line-time] [--hold-reply CODE[,N]]...\n"
+      "                  [--motion-scale F] [--line-time] [--hold-reply CODE[,N]]... [--garble-reply CODE[,N]]...\n"
       "                  [--fault-rate PERCENT[,SEED]] [--faults-after SECONDS]\n"
       "       qzstandsim --list\n",
       to);
@@ -39,6 +39,10 @@ constexpr const char* kFiles =
     "CODE (such as 71023) until the next CODE command comes, then sends it right before\n"
     "that command's own reply, as a device that answered late would; it may be given\n"
     "more than once (a profile's [Stand] HoldReply= does the same).\n"
+    "--garble-reply CODE[,N] garbles the N-th reply (default the first) to the command CODE:\n"
+    "the first digit of its data becomes 'Z' (73033 100000 comes as 73033 Z00000; a reply\n"
+    "without data gets the last digit of its code garbled), as a line fault would; it may\n"
+    "be given more than once (a profile's [Stand] GarbleReply= does the same).\n"
     "--fault-rate PERCENT[,SEED] loses or garbles that share of the replies at random, as a\n"
     "noisy line would (0 to 100, such as 3 or 0.5; the same SEED, default 1, gives the same\n"
     "faults to the same replies); --faults-after SECONDS lets the replies of that many first\n"
@@ -69,6 +73,13 @@ bool ParseFaultRate(const std::string& text, double* rate, std::uint32_t* seed) 
   if (!n || *n < 0 || *n > 0xFFFFFFFF) return false;
   *seed = static_cast<std::uint32_t>(*n);
   return true;
+}
+
+// The reply fault an option names ("--hold-reply"), or null.
+const qzsim::ReplyFaultKind* ReplyFaultOption(const std::string& arg) {
+  for (const qzsim::ReplyFaultKind& kind : qzsim::kReplyFaultKinds)
+    if (arg == kind.option) return &kind;
+  return nullptr;
 }
 
 const char* DialectName(qzsim::Dialect dialect) {
@@ -138,10 +149,10 @@ int main(int argc, char** argv) {
       options.loader = true;
     } else if (arg == "--line-time") {
       options.lineTime = true;
-    } else if (arg == "--hold-reply" && hasValue) {
-      std::optional<qzsim::Fault> fault = qzsim::ParseHeldReply(argv[++i]);
+    } else if (const qzsim::ReplyFaultKind* kind = ReplyFaultOption(arg); kind != nullptr && hasValue) {
+      std::optional<qzsim::Fault> fault = kind->parse(argv[++i]);
       if (!fault) {
-        std::fprintf(stderr, "qzstandsim: bad --hold-reply %s (CODE or CODE,N)\n", argv[i]);
+        std::fprintf(stderr, "qzstandsim: bad %s %s (CODE or CODE,N)\n", kind->option, argv[i]);
         return 2;
       }
       options.faults.push_back(std::move(*fault));

@@ -33,7 +33,7 @@ struct SimulatorOptions {
   double motionScale = 1.0;    // factor on the profile's motion times (0: motions end at once)
   bool loader = false;         // start in the loader of the firmware download
   bool lineTime = false;       // bytes take their time on the line (also the profile's LineTime=1)
-  std::vector<Fault> faults;   // injected before the first byte (with the profile's HoldReply)
+  std::vector<Fault> faults;   // injected before the first byte (with the profile's HoldReply and GarbleReply)
   // Faults at random, as on a noisy line: each reply a scripted fault does
   // not take is lost or garbled (one byte of it replaced by a byte with the
   // high bit set) with this probability (0 ... 1), one as often as the other.

@@ -1,14 +1,19 @@
 // The microscope part's link to a simulated stand at the device level: each
 // raw command goes to a simulator device (no serial line, no stand server)
 // as one line, and its reply line is read the way the stand server reads
-// it: the data after the echoed code, or a stand error for an error line.
+// it: the data after the echoed code, the stand link's error for an error
+// line, and a time-out when no line of the command's code comes.
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Fenwold/microscope_link.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/stand_codec.h"
 #include "simulator/qz_simulator.h"
 
 namespace device_stand {
@@ -17,15 +22,33 @@ constexpr std::intptr_t kHandle = 0x7100;
 
 class DeviceStand : public fenwold::MicroscopeLink {
  public:
-  explicit DeviceStand(const std::string& profileName, qzsim::DeviceOptions options = {0.0}) {
+  explicit DeviceStand(const std::string& profileName, qzsim::DeviceOptions options = {0.0})
+      : DeviceStand(profileName, {}, options) {}
+  // The profile changed before the device starts (a unit's keys).
+  DeviceStand(const std::string& profileName, const std::function<void(qzsim::Profile&)>& change,
+              qzsim::DeviceOptions options = {0.0}) {
     std::string error;
     std::optional<qzsim::Profile> profile = qzsim::LoadProfile(profileName, &error);
-    if (profile) device_ = std::make_unique<qzsim::Device>(std::move(*profile), clock_, options);
+    if (!profile) return;
+    if (change) change(*profile);
+    device_ = std::make_unique<qzsim::Device>(std::move(*profile), clock_, options);
   }
   bool ready() const { return device_ != nullptr; }
   qzsim::Device& device() { return *device_; }
   const std::vector<std::string>& lines() const { return lines_; }
   void ClearLines() { lines_.clear(); }
+  // The line gets no answer (a time-out), or its reply with a digit
+  // garbled (qzsim::GarbledDigit), each time it is sent.
+  void Lose(const std::string& line) { lost_.insert(line); }
+  void Garble(const std::string& line) { garbled_.insert(line); }
+  // The line is answered with the error line of an illegal parameter, as
+  // the stand answers a row it does not have.
+  void Refuse(const std::string& line) { refused_.insert(line); }
+  void ClearFaults() {
+    lost_.clear();
+    garbled_.clear();
+    refused_.clear();
+  }
   // Sends a line as if from another program; its reply is dropped.
   void Poke(const std::string& line) {
     device_->Receive(line + "\r", 0);
@@ -40,21 +63,28 @@ class DeviceStand : public fenwold::MicroscopeLink {
     *err = 0;
     const std::string line = std::string(command) + (params != nullptr ? params : "");
     lines_.push_back(line);
+    if (refused_.count(line)) {
+      device_->Receive(line + "\r", 0);
+      device_->Advance();
+      device_->TakeOutput();
+      return Fail(err, qz::kErrIllegalParameters, "Error line " + line.substr(0, 2) + "1" + line.substr(3, 2));
+    }
     device_->Receive(line + "\r", 0);
     device_->Advance();
     const std::string code = line.substr(0, 5);
     for (const qzsim::Output& output : device_->TakeOutput()) {
-      if (output.kind != qzsim::Output::Kind::kReply) continue;
-      std::string reply = output.bytes;
+      if (output.kind != qzsim::Output::Kind::kReply || lost_.count(line)) continue;
+      std::string reply = garbled_.count(line) ? qzsim::GarbledDigit(output.bytes) : output.bytes;
       while (!reply.empty() && reply.back() == '\r') reply.pop_back();
-      if (reply.compare(0, 5, code) == 0) {
+      const qzlink::ParsedLine parsed = qzlink::ParseReplyLine(reply, code);
+      if (parsed.kind == qzlink::LineKind::kAnswer) {
         if (answer != nullptr && size > 0)
-          std::snprintf(answer, static_cast<std::size_t>(size), "%s", reply.size() > 5 ? reply.c_str() + 5 : "");
+          std::snprintf(answer, static_cast<std::size_t>(size), "%s", std::string(parsed.data).c_str());
         return 1;
       }
-      return Fail(err, "Error line " + reply);
+      if (parsed.kind == qzlink::LineKind::kError) return Fail(err, parsed.error, "Error line " + reply);
     }
-    return Fail(err, "No reply to " + line);
+    return Fail(err, qz::kErrTimeout, "No reply to " + line);
   }
   std::int32_t GetLastError(ErrorRecord* record) override {
     *record = record_;
@@ -64,12 +94,12 @@ class DeviceStand : public fenwold::MicroscopeLink {
   void Pause(std::uint32_t) override {}
 
  private:
-  std::int32_t Fail(std::uint32_t* err, const std::string& text) {
+  std::int32_t Fail(std::uint32_t* err, std::int32_t number, const std::string& text) {
     *err = 1;
     record_ = {};
     record_.module = 10;
-    record_.errClass = 1;
-    record_.number = 509;
+    record_.errClass = qz::kClassPort;
+    record_.number = number;
     std::snprintf(record_.text, sizeof record_.text, "%s", text.c_str());
     return 0;
   }
@@ -77,6 +107,9 @@ class DeviceStand : public fenwold::MicroscopeLink {
   qzsim::ManualClock clock_;
   std::unique_ptr<qzsim::Device> device_;
   std::vector<std::string> lines_;
+  std::set<std::string> lost_;
+  std::set<std::string> garbled_;
+  std::set<std::string> refused_;
   ErrorRecord record_{};
 };
 

@@ -18,10 +18,18 @@ namespace fake_stand {
 constexpr std::intptr_t kDownloadHandle = 0x5100;
 constexpr std::intptr_t kCallerHandle = 0x5300;
 
+// An error of the logical microscope: by default one the stand answered
+// (class 2); line faults carry the port class.
 struct StandError {
   std::int32_t number = 805;
   std::string text = "Stand error";
+  std::int32_t errClass = 2;
 };
+// The stand's own "no such entry": an error line refusing the parameters.
+inline StandError Refused() { return {509, "Command has illegal parameters.", 1}; }
+// Faults of the line: no answer in time, and a port that failed.
+inline StandError TimedOut() { return {503, "Device QZKEV2 timed out.", 1}; }
+inline StandError PortFailed() { return {502, "Device QZKEV2 reports port error 5.", 1}; }
 
 class FakeStand : public fenwold::MicroscopeLink {
  public:
@@ -117,7 +125,7 @@ class FakeStand : public fenwold::MicroscopeLink {
     *err = 1;
     record_ = {};
     record_.module = 10;
-    record_.errClass = 2;
+    record_.errClass = error.errClass;
     record_.number = error.number;
     std::snprintf(record_.text, sizeof record_.text, "%s", error.text.c_str());
   }

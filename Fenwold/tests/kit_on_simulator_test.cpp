@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "Fenwold/modules.h"
 #include "Fenwold/tests/edited_state.h"
@@ -29,8 +30,11 @@ class KitOnSimulator : public ::testing::Test {
  protected:
   KitOnSimulator() : stand_("qzkev2", Options()) {}
 
+  // The axes keep their limits in order, as a stand's do.
   static qzh2test::StandOptions Options() {
-    qzh2test::StandOptions options;
+    qzh2test::StandOptions options([](qzsim::Profile& profile) {
+      for (const int axis : {71, 72, 73}) profile.Unit(axis)->keys.Set("LimitOrder", "1");
+    });
     options.motionScale = 0.0;
     return options;
   }
@@ -84,6 +88,29 @@ class KitOnSimulator : public ::testing::Test {
     EXPECT_EQ(object->LoadFromFile(file.get(), none.get(), error.get()), 0);
     Variant h = HandleOf(handle);
     return object->SaveToSystem(h.get(), none.get(), error.get());
+  }
+  // The stand part alone ("@MIC") saved to a file: the module's failure,
+  // "" when it saved.
+  std::string SaveStand(const std::string& name) {
+    ComPtr<ISRObject> object = NewObject();
+    Variant handle;
+    Variant system{std::string_view("@MIC")};
+    Variant error;
+    if (object->LoadFromSystem(handle.get(), system.get(), error.get()) != 0) return LastFailure(*object);
+    Variant file{std::string_view(stand_.root() + "/" + name)};
+    if (object->SaveToFile(file.get(), error.get()) != 0) return LastFailure(*object);
+    return "";
+  }
+  // The saved state written back: the module's failure, "" when it was.
+  std::string Restore(const std::string& name) {
+    ComPtr<ISRObject> object = NewObject();
+    Variant file{std::string_view(stand_.root() + "/" + name)};
+    Variant none{std::string_view("")};
+    Variant handle;
+    Variant error;
+    if (object->LoadFromFile(file.get(), none.get(), error.get()) != 0) return LastFailure(*object);
+    if (object->SaveToSystem(handle.get(), none.get(), error.get()) != 0) return LastFailure(*object);
+    return "";
   }
   std::string KitFile(const std::string& name) const { return ReadFile(stand_.root() + "/" + name); }
   std::string MarkFile() const { return stand_.root() + "/Data/Restoring.ini"; }
@@ -171,7 +198,7 @@ TEST_F(KitOnSimulator, AValueTheReadRefusesIsNeverRestoredAndTheRefusalSaysWhich
   }
   std::vector<std::string> sent = stand_.sim().transcript().HostLines();
   std::erase_if(sent, [](const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; });
-  EXPECT_EQ(sent, (std::vector<std::string>{"70001", "76033 a 8"})) << "only questions reach the stand";
+  EXPECT_EQ(sent, (std::vector<std::string>{"70001"})) << "only questions reach the stand";
   EXPECT_EQ(stand_.sim().Value(71, "ramp"), 7);
   EXPECT_EQ(KitFile("kyr.ini"), logical + "\r\n; edited\r\n");
   EXPECT_EQ(InterruptedRestore(), "none");
@@ -185,6 +212,127 @@ TEST_F(KitOnSimulator, AValueTheReadRefusesIsNeverRestoredAndTheRefusalSaysWhich
   Variant error;
   EXPECT_EQ(object->LoadFromSystem(handle.get(), system.get(), error.get()), kResultFailed);
   EXPECT_EQ(LastFailure(*object), "module 71: the focus drive's ramp on the stand is 0 (71031), outside 1 to 65535");
+}
+
+// Limits narrowed, moved or widened at the stand after the save come back
+// as saved on each axis, the stand keeping its limits in order all the way.
+TEST_F(KitOnSimulator, LimitsChangedAtTheStandComeBackAsSaved) {
+  for (const int unit : {71, 72, 73}) {
+    ASSERT_TRUE(stand_.sim().SetValue(unit, "lower", 120000));
+    ASSERT_TRUE(stand_.sim().SetValue(unit, "upper", 550000));
+  }
+  ASSERT_EQ(SaveStand("lab.QZS"), "");
+  const std::pair<std::int64_t, std::int64_t> changes[] = {{50000, 100000}, {600000, 700000}, {300000, 700000}};
+  for (const auto& [lower, upper] : changes) {
+    SCOPED_TRACE(std::to_string(lower) + " " + std::to_string(upper));
+    for (const int unit : {71, 72, 73}) {
+      ASSERT_TRUE(stand_.sim().SetValue(unit, "lower", lower));
+      ASSERT_TRUE(stand_.sim().SetValue(unit, "upper", upper));
+    }
+    EXPECT_EQ(Restore("lab.QZS"), "");
+    for (const int unit : {71, 72, 73}) {
+      EXPECT_EQ(stand_.sim().Value(unit, "lower"), 120000) << unit;
+      EXPECT_EQ(stand_.sim().Value(unit, "upper"), 550000) << unit;
+    }
+  }
+}
+
+// A saved state whose focus lower limit was set above its upper one by hand
+// is refused before anything is written, naming both.
+TEST_F(KitOnSimulator, ASavedStateWithCrossedLimitsIsRefusedNamingBoth) {
+  ASSERT_EQ(SaveStand("lab.QZS"), "");
+  const std::optional<std::string> edited =
+      edited_state::WithStandEdited(ReadFile(stand_.root() + "/lab.QZS"), [](fenwold::CQZMicrosope& stand) {
+        for (const auto& module : stand.modules)
+          if (auto* focus = dynamic_cast<fenwold::CModulZ*>(module.get())) {
+            focus->lowerLimit = 700000;
+            focus->upperLimit = 600000;
+          }
+      });
+  ASSERT_TRUE(edited);
+  WriteFile(stand_.root() + "/crossed.QZS", *edited);
+  stand_.sim().ClearTranscript();
+  EXPECT_EQ(Restore("crossed.QZS"),
+            "the saved state holds the focus drive's lower limit 700000 above its upper limit 600000 (645000 with "
+            "the objective in the light path)");
+  std::vector<std::string> sent = stand_.sim().transcript().HostLines();
+  std::erase_if(sent, [](const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; });
+  EXPECT_EQ(sent, (std::vector<std::string>{"70001", "76033 a 8"})) << "only questions reach the stand";
+  EXPECT_EQ(stand_.sim().Value(71, "lower"), 100000);
+  EXPECT_FALSE(std::filesystem::exists(MarkFile())) << "nothing was begun";
+}
+
+// One reply held back (as qzstandsim --hold-reply gives it) or garbled at a
+// table row fails the save, naming the row and the cause; nothing is saved.
+TEST_F(KitOnSimulator, AReplyLostOrGarbledAtATableRowFailsTheSave) {
+  struct Case {
+    std::optional<qzsim::Fault> fault;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {qzsim::ParseHeldReply("78027,3"),
+       "module 78: filter-name entry 2 could not be read (78027 2): Device QZKEV2 timed out."},
+      {qzsim::ParseGarbledReply("78030,2"),
+       "module 78: cube position 2 could not be read (78030 2): the stand's answer to 78030 2 is \"Z 2 R030\", not "
+       "the cube position and its filter-name entry"},
+      {qzsim::ParseHeldReply("85024,2"),
+       "module 85: IC prism position 2 could not be read (85024 2): Device QZKEV2 timed out."},
+      {qzsim::ParseGarbledReply("86025,4"),
+       "module 86: handwheel step 3 could not be read (86025 3): the stand's answer to 86025 3 is \"Z 10\", not the "
+       "step and its speed"},
+      {qzsim::ParseHeldReply("76033,14"),
+       "module 76: the objective record of nosepiece 1, position 2 could not be read: Device QZKEV2 timed out."},
+      {qzsim::ParseGarbledReply("73033"),
+       "module 73: the stand's answer to 73033 is \"Z00000\", not a whole number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    ASSERT_TRUE(c.fault);
+    stand_.sim().ClearFaults();
+    stand_.sim().Inject(*c.fault);
+    std::filesystem::remove(stand_.root() + "/lab.QZS");
+    EXPECT_EQ(SaveStand("lab.QZS"), c.failure);
+    EXPECT_FALSE(std::filesystem::exists(stand_.root() + "/lab.QZS"));
+  }
+  stand_.sim().ClearFaults();
+  EXPECT_EQ(SaveStand("lab.QZS"), "");
+}
+
+// A reply to a row's write held back or garbled fails the restore at that
+// row, naming it: the stand holding other filter names keeps them from it on.
+TEST_F(KitOnSimulator, ARowWriteLostOrGarbledFailsTheRestoreNamingTheRow) {
+  ASSERT_EQ(SaveStand("lab.QZS"), "");
+  struct Case {
+    std::optional<qzsim::Fault> fault;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {qzsim::ParseHeldReply("78028,3"),
+       "module 78: filter-name entry 2 was not written (78028 2 R030): Device QZKEV2 timed out."},
+      {qzsim::ParseGarbledReply("78029,2"),
+       "module 78: cube position 2 was not written (78029 2 2): Device QZKEV2 timed out."},
+      {qzsim::ParseHeldReply("85025,4"),
+       "module 85: IC prism position 4 was not written (85025 4 B): Device QZKEV2 timed out."},
+      {qzsim::ParseGarbledReply("86024"),
+       "module 86: handwheel step 0 was not written (86024 0 1): Device QZKEV2 timed out."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    ASSERT_TRUE(c.fault);
+    std::uint32_t err = 0;
+    KyrDownloadHandle* download = KyrDownloadOpen(&err);
+    ASSERT_NE(download, nullptr);
+    char answer[512] = {};
+    for (int entry = 0; entry < 8; ++entry)
+      KyrByPass(download, "78028", (" " + std::to_string(entry) + " F" + std::to_string(entry) + "0").c_str(), answer,
+                &err);
+    KyrDownloadClose(download, &err);
+    stand_.sim().ClearFaults();
+    stand_.sim().Inject(*c.fault);
+    EXPECT_EQ(Restore("lab.QZS"), c.failure);
+  }
+  stand_.sim().ClearFaults();
+  EXPECT_EQ(Restore("lab.QZS"), "");
 }
 
 // A state whose configuration was saved on a kit of another stand is

@@ -12,6 +12,7 @@
 #include "Fenwold/server.h"
 #include "Fenwold/sr_objects.h"
 #include "Fenwold/tests/fake_stand.h"
+#include "Fenwold/tests/raised_error.h"
 #include "Fenwold/tests/stand_values.h"
 
 namespace {
@@ -20,26 +21,8 @@ using namespace fenwold;
 using namespace fake_stand;
 using namespace plat::com;
 
-template <class Work>
-std::string Raised(Work&& work) {
-  try {
-    work();
-  } catch (const CLError& e) {
-    return e.message();
-  }
-  return "";
-}
-
-// The reason the user reads of the CLError the work raises, "" when none.
-template <class Work>
-std::string Reason(Work&& work) {
-  try {
-    work();
-  } catch (const CLError& e) {
-    return e.reason();
-  }
-  return "";
-}
+using raised_error::Raised;
+using raised_error::Reason;
 
 // A small stand: master, focus, a lamp and an IC prism.
 void SmallStand(FakeStand& stand, StandValues& values, const std::string& modules = " 70 71 77 85") {
@@ -128,7 +111,10 @@ TEST_F(StandObjectTest, ModuleList) {
   };
   const Case cases[] = {
       {" QZKEV2 70 71 72", "QZKEV2", {70, 71, 72}, ""},
-      {"QZKEV2\t70  7x x", "QZKEV2", {70, 7, 0}, ""},
+      // Module numbers are whole numbers: a garbled one fails the list.
+      {"QZKEV2\t70  71", "QZKEV2", {70, 71}, ""},
+      {"QZKEV2\t70  7x x", "before", {}, "Erroneous data received: QZKEV2\t70  7x x"},
+      {" QZKEV2 70 7Z", "before", {}, "Erroneous data received: QZKEV2 70 7Z"},
       {"", "before", {}, ""},
       {"   ", "before", {}, "No mic name available!"},
       {" QZ?KEV 70", "before", {}, "No mic name available!"},
@@ -183,7 +169,7 @@ TEST_F(StandObjectTest, WriteGoesLastModuleFirstToTheModulesTheStandHas) {
   stand.Acknowledge("85025 ");
   stand.ClearLog();
   EXPECT_EQ(mic.WriteToSystem(), 1);
-  EXPECT_EQ(stand.Lines(), "70001\n85025 1 H\n85025 2 H\n85025 3 H\n85025 4 H\n76033 a 8\n71028\n71029\n71028\n71031\n71033\n");
+  EXPECT_EQ(stand.Lines(), "70001\n85025 1 H\n85025 2 H\n85025 3 H\n85025 4 H\n76033 a 8\n71028\n71029\n71031\n71033\n");
 
   // A module the stand no longer lists is skipped.
   stand.Answer("70001", " QZKEV2 70 77 71");
@@ -200,7 +186,10 @@ TEST_F(StandObjectTest, WriteGoesLastModuleFirstToTheModulesTheStandHas) {
   stand.Answer("70001", " QZKEV2 70 71 77 85");
   stand.Fail("85025 2 H");
   stand.ClearLog();
-  EXPECT_EQ(mic.WriteToSystem(), 1) << "the IC prism passes over its own errors";
+  EXPECT_EQ(mic.WriteToSystem(), 0) << "a row the stand does not take fails the write";
+  EXPECT_EQ(stand.lines.back(), "85025 2 H");
+  EXPECT_EQ(mic.writeFailure, "module 85: IC prism position 2 was not written (85025 2 H): Stand error");
+  stand.Forget("85025 2 H");
   stand.Fail("71028");
   stand.ClearLog();
   EXPECT_EQ(mic.WriteToSystem(), 0);
@@ -284,7 +273,7 @@ TEST_F(StandObjectTest, TheCheckBeforeAWriteNamesTheStandOrTheValueAndSendsNothi
   focus.ramp = 0;
   stand.ClearLog();
   EXPECT_EQ(Reason([&] { mic.CheckBeforeWriting(); }), "the saved state holds the focus drive's ramp 0, outside 1 to 65535");
-  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n");
+  EXPECT_EQ(stand.Lines(), "70001\n") << "refused before the objective's value is asked";
 
   stand.Answer("70001", " QZKEV3 70 71 77 85");
   stand.ClearLog();
@@ -435,7 +424,7 @@ TEST_F(MicroscopePartTest, TheLastWriteSaysWhichModulesWereWritten) {
   const Case cases[] = {
       {"every module written", nullptr, "85 77 71 70 / 0"},
       {"stand lost in the focus module", "71028", "85 77 / 71"},
-      {"stand lost at the first module", "85025 1 H", "85 77 71 70 / 0"},  // the IC prism passes over its errors
+      {"stand lost at the first module", "85025 1 H", " / 85"},
       {"another stand: nothing written", "70001", " / 0"},
   };
   for (const Case& c : cases) {

@@ -244,6 +244,17 @@ class AxisTest : public ModuleTest {
     values.Keep("71033", "71032", speed);
     stand.Answer("76033 a 8", objective);
   }
+  // A focus drive (the objective's value 0) or a stage axis holding lower
+  // limit 100, upper limit 5000, ramp 5 and speed 1000, read into a module.
+  std::unique_ptr<CModulBase> ReadAxis(int unit) {
+    if (unit == 71)
+      Focus(100, 5000, 5, 1000, " 1 3 8 0");
+    else
+      Stage(unit, 100, 5000, 5, 1000);
+    std::unique_ptr<CModulBase> module = mic.CreateModul(unit);
+    EXPECT_EQ(module->ReadModuleData(), 1);
+    return module;
+  }
   void Stage(int unit, std::int32_t lower, std::int32_t upper, std::int32_t ramp, std::int32_t speed) {
     const std::string u = std::to_string(unit);
     Identity(unit);
@@ -321,7 +332,7 @@ TEST_F(AxisTest, FocusUpperLimitIsKeptWithoutTheObjectiveValue) {
     stand.ClearLog();
     EXPECT_EQ(focus.WriteModuleData(), 1);
     EXPECT_EQ(values.Value("71029"), 5300);
-    EXPECT_EQ(stand.Lines(), "76033 a 8\n71028\n71029\n71028\n71027 5300\n71029\n71031\n71033\n");
+    EXPECT_EQ(stand.Lines(), "76033 a 8\n71028\n71029\n71027 5300\n71029\n71031\n71033\n");
   }
   EXPECT_EQ(focus.upperLimit, 5000);
 
@@ -336,7 +347,7 @@ TEST_F(AxisTest, FocusUpperLimitIsKeptWithoutTheObjectiveValue) {
   EXPECT_EQ(unset.WriteModuleData(), 1);
   EXPECT_EQ(values.Value("71028"), -1);
   EXPECT_EQ(values.Value("71029"), -1);
-  EXPECT_EQ(stand.Lines(), "71028\n71029\n71026 -1\n71028\n71028\n71027 -1\n71029\n71031\n71033\n")
+  EXPECT_EQ(stand.Lines(), "71028\n71029\n71026 -1\n71028\n71027 -1\n71029\n71031\n71033\n")
       << "no objective value is asked for an unset limit";
 }
 
@@ -350,13 +361,15 @@ TEST_F(AxisTest, FocusWriteSendsOnlyWhatDiffersAndWhatTheLimitsAllow) {
     std::string lines;
   };
   const Case cases[] = {
-      {"all equal", 100, 5000, 5, 1000, "76033 a 8\n71028\n71029\n71028\n71031\n71033\n"},
+      {"all equal", 100, 5000, 5, 1000, "76033 a 8\n71028\n71029\n71031\n71033\n"},
       {"all differ", 200, 6000, 6, 2000,
-       "76033 a 8\n71028\n71029\n71026 100\n71028\n71028\n71027 5000\n71029\n71031\n71030 5\n71031\n71033\n"
+       "76033 a 8\n71028\n71029\n71026 100\n71028\n71027 5000\n71029\n71031\n71030 5\n71031\n71033\n"
        "71032 1000\n71033\n"},
-      // The stand's upper limit lies below the new lower one: the lower is
-      // not set; the upper is not set either, as the lower lies above it.
-      {"lower above the stand's upper", 6000, 50, 5, 1000, "76033 a 8\n71028\n71029\n71028\n71031\n71033\n"},
+      // The stand's upper limit lies below the new lower one: the upper
+      // goes first, then the lower.
+      {"lower above the stand's upper", 6000, 50, 5, 1000,
+       "76033 a 8\n71028\n71029\n71027 5000\n71029\n71026 100\n71028\n71031\n71033\n"},
+      {"only the upper differs", 100, 4000, 5, 1000, "76033 a 8\n71028\n71029\n71027 5000\n71029\n71031\n71033\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -367,28 +380,59 @@ TEST_F(AxisTest, FocusWriteSendsOnlyWhatDiffersAndWhatTheLimitsAllow) {
     stand.ClearLog();
     EXPECT_EQ(focus.WriteModuleData(), 1);
     EXPECT_EQ(stand.Lines(), c.lines);
+    EXPECT_EQ(values.Value("71028"), 100);
+    EXPECT_EQ(values.Value("71029"), 5000);
   }
 }
 
-TEST_F(AxisTest, WaitForAValueTheStandNeverTakes) {
-  Focus(100, 5000, 5, 1000, " 1 3 8 0");
-  CModulZ focus(&mic);
-  ASSERT_EQ(focus.ReadModuleData(), 1);
-  values.Keep("71033", "71032", 7);
-  values.Stick("71033");
-  stand.ClearLog();
-  EXPECT_EQ(focus.WriteModuleData(), 1);
-  EXPECT_EQ(stand.pauses, 100);
-  EXPECT_EQ(stand.pausedMs, 2000u);
-  const std::string& lines = stand.Lines();
-  EXPECT_EQ(lines.substr(lines.find("71032 1000\n")), "71032 1000\n" + [] {
-    std::string reads;
-    for (int i = 0; i < 100; ++i) reads += "71033\n";
-    return reads;
-  }());
+// A value the stand does not report back after the wait (100 reads, 20 ms
+// apart) fails the write, naming the value with the number sent and the
+// number the stand reports: every value of every axis.
+TEST_F(AxisTest, AValueTheStandDoesNotTakeFailsTheWriteNamingBothNumbers) {
+  struct Case {
+    int unit;
+    std::string get, sent;  // the query and the set line of the value
+    std::string reason;
+  };
+  const Case cases[] = {
+      {71, "71028", "71026 100",
+       "the focus drive's lower limit was set to 100 (71026), and the stand still reports 7 (71028)"},
+      {71, "71029", "71027 5000",
+       "the focus drive's upper limit was set to 5000 (71027), and the stand still reports 7 (71029)"},
+      {71, "71031", "71030 5", "the focus drive's ramp was set to 5 (71030), and the stand still reports 7 (71031)"},
+      {71, "71033", "71032 1000",
+       "the focus drive's speed was set to 1000 (71032), and the stand still reports 7 (71033)"},
+      {72, "72028", "72026 100",
+       "the stage's X axis's lower limit was set to 100 (72026), and the stand still reports 7 (72028)"},
+      {72, "72029", "72027 5000",
+       "the stage's X axis's upper limit was set to 5000 (72027), and the stand still reports 7 (72029)"},
+      {73, "73031", "73030 5", "the stage's Y axis's ramp was set to 5 (73030), and the stand still reports 7 (73031)"},
+      {73, "73033", "73032 1000",
+       "the stage's Y axis's speed was set to 1000 (73032), and the stand still reports 7 (73033)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.get);
+    values.Release();
+    std::unique_ptr<CModulBase> axis = ReadAxis(c.unit);
+    values.Keep(c.get, c.sent.substr(0, 5), 7);
+    values.Stick(c.get);
+    stand.ClearLog();
+    EXPECT_EQ(RaisedWithReason([&] { axis->WriteModuleData(); }), "Value not taken by the stand! / " + c.reason);
+    EXPECT_EQ(stand.pauses, 100);
+    EXPECT_EQ(stand.pausedMs, 2000u);
+    const std::string lines = stand.Lines();
+    std::string reads = c.sent + "\n";
+    for (int i = 0; i < 100; ++i) reads += c.get + "\n";
+    ASSERT_GE(lines.size(), reads.size());
+    EXPECT_EQ(lines.substr(lines.size() - reads.size()), reads) << "nothing after the value that was not taken";
+  }
 
   // A value the stand reports at the third read after the set costs two
   // pauses.
+  values.Release();
+  Focus(100, 5000, 5, 1000, " 1 3 8 0");
+  CModulZ focus(&mic);
+  ASSERT_EQ(focus.ReadModuleData(), 1);
   int reads = -1;  // not set yet
   stand.handler = [&](const std::string& line) -> std::optional<std::string> {
     if (line == "71033") return reads < 0 || ++reads < 3 ? " 7" : " 1000";
@@ -487,10 +531,10 @@ TEST_F(AxisTest, StoredValuesTheReadWouldRefuseAreNeverSent) {
       {71, &CAxisModul::upperLimit, 9999800, " 1 3 8 199", "", true},
       {71, &CAxisModul::upperLimit, -1, " 1 3 8 500", "", false},
       {71, &CAxisModul::ramp, 0, " 1 3 8 0",
-       "'GET_RAMP_Z(71031)' out of range! / the saved state holds the focus drive's ramp 0, outside 1 to 65535", true},
+       "'GET_RAMP_Z(71031)' out of range! / the saved state holds the focus drive's ramp 0, outside 1 to 65535", false},
       {71, &CAxisModul::speed, 16777217, " 1 3 8 0",
        "'GET_SPEED_Z(71033)' out of range! / the saved state holds the focus drive's speed 16777217, outside 1 to "
-       "16777216", true},
+       "16777216", false},
       {72, &CAxisModul::lowerLimit, -1, "",
        "'GET_X1_LIMIT(72028)' out of range! / the saved state holds the stage's X axis's lower limit -1, outside 0 "
        "to 9999999", false},
@@ -506,13 +550,8 @@ TEST_F(AxisTest, StoredValuesTheReadWouldRefuseAreNeverSent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal.empty() ? std::to_string(c.value) : c.refusal);
-    if (c.unit == 71)
-      Focus(100, 5000, 5, 1000, " 1 3 8 0");
-    else
-      Stage(c.unit, 100, 5000, 5, 1000);
-    std::unique_ptr<CModulBase> module = mic.CreateModul(c.unit);
+    std::unique_ptr<CModulBase> module = ReadAxis(c.unit);
     auto& axis = dynamic_cast<CAxisModul&>(*module);
-    ASSERT_EQ(axis.ReadModuleData(), 1);
     axis.*c.field = c.value;
     if (c.unit == 71) stand.Answer("76033 a 8", c.objective);
     stand.ClearLog();
@@ -523,6 +562,51 @@ TEST_F(AxisTest, StoredValuesTheReadWouldRefuseAreNeverSent) {
     EXPECT_EQ(RaisedWithReason([&] { axis.WriteModuleData(); }), c.refusal);
     EXPECT_EQ(stand.Lines(), c.unit == 71 && c.field == &CAxisModul::upperLimit ? "76033 a 8\n" : "")
         << "nothing is sent";
+  }
+}
+
+// A saved state whose lower limit lies above its upper one (a file changed
+// by hand) is refused before anything is sent, naming both; the focus
+// compares with the upper limit it would write, the objective's value
+// added. "No limit" (-1) crosses nothing.
+TEST_F(AxisTest, ASavedLowerLimitAboveItsUpperOneIsRefused) {
+  struct Case {
+    int unit;
+    std::int32_t lower, upper;
+    const char* objective;  // the answer to "76033 a 8" at the restore
+    std::string refusal;    // "" when the pair is taken
+  };
+  const Case cases[] = {
+      {71, 700000, 600000, " 1 3 8 0",
+       "Lower limit above upper limit in archive! / the saved state holds the focus drive's lower limit 700000 above "
+       "its upper limit 600000"},
+      {71, 700000, 600000, " 1 3 8 45000",
+       "Lower limit above upper limit in archive! / the saved state holds the focus drive's lower limit 700000 above "
+       "its upper limit 600000 (645000 with the objective in the light path)"},
+      {71, 620000, 600000, " 1 3 8 45000", ""},
+      {71, 600000, 600000, " 1 3 8 0", ""},
+      {71, 700000, -1, " 1 3 8 0", ""},
+      {71, -1, 600000, " 1 3 8 0", ""},
+      {72, 700001, 700000, "",
+       "Lower limit above upper limit in archive! / the saved state holds the stage's X axis's lower limit 700001 "
+       "above its upper limit 700000"},
+      {73, 9999999, 0, "",
+       "Lower limit above upper limit in archive! / the saved state holds the stage's Y axis's lower limit 9999999 "
+       "above its upper limit 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.unit) + " " + std::to_string(c.lower) + " " + std::to_string(c.upper));
+    std::unique_ptr<CModulBase> module = ReadAxis(c.unit);
+    auto& axis = dynamic_cast<CAxisModul&>(*module);
+    axis.lowerLimit = c.lower;
+    axis.upperLimit = c.upper;
+    if (c.unit == 71) stand.Answer("76033 a 8", c.objective);
+    EXPECT_EQ(RaisedWithReason([&] { axis.CheckStoredValues(); }), c.refusal);
+    if (c.refusal.empty()) continue;
+    stand.ClearLog();
+    EXPECT_EQ(RaisedWithReason([&] { axis.WriteModuleData(); }), c.refusal);
+    EXPECT_EQ(stand.Lines(), c.unit == 71 ? "76033 a 8\n" : "") << "nothing is sent";
+    EXPECT_EQ(values.Value(std::to_string(c.unit) + "028"), 100);
   }
 }
 
@@ -724,36 +808,39 @@ TEST_F(TurretTest, RecordsOfVersionOneHoldTheMagnificationAsANumber) {
 
 // ---- fluorescence, IC prism, handwheel -------------------------------------------------
 
-TEST_F(ModuleTest, FluorescenceReadsItsTablesUntilTheFirstError) {
+TEST_F(ModuleTest, FluorescenceReadsItsTablesToTheirEnds) {
   Identity(78);
   const char* names[] = {"GFP1", "R00", "AB0", "DAPI", "X", "F10", "F20", "F30", "F40", "F50", "F60", "F70"};
+  // The stand's table has 12 entries: each answer names 11, its last index.
   for (int i = 0; i < 12; ++i) stand.Answer("78027 " + std::to_string(i), " 11 " + std::to_string(i) + " " + names[i] + " ");
-  stand.Answer("78027 4", "X1");  // shorter than four: kept whole
-  stand.Fail("78027 12");
-  for (int j = 1; j <= 8; ++j) stand.Answer("78030 " + std::to_string(j), " " + std::to_string(j) + " " + std::to_string(j + 2) + " F" + std::to_string(j));
+  for (int j = 1; j <= 6; ++j) stand.Answer("78030 " + std::to_string(j), " " + std::to_string(j) + " " + std::to_string(j + 2) + " F" + std::to_string(j));
+  stand.Fail("78030 7", {509, "Command has illegal parameters."});  // six cube positions
   CModulFluo fluo(&mic);
   EXPECT_EQ(fluo.ReadModuleData(), 1);
   ASSERT_EQ(fluo.filters.size(), 12u);
   EXPECT_EQ(fluo.filters[0]->number, 0);
   EXPECT_EQ(fluo.filters[0]->text, "GFP1");
   EXPECT_EQ(fluo.filters[1]->text, " R00") << "a shorter name brings the blank before it";
+  EXPECT_EQ(fluo.filters[4]->text, " 4 X") << "and the digits before that";
   EXPECT_EQ(fluo.filters[11]->number, 11);
-  EXPECT_EQ(fluo.filters[4]->text, "X1");
-  EXPECT_EQ(fluo.filters[4]->number, 0);
-  ASSERT_EQ(fluo.cubes.size(), 8u);
-  EXPECT_EQ(fluo.cubes[7]->first, 8);
-  EXPECT_EQ(fluo.cubes[7]->second, 10);
+  const auto asked = [this](const std::string& code) {
+    return std::count_if(stand.lines.begin(), stand.lines.end(),
+                         [&code](const std::string& line) { return line.rfind(code, 0) == 0; });
+  };
+  EXPECT_EQ(asked("78027 "), 12) << "no entry past the table's last index is asked";
+  ASSERT_EQ(fluo.cubes.size(), 6u);
+  EXPECT_EQ(fluo.cubes[5]->first, 6);
+  EXPECT_EQ(fluo.cubes[5]->second, 8);
 
-  // Written in list order; a failing row ends its table only.
+  // Written in list order.
   stand.handler = [](const std::string& line) -> std::optional<std::string> {
     if (line.rfind("78028 ", 0) == 0 || line.rfind("78029 ", 0) == 0) return std::string();
     return std::nullopt;
   };
-  stand.Fail("78028 2  AB0");
   stand.ClearLog();
   EXPECT_EQ(fluo.WriteModuleData(), 1);
-  EXPECT_EQ(stand.Lines(), "78028 0 GFP1\n78028 1  R00\n78028 2  AB0\n78029 1 3\n78029 2 4\n78029 3 5\n78029 4 6\n"
-                           "78029 5 7\n78029 6 8\n78029 7 9\n78029 8 10\n");
+  EXPECT_EQ(asked("78028 "), 12);
+  EXPECT_EQ(stand.lines.back(), "78029 6 8");
 
   // No identity, no rows.
   stand.Fail("78001");
@@ -826,7 +913,8 @@ TEST_F(ModuleTest, HandwheelSendsItsStoredValuesWhateverItsIdentity) {
   EXPECT_EQ(stand.Lines(), "86020 3\n86022 0\n86024 0 40\n86024 1 80\n");
   stand.Fail("86022 0");
   stand.ClearLog();
-  EXPECT_EQ(loaded->WriteModuleData(), 0);
+  EXPECT_EQ(RaisedWithReason([&] { loaded->WriteModuleData(); }),
+            "Stand error / the handwheel's second setting was not written (86022 0): Stand error");
   EXPECT_EQ(stand.Lines(), "86020 3\n86022 0\n");
 }
 
@@ -838,8 +926,10 @@ TEST_F(ModuleTest, TextsFromAFileThatHoldControlCharactersAreNeverSent) {
   ASSERT_TRUE(prism);
   prism->SetMicroscope(&mic);
   stand.handler = [](const std::string&) -> std::optional<std::string> { return std::string(); };
-  EXPECT_EQ(prism->WriteModuleData(), 1);
-  EXPECT_EQ(stand.Lines(), "") << "the first row is refused and ends the table";
+  EXPECT_EQ(RaisedWithReason([&] { prism->WriteModuleData(); }),
+            "Control character in stand command! / IC prism position 1 was not written (85025 1 H\r70021): a text "
+            "for the stand command 85025 holds a control character, which no stand command may hold");
+  EXPECT_EQ(stand.Lines(), "") << "the first row is refused and fails the write";
   for (const char* text : {"H\x7F", "H\t", "H\n"}) {
     SCOPED_TRACE(static_cast<int>(text[1]));
     EXPECT_EQ(Raised([&] { mic.SendCommand("85025", std::string(" 1 ") + text); }),

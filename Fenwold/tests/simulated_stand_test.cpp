@@ -9,6 +9,7 @@
 #include "Fenwold/modules.h"
 #include "Fenwold/parts.h"
 #include "Fenwold/tests/device_stand.h"
+#include "Fenwold/tests/raised_error.h"
 
 namespace {
 
@@ -127,6 +128,170 @@ TEST(SimulatedStand, SavedStandIsRestoredAfterChanges) {
   EXPECT_EQ(Stored(*Read(link)), bytes);
   EXPECT_EQ(link.device().Value(71, "upper"), 600000);
   EXPECT_EQ(link.device().Value(76, "imm"), 1) << "the immersion mode of the objective in the light path";
+}
+
+using raised_error::Reason;
+
+// A save reads every table to its end: the stand's own "no such entry"
+// (an error line refusing the row) ends a table, and a reply lost or
+// garbled on the line fails the save, naming the row; every table-row kind,
+// and the values and identities around them.
+TEST(SimulatedStand, ASaveTellsTheEndOfATableFromALineFault) {
+  enum Fault { kLost, kGarbled, kRefused };
+  struct Case {
+    std::string line;
+    Fault fault;
+    std::string reason;  // "" when the save succeeds
+  };
+  const Case cases[] = {
+      {"78027 2", kLost, "module 78: filter-name entry 2 could not be read (78027 2): No reply to 78027 2"},
+      {"78027 2", kGarbled,
+       "module 78: filter-name entry 2 could not be read (78027 2): the stand's answer to 78027 2 is \"Z9 2 R030\", "
+       "not the table's last index, the entry's index and its name"},
+      // The table's last index (39) says entry 5 is there.
+      {"78027 5", kRefused, "module 78: filter-name entry 5 could not be read (78027 5): Error line 78127"},
+      {"78030 3", kLost, "module 78: cube position 3 could not be read (78030 3): No reply to 78030 3"},
+      {"78030 3", kGarbled,
+       "module 78: cube position 3 could not be read (78030 3): the stand's answer to 78030 3 is \"Z 3 R040\", not "
+       "the cube position and its filter-name entry"},
+      {"85024 2", kLost, "module 85: IC prism position 2 could not be read (85024 2): No reply to 85024 2"},
+      {"85024 2", kGarbled,
+       "module 85: IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"Z H\", not "
+       "the prism position and its setting"},
+      {"86025 1", kLost, "module 86: handwheel step 1 could not be read (86025 1): No reply to 86025 1"},
+      {"86025 1", kGarbled,
+       "module 86: handwheel step 1 could not be read (86025 1): the stand's answer to 86025 1 is \"Z 2\", not the "
+       "step and its speed"},
+      {"86021", kLost, "module 86: the handwheel's first setting could not be read (86021): No reply to 86021"},
+      {"86023", kGarbled,
+       "module 86: the handwheel's second setting could not be read (86023): the stand's answer to 86023 is \"Z\", "
+       "not a whole number"},
+      {"76033 1 2 5", kLost,
+       "module 76: the objective record of nosepiece 1, position 2 could not be read: No reply to 76033 1 2 5"},
+      {"76033 2 3 6", kGarbled,
+       "module 76: the objective record of nosepiece 2, position 3 could not be read: the stand's answer to "
+       "76033 2 3 6 is \"Z 3 6 60\", not the record's address and its field"},
+      {"76033 1 4 1", kGarbled,
+       "module 76: the objective record of nosepiece 1, position 4 could not be read: the stand's answer to "
+       "76033 1 4 1 is \"Z 4 1 40\", not the record's address and its field"},
+      {"73033", kGarbled, "module 73: the stand's answer to 73033 is \"Z00000\", not a whole number"},
+      {"71029", kLost, "module 71: No reply to 71029"},
+      {"72002", kLost, "module 72: No reply to 72002"},
+      // The stand's own end of a table, or a unit that refuses its identity.
+      {"78030 5", kRefused, ""},
+      {"85024 3", kRefused, ""},
+      {"86025 2", kRefused, ""},
+      {"86023", kRefused, ""},
+      {"76033 1 4 1", kRefused, ""},
+      {"79001", kRefused, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + (c.fault == kLost ? " lost" : c.fault == kGarbled ? " garbled" : " refused"));
+    DeviceStand link("qzkev2");
+    ASSERT_TRUE(link.ready());
+    if (c.fault == kLost) link.Lose(c.line);
+    if (c.fault == kGarbled) link.Garble(c.line);
+    if (c.fault == kRefused) link.Refuse(c.line);
+    CQZMicrosope stand(kHandle, link);
+    EXPECT_EQ(Reason([&] { stand.ReadFromSystem(); }), c.reason);
+    if (!c.reason.empty()) continue;
+    const auto* fluo = dynamic_cast<const CModulFluo*>(Module(stand, 78));
+    const auto* prism = dynamic_cast<const CModulICPris*>(Module(stand, 85));
+    const auto* wheel = dynamic_cast<const CModulStativHandRad*>(Module(stand, 86));
+    const auto* turret = dynamic_cast<const CModulTurret*>(Module(stand, 76));
+    ASSERT_TRUE(fluo && prism && wheel && turret);
+    EXPECT_EQ(fluo->filters.size(), 40u);
+    EXPECT_EQ(fluo->cubes.size(), c.line == "78030 5" ? 4u : 8u);
+    EXPECT_EQ(prism->prisms.size(), c.line == "85024 3" ? 2u : 4u);
+    EXPECT_EQ(wheel->steps.size(), c.line == "86025 2" ? 2u : 5u);
+    EXPECT_EQ(wheel->valueB, c.line == "86023" ? -1 : 0);
+    EXPECT_EQ(turret->sets[0]->records.size(), c.line == "76033 1 4 1" ? 3u : 6u);
+    EXPECT_EQ(turret->sets[1]->records.size(), 6u);
+    EXPECT_EQ(Module(stand, 79)->description().rfind("@ERROR", 0) == 0, c.line == "79001");
+  }
+}
+
+// A restore stops at the first row the stand does not take, and fails
+// naming the row: every table the module writes.
+TEST(SimulatedStand, ARestoreFailsAtTheFirstRowTheStandDoesNotTake) {
+  struct Case {
+    std::string line;
+    bool lost;  // no answer; else the stand refuses the row
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"78028 3 R040", true, "module 78: filter-name entry 3 was not written (78028 3 R040): No reply to 78028 3 R040"},
+      {"78028 3 R040", false, "module 78: filter-name entry 3 was not written (78028 3 R040): Error line 78128"},
+      {"78029 2 2", true, "module 78: cube position 2 was not written (78029 2 2): No reply to 78029 2 2"},
+      {"85025 2 H", false, "module 85: IC prism position 2 was not written (85025 2 H): Error line 85125"},
+      {"86020 0", true, "module 86: the handwheel's first setting was not written (86020 0): No reply to 86020 0"},
+      {"86022 0", false, "module 86: the handwheel's second setting was not written (86022 0): Error line 86122"},
+      {"86024 1 2", true, "module 86: handwheel step 1 was not written (86024 1 2): No reply to 86024 1 2"},
+      {"76032 1 2 5 30", true, "module 76: No reply to 76032 1 2 5 30"},
+      {"76025 1", false, "module 76: Error line 76125"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DeviceStand link("qzkev2");
+    ASSERT_TRUE(link.ready());
+    std::unique_ptr<CQZMicrosope> saved = Read(link);
+    if (c.lost)
+      link.Lose(c.line);
+    else
+      link.Refuse(c.line);
+    link.ClearLines();
+    EXPECT_EQ(saved->WriteToSystem(), 0);
+    EXPECT_EQ(saved->writeFailure, c.reason);
+    ASSERT_FALSE(link.lines().empty());
+    EXPECT_EQ(link.lines().back(), c.line) << "nothing is sent after the row";
+    EXPECT_EQ(saved->stoppedInModule, std::stoi(c.line.substr(0, 2)));
+  }
+}
+
+// The stand's limits set from a range that takes every value on the way.
+void SetLimits(DeviceStand& link, int unit, std::int64_t lower, std::int64_t upper) {
+  const std::string u = std::to_string(unit);
+  link.Poke(u + "026 0");
+  link.Poke(u + "027 " + std::to_string(upper));
+  link.Poke(u + "026 " + std::to_string(lower));
+}
+
+// Saved limits go back to an axis that keeps its limits in order, whatever
+// limits it holds: below, above, across or around the saved ones; each
+// axis of every stand that saves, read back from the simulated unit.
+TEST_P(SimulatedStandTest, SavedLimitsGoBackInAnOrderTheStandTakes) {
+  struct Case {
+    const char* what;
+    std::int64_t lower, upper;  // what the stand holds at the restore
+  };
+  const Case cases[] = {
+      {"below", 50000, 100000},        {"above", 600000, 700000},  {"across the lower", 100000, 300000},
+      {"across the upper", 300000, 700000}, {"around", 50000, 780000}, {"inside", 200000, 300000},
+      {"as saved", 120000, 550000},
+  };
+  const auto inOrder = [](qzsim::Profile& profile) {
+    for (const int axis : {71, 72, 73})
+      if (qzsim::UnitProfile* unit = profile.Unit(axis)) unit->keys.Set("LimitOrder", "1");
+  };
+  int axes = 0;
+  for (const int unit : {71, 72, 73}) {
+    if (DeviceStand(GetParam()).device().FindUnit(unit) == nullptr) continue;
+    ++axes;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(unit) + " " + c.what);
+      DeviceStand link(GetParam(), inOrder);
+      ASSERT_TRUE(link.ready());
+      SetLimits(link, unit, 120000, 550000);
+      std::unique_ptr<CQZMicrosope> saved = Read(link);
+      SetLimits(link, unit, c.lower, c.upper);
+      ASSERT_EQ(link.device().Value(unit, "lower"), c.lower);
+      ASSERT_EQ(link.device().Value(unit, "upper"), c.upper);
+      EXPECT_EQ(saved->WriteToSystem(), 1) << saved->writeFailure;
+      EXPECT_EQ(link.device().Value(unit, "lower"), 120000);
+      EXPECT_EQ(link.device().Value(unit, "upper"), 550000);
+    }
+  }
+  EXPECT_GT(axes, 0) << "every stand that saves has a focus drive";
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ class StandValues {
   }
   // The stand acknowledges a set of get's value but keeps the old one.
   void Stick(const std::string& get) { stuck_.insert(get); }
+  // Every value takes its sets again.
+  void Release() { stuck_.clear(); }
   std::int32_t Value(const std::string& get) const { return values_.at(get); }
 
  private:

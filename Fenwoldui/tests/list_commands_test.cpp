@@ -262,6 +262,16 @@ TEST_F(ListCommands, ARestoreStoppedPartWaySaysWhatWasWritten) {
        "Stopped in: module 85 (its values may be written in part).\n"
        "The saved state's other modules were not written.\n\n"
        "Restore the saved state again once the stand answers."},
+      // The module names the row or the value the stand did not take.
+      {"a value not taken", "86 85", 71, false, "Restore failed part-way",
+       "The restore of one.QZS failed part-way: the stand stopped answering or refused a command while its modules "
+       "were written.\n\n"
+       "Written to the stand: modules 86, 85.\n"
+       "Stopped in: module 71 (its values may be written in part).\n"
+       "What stopped it: module 71: the focus drive's lower limit was set to 120000 (71026), and the stand still "
+       "reports 50000 (71028).\n"
+       "The saved state's other modules were not written.\n\n"
+       "Restore the saved state again once the stand answers."},
       {"nothing written to the stand", "", 0, true, "Save to system failed",
        "The saved state one.QZS was not restored: the save-and-restore module gave no reason."},
   };
@@ -270,6 +280,10 @@ TEST_F(ListCommands, ARestoreStoppedPartWaySaysWhatWasWritten) {
     script.writtenModules = c.written;
     script.stoppedInModule = c.stoppedIn;
     script.hasSdk = c.sdk;
+    script.failure = c.stoppedIn == 71 && !c.sdk
+                         ? "module 71: the focus drive's lower limit was set to 120000 (71026), and the stand "
+                           "still reports 50000 (71028)."
+                         : "";
     ui.recorded.messages.shown.clear();
     list.RestoreSelected(false);
     EXPECT_EQ(row().status, c.status);

@@ -106,6 +106,14 @@ qzui::BuiltInStringTable MakeJorvektStrings() {
        "of a microscope (.dld files, or cabinet files holding one) come from the Orvia technical service. Open one "
        "with File > Open (Ctrl+O), drop it on this window, or name it on the command line: jorvekt <package.dld>."},
       {kIdsUntitled, "Untitled"},
+      {kIdsAskWithoutSettings,
+       "The microscope's settings could not be saved before the update:\r\n%s.\r\n\r\nIf the update goes on, "
+       "they are not kept: the updated modules start with the settings of their new firmware, and none are "
+       "written back after the update.\r\n\r\nUpdate the microscope without keeping its settings?"},
+      {kIdsNotStartedWithoutSettings,
+       "Nothing was loaded into the microscope: its settings could not be saved before the update (%s), and the "
+       "update was not to go on without them."},
+      {kIdsUpdateFinishedSettingsNotKept, "Firmware Update finished, but the microscope's settings were not kept."},
       {kIdsRestoredAgain, "The saved settings\r\n%s\r\nwere written back to the microscope."},
       {kIdsNotRestoredAgain, "The saved settings\r\n%s\r\ncould not be written back to the microscope: %s"},
       {kIdsAppTitle, "Orvia Firmware Update"},

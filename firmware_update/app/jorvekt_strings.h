@@ -67,6 +67,9 @@ enum StringId : std::int32_t {
   kIdsNoDownloadServer = 449,
   kIdsNoPackage = 450,
   kIdsUntitled = 451,
+  kIdsAskWithoutSettings = 460,
+  kIdsNotStartedWithoutSettings = 461,
+  kIdsUpdateFinishedSettingsNotKept = 462,
   kIdsAppTitle = 57344,
 };
 

@@ -1,6 +1,8 @@
 #include "firmware_update/app/update_progress.h"
 
 #include <algorithm>
+#include <future>
+#include <memory>
 
 #include "firmware_update/app/jorvekt_strings.h"
 #include "firmware_update/app/main_frame.h"
@@ -60,6 +62,48 @@ void UpdateProgress::AddNotice(const std::string& notice) {
   if (std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) notices_.push_back(notice);
 }
 
+namespace {
+
+// The answer to a question posted to the window thread: No unless the
+// posted task gives another before it is gone.
+class PostedAnswer {
+ public:
+  ~PostedAnswer() {
+    if (!given_) answer_.set_value(false);
+  }
+  void Give(bool answer) {
+    given_ = true;
+    answer_.set_value(answer);
+  }
+  std::future<bool> Future() { return answer_.get_future(); }
+
+ private:
+  std::promise<bool> answer_;
+  bool given_ = false;
+};
+
+}  // namespace
+
+bool UpdateProgress::GoOnWithoutSavedSettings(const std::string& why) {
+  qzui::MessageRequest question;
+  question.caption = services_.strings.Text(kIdsAppTitle);
+  question.text = FormatText(services_.strings.Text(kIdsAskWithoutSettings), {why});
+  question.buttons = qzui::MessageButtons::YesNo;
+  question.icon = qzui::MessageIcon::Warning;
+  question.defaultButton = 1;
+  auto answer = std::make_shared<PostedAnswer>();
+  std::future<bool> future = answer->Future();
+  qzui::MessageBoxes* boxes = &services_.messages;
+  window_.Post([boxes, question, answer]() mutable {
+    answer->Give(boxes->Show(question) == qzui::MessageResult::Yes);
+    answer.reset();
+  });
+  answer.reset();
+  unsavedWhy_ = why;
+  goneOnUnsaved_ = future.get();
+  return goneOnUnsaved_;
+}
+
 UpdateProgress::Texts UpdateProgress::Compose(State state) const {
   const qzui::StringTable& s = services_.strings;
   Texts t;
@@ -108,8 +152,13 @@ void UpdateProgress::Redraw(State state) {
   qzui::MessageRequest message;
   message.caption = services_.strings.Text(kIdsAppTitle);
   if (depth_ == 0 && state == kSucceeded) {
-    message.text = services_.strings.Text(kIdsUpdateFinished);
-    message.icon = notices_.empty() ? qzui::MessageIcon::Information : qzui::MessageIcon::Warning;
+    message.text = services_.strings.Text(goneOnUnsaved_ ? kIdsUpdateFinishedSettingsNotKept : kIdsUpdateFinished);
+    message.icon = notices_.empty() && !goneOnUnsaved_ ? qzui::MessageIcon::Information : qzui::MessageIcon::Warning;
+  } else if (state == kFailed && failureDepth_ < 0 && !unsavedWhy_.empty() && !goneOnUnsaved_) {
+    // The user chose not to go on without the settings: nothing failed.
+    failureDepth_ = depth_;
+    message.text = FormatText(services_.strings.Text(kIdsNotStartedWithoutSettings), {unsavedWhy_});
+    message.icon = qzui::MessageIcon::Information;
   } else if (state == kFailed && failureDepth_ < 0) {
     failureDepth_ = depth_;
     message.text = services_.strings.Text(kIdsUpdateFailed);

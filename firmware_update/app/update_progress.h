@@ -33,6 +33,9 @@ class UpdateProgress : public UpdateProgressView {
   void SetTotal(std::int32_t total) override;
   void SetFailureReason(const std::string& reason) override;
   void AddNotice(const std::string& notice) override;
+  // Asks the user on the window thread (Yes/No, No the default) and waits
+  // for the answer; a question the window thread drops answers No.
+  bool GoOnWithoutSavedSettings(const std::string& why) override;
 
   // What the last redraw computed (for tests).
   struct Texts {
@@ -64,6 +67,10 @@ class UpdateProgress : public UpdateProgressView {
   int failureDepth_ = -1;
   std::string failureReason_;
   std::vector<std::string> notices_;  // shown with the closing message
+  // Why the settings could not be saved, when the user was asked; whether
+  // the update then went on without them.
+  std::string unsavedWhy_;
+  bool goneOnUnsaved_ = false;
 };
 
 }  // namespace jorvekt

@@ -395,6 +395,11 @@ class RecordingProgress : public UpdateProgressView {
   void SetTotal(std::int32_t total) override { events.push_back("Total " + std::to_string(total)); }
   void SetFailureReason(const std::string& reason) override { reasons.push_back(reason); }
   void AddNotice(const std::string& notice) override { notices.push_back(notice); }
+  bool GoOnWithoutSavedSettings(const std::string& why) override {
+    askedWithoutSettings.push_back(why);
+    events.push_back("Asked without settings");
+    return goOnWithoutSettings;
+  }
   // The events without file percentages.
   std::vector<std::string> Outline() const {
     std::vector<std::string> out;
@@ -410,6 +415,8 @@ class RecordingProgress : public UpdateProgressView {
   std::vector<std::string> events;
   std::vector<std::string> reasons;
   std::vector<std::string> notices;
+  std::vector<std::string> askedWithoutSettings;  // why, each time the user was asked
+  bool goOnWithoutSettings = true;                // the user's answer
 };
 
 }  // namespace jorvekt::test

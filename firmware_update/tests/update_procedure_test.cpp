@@ -494,15 +494,41 @@ TEST_F(UpdateTest, TicketDecidesTheIntroCommand) {
   }
 }
 
-TEST_F(UpdateTest, FailedSaveDoesNotStopTheUpdate) {
-  ReadPackage("<configure><save-and-restore enabled=\"yes\"/></configure>");
+// Settings that could not be saved are told before anything is loaded,
+// and the user chooses: going on loads the modules without them (none are
+// written back); not going on loads nothing, formats nothing and fails the
+// update with why.
+TEST_F(UpdateTest, AFailedSaveAsksBeforeAnythingIsLoaded) {
+  ReadPackage("<configure><save-and-restore enabled=\"yes\"/><format-modules enabled=\"yes\"/></configure>");
   AttachStandModules();
   states_.failSave = true;
-  Select({"Focus"});
-  ASSERT_TRUE(Run());
-  EXPECT_THAT(Journal(), Contains("2 Microscope is not saved!"));
-  EXPECT_THAT(Journal(), Not(Contains("104 File restored!")));
-  EXPECT_EQ(stand_.modules[71].version, "V1.50");
+  states_.failure = "the file could not be written: No space left on device";
+  const std::string why = "the file could not be written: No space left on device";
+  for (const bool goOn : {false, true}) {
+    SCOPED_TRACE(goOn ? "going on" : "not going on");
+    stand_.calls.clear();
+    progress_.askedWithoutSettings.clear();
+    progress_.reasons.clear();
+    progress_.notices.clear();
+    progress_.goOnWithoutSettings = goOn;
+    package_->ClearUpdateMarks();
+    Select({"Focus"});
+    EXPECT_EQ(Run(), goOn);
+    EXPECT_THAT(progress_.askedWithoutSettings, ElementsAre(why));
+    EXPECT_EQ(Journal().back(), goOn ? "199 =1" : "199 =0");
+    EXPECT_THAT(Journal(), Not(Contains("104 File restored!")));
+    EXPECT_EQ(stand_.modules[71].version, goOn ? "V1.50" : "V1.40");
+    if (goOn) {
+      EXPECT_THAT(progress_.notices, ElementsAre(::testing::HasSubstr("so none are written back after it")));
+      EXPECT_THAT(progress_.reasons, IsEmpty());
+      continue;
+    }
+    EXPECT_THAT(stand_.CommandsWithCode("71009"), IsEmpty()) << "no bank formatted or selected";
+    EXPECT_THAT(stand_.CommandsWithCode("71010"), IsEmpty());
+    EXPECT_THAT(Journal(), Not(Contains(::testing::StartsWith("110 "))));
+    EXPECT_THAT(progress_.reasons, ElementsAre("nothing was loaded into the microscope: its settings could not be "
+                                               "saved before the update (" + why + ")"));
+  }
 }
 
 // A backup that cannot be saved (the module reads no settings, as from a

@@ -101,6 +101,30 @@ TEST(CurrentStandTest, AnswersTheModuleCommandsOfASavedState) {
                        });
 }
 
+// With LimitOrder=1 an axis keeps its limits in order, as a stand does: a
+// limit that would cross the other is acknowledged and not taken.
+TEST(CurrentStandTest, AnAxisThatKeepsItsLimitsInOrderTakesNoCrossingLimit) {
+  for (const int unit : {71, 72, 73}) {
+    SCOPED_TRACE(unit);
+    std::string error;
+    std::optional<qzsim::Profile> profile = qzsim::LoadProfile("qzkev2", &error);
+    ASSERT_TRUE(profile) << error;
+    profile->Unit(unit)->keys.Set("LimitOrder", "1");
+    DeviceHarness stand(std::move(*profile));
+    const std::string u = std::to_string(unit);
+    ExpectReplies(stand, {
+                             {u + "026 100000", u + "026\r"},
+                             {u + "027 300000", u + "027\r"},
+                             {u + "026 400000", u + "026\r"},
+                             {u + "028", u + "028 100000\r"},
+                             {u + "027 50000", u + "027\r"},
+                             {u + "029", u + "029 300000\r"},
+                             {u + "026 300000", u + "026\r"},
+                             {u + "028", u + "028 300000\r"},
+                         });
+  }
+}
+
 // The inverted stand's contrast-method commands of its condenser unit.
 TEST(CurrentStandTest, TheInvertedStandKeepsItsTransmittedLightMethods) {
   DeviceHarness stand("revar2");

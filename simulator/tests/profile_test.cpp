@@ -128,6 +128,7 @@ TEST(ProfileTest, FaultyProfilesAreRefusedWithAMessage) {
       {"[Stand]\nUnits=74\n", "no model"},
       {"[Stand]\nUnits=70\nWrongRate=sometimes\n", "WrongRate"},
       {"[Stand]\nUnits=70\nHoldReply=70002 7102\n", "bad HoldReply 7102"},
+      {"[Stand]\nUnits=70\nGarbleReply=70002,0\n", "bad GarbleReply 70002,0"},
   };
   for (const Case& c : kCases) {
     std::string error;
@@ -150,6 +151,13 @@ TEST(ProfileTest, FaultyProfilesAreRefusedWithAMessage) {
   EXPECT_EQ(holding->faults[1].code, "70001");
   EXPECT_EQ(holding->faults[1].skip, 2u);
   EXPECT_TRUE(holding->faults[1].holdUntilNextCommand);
+  const std::optional<qzsim::Profile> garbling =
+      qzsim::ParseProfile("[Stand]\nUnits=70\nGarbleReply=73033,2\n", "garbled", &error);
+  ASSERT_TRUE(garbling) << error;
+  ASSERT_EQ(garbling->faults.size(), 1u);
+  EXPECT_EQ(garbling->faults[0].code, "73033");
+  EXPECT_EQ(garbling->faults[0].skip, 1u);
+  EXPECT_TRUE(garbling->faults[0].garbleDigit);
 }
 
 }  // namespace

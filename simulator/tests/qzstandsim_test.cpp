@@ -50,6 +50,20 @@ std::string NextLine(Program& program) {
   return text;
 }
 
+// Skips the program's banner, takes the line it gives for COM<n> and opens
+// that port with the default settings; null when it gave none.
+decltype(plat::serial::SerialPort::Open("")) OpenProgramPort(Program& program, int n) {
+  NextLine(program);
+  const std::string setting = NextLine(program);
+  const std::string name = "QZ_COMPORT_" + std::to_string(n);
+  EXPECT_EQ(setting.rfind(name + "=/dev/pts/", 0), 0u) << setting;
+  if (setting.rfind(name + "=", 0) != 0) return nullptr;
+  ::setenv(name.c_str(), setting.substr(setting.find('=') + 1).c_str(), 1);
+  auto port = plat::serial::SerialPort::Open("COM" + std::to_string(n));
+  if (port && !port->Apply(plat::serial::LineSettings{})) return nullptr;
+  return port;
+}
+
 int Finish(Program& program, int signal) {
   if (signal) ::kill(program.pid, signal);
   int status = 0;
@@ -149,13 +163,8 @@ TEST(QzstandsimTest, TakesTheLinesTimeWhenAsked) {
 // --hold-reply: the reply to the first 70002 comes with the second one's.
 TEST(QzstandsimTest, HoldsBackTheReplyItIsToldOf) {
   Program program = StartProgram({"--profile", "qzkev2", "--port", "COM6", "--hold-reply", "70002"});
-  NextLine(program);
-  const std::string setting = NextLine(program);
-  ASSERT_EQ(setting.rfind("QZ_COMPORT_6=/dev/pts/", 0), 0u) << setting;
-  ::setenv("QZ_COMPORT_6", setting.substr(setting.find('=') + 1).c_str(), 1);
-  auto port = plat::serial::SerialPort::Open("COM6");
+  auto port = OpenProgramPort(program, 6);
   ASSERT_TRUE(port);
-  ASSERT_TRUE(port->Apply(plat::serial::LineSettings{}));
   ASSERT_TRUE(port->Write("70002\r", 6));
   EXPECT_FALSE(port->WaitForChar('\r', 200)) << "held back";
   ASSERT_TRUE(port->Write("70002\r", 6));
@@ -219,6 +228,29 @@ TEST(QzstandsimTest, RandomFaultsBeginWhenToldAndAreCountedInTheState) {
     EXPECT_NE(NextLine(bad).find("bad --fault-rate"), std::string::npos) << rate;
     EXPECT_EQ(Finish(bad, 0), 2) << rate;
   }
+}
+
+// --garble-reply: the second reply to 71023 comes with a digit garbled.
+TEST(QzstandsimTest, GarblesTheReplyItIsToldOf) {
+  Program program = StartProgram({"--profile", "qzkev2", "--port", "COM7", "--garble-reply", "71023,2"});
+  auto port = OpenProgramPort(program, 7);
+  ASSERT_TRUE(port);
+  std::string got;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(port->Write("71023\r", 6));
+    char byte = 0;
+    while (port->ReadByte(&byte, 2000) == 1) {
+      got += byte;
+      if (byte == '\r') break;
+    }
+  }
+  EXPECT_EQ(got, "71023 400000\r71023 Z00000\r");
+  port.reset();
+  EXPECT_EQ(Finish(program, SIGTERM), 0);
+
+  Program bad = StartProgram({"--profile", "qzkev2", "--garble-reply", "71023,"});
+  EXPECT_NE(NextLine(bad).find("bad --garble-reply 71023,"), std::string::npos);
+  EXPECT_EQ(Finish(bad, 0), 2);
 }
 
 TEST(QzstandsimTest, ListsProfilesAndRefusesBadArguments) {

@@ -122,6 +122,8 @@ TEST(SimulatorTest, ScriptedFaultsChangeTheNextMatchingReply) {
        2},
       {"message inside the reply", Fault::Insert(5, "$71023 1\r"), "71023$71023 1\r 400000\r77021 0\r", 2},
       {"only the second command's reply", Fault::Replace("77997\r").For("77021"), "71023 400000\r77997\r", 2},
+      {"a digit garbled", Fault::GarbleDigit(), "71023 Z00000\r77021 0\r", 2},
+      {"the second reply's digit garbled", Fault::GarbleDigit().For("77021"), "71023 400000\r77021 Z\r", 2},
   };
   for (const Case& c : kCases) {
     auto simulator = StartOrFail("qzkev2");
@@ -278,6 +280,31 @@ TEST(SimulatorTest, HeldRepliesCountTheirCodesRepliesAndClearWithTheFaults) {
   EXPECT_FALSE(older->WaitHostUnread(1, 50ms)) << "held back";
   stand.Send("6");
   EXPECT_EQ(stand.ReadBytes(2), "26");
+}
+
+// A garbled reply as --garble-reply gives it: its data's first digit, or
+// for an acknowledge the last digit of its code, becomes 'Z'.
+TEST(SimulatorTest, GarbledRepliesAreTheOnesNamed) {
+  struct Case {
+    const char* bytes;
+    const char* garbled;
+  };
+  const Case cases[] = {
+      {"73033 100000\r", "73033 Z00000\r"}, {"78027 39 2 R030\r", "78027 Z9 2 R030\r"},
+      {"76033 1 1 5 20\r", "76033 Z 1 5 20\r"}, {"78028\r", "7802Z\r"},
+      {"85024 1 H\r", "85024 Z H\r"},       {"70001 QZKEV2 70 71\r", "70001 QZKEVZ 70 71\r"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qzsim::GarbledDigit(c.bytes), c.garbled) << c.bytes;
+
+  auto simulator = StartOrFail("qzkev2");
+  SimHost host(*simulator, 35);
+  const std::optional<Fault> second = qzsim::ParseGarbledReply("71029,2");
+  ASSERT_TRUE(second);
+  simulator->Inject(*second);
+  EXPECT_EQ(host.Exchange("71029"), "71029 600000\r");
+  EXPECT_EQ(host.Exchange("71029"), "71029 Z00000\r");
+  EXPECT_EQ(host.Exchange("71029"), "71029 600000\r") << "garbled once";
+  for (const char* bad : {"", "7102", "71029,0", "71029,x"}) EXPECT_FALSE(qzsim::ParseGarbledReply(bad)) << bad;
 }
 
 TEST(SimulatorTest, DelayedReplyComesAfterItsDelayAndKeepsItsPlace) {

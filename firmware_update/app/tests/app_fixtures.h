@@ -3,6 +3,7 @@
 // cabinet files.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -10,11 +11,13 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "firmware_update/app/start_dialog.h"
 #include "firmware_update/app/window_services.h"
+#include "firmware_update/update_worker.h"
 
 namespace jorvekt::test {
 
@@ -61,6 +64,24 @@ class ManualWindowThread : public WindowThread {
   std::condition_variable posted_;
   std::deque<std::function<void()>> tasks_;
 };
+
+// Runs one round of the worker on a thread of its own while the caller's
+// thread runs the window thread's tasks (a question the update asks and
+// waits for among them), until the round ended.
+inline void RunRoundWithTheWindow(CUpdateWorker& worker, ManualWindowThread& window) {
+  std::atomic<bool> done{false};
+  std::thread round([&] {
+    worker.RunRound();
+    done = true;
+    window.Post([] {});
+  });
+  while (!done) {
+    window.WaitForTask();
+    window.RunAll();
+  }
+  round.join();
+  window.RunAll();
+}
 
 class RecordingNoteViewer : public NoteViewer {
  public:

@@ -508,6 +508,47 @@ TEST_F(ModuleListTest, AFailedUpdateSaysWhyAndGivesTheTitleBack) {
   EXPECT_NE(test::ReadText(Path("histlog.txt")).find("update failed: Stand: line 1 of Stand0.hex"), std::string::npos);
 }
 
+// The stand's settings cannot be saved before the update: before any module
+// is loaded the user is told so and asked, while the update waits; No loads
+// nothing, Yes loads the modules and the end does not say "successfully".
+TEST_F(ModuleListTest, SettingsThatCannotBeSavedAreToldAndAskedBeforeFlashing) {
+  backup_.failOpen = true;
+  backup_.failure = "module 73: the stand's answer to 73033 is \"1Z0000\", not a whole number";
+  for (const qzui::MessageResult answer : {qzui::MessageResult::No, qzui::MessageResult::Yes}) {
+    SCOPED_TRACE(answer == qzui::MessageResult::Yes ? "yes" : "no");
+    stand_.modules[70] = test::MakeModule("Stand", "V1.00");
+    stand_.modules[70].newVersion = "V2.00";
+    if (answer == qzui::MessageResult::No) {
+      Open(StandardModules(), "<configure><save-and-restore enabled=\"yes\"/></configure>");
+      rec_.messages.defaultAnswer = qzui::MessageResult::Yes;
+      dialogs_.choice = kChoiceOutOfDate;
+      Poll();  // the automatic question, the dialog: the job queued
+    } else {
+      for (int i = 0; i < 4; ++i) Poll();
+      View().OnStartUpdate();
+    }
+    ASSERT_TRUE(program_->worker().IsJobPending());
+    rec_.messages.shown.clear();
+    stand_.calls.clear();
+    rec_.messages.answers = {answer};
+    test::RunRoundWithTheWindow(program_->worker(), window_);
+    const std::vector<std::string> texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_THAT(texts[0], ::testing::StartsWith("The microscope's settings could not be saved before the "
+                                                "update:\r\nmodule 73: the stand's answer to 73033"));
+    if (answer == qzui::MessageResult::No) {
+      EXPECT_THAT(texts[1], ::testing::StartsWith("Nothing was loaded into the microscope"));
+      EXPECT_EQ(stand_.modules[70].version, "V1.00");
+      EXPECT_FALSE(stand_.modules[70].accepted);
+    } else {
+      EXPECT_THAT(texts[1], ::testing::StartsWith("Firmware Update finished, but the microscope's settings were not "
+                                                  "kept.\r\n\r\nThe microscope's settings were not saved"));
+      EXPECT_EQ(stand_.modules[70].version, "V2.00");
+    }
+    EXPECT_THAT(texts[1], ::testing::Not(::testing::HasSubstr("successfully")));
+  }
+}
+
 // An update saved the stand's settings and failed before writing them back.
 // The next start names that file and its date and lets the user choose it,
 // a fresh save of the present settings, or nothing; a file once written

@@ -4,6 +4,10 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <future>
+#include <optional>
+
 #include "firmware_update/app/module_list.h"
 #include "firmware_update/app/tests/program_fixture.h"
 
@@ -98,6 +102,69 @@ TEST_F(ProgressTest, FailureIsReportedOnceAndSuccessAtTheTop) {
   EXPECT_EQ(Messages().back(), "Firmware Update finished successfully!");
   EXPECT_EQ(rec_.messages.shown.back().icon, qzui::MessageIcon::Information);
   EXPECT_EQ(program_->frame().title(), "firmware.dld - Orvia Firmware Update");
+}
+
+// Settings that could not be saved: the worker's question is asked on the
+// window thread while the worker waits for the answer, No the default. Yes
+// ends the update with the settings not kept (never "successfully"); No
+// ends it saying that nothing was loaded; a question the window thread
+// drops (the window gone) answers No.
+TEST_F(ProgressTest, SettingsThatCouldNotBeSavedAreAskedAboutAndTheEndSaysSo) {
+  const std::string why = "the stand's answer to 73033 is \"1Z0000\", not a whole number";
+  const std::string notice = "The microscope's settings were not saved before the update (" + why +
+                             "), so none are written back after it.";
+  struct Case {
+    const char* what;
+    std::optional<qzui::MessageResult> answer;  // nullopt: the question is dropped
+    bool goOn;
+    std::string closing;
+  };
+  const Case cases[] = {
+      {"yes", qzui::MessageResult::Yes, true,
+       "Firmware Update finished, but the microscope's settings were not kept.\r\n\r\n" + notice},
+      {"no", qzui::MessageResult::No, false,
+       "Nothing was loaded into the microscope: its settings could not be saved before the update (" + why +
+           "), and the update was not to go on without them."},
+      {"dropped", std::nullopt, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rec_.messages.shown.clear();
+    UpdateProgress progress(program_->view(), program_->frame(), Services(), window_);
+    progress.Begin(kProgressUpdate, 1, nullptr);
+    std::future<bool> asked =
+        std::async(std::launch::async, [&progress, &why] { return progress.GoOnWithoutSavedSettings(why); });
+    ASSERT_TRUE(window_.WaitForTask());
+    EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "the worker waits";
+    if (c.answer) {
+      rec_.messages.answers = {*c.answer};
+      window_.RunAll();
+      ASSERT_EQ(rec_.messages.shown.size(), 1u);
+      const qzui::MessageRequest& question = rec_.messages.shown[0];
+      EXPECT_EQ(question.text,
+                "The microscope's settings could not be saved before the update:\r\n" + why +
+                    ".\r\n\r\nIf the update goes on, they are not kept: the updated modules start with the "
+                    "settings of their new firmware, and none are written back after the update.\r\n\r\nUpdate the "
+                    "microscope without keeping its settings?");
+      EXPECT_EQ(question.buttons, qzui::MessageButtons::YesNo);
+      EXPECT_EQ(question.defaultButton, 1) << "No";
+    } else {
+      window_.DropPending();
+    }
+    EXPECT_EQ(asked.get(), c.goOn);
+    if (!c.answer) continue;
+    rec_.messages.shown.clear();
+    if (c.goOn) {
+      progress.AddNotice(notice);
+    } else {
+      progress.SetFailureReason("nothing was loaded into the microscope");
+    }
+    progress.End(c.goOn);
+    window_.RunAll();
+    ASSERT_EQ(rec_.messages.shown.size(), 1u);
+    EXPECT_EQ(rec_.messages.shown[0].text, c.closing);
+    EXPECT_EQ(rec_.messages.shown[0].icon, c.goOn ? qzui::MessageIcon::Warning : qzui::MessageIcon::Information);
+  }
 }
 
 TEST_F(ProgressTest, LevelsBeyondTenAreNotKeptAndDoNoHarm) {

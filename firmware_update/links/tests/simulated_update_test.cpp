@@ -267,8 +267,85 @@ TEST_F(StandInItsLoader, NoBackupIsTakenAndTheFlashingIsToldAsDone) {
   const std::string folder = plat::MapPath(backup_.GetGlobalSavePath());
   EXPECT_TRUE(std::filesystem::is_empty(folder)) << "no backup of the loader";
   EXPECT_THAT(progress_.notices, ElementsAre(::testing::HasSubstr("the stand runs its firmware loader")));
+  EXPECT_THAT(progress_.askedWithoutSettings, IsEmpty()) << "the loader has no settings to keep: nothing to ask";
   EXPECT_THAT(progress_.reasons, IsEmpty());
   EXPECT_EQ(Version(71), " FOCUS V1.50");
+}
+
+// New firmware of the focus drive and both stage axes starts at limits
+// below, above or across the lab's, on axes that keep their limits in
+// order: the write-back brings every limit back as saved.
+struct FreshLimits {
+  const char* what;
+  std::int64_t lower, upper;
+};
+
+class LimitsAfterNewFirmware : public SimulatedUpdate, public ::testing::WithParamInterface<FreshLimits> {
+ protected:
+  LimitsAfterNewFirmware()
+      : SimulatedUpdate([](qzsim::Profile& p) {
+          for (const int axis : {71, 72, 73}) {
+            p.Unit(axis)->keys.Set("LimitOrder", "1");
+            p.Unit(axis)->keys.Set("Lower", std::to_string(GetParam().lower));
+            p.Unit(axis)->keys.Set("Upper", std::to_string(GetParam().upper));
+          }
+        }) {}
+};
+
+TEST_P(LimitsAfterNewFirmware, TheWriteBackBringsTheLabsLimitsBack) {
+  Hex("stagex0.hex", {"STAGEX firmware V1.50 (c)"});
+  Hex("stagey0.hex", {"STAGEY firmware V1.50 (c)"});
+  Hex("stagesum.hex", {"stage sum"});
+  const std::string text =
+      "<firmware version=\"1.4\"><package version=\"P-9\"><configure><save-and-restore enabled=\"yes\"/>"
+      "</configure>" +
+      Module("FOCUS", "id=\"71\" version=\"V1.50\" priority=\"5\"", {{0, "focus0.hex"}}, "focussum.hex") +
+      Module("STAGEX", "id=\"72\" version=\"V1.50\" priority=\"6\"", {{0, "stagex0.hex"}}, "stagesum.hex") +
+      Module("STAGEY", "id=\"73\" version=\"V1.50\" priority=\"7\"", {{0, "stagey0.hex"}}, "stagesum.hex") +
+      "</package></firmware>";
+  test::WriteText(Path("firmware.dld"), text);
+  ASSERT_EQ(package_->ReadFile(folder_.path() + "\\firmware.dld"), PackageReadResult::kOk);
+  package_->SetUpdateServices(&journal_, &backup_);
+  for (const int unit : {71, 72, 73}) {
+    ASSERT_TRUE(sim().SetValue(unit, "lower", 120000));
+    ASSERT_TRUE(sim().SetValue(unit, "upper", 550000));
+  }
+  SelectOutOfDate();
+  for (const char* name : {"FOCUS", "STAGEX", "STAGEY"}) ASSERT_TRUE(package_->modules().Find(name)->IsSelected());
+  EXPECT_TRUE(Run()) << (progress_.reasons.empty() ? "" : progress_.reasons[0]);
+  EXPECT_THAT(Journal(), ::testing::Contains("104 File restored!"));
+  for (const int unit : {71, 72, 73}) {
+    SCOPED_TRACE(unit);
+    ASSERT_TRUE(sim().Firmware(unit));
+    EXPECT_EQ(sim().Firmware(unit)->accepted, 1) << "new firmware, started at its own limits";
+    EXPECT_EQ(sim().Value(unit, "lower"), 120000);
+    EXPECT_EQ(sim().Value(unit, "upper"), 550000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheirOwnLimits, LimitsAfterNewFirmware,
+                         ::testing::Values(FreshLimits{"below", 50000, 100000}, FreshLimits{"above", 600000, 700000},
+                                           FreshLimits{"across", 300000, 700000}),
+                         [](const ::testing::TestParamInfo<FreshLimits>& info) { return std::string(info.param.what); });
+
+// A reply garbled while the settings are saved before the update: the save
+// fails naming the garbled reply (never reading it as a value the stand
+// holds), the user is asked before any module is loaded, and not going on
+// loads nothing.
+TEST_F(SimulatedUpdate, AGarbledReplyInTheBackupIsAskedAboutBeforeAnythingIsLoaded) {
+  ReadPackage("<configure><save-and-restore enabled=\"yes\"/></configure>");
+  SelectOutOfDate();
+  sim().Inject(*qzsim::ParseGarbledReply("73033"));
+  progress_.goOnWithoutSettings = false;
+  EXPECT_FALSE(Run());
+  EXPECT_THAT(progress_.askedWithoutSettings,
+              ElementsAre("module 73: the stand's answer to 73033 is \"Z00000\", not a whole number"));
+  EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-9 ( Format: 1.4)",
+                                     "2 Microscope is not saved!", "199 =0"));
+  EXPECT_THAT(Sent("70009"), IsEmpty()) << "nothing loaded";
+  EXPECT_THAT(Sent("71009"), IsEmpty());
+  EXPECT_EQ(Version(71), " FOCUS V1.0");
+  EXPECT_TRUE(std::filesystem::is_empty(plat::MapPath(backup_.GetGlobalSavePath()))) << "nothing saved";
 }
 
 // ---- failures

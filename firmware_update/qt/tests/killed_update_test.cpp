@@ -139,8 +139,7 @@ class JorvektKilledAtAJournalStep : public simtest::ProgramOnSimulatedStand,
   // A queued job run to its end.
   void RunJob() {
     ASSERT_TRUE(program_->worker().IsJobPending());
-    program_->worker().RunRound();
-    window_.RunAll();
+    test::RunRoundWithTheWindow(program_->worker(), window_);
   }
 
   std::vector<std::string> Shown(const std::string& start) const {
