@@ -6,6 +6,10 @@
 #include "wizard/shell/main_dialog.h"
 #include "wizard/shell/tests/shell_test_support.h"
 
+#include <filesystem>
+
+#include "platform/testsupport/abandoned_temporaries.h"
+
 namespace {
 
 using namespace wiztest;
@@ -33,6 +37,21 @@ struct AppRig : WizardRig {
   bool moduleLoads = false;
   std::set<std::string> existing;
 };
+
+// Writers of the kit killed on the way (a restore's) left their temporary
+// files; the start removes them.
+TEST(SundrellApp, TheStartRemovesWhatKilledWritersOfTheKitLeft) {
+  qztest::TempDir kit;
+  std::filesystem::create_directories(kit.Path("mic"));
+  std::filesystem::create_directories(kit.Path("Data"));
+  for (const char* target : {"kyr.ini", "mic/fluochr.dat", "Data/Restoring.ini"})
+    ASSERT_TRUE(qztest::LeaveAbandonedTemporary(kit.Path(target))) << target;
+  ASSERT_EQ(qztest::TemporariesBelow(kit.path()).size(), 3u);
+  AppRig rig("ENG", kit.path());
+  CSundrellApp app = rig.MakeApp();
+  app.InitInstance("", {});
+  EXPECT_EQ(qztest::TemporariesBelow(kit.path()), std::vector<std::string>{});
+}
 
 TEST(SundrellApp, LanguageChoosesModuleHelpFileAndMessage) {
   struct Case {
