@@ -81,7 +81,7 @@ void JorvektProgram::LoadLanguage() {
 
 bool JorvektProgram::InitInstance(const std::vector<std::string>& arguments) {
   // Cabinets unpacked by a run that was killed are still there.
-  RemoveStaleExtractionFolders();
+  RemoveStaleTemporaryFolders();
   KeepHistoryLogOnDisk(true);
   LoadLanguage();
   recent_.Load();
