@@ -416,7 +416,8 @@ int RunChangingEveryPageAndKillTheRestore(int n, const std::string& journal) {
 }
 
 // The restore after a Cancel killed at steps of its writes (while the
-// question "SETUP interrupted" is up, while its dialog waits for Continue,
+// question "SETUP interrupted" is up, and then the next start killed while
+// it offers the restore; while its dialog waits for Continue,
 // with its journal written and nothing written back, after the first, the
 // second, a quarter, half, three quarters of them, all but the last, all of
 // them but the data files; and not at all). The next start,
@@ -506,6 +507,21 @@ TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
       next.Run([](sundrell::CWizSheet& sheet) { sheet.PressCancel(); });
       return next.Boxes();
     };
+    if (n == kAtTheQuestion) {
+      // A start killed while its offer is up leaves the offer to the next.
+      const qztest::ChildOutcome offered = qztest::RunInChildWithText([&](std::string&) {
+        qz::ProductionKyrApi kyr;
+        qzui::testing::RecordingServices recorded;
+        recorded.messages.onShow = [](const qzui::MessageRequest& box) {
+          if (box.caption == qzsetup::kSetupRestoreCaption) ::kill(::getpid(), SIGKILL);
+        };
+        pelvoran::CTest1App app(kyr, recorded.processes, recorded.messages);
+        app.InitInstance({});
+        return 0;
+      });
+      EXPECT_EQ(offered.status, 128 + SIGKILL) << "the next start offered nothing";
+      EXPECT_TRUE(std::filesystem::exists(journal)) << "a start killed while it offered the restore dropped it";
+    }
     boxes = nextStart(step.yes);
     const bool offered =
         boxes.find(n == kAtTheQuestion || n == kAtContinue
