@@ -331,9 +331,8 @@ TEST_F(KitOnSimulator, ARestoreKilledWhileItWritesIsMarkedUntilOneEnds) {
 // only them: a live writer's stays.
 TEST_F(KitOnSimulator, TheModulesNextStartRemovesWhatKilledRestoresLeft) {
   const std::string root = stand_.root();
-  std::filesystem::create_directories(root + "/Data");
-  for (const char* target : {"kyr.ini", "mic/fluochr.dat", "Data/Restoring.ini", "Data/lab.QZS"})
-    ASSERT_TRUE(qztest::LeaveAbandonedTemporary(root + "/" + target)) << target;
+  ASSERT_TRUE(qztest::LeaveKilledRestoresTemporaries(root));
+  ASSERT_TRUE(qztest::LeaveAbandonedTemporary(root + "/Data/lab.QZS"));
   qztest::BlockingChild live([&](qztest::ChildLink& link) {
     std::string temporary;
     if (plat::CreateTemporaryFor(root + "/mic/turret.dat", 0600, &temporary) < 0) return 1;

@@ -76,9 +76,9 @@ TEST(CalvestrDialog, StartUpLoadsTheStandAndEveryRow) {
 // files; the start removes them.
 TEST(CalvestrDialog, TheStartRemovesWhatKilledWritersOfTheKitLeft) {
   CalvestrRig rig;
-  for (const char* target : {"kyr.ini", "phys.ini", "mic/fluochr.dat"})
-    ASSERT_TRUE(qztest::LeaveAbandonedTemporary(rig.kit.root() + "/" + target)) << target;
-  ASSERT_EQ(qztest::TemporariesBelow(rig.kit.root()).size(), 3u);
+  ASSERT_TRUE(qztest::LeaveKilledRestoresTemporaries(rig.kit.root()));
+  ASSERT_TRUE(qztest::LeaveAbandonedTemporary(rig.kit.root() + "/phys.ini"));
+  ASSERT_EQ(qztest::TemporariesBelow(rig.kit.root()).size(), 4u);
   rig.Open();
   EXPECT_EQ(qztest::TemporariesBelow(rig.kit.root()), std::vector<std::string>{});
 }

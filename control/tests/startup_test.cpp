@@ -61,10 +61,7 @@ TEST(Startup, TheStereoProgramIsFoundBesideThisProgramFirstAndElseByName) {
 // files; the start removes them.
 TEST(Startup, TheStartRemovesWhatKilledWritersOfTheKitLeft) {
   qztest::TempDir kit;
-  std::filesystem::create_directories(kit.Path("mic"));
-  std::filesystem::create_directories(kit.Path("Data"));
-  for (const char* target : {"kyr.ini", "mic/fluochr.dat", "Data/Restoring.ini"})
-    ASSERT_TRUE(qztest::LeaveAbandonedTemporary(kit.Path(target))) << target;
+  ASSERT_TRUE(qztest::LeaveKilledRestoresTemporaries(kit.path()));
   ASSERT_EQ(qztest::TemporariesBelow(kit.path()).size(), 3u);
   StartupRig rig("KEV2", kit.path());
   rig.app.InitInstance({});

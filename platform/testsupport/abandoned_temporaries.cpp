@@ -18,6 +18,15 @@ bool LeaveAbandonedTemporary(const std::string& target) {
   }) == 0;
 }
 
+bool LeaveKilledRestoresTemporaries(const std::string& root) {
+  std::error_code ec;
+  std::filesystem::create_directories(root + "/mic", ec);
+  std::filesystem::create_directories(root + "/Data", ec);
+  for (const char* target : {"kyr.ini", "mic/fluochr.dat", "Data/Restoring.ini"})
+    if (!LeaveAbandonedTemporary(root + "/" + target)) return false;
+  return true;
+}
+
 std::vector<std::string> TemporariesBelow(const std::string& folder) {
   std::vector<std::string> found;
   std::error_code ec;

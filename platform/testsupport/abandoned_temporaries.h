@@ -11,6 +11,12 @@ namespace qztest {
 // process that ends without removing it; false when none was made.
 bool LeaveAbandonedTemporary(const std::string& target);
 
+// What restores killed while they wrote a kit's files leave in the kit at
+// root: a temporary file for kyr.ini, mic/fluochr.dat and
+// Data/Restoring.ini (the folders made as needed); false when one was not
+// made.
+bool LeaveKilledRestoresTemporaries(const std::string& root);
+
 // The paths below folder (relative to it, sorted) whose names hold the
 // writers' mark ".qztmp-".
 std::vector<std::string> TemporariesBelow(const std::string& folder);

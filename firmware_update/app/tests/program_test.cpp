@@ -47,9 +47,9 @@ class ProgramStartTest : public test::ProgramTest {
 // their temporary files; the start removes them.
 TEST_F(ProgramStartTest, TheStartRemovesWhatKilledWritersOfTheKitLeft) {
   fs::create_directories(kit_.root() + "/LOG");
-  for (const char* target : {"kyr.ini", "LOG/jorvekt.lbo", "Data/Restoring.ini"})
-    ASSERT_TRUE(qztest::LeaveAbandonedTemporary(kit_.root() + "/" + target)) << target;
-  ASSERT_EQ(qztest::TemporariesBelow(kit_.root()).size(), 3u);
+  ASSERT_TRUE(qztest::LeaveKilledRestoresTemporaries(kit_.root()));
+  ASSERT_TRUE(qztest::LeaveAbandonedTemporary(kit_.root() + "/LOG/jorvekt.lbo"));
+  ASSERT_EQ(qztest::TemporariesBelow(kit_.root()).size(), 4u);
   ASSERT_TRUE(Make().InitInstance({}));
   EXPECT_THAT(qztest::TemporariesBelow(kit_.root()), ::testing::IsEmpty());
 }

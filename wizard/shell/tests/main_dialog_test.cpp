@@ -6,8 +6,6 @@
 #include "wizard/shell/main_dialog.h"
 #include "wizard/shell/tests/shell_test_support.h"
 
-#include <filesystem>
-
 #include "platform/testsupport/abandoned_temporaries.h"
 
 namespace {
@@ -42,10 +40,7 @@ struct AppRig : WizardRig {
 // files; the start removes them.
 TEST(SundrellApp, TheStartRemovesWhatKilledWritersOfTheKitLeft) {
   qztest::TempDir kit;
-  std::filesystem::create_directories(kit.Path("mic"));
-  std::filesystem::create_directories(kit.Path("Data"));
-  for (const char* target : {"kyr.ini", "mic/fluochr.dat", "Data/Restoring.ini"})
-    ASSERT_TRUE(qztest::LeaveAbandonedTemporary(kit.Path(target))) << target;
+  ASSERT_TRUE(qztest::LeaveKilledRestoresTemporaries(kit.path()));
   ASSERT_EQ(qztest::TemporariesBelow(kit.path()).size(), 3u);
   AppRig rig("ENG", kit.path());
   CSundrellApp app = rig.MakeApp();
