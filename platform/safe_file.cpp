@@ -102,6 +102,7 @@ bool IsTemporaryName(std::string_view entry, std::string_view prefix) {
 bool IsAnyTemporaryName(std::string_view entry) {
   const std::size_t tail = kTemporaryMark.size() + kTagLength;
   if (entry.size() < 2 + tail || entry.size() > 1 + kMaxBaseInTemporaryName + tail || entry[0] != '.') return false;
+  if (entry.substr(entry.size() - tail, kTemporaryMark.size()) != kTemporaryMark) return false;
   return IsTemporaryName(entry, entry.substr(0, entry.size() - kTagLength));
 }
 
@@ -186,8 +187,10 @@ void RemoveAbandonedTemporaries(const std::string& target) {
 
 void RemoveAbandonedTemporariesBelow(const std::string& folder, int levels) {
   if (folder.empty()) return;
+  // The folder itself may be reached through a link (a kit's root); the
+  // folders below it are not.
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
   std::vector<std::string> folders;
   CollectFolders(folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder, levels,
                  folders);

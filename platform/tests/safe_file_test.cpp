@@ -271,6 +271,7 @@ TEST(SafeFileReplace, KitStartRemovesTheTemporariesOfEveryWriterThatDied) {
   const std::vector<std::string> kept = {"mic/.fluochr.dat.qztmp-0123456789AB", "mic/.fluochr.dat.qztmp-0123456789a",
                                          "mic/fluochr.dat.qztmp-0123456789ab", "mic/..qztmp-0123456789ab",
                                          "mic/.fluochr.dat.backup",            "Data/.qztmp-0123456789ab",
+                                         "mic/.fluochr.dat.backup-0123456789ab", "mic/.fluochr.dat.qztmp_0123456789ab",
                                          "victim"};
   for (const std::string& name : kept) WriteFile(kit.Path(name), "keep");
   ASSERT_EQ(::symlink("../victim", kit.Path("mic/.link.dat.qztmp-00000000abcd").c_str()), 0);
