@@ -1,9 +1,15 @@
+#include "Fenwold/kit_files.h"
 #include "Fenwold/method_frame.h"
 #include "Fenwold/restore_mark.h"
 #include "Fenwold/server.h"
 #include "Fenwold/sr_objects.h"
+#include "platform/paths.h"
 
 namespace fenwold {
+
+CSRManager::CSRManager(ServerModule& module) : FreeThreadedObjectWith(module) {
+  plat::RemoveAbandonedKitTemporaries(KitPath(""));
+}
 
 HRESULT CSRManager::GetSRObject(ISRObject** pSrObject, VARIANT* pError) {
   const std::int32_t code = RunMethod([&] {

@@ -23,7 +23,9 @@ using plat::com::ServerModule;
 
 class CSRManager final : public FreeThreadedObjectWith<ISRManager, ISRManagerReport> {
  public:
-  explicit CSRManager(ServerModule& module) : FreeThreadedObjectWith(module) {}
+  // A client's first object: what writers of the kit that died left (a
+  // killed restore's temporary files) goes.
+  explicit CSRManager(ServerModule& module);
   HRESULT GetSRObject(ISRObject** pSrObject, VARIANT* pError) override;
   HRESULT GetGlobalObjectSavePath(VARIANT* pPathName, VARIANT* pError) override;
   HRESULT GetLastFailure(VARIANT* pText, VARIANT* pError) override;

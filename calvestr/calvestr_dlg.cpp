@@ -193,6 +193,8 @@ int CCalvestrDlg::OnInitDialog() {
     startupFailed_ = true;
     return 1;
   }
+  // What writers of the kit's files left when they died.
+  plat::RemoveAbandonedKitTemporaries(root_);
   if (!TakeKitLock()) {
     // Its backup is the other editor's: this one neither copies nor writes.
     ShowFileError(text::kKitBeingEdited, root_);

@@ -52,6 +52,8 @@ bool CTest1App::HandOverStereoStand() {
 }
 
 int CTest1App::InitInstance(const std::function<void()>& runMainDialog) {
+  // What writers of the kit's files left when they died.
+  plat::RemoveAbandonedKitTemporaries(RootDir(512));
   // On every stand: the kit's files and the stand's settings are the
   // wizard's whatever program drives the stand after.
   qzsetup::OfferToFinishSetupRestore(kyr_, messages_);

@@ -94,6 +94,8 @@ bool CUpdateWorker::RunQueuedJob() {
 }
 
 void CUpdateWorker::IdlePoll() {
+  // Asked before the package named it, the stand's master would be unit 0.
+  if (masterUnit_ == kNoMasterUnit) return;
   if (idleCounter_ >= 1) {
     ++idleCounter_;
     if (idleCounter_ < kIdleRoundsBetweenPolls) return;

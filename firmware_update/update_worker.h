@@ -37,7 +37,9 @@ class CUpdateWorker {
   // Pausing returns once the current round has finished (at once on the
   // worker's own thread).
   void SetPaused(bool paused);
-  void SetMasterUnit(std::int32_t unit);  // negative values are ignored
+  // The package's master unit; negative values are ignored. Until one is
+  // set no command goes to the stand: the idle poll waits for it.
+  void SetMasterUnit(std::int32_t unit);
   void SetAliasTable(const Ref<AliasTable>& aliases);
   // Once this returns, the previous listener is no longer called.
   void SetListener(StandVersionListener* listener);
@@ -48,7 +50,8 @@ class CUpdateWorker {
   bool IsStandConnected() const { return state_ == kStandAnswered; }
   bool IsUpdateUnsupported() const { return state_ == kUnsupported; }
   bool IsJobPending() const { return jobPending_; }
-  std::int32_t masterUnit() const { return masterUnit_; }
+  static constexpr std::int32_t kNoMasterUnit = -1;
+  std::int32_t masterUnit() const { return masterUnit_; }  // kNoMasterUnit until set
   CStandSession& session() { return *session_; }
   // Why the last poll found no stand: the error record of the failed open
   // or exchange; empty while one answers or none was given.
@@ -74,7 +77,7 @@ class CUpdateWorker {
   std::atomic<bool> stop_{false};
   std::atomic<bool> paused_{false};
   std::atomic<bool> jobPending_{false};
-  std::atomic<std::int32_t> masterUnit_{0};
+  std::atomic<std::int32_t> masterUnit_{kNoMasterUnit};
 
   mutable std::mutex mutex_;  // alias table, job, progress object, no-stand reason
   ErrorRecord noStandFailure_{};

@@ -151,4 +151,11 @@ bool MakeDirectory(std::string_view kitPath) {
   return MakeFolder(path);
 }
 
+void RemoveAbandonedKitTemporaries(std::string_view kitRoot) {
+  // The root, its folders and theirs (a saved state's folder in Data).
+  constexpr int kKitFolderLevels = 2;
+  if (kitRoot.empty()) return;
+  RemoveAbandonedTemporariesBelow(MapPath(kitRoot), kKitFolderLevels);
+}
+
 }  // namespace plat

@@ -40,4 +40,9 @@ bool FileReadable(std::string_view kitPath);
 // parent must exist).
 bool MakeDirectory(std::string_view kitPath);
 
+// At a program's start: the temporary files that writers of the kit's
+// files left when they died (RemoveAbandonedTemporariesBelow), in the
+// kit's root folder and the folders below it (mic, Data, LOG and theirs).
+void RemoveAbandonedKitTemporaries(std::string_view kitRoot);
+
 }  // namespace plat

@@ -97,6 +97,51 @@ bool IsTemporaryName(std::string_view entry, std::string_view prefix) {
   return true;
 }
 
+// A temporary file's name for any target: "." + a name of at most
+// kMaxBaseInTemporaryName characters + the mark + the tag.
+bool IsAnyTemporaryName(std::string_view entry) {
+  const std::size_t tail = kTemporaryMark.size() + kTagLength;
+  if (entry.size() < 2 + tail || entry.size() > 1 + kMaxBaseInTemporaryName + tail || entry[0] != '.') return false;
+  if (entry.substr(entry.size() - tail, kTemporaryMark.size()) != kTemporaryMark) return false;
+  return IsTemporaryName(entry, entry.substr(0, entry.size() - kTagLength));
+}
+
+// The entries of folder whose names match, as paths.
+std::vector<std::string> EntriesNamed(const std::string& folder, const std::function<bool(std::string_view)>& matches) {
+  std::vector<std::string> found;
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return found;
+  while (const dirent* e = ::readdir(d))
+    if (matches(e->d_name)) found.push_back((folder == "/" ? "" : folder) + "/" + e->d_name);
+  ::closedir(d);
+  return found;
+}
+
+// Removes each temporary file that no writer holds: a regular file whose
+// lock is free, while its name still holds it.
+void RemoveUnheld(const std::vector<std::string>& temporaries) {
+  for (const std::string& path : temporaries) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+}
+
+// The folders below folder, levels deep, reached without a link.
+void CollectFolders(const std::string& folder, int levels, std::vector<std::string>& folders) {
+  folders.push_back(folder);
+  if (levels <= 0) return;
+  for (const std::string& path : EntriesNamed(folder, [](std::string_view name) { return name != "." && name != ".."; })) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) CollectFolders(path, levels - 1, folders);
+  }
+}
+
 }  // namespace
 
 int CreateTemporaryFor(const std::string& target, mode_t mode, std::string* temporary, std::string* error) {
@@ -136,25 +181,20 @@ int CreateTemporaryFor(const std::string& target, mode_t mode, std::string* temp
 
 void RemoveAbandonedTemporaries(const std::string& target) {
   if (target.empty() || target.back() == '/') return;
-  const std::string folder = FolderOf(target);
   const std::string prefix = TemporaryPrefix(target);
-  std::vector<std::string> found;
-  DIR* d = ::opendir(folder.c_str());
-  if (d == nullptr) return;
-  while (const dirent* e = ::readdir(d))
-    if (IsTemporaryName(e->d_name, prefix)) found.push_back((folder == "/" ? "" : folder) + "/" + e->d_name);
-  ::closedir(d);
-  for (const std::string& path : found) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat held {};
-    struct stat named {};
-    // Only while the name still holds the file whose lock was free.
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-      ::unlink(path.c_str());
-    ::close(fd);
-  }
+  RemoveUnheld(EntriesNamed(FolderOf(target), [&](std::string_view name) { return IsTemporaryName(name, prefix); }));
+}
+
+void RemoveAbandonedTemporariesBelow(const std::string& folder, int levels) {
+  if (folder.empty()) return;
+  // The folder itself may be reached through a link (a kit's root); the
+  // folders below it are not.
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  std::vector<std::string> folders;
+  CollectFolders(folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder, levels,
+                 folders);
+  for (const std::string& f : folders) RemoveUnheld(EntriesNamed(f, IsAnyTemporaryName));
 }
 
 ReplacingFile::~ReplacingFile() { Discard(); }

@@ -142,6 +142,12 @@ int CreateTemporaryFor(const std::string& target, mode_t mode, std::string* temp
 // files, links and temporary files of live writers stay.
 void RemoveAbandonedTemporaries(const std::string& target);
 
+// The same for every target in folder (which may be reached through a
+// link) and in the folders below it, levels deep (0: the folder alone),
+// reached without a link: what writers that died left there. Only files of
+// the temporary files' naming are removed.
+void RemoveAbandonedTemporariesBelow(const std::string& folder, int levels);
+
 // Reading a kit or user file of a fixed name: only a regular file is read
 // (a pipe or a device there is neither waited for nor read), and at most
 // the size its format can need.

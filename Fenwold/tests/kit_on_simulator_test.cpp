@@ -13,6 +13,8 @@
 #include "ZOV/server_test_rigs/demo_kit_on_com1.h"
 #include "ZOV/server_test_rigs/sim_stand.h"
 #include "logical_microscope/qz_kyr.h"
+#include "platform/safe_file.h"
+#include "platform/testsupport/abandoned_temporaries.h"
 #include "platform/testsupport/child_process.h"
 
 namespace {
@@ -469,6 +471,31 @@ TEST_F(KitOnSimulator, ARestoreKilledWhileItWritesIsMarkedUntilOneEnds) {
   EXPECT_EQ(stand_.sim().Value(71, "upper"), 550000);
   EXPECT_EQ(InterruptedRestore(), "none");
   EXPECT_FALSE(std::filesystem::exists(MarkFile()));
+}
+
+// Restores killed while they write leave their hidden temporary files (the
+// configuration's stand-in, a data file, the restore's mark, a saved
+// state); the module's next start (a client's manager) removes them, and
+// only them: a live writer's stays.
+TEST_F(KitOnSimulator, TheModulesNextStartRemovesWhatKilledRestoresLeft) {
+  const std::string root = stand_.root();
+  ASSERT_TRUE(qztest::LeaveKilledRestoresTemporaries(root));
+  ASSERT_TRUE(qztest::LeaveAbandonedTemporary(root + "/Data/lab.QZS"));
+  qztest::BlockingChild live([&](qztest::ChildLink& link) {
+    std::string temporary;
+    if (plat::CreateTemporaryFor(root + "/mic/turret.dat", 0600, &temporary) < 0) return 1;
+    link.Ready("writing");
+    link.WaitForRelease();
+    return 0;
+  });
+  ASSERT_EQ(live.WaitReady(), "writing");
+  ASSERT_EQ(qztest::TemporariesBelow(root).size(), 5u) << ::testing::PrintToString(qztest::TemporariesBelow(root));
+  manager_ = nullptr;
+  ASSERT_EQ(manager_.CreateInstance(SRManager::kClsid), S_OK);
+  const std::vector<std::string> left = qztest::TemporariesBelow(root);
+  ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
+  EXPECT_EQ(left[0].rfind("mic/.turret.dat.qztmp-", 0), 0u) << left[0];
+  EXPECT_EQ(live.Release(), 0);
 }
 
 // The serial-number check asks the stand for its number and nothing else:

@@ -219,6 +219,7 @@ std::string EncodeRestorePlan(const RestorePlan& plan) {
   std::string out = kMagic;
   Record(out, "stand", {plan.stand});
   Record(out, "started", {plan.started});
+  if (!plan.writing) Record(out, "waiting", {});
   for (const SettingWrite& w : plan.writes) {
     std::vector<std::string> fields{w.function, w.slot, w.what};
     fields.insert(fields.end(), w.args.begin(), w.args.end());
@@ -250,6 +251,8 @@ std::optional<RestorePlan> DecodeRestorePlan(const std::string& bytes, std::stri
       plan.stand = fields[0];
     } else if (tag == "started" && fields.size() == 1) {
       plan.started = fields[0];
+    } else if (tag == "waiting" && fields.empty()) {
+      plan.writing = false;
     } else if (tag == "write" && fields.size() >= 3) {
       plan.writes.push_back({fields[0], fields[1], {fields.begin() + 3, fields.end()}, fields[2]});
     } else if (tag == "file" && fields.size() == 2) {
@@ -305,6 +308,15 @@ bool RunningSetupRestore::Begin(const RestorePlan& plan, std::string* why) {
     return false;
   }
   path_ = path;
+  return true;
+}
+
+bool RunningSetupRestore::BeginWriting() {
+  if (!lock_.held() || path_.empty() || plan_.writing) return lock_.held() && !path_.empty();
+  RestorePlan writing = plan_;
+  writing.writing = true;
+  if (!plat::WriteWholeFile(path_, EncodeRestorePlan(writing), plat::kSharedFileMode)) return false;
+  plan_ = writing;
   return true;
 }
 
@@ -403,11 +415,19 @@ void OfferToFinishSetupRestore(qz::KyrApi& kyr, qzui::MessageBoxes& boxes) {
     ForgetInterruptedSetupRestore(root);
     return;
   }
-  box.text = "The setup wizard was ended while it restored the original settings" +
-             (left->plan->started.empty() ? std::string() : " (begun " + left->plan->started + ")") +
-             ": the microscope and the kit may hold some settings of that setup and some of before.\n\nFinish the "
-             "restore now?\n\nYes writes back the original settings it still had to. No leaves the microscope "
-             "and the kit as they are, and the restore is not offered again.";
+  const std::string when = left->plan->started.empty() ? std::string() : " (" + left->plan->started + ")";
+  if (left->plan->writing)
+    box.text = "The setup wizard was ended while it restored the original settings" +
+               (left->plan->started.empty() ? std::string() : " (begun " + left->plan->started + ")") +
+               ": the microscope and the kit may hold some settings of that setup and some of before.\n\nFinish "
+               "the restore now?\n\nYes writes back the original settings it still had to. No leaves the "
+               "microscope and the kit as they are, and the restore is not offered again.";
+  else
+    box.text = "The setup wizard was ended while it asked whether to restore the original settings of a cancelled "
+               "setup" + when +
+               ": the microscope and the kit hold the settings of that setup.\n\nRestore the original settings "
+               "now?\n\nYes writes back the settings of before that setup. No keeps the settings of that setup, "
+               "and the restore is not offered again.";
   box.buttons = qzui::MessageButtons::YesNo;
   box.icon = qzui::MessageIcon::Question;
   if (boxes.Show(box) != qzui::MessageResult::Yes) {

@@ -3,8 +3,8 @@
 // noticed and finished by the next start of the wizard or of the control
 // program.
 //
-// Before its first write the restore writes its journal, everything it is
-// to write, into the kit: "<root>\mic\SundrellRestore.jnl", written whole
+// Before the user is asked about it, the restore writes its journal,
+// everything it is to write, into the kit: "<root>\mic\SundrellRestore.jnl", written whole
 // and renamed over its name. It holds the kit's restore lock (a
 // plat::FolderLock on the folder "mic") from before the journal is written
 // until after it is removed, when the restore ends, whatever its outcome. A journal that is
@@ -57,6 +57,9 @@ bool PutBackKitFile(const KeptKitFile& file, std::string* error);
 struct RestorePlan {
   std::string stand;    // the stand's name as the logical microscope gave it
   std::string started;  // local "%Y-%m-%d %H:%M"
+  // False while the restore waits for the user (its question or its
+  // Continue): nothing of it was written yet.
+  bool writing = true;
   std::vector<SettingWrite> writes;
   std::vector<KeptKitFile> files;
   friend bool operator==(const RestorePlan&, const RestorePlan&) = default;
@@ -89,6 +92,9 @@ class RunningSetupRestore {
   // restore holds the lock or the journal cannot be written (the lock is
   // then let go: nothing is marked).
   bool Begin(const RestorePlan& plan, std::string* why);
+  // The user asked for it: the journal says that writing begins (false
+  // when it could not be rewritten; it then stays as it was).
+  bool BeginWriting();
   // The plan written (with an earlier one's writes after its own).
   const RestorePlan& plan() const { return plan_; }
 

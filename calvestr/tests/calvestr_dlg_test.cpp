@@ -11,6 +11,7 @@
 
 #include "calvestr/tests/calvestr_test_support.h"
 #include "platform/paths.h"
+#include "platform/testsupport/abandoned_temporaries.h"
 #include "platform/testsupport/child_process.h"
 #include "platform/testsupport/planted_link.h"
 
@@ -69,6 +70,17 @@ TEST(CalvestrDialog, StartUpLoadsTheStandAndEveryRow) {
   EXPECT_EQ(rig.view().Text(lamp2.spec->testButton), "");
   EXPECT_TRUE(rig.Texts().empty());
   EXPECT_FALSE(rig.dlg().startupFailed());
+}
+
+// Writers of the kit killed on the way (a restore's) left their temporary
+// files; the start removes them.
+TEST(CalvestrDialog, TheStartRemovesWhatKilledWritersOfTheKitLeft) {
+  CalvestrRig rig;
+  ASSERT_TRUE(qztest::LeaveKilledRestoresTemporaries(rig.kit.root()));
+  ASSERT_TRUE(qztest::LeaveAbandonedTemporary(rig.kit.root() + "/phys.ini"));
+  ASSERT_EQ(qztest::TemporariesBelow(rig.kit.root()).size(), 4u);
+  rig.Open();
+  EXPECT_EQ(qztest::TemporariesBelow(rig.kit.root()), std::vector<std::string>{});
 }
 
 TEST(CalvestrDialog, OkWritesEveryValueInFixedColumnsAndReloadsTheSame) {

@@ -13,17 +13,15 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 
 #include <csignal>
 #include <functional>
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "app_common/resources/toolkit_resources.h"
+#include "app_common/ui/qt/session_end.h"
 #include "control/qt/blocked_close.h"
 
 namespace pelvoran {
@@ -271,69 +269,6 @@ ModelessDialogWindow::~ModelessDialogWindow() { follower_.reset(); }
 
 // ---- Main dialog ------------------------------------------------------------------------
 
-namespace {
-
-// SIGTERM and SIGHUP, which end a desktop session's programs, reach the
-// window's thread through a socket pair; the window closes once no box of
-// the program is open (a box's call may be on the stack).
-class SessionEndWatcher : public QObject {
- public:
-  explicit SessionEndWatcher(std::function<void()> close) : close_(std::move(close)) {
-    if (writeEnd_ >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) return;
-    ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
-    ::fcntl(fds_[1], F_SETFL, O_NONBLOCK);
-    writeEnd_ = fds_[1];
-    notifier_ = new QSocketNotifier(fds_[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
-      char byte[16];
-      while (::read(fds_[0], byte, sizeof byte) > 0) {
-      }
-      Close();
-    });
-    struct sigaction action {};
-    action.sa_handler = &SessionEndWatcher::OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &previousTerm_);
-    ::sigaction(SIGHUP, &action, &previousHup_);
-  }
-  ~SessionEndWatcher() override {
-    if (notifier_ == nullptr) return;
-    ::sigaction(SIGTERM, &previousTerm_, nullptr);
-    ::sigaction(SIGHUP, &previousHup_, nullptr);
-    writeEnd_ = -1;
-    delete notifier_;
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-  }
-  SessionEndWatcher(const SessionEndWatcher&) = delete;
-  SessionEndWatcher& operator=(const SessionEndWatcher&) = delete;
-
- private:
-  static void OnSignal(int) {
-    const char byte = 1;
-    const int fd = writeEnd_;
-    if (fd >= 0 && ::write(fd, &byte, 1) < 0) {
-    }
-  }
-  void Close() {
-    if (QApplication::activeModalWidget() != nullptr) {
-      QTimer::singleShot(200, this, [this] { Close(); });
-      return;
-    }
-    close_();
-  }
-
-  static inline volatile std::sig_atomic_t writeEnd_ = -1;
-  int fds_[2] = {-1, -1};
-  QSocketNotifier* notifier_ = nullptr;
-  struct sigaction previousTerm_ {};
-  struct sigaction previousHup_ {};
-  std::function<void()> close_;
-};
-
-}  // namespace
-
 MainDialogWindow::MainDialogWindow(qz::KyrApi& kyr, qzui::Services ui, qzui::WindowRegistry& windows,
                                    const CTest1App& app, SheetFactory& sheets, InvertedStandObjects inverted,
                                    std::string userSettingsPath)
@@ -393,7 +328,10 @@ int MainDialogWindow::DoModal() {
   if (model_.OnInitDialog() == 0 || model_.closing()) return 0;
   show();
   if (ended_) return 1;
-  sessionEnd_ = std::make_unique<SessionEndWatcher>([this] { model_.CloseMainWindow(); });
+  // SIGTERM and SIGHUP, which end a desktop session's programs, close the
+  // window as its close box does.
+  sessionEnd_ = std::make_unique<qzui::qt::SessionEndWatcher>(std::initializer_list<int>{SIGTERM, SIGHUP},
+                                                              [this] { model_.CloseMainWindow(); });
   blockedClose_ = std::make_unique<BlockedCloseRequests>(this, qzui::FindControl(this, mainids::kExit),
                                                          [this] { model_.OnCancel(); });
   QEventLoop loop;

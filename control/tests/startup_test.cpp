@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "control/tests/control_test_support.h"
+#include "platform/testsupport/abandoned_temporaries.h"
+#include "platform/testsupport/temp_dir.h"
 
 namespace {
 
@@ -53,6 +55,17 @@ TEST(Startup, TheStereoProgramIsFoundBesideThisProgramFirstAndElseByName) {
   nowhere.app.InitInstance({});
   ASSERT_EQ(nowhere.recorded.processes.started.size(), 1u);
   EXPECT_EQ(nowhere.recorded.processes.started[0].first, "sarvik");
+}
+
+// Writers of the kit killed on the way (a restore's) left their temporary
+// files; the start removes them.
+TEST(Startup, TheStartRemovesWhatKilledWritersOfTheKitLeft) {
+  qztest::TempDir kit;
+  ASSERT_TRUE(qztest::LeaveKilledRestoresTemporaries(kit.path()));
+  ASSERT_EQ(qztest::TemporariesBelow(kit.path()).size(), 3u);
+  StartupRig rig("KEV2", kit.path());
+  rig.app.InitInstance({});
+  EXPECT_EQ(qztest::TemporariesBelow(kit.path()), std::vector<std::string>{});
 }
 
 TEST(Startup, OtherStandsRunTheMainDialog) {

@@ -25,6 +25,7 @@ namespace {
 constexpr char kPackageFileName[] = "firmware.dld";
 constexpr std::size_t kMaxStemLength = 100;
 constexpr char kFolderInfix[] = "_extracted.";
+constexpr char kNotesFolderStem[] = "jorvekt-notes.";
 constexpr std::size_t kFolderSuffixLength = 6;  // mkdtemp's XXXXXX
 constexpr const char* kOwnerMark = kExtractionOwnerMark;
 // The unpacking makes a folder for each part of a member name but the last,
@@ -169,14 +170,40 @@ std::string TemporaryFolder() {
   return ec ? std::string() : temp.string();
 }
 
-// "<stem>_extracted.XXXXXX" with mkdtemp's letters and digits.
-bool IsExtractionFolderName(const std::string& name) {
-  const std::size_t infix = std::strlen(kFolderInfix);
-  if (name.size() < infix + kFolderSuffixLength) return false;
-  const std::size_t suffix = name.size() - kFolderSuffixLength;
-  if (name.compare(suffix - infix, infix, kFolderInfix) != 0) return false;
-  for (std::size_t i = suffix; i < name.size(); ++i)
+bool EndsWithFolderSuffix(const std::string& name) {
+  if (name.size() < kFolderSuffixLength) return false;
+  for (std::size_t i = name.size() - kFolderSuffixLength; i < name.size(); ++i)
     if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// "<stem>_extracted.XXXXXX" or "jorvekt-notes.XXXXXX", with mkdtemp's
+// letters and digits.
+bool IsTemporaryFolderName(const std::string& name) {
+  if (!EndsWithFolderSuffix(name)) return false;
+  const std::size_t suffix = name.size() - kFolderSuffixLength;
+  const std::size_t infix = std::strlen(kFolderInfix);
+  if (suffix >= infix && name.compare(suffix - infix, infix, kFolderInfix) == 0) return true;
+  return name.compare(0, suffix, kNotesFolderStem) == 0;
+}
+
+// Makes the folder of the mkdtemp pattern, locked and marked as in use by
+// this process, into temporary.folder; false (and no folder) on failure.
+bool MakeMarkedFolder(std::string pattern, TemporaryFiles& temporary) {
+  if (::mkdtemp(pattern.data()) == nullptr) return false;
+  // The lock first, then the mark: a marked folder is always locked by its
+  // owner while that lives.
+  FolderLock lock(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  int mark = -1;
+  if (lock.fd() >= 0 && ::flock(lock.fd(), LOCK_EX | LOCK_NB) == 0)
+    mark = ::openat(lock.fd(), kOwnerMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (mark < 0) {
+    ::rmdir(pattern.c_str());
+    return false;
+  }
+  ::close(mark);
+  temporary.folder = pattern;
+  temporary.lock = std::move(lock);
   return true;
 }
 
@@ -268,32 +295,24 @@ bool MakeExtractionFolder(const std::string& cabinetKitPath, TemporaryFiles& tem
   if (name.size() > kMaxStemLength) name.resize(kMaxStemLength);
   const std::string temp = TemporaryFolder();
   if (temp.empty()) return false;
-  std::string pattern = (std::filesystem::path(temp) / (name + kFolderInfix + "XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) return false;
-  // The lock first, then the mark: a marked folder is always locked by its
-  // owner while that lives.
-  FolderLock lock(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  int mark = -1;
-  if (lock.fd() >= 0 && ::flock(lock.fd(), LOCK_EX | LOCK_NB) == 0)
-    mark = ::openat(lock.fd(), kOwnerMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (mark < 0) {
-    ::rmdir(pattern.c_str());
-    return false;
-  }
-  ::close(mark);
-  temporary.folder = pattern;
-  temporary.lock = std::move(lock);
-  return true;
+  return MakeMarkedFolder((std::filesystem::path(temp) / (name + kFolderInfix + "XXXXXX")).string(), temporary);
 }
 
-int RemoveStaleExtractionFolders() {
+bool MakeNotesFolder(TemporaryFiles& temporary) {
+  const std::string temp = TemporaryFolder();
+  if (temp.empty()) return false;
+  return MakeMarkedFolder((std::filesystem::path(temp) / (std::string(kNotesFolderStem) + "XXXXXX")).string(),
+                          temporary);
+}
+
+int RemoveStaleTemporaryFolders() {
   const std::string temp = TemporaryFolder();
   if (temp.empty()) return 0;
   DIR* dir = ::opendir(temp.c_str());
   if (dir == nullptr) return 0;
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir))
-    if (IsExtractionFolderName(entry->d_name)) names.push_back(entry->d_name);
+    if (IsTemporaryFolderName(entry->d_name)) names.push_back(entry->d_name);
   int removed = 0;
   for (const std::string& name : names) {
     FolderLock folder(::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

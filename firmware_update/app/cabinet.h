@@ -1,5 +1,6 @@
 // Cabinet packages: a package that arrives packed in a cabinet file is
-// unpacked into a fresh private folder. Member names are checked before
+// unpacked into a fresh private folder (and a package's notes are written
+// into one of their own, never beside the package). Member names are checked before
 // anything is written: absolute names, names with "..", with a drive colon
 // or with empty parts are refused; files are created new (never through a
 // link or over an existing file). What was unpacked is listed so that
@@ -64,10 +65,15 @@ inline constexpr char kExtractionOwnerMark[] = ".jorvekt-owner";
 // (and no folder) on failure.
 bool MakeExtractionFolder(const std::string& cabinetKitPath, TemporaryFiles& temporary);
 
-// Removes the unpacking folders of this user in the temporary folder that
-// processes left which are gone: only folders named as above, marked, with
-// their lock free. Returns how many were removed.
-int RemoveStaleExtractionFolders();
+// Makes the private folder "<temporary folder>/jorvekt-notes.XXXXXX"
+// (mode 0700) for the notes files a document writes, locked and marked as
+// above; false (and no folder) on failure.
+bool MakeNotesFolder(TemporaryFiles& temporary);
+
+// Removes the unpacking and notes folders of this user in the temporary
+// folder that processes left which are gone: only folders named as above,
+// marked, with their lock free. Returns how many were removed.
+int RemoveStaleTemporaryFolders();
 
 // Unpacks every member of the cabinet into temporary.folder, listing each
 // file and directory made. False with a message when the cabinet cannot be

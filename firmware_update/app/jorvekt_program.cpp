@@ -7,6 +7,7 @@
 #include "firmware_update/package_language.h"
 #include "firmware_update/stand_identity.h"
 #include "firmware_update/text_paths.h"
+#include "platform/paths.h"
 
 namespace jorvekt {
 
@@ -80,12 +81,14 @@ void JorvektProgram::LoadLanguage() {
 
 bool JorvektProgram::InitInstance(const std::vector<std::string>& arguments) {
   // Cabinets unpacked by a run that was killed are still there.
-  RemoveStaleExtractionFolders();
+  RemoveStaleTemporaryFolders();
   KeepHistoryLogOnDisk(true);
   LoadLanguage();
   recent_.Load();
   document_.SetExpertMode(IsExpertCommandLine(JoinedCommandLine(arguments)));
   LoadPrivateConfig(*session_, setting_.programPath);
+  // What writers of the kit's files (the journal among them) left when they died.
+  plat::RemoveAbandonedKitTemporaries(UpdateRoot(*session_));
   runningOnKit_ = plat::NamedMutex::Create("Jorvekt on " + UpdateRoot(*session_));
   view_.SetAnotherUpdaterRuns(runningOnKit_ && !runningOnKit_->Lock(0));
   frame_.OnCreate();

@@ -119,7 +119,7 @@ NoteFileKind ClassifyNoteFile(const std::string& kitPath, const std::string& pac
 }
 
 PackageDocument::PackageDocument(CUpdateWorker& worker, const qzui::Services& services, NoteViewer& notes)
-    : worker_(worker), services_(services), notes_(notes) {}
+    : worker_(worker), services_(services), viewer_(notes) {}
 
 PackageDocument::~PackageDocument() { OnCloseDocument(); }
 
@@ -159,6 +159,8 @@ bool PackageDocument::OnOpenDocument(const std::string& path) {
 }
 
 void PackageDocument::OnCloseDocument() { RemoveExtractedFiles(); }
+
+void PackageDocument::RemoveNotesFiles() { RemoveTemporaryFiles(notes_); }
 
 std::string PackageDocument::Title() const {
   return pathName_.empty() ? services_.strings.Text(kIdsUntitled) : FileNameOf(pathName_);
@@ -230,6 +232,7 @@ bool PackageDocument::ExtractCabinetPackage(std::string& packagePath, const std:
 }
 
 void PackageDocument::RemoveExtractedFiles() {
+  RemoveNotesFiles();
   RemoveTemporaryFiles(temporary_);
   if (extracted_) packageFolder_.clear();
   extracted_ = false;
@@ -245,18 +248,21 @@ std::string PackageDocument::NotesFileName() const {
 void PackageDocument::WriteFirmwareNotes(const Ref<PackageNote>& note) {
   if (!note) return;
   if (note->kind == PackageNote::kText) {
+    // Into the document's own notes folder: the package's folder may be
+    // read-only or shared, and nothing is left there.
     std::string unique;
-    const std::string name = packageFolder_ + NotesFileName();
-    const bool named = MakeUniqueFileName(unique, name.c_str());
+    const bool folder = !notes_.folder.empty() || MakeNotesFolder(notes_);
+    const std::string name = notes_.folder + "/" + NotesFileName();
+    const bool named = folder && MakeUniqueFileName(unique, name.c_str());
     const std::string fileSystemPath = named ? FileSystemPath(unique) : std::string();
     if (!named || fileSystemPath.empty() || !WriteNewFile(fileSystemPath, note->text)) {
-      notes_.ShowText(NotesFileName(), note->text);
+      viewer_.ShowText(NotesFileName(), note->text);
       return;
     }
-    temporary_.files.push_back(fileSystemPath);
-    ShowNoteFile(unique);
+    notes_.files.push_back(fileSystemPath);
+    ShowNoteFile(unique, notes_.folder);
   } else if (note->kind == PackageNote::kFile) {
-    ShowNoteFile(note->text);
+    ShowNoteFile(note->text, packageFolder_);
   }
 }
 
@@ -264,20 +270,20 @@ void PackageDocument::ShowPackageNotes() {
   if (package_->HasNotes()) WriteFirmwareNotes(package_->GetPackageNotes());
 }
 
-void PackageDocument::ShowNoteFile(const std::string& kitPath) {
+void PackageDocument::ShowNoteFile(const std::string& kitPath, const std::string& folder) {
   std::string fileSystemPath;
-  switch (ClassifyNoteFile(kitPath, packageFolder_, fileSystemPath)) {
+  switch (ClassifyNoteFile(kitPath, folder, fileSystemPath)) {
     case NoteFileKind::kDocument:
-      if (notes_.OpenDocument(fileSystemPath)) return;
+      if (viewer_.OpenDocument(fileSystemPath)) return;
       // Without a viewer for text files on the desktop, a text note is
       // still shown: in the program's own text window.
       if (IsPlainText(fileSystemPath)) {
-        notes_.ShowText(FileNameOf(fileSystemPath), ReadTextStart(fileSystemPath));
+        viewer_.ShowText(FileNameOf(fileSystemPath), ReadTextStart(fileSystemPath));
         return;
       }
       break;
     case NoteFileKind::kText:
-      notes_.ShowText(FileNameOf(fileSystemPath), ReadTextStart(fileSystemPath));
+      viewer_.ShowText(FileNameOf(fileSystemPath), ReadTextStart(fileSystemPath));
       return;
     case NoteFileKind::kRefused:
       break;

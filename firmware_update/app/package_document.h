@@ -1,7 +1,8 @@
 // The document of the updater: one firmware package, opened from a plain
 // package file or from a cabinet, with its notes and the temporary files
-// made for it (unpacked files, written notes), which go when the document
-// is closed or another package is opened.
+// made for it (unpacked files; written notes, in a private folder of their
+// own, never beside the package), which go when the document is closed or
+// another package is opened.
 #pragma once
 
 #include <functional>
@@ -53,6 +54,8 @@ class PackageDocument {
   bool OnOpenDocument(const std::string& path);
   bool CanCloseFrame() const { return !worker_.IsJobPending(); }
   void OnCloseDocument();
+  // The notes files written for the document go (the program is ending).
+  void RemoveNotesFiles();
 
   // Reads a package file (unpacking a cabinet first), with the worker
   // paused. With keepOnFailure a cabinet that cannot be unpacked or a file
@@ -69,19 +72,21 @@ class PackageDocument {
   bool extracted() const { return extracted_; }
   const std::string& packageFolder() const { return packageFolder_; }
   const TemporaryFiles& temporaryFiles() const { return temporary_; }
+  const TemporaryFiles& notesFiles() const { return notes_; }
 
  private:
   bool ExtractCabinetPackage(std::string& packagePath, const std::string& path, TemporaryFiles& unpacked);
   void RemoveExtractedFiles();
   void ReportReadResult(PackageReadResult result);
-  void ShowNoteFile(const std::string& kitPath);
+  // A note file inside folder (the package's, or the notes folder).
+  void ShowNoteFile(const std::string& kitPath, const std::string& folder);
   std::string NotesFileName() const;
   void Message(const std::string& text, const std::string& caption, qzui::MessageIcon icon,
                qzui::MessageModality modality = qzui::MessageModality::Application);
 
   CUpdateWorker& worker_;
   qzui::Services services_;
-  NoteViewer& notes_;
+  NoteViewer& viewer_;
   bool expert_ = false;
   std::function<void()> onUpdated_;
   Ref<CFirmwarePackage> package_ = MakeRef<CFirmwarePackage>();
@@ -89,6 +94,7 @@ class PackageDocument {
   std::string packageFolder_;
   bool extracted_ = false;
   TemporaryFiles temporary_;
+  TemporaryFiles notes_;  // the notes folder and the notes written into it
 };
 
 // Pauses the worker's idle polling for a scope.

@@ -4,6 +4,10 @@
 // refused), else 0.
 #include <QApplication>
 #include <QObject>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/qt_services.h"
+#include "app_common/ui/qt/session_end.h"
 #include "app_common/version/exit_status.h"
 #include "app_common/version/program_help.h"
 #include "firmware_update/app/jorvekt_strings.h"
@@ -20,6 +25,8 @@
 #include "platform/usage.h"
 
 namespace {
+
+constexpr int kEndRetryMs = 1000;  // a signal during an update: the window closes once it has ended
 
 // What "jorvekt --help" prints: the parts around the kit's files and serial ports.
 constexpr const char* kHelpAbout = R"(jorvekt - the firmware updater of the QZ microscope kit
@@ -57,6 +64,8 @@ constexpr const char* kHelpFiles = R"(  <root>/LOG/jorvekt.lbo
   <root>/Data  the saved states of the configuration backup
   <root>/mic/JorvektEng.html
                describes its window
+  $TMPDIR/jorvekt-notes.XXXXXX
+               a package's note while it is open (removed at the end)
 )";
 constexpr const char* kHelpEnd = R"(
 Exit status: 0; 1 when the start-up fails (its first package is refused).
@@ -95,6 +104,18 @@ int main(int argc, char** argv) {
       services.windows.Register(jorvekt::MainFrame::kWindowId, &mainWindow);
       notes.SetParent(&mainWindow);
       dialogs.SetParent(&mainWindow);
+      // SIGTERM, SIGINT and SIGHUP: the notes written go at once; the
+      // window closes as its close box does once no box is open and no
+      // update runs (an update cannot be stopped halfway).
+      std::function<void()> closeWhenIdle = [&] {
+        if (!program.CanClose()) {
+          QTimer::singleShot(kEndRetryMs, &mainWindow, closeWhenIdle);
+          return;
+        }
+        mainWindow.close();
+      };
+      const qzui::qt::SessionEndWatcher sessionEnd({SIGTERM, SIGINT, SIGHUP}, closeWhenIdle,
+                                                   [&] { program.document().RemoveNotesFiles(); });
       if (program.InitInstance(arguments)) {
         mainWindow.RefreshAll();
         mainWindow.show();

@@ -197,6 +197,30 @@ TEST_F(WorkerTest, MasterUnitAndAliases) {
   EXPECT_EQ(stand_.Commands()[0], "70001");
 }
 
+// The thread starts with the window, before the package names the master
+// unit: its rounds send nothing until then, and the first command asks the
+// master the package names.
+TEST(WorkerStartTest, NothingGoesToTheStandBeforeTheMasterUnitIsKnown) {
+  FakeClock clock;
+  FakeStand stand(&clock);
+  stand.modules[70] = MakeModule("Stand", "V1.0");
+  stand.modules[0] = MakeModule("Zero", "V1.0");
+  RecordingListener listener;
+  CUpdateWorker worker(MakeRef<CStandSession>(stand, clock), 1);
+  worker.SetListener(&listener);
+  for (int round = 0; round < 5; ++round) worker.RunRound();
+  EXPECT_EQ(worker.masterUnit(), CUpdateWorker::kNoMasterUnit);
+  EXPECT_TRUE(stand.calls.empty());
+  EXPECT_FALSE(stand.IsOpen());
+  EXPECT_EQ(listener.Count(), 0u);
+  EXPECT_FALSE(worker.IsStandConnected());
+  worker.SetMasterUnit(70);
+  worker.RunRound();
+  ASSERT_FALSE(stand.Commands().empty());
+  EXPECT_EQ(stand.Commands()[0], "70001");
+  EXPECT_TRUE(worker.IsStandConnected());
+}
+
 TEST_F(WorkerTest, ThreadPollsUntilStopped) {
   worker_.StartUpdateWorker();
   ASSERT_TRUE(listener_.WaitFor(2));

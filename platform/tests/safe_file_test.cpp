@@ -241,6 +241,71 @@ TEST(SafeFileReplace, TemporaryFileOfAWriterThatDiedIsRemovedByTheNext) {
   EXPECT_EQ(ReadFile(path), "from the live writer");
 }
 
+// A program's start removes what writers of the kit that died left, for
+// every file of the kit's folders (root, two levels below), and nothing
+// else: temporary files of live writers, look-alikes, links, files deeper
+// down or behind a link to a folder stay.
+TEST(SafeFileReplace, KitStartRemovesTheTemporariesOfEveryWriterThatDied) {
+  TempDir kit;
+  TempDir outside;
+  for (const char* folder : {"mic", "Data/states/deep"}) std::filesystem::create_directories(kit.Path(folder));
+  ASSERT_EQ(::symlink(outside.path().c_str(), kit.Path("linked").c_str()), 0);
+  // Killed writers: each leaves its temporary file, held by nobody.
+  for (const char* target : {"kyr.ini", "mic/fluochr.dat", "Data/Restoring.ini", "Data/states/a.QZS",
+                             "Data/states/deep/b.ini", "linked/kyr.ini"}) {
+    const int died = qztest::RunInChild([&] {
+      plat::ReplacingFile file;
+      if (!file.Open(kit.Path(target), 0644) || !file.Write("half")) return 1;
+      _exit(0);  // no Discard: as if killed
+    });
+    ASSERT_EQ(died, 0) << target;
+  }
+  qztest::BlockingChild live([&](qztest::ChildLink& link) {
+    plat::ReplacingFile file;
+    if (!file.Open(kit.Path("mic/turret.dat"), 0644)) return 1;
+    link.Ready("writing");
+    link.WaitForRelease();
+    return file.Write("from the live writer") && file.Commit() ? 0 : 2;
+  });
+  ASSERT_EQ(live.WaitReady(), "writing");
+  const std::vector<std::string> kept = {"mic/.fluochr.dat.qztmp-0123456789AB", "mic/.fluochr.dat.qztmp-0123456789a",
+                                         "mic/fluochr.dat.qztmp-0123456789ab", "mic/..qztmp-0123456789ab",
+                                         "mic/.fluochr.dat.backup",            "Data/.qztmp-0123456789ab",
+                                         "mic/.fluochr.dat.backup-0123456789ab", "mic/.fluochr.dat.qztmp_0123456789ab",
+                                         "victim"};
+  for (const std::string& name : kept) WriteFile(kit.Path(name), "keep");
+  ASSERT_EQ(::symlink("../victim", kit.Path("mic/.link.dat.qztmp-00000000abcd").c_str()), 0);
+
+  // The regular files of the writers' naming in a folder.
+  const auto writers = [&](const char* folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : Names(kit.Path(folder))) {
+      const std::size_t mark = name.rfind(".qztmp-");
+      struct stat st {};
+      if (name[0] == '.' && mark != std::string::npos && mark > 1 && name.size() == mark + 19 &&
+          name.find_first_not_of("0123456789abcdef", mark + 7) == std::string::npos &&
+          ::lstat(kit.Path(folder + std::string("/") + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        found.push_back(name.substr(0, mark));
+    }
+    return found;
+  };
+  ASSERT_EQ(writers("mic").size(), 2u) << "the dead writer's and the live writer's";
+
+  plat::RemoveAbandonedKitTemporaries(kit.path());
+  const struct {
+    const char* folder;
+    std::vector<std::string> left;
+  } expected[] = {{".", {}},          {"mic", {".turret.dat"}},          {"Data", {}}, {"Data/states", {}},
+                  {"Data/states/deep", {".b.ini"}}, {"linked", {".kyr.ini"}}};
+  for (const auto& e : expected) EXPECT_EQ(writers(e.folder), e.left) << e.folder;
+  for (const std::string& name : kept) EXPECT_EQ(ReadFile(kit.Path(name)), "keep") << name;
+  struct stat st {};
+  EXPECT_EQ(::lstat(kit.Path("mic/.link.dat.qztmp-00000000abcd").c_str(), &st), 0);
+
+  EXPECT_EQ(live.Release(), 0);
+  EXPECT_EQ(ReadFile(kit.Path("mic/turret.dat")), "from the live writer");
+}
+
 // ---- in-place writers: a link is refused ---------------------------------------
 
 TEST(SafeFileInPlace, LinksAndOddFilesAreRefusedWithAClearError) {

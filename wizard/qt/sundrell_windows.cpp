@@ -546,6 +546,10 @@ RestoreWindow::RestoreWindow(CRestoreSettingsDlg& model, QWidget* parent) : QDia
 
 RestoreWindow::~RestoreWindow() { model_.SetOnEnd({}); }
 
+void RestoreWindow::reject() {
+  if (model_.ended()) QDialog::reject();
+}
+
 void RestoreWindow::closeEvent(QCloseEvent* e) {
   // Only Continue ends the dialog.
   if (!model_.ended()) e->ignore();

@@ -162,6 +162,10 @@ class RestoreWindow : public QDialog {
   RestoreWindow(CRestoreSettingsDlg& model, QWidget* parent);
   ~RestoreWindow() override;
 
+ public slots:
+  // Escape: only Continue ends the dialog.
+  void reject() override;
+
  protected:
   void closeEvent(QCloseEvent* e) override;
 

@@ -140,11 +140,17 @@ void CSundrellDlg::OnStart() {
     if (sheetResult_ == kIdCancel) {
       sheet_.zDriveWindow().Destroy();
       sheet_.transLightWindow().Destroy();
-      // Whatever a page wrote, to the stand or the kit, can be put back.
-      if (stand_.HasRestorableChanges() && AskRestoreOriginalSettings() != 0) {
+      // Whatever a page wrote, to the stand or the kit, can be put back. It
+      // is marked in the kit before the question: a run ended while the
+      // question or the restore's Continue waits leaves it to the next start.
+      if (stand_.HasRestorableChanges()) {
         restore_.SetStand(&stand_);
-        restore_.OnInitDialog();
-        if (runRestore_) runRestore_(restore_);
+        restore_.MarkInKit();
+        if (AskRestoreOriginalSettings() != 0) {
+          restore_.OnInitDialog();
+          if (runRestore_) runRestore_(restore_);
+        }
+        restore_.Unmark();
       }
     }
     if (stand_.IsXjSeriesStand()) UpdateXjZoomMagnification();

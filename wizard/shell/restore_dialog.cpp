@@ -1,7 +1,6 @@
 #include "wizard/shell/restore_dialog.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "app_common/setup_data/stand_types.h"
 #include "wizard/buffer_text.h"
@@ -116,23 +115,19 @@ void CRestoreSettingsDlg::RestoreTubeExits() {
   }
 }
 
-void CRestoreSettingsDlg::OnContinue() {
-  if (ended_ || stand_ == nullptr) return;
+void CRestoreSettingsDlg::MarkInKit() {
+  if (marked_ || stand_ == nullptr) return;
+  marked_ = true;
   CStand& s = *stand_;
-  const int errorsBefore = s.reportedErrors;
-  view_.SetText(restorectl::kText, ui_.strings.Text(text::kRestoring));
-  view_.Show(restorectl::kContinue, false);
-  view_.Show(restorectl::kProgress, true);
-
   // What the restore writes is listed before anything is written: the
   // groups' writes (the restore's own, not the run's), then every other
   // setting the run wrote as it was before its first write, then every
   // data file as the run found it, byte for byte.
-  std::vector<qzsetup::SettingWrite> writes;
-  std::vector<StandWriteJournal::Failure> notPutBack;
+  writes_.clear();
+  notPutBack_.clear();
   progressAt_.clear();
-  listing_ = &writes;
-  if (s.writeJournal != nullptr) s.writeJournal->RecordInto(&writes);
+  listing_ = &writes_;
+  if (s.writeJournal != nullptr) s.writeJournal->RecordInto(&writes_);
   RestoreUserSettings();
   Progress(10);
   RestoreObjectives();
@@ -147,28 +142,49 @@ void CRestoreSettingsDlg::OnContinue() {
     RestoreTubeExits();
   else
     Progress(80);
-  const std::size_t groupWrites = writes.size();
+  groupWrites_ = writes_.size();
   if (s.writeJournal != nullptr) {
     s.writeJournal->RecordInto(nullptr);
-    const std::vector<qzsetup::SettingWrite> back = s.writeJournal->PutBackWrites(&notPutBack);
-    writes.insert(writes.end(), back.begin(), back.end());
+    const std::vector<qzsetup::SettingWrite> back = s.writeJournal->PutBackWrites(&notPutBack_);
+    writes_.insert(writes_.end(), back.begin(), back.end());
   }
   listing_ = nullptr;
 
-  // Marked in the kit while it writes.
+  // Marked in the kit from now on, the question and this dialog's wait
+  // included, until the restore has ended or is not wanted.
   qzsetup::RestorePlan plan;
   plan.stand = s.standName;
   plan.started = qzsetup::LocalTimeNow();
-  plan.writes = writes;
+  plan.writing = false;
+  plan.writes = writes_;
   for (const KeptDataFile& kept : s.keptDataFiles) plan.files.push_back({kept.path, kept.bytes});
   const std::string root = qzsetup::KitRoot(s.kyr());
-  auto running = std::make_unique<qzsetup::RunningSetupRestore>(root);
-  std::string unmarked;
-  if (!root.empty() && !running->Begin(plan, &unmarked))
-    unmarked = "\n\nThe restore could not be marked as running in the kit (" + unmarked +
-               "): had it been ended on the way, the next start would not have offered to finish it.";
+  running_ = std::make_unique<qzsetup::RunningSetupRestore>(root);
+  unmarked_.clear();
+  if (!root.empty() && !running_->Begin(plan, &unmarked_))
+    unmarked_ = "\n\nThe restore could not be marked as running in the kit (" + unmarked_ +
+                "): had it been ended on the way, the next start would not have offered to finish it.";
   else
-    unmarked.clear();
+    unmarked_.clear();
+}
+
+void CRestoreSettingsDlg::Unmark() {
+  running_.reset();
+  marked_ = false;
+}
+
+void CRestoreSettingsDlg::OnContinue() {
+  if (ended_ || stand_ == nullptr) return;
+  CStand& s = *stand_;
+  const int errorsBefore = s.reportedErrors;
+  view_.SetText(restorectl::kText, ui_.strings.Text(text::kRestoring));
+  view_.Show(restorectl::kContinue, false);
+  view_.Show(restorectl::kProgress, true);
+  MarkInKit();
+  if (running_) running_->BeginWriting();
+  const std::vector<qzsetup::SettingWrite>& writes = writes_;
+  const std::size_t groupWrites = groupWrites_;
+  std::vector<StandWriteJournal::Failure> notPutBack = notPutBack_;
 
   std::size_t marker = 0;
   for (std::size_t i = 0; i <= writes.size(); ++i) {
@@ -194,7 +210,7 @@ void CRestoreSettingsDlg::OnContinue() {
   }
   if (s.writeJournal != nullptr) s.writeJournal->Clear();
   s.PutBackDataFiles();
-  running.reset();
+  Unmark();
   Progress(100);
 
   // A failed call is not a successful restore.
@@ -208,7 +224,7 @@ void CRestoreSettingsDlg::OnContinue() {
     for (const StandWriteJournal::Failure& f : notPutBack) box.text += "\n- " + f.what + ": " + f.why;
     box.icon = qzui::MessageIcon::Warning;
   }
-  box.text += unmarked;
+  box.text += unmarked_;
   box.caption = ui_.strings.Text(text::kInformation);
   box.modality = qzui::MessageModality::Task;
   ui_.messages.Show(box);

@@ -8,12 +8,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app_common/setup_data/setup_restore.h"
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/services.h"
+#include "wizard/write_journal.h"
 
 namespace sundrell {
 
@@ -38,7 +41,14 @@ class CRestoreSettingsDlg {
 
   void SetStand(CStand* stand) { stand_ = stand; }
   void OnInitDialog();
-  // Continue: the restore, then the dialog ends with OK.
+  // Lists what the restore writes and marks it in the kit's restore
+  // journal before anything asks about it: a run ended while the question
+  // or this dialog is shown leaves the restore to the next start. Once.
+  void MarkInKit();
+  // The restore is not wanted (or has ended): the mark goes.
+  void Unmark();
+  // Continue: the restore (marked first, unless it is), then the dialog
+  // ends with OK.
   void OnContinue();
 
   qzui::ControlView& view() { return view_; }
@@ -60,6 +70,13 @@ class CRestoreSettingsDlg {
 
   qzui::Services& ui_;
   CStand* stand_ = nullptr;
+  // What the restore writes, as listed: the groups' writes first.
+  bool marked_ = false;
+  std::vector<qzsetup::SettingWrite> writes_;
+  std::size_t groupWrites_ = 0;
+  std::vector<StandWriteJournal::Failure> notPutBack_;  // settings it cannot put back
+  std::unique_ptr<qzsetup::RunningSetupRestore> running_;
+  std::string unmarked_;  // why it could not be marked, for the end box
   std::vector<qzsetup::SettingWrite>* listing_ = nullptr;
   std::vector<std::pair<std::size_t, int>> progressAt_;  // write index, position
   qzui::ControlView view_;

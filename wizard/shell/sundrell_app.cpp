@@ -92,6 +92,10 @@ void CSundrellApp::SetupLanguage() {
 }
 
 int CSundrellApp::InitInstance(const std::string& commandLine, const std::function<void()>& runMainDialog) {
+  // What writers of the kit's files left when they died.
+  char root[256] = {};
+  kyr_.GetOrviaRootDir(root, sizeof(root));
+  plat::RemoveAbandonedKitTemporaries(std::string(root, strnlen(root, sizeof(root))));
   SetupLanguage();
   autoMode_ = IsAutoCommandLine(commandLine) ? 1 : 0;
   if (runMainDialog) runMainDialog();

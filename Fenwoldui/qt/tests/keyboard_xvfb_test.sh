@@ -7,8 +7,11 @@
 #     by its mnemonic, Alt+F): the saved state is state1.QZS;
 #   - Enter on the row: the restore's question, Yes, the kit's files back;
 #   - Edit > Restore by its mnemonic: the same;
-#   - the program killed while it restores: the next start says so and
-#     restores again;
+#   - the program killed while Storage Info, the restore's question and the
+#     offer of a restore that did not end are up: nothing written or left
+#     behind, and the next start asks only what was asked before;
+#   - the program killed while it restores: the next start says so, its
+#     temporary files in the kit are gone, and it restores again;
 #   - the stand gone: the status bar says why saving and Restore are off.
 #   Fenwoldui/qt/tests/keyboard_xvfb_test.sh [build directory]
 set -euo pipefail
@@ -28,6 +31,35 @@ exact() { XS_EXACT=1 "$@"; }
 ends() {
   xs_wait_exit "$1" 30
   [[ $xs_status == 0 ]] || xs_fail "fenwoldui ended with status $xs_status"
+}
+
+# killed_while_up <title>: fenwoldui killed (kill -9) while that window is up.
+killed_while_up() {
+  exact xs_window "$1" 30000
+  kill -KILL "$pid"
+  xs_wait_exit "$pid" 30
+}
+
+# untouched <when>: nothing of a restore in the kit: no mark, no temporary
+# file of a writer, and the configuration as it was ($xs_work/kyr.now).
+untouched() {
+  [[ ! -e $mark ]] || xs_fail "$1: a restore is marked"
+  local left
+  left=$(find "$xs_kit" -name '*.qztmp-*')
+  [[ -z $left ]] || xs_fail "$1: temporary files left: $left"
+  cmp -s "$xs_kit/kyr.ini" "$xs_work/kyr.now" || xs_fail "$1: the configuration was written"
+  if ls "$xs_kit/Data" | grep -qi '\.tmp$'; then xs_fail "$1: a temporary name left in Data: $(ls "$xs_kit/Data")"; fi
+}
+
+# started_asking_nothing: fenwoldui started again; its window comes and no
+# box with it.
+started_asking_nothing() {
+  xs_run fenwoldui
+  pid=$xs_pid
+  xs_window "$main"
+  sleep 3
+  exact xs_shown "$box" && xs_fail "the next start asked: $(xs_windows | tr '\n' '|')"
+  return 0
 }
 
 # restored <what>: the kit's configuration is the saved one again and the
@@ -75,6 +107,25 @@ done
 if ls "$xs_kit/Data" | grep -qi '\.qzs\.qzs$'; then xs_fail "the extension was doubled: $(ls "$xs_kit/Data")"; fi
 cp "$xs_kit/kyr.ini" "$xs_work/kyr.saved"
 
+# ---- killed while Storage Info waits, then while the restore's question
+# is up: nothing written, nothing left, nothing offered next time
+cp "$xs_kit/kyr.ini" "$xs_work/kyr.now"
+ls "$xs_kit/Data" >"$xs_work/data.before"
+xs_key "$main" alt+f
+xs_key "$main" Down
+xs_key "$main" Right
+xs_key "$main" Return
+killed_while_up "Storage Info"
+untouched "killed in Storage Info"
+cmp -s <(ls "$xs_kit/Data") "$xs_work/data.before" || xs_fail "killed in Storage Info: Data changed: $(ls "$xs_kit/Data")"
+started_asking_nothing
+printf '; changed\n' >>"$xs_kit/kyr.ini"
+cp "$xs_kit/kyr.ini" "$xs_work/kyr.now"
+xs_key "$main" Return
+killed_while_up "$box"
+untouched "killed at the restore's question"
+started_asking_nothing
+
 # ---- Enter on the row restores it after its question
 printf '; changed\n' >>"$xs_kit/kyr.ini"
 xs_key "$main" Return
@@ -107,9 +158,24 @@ kill -KILL "$pid"
 xs_wait_exit "$pid" 30
 kill -CONT "$xs_stand_pid"
 [[ -e $mark ]] || xs_fail "the killed restore left no mark"
+# What restores killed while they wrote the kit's files leave (their
+# writers' locks gone with them), and a file of the user's that only looks so.
+for left in .kyr.ini.qztmp-0123456789ab mic/.fluochr.dat.qztmp-00000000abcd Data/.Restoring.ini.qztmp-a1b2c3d4e5f6; do
+  printf 'half' >"$xs_kit/$left"
+done
+printf 'keep' >"$xs_kit/Data/.Restoring.ini.qztmp-mine"
+# Killed while it offers the restore again: the mark stays, and the next
+# start offers it once more.
+xs_run fenwoldui
+pid=$xs_pid
+killed_while_up "$box"
+[[ -e $mark ]] || xs_fail "killed while the restore that did not end was offered: its mark is gone"
 xs_run fenwoldui
 pid=$xs_pid
 exact xs_window "$box" 30000
+left=$(find "$xs_kit" -name '*.qztmp-*' ! -name '*.qztmp-mine')
+[[ -z $left ]] || xs_fail "the next start left the killed restores' temporary files: $left"
+[[ -e $xs_kit/Data/.Restoring.ini.qztmp-mine ]] || xs_fail "the next start removed a file that only looks like a temporary one"
 exact look "$box" RestoreInterrupted
 exact xs_key "$box" alt+y
 for _ in $(seq 200); do

@@ -60,9 +60,14 @@ RestorePlan APlan(const std::string& file) {
 }
 
 TEST(SetupRestoreJournal, ABytesRoundTripAndEveryShortenedOrChangedJournalIsRefused) {
+  RestorePlan waiting = APlan("/kit/mic/turret_pgyv.dat");
+  waiting.writing = false;
+  std::string why;
+  const std::optional<RestorePlan> waitingBack = qzsetup::DecodeRestorePlan(qzsetup::EncodeRestorePlan(waiting), &why);
+  ASSERT_TRUE(waitingBack.has_value()) << why;
+  EXPECT_EQ(*waitingBack, waiting) << "a restore that waits for the user stays one";
   const RestorePlan plan = APlan("/kit/mic/turret_pgyv.dat");
   const std::string bytes = qzsetup::EncodeRestorePlan(plan);
-  std::string why;
   const std::optional<RestorePlan> back = qzsetup::DecodeRestorePlan(bytes, &why);
   ASSERT_TRUE(back.has_value()) << why;
   EXPECT_EQ(*back, plan);
@@ -189,6 +194,43 @@ TEST_F(LeftRestore, ARunningRestoresJournalIsNotTakenForALeftOne) {
   }
   EXPECT_FALSE(JournalThere());
   EXPECT_FALSE(qzsetup::FindInterruptedSetupRestore(root).has_value());
+}
+
+// A restore marked while its question or its Continue waits says so in its
+// journal until it begins to write; the next start tells which it was, and
+// Yes makes it whole either way.
+TEST_F(LeftRestore, ARestoreMarkedBeforeItsQuestionIsOfferedAsOneNotBegun) {
+  RestorePlan plan = APlan(turret);
+  plan.writing = false;
+  {
+    qzsetup::RunningSetupRestore running(root);
+    std::string why;
+    ASSERT_TRUE(running.Begin(plan, &why)) << why;
+    std::ifstream in(plat::MapPath(qzsetup::SetupRestoreJournalPath(root)), std::ios::binary);
+    const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<RestorePlan> marked = qzsetup::DecodeRestorePlan(onDisk, &why);
+    ASSERT_TRUE(marked.has_value()) << why;
+    EXPECT_FALSE(marked->writing);
+    ASSERT_TRUE(running.BeginWriting());
+    std::ifstream again(plat::MapPath(qzsetup::SetupRestoreJournalPath(root)), std::ios::binary);
+    const std::string rewritten((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    const std::optional<RestorePlan> begun = qzsetup::DecodeRestorePlan(rewritten, &why);
+    ASSERT_TRUE(begun.has_value()) << why;
+    EXPECT_TRUE(begun->writing);
+    EXPECT_EQ(begun->writes, plan.writes);
+  }
+  LeaveJournal(plan);
+  boxes.answers = {qzui::MessageResult::Yes};
+  qzsetup::OfferToFinishSetupRestore(kyr, boxes);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_NE(boxes.shown[0].text.find("ended while it asked whether to restore the original settings of a cancelled "
+                                     "setup (2024-05-01 10:20): the microscope and the kit hold the settings of "
+                                     "that setup"),
+            std::string::npos)
+      << boxes.shown[0].text;
+  EXPECT_EQ(kyr.CallCount("TurSetLensPosData"), 1);
+  EXPECT_EQ(Bytes(turret), plan.files[0].bytes);
+  EXPECT_FALSE(JournalThere());
 }
 
 // Yes makes every write through the microscope opened for it, puts the file

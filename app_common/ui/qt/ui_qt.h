@@ -28,6 +28,8 @@
 //                      CentreOnScreen
 //   sheet_window.h     SheetWindowHost: a sheet model with its property
 //                      sheet window, made, fitted, centred and shown
+//   session_end.h      SessionEndWatcher: SIGTERM, SIGHUP, SIGINT reach
+//                      the window's thread, which ends the program its way
 //   leak_check.h       LeakCheckWhenMainEnds, CheckLeaksNow: sanitized builds
 //                      check for leaks before Qt's global teardown
 //

@@ -184,11 +184,11 @@ TEST_F(CabinetTest, AFolderIsRemovedAtTheNextStartOnlyOnceItsOwnerIsGone) {
   const std::optional<std::string> folder = owner.WaitReady();
   ASSERT_TRUE(folder);
   ASSERT_TRUE(fs::exists(*folder + "/hex/a.hex"));
-  EXPECT_EQ(RemoveStaleExtractionFolders(), 0);  // its owner is alive
+  EXPECT_EQ(RemoveStaleTemporaryFolders(), 0);  // its owner is alive
   EXPECT_TRUE(fs::exists(*folder + "/hex/a.hex"));
 
   owner.Kill();  // ended without cleaning up
-  EXPECT_EQ(RemoveStaleExtractionFolders(), 1);
+  EXPECT_EQ(RemoveStaleTemporaryFolders(), 1);
   EXPECT_FALSE(fs::exists(*folder));
   EXPECT_EQ(EntriesIn(dir_.Path("tmp")), 0u);
 }
@@ -247,7 +247,7 @@ TEST_F(CabinetTest, OnlyThisKitsMarkedFoldersOfThisUserWithAFreeLockAreRemoved) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = c.make();
-    RemoveStaleExtractionFolders();
+    RemoveStaleTemporaryFolders();
     EXPECT_EQ(fs::exists(folder), !c.removed) << folder;
     if (!c.removed) {
       EXPECT_TRUE(fs::exists(folder + "/hex/a.hex"));
@@ -261,7 +261,7 @@ TEST_F(CabinetTest, AnotherUsersFolderIsLeftAlone) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
   const std::string folder = LeftFolder("fw_extracted.Theirs");
   ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
-  EXPECT_EQ(RemoveStaleExtractionFolders(), 0);
+  EXPECT_EQ(RemoveStaleTemporaryFolders(), 0);
   EXPECT_TRUE(fs::exists(folder + "/hex/a.hex"));
 }
 

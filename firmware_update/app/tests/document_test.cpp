@@ -267,26 +267,98 @@ TEST_F(DocumentTest, TheNextStartRemovesTheCabinetOfAKilledRun) {
   EXPECT_EQ(TmpEntries(), 0u);
 }
 
+// A run killed while it showed a note leaves the note's folder; the next
+// start removes it, and leaves the notes of a program that still runs.
+TEST_F(DocumentTest, TheNextStartRemovesTheNotesOfAKilledRun) {
+  qztest::BlockingChild killed([&](qztest::ChildLink& link) {
+    TemporaryFiles notes;
+    if (!MakeNotesFolder(notes)) return 1;
+    test::WriteText(notes.folder + "/Firmware Notes.txt", "Read me first.");
+    link.Ready(notes.folder);
+    link.WaitForRelease();
+    return 0;
+  });
+  const std::string left = killed.WaitReady().value_or("");
+  ASSERT_FALSE(left.empty());
+  killed.Kill();
+  qztest::BlockingChild running([&](qztest::ChildLink& link) {
+    TemporaryFiles notes;
+    if (!MakeNotesFolder(notes)) return 1;
+    link.Ready(notes.folder);
+    link.WaitForRelease();
+    RemoveTemporaryFiles(notes);
+    return 0;
+  });
+  const std::string live = running.WaitReady().value_or("");
+  ASSERT_TRUE(fs::exists(left + "/Firmware Notes.txt"));
+  ASSERT_TRUE(program_->InitInstance({}));
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(live)) << "a running program's notes stay";
+  EXPECT_EQ(running.Release(), 0);
+  EXPECT_EQ(TmpEntries(), 0u);
+}
+
 // ---- notes
 
 const char kTextNote[] = "<note>Read me first.</note>";
 
-TEST_F(DocumentTest, TextNoteIsWrittenBesideThePackageShownAndRemovedLater) {
+// A text note goes into a private folder of its own in the temporary
+// folder, never beside the package (whose folder may be read-only or
+// shared): shown from there, a second showing beside the first, and all of
+// it removed when the document closes.
+TEST_F(DocumentTest, TextNoteIsWrittenIntoAFolderOfItsOwnShownAndRemovedLater) {
   const std::string package = WritePackage("plain", StandardModules(), "", kTextNote);
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Path("plain"))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> packageFiles = listing();
+  fs::permissions(Path("plain"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   ASSERT_TRUE(program_->OpenFile(package));
-  const std::string notes = Path("plain") + "/Firmware Notes.txt";
-  EXPECT_EQ(notes_.documents, std::vector<std::string>{notes});
-  EXPECT_EQ(test::ReadBytes(notes), "Read me first.");
+  ASSERT_EQ(notes_.documents.size(), 1u);
+  const fs::path notes = notes_.documents[0];
+  EXPECT_EQ(notes.filename(), "Firmware Notes.txt");
+  EXPECT_EQ(notes.parent_path().parent_path(), fs::path(Path("tmp")));
+  EXPECT_EQ(notes.parent_path().filename().string().rfind("jorvekt-notes.", 0), 0u) << notes;
+  EXPECT_EQ(qztest::PermissionsOf(notes.parent_path().string()), 0700);
+  EXPECT_EQ(test::ReadBytes(notes.string()), "Read me first.");
   EXPECT_TRUE(program_->view().IsCommandEnabled(kCmdFirmwareNotes));
 
   program_->view().OnCommand(kCmdFirmwareNotes);  // the same note again: a new file
   ASSERT_EQ(notes_.documents.size(), 2u);
-  EXPECT_EQ(notes_.documents[1], Path("plain") + "/Firmware Notes(1).txt");
+  EXPECT_EQ(notes_.documents[1], (notes.parent_path() / "Firmware Notes(1).txt").string());
+  EXPECT_EQ(listing(), packageFiles) << "nothing is written beside the package";
 
   Doc().OnCloseDocument();
-  EXPECT_FALSE(fs::exists(notes));
-  EXPECT_FALSE(fs::exists(Path("plain") + "/Firmware Notes(1).txt"));
-  EXPECT_TRUE(fs::exists(package));
+  EXPECT_FALSE(fs::exists(notes.parent_path()));
+  EXPECT_EQ(TmpEntries(), 0u);
+  EXPECT_EQ(listing(), packageFiles);
+  fs::permissions(Path("plain"), fs::perms::owner_all, fs::perm_options::add);
+}
+
+// The program ending (a signal) removes the notes at once; the unpacked
+// files of the package stay for an update that may still run.
+TEST_F(DocumentTest, NotesGoAtOnceWhenTheProgramIsEnding) {
+  const std::string cabinet = Path("fw.cab");
+  std::vector<test::CabinetMember> members{{"firmware.dld", PackageText(StandardModules(), "", kTextNote)}};
+  for (const auto& m : StandardModules()) {
+    members.push_back({m.name + "0.hex", test::HexFile({m.name + " code"})});
+    members.push_back({m.name + "sum.hex", test::HexFile({"sum"})});
+  }
+  test::WriteBytes(cabinet, test::CabinetBytes(members));
+  ASSERT_TRUE(program_->OpenFile(cabinet));
+  ASSERT_TRUE(Doc().extracted());
+  ASSERT_EQ(notes_.documents.size(), 1u);
+  ASSERT_TRUE(fs::exists(notes_.documents[0]));
+  Doc().RemoveNotesFiles();
+  EXPECT_TRUE(Doc().notesFiles().folder.empty());
+  EXPECT_FALSE(fs::exists(fs::path(notes_.documents[0]).parent_path()));
+  EXPECT_TRUE(fs::exists(Doc().temporaryFiles().folder)) << "the unpacked package stays";
+  Doc().OnCloseDocument();
+  EXPECT_EQ(TmpEntries(), 0u);
 }
 
 TEST_F(DocumentTest, NotesAreNotShownByThemselvesInExpertModeOrWithoutPopup) {
@@ -300,20 +372,20 @@ TEST_F(DocumentTest, NotesAreNotShownByThemselvesInExpertModeOrWithoutPopup) {
   EXPECT_THAT(notes_.texts, IsEmpty());
 }
 
-// Every free name is taken: the note cannot be written.
+// No folder for the notes can be made (the temporary folder is gone): the
+// note is shown as text, and nothing is written beside the package.
 TEST_F(DocumentTest, NoteThatCannotBeWrittenIsShownAsText) {
   const std::string package = WritePackage("full", StandardModules(), "", kTextNote);
-  test::WriteText(Path("full/Firmware Notes.txt"), "old");
-  for (int i = 1; i <= 99; ++i) test::WriteText(Path("full/Firmware Notes(" + std::to_string(i) + ").txt"), "old");
+  const qztest::ScopedEnv gone("TMPDIR", Path("no-such-folder").c_str());
   ASSERT_TRUE(program_->OpenFile(package));
   EXPECT_THAT(notes_.documents, IsEmpty());
   EXPECT_THAT(notes_.texts, ElementsAre(std::make_pair(std::string("Firmware Notes.txt"), std::string("Read me first."))));
-  Doc().OnCloseDocument();
-  EXPECT_EQ(test::ReadBytes(Path("full/Firmware Notes.txt")), "old");  // nobody's file is removed
+  EXPECT_FALSE(fs::exists(Path("full/Firmware Notes.txt")));
+  EXPECT_FALSE(fs::exists(Path("no-such-folder")));
 }
 
-// A link at the free name (one that names no file yet) is not written
-// through: the note is shown as text. A note file written is 0644.
+// A link beside the package at the note's name is neither written through
+// nor replaced (nothing is written there). A note file written is 0644.
 TEST_F(DocumentTest, ANoteIsNeverWrittenThroughALink) {
   qztest::ScopedUmask open(0);
   const std::string package = WritePackage("linked", StandardModules(), "", kTextNote);
@@ -323,10 +395,8 @@ TEST_F(DocumentTest, ANoteIsNeverWrittenThroughALink) {
   ASSERT_TRUE(program_->OpenFile(package));
   EXPECT_TRUE(link.TargetUntouched());
   EXPECT_TRUE(link.LinkKept());
-  EXPECT_THAT(notes_.texts, ElementsAre(std::make_pair(std::string("Firmware Notes.txt"), std::string("Read me first."))));
-
-  ASSERT_TRUE(program_->OpenFile(WritePackage("plain", StandardModules(), "", kTextNote)));
-  EXPECT_EQ(qztest::PermissionsOf(Path("plain/Firmware Notes.txt")), 0644);
+  ASSERT_EQ(notes_.documents.size(), 1u);
+  EXPECT_EQ(qztest::PermissionsOf(notes_.documents[0]), 0644);
 }
 
 TEST_F(DocumentTest, FileNotesAreOpenedOnlyInsideThePackageFolder) {

@@ -14,6 +14,7 @@
 #include "firmware_update/app/start_dialog.h"
 #include "firmware_update/stand_identity.h"
 #include "firmware_update/app/tests/program_fixture.h"
+#include "platform/testsupport/abandoned_temporaries.h"
 
 namespace jorvekt {
 namespace {
@@ -41,6 +42,17 @@ class ProgramStartTest : public test::ProgramTest {
   }
   std::string JournalFile() const { return kit_.root() + "/LOG/jorvekt.lbo"; }
 };
+
+// Writers of the kit killed on the way (the journal's, a restore's) left
+// their temporary files; the start removes them.
+TEST_F(ProgramStartTest, TheStartRemovesWhatKilledWritersOfTheKitLeft) {
+  fs::create_directories(kit_.root() + "/LOG");
+  ASSERT_TRUE(qztest::LeaveKilledRestoresTemporaries(kit_.root()));
+  ASSERT_TRUE(qztest::LeaveAbandonedTemporary(kit_.root() + "/LOG/jorvekt.lbo"));
+  ASSERT_EQ(qztest::TemporariesBelow(kit_.root()).size(), 4u);
+  ASSERT_TRUE(Make().InitInstance({}));
+  EXPECT_THAT(qztest::TemporariesBelow(kit_.root()), ::testing::IsEmpty());
+}
 
 TEST_F(ProgramStartTest, LanguageLibraryOnlyForAKnownCodeBesideTheProgram) {
   CopyLanguageLibrary("GER");

@@ -15,7 +15,11 @@
 #   - three modules, killed once the last one took its firmware and before
 #     the settings were written back: every module is current, and the next
 #     start offers to write the saved settings back, alone; the stand holds
-#     the lab's focus settings again and took no firmware.
+#     the lab's focus settings again and took no firmware;
+#   - killed while each of its questions is up (whether to update, the start
+#     dialog, the backup offered to be written back, the restore that did
+#     not end, the settings to be written back alone): the next start asks
+#     the same, with nothing written meanwhile.
 # The boxes of the next runs are saved as
 # <build>/screenshots/Jorvekt.Kills.<box>.png.
 # With "sweep" it runs instead an update of three modules killed after each
@@ -168,6 +172,17 @@ kill_at() {
   xs_wait_exit "$pid" 30
   kill -CONT "$xs_stand_pid"
   grep -q 'kyrByPass:' "$xs_work/histlog.txt" || xs_fail "the killed run left no history"
+}
+
+# killed_while_up <title>: the program killed (kill -9) while the box or
+# dialog titled so is up; what it asks next time is on disk as before.
+killed_while_up() {
+  xs_window "$1" 60000
+  local journal_before
+  journal_before=$(journal)
+  kill -KILL "$pid"
+  xs_wait_exit "$pid" 30
+  [[ $(journal) == "$journal_before" ]] || xs_fail "killed while \"$1\" was up: the journal changed"
 }
 
 # The update's closing box looked at ($1 names its picture) and closed,
@@ -327,6 +342,24 @@ for step in saved accepted flashing; do
   esac
   saved=$(saved_file)
   [[ -n $saved ]] || xs_fail "killed at $step: no backup in the journal"
+  case $step in
+    saved)
+      # Killed while the backup is offered: the next start offers it again.
+      start_update
+      killed_while_up "$box"
+      ;;
+    accepted)
+      # Killed while it asks whether to update, then in the start dialog.
+      xs_run jorvekt "$xs_work/package/firmware.dld"
+      pid=$xs_pid
+      killed_while_up "Firmware Update Wizard"
+      xs_run jorvekt "$xs_work/package/firmware.dld"
+      pid=$xs_pid
+      xs_window "Firmware Update Wizard" 60000
+      xs_key "Firmware Update Wizard" alt+y
+      killed_while_up "Orvia Microscope Firmware Update"
+      ;;
+  esac
   offered_and_written_back "Offered.$step" "$saved"
 done
 
@@ -376,6 +409,11 @@ saved=$(saved_file)
 started=$(count '^105 ')
 xs_run jorvekt "$xs_work/package/firmware.dld"
 pid=$xs_pid
+# Killed while it asks: the mark stays, and the next start asks again.
+killed_while_up "$box"
+[[ -e $mark ]] || xs_fail "killed while the restore that did not end was offered: its mark is gone"
+xs_run jorvekt "$xs_work/package/firmware.dld"
+pid=$xs_pid
 xs_window "$box" 60000
 xs_look "$box" Jorvekt.Kills.RestoreInterrupted.png
 xs_key "$box" alt+y
@@ -420,6 +458,11 @@ if journal | grep -q '^10[45] '; then xs_fail "the settings were written back be
   xs_fail "the new focus firmware did not start afresh: $(focus ramp) $(focus speed)"
 transcript="$xs_kit/LOG/qzstandsim.transcript"
 before=$(wc -l <"$transcript")
+xs_run jorvekt "$dir/firmware.dld"
+pid=$xs_pid
+xs_window "$main"
+# Killed while it offers to write them back: the next start offers it again.
+killed_while_up "$box"
 xs_run jorvekt "$dir/firmware.dld"
 pid=$xs_pid
 xs_window "$main"

@@ -110,5 +110,42 @@ TEST_F(JorvektOnSimulatedStand, TheKeysInTheModuleListSendTheStandNothing) {
   EXPECT_EQ(Sent("").size(), before);
 }
 
+// The worker's thread starts with the window, before the package is read:
+// a round it runs then sends nothing, and the first query the stand gets is
+// for the master unit the package names (not unit 0).
+class JorvektStartOnSimulatedStand : public simtest::ProgramOnSimulatedStand {
+ protected:
+  void SetUp() override {
+    ProgramOnSimulatedStand::SetUp();
+    WritePackage("V1.0");
+  }
+  void TearDown() override {
+    if (program_) program_->ExitInstance();
+    program_.reset();
+    window_.DropPending();
+    ProgramOnSimulatedStand::TearDown();
+  }
+};
+
+TEST_F(JorvektStartOnSimulatedStand, NoQueryGoesOutBeforeThePackageNamesTheMasterUnit) {
+  program_ = MakeProgram(link_, 3600 * 1000);
+  sim().ClearTranscript();
+  // The window first, and a round of its worker before the package is read.
+  program_->frame().OnCreate();
+  program_->worker().RunRound();
+  EXPECT_THAT(stand_.HostLines(), ::testing::IsEmpty()) << "the stand was asked before the package was read";
+  ASSERT_TRUE(program_->InitInstance({Path("pkg/firmware.dld")}));
+  Poll();
+  const std::vector<std::string> lines = stand_.HostLines();
+  std::vector<std::string> queries;
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.rfind("00", 0), 0u) << "a command to unit 0: " << line;
+    if (line.size() == 5 && line.compare(2, 3, "001") == 0) queries.push_back(line);
+  }
+  ASSERT_FALSE(queries.empty()) << ::testing::PrintToString(lines);
+  EXPECT_EQ(queries.front(), "70001") << ::testing::PrintToString(lines);
+  EXPECT_TRUE(program_->worker().IsStandConnected());
+}
+
 }  // namespace
 }  // namespace jorvekt

@@ -345,6 +345,23 @@ TEST_F(SundrellWindows, RestoreDialog) {
   ExpectSaved(&window, "Sundrell.RestoreDialog");
 }
 
+// Only Continue ends the restore's dialog: Escape and the close box leave
+// it up (the user answered Yes; the restore is not dropped on the way).
+TEST_F(SundrellWindows, TheRestoreDialogEndsOnlyByContinue) {
+  sundrell::CRestoreSettingsDlg model(ui);
+  model.OnInitDialog();
+  sundrell::qt::RestoreWindow window(model, nullptr);
+  window.show();
+  qzui::testing::ProcessEvents();
+  QTest::keyClick(&window, Qt::Key_Escape);
+  qzui::testing::ProcessEvents();
+  EXPECT_TRUE(window.isVisible()) << "Escape ended it";
+  window.close();
+  qzui::testing::ProcessEvents();
+  EXPECT_TRUE(window.isVisible()) << "the close box ended it";
+  EXPECT_FALSE(model.ended());
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,8 @@
 #include "wizard/shell/main_dialog.h"
 #include "wizard/shell/tests/shell_test_support.h"
 
+#include "platform/testsupport/abandoned_temporaries.h"
+
 namespace {
 
 using namespace wiztest;
@@ -33,6 +35,18 @@ struct AppRig : WizardRig {
   bool moduleLoads = false;
   std::set<std::string> existing;
 };
+
+// Writers of the kit killed on the way (a restore's) left their temporary
+// files; the start removes them.
+TEST(SundrellApp, TheStartRemovesWhatKilledWritersOfTheKitLeft) {
+  qztest::TempDir kit;
+  ASSERT_TRUE(qztest::LeaveKilledRestoresTemporaries(kit.path()));
+  ASSERT_EQ(qztest::TemporariesBelow(kit.path()).size(), 3u);
+  AppRig rig("ENG", kit.path());
+  CSundrellApp app = rig.MakeApp();
+  app.InitInstance("", {});
+  EXPECT_EQ(qztest::TemporariesBelow(kit.path()), std::vector<std::string>{});
+}
 
 TEST(SundrellApp, LanguageChoosesModuleHelpFileAndMessage) {
   struct Case {

@@ -304,6 +304,10 @@ TEST_P(SimulatedStand, ListPagesShowWhatTheStandHolds) {
 // to make its first write once the restore's journal is in the kit (before
 // the call reaches the stand).
 constexpr int kAtTheFirstWrite = -1;
+// Killed while the question "SETUP interrupted" is shown, or while the
+// restore's dialog waits for Continue: nothing of the restore written.
+constexpr int kAtTheQuestion = -2;
+constexpr int kAtContinue = -3;
 class KillAfterWrites : public qz::ForwardingKyrApi {
  public:
   KillAfterWrites(qz::KyrApi& next, std::string journal) : ForwardingKyrApi(next), journal_(std::move(journal)) {}
@@ -379,8 +383,9 @@ class KillAfterWrites : public qz::ForwardingKyrApi {
 
 // A run that changes every page and leaves it with Next, then Cancel, Yes,
 // and the restore, killed (kill -9) after the n-th of its writes (n below
-// 1: it ends; kAtTheFirstWrite: as it is to make the first). Gives the
-// writes the restore made.
+// 1: it ends; kAtTheFirstWrite: as it is to make the first; kAtTheQuestion,
+// kAtContinue: while the question or the restore's dialog is up). Gives
+// the writes the restore made.
 int RunChangingEveryPageAndKillTheRestore(int n, const std::string& journal) {
   KillAfterWrites* killer = nullptr;
   WizardProgram program([&](qz::KyrApi& production) {
@@ -389,7 +394,11 @@ int RunChangingEveryPageAndKillTheRestore(int n, const std::string& journal) {
     return facade;
   });
   program.recorded.messages.defaultAnswer = qzui::MessageResult::Yes;
+  program.recorded.messages.onShow = [&](const qzui::MessageRequest& box) {
+    if (n == kAtTheQuestion && box.caption == "SETUP interrupted") ::kill(::getpid(), SIGKILL);
+  };
   program.dialog->SetRestoreRunner([&](sundrell::CRestoreSettingsDlg& restore) {
+    if (n == kAtContinue) ::kill(::getpid(), SIGKILL);
     killer->Arm(n);
     restore.OnContinue();
   });
@@ -406,9 +415,12 @@ int RunChangingEveryPageAndKillTheRestore(int n, const std::string& journal) {
   return killer->made;
 }
 
-// The restore after a Cancel killed at steps of its writes (with its
-// journal written and nothing written back, after the first, the second, a quarter, half, three quarters of them, all but the
-// last, all of them but the data files; and not at all). The next start,
+// The restore after a Cancel killed at steps of its writes (while the
+// question "SETUP interrupted" is up, and then the next start killed while
+// it offers the restore; while its dialog waits for Continue,
+// with its journal written and nothing written back, after the first, the
+// second, a quarter, half, three quarters of them, all but the last, all of
+// them but the data files; and not at all). The next start,
 // of the wizard or (every other step) of the control program, offers to
 // finish it; Yes puts the kit and what the stand keeps back as they were
 // before the first run, and says so. No (once, at the control program's
@@ -429,6 +441,8 @@ TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
     const int n = step.n;
     SCOPED_TRACE((n == 0                  ? std::string("the restore not killed")
                   : n == kAtTheFirstWrite ? std::string("killed as it was to make its first write")
+                  : n == kAtTheQuestion   ? std::string("killed while its question was up")
+                  : n == kAtContinue      ? std::string("killed while its Continue waited")
                                           : "killed after write " + std::to_string(n)) +
                  (step.control ? ", then the control program" : ", then the wizard") + (step.yes ? "" : ", No"));
     std::filesystem::remove_all(root);
@@ -445,10 +459,12 @@ TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
       if (writes < 0) {
         writes = std::atoi(first.text.c_str());
         if (writes == 0) GTEST_SKIP() << "no restore on this stand";
-        std::vector<int> ns{kAtTheFirstWrite};
+        std::vector<int> ns{kAtTheQuestion, kAtContinue, kAtTheFirstWrite};
         for (int k : {1, 2, writes / 4, writes / 2, writes * 3 / 4, writes - 1, writes})
           if (k > 0 && std::find(ns.begin(), ns.end(), k) == ns.end()) ns.push_back(k);
         for (std::size_t i = 0; i < ns.size(); ++i) steps.push_back({ns[i], i % 2 == 1, true});
+        steps.push_back({kAtTheQuestion, true, false});
+        steps.push_back({kAtContinue, true, false});
         steps.push_back({ns[ns.size() / 2], true, false});
       }
     } else {
@@ -491,9 +507,28 @@ TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
       next.Run([](sundrell::CWizSheet& sheet) { sheet.PressCancel(); });
       return next.Boxes();
     };
+    if (n == kAtTheQuestion) {
+      // A start killed while its offer is up leaves the offer to the next.
+      const qztest::ChildOutcome offered = qztest::RunInChildWithText([&](std::string&) {
+        qz::ProductionKyrApi kyr;
+        qzui::testing::RecordingServices recorded;
+        recorded.messages.onShow = [](const qzui::MessageRequest& box) {
+          if (box.caption == qzsetup::kSetupRestoreCaption) ::kill(::getpid(), SIGKILL);
+        };
+        pelvoran::CTest1App app(kyr, recorded.processes, recorded.messages);
+        app.InitInstance({});
+        return 0;
+      });
+      EXPECT_EQ(offered.status, 128 + SIGKILL) << "the next start offered nothing";
+      EXPECT_TRUE(std::filesystem::exists(journal)) << "a start killed while it offered the restore dropped it";
+    }
     boxes = nextStart(step.yes);
-    const bool offered = boxes.find("Restore Original Settings: The setup wizard was ended while it restored the "
-                                    "original settings") != std::string::npos;
+    const bool offered =
+        boxes.find(n == kAtTheQuestion || n == kAtContinue
+                       ? "Restore Original Settings: The setup wizard was ended while it asked whether to restore the "
+                         "original settings"
+                       : "Restore Original Settings: The setup wizard was ended while it restored the original "
+                         "settings") != std::string::npos;
     EXPECT_EQ(offered, n != 0) << boxes;
     EXPECT_EQ(boxes.find("Restore Original Settings: The restore of the original settings was finished.\n") !=
                   std::string::npos,
