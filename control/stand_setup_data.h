@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "platform/ini.h"
 
 namespace pelvoran {
+
+// What a page shows for a value of the stand it could not read.
+inline constexpr const char* kUnreadValue = "?";
 
 struct MagnificationEntry {
   std::string text;
@@ -41,6 +45,25 @@ struct ObjectiveRecord {
   int focLow = 0;
   // The user chose another objective number or none since the load.
   int lensChanged = 0;
+
+  // A datum (by its key) that the load could not take as the stand or the
+  // data file holds it: its read failed (held none) or the load's rules put
+  // another value into the field (loadedAs) than the one held. Until the
+  // field changes (or the user sets it, Take) it is shown as held and not
+  // written back.
+  struct HeldApart {
+    std::optional<int> held;
+    int loadedAs = 0;
+  };
+  std::map<std::string, HeldApart> heldApart = {};
+  // The datum as the field has it now, when it is not its value: what the
+  // stand holds (none: unread). Nothing when the field is the datum.
+  const HeldApart* Apart(const std::string& key, int field) const {
+    const auto it = heldApart.find(key);
+    return it != heldApart.end() && it->second.loadedAs == field ? &it->second : nullptr;
+  }
+  // The user set the datum: it is written as the field holds it.
+  void Take(const std::string& key) { heldApart.erase(key); }
 };
 
 // Kind of a cube-list entry.

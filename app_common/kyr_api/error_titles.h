@@ -45,4 +45,8 @@ std::int32_t ModuleCaptionStringId(std::int32_t module, std::int32_t icTurretId)
 // (port error, time-out, not connected, no connection possible).
 bool IsLineLost(const ErrorRecord& record);
 
+// The component has no such function (class 3, error 28): the stand or its
+// server does not offer it.
+bool IsFunctionMissing(const ErrorRecord& record);
+
 }  // namespace qz

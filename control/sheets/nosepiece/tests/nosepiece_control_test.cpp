@@ -135,6 +135,30 @@ TEST(NosepieceByHand, ThePageSaysTheNosepieceIsTurnedByHandWhereTheTabsCannotTur
   }
 }
 
+// A stand without the immersion/dry mode shows none of its lines: no
+// label stands there without what it names.
+TEST(NosepieceModeLines, AreShownOnlyWithTheModeTheyName) {
+  for (int stand : {0, 1, 2, 3, 4, 5, 6, 11, 20, 21, 90, 91, 102, 112, 302}) {
+    SCOPED_TRACE(stand);
+    MotionRig rig;
+    rig.setupData.objectives.resize(3);
+    for (auto& o : rig.setupData.objectives) o.mag = 7;
+    rig.setupData.FillChoiceLists();
+    rig.kyr.On("TurGetUpperLimit").Returns(3);
+    rig.kyr.On("TurGetImmDryMode").Returns(1);
+    rig.session.standType = stand;
+    CTURsheet sheet;
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    const qzui::ControlView& v = sheet.controlPage().view();
+    if (v.IsVisible(turids::kModeText)) {
+      EXPECT_FALSE(v.Text(turids::kModeText).empty()) << "an empty mode line";
+      EXPECT_TRUE(v.IsVisible(turids::kImmDryTabs)) << v.Text(turids::kModeText) << " without the mode";
+    }
+  }
+}
+
 TEST_F(NosepieceTest, OneFilledHoleGivesOneTabAndNoMagnificationButtons) {
   rig.setupData.objectives.resize(3);
   rig.setupData.objectives[1].mag = 7;
