@@ -151,8 +151,9 @@ class CStandSetupData {
   double GetChipYSize(const std::string& chipName);
   std::string GetConstAdapterMag(int index);
   void LoadIcPrisms();
-  // False (shown once) when not written: the codes are then read again.
-  bool SaveIcPrisms();
+  // The codes of the positions given (1-based; none: all of them). False
+  // (shown once) when not written: the codes are then read again.
+  bool SaveIcPrisms(const std::vector<int>& positions = {});
   void LoadTop();
 
   std::vector<TubeExitRecord> exits = std::vector<TubeExitRecord>(5);
@@ -190,6 +191,9 @@ class CStandSetupData {
   std::vector<std::int16_t> parfocalityLearnOrder;
   std::vector<std::int16_t> koehlerLearnOrder;
   std::vector<std::int16_t> icPrismCodes;
+  // Per IC turret position: its code was read (else it holds 0, not what
+  // the stand holds).
+  std::vector<bool> icPrismsRead;
   double topMagnification = 0.0;
   int topPositionCount = 0;
   double currentMagnification = 0.0;
