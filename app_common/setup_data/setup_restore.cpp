@@ -17,7 +17,6 @@ namespace qzsetup {
 namespace {
 
 constexpr const char* kMagic = "QZ SETUP RESTORE 1\n";
-constexpr const char* kJournalName = "SundrellRestore.jnl";
 // Thirteen data files of the INI layer's largest and the settings.
 constexpr std::uint64_t kJournalLimit = (std::uint64_t{14} * 16) << 20;
 constexpr std::int32_t kRootSize = 260;
@@ -92,12 +91,14 @@ plat::FolderLock::Taken TakeLock(plat::FolderLock& lock, const std::string& root
 
 constexpr const char* kRestoreRunning = "another program is restoring the original settings of this kit now";
 
-std::string JournalFile(const std::string& root) { return plat::MapPath(SetupRestoreJournalPath(root)); }
+std::string JournalFile(const std::string& root, const char* journal) {
+  return plat::MapPath(SetupRestoreJournalPath(root, journal));
+}
 
 // The journal read whole, while the caller holds the lock.
-std::optional<InterruptedSetupRestore> ReadJournal(const std::string& root) {
+std::optional<InterruptedSetupRestore> ReadJournal(const std::string& root, const char* journal) {
   std::string bytes;
-  const std::string path = JournalFile(root);
+  const std::string path = JournalFile(root, journal);
   const plat::FileRead read = plat::ReadRegularFile(path, kJournalLimit, &bytes);
   if (read == plat::FileRead::kMissing) return std::nullopt;
   InterruptedSetupRestore left;
@@ -197,6 +198,8 @@ void ApplySettingWrite(qz::KyrApi& kyr, void* handle, const SettingWrite& write,
     kyr.TopSetCurrentPos(static_cast<TopHandle*>(handle), v[0], err);
   } else if (f == "FloSetPosName" && args(3) && numbers(0, 2)) {
     kyr.FloSetPosName(static_cast<FloHandle*>(handle), v[0], v[1], a[2].c_str(), err);
+  } else if (f == "FloSetOrviaFilterNameAndType" && args(3) && numbers(0, 1) && Number(a[2], &v[1])) {
+    kyr.FloSetOrviaFilterNameAndType(static_cast<FloHandle*>(handle), v[0], a[1].c_str(), v[1], err);
   } else if (f == "FloSetPosDescription" && args(2) && numbers(0, 1)) {
     kyr.FloSetPosDescription(static_cast<FloHandle*>(handle), v[0], a[1].c_str(), err);
   } else if (f == "TrdSetTopLensType" && args(1) && numbers(0, 1)) {
@@ -263,8 +266,8 @@ std::optional<RestorePlan> DecodeRestorePlan(const std::string& bytes, std::stri
 
 std::string LocalTimeNow() { return plat::LocalMinuteText(std::time(nullptr)); }
 
-std::string SetupRestoreJournalPath(const std::string& root) {
-  return plat::JoinKitPath(plat::JoinKitPath(root, "mic"), kJournalName);
+std::string SetupRestoreJournalPath(const std::string& root, const char* journal) {
+  return plat::JoinKitPath(plat::JoinKitPath(root, "mic"), journal);
 }
 
 std::string KitRoot(qz::KyrApi& kyr) {
@@ -294,11 +297,11 @@ bool RunningSetupRestore::Begin(const RestorePlan& plan, std::string* why) {
   }
   plan_ = plan;
   // An earlier restore that ended on the way: its values are older still.
-  if (const std::optional<InterruptedSetupRestore> left = ReadJournal(root_); left && left->plan) {
+  if (const std::optional<InterruptedSetupRestore> left = ReadJournal(root_, journal_); left && left->plan) {
     plan_.writes.insert(plan_.writes.end(), left->plan->writes.begin(), left->plan->writes.end());
     plan_.files.insert(plan_.files.end(), left->plan->files.begin(), left->plan->files.end());
   }
-  const std::string path = JournalFile(root_);
+  const std::string path = JournalFile(root_, journal_);
   if (path.empty() || !plat::WriteWholeFile(path, EncodeRestorePlan(plan_), plat::kSharedFileMode, &error)) {
     lock_.Release();
     if (why != nullptr) *why = path.empty() ? std::string("no kit folder") : error;
@@ -308,22 +311,22 @@ bool RunningSetupRestore::Begin(const RestorePlan& plan, std::string* why) {
   return true;
 }
 
-std::optional<InterruptedSetupRestore> FindInterruptedSetupRestore(const std::string& root) {
+std::optional<InterruptedSetupRestore> FindInterruptedSetupRestore(const std::string& root, const char* journal) {
   if (root.empty()) return std::nullopt;
   plat::FolderLock lock;
   // A restore running holds the lock: its journal is not left.
   if (TakeLock(lock, root, plat::FolderLock::Kind::kShared) == plat::FolderLock::Taken::kBusy) return std::nullopt;
-  return ReadJournal(root);
+  return ReadJournal(root, journal);
 }
 
-void ForgetInterruptedSetupRestore(const std::string& root) {
+void ForgetInterruptedSetupRestore(const std::string& root, const char* journal) {
   plat::FolderLock lock;
   if (TakeLock(lock, root, plat::FolderLock::Kind::kExclusive) == plat::FolderLock::Taken::kBusy) return;
-  const std::string path = JournalFile(root);
+  const std::string path = JournalFile(root, journal);
   if (!path.empty()) ::unlink(path.c_str());
 }
 
-FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string& root) {
+FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string& root, const char* journal) {
   FinishedRestore result;
   plat::FolderLock lock;
   switch (TakeLock(lock, root, plat::FolderLock::Kind::kExclusive, &result.notStarted)) {
@@ -335,8 +338,8 @@ FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string
     case plat::FolderLock::Taken::kNoFolder:
       return result;
   }
-  const std::string path = JournalFile(root);
-  const std::optional<InterruptedSetupRestore> left = ReadJournal(root);
+  const std::string path = JournalFile(root, journal);
+  const std::optional<InterruptedSetupRestore> left = ReadJournal(root, journal);
   // The journal goes while the lock is held.
   const auto drop = [&] { ::unlink(path.c_str()); };
   if (!left || !left->plan) {

@@ -70,9 +70,15 @@ std::optional<RestorePlan> DecodeRestorePlan(const std::string& bytes, std::stri
 // "%Y-%m-%d %H:%M" of now.
 std::string LocalTimeNow();
 
+// The wizard's restore journal. The same journal, under a name of its own,
+// marks any other set of writes that must end whole: the control program's
+// changes of the kit's files and the stand together (its plan puts both back
+// as they were before the change).
+inline constexpr const char* kSetupRestoreJournal = "SundrellRestore.jnl";
+
 // The journal of the kit whose root is given ("<root>\mic\SundrellRestore.jnl",
 // a kit path).
-std::string SetupRestoreJournalPath(const std::string& root);
+std::string SetupRestoreJournalPath(const std::string& root, const char* journal = kSetupRestoreJournal);
 
 // A restore running: the kit's restore lock and its journal, written
 // whole (after the writes of a journal an earlier restore left, which go
@@ -80,7 +86,8 @@ std::string SetupRestoreJournalPath(const std::string& root);
 // the journal is removed and the lock released when the object goes.
 class RunningSetupRestore {
  public:
-  explicit RunningSetupRestore(std::string root) : root_(std::move(root)) {}
+  explicit RunningSetupRestore(std::string root, const char* journal = kSetupRestoreJournal)
+      : root_(std::move(root)), journal_(journal) {}
   ~RunningSetupRestore();
   RunningSetupRestore(const RunningSetupRestore&) = delete;
   RunningSetupRestore& operator=(const RunningSetupRestore&) = delete;
@@ -94,6 +101,7 @@ class RunningSetupRestore {
 
  private:
   std::string root_;
+  const char* journal_;
   std::string path_;
   plat::FolderLock lock_;
   RestorePlan plan_;
@@ -105,10 +113,11 @@ struct InterruptedSetupRestore {
   std::optional<RestorePlan> plan;
   std::string unreadable;  // why the plan could not be read
 };
-std::optional<InterruptedSetupRestore> FindInterruptedSetupRestore(const std::string& root);
+std::optional<InterruptedSetupRestore> FindInterruptedSetupRestore(const std::string& root,
+                                                                   const char* journal = kSetupRestoreJournal);
 
 // Removes the journal a restore left; one of a running restore stays.
-void ForgetInterruptedSetupRestore(const std::string& root);
+void ForgetInterruptedSetupRestore(const std::string& root, const char* journal = kSetupRestoreJournal);
 
 // What finishing a left restore did.
 struct FinishedRestore {
@@ -122,7 +131,8 @@ struct FinishedRestore {
 // closed and the journal removed. A microscope that cannot be opened writes
 // nothing and keeps the journal; a stand other than the journal's writes
 // nothing and drops it.
-FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string& root);
+FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string& root,
+                                              const char* journal = kSetupRestoreJournal);
 
 // The kit's root as the registry gives it ("" when none).
 std::string KitRoot(qz::KyrApi& kyr);
