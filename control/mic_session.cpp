@@ -148,6 +148,12 @@ bool CMicSession::ReportIfFailed(std::uint32_t err) {
   return true;
 }
 
+ErrorRecord CMicSession::TakeLastError() {
+  ErrorRecord record{};
+  kyr_.KyrGetLastError(&record);
+  return record;
+}
+
 bool CMicSession::FunctionMissing(std::uint32_t err) {
   if (err == 0) return false;
   ErrorRecord record{};

@@ -90,6 +90,11 @@ class CMicSession {
   int ReportKyrErrorOf(std::int32_t module);
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
+  // The process's last error, fetched now to be shown later (ShowError),
+  // after what must come first (a change put back before its box).
+  ErrorRecord TakeLastError();
+  // ReportKyrError of a record fetched before.
+  int ShowError(const ErrorRecord& record) { return Report(record, 0, false); }
   // For a read of what the stand may not have: a function the component
   // does not offer is no fault and shows nothing (true); another failure is
   // reported (false), as is nothing when err is clear.

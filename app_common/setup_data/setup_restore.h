@@ -98,6 +98,9 @@ class RunningSetupRestore {
   bool Begin(const RestorePlan& plan, std::string* why);
   // The plan written (with an earlier one's writes after its own).
   const RestorePlan& plan() const { return plan_; }
+  // The writes could not all be made: the journal stays for the next start
+  // (as one left on the way), the lock is let go with the object.
+  void Leave() { path_.clear(); }
 
  private:
   std::string root_;
