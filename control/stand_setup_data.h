@@ -115,7 +115,11 @@ class CStandSetupData {
   // "" when every user cube is taken; none when the list could not be read
   // (the failure shown).
   std::optional<std::string> GetFreeUserCubeName();
+  // 1 when the cube's slot was freed; 0 (the failure shown) when not.
   int DeleteUserFilterCube(const std::string& name);
+  // The box of a change that was not made as it could not be marked in the
+  // kit (KitStandChange::Begin).
+  void ShowNotMarked(const std::string& what, const std::string& why);
   int ResetUserFilterCube(const std::string& name);
   // false when a position could not be read (the failure shown; a stand
   // that no longer answers is not asked for the rest).

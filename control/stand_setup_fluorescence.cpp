@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "control/control_strings.h"
+#include "control/kit_stand_change.h"
 #include "control/stand_setup_data.h"
 #include "platform/ini.h"
 #include "platform/text.h"
@@ -142,14 +143,48 @@ std::optional<std::string> CStandSetupData::GetFreeUserCubeName() {
 }
 
 int CStandSetupData::DeleteUserFilterCube(const std::string& name) {
-  if (name == "--" || session_.fluorescence == nullptr) return 0;
+  FloHandle* flo = session_.fluorescence;
+  if (name == "--" || flo == nullptr) return 0;
   for (std::size_t i = 1; i < cubeNames.size(); ++i) {
     if (cubeNames[i] != name) continue;
+    const std::int32_t slot = static_cast<std::int32_t>(i) + 1;
     std::uint32_t err = 0;
-    kyr_.FloSetOrviaFilterNameAndType(session_.fluorescence, static_cast<std::int32_t>(i) + 1, "--", 0, &err);
+    // The stand keeps the name: the change is marked in the kit while both
+    // are written (the file first), and put back when it fails.
+    KitStandChange change(session_, "the filter cube " + name + " (slot " + std::to_string(slot) + ")");
+    if (kyr_.FloGetHardwareMode(flo, &err) != 0 && err == 0) {
+      char held[8] = {};
+      std::int32_t type = 0;
+      kyr_.FloGetOrviaFilterNameAndType(flo, slot, held, sizeof held, &type, &err);
+      if (err != 0) session_.DiscardLastError();
+      change.PutBackWith("FloSetOrviaFilterNameAndType", "Fluomod", {std::to_string(slot), name, type == 1 ? "1" : "0"});
+      std::string why;
+      if (!change.KeepDataFile("Fluomod", &why) || !change.Begin(&why)) {
+        ShowNotMarked("the filter cube " + name, why);
+        return 0;
+      }
+    } else if (err != 0) {
+      session_.DiscardLastError();
+    }
+    err = 0;
+    kyr_.FloSetOrviaFilterNameAndType(flo, slot, "--", 0, &err);
+    if (err != 0) {
+      const ErrorRecord failure = session_.TakeLastError();
+      change.PutBack();
+      session_.ShowError(failure);
+      return 0;
+    }
     return 1;
   }
   return 0;
+}
+
+void CStandSetupData::ShowNotMarked(const std::string& what, const std::string& why) {
+  qzui::MessageRequest box;
+  box.text = "Nothing of " + what + " was written: the change could not be marked in the kit (" + why + ").";
+  box.caption = Text(ModuleCaptionId(qz::server::kTypeFluomod));
+  box.icon = qzui::MessageIcon::Error;
+  session_.ui().messages.Show(box);
 }
 
 int CStandSetupData::ResetUserFilterCube(const std::string& name) {

@@ -376,8 +376,7 @@ bool CFLOcube::WriteNewCube(const std::string& alias, const std::vector<std::str
   std::string why;
   if (!stand) change.KeepDataFile("Fluomod", &why);  // put back whole if it can be read
   if (stand && (!change.KeepDataFile("Fluomod", &why) || !change.Begin(&why))) {
-    ShowBox("The filtercube " + alias + " was not written: the change could not be marked in the kit (" + why + ").",
-            Text(112));
+    data()->ShowNotMarked("the filter cube " + alias, why);
     return false;
   }
   bool whole = true;
