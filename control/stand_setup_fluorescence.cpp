@@ -322,6 +322,28 @@ bool CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std
     std::string name, description;
   };
   std::vector<FilePosition> before;  // in the file, of the positions the stand is to take
+  // The stand takes names too: the change is marked in the kit first, with
+  // the names the stand holds now.
+  std::string where;
+  for (int p : names)
+    if (named(p)) where += (where.empty() ? "" : ", ") + std::to_string(p);
+  const std::string what = "the filter cube at position " + where;
+  KitStandChange change(session_, what);
+  if (stand) {
+    for (int p : names) {
+      if (!named(p)) continue;
+      std::string held = ReadPositionName(2, p);
+      if (held.empty()) held = session_.advancedFilterNaming != 0 ? "--" : "-";
+      change.PutBackWith("FloSetPosName", "Fluomod", {"2", std::to_string(p), held});
+    }
+    std::string why;
+    if (!change.KeepDataFile("Fluomod", &why) || !change.Begin(&why)) {
+      ShowNotMarked(what, why);
+      LoadFluoPositionNames();
+      LoadFluoPositionDescriptions();
+      return false;
+    }
+  }
   bool written = true;
   {
     SaveWrites writes(*this, qz::server::kTypeFluomod);
@@ -343,14 +365,18 @@ bool CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std
     }
     if (refused < before.size()) {
       written = false;
-      // The file as it was from the refused position on; the failure was shown.
-      plat::ProfileWriteBatch batch;
-      for (std::size_t i = refused; i < before.size(); ++i) {
-        std::uint32_t err = 0;
-        if (!before[i].name.empty()) kyr_.FloSetPosName(flo, 1, before[i].p, before[i].name.c_str(), &err);
-        kyr_.FloSetPosDescription(flo, before[i].p, before[i].description.c_str(), &err);
+      // The file's positions and the stand's names as they were (the kit's
+      // file whole where it was kept); the failure was shown.
+      {
+        plat::ProfileWriteBatch batch;
+        for (const FilePosition& kept : before) {
+          std::uint32_t err = 0;
+          if (!kept.name.empty()) kyr_.FloSetPosName(flo, 1, kept.p, kept.name.c_str(), &err);
+          kyr_.FloSetPosDescription(flo, kept.p, kept.description.c_str(), &err);
+        }
+        batch.Commit();
       }
-      batch.Commit();
+      change.PutBack();
     }
   }
   if (!written) {

@@ -158,3 +158,27 @@ TEST_F(FluoKitChangeKills, ANewFilterCube) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FluoKitChangeKills, ThePositionsCube) {
+  const auto change = [](KillingSessionRig& rig) {
+    CFLOsheet sheet;
+    sheet.SetLinks(rig.Links());
+    sheet.InitSheet();
+    sheet.Create();
+    CFLOsetupPage& page = rig.session.fluorescencePositions == 8 ? static_cast<CFLOsetupPage&>(sheet.setup8Page())
+                                                                 : sheet.setupPage();
+    sheet.sheet().SetActivePage(&page);
+    qzui::ControlView& v = page.view();
+    const qzui::ControlId box = floids::kCubeBoxes[7];
+    v.UserSelect(box, v.FindStringExact(box, -1, "R02"));
+    sheet.sheet().SetActivePage(0);  // leaving the page stores the position
+  };
+  KillAtEveryStep(change, "the filter cube at position 8", [](const Held& before, const Held& after) {
+    EXPECT_NE(after.file.find("Pos8=R02,"), std::string::npos) << "the kit's file holds the position's cube";
+    EXPECT_NE(after.stand, before.stand) << "and the stand";
+  });
+}
+
+}  // namespace
