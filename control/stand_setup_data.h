@@ -179,6 +179,9 @@ class CStandSetupData {
   std::vector<std::string> chipNames;
   std::vector<std::string> constAdapterNames;
   std::vector<ObjectiveRecord> objectives;  // one per hole
+  // Each hole's record as the stand and the data file hold it (read, or
+  // last saved whole).
+  std::vector<ObjectiveRecord> storedObjectives;
   std::vector<std::string> phaseNames;
   std::vector<std::string> immersionNames;
   std::vector<std::string> stepNames;
@@ -211,8 +214,12 @@ class CStandSetupData {
   // file, and a failed file is shown under the component's caption.
   class SaveWrites {
    public:
-    SaveWrites(CStandSetupData& data, std::int32_t module);
+    // hold: the first failure is kept to be shown by ShowHeld (after what
+    // must come before its box), not at once.
+    SaveWrites(CStandSetupData& data, std::int32_t module, bool hold = false);
     ~SaveWrites() { Finish(); }
+    // Shows the failure held back, if any.
+    void ShowHeld();
     SaveWrites(const SaveWrites&) = delete;
     SaveWrites& operator=(const SaveWrites&) = delete;
     // True when err is set (the failure then shown, when it is the first).
@@ -230,6 +237,9 @@ class CStandSetupData {
     qz::KyrCaller call_;
     bool failed_ = false;
     bool finished_ = false;
+    bool hold_ = false;
+    std::optional<ErrorRecord> held_;
+    std::string heldFile_;  // a data file that could not be written, held
   };
 
   std::string Text(std::int32_t id) const;
@@ -238,6 +248,9 @@ class CStandSetupData {
   qzsetup::ObjectiveStand ObjectiveStand() const;
   // Reads one hole's record (1-based) from where the records are kept.
   void LoadObjectiveRecord(int hole);
+  // The keys and values that writing the record of a hole (1-based) sends
+  // to the stand.
+  std::vector<std::pair<std::string, std::int32_t>> StandWritesOf(const ObjectiveRecord& record, int hole);
 
   // Filter cubes.
   int LoadCubeList(int makerBufferSize, bool allUserCubes);

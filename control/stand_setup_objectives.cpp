@@ -9,7 +9,9 @@
 #include "app_common/setup_data/objective_record.h"
 #include "app_common/setup_data/objective_values.h"
 #include "app_common/setup_data/stand_types.h"
+#include "app_common/kyr_api/forwarding_kyr_api.h"
 #include "control/control_strings.h"
+#include "control/kit_stand_change.h"
 #include "control/stand_setup_data.h"
 
 namespace pelvoran {
@@ -31,16 +33,25 @@ CStandSetupData::CStandSetupData(CMicSession& session) : session_(session), kyr_
 
 std::string CStandSetupData::Text(std::int32_t id) const { return session_.ui().strings.Text(id); }
 
-CStandSetupData::SaveWrites::SaveWrites(CStandSetupData& data, std::int32_t module)
-    : data_(data), module_(module), call_(data.kyr_, [this] { Failure(); }) {}
+CStandSetupData::SaveWrites::SaveWrites(CStandSetupData& data, std::int32_t module, bool hold)
+    : data_(data), module_(module), call_(data.kyr_, [this] { Failure(); }), hold_(hold) {}
 
 void CStandSetupData::SaveWrites::Failure() {
-  if (!failed_) {
-    data_.session_.ReportKyrError();
-  } else {
+  if (failed_) {
     data_.session_.DiscardLastError();
+  } else if (hold_) {
+    held_ = data_.session_.TakeLastError();
+  } else {
+    data_.session_.ReportKyrError();
   }
   failed_ = true;
+}
+
+void CStandSetupData::SaveWrites::ShowHeld() {
+  if (held_) data_.session_.ShowError(*held_);
+  if (!heldFile_.empty()) data_.ReportNotWritten(heldFile_, module_);
+  held_.reset();
+  heldFile_.clear();
 }
 
 bool CStandSetupData::SaveWrites::Failed(std::uint32_t err) {
@@ -53,7 +64,8 @@ bool CStandSetupData::SaveWrites::Finish() {
   if (finished_) return !failed_;
   finished_ = true;
   if (batch_.Commit()) return !failed_;
-  if (!failed_) data_.ReportNotWritten(batch_.FailedFiles().front(), module_);
+  if (!failed_ && hold_) heldFile_ = batch_.FailedFiles().front();
+  else if (!failed_) data_.ReportNotWritten(batch_.FailedFiles().front(), module_);
   failed_ = true;
   return false;
 }
@@ -254,6 +266,8 @@ void CStandSetupData::LoadObjectiveRecord(int h) {
     }
     r.changed = 0;
     r.lensChanged = 0;
+    if (storedObjectives.size() < objectives.size()) storedObjectives.resize(objectives.size());
+    storedObjectives[static_cast<std::size_t>(h - 1)] = r;
   }
 }
 
@@ -298,23 +312,102 @@ void TakeWritten(const qzsetup::ObjectiveSettings& s, ObjectiveRecord& r) {
 
 }  // namespace
 
+namespace {
+
+// Takes the writes of a record instead of making them.
+class RecordWrites : public qz::ForwardingKyrApi {
+ public:
+  using qz::ForwardingKyrApi::ForwardingKyrApi;
+  std::int32_t TurSetLensPosData(TurHandle*, std::int32_t, std::int32_t, const char* key, std::int32_t value,
+                                 std::uint32_t* err) override {
+    if (err != nullptr) *err = 0;
+    writes.emplace_back(key, value);
+    return 1;
+  }
+  std::vector<std::pair<std::string, std::int32_t>> writes;
+};
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::int32_t>> CStandSetupData::StandWritesOf(const ObjectiveRecord& record,
+                                                                                  int hole) {
+  RecordWrites recorder(kyr_);
+  qzsetup::ObjectiveSettings settings = SettingsOf(record);
+  settings.lens = -1;  // the objective number goes into the data file
+  settings.lensChanged = false;
+  qzsetup::WriteObjectiveRecord(qz::KyrCaller(recorder, [] {}), session_.turret, 2, hole, settings, ObjectiveStand());
+  return recorder.writes;
+}
+
+// A record the stand keeps goes to the data file first (its objective
+// number) and then to the stand, the change marked in the kit with what the
+// stand holds now; a write that fails puts back the stand's values and the
+// file before the failure is shown. A record of the data file is written
+// there in one write.
 int CStandSetupData::SaveObjectiveData(int index, int source) {
   if (index < 0 || static_cast<std::size_t>(index) >= objectives.size() || source < 1 || source > 2) return 0;
   if (session_.turret == nullptr) return 0;
   ObjectiveRecord& r = objectives[static_cast<std::size_t>(index)];
+  const int hole = index + 1;
+  // Records are read from the stand (source 2) only where its server is bound.
+  const bool stand = source == 2;
+  KitStandChange change(session_, "the objective data of hole " + std::to_string(hole));
+  if (stand) {
+    // The stand's values of the keys this save writes, as it holds them
+    // (none known of a record that was not read).
+    std::map<std::string, std::int32_t> before;
+    if (static_cast<std::size_t>(index) < storedObjectives.size())
+      for (const auto& [key, value] : StandWritesOf(storedObjectives[static_cast<std::size_t>(index)], hole))
+        before[key] = value;
+    for (const auto& [key, value] : StandWritesOf(r, hole)) {
+      const auto old = before.find(key);
+      if (old != before.end())
+        change.PutBackWith("TurSetLensPosData", "Turret", {"2", std::to_string(hole), key, std::to_string(old->second)});
+    }
+    std::string why;
+    if (!change.KeepDataFile("Turret", &why) || !change.Begin(&why)) {
+      ShowNotMarked("the objective data of hole " + std::to_string(hole), why);
+      return 0;
+    }
+  }
   bool written = false;
   {
-    SaveWrites writes(*this, qz::server::kTypeTurret);
+    SaveWrites writes(*this, qz::server::kTypeTurret, stand);
     AckModeBracket bracket(session_);
     qzsetup::ObjectiveSettings settings = SettingsOf(r);
-    written =
-        qzsetup::WriteObjectiveRecord(writes.call(), session_.turret, source, index + 1, settings, ObjectiveStand());
-    TakeWritten(settings, r);
-    written = writes.Finish() && written;
+    if (stand) {
+      // The objective number into the data file, on its own and first.
+      written = !(settings.lens > 0 || settings.lensChanged) ||
+                static_cast<bool>(writes.call()(&qz::KyrApi::TurSetLensPosData, session_.turret, source, hole, "Lens",
+                                                settings.lens));
+      written = writes.Finish() && written;
+      settings.lens = -1;
+      settings.lensChanged = false;
+    } else {
+      written = true;
+    }
+    if (written) {
+      SaveWrites standWrites(*this, qz::server::kTypeTurret, stand);
+      written = qzsetup::WriteObjectiveRecord(standWrites.call(), session_.turret, source, hole, settings,
+                                              ObjectiveStand());
+      TakeWritten(settings, r);
+      written = standWrites.Finish() && written;
+      if (!written) {
+        change.PutBack();
+        standWrites.ShowHeld();
+      }
+    } else {
+      change.PutBack();
+      writes.ShowHeld();
+    }
   }
   // A record the data file did not take is shown as the file holds it.
-  if (!written && source == 1) LoadObjectiveRecord(index + 1);
-  if (written) r.lensChanged = 0;
+  if (!written && source == 1) LoadObjectiveRecord(hole);
+  if (written) {
+    r.lensChanged = 0;
+    if (storedObjectives.size() < objectives.size()) storedObjectives.resize(objectives.size());
+    storedObjectives[static_cast<std::size_t>(index)] = r;
+  }
   return written ? 1 : 0;
 }
 

@@ -157,10 +157,11 @@ TEST(Objectives, SaveWritesInOrderClampedToTheLibraryRanges) {
   EXPECT_EQ(rig.kyr.CallsTo("KyrSetStandAckMode").back().Arg("mode"), "2") << "mode restored";
 }
 
-// What the library writes into a data file during a save reaches the file
-// once, at the save's end; a file that cannot be written then is reported
-// as a failed write under the component's caption, and the save failed.
-TEST(Objectives, ADataFileThatCannotBeWrittenAtTheEndOfTheSaveIsReported) {
+// A record the stand keeps goes to the data file first (its objective
+// number), in one write: a file that cannot be written then is reported as
+// a failed write under the component's caption, the save failed, and the
+// stand is not written.
+TEST(Objectives, ADataFileThatCannotBeWrittenLeavesTheStandUnwritten) {
   SetupRig rig(102, "KEV2");
   rig.data.objectives.resize(1);
   rig.data.objectives[0] = ObjectiveRecord{5, "", 2, 1, 1, 10, 1, 0, 40, 60, 1, 0, 0, 0, 0};
@@ -171,8 +172,9 @@ TEST(Objectives, ADataFileThatCannotBeWrittenAtTheEndOfTheSaveIsReported) {
   rig.kyr.On("TurSetLensPosData").Handle([&](const FakeCall& call) {
     const std::string key = call.Arg("key") + "1";
     plat::WritePrivateProfileString("Objectives", key.c_str(), call.Arg("value").c_str(), file.c_str());
-    if (++calls == 2) {
+    if (++calls == 1) {
       // Nothing is in the file yet; now no writer can replace it.
+      EXPECT_EQ(call.Arg("key"), "Lens") << "the data file's key first";
       EXPECT_EQ(FileText(file), "[Objectives]\n");
       EXPECT_EQ(::rename(file.c_str(), (file + ".moved").c_str()), 0);
       EXPECT_EQ(::mkdir(file.c_str(), 0777), 0);
@@ -181,7 +183,7 @@ TEST(Objectives, ADataFileThatCannotBeWrittenAtTheEndOfTheSaveIsReported) {
   });
   rig.kyr.PassThrough(rig.production, {"SetError"});
   EXPECT_EQ(rig.data.SaveObjectiveData(0, 2), 0);
-  EXPECT_GT(calls, 2);
+  EXPECT_EQ(calls, 1) << "nothing sent to the stand";
   ASSERT_EQ(rig.boxes().size(), 1u);
   EXPECT_EQ(rig.boxes()[0].text, "Could not  write data into file " + file + ".");
   EXPECT_EQ(rig.boxes()[0].caption, rig.strings.Text(pelvoran::ModuleCaptionId(3)));

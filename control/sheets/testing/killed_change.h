@@ -10,10 +10,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app_common/kyr_api/forwarding_kyr_api.h"
+#include "app_common/ui/testing/recording_services.h"
+#include "control/kit_stand_change.h"
 #include "control/sheets/testing/session_rig.h"
+#include "platform/paths.h"
+#include "platform/testsupport/file_text.h"
+#include "platform/testsupport/scripted_kit.h"
+#include "platform/testsupport/test_env.h"
 
 namespace pelvoran::testing {
 
@@ -96,5 +108,91 @@ inline int RunKilledChange(int killAt, const std::function<void(KillingSessionRi
   if (!WIFEXITED(status) || WEXITSTATUS(status) >= 254) return -2;
   return WEXITSTATUS(status);
 }
+
+// The lines of a section of an INI text that begin with prefix.
+inline std::string SectionLines(const std::string& text, const std::string& section, const std::string& prefix) {
+  std::istringstream lines(text);
+  std::string line, found;
+  bool in = false;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') {
+      in = line == "[" + section + "]";
+      continue;
+    }
+    if (in && line.rfind(prefix, 0) == 0) found += line + ";";
+  }
+  return found;
+}
+
+// A change killed at every step in turn on the kit of a simulated stand:
+// each kill leaves the change marked, and the start after it puts the
+// component's data file and the stand back (Yes). The run that is no longer
+// killed leaves both changed.
+class KitChangeKills : public ::testing::Test {
+ protected:
+  // The kit of the stand; what is compared: the data file of the slot's
+  // component and the simulator's state lines (section, prefix).
+  void MakeKit(const std::string& stand, const char* slot, std::vector<std::pair<std::string, std::string>> lines) {
+    standLines = std::move(lines);
+    simulated = std::make_unique<qztest::ScriptedKit>(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh",
+                                                      QZ_BIN_PARENT, kit, stand);
+    ASSERT_TRUE(simulated->ok()) << simulated->error();
+    char file[512] = {};
+    ASSERT_GT(production.GetZovServerData(slot, file, sizeof file), 0);
+    dataFile = plat::MapPath(file);
+    ASSERT_TRUE(std::filesystem::exists(dataFile)) << dataFile;
+  }
+
+  struct Held {
+    std::string file, stand;
+  };
+  Held Now() const {
+    const std::string state = simulated->StandState();
+    Held held{qztest::ReadFile(dataFile), ""};
+    for (const auto& [section, prefix] : standLines) held.stand += SectionLines(state, section, prefix);
+    return held;
+  }
+  bool Marked() const {
+    return std::filesystem::exists(plat::MapPath(qzsetup::SetupRestoreJournalPath(kit, kKitChangeJournal)));
+  }
+
+  // named: what the offer at the next start names.
+  void KillAtEveryStep(const std::function<void(KillingSessionRig&)>& change, const std::string& named,
+                       const std::function<void(const Held& before, const Held& after)>& check) {
+    const Held before = Now();
+    for (int step = 1; step <= 80; ++step) {
+      SCOPED_TRACE("killed at step " + std::to_string(step));
+      const int writes = RunKilledChange(step, change);
+      ASSERT_NE(writes, -2) << "the change did not run";
+      if (writes >= 0) {
+        EXPECT_EQ(writes * 2, step - 1) << "the last run was not killed";
+        EXPECT_FALSE(Marked()) << "a change that ended leaves no mark";
+        check(before, Now());
+        return;
+      }
+      ASSERT_TRUE(Marked()) << "killed while it wrote, the change is marked";
+      qzui::testing::RecordingServices recorded;
+      recorded.messages.answers = {qzui::MessageResult::Yes};
+      OfferToSettleKitChange(production, recorded.messages);
+      ASSERT_EQ(recorded.messages.shown.size(), 2u) << qzui::testing::ShownBoxes(recorded.messages);
+      EXPECT_NE(recorded.messages.shown[0].text.find(named), std::string::npos) << recorded.messages.shown[0].text;
+      EXPECT_NE(recorded.messages.shown[1].text.find("hold what they held before"), std::string::npos)
+          << recorded.messages.shown[1].text;
+      EXPECT_FALSE(Marked());
+      const Held now = Now();
+      EXPECT_EQ(now.file, before.file) << "the kit's data file";
+      EXPECT_EQ(now.stand, before.stand) << "the stand";
+    }
+    FAIL() << "the change was killed at every step";
+  }
+
+  qztest::TestEnv env;
+  std::string kit = env.dir().Path("kit-sim");
+  std::unique_ptr<qztest::ScriptedKit> simulated;
+  qz::ProductionKyrApi production;
+  std::string dataFile;
+  std::vector<std::pair<std::string, std::string>> standLines;
+};
 
 }  // namespace pelvoran::testing

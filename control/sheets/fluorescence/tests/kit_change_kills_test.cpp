@@ -7,107 +7,19 @@
 // left marked.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 
-#include "app_common/ui/testing/recording_services.h"
-#include "control/kit_stand_change.h"
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
 #include "control/sheets/testing/killed_change.h"
-#include "platform/paths.h"
-#include "platform/testsupport/file_text.h"
-#include "platform/testsupport/scripted_kit.h"
-#include "platform/testsupport/test_env.h"
 
 namespace {
 
 using namespace pelvoran;
 using namespace pelvoran::testing;
 
-const std::string kKitScript = std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh";
-
-// The lines of a section of an INI text that begin with prefix.
-std::string SectionLines(const std::string& text, const std::string& section, const std::string& prefix) {
-  std::istringstream lines(text);
-  std::string line, found;
-  bool in = false;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') {
-      in = line == "[" + section + "]";
-      continue;
-    }
-    if (in && line.rfind(prefix, 0) == 0) found += line + ";";
-  }
-  return found;
-}
-
-class FluoKitChangeKills : public ::testing::Test {
+class FluoKitChangeKills : public KitChangeKills {
  protected:
-  void SetUp() override {
-    simulated = std::make_unique<qztest::ScriptedKit>(kKitScript, QZ_BIN_PARENT, kit, "qz5000");
-    ASSERT_TRUE(simulated->ok()) << simulated->error();
-    char file[512] = {};
-    ASSERT_GT(production.GetZovServerData("Fluomod", file, sizeof file), 0);
-    dataFile = plat::MapPath(file);
-    ASSERT_TRUE(std::filesystem::exists(dataFile)) << dataFile;
-  }
-
-  // The module's data file whole, and what the stand holds of its cubes:
-  // the reflector turret's filter names and the cube of each position.
-  struct Held {
-    std::string file, stand;
-    bool operator==(const Held&) const = default;
-  };
-  Held Now() const {
-    const std::string state = simulated->StandState();
-    return {qztest::ReadFile(dataFile), SectionLines(state, "Unit78", "filter.") + SectionLines(state, "Unit78", "cube.")};
-  }
-  bool Marked() const {
-    return std::filesystem::exists(plat::MapPath(qzsetup::SetupRestoreJournalPath(kit, kKitChangeJournal)));
-  }
-
-  // Kills the change at every step in turn: each leaves the change marked,
-  // and the start after it puts both back (Yes). The run that is no longer
-  // killed leaves both changed; it is checked by check.
-  void KillAtEveryStep(const std::function<void(KillingSessionRig&)>& change, const std::string& named,
-                       const std::function<void(const Held& before, const Held& after)>& check) {
-    const Held before = Now();
-    for (int step = 1; step <= 60; ++step) {
-      SCOPED_TRACE("killed at step " + std::to_string(step));
-      const int writes = RunKilledChange(step, change);
-      ASSERT_NE(writes, -2) << "the change did not run";
-      if (writes >= 0) {
-        EXPECT_EQ(writes * 2, step - 1) << "the last run was not killed";
-        EXPECT_FALSE(Marked()) << "a change that ended leaves no mark";
-        check(before, Now());
-        return;
-      }
-      ASSERT_TRUE(Marked()) << "killed while it wrote, the change is marked";
-      qzui::testing::RecordingServices recorded;
-      recorded.messages.answers = {qzui::MessageResult::Yes};
-      OfferToSettleKitChange(production, recorded.messages);
-      ASSERT_EQ(recorded.messages.shown.size(), 2u) << qzui::testing::ShownBoxes(recorded.messages);
-      EXPECT_NE(recorded.messages.shown[0].text.find(named), std::string::npos) << recorded.messages.shown[0].text;
-      EXPECT_NE(recorded.messages.shown[1].text.find("hold what they held before"), std::string::npos)
-          << recorded.messages.shown[1].text;
-      EXPECT_FALSE(Marked());
-      const Held now = Now();
-      EXPECT_EQ(now.file, before.file) << "the kit's data file";
-      EXPECT_EQ(now.stand, before.stand) << "the stand";
-    }
-    FAIL() << "the change was killed at every step";
-  }
-
-  qztest::TestEnv env;
-  std::string kit = env.dir().Path("kit-sim");
-  std::unique_ptr<qztest::ScriptedKit> simulated;
-  qz::ProductionKyrApi production;
-  std::string dataFile;
+  void SetUp() override { MakeKit("qz5000", "Fluomod", {{"Unit78", "filter."}, {"Unit78", "cube."}}); }
 };
 
 // The filter cube list page shown on the kit.
