@@ -168,12 +168,8 @@ int CStandSetupData::DeleteUserFilterCube(const std::string& name) {
     }
     err = 0;
     kyr_.FloSetOrviaFilterNameAndType(flo, slot, "--", 0, &err);
-    if (err != 0) {
-      const ErrorRecord failure = session_.TakeLastError();
-      change.PutBack();
-      session_.ShowError(failure);
-      return 0;
-    }
+    // A failed write leaves the file and the stand as they were.
+    if (session_.ReportIfFailed(err)) return 0;
     return 1;
   }
   return 0;

@@ -397,8 +397,7 @@ int CStandSetupData::SaveObjectiveData(int index, int source) {
         standWrites.ShowHeld();
       }
     } else {
-      change.PutBack();
-      writes.ShowHeld();
+      writes.ShowHeld();  // the data file was not written, nor the stand
     }
   }
   // A record the data file did not take is shown as the file holds it.

@@ -385,6 +385,11 @@ bool CFLOcube::WriteNewCube(const std::string& alias, const std::vector<std::str
     err = 0;
     kyr.FloSetOrviaFilterNameAndType(flo, freeSlot_, alias.c_str(), dazzle == "1" ? 1 : 0, &err);
     whole = err == 0;
+    if (!whole) {
+      // The library leaves the file and the stand as they were.
+      s->ReportKyrError();
+      return false;
+    }
   }
   if (whole) {
     plat::ProfileWriteBatch batch;
