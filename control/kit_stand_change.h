@@ -43,6 +43,9 @@ class KitStandChange {
   // The change failed: the stand's writes made and the files put back, in
   // that order; the mark removed.
   void PutBack();
+  // The change ended whole (written, or nothing of it written): the mark is
+  // removed now (it goes with the object too).
+  void End() { running_.reset(); }
 
  private:
   void* HandleOf(const std::string& slot) const;

@@ -169,6 +169,7 @@ int CStandSetupData::DeleteUserFilterCube(const std::string& name) {
     err = 0;
     kyr_.FloSetOrviaFilterNameAndType(flo, slot, "--", 0, &err);
     // A failed write leaves the file and the stand as they were.
+    change.End();
     if (session_.ReportIfFailed(err)) return 0;
     return 1;
   }
@@ -342,7 +343,7 @@ bool CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std
   }
   bool written = true;
   {
-    SaveWrites writes(*this, qz::server::kTypeFluomod);
+    SaveWrites writes(*this, qz::server::kTypeFluomod, stand);
     for (int p = 1; p <= session_.fluorescencePositions && written; ++p) {
       if (named(p)) {
         if (stand) before.push_back(FilePosition{p, ReadPositionName(1, p), ReadPositionDescription(p)});
@@ -351,18 +352,21 @@ bool CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std
       if (written && described(p)) written = WritePositionDescription(p, writes);
     }
     written = writes.Finish() && written;
+    // Nothing was written: the mark goes before the failure is shown.
+    if (!written) {
+      change.End();
+      writes.ShowHeld();
+    }
   }
   if (written && stand) {
     std::size_t refused = before.size();
-    {
-      SaveWrites writes(*this, qz::server::kTypeFluomod);
-      for (std::size_t i = 0; i < before.size() && refused == before.size(); ++i)
-        if (!WritePositionName(2, before[i].p, StoredPositionName(before[i].p), writes)) refused = i;
-    }
+    SaveWrites writes(*this, qz::server::kTypeFluomod, true);
+    for (std::size_t i = 0; i < before.size() && refused == before.size(); ++i)
+      if (!WritePositionName(2, before[i].p, StoredPositionName(before[i].p), writes)) refused = i;
     if (refused < before.size()) {
       written = false;
       // The file's positions and the stand's names as they were (the kit's
-      // file whole where it was kept); the failure was shown.
+      // file whole where it was kept), then the failure shown.
       {
         plat::ProfileWriteBatch batch;
         for (const FilePosition& kept : before) {
@@ -373,6 +377,7 @@ bool CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std
         batch.Commit();
       }
       change.PutBack();
+      writes.ShowHeld();
     }
   }
   if (!written) {

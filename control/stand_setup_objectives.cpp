@@ -397,7 +397,8 @@ int CStandSetupData::SaveObjectiveData(int index, int source) {
         standWrites.ShowHeld();
       }
     } else {
-      writes.ShowHeld();  // the data file was not written, nor the stand
+      change.End();  // the data file was not written, nor the stand
+      writes.ShowHeld();
     }
   }
   // A record the data file did not take is shown as the file holds it.

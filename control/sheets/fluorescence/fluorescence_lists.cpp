@@ -387,6 +387,7 @@ bool CFLOcube::WriteNewCube(const std::string& alias, const std::vector<std::str
     whole = err == 0;
     if (!whole) {
       // The library leaves the file and the stand as they were.
+      change.End();
       s->ReportKyrError();
       return false;
     }
