@@ -90,54 +90,30 @@ void KitStandChange::PutBack() {
 }
 
 void OfferToSettleKitChange(qz::KyrApi& kyr, qzui::MessageBoxes& boxes) {
-  const std::string root = qzsetup::KitRoot(kyr);
-  const std::optional<qzsetup::InterruptedSetupRestore> left =
-      qzsetup::FindInterruptedSetupRestore(root, kKitChangeJournal);
-  if (!left) return;
-  qzui::MessageRequest box;
-  box.caption = kKitChangeCaption;
-  if (!left->plan) {
-    box.text = "Pelvoran was ended while it wrote a change into the kit's files and the microscope, and what "
-               "both held before cannot be read (" +
-               left->unreadable +
-               ").\n\nCheck the objectives, filter cubes and positions on the Setup pages.";
-    box.icon = qzui::MessageIcon::Warning;
-    boxes.Show(box);
-    qzsetup::ForgetInterruptedSetupRestore(root, kKitChangeJournal);
-    return;
-  }
-  std::set<std::string> named;
-  std::string what;
-  for (const qzsetup::SettingWrite& w : left->plan->writes)
-    if (!w.what.empty() && named.insert(w.what).second) what += "\n- " + w.what;
-  box.text = "Pelvoran was ended while it wrote a change into the kit's files and the microscope" +
-             (left->plan->started.empty() ? std::string() : " (" + left->plan->started + ")") +
-             ": the kit and the microscope may differ in" + (what.empty() ? std::string(" it.") : ":" + what) +
-             "\n\nPut back what both held before the change?\n\nYes writes the microscope's settings and the "
-             "kit's files as they were. No leaves them as they are, and this is not asked again.";
-  box.buttons = qzui::MessageButtons::YesNo;
-  box.icon = qzui::MessageIcon::Question;
-  if (boxes.Show(box) != qzui::MessageResult::Yes) {
-    qzsetup::ForgetInterruptedSetupRestore(root, kKitChangeJournal);
-    return;
-  }
-  const qzsetup::FinishedRestore finished = qzsetup::FinishInterruptedSetupRestore(kyr, root, kKitChangeJournal);
-  qzui::MessageRequest end;
-  end.caption = kKitChangeCaption;
-  if (!finished.done) {
-    end.text = "Nothing was put back: " + finished.notStarted + ".";
-    if (qzsetup::FindInterruptedSetupRestore(root, kKitChangeJournal))
-      end.text += "\n\nSwitch the microscope on and check its cable; this is asked again at the next start.";
-    end.icon = qzui::MessageIcon::Warning;
-  } else if (finished.notPutBack.empty()) {
-    end.text = "The kit and the microscope hold what they held before the change.";
-    end.icon = qzui::MessageIcon::Information;
-  } else {
-    end.text = "The change was put back with errors. Not put back:";
-    for (const auto& [item, why] : finished.notPutBack) end.text += "\n- " + item + ": " + why;
-    end.icon = qzui::MessageIcon::Warning;
-  }
-  boxes.Show(end);
+  qzsetup::JournalOffer offer;
+  offer.journal = kKitChangeJournal;
+  offer.caption = kKitChangeCaption;
+  offer.unreadable = [](const std::string& why) {
+    return "Pelvoran was ended while it wrote a change into the kit's files and the microscope, and what both "
+           "held before cannot be read (" +
+           why + ").\n\nCheck the objectives, filter cubes and positions on the Setup pages.";
+  };
+  offer.question = [](const qzsetup::RestorePlan& plan) {
+    std::set<std::string> named;
+    std::string what;
+    for (const qzsetup::SettingWrite& w : plan.writes)
+      if (!w.what.empty() && named.insert(w.what).second) what += "\n- " + w.what;
+    return "Pelvoran was ended while it wrote a change into the kit's files and the microscope" +
+           (plan.started.empty() ? std::string() : " (" + plan.started + ")") +
+           ": the kit and the microscope may differ in" + (what.empty() ? std::string(" it.") : ":" + what) +
+           "\n\nPut back what both held before the change?\n\nYes writes the microscope's settings and the "
+           "kit's files as they were. No leaves them as they are, and this is not asked again.";
+  };
+  offer.notFinished = "Nothing was put back: ";
+  offer.offeredAgain = "Switch the microscope on and check its cable; this is asked again at the next start.";
+  offer.finished = "The kit and the microscope hold what they held before the change.";
+  offer.finishedWithErrors = "The change was put back with errors. Not put back:";
+  qzsetup::OfferToFinishJournal(kyr, boxes, offer);
 }
 
 }  // namespace pelvoran

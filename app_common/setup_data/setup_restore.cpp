@@ -390,50 +390,64 @@ FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string
   return result;
 }
 
-void OfferToFinishSetupRestore(qz::KyrApi& kyr, qzui::MessageBoxes& boxes) {
+void OfferToFinishJournal(qz::KyrApi& kyr, qzui::MessageBoxes& boxes, const JournalOffer& offer) {
   const std::string root = KitRoot(kyr);
-  const std::optional<InterruptedSetupRestore> left = FindInterruptedSetupRestore(root);
+  const std::optional<InterruptedSetupRestore> left = FindInterruptedSetupRestore(root, offer.journal);
   if (!left) return;
   qzui::MessageRequest box;
-  box.caption = kSetupRestoreCaption;
+  box.caption = offer.caption;
   if (!left->plan) {
-    box.text = "The setup wizard was ended while it restored the original settings, and what it still had to "
-               "write back cannot be read (" +
-               left->unreadable +
-               ").\n\nCheck the microscope's settings and the kit's data files, for example with the setup wizard.";
+    box.text = offer.unreadable(left->unreadable);
     box.icon = qzui::MessageIcon::Warning;
     boxes.Show(box);
-    ForgetInterruptedSetupRestore(root);
+    ForgetInterruptedSetupRestore(root, offer.journal);
     return;
   }
-  box.text = "The setup wizard was ended while it restored the original settings" +
-             (left->plan->started.empty() ? std::string() : " (begun " + left->plan->started + ")") +
-             ": the microscope and the kit may hold some settings of that setup and some of before.\n\nFinish the "
-             "restore now?\n\nYes writes back the original settings it still had to. No leaves the microscope "
-             "and the kit as they are, and the restore is not offered again.";
+  box.text = offer.question(*left->plan);
   box.buttons = qzui::MessageButtons::YesNo;
   box.icon = qzui::MessageIcon::Question;
   if (boxes.Show(box) != qzui::MessageResult::Yes) {
-    ForgetInterruptedSetupRestore(root);
+    ForgetInterruptedSetupRestore(root, offer.journal);
     return;
   }
-  const FinishedRestore finished = FinishInterruptedSetupRestore(kyr, root);
+  const FinishedRestore finished = FinishInterruptedSetupRestore(kyr, root, offer.journal);
   qzui::MessageRequest end;
-  end.caption = kSetupRestoreCaption;
+  end.caption = offer.caption;
   if (!finished.done) {
-    end.text = "The restore was not finished: " + finished.notStarted + ".";
-    if (FindInterruptedSetupRestore(root))
-      end.text += "\n\nSwitch the microscope on and check its cable; the restore is offered again at the next start.";
+    end.text = offer.notFinished + finished.notStarted + ".";
+    if (FindInterruptedSetupRestore(root, offer.journal)) end.text += "\n\n" + offer.offeredAgain;
     end.icon = qzui::MessageIcon::Warning;
   } else if (finished.notPutBack.empty()) {
-    end.text = "The restore of the original settings was finished.";
+    end.text = offer.finished;
     end.icon = qzui::MessageIcon::Information;
   } else {
-    end.text = "The restore of the original settings was finished with errors. Not put back:";
+    end.text = offer.finishedWithErrors;
     for (const auto& [what, why] : finished.notPutBack) end.text += "\n- " + what + ": " + why;
     end.icon = qzui::MessageIcon::Warning;
   }
   boxes.Show(end);
+}
+
+void OfferToFinishSetupRestore(qz::KyrApi& kyr, qzui::MessageBoxes& boxes) {
+  JournalOffer offer;
+  offer.caption = kSetupRestoreCaption;
+  offer.unreadable = [](const std::string& why) {
+    return "The setup wizard was ended while it restored the original settings, and what it still had to "
+           "write back cannot be read (" +
+           why + ").\n\nCheck the microscope's settings and the kit's data files, for example with the setup wizard.";
+  };
+  offer.question = [](const RestorePlan& plan) {
+    return "The setup wizard was ended while it restored the original settings" +
+           (plan.started.empty() ? std::string() : " (begun " + plan.started + ")") +
+           ": the microscope and the kit may hold some settings of that setup and some of before.\n\nFinish the "
+           "restore now?\n\nYes writes back the original settings it still had to. No leaves the microscope "
+           "and the kit as they are, and the restore is not offered again.";
+  };
+  offer.notFinished = "The restore was not finished: ";
+  offer.offeredAgain = "Switch the microscope on and check its cable; the restore is offered again at the next start.";
+  offer.finished = "The restore of the original settings was finished.";
+  offer.finishedWithErrors = "The restore of the original settings was finished with errors. Not put back:";
+  OfferToFinishJournal(kyr, boxes, offer);
 }
 
 }  // namespace qzsetup

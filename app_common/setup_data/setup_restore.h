@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,6 +140,27 @@ FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string
 
 // The kit's root as the registry gives it ("" when none).
 std::string KitRoot(qz::KyrApi& kyr);
+
+// What a program says of a journal left on the way: its caption, the box
+// of one that cannot be read (given why), the question (given the plan),
+// and the ends: not finished (followed by why, and offeredAgain when the
+// journal stays), finished, finished with errors (followed by a line for
+// each write or file not put back).
+struct JournalOffer {
+  const char* journal = kSetupRestoreJournal;
+  std::string caption;
+  std::function<std::string(const std::string& why)> unreadable;
+  std::function<std::string(const RestorePlan& plan)> question;
+  std::string notFinished;
+  std::string offeredAgain;
+  std::string finished;
+  std::string finishedWithErrors;
+};
+
+// A journal left on the way is offered to be finished (Yes) or dropped
+// (No); one that cannot be read is said and dropped; what came of it is
+// said. Nothing is shown when there is none.
+void OfferToFinishJournal(qz::KyrApi& kyr, qzui::MessageBoxes& boxes, const JournalOffer& offer);
 
 // At a program's start: a restore the wizard left is offered to be
 // finished (Yes) or dropped (No); what came of it is said. Nothing is

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,19 +108,12 @@ inline int RunKilledChange(int killAt, const std::function<void(KillingSessionRi
   return WEXITSTATUS(status);
 }
 
-// The lines of a section of an INI text that begin with prefix.
+// The "key=value;" lines of a section of an INI text whose keys begin with
+// prefix, in key order.
 inline std::string SectionLines(const std::string& text, const std::string& section, const std::string& prefix) {
-  std::istringstream lines(text);
-  std::string line, found;
-  bool in = false;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') {
-      in = line == "[" + section + "]";
-      continue;
-    }
-    if (in && line.rfind(prefix, 0) == 0) found += line + ";";
-  }
+  std::string found;
+  for (const auto& [key, value] : qztest::SectionValues(text, section))
+    if (key.rfind(prefix, 0) == 0) found += key + "=" + value + ";";
   return found;
 }
 

@@ -110,20 +110,30 @@ TEST_F(NosepieceTest, TabsFollowTheImmersionModeAndEmptyHolesOnlyOnPlainStands) 
 // Where the program cannot turn the nosepiece (its tabs only show the
 // objective in the light path) the page says that it is turned by hand;
 // on every stand whose nosepiece the program turns it says nothing of it.
-TEST(NosepieceByHand, ThePageSaysTheNosepieceIsTurnedByHandWhereTheTabsCannotTurnIt) {
-  for (int stand : {0, 1, 2, 3, 4, 5, 6, 11, 20, 21, 90, 91, 102, 112, 302}) {
-    SCOPED_TRACE(stand);
-    MotionRig rig;
+// The sheet of a stand with three 10x objectives.
+struct SheetOnStand {
+  explicit SheetOnStand(int stand) {
     rig.setupData.objectives.resize(3);
     for (auto& o : rig.setupData.objectives) o.mag = 7;
     rig.setupData.FillChoiceLists();
     rig.kyr.On("TurGetUpperLimit").Returns(3);
+    rig.kyr.On("TurGetImmDryMode").Returns(1);
     rig.session.standType = stand;
-    CTURsheet sheet;
     sheet.SetLinks(rig.Links());
     sheet.InitSheet();
     sheet.Create();
-    const qzui::ControlView& v = sheet.controlPage().view();
+  }
+  MotionRig rig;
+  CTURsheet sheet;
+};
+
+constexpr int kStands[] = {0, 1, 2, 3, 4, 5, 6, 11, 20, 21, 90, 91, 102, 112, 302};
+
+TEST(NosepieceByHand, ThePageSaysTheNosepieceIsTurnedByHandWhereTheTabsCannotTurnIt) {
+  for (int stand : kStands) {
+    SCOPED_TRACE(stand);
+    SheetOnStand on(stand);
+    const qzui::ControlView& v = on.sheet.controlPage().view();
     const bool byHand = !v.IsEnabled(turids::kObjectiveTabs);
     EXPECT_EQ(byHand, stand == 0 || stand == 2 || stand == 4 || stand == 5 || stand == 11 || stand == 90 ||
                           stand == 112);
@@ -138,20 +148,10 @@ TEST(NosepieceByHand, ThePageSaysTheNosepieceIsTurnedByHandWhereTheTabsCannotTur
 // A stand without the immersion/dry mode shows none of its lines: no
 // label stands there without what it names.
 TEST(NosepieceModeLines, AreShownOnlyWithTheModeTheyName) {
-  for (int stand : {0, 1, 2, 3, 4, 5, 6, 11, 20, 21, 90, 91, 102, 112, 302}) {
+  for (int stand : kStands) {
     SCOPED_TRACE(stand);
-    MotionRig rig;
-    rig.setupData.objectives.resize(3);
-    for (auto& o : rig.setupData.objectives) o.mag = 7;
-    rig.setupData.FillChoiceLists();
-    rig.kyr.On("TurGetUpperLimit").Returns(3);
-    rig.kyr.On("TurGetImmDryMode").Returns(1);
-    rig.session.standType = stand;
-    CTURsheet sheet;
-    sheet.SetLinks(rig.Links());
-    sheet.InitSheet();
-    sheet.Create();
-    const qzui::ControlView& v = sheet.controlPage().view();
+    SheetOnStand on(stand);
+    const qzui::ControlView& v = on.sheet.controlPage().view();
     if (v.IsVisible(turids::kModeText)) {
       EXPECT_FALSE(v.Text(turids::kModeText).empty()) << "an empty mode line";
       EXPECT_TRUE(v.IsVisible(turids::kImmDryTabs)) << v.Text(turids::kModeText) << " without the mode";
