@@ -157,7 +157,8 @@ int CStandSetupData::DeleteUserFilterCube(const std::string& name) {
       std::int32_t type = 0;
       kyr_.FloGetOrviaFilterNameAndType(flo, slot, held, sizeof held, &type, &err);
       if (err != 0) session_.DiscardLastError();
-      change.PutBackWith("FloSetOrviaFilterNameAndType", "Fluomod", {std::to_string(slot), name, type == 1 ? "1" : "0"});
+      change.PutBackWith("FloSetOrviaFilterNameAndType", "Fluomod",
+                         {std::to_string(slot), name, type == 1 ? "1" : "0"});
       std::string why;
       if (!change.KeepDataFile("Fluomod", &why) || !change.Begin(&why)) {
         ShowNotMarked("the filter cube " + name, why);

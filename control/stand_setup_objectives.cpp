@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "app_common/kyr_api/forwarding_kyr_api.h"
 #include "app_common/kyr_api/kyr_tokens.h"
 #include "app_common/kyr_api/write_batch_errors.h"
 #include "app_common/setup_data/objective_record.h"
 #include "app_common/setup_data/objective_values.h"
 #include "app_common/setup_data/stand_types.h"
-#include "app_common/kyr_api/forwarding_kyr_api.h"
 #include "control/control_strings.h"
 #include "control/kit_stand_change.h"
 #include "control/stand_setup_data.h"
@@ -330,7 +330,7 @@ class RecordWrites : public qz::ForwardingKyrApi {
 }  // namespace
 
 std::vector<std::pair<std::string, std::int32_t>> CStandSetupData::StandWritesOf(const ObjectiveRecord& record,
-                                                                                  int hole) {
+                                                                                 int hole) {
   RecordWrites recorder(kyr_);
   qzsetup::ObjectiveSettings settings = SettingsOf(record);
   settings.lens = -1;  // the objective number goes into the data file
@@ -362,7 +362,8 @@ int CStandSetupData::SaveObjectiveData(int index, int source) {
     for (const auto& [key, value] : StandWritesOf(r, hole)) {
       const auto old = before.find(key);
       if (old != before.end())
-        change.PutBackWith("TurSetLensPosData", "Turret", {"2", std::to_string(hole), key, std::to_string(old->second)});
+        change.PutBackWith("TurSetLensPosData", "Turret",
+                           {"2", std::to_string(hole), key, std::to_string(old->second)});
     }
     std::string why;
     if (!change.KeepDataFile("Turret", &why) || !change.Begin(&why)) {
@@ -388,8 +389,8 @@ int CStandSetupData::SaveObjectiveData(int index, int source) {
     }
     if (written) {
       SaveWrites standWrites(*this, qz::server::kTypeTurret, stand);
-      written = qzsetup::WriteObjectiveRecord(standWrites.call(), session_.turret, source, hole, settings,
-                                              ObjectiveStand());
+      written =
+          qzsetup::WriteObjectiveRecord(standWrites.call(), session_.turret, source, hole, settings, ObjectiveStand());
       TakeWritten(settings, r);
       written = standWrites.Finish() && written;
       if (!written) {

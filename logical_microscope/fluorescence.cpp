@@ -631,10 +631,10 @@ QZ_EXPORT std::int32_t QZAPI FloSetOrviaFilterNameAndType(FloHandle* h, std::int
   char oldType[64] = {};
   std::uint32_t readErr = 0;
   ErrorRecord scratch{};
-  const bool hadName =
-      GetNamedData(h->operSection, key.c_str(), 1, oldName, sizeof oldName, h->dataFile, kType, &readErr, &scratch) != 0;
-  const bool hadType =
-      GetNamedData(h->operSection, key.c_str(), 4, oldType, sizeof oldType, h->dataFile, kType, &readErr, &scratch) != 0;
+  const bool hadName = GetNamedData(h->operSection, key.c_str(), 1, oldName, sizeof oldName, h->dataFile, kType,
+                                    &readErr, &scratch) != 0;
+  const bool hadType = GetNamedData(h->operSection, key.c_str(), 4, oldType, sizeof oldType, h->dataFile, kType,
+                                    &readErr, &scratch) != 0;
   const auto putBack = [&](bool name, bool kind) {
     std::uint32_t backErr = 0;
     ErrorRecord ignored{};

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "control/kit_stand_change.h"
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
 #include "control/shell/deletion_question.h"
-#include "control/kit_stand_change.h"
 #include "control/stand_setup_data.h"
 #include "platform/ini.h"
 
@@ -371,8 +371,10 @@ bool CFLOcube::WriteNewCube(const std::string& alias, const std::vector<std::str
   std::uint32_t err = 0;
   const bool stand = scheme == 1 && kyr.FloGetHardwareMode(flo, &err) != 0;
   if (err != 0) s->DiscardLastError();
-  KitStandChange change(*s, "the filter cube " + alias + (scheme == 1 ? " (slot " + std::to_string(freeSlot_) + ")" : ""));
-  if (scheme == 1) change.PutBackWith("FloSetOrviaFilterNameAndType", "Fluomod", {std::to_string(freeSlot_), kFreeCubeSlot, "0"});
+  KitStandChange change(*s,
+                        "the filter cube " + alias + (scheme == 1 ? " (slot " + std::to_string(freeSlot_) + ")" : ""));
+  if (scheme == 1)
+    change.PutBackWith("FloSetOrviaFilterNameAndType", "Fluomod", {std::to_string(freeSlot_), kFreeCubeSlot, "0"});
   std::string why;
   if (!stand) change.KeepDataFile("Fluomod", &why);  // put back whole if it can be read
   if (stand && (!change.KeepDataFile("Fluomod", &why) || !change.Begin(&why))) {

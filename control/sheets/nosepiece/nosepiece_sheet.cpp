@@ -87,7 +87,8 @@ bool CTURicprism::OnKillActive() {
       const int sel = view_.CurSel(kIcList1 + k);
       if (k >= Rows() || sel < 0) continue;
       data->icPrismCodes[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(sel);
-      if (static_cast<std::size_t>(k) < data->icPrismsRead.size()) data->icPrismsRead[static_cast<std::size_t>(k)] = true;
+      if (static_cast<std::size_t>(k) < data->icPrismsRead.size())
+        data->icPrismsRead[static_cast<std::size_t>(k)] = true;
       positions.push_back(k + 1);
     }
     if (!positions.empty()) data->SaveIcPrisms(positions);

@@ -289,7 +289,10 @@ void CTURsetup::FillRow(int row) {
   qzsetup::BlankLensDescriptionMarks(description);
   const bool lensUnread = r.Apart("Lens", r.lens) != nullptr;
   SetCell(row, "Description", lensUnread ? std::string(kUnreadValue) : description);
-  SetCell(row, "Order No.", lensUnread ? std::string(kUnreadValue) : r.lens == -1 ? std::string() : std::to_string(r.lens));
+  SetCell(row, "Order No.",
+          lensUnread     ? std::string(kUnreadValue)
+          : r.lens == -1 ? std::string()
+                         : std::to_string(r.lens));
 }
 
 void CTURsetup::DisableEditors() {

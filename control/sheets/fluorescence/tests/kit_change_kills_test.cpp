@@ -79,8 +79,8 @@ TEST_F(FluoKitChangeKills, ThePositionsCube) {
     sheet.SetLinks(rig.Links());
     sheet.InitSheet();
     sheet.Create();
-    CFLOsetupPage& page = rig.session.fluorescencePositions == 8 ? static_cast<CFLOsetupPage&>(sheet.setup8Page())
-                                                                 : sheet.setupPage();
+    CFLOsetupPage& page =
+        rig.session.fluorescencePositions == 8 ? static_cast<CFLOsetupPage&>(sheet.setup8Page()) : sheet.setupPage();
     sheet.sheet().SetActivePage(&page);
     qzui::ControlView& v = page.view();
     const qzui::ControlId box = floids::kCubeBoxes[7];
