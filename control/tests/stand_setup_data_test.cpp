@@ -190,6 +190,34 @@ TEST(Objectives, ADataFileThatCannotBeWrittenLeavesTheStandUnwritten) {
   EXPECT_EQ(FileText(file + ".moved"), "[Objectives]\n");
 }
 
+// A stand that refuses a key of the record gets the keys before it back as
+// it held them, and only then is the refusal shown.
+TEST(Objectives, AStandThatRefusesAKeyGetsTheRecordBackBeforeTheBox) {
+  SetupRig rig(102, "KEV2");
+  rig.ScriptObjectives(1, {{1, Objective(7, 0)}});
+  rig.kyr.On("TurGetPos").Returns(1);
+  rig.data.LoadObjectiveData();
+  rig.kyr.ClearCalls();
+  std::vector<std::string> atTheBox;
+  rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) { atTheBox = rig.WrittenKeys(); };
+  rig.kyr.On("TurSetLensPosData").Handle([](const FakeCall& call) {
+    if (call.Arg("key") == "Step" && call.Arg("value") == "4") return Failure(3, 2, 801, "step refused");
+    return Result(1);
+  });
+  pelvoran::ObjectiveRecord& r = rig.data.objectives[0];
+  r.phase = 3;
+  r.step = 4;
+  EXPECT_EQ(rig.data.SaveObjectiveData(0, 2), 0);
+  const std::vector<std::string> written = rig.WrittenKeys();
+  EXPECT_EQ(std::vector<std::string>(written.begin(), written.begin() + 5),
+            (std::vector<std::string>{"Mag=7", "Phase=3", "DIM=1", "Parf=50", "Step=4"}));
+  EXPECT_EQ(std::count(written.begin(), written.end(), "Phase=1"), 1) << "put back as the stand held it";
+  EXPECT_EQ(std::count(written.begin(), written.end(), "Step=2"), 1);
+  ASSERT_EQ(rig.boxes().size(), 1u);
+  EXPECT_EQ(rig.boxes()[0].text, "step refused");
+  EXPECT_EQ(atTheBox, written) << "the box comes after the put back";
+}
+
 TEST(Objectives, SavingAnEmptyHoleOnAMotorisedStandZeroesItsSettings) {
   SetupRig rig(20, "PE2");
   rig.data.objectives.resize(1);

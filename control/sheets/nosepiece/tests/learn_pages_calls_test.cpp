@@ -124,15 +124,15 @@ TEST(LearnPageCalls, ParfocalityLearn) {
          "TurSetLensPosData 2 2 ConTop 0", "KyrSetStandAckMode 1"});
   Check("stand 20", 20, Showing(Parf), act,
         {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurGetLensPosData 2 2 Parf",
-         "TurSetLensPosData 2 2 Parf 5000", "TurSetLensPosData 2 1 Parf 5000", "TurSetLensPosData 2 4 Parf 5000",
-         "TurSetLensPosData 2 3 Parf 5000", "TurSetLensPosData 2 1 Parf 5000", "TurSetLensPosData 2 3 Parf 5000",
-         "TurSetLensPosData 2 4 Parf 5000", "ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSetUpperThreshold 5000",
-         "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits", "LmpSelectUnits Control", "LmpGetBrightness",
-         "LmpSelectUnits ", "TrdGetApertureDiaPos", "GetZovServerData Turret 512", "GetOrviaRootDir 260",
-         "KyrGetStandAckMode", "KyrSetStandAckMode 1",
-         "TurSetLensPosData 2 2 Mag 12", "TurSetLensPosData 2 2 Phase 0", "TurSetLensPosData 2 2 DIM 1",
-         "TurSetLensPosData 2 2 Parf 5000", "TurSetLensPosData 2 2 Step 0", "TurSetLensPosData 2 2 ApertDia 0",
-         "TurSetLensPosData 2 2 FieldDia 0", "TurSetLensPosData 2 2 ConTop 0", "KyrSetStandAckMode 1"});
+         "TrdGetApertureDiaPos", "TurSetLensPosData 2 2 Parf 5000", "TurSetLensPosData 2 1 Parf 5000",
+         "TurSetLensPosData 2 4 Parf 5000", "TurSetLensPosData 2 3 Parf 5000", "TurSetLensPosData 2 1 Parf 5000",
+         "TurSetLensPosData 2 3 Parf 5000", "TurSetLensPosData 2 4 Parf 5000", "ZdrSelectUnits Control", "ZdrGetPos 2",
+         "ZdrSetUpperThreshold 5000", "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits",
+         "LmpSelectUnits Control", "LmpGetBrightness", "LmpSelectUnits ", "GetZovServerData Turret 512",
+         "GetOrviaRootDir 260", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetLensPosData 2 2 Mag 12",
+         "TurSetLensPosData 2 2 Phase 0", "TurSetLensPosData 2 2 DIM 1", "TurSetLensPosData 2 2 Parf 5000",
+         "TurSetLensPosData 2 2 Step 0", "TurSetLensPosData 2 2 ApertDia 0", "TurSetLensPosData 2 2 FieldDia 0",
+         "TurSetLensPosData 2 2 ConTop 0", "KyrSetStandAckMode 1"});
   Check("stand 6", 6, Showing(Parf), act,
         {"ZdrGetPos 2", "GetZovServerData Turret 512", "GetOrviaRootDir 260", "KyrGetStandAckMode",
          "KyrSetStandAckMode 1", "TurSetLensPosData 2 1 Mag 7",
@@ -142,15 +142,7 @@ TEST(LearnPageCalls, ParfocalityLearn) {
   Check("calls fail", 20, Both(Showing(Parf), Failing({"ZdrGetPos", "TurGetLensPosData", "TurSetLensPosData",
                                                         "ZdrSetUpperThreshold", "ZdrSetPos", "TrdGetApertureDiaPos"})),
         act,
-        {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurGetLensPosData 2 2 Parf",
-         "TurSetLensPosData 2 2 Parf 0", "TurSetLensPosData 2 1 Parf 0", "TurSetLensPosData 2 4 Parf 0",
-         "TurSetLensPosData 2 3 Parf 0", "ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSetUpperThreshold 5000",
-         "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits", "LmpSelectUnits Control", "LmpGetBrightness",
-         "LmpSelectUnits ", "TrdGetApertureDiaPos", "GetZovServerData Turret 512", "GetOrviaRootDir 260",
-         "KyrGetStandAckMode", "KyrSetStandAckMode 1",
-         "TurSetLensPosData 2 2 Mag 12", "TurSetLensPosData 2 2 Phase 0", "TurSetLensPosData 2 2 DIM 1",
-         "TurSetLensPosData 2 2 Parf 0", "TurSetLensPosData 2 2 Step 0", "TurSetLensPosData 2 2 ApertDia 0",
-         "TurSetLensPosData 2 2 FieldDia 0", "TurSetLensPosData 2 2 ConTop 0", "KyrSetStandAckMode 1"});
+        {"ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetLastError", "ZdrSelectUnits Microns"});
 }
 
 TEST(LearnPageCalls, ParfocalityDeleteAll) {
@@ -226,14 +218,8 @@ TEST(LearnPageCalls, HomeLearnAndNext) {
          "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 4", "KyrSetStandAckMode 1"});
   Check("calls fail", 91,
         Both(Showing(Home), Failing({"ZdrGetPos", "ZdrGetUpperThreshold", "ZdrSetPos", "TurSetLensPosData"})), act,
-        {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrGetUpperThreshold", "GetZovServerData Turret 512",
-         "GetOrviaRootDir 260", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
-         "TurSetLensPosData 2 1 Mag 7", "KyrGetLastError",
-         // the stand's values put back before the failure is shown
-         "TurSetLensPosData 2 1 Mag 7", "TurSetLensPosData 2 1 DIM 0", "TurSetLensPosData 2 1 Parf 0",
-         "TurSetLensPosData 2 1 ApertDia 0", "TurSetLensPosData 2 1 FieldDia 0", "TurSetLensPosData 2 1 ConTop 0",
-         "KyrSetStandAckMode 1", "ZdrSelectUnits Microns",
-         "ZdrSetPos 0 1", "ZdrSetPos 0 1", "TurGetPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 4",
+        {"ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetLastError", "ZdrSelectUnits Microns", "ZdrSetPos 0 1",
+         "ZdrSetPos 0 1", "TurGetPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 4",
          "KyrSetStandAckMode 1"});
 }
 
@@ -276,11 +262,7 @@ TEST(LearnPageCalls, KoehlerLearn) {
          "TurSetLensPosData 2 1 FieldDia 0", "TurSetLensPosData 2 1 ConTop 0", "KyrSetStandAckMode 1"});
   Check("reads fail", 102,
         Both(Showing(Koehler), Failing({"TrdGetApertureDiaPos", "TrdGetFieldDiaPos", "TrdGetTopLensPos"})), act,
-        {"TrdGetApertureDiaPos", "TrdGetFieldDiaPos", "TrdGetTopLensPos", "GetZovServerData Turret 512",
-         "GetOrviaRootDir 260", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
-         "TurSetLensPosData 2 1 Mag 7", "TurSetLensPosData 2 1 Phase 0", "TurSetLensPosData 2 1 DIM 1",
-         "TurSetLensPosData 2 1 Parf 0", "TurSetLensPosData 2 1 Step 0", "TurSetLensPosData 2 1 ApertDia 0",
-         "TurSetLensPosData 2 1 FieldDia 0", "TurSetLensPosData 2 1 ConTop 0", "KyrSetStandAckMode 1"});
+        {"TrdGetApertureDiaPos", "KyrGetLastError"});
 }
 
 }  // namespace
