@@ -106,6 +106,10 @@ int CMicSession::ReportKyrErrorOf(std::int32_t module) { return Report(module, f
 int CMicSession::Report(std::int32_t captionModule, bool failedOpen) {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
+  return Report(record, captionModule, failedOpen);
+}
+
+int CMicSession::Report(const ErrorRecord& record, std::int32_t captionModule, bool failedOpen) {
   lastErrorLineLost_ = qz::IsLineLost(record);
   lastErrorNotConfigured_ = record.number == 37 && record.errClass == 3;
   if (lastErrorNotConfigured_) return 1;
@@ -146,6 +150,21 @@ bool CMicSession::ReportIfFailed(std::uint32_t err) {
   if (err == 0) return false;
   ReportKyrError();
   return true;
+}
+
+ErrorRecord CMicSession::TakeLastError() {
+  ErrorRecord record{};
+  kyr_.KyrGetLastError(&record);
+  return record;
+}
+
+bool CMicSession::FunctionMissing(std::uint32_t err) {
+  if (err == 0) return false;
+  ErrorRecord record{};
+  kyr_.KyrGetLastError(&record);
+  if (qz::IsFunctionMissing(record)) return true;
+  Report(record, 0, false);
+  return false;
 }
 
 void CMicSession::ShowProgressMessage(std::int32_t id) {

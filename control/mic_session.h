@@ -91,6 +91,15 @@ class CMicSession {
   int ReportKyrErrorOf(std::int32_t module);
   // ReportKyrError when err is set; true when it was.
   bool ReportIfFailed(std::uint32_t err);
+  // The process's last error, fetched now to be shown later (ShowError),
+  // after what must come first (a change put back before its box).
+  ErrorRecord TakeLastError();
+  // ReportKyrError of a record fetched before.
+  int ShowError(const ErrorRecord& record) { return Report(record, 0, false); }
+  // For a read of what the stand may not have: a function the component
+  // does not offer is no fault and shows nothing (true); another failure is
+  // reported (false), as is nothing when err is clear.
+  bool FunctionMissing(std::uint32_t err);
   // The last error fetched by ReportKyrError came from a line on which the
   // stand no longer answers (port error, time-out, no connection).
   bool LastErrorWasLineLost() const { return lastErrorLineLost_; }
@@ -194,6 +203,7 @@ class CMicSession {
   // module); a failed open of the logical microscope is said as every
   // program says it (failed_open.h).
   int Report(std::int32_t captionModule, bool failedOpen);
+  int Report(const ErrorRecord& record, std::int32_t captionModule, bool failedOpen);
 
   qz::LineWatchKyrApi line_;
   qz::KyrApi& kyr_ = line_;

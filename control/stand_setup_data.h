@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "platform/ini.h"
 
 namespace pelvoran {
+
+// What a page shows for a value of the stand it could not read.
+inline constexpr const char* kUnreadValue = "?";
 
 struct MagnificationEntry {
   std::string text;
@@ -41,6 +45,25 @@ struct ObjectiveRecord {
   int focLow = 0;
   // The user chose another objective number or none since the load.
   int lensChanged = 0;
+
+  // A datum (by its key) that the load could not take as the stand or the
+  // data file holds it: its read failed (held none) or the load's rules put
+  // another value into the field (loadedAs) than the one held. Until the
+  // field changes (or the user sets it, Take) it is shown as held and not
+  // written back.
+  struct HeldApart {
+    std::optional<int> held;
+    int loadedAs = 0;
+  };
+  std::map<std::string, HeldApart> heldApart = {};
+  // The datum as the field has it now, when it is not its value: what the
+  // stand holds (none: unread). Nothing when the field is the datum.
+  const HeldApart* Apart(const std::string& key, int field) const {
+    const auto it = heldApart.find(key);
+    return it != heldApart.end() && it->second.loadedAs == field ? &it->second : nullptr;
+  }
+  // The user set the datum: it is written as the field holds it.
+  void Take(const std::string& key) { heldApart.erase(key); }
 };
 
 // Kind of a cube-list entry.
@@ -92,7 +115,11 @@ class CStandSetupData {
   // "" when every user cube is taken; none when the list could not be read
   // (the failure shown).
   std::optional<std::string> GetFreeUserCubeName();
+  // 1 when the cube's slot was freed; 0 (the failure shown) when not.
   int DeleteUserFilterCube(const std::string& name);
+  // The box of a change that was not made as it could not be marked in the
+  // kit (KitStandChange::Begin).
+  void ShowNotMarked(const std::string& what, const std::string& why);
   int ResetUserFilterCube(const std::string& name);
   // false when a position could not be read (the failure shown; a stand
   // that no longer answers is not asked for the rest).
@@ -133,8 +160,9 @@ class CStandSetupData {
   double GetChipYSize(const std::string& chipName);
   std::string GetConstAdapterMag(int index);
   void LoadIcPrisms();
-  // False (shown once) when not written: the codes are then read again.
-  bool SaveIcPrisms();
+  // The codes of the positions given (1-based; none: all of them). False
+  // (shown once) when not written: the codes are then read again.
+  bool SaveIcPrisms(const std::vector<int>& positions = {});
   void LoadTop();
 
   std::vector<TubeExitRecord> exits = std::vector<TubeExitRecord>(5);
@@ -158,6 +186,9 @@ class CStandSetupData {
   std::vector<std::string> chipNames;
   std::vector<std::string> constAdapterNames;
   std::vector<ObjectiveRecord> objectives;  // one per hole
+  // Each hole's record as the stand and the data file hold it (read, or
+  // last saved whole).
+  std::vector<ObjectiveRecord> storedObjectives;
   std::vector<std::string> phaseNames;
   std::vector<std::string> immersionNames;
   std::vector<std::string> stepNames;
@@ -174,6 +205,9 @@ class CStandSetupData {
   std::vector<std::int16_t> parfocalityLearnOrder;
   std::vector<std::int16_t> koehlerLearnOrder;
   std::vector<std::int16_t> icPrismCodes;
+  // Per IC turret position: its code was read (else it holds 0, not what
+  // the stand holds).
+  std::vector<bool> icPrismsRead;
   double topMagnification = 0.0;
   int topPositionCount = 0;
   double currentMagnification = 0.0;
@@ -187,8 +221,12 @@ class CStandSetupData {
   // file, and a failed file is shown under the component's caption.
   class SaveWrites {
    public:
-    SaveWrites(CStandSetupData& data, std::int32_t module);
+    // hold: the first failure is kept to be shown by ShowHeld (after what
+    // must come before its box), not at once.
+    SaveWrites(CStandSetupData& data, std::int32_t module, bool hold = false);
     ~SaveWrites() { Finish(); }
+    // Shows the failure held back, if any.
+    void ShowHeld();
     SaveWrites(const SaveWrites&) = delete;
     SaveWrites& operator=(const SaveWrites&) = delete;
     // True when err is set (the failure then shown, when it is the first).
@@ -206,6 +244,9 @@ class CStandSetupData {
     qz::KyrCaller call_;
     bool failed_ = false;
     bool finished_ = false;
+    bool hold_ = false;
+    std::optional<ErrorRecord> held_;
+    std::string heldFile_;  // a data file that could not be written, held
   };
 
   std::string Text(std::int32_t id) const;
@@ -214,6 +255,9 @@ class CStandSetupData {
   qzsetup::ObjectiveStand ObjectiveStand() const;
   // Reads one hole's record (1-based) from where the records are kept.
   void LoadObjectiveRecord(int hole);
+  // The keys and values that writing the record of a hole (1-based) sends
+  // to the stand.
+  std::vector<std::pair<std::string, std::int32_t>> StandWritesOf(const ObjectiveRecord& record, int hole);
 
   // Filter cubes.
   int LoadCubeList(int makerBufferSize, bool allUserCubes);

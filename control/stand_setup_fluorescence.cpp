@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "control/control_strings.h"
+#include "control/kit_stand_change.h"
 #include "control/stand_setup_data.h"
 #include "platform/ini.h"
 #include "platform/text.h"
@@ -155,14 +156,46 @@ std::optional<std::string> CStandSetupData::GetFreeUserCubeName() {
 }
 
 int CStandSetupData::DeleteUserFilterCube(const std::string& name) {
-  if (name == "--" || session_.fluorescence == nullptr) return 0;
+  FloHandle* flo = session_.fluorescence;
+  if (name == "--" || flo == nullptr) return 0;
   for (std::size_t i = 1; i < cubeNames.size(); ++i) {
     if (cubeNames[i] != name) continue;
+    const std::int32_t slot = static_cast<std::int32_t>(i) + 1;
     std::uint32_t err = 0;
-    kyr_.FloSetOrviaFilterNameAndType(session_.fluorescence, static_cast<std::int32_t>(i) + 1, "--", 0, &err);
+    // The stand keeps the name: the change is marked in the kit while both
+    // are written (the file first), and put back when it fails.
+    KitStandChange change(session_, "the filter cube " + name + " (slot " + std::to_string(slot) + ")");
+    if (kyr_.FloGetHardwareMode(flo, &err) != 0 && err == 0) {
+      char held[8] = {};
+      std::int32_t type = 0;
+      kyr_.FloGetOrviaFilterNameAndType(flo, slot, held, sizeof held, &type, &err);
+      if (err != 0) session_.DiscardLastError();
+      change.PutBackWith("FloSetOrviaFilterNameAndType", "Fluomod",
+                         {std::to_string(slot), name, type == 1 ? "1" : "0"});
+      std::string why;
+      if (!change.KeepDataFile("Fluomod", &why) || !change.Begin(&why)) {
+        ShowNotMarked("the filter cube " + name, why);
+        return 0;
+      }
+    } else if (err != 0) {
+      session_.DiscardLastError();
+    }
+    err = 0;
+    kyr_.FloSetOrviaFilterNameAndType(flo, slot, "--", 0, &err);
+    // A failed write leaves the file and the stand as they were.
+    change.End();
+    if (session_.ReportIfFailed(err)) return 0;
     return 1;
   }
   return 0;
+}
+
+void CStandSetupData::ShowNotMarked(const std::string& what, const std::string& why) {
+  qzui::MessageRequest box;
+  box.text = "Nothing of " + what + " was written: the change could not be marked in the kit (" + why + ").";
+  box.caption = Text(ModuleCaptionId(qz::server::kTypeFluomod));
+  box.icon = qzui::MessageIcon::Error;
+  session_.ui().messages.Show(box);
 }
 
 int CStandSetupData::ResetUserFilterCube(const std::string& name) {
@@ -296,9 +329,31 @@ bool CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std
     std::string name, description;
   };
   std::vector<FilePosition> before;  // in the file, of the positions the stand is to take
+  // The stand takes names too: the change is marked in the kit first, with
+  // the names the stand holds now.
+  std::string where;
+  for (int p : names)
+    if (named(p)) where += (where.empty() ? "" : ", ") + std::to_string(p);
+  const std::string what = "the filter cube at position " + where;
+  KitStandChange change(session_, what);
+  if (stand) {
+    for (int p : names) {
+      if (!named(p)) continue;
+      std::string held = ReadPositionName(2, p);
+      if (held.empty()) held = session_.advancedFilterNaming != 0 ? "--" : "-";
+      change.PutBackWith("FloSetPosName", "Fluomod", {"2", std::to_string(p), held});
+    }
+    std::string why;
+    if (!change.KeepDataFile("Fluomod", &why) || !change.Begin(&why)) {
+      ShowNotMarked(what, why);
+      LoadFluoPositionNames();
+      LoadFluoPositionDescriptions();
+      return false;
+    }
+  }
   bool written = true;
   {
-    SaveWrites writes(*this, qz::server::kTypeFluomod);
+    SaveWrites writes(*this, qz::server::kTypeFluomod, stand);
     for (int p = 1; p <= session_.fluorescencePositions && written; ++p) {
       if (named(p)) {
         if (stand) before.push_back(FilePosition{p, ReadPositionName(1, p), ReadPositionDescription(p)});
@@ -307,24 +362,32 @@ bool CStandSetupData::SaveFluoPositions(const std::vector<int>& names, const std
       if (written && described(p)) written = WritePositionDescription(p, writes);
     }
     written = writes.Finish() && written;
+    // Nothing was written: the mark goes before the failure is shown.
+    if (!written) {
+      change.End();
+      writes.ShowHeld();
+    }
   }
   if (written && stand) {
     std::size_t refused = before.size();
-    {
-      SaveWrites writes(*this, qz::server::kTypeFluomod);
-      for (std::size_t i = 0; i < before.size() && refused == before.size(); ++i)
-        if (!WritePositionName(2, before[i].p, StoredPositionName(before[i].p), writes)) refused = i;
-    }
+    SaveWrites writes(*this, qz::server::kTypeFluomod, true);
+    for (std::size_t i = 0; i < before.size() && refused == before.size(); ++i)
+      if (!WritePositionName(2, before[i].p, StoredPositionName(before[i].p), writes)) refused = i;
     if (refused < before.size()) {
       written = false;
-      // The file as it was from the refused position on; the failure was shown.
-      plat::ProfileWriteBatch batch;
-      for (std::size_t i = refused; i < before.size(); ++i) {
-        std::uint32_t err = 0;
-        if (!before[i].name.empty()) kyr_.FloSetPosName(flo, 1, before[i].p, before[i].name.c_str(), &err);
-        kyr_.FloSetPosDescription(flo, before[i].p, before[i].description.c_str(), &err);
+      // The file's positions and the stand's names as they were (the kit's
+      // file whole where it was kept), then the failure shown.
+      {
+        plat::ProfileWriteBatch batch;
+        for (const FilePosition& kept : before) {
+          std::uint32_t err = 0;
+          if (!kept.name.empty()) kyr_.FloSetPosName(flo, 1, kept.p, kept.name.c_str(), &err);
+          kyr_.FloSetPosDescription(flo, kept.p, kept.description.c_str(), &err);
+        }
+        batch.Commit();
       }
-      batch.Commit();
+      change.PutBack();
+      writes.ShowHeld();
     }
   }
   if (!written) {

@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "app_common/kyr_api/forwarding_kyr_api.h"
 #include "app_common/kyr_api/kyr_tokens.h"
 #include "app_common/kyr_api/write_batch_errors.h"
 #include "app_common/setup_data/objective_record.h"
 #include "app_common/setup_data/objective_values.h"
 #include "app_common/setup_data/stand_types.h"
 #include "control/control_strings.h"
+#include "control/kit_stand_change.h"
 #include "control/stand_setup_data.h"
 
 namespace pelvoran {
@@ -31,16 +33,25 @@ CStandSetupData::CStandSetupData(CMicSession& session) : session_(session), kyr_
 
 std::string CStandSetupData::Text(std::int32_t id) const { return session_.ui().strings.Text(id); }
 
-CStandSetupData::SaveWrites::SaveWrites(CStandSetupData& data, std::int32_t module)
-    : data_(data), module_(module), call_(data.kyr_, [this] { Failure(); }) {}
+CStandSetupData::SaveWrites::SaveWrites(CStandSetupData& data, std::int32_t module, bool hold)
+    : data_(data), module_(module), call_(data.kyr_, [this] { Failure(); }), hold_(hold) {}
 
 void CStandSetupData::SaveWrites::Failure() {
-  if (!failed_) {
-    data_.session_.ReportKyrError();
-  } else {
+  if (failed_) {
     data_.session_.DiscardLastError();
+  } else if (hold_) {
+    held_ = data_.session_.TakeLastError();
+  } else {
+    data_.session_.ReportKyrError();
   }
   failed_ = true;
+}
+
+void CStandSetupData::SaveWrites::ShowHeld() {
+  if (held_) data_.session_.ShowError(*held_);
+  if (!heldFile_.empty()) data_.ReportNotWritten(heldFile_, module_);
+  held_.reset();
+  heldFile_.clear();
 }
 
 bool CStandSetupData::SaveWrites::Failed(std::uint32_t err) {
@@ -53,7 +64,8 @@ bool CStandSetupData::SaveWrites::Finish() {
   if (finished_) return !failed_;
   finished_ = true;
   if (batch_.Commit()) return !failed_;
-  if (!failed_) data_.ReportNotWritten(batch_.FailedFiles().front(), module_);
+  if (!failed_ && hold_) heldFile_ = batch_.FailedFiles().front();
+  else if (!failed_) data_.ReportNotWritten(batch_.FailedFiles().front(), module_);
   failed_ = true;
   return false;
 }
@@ -114,8 +126,12 @@ void CStandSetupData::LoadObjectiveData() {
   TurHandle* turret = session_.turret;
   if (turret == nullptr) return;
   std::uint32_t err = 0;
-  immDryMode = kyr_.TurGetImmDryMode(turret, &err);
-  session_.ReportIfFailed(err);
+  // A nosepiece without the immersion/dry mode (the simplest stands) has
+  // none to show: no fault.
+  const std::int32_t mode = kyr_.TurGetImmDryMode(turret, &err);
+  if (err == 0) immDryMode = mode;
+  else session_.FunctionMissing(err);
+  err = 0;
   session_.nosepieceId = kyr_.TurGetID(turret, &err);
   session_.ReportIfFailed(err);
   const std::int32_t hardware = kyr_.TurGetHardwareMode(turret, &err);
@@ -147,11 +163,23 @@ void CStandSetupData::LoadObjectiveRecord(int h) {
   const int type = session_.standType;
   {
     ObjectiveRecord& r = objectives[static_cast<std::size_t>(h - 1)];
+    r.heldApart.clear();
     std::int32_t value = 0;
+    bool readOk = true;
     const auto read = [&](const char* key, bool report) {
       std::uint32_t readErr = 0;
+      value = 0;  // no other datum's value for one that is not read
       kyr_.TurGetLensPosData(turret, source, h, key, &value, &readErr);
+      readOk = readErr == 0;
       if (report) session_.ReportIfFailed(readErr);
+    };
+    // The field as the rules give it; a datum not read, or held as another
+    // value, is kept apart so that it is neither shown nor written as the
+    // field's value.
+    const auto take = [&](const char* key, int& field, int ruled) {
+      field = ruled;
+      if (!readOk) r.heldApart[key] = ObjectiveRecord::HeldApart{std::nullopt, ruled};
+      else if (ruled != value) r.heldApart[key] = ObjectiveRecord::HeldApart{value, ruled};
     };
     const auto writeZero = [&](const char* key) {
       std::uint32_t writeErr = 0;
@@ -160,11 +188,20 @@ void CStandSetupData::LoadObjectiveRecord(int h) {
     };
 
     read("Mag", true);
-    r.mag = Outside(value, 0, 16) ? 0 : value;
-    if (type == qzsetup::kStandGyv && r.mag == 0) writeZero("Mag");
+    take("Mag", r.mag, Outside(value, 0, 16) ? 0 : value);
+    const bool magRead = readOk;
+    // An empty or invalid class read is set to 0 in the stand; one that
+    // could not be read is left as the stand holds it.
+    if (type == qzsetup::kStandGyv && r.mag == 0 && magRead) {
+      writeZero("Mag");
+      r.heldApart.erase("Mag");
+    }
 
     read("Lens", true);
-    r.lens = IsLensOfMagnification(r.mag, value) ? value : -1;
+    take("Lens", r.lens, readOk && IsLensOfMagnification(r.mag, value) ? value : -1);
+    // An objective number of another class is no objective of this hole:
+    // shown as none and written as the user sets it.
+    if (readOk) r.heldApart.erase("Lens");
 
     r.description.clear();
     if (session_.lens != nullptr && r.lens != -1) {
@@ -179,103 +216,199 @@ void CStandSetupData::LoadObjectiveRecord(int h) {
     }
 
     read("Phase", true);
-    r.phase = value == -1 || value > 4 ? 0 : value;
+    take("Phase", r.phase, value == -1 || value > 4 ? 0 : value);
 
     read("DIM", true);
-    r.dim = value == -1 || value > 2 ? 0 : value;
+    take("DIM", r.dim, value == -1 || value > 2 ? 0 : value);
     if (type == qzsetup::kStandGyv && r.dim != 0) {
-      writeZero("DIM");
+      if (readOk) {
+        writeZero("DIM");
+        r.heldApart.erase("DIM");
+      }
       r.dim = 0;
+      if (auto it = r.heldApart.find("DIM"); it != r.heldApart.end()) it->second.loadedAs = 0;
     }
-    if (session_.IsPeFamilyStand() && r.dim == 2) r.dim = 1;
+    if (session_.IsPeFamilyStand() && r.dim == 2) {
+      r.dim = 1;
+      r.heldApart["DIM"] = ObjectiveRecord::HeldApart{2, 1};
+    }
 
-    if (r.mag == 0 && motorised) {
+    if (r.mag == 0 && motorised && magRead) {
       ClearObjectiveValue(h, "Parf");
       r.parf = 0;
     } else {
       read("Parf", true);
-      r.parf = value < 0 ? 0 : value;
+      take("Parf", r.parf, value < 0 ? 0 : value);
     }
 
     read("Step", true);
-    r.step = Outside(value, 0, 4) ? 1 : value;
+    take("Step", r.step, Outside(value, 0, 4) ? 1 : value);
 
     if (type == qzsetup::kStandNewerOska || type == qzsetup::kStandUjo2) {
       read("ICPrism", true);
-      r.icPrism = Outside(value, 0, 7) ? 0 : value;
+      take("ICPrism", r.icPrism, Outside(value, 0, 7) ? 0 : value);
     }
     read("ApertDia", true);
-    r.apertDia = Outside(value, 0, 100) ? 0 : value;
+    take("ApertDia", r.apertDia, Outside(value, 0, 100) ? 0 : value);
     read("FieldDia", true);
-    r.fieldDia = Outside(value, 0, 100) ? 0 : value;
+    take("FieldDia", r.fieldDia, Outside(value, 0, 100) ? 0 : value);
     read("ConTop", false);
-    r.conTop = Outside(value, 1, 2) ? 0 : value;
+    take("ConTop", r.conTop, Outside(value, 1, 2) ? 0 : value);
     if (motorised) {
       read("LmpSet", false);
-      r.lmpSet = value < 1 ? 0 : value;
+      take("LmpSet", r.lmpSet, value < 1 ? 0 : value);
       read("FocLow", false);
-      r.focLow = Outside(value, 0, 9999998) ? 0 : value;
+      take("FocLow", r.focLow, Outside(value, 0, 9999998) ? 0 : value);
       if (type == qzsetup::kStandGyv) {
         read("FocDip", false);
-        r.focDip = Outside(value, 1, 210000) ? 0 : value;
+        take("FocDip", r.focDip, Outside(value, 1, 210000) ? 0 : value);
       }
     }
     r.changed = 0;
     r.lensChanged = 0;
+    if (storedObjectives.size() < objectives.size()) storedObjectives.resize(objectives.size());
+    storedObjectives[static_cast<std::size_t>(h - 1)] = r;
   }
 }
 
 namespace {
 
+// What the record writes: a datum kept apart from its field (unread, or
+// held as another value) is left as the stand holds it (-1: not written).
 qzsetup::ObjectiveSettings SettingsOf(const ObjectiveRecord& r) {
+  const auto written = [&r](const char* key, int field) { return r.Apart(key, field) != nullptr ? -1 : field; };
   qzsetup::ObjectiveSettings s;
   s.lens = r.lens;
   s.lensChanged = r.lensChanged != 0;
-  s.mag = r.mag;
-  s.phase = r.phase;
-  s.dim = r.dim;
-  s.parf = r.parf;
-  s.step = r.step;
-  s.icPrism = r.icPrism;
-  s.apertDia = r.apertDia;
-  s.fieldDia = r.fieldDia;
-  s.conTop = r.conTop;
-  s.lmpSet = r.lmpSet;
-  s.focLow = r.focLow;
-  s.focDip = r.focDip;
+  s.mag = written("Mag", r.mag);
+  s.phase = written("Phase", r.phase);
+  s.dim = written("DIM", r.dim);
+  s.parf = written("Parf", r.parf);
+  s.step = written("Step", r.step);
+  s.icPrism = written("ICPrism", r.icPrism);
+  s.apertDia = written("ApertDia", r.apertDia);
+  s.fieldDia = written("FieldDia", r.fieldDia);
+  s.conTop = written("ConTop", r.conTop);
+  s.lmpSet = written("LmpSet", r.lmpSet);
+  s.focLow = written("FocLow", r.focLow);
+  s.focDip = written("FocDip", r.focDip);
   return s;
 }
 
-// The values the writer set (the zeros of an empty hole).
+// The values the writer set (the zeros of an empty hole); a datum it left
+// unwritten keeps its field.
 void TakeWritten(const qzsetup::ObjectiveSettings& s, ObjectiveRecord& r) {
-  r.dim = s.dim;
-  r.parf = s.parf;
-  r.apertDia = s.apertDia;
-  r.fieldDia = s.fieldDia;
-  r.lmpSet = s.lmpSet;
-  r.focLow = s.focLow;
-  r.focDip = s.focDip;
+  const auto take = [](int written, int& field) {
+    if (written != -1) field = written;
+  };
+  take(s.dim, r.dim);
+  take(s.parf, r.parf);
+  take(s.apertDia, r.apertDia);
+  take(s.fieldDia, r.fieldDia);
+  take(s.lmpSet, r.lmpSet);
+  take(s.focLow, r.focLow);
+  take(s.focDip, r.focDip);
 }
 
 }  // namespace
 
+namespace {
+
+// Takes the writes of a record instead of making them.
+class RecordWrites : public qz::ForwardingKyrApi {
+ public:
+  using qz::ForwardingKyrApi::ForwardingKyrApi;
+  std::int32_t TurSetLensPosData(TurHandle*, std::int32_t, std::int32_t, const char* key, std::int32_t value,
+                                 std::uint32_t* err) override {
+    if (err != nullptr) *err = 0;
+    writes.emplace_back(key, value);
+    return 1;
+  }
+  std::vector<std::pair<std::string, std::int32_t>> writes;
+};
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::int32_t>> CStandSetupData::StandWritesOf(const ObjectiveRecord& record,
+                                                                                 int hole) {
+  RecordWrites recorder(kyr_);
+  qzsetup::ObjectiveSettings settings = SettingsOf(record);
+  settings.lens = -1;  // the objective number goes into the data file
+  settings.lensChanged = false;
+  qzsetup::WriteObjectiveRecord(qz::KyrCaller(recorder, [] {}), session_.turret, 2, hole, settings, ObjectiveStand());
+  return recorder.writes;
+}
+
+// A record the stand keeps goes to the data file first (its objective
+// number) and then to the stand, the change marked in the kit with what the
+// stand holds now; a write that fails puts back the stand's values and the
+// file before the failure is shown. A record of the data file is written
+// there in one write.
 int CStandSetupData::SaveObjectiveData(int index, int source) {
   if (index < 0 || static_cast<std::size_t>(index) >= objectives.size() || source < 1 || source > 2) return 0;
   if (session_.turret == nullptr) return 0;
   ObjectiveRecord& r = objectives[static_cast<std::size_t>(index)];
+  const int hole = index + 1;
+  // Records are read from the stand (source 2) only where its server is bound.
+  const bool stand = source == 2;
+  KitStandChange change(session_, "the objective data of hole " + std::to_string(hole));
+  if (stand) {
+    // The stand's values of the keys this save writes, as it holds them
+    // (none known of a record that was not read).
+    std::map<std::string, std::int32_t> before;
+    if (static_cast<std::size_t>(index) < storedObjectives.size())
+      for (const auto& [key, value] : StandWritesOf(storedObjectives[static_cast<std::size_t>(index)], hole))
+        before[key] = value;
+    for (const auto& [key, value] : StandWritesOf(r, hole)) {
+      const auto old = before.find(key);
+      if (old != before.end())
+        change.PutBackWith("TurSetLensPosData", "Turret",
+                           {"2", std::to_string(hole), key, std::to_string(old->second)});
+    }
+    std::string why;
+    if (!change.KeepDataFile("Turret", &why) || !change.Begin(&why)) {
+      ShowNotMarked("the objective data of hole " + std::to_string(hole), why);
+      return 0;
+    }
+  }
   bool written = false;
   {
-    SaveWrites writes(*this, qz::server::kTypeTurret);
+    SaveWrites writes(*this, qz::server::kTypeTurret, stand);
     AckModeBracket bracket(session_);
     qzsetup::ObjectiveSettings settings = SettingsOf(r);
-    written =
-        qzsetup::WriteObjectiveRecord(writes.call(), session_.turret, source, index + 1, settings, ObjectiveStand());
-    TakeWritten(settings, r);
-    written = writes.Finish() && written;
+    if (stand) {
+      // The objective number into the data file, on its own and first.
+      written = !(settings.lens > 0 || settings.lensChanged) ||
+                static_cast<bool>(writes.call()(&qz::KyrApi::TurSetLensPosData, session_.turret, source, hole, "Lens",
+                                                settings.lens));
+      written = writes.Finish() && written;
+      settings.lens = -1;
+      settings.lensChanged = false;
+    } else {
+      written = true;
+    }
+    if (written) {
+      SaveWrites standWrites(*this, qz::server::kTypeTurret, stand);
+      written =
+          qzsetup::WriteObjectiveRecord(standWrites.call(), session_.turret, source, hole, settings, ObjectiveStand());
+      TakeWritten(settings, r);
+      written = standWrites.Finish() && written;
+      if (!written) {
+        change.PutBack();
+        standWrites.ShowHeld();
+      }
+    } else {
+      change.End();  // the data file was not written, nor the stand
+      writes.ShowHeld();
+    }
   }
   // A record the data file did not take is shown as the file holds it.
-  if (!written && source == 1) LoadObjectiveRecord(index + 1);
-  if (written) r.lensChanged = 0;
+  if (!written && source == 1) LoadObjectiveRecord(hole);
+  if (written) {
+    r.lensChanged = 0;
+    if (storedObjectives.size() < objectives.size()) storedObjectives.resize(objectives.size());
+    storedObjectives[static_cast<std::size_t>(index)] = r;
+  }
   return written ? 1 : 0;
 }
 

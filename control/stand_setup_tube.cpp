@@ -296,21 +296,25 @@ void CStandSetupData::LoadIcPrisms() {
   const std::int32_t count = kyr_.IctGetMaxPos(ict, &err);
   session_.ReportIfFailed(err);
   icPrismCodes.assign(static_cast<std::size_t>(count > 0 ? count : 0), 0);
+  icPrismsRead.assign(icPrismCodes.size(), false);
   for (std::int32_t p = 1; p <= count; ++p) {
     std::int32_t code = 0;
     kyr_.IctGetPosData(ict, 2, p, &code, &err);
-    session_.ReportIfFailed(err);
+    icPrismsRead[static_cast<std::size_t>(p - 1)] = !session_.ReportIfFailed(err);
     icPrismCodes[static_cast<std::size_t>(p - 1)] = static_cast<std::int16_t>(code);
   }
 }
 
-bool CStandSetupData::SaveIcPrisms() {
+bool CStandSetupData::SaveIcPrisms(const std::vector<int>& positions) {
   IctHandle* ict = session_.icTurret;
   if (ict == nullptr) return false;
   bool written = false;
   {
     SaveWrites writes(*this, qz::server::kTypeICTurret);
     for (std::size_t i = 0; i < icPrismCodes.size(); ++i) {
+      if (!positions.empty() &&
+          std::find(positions.begin(), positions.end(), static_cast<int>(i + 1)) == positions.end())
+        continue;
       std::uint32_t err = 0;
       kyr_.IctSetPosData(ict, 2, static_cast<std::int32_t>(i + 1), icPrismCodes[i], &err);
       writes.Failed(err);

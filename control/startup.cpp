@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app_common/setup_data/setup_restore.h"
+#include "control/kit_stand_change.h"
 #include "platform/paths.h"
 
 namespace pelvoran {
@@ -57,6 +58,8 @@ int CTest1App::InitInstance(const std::function<void()>& runMainDialog) {
   // On every stand: the kit's files and the stand's settings are the
   // wizard's whatever program drives the stand after.
   qzsetup::OfferToFinishSetupRestore(kyr_, messages_);
+  // A change of this program's that a kill left half made.
+  OfferToSettleKitChange(kyr_, messages_);
   if (HandOverStereoStand()) return 0;
   SetupLanguage();
   if (runMainDialog) runMainDialog();

@@ -619,29 +619,45 @@ QZ_EXPORT std::int32_t QZAPI FloSetOrviaFilterNameAndType(FloHandle* h, std::int
     Fail(err, kType, kErrBadParameter);
     return 0;
   }
+  if (h->bound == 1 && h->server.SetOrviaFilterNameAndType == nullptr) {
+    Fail(err, kType, kErrNotImplemented);
+    return 0;
+  }
+  // The data file first, then the stand: a file that cannot be written
+  // leaves the stand as it was, and a stand that refuses gets the file's
+  // entry back as it was.
+  const std::string key = kMakerPrefix + std::to_string(index);
+  char oldName[64] = {};
+  char oldType[64] = {};
+  std::uint32_t readErr = 0;
+  ErrorRecord scratch{};
+  const bool hadName = GetNamedData(h->operSection, key.c_str(), 1, oldName, sizeof oldName, h->dataFile, kType,
+                                    &readErr, &scratch) != 0;
+  const bool hadType = GetNamedData(h->operSection, key.c_str(), 4, oldType, sizeof oldType, h->dataFile, kType,
+                                    &readErr, &scratch) != 0;
+  const auto putBack = [&](bool name, bool kind) {
+    std::uint32_t backErr = 0;
+    ErrorRecord ignored{};
+    if (name && hadName) RplNamedData(h->operSection, key.c_str(), 1, oldName, h->dataFile, kType, &backErr, &ignored);
+    if (kind && hadType) RplNamedData(h->operSection, key.c_str(), 4, oldType, h->dataFile, kType, &backErr, &ignored);
+  };
+  if (RplNamedData(h->operSection, key.c_str(), 1, name, h->dataFile, kType, err, ErrorRec()) == 0) return 0;
+  if (RplNamedData(h->operSection, key.c_str(), 4, type == 1 ? "1" : "0", h->dataFile, kType, err, ErrorRec()) == 0) {
+    putBack(true, false);
+    return 0;
+  }
   if (h->bound == 1) {
-    if (h->server.SetOrviaFilterNameAndType == nullptr) {
-      Fail(err, kType, kErrNotImplemented);
+    h->server.SetOrviaFilterNameAndType(index, name, type, kType, err, ErrorRec());
+    if (Failed(err)) {
+      putBack(true, true);
       return 0;
     }
-    h->server.SetOrviaFilterNameAndType(index, name, type, kType, err, ErrorRec());
-    if (Failed(err)) return 0;
-    if (MakerVariant(g_standVariant)) {
-      plat::CopyText(g_maker.names[index - 1], kMakerNameSize, name);
-      g_maker.types[index - 1] = type;
-    }
   }
-  const std::string key = kMakerPrefix + std::to_string(index);
-  const bool named = RplNamedData(h->operSection, key.c_str(), 1, name, h->dataFile, kType, err, ErrorRec()) != 0;
-  const bool typed =
-      RplNamedData(h->operSection, key.c_str(), 4, type == 1 ? "1" : "0", h->dataFile, kType, err, ErrorRec()) != 0;
-  // Without a server the maker's variants list the names read at open: the
-  // new name joins them, so that its data can be written under it.
-  if (h->bound != 1 && named && typed && MakerVariant(g_standVariant)) {
+  if (MakerVariant(g_standVariant)) {
     plat::CopyText(g_maker.names[index - 1], kMakerNameSize, name);
     g_maker.types[index - 1] = type;
   }
-  return named && typed ? 1 : 0;
+  return 1;
 }
 
 // ---------------------------------------------------------------- other functions

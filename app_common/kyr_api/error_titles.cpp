@@ -90,6 +90,8 @@ std::int32_t ModuleCaptionStringId(std::int32_t module, std::int32_t icTurretId)
   }
 }
 
+bool IsFunctionMissing(const ErrorRecord& record) { return record.errClass == 3 && record.number == 28; }
+
 bool IsLineLost(const ErrorRecord& record) {
   if (record.errClass != 1) return false;
   switch (record.number) {

@@ -48,4 +48,8 @@ bool IsLineLost(const ErrorRecord& record);
 // and one whose data are no answer. The next call may well get its answer.
 bool IsReplyLostOrGarbled(const ErrorRecord& record);
 
+// The component has no such function (class 3, error 28): the stand or its
+// server does not offer it.
+bool IsFunctionMissing(const ErrorRecord& record);
+
 }  // namespace qz

@@ -17,7 +17,6 @@ namespace qzsetup {
 namespace {
 
 constexpr const char* kMagic = "QZ SETUP RESTORE 1\n";
-constexpr const char* kJournalName = "SundrellRestore.jnl";
 // Thirteen data files of the INI layer's largest and the settings.
 constexpr std::uint64_t kJournalLimit = (std::uint64_t{14} * 16) << 20;
 constexpr std::int32_t kRootSize = 260;
@@ -92,12 +91,14 @@ plat::FolderLock::Taken TakeLock(plat::FolderLock& lock, const std::string& root
 
 constexpr const char* kRestoreRunning = "another program is restoring the original settings of this kit now";
 
-std::string JournalFile(const std::string& root) { return plat::MapPath(SetupRestoreJournalPath(root)); }
+std::string JournalFile(const std::string& root, const char* journal) {
+  return plat::MapPath(SetupRestoreJournalPath(root, journal));
+}
 
 // The journal read whole, while the caller holds the lock.
-std::optional<InterruptedSetupRestore> ReadJournal(const std::string& root) {
+std::optional<InterruptedSetupRestore> ReadJournal(const std::string& root, const char* journal) {
   std::string bytes;
-  const std::string path = JournalFile(root);
+  const std::string path = JournalFile(root, journal);
   const plat::FileRead read = plat::ReadRegularFile(path, kJournalLimit, &bytes);
   if (read == plat::FileRead::kMissing) return std::nullopt;
   InterruptedSetupRestore left;
@@ -197,6 +198,8 @@ void ApplySettingWrite(qz::KyrApi& kyr, void* handle, const SettingWrite& write,
     kyr.TopSetCurrentPos(static_cast<TopHandle*>(handle), v[0], err);
   } else if (f == "FloSetPosName" && args(3) && numbers(0, 2)) {
     kyr.FloSetPosName(static_cast<FloHandle*>(handle), v[0], v[1], a[2].c_str(), err);
+  } else if (f == "FloSetOrviaFilterNameAndType" && args(3) && numbers(0, 1) && Number(a[2], &v[1])) {
+    kyr.FloSetOrviaFilterNameAndType(static_cast<FloHandle*>(handle), v[0], a[1].c_str(), v[1], err);
   } else if (f == "FloSetPosDescription" && args(2) && numbers(0, 1)) {
     kyr.FloSetPosDescription(static_cast<FloHandle*>(handle), v[0], a[1].c_str(), err);
   } else if (f == "TrdSetTopLensType" && args(1) && numbers(0, 1)) {
@@ -266,8 +269,8 @@ std::optional<RestorePlan> DecodeRestorePlan(const std::string& bytes, std::stri
 
 std::string LocalTimeNow() { return plat::LocalMinuteText(std::time(nullptr)); }
 
-std::string SetupRestoreJournalPath(const std::string& root) {
-  return plat::JoinKitPath(plat::JoinKitPath(root, "mic"), kJournalName);
+std::string SetupRestoreJournalPath(const std::string& root, const char* journal) {
+  return plat::JoinKitPath(plat::JoinKitPath(root, "mic"), journal);
 }
 
 std::string KitRoot(qz::KyrApi& kyr) {
@@ -297,11 +300,11 @@ bool RunningSetupRestore::Begin(const RestorePlan& plan, std::string* why) {
   }
   plan_ = plan;
   // An earlier restore that ended on the way: its values are older still.
-  if (const std::optional<InterruptedSetupRestore> left = ReadJournal(root_); left && left->plan) {
+  if (const std::optional<InterruptedSetupRestore> left = ReadJournal(root_, journal_); left && left->plan) {
     plan_.writes.insert(plan_.writes.end(), left->plan->writes.begin(), left->plan->writes.end());
     plan_.files.insert(plan_.files.end(), left->plan->files.begin(), left->plan->files.end());
   }
-  const std::string path = JournalFile(root_);
+  const std::string path = JournalFile(root_, journal_);
   if (path.empty() || !plat::WriteWholeFile(path, EncodeRestorePlan(plan_), plat::kSharedFileMode, &error)) {
     lock_.Release();
     if (why != nullptr) *why = path.empty() ? std::string("no kit folder") : error;
@@ -320,22 +323,22 @@ bool RunningSetupRestore::BeginWriting() {
   return true;
 }
 
-std::optional<InterruptedSetupRestore> FindInterruptedSetupRestore(const std::string& root) {
+std::optional<InterruptedSetupRestore> FindInterruptedSetupRestore(const std::string& root, const char* journal) {
   if (root.empty()) return std::nullopt;
   plat::FolderLock lock;
   // A restore running holds the lock: its journal is not left.
   if (TakeLock(lock, root, plat::FolderLock::Kind::kShared) == plat::FolderLock::Taken::kBusy) return std::nullopt;
-  return ReadJournal(root);
+  return ReadJournal(root, journal);
 }
 
-void ForgetInterruptedSetupRestore(const std::string& root) {
+void ForgetInterruptedSetupRestore(const std::string& root, const char* journal) {
   plat::FolderLock lock;
   if (TakeLock(lock, root, plat::FolderLock::Kind::kExclusive) == plat::FolderLock::Taken::kBusy) return;
-  const std::string path = JournalFile(root);
+  const std::string path = JournalFile(root, journal);
   if (!path.empty()) ::unlink(path.c_str());
 }
 
-FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string& root) {
+FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string& root, const char* journal) {
   FinishedRestore result;
   plat::FolderLock lock;
   switch (TakeLock(lock, root, plat::FolderLock::Kind::kExclusive, &result.notStarted)) {
@@ -347,8 +350,8 @@ FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string
     case plat::FolderLock::Taken::kNoFolder:
       return result;
   }
-  const std::string path = JournalFile(root);
-  const std::optional<InterruptedSetupRestore> left = ReadJournal(root);
+  const std::string path = JournalFile(root, journal);
+  const std::optional<InterruptedSetupRestore> left = ReadJournal(root, journal);
   // The journal goes while the lock is held.
   const auto drop = [&] { ::unlink(path.c_str()); };
   if (!left || !left->plan) {
@@ -399,58 +402,71 @@ FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string
   return result;
 }
 
-void OfferToFinishSetupRestore(qz::KyrApi& kyr, qzui::MessageBoxes& boxes) {
+void OfferToFinishJournal(qz::KyrApi& kyr, qzui::MessageBoxes& boxes, const JournalOffer& offer) {
   const std::string root = KitRoot(kyr);
-  const std::optional<InterruptedSetupRestore> left = FindInterruptedSetupRestore(root);
+  const std::optional<InterruptedSetupRestore> left = FindInterruptedSetupRestore(root, offer.journal);
   if (!left) return;
   qzui::MessageRequest box;
-  box.caption = kSetupRestoreCaption;
+  box.caption = offer.caption;
   if (!left->plan) {
-    box.text = "The setup wizard was ended while it restored the original settings, and what it still had to "
-               "write back cannot be read (" +
-               left->unreadable +
-               ").\n\nCheck the microscope's settings and the kit's data files, for example with the setup wizard.";
+    box.text = offer.unreadable(left->unreadable);
     box.icon = qzui::MessageIcon::Warning;
     boxes.Show(box);
-    ForgetInterruptedSetupRestore(root);
+    ForgetInterruptedSetupRestore(root, offer.journal);
     return;
   }
-  const std::string when = left->plan->started.empty() ? std::string() : " (" + left->plan->started + ")";
-  if (left->plan->writing)
-    box.text = "The setup wizard was ended while it restored the original settings" +
-               (left->plan->started.empty() ? std::string() : " (begun " + left->plan->started + ")") +
-               ": the microscope and the kit may hold some settings of that setup and some of before.\n\nFinish "
-               "the restore now?\n\nYes writes back the original settings it still had to. No leaves the "
-               "microscope and the kit as they are, and the restore is not offered again.";
-  else
-    box.text = "The setup wizard was ended while it asked whether to restore the original settings of a cancelled "
-               "setup" + when +
-               ": the microscope and the kit hold the settings of that setup.\n\nRestore the original settings "
-               "now?\n\nYes writes back the settings of before that setup. No keeps the settings of that setup, "
-               "and the restore is not offered again.";
+  box.text = offer.question(*left->plan);
   box.buttons = qzui::MessageButtons::YesNo;
   box.icon = qzui::MessageIcon::Question;
   if (boxes.Show(box) != qzui::MessageResult::Yes) {
-    ForgetInterruptedSetupRestore(root);
+    ForgetInterruptedSetupRestore(root, offer.journal);
     return;
   }
-  const FinishedRestore finished = FinishInterruptedSetupRestore(kyr, root);
+  const FinishedRestore finished = FinishInterruptedSetupRestore(kyr, root, offer.journal);
   qzui::MessageRequest end;
-  end.caption = kSetupRestoreCaption;
+  end.caption = offer.caption;
   if (!finished.done) {
-    end.text = "The restore was not finished: " + finished.notStarted + ".";
-    if (FindInterruptedSetupRestore(root))
-      end.text += "\n\nSwitch the microscope on and check its cable; the restore is offered again at the next start.";
+    end.text = offer.notFinished + finished.notStarted + ".";
+    if (FindInterruptedSetupRestore(root, offer.journal)) end.text += "\n\n" + offer.offeredAgain;
     end.icon = qzui::MessageIcon::Warning;
   } else if (finished.notPutBack.empty()) {
-    end.text = "The restore of the original settings was finished.";
+    end.text = offer.finished;
     end.icon = qzui::MessageIcon::Information;
   } else {
-    end.text = "The restore of the original settings was finished with errors. Not put back:";
+    end.text = offer.finishedWithErrors;
     for (const auto& [what, why] : finished.notPutBack) end.text += "\n- " + what + ": " + why;
     end.icon = qzui::MessageIcon::Warning;
   }
   boxes.Show(end);
+}
+
+void OfferToFinishSetupRestore(qz::KyrApi& kyr, qzui::MessageBoxes& boxes) {
+  JournalOffer offer;
+  offer.caption = kSetupRestoreCaption;
+  offer.unreadable = [](const std::string& why) {
+    return "The setup wizard was ended while it restored the original settings, and what it still had to "
+           "write back cannot be read (" +
+           why + ").\n\nCheck the microscope's settings and the kit's data files, for example with the setup wizard.";
+  };
+  offer.question = [](const RestorePlan& plan) {
+    if (plan.writing)
+      return "The setup wizard was ended while it restored the original settings" +
+             (plan.started.empty() ? std::string() : " (begun " + plan.started + ")") +
+             ": the microscope and the kit may hold some settings of that setup and some of before.\n\nFinish "
+             "the restore now?\n\nYes writes back the original settings it still had to. No leaves the "
+             "microscope and the kit as they are, and the restore is not offered again.";
+    return "The setup wizard was ended while it asked whether to restore the original settings of a cancelled "
+           "setup" +
+           (plan.started.empty() ? std::string() : " (" + plan.started + ")") +
+           ": the microscope and the kit hold the settings of that setup.\n\nRestore the original settings "
+           "now?\n\nYes writes back the settings of before that setup. No keeps the settings of that setup, "
+           "and the restore is not offered again.";
+  };
+  offer.notFinished = "The restore was not finished: ";
+  offer.offeredAgain = "Switch the microscope on and check its cable; the restore is offered again at the next start.";
+  offer.finished = "The restore of the original settings was finished.";
+  offer.finishedWithErrors = "The restore of the original settings was finished with errors. Not put back:";
+  OfferToFinishJournal(kyr, boxes, offer);
 }
 
 }  // namespace qzsetup

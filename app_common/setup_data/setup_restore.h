@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,9 +74,15 @@ std::optional<RestorePlan> DecodeRestorePlan(const std::string& bytes, std::stri
 // "%Y-%m-%d %H:%M" of now.
 std::string LocalTimeNow();
 
+// The wizard's restore journal. The same journal, under a name of its own,
+// marks any other set of writes that must end whole: the control program's
+// changes of the kit's files and the stand together (its plan puts both back
+// as they were before the change).
+inline constexpr const char* kSetupRestoreJournal = "SundrellRestore.jnl";
+
 // The journal of the kit whose root is given ("<root>\mic\SundrellRestore.jnl",
 // a kit path).
-std::string SetupRestoreJournalPath(const std::string& root);
+std::string SetupRestoreJournalPath(const std::string& root, const char* journal = kSetupRestoreJournal);
 
 // A restore running: the kit's restore lock and its journal, written
 // whole (after the writes of a journal an earlier restore left, which go
@@ -83,7 +90,8 @@ std::string SetupRestoreJournalPath(const std::string& root);
 // the journal is removed and the lock released when the object goes.
 class RunningSetupRestore {
  public:
-  explicit RunningSetupRestore(std::string root) : root_(std::move(root)) {}
+  explicit RunningSetupRestore(std::string root, const char* journal = kSetupRestoreJournal)
+      : root_(std::move(root)), journal_(journal) {}
   ~RunningSetupRestore();
   RunningSetupRestore(const RunningSetupRestore&) = delete;
   RunningSetupRestore& operator=(const RunningSetupRestore&) = delete;
@@ -97,9 +105,13 @@ class RunningSetupRestore {
   bool BeginWriting();
   // The plan written (with an earlier one's writes after its own).
   const RestorePlan& plan() const { return plan_; }
+  // The writes could not all be made: the journal stays for the next start
+  // (as one left on the way), the lock is let go with the object.
+  void Leave() { path_.clear(); }
 
  private:
   std::string root_;
+  const char* journal_;
   std::string path_;
   plat::FolderLock lock_;
   RestorePlan plan_;
@@ -111,10 +123,11 @@ struct InterruptedSetupRestore {
   std::optional<RestorePlan> plan;
   std::string unreadable;  // why the plan could not be read
 };
-std::optional<InterruptedSetupRestore> FindInterruptedSetupRestore(const std::string& root);
+std::optional<InterruptedSetupRestore> FindInterruptedSetupRestore(const std::string& root,
+                                                                   const char* journal = kSetupRestoreJournal);
 
 // Removes the journal a restore left; one of a running restore stays.
-void ForgetInterruptedSetupRestore(const std::string& root);
+void ForgetInterruptedSetupRestore(const std::string& root, const char* journal = kSetupRestoreJournal);
 
 // What finishing a left restore did.
 struct FinishedRestore {
@@ -128,10 +141,32 @@ struct FinishedRestore {
 // closed and the journal removed. A microscope that cannot be opened writes
 // nothing and keeps the journal; a stand other than the journal's writes
 // nothing and drops it.
-FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string& root);
+FinishedRestore FinishInterruptedSetupRestore(qz::KyrApi& kyr, const std::string& root,
+                                              const char* journal = kSetupRestoreJournal);
 
 // The kit's root as the registry gives it ("" when none).
 std::string KitRoot(qz::KyrApi& kyr);
+
+// What a program says of a journal left on the way: its caption, the box
+// of one that cannot be read (given why), the question (given the plan),
+// and the ends: not finished (followed by why, and offeredAgain when the
+// journal stays), finished, finished with errors (followed by a line for
+// each write or file not put back).
+struct JournalOffer {
+  const char* journal = kSetupRestoreJournal;
+  std::string caption;
+  std::function<std::string(const std::string& why)> unreadable;
+  std::function<std::string(const RestorePlan& plan)> question;
+  std::string notFinished;
+  std::string offeredAgain;
+  std::string finished;
+  std::string finishedWithErrors;
+};
+
+// A journal left on the way is offered to be finished (Yes) or dropped
+// (No); one that cannot be read is said and dropped; what came of it is
+// said. Nothing is shown when there is none.
+void OfferToFinishJournal(qz::KyrApi& kyr, qzui::MessageBoxes& boxes, const JournalOffer& offer);
 
 // At a program's start: a restore the wizard left is offered to be
 // finished (Yes) or dropped (No); what came of it is said. Nothing is

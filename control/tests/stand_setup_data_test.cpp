@@ -157,10 +157,11 @@ TEST(Objectives, SaveWritesInOrderClampedToTheLibraryRanges) {
   EXPECT_EQ(rig.kyr.CallsTo("KyrSetStandAckMode").back().Arg("mode"), "2") << "mode restored";
 }
 
-// What the library writes into a data file during a save reaches the file
-// once, at the save's end; a file that cannot be written then is reported
-// as a failed write under the component's caption, and the save failed.
-TEST(Objectives, ADataFileThatCannotBeWrittenAtTheEndOfTheSaveIsReported) {
+// A record the stand keeps goes to the data file first (its objective
+// number), in one write: a file that cannot be written then is reported as
+// a failed write under the component's caption, the save failed, and the
+// stand is not written.
+TEST(Objectives, ADataFileThatCannotBeWrittenLeavesTheStandUnwritten) {
   SetupRig rig(102, "KEV2");
   rig.data.objectives.resize(1);
   rig.data.objectives[0] = ObjectiveRecord{5, "", 2, 1, 1, 10, 1, 0, 40, 60, 1, 0, 0, 0, 0};
@@ -171,8 +172,9 @@ TEST(Objectives, ADataFileThatCannotBeWrittenAtTheEndOfTheSaveIsReported) {
   rig.kyr.On("TurSetLensPosData").Handle([&](const FakeCall& call) {
     const std::string key = call.Arg("key") + "1";
     plat::WritePrivateProfileString("Objectives", key.c_str(), call.Arg("value").c_str(), file.c_str());
-    if (++calls == 2) {
+    if (++calls == 1) {
       // Nothing is in the file yet; now no writer can replace it.
+      EXPECT_EQ(call.Arg("key"), "Lens") << "the data file's key first";
       EXPECT_EQ(FileText(file), "[Objectives]\n");
       EXPECT_EQ(::rename(file.c_str(), (file + ".moved").c_str()), 0);
       EXPECT_EQ(::mkdir(file.c_str(), 0777), 0);
@@ -181,11 +183,39 @@ TEST(Objectives, ADataFileThatCannotBeWrittenAtTheEndOfTheSaveIsReported) {
   });
   rig.kyr.PassThrough(rig.production, {"SetError"});
   EXPECT_EQ(rig.data.SaveObjectiveData(0, 2), 0);
-  EXPECT_GT(calls, 2);
+  EXPECT_EQ(calls, 1) << "nothing sent to the stand";
   ASSERT_EQ(rig.boxes().size(), 1u);
   EXPECT_EQ(rig.boxes()[0].text, "Could not  write data into file " + file + ".");
   EXPECT_EQ(rig.boxes()[0].caption, rig.strings.Text(pelvoran::ModuleCaptionId(3)));
   EXPECT_EQ(FileText(file + ".moved"), "[Objectives]\n");
+}
+
+// A stand that refuses a key of the record gets the keys before it back as
+// it held them, and only then is the refusal shown.
+TEST(Objectives, AStandThatRefusesAKeyGetsTheRecordBackBeforeTheBox) {
+  SetupRig rig(102, "KEV2");
+  rig.ScriptObjectives(1, {{1, Objective(7, 0)}});
+  rig.kyr.On("TurGetPos").Returns(1);
+  rig.data.LoadObjectiveData();
+  rig.kyr.ClearCalls();
+  std::vector<std::string> atTheBox;
+  rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) { atTheBox = rig.WrittenKeys(); };
+  rig.kyr.On("TurSetLensPosData").Handle([](const FakeCall& call) {
+    if (call.Arg("key") == "Step" && call.Arg("value") == "4") return Failure(3, 2, 801, "step refused");
+    return Result(1);
+  });
+  pelvoran::ObjectiveRecord& r = rig.data.objectives[0];
+  r.phase = 3;
+  r.step = 4;
+  EXPECT_EQ(rig.data.SaveObjectiveData(0, 2), 0);
+  const std::vector<std::string> written = rig.WrittenKeys();
+  EXPECT_EQ(std::vector<std::string>(written.begin(), written.begin() + 5),
+            (std::vector<std::string>{"Mag=7", "Phase=3", "DIM=1", "Parf=50", "Step=4"}));
+  EXPECT_EQ(std::count(written.begin(), written.end(), "Phase=1"), 1) << "put back as the stand held it";
+  EXPECT_EQ(std::count(written.begin(), written.end(), "Step=2"), 1);
+  ASSERT_EQ(rig.boxes().size(), 1u);
+  EXPECT_EQ(rig.boxes()[0].text, "step refused");
+  EXPECT_EQ(atTheBox, written) << "the box comes after the put back";
 }
 
 TEST(Objectives, SavingAnEmptyHoleOnAMotorisedStandZeroesItsSettings) {

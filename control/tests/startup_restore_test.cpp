@@ -13,6 +13,7 @@
 #include "app_common/kyr_api/testing/fake_kyr_api.h"
 #include "app_common/setup_data/setup_restore.h"
 #include "app_common/ui/testing/recording_services.h"
+#include "control/kit_stand_change.h"
 #include "control/startup.h"
 #include "platform/paths.h"
 #include "platform/testsupport/temp_kit.h"
@@ -138,6 +139,72 @@ TEST(SetupRestoreAtStart, AStereoKitIsOfferedItBeforeTheHandOver) {
   ASSERT_EQ(recorded.processes.started.size(), 1u);
   EXPECT_EQ(kyr.CallCount("KyrOpn"), 0);
   EXPECT_FALSE(std::filesystem::exists(left.journal));
+}
+
+}  // namespace
+
+namespace {
+
+// A change of the kit's files and the stand that a kill left half made, on
+// the demo kit: offered at the start before the main dialog (naming what
+// may differ); Yes puts back the data file and the setting, No leaves both
+// and does not ask again; a mark that cannot be read is said and dropped.
+TEST(KitChangeAtStart, OfferedBeforeTheMainDialogPutBackWithYesLeftWithNo) {
+  for (qzui::MessageResult answer : {qzui::MessageResult::Yes, qzui::MessageResult::No}) {
+    const bool yes = answer == qzui::MessageResult::Yes;
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    qztest::TestEnv env;
+    const std::string root = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, env.dir().path());
+    ASSERT_FALSE(root.empty());
+    const std::string turret = root + "/mic/turret_kev2.dat";
+    const std::string before = Bytes(turret);
+    ASSERT_EQ(before.find("O1=1,1,731003,7,0,"), std::string::npos) << "the demo kit changed";
+    std::ofstream(turret, std::ios::binary) << before << "; half written\n";
+    qzsetup::RestorePlan plan;
+    plan.stand = "KEV2";
+    plan.started = "2024-05-01 10:20";
+    plan.writes = {{"TurSetLensPosData", "Turret", {"1", "1", "Mag", "7"}, "the objective data of hole 1"}};
+    plan.files = {{turret, before}};
+    const std::string journal = plat::MapPath(qzsetup::SetupRestoreJournalPath(root, pelvoran::kKitChangeJournal));
+    std::ofstream(journal, std::ios::binary) << qzsetup::EncodeRestorePlan(plan);
+
+    qz::ProductionKyrApi kyr;
+    qzui::testing::RecordingServices recorded;
+    recorded.messages.answers = {answer};
+    pelvoran::CTest1App app(kyr, recorded.processes, recorded.messages);
+    std::size_t boxesBeforeTheDialog = 0;
+    app.InitInstance([&] { boxesBeforeTheDialog = recorded.messages.shown.size(); });
+    const std::string shown = qzui::testing::ShownBoxes(recorded.messages);
+    EXPECT_EQ(boxesBeforeTheDialog, recorded.messages.shown.size()) << shown;
+    EXPECT_NE(shown.find("may differ in:\n- the objective data of hole 1"), std::string::npos) << shown;
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    if (yes) {
+      EXPECT_NE(shown.find("hold what they held before the change"), std::string::npos) << shown;
+      // The setting written (the demo kit's nosepiece keeps it in the file),
+      // then the file put back as it was.
+      EXPECT_EQ(Bytes(turret), before);
+    } else {
+      EXPECT_EQ(recorded.messages.shown.size(), 1u) << shown;
+      EXPECT_NE(Bytes(turret).find("; half written"), std::string::npos);
+    }
+    recorded.messages.shown.clear();
+    pelvoran::CTest1App next(kyr, recorded.processes, recorded.messages);
+    next.InitInstance([] {});
+    EXPECT_TRUE(recorded.messages.shown.empty()) << qzui::testing::ShownBoxes(recorded.messages);
+  }
+
+  qztest::TestEnv env;
+  const std::string root = qztest::TempKit::CopyKit(QZ_DEMO_KIT_DIR, env.dir().path());
+  const std::string journal = plat::MapPath(qzsetup::SetupRestoreJournalPath(root, pelvoran::kKitChangeJournal));
+  std::ofstream(journal, std::ios::binary) << "cut short";
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  pelvoran::CTest1App app(kyr, recorded.processes, recorded.messages);
+  app.InitInstance([] {});
+  ASSERT_EQ(recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(recorded.messages.shown[0].icon, qzui::MessageIcon::Warning);
+  EXPECT_NE(recorded.messages.shown[0].text.find("cannot be read"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 }  // namespace

@@ -605,6 +605,33 @@ TEST_F(FloTest, BoundMakerVariantReadsTheServersList) {
   EXPECT_EQ(kyr::Load(kyr::Shared().fluoShutterPos), 5);
 }
 
+// The data file takes a name before the stand does: a stand that refuses
+// leaves the file's entry as it was, and a file that cannot be written
+// leaves the stand unasked.
+TEST_F(FloTest, BoundMakerNameGoesToTheFileFirstAndBackWhenTheStandRefuses) {
+  FakeSetResult("GetFloMaxFilterNo", 3);
+  FakeSetAnswer("GetFloAllOrviaFilerNamesAndType", "AB,CDE,F");
+  handle = OpenOrFail("Description=QZKEV2\n", MakerEntries(), 1);
+  std::int32_t n = 0;
+  FakeSetFailure("SetOrviaFilterNameAndType", 812);
+  EXPECT_EQ(FloSetOrviaFilterNameAndType(handle, 2, "NEW", 1, &err), 0);
+  EXPECT_EQ(LastError().number, 812) << "the stand's refusal is the error";
+  EXPECT_EQ(Element("FbAd2", 1), "M2") << "the file's entry back as it was";
+  EXPECT_EQ(Element("FbAd2", 4), "0");
+  EXPECT_EQ(Names(handle, 5, 100, &n), "AB,CDE,F,");
+
+  FakeReset();
+  FakeSetResult("GetFloMaxFilterNo", 3);
+  FakeSetAnswer("GetFloAllOrviaFilerNamesAndType", "AB,CDE,F");
+  const std::string data = kit.root() + "/mic/data.ini";
+  std::filesystem::remove(data);
+  std::filesystem::create_directory(data);  // nothing can be written there
+  EXPECT_EQ(FloSetOrviaFilterNameAndType(handle, 2, "NEW", 1, &err), 0);
+  EXPECT_EQ(err, 1u);
+  EXPECT_THAT(Log(), Not(HasSubstr("SetOrviaFilterNameAndType"))) << "the stand is not asked";
+  EXPECT_EQ(Names(handle, 5, 100, &n), "AB,CDE,F,");
+}
+
 TEST_F(FloTest, ServerErrorInTheFilterListFailsTheOpen) {
   FakeSetResult("GetFloMaxFilterNo", 3);
   FakeSetFailure("GetFloAllOrviaFilerNamesAndType", 812);

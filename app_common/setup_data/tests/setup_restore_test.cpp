@@ -124,6 +124,8 @@ TEST(SetupRestoreJournal, EachWriteGoesToTheLibraryAsItsExport) {
       {{"TopSetCurrentPos", "Tubeoptic", {"2"}, ""}, {"TopSetCurrentPos 2"}},
       {{"FloSetPosName", "Fluomod", {"2", "3", "R05"}, ""}, {"FloSetPosName 2 3 R05"}},
       {{"FloSetPosDescription", "Fluomod", {"3", "DAPI"}, ""}, {"FloSetPosDescription 3 DAPI"}},
+      {{"FloSetOrviaFilterNameAndType", "Fluomod", {"12", "--", "0"}, ""}, {"FloSetOrviaFilterNameAndType 12 -- 0"}},
+      {{"FloSetOrviaFilterNameAndType", "Fluomod", {"12", "GFP", "x"}, ""}, {}},
       {{"TrdSetTopLensType", "Trdiamod", {"100"}, ""}, {"TrdSetTopLensType 100"}},
       {{"TrdSetCondDiskPosFiltername", "Trdiamod", {"2", "4", "PH2"}, ""}, {"TrdSetCondDiskPosFiltername 2 4 PH2"}},
       {{"TurSetPos", "Turret", {"2"}, ""}, {}},

@@ -16,12 +16,6 @@ before="$xs_work/kit-before"
 cp -r "$xs_kit" "$before"
 
 xs_run pelvoran
-if [[ $kit == kem ]]; then
-  # The simplest stand's server has no immersion/dry mode: the start-up's
-  # objective load says so in a box.
-  XS_EXACT=1 xs_window Nosepiece
-  XS_EXACT=1 xs_key Nosepiece Return
-fi
 xs_window "Pelvoran  ["
 xs_close "Pelvoran  ["
 xs_wait_exit "$xs_pid" 30

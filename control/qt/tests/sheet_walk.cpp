@@ -97,10 +97,6 @@ const std::map<std::string, std::vector<std::string>>& Prescribed() {
       {"qzpe", {"Nosepiece/ParfocalityBrightnessAperture|" + kReference, kLowered}},
       {"kev", {"Nosepiece/Parfocality|" + kSequence, "Nosepiece/KoehlerIllumination|" + kSequence, kLowered}},
       {"oska", {kLowered}},
-      // The simplest stand's server has no immersion/dry mode: the objective
-      // data's load reports it (at start-up and on the objectives page).
-      {"kem",
-       {"start-up|box Nosepiece: Function not implemented.", "Nosepiece/Objectives|box Nosepiece: Function not implemented."}},
   };
   return prescribed;
 }

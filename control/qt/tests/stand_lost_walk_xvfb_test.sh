@@ -74,11 +74,6 @@ answer_boxes() {
 }
 
 xs_run pelvoran
-if [[ $stand == kem ]]; then
-  # The simplest stand's server has no immersion/dry mode: said at start.
-  XS_EXACT=1 xs_window Nosepiece
-  XS_EXACT=1 xs_key Nosepiece Return
-fi
 xs_window "$main"
 xs_move "$main" 20 30
 xs_stop_stand

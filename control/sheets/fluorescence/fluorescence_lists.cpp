@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "control/kit_stand_change.h"
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
 #include "control/shell/deletion_question.h"
 #include "control/stand_setup_data.h"
@@ -370,45 +371,81 @@ void CFLOcube::OnAddToList() {
   wait.End();
 }
 
-// The new cube's name and its six values, stopping at the first write that
-// fails; then what was written is taken back and the failure shown once.
+// The new cube whole or not at all. Its data go into the module's data file
+// in one write; with the maker's names its name goes into the file first and
+// then to the stand, which keeps it. Where the stand is written the change
+// is marked in the kit first (KitStandChange), so that a kill on the way is
+// put right at the next start. The first write that fails ends it: what was
+// written is put back, then the failure is shown once.
 bool CFLOcube::WriteNewCube(const std::string& alias, const std::vector<std::string>& texts,
                             const std::string& dazzle) {
   CMicSession* s = session();
   qz::KyrApi& kyr = s->kyr();
+  FloHandle* flo = s->fluorescence;
   const int scheme = Scheme();
+  const std::string cube = scheme == 0 ? newCube_ : alias;
   std::uint32_t err = 0;
-  std::string cube;
-  if (scheme == 0) {
-    kyr.FloSetUserDefinedData(s->fluorescence, newCube_.c_str(), "AliasName", alias.c_str(), &err);
-    cube = newCube_;
-  } else {
-    kyr.FloSetOrviaFilterNameAndType(s->fluorescence, freeSlot_, alias.c_str(), dazzle == "1" ? 1 : 0, &err);
-    cube = alias;
+  const bool stand = scheme == 1 && kyr.FloGetHardwareMode(flo, &err) != 0;
+  if (err != 0) s->DiscardLastError();
+  KitStandChange change(*s,
+                        "the filter cube " + alias + (scheme == 1 ? " (slot " + std::to_string(freeSlot_) + ")" : ""));
+  if (scheme == 1)
+    change.PutBackWith("FloSetOrviaFilterNameAndType", "Fluomod", {std::to_string(freeSlot_), kFreeCubeSlot, "0"});
+  std::string why;
+  if (!stand) change.KeepDataFile("Fluomod", &why);  // put back whole if it can be read
+  if (stand && (!change.KeepDataFile("Fluomod", &why) || !change.Begin(&why))) {
+    data()->ShowNotMarked("the filter cube " + alias, why);
+    return false;
   }
-  bool whole = err == 0;
+  bool whole = true;
+  std::string unwritten;  // a data file the commit could not write
+  if (scheme == 1) {
+    err = 0;
+    kyr.FloSetOrviaFilterNameAndType(flo, freeSlot_, alias.c_str(), dazzle == "1" ? 1 : 0, &err);
+    whole = err == 0;
+    if (!whole) {
+      // The library leaves the file and the stand as they were.
+      change.End();
+      s->ReportKyrError();
+      return false;
+    }
+  }
   if (whole) {
-    const char* keys[] = {"OrderName",         "ExcitationRange",   "ExcitationFilters",
-                          "DichromaticMirror", "SuppressionFilter", "DazzleProtection"};
-    for (std::size_t i = 0; i < 6 && whole; ++i) {
+    plat::ProfileWriteBatch batch;
+    std::vector<std::pair<const char*, std::string>> values;
+    if (scheme == 0) values.emplace_back("AliasName", alias);
+    const char* keys[] = {"OrderName", "ExcitationRange", "ExcitationFilters", "DichromaticMirror",
+                          "SuppressionFilter"};
+    for (std::size_t i = 0; i < 5; ++i) values.emplace_back(keys[i], texts[i]);
+    values.emplace_back("DazzleProtection", dazzle);
+    for (const auto& [key, value] : values) {
       err = 0;
-      const std::string& value = i < 5 ? texts[i] : dazzle;
-      kyr.FloSetUserDefinedData(s->fluorescence, cube.c_str(), keys[i], value.c_str(), &err);
-      whole = err == 0;
+      kyr.FloSetUserDefinedData(flo, cube.c_str(), key, value.c_str(), &err);
+      if (err != 0) {
+        whole = false;
+        break;
+      }
+    }
+    if (whole && !batch.Commit()) {
+      whole = false;
+      unwritten = batch.FailedFiles().front();
     }
   }
   if (whole) return true;
-  s->ReportKyrError();
+  const ErrorRecord failure = unwritten.empty() ? s->TakeLastError() : ErrorRecord{};
+  // The cube's values taken back, its name and the data file as they were.
   if (scheme == 0) {
     data()->ResetUserFilterCube(newCube_);
   } else {
     std::uint32_t ignored = 0;
     for (const char* key : {"OrderName", "ExcitationRange", "ExcitationFilters", "DichromaticMirror",
                             "SuppressionFilter"})
-      kyr.FloSetUserDefinedData(s->fluorescence, cube.c_str(), key, "-", &ignored);
-    kyr.FloSetUserDefinedData(s->fluorescence, cube.c_str(), "DazzleProtection", "0", &ignored);
-    kyr.FloSetOrviaFilterNameAndType(s->fluorescence, freeSlot_, kFreeCubeSlot, 0, &ignored);
+      kyr.FloSetUserDefinedData(flo, cube.c_str(), key, "-", &ignored);
+    kyr.FloSetUserDefinedData(flo, cube.c_str(), "DazzleProtection", "0", &ignored);
   }
+  change.PutBack();
+  if (unwritten.empty()) s->ShowError(failure);
+  else data()->ReportNotWritten(unwritten, qz::server::kTypeFluomod);
   return false;
 }
 

@@ -342,24 +342,39 @@ void CTURparf::OnLearn() {
   if (h < 0 || h >= static_cast<int>(data().objectives.size())) return;
   qzui::ScopedWaitCursor wait(s.ui().waitCursor);
   ObjectiveRecord& r = data().objectives[static_cast<std::size_t>(h)];
-  std::int32_t z = 0;
+  // A position that could not be read is learned as nothing: the failure
+  // is shown and no value is stored.
+  qz::Called<std::int32_t> z;
   {
     ControlUnitsScope units(k, s.focus, Motorised());
-    z = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE).value;
+    z = call(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE);
   }
-  r.parf = z;
+  if (z.failed) return;
+  std::int32_t old = 0;
+  // The other objectives follow the reference by its change, which an
+  // unread old value does not give.
+  if (Motorised() && s.focus != nullptr && referenceSet_ == 0 &&
+      call(&qz::KyrApi::TurGetLensPosData, s.turret, 2, h + 1, "Parf", &old).failed)
+    return;
+  std::int32_t aperture = r.apertDia;
+  if (IsOneOf(Stand(), {qzsetup::kStandPe, qzsetup::kStandPej}) && s.transmittedLight != nullptr) {
+    const qz::Called<std::int32_t> read = call(&qz::KyrApi::TrdGetApertureDiaPos, s.transmittedLight);
+    if (read.failed) return;
+    aperture = read.value;
+  }
+  r.parf = z.value;
+  r.Take("Parf");
   if (Motorised() && s.focus != nullptr) {
-    std::int32_t old = 0;
-    if (referenceSet_ == 0) call.Quiet(&qz::KyrApi::TurGetLensPosData, s.turret, 2, h + 1, "Parf", &old);
-    call.Quiet(&qz::KyrApi::TurSetLensPosData, s.turret, 2, h + 1, "Parf", z);
+    call.Quiet(&qz::KyrApi::TurSetLensPosData, s.turret, 2, h + 1, "Parf", z.value);
     if (referenceSet_ == 0) {
       const auto& order = Order();
       for (std::int16_t c : order) {
         if (c == h || c < 0 || c >= static_cast<int>(data().objectives.size())) continue;
         const ObjectiveRecord& other = data().objectives[static_cast<std::size_t>(c)];
-        if (other.parf < 1 || other.mag < 1) call.Quiet(&qz::KyrApi::TurSetLensPosData, s.turret, 2, c + 1, "Parf", z);
+        if (other.parf < 1 || other.mag < 1)
+          call.Quiet(&qz::KyrApi::TurSetLensPosData, s.turret, 2, c + 1, "Parf", z.value);
       }
-      const int d = z - old;
+      const int d = z.value - old;
       if (d != 0) {
         const int length = std::min(OrderLength(), static_cast<int>(data().objectives.size()));
         for (int c = 0; c < length; ++c) {
@@ -371,14 +386,14 @@ void CTURparf::OnLearn() {
     }
     {
       ControlUnitsScope units(k, s.focus);
-      const std::int32_t here = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE).value;
-      call.Quiet(&qz::KyrApi::ZdrSetUpperThreshold, s.focus, here);
+      const qz::Called<std::int32_t> here = call(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE);
+      if (!here.failed) call.Quiet(&qz::KyrApi::ZdrSetUpperThreshold, s.focus, here.value);
     }
     call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
   }
   if (Motorised() && s.lamp1 != nullptr) r.lmpSet = qz::GetLampBrightnessInControlUnits(k, s.lamp1, nullptr);
-  if (IsOneOf(Stand(), {qzsetup::kStandPe, qzsetup::kStandPej}) && s.transmittedLight != nullptr)
-    r.apertDia = call.Quiet(&qz::KyrApi::TrdGetApertureDiaPos, s.transmittedLight).value;
+  if (aperture != r.apertDia) r.Take("ApertDia");
+  r.apertDia = aperture;
   view_.Show(kDeletedText, false);
   data().SaveObjectiveData(h, data().objectiveSource);
   view_.Show(kSuccessText, true);
@@ -545,11 +560,20 @@ void CTURhome::OnLearn() {
     qzui::ScopedWaitCursor wait(s.ui().waitCursor);
     view_.Show(kSuccessMark, true);
     ControlUnitsScope units(k, s.focus);
-    const std::int32_t z = call.Quiet(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE).value;
-    const std::int32_t up = call.Quiet(&qz::KyrApi::ZdrGetUpperThreshold, s.focus).value;
-    const int low = up - z;
-    data().objectives[static_cast<std::size_t>(h)].focLow = low < 0 ? 0 : low;
-    data().SaveObjectiveData(h, data().objectiveSource);
+    // Positions that could not be read give no home position (the failure
+    // shown).
+    const qz::Called<std::int32_t> z = call(&qz::KyrApi::ZdrGetPos, s.focus, ZDR_POS_ABSOLUTE);
+    const qz::Called<std::int32_t> up =
+        z.failed ? z : call(&qz::KyrApi::ZdrGetUpperThreshold, s.focus);
+    if (!z.failed && !up.failed) {
+      const int low = up.value - z.value;
+      ObjectiveRecord& r = data().objectives[static_cast<std::size_t>(h)];
+      r.focLow = low < 0 ? 0 : low;
+      r.Take("FocLow");
+      data().SaveObjectiveData(h, data().objectiveSource);
+    } else {
+      view_.Show(kSuccessMark, false);
+    }
   }
   call.Quiet(&qz::KyrApi::ZdrSetPos, s.focus, 0, ZDR_POS_RELATIVE_TO_UPPER);
   if (links_.mainDialog != nullptr) {
@@ -650,13 +674,19 @@ void CTURkoehler::OnLearn() {
   const int h = ShownHole();
   if (h < 0 || h >= static_cast<int>(data().objectives.size())) return;
   qzui::ScopedWaitCursor wait(s.ui().waitCursor);
-  const std::int32_t a = call.Quiet(&qz::KyrApi::TrdGetApertureDiaPos, s.transmittedLight).value;
-  const std::int32_t f = call.Quiet(&qz::KyrApi::TrdGetFieldDiaPos, s.transmittedLight).value;
-  const std::int32_t t = call.Quiet(&qz::KyrApi::TrdGetTopLensPos, s.transmittedLight).value;
+  // Settings that could not be read are learned as nothing (the failure
+  // shown once).
+  const qz::Called<std::int32_t> a = call(&qz::KyrApi::TrdGetApertureDiaPos, s.transmittedLight);
+  if (a.failed) return;
+  const qz::Called<std::int32_t> f = call(&qz::KyrApi::TrdGetFieldDiaPos, s.transmittedLight);
+  if (f.failed) return;
+  const qz::Called<std::int32_t> t = call(&qz::KyrApi::TrdGetTopLensPos, s.transmittedLight);
+  if (t.failed) return;
   ObjectiveRecord& r = data().objectives[static_cast<std::size_t>(h)];
-  r.apertDia = a;
-  r.fieldDia = f;
-  r.conTop = t == 1 ? 1 : 0;
+  r.apertDia = a.value;
+  r.fieldDia = f.value;
+  r.conTop = t.value == 1 ? 1 : 0;
+  for (const char* key : {"ApertDia", "FieldDia", "ConTop"}) r.Take(key);
   view_.Show(kKoehlerMark, true);
   view_.Show(kKoehlerText, true);
   data().SaveObjectiveData(h, data().objectiveSource);

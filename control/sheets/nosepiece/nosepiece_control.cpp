@@ -124,8 +124,8 @@ void CTURno1::OnInitDialog() {
   }
   if (!Is({qzsetup::kStandKev, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe, qzsetup::kStandPej}) &&
       !s.IsKev2OrUjo2Stand()) {
-    for (qzui::ControlId id : {kImmDryTabs, kModeGroup, kModeText2}) view_.Show(id, false);
-    view_.SetText(kModeText, s.ui().strings.Text(turtext::kObjectives));
+    // No immersion/dry mode: its lines are left out.
+    for (qzui::ControlId id : {kImmDryTabs, kModeGroup, kModeText, kModeText2}) view_.Show(id, false);
   }
   if (!HasIcLine()) {
     for (qzui::ControlId id : {kIcGroup, kIcObjectiveLabel, kIcTurretLabel, kIcObjective, kIcTurret, kIcWarning})

@@ -34,7 +34,7 @@ CTURicprism::CTURicprism() {
   }
   view_.SetHandler([this](const qzui::Notification& n) {
     if (n.id >= kIcList1 && n.id < kIcList1 + kIcPositions && n.code == qzui::NotifyCode::SelectionChanged)
-      modified_ = true;
+      changedRows_.insert(static_cast<int>(n.id - kIcList1));
   });
 }
 
@@ -56,20 +56,23 @@ int CTURicprism::Rows() const {
 
 void CTURicprism::OnSetActive() {
   active_ = true;
-  modified_ = false;
+  changedRows_.clear();
   const CStandSetupData* data = links_.setupData;
   // One row per IC turret position the stand has, at most four.
   for (int k = 0; k < kIcPositions; ++k)
     for (qzui::ControlId id : {kIcList1 + k, kIcMarker1 + k, kIcLabel1 + k}) view_.Show(id, k < Rows());
   for (int k = 0; k < Rows(); ++k) {
+    // A code that could not be read, or that has no letter, is shown as
+    // none chosen: the row keeps what the stand holds.
     std::string code;
-    if (data != nullptr && k < static_cast<int>(data->icPrismCodes.size())) {
-      const int index = data->icPrismCodes[static_cast<std::size_t>(k)];
+    const std::size_t row = static_cast<std::size_t>(k);
+    if (data != nullptr && row < data->icPrismCodes.size() &&
+        (row >= data->icPrismsRead.size() || data->icPrismsRead[row])) {
+      const int index = data->icPrismCodes[row];
       if (index >= 0 && index < static_cast<int>(data->icPrismLetters.size()))
         code = data->icPrismLetters[static_cast<std::size_t>(index)];
     }
-    const int found = code.empty() ? -1 : view_.FindString(kIcList1 + k, -1, code);
-    view_.SetCurSel(kIcList1 + k, found >= 0 ? found : 1);
+    view_.SetCurSel(kIcList1 + k, code.empty() ? -1 : view_.FindString(kIcList1 + k, -1, code));
   }
   OnIcTurretChanged();
 }
@@ -77,13 +80,19 @@ void CTURicprism::OnSetActive() {
 bool CTURicprism::OnKillActive() {
   active_ = false;
   CStandSetupData* data = links_.setupData;
-  if (modified_ && data != nullptr) {
-    for (int k = 0; k < Rows(); ++k) {
+  if (!changedRows_.empty() && data != nullptr) {
+    // Only the rows the user chose a prism for are written.
+    std::vector<int> positions;
+    for (int k : changedRows_) {
       const int sel = view_.CurSel(kIcList1 + k);
-      data->icPrismCodes[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(sel < 0 ? 0 : sel);
+      if (k >= Rows() || sel < 0) continue;
+      data->icPrismCodes[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(sel);
+      if (static_cast<std::size_t>(k) < data->icPrismsRead.size())
+        data->icPrismsRead[static_cast<std::size_t>(k)] = true;
+      positions.push_back(k + 1);
     }
-    data->SaveIcPrisms();
-    modified_ = false;
+    if (!positions.empty()) data->SaveIcPrisms(positions);
+    changedRows_.clear();
   }
   return true;
 }

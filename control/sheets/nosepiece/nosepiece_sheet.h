@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -171,7 +172,7 @@ class CTURicprism : public qzui::PropertyPage {
   bool OnKillActive() override;
   void OnIcTurretChanged();
   bool active() const { return active_; }
-  bool modified() const { return modified_; }
+  bool modified() const { return !changedRows_.empty(); }
   // Rows shown: one per IC turret position, at most four.
   int Rows() const;
 
@@ -179,7 +180,8 @@ class CTURicprism : public qzui::PropertyPage {
   SheetLinks links_;
   qzui::ControlView view_;
   bool active_ = false;
-  bool modified_ = false;
+  // The rows (0-based) whose prism the user chose since the activation.
+  std::set<int> changedRows_;
 };
 
 // ---- Change-objective prompt -------------------------------------------------------

@@ -257,27 +257,44 @@ void CTURsetup::FillRow(int row) {
   CStandSetupData* data = links_.setupData;
   if (data == nullptr || row < 0 || row >= static_cast<int>(data->objectives.size())) return;
   const ObjectiveRecord& r = data->objectives[static_cast<std::size_t>(row)];
-  const auto pick = [](const std::vector<std::string>& list, int index) {
-    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(index)] : std::string();
+  // The name of what the stand holds: its number where the list has no
+  // name for it, "?" where it could not be read.
+  const auto pick = [&r](const std::vector<std::string>& list, const char* key, int field) {
+    int index = field;
+    if (const ObjectiveRecord::HeldApart* apart = r.Apart(key, field)) {
+      if (!apart->held) return std::string(kUnreadValue);
+      index = *apart->held;
+    }
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(index)]
+                                                               : std::to_string(index);
   };
   std::vector<std::string> magTexts;
   for (const auto& m : data->magnifications) magTexts.push_back(m.text);
-  SetCell(row, "Magn.", pick(magTexts, r.mag));
+  SetCell(row, "Magn.", pick(magTexts, "Mag", r.mag));
   if (Is({qzsetup::kStandKev, qzsetup::kStandOska, qzsetup::kStandNewerOska, qzsetup::kStandHu, qzsetup::kStandPe,
           qzsetup::kStandPej, qzsetup::kStandKev2, qzsetup::kStandHu2, qzsetup::kStandUjo2})) {
-    if (r.phase >= 0) SetCell(row, "Phase", pick(data->phaseNames, r.phase));
-    if (r.dim >= 0) SetCell(row, "Mode", pick(data->immersionNames, r.dim));
-    if (r.step >= 0) SetCell(row, "Step", pick(data->stepNames, r.step));
+    if (r.phase >= 0) SetCell(row, "Phase", pick(data->phaseNames, "Phase", r.phase));
+    if (r.dim >= 0) SetCell(row, "Mode", pick(data->immersionNames, "DIM", r.dim));
+    if (r.step >= 0) SetCell(row, "Step", pick(data->stepNames, "Step", r.step));
   }
-  if (HasIcPrism() && r.icPrism >= 0) SetCell(row, "IC Prism", pick(data->icPrismLetters, r.icPrism));
+  if (HasIcPrism() && r.icPrism >= 0) SetCell(row, "IC Prism", pick(data->icPrismLetters, "ICPrism", r.icPrism));
   if (Stand() == qzsetup::kStandGyv) {
+    const ObjectiveRecord::HeldApart* apart = r.Apart("FocDip", r.focDip);
     const int index = qzsetup::FocDipToIndex(r.focDip);
-    SetCell(row, "DIP distance", index >= 0 ? pick(data->dipDistanceNames, index) : "???");
+    SetCell(row, "DIP distance",
+            apart != nullptr && !apart->held ? std::string(kUnreadValue)
+            : apart != nullptr               ? std::to_string(*apart->held)
+            : index >= 0                     ? pick(data->dipDistanceNames, "", index)
+                                             : "???");
   }
   std::string description = r.description;
   qzsetup::BlankLensDescriptionMarks(description);
-  SetCell(row, "Description", description);
-  SetCell(row, "Order No.", r.lens == -1 ? std::string() : std::to_string(r.lens));
+  const bool lensUnread = r.Apart("Lens", r.lens) != nullptr;
+  SetCell(row, "Description", lensUnread ? std::string(kUnreadValue) : description);
+  SetCell(row, "Order No.",
+          lensUnread     ? std::string(kUnreadValue)
+          : r.lens == -1 ? std::string()
+                         : std::to_string(r.lens));
 }
 
 void CTURsetup::DisableEditors() {
@@ -339,7 +356,10 @@ void CTURsetup::OnSelectRow(int row, bool chosen) {
     ObjectiveRecord& now = data->objectives[static_cast<std::size_t>(selected_)];
     ObjectiveRecord& before = data->objectives[static_cast<std::size_t>(previous_)];
     bool write = false;
-    if (now.mag == 0 && before.mag >= 1) {
+    // A value that could not be read is not copied.
+    const auto known = [](const ObjectiveRecord& r) { return r.Apart("Parf", r.parf) == nullptr; };
+    if (!known(now) || !known(before)) {
+    } else if (now.mag == 0 && before.mag >= 1) {
       now.parf = before.parf;
       now.changed = 1;
       write = true;
@@ -377,14 +397,19 @@ void CTURsetup::ShowRecord(int row) {
   CStandSetupData* data = links_.setupData;
   if (data == nullptr || row < 0 || row >= static_cast<int>(data->objectives.size())) return;
   const ObjectiveRecord& r = data->objectives[static_cast<std::size_t>(row)];
-  view_.SetCurSel(kMagnification, r.mag);
+  // A datum not held as the field has it is chosen by none of the entries.
+  const auto entry = [&r](const char* key, int field) { return r.Apart(key, field) != nullptr ? -1 : field; };
+  view_.SetCurSel(kMagnification, entry("Mag", r.mag));
   FillLensLists(r.mag, r.lens);
-  view_.SetCurSel(kMode, r.dim);
-  view_.SetCurSel(kPhase, r.phase);
-  view_.SetCurSel(kStep, Stand() == qzsetup::kStandGyv ? qzsetup::FocDipToIndex(r.focDip) : r.step);
+  view_.SetCurSel(kMode, entry("DIM", r.dim));
+  view_.SetCurSel(kPhase, entry("Phase", r.phase));
+  view_.SetCurSel(kStep, Stand() == qzsetup::kStandGyv
+                             ? (r.Apart("FocDip", r.focDip) != nullptr ? -1 : qzsetup::FocDipToIndex(r.focDip))
+                             : entry("Step", r.step));
   if (HasIcPrism()) {
-    const std::string code = r.icPrism >= 0 && r.icPrism < static_cast<int>(data->icPrismLetters.size())
-                                 ? data->icPrismLetters[static_cast<std::size_t>(r.icPrism)]
+    const int prism = entry("ICPrism", r.icPrism);
+    const std::string code = prism >= 0 && prism < static_cast<int>(data->icPrismLetters.size())
+                                 ? data->icPrismLetters[static_cast<std::size_t>(prism)]
                                  : std::string();
     view_.SetCurSel(kIcPrism, code.empty() ? -1 : view_.FindString(kIcPrism, -1, code));
   }
@@ -421,14 +446,21 @@ void CTURsetup::Changed() {
   if (onRowsChanged) onRowsChanged();
 }
 
+namespace {
+
+// A parfocality offset read as the stand holds it, above 0.
+bool Known(const ObjectiveRecord& r) { return r.parf > 0 && r.Apart("Parf", r.parf) == nullptr; }
+
+}  // namespace
+
 int CTURsetup::NeighbourParf(int index) const {
   const CStandSetupData* data = links_.setupData;
   if (data == nullptr) return 0;
   const auto& o = data->objectives;
   for (int i = index - 1; i >= 0; --i)
-    if (o[static_cast<std::size_t>(i)].parf > 0) return o[static_cast<std::size_t>(i)].parf;
+    if (Known(o[static_cast<std::size_t>(i)])) return o[static_cast<std::size_t>(i)].parf;
   for (int i = index + 1; i < static_cast<int>(o.size()); ++i)
-    if (o[static_cast<std::size_t>(i)].parf > 0) return o[static_cast<std::size_t>(i)].parf;
+    if (Known(o[static_cast<std::size_t>(i)])) return o[static_cast<std::size_t>(i)].parf;
   return 0;
 }
 
@@ -439,7 +471,12 @@ void CTURsetup::OnMagnification() {
   FillLensLists(m, -1);
   const int old = r->mag;
   r->mag = m;
-  if (old == 0 && m != 0) r->parf = NeighbourParf(selected_);
+  r->Take("Mag");
+  r->Take("Lens");
+  if (old == 0 && m != 0) {
+    r->parf = NeighbourParf(selected_);
+    r->Take("Parf");
+  }
   r->description.clear();
   r->lens = -1;
   r->lensChanged = 1;
@@ -460,6 +497,7 @@ void CTURsetup::OnOrderNumberChosen() {
   const std::string number = view_.ItemText(kOrderNumber, k);
   r->lens = std::atoi(number.c_str());
   r->lensChanged = 1;
+  r->Take("Lens");
   Changed();
   ApplyLensData(number);
 }
@@ -473,6 +511,7 @@ void CTURsetup::OnDescriptionChosen() {
   const std::string number = view_.ItemText(kOrderNumber, k);
   r->lens = std::atoi(number.c_str());
   r->lensChanged = 1;
+  r->Take("Lens");
   Changed();
   ApplyLensData(number);
 }
@@ -554,6 +593,7 @@ void CTURsetup::OnMode() {
   const int k = view_.CurSel(kMode);
   if (r == nullptr || k < 0) return;
   r->dim = k;
+  r->Take("DIM");
   Changed();
 }
 
@@ -562,6 +602,7 @@ void CTURsetup::OnPhase() {
   const int k = view_.CurSel(kPhase);
   if (r == nullptr || k < 0) return;
   r->phase = k;
+  r->Take("Phase");
   Changed();
 }
 
@@ -571,8 +612,10 @@ void CTURsetup::OnStepWidth() {
   if (r == nullptr || k < 0) return;
   if (Stand() == qzsetup::kStandGyv) {
     r->focDip = qzsetup::IndexToFocDip(k);
+    r->Take("FocDip");
   } else {
     r->step = k;
+    r->Take("Step");
   }
   Changed();
 }
@@ -586,6 +629,7 @@ void CTURsetup::OnIcPrism() {
   auto it = std::find(data->icPrismLetters.begin(), data->icPrismLetters.end(), text);
   if (it == data->icPrismLetters.end()) return;
   r->icPrism = static_cast<int>(it - data->icPrismLetters.begin());
+  r->Take("ICPrism");
   Changed();
 }
 

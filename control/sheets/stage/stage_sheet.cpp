@@ -147,6 +147,16 @@ bool CStagePropertiesDlg::OnApply() {
   qzui::ScopedWaitCursor wait(session_.ui().waitCursor);
   const int motor = view_.CurSel(stagectl::kMotorType) + 1;
   const int entry = view_.CurSel(stagectl::kPitch);
+  // A property the controller's could not be read for, or that has no
+  // entry, is not set to one the user did not choose.
+  if (motor < 1 || entry < 0) {
+    qzui::MessageRequest box;
+    box.text = "Choose the motor type and the spindle pitch: the controller's could not be read.";
+    box.caption = Text(session_.ui(), stagetext::kInitialisationCaption);
+    box.icon = qzui::MessageIcon::Warning;
+    session_.ui().messages.Show(box);
+    return false;
+  }
   const int pitch = entry == 1 ? 2 : entry == 2 ? 4 : 1;
   std::uint32_t err = 0;
   session_.kyr().StgSetFactor(session_.stage, motor, pitch, &err);

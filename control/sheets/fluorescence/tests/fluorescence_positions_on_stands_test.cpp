@@ -43,20 +43,7 @@ std::vector<std::string> Kits() {
 }
 
 std::map<std::string, std::string> Lines(const std::string& text, const std::string& section) {
-  std::map<std::string, std::string> values;
-  std::istringstream lines(text);
-  std::string line;
-  bool in = false;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') {
-      in = line == "[" + section + "]";
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (in && eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return values;
+  return qztest::SectionValues(text, section);
 }
 
 using qztest::ReadFile;

@@ -117,36 +117,32 @@ TEST(LearnPageCalls, ParfocalityLearn) {
          "TurSetLensPosData 2 3 Parf 5000", "TurSetLensPosData 2 1 Parf 5000", "TurSetLensPosData 2 3 Parf 5000",
          "TurSetLensPosData 2 4 Parf 5000", "ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSetUpperThreshold 5000",
          "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits", "LmpSelectUnits Control", "LmpGetBrightness",
-         "LmpSelectUnits ", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetLensPosData 2 2 Mag 12",
+         "LmpSelectUnits ", "GetZovServerData Turret 512", "GetOrviaRootDir 260", "KyrGetStandAckMode",
+         "KyrSetStandAckMode 1", "TurSetLensPosData 2 2 Mag 12",
          "TurSetLensPosData 2 2 Phase 0", "TurSetLensPosData 2 2 DIM 1", "TurSetLensPosData 2 2 Parf 5000",
          "TurSetLensPosData 2 2 Step 0", "TurSetLensPosData 2 2 ApertDia 0", "TurSetLensPosData 2 2 FieldDia 0",
          "TurSetLensPosData 2 2 ConTop 0", "KyrSetStandAckMode 1"});
   Check("stand 20", 20, Showing(Parf), act,
         {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurGetLensPosData 2 2 Parf",
-         "TurSetLensPosData 2 2 Parf 5000", "TurSetLensPosData 2 1 Parf 5000", "TurSetLensPosData 2 4 Parf 5000",
-         "TurSetLensPosData 2 3 Parf 5000", "TurSetLensPosData 2 1 Parf 5000", "TurSetLensPosData 2 3 Parf 5000",
-         "TurSetLensPosData 2 4 Parf 5000", "ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSetUpperThreshold 5000",
-         "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits", "LmpSelectUnits Control", "LmpGetBrightness",
-         "LmpSelectUnits ", "TrdGetApertureDiaPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
-         "TurSetLensPosData 2 2 Mag 12", "TurSetLensPosData 2 2 Phase 0", "TurSetLensPosData 2 2 DIM 1",
-         "TurSetLensPosData 2 2 Parf 5000", "TurSetLensPosData 2 2 Step 0", "TurSetLensPosData 2 2 ApertDia 0",
-         "TurSetLensPosData 2 2 FieldDia 0", "TurSetLensPosData 2 2 ConTop 0", "KyrSetStandAckMode 1"});
+         "TrdGetApertureDiaPos", "TurSetLensPosData 2 2 Parf 5000", "TurSetLensPosData 2 1 Parf 5000",
+         "TurSetLensPosData 2 4 Parf 5000", "TurSetLensPosData 2 3 Parf 5000", "TurSetLensPosData 2 1 Parf 5000",
+         "TurSetLensPosData 2 3 Parf 5000", "TurSetLensPosData 2 4 Parf 5000", "ZdrSelectUnits Control", "ZdrGetPos 2",
+         "ZdrSetUpperThreshold 5000", "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits",
+         "LmpSelectUnits Control", "LmpGetBrightness", "LmpSelectUnits ", "GetZovServerData Turret 512",
+         "GetOrviaRootDir 260", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetLensPosData 2 2 Mag 12",
+         "TurSetLensPosData 2 2 Phase 0", "TurSetLensPosData 2 2 DIM 1", "TurSetLensPosData 2 2 Parf 5000",
+         "TurSetLensPosData 2 2 Step 0", "TurSetLensPosData 2 2 ApertDia 0", "TurSetLensPosData 2 2 FieldDia 0",
+         "TurSetLensPosData 2 2 ConTop 0", "KyrSetStandAckMode 1"});
   Check("stand 6", 6, Showing(Parf), act,
-        {"ZdrGetPos 2", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetLensPosData 2 1 Mag 7",
+        {"ZdrGetPos 2", "GetZovServerData Turret 512", "GetOrviaRootDir 260", "KyrGetStandAckMode",
+         "KyrSetStandAckMode 1", "TurSetLensPosData 2 1 Mag 7",
          "TurSetLensPosData 2 1 Phase 0", "TurSetLensPosData 2 1 DIM 1", "TurSetLensPosData 2 1 Parf 5000",
          "TurSetLensPosData 2 1 Step 0", "TurSetLensPosData 2 1 ICPrism 0", "TurSetLensPosData 2 1 ApertDia 0",
          "TurSetLensPosData 2 1 FieldDia 0", "TurSetLensPosData 2 1 ConTop 0", "KyrSetStandAckMode 1"});
   Check("calls fail", 20, Both(Showing(Parf), Failing({"ZdrGetPos", "TurGetLensPosData", "TurSetLensPosData",
                                                         "ZdrSetUpperThreshold", "ZdrSetPos", "TrdGetApertureDiaPos"})),
         act,
-        {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSelectUnits Microns", "TurGetLensPosData 2 2 Parf",
-         "TurSetLensPosData 2 2 Parf 0", "TurSetLensPosData 2 1 Parf 0", "TurSetLensPosData 2 4 Parf 0",
-         "TurSetLensPosData 2 3 Parf 0", "ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrSetUpperThreshold 5000",
-         "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "LmpGetUnits", "LmpSelectUnits Control", "LmpGetBrightness",
-         "LmpSelectUnits ", "TrdGetApertureDiaPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
-         "TurSetLensPosData 2 2 Mag 12", "TurSetLensPosData 2 2 Phase 0", "TurSetLensPosData 2 2 DIM 1",
-         "TurSetLensPosData 2 2 Parf 0", "TurSetLensPosData 2 2 Step 0", "TurSetLensPosData 2 2 ApertDia 0",
-         "TurSetLensPosData 2 2 FieldDia 0", "TurSetLensPosData 2 2 ConTop 0", "KyrSetStandAckMode 1"});
+        {"ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetLastError", "ZdrSelectUnits Microns"});
 }
 
 TEST(LearnPageCalls, ParfocalityDeleteAll) {
@@ -171,7 +167,9 @@ TEST(LearnPageCalls, ParfocalityAutomaticRun) {
     r.kyr.On("af_ShortRangeFocus").Then(Result(1)).Then(Result(0)).Then(Result(0));
   };
   Check("stand 1", 1, Both(Showing(Parf), focusing), act,
-        {"ZdrGetPos 2", "ZdrSetUpperThreshold 5000", "af_ShortRangeFocus 0", "ZdrGetPos 2", "KyrGetStandAckMode",
+        {"ZdrGetPos 2", "ZdrSetUpperThreshold 5000", "af_ShortRangeFocus 0", "ZdrGetPos 2",
+         "GetZovServerData Turret 512", "GetOrviaRootDir 260",
+         "KyrGetStandAckMode",
          "KyrSetStandAckMode 1", "TurSetLensPosData 2 2 Mag 12", "TurSetLensPosData 2 2 Phase 0",
          "TurSetLensPosData 2 2 DIM 1", "TurSetLensPosData 2 2 Parf 5000", "TurSetLensPosData 2 2 Step 0",
          "TurSetLensPosData 2 2 ApertDia 0", "TurSetLensPosData 2 2 FieldDia 0", "TurSetLensPosData 2 2 ConTop 0",
@@ -181,7 +179,8 @@ TEST(LearnPageCalls, ParfocalityAutomaticRun) {
          "af_SetFarRange 0", "af_ShortRangeFocus 0", "TurGetUpperLimit", "TurGetUpperLimit", "TurGetImmDryMode",
          "TurGetPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 2", "KyrSetStandAckMode 1"});
   Check("the position read fails", 1, Both(Both(Showing(Parf), focusing), Failing({"ZdrGetPos"})), act,
-        {"ZdrGetPos 2", "af_ShortRangeFocus 0", "ZdrGetPos 2", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
+        {"ZdrGetPos 2", "af_ShortRangeFocus 0", "ZdrGetPos 2", "GetZovServerData Turret 512", "GetOrviaRootDir 260",
+         "KyrGetStandAckMode", "KyrSetStandAckMode 1",
          "TurSetLensPosData 2 2 Mag 12", "TurSetLensPosData 2 2 Phase 0", "TurSetLensPosData 2 2 DIM 1",
          "TurSetLensPosData 2 2 Parf 5000", "TurSetLensPosData 2 2 Step 0", "TurSetLensPosData 2 2 ApertDia 0",
          "TurSetLensPosData 2 2 FieldDia 0", "TurSetLensPosData 2 2 ConTop 0", "KyrSetStandAckMode 1",
@@ -211,16 +210,16 @@ TEST(LearnPageCalls, HomeLearnAndNext) {
     s.homePage().OnNext();
   };
   Check("stand 91", 91, Showing(Home), act,
-        {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrGetUpperThreshold", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
+        {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrGetUpperThreshold", "GetZovServerData Turret 512",
+         "GetOrviaRootDir 260", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
          "TurSetLensPosData 2 1 Mag 7", "TurSetLensPosData 2 1 DIM 0", "TurSetLensPosData 2 1 Parf 0",
          "TurSetLensPosData 2 1 ApertDia 0", "TurSetLensPosData 2 1 FieldDia 0", "TurSetLensPosData 2 1 ConTop 0",
          "KyrSetStandAckMode 1", "ZdrSelectUnits Microns", "ZdrSetPos 0 1", "ZdrSetPos 0 1", "TurGetPos",
          "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 4", "KyrSetStandAckMode 1"});
   Check("calls fail", 91,
         Both(Showing(Home), Failing({"ZdrGetPos", "ZdrGetUpperThreshold", "ZdrSetPos", "TurSetLensPosData"})), act,
-        {"ZdrSelectUnits Control", "ZdrGetPos 2", "ZdrGetUpperThreshold", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
-         "TurSetLensPosData 2 1 Mag 7", "KyrGetLastError", "KyrSetStandAckMode 1", "ZdrSelectUnits Microns",
-         "ZdrSetPos 0 1", "ZdrSetPos 0 1", "TurGetPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 4",
+        {"ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetLastError", "ZdrSelectUnits Microns", "ZdrSetPos 0 1",
+         "ZdrSetPos 0 1", "TurGetPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 4",
          "KyrSetStandAckMode 1"});
 }
 
@@ -256,16 +255,14 @@ TEST(LearnPageCalls, KoehlerSetActive) {
 TEST(LearnPageCalls, KoehlerLearn) {
   const Act act = [](CTURsheet& s) { s.koehlerPage().OnLearn(); };
   Check("stand 102", 102, Showing(Koehler), act,
-        {"TrdGetApertureDiaPos", "TrdGetFieldDiaPos", "TrdGetTopLensPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
+        {"TrdGetApertureDiaPos", "TrdGetFieldDiaPos", "TrdGetTopLensPos", "GetZovServerData Turret 512",
+         "GetOrviaRootDir 260", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
          "TurSetLensPosData 2 1 Mag 7", "TurSetLensPosData 2 1 Phase 0", "TurSetLensPosData 2 1 DIM 1",
          "TurSetLensPosData 2 1 Parf 0", "TurSetLensPosData 2 1 Step 0", "TurSetLensPosData 2 1 ApertDia 0",
          "TurSetLensPosData 2 1 FieldDia 0", "TurSetLensPosData 2 1 ConTop 0", "KyrSetStandAckMode 1"});
   Check("reads fail", 102,
         Both(Showing(Koehler), Failing({"TrdGetApertureDiaPos", "TrdGetFieldDiaPos", "TrdGetTopLensPos"})), act,
-        {"TrdGetApertureDiaPos", "TrdGetFieldDiaPos", "TrdGetTopLensPos", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
-         "TurSetLensPosData 2 1 Mag 7", "TurSetLensPosData 2 1 Phase 0", "TurSetLensPosData 2 1 DIM 1",
-         "TurSetLensPosData 2 1 Parf 0", "TurSetLensPosData 2 1 Step 0", "TurSetLensPosData 2 1 ApertDia 0",
-         "TurSetLensPosData 2 1 FieldDia 0", "TurSetLensPosData 2 1 ConTop 0", "KyrSetStandAckMode 1"});
+        {"TrdGetApertureDiaPos", "KyrGetLastError"});
 }
 
 }  // namespace

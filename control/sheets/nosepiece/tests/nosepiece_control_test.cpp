@@ -110,20 +110,30 @@ TEST_F(NosepieceTest, TabsFollowTheImmersionModeAndEmptyHolesOnlyOnPlainStands) 
 // Where the program cannot turn the nosepiece (its tabs only show the
 // objective in the light path) the page says that it is turned by hand;
 // on every stand whose nosepiece the program turns it says nothing of it.
-TEST(NosepieceByHand, ThePageSaysTheNosepieceIsTurnedByHandWhereTheTabsCannotTurnIt) {
-  for (int stand : {0, 1, 2, 3, 4, 5, 6, 11, 20, 21, 90, 91, 102, 112, 302}) {
-    SCOPED_TRACE(stand);
-    MotionRig rig;
+// The sheet of a stand with three 10x objectives.
+struct SheetOnStand {
+  explicit SheetOnStand(int stand) {
     rig.setupData.objectives.resize(3);
     for (auto& o : rig.setupData.objectives) o.mag = 7;
     rig.setupData.FillChoiceLists();
     rig.kyr.On("TurGetUpperLimit").Returns(3);
+    rig.kyr.On("TurGetImmDryMode").Returns(1);
     rig.session.standType = stand;
-    CTURsheet sheet;
     sheet.SetLinks(rig.Links());
     sheet.InitSheet();
     sheet.Create();
-    const qzui::ControlView& v = sheet.controlPage().view();
+  }
+  MotionRig rig;
+  CTURsheet sheet;
+};
+
+constexpr int kStands[] = {0, 1, 2, 3, 4, 5, 6, 11, 20, 21, 90, 91, 102, 112, 302};
+
+TEST(NosepieceByHand, ThePageSaysTheNosepieceIsTurnedByHandWhereTheTabsCannotTurnIt) {
+  for (int stand : kStands) {
+    SCOPED_TRACE(stand);
+    SheetOnStand on(stand);
+    const qzui::ControlView& v = on.sheet.controlPage().view();
     const bool byHand = !v.IsEnabled(turids::kObjectiveTabs);
     EXPECT_EQ(byHand, stand == 0 || stand == 2 || stand == 4 || stand == 5 || stand == 11 || stand == 90 ||
                           stand == 112);
@@ -131,6 +141,20 @@ TEST(NosepieceByHand, ThePageSaysTheNosepieceIsTurnedByHandWhereTheTabsCannotTur
     if (byHand) {
       EXPECT_NE(v.Text(turids::kHandTurnedNote).find("turned by hand"), std::string::npos);
       EXPECT_NE(v.Text(turids::kHandTurnedNote).find("turn it on the microscope"), std::string::npos);
+    }
+  }
+}
+
+// A stand without the immersion/dry mode shows none of its lines: no
+// label stands there without what it names.
+TEST(NosepieceModeLines, AreShownOnlyWithTheModeTheyName) {
+  for (int stand : kStands) {
+    SCOPED_TRACE(stand);
+    SheetOnStand on(stand);
+    const qzui::ControlView& v = on.sheet.controlPage().view();
+    if (v.IsVisible(turids::kModeText)) {
+      EXPECT_FALSE(v.Text(turids::kModeText).empty()) << "an empty mode line";
+      EXPECT_TRUE(v.IsVisible(turids::kImmDryTabs)) << v.Text(turids::kModeText) << " without the mode";
     }
   }
 }
@@ -395,7 +419,8 @@ TEST_F(NosepieceTest, NosepieceReportedByTheTimerMovesTheTabAndTheLastObjective)
 TEST_F(NosepieceTest, IcTurretPageMarksThePositionAndWritesOnlyAfterAChange) {
   rig.session.icTurret = FakeKyrApi::Handle<IctHandle>(9);
   rig.setupData.FillChoiceLists();
-  rig.setupData.icPrismCodes = {1, 2, 9, 0};  // H, A, out of the list, --
+  rig.setupData.icPrismCodes = {1, 2, 9, 0, 3};  // H, A, out of the list, --, B not read
+  rig.setupData.icPrismsRead = {true, true, true, true, false};
   rig.kyr.On("IctGetPos").Returns(3);
   Start(6, 1);
   ASSERT_GE(sheet.sheet().GetPageIndex(&sheet.icPrismPage()), 0);
@@ -403,7 +428,7 @@ TEST_F(NosepieceTest, IcTurretPageMarksThePositionAndWritesOnlyAfterAChange) {
   qzui::ControlView& v = sheet.icPrismPage().view();
   EXPECT_EQ(v.CurSel(1260), 1);
   EXPECT_EQ(v.CurSel(1261), 2);
-  EXPECT_EQ(v.CurSel(1262), 1) << "an index outside the list selects H";
+  EXPECT_EQ(v.CurSel(1262), -1) << "an index outside the list is no prism of the list";
   EXPECT_EQ(v.CurSel(1263), 0);
   EXPECT_EQ(v.Text(1267), "<-  Selected position");
   EXPECT_EQ(v.Text(1265), " ");
@@ -414,8 +439,30 @@ TEST_F(NosepieceTest, IcTurretPageMarksThePositionAndWritesOnlyAfterAChange) {
   v.UserSelect(1261, 4);  // A -> C
   rig.Clear();
   sheet.sheet().SetActivePage(0);
-  EXPECT_EQ(rig.Calls({"IctSetPosData"}),
-            (Lines{"IctSetPosData 2 1 1", "IctSetPosData 2 2 4", "IctSetPosData 2 3 1", "IctSetPosData 2 4 0"}));
+  EXPECT_EQ(rig.Calls({"IctSetPosData"}), (Lines{"IctSetPosData 2 2 4"}))
+      << "only the position the user chose a prism for: no other takes a value it was not given";
+}
+
+// A position whose code could not be read shows no prism and is not written.
+TEST_F(NosepieceTest, IcTurretPageShowsAnUnreadPositionAsNoneAndKeepsIt) {
+  rig.session.icTurret = FakeKyrApi::Handle<IctHandle>(9);
+  rig.setupData.FillChoiceLists();
+  rig.kyr.On("IctGetMaxPos").Returns(3);
+  rig.kyr.On("IctGetPosData").Handle([](const FakeCall& call) {
+    if (call.IntArg("position") == 2) return Failure(12, 1, 503, "no answer");
+    return Result(1).Out("code", 2);
+  });
+  rig.setupData.LoadIcPrisms();
+  rig.kyr.On("IctGetPos").Returns(1);
+  Start(6, 1);
+  sheet.sheet().SetActivePage(&sheet.icPrismPage());
+  qzui::ControlView& v = sheet.icPrismPage().view();
+  EXPECT_EQ(v.CurSel(1260), 2);
+  EXPECT_EQ(v.CurSel(1261), -1) << "not read";
+  v.UserSelect(1262, 3);
+  rig.Clear();
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ(rig.Calls({"IctSetPosData"}), (Lines{"IctSetPosData 2 3 3"}));
 }
 
 class IcTurretLeaving : public NosepieceTest, public ::testing::WithParamInterface<LeavingWay> {};
@@ -431,8 +478,7 @@ TEST_P(IcTurretLeaving, AChangedPrismIsWrittenHoweverThePageIsLeft) {
   sheet.icPrismPage().view().UserSelect(1261, 4);  // A -> C
   rig.Clear();
   GetParam().leave(sheet, 0);
-  EXPECT_EQ(rig.Calls({"IctSetPosData"}),
-            (Lines{"IctSetPosData 2 1 1", "IctSetPosData 2 2 4", "IctSetPosData 2 3 1", "IctSetPosData 2 4 0"}));
+  EXPECT_EQ(rig.Calls({"IctSetPosData"}), (Lines{"IctSetPosData 2 2 4"}));
   EXPECT_EQ(sheet.IsVisible(), !GetParam().closes);
 }
 
@@ -454,7 +500,7 @@ TEST_F(NosepieceTest, IcTurretPageShowsOnlyThePositionsTheTurretHas) {
   v.UserSelect(1260, 0);
   rig.Clear();
   sheet.sheet().SetActivePage(0);
-  EXPECT_EQ(rig.Calls({"IctSetPosData"}), (Lines{"IctSetPosData 2 1 0", "IctSetPosData 2 2 3"}));
+  EXPECT_EQ(rig.Calls({"IctSetPosData"}), (Lines{"IctSetPosData 2 1 0"}));
   EXPECT_EQ(rig.setupData.icPrismCodes.size(), 2u);
 }
 

@@ -2,6 +2,9 @@
 // stand's objective data.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "control/sheets/nosepiece/nosepiece_sheet.h"
 #include "control/sheets/testing/leaving_ways.h"
 #include "control/sheets/testing/motion_test_rig.h"
@@ -33,7 +36,16 @@ class ObjectiveSetupTest : public ::testing::Test {
     }
     rig.standData[{2, "FocDip"}] = 109637;
     rig.standData[{3, "FocDip"}] = 100000;
+    for (const auto& [at, value] : held) rig.standData[at] = value;
     rig.ServeObjectiveData();
+    if (!unreadable.empty()) {
+      rig.kyr.On("TurGetLensPosData").Handle([this](const FakeCall& call) {
+        const std::pair<int, std::string> at{static_cast<int>(call.IntArg("position")), call.Arg("key")};
+        if (unreadable.count(at) != 0) return Failure(3, 1, 503, "no answer").Returns(-1);
+        const auto it = rig.standData.find(at);
+        return Result(2).Out("value", it == rig.standData.end() ? 0 : it->second);
+      });
+    }
     rig.kyr.On("TurGetUpperLimit").Returns(4);
     // The nosepiece goes where it is sent.
     rig.kyr.On("TurSetPos").Handle([this](const FakeCall& call) {
@@ -56,7 +68,56 @@ class ObjectiveSetupTest : public ::testing::Test {
   MotionRig rig;
   CTURsheet sheet;
   int position = 2;
+  // Data the stand holds besides the holes above, and those it does not answer for.
+  std::map<std::pair<int, std::string>, int> held;
+  std::set<std::pair<int, std::string>> unreadable;
 };
+
+// What the stand holds is shown as it is: a value the page has no name for
+// as its number, one that could not be read as "?" (no entry chosen), and
+// neither is written back when the record is saved for another change. A
+// value the user chooses is written.
+TEST_F(ObjectiveSetupTest, AValueNotReadOrWithoutANameIsShownAsHeldAndNotWrittenBack) {
+  held = {{{1, "Step"}, 4}, {{2, "Step"}, 3}, {{2, "ApertDia"}, 40}, {{3, "Phase"}, 7}};
+  unreadable = {{2, "Step"}, {2, "ApertDia"}};
+  Start(6);
+  EXPECT_EQ(page().Cell(0, "Step"), "4") << "no step name on this stand";
+  EXPECT_EQ(page().Cell(1, "Step"), kUnreadValue);
+  EXPECT_EQ(page().Cell(2, "Phase"), "7");
+  EXPECT_GE(rig.recorded.messages.shown.size(), 2u) << "the failed reads are reported";
+
+  struct Edit {
+    int row;
+    qzui::ControlId editor;
+    int entry;
+  };
+  for (const Edit& e : {Edit{1, setupids::kMode, 0}, Edit{0, setupids::kPhase, 2}, Edit{2, setupids::kMode, 0}}) {
+    page().OnSelectRow(e.row);
+    if (e.row == 1) {
+      EXPECT_EQ(page().view().CurSel(setupids::kStep), -1) << "no step width chosen for it";
+    }
+    if (e.row == 2) {
+      EXPECT_EQ(page().view().CurSel(setupids::kPhase), -1) << "no phase entry for 7";
+    }
+    page().view().UserSelect(e.editor, e.entry);
+  }
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ((rig.standData[{2, "DIM"}]), 0) << "chosen";
+  EXPECT_EQ((rig.standData[{1, "Phase"}]), 2) << "chosen";
+  EXPECT_EQ((rig.standData[{3, "DIM"}]), 0) << "chosen";
+  EXPECT_EQ((rig.standData[{1, "Step"}]), 4);
+  EXPECT_EQ((rig.standData[{2, "Step"}]), 3) << "not read, not written";
+  EXPECT_EQ((rig.standData[{2, "ApertDia"}]), 40) << "not read, not written";
+  EXPECT_EQ((rig.standData[{3, "Phase"}]), 7);
+
+  // Chosen by the user, the step width is written.
+  unreadable.clear();
+  sheet.sheet().SetActivePage(&sheet.setupPage());
+  page().OnSelectRow(1);
+  page().view().UserSelect(setupids::kStep, 1);
+  sheet.sheet().SetActivePage(0);
+  EXPECT_EQ((rig.standData[{2, "Step"}]), 1);
+}
 
 TEST_F(ObjectiveSetupTest, ColumnsAndCellsByStand) {
   Start(6);

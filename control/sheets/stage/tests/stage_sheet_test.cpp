@@ -303,6 +303,24 @@ TEST(StageSheet, PropertiesDialogMapsMotorTypeAndPitch) {
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
   EXPECT_EQ(rig.recorded.messages.shown[0].text, "Function not implemented.");
   EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Stage");
+  // Properties the controller's could not be read for: none chosen, and
+  // Apply sets none the user did not choose.
+  rig.recorded.messages.shown.clear();
+  rig.kyr.On("StgGetFactor").Default(Failure(5, 1, 503, "timed out"));
+  rig.kyr.On("StgSetFactor").Default(Result(1));
+  rig.runner.properties = [&](CStagePropertiesDlg& d) {
+    EXPECT_EQ(d.view().CurSel(stagectl::kMotorType), -1);
+    EXPECT_EQ(d.view().CurSel(stagectl::kPitch), -1);
+    ended = d.OnApply();
+    d.view().UserSelect(stagectl::kMotorType, 0);
+    EXPECT_FALSE(d.OnApply()) << "the pitch still unchosen";
+  };
+  const std::size_t setsBefore = rig.kyr.CallsTo("StgSetFactor").size();
+  rig.sheet.setupPage().OnStageProperties();
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(rig.kyr.CallsTo("StgSetFactor").size(), setsBefore) << "nothing set";
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 2u);
+  EXPECT_NE(rig.recorded.messages.shown[0].text.find("could not be read"), std::string::npos);
   // A failing version read disables the button.
   StageSheetRig broken;
   broken.kyr.On("StgGetVersion").Default(Failure(4, 3, 12));
