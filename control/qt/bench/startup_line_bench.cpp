@@ -14,8 +14,8 @@
 // Stands default to qzkev2 and qz5000, rates to 19200 and 9600 (each
 // --baud adds one: the kit's operating rate, ServerOprBaudrate, the stand
 // being switched to it when the program opens it). --lines lists every
-// command of each start-up with the facade call that sent it, its repeats
-// marked. Each start-up runs in a process of its own, offscreen unless
+// command of each start-up with the facade call that sent it and its bytes
+// both ways, its repeats marked. Each start-up runs in a process of its own, offscreen unless
 // QT_QPA_PLATFORM says otherwise; kit, registry and shared state are
 // private to it.
 #include <QApplication>
@@ -243,8 +243,11 @@ bool RunInOwnProcess(int argc, char** argv, const std::string& stand, std::uint3
       std::printf("  %-22s %10.2f %10zu %10d %10.2f %6zu\n", line.c_str(), run.seconds, run.commands, run.repeats,
                   run.lineSeconds, run.boxes);
     }
-    for (const Exchange& e : run.exchanges)
-      std::printf("    %-28s %-24s %s\n", e.call.c_str(), e.line.c_str(), e.repeat ? "repeat" : "");
+    for (const Exchange& e : run.exchanges) {
+      std::size_t bytes = e.line.size() + 1;
+      for (const std::string& reply : e.replies) bytes += reply.size() + 1;
+      std::printf("    %-28s %-24s %4zu %s\n", e.call.c_str(), e.line.c_str(), bytes, e.repeat ? "repeat" : "");
+    }
     std::fflush(stdout);
     std::_Exit(run.ok ? 0 : 1);
   }
