@@ -157,15 +157,20 @@ std::optional<std::int32_t> ReadFilterEntry(std::int32_t index, FilterName* entr
   const std::string_view nameAndType = fields[2];
   entry->type = nameAndType.back() == '1' ? 1 : 0;
   entry->name = std::string(nameAndType.substr(0, std::min<std::size_t>(nameAndType.size() - 1, 3)));
+  entry->given = std::string(nameAndType.substr(0, nameAndType.size() - 1));
   return *last + 1;
 }
 
 bool LoadFilterNames(ServerState& server, const qzlink::Caller& caller) {
   server.filterNames.fill(FilterName{});
+  server.filterEntries = 0;
   for (std::int32_t index = 1; index <= static_cast<std::int32_t>(kFilterNames); ++index) {
     const std::optional<std::int32_t> count = ReadFilterEntry(index, &server.filterNames[index - 1], caller);
     if (!count) return false;
-    if (index >= *count) break;
+    if (index >= *count) {
+      server.filterEntries = *count;
+      break;
+    }
   }
   return true;
 }
