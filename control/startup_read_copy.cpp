@@ -85,6 +85,11 @@ void StartupReadCopy::Returned(const void* handle, const char* function, const s
   const std::string_view name(function);
   if (name == "TurSetLensPosData") return;  // drops its own datum
   if (name == "TurSetOperMode") return Drop(Key("TurGetOperMode", handle));
+  if (name == "TurSelectUnits") {
+    // The units count positions: the nosepiece's type and modes stay.
+    Drop(Key("TurGetPos", handle));
+    return Drop(Key("TurGetLensPosData", handle));
+  }
   if (MayChangeOthers(name)) return answers_.clear();
   Drop(Prefix(handle));
 }
