@@ -11,13 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
-#include "app_common/ui/testing/recording_services.h"
-#include "control/control_strings.h"
 #include "control/qt/control_windows.h"
-#include "control/qt/pelvoran_sheet_factory.h"
+#include "control/qt/tests/program_on_kit.h"
 #include "control/sheets/focus/focus_sheet.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
@@ -33,13 +30,8 @@ struct Stand {
   int focusUnit;  // the simulator's unit of the focus drive
 };
 
-class FocusReadout : public ::testing::TestWithParam<Stand> {
+class FocusReadout : public pelvoran::testing::OnSimulatedKit<Stand> {
  protected:
-  void SetUp() override {
-    qzui::testing::EnsureApplication();
-    qzres::InitToolkitResources();
-  }
-
   // The lines the host sent since the last look.
   std::vector<std::string> Sent() {
     std::vector<std::string> lines = stand_->transcript().HostLines();
@@ -48,17 +40,14 @@ class FocusReadout : public ::testing::TestWithParam<Stand> {
     return fresh;
   }
 
-  qztest::TestEnv env;
-  const std::string kit = env.dir().Path("kit");
   std::unique_ptr<qzsim::Simulator> stand_;
   std::size_t seen_ = 0;
 };
 
 TEST_P(FocusReadout, ShowsTheAnswerOfTheTicksOneQuestion) {
   const Stand& param = GetParam();
-  qztest::ScriptedKit made(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit,
-                           param.name);
-  ASSERT_TRUE(made.ok()) << made.error();
+  const auto made = MakeKit(param.name);
+  ASSERT_TRUE(made->ok()) << made->error();
   // The kit's stand on a simulator of the test's own, turned by hand below.
   qzsim::SimulatorOptions options;
   options.lineTime = true;
@@ -67,16 +56,8 @@ TEST_P(FocusReadout, ShowsTheAnswerOfTheTicksOneQuestion) {
   ASSERT_NE(stand_, nullptr) << error;
   qztest::ScopedEnv com1("QZ_COMPORT_1", stand_->slavePath().c_str());
 
-  qz::ProductionKyrApi kyr;
-  ControlStringTable strings;
-  qzui::testing::RecordingServices recorded;
-  qzui::WindowRegistry windows;
-  CTest1App app(kyr, recorded.processes, recorded.messages);
-  PelvoranSheetFactory sheets;
-  InvertedStand invertedStand(kyr);
-  MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, invertedStand.Objects(),
-                          env.dir().Path("micini.dat"));
-  CTest1Dlg& model = window.model();
+  pelvoran::testing::ProgramOnKit program(env.dir().Path("micini.dat"));
+  CTest1Dlg& model = program.model();
   ASSERT_EQ(model.OnInitDialog(), 1);
   auto* focus = dynamic_cast<CZsheet*>(model.focusSheet());
   ASSERT_NE(focus, nullptr);
@@ -99,7 +80,7 @@ TEST_P(FocusReadout, ShowsTheAnswerOfTheTicksOneQuestion) {
     const std::vector<std::string> tick = Sent();
     // What the stand holds now, asked directly; its first line asks the position.
     std::uint32_t err = 0;
-    const std::int32_t now = kyr.ZdrGetPos(model.session().focus, ZDR_POS_RELATIVE_TO_UPPER, &err);
+    const std::int32_t now = program.kyr.ZdrGetPos(model.session().focus, ZDR_POS_RELATIVE_TO_UPPER, &err);
     ASSERT_EQ(err, 0u);
     const std::vector<std::string> direct = Sent();
     ASSERT_FALSE(direct.empty());
@@ -113,7 +94,7 @@ TEST_P(FocusReadout, ShowsTheAnswerOfTheTicksOneQuestion) {
     model.OnTimer();
     EXPECT_EQ(page.displayText(), shown) << "nothing new a tick later";
   }
-  EXPECT_TRUE(recorded.messages.shown.empty());
+  EXPECT_TRUE(program.recorded.messages.shown.empty());
   model.OnCancel();
 }
 

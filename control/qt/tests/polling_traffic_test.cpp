@@ -12,13 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
-#include "app_common/ui/testing/recording_services.h"
-#include "control/control_strings.h"
 #include "control/qt/control_windows.h"
-#include "control/qt/pelvoran_sheet_factory.h"
+#include "control/qt/tests/program_on_kit.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
 #include "simulator/transcript.h"
@@ -67,31 +64,13 @@ std::vector<std::string> PolledStands() {
   return stands;
 }
 
-class PollingTraffic : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    qzui::testing::EnsureApplication();
-    qzres::InitToolkitResources();
-  }
-
-  qztest::TestEnv env;
-  const std::string kit = env.dir().Path("kit");
-};
+class PollingTraffic : public pelvoran::testing::OnSimulatedKit<std::string> {};
 
 TEST_P(PollingTraffic, NoValueIsReadTwiceInATickUnlessACallReadsItOnItsOwn) {
-  qztest::ScriptedKit simulated(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit,
-                                GetParam());
-  ASSERT_TRUE(simulated.ok()) << simulated.error();
-  qz::ProductionKyrApi kyr;
-  ControlStringTable strings;
-  qzui::testing::RecordingServices recorded;
-  qzui::WindowRegistry windows;
-  CTest1App app(kyr, recorded.processes, recorded.messages);
-  PelvoranSheetFactory sheets;
-  InvertedStand invertedStand(kyr);
-  MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, invertedStand.Objects(),
-                          env.dir().Path("micini.dat"));
-  CTest1Dlg& model = window.model();
+  const auto simulated = MakeKit(GetParam());
+  ASSERT_TRUE(simulated->ok()) << simulated->error();
+  pelvoran::testing::ProgramOnKit program(env.dir().Path("micini.dat"));
+  CTest1Dlg& model = program.model();
   ASSERT_EQ(model.OnInitDialog(), 1);
   int shown = 0;
   for (qzui::ControlId id : kPolledWindows) {

@@ -12,13 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
-#include "app_common/ui/testing/recording_services.h"
-#include "control/control_strings.h"
 #include "control/qt/control_windows.h"
-#include "control/qt/pelvoran_sheet_factory.h"
+#include "control/qt/tests/program_on_kit.h"
 #include "control/sheets/fluorescence/fluorescence_sheet.h"
 #include "control/sheets/nosepiece/nosepiece_sheet.h"
 #include "platform/testsupport/scripted_kit.h"
@@ -75,34 +72,16 @@ struct Stand {
   bool objectivesOnTheStand;  // its objective records are read from the stand (else the kit's files)
 };
 
-class StartupReads : public ::testing::TestWithParam<Stand> {
- protected:
-  void SetUp() override {
-    qzui::testing::EnsureApplication();
-    qzres::InitToolkitResources();
-  }
-
-  qztest::TestEnv env;
-  const std::string kit = env.dir().Path("kit");
-};
+class StartupReads : public pelvoran::testing::OnSimulatedKit<Stand> {};
 
 TEST_P(StartupReads, SheetsOpenedAfterTheStartUpShowWhatItReadWithoutAskingAgain) {
-  qztest::ScriptedKit simulated(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit,
-                                GetParam().name);
-  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  const auto simulated = MakeKit(GetParam().name);
+  ASSERT_TRUE(simulated->ok()) << simulated->error();
   Lines lines(kit + "/LOG/qzstandsim.transcript");
   lines.Clear();  // the kit script's probe
 
-  qz::ProductionKyrApi kyr;
-  ControlStringTable strings;
-  qzui::testing::RecordingServices recorded;
-  qzui::WindowRegistry windows;
-  CTest1App app(kyr, recorded.processes, recorded.messages);
-  PelvoranSheetFactory sheets;
-  InvertedStand invertedStand(kyr);
-  MainDialogWindow window(kyr, recorded.view(), windows, app, sheets, invertedStand.Objects(),
-                          env.dir().Path("micini.dat"));
-  CTest1Dlg& model = window.model();
+  pelvoran::testing::ProgramOnKit program(env.dir().Path("micini.dat"));
+  CTest1Dlg& model = program.model();
   ASSERT_EQ(model.OnInitDialog(), 1);
   qzui::testing::ProcessEvents();
   lines.Take();
@@ -158,7 +137,7 @@ TEST_P(StartupReads, SheetsOpenedAfterTheStartUpShowWhatItReadWithoutAskingAgain
   if (GetParam().objectivesOnTheStand) {
     EXPECT_LE(tabs, magnified) << "a tab for an objective the stand holds";
   }
-  EXPECT_TRUE(recorded.messages.shown.empty());
+  EXPECT_TRUE(program.recorded.messages.shown.empty());
   model.OnCancel();
 }
 
