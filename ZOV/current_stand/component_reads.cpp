@@ -85,26 +85,50 @@ std::optional<std::int32_t> ReadImmersionMode(const qzlink::Caller& caller) {
   return mode == 'I' ? 0 : mode == 'D' ? 1 : -1;
 }
 
-std::optional<std::int32_t> ReadTurretType(const qzlink::Caller& caller) {
-  std::string reply;
-  if (!Ask(qzcmd::nosepiece::kTurretType, nullptr, &reply, caller)) {
-    const ErrorRecord* record = caller.record();
-    if (record != nullptr && record->errClass == qz::kClassPort && record->number == qz::kErrExecution) {
-      caller.Fail(qz::kClassConfig, qz::kErrTurretNotInserted);
-    }
-    return std::nullopt;
+namespace {
+
+// "76031", its execution error meaning that no turret is inserted (3/14).
+bool AskTurretType(std::string* reply, const qzlink::Caller& caller) {
+  if (Ask(qzcmd::nosepiece::kTurretType, nullptr, reply, caller)) return true;
+  const ErrorRecord* record = caller.record();
+  if (record != nullptr && record->errClass == qz::kClassPort && record->number == qz::kErrExecution) {
+    caller.Fail(qz::kClassConfig, qz::kErrTurretNotInserted);
   }
+  return false;
+}
+
+std::int32_t TurretTypeOf(const std::string& reply) {
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
   if (!fields.empty() && (fields.front() == "1" || fields.front() == "2")) return fields.front()[0] - '0';
   return 0;
 }
 
-std::optional<std::int32_t> ReadNosepiecePositions(const qzlink::Caller& caller) {
-  std::string reply;
-  if (!Ask(qzcmd::nosepiece::kTurretType, nullptr, &reply, caller)) return std::nullopt;
+std::optional<std::int32_t> PositionsOf(const std::string& reply, const qzlink::Caller& caller) {
   const std::optional<std::int32_t> positions = qzlink::FieldNumber(reply, 1);
   if (!positions) caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
   return positions;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ReadTurretType(const qzlink::Caller& caller) {
+  std::string reply;
+  if (!AskTurretType(&reply, caller)) return std::nullopt;
+  return TurretTypeOf(reply);
+}
+
+std::optional<std::int32_t> ReadNosepiecePositions(const qzlink::Caller& caller) {
+  std::string reply;
+  if (!Ask(qzcmd::nosepiece::kTurretType, nullptr, &reply, caller)) return std::nullopt;
+  return PositionsOf(reply, caller);
+}
+
+std::optional<TurretIdentity> ReadTurretIdentity(const qzlink::Caller& caller) {
+  std::string reply;
+  if (!AskTurretType(&reply, caller)) return std::nullopt;
+  const std::optional<std::int32_t> positions = PositionsOf(reply, caller);
+  if (!positions) return std::nullopt;
+  return TurretIdentity{TurretTypeOf(reply), *positions};
 }
 
 std::optional<std::string> ReadObjectiveSetting(std::int32_t turret, std::int32_t position, std::int32_t setting,
@@ -157,15 +181,20 @@ std::optional<std::int32_t> ReadFilterEntry(std::int32_t index, FilterName* entr
   const std::string_view nameAndType = fields[2];
   entry->type = nameAndType.back() == '1' ? 1 : 0;
   entry->name = std::string(nameAndType.substr(0, std::min<std::size_t>(nameAndType.size() - 1, 3)));
+  entry->given = std::string(nameAndType.substr(0, nameAndType.size() - 1));
   return *last + 1;
 }
 
 bool LoadFilterNames(ServerState& server, const qzlink::Caller& caller) {
   server.filterNames.fill(FilterName{});
+  server.filterEntries = 0;
   for (std::int32_t index = 1; index <= static_cast<std::int32_t>(kFilterNames); ++index) {
     const std::optional<std::int32_t> count = ReadFilterEntry(index, &server.filterNames[index - 1], caller);
     if (!count) return false;
-    if (index >= *count) break;
+    if (index >= *count) {
+      server.filterEntries = *count;
+      break;
+    }
   }
   return true;
 }

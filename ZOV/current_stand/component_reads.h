@@ -35,6 +35,12 @@ std::optional<std::int32_t> ReadImmersionMode(const qzlink::Caller& caller);
 std::optional<std::int32_t> ReadTurretType(const qzlink::Caller& caller);
 // "76031": the number of positions behind the turret type.
 std::optional<std::int32_t> ReadNosepiecePositions(const qzlink::Caller& caller);
+// "76031" asked once for both, with the errors of the two above.
+struct TurretIdentity {
+  std::int32_t type = 0;
+  std::int32_t positions = 0;
+};
+std::optional<TurretIdentity> ReadTurretIdentity(const qzlink::Caller& caller);
 // "76033": the value text of one objective setting of a turret position.
 std::optional<std::string> ReadObjectiveSetting(std::int32_t turret, std::int32_t position, std::int32_t setting,
                                                 const qzlink::Caller& caller);

@@ -154,6 +154,7 @@ std::int32_t Qzh2AdvOrviaFilterNameHndl(std::int32_t, std::uint32_t*, ErrorRecor
 std::int32_t Qzh2FloGetMaxFilterNo(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   if (qzh2::WithoutFilterBlock(Server().standType)) return 0;
+  if (Server().filterEntries > 0) return Server().filterEntries;  // the table read at open
   std::string reply;
   if (!qzh2::Ask(qzcmd::fluorescence::kFilterEntry, " 0", &reply, caller)) return -1;
   // " <last entry> ...": the number of entries is one more than the last.
@@ -188,6 +189,14 @@ std::int32_t Qzh2GetOrviaFilterNameAndType(std::int32_t index, char* buffer, std
                                            ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   if (!qzh2::ValidIndex(index)) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
+  // The table read at open answers for the stand, which nothing else writes.
+  const qzh2::ServerState& server = Server();
+  if (index <= server.filterEntries) {
+    const qzh2::FilterName& entry = server.filterNames[static_cast<std::size_t>(index - 1)];
+    if (type != nullptr) *type = entry.type;
+    plat::CopyText(buffer, size, entry.given);
+    return server.filterEntries;
+  }
   std::string reply;
   if (!qzh2::Ask(qzcmd::fluorescence::kFilterEntry, qzh2::Parameter(index - 1).c_str(), &reply, caller)) return 0;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
@@ -216,6 +225,6 @@ std::int32_t Qzh2SetOrviaFilterNameAndType(std::int32_t index, const char* name,
   if (!qzlink::IsCommandText(shortName, qzh2::kFilterNameLength)) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
   const std::string params = qzh2::Parameter(index - 1) + " " + shortName + (type == 1 ? "1" : "0");
   if (!qzh2::Tell(qzcmd::fluorescence::kSetFilterEntry, params.c_str(), caller)) return 0;
-  Server().filterNames[static_cast<std::size_t>(index - 1)] = qzh2::FilterName{shortName, type};
+  Server().filterNames[static_cast<std::size_t>(index - 1)] = qzh2::FilterName{shortName, type, shortName};
   return 1;
 }

@@ -28,10 +28,16 @@ std::string Configured(std::int32_t (*reader)(const char*, char*, std::int32_t),
   return TestNoneString(value.c_str()) != 0 ? std::string() : value;
 }
 
+// The unit list is the stand's description, which the link's identity
+// check at the port's open asked: that answer, when it did.
 bool ReadUnitList(ServerState& server, const qzlink::Caller& caller) {
   if (server.unitListRead) return true;
   std::string units;
-  if (!Ask(qzcmd::stand::kDescription, nullptr, &units, caller)) return false;
+  if (const std::string* asked = server.link.IdentityAnswer(qzcmd::stand::kDescription)) {
+    units = *asked;
+  } else if (!Ask(qzcmd::stand::kDescription, nullptr, &units, caller)) {
+    return false;
+  }
   server.unitListRead = true;
   for (std::size_t i = 0; i < kListedUnits.size(); ++i) {
     server.unitPresent[i] = units.find(std::to_string(kListedUnits[i])) != std::string::npos;
@@ -81,9 +87,14 @@ bool CheckFocus(ServerState& server, const char* component, const qzlink::Caller
 bool CheckTurret(ServerState& server, const char* component, const qzlink::Caller& caller) {
   if (!UnitsFitted(server, {76}, component, caller)) return false;
   ChangeCache& cache = server.cache;
-  return Cache(cache.nosepiecePosition, ReadActiveLens(caller)) &&
-         Cache(cache.immersionMode, ReadImmersionMode(caller)) && Cache(cache.turretType, ReadTurretType(caller)) &&
-         Cache(cache.nosepiecePositions, ReadNosepiecePositions(caller));
+  if (!Cache(cache.nosepiecePosition, ReadActiveLens(caller)) ||
+      !Cache(cache.immersionMode, ReadImmersionMode(caller)))
+    return false;
+  const std::optional<TurretIdentity> turret = ReadTurretIdentity(caller);
+  if (!turret) return false;
+  cache.turretType.value = turret->type;
+  cache.nosepiecePositions.value = turret->positions;
+  return true;
 }
 
 // A failure while loading the filter names leaves the error set: the event

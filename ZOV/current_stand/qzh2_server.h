@@ -24,6 +24,7 @@ inline constexpr std::array<std::int32_t, 13> kListedUnits = {71, 72, 73, 76, 77
 struct FilterName {
   std::string name;  // at most 3 characters
   std::int32_t type = 0;  // 1 the maker's filters of type 1, else 0
+  std::string given;      // the name as the stand gave it (without its type digit)
 };
 inline constexpr std::size_t kFilterNames = 40;
 
@@ -36,6 +37,10 @@ struct StandState {
   std::array<bool, kListedUnits.size()> unitPresent{};
   ChangeCache cache;
   std::array<FilterName, kFilterNames> filterNames{};  // index 1 ... 40 at 0 ... 39
+  // The stand's number of filter entries once the table above holds them
+  // all as the stand does (loaded at open, kept by this server's writes);
+  // 0 while it does not, and the entries are asked of the stand.
+  std::int32_t filterEntries = 0;
   qzcal::StageCalibration stageCalibration;
 };
 

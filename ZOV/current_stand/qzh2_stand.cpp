@@ -48,6 +48,10 @@ std::int32_t Qzh2ByPass(const char* command, const char* params, char* answer, s
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return 0;
   }
+  // A command of the stand or of its fluorescence unit may change the
+  // filter-name table: its entries are asked of the stand from now on.
+  const std::string_view code(command);
+  if (code.substr(0, 2) == "70" || code.substr(0, 2) == "78") Server().filterEntries = 0;
   std::string reply;
   if (Server().link.Send(command, params, answer != nullptr ? &reply : nullptr, caller) < 0) return 0;
   if (answer != nullptr) plat::CopyText(answer, qzh2::kByPassAnswerSize, reply);

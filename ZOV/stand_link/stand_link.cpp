@@ -132,6 +132,8 @@ std::int32_t StandLink::Open(const std::string& serverPath, const std::string& d
   }
   tag_ = deviceTag;
   cutLine_.clear();
+  identityQuery_.clear();
+  identityAnswer_.clear();
   unanswered_.clear();
   owed_.Clear();
   if (!port_.Open(serverPath, dataFile, portName, deviceTag, caller)) return 0;
@@ -413,6 +415,10 @@ bool StandLink::CheckIdentity(const DeviceTag& device, const std::string& probeA
     caller.Fail(qz::kClassPort, qz::kErrWrongDevice, tag_.c_str(), other.c_str());
     return false;
   }
+  if (asks) {
+    identityQuery_ = std::string(device.query);
+    identityAnswer_ = found;
+  }
   switch (device.after) {
     case AfterIdentity::kNothing:
       return true;
@@ -533,6 +539,11 @@ std::int32_t StandLink::SetTimeout(std::int32_t milliseconds) {
 std::int32_t StandLink::Timeout() const {
   std::lock_guard<std::recursive_mutex> lock(exchange_);
   return port_.Timeout();
+}
+
+const std::string* StandLink::IdentityAnswer(std::string_view query) const {
+  std::lock_guard<std::recursive_mutex> lock(exchange_);
+  return !identityQuery_.empty() && identityQuery_ == query ? &identityAnswer_ : nullptr;
 }
 
 std::int32_t StandLink::OpenCount() const {

@@ -62,6 +62,9 @@ class StandLink {
   // Identifies the device and switches it to the operational rate: 1, or 0
   // with the error set.
   std::int32_t Identify(const Caller& caller);
+  // The answer the device gave to query when its identity was checked at
+  // the last open of the port, null when it was not asked that.
+  const std::string* IdentityAnswer(std::string_view query) const;
   // The step handshake after a step command: 1 ended by the device, 0 not.
   std::int32_t Step(char* character, std::int32_t rounds, const Caller& caller);
   // After two axis commands sent without waiting: takes answers until both
@@ -117,6 +120,8 @@ class StandLink {
   std::int32_t openCount_ = 0;
   std::string tag_;
   std::string cutLine_;  // the start of a line whose CR has not come yet
+  std::string identityQuery_;   // asked at the identity check, with its answer
+  std::string identityAnswer_;
   // Codes of commands sent without waiting since the last one waited for:
   // their answers may still be collected.
   std::vector<std::string> unanswered_;

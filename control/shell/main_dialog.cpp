@@ -40,7 +40,8 @@ constexpr const char* kLoadingCaption = "  Loading data from microscope ... ";
 }  // namespace
 
 CTest1Dlg::CTest1Dlg(MainDialogEnvironment env)
-    : ui_(env.ui),
+    : readCopy_(env.kyr),
+      ui_(env.ui),
       host_(env.host),
       factory_(env.sheets),
       app_(env.app),
@@ -50,7 +51,7 @@ CTest1Dlg::CTest1Dlg(MainDialogEnvironment env)
                env.ui.strings, sheetTimers_},
       progress_(env.ui, Version(env.app, 1)),
       settings_(env.ui, env.userSettingsPath),
-      session_(env.kyr, sheetUi_, *this),
+      session_(readCopy_, sheetUi_, *this),
       kyr_(session_.kyr()),
       setupData_(session_) {
   for (qzui::ControlId id :
@@ -75,6 +76,13 @@ CTest1Dlg::~CTest1Dlg() {
 // ---- Start-up ----------------------------------------------------------------
 
 int CTest1Dlg::OnInitDialog() {
+  readCopy_.Begin();
+  const int started = StartUp();
+  readCopy_.End();
+  return started;
+}
+
+int CTest1Dlg::StartUp() {
   autofocusOpen = 0;
   nosepieceMissingCount = 0;
   lastNosepiecePosition = 0;

@@ -40,6 +40,7 @@
 #include "control/shell/startup_progress.h"
 #include "control/stand_setup_data.h"
 #include "control/startup.h"
+#include "control/startup_read_copy.h"
 #include "control/user_settings.h"
 
 namespace pelvoran {
@@ -136,7 +137,7 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   CTest1Dlg& operator=(const CTest1Dlg&) = delete;
 
   // Start-up: TRUE (1), or FALSE (0) when the logical microscope did not
-  // open and the program is closing.
+  // open and the program is closing. What it reads, it reads once.
   int OnInitDialog();
   // The polling loop (timer 10126).
   void OnTimer();
@@ -337,6 +338,7 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   // The start-up failed: the box (reason, or the logical microscope's
   // message 109) unless the failure has been shown already, then the
   // program ends with status 1.
+  int StartUp();
   int FailStartup(const std::string& reason = std::string(), bool showBox = true);
   std::string NoComponentsText();
   SheetLinks Links(bool withSetupData);
@@ -388,6 +390,8 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   bool LeaveSheets();
   void ShowBox(std::int32_t textId, std::int32_t captionId, qzui::MessageModality modality);
 
+  // What the start-up reads, each datum once; every call goes through it.
+  StartupReadCopy readCopy_;
   qzui::Services& ui_;
   MainDialogHost& host_;
   SheetFactory& factory_;

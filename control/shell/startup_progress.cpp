@@ -47,7 +47,6 @@ void CStartupProgressDlg::SetPercentage(int percent) {
   view_.SetText(progressids::kBuild, buildText_);
   if (!microscopeLine_.empty()) view_.SetText(progressids::kMicroscope, microscopeLine_);
   RepaintNow();
-  ui_.clock.Sleep(100);
   firstPaint_ = 0;
 }
 

@@ -24,6 +24,13 @@ class Qzh2FluorescenceTest : public Qzh2Test {
     ASSERT_EQ(Open("Fluomod", 8), 1) << rec.text;
     Sent();
   }
+  // A pass-through command to the unit: the table read at open no longer
+  // answers for the stand.
+  void PassThroughToTheUnit() {
+    char answer[256] = {};
+    ASSERT_EQ(Qzh2ByPass("78023", nullptr, answer, 10, &flag, &rec), 1) << rec.text;
+    Sent();
+  }
   std::string CubeName(std::int32_t position, std::int32_t size = 16) {
     std::string buffer(static_cast<std::size_t>(size), '#');
     if (Qzh2GetFiltercubeName(position, buffer.data(), size, 8, &flag, &rec) != 1) return "<failed>";
@@ -137,9 +144,11 @@ TEST_F(Qzh2FluorescenceTest, CubeNamesComeFromTheTableByName) {
   ExpectError(8, 3, 16, "Logical error.");
 }
 
+// The table read at open answers for the stand, kept by the server's own
+// writes; after a pass-through command to the unit the stand is asked.
 TEST_F(Qzh2FluorescenceTest, FilterEntriesAreReadAndWrittenByIndex) {
   EXPECT_EQ(Qzh2FloGetMaxFilterNo(8, &flag, &rec), 40);
-  EXPECT_EQ(Sent(), Lines{"78027 0"});
+  EXPECT_TRUE(Sent().empty()) << "the table read at open";
   EXPECT_EQ(Qzh2SetOrviaFilterNameAndType(4, "ABCD", 1, 8, &flag, &rec), 1);
   EXPECT_EQ(Sent(), Lines{"78028 3 ABC1"});
   char name[8] = {};
@@ -147,7 +156,17 @@ TEST_F(Qzh2FluorescenceTest, FilterEntriesAreReadAndWrittenByIndex) {
   EXPECT_EQ(Qzh2GetOrviaFilterNameAndType(4, name, sizeof name, &type, 8, &flag, &rec), 40);
   EXPECT_STREQ(name, "ABC");
   EXPECT_EQ(type, 1);
-  EXPECT_EQ(Sent(), Lines{"78027 3"});
+  EXPECT_EQ(Qzh2GetOrviaFilterNameAndType(40, name, sizeof name, &type, 8, &flag, &rec), 40);
+  EXPECT_STREQ(name, "GN");
+  EXPECT_EQ(type, 0);
+  EXPECT_TRUE(Sent().empty()) << "the table read at open, with the entry written";
+  PassThroughToTheUnit();
+  type = 7;
+  EXPECT_EQ(Qzh2GetOrviaFilterNameAndType(4, name, sizeof name, &type, 8, &flag, &rec), 40);
+  EXPECT_STREQ(name, "ABC");
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(Qzh2FloGetMaxFilterNo(8, &flag, &rec), 40);
+  EXPECT_EQ(Sent(), (Lines{"78027 3", "78027 0"}));
   EXPECT_EQ(Qzh2SetFiltercubeName(1, "ABC", 8, &flag, &rec), 1) << "the table holds the name written";
   EXPECT_EQ(Sent(), Lines{"78029 1 3"});
   EXPECT_EQ(Qzh2AdvOrviaFilterNameHndl(0, nullptr, nullptr), 1);
@@ -175,6 +194,7 @@ TEST_F(Qzh2FluorescenceTest, FilterEntriesAreReadAndWrittenByIndex) {
 }
 
 TEST_F(Qzh2FluorescenceTest, MalformedFilterEntries) {
+  PassThroughToTheUnit();
   char name[8] = {};
   std::int32_t type = 7;
   const struct {

@@ -62,7 +62,8 @@ class DemoKitOnSimulatorTest : public ::testing::Test {
 TEST_F(DemoKitOnSimulatorTest, TheStandFunctionsReachTheStand) {
   KyrHandle* h = KyrOpn(&err);
   ASSERT_NE(h, nullptr) << LastError();
-  EXPECT_EQ(stand.HostLines(), (std::vector<std::string>{"  ", "70001", "70001", "80001"}));
+  // The probe, the identity (its answer the unit list too), the tube's check.
+  EXPECT_EQ(stand.HostLines(), (std::vector<std::string>{"  ", "70001", "80001"}));
   char text[128] = {};
   EXPECT_EQ(KyrGetDescription(h, text, sizeof text, &err), 1);
   EXPECT_STREQ(text, " QZKEV2 70 71 72 73 75 76 77 78 79 80 81 83 84 85 86");

@@ -20,10 +20,10 @@ TEST_F(Qzh2Test, EveryComponentOfTheUprightStandOpensOnOneLink) {
     std::int32_t typeId;
     Lines lines;  // after identification
   } cases[] = {
-      {"Lamp1", 1, {"70001", "77021", "77003 0 0"}},
+      {"Lamp1", 1, {"77021", "77003 0 0"}},  // the unit list: the identity's answer
       {"Lamp2", 1, {"77003 0 0"}},
       {"Focus", 2, {"71023", "71028", "71029", "76031", "76023", "76033 1 1 9", "71003 0 0 0 0 0 0 0 0"}},
-      {"Turret", 3, {"76023", "76028", "76031", "76031", "76003 0 0 0 0 0 0 0 0"}},
+      {"Turret", 3, {"76023", "76028", "76031", "76003 0 0 0 0 0 0 0 0"}},  // type and positions: one answer
       {"Stage", 5, {"72023", "73023", "72003 0 0 0 0 0 0", "73003 0 0 0 0 0 0"}},
       {"Fluomod", 8, {}},  // filter names: checked below
       {"Trdiamod", 9, {"84023", "83023", "81023", "84003 0 0 0", "81003 0 0", "83003 0 0"}},
@@ -63,8 +63,8 @@ TEST_F(Qzh2Test, AFocusBelowItsRangeIsInitialisedAtOpen) {
   stand.sim().SetValue(71, "pos", -10);
   ASSERT_EQ(Open("Focus", 2), 1) << rec.text;
   const Lines sent = Sent();
-  ASSERT_GE(sent.size(), 6u);
-  EXPECT_EQ((Lines{sent[3], sent[4], sent[5]}), (Lines{"71023", "71020", "71023"}));
+  ASSERT_GE(sent.size(), 5u);
+  EXPECT_EQ((Lines{sent[2], sent[3], sent[4]}), (Lines{"71023", "71020", "71023"}));
 }
 
 TEST_F(Qzh2Test, ARequiredValueMissingFromAShortReplyIsErroneousData) {
@@ -138,9 +138,10 @@ TEST_F(SmallStandTest, AbsentUnitsGive800AndLeaveTheLinkToTheOthers) {
   EXPECT_EQ(Sent(), Lines{"77021"}) << "stand type 6 sends no lamp silencing; the unit list was read once";
 }
 
+// The unit list is the answer of the identity check, which the first open
+// asks for once.
 TEST_F(Qzh2Test, OneTimeOutOfTheUnitListDoesNotBreakLaterOpens) {
-  stand.sim().Inject(qzsim::Fault::Precede("").For("70001"));  // the identity's reply passes
-  stand.sim().Inject(qzsim::Fault::Swallow().For("70001"));     // the unit list's does not come
+  stand.sim().Inject(qzsim::Fault::Swallow().For("70001"));  // the identity's answer does not come
   EXPECT_EQ(Open("Focus", 2), 0);
   ExpectError(2, 1, 503, "Device QZKEV2 timed out.");
   EXPECT_EQ(Qzh2GetOpenCount(), 0);

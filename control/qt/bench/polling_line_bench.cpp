@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -33,32 +32,19 @@
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/testing/recording_services.h"
 #include "control/control_strings.h"
+#include "control/qt/bench/kit_line.h"
 #include "control/qt/control_windows.h"
 #include "control/qt/pelvoran_sheet_factory.h"
-#include "platform/ini.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
-#include "simulator/transcript.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using pelvoran::bench::OperatingRate;
+using pelvoran::bench::SetOperatingRate;
+using pelvoran::bench::TranscriptTail;
 
 constexpr double kTickSeconds = 0.25;
-
-// The bytes the simulated stand's transcript file gained since the last look.
-class TranscriptTail {
- public:
-  explicit TranscriptTail(std::string path) : reader_(std::move(path)) {}
-  std::size_t TakeBytes() {
-    std::size_t bytes = 0;
-    for (const qzsim::TranscriptEntry& entry : reader_.Take()) bytes += entry.bytes.size();
-    return bytes;
-  }
-
- private:
-  qzsim::TranscriptFileReader reader_;
-};
 
 // Window timers that measure every tick of the polling timer.
 class MeasuringTimers : public qzui::Timers {
@@ -134,30 +120,6 @@ const std::vector<Window>& PolledWindows() {
       {kInformation, "Information"},
   };
   return windows;
-}
-
-// Sets the operating rate in every data file of the kit that has one.
-void SetOperatingRate(const std::string& kit, std::uint32_t baud) {
-  for (const auto& entry : fs::directory_iterator(fs::path(kit) / "mic")) {
-    const std::string path = entry.path().string();
-    char value[32] = {};
-    if (plat::GetPrivateProfileString("InputOutputOperData", "ServerOprBaudrate", "", value, sizeof value,
-                                      path.c_str()) == 0)
-      continue;
-    plat::WritePrivateProfileString("InputOutputOperData", "ServerOprBaudrate", std::to_string(baud).c_str(),
-                                    path.c_str());
-  }
-}
-
-// The operating rate the kit's data files give ("9600" when none does).
-std::string OperatingRate(const std::string& kit) {
-  for (const auto& entry : fs::directory_iterator(fs::path(kit) / "mic")) {
-    char value[32] = {};
-    if (plat::GetPrivateProfileString("InputOutputOperData", "ServerOprBaudrate", "", value, sizeof value,
-                                      entry.path().string().c_str()) > 0)
-      return value;
-  }
-  return "9600";
 }
 
 struct Options {

@@ -14,13 +14,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
-#include "app_common/ui/testing/recording_services.h"
-#include "control/qt/tests/program_main_dialog.h"
+#include "control/qt/tests/program_on_kit.h"
 #include "platform/ini.h"
 #include "platform/testsupport/file_text.h"
 #include "platform/testsupport/scripted_kit.h"
@@ -46,20 +45,16 @@ int FaultCount(const std::string& state, const std::string& key) {
   return at == std::string::npos ? -1 : std::atoi(state.c_str() + at + key.size() + 2);
 }
 
-class PollingLineFaults : public ::testing::TestWithParam<std::string> {
+class PollingLineFaults : public pelvoran::testing::OnSimulatedKit<std::string> {
  protected:
-  void SetUp() override {
-    qzui::testing::EnsureApplication();
-    qzres::InitToolkitResources();
-  }
   // One tick of the poll timer, and the nosepiece's second read it waits for.
   void Tick(CTest1Dlg& model) {
-    ASSERT_TRUE(recorded.timers.Fire(kMainDialogWindow, kPollTimerId));
-    if (model.nosepieceRetryPending()) recorded.timers.Fire(kMainDialogWindow, kNosepieceRetryTimerId);
+    ASSERT_TRUE(program->recorded.timers.Fire(kMainDialogWindow, kPollTimerId));
+    if (model.nosepieceRetryPending()) program->recorded.timers.Fire(kMainDialogWindow, kNosepieceRetryTimerId);
   }
   std::string Boxes() const {
     std::string all;
-    for (const auto& box : recorded.messages.shown) all += "[" + box.caption + "] " + box.text + "\n";
+    for (const auto& box : program->recorded.messages.shown) all += "[" + box.caption + "] " + box.text + "\n";
     return all;
   }
   void SignalStand(int signal) {
@@ -68,16 +63,14 @@ class PollingLineFaults : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(::kill(pid, signal), 0);
   }
 
-  qztest::TestEnv env;
-  const std::string kit = env.dir().Path("kit");
-  qzui::testing::RecordingServices recorded;
+  std::unique_ptr<pelvoran::testing::ProgramOnKit> program;
 };
 
 TEST_P(PollingLineFaults, ALostOrGarbledReplyIsReadAgainAndASilentLineIsOneBoxPerSilence) {
   qztest::ScopedEnv rate("QZ_SIM_FAULT_RATE", "3");
   qztest::ScopedEnv after("QZ_SIM_FAULTS_AFTER", "100000");  // begun by the test
-  qztest::ScriptedKit simulated(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit,
-                                GetParam());
+  const auto kitOfStand = MakeKit(GetParam());
+  qztest::ScriptedKit& simulated = *kitOfStand;
   ASSERT_TRUE(simulated.ok()) << simulated.error();
   // Replies are waited for 150 ms, so that the lost ones cost little.
   for (const auto& entry : std::filesystem::directory_iterator(kit + "/mic")) {
@@ -85,8 +78,9 @@ TEST_P(PollingLineFaults, ALostOrGarbledReplyIsReadAgainAndASilentLineIsOneBoxPe
     if (qztest::ReadFile(path).find("[InputOutputOperData]") == std::string::npos) continue;
     ASSERT_TRUE(plat::WritePrivateProfileString("InputOutputOperData", "Timeout", "150", path.c_str()));
   }
-  pelvoran::testing::ProgramMainDialog program(recorded, env.dir().Path("micini.dat"));
-  CTest1Dlg& model = program.model();
+  program = std::make_unique<pelvoran::testing::ProgramOnKit>(env.dir().Path("micini.dat"));
+  CTest1Dlg& model = program->model();
+  qzui::testing::RecordingServices& recorded = program->recorded;
   ASSERT_EQ(model.OnInitDialog(), 1) << Boxes();
   for (qzui::ControlId id : kPolledWindows)
     if (model.view().IsEnabled(id)) model.view().UserClick(id);
@@ -121,6 +115,7 @@ TEST_P(PollingLineFaults, ALostOrGarbledReplyIsReadAgainAndASilentLineIsOneBoxPe
     EXPECT_FALSE(model.closing());
   }
   model.OnCancel();
+  program.reset();  // before its stand goes
 }
 
 // One stand of each kind of line: the current stands' and the older ones'.

@@ -14,8 +14,8 @@
 
 #include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
-#include "app_common/ui/testing/recording_services.h"
-#include "control/qt/tests/program_main_dialog.h"
+#include "control/qt/control_windows.h"
+#include "control/qt/tests/program_on_kit.h"
 #include "control/shell/tests/shell_test_support.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
@@ -56,23 +56,12 @@ constexpr qzui::ControlId kPolledWindows[] = {
     mainids::kFluorescenceButton, mainids::kStageButton, mainids::kTubeOpticButton,
     mainids::kTransmittedLightButton, mainids::kTubeButton, mainids::kInformation};
 
-class PollingTraffic : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    qzui::testing::EnsureApplication();
-    qzres::InitToolkitResources();
-  }
-
-  qztest::TestEnv env;
-  const std::string kit = env.dir().Path("kit");
-};
+class PollingTraffic : public pelvoran::testing::OnSimulatedKit<std::string> {};
 
 TEST_P(PollingTraffic, NoValueIsReadTwiceInATickUnlessACallReadsItOnItsOwn) {
-  qztest::ScriptedKit simulated(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit,
-                                GetParam());
-  ASSERT_TRUE(simulated.ok()) << simulated.error();
-  qzui::testing::RecordingServices recorded;
-  pelvoran::testing::ProgramMainDialog program(recorded, env.dir().Path("micini.dat"));
+  const auto simulated = MakeKit(GetParam());
+  ASSERT_TRUE(simulated->ok()) << simulated->error();
+  pelvoran::testing::ProgramOnKit program(env.dir().Path("micini.dat"));
   CTest1Dlg& model = program.model();
   ASSERT_EQ(model.OnInitDialog(), 1);
   int shown = 0;

@@ -249,7 +249,9 @@ void CZcontrol::UpdatePosition(int recentre) {
   }
   position_ = pos.value;
   if (recentre != 0) CenterSlider(false);
-  MoveRelative(0, false);
+  // The readout shows the answer just read: a move of 0 asks nothing again.
+  lastSliderPos_ = view_.Pos(kSlider);
+  Redraw();
 }
 
 void CZcontrol::MoveRelative(int delta, bool send) {

@@ -3,7 +3,10 @@
 // setting codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "control/shell/tests/shell_test_support.h"
 
@@ -12,11 +15,17 @@ namespace {
 using namespace pelvoran;
 using namespace pelvoran::testing;
 
-TEST(StartupProgress, EachMessageAdvancesTheBarByOneAndEveryStepStaysVisible) {
+// Every step is drawn as it comes, while the start-up goes on: no pause.
+TEST(StartupProgress, EachMessageAdvancesTheBarByOneAndEveryStepIsDrawnWithoutAPause) {
   ShellRig rig;
   int repaints = 0;
+  std::vector<std::string> drawn;
   CStartupProgressDlg p(rig.ui, "4.1.2.7");
-  p.SetRepaintHandler([&] { ++repaints; });
+  p.SetRepaintHandler([&] {
+    ++repaints;
+    drawn.push_back(p.view().Text(progressids::kMessage) + " " +
+                    std::to_string(p.view().Pos(progressids::kBar)));
+  });
   EXPECT_TRUE(p.window().IsVisible()) << "shown as soon as it is made";
   EXPECT_EQ(p.view().Text(progressids::kVersion), "Version 4.1.2.7");
   EXPECT_EQ(p.view().Text(progressids::kTitle), "Microscope control application");
@@ -29,7 +38,9 @@ TEST(StartupProgress, EachMessageAdvancesTheBarByOneAndEveryStepStaysVisible) {
   EXPECT_EQ(p.view().Text(progressids::kMessage), "Initialising Nosepiece");
   EXPECT_EQ(p.firstPaint(), 0);
   EXPECT_GT(repaints, 0);
-  EXPECT_EQ(rig.recorded.clock.sleeps, (std::vector<std::uint32_t>{100, 100})) << "100 ms per step";
+  EXPECT_TRUE(rig.recorded.clock.sleeps.empty()) << "no idle pause";
+  EXPECT_EQ(drawn.back(), "Initialising Nosepiece 21") << "the step drawn before the work it names";
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), " 20"), drawn.end()) << "each step drawn";
   EXPECT_EQ(p.view().Text(progressids::kMicroscope), "") << "no microscope line until the stand is known";
 
   p.ShowMicroscopeLine("KEV2");

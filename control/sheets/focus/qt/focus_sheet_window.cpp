@@ -79,6 +79,12 @@ FocusDisplay::FocusDisplay(CZcontrol& page, QWidget* parent)
 
 void FocusDisplay::Refresh() { figures_->SetText(page_.displayText(), page_.displayColour()); }
 
+void FocusDisplay::ShowNow() {
+  Refresh();
+  // Drawn as the answer comes, not once the rest of the tick has run.
+  if (figures_->isVisible()) figures_->repaint();
+}
+
 void FocusDisplay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
@@ -143,7 +149,7 @@ FocusControlPageWidget::FocusControlPageWidget(CZcontrol& page, QWidget* parent)
     if (page_.downCommandButton() != nullptr) page_.downCommandButton()->CaptureLost();
   };
 
-  page_.onDisplayChanged = [this] { display_->Refresh(); };
+  page_.onDisplayChanged = [this] { display_->ShowNow(); };
   page_.onButtonIcons = [this] { ShowButtonIcons(); };
   page_.moveCursorToSliderCentre = [slider] { QCursor::setPos(slider->mapToGlobal(slider->rect().center())); };
   binding_ = std::make_unique<qzui::ControlBinding>(page_.view());

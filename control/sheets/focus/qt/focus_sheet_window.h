@@ -68,6 +68,8 @@ class FocusDisplay : public QWidget {
   FocusDisplay(CZcontrol& page, QWidget* parent = nullptr);
   // Shows the page's position text.
   void Refresh();
+  // Shows it and draws it at once (a new position from the stand).
+  void ShowNow();
   const qzui::CSevenSegmentDisplay* figures() const { return figures_; }
 
  protected:

@@ -62,21 +62,21 @@ TEST(FocusPageCalls, InitSheet) {
         {"ZdrGetHardwareMode 0x10200", "KyrGetLastError"});
 }
 
-// Activation reads the mode, the position, the step width and the
-// thresholds.
+// Activation reads the mode, the position (once: the readout shows that
+// answer), the step width and the thresholds.
 TEST(FocusPageCalls, ControlSetActive) {
   const Act act = [](CZsheet& s) { s.controlPage().OnSetActive(); };
   Check("plain stand 1", 1, nullptr, act,
-        {"ZdrGetHardwareMode 0x10200", "ZdrGetStepWidth", "ZdrSetStepWidth 2", "ZdrGetPos 1", "ZdrGetPos 1",
+        {"ZdrGetHardwareMode 0x10200", "ZdrGetStepWidth", "ZdrSetStepWidth 2", "ZdrGetPos 1",
          "ZdrGetCal", "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
   Check("motorised stand 102", 102, nullptr, act,
         {"ZdrGetHardwareMode 0x10200", "TurGetPos", "TurGetLensPosData 2 2 Step", "TurGetPos",
-         "TurSetLensPosData 2 2 Step 3", "ZdrGetPos 1", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}",
+         "TurSetLensPosData 2 2 Step 3", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}",
          "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
   Check("plain stand 1, calls fail", 1,
         Failing({"ZdrGetPos", "ZdrGetStepWidth", "ZdrSetStepWidth", "ZdrGetUpperThreshold", "ZdrGetCal"}), act,
         {"ZdrGetHardwareMode 0x10200", "ZdrGetStepWidth", "KyrGetLastError", "ZdrSetStepWidth 2", "KyrGetLastError",
-         "ZdrGetPos 1", "KyrGetLastError", "ZdrGetPos 1", "ZdrGetCal", "ZdrGetUpperThreshold", "ZdrGetLowThreshold",
+         "ZdrGetPos 1", "KyrGetLastError", "ZdrGetCal", "ZdrGetUpperThreshold", "ZdrGetLowThreshold",
          "ZdrGetHardwareMode 0x10200"});
   Check("motorised stand 102, calls fail", 102,
         Failing({"ZdrGetPos", "TurGetPos", "ZdrGetLowThreshold", "TurSetLensPosData"}), act,
@@ -85,11 +85,11 @@ TEST(FocusPageCalls, ControlSetActive) {
   Check("the nosepiece read for the step fails", 102,
         [](MotionRig& r, CZsheet&) { r.kyr.On("TurGetPos").Then(Result(2)).Then(Failure(3, 2, 831)); }, act,
         {"ZdrGetHardwareMode 0x10200", "TurGetPos", "TurGetLensPosData 2 2 Step", "TurGetPos", "KyrGetLastError",
-         "ZdrGetPos 1", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}", "ZdrGetUpperThreshold",
+         "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}", "ZdrGetUpperThreshold",
          "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
   Check("the step datum read fails", 102, Failing({"TurGetLensPosData"}), act,
         {"ZdrGetHardwareMode 0x10200", "TurGetPos", "TurGetLensPosData 2 2 Step", "TurGetPos",
-         "TurSetLensPosData 2 2 Step 3", "ZdrGetPos 1", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}",
+         "TurSetLensPosData 2 2 Step 3", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}",
          "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
 }
 
@@ -111,9 +111,9 @@ TEST(FocusPageCalls, Slider) {
 TEST(FocusPageCalls, RefreshAll) {
   const Act act = [](CZsheet& s) { s.controlPage().RefreshAll(); };
   Check("stand 6", 6, nullptr, act,
-        {"ZdrGetPos 1", "ZdrGetPos 1", "ZdrGetCal", "ZdrSetStepWidth 2", "ZdrGetStepWidth", "ZdrSetStepWidth 2"});
+        {"ZdrGetPos 1", "ZdrGetCal", "ZdrSetStepWidth 2", "ZdrGetStepWidth", "ZdrSetStepWidth 2"});
   Check("stand 6, the position read fails", 6, Failing({"ZdrGetPos"}), act,
-        {"ZdrGetPos 1", "KyrGetLastError", "ZdrGetPos 1", "ZdrGetCal", "ZdrSetStepWidth 2", "ZdrGetStepWidth",
+        {"ZdrGetPos 1", "KyrGetLastError", "ZdrGetCal", "ZdrSetStepWidth 2", "ZdrGetStepWidth",
          "ZdrSetStepWidth 2"});
   Check("stand 102, the position read fails", 102, Failing({"ZdrGetPos"}), act,
         {"ZdrGetPos 1", "TurGetPos", "TurGetLensPosData 2 2 Step", "TurGetPos", "TurSetLensPosData 2 2 Step 3",
@@ -123,11 +123,10 @@ TEST(FocusPageCalls, RefreshAll) {
 TEST(FocusPageCalls, ParkPosition) {
   const Act act = [](CZsheet& s) { s.controlPage().OnParkPosition(); };
   Check("stand 91", 91, nullptr, act,
-        {"KyrGetStandAckMode", "KyrSetStandAckMode 1", "ZdrSetPos 0 2", "KyrSetStandAckMode 2", "ZdrGetPos 1",
-         "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}"});
+        {"KyrGetStandAckMode", "KyrSetStandAckMode 1", "ZdrSetPos 0 2", "KyrSetStandAckMode 2", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}"});
   Check("the move fails", 91, Failing({"ZdrSetPos"}), act,
         {"KyrGetStandAckMode", "KyrSetStandAckMode 1", "ZdrSetPos 0 2", "KyrGetLastError", "KyrSetStandAckMode 2",
-         "ZdrGetPos 1", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}"});
+         "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}"});
 }
 
 TEST(FocusPageCalls, Initialize) {

@@ -217,7 +217,7 @@ TEST_F(FocusSheetTest, UpButtonRunsSlowsByThirdsNearTheThresholdAndStops) {
 
   // Far: a tick redraws only. Near (pos + 120 * |speed| >= threshold): 33, 11, stop.
   rig.Clear();
-  rig.kyr.On("ZdrGetPos").Then(Result(80000)).Then(Result(80000)).Then(Result(90000));
+  rig.kyr.On("ZdrGetPos").Then(Result(80000)).Then(Result(80000));  // the tick's test, the readout
   ASSERT_TRUE(rig.recorded.timers.Fire(focusids::kUp, kFocusRepeatTimer));
   EXPECT_EQ(rig.kyr.CallCount("ZdrMoveConst"), 0);
   EXPECT_EQ(rig.kyr.CallCount("ZdrSetPos"), 0);
