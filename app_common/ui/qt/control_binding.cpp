@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "app_common/ui/qt/accessibility.h"
+#include "app_common/ui/qt/help_key.h"
 #include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/row_selection.h"
 #include "app_common/ui/qt/trackbar.h"
@@ -69,6 +70,7 @@ QWidget* ControlBinding::Widget(ControlId id) const {
 }
 
 void ControlBinding::BindChildren(QWidget* dialog) {
+  if (root_ == nullptr) root_ = dialog;
   for (QWidget* w : dialog->findChildren<QWidget*>()) {
     if (const ControlId id = GetControlId(w); id != 0) Bind(id, w);
   }
@@ -96,6 +98,21 @@ void ControlBinding::Bind(ControlId id, QWidget* w) {
     Push(id, w, a);
   }
   Connect(id, w);
+  AnswerHelpKeyBy(id, w);
+}
+
+// F1 in the bound window clicks its Help button while that is shown.
+void ControlBinding::AnswerHelpKeyBy(ControlId id, QWidget* w) {
+  auto* button = qobject_cast<QAbstractButton*>(w);
+  if (button == nullptr || button->isCheckable() || !IsHelpCaption(button->text())) return;
+  QWidget* scope = root_ != nullptr ? root_.data() : w->parentWidget();
+  if (scope == nullptr || HasHelpKeyAnswer(scope)) return;
+  SetHelpKeyAnswer(scope, [self = QPointer<ControlBinding>(this), id, scope = QPointer<QWidget>(scope)] {
+    QWidget* shown = self != nullptr ? self->Widget(id) : nullptr;
+    if (shown == nullptr || scope == nullptr || !shown->isVisibleTo(scope) || !self->view_.IsEnabled(id)) return false;
+    self->view_.UserClick(id);
+    return true;
+  });
 }
 
 // The layout's values become the view's first state.
