@@ -146,7 +146,7 @@ walk_sundrell() {
   xs_run sundrell
   local pid=$xs_pid
   XS_EXACT=1 look Sundrell Main
-  XS_EXACT=1 xs_click Sundrell 135 208  # Start
+  XS_EXACT=1 xs_click Sundrell 90 208  # Start
   local page=0 title component shown windows seen=" " sequence=0
   XS_EXACT=1
   xs_window "$first_page"
