@@ -76,6 +76,7 @@ ComSettingsWindow::ComSettingsWindow(qz::KyrApi& kyr, qzui::Services& ui, const 
   Place<QGroupBox>(this, comctl::kLogGroup, 10, 112, 310, 70, QStringLiteral("Log Files"));
   Place<QCheckBox>(this, comctl::kLogBox, 20, 132, 200, 22, QStringLiteral("Log communication traffic"));
   Place<QPushButton>(this, comctl::kDeleteAll, 220, 150, 90, 24, QStringLiteral("Delete All"));
+  Place<QPushButton>(this, comctl::kHelp, 30, 194, 90, 26, QStringLiteral("Help"));
   Place<QPushButton>(this, comctl::kOk, 130, 194, 90, 26, QStringLiteral("OK"))->setDefault(true);
   Place<QPushButton>(this, comctl::kCancel, 230, 194, 90, 26, QStringLiteral("Cancel"));
 
@@ -176,6 +177,7 @@ void CalvestrWindow::reject() { model_.OnCancel(); }
 
 void CalvestrWindow::RunComSettings(const std::string& standName) {
   ComSettingsWindow dialog(kyr_, ui_, standName, this);
+  dialog.model().SetHelpFile(model_.helpFile());
   dialog.exec();
 }
 

@@ -74,7 +74,9 @@ class ControlBinding : public QObject, private ControlObserver {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // A Help button bound: F1 in its window (the one BindChildren bound,
   // else its parent) clicks it.
-  void AnswerHelpKeyBy(ControlId id, QWidget* w);
+  void AnswerHelpKeyBy(QWidget* w);
+  // Clicks the first bound Help button shown in the scope; false when none is.
+  bool ClickHelpButton(const QWidget* scope);
 
   ControlView& view_;
   QPointer<QWidget> root_;
