@@ -95,6 +95,7 @@ void SarvikWindow::BuildControls() {
   Place<QPushButton>(this, ctl::kFocusStore, 156, 180, 70, 26);
   Place<QPushButton>(this, ctl::kFocusGo, 156, 214, 70, 26);
   PlaceBitmap(this, 137, 180, 280);
+  Place<QPushButton>(this, ctl::kHelp, 10, 330, 70, 26);
 
   // Zoom and objectives.
   Place<QGroupBox>(this, ctl::kZoomGroup, 250, 8, 240, 196);
