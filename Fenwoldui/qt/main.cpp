@@ -43,7 +43,8 @@ constexpr const char* kHelpFiles = R"(  <root>/Data/*.QZS
                window's settings (Software\Orvia Optics GmbH\Orvia Save &
                Restore, section Screen; ExpertMenu=1 gives the expert menu)
   <root>/mic/FenwolduiEng.html
-               describes its window
+               its help, shown by its Help buttons and F1 in a help window
+               of its own (no browser needed)
 )";
 constexpr const char* kHelpEnd = R"(
 Exit status: 0; 1 when the module is not registered or not usable.

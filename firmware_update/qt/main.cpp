@@ -58,7 +58,8 @@ constexpr const char* kHelpFiles = R"(  <root>/LOG/jorvekt.lbo
                one
   <root>/Data  the saved states of the configuration backup
   <root>/mic/JorvektEng.html
-               describes its window
+               its help, shown by its Help buttons and F1 in a help window
+               of its own (no browser needed)
 )";
 constexpr const char* kHelpEnd = R"(
 Exit status: 0; 1 when the start-up fails (its first package is refused).
