@@ -130,11 +130,19 @@ CalvestrWindow::CalvestrWindow(qz::KyrApi& kyr, qzui::Services& ui, qzui::Window
   model_.onEnd = [this](DialogEnd how) { QDialog::done(how == DialogEnd::Ok ? Accepted : Rejected); };
   binding_ = std::make_unique<qzui::ControlBinding>(model_.view());
   binding_->BindChildren(this);
+  // F1 in a window without help of its own (a box): the main window's.
+  qzui::SetProgramHelpKeyAnswer([this] {
+    model_.OnHelp();
+    return true;
+  });
   model_.OnInitDialog();
   setWindowTitle(QString::fromStdString(model_.title()));
 }
 
-CalvestrWindow::~CalvestrWindow() { registry_.Unregister(CCalvestrDlg::kDialogId); }
+CalvestrWindow::~CalvestrWindow() {
+  qzui::SetProgramHelpKeyAnswer({});
+  registry_.Unregister(CCalvestrDlg::kDialogId);
+}
 
 void CalvestrWindow::BuildControls() {
   auto* picture = Place<QLabel>(this, ctl::kPicture, 10, 10, 96, 96);

@@ -584,6 +584,11 @@ MainDialogWindow::MainDialogWindow(CSundrellDlg& model, QWidget* parent) : QDial
   sheet_ = std::make_unique<WizardSheetWindow>(model_.sheet(), model_.invertedStandPages(), this);
   // Posted, so that a close from inside the sheet's loop is safe.
   model_.SetCloseWindow([this] { QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); }); });
+  // F1 in a window without help of its own (a question): the main window's.
+  qzui::SetProgramHelpKeyAnswer([this] {
+    model_.OnHelp();
+    return true;
+  });
   model_.SetRestoreRunner([this](CRestoreSettingsDlg& restore) {
     RestoreWindow window(restore, this);
     qzui::SetHelpKeyAnswer(&window, [this] {
@@ -595,6 +600,7 @@ MainDialogWindow::MainDialogWindow(CSundrellDlg& model, QWidget* parent) : QDial
 }
 
 MainDialogWindow::~MainDialogWindow() {
+  qzui::SetProgramHelpKeyAnswer({});
   model_.SetCloseWindow({});
   model_.SetRestoreRunner({});
 }

@@ -17,7 +17,7 @@
 #              refused, the open stand list, the serial settings (the speed
 #              moved with the End key), About, a component's test that
 #              works and one that fails (hardware mode without the stand),
-#              Help, Setup's question; Cancel.
+#              Help (its help window), Setup's question; Cancel.
 #   sarvik     the simulated stereo stand: the window; a focus and a zoom
 #              memory stored, a pre-set magnification chosen and gone to,
 #              the open lists, the objective stored, a memory chosen with
@@ -28,7 +28,7 @@
 #              passwords differ), the password changed, a restore asked
 #              first and with the password asked, the import of a file that
 #              is no saved state,
-#              About, a delete asked first, refused for a wrong password,
+#              the help (the toolbar's ?), About, a delete asked first, refused for a wrong password,
 #              then done. Started again with 45 empty and 7 cut saved
 #              states: the list of damaged files.
 #   jorvekt    the simulated current stand and a firmware package: the
@@ -296,11 +296,11 @@ walk_calvestr() {
   XS_EXACT=1 look "Connection to the stand" TestFails
   XS_EXACT=1 xs_key "Connection to the stand" Return
   XS_EXACT=1 xs_gone "Connection to the stand"
-  # Help...: no help file in the kit, the box says so.
+  # Help...: the editor's help page in its help window.
   xs_click "$main" 278 525
-  XS_EXACT=1 look Help Help
-  XS_EXACT=1 xs_key Help Return
-  XS_EXACT=1 xs_gone Help
+  XS_EXACT=1 look "Calvestr - the configuration editor" Help
+  XS_EXACT=1 xs_key "Calvestr - the configuration editor" Escape
+  XS_EXACT=1 xs_gone "Calvestr - the configuration editor"
   # Setup...: the question; No keeps the editor.
   xs_click "$main" 498 525
   XS_EXACT=1 look Calvestr SetupQuestion
@@ -468,8 +468,17 @@ walk_fenwoldui() {
   XS_EXACT=1 xs_key "Orvia Save & Restore" Return
   XS_EXACT=1 xs_gone "Orvia Save & Restore"
   look "$main" Restored
-  # About (toolbar).
+  # The toolbar's ?: the help window.
   xs_click "$main" 145 33
+  XS_EXACT=1 look "Save & Restore - saved states of the microscope" Help
+  XS_EXACT=1 xs_key "Save & Restore - saved states of the microscope" Escape
+  XS_EXACT=1 xs_gone "Save & Restore - saved states of the microscope"
+  # ? > About (after the View menu).
+  xs_key "$main" alt+v
+  xs_key "$main" Right
+  look_popup HelpMenu
+  xs_key "$main" Down
+  xs_key "$main" Return
   XS_EXACT=1 look "About Save & Restore" About
   XS_EXACT=1 xs_key "About Save & Restore" Return
   XS_EXACT=1 xs_gone "About Save & Restore"
@@ -548,9 +557,10 @@ walk_jorvekt() {
   look Open Open
   xs_key Open Escape
   xs_gone Open
-  # Help, About.
+  # Help, About (below Help Topics).
   xs_key "$main" alt+h
   look_popup HelpMenu
+  xs_key "$main" Down
   xs_key "$main" Return
   XS_EXACT=0 look "About Orvia Firmware Update" About
   XS_EXACT=0 xs_key "About Orvia Firmware Update" Return

@@ -10,6 +10,7 @@
 #                                     # afterwards show their windows to assistive tools
 #   xs_read "Pelvoran  [" --check     # what a screen reader reads of a window (qz_atspi_tree)
 #   xs_run pelvoran                   # build/bin/<program> [args] in the work directory; pid in $xs_pid
+#                                     # (XS_PROGRAM_PATH: the program's PATH)
 #   xs_window "Pelvoran  ["           # wait until its window is drawn
 #   xs_shot "Pelvoran  [" main.png    # save a window (into $xs_shots)
 #   xs_look "Pelvoran  [" main.png    # save it with its frame as shown; fail unless it is inside the screen
@@ -305,11 +306,11 @@ xs_start_stand() {
 
 # Starts build/bin/<program> with its arguments in the work directory (the
 # programs keep their settings there); its pid in $xs_pid, output in
-# $xs_work/<program>.out.
+# $xs_work/<program>.out. XS_PROGRAM_PATH, when set, is the program's PATH.
 xs_run() {
   local program=$1
   shift
-  (cd "$xs_work" && exec "$xs_build/bin/$program" "$@") >"$xs_work/$program.out" 2>&1 &
+  (cd "$xs_work" && PATH=${XS_PROGRAM_PATH:-$PATH} exec "$xs_build/bin/$program" "$@") >"$xs_work/$program.out" 2>&1 &
   xs_pid=$!
   xs_adopt "$xs_pid"
 }
