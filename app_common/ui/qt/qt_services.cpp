@@ -179,6 +179,16 @@ QWidget* ModalOwnerOf(QWidget* window) {
   return nullptr;
 }
 
+// The help window given another owner (none: its own), where it was and as
+// shown as it was.
+void MoveHelpWindow(QWidget* window, QWidget* owner) {
+  const QRect placed = window->geometry();
+  const bool shown = window->isVisible();
+  window->setParent(owner, window->windowFlags());
+  window->setGeometry(placed);
+  if (shown) window->show();
+}
+
 }  // namespace
 
 // The window belongs to the modal window that is up, if any: a modal
@@ -193,25 +203,18 @@ HelpWindow* QtHelp::WindowForNow() {
     });
     CentreOnScreen(window_);
   } else if (window_->parentWidget() != modal && modal != window_) {
-    MoveWindowTo(modal);
+    MoveHelpWindow(window_, modal);
   }
   if (modal != nullptr && modal->findChild<QObject*>(QStringLiteral("qzHelpOwner"), Qt::FindDirectChildrenOnly) == nullptr) {
-    auto* watch = new OnHide(modal, [this, modal] {
-      if (window_ != nullptr && window_->parentWidget() == modal) MoveWindowTo(ModalOwnerOf(modal));
+    auto* watch = new OnHide(modal, [window = QPointer<HelpWindow>(window_), modal] {
+      if (window != nullptr && window->parentWidget() == modal) MoveHelpWindow(window, ModalOwnerOf(modal));
     });
     watch->setObjectName(QStringLiteral("qzHelpOwner"));
   }
-  window_->setWindowFlag(Qt::WindowStaysOnTopHint, AnotherStaysOnTop(window_));
+  // Changing a window's flags hides it: only when they change.
+  const bool onTop = AnotherStaysOnTop(window_);
+  if (window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) window_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
   return window_;
-}
-
-// The help window given another owner (none: its own), where it was and as shown as it was.
-void QtHelp::MoveWindowTo(QWidget* owner) {
-  const QRect placed = window_->geometry();
-  const bool shown = window_->isVisible();
-  window_->setParent(owner, window_->windowFlags());
-  window_->setGeometry(placed);
-  if (shown) window_->show();
 }
 
 bool QtHelp::ShowInWindow(const QUrl& page, std::string* why) {

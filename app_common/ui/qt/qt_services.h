@@ -63,9 +63,10 @@ std::vector<std::string> HelpPagesFor(const std::string& helpFile);
 // beside the help file (same name, ".html" or ".htm"; the context id as
 // the fragment, its section) in the program's own help window (HelpWindow;
 // while a modal window is up it belongs to that window, so that both can be
-// used, and stays when that one ends). When there is no such page, and when it cannot be shown, a
-// warning says so and names the files looked for or the page (as
-// file-system paths, with '/'), and why; every request is logged.
+// used, and stays when that one ends). When there is no such page, and
+// when it cannot be shown, a warning says so and names the files looked
+// for or the page (as file-system paths, with '/'), and why; every request
+// is logged.
 class QtHelp : public Help {
  public:
   using Log = std::function<void(const std::string&)>;
@@ -85,7 +86,6 @@ class QtHelp : public Help {
   void Request(const std::string& helpFile, const QString& fragment, const std::string& what);
   bool ShowInWindow(const QUrl& page, std::string* why);
   HelpWindow* WindowForNow();
-  void MoveWindowTo(QWidget* owner);
   void Tell(const std::string& text);
   Log log_;
   Opener open_;

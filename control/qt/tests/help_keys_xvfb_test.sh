@@ -15,15 +15,7 @@ program=${1:?usage: help_keys_xvfb_test.sh <program> [build directory]}
 source "$(dirname "$0")/xvfb_session.sh"
 xs_start "${2:-}"
 
-case $program in
-  pelvoran) name=Pelvoran ;;
-  sundrell) name=Sundrell ;;
-  calvestr) name=Calvestr ;;
-  sarvik) name=Sarvik ;;
-  fenwoldui) name=Fenwoldui ;;
-  jorvekt) name=Jorvekt ;;
-  *) echo "help_keys_xvfb_test.sh: no help walk for \"$program\"" >&2; exit 2 ;;
-esac
+name=$(xs_program_name "$program") || { echo "help_keys_xvfb_test.sh: no help walk for \"$program\"" >&2; exit 2; }
 xs_failure_shot="Help.$name.Failed"
 rm -f "$xs_shots/Help.$name".*.png
 
@@ -54,22 +46,11 @@ help() {
   XS_EXACT=1 xs_gone "$title" 10000
 }
 
-# The titles shown now but the window manager's and those named.
-others() {
-  local title skip keep
-  while IFS= read -r title; do
-    keep=1
-    for skip in Openbox "$@"; do [[ $title == "$skip" ]] && keep=0; done
-    if ((keep)); then echo "$title"; fi
-  done < <(xs_windows)
-  return 0
-}
-
 # The one window shown now that was not shown before ($1: the titles then).
 new_window() {
   local before=$1 i title
   for i in $(seq 60); do
-    title=$(comm -13 <(sort <<<"$before") <(others | sort) | head -n1)
+    title=$(comm -13 <(sort <<<"$before") <(xs_others | sort) | head -n1)
     [[ -n $title ]] && { echo "$title"; return 0; }
     sleep 0.25
   done
@@ -119,7 +100,7 @@ walk_pelvoran() {
   for entry in "${buttons[@]}"; do
     at=${entry%%|*}
     section=${entry#*|}
-    before=$(others)
+    before=$(xs_others)
     # shellcheck disable=SC2086
     XS_EXACT=1 xs_click "$main" $at
     window=$(new_window "$before")
@@ -195,7 +176,7 @@ wizard_parts=(Openbox Sundrell "Z-Drive Control" "Transm. Light Control" Lamp)
 sheet_title() {
   local i titles
   for i in $(seq 80); do
-    titles=$(others "${wizard_parts[@]}")
+    titles=$(xs_others "${wizard_parts[@]}")
     if [[ -n $titles && $(wc -l <<<"$titles") == 1 ]]; then
       echo "$titles"
       return 0

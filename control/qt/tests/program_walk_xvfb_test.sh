@@ -40,14 +40,11 @@ program=${1:?usage: program_walk_xvfb_test.sh <program> [build directory]}
 source "$(dirname "$0")/xvfb_session.sh"
 xs_start "${2:-}"
 
-case $program in
-  sundrell) name=Sundrell ;;
-  calvestr) name=Calvestr ;;
-  sarvik) name=Sarvik ;;
-  fenwoldui) name=Fenwoldui ;;
-  jorvekt) name=Jorvekt ;;
-  *) echo "program_walk_xvfb_test.sh: no walk for \"$program\"" >&2; exit 2 ;;
-esac
+# Pelvoran's windows are walked by the sheet walk and the stand-lost walk.
+if [[ $program == pelvoran ]] || ! name=$(xs_program_name "$program"); then
+  echo "program_walk_xvfb_test.sh: no walk for \"$program\"" >&2
+  exit 2
+fi
 xs_failure_shot="Walk.$name.Failed"
 rm -f "$xs_shots/Walk.$name".*.png
 started=$SECONDS
@@ -69,17 +66,6 @@ look_popup() {
   "$xs_tool" --popup --count "${2:-1}" --inside --timeout-ms 10000 || xs_fail "no list or menu shown whole for $1"
   look_screen "$1"
   looked=$((looked + 1))
-}
-
-# The titles shown now, but the window manager's and those named.
-others() {
-  local title skip keep
-  while IFS= read -r title; do
-    keep=1
-    for skip in Openbox "$@"; do [[ $title == "$skip" ]] && keep=0; done
-    if ((keep)); then echo "$title"; fi
-  done < <(xs_windows)
-  return 0
 }
 
 # picture <title> <name> [X,Y,W,H]: the window's client area now (or that
@@ -370,7 +356,7 @@ walk_sarvik() {
   xs_stop_stand
   local box= i
   for i in $(seq 100); do
-    box=$(others "$main" | head -n1)
+    box=$(xs_others "$main" | head -n1)
     [[ -n $box ]] && break
     sleep 0.1
   done
@@ -380,13 +366,13 @@ walk_sarvik() {
   xs_gone "$box"
   changes "$main" before "the stopped line" "$zoom"
   sleep 2
-  [[ -z $(others "$main") ]] || xs_fail "a second box for the stopped line: $(others "$main")"
+  [[ -z $(xs_others "$main") ]] || xs_fail "a second box for the stopped line: $(xs_others "$main")"
   look "$main" LineStoppedDisabled
   xs_close "$main"
   # Closing the microscope on the stopped line may say that it failed.
   for i in $(seq 50); do
     xs_alive "$pid" || break
-    box=$(others "$main" | head -n1)
+    box=$(xs_others "$main" | head -n1)
     if [[ -n $box ]]; then xs_key "$box" Return; fi
     sleep 0.2
   done

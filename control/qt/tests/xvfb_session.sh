@@ -23,7 +23,8 @@
 #   xs_move "Pelvoran  [" 10 10       # drag a window to a place of the screen
 #   xs_close "Pelvoran  ["            # ask a window to close through its close box
 #   xs_gone Nosepiece                 # wait until no such window is shown
-#   xs_shown Nosepiece                # is one shown now? (xs_windows, xs_count: the titles, how many)
+#   xs_shown Nosepiece                # is one shown now? (xs_windows, xs_count: the titles, how many;
+#                                     # xs_others: the titles but the window manager's and those named)
 #   xs_stand_state now.state          # what every unit of the simulated stand holds now, into a file
 #   xs_stop_stand                     # end the simulated stand (its line goes away)
 #   xs_hang_stand                     # or stop it (SIGSTOP): the line stays, nothing answers
@@ -396,6 +397,28 @@ xs_gone() { "$xs_tool" --gone "$1" $(xs_exact) --timeout-ms "${2:-30000}" || xs_
 
 # The titles of the windows shown now, one a line.
 xs_windows() { "$xs_tool" --list; }
+
+# The titles shown now, one a line, but the window manager's and those
+# named (exact titles).
+xs_others() {
+  local title skip keep
+  while IFS= read -r title; do
+    keep=1
+    for skip in Openbox "$@"; do [[ $title == "$skip" ]] && keep=0; done
+    if ((keep)); then echo "$title"; fi
+  done < <(xs_windows)
+  return 0
+}
+
+# The name of one of the kit's window programs (its binary's name) as test
+# and screenshot names give it; fails for another.
+xs_program_name() {
+  case $1 in
+    pelvoran) echo Pelvoran ;; sundrell) echo Sundrell ;; calvestr) echo Calvestr ;;
+    sarvik) echo Sarvik ;; fenwoldui) echo Fenwoldui ;; jorvekt) echo Jorvekt ;;
+    *) return 1 ;;
+  esac
+}
 
 # True when a window with this title is shown now.
 xs_shown() {
