@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "app_common/ui/qt/help_window.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "platform/paths.h"
 
@@ -108,6 +109,8 @@ QtHelp::QtHelp(Log log, Opener open, MessageBoxes* messages)
 }
 
 QtHelp::~QtHelp() { delete window_.data(); }
+
+HelpWindow* QtHelp::window() const { return window_.data(); }
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "app_common/ui/qt/accessibility.h"
-#include "app_common/ui/qt/help_window.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "app_common/ui/services.h"
 
@@ -59,6 +58,8 @@ class QtBeeper : public Beeper {
 // ".htm" (mic\MicEng.HLP: <root>/mic/MicEng.html, <root>/mic/MicEng.htm).
 std::vector<std::string> HelpPagesFor(const std::string& helpFile);
 
+class HelpWindow;
+
 // Windows help files cannot be shown here. A request shows the HTML page
 // beside the help file (same name, ".html" or ".htm"; the context id as
 // the fragment, its section) in the program's own help window (HelpWindow;
@@ -79,8 +80,8 @@ class QtHelp : public Help {
   QtHelp& operator=(const QtHelp&) = delete;
   void ShowContext(const std::string& helpFile, std::int32_t contextId) override;
   void ShowContents(const std::string& helpFile) override;
-  // The help window, once a page was shown in it (null before).
-  HelpWindow* window() const { return window_.data(); }
+  // The help window (help_window.h), once a page was shown in it (null before).
+  HelpWindow* window() const;
 
  private:
   void Request(const std::string& helpFile, const QString& fragment, const std::string& what);
