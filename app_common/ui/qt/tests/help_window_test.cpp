@@ -189,6 +189,25 @@ TEST_F(HelpWindowTest, APageThatCannotBeReadIsAWarningNamingIt) {
   EXPECT_TRUE(help.window() == nullptr || !help.window()->isVisible());
 }
 
+// Beside a window that stays on top (the control program's main window may),
+// the help stays on top too, else it would be hidden behind it.
+TEST_F(HelpWindowTest, StaysOnTopWhileAnotherWindowOfTheProgramDoes) {
+  help.ShowContents(pages.HelpFile());
+  ASSERT_NE(help.window(), nullptr);
+  EXPECT_FALSE(help.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  {
+    QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    onTop.show();
+    help.ShowContext(pages.HelpFile(), 10);
+    EXPECT_TRUE(help.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(help.window()->isVisible());
+  }
+  help.ShowContext(pages.HelpFile(), 11);
+  EXPECT_FALSE(help.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(help.window()->isVisible());
+  EXPECT_EQ(Title(), "Test program - help: Second part");
+}
+
 TEST_F(HelpWindowTest, WhileAModalWindowIsUpTheHelpBelongsToIt) {
   help.ShowContents(pages.HelpFile());
   ASSERT_NE(help.window(), nullptr);
