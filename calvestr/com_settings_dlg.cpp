@@ -197,6 +197,8 @@ void CComSettingsDlg::OnOK() {
 
 void CComSettingsDlg::OnCancel() { End(); }
 
+void CComSettingsDlg::OnHelp() { ui_.help.ShowContext(helpFile_, kComSettingsHelpContext); }
+
 void CComSettingsDlg::OnNotify(const qzui::Notification& n) {
   // However the slider moved (keys, mouse, wheel), the rate follows it.
   if (n.code == qzui::NotifyCode::Scroll && n.id == comctl::kSlider) return TakeSliderPosition();
@@ -210,6 +212,9 @@ void CComSettingsDlg::OnNotify(const qzui::Notification& n) {
       break;
     case comctl::kOk:
       OnOK();
+      break;
+    case comctl::kHelp:
+      OnHelp();
       break;
     case comctl::kCancel:
       OnCancel();

@@ -25,7 +25,11 @@ inline constexpr qzui::ControlId kBaudText = 305;
 inline constexpr qzui::ControlId kLogBox = 306;
 inline constexpr qzui::ControlId kSpeedGroup = 307;
 inline constexpr qzui::ControlId kLogGroup = 308;
+inline constexpr qzui::ControlId kHelp = 57670;
 }  // namespace comctl
+
+// The help of the dialog: its dialog number.
+inline constexpr std::int32_t kComSettingsHelpContext = 300;
 
 class CComSettingsDlg {
  public:
@@ -48,6 +52,9 @@ class CComSettingsDlg {
   void OnDeleteAll();
   void OnOK();
   void OnCancel();
+  // Help: the dialog's help in the editor's help file.
+  void SetHelpFile(std::string helpFile) { helpFile_ = std::move(helpFile); }
+  void OnHelp();
 
   // The stand server's data file as a kit path; "" when there is none.
   std::string ServerDataFile() const;
@@ -74,6 +81,7 @@ class CComSettingsDlg {
   qz::KyrApi& kyr_;
   qzui::Services& ui_;
   std::string standName_;
+  std::string helpFile_;
   qzui::ControlView view_;
   std::int32_t baudRate_ = -1;
   std::int32_t logFlag_ = -1;

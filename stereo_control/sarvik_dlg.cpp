@@ -13,6 +13,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/error_titles.h"
 #include "app_common/kyr_api/failed_open.h"
+#include "app_common/kyr_api/kit_help.h"
 #include "logical_microscope/server_contract.h"
 #include "platform/text.h"
 
@@ -108,7 +109,7 @@ void CSarvikDlg::DeclareControls() {
   view_.DeclareRadioGroup({ctl::kObjective1Radio, ctl::kObjective2Radio});
   for (qzui::ControlId id : {ctl::kFocusPlus, ctl::kFocusMinus, ctl::kZoomPlus, ctl::kZoomMinus, ctl::kFocusStore,
                              ctl::kFocusGo, ctl::kZoomStore, ctl::kZoomGo, ctl::kInitialise, ctl::kPresetGo,
-                             ctl::kUpper, ctl::kLower, ctl::kObjectiveStore})
+                             ctl::kUpper, ctl::kLower, ctl::kObjectiveStore, ctl::kHelp})
     view_.Declare(id, ControlKind::PushButton);
   for (qzui::ControlId id : {ctl::kPresetList, ctl::kObjective1List, ctl::kObjective2List})
     view_.Declare(id, ControlKind::ComboBox);
@@ -144,6 +145,7 @@ void CSarvikDlg::DeclareControls() {
       {ctl::kObjective1Label, "1"},
       {ctl::kObjective2Label, "2"},
       {ctl::kObjectiveStore, "Store"},
+      {ctl::kHelp, "Help"},
   };
   for (const auto& [id, text] : texts) view_.SetText(id, text);
 }
@@ -175,10 +177,14 @@ void CSarvikDlg::OnNotify(const qzui::Notification& n) {
       return OnPresetGo();
     case ctl::kObjectiveStore:
       return OnObjectiveStore();
+    case ctl::kHelp:
+      return OnHelp();
     default:
       return;
   }
 }
+
+void CSarvikDlg::OnHelp() { ui_.help.ShowContext(qz::KitHelpFile(kyr_, kHelpFile), kDialogId); }
 
 void CSarvikDlg::Disable(std::initializer_list<qzui::ControlId> ids) { EnableAll(ids, false); }
 

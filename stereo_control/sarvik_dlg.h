@@ -58,6 +58,7 @@ inline constexpr qzui::ControlId kObjective1Radio = 1051;
 inline constexpr qzui::ControlId kObjective2Radio = 1052;
 inline constexpr qzui::ControlId kObjective1Label = 1053;
 inline constexpr qzui::ControlId kObjective2Label = 1054;
+inline constexpr qzui::ControlId kHelp = 57670;
 }  // namespace ctl
 
 // Magnification codes of the turret's "Mag" lens datum.
@@ -76,6 +77,8 @@ class CSarvikDlg {
   static constexpr std::int32_t kTimerId = 1;
   static constexpr std::uint32_t kTimerMs = 500;
   static constexpr const char* kCaption = "Stereo Microscope Control";
+  // The program's help file in the kit's mic folder; its context the dialog's number.
+  static constexpr const char* kHelpFile = "SarvikEng.hlp";
   static constexpr const char* kNoPosition = "       -";
   // The position text while its read fails.
   static constexpr const char* kNoReading = "-";
@@ -109,6 +112,8 @@ class CSarvikDlg {
   void OnObjectiveStore();
   void OnObjective1Changed();
   void OnObjective2Changed();
+  // Help: the program's help at the dialog's context.
+  void OnHelp();
   // Closes the logical microscope and stops the timer.
   void DestroyWindow();
 

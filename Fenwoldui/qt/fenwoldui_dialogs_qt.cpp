@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Fenwoldui/qt/fenwoldui_pictures.h"
+#include "app_common/ui/qt/help_key.h"
 #include "app_common/ui/qt/qt_basics.h"
 
 namespace fenwoldui {
@@ -46,6 +47,10 @@ QWidget* ModelDialog::AddField(int row, const char* label, qzui::ControlId id, b
 
 void ModelDialog::Finish() {
   auto* buttons = new QHBoxLayout;
+  help_ = new QPushButton("&Help", this);
+  help_->setAutoDefault(false);
+  help_->hide();
+  buttons->addWidget(help_);
   buttons->addStretch();
   auto* ok = new QPushButton("OK", this);
   qzui::SetControlId(ok, 1);
@@ -58,6 +63,16 @@ void ModelDialog::Finish() {
   binding_.BindChildren(this);
   connect(ok, &QPushButton::clicked, this, [this] { PressOk(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void ModelDialog::SetHelp(ShowHelpAt help, std::int32_t context) {
+  if (!help) return;
+  help_->show();
+  connect(help_, &QPushButton::clicked, this, [help, context] { help(context); });
+  qzui::SetHelpKeyAnswer(this, [help, context] {
+    help(context);
+    return true;
+  });
 }
 
 void ModelDialog::PressOk() {
@@ -176,16 +191,19 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
 
 bool QtFenwoldDialogs::RunStorageInfo(CStorageInfoDlg& dialog) {
   StorageInfoWindow window(dialog, parent_);
+  window.SetHelp(help_, StorageInfoWindow::kHelpContext);
   return window.exec() == QDialog::Accepted;
 }
 
 bool QtFenwoldDialogs::RunPassword(CPasswordDlg& dialog) {
   PasswordWindow window(dialog, parent_);
+  window.SetHelp(help_, PasswordWindow::kHelpContext);
   return window.exec() == QDialog::Accepted;
 }
 
 bool QtFenwoldDialogs::RunChangePassword(CChangePasswordDlg& dialog) {
   ChangePasswordWindow window(dialog, parent_);
+  window.SetHelp(help_, ChangePasswordWindow::kHelpContext);
   return window.exec() == QDialog::Accepted;
 }
 

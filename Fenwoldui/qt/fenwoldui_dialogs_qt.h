@@ -17,13 +17,19 @@
 
 namespace fenwoldui {
 
-// A modal dialog over a control view with OK and Cancel.
+// The program's help at a context (the dialog's number).
+using ShowHelpAt = std::function<void(std::int32_t)>;
+
+// A modal dialog over a control view with OK and Cancel, and Help (and F1)
+// for its help when it is given one.
 class ModelDialog : public QDialog {
  public:
   ModelDialog(qzui::ControlView& view, std::function<bool()> onOk, std::function<qzui::ControlId()> focus,
               std::function<qzui::ControlId()> selectedAll, QWidget* parent);
   // Presses OK as the user would.
   void PressOk();
+  // Before the dialog is shown: its Help button and F1 show its help.
+  void SetHelp(ShowHelpAt help, std::int32_t context);
 
  protected:
   // Adds a labelled edit row to the grid (masked for passwords).
@@ -37,20 +43,24 @@ class ModelDialog : public QDialog {
   std::function<qzui::ControlId()> selectedAll_;
   qzui::ControlBinding binding_;
   QGridLayout* grid_ = nullptr;
+  class QPushButton* help_ = nullptr;
 };
 
 class StorageInfoWindow : public ModelDialog {
  public:
+  static constexpr std::int32_t kHelpContext = 132;
   StorageInfoWindow(CStorageInfoDlg& model, QWidget* parent = nullptr);
 };
 
 class PasswordWindow : public ModelDialog {
  public:
+  static constexpr std::int32_t kHelpContext = 141;
   PasswordWindow(CPasswordDlg& model, QWidget* parent = nullptr);
 };
 
 class ChangePasswordWindow : public ModelDialog {
  public:
+  static constexpr std::int32_t kHelpContext = 142;
   ChangePasswordWindow(CChangePasswordDlg& model, QWidget* parent = nullptr);
 };
 
@@ -75,12 +85,14 @@ class AboutWindow : public QDialog {
 class QtFenwoldDialogs : public FenwoldDialogs {
  public:
   void SetParent(QWidget* parent) { parent_ = parent; }
+  void SetHelp(ShowHelpAt help) { help_ = std::move(help); }
   bool RunStorageInfo(CStorageInfoDlg& dialog) override;
   bool RunPassword(CPasswordDlg& dialog) override;
   bool RunChangePassword(CChangePasswordDlg& dialog) override;
 
  private:
   QPointer<QWidget> parent_;
+  ShowHelpAt help_;
 };
 
 }  // namespace fenwoldui

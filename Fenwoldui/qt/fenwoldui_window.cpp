@@ -23,6 +23,7 @@
 #include "Fenwoldui/fenwoldui_strings.h"
 #include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
 #include "Fenwoldui/qt/fenwoldui_pictures.h"
+#include "app_common/ui/qt/help_key.h"
 #include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/row_selection.h"
 #include "app_common/ui/qt/window_placement.h"
@@ -54,6 +55,11 @@ FenwolduiMainWindow::FenwolduiMainWindow(CFenwolduiView& view, const FrameChoice
     label->setEnabled(false);
     statusBar()->addPermanentWidget(label);
   }
+  // F1 in the window and in its dialogs that have no help of their own.
+  qzui::SetHelpKeyAnswer(this, [this] {
+    ShowHelp();
+    return true;
+  });
   const bool placed = RestorePlacement();
   view_.list().SetChangeHandler([this] { RefreshRows(); });
   connect(&refresh_, &QTimer::timeout, this, [this] { RefreshCommands(); });
@@ -89,7 +95,12 @@ void FenwolduiMainWindow::BuildMenusAndToolbar(bool expert) {
   QAction* restore = MakeAction(kCmdRestore, "&Restore", kToolRestore);
   QAction* remove = MakeAction(kCmdDelete, "&Delete\tDel", kToolDelete);
   QAction* password = MakeAction(kCmdPassword, "Pass&word", kToolPassword);
-  QAction* about = MakeAction(kCmdAbout, "&About Save Restore...", kToolHelp);
+  QAction* about = MakeAction(kCmdAbout, "&About Save Restore...", kNoPicture);
+  // The "?" of the toolbar and menu: the program's help.
+  helpAction_ = new QAction(QIcon(ToolbarPicture(kToolHelp)), "&Help Topics\tF1", this);
+  helpAction_->setToolTip("Help");
+  helpAction_->setStatusTip("Show the help of the program");
+  connect(helpAction_, &QAction::triggered, this, &FenwolduiMainWindow::ShowHelp);
   // Only the normal frame has accelerators.
   if (!expert) remove->setShortcut(QKeySequence(Qt::Key_Delete));
 
@@ -137,7 +148,7 @@ void FenwolduiMainWindow::BuildMenusAndToolbar(bool expert) {
   toolbar_->addSeparator();
   toolbar_->addAction(remove);
   toolbar_->addSeparator();
-  toolbar_->addAction(about);
+  toolbar_->addAction(helpAction_);
 
   QMenu* viewMenu = menuBar()->addMenu("&View");
   QAction* showToolbar = toolbar_->toggleViewAction();
@@ -149,6 +160,8 @@ void FenwolduiMainWindow::BuildMenusAndToolbar(bool expert) {
   connect(showStatus, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
   QMenu* help = menuBar()->addMenu("&?");
+  help->addAction(helpAction_);
+  help->addSeparator();
   help->addAction(about);
   for (QMenu* menu : {file, edit, save})
     connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommands(); });
@@ -284,6 +297,10 @@ void FenwolduiMainWindow::RunCommand(int command) {
     view_.OnCommand(command);
   }
   RefreshAll();
+}
+
+void FenwolduiMainWindow::ShowHelp() {
+  if (help_) help_(kHelpContext);
 }
 
 void FenwolduiMainWindow::RunContextCommand(int command) {

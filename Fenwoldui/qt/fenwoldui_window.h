@@ -28,6 +28,11 @@ class FenwolduiMainWindow : public QMainWindow {
                       ScreenSettings& toolbarSettings, QWidget* parent = nullptr);
   ~FenwolduiMainWindow() override;
 
+  // Shows the program's help at a context: the "?" menu's Help Topics, the
+  // toolbar's "?" and F1 (the window's context, kHelpContext).
+  void SetHelp(std::function<void(std::int32_t)> help) { help_ = std::move(help); }
+  static constexpr std::int32_t kHelpContext = 128;
+  QAction* helpAction() const { return helpAction_; }
   // Asks for a file to import; empty when cancelled.
   void SetImportAsker(std::function<std::string()> ask) { askImport_ = std::move(ask); }
   // Carries out a command as a menu, the toolbar or a key would (when it is
@@ -35,6 +40,7 @@ class FenwolduiMainWindow : public QMainWindow {
   void RunCommand(int command);
   // The context menu's choice.
   void RunContextCommand(int command);
+  void ShowHelp();
   void ImportDropped(const std::vector<std::string>& paths);
 
   QTreeWidget* list() const { return list_; }
@@ -69,6 +75,8 @@ class FenwolduiMainWindow : public QMainWindow {
   ScreenSettings& settings_;
   ScreenSettings& toolbarSettings_;
   std::function<std::string()> askImport_;
+  std::function<void(std::int32_t)> help_;
+  QAction* helpAction_ = nullptr;
   QTreeWidget* list_ = nullptr;
   class QToolBar* toolbar_ = nullptr;
   std::map<int, QAction*> actions_;

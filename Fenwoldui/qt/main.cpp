@@ -9,7 +9,9 @@
 #include "Fenwoldui/fenwoldui_strings.h"
 #include "Fenwoldui/qt/fenwoldui_dialogs_qt.h"
 #include "Fenwoldui/qt/fenwoldui_window.h"
+#include "app_common/kyr_api/kit_help.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/qt/help_key.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/version/exit_status.h"
@@ -41,7 +43,8 @@ constexpr const char* kHelpFiles = R"(  <root>/Data/*.QZS
                window's settings (Software\Orvia Optics GmbH\Orvia Save &
                Restore, section Screen; ExpertMenu=1 gives the expert menu)
   <root>/mic/FenwolduiEng.html
-               describes its window
+               its help, shown by its Help buttons and F1 in a help window
+               of its own (no browser needed)
 )";
 constexpr const char* kHelpEnd = R"(
 Exit status: 0; 1 when the module is not registered or not usable.
@@ -67,7 +70,16 @@ int main(int argc, char** argv) {
   fenwoldui::RegistryScreenSettings toolbar(fenwoldui::kToolBarKey);
   const fenwoldui::FrameChoice frame = fenwoldui::ChooseFrame(settings, strings);
   qz::ProductionKyrApi kyr;
+  // The program's help page: shown by its windows' Help and F1 (in a
+  // window of none of its own, at the main window's context).
+  const std::string helpFile = qz::KitHelpFile(kyr, "FenwolduiEng.hlp");
+  const auto showHelp = [&](std::int32_t context) { services.help.ShowContext(helpFile, context); };
+  qzui::SetProgramHelpKeyAnswer([&] {
+    showHelp(fenwoldui::FenwolduiMainWindow::kHelpContext);
+    return true;
+  });
   fenwoldui::QtFenwoldDialogs dialogs;
+  dialogs.SetHelp(showHelp);
   int result = qzapp::kExitStartupFailed;
   {
     fenwoldui::CFenwolduiView view(kyr, services.view(), dialogs, settings);
@@ -77,6 +89,7 @@ int main(int argc, char** argv) {
     });
     if (view.Create()) {
       fenwoldui::FenwolduiMainWindow window(view, frame, settings, toolbar);
+      window.SetHelp(showHelp);
       services.windows.Register(frame.resourceId, &window);
       dialogs.SetParent(&window);
       window.show();
@@ -89,6 +102,7 @@ int main(int argc, char** argv) {
       services.windows.Unregister(frame.resourceId);
     }
   }
+  qzui::SetProgramHelpKeyAnswer({});
   plat::com::OleUninitialize();
   return result;
 }

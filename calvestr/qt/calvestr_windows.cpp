@@ -76,6 +76,7 @@ ComSettingsWindow::ComSettingsWindow(qz::KyrApi& kyr, qzui::Services& ui, const 
   Place<QGroupBox>(this, comctl::kLogGroup, 10, 112, 310, 70, QStringLiteral("Log Files"));
   Place<QCheckBox>(this, comctl::kLogBox, 20, 132, 200, 22, QStringLiteral("Log communication traffic"));
   Place<QPushButton>(this, comctl::kDeleteAll, 220, 150, 90, 24, QStringLiteral("Delete All"));
+  Place<QPushButton>(this, comctl::kHelp, 30, 194, 90, 26, QStringLiteral("Help"));
   Place<QPushButton>(this, comctl::kOk, 130, 194, 90, 26, QStringLiteral("OK"))->setDefault(true);
   Place<QPushButton>(this, comctl::kCancel, 230, 194, 90, 26, QStringLiteral("Cancel"));
 
@@ -129,11 +130,19 @@ CalvestrWindow::CalvestrWindow(qz::KyrApi& kyr, qzui::Services& ui, qzui::Window
   model_.onEnd = [this](DialogEnd how) { QDialog::done(how == DialogEnd::Ok ? Accepted : Rejected); };
   binding_ = std::make_unique<qzui::ControlBinding>(model_.view());
   binding_->BindChildren(this);
+  // F1 in a window without help of its own (a box): the main window's.
+  qzui::SetProgramHelpKeyAnswer([this] {
+    model_.OnHelp();
+    return true;
+  });
   model_.OnInitDialog();
   setWindowTitle(QString::fromStdString(model_.title()));
 }
 
-CalvestrWindow::~CalvestrWindow() { registry_.Unregister(CCalvestrDlg::kDialogId); }
+CalvestrWindow::~CalvestrWindow() {
+  qzui::SetProgramHelpKeyAnswer({});
+  registry_.Unregister(CCalvestrDlg::kDialogId);
+}
 
 void CalvestrWindow::BuildControls() {
   auto* picture = Place<QLabel>(this, ctl::kPicture, 10, 10, 96, 96);
@@ -176,6 +185,7 @@ void CalvestrWindow::reject() { model_.OnCancel(); }
 
 void CalvestrWindow::RunComSettings(const std::string& standName) {
   ComSettingsWindow dialog(kyr_, ui_, standName, this);
+  dialog.model().SetHelpFile(model_.helpFile());
   dialog.exec();
 }
 

@@ -33,7 +33,8 @@ constexpr const char* kHelpFiles = R"(  <root>/kyr.ini
                its copy <root>/mic/kyr.bak
   <root>/LOG   the serial traffic logs the COM settings switch on
   <root>/mic/confeng.html
-               the help its Help button opens (in the desktop's browser)
+               its help, shown by its Help buttons and F1 in a help window
+               of its own (no browser needed)
 )";
 constexpr const char* kHelpEnd = R"(               COM1 to COM8 are probed at start-up
 

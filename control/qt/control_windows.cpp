@@ -229,6 +229,7 @@ MainSetupWindow::MainSetupWindow(CMainSetupDlg& model, QWidget* parent) : QDialo
   Place<QLabel>(this, setupids::kHandwheelLabel, 24, 208, 270, 34)->setWordWrap(true);
   Place<QComboBox>(this, setupids::kHandwheel, 300, 212, 110, 24);
   Place<QPushButton>(this, setupids::kStandardSettings, 24, 250, 140, 26);
+  Place<QPushButton>(this, setupids::kMainSetupHelp, 266, 294, 78, 26, "Help");
   Place<QPushButton>(this, setupids::kOk, 350, 294, 78, 26)->setDefault(true);
   binding_ = std::make_unique<qzui::ControlBinding>(model_.view());
   binding_->BindChildren(this);
@@ -285,9 +286,15 @@ MainDialogWindow::MainDialogWindow(qz::KyrApi& kyr, qzui::Services ui, qzui::Win
   progress_ = new StartupProgressWindow(model_.progress(), this);
   mainSetup_ = new MainSetupWindow(model_.mainSetup(), this);
   windows_.Register(kMainDialogWindow, this);
+  // F1 in a window without help of its own: the main window's.
+  qzui::SetProgramHelpKeyAnswer([this] {
+    model_.OnHelp();
+    return true;
+  });
 }
 
 MainDialogWindow::~MainDialogWindow() {
+  qzui::SetProgramHelpKeyAnswer({});
   windows_.Unregister(kMainDialogWindow);
   // They follow models of model_, which goes before the child widgets would.
   delete progress_;

@@ -36,7 +36,8 @@ Files:
 )";
 constexpr const char* kHelpFiles = R"(  micini.dat   the user settings, in the working directory
   <root>/mic/MicEng.html
-               the help its Help buttons open (in the desktop's browser)
+               its help, shown by its Help buttons and F1 in a help window
+               of its own (no browser needed)
   <root>/LOG   the serial traffic logs, when the kit keeps them
 )";
 constexpr const char* kHelpEnd = R"(

@@ -165,7 +165,7 @@ class CTest1Dlg : public PollingSwitch, public ConnectionDialogs, public MainSet
   void OnMainSetup();
   void OnHelp();
   // The application's help at a page's context.
-  void ShowHelp(std::int32_t context);
+  void ShowHelp(std::int32_t context) override;
 
   // Services for the sheets and pages.
   void SuspendPolling();

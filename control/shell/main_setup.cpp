@@ -134,6 +134,11 @@ void CMainSetupDlg::OnNotify(const qzui::Notification& n) {
   if (n.code != qzui::NotifyCode::Clicked) return;
   if (n.id == setupids::kStandardSettings) OnStandardSettings();
   if (n.id == setupids::kOk) OnOK();
+  if (n.id == setupids::kMainSetupHelp) OnHelp();
+}
+
+void CMainSetupDlg::OnHelp() {
+  if (owner_ != nullptr) owner_->ShowHelp(kMainSetupHelpContext);
 }
 
 void CMainSetupDlg::OnKeysSideChanged(qzui::ControlId changed) {

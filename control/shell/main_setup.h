@@ -23,11 +23,15 @@ inline constexpr qzui::ControlId kHandwheel = 1016;
 inline constexpr qzui::ControlId kExpertMode = 1032;
 inline constexpr qzui::ControlId kStandardSettings = 1152;
 inline constexpr qzui::ControlId kUserSettingsGroup = 1305;
+inline constexpr qzui::ControlId kMainSetupHelp = 57670;
 inline constexpr qzui::ControlId kOperationModeText = 1306;
 inline constexpr qzui::ControlId kFocusKeysLabel = 1307;
 inline constexpr qzui::ControlId kSecondKeysLabel = 1308;
 inline constexpr qzui::ControlId kHandwheelLabel = 1309;
 }  // namespace setupids
+
+// The help of the main setup dialog: its dialog number.
+inline constexpr std::int32_t kMainSetupHelpContext = 268;
 
 // Sides: 0 left, 1 right. Handwheel: 0 raise, 1 lower.
 struct StandUserSides {
@@ -47,6 +51,8 @@ class MainSetupOwner {
   virtual ~MainSetupOwner() = default;
   virtual void SetExpertMode(int expert) = 0;
   virtual void ApplyTopmostSetting() = 0;
+  // The application's help at a context.
+  virtual void ShowHelp(std::int32_t context) = 0;
 };
 
 class CMainSetupDlg {
@@ -65,6 +71,8 @@ class CMainSetupDlg {
   void EnableUserSettings(int flag);
   // OK: applies and hides. The close box only hides.
   void OnOK();
+  // Help: the help of the dialog.
+  void OnHelp();
 
   const StandUserSides& sides() const { return sides_; }
   int standSettingsChanged() const { return standSettingsChanged_; }

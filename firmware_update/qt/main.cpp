@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app_common/kyr_api/kit_help.h"
 #include "app_common/kyr_api/production_kyr_api.h"
+#include "app_common/ui/qt/help_key.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/ui/qt/session_end.h"
@@ -63,7 +65,8 @@ constexpr const char* kHelpFiles = R"(  <root>/LOG/jorvekt.lbo
                one
   <root>/Data  the saved states of the configuration backup
   <root>/mic/JorvektEng.html
-               describes its window
+               its help, shown by its Help buttons and F1 in a help window
+               of its own (no browser needed)
   $TMPDIR/jorvekt-notes.XXXXXX
                a package's note while it is open (removed at the end)
 )";
@@ -88,6 +91,15 @@ int main(int argc, char** argv) {
   jorvekt::QtNoteViewer notes;
   jorvekt::QtStartDialogRunner dialogs;
   jorvekt::RegistryRecentFiles recentFiles;
+  // The program's help page: shown by its windows' Help and F1 (in a
+  // window of none of its own, at the main window's context).
+  const std::string helpFile = qz::KitHelpFile(kyr, "JorvektEng.hlp");
+  const auto showHelp = [&](std::int32_t context) { services.help.ShowContext(helpFile, context); };
+  qzui::SetProgramHelpKeyAnswer([&] {
+    showHelp(jorvekt::JorvektMainWindow::kHelpContext);
+    return true;
+  });
+  dialogs.SetHelp(showHelp);
 
   std::vector<std::string> arguments;
   for (const QString& argument : application.arguments().mid(1)) arguments.push_back(argument.toStdString());
@@ -101,6 +113,7 @@ int main(int argc, char** argv) {
         QCoreApplication::applicationFilePath().toStdString()});
     {
       jorvekt::JorvektMainWindow mainWindow(program);
+      mainWindow.SetHelp(showHelp);
       services.windows.Register(jorvekt::MainFrame::kWindowId, &mainWindow);
       notes.SetParent(&mainWindow);
       dialogs.SetParent(&mainWindow);
@@ -125,5 +138,6 @@ int main(int argc, char** argv) {
     }
     program.ExitInstance();
   }
+  qzui::SetProgramHelpKeyAnswer({});
   return result;
 }

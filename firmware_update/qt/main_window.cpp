@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app_common/ui/qt/help_key.h"
 #include "app_common/ui/qt/qt_basics.h"
 #include "firmware_update/app/jorvekt_strings.h"
 #include "firmware_update/qt/jorvekt_qt_resources.h"
@@ -169,7 +170,16 @@ void JorvektMainWindow::BuildMenusAndToolbar() {
   connect(view, &QMenu::aboutToShow, this, [this] { RefreshCommands(); });
 
   QMenu* help = menuBar()->addMenu("&Help");
+  helpAction_ = help->addAction("&Help Topics\tF1");
+  helpAction_->setStatusTip("Show the help of the program");
+  connect(helpAction_, &QAction::triggered, this, &JorvektMainWindow::ShowHelp);
+  help->addSeparator();
   help->addAction(aboutAction_);
+  // F1 in the window and in its dialogs that have no help of their own.
+  qzui::SetHelpKeyAnswer(this, [this] {
+    ShowHelp();
+    return true;
+  });
 }
 
 void JorvektMainWindow::BuildList() {
@@ -300,6 +310,10 @@ void JorvektMainWindow::ShowContextMenu(const QPoint& position) {
 void JorvektMainWindow::OpenPackage() {
   const std::string path = askOpenFile_ ? askOpenFile_() : std::string();
   if (!path.empty()) program_.OpenFile(path);
+}
+
+void JorvektMainWindow::ShowHelp() {
+  if (help_) help_(kHelpContext);
 }
 
 void JorvektMainWindow::ShowAbout() {

@@ -46,6 +46,11 @@ class JorvektMainWindow : public QMainWindow {
   explicit JorvektMainWindow(JorvektProgram& program, QWidget* parent = nullptr);
   ~JorvektMainWindow() override;
 
+  // Shows the program's help at a context: Help > Help Topics and F1 (the
+  // window's context, kHelpContext).
+  void SetHelp(std::function<void(std::int32_t)> help) { help_ = std::move(help); }
+  static constexpr std::int32_t kHelpContext = 128;
+  QAction* helpAction() const { return helpAction_; }
   // Asks for a package file; empty when the user cancelled.
   void SetOpenFileAsker(std::function<std::string()> ask) { askOpenFile_ = std::move(ask); }
   // Carries out a command as the menu, the toolbar or a key would.
@@ -74,6 +79,7 @@ class JorvektMainWindow : public QMainWindow {
   void ShowContextMenu(const QPoint& position);
   void OpenPackage();
   void ShowAbout();
+  void ShowHelp();
 
   JorvektProgram& program_;
   std::function<std::string()> askOpenFile_;
@@ -84,6 +90,8 @@ class JorvektMainWindow : public QMainWindow {
   QAction* openAction_ = nullptr;
   QAction* notesAction_ = nullptr;
   QAction* aboutAction_ = nullptr;
+  QAction* helpAction_ = nullptr;
+  std::function<void(std::int32_t)> help_;
   std::array<QAction*, RecentFileList::kSize> recentActions_{};
   QAction* recentSeparator_ = nullptr;
   std::array<QIcon, 8> listImages_;

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app_common/ui/qt/help_key.h"
 #include "app_common/ui/qt/qt_basics.h"
 #include "platform/registry.h"
 
@@ -56,7 +57,7 @@ void QtNoteViewer::ShowText(const std::string& title, const std::string& text) {
   window->show();
 }
 
-StartDialogWindow::StartDialogWindow(StartUpdateDialog& model, QWidget* parent)
+StartDialogWindow::StartDialogWindow(StartUpdateDialog& model, QWidget* parent, ShowHelpAt help)
     : QDialog(parent), model_(model), binding_(model.view()) {
   setWindowTitle(StartUpdateDialog::kTitle);
   auto* all = new QRadioButton(this);
@@ -85,6 +86,16 @@ StartDialogWindow::StartDialogWindow(StartUpdateDialog& model, QWidget* parent)
   layout->addWidget(new QLabel(DialogText("Read the firmware notes:"), this), 1, 1);
   layout->addWidget(notes, 2, 1, 2, 1);
   auto* buttons = new QHBoxLayout;
+  if (help) {
+    auto* helpButton = new QPushButton(QObject::tr("&Help"), this);
+    helpButton->setAutoDefault(false);
+    buttons->addWidget(helpButton);
+    connect(helpButton, &QPushButton::clicked, this, [help] { help(kHelpContext); });
+    qzui::SetHelpKeyAnswer(this, [help] {
+      help(kHelpContext);
+      return true;
+    });
+  }
   buttons->addStretch();
   buttons->addWidget(start);
   buttons->addWidget(cancel);
@@ -97,7 +108,7 @@ StartDialogWindow::StartDialogWindow(StartUpdateDialog& model, QWidget* parent)
 }
 
 int QtStartDialogRunner::Run(StartUpdateDialog& dialog) {
-  StartDialogWindow window(dialog, parent_);
+  StartDialogWindow window(dialog, parent_, help_);
   const int result = window.exec();
   return result == kIdStart ? kIdStart : kIdCancel;
 }

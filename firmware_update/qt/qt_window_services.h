@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,15 @@ class QtNoteViewer : public NoteViewer {
   QPointer<QWidget> parent_;
 };
 
-// The start dialog's window bound to its page model.
+// The program's help at a context (the dialog's number).
+using ShowHelpAt = std::function<void(std::int32_t)>;
+
+// The start dialog's window bound to its page model; with the help given,
+// Help and F1 show its part of the program's page.
 class StartDialogWindow : public QDialog {
  public:
-  StartDialogWindow(StartUpdateDialog& model, QWidget* parent = nullptr);
+  static constexpr std::int32_t kHelpContext = 134;
+  StartDialogWindow(StartUpdateDialog& model, QWidget* parent = nullptr, ShowHelpAt help = {});
 
  private:
   StartUpdateDialog& model_;
@@ -55,10 +61,12 @@ class QtStartDialogRunner : public StartDialogRunner {
  public:
   explicit QtStartDialogRunner(QWidget* parent = nullptr) : parent_(parent) {}
   void SetParent(QWidget* parent) { parent_ = parent; }
+  void SetHelp(ShowHelpAt help) { help_ = std::move(help); }
   int Run(StartUpdateDialog& dialog) override;
 
  private:
   QPointer<QWidget> parent_;
+  ShowHelpAt help_;
 };
 
 // "SOFTWARE\Orvia Optics GmbH\Jorvekt\Recent File List", values File1 to File4.

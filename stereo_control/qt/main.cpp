@@ -30,7 +30,8 @@ Options:
 Files:
 )";
 constexpr const char* kHelpFiles = R"(  <root>/mic/SarvikEng.html
-               describes its window
+               its help, shown by its Help buttons and F1 in a help window
+               of its own (no browser needed)
 )";
 constexpr const char* kHelpEnd = R"(
 Exit status: 0; 1 when the microscope could not be opened (the window then

@@ -57,10 +57,16 @@ SarvikWindow::SarvikWindow(qz::KyrApi& kyr, qzui::Services& ui, qzui::WindowRegi
     connect(button, &QPushButton::pressed, this, [this, id] { model_.SetPressed(id, true); });
     connect(button, &QPushButton::released, this, [this, id] { model_.SetPressed(id, false); });
   }
+  // F1 in a window without help of its own (a box): the program's page.
+  qzui::SetProgramHelpKeyAnswer([this] {
+    model_.OnHelp();
+    return true;
+  });
   model_.OnInitDialog();
 }
 
 SarvikWindow::~SarvikWindow() {
+  qzui::SetProgramHelpKeyAnswer({});
   if (!closed_) model_.DestroyWindow();
   registry_.Unregister(CSarvikDlg::kDialogId);
 }
@@ -95,6 +101,7 @@ void SarvikWindow::BuildControls() {
   Place<QPushButton>(this, ctl::kFocusStore, 156, 180, 70, 26);
   Place<QPushButton>(this, ctl::kFocusGo, 156, 214, 70, 26);
   PlaceBitmap(this, 137, 180, 280);
+  Place<QPushButton>(this, ctl::kHelp, 10, 330, 70, 26);
 
   // Zoom and objectives.
   Place<QGroupBox>(this, ctl::kZoomGroup, 250, 8, 240, 196);

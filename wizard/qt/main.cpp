@@ -38,7 +38,8 @@ Files:
 )";
 constexpr const char* kHelpFiles = R"(               (the pages write the data files)
   <root>/mic/WizEng.html
-               the help its Help button opens (in the desktop's browser)
+               its help, shown by its Help buttons and F1 in a help window
+               of its own (no browser needed)
 )";
 constexpr const char* kHelpEnd = R"(
 Exit status: 0; 1 when the microscope could not be opened.

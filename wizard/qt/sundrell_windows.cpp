@@ -321,6 +321,17 @@ WizardSheetWindow::WizardSheetWindow(CWizSheet& sheet, InvertedStandPages& inver
   zDrive_ = new ZDriveWindow(sheet_.zDriveWindow(), this);
   transLight_ = new TransLightWindow(sheet_.transLightWindow(), this);
   lamp_ = new LampWindow(sheet_.lampWindow(), this);
+  // F1: the help of the page shown; in a component window, the window's.
+  qzui::SetHelpKeyAnswer(this, [this] {
+    sheet_.PressHelp();
+    return true;
+  });
+  for (ComponentWindowWidget* window : std::initializer_list<ComponentWindowWidget*>{zDrive_, transLight_, lamp_}) {
+    qzui::SetHelpKeyAnswer(window, [this, window] {
+      sheet_.ShowHelp(window->model().templateId());
+      return true;
+    });
+  }
 
   sheet_.SetWindowEvents(this);
   sheet_.SetModalLoop([this](WizardFrame&) {
@@ -514,10 +525,6 @@ void WizardSheetWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void WizardSheetWindow::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F1) {
-    sheet_.PressHelp();
-    return;
-  }
   if (e->key() == Qt::Key_Escape) {
     sheet_.PressCancel();
     return;
@@ -573,20 +580,31 @@ MainDialogWindow::MainDialogWindow(CSundrellDlg& model, QWidget* parent) : QDial
   }
   Place<QLabel>(this, mainctl::kStatus, Dlu(10, 70, 240, 12));
   Place<QProgressBar>(this, mainctl::kProgress, Dlu(10, 86, 240, 10))->setTextVisible(false);
-  Place<QPushButton>(this, mainctl::kStart, Dlu(60, 120, 60, 16));
-  Place<QPushButton>(this, mainctl::kExit, Dlu(140, 120, 60, 16));
+  Place<QPushButton>(this, mainctl::kStart, Dlu(30, 120, 60, 16));
+  Place<QPushButton>(this, mainctl::kExit, Dlu(100, 120, 60, 16));
+  Place<QPushButton>(this, mainctl::kHelp, Dlu(170, 120, 60, 16));
   binding_ = std::make_unique<qzui::ControlBinding>(model_.view(), this);
   binding_->BindChildren(this);
   sheet_ = std::make_unique<WizardSheetWindow>(model_.sheet(), model_.invertedStandPages(), this);
   // Posted, so that a close from inside the sheet's loop is safe.
   model_.SetCloseWindow([this] { QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); }); });
+  // F1 in a window without help of its own (a question): the main window's.
+  qzui::SetProgramHelpKeyAnswer([this] {
+    model_.OnHelp();
+    return true;
+  });
   model_.SetRestoreRunner([this](CRestoreSettingsDlg& restore) {
     RestoreWindow window(restore, this);
+    qzui::SetHelpKeyAnswer(&window, [this] {
+      model_.ShowHelp(kRestoreHelpContext);
+      return true;
+    });
     window.exec();
   });
 }
 
 MainDialogWindow::~MainDialogWindow() {
+  qzui::SetProgramHelpKeyAnswer({});
   model_.SetCloseWindow({});
   model_.SetRestoreRunner({});
 }

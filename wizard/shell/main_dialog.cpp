@@ -32,6 +32,8 @@ CSundrellDlg::CSundrellDlg(const MainDialogEnvironment& env)
   view_.SetText(mainctl::kStart, "Start ");
   view_.Declare(mainctl::kExit, qzui::ControlKind::PushButton);
   view_.SetText(mainctl::kExit, "Exit");
+  view_.Declare(mainctl::kHelp, qzui::ControlKind::PushButton);
+  view_.SetText(mainctl::kHelp, "Help");
   for (qzui::ControlId id : {mainctl::kVersion, mainctl::kTitle, mainctl::kMicroscope, mainctl::kStatus})
     view_.Declare(id, qzui::ControlKind::Static);
   view_.Declare(mainctl::kProgress, qzui::ControlKind::Progress);
@@ -44,6 +46,13 @@ void CSundrellDlg::OnNotify(const qzui::Notification& n) {
   if (n.code != qzui::NotifyCode::Clicked) return;
   if (n.id == mainctl::kStart) OnStart();
   if (n.id == mainctl::kExit) OnExit();
+  if (n.id == mainctl::kHelp) OnHelp();
+}
+
+void CSundrellDlg::OnHelp() { ShowHelp(kMainDialogHelpContext); }
+
+void CSundrellDlg::ShowHelp(std::int32_t context) {
+  env_.ui->help.ShowContext(env_.app != nullptr ? env_.app->helpFilePath() : std::string(), context);
 }
 
 void CSundrellDlg::OnInitDialog() {

@@ -33,7 +33,12 @@ inline constexpr qzui::ControlId kTitle = 1122;
 inline constexpr qzui::ControlId kMicroscope = 1125;
 inline constexpr qzui::ControlId kProgress = 1126;
 inline constexpr qzui::ControlId kStatus = 1011;
+inline constexpr qzui::ControlId kHelp = 57670;
 }  // namespace mainctl
+
+// The help of the main window and of the restore dialog: their dialog numbers.
+inline constexpr std::int32_t kMainDialogHelpContext = 102;
+inline constexpr std::int32_t kRestoreHelpContext = 164;
 
 inline constexpr int kMainBackgroundBitmap = 170;
 inline constexpr int kMainIcon = 128;
@@ -64,6 +69,10 @@ class CSundrellDlg : public WizardMainDialog {
   void OnStart();
   // Exit (1) before Start.
   void OnExit();
+  // Help: the help of the main window.
+  void OnHelp();
+  // The application's help at a context.
+  void ShowHelp(std::int32_t context);
   int OpenStandModel();
   int AskRestoreOriginalSettings();
   void UpdateXjZoomMagnification();

@@ -240,7 +240,7 @@ void WizardFrame::PressHelp() {
 }
 
 void WizardFrame::ShowHelp(std::int32_t context) {
-  if (help_ && context >= 0) help_(context);
+  if (help_) help_(context);
 }
 
 int WizardFrame::DoModal() {

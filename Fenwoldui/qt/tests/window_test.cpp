@@ -16,12 +16,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -423,17 +425,67 @@ TEST_F(WindowTest, ChangePasswordClearsOnlyTheConfirmation) {
 }
 
 // The dialogs that take the user's input, on their models.
+// The three dialogs with their Help, which notes the contexts asked for.
 struct InputDialogs {
-  explicit InputDialogs(const std::string& saveFolder) { storage.saveFolder = saveFolder; }
+  explicit InputDialogs(const std::string& saveFolder) {
+    storage.saveFolder = saveFolder;
+    const ShowHelpAt help = [this](std::int32_t context) { helpAsked.push_back(context); };
+    windows.storageInfo.SetHelp(help, StorageInfoWindow::kHelpContext);
+    windows.password.SetHelp(help, PasswordWindow::kHelpContext);
+    windows.change.SetHelp(help, ChangePasswordWindow::kHelpContext);
+  }
   CStorageInfoDlg storage;
   CPasswordDlg password;
   CChangePasswordDlg change;
+  std::vector<std::int32_t> helpAsked;
   struct Windows {
     StorageInfoWindow storageInfo;
     PasswordWindow password;
     ChangePasswordWindow change;
   } windows{StorageInfoWindow(storage), PasswordWindow(password), ChangePasswordWindow(change)};
 };
+
+// The "?" of the menu and of the toolbar, and F1 in every window, show the
+// help: the main window's and the About box's the page's top, each dialog its
+// own part.
+TEST_F(WindowTest, HelpIsTheQuestionMarkAndF1InEveryWindow) {
+  auto window = MakeWindow(false);
+  std::vector<std::int32_t> asked;
+  window->SetHelp([&](std::int32_t context) { asked.push_back(context); });
+  window->show();
+  QMenu* questionMark = nullptr;
+  for (QAction* menu : window->menuBar()->actions())
+    if (menu->text() == "&?") questionMark = menu->menu();
+  ASSERT_NE(questionMark, nullptr);
+  ASSERT_GE(questionMark->actions().size(), 3);
+  EXPECT_EQ(questionMark->actions()[0], window->helpAction());
+  EXPECT_EQ(questionMark->actions()[2], window->commandAction(kCmdAbout));
+  auto* bar = window->findChild<QToolBar*>("ToolBar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->actions().back(), window->helpAction()) << "the toolbar's ? is the help";
+  bar->widgetForAction(window->helpAction())->setFocus();
+  QTest::mouseClick(bar->widgetForAction(window->helpAction()), Qt::LeftButton);
+  window->helpAction()->trigger();
+  QTest::keyClick(window->list(), Qt::Key_F1);
+  AboutWindow about(window.get());
+  about.show();
+  QTest::keyClick(&about, Qt::Key_F1);
+  EXPECT_EQ(asked, (std::vector<std::int32_t>{128, 128, 128, 128}));
+
+  InputDialogs dialogs(kit.SaveFolder());
+  auto& [storageWindow, passwordWindow, changeWindow] = dialogs.windows;
+  for (ModelDialog* dialog : std::initializer_list<ModelDialog*>{&storageWindow, &passwordWindow, &changeWindow}) {
+    dialog->show();
+    QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog, Qt::Key_F1);
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+      if (button->text() == "&Help") button->click();
+  }
+  EXPECT_EQ(dialogs.helpAsked, (std::vector<std::int32_t>{132, 132, 141, 141, 142, 142}));
+  std::vector<std::pair<std::string, std::int32_t>> topics;
+  for (std::int32_t context : {128, 132, 141, 142})
+    topics.push_back({std::string(QZ_DEMO_KIT_DIR) + "/mic/FenwolduiEng.hlp", context});
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(topics), IsEmpty());
+}
 
 // Each window's controls have names, roles and values for assistive tools.
 TEST_F(WindowTest, EveryWindowIsUsableByAssistiveTools) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "app_common/ui/qt/accessibility.h"
+#include "app_common/ui/qt/help_key.h"
 #include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/row_selection.h"
 #include "app_common/ui/qt/trackbar.h"
@@ -69,6 +70,7 @@ QWidget* ControlBinding::Widget(ControlId id) const {
 }
 
 void ControlBinding::BindChildren(QWidget* dialog) {
+  root_ = dialog;
   for (QWidget* w : dialog->findChildren<QWidget*>()) {
     if (const ControlId id = GetControlId(w); id != 0) Bind(id, w);
   }
@@ -96,6 +98,28 @@ void ControlBinding::Bind(ControlId id, QWidget* w) {
     Push(id, w, a);
   }
   Connect(id, w);
+  AnswerHelpKeyBy(w);
+}
+
+// F1 in the bound window clicks its Help button while that is shown.
+void ControlBinding::AnswerHelpKeyBy(QWidget* w) {
+  QWidget* scope = root_ != nullptr ? root_.data() : qobject_cast<QAbstractButton*>(w) != nullptr ? w->parentWidget() : nullptr;
+  if (scope == nullptr || HasHelpKeyAnswer(scope)) return;
+  SetHelpKeyAnswer(scope, [self = QPointer<ControlBinding>(this), scope = QPointer<QWidget>(scope)] {
+    return self != nullptr && scope != nullptr && self->ClickHelpButton(scope);
+  });
+}
+
+// The captions are read when F1 comes: a page may set them after binding.
+bool ControlBinding::ClickHelpButton(const QWidget* scope) {
+  for (const auto& [id, w] : widgets_) {
+    auto* button = qobject_cast<QAbstractButton*>(w.data());
+    if (button == nullptr || button->isCheckable() || !IsHelpCaption(button->text())) continue;
+    if (!scope->isAncestorOf(button) || !button->isVisibleTo(scope) || !view_.IsEnabled(id)) continue;
+    view_.UserClick(id);
+    return true;
+  }
+  return false;
 }
 
 // The layout's values become the view's first state.

@@ -20,6 +20,8 @@
 //   Trackbar value changed another way (an assistive tool sets it)
 //                                                -> Scroll thumb-position, end-scroll
 //   TabRow             userSelected              -> SelectionChanged
+// F1 in the window bound by BindChildren clicks its Help button ("Help",
+// "Help...", "?") while that is shown and enabled (help_key.h).
 // QLabel and QGroupBox show the text; QProgressBar the range and position.
 #pragma once
 
@@ -73,8 +75,14 @@ class ControlBinding : public QObject, private ControlObserver {
   // over; it takes the focus and is chosen. False for another key.
   bool StepInRadioGroup(QAbstractButton* b, const QKeyEvent& key);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A Help button bound: F1 in its window (the one BindChildren bound,
+  // else its parent) clicks it.
+  void AnswerHelpKeyBy(QWidget* w);
+  // Clicks the first bound Help button shown in the scope; false when none is.
+  bool ClickHelpButton(const QWidget* scope);
 
   ControlView& view_;
+  QPointer<QWidget> root_;
   std::map<ControlId, QPointer<QWidget>> widgets_;
   // Button groups by the first id of a view group, or by the parent of
   // ungrouped radios (id 0).

@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "app_common/ui/qt/help_key.h"
 #include "app_common/ui/user_action.h"
 
 namespace qzui {
@@ -31,6 +32,8 @@ PropertySheetWindow::PropertySheetWindow(PropertySheetModel& model)
   });
   model_.SetWindowEvents(this);
   SyncTabs();
+  // F1 on the tabs: the help of the page shown.
+  SetHelpKeyAnswer(this, [this] { return AnswerHelpKeyWithin(stack_->currentWidget()); });
 }
 
 PropertySheetWindow::~PropertySheetWindow() { model_.SetWindowEvents(nullptr); }

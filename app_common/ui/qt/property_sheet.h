@@ -4,7 +4,8 @@
 // decides everything (see property_sheet_model.h); this window builds a
 // page's widget when the model makes the page's window, shows the active
 // one, and turns the close box into PropertySheetModel::Close (hide only);
-// Escape closes it as the close box does, as it closes any dialog.
+// Escape closes it as the close box does, as it closes any dialog; F1
+// asks for the help of the page shown (help_key.h).
 #pragma once
 
 #include <QWidget>

@@ -1,7 +1,6 @@
 #include "app_common/ui/qt/qt_services.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -12,6 +11,7 @@
 
 #include <vector>
 
+#include "app_common/ui/qt/help_window.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "platform/paths.h"
 
@@ -105,8 +105,12 @@ void QtBeeper::Beep(BeepKind) { QApplication::beep(); }
 QtHelp::QtHelp(Log log, Opener open, MessageBoxes* messages)
     : log_(std::move(log)), open_(std::move(open)), messages_(messages) {
   if (!log_) log_ = [](const std::string& line) { qInfo("%s", line.c_str()); };
-  if (!open_) open_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  if (!open_) open_ = [this](const QUrl& page, std::string* why) { return ShowInWindow(page, why); };
 }
+
+QtHelp::~QtHelp() { delete window_.data(); }
+
+HelpWindow* QtHelp::window() const { return window_.data(); }
 
 namespace {
 
@@ -114,6 +118,13 @@ namespace {
 std::string FilePath(const std::string& kitPath) {
   const std::string mapped = plat::MapPath(kitPath);
   return mapped.empty() ? plat::ShownPath(kitPath) : mapped;
+}
+
+// A window of the program's other than this one stays on top.
+bool AnotherStaysOnTop(const QWidget* self) {
+  for (const QWidget* shown : QApplication::topLevelWidgets())
+    if (shown != self && shown->isVisible() && shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return true;
+  return false;
 }
 
 }  // namespace
@@ -131,13 +142,95 @@ void QtHelp::Request(const std::string& helpFile, const QString& fragment, const
   if (helpFile.empty()) return Tell("The help cannot be shown: no help file is known.");
   const std::vector<std::string> looked = HelpPagesFor(helpFile);
   for (const std::string& page : looked) {
-    if (!plat::FileReadable(page)) continue;
-    QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(page)).absoluteFilePath());
+    const QFileInfo file(QString::fromStdString(page));
+    if (!file.exists()) continue;
+    QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
     if (!fragment.isEmpty()) url.setFragment(fragment);
-    if (open_(url)) return;
-    return Tell("The help page " + page + " could not be opened.");
+    std::string why;
+    if (open_(url, &why)) return;
+    return Tell("The help page " + page + " cannot be shown" + (why.empty() ? std::string() : ": " + why) + ".");
   }
   Tell("The help cannot be shown: none of these files was found:\n" + looked[0] + "\n" + looked[1]);
+}
+
+namespace {
+
+// Runs a function when the window is hidden (a modal window ends).
+class OnHide : public QObject {
+ public:
+  OnHide(QWidget* watched, std::function<void()> then) : QObject(watched), then_(std::move(then)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && event->type() == QEvent::Hide && then_) {
+      const std::function<void()> then = then_;
+      then();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> then_;
+};
+
+// The modal window among the window's owners, if one is up.
+QWidget* ModalOwnerOf(QWidget* window) {
+  for (QWidget* w = window != nullptr ? window->parentWidget() : nullptr; w != nullptr; w = w->parentWidget())
+    if (w->isWindow() && w->isVisible() && w->isModal()) return w;
+  return nullptr;
+}
+
+// The help window given another owner (none: its own), where it was and as
+// shown as it was.
+void MoveHelpWindow(QWidget* window, QWidget* owner) {
+  const QRect placed = window->geometry();
+  const bool shown = window->isVisible();
+  window->setParent(owner, window->windowFlags());
+  window->setGeometry(placed);
+  if (shown) window->show();
+}
+
+}  // namespace
+
+// The window belongs to the modal window that is up, if any: a modal
+// window lets the user reach only its own windows. When that one ends the
+// help goes back to the modal window before it, or stands on its own.
+HelpWindow* QtHelp::WindowForNow() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (window_ == nullptr) {
+    window_ = new HelpWindow(modal);
+    window_->SetCannotShow([this](const QString& page, const QString& why) {
+      Tell("The help page " + page.toStdString() + " cannot be shown: " + why.toStdString() + ".");
+    });
+    CentreOnScreen(window_);
+  } else if (window_->parentWidget() != modal && modal != window_) {
+    MoveHelpWindow(window_, modal);
+  }
+  if (modal != nullptr && modal->findChild<QObject*>(QStringLiteral("qzHelpOwner"), Qt::FindDirectChildrenOnly) == nullptr) {
+    auto* watch = new OnHide(modal, [window = QPointer<HelpWindow>(window_), modal] {
+      if (window != nullptr && window->parentWidget() == modal) MoveHelpWindow(window, ModalOwnerOf(modal));
+    });
+    watch->setObjectName(QStringLiteral("qzHelpOwner"));
+  }
+  // Changing a window's flags hides it: only when they change.
+  const bool onTop = AnotherStaysOnTop(window_);
+  if (window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) window_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  return window_;
+}
+
+bool QtHelp::ShowInWindow(const QUrl& page, std::string* why) {
+  HelpWindow* window = WindowForNow();
+  QString reason;
+  if (!window->ShowPage(page, &reason)) {
+    if (why != nullptr) *why = reason.toStdString();
+    return false;
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return true;
 }
 
 void QtHelp::Tell(const std::string& text) {
@@ -146,7 +239,7 @@ void QtHelp::Tell(const std::string& text) {
   MessageRequest box;
   box.text = text;
   box.caption = "Help";
-  box.icon = MessageIcon::Information;
+  box.icon = MessageIcon::Warning;
   messages_->Show(box);
 }
 

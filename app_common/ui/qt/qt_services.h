@@ -59,26 +59,40 @@ class QtBeeper : public Beeper {
 // ".htm" (mic\MicEng.HLP: <root>/mic/MicEng.html, <root>/mic/MicEng.htm).
 std::vector<std::string> HelpPagesFor(const std::string& helpFile);
 
-// Windows help files cannot be shown here. A request opens the HTML page
+class HelpWindow;
+
+// Windows help files cannot be shown here. A request shows the HTML page
 // beside the help file (same name, ".html" or ".htm"; the context id as
-// the fragment) when there is one. Otherwise, and when the page cannot be
-// opened, an information box says so and names the files looked for (as
-// file-system paths, with '/'); every request is logged.
+// the fragment, its section) in the program's own help window (HelpWindow;
+// while a modal window is up it belongs to that window, so that both can be
+// used, and stays when that one ends). When there is no such page, and
+// when it cannot be shown, a warning says so and names the files looked
+// for or the page (as file-system paths, with '/'), and why; every request
+// is logged.
 class QtHelp : public Help {
  public:
   using Log = std::function<void(const std::string&)>;
-  using Opener = std::function<bool(const QUrl&)>;
-  // Defaults: log through qInfo, open with the desktop's browser, no box.
+  // Shows the page; false, with why, when it cannot.
+  using Opener = std::function<bool(const QUrl&, std::string* why)>;
+  // Defaults: log through qInfo, show in the help window, no box.
   explicit QtHelp(Log log = {}, Opener open = {}, MessageBoxes* messages = nullptr);
+  ~QtHelp() override;
+  QtHelp(const QtHelp&) = delete;
+  QtHelp& operator=(const QtHelp&) = delete;
   void ShowContext(const std::string& helpFile, std::int32_t contextId) override;
   void ShowContents(const std::string& helpFile) override;
+  // The help window (help_window.h), once a page was shown in it (null before).
+  HelpWindow* window() const;
 
  private:
   void Request(const std::string& helpFile, const QString& fragment, const std::string& what);
+  bool ShowInWindow(const QUrl& page, std::string* why);
+  HelpWindow* WindowForNow();
   void Tell(const std::string& text);
   Log log_;
   Opener open_;
   MessageBoxes* messages_;
+  QPointer<HelpWindow> window_;
 };
 
 // The application's wait cursor while at least one Begin is open.

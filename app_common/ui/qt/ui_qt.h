@@ -23,6 +23,8 @@
 //   background_dialog.h  CBackgroundDialog, CDibImage
 //   animated_text.h    CAnimatedText
 //   qt_services.h      QtServices: the services of services.h on Qt
+//   help_window.h      HelpWindow: the kit's help pages shown in the program
+//   help_key.h         F1: the help of the window (SetHelpKeyAnswer)
 //   window_placement.h WindowPlacement: windows kept inside the screen,
 //                      combo boxes as wide as their longest line;
 //                      CentreOnScreen
@@ -42,6 +44,8 @@
 #include "app_common/ui/qt/animated_text.h"
 #include "app_common/ui/qt/background_dialog.h"
 #include "app_common/ui/qt/control_binding.h"
+#include "app_common/ui/qt/help_key.h"
+#include "app_common/ui/qt/help_window.h"
 #include "app_common/ui/qt/hot_tab_ctrl.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/owner_drawn.h"

@@ -90,16 +90,30 @@ TEST_F(CalvestrWindowTest, MainDialog) {
   EXPECT_EQ(comButton->CurrentBitmap().size(), enabledPicture.size());
 }
 
-// Help finds its topic in the help the kit ships.
-TEST_F(CalvestrWindowTest, HelpFindsItsTopic) {
+// Help and F1 in each window find its topic in the help the kit ships:
+// the main window's, the serial settings' and, for the About box, its owner's.
+TEST_F(CalvestrWindowTest, HelpAndF1FindTheirTopics) {
   qzui::testing::RecordingHelp help;
   qzui::Services withHelp{services.messages, services.beeper,  help,    services.waitCursor,
                           services.processes, services.clock,  strings, services.timers};
   CalvestrWindow window(kyr, withHelp, services.windows,
                         CalvestrEnvironment{&probe, nullptr, "", qzapp::ProgramVersion{true, 1, 0, 0, 0}, {}});
+  window.show();
   QTest::mouseClick(Control<QPushButton>(&window, ctl::kHelp), Qt::LeftButton);
-  ASSERT_EQ(help.requests.size(), 1u);
+  QTest::keyClick(Control<QComboBox>(&window, ctl::kStandList), Qt::Key_F1);
+  ComSettingsWindow serial(kyr, withHelp, "KEV2", &window);
+  serial.model().SetHelpFile(window.model().helpFile());
+  serial.show();
+  QTest::mouseClick(Control<QPushButton>(&serial, comctl::kHelp), Qt::LeftButton);
+  QTest::keyClick(Control<QCheckBox>(&serial, comctl::kLogBox), Qt::Key_F1);
+  AboutWindow about(MakeAboutBoxTexts(strings, qzapp::ProgramVersion{true, 1, 0, 0, 0}), &window);
+  about.show();
+  QTest::keyClick(&about, Qt::Key_F1);
+  const std::string file = window.model().helpFile();
+  EXPECT_EQ(help.requests, (std::vector<std::pair<std::string, std::int32_t>>{
+                               {file, 1}, {file, 1}, {file, 300}, {file, 300}, {file, 1}}));
   EXPECT_THAT(qzui::testing::MissingHelpTopics(help.requests), ::testing::IsEmpty());
+  EXPECT_THAT(qzui::testing::ClippedTexts(&serial), ::testing::IsEmpty());
 }
 
 TEST_F(CalvestrWindowTest, SerialSettingsDialog) {

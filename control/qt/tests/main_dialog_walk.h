@@ -1,7 +1,9 @@
 // Walks the control program's main dialog as a user would: clicks every
 // enabled component button (and Information and Main setup), lets the
 // polling run, clicks through every page of the window that opened (and its
-// Help button, the main dialog's too), saves each as a screenshot (noting
+// Help button, the main dialog's too; with CheckHelpKey, F1 is pressed there
+// too and must ask for the help its Help button does, or for some help where
+// none is shown), saves each as a screenshot (noting
 // every text that does not fit its control and every control an assistive
 // tool cannot use) and closes it again with Escape. Message boxes come from a
 // recorder; a modal window that opens on the way is noted, saved and
@@ -136,6 +138,9 @@ class MainDialogWalk {
   const std::vector<WalkEvent>& events() const { return events_; }
   std::vector<std::string> screenshots() const { return screenshots_; }
 
+  // F1 is pressed in every window and page too, its help requests read here.
+  void CheckHelpKey(const qzui::testing::RecordingHelp& help) { help_ = &help; }
+
   // Called while a page of a sheet is shown (e.g. to act on it).
   std::function<void(const std::string& where, QWidget* window)> onPage;
 
@@ -172,13 +177,29 @@ class MainDialogWalk {
     }
   }
 
-  // The window's Help buttons shown ("Help", "?"), each clicked once.
+  // The window's Help buttons shown ("Help", "?"), each clicked once; then
+  // F1 where the keyboard stands.
   void PressHelp(QWidget* window) {
+    const std::size_t before = help_ != nullptr ? help_->requests.size() : 0;
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
       const QString caption = qzui::CleanName(button->text());
       if ((caption != "Help" && caption != "?") || !button->isVisibleTo(window) || !button->isEnabled()) continue;
       button->click();
       Take(where_);
+    }
+    if (help_ == nullptr) return;
+    const std::size_t byButtons = help_->requests.size();
+    QWidget* focus = window->focusWidget();
+    QTest::keyClick(focus != nullptr && focus->isVisible() ? focus : window, Qt::Key_F1);
+    Take(where_);
+    const auto named = [](const std::pair<std::string, std::int32_t>& request) {
+      return request.first + " " + std::to_string(request.second);
+    };
+    if (help_->requests.size() != byButtons + 1) {
+      events_.push_back({where_, "F1 asked for " + std::to_string(help_->requests.size() - byButtons) + " help pages"});
+    } else if (byButtons > before && help_->requests.back() != help_->requests[before]) {
+      events_.push_back(
+          {where_, "F1 asked for " + named(help_->requests.back()) + ", Help for " + named(help_->requests[before])});
     }
   }
 
@@ -215,6 +236,7 @@ class MainDialogWalk {
 
   MainDialogWindow& main_;
   qzui::testing::RecordingMessageBoxes& boxes_;
+  const qzui::testing::RecordingHelp* help_ = nullptr;
   std::string prefix_;
   QTimer guard_;
   std::size_t seenBoxes_ = 0;

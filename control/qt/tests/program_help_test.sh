@@ -30,13 +30,13 @@ check() {
   done
 }
 
-check pelvoran "--help" "micini.dat" "MicEng.html" "Exit status:"
-check sundrell "/AUTO, -AUTO" "WizEng.html" "Exit status:"
-check calvestr "kyr.bak" "confeng.html" "Exit status:"
-check sarvik "SarvikEng.html" "Exit status:"
-check fenwoldui "qzregsvr build/bin/Fenwold.so" "/Data/*.QZS" "Exit status:"
+check pelvoran "--help" "micini.dat" "MicEng.html" "Help buttons and F1 in a help window" "Exit status:"
+check sundrell "/AUTO, -AUTO" "WizEng.html" "Help buttons and F1 in a help window" "Exit status:"
+check calvestr "kyr.bak" "confeng.html" "Help buttons and F1 in a help window" "Exit status:"
+check sarvik "SarvikEng.html" "Help buttons and F1 in a help window" "Exit status:"
+check fenwoldui "qzregsvr build/bin/Fenwold.so" "/Data/*.QZS" "FenwolduiEng.html" "Help buttons and F1 in a help window" "Exit status:"
 check jorvekt "[<package.dld>] [/plenx]" "firmware/firmware.dld" "Orvia technical service" "firmware-demo/firmware.dld" \
-  "<root>/LOG/jorvekt.lbo" "Exit status:"
+  "<root>/LOG/jorvekt.lbo" "JorvektEng.html" "Help buttons and F1 in a help window" "Exit status:"
 check qzregsvr "qzregsvr /u <library>" "SOFTWARE\\Classes" "Exit status:"
 check qzreg "qzreg set <key path> <value name> <text>" "Exit status:"
 check qzstandsim "--profile <name|file.ini>" "QZ_COMPORT_<n>"

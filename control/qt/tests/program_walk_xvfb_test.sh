@@ -17,7 +17,7 @@
 #              refused, the open stand list, the serial settings (the speed
 #              moved with the End key), About, a component's test that
 #              works and one that fails (hardware mode without the stand),
-#              Help, Setup's question; Cancel.
+#              Help (its help window), Setup's question; Cancel.
 #   sarvik     the simulated stereo stand: the window; a focus and a zoom
 #              memory stored, a pre-set magnification chosen and gone to,
 #              the open lists, the objective stored, a memory chosen with
@@ -28,7 +28,7 @@
 #              passwords differ), the password changed, a restore asked
 #              first and with the password asked, the import of a file that
 #              is no saved state,
-#              About, a delete asked first, refused for a wrong password,
+#              the help (the toolbar's ?), About, a delete asked first, refused for a wrong password,
 #              then done. Started again with 45 empty and 7 cut saved
 #              states: the list of damaged files.
 #   jorvekt    the simulated current stand and a firmware package: the
@@ -40,14 +40,11 @@ program=${1:?usage: program_walk_xvfb_test.sh <program> [build directory]}
 source "$(dirname "$0")/xvfb_session.sh"
 xs_start "${2:-}"
 
-case $program in
-  sundrell) name=Sundrell ;;
-  calvestr) name=Calvestr ;;
-  sarvik) name=Sarvik ;;
-  fenwoldui) name=Fenwoldui ;;
-  jorvekt) name=Jorvekt ;;
-  *) echo "program_walk_xvfb_test.sh: no walk for \"$program\"" >&2; exit 2 ;;
-esac
+# Pelvoran's windows are walked by the sheet walk and the stand-lost walk.
+if [[ $program == pelvoran ]] || ! name=$(xs_program_name "$program"); then
+  echo "program_walk_xvfb_test.sh: no walk for \"$program\"" >&2
+  exit 2
+fi
 xs_failure_shot="Walk.$name.Failed"
 rm -f "$xs_shots/Walk.$name".*.png
 started=$SECONDS
@@ -69,17 +66,6 @@ look_popup() {
   "$xs_tool" --popup --count "${2:-1}" --inside --timeout-ms 10000 || xs_fail "no list or menu shown whole for $1"
   look_screen "$1"
   looked=$((looked + 1))
-}
-
-# The titles shown now, but the window manager's and those named.
-others() {
-  local title skip keep
-  while IFS= read -r title; do
-    keep=1
-    for skip in Openbox "$@"; do [[ $title == "$skip" ]] && keep=0; done
-    if ((keep)); then echo "$title"; fi
-  done < <(xs_windows)
-  return 0
 }
 
 # picture <title> <name> [X,Y,W,H]: the window's client area now (or that
@@ -146,7 +132,7 @@ walk_sundrell() {
   xs_run sundrell
   local pid=$xs_pid
   XS_EXACT=1 look Sundrell Main
-  XS_EXACT=1 xs_click Sundrell 135 208  # Start
+  XS_EXACT=1 xs_click Sundrell 90 208  # Start
   local page=0 title component shown windows seen=" " sequence=0
   XS_EXACT=1
   xs_window "$first_page"
@@ -296,11 +282,11 @@ walk_calvestr() {
   XS_EXACT=1 look "Connection to the stand" TestFails
   XS_EXACT=1 xs_key "Connection to the stand" Return
   XS_EXACT=1 xs_gone "Connection to the stand"
-  # Help...: no help file in the kit, the box says so.
+  # Help...: the editor's help page in its help window.
   xs_click "$main" 278 525
-  XS_EXACT=1 look Help Help
-  XS_EXACT=1 xs_key Help Return
-  XS_EXACT=1 xs_gone Help
+  XS_EXACT=1 look "Calvestr - the configuration editor" Help
+  XS_EXACT=1 xs_key "Calvestr - the configuration editor" Escape
+  XS_EXACT=1 xs_gone "Calvestr - the configuration editor"
   # Setup...: the question; No keeps the editor.
   xs_click "$main" 498 525
   XS_EXACT=1 look Calvestr SetupQuestion
@@ -370,7 +356,7 @@ walk_sarvik() {
   xs_stop_stand
   local box= i
   for i in $(seq 100); do
-    box=$(others "$main" | head -n1)
+    box=$(xs_others "$main" | head -n1)
     [[ -n $box ]] && break
     sleep 0.1
   done
@@ -380,13 +366,13 @@ walk_sarvik() {
   xs_gone "$box"
   changes "$main" before "the stopped line" "$zoom"
   sleep 2
-  [[ -z $(others "$main") ]] || xs_fail "a second box for the stopped line: $(others "$main")"
+  [[ -z $(xs_others "$main") ]] || xs_fail "a second box for the stopped line: $(xs_others "$main")"
   look "$main" LineStoppedDisabled
   xs_close "$main"
   # Closing the microscope on the stopped line may say that it failed.
   for i in $(seq 50); do
     xs_alive "$pid" || break
-    box=$(others "$main" | head -n1)
+    box=$(xs_others "$main" | head -n1)
     if [[ -n $box ]]; then xs_key "$box" Return; fi
     sleep 0.2
   done
@@ -468,8 +454,17 @@ walk_fenwoldui() {
   XS_EXACT=1 xs_key "Orvia Save & Restore" Return
   XS_EXACT=1 xs_gone "Orvia Save & Restore"
   look "$main" Restored
-  # About (toolbar).
+  # The toolbar's ?: the help window.
   xs_click "$main" 145 33
+  XS_EXACT=1 look "Save & Restore - saved states of the microscope" Help
+  XS_EXACT=1 xs_key "Save & Restore - saved states of the microscope" Escape
+  XS_EXACT=1 xs_gone "Save & Restore - saved states of the microscope"
+  # ? > About (after the View menu).
+  xs_key "$main" alt+v
+  xs_key "$main" Right
+  look_popup HelpMenu
+  xs_key "$main" Down
+  xs_key "$main" Return
   XS_EXACT=1 look "About Save & Restore" About
   XS_EXACT=1 xs_key "About Save & Restore" Return
   XS_EXACT=1 xs_gone "About Save & Restore"
@@ -548,9 +543,10 @@ walk_jorvekt() {
   look Open Open
   xs_key Open Escape
   xs_gone Open
-  # Help, About.
+  # Help, About (below Help Topics).
   xs_key "$main" alt+h
   look_popup HelpMenu
+  xs_key "$main" Down
   xs_key "$main" Return
   XS_EXACT=0 look "About Orvia Firmware Update" About
   XS_EXACT=0 xs_key "About Orvia Firmware Update" Return

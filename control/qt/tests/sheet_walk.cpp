@@ -197,6 +197,7 @@ TEST_P(SheetWalk, OpensEverySheetWithoutAnUnprescribedBox) {
     mainDialog = true;
     pelvoran::MainDialogWindow dialog(kyr, services, qt.windows, app, sheets, invertedStand.Objects(), userSettings);
     MainDialogWalk walk(dialog, boxes, ShotPrefix(stand));
+    walk.CheckHelpKey(help);
     QTimer start;
     start.setSingleShot(true);
     QObject::connect(&start, &QTimer::timeout, [&] {

@@ -37,10 +37,11 @@ xs_gone Nosepiece 5000
 XS_EXACT=0
 
 # Ten seconds with the stand away (four nosepiece polls with their 2 s
-# wait): no box but Help's own (the kit has no help file, so Help says so),
-# and every click on Help is taken within a second.
+# wait): no box, and every click on Help is taken within a second and shows
+# the help window.
+help="Pelvoran - the microscope control program: The main window"
 helps() { grep -c '^help: ' "$xs_work/pelvoran.out" || true; }
-boxes() { xs_windows | grep -v -x -F -e "Openbox" -e "Focus Drive" | grep -v -F "$main" || true; }
+boxes() { xs_windows | grep -v -x -F -e "Openbox" -e "Focus Drive" -e "$help" | grep -v -F "$main" || true; }
 for round in $(seq 10); do
   before=$(helps)
   xs_click "$main" 186 153  # "Help"
@@ -50,9 +51,9 @@ for round in $(seq 10); do
   done
   (($(helps) > before)) || xs_fail "round $round: Help not taken within 1 s (the window froze)"
   XS_EXACT=1
-  xs_window Help 5000
-  xs_key Help Return
-  xs_gone Help 5000
+  xs_window "$help" 5000
+  xs_key "$help" Escape
+  xs_gone "$help" 5000
   XS_EXACT=0
   shown=$(boxes)
   [[ -z $shown ]] || { xs_screen Pelvoran.StandLost.Failed.png; xs_fail "round $round: a box came again: $shown"; }

@@ -10,6 +10,7 @@
 #                                     # afterwards show their windows to assistive tools
 #   xs_read "Pelvoran  [" --check     # what a screen reader reads of a window (qz_atspi_tree)
 #   xs_run pelvoran                   # build/bin/<program> [args] in the work directory; pid in $xs_pid
+#                                     # (XS_PROGRAM_PATH: the program's PATH)
 #   xs_window "Pelvoran  ["           # wait until its window is drawn
 #   xs_shot "Pelvoran  [" main.png    # save a window (into $xs_shots)
 #   xs_look "Pelvoran  [" main.png    # save it with its frame as shown; fail unless it is inside the screen
@@ -22,7 +23,8 @@
 #   xs_move "Pelvoran  [" 10 10       # drag a window to a place of the screen
 #   xs_close "Pelvoran  ["            # ask a window to close through its close box
 #   xs_gone Nosepiece                 # wait until no such window is shown
-#   xs_shown Nosepiece                # is one shown now? (xs_windows, xs_count: the titles, how many)
+#   xs_shown Nosepiece                # is one shown now? (xs_windows, xs_count: the titles, how many;
+#                                     # xs_others: the titles but the window manager's and those named)
 #   xs_stand_state now.state          # what every unit of the simulated stand holds now, into a file
 #   xs_stop_stand                     # end the simulated stand (its line goes away)
 #   xs_hang_stand                     # or stop it (SIGSTOP): the line stays, nothing answers
@@ -305,11 +307,11 @@ xs_start_stand() {
 
 # Starts build/bin/<program> with its arguments in the work directory (the
 # programs keep their settings there); its pid in $xs_pid, output in
-# $xs_work/<program>.out.
+# $xs_work/<program>.out. XS_PROGRAM_PATH, when set, is the program's PATH.
 xs_run() {
   local program=$1
   shift
-  (cd "$xs_work" && exec "$xs_build/bin/$program" "$@") >"$xs_work/$program.out" 2>&1 &
+  (cd "$xs_work" && PATH=${XS_PROGRAM_PATH:-$PATH} exec "$xs_build/bin/$program" "$@") >"$xs_work/$program.out" 2>&1 &
   xs_pid=$!
   xs_adopt "$xs_pid"
 }
@@ -395,6 +397,28 @@ xs_gone() { "$xs_tool" --gone "$1" $(xs_exact) --timeout-ms "${2:-30000}" || xs_
 
 # The titles of the windows shown now, one a line.
 xs_windows() { "$xs_tool" --list; }
+
+# The titles shown now, one a line, but the window manager's and those
+# named (exact titles).
+xs_others() {
+  local title skip keep
+  while IFS= read -r title; do
+    keep=1
+    for skip in Openbox "$@"; do [[ $title == "$skip" ]] && keep=0; done
+    if ((keep)); then echo "$title"; fi
+  done < <(xs_windows)
+  return 0
+}
+
+# The name of one of the kit's window programs (its binary's name) as test
+# and screenshot names give it; fails for another.
+xs_program_name() {
+  case $1 in
+    pelvoran) echo Pelvoran ;; sundrell) echo Sundrell ;; calvestr) echo Calvestr ;;
+    sarvik) echo Sarvik ;; fenwoldui) echo Fenwoldui ;; jorvekt) echo Jorvekt ;;
+    *) return 1 ;;
+  esac
+}
 
 # True when a window with this title is shown now.
 xs_shown() {

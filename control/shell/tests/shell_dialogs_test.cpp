@@ -151,6 +151,7 @@ class MainSetupTest : public ::testing::Test {
   struct Owner : MainSetupOwner {
     void SetExpertMode(int expert) override { calls.push_back("SetExpertMode " + std::to_string(expert)); }
     void ApplyTopmostSetting() override { calls.push_back("ApplyTopmostSetting"); }
+    void ShowHelp(std::int32_t context) override { calls.push_back("ShowHelp " + std::to_string(context)); }
     std::vector<std::string> calls;
   };
 
@@ -255,6 +256,12 @@ TEST_F(MainSetupTest, OkSavesChangedSwitchesAndTellsTheMainDialog) {
   dlg.view().UserClick(setupids::kForeground);
   dlg.view().UserClick(setupids::kOk);
   EXPECT_EQ(owner.calls, std::vector<std::string>{"ApplyTopmostSetting"});
+}
+
+TEST_F(MainSetupTest, HelpShowsTheHelpOfTheDialog) {
+  Connect("KEV2");
+  dlg.view().UserClick(setupids::kMainSetupHelp);
+  EXPECT_EQ(owner.calls, std::vector<std::string>{"ShowHelp 268"});
 }
 
 TEST_F(MainSetupTest, UnreadableOrUnknownStandSettingsDisableThatPart) {

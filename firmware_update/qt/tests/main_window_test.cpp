@@ -277,7 +277,7 @@ TEST_F(WindowTest, AboutDialogTexts) {
 // is reached by a key of its own.
 TEST_F(WindowTest, EveryDialogFieldHasAKeyOfItsOwn) {
   StartUpdateDialog model(true, true, [] {});
-  StartDialogWindow start(model);
+  StartDialogWindow start(model, nullptr, [](std::int32_t) {});
   EXPECT_THAT(FieldsWithoutKeys(&start), ::testing::IsEmpty());
   AboutDialog about(program_->About());
   EXPECT_THAT(FieldsWithoutKeys(&about), ::testing::IsEmpty());
@@ -293,6 +293,40 @@ TEST_F(WindowTest, EveryDialogFieldHasAKeyOfItsOwn) {
   EXPECT_THAT(qzui::testing::AccessibilityFaults(note), ::testing::IsEmpty());
   EXPECT_FALSE(SaveScreenshot(note).isEmpty());
   note->close();
+}
+
+// Help > Help Topics and F1 show the program's page in every window: the
+// start dialog (with its Help) its part, the About box and a note's window
+// their owner's.
+TEST_F(WindowTest, HelpTopicsAndF1InEveryWindow) {
+  std::vector<std::int32_t> asked;
+  const ShowHelpAt help = [&](std::int32_t context) { asked.push_back(context); };
+  window_widget_->SetHelp(help);
+  window_widget_->show();
+  ASSERT_NE(window_widget_->helpAction(), nullptr);
+  EXPECT_EQ(window_widget_->helpAction()->text(), "&Help Topics\tF1");
+  window_widget_->helpAction()->trigger();
+  QTest::keyClick(window_widget_->list(), Qt::Key_F1);
+  StartUpdateDialog model(true, true, [] {});
+  StartDialogWindow start(model, window_widget_.get(), help);
+  start.show();
+  for (QPushButton* button : start.findChildren<QPushButton*>())
+    if (button->text() == "&Help") button->click();
+  QTest::keyClick(qzui::FindControl(&start, kIdAllModules), Qt::Key_F1);
+  AboutDialog about(program_->About(), window_widget_.get());
+  about.show();
+  QTest::keyClick(&about, Qt::Key_F1);
+  QtNoteViewer notes(window_widget_.get());
+  notes.ShowText("Firmware Notes.txt", "Read me first.");
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "Firmware Notes.txt") {
+      QTest::keyClick(w, Qt::Key_F1);
+      w->close();
+    }
+  EXPECT_EQ(asked, (std::vector<std::int32_t>{128, 128, 134, 134, 128, 128}));
+  std::vector<std::pair<std::string, std::int32_t>> topics;
+  for (std::int32_t context : {128, 134}) topics.push_back({std::string(QZ_SOURCE_DIR) + "/kit/mic/JorvektEng.hlp", context});
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(topics), ::testing::IsEmpty());
 }
 
 TEST(WindowServices, TasksRunOnTheWindowThreadUntilItsContextIsGone) {

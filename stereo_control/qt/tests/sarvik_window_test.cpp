@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app_common/ui/qt/testing/qt_test_support.h"
+#include "app_common/ui/testing/recording_services.h"
 #include "stereo_control/qt/sarvik_window.h"
 #include "stereo_control/tests/sarvik_test_support.h"
 
@@ -93,6 +94,27 @@ TEST_F(SarvikWindowTest, PresetListWithoutAndWithAnObjective) {
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
   EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
   presets->hidePopup();
+}
+
+// Help and F1 show the program's page, also while the units are disabled.
+TEST_F(SarvikWindowTest, HelpAndF1ShowTheProgramsPage) {
+  const std::string root = std::string(QZ_SOURCE_DIR) + "/kit";
+  rig.kyr.On("GetOrviaRootDir").Default(qz::testing::FakeOutcome().Text("dst", root));
+  rig.kyr.On("KyrOpn").Default(qz::testing::FakeOutcome());
+  qzui::testing::RecordingHelp help;
+  qzui::Services withHelp = ui;
+  qzui::Services recorded{withHelp.messages, withHelp.beeper, help,    withHelp.waitCursor,
+                          withHelp.processes, withHelp.clock, strings, withHelp.timers};
+  SarvikWindow window(rig.kyr, recorded, services.windows);
+  window.show();
+  auto* button = Control<QPushButton>(&window, ctl::kHelp);
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton);
+  QTest::keyClick(Control<QComboBox>(&window, ctl::kPresetList), Qt::Key_F1);
+  const std::pair<std::string, std::int32_t> page{root + "\\mic\\SarvikEng.hlp", 102};
+  EXPECT_EQ(help.requests, (std::vector<std::pair<std::string, std::int32_t>>{page, page}));
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(help.requests), ::testing::IsEmpty());
 }
 
 TEST_F(SarvikWindowTest, WithoutStereoUnits) {

@@ -85,6 +85,8 @@ TEST_F(DemoKitPages, EveryPageOfTheRunIsShownWithItsControls) {
   sundrell::CWizSheet& sheet = model.sheet();
   std::vector<std::string> visited;
   std::vector<std::string> withoutHelp;
+  std::vector<std::string> helpKeyFaults;
+  std::set<std::int32_t> componentHelp;
   sheet.SetModalLoop([&](sundrell::WizardFrame&) {
     sheetWindow.show();
     for (int i = 0; i < 60 && !sheet.HasEnded(); ++i) {
@@ -102,6 +104,20 @@ TEST_F(DemoKitPages, EveryPageOfTheRunIsShownWithItsControls) {
         const std::size_t before = recorded.help.requests.size();
         PressHelp(&sheetWindow);
         if (recorded.help.requests.size() == before) withoutHelp.push_back(page->className());
+        // F1 on the page asks for what its Help does; in a component window
+        // beside it, for that window's help.
+        QWidget* focus = sheetWindow.focusWidget();
+        QTest::keyClick(focus != nullptr && focus->isVisible() ? focus : widget, Qt::Key_F1);
+        if (recorded.help.requests.size() != before + 2 || recorded.help.requests[before] != recorded.help.requests.back())
+          helpKeyFaults.push_back(page->className());
+        for (auto* component : sheetWindow.findChildren<sundrell::qt::ComponentWindowWidget*>()) {
+          if (!component->isVisible()) continue;
+          QTest::keyClick(component, Qt::Key_F1);
+          if (recorded.help.requests.back().second != component->model().templateId())
+            helpKeyFaults.push_back(page->className() + std::string(" beside ") + component->windowTitle().toStdString());
+          else
+            componentHelp.insert(component->model().templateId());
+        }
       }
       if (sheetWindow.finishButton()->isVisible())
         sheetWindow.finishButton()->click();
@@ -113,9 +129,11 @@ TEST_F(DemoKitPages, EveryPageOfTheRunIsShownWithItsControls) {
   model.OnStart();
   EXPECT_EQ(model.sheetResult(), sundrell::kIdWizFinish);
   EXPECT_EQ(Boxes(), "");
-  // Help on every page finds its topic in the help the kit ships; the stage
-  // properties page has no help of its own.
-  EXPECT_EQ(withoutHelp, std::vector<std::string>{"CWizPage13"});
+  // Help and F1 on every page find its topic in the help the kit ships,
+  // F1 in the component windows theirs.
+  EXPECT_THAT(withoutHelp, ::testing::IsEmpty());
+  EXPECT_THAT(helpKeyFaults, ::testing::IsEmpty());
+  EXPECT_EQ(componentHelp, (std::set<std::int32_t>{131, 132, 168}));
   EXPECT_THAT(qzui::testing::MissingHelpTopics(recorded.help.requests), ::testing::IsEmpty());
   // The demo stand (KEV2) with its nosepiece in order: no sequence page.
   EXPECT_EQ(visited, (std::vector<std::string>{"CWizPageFactorySettings", "CWizPage2", "CWizPage3", "CWizPage4",
@@ -124,7 +142,8 @@ TEST_F(DemoKitPages, EveryPageOfTheRunIsShownWithItsControls) {
 }
 
 // Every page the wizard may show, on any stand, has its topic in the help
-// the kit ships (the video autofocus page has none of its own).
+// the kit ships (the video autofocus page, which has none of its own, the
+// help's contents).
 TEST_F(DemoKitPages, EveryPageHasItsTopicInTheShippedHelp) {
   sundrell::CSundrellDlg model(env);
   sundrell::CWizSheet& s = model.sheet();
@@ -134,7 +153,7 @@ TEST_F(DemoKitPages, EveryPageHasItsTopicInTheShippedHelp) {
       &s.page6,      &s.page7,       &s.page8,        &s.page9,         &s.page10,        &s.page11,
       &s.page12,     &s.page13,      &s.pageGyvPort,  &s.pageY3kjExit,  &s.pageGyvParf,   &s.pagePeParf,
       &s.pageInfo3,  &s.pageFactory, &s.pageInfo2,    &inverted.reset,  &inverted.head,   &inverted.turret,
-      &inverted.procedure};
+      &inverted.procedure, &s.pageAfMatrox};
   for (sundrell::WizardPage* page : pages) s.ShowHelp(page->HelpContext());
   EXPECT_EQ(recorded.help.requests.size(), pages.size());
   EXPECT_THAT(qzui::testing::MissingHelpTopics(recorded.help.requests), ::testing::IsEmpty());

@@ -53,6 +53,15 @@ TEST_F(SundrellWindows, MainDialogBeforeStart) {
   EXPECT_TRUE(start->isVisibleTo(&window));
   EXPECT_FALSE(qzui::FindControl(&window, sundrell::mainctl::kProgress)->isVisibleTo(&window));
   ExpectSaved(&window, "Sundrell.MainDialog");
+  // Help and F1 show the help of the main window.
+  auto* help = qobject_cast<QPushButton*>(qzui::FindControl(&window, sundrell::mainctl::kHelp));
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisibleTo(&window));
+  help->click();
+  QTest::keyClick(start, Qt::Key_F1);
+  const std::pair<std::string, std::int32_t> main{app.helpFilePath(), 102};
+  EXPECT_EQ(recorded.help.requests, (std::vector<std::pair<std::string, std::int32_t>>{main, main}));
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(recorded.help.requests), ::testing::IsEmpty());
 }
 
 TEST_F(SundrellWindows, SheetOnItsFirstPageAndTheComponentWindows) {

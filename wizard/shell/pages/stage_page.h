@@ -19,8 +19,6 @@ class CWizPage13 : public ComponentPage {
   CWizPage13();
   void OnInitDialog() override;
   bool OnSetActive() override;
-  // No help topic.
-  void OnHelp() override {}
   // The maximum speed text of a motor type and pitch.
   static std::string SpeedText(int motorType, int pitch);
   static constexpr const char* kNotReported = "not reported by the stage";

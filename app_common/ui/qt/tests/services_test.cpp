@@ -133,8 +133,9 @@ TEST_F(ServicesTest, HelpOpensAMatchingHtmlPageOrSaysWhichFilesItLookedFor) {
   bool opens = true;
   qzui::testing::RecordingMessageBoxes boxes;
   QtHelp help([&](const std::string& line) { logged.push_back(line); },
-              [&](const QUrl& url) {
+              [&](const QUrl& url, std::string* why) {
                 opened.push_back(url);
+                if (!opens) *why = "Permission denied";
                 return opens;
               },
               &boxes);
@@ -145,7 +146,7 @@ TEST_F(ServicesTest, HelpOpensAMatchingHtmlPageOrSaysWhichFilesItLookedFor) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "The help cannot be shown: none of these files was found:\n" + dir.path() +
                                      "/mic/MicEng.html\n" + dir.path() + "/mic/MicEng.htm");
-  EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Information);
+  EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
   EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
   EXPECT_EQ(boxes.shown[0].caption, "Help");
   ASSERT_FALSE(logged.empty());
@@ -163,10 +164,11 @@ TEST_F(ServicesTest, HelpOpensAMatchingHtmlPageOrSaysWhichFilesItLookedFor) {
   EXPECT_FALSE(opened[1].hasFragment());
   EXPECT_EQ(boxes.shown.size(), 1u) << "an opened page needs no box";
 
-  opens = false;  // no browser
+  opens = false;
   help.ShowContents(hlp);
   ASSERT_EQ(boxes.shown.size(), 2u);
-  EXPECT_EQ(boxes.shown[1].text, "The help page " + dir.path() + "/mic/miceng.html could not be opened.");
+  EXPECT_EQ(boxes.shown[1].text, "The help page " + dir.path() + "/mic/miceng.html cannot be shown: Permission denied.");
+  EXPECT_EQ(boxes.shown[1].icon, MessageIcon::Warning);
 }
 
 TEST_F(ServicesTest, MessageBoxesWithoutCaptionCarryTheProgramsTitle) {
