@@ -81,7 +81,9 @@ void SetupPortLine(QzComPortRecord& port, std::int32_t baud) {
   settings.parity = static_cast<Parity>(port.parity);
   settings.stopBits = static_cast<StopBits>(port.stopBits);
   settings.flow = port.handshake == 1 ? FlowControl::XonXoff : FlowControl::RtsCts;
-  plat::Sleep(kSetupSettleMs);
+  // The pause lets what went out at the old settings reach the device; a
+  // port that has sent nothing since it was opened has nothing under way.
+  if (port.written) plat::Sleep(kSetupSettleMs);
   port.port->Apply(settings);
   port.port->SetDtr(true);
   if (port.handshake == 1) port.port->SetRts(true);
@@ -136,6 +138,7 @@ std::int32_t WritePortBytes(QzComPortRecord& port, const char* bytes, std::int32
   // reader thread logs as it arrives always follows it; the error text, as
   // ever, right after it.
   LogTransfer(port, "W: ", std::string_view(bytes ? bytes : "", n), "\n", nullptr, nullptr);
+  port.written = true;
   if (!port.port->Write(bytes, n)) {
     ReportPortError(port, errno, true, module, errFlag, rec);
     result = 0;

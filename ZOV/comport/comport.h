@@ -45,6 +45,7 @@ struct QzComPortRecord {
   std::int32_t inQueueSize = kQueueSize;
   std::int32_t outQueueSize = kQueueSize;
   std::shared_ptr<plat::LimitedLog> trafficLog;  // none while no log is open
+  bool written = false;  // bytes went out since the port was opened
 
   std::int32_t id() const { return port ? port->fd() : 0; }
 };

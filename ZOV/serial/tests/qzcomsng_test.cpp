@@ -86,6 +86,25 @@ TEST_F(QzcomExchangeTest, OpenProbeExchangeAndClose) {
   EXPECT_EQ(::cfgetospeed(&line), B4800) << "the line settings found at open come back";
 }
 
+// The line set-up pauses 300 ms for what went out at the old settings: a
+// port that has sent nothing since it was opened is set up at once.
+TEST_F(QzcomExchangeTest, SetupConnectionPausesOnlyAfterBytesWentOut) {
+  pair_ = &MapPort(5);
+  const std::int32_t id = Open("COM5", WriteDataFile(kSettings));
+  ASSERT_GT(id, 0);
+  auto start = Clock::now();
+  EXPECT_EQ(QzComSetupConnection(id, 9600), 1);
+  EXPECT_LT(MillisSince(start), 250) << "nothing went out yet";
+  start = Clock::now();
+  EXPECT_EQ(QzComSetupConnection(id, 19200), 1);
+  EXPECT_LT(MillisSince(start), 250) << "a set-up sends nothing";
+  ASSERT_TRUE(Write(id, "70001\r"));
+  start = Clock::now();
+  EXPECT_EQ(QzComSetupConnection(id, 9600), 1);
+  EXPECT_GE(MillisSince(start), 300) << "the bytes written get their time";
+  Close(id);
+}
+
 TEST_F(QzcomExchangeTest, SetupConnectionMakesARawLineWithTheRecordsFlowControl) {
   const struct {
     const char* settings;

@@ -319,12 +319,8 @@ walk_jorvekt() {
   run jorvekt "$xs_work/package/firmware.dld"
   local pid=$xs_pid main="firmware.dld - Orvia Firmware Update" start="Orvia Microscope Firmware Update"
   XS_EXACT=1 xs_window "$main"
-  # The package's note, in a window of its own: its owner's help.
-  if XS_EXACT=1 xs_shown "Firmware Notes.txt" || "$xs_tool" "Firmware Notes.txt" - --exact --timeout-ms 3000 >/dev/null 2>&1; then
-    help "Firmware Notes.txt" "$jor"
-    XS_EXACT=1 xs_close "Firmware Notes.txt"
-  fi
-  # The question on the out-of-date modules: its owner's help; Yes gives
+  # The question on the out-of-date modules (it comes when the stand has
+  # answered, and blocks the other windows): its owner's help; Yes gives
   # the start dialog: F1 and its Help.
   XS_EXACT=1 xs_window "Firmware Update Wizard" 60000
   help "Firmware Update Wizard" "$jor"
@@ -334,6 +330,11 @@ walk_jorvekt() {
   help "$start" "$jor: Menus and toolbar" alt+h
   XS_EXACT=1 xs_key "$start" Escape
   XS_EXACT=1 xs_gone "$start"
+  # The package's note, in a window of its own: its owner's help.
+  if XS_EXACT=1 xs_shown "Firmware Notes.txt" || "$xs_tool" "Firmware Notes.txt" - --exact --timeout-ms 3000 >/dev/null 2>&1; then
+    help "Firmware Notes.txt" "$jor"
+    XS_EXACT=1 xs_close "Firmware Notes.txt"
+  fi
   help "$main" "$jor"
   # Help, Help Topics.
   XS_EXACT=1 xs_key "$main" alt+h
