@@ -55,6 +55,26 @@ untouched() {
   if ls "$xs_kit/Data" | grep -qi '\.tmp$'; then xs_fail "$1: a temporary name left in Data: $(ls "$xs_kit/Data")"; fi
 }
 
+# File > Save > SDK from the keyboard.
+save_sdk() {
+  xs_key "$main" alt+f
+  xs_key "$main" Down
+  xs_key "$main" Right
+  xs_key "$main" Return
+}
+
+# saved <file>: Storage Info's OK (Return); the state is saved as
+# Data/<file>.
+saved() {
+  exact xs_key "Storage Info" Return
+  exact xs_gone "Storage Info"
+  for _ in $(seq 100); do
+    [[ -e $xs_kit/Data/$1 ]] && break
+    sleep 0.1
+  done
+  [[ -e $xs_kit/Data/$1 ]] || xs_fail "no $1: $(ls "$xs_kit/Data")"
+}
+
 # stand_untouched <when>: what every unit of the stand holds is as it was
 # ($xs_work/stand.now).
 stand_untouched() {
@@ -97,10 +117,7 @@ look "$main" FirstPlacement
 # ---- File > Save > SDK (enabled once the stand answered), the file name
 # typed with its extension
 for attempt in 1 2 3 4 5; do
-  xs_key "$main" alt+f
-  xs_key "$main" Down
-  xs_key "$main" Right
-  xs_key "$main" Return
+  save_sdk
   exact "$xs_tool" "Storage Info" - --exact --timeout-ms 2000 >/dev/null 2>&1 && break
   xs_key "$main" Escape
   xs_key "$main" Escape
@@ -109,13 +126,7 @@ done
 # The file name field by its mnemonic.
 for key in alt+f ctrl+a s t a t e 1 period q z s; do exact xs_key "Storage Info" "$key"; done
 exact look "Storage Info" StorageInfo
-exact xs_key "Storage Info" Return
-exact xs_gone "Storage Info"
-for _ in $(seq 100); do
-  [[ -e $xs_kit/Data/state1.QZS ]] && break
-  sleep 0.1
-done
-[[ -e $xs_kit/Data/state1.QZS ]] || xs_fail "no state1.QZS: $(ls "$xs_kit/Data")"
+saved state1.QZS
 if ls "$xs_kit/Data" | grep -qi '\.qzs\.qzs$'; then xs_fail "the extension was doubled: $(ls "$xs_kit/Data")"; fi
 cp "$xs_kit/kyr.ini" "$xs_work/kyr.saved"
 
@@ -123,10 +134,7 @@ cp "$xs_kit/kyr.ini" "$xs_work/kyr.saved"
 # is up: nothing written, nothing left, nothing offered next time
 cp "$xs_kit/kyr.ini" "$xs_work/kyr.now"
 ls "$xs_kit/Data" >"$xs_work/data.before"
-xs_key "$main" alt+f
-xs_key "$main" Down
-xs_key "$main" Right
-xs_key "$main" Return
+save_sdk
 killed_while_up "Storage Info"
 untouched "killed in Storage Info"
 cmp -s <(ls "$xs_kit/Data") "$xs_work/data.before" || xs_fail "killed in Storage Info: Data changed: $(ls "$xs_kit/Data")"
@@ -201,18 +209,9 @@ look "$main" RestoredAgain
 
 # ---- a state with a password: killed while its restore asks for it
 rm "$xs_kit/Data/.Restoring.ini.qztmp-mine"  # the look-alike has served
-xs_key "$main" alt+f
-xs_key "$main" Down
-xs_key "$main" Right
-xs_key "$main" Return
+save_sdk
 for key in alt+p p w alt+o p w alt+f ctrl+a l o c k e d; do exact xs_key "Storage Info" "$key"; done
-exact xs_key "Storage Info" Return
-exact xs_gone "Storage Info"
-for _ in $(seq 100); do
-  [[ -e $xs_kit/Data/locked.QZS ]] && break
-  sleep 0.1
-done
-[[ -e $xs_kit/Data/locked.QZS ]] || xs_fail "no locked.QZS: $(ls "$xs_kit/Data")"
+saved locked.QZS
 printf '; changed before the locked one\n' >>"$xs_kit/kyr.ini"
 cp "$xs_kit/kyr.ini" "$xs_work/kyr.now"
 xs_stand_state "$xs_work/stand.now"
