@@ -12,6 +12,10 @@
 #     behind, and the next start asks only what was asked before;
 #   - the program killed while it restores: the next start says so, its
 #     temporary files in the kit are gone, and it restores again;
+#   - the program killed while the restore of a state with a password asks
+#     for it, and while the restore of a state saved from another stand
+#     (another serial number) asks whether to go on: nothing written, to the
+#     kit or the stand, and the next start asks nothing;
 #   - the stand gone: the status bar says why saving and Restore are off.
 #   Fenwoldui/qt/tests/keyboard_xvfb_test.sh [build directory]
 set -euo pipefail
@@ -51,6 +55,34 @@ untouched() {
   if ls "$xs_kit/Data" | grep -qi '\.tmp$'; then xs_fail "$1: a temporary name left in Data: $(ls "$xs_kit/Data")"; fi
 }
 
+# File > Save > SDK from the keyboard.
+save_sdk() {
+  xs_key "$main" alt+f
+  xs_key "$main" Down
+  xs_key "$main" Right
+  xs_key "$main" Return
+}
+
+# saved <file>: Storage Info's OK (Return); the state is saved as
+# Data/<file>.
+saved() {
+  exact xs_key "Storage Info" Return
+  exact xs_gone "Storage Info"
+  for _ in $(seq 100); do
+    [[ -e $xs_kit/Data/$1 ]] && break
+    sleep 0.1
+  done
+  [[ -e $xs_kit/Data/$1 ]] || xs_fail "no $1: $(ls "$xs_kit/Data")"
+}
+
+# stand_untouched <when>: what every unit of the stand holds is as it was
+# ($xs_work/stand.now).
+stand_untouched() {
+  xs_stand_state "$xs_work/stand.after"
+  cmp -s "$xs_work/stand.now" "$xs_work/stand.after" ||
+    xs_fail "$1: the stand changed: $(diff "$xs_work/stand.now" "$xs_work/stand.after" | tr '\n' '|')"
+}
+
 # started_asking_nothing: fenwoldui started again; its window comes and no
 # box with it.
 started_asking_nothing() {
@@ -85,10 +117,7 @@ look "$main" FirstPlacement
 # ---- File > Save > SDK (enabled once the stand answered), the file name
 # typed with its extension
 for attempt in 1 2 3 4 5; do
-  xs_key "$main" alt+f
-  xs_key "$main" Down
-  xs_key "$main" Right
-  xs_key "$main" Return
+  save_sdk
   exact "$xs_tool" "Storage Info" - --exact --timeout-ms 2000 >/dev/null 2>&1 && break
   xs_key "$main" Escape
   xs_key "$main" Escape
@@ -97,13 +126,7 @@ done
 # The file name field by its mnemonic.
 for key in alt+f ctrl+a s t a t e 1 period q z s; do exact xs_key "Storage Info" "$key"; done
 exact look "Storage Info" StorageInfo
-exact xs_key "Storage Info" Return
-exact xs_gone "Storage Info"
-for _ in $(seq 100); do
-  [[ -e $xs_kit/Data/state1.QZS ]] && break
-  sleep 0.1
-done
-[[ -e $xs_kit/Data/state1.QZS ]] || xs_fail "no state1.QZS: $(ls "$xs_kit/Data")"
+saved state1.QZS
 if ls "$xs_kit/Data" | grep -qi '\.qzs\.qzs$'; then xs_fail "the extension was doubled: $(ls "$xs_kit/Data")"; fi
 cp "$xs_kit/kyr.ini" "$xs_work/kyr.saved"
 
@@ -111,10 +134,7 @@ cp "$xs_kit/kyr.ini" "$xs_work/kyr.saved"
 # is up: nothing written, nothing left, nothing offered next time
 cp "$xs_kit/kyr.ini" "$xs_work/kyr.now"
 ls "$xs_kit/Data" >"$xs_work/data.before"
-xs_key "$main" alt+f
-xs_key "$main" Down
-xs_key "$main" Right
-xs_key "$main" Return
+save_sdk
 killed_while_up "Storage Info"
 untouched "killed in Storage Info"
 cmp -s <(ls "$xs_kit/Data") "$xs_work/data.before" || xs_fail "killed in Storage Info: Data changed: $(ls "$xs_kit/Data")"
@@ -186,6 +206,58 @@ done
 restored "The restore run again"
 xs_window "$main"
 look "$main" RestoredAgain
+
+# ---- a state with a password: killed while its restore asks for it
+rm "$xs_kit/Data/.Restoring.ini.qztmp-mine"  # the look-alike has served
+save_sdk
+for key in alt+p p w alt+o p w alt+f ctrl+a l o c k e d; do exact xs_key "Storage Info" "$key"; done
+saved locked.QZS
+printf '; changed before the locked one\n' >>"$xs_kit/kyr.ini"
+cp "$xs_kit/kyr.ini" "$xs_work/kyr.now"
+xs_stand_state "$xs_work/stand.now"
+xs_key "$main" Return  # on the row just saved
+exact xs_window "$box"
+exact xs_key "$box" alt+y
+exact xs_window "Password"
+exact look "Password" RestorePassword
+killed_while_up "Password"
+untouched "killed while the restore asked for the password"
+stand_untouched "killed while the restore asked for the password"
+started_asking_nothing
+xs_close "$main"
+ends "$pid"
+
+# ---- a state saved from another stand: the same stand type with another
+# serial number; killed while the restore asks whether to go on
+rm "$xs_kit/Data/locked.QZS"
+mkdir -p "$xs_work/another"
+sed 's|^Item2=QZKEV2/UPRIGHT$|Item2=QZKEV2/LAB-2|' "$xs_top/simulator/profiles/qzkev2.ini" >"$xs_work/another/qzkev2.ini"
+grep -q -x 'Item2=QZKEV2/LAB-2' "$xs_work/another/qzkev2.ini" || xs_fail "the other stand's serial number was not set"
+xs_stop_stand
+xs_start_stand "$xs_work/another.out" --profile "$xs_work/another/qzkev2.ini" \
+  --state "$xs_kit/LOG/qzstandsim.state" --transcript "$xs_work/another.transcript"
+xs_stand_state "$xs_work/stand.now"
+asked() { grep -c 'host> "70024 2' "$xs_work/another.transcript" || true; }
+xs_run fenwoldui
+pid=$xs_pid
+xs_window "$main"
+sleep 3
+exact xs_shown "$box" && xs_fail "the start on the other stand asked: $(xs_windows | tr '\n' '|')"
+serial_asked=$(asked)
+xs_key "$main" Return
+exact xs_window "$box"
+exact xs_key "$box" alt+y
+for _ in $(seq 200); do
+  (($(asked) > serial_asked)) && break
+  sleep 0.05
+done
+(($(asked) > serial_asked)) || xs_fail "the restore did not ask the stand for its serial number"
+exact xs_window "$box"
+exact look "$box" SerialNumberDiffers
+killed_while_up "$box"
+untouched "killed while the restore asked about the other serial number"
+stand_untouched "killed while the restore asked about the other serial number"
+started_asking_nothing
 
 # ---- the stand gone: the status bar says why saving and Restore are off
 xs_stop_stand

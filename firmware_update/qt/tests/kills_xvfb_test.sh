@@ -17,9 +17,16 @@
 #     start offers to write the saved settings back, alone; the stand holds
 #     the lab's focus settings again and took no firmware;
 #   - killed while each of its questions is up (whether to update, the start
-#     dialog, the backup offered to be written back, the restore that did
-#     not end, the settings to be written back alone): the next start asks
-#     the same, with nothing written meanwhile.
+#     dialog, the backup offered to be written back, whether to load a module
+#     that is up to date, the restore that did not end, the settings to be
+#     written back alone) and while it says that the window cannot close
+#     during the update: the next start asks the same, with nothing written
+#     meanwhile;
+#   - a reply of the stand garbled, so that the settings cannot be saved:
+#     killed, and then ended by SIGTERM, while it asks whether to update
+#     without them: nothing was loaded, nothing is left beside the package or
+#     in the temporary folder, no backup is offered, and the next start
+#     offers the update again.
 # The boxes of the next runs are saved as
 # <build>/screenshots/Jorvekt.Kills.<box>.png.
 # With "sweep" it runs instead an update of three modules killed after each
@@ -36,6 +43,11 @@ main="firmware.dld - Orvia Firmware Update"
 box="Orvia Firmware Update"
 journal_lines="$xs_build/test-fixtures/jorvekt_journal_lines"
 XS_EXACT=1
+# The temporary folder of the test's own, empty after every end of the
+# program (and the runtime folder apart from it).
+export TMPDIR="$xs_work/tmp" XDG_RUNTIME_DIR="$xs_work/runtime"
+mkdir -p "$TMPDIR"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 # The master and the focus newer than the stand's, the settings saved
 # before and written back after; with "loader" the master also under the
@@ -87,7 +99,8 @@ restart_stand() {
 # A fresh kit on a fresh stand: with "loader" the stand in its loader; with
 # "hangs" a stand that falls silent after the focus's 50th record line, so
 # the update is caught while the focus takes its firmware however late the
-# kill comes (the program tries each line for long).
+# kill comes (the program tries each line for long); with "garbled" a stand
+# whose first answer to 73033 is garbled.
 fresh_kit() {
   [[ -n ${xs_stand_pid:-} ]] && xs_stop_stand
   rm -rf "$xs_work/simulated-kit"
@@ -95,6 +108,12 @@ fresh_kit() {
   "$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
   case ${1:-} in
     loader) restart_stand --profile qzkev2 --loader --transcript "$xs_work/loader.transcript" ;;
+    # Its first answer to the stage Y speed (73033) garbled: the settings
+    # cannot be saved before the update.
+    garbled)
+      rm -f "$xs_work/garbled.transcript"
+      restart_stand --profile qzkev2 --garble-reply 73033 --transcript "$xs_work/garbled.transcript"
+      ;;
     hangs)
       mkdir -p "$xs_work/hangs"
       { cat "$xs_top/simulator/profiles/qzkev2.ini"; printf '\n[Unit71]\nFirmwareHangAfter=50\n'; } \
@@ -335,6 +354,12 @@ for step in saved accepted flashing; do
     saved) kill_at '^102 ' 1 ;;
     accepted) kill_at '^119 =1' 1 ;;
     flashing)
+      # Killed while it says that the window cannot close during the update.
+      wait_journal '^110 FOCUS' 1
+      # Its close box asked (the window stays).
+      "$xs_tool" "updating " - --close --timeout-ms 1500 >/dev/null 2>&1 || true
+      xs_window "$box"
+      xs_look "$box" Jorvekt.Kills.CannotClose.png
       kill_at '^110 FOCUS' 1
       (($(count '^119 ') == 1)) || xs_fail "killed while the focus flashed: the focus had ended: $(journal | tr '\n' '|')"
       restart_stand --profile qzkev2 --transcript "$xs_work/after-hang.transcript"
@@ -370,14 +395,22 @@ start_update
 kill_at '^105 ' 1
 started=$(count '^100 ')
 ended=$(count '^199 ')
-xs_run jorvekt "$xs_work/package/firmware.dld"
-pid=$xs_pid
-xs_window "$main"
-sleep 3  # the stand read: every module up to date, nothing asked
-xs_key "$main" ctrl+u
-xs_window "Orvia Microscope Firmware Update"
-xs_key "Orvia Microscope Firmware Update" alt+a
-xs_key "Orvia Microscope Firmware Update" Return
+# All modules chosen, every one up to date: each is asked about.
+update_all() {
+  xs_run jorvekt "$xs_work/package/firmware.dld"
+  pid=$xs_pid
+  xs_window "$main"
+  sleep 3  # the stand read: every module up to date, nothing asked
+  xs_key "$main" ctrl+u
+  xs_window "Orvia Microscope Firmware Update"
+  xs_key "Orvia Microscope Firmware Update" alt+a
+  xs_key "Orvia Microscope Firmware Update" Return
+}
+# Killed while it asks whether to load the first of them.
+update_all
+killed_while_up "$box"
+(($(count '^100 ') == started)) || xs_fail "killed at the question about an up-to-date module: an update started"
+update_all
 for module in QZKEV2 FOCUS; do  # "... is up to date ... CONTINUE?"
   xs_window "$box"
   (($(count '^100 ') == started)) || xs_fail "the update started before the question about $module"
@@ -426,6 +459,89 @@ xs_close "$main"
 xs_wait_exit "$pid" 30
 [[ $(journal | tail -n 1) == "105 $saved" ]] || xs_fail "the settings were not written again: $(journal | tail -n 3)"
 [[ ! -e $mark ]] || xs_fail "the restore is still marked as running"
+
+# ---- the settings cannot be saved (the stand's answer to 73033 garbled):
+# killed while the update asks whether to go on without them, then the next
+# start; and SIGTERM while it asks
+# loaded_nothing <when>: no firmware command reached the stand, no module
+# was begun, and nothing of the run is left beside the package, in the
+# temporary folder or in the kit.
+loaded_nothing() {
+  if grep -E 'host> "(7[0-9]0(08|09|10|11|18|99)|71020)' "$xs_work/garbled.transcript"; then
+    xs_fail "$1: firmware commands were sent"
+  fi
+  if journal | grep -E '^(102|110|119) '; then xs_fail "$1: a backup or a module is journalled"; fi
+  [[ $(cd "$xs_work/package" && ls -A) == "$package_files" ]] ||
+    xs_fail "$1: the package folder changed: $(cd "$xs_work/package" && ls -A | tr '\n' ' ')"
+  [[ -z $(ls -A "$TMPDIR") ]] || xs_fail "$1: left in the temporary folder: $(ls -A "$TMPDIR")"
+  [[ -z $(ls -A "$xs_kit/Data" 2>/dev/null) ]] || xs_fail "$1: a backup was written: $(ls -A "$xs_kit/Data")"
+  local left
+  left=$(find "$xs_kit" -name '*.qztmp-*')
+  [[ -z $left ]] || xs_fail "$1: temporary files left in the kit: $left"
+}
+# asked_without_settings: the update started, the settings could not be
+# saved, and the question is up ($journal_asked: the journal then).
+asked_without_settings() {
+  start_update
+  wait_journal '^2 Microscope is not saved!' 1
+  xs_window "$box" 60000
+  journal_asked=$(journal)
+  [[ $(tail -n 1 <<<"$journal_asked") == "2 Microscope is not saved!" ]] ||
+    xs_fail "the question came after more than the failed save: $(tr '\n' '|' <<<"$journal_asked")"
+}
+package_files=$(cd "$xs_work/package" && ls -A)
+
+fresh_kit garbled
+asked_without_settings
+xs_look "$box" Jorvekt.Kills.WithoutSettings.png
+killed_while_up "$box"
+loaded_nothing "killed while it asked about the settings"
+# The next start offers the update again; the stand's answers are whole
+# now, so its settings are saved, and no backup is offered before that.
+started=$(count '^100 ')
+ended=$(count '^199 ')
+start_update
+for _ in $(seq 3000); do
+  (($(count '^100 ') > started)) && break
+  xs_shown "$box" && xs_fail "after the kill at the question: a box came before the update started: a backup offered?"
+  sleep 0.02
+done
+wait_journal '^199 ' "$((ended + 1))"
+close_after_update AfterTheQuestionKilled
+after=$(journal_since "$started")
+grep -q '^102 ' <<<"$after" || xs_fail "the next update saved no backup: $after"
+grep -q -x '2 Microscope is not saved!' <<<"$after" && xs_fail "the next update did not save the settings: $after"
+[[ $(tail -n 1 <<<"$after") == "199 =1" ]] || xs_fail "the next update did not end well: $after"
+
+# SIGTERM while it asks: the question stays (the update neither goes on nor
+# is dropped unasked); No, the default, loads nothing, and once its closing
+# box is read the program ends by itself.
+fresh_kit garbled
+asked_without_settings
+kill -TERM "$pid"
+sleep 2
+xs_alive "$pid" || xs_fail "SIGTERM while it asked ended the program without an answer"
+xs_shown "$box" || xs_fail "SIGTERM while it asked took the question away"
+[[ $(journal) == "$journal_asked" ]] || xs_fail "SIGTERM while it asked: the journal changed"
+loaded_nothing "SIGTERM while it asked"
+xs_key "$box" Return
+wait_journal '^199 ' 1
+[[ $(journal | tail -n 1) == "199 =0" ]] || xs_fail "No to the question: the update ended $(journal | tail -n 1)"
+xs_window "$box"
+sleep 1.5  # the ended update leaves the program closing
+xs_shown "$box" || xs_fail "SIGTERM: the window closed with the update's closing box"
+xs_look "$box" Jorvekt.Kills.WithoutSettings.NothingLoaded.png
+xs_key "$box" Return
+xs_wait_exit "$pid" 30
+[[ $xs_status == 0 ]] || xs_fail "SIGTERM: jorvekt ended with status $xs_status"
+loaded_nothing "SIGTERM, No"
+xs_run jorvekt "$xs_work/package/firmware.dld"
+pid=$xs_pid
+xs_window "Firmware Update Wizard" 60000
+xs_key "Firmware Update Wizard" alt+n
+xs_close "$main"
+xs_wait_exit "$pid" 30
+loaded_nothing "the start after the SIGTERM"
 
 # ---- the stand in its loader: no backup taken there; killed once the
 # master took its firmware, the next run saves the started stand's

@@ -416,11 +416,12 @@ int RunChangingEveryPageAndKillTheRestore(int n, const std::string& journal) {
 }
 
 // The restore after a Cancel killed at steps of its writes (while the
-// question "SETUP interrupted" is up, and then the next start killed while
-// it offers the restore; while its dialog waits for Continue,
-// with its journal written and nothing written back, after the first, the
-// second, a quarter, half, three quarters of them, all but the last, all of
-// them but the data files; and not at all). The next start,
+// question "SETUP interrupted" is up, and then the next start, of the
+// wizard or of the control program, killed while it offers the restore;
+// while its dialog waits for Continue, with its journal written and nothing
+// written back; after the first, the second, a quarter, half, three
+// quarters of them, all but the last, all of them but the data files; and
+// not at all). The next start,
 // of the wizard or (every other step) of the control program, offers to
 // finish it; Yes puts the kit and what the stand keeps back as they were
 // before the first run, and says so. No (once, at the control program's
@@ -508,13 +509,23 @@ TEST_P(SimulatedStand, ARestoreKilledOnTheWayIsFinishedByTheNextStart) {
       return next.Boxes();
     };
     if (n == kAtTheQuestion) {
-      // A start killed while its offer is up leaves the offer to the next.
-      const qztest::ChildOutcome offered = qztest::RunInChildWithText([&](std::string&) {
-        qz::ProductionKyrApi kyr;
-        qzui::testing::RecordingServices recorded;
+      // A start killed while its offer is up (of the program that starts
+      // next) leaves the offer to the next.
+      const auto killedAtTheOffer = [](qzui::testing::RecordingServices& recorded) {
         recorded.messages.onShow = [](const qzui::MessageRequest& box) {
           if (box.caption == qzsetup::kSetupRestoreCaption) ::kill(::getpid(), SIGKILL);
         };
+      };
+      const qztest::ChildOutcome offered = qztest::RunInChildWithText([&](std::string&) {
+        if (!step.control) {
+          WizardProgram wizard;
+          killedAtTheOffer(wizard.recorded);
+          wizard.Run([](sundrell::CWizSheet& sheet) { sheet.PressCancel(); });
+          return 0;
+        }
+        qz::ProductionKyrApi kyr;
+        qzui::testing::RecordingServices recorded;
+        killedAtTheOffer(recorded);
         pelvoran::CTest1App app(kyr, recorded.processes, recorded.messages);
         app.InitInstance({});
         return 0;
