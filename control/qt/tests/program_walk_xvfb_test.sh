@@ -386,7 +386,7 @@ walk_fenwoldui() {
   xs_simulated_kit
   "$xs_build/bin/qzregsvr" "$xs_build/bin/Fenwold.so" >/dev/null
   xs_run fenwoldui
-  local pid=$xs_pid main="Save & Restore [" row=2,70,150,16 password=393,70,100,16
+  local pid=$xs_pid main="Save & Restore [" row=2,70,150,16 password=393,70,100,16 whole_row=2,70,980,16
   xs_window "$main"
   look "$main" Main
   # File, Save, SDK: the storage dialog (Save is enabled once the stand is
@@ -432,16 +432,16 @@ walk_fenwoldui() {
   for key in Tab a b Tab a b Return; do XS_EXACT=1 xs_key "Change Password" "$key"; done
   XS_EXACT=1 xs_gone "Change Password"
   changes "$main" before "Changing the password" "$password"
-  # Restore (toolbar): asked first, then the password; the restore starts
-  # by showing the row's class again.
-  picture "$main" before "$row"
+  # Restore (toolbar): asked first, then the password; the row ends with
+  # the restore's status (its icon is the password change's tick again).
+  picture "$main" before "$whole_row"
   xs_click "$main" 81 33
   XS_EXACT=1 look "Orvia Save & Restore" RestoreQuestion
   XS_EXACT=1 xs_key "Orvia Save & Restore" alt+y
   XS_EXACT=1 look Password RestorePassword
   for key in a b Return; do XS_EXACT=1 xs_key Password "$key"; done
   XS_EXACT=1 xs_gone Password
-  changes "$main" before "Restore" "$row"
+  changes "$main" before "Restore" "$whole_row"
   # Import (File): the file dialog (once the restore is done); a file that
   # is no saved state is refused, naming it and why.
   printf '[Notes]\nA=1\n' >"$xs_work/notes"
