@@ -78,11 +78,11 @@ double NumberOfText(const std::string& text) {
 std::int64_t Thousandths(double value) { return std::llround(value * 1000.0); }
 
 CSarvikDlg::CSarvikDlg(qz::KyrApi& kyr, qzui::Services& ui)
-    : kyr_(kyr),
+    : line_(kyr, qz::IsReplyLostOrUnitSilent),
       ui_(ui),
-      zoom_(&kyr),
-      focusHand_(std::make_unique<CManCtrl>(CManCtrl::ManCtrlFocus, &kyr)),
-      zoomHand_(std::make_unique<CManCtrl>(CManCtrl::ManCtrlZoom, &kyr)) {
+      zoom_(&line_),
+      focusHand_(std::make_unique<CManCtrl>(CManCtrl::ManCtrlFocus, &line_)),
+      zoomHand_(std::make_unique<CManCtrl>(CManCtrl::ManCtrlZoom, &line_)) {
   DeclareControls();
   view_.SetHandler([this](const qzui::Notification& n) { OnNotify(n); });
 }
@@ -218,7 +218,14 @@ void CSarvikDlg::EnableZoomPart(bool enabled) {
   }
 }
 
-void CSarvikDlg::ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool), Unit unit) {
+bool CSarvikDlg::ReadMissed(ErrorRecord& record) {
+  record = ErrorRecord{};
+  kyr_.KyrGetLastError(&record);
+  return line_.LastFailureWasLineFault() && !line_.LastFailureWasSilence();
+}
+
+void CSarvikDlg::ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool), Unit unit,
+                            const ErrorRecord& record) {
   if (failing) return;
   const bool standAnswered = !focusFailing_ && !zoomFailing_;
   // Marked before the box: the timer runs on while it is shown.
@@ -235,8 +242,6 @@ void CSarvikDlg::ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool),
   }
   if (plus.moving || minus.moving) focus ? StopFocus() : StopZoom();
   if (standAnswered) {
-    ErrorRecord record{};
-    kyr_.KyrGetLastError(&record);
     pendingError_ = record;
     pendingUnits_.clear();
   }
@@ -251,8 +256,16 @@ void CSarvikDlg::ShowPendingError() {
   pendingError_.reset();
   pendingUnits_.clear();
   boxUp_ = true;
-  ShowError(record, false, units);
+  ShowError(record, false, {units, !units.empty()});
   boxUp_ = false;
+}
+
+void CSarvikDlg::UserReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool), Unit unit) {
+  ErrorRecord record{};
+  // The next tick reads again: the part stays as it is.
+  if (ReadMissed(record)) return ShowError(record, false, {{unit}, false});
+  ReadFailed(failing, enablePart, unit, record);
+  ShowPendingError();
 }
 
 void CSarvikDlg::StopFocus() {
@@ -433,20 +446,23 @@ void CSarvikDlg::CountTick(HeldButton& button, bool pressed) {
 void CSarvikDlg::TickFocus() {
   const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
   const bool read = err_ == 0;
-  if (!read) {
-    view_.SetText(ctl::kFocusText, kNoReading);
-    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive);
-  } else {
+  ErrorRecord record{};
+  if (read) {
     ReadWorked(focusFailing_, &CSarvikDlg::EnableFocusPart);
     view_.SetText(ctl::kFocusText, std::to_string(position));
+  } else if (!ReadMissed(record)) {
+    // A reply lost now and then leaves the position last read.
+    view_.SetText(ctl::kFocusText, kNoReading);
+    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive, record);
   }
   ConfirmStop(focusStop_, read, &CSarvikDlg::StopFocus);
   for (HeldButton* button : {&focusPlus_, &focusMinus_}) {
     const int sign = button == &focusPlus_ ? 1 : -1;
     // No move starts while the focus does not answer.
     CountTick(*button, HeldOrTapped(button->id) && !focusFailing_);
-    if (button->ticks == 1) kyr_.ZdrMoveConst(focus_, sign * 100, &err_);
-    if (button->ticks == 10) kyr_.ZdrMoveConst(focus_, sign * 1000, &err_);
+    if (button->ticks != 1 && button->ticks != 10) continue;
+    kyr_.ZdrMoveConst(focus_, sign * (button->ticks == 1 ? 100 : 1000), &err_);
+    focusStop_ = SentStop{};  // a stop before is no longer to be sent again
   }
   if ((focusPlus_.moving && focusPlus_.ticks == 0) || (focusMinus_.moving && focusMinus_.ticks == 0)) StopFocus();
 }
@@ -455,17 +471,20 @@ void CSarvikDlg::TickZoom() {
   int result = -1;
   const int position = zoom_.GetPos(&result);
   const bool read = result == 0;
-  if (!read) {
-    view_.SetText(ctl::kZoomText, kNoReading);
-    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart, Unit::Zoom);
-  } else {
+  ErrorRecord record{};
+  if (read) {
     ReadWorked(zoomFailing_, &CSarvikDlg::EnableZoomPart);
     view_.SetText(ctl::kZoomText, Format("%.3f", static_cast<unsigned int>(position) * 0.001));
+  } else if (!ReadMissed(record)) {
+    view_.SetText(ctl::kZoomText, kNoReading);
+    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart, Unit::Zoom, record);
   }
   ConfirmStop(zoomStop_, read, &CSarvikDlg::StopZoom);
   for (HeldButton* button : {&zoomPlus_, &zoomMinus_}) {
     CountTick(*button, HeldOrTapped(button->id) && !zoomFailing_);
-    if (button->ticks == 1) zoom_.Move(button == &zoomPlus_ ? 1 : -1, &result);
+    if (button->ticks != 1) continue;
+    zoom_.Move(button == &zoomPlus_ ? 1 : -1, &result);
+    zoomStop_ = SentStop{};
   }
   if ((zoomPlus_.moving && zoomPlus_.ticks == 0) || (zoomMinus_.moving && zoomMinus_.ticks == 0)) StopZoom();
 }
@@ -491,19 +510,13 @@ void CSarvikDlg::OnInitialize() {
 
 void CSarvikDlg::OnUpperThreshold() {
   const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
-  if (err_ != 0) {
-    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive);
-    return ShowPendingError();
-  }
+  if (err_ != 0) return UserReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive);
   kyr_.ZdrSetUpperThreshold(focus_, position, &err_);
 }
 
 void CSarvikDlg::OnLowerThreshold() {
   const std::int32_t position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
-  if (err_ != 0) {
-    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive);
-    return ShowPendingError();
-  }
+  if (err_ != 0) return UserReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive);
   kyr_.ZdrSetLowThreshold(focus_, position, &err_);
 }
 
@@ -516,10 +529,7 @@ void CSarvikDlg::OnFocusStore() {
   if (focus_ != nullptr) {
     position = kyr_.ZdrGetPos(focus_, ZDR_POS_RELATIVE_TO_UPPER, &err_);
     // A failed read is no position: nothing is stored.
-    if (err_ != 0) {
-      ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive);
-      return ShowPendingError();
-    }
+    if (err_ != 0) return UserReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusDrive);
   }
   const int slot = CheckedSlot(focusMemories_);
   if (slot == 0) return;
@@ -533,10 +543,7 @@ void CSarvikDlg::OnFocusGo() {
   if (slot == 0) return;
   int result = -1;
   const std::int32_t position = focusHand_->ReportPos(static_cast<unsigned>(slot), &result);
-  if (result == kExchangeFailed) {
-    ReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusHand);
-    return ShowPendingError();
-  }
+  if (result == kExchangeFailed) return UserReadFailed(focusFailing_, &CSarvikDlg::EnableFocusPart, Unit::FocusHand);
   if (result == kMemoryEmpty) return TellEmptyMemory("Focus memory", slot);
   if (result != 0 || focus_ == nullptr) return;
   kyr_.ZdrSetPos(focus_, position, ZDR_POS_RELATIVE_TO_UPPER, &err_);
@@ -546,10 +553,7 @@ void CSarvikDlg::OnFocusGo() {
 void CSarvikDlg::OnZoomStore() {
   int result = -1;
   const int position = zoom_.GetPos(&result);
-  if (result != 0) {
-    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart, Unit::Zoom);
-    return ShowPendingError();
-  }
+  if (result != 0) return UserReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart, Unit::Zoom);
   const int slot = CheckedSlot(zoomMemories_);
   if (slot == 0) return;
   view_.SetText(zoomMemories_.ids[static_cast<std::size_t>(slot - 1)], ZoomFactor(position));
@@ -561,10 +565,7 @@ void CSarvikDlg::OnZoomGo() {
   if (slot == 0) return;
   int result = -1;
   const std::int32_t position = zoomHand_->ReportPos(static_cast<unsigned>(slot), &result);
-  if (result == kExchangeFailed) {
-    ReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart, Unit::ZoomHand);
-    return ShowPendingError();
-  }
+  if (result == kExchangeFailed) return UserReadFailed(zoomFailing_, &CSarvikDlg::EnableZoomPart, Unit::ZoomHand);
   if (result == kMemoryEmpty) return TellEmptyMemory("Zoom memory", slot);
   if (result != 0) return;
   zoom_.SetPos(static_cast<unsigned int>(position), &result);
@@ -708,7 +709,7 @@ void CSarvikDlg::ReportKyrError() {
 void CSarvikDlg::ShowLastError(bool failedOpen) {
   ErrorRecord record{};
   kyr_.KyrGetLastError(&record);
-  ShowError(record, failedOpen);
+  ShowError(record, failedOpen, {});
 }
 
 std::string CSarvikDlg::PortOf(std::optional<Unit> unit) {
@@ -758,23 +759,23 @@ std::string CSarvikDlg::NoAnswerText(const std::vector<Unit>& units, bool disabl
                                    : ": their controls stay disabled until they answer again.");
 }
 
-void CSarvikDlg::ShowError(const ErrorRecord& record, bool failedOpen, const std::vector<Unit>& failed) {
+void CSarvikDlg::ShowError(const ErrorRecord& record, bool failedOpen, const NoAnswer& noAnswer) {
   const char* className = qz::ErrorClassName(record.errClass);
   std::string text = (className != nullptr ? std::string(className) + "\n" : std::string()) +
                      std::string(record.text, strnlen(record.text, sizeof(record.text)));
   if (text.size() > kMessageSize) text.resize(kMessageSize);
   qzui::MessageRequest box;
-  // A read failed: ReadFailed disabled the parts of the units named. Else
-  // the unit is the record's.
-  const bool disabled = !failed.empty();
-  std::vector<Unit> units = failed;
-  if (!disabled && record.module == qz::server::kTypeFocus) units = {Unit::FocusDrive};
-  if (!disabled && record.module == qz::server::kTypeTubeoptic) units = {Unit::Zoom};
+  // The units named, else the record's.
+  const bool disabled = noAnswer.disabled;
+  std::vector<Unit> units = noAnswer.units;
+  if (units.empty() && record.module == qz::server::kTypeFocus) units = {Unit::FocusDrive};
+  if (units.empty() && record.module == qz::server::kTypeTubeoptic) units = {Unit::Zoom};
+  const std::string advice = "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, ui_.strings);
   if (!failedOpen && running_ && record.number == qz::kErrNoHardware) {
     // The parts in use answered at start-up: no answer now is no hardware
     // missing but a stand that does not answer.
     box.caption = qz::FailedOpenCaption(ui_.strings);
-    box.text = NoAnswerText(units, disabled) + "\n\n" + qz::FailedOpenAdvice(qz::kClassPort, ui_.strings);
+    box.text = NoAnswerText(units, disabled) + advice;
   } else if (failedOpen) {
     box = qz::FailedOpenBox(record, text, ui_.strings);
   } else {
@@ -783,9 +784,9 @@ void CSarvikDlg::ShowError(const ErrorRecord& record, bool failedOpen, const std
     // A line that broke: the line and the units, and what to check, as
     // after a failed open.
     if (running_ && qz::IsLineLost(record)) {
-      box.text = qz::WithPortDevice(record, text) + "\n\n";
-      if (disabled) box.text += NoAnswerText(units, disabled) + "\n\n";
-      box.text += qz::FailedOpenAdvice(qz::kClassPort, ui_.strings);
+      box.text = qz::WithPortDevice(record, text);
+      if (!noAnswer.units.empty()) box.text += "\n\n" + NoAnswerText(units, disabled);
+      box.text += advice;
     }
   }
   box.owner = kDialogId;

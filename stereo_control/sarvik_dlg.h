@@ -3,10 +3,11 @@
 // zoom with five memories in the zoom hand unit and a list of pre-set
 // magnifications, and one or two objectives whose magnifications are kept
 // in the turret's lens data and handed to the zoom unit. A 500 ms timer
-// shows the positions and runs the held + and - buttons. A part whose
-// position read fails shows no value and has its controls disabled until a
-// read works again; one box tells of it per episode of the stand not
-// answering.
+// shows the positions and runs the held + and - buttons. A reply lost or
+// garbled now and then is read again at the next tick; a part whose line
+// stays silent (or whose read fails otherwise) shows no value and has its
+// controls disabled until a read works again; one box tells of it per
+// episode of the stand not answering.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app_common/kyr_api/kyr_api.h"
+#include "app_common/kyr_api/line_watch.h"
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/data_exchange.h"
 #include "app_common/ui/services.h"
@@ -169,12 +171,19 @@ class CSarvikDlg {
   // The units of the stand the program asks, as a box names those that do
   // not answer.
   enum class Unit { FocusDrive, FocusHand, Zoom, ZoomHand };
+  // Takes the record of a read that failed: true when it is a reply lost
+  // or garbled which the next read may well get (its line is not silent).
+  bool ReadMissed(ErrorRecord& record);
   // A part's read failed or worked: the part's controls follow, a move of
   // the part is stopped (its buttons count as up), and the first failure
-  // while the stand answered takes the last error for a box, which names
-  // the unit and every other one that fails before the box is shown.
-  void ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool), Unit unit);
+  // while the stand answered keeps its record for a box, which names the
+  // unit and every other one that fails before the box is shown.
+  void ReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool), Unit unit, const ErrorRecord& record);
   void ReadWorked(bool& failing, void (CSarvikDlg::*enablePart)(bool));
+  // A read the user asked for failed: said at once; a reply lost or
+  // garbled leaves the part as it is (the next tick reads again), else as
+  // ReadFailed.
+  void UserReadFailed(bool& failing, void (CSarvikDlg::*enablePart)(bool), Unit unit);
   // Shows the error a failed read took, unless a box is up already.
   void ShowPendingError();
   // Shows the last error of the logical microscope (or that record); a
@@ -185,7 +194,13 @@ class CSarvikDlg {
   // and the units that do not answer (those whose reads failed, else the
   // record's) and says what to check.
   void ShowLastError(bool failedOpen = false);
-  void ShowError(const ErrorRecord& record, bool failedOpen = false, const std::vector<Unit>& failed = {});
+  // The units a box names as not answering (none: the record's), and
+  // whether ReadFailed disabled their controls.
+  struct NoAnswer {
+    std::vector<Unit> units;
+    bool disabled = false;
+  };
+  void ShowError(const ErrorRecord& record, bool failedOpen, const NoAnswer& noAnswer);
   // "No answer on the stand's line COM1 (/dev/ttyS0) from the focus drive
   // and the zoom", with the line of each unit; disabled: their controls
   // are off until they answer.
@@ -212,7 +227,10 @@ class CSarvikDlg {
   // Held now, or pressed since the last tick (the press is then seen).
   bool HeldOrTapped(qzui::ControlId id);
 
-  qz::KyrApi& kyr_;
+  // Every call goes through it: it tells a reply lost or garbled now and
+  // then from a line that stays silent.
+  qz::LineWatchKyrApi line_;
+  qz::KyrApi& kyr_ = line_;
   qzui::Services& ui_;
   qzui::ControlView view_;
   qzui::RadioGroup focusMemories_;

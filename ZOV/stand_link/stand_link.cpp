@@ -115,6 +115,15 @@ std::optional<std::int32_t> RequiredNumber(std::string_view data, const Caller& 
   return NumberOrBadData(LeadingNumber(data), data, caller);
 }
 
+bool PrintableOrBadData(std::string_view data, const Caller& caller) {
+  for (const char c : data) {
+    if (std::isprint(static_cast<unsigned char>(c)) != 0) continue;
+    caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(data).c_str());
+    return false;
+  }
+  return true;
+}
+
 std::optional<std::int32_t> NumberOrEmpty(std::string_view data, std::int32_t empty, const Caller& caller) {
   return NumberOrBadData(LeadingNumberOr(data, empty), data, caller);
 }

@@ -135,6 +135,9 @@ std::optional<std::int32_t> NumberOrBadData(std::optional<std::int32_t> number, 
 // The number a reply's data begins with (LeadingNumber of the codec); data
 // without a whole number that fits is error 1/523 with the data, nullopt.
 std::optional<std::int32_t> RequiredNumber(std::string_view data, const Caller& caller);
+// Data handed on as text: data holding a byte that is no printable
+// character (a garbled reply) is error 1/523 with the data, false.
+bool PrintableOrBadData(std::string_view data, const Caller& caller);
 // As RequiredNumber, but data without any field (empty or blanks only)
 // gives `empty` without an error.
 std::optional<std::int32_t> NumberOrEmpty(std::string_view data, std::int32_t empty, const Caller& caller);

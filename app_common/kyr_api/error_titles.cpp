@@ -110,4 +110,8 @@ bool IsReplyLostOrGarbled(const ErrorRecord& record) {
          (record.errClass == kClassPort && (record.number == kErrNoCarriageReturn || record.number == kErrBadData));
 }
 
+bool IsReplyLostOrUnitSilent(const ErrorRecord& record) {
+  return IsReplyLostOrGarbled(record) || record.number == kErrNoHardware;
+}
+
 }  // namespace qz

@@ -47,6 +47,9 @@ bool IsLineLost(const ErrorRecord& record);
 // A reply lost or garbled on the line: IsLineLost, a reply without its end
 // and one whose data are no answer. The next call may well get its answer.
 bool IsReplyLostOrGarbled(const ErrorRecord& record);
+// IsReplyLostOrGarbled, or a unit that gave no answer, which the servers of
+// the older and the stereo stands report as no hardware present.
+bool IsReplyLostOrUnitSilent(const ErrorRecord& record);
 
 // The component has no such function (class 3, error 28): the stand or its
 // server does not offer it.

@@ -8,7 +8,7 @@ std::int32_t LineWatchKyrApi::KyrGetLastError(ErrorRecord* record) {
   ErrorRecord taken{};
   const std::int32_t result = next().KyrGetLastError(&taken);
   if (record != nullptr) *record = taken;
-  lastLineFault_ = IsReplyLostOrGarbled(taken);
+  lastLineFault_ = isLineFault_(taken);
   lastSilent_ = false;
   // A failure of a call on no component (the open of the logical microscope)
   // counts against none.

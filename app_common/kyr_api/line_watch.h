@@ -2,9 +2,9 @@
 // or garbled now and then is a fault the next call tries again; a line that
 // stays silent is one on which the calls of a component keep failing so.
 //
-// A call that fails with a line fault (IsReplyLostOrGarbled, error_titles.h)
-// counts against its
-// component; a call on it that gets an answer (it succeeds, or the stand
+// A call that fails with a line fault (IsReplyLostOrGarbled, error_titles.h,
+// unless the program's servers say a silent unit otherwise) counts against
+// its component; a call on it that gets an answer (it succeeds, or the stand
 // answers with an error of its own: a stand or port error) ends the count. Only calls that once
 // failed with a line fault end it by succeeding: they go over the line,
 // where others may be answered from the kit's files. The failure is
@@ -28,7 +28,11 @@ class LineWatchKyrApi : public ForwardingKyrApi {
   // the failing call and those that tried again after it.
   static constexpr int kSilentAfter = 4;
 
-  explicit LineWatchKyrApi(KyrApi& next) : ForwardingKyrApi(next) {}
+  // Whether a failure's record is a line fault.
+  using LineFaultTest = bool (*)(const ErrorRecord& record);
+
+  explicit LineWatchKyrApi(KyrApi& next, LineFaultTest isLineFault = IsReplyLostOrGarbled)
+      : ForwardingKyrApi(next), isLineFault_(isLineFault) {}
 
   std::int32_t KyrGetLastError(ErrorRecord* record) override;
 
@@ -49,6 +53,7 @@ class LineWatchKyrApi : public ForwardingKyrApi {
   using Call = std::pair<const void*, std::string_view>;
   void Answered(const void* handle);
 
+  LineFaultTest isLineFault_;
   std::set<Call> overTheLine_;          // calls that once failed with a line fault
   std::map<const void*, int> faults_;   // line faults in a row per component
   Call lastFailed_;

@@ -21,6 +21,10 @@ using sarvik::testing::FakeOutcome;
 using sarvik::testing::Result;
 using sarvik::testing::SarvikRig;
 
+// Ticks in which a part's reads fail as on a line that stays silent, until
+// the line counts as silent (a reply lost now and then is read again).
+constexpr int kSilentTicks = qz::LineWatchKyrApi::kSilentAfter;
+
 const std::vector<qzui::ControlId> kFocusControls{ctl::kFocusGroup, ctl::kFocusText, ctl::kFocusUnit,
                                                   ctl::kInitialise, ctl::kFocusMinus, ctl::kFocusPlus,
                                                   ctl::kUpper,      ctl::kLower,     ctl::kThresholdsLabel};
@@ -204,8 +208,8 @@ TEST(SarvikDialog, LettingGoStopsAtOnceAndAStopTheLineMayHaveDroppedGoesOutAgain
     p.answers(rig, false);  // the line goes silent
     rig.dlg().SetPressed(p.button, false);
     EXPECT_EQ(p.stops(rig), 2);
-    rig.Tick();  // the read fails: the stop may not have arrived
-    rig.Tick();
+    // The reads fail: the stop may not have arrived.
+    for (int tick = 0; tick < kSilentTicks; ++tick) rig.Tick();
     EXPECT_EQ(p.stops(rig), 2) << "nothing more while the line is silent";
     EXPECT_EQ(rig.recorded.messages.shown.size(), 1u) << "one box for the silent line";
     p.answers(rig, true);
@@ -227,6 +231,9 @@ TEST(SarvikDialog, AFailingReadStopsTheHeldMoveBeforeItsBoxAndTheTimerRunsOnUnde
   rig.Tick();
   ASSERT_EQ(rig.kyr.CallCount("ZdrMoveConst"), 1);
   rig.kyr.On("ZdrGetPos").Handle([](const FakeCall&) { return Failure(2, 1, 503, "Device timed out."); });
+  for (int tick = 1; tick < kSilentTicks; ++tick) rig.Tick();
+  EXPECT_TRUE(rig.recorded.messages.shown.empty()) << "a reply lost now and then is read again";
+  EXPECT_EQ(rig.kyr.CallCount("ZdrStopMoveConst"), 0) << "and the move goes on";
   std::vector<int> stopsWhileUp;
   std::vector<std::string> zoomReadsWhileUp;
   rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) {
@@ -256,7 +263,48 @@ TEST(SarvikDialog, AHeldZoomButtonMovesOnceAndStopsWhenReleased) {
   EXPECT_EQ(rig.view().Text(ctl::kZoomText), "2.345");
   rig.units.failing = {60032};
   rig.Tick();
+  EXPECT_EQ(rig.view().Text(ctl::kZoomText), "2.345") << "a reply lost: the position last read";
+  for (int tick = 1; tick < kSilentTicks; ++tick) rig.Tick();
   EXPECT_EQ(rig.view().Text(ctl::kZoomText), "-") << "a failed read shows no value";
+}
+
+// One read of the focus fails while + is held: a reply lost or garbled (or
+// a unit that gave no answer, as the stereo stand's server says it) shows
+// nothing, keeps the position last read and the controls, and the move goes
+// on; the next tick reads again. A failure of another kind is the part's
+// failure at once.
+TEST(SarvikDialog, OneReplyLostOrGarbledIsReadAgainAtTheNextTick) {
+  const struct {
+    const char* what;
+    FakeOutcome failure;
+    bool missed;
+  } cases[] = {
+      {"timed out", Failure(2, 1, 503, "Device timed out."), true},
+      {"garbled", Failure(2, 1, 523, "Erroneous data received: 12\xb3""0"), true},
+      {"without its end", Failure(2, 1, 504, "No carriage return at the end of received string."), true},
+      {"no answer from the unit", Failure(2, 2, 800, "No hardware present for component Orvia Motor Focus."), true},
+      {"the stand's own error", Failure(2, 2, 801, "Focus blocked."), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SarvikRig rig;
+    rig.Open();
+    rig.dlg().SetPressed(ctl::kFocusPlus, true);
+    rig.Tick();
+    ASSERT_EQ(rig.kyr.CallCount("ZdrMoveConst"), 1);
+    int failures = 1;
+    rig.kyr.On("ZdrGetPos").Handle([&](const FakeCall&) { return failures-- > 0 ? c.failure : Result(1300); });
+    rig.Tick();
+    EXPECT_EQ(rig.recorded.messages.shown.size(), c.missed ? 0u : 1u);
+    EXPECT_EQ(rig.view().Text(ctl::kFocusText), c.missed ? "1200" : "-");
+    EXPECT_EQ(rig.dlg().focusReadFailing(), !c.missed);
+    EXPECT_EQ(rig.view().IsEnabled(ctl::kFocusStore), c.missed);
+    EXPECT_EQ(rig.kyr.CallCount("ZdrStopMoveConst"), c.missed ? 0 : 1);
+    rig.Tick();
+    EXPECT_EQ(rig.view().Text(ctl::kFocusText), "1300") << "read again";
+    EXPECT_TRUE(rig.view().IsEnabled(ctl::kFocusStore));
+    EXPECT_EQ(rig.recorded.messages.shown.size(), c.missed ? 0u : 1u);
+  }
 }
 
 // The focus drive's position read works, or fails as on a line that is gone.
@@ -298,8 +346,10 @@ TEST(SarvikDialog, AFocusThatStopsAnsweringIsShownOncePerEpisodeAndNeverAsAValue
   FocusAnswers(rig, false);
   rig.units.sent.clear();
   rig.dlg().SetPressed(ctl::kFocusMinus, true);  // held as the focus goes away
-  for (int tick = 0; tick < 3; ++tick) rig.Tick();
+  for (int tick = 0; tick < kSilentTicks + 2; ++tick) rig.Tick();
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u) << "once for the episode";
+  EXPECT_EQ(rig.kyr.CallCount("ZdrStopMoveConst"), 1) << "the held move stopped";
+  rig.kyr.ClearCalls();
   EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Focus Error");
   EXPECT_EQ(rig.recorded.messages.shown[0].text,
             "Communication Error\nNo connection possible with device.\n\nNo answer from the focus drive: its controls "
@@ -336,7 +386,7 @@ TEST(SarvikDialog, AFocusThatStopsAnsweringIsShownOncePerEpisodeAndNeverAsAValue
   EXPECT_EQ(rig.units.sent.back(), "71041 2222");
 
   FocusAnswers(rig, false);
-  rig.Tick();
+  for (int tick = 0; tick < kSilentTicks; ++tick) rig.Tick();
   EXPECT_EQ(rig.recorded.messages.shown.size(), 2u) << "a new episode";
 }
 
@@ -359,8 +409,10 @@ TEST(SarvikDialog, APartThatNoLongerAnswersIsSaidToNotAnswerNotToBeMissing) {
            return Failure(2, 2, 800, "No hardware present for component Orvia Motor Focus.");
          });
        },
-       [](SarvikRig& rig) { rig.Tick(); }, "Connection to the stand",
-       "No answer from the focus drive" + disabled + kConnectionAdvice},
+       [](SarvikRig& rig) {
+         for (int tick = 0; tick < kSilentTicks; ++tick) rig.Tick();
+       },
+       "Connection to the stand", "No answer from the focus drive" + disabled + kConnectionAdvice},
       {"the zoom read",
        [](SarvikRig& rig) {
          rig.kyr.On("KyrByPass").Handle([&rig](const FakeCall& call) {
@@ -369,8 +421,10 @@ TEST(SarvikDialog, APartThatNoLongerAnswersIsSaidToNotAnswerNotToBeMissing) {
            return rig.units.Answer(call);
          });
        },
-       [](SarvikRig& rig) { rig.Tick(); }, "Connection to the stand",
-       "No answer from the zoom" + disabled + kConnectionAdvice},
+       [](SarvikRig& rig) {
+         for (int tick = 0; tick < kSilentTicks; ++tick) rig.Tick();
+       },
+       "Connection to the stand", "No answer from the zoom" + disabled + kConnectionAdvice},
       {"Initialise",
        [](SarvikRig& rig) {
          rig.kyr.On("ZdrInitialize").Default(Failure(2, 2, 800, "No hardware present for component Orvia Motor Focus."));
@@ -416,6 +470,9 @@ TEST(SarvikDialog, TheBoxNamesTheLineAndEveryUnitThatStoppedAnswering) {
   const std::string one = ": its controls stay disabled until it answers again.";
   const std::string connection = "Connection to the stand";
   const std::string broken = "Communication Error\nNo connection possible with device.\n\n";
+  const auto silent = [](SarvikRig& rig) {
+    for (int tick = 0; tick < kSilentTicks; ++tick) rig.Tick();
+  };
   const struct {
     const char* what;
     const char* focusPort;
@@ -425,17 +482,19 @@ TEST(SarvikDialog, TheBoxNamesTheLineAndEveryUnitThatStoppedAnswering) {
     std::string caption;
     std::string text;
   } cases[] = {
-      {"the whole line", "COM1", {60032, 71045, 61045}, true, [](SarvikRig& rig) { rig.Tick(); }, connection,
+      {"the whole line", "COM1", {60032, 71045, 61045}, true, silent, connection,
        "No answer on the stand's line COM1 (/dev/qz-line-1)" + both},
-      {"the focus alone, on a line of its own", "COM2", {}, true, [](SarvikRig& rig) { rig.Tick(); }, connection,
+      {"the focus alone, on a line of its own", "COM2", {}, true, silent, connection,
        "No answer on the stand's line COM2 (/dev/qz-line-2) from the focus drive" + one},
-      {"both lines", "COM2", {60032}, true, [](SarvikRig& rig) { rig.Tick(); }, connection,
+      {"both lines", "COM2", {60032}, true, silent, connection,
        "No answer on the stand's lines COM2 (/dev/qz-line-2) and COM1 (/dev/qz-line-1)" + both},
-      {"the zoom alone", "COM1", {60032}, false, [](SarvikRig& rig) { rig.Tick(); }, "Logmic Error",
+      {"the zoom alone", "COM1", {60032}, false, silent, "Logmic Error",
        broken + "No answer on the stand's line COM1 (/dev/qz-line-1) from the zoom" + one},
+      // The user's Go says its own failure at once; the ticks after it do
+      // not find the line silent yet.
       {"Go on a focus memory", "COM1", {60032, 71045, 61045}, true,
        [](SarvikRig& rig) { rig.view().UserClick(ctl::kFocusGo); }, "Logmic Error",
-       broken + "No answer on the stand's line COM1 (/dev/qz-line-1) from the focus hand control unit" + one},
+       broken + "No answer on the stand's line COM1 (/dev/qz-line-1) from the focus hand control unit."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -457,8 +516,9 @@ TEST(SarvikDialog, TheBoxNamesTheLineAndEveryUnitThatStoppedAnswering) {
   }
 }
 
-// The whole line gone: one box, neither part shows a value or stores one,
-// and Go says so instead of doing nothing.
+// The whole line gone: Go says so at once instead of doing nothing, the
+// line that stays silent is one box, and neither part shows a value or
+// stores one.
 TEST(SarvikDialog, ALineThatStopsAnsweringDisablesBothPartsWithOneBox) {
   SarvikRig rig;
   rig.Open();
@@ -466,9 +526,9 @@ TEST(SarvikDialog, ALineThatStopsAnsweringDisablesBothPartsWithOneBox) {
   rig.units.failing = {60032, 71045, 61045, 71041, 61041};
   rig.view().UserClick(ctl::kZoomGo);
   ASSERT_EQ(rig.recorded.messages.shown.size(), 1u) << "Go tells that the stand does not answer";
-  rig.Tick();
-  rig.Tick();
-  EXPECT_EQ(rig.recorded.messages.shown.size(), 1u);
+  for (int tick = 0; tick < kSilentTicks + 2; ++tick) rig.Tick();
+  ASSERT_EQ(rig.recorded.messages.shown.size(), 2u) << "one box for the silent line";
+  EXPECT_NE(rig.recorded.messages.shown[1].text.find("stay disabled until"), std::string::npos);
   EXPECT_EQ(rig.view().Text(ctl::kFocusText), "-");
   EXPECT_EQ(rig.view().Text(ctl::kZoomText), "-");
   EXPECT_TRUE(rig.dlg().zoomReadFailing());
@@ -486,7 +546,7 @@ TEST(SarvikDialog, ALineThatStopsAnsweringDisablesBothPartsWithOneBox) {
   EXPECT_EQ(rig.view().Text(ctl::kZoomText), "1.000");
   EXPECT_EQ(EnabledCount(rig.view(), kZoomControls), 13);
   EXPECT_EQ(EnabledCount(rig.view(), kZoomMemory), 8);
-  EXPECT_EQ(rig.recorded.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.recorded.messages.shown.size(), 2u);
 }
 
 TEST(SarvikDialog, FocusMemoriesStoreAndGo) {

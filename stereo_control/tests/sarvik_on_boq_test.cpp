@@ -4,6 +4,8 @@
 // and Boq.so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,7 +88,7 @@ TEST_F(SarvikOnBoqTest, AStereoLineThatStopsAnsweringIsShownOnceAndNothingFailed
   ASSERT_EQ(zoomText, "1.000");
 
   stand.sim().SetSilent(true);
-  for (int i = 0; i < 3; ++i) tick();
+  for (int i = 0; i < qz::LineWatchKyrApi::kSilentAfter; ++i) tick();
   ASSERT_EQ(recorded.messages.shown.size(), 1u) << "one box for the line";
   // No hardware went away: the stand does not answer on its line, neither
   // the focus nor the zoom.
@@ -114,6 +116,56 @@ TEST_F(SarvikOnBoqTest, AStereoLineThatStopsAnsweringIsShownOnceAndNothingFailed
   EXPECT_TRUE(dialog.view().IsEnabled(sarvik::ctl::kZoomPlus));
   EXPECT_EQ(stand.sim().Value(71, "slot1"), 1500) << "nothing failed was stored";
   EXPECT_EQ(recorded.messages.shown.size(), 1u);
+  dialog.DestroyWindow();
+}
+
+// A noisy stereo line: 3 % of the replies lost or garbled at random while
+// the timer runs with focus + held down. A reply lost or garbled is read
+// again at the next tick: no box, no control disabled, the held move never
+// stopped, and every position shown is one the stand holds (the zoom stays
+// where it is; the focus shows a number).
+TEST_F(SarvikOnBoqTest, ALostOrGarbledReplyIsReadAgainAtTheNextTick) {
+  constexpr int kNoisyTicks = 200;
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  qzui::Services ui = recorded.view();
+  sarvik::CSarvikDlg dialog(kyr, ui);
+  ASSERT_EQ(dialog.OnInitDialog(), 1);
+  ASSERT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
+  const auto tick = [&] { return recorded.timers.Fire(sarvik::CSarvikDlg::kDialogId, sarvik::CSarvikDlg::kTimerId); };
+  ASSERT_TRUE(tick());
+  ASSERT_EQ(dialog.view().Text(sarvik::ctl::kZoomText), "1.000");
+
+  stand.sim().SetFaultRate(0.03);
+  dialog.SetPressed(sarvik::ctl::kFocusPlus, true);
+  stand.sim().ClearTranscript();
+  std::set<std::string> zoomShown;
+  std::vector<std::string> focusNotANumber;
+  std::set<qzui::ControlId> disabled;
+  for (int i = 0; i < kNoisyTicks; ++i) {
+    tick();
+    zoomShown.insert(dialog.view().Text(sarvik::ctl::kZoomText));
+    const std::string focus = dialog.view().Text(sarvik::ctl::kFocusText);
+    if (focus.empty() || focus.find_first_not_of("-0123456789") != std::string::npos || focus == "-")
+      focusNotANumber.push_back(focus);
+    for (qzui::ControlId id : {sarvik::ctl::kFocusPlus, sarvik::ctl::kFocusStore, sarvik::ctl::kZoomPlus,
+                               sarvik::ctl::kZoomStore, sarvik::ctl::kPresetGo})
+      if (!dialog.view().IsEnabled(id)) disabled.insert(id);
+  }
+  const std::vector<std::string> sent = stand.HostLines();
+  stand.sim().SetFaultRate(0);
+  const qzsim::RandomFaultCount faults = stand.sim().RandomFaults();
+  EXPECT_GE(faults.lost, 4u);
+  EXPECT_GE(faults.garbled, 4u);
+  std::string boxes;
+  for (const auto& box : recorded.messages.shown) boxes += "[" + box.caption + "] " + box.text + "\n";
+  EXPECT_EQ(boxes, "") << faults.lost << " replies lost and " << faults.garbled << " garbled";
+  EXPECT_EQ(zoomShown, std::set<std::string>{"1.000"});
+  EXPECT_EQ(focusNotANumber, std::vector<std::string>{});
+  EXPECT_EQ(disabled, std::set<qzui::ControlId>{});
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "70 12"), 0) << "the held move went on";
+  dialog.SetPressed(sarvik::ctl::kFocusPlus, false);
+  EXPECT_EQ(Sent({"70 12"}).back(), "70 12") << "let go, it stops";
   dialog.DestroyWindow();
 }
 

@@ -101,7 +101,8 @@ std::int32_t ByPassBOQ(const char* command, const char* params, char* answer, st
   // Nothing written: whatever comes is the answer.
   const boq::AskedCommand asked = line != " " ? boq::AskedBy(line) : boq::AskedCommand{};
   const std::optional<std::string> data = boq::ReadReply(unit, asked, boq::kReplySize, caller);
-  if (!data) return 0;
+  // A garbled reply is no answer to hand on.
+  if (!data || !qzlink::PrintableOrBadData(*data, caller)) return 0;
   const std::size_t n = std::min(data->size(), kPassThroughAnswer);
   std::memcpy(answer, data->data(), n);
   answer[n] = '\0';

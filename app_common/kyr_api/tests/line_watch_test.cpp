@@ -48,8 +48,10 @@ struct Rig {
     for (int i = 0; i < times; ++i) Call(read, Result(-1).Fails(3, 1, 503, "Device QZKEV2 timed out."));
   }
 
+  explicit Rig(LineWatchKyrApi::LineFaultTest isLineFault = qz::IsReplyLostOrGarbled) : watch(kyr, isLineFault) {}
+
   FakeKyrApi kyr;
-  LineWatchKyrApi watch{kyr};
+  LineWatchKyrApi watch;
   TurHandle* turret = FakeKyrApi::Handle<TurHandle>(3);
   ZdrHandle* focus = FakeKyrApi::Handle<ZdrHandle>(2);
 };
@@ -100,6 +102,20 @@ TEST(LineWatch, ASilenceIsToldOnceUntilItsComponentAnswersAgain) {
   EXPECT_FALSE(rig.watch.LastFailureWasSilence());
   rig.Lose(1);
   EXPECT_TRUE(rig.watch.LastFailureWasSilence());
+}
+
+// A unit that gives no answer is reported by the older and the stereo
+// stands' servers as no hardware: a fault of the line for the programs that
+// watch it so, the stand's own error for the others.
+TEST(LineWatch, AUnitThatGaveNoAnswerIsALineFaultWhereTheProgramSaysSo) {
+  for (const bool unitSilent : {false, true}) {
+    SCOPED_TRACE(unitSilent ? "IsReplyLostOrUnitSilent" : "IsReplyLostOrGarbled");
+    Rig rig(unitSilent ? qz::IsReplyLostOrUnitSilent : qz::IsReplyLostOrGarbled);
+    for (int i = 0; i < kSilent; ++i)
+      rig.Call(Read::kFocusPosition, Result(0).Fails(2, 2, 800, "No hardware present for component BOQ."));
+    EXPECT_EQ(rig.watch.LastFailureWasLineFault(), unitSilent);
+    EXPECT_EQ(rig.watch.LastFailureWasSilence(), unitSilent);
+  }
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The stereo line with motions in real time: the focus sweeps from
-// 20000 to its lower end 0 in 16 s.
+// 20000 to its lower end 0 in 32 s.
 qzh2test::StandOptions SlowMotions() {
-  qzh2test::StandOptions options([](qzsim::Profile& profile) { profile.stand.Set("MoveMs", "10000"); });
+  qzh2test::StandOptions options([](qzsim::Profile& profile) { profile.stand.Set("MoveMs", "20000"); });
   options.motionScale = 1.0;
   return options;
 }
@@ -58,9 +58,10 @@ class SarvikWindowOnBoqTest : public ::testing::Test {
 };
 
 // Focus "-" held, the line stops, the button is let go, the line answers
-// again 4 s later while the error box is still open: the stop goes out at
-// once, and again as soon as the line answers, with the box still waiting;
-// the focus stops short of its end.
+// again once the error box of the silent line is up (after the reads that
+// found it silent), the box left open: the stop goes out at once, and again
+// as soon as the line answers, with the box still waiting; the focus stops
+// short of its end.
 TEST_F(SarvikWindowOnBoqTest, LettingGoStopsTheFocusAtOnceAndAgainWhenTheLineIsBackWhateverBoxIsOpen) {
   sarvik::SarvikWindow window(kyr, ui, services.windows);
   window.show();
@@ -74,52 +75,66 @@ TEST_F(SarvikWindowOnBoqTest, LettingGoStopsTheFocusAtOnceAndAgainWhenTheLineIsB
   stand.sim().ClearTranscript();
 
   bool boxUpAtResume = false;
+  std::optional<Clock::time_point> boxShown;
   std::optional<Clock::time_point> resumed;
   std::optional<Clock::time_point> stoppedAgain;
   bool boxUpAtStop = false;
   std::optional<std::int64_t> positionAtStop;
-  // The line answers again 4 s after the release, the box left open.
-  QTimer::singleShot(4000, [&] {
-    boxUpAtResume = QApplication::activeModalWidget() != nullptr;
-    stand.sim().ClearTranscript();
-    stand.sim().SetSilent(false);
-    resumed = Clock::now();
-  });
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!resumed || stoppedAgain || !HostSent("70 12")) return;
-    stoppedAgain = Clock::now();
-    boxUpAtStop = QApplication::activeModalWidget() != nullptr;
-    stand.sim().WaitHandled("70 12\r", std::chrono::seconds(2));
-    positionAtStop = stand.sim().Value(70, "pos");
-  });
-  watch.start(20);
-  // Then the box is closed, and any box after it.
+  // The box is closed a second after the stop went out again (or after
+  // 25 s at the latest), and any box after it: from a timer, as the box's
+  // own loop runs it.
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [] {
     if (QWidget* box = QApplication::activeModalWidget()) box->close();
   });
-  QTimer::singleShot(8000, [&] { closer.start(100); });
+  QTimer closeLater;
+  closeLater.setSingleShot(true);
+  QObject::connect(&closeLater, &QTimer::timeout, [&] { closer.start(100); });
+  closeLater.start(25000);
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    // The line answers again half a second after the box came, the box
+    // left open.
+    if (!resumed) {
+      if (QApplication::activeModalWidget() == nullptr) return;
+      if (!boxShown) boxShown = Clock::now();
+      if (Clock::now() - *boxShown < std::chrono::milliseconds(500)) return;
+      boxUpAtResume = QApplication::activeModalWidget() != nullptr;
+      stand.sim().ClearTranscript();
+      stand.sim().SetSilent(false);
+      resumed = Clock::now();
+      return;
+    }
+    if (stoppedAgain || !HostSent("70 12")) return;
+    stoppedAgain = Clock::now();
+    boxUpAtStop = QApplication::activeModalWidget() != nullptr;
+    closeLater.start(1000);
+    stand.sim().WaitHandled("70 12\r", std::chrono::seconds(2));
+    positionAtStop = stand.sim().Value(70, "pos");
+  });
+  watch.start(20);
 
   const Clock::time_point released = Clock::now();
   QTest::mouseRelease(minus, Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return HostSent("70 12"); }, 2000)) << "sent when let go";
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released).count(), 300)
       << "at once, though the line does not answer";
-  QTest::qWait(static_cast<int>(9000 - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released).count()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stoppedAgain && QApplication::activeModalWidget() == nullptr; }, 30000));
   watch.stop();
 
-  EXPECT_TRUE(boxUpAtResume) << "the error box of the silent line";
-  ASSERT_TRUE(resumed.has_value());
+  ASSERT_TRUE(resumed.has_value()) << "the error box of the silent line";
+  EXPECT_TRUE(boxUpAtResume);
   ASSERT_TRUE(stoppedAgain.has_value()) << "no stop went out while the box was open";
   EXPECT_TRUE(boxUpAtStop);
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*stoppedAgain - *resumed).count(), 2500)
+  // Within two ticks: a read under way when the line came back still fails,
+  // and the next one waits out the reply the silence left owed (each read
+  // of the silent line took the whole time-out of a long reply, 1 s).
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*stoppedAgain - *resumed).count(), 4500)
       << "the stop goes out once the line answers";
   ASSERT_TRUE(positionAtStop.has_value());
   EXPECT_GT(*positionAtStop, 0) << "stopped short of the lower end";
   EXPECT_EQ(stand.sim().Value(70, "pos"), positionAtStop) << "and it stays there";
   window.reject();
-  closer.stop();
 }
 
 }  // namespace

@@ -533,6 +533,30 @@ TEST_F(BoqTest, APassThroughAnswerIsCutToThirtyTwoCharacters) {
   EXPECT_EQ(record.number, qz::kErrBadParameter);
 }
 
+// A reply garbled on the line (a byte that is no printable character) is
+// no answer: error 1/523, nothing handed on; the next one is read as ever.
+TEST_F(BoqTest, AGarbledPassThroughAnswerIsBadData) {
+  Open();
+  auto byPass = SERVER_EXPORT(unit, ByPassBOQ);
+  for (const char* garbled : {"60 32 1\xb3""00\r", "60 32 1000\x01\r", "61 45 ORVIA\x7f\r"}) {
+    SCOPED_TRACE(garbled);
+    const std::string command = std::string(garbled, 2) + "0" + std::string(garbled + 3, 2);
+    unit.sim().Inject(qzsim::Fault::Replace(garbled).For(command));
+    char answer[64];
+    std::memset(answer, 'x', sizeof answer);
+    Clear();
+    EXPECT_EQ(byPass(command.c_str(), nullptr, answer, 10, &flag, &record), 0);
+    EXPECT_EQ(record.errClass, qz::kClassPort);
+    EXPECT_EQ(record.number, qz::kErrBadData);
+    EXPECT_EQ(answer[0], 'x') << "nothing handed on";
+  }
+  Clear();
+  char answer[64] = {};
+  EXPECT_EQ(byPass("60032", nullptr, answer, 10, &flag, &record), 1);
+  EXPECT_STREQ(answer, "1000");
+  EXPECT_EQ(flag, 0u) << record.text;
+}
+
 TEST_F(BoqTest, VersionAndDescriptionAreCutToTheirBuffers) {
   Open();
   auto version = SERVER_EXPORT(unit, GetBOQVersion);
