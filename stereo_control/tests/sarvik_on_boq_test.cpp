@@ -24,16 +24,31 @@ using Lines = std::vector<std::string>;
 
 using SarvikOnBoqTest = boqtest::BoqKitTest;
 
+// The stereo control on the production logical microscope, its boxes and
+// timers recorded.
+struct StereoControl {
+  // Opens the dialog, which shows no box.
+  void Start() {
+    ASSERT_EQ(dialog.OnInitDialog(), 1);
+    ASSERT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
+  }
+  // One tick of the dialog's timer.
+  bool Tick() { return recorded.timers.Fire(sarvik::CSarvikDlg::kDialogId, sarvik::CSarvikDlg::kTimerId); }
+
+  qz::ProductionKyrApi kyr;
+  qzui::testing::RecordingServices recorded;
+  qzui::Services ui = recorded.view();
+  sarvik::CSarvikDlg dialog{kyr, ui};
+};
+
 TEST_F(SarvikOnBoqTest, TheStereoControlMovesFocusAndZoomThroughBoq) {
   // Positions kept in the hand control units' first memories.
   ASSERT_TRUE(stand.sim().SetValue(71, "slot1", 1500));
   ASSERT_TRUE(stand.sim().SetValue(61, "slot1", 2500));
-  qz::ProductionKyrApi kyr;
-  qzui::testing::RecordingServices recorded;
-  qzui::Services ui = recorded.view();
-  sarvik::CSarvikDlg dialog(kyr, ui);
-  ASSERT_EQ(dialog.OnInitDialog(), 1);
-  ASSERT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
+  StereoControl program;
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  sarvik::CSarvikDlg& dialog = program.dialog;
+  qzui::testing::RecordingServices& recorded = program.recorded;
   EXPECT_TRUE(dialog.focusEnabled()) << "the focus names itself ORVIA BOQ 31/34";
   EXPECT_TRUE(dialog.zoomEnabled()) << "the zoom names itself ORVIA XJ16A";
   EXPECT_TRUE(dialog.focusHandUnitOpen());
@@ -52,7 +67,7 @@ TEST_F(SarvikOnBoqTest, TheStereoControlMovesFocusAndZoomThroughBoq) {
   EXPECT_EQ(stand.sim().Value(60, "pos"), 2500);
 
   // The timer shows both positions.
-  ASSERT_TRUE(recorded.timers.Fire(sarvik::CSarvikDlg::kDialogId, sarvik::CSarvikDlg::kTimerId));
+  ASSERT_TRUE(program.Tick());
   EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusText), "1500");
   EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomText), "2.500");
 
@@ -74,21 +89,18 @@ TEST_F(SarvikOnBoqTest, TheStereoControlMovesFocusAndZoomThroughBoq) {
 // back.
 TEST_F(SarvikOnBoqTest, AStereoLineThatStopsAnsweringIsShownOnceAndNothingFailedIsStored) {
   ASSERT_TRUE(stand.sim().SetValue(71, "slot1", 1500));
-  qz::ProductionKyrApi kyr;
-  qzui::testing::RecordingServices recorded;
-  qzui::Services ui = recorded.view();
-  sarvik::CSarvikDlg dialog(kyr, ui);
-  ASSERT_EQ(dialog.OnInitDialog(), 1);
-  ASSERT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
-  const auto tick = [&] { return recorded.timers.Fire(sarvik::CSarvikDlg::kDialogId, sarvik::CSarvikDlg::kTimerId); };
-  ASSERT_TRUE(tick());
+  StereoControl program;
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  sarvik::CSarvikDlg& dialog = program.dialog;
+  qzui::testing::RecordingServices& recorded = program.recorded;
+  ASSERT_TRUE(program.Tick());
   const std::string focusText = dialog.view().Text(sarvik::ctl::kFocusText);
   const std::string zoomText = dialog.view().Text(sarvik::ctl::kZoomText);
   ASSERT_NE(focusText, "-");
   ASSERT_EQ(zoomText, "1.000");
 
   stand.sim().SetSilent(true);
-  for (int i = 0; i < qz::LineWatchKyrApi::kSilentAfter; ++i) tick();
+  for (int i = 0; i < qz::LineWatchKyrApi::kSilentAfter; ++i) program.Tick();
   ASSERT_EQ(recorded.messages.shown.size(), 1u) << "one box for the line";
   // No hardware went away: the stand does not answer on its line, neither
   // the focus nor the zoom.
@@ -109,7 +121,7 @@ TEST_F(SarvikOnBoqTest, AStereoLineThatStopsAnsweringIsShownOnceAndNothingFailed
   EXPECT_EQ(recorded.messages.shown.size(), 1u);
 
   stand.sim().SetSilent(false);
-  tick();
+  program.Tick();
   EXPECT_EQ(dialog.view().Text(sarvik::ctl::kFocusText), focusText);
   EXPECT_EQ(dialog.view().Text(sarvik::ctl::kZoomText), zoomText);
   EXPECT_TRUE(dialog.view().IsEnabled(sarvik::ctl::kFocusStore));
@@ -126,14 +138,11 @@ TEST_F(SarvikOnBoqTest, AStereoLineThatStopsAnsweringIsShownOnceAndNothingFailed
 // where it is; the focus shows a number).
 TEST_F(SarvikOnBoqTest, ALostOrGarbledReplyIsReadAgainAtTheNextTick) {
   constexpr int kNoisyTicks = 200;
-  qz::ProductionKyrApi kyr;
-  qzui::testing::RecordingServices recorded;
-  qzui::Services ui = recorded.view();
-  sarvik::CSarvikDlg dialog(kyr, ui);
-  ASSERT_EQ(dialog.OnInitDialog(), 1);
-  ASSERT_TRUE(recorded.messages.shown.empty()) << recorded.messages.shown.front().text;
-  const auto tick = [&] { return recorded.timers.Fire(sarvik::CSarvikDlg::kDialogId, sarvik::CSarvikDlg::kTimerId); };
-  ASSERT_TRUE(tick());
+  StereoControl program;
+  ASSERT_NO_FATAL_FAILURE(program.Start());
+  sarvik::CSarvikDlg& dialog = program.dialog;
+  qzui::testing::RecordingServices& recorded = program.recorded;
+  ASSERT_TRUE(program.Tick());
   ASSERT_EQ(dialog.view().Text(sarvik::ctl::kZoomText), "1.000");
 
   stand.sim().SetFaultRate(0.03);
@@ -143,7 +152,7 @@ TEST_F(SarvikOnBoqTest, ALostOrGarbledReplyIsReadAgainAtTheNextTick) {
   std::vector<std::string> focusNotANumber;
   std::set<qzui::ControlId> disabled;
   for (int i = 0; i < kNoisyTicks; ++i) {
-    tick();
+    program.Tick();
     zoomShown.insert(dialog.view().Text(sarvik::ctl::kZoomText));
     const std::string focus = dialog.view().Text(sarvik::ctl::kFocusText);
     if (focus.empty() || focus.find_first_not_of("-0123456789") != std::string::npos || focus == "-")
