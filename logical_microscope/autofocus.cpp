@@ -338,9 +338,10 @@ std::int32_t Open(const OpenRequest& q, ErrorRecord* rec) {
   }
   g_state.mode = mode;
   // Without a score server nothing is opened; the settings of the
-  // objective in place are kept all the same.
+  // objective in place are kept all the same, which takes the handles
+  // alone (the stand's type and immersion mode matter to a search only).
   if (mode == 0) {
-    SetStandContext(q.kyr, q.zdr, q.tur);
+    KeepStandHandles(q.kyr, q.zdr, q.tur);
     return 1;
   }
   if (!Rebind(mode, !q.extended, rec)) return 0;
@@ -375,11 +376,16 @@ std::int32_t ReadScore() {
   return plat::TruncToInt32(score);
 }
 
-void SetStandContext(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur) {
+void KeepStandHandles(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur) {
   StandContext& c = g_state.stand;
   c.kyr = kyr;
   c.zdr = zdr;
   c.tur = tur;
+}
+
+void SetStandContext(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur) {
+  KeepStandHandles(kyr, zdr, tur);
+  StandContext& c = g_state.stand;
   std::uint32_t flag = 0;
   c.immersion = tur != nullptr && TurGetImmDryMode(tur, &flag) != 0 ? 1 : 0;
   char description[kDescriptionSize] = {};

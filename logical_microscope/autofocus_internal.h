@@ -138,6 +138,8 @@ bool ValidIndex(std::int32_t index);
 // One score of the current image; 0 when no score can be read.
 std::int32_t ReadScore();
 
+// Keeps the handles in the stand context, asking the stand nothing.
+void KeepStandHandles(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur);
 // Sets the stand context: handles, immersion flag, stand type.
 void SetStandContext(KyrHandle* kyr, ZdrHandle* zdr, TurHandle* tur);
 

@@ -198,6 +198,17 @@ TEST_F(AfSettingsTest, ModeZeroKeepsTheSettingsOfEachObjective) {
   EXPECT_EQ(af_GetSensitivity(), 4);
 }
 
+// Without a score server the open keeps the handles and asks the stand
+// nothing: its type and immersion mode matter to a search alone.
+TEST_F(AfSettingsTest, ModeZeroOpensWithoutAskingTheStand) {
+  afEntry = "AF COM1 0";
+  WriteKit();
+  OpenMicroscope();
+  const std::string before = FakeCallLog();
+  ASSERT_EQ(af_Open(kyr, zdr, tur, &rec), 1);
+  EXPECT_EQ(std::string(FakeCallLog()).substr(before.size()), "");
+}
+
 TEST_F(AfSettingsTest, ShortRangeBeforeAnyOpenIsTwo) { EXPECT_EQ(af_GetShortRange(), 2); }
 
 TEST_F(AfSettingsTest, ObjectiveIndexOutsideTheTablesIsNeverUsed) {
