@@ -36,6 +36,14 @@ const char kNoStandPart[] =
     "modules (Function unit is not available.): its master is not unit 70, so its settings cannot be saved or "
     "restored).";
 
+// The poller on its own, with the flag it sets.
+struct Probes {
+  qz::ProductionKyrApi kyr;
+  std::mutex saveLock;
+  std::atomic<int> available{0};
+  AvailabilityPoller poller{kyr, saveLock, available};
+};
+
 TEST(SimulatedKits, EveryStandFamilySavesAndRestoresOrTheWindowSaysWhyNot) {
   qztest::TestEnv env;  // one registry: the module's registration and each kit in turn
   fenwold_client::Library module;
@@ -102,10 +110,9 @@ TEST(SimulatedKits, APollingWindowKeepsOneTrafficLog) {
   ASSERT_TRUE(simulated.ok()) << simulated.error();
   ASSERT_TRUE(plat::WritePrivateProfileString("InputOutputOperData", "LogDataTraffic", "1",
                                               (root + "/mic/stand_ujo2.dat").c_str()));
-  qz::ProductionKyrApi kyr;
-  std::mutex saveLock;
-  std::atomic<int> available{0};
-  AvailabilityPoller poller(kyr, saveLock, available);
+  Probes probes;
+  AvailabilityPoller& poller = probes.poller;
+  std::atomic<int>& available = probes.available;
   const auto logs = [&] {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(root + "/LOG"))
@@ -139,10 +146,9 @@ TEST(SimulatedKits, APortAnotherProgramHoldsIsNamedAsTheReason) {
   const std::string root = env.dir().Path("kit");
   qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, "qzkev2");
   ASSERT_TRUE(simulated.ok()) << simulated.error();
-  qz::ProductionKyrApi kyr;
-  std::mutex saveLock;
-  std::atomic<int> available{0};
-  AvailabilityPoller poller(kyr, saveLock, available);
+  Probes probes;
+  AvailabilityPoller& poller = probes.poller;
+  std::atomic<int>& available = probes.available;
   poller.ProbeOnce();
   ASSERT_EQ(available.load(), 1) << poller.unavailableReason();
   {
@@ -173,10 +179,9 @@ TEST(SimulatedKits, AReplyLostNowAndThenIsNoStandGone) {
   qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, "qzkev2");
   ASSERT_TRUE(simulated.ok()) << simulated.error();
   ASSERT_TRUE(simulated.SetReplyTimeout(150));
-  qz::ProductionKyrApi kyr;
-  std::mutex saveLock;
-  std::atomic<int> available{0};
-  AvailabilityPoller poller(kyr, saveLock, available);
+  Probes probes;
+  AvailabilityPoller& poller = probes.poller;
+  std::atomic<int>& available = probes.available;
   poller.ProbeOnce();
   ASSERT_EQ(available.load(), 1) << poller.unavailableReason();
 
