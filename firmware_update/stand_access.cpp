@@ -1,6 +1,8 @@
 #include "firmware_update/stand_access.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -8,6 +10,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/stand_link/commands/module_commands.h"
+#include "app_common/kyr_api/error_titles.h"
 #include "firmware_update/journal.h"
 #include "firmware_update/package_language.h"
 #include "firmware_update/stand_identity.h"
@@ -105,18 +108,42 @@ std::string FirstWord(const char* text) {
   return word != nullptr ? word : "";
 }
 
-// Reads the name and version of one listed module into the set.
-void ReadOneModule(CStandSession& session, const char* idWord, StandModuleSet* modules, const AliasTable* aliases,
+// A query's answer: err set when the exchange failed, and for an answer
+// holding a byte that is no printable character, garbled on the line (error
+// 1/523 with the answer, as the command's error).
+void AskModule(CStandSession& session, const std::string& command, char* answer, std::uint32_t& err) {
+  err = 0;
+  SendStandCommand(session, command.c_str(), nullptr, answer, &err, 0);
+  if (err != 0) return;
+  const std::string text = answer;
+  if (std::all_of(text.begin(), text.end(), [](char c) { return std::isprint(static_cast<unsigned char>(c)) != 0; }))
+    return;
+  ErrorRecord garbled{};
+  garbled.errClass = qz::kClassPort;
+  garbled.number = qz::kErrBadData;
+  std::snprintf(garbled.text, sizeof garbled.text, "Erroneous data received: %s", answer);
+  session.NoteCommandError(garbled);
+  err = 1;
+}
+
+// The query failed with a reply lost or garbled on the line.
+bool ReplyMissed(const CStandSession& session, std::uint32_t err) {
+  return err != 0 && ReplyLostOrGarbled(session.lastCommandError());
+}
+
+// Reads the name and version of one listed module into the set; false when
+// a reply was lost or garbled (the reading is none).
+bool ReadOneModule(CStandSession& session, const char* idWord, StandModuleSet* modules, const AliasTable* aliases,
                    int& counted) {
   const std::int32_t id = AtoiDecimal(idWord);
   char answer[kStandAnswerSize] = {};
   std::uint32_t err = 0;
-  SendStandCommand(session, (std::string(idWord) + any_module::kVersion).c_str(), nullptr, answer, &err, 0);
-  if (err != 0) return;
+  AskModule(session, std::string(idWord) + any_module::kVersion, answer, err);
+  if (err != 0) return !ReplyMissed(session, err);
   ++counted;
   char* cursor = answer;
   const char* nameWord = NextWord(cursor);
-  if (nameWord == nullptr) return;
+  if (nameWord == nullptr) return true;
   const char* versionWord = NextWord(cursor);
   std::string name = nameWord;
   Ref<ModuleNameEntry> alias;
@@ -125,21 +152,21 @@ void ReadOneModule(CStandSession& session, const char* idWord, StandModuleSet* m
     if (alias) {
       name = alias->text;
     } else if (aliases->HasAlias(name)) {
-      return;
+      return true;
     }
   }
-  if (modules == nullptr) return;
+  if (modules == nullptr) return true;
   ModuleRecord* record = modules->modules().GetOrCreate(name);
   if (IsDisplayId(id)) SetDisplayFound(true);
-  if (record == nullptr) return;
+  if (record == nullptr) return true;
   if (record->id() < 1) record->set_id(id);
   record->AddModuleId(id);
   record->set_version(versionWord != nullptr ? versionWord : "");
   if (alias && alias->boot) record->SetBits(kStateBoot);
   char bios[kStandAnswerSize] = {};
-  err = 0;
-  SendStandCommand(session, (std::string(idWord) + any_module::kDescription).c_str(), nullptr, bios, &err, 0);
+  AskModule(session, std::string(idWord) + any_module::kDescription, bios, err);
   if (err == 0 && FirstWord(bios) == "BIOS") record->SetBits(kStateBoot);
+  return !ReplyMissed(session, err);
 }
 
 }  // namespace
@@ -336,19 +363,22 @@ bool ReadStandIdentity(StandIdentity& identity, CStandSession& session, std::int
 }
 
 bool ReadStandModuleVersions(CStandSession& session, StandModuleSet* modules, std::int32_t masterUnit,
-                             const AliasTable* aliases) {
+                             const AliasTable* aliases, bool* masterAnswered) {
+  if (masterAnswered != nullptr) *masterAnswered = false;
   if (session.handle() == nullptr) return false;
   SetDisplayFound(false);
   char answer[kStandAnswerSize] = {};
   std::uint32_t err = 0;
-  SendStandCommand(session, (TwoDigits(masterUnit) + any_module::kDescription).c_str(), nullptr, answer, &err, 0);
+  AskModule(session, TwoDigits(masterUnit) + any_module::kDescription, answer, err);
   if (err != 0) return false;
+  if (masterAnswered != nullptr) *masterAnswered = true;
   std::string list = answer;
   if (list.find("BIOS MASTER") != std::string::npos) list = "BIOS " + TwoDigits(masterUnit);
   char* cursor = list.data();
   if (NextWord(cursor) == nullptr) return false;
   int counted = 0;
-  while (const char* idWord = NextWord(cursor)) ReadOneModule(session, idWord, modules, aliases, counted);
+  while (const char* idWord = NextWord(cursor))
+    if (!ReadOneModule(session, idWord, modules, aliases, counted)) return false;
   return counted > 0;
 }
 
@@ -365,6 +395,8 @@ bool IsNoAnswer(const ErrorRecord& error) {
       return false;
   }
 }
+
+bool ReplyLostOrGarbled(const ErrorRecord& error) { return qz::IsReplyLostOrGarbled(error); }
 
 std::optional<UnlistedStand> IdentifyUnlistedStand(CStandSession& session, std::int32_t masterUnit) {
   const ErrorRecord master = session.lastCommandError();

@@ -136,9 +136,12 @@ std::int32_t SendStandCommandRetry(CStandSession& session, const char* command, 
 // answered.
 bool ReadStandIdentity(StandIdentity& identity, CStandSession& session, std::int32_t unit);
 // The modules the master unit lists, with names and versions, into the set
-// (when given); true when at least one answered.
+// (when given); true when at least one answered. A reply lost or garbled on
+// the line (ReplyLostOrGarbled of the command's error; a garbled answer is
+// error 1/523) ends the reading: false, the set is no reading. masterAnswered
+// (when given): whether the master's list came, a reply of the line.
 bool ReadStandModuleVersions(CStandSession& session, StandModuleSet* modules, std::int32_t masterUnit,
-                             const AliasTable* aliases);
+                             const AliasTable* aliases, bool* masterAnswered = nullptr);
 // An open of the download handle failed because the kit names no server
 // for its stand's firmware download (the library "None": the physical
 // configuration has no download section for the stand).
@@ -147,6 +150,8 @@ bool NamesNoDownloadServer(const ErrorRecord& error);
 // The error is no answer from the stand: a time-out, or a line that
 // failed (its port gone or faulty, the stand not connected).
 bool IsNoAnswer(const ErrorRecord& error);
+// A reply lost or garbled on the line: the next exchange may well answer.
+bool ReplyLostOrGarbled(const ErrorRecord& error);
 
 // A stand that answered the reading of its modules but listed none (its
 // master unit is not there, or its answer names no module).

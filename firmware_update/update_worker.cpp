@@ -6,6 +6,9 @@ namespace jorvekt {
 
 namespace {
 constexpr std::int32_t kIdleRoundsBetweenPolls = 4;
+// Replies missed in a row (each reading ends at its first) from which on
+// the stand is gone.
+constexpr std::int32_t kSilentAfterMissedReadings = 4;
 constexpr std::int32_t kIdentityUnit = 70;
 }  // namespace
 
@@ -109,12 +112,23 @@ void CUpdateWorker::IdlePoll() {
     aliases = aliases_;
   }
   bool read = false;
+  bool masterAnswered = false;
   if (!stop_) {
     session_->Open();
-    read = ReadStandModuleVersions(*session_, modules.get(), masterUnit_, aliases.get());
+    read = ReadStandModuleVersions(*session_, modules.get(), masterUnit_, aliases.get(), &masterAnswered);
   }
   const ErrorRecord failure =
       read ? ErrorRecord{} : session_->handle() == nullptr ? session_->lastOpenError() : session_->lastCommandError();
+  // A reply lost or garbled now and then: the stand stays as last read and
+  // the next round reads again; only a line that stays silent is no stand:
+  // the replies missed in a row, which a reply of the line ends.
+  const bool missed = !read && !stop_ && ReplyLostOrGarbled(failure);
+  missedReadings_ = !missed ? 0 : masterAnswered ? 1 : missedReadings_ + 1;
+  if (missed && state_ == kStandAnswered && missedReadings_ < kSilentAfterMissedReadings) {
+    session_->Close();
+    idleCounter_ = 0;
+    return;
+  }
   const std::optional<UnlistedStand> unlisted =
       read || stop_ ? std::nullopt : IdentifyUnlistedStand(*session_, masterUnit_);
   {

@@ -1,6 +1,8 @@
 // The update worker: one thread that owns all traffic with the stand.
 // While idle it reads the stand's modules every few seconds and hands them
-// to its listener; a queued update job runs on it in place of the polling.
+// to its listener (a reading that missed a reply now and then is read again
+// at the next round and handed on as none); a queued update job runs on it
+// in place of the polling.
 #pragma once
 
 #include <atomic>
@@ -72,6 +74,7 @@ class CUpdateWorker {
   Ref<CStandSession> session_;
   std::uint32_t roundMs_;
   std::int32_t idleCounter_ = 0;
+  std::int32_t missedReadings_ = 0;  // replies the idle readings missed in a row
   std::atomic<std::int32_t> state_{kNoStand};
   std::atomic<bool> started_{false};
   std::atomic<bool> stop_{false};

@@ -62,8 +62,9 @@ std::string CObjective::CleanName(std::string name) {
 int CObjective::ReadKey(int position, const char* key) {
   std::int32_t value = -1;
   const int source = stand->ObjectiveDataSource();
-  if (!stand->call()(&KyrApi::TurGetLensPosData, stand->turretHandle, source, position, key, &value)) return -1;
-  return value;
+  if (stand->call()(&KyrApi::TurGetLensPosData, stand->turretHandle, source, position, key, &value)) return value;
+  ++failedReads;
+  return -1;
 }
 
 bool CObjective::WriteKey(int position, const char* key, int value) {
@@ -75,6 +76,7 @@ bool CObjective::WriteKey(int position, const char* key, int value) {
 void CObjective::Load(int position) {
   if (stand == nullptr || stand->turretHandle == nullptr) return;
   lensChanged = false;
+  failedReads = 0;
   const bool motorized = stand->IsMotorizedStand();
   const int type = stand->standType;
 
@@ -99,15 +101,18 @@ void CObjective::Load(int position) {
 
   phase = ReadKey(position, "Phase");
 
+  const int unreadBefore = failedReads;
   immersion = ReadKey(position, "DIM");
+  // A mode that could not be read is not written over.
+  const bool immersionRead = failedReads == unreadBefore;
   if (immersion == -1) immersion = kDimCombi;
   if (type == kStandGyv && immersion != kDimImmersion) {
     immersion = kDimImmersion;
-    WriteKey(position, "DIM", immersion);
+    if (immersionRead) WriteKey(position, "DIM", immersion);
   }
   if (stand->IsPeStand() && immersion == kDimCombi) {
     immersion = kDimDry;
-    WriteKey(position, "DIM", immersion);
+    if (immersionRead) WriteKey(position, "DIM", immersion);
   }
 
   parfocality = std::max(ReadKey(position, "Parf"), 0);
@@ -385,7 +390,11 @@ void CTurret::SyncStepWidth() {
   if (o.step != width.value) o.step = width.value;
 }
 
-int CTurret::ReadId() { return stand->call()(&KyrApi::TurGetID, stand->turretHandle).value; }
+std::optional<int> CTurret::ReadId() {
+  const qz::Called<std::int32_t> id = stand->call()(&KyrApi::TurGetID, stand->turretHandle);
+  if (!id) return std::nullopt;
+  return id.value;
+}
 
 void CTurret::Prompt(std::int32_t textId) {
   qzui::MessageRequest box;
@@ -395,33 +404,46 @@ void CTurret::Prompt(std::int32_t textId) {
   stand->ui().messages.Show(box);
 }
 
-bool CTurret::CheckNosepieceID() {
-  if (stand == nullptr || stand->turretHandle == nullptr) return false;
-  int id = ReadId();
-  if (id == 0) {
+CTurret::NosepieceCheck CTurret::CheckNosepieceID() {
+  if (stand == nullptr || stand->turretHandle == nullptr) return NosepieceCheck::kNotConfirmed;
+  const auto confirmed = [this](int id) {
+    return id != 0 && id == nosepieceId ? NosepieceCheck::kConfirmed : NosepieceCheck::kNotConfirmed;
+  };
+  std::optional<int> id = ReadId();
+  if (!id) return NosepieceCheck::kNotRead;
+  if (*id == 0) {
     Prompt(text::kInsertNosepiece);
     id = ReadId();
-    if (id == 0) {
+    if (!id) return NosepieceCheck::kNotRead;
+    if (*id == 0) {
       Prompt(text::kInsertNosepiece);
       id = ReadId();
-      return id != 0 && id == nosepieceId;
+      if (!id) return NosepieceCheck::kNotRead;
+      return confirmed(*id);
     }
   }
-  if (id == nosepieceId) return true;
+  if (*id == nosepieceId) return NosepieceCheck::kConfirmed;
   Prompt(text::kSwitchNosepieceBack);
   id = ReadId();
-  return id != 0 && id == nosepieceId;
+  if (!id) return NosepieceCheck::kNotRead;
+  return confirmed(*id);
 }
 
 bool CTurret::DetectObjectiveChanges() {
   if (stand == nullptr) return false;
   bool changed = false;
+  objectiveChangesUnread = false;
   spare.stand = stand;
   for (int position = 1; position <= positionCount; ++position) {
     CObjective& current = objectives[static_cast<std::size_t>(position - 1)];
     spare.Load(position);
-    if (SameStandData(spare, current)) continue;
-    spare.Load(position);
+    if (spare.failedReads == 0 && SameStandData(spare, current)) continue;
+    if (spare.failedReads == 0) spare.Load(position);
+    // A value that could not be read is none: the position is compared again.
+    if (spare.failedReads != 0) {
+      objectiveChangesUnread = true;
+      continue;
+    }
     CopyStandData(spare, current);
     changed = true;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ class CObjective {
   int lampSetting = -1;
   int focusLow = -1;
   int dipDepth = -1;
+  // The reads of the last Load that failed.
+  int failedReads = 0;
 
  private:
   int ReadKey(int position, const char* key);
@@ -95,7 +98,14 @@ class CTurret {
   void ChangeObjective(int target, bool lowerFocus);
   void CloseChangeObjectiveDialog();
   void SyncStepWidth();
-  bool CheckNosepieceID();
+  // Whether the nosepiece mounted is the one loaded, after asking the user
+  // to insert it or switch it back; kNotRead when an identity could not be
+  // read (a failed read is no identity: the check is to be made again).
+  enum class NosepieceCheck { kConfirmed, kNotConfirmed, kNotRead };
+  NosepieceCheck CheckNosepieceID();
+  // Takes over the stand data of the positions that changed; a position
+  // whose data could not all be read is left as it is and
+  // objectiveChangesUnread set until a comparison reads every position.
   bool DetectObjectiveChanges();
   void SetLearnMode(bool on);
 
@@ -123,6 +133,7 @@ class CTurret {
   std::vector<CObjective*> currentList;  // entry i: position i + 1
   std::vector<CObjective*> loadedList;   // entry i: position i + 1
   CObjective spare;
+  bool objectiveChangesUnread = false;
   std::unique_ptr<ChangeObjectivePrompt> changeObjectiveDialog;
 
  private:
@@ -131,7 +142,7 @@ class CTurret {
   // 1 or 2 (dry and combi) and "DIM" 0 (immersion).
   void BuildGroups(std::vector<std::uint16_t>& dryAndCombi, std::vector<std::uint16_t>& immersion) const;
   void SetImmDryModeForPosition(int position);
-  int ReadId();
+  std::optional<int> ReadId();
   void Prompt(std::int32_t textId);
 
   std::function<std::unique_ptr<ChangeObjectivePrompt>()> promptFactory_;

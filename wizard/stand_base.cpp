@@ -91,17 +91,16 @@ void StandBase::ReportRecord(const ErrorRecord& record) {
     return;
   }
   // A unit the stand no longer finds is the same fault as a line that does
-  // not answer: one episode.
+  // not answer: one episode. A poll reads again what it missed.
   if (IsLineFault(record)) {
+    if (PollReadMissed()) return;
     if (LineLostFirstOfEpisode()) ShowError(record, record.module, Text(text::kStandDoesNotAnswer));
     return;
   }
   ShowError(record, record.module);
 }
 
-bool StandBase::IsLineFault(const ErrorRecord& record) {
-  return qz::IsLineLost(record) || record.number == qz::kErrNoHardware;
-}
+bool StandBase::IsLineFault(const ErrorRecord& record) { return qz::IsReplyLostOrUnitSilent(record); }
 
 bool StandBase::IsNotFitted(const ErrorRecord& record) {
   return record.number == qz::kErrNoFunctionUnit || record.number == qz::kErrNotImplemented;

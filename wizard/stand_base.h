@@ -78,8 +78,30 @@ class StandBase : public qz::Ujo2Owner {
   // The component lacks the unit or function asked for (the stand has no
   // such unit, the server no such function): no fault to show.
   static bool IsNotFitted(const ErrorRecord& record);
-  // The line does not answer, or the stand no longer finds the unit.
+  // The line does not answer (a reply lost or garbled on it), or the stand
+  // no longer finds the unit.
   static bool IsLineFault(const ErrorRecord& record);
+  // While one lives, the calls are a poll's: a reply lost or garbled now
+  // and then (LastFailureWasMissedReply) is not reported, the next poll
+  // reads again; a line that stays silent is, once per episode.
+  class PollReads {
+   public:
+    explicit PollReads(StandBase& stand) : stand_(stand) { ++stand_.polling_; }
+    ~PollReads() { --stand_.polling_; }
+    PollReads(const PollReads&) = delete;
+    PollReads& operator=(const PollReads&) = delete;
+
+   private:
+    StandBase& stand_;
+  };
+  bool Polling() const { return polling_ > 0; }
+  // The failure whose record was taken last was a reply lost or garbled on
+  // a line that is not silent (the program's line watch says so; none
+  // without one).
+  virtual bool LastFailureWasMissedReply() const { return false; }
+  // A poll's read failed so (Polling and LastFailureWasMissedReply): it
+  // is read again at the next poll, its value is none.
+  bool PollReadMissed() const { return Polling() && LastFailureWasMissedReply(); }
   // Calls of the facade, each with its own flag and a failure reported by
   // ReportKyrError right after it.
   qz::KyrCaller& call() { return call_; }
@@ -184,6 +206,7 @@ class StandBase : public qz::Ujo2Owner {
                  const std::string& text = std::string());
 
   qz::KyrCaller call_{kyr_, [this] { ReportKyrError(); }};
+  int polling_ = 0;
 };
 
 }  // namespace sundrell

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_common/kyr_api/kyr_api.h"
+#include "app_common/kyr_api/line_watch.h"
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/services.h"
 #include "wizard/drive_models.h"
@@ -82,6 +83,9 @@ class CStand : public StandBase {
   bool PutBackDataFiles();
   // The journal of the program's writes (null where a test goes without).
   void SetWriteJournal(StandWriteJournal* journal) { writeJournal = journal; }
+  // The program's watch of the line behind every call (null where a test
+  // goes without).
+  void SetLineWatch(const qz::LineWatchKyrApi* watch) { lineWatch = watch; }
   // Something of the stand or the kit was written since the model opened
   // (a page's group flag, a noted write, the factory reset).
   bool HasRestorableChanges() const;
@@ -103,6 +107,9 @@ class CStand : public StandBase {
   // StandBase
   int NosepieceHardwareMode() const override { return turret.hardwareMode; }
   bool LineLostFirstOfEpisode() override { return writeJournal == nullptr || writeJournal->NoteLineLost(); }
+  bool LastFailureWasMissedReply() const override {
+    return lineWatch != nullptr && lineWatch->LastFailureWasLineFault() && !lineWatch->LastFailureWasSilence();
+  }
   std::size_t NotedWrites() const override { return writeJournal != nullptr ? writeJournal->NotedCount() : 0; }
   void ForgetWritesSince(std::size_t mark) override {
     if (writeJournal != nullptr) writeJournal->UndoSince(mark);
@@ -132,6 +139,7 @@ class CStand : public StandBase {
   // The data files the restore puts back, read before the components load.
   std::vector<KeptDataFile> keptDataFiles;
   StandWriteJournal* writeJournal = nullptr;
+  const qz::LineWatchKyrApi* lineWatch = nullptr;
   bool factoryReset = false;
   bool autofocusWritten = false;
   bool autofocusWriteFailed = false;  // the last write of the autofocus settings

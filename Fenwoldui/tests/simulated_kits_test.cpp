@@ -5,7 +5,10 @@
 // none, the status bar says so, naming what the kit lacks, never a file.
 #include <gmock/gmock.h>
 
+#include <signal.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -32,6 +35,14 @@ const char kNoStandPart[] =
     "Nothing was saved: the state could not be read (the stand did not answer 70001, the query of its name and "
     "modules (Function unit is not available.): its master is not unit 70, so its settings cannot be saved or "
     "restored).";
+
+// The poller on its own, with the flag it sets.
+struct Probes {
+  qz::ProductionKyrApi kyr;
+  std::mutex saveLock;
+  std::atomic<int> available{0};
+  AvailabilityPoller poller{kyr, saveLock, available};
+};
 
 TEST(SimulatedKits, EveryStandFamilySavesAndRestoresOrTheWindowSaysWhyNot) {
   qztest::TestEnv env;  // one registry: the module's registration and each kit in turn
@@ -99,10 +110,9 @@ TEST(SimulatedKits, APollingWindowKeepsOneTrafficLog) {
   ASSERT_TRUE(simulated.ok()) << simulated.error();
   ASSERT_TRUE(plat::WritePrivateProfileString("InputOutputOperData", "LogDataTraffic", "1",
                                               (root + "/mic/stand_ujo2.dat").c_str()));
-  qz::ProductionKyrApi kyr;
-  std::mutex saveLock;
-  std::atomic<int> available{0};
-  AvailabilityPoller poller(kyr, saveLock, available);
+  Probes probes;
+  AvailabilityPoller& poller = probes.poller;
+  std::atomic<int>& available = probes.available;
   const auto logs = [&] {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(root + "/LOG"))
@@ -136,10 +146,9 @@ TEST(SimulatedKits, APortAnotherProgramHoldsIsNamedAsTheReason) {
   const std::string root = env.dir().Path("kit");
   qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, "qzkev2");
   ASSERT_TRUE(simulated.ok()) << simulated.error();
-  qz::ProductionKyrApi kyr;
-  std::mutex saveLock;
-  std::atomic<int> available{0};
-  AvailabilityPoller poller(kyr, saveLock, available);
+  Probes probes;
+  AvailabilityPoller& poller = probes.poller;
+  std::atomic<int>& available = probes.available;
   poller.ProbeOnce();
   ASSERT_EQ(available.load(), 1) << poller.unavailableReason();
   {
@@ -153,6 +162,53 @@ TEST(SimulatedKits, APortAnotherProgramHoldsIsNamedAsTheReason) {
     EXPECT_NE(why.find("Another program holds the port: " + held.Holder() + ". Close it"), std::string::npos) << why;
   }
   poller.ProbeOnce();
+  EXPECT_EQ(available.load(), 1) << poller.unavailableReason();
+}
+
+// A noisy line (replies lost or garbled at random): a probe that missed its
+// reply is no stand gone; saving and Restore stay offered and the status
+// bar says nothing, the next probe (made soon) reads again. A stand that
+// stops answering is gone once its probes stay unanswered, and there again
+// at the first that answers.
+TEST(SimulatedKits, AReplyLostNowAndThenIsNoStandGone) {
+  constexpr int kFaults = 8;  // lost and garbled replies each
+  qztest::TestEnv env;
+  const std::string root = env.dir().Path("kit");
+  qztest::ScopedEnv rate("QZ_SIM_FAULT_RATE", "3");
+  qztest::ScopedEnv after("QZ_SIM_FAULTS_AFTER", "100000");  // begun by the test
+  qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, root, "qzkev2");
+  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  ASSERT_TRUE(simulated.SetReplyTimeout(150));
+  Probes probes;
+  AvailabilityPoller& poller = probes.poller;
+  std::atomic<int>& available = probes.available;
+  poller.ProbeOnce();
+  ASSERT_EQ(available.load(), 1) << poller.unavailableReason();
+
+  ASSERT_TRUE(simulated.StartStandFaults());
+  int lost = 0;
+  int garbled = 0;
+  std::vector<std::string> gone;  // the reasons of probes that found no stand
+  for (int probe = 1; probe <= 1500 && (lost < kFaults || garbled < kFaults); ++probe) {
+    poller.ProbeOnce();
+    if (available.load() != 1) gone.push_back(poller.unavailableReason());
+    if (probe % 25 != 0) continue;
+    lost = simulated.StandFaults("lost");
+    garbled = simulated.StandFaults("garbled");
+  }
+  EXPECT_GE(lost, kFaults);
+  EXPECT_GE(garbled, kFaults);
+  EXPECT_THAT(gone, IsEmpty()) << lost << " replies lost and " << garbled << " garbled";
+
+  const int pid = std::atoi(fenwold_client::ReadFile(root + "/simulator.pid").c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  for (int probe = 0; probe < 6 && available.load() == 1; ++probe) poller.ProbeOnce();
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  EXPECT_EQ(available.load(), 0);
+  EXPECT_NE(poller.unavailableReason().find("No connection possible"), std::string::npos)
+      << poller.unavailableReason();
+  for (int probe = 0; probe < 3 && available.load() == 0; ++probe) poller.ProbeOnce();
   EXPECT_EQ(available.load(), 1) << poller.unavailableReason();
 }
 

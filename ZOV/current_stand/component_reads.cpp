@@ -80,6 +80,8 @@ std::optional<std::int32_t> ReadActiveLens(const qzlink::Caller& caller) {
 std::optional<std::int32_t> ReadImmersionMode(const qzlink::Caller& caller) {
   std::string reply;
   if (!Ask(qzcmd::nosepiece::kImmersionDry, nullptr, &reply, caller)) return std::nullopt;
+  // A garbled reply is no mode.
+  if (!qzlink::PrintableOrBadData(reply, caller)) return std::nullopt;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
   const char mode = fields.empty() ? '\0' : fields.front().front();
   return mode == 'I' ? 0 : mode == 'D' ? 1 : -1;
@@ -89,7 +91,8 @@ namespace {
 
 // "76031", its execution error meaning that no turret is inserted (3/14).
 bool AskTurretType(std::string* reply, const qzlink::Caller& caller) {
-  if (Ask(qzcmd::nosepiece::kTurretType, nullptr, reply, caller)) return true;
+  // A garbled reply is no type: type 0 says that no nosepiece is inserted.
+  if (Ask(qzcmd::nosepiece::kTurretType, nullptr, reply, caller)) return qzlink::PrintableOrBadData(*reply, caller);
   const ErrorRecord* record = caller.record();
   if (record != nullptr && record->errClass == qz::kClassPort && record->number == qz::kErrExecution) {
     caller.Fail(qz::kClassConfig, qz::kErrTurretNotInserted);

@@ -21,7 +21,7 @@ std::int32_t LineWatchKyrApi::KyrGetLastError(ErrorRecord* record) {
     return result;
   }
   overTheLine_.insert(lastFailed_);
-  lastSilent_ = ++faults_[lastFailed_.first] >= kSilentAfter;
+  lastSilent_ = ++faults_[RunOf(lastFailed_.first)] >= kSilentAfter;
   return result;
 }
 
@@ -36,7 +36,7 @@ void LineWatchKyrApi::Returned(const void* handle, const char* function, const s
 }
 
 void LineWatchKyrApi::Answered(const void* handle) {
-  const auto it = faults_.find(handle);
+  const auto it = faults_.find(RunOf(handle));
   if (it == faults_.end()) return;
   if (it->second >= kSilentAfter) silenceTold_ = false;
   faults_.erase(it);

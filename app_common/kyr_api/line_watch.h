@@ -30,14 +30,18 @@ class LineWatchKyrApi : public ForwardingKyrApi {
 
   // Whether a failure's record is a line fault.
   using LineFaultTest = bool (*)(const ErrorRecord& record);
+  // Whose faults make one run: each component's, or those of every
+  // component on the one line, where an answer to any of them ends it.
+  enum class Runs { kPerComponent, kPerLine };
 
-  explicit LineWatchKyrApi(KyrApi& next, LineFaultTest isLineFault = IsReplyLostOrGarbled)
-      : ForwardingKyrApi(next), isLineFault_(isLineFault) {}
+  explicit LineWatchKyrApi(KyrApi& next, LineFaultTest isLineFault = IsReplyLostOrGarbled,
+                           Runs runs = Runs::kPerComponent)
+      : ForwardingKyrApi(next), isLineFault_(isLineFault), perLine_(runs == Runs::kPerLine) {}
 
   std::int32_t KyrGetLastError(ErrorRecord* record) override;
 
   // Whether the failure whose record was taken last was a line fault, and
-  // one of kSilentAfter or more in a row on its component.
+  // one of kSilentAfter or more in a row on its component (its line).
   bool LastFailureWasLineFault() const { return lastLineFault_; }
   bool LastFailureWasSilence() const { return lastLineFault_ && lastSilent_; }
   // The silence told to the user: true from Tell until a component that was
@@ -52,10 +56,13 @@ class LineWatchKyrApi : public ForwardingKyrApi {
   // The component and the export's name (a text of static storage).
   using Call = std::pair<const void*, std::string_view>;
   void Answered(const void* handle);
+  // The run a component's faults count in.
+  const void* RunOf(const void* handle) const { return perLine_ ? nullptr : handle; }
 
   LineFaultTest isLineFault_;
+  bool perLine_;
   std::set<Call> overTheLine_;          // calls that once failed with a line fault
-  std::map<const void*, int> faults_;   // line faults in a row per component
+  std::map<const void*, int> faults_;   // line faults in a row per run (RunOf)
   Call lastFailed_;
   bool unclassified_ = false;  // the last failure's record not taken yet
   bool lastLineFault_ = false;

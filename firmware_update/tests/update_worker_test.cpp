@@ -92,7 +92,15 @@ TEST_F(WorkerTest, PollsEveryThirdRoundWhileTheStandAnswers) {
   for (int round = 0; round < 7; ++round) worker_.RunRound();
   EXPECT_EQ(listener_.Count(), 3u);  // rounds 1, 4 and 7
   stand_.answering = false;
-  for (int round = 0; round < 3; ++round) worker_.RunRound();  // two skipped, then a failed poll
+  // Two skipped, then polls that miss its reply, one a round: the stand
+  // last read stays until the fourth in a row.
+  for (int round = 0; round < 5; ++round) worker_.RunRound();
+  EXPECT_EQ(listener_.Count(), 3u);
+  EXPECT_TRUE(worker_.IsStandConnected());
+  // Three readings, each asking the master twice (its list, its boot state),
+  // then one missed a round.
+  EXPECT_EQ(stand_.CommandsWithCode("70001").size(), 9u);
+  worker_.RunRound();
   EXPECT_EQ(listener_.Count(), 4u);
   EXPECT_EQ(listener_.sets.back()->modules().Count(), 0u);
   EXPECT_FALSE(worker_.IsStandConnected());

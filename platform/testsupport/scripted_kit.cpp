@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/ini.h"
 #include "platform/testsupport/file_text.h"
 #include "platform/testsupport/temp_kit.h"
 
@@ -69,6 +70,24 @@ std::string ScriptedKit::StandState() const {
 bool ScriptedKit::StartStandFaults() const {
   const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
   return pid > 0 && ::kill(pid, SIGUSR2) == 0;
+}
+
+int ScriptedKit::StandFaults(const std::string& kind) const {
+  const std::string state = StandState();
+  const std::size_t section = state.find("[RandomFaults]");
+  if (section == std::string::npos) return -1;
+  const std::size_t at = state.find("\n" + kind + "=", section);
+  return at == std::string::npos ? -1 : std::atoi(state.c_str() + at + kind.size() + 2);
+}
+
+bool ScriptedKit::SetReplyTimeout(int milliseconds) const {
+  const std::string value = std::to_string(milliseconds);
+  for (const auto& entry : std::filesystem::directory_iterator(kit_ + "/mic")) {
+    const std::string path = entry.path().string();
+    if (ReadFile(path).find("[InputOutputOperData]") == std::string::npos) continue;
+    if (!plat::WritePrivateProfileString("InputOutputOperData", "Timeout", value.c_str(), path.c_str())) return false;
+  }
+  return true;
 }
 
 ScriptedKit::~ScriptedKit() {

@@ -39,6 +39,13 @@ class ScriptedKit {
   // QZ_SIM_FAULT_RATE (and QZ_SIM_FAULTS_AFTER) set; false when the
   // simulator cannot be signalled.
   bool StartStandFaults() const;
+  // The random faults the stand made so far: kind "lost" or "garbled" of
+  // its state's "[RandomFaults]" section; -1 when the state has none.
+  int StandFaults(const std::string& kind) const;
+  // The time the kit's components wait for a reply (their files'
+  // "[InputOutputOperData] Timeout"), so that a lost reply costs little;
+  // false when a file could not be written.
+  bool SetReplyTimeout(int milliseconds) const;
 
  private:
   std::string kit_;

@@ -252,6 +252,7 @@ void CZDriveControlDlg::OnShowWindow(bool show) {
 void CZDriveControlDlg::OnTimer() {
   CStand& s = *links_.stand;
   if (s.focusHandle == nullptr) return;
+  const StandBase::PollReads poll(s);
   const qz::KyrCaller& call = s.call();
   std::int32_t position = 0, upper = 0, lower = 0, step = 0;
   if (!call(&KyrApi::ZdrGetChg, s.focusHandle, &position, &upper, &lower, &step)) return;
@@ -381,6 +382,7 @@ void CTransLightControlDlg::OnShowWindow(bool show) {
 void CTransLightControlDlg::OnTimer() {
   CStand& s = *links_.stand;
   if (s.trdiamodHandle == nullptr) return;
+  const StandBase::PollReads poll(s);
   std::int32_t field = 0, aperture = 0, lens = 0;
   // The library's order is aperture, field, top lens.
   if (!s.call()(&KyrApi::TrdGetChg, s.trdiamodHandle, &aperture, &field, &lens)) return;
@@ -439,10 +441,12 @@ qz::Called<std::int32_t> CTransLightControlDlg::Read(std::int32_t (KyrApi::*get)
                                                      qzui::ControlId text) {
   CStand& s = *links_.stand;
   const qz::Called<std::int32_t> read = s.call().Quiet(get, s.trdiamodHandle);
+  ErrorRecord record{};
+  if (!read) s.kyr().KyrGetLastError(&record);
+  // A poll's reply lost now and then leaves the part as shown.
+  if (!read && s.PollReadMissed()) return read;
   for (qzui::ControlId id : controls) view_.Enable(id, static_cast<bool>(read));
   if (read) return read;
-  ErrorRecord record{};
-  s.kyr().KyrGetLastError(&record);
   if (!StandBase::IsNotFitted(record)) s.ReportRecord(record);
   if (text != 0) view_.SetText(text, kNotReported);
   return read;
@@ -549,14 +553,19 @@ void CLampControlDlg::OnShowWindow(bool show) {
 }
 
 void CLampControlDlg::OnError() {
+  ErrorRecord record{};
+  stand_->kyr().KyrGetLastError(&record);
+  // A tick's reply lost or garbled now and then: the next tick reads again.
+  if (stand_->PollReadMissed()) return;
   if (errorCount_++ > 0) return;
-  stand_->ReportKyrError();
+  stand_->ReportRecord(record);
   StopTimer();
   lamp_ = nullptr;
 }
 
 void CLampControlDlg::OnTimer() {
   if (lamp_ == nullptr) return;
+  const StandBase::PollReads poll(*stand_);
   std::int32_t flag = 0;
   if (!stand_->call().Quiet(&KyrApi::LmpGetChg, static_cast<LmpHandle*>(lamp_), &flag)) return OnError();
   if (flag == 1) Refresh();

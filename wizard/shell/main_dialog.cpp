@@ -16,7 +16,8 @@ namespace setup_zoom = qzcmd::stereo::zoom::setup;
 
 CSundrellDlg::CSundrellDlg(const MainDialogEnvironment& env)
     : env_(env),
-      journal_(*env.kyr),
+      line_(*env.kyr, qz::IsReplyLostOrUnitSilent, qz::LineWatchKyrApi::Runs::kPerLine),
+      journal_(line_),
       restore_(*env.ui),
       stand_(journal_, *env.ui),
       links_{nullptr, env.ui, env.timers, env.busy, env.centreCursorOn},
@@ -26,6 +27,7 @@ CSundrellDlg::CSundrellDlg(const MainDialogEnvironment& env)
                                                      env.app != nullptr ? env.app->helpFilePath() : std::string())) {
   stand_.SetMainDialog(this);
   stand_.SetWriteJournal(&journal_);
+  stand_.SetLineWatch(&line_);
   sheet_.SetCloseMainWindow([this] { CloseMainWindow(); });
   sheet_.SetInvertedStandPages(&inverted_->reset, &inverted_->head, &inverted_->turret, &inverted_->procedure);
   view_.Declare(mainctl::kStart, qzui::ControlKind::PushButton);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app_common/kyr_api/kyr_api.h"
+#include "app_common/kyr_api/line_watch.h"
 #include "app_common/procedures/condenser_settings.h"
 #include "app_common/ui/control_view.h"
 #include "app_common/ui/services.h"
@@ -108,6 +109,9 @@ class CSundrellDlg : public WizardMainDialog {
   void UpdateData();
 
   MainDialogEnvironment env_;
+  // Behind the journal: tells a reply lost or garbled now and then from a
+  // line that stays silent (the stand's components share its one line).
+  qz::LineWatchKyrApi line_;
   // Every call of the run to the logical microscope passes it.
   StandWriteJournal journal_;
   CRestoreSettingsDlg restore_;

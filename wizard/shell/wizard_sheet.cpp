@@ -314,6 +314,7 @@ void CWizSheet::OnTimer() {
   CStand& s = *links_.stand;
   qz::KyrApi& kyr = s.kyr();
   std::uint32_t err = 0;
+  const StandBase::PollReads poll(s);
 
   if (s.focusHandle != nullptr) {
     std::int32_t position = 0, upper = 0, lower = 0, step = 0;
@@ -328,13 +329,17 @@ void CWizSheet::OnTimer() {
     std::int32_t position = 0, immDry = 0, exchanged = 0;
     err = 0;
     kyr.TurGetChg(s.turretHandle, &position, &immDry, &exchanged, &err);
-    if (err == 0 && exchanged == 1) {
+    // A check whose identity could not be read is made again at the next poll.
+    if (err == 0 && exchanged == 1) nosepieceCheckDue_ = true;
+    if (nosepieceCheckDue_) {
       StopPolling();
-      if (!s.turret.CheckNosepieceID()) {
+      const CTurret::NosepieceCheck check = s.turret.CheckNosepieceID();
+      if (check == CTurret::NosepieceCheck::kNotConfirmed) {
         if (closeMainWindow_) closeMainWindow_();
         EndDialog(kIdCancel);
         return;
       }
+      nosepieceCheckDue_ = check == CTurret::NosepieceCheck::kNotRead;
       StartPolling();
     }
   }
@@ -350,9 +355,9 @@ void CWizSheet::OnTimer() {
     std::int32_t flag = 0;
     err = 0;
     kyr.KyrGetChg(s.micHandle, &flag, &err);
-    if (err != 0) {
-      s.ReportKyrError();
-    } else if (flag == 1) {
+    if (err != 0) s.ReportKyrError();
+    // Positions that could not be read are compared again at the next poll.
+    if ((err == 0 && flag == 1) || s.turret.objectiveChangesUnread) {
       StopPolling();
       links_.busy->SetBusyCursor(true);
       if (s.turretHandle != nullptr && s.turret.DetectObjectiveChanges()) {

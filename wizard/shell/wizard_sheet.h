@@ -163,6 +163,8 @@ class CWizSheet : public WizardFrame, public PageHost {
   WindowRect sheetRect_{100, 60, 520, 400};
   int transLightBelow_ = 0;
   std::int32_t timerId_ = 0;
+  // An exchanged nosepiece whose identity could not be read yet.
+  bool nosepieceCheckDue_ = false;
   std::function<void()> closeMainWindow_;
   SundrellPage* resetPage_ = nullptr;
   SundrellPage* condenserHeadPage_ = nullptr;

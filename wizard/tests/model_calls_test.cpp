@@ -183,8 +183,9 @@ TEST(NosepieceCalls, TheTimersChecksAndTheLearnMode) {
        },
        sync, {"TurGetPos", "ZdrGetStepWidth", "KyrGetLastError"}},
       {"nosepiece id", "KEV2", {}, check, {"TurGetID"}},
+      // A read that failed is no identity 0: no prompt, nor a read after it.
       {"nosepiece id refused once", "KEV2", [](WizardRig& r) { r.kyr.On("TurGetID").Then(Refused()); }, check,
-       {"TurGetID", "KyrGetLastError", "TurGetID"}},
+       {"TurGetID", "KyrGetLastError"}},
       {"learn mode", "PGYV", [](WizardRig& r) { r.kyr.On("TurGetOperMode").Returns(3); }, learn,
        {"TurGetOperMode", "ZdrSetPos 0 2", "TurSetOperMode 1"}},
       {"learn mode, the focus refused", "PGYV", [](WizardRig& r) { r.kyr.On("ZdrSetPos").Default(Refused()); }, learn,

@@ -141,6 +141,28 @@ TEST_F(NosepieceTest, FixUpsOnLoadAreWrittenBackWhereTheStandTypeAsksForIt) {
   }
 }
 
+// A mode that could not be read is none to fix up: nothing is written over
+// what the stand holds.
+TEST_F(NosepieceTest, AnImmersionModeNotReadIsNotWrittenOver) {
+  for (const char* name : {"PE", "PGYV"}) {
+    SCOPED_TRACE(name);
+    WizardRig r;
+    r.ScriptStand(name);
+    r.kyr.On("TurGetUpperLimit").Returns(1);
+    r.ScriptObjectives({{1, Record(7, 2)}});
+    ASSERT_TRUE(r.stand.Init());
+    r.kyr.ClearCalls();
+    r.kyr.On("TurGetLensPosData").Handle([](const FakeCall& call) {
+      if (call.Arg("key") == "DIM") return Failure(3, 1, 503, "Device timed out.");
+      return Result(1).Out("value", 7);
+    });
+    CObjective& o = *r.stand.turret.Objective(1);
+    o.Load(1);
+    EXPECT_EQ(o.failedReads, 1);
+    EXPECT_EQ(r.Calls("TurSetLensPosData"), std::vector<std::string>{});
+  }
+}
+
 TEST_F(NosepieceTest, AMagnificationIndexAboveTheListShowsTheFirstEntryAndKeepsTheIndex) {
   OpenWith("KEV2", {{1, Record(25, 1)}, {2, Record(21, 1)}, {3, Record(-4, 1)}});
   EXPECT_EQ(objective(1).magIndex, 25);
@@ -498,36 +520,48 @@ TEST_F(NosepieceTest, SyncStepWidthTakesTheFocusStepIntoTheCurrentObjective) {
 }
 
 TEST_F(NosepieceTest, CheckNosepieceIdPromptsAtMostTwice) {
+  using Check = sundrell::CTurret::NosepieceCheck;
+  constexpr int kLost = -1;  // a TurGetID whose reply is lost
   struct Case {
     std::vector<int> ids;  // successive TurGetID answers
-    bool result;
+    Check result;
     std::vector<std::int32_t> prompts;
   };
   using namespace sundrell::text;
   const Case cases[] = {
-      {{5}, true, {}},
-      {{0, 5}, true, {kInsertNosepiece}},
-      {{0, 0, 5}, true, {kInsertNosepiece, kInsertNosepiece}},
-      {{0, 0, 0}, false, {kInsertNosepiece, kInsertNosepiece}},
-      {{0, 0, 4}, false, {kInsertNosepiece, kInsertNosepiece}},
-      {{4, 5}, true, {kSwitchNosepieceBack}},
-      {{4, 4}, false, {kSwitchNosepieceBack}},
-      {{4, 0}, false, {kSwitchNosepieceBack}},
-      {{0, 4, 5}, true, {kInsertNosepiece, kSwitchNosepieceBack}},
+      {{5}, Check::kConfirmed, {}},
+      {{0, 5}, Check::kConfirmed, {kInsertNosepiece}},
+      {{0, 0, 5}, Check::kConfirmed, {kInsertNosepiece, kInsertNosepiece}},
+      {{0, 0, 0}, Check::kNotConfirmed, {kInsertNosepiece, kInsertNosepiece}},
+      {{0, 0, 4}, Check::kNotConfirmed, {kInsertNosepiece, kInsertNosepiece}},
+      {{4, 5}, Check::kConfirmed, {kSwitchNosepieceBack}},
+      {{4, 4}, Check::kNotConfirmed, {kSwitchNosepieceBack}},
+      {{4, 0}, Check::kNotConfirmed, {kSwitchNosepieceBack}},
+      {{0, 4, 5}, Check::kConfirmed, {kInsertNosepiece, kSwitchNosepieceBack}},
+      // A read that failed is no identity 0 (no prompt for it, no end).
+      {{kLost}, Check::kNotRead, {}},
+      {{0, kLost}, Check::kNotRead, {kInsertNosepiece}},
+      {{0, 0, kLost}, Check::kNotRead, {kInsertNosepiece, kInsertNosepiece}},
+      {{4, kLost}, Check::kNotRead, {kSwitchNosepieceBack}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.ids));
     WizardRig r;
     r.kyr.On("TurGetID").Returns(5);
     r.Open("KEV2");
-    for (int id : c.ids) r.kyr.On("TurGetID").Then(Result(id));
+    for (int id : c.ids)
+      r.kyr.On("TurGetID").Then(id == kLost ? Result(0).Fails(3, 1, 503, "Device QZKEV2 timed out.") : Result(id));
     EXPECT_EQ(r.stand.turret.CheckNosepieceID(), c.result);
     EXPECT_EQ(r.kyr.On("TurGetID").queued(), 0u);
-    ASSERT_EQ(r.boxes().size(), c.prompts.size());
+    // The prompts (a failed read's own report is the nosepiece's).
+    std::vector<qzui::MessageRequest> prompts;
+    for (const qzui::MessageRequest& box : r.boxes())
+      if (box.caption != "Nosepiece") prompts.push_back(box);
+    ASSERT_EQ(prompts.size(), c.prompts.size());
     for (std::size_t i = 0; i < c.prompts.size(); ++i) {
-      EXPECT_EQ(r.boxes()[i].text, r.strings.Text(c.prompts[i]));
-      EXPECT_EQ(r.boxes()[i].caption, "ERROR");
-      EXPECT_EQ(r.boxes()[i].modality, qzui::MessageModality::Task);
+      EXPECT_EQ(prompts[i].text, r.strings.Text(c.prompts[i]));
+      EXPECT_EQ(prompts[i].caption, "ERROR");
+      EXPECT_EQ(prompts[i].modality, qzui::MessageModality::Task);
     }
   }
 }
@@ -548,6 +582,29 @@ TEST_F(NosepieceTest, DetectObjectiveChangesTakesOverTheStandDataOfChangedPositi
   EXPECT_EQ(objective(1).name, "kept") << "name and the motorized values stay";
   EXPECT_EQ(objective(1).lampSetting, 999);
   EXPECT_EQ(objective(2).magIndex, 9);
+}
+
+// A position whose data could not all be read keeps what the model holds
+// (a failed read is no datum) and is compared again by the next check.
+TEST_F(NosepieceTest, DetectObjectiveChangesLeavesAPositionNotReadForTheNextCheck) {
+  OpenWith("KEV2", {{1, Record(7, 1)}, {2, Record(9, 1)}}, 2);
+  rig.ScriptObjectives({{1, Record(12, 0)}, {2, Record(9, 1)}});
+  rig.kyr.On("TurGetLensPosData").Handle([this](const FakeCall& call) {
+    if (call.IntArg("position") == 1 && call.Arg("key") == "Phase") return Failure(3, 1, 503, "Device timed out.");
+    const int position = static_cast<int>(call.IntArg("position"));
+    return Result(1).Out("value", rig.objectives[position].count(call.Arg("key")) != 0
+                                      ? rig.objectives[position][call.Arg("key")]
+                                      : -1);
+  });
+  EXPECT_FALSE(turret().DetectObjectiveChanges());
+  EXPECT_TRUE(turret().objectiveChangesUnread);
+  EXPECT_EQ(objective(1).magIndex, 7);
+  EXPECT_EQ(objective(1).immersion, 1);
+  rig.ScriptObjectives({{1, Record(12, 0)}, {2, Record(9, 1)}});
+  EXPECT_TRUE(turret().DetectObjectiveChanges());
+  EXPECT_FALSE(turret().objectiveChangesUnread);
+  EXPECT_EQ(objective(1).magIndex, 12);
+  EXPECT_EQ(objective(1).immersion, 0);
 }
 
 TEST_F(NosepieceTest, LearnModeSwitchesTheOperationModeByStandType) {

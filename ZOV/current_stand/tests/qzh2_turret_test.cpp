@@ -4,6 +4,8 @@
 // per position), each as exact command lines and results.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <array>
 #include <string>
 
@@ -112,6 +114,35 @@ TEST_F(Qzh2NosepieceTest, TurretTypeModesAndImmersion) {
   Clear();
   EXPECT_EQ(Qzh2TurGetError(3, &flag, &rec), 0);
   ExpectError(3, 3, 28, "Function not implemented.");
+}
+
+// A garbled reply is no value: no turret type 0 (no nosepiece), no
+// immersion mode, no change seen by the poll; the next read answers.
+TEST_F(Qzh2NosepieceTest, AGarbledTypeOrModeReplyIsBadDataNotAValue) {
+  Poll();  // the cache holds the stand's values
+  Sent();
+  const struct {
+    const char* code;
+    const char* garbled;
+  } replies[] = {{"76031", "76031 1\x97" "6\r"}, {"76031", "76031 \xa0 6\r"}, {"76028", "76028 \xd0\r"}};
+  for (const auto& r : replies) {
+    SCOPED_TRACE(r.garbled);
+    if (std::string(r.code) == "76031") {
+      stand.sim().Inject(qzsim::Fault::Replace(r.garbled).For(r.code));
+      EXPECT_EQ(Qzh2TurGetID(3, &flag, &rec), 0);
+      ExpectError(3, 1, 523, std::string("Erroneous data received: ") +
+                                 std::string(r.garbled + 5, std::strlen(r.garbled) - 6));
+      Clear();
+    }
+    stand.sim().Inject(qzsim::Fault::Replace(r.garbled).For(r.code));
+    EXPECT_EQ(Poll()[0], 0);
+    EXPECT_NE(flag, 0u);
+    Clear();
+    Sent();
+    EXPECT_EQ(Poll(), (std::array<std::int32_t, 4>{1, 0, 0, 0})) << "the garbled reply changed nothing";
+    ExpectNoError();
+    Sent();
+  }
 }
 
 TEST_F(Qzh2NosepieceTest, EachReadFillsTheOneSlotItAsks) {

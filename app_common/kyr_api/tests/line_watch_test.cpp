@@ -48,7 +48,9 @@ struct Rig {
     for (int i = 0; i < times; ++i) Call(read, Result(-1).Fails(3, 1, 503, "Device QZKEV2 timed out."));
   }
 
-  explicit Rig(LineWatchKyrApi::LineFaultTest isLineFault = qz::IsReplyLostOrGarbled) : watch(kyr, isLineFault) {}
+  explicit Rig(LineWatchKyrApi::LineFaultTest isLineFault = qz::IsReplyLostOrGarbled,
+               LineWatchKyrApi::Runs runs = LineWatchKyrApi::Runs::kPerComponent)
+      : watch(kyr, isLineFault, runs) {}
 
   FakeKyrApi kyr;
   LineWatchKyrApi watch;
@@ -102,6 +104,37 @@ TEST(LineWatch, ASilenceIsToldOnceUntilItsComponentAnswersAgain) {
   EXPECT_FALSE(rig.watch.LastFailureWasSilence());
   rig.Lose(1);
   EXPECT_TRUE(rig.watch.LastFailureWasSilence());
+}
+
+// Where the components share one line, their faults make one run, and an
+// answer over the line to any of them ends it.
+TEST(LineWatch, OnOneLineTheFaultsOfEveryComponentMakeOneRun) {
+  struct Case {
+    const char* what;
+    LineWatchKyrApi::Runs runs;
+    bool focusAnswersBetween;
+    bool silentAfter;
+  };
+  using Runs = LineWatchKyrApi::Runs;
+  const Case cases[] = {
+      {"the focus's and the turret's faults, per component", Runs::kPerComponent, false, false},
+      {"the focus's and the turret's faults, on one line", Runs::kPerLine, false, true},
+      {"the focus answers, per component", Runs::kPerComponent, true, true},
+      {"the focus answers, on one line", Runs::kPerLine, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(qz::IsReplyLostOrGarbled, c.runs);
+    rig.Lose(1, Read::kFocusPosition);  // the focus is read over the line
+    rig.Lose(kSilent - 2);
+    if (c.focusAnswersBetween) {
+      rig.Lose(1);
+      rig.Call(Read::kFocusPosition, Result(100));
+    }
+    rig.Lose(1);
+    EXPECT_TRUE(rig.watch.LastFailureWasLineFault());
+    EXPECT_EQ(rig.watch.LastFailureWasSilence(), c.silentAfter);
+  }
 }
 
 // A unit that gives no answer is reported by the older and the stereo

@@ -13,14 +13,12 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "control/qt/tests/program_on_kit.h"
-#include "platform/ini.h"
 #include "platform/testsupport/file_text.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
@@ -36,14 +34,6 @@ constexpr qzui::ControlId kPolledWindows[] = {
     mainids::kFocusButton,     mainids::kLampButton,  mainids::kNosepieceButton,
     mainids::kFluorescenceButton, mainids::kStageButton, mainids::kTubeOpticButton,
     mainids::kTransmittedLightButton, mainids::kTubeButton, mainids::kInformation};
-
-// A number of the simulator's "[RandomFaults]" section: "lost" or "garbled".
-int FaultCount(const std::string& state, const std::string& key) {
-  const std::size_t section = state.find("[RandomFaults]");
-  if (section == std::string::npos) return -1;
-  const std::size_t at = state.find("\n" + key + "=", section);
-  return at == std::string::npos ? -1 : std::atoi(state.c_str() + at + key.size() + 2);
-}
 
 class PollingLineFaults : public pelvoran::testing::OnSimulatedKit<std::string> {
  protected:
@@ -73,11 +63,7 @@ TEST_P(PollingLineFaults, ALostOrGarbledReplyIsReadAgainAndASilentLineIsOneBoxPe
   qztest::ScriptedKit& simulated = *kitOfStand;
   ASSERT_TRUE(simulated.ok()) << simulated.error();
   // Replies are waited for 150 ms, so that the lost ones cost little.
-  for (const auto& entry : std::filesystem::directory_iterator(kit + "/mic")) {
-    const std::string path = entry.path().string();
-    if (qztest::ReadFile(path).find("[InputOutputOperData]") == std::string::npos) continue;
-    ASSERT_TRUE(plat::WritePrivateProfileString("InputOutputOperData", "Timeout", "150", path.c_str()));
-  }
+  ASSERT_TRUE(simulated.SetReplyTimeout(150));
   program = std::make_unique<pelvoran::testing::ProgramOnKit>(env.dir().Path("micini.dat"));
   CTest1Dlg& model = program->model();
   qzui::testing::RecordingServices& recorded = program->recorded;
@@ -90,11 +76,10 @@ TEST_P(PollingLineFaults, ALostOrGarbledReplyIsReadAgainAndASilentLineIsOneBoxPe
 
   ASSERT_TRUE(simulated.StartStandFaults());
   for (int tick = 0; tick < kNoisyTicks && !model.closing(); ++tick) Tick(model);
-  const std::string state = simulated.StandState();
-  const int lost = FaultCount(state, "lost");
-  const int garbled = FaultCount(state, "garbled");
-  EXPECT_GT(lost, 10) << state;
-  EXPECT_GT(garbled, 10) << state;
+  const int lost = simulated.StandFaults("lost");
+  const int garbled = simulated.StandFaults("garbled");
+  EXPECT_GT(lost, 10);
+  EXPECT_GT(garbled, 10);
   EXPECT_EQ(Boxes(), "") << lost << " replies lost and " << garbled << " garbled";
   EXPECT_FALSE(model.closing());
   EXPECT_EQ(model.nosepieceSheetShown, nosepieceShown);

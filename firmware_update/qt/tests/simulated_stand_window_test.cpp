@@ -97,6 +97,42 @@ TEST_F(JorvektOnSimulatedStand, UpdatesTheOutOfDateModules) {
   EXPECT_FALSE(SaveScreenshot(window_widget_.get(), "JorvektOnSimulatedStand.AfterTheUpdate").isEmpty());
 }
 
+// A noisy line (replies lost or garbled at random): an idle poll that missed
+// a reply shows nothing of it. The versions the stand reported stay, the
+// stand stays connected (Start Update offered), nothing asks or tells; the
+// next round reads again.
+TEST_F(JorvektOnSimulatedStand, AReplyLostOrGarbledInTheIdlePollIsReadAgain) {
+  constexpr int kFaults = 5;  // lost and garbled replies each
+  Poll();  // the automatic question is answered No
+  QTreeWidget* list = window_widget_->list();
+  const auto versions = [&] {
+    std::vector<std::string> all;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+      all.push_back(Cell(row, kColumnModule).toStdString() + " " + Cell(row, kColumnMicVersion).toStdString());
+    return all;
+  };
+  const std::vector<std::string> read = versions();
+  ASSERT_EQ(read.size(), 15u);
+  const std::size_t boxes = rec_.messages.shown.size();
+  sim().SetFaultRate(0.03);
+  std::vector<std::string> seen;  // what a round showed otherwise
+  for (int round = 0; round < 2000; ++round) {
+    const qzsim::RandomFaultCount faults = sim().RandomFaults();
+    if (faults.lost >= kFaults && faults.garbled >= kFaults) break;
+    Poll();
+    window_widget_->RefreshAll();
+    if (!program_->worker().IsStandConnected()) seen.push_back("round " + std::to_string(round) + ": no stand");
+    if (versions() != read) seen.push_back("round " + std::to_string(round) + ": " + ::testing::PrintToString(versions()));
+  }
+  sim().SetFaultRate(0);
+  const qzsim::RandomFaultCount faults = sim().RandomFaults();
+  EXPECT_GE(faults.lost, kFaults);
+  EXPECT_GE(faults.garbled, kFaults);
+  EXPECT_THAT(seen, ::testing::IsEmpty()) << faults.lost << " replies lost and " << faults.garbled << " garbled";
+  EXPECT_EQ(rec_.messages.shown.size(), boxes);
+  EXPECT_TRUE(window_widget_->commandAction(kCmdStartUpdate)->isEnabled());
+}
+
 // The module list by the keyboard: Tab and Shift+Tab leave it, the keys
 // move through its rows, and none of it sends the stand anything.
 TEST_F(JorvektOnSimulatedStand, TheKeysInTheModuleListSendTheStandNothing) {

@@ -102,6 +102,33 @@ TEST(SheetPolling, ExchangedNosepieceNotConfirmedClosesTheMainWindowAndCancels) 
   EXPECT_EQ(rig.boxes()[0].text.rfind("Please switch the nosepiece back", 0), 0u);
 }
 
+// An identity that could not be read is none of 0 (no prompt, no end): the
+// next poll reads it again, and once read it is checked as ever.
+TEST(SheetPolling, AnExchangedNosepieceWhoseIdentityWasNotReadIsCheckedAtTheNextPoll) {
+  PollingRig rig;
+  int closes = 0;
+  rig.sheet.SetCloseMainWindow([&] { ++closes; });
+  rig.OpenAndBuild("KEV", {"Turret"});
+  rig.kyr.On("TurGetChg").Then(Result(1).Out("turretId", 1));
+  const auto lost = Result(0).Fails(3, 1, 503, "Device KEV timed out.");
+  rig.kyr.On("TurGetID").Then(lost).Then(lost);
+  std::vector<int> reads;
+  rig.Run([&](sundrell::CWizSheet& s) {
+    for (int tick = 0; tick < 3; ++tick) {
+      rig.Tick();
+      reads.push_back(rig.kyr.CallCount("TurGetID"));
+      EXPECT_FALSE(s.HasEnded());
+      EXPECT_TRUE(s.IsPolling());
+    }
+    rig.Tick();
+    reads.push_back(rig.kyr.CallCount("TurGetID"));
+  });
+  EXPECT_EQ(reads, (std::vector<int>{1, 2, 3, 3})) << "read again until read, then no more";
+  EXPECT_EQ(closes, 0);
+  for (const qzui::MessageRequest& box : rig.boxes())
+    EXPECT_EQ(box.text.find("nosepiece into the microscope"), std::string::npos) << box.text;
+}
+
 TEST(SheetPolling, ChangedIcTurretReloadsOnlyTheActiveIcPage) {
   PollingRig rig;
   rig.OpenAndBuild("UJO2", {"ICTurret"});
