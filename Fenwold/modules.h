@@ -158,7 +158,11 @@ class CAxisModul : public CModulBase {
   explicit CAxisModul(CQZMicrosope* mic) : CModulBase(mic) {}
   // "UUccc" of this unit.
   std::string Code(std::int32_t command) const;
-  std::int32_t ReadUnitValue(std::int32_t get) const { return ReadValue(Code(get)); }
+  // The value at index (lower limit, upper limit, ramp, speed) as the stand
+  // reports it now; a failure raises, naming the value.
+  std::int32_t ReadUnitValue(std::size_t index) const;
+  // The value's name for the user: "the focus drive's ramp".
+  std::string ValueName(std::size_t index) const;
   // Reads the four values in their order, each checked as the read takes
   // it; raises, naming the first that is not.
   void ReadCheckedValues();

@@ -283,15 +283,69 @@ TEST_F(KitOnSimulator, AReplyLostOrGarbledAtATableRowFailsTheSave) {
        "module 86: handwheel step 3 could not be read (86025 3): the stand's answer to 86025 3 is \"Z 10\", not the "
        "step and its speed"},
       {qzsim::ParseHeldReply("76033,14"),
-       "module 76: the objective record of nosepiece 1, position 2 could not be read: Device QZKEV2 timed out."},
+       "module 76: the objective record of nosepiece 1, position 2, field 1 could not be read (76033 1 2 1): Device "
+       "QZKEV2 timed out."},
       {qzsim::ParseGarbledReply("73033"),
-       "module 73: the stand's answer to 73033 is \"Z00000\", not a whole number"},
+       "module 73: the stage's Y axis's speed could not be read (73033): the stand's answer to 73033 is \"Z00000\", "
+       "not a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure);
     ASSERT_TRUE(c.fault);
     stand_.sim().ClearFaults();
     stand_.sim().Inject(*c.fault);
+    std::filesystem::remove(stand_.root() + "/lab.QZS");
+    EXPECT_EQ(SaveStand("lab.QZS"), c.failure);
+    EXPECT_FALSE(std::filesystem::exists(stand_.root() + "/lab.QZS"));
+  }
+  stand_.sim().ClearFaults();
+  EXPECT_EQ(SaveStand("lab.QZS"), "");
+}
+
+// One byte of one reply changed on the line (its high bit set, as a line
+// error sets it; --garble-reply CODE,N@POS): the save fails naming the
+// row, writes no file, and the stand saves again once the line is clean.
+TEST_F(KitOnSimulator, AReplyWithOneByteChangedFailsTheSaveNamingTheRow) {
+  stand_.sim().ClearTranscript();
+  ASSERT_EQ(SaveStand("clean.QZS"), "");
+  const std::vector<std::string> sent = stand_.sim().transcript().HostLines();
+  // Which reply to its code the row's is.
+  const auto nth = [&sent](const std::string& row) {
+    std::size_t n = 0;
+    for (const std::string& line : sent) {
+      if (line.rfind(row.substr(0, 5), 0) == 0) ++n;
+      if (line == row) return n;
+    }
+    return std::size_t{0};
+  };
+  struct Case {
+    std::string row;
+    std::size_t at;  // the byte of its reply
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"76033 2 1 1", 11,  // "76033 2 1 1 5"
+       "module 76: the objective record of nosepiece 2, position 1, field 1 could not be read (76033 2 1 1): the "
+       "stand's answer to 76033 2 1 1 is \"2 1 1\\xa05\", not the record's address and its field"},
+      {"76033 1 3 5", 11,  // "76033 1 3 5 45"
+       "module 76: the objective record of nosepiece 1, position 3, field 5 could not be read (76033 1 3 5): the "
+       "stand's answer to 76033 1 3 5 is \"1 3 5\\xa045\", not the record's address and its field"},
+      {"78027 4", 12,  // "78027 39 4 R050"
+       "module 78: filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 "
+       "R\\xb050\", not the table's last index, the entry's index and its name"},
+      {"85024 2", 8,  // "85024 2 H"
+       "module 85: IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 \\xc8\", "
+       "not the prism position and its setting"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const std::size_t n = nth(c.row);
+    ASSERT_GT(n, 0u);
+    const std::optional<qzsim::Fault> fault =
+        qzsim::ParseGarbledReply(c.row.substr(0, 5) + "," + std::to_string(n) + "@" + std::to_string(c.at));
+    ASSERT_TRUE(fault);
+    stand_.sim().ClearFaults();
+    stand_.sim().Inject(*fault);
     std::filesystem::remove(stand_.root() + "/lab.QZS");
     EXPECT_EQ(SaveStand("lab.QZS"), c.failure);
     EXPECT_FALSE(std::filesystem::exists(stand_.root() + "/lab.QZS"));

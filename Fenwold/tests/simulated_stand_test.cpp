@@ -167,16 +167,19 @@ TEST(SimulatedStand, ASaveTellsTheEndOfATableFromALineFault) {
        "module 86: the handwheel's second setting could not be read (86023): the stand's answer to 86023 is \"Z\", "
        "not a whole number"},
       {"76033 1 2 5", kLost,
-       "module 76: the objective record of nosepiece 1, position 2 could not be read: No reply to 76033 1 2 5"},
+       "module 76: the objective record of nosepiece 1, position 2, field 5 could not be read (76033 1 2 5): No "
+       "reply to 76033 1 2 5"},
       {"76033 2 3 6", kGarbled,
-       "module 76: the objective record of nosepiece 2, position 3 could not be read: the stand's answer to "
-       "76033 2 3 6 is \"Z 3 6 60\", not the record's address and its field"},
+       "module 76: the objective record of nosepiece 2, position 3, field 6 could not be read (76033 2 3 6): the "
+       "stand's answer to 76033 2 3 6 is \"Z 3 6 60\", not the record's address and its field"},
       {"76033 1 4 1", kGarbled,
-       "module 76: the objective record of nosepiece 1, position 4 could not be read: the stand's answer to "
-       "76033 1 4 1 is \"Z 4 1 40\", not the record's address and its field"},
-      {"73033", kGarbled, "module 73: the stand's answer to 73033 is \"Z00000\", not a whole number"},
-      {"71029", kLost, "module 71: No reply to 71029"},
-      {"72002", kLost, "module 72: No reply to 72002"},
+       "module 76: the objective record of nosepiece 1, position 4, field 1 could not be read (76033 1 4 1): the "
+       "stand's answer to 76033 1 4 1 is \"Z 4 1 40\", not the record's address and its field"},
+      {"73033", kGarbled,
+       "module 73: the stage's Y axis's speed could not be read (73033): the stand's answer to 73033 is "
+       "\"Z00000\", not a whole number"},
+      {"71029", kLost, "module 71: the focus drive's upper limit could not be read (71029): No reply to 71029"},
+      {"72002", kLost, "module 72: the unit's name and version could not be read (72002): No reply to 72002"},
       // The stand's own end of a table, or a unit that refuses its identity.
       {"78030 5", kRefused, ""},
       {"85024 3", kRefused, ""},
@@ -208,6 +211,139 @@ TEST(SimulatedStand, ASaveTellsTheEndOfATableFromALineFault) {
     EXPECT_EQ(turret->sets[0]->records.size(), c.line == "76033 1 4 1" ? 3u : 6u);
     EXPECT_EQ(turret->sets[1]->records.size(), 6u);
     EXPECT_EQ(Module(stand, 79)->description().rfind("@ERROR", 0) == 0, c.line == "79001");
+  }
+}
+
+// One reply of each kind a save reads, with one byte changed as a line
+// error changes it (its high bit set), at every position: the save fails
+// naming the row's command, or it equals a clean save; on every current
+// stand. A reply changed in its code is no reply to the command.
+TEST_P(SimulatedStandTest, AByteChangedInOneReplyFailsTheSaveNamingItsRow) {
+  DeviceStand clean(GetParam());
+  ASSERT_TRUE(clean.ready());
+  const std::string saved = Stored(*Read(clean));
+  struct Kind {
+    std::string line;
+    std::size_t skip;  // replies to the line that pass unchanged first
+  };
+  const Kind kinds[] = {
+      {"70001", 0},       {"70001", 1},       {"70002", 0},       {"70024 2", 0},     {"71001", 0},
+      {"71002", 0},       {"71028", 0},       {"71029", 0},       {"71031", 0},       {"71033", 0},
+      {"76033 a 8", 0},   {"72028", 0},       {"73033", 0},       {"76033 1 2 1", 0}, {"76033 1 2 2", 0},
+      {"76033 1 2 3", 0}, {"76033 1 2 4", 0}, {"76033 2 3 5", 0}, {"76033 2 3 12", 0}, {"76026", 0},
+      {"78027 0", 0},     {"78027 4", 0},     {"78030 3", 0},     {"85024 2", 0},     {"86021", 0},
+      {"86023", 0},       {"86025 1", 0},     {"86002", 0},
+  };
+  std::size_t swept = 0;
+  for (const Kind& kind : kinds) {
+    const std::string reply = clean.LastReply(kind.line);
+    if (reply.empty()) continue;  // a unit this stand does not have
+    ++swept;
+    for (std::size_t at = 0; at < reply.size(); ++at) {
+      SCOPED_TRACE(kind.line + " byte " + std::to_string(at) + " of " + ::testing::PrintToString(reply));
+      DeviceStand link(GetParam());
+      link.Inject(kind.line, qzsim::Fault::HighBit(at).Skipping(kind.skip));
+      CQZMicrosope stand(kHandle, link);
+      const std::string reason = Reason([&] { stand.ReadFromSystem(); });
+      if (reason.empty())
+        EXPECT_EQ(Stored(stand), saved);
+      else
+        EXPECT_NE(reason.find(kind.line), std::string::npos) << reason;
+    }
+  }
+  EXPECT_GE(swept, 15u);
+}
+
+// A reply is taken only whole, as the stand servers take them: its echo of
+// the command's parameters, every field where it belongs, numbers strictly,
+// texts printable and within their field's width. Anything else fails the
+// save naming the row; nothing of it is a value.
+TEST(SimulatedStand, AReplyNotReadWholeFailsTheSaveNamingTheRow) {
+  struct Case {
+    std::string line;
+    std::string reply;   // in place of the stand's
+    std::string reason;  // after "module NN: ", NN the line's unit or given ("71|...")
+  };
+  const std::string record = "the record's address and its field";
+  const Case cases[] = {
+      {"76033 2 1 1", "76033 2 1 1\x9a" "5\r",
+       "the objective record of nosepiece 2, position 1, field 1 could not be read (76033 2 1 1): the stand's answer "
+       "to 76033 2 1 1 is \"2 1 1\\x9a5\", not " + record},
+      {"76033 2 1 1", "76033 2 1 2 5\r",
+       "the objective record of nosepiece 2, position 1, field 1 could not be read (76033 2 1 1): the stand's answer "
+       "to 76033 2 1 1 is \"2 1 2 5\", not " + record},
+      {"76033 1 3 5", "76033 1 3 5 45 1\r",
+       "the objective record of nosepiece 1, position 3, field 5 could not be read (76033 1 3 5): the stand's answer "
+       "to 76033 1 3 5 is \"1 3 5 45 1\", not " + record},
+      {"76033 1 3 5", "76033 1 3 5 4x\r",
+       "the objective record of nosepiece 1, position 3, field 5 could not be read (76033 1 3 5): the stand's answer "
+       "to 76033 1 3 5 is \"1 3 5 4x\", not " + record},
+      {"76033 1 3 1", "76033 1 3 1 1.250\r",
+       "the objective record of nosepiece 1, position 3, field 1 could not be read (76033 1 3 1): the stand's answer "
+       "to 76033 1 3 1 is \"1 3 1 1.250\", not " + record},
+      {"76033 1 3 3", "76033 1 3 3 DI\r",
+       "the objective record of nosepiece 1, position 3, field 3 could not be read (76033 1 3 3): the stand's answer "
+       "to 76033 1 3 3 is \"1 3 3 DI\", not " + record},
+      {"76033 1 3 3", "76033 1 3 3\r",
+       "the objective record of nosepiece 1, position 3, field 3 could not be read (76033 1 3 3): the stand's answer "
+       "to 76033 1 3 3 is \"1 3 3\", not " + record},
+      {"76033 a 8", "76033 1 1 9 45000\r",
+       "71|the nosepiece gave no value of the objective in the light path (its answer to 76033 a 8 is \"1 1 9 "
+       "45000\", not four numbers)"},
+      {"78027 4", "78027 39 4 R\xb5" "50\r",
+       "filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 R\\xb550\", not "
+       "the table's last index, the entry's index and its name"},
+      {"78027 4", "78027 39 5 R050\r",
+       "filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 5 R050\", not the "
+       "table's last index, the entry's index and its name"},
+      {"78027 4", "78027 39 4 R0500\r",
+       "filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 R0500\", not the "
+       "table's last index, the entry's index and its name"},
+      {"78027 4", "78027 39 4 R05\r",
+       "filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 R05\", not the "
+       "table's last index, the entry's index and its name"},
+      {"78030 3", "78030 3 2\r",
+       "cube position 3 could not be read (78030 3): the stand's answer to 78030 3 is \"3 2\", not the cube "
+       "position and its filter-name entry"},
+      {"78030 3", "78030 4 2 R030\r",
+       "cube position 3 could not be read (78030 3): the stand's answer to 78030 3 is \"4 2 R030\", not the cube "
+       "position and its filter-name entry"},
+      {"85024 2", "85024 2 \xc8\r",
+       "IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 \\xc8\", not the "
+       "prism position and its setting"},
+      {"85024 2", "85024 2 H extra\r",
+       "IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 H extra\", not the "
+       "prism position and its setting"},
+      {"85024 2", "85024 2 HA\r",
+       "IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 HA\", not the prism "
+       "position and its setting"},
+      {"86025 1", "86025 2 2\r",
+       "handwheel step 1 could not be read (86025 1): the stand's answer to 86025 1 is \"2 2\", not the step and "
+       "its speed"},
+      {"71029", "71029 600000 1\r",
+       "the focus drive's upper limit could not be read (71029): the stand's answer to 71029 is \"600000 1\", not "
+       "a whole number"},
+      {"76026", "76026 1\t\r",
+       "the nosepiece's mode could not be read (76026): the stand's answer to 76026 is \"1\\x09\", not a whole "
+       "number"},
+      {"70024 2", "70024 QZKEV2/ST\xc1ND\r",
+       "the stand's identity item 2 could not be read (70024 2): the stand's answer to 70024 2 is "
+       "\"QZKEV2/ST\\xc1ND\", not a printable text"},
+      {"86002", "86002 HANDWHEEL V1\xae" "0\r",
+       "the unit's name and version could not be read (86002): the stand's answer to 86002 is \"HANDWHEEL "
+       "V1\\xae0\", not a printable text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " " + ::testing::PrintToString(c.reply));
+    DeviceStand link("qzkev2");
+    ASSERT_TRUE(link.ready());
+    link.Inject(c.line, qzsim::Fault::Replace(c.reply));
+    CQZMicrosope stand(kHandle, link);
+    // The module that reads the row, when it is not the row's unit: "71|".
+    const bool other = c.reason[2] == '|';
+    EXPECT_EQ(Reason([&] { stand.ReadFromSystem(); }),
+              "module " + (other ? c.reason.substr(0, 2) : c.line.substr(0, 2)) + ": " +
+                  (other ? c.reason.substr(3) : c.reason));
   }
 }
 
