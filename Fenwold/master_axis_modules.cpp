@@ -144,7 +144,8 @@ std::int32_t CModulMaster::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   if (valid_ && result == 1 && enabled_) {
     for (std::size_t n = 1; n <= 5; ++n)
-      SendCommand(qzcmd::stand::kSetIdentityItem, " " + std::to_string(n) + " " + items[n]);
+      WriteValue("the stand's identity item " + std::to_string(n), qzcmd::stand::kSetIdentityItem,
+                 " " + std::to_string(n) + " " + items[n]);
   }
   return result;
 }
@@ -250,13 +251,13 @@ CAxisModul::Values CAxisModul::CheckedValues() const {
 }
 
 void CAxisModul::CheckStoredValues() const {
-  if (valid_) CheckedValues();
+  if (valid_ && Writable()) CheckedValues();
 }
 
 void CAxisModul::SetAndWait(std::size_t index, std::int32_t target) const {
   const std::int32_t number = GetModulNumber();
   const AxisValue& value = ValuesOf(number)[index];
-  SendCommand(Code(value.set), Parameter(target));
+  WriteValue(ValueName(index), Code(value.set), Parameter(target));
   std::int32_t reported = 0;
   for (int read = 0; read < kWaitReads; ++read) {
     reported = ReadUnitValue(index);
@@ -352,11 +353,12 @@ std::int32_t CStageAxisModul<Number>::WriteModuleData() {
   if (CModulBase::WriteModuleData() == 0) return 0;
   if (!valid_) return 1;
   const Values values = CheckedValues();
-  SendCommand(Code(kStop));
+  Named("the stop of " + std::string(AxisTitle(Number)), Code(kStop), "was not sent",
+        [this] { SendCommand(Code(kStop)); });
   const std::int32_t currentLower = ReadUnitValue(kLower);
   std::int32_t currentUpper = ReadUnitValue(kUpper);
   if (static_cast<std::uint32_t>(currentLower) > static_cast<std::uint32_t>(currentUpper)) {
-    SendCommand(Code(kSetUpperLimit), Parameter(kMaxLimit));
+    WriteValue(ValueName(kUpper), Code(kSetUpperLimit), Parameter(kMaxLimit));
     currentUpper = kMaxLimit;
   }
   WriteLimits(values, currentLower, currentUpper, false);

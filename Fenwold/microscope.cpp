@@ -78,6 +78,26 @@ void CModulBase::WriteValue(std::string_view name, std::string_view command, std
   Named(name, CQZMicrosope::CommandText(command, params), kNotWritten, [&] { SendCommand(command, params); });
 }
 
+CLError StateDoesNotFit(std::string reason) {
+  return CLError("Saved state does not fit the stand!", kResultFailed, std::move(reason));
+}
+
+CLError TextDoesNotFit(std::string_view name, std::string_view text, std::string_view what) {
+  return StateDoesNotFit("the saved state holds " + std::string(name) + " \"" + Shown(text) + "\", which is not " +
+                         std::string(what));
+}
+
+std::string CModulBase::AskForRow(std::string_view name, std::string_view command, std::string_view params) const {
+  const std::string line = CQZMicrosope::CommandText(command, params);
+  try {
+    return SendCommand(command, params);
+  } catch (const CLError& e) {
+    if (!e.StandRefused()) throw ItemFailed(e, name, line, kNotRead);
+    throw StateDoesNotFit("the saved state holds " + std::string(name) + ", which the stand does not have (" + line +
+                          ": " + (e.reason().empty() ? e.message() : e.reason()) + ")");
+  }
+}
+
 std::int32_t CModulBase::ReadModuleData() {
   const std::int32_t number = GetModulNumber();
   if (number == -1) {
@@ -256,12 +276,15 @@ void CQZMicrosope::CheckBeforeWriting() {
   std::vector<std::int32_t> numbers;
   ReadModuleList(name, numbers);
   CheckSameStand(name);
+  std::vector<CModulBase*> carried;
   for (auto module = modules.rbegin(); module != modules.rend(); ++module) {
     if (std::find(numbers.begin(), numbers.end(), (*module)->GetModulNumber()) == numbers.end()) continue;
-    if (!(*module)->Writable()) continue;
     (*module)->SetMicroscope(this);
-    (*module)->CheckStoredValues();
+    carried.push_back(module->get());
   }
+  // What the state holds first, then what the stand has room for.
+  for (const CModulBase* module : carried) module->CheckStoredValues();
+  for (const CModulBase* module : carried) module->CheckStandHasRows();
 }
 
 bool CQZMicrosope::VerifySerialNumber(std::intptr_t handle) {

@@ -41,10 +41,13 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
   virtual std::int32_t GetModulNumber() const { return -1; }
   // Before a write-back: raises, naming the value, when a value the write
   // would send is one the stand cannot take: outside what the read of this
-  // module takes, a text that is not one field of its width, a table row
-  // the stand does not have. Asks the stand only questions (what the write
-  // adds to a value, the rows of its tables).
+  // module takes, a text that is not one field of its width. Asks the
+  // stand only for what the write adds to a value.
   virtual void CheckStoredValues() const {}
+  // After every module's values passed: raises, naming the row, when the
+  // stand lacks a row of a table the write sends (AskForRow). Asks the
+  // stand only questions.
+  virtual void CheckStandHasRows() const {}
   // The write test alone (see WriteModuleData).
   bool Writable() const;
   virtual void Enable() { enabled_ = 1; }
@@ -73,6 +76,11 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
   // Sends the named value; a failure raises, naming it, the line with the
   // value and the stand's answer.
   void WriteValue(std::string_view name, std::string_view command, std::string_view params = {}) const;
+  // Before a write-back: asks the stand for the named row of a table the
+  // saved state holds; the stand's "no such entry" raises StateDoesNotFit,
+  // naming the row and the stand's answer, a line fault ItemFailed. The
+  // answer.
+  std::string AskForRow(std::string_view name, std::string_view command, std::string_view params) const;
 
   CQZMicrosope* m_pMic = nullptr;
   std::string description_;
@@ -100,6 +108,13 @@ auto Named(std::string_view name, std::string_view line, std::string_view what, 
 }
 inline constexpr std::string_view kNotRead = "could not be read";
 inline constexpr std::string_view kNotWritten = "was not written";
+
+// A saved state the stand cannot take, found before anything is written:
+// the reason says what the state holds ("the saved state holds ...").
+CLError StateDoesNotFit(std::string reason);
+// A text of the state the stand cannot take: "the saved state holds <name>
+// "<text>", which is not <what>".
+CLError TextDoesNotFit(std::string_view name, std::string_view text, std::string_view what);
 
 // Stored by a direct call of Serialize: the stand name, then the modules
 // as an object array. It has no version stamp of its own.

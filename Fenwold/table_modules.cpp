@@ -134,6 +134,51 @@ std::int32_t CModulFluo::WriteModuleData() {
   return result;
 }
 
+void CModulFluo::CheckStoredValues() const {
+  if (!Writable()) return;
+  for (const std::unique_ptr<CFluoItem>& filter : filters) {
+    if (!IsFilterField(Trimmed(filter->text)))
+      throw TextDoesNotFit("filter-name entry " + std::to_string(filter->number), filter->text,
+                           "a name of at most three printable characters followed by its type digit, 0 or 1");
+  }
+  for (const std::unique_ptr<CFluoAxesItem>& cube : cubes)
+    if (cube->first < 1) throw StateDoesNotFit("the saved state holds cube position " + std::to_string(cube->first));
+}
+
+void CModulFluo::CheckStandHasRows() const {
+  if (!Writable() || (filters.empty() && cubes.empty())) return;
+  // The stand's table of filter names: its last index, or none.
+  std::optional<std::int32_t> last;
+  const std::string line = CQZMicrosope::CommandText(fluorescence::kFilterEntry, Parameter(0));
+  try {
+    last = WholeAnswer(line, SendCommand(fluorescence::kFilterEntry, Parameter(0)), 3,
+                       "the table's last index, the entry's index and its name")
+               .Number(0);
+  } catch (const CLError& e) {
+    if (!e.StandRefused()) throw ItemFailed(e, "the stand's table of filter names", line, kNotRead);
+  }
+  const auto tableText = [&last] {
+    return last ? "the stand's table of filter names ends at entry " + std::to_string(*last) + " (" +
+                      CQZMicrosope::CommandText(fluorescence::kFilterEntry, Parameter(0)) + ")"
+                : std::string("the stand has no table of filter names");
+  };
+  const auto inTable = [&last](std::int32_t entry) { return last && entry >= 0 && entry <= *last; };
+  for (const std::unique_ptr<CFluoItem>& filter : filters) {
+    if (!inTable(filter->number))
+      throw StateDoesNotFit("the saved state holds filter-name entry " + std::to_string(filter->number) + ", and " +
+                            tableText());
+  }
+  std::int32_t lastCube = 0;
+  for (const std::unique_ptr<CFluoAxesItem>& cube : cubes) {
+    if (!inTable(cube->second))
+      throw StateDoesNotFit("the saved state holds filter-name entry " + std::to_string(cube->second) +
+                            " in cube position " + std::to_string(cube->first) + ", and " + tableText());
+    lastCube = std::max(lastCube, cube->first);
+  }
+  if (lastCube > 0)
+    AskForRow("cube position " + std::to_string(lastCube), fluorescence::kCubeFilter, Parameter(lastCube));
+}
+
 // ---- IC prism ------------------------------------------------------------------------------
 
 void CModulICPris::Serialize(Archive& ar) {
@@ -163,6 +208,25 @@ std::int32_t CModulICPris::WriteModuleData() {
     SendCommand(ic_turret::kSetPrismType, params);
   });
   return result;
+}
+
+void CModulICPris::CheckStoredValues() const {
+  if (!Writable()) return;
+  std::int32_t lastPosition = 0;
+  for (const std::unique_ptr<CICPrismItem>& prism : prisms) {
+    const std::string name = "IC prism position " + std::to_string(prism->number);
+    if (!IsFieldText(prism->text, kPrismWidth))
+      throw TextDoesNotFit(name, prism->text, "one printable character");
+    if (prism->number < 1) throw StateDoesNotFit("the saved state holds " + name);
+  }
+}
+
+void CModulICPris::CheckStandHasRows() const {
+  if (!Writable()) return;
+  std::int32_t lastPosition = 0;
+  for (const std::unique_ptr<CICPrismItem>& prism : prisms) lastPosition = std::max(lastPosition, prism->number);
+  if (lastPosition > 0)
+    AskForRow("IC prism position " + std::to_string(lastPosition), ic_turret::kPrismType, std::to_string(lastPosition));
 }
 
 // ---- stand handwheel ----------------------------------------------------------------------
@@ -195,6 +259,20 @@ std::int32_t CModulStativHandRad::ReadModuleData() {
     steps.push_back(std::make_unique<CHdrStepSpeedItem>(i, answer.Number(1)));
   });
   return 1;
+}
+
+void CModulStativHandRad::CheckStoredValues() const {
+  for (const std::unique_ptr<CHdrStepSpeedItem>& step : steps)
+    if (step->first < 0) throw StateDoesNotFit("the saved state holds handwheel step " + std::to_string(step->first));
+}
+
+void CModulStativHandRad::CheckStandHasRows() const {
+  if (valueA != -1) AskForRow("the handwheel's first setting", stand_switch::kFirstSwitch, {});
+  if (valueB != -1) AskForRow("the handwheel's second setting", stand_switch::kSecondSwitch, {});
+  std::int32_t lastStep = -1;
+  for (const std::unique_ptr<CHdrStepSpeedItem>& step : steps) lastStep = std::max(lastStep, step->first);
+  if (lastStep >= 0)
+    AskForRow("handwheel step " + std::to_string(lastStep), stand_switch::kStepSpeed, Parameter(lastStep));
 }
 
 std::int32_t CModulStativHandRad::WriteModuleData() {

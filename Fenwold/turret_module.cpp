@@ -1,5 +1,7 @@
 // The nosepiece module: twelve fields per objective position of each
 // nosepiece identifier, the mode, and the immersion mode fix-up.
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "Fenwold/answer_text.h"
@@ -84,7 +86,9 @@ std::int32_t CTurretObj::WriteToSystem(CQZMicrosope& mic) const {
   if (!valid) return 0;
   for (std::int32_t field = 1; field <= kFields; ++field) {
     const std::string value = field <= 4 ? texts[field - 1] : std::to_string(values[field - 5]);
-    mic.SendCommand(nosepiece::kSetObjectiveSetting, Address(identifier, position, field) + " " + value);
+    const std::string params = Address(identifier, position, field) + " " + value;
+    Named(FieldName(identifier, position, field), CQZMicrosope::CommandText(nosepiece::kSetObjectiveSetting, params),
+          kNotWritten, [&] { mic.SendCommand(nosepiece::kSetObjectiveSetting, params); });
   }
   return valid;
 }
@@ -145,19 +149,57 @@ std::int32_t CModulTurret::ReadModuleData() {
   return result;
 }
 
-void CModulTurret::CheckStoredValues() const {
+void CModulTurret::CheckMode() const {
   if (valid_ && (mode > kMaxMode || mode < 0))
     throw CLError(kModeOutOfRange, kResultFailed,
                   "the saved state holds the nosepiece's mode " + std::to_string(mode) + ", outside 0 to " +
                       std::to_string(kMaxMode));
 }
 
+void CModulTurret::CheckStoredValues() const {
+  if (!Writable()) return;
+  CheckMode();
+  // Each text one field of its width.
+  for (const std::unique_ptr<CTurret>& set : sets) {
+    for (const std::unique_ptr<CTurretObj>& record : set->records) {
+      if (!record->valid) continue;
+      for (std::int32_t field = 1; field <= 4; ++field) {
+        const std::size_t width = kTextWidths[field - 1];
+        if (!IsFieldText(record->texts[field - 1], width))
+          throw TextDoesNotFit(FieldName(record->identifier, record->position, field), record->texts[field - 1],
+                               "a text of 1 to " + std::to_string(width) + " printable characters without a blank");
+      }
+      if (record->position < 1 || record->position > kMaxPositions)
+        throw StateDoesNotFit("the saved state holds an objective record of nosepiece " +
+                              std::to_string(record->identifier) + " at position " + std::to_string(record->position) +
+                              ", outside 1 to " + std::to_string(kMaxPositions));
+    }
+  }
+}
+
+void CModulTurret::CheckStandHasRows() const {
+  if (!Writable()) return;
+  // The last position of each nosepiece the records name.
+  std::map<std::int32_t, std::int32_t> lastPositions;
+  for (const std::unique_ptr<CTurret>& set : sets) {
+    for (const std::unique_ptr<CTurretObj>& record : set->records) {
+      if (!record->valid) continue;
+      std::int32_t& last = lastPositions[record->identifier];
+      last = std::max(last, record->position);
+    }
+  }
+  for (const auto& [identifier, position] : lastPositions)
+    AskForRow("the objective record of nosepiece " + std::to_string(identifier) + ", position " +
+                  std::to_string(position),
+              nosepiece::kObjectiveSetting, Address(identifier, position, 1));
+}
+
 std::int32_t CModulTurret::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   if (result == 0) return 0;
-  CheckStoredValues();
+  CheckMode();
   for (const std::unique_ptr<CTurret>& set : sets) set->WriteToSystem(Mic());
-  if (valid_) SendCommand(nosepiece::kSetMode, " " + std::to_string(mode));
+  if (valid_) WriteValue(kModeName, nosepiece::kSetMode, " " + std::to_string(mode));
   MatchImmersionMode();
   return result;
 }
@@ -186,7 +228,7 @@ void CModulTurret::MatchImmersionMode() {
                            .Text(0, 1));
   });
   // An empty stored code would make a command without its parameter.
-  if (current != code && code != "C" && !code.empty()) SendCommand(nosepiece::kSetImmersionDry, code);
+  if (current != code && code != "C" && !code.empty()) WriteValue(kImmersionName, nosepiece::kSetImmersionDry, code);
 }
 
 }  // namespace fenwold

@@ -354,6 +354,48 @@ TEST_F(KitOnSimulator, AReplyWithOneByteChangedFailsTheSaveNamingTheRow) {
   EXPECT_EQ(SaveStand("lab.QZS"), "");
 }
 
+// A saved state edited by hand (a filter name with a control character or
+// longer than its field) is refused before the first write, naming the
+// value: the stand, the kit's files and the save folder are as they were.
+// A write the stand refuses fails the restore naming the value, the line
+// it went out in and the stand's answer.
+TEST_F(KitOnSimulator, AStateTheStandCannotTakeIsRefusedBeforeItsFirstWrite) {
+  const std::string saved = SaveSystem("lab.QZS");
+  const std::string logical = KitFile("kyr.ini");
+  struct Case {
+    std::size_t entry;
+    std::string text;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {3, "R\x01" "0", "the saved state holds filter-name entry 3 \"R\\x010\", which is not a name of at most three "
+                       "printable characters followed by its type digit, 0 or 1"},
+      {7, "R0700", "the saved state holds filter-name entry 7 \"R0700\", which is not a name of at most three "
+                   "printable characters followed by its type digit, 0 or 1"},
+  };
+  ASSERT_TRUE(stand_.sim().SetValue(71, "ramp", 9));
+  const std::string standBefore = stand_.sim().StateText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::string> edited = edited_state::WithStandEdited(saved, [&](fenwold::CQZMicrosope& stand) {
+      for (const auto& module : stand.modules)
+        if (auto* fluo = dynamic_cast<fenwold::CModulFluo*>(module.get())) fluo->filters[c.entry]->text = c.text;
+    });
+    ASSERT_TRUE(edited);
+    WriteFile(stand_.root() + "/edited.QZS", *edited);
+    WriteFile(stand_.root() + "/kyr.ini", logical + "\r\n; edited\r\n");
+    EXPECT_EQ(Restore("edited.QZS"), c.failure);
+    EXPECT_EQ(stand_.sim().StateText(), standBefore) << "nothing reached the stand";
+    EXPECT_EQ(KitFile("kyr.ini"), logical + "\r\n; edited\r\n") << "nor the kit";
+    EXPECT_FALSE(std::filesystem::exists(MarkFile())) << "nothing was begun";
+  }
+
+  // The stand answers the focus ramp the state holds with its error line.
+  stand_.sim().Inject(qzsim::Fault::Replace("71130\r").For("71030"));
+  EXPECT_EQ(Restore("lab.QZS"),
+            "module 71: the focus drive's ramp was not written (71030 5): Command has illegal parameters.");
+}
+
 // A reply to a row's write held back or garbled fails the restore at that
 // row, naming it: the stand holding other filter names keeps them from it on.
 TEST_F(KitOnSimulator, ARowWriteLostOrGarbledFailsTheRestoreNamingTheRow) {

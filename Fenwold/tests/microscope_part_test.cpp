@@ -276,7 +276,7 @@ TEST_F(StandObjectTest, TheCheckBeforeAWriteNamesTheStandOrTheValueAndSendsNothi
   auto& focus = dynamic_cast<CModulZ&>(*mic.modules[1]);
   stand.ClearLog();
   mic.CheckBeforeWriting();
-  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n");
+  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n85024 4\n") << "the objective's value, then the IC prism's last row";
 
   focus.ramp = 0;
   stand.ClearLog();
@@ -299,7 +299,7 @@ TEST_F(StandObjectTest, TheCheckBeforeAWriteNamesTheStandOrTheValueAndSendsNothi
   stand.Answer("70001", " QZKEV2 70 77 85");
   stand.ClearLog();
   EXPECT_EQ(Reason([&] { mic.CheckBeforeWriting(); }), "");
-  EXPECT_EQ(stand.Lines(), "70001\n");
+  EXPECT_EQ(stand.Lines(), "70001\n85024 4\n");
   stand.Answer("70001", " QZKEV2 70 71 77 85");
   stand.Fail("71002");
   CQZMicrosope faulty(kDownloadHandle, stand);
@@ -395,7 +395,7 @@ TEST_F(MicroscopePartTest, TheCheckBeforeARestoreOpensWhatTheWriteOpens) {
   stand.ClearLog();
   impl_->CheckBeforeWriting(0);
   EXPECT_EQ(stand.Events(), "DownloadOpen\nDownloadClose 0x5100\n");
-  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n");
+  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n85024 4\n");
   stand.ClearLog();
   impl_->CheckBeforeWriting(kCallerHandle);
   EXPECT_EQ(stand.Events(), "");

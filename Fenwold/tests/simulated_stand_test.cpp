@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 
 #include "Fenwold/archive.h"
 #include "Fenwold/modules.h"
@@ -347,13 +349,15 @@ TEST(SimulatedStand, AReplyNotReadWholeFailsTheSaveNamingTheRow) {
   }
 }
 
-// A restore stops at the first row the stand does not take, and fails
-// naming the row: every table the module writes.
+// A restore stops at the first row or value the stand does not take, and
+// fails naming it, the line with its value and the stand's answer: every
+// table, record, value and setting the module writes.
 TEST(SimulatedStand, ARestoreFailsAtTheFirstRowTheStandDoesNotTake) {
   struct Case {
     std::string line;
     bool lost;  // no answer; else the stand refuses the row
     std::string reason;
+    const char* change = nullptr;  // at the stand before the restore, so that the value is written
   };
   const Case cases[] = {
       {"78028 3 R040", true, "module 78: filter-name entry 3 was not written (78028 3 R040): No reply to 78028 3 R040"},
@@ -363,14 +367,29 @@ TEST(SimulatedStand, ARestoreFailsAtTheFirstRowTheStandDoesNotTake) {
       {"86020 0", true, "module 86: the handwheel's first setting was not written (86020 0): No reply to 86020 0"},
       {"86022 0", false, "module 86: the handwheel's second setting was not written (86022 0): Error line 86122"},
       {"86024 1 2", true, "module 86: handwheel step 1 was not written (86024 1 2): No reply to 86024 1 2"},
-      {"76032 1 2 5 30", true, "module 76: No reply to 76032 1 2 5 30"},
-      {"76025 1", false, "module 76: Error line 76125"},
+      {"76032 1 2 5 30", true,
+       "module 76: the objective record of nosepiece 1, position 2, field 5 was not written (76032 1 2 5 30): No "
+       "reply to 76032 1 2 5 30"},
+      {"76025 1", false, "module 76: the nosepiece's mode was not written (76025 1): Error line 76125"},
+      {"76032 2 6 1 100", false,
+       "module 76: the objective record of nosepiece 2, position 6, field 1 was not written (76032 2 6 1 100): Error "
+       "line 76132"},
+      {"76027 D", false, "module 76: the nosepiece's immersion mode was not written (76027 D): Error line 76127",
+       "76027 I"},
+      {"71030 5", false, "module 71: the focus drive's ramp was not written (71030 5): Error line 71130", "71030 9"},
+      {"71026 100000", true,
+       "module 71: the focus drive's lower limit was not written (71026 100000): No reply to 71026 100000",
+       "71026 5"},
+      {"72021", false, "module 72: the stop of the stage's X axis was not sent (72021): Error line 72121"},
+      {"73027 1000000", false,
+       "module 73: the stage's Y axis's upper limit was not written (73027 1000000): Error line 73127"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     DeviceStand link("qzkev2");
     ASSERT_TRUE(link.ready());
     std::unique_ptr<CQZMicrosope> saved = Read(link);
+    if (c.change != nullptr) link.Poke(c.change);
     if (c.lost)
       link.Lose(c.line);
     else
@@ -381,6 +400,106 @@ TEST(SimulatedStand, ARestoreFailsAtTheFirstRowTheStandDoesNotTake) {
     ASSERT_FALSE(link.lines().empty());
     EXPECT_EQ(link.lines().back(), c.line) << "nothing is sent after the row";
     EXPECT_EQ(saved->stoppedInModule, std::stoi(c.line.substr(0, 2)));
+  }
+}
+
+// A profile with one unit's key changed.
+std::function<void(qzsim::Profile&)> WithKey(int unit, const char* key, const char* value) {
+  return [=](qzsim::Profile& profile) { profile.Unit(unit)->keys.Set(key, value); };
+}
+
+template <class T>
+T& ModuleOf(CQZMicrosope& stand) {
+  for (const auto& module : stand.modules)
+    if (auto* found = dynamic_cast<T*>(module.get())) return *found;
+  throw std::runtime_error("no such module");
+}
+
+// A state the stand cannot take whole, edited into its file or saved on a
+// stand with more rows than the one it goes back to (of the same name), is
+// refused before the first write, naming what it holds: texts that are no
+// field of their width (a control character, a byte that is no character,
+// too long, no type digit), rows of a table the stand does not have. The
+// stand is untouched.
+TEST(SimulatedStand, AStateTheStandCannotTakeIsRefusedBeforeTheFirstWrite) {
+  using Edit = std::function<void(CQZMicrosope&)>;
+  struct Case {
+    const char* what;
+    std::function<void(qzsim::Profile&)> savedOn;       // the stand saved, changed from its profile
+    std::function<void(qzsim::Profile&)> restoredOnto;  // the stand restored onto
+    Edit edit;
+    std::string reason;
+  };
+  const auto filter = [](std::size_t entry, std::string text) {
+    return [=](CQZMicrosope& stand) { ModuleOf<CModulFluo>(stand).filters[entry]->text = text; };
+  };
+  const auto objective = [](std::size_t position, std::size_t field, std::string text) {
+    return [=](CQZMicrosope& stand) {
+      ModuleOf<CModulTurret>(stand).sets[0]->records[position - 1]->texts[field - 1] = text;
+    };
+  };
+  const std::string notAFilter = ", which is not a name of at most three printable characters followed by its type "
+                                 "digit, 0 or 1";
+  const Case cases[] = {
+      {"a filter name with a control character", {}, {}, filter(3, "R\t0"),
+       "the saved state holds filter-name entry 3 \"R\\x090\"" + notAFilter},
+      {"a filter name with a byte that is no character", {}, {}, filter(4, "R\xb5" "50"),
+       "the saved state holds filter-name entry 4 \"R\\xb550\"" + notAFilter},
+      {"a filter name longer than its field", {}, {}, filter(5, "R0500"),
+       "the saved state holds filter-name entry 5 \"R0500\"" + notAFilter},
+      {"a filter name without its type digit", {}, {}, filter(6, "R05"),
+       "the saved state holds filter-name entry 6 \"R05\"" + notAFilter},
+      {"a magnification longer than its field", {}, {}, objective(2, 1, "1.250"),
+       "the saved state holds the objective record of nosepiece 1, position 2, field 1 \"1.250\", which is not a "
+       "text of 1 to 4 printable characters without a blank"},
+      {"a phase ring with a blank", {}, {}, objective(3, 2, "P 1"),
+       "the saved state holds the objective record of nosepiece 1, position 3, field 2 \"P 1\", which is not a text "
+       "of 1 to 3 printable characters without a blank"},
+      {"an empty immersion code", {}, {}, objective(4, 3, ""),
+       "the saved state holds the objective record of nosepiece 1, position 4, field 3 \"\", which is not a text of "
+       "1 to 1 printable characters without a blank"},
+      {"an IC prism setting of two letters", {}, {},
+       [](CQZMicrosope& stand) { ModuleOf<CModulICPris>(stand).prisms[1]->text = "HA"; },
+       "the saved state holds IC prism position 2 \"HA\", which is not one printable character"},
+      {"seven nosepiece positions onto six", WithKey(76, "Positions", "7"), {}, {},
+       "the saved state holds the objective record of nosepiece 1, position 7, which the stand does not have "
+       "(76033 1 7 1: Error line 76133)"},
+      {"40 filter names onto a table of 12", {}, WithKey(78, "Filters", "12"), {},
+       "the saved state holds filter-name entry 12, and the stand's table of filter names ends at entry 11 (78027 "
+       "0)"},
+      {"a cube holding an entry beyond the table", {}, {},
+       [](CQZMicrosope& stand) { ModuleOf<CModulFluo>(stand).cubes[1]->second = 45; },
+       "the saved state holds filter-name entry 45 in cube position 2, and the stand's table of filter names ends at "
+       "entry 39 (78027 0)"},
+      {"eight cube positions onto four", {}, WithKey(78, "Cubes", "4"), {},
+       "the saved state holds cube position 8, which the stand does not have (78030 8: Error line 78130)"},
+      {"an IC prism position the stand has not", {}, {},
+       [](CQZMicrosope& stand) { ModuleOf<CModulICPris>(stand).prisms.push_back(std::make_unique<CICPrismItem>(5, "H")); },
+       "the saved state holds IC prism position 5, which the stand does not have (85024 5: Error line 85124)"},
+      {"a handwheel step the stand has not", {}, {},
+       [](CQZMicrosope& stand) {
+         ModuleOf<CModulStativHandRad>(stand).steps.push_back(std::make_unique<CHdrStepSpeedItem>(5, 9));
+       },
+       "the saved state holds handwheel step 5, which the stand does not have (86025 5: Error line 86125)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceStand source("qzkev2", c.savedOn);
+    ASSERT_TRUE(source.ready());
+    const std::string bytes = Stored(*Read(source));
+    CQZMicrosope state;
+    MemorySource from(bytes);
+    Archive in(from, ArchiveClasses());
+    state.Serialize(in);
+    if (c.edit) c.edit(state);
+
+    DeviceStand target("qzkev2", c.restoredOnto);
+    ASSERT_TRUE(target.ready());
+    state.SetLink(target);
+    state.SetHandle(kHandle);
+    const std::string before = target.device().StateText();
+    EXPECT_EQ(Reason([&] { state.CheckBeforeWriting(); }), c.reason);
+    EXPECT_EQ(target.device().StateText(), before) << "the stand is untouched";
   }
 }
 
