@@ -239,6 +239,19 @@ TEST_F(KitOnSimulator, LimitsChangedAtTheStandComeBackAsSaved) {
   }
 }
 
+// A focus drive without limits (-1, no limit) is saved and comes back so
+// onto the same stand after its limits were set at the stand.
+TEST_F(KitOnSimulator, AFocusDriveWithoutLimitsComesBackAsSaved) {
+  ASSERT_TRUE(stand_.sim().SetValue(71, "lower", -1));
+  ASSERT_TRUE(stand_.sim().SetValue(71, "upper", -1));
+  ASSERT_EQ(SaveStand("lab.QZS"), "");
+  ASSERT_TRUE(stand_.sim().SetValue(71, "lower", 120000));
+  ASSERT_TRUE(stand_.sim().SetValue(71, "upper", 550000));
+  EXPECT_EQ(Restore("lab.QZS"), "");
+  EXPECT_EQ(stand_.sim().Value(71, "lower"), -1);
+  EXPECT_EQ(stand_.sim().Value(71, "upper"), -1);
+}
+
 // A saved state whose focus lower limit was set above its upper one by hand
 // is refused before anything is written, naming both.
 TEST_F(KitOnSimulator, ASavedStateWithCrossedLimitsIsRefusedNamingBoth) {

@@ -549,4 +549,33 @@ TEST_P(SimulatedStandTest, SavedLimitsGoBackInAnOrderTheStandTakes) {
   EXPECT_GT(axes, 0) << "every stand that saves has a focus drive";
 }
 
+// A focus drive without limits (-1, no limit) saves and goes back onto
+// the same stand, whatever limits it holds at the restore, with its limits
+// kept in order or not; so do one limit of a number and the other none.
+TEST_P(SimulatedStandTest, AFocusDriveWithoutLimitsGoesBackAsSaved) {
+  struct Case {
+    std::int64_t lower, upper;  // saved
+  };
+  const Case cases[] = {{-1, -1}, {-1, 500000}, {100000, -1}};
+  for (const char* order : {"0", "1"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("LimitOrder=") + order + " " + std::to_string(c.lower) + " " +
+                   std::to_string(c.upper));
+      DeviceStand link(GetParam(), WithKey(71, "LimitOrder", order));
+      ASSERT_TRUE(link.ready());
+      ASSERT_TRUE(link.device().SetValue(71, "lower", c.lower));
+      ASSERT_TRUE(link.device().SetValue(71, "upper", c.upper));
+      std::unique_ptr<CQZMicrosope> saved = Read(link);
+      for (const auto& [lower, upper] : {std::pair{200000, 300000}, std::pair{-1, -1}}) {
+        ASSERT_TRUE(link.device().SetValue(71, "lower", lower));
+        ASSERT_TRUE(link.device().SetValue(71, "upper", upper));
+        EXPECT_EQ(Reason([&] { saved->CheckBeforeWriting(); }), "");
+        EXPECT_EQ(saved->WriteToSystem(), 1) << saved->writeFailure;
+        EXPECT_EQ(link.device().Value(71, "lower"), c.lower);
+        EXPECT_EQ(link.device().Value(71, "upper"), c.upper);
+      }
+    }
+  }
+}
+
 }  // namespace
