@@ -114,6 +114,15 @@ class KitOnSimulator : public ::testing::Test {
     if (object->SaveToSystem(handle.get(), none.get(), error.get()) != 0) return LastFailure(*object);
     return "";
   }
+  // The stand part saved with the fault on the line fails as told and
+  // writes no file.
+  void ExpectSaveFails(const qzsim::Fault& fault, const std::string& failure) {
+    stand_.sim().ClearFaults();
+    stand_.sim().Inject(fault);
+    std::filesystem::remove(stand_.root() + "/lab.QZS");
+    EXPECT_EQ(SaveStand("lab.QZS"), failure);
+    EXPECT_FALSE(std::filesystem::exists(stand_.root() + "/lab.QZS"));
+  }
   std::string KitFile(const std::string& name) const { return ReadFile(stand_.root() + "/" + name); }
   std::string MarkFile() const { return stand_.root() + "/Data/Restoring.ini"; }
   // The manager's word on a restore that did not end: its file, or "none".
@@ -305,11 +314,7 @@ TEST_F(KitOnSimulator, AReplyLostOrGarbledAtATableRowFailsTheSave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure);
     ASSERT_TRUE(c.fault);
-    stand_.sim().ClearFaults();
-    stand_.sim().Inject(*c.fault);
-    std::filesystem::remove(stand_.root() + "/lab.QZS");
-    EXPECT_EQ(SaveStand("lab.QZS"), c.failure);
-    EXPECT_FALSE(std::filesystem::exists(stand_.root() + "/lab.QZS"));
+    ExpectSaveFails(*c.fault, c.failure);
   }
   stand_.sim().ClearFaults();
   EXPECT_EQ(SaveStand("lab.QZS"), "");
@@ -357,11 +362,7 @@ TEST_F(KitOnSimulator, AReplyWithOneByteChangedFailsTheSaveNamingTheRow) {
     const std::optional<qzsim::Fault> fault =
         qzsim::ParseGarbledReply(c.row.substr(0, 5) + "," + std::to_string(n) + "@" + std::to_string(c.at));
     ASSERT_TRUE(fault);
-    stand_.sim().ClearFaults();
-    stand_.sim().Inject(*fault);
-    std::filesystem::remove(stand_.root() + "/lab.QZS");
-    EXPECT_EQ(SaveStand("lab.QZS"), c.failure);
-    EXPECT_FALSE(std::filesystem::exists(stand_.root() + "/lab.QZS"));
+    ExpectSaveFails(*fault, c.failure);
   }
   stand_.sim().ClearFaults();
   EXPECT_EQ(SaveStand("lab.QZS"), "");
