@@ -344,15 +344,15 @@ TEST_F(KitOnSimulator, AReplyWithOneByteChangedFailsTheSaveNamingTheRow) {
   const Case cases[] = {
       {"76033 2 1 1", 11,  // "76033 2 1 1 5"
        "module 76: the objective record of nosepiece 2, position 1, field 1 could not be read (76033 2 1 1): the "
-       "stand's answer to 76033 2 1 1 is \"2 1 1\\xa05\", not the record's address and its field"},
+       "stand's answer to 76033 2 1 1 is \"2 1 1<A0>5\", not the record's address and its field"},
       {"76033 1 3 5", 11,  // "76033 1 3 5 45"
        "module 76: the objective record of nosepiece 1, position 3, field 5 could not be read (76033 1 3 5): the "
-       "stand's answer to 76033 1 3 5 is \"1 3 5\\xa045\", not the record's address and its field"},
+       "stand's answer to 76033 1 3 5 is \"1 3 5<A0>45\", not the record's address and its field"},
       {"78027 4", 12,  // "78027 39 4 R050"
        "module 78: filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 "
-       "R\\xb050\", not the table's last index, the entry's index and its name"},
+       "R<B0>50\", not the table's last index, the entry's index and its name"},
       {"85024 2", 8,  // "85024 2 H"
-       "module 85: IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 \\xc8\", "
+       "module 85: IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 <C8>\", "
        "not the prism position and its setting"},
   };
   for (const Case& c : cases) {
@@ -382,7 +382,7 @@ TEST_F(KitOnSimulator, AStateTheStandCannotTakeIsRefusedBeforeItsFirstWrite) {
     std::string failure;
   };
   const Case cases[] = {
-      {3, "R\x01" "0", "the saved state holds filter-name entry 3 \"R\\x010\", which is not a name of at most three "
+      {3, "R\x01" "0", "the saved state holds filter-name entry 3 \"R<01>0\", which is not a name of at most three "
                        "printable characters followed by its type digit, 0 or 1"},
       {7, "R0700", "the saved state holds filter-name entry 7 \"R0700\", which is not a name of at most three "
                    "printable characters followed by its type digit, 0 or 1"},

@@ -762,7 +762,7 @@ TEST_F(TurretTest, ImmersionModeOfTheObjectiveInTheLightPath) {
        "the nosepiece's position could not be read (76023): the stand's answer to 76023 is \"x\", not a whole "
        "number"},
       {" 2 6", " 3", " \xc4", "76031\n76023\n76028\n",
-       "the nosepiece's immersion mode could not be read (76028): the stand's answer to 76028 is \"\\xc4\", not "
+       "the nosepiece's immersion mode could not be read (76028): the stand's answer to 76028 is \"<C4>\", not "
        "the immersion code"},
   };
   for (const Case& c : cases) {
@@ -939,7 +939,7 @@ TEST_F(ModuleTest, TextsFromAFileThatHoldControlCharactersAreNeverSent) {
   prism->SetMicroscope(&mic);
   stand.handler = [](const std::string&) -> std::optional<std::string> { return std::string(); };
   EXPECT_EQ(RaisedWithReason([&] { prism->WriteModuleData(); }),
-            "Control character in stand command! / IC prism position 1 was not written (85025 1 H\\x0d70021): a text "
+            "Control character in stand command! / IC prism position 1 was not written (85025 1 H<0D>70021): a text "
             "for the stand command 85025 holds a control character, which no stand command may hold");
   EXPECT_EQ(stand.Lines(), "") << "the first row is refused and fails the write";
   for (const char* text : {"H\x7F", "H\t", "H\n"}) {
