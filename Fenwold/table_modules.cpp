@@ -169,8 +169,10 @@ void CModulFluo::CheckStandHasRows() const {
                             tableText());
   }
   std::int32_t lastCube = 0;
+  // A stand without a table of names has its cubes' entries checked by
+  // their write alone.
   for (const std::unique_ptr<CFluoAxesItem>& cube : cubes) {
-    if (!inTable(cube->second))
+    if (last && !inTable(cube->second))
       throw StateDoesNotFit("the saved state holds filter-name entry " + std::to_string(cube->second) +
                             " in cube position " + std::to_string(cube->first) + ", and " + tableText());
     lastCube = std::max(lastCube, cube->first);

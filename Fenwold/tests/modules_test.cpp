@@ -864,6 +864,24 @@ TEST_F(ModuleTest, FluorescenceReadsItsTablesToTheirEnds) {
   EXPECT_EQ(stand.Lines(), "78001\n");
 }
 
+// Before a restore: the rows the stand has for the tables the state holds.
+// A stand without a table of filter names takes no filter name; its cubes'
+// entries are left to their write.
+TEST_F(ModuleTest, FluorescenceTablesAreCheckedAgainstTheStandsRows) {
+  Identity(78);
+  stand.Fail("78027 0", Refused());
+  stand.Answer("78030 2", " 2 5 F50");
+  CModulFluo fluo(&mic);
+  ASSERT_EQ(fluo.ReadModuleData(), 1);  // the stand's own "no such entry" ends both tables
+  fluo.cubes.push_back(std::make_unique<CFluoAxesItem>(2, 5));
+  stand.ClearLog();
+  EXPECT_EQ(raised_error::Reason([&] { fluo.CheckStandHasRows(); }), "");
+  EXPECT_EQ(stand.Lines(), "78027 0\n78030 2\n");
+  fluo.filters.push_back(std::make_unique<CFluoItem>(5, "F50"));
+  EXPECT_EQ(raised_error::Reason([&] { fluo.CheckStandHasRows(); }),
+            "the saved state holds filter-name entry 5, and the stand has no table of filter names");
+}
+
 TEST_F(ModuleTest, IcPrismKeepsTheSettingOfEachPosition) {
   Identity(85);
   stand.Answer("85024 1", " 1 H");
