@@ -233,10 +233,7 @@ void Simulator::Schedule(std::vector<Output> outputs) {
     SimTime due = now;
     if (fault) {
       if (fault->swallow) continue;
-      if (fault->replaceWith) bytes = *fault->replaceWith;
-      if (fault->insert) bytes.insert(std::min(fault->insert->first, bytes.size()), fault->insert->second);
-      if (fault->garbleDigit) bytes = GarbledDigit(std::move(bytes));
-      bytes = fault->precede + bytes;
+      bytes = FaultedBytes(*fault, std::move(bytes));
       if (fault->holdUntilNextCommand) {
         heldReplies_.push_back(HeldReply{output.code, std::move(bytes), output.baud});
         continue;

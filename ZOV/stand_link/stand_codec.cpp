@@ -100,6 +100,13 @@ bool IsCommandText(std::string_view text, std::size_t maxLength) {
   });
 }
 
+bool IsPrintable(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F;
+  });
+}
+
 ParsedLine ParseReplyLine(std::string_view line, std::string_view code) {
   ParsedLine parsed;
   if (!SameCharacter(line, code, 0) || !SameCharacter(line, code, 1)) return parsed;

@@ -33,6 +33,11 @@ std::optional<std::string> CommandLine(std::string_view code, std::string_view p
 // characters and no control characters (below 0x20, and 0x7F).
 bool IsCommandText(std::string_view text, std::size_t maxLength);
 
+// Reply data as a stand sends it: every byte a printable character (0x20
+// to 0x7E). A byte with the high bit set or a control character is a line
+// fault (a garbled reply), whatever the locale.
+bool IsPrintable(std::string_view text);
+
 // ---- replies
 
 enum class LineKind {

@@ -116,12 +116,9 @@ std::optional<std::int32_t> RequiredNumber(std::string_view data, const Caller& 
 }
 
 bool PrintableOrBadData(std::string_view data, const Caller& caller) {
-  for (const char c : data) {
-    if (std::isprint(static_cast<unsigned char>(c)) != 0) continue;
-    caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(data).c_str());
-    return false;
-  }
-  return true;
+  if (IsPrintable(data)) return true;
+  caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(data).c_str());
+  return false;
 }
 
 std::optional<std::int32_t> NumberOrEmpty(std::string_view data, std::int32_t empty, const Caller& caller) {
