@@ -3,6 +3,7 @@
 #include "Fenwold/fenwold.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/stand_link/stand_codec.h"
+#include "platform/text.h"
 
 namespace fenwold {
 
@@ -33,7 +34,8 @@ CLError GarbledAnswer(std::string_view line, std::string_view answer, std::strin
   std::uint32_t flag = 0;
   SetError(&flag, 0, qz::kClassPort, qz::kErrBadData, shown.c_str(), nullptr, nullptr, &record);
   return CLError(record, kResultFailed,
-                 "the stand's answer to " + std::string(line) + " is \"" + shown + "\", not " + std::string(expected));
+                 "the stand's answer to " + std::string(line) + " is \"" + plat::EscapedText(shown) + "\", not " +
+                     std::string(expected));
 }
 
 bool AnswerScan::SkipSpace() {

@@ -280,7 +280,7 @@ std::int32_t CModulZ::ObjectiveValue() const {
   if (scan.fields() != 4)
     throw CLError("'GET_OBJPAR(76033)' out of range!", kResultFailed,
                   "the nosepiece gave no value of the objective in the light path (its answer to 76033 a 8 is \"" +
-                      Trimmed(answer) + "\", not four numbers)");
+                      plat::EscapedText(Trimmed(answer)) + "\", not four numbers)");
   return value[3];
 }
 

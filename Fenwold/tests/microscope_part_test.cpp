@@ -113,7 +113,7 @@ TEST_F(StandObjectTest, ModuleList) {
       {" QZKEV2 70 71 72", "QZKEV2", {70, 71, 72}, ""},
       // Module numbers are whole numbers: a garbled one fails the list.
       {"QZKEV2\t70  71", "QZKEV2", {70, 71}, ""},
-      {"QZKEV2\t70  7x x", "before", {}, "Erroneous data received: QZKEV2\t70  7x x"},
+      {"QZKEV2\t70  7x x", "before", {}, "Erroneous data received: QZKEV2<U+0009>70  7x x"},
       {" QZKEV2 70 7Z", "before", {}, "Erroneous data received: QZKEV2 70 7Z"},
       {"", "before", {}, ""},
       {"   ", "before", {}, "No mic name available!"},

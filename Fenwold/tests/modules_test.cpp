@@ -306,6 +306,10 @@ TEST_F(AxisTest, FocusReadChecksEveryValue) {
       {0, 500, 5, 5, " 1 3 8 x",
        "'GET_OBJPAR(76033)' out of range! / the nosepiece gave no value of the objective in the light path (its "
        "answer to 76033 a 8 is \"1 3 8 x\", not four numbers)"},
+      // A byte garbled on the line is shown escaped.
+      {0, 500, 5, 5, " 1 3 8 4\x9a\n",
+       "'GET_OBJPAR(76033)' out of range! / the nosepiece gave no value of the objective in the light path (its "
+       "answer to 76033 a 8 is \"1 3 8 4<0x9A>\", not four numbers)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.empty() ? std::to_string(c.upper) : c.message);

@@ -7,6 +7,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "platform/serial/serialport.h"
+#include "platform/text.h"
 
 namespace qz {
 
@@ -63,7 +64,7 @@ std::string FailedOpenAdvice(std::int32_t errClass, const qzui::StringTable& str
 }
 
 std::string PortWithDevice(const std::string& port) {
-  const std::string device = plat::serial::DevicePathOf(port);
+  const std::string device = plat::EscapedText(plat::serial::DevicePathOf(port));
   return device.empty() ? port : port + " (" + device + ")";
 }
 
@@ -74,10 +75,10 @@ std::string WithPortDevice(const ErrorRecord& record, const std::string& shown) 
     while (end < shown.size() && std::isdigit(static_cast<unsigned char>(shown[end])) != 0) ++end;
     if (end == at + 3) continue;
     const std::string port = shown.substr(at, end - at);
-    const std::string device = plat::serial::DevicePathOf(port);
+    const std::string device = plat::EscapedText(plat::serial::DevicePathOf(port));
     if (device.empty()) return shown;
     // Why the system refuses it, said beside the written text.
-    const std::string reason = plat::serial::OpenFailureReason(port);
+    const std::string reason = plat::EscapedText(plat::serial::OpenFailureReason(port));
     return shown.substr(0, at) + PortWithDevice(port) + shown.substr(end) +
            (reason.empty() ? std::string() : " " + device + ": " + reason + ".");
   }
@@ -95,7 +96,8 @@ std::string HeldPortAdvice(const ErrorRecord& record, const qzui::StringTable& s
   const std::optional<plat::serial::PortHolder> holder = plat::serial::HolderOf(port);
   if (holder && holder->self) return TextOf(strings, failedopenid::kPortHeldHereAdvice);
   if (!holder) return TextOf(strings, failedopenid::kHeldPortUnnamedAdvice);
-  std::string holding = holder->program.empty() ? std::string() : ProgramName(holder->program) + " ";
+  // The name the system gives the program is the holder's own text.
+  std::string holding = holder->program.empty() ? std::string() : plat::EscapedText(ProgramName(holder->program)) + " ";
   holding += "(process " + std::to_string(holder->pid) + ")";
   std::string text = TextOf(strings, failedopenid::kHeldPortAdvice);
   if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, holding);
