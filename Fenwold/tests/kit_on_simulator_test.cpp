@@ -312,11 +312,11 @@ TEST_F(KitOnSimulator, ARowWriteLostOrGarbledFailsTheRestoreNamingTheRow) {
       {qzsim::ParseHeldReply("78028,3"),
        "module 78: filter-name entry 2 was not written (78028 2 R030): Device QZKEV2 timed out."},
       {qzsim::ParseGarbledReply("78029,2"),
-       "module 78: cube position 2 was not written (78029 2 2): Device QZKEV2 timed out."},
+       "module 78: cube position 2 was not written (78029 2 2): Erroneous data received: 7802Z"},
       {qzsim::ParseHeldReply("85025,4"),
        "module 85: IC prism position 4 was not written (85025 4 B): Device QZKEV2 timed out."},
       {qzsim::ParseGarbledReply("86024"),
-       "module 86: handwheel step 0 was not written (86024 0 1): Device QZKEV2 timed out."},
+       "module 86: handwheel step 0 was not written (86024 0 1): Erroneous data received: 8602Z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure);
