@@ -92,7 +92,9 @@ namespace {
 // "76031", its execution error meaning that no turret is inserted (3/14).
 bool AskTurretType(std::string* reply, const qzlink::Caller& caller) {
   // A garbled reply is no type: type 0 says that no nosepiece is inserted.
-  if (Ask(qzcmd::nosepiece::kTurretType, nullptr, reply, caller)) return qzlink::PrintableOrBadData(*reply, caller);
+  // The type is a number; another type number is type 0.
+  if (Ask(qzcmd::nosepiece::kTurretType, nullptr, reply, caller))
+    return qzlink::PrintableOrBadData(*reply, caller) && qzlink::RequiredNumber(*reply, caller).has_value();
   const ErrorRecord* record = caller.record();
   if (record != nullptr && record->errClass == qz::kClassPort && record->number == qz::kErrExecution) {
     caller.Fail(qz::kClassConfig, qz::kErrTurretNotInserted);

@@ -127,6 +127,7 @@ TEST_F(Qzh2NosepieceTest, AGarbledTypeOrModeReplyIsBadDataNotAValue) {
     const char* shown;  // the record's text: the data with the garbled byte escaped
   } replies[] = {{"76031", "76031 1\x97" "6\r", "Erroneous data received:  1<0x97>6"},
                  {"76031", "76031 \xa0 6\r", "Erroneous data received:  <0xA0> 6"},
+                 {"76031", "76031 Z 6\r", "Erroneous data received:  Z 6"},  // a digit garbled into a letter
                  {"76028", "76028 \xd0\r", ""}};
   for (const auto& r : replies) {
     SCOPED_TRACE(r.garbled);
