@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_common/kyr_api/testing/failed_open_texts.h"
+#include "app_common/kyr_api/testing/startup_line_faults.h"
 #include "control/tests/control_test_support.h"
 #include "platform/testsupport/qz_testsupport.h"
 #include "simulator/qz_simulator.h"
@@ -152,74 +153,42 @@ TEST_P(AnotherStandOnTheKit, IsNamedAsItsIdentitySaysWithTheDeviceTheKitExpects)
 // what came (the record), which component's reply was lost or garbled on
 // which line and its device, and what to do about that. A garbled reply
 // is never a time-out, nor a fault of the kit's configuration.
-struct StartupFault {
-  const char* stand;
-  qzsim::Fault fault;
-  const char* record;  // the box's first line
-  const char* line;    // what happened on the line, after "The stand's line COM1 (<device>): "
-  bool garbled;
-};
-
-const StartupFault kStartupFaults[] = {
+const qz::testing::StartupLineFault kStartupFaults[] = {
     // The current stand: the identity, the lamp's intensity, a filter name
-    // of the fluorescence module, the nosepiece's type, an acknowledge.
-    {"qzkev2", qzsim::Fault::HoldUntilNextCommand().For("70001"), "Device QZKEV2 timed out.",
-     "the lamp's reply was lost (no answer in time).", false},
-    {"qzkev2", *qzsim::ParseGarbledReply("77021"), "Erroneous data received:  Z",
-     "the lamp's reply came garbled (bytes changed on the line).", true},
-    {"qzkev2", qzsim::Fault::HoldUntilNextCommand().For("77021"), "Device QZKEV2 timed out.",
-     "the lamp's reply was lost (no answer in time).", false},
-    {"qzkev2", *qzsim::ParseHeldReply("78027,5"), "Device QZKEV2 timed out.",
-     "the fluorescence module's reply was lost (no answer in time).", false},
-    {"qzkev2", *qzsim::ParseGarbledReply("78027,5"), "Erroneous data received:  Z9 4 R050",
-     "the fluorescence module's reply came garbled (bytes changed on the line).", true},
-    {"qzkev2", *qzsim::ParseGarbledReply("76031"), "Erroneous data received:  Z 6",
-     "the focus drive's reply came garbled (bytes changed on the line).", true},
-    {"qzkev2", *qzsim::ParseGarbledReply("77003"), "Erroneous data received: 7700Z",
-     "the lamp's reply came garbled (bytes changed on the line).", true},
+    // of the fluorescence module, the nosepiece's type, an acknowledge, a
+    // code with a byte that is no character.
+    {"qzkev2", qzsim::Fault::HoldUntilNextCommand().For("70001"), "Device QZKEV2 timed out.", "the lamp", false},
+    {"qzkev2", *qzsim::ParseGarbledReply("77021"), "Erroneous data received:  Z", "the lamp", true},
+    {"qzkev2", qzsim::Fault::HoldUntilNextCommand().For("77021"), "Device QZKEV2 timed out.", "the lamp", false},
+    {"qzkev2", *qzsim::ParseHeldReply("78027,5"), "Device QZKEV2 timed out.", "the fluorescence module", false},
+    {"qzkev2", *qzsim::ParseGarbledReply("78027,5"), "Erroneous data received:  Z9 4 R050", "the fluorescence module",
+     true},
+    {"qzkev2", *qzsim::ParseGarbledReply("76031"), "Erroneous data received:  Z 6", "the focus drive", true},
+    {"qzkev2", *qzsim::ParseGarbledReply("77003"), "Erroneous data received: 7700Z", "the lamp", true},
     {"qzkev2", qzsim::Fault::Replace("7\xb7" "7021 0\r").For("77021"), "Erroneous data received: 7<0xB7>7021 0",
-     "the lamp's reply came garbled (bytes changed on the line).", true},
+     "the lamp", true},
     // The older stand through the serial library: its identity, the focus
     // drive's position, the nosepiece, the fluorescence module.
-    {"kev", *qzsim::ParseGarbledReply("50026"), "Erroneous data received: 5002ZKEV",
-     "the lamp's reply came garbled (bytes changed on the line).", true},
-    {"kev", *qzsim::ParseHeldReply("50026"), "Device KEV timed out.", "the lamp's reply was lost (no answer in time).",
-     false},
-    {"kev", *qzsim::ParseGarbledReply("60010"), "Erroneous data received: Z000",
-     "the focus drive's reply came garbled (bytes changed on the line).", true},
-    {"kev", *qzsim::ParseHeldReply("63010"), "Device KEV timed out.",
-     "the nosepiece's reply was lost (no answer in time).", false},
-    {"kev", *qzsim::ParseGarbledReply("67001"), "Erroneous data received: Z",
-     "the fluorescence module's reply came garbled (bytes changed on the line).", true},
+    {"kev", *qzsim::ParseGarbledReply("50026"), "Erroneous data received: 5002ZKEV", "the lamp", true},
+    {"kev", *qzsim::ParseHeldReply("50026"), "Device KEV timed out.", "the lamp", false},
+    {"kev", *qzsim::ParseGarbledReply("60010"), "Erroneous data received: Z000", "the focus drive", true},
+    {"kev", *qzsim::ParseHeldReply("63010"), "Device KEV timed out.", "the nosepiece", false},
+    {"kev", *qzsim::ParseGarbledReply("67001"), "Erroneous data received: Z", "the fluorescence module", true},
 };
 
 TEST_F(ConnectionMessages, AReplyLostOrGarbledAtStartUpIsNamedWithItsLineAndWhatToDo) {
-  std::string kitStand;
-  std::unique_ptr<qztest::ScriptedKit> simulated;
-  for (const StartupFault& c : kStartupFaults) {
+  qz::testing::StartupLineFaultKits kits(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT,
+                                         env.dir().path());
+  for (const qz::testing::StartupLineFault& c : kStartupFaults) {
     SCOPED_TRACE(std::string(c.stand) + ": " + c.record);
-    if (kitStand != c.stand) {
-      simulated.reset();
-      simulated = std::make_unique<qztest::ScriptedKit>(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh",
-                                                        QZ_BIN_PARENT, env.dir().Path(std::string("kit-") + c.stand),
-                                                        c.stand);
-      ASSERT_TRUE(simulated->ok()) << simulated->error();
-      ASSERT_TRUE(simulated->SetReplyTimeout(300));
-      kitStand = c.stand;
-    }
-    // The kit's stand, with the fault, on a line of its own.
-    std::string error;
-    std::unique_ptr<qzsim::Simulator> stand = qzsim::Simulator::Start(c.stand, {}, &error);
-    ASSERT_NE(stand, nullptr) << error;
-    stand->Inject(c.fault);
-    const qztest::ScopedEnv port("QZ_COMPORT_1", stand->slavePath().c_str());
+    ASSERT_EQ(kits.Ready(c), "");
+    const qz::testing::FaultyStand stand(c);
+    ASSERT_TRUE(stand.ok()) << stand.error();
     recorded.messages.shown.clear();
     EXPECT_EQ(session.Open(), 0);
     ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();
-    const qzui::MessageRequest& box = recorded.messages.shown[0];
-    EXPECT_EQ(box.caption, "Connection to the stand");
-    EXPECT_EQ(box.text, std::string(c.record) + "\nThe stand's line COM1 (" + stand->slavePath() + "): " + c.line +
-                            "\n\n" + (c.garbled ? qz::testing::kGarbledAdvice : qz::testing::kConnectionAdvice));
+    EXPECT_EQ(recorded.messages.shown[0].caption, "Connection to the stand");
+    EXPECT_EQ(recorded.messages.shown[0].text, qz::testing::StartupLineFaultBox(c, stand.device()));
   }
 }
 
