@@ -27,10 +27,10 @@ std::uint32_t AvailabilityPoller::ProbeOnce() {
     }
     while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
     // Any other port or protocol failure names the stand's line.
-    const std::string port = qz::LinePortOf(kyr_, record.module);
-    if (!missing && !reason.empty() && record.errClass == qz::kClassPort && record.number != qz::kErrPortOpen &&
-        !port.empty())
-      reason += ", on the stand's line " + qz::PortWithDevice(port);
+    if (!missing && !reason.empty() && record.errClass == qz::kClassPort && record.number != qz::kErrPortOpen) {
+      const std::string port = qz::LinePortOf(kyr_, record.module);
+      if (!port.empty()) reason += ", on the stand's line " + qz::PortWithDevice(port);
+    }
     if (reason.empty()) reason = "no stand answered";
   }
   {
