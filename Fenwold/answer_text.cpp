@@ -1,10 +1,9 @@
 #include "Fenwold/answer_text.h"
 
-#include <cstdio>
-
 #include "Fenwold/fenwold.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/stand_link/stand_codec.h"
+#include "platform/text.h"
 
 namespace fenwold {
 
@@ -25,30 +24,17 @@ std::string TrimmedLeft(std::string_view text) {
   return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
 }
 
-std::string Shown(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
-    if (qzlink::IsPrintable(std::string_view(&c, 1))) {
-      shown += c;
-      continue;
-    }
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "<%02X>", static_cast<unsigned>(static_cast<unsigned char>(c)));
-    shown += escaped;
-  }
-  return shown;
-}
-
 CLError GarbledAnswer(std::string_view line, std::string_view answer, std::string_view expected) {
   // Blanks around it aside, every byte of it.
   const std::size_t first = answer.find_first_not_of(' ');
   const std::string shown =
-      first == std::string_view::npos ? std::string() : Shown(answer.substr(first, answer.find_last_not_of(' ') - first + 1));
+      first == std::string_view::npos ? std::string() : plat::EscapedText(answer.substr(first, answer.find_last_not_of(' ') - first + 1));
   ErrorRecord record{};
   std::uint32_t flag = 0;
   SetError(&flag, 0, qz::kClassPort, qz::kErrBadData, shown.c_str(), nullptr, nullptr, &record);
   return CLError(record, kResultFailed,
-                 "the stand's answer to " + std::string(line) + " is \"" + shown + "\", not " + std::string(expected));
+                 "the stand's answer to " + std::string(line) + " is \"" + shown + "\", not " +
+                     std::string(expected));
 }
 
 WholeAnswer::WholeAnswer(std::string_view line, std::string_view answer, std::size_t fields, std::string expected)

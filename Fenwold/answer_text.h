@@ -17,10 +17,6 @@ namespace fenwold {
 std::string Trimmed(std::string_view text);
 std::string TrimmedLeft(std::string_view text);
 
-// The text for a message: a byte that is no printable character as its
-// value in hex, "<A0>" (a backslash would be shown as a path's slash).
-std::string Shown(std::string_view text);
-
 // The failure of a reply that is not what its command answers (a garbled
 // or cut reply): the catalogue's "Erroneous data received" with the reply,
 // and in words which command's answer it was.

@@ -305,7 +305,7 @@ std::int32_t CModulZ::ObjectiveValue() const {
   } catch (const CLError&) {
     throw CLError("'GET_OBJPAR(76033)' out of range!", kResultFailed,
                   "the nosepiece gave no value of the objective in the light path (its answer to " + line + " is \"" +
-                      Shown(Trimmed(answer)) + "\", not four numbers)");
+                      plat::EscapedText(Trimmed(answer)) + "\", not four numbers)");
   }
 }
 

@@ -62,7 +62,7 @@ std::string CModulBase::SendCommand(std::string_view command, std::string_view p
 
 CLError ItemFailed(const CLError& e, std::string_view name, std::string_view line, std::string_view what) {
   const std::string why = e.reason().empty() ? e.message() : e.reason();
-  return e.WithReason(std::string(name) + " " + std::string(what) + " (" + Shown(line) + "): " + why);
+  return e.WithReason(std::string(name) + " " + std::string(what) + " (" + plat::EscapedText(line) + "): " + why);
 }
 
 std::int32_t CModulBase::ValueOf(std::string_view line, std::string_view answer) {
@@ -83,7 +83,7 @@ CLError StateDoesNotFit(std::string reason) {
 }
 
 CLError TextDoesNotFit(std::string_view name, std::string_view text, std::string_view what) {
-  return StateDoesNotFit("the saved state holds " + std::string(name) + " \"" + Shown(text) + "\", which is not " +
+  return StateDoesNotFit("the saved state holds " + std::string(name) + " \"" + plat::EscapedText(text) + "\", which is not " +
                          std::string(what));
 }
 

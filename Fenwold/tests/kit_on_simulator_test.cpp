@@ -344,15 +344,15 @@ TEST_F(KitOnSimulator, AReplyWithOneByteChangedFailsTheSaveNamingTheRow) {
   const Case cases[] = {
       {"76033 2 1 1", 11,  // "76033 2 1 1 5"
        "module 76: the objective record of nosepiece 2, position 1, field 1 could not be read (76033 2 1 1): the "
-       "stand's answer to 76033 2 1 1 is \"2 1 1<A0>5\", not the record's address and its field"},
+       "stand's answer to 76033 2 1 1 is \"2 1 1<0xA0>5\", not the record's address and its field"},
       {"76033 1 3 5", 11,  // "76033 1 3 5 45"
        "module 76: the objective record of nosepiece 1, position 3, field 5 could not be read (76033 1 3 5): the "
-       "stand's answer to 76033 1 3 5 is \"1 3 5<A0>45\", not the record's address and its field"},
+       "stand's answer to 76033 1 3 5 is \"1 3 5<0xA0>45\", not the record's address and its field"},
       {"78027 4", 12,  // "78027 39 4 R050"
        "module 78: filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 "
-       "R<B0>50\", not the table's last index, the entry's index and its name"},
+       "R<0xB0>50\", not the table's last index, the entry's index and its name"},
       {"85024 2", 8,  // "85024 2 H"
-       "module 85: IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 <C8>\", "
+       "module 85: IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 <0xC8>\", "
        "not the prism position and its setting"},
   };
   for (const Case& c : cases) {
@@ -382,7 +382,7 @@ TEST_F(KitOnSimulator, AStateTheStandCannotTakeIsRefusedBeforeItsFirstWrite) {
     std::string failure;
   };
   const Case cases[] = {
-      {3, "R\x01" "0", "the saved state holds filter-name entry 3 \"R<01>0\", which is not a name of at most three "
+      {3, "R\x01" "0", "the saved state holds filter-name entry 3 \"R<U+0001>0\", which is not a name of at most three "
                        "printable characters followed by its type digit, 0 or 1"},
       {7, "R0700", "the saved state holds filter-name entry 7 \"R0700\", which is not a name of at most three "
                    "printable characters followed by its type digit, 0 or 1"},
@@ -422,11 +422,11 @@ TEST_F(KitOnSimulator, ARowWriteLostOrGarbledFailsTheRestoreNamingTheRow) {
       {qzsim::ParseHeldReply("78028,3"),
        "module 78: filter-name entry 2 was not written (78028 2 R030): Device QZKEV2 timed out."},
       {qzsim::ParseGarbledReply("78029,2"),
-       "module 78: cube position 2 was not written (78029 2 2): Device QZKEV2 timed out."},
+       "module 78: cube position 2 was not written (78029 2 2): Erroneous data received: 7802Z"},
       {qzsim::ParseHeldReply("85025,4"),
        "module 85: IC prism position 4 was not written (85025 4 B): Device QZKEV2 timed out."},
       {qzsim::ParseGarbledReply("86024"),
-       "module 86: handwheel step 0 was not written (86024 0 1): Device QZKEV2 timed out."},
+       "module 86: handwheel step 0 was not written (86024 0 1): Erroneous data received: 8602Z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure);

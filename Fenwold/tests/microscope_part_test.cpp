@@ -115,9 +115,9 @@ TEST_F(StandObjectTest, ModuleList) {
       // Taken whole: module numbers are whole numbers, and a byte that is no
       // printable character (a tab, a high bit) is a line fault.
       {" QZKEV2 70 7Z", "before", {}, "Erroneous data received: QZKEV2 70 7Z"},
-      {"QZKEV2\t70  71", "before", {}, "Erroneous data received: QZKEV2<09>70  71"},
-      {" QZKEV2\xa0" "70 71", "before", {}, "Erroneous data received: QZKEV2<A0>70 71"},
-      {" QZK\xc5V2 70 71", "before", {}, "Erroneous data received: QZK<C5>V2 70 71"},
+      {"QZKEV2\t70  71", "before", {}, "Erroneous data received: QZKEV2<U+0009>70  71"},
+      {" QZKEV2\xa0" "70 71", "before", {}, "Erroneous data received: QZKEV2<0xA0>70 71"},
+      {" QZK\xc5V2 70 71", "before", {}, "Erroneous data received: QZK<0xC5>V2 70 71"},
       {"", "before", {}, ""},
       {"   ", "before", {}, "No mic name available!"},
       {" QZ?KEV 70", "before", {}, "No mic name available!"},
@@ -246,7 +246,7 @@ TEST_F(StandObjectTest, SerialNumber) {
   // A garbled answer is a failure to read the number, not another number.
   stand.Forget("70024 2");
   stand.Answer("70024 2", " 12/47\xb1" "1");
-  EXPECT_EQ(Raised([&] { mic.VerifySerialNumber(0); }), "Erroneous data received: 12/47<B1>1");
+  EXPECT_EQ(Raised([&] { mic.VerifySerialNumber(0); }), "Erroneous data received: 12/47<0xB1>1");
   EXPECT_EQ(mic.handle(), 0);
   stand.Forget("70024 2");
   stand.Answer("70024 2", " 12/4711");

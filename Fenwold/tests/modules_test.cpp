@@ -307,6 +307,10 @@ TEST_F(AxisTest, FocusReadChecksEveryValue) {
       {0, 500, 5, 5, " 1 3 8 x",
        "'GET_OBJPAR(76033)' out of range! / the nosepiece gave no value of the objective in the light path (its "
        "answer to 76033 a 8 is \"1 3 8 x\", not four numbers)"},
+      // A byte garbled on the line is shown escaped.
+      {0, 500, 5, 5, " 1 3 8 4\x9a\n",
+       "'GET_OBJPAR(76033)' out of range! / the nosepiece gave no value of the objective in the light path (its "
+       "answer to 76033 a 8 is \"1 3 8 4<0x9A>\", not four numbers)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.empty() ? std::to_string(c.upper) : c.message);
@@ -762,7 +766,7 @@ TEST_F(TurretTest, ImmersionModeOfTheObjectiveInTheLightPath) {
        "the nosepiece's position could not be read (76023): the stand's answer to 76023 is \"x\", not a whole "
        "number"},
       {" 2 6", " 3", " \xc4", "76031\n76023\n76028\n",
-       "the nosepiece's immersion mode could not be read (76028): the stand's answer to 76028 is \"<C4>\", not "
+       "the nosepiece's immersion mode could not be read (76028): the stand's answer to 76028 is \"<0xC4>\", not "
        "the immersion code"},
   };
   for (const Case& c : cases) {
@@ -957,7 +961,7 @@ TEST_F(ModuleTest, TextsFromAFileThatHoldControlCharactersAreNeverSent) {
   prism->SetMicroscope(&mic);
   stand.handler = [](const std::string&) -> std::optional<std::string> { return std::string(); };
   EXPECT_EQ(RaisedWithReason([&] { prism->WriteModuleData(); }),
-            "Control character in stand command! / IC prism position 1 was not written (85025 1 H<0D>70021): a text "
+            "Control character in stand command! / IC prism position 1 was not written (85025 1 H<U+000D>70021): a text "
             "for the stand command 85025 holds a control character, which no stand command may hold");
   EXPECT_EQ(stand.Lines(), "") << "the first row is refused and fails the write";
   for (const char* text : {"H\x7F", "H\t", "H\n"}) {

@@ -270,7 +270,7 @@ TEST(SimulatedStand, AReplyNotReadWholeFailsTheSaveNamingTheRow) {
   const Case cases[] = {
       {"76033 2 1 1", "76033 2 1 1\x9a" "5\r",
        "the objective record of nosepiece 2, position 1, field 1 could not be read (76033 2 1 1): the stand's answer "
-       "to 76033 2 1 1 is \"2 1 1<9A>5\", not " + record},
+       "to 76033 2 1 1 is \"2 1 1<0x9A>5\", not " + record},
       {"76033 2 1 1", "76033 2 1 2 5\r",
        "the objective record of nosepiece 2, position 1, field 1 could not be read (76033 2 1 1): the stand's answer "
        "to 76033 2 1 1 is \"2 1 2 5\", not " + record},
@@ -293,7 +293,7 @@ TEST(SimulatedStand, AReplyNotReadWholeFailsTheSaveNamingTheRow) {
        "71|the nosepiece gave no value of the objective in the light path (its answer to 76033 a 8 is \"1 1 9 "
        "45000\", not four numbers)"},
       {"78027 4", "78027 39 4 R\xb5" "50\r",
-       "filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 R<B5>50\", not "
+       "filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 R<0xB5>50\", not "
        "the table's last index, the entry's index and its name"},
       {"78027 4", "78027 39 5 R050\r",
        "filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 5 R050\", not the "
@@ -311,7 +311,7 @@ TEST(SimulatedStand, AReplyNotReadWholeFailsTheSaveNamingTheRow) {
        "cube position 3 could not be read (78030 3): the stand's answer to 78030 3 is \"4 2 R030\", not the cube "
        "position and its filter-name entry"},
       {"85024 2", "85024 2 \xc8\r",
-       "IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 <C8>\", not the "
+       "IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 <0xC8>\", not the "
        "prism position and its setting"},
       {"85024 2", "85024 2 H extra\r",
        "IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 H extra\", not the "
@@ -326,14 +326,14 @@ TEST(SimulatedStand, AReplyNotReadWholeFailsTheSaveNamingTheRow) {
        "the focus drive's upper limit could not be read (71029): the stand's answer to 71029 is \"600000 1\", not "
        "a whole number"},
       {"76026", "76026 1\t\r",
-       "the nosepiece's mode could not be read (76026): the stand's answer to 76026 is \"1<09>\", not a whole "
+       "the nosepiece's mode could not be read (76026): the stand's answer to 76026 is \"1<U+0009>\", not a whole "
        "number"},
       {"70024 2", "70024 QZKEV2/ST\xc1ND\r",
        "the stand's identity item 2 could not be read (70024 2): the stand's answer to 70024 2 is "
-       "\"QZKEV2/ST<C1>ND\", not a printable text"},
+       "\"QZKEV2/ST<0xC1>ND\", not a printable text"},
       {"86002", "86002 HANDWHEEL V1\xae" "0\r",
        "the unit's name and version could not be read (86002): the stand's answer to 86002 is \"HANDWHEEL "
-       "V1<AE>0\", not a printable text"},
+       "V1<0xAE>0\", not a printable text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line + " " + ::testing::PrintToString(c.reply));
@@ -442,9 +442,9 @@ TEST(SimulatedStand, AStateTheStandCannotTakeIsRefusedBeforeTheFirstWrite) {
                                  "digit, 0 or 1";
   const Case cases[] = {
       {"a filter name with a control character", {}, {}, filter(3, "R\t0"),
-       "the saved state holds filter-name entry 3 \"R<09>0\"" + notAFilter},
+       "the saved state holds filter-name entry 3 \"R<U+0009>0\"" + notAFilter},
       {"a filter name with a byte that is no character", {}, {}, filter(4, "R\xb5" "50"),
-       "the saved state holds filter-name entry 4 \"R<B5>50\"" + notAFilter},
+       "the saved state holds filter-name entry 4 \"R<0xB5>50\"" + notAFilter},
       {"a filter name longer than its field", {}, {}, filter(5, "R0500"),
        "the saved state holds filter-name entry 5 \"R0500\"" + notAFilter},
       {"a filter name without its type digit", {}, {}, filter(6, "R05"),

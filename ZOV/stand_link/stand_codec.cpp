@@ -128,6 +128,15 @@ ParsedLine ParseReplyLine(std::string_view line, std::string_view code) {
   return parsed;
 }
 
+bool IsGarbledLine(std::string_view line) {
+  if (std::any_of(line.begin(), line.end(), [](char c) { return std::isprint(static_cast<unsigned char>(c)) == 0; }))
+    return true;
+  if (!line.empty() && line.front() == '$') return false;
+  return line.size() < kCodeLength ||
+         !std::all_of(line.begin(), line.begin() + kCodeLength,
+                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 std::optional<std::string_view> AnswerLines::Next() {
   for (;;) {
     const std::size_t start = rest_.find_first_not_of(kLineEnd);

@@ -57,6 +57,12 @@ struct ParsedLine {
 // characters.
 ParsedLine ParseReplyLine(std::string_view line, std::string_view code);
 
+// A line no device writes: one that does not begin with the five digits of
+// a code (nor is a "$" message), or that holds a byte that is no printable
+// character. It is a reply garbled on the line, whose command cannot be
+// told.
+bool IsGarbledLine(std::string_view line);
+
 // The CR-terminated lines of an answer, one at a time. CR characters
 // between lines are skipped; an empty line is no line. The bytes after the
 // last CR (a line cut short) are not a line: Rest() gives them.

@@ -287,11 +287,14 @@ std::int32_t StandLink::ReadReply(std::string_view code, std::string* reply, con
   std::int32_t error = 0;
   OwedReplies::Clock::time_point lastChance;
   bool passedOver = false;
+  std::string garbled;
   for (;;) {
     std::string answer;
     if (matched == 0) {
       if (!NextAnswer(&answer, caller)) {
+        // Still owed: the garbled line may have been another command's.
         owed_.Note(key, OwedKeptFor(port_.Timeout()));
+        ReportTimeOut(garbled, caller);
         return -1;
       }
     } else if (!NextAnswerBefore(lastChance, &answer)) {
@@ -302,6 +305,7 @@ std::int32_t StandLink::ReadReply(std::string_view code, std::string* reply, con
       const ParsedLine parsed = ParseReplyLine(*line, code);
       if (parsed.kind == LineKind::kOther) {
         passedOver = true;
+        if (garbled.empty() && IsGarbledLine(*line)) garbled = *line;
         NoteArrival(*line, key);
         continue;
       }
@@ -324,6 +328,19 @@ std::int32_t StandLink::ReadReply(std::string_view code, std::string* reply, con
     return -error;
   }
   return 1;
+}
+
+void StandLink::ReportTimeOut(std::string_view garbled, const Caller& caller) {
+  if (garbled.empty() && cutLine_.empty()) return;
+  if (garbled.empty()) {
+    caller.Fail(qz::kClassPort, qz::kErrNoCarriageReturn);
+  } else {
+    caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(garbled).c_str());
+  }
+  if (port_.TrafficLogOn() && caller.record() != nullptr) {
+    const ErrorRecord& record = *caller.record();
+    port_.LogText(std::string(record.text, ::strnlen(record.text, sizeof record.text)) + "\r\n");
+  }
 }
 
 void StandLink::ReportErrorLine(std::int32_t number, const Caller& caller) {
@@ -476,6 +493,7 @@ std::int32_t StandLink::WaitForAxes(std::string_view xCode, std::string_view yCo
     }
   };
   std::uint64_t lineCount = 0;
+  std::string garbled;
   for (;;) {
     const Clock::time_point now = Clock::now();
     if (axes[0].Done(now) && axes[1].Done(now)) break;
@@ -494,6 +512,7 @@ std::int32_t StandLink::WaitForAxes(std::string_view xCode, std::string_view yCo
         if (axis.matched == 0) owed_.Note(axis.code, OwedKeptFor(port_.Timeout()));
       }
       settle();
+      ReportTimeOut(garbled, caller);
       return 0;
     }
     AnswerLines lines(answer);
@@ -506,6 +525,7 @@ std::int32_t StandLink::WaitForAxes(std::string_view xCode, std::string_view yCo
         }
       }
       if (axis == nullptr) {
+        if (garbled.empty() && IsGarbledLine(*line)) garbled = *line;
         NoteArrival(*line);
         continue;
       }

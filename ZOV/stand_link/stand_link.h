@@ -57,7 +57,9 @@ class StandLink {
   // no answer within the time-out. Other lines are passed over. A read
   // that times out leaves its reply owed, and while replies of the code
   // are owed, its late replies are told from the answer as owed_replies.h
-  // says.
+  // says. A time-out after a garbled line (IsGarbledLine) passed over is
+  // no reply lost but one garbled: error 1/523 with that line; after the
+  // start of a line whose end never came, 1/504.
   std::int32_t ReadReply(std::string_view code, std::string* reply, const Caller& caller);
   // Identifies the device and switches it to the operational rate: 1, or 0
   // with the error set.
@@ -70,7 +72,8 @@ class StandLink {
   // After two axis commands sent without waiting: takes answers until both
   // axes answered (1). An error line of an axis ends its wait and is
   // reported (1/<number>, result 0); 0 on a time-out, which leaves the
-  // replies of the axes not answered owed (as ReadReply). Commands sent
+  // replies of the axes not answered owed and tells a garbled line from a
+  // lost one (as ReadReply). Commands sent
   // without waiting before it count as answered afterwards.
   std::int32_t WaitForAxes(std::string_view xCode, std::string_view yCode, const Caller& caller);
 
@@ -110,6 +113,9 @@ class StandLink {
   // owed one fewer.
   void NoteArrival(std::string_view line, std::string_view read = {});
   void ReportErrorLine(std::int32_t number, const Caller& caller);
+  // A read that timed out: the time-out the port reported, or the garbled
+  // line (or the line without its end) that came in its place.
+  void ReportTimeOut(std::string_view garbled, const Caller& caller);
   // Before a command is written: drops the input nobody took, keeping the
   // answers of commands sent without waiting when keepUnanswered.
   void DiscardUnread(bool keepUnanswered);

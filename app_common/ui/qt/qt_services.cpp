@@ -75,6 +75,8 @@ MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
   QMessageBox box(IconOf(request.icon, request.buttons), QString::fromStdString(caption),
                   QString::fromStdString(plat::ShownText(request.text)), QMessageBox::NoButton,
                   windows_.Find(request.owner));
+  // Every text is plain: a name of others' that looks like markup stays as it is.
+  box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   // In front of every window of the program, also of one that stays on top
   // (a start-up window): such a box stays on top too while it is up.
