@@ -21,18 +21,12 @@ bool HasStandSettings(std::int32_t standType) {
   return standType == kKev2 || standType == kRevar2 || standType == kHu2;
 }
 
-// A switch of unit 86: on when the first character of the answer's field
-// is not '0'; nullopt with the error set when the query failed or the
-// answer has no field.
+// A switch of unit 86: on when its number is not 0; nullopt with the
+// error set when the query failed or the answer is no number.
 std::optional<bool> ReadSwitch(const char* code, const qzlink::Caller& caller) {
-  std::string answer;
-  if (!Ask(code, nullptr, &answer, caller)) return std::nullopt;
-  const std::vector<std::string_view> fields = qzlink::Fields(answer);
-  if (fields.empty()) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, answer.c_str());
-    return std::nullopt;
-  }
-  return fields.front().front() != '0';
+  const std::optional<std::int32_t> on = AskNumber(code, nullptr, caller);
+  if (!on) return std::nullopt;
+  return *on != 0;
 }
 
 }  // namespace

@@ -185,6 +185,60 @@ std::optional<std::int32_t> FieldNumber(std::string_view data, std::size_t field
   return LeadingNumber(fields[field]);
 }
 
+WholeReply::WholeReply(std::string_view data, std::size_t fields) {
+  if (!IsPrintable(data)) return;
+  fields_ = Fields(data);
+  whole_ = fields == kAnyFields ? !fields_.empty() : fields_.size() == fields;
+}
+
+std::optional<std::string_view> WholeReply::Field(std::size_t i) const {
+  if (!whole_ || i >= fields_.size()) return std::nullopt;
+  return fields_[i];
+}
+
+std::optional<std::int32_t> WholeReply::Number(std::size_t i) const {
+  const std::optional<std::string_view> field = Field(i);
+  if (!field) return std::nullopt;
+  return LeadingNumber(*field);
+}
+
+bool WholeReply::Echo(std::size_t i, std::int32_t value) const { return Number(i) == value; }
+
+bool WholeReply::EchoText(std::size_t i, std::string_view text) const { return Field(i) == text; }
+
+std::optional<std::string_view> WholeReply::Text(std::size_t i, std::size_t maxWidth) const {
+  const std::optional<std::string_view> field = Field(i);
+  if (!field || field->size() > maxWidth) return std::nullopt;
+  return field;
+}
+
+std::optional<std::size_t> WholeReply::Code(std::size_t i, std::span<const std::string_view> table) const {
+  const std::optional<std::string_view> field = Field(i);
+  if (!field) return std::nullopt;
+  const auto found = std::find(table.begin(), table.end(), *field);
+  if (found == table.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - table.begin());
+}
+
+std::optional<std::size_t> WholeReply::Letter(std::size_t i, std::string_view letters) const {
+  const std::optional<std::string_view> field = Field(i);
+  if (!field || field->size() != 1) return std::nullopt;
+  const std::size_t at = letters.find(field->front());
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
+
+std::optional<std::int32_t> WholeNumber(std::string_view data) { return WholeReply(data, 1).Number(0); }
+
+std::optional<std::int32_t> WholeNumberOr(std::string_view data, std::int32_t empty) {
+  if (data.find_first_not_of(' ') == std::string_view::npos) return empty;
+  return WholeNumber(data);
+}
+
+bool IsWord(std::string_view data, std::size_t length, std::string_view alphabet) {
+  return data.size() == length && data.find_first_not_of(alphabet) == std::string_view::npos;
+}
+
 const DeviceTag* FindDeviceTag(std::string_view tag) {
   for (const DeviceTag& device : kDeviceTags) {
     if (device.tag == tag) return &device;
