@@ -28,6 +28,8 @@ struct GarbledRead {
   std::string data;   // its clean reply's data (the line after the code)
   std::function<std::string()> read;  // the export's call and what it gave, as text
   std::string text;   // a free text in the data (only its bytes' high bit is set)
+  std::string lead;   // what comes before the data on the reply's line; empty: the code
+  std::string Line(const std::string& replyData) const { return (lead.empty() ? code : lead) + replyData + "\r"; }
 };
 
 // For each read: the clean reply gives a value without an error; every
@@ -41,14 +43,14 @@ inline std::size_t ExpectGarbledRepliesGiveNoValue(qzsim::Simulator& sim, const 
     flag = 0;
     record = ErrorRecord{};
     sim.ClearFaults();
-    sim.Inject(qzsim::Fault::Replace(r.code + r.data + "\r").For(r.code));
+    sim.Inject(qzsim::Fault::Replace(r.Line(r.data)).For(r.code));
     const std::string clean = r.read();
     EXPECT_EQ(flag, 0u) << record.text;
     for (const qzlinktest::ChangedReply& changed : qzlinktest::OneByteChanged(r.data, r.text)) {
       flag = 0;
       record = ErrorRecord{};
       sim.ClearFaults();
-      sim.Inject(qzsim::Fault::Replace(r.code + changed.data + "\r").For(r.code));
+      sim.Inject(qzsim::Fault::Replace(r.Line(changed.data)).For(r.code));
       const std::string got = r.read();
       ++sent;
       if (flag == 0) {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/stand_link/commands/older_stand_commands.h"
@@ -233,6 +236,22 @@ std::optional<std::int32_t> WholeNumber(std::string_view data) { return WholeRep
 std::optional<std::int32_t> WholeNumberOr(std::string_view data, std::int32_t empty) {
   if (data.find_first_not_of(' ') == std::string_view::npos) return empty;
   return WholeNumber(data);
+}
+
+std::optional<double> WholeReal(std::string_view text) {
+  const std::optional<std::string_view> field = WholeReply(text, 1).Field(0);
+  if (!field) return std::nullopt;
+  const std::string_view digits = field->substr(field->front() == '-' ? 1 : 0);
+  const std::size_t point = digits.find('.');
+  if (digits.empty() || digits.find_first_not_of("0123456789.") != std::string_view::npos ||
+      (point != std::string_view::npos && digits.find('.', point + 1) != std::string_view::npos) ||
+      digits.find_first_of("0123456789") == std::string_view::npos) {
+    return std::nullopt;
+  }
+  double value = 0.0;
+  const auto [stop, error] = std::from_chars(field->data(), field->data() + field->size(), value);
+  if (error != std::errc() || stop != field->data() + field->size() || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 bool IsWord(std::string_view data, std::size_t length, std::string_view alphabet) {

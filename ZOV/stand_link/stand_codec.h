@@ -141,6 +141,10 @@ std::optional<std::int32_t> WholeNumber(std::string_view data);
 // As WholeNumber, but data without any field (empty or blanks only) gives
 // `empty`.
 std::optional<std::int32_t> WholeNumberOr(std::string_view data, std::int32_t empty);
+// The floating-point number a reply's data is (blanks around it; a point
+// as decimal separator whatever the locale): digits with at most one point
+// among them, a minus sign in front; nullopt for anything else.
+std::optional<double> WholeReal(std::string_view data);
 // A word of flag characters read whole: exactly `length` characters, each
 // one of `alphabet` ("01": the stand's error and status words).
 bool IsWord(std::string_view data, std::size_t length, std::string_view alphabet);

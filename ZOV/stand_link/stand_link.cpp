@@ -439,6 +439,11 @@ bool StandLink::CheckIdentity(const DeviceTag& device, const std::string& probeA
     }
     return false;
   }
+  // A garbled answer names no device: it is a line fault.
+  if (asks && !IsPrintable(found)) {
+    BadData(found, caller);
+    return false;
+  }
   if (!IdentityMatches(device, found)) {
     const std::string other = master != nullptr ? answering(found) : FoundText(found);
     caller.Fail(qz::kClassPort, qz::kErrWrongDevice, tag_.c_str(), other.c_str());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -44,9 +45,17 @@ inline std::vector<ChangedReply> OneByteChanged(std::string_view data, std::stri
     }
     if (clean[at] == ' ') changed.push_back({clean.substr(0, at) + clean.substr(at + 1), "blank dropped" + where});
   }
+  // A blank added next to a blank is the same wherever it goes: beside the
+  // text, as in it.
+  const auto added = [&clean](std::size_t at) { return clean.substr(0, at) + " " + clean.substr(at); };
+  std::vector<std::string> inTextAdded;
   for (std::size_t at = 0; at <= clean.size(); ++at) {
-    if (inText(at, 1)) continue;
-    changed.push_back({clean.substr(0, at) + " " + clean.substr(at), "blank added at " + std::to_string(at)});
+    if (inText(at, 1)) inTextAdded.push_back(added(at));
+  }
+  for (std::size_t at = 0; at <= clean.size(); ++at) {
+    const std::string data = added(at);
+    if (std::find(inTextAdded.begin(), inTextAdded.end(), data) != inTextAdded.end()) continue;
+    changed.push_back({data, "blank added at " + std::to_string(at)});
   }
   return changed;
 }
