@@ -62,6 +62,18 @@ Fault Fault::GarbleDigit() {
   return fault;
 }
 
+Fault Fault::HighBitLast() {
+  Fault fault;
+  fault.highBitLast = true;
+  return fault;
+}
+
+Fault Fault::ForReply(std::string start) const {
+  Fault fault = *this;
+  fault.replyStart = std::move(start);
+  return fault;
+}
+
 Fault Fault::For(std::string commandCode) const {
   Fault fault = *this;
   fault.code = std::move(commandCode);
@@ -107,6 +119,13 @@ std::optional<Fault> ForNthReply(std::string_view spec, const Fault& fault) {
 std::optional<Fault> ParseHeldReply(std::string_view spec) { return ForNthReply(spec, Fault::HoldUntilNextCommand()); }
 
 std::optional<Fault> ParseGarbledReply(std::string_view spec) { return ForNthReply(spec, Fault::GarbleDigit()); }
+
+std::string WithHighBitLast(std::string bytes) {
+  std::size_t end = bytes.find('\r');
+  if (end == std::string::npos) end = bytes.size();
+  if (end > 0) bytes[end - 1] = static_cast<char>(static_cast<unsigned char>(bytes[end - 1]) | 0x80);
+  return bytes;
+}
 
 std::string GarbledDigit(std::string bytes) {
   constexpr std::size_t kCode = 5;

@@ -14,6 +14,7 @@ namespace qzsim {
 
 struct Fault {
   std::optional<std::string> code;         // only the reply to this command ("71023"); none: the next reply
+  std::optional<std::string> replyStart;   // only a reply whose bytes begin so ("82032 3 12 ")
   std::size_t skip = 0;                    // replies it would apply to that pass by first
   bool event = false;                      // the next "$" message instead of a reply
   bool swallow = false;                    // nothing is sent
@@ -29,6 +30,9 @@ struct Fault {
   // data ("73033 100000" becomes "73033 Z00000"), or, for a reply without
   // a digit there, the last digit of its code ("78028" becomes "7802Z").
   bool garbleDigit = false;
+  // The last byte of the reply's data (before its CR) gets the high bit, as
+  // a line error sets it: "82027 3 DISKC" comes as "82027 3 DISK\xc3".
+  bool highBitLast = false;
   std::chrono::milliseconds delay{0};  // device time before the bytes go out
   std::optional<std::size_t> splitAt;  // written in two parts, the second after `gap`
   std::chrono::milliseconds gap{0};
@@ -43,8 +47,10 @@ struct Fault {
   static Fault Garbage(std::string bytes = "\x9f\xe3\xb4");  // the reply is replaced by bytes without a CR
   static Fault Insert(std::size_t at, std::string bytes);
   static Fault GarbleDigit();
+  static Fault HighBitLast();
 
   Fault For(std::string commandCode) const;  // a copy that waits for that command's reply
+  Fault ForReply(std::string start) const;   // a copy that waits for a reply that begins so
   Fault OnEvent() const;                     // a copy for the next "$" message
   Fault Skipping(std::size_t replies) const;  // a copy for the reply after that many more
 };
@@ -56,8 +62,9 @@ std::optional<Fault> ParseHeldReply(std::string_view spec);
 // A garbled reply (GarbleDigit) as --garble-reply and a profile's
 // GarbleReply give it, named as ParseHeldReply takes it.
 std::optional<Fault> ParseGarbledReply(std::string_view spec);
-// The bytes of a reply line with the garbling of GarbleDigit.
+// The bytes of a reply line with the garbling of GarbleDigit, of HighBitLast.
 std::string GarbledDigit(std::string bytes);
+std::string WithHighBitLast(std::string bytes);
 
 // The reply faults a profile's [Stand] key and a qzstandsim option give,
 // each a blank-separated list, or the option again, of "CODE[,N]".

@@ -197,7 +197,8 @@ std::optional<Fault> Simulator::TakeFault(const Output& output) {
   if (output.kind == Output::Kind::kRaw) return std::nullopt;
   const bool event = output.kind == Output::Kind::kEvent;
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-    if (it->event == event && (!it->code || *it->code == output.code)) {
+    if (it->event == event && (!it->code || *it->code == output.code) &&
+        (!it->replyStart || output.bytes.rfind(*it->replyStart, 0) == 0)) {
       if (it->skip > 0) {
         --it->skip;
         continue;
@@ -236,6 +237,7 @@ void Simulator::Schedule(std::vector<Output> outputs) {
       if (fault->replaceWith) bytes = *fault->replaceWith;
       if (fault->insert) bytes.insert(std::min(fault->insert->first, bytes.size()), fault->insert->second);
       if (fault->garbleDigit) bytes = GarbledDigit(std::move(bytes));
+      if (fault->highBitLast) bytes = WithHighBitLast(std::move(bytes));
       bytes = fault->precede + bytes;
       if (fault->holdUntilNextCommand) {
         heldReplies_.push_back(HeldReply{output.code, std::move(bytes), output.baud});
@@ -360,6 +362,11 @@ void Simulator::SetFaultRate(double rate) {
 RandomFaultCount Simulator::RandomFaults() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return randomFaults_;
+}
+
+std::size_t Simulator::PendingFaults() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return faults_.size();
 }
 
 std::size_t Simulator::HeldReplies() const {
