@@ -72,10 +72,10 @@ struct WriteBackPage {
   int unit;
   std::function<std::string(qzsim::Simulator&)> key;
   std::function<void(qzsim::Simulator&)> prepare;  // what the stand holds first (none: as it starts)
-  std::function<void(OnStand&)> open;   // the page shown: its read
-  std::function<void(OnStand&)> leave;  // the user's change and way to the write-back
-  const char* told;                 // a box that says what is not written; nullptr: none needed
-  bool userChangesIt = false;       // read whole, the user's change writes another value
+  std::function<void(OnStand&)> open;              // the page shown: its read
+  std::function<void(OnStand&)> leave;             // the user's change and way to the write-back
+  const char* told;                                // a box that says what is not written; nullptr: none needed
+  bool userChangesIt = false;                      // read whole, the user's change writes another value
 };
 
 const WriteBackPage kPages[] = {
@@ -180,11 +180,15 @@ TEST_P(WriteBackFaults, AValueNotReadIsNotWrittenBack) {
     } else {
       EXPECT_EQ(after, before) << "[Unit" << page.unit << "] " << key;
     }
-    if (page.told != nullptr) EXPECT_EQ(shown.find(page.told), std::string::npos) << shown;
+    if (page.told != nullptr) {
+      EXPECT_EQ(shown.find(page.told), std::string::npos) << shown;
+    }
   } else {
     EXPECT_EQ(after, before) << "[Unit" << page.unit << "] " << key
                              << ": the stand's value, which the page could not read";
-    if (page.told != nullptr) EXPECT_NE(shown.find(page.told), std::string::npos) << shown;
+    if (page.told != nullptr) {
+      EXPECT_NE(shown.find(page.told), std::string::npos) << shown;
+    }
   }
   model.OnCancel();
 }
@@ -200,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, WriteBackFaults, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            const Fault f = info.param.fault;
                            return std::string(info.param.page->stand) + "_" + info.param.page->name +
-                                  (f == Fault::kLost ? "_Lost" : f == Fault::kGarbled ? "_Garbled" : "_Whole");
+                                  (f == Fault::kLost      ? "_Lost"
+                                   : f == Fault::kGarbled ? "_Garbled"
+                                                          : "_Whole");
                          });
 
 }  // namespace
