@@ -8,7 +8,6 @@
 // a box says so.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@
 #include "control/sheets/inverted/inverted_sheets.h"
 #include "control/shell/main_setup.h"
 #include "simulator/qz_simulator.h"
+#include "simulator/read_faults.h"
 
 namespace {
 
@@ -130,18 +130,12 @@ const WriteBackPage kPages[] = {
      [](OnStand&) {}, nullptr},
 };
 
-// kNone: the read answered whole, for comparison.
-enum class Fault { kGarbled, kLost, kNone };
-
-struct Case {
-  const WriteBackPage* page;
-  Fault fault;
-};
+using Case = std::pair<const WriteBackPage*, qzsim::ReadFault>;
 
 class WriteBackFaults : public pelvoran::testing::OnSimulatedKit<Case> {};
 
 TEST_P(WriteBackFaults, AValueNotReadIsNotWrittenBack) {
-  const WriteBackPage& page = *GetParam().page;
+  const WriteBackPage& page = *GetParam().first;
   const auto made = MakeKit(page.stand);
   ASSERT_TRUE(made->ok()) << made->error();
   // A lost reply is waited for 150 ms.
@@ -159,12 +153,8 @@ TEST_P(WriteBackFaults, AValueNotReadIsNotWrittenBack) {
   const std::string key = page.key(*stand);
   const std::string before = StateValue(stand->StateText(), page.unit, key);
   const std::string reply = page.reply(*stand);
-  const Fault kind = GetParam().fault;
-  // A reply that begins so and never comes: the read, seen by the test.
-  const qzsim::Fault fault = kind == Fault::kLost      ? qzsim::Fault::Swallow()
-                             : kind == Fault::kGarbled ? qzsim::Fault::HighBitLast()
-                                                       : qzsim::Fault::Delay(std::chrono::milliseconds(0));
-  stand->Inject(fault.ForReply(reply));
+  const qzsim::ReadFault kind = GetParam().second;
+  stand->Inject(qzsim::ReadFaultFor(kind, reply));
   page.open(run);
   qzui::testing::ProcessEvents();
   ASSERT_EQ(stand->PendingFaults(), 0u) << "the page reads what \"" << reply << "\" answers";
@@ -174,7 +164,7 @@ TEST_P(WriteBackFaults, AValueNotReadIsNotWrittenBack) {
 
   const std::string after = StateValue(stand->StateText(), page.unit, key);
   const std::string shown = qzui::testing::ShownBoxes(program.recorded.messages, boxes);
-  if (kind == Fault::kNone) {
+  if (kind == qzsim::ReadFault::kWhole) {
     if (page.userChangesIt) {
       EXPECT_NE(after, before) << "[Unit" << page.unit << "] " << key << ": read whole, the user's change is written";
     } else {
@@ -193,20 +183,9 @@ TEST_P(WriteBackFaults, AValueNotReadIsNotWrittenBack) {
   model.OnCancel();
 }
 
-std::vector<Case> Cases() {
-  std::vector<Case> cases;
-  for (const WriteBackPage& page : kPages)
-    for (Fault fault : {Fault::kGarbled, Fault::kLost, Fault::kNone}) cases.push_back({&page, fault});
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Pages, WriteBackFaults, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Pages, WriteBackFaults, ::testing::ValuesIn(qzsim::ReadFaultCases(kPages)),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                           const Fault f = info.param.fault;
-                           return std::string(info.param.page->stand) + "_" + info.param.page->name +
-                                  (f == Fault::kLost      ? "_Lost"
-                                   : f == Fault::kGarbled ? "_Garbled"
-                                                          : "_Whole");
+                           return qzsim::ReadFaultCaseName(info.param);
                          });
 
 }  // namespace

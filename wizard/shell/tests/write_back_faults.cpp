@@ -7,7 +7,6 @@
 // a box says so. With the reply whole, the user's change is written.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "app_common/procedure_pages/method_tab.h"
 #include "app_common/procedure_pages/procedure_selection_page.h"
 #include "simulator/qz_simulator.h"
+#include "simulator/read_faults.h"
 #include "wizard/shell/pages/focus_positions_page.h"
 #include "wizard/shell/pages/hosted_page.h"
 #include "wizard/shell/pages/ic_turret_page.h"
@@ -205,12 +205,7 @@ const WriteBackPage kPages[] = {
      Way::kStay, "objective", true},
 };
 
-enum class Fault { kGarbled, kLost, kNone };
-
-struct Case {
-  const WriteBackPage* page;
-  Fault fault;
-};
+using Case = std::pair<const WriteBackPage*, qzsim::ReadFault>;
 
 class WizardWriteBackFaults : public ::testing::TestWithParam<Case> {
  protected:
@@ -219,8 +214,8 @@ class WizardWriteBackFaults : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(WizardWriteBackFaults, AValueNotReadIsNotWrittenBack) {
-  const WriteBackPage& row = *GetParam().page;
-  const Fault kind = GetParam().fault;
+  const WriteBackPage& row = *GetParam().first;
+  const qzsim::ReadFault kind = GetParam().second;
   qztest::ScriptedKit kit(wiztest::kKitScript, QZ_BIN_PARENT, root, row.stand);
   ASSERT_TRUE(kit.ok()) << kit.error();
   ASSERT_TRUE(kit.SetReplyTimeout(150));
@@ -250,10 +245,7 @@ TEST_P(WizardWriteBackFaults, AValueNotReadIsNotWrittenBack) {
   };
   const auto arm = [&] {
     keys = row.keys(*stand);
-    const qzsim::Fault fault = kind == Fault::kLost      ? qzsim::Fault::Swallow()
-                               : kind == Fault::kGarbled ? qzsim::Fault::HighBitLast()
-                                                         : qzsim::Fault::Delay(std::chrono::milliseconds(0));
-    const qzsim::Fault forReply = fault.ForReply(row.reply(*stand));
+    const qzsim::Fault forReply = qzsim::ReadFaultFor(kind, row.reply(*stand));
     if (*row.function == '\0')
       stand->Inject(forReply);
     else
@@ -289,7 +281,7 @@ TEST_P(WizardWriteBackFaults, AValueNotReadIsNotWrittenBack) {
   const std::string after = StateLines(stand->StateText(), row.unit, keys);
 
   const std::string shown = qzui::testing::ShownBoxes(program.recorded.messages, boxes);
-  if (kind == Fault::kNone) {
+  if (kind == qzsim::ReadFault::kWhole) {
     if (row.userChangesIt) {
       EXPECT_NE(after, before) << "read whole, the user's change is written";
     } else {
@@ -308,20 +300,9 @@ TEST_P(WizardWriteBackFaults, AValueNotReadIsNotWrittenBack) {
   }
 }
 
-std::vector<Case> Cases() {
-  std::vector<Case> cases;
-  for (const WriteBackPage& page : kPages)
-    for (Fault fault : {Fault::kGarbled, Fault::kLost, Fault::kNone}) cases.push_back({&page, fault});
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Pages, WizardWriteBackFaults, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Pages, WizardWriteBackFaults, ::testing::ValuesIn(qzsim::ReadFaultCases(kPages)),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                           const Fault f = info.param.fault;
-                           return std::string(info.param.page->stand) + "_" + info.param.page->name +
-                                  (f == Fault::kLost      ? "_Lost"
-                                   : f == Fault::kGarbled ? "_Garbled"
-                                                          : "_Whole");
+                           return qzsim::ReadFaultCaseName(info.param);
                          });
 
 }  // namespace
