@@ -173,12 +173,13 @@ void CUJO2CondensorSettings::LoadFromMicroscope() {
 
 void CUJO2CondensorSettings::TellNotSaved(const std::string& holes, bool head) {
   if (messages_ == nullptr) return;
+  const bool one = holes.find(',') == std::string::npos;
   qzui::MessageRequest request;
   request.text = std::string(head ? "The condensor head could not be read from the microscope and is not saved. " : "") +
-                 "The names of condensor disc position" + std::string(holes.find(',') != std::string::npos ? "s " : " ") +
-                 holes +
-                 " could not be read from the microscope and are not saved: the microscope keeps its own. Choose "
-                 "them on the turret page to save them.";
+                 (one ? "The name of condensor disc position " : "The names of condensor disc positions ") + holes +
+                 " could not be read from the microscope and " + (one ? "is" : "are") +
+                 " not saved: the microscope keeps its own. Choose " + (one ? "one" : "them") +
+                 " on the turret page to save " + (one ? "it." : "them.");
   request.icon = qzui::MessageIcon::Warning;
   messages_->Show(request);
 }
