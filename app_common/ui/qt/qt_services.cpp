@@ -201,9 +201,7 @@ HelpWindow* QtHelp::WindowForNow() {
   QWidget* modal = QApplication::activeModalWidget();
   if (window_ == nullptr) {
     window_ = new HelpWindow(modal);
-    window_->SetCannotShow([this](const QString& page, const QString& why) {
-      Tell("The help page " + page.toStdString() + " cannot be shown: " + why.toStdString() + ".");
-    });
+    window_->SetWarning([this](const QString& warning) { Tell(warning.toStdString()); });
     CentreOnScreen(window_);
   } else if (window_->parentWidget() != modal && modal != window_) {
     MoveHelpWindow(window_, modal);
@@ -222,6 +220,8 @@ HelpWindow* QtHelp::WindowForNow() {
 
 bool QtHelp::ShowInWindow(const QUrl& page, std::string* why) {
   HelpWindow* window = WindowForNow();
+  // The kit's help folder: the one of the help file's page.
+  window->SetHelpFolder(QFileInfo(page.toLocalFile()).absolutePath());
   QString reason;
   if (!window->ShowPage(page, &reason)) {
     if (why != nullptr) *why = reason.toStdString();

@@ -65,10 +65,10 @@ class HelpWindow;
 // beside the help file (same name, ".html" or ".htm"; the context id as
 // the fragment, its section) in the program's own help window (HelpWindow;
 // while a modal window is up it belongs to that window, so that both can be
-// used, and stays when that one ends). When there is no such page, and
-// when it cannot be shown, a warning says so and names the files looked
-// for or the page (as file-system paths, with '/'), and why; every request
-// is logged.
+// used, and stays when that one ends; it reads only the page's folder).
+// When there is no such page, when it cannot be shown and for what the
+// window warns of, a warning says so and names the files looked for or the
+// page (as file-system paths, with '/'), and why; every request is logged.
 class QtHelp : public Help {
  public:
   using Log = std::function<void(const std::string&)>;
