@@ -39,6 +39,13 @@ bool HoldsAnchor(const QTextBlock& block, const QString& anchor) {
   return false;
 }
 
+QTextBlock BlockOfAnchor(const QTextDocument& document, const QString& anchor) {
+  if (anchor.isEmpty()) return QTextBlock();
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    if (HoldsAnchor(block, anchor)) return block;
+  return QTextBlock();
+}
+
 // The file a path names is in the folder or below it.
 bool Below(const QString& folder, const QString& path) {
   if (folder.isEmpty() || path.isEmpty()) return false;
@@ -163,6 +170,15 @@ QString SectionOfAnchor(const QTextDocument& document, const QString& anchor) {
   return QString();
 }
 
+bool HasAnchor(const QTextDocument& document, const QString& anchor) {
+  return BlockOfAnchor(document, anchor).isValid();
+}
+
+bool IsHeadingAnchor(const QTextDocument& document, const QString& anchor) {
+  const QTextBlock block = BlockOfAnchor(document, anchor);
+  return block.isValid() && block.blockFormat().headingLevel() > 0;
+}
+
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("Help"));
   browser_ = new HelpBrowser(this);
@@ -229,6 +245,11 @@ bool HelpWindow::ShowPage(const QUrl& page, QString* why) {
     browser_->setSource(page);
   }
   ShowTitle();
+  if (page.hasFragment() && !HasAnchor(*browser_->document(), page.fragment())) {
+    browser_->verticalScrollBar()->setValue(0);
+    Warn(QStringLiteral("The help page %1 has no section %2: it is shown from its top.")
+             .arg(page.toLocalFile(), page.fragment()));
+  }
   return true;
 }
 

@@ -12,7 +12,7 @@
 // A page that cannot be read, and a link that leads to none or out of the
 // kit's files, is a warning (SetWarning) naming the page, and the page
 // shown stays; so is a picture or style sheet not read (the page is shown
-// without it).
+// without it) and a section the page lacks (the page is shown from its top).
 #pragma once
 
 #include <QByteArray>
@@ -109,5 +109,9 @@ class HelpWindow : public QWidget {
 // none or no such anchor.
 QString SectionOfAnchor(const QTextDocument& document, const QString& anchor);
 
+// Whether the document has the anchor, and whether it is a heading's (a
+// section of its own, the page's title included).
+bool HasAnchor(const QTextDocument& document, const QString& anchor);
+bool IsHeadingAnchor(const QTextDocument& document, const QString& anchor);
 
 }  // namespace qzui

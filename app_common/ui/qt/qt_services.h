@@ -35,13 +35,14 @@ class WindowRegistry {
 };
 
 // QMessageBox, modal for the application; the owner's window is its parent.
-// A box without a caption carries the program's title (kProgramTitleString
-// of the string table) when the table has one. Window timers keep running
+// F1 in a box without an owner asks for the help of the window it came up
+// over (the one active, else the one the user last gave input). A box
+// without a caption carries the program's title (kProgramTitleString of
+// the string table) when the table has one. Window timers keep running
 // while a box is up, except the one whose call opened it.
 class QtMessageBoxes : public MessageBoxes {
  public:
-  explicit QtMessageBoxes(const WindowRegistry& windows, const StringTable* strings = nullptr)
-      : windows_(windows), strings_(strings) {}
+  explicit QtMessageBoxes(const WindowRegistry& windows, const StringTable* strings = nullptr);
   MessageResult Show(const MessageRequest& request) override;
 
  private:

@@ -199,6 +199,36 @@ TEST_F(HelpWindowTest, APageThatCannotBeReadIsAWarningNamingIt) {
   EXPECT_TRUE(help.window() == nullptr || !help.window()->isVisible());
 }
 
+TEST_F(HelpWindowTest, ASectionThePageLacksIsAWarningNamingIt) {
+  help.ShowContext(pages.HelpFile(), 10);
+  help.ShowContext(pages.HelpFile(), 268);
+  qzui::testing::ProcessEvents();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text,
+            "The help page " + pages.Page("Test.html") + " has no section 268: it is shown from its top.");
+  EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(Title(), "Test program - help");
+  EXPECT_EQ(help.window()->browser()->verticalScrollBar()->value(), 0);
+  // A section that is there again: no word.
+  help.ShowContext(pages.HelpFile(), 11);
+  qzui::testing::ProcessEvents();
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(Title(), "Test program - help: Second part");
+}
+
+// The sweeps of the programs' windows check their requests so: a section
+// of its own (a heading), as the help window reads the page.
+TEST_F(HelpWindowTest, MissingHelpTopicsNamesWhatThePagesLack) {
+  const std::string page = pages.Page("Test.html");
+  EXPECT_THAT(qzui::testing::MissingHelpTopics({{pages.HelpFile(), 10},
+                                                {pages.HelpFile(), -1},
+                                                {pages.HelpFile(), 11},
+                                                {pages.HelpFile(), 99},
+                                                {pages.dir.path() + "\\mic\\None.HLP", 10}}),
+              ::testing::ElementsAre(page + ": 11 is no section of its own (it lies in \"Second part\")",
+                                     page + ": no section 99", "no help page for " + pages.dir.path() + "\\mic\\None.HLP"));
+}
+
 // A page of the kit that points out of it: at other files (by a link in
 // the kit too), a pipe, a device, a file too large and pictures too large
 // for what a page may take.
