@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,10 @@
 #include "control/qt/pelvoran_sheet_factory.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
+#include "ZOV/stand_link/commands/photo_tv_commands.h"
+#include "ZOV/stand_link/commands/zoom_unit_commands.h"
 
 namespace {
 
@@ -114,10 +119,18 @@ class ExchangeReader {
   std::vector<Exchange> exchanges;
 
  private:
-  // The rate a baud switch of a current stand sets ("70022 192 0"), 0 for another line.
+  // The rate a baud switch sets, 0 for another line: a current stand's
+  // "70022 192 0" (QZGYK "20022 192 0"), an older stand's "50007192", the
+  // photo-TV unit's "51051192" and the zoom unit's "53051192".
   static double RateOfSwitch(const std::string& line) {
-    if (line.rfind("70022 ", 0) != 0 && line.rfind("20022 ", 0) != 0) return 0;
-    return std::atof(line.c_str() + 6) * 100;
+    for (const char* code : {qzcmd::stand::kSetBaudRate, qzcmd::qzgyk::kSetBaudRate, qzcmd::older::stand::kSetBaudRate,
+                             qzcmd::photo_tv::kBaudrate, qzcmd::zoom_unit::kBaudrate}) {
+      const std::string_view prefix(code);
+      if (line.size() <= prefix.size() || line.compare(0, prefix.size(), prefix) != 0) continue;
+      const double hundreds = std::atof(line.c_str() + prefix.size());
+      return hundreds > 0 ? hundreds * 100 : 0;
+    }
+    return 0;
   }
   static bool CarriesData(const Exchange& e) {
     for (const std::string& reply : e.replies)
