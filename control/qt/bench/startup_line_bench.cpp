@@ -73,18 +73,13 @@ class ExchangeReader {
   void Take(const std::string& call) {
     if (stopped_) return;
     for (const qzsim::TranscriptEntry& entry : reader_.Take()) {
-      if (entry.direction == Direction::kFromHost) {
-        hostPending_ += entry.bytes;
-        for (std::size_t cr; (cr = hostPending_.find('\r')) != std::string::npos; hostPending_.erase(0, cr + 1))
-          exchanges.push_back({hostPending_.substr(0, cr), {}, call, false});
-      } else {
-        devicePending_ += entry.bytes;
-        for (std::size_t cr; (cr = devicePending_.find('\r')) != std::string::npos;
-             devicePending_.erase(0, cr + 1)) {
-          const std::string reply = devicePending_.substr(0, cr);
-          if (!reply.empty() && reply[0] != '$' && !exchanges.empty()) exchanges.back().replies.push_back(reply);
-        }
+      const std::size_t before = split_.exchanges.size();
+      split_.Feed(entry);
+      for (std::size_t i = before; i < split_.exchanges.size(); ++i) {
+        qzsim::TranscriptExchange& e = split_.exchanges[i];
+        exchanges.push_back({std::move(e.command), {}, call, false});
       }
+      if (!split_.exchanges.empty() && !exchanges.empty()) exchanges.back().replies = split_.exchanges.back().replies;
       // Bytes after the stand took a new rate go at that rate.
       (switched_ ? fastBytes_ : slowBytes_) += entry.bytes.size();
       if (!switched_ && entry.direction == Direction::kFromDevice && !exchanges.empty() &&
@@ -97,6 +92,12 @@ class ExchangeReader {
 
   // What comes after is not counted.
   void Stop() { stopped_ = true; }
+  // Forgets what came before (the kit script's probe).
+  void Forget() {
+    Take("");
+    exchanges.clear();
+    split_.exchanges.clear();
+  }
 
   double LineSeconds() const { return slowBytes_ * 10.0 / kStartRate + fastBytes_ * 10.0 / rate_; }
 
@@ -139,8 +140,7 @@ class ExchangeReader {
   }
 
   qzsim::TranscriptFileReader reader_;
-  std::string hostPending_;
-  std::string devicePending_;
+  qzsim::ExchangeSplitter split_;
   std::size_t slowBytes_ = 0;
   std::size_t fastBytes_ = 0;
   bool switched_ = false;
@@ -195,8 +195,7 @@ Run StartUp(const std::string& stand, std::uint32_t rate, bool listLines) {
   }
   SetOperatingRate(kit, rate == 0 ? 9600 : rate);
   ExchangeReader reader(kit + "/LOG/qzstandsim.transcript");
-  reader.Take("");  // the kit script's own probe
-  reader.exchanges.clear();
+  reader.Forget();  // the kit script's own probe
 
   qz::ProductionKyrApi production;
   NamingKyrApi kyr(production, listLines ? &reader : nullptr);
