@@ -13,8 +13,11 @@ std::string_view ParamsOf(std::string_view line) {
   return line.size() > qzcmd::kWireCodeLength ? line.substr(qzcmd::kWireCodeLength) : std::string_view();
 }
 
-// The read of a setting's value: the read's code with the setting's key
-// ("76032 1 1 9 4" is read with "76033 1 1 9").
+// The setting's code with its key ("76032 1 1 9"), which one value of the
+// stand has; the read of that value is the read's code with the same key.
+std::string SettingKey(std::string_view line, int keyFields) {
+  return std::string(CodeOf(line)).append(LeadingFields(ParamsOf(line), keyFields));
+}
 std::string ReadOf(const AnswerRules::Setting& setting, std::string_view line) {
   return std::string(setting.read).append(LeadingFields(ParamsOf(line), setting.keyFields));
 }
@@ -33,7 +36,10 @@ void DropWhere(Map& map, Drop drop) {
 
 }  // namespace
 
-void AnswerMemo::Clear() { answers_.clear(); }
+void AnswerMemo::Clear() {
+  answers_.clear();
+  settings_.clear();
+}
 
 void AnswerMemo::Reset() {
   Clear();
@@ -65,6 +71,18 @@ const std::string* AnswerMemo::Answer(std::string_view line, Clock::time_point n
   return kept;
 }
 
+bool AnswerMemo::Holds(std::string_view line, Clock::time_point now) {
+  if (startUp_ == 0) return false;
+  const AnswerRules::Setting* setting = rules_->SettingOf(CodeOf(line));
+  if (setting == nullptr) return false;
+  const auto written = settings_.find(SettingKey(line, setting->keyFields));
+  const std::string* read = setting->read.empty() ? nullptr : Kept(ReadOf(*setting, line));
+  const bool holds = (written != settings_.end() && written->second == line) ||
+                     (read != nullptr && *read == ParamsOf(line));
+  if (holds) lastExchange_ = now;
+  return holds;
+}
+
 void AnswerMemo::Sent(std::string_view line, const std::string* answer, bool taken, Origin origin,
                       Clock::time_point now) {
   lastExchange_ = now;
@@ -87,6 +105,9 @@ void AnswerMemo::Sent(std::string_view line, const std::string* answer, bool tak
       // A value written as the stand held it changes nothing: its answer
       // stays; a read-back after a change goes to the stand.
       const AnswerRules::Setting& setting = *rules_->SettingOf(code);
+      const std::string key = SettingKey(line, setting.keyFields);
+      settings_.erase(key);
+      if (taken) settings_.emplace(key, std::string(line));
       if (setting.read.empty()) return;
       const auto read = answers_.find(ReadOf(setting, line));
       if (read != answers_.end() && (!taken || read->second != ParamsOf(line))) answers_.erase(read);
@@ -100,6 +121,7 @@ void AnswerMemo::Sent(std::string_view line, const std::string* answer, bool tak
     case Kind::kCommand: {
       const auto reached = [this, unit](int other) { return rules_->Reaches(unit, other); };
       DropWhere(answers_, reached);
+      DropWhere(settings_, reached);
       commanded_.insert(unit);
       return;
     }

@@ -1,7 +1,7 @@
 // What a stand link keeps of its exchanges while a program starts
 // (qzu::StartUpUnderWay): the answer to a question, to answer the same
-// question again without the line, as long as nothing sent since could
-// have changed it.
+// question again without the line, and a setting written, not to write it
+// again, as long as nothing sent since could have changed them.
 //
 // It knows the commands of the current stands and of the older stands
 // (answer_rules.h); a link to another device keeps nothing. A question is
@@ -54,11 +54,15 @@ class AnswerMemo {
   // The answer kept for a question line, or null. An answer given so
   // counts as an exchange (the program is busy, not waiting).
   const std::string* Answer(std::string_view line, Clock::time_point now);
+  // Whether the setting the line writes is what the stand holds: the
+  // answer kept of its read gives its value, or it was written so last
+  // (a write left out so counts as an exchange).
+  bool Holds(std::string_view line, Clock::time_point now);
   // After a command: answer is the data of the reply to a question (null
   // without one); taken whether the stand took the command.
   void Sent(std::string_view line, const std::string* answer, bool taken, Origin origin, Clock::time_point now);
 
-  std::size_t kept() const { return answers_.size(); }
+  std::size_t kept() const { return answers_.size() + settings_.size(); }
 
  private:
   void Clear();
@@ -72,6 +76,7 @@ class AnswerMemo {
   std::uint64_t messages_ = 0;
   Clock::time_point lastExchange_{};
   std::map<std::string, std::string, std::less<>> answers_;   // question line: its answer's data
+  std::map<std::string, std::string, std::less<>> settings_;  // setting and key: the line written
   std::set<int> commanded_;  // units sent a command not known to move nothing
 };
 

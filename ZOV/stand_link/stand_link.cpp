@@ -224,9 +224,13 @@ std::int32_t StandLink::Exchange(std::string_view code, const char* params, std:
   // The line without its CR is what is kept.
   const std::string_view command(line->data(), line->size() - 1);
   memo_.Check(qzu::StartUpUnderWay(), port_.MessagesReceived(), port_.UsageCount() != 1, AnswerMemo::Clock::now());
-  if (origin == AnswerMemo::Origin::kServer && reply != nullptr) {
-    if (const std::string* kept = memo_.Answer(command, AnswerMemo::Clock::now())) {
-      reply->assign(*kept);
+  if (origin == AnswerMemo::Origin::kServer) {
+    if (reply != nullptr) {
+      if (const std::string* kept = memo_.Answer(command, AnswerMemo::Clock::now())) {
+        reply->assign(*kept);
+        return 1;
+      }
+    } else if (memo_.Holds(command, AnswerMemo::Clock::now())) {
       return 1;
     }
   }

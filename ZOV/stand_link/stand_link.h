@@ -53,7 +53,8 @@ class StandLink {
   // for either, the answers of commands sent earlier without waiting: a
   // caller may still collect those (WaitForAxes).
   // While a program starts (qzu::StartUpUnderWay), a question asked again
-  // is answered from the answer kept, as answer_memo.h says.
+  // is answered from the answer kept and a setting the stand holds is not
+  // written again, as answer_memo.h says.
   std::int32_t Send(std::string_view code, const char* params, std::string* reply, const Caller& caller);
   // Send for a client's raw command: never answered from what was kept,
   // and taken to change what its unit answers.

@@ -1,6 +1,6 @@
 // What the stand link keeps of its exchanges while a program starts, over a
 // scripted port backend: a question asked again is answered from the answer
-// kept, and what a command,
+// kept, a setting the stand holds is not written again, and what a command,
 // a message of the stand, a change poll, a pass-through, a shared port or a
 // pause of the line may have changed is asked of the stand again.
 #include <gtest/gtest.h>
@@ -155,6 +155,43 @@ TEST_F(AnswerMemoTest, AMotionsUnitIsAskedEveryTimeForTheRestOfTheStartUp) {
   Ask("77021");
   Ask("77021");
   EXPECT_EQ(Written(), (Lines{"71022 5000", "71023", "71023", "77021"}));
+}
+
+TEST_F(AnswerMemoTest, ASettingTheStandHoldsIsNotWrittenAndAChangedOneIsReadBackFromTheStand) {
+  OpenAs("QZKEV2");
+  const qzu::StartUpScope startUp;
+  Answer("76033 1 1 9", " 1 1 9 4");
+  Ask("76033 1 1 9");
+  EXPECT_EQ(Tell("76032 1 1 9 4"), 1);
+  EXPECT_EQ(Written(), Lines{"76033 1 1 9"}) << "the stand holds 4";
+  EXPECT_EQ(Tell("76032 1 1 9 5"), 1);
+  Answer("76033 1 1 9", " 1 1 9 5");
+  EXPECT_EQ(Ask("76033 1 1 9"), " 1 1 9 5");
+  EXPECT_EQ(Tell("76032 1 1 9 5"), 1);
+  EXPECT_EQ(Written(), (Lines{"76032 1 1 9 5", "76033 1 1 9"})) << "a read-back after a change goes out";
+
+  Answer("76026", " 1");
+  Ask("76026");
+  EXPECT_EQ(Tell("76025 1"), 1);
+  EXPECT_EQ(Tell("76025 0"), 1);
+  EXPECT_EQ(Tell("76025 0"), 1);
+  EXPECT_EQ(Written(), (Lines{"76026", "76025 0"})) << "a value written once, none the stand holds";
+
+  // A setting the stand did not take is written again.
+  port.failWrites = true;
+  EXPECT_EQ(Tell("72032 500"), -1);
+  port.failWrites = false;
+  flag = 0;
+  EXPECT_EQ(Tell("72032 500"), 1);
+  EXPECT_EQ(Tell("72032 500"), 1);
+  EXPECT_EQ(Written(), Lines{"72032 500"});
+}
+
+TEST_F(AnswerMemoTest, AnOlderStandsSettingIsWrittenOnceUntilAnotherValueIsWritten) {
+  OpenAs("KEM");
+  const qzu::StartUpScope startUp;
+  for (const char* command : {"500041", "500041", "500042", "500041", "500041"}) EXPECT_EQ(Tell(command), 1);
+  EXPECT_EQ(Written(), (Lines{"500041", "500042", "500041"}));
 }
 
 TEST_F(AnswerMemoTest, WhatTheStandMayHaveChangedByItselfOrByHandIsAskedAgain) {

@@ -1,5 +1,5 @@
 // What the control program's start-up reads: on the kits of the simulated
-// stands each question once; on the current
+// stands each question once and each value written once; on the current
 // stands with a fluorescence module and a motorised nosepiece,
 // through the program's main dialog with its real sheets (offscreen): the
 // stand setup data read the cube position names and the objective records
@@ -144,12 +144,13 @@ TEST_P(StartupReads, SheetsOpenedAfterTheStartUpShowWhatItReadWithoutAskingAgain
 }
 
 // The start-up's commands, on the kits of the simulated stands of each
-// family: no question is asked twice that gets the answer it got (the
-// library's opens, the servers and the pages read the same values one
-// after the other: they are asked of the stand once).
+// family: no question is asked twice that gets the answer it got, no value
+// is written twice (the library's opens, the servers and the pages read the
+// same values one after the other: they are asked of the stand once, and a
+// setting the stand holds is not written again).
 class StartupTraffic : public pelvoran::testing::OnSimulatedKit<std::string> {};
 
-TEST_P(StartupTraffic, NoQuestionIsAskedAgainForTheSameAnswer) {
+TEST_P(StartupTraffic, NoQuestionIsAskedAgainForTheSameAnswerAndNoValueIsWrittenTwice) {
   const auto simulated = MakeKit(GetParam());
   ASSERT_TRUE(simulated->ok()) << simulated->error();
   qzsim::TranscriptFileReader transcript(kit + "/LOG/qzstandsim.transcript");
@@ -164,11 +165,9 @@ TEST_P(StartupTraffic, NoQuestionIsAskedAgainForTheSameAnswer) {
   for (const qzsim::TranscriptEntry& entry : transcript.Take()) split.Feed(entry);
   ASSERT_GT(split.exchanges.size(), 3u);
 
-  std::map<std::string, int> times;  // a question with its answer
+  std::map<std::string, int> times;  // a command with its answer
   std::string repeated;
   for (const qzsim::TranscriptExchange& e : split.exchanges) {
-    // A reply with data answers a question; an acknowledge has the code alone.
-    if (e.replies.empty() || e.replies.front().size() <= 5) continue;
     std::string exchange = e.command;
     for (const std::string& reply : e.replies) exchange += " -> " + reply;
     if (++times[exchange] == 2) repeated += "  " + exchange + "\n";
