@@ -62,8 +62,6 @@ class AnswerMemo {
   // without one); taken whether the stand took the command.
   void Sent(std::string_view line, const std::string* answer, bool taken, Origin origin, Clock::time_point now);
 
-  std::size_t kept() const { return answers_.size() + settings_.size(); }
-
  private:
   void Clear();
   const std::string* Kept(std::string_view line) const;
