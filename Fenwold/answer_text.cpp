@@ -3,14 +3,13 @@
 #include "Fenwold/fenwold.h"
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/stand_link/stand_codec.h"
+#include "platform/text.h"
 
 namespace fenwold {
 
 namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
-
-bool IsSpace(char c) { return kWhiteSpace.find(c) != std::string_view::npos; }
 
 }  // namespace
 
@@ -25,50 +24,51 @@ std::string TrimmedLeft(std::string_view text) {
   return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
 }
 
-std::optional<std::int32_t> WholeNumber(std::string_view answer) { return qzlink::LeadingNumber(answer); }
-
 CLError GarbledAnswer(std::string_view line, std::string_view answer, std::string_view expected) {
-  const std::string shown = Trimmed(answer);
+  // Blanks around it aside, every byte of it.
+  const std::size_t first = answer.find_first_not_of(' ');
+  const std::string shown =
+      first == std::string_view::npos ? std::string() : plat::EscapedText(answer.substr(first, answer.find_last_not_of(' ') - first + 1));
   ErrorRecord record{};
   std::uint32_t flag = 0;
   SetError(&flag, 0, qz::kClassPort, qz::kErrBadData, shown.c_str(), nullptr, nullptr, &record);
   return CLError(record, kResultFailed,
-                 "the stand's answer to " + std::string(line) + " is \"" + shown + "\", not " + std::string(expected));
+                 "the stand's answer to " + std::string(line) + " is \"" + shown + "\", not " +
+                     std::string(expected));
 }
 
-bool AnswerScan::SkipSpace() {
-  while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
-  return !stopped_ && pos_ < text_.size();
+WholeAnswer::WholeAnswer(std::string_view line, std::string_view answer, std::size_t fields, std::string expected)
+    : line_(line), answer_(answer), expected_(std::move(expected)) {
+  if (!qzlink::IsPrintable(answer)) Garbled();
+  for (const std::string_view field : qzlink::Fields(answer)) fields_.emplace_back(field);
+  if (fields == kAnyFields ? fields_.empty() : fields_.size() != fields) Garbled();
 }
 
-AnswerScan& AnswerScan::Number(std::int32_t& value) {
-  if (!SkipSpace()) {
-    stopped_ = true;
-    return *this;
-  }
-  std::size_t end = pos_;
-  while (end < text_.size() && !IsSpace(text_[end])) ++end;
-  const std::optional<std::int32_t> number = WholeNumber(std::string_view(text_).substr(pos_, end - pos_));
-  if (!number) {
-    stopped_ = true;
-    return *this;
-  }
-  value = *number;
-  pos_ = end;
-  ++fields_;
+std::int32_t WholeAnswer::Number(std::size_t i) const {
+  const std::optional<std::int32_t> number = qzlink::LeadingNumber(Field(i));
+  if (!number) Garbled();
+  return *number;
+}
+
+const WholeAnswer& WholeAnswer::Echo(std::size_t i, std::int32_t value) const {
+  if (Number(i) != value) Garbled();
   return *this;
 }
 
-AnswerScan& AnswerScan::Word(std::string& word) {
-  if (!SkipSpace()) {
-    stopped_ = true;
-    return *this;
-  }
-  const std::size_t start = pos_;
-  while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
-  word = text_.substr(start, pos_ - start);
-  ++fields_;
-  return *this;
+const std::string& WholeAnswer::Text(std::size_t i, std::size_t maxWidth) const {
+  if (Field(i).size() > maxWidth) Garbled();
+  return Field(i);
+}
+
+void WholeAnswer::Garbled() const { throw GarbledAnswer(line_, answer_, expected_); }
+
+void RequirePrintable(std::string_view line, std::string_view answer, std::string_view expected) {
+  if (!qzlink::IsPrintable(answer)) throw GarbledAnswer(line, answer, expected);
+}
+
+bool IsFieldText(std::string_view text, std::size_t maxWidth) {
+  return !text.empty() && text.size() <= maxWidth && qzlink::IsPrintable(text) &&
+         text.find(' ') == std::string_view::npos;
 }
 
 }  // namespace fenwold

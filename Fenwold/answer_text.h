@@ -1,11 +1,13 @@
-// Texts of the module: white space, and the stand answers read as whole
-// numbers or scanned field by field.
+// Texts of the module: white space, and the stand's answers taken whole,
+// field by field, as the stand servers take replies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Fenwold/cl_error.h"
 
@@ -15,35 +17,45 @@ namespace fenwold {
 std::string Trimmed(std::string_view text);
 std::string TrimmedLeft(std::string_view text);
 
-// The whole number the answer begins with, read as the servers read reply
-// fields (qzlink::LeadingNumber): blanks, an optional sign and decimal
-// digits up to a blank or the end, within 32 bits. nullopt for anything
-// else ("1Z0000", "12x", an empty answer).
-std::optional<std::int32_t> WholeNumber(std::string_view answer);
-
 // The failure of a reply that is not what its command answers (a garbled
 // or cut reply): the catalogue's "Erroneous data received" with the reply,
 // and in words which command's answer it was.
 CLError GarbledAnswer(std::string_view line, std::string_view answer, std::string_view expected);
 
-// Reads the fields of an answer in order, white space skipped before each;
-// a field that cannot be read leaves its target as it was and stops the scan.
-class AnswerScan {
+// An answer taken whole, as the stand servers take replies: every byte a
+// printable character (qzlink::IsPrintable) and exactly the blank-separated fields its command answers, each read
+// where it belongs: numbers strictly (qzlink::LeadingNumber), echoes equal
+// to what the command named, texts within their width. Anything else is a
+// line fault, never a value: it raises GarbledAnswer, naming the line and
+// what the command answers.
+class WholeAnswer {
  public:
-  explicit AnswerScan(std::string_view answer) : text_(answer) {}
-  // A whole number (WholeNumber) up to the next white space.
-  AnswerScan& Number(std::int32_t& value);
-  // A run of characters that are not white space.
-  AnswerScan& Word(std::string& word);
-  // How many fields were read.
-  int fields() const { return fields_; }
+  // Any number of fields, but at least one.
+  static constexpr std::size_t kAnyFields = 0;
+  WholeAnswer(std::string_view line, std::string_view answer, std::size_t fields, std::string expected);
+
+  std::size_t size() const { return fields_.size(); }
+  const std::string& Field(std::size_t i) const { return fields_.at(i); }
+  std::int32_t Number(std::size_t i) const;
+  // Field i is the number the command named.
+  const WholeAnswer& Echo(std::size_t i, std::int32_t value) const;
+  // Field i as a text of at most maxWidth characters.
+  const std::string& Text(std::size_t i, std::size_t maxWidth) const;
+  [[noreturn]] void Garbled() const;
 
  private:
-  bool SkipSpace();
-  std::string text_;
-  std::size_t pos_ = 0;
-  int fields_ = 0;
-  bool stopped_ = false;
+  std::string line_;
+  std::string answer_;
+  std::string expected_;
+  std::vector<std::string> fields_;
 };
+
+// An answer handed on as text (a description, an identity item): raises
+// GarbledAnswer unless every byte is a printable character.
+void RequirePrintable(std::string_view line, std::string_view answer, std::string_view expected);
+
+// A text from a file that a stand command would carry as one field: 1 to
+// maxWidth printable characters without a blank.
+bool IsFieldText(std::string_view text, std::size_t maxWidth);
 
 }  // namespace fenwold

@@ -36,4 +36,10 @@ bool CLError::StandRefused() const {
   }
 }
 
+CLError CLError::WithReason(std::string reason) const {
+  CLError copy = *this;
+  copy.reason_ = std::move(reason);
+  return copy;
+}
+
 }  // namespace fenwold

@@ -33,6 +33,8 @@ class CLError : public std::exception {
   // opposed to a fault of the line: a time-out, a garbled reply, a port
   // error, a busy stand.
   bool StandRefused() const;
+  // The same failure with another reason (its message and record kept).
+  CLError WithReason(std::string reason) const;
 
  private:
   std::string message_;

@@ -126,8 +126,15 @@ std::int32_t CModulMaster::ReadModuleData() {
   const std::int32_t result = CModulBase::ReadModuleData();
   valid_ = 0;
   if (result == 1) {
-    for (std::size_t n = 0; n < items.size(); ++n)
-      items[n] = SendCommand(qzcmd::stand::kIdentityItem, Parameter(static_cast<std::int32_t>(n)));
+    for (std::size_t n = 0; n < items.size(); ++n) {
+      const std::string params = Parameter(static_cast<std::int32_t>(n));
+      const std::string line = CQZMicrosope::CommandText(qzcmd::stand::kIdentityItem, params);
+      items[n] = Named("the stand's identity item " + std::to_string(n), line, kNotRead, [&] {
+        const std::string answer = SendCommand(qzcmd::stand::kIdentityItem, params);
+        RequirePrintable(line, answer, "a printable text");
+        return answer;
+      });
+    }
   }
   valid_ = 1;
   return result;
@@ -137,7 +144,8 @@ std::int32_t CModulMaster::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   if (valid_ && result == 1 && enabled_) {
     for (std::size_t n = 1; n <= 5; ++n)
-      SendCommand(qzcmd::stand::kSetIdentityItem, " " + std::to_string(n) + " " + items[n]);
+      WriteValue("the stand's identity item " + std::to_string(n), qzcmd::stand::kSetIdentityItem,
+                 " " + std::to_string(n) + " " + items[n]);
   }
   return result;
 }
@@ -194,10 +202,19 @@ std::string OutOfRange(std::int32_t number, const AxisValue& value) {
 
 }  // namespace
 
+std::string CAxisModul::ValueName(std::size_t index) const {
+  return std::string(AxisTitle(GetModulNumber())) + "'s " + ValuesOf(GetModulNumber())[index].name;
+}
+
+std::int32_t CAxisModul::ReadUnitValue(std::size_t index) const {
+  return ReadValue(ValueName(index), Code(ValuesOf(GetModulNumber())[index].get));
+}
+
 void CAxisModul::ReadCheckedValues() {
   const std::int32_t number = GetModulNumber();
-  for (const AxisValue& value : ValuesOf(number)) {
-    const std::int32_t read = ReadUnitValue(value.get);
+  for (std::size_t index = 0; index < ValuesOf(number).size(); ++index) {
+    const AxisValue& value = ValuesOf(number)[index];
+    const std::int32_t read = ReadUnitValue(index);
     if (!Takes(value.range, read))
       throw CLError(OutOfRange(number, value), kResultFailed,
                     std::string(AxisTitle(number)) + "'s " + value.name + " on the stand is " + std::to_string(read) +
@@ -234,16 +251,16 @@ CAxisModul::Values CAxisModul::CheckedValues() const {
 }
 
 void CAxisModul::CheckStoredValues() const {
-  if (valid_) CheckedValues();
+  if (valid_ && Writable()) CheckedValues();
 }
 
 void CAxisModul::SetAndWait(std::size_t index, std::int32_t target) const {
   const std::int32_t number = GetModulNumber();
   const AxisValue& value = ValuesOf(number)[index];
-  SendCommand(Code(value.set), Parameter(target));
+  WriteValue(ValueName(index), Code(value.set), Parameter(target));
   std::int32_t reported = 0;
   for (int read = 0; read < kWaitReads; ++read) {
-    reported = ReadUnitValue(value.get);
+    reported = ReadUnitValue(index);
     if (reported == target) return;
     Mic().Pause(kWaitPauseMs);
   }
@@ -262,7 +279,7 @@ void CAxisModul::WriteLimits(const Values& values, std::int32_t currentLower, st
   const bool upperFirst = lower && upper && !LowerFitsBelow(values[kLower], currentUpper);
   for (const std::size_t index : upperFirst ? std::array{kUpper, kLower} : std::array{kLower, kUpper}) {
     if (index == kLower ? !lower : !upper) continue;
-    if (!onlyWhatDiffers) ReadUnitValue(ValuesOf(GetModulNumber())[index].get);
+    if (!onlyWhatDiffers) ReadUnitValue(index);
     SetAndWait(index, values[index]);
   }
 }
@@ -273,15 +290,23 @@ CModulZ::CModulZ(CQZMicrosope* mic) : CAxisModul(mic) {
 }
 
 std::int32_t CModulZ::ObjectiveValue() const {
-  std::int32_t value[4] = {};
-  const std::string answer = SendCommand(qzcmd::nosepiece::kObjectiveSetting, " a 8");
-  AnswerScan scan(answer);
-  scan.Number(value[0]).Number(value[1]).Number(value[2]).Number(value[3]);
-  if (scan.fields() != 4)
+  constexpr std::int32_t kSetting = 8;
+  const std::string params = " a " + std::to_string(kSetting);
+  const std::string line = CQZMicrosope::CommandText(qzcmd::nosepiece::kObjectiveSetting, params);
+  const std::string answer = Named("the value of the objective in the light path", line, kNotRead,
+                                   [&] { return SendCommand(qzcmd::nosepiece::kObjectiveSetting, params); });
+  // The objective's type and position, the setting's number, its value.
+  try {
+    const WholeAnswer whole(line, answer, 4, "four numbers");
+    whole.Number(0);
+    whole.Number(1);
+    whole.Echo(2, kSetting);
+    return whole.Number(3);
+  } catch (const CLError&) {
     throw CLError("'GET_OBJPAR(76033)' out of range!", kResultFailed,
-                  "the nosepiece gave no value of the objective in the light path (its answer to 76033 a 8 is \"" +
-                      Trimmed(answer) + "\", not four numbers)");
-  return value[3];
+                  "the nosepiece gave no value of the objective in the light path (its answer to " + line + " is \"" +
+                      plat::EscapedText(Trimmed(answer)) + "\", not four numbers)");
+  }
 }
 
 std::int64_t CModulZ::ValueToWrite(std::int32_t CAxisModul::*field) const {
@@ -305,11 +330,11 @@ std::int32_t CModulZ::WriteModuleData() {
   if (!valid_) return 1;
   // No value the read would refuse, and no crossed pair, reaches the stand.
   const Values values = CheckedValues();
-  const std::int32_t currentLower = ReadUnitValue(kLowerLimit);
-  const std::int32_t currentUpper = ReadUnitValue(kUpperLimit);
+  const std::int32_t currentLower = ReadUnitValue(kLower);
+  const std::int32_t currentUpper = ReadUnitValue(kUpper);
   WriteLimits(values, currentLower, currentUpper, true);
-  if (ReadUnitValue(kRamp) != values[kRampIndex]) SetAndWait(kRampIndex, values[kRampIndex]);
-  if (ReadUnitValue(kSpeed) != values[kSpeedIndex]) SetAndWait(kSpeedIndex, values[kSpeedIndex]);
+  if (ReadUnitValue(kRampIndex) != values[kRampIndex]) SetAndWait(kRampIndex, values[kRampIndex]);
+  if (ReadUnitValue(kSpeedIndex) != values[kSpeedIndex]) SetAndWait(kSpeedIndex, values[kSpeedIndex]);
   return 1;
 }
 
@@ -328,16 +353,17 @@ std::int32_t CStageAxisModul<Number>::WriteModuleData() {
   if (CModulBase::WriteModuleData() == 0) return 0;
   if (!valid_) return 1;
   const Values values = CheckedValues();
-  SendCommand(Code(kStop));
-  const std::int32_t currentLower = ReadUnitValue(kLowerLimit);
-  std::int32_t currentUpper = ReadUnitValue(kUpperLimit);
+  Named("the stop of " + std::string(AxisTitle(Number)), Code(kStop), "was not sent",
+        [this] { SendCommand(Code(kStop)); });
+  const std::int32_t currentLower = ReadUnitValue(kLower);
+  std::int32_t currentUpper = ReadUnitValue(kUpper);
   if (static_cast<std::uint32_t>(currentLower) > static_cast<std::uint32_t>(currentUpper)) {
-    SendCommand(Code(kSetUpperLimit), Parameter(kMaxLimit));
+    WriteValue(ValueName(kUpper), Code(kSetUpperLimit), Parameter(kMaxLimit));
     currentUpper = kMaxLimit;
   }
   WriteLimits(values, currentLower, currentUpper, false);
   for (const std::size_t index : {kRampIndex, kSpeedIndex}) {
-    ReadUnitValue(kStageValues[index].get);
+    ReadUnitValue(index);
     SetAndWait(index, values[index]);
   }
   return 1;

@@ -60,14 +60,42 @@ std::string CModulBase::SendCommand(std::string_view command, std::string_view p
   return Mic().SendCommand(command, params);
 }
 
-std::int32_t CModulBase::ValueOf(std::string_view line, std::string_view answer) {
-  const std::optional<std::int32_t> value = WholeNumber(answer);
-  if (!value) throw GarbledAnswer(line, answer, "a whole number");
-  return *value;
+CLError ItemFailed(const CLError& e, std::string_view name, std::string_view line, std::string_view what) {
+  const std::string why = e.reason().empty() ? e.message() : e.reason();
+  return e.WithReason(std::string(name) + " " + std::string(what) + " (" + plat::EscapedText(line) + "): " + why);
 }
 
-std::int32_t CModulBase::ReadValue(std::string_view command, std::string_view params) const {
-  return ValueOf(CQZMicrosope::CommandText(command, params), SendCommand(command, params));
+std::int32_t CModulBase::ValueOf(std::string_view line, std::string_view answer) {
+  return WholeAnswer(line, answer, 1, "a whole number").Number(0);
+}
+
+std::int32_t CModulBase::ReadValue(std::string_view name, std::string_view command, std::string_view params) const {
+  const std::string line = CQZMicrosope::CommandText(command, params);
+  return Named(name, line, kNotRead, [&] { return ValueOf(line, SendCommand(command, params)); });
+}
+
+void CModulBase::WriteValue(std::string_view name, std::string_view command, std::string_view params) const {
+  Named(name, CQZMicrosope::CommandText(command, params), kNotWritten, [&] { SendCommand(command, params); });
+}
+
+CLError StateDoesNotFit(std::string reason) {
+  return CLError("Saved state does not fit the stand!", kResultFailed, std::move(reason));
+}
+
+CLError TextDoesNotFit(std::string_view name, std::string_view text, std::string_view what) {
+  return StateDoesNotFit("the saved state holds " + std::string(name) + " \"" + plat::EscapedText(text) + "\", which is not " +
+                         std::string(what));
+}
+
+std::string CModulBase::AskForRow(std::string_view name, std::string_view command, std::string_view params) const {
+  const std::string line = CQZMicrosope::CommandText(command, params);
+  try {
+    return SendCommand(command, params);
+  } catch (const CLError& e) {
+    if (!e.StandRefused()) throw ItemFailed(e, name, line, kNotRead);
+    throw StateDoesNotFit("the saved state holds " + std::string(name) + ", which the stand does not have (" + line +
+                          ": " + (e.reason().empty() ? e.message() : e.reason()) + ")");
+  }
 }
 
 std::int32_t CModulBase::ReadModuleData() {
@@ -78,12 +106,20 @@ std::int32_t CModulBase::ReadModuleData() {
     description_ = ErrorDescription(ErrorRecord{}, "Wrong modul number [CModulBase::ReadModuleData()]");
     return 0;
   }
+  // A text of the unit's identity, taken whole.
+  const auto identityText = [this](const char* name, const char* code) {
+    return Named(name, code, kNotRead, [&] {
+      const std::string answer = SendCommand(code);
+      RequirePrintable(code, answer, "a printable text");
+      return Trimmed(answer);
+    });
+  };
   try {
     char code[16];
     std::snprintf(code, sizeof code, "%.2d%s", static_cast<int>(number), qzcmd::any_module::kDescription);
-    description_ = Trimmed(SendCommand(code));
+    description_ = identityText("the unit's description", code);
     std::snprintf(code, sizeof code, "%.2d%s", static_cast<int>(number), qzcmd::any_module::kVersion);
-    const std::string identity = Trimmed(SendCommand(code));
+    const std::string identity = identityText("the unit's name and version", code);
     const std::size_t blank = identity.find(' ');
     name_ = blank == std::string::npos ? std::string() : identity.substr(0, blank);
     version_ = blank == std::string::npos ? identity : identity.substr(blank + 1);
@@ -158,6 +194,7 @@ void CQZMicrosope::ReadModuleList(std::string& name, std::vector<std::int32_t>& 
     throw CLError(e.message(), e.code(), reason);
   }
   if (answer.empty()) return;
+  RequirePrintable(qzcmd::stand::kDescription, answer, "the stand's name and its module numbers");
   if (answer.find("BIOS MASTER") != std::string::npos)
     throw CLError("Microscope runs its firmware loader!", kResultFailed,
                   "the stand runs its firmware loader, which holds none of the stand's settings");
@@ -166,12 +203,10 @@ void CQZMicrosope::ReadModuleList(std::string& name, std::vector<std::int32_t>& 
   if (first.empty() || first.find('?') != std::string::npos)
     throw CLError("No mic name available!", kResultFailed,
                   "the stand named no stand in its answer to 70001 (\"" + Trimmed(answer) + "\")");
+  const WholeAnswer whole(qzcmd::stand::kDescription, answer, WholeAnswer::kAnyFields,
+                          "the stand's name and its module numbers");
   std::vector<std::int32_t> listed;
-  for (std::size_t i = 1; i < tokens.size(); ++i) {
-    const std::optional<std::int32_t> number = WholeNumber(tokens[i]);
-    if (!number) throw GarbledAnswer(qzcmd::stand::kDescription, answer, "the stand's name and its module numbers");
-    listed.push_back(*number);
-  }
+  for (std::size_t i = 1; i < whole.size(); ++i) listed.push_back(whole.Number(i));
   name = first;
   numbers.insert(numbers.end(), listed.begin(), listed.end());
 }
@@ -241,12 +276,15 @@ void CQZMicrosope::CheckBeforeWriting() {
   std::vector<std::int32_t> numbers;
   ReadModuleList(name, numbers);
   CheckSameStand(name);
+  std::vector<CModulBase*> carried;
   for (auto module = modules.rbegin(); module != modules.rend(); ++module) {
     if (std::find(numbers.begin(), numbers.end(), (*module)->GetModulNumber()) == numbers.end()) continue;
-    if (!(*module)->Writable()) continue;
     (*module)->SetMicroscope(this);
-    (*module)->CheckStoredValues();
+    carried.push_back(module->get());
   }
+  // What the state holds first, then what the stand has room for.
+  for (const CModulBase* module : carried) module->CheckStoredValues();
+  for (const CModulBase* module : carried) module->CheckStandHasRows();
 }
 
 bool CQZMicrosope::VerifySerialNumber(std::intptr_t handle) {
@@ -273,7 +311,10 @@ bool CQZMicrosope::VerifySerialNumber(std::intptr_t handle) {
   std::string answer;
   try {
     handle_ = handle;
-    answer = SendCommand(qzcmd::WithParameter<qzcmd::stand::kIdentityItem, '2'>::text);
+    const char* line = qzcmd::WithParameter<qzcmd::stand::kIdentityItem, '2'>::text;
+    answer = SendCommand(line);
+    // A garbled answer is no number, neither the same nor another.
+    RequirePrintable(line, answer, "the stand's serial number");
     handle_ = 0;
   } catch (...) {
     handle_ = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Fenwold/archive.h"
+#include "Fenwold/cl_error.h"
 #include "Fenwold/microscope_link.h"
 
 namespace fenwold {
@@ -39,9 +40,14 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
   virtual std::int32_t WriteModuleData();
   virtual std::int32_t GetModulNumber() const { return -1; }
   // Before a write-back: raises, naming the value, when a value the write
-  // would send lies outside what the read of this module takes. Asks the
+  // would send is one the stand cannot take: outside what the read of this
+  // module takes, a text that is not one field of its width. Asks the
   // stand only for what the write adds to a value.
   virtual void CheckStoredValues() const {}
+  // After every module's values passed: raises, naming the row, when the
+  // stand lacks a row of a table the write sends (AskForRow). Asks the
+  // stand only questions.
+  virtual void CheckStandHasRows() const {}
   // The write test alone (see WriteModuleData).
   bool Writable() const;
   virtual void Enable() { enabled_ = 1; }
@@ -52,7 +58,7 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
   const std::string& name() const { return name_; }
   const std::string& version() const { return version_; }
   bool valid() const { return valid_ != 0; }
-  // An answer to the line as a whole number; one that is none raises
+  // An answer to the line taken whole as one number; anything else raises
   // (GarbledAnswer), naming the line.
   static std::int32_t ValueOf(std::string_view line, std::string_view answer);
 
@@ -64,9 +70,17 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
   // The stand; raises "m_pMic == NULL!" without one.
   CQZMicrosope& Mic() const;
   std::string SendCommand(std::string_view command, std::string_view params = {}) const;
-  // The answer as a whole number; an answer that is none raises
-  // (GarbledAnswer), naming the command.
-  std::int32_t ReadValue(std::string_view command, std::string_view params = {}) const;
+  // The named value (a limit, a setting, a mode): its answer taken whole as
+  // one number. A failure raises, naming the value and its line (ItemFailed).
+  std::int32_t ReadValue(std::string_view name, std::string_view command, std::string_view params = {}) const;
+  // Sends the named value; a failure raises, naming it, the line with the
+  // value and the stand's answer.
+  void WriteValue(std::string_view name, std::string_view command, std::string_view params = {}) const;
+  // Before a write-back: asks the stand for the named row of a table the
+  // saved state holds; the stand's "no such entry" raises StateDoesNotFit,
+  // naming the row and the stand's answer, a line fault ItemFailed. The
+  // answer.
+  std::string AskForRow(std::string_view name, std::string_view command, std::string_view params) const;
 
   CQZMicrosope* m_pMic = nullptr;
   std::string description_;
@@ -75,6 +89,32 @@ class CModulBase : public ArchiveObject, public CVersionStamp {
   std::int32_t valid_ = 0;
   std::int32_t enabled_ = 0;
 };
+
+// The failure of one named item of a module (a value, a table row, a
+// record's field), naming it and its line: "<name> <what> (<line>): <why>".
+// Its message and error record are kept, so a refusal by the stand is
+// still told from a line fault.
+CLError ItemFailed(const CLError& e, std::string_view name, std::string_view line, std::string_view what);
+
+// Runs the read or write of one named item, any failure raised as
+// ItemFailed.
+template <class Work>
+auto Named(std::string_view name, std::string_view line, std::string_view what, Work&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const CLError& e) {
+    throw ItemFailed(e, name, line, what);
+  }
+}
+inline constexpr std::string_view kNotRead = "could not be read";
+inline constexpr std::string_view kNotWritten = "was not written";
+
+// A saved state the stand cannot take, found before anything is written:
+// the reason says what the state holds ("the saved state holds ...").
+CLError StateDoesNotFit(std::string reason);
+// A text of the state the stand cannot take: "the saved state holds <name>
+// "<text>", which is not <what>".
+CLError TextDoesNotFit(std::string_view name, std::string_view text, std::string_view what);
 
 // Stored by a direct call of Serialize: the stand name, then the modules
 // as an object array. It has no version stamp of its own.

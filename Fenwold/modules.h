@@ -158,7 +158,11 @@ class CAxisModul : public CModulBase {
   explicit CAxisModul(CQZMicrosope* mic) : CModulBase(mic) {}
   // "UUccc" of this unit.
   std::string Code(std::int32_t command) const;
-  std::int32_t ReadUnitValue(std::int32_t get) const { return ReadValue(Code(get)); }
+  // The value at index (lower limit, upper limit, ramp, speed) as the stand
+  // reports it now; a failure raises, naming the value.
+  std::int32_t ReadUnitValue(std::size_t index) const;
+  // The value's name for the user: "the focus drive's ramp".
+  std::string ValueName(std::size_t index) const;
   // Reads the four values in their order, each checked as the read takes
   // it; raises, naming the first that is not.
   void ReadCheckedValues();
@@ -286,13 +290,17 @@ class CModulTurret final : public CModulBase {
   void Serialize(Archive& ar) override;
   std::int32_t ReadModuleData() override;
   std::int32_t WriteModuleData() override;
-  // The stored mode lies within what the read takes.
+  // The stored mode lies within what the read takes and every text of a
+  // record is one field of its width.
   void CheckStoredValues() const override;
+  // The stand has the last position of each nosepiece the records name.
+  void CheckStandHasRows() const override;
 
   ObjectArray<CTurret> sets;
   std::int32_t mode = 0;
 
  private:
+  void CheckMode() const;
   void MatchImmersionMode();
 };
 
@@ -368,6 +376,11 @@ class CModulFluo final : public CModulBase {
   void Serialize(Archive& ar) override;
   std::int32_t ReadModuleData() override;
   std::int32_t WriteModuleData() override;
+  // Every filter name is a name and its type digit.
+  void CheckStoredValues() const override;
+  // Every entry lies within the stand's table (its last index) and the
+  // stand has the last cube position.
+  void CheckStandHasRows() const override;
 
   ObjectArray<CFluoItem> filters;
   ObjectArray<CFluoAxesItem> cubes;
@@ -384,6 +397,10 @@ class CModulICPris final : public CModulBase {
   void Serialize(Archive& ar) override;
   std::int32_t ReadModuleData() override;
   std::int32_t WriteModuleData() override;
+  // Every setting is one character.
+  void CheckStoredValues() const override;
+  // The stand has the last position.
+  void CheckStandHasRows() const override;
 
   ObjectArray<CICPrismItem> prisms;
 };
@@ -400,6 +417,11 @@ class CModulStativHandRad final : public CModulBase {
   void Serialize(Archive& ar) override;
   std::int32_t ReadModuleData() override;
   std::int32_t WriteModuleData() override;
+  // No step below 0.
+  void CheckStoredValues() const override;
+  // The stand has the last step and keeps each setting the state holds;
+  // whatever the write test says, as the write sends them.
+  void CheckStandHasRows() const override;
 
   std::int32_t valueA = 0;
   std::int32_t valueB = 0;

@@ -18,6 +18,7 @@ constexpr int kFilterRows = 40;
 constexpr int kCubeRows = 8;
 constexpr int kPrismRows = 4;
 constexpr int kStepRows = 5;
+constexpr std::size_t kPrismWidth = 1;  // "-", "H", "A" ...
 
 namespace fluorescence = qzcmd::fluorescence;
 namespace ic_turret = qzcmd::ic_turret;
@@ -25,12 +26,11 @@ namespace stand_switch = qzcmd::stand_switch;
 
 std::string Parameter(std::int32_t value) { return " " + std::to_string(value); }
 
-// The last four characters after trailing white space is removed; a
-// shorter answer whole.
-std::string LastFour(const std::string& answer) {
-  const std::size_t end = answer.find_last_not_of(" \t\r\n\v\f");
-  const std::size_t length = end == std::string::npos ? 0 : end + 1;
-  return answer.substr(length > 4 ? length - 4 : 0, length > 4 ? 4 : length);
+// A filter-table entry's field on the wire: its name (at most three
+// characters) directly followed by its type digit, "1" or "0".
+constexpr std::size_t kFilterFieldWidth = 4;
+bool IsFilterField(std::string_view text) {
+  return text.size() >= 2 && IsFieldText(text, kFilterFieldWidth) && (text.back() == '0' || text.back() == '1');
 }
 
 // One row of a table: its name for the user and its command line.
@@ -41,12 +41,6 @@ struct Row {
 
 Row RowOf(std::string name, const char* command, const std::string& params) {
   return Row{std::move(name), CQZMicrosope::CommandText(command, params)};
-}
-
-// The failure of one row, naming it and its command line.
-CLError RowFailed(const CLError& e, const Row& row, const char* what) {
-  const std::string why = e.reason().empty() ? e.message() : e.reason();
-  return CLError(e.message(), e.code(), row.name + " " + what + " (" + row.line + "): " + why);
 }
 
 // Reads the rows first..last (read(i, row) names the row, then reads it)
@@ -60,7 +54,7 @@ void ReadRows(int first, int last, Read&& read) {
       read(i, row);
     } catch (const CLError& e) {
       if (e.StandRefused()) return;
-      throw RowFailed(e, row, "could not be read");
+      throw ItemFailed(e, row.name, row.line, kNotRead);
     }
   }
 }
@@ -74,15 +68,9 @@ void WriteRows(const Items& items, Send&& send) {
     try {
       send(*item, row);
     } catch (const CLError& e) {
-      throw RowFailed(e, row, "was not written");
+      throw ItemFailed(e, row.name, row.line, kNotWritten);
     }
   }
-}
-
-// The answer scanned for its fields; an answer with fewer than the fields
-// asked raises as garbled.
-void Require(const AnswerScan& scan, int fields, const Row& row, const std::string& answer, const char* expected) {
-  if (scan.fields() < fields) throw GarbledAnswer(row.line, answer, expected);
 }
 
 }  // namespace
@@ -104,26 +92,26 @@ std::int32_t CModulFluo::ReadModuleData() {
   for (int i = 0; i <= last; ++i) {
     const Row row = RowOf("filter-name entry " + std::to_string(i), fluorescence::kFilterEntry, Parameter(i));
     try {
-      const std::string answer = SendCommand(fluorescence::kFilterEntry, Parameter(i));
-      std::int32_t tableLast = 0;
-      std::int32_t index = 0;
-      Require(AnswerScan(answer).Number(tableLast).Number(index), 2, row, answer,
-              "the table's last index, the entry's index and its name");
+      const WholeAnswer answer(row.line, SendCommand(fluorescence::kFilterEntry, Parameter(i)), 3,
+                               "the table's last index, the entry's index and its name");
+      const std::int32_t tableLast = answer.Number(0);
+      answer.Echo(1, i);
+      if (!IsFilterField(answer.Field(2))) answer.Garbled();
       if (i == 0) last = std::min(tableLast, kFilterRows - 1);
-      filters.push_back(std::make_unique<CFluoItem>(index, LastFour(answer)));
+      filters.push_back(std::make_unique<CFluoItem>(i, answer.Field(2)));
     } catch (const CLError& e) {
       if (i == 0 && e.StandRefused()) break;  // no table of filter names
-      throw RowFailed(e, row, "could not be read");
+      throw ItemFailed(e, row.name, row.line, kNotRead);
     }
   }
   ReadRows(1, kCubeRows, [this](int j, Row& row) {
     row = RowOf("cube position " + std::to_string(j), fluorescence::kCubeFilter, Parameter(j));
-    const std::string answer = SendCommand(fluorescence::kCubeFilter, Parameter(j));
-    std::int32_t position = 0;
-    std::int32_t index = 0;
-    Require(AnswerScan(answer).Number(position).Number(index), 2, row, answer,
-            "the cube position and its filter-name entry");
-    cubes.push_back(std::make_unique<CFluoAxesItem>(position, index));
+    const WholeAnswer answer(row.line, SendCommand(fluorescence::kCubeFilter, Parameter(j)), 3,
+                             "the cube position and its filter-name entry");
+    answer.Echo(0, j);
+    const std::int32_t index = answer.Number(1);
+    if (!IsFilterField(answer.Field(2))) answer.Garbled();
+    cubes.push_back(std::make_unique<CFluoAxesItem>(j, index));
   });
   return result;
 }
@@ -132,7 +120,9 @@ std::int32_t CModulFluo::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   if (result != 1) return result;
   WriteRows(filters, [this](const CFluoItem& item, Row& row) {
-    const std::string params = Parameter(item.number) + " " + item.text;
+    // A state saved before names were kept whole may hold the blank before
+    // a shorter name.
+    const std::string params = Parameter(item.number) + " " + Trimmed(item.text);
     row = RowOf("filter-name entry " + std::to_string(item.number), fluorescence::kSetFilterEntry, params);
     SendCommand(fluorescence::kSetFilterEntry, params);
   });
@@ -142,6 +132,53 @@ std::int32_t CModulFluo::WriteModuleData() {
     SendCommand(fluorescence::kSetCubeFilter, params);
   });
   return result;
+}
+
+void CModulFluo::CheckStoredValues() const {
+  if (!Writable()) return;
+  for (const std::unique_ptr<CFluoItem>& filter : filters) {
+    if (!IsFilterField(Trimmed(filter->text)))
+      throw TextDoesNotFit("filter-name entry " + std::to_string(filter->number), filter->text,
+                           "a name of at most three printable characters followed by its type digit, 0 or 1");
+  }
+  for (const std::unique_ptr<CFluoAxesItem>& cube : cubes)
+    if (cube->first < 1) throw StateDoesNotFit("the saved state holds cube position " + std::to_string(cube->first));
+}
+
+void CModulFluo::CheckStandHasRows() const {
+  if (!Writable() || (filters.empty() && cubes.empty())) return;
+  // The stand's table of filter names: its last index, or none.
+  std::optional<std::int32_t> last;
+  const std::string line = CQZMicrosope::CommandText(fluorescence::kFilterEntry, Parameter(0));
+  try {
+    last = WholeAnswer(line, SendCommand(fluorescence::kFilterEntry, Parameter(0)), 3,
+                       "the table's last index, the entry's index and its name")
+               .Number(0);
+  } catch (const CLError& e) {
+    if (!e.StandRefused()) throw ItemFailed(e, "the stand's table of filter names", line, kNotRead);
+  }
+  const auto tableText = [&last] {
+    return last ? "the stand's table of filter names ends at entry " + std::to_string(*last) + " (" +
+                      CQZMicrosope::CommandText(fluorescence::kFilterEntry, Parameter(0)) + ")"
+                : std::string("the stand has no table of filter names");
+  };
+  const auto inTable = [&last](std::int32_t entry) { return last && entry >= 0 && entry <= *last; };
+  for (const std::unique_ptr<CFluoItem>& filter : filters) {
+    if (!inTable(filter->number))
+      throw StateDoesNotFit("the saved state holds filter-name entry " + std::to_string(filter->number) + ", and " +
+                            tableText());
+  }
+  std::int32_t lastCube = 0;
+  // A stand without a table of names has its cubes' entries checked by
+  // their write alone.
+  for (const std::unique_ptr<CFluoAxesItem>& cube : cubes) {
+    if (last && !inTable(cube->second))
+      throw StateDoesNotFit("the saved state holds filter-name entry " + std::to_string(cube->second) +
+                            " in cube position " + std::to_string(cube->first) + ", and " + tableText());
+    lastCube = std::max(lastCube, cube->first);
+  }
+  if (lastCube > 0)
+    AskForRow("cube position " + std::to_string(lastCube), fluorescence::kCubeFilter, Parameter(lastCube));
 }
 
 // ---- IC prism ------------------------------------------------------------------------------
@@ -156,13 +193,10 @@ std::int32_t CModulICPris::ReadModuleData() {
   if (result != 1) return result;
   ReadRows(1, kPrismRows, [this](int i, Row& row) {
     row = RowOf("IC prism position " + std::to_string(i), ic_turret::kPrismType, std::to_string(i));
-    const std::string answer = SendCommand(ic_turret::kPrismType, std::to_string(i));
-    std::int32_t position = 0;
-    std::string setting;
-    AnswerScan scan(answer);
-    Require(scan.Number(position), 1, row, answer, "the prism position and its setting");
-    scan.Word(setting);
-    prisms.push_back(std::make_unique<CICPrismItem>(position, setting));
+    const WholeAnswer answer(row.line, SendCommand(ic_turret::kPrismType, std::to_string(i)), 2,
+                             "the prism position and its setting");
+    answer.Echo(0, i);
+    prisms.push_back(std::make_unique<CICPrismItem>(i, answer.Text(1, kPrismWidth)));
   });
   return result;
 }
@@ -176,6 +210,25 @@ std::int32_t CModulICPris::WriteModuleData() {
     SendCommand(ic_turret::kSetPrismType, params);
   });
   return result;
+}
+
+void CModulICPris::CheckStoredValues() const {
+  if (!Writable()) return;
+  std::int32_t lastPosition = 0;
+  for (const std::unique_ptr<CICPrismItem>& prism : prisms) {
+    const std::string name = "IC prism position " + std::to_string(prism->number);
+    if (!IsFieldText(prism->text, kPrismWidth))
+      throw TextDoesNotFit(name, prism->text, "one printable character");
+    if (prism->number < 1) throw StateDoesNotFit("the saved state holds " + name);
+  }
+}
+
+void CModulICPris::CheckStandHasRows() const {
+  if (!Writable()) return;
+  std::int32_t lastPosition = 0;
+  for (const std::unique_ptr<CICPrismItem>& prism : prisms) lastPosition = std::max(lastPosition, prism->number);
+  if (lastPosition > 0)
+    AskForRow("IC prism position " + std::to_string(lastPosition), ic_turret::kPrismType, std::to_string(lastPosition));
 }
 
 // ---- stand handwheel ----------------------------------------------------------------------
@@ -195,31 +248,40 @@ std::int32_t CModulStativHandRad::ReadModuleData() {
       const std::string answer = SendCommand(command);
       if (!answer.empty()) value = ValueOf(command, answer);
     } catch (const CLError& e) {
-      if (!e.StandRefused()) throw RowFailed(e, Row{name, command}, "could not be read");
+      if (!e.StandRefused()) throw ItemFailed(e, name, command, kNotRead);
     }
   };
   readSetting(stand_switch::kFirstSwitch, "the handwheel's first setting", valueA);
   readSetting(stand_switch::kSecondSwitch, "the handwheel's second setting", valueB);
   ReadRows(0, kStepRows - 1, [this](int i, Row& row) {
     row = RowOf("handwheel step " + std::to_string(i), stand_switch::kStepSpeed, Parameter(i));
-    const std::string answer = SendCommand(stand_switch::kStepSpeed, Parameter(i));
-    std::int32_t first = 0;
-    std::int32_t second = 0;
-    Require(AnswerScan(answer).Number(first).Number(second), 2, row, answer, "the step and its speed");
-    steps.push_back(std::make_unique<CHdrStepSpeedItem>(first, second));
+    const WholeAnswer answer(row.line, SendCommand(stand_switch::kStepSpeed, Parameter(i)), 2,
+                             "the step and its speed");
+    answer.Echo(0, i);
+    steps.push_back(std::make_unique<CHdrStepSpeedItem>(i, answer.Number(1)));
   });
   return 1;
+}
+
+void CModulStativHandRad::CheckStoredValues() const {
+  for (const std::unique_ptr<CHdrStepSpeedItem>& step : steps)
+    if (step->first < 0) throw StateDoesNotFit("the saved state holds handwheel step " + std::to_string(step->first));
+}
+
+void CModulStativHandRad::CheckStandHasRows() const {
+  if (valueA != -1) AskForRow("the handwheel's first setting", stand_switch::kFirstSwitch, {});
+  if (valueB != -1) AskForRow("the handwheel's second setting", stand_switch::kSecondSwitch, {});
+  std::int32_t lastStep = -1;
+  for (const std::unique_ptr<CHdrStepSpeedItem>& step : steps) lastStep = std::max(lastStep, step->first);
+  if (lastStep >= 0)
+    AskForRow("handwheel step " + std::to_string(lastStep), stand_switch::kStepSpeed, Parameter(lastStep));
 }
 
 std::int32_t CModulStativHandRad::WriteModuleData() {
   const std::int32_t result = CModulBase::WriteModuleData();
   const auto sendSetting = [this](const char* command, const char* name, std::int32_t value) {
     if (value == -1) return;
-    try {
-      SendCommand(command, Parameter(value));
-    } catch (const CLError& e) {
-      throw RowFailed(e, RowOf(name, command, Parameter(value)), "was not written");
-    }
+    WriteValue(name, command, Parameter(value));
   };
   sendSetting(stand_switch::kSetFirstSwitch, "the handwheel's first setting", valueA);
   sendSetting(stand_switch::kSetSecondSwitch, "the handwheel's second setting", valueB);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/failed_open.h"
 #include "app_common/ui/string_tables.h"
 
@@ -22,9 +23,14 @@ std::uint32_t AvailabilityPoller::ProbeOnce() {
     if (!missing) {
       // A port another program holds: which, and to close it.
       reason = qz::HeldPortAdvice(record, qzui::BuiltInStringTable({}));
-      if (reason.empty()) reason.assign(record.text, strnlen(record.text, sizeof record.text));
+      if (reason.empty()) reason = qz::WithPortDevice(record, std::string(record.text, strnlen(record.text, sizeof record.text)));
     }
     while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+    // Any other port or protocol failure names the stand's line.
+    if (!missing && !reason.empty() && record.errClass == qz::kClassPort && record.number != qz::kErrPortOpen) {
+      const std::string port = qz::LinePortOf(kyr_, record.module);
+      if (!port.empty()) reason += ", on the stand's line " + qz::PortWithDevice(port);
+    }
     if (reason.empty()) reason = "no stand answered";
   }
   {

@@ -3,10 +3,12 @@
 // and tell the user how it went.
 #include <cstring>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/error_titles.h"
 #include "app_common/kyr_api/failed_open.h"
 #include "calvestr/calvestr_dlg.h"
 #include "calvestr/calvestr_strings.h"
+#include "platform/text.h"
 
 namespace calvestr {
 
@@ -62,10 +64,20 @@ void CCalvestrDlg::ReportComponentError(const ErrorRecord* record, bool failedOp
     note = "\n\n" + FormatText(FormatText(Text(text::kTestedPortNotShown), RowName(*tested)), tested->port);
   qzui::MessageRequest box;
   if (failedOpen) {
-    box = qz::FailedOpenBox(*record, text, ui_.strings);
+    // The line of a port or protocol failure: the tested row's port, else
+    // the one the kit names for the component that failed.
+    std::string port;
+    if (record->errClass == qz::kClassPort) {
+      port = tested != nullptr && plat::EqualsNoCase(tested->port.substr(0, 3), "COM") ? tested->port
+                                                                                       : qz::LinePortOf(kyr_, record->module);
+    }
+    box = qz::FailedOpenBox(*record, text, ui_.strings, port);
     // The row's port box comes before what to check.
-    if (!note.empty())
-      box.text = qz::WithPortDevice(*record, text) + note + "\n\n" + qz::FailedOpenAdvice(*record, ui_.strings);
+    if (!note.empty()) {
+      const std::string line = qz::LineFaultText(*record, port, ui_.strings);
+      box.text = qz::WithPortDevice(*record, text) + (line.empty() ? std::string() : "\n" + line) + note + "\n\n" +
+                 qz::FailedOpenAdvice(*record, ui_.strings);
+    }
   } else {
     box.caption = kMessageCaption;
     box.text = text + note;

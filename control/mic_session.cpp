@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "app_common/kyr_api/error_titles.h"
 #include "app_common/kyr_api/failed_open.h"
 #include "app_common/setup_data/stand_types.h"
@@ -121,16 +122,23 @@ int CMicSession::Report(const ErrorRecord& record, std::int32_t captionModule, b
   if (progress_ != nullptr) progress_->Hide();
   if (polling_ != nullptr) polling_->SetPollingEnabled(false);
   const std::string shown = BufferText(record.text, sizeof(record.text));
+  // A port or protocol failure names the line it was on.
+  const std::string port = record.errClass == qz::kClassPort ? qz::LinePortOf(kyr_, record.module) : std::string();
   qzui::MessageRequest box;
   if (failedOpen) {
-    box = qz::FailedOpenBox(record, shown, ui_.strings);
+    box = qz::FailedOpenBox(record, shown, ui_.strings, port);
   } else {
     box.caption = ui_.strings.Text(ModuleCaptionId(captionModule != 0 ? captionModule : record.module));
     box.text = qz::WithPortDevice(record, shown);
+    const std::string line = qz::LineFaultText(record, port, ui_.strings);
+    if (!line.empty()) box.text += "\n" + line;
     // A reply lost now and then is tried again; a line that stays silent
-    // is what to act on.
-    if (lastErrorLineLost_ && line_.LastFailureWasSilence())
+    // is what to act on. At start-up a line fault says what to check.
+    if (lastErrorLineLost_ && line_.LastFailureWasSilence()) {
       box.text += "\n\n" + TextOr(ui_.strings, text::kStandDoesNotAnswer, LineLostTexts());
+    } else if (progress_ != nullptr && !line.empty()) {
+      box.text += "\n\n" + qz::FailedOpenAdvice(record, ui_.strings);
+    }
     box.icon = qzui::MessageIcon::Error;
   }
   if (line_.LastFailureWasSilence()) line_.TellSilence();

@@ -121,7 +121,7 @@ void AskModule(CStandSession& session, const std::string& command, char* answer,
   ErrorRecord garbled{};
   garbled.errClass = qz::kClassPort;
   garbled.number = qz::kErrBadData;
-  std::snprintf(garbled.text, sizeof garbled.text, "Erroneous data received: %s", answer);
+  std::snprintf(garbled.text, sizeof garbled.text, "Erroneous data received: %s", plat::EscapedText(answer).c_str());
   session.NoteCommandError(garbled);
   err = 1;
 }

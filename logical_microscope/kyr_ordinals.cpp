@@ -38,6 +38,7 @@ QZ_ORDINAL_TABLE = {
     QZ_ORDINAL(33, KyrGetCurrentTLMethod),
     QZ_ORDINAL(34, KyrPrivateDownloadOpen),
     QZ_ORDINAL(35, KyrByPassEx),
+    QZ_ORDINAL(36, KyrSetStartUp),
     // ---- events
     QZ_ORDINAL(2000, KyrEvtSubscribe),
     QZ_ORDINAL(2001, KyrEvtUnsubscribe),

@@ -49,6 +49,12 @@ QZ_EXPORT KyrHandle* QZAPI KyrPrivateOpn(const char* root, const char* logConfFi
                                          const char* lang, uint32_t* err);                    // 28
 QZ_EXPORT void QZAPI KyrClo(KyrHandle* handle, uint32_t* err);                                 // 2
 QZ_EXPORT void QZAPI KyrClearUp(uint32_t* err);                                                // 18
+// While a program starts, from KyrSetStartUp(1) to KyrSetStartUp(0) (they
+// nest), the servers answer a question asked of the stand again with the
+// answer it gave, as long as nothing sent since could have changed it and
+// the stand reported no change; every KyrOpn does so for its own opens.
+// 1, or 0 with error 17 for another value than 0 and 1.
+QZ_EXPORT int32_t QZAPI KyrSetStartUp(int32_t on, uint32_t* err);                              // 36
 QZ_EXPORT void* QZAPI KyrGetComponentHandle(KyrHandle* handle, const char* name, uint32_t* err);  // 3
 QZ_EXPORT void* QZAPI KyrReopnComponent(KyrHandle* handle, const char* name, uint32_t* err);      // 4
 QZ_EXPORT int32_t QZAPI KyrIsStandComponent(KyrHandle* handle, const char* name, uint32_t* err);  // 8

@@ -5,7 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace plat {
 
@@ -137,6 +139,67 @@ int HexDigitValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+namespace {
+
+// The code point of the UTF-8 character at text[i] and its length in bytes;
+// length 0 for a byte that begins no character (a stray continuation byte,
+// a sequence cut short, an overlong form, a surrogate, beyond U+10FFFF).
+std::pair<char32_t, std::size_t> Utf8CharacterAt(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t code = 0;
+  char32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, code = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, code = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, code = lead & 0x07, least = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (i + length > text.size()) return {0, 0};
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {0, 0};
+  return {code, length};
+}
+
+// Control characters, and those that steer, break or hide the text around them.
+bool Escapes(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+}  // namespace
+
+std::string EscapedText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  char escape[16];
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [code, length] = Utf8CharacterAt(text, i);
+    if (length == 0) {
+      std::snprintf(escape, sizeof escape, "<0x%02X>", static_cast<unsigned char>(text[i]));
+      shown += escape;
+      ++i;
+      continue;
+    }
+    if (Escapes(code)) {
+      std::snprintf(escape, sizeof escape, "<U+%04X>", static_cast<unsigned>(code));
+      shown += escape;
+    } else {
+      shown.append(text.substr(i, length));
+    }
+    i += length;
+  }
+  return shown;
 }
 
 std::string LocalMinuteText(std::time_t time) {

@@ -66,6 +66,18 @@ double ParseDouble(const char* text, const char** end = nullptr);
 // The value of a hexadecimal digit of either case; -1 for another character.
 int HexDigitValue(char c);
 
+// ---- text from outside
+
+// Text from outside the program (a process name, a stand's reply, a file
+// name) as a message shows it, so that it cannot rewrite the message: its
+// UTF-8 characters as they are, but every control character (C0, DEL, C1)
+// and every character that turns the text's direction or breaks or hides
+// it (direction marks, embeddings, overrides and isolates, line and
+// paragraph separators, zero-width characters, the byte order mark) as
+// "<U+XXXX>", and every byte that is no part of a UTF-8 character as
+// "<0xXX>". Escaped text is escaped as it is.
+std::string EscapedText(std::string_view text);
+
 // ---- times
 
 // A time as local date and time to the minute: "2026-03-14 12:05".

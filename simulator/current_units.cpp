@@ -14,6 +14,7 @@ namespace qzsim {
 namespace {
 
 constexpr std::int64_t kMaxSpeed = 16777216;  // 2 to the power 24
+constexpr std::int64_t kNoLimit = -1;          // a focus limit that is none
 
 Reply Number(std::int64_t value) { return Reply::Data(Field(value)); }
 Reply Illegal() { return Reply::Error(LineError::kIllegalParameter); }
@@ -254,8 +255,11 @@ class AxisUnit : public CurrentUnit {
     AddMask(focus ? 8 : 6);
     AddState([this] {
       const std::int64_t pos = Get("pos");
-      return std::vector<int>{Moving() ? 1 : 0, static_cast<int>(Get("manual")), pos <= Get("lower") ? 1 : 0,
-                              pos >= Get("upper") ? 1 : 0, static_cast<int>(Get("initialised"))};
+      const std::int64_t lower = Get("lower");
+      const std::int64_t upper = Get("upper");
+      return std::vector<int>{Moving() ? 1 : 0, static_cast<int>(Get("manual")),
+                              lower != kNoLimit && pos <= lower ? 1 : 0, upper != kNoLimit && pos >= upper ? 1 : 0,
+                              static_cast<int>(Get("initialised"))};
     });
     AddManual(false);
     const auto initialisedNow = [this] { return Get("initialised") != 0; };
@@ -282,8 +286,8 @@ class AxisUnit : public CurrentUnit {
           return Reply::Later();
         },
         true);
-    AddLimit(26, 28, "lower", "upper", true);
-    AddLimit(27, 29, "upper", "lower", false);
+    AddLimit(26, 28, "lower", "upper", true, focus);
+    AddLimit(27, 29, "upper", "lower", false, focus);
     AddSetting(30, 31, "ramp", 0, kMaxSpeed);
     AddSetting(32, 33, "speed", 1, kMaxSpeed);
     if (focus) {
@@ -307,20 +311,20 @@ class AxisUnit : public CurrentUnit {
     }
   }
 
-  // A limit set and read as AddSetting does; with the profile's
-  // LimitOrder=1 the unit keeps its limits in order, as a stand does: a
-  // lower limit above the upper one, or an upper limit below the lower
-  // one, is acknowledged and not taken.
-  void AddLimit(int set, int get, const std::string& key, const std::string& other, bool lower) {
-    if (Int("LimitOrder", 0) == 0) {
-      AddSetting(set, get, key, axis_.min, axis_.max);
-      return;
-    }
-    Add(set, CommandKind::kSet, [this, key, other, lower](const WireCommand& command) {
+  // A limit set and read as AddSetting does, a position of the axis; the
+  // focus drive also takes -1, no limit. With the profile's LimitOrder=1
+  // the unit keeps its limits in order, as a stand does: a lower limit
+  // above the upper one, or an upper limit below the lower one, is
+  // acknowledged and not taken (no limit crosses nothing).
+  void AddLimit(int set, int get, const std::string& key, const std::string& other, bool lower, bool noLimit) {
+    const bool ordered = Int("LimitOrder", 0) != 0;
+    Add(set, CommandKind::kSet, [this, key, other, lower, noLimit, ordered](const WireCommand& command) {
       const std::optional<std::int64_t> value = OneIntArg(command);
-      if (!value || !InRange(*value, axis_.min, axis_.max)) return Illegal();
-      const bool inOrder = lower ? *value <= Get(other) : *value >= Get(other);
-      if (inOrder) Put(key, *value, Origin::kCommand);
+      if (!value || !(InRange(*value, axis_.min, axis_.max) || (noLimit && *value == kNoLimit))) return Illegal();
+      const std::int64_t held = Get(other);
+      const bool inOrder =
+          *value == kNoLimit || held == kNoLimit || (lower ? *value <= held : *value >= held);
+      if (!ordered || inOrder) Put(key, *value, Origin::kCommand);
       return Reply::Ack();
     });
     AddRead(get, key);

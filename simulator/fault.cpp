@@ -68,6 +68,12 @@ Fault Fault::HighBitLast() {
   return fault;
 }
 
+Fault Fault::HighBit(std::size_t at) {
+  Fault fault;
+  fault.highBitAt = at;
+  return fault;
+}
+
 Fault Fault::ForReply(std::string start) const {
   Fault fault = *this;
   fault.replyStart = std::move(start);
@@ -118,7 +124,16 @@ std::optional<Fault> ForNthReply(std::string_view spec, const Fault& fault) {
 
 std::optional<Fault> ParseHeldReply(std::string_view spec) { return ForNthReply(spec, Fault::HoldUntilNextCommand()); }
 
-std::optional<Fault> ParseGarbledReply(std::string_view spec) { return ForNthReply(spec, Fault::GarbleDigit()); }
+std::optional<Fault> ParseGarbledReply(std::string_view spec) {
+  const std::size_t at = spec.find('@');
+  if (at == std::string_view::npos) return ForNthReply(spec, Fault::GarbleDigit());
+  const std::string_view position = spec.substr(at + 1);
+  if (position.empty() || position.size() > 4 || !std::all_of(position.begin(), position.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+      }))
+    return std::nullopt;
+  return ForNthReply(spec.substr(0, at), Fault::HighBit(static_cast<std::size_t>(std::stoul(std::string(position)))));
+}
 
 std::string WithHighBitLast(std::string bytes) {
   std::size_t end = bytes.find('\r');
@@ -143,6 +158,16 @@ std::string GarbledDigit(std::string bytes) {
     }
   }
   return bytes;
+}
+
+std::string FaultedBytes(const Fault& fault, std::string bytes) {
+  if (fault.replaceWith) bytes = *fault.replaceWith;
+  if (fault.insert) bytes.insert(std::min(fault.insert->first, bytes.size()), fault.insert->second);
+  if (fault.garbleDigit) bytes = GarbledDigit(std::move(bytes));
+  if (fault.highBitLast) bytes = WithHighBitLast(std::move(bytes));
+  if (fault.highBitAt && *fault.highBitAt < bytes.size())
+    bytes[*fault.highBitAt] = static_cast<char>(static_cast<unsigned char>(bytes[*fault.highBitAt]) | 0x80);
+  return fault.precede + bytes;
 }
 
 }  // namespace qzsim

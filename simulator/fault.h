@@ -33,6 +33,10 @@ struct Fault {
   // The last byte of the reply's data (before its CR) gets the high bit, as
   // a line error sets it: "82027 3 DISKC" comes as "82027 3 DISK\xc3".
   bool highBitLast = false;
+  // The byte at this position of the reply (0: its code's first digit)
+  // gets its high bit set, as a line error does ("85024 2 H" at 8 becomes
+  // "85024 2 \xc8"); a position past the reply's end changes nothing.
+  std::optional<std::size_t> highBitAt;
   std::chrono::milliseconds delay{0};  // device time before the bytes go out
   std::optional<std::size_t> splitAt;  // written in two parts, the second after `gap`
   std::chrono::milliseconds gap{0};
@@ -48,6 +52,7 @@ struct Fault {
   static Fault Insert(std::size_t at, std::string bytes);
   static Fault GarbleDigit();
   static Fault HighBitLast();
+  static Fault HighBit(std::size_t at);
 
   Fault For(std::string commandCode) const;  // a copy that waits for that command's reply
   Fault ForReply(std::string start) const;   // a copy that waits for a reply that begins so
@@ -59,12 +64,17 @@ struct Fault {
 // it: "CODE" (the next reply to that command) or "CODE,N" (its N-th reply
 // from now, N >= 1); nullopt for another text.
 std::optional<Fault> ParseHeldReply(std::string_view spec);
-// A garbled reply (GarbleDigit) as --garble-reply and a profile's
-// GarbleReply give it, named as ParseHeldReply takes it.
+// A garbled reply as --garble-reply and a profile's GarbleReply give it,
+// named as ParseHeldReply takes it: GarbleDigit, or with "@POS" after the
+// name ("76033,75@11") HighBit(POS).
 std::optional<Fault> ParseGarbledReply(std::string_view spec);
 // The bytes of a reply line with the garbling of GarbleDigit, of HighBitLast.
 std::string GarbledDigit(std::string bytes);
 std::string WithHighBitLast(std::string bytes);
+// The bytes of a reply as the fault changes them: replaced, bytes
+// inserted, a digit or a byte garbled, another line put before (in this
+// order). Whether and when they go out is the simulator's to apply.
+std::string FaultedBytes(const Fault& fault, std::string bytes);
 
 // The reply faults a profile's [Stand] key and a qzstandsim option give,
 // each a blank-separated list, or the option again, of "CODE[,N]".

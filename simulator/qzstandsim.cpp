@@ -3,7 +3,7 @@
 //
 //   qzstandsim --profile <name|path.ini> [--port COMn] [--transcript FILE]
 //              [--state FILE] [--loader] [--motion-scale F] [--line-time]
-//              [--hold-reply CODE[,N]]... [--garble-reply CODE[,N]]...
+//              [--hold-reply CODE[,N]]... [--garble-reply CODE[,N][@POS]]...
 //              [--fault-rate PERCENT[,SEED]] [--faults-after SECONDS]
 //   qzstandsim --list
 #include <chrono>
@@ -22,8 +22,8 @@ namespace {
 void Usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: qzstandsim --profile <name|file.ini> [--port COMn] [--transcript FILE] [--state FILE] [--loader]\n"
-      "                  [--motion-scale F] [--line-time] [--hold-reply CODE[,N]]... [--garble-reply CODE[,N]]...\n"
-      "                  [--fault-rate PERCENT[,SEED]] [--faults-after SECONDS]\n"
+      "                  [--motion-scale F] [--line-time] [--hold-reply CODE[,N]]...\n"
+      "                  [--garble-reply CODE[,N][@POS]]... [--fault-rate PERCENT[,SEED]] [--faults-after SECONDS]\n"
       "       qzstandsim --list\n",
       to);
 }
@@ -41,8 +41,10 @@ constexpr const char* kFiles =
     "more than once (a profile's [Stand] HoldReply= does the same).\n"
     "--garble-reply CODE[,N] garbles the N-th reply (default the first) to the command CODE:\n"
     "the first digit of its data becomes 'Z' (73033 100000 comes as 73033 Z00000; a reply\n"
-    "without data gets the last digit of its code garbled), as a line fault would; it may\n"
-    "be given more than once (a profile's [Stand] GarbleReply= does the same).\n"
+    "without data gets the last digit of its code garbled), as a line fault would; with @POS\n"
+    "the byte at POS of the reply (0 is its code's first digit) gets its high bit set instead\n"
+    "(--garble-reply 85024,2@8: 85024 2 H comes as 85024 2 \\xc8); it may be given more than\n"
+    "once (a profile's [Stand] GarbleReply= does the same).\n"
     "--fault-rate PERCENT[,SEED] loses or garbles that share of the replies at random, as a\n"
     "noisy line would (0 to 100, such as 3 or 0.5; the same SEED, default 1, gives the same\n"
     "faults to the same replies); --faults-after SECONDS lets the replies of that many first\n"

@@ -75,7 +75,10 @@ Simulator::Simulator(Profile profile, SimulatorOptions options, std::unique_ptr<
   device_.SetLoaderMode(options.loader);
   for (const Fault& fault : profile_.faults) faults_.push_back(fault);
   for (Fault& fault : options.faults) faults_.push_back(std::move(fault));
-  device_.SetCommandObserver([this](std::string_view code) { ReleaseHeld(code); });
+  device_.SetCommandObserver([this](std::string_view code) {
+    ReleaseHeld(code);
+    MakeHandChanges(code);
+  });
 }
 
 Simulator::~Simulator() {
@@ -234,11 +237,7 @@ void Simulator::Schedule(std::vector<Output> outputs) {
     SimTime due = now;
     if (fault) {
       if (fault->swallow) continue;
-      if (fault->replaceWith) bytes = *fault->replaceWith;
-      if (fault->insert) bytes.insert(std::min(fault->insert->first, bytes.size()), fault->insert->second);
-      if (fault->garbleDigit) bytes = GarbledDigit(std::move(bytes));
-      if (fault->highBitLast) bytes = WithHighBitLast(std::move(bytes));
-      bytes = fault->precede + bytes;
+      bytes = FaultedBytes(*fault, std::move(bytes));
       if (fault->holdUntilNextCommand) {
         heldReplies_.push_back(HeldReply{output.code, std::move(bytes), output.baud});
         continue;
@@ -409,6 +408,24 @@ bool Simulator::WaitHostUnread(std::size_t bytes, std::chrono::milliseconds time
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool Simulator::SetValueAt(std::string code, int unit, std::string key, std::int64_t value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!device_.Value(unit, key)) return false;
+  handChanges_.push_back(HandChange{std::move(code), unit, std::move(key), value});
+  return true;
+}
+
+void Simulator::MakeHandChanges(std::string_view code) {
+  for (auto it = handChanges_.begin(); it != handChanges_.end();) {
+    if (it->code == code) {
+      device_.SetValue(it->unit, it->key, it->value);
+      it = handChanges_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 

@@ -777,7 +777,8 @@ void CSarvikDlg::ShowError(const ErrorRecord& record, bool failedOpen, const NoA
     box.caption = qz::FailedOpenCaption(ui_.strings);
     box.text = NoAnswerText(units, disabled) + advice;
   } else if (failedOpen) {
-    box = qz::FailedOpenBox(record, text, ui_.strings);
+    box = qz::FailedOpenBox(record, text, ui_.strings,
+                            record.errClass == qz::kClassPort ? qz::LinePortOf(kyr_, record.module) : std::string());
   } else {
     box.caption = qz::ErrorModuleTitle(record.module, qz::ModuleTitles::Components);
     box.text = text;

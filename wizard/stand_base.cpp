@@ -78,7 +78,12 @@ void StandBase::ReportFailedOpen() {
   // A line that does not answer is one episode, the open's box its first.
   if (record.number == 37 || (IsLineFault(record) && !LineLostFirstOfEpisode())) return;
   ++reportedErrors;
-  ui_.messages.Show(qz::FailedOpenBox(record, BufferText(record.text, sizeof(record.text)), ui_.strings));
+  ui_.messages.Show(qz::FailedOpenBox(record, BufferText(record.text, sizeof(record.text)), ui_.strings,
+                                      LinePort(record)));
+}
+
+std::string StandBase::LinePort(const ErrorRecord& record) {
+  return record.errClass == qz::kClassPort ? qz::LinePortOf(kyr_, record.module) : std::string();
 }
 
 void StandBase::ReportRecord(const ErrorRecord& record) {
@@ -151,6 +156,9 @@ void StandBase::ShowError(const ErrorRecord& record, std::int32_t module, const 
   ++reportedErrors;
   qzui::MessageRequest box;
   box.text = text.empty() ? BufferText(record.text, sizeof(record.text)) : text;
+  // A port or protocol failure names the line it was on.
+  const std::string line = text.empty() ? qz::LineFaultText(record, LinePort(record), ui_.strings) : std::string();
+  if (!line.empty()) box.text += "\n" + line;
   if (!advice.empty()) box.text += "\n\n" + advice;
   box.caption = Text(ModuleCaptionId(module));
   ui_.messages.Show(box);

@@ -200,10 +200,13 @@ class StandBase : public qz::Ujo2Owner {
   qzui::Services& ui_;
 
  private:
-  // A box with the record's text (and the advice after it), captioned with
-  // module's name; counted.
+  // A box with the record's text, the line of a port or protocol failure
+  // (and the advice after it), captioned with module's name; counted.
   void ShowError(const ErrorRecord& record, std::int32_t module, const std::string& advice = std::string(),
                  const std::string& text = std::string());
+
+  // The port of the line a port or protocol failure was on; "" for another.
+  std::string LinePort(const ErrorRecord& record);
 
   qz::KyrCaller call_{kyr_, [this] { ReportKyrError(); }};
   int polling_ = 0;

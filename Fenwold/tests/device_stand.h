@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,10 +46,20 @@ class DeviceStand : public fenwold::MicroscopeLink {
   // The line is answered with the error line of an illegal parameter, as
   // the stand answers a row it does not have.
   void Refuse(const std::string& line) { refused_.insert(line); }
+  // The next reply to the line (after fault.skip more) changed as the
+  // simulator's fault changes a reply (qzsim::FaultedBytes), or lost when
+  // it swallows it; once.
+  void Inject(const std::string& line, qzsim::Fault fault) { injected_.emplace_back(line, std::move(fault)); }
   void ClearFaults() {
     lost_.clear();
     garbled_.clear();
     refused_.clear();
+    injected_.clear();
+  }
+  // The bytes of the last reply the device gave the line, before any fault.
+  std::string LastReply(const std::string& line) const {
+    const auto found = replies_.find(line);
+    return found == replies_.end() ? std::string() : found->second;
   }
   // Sends a line as if from another program; its reply is dropped.
   void Poke(const std::string& line) {
@@ -74,7 +86,12 @@ class DeviceStand : public fenwold::MicroscopeLink {
     const std::string code = line.substr(0, 5);
     for (const qzsim::Output& output : device_->TakeOutput()) {
       if (output.kind != qzsim::Output::Kind::kReply || lost_.count(line)) continue;
+      replies_[line] = output.bytes;
       std::string reply = garbled_.count(line) ? qzsim::GarbledDigit(output.bytes) : output.bytes;
+      if (const std::optional<qzsim::Fault> fault = TakeFault(line)) {
+        if (fault->swallow) continue;
+        reply = qzsim::FaultedBytes(*fault, std::move(reply));
+      }
       while (!reply.empty() && reply.back() == '\r') reply.pop_back();
       const qzlink::ParsedLine parsed = qzlink::ParseReplyLine(reply, code);
       if (parsed.kind == qzlink::LineKind::kAnswer) {
@@ -104,12 +121,28 @@ class DeviceStand : public fenwold::MicroscopeLink {
     return 0;
   }
 
+  std::optional<qzsim::Fault> TakeFault(const std::string& line) {
+    for (auto it = injected_.begin(); it != injected_.end(); ++it) {
+      if (it->first != line) continue;
+      if (it->second.skip > 0) {
+        --it->second.skip;
+        return std::nullopt;
+      }
+      qzsim::Fault fault = std::move(it->second);
+      injected_.erase(it);
+      return fault;
+    }
+    return std::nullopt;
+  }
+
   qzsim::ManualClock clock_;
   std::unique_ptr<qzsim::Device> device_;
   std::vector<std::string> lines_;
   std::set<std::string> lost_;
   std::set<std::string> garbled_;
   std::set<std::string> refused_;
+  std::vector<std::pair<std::string, qzsim::Fault>> injected_;
+  std::map<std::string, std::string> replies_;
   ErrorRecord record_{};
 };
 

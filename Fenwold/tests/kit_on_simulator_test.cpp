@@ -114,6 +114,15 @@ class KitOnSimulator : public ::testing::Test {
     if (object->SaveToSystem(handle.get(), none.get(), error.get()) != 0) return LastFailure(*object);
     return "";
   }
+  // The stand part saved with the fault on the line fails as told and
+  // writes no file.
+  void ExpectSaveFails(const qzsim::Fault& fault, const std::string& failure) {
+    stand_.sim().ClearFaults();
+    stand_.sim().Inject(fault);
+    std::filesystem::remove(stand_.root() + "/lab.QZS");
+    EXPECT_EQ(SaveStand("lab.QZS"), failure);
+    EXPECT_FALSE(std::filesystem::exists(stand_.root() + "/lab.QZS"));
+  }
   std::string KitFile(const std::string& name) const { return ReadFile(stand_.root() + "/" + name); }
   std::string MarkFile() const { return stand_.root() + "/Data/Restoring.ini"; }
   // The manager's word on a restore that did not end: its file, or "none".
@@ -239,6 +248,19 @@ TEST_F(KitOnSimulator, LimitsChangedAtTheStandComeBackAsSaved) {
   }
 }
 
+// A focus drive without limits (-1, no limit) is saved and comes back so
+// onto the same stand after its limits were set at the stand.
+TEST_F(KitOnSimulator, AFocusDriveWithoutLimitsComesBackAsSaved) {
+  ASSERT_TRUE(stand_.sim().SetValue(71, "lower", -1));
+  ASSERT_TRUE(stand_.sim().SetValue(71, "upper", -1));
+  ASSERT_EQ(SaveStand("lab.QZS"), "");
+  ASSERT_TRUE(stand_.sim().SetValue(71, "lower", 120000));
+  ASSERT_TRUE(stand_.sim().SetValue(71, "upper", 550000));
+  EXPECT_EQ(Restore("lab.QZS"), "");
+  EXPECT_EQ(stand_.sim().Value(71, "lower"), -1);
+  EXPECT_EQ(stand_.sim().Value(71, "upper"), -1);
+}
+
 // A saved state whose focus lower limit was set above its upper one by hand
 // is refused before anything is written, naming both.
 TEST_F(KitOnSimulator, ASavedStateWithCrossedLimitsIsRefusedNamingBoth) {
@@ -283,21 +305,109 @@ TEST_F(KitOnSimulator, AReplyLostOrGarbledAtATableRowFailsTheSave) {
        "module 86: handwheel step 3 could not be read (86025 3): the stand's answer to 86025 3 is \"Z 10\", not the "
        "step and its speed"},
       {qzsim::ParseHeldReply("76033,14"),
-       "module 76: the objective record of nosepiece 1, position 2 could not be read: Device QZKEV2 timed out."},
+       "module 76: the objective record of nosepiece 1, position 2, field 1 could not be read (76033 1 2 1): Device "
+       "QZKEV2 timed out."},
       {qzsim::ParseGarbledReply("73033"),
-       "module 73: the stand's answer to 73033 is \"Z00000\", not a whole number"},
+       "module 73: the stage's Y axis's speed could not be read (73033): the stand's answer to 73033 is \"Z00000\", "
+       "not a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure);
     ASSERT_TRUE(c.fault);
-    stand_.sim().ClearFaults();
-    stand_.sim().Inject(*c.fault);
-    std::filesystem::remove(stand_.root() + "/lab.QZS");
-    EXPECT_EQ(SaveStand("lab.QZS"), c.failure);
-    EXPECT_FALSE(std::filesystem::exists(stand_.root() + "/lab.QZS"));
+    ExpectSaveFails(*c.fault, c.failure);
   }
   stand_.sim().ClearFaults();
   EXPECT_EQ(SaveStand("lab.QZS"), "");
+}
+
+// One byte of one reply changed on the line (its high bit set, as a line
+// error sets it; --garble-reply CODE,N@POS): the save fails naming the
+// row, writes no file, and the stand saves again once the line is clean.
+TEST_F(KitOnSimulator, AReplyWithOneByteChangedFailsTheSaveNamingTheRow) {
+  stand_.sim().ClearTranscript();
+  ASSERT_EQ(SaveStand("clean.QZS"), "");
+  const std::vector<std::string> sent = stand_.sim().transcript().HostLines();
+  // Which reply to its code the row's is.
+  const auto nth = [&sent](const std::string& row) {
+    std::size_t n = 0;
+    for (const std::string& line : sent) {
+      if (line.rfind(row.substr(0, 5), 0) == 0) ++n;
+      if (line == row) return n;
+    }
+    return std::size_t{0};
+  };
+  struct Case {
+    std::string row;
+    std::size_t at;  // the byte of its reply
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"76033 2 1 1", 11,  // "76033 2 1 1 5"
+       "module 76: the objective record of nosepiece 2, position 1, field 1 could not be read (76033 2 1 1): the "
+       "stand's answer to 76033 2 1 1 is \"2 1 1<0xA0>5\", not the record's address and its field"},
+      {"76033 1 3 5", 11,  // "76033 1 3 5 45"
+       "module 76: the objective record of nosepiece 1, position 3, field 5 could not be read (76033 1 3 5): the "
+       "stand's answer to 76033 1 3 5 is \"1 3 5<0xA0>45\", not the record's address and its field"},
+      {"78027 4", 12,  // "78027 39 4 R050"
+       "module 78: filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 "
+       "R<0xB0>50\", not the table's last index, the entry's index and its name"},
+      {"85024 2", 8,  // "85024 2 H"
+       "module 85: IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 <0xC8>\", "
+       "not the prism position and its setting"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const std::size_t n = nth(c.row);
+    ASSERT_GT(n, 0u);
+    const std::optional<qzsim::Fault> fault =
+        qzsim::ParseGarbledReply(c.row.substr(0, 5) + "," + std::to_string(n) + "@" + std::to_string(c.at));
+    ASSERT_TRUE(fault);
+    ExpectSaveFails(*fault, c.failure);
+  }
+  stand_.sim().ClearFaults();
+  EXPECT_EQ(SaveStand("lab.QZS"), "");
+}
+
+// A saved state edited by hand (a filter name with a control character or
+// longer than its field) is refused before the first write, naming the
+// value: the stand, the kit's files and the save folder are as they were.
+// A write the stand refuses fails the restore naming the value, the line
+// it went out in and the stand's answer.
+TEST_F(KitOnSimulator, AStateTheStandCannotTakeIsRefusedBeforeItsFirstWrite) {
+  const std::string saved = SaveSystem("lab.QZS");
+  const std::string logical = KitFile("kyr.ini");
+  struct Case {
+    std::size_t entry;
+    std::string text;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {3, "R\x01" "0", "the saved state holds filter-name entry 3 \"R<U+0001>0\", which is not a name of at most three "
+                       "printable characters followed by its type digit, 0 or 1"},
+      {7, "R0700", "the saved state holds filter-name entry 7 \"R0700\", which is not a name of at most three "
+                   "printable characters followed by its type digit, 0 or 1"},
+  };
+  ASSERT_TRUE(stand_.sim().SetValue(71, "ramp", 9));
+  const std::string standBefore = stand_.sim().StateText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::string> edited = edited_state::WithStandEdited(saved, [&](fenwold::CQZMicrosope& stand) {
+      for (const auto& module : stand.modules)
+        if (auto* fluo = dynamic_cast<fenwold::CModulFluo*>(module.get())) fluo->filters[c.entry]->text = c.text;
+    });
+    ASSERT_TRUE(edited);
+    WriteFile(stand_.root() + "/edited.QZS", *edited);
+    WriteFile(stand_.root() + "/kyr.ini", logical + "\r\n; edited\r\n");
+    EXPECT_EQ(Restore("edited.QZS"), c.failure);
+    EXPECT_EQ(stand_.sim().StateText(), standBefore) << "nothing reached the stand";
+    EXPECT_EQ(KitFile("kyr.ini"), logical + "\r\n; edited\r\n") << "nor the kit";
+    EXPECT_FALSE(std::filesystem::exists(MarkFile())) << "nothing was begun";
+  }
+
+  // The stand answers the focus ramp the state holds with its error line.
+  stand_.sim().Inject(qzsim::Fault::Replace("71130\r").For("71030"));
+  EXPECT_EQ(Restore("lab.QZS"),
+            "module 71: the focus drive's ramp was not written (71030 5): Command has illegal parameters.");
 }
 
 // A reply to a row's write held back or garbled fails the restore at that
@@ -312,11 +422,11 @@ TEST_F(KitOnSimulator, ARowWriteLostOrGarbledFailsTheRestoreNamingTheRow) {
       {qzsim::ParseHeldReply("78028,3"),
        "module 78: filter-name entry 2 was not written (78028 2 R030): Device QZKEV2 timed out."},
       {qzsim::ParseGarbledReply("78029,2"),
-       "module 78: cube position 2 was not written (78029 2 2): Device QZKEV2 timed out."},
+       "module 78: cube position 2 was not written (78029 2 2): Erroneous data received: 7802Z"},
       {qzsim::ParseHeldReply("85025,4"),
        "module 85: IC prism position 4 was not written (85025 4 B): Device QZKEV2 timed out."},
       {qzsim::ParseGarbledReply("86024"),
-       "module 86: handwheel step 0 was not written (86024 0 1): Device QZKEV2 timed out."},
+       "module 86: handwheel step 0 was not written (86024 0 1): Erroneous data received: 8602Z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure);

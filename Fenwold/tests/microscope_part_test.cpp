@@ -111,10 +111,13 @@ TEST_F(StandObjectTest, ModuleList) {
   };
   const Case cases[] = {
       {" QZKEV2 70 71 72", "QZKEV2", {70, 71, 72}, ""},
-      // Module numbers are whole numbers: a garbled one fails the list.
-      {"QZKEV2\t70  71", "QZKEV2", {70, 71}, ""},
-      {"QZKEV2\t70  7x x", "before", {}, "Erroneous data received: QZKEV2\t70  7x x"},
+      {" QZKEV2 70  71 ", "QZKEV2", {70, 71}, ""},
+      // Taken whole: module numbers are whole numbers, and a byte that is no
+      // printable character (a tab, a high bit) is a line fault.
       {" QZKEV2 70 7Z", "before", {}, "Erroneous data received: QZKEV2 70 7Z"},
+      {"QZKEV2\t70  71", "before", {}, "Erroneous data received: QZKEV2<U+0009>70  71"},
+      {" QZKEV2\xa0" "70 71", "before", {}, "Erroneous data received: QZKEV2<0xA0>70 71"},
+      {" QZK\xc5V2 70 71", "before", {}, "Erroneous data received: QZK<0xC5>V2 70 71"},
       {"", "before", {}, ""},
       {"   ", "before", {}, "No mic name available!"},
       {" QZ?KEV 70", "before", {}, "No mic name available!"},
@@ -240,6 +243,11 @@ TEST_F(StandObjectTest, SerialNumber) {
   EXPECT_EQ(Raised([&] { mic.VerifySerialNumber(0); }), "Stand error");
   EXPECT_EQ(stand.Events(), "DownloadOpen\nDownloadClose 0x5100\n");
   EXPECT_EQ(mic.handle(), 0);
+  // A garbled answer is a failure to read the number, not another number.
+  stand.Forget("70024 2");
+  stand.Answer("70024 2", " 12/47\xb1" "1");
+  EXPECT_EQ(Raised([&] { mic.VerifySerialNumber(0); }), "Erroneous data received: 12/47<0xB1>1");
+  EXPECT_EQ(mic.handle(), 0);
   stand.Forget("70024 2");
   stand.Answer("70024 2", " 12/4711");
   stand.downloadCloseFails = true;
@@ -268,7 +276,7 @@ TEST_F(StandObjectTest, TheCheckBeforeAWriteNamesTheStandOrTheValueAndSendsNothi
   auto& focus = dynamic_cast<CModulZ&>(*mic.modules[1]);
   stand.ClearLog();
   mic.CheckBeforeWriting();
-  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n");
+  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n85024 4\n") << "the objective's value, then the IC prism's last row";
 
   focus.ramp = 0;
   stand.ClearLog();
@@ -291,7 +299,7 @@ TEST_F(StandObjectTest, TheCheckBeforeAWriteNamesTheStandOrTheValueAndSendsNothi
   stand.Answer("70001", " QZKEV2 70 77 85");
   stand.ClearLog();
   EXPECT_EQ(Reason([&] { mic.CheckBeforeWriting(); }), "");
-  EXPECT_EQ(stand.Lines(), "70001\n");
+  EXPECT_EQ(stand.Lines(), "70001\n85024 4\n");
   stand.Answer("70001", " QZKEV2 70 71 77 85");
   stand.Fail("71002");
   CQZMicrosope faulty(kDownloadHandle, stand);
@@ -387,7 +395,7 @@ TEST_F(MicroscopePartTest, TheCheckBeforeARestoreOpensWhatTheWriteOpens) {
   stand.ClearLog();
   impl_->CheckBeforeWriting(0);
   EXPECT_EQ(stand.Events(), "DownloadOpen\nDownloadClose 0x5100\n");
-  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n");
+  EXPECT_EQ(stand.Lines(), "70001\n76033 a 8\n85024 4\n");
   stand.ClearLog();
   impl_->CheckBeforeWriting(kCallerHandle);
   EXPECT_EQ(stand.Events(), "");

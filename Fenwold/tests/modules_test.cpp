@@ -12,6 +12,7 @@
 #include "Fenwold/parts.h"
 #include "Fenwold/tests/archive_bytes.h"
 #include "Fenwold/tests/fake_stand.h"
+#include "Fenwold/tests/raised_error.h"
 #include "Fenwold/tests/stand_values.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST_F(ModuleTest, IdentityIsDescriptionNameAndVersion) {
     std::int32_t read, write;
   };
   const Case cases[] = {
-      {"  LAMP UNIT \r", "  LAMP  V1.2 ", "LAMP UNIT", "LAMP", " V1.2", 1, 1},
+      {"  LAMP UNIT  ", "  LAMP  V1.2 ", "LAMP UNIT", "LAMP", " V1.2", 1, 1},
       {" LAMP", " V1.2", "LAMP", "", "V1.2", 1, 1},
       {" LAMP", "", "LAMP", "", "", 1, 1},
       {" LAMP", " xPsD_lamp V1", "LAMP", "xPsD_lamp", "V1", 0, 0},
@@ -306,6 +307,10 @@ TEST_F(AxisTest, FocusReadChecksEveryValue) {
       {0, 500, 5, 5, " 1 3 8 x",
        "'GET_OBJPAR(76033)' out of range! / the nosepiece gave no value of the objective in the light path (its "
        "answer to 76033 a 8 is \"1 3 8 x\", not four numbers)"},
+      // A byte garbled on the line is shown escaped.
+      {0, 500, 5, 5, " 1 3 8 4\x9a\n",
+       "'GET_OBJPAR(76033)' out of range! / the nosepiece gave no value of the objective in the light path (its "
+       "answer to 76033 a 8 is \"1 3 8 4<0x9A>\", not four numbers)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.empty() ? std::to_string(c.upper) : c.message);
@@ -646,7 +651,8 @@ class TurretTest : public ModuleTest {
         const std::string echo = " " + std::to_string(id) + " " + std::to_string(pos) + " " + std::to_string(field);
         if (field == 1) return echo + " " + std::to_string(pos * 10);
         if (field == 3) return echo + (pos % 2 ? " i" : " D");
-        if (field <= 4) return echo + " T" + std::to_string(field);
+        if (field == 2) return echo + " PH" + std::to_string(pos % 4);
+        if (field == 4) return echo + " B";
         return echo + " " + std::to_string(id * 1000 + pos * 100 + field);
       }
       if (line.rfind("76032 ", 0) == 0 || line.rfind("76025 ", 0) == 0 || line.rfind("76027 ", 0) == 0)
@@ -671,7 +677,7 @@ TEST_F(TurretTest, ReadsBothIdentifiersUpToTheFirstFailingPosition) {
     const CTurretObj& third = *set.records[2];
     EXPECT_EQ(third.position, 3);
     EXPECT_EQ(third.texts[0], "30");
-    EXPECT_EQ(third.texts[1], "T2");
+    EXPECT_EQ(third.texts[1], "PH3");
     EXPECT_EQ(third.texts[2], "i");
     EXPECT_EQ(third.values[0], static_cast<std::int32_t>((s + 1) * 1000 + 305));
     EXPECT_EQ(third.values[7], static_cast<std::int32_t>((s + 1) * 1000 + 312));
@@ -741,18 +747,27 @@ TEST_F(TurretTest, ImmersionModeOfTheObjectiveInTheLightPath) {
     const char* position;
     const char* current;
     std::string tail;  // the lines after "76025 2"
+    std::string failure;  // "" when the write ends well
   };
   const Case cases[] = {
       {" 2 6", " 3", " D", "76031\n76023\n76028\n76027 I\n"},  // stored "i", upper-cased
       {" 1 6", " 2", " d", "76031\n76023\n76028\n"},             // "D" already
       {" 2 6", " 6", " I", "76031\n76023\n76028\n"},             // "C" is never sent
       {" 2 6", " 5", " I", "76031\n76023\n76028\n"},             // an empty code sends nothing
-      {" 1", " 3", " D", "76031\n"},                             // one number only
       {" 3 6", " 3", " D", "76031\n"},                           // no stored set 3
       {" 0 6", " 3", " D", "76031\n"},
       {" 1 6", " 0", " D", "76031\n76023\n"},                    // no position
       {" 1 6", " 7", " D", "76031\n76023\n"},                    // beyond the stored records
-      {" 1 6", " x", " D", "76031\n76023\n"},
+      // An answer not read whole is a line fault: the write fails, naming it.
+      {" 1", " 3", " D", "76031\n",
+       "the nosepiece's type and size could not be read (76031): the stand's answer to 76031 is \"1\", not the "
+       "nosepiece's type and size"},
+      {" 1 6", " x", " D", "76031\n76023\n",
+       "the nosepiece's position could not be read (76023): the stand's answer to 76023 is \"x\", not a whole "
+       "number"},
+      {" 2 6", " 3", " \xc4", "76031\n76023\n76028\n",
+       "the nosepiece's immersion mode could not be read (76028): the stand's answer to 76028 is \"<0xC4>\", not "
+       "the immersion code"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.turretAnswer) + "/" + c.position);
@@ -760,7 +775,8 @@ TEST_F(TurretTest, ImmersionModeOfTheObjectiveInTheLightPath) {
     stand.Answer("76023", c.position);
     stand.Answer("76028", c.current);
     stand.ClearLog();
-    EXPECT_EQ(turret.WriteModuleData(), 1);
+    const std::string failure = raised_error::Reason([&] { EXPECT_EQ(turret.WriteModuleData(), 1); });
+    EXPECT_EQ(failure, c.failure);
     std::string tail;
     for (std::size_t i = 145; i < stand.lines.size(); ++i) tail += stand.lines[i] + "\n";
     EXPECT_EQ(stand.lines[144], "76025 2");
@@ -810,18 +826,18 @@ TEST_F(TurretTest, RecordsOfVersionOneHoldTheMagnificationAsANumber) {
 
 TEST_F(ModuleTest, FluorescenceReadsItsTablesToTheirEnds) {
   Identity(78);
-  const char* names[] = {"GFP1", "R00", "AB0", "DAPI", "X", "F10", "F20", "F30", "F40", "F50", "F60", "F70"};
+  const char* names[] = {"GFP1", "R00", "AB0", "DAP1", "X0", "F10", "F20", "F30", "F40", "F50", "F60", "F70"};
   // The stand's table has 12 entries: each answer names 11, its last index.
   for (int i = 0; i < 12; ++i) stand.Answer("78027 " + std::to_string(i), " 11 " + std::to_string(i) + " " + names[i] + " ");
-  for (int j = 1; j <= 6; ++j) stand.Answer("78030 " + std::to_string(j), " " + std::to_string(j) + " " + std::to_string(j + 2) + " F" + std::to_string(j));
+  for (int j = 1; j <= 6; ++j) stand.Answer("78030 " + std::to_string(j), " " + std::to_string(j) + " " + std::to_string(j + 2) + " F" + std::to_string(j) + "0");
   stand.Fail("78030 7", {509, "Command has illegal parameters."});  // six cube positions
   CModulFluo fluo(&mic);
   EXPECT_EQ(fluo.ReadModuleData(), 1);
   ASSERT_EQ(fluo.filters.size(), 12u);
   EXPECT_EQ(fluo.filters[0]->number, 0);
   EXPECT_EQ(fluo.filters[0]->text, "GFP1");
-  EXPECT_EQ(fluo.filters[1]->text, " R00") << "a shorter name brings the blank before it";
-  EXPECT_EQ(fluo.filters[4]->text, " 4 X") << "and the digits before that";
+  EXPECT_EQ(fluo.filters[1]->text, "R00") << "a shorter name is kept whole, without the blank before it";
+  EXPECT_EQ(fluo.filters[4]->text, "X0");
   EXPECT_EQ(fluo.filters[11]->number, 11);
   const auto asked = [this](const std::string& code) {
     return std::count_if(stand.lines.begin(), stand.lines.end(),
@@ -852,25 +868,43 @@ TEST_F(ModuleTest, FluorescenceReadsItsTablesToTheirEnds) {
   EXPECT_EQ(stand.Lines(), "78001\n");
 }
 
-TEST_F(ModuleTest, IcPrismKeepsTheFirstWordOfEachPosition) {
+// Before a restore: the rows the stand has for the tables the state holds.
+// A stand without a table of filter names takes no filter name; its cubes'
+// entries are left to their write.
+TEST_F(ModuleTest, FluorescenceTablesAreCheckedAgainstTheStandsRows) {
+  Identity(78);
+  stand.Fail("78027 0", Refused());
+  stand.Answer("78030 2", " 2 5 F50");
+  CModulFluo fluo(&mic);
+  ASSERT_EQ(fluo.ReadModuleData(), 1);  // the stand's own "no such entry" ends both tables
+  fluo.cubes.push_back(std::make_unique<CFluoAxesItem>(2, 5));
+  stand.ClearLog();
+  EXPECT_EQ(raised_error::Reason([&] { fluo.CheckStandHasRows(); }), "");
+  EXPECT_EQ(stand.Lines(), "78027 0\n78030 2\n");
+  fluo.filters.push_back(std::make_unique<CFluoItem>(5, "F50"));
+  EXPECT_EQ(raised_error::Reason([&] { fluo.CheckStandHasRows(); }),
+            "the saved state holds filter-name entry 5, and the stand has no table of filter names");
+}
+
+TEST_F(ModuleTest, IcPrismKeepsTheSettingOfEachPosition) {
   Identity(85);
-  stand.Answer("85024 1", " 1 H extra words");
-  stand.Answer("85024 2", " 2 A");
-  stand.Answer("85024 3", " 3");
-  stand.Fail("85024 4");
+  stand.Answer("85024 1", " 1 H");
+  stand.Answer("85024 2", " 2 A ");
+  stand.Answer("85024 3", " 3 -");
+  stand.Fail("85024 4", Refused());
   CModulICPris prism(&mic);
   EXPECT_EQ(prism.ReadModuleData(), 1);
   ASSERT_EQ(prism.prisms.size(), 3u);
   EXPECT_EQ(prism.prisms[0]->text, "H");
   EXPECT_EQ(prism.prisms[2]->number, 3);
-  EXPECT_EQ(prism.prisms[2]->text, "");
+  EXPECT_EQ(prism.prisms[2]->text, "-");
   stand.handler = [](const std::string& line) -> std::optional<std::string> {
     if (line.rfind("85025 ", 0) == 0) return std::string();
     return std::nullopt;
   };
   stand.ClearLog();
   EXPECT_EQ(prism.WriteModuleData(), 1);
-  EXPECT_EQ(stand.Lines(), "85025 1 H\n85025 2 A\n85025 3 \n");
+  EXPECT_EQ(stand.Lines(), "85025 1 H\n85025 2 A\n85025 3 -\n");
 }
 
 TEST_F(ModuleTest, HandwheelSendsItsStoredValuesWhateverItsIdentity) {
@@ -927,7 +961,7 @@ TEST_F(ModuleTest, TextsFromAFileThatHoldControlCharactersAreNeverSent) {
   prism->SetMicroscope(&mic);
   stand.handler = [](const std::string&) -> std::optional<std::string> { return std::string(); };
   EXPECT_EQ(RaisedWithReason([&] { prism->WriteModuleData(); }),
-            "Control character in stand command! / IC prism position 1 was not written (85025 1 H\r70021): a text "
+            "Control character in stand command! / IC prism position 1 was not written (85025 1 H<U+000D>70021): a text "
             "for the stand command 85025 holds a control character, which no stand command may hold");
   EXPECT_EQ(stand.Lines(), "") << "the first row is refused and fails the write";
   for (const char* text : {"H\x7F", "H\t", "H\n"}) {

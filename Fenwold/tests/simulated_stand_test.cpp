@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 
 #include "Fenwold/archive.h"
 #include "Fenwold/modules.h"
@@ -167,16 +169,19 @@ TEST(SimulatedStand, ASaveTellsTheEndOfATableFromALineFault) {
        "module 86: the handwheel's second setting could not be read (86023): the stand's answer to 86023 is \"Z\", "
        "not a whole number"},
       {"76033 1 2 5", kLost,
-       "module 76: the objective record of nosepiece 1, position 2 could not be read: No reply to 76033 1 2 5"},
+       "module 76: the objective record of nosepiece 1, position 2, field 5 could not be read (76033 1 2 5): No "
+       "reply to 76033 1 2 5"},
       {"76033 2 3 6", kGarbled,
-       "module 76: the objective record of nosepiece 2, position 3 could not be read: the stand's answer to "
-       "76033 2 3 6 is \"Z 3 6 60\", not the record's address and its field"},
+       "module 76: the objective record of nosepiece 2, position 3, field 6 could not be read (76033 2 3 6): the "
+       "stand's answer to 76033 2 3 6 is \"Z 3 6 60\", not the record's address and its field"},
       {"76033 1 4 1", kGarbled,
-       "module 76: the objective record of nosepiece 1, position 4 could not be read: the stand's answer to "
-       "76033 1 4 1 is \"Z 4 1 40\", not the record's address and its field"},
-      {"73033", kGarbled, "module 73: the stand's answer to 73033 is \"Z00000\", not a whole number"},
-      {"71029", kLost, "module 71: No reply to 71029"},
-      {"72002", kLost, "module 72: No reply to 72002"},
+       "module 76: the objective record of nosepiece 1, position 4, field 1 could not be read (76033 1 4 1): the "
+       "stand's answer to 76033 1 4 1 is \"Z 4 1 40\", not the record's address and its field"},
+      {"73033", kGarbled,
+       "module 73: the stage's Y axis's speed could not be read (73033): the stand's answer to 73033 is "
+       "\"Z00000\", not a whole number"},
+      {"71029", kLost, "module 71: the focus drive's upper limit could not be read (71029): No reply to 71029"},
+      {"72002", kLost, "module 72: the unit's name and version could not be read (72002): No reply to 72002"},
       // The stand's own end of a table, or a unit that refuses its identity.
       {"78030 5", kRefused, ""},
       {"85024 3", kRefused, ""},
@@ -211,13 +216,148 @@ TEST(SimulatedStand, ASaveTellsTheEndOfATableFromALineFault) {
   }
 }
 
-// A restore stops at the first row the stand does not take, and fails
-// naming the row: every table the module writes.
+// One reply of each kind a save reads, with one byte changed as a line
+// error changes it (its high bit set), at every position: the save fails
+// naming the row's command, or it equals a clean save; on every current
+// stand. A reply changed in its code is no reply to the command.
+TEST_P(SimulatedStandTest, AByteChangedInOneReplyFailsTheSaveNamingItsRow) {
+  DeviceStand clean(GetParam());
+  ASSERT_TRUE(clean.ready());
+  const std::string saved = Stored(*Read(clean));
+  struct Kind {
+    std::string line;
+    std::size_t skip;  // replies to the line that pass unchanged first
+  };
+  const Kind kinds[] = {
+      {"70001", 0},       {"70001", 1},       {"70002", 0},       {"70024 2", 0},     {"71001", 0},
+      {"71002", 0},       {"71028", 0},       {"71029", 0},       {"71031", 0},       {"71033", 0},
+      {"76033 a 8", 0},   {"72028", 0},       {"73033", 0},       {"76033 1 2 1", 0}, {"76033 1 2 2", 0},
+      {"76033 1 2 3", 0}, {"76033 1 2 4", 0}, {"76033 2 3 5", 0}, {"76033 2 3 12", 0}, {"76026", 0},
+      {"78027 0", 0},     {"78027 4", 0},     {"78030 3", 0},     {"85024 2", 0},     {"86021", 0},
+      {"86023", 0},       {"86025 1", 0},     {"86002", 0},
+  };
+  std::size_t swept = 0;
+  for (const Kind& kind : kinds) {
+    const std::string reply = clean.LastReply(kind.line);
+    if (reply.empty()) continue;  // a unit this stand does not have
+    ++swept;
+    for (std::size_t at = 0; at < reply.size(); ++at) {
+      SCOPED_TRACE(kind.line + " byte " + std::to_string(at) + " of " + ::testing::PrintToString(reply));
+      DeviceStand link(GetParam());
+      link.Inject(kind.line, qzsim::Fault::HighBit(at).Skipping(kind.skip));
+      CQZMicrosope stand(kHandle, link);
+      const std::string reason = Reason([&] { stand.ReadFromSystem(); });
+      if (reason.empty())
+        EXPECT_EQ(Stored(stand), saved);
+      else
+        EXPECT_NE(reason.find(kind.line), std::string::npos) << reason;
+    }
+  }
+  EXPECT_GE(swept, 15u);
+}
+
+// A reply is taken only whole, as the stand servers take them: its echo of
+// the command's parameters, every field where it belongs, numbers strictly,
+// texts printable and within their field's width. Anything else fails the
+// save naming the row; nothing of it is a value.
+TEST(SimulatedStand, AReplyNotReadWholeFailsTheSaveNamingTheRow) {
+  struct Case {
+    std::string line;
+    std::string reply;   // in place of the stand's
+    std::string reason;  // after "module NN: ", NN the line's unit or given ("71|...")
+  };
+  const std::string record = "the record's address and its field";
+  const Case cases[] = {
+      {"76033 2 1 1", "76033 2 1 1\x9a" "5\r",
+       "the objective record of nosepiece 2, position 1, field 1 could not be read (76033 2 1 1): the stand's answer "
+       "to 76033 2 1 1 is \"2 1 1<0x9A>5\", not " + record},
+      {"76033 2 1 1", "76033 2 1 2 5\r",
+       "the objective record of nosepiece 2, position 1, field 1 could not be read (76033 2 1 1): the stand's answer "
+       "to 76033 2 1 1 is \"2 1 2 5\", not " + record},
+      {"76033 1 3 5", "76033 1 3 5 45 1\r",
+       "the objective record of nosepiece 1, position 3, field 5 could not be read (76033 1 3 5): the stand's answer "
+       "to 76033 1 3 5 is \"1 3 5 45 1\", not " + record},
+      {"76033 1 3 5", "76033 1 3 5 4x\r",
+       "the objective record of nosepiece 1, position 3, field 5 could not be read (76033 1 3 5): the stand's answer "
+       "to 76033 1 3 5 is \"1 3 5 4x\", not " + record},
+      {"76033 1 3 1", "76033 1 3 1 1.250\r",
+       "the objective record of nosepiece 1, position 3, field 1 could not be read (76033 1 3 1): the stand's answer "
+       "to 76033 1 3 1 is \"1 3 1 1.250\", not " + record},
+      {"76033 1 3 3", "76033 1 3 3 DI\r",
+       "the objective record of nosepiece 1, position 3, field 3 could not be read (76033 1 3 3): the stand's answer "
+       "to 76033 1 3 3 is \"1 3 3 DI\", not " + record},
+      {"76033 1 3 3", "76033 1 3 3\r",
+       "the objective record of nosepiece 1, position 3, field 3 could not be read (76033 1 3 3): the stand's answer "
+       "to 76033 1 3 3 is \"1 3 3\", not " + record},
+      {"76033 a 8", "76033 1 1 9 45000\r",
+       "71|the nosepiece gave no value of the objective in the light path (its answer to 76033 a 8 is \"1 1 9 "
+       "45000\", not four numbers)"},
+      {"78027 4", "78027 39 4 R\xb5" "50\r",
+       "filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 R<0xB5>50\", not "
+       "the table's last index, the entry's index and its name"},
+      {"78027 4", "78027 39 5 R050\r",
+       "filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 5 R050\", not the "
+       "table's last index, the entry's index and its name"},
+      {"78027 4", "78027 39 4 R0500\r",
+       "filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 R0500\", not the "
+       "table's last index, the entry's index and its name"},
+      {"78027 4", "78027 39 4 R05\r",
+       "filter-name entry 4 could not be read (78027 4): the stand's answer to 78027 4 is \"39 4 R05\", not the "
+       "table's last index, the entry's index and its name"},
+      {"78030 3", "78030 3 2\r",
+       "cube position 3 could not be read (78030 3): the stand's answer to 78030 3 is \"3 2\", not the cube "
+       "position and its filter-name entry"},
+      {"78030 3", "78030 4 2 R030\r",
+       "cube position 3 could not be read (78030 3): the stand's answer to 78030 3 is \"4 2 R030\", not the cube "
+       "position and its filter-name entry"},
+      {"85024 2", "85024 2 \xc8\r",
+       "IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 <0xC8>\", not the "
+       "prism position and its setting"},
+      {"85024 2", "85024 2 H extra\r",
+       "IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 H extra\", not the "
+       "prism position and its setting"},
+      {"85024 2", "85024 2 HA\r",
+       "IC prism position 2 could not be read (85024 2): the stand's answer to 85024 2 is \"2 HA\", not the prism "
+       "position and its setting"},
+      {"86025 1", "86025 2 2\r",
+       "handwheel step 1 could not be read (86025 1): the stand's answer to 86025 1 is \"2 2\", not the step and "
+       "its speed"},
+      {"71029", "71029 600000 1\r",
+       "the focus drive's upper limit could not be read (71029): the stand's answer to 71029 is \"600000 1\", not "
+       "a whole number"},
+      {"76026", "76026 1\t\r",
+       "the nosepiece's mode could not be read (76026): the stand's answer to 76026 is \"1<U+0009>\", not a whole "
+       "number"},
+      {"70024 2", "70024 QZKEV2/ST\xc1ND\r",
+       "the stand's identity item 2 could not be read (70024 2): the stand's answer to 70024 2 is "
+       "\"QZKEV2/ST<0xC1>ND\", not a printable text"},
+      {"86002", "86002 HANDWHEEL V1\xae" "0\r",
+       "the unit's name and version could not be read (86002): the stand's answer to 86002 is \"HANDWHEEL "
+       "V1<0xAE>0\", not a printable text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " " + ::testing::PrintToString(c.reply));
+    DeviceStand link("qzkev2");
+    ASSERT_TRUE(link.ready());
+    link.Inject(c.line, qzsim::Fault::Replace(c.reply));
+    CQZMicrosope stand(kHandle, link);
+    // The module that reads the row, when it is not the row's unit: "71|".
+    const bool other = c.reason[2] == '|';
+    EXPECT_EQ(Reason([&] { stand.ReadFromSystem(); }),
+              "module " + (other ? c.reason.substr(0, 2) : c.line.substr(0, 2)) + ": " +
+                  (other ? c.reason.substr(3) : c.reason));
+  }
+}
+
+// A restore stops at the first row or value the stand does not take, and
+// fails naming it, the line with its value and the stand's answer: every
+// table, record, value and setting the module writes.
 TEST(SimulatedStand, ARestoreFailsAtTheFirstRowTheStandDoesNotTake) {
   struct Case {
     std::string line;
     bool lost;  // no answer; else the stand refuses the row
     std::string reason;
+    const char* change = nullptr;  // at the stand before the restore, so that the value is written
   };
   const Case cases[] = {
       {"78028 3 R040", true, "module 78: filter-name entry 3 was not written (78028 3 R040): No reply to 78028 3 R040"},
@@ -227,14 +367,29 @@ TEST(SimulatedStand, ARestoreFailsAtTheFirstRowTheStandDoesNotTake) {
       {"86020 0", true, "module 86: the handwheel's first setting was not written (86020 0): No reply to 86020 0"},
       {"86022 0", false, "module 86: the handwheel's second setting was not written (86022 0): Error line 86122"},
       {"86024 1 2", true, "module 86: handwheel step 1 was not written (86024 1 2): No reply to 86024 1 2"},
-      {"76032 1 2 5 30", true, "module 76: No reply to 76032 1 2 5 30"},
-      {"76025 1", false, "module 76: Error line 76125"},
+      {"76032 1 2 5 30", true,
+       "module 76: the objective record of nosepiece 1, position 2, field 5 was not written (76032 1 2 5 30): No "
+       "reply to 76032 1 2 5 30"},
+      {"76025 1", false, "module 76: the nosepiece's mode was not written (76025 1): Error line 76125"},
+      {"76032 2 6 1 100", false,
+       "module 76: the objective record of nosepiece 2, position 6, field 1 was not written (76032 2 6 1 100): Error "
+       "line 76132"},
+      {"76027 D", false, "module 76: the nosepiece's immersion mode was not written (76027 D): Error line 76127",
+       "76027 I"},
+      {"71030 5", false, "module 71: the focus drive's ramp was not written (71030 5): Error line 71130", "71030 9"},
+      {"71026 100000", true,
+       "module 71: the focus drive's lower limit was not written (71026 100000): No reply to 71026 100000",
+       "71026 5"},
+      {"72021", false, "module 72: the stop of the stage's X axis was not sent (72021): Error line 72121"},
+      {"73027 1000000", false,
+       "module 73: the stage's Y axis's upper limit was not written (73027 1000000): Error line 73127"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     DeviceStand link("qzkev2");
     ASSERT_TRUE(link.ready());
     std::unique_ptr<CQZMicrosope> saved = Read(link);
+    if (c.change != nullptr) link.Poke(c.change);
     if (c.lost)
       link.Lose(c.line);
     else
@@ -245,6 +400,106 @@ TEST(SimulatedStand, ARestoreFailsAtTheFirstRowTheStandDoesNotTake) {
     ASSERT_FALSE(link.lines().empty());
     EXPECT_EQ(link.lines().back(), c.line) << "nothing is sent after the row";
     EXPECT_EQ(saved->stoppedInModule, std::stoi(c.line.substr(0, 2)));
+  }
+}
+
+// A profile with one unit's key changed.
+std::function<void(qzsim::Profile&)> WithKey(int unit, const char* key, const char* value) {
+  return [=](qzsim::Profile& profile) { profile.Unit(unit)->keys.Set(key, value); };
+}
+
+template <class T>
+T& ModuleOf(CQZMicrosope& stand) {
+  for (const auto& module : stand.modules)
+    if (auto* found = dynamic_cast<T*>(module.get())) return *found;
+  throw std::runtime_error("no such module");
+}
+
+// A state the stand cannot take whole, edited into its file or saved on a
+// stand with more rows than the one it goes back to (of the same name), is
+// refused before the first write, naming what it holds: texts that are no
+// field of their width (a control character, a byte that is no character,
+// too long, no type digit), rows of a table the stand does not have. The
+// stand is untouched.
+TEST(SimulatedStand, AStateTheStandCannotTakeIsRefusedBeforeTheFirstWrite) {
+  using Edit = std::function<void(CQZMicrosope&)>;
+  struct Case {
+    const char* what;
+    std::function<void(qzsim::Profile&)> savedOn;       // the stand saved, changed from its profile
+    std::function<void(qzsim::Profile&)> restoredOnto;  // the stand restored onto
+    Edit edit;
+    std::string reason;
+  };
+  const auto filter = [](std::size_t entry, std::string text) {
+    return [=](CQZMicrosope& stand) { ModuleOf<CModulFluo>(stand).filters[entry]->text = text; };
+  };
+  const auto objective = [](std::size_t position, std::size_t field, std::string text) {
+    return [=](CQZMicrosope& stand) {
+      ModuleOf<CModulTurret>(stand).sets[0]->records[position - 1]->texts[field - 1] = text;
+    };
+  };
+  const std::string notAFilter = ", which is not a name of at most three printable characters followed by its type "
+                                 "digit, 0 or 1";
+  const Case cases[] = {
+      {"a filter name with a control character", {}, {}, filter(3, "R\t0"),
+       "the saved state holds filter-name entry 3 \"R<U+0009>0\"" + notAFilter},
+      {"a filter name with a byte that is no character", {}, {}, filter(4, "R\xb5" "50"),
+       "the saved state holds filter-name entry 4 \"R<0xB5>50\"" + notAFilter},
+      {"a filter name longer than its field", {}, {}, filter(5, "R0500"),
+       "the saved state holds filter-name entry 5 \"R0500\"" + notAFilter},
+      {"a filter name without its type digit", {}, {}, filter(6, "R05"),
+       "the saved state holds filter-name entry 6 \"R05\"" + notAFilter},
+      {"a magnification longer than its field", {}, {}, objective(2, 1, "1.250"),
+       "the saved state holds the objective record of nosepiece 1, position 2, field 1 \"1.250\", which is not a "
+       "text of 1 to 4 printable characters without a blank"},
+      {"a phase ring with a blank", {}, {}, objective(3, 2, "P 1"),
+       "the saved state holds the objective record of nosepiece 1, position 3, field 2 \"P 1\", which is not a text "
+       "of 1 to 3 printable characters without a blank"},
+      {"an empty immersion code", {}, {}, objective(4, 3, ""),
+       "the saved state holds the objective record of nosepiece 1, position 4, field 3 \"\", which is not a text of "
+       "1 to 1 printable characters without a blank"},
+      {"an IC prism setting of two letters", {}, {},
+       [](CQZMicrosope& stand) { ModuleOf<CModulICPris>(stand).prisms[1]->text = "HA"; },
+       "the saved state holds IC prism position 2 \"HA\", which is not one printable character"},
+      {"seven nosepiece positions onto six", WithKey(76, "Positions", "7"), {}, {},
+       "the saved state holds the objective record of nosepiece 1, position 7, which the stand does not have "
+       "(76033 1 7 1: Error line 76133)"},
+      {"40 filter names onto a table of 12", {}, WithKey(78, "Filters", "12"), {},
+       "the saved state holds filter-name entry 12, and the stand's table of filter names ends at entry 11 (78027 "
+       "0)"},
+      {"a cube holding an entry beyond the table", {}, {},
+       [](CQZMicrosope& stand) { ModuleOf<CModulFluo>(stand).cubes[1]->second = 45; },
+       "the saved state holds filter-name entry 45 in cube position 2, and the stand's table of filter names ends at "
+       "entry 39 (78027 0)"},
+      {"eight cube positions onto four", {}, WithKey(78, "Cubes", "4"), {},
+       "the saved state holds cube position 8, which the stand does not have (78030 8: Error line 78130)"},
+      {"an IC prism position the stand has not", {}, {},
+       [](CQZMicrosope& stand) { ModuleOf<CModulICPris>(stand).prisms.push_back(std::make_unique<CICPrismItem>(5, "H")); },
+       "the saved state holds IC prism position 5, which the stand does not have (85024 5: Error line 85124)"},
+      {"a handwheel step the stand has not", {}, {},
+       [](CQZMicrosope& stand) {
+         ModuleOf<CModulStativHandRad>(stand).steps.push_back(std::make_unique<CHdrStepSpeedItem>(5, 9));
+       },
+       "the saved state holds handwheel step 5, which the stand does not have (86025 5: Error line 86125)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceStand source("qzkev2", c.savedOn);
+    ASSERT_TRUE(source.ready());
+    const std::string bytes = Stored(*Read(source));
+    CQZMicrosope state;
+    MemorySource from(bytes);
+    Archive in(from, ArchiveClasses());
+    state.Serialize(in);
+    if (c.edit) c.edit(state);
+
+    DeviceStand target("qzkev2", c.restoredOnto);
+    ASSERT_TRUE(target.ready());
+    state.SetLink(target);
+    state.SetHandle(kHandle);
+    const std::string before = target.device().StateText();
+    EXPECT_EQ(Reason([&] { state.CheckBeforeWriting(); }), c.reason);
+    EXPECT_EQ(target.device().StateText(), before) << "the stand is untouched";
   }
 }
 
@@ -292,6 +547,35 @@ TEST_P(SimulatedStandTest, SavedLimitsGoBackInAnOrderTheStandTakes) {
     }
   }
   EXPECT_GT(axes, 0) << "every stand that saves has a focus drive";
+}
+
+// A focus drive without limits (-1, no limit) saves and goes back onto
+// the same stand, whatever limits it holds at the restore, with its limits
+// kept in order or not; so do one limit of a number and the other none.
+TEST_P(SimulatedStandTest, AFocusDriveWithoutLimitsGoesBackAsSaved) {
+  struct Case {
+    std::int64_t lower, upper;  // saved
+  };
+  const Case cases[] = {{-1, -1}, {-1, 500000}, {100000, -1}};
+  for (const char* order : {"0", "1"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("LimitOrder=") + order + " " + std::to_string(c.lower) + " " +
+                   std::to_string(c.upper));
+      DeviceStand link(GetParam(), WithKey(71, "LimitOrder", order));
+      ASSERT_TRUE(link.ready());
+      ASSERT_TRUE(link.device().SetValue(71, "lower", c.lower));
+      ASSERT_TRUE(link.device().SetValue(71, "upper", c.upper));
+      std::unique_ptr<CQZMicrosope> saved = Read(link);
+      for (const auto& [lower, upper] : {std::pair{200000, 300000}, std::pair{-1, -1}}) {
+        ASSERT_TRUE(link.device().SetValue(71, "lower", lower));
+        ASSERT_TRUE(link.device().SetValue(71, "upper", upper));
+        EXPECT_EQ(Reason([&] { saved->CheckBeforeWriting(); }), "");
+        EXPECT_EQ(saved->WriteToSystem(), 1) << saved->writeFailure;
+        EXPECT_EQ(link.device().Value(71, "lower"), c.lower);
+        EXPECT_EQ(link.device().Value(71, "upper"), c.upper);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -161,8 +161,23 @@ TEST(SimulatedKits, APortAnotherProgramHoldsIsNamedAsTheReason) {
     const std::string why = poller.unavailableReason();
     EXPECT_NE(why.find("Another program holds the port: " + held.Holder() + ". Close it"), std::string::npos) << why;
   }
+  {
+    // A holder's name as the system gives it: shown escaped.
+    qztest::HeldPort held(1, std::getenv("QZ_COMPORT_1"), "holder\nSaving is on.\xe2\x80\x8f");
+    ASSERT_TRUE(held.ok());
+    poller.ProbeOnce();
+    EXPECT_EQ(poller.unavailableReason(), "Another program holds the port: holder<U+000A>Saving is on.<U+200F> (process " +
+                                              std::to_string(held.pid()) + "). Close it, then try again");
+  }
   poller.ProbeOnce();
   EXPECT_EQ(available.load(), 1) << poller.unavailableReason();
+  // No stand on the line: its port named with its device.
+  qztest::PtyPair silent;
+  const qztest::ScopedEnv port("QZ_COMPORT_1", silent.slavePath().c_str());
+  poller.ProbeOnce();
+  EXPECT_EQ(available.load(), 0);
+  EXPECT_EQ(poller.unavailableReason(),
+            "No connection possible with device QZKEV2, on the stand's line COM1 (" + silent.slavePath() + ")");
 }
 
 // A noisy line (replies lost or garbled at random): a probe that missed its

@@ -68,7 +68,9 @@ std::optional<std::string> LoadMessageText(std::int32_t number) {
 
 // Replaces each "%s" by the next insert (a missing one by the empty text)
 // and "%%" by "%"; every other character, "%" included, is copied as it
-// is. The result holds at most room characters.
+// is. The inserts are text from outside (names, paths, a stand's reply):
+// their control and direction characters are escaped. The result holds at
+// most room characters.
 std::string FormatMessageText(const std::string& text, const char* const (&inserts)[3], std::size_t room) {
   std::string out;
   std::size_t nextInsert = 0;
@@ -76,7 +78,7 @@ std::string FormatMessageText(const std::string& text, const char* const (&inser
     if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
       const char* insert = nextInsert < 3 ? inserts[nextInsert] : nullptr;
       ++nextInsert;
-      if (insert != nullptr) out.append(insert, strnlen(insert, room - out.size()));
+      if (insert != nullptr) out += plat::EscapedText(std::string_view(insert, strnlen(insert, room - out.size())));
       ++i;
     } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
       out += '%';
@@ -85,6 +87,7 @@ std::string FormatMessageText(const std::string& text, const char* const (&inser
       out += text[i];
     }
   }
+  if (out.size() > room) out.resize(room);
   return out;
 }
 

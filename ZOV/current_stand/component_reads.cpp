@@ -92,7 +92,9 @@ namespace {
 // "76031", its execution error meaning that no turret is inserted (3/14).
 bool AskTurretType(std::string* reply, const qzlink::Caller& caller) {
   // A garbled reply is no type: type 0 says that no nosepiece is inserted.
-  if (Ask(qzcmd::nosepiece::kTurretType, nullptr, reply, caller)) return qzlink::PrintableOrBadData(*reply, caller);
+  // The type is a number; another type number is type 0.
+  if (Ask(qzcmd::nosepiece::kTurretType, nullptr, reply, caller))
+    return qzlink::PrintableOrBadData(*reply, caller) && qzlink::RequiredNumber(*reply, caller).has_value();
   const ErrorRecord* record = caller.record();
   if (record != nullptr && record->errClass == qz::kClassPort && record->number == qz::kErrExecution) {
     caller.Fail(qz::kClassConfig, qz::kErrTurretNotInserted);
@@ -166,7 +168,7 @@ std::optional<std::int32_t> ReadShutter(const qzlink::Caller& caller) {
   const std::string_view first = fields.empty() ? std::string_view() : fields.front();
   if (first == "0") return 1;
   if (first == "1") return 2;
-  caller.Fail(qz::kClassConfig, qz::kErrLogical);
+  caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
   return std::nullopt;
 }
 
@@ -174,6 +176,7 @@ std::optional<std::int32_t> ReadFilterEntry(std::int32_t index, FilterName* entr
   const std::string params = " " + std::to_string(index - 1);
   std::string reply;
   if (!Ask(qzcmd::fluorescence::kFilterEntry, params.c_str(), &reply, caller)) return std::nullopt;
+  if (!qzlink::PrintableOrBadData(reply, caller)) return std::nullopt;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
   if (fields.size() < 3) {
     caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
@@ -181,8 +184,10 @@ std::optional<std::int32_t> ReadFilterEntry(std::int32_t index, FilterName* entr
   }
   // The last entry's number is counted on from (+1).
   const std::optional<std::int32_t> last = qzlink::LeadingNumber(fields[0]);
+  // Anything else (another entry's echo, a name without its type) is a
+  // reply garbled on the line.
   if (!last || *last == INT32_MAX || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
-    caller.Fail(qz::kClassConfig, qz::kErrLogical);
+    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
     return std::nullopt;
   }
   const std::string_view nameAndType = fields[2];

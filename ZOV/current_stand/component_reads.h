@@ -46,7 +46,7 @@ std::optional<std::string> ReadObjectiveSetting(std::int32_t turret, std::int32_
                                                 const qzlink::Caller& caller);
 
 // Fluorescence: filter block "78023" (stand types 3 and 4 have none: 0
-// unasked) and shutter "78026" (1 or 2; another answer is 3/16).
+// unasked) and shutter "78026" (1 or 2; another answer is 1/523).
 std::optional<std::int32_t> ReadFilterBlock(const ServerState& server, const qzlink::Caller& caller);
 std::optional<std::int32_t> ReadShutter(const qzlink::Caller& caller);
 // One entry (index 1 ... 40) of the stand's filter-name table, "78027":

@@ -34,6 +34,12 @@ std::int32_t Refuse(const qzlink::Caller& caller, std::int32_t number, std::int3
   return result;
 }
 
+// A reply that is not what its command answers: garbled on the line (1/523).
+std::int32_t BadData(const std::string& reply, const qzlink::Caller& caller) {
+  caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
+  return 0;
+}
+
 }  // namespace
 
 }  // namespace qzh2
@@ -76,7 +82,7 @@ std::int32_t Qzh2GetFluoShutterMode(std::int32_t* first, std::int32_t* second, s
   for (std::size_t i = 0; i < std::size(pairs); ++i) {
     const std::optional<std::int32_t> code = qzlink::FieldNumber(reply, i);
     const Pair& pair = pairs[i];
-    if (code != pair.codes[0] && code != pair.codes[1]) return qzh2::Refuse(caller, qz::kErrLogical, 0);
+    if (code != pair.codes[0] && code != pair.codes[1]) return qzh2::BadData(reply, caller);
     if (pair.setting != nullptr) *pair.setting = pair.settings[code == pair.codes[0] ? 0 : 1];
   }
   return 1;
@@ -86,7 +92,8 @@ std::int32_t Qzh2GetFluoChanges(std::int32_t* filterBlock, std::int32_t* shutter
                                 std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   qzh2::ServerState& server = Server();
-  const auto hold = server.link.Hold();
+  // A change poll looks at the stand.
+  const auto fresh = server.link.AskTheStand();
   std::int32_t spare[2] = {};
   std::int32_t* flags[2] = {filterBlock ? filterBlock : &spare[0], shutter ? shutter : &spare[1]};
   *flags[0] = 0;
@@ -106,7 +113,7 @@ std::int32_t Qzh2GetFluoState(std::int32_t* state, char* text, std::int32_t size
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
   const std::optional<std::int32_t> first = fields.size() >= 1 ? qzlink::LeadingNumber(fields[0]) : std::nullopt;
   const std::optional<std::int32_t> third = fields.size() >= 3 ? qzlink::LeadingNumber(fields[2]) : std::nullopt;
-  if (!first || !third) return qzh2::Refuse(caller, qz::kErrLogical, 0);
+  if (!first || !third) return qzh2::BadData(reply, caller);
   if (state != nullptr) *state = *first;
   plat::CopyText(text, size, fields[1]);
   if (value != nullptr) *value = *third;
@@ -128,11 +135,7 @@ std::int32_t Qzh2GetFiltercubeName(std::int32_t position, char* buffer, std::int
   // A garbled reply, or one for another position, is no name.
   if (!qzlink::PrintableOrBadData(reply, caller)) return 0;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  if (fields.size() < 3) return qzh2::Refuse(caller, qz::kErrLogical, 0);
-  if (qzlink::LeadingNumber(fields[0]) != position) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
-    return 0;
-  }
+  if (fields.size() < 3 || qzlink::LeadingNumber(fields[0]) != position) return qzh2::BadData(reply, caller);
   std::string_view name = fields[2].substr(0, static_cast<std::size_t>(size) - 1);
   if (!name.empty()) name.remove_suffix(1);
   plat::CopyText(buffer, size, name);
@@ -205,15 +208,13 @@ std::int32_t Qzh2GetOrviaFilterNameAndType(std::int32_t index, char* buffer, std
   }
   std::string reply;
   if (!qzh2::Ask(qzcmd::fluorescence::kFilterEntry, qzh2::Parameter(index - 1).c_str(), &reply, caller)) return 0;
+  if (!qzlink::PrintableOrBadData(reply, caller)) return 0;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  if (fields.size() < 3) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData);
-    return 0;
-  }
-  // The last entry's number is counted on from (+1).
-  const std::optional<std::int32_t> last = qzlink::LeadingNumber(fields[0]);
+  // The last entry's number is counted on from (+1); another entry's echo
+  // or a name without its type is a reply garbled on the line.
+  const std::optional<std::int32_t> last = fields.size() < 3 ? std::nullopt : qzlink::LeadingNumber(fields[0]);
   if (!last || *last == INT32_MAX || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
-    return qzh2::Refuse(caller, qz::kErrLogical, 0);
+    return qzh2::BadData(reply, caller);
   }
   const std::string_view nameAndType = fields[2];
   if (type != nullptr) *type = nameAndType.back() == '1' ? 1 : 0;

@@ -92,6 +92,8 @@ std::int32_t Qzh2SetICTurretSettings(std::int32_t position, std::int32_t type, s
 std::int32_t Qzh2GetICTurretChanges(std::int32_t* changed, std::int32_t typeId, std::uint32_t* err,
                                     ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
+  // A change poll looks at the stand.
+  const auto fresh = Server().link.AskTheStand();
   const std::optional<std::int32_t> change =
       qzh2::ChangeFlag(Server().cache.icTurretPosition, [&] { return qzh2::ReadIcTurretPosition(caller); });
   if (!change) return 0;

@@ -54,7 +54,7 @@ std::int32_t Qzh2ByPass(const char* command, const char* params, char* answer, s
   const std::string_view code(command);
   if (code.substr(0, 2) == "70" || code.substr(0, 2) == "78") Server().filterEntries = 0;
   std::string reply;
-  if (Server().link.Send(command, params, answer != nullptr ? &reply : nullptr, caller) < 0) return 0;
+  if (Server().link.PassThrough(command, params, answer != nullptr ? &reply : nullptr, caller) < 0) return 0;
   if (answer != nullptr) plat::CopyText(answer, qzh2::kByPassAnswerSize, reply);
   return 1;
 }

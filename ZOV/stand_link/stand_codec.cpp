@@ -100,6 +100,13 @@ bool IsCommandText(std::string_view text, std::size_t maxLength) {
   });
 }
 
+bool IsPrintable(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F;
+  });
+}
+
 ParsedLine ParseReplyLine(std::string_view line, std::string_view code) {
   ParsedLine parsed;
   if (!SameCharacter(line, code, 0) || !SameCharacter(line, code, 1)) return parsed;
@@ -119,6 +126,15 @@ ParsedLine ParseReplyLine(std::string_view line, std::string_view code) {
     parsed.error = last == "97" ? 507 : last == "98" ? 506 : last == "99" ? 505 : 508;
   }
   return parsed;
+}
+
+bool IsGarbledLine(std::string_view line) {
+  if (std::any_of(line.begin(), line.end(), [](char c) { return std::isprint(static_cast<unsigned char>(c)) == 0; }))
+    return true;
+  if (!line.empty() && line.front() == '$') return false;
+  return line.size() < kCodeLength ||
+         !std::all_of(line.begin(), line.begin() + kCodeLength,
+                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 std::optional<std::string_view> AnswerLines::Next() {

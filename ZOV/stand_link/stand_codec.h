@@ -33,6 +33,11 @@ std::optional<std::string> CommandLine(std::string_view code, std::string_view p
 // characters and no control characters (below 0x20, and 0x7F).
 bool IsCommandText(std::string_view text, std::size_t maxLength);
 
+// Reply data as a stand sends it: every byte a printable character (0x20
+// to 0x7E). A byte with the high bit set or a control character is a line
+// fault (a garbled reply), whatever the locale.
+bool IsPrintable(std::string_view text);
+
 // ---- replies
 
 enum class LineKind {
@@ -51,6 +56,12 @@ struct ParsedLine {
 // first five characters count). An answer and an error line need all five
 // characters.
 ParsedLine ParseReplyLine(std::string_view line, std::string_view code);
+
+// A line no device writes: one that does not begin with the five digits of
+// a code (nor is a "$" message), or that holds a byte that is no printable
+// character. It is a reply garbled on the line, whose command cannot be
+// told.
+bool IsGarbledLine(std::string_view line);
 
 // The CR-terminated lines of an answer, one at a time. CR characters
 // between lines are skipped; an empty line is no line. The bytes after the

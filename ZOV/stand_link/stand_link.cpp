@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/start_up.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/stand_link/commands/older_stand_commands.h"
 #include "ZOV/stand_link/commands/photo_unit_commands.h"
@@ -116,12 +117,9 @@ std::optional<std::int32_t> RequiredNumber(std::string_view data, const Caller& 
 }
 
 bool PrintableOrBadData(std::string_view data, const Caller& caller) {
-  for (const char c : data) {
-    if (std::isprint(static_cast<unsigned char>(c)) != 0) continue;
-    caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(data).c_str());
-    return false;
-  }
-  return true;
+  if (IsPrintable(data)) return true;
+  caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(data).c_str());
+  return false;
 }
 
 std::optional<std::int32_t> NumberOrEmpty(std::string_view data, std::int32_t empty, const Caller& caller) {
@@ -140,6 +138,8 @@ std::int32_t StandLink::Open(const std::string& serverPath, const std::string& d
     return 1;
   }
   tag_ = deviceTag;
+  memo_.Reset();
+  memo_.SetDevice(deviceTag);
   cutLine_.clear();
   identityQuery_.clear();
   identityAnswer_.clear();
@@ -177,6 +177,7 @@ std::int32_t StandLink::Close(const Caller& caller) {
     }
   }
   port_.Close();
+  memo_.Reset();
   openCount_ = 0;
   cutLine_.clear();
   unanswered_.clear();
@@ -196,6 +197,17 @@ void StandLink::SendCloseSequence(const Caller& caller) {
 }
 
 std::int32_t StandLink::Send(std::string_view code, const char* params, std::string* reply, const Caller& caller) {
+  return Exchange(code, params, reply, caller,
+                  freshReads_ > 0 ? AnswerMemo::Origin::kChangePoll : AnswerMemo::Origin::kServer);
+}
+
+std::int32_t StandLink::PassThrough(std::string_view code, const char* params, std::string* reply,
+                                    const Caller& caller) {
+  return Exchange(code, params, reply, caller, AnswerMemo::Origin::kPassThrough);
+}
+
+std::int32_t StandLink::Exchange(std::string_view code, const char* params, std::string* reply, const Caller& caller,
+                                 AnswerMemo::Origin origin) {
   std::lock_guard<std::recursive_mutex> lock(exchange_);
   if (!port_.IsOpen()) {
     caller.Fail(qz::kClassConfig, qz::kErrNotOpen, tag_.c_str());
@@ -206,17 +218,38 @@ std::int32_t StandLink::Send(std::string_view code, const char* params, std::str
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return -1;
   }
-  const ExchangeLock exchange(port_, caller);
-  if (!exchange) return -1;
-  const bool waits = reply != nullptr || port_.AckMode() == 1;
-  DiscardUnread(!waits);
-  if (!port_.Write(*line, caller)) return -1;
-  if (!waits) {
-    NoteUnanswered(code);
-    return 1;
+  // The line without its CR is what is kept.
+  const std::string_view command(line->data(), line->size() - 1);
+  memo_.Check(qzu::StartUpUnderWay(), port_.MessagesReceived(), port_.UsageCount() != 1, AnswerMemo::Clock::now());
+  if (origin == AnswerMemo::Origin::kServer) {
+    if (reply != nullptr) {
+      if (const std::string* kept = memo_.Answer(command, AnswerMemo::Clock::now())) {
+        reply->assign(*kept);
+        return 1;
+      }
+    } else if (memo_.Holds(command, AnswerMemo::Clock::now())) {
+      return 1;
+    }
   }
-  std::string acknowledge;
-  return ReadReply(code, reply != nullptr ? reply : &acknowledge, caller) < 0 ? -1 : 1;
+  std::int32_t read = -1;  // ReadReply's result; 1 also for a command not waited for
+  {
+    const ExchangeLock exchange(port_, caller);
+    if (!exchange) return -1;
+    const bool waits = reply != nullptr || port_.AckMode() == 1;
+    DiscardUnread(!waits);
+    if (port_.Write(*line, caller)) {
+      if (!waits) {
+        NoteUnanswered(code);
+        read = 1;
+      } else {
+        std::string acknowledge;
+        read = ReadReply(code, reply != nullptr ? reply : &acknowledge, caller);
+      }
+    }
+  }
+  // An answer without any line is no answer to keep.
+  memo_.Sent(command, read == 1 && reply != nullptr ? reply : nullptr, read >= 0, origin, AnswerMemo::Clock::now());
+  return read < 0 ? -1 : 1;
 }
 
 void StandLink::DiscardUnread(bool keepUnanswered) {
@@ -290,11 +323,14 @@ std::int32_t StandLink::ReadReply(std::string_view code, std::string* reply, con
   std::int32_t error = 0;
   OwedReplies::Clock::time_point lastChance;
   bool passedOver = false;
+  std::string garbled;
   for (;;) {
     std::string answer;
     if (matched == 0) {
       if (!NextAnswer(&answer, caller)) {
+        // Still owed: the garbled line may have been another command's.
         owed_.Note(key, OwedKeptFor(port_.Timeout()));
+        ReportTimeOut(garbled, caller);
         return -1;
       }
     } else if (!NextAnswerBefore(lastChance, &answer)) {
@@ -305,6 +341,7 @@ std::int32_t StandLink::ReadReply(std::string_view code, std::string* reply, con
       const ParsedLine parsed = ParseReplyLine(*line, code);
       if (parsed.kind == LineKind::kOther) {
         passedOver = true;
+        if (garbled.empty() && IsGarbledLine(*line)) garbled = *line;
         NoteArrival(*line, key);
         continue;
       }
@@ -327,6 +364,19 @@ std::int32_t StandLink::ReadReply(std::string_view code, std::string* reply, con
     return -error;
   }
   return 1;
+}
+
+void StandLink::ReportTimeOut(std::string_view garbled, const Caller& caller) {
+  if (garbled.empty() && cutLine_.empty()) return;
+  if (garbled.empty()) {
+    caller.Fail(qz::kClassPort, qz::kErrNoCarriageReturn);
+  } else {
+    caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(garbled).c_str());
+  }
+  if (port_.TrafficLogOn() && caller.record() != nullptr) {
+    const ErrorRecord& record = *caller.record();
+    port_.LogText(std::string(record.text, ::strnlen(record.text, sizeof record.text)) + "\r\n");
+  }
 }
 
 void StandLink::ReportErrorLine(std::int32_t number, const Caller& caller) {
@@ -479,6 +529,7 @@ std::int32_t StandLink::WaitForAxes(std::string_view xCode, std::string_view yCo
     }
   };
   std::uint64_t lineCount = 0;
+  std::string garbled;
   for (;;) {
     const Clock::time_point now = Clock::now();
     if (axes[0].Done(now) && axes[1].Done(now)) break;
@@ -497,6 +548,7 @@ std::int32_t StandLink::WaitForAxes(std::string_view xCode, std::string_view yCo
         if (axis.matched == 0) owed_.Note(axis.code, OwedKeptFor(port_.Timeout()));
       }
       settle();
+      ReportTimeOut(garbled, caller);
       return 0;
     }
     AnswerLines lines(answer);
@@ -509,6 +561,7 @@ std::int32_t StandLink::WaitForAxes(std::string_view xCode, std::string_view yCo
         }
       }
       if (axis == nullptr) {
+        if (garbled.empty() && IsGarbledLine(*line)) garbled = *line;
         NoteArrival(*line);
         continue;
       }

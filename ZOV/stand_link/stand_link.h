@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ZOV/stand_link/answer_memo.h"
 #include "ZOV/stand_link/owed_replies.h"
 #include "ZOV/stand_link/port_backend.h"
 #include "ZOV/stand_link/stand_codec.h"
@@ -51,13 +52,35 @@ class StandLink {
   // dropped (logged as discarded), except, when this command is not waited
   // for either, the answers of commands sent earlier without waiting: a
   // caller may still collect those (WaitForAxes).
+  // While a program starts (qzu::StartUpUnderWay), a question asked again
+  // is answered from the answer kept and a setting the stand holds is not
+  // written again, as answer_memo.h says.
   std::int32_t Send(std::string_view code, const char* params, std::string* reply, const Caller& caller);
+  // Send for a client's raw command: never answered from what was kept,
+  // and taken to change what its unit answers.
+  std::int32_t PassThrough(std::string_view code, const char* params, std::string* reply, const Caller& caller);
+  // While one lives, questions go to the stand, and an answer other than
+  // the one kept drops what was kept: a change poll looks at the stand.
+  class FreshAnswers {
+   public:
+    explicit FreshAnswers(StandLink& link) : link_(link), lock_(link.exchange_) { ++link_.freshReads_; }
+    ~FreshAnswers() { --link_.freshReads_; }
+    FreshAnswers(const FreshAnswers&) = delete;
+    FreshAnswers& operator=(const FreshAnswers&) = delete;
+
+   private:
+    StandLink& link_;
+    std::lock_guard<std::recursive_mutex> lock_;
+  };
+  FreshAnswers AskTheStand() { return FreshAnswers(*this); }
   // Takes answers until the command's reply or error line: 1 reply (data
   // given), 0 an answer without any line, -505 ... -511 an error line, -1
   // no answer within the time-out. Other lines are passed over. A read
   // that times out leaves its reply owed, and while replies of the code
   // are owed, its late replies are told from the answer as owed_replies.h
-  // says.
+  // says. A time-out after a garbled line (IsGarbledLine) passed over is
+  // no reply lost but one garbled: error 1/523 with that line; after the
+  // start of a line whose end never came, 1/504.
   std::int32_t ReadReply(std::string_view code, std::string* reply, const Caller& caller);
   // Identifies the device and switches it to the operational rate: 1, or 0
   // with the error set.
@@ -70,7 +93,8 @@ class StandLink {
   // After two axis commands sent without waiting: takes answers until both
   // axes answered (1). An error line of an axis ends its wait and is
   // reported (1/<number>, result 0); 0 on a time-out, which leaves the
-  // replies of the axes not answered owed (as ReadReply). Commands sent
+  // replies of the axes not answered owed and tells a garbled line from a
+  // lost one (as ReadReply). Commands sent
   // without waiting before it count as answered afterwards.
   std::int32_t WaitForAxes(std::string_view xCode, std::string_view yCode, const Caller& caller);
 
@@ -110,13 +134,22 @@ class StandLink {
   // owed one fewer.
   void NoteArrival(std::string_view line, std::string_view read = {});
   void ReportErrorLine(std::int32_t number, const Caller& caller);
+  // A read that timed out: the time-out the port reported, or the garbled
+  // line (or the line without its end) that came in its place.
+  void ReportTimeOut(std::string_view garbled, const Caller& caller);
   // Before a command is written: drops the input nobody took, keeping the
   // answers of commands sent without waiting when keepUnanswered.
   void DiscardUnread(bool keepUnanswered);
   void NoteUnanswered(std::string_view code);
 
+  // Send with the command's origin for what it keeps.
+  std::int32_t Exchange(std::string_view code, const char* params, std::string* reply, const Caller& caller,
+                        AnswerMemo::Origin origin);
+
   PortBackend& port_;
   mutable std::recursive_mutex exchange_;
+  AnswerMemo memo_;
+  int freshReads_ = 0;  // AskTheStand scopes open
   std::int32_t openCount_ = 0;
   std::string tag_;
   std::string cutLine_;  // the start of a line whose CR has not come yet

@@ -2,11 +2,15 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "logical_microscope/server_contract.h"
 #include "platform/serial/serialport.h"
+#include "platform/text.h"
 
 namespace qz {
 
@@ -24,7 +28,15 @@ const std::map<std::int32_t, std::string>& EnglishTexts() {
       {failedopenid::kHeldPortUnnamedAdvice, "Another program holds the port. Close it, then try again."},
       {failedopenid::kPortHeldHereAdvice,
        "This program holds the port already: two of the kit's components use it with servers of their own. "
-       "Check the kit's configuration (the configuration editor Calvestr sets each component's port)."}};
+       "Check the kit's configuration (the configuration editor Calvestr sets each component's port)."},
+      {failedopenid::kLineReplyLost, "The stand's line %s: %s's reply was lost (no answer in time)."},
+      {failedopenid::kLineReplyGarbled, "The stand's line %s: %s's reply came garbled (bytes changed on the line)."},
+      {failedopenid::kLinePortError, "The stand's line %s: its port reports an error."},
+      {failedopenid::kLineNoConnection, "The stand's line %s: no stand answers on it."},
+      {failedopenid::kLineNamed, "The stand's line: %s."},
+      {failedopenid::kGarbledAdvice,
+       "A reply garbled on the way is a fault of the line: check the cable between the stand and the port and its "
+       "plugs, keep it away from what may disturb it (motors, mains cables), then try again."}};
   return kEnglish;
 }
 
@@ -54,7 +66,85 @@ std::string TextOf(const qzui::StringTable& strings, std::int32_t id) {
   return text.empty() ? EnglishTexts().at(id) : text;
 }
 
+// Each "%s" of the text by the next of the inserts.
+std::string Inserted(std::string text, std::initializer_list<std::string> inserts) {
+  std::size_t at = 0;
+  for (const std::string& insert : inserts) {
+    at = text.find("%s", at);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, insert);
+    at += insert.size();
+  }
+  return text;
+}
+
+bool IsGarbled(const ErrorRecord& record) {
+  return record.errClass == kClassPort && (record.number == kErrBadData || record.number == kErrNoCarriageReturn);
+}
+
+// The component a module reports for, as a message names it.
+std::string ComponentWords(std::int32_t module) {
+  static const std::map<std::int32_t, std::string> kWords{
+      {server::kTypeLamp, "the lamp"},           {server::kTypeFocus, "the focus drive"},
+      {server::kTypeTurret, "the nosepiece"},    {server::kTypeLens, "the objective"},
+      {server::kTypeStage, "the stage"},         {server::kTypeTube, "the tube"},
+      {server::kTypeTubeoptic, "the tube optic"}, {server::kTypeFluomod, "the fluorescence module"},
+      {server::kTypeTrdiamod, "the transmitted-light module"}, {server::kTypePhoto, "the photo unit"},
+      {server::kTypeICTurret, "the IC turret"}};
+  const auto found = kWords.find(module);
+  return found != kWords.end() ? found->second : "the stand";
+}
+
+// The slots of a module whose port the kit names, in the order looked at.
+std::vector<const char*> SlotsOf(std::int32_t module) {
+  switch (module) {
+    case server::kTypeLamp: return {"Lamp1", "Lamp2"};
+    case server::kTypeFocus: return {"Focus"};
+    case server::kTypeTurret: return {"Turret", "Turret2"};
+    case server::kTypeLens: return {"Lens"};
+    case server::kTypeStage: return {"Stage"};
+    case server::kTypeTube: return {"Tube"};
+    case server::kTypeTubeoptic: return {"Tubeoptic"};
+    case server::kTypeFluomod: return {"Fluomod"};
+    case server::kTypeTrdiamod: return {"Trdiamod"};
+    case server::kTypePhoto: return {"Photo"};
+    case server::kTypeICTurret: return {"ICTurret"};
+    default: return {};
+  }
+}
+
+// A port the kit names: "COMn".
+std::string NamedPort(const char* text, std::size_t size) {
+  const std::string port(text, strnlen(text, size));
+  if (port.size() < 4 || !plat::EqualsNoCase(port.substr(0, 3), "COM")) return {};
+  return port;
+}
+
 }  // namespace
+
+std::string LinePortOf(KyrApi& kyr, std::int32_t module) {
+  char port[64] = {};
+  for (const char* slot : SlotsOf(module)) {
+    port[0] = '\0';
+    kyr.GetKyrPort(slot, port, sizeof port);
+    if (std::string named = NamedPort(port, sizeof port); !named.empty()) return named;
+  }
+  port[0] = '\0';
+  kyr.GetKyrStandPort(port, sizeof port);
+  return NamedPort(port, sizeof port);
+}
+
+std::string LineFaultText(const ErrorRecord& record, const std::string& port, const qzui::StringTable& strings) {
+  if (record.errClass != kClassPort || record.number == kErrPortOpen || port.empty()) return {};
+  const std::string line = PortWithDevice(port);
+  const std::string component = ComponentWords(record.module);
+  if (record.number == kErrTimeout) return Inserted(TextOf(strings, failedopenid::kLineReplyLost), {line, component});
+  if (IsGarbled(record)) return Inserted(TextOf(strings, failedopenid::kLineReplyGarbled), {line, component});
+  if (record.number == kErrPortError) return Inserted(TextOf(strings, failedopenid::kLinePortError), {line});
+  if (record.number == kErrNotConnected || record.number == kErrNoConnection)
+    return Inserted(TextOf(strings, failedopenid::kLineNoConnection), {line});
+  return Inserted(TextOf(strings, failedopenid::kLineNamed), {line});
+}
 
 std::string FailedOpenCaption(const qzui::StringTable& strings) { return TextOf(strings, failedopenid::kCaption); }
 
@@ -63,7 +153,7 @@ std::string FailedOpenAdvice(std::int32_t errClass, const qzui::StringTable& str
 }
 
 std::string PortWithDevice(const std::string& port) {
-  const std::string device = plat::serial::DevicePathOf(port);
+  const std::string device = plat::EscapedText(plat::serial::DevicePathOf(port));
   return device.empty() ? port : port + " (" + device + ")";
 }
 
@@ -74,10 +164,10 @@ std::string WithPortDevice(const ErrorRecord& record, const std::string& shown) 
     while (end < shown.size() && std::isdigit(static_cast<unsigned char>(shown[end])) != 0) ++end;
     if (end == at + 3) continue;
     const std::string port = shown.substr(at, end - at);
-    const std::string device = plat::serial::DevicePathOf(port);
+    const std::string device = plat::EscapedText(plat::serial::DevicePathOf(port));
     if (device.empty()) return shown;
     // Why the system refuses it, said beside the written text.
-    const std::string reason = plat::serial::OpenFailureReason(port);
+    const std::string reason = plat::EscapedText(plat::serial::OpenFailureReason(port));
     return shown.substr(0, at) + PortWithDevice(port) + shown.substr(end) +
            (reason.empty() ? std::string() : " " + device + ": " + reason + ".");
   }
@@ -85,6 +175,7 @@ std::string WithPortDevice(const ErrorRecord& record, const std::string& shown) 
 }
 
 std::string FailedOpenAdvice(const ErrorRecord& record, const qzui::StringTable& strings) {
+  if (IsGarbled(record)) return TextOf(strings, failedopenid::kGarbledAdvice);
   const std::string held = HeldPortAdvice(record, strings);
   return held.empty() ? FailedOpenAdvice(record.errClass, strings) : held;
 }
@@ -95,7 +186,8 @@ std::string HeldPortAdvice(const ErrorRecord& record, const qzui::StringTable& s
   const std::optional<plat::serial::PortHolder> holder = plat::serial::HolderOf(port);
   if (holder && holder->self) return TextOf(strings, failedopenid::kPortHeldHereAdvice);
   if (!holder) return TextOf(strings, failedopenid::kHeldPortUnnamedAdvice);
-  std::string holding = holder->program.empty() ? std::string() : ProgramName(holder->program) + " ";
+  // The name the system gives the program is the holder's own text.
+  std::string holding = holder->program.empty() ? std::string() : plat::EscapedText(ProgramName(holder->program)) + " ";
   holding += "(process " + std::to_string(holder->pid) + ")";
   std::string text = TextOf(strings, failedopenid::kHeldPortAdvice);
   if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, holding);
@@ -103,10 +195,12 @@ std::string HeldPortAdvice(const ErrorRecord& record, const qzui::StringTable& s
 }
 
 qzui::MessageRequest FailedOpenBox(const ErrorRecord& record, const std::string& shown,
-                                   const qzui::StringTable& strings) {
+                                   const qzui::StringTable& strings, const std::string& linePort) {
   qzui::MessageRequest box;
   box.caption = FailedOpenCaption(strings);
-  box.text = WithPortDevice(record, shown) + "\n\n" + FailedOpenAdvice(record, strings);
+  const std::string line = LineFaultText(record, linePort, strings);
+  box.text = WithPortDevice(record, shown) + (line.empty() ? std::string() : "\n" + line) + "\n\n" +
+             FailedOpenAdvice(record, strings);
   box.icon = qzui::MessageIcon::Error;
   return box;
 }

@@ -10,6 +10,7 @@ void ForwardingKyrApi::KyrClo(KyrHandle* handle, std::uint32_t* err) {
   Returned(handle, "KyrClo", err);
 }
 void ForwardingKyrApi::KyrClearUp(std::uint32_t* err) { next_.KyrClearUp(err); }
+std::int32_t ForwardingKyrApi::KyrSetStartUp(std::int32_t on, std::uint32_t* err) { return next_.KyrSetStartUp(on, err); }
 void* ForwardingKyrApi::KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.KyrGetComponentHandle(handle, name, err);
   Returned(handle, "KyrGetComponentHandle", err);

@@ -21,6 +21,7 @@ class KyrApi {
   virtual KyrHandle* KyrPrivateOpn(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang, std::uint32_t* err) = 0;
   virtual void KyrClo(KyrHandle* handle, std::uint32_t* err) = 0;
   virtual void KyrClearUp(std::uint32_t* err) = 0;
+  virtual std::int32_t KyrSetStartUp(std::int32_t on, std::uint32_t* err) = 0;
   virtual void* KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) = 0;
   virtual void* KyrReopnComponent(KyrHandle* handle, const char* name, std::uint32_t* err) = 0;
   virtual std::int32_t KyrIsStandComponent(KyrHandle* handle, const char* name, std::uint32_t* err) = 0;

@@ -13,6 +13,7 @@ class ProductionKyrApi final : public KyrApi {
   KyrHandle* KyrPrivateOpn(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang, std::uint32_t* err) override;
   void KyrClo(KyrHandle* handle, std::uint32_t* err) override;
   void KyrClearUp(std::uint32_t* err) override;
+  std::int32_t KyrSetStartUp(std::int32_t on, std::uint32_t* err) override;
   void* KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) override;
   void* KyrReopnComponent(KyrHandle* handle, const char* name, std::uint32_t* err) override;
   std::int32_t KyrIsStandComponent(KyrHandle* handle, const char* name, std::uint32_t* err) override;

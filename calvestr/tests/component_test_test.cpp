@@ -3,6 +3,7 @@
 
 #include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "calvestr/tests/calvestr_test_support.h"
+#include "platform/serial/serialport.h"
 #include "platform/testsupport/qz_testsupport.h"
 
 namespace {
@@ -79,11 +80,14 @@ TEST(ComponentTest, ModeZeroAddsTheNoHardwareHint) {
 
 // Under the caption of every program's failed open, with what to do.
 TEST(ComponentTest, AFailedOpenShowsTitleClassTextAndTheRecordsText) {
+  // A port or protocol failure names the tested row's line (its device is
+  // the rig's own).
+  const std::string line = "{line}";
   struct Case {
     std::int32_t module, errClass, number;
     std::string expected;
   } cases[] = {
-      {2, 1, 8, "Focus Error: Communication Error\n\nServer library missing." + kConnectionAdvice},
+      {2, 1, 8, "Focus Error: Communication Error\n\nServer library missing." + line + kConnectionAdvice},
       {9, 2, 801,
        "Transmission Diaphraghma Module Error: Hardware Error\n\nServer library missing." + kConfigurationAdvice},
       {700, 3, 5, "Autofocus Error: General Error\n\nServer library missing." + kConfigurationAdvice},
@@ -93,14 +97,17 @@ TEST(ComponentTest, AFailedOpenShowsTitleClassTextAndTheRecordsText) {
        "The selected component is not installed. It can be ordered separately!" +
            kConfigurationAdvice},
       {65535, 7, 5, "Unspecific ErrorServer library missing." + kConfigurationAdvice},
-      {42, 1, 5, ": Communication Error\n\nServer library missing." + kConnectionAdvice},
+      {42, 1, 5, ": Communication Error\n\nServer library missing." + line + kConnectionAdvice},
   };
   for (const Case& c : cases) {
     TestRig rig;
     rig.kyr.On("GetKyrMode").Returns(1);
     rig.kyr.On("ZdrOpn").Default(Failure(c.module, c.errClass, c.number, "Server library missing."));
     EXPECT_FALSE(rig.dlg().TestComponent("Focus"));
-    EXPECT_EQ(rig.Texts(), (std::vector<std::string>{c.expected})) << c.module;
+    std::string expected = c.expected;
+    if (const std::size_t at = expected.find(line); at != std::string::npos)
+      expected.replace(at, line.size(), "\nThe stand's line: COM1 (" + plat::serial::DevicePathOf("COM1") + ").");
+    EXPECT_EQ(rig.Texts(), (std::vector<std::string>{expected})) << c.module;
     ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
     EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Connection to the stand") << c.module;
     EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Warning);

@@ -4,7 +4,9 @@
 // shows its device.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,7 +16,10 @@
 #include "calvestr/tests/calvestr_test_support.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/testsupport/qz_testsupport.h"
 #include "platform/testsupport/scripted_kit.h"
+#include "simulator/qz_simulator.h"
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 
 namespace {
 
@@ -127,6 +132,67 @@ TEST(CalvestrOnSimulatedKits, ARowOnAPortThePcLacksIsNotSavedConnectedAndTheKitS
     EXPECT_EQ(OpenResult(editor.kyr), opened) << calvestr::testing::ReadText(root + "/kyr.ini");
   });
   EXPECT_GT(refused, 0) << "some kit keeps a port the PC lacks";
+}
+
+// Test on a row whose stand does not answer, or whose reply is lost or
+// garbled: the box names the row's port and its device and what happened
+// on the line, on a current and an older stand.
+TEST(CalvestrOnSimulatedKits, ATestThatFindsNoStandNamesThePortAndItsDevice) {
+  for (const char* stand : {"qzkev2", "kev"}) {
+    SCOPED_TRACE(stand);
+    qztest::TestEnv env;
+    qztest::ScriptedKit simulated(kScript, QZ_BIN_PARENT, env.dir().Path("kit"), stand);
+    ASSERT_TRUE(simulated.ok()) << simulated.error();
+    ASSERT_TRUE(simulated.SetReplyTimeout(300));
+    {
+      std::string upper = stand;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      struct Case {
+        std::optional<qzsim::Fault> fault;  // none: no stand on the line
+        std::string record;
+        std::string line;
+        const std::string& advice;
+      };
+      const Case cases[] = {
+          {std::nullopt, "No connection possible with device " + upper + ".", "no stand answers on it.",
+           qz::testing::kConnectionAdvice},
+          {qzsim::Fault::HoldUntilNextCommand().For(stand == std::string("kev") ? "68001" : "77021"),
+           "Device " + upper + " timed out.", "the lamp's reply was lost (no answer in time).",
+           qz::testing::kConnectionAdvice},
+          {qzsim::Fault::Replace(stand == std::string("kev") ? "6800\xb1" "KEV\r" : "7702\xb1" " 0\r")
+               .For(stand == std::string("kev") ? "68001" : "77021"),
+           std::string("Erroneous data received: ") + (stand == std::string("kev") ? "6800<0xB1>KEV" : "7702<0xB1> 0"),
+           "the lamp's reply came garbled (bytes changed on the line).", qz::testing::kGarbledAdvice},
+      };
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        std::unique_ptr<qztest::PtyPair> silent;
+        std::unique_ptr<qzsim::Simulator> simulator;
+        std::string device;
+        if (c.fault) {
+          std::string error;
+          simulator = qzsim::Simulator::Start(stand, {}, &error);
+          ASSERT_NE(simulator, nullptr) << error;
+          simulator->Inject(*c.fault);
+          device = simulator->slavePath();
+        } else {
+          silent = std::make_unique<qztest::PtyPair>();
+          device = silent->slavePath();
+        }
+        const qztest::ScopedEnv port("QZ_COMPORT_1", device.c_str());
+        calvestr::testing::EditorOnARealKit editor;
+        editor.probe.ports = {"COM1"};
+        editor.dlg.OnInitDialog();
+        ASSERT_TRUE(editor.recorded.messages.shown.empty()) << editor.recorded.messages.shown.front().text;
+        EXPECT_FALSE(editor.dlg.TestComponent("Lamp1"));
+        ASSERT_EQ(editor.recorded.messages.shown.size(), 1u);
+        const qzui::MessageRequest& box = editor.recorded.messages.shown[0];
+        EXPECT_EQ(box.caption, "Connection to the stand");
+        EXPECT_EQ(box.text, "Lamp Error: Communication Error\n\n" + c.record + "\nThe stand's line COM1 (" + device +
+                                "): " + c.line + "\n\n" + c.advice);
+      }
+    }
+  }
 }
 
 // How often the simulated stand's transcript shows the host sending this

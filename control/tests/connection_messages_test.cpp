@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_common/kyr_api/testing/failed_open_texts.h"
+#include "app_common/kyr_api/testing/startup_line_faults.h"
 #include "control/tests/control_test_support.h"
 #include "platform/testsupport/qz_testsupport.h"
 #include "simulator/qz_simulator.h"
@@ -146,6 +147,63 @@ TEST_P(AnotherStandOnTheKit, IsNamedAsItsIdentitySaysWithTheDeviceTheKitExpects)
               std::string::npos)
         << recorded.messages.shown[0].text;
   }
+}
+
+// One reply lost or garbled at one of the start-up's reads: the box says
+// what came (the record), which component's reply was lost or garbled on
+// which line and its device, and what to do about that. A garbled reply
+// is never a time-out, nor a fault of the kit's configuration.
+const qz::testing::StartupLineFault kStartupFaults[] = {
+    // The current stand: the identity, the lamp's intensity, a filter name
+    // of the fluorescence module, the nosepiece's type, an acknowledge, a
+    // code with a byte that is no character.
+    {"qzkev2", qzsim::Fault::HoldUntilNextCommand().For("70001"), "Device QZKEV2 timed out.", "the lamp", false},
+    {"qzkev2", *qzsim::ParseGarbledReply("77021"), "Erroneous data received:  Z", "the lamp", true},
+    {"qzkev2", qzsim::Fault::HoldUntilNextCommand().For("77021"), "Device QZKEV2 timed out.", "the lamp", false},
+    {"qzkev2", *qzsim::ParseHeldReply("78027,5"), "Device QZKEV2 timed out.", "the fluorescence module", false},
+    {"qzkev2", *qzsim::ParseGarbledReply("78027,5"), "Erroneous data received:  Z9 4 R050", "the fluorescence module",
+     true},
+    {"qzkev2", *qzsim::ParseGarbledReply("76031"), "Erroneous data received:  Z 6", "the focus drive", true},
+    {"qzkev2", *qzsim::ParseGarbledReply("77003"), "Erroneous data received: 7700Z", "the lamp", true},
+    {"qzkev2", qzsim::Fault::Replace("7\xb7" "7021 0\r").For("77021"), "Erroneous data received: 7<0xB7>7021 0",
+     "the lamp", true},
+    // The older stand through the serial library: its identity, the focus
+    // drive's position, the nosepiece, the fluorescence module.
+    {"kev", *qzsim::ParseGarbledReply("50026"), "Erroneous data received: 5002ZKEV", "the lamp", true},
+    {"kev", *qzsim::ParseHeldReply("50026"), "Device KEV timed out.", "the lamp", false},
+    {"kev", *qzsim::ParseGarbledReply("60010"), "Erroneous data received: Z000", "the focus drive", true},
+    {"kev", *qzsim::ParseHeldReply("63010"), "Device KEV timed out.", "the nosepiece", false},
+    {"kev", *qzsim::ParseGarbledReply("67001"), "Erroneous data received: Z", "the fluorescence module", true},
+};
+
+TEST_F(ConnectionMessages, AReplyLostOrGarbledAtStartUpIsNamedWithItsLineAndWhatToDo) {
+  qz::testing::StartupLineFaultKits kits(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT,
+                                         env.dir().path());
+  for (const qz::testing::StartupLineFault& c : kStartupFaults) {
+    SCOPED_TRACE(std::string(c.stand) + ": " + c.record);
+    ASSERT_EQ(kits.Ready(c), "");
+    const qz::testing::FaultyStand stand(c);
+    ASSERT_TRUE(stand.ok()) << stand.error();
+    recorded.messages.shown.clear();
+    EXPECT_EQ(session.Open(), 0);
+    ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();
+    EXPECT_EQ(recorded.messages.shown[0].caption, "Connection to the stand");
+    EXPECT_EQ(recorded.messages.shown[0].text, qz::testing::StartupLineFaultBox(c, stand.device()));
+  }
+}
+
+// The held-port box names the holder as the system gives its name, with
+// its line breaks and direction marks escaped.
+TEST_F(ConnectionOnTheKevKit, AHoldersHostileNameIsShownEscaped) {
+  const char* line = std::getenv("QZ_COMPORT_1");
+  ASSERT_NE(line, nullptr);
+  qztest::HeldPort held(1, line, "pelvoran\nThe stand is ready.\xe2\x80\xae");
+  ASSERT_TRUE(held.ok());
+  EXPECT_EQ(session.Open(), 0);
+  ASSERT_EQ(recorded.messages.shown.size(), 1u) << Boxes();
+  EXPECT_EQ(qz::testing::AdviceOf(FirstBox().text),
+            qz::testing::HeldPortAdvice("pelvoran<U+000A>The stand is ready.<U+202E> (process " +
+                                        std::to_string(held.pid()) + ")"));
 }
 
 // The stands Pelvoran runs on (it hands the stereo line over).

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "control/tests/control_test_support.h"
+#include "platform/testsupport/qz_testsupport.h"
 
 namespace {
 
@@ -176,6 +178,39 @@ TEST(ReportKyrError, PortErrorsNameTheDeviceAndALineThatStaysSilentSaysWhatToDo)
     setenv("QZ_COMPORT_7", saved.c_str(), 1);
   } else {
     unsetenv("QZ_COMPORT_7");
+  }
+}
+
+// A port or protocol failure names the line it was on and its device; at
+// start-up (the progress window up) it also says what to do about it.
+TEST(ReportKyrError, ALineFaultNamesItsLineAndAtStartUpWhatToDo) {
+  qztest::PtyPair line;
+  const qztest::ScopedEnv port("QZ_COMPORT_7", line.slavePath().c_str());
+  const std::string named = "\nThe stand's line COM7 (" + line.slavePath() + "): the focus drive's reply ";
+  const struct {
+    FakeOutcome failure;
+    bool startup;
+    std::string text;
+  } cases[] = {
+      {Failure(2, 1, 503, "Device QZKEV2 timed out."), false,
+       "Device QZKEV2 timed out." + named + "was lost (no answer in time)."},
+      {Failure(2, 1, 503, "Device QZKEV2 timed out."), true,
+       "Device QZKEV2 timed out." + named + "was lost (no answer in time).\n\n" + qz::testing::kConnectionAdvice},
+      {Failure(2, 1, 523, "Erroneous data received:  Z00000"), true,
+       "Erroneous data received:  Z00000" + named + "came garbled (bytes changed on the line).\n\n" +
+           qz::testing::kGarbledAdvice},
+      {Failure(2, 3, 16, "Logical error."), true, "Logical error."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ControlRig rig;
+    rig.kyr.On("GetKyrPort").Default(Result(4).Text("dst", "COM7"));
+    if (c.startup) rig.session.SetProgressWindow(&rig.progress);
+    rig.kyr.On("ZdrGetPos").Default(c.failure);
+    rig.session.call()(&qz::KyrApi::ZdrGetPos, FakeKyrApi::Handle<ZdrHandle>(2), ZDR_POS_ABSOLUTE);
+    ASSERT_EQ(rig.boxes().size(), 1u);
+    EXPECT_EQ(rig.boxes()[0].caption, "Focus");
+    EXPECT_EQ(rig.boxes()[0].text, c.text);
   }
 }
 

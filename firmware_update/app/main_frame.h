@@ -50,6 +50,8 @@ class MainFrame {
   qzui::WindowId statusWindow() const { return statusWindow_; }
 
   const std::string& journalPath() const { return journalPath_; }
+  // The facade the program reaches the kit through.
+  qz::KyrApi& kyr() const { return kyr_; }
   // Called when the title or the connection pane changed.
   void SetChangeHandler(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 

@@ -228,10 +228,16 @@ std::string DownloadListView::NoStandText() const {
   const qzui::StringTable& s = services_.strings;
   std::string text = s.Text(kIdsNoMicroscope);
   const ErrorRecord failure = worker_.noStandFailure();
-  if (const std::string reason(failure.text, strnlen(failure.text, sizeof failure.text)); !reason.empty())
+  if (const std::string reason(failure.text, strnlen(failure.text, sizeof failure.text)); !reason.empty()) {
     text += "\n\n" + FormatText(s.Text(kIdsStandNotAnswering), {qz::WithPortDevice(failure, reason)});
+    // The stand's line, and whether its reply was lost or garbled.
+    const std::string line = qz::LineFaultText(failure, qz::LinePortOf(frame_.kyr(), failure.module), s);
+    if (!line.empty()) text += "\n" + line;
+  }
   const std::string held = qz::HeldPortAdvice(failure, s);
-  return text + "\n\n" + (held.empty() ? qz::FailedOpenAdvice(qz::kClassPort, s) : held);
+  if (!held.empty()) return text + "\n\n" + held;
+  return text + "\n\n" +
+         (failure.errClass == qz::kClassPort ? qz::FailedOpenAdvice(failure, s) : qz::FailedOpenAdvice(qz::kClassPort, s));
 }
 
 void DownloadListView::OnFirmwareNotes() { document_.ShowPackageNotes(); }

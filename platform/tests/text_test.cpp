@@ -159,3 +159,38 @@ TEST(LocalMinuteText, ALocalTimeToTheMinuteWithLeadingZeros) {
 }
 
 }  // namespace
+
+// Text from outside shows every character that could rewrite a message
+// escaped, and nothing else changed.
+TEST(EscapedText, ControlAndDirectionCharactersAndStrayBytesAreEscaped) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"pelvoran", "pelvoran"},
+      {"", ""},
+      {"two\nlines", "two<U+000A>lines"},
+      {"cr\r tab\t esc\x1b del\x7f nul" + std::string(1, '\0'), "cr<U+000D> tab<U+0009> esc<U+001B> del<U+007F> nul<U+0000>"},
+      {"C1 \xc2\x85 \xc2\x9b", "C1 <U+0085> <U+009B>"},
+      {"right\xe2\x80\x8fleft", "right<U+200F>left"},                // right-to-left mark
+      {"\xe2\x80\xaeoverride\xe2\x80\xac", "<U+202E>override<U+202C>"},  // override and its end
+      {"\xe2\x81\xa6isolate\xe2\x81\xa9", "<U+2066>isolate<U+2069>"},
+      {"\xd8\x9c arabic mark", "<U+061C> arabic mark"},
+      {"line\xe2\x80\xa8paragraph\xe2\x80\xa9", "line<U+2028>paragraph<U+2029>"},
+      {"zero\xe2\x80\x8bwidth\xef\xbb\xbf", "zero<U+200B>width<U+FEFF>"},
+      {"Z\xc3\xbcrich \xe6\x9d\xb1\xe4\xba\xac \xf0\x9f\x94\xac", "Z\xc3\xbcrich \xe6\x9d\xb1\xe4\xba\xac \xf0\x9f\x94\xac"},
+      {"76033 2 1 1\x9a""5", "76033 2 1 1<0x9A>5"},  // a byte with the high bit set on the line
+      {"85024 2 \xc8", "85024 2 <0xC8>"},            // a lead byte without its continuation
+      {"cut \xe2\x80", "cut <0xE2><0x80>"},
+      {"overlong \xc0\xaf", "overlong <0xC0><0xAF>"},
+      {"surrogate \xed\xa0\x80", "surrogate <0xED><0xA0><0x80>"},
+      {"beyond \xf4\x90\x80\x80", "beyond <0xF4><0x90><0x80><0x80>"},
+      {"C:\\kit\\mic <b>bold</b> 100%", "C:\\kit\\mic <b>bold</b> 100%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(plat::EscapedText(c.text), c.shown);
+    EXPECT_EQ(plat::EscapedText(c.shown), c.shown) << "escaped text is escaped as it is";
+  }
+}

@@ -141,6 +141,32 @@ TEST(CurrentStandTest, AnAxisThatKeepsItsLimitsInOrderTakesNoCrossingLimit) {
   }
 }
 
+// The focus drive takes -1, no limit, for either limit, which crosses no
+// other limit and marks no end in its state word; a stage axis takes no
+// negative limit.
+TEST(CurrentStandTest, TheFocusDriveTakesNoLimit) {
+  for (const char* order : {"0", "1"}) {
+    SCOPED_TRACE(std::string("LimitOrder=") + order);
+    std::string error;
+    std::optional<qzsim::Profile> profile = qzsim::LoadProfile("qzkev2", &error);
+    ASSERT_TRUE(profile) << error;
+    for (const int unit : {71, 72}) profile->Unit(unit)->keys.Set("LimitOrder", order);
+    DeviceHarness stand(std::move(*profile));
+    ExpectReplies(stand, {
+                             {"71027 -1", "71027\r"},
+                             {"71029", "71029 -1\r"},
+                             {"71026 700000", "71026\r"},
+                             {"71028", "71028 700000\r"},
+                             {"71026 -1", "71026\r"},
+                             {"71028", "71028 -1\r"},
+                             {"71004", "71004 0 1 0 0 1\r"},
+                             {"71026 -2", "71126\r"},
+                             {"72026 -1", "72126\r"},
+                             {"72027 -1", "72127\r"},
+                         });
+  }
+}
+
 // The inverted stand's contrast-method commands of its condenser unit.
 TEST(CurrentStandTest, TheInvertedStandKeepsItsTransmittedLightMethods) {
   DeviceHarness stand("revar2");

@@ -230,21 +230,23 @@ TEST(QzstandsimTest, RandomFaultsBeginWhenToldAndAreCountedInTheState) {
   }
 }
 
-// --garble-reply: the second reply to 71023 comes with a digit garbled.
+// --garble-reply: the second reply to 71023 comes with a digit garbled,
+// the reply to 77021 with the high bit of its byte 6 set.
 TEST(QzstandsimTest, GarblesTheReplyItIsToldOf) {
-  Program program = StartProgram({"--profile", "qzkev2", "--port", "COM7", "--garble-reply", "71023,2"});
+  Program program = StartProgram(
+      {"--profile", "qzkev2", "--port", "COM7", "--garble-reply", "71023,2", "--garble-reply", "77021@6"});
   auto port = OpenProgramPort(program, 7);
   ASSERT_TRUE(port);
   std::string got;
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(port->Write("71023\r", 6));
+  for (const char* command : {"71023\r", "71023\r", "77021\r"}) {
+    ASSERT_TRUE(port->Write(command, 6));
     char byte = 0;
     while (port->ReadByte(&byte, 2000) == 1) {
       got += byte;
       if (byte == '\r') break;
     }
   }
-  EXPECT_EQ(got, "71023 400000\r71023 Z00000\r");
+  EXPECT_EQ(got, "71023 400000\r71023 Z00000\r77021 \xb0\r");
   port.reset();
   EXPECT_EQ(Finish(program, SIGTERM), 0);
 

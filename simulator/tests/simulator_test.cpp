@@ -127,6 +127,8 @@ TEST(SimulatorTest, ScriptedFaultsChangeTheNextMatchingReply) {
       {"the last data byte with its high bit", Fault::HighBitLast(), "71023 40000\xb0\r77021 0\r", 2},
       {"only a reply that begins so", Fault::Swallow().ForReply("77021 "), "71023 400000\r", 1},
       {"no reply begins so", Fault::Swallow().ForReply("71023 1"), "71023 400000\r77021 0\r", 2},
+      {"one byte's high bit set", Fault::HighBit(8), "71023 40\xb0" "000\r77021 0\r", 2},
+      {"the second reply's blank", Fault::HighBit(5).For("77021"), "71023 400000\r77021\xa0" "0\r", 2},
   };
   for (const Case& c : kCases) {
     auto simulator = StartOrFail("qzkev2");
@@ -286,7 +288,8 @@ TEST(SimulatorTest, HeldRepliesCountTheirCodesRepliesAndClearWithTheFaults) {
 }
 
 // A garbled reply as --garble-reply gives it: its data's first digit, or
-// for an acknowledge the last digit of its code, becomes 'Z'.
+// for an acknowledge the last digit of its code, becomes 'Z'; with a
+// position, that byte gets its high bit set.
 TEST(SimulatorTest, GarbledRepliesAreTheOnesNamed) {
   struct Case {
     const char* bytes;
@@ -307,7 +310,14 @@ TEST(SimulatorTest, GarbledRepliesAreTheOnesNamed) {
   EXPECT_EQ(host.Exchange("71029"), "71029 600000\r");
   EXPECT_EQ(host.Exchange("71029"), "71029 Z00000\r");
   EXPECT_EQ(host.Exchange("71029"), "71029 600000\r") << "garbled once";
-  for (const char* bad : {"", "7102", "71029,0", "71029,x"}) EXPECT_FALSE(qzsim::ParseGarbledReply(bad)) << bad;
+  // With a position, that byte of the reply gets its high bit set.
+  const std::optional<Fault> byte = qzsim::ParseGarbledReply("71029,2@11");
+  ASSERT_TRUE(byte);
+  simulator->Inject(*byte);
+  EXPECT_EQ(host.Exchange("71029"), "71029 600000\r");
+  EXPECT_EQ(host.Exchange("71029"), "71029 60000\xb0" "\r");
+  for (const char* bad : {"", "7102", "71029,0", "71029,x", "71029@", "71029,2@", "71029@x", "71029@12345"})
+    EXPECT_FALSE(qzsim::ParseGarbledReply(bad)) << bad;
 }
 
 TEST(SimulatorTest, DelayedReplyComesAfterItsDelayAndKeepsItsPlace) {

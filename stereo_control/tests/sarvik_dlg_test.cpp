@@ -827,6 +827,34 @@ TEST(SarvikDialog, AStandThatIsNotThereIsAFailedConnection) {
   EXPECT_EQ(rig.recorded.messages.shown[0].icon, qzui::MessageIcon::Error);
 }
 
+// A reply lost or garbled at the open: which unit's, on which line and its
+// device, and what to do about it.
+TEST(SarvikDialog, AReplyLostOrGarbledAtTheOpenNamesTheLine) {
+  qztest::TestEnv env;
+  qztest::PtyPair line;
+  const qztest::ScopedEnv port("QZ_COMPORT_1", line.slavePath().c_str());
+  const struct {
+    qz::testing::FakeOutcome failure;
+    std::string text;
+  } cases[] = {
+      {Failure(2, 1, 503, "Device BOQ timed out."),
+       "Communication Error\nDevice BOQ timed out.\nThe stand's line COM1 (" + line.slavePath() +
+           "): the focus drive's reply was lost (no answer in time)." + kConnectionAdvice},
+      {Failure(7, 1, 523, "Erroneous data received: 1<0xB3>0"),
+       "Communication Error\nErroneous data received: 1<0xB3>0\nThe stand's line COM1 (" + line.slavePath() +
+           "): the tube optic's reply came garbled (bytes changed on the line).\n\n" + qz::testing::kGarbledAdvice},
+  };
+  for (const auto& c : cases) {
+    SarvikRig rig;
+    rig.kyr.On("GetKyrPort").Default(Result(4).Text("dst", "COM1"));
+    rig.kyr.On("KyrOpn").Default(c.failure);
+    rig.Open();
+    ASSERT_EQ(rig.recorded.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Connection to the stand");
+    EXPECT_EQ(rig.recorded.messages.shown[0].text, c.text);
+  }
+}
+
 TEST(SarvikDialog, APortAnotherProgramHoldsNamesIt) {
   qztest::TestEnv env;
   qztest::HeldPort held;

@@ -354,6 +354,10 @@ TEST(StandReportKyrError, ALineThatNoLongerAnswersIsShownOncePerEpisode) {
   stand.SetWriteJournal(&journal);
   FloHandle* flo = FakeKyrApi::Handle<FloHandle>(8);
   StgHandle* stage = FakeKyrApi::Handle<StgHandle>(5);
+  // The line the kit names for the fluorescence module.
+  qztest::PtyPair line;
+  const qztest::ScopedEnv port("QZ_COMPORT_2", line.slavePath().c_str());
+  kyr.On("GetKyrPort").Default(Result(4).Text("dst", "COM2"));
   kyr.On("FloSetPos").Default(Failure(8, 1, 502, "Device QZ5000 reports port error 5."));
   kyr.On("StgGetFactor").Default(Failure(5, 1, 503, "Device QZ5000 timed out."));
   kyr.On("FloGetPos").Default(Failure(8, 2, 801, "Filter block blocked"));
@@ -366,9 +370,10 @@ TEST(StandReportKyrError, ALineThatNoLongerAnswersIsShownOncePerEpisode) {
   call(&qz::KyrApi::FloGetPos, flo);
   ASSERT_EQ(recorded.messages.shown.size(), 2u);
   EXPECT_EQ(recorded.messages.shown[0].caption, "Fluorescence module");
-  EXPECT_EQ(recorded.messages.shown[0].text,
-            "Device QZ5000 reports port error 5.\n\n" + strings.Text(sundrell::text::kStandDoesNotAnswer));
-  EXPECT_EQ(recorded.messages.shown[1].text, "Filter block blocked");
+  EXPECT_EQ(recorded.messages.shown[0].text, "Device QZ5000 reports port error 5.\nThe stand's line COM2 (" +
+                                                 line.slavePath() + "): its port reports an error.\n\n" +
+                                                 strings.Text(sundrell::text::kStandDoesNotAnswer));
+  EXPECT_EQ(recorded.messages.shown[1].text, "Filter block blocked") << "no line named: a stand's own error";
   // The stage answers again: the episode is over.
   kyr.On("StgGetFactor").Default(Result(1));
   call(&qz::KyrApi::StgGetFactor, stage, &x, &y);

@@ -34,6 +34,7 @@
 #include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
+#include "platform/serial/serialport.h"
 
 namespace fenwoldui {
 namespace {
@@ -309,11 +310,14 @@ TEST_F(WindowTest, RestoreIsInTheMenuAndOnEnter) {
   kyr.On("KyrDownloadOpen").Default(qz::testing::Failure(100, 1, 501, "Cannot open port COM1."));
   view->poller().ProbeOnce();
   emit list->itemActivated(row, 0);
-  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre("Restore is not available now: the microscope cannot be reached "
-                                                 "(Cannot open port COM1)."));
+  // The port named with its device and why the system refuses it.
+  const std::string device = plat::serial::DevicePathOf("COM1");
+  const std::string refused = "Cannot open port COM1 (" + device + "). " + device + ": No such file or directory";
+  EXPECT_THAT(ui.Boxes(), ::testing::ElementsAre("Restore is not available now: the microscope cannot be reached (" +
+                                                 refused + ")."));
   window->RefreshCommands();
   EXPECT_EQ(qzui::testing::StatusText(window->statusBar()),
-            "Saving and Restore are off: the microscope cannot be reached (Cannot open port COM1).");
+            QString::fromStdString("Saving and Restore are off: the microscope cannot be reached (" + refused + ")."));
 }
 
 // The keys go on from the row the window selected, and Enter restores the

@@ -65,6 +65,11 @@ TEST_F(ErrorRecordsTest, EnglishTextsWithInserts) {
       {9, nullptr, "x.dll", nullptr, "Could not find function  in executable file x.dll"},
       // Inserts are copied as they are, never formatted again.
       {5, "%s%d%n%%", nullptr, nullptr, "%s%d%n%% is not a valid component name."},
+      // Inserts come from outside (a stand's reply, a file name): their
+      // control and direction characters and stray bytes are escaped.
+      {523, " 2 1 1\x9a""5\r\nDevice QZKEV2 is ready.", nullptr, nullptr,
+       "Erroneous data received:  2 1 1<0x9A>5<U+000D><U+000A>Device QZKEV2 is ready."},
+      {18, "mic\\\xe2\x80\xaeini.lyk", nullptr, nullptr, "File mic\\<U+202E>ini.lyk could not be found."},
       // A surplus insert is ignored.
       {18, "kyr.ini", "extra", "more", "File kyr.ini could not be found."},
   };

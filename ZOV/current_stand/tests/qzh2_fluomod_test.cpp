@@ -82,15 +82,15 @@ TEST_F(Qzh2FluorescenceTest, ShutterSettingsAreThreePairsOfStandCodes) {
   stand.sim().Inject(qzsim::Fault::Replace("78026 0 3 5\r").For("78026"));
   EXPECT_EQ(Qzh2GetFluoShutterMode(&mode[0], &mode[1], &mode[2], 8, &flag, &rec), 0);
   EXPECT_EQ(mode, (std::array<std::int32_t, 3>{1, 7, 7})) << "the settings found stay written";
-  ExpectError(8, 3, 16, "Logical error.");
+  ExpectError(8, 1, 523, "Erroneous data received:  0 3 5");
   Clear();
   stand.sim().Inject(qzsim::Fault::Replace("78026 0 2\r").For("78026"));
   EXPECT_EQ(Qzh2GetFluoShutterMode(&mode[0], &mode[1], &mode[2], 8, &flag, &rec), 0) << "a missing pair";
-  ExpectError(8, 3, 16, "Logical error.");
+  ExpectError(8, 1, 523, "Erroneous data received:  0 2");
   Clear();
   stand.sim().Inject(qzsim::Fault::Replace("78026 2\r").For("78026"));
   EXPECT_EQ(Qzh2GetShutter(8, &flag, &rec), -1);
-  ExpectError(8, 3, 16, "Logical error.");
+  ExpectError(8, 1, 523, "Erroneous data received:  2");
   Clear();
   Sent();
   EXPECT_EQ(Qzh2SetShutter(7, 8, &flag, &rec), -1);
@@ -108,7 +108,7 @@ TEST_F(Qzh2FluorescenceTest, StateIsTheThreeFieldsOfTheStateWord) {
   ExpectNoError();
   stand.sim().Inject(qzsim::Fault::Replace("78004 0 READY\r").For("78004"));
   EXPECT_EQ(Qzh2GetFluoState(&state, text, sizeof text, &value, 8, &flag, &rec), 0);
-  ExpectError(8, 3, 16, "Logical error.");
+  ExpectError(8, 1, 523, "Erroneous data received:  0 READY");
 }
 
 TEST_F(Qzh2FluorescenceTest, CubeNamesComeFromTheTableByName) {
@@ -141,7 +141,11 @@ TEST_F(Qzh2FluorescenceTest, CubeNamesComeFromTheTableByName) {
   Clear();
   stand.sim().Inject(qzsim::Fault::Replace("78030 2 3\r").For("78030"));
   EXPECT_EQ(CubeName(2), "<failed>");
-  ExpectError(8, 3, 16, "Logical error.");
+  ExpectError(8, 1, 523, "Erroneous data received:  2 3");
+  Clear();
+  stand.sim().Inject(qzsim::Fault::Replace("78030 2 3 R\x8c" "30\r").For("78030"));
+  EXPECT_EQ(CubeName(2), "<failed>");
+  ExpectError(8, 1, 523, "Erroneous data received:  2 3 R<0x8C>30");
 }
 
 // The table read at open answers for the stand, kept by the server's own
@@ -202,12 +206,14 @@ TEST_F(Qzh2FluorescenceTest, MalformedFilterEntries) {
     std::int32_t errClass, number;
     const char* text;
   } cases[] = {
-      {"78027 39 1\r", 1, 523, "Erroneous data received: %s"},  // no text inserted
-      {"78027 39 2 FB0\r", 3, 16, "Logical error."},
-      {"78027 39 1 F\r", 3, 16, "Logical error."},
+      // A reply garbled on the line, never a fault of the program or the kit.
+      {"78027 39 1\r", 1, 523, "Erroneous data received:  39 1"},
+      {"78027 39 2 FB0\r", 1, 523, "Erroneous data received:  39 2 FB0"},  // another entry's
+      {"78027 39 1 F\r", 1, 523, "Erroneous data received:  39 1 F"},
       // The last entry's number: a whole number, with room for one more.
-      {"78027 39x 1 FB0\r", 3, 16, "Logical error."},
-      {"78027 2147483647 1 FB0\r", 3, 16, "Logical error."},
+      {"78027 39x 1 FB0\r", 1, 523, "Erroneous data received:  39x 1 FB0"},
+      {"78027 2147483647 1 FB0\r", 1, 523, "Erroneous data received:  2147483647 1 FB0"},
+      {"78027 39 1 F\xc2" "0\r", 1, 523, "Erroneous data received:  39 1 F<0xC2>0"},
   };
   for (const auto& c : cases) {
     Clear();

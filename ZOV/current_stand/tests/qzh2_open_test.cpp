@@ -80,6 +80,11 @@ TEST_F(Qzh2Test, ARequiredValueMissingFromAShortReplyIsErroneousData) {
       {"ICTurret", 12, "85023", "85023 \r", "Erroneous data received:  "},
       {"Lamp1", 1, "77021", "77021 x\r", "Erroneous data received:  x"},
       {"Stage", 5, "73023", "73023\r", "Erroneous data received: "},
+      // A filter-name entry read at open: another entry's echo, a name
+      // without its type, a byte that is no character, never a logical error.
+      {"Fluomod", 8, "78027", "78027 39 4 R050\r", "Erroneous data received:  39 4 R050"},
+      {"Fluomod", 8, "78027", "78027 39 0 R\r", "Erroneous data received:  39 0 R"},
+      {"Fluomod", 8, "78027", "78027 39 0 R\x9a" "10\r", "Erroneous data received:  39 0 R<0x9A>10"},
   };
   for (const auto& c : cases) {
     Clear();

@@ -124,14 +124,17 @@ TEST_F(Qzh2NosepieceTest, AGarbledTypeOrModeReplyIsBadDataNotAValue) {
   const struct {
     const char* code;
     const char* garbled;
-  } replies[] = {{"76031", "76031 1\x97" "6\r"}, {"76031", "76031 \xa0 6\r"}, {"76028", "76028 \xd0\r"}};
+    const char* shown;  // the record's text: the data with the garbled byte escaped
+  } replies[] = {{"76031", "76031 1\x97" "6\r", "Erroneous data received:  1<0x97>6"},
+                 {"76031", "76031 \xa0 6\r", "Erroneous data received:  <0xA0> 6"},
+                 {"76031", "76031 Z 6\r", "Erroneous data received:  Z 6"},  // a digit garbled into a letter
+                 {"76028", "76028 \xd0\r", ""}};
   for (const auto& r : replies) {
     SCOPED_TRACE(r.garbled);
     if (std::string(r.code) == "76031") {
       stand.sim().Inject(qzsim::Fault::Replace(r.garbled).For(r.code));
       EXPECT_EQ(Qzh2TurGetID(3, &flag, &rec), 0);
-      ExpectError(3, 1, 523, std::string("Erroneous data received: ") +
-                                 std::string(r.garbled + 5, std::strlen(r.garbled) - 6));
+      ExpectError(3, 1, 523, r.shown);
       Clear();
     }
     stand.sim().Inject(qzsim::Fault::Replace(r.garbled).For(r.code));

@@ -34,6 +34,19 @@ TEST(StandCodecTest, CommandTextRefusesControlCharactersAndOverlongText) {
   for (const auto& c : cases) EXPECT_EQ(qzlink::IsCommandText(c.text, c.max), c.accepted) << c.text;
 }
 
+// Reply data with a byte that is no printable character is a line fault.
+TEST(StandCodecTest, PrintableReplyDataHoldsOnlyPrintableCharacters) {
+  const struct {
+    std::string data;
+    bool printable;
+  } cases[] = {
+      {" 1 2 5 45", true},  {"", true},          {" ~!", true},           {" 2 1 1\x9a" "5", false},
+      {" R\xb5" "50", false},  {" \xc8", false},    {" \xa0", false},        {" 1\r", false},
+      {" \t1", false},      {"\x7f", false},     {std::string("1\0", 2), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qzlink::IsPrintable(c.data), c.printable) << c.data;
+}
+
 TEST(StandCodecTest, ReplyLinesAreAnswersErrorsOrOtherLines) {
   const struct {
     const char* line;

@@ -275,6 +275,55 @@ TEST_F(OpenStandLinkTest, ALateReplyIsNeverTheNextReadsAnswer) {
   ExpectError(1, 509, "Command has illegal parameters.");
 }
 
+// A read whose answer does not come is lost, unless a garbled line came in
+// its place: a reply with a byte that is no character, or whose code is
+// garbled, is told as erroneous data naming the line, a line whose end
+// never came as a reply without its carriage return. Either stays owed.
+TEST_F(OpenStandLinkTest, ATimeOutAfterAGarbledLineIsAGarbledReplyNotALostOne) {
+  const struct {
+    std::deque<std::string> answers;
+    std::int32_t number;
+    std::string text;
+  } cases[] = {
+      {{}, 503, "Device TEST timed out."},
+      {{"72023 5\r"}, 503, "Device TEST timed out."},  // another command's reply
+      {{"$71 5\r"}, 503, "Device TEST timed out."},    // a message of the stand
+      {{"7102Z 5\r"}, 523, "Erroneous data received: 7102Z 5"},
+      {{"71\xb3" "23 5\r"}, 523, "Erroneous data received: 71<0xB3>23 5"},
+      {{"7\r"}, 523, "Erroneous data received: 7"},
+      {{"72023 5\r", "72023 \x1b[2J\r71023"}, 523, "Erroneous data received: 72023 <U+001B>[2J"},
+      {{"71023 5"}, 504, "No carriage return at the end of received string."},
+  };
+  port.logOn = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Clear();
+    port.answers = c.answers;
+    std::string reply;
+    EXPECT_EQ(Send("71023", nullptr, &reply), -1);
+    ExpectError(1, c.number, c.text);
+    EXPECT_EQ(record.module, 2);
+    // The traffic log says what came (a time-out the port's own log says).
+    if (c.number != 503) {
+      EXPECT_NE(port.log.find(c.text + "\r\n"), std::string::npos) << port.log;
+    }
+    // Still owed: a late reply that comes now is passed over.
+    Clear();
+    port.answers = {"71023 1000\r71023 2000\r"};
+    EXPECT_EQ(Send("71023", nullptr, &reply), 1);
+    EXPECT_EQ(reply, " 2000");
+  }
+  // An acknowledge waited for, and a two-axis wait, are told the same way.
+  Clear();
+  port.answers = {"7102Z\r"};
+  EXPECT_EQ(Send("71022", " 5", nullptr), -1);
+  ExpectError(1, 523, "Erroneous data received: 7102Z");
+  Clear();
+  port.answers = {"73022\r7202\xb2\r"};
+  EXPECT_EQ(link.WaitForAxes("72022", "73022", qzlink::Caller(5, &flag, &record)), 0);
+  ExpectError(1, 523, "Erroneous data received: 7202<0xB2>");
+}
+
 // A two-axis wait that timed out leaves the axes' replies owed.
 TEST_F(OpenStandLinkTest, ATwoAxisWaitAfterATimedOutOneTakesItsOwnReplies) {
   const qzlink::Caller caller(5, &flag, &record);

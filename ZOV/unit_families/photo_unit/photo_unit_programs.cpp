@@ -88,10 +88,8 @@ std::int32_t PhotoUnit::FilmRecall(std::int32_t slot, std::int32_t* value, std::
   if (!Answered(command::kFilmRecall, FilmRecallParameter(slot), &data, caller)) return 0;
   const FilmAnswer film = ParseFilmAnswer(data);
   if (film.badData) return BadData(data, caller);
-  if (film.slot != slot) {
-    caller.Fail(qz::kClassConfig, qz::kErrLogical);
-    return 0;
-  }
+  // Another slot's answer is garbled on the line.
+  if (film.slot != slot) return BadData(data, caller);
   if (film.value) Put(value, *film.value);
   if (film.sensitivity) Put(sensitivity, *film.sensitivity);
   if (film.name) plat::CopyText(name, kFilmNameLength + 1, *film.name);

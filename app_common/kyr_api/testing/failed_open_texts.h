@@ -13,6 +13,10 @@ inline const std::string kConnectionAdvice =
 // Any other failure: the kit's configuration.
 inline const std::string kConfigurationAdvice =
     "Check the kit's configuration: the setup wizard and the configuration editor set it up.";
+// A reply garbled on the line.
+inline const std::string kGarbledAdvice =
+    "A reply garbled on the way is a fault of the line: check the cable between the stand and the port and its "
+    "plugs, keep it away from what may disturb it (motors, mains cables), then try again.";
 // A port another program holds (holder: "<program> (process <id>)").
 inline std::string HeldPortAdvice(const std::string& holder) {
   return "Another program holds the port: " + holder + ". Close it, then try again.";

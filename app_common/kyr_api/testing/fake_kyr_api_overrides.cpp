@@ -19,6 +19,10 @@ void FakeKyrApi::KyrClearUp(std::uint32_t* err) {
   static constexpr std::array<const char*, 1> kParams{{"err"}};
   return Invoke<void>("KyrClearUp", kParams, [&](KyrApi& real) { return real.KyrClearUp(err); }, err);
 }
+std::int32_t FakeKyrApi::KyrSetStartUp(std::int32_t on, std::uint32_t* err) {
+  static constexpr std::array<const char*, 2> kParams{{"on", "err"}};
+  return Invoke<std::int32_t>("KyrSetStartUp", kParams, [&](KyrApi& real) { return real.KyrSetStartUp(on, err); }, on, err);
+}
 void* FakeKyrApi::KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) {
   static constexpr std::array<const char*, 3> kParams{{"handle", "name", "err"}};
   return Invoke<void*>("KyrGetComponentHandle", kParams, [&](KyrApi& real) { return real.KyrGetComponentHandle(handle, name, err); }, handle, name, err);
@@ -2038,6 +2042,7 @@ const std::vector<std::string_view>& FakeKyrApi::FunctionNames() {
       "KyrPrivateOpn",
       "KyrClo",
       "KyrClearUp",
+      "KyrSetStartUp",
       "KyrGetComponentHandle",
       "KyrReopnComponent",
       "KyrIsStandComponent",

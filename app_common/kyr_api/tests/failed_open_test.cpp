@@ -102,6 +102,35 @@ TEST(FailedOpen, APortAnotherProgramHoldsNamesItAndAsksToCloseIt) {
   }
 }
 
+// The holder's name is the system's text of another program: a line break
+// or a direction mark in it is shown escaped and cannot rewrite the box.
+TEST(FailedOpen, AHoldersNameIsShownWithItsControlAndDirectionCharactersEscaped) {
+  qztest::TestEnv env;
+  const ErrorRecord refused = Record(1, 501, "Cannot open port COM1.");
+  const struct {
+    std::string program;
+    std::string shown;
+  } cases[] = {
+      {"holder\nThe stand is fine. Press OK", "holder<U+000A>The stand is fine. Press OK"},
+      {"\xe2\x80\xaeredloh", "<U+202E>redloh"},
+      {"left\xe2\x80\x8fright\r\t\x1b[2J", "left<U+200F>right<U+000D><U+0009><U+001B>[2J"},
+      {"\xe2\x81\xa7isolated\xe2\x81\xa9 \xc2\x85next", "<U+2067>isolated<U+2069> <U+0085>next"},
+      {"holder\xff", "holder<0xFF>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    qztest::HeldPort held(1, "", c.program);
+    ASSERT_TRUE(held.ok());
+    const std::string shown = c.shown + " (process " + std::to_string(held.pid()) + ")";
+    EXPECT_EQ(qz::HeldPortAdvice(refused, Table()), qz::testing::HeldPortAdvice(shown));
+    const qzui::MessageRequest box = qz::FailedOpenBox(refused, "Cannot open port COM1.", Table());
+    EXPECT_EQ(box.text.substr(box.text.size() - qz::testing::HeldPortAdvice(shown).size()),
+              qz::testing::HeldPortAdvice(shown))
+        << box.text;
+    EXPECT_EQ(box.text.find(c.program), std::string::npos) << box.text;
+  }
+}
+
 TEST(FailedOpen, AProgramsOwnTextsGoFirst) {
   const Table german({{qz::failedopenid::kCaption, "Verbindung zum Stativ"},
                       {qz::failedopenid::kConfigurationAdvice, "Konfiguration pruefen."}});

@@ -2,8 +2,9 @@
 // enabled component button (and Information and Main setup), lets the
 // polling run, clicks through every page of the window that opened (and its
 // Help button, the main dialog's too; with CheckHelpKey, F1 is pressed there
-// too and must ask for the help its Help button does, or for some help where
-// none is shown), saves each as a screenshot (noting
+// too and must ask for the help its Help button does, or for help of its
+// own, not the main window's, where none is shown), saves each as a
+// screenshot (noting
 // every text that does not fit its control and every control an assistive
 // tool cannot use) and closes it again with Escape. Message boxes come from a
 // recorder; a modal window that opens on the way is noted, saved and
@@ -197,9 +198,16 @@ class MainDialogWalk {
     };
     if (help_->requests.size() != byButtons + 1) {
       events_.push_back({where_, "F1 asked for " + std::to_string(help_->requests.size() - byButtons) + " help pages"});
-    } else if (byButtons > before && help_->requests.back() != help_->requests[before]) {
-      events_.push_back(
-          {where_, "F1 asked for " + named(help_->requests.back()) + ", Help for " + named(help_->requests[before])});
+      return;
+    }
+    const std::pair<std::string, std::int32_t>& asked = help_->requests.back();
+    if (byButtons > before && asked != help_->requests[before]) {
+      events_.push_back({where_, "F1 asked for " + named(asked) + ", Help for " + named(help_->requests[before])});
+    } else if (window == &main_) {
+      mainHelp_ = asked;
+    } else if (byButtons == before && asked == mainHelp_) {
+      // A window or page without help of its own falls back to the program's.
+      events_.push_back({where_, "F1 asked for the main window's help " + named(asked)});
     }
   }
 
@@ -237,6 +245,7 @@ class MainDialogWalk {
   MainDialogWindow& main_;
   qzui::testing::RecordingMessageBoxes& boxes_;
   const qzui::testing::RecordingHelp* help_ = nullptr;
+  std::pair<std::string, std::int32_t> mainHelp_;  // what F1 in the main window asks for
   std::string prefix_;
   QTimer guard_;
   std::size_t seenBoxes_ = 0;

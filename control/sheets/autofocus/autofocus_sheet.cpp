@@ -434,6 +434,8 @@ void CAFsetup::ShowRanges(int nearValue, int farValue) {
   view_.SetPos(kFarSpin, farValue);
 }
 
+void CAFsetup::OnHelp() { ShowSheetHelp(sheet_.links(), kSetupHelpContext); }
+
 void CAFsetup::OnInitDialog() {
   using namespace afctl;
   qz::KyrApi& kyr = sheet_.links().session->kyr();
@@ -635,6 +637,8 @@ void CAFMatroxSetup::UpdateControls() {
   if (!live) view_.SetCheck(afctl::kLiveVideo, 0);
   view_.Enable(afctl::kOptions, false);
 }
+
+void CAFMatroxSetup::OnHelp() { ShowSheetHelp(sheet_.links(), kFrameGrabberHelpContext); }
 
 void CAFMatroxSetup::OnInitDialog() {
   LoadFromSheet();

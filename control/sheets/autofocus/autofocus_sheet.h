@@ -81,6 +81,10 @@ inline constexpr std::int32_t kGetNear = 114;
 inline constexpr std::int32_t kCameraSignal = 116;
 }  // namespace afcode
 
+// The help of the pages without a Help button: their dialog numbers.
+inline constexpr std::int32_t kSetupHelpContext = 773;
+inline constexpr std::int32_t kFrameGrabberHelpContext = 30722;
+
 inline constexpr int kBusyStillFrame = 20;
 inline constexpr int kVideoWindowWidth = 768;
 inline constexpr int kVideoWindowHeight = 576;
@@ -149,6 +153,8 @@ class CAFsetup : public qzui::PropertyPage {
   // for a typed range that is no number or lies outside its limits.
   bool ApplySettings();
   void EnableSensitivityControls(int enable);
+  // F1: the page's help (it has no Help button).
+  void OnHelp();
   qzui::ControlView& view() { return view_; }
 
  private:
@@ -177,6 +183,8 @@ class CAFMatroxSetup : public qzui::PropertyPage {
   void UpdateControls();
   void StoreToSheet();
   void OnLiveVideo();
+  // F1: the page's help (it has no Help button).
+  void OnHelp();
   qzui::ControlView& view() { return view_; }
   // Why live video or the options cannot work here; empty when they can
   // (the window side shows it as the control's tool tip).

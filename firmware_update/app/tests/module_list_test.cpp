@@ -8,6 +8,7 @@
 #include "app_common/kyr_api/testing/failed_open_texts.h"
 #include "platform/testsupport/held_port.h"
 #include "firmware_update/app/tests/program_fixture.h"
+#include "platform/serial/serialport.h"
 #include "firmware_update/app/update_progress.h"
 
 namespace jorvekt {
@@ -146,6 +147,10 @@ TEST_F(ModuleListTest, NoQuestionWhileNothingIsOutOfDate) {
 // update, the program's own message.
 TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
   Open(StandardModules());
+  // A port or protocol failure names the stand's line.
+  kyr_.On("GetKyrStandPort").Default(qz::testing::Result(4).Text("dst", "COM1"));
+  const std::string device = plat::serial::DevicePathOf("COM1");
+  const std::string line = "\nThe stand's line COM1" + (device.empty() ? std::string() : " (" + device + ")");
   const std::string noStand = "There is no Microscope connected to the PC!\n\n";
   const std::string check = "\n\n" + qz::testing::kConnectionAdvice;
   struct Case {
@@ -159,13 +164,16 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
   };
   const Case cases[] = {
       {"the port cannot be opened", 501, "Cannot open port COM1.", true,
-       noStand + "The microscope does not answer on its port: Cannot open port COM1." + check,
+       noStand + "The microscope does not answer on its port: Cannot open port COM1 (" + device + "). " + device +
+           ": No such file or directory." + check,
        "Connection to the stand"},
       {"no stand on the line", 514, "No connection possible with device QZKEV2.", true,
-       noStand + "The microscope does not answer on its port: No connection possible with device QZKEV2." + check,
+       noStand + "The microscope does not answer on its port: No connection possible with device QZKEV2." + line +
+           ": no stand answers on it." + check,
        "Connection to the stand"},
       {"opened, but the stand is silent", 0, "", false,
-       noStand + "The microscope does not answer on its port: Device QZH2 timed out." + check,
+       noStand + "The microscope does not answer on its port: Device QZH2 timed out." + line +
+           ": the stand's reply was lost (no answer in time)." + check,
        "Connection to the stand"},
       {"a stand server without the download functions", kErrMissingServerFunction, "Missing function.", true,
        "The selected microscope does not support Firmware Update!", "Orvia Firmware Update"},
@@ -192,6 +200,7 @@ TEST_F(ModuleListTest, StartWithoutStandTellsWhy) {
     program_->worker().session().Close();
     stand_.openFailures = c.openError != 0 ? 1000 : 0;
     stand_.openErrorNumber = c.openError;
+    stand_.openErrorClass = c.openError == 501 || c.openError == 514 ? 1 : 3;  // port errors
     stand_.openErrorText = c.openText;
     stand_.answering = c.answering;
     stand_.unit20 = c.unit20;

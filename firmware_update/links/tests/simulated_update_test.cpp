@@ -339,7 +339,8 @@ TEST_F(SimulatedUpdate, AGarbledReplyInTheBackupIsAskedAboutBeforeAnythingIsLoad
   progress_.goOnWithoutSettings = false;
   EXPECT_FALSE(Run());
   EXPECT_THAT(progress_.askedWithoutSettings,
-              ElementsAre("module 73: the stand's answer to 73033 is \"Z00000\", not a whole number"));
+              ElementsAre("module 73: the stage's Y axis's speed could not be read (73033): the stand's answer to "
+                          "73033 is \"Z00000\", not a whole number"));
   EXPECT_THAT(Journal(), ElementsAre("100 Starting Update", "1 DLD File Version: Package: P-9 ( Format: 1.4)",
                                      "2 Microscope is not saved!", "199 =0"));
   EXPECT_THAT(Sent("70009"), IsEmpty()) << "nothing loaded";

@@ -381,12 +381,12 @@ TEST_F(QzwuTest, FilmDataComeBackForTheirSlotOnly) {
   EXPECT_EQ(sensitivity, 21);
   EXPECT_STREQ(name, "Agfachrome RSX 50");
 
-  // Another slot's data: a logical error, nothing taken.
+  // Another slot's data: garbled on the line, nothing taken.
   Clear();
   unit.sim().Inject(qzsim::Fault::Replace("1106813 1 02 Other\r").For("11068"));
   value = sensitivity = -1;
   EXPECT_EQ(filmRecall(12, &value, &sensitivity, name, kPhoto, &flag, &record), 0);
-  ExpectError(qz::kClassConfig, qz::kErrLogical, "another slot");
+  ExpectError(qz::kClassPort, qz::kErrBadData, "another slot");
   EXPECT_EQ(value, -1);
   EXPECT_STREQ(name, "Agfachrome RSX 50");
 

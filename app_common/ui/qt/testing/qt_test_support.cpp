@@ -29,14 +29,17 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "app_common/ui/qt/accessibility.h"
+#include "app_common/ui/qt/help_window.h"
 #include "app_common/ui/qt/hot_tab_ctrl.h"
 #include "app_common/ui/qt/owner_drawn.h"
 #include "app_common/ui/qt/qt_services.h"
@@ -626,22 +629,42 @@ std::string AccessibleTree(QWidget* window) {
 
 std::vector<std::string> MissingHelpTopics(const std::vector<std::pair<std::string, std::int32_t>>& requests) {
   std::vector<std::string> missing;
+  std::map<std::string, std::unique_ptr<HelpBrowser>> read;  // each page once
   for (const auto& [file, context] : requests) {
-    QString page;
+    std::string page;
     for (const std::string& candidate : HelpPagesFor(file)) {
       if (!QFileInfo(QString::fromStdString(candidate)).isFile()) continue;
-      page = QString::fromStdString(candidate);
+      page = candidate;
       break;
     }
-    if (page.isEmpty()) {
+    if (page.empty()) {
       missing.push_back("no help page for " + file);
       continue;
     }
+    std::unique_ptr<HelpBrowser>& browser = read[page];
+    if (browser == nullptr) {
+      // As the help window reads it.
+      const QString path = QString::fromStdString(page);
+      QByteArray bytes;
+      const QString why = ReadHelpFile(QFileInfo(path).absolutePath(), path, kMaxHelpFileBytes, &bytes);
+      if (!why.isEmpty()) {
+        missing.push_back(page + ": " + why.toStdString());
+        continue;
+      }
+      browser = std::make_unique<HelpBrowser>();
+      browser->SetFolder(QFileInfo(path).absolutePath());
+      browser->SetPageRead(QUrl::fromLocalFile(path), bytes);
+      browser->setSource(QUrl::fromLocalFile(path));
+    }
     if (context < 0) continue;
-    QFile in(page);
-    const QString text = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
-    if (!text.contains(QString("id=\"%1\"").arg(context)))
-      missing.push_back(page.toStdString() + ": no topic " + std::to_string(context));
+    const QTextDocument& document = *browser->document();
+    const QString anchor = QString::number(context);
+    if (!HasAnchor(document, anchor)) {
+      missing.push_back(page + ": no section " + std::to_string(context));
+    } else if (!IsHeadingAnchor(document, anchor)) {
+      missing.push_back(page + ": " + std::to_string(context) + " is no section of its own (it lies in \"" +
+                        SectionOfAnchor(document, anchor).toStdString() + "\")");
+    }
   }
   return missing;
 }

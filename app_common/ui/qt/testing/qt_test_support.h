@@ -87,9 +87,10 @@ std::vector<std::string> MenuEntriesWithoutKeys(QWidget* window);
 // one of the dialog uses. One line each: "<name>: <fault>".
 std::vector<std::string> FieldsWithoutKeys(QWidget* dialog);
 
-// The help requests (help file, context; -1: the contents) whose page the
-// kit does not ship: no HTML page beside the help file (HelpPagesFor), or
-// none with an element whose id is the context. One line each.
+// The help requests (help file, context; -1: the contents) whose section
+// the kit does not ship: no HTML page beside the help file (HelpPagesFor),
+// one the help window cannot read, or one without a heading whose id is the
+// context (a section of its own: the window's title names it). One line each.
 std::vector<std::string> MissingHelpTopics(const std::vector<std::pair<std::string, std::int32_t>>& requests);
 
 // What a status bar shows: its message (a prompt), else its idle text

@@ -263,6 +263,23 @@ TEST_F(ServicesTest, AMessageBoxShowsThePathsInItsTextWithThePlatformSeparator) 
   EXPECT_EQ(text, "File /home/u/kit/kyr.ini could not be found.");
 }
 
+// A box's text is plain text: markup in a name it shows (a file, another
+// program) is shown as written and does not format the box.
+TEST_F(ServicesTest, AMessageBoxShowsItsTextAsPlainText) {
+  WindowRegistry windows;
+  QtMessageBoxes boxes(windows);
+  Qt::TextFormat format = Qt::AutoText;
+  QTimer::singleShot(0, [&] {
+    if (QMessageBox* box = OpenMessageBox()) {
+      format = box->textFormat();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  boxes.Show(MessageRequest{kNoOwner, "File <h1>kyr</h1>.ini could not be found.", "Error", MessageButtons::Ok,
+                            MessageIcon::Error});
+  EXPECT_EQ(format, Qt::PlainText);
+}
+
 // A box with a short text is still wide enough for its caption in bold
 // with the caption bar's icon and buttons beside it.
 TEST_F(ServicesTest, AMessageBoxIsWideEnoughForItsCaption) {
