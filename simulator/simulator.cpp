@@ -200,7 +200,8 @@ std::optional<Fault> Simulator::TakeFault(const Output& output) {
   if (output.kind == Output::Kind::kRaw) return std::nullopt;
   const bool event = output.kind == Output::Kind::kEvent;
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-    if (it->event == event && (!it->code || *it->code == output.code)) {
+    if (it->event == event && (!it->code || *it->code == output.code) &&
+        (!it->replyStart || output.bytes.rfind(*it->replyStart, 0) == 0)) {
       if (it->skip > 0) {
         --it->skip;
         continue;
@@ -360,6 +361,11 @@ void Simulator::SetFaultRate(double rate) {
 RandomFaultCount Simulator::RandomFaults() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return randomFaults_;
+}
+
+std::size_t Simulator::PendingFaults() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return faults_.size();
 }
 
 std::size_t Simulator::HeldReplies() const {

@@ -83,6 +83,8 @@ class Simulator {
   void Inject(Fault fault);
   // Drops the faults not yet applied and the replies held back.
   void ClearFaults();
+  // Injected faults no reply has met yet.
+  std::size_t PendingFaults() const;
   // Replies held back until the next command of their code.
   std::size_t HeldReplies() const;
   RandomFaultCount RandomFaults() const;

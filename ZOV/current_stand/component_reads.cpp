@@ -142,6 +142,10 @@ std::optional<std::string> ReadObjectiveSetting(std::int32_t turret, std::int32_
                              std::to_string(setting);
   std::string reply;
   if (!Ask(qzcmd::nosepiece::kObjectiveSetting, params.c_str(), &reply, caller)) return std::nullopt;
+  // A garbled reply is no setting (white space at its end is cut by the readers).
+  const std::size_t last = reply.find_last_not_of(" \t\r\n");
+  if (!qzlink::PrintableOrBadData(std::string_view(reply).substr(0, last == std::string::npos ? 0 : last + 1), caller))
+    return std::nullopt;
   // Turret type and position are single digits: the value starts at the
   // eighth character, at the ninth for two-digit setting numbers.
   const std::size_t valueAt = setting >= 10 ? 8 : 7;

@@ -132,9 +132,10 @@ std::int32_t Qzh2GetFiltercubeName(std::int32_t position, char* buffer, std::int
   if (position < 1 || position > qzh2::kCubePositions) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
   std::string reply;
   if (!qzh2::Ask(qzcmd::fluorescence::kCubeFilter, qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
+  // A garbled reply, or one for another position, is no name.
   if (!qzlink::PrintableOrBadData(reply, caller)) return 0;
   const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  if (fields.size() < 3) return qzh2::BadData(reply, caller);
+  if (fields.size() < 3 || qzlink::LeadingNumber(fields[0]) != position) return qzh2::BadData(reply, caller);
   std::string_view name = fields[2].substr(0, static_cast<std::size_t>(size) - 1);
   if (!name.empty()) name.remove_suffix(1);
   plat::CopyText(buffer, size, name);

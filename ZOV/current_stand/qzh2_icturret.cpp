@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ZOV/current_stand/component_reads.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/current_stand/qzh2_server.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 
@@ -59,13 +60,20 @@ std::int32_t Qzh2IctGetMinMax(std::int32_t item, std::int32_t* first, std::int32
 }
 
 // The letter at the fourth character of the answer (" 2 H"); 0 for another
-// character or none.
+// character or none. An answer for another position, or with a byte that is
+// no printable character, is a garbled reply: bad data (1/523).
 std::int32_t Qzh2GetICTurretSettings(std::int32_t position, std::int32_t* type, std::int32_t typeId,
                                      std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   if (position < 1 || position > qzh2::kPrismPositions) return 0;
   std::string reply;
   if (!qzh2::Ask(qzcmd::ic_turret::kPrismType, qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
+  if (!qzlink::PrintableOrBadData(reply, caller)) return 0;
+  const std::vector<std::string_view> fields = qzlink::Fields(reply);
+  if (fields.empty() || qzlink::LeadingNumber(fields.front()) != position) {
+    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
+    return 0;
+  }
   const std::optional<char> letter = qzlink::CharAt(reply, 3);
   const std::size_t at = letter ? qzh2::kPrismLetters.find(*letter) : std::string_view::npos;
   if (type != nullptr) *type = at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at);

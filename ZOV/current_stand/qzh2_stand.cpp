@@ -27,12 +27,13 @@ bool HasStandSettings(std::int32_t standType) {
 std::optional<bool> ReadSwitch(const char* code, const qzlink::Caller& caller) {
   std::string answer;
   if (!Ask(code, nullptr, &answer, caller)) return std::nullopt;
+  // A switch is "0" or "1": anything else is a garbled reply, no setting.
   const std::vector<std::string_view> fields = qzlink::Fields(answer);
-  if (fields.empty()) {
+  if (fields.size() != 1 || (fields.front() != "0" && fields.front() != "1")) {
     caller.Fail(qz::kClassPort, qz::kErrBadData, answer.c_str());
     return std::nullopt;
   }
-  return fields.front().front() != '0';
+  return fields.front() == "1";
 }
 
 }  // namespace

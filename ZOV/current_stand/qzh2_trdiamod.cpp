@@ -133,6 +133,8 @@ std::int32_t Qzh2GetTrdCondDiskPosFiltername(std::int32_t position, char* buffer
   const qzlink::Caller caller(typeId, err, rec);
   std::string reply;
   if (!qzh2::Ask(qzcmd::condenser::kFilterName, qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
+  // A garbled name is no name.
+  if (!qzlink::PrintableOrBadData(reply, caller)) return 0;
   plat::CopyText(buffer, size, reply);
   return 1;
 }

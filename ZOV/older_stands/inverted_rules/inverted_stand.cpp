@@ -257,8 +257,9 @@ std::int32_t InvertedStand::StandSettings(const Caller& caller) {
   for (std::size_t i = 0; i < 2; ++i) {
     std::string data;
     if (!ReadRecord(i == 0 ? "500" : "501", &data, caller)) return -1;
+    // The record's switch is "0" or "1": any other byte is a garbled reply.
     const std::optional<char> digit = qzlink::CharAt(data, 4);
-    if (!digit) {
+    if (!digit || (*digit != '0' && *digit != '1')) {
       caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
       return -1;
     }
