@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/trackbar.h"
 
 namespace qzui {
@@ -111,12 +112,7 @@ void SetGroupTabStops(QWidget* window) {
 }
 
 void KeepGroupsOneTabStop() {
-  static const QString kName = QStringLiteral("qzui-group-tab-keys");
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr || app->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly) != nullptr) return;
-  auto* keys = new GroupTabKeys(app);
-  keys->setObjectName(kName);
-  app->installEventFilter(keys);
+  InstallApplicationFilterOnce(QStringLiteral("qzui-group-tab-keys"), [](QObject* app) { return new GroupTabKeys(app); });
 }
 
 void MarkChoiceGroup(QObject* group) { group->setProperty(kChoiceGroupProperty, true); }

@@ -20,20 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "app_common/kyr_api/production_kyr_api.h"
-#include "app_common/resources/toolkit_resources.h"
 #include "app_common/ui/qt/testing/qt_test_support.h"
 #include "app_common/ui/qt/ui_qt.h"
 #include "app_common/ui/testing/recording_services.h"
 #include "control/control_strings.h"
 #include "control/qt/control_windows.h"
-#include "control/qt/pelvoran_sheet_factory.h"
 #include "control/qt/tests/main_dialog_walk.h"
+#include "control/qt/tests/program_on_kit.h"
 #include "control/shell/tests/shell_test_support.h"
 #include "control/user_settings.h"
 #include "platform/testsupport/file_text.h"
-#include "platform/testsupport/scripted_kit.h"
-#include "platform/testsupport/test_env.h"
 #include "simulator/transcript.h"
 
 namespace {
@@ -71,41 +67,27 @@ std::string Changed(const std::map<std::string, std::string>& before, const std:
   return changed;
 }
 
-class TabAndPageKeysOnStands : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    qzui::testing::EnsureApplication();
-    qzres::InitToolkitResources();
-    pelvoran::testing::TakeProgramStrings(recorded.strings);
-  }
-
-  qztest::TestEnv env;
-  const std::string kit = env.dir().Path("kit");
-  const std::string userSettings = env.dir().Path("micini.dat");
-  qzui::testing::RecordingServices recorded;
-  qzui::Services ui = recorded.view();
-  qzui::WindowRegistry windows;
-};
+class TabAndPageKeysOnStands : public pelvoran::testing::OnSimulatedKit<std::string> {};
 
 TEST_P(TabAndPageKeysOnStands, EveryGroupAndPageIsReachedAndMovingTheFocusSendsAndWritesNothing) {
-  qztest::ScriptedKit simulated(std::string(QZ_SOURCE_DIR) + "/simulator/simulated_kit.sh", QZ_BIN_PARENT, kit,
-                                GetParam());
-  ASSERT_TRUE(simulated.ok()) << simulated.error();
+  const auto simulated = MakeKit(GetParam());
+  ASSERT_TRUE(simulated->ok()) << simulated->error();
+  const std::string userSettings = env.dir().Path("micini.dat");
   {
+    qzui::testing::RecordingServices services;
+    qzui::Services ui = services.view();
     CMICINIdata settings(ui, userSettings);
     settings.SetDefaults();
     settings.expertMode = 1;
     ASSERT_EQ(settings.Save(), 1);
   }
-  qz::ProductionKyrApi kyr;
-  CTest1App app(kyr, recorded.processes, recorded.messages);
-  PelvoranSheetFactory sheets;
-  InvertedStand invertedStand(kyr);
-  MainDialogWindow window(kyr, ui, windows, app, sheets, invertedStand.Objects(), userSettings);
+  pelvoran::testing::ProgramOnKit program(userSettings);
+  pelvoran::testing::TakeProgramStrings(program.recorded.strings);
+  MainDialogWindow& window = program.window;
   ASSERT_EQ(window.model().OnInitDialog(), 1);
   window.show();
   qzsim::TranscriptFileReader transcript(kit + "/LOG/qzstandsim.transcript");
-  pelvoran::testing::MainDialogWalk walk(window, recorded.messages, "TabAndPageKeys." + GetParam());
+  pelvoran::testing::MainDialogWalk walk(window, program.recorded.messages, "TabAndPageKeys." + GetParam());
   std::vector<std::string> faults;
   std::set<const QWidget*> walkedSheets;
   std::size_t groupsWalked = 0;
@@ -114,12 +96,12 @@ TEST_P(TabAndPageKeysOnStands, EveryGroupAndPageIsReachedAndMovingTheFocusSendsA
     QThread::msleep(50);
     transcript.Take();
     const std::map<std::string, std::string> files = KitFiles(kit);
-    const std::string held = simulated.StandState();
+    const std::string held = simulated->StandState();
     for (const std::string& fault : qzui::testing::TabWalkFaults(shown)) faults.push_back(where + ": " + fault);
     groupsWalked += qzui::ChoiceGroups(shown).size();
     QThread::msleep(50);
     const std::string sent = HostLines(transcript.Take());
-    if (simulated.StandState() != held)
+    if (simulated->StandState() != held)
       faults.push_back(where + ": the Tab walk changed the stand; it sent " + qzsim::Transcript::Escaped(sent));
     if (const std::string changed = Changed(files, KitFiles(kit)); !changed.empty())
       faults.push_back(where + ": the Tab walk wrote" + changed);

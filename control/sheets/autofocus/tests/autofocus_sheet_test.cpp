@@ -77,6 +77,14 @@ struct AfRig : SheetRig {
     }
     return opened;
   }
+  // The autofocus keeps the far range set, in `far`.
+  void KeepFarRange(std::int32_t& far) {
+    akyr.On("af_GetFarRange").Handle([&far](const FakeCall&) { return Result(far); });
+    akyr.On("af_SetFarRange").Handle([&far](const FakeCall& c) {
+      far = static_cast<std::int32_t>(c.IntArg("range"));
+      return Result(1);
+    });
+  }
   qzui::ControlView& control() { return sheet.controlPage().view(); }
   qzui::ControlView& setup() { return sheet.setupPage().view(); }
   std::vector<std::string> AfCalls() const {
@@ -457,11 +465,7 @@ TEST(AutofocusSheet, AcceptedSettingsAreStoredAtOnce) {
   }
   AfRig rig;
   std::int32_t far = 5000;
-  rig.akyr.On("af_GetFarRange").Handle([&](const FakeCall&) { return Result(far); });
-  rig.akyr.On("af_SetFarRange").Handle([&](const FakeCall& c) {
-    far = static_cast<std::int32_t>(c.IntArg("range"));
-    return Result(1);
-  });
+  rig.KeepFarRange(far);
   rig.Open();
   rig.sheet.sheet().SetActivePage(1);
   rig.akyr.ClearCalls();
@@ -532,11 +536,7 @@ TEST_P(AfSetupLeaving, ATypedRangeIsWrittenAndOneOutsideItsLimitsKeepsTheSheet) 
     const bool refused = std::strcmp(typed, "20000") == 0;
     AfRig rig;
     std::int32_t far = 5000;
-    rig.akyr.On("af_GetFarRange").Handle([&](const FakeCall&) { return Result(far); });
-    rig.akyr.On("af_SetFarRange").Handle([&](const FakeCall& c) {
-      far = static_cast<std::int32_t>(c.IntArg("range"));
-      return Result(1);
-    });
+    rig.KeepFarRange(far);
     rig.Open();
     rig.sheet.sheet().SetActivePage(1);
     rig.sheet.Show();
