@@ -18,6 +18,21 @@
 
 namespace qztest {
 
+namespace {
+
+// The simulator's process id from the kit, while that process is the
+// simulator: once it ended the system may give its id to another process
+// (of another test), which is never to be signalled.
+int SimulatorPid(const std::string& kit) {
+  const int pid = std::atoi(ReadFile(kit + "/simulator.pid").c_str());
+  if (pid <= 0) return 0;
+  std::string name = ReadFile("/proc/" + std::to_string(pid) + "/comm");
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name == "qzstandsim" ? pid : 0;
+}
+
+}  // namespace
+
 std::vector<std::string> ScriptedKit::Stands(const std::string& script) {
   std::vector<std::string> stands;
   FILE* list = ::popen((script + " --stands").c_str(), "r");
@@ -56,7 +71,7 @@ ScriptedKit::ScriptedKit(const std::string& script, const std::string& binaryPar
 
 std::string ScriptedKit::StandState() const {
   const std::string path = kit_ + "/LOG/qzstandsim.state";
-  const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
+  const int pid = SimulatorPid(kit_);
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   if (pid <= 0 || ::kill(pid, SIGUSR1) != 0) return std::string();
@@ -68,7 +83,7 @@ std::string ScriptedKit::StandState() const {
 }
 
 bool ScriptedKit::StartStandFaults() const {
-  const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
+  const int pid = SimulatorPid(kit_);
   return pid > 0 && ::kill(pid, SIGUSR2) == 0;
 }
 
@@ -91,7 +106,7 @@ bool ScriptedKit::SetReplyTimeout(int milliseconds) const {
 }
 
 ScriptedKit::~ScriptedKit() {
-  const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
+  const int pid = SimulatorPid(kit_);
   if (pid > 0) ::kill(pid, SIGTERM);
   if (lineHeld_ >= 0) ::close(lineHeld_);
 }
