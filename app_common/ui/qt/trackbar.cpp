@@ -334,20 +334,25 @@ void TabRow::SetSelection(int index) {
 bool TabRow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
-  int step = 0;
-  if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Up) step = -1;
-    if (key->key() == Qt::Key_Right || key->key() == Qt::Key_Down) step = 1;
-  }
   const auto at = std::find(buttons_.begin(), buttons_.end(), watched);
-  if (step == 0 || at == buttons_.end()) return QWidget::eventFilter(watched, event);
+  if (at == buttons_.end() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return QWidget::eventFilter(watched, event);
+  // Return chooses, as Space does; the arrows only move among the items:
+  // an item may start a motion, which no focus move does.
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    (*at)->click();
+    return true;
+  }
+  int step = 0;
+  if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Up) step = -1;
+  if (key->key() == Qt::Key_Right || key->key() == Qt::Key_Down) step = 1;
+  if (step == 0) return QWidget::eventFilter(watched, event);
   const int n = Count();
   const int from = static_cast<int>(at - buttons_.begin());
   for (int i = 1; i < n; ++i) {
     QToolButton* next = buttons_[static_cast<std::size_t>(((from + step * i) % n + n) % n)];
     if (!next->isEnabled() || !next->isVisibleTo(window())) continue;
     next->setFocus(Qt::TabFocusReason);
-    next->click();
     break;
   }
   return true;

@@ -127,7 +127,7 @@ TEST(TabStops, EveryGroupIsOneStopAtItsCheckedButtonWhateverHappenedBefore) {
 }
 
 // Which button of each group Tab comes to, from the edit.
-TEST(TabStops, TabComesToTheCheckedButtonAndTheArrowsChooseInTheGroup) {
+TEST(TabStops, TabComesToTheCheckedButtonAndATabRowsArrowsChooseNothing) {
   qzui::testing::EnsureApplication();
   GroupsPage p;
   CheckIndex(p.view, RadioGroup{kSteps}, 2);
@@ -140,16 +140,26 @@ TEST(TabStops, TabComesToTheCheckedButtonAndTheArrowsChooseInTheGroup) {
   }
   EXPECT_THAT(stops, ElementsAre(p.buttons[13], p.buttons[21], p.looseButtons[1], static_cast<QWidget*>(p.tabs()->Button(1)),
                                  FindControl(&p.page, kDone)));
-  // In the TabRow the arrows choose, as a click does, round at the ends.
+  // In the TabRow the arrows move among the items, round at the ends, and
+  // choose nothing; Space and Return choose as a click does.
   p.tabs()->Button(1)->setFocus(Qt::TabFocusReason);
   p.told.clear();
   QTest::keyClick(p.tabs()->Button(1), Qt::Key_Right);
-  EXPECT_EQ(p.view.CurSel(kTabs), 2);
   EXPECT_TRUE(p.tabs()->Button(2)->hasFocus());
   QTest::keyClick(p.tabs()->Button(2), Qt::Key_Down);
-  EXPECT_EQ(p.view.CurSel(kTabs), 0) << "round to the first";
+  EXPECT_TRUE(p.tabs()->Button(0)->hasFocus()) << "round to the first";
   QTest::keyClick(p.tabs()->Button(0), Qt::Key_Left);
-  EXPECT_EQ(p.view.CurSel(kTabs), 2) << "round to the last";
+  EXPECT_TRUE(p.tabs()->Button(2)->hasFocus()) << "round to the last";
+  EXPECT_EQ(p.view.CurSel(kTabs), 1);
+  EXPECT_THAT(p.told, IsEmpty());
+  QTest::keyClick(p.tabs()->Button(2), Qt::Key_Space);
+  EXPECT_EQ(p.view.CurSel(kTabs), 2);
+  QTest::keyClick(p.tabs()->Button(2), Qt::Key_Left);
+  QTest::keyClick(p.tabs()->Button(1), Qt::Key_Return);
+  EXPECT_EQ(p.view.CurSel(kTabs), 1);
+  QTest::keyClick(p.tabs()->Button(1), Qt::Key_Right);
+  QTest::keyClick(p.tabs()->Button(2), Qt::Key_Space);
+  EXPECT_EQ(p.view.CurSel(kTabs), 2);
   EXPECT_THAT(p.told, ElementsAre(kTabs, kTabs, kTabs));
   // Tab leaves the row, and comes back at the item chosen.
   QTest::keyClick(p.tabs()->Button(2), Qt::Key_Tab);
