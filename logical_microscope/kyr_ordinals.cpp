@@ -377,6 +377,7 @@ QZ_ORDINAL_TABLE = {
     QZ_ORDINAL(1423, af_GetVideoHandle),
     QZ_ORDINAL(1424, af_GetDescription),
     QZ_ORDINAL(1425, af_Control),
+    QZ_ORDINAL(1426, af_StoreSettings),
     // ---- Photo unit (Pho)
     QZ_ORDINAL(1200, PhoGetDescription),
     QZ_ORDINAL(1201, PhoVoskIni),

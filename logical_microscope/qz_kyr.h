@@ -632,6 +632,11 @@ QZ_EXPORT int32_t QZAPI af_GetShortSteps();                                     
 QZ_EXPORT int32_t QZAPI af_GetFarSteps();                                                      // 1411
 QZ_EXPORT int32_t QZAPI af_SetSensitivity(int32_t sensitivity);                           // 1412
 QZ_EXPORT int32_t QZAPI af_GetSensitivity();                                                   // 1413
+// Writes the settings changed since the open into "mic\Afoc.ini" now (as
+// af_Close does), in one replace of the file: 1 when the file holds them
+// (or nothing was changed, or no autofocus is configured); 0 when it did
+// not take them, the record naming it (module 700, class 3, number 36).
+QZ_EXPORT int32_t QZAPI af_StoreSettings(ErrorRecord* rec);                               // 1426
 QZ_EXPORT int32_t QZAPI af_SetCoarseLimit(int32_t limit);                                 // 1414
 QZ_EXPORT int32_t QZAPI af_GetCoarseLimit();                                                   // 1415
 QZ_EXPORT int32_t QZAPI af_SetSpeed(int32_t speed);                                       // 1416

@@ -1579,6 +1579,7 @@ std::int32_t ForwardingKyrApi::af_GetShortSteps() { return next_.af_GetShortStep
 std::int32_t ForwardingKyrApi::af_GetFarSteps() { return next_.af_GetFarSteps(); }
 std::int32_t ForwardingKyrApi::af_SetSensitivity(std::int32_t sensitivity) { return next_.af_SetSensitivity(sensitivity); }
 std::int32_t ForwardingKyrApi::af_GetSensitivity() { return next_.af_GetSensitivity(); }
+std::int32_t ForwardingKyrApi::af_StoreSettings(ErrorRecord* rec) { return next_.af_StoreSettings(rec); }
 std::int32_t ForwardingKyrApi::af_SetCoarseLimit(std::int32_t limit) { return next_.af_SetCoarseLimit(limit); }
 std::int32_t ForwardingKyrApi::af_GetCoarseLimit() { return next_.af_GetCoarseLimit(); }
 std::int32_t ForwardingKyrApi::af_SetSpeed(std::int32_t speed) { return next_.af_SetSpeed(speed); }

@@ -369,6 +369,7 @@ class ForwardingKyrApi : public KyrApi {
   std::int32_t af_GetFarSteps() override;
   std::int32_t af_SetSensitivity(std::int32_t sensitivity) override;
   std::int32_t af_GetSensitivity() override;
+  std::int32_t af_StoreSettings(ErrorRecord* rec) override;
   std::int32_t af_SetCoarseLimit(std::int32_t limit) override;
   std::int32_t af_GetCoarseLimit() override;
   std::int32_t af_SetSpeed(std::int32_t speed) override;

@@ -371,6 +371,7 @@ class KyrApi {
   virtual std::int32_t af_GetFarSteps() = 0;
   virtual std::int32_t af_SetSensitivity(std::int32_t sensitivity) = 0;
   virtual std::int32_t af_GetSensitivity() = 0;
+  virtual std::int32_t af_StoreSettings(ErrorRecord* rec) = 0;
   virtual std::int32_t af_SetCoarseLimit(std::int32_t limit) = 0;
   virtual std::int32_t af_GetCoarseLimit() = 0;
   virtual std::int32_t af_SetSpeed(std::int32_t speed) = 0;

@@ -357,6 +357,7 @@ std::int32_t ProductionKyrApi::af_GetShortSteps() { return ::af_GetShortSteps();
 std::int32_t ProductionKyrApi::af_GetFarSteps() { return ::af_GetFarSteps(); }
 std::int32_t ProductionKyrApi::af_SetSensitivity(std::int32_t sensitivity) { return ::af_SetSensitivity(sensitivity); }
 std::int32_t ProductionKyrApi::af_GetSensitivity() { return ::af_GetSensitivity(); }
+std::int32_t ProductionKyrApi::af_StoreSettings(ErrorRecord* rec) { return ::af_StoreSettings(rec); }
 std::int32_t ProductionKyrApi::af_SetCoarseLimit(std::int32_t limit) { return ::af_SetCoarseLimit(limit); }
 std::int32_t ProductionKyrApi::af_GetCoarseLimit() { return ::af_GetCoarseLimit(); }
 std::int32_t ProductionKyrApi::af_SetSpeed(std::int32_t speed) { return ::af_SetSpeed(speed); }

@@ -1415,6 +1415,10 @@ std::int32_t FakeKyrApi::af_GetSensitivity() {
   static constexpr std::array<const char*, 0> kParams{{}};
   return Invoke<std::int32_t>("af_GetSensitivity", kParams, [&](KyrApi& real) { return real.af_GetSensitivity(); });
 }
+std::int32_t FakeKyrApi::af_StoreSettings(ErrorRecord* rec) {
+  static constexpr std::array<const char*, 1> kParams{{"rec"}};
+  return Invoke<std::int32_t>("af_StoreSettings", kParams, [&](KyrApi& real) { return real.af_StoreSettings(rec); }, rec);
+}
 std::int32_t FakeKyrApi::af_SetCoarseLimit(std::int32_t limit) {
   static constexpr std::array<const char*, 1> kParams{{"limit"}};
   return Invoke<std::int32_t>("af_SetCoarseLimit", kParams, [&](KyrApi& real) { return real.af_SetCoarseLimit(limit); }, limit);
@@ -2392,6 +2396,7 @@ const std::vector<std::string_view>& FakeKyrApi::FunctionNames() {
       "af_GetFarSteps",
       "af_SetSensitivity",
       "af_GetSensitivity",
+      "af_StoreSettings",
       "af_SetCoarseLimit",
       "af_GetCoarseLimit",
       "af_SetSpeed",

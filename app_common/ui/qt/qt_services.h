@@ -16,6 +16,7 @@
 
 #include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/row_selection.h"
+#include "app_common/ui/qt/tab_stops.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "app_common/ui/services.h"
 
@@ -145,13 +146,15 @@ class QtTimers : public Timers {
 
 // One of each service; the string table is the program's. While it exists
 // the program's windows are kept inside the screen (WindowPlacement); its
-// controls are described to assistive tools (accessibility.h) and Tab
-// leaves its lists (row_selection.h).
+// controls are described to assistive tools (accessibility.h), Tab
+// leaves its lists (row_selection.h) and stops once at each group of
+// choices (tab_stops.h).
 struct QtServices {
   explicit QtServices(const StringTable& strings)
       : messages(windows, &strings), help({}, {}, &messages), strings(strings) {
     InstallAccessibleInterfaces();
     KeepTabOutOfLists();
+    KeepGroupsOneTabStop();
   }
   Services view() { return Services{messages, beeper, help, waitCursor, processes, clock, strings, timers}; }
 

@@ -1,5 +1,6 @@
 // Walks the control program's main dialog as a user would: clicks every
-// enabled component button (and Information and Main setup), lets the
+// enabled component button (and Information and Main setup, and any other
+// button of the dialog but Exit and Help), lets the
 // polling run, clicks through every page of the window that opened (and its
 // Help button, the main dialog's too; with CheckHelpKey, F1 is pressed there
 // too and must ask for the help its Help button does, or for help of its
@@ -99,7 +100,11 @@ class MainDialogWalk {
     Save(&main_, "Main");
     PressHelp(&main_);
     std::vector<std::string> opened;
-    for (const WalkButton& button : WalkButtons()) {
+    for (const auto& [id, name] : Buttons()) {
+      const struct {
+        qzui::ControlId id;
+        const char* name;
+      } button{id, name.c_str()};
       QWidget* control = qzui::FindControl(&main_, button.id);
       if (control == nullptr || !control->isEnabled() || !control->isVisible()) continue;
       where_ = button.name;
@@ -146,6 +151,27 @@ class MainDialogWalk {
   std::function<void(const std::string& where, QWidget* window)> onPage;
 
  private:
+  // WalkButtons, then every other button of the main dialog (but Exit and
+  // Help), named by what assistive tools read of it: a window a new button
+  // opens is walked too.
+  std::vector<std::pair<qzui::ControlId, std::string>> Buttons() const {
+    std::vector<std::pair<qzui::ControlId, std::string>> buttons;
+    std::set<qzui::ControlId> listed{mainids::kExit, mainids::kHelp};
+    for (const WalkButton& b : WalkButtons()) {
+      buttons.emplace_back(b.id, b.name);
+      listed.insert(b.id);
+    }
+    for (QAbstractButton* b : main_.findChildren<QAbstractButton*>()) {
+      const qzui::ControlId id = qzui::GetControlId(b);
+      if (id == 0 || !listed.insert(id).second) continue;
+      QString name = qzui::CleanName(b->accessibleName().isEmpty() ? b->text() : b->accessibleName());
+      if (name.isEmpty()) name = qzui::CleanName(b->toolTip());
+      const std::string compact = Compact(name.toStdString());
+      buttons.emplace_back(id, compact.empty() ? "Button" + std::to_string(id) : compact);
+    }
+    return buttons;
+  }
+
   static std::set<QWidget*> VisibleWindows() {
     std::set<QWidget*> windows;
     for (QWidget* w : QApplication::topLevelWidgets())

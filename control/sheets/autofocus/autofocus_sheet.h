@@ -148,9 +148,10 @@ class CAFsetup : public qzui::PropertyPage {
   void OnSetActive() override;
   bool OnKillActive() override;
   void ShowRangesForObjective();
-  // Writes the ranges the user changed and the start flags; false (with a
-  // message giving the limits, nothing written, the kept range shown again)
-  // for a typed range that is no number or lies outside its limits.
+  // Writes the ranges the user changed and the start flags, the ranges
+  // into the autofocus's settings file at once; false (with a message
+  // giving the limits, nothing written, the kept range shown again) for a
+  // typed range that is no number or lies outside its limits.
   bool ApplySettings();
   void EnableSensitivityControls(int enable);
   // F1: the page's help (it has no Help button).
@@ -160,6 +161,9 @@ class CAFsetup : public qzui::PropertyPage {
  private:
   void OnNotify(const qzui::Notification& n);
   void ShowRanges(int nearValue, int farValue);
+  // The settings the autofocus took go into its file now, so that any way
+  // the program ends keeps them; a file that does not take them is said.
+  void StoreAutofocusSettings();
   // The edit's text as a whole number; none for another text.
   std::optional<int> EditValue(qzui::ControlId edit);
 
