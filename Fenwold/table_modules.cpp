@@ -214,7 +214,6 @@ std::int32_t CModulICPris::WriteModuleData() {
 
 void CModulICPris::CheckStoredValues() const {
   if (!Writable()) return;
-  std::int32_t lastPosition = 0;
   for (const std::unique_ptr<CICPrismItem>& prism : prisms) {
     const std::string name = "IC prism position " + std::to_string(prism->number);
     if (!IsFieldText(prism->text, kPrismWidth))
