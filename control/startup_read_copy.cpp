@@ -58,9 +58,17 @@ bool Failed(const std::uint32_t* err) { return err != nullptr && *err != 0; }
 
 }  // namespace
 
+void StartupReadCopy::Begin() {
+  std::uint32_t err = 0;
+  ForwardingKyrApi::KyrSetStartUp(1, &err);
+  keeping_ = true;
+}
+
 void StartupReadCopy::End() {
   keeping_ = false;
   answers_.clear();
+  std::uint32_t err = 0;
+  ForwardingKyrApi::KyrSetStartUp(0, &err);
 }
 
 const StartupReadCopy::Answer* StartupReadCopy::Kept(const std::string& key, std::uint32_t* err) const {

@@ -5,7 +5,10 @@
 // caller; only the stand is not asked twice. A call that may change what
 // was read (a move, a setting, a unit switch, any call not known to be a
 // read) drops the answers it could change; failed reads are not kept.
-// Outside the start-up (before Begin, after End) every call goes on.
+// Outside the start-up (before Begin, after End) every call goes on. Begin
+// and End also tell the logical microscope (KyrSetStartUp), whose servers
+// then answer from what the stand answered below this copy, the opens'
+// reads included.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +23,7 @@ class StartupReadCopy : public qz::ForwardingKyrApi {
  public:
   explicit StartupReadCopy(qz::KyrApi& next) : ForwardingKyrApi(next) {}
 
-  void Begin() { keeping_ = true; }
+  void Begin();
   void End();
   bool keeping() const { return keeping_; }
   // The answers kept now (tests).

@@ -263,6 +263,7 @@ Outcome TableCommandOutcome(const TableCommand& c, std::int32_t command, void* d
     *value = entry;
   } else {
     entry = std::clamp(*value, c.low, c.high);
+    MarkChanged(c.table);
   }
   return Outcome::Done;
 }

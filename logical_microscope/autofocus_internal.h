@@ -89,7 +89,8 @@ struct StandContext {
 };
 
 struct State {
-  bool changed = false;
+  bool changed = false;         // a setter ran: NearRange, FarRange, Sensitivity, FocSpeed are stored
+  std::uint32_t changedTables = 0;  // bits of kSections set through af_Control: stored too
   char root[kPathSize] = {};
   char settingsFile[kPathSize] = {};
   std::int32_t notConfigured = 1;
@@ -126,9 +127,14 @@ void Report(ErrorRecord* rec, std::int32_t errClass, std::int32_t number, const 
 // A record of module, class 3, number and an empty text, loading no message.
 void ReportNoText(ErrorRecord* rec, std::int32_t module, std::int32_t number);
 
-// Settings: loads them (at every open); stores the four written tables.
+// Settings: loads them (at every open); stores the tables changed since
+// (the four of the setters, and those set through af_Control) as one
+// replace of the settings file. False, with the record filled (module 700,
+// "Could not write data into file ..."), when the file did not take them.
 void LoadSettings();
-void StoreSettings();
+bool StoreSettings(ErrorRecord* rec = nullptr);
+// Marks a table set through af_Control as changed.
+void MarkChanged(Table Tables::*table);
 
 // The objective index of the current nosepiece position, -1 when it
 // cannot be read; the stand context keeps it.

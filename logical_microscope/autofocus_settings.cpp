@@ -189,17 +189,33 @@ void LoadSettings() {
   for (const SettingsSection& section : kSections) ReadSection(section, s.settingsFile);
 }
 
-void StoreSettings() {
+void MarkChanged(Table Tables::*table) {
+  for (std::size_t i = 0; i < std::size(kSections); ++i)
+    if (kSections[i].table == table) St().changedTables |= 1u << i;
+}
+
+bool StoreSettings(ErrorRecord* rec) {
   State& s = St();
-  if (s.notConfigured != 0 || !s.changed) return;
-  Table Tables::*const written[] = {&Tables::nearRange, &Tables::farRange, &Tables::sensitivity, &Tables::focSpeed};
+  if (s.notConfigured != 0) return true;
+  std::vector<Table Tables::*> written;
+  if (s.changed) written = {&Tables::nearRange, &Tables::farRange, &Tables::sensitivity, &Tables::focSpeed};
+  for (std::size_t i = 0; i < std::size(kSections); ++i)
+    if ((s.changedTables & (1u << i)) != 0) written.push_back(kSections[i].table);
+  if (written.empty()) return true;
+  // One replace of the file: a program that dies meanwhile leaves it as it
+  // was or with every table.
+  plat::ProfileWriteBatch batch;
+  bool ok = true;
   for (int i = 0; i < kObjectiveCount; ++i) {
     const std::string key = std::to_string(i);
     for (Table Tables::*table : written) {
       const std::string value = std::to_string((s.tables.*table)[static_cast<std::size_t>(i)]);
-      plat::WritePrivateProfileString(Section(table).name, key.c_str(), value.c_str(), s.settingsFile);
+      ok = plat::WritePrivateProfileString(Section(table).name, key.c_str(), value.c_str(), s.settingsFile) && ok;
     }
   }
+  ok = batch.Commit() && ok;
+  if (!ok) Report(rec, kClassConfig, kErrWriteFailed, s.settingsFile);
+  return ok;
 }
 
 }  // namespace kyr::af
@@ -257,6 +273,8 @@ QZ_EXPORT std::int32_t QZAPI af_SetSpeed(std::int32_t speed) {
 }
 
 QZ_EXPORT std::int32_t QZAPI af_GetSpeed() { return Get(&Tables::focSpeed, 0); }
+
+QZ_EXPORT std::int32_t QZAPI af_StoreSettings(ErrorRecord* rec) { return StoreSettings(rec) ? 1 : 0; }
 
 QZ_EXPORT std::int32_t QZAPI af_SetCoarseLimit(std::int32_t limit) {
   State& s = St();

@@ -1,9 +1,11 @@
 // The logical microscope handle: open, close and the slot-level exports.
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "UTILS/QZ_UTILS/start_up.h"
 #include "logical_microscope/kyr_handle.h"
 #include "platform/paths.h"
 
@@ -176,6 +178,9 @@ bool LogicalConfigurationReadable(std::int32_t module, std::uint32_t* err) {
 
 KyrHandle* OpenLogicalMicroscope(const SlotTable& slotOps, std::uint32_t* err) {
   ClearFlag(err);
+  // The opens read what their components hold one after the other: a
+  // question asked again among them is answered from the answer it got.
+  const qzu::StartUpScope opening;
   auto* handle = NewRecord<KyrHandle>(kTypeStand, err);
   if (handle == nullptr) return nullptr;
   handle->slotOps = &slotOps;
@@ -248,6 +253,26 @@ QZ_EXPORT void QZAPI KyrClo(KyrHandle* handle, std::uint32_t* err) {
 
 QZ_EXPORT void QZAPI KyrClearUp(std::uint32_t*) {}
 
+QZ_EXPORT std::int32_t QZAPI KyrSetStartUp(std::int32_t on, std::uint32_t* err) {
+  ClearFlag(err);
+  if (on != 0 && on != 1) {
+    Fail(err, kTypeStand, kErrBadParameter);
+    return 0;
+  }
+  // Only the start-ups begun here are ended here, never an open's own.
+  static std::mutex mutex;
+  static int begun = 0;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (on == 1) {
+    ++begun;
+    qzu::BeginStartUp();
+  } else if (begun > 0) {
+    --begun;
+    qzu::EndStartUp();
+  }
+  return 1;
+}
+
 QZ_EXPORT void* QZAPI KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) {
   ClearFlag(err);
   if (!CheckMicroscopeHandle(handle, err)) return nullptr;
@@ -279,6 +304,7 @@ QZ_EXPORT void* QZAPI KyrReopnComponent(KyrHandle* handle, const char* name, std
     }
     slot.mode = mode;
   }
+  const qzu::StartUpScope opening;
   slot.handle = OpenSlotComponent(*handle, index, componentName, mode, err);
   return Failed(err) ? nullptr : slot.handle;
 }

@@ -38,6 +38,7 @@ QZ_ORDINAL_TABLE = {
     QZ_ORDINAL(33, KyrGetCurrentTLMethod),
     QZ_ORDINAL(34, KyrPrivateDownloadOpen),
     QZ_ORDINAL(35, KyrByPassEx),
+    QZ_ORDINAL(36, KyrSetStartUp),
     // ---- events
     QZ_ORDINAL(2000, KyrEvtSubscribe),
     QZ_ORDINAL(2001, KyrEvtUnsubscribe),
@@ -376,6 +377,7 @@ QZ_ORDINAL_TABLE = {
     QZ_ORDINAL(1423, af_GetVideoHandle),
     QZ_ORDINAL(1424, af_GetDescription),
     QZ_ORDINAL(1425, af_Control),
+    QZ_ORDINAL(1426, af_StoreSettings),
     // ---- Photo unit (Pho)
     QZ_ORDINAL(1200, PhoGetDescription),
     QZ_ORDINAL(1201, PhoVoskIni),

@@ -49,6 +49,12 @@ QZ_EXPORT KyrHandle* QZAPI KyrPrivateOpn(const char* root, const char* logConfFi
                                          const char* lang, uint32_t* err);                    // 28
 QZ_EXPORT void QZAPI KyrClo(KyrHandle* handle, uint32_t* err);                                 // 2
 QZ_EXPORT void QZAPI KyrClearUp(uint32_t* err);                                                // 18
+// While a program starts, from KyrSetStartUp(1) to KyrSetStartUp(0) (they
+// nest), the servers answer a question asked of the stand again with the
+// answer it gave, as long as nothing sent since could have changed it and
+// the stand reported no change; every KyrOpn does so for its own opens.
+// 1, or 0 with error 17 for another value than 0 and 1.
+QZ_EXPORT int32_t QZAPI KyrSetStartUp(int32_t on, uint32_t* err);                              // 36
 QZ_EXPORT void* QZAPI KyrGetComponentHandle(KyrHandle* handle, const char* name, uint32_t* err);  // 3
 QZ_EXPORT void* QZAPI KyrReopnComponent(KyrHandle* handle, const char* name, uint32_t* err);      // 4
 QZ_EXPORT int32_t QZAPI KyrIsStandComponent(KyrHandle* handle, const char* name, uint32_t* err);  // 8
@@ -626,6 +632,11 @@ QZ_EXPORT int32_t QZAPI af_GetShortSteps();                                     
 QZ_EXPORT int32_t QZAPI af_GetFarSteps();                                                      // 1411
 QZ_EXPORT int32_t QZAPI af_SetSensitivity(int32_t sensitivity);                           // 1412
 QZ_EXPORT int32_t QZAPI af_GetSensitivity();                                                   // 1413
+// Writes the settings changed since the open into "mic\Afoc.ini" now (as
+// af_Close does), in one replace of the file: 1 when the file holds them
+// (or nothing was changed, or no autofocus is configured); 0 when it did
+// not take them, the record naming it (module 700, class 3, number 36).
+QZ_EXPORT int32_t QZAPI af_StoreSettings(ErrorRecord* rec);                               // 1426
 QZ_EXPORT int32_t QZAPI af_SetCoarseLimit(int32_t limit);                                 // 1414
 QZ_EXPORT int32_t QZAPI af_GetCoarseLimit();                                                   // 1415
 QZ_EXPORT int32_t QZAPI af_SetSpeed(int32_t speed);                                       // 1416

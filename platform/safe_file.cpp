@@ -504,26 +504,24 @@ FileRead ReadRegularFile(const std::string& path, std::uint64_t limit, std::stri
   FileRead why = FileRead::kFailed;
   const int fd = OpenRegularFile(path, limit, &why);
   if (fd < 0) return why;
-  // A file that grows while it is read is cut off past the limit, not read on.
+  why = ReadOpenFile(fd, limit, bytes);
+  ::close(fd);
+  return why;
+}
+
+FileRead ReadOpenFile(int fd, std::uint64_t limit, std::string* bytes) {
   std::string content;
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      why = FileRead::kFailed;
-      break;
-    }
+    if (got < 0) return FileRead::kFailed;
     if (got == 0) break;
-    if (content.size() + static_cast<std::size_t>(got) > limit) {
-      why = FileRead::kTooLarge;
-      break;
-    }
+    if (content.size() + static_cast<std::size_t>(got) > limit) return FileRead::kTooLarge;
     content.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
-  if (why == FileRead::kRead) *bytes = std::move(content);
-  return why;
+  *bytes = std::move(content);
+  return FileRead::kRead;
 }
 
 std::string FileReadError(const std::string& path, FileRead why) {

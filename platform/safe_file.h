@@ -160,6 +160,10 @@ int OpenRegularFile(const std::string& path, std::uint64_t limit, FileRead* why 
                     std::uint64_t* size = nullptr);
 // The bytes of such a file; *bytes is left alone unless kRead.
 FileRead ReadRegularFile(const std::string& path, std::uint64_t limit, std::string* bytes);
+// The rest of an open file, at most limit bytes (kTooLarge when there are
+// more: a file that grows while it is read is not read on); the descriptor
+// stays open. *bytes is left alone unless kRead.
+FileRead ReadOpenFile(int fd, std::uint64_t limit, std::string* bytes);
 // "<path>: <what>" for a read that failed.
 std::string FileReadError(const std::string& path, FileRead why);
 

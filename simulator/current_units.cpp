@@ -478,10 +478,17 @@ class Nosepiece : public CurrentUnit {
         at = comma + 1;
       }
       values.resize(9, "0");
-      for (int type = 1; type <= 2; ++type) {
-        for (int setting = 1; setting <= 9; ++setting) settings_[{type, pos, setting}] = values[setting - 1];
-        for (int setting = 10; setting <= 12; ++setting) settings_[{type, pos, setting}] = "0";
+      // Settings 10 to 12 (lamp, focus low and dip depth), "0" unless the
+      // profile's "Objective<n>Extra" gives them.
+      const std::string extra = Text("Objective" + std::to_string(pos) + "Extra", "0,0,0");
+      for (std::size_t from = 0; values.size() < 12; from = extra.find(',', from) + 1) {
+        const std::size_t comma = extra.find(',', from);
+        values.push_back(extra.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) break;
       }
+      values.resize(12, "0");
+      for (int type = 1; type <= 2; ++type)
+        for (int setting = 1; setting <= 12; ++setting) settings_[{type, pos, setting}] = values[setting - 1];
     }
   }
 

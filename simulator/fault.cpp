@@ -62,9 +62,21 @@ Fault Fault::GarbleDigit() {
   return fault;
 }
 
+Fault Fault::HighBitLast() {
+  Fault fault;
+  fault.highBitLast = true;
+  return fault;
+}
+
 Fault Fault::HighBit(std::size_t at) {
   Fault fault;
   fault.highBitAt = at;
+  return fault;
+}
+
+Fault Fault::ForReply(std::string start) const {
+  Fault fault = *this;
+  fault.replyStart = std::move(start);
   return fault;
 }
 
@@ -123,6 +135,13 @@ std::optional<Fault> ParseGarbledReply(std::string_view spec) {
   return ForNthReply(spec.substr(0, at), Fault::HighBit(static_cast<std::size_t>(std::stoul(std::string(position)))));
 }
 
+std::string WithHighBitLast(std::string bytes) {
+  std::size_t end = bytes.find('\r');
+  if (end == std::string::npos) end = bytes.size();
+  if (end > 0) bytes[end - 1] = static_cast<char>(static_cast<unsigned char>(bytes[end - 1]) | 0x80);
+  return bytes;
+}
+
 std::string GarbledDigit(std::string bytes) {
   constexpr std::size_t kCode = 5;
   const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
@@ -145,6 +164,7 @@ std::string FaultedBytes(const Fault& fault, std::string bytes) {
   if (fault.replaceWith) bytes = *fault.replaceWith;
   if (fault.insert) bytes.insert(std::min(fault.insert->first, bytes.size()), fault.insert->second);
   if (fault.garbleDigit) bytes = GarbledDigit(std::move(bytes));
+  if (fault.highBitLast) bytes = WithHighBitLast(std::move(bytes));
   if (fault.highBitAt && *fault.highBitAt < bytes.size())
     bytes[*fault.highBitAt] = static_cast<char>(static_cast<unsigned char>(bytes[*fault.highBitAt]) | 0x80);
   return fault.precede + bytes;

@@ -14,6 +14,7 @@ namespace qzsim {
 
 struct Fault {
   std::optional<std::string> code;         // only the reply to this command ("71023"); none: the next reply
+  std::optional<std::string> replyStart;   // only a reply whose bytes begin so ("82032 3 12 ")
   std::size_t skip = 0;                    // replies it would apply to that pass by first
   bool event = false;                      // the next "$" message instead of a reply
   bool swallow = false;                    // nothing is sent
@@ -29,6 +30,9 @@ struct Fault {
   // data ("73033 100000" becomes "73033 Z00000"), or, for a reply without
   // a digit there, the last digit of its code ("78028" becomes "7802Z").
   bool garbleDigit = false;
+  // The last byte of the reply's data (before its CR) gets the high bit, as
+  // a line error sets it: "82027 3 DISKC" comes as "82027 3 DISK\xc3".
+  bool highBitLast = false;
   // The byte at this position of the reply (0: its code's first digit)
   // gets its high bit set, as a line error does ("85024 2 H" at 8 becomes
   // "85024 2 \xc8"); a position past the reply's end changes nothing.
@@ -47,9 +51,11 @@ struct Fault {
   static Fault Garbage(std::string bytes = "\x9f\xe3\xb4");  // the reply is replaced by bytes without a CR
   static Fault Insert(std::size_t at, std::string bytes);
   static Fault GarbleDigit();
+  static Fault HighBitLast();
   static Fault HighBit(std::size_t at);
 
   Fault For(std::string commandCode) const;  // a copy that waits for that command's reply
+  Fault ForReply(std::string start) const;   // a copy that waits for a reply that begins so
   Fault OnEvent() const;                     // a copy for the next "$" message
   Fault Skipping(std::size_t replies) const;  // a copy for the reply after that many more
 };
@@ -62,8 +68,9 @@ std::optional<Fault> ParseHeldReply(std::string_view spec);
 // named as ParseHeldReply takes it: GarbleDigit, or with "@POS" after the
 // name ("76033,75@11") HighBit(POS).
 std::optional<Fault> ParseGarbledReply(std::string_view spec);
-// The bytes of a reply line with the garbling of GarbleDigit.
+// The bytes of a reply line with the garbling of GarbleDigit, of HighBitLast.
 std::string GarbledDigit(std::string bytes);
+std::string WithHighBitLast(std::string bytes);
 // The bytes of a reply as the fault changes them: replaced, bytes
 // inserted, a digit or a byte garbled, another line put before (in this
 // order). Whether and when they go out is the simulator's to apply.

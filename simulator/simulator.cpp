@@ -75,7 +75,10 @@ Simulator::Simulator(Profile profile, SimulatorOptions options, std::unique_ptr<
   device_.SetLoaderMode(options.loader);
   for (const Fault& fault : profile_.faults) faults_.push_back(fault);
   for (Fault& fault : options.faults) faults_.push_back(std::move(fault));
-  device_.SetCommandObserver([this](std::string_view code) { ReleaseHeld(code); });
+  device_.SetCommandObserver([this](std::string_view code) {
+    ReleaseHeld(code);
+    MakeHandChanges(code);
+  });
 }
 
 Simulator::~Simulator() {
@@ -197,7 +200,8 @@ std::optional<Fault> Simulator::TakeFault(const Output& output) {
   if (output.kind == Output::Kind::kRaw) return std::nullopt;
   const bool event = output.kind == Output::Kind::kEvent;
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-    if (it->event == event && (!it->code || *it->code == output.code)) {
+    if (it->event == event && (!it->code || *it->code == output.code) &&
+        (!it->replyStart || output.bytes.rfind(*it->replyStart, 0) == 0)) {
       if (it->skip > 0) {
         --it->skip;
         continue;
@@ -359,6 +363,11 @@ RandomFaultCount Simulator::RandomFaults() const {
   return randomFaults_;
 }
 
+std::size_t Simulator::PendingFaults() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return faults_.size();
+}
+
 std::size_t Simulator::HeldReplies() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return heldReplies_.size();
@@ -399,6 +408,24 @@ bool Simulator::WaitHostUnread(std::size_t bytes, std::chrono::milliseconds time
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool Simulator::SetValueAt(std::string code, int unit, std::string key, std::int64_t value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!device_.Value(unit, key)) return false;
+  handChanges_.push_back(HandChange{std::move(code), unit, std::move(key), value});
+  return true;
+}
+
+void Simulator::MakeHandChanges(std::string_view code) {
+  for (auto it = handChanges_.begin(); it != handChanges_.end();) {
+    if (it->code == code) {
+      device_.SetValue(it->unit, it->key, it->value);
+      it = handChanges_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 

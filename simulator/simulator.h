@@ -83,6 +83,8 @@ class Simulator {
   void Inject(Fault fault);
   // Drops the faults not yet applied and the replies held back.
   void ClearFaults();
+  // Injected faults no reply has met yet.
+  std::size_t PendingFaults() const;
   // Replies held back until the next command of their code.
   std::size_t HeldReplies() const;
   RandomFaultCount RandomFaults() const;
@@ -102,6 +104,10 @@ class Simulator {
   // The device's state: a change by hand, a read; the device's own rate;
   // the loader mode.
   bool SetValue(int unit, std::string_view key, std::int64_t value);
+  // The same change by hand when the device next takes a command of the
+  // code, right before it answers it: a knob turned while a program talks
+  // to the stand. False for an unknown unit or quantity.
+  bool SetValueAt(std::string code, int unit, std::string key, std::int64_t value);
   std::optional<std::int64_t> Value(int unit, std::string_view key) const;
   // What every unit holds now (Device::StateText).
   std::string StateText() const;
@@ -144,6 +150,8 @@ class Simulator {
   // Under mutex_, as the device takes a command: the replies held for its
   // code go out, after what the device sent before.
   void ReleaseHeld(std::string_view code);
+  // Under mutex_, as the device takes a command: the changes by hand due.
+  void MakeHandChanges(std::string_view code);
   bool FlushDue();
   std::optional<SimTime> NextDeadline() const;
   void Wake() const;
@@ -172,6 +180,13 @@ class Simulator {
     std::uint32_t baud;
   };
   std::deque<HeldReply> heldReplies_;  // held until the next command of their code
+  struct HandChange {
+    std::string code;
+    int unit;
+    std::string key;
+    std::int64_t value;
+  };
+  std::deque<HandChange> handChanges_;  // made when a command of their code comes
   // Held around writes to the line and around unwritten_, which only the
   // simulator's thread changes.
   std::mutex lineMutex_;

@@ -195,4 +195,18 @@ std::vector<TranscriptEntry> TranscriptFileReader::Take() {
   return entries;
 }
 
+void ExchangeSplitter::Feed(const TranscriptEntry& entry) {
+  const bool fromHost = entry.direction == TranscriptEntry::Direction::kFromHost;
+  std::string& pending = fromHost ? host_ : device_;
+  pending += entry.bytes;
+  for (std::size_t cr; (cr = pending.find('\r')) != std::string::npos; pending.erase(0, cr + 1)) {
+    std::string line = pending.substr(0, cr);
+    if (fromHost) {
+      exchanges.push_back({std::move(line), {}});
+    } else if (!line.empty() && line[0] != '$' && !exchanges.empty()) {
+      exchanges.back().replies.push_back(std::move(line));
+    }
+  }
+}
+
 }  // namespace qzsim

@@ -62,6 +62,24 @@ class Transcript {
   bool keep_;
 };
 
+// A command line the host sent, with the lines the device sent after it
+// (its own "$" messages apart), without their CRs.
+struct TranscriptExchange {
+  std::string command;
+  std::vector<std::string> replies;
+};
+
+// The exchanges of a transcript, its entries fed in order.
+class ExchangeSplitter {
+ public:
+  void Feed(const TranscriptEntry& entry);
+  std::vector<TranscriptExchange> exchanges;
+
+ private:
+  std::string host_;
+  std::string device_;
+};
+
 // A transcript file read as it grows (by another process, say): each Take
 // gives the entries written since the last one; a line still being
 // written waits for the next.

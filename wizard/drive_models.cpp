@@ -42,9 +42,11 @@ void CFDrive::Load() {
   const int type = stand->standType;
   if (!(type == kStandKev || type == kStandNewerOska || stand->IsPeStand() || stand->IsGeneration2Stand())) return;
   const std::int32_t lower = kyr.ZdrGetLowThreshold(focus, &err);
-  if (!stand->ReportIfFailed(err)) lowerThreshold = lower;
+  lowerRead = !stand->ReportIfFailed(err);
+  if (lowerRead) lowerThreshold = lower;
   const std::int32_t upper = kyr.ZdrGetUpperThreshold(focus, &err);
-  if (!stand->ReportIfFailed(err)) upperThreshold = upper;
+  upperRead = !stand->ReportIfFailed(err);
+  if (upperRead) upperThreshold = upper;
 }
 
 // ---------------------------------------------------------------- CStage

@@ -25,6 +25,9 @@ class CFDrive {
   int hardwareMode = 0;
   int upperThreshold = 0;
   int lowerThreshold = 0;
+  // Read by the load: only a threshold read is put back.
+  bool upperRead = false;
+  bool lowerRead = false;
 };
 
 class CStage {

@@ -29,11 +29,17 @@ void CFiltercube::Load(int position) {
   char text[kCubeTextSize] = {};
   std::uint32_t err = 0;
   kyr.FloGetPosName(flo, source, position, text, kCubeTextSize, &err);
-  stand->ReportIfFailed(err);
-  name = BufferText(text, sizeof text);
+  nameRead = !stand->ReportIfFailed(err);
+  descriptionRead = nameRead;
+  name = nameRead ? BufferText(text, sizeof text) : std::string();
   if (IsUndefinedMark(name)) name = "Undefined";
   hasAlias = 0;
   aliasName.clear();
+  if (!nameRead) {
+    // Without the name the file's description may be another cube's.
+    description.clear();
+    return;
+  }
   if (name == "Undefined") {
     description = "Undefined";
     return;
@@ -52,9 +58,10 @@ void CFiltercube::Load(int position) {
     }
   }
   std::memset(text, 0, sizeof text);
+  err = 0;
   kyr.FloGetPosDescription(flo, position, text, kCubeTextSize, &err);
-  stand->ReportIfFailed(err);
-  description = BufferText(text, sizeof text);
+  descriptionRead = !stand->ReportIfFailed(err);
+  description = descriptionRead ? BufferText(text, sizeof text) : std::string();
   if (source == 2) {
     // The data file's description is this cube's only when the file names
     // the same cube at the position.
@@ -102,12 +109,17 @@ bool CFiltercube::Save(int position) {
   const bool standNames = (module != nullptr && module->advancedNaming != 0) || stand->IsGeneration2Stand();
   const std::string written = undefined ? std::string(standNames ? "--" : "-") : name;
   const bool onStand = module != nullptr && module->NameSource() == 2;
-  bool done = !onStand || WriteName(2, written);
-  if (done) done = WriteName(1, written);
-  const std::string text = description.find("Undefined") != std::string::npos ? std::string() : description;
-  std::uint32_t err = 0;
-  kyr.FloSetPosDescription(flo, position, text.c_str(), &err);
-  if (stand->ReportIfFailed(err)) done = false;
+  bool done = true;
+  if (nameRead) {
+    done = !onStand || WriteName(2, written);
+    if (done) done = WriteName(1, written);
+  }
+  if (descriptionRead) {
+    const std::string text = description.find("Undefined") != std::string::npos ? std::string() : description;
+    std::uint32_t err = 0;
+    kyr.FloSetPosDescription(flo, position, text.c_str(), &err);
+    if (stand->ReportIfFailed(err)) done = false;
+  }
   return save.Commit() && done;
 }
 
@@ -184,20 +196,33 @@ void CICTurret::Load() {
   const std::size_t n = static_cast<std::size_t>(std::max(positionCount, 0));
   codes.assign(n, 0);
   loadedCodes.assign(n, 0);
+  read.assign(n, false);
   const int source = hardwareMode != 0 ? 2 : 1;
   for (std::size_t i = 0; i < n; ++i) {
     std::int32_t code = 0;
+    err = 0;
     kyr.IctGetPosData(ict, source, static_cast<std::int32_t>(i + 1), &code, &err);
-    codes[i] = loadedCodes[i] = static_cast<std::uint16_t>(code);
+    read[i] = err == 0;
+    codes[i] = loadedCodes[i] = read[i] ? static_cast<std::uint16_t>(code) : 0;
   }
+  loadedRead = read;
 }
 
-bool CICTurret::Save() { return Write(codes); }
+void CICTurret::Choose(std::size_t index, std::uint16_t code) {
+  if (codes.size() <= index) codes.resize(index + 1, 0);
+  // Codes the model holds without a load are its own.
+  if (read.size() < codes.size()) read.resize(codes.size(), true);
+  codes[index] = code;
+  read[index] = true;
+}
 
-void CICTurret::RestoreOriginal() { Write(loadedCodes); }
+bool CICTurret::Save() { return Write(codes, read); }
 
-// Every position the turret reports and the model holds a code for.
-bool CICTurret::Write(const std::vector<std::uint16_t>& values) {
+void CICTurret::RestoreOriginal() { Write(loadedCodes, loadedRead); }
+
+// Every position the turret reports and the model holds a code for, but
+// none whose code a load could not read.
+bool CICTurret::Write(const std::vector<std::uint16_t>& values, const std::vector<bool>& which) {
   if (stand == nullptr || stand->icTurretHandle == nullptr) return false;
   qz::KyrApi& kyr = stand->kyr();
   IctHandle* ict = stand->icTurretHandle;
@@ -208,6 +233,8 @@ bool CICTurret::Write(const std::vector<std::uint16_t>& values) {
   if (stand->ReportIfFailed(err)) written = false;
   const int source = hardwareMode != 0 ? 2 : 1;
   for (std::int32_t p = 1; p <= positions && p <= static_cast<std::int32_t>(values.size()); ++p) {
+    const std::size_t i = static_cast<std::size_t>(p - 1);
+    if (i < which.size() && !which[i]) continue;
     kyr.IctSetPosData(ict, source, p, values[static_cast<std::size_t>(p - 1)], &err);
     if (stand->ReportIfFailed(err)) written = false;
   }

@@ -32,6 +32,10 @@ class CFiltercube {
   std::string name;
   int hasAlias = 0;
   std::string aliasName;
+  // The load read the name, the description (or the user chose one since):
+  // one not read is not saved, the module keeps its own.
+  bool nameRead = true;
+  bool descriptionRead = true;
 
  private:
   bool WriteName(int source, const std::string& written);
@@ -78,15 +82,23 @@ class CICTurret {
   // The prism name of a code 0..7; nullptr outside.
   const std::string* PrismName(int code) const;
 
+  // Sets a position's code as the user chose it.
+  void Choose(std::size_t index, std::uint16_t code);
+
   StandBase* stand = nullptr;
   std::vector<std::uint16_t> codes;
   std::vector<std::uint16_t> loadedCodes;
+  // Per position: its code was read (or chosen since); empty before a
+  // load. A code not read is neither saved nor put back: the stand keeps
+  // its own.
+  std::vector<bool> read;
+  std::vector<bool> loadedRead;
   int hardwareMode = 0;
   std::array<std::string, 8> prismNames;
   int positionCount = 0;
 
  private:
-  bool Write(const std::vector<std::uint16_t>& values);
+  bool Write(const std::vector<std::uint16_t>& values, const std::vector<bool>& which);
 };
 
 }  // namespace sundrell

@@ -105,6 +105,7 @@ void CObjective::Load(int position) {
   immersion = ReadKey(position, "DIM");
   // A mode that could not be read is not written over.
   const bool immersionRead = failedReads == unreadBefore;
+  immersionHeld = !immersionRead;
   if (immersion == -1) immersion = kDimCombi;
   if (type == kStandGyv && immersion != kDimImmersion) {
     immersion = kDimImmersion;
@@ -115,7 +116,11 @@ void CObjective::Load(int position) {
     if (immersionRead) WriteKey(position, "DIM", immersion);
   }
 
-  parfocality = std::max(ReadKey(position, "Parf"), 0);
+  // A datum that could not be read stays -1, which no save writes: the
+  // load's rules below apply to what was read.
+  const int unreadBefore2 = failedReads;
+  const int parf = ReadKey(position, "Parf");
+  parfocality = failedReads == unreadBefore2 ? std::max(parf, 0) : -1;
   step = ReadKey(position, "Step");
   if (type == kStandNewerOska || stand->IsUjo2Stand()) icPrism = ReadKey(position, "ICPrism");
   apertureDia = ReadKey(position, "ApertDia");
@@ -123,14 +128,15 @@ void CObjective::Load(int position) {
   conTop = ReadKey(position, "ConTop");
 
   if (motorized) {
-    lampSetting = ReadKey(position, "LmpSet");
-    if (lampSetting < 1) lampSetting = 0;
-    focusLow = ReadKey(position, "FocLow");
-    if (focusLow < 0 || focusLow >= kThresholdUnset) focusLow = 0;
-    if (type == kStandGyv) {
-      dipDepth = ReadKey(position, "FocDip");
-      if (dipDepth < 1 || dipDepth > 210000) dipDepth = 0;
-    }
+    // Each datum by its rule when read, -1 when not.
+    const auto readAs = [&](const char* key, auto rule) {
+      const int before = failedReads;
+      const int value = ReadKey(position, key);
+      return failedReads == before ? rule(value) : -1;
+    };
+    lampSetting = readAs("LmpSet", [](int v) { return v < 1 ? 0 : v; });
+    focusLow = readAs("FocLow", [](int v) { return v < 0 || v >= kThresholdUnset ? 0 : v; });
+    if (type == kStandGyv) dipDepth = readAs("FocDip", [](int v) { return v < 1 || v > 210000 ? 0 : v; });
   }
 }
 
@@ -153,7 +159,7 @@ bool CObjective::Save(int position) {
     record.lensChanged = lensChanged;
     record.mag = magIndex;
     record.phase = phase;
-    record.dim = immersion;
+    record.dim = immersionHeld && immersion == kDimCombi ? -1 : immersion;
     record.parf = parfocality;
     record.step = step;
     record.icPrism = icPrism;
@@ -168,7 +174,10 @@ bool CObjective::Save(int position) {
       lensChanged = false;
     else
       ++failures;
-    immersion = record.dim;
+    if (record.dim != -1) {
+      immersion = record.dim;
+      immersionHeld = false;
+    }
     parfocality = record.parf;
     apertureDia = record.apertDia;
     fieldDia = record.fieldDia;
@@ -253,7 +262,8 @@ bool CTurret::RepairParfocality() {
   const int floor = highest - kMaxParfocalitySpread;
   for (int i = 0; i < positionCount; ++i) {
     CObjective& o = objectives[static_cast<std::size_t>(i)];
-    if (o.parfocality >= floor) continue;
+    // A parfocality that could not be read is not repaired over.
+    if (o.parfocality < 0 || o.parfocality >= floor) continue;
     o.parfocality = floor;
     if (o.parfocality > 0) o.Save(i + 1);
   }

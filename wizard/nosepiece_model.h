@@ -60,6 +60,9 @@ class CObjective {
   int dipDepth = -1;
   // The reads of the last Load that failed.
   int failedReads = 0;
+  // "DIM" could not be read: the combination mode shown for it is not
+  // written unless the user chose another.
+  bool immersionHeld = false;
 
  private:
   int ReadKey(int position, const char* key);

@@ -84,9 +84,15 @@ void CStand::LoadOrviaFilterNames() {
 void CStand::LoadUserSettings() {
   std::uint32_t err = 0;
   const std::int32_t code = kyr_.KyrGetStandUserSettings(micHandle, &err);
-  ReportIfFailed(err);
-  if (code >= 1 && code <= 4) userSettings = kUserSettingsOfCode[code - 1];
+  // Settings not read are none: no default goes back to the stand for them.
+  const bool read = !ReportIfFailed(err) && code >= 1 && code <= 4;
+  userSettings = read ? kUserSettingsOfCode[code - 1] : kUnreadUserSettings;
   loadedUserSettings = userSettings;
+}
+
+bool CStand::IsUserSettingsCode(const UserSettings& settings) {
+  return std::find(std::begin(kUserSettingsOfCode), std::end(kUserSettingsOfCode), settings) !=
+         std::end(kUserSettingsOfCode);
 }
 
 bool CStand::SaveUserSettings() {

@@ -127,9 +127,12 @@ CStand::FirstLoad CStand::TakeFirstLoad() const {
   first.userSettings = loadedUserSettings;
   first.lowerThreshold = fDrive.lowerThreshold;
   first.upperThreshold = fDrive.upperThreshold;
+  first.lowerRead = fDrive.lowerRead;
+  first.upperRead = fDrive.upperRead;
   first.objectives = turret.loadedObjectives;
   first.cubes = fluoModule.loadedCubeRecords;
   first.icCodes = icTurret.loadedCodes;
+  first.icCodesRead = icTurret.loadedRead;
   return first;
 }
 
@@ -137,9 +140,12 @@ void CStand::KeepFirstLoad(const FirstLoad& first) {
   loadedUserSettings = first.userSettings;
   fDrive.lowerThreshold = first.lowerThreshold;
   fDrive.upperThreshold = first.upperThreshold;
+  fDrive.lowerRead = first.lowerRead;
+  fDrive.upperRead = first.upperRead;
   turret.loadedObjectives = first.objectives;
   fluoModule.loadedCubeRecords = first.cubes;
   icTurret.loadedCodes = first.icCodes;
+  icTurret.loadedRead = first.icCodesRead;
 }
 
 bool CStand::HasRestorableChanges() const {

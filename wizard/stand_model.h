@@ -55,6 +55,7 @@ struct KeptDataFile {
 // The three user settings: Z-drive button side, nosepiece button side,
 // hand-wheel direction.
 using UserSettings = std::array<int, 3>;
+inline constexpr UserSettings kUnreadUserSettings{-1, -1, -1};
 
 class CStand : public StandBase {
  public:
@@ -67,7 +68,10 @@ class CStand : public StandBase {
   bool Init();
   void Close();
   // True when the stand took them.
+  // Writes the settings when they are one of the stand's codes; settings
+  // not read and not chosen whole are not written (true).
   bool SaveUserSettings();
+  static bool IsUserSettingsCode(const UserSettings& settings);
   // Fills the combo from the list file's section listName, "Undefined"
   // first; the index to select, or -1 when currentValue was neither found
   // nor an undefined word.
@@ -119,6 +123,8 @@ class CStand : public StandBase {
   std::string listFile;
   int firstLoad = 1;
   int extendedAutofocus = 0;
+  // The sides of the Z-drive and nosepiece buttons and the hand-wheel's
+  // direction; kUnreadUserSettings when the stand's could not be read.
   UserSettings userSettings{};
   UserSettings loadedUserSettings{};
   std::vector<std::string> orviaFilterNames;
@@ -163,9 +169,12 @@ class CStand : public StandBase {
     UserSettings userSettings{};
     int lowerThreshold = 0;
     int upperThreshold = 0;
+    bool lowerRead = false;
+    bool upperRead = false;
     std::array<CObjective, kMaxNosepiecePositions> objectives;
     std::array<CFiltercube, kMaxFilterCubes> cubes;
     std::vector<std::uint16_t> icCodes;
+    std::vector<bool> icCodesRead;
   };
   FirstLoad TakeFirstLoad() const;
   void KeepFirstLoad(const FirstLoad& first);

@@ -14,8 +14,11 @@ std::optional<std::string> WizardProcedurePolicy::ObjectiveName(int hole) {
 
 std::vector<std::optional<std::string>> WizardProcedurePolicy::ICDiscNames() {
   std::vector<std::optional<std::string>> names;
-  for (std::uint16_t code : stand_.icTurret.codes) {
-    const std::string* name = stand_.icTurret.PrismName(code);
+  const CICTurret& turret = stand_.icTurret;
+  for (std::size_t i = 0; i < turret.codes.size(); ++i) {
+    // A code not read names no prism.
+    const bool read = i >= turret.read.size() || turret.read[i];
+    const std::string* name = read ? turret.PrismName(turret.codes[i]) : nullptr;
     names.push_back(name != nullptr ? std::optional<std::string>(*name) : std::nullopt);
   }
   return names;

@@ -53,6 +53,7 @@ inline constexpr std::int32_t kStageFactorNotReported = 59291;
 inline constexpr std::int32_t kStageFactorChooseBoth = 59292;
 inline constexpr std::int32_t kStageFactorNotTaken = 59293;
 inline constexpr std::int32_t kUnstoredChoice = 59294;
+inline constexpr std::int32_t kUserSettingsNotRead = 59295;
 }  // namespace text
 
 // The English table; an unknown id gives an empty text.

@@ -747,7 +747,7 @@ TEST_F(TurretTest, ImmersionModeOfTheObjectiveInTheLightPath) {
     const char* position;
     const char* current;
     std::string tail;  // the lines after "76025 2"
-    std::string failure;  // "" when the write ends well
+    std::string failure = "";  // "" when the write ends well
   };
   const Case cases[] = {
       {" 2 6", " 3", " D", "76031\n76023\n76028\n76027 I\n"},  // stored "i", upper-cased

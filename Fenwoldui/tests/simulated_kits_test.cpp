@@ -215,11 +215,9 @@ TEST(SimulatedKits, AReplyLostNowAndThenIsNoStandGone) {
   EXPECT_GE(garbled, kFaults);
   EXPECT_THAT(gone, IsEmpty()) << lost << " replies lost and " << garbled << " garbled";
 
-  const int pid = std::atoi(fenwold_client::ReadFile(root + "/simulator.pid").c_str());
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(simulated.SignalSimulator(SIGSTOP));
   for (int probe = 0; probe < 6 && available.load() == 1; ++probe) poller.ProbeOnce();
-  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(simulated.SignalSimulator(SIGCONT));
   EXPECT_EQ(available.load(), 0);
   EXPECT_NE(poller.unavailableReason().find("No connection possible"), std::string::npos)
       << poller.unavailableReason();

@@ -18,7 +18,6 @@ namespace qzcom {
 
 namespace {
 
-constexpr std::uint32_t kSetupSettleMs = 300;
 constexpr std::uint32_t kDsrWaitMs = 10000;
 constexpr std::uint32_t kQzhoDtrDropMs = 500;
 constexpr std::uint32_t kWriteMsPerByte = 50;
@@ -81,9 +80,9 @@ void SetupPortLine(QzComPortRecord& port, std::int32_t baud) {
   settings.parity = static_cast<Parity>(port.parity);
   settings.stopBits = static_cast<StopBits>(port.stopBits);
   settings.flow = port.handshake == 1 ? FlowControl::XonXoff : FlowControl::RtsCts;
-  // The pause lets what went out at the old settings reach the device; a
-  // port that has sent nothing since it was opened has nothing under way.
-  if (port.written) plat::Sleep(kSetupSettleMs);
+  // What went out at the old settings reaches the device first: the time
+  // its bytes take on the line, nothing when all of it is out.
+  port.port->WaitUntilSent();
   port.port->Apply(settings);
   port.port->SetDtr(true);
   if (port.handshake == 1) port.port->SetRts(true);
@@ -138,7 +137,6 @@ std::int32_t WritePortBytes(QzComPortRecord& port, const char* bytes, std::int32
   // reader thread logs as it arrives always follows it; the error text, as
   // ever, right after it.
   LogTransfer(port, "W: ", std::string_view(bytes ? bytes : "", n), "\n", nullptr, nullptr);
-  port.written = true;
   if (!port.port->Write(bytes, n)) {
     ReportPortError(port, errno, true, module, errFlag, rec);
     result = 0;

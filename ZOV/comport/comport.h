@@ -45,7 +45,6 @@ struct QzComPortRecord {
   std::int32_t inQueueSize = kQueueSize;
   std::int32_t outQueueSize = kQueueSize;
   std::shared_ptr<plat::LimitedLog> trafficLog;  // none while no log is open
-  bool written = false;  // bytes went out since the port was opened
 
   std::int32_t id() const { return port ? port->fd() : 0; }
 };
@@ -94,7 +93,8 @@ std::int32_t OpenPortRecord(QzComPortRecord& port, const char* serverPath, const
                             const char* portName, const char* deviceTag, std::int32_t module,
                             std::uint32_t* errFlag, ErrorRecord* rec);
 // The line at the given rate with the record's framing and flow control,
-// after the settle time; DTR on (and RTS with XON/XOFF).
+// once what was written at the old settings has left the line; DTR on (and
+// RTS with XON/XOFF).
 void SetupPortLine(QzComPortRecord& port, std::int32_t baud);
 // Restores the line, drops DTR of "QZHO", discards both queues, closes the
 // port, writes CID -1 and lets go of the log (which the program run keeps

@@ -76,7 +76,8 @@ std::int32_t Qzh2GetFluoChanges(std::int32_t* filterBlock, std::int32_t* shutter
                                 std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   qzh2::ServerState& server = Server();
-  const auto hold = server.link.Hold();
+  // A change poll looks at the stand.
+  const auto fresh = server.link.AskTheStand();
   std::int32_t spare[2] = {};
   std::int32_t* flags[2] = {filterBlock ? filterBlock : &spare[0], shutter ? shutter : &spare[1]};
   *flags[0] = 0;

@@ -107,7 +107,8 @@ std::int32_t Qzh2ZdrGetChanges(std::int32_t* position, std::int32_t* upper, std:
                                std::int32_t* step, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   qzh2::ServerState& server = Server();
-  const auto hold = server.link.Hold();
+  // A change poll looks at the stand.
+  const auto fresh = server.link.AskTheStand();
   std::int32_t spare[4] = {};
   std::int32_t* flags[4] = {position ? position : &spare[0], upper ? upper : &spare[1], lower ? lower : &spare[2],
                             step ? step : &spare[3]};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ZOV/current_stand/component_reads.h"
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/current_stand/qzh2_server.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 
@@ -82,6 +83,8 @@ std::int32_t Qzh2SetICTurretSettings(std::int32_t position, std::int32_t type, s
 std::int32_t Qzh2GetICTurretChanges(std::int32_t* changed, std::int32_t typeId, std::uint32_t* err,
                                     ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
+  // A change poll looks at the stand.
+  const auto fresh = Server().link.AskTheStand();
   const std::optional<std::int32_t> change =
       qzh2::ChangeFlag(Server().cache.icTurretPosition, [&] { return qzh2::ReadIcTurretPosition(caller); });
   if (!change) return 0;

@@ -25,7 +25,8 @@ std::int32_t Qzh2LmpGet(std::int32_t typeId, std::uint32_t* err, ErrorRecord* re
 std::int32_t Qzh2LmpGetChanges(std::int32_t* changed, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   qzh2::ServerState& server = Server();
-  const auto hold = server.link.Hold();
+  // A change poll looks at the stand.
+  const auto fresh = server.link.AskTheStand();
   std::int32_t flag = 0;
   if (const auto change = qzh2::ChangeFlag(server.cache.lampIntensity,
                                            [&] { return qzh2::ReadLampIntensity(server, caller); })) {

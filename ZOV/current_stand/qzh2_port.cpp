@@ -48,6 +48,7 @@ long ReceiveChunk(Qzh2PortRecord& port) {
   qzcom::LogTransfer(port.com, "R: ", bytes, "\n", nullptr, nullptr);
   ReceiveSplitter::Split split = port.splitter.Feed(bytes);
   if (!split.answer.empty()) port.answers.Put(std::move(split.answer));
+  port.messagesReceived += split.messages.size();
   for (std::string& message : split.messages) port.messages.push_back(std::move(message));
   return n;
 }
@@ -386,6 +387,11 @@ std::int32_t Qzh2PortBackend::SetTimeout(std::int32_t milliseconds) {
 std::int32_t Qzh2PortBackend::Timeout() const {
   const Qzh2PortRecord* port = record();
   return port != nullptr ? port->com.timeout : -1;
+}
+
+std::uint64_t Qzh2PortBackend::MessagesReceived() const {
+  const Qzh2PortRecord* port = record();
+  return port != nullptr ? port->messagesReceived.load() : 0;
 }
 
 bool Qzh2PortBackend::TrafficLogOn() const {

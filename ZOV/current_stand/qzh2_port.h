@@ -14,6 +14,7 @@
 // and the reader's state have locks of their own.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -51,6 +52,7 @@ struct Qzh2PortRecord {
   // "$" lines received and not yet handed to the callback, oldest first
   // (under receiveMutex); only the reader takes them out.
   std::deque<std::string> messages;
+  std::atomic<std::uint64_t> messagesReceived{0};  // every "$" line since the port opened
 
   // The message callback; held while it runs, so it is never replaced
   // during a call.
@@ -135,6 +137,7 @@ class Qzh2PortBackend : public qzlink::PortBackend {
   std::int32_t AckMode() const override;
   std::int32_t SetTimeout(std::int32_t milliseconds) override;
   std::int32_t Timeout() const override;
+  std::uint64_t MessagesReceived() const override;
   bool TrafficLogOn() const override;
   void LogText(std::string_view text) override;
 

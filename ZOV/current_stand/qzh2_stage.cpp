@@ -123,7 +123,8 @@ std::int32_t Qzh2StgGetChanges(std::int32_t* x, std::int32_t* y, std::int32_t* t
                                std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   qzh2::ServerState& server = Server();
-  const auto hold = server.link.Hold();
+  // A change poll looks at the stand.
+  const auto fresh = server.link.AskTheStand();
   std::int32_t spare[3] = {};
   std::int32_t* flags[3] = {x ? x : &spare[0], y ? y : &spare[1], third ? third : &spare[2]};
   *flags[2] = 0;

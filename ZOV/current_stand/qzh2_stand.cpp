@@ -21,12 +21,17 @@ bool HasStandSettings(std::int32_t standType) {
   return standType == kKev2 || standType == kRevar2 || standType == kHu2;
 }
 
-// A switch of unit 86: on when its number is not 0; nullopt with the
-// error set when the query failed or the answer is no number.
+// A switch of unit 86, "0" or "1"; nullopt with the error set when the
+// query failed or the answer is anything else (a garbled reply).
 std::optional<bool> ReadSwitch(const char* code, const qzlink::Caller& caller) {
-  const std::optional<std::int32_t> on = AskNumber(code, nullptr, caller);
-  if (!on) return std::nullopt;
-  return *on != 0;
+  return AskWhole(
+      code, nullptr,
+      [](std::string_view data) -> std::optional<bool> {
+        const std::optional<std::int32_t> on = qzlink::WholeNumber(data);
+        if (!on || (*on != 0 && *on != 1)) return std::nullopt;
+        return *on == 1;
+      },
+      caller);
 }
 
 }  // namespace
@@ -47,7 +52,7 @@ std::int32_t Qzh2ByPass(const char* command, const char* params, char* answer, s
   const std::string_view code(command);
   if (code.substr(0, 2) == "70" || code.substr(0, 2) == "78") Server().filterEntries = 0;
   std::string reply;
-  if (Server().link.Send(command, params, answer != nullptr ? &reply : nullptr, caller) < 0) return 0;
+  if (Server().link.PassThrough(command, params, answer != nullptr ? &reply : nullptr, caller) < 0) return 0;
   if (answer != nullptr) plat::CopyText(answer, qzh2::kByPassAnswerSize, reply);
   return 1;
 }

@@ -79,7 +79,8 @@ std::int32_t Qzh2GetTradiChanges(std::int32_t* aperture, std::int32_t* field, st
                                  std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   qzh2::ServerState& server = Server();
-  const auto hold = server.link.Hold();
+  // A change poll looks at the stand.
+  const auto fresh = server.link.AskTheStand();
   qzh2::ChangeCache& cache = server.cache;
   const auto poll = qzh2::PollChange;
   const auto readAperture = [&] { return qzh2::ReadDiaphragmPosition(qzcmd::aperture::kPosition, caller); };

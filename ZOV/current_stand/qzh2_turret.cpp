@@ -180,7 +180,8 @@ std::int32_t Qzh2TurGetChanges(std::int32_t* position, std::int32_t* immersion, 
                                std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   qzh2::ServerState& server = Server();
-  const auto hold = server.link.Hold();
+  // A change poll looks at the stand.
+  const auto fresh = server.link.AskTheStand();
   std::int32_t spare[3] = {};
   std::int32_t* flags[3] = {position ? position : &spare[0], immersion ? immersion : &spare[1],
                             turret ? turret : &spare[2]};

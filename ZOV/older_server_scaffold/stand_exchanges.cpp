@@ -81,7 +81,7 @@ std::int32_t ByPass(StandLink& link, const char* code, const char* params, char*
     return 0;
   }
   std::string reply;
-  if (link.Send(code, params, answer != nullptr ? &reply : nullptr, caller) < 0) return 0;
+  if (link.PassThrough(code, params, answer != nullptr ? &reply : nullptr, caller) < 0) return 0;
   CopyOut(reply, answer, kByPassAnswerSize);
   return 1;
 }

@@ -93,6 +93,10 @@ class PortBackend {
   virtual std::int32_t SetTimeout(std::int32_t milliseconds) = 0;
   virtual std::int32_t Timeout() const = 0;
 
+  // How many of the stand's own messages ("$" lines: reports of changes)
+  // the port has received since it was opened; 0 where none come.
+  virtual std::uint64_t MessagesReceived() const { return 0; }
+
   // The traffic log: whether it is written, and a text appended to it.
   virtual bool TrafficLogOn() const = 0;
   virtual void LogText(std::string_view text) = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "UTILS/QZ_UTILS/start_up.h"
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/stand_link/commands/older_stand_commands.h"
 #include "ZOV/stand_link/commands/photo_unit_commands.h"
@@ -143,6 +144,8 @@ std::int32_t StandLink::Open(const std::string& serverPath, const std::string& d
     return 1;
   }
   tag_ = deviceTag;
+  memo_.Reset();
+  memo_.SetDevice(deviceTag);
   cutLine_.clear();
   identityQuery_.clear();
   identityAnswer_.clear();
@@ -180,6 +183,7 @@ std::int32_t StandLink::Close(const Caller& caller) {
     }
   }
   port_.Close();
+  memo_.Reset();
   openCount_ = 0;
   cutLine_.clear();
   unanswered_.clear();
@@ -199,6 +203,17 @@ void StandLink::SendCloseSequence(const Caller& caller) {
 }
 
 std::int32_t StandLink::Send(std::string_view code, const char* params, std::string* reply, const Caller& caller) {
+  return Exchange(code, params, reply, caller,
+                  freshReads_ > 0 ? AnswerMemo::Origin::kChangePoll : AnswerMemo::Origin::kServer);
+}
+
+std::int32_t StandLink::PassThrough(std::string_view code, const char* params, std::string* reply,
+                                    const Caller& caller) {
+  return Exchange(code, params, reply, caller, AnswerMemo::Origin::kPassThrough);
+}
+
+std::int32_t StandLink::Exchange(std::string_view code, const char* params, std::string* reply, const Caller& caller,
+                                 AnswerMemo::Origin origin) {
   std::lock_guard<std::recursive_mutex> lock(exchange_);
   if (!port_.IsOpen()) {
     caller.Fail(qz::kClassConfig, qz::kErrNotOpen, tag_.c_str());
@@ -209,17 +224,38 @@ std::int32_t StandLink::Send(std::string_view code, const char* params, std::str
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return -1;
   }
-  const ExchangeLock exchange(port_, caller);
-  if (!exchange) return -1;
-  const bool waits = reply != nullptr || port_.AckMode() == 1;
-  DiscardUnread(!waits);
-  if (!port_.Write(*line, caller)) return -1;
-  if (!waits) {
-    NoteUnanswered(code);
-    return 1;
+  // The line without its CR is what is kept.
+  const std::string_view command(line->data(), line->size() - 1);
+  memo_.Check(qzu::StartUpUnderWay(), port_.MessagesReceived(), port_.UsageCount() != 1, AnswerMemo::Clock::now());
+  if (origin == AnswerMemo::Origin::kServer) {
+    if (reply != nullptr) {
+      if (const std::string* kept = memo_.Answer(command, AnswerMemo::Clock::now())) {
+        reply->assign(*kept);
+        return 1;
+      }
+    } else if (memo_.Holds(command, AnswerMemo::Clock::now())) {
+      return 1;
+    }
   }
-  std::string acknowledge;
-  return ReadReply(code, reply != nullptr ? reply : &acknowledge, caller) < 0 ? -1 : 1;
+  std::int32_t read = -1;  // ReadReply's result; 1 also for a command not waited for
+  {
+    const ExchangeLock exchange(port_, caller);
+    if (!exchange) return -1;
+    const bool waits = reply != nullptr || port_.AckMode() == 1;
+    DiscardUnread(!waits);
+    if (port_.Write(*line, caller)) {
+      if (!waits) {
+        NoteUnanswered(code);
+        read = 1;
+      } else {
+        std::string acknowledge;
+        read = ReadReply(code, reply != nullptr ? reply : &acknowledge, caller);
+      }
+    }
+  }
+  // An answer without any line is no answer to keep.
+  memo_.Sent(command, read == 1 && reply != nullptr ? reply : nullptr, read >= 0, origin, AnswerMemo::Clock::now());
+  return read < 0 ? -1 : 1;
 }
 
 void StandLink::DiscardUnread(bool keepUnanswered) {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ZOV/stand_link/answer_memo.h"
 #include "ZOV/stand_link/owed_replies.h"
 #include "ZOV/stand_link/port_backend.h"
 #include "ZOV/stand_link/stand_codec.h"
@@ -51,7 +52,27 @@ class StandLink {
   // dropped (logged as discarded), except, when this command is not waited
   // for either, the answers of commands sent earlier without waiting: a
   // caller may still collect those (WaitForAxes).
+  // While a program starts (qzu::StartUpUnderWay), a question asked again
+  // is answered from the answer kept and a setting the stand holds is not
+  // written again, as answer_memo.h says.
   std::int32_t Send(std::string_view code, const char* params, std::string* reply, const Caller& caller);
+  // Send for a client's raw command: never answered from what was kept,
+  // and taken to change what its unit answers.
+  std::int32_t PassThrough(std::string_view code, const char* params, std::string* reply, const Caller& caller);
+  // While one lives, questions go to the stand, and an answer other than
+  // the one kept drops what was kept: a change poll looks at the stand.
+  class FreshAnswers {
+   public:
+    explicit FreshAnswers(StandLink& link) : link_(link), lock_(link.exchange_) { ++link_.freshReads_; }
+    ~FreshAnswers() { --link_.freshReads_; }
+    FreshAnswers(const FreshAnswers&) = delete;
+    FreshAnswers& operator=(const FreshAnswers&) = delete;
+
+   private:
+    StandLink& link_;
+    std::lock_guard<std::recursive_mutex> lock_;
+  };
+  FreshAnswers AskTheStand() { return FreshAnswers(*this); }
   // Takes answers until the command's reply or error line: 1 reply (data
   // given), 0 an answer without any line, -505 ... -511 an error line, -1
   // no answer within the time-out. Other lines are passed over. A read
@@ -121,8 +142,14 @@ class StandLink {
   void DiscardUnread(bool keepUnanswered);
   void NoteUnanswered(std::string_view code);
 
+  // Send with the command's origin for what it keeps.
+  std::int32_t Exchange(std::string_view code, const char* params, std::string* reply, const Caller& caller,
+                        AnswerMemo::Origin origin);
+
   PortBackend& port_;
   mutable std::recursive_mutex exchange_;
+  AnswerMemo memo_;
+  int freshReads_ = 0;  // AskTheStand scopes open
   std::int32_t openCount_ = 0;
   std::string tag_;
   std::string cutLine_;  // the start of a line whose CR has not come yet

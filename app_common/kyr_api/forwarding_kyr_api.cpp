@@ -10,6 +10,7 @@ void ForwardingKyrApi::KyrClo(KyrHandle* handle, std::uint32_t* err) {
   Returned(handle, "KyrClo", err);
 }
 void ForwardingKyrApi::KyrClearUp(std::uint32_t* err) { next_.KyrClearUp(err); }
+std::int32_t ForwardingKyrApi::KyrSetStartUp(std::int32_t on, std::uint32_t* err) { return next_.KyrSetStartUp(on, err); }
 void* ForwardingKyrApi::KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) {
   const auto result = next_.KyrGetComponentHandle(handle, name, err);
   Returned(handle, "KyrGetComponentHandle", err);
@@ -1578,6 +1579,7 @@ std::int32_t ForwardingKyrApi::af_GetShortSteps() { return next_.af_GetShortStep
 std::int32_t ForwardingKyrApi::af_GetFarSteps() { return next_.af_GetFarSteps(); }
 std::int32_t ForwardingKyrApi::af_SetSensitivity(std::int32_t sensitivity) { return next_.af_SetSensitivity(sensitivity); }
 std::int32_t ForwardingKyrApi::af_GetSensitivity() { return next_.af_GetSensitivity(); }
+std::int32_t ForwardingKyrApi::af_StoreSettings(ErrorRecord* rec) { return next_.af_StoreSettings(rec); }
 std::int32_t ForwardingKyrApi::af_SetCoarseLimit(std::int32_t limit) { return next_.af_SetCoarseLimit(limit); }
 std::int32_t ForwardingKyrApi::af_GetCoarseLimit() { return next_.af_GetCoarseLimit(); }
 std::int32_t ForwardingKyrApi::af_SetSpeed(std::int32_t speed) { return next_.af_SetSpeed(speed); }

@@ -19,6 +19,7 @@ class ForwardingKyrApi : public KyrApi {
   KyrHandle* KyrPrivateOpn(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang, std::uint32_t* err) override;
   void KyrClo(KyrHandle* handle, std::uint32_t* err) override;
   void KyrClearUp(std::uint32_t* err) override;
+  std::int32_t KyrSetStartUp(std::int32_t on, std::uint32_t* err) override;
   void* KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) override;
   void* KyrReopnComponent(KyrHandle* handle, const char* name, std::uint32_t* err) override;
   std::int32_t KyrIsStandComponent(KyrHandle* handle, const char* name, std::uint32_t* err) override;
@@ -368,6 +369,7 @@ class ForwardingKyrApi : public KyrApi {
   std::int32_t af_GetFarSteps() override;
   std::int32_t af_SetSensitivity(std::int32_t sensitivity) override;
   std::int32_t af_GetSensitivity() override;
+  std::int32_t af_StoreSettings(ErrorRecord* rec) override;
   std::int32_t af_SetCoarseLimit(std::int32_t limit) override;
   std::int32_t af_GetCoarseLimit() override;
   std::int32_t af_SetSpeed(std::int32_t speed) override;

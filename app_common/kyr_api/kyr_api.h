@@ -21,6 +21,7 @@ class KyrApi {
   virtual KyrHandle* KyrPrivateOpn(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang, std::uint32_t* err) = 0;
   virtual void KyrClo(KyrHandle* handle, std::uint32_t* err) = 0;
   virtual void KyrClearUp(std::uint32_t* err) = 0;
+  virtual std::int32_t KyrSetStartUp(std::int32_t on, std::uint32_t* err) = 0;
   virtual void* KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) = 0;
   virtual void* KyrReopnComponent(KyrHandle* handle, const char* name, std::uint32_t* err) = 0;
   virtual std::int32_t KyrIsStandComponent(KyrHandle* handle, const char* name, std::uint32_t* err) = 0;
@@ -370,6 +371,7 @@ class KyrApi {
   virtual std::int32_t af_GetFarSteps() = 0;
   virtual std::int32_t af_SetSensitivity(std::int32_t sensitivity) = 0;
   virtual std::int32_t af_GetSensitivity() = 0;
+  virtual std::int32_t af_StoreSettings(ErrorRecord* rec) = 0;
   virtual std::int32_t af_SetCoarseLimit(std::int32_t limit) = 0;
   virtual std::int32_t af_GetCoarseLimit() = 0;
   virtual std::int32_t af_SetSpeed(std::int32_t speed) = 0;

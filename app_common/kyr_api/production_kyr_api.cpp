@@ -7,6 +7,7 @@ KyrHandle* ProductionKyrApi::KyrOpn(std::uint32_t* err) { return ::KyrOpn(err); 
 KyrHandle* ProductionKyrApi::KyrPrivateOpn(const char* root, const char* logConfFile, const char* phyConfFile, const char* lang, std::uint32_t* err) { return ::KyrPrivateOpn(root, logConfFile, phyConfFile, lang, err); }
 void ProductionKyrApi::KyrClo(KyrHandle* handle, std::uint32_t* err) { ::KyrClo(handle, err); }
 void ProductionKyrApi::KyrClearUp(std::uint32_t* err) { ::KyrClearUp(err); }
+std::int32_t ProductionKyrApi::KyrSetStartUp(std::int32_t on, std::uint32_t* err) { return ::KyrSetStartUp(on, err); }
 void* ProductionKyrApi::KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) { return ::KyrGetComponentHandle(handle, name, err); }
 void* ProductionKyrApi::KyrReopnComponent(KyrHandle* handle, const char* name, std::uint32_t* err) { return ::KyrReopnComponent(handle, name, err); }
 std::int32_t ProductionKyrApi::KyrIsStandComponent(KyrHandle* handle, const char* name, std::uint32_t* err) { return ::KyrIsStandComponent(handle, name, err); }
@@ -356,6 +357,7 @@ std::int32_t ProductionKyrApi::af_GetShortSteps() { return ::af_GetShortSteps();
 std::int32_t ProductionKyrApi::af_GetFarSteps() { return ::af_GetFarSteps(); }
 std::int32_t ProductionKyrApi::af_SetSensitivity(std::int32_t sensitivity) { return ::af_SetSensitivity(sensitivity); }
 std::int32_t ProductionKyrApi::af_GetSensitivity() { return ::af_GetSensitivity(); }
+std::int32_t ProductionKyrApi::af_StoreSettings(ErrorRecord* rec) { return ::af_StoreSettings(rec); }
 std::int32_t ProductionKyrApi::af_SetCoarseLimit(std::int32_t limit) { return ::af_SetCoarseLimit(limit); }
 std::int32_t ProductionKyrApi::af_GetCoarseLimit() { return ::af_GetCoarseLimit(); }
 std::int32_t ProductionKyrApi::af_SetSpeed(std::int32_t speed) { return ::af_SetSpeed(speed); }

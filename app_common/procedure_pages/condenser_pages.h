@@ -87,6 +87,9 @@ class CUJO2CondensorPPage1 : public CondenserPage {
   void UpdateComponent() override;
   // Index of the checked head button (head - 1), -1 for none.
   int checkedIndex() const { return checkedIndex_; }
+  // F1: the page's help (it has no "?" button), its dialog number.
+  void OnHelp() const { help_.Show(kHelpContext); }
+  static constexpr std::int32_t kHelpContext = 107;
 
  protected:
   void OnPageActive() override;

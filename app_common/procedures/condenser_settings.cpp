@@ -54,6 +54,7 @@ void CUJO2CondensorSettings::Reset() {
     }
   }
   selectedHead_ = 0;
+  headNotRead_ = false;
   refreshPending_ = true;
 }
 
@@ -63,6 +64,7 @@ CUJO2CondensorSettings& CUJO2CondensorSettings::operator=(const CUJO2CondensorSe
   for (int head = 0; head < kCondensorHeadCount; ++head)
     for (int hole = 1; hole <= kLastHole; ++hole) entries_[head][hole] = other.entries_[head][hole];
   selectedHead_ = other.selectedHead_;
+  headNotRead_ = other.headNotRead_;
   return *this;
 }
 
@@ -96,7 +98,10 @@ CondensorDiscEntry* CUJO2CondensorSettings::MutableEntry(int head, int hole) {
 std::string CUJO2CondensorSettings::GetDescription(int head, int hole) const { return Entry(head, hole).Description; }
 
 void CUJO2CondensorSettings::SetDescription(int head, int hole, const std::string& text) {
-  if (CondensorDiscEntry* e = MutableEntry(head, hole)) e->Description = text;
+  if (CondensorDiscEntry* e = MutableEntry(head, hole)) {
+    e->Description = text;
+    e->NotRead = false;
+  }
 }
 
 int CUJO2CondensorSettings::GetNumber(int head, int hole) const { return Entry(head, hole).Number; }
@@ -137,9 +142,20 @@ void CUJO2CondensorSettings::LoadFromMicroscope() {
   if (owner_ == nullptr || owner_->Trdiamod() == nullptr) return;
   TrdHandle* trd = owner_->Trdiamod();
   const int source = NameSource();
+  // Only what this load reads whole is the stand's: every other name is
+  // kept apart until the user chooses one.
+  for (auto& row : entries_)
+    for (CondensorDiscEntry& e : row) e.NotRead = true;
+  toldNotSaved_.clear();
   std::uint32_t err = 0;
   const int code = Kyr().TrdGetTopLensType(trd, &err);
-  if (err != 0) Report();
+  if (err != 0) {
+    Report();
+    selectedHead_ = 0;
+    headNotRead_ = true;
+    return;
+  }
+  headNotRead_ = false;
   selectedHead_ = CondensorHeadOfTopLensType(code);
   const auto [lowest, highest] = DiscRange(1, false);
   if (code <= 0) return;
@@ -147,8 +163,25 @@ void CUJO2CondensorSettings::LoadFromMicroscope() {
     std::array<char, kDiscNameSize> name{};
     Kyr().TrdGetCondDiskPosFiltername(trd, source, hole, name.data(), kDiscNameSize, &err);
     name.back() = '\0';
-    entries_[selectedHead_][hole].Description = err != 0 ? "-?-" : DiscNameWithoutBlanks(name.data());
+    CondensorDiscEntry& e = entries_[selectedHead_][hole];
+    e.Description = err != 0 ? "-?-" : DiscNameWithoutBlanks(name.data());
+    e.NotRead = err != 0;
   }
+  for (int hole = 1; hole <= kLastHole; ++hole)
+    if (entries_[selectedHead_][hole].NotRead) entries_[selectedHead_][hole].Description = "-?-";
+}
+
+void CUJO2CondensorSettings::TellNotSaved(const std::string& holes, bool head) {
+  if (messages_ == nullptr) return;
+  const bool one = holes.find(',') == std::string::npos;
+  qzui::MessageRequest request;
+  request.text = std::string(head ? "The condensor head could not be read from the microscope and is not saved. " : "") +
+                 (one ? "The name of condensor disc position " : "The names of condensor disc positions ") + holes +
+                 " could not be read from the microscope and " + (one ? "is" : "are") +
+                 " not saved: the microscope keeps its own. Choose " + (one ? "one" : "them") +
+                 " on the turret page to save " + (one ? "it." : "them.");
+  request.icon = qzui::MessageIcon::Warning;
+  messages_->Show(request);
 }
 
 void CUJO2CondensorSettings::SaveToMicroscope() {
@@ -164,15 +197,25 @@ void CUJO2CondensorSettings::SaveToMicroscope() {
   TrdHandle* trd = owner_->Trdiamod();
   const int source = NameSource();
   std::uint32_t err = 0;
-  Kyr().TrdSetTopLensType(trd, TopLensTypeOfCondensorHead(selectedHead_), &err);
-  if (err != 0) Report();
+  if (!headNotRead_) {
+    Kyr().TrdSetTopLensType(trd, TopLensTypeOfCondensorHead(selectedHead_), &err);
+    if (err != 0) Report();
+  }
   const auto [lowest, highest] = DiscRange(1, true);
   const int head = IsHead(selectedHead_) ? selectedHead_ : 0;
+  std::string kept;
   for (int hole = std::max(lowest, 1); hole <= std::min(highest, kLastHole); ++hole) {
+    if (entries_[head][hole].NotRead) {
+      kept += (kept.empty() ? "" : ", ") + std::to_string(hole);
+      continue;
+    }
     const std::string name = DiscNameWithoutBlanks(entries_[head][hole].Description);
     Kyr().TrdSetCondDiskPosFiltername(trd, source, hole, name.c_str(), &err);
     if (err != 0) Report();
   }
+  // Told once per load: the setup wizard saves at every choice.
+  if (!kept.empty() && kept != toldNotSaved_) TellNotSaved(kept, headNotRead_);
+  toldNotSaved_ = kept;
 }
 
 int CUJO2CondensorSettings::MicGetCondensorDiscPos() {

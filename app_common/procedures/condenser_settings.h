@@ -31,6 +31,10 @@ struct CondensorDiscEntry {
   std::int32_t Number = -1;       // list position of the chosen name, or the hole
   std::int32_t AperturIris = 100;  // percent
   bool Polarisator = false;
+  // The stand's name for the hole was not read by the last load (a reply
+  // lost or garbled, or a head or row the load did not reach): it stays the
+  // stand's and is not written until the user chooses a name for the hole.
+  bool NotRead = false;
 };
 
 class CUJO2CondensorSettings {
@@ -55,7 +59,10 @@ class CUJO2CondensorSettings {
 
   // Heads and holes 0..6; others read a reset entry and are not stored.
   std::string GetDescription(int head, int hole) const;
+  // The user's choice of a name: written by the next save.
   void SetDescription(int head, int hole, const std::string& text);
+  // Whether the hole's name was read by the last load or chosen since.
+  bool IsDescriptionRead(int head, int hole) const { return !Entry(head, hole).NotRead; }
   int GetNumber(int head, int hole) const;
   void SetNumber(int head, int hole, int number);
   int GetAperturIris(int head, int hole) const;
@@ -63,12 +70,20 @@ class CUJO2CondensorSettings {
   bool GetPolarisator(int head, int hole) const;
   void SetPolarisator(int head, int hole, bool in);
   int GetCondensorHead() const { return selectedHead_; }
-  void SetCondensorHead(int head) { selectedHead_ = head; }
+  void SetCondensorHead(int head) {
+    selectedHead_ = head;
+    headNotRead_ = false;
+  }
   bool IsRefreshPending() const { return refreshPending_; }
   void SetRefreshPending(bool flag) { refreshPending_ = flag; }
 
   // ---- stand operations
+  // Reads the head and the names of its holes; every other hole of every
+  // head, and every hole whose read failed, is marked not read.
   void LoadFromMicroscope();
+  // Writes the head and the names of its holes, but no name (nor head) the
+  // last load could not read and the user did not choose since; the user is
+  // told which holes keep the stand's names.
   void SaveToMicroscope();
   // False: SaveToMicroscope writes without asking (the setup wizard).
   void SetAsksBeforeSaving(bool asks) { asksBeforeSaving_ = asks; }
@@ -95,9 +110,12 @@ class CUJO2CondensorSettings {
   // The condenser disc's lowest and highest position; both preset before
   // the read.
   std::pair<int, int> DiscRange(int preset, bool report);
+  void TellNotSaved(const std::string& holes, bool head);
 
   std::array<std::array<CondensorDiscEntry, kCondensorHoleCount>, kCondensorHeadCount> entries_;
   int selectedHead_ = 0;
+  bool headNotRead_ = false;
+  std::string toldNotSaved_;  // the holes the user was last told about
   bool refreshPending_ = true;
   Ujo2Owner* owner_ = nullptr;
   qzui::MessageBoxes* messages_ = nullptr;

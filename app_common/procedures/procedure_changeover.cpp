@@ -17,28 +17,43 @@
 
 namespace qz {
 
-void CUJO2VerfahrensUmschaltung::WriteTableItem(TableWrite write, MethodGetter get) {
+bool CUJO2VerfahrensUmschaltung::TableItemWritable(int ob, TableItem item) {
+  if (IsTableItemRead(ob, item)) return true;
+  if (IsObjective(ob) && !toldNotWritten_[ob] && ui_.messages != nullptr) {
+    toldNotWritten_[ob] = true;
+    qzui::MessageRequest request;
+    request.text = "The procedure settings of objective " + std::to_string(ob) +
+                   " could not be read from the microscope: the change is not written to it, which keeps its own "
+                   "settings. Open the procedure settings again to read them.";
+    request.icon = qzui::MessageIcon::Warning;
+    ui_.messages->Show(request);
+  }
+  return false;
+}
+
+void CUJO2VerfahrensUmschaltung::WriteTableItem(TableItem item, TableWrite write, MethodGetter get) {
   const int ob = selectedObjective_;
+  if (!TableItemWritable(ob, item)) return;
   (link_.*write)(ob, (this->*get)(ob, kMethodBF), (this->*get)(ob, kMethodDF), (this->*get)(ob, kMethodPH),
                  (this->*get)(ob, kMethodIC));
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetCondensorDisc(int) {
-  WriteTableItem(&CUJO2DirectRemote::MicSetCondensor, &CUJO2VerfahrensUmschaltung::GetCondensorDiscHole);
+  WriteTableItem(TableItem::kCondensorHole, &CUJO2DirectRemote::MicSetCondensor, &CUJO2VerfahrensUmschaltung::GetCondensorDiscHole);
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetPolarisator(int) {
-  WriteTableItem(&CUJO2DirectRemote::MicSetPolarisator, &CUJO2VerfahrensUmschaltung::GetPolarisator);
+  WriteTableItem(TableItem::kPolarisator, &CUJO2DirectRemote::MicSetPolarisator, &CUJO2VerfahrensUmschaltung::GetPolarisator);
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetICDisc(int) {
   if (ICTurretWithServer())
-    WriteTableItem(&CUJO2DirectRemote::MicSetICTurret, &CUJO2VerfahrensUmschaltung::GetICDiscHole);
+    WriteTableItem(TableItem::kICDiscHole, &CUJO2DirectRemote::MicSetICTurret, &CUJO2VerfahrensUmschaltung::GetICDiscHole);
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetICDiscFinePos(int) {
   if (ICTurretWithServer())
-    WriteTableItem(&CUJO2DirectRemote::MicSetICTurretFine, &CUJO2VerfahrensUmschaltung::GetICDiscFinePos);
+    WriteTableItem(TableItem::kICDiscFine, &CUJO2DirectRemote::MicSetICTurretFine, &CUJO2VerfahrensUmschaltung::GetICDiscFinePos);
 }
 
 void CUJO2VerfahrensUmschaltung::MicSetFilterCube(int hole) {
@@ -49,7 +64,7 @@ void CUJO2VerfahrensUmschaltung::MicSetFilterCube(int hole) {
         Kyr().FloSetPos(owner_->Fluomod(), hole, &err);
       },
       qz::server::kTypeFluomod);
-  WriteTableItem(&CUJO2DirectRemote::MicSetFluoCube, &CUJO2VerfahrensUmschaltung::GetFilterCubeHole);
+  WriteTableItem(TableItem::kFilterCube, &CUJO2DirectRemote::MicSetFluoCube, &CUJO2VerfahrensUmschaltung::GetFilterCubeHole);
 }
 
 void CUJO2VerfahrensUmschaltung::MicApertureDiaValue(int position) {

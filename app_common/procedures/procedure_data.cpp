@@ -43,6 +43,8 @@ void CUJO2VerfahrensUmschaltung::ResetToDefaults() {
   icDiscNames_ = {"Unknown", "--", "--", "--", "--"};
   filterCubeNames_ = {"Unknown", "--", "--", "--", "--"};
   objectiveNames_ = {"Unknown", "--", "--", "--", "--", "--", "--", ""};
+  // Until a load, the records are the engine's own.
+  MarkAllTableItems(true);
   selectedObjective_ = 3;
   selectedMethod_ = kMethodBF;
   objectiveListCounter_ = 0;
@@ -77,6 +79,21 @@ const MethodData& CUJO2VerfahrensUmschaltung::Method(int ob, int m) const {
 MethodData* CUJO2VerfahrensUmschaltung::MutableMethod(int ob, int m) {
   ProcedureData* record = MutableRecord(ob);
   return record != nullptr && IsMethodIndex(m) ? &record->methods[m] : nullptr;
+}
+
+bool CUJO2VerfahrensUmschaltung::IsTableItemRead(int ob, TableItem item) const {
+  return IsObjective(ob) && (tableRead_[ob] & (1u << static_cast<unsigned>(item))) != 0;
+}
+
+void CUJO2VerfahrensUmschaltung::MarkTableRead(int ob, TableItem item, bool read) {
+  if (!IsObjective(ob)) return;
+  const unsigned bit = 1u << static_cast<unsigned>(item);
+  tableRead_[ob] = read ? tableRead_[ob] | bit : tableRead_[ob] & ~bit;
+}
+
+void CUJO2VerfahrensUmschaltung::MarkAllTableItems(bool read) {
+  tableRead_.fill(read ? (1u << kTableItemCount) - 1 : 0);
+  toldNotWritten_.fill(false);
 }
 
 int CUJO2VerfahrensUmschaltung::GetObjectiveNumber(int ob) const { return Record(ob).objectiveNumber; }

@@ -56,6 +56,20 @@ struct ProcedureData {
   bool operator==(const ProcedureData&) const = default;
 };
 
+// The items of an objective's row of the stand's method table: each carries
+// the values of all four methods.
+enum class TableItem {
+  kAllowedMethods,
+  kAperture,
+  kCondensorHole,
+  kPolarisator,
+  kICDiscHole,
+  kICDiscFine,
+  kFilterCube,
+  kLamp,
+};
+inline constexpr int kTableItemCount = 8;
+
 // What the engine shows to the user.
 struct ProcedureEngineUi {
   qzui::MessageBoxes* messages = nullptr;
@@ -142,6 +156,13 @@ class CUJO2VerfahrensUmschaltung {
   // the clamping getters; DiffersFrom compares the same items.
   void CopyFrom(const CUJO2VerfahrensUmschaltung& other);
   bool DiffersFrom(const CUJO2VerfahrensUmschaltung& other) const;
+
+  // Whether the item of objective ob may be written: read whole by the last
+  // load, or taken from a procedure file or the wizard's defaults since (an
+  // engine that never loaded holds values of its own). A table write of an
+  // item the load could not read is not sent: it would carry values of the
+  // other methods that are not the stand's.
+  bool IsTableItemRead(int ob, TableItem item) const;
 
   // ---- synchronisation with the stand
   // The first token of key component in section "Configuration" of the
@@ -241,16 +262,29 @@ class CUJO2VerfahrensUmschaltung {
   // four methods.
   using TableWrite = std::string (CUJO2DirectRemote::*)(int, int, int, int, int);
   using MethodGetter = int (CUJO2VerfahrensUmschaltung::*)(int, int) const;
-  void WriteTableItem(TableWrite write, MethodGetter get);
+  void WriteTableItem(TableItem item, TableWrite write, MethodGetter get);
+  // False, and the user told once per load and objective, when the item of
+  // ob was not read.
+  bool TableItemWritable(int ob, TableItem item);
+  void MarkTableRead(int ob, TableItem item, bool read);
+  void MarkAllTableItems(bool read);
   bool ICTurretWithServer();
   int DataSet() { return IsTurretDemoMode() ? 1 : 2; }
-  std::array<int, kMethodCount + 1> ReadMethodValues(int ob, int dataSet, const char* key);
-  void ReadLampValues(int ob, int dataSet, int lower, int upper);
+  // The four values of a key, indexed by method; nullopt when the read failed.
+  std::optional<std::array<int, kMethodCount + 1>> ReadMethodValues(int ob, int dataSet, const char* key);
+  bool ReadLampValues(int ob, int dataSet, int lower, int upper);
+  std::optional<int> ReadFilterCubeHole();
+  std::optional<int> ReadICDiscFinePos();
   void ProgramStandTable(int ob, std::optional<std::pair<int, int>>& lampLimits);
   int FileLampToStand(int value, std::optional<std::pair<int, int>>& lampLimits);
   std::pair<int, int> LampLimits();
 
   std::array<ProcedureData, kObjectiveCount + 1> records_;
+  // Per objective, a bit per TableItem: read.
+  std::array<unsigned, kObjectiveCount + 1> tableRead_{};
+  // Per objective: the user was told since the last load that a write was
+  // not sent.
+  std::array<bool, kObjectiveCount + 1> toldNotWritten_{};
   std::array<std::string, 7> condensorDiscNames_;
   std::array<std::string, 5> icDiscNames_;
   std::array<std::string, 5> filterCubeNames_;

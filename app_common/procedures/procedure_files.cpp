@@ -149,6 +149,8 @@ void CUJO2VerfahrensUmschaltung::LoadProcedureFromFile(const std::string& path) 
       d.condensorHead = file.Text(section, "CondensorHead", "-?-");
     }
   }
+  // The file's values are the user's choice now.
+  MarkAllTableItems(true);
   std::optional<std::pair<int, int>> lampLimits;
   for (int ob = 1; ob <= kObjectiveCount; ++ob) ProgramStandTable(ob, lampLimits);
 }

@@ -119,6 +119,8 @@ int CUJO2VerfahrensUmschaltung::AperturePositionToValue(int position, int larges
 
 void CUJO2VerfahrensUmschaltung::LoadFromMicroscopeOneTime() {
   if (owner_ == nullptr) return;
+  // Only what this load reads whole is the stand's table.
+  MarkAllTableItems(false);
   const int largestAperture = MicGetApertureDiaMaxPos();
   MicGetApertureDiaMinPos();
   TurHandle* tur = owner_->Turret();
@@ -128,11 +130,12 @@ void CUJO2VerfahrensUmschaltung::LoadFromMicroscopeOneTime() {
     std::uint32_t err = 0;
     std::int32_t methods = -1;
     Kyr().TurGetLensPosData(tur, dataSet, ob, "TLContMeth", &methods, &err);
-    if (methods >= 0 && methods <= 15)
+    if (err == 0 && methods >= 0 && methods <= 15)
       SetAllowedMethods(ob, true, (methods & kMethodBitPH) != 0, (methods & kMethodBitDF) != 0,
                         (methods & kMethodBitIC) != 0);
     else
       SetAllowedMethods(ob, true, false, false, false);
+    MarkTableRead(ob, TableItem::kAllowedMethods, err == 0);
 
     const int preferred = MicGetPreferredMethod(ob);
     if (preferred == -1) {
@@ -141,20 +144,30 @@ void CUJO2VerfahrensUmschaltung::LoadFromMicroscopeOneTime() {
       for (int m = kMethodBF; m <= kMethodIC; ++m) SetMethodSelected(ob, m, m == preferred);
     }
 
-    const auto aperture = ReadMethodValues(ob, dataSet, "ApDiaPosTL");
-    const auto condensor = ReadMethodValues(ob, dataSet, "CondTurPos");
-    const auto polarisator = ReadMethodValues(ob, dataSet, "PolarizerTL");
-    const auto icHole = ReadMethodValues(ob, dataSet, "ICTurPosCoarse");
-    const auto icFine = ReadMethodValues(ob, dataSet, "ICTurPosPrecis");
-    const auto cube = ReadMethodValues(ob, dataSet, "FluoPos");
-    for (int m = kMethodBF; m <= kMethodIC; ++m) {
-      MethodData& d = records_[ob].methods[m];
-      d.apertureValue = AperturePositionToValue(aperture[m], largestAperture);
-      d.condensorDiscHole = std::clamp(condensor[m], 1, 6);
-      d.polarisator = std::clamp(polarisator[m], 0, 1);
-      d.icDiscHole = std::clamp(icHole[m], 1, 4);
-      d.icDiscFinePos = std::clamp(icFine[m], -50, 50);
-      d.filterCubeHole = std::clamp(cube[m], 1, 4);
+    // An item whose read failed keeps what the record held; it is not the
+    // stand's and is not written back.
+    struct Item {
+      TableItem item;
+      const char* key;
+      void (*take)(MethodData&, int value, int largestAperture);
+    };
+    static constexpr Item kItems[] = {
+        {TableItem::kAperture, "ApDiaPosTL",
+         [](MethodData& d, int v, int largest) { d.apertureValue = AperturePositionToValue(v, largest); }},
+        {TableItem::kCondensorHole, "CondTurPos",
+         [](MethodData& d, int v, int) { d.condensorDiscHole = std::clamp(v, 1, 6); }},
+        {TableItem::kPolarisator, "PolarizerTL", [](MethodData& d, int v, int) { d.polarisator = std::clamp(v, 0, 1); }},
+        {TableItem::kICDiscHole, "ICTurPosCoarse", [](MethodData& d, int v, int) { d.icDiscHole = std::clamp(v, 1, 4); }},
+        {TableItem::kICDiscFine, "ICTurPosPrecis",
+         [](MethodData& d, int v, int) { d.icDiscFinePos = std::clamp(v, -50, 50); }},
+        {TableItem::kFilterCube, "FluoPos", [](MethodData& d, int v, int) { d.filterCubeHole = std::clamp(v, 1, 4); }},
+    };
+    for (const Item& item : kItems) {
+      const auto values = ReadMethodValues(ob, dataSet, item.key);
+      if (values) {
+        for (int m = kMethodBF; m <= kMethodIC; ++m) item.take(records_[ob].methods[m], (*values)[m], largestAperture);
+      }
+      MarkTableRead(ob, item.item, values.has_value());
     }
 
     int lower = 0;
@@ -171,16 +184,16 @@ void CUJO2VerfahrensUmschaltung::LoadFromMicroscopeOneTime() {
         return;
       }
     }
-    ReadLampValues(ob, dataSet, lower, upper);
+    MarkTableRead(ob, TableItem::kLamp, ReadLampValues(ob, dataSet, lower, upper));
   }
 }
 
-// The four values of one contrast-method key, indexed by method; a failed
-// read leaves what the library wrote (0 when nothing).
-std::array<int, kMethodCount + 1> CUJO2VerfahrensUmschaltung::ReadMethodValues(int ob, int dataSet, const char* key) {
+std::optional<std::array<int, kMethodCount + 1>> CUJO2VerfahrensUmschaltung::ReadMethodValues(int ob, int dataSet,
+                                                                                            const char* key) {
   std::array<std::int32_t, 5> v{};  // the stand's order BF, PH, DF, IC, unused
   std::uint32_t err = 0;
   Kyr().TurGetLensPosDataCM(owner_->Turret(), dataSet, ob, key, &v[0], &v[1], &v[2], &v[3], &v[4], &err);
+  if (err != 0) return std::nullopt;
   std::array<int, kMethodCount + 1> byMethod{};
   byMethod[kMethodBF] = v[0];
   byMethod[kMethodPH] = v[1];
@@ -190,12 +203,13 @@ std::array<int, kMethodCount + 1> CUJO2VerfahrensUmschaltung::ReadMethodValues(i
 }
 
 // The stand's lamp values of one objective on the per-mille scale of the
-// tabs' sliders.
-void CUJO2VerfahrensUmschaltung::ReadLampValues(int ob, int dataSet, int lower, int upper) {
+// tabs' sliders; false (the record as it was) when they could not be read.
+bool CUJO2VerfahrensUmschaltung::ReadLampValues(int ob, int dataSet, int lower, int upper) {
   const auto raw = ReadMethodValues(ob, dataSet, "LampValue");
+  if (!raw) return false;
   const long long range = static_cast<long long>(upper) - lower;
   for (int m = kMethodBF; m <= kMethodIC; ++m) {
-    double fitted = std::trunc((raw[m] * 0.003645604 + 2.468406593) * 1000);
+    double fitted = std::trunc(((*raw)[m] * 0.003645604 + 2.468406593) * 1000);
     if (fitted < lower)
       fitted = 0;
     else if (fitted > upper)
@@ -203,6 +217,7 @@ void CUJO2VerfahrensUmschaltung::ReadLampValues(int ob, int dataSet, int lower, 
     const long long perMille = range > 0 ? static_cast<long long>(fitted) * 1000 / range : 0;
     records_[ob].methods[m].lampValue = plat::SaturateToInt32(perMille);
   }
+  return true;
 }
 
 void CUJO2VerfahrensUmschaltung::ReadComponentNames() {
@@ -255,8 +270,8 @@ void CUJO2VerfahrensUmschaltung::ReadICDiscNames() {
   const auto names = policy_->ICDiscNames();
   for (std::size_t i = 0; i < names.size() && i < 4; ++i)
     if (names[i]) icDiscNames_[i + 1] = *names[i];
-  const int fine = MicGetICDiscFinePos();
-  if (selected != nullptr) selected->icDiscFinePos = fine;
+  // A fine position that could not be read leaves the record as it is.
+  if (const std::optional<int> fine = ReadICDiscFinePos(); fine && selected != nullptr) selected->icDiscFinePos = *fine;
 }
 
 void CUJO2VerfahrensUmschaltung::ReadFilterCubeNames() {
@@ -264,8 +279,9 @@ void CUJO2VerfahrensUmschaltung::ReadFilterCubeNames() {
   const auto names = policy_->FilterCubeNames();
   for (std::size_t i = 0; i < names.size() && i < 4; ++i)
     if (names[i]) filterCubeNames_[i + 1] = *names[i];
-  const int hole = MicGetFilterCubeHole();
-  if (MethodData* selected = MutableMethod(selectedObjective_, selectedMethod_)) selected->filterCubeHole = hole;
+  const std::optional<int> hole = ReadFilterCubeHole();
+  MethodData* selected = MutableMethod(selectedObjective_, selectedMethod_);
+  if (hole && selected != nullptr) selected->filterCubeHole = *hole;
 }
 
 void CUJO2VerfahrensUmschaltung::ReadObjectiveList() {
@@ -302,6 +318,7 @@ void CUJO2VerfahrensUmschaltung::MicSetCapability(int ob, int m, int flag) {
   if (owner_ == nullptr || owner_->Turret() == nullptr) return;
   if (flag < 0 || flag > 1) flag = 0;
   if (IsMethod(m)) SetMethodAllowed(ob, m, flag != 0);
+  if (!TableItemWritable(ob, TableItem::kAllowedMethods)) return;
   link_.MicSetMethods(ob, IsMethodAllowed(ob, kMethodBF), IsMethodAllowed(ob, kMethodDF),
                       IsMethodAllowed(ob, kMethodPH), IsMethodAllowed(ob, kMethodIC));
 }
@@ -337,14 +354,16 @@ int CUJO2VerfahrensUmschaltung::MicGetICDiscHole() {
   return hole;
 }
 
-int CUJO2VerfahrensUmschaltung::MicGetICDiscFinePos() {
+int CUJO2VerfahrensUmschaltung::MicGetICDiscFinePos() { return ReadICDiscFinePos().value_or(0); }
+
+std::optional<int> CUJO2VerfahrensUmschaltung::ReadICDiscFinePos() {
   if (!ICTurretWithServer()) return 0;
-  int fine = 0;
+  std::optional<int> fine;
   WithAckMode(
       [&] {
         std::uint32_t err = 0;
-        fine = Kyr().IctGetFinePos(owner_->ICTurret(), &err);
-        if (err != 0) fine = 0;
+        const int read = Kyr().IctGetFinePos(owner_->ICTurret(), &err);
+        if (err == 0) fine = read;
       },
       qz::server::kTypeICTurret);
   return fine;
@@ -352,12 +371,20 @@ int CUJO2VerfahrensUmschaltung::MicGetICDiscFinePos() {
 
 int CUJO2VerfahrensUmschaltung::MicGetFilterCubeHole() {
   if (owner_ == nullptr || owner_->Fluomod() == nullptr) return 1;
-  int hole = 0;
+  return ReadFilterCubeHole().value_or(0);
+}
+
+std::optional<int> CUJO2VerfahrensUmschaltung::ReadFilterCubeHole() {
+  if (owner_ == nullptr || owner_->Fluomod() == nullptr) return 1;
+  std::optional<int> hole;
   WithAckMode(
       [&] {
         std::uint32_t err = 0;
-        hole = Kyr().FloGetPos(owner_->Fluomod(), &err);
-        if (err != 0) Report();
+        const int read = Kyr().FloGetPos(owner_->Fluomod(), &err);
+        if (err != 0)
+          Report();
+        else
+          hole = read;
       },
       qz::server::kTypeFluomod);
   return hole;
@@ -467,6 +494,8 @@ void CUJO2VerfahrensUmschaltung::SetWizardDefaults() {
       d.filterCubeHole = 1;
     }
   }
+  // The records are the wizard's choice now, to be written as they are.
+  MarkAllTableItems(true);
 }
 
 void CUJO2VerfahrensUmschaltung::ShowInfoMessage(const std::string& text) {

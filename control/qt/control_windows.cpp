@@ -424,6 +424,10 @@ void MainDialogWindow::RunAboutBox() {
 
 void MainDialogWindow::RunStageDipSwitchWarning() {
   DipSwitchWindow warning;
+  qzui::SetHelpKeyAnswer(&warning, [this] {
+    model_.ShowHelp(StageDipSwitchTexts::kHelpContext);
+    return true;
+  });
   warning.exec();
 }
 

@@ -100,6 +100,7 @@ class CMainSetupDlg {
 
 // The stage controller's DIP-switch warning (dialog 312): texts only.
 struct StageDipSwitchTexts {
+  static constexpr std::int32_t kHelpContext = 312;  // its dialog number
   static constexpr const char* kCaption = "Warning";
   static constexpr const char* kHeadline = "The stage controller settings are not valid !";
   static constexpr const char* kInstruction =

@@ -122,6 +122,16 @@ TEST_F(StartupReadCopyTest, OutsideTheStartUpEveryCallGoesOn) {
   EXPECT_EQ(copy.answersKept(), 0u);
 }
 
+// The start-up's begin and end are told to the logical microscope, whose
+// servers answer from what the stand answered below the copy.
+TEST_F(StartupReadCopyTest, BeginAndEndAreToldToTheLogicalMicroscope) {
+  ASSERT_EQ(kyr.CallCount("KyrSetStartUp"), 1);
+  EXPECT_EQ(kyr.calls().front().IntArg("on"), 1) << "Begin in SetUp";
+  copy.End();
+  ASSERT_EQ(kyr.CallCount("KyrSetStartUp"), 2);
+  EXPECT_EQ(kyr.calls().back().IntArg("on"), 0);
+}
+
 // A name asked into a smaller buffer is cut as the library cuts it; a
 // larger one is asked again only when the name kept may have been cut.
 TEST_F(StartupReadCopyTest, ANameIsAnsweredCutToTheBuffer) {

@@ -120,6 +120,65 @@ TEST_F(AfSettingsTest, CloseWithoutChangesWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
 }
 
+// A setting stored when it is accepted survives a program that dies before
+// af_Close: the next load (of a process that never closed) reads it. Each
+// way a table is set is stored, af_Control's tables too; nothing changed
+// writes nothing.
+TEST_F(AfSettingsTest, StoredSettingsSurviveAProcessThatNeverCloses) {
+  settings = "[StepWidth]\n0=4000\n1=4000\n2=4000\n3=4000\n4=2040\n5=1000\n6=690\n7=110\n8=40\n9=40\n";
+  ASSERT_EQ(Start(aftest::kMag9), 1) << rec.text;
+  EXPECT_EQ(af_StoreSettings(&rec), 1);
+  EXPECT_EQ(aftest::ReadFile(SettingsPath()), settings) << "nothing changed, nothing written";
+  af_SetShortRange(5000);
+  af_SetFarRange(7000);
+  af_SetSensitivity(5);
+  af_SetSpeed(300);
+  struct Command {
+    std::int32_t set, get, value;
+  };
+  const Command commands[] = {{111, 112, 77}, {113, 114, 88}, {117, 118, 999}, {119, 120, 9999}};
+  for (const Command& c : commands) {
+    std::int32_t value = c.value;
+    ASSERT_EQ(af_Control(c.set, &value, &rec), 1) << c.set;
+  }
+  EXPECT_EQ(af_StoreSettings(&rec), 1);
+  EXPECT_EQ(rec.number, 0) << rec.text;
+
+  kyr::af::St() = kyr::af::State{};  // killed: no af_Close
+  kyr::af::St().tables = kyr::af::BuiltInTables();
+  CloseMicroscope();
+  settings.clear();
+  ASSERT_EQ(Start(aftest::kMag9), 1) << rec.text;
+  EXPECT_EQ(af_GetShortRange(), 5000);
+  EXPECT_EQ(af_GetFarRange(), 7000);
+  EXPECT_EQ(af_GetSensitivity(), 5);
+  EXPECT_EQ(af_GetSpeed(), 300);
+  for (const Command& c : commands) {
+    std::int32_t value = -1;
+    ASSERT_EQ(af_Control(c.get, &value, &rec), 1);
+    EXPECT_EQ(value, c.value) << c.get;
+  }
+  SelectHole(aftest::kMag0);
+  EXPECT_EQ(af_GetFarRange(), 50000) << "another objective keeps its own";
+}
+
+// A settings file that cannot be written is an error naming it.
+TEST_F(AfSettingsTest, SettingsTheFileDoesNotTakeAreAnError) {
+  ASSERT_EQ(Start(aftest::kMag9), 1) << rec.text;
+  ASSERT_TRUE(std::filesystem::create_directory(SettingsPath()));
+  af_SetShortRange(5000);
+  rec = ErrorRecord{};
+  EXPECT_EQ(af_StoreSettings(&rec), 0);
+  EXPECT_EQ(rec.module, 700);
+  EXPECT_EQ(rec.errClass, 3);
+  EXPECT_EQ(rec.number, 36);
+  EXPECT_THAT(rec.text, HasSubstr("Afoc.ini"));
+  std::filesystem::remove(SettingsPath());
+  rec = ErrorRecord{};
+  EXPECT_EQ(af_StoreSettings(&rec), 1) << "written once the file can be";
+  EXPECT_EQ(rec.number, 0);
+}
+
 TEST_F(AfSettingsTest, NotConfiguredGivesItsFixedValues) {
   struct Case {
     const char* entry;

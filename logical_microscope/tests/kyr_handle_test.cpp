@@ -413,6 +413,43 @@ TEST_F(HandleTest, ReopenComponent) {
   EXPECT_EQ(Behaviour().closed, (std::vector<std::string>{"Lamp1"}));
 }
 
+// The opens of a logical microscope run as one start-up of their own, which
+// ends with the open, so that the servers answer a question among them
+// from the answer they got; a reopen runs within the program's start-up
+// when one is under way. KyrSetStartUp begins and ends the program's own.
+TEST_F(HandleTest, OpensRunAsAStartUpAndTheProgramBeginsAndEndsItsOwn) {
+  StandInFamily family;
+  WriteKit("Lamp1=DEV COM1 1\nLamp2=PER COM1 1\n");
+  KyrHandle* h = family.Open(&err);
+  ASSERT_NE(h, nullptr);
+  const std::vector<std::uint64_t> opens = Behaviour().startUps;
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_NE(opens[0], 0u);
+  EXPECT_EQ(opens[1], opens[0]) << "one start-up for every open";
+  EXPECT_EQ(qzu::StartUpUnderWay(), 0u) << "it ends with the open";
+
+  EXPECT_EQ(KyrSetStartUp(1, &err), 1);
+  const std::uint64_t program = qzu::StartUpUnderWay();
+  EXPECT_NE(program, 0u);
+  EXPECT_NE(program, opens[0]) << "another start-up keeps nothing of the last";
+  ASSERT_NE(KyrReopnComponent(h, "Lamp1", &err), nullptr);
+  EXPECT_EQ(Behaviour().startUps.back(), program);
+  EXPECT_EQ(qzu::StartUpUnderWay(), program) << "the reopen ends no start-up of the program";
+  EXPECT_EQ(KyrSetStartUp(0, &err), 1);
+  EXPECT_EQ(qzu::StartUpUnderWay(), 0u);
+
+  // The program ends only the start-ups it began.
+  qzu::BeginStartUp();
+  EXPECT_EQ(KyrSetStartUp(0, &err), 1);
+  EXPECT_NE(qzu::StartUpUnderWay(), 0u);
+  qzu::EndStartUp();
+
+  EXPECT_EQ(KyrSetStartUp(2, &err), 0);
+  EXPECT_EQ(err, 1u);
+  EXPECT_EQ(LastError().number, 17);
+  KyrClo(h, &err);
+}
+
 TEST_F(HandleTest, ImagePaths) {
   StandInFamily family;
   WriteKit("Lamp1=PER COM1 0\n", "ImagePathCount=2\nImagePathDeviceCount=2\nP1=Vis Lamp1 Null\nP2=Cam Stage Focus\n");

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "UTILS/QZ_UTILS/start_up.h"
 #include "logical_microscope/kyr_handle.h"
 #include "logical_microscope/kyr_internal.h"
 #include "logical_microscope/qz_kyr.h"
@@ -78,6 +80,7 @@ struct TestFamilyBehaviour {
   std::string returnWithError;  // this component's open returns its handle with error 13
   std::string failClose;        // this component's close fails with error 16
   std::vector<std::string> closed;
+  std::vector<std::uint64_t> startUps;  // the start-up under way at each open
 };
 
 inline TestFamilyBehaviour& Behaviour() {
@@ -87,6 +90,7 @@ inline TestFamilyBehaviour& Behaviour() {
 
 inline void* TestOpen(const char* name, std::int32_t mode, std::uint32_t* err) {
   kyr::ClearFlag(err);
+  Behaviour().startUps.push_back(qzu::StartUpUnderWay());
   auto* rec = kyr::NewRecord<TestRecord>(kyr::kTypeLamp, err);
   if (rec == nullptr) return nullptr;
   if (!kyr::OpenComponent(*rec, name, mode, {kyr::kTypeLamp}, err)) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -75,6 +76,17 @@ tcflag_t CharSizeOf(std::uint8_t dataBits) {
 // A device without modem lines answers these ioctls so.
 bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
 
+// One byte's time on a line of these settings: start bit, data bits,
+// parity bit, stop bits; 0 for a rate that is not known.
+std::chrono::nanoseconds ByteTimeOf(const termios& t) {
+  const std::uint32_t baud = BaudOf(::cfgetospeed(&t));
+  if (baud == 0) return std::chrono::nanoseconds(0);
+  const tcflag_t size = t.c_cflag & CSIZE;
+  const int dataBits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
+  const int bits = 1 + dataBits + ((t.c_cflag & PARENB) != 0 ? 1 : 0) + ((t.c_cflag & CSTOPB) != 0 ? 2 : 1);
+  return std::chrono::nanoseconds(std::int64_t{bits} * 1000000000 / baud);
+}
+
 int MillisLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
@@ -136,6 +148,7 @@ std::unique_ptr<SerialPort> SerialPort::Open(std::string_view portName) {
   ::ioctl(fd, TIOCEXCL);
   std::unique_ptr<SerialPort> port(new SerialPort(fd, path));
   port->haveSaved_ = ::tcgetattr(fd, &port->saved_) == 0;
+  if (port->haveSaved_) port->byteTime_ = ByteTimeOf(port->saved_);
   port->TakeErrorBits();
   return port;
 }
@@ -246,7 +259,9 @@ bool SerialPort::Apply(const LineSettings& settings) {
   t.c_cc[VTIME] = 0;
   ::cfsetispeed(&t, speed);
   ::cfsetospeed(&t, speed);
-  return ::tcsetattr(fd_, TCSANOW, &t) == 0;
+  if (::tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+  byteTime_ = ByteTimeOf(t);
+  return true;
 }
 
 bool SerialPort::RestoreSavedSettings() {
@@ -254,7 +269,9 @@ bool SerialPort::RestoreSavedSettings() {
     errno = ENOTTY;
     return false;
   }
-  return ::tcsetattr(fd_, TCSANOW, &saved_) == 0;
+  if (::tcsetattr(fd_, TCSANOW, &saved_) != 0) return false;
+  byteTime_ = ByteTimeOf(saved_);
+  return true;
 }
 
 void SerialPort::SetWriteTimeouts(std::uint32_t multiplierMs, std::uint32_t constantMs) {
@@ -266,7 +283,14 @@ bool SerialPort::Write(const void* data, std::size_t count) {
   const auto budget = std::chrono::milliseconds(static_cast<std::uint64_t>(writeMultiplierMs_) * count +
                                                 writeConstantMs_);
   const Clock::time_point deadline = Clock::now() + budget;
-  const char* bytes = static_cast<const char*>(data);
+  // The bytes follow what is still on its way out.
+  const Clock::time_point start = std::max(Clock::now(), sentBy_);
+  const std::size_t done = WriteBefore(deadline, static_cast<const char*>(data), count);
+  sentBy_ = start + byteTime_ * static_cast<std::int64_t>(done);
+  return done == count;
+}
+
+std::size_t SerialPort::WriteBefore(Clock::time_point deadline, const char* bytes, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = ::write(fd_, bytes + done, count - done);
@@ -275,16 +299,25 @@ bool SerialPort::Write(const void* data, std::size_t count) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return false;
+    if (n < 0 && errno != EAGAIN) return done;
     const int left = MillisLeft(deadline);
     if (left == 0) {
       errno = ETIMEDOUT;
-      return false;
+      return done;
     }
     pollfd p{fd_, POLLOUT, 0};
-    if (::poll(&p, 1, left) < 0 && errno != EINTR) return false;
+    if (::poll(&p, 1, left) < 0 && errno != EINTR) return done;
   }
-  return true;
+  return done;
+}
+
+void SerialPort::WaitUntilSent() {
+  if (sentBy_ > Clock::now()) std::this_thread::sleep_until(sentBy_);
+  // A line held back by its flow control still has bytes to send: their
+  // time once more, no longer.
+  int queued = 0;
+  if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0)
+    std::this_thread::sleep_for(byteTime_ * static_cast<std::int64_t>(queued));
 }
 
 long SerialPort::DrainInto() {

@@ -8,6 +8,7 @@
 // device.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -105,6 +106,11 @@ class SerialPort {
   void SetWriteTimeouts(std::uint32_t multiplierMs, std::uint32_t constantMs);
   // Writes all bytes before the deadline; ETIMEDOUT past it.
   bool Write(const void* data, std::size_t count);
+  // Waits until the bytes written have left the line at the settings they
+  // went out with (each byte its start, data, parity and stop bits at the
+  // rate), and for what the system still holds to send: what must pass
+  // before the line's settings change. Returns at once when all is out.
+  void WaitUntilSent();
 
   // Waits until a byte equal to eventChar is queued (also one queued before
   // the call) or timeoutMs passed (false, ETIMEDOUT).
@@ -137,6 +143,9 @@ class SerialPort {
   // a hang-up with nothing to read.
   bool WaitReadable(int timeoutMs, bool* gotBytes);
   long TakePending(void* buffer, std::size_t max);
+  // Writes until all bytes are written, a failure or the deadline (errno
+  // says which); the count written.
+  std::size_t WriteBefore(std::chrono::steady_clock::time_point deadline, const char* bytes, std::size_t count);
 
   int fd_;
   std::string devicePath_;
@@ -146,6 +155,10 @@ class SerialPort {
   std::size_t scanned_ = 0;  // pending_ bytes already searched for the event character
   std::uint32_t writeMultiplierMs_ = 50;
   std::uint32_t writeConstantMs_ = 300;
+  // One byte's time on the line at the settings in force (0: rate unknown)
+  // and when the last byte written will have left it.
+  std::chrono::nanoseconds byteTime_{0};
+  std::chrono::steady_clock::time_point sentBy_{};
   struct Counters {
     std::uint32_t rxOver = 0, overrun = 0, parity = 0, frame = 0, brk = 0;
   } counters_;

@@ -18,6 +18,26 @@
 
 namespace qztest {
 
+namespace {
+
+// When the process started (the 22nd field of its stat line, in clock
+// ticks since boot); 0 for none.
+unsigned long long StartTimeOf(int pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name = stat.rfind(')');
+  if (name == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(name + 2));
+  std::string field;
+  // The fields after the name begin with the 3rd, the state.
+  for (int i = 3; i < 22 && fields >> field; ++i) {
+  }
+  unsigned long long start = 0;
+  fields >> start;
+  return start;
+}
+
+}  // namespace
+
 std::vector<std::string> ScriptedKit::Stands(const std::string& script) {
   std::vector<std::string> stands;
   FILE* list = ::popen((script + " --stands").c_str(), "r");
@@ -51,12 +71,15 @@ ScriptedKit::ScriptedKit(const std::string& script, const std::string& binaryPar
   const std::string line = setting.substr(prefix.size(), setting.find('\n') - prefix.size());
   com1_ = std::make_unique<ScopedEnv>("QZ_COMPORT_1", line.c_str());
   lineHeld_ = ::open(line.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  simulatorPid_ = std::atoi(ReadFile(kit + "/simulator.pid").c_str());
+  simulatorStart_ = simulatorPid_ > 0 ? StartTimeOf(simulatorPid_) : 0;
+  if (simulatorStart_ == 0) simulatorPid_ = 0;
   if (!TempKit::SetRegistry(kit.c_str(), "kyr.ini", "phys.ini", "ENG", "FALSE")) error_ = "the registry was not set";
 }
 
 std::string ScriptedKit::StandState() const {
   const std::string path = kit_ + "/LOG/qzstandsim.state";
-  const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
+  const int pid = SimulatorPid();
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   if (pid <= 0 || ::kill(pid, SIGUSR1) != 0) return std::string();
@@ -68,7 +91,7 @@ std::string ScriptedKit::StandState() const {
 }
 
 bool ScriptedKit::StartStandFaults() const {
-  const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
+  const int pid = SimulatorPid();
   return pid > 0 && ::kill(pid, SIGUSR2) == 0;
 }
 
@@ -90,8 +113,17 @@ bool ScriptedKit::SetReplyTimeout(int milliseconds) const {
   return true;
 }
 
+int ScriptedKit::SimulatorPid() const {
+  return simulatorPid_ > 0 && StartTimeOf(simulatorPid_) == simulatorStart_ ? simulatorPid_ : 0;
+}
+
+bool ScriptedKit::SignalSimulator(int signal) const {
+  const int pid = SimulatorPid();
+  return pid > 0 && ::kill(pid, signal) == 0;
+}
+
 ScriptedKit::~ScriptedKit() {
-  const int pid = std::atoi(ReadFile(kit_ + "/simulator.pid").c_str());
+  const int pid = SimulatorPid();
   if (pid > 0) ::kill(pid, SIGTERM);
   if (lineHeld_ >= 0) ::close(lineHeld_);
 }

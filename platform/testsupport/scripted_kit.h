@@ -46,10 +46,20 @@ class ScriptedKit {
   // "[InputOutputOperData] Timeout"), so that a lost reply costs little;
   // false when a file could not be written.
   bool SetReplyTimeout(int milliseconds) const;
+  // Sends the kit's simulator a signal (SIGSTOP, SIGCONT); false when it
+  // is no longer the process the kit started.
+  bool SignalSimulator(int signal) const;
 
  private:
+  // The simulator's process id while that process is the one the kit
+  // started (its start time as then), else 0: once it ended, the system
+  // may give its id to another test's process, never to be signalled.
+  int SimulatorPid() const;
+
   std::string kit_;
   std::string error_;
+  int simulatorPid_ = 0;
+  unsigned long long simulatorStart_ = 0;
   std::unique_ptr<ScopedEnv> com1_;
   int lineHeld_ = -1;
 };

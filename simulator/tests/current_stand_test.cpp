@@ -101,6 +101,22 @@ TEST(CurrentStandTest, AnswersTheModuleCommandsOfASavedState) {
                        });
 }
 
+// An objective's settings 10 to 12 come from the profile's
+// "Objective<n>Extra", else "0".
+TEST(CurrentStandTest, AnObjectivesLampAndFocusSettingsFromTheProfile) {
+  std::string error;
+  std::optional<qzsim::Profile> profile = qzsim::LoadProfile("qzkev2", &error);
+  ASSERT_TRUE(profile) << error;
+  profile->Unit(76)->keys.Set("Objective2Extra", "3,7000");
+  DeviceHarness stand(std::move(*profile));
+  ExpectReplies(stand, {
+                           {"76033 1 2 10", "76033 1 2 10 3\r"},
+                           {"76033 1 2 11", "76033 1 2 11 7000\r"},
+                           {"76033 1 2 12", "76033 1 2 12 0\r"},
+                           {"76033 1 1 11", "76033 1 1 11 0\r"},
+                       });
+}
+
 // With LimitOrder=1 an axis keeps its limits in order, as a stand does: a
 // limit that would cross the other is acknowledged and not taken.
 TEST(CurrentStandTest, AnAxisThatKeepsItsLimitsInOrderTakesNoCrossingLimit) {

@@ -24,7 +24,10 @@ stands_started() {
   return 0
 }
 cleanup() {
-  if [[ -n $stand_pid ]]; then kill "$stand_pid" 2>/dev/null || true; fi
+  # Only while it is still that stand: its id may be another's once it ended.
+  if [[ -n $stand_pid ]] && tr '\0' ' ' 2>/dev/null <"/proc/$stand_pid/cmdline" | grep -q "qzstandsim"; then
+    kill "$stand_pid" 2>/dev/null || true
+  fi
   local pid
   for pid in $(stands_started); do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"

@@ -124,6 +124,9 @@ TEST(SimulatorTest, ScriptedFaultsChangeTheNextMatchingReply) {
       {"only the second command's reply", Fault::Replace("77997\r").For("77021"), "71023 400000\r77997\r", 2},
       {"a digit garbled", Fault::GarbleDigit(), "71023 Z00000\r77021 0\r", 2},
       {"the second reply's digit garbled", Fault::GarbleDigit().For("77021"), "71023 400000\r77021 Z\r", 2},
+      {"the last data byte with its high bit", Fault::HighBitLast(), "71023 40000\xb0\r77021 0\r", 2},
+      {"only a reply that begins so", Fault::Swallow().ForReply("77021 "), "71023 400000\r", 1},
+      {"no reply begins so", Fault::Swallow().ForReply("71023 1"), "71023 400000\r77021 0\r", 2},
       {"one byte's high bit set", Fault::HighBit(8), "71023 40\xb0" "000\r77021 0\r", 2},
       {"the second reply's blank", Fault::HighBit(5).For("77021"), "71023 400000\r77021\xa0" "0\r", 2},
   };

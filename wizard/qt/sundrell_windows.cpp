@@ -321,6 +321,7 @@ WizardSheetWindow::WizardSheetWindow(CWizSheet& sheet, InvertedStandPages& inver
   zDrive_ = new ZDriveWindow(sheet_.zDriveWindow(), this);
   transLight_ = new TransLightWindow(sheet_.transLightWindow(), this);
   lamp_ = new LampWindow(sheet_.lampWindow(), this);
+  for (QWidget* window : std::initializer_list<QWidget*>{zDrive_, transLight_, lamp_}) window->installEventFilter(this);
   // F1: the help of the page shown; in a component window, the window's.
   qzui::SetHelpKeyAnswer(this, [this] {
     sheet_.PressHelp();
@@ -507,6 +508,30 @@ void WizardSheetWindow::KeepRowOnScreen() {
   }
   const int left = SheetLeftForRow(frame.left(), frame.width(), before, after, available.left(), available.width());
   if (left != frame.left() || top != frame.top()) move(left, top);
+}
+
+bool WizardSheetWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)
+    PlaceRowWhenFramed(static_cast<QWidget*>(watched));
+  return QDialog::eventFilter(watched, event);
+}
+
+void WizardSheetWindow::PlaceRowWhenFramed(QWidget* window) {
+  if (!window->isVisible()) return;
+  const QMargins frame = qzui::FrameMargins(window);
+  auto [it, fresh] = framesReckoned_.try_emplace(window, frame);
+  if (!fresh && it->second == frame) return;
+  it->second = frame;
+  if (fresh || rowPlacementPosted_) return;
+  rowPlacementPosted_ = true;
+  QTimer::singleShot(0, this, [this] {
+    rowPlacementPosted_ = false;
+    if (!isVisible()) return;
+    KeepRowOnScreen();
+    KeepSheetRect();
+    sheet_.PlaceShownWindows();
+  });
 }
 
 void WizardSheetWindow::closeEvent(QCloseEvent* e) {

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QImage>
+#include <QMargins>
 #include <QPointer>
 
 #include <map>
@@ -123,6 +124,7 @@ class WizardSheetWindow : public QDialog, private WizardFrameEvents {
   void moveEvent(QMoveEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* MakePageWidget(WizardPage& page);
@@ -135,6 +137,9 @@ class WizardSheetWindow : public QDialog, private WizardFrameEvents {
   void Ended(int result) override;
   void KeepSheetRect();
   void KeepRowOnScreen();
+  // The row placed again once the window manager has framed a component
+  // window shown (its frame was reckoned before), coalesced.
+  void PlaceRowWhenFramed(QWidget* window);
   // The sheet grows to what its page or title needs (it is never made
   // smaller), the component windows shown beside it.
   void GrowTo(QSize stackNeeds);
@@ -154,6 +159,8 @@ class WizardSheetWindow : public QDialog, private WizardFrameEvents {
   std::map<const WizardPage*, QPointer<QWidget>> widgets_;
   QEventLoop loop_;
   bool deliveryPosted_ = false;
+  bool rowPlacementPosted_ = false;
+  std::map<const QWidget*, QMargins> framesReckoned_;
 };
 
 class RestoreWindow : public QDialog {

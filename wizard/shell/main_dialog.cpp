@@ -51,7 +51,9 @@ void CSundrellDlg::OnNotify(const qzui::Notification& n) {
   if (n.id == mainctl::kHelp) OnHelp();
 }
 
-void CSundrellDlg::OnHelp() { ShowHelp(kMainDialogHelpContext); }
+// While the window asks whether to restore the original settings, its help
+// is the restore's.
+void CSundrellDlg::OnHelp() { ShowHelp(askingRestore_ ? kRestoreHelpContext : kMainDialogHelpContext); }
 
 void CSundrellDlg::ShowHelp(std::int32_t context) {
   env_.ui->help.ShowContext(env_.app != nullptr ? env_.app->helpFilePath() : std::string(), context);
@@ -110,7 +112,10 @@ int CSundrellDlg::AskRestoreOriginalSettings() {
   box.buttons = qzui::MessageButtons::YesNo;
   box.icon = qzui::MessageIcon::Question;
   box.modality = qzui::MessageModality::Task;
-  return env_.ui->messages.Show(box) == qzui::MessageResult::Yes ? 1 : 0;
+  askingRestore_ = true;
+  const qzui::MessageResult answer = env_.ui->messages.Show(box);
+  askingRestore_ = false;
+  return answer == qzui::MessageResult::Yes ? 1 : 0;
 }
 
 int CSundrellDlg::OpenStandModel() {

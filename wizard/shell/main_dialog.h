@@ -70,7 +70,8 @@ class CSundrellDlg : public WizardMainDialog {
   void OnStart();
   // Exit (1) before Start.
   void OnExit();
-  // Help: the help of the main window.
+  // Help: the help of the main window (F1 in its restore question: the
+  // restore's).
   void OnHelp();
   // The application's help at a context.
   void ShowHelp(std::int32_t context);
@@ -130,6 +131,7 @@ class CSundrellDlg : public WizardMainDialog {
   bool closing_ = false;
   int sheetResult_ = 0;
   bool startupFailed_ = false;
+  bool askingRestore_ = false;  // the restore question is up
   std::function<void()> closeWindow_;
   std::function<void(CRestoreSettingsDlg&)> runRestore_;
 };

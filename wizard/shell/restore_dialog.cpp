@@ -70,11 +70,16 @@ void CRestoreSettingsDlg::RestoreFocusThresholds() {
       !(t == kStandKev || t == kStandNewerOska || s.IsGeneration2Stand()))
     return;
   if (s.focusHandle == nullptr) return;
+  // A threshold the load could not read is not put back as another one.
   std::uint32_t err = 0;
-  s.kyr().ZdrSetLowThreshold(s.focusHandle, s.fDrive.lowerThreshold, &err);
-  s.ReportIfFailed(err);
-  s.kyr().ZdrSetUpperThreshold(s.focusHandle, s.fDrive.upperThreshold, &err);
-  s.ReportIfFailed(err);
+  if (s.fDrive.lowerRead) {
+    s.kyr().ZdrSetLowThreshold(s.focusHandle, s.fDrive.lowerThreshold, &err);
+    s.ReportIfFailed(err);
+  }
+  if (s.fDrive.upperRead) {
+    s.kyr().ZdrSetUpperThreshold(s.focusHandle, s.fDrive.upperThreshold, &err);
+    s.ReportIfFailed(err);
+  }
 }
 
 // Names the module keeps in its data file go back with the file, whole.

@@ -31,12 +31,10 @@ CWizSheet::CWizSheet(ComponentWindowLinks& links, std::string helpFile)
   page6.SetShowingFlag(&koehlerPageShowing);
   pageInfo3.SetShowingFlag(&sequencePageShowing);
   // The learning pages share the parfocality page's help, the
-  // factory-settings page has its own; the video autofocus page, which has
-  // none, the help's contents.
+  // factory-settings page has its own.
   pagePeParf.SetHelpContext(109);
   pageGyvParf.SetHelpContext(109);
   pageFactory.SetHelpContext(104);
-  pageAfMatrox.SetHelpContext(-1);
   SetHelpHandler([this](std::int32_t context) {
     if (links_.ui == nullptr) return;
     if (context < 0) return links_.ui->help.ShowContents(helpFile_);

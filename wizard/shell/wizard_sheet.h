@@ -76,6 +76,9 @@ class CWizSheet : public WizardFrame, public PageHost {
 
   // The class names of the pages in order (for tests and logs).
   std::vector<std::string> PageNames() const;
+  // Every page the sheet may show, on any stand (the inverted stand's once
+  // they are given).
+  std::vector<SundrellPage*> AllPages();
 
   // The component windows.
   void ShowZDriveWindow() override;
@@ -153,7 +156,6 @@ class CWizSheet : public WizardFrame, public PageHost {
   void PlaceTransLightWindow();
   void PlaceLampWindow();
   void AddTubePages();
-  std::vector<SundrellPage*> AllPages();
 
   ComponentWindowLinks& links_;
   std::string helpFile_;

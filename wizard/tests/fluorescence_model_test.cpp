@@ -164,6 +164,46 @@ TEST(FluorescenceModel, SaveWritesNameAndDescription) {
   }
 }
 
+// A name or description the load could not read (its reply lost or
+// garbled) is the module's: neither a save nor the restore of the loaded
+// records writes it, until the user chose one.
+TEST(FluorescenceModel, ANameOrDescriptionNotReadIsNotSaved) {
+  FluoRig rig("KEV2", 4, {"R01", "R02", "R03", "R04"});
+  rig.kyr.On("FloGetAllOrviaNames").Default(Result(2).Text("buf", "R01,R02,R03,R04,--,"));
+  rig.kyr.On("FloGetPosName").Handle([&](const FakeCall& call) {
+    if (call.IntArg("pos") == 2) return Failure(1, 1, 523, "garbled");
+    return Result(1).Text("buf", "R0" + call.Arg("pos"));
+  });
+  rig.kyr.On("FloGetPosDescription").Handle([](const FakeCall& call) {
+    if (call.IntArg("pos") == 3) return Failure(1, 1, 510, "time-out");
+    return Result(1).Text("buf", "cube " + call.Arg("pos"));
+  });
+  ASSERT_TRUE(rig.stand.Init());
+  sundrell::CFluoModule& module = rig.stand.fluoModule;
+  EXPECT_FALSE(module.Cube(1)->nameRead);
+  EXPECT_FALSE(module.Cube(1)->descriptionRead) << "without the name, the file's description is none";
+  EXPECT_TRUE(module.Cube(2)->nameRead);
+  EXPECT_FALSE(module.Cube(2)->descriptionRead);
+  rig.kyr.ClearCalls();
+  for (int p = 2; p <= 3; ++p) {
+    module.Cube(p - 1)->Save(p);
+    module.LoadedCube(p - 1)->Save(p);
+  }
+  std::vector<std::int64_t> named;
+  for (const FakeCall& call : rig.kyr.CallsTo("FloSetPosName")) named.push_back(call.IntArg("pos"));
+  EXPECT_EQ(named, (std::vector<std::int64_t>{3, 3})) << "only position 3's name, by its save and its restore";
+  EXPECT_TRUE(rig.Calls("FloSetPosDescription").empty());
+
+  sundrell::CFiltercube& chosen = *module.Cube(1);
+  chosen.name = "R04";
+  chosen.description = "TRITC";
+  chosen.nameRead = chosen.descriptionRead = true;
+  rig.kyr.ClearCalls();
+  chosen.Save(2);
+  EXPECT_EQ(rig.Calls("FloSetPosName"), std::vector<std::string>{"1 2 R04"});
+  EXPECT_EQ(rig.Calls("FloSetPosDescription"), std::vector<std::string>{"2 TRITC"});
+}
+
 TEST(FluorescenceModel, AFailedNameWriteIsReportedAndTheDescriptionStillWritten) {
   FluoRig rig("KEV2", 4, {"R01", "R02", "R03", "R04"});
   ASSERT_TRUE(rig.stand.Init());
@@ -218,6 +258,8 @@ TEST(ICTurretModel, CodesFromTheSourceOfTheModeAndNames) {
   }
 }
 
+// A code that could not be read is neither saved nor put back, until the
+// user chooses one for its position.
 TEST(ICTurretModel, LoadFailuresAreNotReportedButSavesAre) {
   WizardRig rig;
   rig.ScriptStand("KEV2");
@@ -225,8 +267,12 @@ TEST(ICTurretModel, LoadFailuresAreNotReportedButSavesAre) {
   rig.kyr.On("IctGetPosData").Default(Failure(12, 2, 807, "read"));
   ASSERT_TRUE(rig.stand.Init());
   EXPECT_TRUE(rig.boxes().empty());
+  EXPECT_EQ(rig.stand.icTurret.read, (std::vector<bool>{false, false, false}));
+  rig.stand.icTurret.Save();
+  rig.stand.icTurret.RestoreOriginal();
+  EXPECT_TRUE(rig.Calls("IctSetPosData").empty());
 
-  rig.stand.icTurret.codes = {2, 4, 6};
+  for (std::size_t i = 0; i < 3; ++i) rig.stand.icTurret.Choose(i, static_cast<std::uint16_t>(2 * (i + 1)));
   rig.kyr.On("IctSetPosData").Handle([](const FakeCall& call) {
     return call.IntArg("position") == 2 ? Failure(12, 2, 807, "write") : Result(1);
   });

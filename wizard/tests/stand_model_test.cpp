@@ -466,14 +466,27 @@ TEST(StandUserSettings, CodesMapToTheThreeSettingsAndBack) {
   }
 }
 
-TEST(StandUserSettings, AnotherCodeKeepsTheValuesAndAnOddCombinationSendsNothing) {
+// A code the wizard does not know, or one not read, gives settings that are
+// none: no save, no restore writes them.
+TEST(StandUserSettings, AnotherCodeIsNoSettingsAndAnOddCombinationSendsNothing) {
+  for (const bool fails : {false, true}) {
+    WizardRig rig;
+    rig.ScriptStand("KEV2");
+    rig.stand.userSettings = {0, 1, 1};
+    if (fails)
+      rig.kyr.On("KyrGetStandUserSettings").Default(Failure(10, 1, 523, "garbled"));
+    else
+      rig.kyr.On("KyrGetStandUserSettings").Returns(7);
+    ASSERT_TRUE(rig.stand.Init());
+    EXPECT_EQ(rig.stand.userSettings, sundrell::kUnreadUserSettings) << fails;
+    EXPECT_EQ(rig.stand.loadedUserSettings, sundrell::kUnreadUserSettings) << fails;
+    rig.kyr.ClearCalls();
+    rig.stand.SaveUserSettings();
+    EXPECT_EQ(rig.kyr.CallCount("KyrSetStandUserSettings"), 0) << fails;
+  }
   WizardRig rig;
   rig.ScriptStand("KEV2");
-  rig.stand.userSettings = {0, 1, 1};
-  rig.kyr.On("KyrGetStandUserSettings").Returns(7);
   ASSERT_TRUE(rig.stand.Init());
-  EXPECT_EQ(rig.stand.userSettings, (sundrell::UserSettings{0, 1, 1}));
-  EXPECT_EQ(rig.stand.loadedUserSettings, (sundrell::UserSettings{0, 1, 1}));
   rig.stand.userSettings = {1, 1, 0};
   rig.stand.SaveUserSettings();
   EXPECT_EQ(rig.kyr.CallCount("KyrSetStandUserSettings"), 0);

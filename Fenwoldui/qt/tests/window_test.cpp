@@ -491,12 +491,14 @@ TEST_F(WindowTest, HelpIsTheQuestionMarkAndF1InEveryWindow) {
   EXPECT_THAT(qzui::testing::MissingHelpTopics(topics), IsEmpty());
 }
 
-// Each window's controls have names, roles and values for assistive tools.
+// Each window's controls have names, roles and values for assistive tools,
+// and the Tab walk stops once at each group of choices.
 TEST_F(WindowTest, EveryWindowIsUsableByAssistiveTools) {
   for (bool expert : {false, true}) {
     auto window = MakeWindow(expert);
     window->show();
     EXPECT_THAT(qzui::testing::AccessibilityFaults(window.get()), ::testing::IsEmpty()) << expert;
+    EXPECT_THAT(qzui::testing::TabWalkFaults(window.get()), ::testing::IsEmpty()) << expert;
   }
   InputDialogs dialogs(kit.SaveFolder());
   auto& [storageWindow, passwordWindow, changeWindow] = dialogs.windows;
@@ -506,6 +508,7 @@ TEST_F(WindowTest, EveryWindowIsUsableByAssistiveTools) {
   for (QWidget* w : std::initializer_list<QWidget*>{&storageWindow, &passwordWindow, &changeWindow, &damaged, &about}) {
     w->show();
     EXPECT_THAT(qzui::testing::AccessibilityFaults(w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
+    EXPECT_THAT(qzui::testing::TabWalkFaults(w), ::testing::IsEmpty()) << w->windowTitle().toStdString();
   }
 }
 

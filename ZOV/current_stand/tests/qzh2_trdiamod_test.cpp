@@ -137,6 +137,11 @@ TEST_F(Qzh2CondenserDiskTest, DiskFilterNamesAndPolarizer) {
   EXPECT_EQ(Qzh2SetTrdCondDiskPosFiltername(1, "RED\r82022 6", 9, &flag, &rec), 0);
   ExpectError(9, 3, 17, "Calling function has specified an invalid input parameter.");
   EXPECT_TRUE(Sent().empty()) << "a name that would end the line is not sent";
+  // A name with a byte that is no printable character (a line fault) is no name.
+  stand.sim().Inject(qzsim::Fault::HighBitLast().For("82027"));
+  EXPECT_EQ(Text(Qzh2GetTrdCondDiskPosFiltername, 5, 32), "<failed>");
+  EXPECT_EQ(rec.errClass, 1);
+  EXPECT_EQ(rec.number, 523);
 }
 
 }  // namespace

@@ -86,22 +86,29 @@ TEST_F(QzcomExchangeTest, OpenProbeExchangeAndClose) {
   EXPECT_EQ(::cfgetospeed(&line), B4800) << "the line settings found at open come back";
 }
 
-// The line set-up pauses 300 ms for what went out at the old settings: a
-// port that has sent nothing since it was opened is set up at once.
-TEST_F(QzcomExchangeTest, SetupConnectionPausesOnlyAfterBytesWentOut) {
+// The line set-up lets what went out at the old settings leave the line
+// first, for as long as its bytes take at that rate: 60 bytes at 1200 baud
+// take half a second; a port that has sent nothing, or whose bytes are out,
+// is set up at once.
+TEST_F(QzcomExchangeTest, SetupConnectionWaitsForTheBytesStillOnTheLine) {
   pair_ = &MapPort(5);
   const std::int32_t id = Open("COM5", WriteDataFile(kSettings));
   ASSERT_GT(id, 0);
   auto start = Clock::now();
-  EXPECT_EQ(QzComSetupConnection(id, 9600), 1);
-  EXPECT_LT(MillisSince(start), 250) << "nothing went out yet";
+  EXPECT_EQ(QzComSetupConnection(id, 1200), 1);
+  EXPECT_LT(MillisSince(start), 100) << "nothing went out yet";
+  const std::string bytes = std::string(59, '7') + "\r";
   start = Clock::now();
+  ASSERT_TRUE(Write(id, bytes));
+  EXPECT_EQ(pair_->Receive(5000), bytes);
   EXPECT_EQ(QzComSetupConnection(id, 19200), 1);
-  EXPECT_LT(MillisSince(start), 250) << "a set-up sends nothing";
+  EXPECT_GE(MillisSince(start), 495) << "the bytes written get their time at 1200 baud";
   ASSERT_TRUE(Write(id, "70001\r"));
+  EXPECT_EQ(pair_->Receive(5000), "70001\r");
+  std::this_thread::sleep_for(20ms);
   start = Clock::now();
   EXPECT_EQ(QzComSetupConnection(id, 9600), 1);
-  EXPECT_GE(MillisSince(start), 300) << "the bytes written get their time";
+  EXPECT_LT(MillisSince(start), 100) << "six bytes at 19200 baud are out after 3 ms";
   Close(id);
 }
 

@@ -38,6 +38,7 @@ class ScriptedBackend : public qzlink::PortBackend {
   std::int32_t ack = 1;
   std::int32_t timeout = 1000;
   std::int32_t users = 1;
+  std::uint64_t messages = 0;  // the stand's "$" lines received
   bool open = false;
   bool logOn = false;
   bool failWrites = false;
@@ -129,6 +130,7 @@ class ScriptedBackend : public qzlink::PortBackend {
   std::int32_t AckMode() const override { return ack; }
   std::int32_t SetTimeout(std::int32_t milliseconds) override { return timeout = milliseconds; }
   std::int32_t Timeout() const override { return timeout; }
+  std::uint64_t MessagesReceived() const override { return messages; }
   bool TrafficLogOn() const override { return logOn; }
   void LogText(std::string_view text) override { log.append(text); }
 };

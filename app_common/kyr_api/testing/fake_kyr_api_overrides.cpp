@@ -19,6 +19,10 @@ void FakeKyrApi::KyrClearUp(std::uint32_t* err) {
   static constexpr std::array<const char*, 1> kParams{{"err"}};
   return Invoke<void>("KyrClearUp", kParams, [&](KyrApi& real) { return real.KyrClearUp(err); }, err);
 }
+std::int32_t FakeKyrApi::KyrSetStartUp(std::int32_t on, std::uint32_t* err) {
+  static constexpr std::array<const char*, 2> kParams{{"on", "err"}};
+  return Invoke<std::int32_t>("KyrSetStartUp", kParams, [&](KyrApi& real) { return real.KyrSetStartUp(on, err); }, on, err);
+}
 void* FakeKyrApi::KyrGetComponentHandle(KyrHandle* handle, const char* name, std::uint32_t* err) {
   static constexpr std::array<const char*, 3> kParams{{"handle", "name", "err"}};
   return Invoke<void*>("KyrGetComponentHandle", kParams, [&](KyrApi& real) { return real.KyrGetComponentHandle(handle, name, err); }, handle, name, err);
@@ -1411,6 +1415,10 @@ std::int32_t FakeKyrApi::af_GetSensitivity() {
   static constexpr std::array<const char*, 0> kParams{{}};
   return Invoke<std::int32_t>("af_GetSensitivity", kParams, [&](KyrApi& real) { return real.af_GetSensitivity(); });
 }
+std::int32_t FakeKyrApi::af_StoreSettings(ErrorRecord* rec) {
+  static constexpr std::array<const char*, 1> kParams{{"rec"}};
+  return Invoke<std::int32_t>("af_StoreSettings", kParams, [&](KyrApi& real) { return real.af_StoreSettings(rec); }, rec);
+}
 std::int32_t FakeKyrApi::af_SetCoarseLimit(std::int32_t limit) {
   static constexpr std::array<const char*, 1> kParams{{"limit"}};
   return Invoke<std::int32_t>("af_SetCoarseLimit", kParams, [&](KyrApi& real) { return real.af_SetCoarseLimit(limit); }, limit);
@@ -2038,6 +2046,7 @@ const std::vector<std::string_view>& FakeKyrApi::FunctionNames() {
       "KyrPrivateOpn",
       "KyrClo",
       "KyrClearUp",
+      "KyrSetStartUp",
       "KyrGetComponentHandle",
       "KyrReopnComponent",
       "KyrIsStandComponent",
@@ -2387,6 +2396,7 @@ const std::vector<std::string_view>& FakeKyrApi::FunctionNames() {
       "af_GetFarSteps",
       "af_SetSensitivity",
       "af_GetSensitivity",
+      "af_StoreSettings",
       "af_SetCoarseLimit",
       "af_GetCoarseLimit",
       "af_SetSpeed",

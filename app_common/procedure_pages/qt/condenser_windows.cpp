@@ -33,6 +33,10 @@ CondenserHeadPageWidget::CondenserHeadPageWidget(CUJO2CondensorPPage1& page, QWi
     b->setStyleSheet(QStringLiteral("text-align: left; padding-left: 8px; font-family: monospace;"));
   }
   BindControls();
+  qzui::SetHelpKeyAnswer(this, [&page] {
+    page.OnHelp();
+    return true;
+  });
 }
 
 // ---- Turret page ----------------------------------------------------------------------

@@ -161,6 +161,68 @@ TEST_F(CondenserTest, SaveAsksThenWritesTheHeadAndNamesWithoutBlanks) {
   EXPECT_EQ(owner.reports, (std::vector<int>{809})) << "a failed name is reported, the next follows";
 }
 
+// A name the load could not read (its reply lost or garbled, or a hole
+// beyond the limits it could read) is the stand's: the save writes the
+// others, says which it kept, and a name the user chose since is written.
+// A table that no load marked writes its own names.
+TEST_F(CondenserTest, SaveKeepsTheNamesTheLoadCouldNotRead) {
+  kyr.On("TrdGetHardwareMode").Returns(1);
+  kyr.On("TrdGetTopLensType").Returns(1);
+  kyr.On("TrdGetCondDiskMinMaxPos").Default(Result(1).Out("lower", 1).Out("upper", 6));
+  kyr.On("TrdGetCondDiskPosFiltername")
+      .Default(Result(1).Text("buf", "PH1"))
+      .Then(Result(1).Text("buf", "BF"))
+      .Then(Result(1).Text("buf", "PH1"))
+      .Then(Failure(1, 1, 523, "garbled"));
+  const auto saved = [&](qzui::MessageResult answer = qzui::MessageResult::Yes) {
+    kyr.ClearCalls();
+    services.messages.answers = {answer};
+    table.SaveToMicroscope();
+    return CallsAmong(kyr, {"TrdSetTopLensType", "TrdSetCondDiskPosFiltername"});
+  };
+  table.LoadFromMicroscope();
+  EXPECT_EQ(table.GetDescription(1, 3), "-?-");
+  EXPECT_FALSE(table.IsDescriptionRead(1, 3));
+  EXPECT_FALSE(table.IsDescriptionRead(4, 2)) << "another head's row is none the load read";
+  EXPECT_EQ(saved(), (std::vector<std::string>{"TrdSetTopLensType 1", "TrdSetCondDiskPosFiltername 2 1 BF",
+                                               "TrdSetCondDiskPosFiltername 2 2 PH1",
+                                               "TrdSetCondDiskPosFiltername 2 4 PH1",
+                                               "TrdSetCondDiskPosFiltername 2 5 PH1",
+                                               "TrdSetCondDiskPosFiltername 2 6 PH1"}));
+  ASSERT_EQ(services.messages.shown.size(), 2u);
+  EXPECT_NE(services.messages.shown[1].text.find("condensor disc position 3 "), std::string::npos)
+      << services.messages.shown[1].text;
+  EXPECT_EQ(services.messages.shown[1].icon, qzui::MessageIcon::Warning);
+  saved();
+  EXPECT_EQ(services.messages.shown.size(), 3u) << "told once until the next load";
+
+  // Another head chosen: its names were not read and stay the stand's.
+  table.SetCondensorHead(4);
+  EXPECT_EQ(saved(), (std::vector<std::string>{"TrdSetTopLensType 100"}));
+  table.SetDescription(4, 3, "K3");
+  EXPECT_EQ(saved(), (std::vector<std::string>{"TrdSetTopLensType 100", "TrdSetCondDiskPosFiltername 2 3 K3"}));
+
+  // Limits not read: only hole 1 is read, the others are kept.
+  kyr.On("TrdGetCondDiskMinMaxPos").Then(Failure(1, 1, 510, "time-out"));
+  table.LoadFromMicroscope();
+  EXPECT_EQ(saved(), (std::vector<std::string>{"TrdSetTopLensType 1", "TrdSetCondDiskPosFiltername 2 1 PH1"}));
+
+  // The head not read: neither it nor a name is written.
+  kyr.On("TrdGetTopLensType").Then(Failure(9, 3, 4));
+  table.LoadFromMicroscope();
+  EXPECT_EQ(table.GetCondensorHead(), 0);
+  EXPECT_TRUE(saved().empty());
+  EXPECT_NE(services.messages.shown.back().text.find("head could not be read"), std::string::npos);
+
+  CUJO2CondensorSettings unloaded;
+  unloaded.SetLinks(&owner, &services.messages);
+  unloaded.SetAsksBeforeSaving(false);
+  unloaded.SetCondensorHead(2);
+  kyr.ClearCalls();
+  unloaded.SaveToMicroscope();
+  EXPECT_EQ(kyr.CallCount("TrdSetCondDiskPosFiltername"), 6) << "its own names";
+}
+
 TEST_F(CondenserTest, SaveWritesHeadCodeZeroForUndeterminedOrNoHead) {
   for (int head : {0, 6}) {
     services.messages.answers = {qzui::MessageResult::Yes};

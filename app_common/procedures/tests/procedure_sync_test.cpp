@@ -184,6 +184,64 @@ TEST_F(ProcedureSyncTest, AFailedLampLimitEndsTheLoadAtOnce) {
   EXPECT_EQ(kyr().CallsTo("TurGetLensPosData").size(), 2u);
 }
 
+// An item of the stand's table the load could not read (its reply lost or
+// garbled, or the load ended before its objective) keeps the record's
+// values, which are not the stand's: a change of one method does not write
+// the item with them, and the user is told once per load and objective.
+// An item read, or taken from a procedure file, is written.
+TEST_F(ProcedureSyncTest, AnItemTheLoadCouldNotReadIsNotWrittenWithAChange) {
+  Hardware();
+  bool faults = true;
+  kyr().On("TurGetLensPosDataCM").Handle([&](const FakeCall& call) {
+    if (faults && call.IntArg("position") == 2 && call.Arg("key") == "CondTurPos")
+      return Failure(1, 1, 523, "garbled");
+    return Result(1).Out("v1", 2).Out("v2", 2).Out("v3", 2).Out("v4", 2);
+  });
+  kyr().On("TurGetLensPosData").Handle([&](const FakeCall& call) {
+    if (faults && call.IntArg("position") == 3) return Failure(1, 1, 510, "time-out");
+    return Result(1).Out("value", 1);
+  });
+  // Objective 4's lamp range not read: the load ends there.
+  int upperLimits = 0;
+  kyr().On("LmpGetUpperLimit").Handle([&](const FakeCall&) {
+    return faults && ++upperLimits == 4 ? Failure(1, 2, 808) : Result(12000);
+  });
+  e().LoadFromMicroscopeOneTime();
+  e().SetDialogVisible(true);
+  using qz::TableItem;
+  EXPECT_FALSE(e().IsTableItemRead(2, TableItem::kCondensorHole));
+  EXPECT_TRUE(e().IsTableItemRead(2, TableItem::kPolarisator));
+  EXPECT_FALSE(e().IsTableItemRead(3, TableItem::kAllowedMethods));
+  EXPECT_TRUE(e().IsTableItemRead(4, TableItem::kAperture));
+  EXPECT_FALSE(e().IsTableItemRead(4, TableItem::kLamp));
+  EXPECT_FALSE(e().IsTableItemRead(5, TableItem::kAperture)) << "the load ended at objective 4's lamp";
+  EXPECT_EQ(e().GetCondensorDiscHole(2, kMethodDF), 4) << "the record's value stays";
+  const auto sent = [&](const std::function<void()>& change) {
+    kit.kyr.ClearCalls();
+    change();
+    return ByPassCommands(kyr());
+  };
+
+  e().SetSelectedObjective(2);
+  e().SetCondensorData(2, kMethodBF, "BF", 1, 50, 0);
+  EXPECT_TRUE(sent([&] { e().MicSetCondensorDisc(1); }).empty());
+  ASSERT_EQ(kit.services.messages.shown.size(), 1u);
+  EXPECT_NE(kit.services.messages.shown[0].text.find("objective 2 "), std::string::npos);
+  EXPECT_EQ(sent([&] { e().MicSetPolarisator(0); }),
+            (std::vector<std::string>{"82031 2 16 0 0 0 0 0 0 0 0 0 0 0 0 1 1 1 0 "}));
+  EXPECT_TRUE(sent([&] { e().MicSetCondensorDisc(1); }).empty());
+  EXPECT_EQ(kit.services.messages.shown.size(), 1u) << "told once";
+  EXPECT_TRUE(sent([&] { e().MicSetCapability(3, kMethodDF, 1); }).empty()) << "the allowed methods not read";
+  EXPECT_EQ(kit.services.messages.shown.size(), 2u);
+
+  // A load that reads the item whole: it is written.
+  faults = false;
+  e().LoadFromMicroscopeOneTime();
+  e().SetCondensorData(2, kMethodBF, "BF", 1, 50, 0);
+  EXPECT_EQ(sent([&] { e().MicSetCondensorDisc(1); }),
+            (std::vector<std::string>{"82031 2 12 0 0 0 0 0 0 0 0 0 0 0 0 2 2 2 1 "}));
+}
+
 TEST_F(ProcedureSyncTest, WithoutNosepieceOnlyTheApertureRangeIsRead) {
   owner().turret = nullptr;
   e().LoadFromMicroscopeOneTime();
@@ -337,6 +395,10 @@ TEST_F(ProcedureSyncTest, FilterCubeNamesAndTheCubeInTheLightPath) {
   EXPECT_EQ(e().GetFilterCubeName(5), "A") << "only four are kept";
   EXPECT_EQ(e().GetFilterCubeHole(4, kMethodDF), 4);
   EXPECT_EQ(AckAndCommands(kyr()), (std::vector<std::string>{"get", "set 1", "set 0"}));
+  // A cube position that could not be read is no position: the record keeps its own.
+  kyr().On("FloGetPos").Then(Failure(1, 1, 523, "garbled"));
+  e().ReadFilterCubeNames();
+  EXPECT_EQ(e().GetFilterCubeHole(4, kMethodDF), 4);
 
   owner().fluo = nullptr;
   e().ReadFilterCubeNames();

@@ -21,6 +21,7 @@
 #include "app_common/ui/qt/help_key.h"
 #include "app_common/ui/qt/qt_basics.h"
 #include "app_common/ui/qt/row_selection.h"
+#include "app_common/ui/qt/tab_stops.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "app_common/ui/scroll_codes.h"
@@ -80,7 +81,7 @@ void ControlBinding::Bind(ControlId id, QWidget* w) {
   if (QWidget* old = Widget(id); old != nullptr && old != w) {
     old->disconnect(this);
     old->removeEventFilter(this);
-    if (auto* r = qobject_cast<QRadioButton*>(old); r != nullptr && r->group() != nullptr) r->group()->removeButton(r);
+    if (auto* b = qobject_cast<QAbstractButton*>(old); b != nullptr && b->group() != nullptr) b->group()->removeButton(b);
     if (RowSelection* rows = RowSelection::Of(qobject_cast<QAbstractItemView*>(old))) rows->SetHandler({});
   }
   if (!view_.Has(id)) {
@@ -206,7 +207,10 @@ void ControlBinding::Push(ControlId id, QWidget* w, Aspect aspect) {
       } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
         if (auto* r = qobject_cast<QRadioButton*>(w)) JoinRadioGroup(id, r);
         // A push-like button of a radio group is announced as one of it.
-        if (qobject_cast<QRadioButton*>(w) == nullptr) SetOneOfAGroup(b, view_.RadioGroupOf(id) != nullptr);
+        if (qobject_cast<QRadioButton*>(w) == nullptr) {
+          SetOneOfAGroup(b, view_.RadioGroupOf(id) != nullptr);
+          JoinPushLikeGroup(id, b);
+        }
         // Exclusive buttons would refuse to uncheck the checked one and
         // uncheck the others: the view's state is shown as it is.
         QButtonGroup* group = b->group();
@@ -278,6 +282,23 @@ void ControlBinding::JoinRadioGroup(ControlId id, QRadioButton* r) {
   if (r->group() != nullptr) r->group()->removeButton(r);
   r->setAutoExclusive(true);  // a radio button's own; the group decides which are exclusive together
   group->addButton(r);
+}
+
+void ControlBinding::JoinPushLikeGroup(ControlId id, QAbstractButton* b) {
+  const std::vector<ControlId>* declared = view_.RadioGroupOf(id);
+  if (declared == nullptr || declared->empty()) {
+    if (b->group() != nullptr && b->group()->parent() == this) b->group()->removeButton(b);
+    return;
+  }
+  QButtonGroup*& group = pushLikeGroups_[declared->front()];
+  if (group == nullptr) {
+    group = new QButtonGroup(this);
+    group->setExclusive(false);
+    MarkChoiceGroup(group);
+  }
+  if (b->group() == group) return;
+  if (b->group() != nullptr) b->group()->removeButton(b);
+  group->addButton(b);
 }
 
 // A click checks the radio button (also one already checked) and unchecks the

@@ -66,6 +66,10 @@ class ControlBinding : public QObject, private ControlObserver {
   // Puts the radio button into the button group of its view group (or of
   // its parent's ungrouped radios).
   void JoinRadioGroup(ControlId id, QRadioButton* r);
+  // Puts a push-like button of a view group into a button group of the
+  // group's push-like buttons, not exclusive (the view decides), which is
+  // one stop of the Tab walk (tab_stops.h).
+  void JoinPushLikeGroup(ControlId id, QAbstractButton* b);
   // The buttons of the radio group of a bound button, in the group's order
   // (the view's group, else the parent's ungrouped radios); none for a
   // button of no group.
@@ -87,6 +91,8 @@ class ControlBinding : public QObject, private ControlObserver {
   // Button groups by the first id of a view group, or by the parent of
   // ungrouped radios (id 0).
   std::map<std::pair<ControlId, const QObject*>, QButtonGroup*> radioGroups_;
+  // The push-like buttons' groups by the first id of the view group.
+  std::map<ControlId, QButtonGroup*> pushLikeGroups_;
 };
 
 // The view kind a widget stands for.

@@ -38,6 +38,11 @@ HelpKeyAnswer& ProgramAnswer() {
   return answer;
 }
 
+QPointer<QWidget>& LastInput() {
+  static QPointer<QWidget> window;
+  return window;
+}
+
 // F1 pressed anywhere in the program: the answer of where it was pressed.
 class HelpKeyFilter : public QObject {
  public:
@@ -45,6 +50,10 @@ class HelpKeyFilter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+      if (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr && widget->window() != nullptr)
+        LastInput() = widget->window();
+    }
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
@@ -56,7 +65,8 @@ class HelpKeyFilter : public QObject {
   }
 };
 
-// Installed on the application once an answer is set (again for a new one).
+// Installed on the application once an answer is set or input is watched
+// (again for a new application).
 void InstallHelpKeyFilter() {
   static QPointer<HelpKeyFilter> filter;
   if (filter != nullptr || QCoreApplication::instance() == nullptr) return;
@@ -109,6 +119,10 @@ bool AnswerHelpKeyWithin(QWidget* part) {
   }
   return false;
 }
+
+void WatchInput() { InstallHelpKeyFilter(); }
+
+QWidget* LastInputWindow() { return LastInput().data(); }
 
 bool IsHelpCaption(const QString& caption) {
   QString name = CleanName(caption);

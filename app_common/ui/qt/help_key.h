@@ -7,7 +7,8 @@
 // Help button it stands for is hidden: the next one out is asked then.
 // A ControlBinding gives the window it binds the answer of its Help button
 // ("Help", "Help...", "?"); a PropertySheetWindow answers with its active
-// page's.
+// page's. A message box of no owner answers as the window it came
+// up over (qt_services.h).
 #pragma once
 
 #include <QString>
@@ -40,5 +41,10 @@ bool AnswerHelpKeyWithin(QWidget* part);
 
 // A button caption that stands for help: "Help", "&Help...", "?".
 bool IsHelpCaption(const QString& caption);
+
+// The window the user last pressed a key or a mouse button in, once
+// WatchInput was called (null before, or when it is gone).
+void WatchInput();
+QWidget* LastInputWindow();
 
 }  // namespace qzui

@@ -1,13 +1,16 @@
 #include "app_common/ui/qt/property_sheet.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include "app_common/ui/qt/help_key.h"
+#include "app_common/ui/qt/tab_stops.h"
 #include "app_common/ui/user_action.h"
 
 namespace qzui {
@@ -32,6 +35,20 @@ PropertySheetWindow::PropertySheetWindow(PropertySheetModel& model)
   });
   model_.SetWindowEvents(this);
   SyncTabs();
+  // The page keys of every desktop program's sheets, before any control of
+  // a page sees them (a slider would take Ctrl+Page Down as Page Down).
+  const std::pair<QKeySequence, int> pageKeys[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+      {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+      {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+  };
+  for (const auto& [keys, step] : pageKeys) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, step = step] { StepPage(step); });
+  }
   // F1 on the tabs: the help of the page shown.
   SetHelpKeyAnswer(this, [this] { return AnswerHelpKeyWithin(stack_->currentWidget()); });
 }
@@ -59,6 +76,28 @@ void PropertySheetWindow::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QWidget::keyPressEvent(e);
+}
+
+void PropertySheetWindow::StepPage(int step) {
+  const int count = model_.GetPageCount();
+  if (count < 2 || model_.GetActiveIndex() < 0) return;
+  QWidget* focus = QApplication::focusWidget();
+  const bool onTabs = focus == tabs_;
+  const int next = ((model_.GetActiveIndex() + step) % count + count) % count;
+  RunUserAction([&] { model_.SetActivePage(next); });
+  SyncTabs();
+  if (onTabs || model_.GetActiveIndex() != next) return;
+  // The page's first control the Tab walk stops at.
+  QWidget* page = stack_->currentWidget();
+  if (page == nullptr) return;
+  SetGroupTabStops(this);
+  for (QWidget* w = page->nextInFocusChain(); w != nullptr && w != page; w = w->nextInFocusChain()) {
+    if (!page->isAncestorOf(w)) continue;
+    if ((w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisibleTo(this) && w->focusProxy() == nullptr) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 void PropertySheetWindow::PageWindowCreated(PropertyPage& page) {

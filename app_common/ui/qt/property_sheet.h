@@ -47,6 +47,8 @@ class PropertySheetWindow : public QWidget, private SheetWindowEvents {
   void VisibilityChanged(bool visible) override;
   void TitleChanged(const std::string& title) override;
   void SyncTabs();
+  // The page `step` pages from the active one chosen as the user's click.
+  void StepPage(int step);
 
   PropertySheetModel& model_;
   QTabBar* tabs_;

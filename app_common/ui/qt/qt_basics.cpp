@@ -1,5 +1,6 @@
 #include "app_common/ui/qt/qt_basics.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
@@ -241,6 +242,14 @@ void PaintDrawList(QImage& image, const DrawList& list, const RolePalette& palet
       ++it;
     }
   }
+}
+
+void InstallApplicationFilterOnce(const QString& name, const std::function<QObject*(QObject* app)>& make) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || app->findChild<QObject*>(name, Qt::FindDirectChildrenOnly) != nullptr) return;
+  QObject* filter = make(app);
+  filter->setObjectName(name);
+  app->installEventFilter(filter);
 }
 
 }  // namespace qzui

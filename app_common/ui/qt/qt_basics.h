@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QPainter;
 class QStatusBar;
 
@@ -34,6 +36,10 @@ bool IsLaidOut(const QWidget* widget);
 // as the margin on the right (bottom). A parent in a layout or a window
 // has its minimum size raised, so that its layout makes room.
 void GrowParentsToShow(QWidget* control);
+// The application's event filter of this name, made (a child of the
+// application) and installed the first time; nothing without an
+// application.
+void InstallApplicationFilterOnce(const QString& name, const std::function<QObject*(QObject* app)>& make);
 
 inline QColor ToQColor(ColorRef c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 inline ColorRef FromQColor(const QColor& c) { return Rgb(c.red(), c.green(), c.blue()); }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
@@ -11,6 +12,7 @@
 
 #include <vector>
 
+#include "app_common/ui/qt/help_key.h"
 #include "app_common/ui/qt/help_window.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "platform/paths.h"
@@ -66,18 +68,40 @@ void MakeRoomForTheCaption(QMessageBox& box) {
                 grid->columnCount());
 }
 
+// The window a box comes up over: the active one, else the one the user
+// last gave a key or a click, else the modal one; not the help window.
+QWidget* WindowUnderBox() {
+  for (QWidget* over : {QApplication::activeWindow(), LastInputWindow(), QApplication::activeModalWidget()}) {
+    if (over != nullptr && qobject_cast<HelpWindow*>(over) != nullptr) over = over->parentWidget();
+    if (over != nullptr && over->isVisible()) return over;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+QtMessageBoxes::QtMessageBoxes(const WindowRegistry& windows, const StringTable* strings)
+    : windows_(windows), strings_(strings) {
+  WatchInput();
+}
 
 MessageResult QtMessageBoxes::Show(const MessageRequest& request) {
   std::string caption = request.caption;
   if (caption.empty() && strings_ != nullptr) caption = strings_->Text(kProgramTitleString);
   // Every program's box shows the kit paths in its text as the platform writes them.
+  QWidget* owner = windows_.Find(request.owner);
   QMessageBox box(IconOf(request.icon, request.buttons), QString::fromStdString(caption),
-                  QString::fromStdString(plat::ShownText(request.text)), QMessageBox::NoButton,
-                  windows_.Find(request.owner));
+                  QString::fromStdString(plat::ShownText(request.text)), QMessageBox::NoButton, owner);
   // Every text is plain: a name of others' that looks like markup stays as it is.
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  // F1 in a box of no owner: the help of the window it came up over (the
+  // sheet or page that raised it), which its owner's would be.
+  if (QPointer<QWidget> over = owner == nullptr ? WindowUnderBox() : nullptr; over != nullptr) {
+    SetHelpKeyAnswer(&box, [over] {
+      return over != nullptr && AnswerHelpKey(over->focusWidget() != nullptr ? over->focusWidget() : over.data());
+    });
+  }
   // In front of every window of the program, also of one that stays on top
   // (a start-up window): such a box stays on top too while it is up.
   for (const QWidget* shown : QApplication::topLevelWidgets()) {
@@ -203,9 +227,7 @@ HelpWindow* QtHelp::WindowForNow() {
   QWidget* modal = QApplication::activeModalWidget();
   if (window_ == nullptr) {
     window_ = new HelpWindow(modal);
-    window_->SetCannotShow([this](const QString& page, const QString& why) {
-      Tell("The help page " + page.toStdString() + " cannot be shown: " + why.toStdString() + ".");
-    });
+    window_->SetWarning([this](const QString& warning) { Tell(warning.toStdString()); });
     CentreOnScreen(window_);
   } else if (window_->parentWidget() != modal && modal != window_) {
     MoveHelpWindow(window_, modal);
@@ -224,6 +246,8 @@ HelpWindow* QtHelp::WindowForNow() {
 
 bool QtHelp::ShowInWindow(const QUrl& page, std::string* why) {
   HelpWindow* window = WindowForNow();
+  // The kit's help folder: the one of the help file's page.
+  window->SetHelpFolder(QFileInfo(page.toLocalFile()).absolutePath());
   QString reason;
   if (!window->ShowPage(page, &reason)) {
     if (why != nullptr) *why = reason.toStdString();

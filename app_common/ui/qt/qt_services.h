@@ -16,6 +16,7 @@
 
 #include "app_common/ui/qt/accessibility.h"
 #include "app_common/ui/qt/row_selection.h"
+#include "app_common/ui/qt/tab_stops.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "app_common/ui/services.h"
 
@@ -35,13 +36,14 @@ class WindowRegistry {
 };
 
 // QMessageBox, modal for the application; the owner's window is its parent.
-// A box without a caption carries the program's title (kProgramTitleString
-// of the string table) when the table has one. Window timers keep running
+// F1 in a box without an owner asks for the help of the window it came up
+// over (the one active, else the one the user last gave input). A box
+// without a caption carries the program's title (kProgramTitleString of
+// the string table) when the table has one. Window timers keep running
 // while a box is up, except the one whose call opened it.
 class QtMessageBoxes : public MessageBoxes {
  public:
-  explicit QtMessageBoxes(const WindowRegistry& windows, const StringTable* strings = nullptr)
-      : windows_(windows), strings_(strings) {}
+  explicit QtMessageBoxes(const WindowRegistry& windows, const StringTable* strings = nullptr);
   MessageResult Show(const MessageRequest& request) override;
 
  private:
@@ -65,10 +67,10 @@ class HelpWindow;
 // beside the help file (same name, ".html" or ".htm"; the context id as
 // the fragment, its section) in the program's own help window (HelpWindow;
 // while a modal window is up it belongs to that window, so that both can be
-// used, and stays when that one ends). When there is no such page, and
-// when it cannot be shown, a warning says so and names the files looked
-// for or the page (as file-system paths, with '/'), and why; every request
-// is logged.
+// used, and stays when that one ends; it reads only the page's folder).
+// When there is no such page, when it cannot be shown and for what the
+// window warns of, a warning says so and names the files looked for or the
+// page (as file-system paths, with '/'), and why; every request is logged.
 class QtHelp : public Help {
  public:
   using Log = std::function<void(const std::string&)>;
@@ -144,13 +146,15 @@ class QtTimers : public Timers {
 
 // One of each service; the string table is the program's. While it exists
 // the program's windows are kept inside the screen (WindowPlacement); its
-// controls are described to assistive tools (accessibility.h) and Tab
-// leaves its lists (row_selection.h).
+// controls are described to assistive tools (accessibility.h), Tab
+// leaves its lists (row_selection.h) and stops once at each group of
+// choices (tab_stops.h).
 struct QtServices {
   explicit QtServices(const StringTable& strings)
       : messages(windows, &strings), help({}, {}, &messages), strings(strings) {
     InstallAccessibleInterfaces();
     KeepTabOutOfLists();
+    KeepGroupsOneTabStop();
   }
   Services view() { return Services{messages, beeper, help, waitCursor, processes, clock, strings, timers}; }
 

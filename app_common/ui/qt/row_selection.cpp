@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QTableView>
 
+#include "app_common/ui/qt/qt_basics.h"
+
 namespace qzui {
 
 namespace {
@@ -28,12 +30,7 @@ class ListTabKeys : public QObject {
 }  // namespace
 
 void KeepTabOutOfLists() {
-  static const QString kName = QStringLiteral("qzui-list-tab-keys");
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr || app->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly) != nullptr) return;
-  auto* keys = new ListTabKeys(app);
-  keys->setObjectName(kName);
-  app->installEventFilter(keys);
+  InstallApplicationFilterOnce(QStringLiteral("qzui-list-tab-keys"), [](QObject* app) { return new ListTabKeys(app); });
 }
 
 RowSelection::RowSelection(QAbstractItemView* list, std::function<void(int row)> onUserSelect,

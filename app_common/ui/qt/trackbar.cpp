@@ -294,9 +294,20 @@ void TabRow::SetItems(const ItemList& items) {
       b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
     connect(b, &QToolButton::clicked, this, [this, i] { Clicked(i); });
+    b->installEventFilter(this);
     row->insertWidget(i, b);
     buttons_.push_back(b);
   }
+  // The items take the row's place in the Tab walk, not the end's (Qt
+  // orders only widgets that take the focus).
+  const Qt::FocusPolicy own = focusPolicy();
+  setFocusPolicy(Qt::TabFocus);
+  QWidget* before = this;
+  for (QToolButton* b : buttons_) {
+    QWidget::setTabOrder(before, b);
+    before = b;
+  }
+  setFocusPolicy(own);
   SetSelection(selection_ < Count() ? selection_ : -1);
   FitItems();
 }
@@ -318,6 +329,33 @@ void TabRow::SetSelection(int index) {
     const QSignalBlocker block(buttons_[static_cast<std::size_t>(i)]);
     buttons_[static_cast<std::size_t>(i)]->setChecked(i == selection_);
   }
+}
+
+bool TabRow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const auto at = std::find(buttons_.begin(), buttons_.end(), watched);
+  if (at == buttons_.end() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return QWidget::eventFilter(watched, event);
+  // Return chooses, as Space does; the arrows only move among the items:
+  // an item may start a motion, which no focus move does.
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    (*at)->click();
+    return true;
+  }
+  int step = 0;
+  if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Up) step = -1;
+  if (key->key() == Qt::Key_Right || key->key() == Qt::Key_Down) step = 1;
+  if (step == 0) return QWidget::eventFilter(watched, event);
+  const int n = Count();
+  const int from = static_cast<int>(at - buttons_.begin());
+  for (int i = 1; i < n; ++i) {
+    QToolButton* next = buttons_[static_cast<std::size_t>(((from + step * i) % n + n) % n)];
+    if (!next->isEnabled() || !next->isVisibleTo(window())) continue;
+    next->setFocus(Qt::TabFocusReason);
+    break;
+  }
+  return true;
 }
 
 void TabRow::Clicked(int index) {

@@ -101,6 +101,11 @@ class SpinButton : public QWidget {
 // A row of buttons acting as tabs: one or none selected, items with data,
 // images and enable flags. A click on an enabled unselected button selects
 // it and reports userSelected; a click on the selected one changes nothing.
+// The row is one stop of the Tab walk (tab_stops.h), in the row's place;
+// the arrow keys move the focus to the item before (Up, Left) or after
+// (Down, Right), round at the ends, the disabled and hidden passed over,
+// and Space or Return selects the one with the focus as a click does (an
+// item may start a motion, which a focus move never does).
 class TabRow : public QWidget {
   Q_OBJECT
  public:
@@ -118,6 +123,7 @@ class TabRow : public QWidget {
  private:
   void Clicked(int index);
   void FitItems();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   std::vector<QToolButton*> buttons_;
   QList<QIcon> images_;
   int selection_ = -1;

@@ -11,6 +11,8 @@
 //                      user actions come back as notifications
 //   row_selection.h    RowSelection: a list's selected row is the row the
 //                      keyboard stands on; each row the user chooses told
+//   tab_stops.h        a group of choices (radio buttons, a TabRow) is one
+//                      stop of the Tab walk, at its checked button
 //   trackbar.h         Trackbar (scroll codes, minimum at the top when
 //                      vertical), SpinButton (default range 100..0), TabRow
 //                      (button row, clearable selection)
@@ -54,6 +56,7 @@
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/ui/qt/row_selection.h"
 #include "app_common/ui/qt/sheet_window.h"
+#include "app_common/ui/qt/tab_stops.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/window_placement.h"
 #include "app_common/ui/ui_model.h"

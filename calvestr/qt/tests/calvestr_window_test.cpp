@@ -79,6 +79,8 @@ TEST_F(CalvestrWindowTest, MainDialog) {
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
   EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
+  window.show();
+  EXPECT_THAT(qzui::testing::TabWalkFaults(&window), ::testing::IsEmpty());
 
   // The stand without a port: the COM settings button shows its disabled picture.
   auto* standPort = Control<QComboBox>(&window, ctl::kStandPortList);

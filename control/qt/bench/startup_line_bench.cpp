@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,10 @@
 #include "control/qt/pelvoran_sheet_factory.h"
 #include "platform/testsupport/scripted_kit.h"
 #include "platform/testsupport/test_env.h"
+#include "ZOV/stand_link/commands/current_stand_commands.h"
+#include "ZOV/stand_link/commands/older_stand_commands.h"
+#include "ZOV/stand_link/commands/photo_tv_commands.h"
+#include "ZOV/stand_link/commands/zoom_unit_commands.h"
 
 namespace {
 
@@ -68,18 +73,13 @@ class ExchangeReader {
   void Take(const std::string& call) {
     if (stopped_) return;
     for (const qzsim::TranscriptEntry& entry : reader_.Take()) {
-      if (entry.direction == Direction::kFromHost) {
-        hostPending_ += entry.bytes;
-        for (std::size_t cr; (cr = hostPending_.find('\r')) != std::string::npos; hostPending_.erase(0, cr + 1))
-          exchanges.push_back({hostPending_.substr(0, cr), {}, call, false});
-      } else {
-        devicePending_ += entry.bytes;
-        for (std::size_t cr; (cr = devicePending_.find('\r')) != std::string::npos;
-             devicePending_.erase(0, cr + 1)) {
-          const std::string reply = devicePending_.substr(0, cr);
-          if (!reply.empty() && reply[0] != '$' && !exchanges.empty()) exchanges.back().replies.push_back(reply);
-        }
+      const std::size_t before = split_.exchanges.size();
+      split_.Feed(entry);
+      for (std::size_t i = before; i < split_.exchanges.size(); ++i) {
+        qzsim::TranscriptExchange& e = split_.exchanges[i];
+        exchanges.push_back({std::move(e.command), {}, call, false});
       }
+      if (!split_.exchanges.empty() && !exchanges.empty()) exchanges.back().replies = split_.exchanges.back().replies;
       // Bytes after the stand took a new rate go at that rate.
       (switched_ ? fastBytes_ : slowBytes_) += entry.bytes.size();
       if (!switched_ && entry.direction == Direction::kFromDevice && !exchanges.empty() &&
@@ -92,6 +92,12 @@ class ExchangeReader {
 
   // What comes after is not counted.
   void Stop() { stopped_ = true; }
+  // Forgets what came before (the kit script's probe).
+  void Forget() {
+    Take("");
+    exchanges.clear();
+    split_.exchanges.clear();
+  }
 
   double LineSeconds() const { return slowBytes_ * 10.0 / kStartRate + fastBytes_ * 10.0 / rate_; }
 
@@ -114,10 +120,18 @@ class ExchangeReader {
   std::vector<Exchange> exchanges;
 
  private:
-  // The rate a baud switch of a current stand sets ("70022 192 0"), 0 for another line.
+  // The rate a baud switch sets, 0 for another line: a current stand's
+  // "70022 192 0" (QZGYK "20022 192 0"), an older stand's "50007192", the
+  // photo-TV unit's "51051192" and the zoom unit's "53051192".
   static double RateOfSwitch(const std::string& line) {
-    if (line.rfind("70022 ", 0) != 0 && line.rfind("20022 ", 0) != 0) return 0;
-    return std::atof(line.c_str() + 6) * 100;
+    for (const char* code : {qzcmd::stand::kSetBaudRate, qzcmd::qzgyk::kSetBaudRate, qzcmd::older::stand::kSetBaudRate,
+                             qzcmd::photo_tv::kBaudrate, qzcmd::zoom_unit::kBaudrate}) {
+      const std::string_view prefix(code);
+      if (line.size() <= prefix.size() || line.compare(0, prefix.size(), prefix) != 0) continue;
+      const double hundreds = std::atof(line.c_str() + prefix.size());
+      return hundreds > 0 ? hundreds * 100 : 0;
+    }
+    return 0;
   }
   static bool CarriesData(const Exchange& e) {
     for (const std::string& reply : e.replies)
@@ -126,8 +140,7 @@ class ExchangeReader {
   }
 
   qzsim::TranscriptFileReader reader_;
-  std::string hostPending_;
-  std::string devicePending_;
+  qzsim::ExchangeSplitter split_;
   std::size_t slowBytes_ = 0;
   std::size_t fastBytes_ = 0;
   bool switched_ = false;
@@ -182,8 +195,7 @@ Run StartUp(const std::string& stand, std::uint32_t rate, bool listLines) {
   }
   SetOperatingRate(kit, rate == 0 ? 9600 : rate);
   ExchangeReader reader(kit + "/LOG/qzstandsim.transcript");
-  reader.Take("");  // the kit script's own probe
-  reader.exchanges.clear();
+  reader.Forget();  // the kit script's own probe
 
   qz::ProductionKyrApi production;
   NamingKyrApi kyr(production, listLines ? &reader : nullptr);

@@ -90,13 +90,14 @@ walk_pelvoran() {
   XS_EXACT=1 xs_gone "$mic: The main window"
   # The component buttons of the demo kit (40x40 at 20 + 46 c, 28 + 46 r)
   # with the section of the window each opens, then Information and Main
-  # setup.
+  # setup; after a window's own section, its tabs at X,Y with theirs.
   local -a buttons=(
     "40 48|Focus drive - Control" "86 48|Lamp - Control" "132 48|Nosepiece - Control"
     "178 48|Fluorescence - Control" "224 48|Stage - Control" "270 48|Tube optic"
-    "40 94|Transmitted light - Control" "86 94|Tube - Main setup" "132 94|Autofocus"
-    "116 153|Information" "258 153|The main window")
-  local entry at section
+    "40 94|Transmitted light - Control" "86 94|Tube - Main setup"
+    "132 94|Autofocus - Control|110 24:Autofocus - Setup|200 24:Autofocus - Video autofocus"
+    "116 153|Information" "258 153|Main setup")
+  local entry at section tab
   for entry in "${buttons[@]}"; do
     at=${entry%%|*}
     section=${entry#*|}
@@ -104,9 +105,37 @@ walk_pelvoran() {
     # shellcheck disable=SC2086
     XS_EXACT=1 xs_click "$main" $at
     window=$(new_window "$before")
-    help "$window" "$mic: $section"
+    help "$window" "$mic: ${section%%|*}"
+    while [[ $section == *"|"* ]]; do
+      section=${section#*|}
+      tab=${section%%|*}
+      # shellcheck disable=SC2086
+      XS_EXACT=1 xs_click "$window" ${tab%%:*}
+      help "$window" "$mic: ${tab#*:}"
+    done
     XS_EXACT=1 xs_close "$window" 10000
   done
+  XS_EXACT=1 xs_close "$main"
+  ends "$pid" 0
+
+  # On a simulated stand the Objectives page first says that it lowers the
+  # focus: F1 in that box shows the page's section, not the main window's.
+  xs_simulated_kit qzkev2
+  run pelvoran
+  pid=$xs_pid
+  main="Pelvoran  ["
+  xs_window "$main"
+  xs_move "$main" 10 10
+  main=$(xs_windows | grep -F "$main" | head -n1)
+  before=$(xs_others)
+  XS_EXACT=1 xs_click "$main" 132 48
+  window=$(new_window "$before")
+  XS_EXACT=1 xs_click "$window" 122 24  # Objectives
+  XS_EXACT=1 xs_window Pelvoran 30000
+  help Pelvoran "$mic: Nosepiece - Objectives"
+  XS_EXACT=1 xs_key Pelvoran Return
+  XS_EXACT=1 xs_gone Pelvoran
+  XS_EXACT=1 xs_close "$window" 10000
   XS_EXACT=1 xs_close "$main"
   ends "$pid" 0
 }
@@ -133,7 +162,7 @@ walk_sundrell() {
     for component in "Z-Drive Control" "Transm. Light Control" Lamp; do
       [[ $seen == *" $component "* ]] && continue
       XS_EXACT=1 xs_shown "$component" || continue
-      help "$component" "$wiz: The component windows"
+      help "$component" "$wiz: $component"
       seen+="$component "
     done
     turn "$title"
@@ -158,7 +187,8 @@ walk_sundrell() {
   title=$(sheet_title) || xs_fail "no wizard sheet"
   XS_EXACT=1 xs_key "$title" Escape
   XS_EXACT=1 xs_window "SETUP interrupted" 20000
-  help "SETUP interrupted" "$wiz: The main window"
+  # The question whether to restore the original settings: the restore's.
+  help "SETUP interrupted" "$wiz: Restore Original Settings"
   XS_EXACT=1 xs_key "SETUP interrupted" alt+y
   XS_EXACT=1 xs_window "Restore Original Settings" 20000
   help "Restore Original Settings" "$wiz: Restore Original Settings"
@@ -235,8 +265,8 @@ walk_calvestr() {
   # Ext.: the serial settings.
   XS_EXACT=1 xs_click "$main" 497 22
   XS_EXACT=1 xs_window "COM Settings"
-  help "COM Settings" "$conf: The main window"
-  help "COM Settings" "$conf: The main window" click 75 207  # Help
+  help "COM Settings" "$conf: COM Settings"
+  help "COM Settings" "$conf: COM Settings" click 75 207  # Help
   XS_EXACT=1 xs_key "COM Settings" Escape
   XS_EXACT=1 xs_gone "COM Settings"
   # Info...: About, which has no help of its own.
@@ -300,8 +330,8 @@ walk_fenwoldui() {
     XS_EXACT=1 xs_key "$main" Escape
   done
   XS_EXACT=1 xs_window "Storage Info"
-  help "Storage Info" "$fen: The dialogs"
-  help "Storage Info" "$fen: The dialogs" alt+h
+  help "Storage Info" "$fen: Storage Info"
+  help "Storage Info" "$fen: Storage Info" alt+h
   XS_EXACT=1 xs_key "Storage Info" Escape
   XS_EXACT=1 xs_gone "Storage Info"
   XS_EXACT=1 xs_close "$main"
@@ -326,8 +356,8 @@ walk_jorvekt() {
   help "Firmware Update Wizard" "$jor"
   XS_EXACT=1 xs_key "Firmware Update Wizard" alt+y
   XS_EXACT=1 xs_window "$start"
-  help "$start" "$jor: Menus and toolbar"
-  help "$start" "$jor: Menus and toolbar" alt+h
+  help "$start" "$jor: Start firmware update"
+  help "$start" "$jor: Start firmware update" alt+h
   XS_EXACT=1 xs_key "$start" Escape
   XS_EXACT=1 xs_gone "$start"
   # The package's note, in a window of its own: its owner's help.

@@ -1,9 +1,11 @@
 // Walks the control program's main dialog as a user would: clicks every
-// enabled component button (and Information and Main setup), lets the
+// enabled component button (and Information and Main setup, and any other
+// button of the dialog but Exit and Help), lets the
 // polling run, clicks through every page of the window that opened (and its
 // Help button, the main dialog's too; with CheckHelpKey, F1 is pressed there
-// too and must ask for the help its Help button does, or for some help where
-// none is shown), saves each as a screenshot (noting
+// too and must ask for the help its Help button does, or for help of its
+// own, not the main window's, where none is shown), saves each as a
+// screenshot (noting
 // every text that does not fit its control and every control an assistive
 // tool cannot use) and closes it again with Escape. Message boxes come from a
 // recorder; a modal window that opens on the way is noted, saved and
@@ -98,7 +100,11 @@ class MainDialogWalk {
     Save(&main_, "Main");
     PressHelp(&main_);
     std::vector<std::string> opened;
-    for (const WalkButton& button : WalkButtons()) {
+    for (const auto& [id, name] : Buttons()) {
+      const struct {
+        qzui::ControlId id;
+        const char* name;
+      } button{id, name.c_str()};
       QWidget* control = qzui::FindControl(&main_, button.id);
       if (control == nullptr || !control->isEnabled() || !control->isVisible()) continue;
       where_ = button.name;
@@ -145,6 +151,27 @@ class MainDialogWalk {
   std::function<void(const std::string& where, QWidget* window)> onPage;
 
  private:
+  // WalkButtons, then every other button of the main dialog (but Exit and
+  // Help), named by what assistive tools read of it: a window a new button
+  // opens is walked too.
+  std::vector<std::pair<qzui::ControlId, std::string>> Buttons() const {
+    std::vector<std::pair<qzui::ControlId, std::string>> buttons;
+    std::set<qzui::ControlId> listed{mainids::kExit, mainids::kHelp};
+    for (const WalkButton& b : WalkButtons()) {
+      buttons.emplace_back(b.id, b.name);
+      listed.insert(b.id);
+    }
+    for (QAbstractButton* b : main_.findChildren<QAbstractButton*>()) {
+      const qzui::ControlId id = qzui::GetControlId(b);
+      if (id == 0 || !listed.insert(id).second) continue;
+      QString name = qzui::CleanName(b->accessibleName().isEmpty() ? b->text() : b->accessibleName());
+      if (name.isEmpty()) name = qzui::CleanName(b->toolTip());
+      const std::string compact = Compact(name.toStdString());
+      buttons.emplace_back(id, compact.empty() ? "Button" + std::to_string(id) : compact);
+    }
+    return buttons;
+  }
+
   static std::set<QWidget*> VisibleWindows() {
     std::set<QWidget*> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -197,9 +224,16 @@ class MainDialogWalk {
     };
     if (help_->requests.size() != byButtons + 1) {
       events_.push_back({where_, "F1 asked for " + std::to_string(help_->requests.size() - byButtons) + " help pages"});
-    } else if (byButtons > before && help_->requests.back() != help_->requests[before]) {
-      events_.push_back(
-          {where_, "F1 asked for " + named(help_->requests.back()) + ", Help for " + named(help_->requests[before])});
+      return;
+    }
+    const std::pair<std::string, std::int32_t>& asked = help_->requests.back();
+    if (byButtons > before && asked != help_->requests[before]) {
+      events_.push_back({where_, "F1 asked for " + named(asked) + ", Help for " + named(help_->requests[before])});
+    } else if (window == &main_) {
+      mainHelp_ = asked;
+    } else if (byButtons == before && asked == mainHelp_) {
+      // A window or page without help of its own falls back to the program's.
+      events_.push_back({where_, "F1 asked for the main window's help " + named(asked)});
     }
   }
 
@@ -237,6 +271,7 @@ class MainDialogWalk {
   MainDialogWindow& main_;
   qzui::testing::RecordingMessageBoxes& boxes_;
   const qzui::testing::RecordingHelp* help_ = nullptr;
+  std::pair<std::string, std::int32_t> mainHelp_;  // what F1 in the main window asks for
   std::string prefix_;
   QTimer guard_;
   std::size_t seenBoxes_ = 0;

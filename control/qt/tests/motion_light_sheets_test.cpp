@@ -1,10 +1,18 @@
 // The stage, lamp, transmitted-light and autofocus sheets on the demo kit,
 // offscreen: each opened from its main-dialog button and saved as a
 // screenshot of every page.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app_common/kyr_api/production_kyr_api.h"
 #include "app_common/resources/toolkit_resources.h"
@@ -15,6 +23,7 @@
 #include "control/qt/pelvoran_sheet_factory.h"
 #include "control/sheets/autofocus/qt/autofocus_windows.h"
 #include "control/sheets/lamp/qt/lamp_windows.h"
+#include "control/sheets/nosepiece/qt/nosepiece_sheet_window.h"
 #include "control/sheets/stage/qt/stage_windows.h"
 #include "control/sheets/transmitted_light/qt/transmitted_light_windows.h"
 #include "control/shell/tests/shell_test_support.h"
@@ -66,6 +75,7 @@ class MotionLightSheetsTest : public ::testing::Test {
   CTest1App app{kyr, recorded.processes, recorded.messages};
   PelvoranSheetFactory sheets;
   InvertedStand invertedStand{kyr};
+  std::unique_ptr<CChangeObjectiveDlg> prompt;  // outlives the window that shows it
   std::unique_ptr<MainDialogWindow> window;
 };
 
@@ -109,6 +119,56 @@ TEST_F(MotionLightSheetsTest, StageSheetDrivesTheDemoStage) {
 
   stage->window()->close();
   EXPECT_EQ(model.stageSheetShown, 0);
+}
+
+// F1 in each of the program's dialogs asks for its own section, the About
+// box for its owner's, and every section is in the help the kit ships.
+TEST_F(MotionLightSheetsTest, F1InEveryDialogAsksForItsOwnSection) {
+  ASSERT_EQ(app.SetupLanguage(), 1);
+  CTest1Dlg& model = window->model();
+  std::vector<std::string> titles;
+  // F1 in the modal window the call opens, which is closed then.
+  const auto inModal = [&](const std::function<void()>& opens) {
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      ASSERT_NE(modal, nullptr);
+      titles.push_back(modal->windowTitle().toStdString());
+      QTest::keyClick(modal->focusWidget() != nullptr ? modal->focusWidget() : modal, Qt::Key_F1);
+      modal->close();
+    });
+    opens();
+  };
+  inModal([&] { model.ShowStageDipSwitchWarning(); });
+  inModal([&] { model.OnSysCommand(kAboutCommand); });
+  Click(mainids::kStageButton);
+  auto* stage = dynamic_cast<QtStageSheet*>(model.stageSheet());
+  ASSERT_NE(stage, nullptr);
+  stage->sheet().SetActivePage(1);
+  qzui::testing::ProcessEvents();
+  inModal([&] { QTest::mouseClick(qzui::FindControl(stage->window(), stagectl::kScanRegion), Qt::LeftButton); });
+  // (Disabled on the demo stage, whose controller has no version.)
+  inModal([&] { stage->setupPage().OnStageProperties(); });
+  stage->window()->close();
+  // The prompt of a stand whose nosepiece is turned by hand.
+  Click(mainids::kNosepieceButton);
+  auto* nosepiece = dynamic_cast<QtNosepieceSheet*>(model.nosepieceSheet());
+  ASSERT_NE(nosepiece, nullptr);
+  prompt = std::make_unique<CChangeObjectiveDlg>(kyr, model.session().ui());
+  nosepiece->controlPage().onPromptCreated(*prompt);
+  ASSERT_NE(nosepiece->promptWindow(), nullptr);
+  nosepiece->promptWindow()->show();
+  titles.push_back(nosepiece->promptWindow()->windowTitle().toStdString());
+  QTest::keyClick(nosepiece->promptWindow(), Qt::Key_F1);
+  nosepiece->promptWindow()->hide();
+  nosepiece->window()->close();
+
+  EXPECT_EQ(titles, (std::vector<std::string>{"Warning", "About Pelvoran", "Scan stage region", "Stage properties",
+                                              "Change Objective"}));
+  std::vector<std::int32_t> contexts;
+  for (const auto& [file, context] : recorded.help.requests) contexts.push_back(context);
+  EXPECT_EQ(contexts, (std::vector<std::int32_t>{312, 102, 254, 310, 775}));
+  EXPECT_THAT(qzui::testing::MissingHelpTopics(recorded.help.requests), ::testing::IsEmpty());
+  EXPECT_EQ(Boxes(), "");
 }
 
 TEST_F(MotionLightSheetsTest, LampSheetSetsTheDemoLamp) {

@@ -47,12 +47,6 @@ class PollingLineFaults : public pelvoran::testing::OnSimulatedKit<std::string> 
     for (const auto& box : program->recorded.messages.shown) all += "[" + box.caption + "] " + box.text + "\n";
     return all;
   }
-  void SignalStand(int signal) {
-    const int pid = std::atoi(qztest::ReadFile(kit + "/simulator.pid").c_str());
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid, signal), 0);
-  }
-
   std::unique_ptr<pelvoran::testing::ProgramOnKit> program;
 };
 
@@ -88,9 +82,9 @@ TEST_P(PollingLineFaults, ALostOrGarbledReplyIsReadAgainAndASilentLineIsOneBoxPe
   // The stand stops answering, comes back, and stops again.
   for (int silence = 1; silence <= 2; ++silence) {
     SCOPED_TRACE("silence " + std::to_string(silence));
-    SignalStand(SIGSTOP);
+    ASSERT_TRUE(simulated.SignalSimulator(SIGSTOP));
     for (int tick = 0; tick < kSilentTicks && !model.closing(); ++tick) Tick(model);
-    SignalStand(SIGCONT);
+    ASSERT_TRUE(simulated.SignalSimulator(SIGCONT));
     ASSERT_EQ(recorded.messages.shown.size(), static_cast<std::size_t>(silence)) << Boxes();
     const std::string& text = recorded.messages.shown.back().text;
     EXPECT_NE(text.find("does not answer"), std::string::npos) << text;

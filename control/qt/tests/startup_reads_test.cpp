@@ -1,5 +1,6 @@
-// What the control program's start-up reads, on the kits of the simulated
-// current stands with a fluorescence module and a motorised nosepiece,
+// What the control program's start-up reads: on the kits of the simulated
+// stands each question once and each value written once; on the current
+// stands with a fluorescence module and a motorised nosepiece,
 // through the program's main dialog with its real sheets (offscreen): the
 // stand setup data read the cube position names and the objective records
 // once after the connection was made, and the sheets use that copy. The
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,43 @@ TEST_P(StartupReads, SheetsOpenedAfterTheStartUpShowWhatItReadWithoutAskingAgain
   EXPECT_TRUE(program.recorded.messages.shown.empty());
   model.OnCancel();
 }
+
+// The start-up's commands, on the kits of the simulated stands of each
+// family: no question is asked twice that gets the answer it got, no value
+// is written twice (the library's opens, the servers and the pages read the
+// same values one after the other: they are asked of the stand once, and a
+// setting the stand holds is not written again).
+class StartupTraffic : public pelvoran::testing::OnSimulatedKit<std::string> {};
+
+TEST_P(StartupTraffic, NoQuestionIsAskedAgainForTheSameAnswerAndNoValueIsWrittenTwice) {
+  const auto simulated = MakeKit(GetParam());
+  ASSERT_TRUE(simulated->ok()) << simulated->error();
+  qzsim::TranscriptFileReader transcript(kit + "/LOG/qzstandsim.transcript");
+  transcript.Take();  // the kit script's probe
+
+  pelvoran::testing::ProgramOnKit program(env.dir().Path("micini.dat"));
+  CTest1Dlg& model = program.model();
+  ASSERT_EQ(model.OnInitDialog(), 1);
+  program.window.show();
+  qzui::testing::ProcessEvents();
+  qzsim::ExchangeSplitter split;
+  for (const qzsim::TranscriptEntry& entry : transcript.Take()) split.Feed(entry);
+  ASSERT_GT(split.exchanges.size(), 3u);
+
+  std::map<std::string, int> times;  // a command with its answer
+  std::string repeated;
+  for (const qzsim::TranscriptExchange& e : split.exchanges) {
+    std::string exchange = e.command;
+    for (const std::string& reply : e.replies) exchange += " -> " + reply;
+    if (++times[exchange] == 2) repeated += "  " + exchange + "\n";
+  }
+  EXPECT_TRUE(repeated.empty()) << "sent again for the same answer:\n" << repeated;
+  EXPECT_TRUE(program.recorded.messages.shown.empty());
+  model.OnCancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stands, StartupTraffic, ::testing::Values("qzkev2", "revar2", "qz5000", "kem"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 INSTANTIATE_TEST_SUITE_P(Stands, StartupReads,
                          ::testing::Values(Stand{"qzkev2", true}, Stand{"qzhu2", true}, Stand{"qz5000", false}),

@@ -56,6 +56,7 @@
 
 xs_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 xs_pids=()
+declare -A xs_starts=()
 xs_work=
 xs_status=
 xs_pid=
@@ -76,11 +77,29 @@ xs_fail() {
   exit 1
 }
 
+# When a process started (its stat line's 22nd field); empty for none.
+xs_start_time() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  # shellcheck disable=SC2086
+  set -- $stat
+  echo "${20}"
+}
+
+# Signals a process of the session only while it is the one adopted: once
+# it ended, the system may give its id to another test's process.
+xs_signal() {
+  local signal=$1 pid=$2
+  [[ -n ${xs_starts[$pid]:-} && $(xs_start_time "$pid") == "${xs_starts[$pid]}" ]] || return 1
+  kill "$signal" "$pid" 2>/dev/null
+}
+
 xs_cleanup() {
   local i
   for ((i = ${#xs_pids[@]} - 1; i >= 0; i--)); do
-    kill "${xs_pids[i]}" 2>/dev/null || true
-    kill -CONT "${xs_pids[i]}" 2>/dev/null || true  # a stopped stand takes its end only then
+    xs_signal -TERM "${xs_pids[i]}" || true
+    xs_signal -CONT "${xs_pids[i]}" || true  # a stopped stand takes its end only then
   done
   for ((i = ${#xs_pids[@]} - 1; i >= 0; i--)); do
     wait "${xs_pids[i]}" 2>/dev/null || true
@@ -99,6 +118,7 @@ xs_cleanup() {
 # processes the session's programs see.
 xs_adopt() {
   xs_pids+=("$1")
+  xs_starts[$1]=$(xs_start_time "$1")
   if [[ -n ${QZ_PROCESS_DIR:-} ]]; then ln -sfn "/proc/$1" "$QZ_PROCESS_DIR/$1"; fi
 }
 
@@ -202,7 +222,7 @@ xs_kit_lines() {
     if [[ -z $value || ($(basename "$value") == "qz-no-line-COM$n" && ! -e $value) ]]; then
       [[ -x $xs_build/bin/qz_test_line ]] || { echo "xvfb: $xs_build/bin/qz_test_line is not built" >&2; exit 2; }
       "$xs_build/bin/qz_test_line" >"$xs_work/line-COM$n" 2>&1 &
-      xs_pids+=("$!")
+      xs_adopt "$!"
       for i in $(seq 100); do
         [[ -s $xs_work/line-COM$n ]] && break
         sleep 0.02
@@ -256,7 +276,7 @@ xs_simulated_kit() {
   # stand is stopped the system does not give its /dev/pts name to another
   # session's stand, which a program opening COM1 again would then reach.
   sleep infinity <>"$QZ_COMPORT_1" >/dev/null 2>&1 &
-  xs_pids+=("$!")
+  xs_adopt "$!"
   xs_register "$xs_kit"
 }
 
@@ -265,7 +285,7 @@ xs_simulated_kit() {
 xs_stand_state() {
   local state="$xs_kit/LOG/qzstandsim.state" i
   rm -f "$state"
-  kill -USR1 "$xs_stand_pid" || xs_fail "the simulated stand is gone"
+  xs_signal -USR1 "$xs_stand_pid" || xs_fail "the simulated stand is gone"
   for i in $(seq 100); do
     [[ -f $state ]] && { cp "$state" "$1"; return 0; }
     sleep 0.05
@@ -274,11 +294,11 @@ xs_stand_state() {
 }
 
 xs_stop_stand() {
-  kill "$xs_stand_pid" 2>/dev/null || true
-  kill -CONT "$xs_stand_pid" 2>/dev/null || true
+  xs_signal -TERM "$xs_stand_pid" || true
+  xs_signal -CONT "$xs_stand_pid" || true
   local i
   for i in $(seq 100); do
-    kill -0 "$xs_stand_pid" 2>/dev/null || return 0
+    xs_signal -0 "$xs_stand_pid" || return 0
     sleep 0.05
   done
   xs_fail "the simulated stand did not stop"
@@ -286,7 +306,7 @@ xs_stop_stand() {
 
 # Stops the simulated stand (SIGSTOP) without closing its line: it no
 # longer answers.
-xs_hang_stand() { kill -STOP "$xs_stand_pid"; }
+xs_hang_stand() { xs_signal -STOP "$xs_stand_pid"; }
 
 # Starts a simulated stand of the test's own on the line COM1 is given:
 # qzstandsim with the arguments after the first, its output in $1. Its pid
@@ -437,7 +457,9 @@ xs_shown() {
 xs_count() { xs_windows | grep -c -x -F -- "$1" || true; }
 
 # True while the process runs.
-xs_alive() { kill -0 "$1" 2>/dev/null; }
+xs_alive() {
+  if [[ -n ${xs_starts[$1]:-} ]]; then xs_signal -0 "$1"; else kill -0 "$1" 2>/dev/null; fi
+}
 
 # Waits up to $2 seconds (default 30) for the process to end; its exit
 # status in $xs_status. Fails when it does not end.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_common/ui/data_exchange.h"
+#include "app_common/ui/scroll_codes.h"
 #include "control/control_strings.h"
 #include "control/mic_session.h"
 #include "control/shell/main_dialog.h"
@@ -421,7 +422,14 @@ void CAFsetup::OnNotify(const qzui::Notification& n) {
     const int s = sliderMax_ - view_.Pos(kSensitivitySlider) + 1;
     sheet_.links().session->kyr().af_SetSensitivity(s);
     view_.SetText(kSensitivityEdit, std::to_string(s));
+    // The sensitivity is in force at once; it is kept when the move ends.
+    if (n.scrollCode == qzui::kSbEndScroll) StoreAutofocusSettings();
   }
+}
+
+void CAFsetup::StoreAutofocusSettings() {
+  ErrorRecord record{};
+  if (sheet_.links().session->kyr().af_StoreSettings(&record) == 0) sheet_.ReportAutofocusError(record);
 }
 
 void CAFsetup::ShowRanges(int nearValue, int farValue) {
@@ -433,6 +441,8 @@ void CAFsetup::ShowRanges(int nearValue, int farValue) {
   view_.SetPos(kNearSpin, nearValue);
   view_.SetPos(kFarSpin, farValue);
 }
+
+void CAFsetup::OnHelp() { ShowSheetHelp(sheet_.links(), kSetupHelpContext); }
 
 void CAFsetup::OnInitDialog() {
   using namespace afctl;
@@ -576,8 +586,11 @@ bool CAFsetup::ApplySettings() {
     settings.autofocusAfterObjectiveChange = view_.Check(kAfterObjective) != 0 ? 1 : 0;
     settings.autofocusAfterStageMove = view_.Check(kAfterStage) != 0 ? 1 : 0;
   }
-  // What the autofocus keeps now, as the page shows it.
-  if (nearRange.changed || farRange.changed) ShowRangesForObjective();
+  // What the autofocus keeps now, as the page shows it, and in its file.
+  if (nearRange.changed || farRange.changed) {
+    ShowRangesForObjective();
+    StoreAutofocusSettings();
+  }
   settings.Save();
   return true;
 }
@@ -635,6 +648,8 @@ void CAFMatroxSetup::UpdateControls() {
   if (!live) view_.SetCheck(afctl::kLiveVideo, 0);
   view_.Enable(afctl::kOptions, false);
 }
+
+void CAFMatroxSetup::OnHelp() { ShowSheetHelp(sheet_.links(), kFrameGrabberHelpContext); }
 
 void CAFMatroxSetup::OnInitDialog() {
   LoadFromSheet();

@@ -81,6 +81,10 @@ inline constexpr std::int32_t kGetNear = 114;
 inline constexpr std::int32_t kCameraSignal = 116;
 }  // namespace afcode
 
+// The help of the pages without a Help button: their dialog numbers.
+inline constexpr std::int32_t kSetupHelpContext = 773;
+inline constexpr std::int32_t kFrameGrabberHelpContext = 30722;
+
 inline constexpr int kBusyStillFrame = 20;
 inline constexpr int kVideoWindowWidth = 768;
 inline constexpr int kVideoWindowHeight = 576;
@@ -144,16 +148,22 @@ class CAFsetup : public qzui::PropertyPage {
   void OnSetActive() override;
   bool OnKillActive() override;
   void ShowRangesForObjective();
-  // Writes the ranges the user changed and the start flags; false (with a
-  // message giving the limits, nothing written, the kept range shown again)
-  // for a typed range that is no number or lies outside its limits.
+  // Writes the ranges the user changed and the start flags, the ranges
+  // into the autofocus's settings file at once; false (with a message
+  // giving the limits, nothing written, the kept range shown again) for a
+  // typed range that is no number or lies outside its limits.
   bool ApplySettings();
   void EnableSensitivityControls(int enable);
+  // F1: the page's help (it has no Help button).
+  void OnHelp();
   qzui::ControlView& view() { return view_; }
 
  private:
   void OnNotify(const qzui::Notification& n);
   void ShowRanges(int nearValue, int farValue);
+  // The settings the autofocus took go into its file now, so that any way
+  // the program ends keeps them; a file that does not take them is said.
+  void StoreAutofocusSettings();
   // The edit's text as a whole number; none for another text.
   std::optional<int> EditValue(qzui::ControlId edit);
 
@@ -177,6 +187,8 @@ class CAFMatroxSetup : public qzui::PropertyPage {
   void UpdateControls();
   void StoreToSheet();
   void OnLiveVideo();
+  // F1: the page's help (it has no Help button).
+  void OnHelp();
   qzui::ControlView& view() { return view_; }
   // Why live video or the options cannot work here; empty when they can
   // (the window side shows it as the control's tool tip).

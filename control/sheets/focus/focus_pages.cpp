@@ -120,7 +120,7 @@ void CZcontrol::OnCommand(const qzui::Notification& n) {
   }
 }
 
-void CZcontrol::SetRadioFromIndex() { qzui::CheckIndex(view_, StepGroup(), stepIndex_); }
+void CZcontrol::SetRadioFromIndex() { qzui::CheckIndex(view_, StepGroup(), stepUnread_ ? -1 : stepIndex_); }
 
 void CZcontrol::OnInitDialog() {
   const int stand = Stand();
@@ -233,6 +233,7 @@ void CZcontrol::ReleaseHeldButtons() {
 
 void CZcontrol::ReadStepGroup() {
   const int index = qzui::CheckedIndex(view_, StepGroup());
+  if (index < 0 && stepUnread_) return;
   if (index != stepIndex_ && links_.userSettings != nullptr) {
     links_.userSettings->focusStepWidthIndex = index;
     links_.userSettings->modified = 1;
@@ -305,8 +306,9 @@ void CZcontrol::SetStepWidth() {
   if (!StepSizes(stepIndex_, false, line_, page_)) return;
   view_.SetLineSize(kSlider, line_);
   view_.SetPageSize(kSlider, page_);
-  // A stand whose drive keeps no step width of its own is sent none.
-  if (qzsetup::FocusDriveTakesStepIndex(Stand()))
+  // A stand whose drive keeps no step width of its own is sent none, and
+  // one whose width could not be read is not sent another.
+  if (qzsetup::FocusDriveTakesStepIndex(Stand()) && !stepUnread_)
     session().call()(&qz::KyrApi::ZdrSetStepWidth, session().focus, stepIndex_);
 }
 
@@ -325,7 +327,7 @@ void CZcontrol::ApplyStepWidth() {
     view_.SetPageSize(kSlider, page_);
   }
   CMicSession& s = session();
-  if (s.turret != nullptr && stepIndex_ >= 0 && stepIndex_ <= 4) {
+  if (s.turret != nullptr && stepIndex_ >= 0 && stepIndex_ <= 4 && !stepUnread_) {
     const qz::Called<std::int32_t> hole = s.call()(&qz::KyrApi::TurGetPos, s.turret);
     if (hole) s.call()(&qz::KyrApi::TurSetLensPosData, s.turret, 2, hole.value, "Step", stepIndex_);
   }
@@ -347,6 +349,7 @@ bool CZcontrol::LoadStepWidth() {
     read = !value.failed;
     if (value && value.value >= 0 && value.value <= 4) stepIndex_ = value.value;
   }
+  stepUnread_ = !read;
   SetRadioFromIndex();
   return read;
 }
@@ -507,6 +510,7 @@ void CZcontrol::OnStepWidth() {
     }
   }
   stepIndex_ = index;
+  stepUnread_ = false;
   SetStepWidth();
   if (settings != nullptr) settings->SaveIfModified();
 }

@@ -267,6 +267,7 @@ class CZcontrol : public qzui::PropertyPage {
   void ReleaseHeldButtons();
 
   int stepIndex() const { return stepIndex_; }
+  bool stepWidthUnread() const { return stepUnread_; }
   int lineSize() const { return line_; }
   int pageSize() const { return page_; }
   int range() const { return range_; }
@@ -313,6 +314,9 @@ class CZcontrol : public qzui::PropertyPage {
   SheetLinks links_;
   qzui::ControlView view_;
   int stepIndex_ = -1;
+  // The step width's last read failed: none is shown and none written back
+  // until the user chooses one or a read succeeds.
+  bool stepUnread_ = false;
   int line_ = 1;
   int page_ = 100;
   int range_ = 0;

@@ -38,6 +38,10 @@ CTURicprism::CTURicprism() {
   });
 }
 
+void CTURicprism::OnHelp() const {
+  if (links_.mainDialog != nullptr) links_.mainDialog->ShowHelp(kIcTurretDialog);
+}
+
 void CTURicprism::OnInitDialog() {
   const CStandSetupData* data = links_.setupData;
   for (int k = 0; k < kIcPositions; ++k) {

@@ -171,6 +171,8 @@ class CTURicprism : public qzui::PropertyPage {
   void OnSetActive() override;
   bool OnKillActive() override;
   void OnIcTurretChanged();
+  // F1: the page's help (it has no Help button), its dialog number.
+  void OnHelp() const;
   bool active() const { return active_; }
   bool modified() const { return !changedRows_.empty(); }
   // Rows shown: one per IC turret position, at most four.

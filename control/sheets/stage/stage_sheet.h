@@ -111,6 +111,11 @@ class CStagePropertiesDlg {
   int result_ = 0;
 };
 
+// The help of the setup page's dialogs (they have no Help button): their
+// dialog numbers.
+inline constexpr std::int32_t kScanRegionHelpContext = 254;
+inline constexpr std::int32_t kStagePropertiesHelpContext = 310;
+
 // Runs the setup page's modal dialogs (the window side, or a test).
 class StageDialogRunner {
  public:

@@ -239,10 +239,15 @@ TEST_F(WindowTest, StartDialogShowsTheModelsChoices) {
   EXPECT_FALSE(SaveScreenshot(&dialog).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&dialog), ::testing::IsEmpty());
   EXPECT_THAT(qzui::testing::AccessibilityFaults(&dialog), ::testing::IsEmpty());
+  // The choices are one stop of the Tab walk, at the one chosen.
+  dialog.show();
+  EXPECT_THAT(qzui::testing::TabWalkFaults(&dialog), ::testing::IsEmpty());
 
   StartUpdateDialog withNotes(false, true, [&] { notesAsked = true; });
   StartDialogWindow second(withNotes);
   EXPECT_FALSE(qzui::FindControl(&second, kIdSelectedModules)->isEnabled());
+  second.show();
+  EXPECT_THAT(qzui::testing::TabWalkFaults(&second), ::testing::IsEmpty());
   qobject_cast<QPushButton*>(qzui::FindControl(&second, kIdNotesButton))->click();
   EXPECT_TRUE(notesAsked);
   qobject_cast<QPushButton*>(qzui::FindControl(&second, kIdStart))->click();

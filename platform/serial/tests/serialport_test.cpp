@@ -277,6 +277,38 @@ TEST_F(SerialPortTest, WriteReachesTheDeviceOrFailsAtItsDeadline) {
   EXPECT_LT(MillisSince(start), 3000);
 }
 
+// Before the line's settings change, what was written leaves the line at
+// its rate: 120 bytes take 500 ms at 2400 baud, 10 bits each (two stop
+// bits make 11); once they are out, or when nothing was written, there is
+// nothing to wait for.
+TEST_F(SerialPortTest, WaitUntilSentTakesTheTimeTheWrittenBytesNeedAtTheirRate) {
+  auto port = OpenPort();
+  ASSERT_NE(port, nullptr);
+  const std::string bytes = std::string(119, 'x') + "\r";
+  const struct {
+    LineSettings settings;
+    long millis;
+  } cases[] = {{{2400, 8, Parity::None, StopBits::One, FlowControl::None}, 500},
+               {{2400, 8, Parity::None, StopBits::Two, FlowControl::None}, 550},
+               {{19200, 8, Parity::None, StopBits::One, FlowControl::None}, 62}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings.baud);
+    ASSERT_TRUE(port->Apply(c.settings));
+    auto start = Clock::now();
+    port->WaitUntilSent();
+    EXPECT_LT(MillisSince(start), 50) << "nothing under way";
+    start = Clock::now();
+    ASSERT_TRUE(port->Write(bytes.data(), bytes.size()));
+    std::thread device([this] { pair_.Receive(5000); });
+    port->WaitUntilSent();
+    EXPECT_GE(MillisSince(start), c.millis - 5);
+    device.join();
+    start = Clock::now();
+    port->WaitUntilSent();
+    EXPECT_LT(MillisSince(start), 50) << "all of it is out";
+  }
+}
+
 TEST_F(SerialPortTest, HangUpFailsReadsAndWritesWithASystemError) {
   auto port = OpenPort();
   ASSERT_NE(port, nullptr);

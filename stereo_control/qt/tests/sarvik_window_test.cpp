@@ -63,6 +63,10 @@ TEST_F(SarvikWindowTest, MainDialog) {
   EXPECT_FALSE(qzui::testing::SaveScreenshot(&window).isEmpty());
   EXPECT_THAT(qzui::testing::ClippedTexts(&window), ::testing::IsEmpty());
   EXPECT_THAT(qzui::testing::AccessibilityFaults(&window), ::testing::IsEmpty());
+  // The memories and the objectives are each one stop of the Tab walk, at
+  // the one chosen.
+  window.show();
+  EXPECT_THAT(qzui::testing::TabWalkFaults(&window), ::testing::IsEmpty());
 
   window.reject();
   EXPECT_EQ(rig.kyr.CallCount("KyrClo"), 1);

@@ -141,21 +141,18 @@ TEST_F(DemoKitPages, EveryPageOfTheRunIsShownWithItsControls) {
                                                "CWizPage9", "CWizPage10", "CWizPageInfo2"}));
 }
 
-// Every page the wizard may show, on any stand, has its topic in the help
-// the kit ships (the video autofocus page, which has none of its own, the
-// help's contents).
-TEST_F(DemoKitPages, EveryPageHasItsTopicInTheShippedHelp) {
+// Every page the wizard may show, on any stand, and every component window
+// beside them has its section in the help the kit ships.
+TEST_F(DemoKitPages, EveryPageHasItsSectionInTheShippedHelp) {
   sundrell::CSundrellDlg model(env);
   sundrell::CWizSheet& s = model.sheet();
-  sundrell::InvertedStandPages& inverted = model.invertedStandPages();
-  const std::vector<sundrell::WizardPage*> pages{
-      &s.page2,      &s.page21,      &s.page3,        &s.page4,         &s.page5,         &s.page51,
-      &s.page6,      &s.page7,       &s.page8,        &s.page9,         &s.page10,        &s.page11,
-      &s.page12,     &s.page13,      &s.pageGyvPort,  &s.pageY3kjExit,  &s.pageGyvParf,   &s.pagePeParf,
-      &s.pageInfo3,  &s.pageFactory, &s.pageInfo2,    &inverted.reset,  &inverted.head,   &inverted.turret,
-      &inverted.procedure, &s.pageAfMatrox};
-  for (sundrell::WizardPage* page : pages) s.ShowHelp(page->HelpContext());
-  EXPECT_EQ(recorded.help.requests.size(), pages.size());
+  const std::vector<sundrell::SundrellPage*> pages = s.AllPages();
+  EXPECT_GE(pages.size(), 26u) << "the inverted stand's pages too";
+  for (sundrell::SundrellPage* page : pages) s.ShowHelp(page->HelpContext());
+  for (const auto* window : std::initializer_list<const sundrell::ComponentWindow*>{
+           &s.zDriveWindow(), &s.transLightWindow(), &s.lampWindow()})
+    s.ShowHelp(window->templateId());
+  EXPECT_EQ(recorded.help.requests.size(), pages.size() + 3);
   EXPECT_THAT(qzui::testing::MissingHelpTopics(recorded.help.requests), ::testing::IsEmpty());
 }
 

@@ -111,6 +111,38 @@ TEST_F(SundrellWindows, SheetOnItsFirstPageAndTheComponentWindows) {
   EXPECT_EQ(Boxes(), "");
 }
 
+// On every page of the sheet, and in the component windows beside it, the
+// Tab walk stops once at each group of choices, at the one chosen.
+TEST_F(SundrellWindows, EveryGroupOfEveryPageIsOneTabStop) {
+  sundrell::CSundrellDlg model(env);
+  sundrell::qt::MainDialogWindow window(model);
+  sundrell::qt::WizardSheetWindow& sheetWindow = window.sheetWindow();
+  sundrell::CWizSheet& sheet = model.sheet();
+  std::vector<std::string> faults;
+  int pages = 0;
+  sheet.SetModalLoop([&](sundrell::WizardFrame&) {
+    sheetWindow.show();
+    for (int i = 0; i < 40; ++i) {
+      qzui::testing::ProcessEvents();
+      const std::string title = sheetWindow.windowTitle().toStdString();
+      ++pages;
+      for (QWidget* w : std::initializer_list<QWidget*>{&sheetWindow, sheetWindow.zDriveWindow(),
+                                                         sheetWindow.transLightWindow(), sheetWindow.lampWindow()}) {
+        if (w == nullptr || !w->isVisible()) continue;
+        for (const std::string& fault : qzui::testing::TabWalkFaults(w))
+          faults.push_back(title + " / " + w->windowTitle().toStdString() + ": " + fault);
+      }
+      if (sheetWindow.finishButton()->isVisible()) break;
+      sheetWindow.nextButton()->click();
+    }
+    sheetWindow.finishButton()->click();
+  });
+  model.OnShowWindow(true);
+  model.OnStart();
+  EXPECT_THAT(faults, ::testing::IsEmpty());
+  EXPECT_GT(pages, 5);
+}
+
 // Return on any page is Next, and Finish on the last page, wherever the
 // focus is: on the first page it does not press "Reset Microscope", on
 // which the focus never starts. Finish is the last page's default button.
@@ -409,6 +441,7 @@ TEST_F(SundrellWindows, InvertedStandPagesInTheSheet) {
       ExpectSaved(&sheetWindow, name);
       EXPECT_THAT(qzui::testing::ClippedTexts(&sheetWindow), ::testing::IsEmpty()) << name;
       EXPECT_THAT(qzui::testing::AccessibilityFaults(&sheetWindow), ::testing::IsEmpty()) << name;
+      EXPECT_THAT(qzui::testing::TabWalkFaults(&sheetWindow), ::testing::IsEmpty()) << name;
       // Sized to its pages and not by hand: no resize handle along its edge.
       EXPECT_EQ(sheetWindow.minimumSize(), sheetWindow.maximumSize()) << name;
       EXPECT_EQ(sheetWindow.size(), sheetWindow.maximumSize()) << name;

@@ -81,10 +81,11 @@ void CWizPage7::LoadCube() {
   CFiltercube* cube = s.fluoModule.Cube(cube_ - 1);
   if (cube == nullptr) return;
   // A position without a cube shows no cube, not the one shown before; a
-  // name the lists lack is shown as it is, not as another one.
+  // name the lists lack is shown as it is, not as another one; a name that
+  // could not be read shows none.
   int sel = cube->name.empty() ? -1 : view_.FindStringExact(cubectl::kDesignation, -1, cube->name);
   if (sel < 0 && !cube->name.empty()) sel = view_.AddString(cubectl::kDesignation, cube->name);
-  view_.SetCurSel(cubectl::kDesignation, sel < 0 ? 0 : sel);
+  view_.SetCurSel(cubectl::kDesignation, !cube->nameRead ? -1 : sel < 0 ? 0 : sel);
   FillDescriptions(*cube);
 }
 
@@ -93,7 +94,7 @@ void CWizPage7::FillDescriptions(const CFiltercube& cube) {
   const int found = stand_->FillComboFromListFile(cube.name, cube.description, view_, cubectl::kDescription);
   int select = found;
   if (found > 0) select = view_.FindStringExact(cubectl::kDescription, -1, cube.description);
-  view_.SetCurSel(cubectl::kDescription, select);
+  view_.SetCurSel(cubectl::kDescription, cube.descriptionRead ? select : -1);
 }
 
 void CWizPage7::OnCommand(const Notification& n) {
@@ -112,6 +113,7 @@ void CWizPage7::OnCommand(const Notification& n) {
     }
     cube->name = text == "Undefined" ? std::string("-") : text;
     cube->description = "Undefined";
+    cube->nameRead = cube->descriptionRead = true;
     FillDescriptions(*cube);
     changed_ = 1;
   } else if (n.id == kDescription) {
@@ -121,6 +123,7 @@ void CWizPage7::OnCommand(const Notification& n) {
       return;
     }
     cube->description = text;
+    cube->descriptionRead = true;
     changed_ = 1;
   }
 }

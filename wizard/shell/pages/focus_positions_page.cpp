@@ -121,14 +121,15 @@ void CWizPage4::OnShowWindow(bool show) {
   showPending_ = 0;
 }
 
+// A position or threshold that could not be read sets nothing (its failure
+// is shown): no level is stored at a position the drive did not report.
 void CWizPage4::SetFocusPosition() {
   using namespace focusctl;
   CStand& s = *stand_;
   const qz::KyrCaller& call = s.call();
   ZdrHandle* zdr = s.focusHandle;
   Busy(true);
-  std::int32_t z = WindowPosition();
-  const std::int32_t low = call(&KyrApi::ZdrGetLowThreshold, zdr).value;
+  std::int32_t z = -1;
   // The focus level at z, inside the acknowledge-mode bracket.
   const auto setFocusLevel = [&] {
     const qz::AckModeBracket bracket = call.Acknowledged(s.micHandle);
@@ -137,17 +138,32 @@ void CWizPage4::SetFocusPosition() {
   };
   if (s.IsMotorizedStand()) {
     Units("Control");
-    z = call(&KyrApi::ZdrGetPos, zdr, ZDR_POS_ABSOLUTE).value;
-    setFocusLevel();
-    call(&KyrApi::ZdrSetPos, zdr, 0, ZDR_POS_RELATIVE_TO_UPPER);
+    const qz::Called<std::int32_t> here = call(&KyrApi::ZdrGetPos, zdr, ZDR_POS_ABSOLUTE);
+    if (here) {
+      z = here.value;
+      setFocusLevel();
+      call(&KyrApi::ZdrSetPos, zdr, 0, ZDR_POS_RELATIVE_TO_UPPER);
+    }
     Units("Microns");
+    if (!here) {
+      Busy(false);
+      return;
+    }
     ShowMark(kFocusMark, kFocusText, true);
     if (PageHost* h = host()) h->zDriveWindow().Refresh(false);
-  } else if (low < z) {
-    setFocusLevel();
-    ShowMark(kFocusMark, kFocusText, true);
   } else {
-    MessageBox(Str(59173, "For the focus level  you must use an z-value above the lower threshold  !  "), "ERROR");
+    z = WindowPosition();
+    const qz::Called<std::int32_t> low = call(&KyrApi::ZdrGetLowThreshold, zdr);
+    if (z == -1 || !low) {
+      Busy(false);
+      return;
+    }
+    if (low.value < z) {
+      setFocusLevel();
+      ShowMark(kFocusMark, kFocusText, true);
+    } else {
+      MessageBox(Str(59173, "For the focus level  you must use an z-value above the lower threshold  !  "), "ERROR");
+    }
   }
   s.changeFlags[kChangedFocusThresholds] = 1;
   Busy(false);
@@ -158,8 +174,7 @@ void CWizPage4::SetLowerThreshold() {
   CStand& s = *stand_;
   const qz::KyrCaller& call = s.call();
   ZdrHandle* zdr = s.focusHandle;
-  std::int32_t z = WindowPosition();
-  const std::int32_t upper = call(&KyrApi::ZdrGetUpperThreshold, zdr).value;
+  std::int32_t z = -1;
   // The lower threshold at z, inside the acknowledge-mode bracket.
   const auto setLowerThreshold = [&] {
     const qz::AckModeBracket bracket = call.Acknowledged(s.micHandle);
@@ -167,16 +182,23 @@ void CWizPage4::SetLowerThreshold() {
   };
   if (s.IsMotorizedStand()) {
     Units("Control");
-    z = call(&KyrApi::ZdrGetPos, zdr, ZDR_POS_ABSOLUTE).value;
-    const bool ok = setLowerThreshold();
+    const qz::Called<std::int32_t> here = call(&KyrApi::ZdrGetPos, zdr, ZDR_POS_ABSOLUTE);
+    z = here.value;
+    const bool ok = here && setLowerThreshold();
     Units("Microns");
+    if (!here) return;
     if (ok) ShowMark(kLowerMark, kLowerText, true);
     if (PageHost* h = host()) h->zDriveWindow().Refresh(false);
-  } else if (z < upper) {
-    const bool ok = setLowerThreshold();
-    if (ok) ShowMark(kLowerMark, kLowerText, true);
   } else {
-    MessageBox(Str(59172, "For the lower threshold you must use an z-value below the focus level !  "), "ERROR");
+    z = WindowPosition();
+    const qz::Called<std::int32_t> upper = call(&KyrApi::ZdrGetUpperThreshold, zdr);
+    if (z == -1 || !upper) return;
+    if (z < upper.value) {
+      const bool ok = setLowerThreshold();
+      if (ok) ShowMark(kLowerMark, kLowerText, true);
+    } else {
+      MessageBox(Str(59172, "For the lower threshold you must use an z-value below the focus level !  "), "ERROR");
+    }
   }
   s.changeFlags[kChangedFocusThresholds] = 1;
 }
@@ -187,10 +209,14 @@ void CWizPage4::DeleteParfocality() {
   ZdrHandle* zdr = s.focusHandle;
   Busy(true);
   Units("Control");
-  const std::int32_t upper = call(&KyrApi::ZdrGetUpperThreshold, zdr).value;
-  const std::int32_t lower = call(&KyrApi::ZdrGetLowThreshold, zdr).value;
+  const qz::Called<std::int32_t> upperRead = call(&KyrApi::ZdrGetUpperThreshold, zdr);
+  const qz::Called<std::int32_t> lowerRead = call(&KyrApi::ZdrGetLowThreshold, zdr);
+  // Thresholds not read are neither the objectives' parfocality nor written back.
+  const std::int32_t upper = upperRead ? upperRead.value : 0;
+  const std::int32_t lower = lowerRead ? lowerRead.value : 0;
   for (int i = 1; i <= s.turret.positionCount; ++i) {
     if (s.standType == kStandKev || s.standType == kStandNewerOska) {
+      if (!upperRead) break;
       if (CObjective* o = s.turret.Objective(i)) {
         o->parfocality = upper;
         o->Save(i);

@@ -22,9 +22,13 @@ bool CWizPage21::OnSetActive() {
   active_ = true;
   changed_ = 0;
   stand_->changeFlags[kChangedIcTurret] = 0;
-  const auto& codes = stand_->icTurret.codes;
-  for (int i = 0; i < 4; ++i)
-    view_.SetCurSel(icctl::kListFirst + i, i < static_cast<int>(codes.size()) ? codes[static_cast<std::size_t>(i)] : 0);
+  // A position whose code could not be read shows none.
+  const CICTurret& turret = stand_->icTurret;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    const bool unread = at < turret.read.size() && !turret.read[at];
+    view_.SetCurSel(icctl::kListFirst + i, unread ? -1 : at < turret.codes.size() ? turret.codes[at] : 0);
+  }
   MarkPosition();
   DiscardInput();
   return true;
@@ -51,9 +55,7 @@ void CWizPage21::OnCommand(const Notification& n) {
     code = 0;
     view_.SetCurSel(n.id, 0);
   }
-  auto& codes = stand_->icTurret.codes;
-  if (codes.size() <= i) codes.resize(i + 1, 0);
-  codes[i] = static_cast<std::uint16_t>(code);
+  stand_->icTurret.Choose(i, static_cast<std::uint16_t>(code));
   changed_ = 1;
 }
 

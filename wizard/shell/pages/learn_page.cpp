@@ -237,14 +237,15 @@ void LearnPage::ReferenceStep(std::int32_t z, std::int32_t p) {
   for (int i = 1; i <= n; ++i) {
     int position = 0;
     const CObjective* o = ObjectiveAt(i, &position);
-    if (o == nullptr || (o->parfocality > 0 && !o->IsEmpty())) continue;
+    // A parfocality that could not be read is none to set or shift.
+    if (o == nullptr || o->parfocality < 0 || (o->parfocality > 0 && !o->IsEmpty())) continue;
     call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, position, "Parf", z);
   }
   if (p <= 0) return;
   for (int i = 1; i <= n; ++i) {
     int position = 0;
     const CObjective* o = ObjectiveAt(i, &position);
-    if (o == nullptr || position == learned) continue;
+    if (o == nullptr || position == learned || o->parfocality < 0) continue;
     call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, position, "Parf", o->parfocality + (z - p));
   }
 }
@@ -313,10 +314,13 @@ void LearnPage::LearnHome() {
   CObjective* o = ObjectiveAt(index_, &position);
   if (o == nullptr || s.focusHandle == nullptr) return;
   call(&KyrApi::ZdrSelectUnits, s.focusHandle, "Control");
-  const std::int32_t u = call(&KyrApi::ZdrGetUpperThreshold, s.focusHandle).value;
-  const std::int32_t z = call(&KyrApi::ZdrGetPos, s.focusHandle, ZDR_POS_ABSOLUTE).value;
-  o->focusLow = std::max(u - z, 0);
-  if (call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, position, "FocLow", o->focusLow)) ShowIndicator(1, true);
+  const qz::Called<std::int32_t> u = call(&KyrApi::ZdrGetUpperThreshold, s.focusHandle);
+  const qz::Called<std::int32_t> z = u ? call(&KyrApi::ZdrGetPos, s.focusHandle, ZDR_POS_ABSOLUTE) : u;
+  // What could not be read is learned as nothing (its failure shown).
+  if (u && z) {
+    o->focusLow = std::max(u.value - z.value, 0);
+    if (call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, position, "FocLow", o->focusLow)) ShowIndicator(1, true);
+  }
   call(&KyrApi::ZdrSelectUnits, s.focusHandle, "Microns");
   call(&KyrApi::ZdrSetPos, s.focusHandle, 0, ZDR_POS_RELATIVE_TO_UPPER);
 }
@@ -328,7 +332,9 @@ void LearnPage::LearnIllumination() {
   CObjective* o = ObjectiveAt(index_, &position);
   if (o == nullptr) return;
   const qz::KyrCaller& call = s.call();
-  o->lampSetting = call(&KyrApi::LmpGetBrightness, s.lamp1Handle).value;
+  const qz::Called<std::int32_t> brightness = call(&KyrApi::LmpGetBrightness, s.lamp1Handle);
+  if (!brightness) return;
+  o->lampSetting = brightness.value;
   if (call(&KyrApi::TurSetLensPosData, s.turretHandle, 2, position, "LmpSet", o->lampSetting)) ShowIndicator(2, true);
 }
 

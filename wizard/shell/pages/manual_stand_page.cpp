@@ -1,6 +1,7 @@
 #include "wizard/shell/pages/manual_stand_page.h"
 
 #include "wizard/stand_model.h"
+#include "wizard/wizard_strings.h"
 
 namespace sundrell {
 
@@ -72,9 +73,23 @@ void CWizPage2::OnCommand(const Notification& n) {
 // failed stays.
 bool CWizPage2::Store(bool busy) {
   if (modified_ == 0) return true;
+  const UserSettings chosen{view_.CurSel(manualctl::kZSide), view_.CurSel(manualctl::kNosepieceSide),
+                            view_.CurSel(manualctl::kHandwheel)};
+  // The stand takes the three as one: settings it could not report are
+  // stored only once the user chose them all.
+  if (!CStand::IsUserSettingsCode(chosen)) {
+    qzui::MessageRequest box;
+    box.text = Str(text::kUserSettingsNotRead,
+                   "The stand's manual control settings could not be read, and what you chose is not stored: the "
+                   "stand keeps its own. Choose the side of the buttons and the hand-wheel's direction to store "
+                   "them.");
+    box.icon = qzui::MessageIcon::Warning;
+    stand_->ui().messages.Show(box);
+    modified_ = 0;
+    return true;
+  }
   if (busy) Busy(true);
-  stand_->userSettings = {view_.CurSel(manualctl::kZSide), view_.CurSel(manualctl::kNosepieceSide),
-                          view_.CurSel(manualctl::kHandwheel)};
+  stand_->userSettings = chosen;
   const bool saved = stand_->SaveUserSettings();
   if (saved) {
     stand_->changeFlags[kChangedUserSettings] = 1;

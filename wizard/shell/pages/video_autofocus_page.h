@@ -34,7 +34,6 @@ class CWizAFMatrox : public ComponentPage {
   bool OnSetActive() override;
   bool OnKillActive() override;
   bool HoldsUnstoredChoice() const override { return modified_ != 0; }
-  // No help topic of its own: Help shows the help's contents.
   int modified() const { return modified_; }
   int lastOpen() const { return lastOpen_; }
 

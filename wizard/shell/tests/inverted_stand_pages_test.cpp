@@ -217,14 +217,13 @@ TEST(InvertedStandPages, HelpContextsOfThePages) {
   EXPECT_EQ(rig.sheet().pagePeParf.HelpContext(), 109);
   EXPECT_EQ(rig.sheet().pageGyvParf.HelpContext(), 109);
   EXPECT_EQ(rig.sheet().pageFactory.HelpContext(), 104);
-  // The video autofocus page has no help of its own: the help's contents.
-  rig.sheet().ShowHelp(rig.sheet().pageAfMatrox.HelpContext());
+  // The video autofocus page has a section of its own: its dialog number.
+  EXPECT_EQ(rig.sheet().pageAfMatrox.HelpContext(), 198);
   rig.sheet().ShowHelp(p.head.HelpContext());
-  ASSERT_EQ(rig.recorded.help.requests.size(), 2u);
-  EXPECT_EQ(rig.recorded.help.requests[0], (std::pair<std::string, std::int32_t>{rig.app.helpFilePath(), -1}));
-  EXPECT_EQ(rig.recorded.help.requests[1].first, rig.app.helpFilePath());
+  ASSERT_EQ(rig.recorded.help.requests.size(), 1u);
+  EXPECT_EQ(rig.recorded.help.requests[0].first, rig.app.helpFilePath());
   EXPECT_NE(rig.app.helpFilePath().find("WizEng.hlp"), std::string::npos);
-  EXPECT_EQ(rig.recorded.help.requests[1].second, 5000);
+  EXPECT_EQ(rig.recorded.help.requests[0].second, 5000);
 }
 
 }  // namespace

@@ -204,6 +204,28 @@ TEST(MainDialog, RestoreQuestionOnlyForRestorableChanges) {
   }
 }
 
+// Help (F1 in the question) while the restore question is up: the
+// restore's section; before and after it the main window's.
+TEST(MainDialog, HelpWhileTheRestoreQuestionIsUpIsTheRestores) {
+  MainRig rig;
+  rig.ScriptStand("KEV", {"Turret"});
+  rig.recorded.messages.answers = {qzui::MessageResult::No};
+  rig.recorded.messages.onShow = [&](const qzui::MessageRequest&) { rig.dlg->view().UserClick(mainctl::kHelp); };
+  rig.WhileSheetRuns([&](sundrell::CWizSheet& s) {
+    s.stand()->changeFlags[static_cast<std::size_t>(sundrell::kChangedObjectives)] = 1;
+    s.PressCancel();
+  });
+  rig.dlg->view().UserClick(mainctl::kHelp);
+  rig.dlg->OnShowWindow(true);
+  rig.dlg->OnStart();
+  ASSERT_EQ(rig.Questions().size(), 1u);
+  rig.dlg->view().UserClick(mainctl::kHelp);
+  std::vector<std::int32_t> contexts;
+  for (const auto& request : rig.recorded.help.requests) contexts.push_back(request.second);
+  EXPECT_EQ(contexts, (std::vector<std::int32_t>{sundrell::kMainDialogHelpContext, sundrell::kRestoreHelpContext,
+                                                 sundrell::kMainDialogHelpContext}));
+}
+
 TEST(MainDialog, FinishAsksNothingEvenWithChanges) {
   MainRig rig;
   rig.ScriptStand("KEV", {"Lamp1"});

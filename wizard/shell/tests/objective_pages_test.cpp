@@ -658,8 +658,17 @@ TEST(PageCalls, GyvLearningPage) {
          r.kyr.On("ZdrGetUpperThreshold").Default(Refused());
        },
        click(sundrell::parfctl::kHome),
-       {"ZdrSelectUnits Control", "ZdrGetUpperThreshold", "KyrGetLastError", "ZdrGetPos 2",
-        "TurSetLensPosData 2 1 FocLow 0", "ZdrSelectUnits Microns", "ZdrSetPos 0 1"}},
+       {"ZdrSelectUnits Control", "ZdrGetUpperThreshold", "KyrGetLastError", "ZdrSelectUnits Microns",
+        "ZdrSetPos 0 1"}},
+      // What could not be read is learned as nothing.
+      {"home, the position not read", make,
+       [&](ObjectiveRig& r) {
+         shown(r);
+         r.kyr.On("ZdrGetPos").Default(Refused());
+       },
+       click(sundrell::parfctl::kHome),
+       {"ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrGetPos 2", "KyrGetLastError",
+        "ZdrSelectUnits Microns", "ZdrSetPos 0 1"}},
       {"illumination", make, shown, click(sundrell::parfctl::kIllumination),
        {"LmpGetBrightness", "TurSetLensPosData 2 1 LmpSet 700"}},
       {"illumination, the brightness refused", make,
@@ -668,7 +677,7 @@ TEST(PageCalls, GyvLearningPage) {
          r.kyr.On("LmpGetBrightness").Default(Refused());
        },
        click(sundrell::parfctl::kIllumination),
-       {"LmpGetBrightness", "KyrGetLastError", "TurSetLensPosData 2 1 LmpSet 0"}},
+       {"LmpGetBrightness", "KyrGetLastError"}},
   };
   for (const PageCalls& c : cases) CheckCalls(c);
 }
@@ -730,31 +739,35 @@ TEST(PageCalls, FocusPositionsPage) {
         "KyrGetStandAckMode", "KyrSetStandAckMode 1", "TurSetPos 2", "KyrSetStandAckMode 2", "ZdrSetPos 0 2",
         "ZdrSelectUnits Microns", "ZdrSelectUnits Control", "ZdrGetUpperThreshold", "ZdrGetLowThreshold",
         "ZdrSelectUnits Microns"}},
+      // A motorized stand stores the position it reports in control units,
+      // read once; the lower threshold is no matter there.
       {"focus position, motorized", motorized, init, click(sundrell::focusctl::kSetFocus),
-       {"ZdrGetPos 2", "ZdrGetLowThreshold", "ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
         "KyrSetStandAckMode 1", "ZdrSetUpperThreshold 500", "ZdrSetPos 0 1", "KyrSetStandAckMode 2", "ZdrSetPos 0 1",
         "ZdrSelectUnits Microns", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal",
         "LcvToDouble 500 {0,0}"}},
       {"focus position, motorized, the threshold refused", motorized, refused("ZdrSetUpperThreshold"),
        click(sundrell::focusctl::kSetFocus),
-       {"ZdrGetPos 2", "ZdrGetLowThreshold", "ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
         "KyrSetStandAckMode 1", "ZdrSetUpperThreshold 500", "KyrGetLastError", "ZdrSetPos 0 1", "KyrSetStandAckMode 2",
         "ZdrSetPos 0 1", "ZdrSelectUnits Microns", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1",
         "ZdrGetCal", "LcvToDouble 500 {0,0}"}},
       {"focus position, manual", manual, init, click(sundrell::focusctl::kSetFocus),
        {"ZdrGetPos 2", "ZdrGetLowThreshold", "KyrGetStandAckMode", "KyrSetStandAckMode 1", "ZdrSetUpperThreshold 300",
         "ZdrSetPos 0 1", "KyrSetStandAckMode 2"}},
+      // The level is checked against a lower threshold that was read.
       {"focus position, manual, the lower threshold refused", manual, refused("ZdrGetLowThreshold"),
+       click(sundrell::focusctl::kSetFocus), {"ZdrGetPos 2", "ZdrGetLowThreshold", "KyrGetLastError"}},
+      {"focus position, motorized, the position not read", motorized, refused("ZdrGetPos"),
        click(sundrell::focusctl::kSetFocus),
-       {"ZdrGetPos 2", "ZdrGetLowThreshold", "KyrGetLastError", "KyrGetStandAckMode", "KyrSetStandAckMode 1",
-        "ZdrSetUpperThreshold 300", "ZdrSetPos 0 1", "KyrSetStandAckMode 2"}},
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetLastError", "ZdrSelectUnits Microns"}},
       {"lower threshold, motorized", motorized, init, click(sundrell::focusctl::kSetLower),
-       {"ZdrGetPos 2", "ZdrGetUpperThreshold", "ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
         "KyrSetStandAckMode 1", "ZdrSetLowThreshold 500", "KyrSetStandAckMode 2", "ZdrSelectUnits Microns",
         "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 500 {0,0}"}},
       {"lower threshold, motorized, refused", motorized, refused("ZdrSetLowThreshold"),
        click(sundrell::focusctl::kSetLower),
-       {"ZdrGetPos 2", "ZdrGetUpperThreshold", "ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
+       {"ZdrSelectUnits Control", "ZdrGetPos 2", "KyrGetStandAckMode",
         "KyrSetStandAckMode 1", "ZdrSetLowThreshold 500", "KyrGetLastError", "KyrSetStandAckMode 2",
         "ZdrSelectUnits Microns", "ZdrGetUpperThreshold", "ZdrSelectUnits Microns", "ZdrGetPos 1", "ZdrGetCal",
         "LcvToDouble 500 {0,0}"}},

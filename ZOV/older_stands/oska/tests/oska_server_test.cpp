@@ -441,6 +441,10 @@ TEST_F(OskaTest, SettingsRecordsAreReadAndWritten) {
   EXPECT_EQ(getStand(10, &flag, &record), -1) << "a record without its value";
   ExpectError(qz::kClassPort, qz::kErrBadData, "Erroneous data received: 500");
   Clear();
+  oska.sim().Inject(qzsim::Fault::Replace("50037500 \xb1\r").For("50037"));
+  EXPECT_EQ(getStand(10, &flag, &record), -1) << "a switch garbled on the line is no switch";
+  EXPECT_EQ(record.number, qz::kErrBadData);
+  Clear();
   oska.sim().Inject(qzsim::Fault::Replace("50938\r").For("50038"));
   EXPECT_EQ(setStand(4, 10, &flag, &record), -1);
   EXPECT_EQ(oska.HostLines(), Lines{"50038500 1"}) << "the second write is not sent";

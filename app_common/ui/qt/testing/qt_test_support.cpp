@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -29,18 +30,24 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "app_common/ui/qt/accessibility.h"
+#include "app_common/ui/qt/help_window.h"
 #include "app_common/ui/qt/hot_tab_ctrl.h"
 #include "app_common/ui/qt/owner_drawn.h"
+#include "app_common/ui/qt/property_sheet.h"
 #include "app_common/ui/qt/qt_services.h"
 #include "app_common/ui/qt/row_selection.h"
+#include "app_common/ui/qt/tab_stops.h"
 #include "app_common/ui/qt/trackbar.h"
 #include "app_common/ui/qt/leak_check.h"
 #include "app_common/ui/qt/window_placement.h"
@@ -71,6 +78,7 @@ void EnsureApplication() {
   // make them before).
   InstallAccessibleInterfaces();
   KeepTabOutOfLists();
+  KeepGroupsOneTabStop();
 }
 
 QString SaveScreenshot(QWidget* widget, const QString& name) {
@@ -611,6 +619,126 @@ std::vector<std::string> ListKeyFaults(QWidget* window) {
   return faults;
 }
 
+namespace {
+
+// The window is the active one, as the user's keys find it.
+void Activate(QWidget* window) {
+  if (QApplication::activeWindow() == window) return;
+  window->activateWindow();
+  ProcessEvents();
+  if (QApplication::activeWindow() != window) QApplication::setActiveWindow(window);
+  ProcessEvents();
+}
+
+// The widgets Tab (or Shift+Tab) reaches from the focus, in order, until one
+// comes again (at most 400 keys).
+std::vector<QWidget*> TabWalk(QWidget* window, bool back) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || focus->window() != window) focus = window;
+  std::vector<QWidget*> reached;
+  std::set<QWidget*> seen;
+  for (int i = 0; i < 400; ++i) {
+    QTest::keyClick(focus, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    ProcessEvents();
+    focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != window || !seen.insert(focus).second) break;
+    reached.push_back(focus);
+  }
+  return reached;
+}
+
+std::string ButtonName(const QAbstractButton* b) {
+  QString name = CleanName(b->accessibleName().isEmpty() ? b->text() : b->accessibleName());
+  if (name.isEmpty()) name = b->toolTip();
+  return name.isEmpty() ? std::string(b->metaObject()->className()) : name.toStdString();
+}
+
+}  // namespace
+
+std::vector<std::string> TabWalkFaults(QWidget* window) {
+  std::vector<std::string> faults;
+  // The groups a user sees: buttons announced as radio buttons or tabs.
+  std::vector<std::vector<QAbstractButton*>> groups;
+  std::map<const QObject*, std::size_t> index;
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+    if (b->window() != window || !b->isVisibleTo(window)) continue;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+    if (a == nullptr || (a->role() != QAccessible::RadioButton && a->role() != QAccessible::PageTab)) continue;
+    const QObject* key = b->group() != nullptr ? static_cast<const QObject*>(b->group()) : b->parentWidget();
+    auto [it, made] = index.try_emplace(key, groups.size());
+    if (made) groups.emplace_back();
+    groups[it->second].push_back(b);
+  }
+  if (groups.empty()) return faults;
+  Activate(window);
+  for (const bool back : {false, true}) {
+    const char* keys = back ? "Shift+Tab" : "Tab";
+    const std::vector<QWidget*> reached = TabWalk(window, back);
+    for (const std::vector<QAbstractButton*>& group : groups) {
+      std::vector<QAbstractButton*> choosable;
+      for (QAbstractButton* b : group)
+        if (b->isEnabled()) choosable.push_back(b);
+      if (choosable.empty()) continue;
+      QAbstractButton* expected = choosable.front();
+      for (QAbstractButton* b : choosable)
+        if (b->isChecked()) expected = b;
+      std::vector<QAbstractButton*> stops;
+      for (QAbstractButton* b : group)
+        if (std::find(reached.begin(), reached.end(), b) != reached.end()) stops.push_back(b);
+      std::string names;
+      for (QAbstractButton* b : group) names += (names.empty() ? "" : "/") + ButtonName(b);
+      const std::string where = std::string(keys) + ": group " + names + ": ";
+      if (stops.empty()) {
+        faults.push_back(where + "never reached");
+      } else if (stops.size() > 1) {
+        faults.push_back(where + "stops at " + std::to_string(stops.size()) + " of its buttons");
+      } else if (stops.front() != expected) {
+        faults.push_back(where + "stops at " + ButtonName(stops.front()) + ", not at " + ButtonName(expected) +
+                         (expected->isChecked() ? ", the checked one" : ", the first"));
+      }
+    }
+  }
+  return faults;
+}
+
+std::vector<std::string> PageKeyFaults(PropertySheetWindow& sheet) {
+  std::vector<std::string> faults;
+  QTabBar* tabs = sheet.Tabs();
+  const int count = tabs != nullptr ? tabs->count() : 0;
+  if (count < 2) return faults;
+  Activate(&sheet);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int step;
+    const char* name;
+  } keys[] = {{Qt::Key_Tab, Qt::ControlModifier, 1, "Ctrl+Tab"},
+              {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1, "Ctrl+Shift+Tab"},
+              {Qt::Key_PageDown, Qt::ControlModifier, 1, "Ctrl+Page Down"},
+              {Qt::Key_PageUp, Qt::ControlModifier, -1, "Ctrl+Page Up"}};
+  for (const auto& k : keys) {
+    const int from = tabs->currentIndex();
+    const int expected = ((from + k.step) % count + count) % count;
+    Activate(&sheet);  // the user comes back to it
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != &sheet) focus = &sheet;
+    QTest::keyClick(focus, k.key, k.modifiers);
+    ProcessEvents();
+    const std::string where = std::string(k.name) + " on page " + CleanName(tabs->tabText(from)).toStdString() + ": ";
+    if (tabs->currentIndex() != expected) {
+      faults.push_back(where + "page " + CleanName(tabs->tabText(tabs->currentIndex())).toStdString() + " shown, not " +
+                       CleanName(tabs->tabText(expected)).toStdString());
+      break;
+    }
+    // A window the page opens (a prompt) may take the keys; else they stay
+    // in the sheet.
+    const QWidget* now = QApplication::focusWidget();
+    if (QApplication::activeWindow() == &sheet && (now == nullptr || now->window() != &sheet || !now->isVisible()))
+      faults.push_back(where + "the focus left the sheet");
+  }
+  return faults;
+}
+
 std::vector<std::string> AccessibilityFaults(QWidget* window) {
   window->ensurePolished();
   AccessibleWalk walk(window);
@@ -626,22 +754,42 @@ std::string AccessibleTree(QWidget* window) {
 
 std::vector<std::string> MissingHelpTopics(const std::vector<std::pair<std::string, std::int32_t>>& requests) {
   std::vector<std::string> missing;
+  std::map<std::string, std::unique_ptr<HelpBrowser>> read;  // each page once
   for (const auto& [file, context] : requests) {
-    QString page;
+    std::string page;
     for (const std::string& candidate : HelpPagesFor(file)) {
       if (!QFileInfo(QString::fromStdString(candidate)).isFile()) continue;
-      page = QString::fromStdString(candidate);
+      page = candidate;
       break;
     }
-    if (page.isEmpty()) {
+    if (page.empty()) {
       missing.push_back("no help page for " + file);
       continue;
     }
+    std::unique_ptr<HelpBrowser>& browser = read[page];
+    if (browser == nullptr) {
+      // As the help window reads it.
+      const QString path = QString::fromStdString(page);
+      QByteArray bytes;
+      const QString why = ReadHelpFile(QFileInfo(path).absolutePath(), path, kMaxHelpFileBytes, &bytes);
+      if (!why.isEmpty()) {
+        missing.push_back(page + ": " + why.toStdString());
+        continue;
+      }
+      browser = std::make_unique<HelpBrowser>();
+      browser->SetFolder(QFileInfo(path).absolutePath());
+      browser->SetPageRead(QUrl::fromLocalFile(path), bytes);
+      browser->setSource(QUrl::fromLocalFile(path));
+    }
     if (context < 0) continue;
-    QFile in(page);
-    const QString text = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
-    if (!text.contains(QString("id=\"%1\"").arg(context)))
-      missing.push_back(page.toStdString() + ": no topic " + std::to_string(context));
+    const QTextDocument& document = *browser->document();
+    const QString anchor = QString::number(context);
+    if (!HasAnchor(document, anchor)) {
+      missing.push_back(page + ": no section " + std::to_string(context));
+    } else if (!IsHeadingAnchor(document, anchor)) {
+      missing.push_back(page + ": " + std::to_string(context) + " is no section of its own (it lies in \"" +
+                        SectionOfAnchor(document, anchor).toStdString() + "\")");
+    }
   }
   return missing;
 }

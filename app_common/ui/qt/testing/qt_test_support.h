@@ -13,6 +13,10 @@
 
 class QStatusBar;
 
+namespace qzui {
+class PropertySheetWindow;
+}  // namespace qzui
+
 namespace qzui::testing {
 
 // The test program's QApplication, made on first use (on the offscreen
@@ -71,6 +75,21 @@ std::vector<std::string> AccessibilityFaults(QWidget* window);
 // chose.
 std::vector<std::string> ListKeyFaults(QWidget* window);
 
+// The window's groups of choices (its shown buttons announced as radio
+// buttons or as tabs of a tab row, one group per button group, else per
+// parent widget) that the keyboard's Tab walk does not stop at once, at the
+// checked button (the first one the user can choose when none is checked or
+// the checked one cannot be chosen): Tab from the focus round the window,
+// then Shift+Tab. One line each: "<keys>: group <names>: <fault>". The
+// focus ends where the walk left it.
+std::vector<std::string> TabWalkFaults(QWidget* window);
+
+// The page keys of a property sheet window typed where its focus is:
+// Ctrl+Tab and Ctrl+Page Down choose the next page, Ctrl+Shift+Tab and
+// Ctrl+Page Up the one before (round at the ends). One line each: "<keys>
+// on page <caption>: <fault>". The sheet ends on the page it was on.
+std::vector<std::string> PageKeyFaults(qzui::PropertySheetWindow& sheet);
+
 // The window's accessible tree, one node a line, indented by depth:
 // "<role> \"<name>\" [= <value>]" (for a test's message).
 std::string AccessibleTree(QWidget* window);
@@ -87,9 +106,10 @@ std::vector<std::string> MenuEntriesWithoutKeys(QWidget* window);
 // one of the dialog uses. One line each: "<name>: <fault>".
 std::vector<std::string> FieldsWithoutKeys(QWidget* dialog);
 
-// The help requests (help file, context; -1: the contents) whose page the
-// kit does not ship: no HTML page beside the help file (HelpPagesFor), or
-// none with an element whose id is the context. One line each.
+// The help requests (help file, context; -1: the contents) whose section
+// the kit does not ship: no HTML page beside the help file (HelpPagesFor),
+// one the help window cannot read, or one without a heading whose id is the
+// context (a section of its own: the window's title names it). One line each.
 std::vector<std::string> MissingHelpTopics(const std::vector<std::pair<std::string, std::int32_t>>& requests);
 
 // What a status bar shows: its message (a prompt), else its idle text

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -168,6 +169,54 @@ TEST_F(HelpKeyTest, F1OnASheetAsksForThePageShown) {
   QTest::keyClick(sheet.Tabs(), Qt::Key_F1);
   EXPECT_EQ(pages[1]->clicks.size(), 1u);
   EXPECT_EQ(programAnswers, 1);
+}
+
+// A box raised by a page has no owner: F1 in it asks for the help of the
+// window it came up over, a sheet's the page shown; one with an owner its
+// owner's.
+TEST_F(HelpKeyTest, F1InABoxAsksForTheHelpOfTheWindowItCameUpOver) {
+  PropertySheetModel model("Sheet");
+  PropertySheetWindow sheet(model);
+  Page page;
+  std::unique_ptr<BoundWindow> shown;
+  sheet.AddPage(&page, "Page", [&](PropertyPage&) {
+    shown = std::make_unique<BoundWindow>("Help");
+    return &shown->window;
+  });
+  model.Create();
+  model.Show();
+  sheet.show();
+  sheet.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+  ASSERT_NE(shown, nullptr);
+  BoundWindow main("Help");
+  WindowRegistry windows;
+  windows.Register(102, &main.window);
+  QtMessageBoxes boxes(windows);
+  for (const WindowId owner : {kNoOwner, WindowId{102}}) {
+    SCOPED_TRACE(owner);
+    QTimer::singleShot(0, [] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_F1);
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    MessageRequest request;
+    request.owner = owner;
+    request.text = "Lower the focus?";
+    boxes.Show(request);
+  }
+  EXPECT_EQ(shown->clicks, std::vector<ControlId>{kHelpId}) << "the page's, for the box of no owner";
+  EXPECT_EQ(main.clicks, std::vector<ControlId>{kHelpId}) << "the owner's";
+  EXPECT_EQ(programAnswers, 0);
+
+  // Where no window is active (the window manager has not said so yet), the
+  // window the user last gave a click or a key.
+  main.window.show();
+  QTest::mouseClick(main.Edit(), Qt::LeftButton);
+  EXPECT_EQ(LastInputWindow(), &main.window);
+  QTest::keyClick(shown->Edit(), Qt::Key_A);
+  EXPECT_EQ(LastInputWindow(), &sheet);
 }
 
 }  // namespace

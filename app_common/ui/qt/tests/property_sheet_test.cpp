@@ -1,13 +1,19 @@
 // The property sheet window: made hidden without a parent, page widgets
-// built when the model makes the page's window, tab clicks go through the
-// model (which may refuse), the close box and Escape only hide.
+// built when the model makes the page's window, tab clicks and the page
+// keys go through the model (which may refuse), the close box and Escape
+// only hide.
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QTabBar>
 #include <QTest>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,6 +165,86 @@ TEST_F(PropertySheetWindowTest, RemovedPageLosesItsWidgetAndIsRebuiltWhenAddedAg
   window->AddPage(&expert, "Expert", [](PropertyPage&) { return new QLabel("again"); });
   model.SetActivePage(&expert);
   EXPECT_EQ(static_cast<QLabel*>(window->PageWidget(&expert))->text(), "again");
+}
+
+// The page keys wherever the focus is on a page (an edit, a slider, which
+// takes Page Down itself, a row of tabs, a radio button) or on the tabs:
+// Ctrl+Tab and Ctrl+Page Down the next page, Ctrl+Shift+Tab and Ctrl+Page
+// Up the one before, round at the ends, through the model as a click on
+// its tab; the focus goes to the new page's first control.
+TEST(PropertySheetPageKeys, SwitchPagesWhereverTheFocusIs) {
+  qzui::testing::EnsureApplication();
+  std::vector<std::string> log;
+  Page first{"Control", log}, second{"Setup", log}, third{"Expert", log};
+  PropertySheetModel model{"Stage"};
+  PropertySheetWindow window(model);
+  std::map<const PropertyPage*, std::vector<QWidget*>> controls;
+  for (Page* p : {&first, &second, &third}) {
+    window.AddPage(p, p->Name(), [&](PropertyPage& page) {
+      auto* w = new QWidget;
+      w->setMinimumSize(320, 160);
+      auto* radio = new QRadioButton("Fine", w);
+      radio->setGeometry(8, 8, 100, 24);
+      auto* coarse = new QRadioButton("Coarse", w);
+      coarse->setGeometry(8, 36, 100, 24);
+      coarse->setChecked(true);
+      auto* edit = new QLineEdit(w);
+      edit->setGeometry(120, 8, 80, 24);
+      auto* slider = new Trackbar(Qt::Horizontal, w);
+      slider->setGeometry(120, 40, 120, 24);
+      auto* row = new TabRow(w);
+      row->setGeometry(8, 80, 300, 30);
+      ItemList items;
+      items.Add("10 x", false);
+      items.Add("20 x", false);
+      row->SetItems(items);
+      row->SetSelection(0);
+      controls[&page] = {coarse, edit, slider, static_cast<QWidget*>(row->Button(0))};
+      return w;
+    });
+  }
+  model.Create();
+  model.Show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  struct Keys {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int page;  // after it, from the first page
+  } keys[] = {{Qt::Key_Tab, Qt::ControlModifier, 1},
+              {Qt::Key_PageDown, Qt::ControlModifier, 1},
+              {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+              {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+              {Qt::Key_PageUp, Qt::ControlModifier, 2}};
+  for (const Keys& k : keys) {
+    for (std::size_t at = 0; at <= controls[&first].size(); ++at) {
+      SCOPED_TRACE(std::to_string(k.key) + " from control " + std::to_string(at));
+      ASSERT_TRUE(model.SetActivePage(0));
+      QWidget* focus = at < controls[&first].size() ? controls[&first][at] : window.Tabs();
+      if (at == controls[&first].size()) window.Tabs()->setFocusPolicy(Qt::StrongFocus);
+      focus->setFocus(Qt::TabFocusReason);
+      ASSERT_EQ(QApplication::focusWidget(), focus);
+      log.clear();
+      QTest::keyClick(focus, k.key, k.modifiers);
+      EXPECT_EQ(model.GetActiveIndex(), k.page);
+      EXPECT_EQ(window.Tabs()->currentIndex(), k.page);
+      const Page& shown = *static_cast<Page*>(model.GetActivePage());
+      EXPECT_EQ(log.front(), "Control.kill");
+      EXPECT_EQ(log.back(), shown.Name() + ".set");
+      // The radio group first, at its checked button; the tabs keep it.
+      EXPECT_EQ(QApplication::focusWidget(), focus == window.Tabs() ? focus : controls[model.GetActivePage()][0]);
+    }
+  }
+  EXPECT_EQ(static_cast<Trackbar*>(controls[&first][2])->value(), 0) << "the slider did not take the keys";
+  model.SetActivePage(1);
+  controls[&second][1]->setFocus();
+  EXPECT_THAT(qzui::testing::PageKeyFaults(window), ::testing::IsEmpty());
+  EXPECT_EQ(model.GetActiveIndex(), 1);
+  // A page that refuses keeps the sheet on it.
+  second.mayLeave = false;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(model.GetActiveIndex(), 1);
+  EXPECT_EQ(window.Tabs()->currentIndex(), 1);
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ AfSetupPageWidget::AfSetupPageWidget(CAFsetup& page, QWidget* parent) : BoundPag
   PlaceControl<QLabel>(this, kMinLabel, 244, 236, 40, 16);
   PlaceControl<QLineEdit>(this, kSensitivityEdit, 296, 180, 40, 24)->setReadOnly(true);
   Bind(page.view());
+  qzui::SetHelpKeyAnswer(this, [&page] {
+    page.OnHelp();
+    return true;
+  });
 }
 
 // ---- Frame-grabber page ------------------------------------------------------------------------------
@@ -100,6 +104,10 @@ AfFrameGrabberPageWidget::AfFrameGrabberPageWidget(CAFMatroxSetup& page, QWidget
   live->setToolTip(QString::fromStdString(page.LiveVideoUnavailableReason()));
   options->setToolTip(QString::fromStdString(page.OptionsUnavailableReason()));
   Bind(page.view());
+  qzui::SetHelpKeyAnswer(this, [&page] {
+    page.OnHelp();
+    return true;
+  });
 }
 
 // ---- Video window -----------------------------------------------------------------------------------

@@ -3,13 +3,20 @@
 // whose camera autofocus runs without a score server: every range the page
 // says it takes, at its bounds and inside, is taken without a word, kept
 // for the objective in place in "mic\Afoc.ini" and shown again after a
-// restart.
+// restart; the ranges and the sensitivity the page has accepted are shown
+// again after the program was killed (SIGKILL, as kill -9) right after.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app_common/ui/scroll_codes.h"
 #include "control/sheets/autofocus/autofocus_sheet.h"
 #include "control/sheets/testing/session_rig.h"
 #include "control/shell/tests/shell_test_support.h"
@@ -62,22 +69,27 @@ struct Program {
 
 class AutofocusRangesOnKit : public ::testing::TestWithParam<std::string> {
  protected:
-  qztest::TestEnv env;
-};
+  // The kit of the parameter, registered; its root.
+  void MakeKit() {
+    if (GetParam() == kDemoKit) {
+      demo = std::make_unique<DemoKitCopy>(QZ_DEMO_KIT_DIR);
+      ASSERT_TRUE(demo->registered());
+      root = demo->root;
+    } else {
+      root = env.dir().Path("kit-sim");
+      simulated = std::make_unique<qztest::ScriptedKit>(kKitScript, QZ_BIN_PARENT, root, GetParam());
+      ASSERT_TRUE(simulated->ok()) << simulated->error();
+    }
+  }
 
-TEST_P(AutofocusRangesOnKit, EveryRangeInsideTheStatedLimitsIsKeptAcrossARestart) {
+  qztest::TestEnv env;
   std::unique_ptr<DemoKitCopy> demo;
   std::unique_ptr<qztest::ScriptedKit> simulated;
   std::string root;
-  if (GetParam() == kDemoKit) {
-    demo = std::make_unique<DemoKitCopy>(QZ_DEMO_KIT_DIR);
-    ASSERT_TRUE(demo->registered());
-    root = demo->root;
-  } else {
-    root = env.dir().Path("kit-sim");
-    simulated = std::make_unique<qztest::ScriptedKit>(kKitScript, QZ_BIN_PARENT, root, GetParam());
-    ASSERT_TRUE(simulated->ok()) << simulated->error();
-  }
+};
+
+TEST_P(AutofocusRangesOnKit, EveryRangeInsideTheStatedLimitsIsKeptAcrossARestart) {
+  ASSERT_NO_FATAL_FAILURE(MakeKit());
   const struct {
     const char* nearRange;
     const char* farRange;
@@ -112,6 +124,53 @@ TEST_P(AutofocusRangesOnKit, EveryRangeInsideTheStatedLimitsIsKeptAcrossARestart
   ASSERT_TRUE(restarted.opened);
   EXPECT_EQ(restarted.page().Text(afctl::kNearEdit), "317");
   EXPECT_EQ(restarted.page().Text(afctl::kFarEdit), "2000");
+}
+
+// The program killed right after the page took the ranges (the page left)
+// and the sensitivity (the slider's move ended): none of its ways out ran.
+TEST_P(AutofocusRangesOnKit, AcceptedSettingsAreShownAfterAKill) {
+  ASSERT_NO_FATAL_FAILURE(MakeKit());
+  int pipe[2] = {-1, -1};
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    Program program;
+    if (!program.opened) ::_exit(77);
+    const std::size_t opening = program.rig.recorded.messages.shown.size();
+    program.page().UserEdit(afctl::kNearEdit, "500");
+    program.page().UserEdit(afctl::kFarEdit, "700");
+    program.sheet.sheet().SetActivePage(0);
+    program.sheet.sheet().SetActivePage(1);
+    // Another sensitivity than the one shown; the slider has 8 at its top.
+    const int sensitivity = program.page().Text(afctl::kSensitivityEdit) == "5" ? 6 : 5;
+    program.page().UserScroll(afctl::kSensitivitySlider, qzui::kSbThumbTrack, 9 - sensitivity);
+    program.page().UserScroll(afctl::kSensitivitySlider, qzui::kSbEndScroll, 9 - sensitivity);
+    const std::string told = std::to_string(sensitivity) + " " +
+                             std::to_string(program.rig.recorded.messages.shown.size() - opening) + "\n";
+    if (::write(pipe[1], told.data(), told.size()) != static_cast<ssize_t>(told.size())) ::_exit(1);
+    ::raise(SIGKILL);
+  }
+  ::close(pipe[1]);
+  char told[32] = {};
+  const ssize_t got = ::read(pipe[0], told, sizeof told - 1);
+  ::close(pipe[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "the kit has no autofocus";
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  int sensitivity = 0;
+  std::size_t boxes = 0;
+  ASSERT_GT(got, 0);
+  ASSERT_EQ(std::sscanf(told, "%d %zu", &sensitivity, &boxes), 2) << told;
+  EXPECT_EQ(boxes, 0u) << "the page said something on taking them";
+
+  Program restarted;
+  ASSERT_TRUE(restarted.opened);
+  EXPECT_EQ(restarted.page().Text(afctl::kNearEdit), "500");
+  EXPECT_EQ(restarted.page().Text(afctl::kFarEdit), "700");
+  EXPECT_EQ(restarted.page().Text(afctl::kSensitivityEdit), std::to_string(sensitivity));
+  EXPECT_EQ(restarted.page().Pos(afctl::kSensitivitySlider), 9 - sensitivity);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kits, AutofocusRangesOnKit, ::testing::ValuesIn(Kits()),

@@ -64,6 +64,7 @@ struct AfRig : SheetRig {
     akyr.On("af_GetShortRange").Returns(500);
     akyr.On("af_GetFarRange").Returns(5000);
     akyr.On("af_GetSensitivity").Returns(3);
+    akyr.On("af_StoreSettings").Returns(1);
     akyr.On("TurGetPos").Handle([this](const FakeCall&) { return Result(hole); });
     sheet.SetLinks(SheetLinks{&settings, &asession, &setupData, nullptr});
     sheet.SetVideoWindowFactory([this] { return std::make_unique<FakeVideoWindow>(log); });
@@ -75,6 +76,14 @@ struct AfRig : SheetRig {
       sheet.Create();
     }
     return opened;
+  }
+  // The autofocus keeps the far range set, in `far`.
+  void KeepFarRange(std::int32_t& far) {
+    akyr.On("af_GetFarRange").Handle([&far](const FakeCall&) { return Result(far); });
+    akyr.On("af_SetFarRange").Handle([&far](const FakeCall& c) {
+      far = static_cast<std::int32_t>(c.IntArg("range"));
+      return Result(1);
+    });
   }
   qzui::ControlView& control() { return sheet.controlPage().view(); }
   qzui::ControlView& setup() { return sheet.setupPage().view(); }
@@ -425,6 +434,64 @@ TEST(AutofocusSheet, LeavingTheSetupPageWritesOnlyTheRangesTheUserChanged) {
   EXPECT_EQ(rig.akyr.CallsTo("af_SetFarRange")[0].IntArg("range"), 800);
 }
 
+// What the page has accepted goes into the autofocus's file at once, not
+// only when the program ends: a range the page takes on leaving (either
+// variant), the sensitivity when the slider's move ends. A file that does
+// not take them is said, naming it.
+TEST(AutofocusSheet, AcceptedSettingsAreStoredAtOnce) {
+  const auto stores = [](AfRig& rig) {
+    std::vector<std::string> after;  // the af_ call before each store
+    std::string last;
+    for (const std::string& name : rig.AfCalls()) {
+      if (name == "af_StoreSettings") after.push_back(last);
+      last = name;
+    }
+    return after;
+  };
+  for (bool extended : {false, true}) {
+    SCOPED_TRACE(extended);
+    AfRig rig(extended);
+    rig.Open();
+    rig.sheet.sheet().SetActivePage(1);
+    rig.akyr.ClearCalls();
+    rig.sheet.sheet().SetActivePage(0);
+    EXPECT_TRUE(stores(rig).empty()) << "nothing changed";
+    rig.sheet.sheet().SetActivePage(1);
+    rig.setup().UserEdit(afctl::kNearEdit, "60");
+    rig.akyr.ClearCalls();
+    rig.sheet.sheet().SetActivePage(0);
+    EXPECT_EQ(stores(rig), std::vector<std::string>{extended ? "af_Control" : "af_GetSensitivity"})
+        << "after the range is set and read back";
+  }
+  AfRig rig;
+  std::int32_t far = 5000;
+  rig.KeepFarRange(far);
+  rig.Open();
+  rig.sheet.sheet().SetActivePage(1);
+  rig.akyr.ClearCalls();
+  rig.setup().UserScroll(afctl::kSensitivitySlider, qzui::kSbThumbTrack, 3);
+  EXPECT_TRUE(stores(rig).empty()) << "while the thumb is dragged";
+  rig.setup().UserScroll(afctl::kSensitivitySlider, qzui::kSbEndScroll, 3);
+  EXPECT_EQ(stores(rig), std::vector<std::string>{"af_SetSensitivity"});
+  EXPECT_TRUE(rig.recorded.messages.shown.empty());
+
+  rig.akyr.On("af_StoreSettings").Default(Failure(700, 3, 36, "Could not  write data into file C:\\kit\\mic\\Afoc.ini."));
+  for (qzui::ControlId accepted : {afctl::kSensitivitySlider, afctl::kFarEdit}) {
+    rig.recorded.messages.shown.clear();
+    if (accepted == afctl::kFarEdit) {
+      rig.setup().UserEdit(afctl::kFarEdit, "300");
+      rig.sheet.sheet().SetActivePage(0);
+    } else {
+      rig.setup().UserScroll(afctl::kSensitivitySlider, qzui::kSbEndScroll, 3);
+    }
+    ASSERT_EQ(rig.recorded.messages.shown.size(), 1u) << accepted;
+    EXPECT_EQ(rig.recorded.messages.shown[0].text, "Could not  write data into file C:\\kit\\mic\\Afoc.ini.");
+    EXPECT_EQ(rig.recorded.messages.shown[0].caption, "Autofocus Error");
+  }
+  EXPECT_FALSE(rig.sheet.IsSetupPageActive()) << "the page is left all the same";
+  EXPECT_EQ(far, 3000);
+}
+
 TEST(AutofocusSheet, LiveVideoFollowsTheSheetAndTheWindowGoesOnClose) {
   AfRig rig(true);
   rig.Open();
@@ -469,11 +536,7 @@ TEST_P(AfSetupLeaving, ATypedRangeIsWrittenAndOneOutsideItsLimitsKeepsTheSheet) 
     const bool refused = std::strcmp(typed, "20000") == 0;
     AfRig rig;
     std::int32_t far = 5000;
-    rig.akyr.On("af_GetFarRange").Handle([&](const FakeCall&) { return Result(far); });
-    rig.akyr.On("af_SetFarRange").Handle([&](const FakeCall& c) {
-      far = static_cast<std::int32_t>(c.IntArg("range"));
-      return Result(1);
-    });
+    rig.KeepFarRange(far);
     rig.Open();
     rig.sheet.sheet().SetActivePage(1);
     rig.sheet.Show();

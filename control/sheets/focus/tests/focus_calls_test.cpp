@@ -73,24 +73,23 @@ TEST(FocusPageCalls, ControlSetActive) {
         {"ZdrGetHardwareMode 0x10200", "TurGetPos", "TurGetLensPosData 2 2 Step", "TurGetPos",
          "TurSetLensPosData 2 2 Step 3", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}",
          "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
+  // A step width that could not be read is not written back.
   Check("plain stand 1, calls fail", 1,
         Failing({"ZdrGetPos", "ZdrGetStepWidth", "ZdrSetStepWidth", "ZdrGetUpperThreshold", "ZdrGetCal"}), act,
-        {"ZdrGetHardwareMode 0x10200", "ZdrGetStepWidth", "KyrGetLastError", "ZdrSetStepWidth 2", "KyrGetLastError",
-         "ZdrGetPos 1", "KyrGetLastError", "ZdrGetCal", "ZdrGetUpperThreshold", "ZdrGetLowThreshold",
-         "ZdrGetHardwareMode 0x10200"});
+        {"ZdrGetHardwareMode 0x10200", "ZdrGetStepWidth", "KyrGetLastError", "ZdrGetPos 1", "KyrGetLastError",
+         "ZdrGetCal", "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
   Check("motorised stand 102, calls fail", 102,
         Failing({"ZdrGetPos", "TurGetPos", "ZdrGetLowThreshold", "TurSetLensPosData"}), act,
-        {"ZdrGetHardwareMode 0x10200", "TurGetPos", "TurGetPos", "TurSetLensPosData 2 2 Step 3", "KyrGetLastError",
-         "ZdrGetPos 1", "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
+        {"ZdrGetHardwareMode 0x10200", "TurGetPos", "ZdrGetPos 1", "ZdrGetUpperThreshold", "ZdrGetLowThreshold",
+         "ZdrGetHardwareMode 0x10200"});
   Check("the nosepiece read for the step fails", 102,
         [](MotionRig& r, CZsheet&) { r.kyr.On("TurGetPos").Then(Result(2)).Then(Failure(3, 2, 831)); }, act,
         {"ZdrGetHardwareMode 0x10200", "TurGetPos", "TurGetLensPosData 2 2 Step", "TurGetPos", "KyrGetLastError",
          "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}", "ZdrGetUpperThreshold",
          "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
   Check("the step datum read fails", 102, Failing({"TurGetLensPosData"}), act,
-        {"ZdrGetHardwareMode 0x10200", "TurGetPos", "TurGetLensPosData 2 2 Step", "TurGetPos",
-         "TurSetLensPosData 2 2 Step 3", "ZdrGetPos 1", "ZdrGetCal", "LcvToDouble 50000 {0,0}",
-         "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
+        {"ZdrGetHardwareMode 0x10200", "TurGetPos", "TurGetLensPosData 2 2 Step", "ZdrGetPos 1", "ZdrGetCal",
+         "LcvToDouble 50000 {0,0}", "ZdrGetUpperThreshold", "ZdrGetLowThreshold", "ZdrGetHardwareMode 0x10200"});
 }
 
 // A page of step S2 (0.7 um) is 7 um: 700 in the drive's hundredths.

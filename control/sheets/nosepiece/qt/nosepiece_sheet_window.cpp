@@ -14,6 +14,7 @@
 
 #include "control/sheets/focus/qt/focus_sheet_window.h"
 #include "control/sheets/focus/qt/motion_pictures.h"
+#include "control/shell/main_dialog.h"
 
 namespace pelvoran {
 
@@ -250,6 +251,10 @@ IcTurretPageWidget::IcTurretPageWidget(CTURicprism& page, QWidget* parent) : QWi
   }
   binding_ = std::make_unique<qzui::ControlBinding>(page.view());
   binding_->BindChildren(this);
+  qzui::SetHelpKeyAnswer(this, [&page] {
+    page.OnHelp();
+    return true;
+  });
 }
 
 IcTurretPageWidget::~IcTurretPageWidget() = default;
@@ -304,6 +309,10 @@ void ChangeObjectiveWindow::ApplyColours() {
 QtNosepieceSheet::QtNosepieceSheet() : SheetWindowHost(QSize(660, 500)) {
   controlPage().onPromptCreated = [this](CChangeObjectiveDlg& prompt) {
     prompt_ = std::make_unique<ChangeObjectiveWindow>(prompt);
+    qzui::SetHelpKeyAnswer(prompt_.get(), [this] {
+      ShowSheetHelp(links(), kChangeObjectiveDialog);
+      return true;
+    });
   };
 }
 

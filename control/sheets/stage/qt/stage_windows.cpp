@@ -10,6 +10,8 @@
 
 #include <variant>
 
+#include "control/shell/main_dialog.h"
+
 namespace pelvoran {
 
 namespace {
@@ -281,12 +283,21 @@ QWidget* QtStageSheet::MakePageWidget(qzui::PropertyPage& page) {
 
 void QtStageSheet::RunScanRegion(CScanRegionDlg& dialog) {
   ScanRegionWindow window(dialog, this->window());
+  AnswerHelpKey(window, kScanRegionHelpContext);
   window.exec();
 }
 
 void QtStageSheet::RunStageProperties(CStagePropertiesDlg& dialog) {
   StagePropertiesWindow window(dialog, this->window());
+  AnswerHelpKey(window, kStagePropertiesHelpContext);
   window.exec();
+}
+
+void QtStageSheet::AnswerHelpKey(QWidget& window, std::int32_t context) {
+  qzui::SetHelpKeyAnswer(&window, [this, context] {
+    ShowSheetHelp(links(), context);
+    return true;
+  });
 }
 
 // ---- Stage position window ----------------------------------------------------------------------

@@ -103,6 +103,8 @@ class QtStageSheet : public QtPagedSheet<CStageSheet>, private StageDialogRunner
  private:
   void RunScanRegion(CScanRegionDlg& dialog) override;
   void RunStageProperties(CStagePropertiesDlg& dialog) override;
+  // F1 in the dialog: its help.
+  void AnswerHelpKey(QWidget& window, std::int32_t context);
 };
 
 // The stage position window: a CStagePosWnd on a widget, its timer on the
